@@ -1,0 +1,7 @@
+// Process entry.
+#include "os/thread_name.hpp"
+
+int main() {
+  os::set_thread_name("main");
+  return 0;
+}
