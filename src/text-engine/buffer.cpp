@@ -1,0 +1,471 @@
+// Layout buffer: shaping (bidi levels, per-grapheme face choice, HarfBuzz
+// runs) and line layout (greedy wrapping, per-line L2 reordering).
+//
+// Sections: shaping one line · wrapping and reordering · Buffer.
+#include "text-engine/buffer.hpp"
+
+#include <fribidi.h>
+#include <hb.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "text-engine/face.hpp"
+#include "text-engine/unicode.hpp"
+
+namespace text_engine {
+namespace {
+
+// A glyph as shaped, in logical order, sizes in em.
+struct ShapedGlyph {
+  std::size_t start = 0, end = 0;
+  float advance = 0, x_offset = 0, y_offset = 0;
+  FontId font;
+  std::uint16_t glyph_id = 0;
+  std::uint8_t level = 0;
+  bool white = false;  // its cluster starts with white space
+};
+
+struct ShapedLine {
+  std::vector<ShapedGlyph> glyphs;
+  std::vector<std::uint8_t> may_break;  // per byte offset 0..size: a line may break before it
+  bool rtl = false;
+  std::uint8_t base_level = 0;
+  float ascent = 0.8f, descent = 0.2f;  // primary face, em
+};
+
+// ---------------------------------------------------------------------------
+// Shaping one line
+
+FontId primary_face(FontSystem& fonts, const Attrs& attrs) {
+  if (auto id = fonts.query(attrs.family, attrs.weight, attrs.italic)) return *id;
+  if (auto id = fonts.query(Family::sans_serif(), attrs.weight, attrs.italic)) return *id;
+  return FontId{};  // embedded face 0, or nothing at all in an empty system
+}
+
+void shape_run(FontSystem& fonts, const std::string& text, std::size_t start, std::size_t end, FontId font,
+               std::uint8_t level, const Attrs& attrs, hb_buffer_t* buf, ShapedLine& out) {
+  detail::Face* face = fonts.face(font);
+  if (face == nullptr) return;
+  const float upem = face->info.units_per_em;
+  hb_buffer_clear_contents(buf);
+  hb_buffer_add_utf8(buf, text.data(), static_cast<int>(text.size()), static_cast<unsigned>(start),
+                     static_cast<int>(end - start));
+  hb_buffer_set_direction(buf, (level & 1) ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
+  hb_buffer_guess_segment_properties(buf);
+  hb_feature_t tnum{HB_TAG('t', 'n', 'u', 'm'), 1, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END};
+  hb_shape(face->hb_font, buf, attrs.tabular ? &tnum : nullptr, attrs.tabular ? 1 : 0);
+
+  unsigned n = 0;
+  hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buf, &n);
+  hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buf, &n);
+  const std::size_t first = out.glyphs.size();
+  for (unsigned i = 0; i < n; ++i) {
+    // Logical order: HarfBuzz gives right-to-left runs in visual order.
+    const unsigned k = (level & 1) ? n - 1 - i : i;
+    ShapedGlyph g;
+    g.start = info[k].cluster;
+    g.advance = static_cast<float>(pos[k].x_advance) / upem;
+    g.x_offset = static_cast<float>(pos[k].x_offset) / upem;
+    g.y_offset = static_cast<float>(pos[k].y_offset) / upem;
+    g.font = font;
+    g.glyph_id = static_cast<std::uint16_t>(info[k].codepoint);
+    g.level = level;
+    std::size_t at = g.start;
+    g.white = at < text.size() && is_white_space(decode_utf8(text, at));
+    out.glyphs.push_back(g);
+  }
+  // Cluster ends: the next larger cluster start in logical order, or the run end.
+  std::size_t next = end;
+  for (std::size_t i = out.glyphs.size(); i > first; --i) {
+    ShapedGlyph& g = out.glyphs[i - 1];
+    if (i < out.glyphs.size() && out.glyphs[i].start > g.start) next = out.glyphs[i].start;
+    g.end = next > g.start ? next : end;
+  }
+}
+
+ShapedLine shape_line(FontSystem& fonts, const std::string& text, const Attrs& attrs) {
+  ShapedLine line;
+  const FontId primary = primary_face(fonts, attrs);
+  if (const FaceInfo* info = fonts.face_info(primary)) {
+    const float upem = info->units_per_em;
+    line.ascent = info->ascender / upem;
+    line.descent = -info->descender / upem;
+  }
+  line.may_break.assign(text.size() + 1, 0);
+  for (std::size_t at : line_break_opportunities(text)) line.may_break[at] = 1;
+  if (text.empty()) return line;
+
+  // Code points with their byte offsets, for FriBidi.
+  std::vector<FriBidiChar> cps;
+  std::vector<std::size_t> cp_at;
+  cps.reserve(text.size());
+  for (std::size_t at = 0; at < text.size();) {
+    cp_at.push_back(at);
+    cps.push_back(decode_utf8(text, at));
+  }
+  const auto len = static_cast<FriBidiStrIndex>(cps.size());
+  std::vector<FriBidiCharType> types(cps.size());
+  std::vector<FriBidiBracketType> brackets(cps.size());
+  std::vector<FriBidiLevel> levels(cps.size(), 0);
+  fribidi_get_bidi_types(cps.data(), len, types.data());
+  fribidi_get_bracket_types(cps.data(), len, types.data(), brackets.data());
+  FriBidiParType dir = FRIBIDI_PAR_ON;
+  if (fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), len, &dir, levels.data()) == 0) {
+    std::fill(levels.begin(), levels.end(), FriBidiLevel{0});
+    dir = FRIBIDI_PAR_LTR;
+  }
+  line.rtl = FRIBIDI_IS_RTL(dir);
+  line.base_level = line.rtl ? 1 : 0;
+
+  // Per grapheme: its level (of its first code point) and its face.
+  struct Cluster {
+    std::size_t start, end;
+    std::uint8_t level;
+    FontId font;
+  };
+  std::vector<Cluster> clusters;
+  const std::vector<std::size_t> bounds = grapheme_boundaries(text);
+  std::size_t ci = 0;
+  std::u32string scratch;
+  for (std::size_t b = 0; b + 1 < bounds.size(); ++b) {
+    const std::size_t start = bounds[b], end = bounds[b + 1];
+    while (ci < cp_at.size() && cp_at[ci] < start) ++ci;
+    scratch.clear();
+    for (std::size_t k = ci; k < cp_at.size() && cp_at[k] < end; ++k) scratch.push_back(cps[k]);
+    const auto level = static_cast<std::uint8_t>(ci < levels.size() ? levels[ci] : 0);
+    FontId font = fonts.fallback_for(scratch, primary, attrs.weight, attrs.italic).value_or(primary);
+    clusters.push_back({start, end, level, font});
+  }
+
+  hb_buffer_t* buf = hb_buffer_create();
+  for (std::size_t i = 0; i < clusters.size();) {
+    std::size_t j = i + 1;
+    while (j < clusters.size() && clusters[j].level == clusters[i].level && clusters[j].font == clusters[i].font) ++j;
+    shape_run(fonts, text, clusters[i].start, clusters[j - 1].end, clusters[i].font, clusters[i].level, attrs, buf,
+              line);
+    i = j;
+  }
+  hb_buffer_destroy(buf);
+  return line;
+}
+
+// ---------------------------------------------------------------------------
+// Wrapping and reordering
+
+struct LaidLine {
+  std::vector<LayoutGlyph> glyphs;  // visual order
+  float w = 0;
+};
+
+LaidLine lay_piece(const ShapedLine& shaped, std::size_t a, std::size_t b, bool wrapped, const Metrics& m,
+                   const Attrs& attrs) {
+  LaidLine out;
+  out.glyphs.reserve(b - a);
+  // Trailing white space takes the paragraph level (rule L1) and, at a
+  // wrap, hangs: it is not counted in the width.
+  std::size_t trail = b;
+  while (trail > a && shaped.glyphs[trail - 1].white) --trail;
+  float hanging = 0;
+  for (std::size_t i = a; i < b; ++i) {
+    const ShapedGlyph& s = shaped.glyphs[i];
+    LayoutGlyph g;
+    g.start = s.start;
+    g.end = s.end;
+    g.w = s.advance * m.font_size;
+    g.font_size = m.font_size;
+    g.x_offset = s.x_offset;
+    g.y_offset = s.y_offset;
+    g.font_id = s.font;
+    g.glyph_id = s.glyph_id;
+    g.weight = attrs.weight;
+    g.level = i >= trail ? shaped.base_level : s.level;
+    g.color = attrs.color;
+    out.w += g.w;
+    if (i >= trail) hanging += g.w;
+    out.glyphs.push_back(g);
+  }
+  if (wrapped) out.w -= hanging;
+
+  // Rule L2: from the highest level down to the lowest odd one, reverse
+  // every maximal stretch at or above that level.
+  std::uint8_t hi = 0, lo_odd = 255;
+  for (const LayoutGlyph& g : out.glyphs) {
+    hi = std::max(hi, g.level);
+    if (g.level & 1) lo_odd = std::min(lo_odd, g.level);
+  }
+  for (int lev = hi; lev >= lo_odd && lev > 0; --lev) {
+    auto& gs = out.glyphs;
+    for (std::size_t i = 0; i < gs.size();) {
+      if (gs[i].level < lev) {
+        ++i;
+        continue;
+      }
+      std::size_t j = i;
+      while (j < gs.size() && gs[j].level >= lev) ++j;
+      std::reverse(gs.begin() + static_cast<std::ptrdiff_t>(i), gs.begin() + static_cast<std::ptrdiff_t>(j));
+      i = j;
+    }
+  }
+  float x = 0;
+  for (LayoutGlyph& g : out.glyphs) {
+    g.x = x;
+    x += g.w;
+  }
+  return out;
+}
+
+std::vector<LaidLine> lay_line(const ShapedLine& shaped, const Metrics& m, std::optional<float> width, Wrap wrap,
+                               const Attrs& attrs) {
+  std::vector<LaidLine> out;
+  const auto& gs = shaped.glyphs;
+  if (gs.empty()) {
+    out.emplace_back();
+    return out;
+  }
+  if (wrap == Wrap::None || !width) {
+    out.push_back(lay_piece(shaped, 0, gs.size(), false, m, attrs));
+    return out;
+  }
+  const float limit = *width;
+  std::size_t line_start = 0;
+  std::size_t brk = 0;  // glyph index after the last break opportunity in this line (0: none)
+  float acc = 0;        // width of [line_start, i) without trailing white space
+  float run = 0;        // width of [line_start, i)
+  for (std::size_t i = 0; i < gs.size(); ++i) {
+    const bool cluster_start = i == line_start || gs[i].start != gs[i - 1].start;
+    if (i > line_start && cluster_start && gs[i].start < shaped.may_break.size() && shaped.may_break[gs[i].start]) {
+      brk = i;
+    }
+    const float adv = gs[i].advance * m.font_size;
+    run += adv;
+    if (!gs[i].white) acc = run;
+    if (gs[i].white || acc <= limit || i == line_start) continue;
+    std::size_t cut = 0;
+    if (brk > line_start) {
+      cut = brk;
+    } else {
+      cut = i;  // a word wider than the line: break between clusters
+      while (cut > line_start && gs[cut].start == gs[cut - 1].start) --cut;
+      if (cut == line_start) continue;
+    }
+    out.push_back(lay_piece(shaped, line_start, cut, true, m, attrs));
+    line_start = cut;
+    brk = 0;
+    run = 0;
+    acc = 0;
+    for (std::size_t k = cut; k <= i; ++k) {
+      run += gs[k].advance * m.font_size;
+      if (!gs[k].white) acc = run;
+    }
+  }
+  out.push_back(lay_piece(shaped, line_start, gs.size(), false, m, attrs));
+  return out;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Buffer
+
+struct Buffer::Impl {
+  struct Line {
+    std::string text;
+    std::optional<ShapedLine> shaped;
+    std::vector<LaidLine> laid;
+    bool laid_valid = false;
+  };
+  Metrics metrics;
+  std::optional<float> width;
+  Wrap wrap = Wrap::None;
+  Attrs attrs;
+  std::vector<Line> lines{Line{}};
+  bool laid_out = false;
+
+  void invalidate_layout() {
+    laid_out = false;
+    for (Line& l : lines) l.laid_valid = false;
+  }
+  void invalidate_shaping() {
+    for (Line& l : lines) l.shaped.reset();
+    invalidate_layout();
+  }
+  float baseline_offset(const ShapedLine& s) const {
+    const float a = s.ascent * metrics.font_size, d = s.descent * metrics.font_size;
+    return (metrics.line_height - (a + d)) * 0.5f + a;
+  }
+};
+
+Buffer::Buffer(Metrics metrics) : impl_(std::make_unique<Impl>()) { impl_->metrics = metrics; }
+Buffer::~Buffer() = default;
+Buffer::Buffer(Buffer&&) noexcept = default;
+Buffer& Buffer::operator=(Buffer&&) noexcept = default;
+
+Metrics Buffer::metrics() const { return impl_->metrics; }
+void Buffer::set_metrics(Metrics metrics) {
+  if (metrics == impl_->metrics) return;
+  impl_->metrics = metrics;
+  impl_->invalidate_layout();
+}
+void Buffer::set_width(std::optional<float> width) {
+  if (width == impl_->width) return;
+  impl_->width = width;
+  impl_->invalidate_layout();
+}
+std::optional<float> Buffer::width() const { return impl_->width; }
+void Buffer::set_wrap(Wrap wrap) {
+  if (wrap == impl_->wrap) return;
+  impl_->wrap = wrap;
+  impl_->invalidate_layout();
+}
+Wrap Buffer::wrap() const { return impl_->wrap; }
+
+void Buffer::set_text(std::string_view text, const Attrs& attrs) {
+  const bool same_attrs = attrs == impl_->attrs;
+  impl_->attrs = attrs;
+  std::vector<Impl::Line> lines;
+  std::size_t start = 0;
+  while (true) {
+    std::size_t nl = text.find('\n', start);
+    std::string_view piece = text.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start);
+    Impl::Line line;
+    line.text.assign(piece);
+    // Keep the shaping of identical lines when nothing else changed.
+    const std::size_t k = lines.size();
+    if (same_attrs && k < impl_->lines.size() && impl_->lines[k].text == line.text) line = std::move(impl_->lines[k]);
+    lines.push_back(std::move(line));
+    if (nl == std::string_view::npos) break;
+    start = nl + 1;
+  }
+  impl_->lines = std::move(lines);
+  impl_->laid_out = false;
+}
+
+const Attrs& Buffer::attrs() const { return impl_->attrs; }
+std::size_t Buffer::line_count() const { return impl_->lines.size(); }
+const std::string& Buffer::line_text(std::size_t line) const { return impl_->lines.at(line).text; }
+
+void Buffer::set_line_text(std::size_t line, std::string text) {
+  Impl::Line& l = impl_->lines.at(line);
+  if (l.text == text) return;
+  l.text = std::move(text);
+  l.shaped.reset();
+  l.laid_valid = false;
+  impl_->laid_out = false;
+}
+
+void Buffer::insert_line(std::size_t at, std::string text) {
+  Impl::Line l;
+  l.text = std::move(text);
+  impl_->lines.insert(impl_->lines.begin() + static_cast<std::ptrdiff_t>(std::min(at, impl_->lines.size())),
+                      std::move(l));
+  impl_->laid_out = false;
+}
+
+void Buffer::erase_line(std::size_t line) {
+  if (impl_->lines.size() <= 1 || line >= impl_->lines.size()) return;
+  impl_->lines.erase(impl_->lines.begin() + static_cast<std::ptrdiff_t>(line));
+  impl_->laid_out = false;
+}
+
+std::string Buffer::text() const {
+  std::string out;
+  for (std::size_t i = 0; i < impl_->lines.size(); ++i) {
+    if (i > 0) out.push_back('\n');
+    out += impl_->lines[i].text;
+  }
+  return out;
+}
+
+void Buffer::shape(FontSystem& fonts) {
+  for (Impl::Line& l : impl_->lines) {
+    if (!l.shaped) {
+      l.shaped = shape_line(fonts, l.text, impl_->attrs);
+      l.laid_valid = false;
+    }
+    if (!l.laid_valid) {
+      l.laid = lay_line(*l.shaped, impl_->metrics, impl_->width, impl_->wrap, impl_->attrs);
+      l.laid_valid = true;
+    }
+  }
+  impl_->laid_out = true;
+}
+
+bool Buffer::is_laid_out() const { return impl_->laid_out; }
+
+std::vector<LayoutRun> Buffer::layout_runs() const {
+  std::vector<LayoutRun> out;
+  if (!impl_->laid_out) return out;
+  float top = 0;
+  const float lh = impl_->metrics.line_height;
+  for (std::size_t i = 0; i < impl_->lines.size(); ++i) {
+    const Impl::Line& l = impl_->lines[i];
+    for (const LaidLine& piece : l.laid) {
+      LayoutRun r;
+      r.line_index = i;
+      r.text = l.text;
+      r.rtl = l.shaped->rtl;
+      r.glyphs = piece.glyphs;
+      r.line_top = top;
+      r.line_height = lh;
+      r.line_y = top + impl_->baseline_offset(*l.shaped);
+      r.line_w = piece.w;
+      out.push_back(r);
+      top += lh;
+    }
+  }
+  return out;
+}
+
+std::vector<LayoutRun> Buffer::line_runs(std::size_t line) const {
+  std::vector<LayoutRun> out;
+  for (const LayoutRun& r : layout_runs()) {
+    if (r.line_index == line) out.push_back(r);
+  }
+  return out;
+}
+
+float Buffer::content_height() const {
+  if (!impl_->laid_out) return 0;
+  std::size_t n = 0;
+  for (const Impl::Line& l : impl_->lines) n += l.laid.size();
+  return static_cast<float>(n) * impl_->metrics.line_height;
+}
+
+std::vector<LineSpan> Buffer::range_spans(std::size_t line, std::size_t start, std::size_t end) const {
+  std::vector<LineSpan> out;
+  if (start >= end) return out;
+  for (const LayoutRun& r : line_runs(line)) {
+    bool open = false;
+    LineSpan span;
+    for (const LayoutGlyph& g : r.glyphs) {
+      const bool inside = g.start < end && g.end > start;
+      if (inside) {
+        // A cluster cut by the range (inside a ligature) is covered in part,
+        // in proportion to its bytes.
+        float x0 = g.x, x1 = g.x + g.w;
+        if (g.end > g.start && (start > g.start || end < g.end)) {
+          const float per = g.w / static_cast<float>(g.end - g.start);
+          const float a = static_cast<float>(std::max(start, g.start) - g.start) * per;
+          const float b = static_cast<float>(std::min(end, g.end) - g.start) * per;
+          x0 = g.rtl() ? g.x + g.w - b : g.x + a;
+          x1 = g.rtl() ? g.x + g.w - a : g.x + b;
+        }
+        if (open && std::abs(span.x + span.w - x0) < 0.01f) {
+          span.w = x1 - span.x;
+        } else {
+          if (open) out.push_back(span);
+          span = LineSpan{x0, r.line_top, x1 - x0, r.line_height};
+          open = true;
+        }
+      } else if (open) {
+        out.push_back(span);
+        open = false;
+      }
+    }
+    if (open) out.push_back(span);
+  }
+  return out;
+}
+
+}  // namespace text_engine

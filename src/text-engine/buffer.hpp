@@ -1,0 +1,146 @@
+#pragma once
+// Text engine: the layout buffer.
+//
+// A `Buffer` holds text as lines (paragraphs split at line feeds), shapes
+// each line once with HarfBuzz (runs split by bidi level from FriBidi and by
+// the face each grapheme resolves to, falling back per character) and lays it
+// out at the buffer's metrics, unbounded or wrapped at a width. Shaping is in
+// em, so a size change only lays out again; a width change only re-wraps.
+// Only lines whose text changed are shaped again.
+//
+// Layout conventions fixed here, which callers rely on:
+// - a line's width counts every glyph on it, trailing spaces included, except
+//   the white space at which a wrap happened (it hangs past the edge);
+// - runs of a line are reordered per line (UAX #9 rule L2, trailing white
+//   space at paragraph level); lines start at x = 0;
+// - line k of the whole buffer has top k × line height; the baseline centres
+//   the primary face's ascender and descender in the line height.
+//
+// A buffer is a plain value owned by one thread; the `FontSystem` passed to
+// `shape` must be the one it is used with throughout.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "text-engine/font_system.hpp"
+
+namespace text_engine {
+
+struct Metrics {
+  float font_size = 14.f;
+  float line_height = 18.f;
+  friend bool operator==(const Metrics&, const Metrics&) = default;
+};
+
+struct Attrs {
+  Family family = Family::sans_serif();
+  std::uint16_t weight = 400;
+  bool italic = false;
+  bool tabular = false;               // OpenType "tnum"
+  std::optional<std::uint32_t> color;  // 0xAARRGGBB, given to every glyph
+  friend bool operator==(const Attrs&, const Attrs&) = default;
+};
+
+enum class Wrap : std::uint8_t {
+  None,
+  Word,  // at line-break opportunities; a word wider than the line breaks between graphemes
+};
+
+// Raster flag a glyph key carries to ask for unhinted outlines.
+inline constexpr std::uint32_t kRasterNoHinting = 2;
+
+// One positioned glyph of a laid-out line.
+struct LayoutGlyph {
+  std::size_t start = 0;  // byte range of its cluster in the line's text
+  std::size_t end = 0;
+  float x = 0;  // left edge on the line, px
+  float w = 0;  // advance, px
+  float font_size = 0;
+  float x_offset = 0;  // em
+  float y_offset = 0;  // em, upward
+  FontId font_id;
+  std::uint16_t glyph_id = 0;
+  std::uint16_t weight = 400;
+  std::uint32_t flags = 0;
+  std::uint8_t level = 0;  // bidi embedding level; odd is right-to-left
+  std::optional<std::uint32_t> color;
+
+  // The glyph's two raster-key words as glyph records carry them: the flags,
+  // then the glyph id in the low half and the weight in the high half.
+  std::uint32_t key_word0() const { return flags; }
+  std::uint32_t key_word1() const { return std::uint32_t{glyph_id} | (std::uint32_t{weight} << 16); }
+  bool rtl() const { return (level & 1) != 0; }
+};
+
+// One laid-out line (a whole paragraph, or one wrapped piece of it).
+struct LayoutRun {
+  std::size_t line_index = 0;  // the buffer line (paragraph) it belongs to
+  std::string_view text;       // that paragraph's text
+  bool rtl = false;            // paragraph direction
+  std::span<const LayoutGlyph> glyphs;  // visual order, left to right
+  float line_y = 0;     // baseline
+  float line_top = 0;
+  float line_height = 0;
+  float line_w = 0;
+};
+
+// A rectangle on a laid-out line (highlights, underline segments).
+struct LineSpan {
+  float x = 0, y = 0, w = 0, h = 0;
+};
+
+class Buffer {
+ public:
+  explicit Buffer(Metrics metrics);
+  ~Buffer();
+  Buffer(Buffer&&) noexcept;
+  Buffer& operator=(Buffer&&) noexcept;
+  Buffer(const Buffer&) = delete;
+  Buffer& operator=(const Buffer&) = delete;
+
+  Metrics metrics() const;
+  void set_metrics(Metrics metrics);
+  // Wrap width (none: unbounded); heights are never limited here.
+  void set_width(std::optional<float> width);
+  std::optional<float> width() const;
+  void set_wrap(Wrap wrap);
+  Wrap wrap() const;
+
+  // Replaces all text (split at line feeds; a trailing line feed gives a last
+  // empty line) and the attributes every line is shaped with.
+  void set_text(std::string_view text, const Attrs& attrs);
+  const Attrs& attrs() const;
+
+  std::size_t line_count() const;
+  const std::string& line_text(std::size_t line) const;
+  void set_line_text(std::size_t line, std::string text);
+  void insert_line(std::size_t at, std::string text);
+  void erase_line(std::size_t line);
+  std::string text() const;  // lines joined with line feeds
+
+  // Shapes what changed and lays out every line; layout queries below read
+  // the state of the last call.
+  void shape(FontSystem& fonts);
+  bool is_laid_out() const;
+
+  std::vector<LayoutRun> layout_runs() const;
+  // Layout runs of one buffer line, in order, with their buffer-wide tops.
+  std::vector<LayoutRun> line_runs(std::size_t line) const;
+  // Bottom of the last laid-out line (0 when none).
+  float content_height() const;
+
+  // Highlight rectangles of bytes [start, end) of a line, one per visually
+  // contiguous stretch on each laid-out piece of it.
+  std::vector<LineSpan> range_spans(std::size_t line, std::size_t start, std::size_t end) const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace text_engine

@@ -1,0 +1,371 @@
+#include "text-engine/editor.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "text-engine/unicode.hpp"
+
+namespace text_engine {
+namespace {
+
+std::size_t prev_grapheme(const std::string& s, std::size_t index) {
+  const auto b = grapheme_boundaries(s);
+  std::size_t out = 0;
+  for (std::size_t at : b) {
+    if (at >= index) break;
+    out = at;
+  }
+  return out;
+}
+
+std::size_t next_grapheme(const std::string& s, std::size_t index) {
+  for (std::size_t at : grapheme_boundaries(s)) {
+    if (at > index) return at;
+  }
+  return s.size();
+}
+
+// The laid-out piece of a line holding an offset: the first whose end lies
+// past it, else the last.
+std::optional<LayoutRun> run_at(const Buffer& buffer, Cursor c) {
+  auto runs = buffer.line_runs(c.line);
+  if (runs.empty()) return std::nullopt;
+  for (const LayoutRun& r : runs) {
+    std::size_t end = 0;
+    for (const LayoutGlyph& g : r.glyphs) end = std::max(end, g.end);
+    if (c.index < end) return r;
+  }
+  return runs.back();
+}
+
+bool rtl_at(const LayoutRun& run, std::size_t index) {
+  for (const LayoutGlyph& g : run.glyphs) {
+    if (g.start == index) return g.rtl();
+  }
+  for (const LayoutGlyph& g : run.glyphs) {
+    if (g.end == index) return g.rtl();
+  }
+  return run.rtl;
+}
+
+}  // namespace
+
+float caret_x(const LayoutRun& run, std::size_t index) {
+  if (run.glyphs.empty()) return 0;
+  std::optional<float> best;
+  auto take = [&](float x, bool prefer_max) {
+    if (!best || (prefer_max ? x > *best : x < *best)) best = x;
+  };
+  for (const LayoutGlyph& g : run.glyphs) {
+    if (g.start == index) take(g.rtl() ? g.x + g.w : g.x, g.rtl());
+  }
+  if (best) return *best;
+  for (const LayoutGlyph& g : run.glyphs) {
+    if (g.end == index) take(g.rtl() ? g.x : g.x + g.w, !g.rtl());
+  }
+  if (best) return *best;
+  for (const LayoutGlyph& g : run.glyphs) {
+    if (g.start < index && index < g.end) {
+      const float f = static_cast<float>(index - g.start) / static_cast<float>(g.end - g.start);
+      return g.rtl() ? g.x + g.w * (1 - f) : g.x + g.w * f;
+    }
+  }
+  // Past every glyph of this piece: its visual end in the paragraph direction.
+  return run.rtl ? 0.f : run.glyphs.back().x + run.glyphs.back().w;
+}
+
+std::size_t run_hit(const LayoutRun& run, float x) {
+  if (run.glyphs.empty()) return 0;
+  for (const LayoutGlyph& g : run.glyphs) {
+    if (x < g.x + g.w) {
+      const bool left_half = x < g.x + g.w * 0.5f;
+      return left_half != g.rtl() ? g.start : g.end;
+    }
+  }
+  const LayoutGlyph& last = run.glyphs.back();
+  return last.rtl() ? last.start : last.end;
+}
+
+Editor::Editor(Buffer buffer) : buffer_(std::move(buffer)) {}
+
+void Editor::set_cursor(Cursor c) {
+  c.line = std::min(c.line, buffer_.line_count() - 1);
+  c.index = std::min(c.index, buffer_.line_text(c.line).size());
+  cursor_ = c;
+}
+
+std::optional<std::pair<Cursor, Cursor>> Editor::selection_bounds() const {
+  if (!anchor_ || *anchor_ == cursor_) return std::nullopt;
+  return std::minmax(*anchor_, cursor_);
+}
+
+std::optional<std::string> Editor::selected_text() const {
+  auto b = selection_bounds();
+  if (!b) return std::nullopt;
+  auto [s, e] = *b;
+  std::string out;
+  for (std::size_t line = s.line; line <= e.line; ++line) {
+    const std::string& t = buffer_.line_text(line);
+    const std::size_t a = line == s.line ? std::min(s.index, t.size()) : 0;
+    const std::size_t z = line == e.line ? std::min(e.index, t.size()) : t.size();
+    if (line > s.line) out.push_back('\n');
+    out.append(t, a, z - a);
+  }
+  return out;
+}
+
+bool Editor::delete_selection() {
+  auto b = selection_bounds();
+  anchor_.reset();
+  if (!b) return false;
+  auto [s, e] = *b;
+  std::string head = buffer_.line_text(s.line).substr(0, s.index);
+  std::string tail = buffer_.line_text(e.line).substr(std::min(e.index, buffer_.line_text(e.line).size()));
+  for (std::size_t line = e.line; line > s.line; --line) buffer_.erase_line(line);
+  buffer_.set_line_text(s.line, head + tail);
+  cursor_ = s;
+  wanted_x_.reset();
+  return true;
+}
+
+void Editor::insert(std::string_view text) {
+  delete_selection();
+  wanted_x_.reset();
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t nl = text.find('\n', start);
+    const std::string_view piece = text.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start);
+    if (!piece.empty()) {
+      std::string line = buffer_.line_text(cursor_.line);
+      line.insert(cursor_.index, piece);
+      buffer_.set_line_text(cursor_.line, std::move(line));
+      cursor_.index += piece.size();
+    }
+    if (nl == std::string_view::npos) break;
+    enter();
+    start = nl + 1;
+  }
+}
+
+void Editor::enter() {
+  delete_selection();
+  wanted_x_.reset();
+  std::string line = buffer_.line_text(cursor_.line);
+  std::string tail = line.substr(cursor_.index);
+  line.resize(cursor_.index);
+  buffer_.set_line_text(cursor_.line, std::move(line));
+  buffer_.insert_line(cursor_.line + 1, std::move(tail));
+  cursor_ = Cursor{cursor_.line + 1, 0};
+}
+
+void Editor::backspace() {
+  if (delete_selection()) return;
+  wanted_x_.reset();
+  if (cursor_.index == 0) {
+    if (cursor_.line == 0) return;
+    const std::string tail = buffer_.line_text(cursor_.line);
+    buffer_.erase_line(cursor_.line);
+    --cursor_.line;
+    std::string line = buffer_.line_text(cursor_.line);
+    cursor_.index = line.size();
+    buffer_.set_line_text(cursor_.line, line + tail);
+    return;
+  }
+  std::string line = buffer_.line_text(cursor_.line);
+  const std::size_t from = prev_grapheme(line, cursor_.index);
+  line.erase(from, cursor_.index - from);
+  buffer_.set_line_text(cursor_.line, std::move(line));
+  cursor_.index = from;
+}
+
+void Editor::delete_forward() {
+  if (delete_selection()) return;
+  wanted_x_.reset();
+  std::string line = buffer_.line_text(cursor_.line);
+  if (cursor_.index >= line.size()) {
+    if (cursor_.line + 1 >= buffer_.line_count()) return;
+    const std::string next = buffer_.line_text(cursor_.line + 1);
+    buffer_.erase_line(cursor_.line + 1);
+    buffer_.set_line_text(cursor_.line, line + next);
+    return;
+  }
+  const std::size_t to = next_grapheme(line, cursor_.index);
+  line.erase(cursor_.index, to - cursor_.index);
+  buffer_.set_line_text(cursor_.line, std::move(line));
+}
+
+void Editor::motion(FontSystem& fonts, Motion m) {
+  const bool vertical = m == Motion::Up || m == Motion::Down;
+  if (!vertical) wanted_x_.reset();
+  const std::string& text = buffer_.line_text(cursor_.line);
+  auto visual = [&](bool left, Motion back, Motion fwd) {
+    buffer_.shape(fonts);
+    bool rtl = false;
+    if (auto run = run_at(buffer_, cursor_)) rtl = rtl_at(*run, cursor_.index);
+    motion(fonts, left != rtl ? back : fwd);
+  };
+  switch (m) {
+    case Motion::Previous:
+      if (cursor_.index > 0) {
+        cursor_.index = prev_grapheme(text, cursor_.index);
+      } else if (cursor_.line > 0) {
+        --cursor_.line;
+        cursor_.index = buffer_.line_text(cursor_.line).size();
+      }
+      break;
+    case Motion::Next:
+      if (cursor_.index < text.size()) {
+        cursor_.index = next_grapheme(text, cursor_.index);
+      } else if (cursor_.line + 1 < buffer_.line_count()) {
+        ++cursor_.line;
+        cursor_.index = 0;
+      }
+      break;
+    case Motion::PreviousWord: {
+      if (cursor_.index == 0) {
+        motion(fonts, Motion::Previous);
+        break;
+      }
+      std::size_t to = 0;
+      for (const WordSegment& w : word_segments(text)) {
+        if (w.is_word && w.start < cursor_.index) to = w.start;
+      }
+      cursor_.index = to;
+      break;
+    }
+    case Motion::NextWord: {
+      if (cursor_.index >= text.size()) {
+        motion(fonts, Motion::Next);
+        break;
+      }
+      std::size_t to = text.size();
+      for (const WordSegment& w : word_segments(text)) {
+        if (w.is_word && w.end > cursor_.index) {
+          to = w.end;
+          break;
+        }
+      }
+      cursor_.index = to;
+      break;
+    }
+    case Motion::Left:
+      visual(true, Motion::Previous, Motion::Next);
+      break;
+    case Motion::Right:
+      visual(false, Motion::Previous, Motion::Next);
+      break;
+    case Motion::LeftWord:
+      visual(true, Motion::PreviousWord, Motion::NextWord);
+      break;
+    case Motion::RightWord:
+      visual(false, Motion::PreviousWord, Motion::NextWord);
+      break;
+    case Motion::Home:
+    case Motion::End: {
+      buffer_.shape(fonts);
+      auto runs = buffer_.line_runs(cursor_.line);
+      auto run = run_at(buffer_, cursor_);
+      if (!run || run->glyphs.empty()) {
+        cursor_.index = m == Motion::Home ? 0 : text.size();
+        break;
+      }
+      std::size_t lo = text.size(), hi = 0, hi_solid = 0;
+      for (const LayoutGlyph& g : run->glyphs) {
+        lo = std::min(lo, g.start);
+        hi = std::max(hi, g.end);
+      }
+      const bool last_piece = hi >= text.size();
+      if (m == Motion::Home) {
+        cursor_.index = lo;
+      } else if (last_piece) {
+        cursor_.index = text.size();
+      } else {
+        // End of a wrapped piece: before the white space that hangs there.
+        for (const LayoutGlyph& g : run->glyphs) {
+          std::size_t at = g.start;
+          if (!is_white_space(decode_utf8(text, at))) hi_solid = std::max(hi_solid, g.end);
+        }
+        cursor_.index = hi_solid > lo ? hi_solid : hi;
+      }
+      break;
+    }
+    case Motion::Up:
+    case Motion::Down: {
+      buffer_.shape(fonts);
+      auto runs = buffer_.layout_runs();
+      auto here = run_at(buffer_, cursor_);
+      if (!here) break;
+      if (!wanted_x_) wanted_x_ = caret_x(*here, cursor_.index);
+      std::size_t k = 0;
+      for (; k < runs.size(); ++k) {
+        if (runs[k].line_index == here->line_index && runs[k].line_top == here->line_top) break;
+      }
+      if (m == Motion::Up && k == 0) {
+        cursor_ = Cursor{0, 0};
+      } else if (m == Motion::Down && k + 1 >= runs.size()) {
+        cursor_ = Cursor{buffer_.line_count() - 1, buffer_.line_text(buffer_.line_count() - 1).size()};
+      } else {
+        const LayoutRun& target = runs[m == Motion::Up ? k - 1 : k + 1];
+        cursor_ = Cursor{target.line_index, run_hit(target, *wanted_x_)};
+      }
+      break;
+    }
+    case Motion::BufferStart:
+      cursor_ = Cursor{0, 0};
+      break;
+    case Motion::BufferEnd:
+      cursor_ = Cursor{buffer_.line_count() - 1, buffer_.line_text(buffer_.line_count() - 1).size()};
+      break;
+  }
+}
+
+Cursor Editor::hit(FontSystem& fonts, float x, float y) {
+  buffer_.shape(fonts);
+  auto runs = buffer_.layout_runs();
+  if (runs.empty()) return Cursor{};
+  const LayoutRun* pick = &runs.back();
+  for (const LayoutRun& r : runs) {
+    if (y < r.line_top + r.line_height) {
+      pick = &r;
+      break;
+    }
+  }
+  return Cursor{pick->line_index, run_hit(*pick, x)};
+}
+
+void Editor::click(FontSystem& fonts, int x, int y) {
+  anchor_.reset();
+  wanted_x_.reset();
+  cursor_ = hit(fonts, static_cast<float>(x), static_cast<float>(y));
+}
+
+void Editor::drag(FontSystem& fonts, int x, int y) {
+  if (!anchor_) anchor_ = cursor_;
+  wanted_x_.reset();
+  cursor_ = hit(fonts, static_cast<float>(x), static_cast<float>(y));
+}
+
+std::optional<std::pair<float, float>> Editor::cursor_position(FontSystem& fonts) {
+  buffer_.shape(fonts);
+  auto run = run_at(buffer_, cursor_);
+  if (!run) return std::nullopt;
+  return std::make_pair(caret_x(*run, cursor_.index), run->line_top);
+}
+
+std::vector<LineSpan> Editor::selection_spans(FontSystem& fonts) {
+  std::vector<LineSpan> out;
+  auto b = selection_bounds();
+  if (!b) return out;
+  buffer_.shape(fonts);
+  auto [s, e] = *b;
+  for (std::size_t line = s.line; line <= e.line; ++line) {
+    const std::size_t size = buffer_.line_text(line).size();
+    const std::size_t a = line == s.line ? s.index : 0;
+    const std::size_t z = line == e.line ? e.index : size;
+    auto spans = buffer_.range_spans(line, a, z);
+    out.insert(out.end(), spans.begin(), spans.end());
+  }
+  return out;
+}
+
+}  // namespace text_engine

@@ -1,0 +1,97 @@
+#pragma once
+// Text engine: the editor buffer.
+//
+// An `Editor` owns a `Buffer` and a cursor with an optional selection anchor,
+// and edits and moves over it grapheme by grapheme (a combining sequence or
+// an emoji sequence is one step and one deletion). Motions that need the
+// layout (visual left and right in right-to-left runs, line start and end of
+// wrapped lines, up and down keeping x, hit tests) shape first. Plain value,
+// one thread; every call that needs shaping takes the `FontSystem`.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "text-engine/buffer.hpp"
+
+namespace text_engine {
+
+// A position: a buffer line and a byte offset on a grapheme boundary in it.
+struct Cursor {
+  std::size_t line = 0;
+  std::size_t index = 0;
+  friend bool operator==(const Cursor&, const Cursor&) = default;
+  friend auto operator<=>(const Cursor&, const Cursor&) = default;
+};
+
+// Cursor motions. The numeric codes are published (other code stores them),
+// so they never change: 3 left, 4 right, 7 line start, 9 line end.
+enum class Motion : std::uint8_t {
+  Previous = 0,      // one grapheme back in logical order
+  Next = 1,          // one grapheme forward in logical order
+  PreviousWord = 2,  // to the start of the word before
+  Left = 3,          // one grapheme to the left (visual)
+  Right = 4,         // one grapheme to the right (visual)
+  Up = 5,            // the laid-out line above, keeping x
+  Down = 6,          // the laid-out line below, keeping x
+  Home = 7,          // start of the laid-out line
+  NextWord = 8,      // to the end of the next word
+  End = 9,           // end of the laid-out line
+  LeftWord = 10,
+  RightWord = 11,
+  BufferStart = 12,
+  BufferEnd = 13,
+};
+
+class Editor {
+ public:
+  explicit Editor(Buffer buffer);
+
+  Buffer& buffer() { return buffer_; }
+  const Buffer& buffer() const { return buffer_; }
+
+  Cursor cursor() const { return cursor_; }
+  void set_cursor(Cursor c);
+  std::optional<Cursor> selection_anchor() const { return anchor_; }
+  void set_selection_anchor(std::optional<Cursor> anchor) { anchor_ = anchor; }
+  // Ordered (start, end) of a non-empty selection.
+  std::optional<std::pair<Cursor, Cursor>> selection_bounds() const;
+  std::optional<std::string> selected_text() const;
+
+  // Replaces the selection (if any) with the text; line feeds split lines.
+  void insert(std::string_view text);
+  void enter();
+  // Deletes the selection, else the grapheme before (after) the cursor,
+  // joining lines at a line start (end).
+  void backspace();
+  void delete_forward();
+  bool delete_selection();
+
+  void motion(FontSystem& fonts, Motion motion);
+  // The cursor at a point of the laid-out text (x, y in buffer pixels);
+  // `click` drops the selection, `drag` extends it from the cursor.
+  void click(FontSystem& fonts, int x, int y);
+  void drag(FontSystem& fonts, int x, int y);
+  Cursor hit(FontSystem& fonts, float x, float y);
+
+  // The cursor's position (x, line top), if laid out.
+  std::optional<std::pair<float, float>> cursor_position(FontSystem& fonts);
+  // Highlight rectangles of the selection on every laid-out line.
+  std::vector<LineSpan> selection_spans(FontSystem& fonts);
+
+ private:
+  Buffer buffer_;
+  Cursor cursor_;
+  std::optional<Cursor> anchor_;
+  std::optional<float> wanted_x_;  // kept across Up/Down
+};
+
+// x of a byte offset on one laid-out run (its caret position).
+float caret_x(const LayoutRun& run, std::size_t index);
+// The byte offset on a run nearest to x.
+std::size_t run_hit(const LayoutRun& run, float x);
+
+}  // namespace text_engine

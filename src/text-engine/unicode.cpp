@@ -1,0 +1,185 @@
+#include "text-engine/unicode.hpp"
+
+#include <unicode/brkiter.h>
+#include <unicode/uchar.h>
+#include <unicode/ucasemap.h>
+#include <unicode/ubrk.h>
+#include <unicode/utext.h>
+
+#include <memory>
+
+namespace text_engine {
+
+char32_t decode_utf8(std::string_view s, std::size_t& at) {
+  const auto b0 = static_cast<unsigned char>(s[at]);
+  auto cont = [&](std::size_t i) {
+    return at + i < s.size() && (static_cast<unsigned char>(s[at + i]) & 0xC0) == 0x80;
+  };
+  auto byte = [&](std::size_t i) { return static_cast<char32_t>(static_cast<unsigned char>(s[at + i]) & 0x3F); };
+  if (b0 < 0x80) {
+    at += 1;
+    return b0;
+  }
+  if (b0 >= 0xC2 && b0 < 0xE0 && cont(1)) {
+    char32_t cp = ((b0 & 0x1Fu) << 6) | byte(1);
+    at += 2;
+    return cp;
+  }
+  if (b0 >= 0xE0 && b0 < 0xF0 && cont(1) && cont(2)) {
+    char32_t cp = ((b0 & 0x0Fu) << 12) | (byte(1) << 6) | byte(2);
+    if (cp >= 0x800 && (cp < 0xD800 || cp > 0xDFFF)) {
+      at += 3;
+      return cp;
+    }
+  } else if (b0 >= 0xF0 && b0 < 0xF5 && cont(1) && cont(2) && cont(3)) {
+    char32_t cp = ((b0 & 0x07u) << 18) | (byte(1) << 12) | (byte(2) << 6) | byte(3);
+    if (cp >= 0x10000 && cp <= 0x10FFFF) {
+      at += 4;
+      return cp;
+    }
+  }
+  at += 1;
+  return 0xFFFD;
+}
+
+void append_utf8(std::string& out, char32_t cp) {
+  if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+
+std::u32string to_utf32(std::string_view text) {
+  std::u32string out;
+  out.reserve(text.size());
+  for (std::size_t at = 0; at < text.size();) out.push_back(decode_utf8(text, at));
+  return out;
+}
+
+bool is_white_space(char32_t cp) { return u_isUWhiteSpace(static_cast<UChar32>(cp)) != 0; }
+bool is_alphabetic(char32_t cp) { return u_isUAlphabetic(static_cast<UChar32>(cp)) != 0; }
+bool is_numeric(char32_t cp) {
+  return u_getIntPropertyValue(static_cast<UChar32>(cp), UCHAR_NUMERIC_TYPE) != U_NT_NONE;
+}
+
+std::string_view trim(std::string_view text) {
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t next = start;
+    if (!is_white_space(decode_utf8(text, next))) break;
+    start = next;
+  }
+  std::size_t end = start;
+  for (std::size_t at = start; at < text.size();) {
+    char32_t cp = decode_utf8(text, at);
+    if (!is_white_space(cp)) end = at;
+  }
+  return text.substr(start, end - start);
+}
+
+bool has_non_white_space(std::string_view text) { return !trim(text).empty(); }
+
+namespace {
+
+struct CaseMapCloser {
+  void operator()(UCaseMap* m) const { ucasemap_close(m); }
+};
+
+template <class F>
+std::string map_case(std::string_view text, F fn) {
+  UErrorCode err = U_ZERO_ERROR;
+  std::unique_ptr<UCaseMap, CaseMapCloser> map(ucasemap_open("", U_FOLD_CASE_DEFAULT, &err));
+  if (U_FAILURE(err)) return std::string(text);
+  std::string out(text.size() + 16, '\0');
+  err = U_ZERO_ERROR;
+  int32_t n = fn(map.get(), out.data(), static_cast<int32_t>(out.size()), text.data(),
+                 static_cast<int32_t>(text.size()), &err);
+  if (err == U_BUFFER_OVERFLOW_ERROR) {
+    out.assign(static_cast<std::size_t>(n), '\0');
+    err = U_ZERO_ERROR;
+    n = fn(map.get(), out.data(), static_cast<int32_t>(out.size()), text.data(), static_cast<int32_t>(text.size()),
+           &err);
+  }
+  if (U_FAILURE(err)) return std::string(text);
+  out.resize(static_cast<std::size_t>(n));
+  return out;
+}
+
+struct BreakCloser {
+  void operator()(UBreakIterator* b) const { ubrk_close(b); }
+};
+struct UTextCloser {
+  void operator()(UText* t) const { utext_close(t); }
+};
+
+// Runs an ICU break iterator over UTF-8 text; native indexes are byte
+// offsets, so no UTF-16 mapping is needed.
+template <class Visit>
+void each_break(UBreakIteratorType type, std::string_view text, Visit visit) {
+  UErrorCode err = U_ZERO_ERROR;
+  std::unique_ptr<UText, UTextCloser> ut(
+      utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &err));
+  std::unique_ptr<UBreakIterator, BreakCloser> bi(ubrk_open(type, "", nullptr, 0, &err));
+  if (U_FAILURE(err)) return;
+  ubrk_setUText(bi.get(), ut.get(), &err);
+  if (U_FAILURE(err)) return;
+  for (int32_t at = ubrk_first(bi.get()); at != UBRK_DONE; at = ubrk_next(bi.get())) {
+    visit(static_cast<std::size_t>(at), ubrk_getRuleStatus(bi.get()));
+  }
+}
+
+}  // namespace
+
+std::string fold_case(std::string_view text) {
+  return map_case(text, [](UCaseMap* m, char* d, int32_t dn, const char* s, int32_t sn, UErrorCode* e) {
+    return ucasemap_utf8FoldCase(m, d, dn, s, sn, e);
+  });
+}
+
+std::string to_upper(std::string_view text) {
+  return map_case(text, [](UCaseMap* m, char* d, int32_t dn, const char* s, int32_t sn, UErrorCode* e) {
+    return ucasemap_utf8ToUpper(m, d, dn, s, sn, e);
+  });
+}
+
+std::vector<std::size_t> grapheme_boundaries(std::string_view text) {
+  std::vector<std::size_t> out;
+  each_break(UBRK_CHARACTER, text, [&](std::size_t at, int32_t) { out.push_back(at); });
+  if (out.empty() || out.front() != 0) out.insert(out.begin(), 0);
+  if (out.back() != text.size()) out.push_back(text.size());
+  return out;
+}
+
+std::vector<WordSegment> word_segments(std::string_view text) {
+  std::vector<WordSegment> out;
+  std::size_t prev = 0;
+  each_break(UBRK_WORD, text, [&](std::size_t at, int32_t status) {
+    if (at == 0) return;
+    out.push_back({prev, at, status != UBRK_WORD_NONE});
+    prev = at;
+  });
+  return out;
+}
+
+std::vector<std::size_t> line_break_opportunities(std::string_view text) {
+  std::vector<std::size_t> out;
+  each_break(UBRK_LINE, text, [&](std::size_t at, int32_t) {
+    if (at > 0) out.push_back(at);
+  });
+  if (out.empty() || out.back() != text.size()) out.push_back(text.size());
+  return out;
+}
+
+}  // namespace text_engine
