@@ -1,0 +1,261 @@
+#include "os/thread_name.hpp"
+#include "ui-shell/jobs.hpp"
+#include "ui-shell/mailbox.hpp"
+#include "ui-shell/worker.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <functional>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+using ui_shell::Job;
+using ui_shell::ResultMailbox;
+using ui_shell::Waker;
+using ui_shell::WorkerPool;
+
+// A one-shot gate threads wait at until the test opens it.
+class Gate {
+ public:
+  void open() {
+    std::lock_guard lock(mu_);
+    open_ = true;
+    cv_.notify_all();
+  }
+  bool wait(std::chrono::milliseconds limit = 5s) {
+    std::unique_lock lock(mu_);
+    return cv_.wait_for(lock, limit, [&] { return open_; });
+  }
+
+ private:
+  std::mutex mu_;
+  std::condition_variable cv_;
+  bool open_ = false;
+};
+
+// An ordered, thread-safe record of what ran.
+class Trace {
+ public:
+  void add(std::string s) {
+    std::lock_guard lock(mu_);
+    items_.push_back(std::move(s));
+    cv_.notify_all();
+  }
+  bool wait_for_size(std::size_t n, std::chrono::milliseconds limit = 5s) {
+    std::unique_lock lock(mu_);
+    return cv_.wait_for(lock, limit, [&] { return items_.size() >= n; });
+  }
+  std::vector<std::string> items() {
+    std::lock_guard lock(mu_);
+    return items_;
+  }
+
+ private:
+  std::mutex mu_;
+  std::condition_variable cv_;
+  std::vector<std::string> items_;
+};
+
+WorkerPool make_pool(unsigned threads, std::string name = "test") {
+  return WorkerPool::create(threads, std::move(name), [] {});
+}
+
+// Calls a callback from its destructor: tells where and whether a captured
+// value was released->
+struct OnRelease {
+  std::function<void()> f;
+  explicit OnRelease(std::function<void()> fn) : f(std::move(fn)) {}
+  OnRelease(OnRelease&& o) noexcept : f(std::exchange(o.f, nullptr)) {}
+  ~OnRelease() {
+    if (f) f();
+  }
+};
+
+TEST(WorkerPool, ZeroThreadsStartsOneWorkerNumberedZero) {
+  std::atomic<int> hooks{0};
+  auto pool = WorkerPool::create(0, "solo", [] {}, [&] { hooks++; });
+  auto trace = std::make_shared<Trace>();
+  for (int i = 0; i < 3; ++i) pool.submit_free("", [trace](const Waker&) { trace->add(os::thread_name()); });
+  ASSERT_TRUE(trace->wait_for_size(3));
+  EXPECT_EQ(trace->items(), (std::vector<std::string>{"solo-0", "solo-0", "solo-0"}));
+  EXPECT_EQ(hooks.load(), 1);
+}
+
+TEST(WorkerPool, OneLaneRunsOneJobAtATimeOthersPass) {
+  auto pool = make_pool(3);
+  auto release_a1 = std::make_shared<Gate>();
+  auto trace = std::make_shared<Trace>();
+  pool.submit_lane("A", "build", [trace, release_a1](const Waker&) {
+    trace->add("A1 start");
+    release_a1->wait();
+    trace->add("A1 end");
+  });
+  ASSERT_TRUE(trace->wait_for_size(1));
+  pool.submit_lane("A", "fit", [trace](const Waker&) { trace->add("A2"); });
+  pool.submit_lane("B", "build", [trace](const Waker&) { trace->add("B"); });
+  pool.submit_free("", [trace](const Waker&) { trace->add("free"); });
+  ASSERT_TRUE(trace->wait_for_size(3));
+  std::this_thread::sleep_for(20ms);  // give a wrongly admitted A2 time to show
+  auto mid = trace->items();
+  EXPECT_EQ(std::count(mid.begin(), mid.end(), "A2"), 0);
+  EXPECT_EQ(std::count(mid.begin(), mid.end(), "B"), 1);
+  EXPECT_EQ(std::count(mid.begin(), mid.end(), "free"), 1);
+  release_a1->open();
+  ASSERT_TRUE(trace->wait_for_size(5));
+  auto all = trace->items();
+  auto end = std::find(all.begin(), all.end(), "A1 end");
+  auto a2 = std::find(all.begin(), all.end(), "A2");
+  EXPECT_LT(end, a2);
+}
+
+TEST(WorkerPool, SupersedeReplacesOnlySameLaneAndLabelAndRetiresUnrun) {
+  auto pool = make_pool(1, "sup");
+  auto busy = std::make_shared<Gate>();
+  auto busy_started = std::make_shared<Gate>();
+  auto trace = std::make_shared<Trace>();
+  pool.submit_free("", [busy, busy_started](const Waker&) {
+    busy_started->open();
+    busy->wait();
+  });
+  ASSERT_TRUE(busy_started->wait());
+  auto released_on = std::make_shared<std::string>();
+  auto released = std::make_shared<Gate>();
+  OnRelease guard([released_on, released] {
+    *released_on = os::thread_name();
+    released->open();
+  });
+  pool.submit_lane("x", "build", [trace, g = std::move(guard)](const Waker&) { trace->add("build1"); });
+  pool.submit_lane("x", "fit", [trace](const Waker&) { trace->add("fit"); });
+  pool.submit_lane("y", "build", [trace](const Waker&) { trace->add("ybuild"); });
+  pool.submit_lane("x", "build", [trace](const Waker&) { trace->add("build2"); });
+  ASSERT_TRUE(released->wait());
+  EXPECT_EQ(*released_on, "sup-retire");
+  busy->open();
+  ASSERT_TRUE(trace->wait_for_size(3));
+  std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(trace->items(), (std::vector<std::string>{"fit", "ybuild", "build2"}));
+}
+
+TEST(WorkerPool, LaterFrontInsertionRunsFirst) {
+  auto pool = make_pool(1);
+  auto busy = std::make_shared<Gate>();
+  auto busy_started = std::make_shared<Gate>();
+  auto trace = std::make_shared<Trace>();
+  pool.submit_free("", [busy, busy_started](const Waker&) {
+    busy_started->open();
+    busy->wait();
+  });
+  ASSERT_TRUE(busy_started->wait());
+  pool.submit_lane("a", "cut", [trace](const Waker&) { trace->add("back"); });
+  pool.submit_lane_front("b", "cut", [trace](const Waker&) { trace->add("front1"); });
+  pool.submit_lane_front("c", "cut", [trace](const Waker&) { trace->add("front2"); });
+  busy->open();
+  ASSERT_TRUE(trace->wait_for_size(3));
+  EXPECT_EQ(trace->items(), (std::vector<std::string>{"front2", "front1", "back"}));
+}
+
+TEST(WorkerPool, CancelLaneDropsQueuedJobsNotTheRunningOne) {
+  auto pool = make_pool(2);
+  auto hold = std::make_shared<Gate>();
+  auto trace = std::make_shared<Trace>();
+  auto released = std::make_shared<std::atomic<int>>(0);
+  pool.submit_lane("x", "build", [trace, hold](const Waker&) {
+    trace->add("running");
+    hold->wait();
+    trace->add("finished");
+  });
+  ASSERT_TRUE(trace->wait_for_size(1));
+  for (int i = 0; i < 2; ++i)
+    pool.submit_lane("x", i == 0 ? "fit" : "capture",
+                     [trace, g = OnRelease([released] { ++*released; })](const Waker&) { trace->add("queued ran"); });
+  pool.cancel_lane("x");
+  hold->open();
+  ASSERT_TRUE(trace->wait_for_size(2));
+  for (int i = 0; i < 200 && released->load() < 2; ++i) std::this_thread::sleep_for(1ms);
+  EXPECT_EQ(released->load(), 2);
+  std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(trace->items(), (std::vector<std::string>{"running", "finished"}));
+}
+
+TEST(WorkerPool, PanickingJobIsReportedItsOnPanicRunsAndThePoolServesOn) {
+  auto wakes = std::make_shared<std::atomic<int>>(0);
+  auto pool = WorkerPool::create(1, "dataview-pipeline", [wakes] { ++*wakes; });
+  auto trace = std::make_shared<Trace>();
+  testing::internal::CaptureStderr();
+  pool.submit_free("", [](const Waker&) { throw std::runtime_error("boom"); });
+  pool.submit_lane("t7", "build", [](const Waker&) { throw 42; },
+                   [trace](const Waker& wake) {
+                     wake();
+                     trace->add("on_panic");
+                   });
+  pool.submit_lane("t7", "fit", [trace](const Waker&) { trace->add("next"); });
+  ASSERT_TRUE(trace->wait_for_size(2));
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("[dataview-pipeline] a free job on lane None panicked; the pool serves on\n"), std::string::npos);
+  EXPECT_NE(err.find("[dataview-pipeline] a build job on lane Some(\"t7\") panicked; the pool serves on\n"),
+            std::string::npos);
+  EXPECT_EQ(trace->items(), (std::vector<std::string>{"on_panic", "next"}));
+  EXPECT_EQ(wakes->load(), 1);
+}
+
+TEST(WorkerPool, PanicLineQuotesTheLaneAsALiteral) {
+  EXPECT_EQ(ui_shell::worker::panic_line("ctl", "pump", std::string("a\"b")),
+            "[ctl] a pump job on lane Some(\"a\\\"b\") panicked; the pool serves on");
+}
+
+TEST(WorkerPool, FullRetireChannelReleasesOnTheCallerAndCountsIt) {
+  auto pool = make_pool(1, "ret");
+  auto started = std::make_shared<Gate>();
+  auto unblock = std::make_shared<Gate>();
+  ui_shell::retire_value(pool, OnRelease([started, unblock] {
+    started->open();
+    unblock->wait();
+  }));
+  ASSERT_TRUE(started->wait());  // the retire thread is stuck in that release
+  for (std::size_t i = 0; i < ui_shell::kRetireCapacity; ++i) ui_shell::retire_value(pool, i);
+  EXPECT_EQ(pool.take_stats().fallback_batches, 0u);
+  bool released_here = false;
+  ui_shell::retire_value(pool, OnRelease([&] { released_here = true; }));
+  EXPECT_TRUE(released_here);  // released inside the call, on this thread
+  EXPECT_EQ(pool.take_stats().fallback_batches, 1u);
+  EXPECT_EQ(pool.take_stats().fallback_batches, 0u);
+  unblock->open();
+}
+
+TEST(WorkerPool, DefaultBuildThreads) {
+  struct Case {
+    unsigned available, want;
+  };
+  for (auto c : {Case{1, 2}, Case{2, 2}, Case{3, 2}, Case{4, 2}, Case{5, 3}, Case{8, 6}, Case{10, 8}, Case{64, 8}})
+    EXPECT_EQ(ui_shell::worker::default_build_threads_for(c.available), c.want) << c.available;
+}
+
+TEST(PumpSpawner, ABurstOfKicksRunsTheLatestPumpOnce) {
+  auto pool = make_pool(1, "ctl");
+  auto busy = std::make_shared<Gate>();
+  auto busy_started = std::make_shared<Gate>();
+  auto trace = std::make_shared<Trace>();
+  pool.submit_free("", [busy, busy_started](const Waker&) {
+    busy_started->open();
+    busy->wait();
+  });
+  ASSERT_TRUE(busy_started->wait());
+  ui_shell::PumpSpawner spawner{pool, "tavrin-agent", "agent.pump.job"};
+  for (int i = 0; i < 3; ++i) spawner.spawn([trace, i] { trace->add("pump" + std::to_string(i)); });
+  busy->open();
+  ASSERT_TRUE(trace->wait_for_size(1));
+  std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(trace->items(), (std::vector<std::string>{"pump2"}));
+}
+
+}  // namespace

@@ -1,0 +1,160 @@
+#include "window-loop/window_loop.hpp"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <thread>
+#include <vector>
+
+// Needs a display (runs under Xvfb). One event loop per process: the tests
+// share it, all on the main thread.
+namespace {
+
+using namespace std::chrono_literals;
+using namespace window_loop;
+
+EventLoop& loop() {
+  static std::unique_ptr<EventLoop> l = [] {
+    auto made = EventLoop::create();
+    if (!made) {
+      ADD_FAILURE() << made.error();
+      std::abort();
+    }
+    return std::move(*made);
+  }();
+  return *l;
+}
+
+// A scripted handler: records what arrives and runs the test's hooks.
+struct Script : Handler {
+  std::vector<StartCause> causes;
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> users;
+  std::vector<std::pair<std::uint64_t, WindowEvent::Kind>> events;
+  std::function<void()> on_resumed = [] {};
+  std::function<void(Script&)> on_wait = [](Script&) {};
+  int waits = 0;
+  void new_events(StartCause c) override { causes.push_back(c); }
+  void resumed() override { on_resumed(); }
+  void window_event(std::uint64_t id, const WindowEvent& e) override { events.emplace_back(id, e.kind); }
+  void user_event(std::uint64_t kind, std::uint64_t payload) override { users.emplace_back(kind, payload); }
+  void about_to_wait() override {
+    ++waits;
+    on_wait(*this);
+  }
+};
+
+TEST(WindowLoop, SecondLoopIsRefused) {
+  loop();
+  auto again = EventLoop::create();
+  ASSERT_FALSE(again);
+  std::optional<std::string> off_main;
+  std::thread([&] {
+    auto r = EventLoop::create();
+    if (!r) off_main = r.error();
+  }).join();
+  EXPECT_TRUE(off_main);
+}
+
+TEST(WindowLoop, WindowFollowsItsAttributes) {
+  WindowAttributes a;
+  a.title = "dashboard — 3D previews, flat 1:1 docking";
+  a.inner_size = LogicalSize{640, 360};
+  a.decorations = false;
+  a.visible = false;
+  auto w = loop().create_window(a);
+  ASSERT_TRUE(w) << w.error();
+  auto* sdl = static_cast<SDL_Window*>((*w)->native_handle());
+  EXPECT_STREQ(SDL_GetWindowTitle(sdl), a.title.c_str());
+  EXPECT_TRUE(SDL_GetWindowFlags(sdl) & SDL_WINDOW_BORDERLESS);
+  EXPECT_FALSE((*w)->is_visible());
+  EXPECT_EQ((*w)->inner_size(), (PhysicalSize{640, 360}));
+  EXPECT_DOUBLE_EQ((*w)->scale_factor(), 1.0);
+  EXPECT_GT((*w)->refresh_rate_hz(), 0.0);
+  EXPECT_NE((*w)->id(), 0u);
+}
+
+TEST(WindowLoop, UserEventFromAnotherThreadWakesTheLoop) {
+  Script s;
+  auto proxy = loop().proxy();
+  std::thread poster;
+  s.on_resumed = [&] {
+    poster = std::thread([proxy] {
+      std::this_thread::sleep_for(20ms);
+      proxy.send_event(6, 0xfeedbeefcafeull);
+    });
+  };
+  s.on_wait = [&](Script& me) {
+    if (!me.users.empty()) loop().exit();
+  };
+  loop().set_control_flow(std::nullopt);
+  loop().run(s);
+  poster.join();
+  ASSERT_EQ(s.users.size(), 1u);
+  EXPECT_EQ(s.users[0], (std::pair<std::uint64_t, std::uint64_t>{6, 0xfeedbeefcafeull}));
+  EXPECT_EQ(s.causes.back(), StartCause::WaitCancelled);
+}
+
+TEST(WindowLoop, WaitUntilWakesAtTheDeadlineNotBefore) {
+  Script s;
+  auto start = std::chrono::steady_clock::now();
+  auto deadline = start + 30ms;
+  std::chrono::steady_clock::time_point woke{};
+  s.on_wait = [&](Script& me) {
+    if (me.waits == 1) {
+      loop().set_control_flow(deadline);
+    } else if (me.causes.back() == StartCause::ResumeTimeReached) {
+      woke = std::chrono::steady_clock::now();
+      loop().exit();
+    }
+  };
+  loop().run(s);
+  EXPECT_GE(woke, deadline);
+  EXPECT_LT(woke - deadline, 200ms);
+  // Idle waiting: a handful of wakes, never a spin.
+  EXPECT_LE(s.waits, 5);
+  loop().set_control_flow(std::nullopt);
+}
+
+TEST(WindowLoop, RedrawAskedWhileAboutToWaitIsDeliveredWithoutSleeping) {
+  WindowAttributes a;
+  a.visible = false;
+  auto w = loop().create_window(a);
+  ASSERT_TRUE(w);
+  Script s;
+  s.on_wait = [&](Script& me) {
+    if (me.waits == 1) {
+      (*w)->request_redraw();
+      (*w)->request_redraw();  // coalesced into one
+    } else {
+      loop().exit();
+    }
+  };
+  auto t0 = std::chrono::steady_clock::now();
+  loop().run(s);
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, 1s);
+  int redraws = 0;
+  for (auto& [id, kind] : s.events)
+    if (kind == WindowEvent::Kind::RedrawRequested && id == (*w)->id()) ++redraws;
+  EXPECT_EQ(redraws, 1);
+  EXPECT_EQ(s.causes.at(1), StartCause::Poll);
+}
+
+TEST(WindowLoop, CursorIconsCollapseOntoTheResizeCursors) {
+  struct Case {
+    std::uint32_t icon;
+    int cursor;
+  };
+  for (auto c : {Case{0, SDL_SYSTEM_CURSOR_ARROW}, Case{3, SDL_SYSTEM_CURSOR_HAND}, Case{8, SDL_SYSTEM_CURSOR_IBEAM},
+                 Case{17, SDL_SYSTEM_CURSOR_SIZEWE}, Case{18, SDL_SYSTEM_CURSOR_SIZENS},
+                 Case{19, SDL_SYSTEM_CURSOR_SIZENESW}, Case{20, SDL_SYSTEM_CURSOR_SIZENWSE},
+                 Case{22, SDL_SYSTEM_CURSOR_SIZENWSE}, Case{23, SDL_SYSTEM_CURSOR_SIZENESW},
+                 Case{29, SDL_SYSTEM_CURSOR_SIZEWE}, Case{30, SDL_SYSTEM_CURSOR_SIZENS},
+                 Case{99, SDL_SYSTEM_CURSOR_ARROW}})
+    EXPECT_EQ(system_cursor_for_icon(c.icon), c.cursor) << c.icon;
+  EXPECT_EQ(net_wm_direction(ResizeDirection::NorthWest), 0);
+  EXPECT_EQ(net_wm_direction(ResizeDirection::East), 3);
+  EXPECT_EQ(net_wm_direction(ResizeDirection::West), 7);
+}
+
+}  // namespace

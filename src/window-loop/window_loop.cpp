@@ -1,0 +1,622 @@
+#include "window-loop/window_loop.hpp"
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cmath>
+#include <map>
+#include <mutex>
+#include <set>
+#include <vector>
+
+// Index
+//   1. Proxy: user events from any thread
+//   2. Core: the SDL session, window registry, redraw set, cursors
+//   3. Window
+//   4. Event translation (keys + text merge, modifiers, pointer, wheel)
+//   5. The loop: wait, drain, redraws, about-to-wait
+
+namespace window_loop {
+
+// ---------------------------------------------------------------------------
+// 1. Proxy
+
+struct EventProxy::State {
+  std::mutex mu;
+  bool open = true;
+  std::uint32_t event_type = 0;
+};
+
+bool EventProxy::send_event(std::uint64_t kind, std::uint64_t payload) const {
+  if (!s_) return false;
+  // The lock keeps SDL alive for the push: the loop closes the proxy under it
+  // before SDL shuts down, and worker threads may still be posting then.
+  std::lock_guard lock(s_->mu);
+  if (!s_->open) return false;
+  SDL_Event ev{};
+  ev.type = s_->event_type;
+  ev.user.code = 0;
+  ev.user.data1 = reinterpret_cast<void*>(static_cast<std::uintptr_t>(kind));
+  ev.user.data2 = reinterpret_cast<void*>(static_cast<std::uintptr_t>(payload));
+  return SDL_PushEvent(&ev) == 1;
+}
+
+// ---------------------------------------------------------------------------
+// 2. Core
+
+namespace {
+std::atomic<bool> g_loop_created{false};
+
+std::uint32_t mod_bits(SDL_Keymod m) {
+  std::uint32_t bits = 0;
+  if (m & KMOD_SHIFT) bits |= kModShift;
+  if (m & KMOD_CTRL) bits |= kModCtrl;
+  if (m & KMOD_ALT) bits |= kModAlt;
+  if (m & KMOD_GUI) bits |= kModSuper;
+  return bits;
+}
+}  // namespace
+
+namespace detail {
+
+struct Core {
+  std::shared_ptr<EventProxy::State> proxy = std::make_shared<EventProxy::State>();
+  std::map<std::uint64_t, Window*> windows;
+  std::set<std::uint64_t> redraws;
+  std::map<int, SDL_Cursor*> cursors;
+  std::optional<Instant> wake_at;
+  bool exit_requested = false;
+  int exit_code = 0;
+  std::uint32_t modifiers = 0;
+
+  ~Core() {
+    {
+      std::lock_guard lock(proxy->mu);
+      proxy->open = false;
+    }
+    for (auto& [icon, c] : cursors) SDL_FreeCursor(c);
+    SDL_Quit();
+  }
+
+  Window* find(std::uint64_t id) {
+    auto it = windows.find(id);
+    return it == windows.end() ? nullptr : it->second;
+  }
+
+  SDL_Cursor* cursor(int system) {
+    auto it = cursors.find(system);
+    if (it != cursors.end()) return it->second;
+    SDL_Cursor* c = SDL_CreateSystemCursor(static_cast<SDL_SystemCursor>(system));
+    cursors.emplace(system, c);
+    return c;
+  }
+
+  void apply_cursor(const Window& w) {
+    if (SDL_Cursor* c = cursor(system_cursor_for_icon(w.cursor()))) SDL_SetCursor(c);
+  }
+};
+
+}  // namespace detail
+
+int system_cursor_for_icon(std::uint32_t icon) {
+  switch (icon) {
+    case 3:   // pointer
+    case 15:  // grab
+    case 16:  // grabbing
+      return SDL_SYSTEM_CURSOR_HAND;
+    case 4: return SDL_SYSTEM_CURSOR_WAITARROW;  // progress
+    case 5: return SDL_SYSTEM_CURSOR_WAIT;
+    case 6:   // cell
+    case 7: return SDL_SYSTEM_CURSOR_CROSSHAIR;
+    case 8:   // text
+    case 9: return SDL_SYSTEM_CURSOR_IBEAM;
+    case 12: return SDL_SYSTEM_CURSOR_SIZEALL;  // move
+    case 13:  // no-drop
+    case 14: return SDL_SYSTEM_CURSOR_NO;
+    case 17: case 24: case 25: case 29: return SDL_SYSTEM_CURSOR_SIZEWE;    // E, W, EW, column
+    case 18: case 21: case 26: case 30: return SDL_SYSTEM_CURSOR_SIZENS;    // N, S, NS, row
+    case 19: case 23: case 27: return SDL_SYSTEM_CURSOR_SIZENESW;           // NE, SW, NESW
+    case 20: case 22: case 28: return SDL_SYSTEM_CURSOR_SIZENWSE;           // NW, SE, NWSE
+    default: return SDL_SYSTEM_CURSOR_ARROW;
+  }
+}
+
+long net_wm_direction(ResizeDirection d) {
+  // _NET_WM_MOVERESIZE_SIZE_{TOPLEFT 0, TOP 1, TOPRIGHT 2, RIGHT 3,
+  // BOTTOMRIGHT 4, BOTTOM 5, BOTTOMLEFT 6, LEFT 7}
+  switch (d) {
+    case ResizeDirection::East: return 3;
+    case ResizeDirection::North: return 1;
+    case ResizeDirection::NorthEast: return 2;
+    case ResizeDirection::NorthWest: return 0;
+    case ResizeDirection::South: return 5;
+    case ResizeDirection::SouthEast: return 4;
+    case ResizeDirection::SouthWest: return 6;
+    case ResizeDirection::West: return 7;
+  }
+  return 8;
+}
+
+// ---------------------------------------------------------------------------
+// 3. Window
+
+namespace {
+SDL_Window* sdl(void* p) { return static_cast<SDL_Window*>(p); }
+constexpr long kNetWmMove = 8;
+}  // namespace
+
+Window::~Window() {
+  core_->windows.erase(id_);
+  core_->redraws.erase(id_);
+  SDL_DestroyWindow(sdl(sdl_));
+}
+
+PhysicalSize Window::inner_size() const {
+  int w = 0, h = 0;
+  SDL_GetWindowSizeInPixels(sdl(sdl_), &w, &h);
+  return {static_cast<std::uint32_t>(std::max(w, 0)), static_cast<std::uint32_t>(std::max(h, 0))};
+}
+
+double Window::scale_factor() const {
+  int w = 0, pw = 0, h = 0;
+  SDL_GetWindowSize(sdl(sdl_), &w, &h);
+  SDL_GetWindowSizeInPixels(sdl(sdl_), &pw, &h);
+  return w > 0 && pw > 0 ? static_cast<double>(pw) / w : 1.0;
+}
+
+std::pair<int, int> Window::outer_position() const {
+  int x = 0, y = 0;
+  SDL_GetWindowPosition(sdl(sdl_), &x, &y);
+  return {x, y};
+}
+
+bool Window::is_maximized() const { return (SDL_GetWindowFlags(sdl(sdl_)) & SDL_WINDOW_MAXIMIZED) != 0; }
+bool Window::is_minimized() const { return (SDL_GetWindowFlags(sdl(sdl_)) & SDL_WINDOW_MINIMIZED) != 0; }
+bool Window::has_focus() const { return (SDL_GetWindowFlags(sdl(sdl_)) & SDL_WINDOW_INPUT_FOCUS) != 0; }
+bool Window::is_visible() const { return (SDL_GetWindowFlags(sdl(sdl_)) & SDL_WINDOW_SHOWN) != 0; }
+
+void Window::request_redraw() { core_->redraws.insert(id_); }
+
+void Window::set_visible(bool visible) {
+  if (visible) {
+    SDL_ShowWindow(sdl(sdl_));
+  } else {
+    SDL_HideWindow(sdl(sdl_));
+  }
+}
+
+void Window::focus() { SDL_RaiseWindow(sdl(sdl_)); }
+
+void Window::set_title(std::string_view title) { SDL_SetWindowTitle(sdl(sdl_), std::string(title).c_str()); }
+
+void Window::request_inner_size(double w, double h) {
+  SDL_SetWindowSize(sdl(sdl_), static_cast<int>(std::lround(w)), static_cast<int>(std::lround(h)));
+}
+
+void Window::set_min_inner_size(double w, double h) {
+  SDL_SetWindowMinimumSize(sdl(sdl_), static_cast<int>(std::lround(w)), static_cast<int>(std::lround(h)));
+}
+
+void Window::set_cursor(std::uint32_t icon) {
+  cursor_ = icon;
+  if (SDL_GetMouseFocus() == sdl(sdl_)) core_->apply_cursor(*this);
+}
+
+void Window::set_minimized() { SDL_MinimizeWindow(sdl(sdl_)); }
+
+void Window::set_maximized(bool maximized) {
+  if (maximized) {
+    SDL_MaximizeWindow(sdl(sdl_));
+  } else {
+    SDL_RestoreWindow(sdl(sdl_));
+  }
+}
+
+void Window::drag_window() { send_moveresize(kNetWmMove); }
+void Window::drag_resize_window(ResizeDirection direction) { send_moveresize(net_wm_direction(direction)); }
+
+void Window::send_moveresize(long direction) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(sdl(sdl_), &info) || info.subsystem != SDL_SYSWM_X11) return;
+  Display* display = info.info.x11.display;
+  int rx = 0, ry = 0;
+  SDL_GetGlobalMouseState(&rx, &ry);
+  // The press holds an implicit pointer grab; the window manager can only
+  // take over the drag once it is released.
+  XUngrabPointer(display, CurrentTime);
+  XEvent ev{};
+  ev.xclient.type = ClientMessage;
+  ev.xclient.window = info.info.x11.window;
+  ev.xclient.message_type = XInternAtom(display, "_NET_WM_MOVERESIZE", False);
+  ev.xclient.format = 32;
+  ev.xclient.data.l[0] = rx;
+  ev.xclient.data.l[1] = ry;
+  ev.xclient.data.l[2] = direction;
+  ev.xclient.data.l[3] = Button1;
+  ev.xclient.data.l[4] = 1;  // a normal application
+  XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &ev);
+  XFlush(display);
+}
+
+double Window::refresh_rate_hz() const {
+  int index = SDL_GetWindowDisplayIndex(sdl(sdl_));
+  SDL_DisplayMode mode{};
+  if (index >= 0 && SDL_GetCurrentDisplayMode(index, &mode) == 0 && mode.refresh_rate > 0) return mode.refresh_rate;
+  return 60.0;
+}
+
+// ---------------------------------------------------------------------------
+// 4. Event translation
+
+namespace {
+
+std::uint32_t named_key(SDL_Keycode k) {
+  switch (k) {
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return key::kEnter;
+    case SDLK_TAB: return key::kTab;
+    case SDLK_SPACE: return key::kSpace;
+    case SDLK_DOWN: return key::kArrowDown;
+    case SDLK_LEFT: return key::kArrowLeft;
+    case SDLK_RIGHT: return key::kArrowRight;
+    case SDLK_UP: return key::kArrowUp;
+    case SDLK_END: return key::kEnd;
+    case SDLK_HOME: return key::kHome;
+    case SDLK_BACKSPACE: return key::kBackspace;
+    case SDLK_DELETE: return key::kDelete;
+    case SDLK_ESCAPE: return key::kEscape;
+    case SDLK_F12: return key::kF12;
+    default: return key::kNone;
+  }
+}
+
+// The text of a printable keycode (its unshifted character), empty otherwise.
+std::string key_character(SDL_Keycode k) {
+  if (k <= 0 || (k & SDLK_SCANCODE_MASK) || k < 0x20 || k == 0x7f) return {};
+  char32_t c = static_cast<char32_t>(k);
+  std::string out;
+  if (c < 0x80) {
+    out.push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+  return out;
+}
+
+std::uint32_t mouse_button(std::uint8_t b) {
+  switch (b) {
+    case SDL_BUTTON_LEFT: return button::kLeft;
+    case SDL_BUTTON_RIGHT: return button::kRight;
+    case SDL_BUTTON_MIDDLE: return button::kMiddle;
+    case SDL_BUTTON_X1: return button::kBack;
+    case SDL_BUTTON_X2: return button::kForward;
+    default: return b;
+  }
+}
+
+// Pixels per point of a window (1.0 on X11).
+double pixel_ratio(std::uint32_t window_id) {
+  SDL_Window* w = SDL_GetWindowFromID(window_id);
+  if (!w) return 1.0;
+  int pw = 0, ph = 0, lw = 0, lh = 0;
+  SDL_GetWindowSizeInPixels(w, &pw, &ph);
+  SDL_GetWindowSize(w, &lw, &lh);
+  return lw > 0 && pw > 0 ? static_cast<double>(pw) / lw : 1.0;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// 5. The loop
+
+namespace {
+
+// Turns SDL events into window events. A key press is held back until the
+// next event so that the text it typed (a separate SDL event right behind
+// it) travels with it.
+class Translator {
+ public:
+  Translator(detail::Core& core, Handler& handler, std::uint32_t user_type)
+      : core_(core), handler_(handler), user_type_(user_type) {}
+
+  void feed(const SDL_Event& ev) {
+    if (ev.type == SDL_TEXTINPUT) {
+      if (pending_ && pending_window_ == ev.text.windowID && !pending_->text) {
+        pending_->text = std::string(ev.text.text);
+        flush();
+        return;
+      }
+      flush();
+      // Text without a key (an input method's commit): a key event that only
+      // carries text.
+      KeyEvent k;
+      k.pressed = true;
+      k.text = std::string(ev.text.text);
+      k.character = *k.text;
+      WindowEvent we;
+      we.kind = WindowEvent::Kind::KeyboardInput;
+      we.key = std::move(k);
+      send(ev.text.windowID, we);
+      return;
+    }
+    flush();
+    if (ev.type == user_type_) {
+      handler_.user_event(static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(ev.user.data1)),
+                          static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(ev.user.data2)));
+      return;
+    }
+    switch (ev.type) {
+      case SDL_WINDOWEVENT: window(ev.window); break;
+      case SDL_KEYDOWN:
+      case SDL_KEYUP: key(ev.key); break;
+      case SDL_MOUSEMOTION: {
+        double r = pixel_ratio(ev.motion.windowID);
+        WindowEvent we;
+        we.kind = WindowEvent::Kind::CursorMoved;
+        we.px = ev.motion.x * r;
+        we.py = ev.motion.y * r;
+        send(ev.motion.windowID, we);
+        break;
+      }
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP: {
+        WindowEvent we;
+        we.kind = WindowEvent::Kind::MouseInput;
+        we.flag = ev.type == SDL_MOUSEBUTTONDOWN;
+        we.button = mouse_button(ev.button.button);
+        send(ev.button.windowID, we);
+        break;
+      }
+      case SDL_MOUSEWHEEL: {
+        WindowEvent we;
+        we.kind = WindowEvent::Kind::MouseWheel;
+        we.lines = true;
+        double sign = ev.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0 : 1.0;
+        we.dx = sign * ev.wheel.preciseX;
+        we.dy = sign * ev.wheel.preciseY;
+        send(ev.wheel.windowID, we);
+        break;
+      }
+      case SDL_DROPFILE: {
+        WindowEvent we;
+        we.kind = WindowEvent::Kind::DroppedFile;
+        if (ev.drop.file) {
+          we.path = ev.drop.file;
+          SDL_free(ev.drop.file);
+        }
+        send(ev.drop.windowID, we);
+        break;
+      }
+      default: break;  // device events, quit, clipboard and the rest
+    }
+  }
+
+  void flush() {
+    if (!pending_) return;
+    WindowEvent we;
+    we.kind = WindowEvent::Kind::KeyboardInput;
+    we.key = std::move(*pending_);
+    pending_.reset();
+    send(pending_window_, we);
+  }
+
+ private:
+  void send(std::uint32_t window_id, const WindowEvent& we) {
+    if (core_.find(window_id) == nullptr) return;
+    handler_.window_event(window_id, we);
+  }
+
+  void modifiers(std::uint32_t window_id, SDL_Keymod m) {
+    std::uint32_t bits = mod_bits(m);
+    if (bits == core_.modifiers) return;
+    core_.modifiers = bits;
+    WindowEvent we;
+    we.kind = WindowEvent::Kind::ModifiersChanged;
+    we.modifiers = bits;
+    send(window_id, we);
+  }
+
+  void key(const SDL_KeyboardEvent& k) {
+    // A modifier key's own event moves the modifier state; SDL reports the
+    // state after the key in SDL_GetModState.
+    modifiers(k.windowID, SDL_GetModState());
+    KeyEvent ke;
+    ke.named = named_key(k.keysym.sym);
+    if (ke.named == key::kNone) ke.character = key_character(k.keysym.sym);
+    ke.pressed = k.state == SDL_PRESSED;
+    ke.repeat = k.repeat != 0;
+    ke.scancode = static_cast<std::uint32_t>(k.keysym.scancode);
+    if (ke.pressed) {
+      pending_ = std::move(ke);
+      pending_window_ = k.windowID;
+      return;
+    }
+    WindowEvent we;
+    we.kind = WindowEvent::Kind::KeyboardInput;
+    we.key = std::move(ke);
+    send(k.windowID, we);
+  }
+
+  void window(const SDL_WindowEvent& w) {
+    WindowEvent we;
+    switch (w.event) {
+      case SDL_WINDOWEVENT_SIZE_CHANGED: {
+        Window* win = core_.find(w.windowID);
+        if (!win) return;
+        we.kind = WindowEvent::Kind::Resized;
+        we.size = win->inner_size();
+        break;
+      }
+      case SDL_WINDOWEVENT_MOVED:
+        we.kind = WindowEvent::Kind::Moved;
+        we.x = w.data1;
+        we.y = w.data2;
+        break;
+      case SDL_WINDOWEVENT_CLOSE: we.kind = WindowEvent::Kind::CloseRequested; break;
+      case SDL_WINDOWEVENT_FOCUS_GAINED:
+      case SDL_WINDOWEVENT_FOCUS_LOST:
+        we.kind = WindowEvent::Kind::Focused;
+        we.flag = w.event == SDL_WINDOWEVENT_FOCUS_GAINED;
+        break;
+      case SDL_WINDOWEVENT_ENTER:
+        if (Window* win = core_.find(w.windowID)) core_.apply_cursor(*win);
+        we.kind = WindowEvent::Kind::CursorEntered;
+        break;
+      case SDL_WINDOWEVENT_LEAVE: we.kind = WindowEvent::Kind::CursorLeft; break;
+      case SDL_WINDOWEVENT_SHOWN:
+      case SDL_WINDOWEVENT_RESTORED:
+        we.kind = WindowEvent::Kind::Occluded;
+        we.flag = false;
+        break;
+      case SDL_WINDOWEVENT_HIDDEN:
+      case SDL_WINDOWEVENT_MINIMIZED:
+        we.kind = WindowEvent::Kind::Occluded;
+        we.flag = true;
+        break;
+      case SDL_WINDOWEVENT_EXPOSED:
+        if (core_.find(w.windowID)) core_.redraws.insert(w.windowID);
+        return;
+      case SDL_WINDOWEVENT_RESIZED:  // followed by SIZE_CHANGED, which reports it
+        return;
+      default: we.kind = WindowEvent::Kind::Other; break;
+    }
+    send(w.windowID, we);
+  }
+
+  detail::Core& core_;
+  Handler& handler_;
+  std::uint32_t user_type_;
+  std::optional<KeyEvent> pending_;
+  std::uint32_t pending_window_ = 0;
+};
+
+bool on_main_thread() { return ::syscall(SYS_gettid) == ::getpid(); }
+
+}  // namespace
+
+std::expected<std::unique_ptr<EventLoop>, std::string> EventLoop::create() {
+  if (!on_main_thread()) return std::unexpected("the event loop must be created on the main thread");
+  if (g_loop_created.exchange(true)) return std::unexpected("an event loop exists already in this process");
+  SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return std::unexpected(std::string(SDL_GetError()));
+  auto core = std::make_shared<detail::Core>();
+  Uint32 type = SDL_RegisterEvents(1);
+  if (type == static_cast<Uint32>(-1)) return std::unexpected("no user event type left");
+  core->proxy->event_type = type;
+  SDL_StartTextInput();
+  return std::unique_ptr<EventLoop>(new EventLoop(std::move(core)));
+}
+
+EventLoop::~EventLoop() = default;
+
+EventProxy EventLoop::proxy() const { return EventProxy(core_->proxy); }
+
+std::expected<std::shared_ptr<Window>, std::string> EventLoop::create_window(const WindowAttributes& a) {
+  Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
+  flags |= a.visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
+  if (!a.decorations) flags |= SDL_WINDOW_BORDERLESS;
+  if (a.resizable) flags |= SDL_WINDOW_RESIZABLE;
+  if (a.maximized) flags |= SDL_WINDOW_MAXIMIZED;
+  LogicalSize size = a.inner_size.value_or(LogicalSize{800, 600});
+  int x = a.position ? a.position->first : static_cast<int>(SDL_WINDOWPOS_UNDEFINED);
+  int y = a.position ? a.position->second : static_cast<int>(SDL_WINDOWPOS_UNDEFINED);
+  SDL_Window* w = SDL_CreateWindow(a.title.c_str(), x, y, static_cast<int>(std::lround(size.width)),
+                                   static_cast<int>(std::lround(size.height)), flags);
+  if (!w) return std::unexpected(std::string(SDL_GetError()));
+  if (a.min_inner_size)
+    SDL_SetWindowMinimumSize(w, static_cast<int>(std::lround(a.min_inner_size->width)),
+                             static_cast<int>(std::lround(a.min_inner_size->height)));
+  std::uint64_t id = SDL_GetWindowID(w);
+  std::shared_ptr<Window> window(new Window(core_, w, id));
+  core_->windows[id] = window.get();
+  if (a.visible && a.active) SDL_RaiseWindow(w);
+  return window;
+}
+
+void EventLoop::set_control_flow(std::optional<Instant> wake_at) { core_->wake_at = wake_at; }
+std::optional<Instant> EventLoop::control_flow() const { return core_->wake_at; }
+
+void EventLoop::exit(int code) {
+  core_->exit_requested = true;
+  core_->exit_code = code;
+}
+
+int EventLoop::run(Handler& handler) {
+  auto& core = *core_;
+  core.exit_requested = false;
+  Translator tr(core, handler, core.proxy->event_type);
+  auto deliver_redraws_and_wait_hook = [&] {
+    tr.flush();
+    // Redraws requested while they are delivered wait for the next round.
+    auto redraws = std::exchange(core.redraws, {});
+    for (std::uint64_t id : redraws) {
+      if (core.exit_requested) break;
+      if (!core.find(id)) continue;
+      WindowEvent we;
+      we.kind = WindowEvent::Kind::RedrawRequested;
+      handler.window_event(id, we);
+    }
+    if (!core.exit_requested) handler.about_to_wait();
+  };
+
+  handler.new_events(StartCause::Init);
+  handler.resumed();
+  deliver_redraws_and_wait_hook();
+  constexpr int kMaxDrain = 4096;  // bounds one round so redraws are never starved
+  while (!core.exit_requested) {
+    SDL_Event ev;
+    bool have = false;
+    StartCause cause = StartCause::WaitCancelled;
+    if (!core.redraws.empty()) {
+      cause = StartCause::Poll;
+      have = SDL_PollEvent(&ev) == 1;
+    } else if (core.wake_at) {
+      auto left = *core.wake_at - std::chrono::steady_clock::now();
+      if (left <= Instant::duration::zero()) {
+        cause = StartCause::ResumeTimeReached;
+        have = SDL_PollEvent(&ev) == 1;
+      } else {
+        // Round up so the wake never comes before the instant.
+        auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+        int timeout = ms > 1'000'000 ? 1'000'000 : static_cast<int>(ms);
+        have = SDL_WaitEventTimeout(&ev, timeout) == 1;
+        if (!have && std::chrono::steady_clock::now() >= *core.wake_at) cause = StartCause::ResumeTimeReached;
+      }
+    } else {
+      have = SDL_WaitEvent(&ev) == 1;
+    }
+    handler.new_events(cause);
+    int drained = 0;
+    if (have) {
+      tr.feed(ev);
+      ++drained;
+    }
+    while (!core.exit_requested && drained < kMaxDrain && SDL_PollEvent(&ev) == 1) {
+      tr.feed(ev);
+      ++drained;
+    }
+    if (core.exit_requested) break;
+    deliver_redraws_and_wait_hook();
+  }
+  tr.flush();
+  return core.exit_code;
+}
+
+}  // namespace window_loop

@@ -1,0 +1,249 @@
+#pragma once
+// Window and event-loop layer.
+//
+// What the shell needs of a windowing library, over SDL2: one event loop on
+// the main thread with user events that any thread may post through an
+// `EventProxy`; windows created from attributes, with ids, sizes, focus,
+// visibility, cursors and redraw requests; input translated to our own
+// records (keys with their text, modifier bits, pointer, wheel, files); wait
+// for events or wait until an instant, and never a busy loop.
+//
+// Everything here except `EventProxy` belongs to the main thread. The loop
+// delivers, per wake: new events (with the start cause), the window and user
+// events that arrived, the redraws requested so far, then about-to-wait. A
+// redraw requested during about-to-wait keeps the loop from sleeping.
+// SDL stays out of this header.
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace window_loop {
+
+using Instant = std::chrono::steady_clock::time_point;
+
+struct LogicalSize {
+  double width = 0;
+  double height = 0;
+};
+
+struct PhysicalSize {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  friend bool operator==(PhysicalSize, PhysicalSize) = default;
+};
+
+struct WindowAttributes {
+  std::string title;
+  std::optional<LogicalSize> inner_size;
+  std::optional<LogicalSize> min_inner_size;
+  std::optional<std::pair<int, int>> position;
+  bool visible = true;
+  bool active = true;
+  bool decorations = true;
+  bool resizable = true;
+  bool maximized = false;
+  bool transparent = false;
+  // A drop shadow around an undecorated window: a Windows service; the X11
+  // window manager decides shadows here.
+  bool undecorated_shadow = false;
+};
+
+enum class StartCause : std::uint8_t { Init, Poll, WaitCancelled, ResumeTimeReached };
+
+// Modifier bits as the input code tests them.
+inline constexpr std::uint32_t kModShift = 0x4;
+inline constexpr std::uint32_t kModCtrl = 0x20;
+inline constexpr std::uint32_t kModAlt = 0x100;
+inline constexpr std::uint32_t kModSuper = 0x800;
+
+// Named-key codes (0 = not a named key).
+namespace key {
+inline constexpr std::uint32_t kNone = 0;
+inline constexpr std::uint32_t kEnter = 14;
+inline constexpr std::uint32_t kTab = 15;
+inline constexpr std::uint32_t kSpace = 16;
+inline constexpr std::uint32_t kArrowDown = 17;
+inline constexpr std::uint32_t kArrowLeft = 18;
+inline constexpr std::uint32_t kArrowRight = 19;
+inline constexpr std::uint32_t kArrowUp = 20;
+inline constexpr std::uint32_t kEnd = 21;
+inline constexpr std::uint32_t kHome = 22;
+inline constexpr std::uint32_t kBackspace = 25;
+inline constexpr std::uint32_t kDelete = 30;
+inline constexpr std::uint32_t kEscape = 42;
+inline constexpr std::uint32_t kF12 = 282;
+}  // namespace key
+
+// Mouse button values.
+namespace button {
+inline constexpr std::uint32_t kLeft = 0;
+inline constexpr std::uint32_t kRight = 1;
+inline constexpr std::uint32_t kMiddle = 2;
+inline constexpr std::uint32_t kBack = 3;
+inline constexpr std::uint32_t kForward = 4;
+}  // namespace button
+
+// Resize directions of `Window::drag_resize_window`.
+enum class ResizeDirection : std::uint8_t { East, North, NorthEast, NorthWest, South, SouthEast, SouthWest, West };
+
+struct KeyEvent {
+  // The logical key: a named-key code, or (named == 0) the character text.
+  std::uint32_t named = key::kNone;
+  std::string character;
+  // The text the key typed, when it typed any.
+  std::optional<std::string> text;
+  bool pressed = false;
+  bool repeat = false;
+  std::uint32_t scancode = 0;
+};
+
+struct WindowEvent {
+  enum class Kind : std::uint8_t {
+    Resized,           // size (physical)
+    Moved,             // x, y
+    CloseRequested,
+    Focused,           // flag: gained
+    KeyboardInput,     // key
+    ModifiersChanged,  // modifiers
+    CursorMoved,       // px, py (physical)
+    CursorEntered,
+    CursorLeft,
+    MouseWheel,        // lines, dx, dy
+    MouseInput,        // flag: pressed; button
+    ScaleFactorChanged,  // scale
+    ThemeChanged,
+    Occluded,          // flag: occluded
+    RedrawRequested,
+    DroppedFile,       // path
+    Other,
+  };
+  Kind kind = Kind::Other;
+  PhysicalSize size;
+  int x = 0, y = 0;
+  bool flag = false;
+  KeyEvent key;
+  std::uint32_t modifiers = 0;
+  double px = 0, py = 0;
+  bool lines = true;  // wheel delta in lines (else pixels)
+  double dx = 0, dy = 0;
+  std::uint32_t button = 0;
+  double scale = 1.0;
+  std::string path;
+};
+
+// Posts user events from any thread.
+class EventProxy {
+ public:
+  EventProxy() = default;
+  // False when the loop is gone; the event is dropped then.
+  bool send_event(std::uint64_t kind, std::uint64_t payload) const;
+
+  struct State;
+  explicit EventProxy(std::shared_ptr<State> s) : s_(std::move(s)) {}
+
+ private:
+  std::shared_ptr<State> s_;
+};
+
+namespace detail {
+struct Core;
+}
+
+class Window {
+ public:
+  ~Window();
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+
+  std::uint64_t id() const { return id_; }
+  PhysicalSize inner_size() const;
+  double scale_factor() const;
+  std::pair<int, int> outer_position() const;
+  bool is_maximized() const;
+  bool is_minimized() const;
+  bool has_focus() const;
+  bool is_visible() const;
+
+  void request_redraw();
+  void set_visible(bool visible);
+  void focus();
+  void set_title(std::string_view title);
+  void request_inner_size(double logical_width, double logical_height);
+  void set_min_inner_size(double logical_width, double logical_height);
+  // Cursor icon numbers: 0 default, 3 pointer, 8 text, 17..24 the edge
+  // resizes E N NE NW S SE SW W, 25 EW, 26 NS, 27 NESW, 28 NWSE, 29 column,
+  // 30 row; the others map to their nearest system cursor.
+  void set_cursor(std::uint32_t icon);
+  std::uint32_t cursor() const { return cursor_; }
+  void set_minimized();
+  void set_maximized(bool maximized);
+  // OS-driven move or resize from the current press (the window manager's
+  // _NET_WM_MOVERESIZE); nothing happens without a window manager.
+  void drag_window();
+  void drag_resize_window(ResizeDirection direction);
+  // Called before a frame is presented; nothing to do on X11.
+  void pre_present_notify() {}
+  // The display's refresh rate; 60 Hz when the display reports none.
+  double refresh_rate_hz() const;
+  // The SDL_Window*, for the GPU layer.
+  void* native_handle() const { return sdl_; }
+
+ private:
+  friend struct detail::Core;
+  friend class EventLoop;
+  Window(std::shared_ptr<detail::Core> core, void* sdl, std::uint64_t id) : core_(std::move(core)), sdl_(sdl), id_(id) {}
+  void send_moveresize(long direction);
+
+  std::shared_ptr<detail::Core> core_;
+  void* sdl_ = nullptr;
+  std::uint64_t id_ = 0;
+  std::uint32_t cursor_ = 0;
+};
+
+class Handler {
+ public:
+  virtual ~Handler() = default;
+  virtual void new_events(StartCause cause) = 0;
+  virtual void resumed() = 0;
+  virtual void window_event(std::uint64_t window_id, const WindowEvent& event) = 0;
+  virtual void user_event(std::uint64_t kind, std::uint64_t payload) = 0;
+  virtual void about_to_wait() = 0;
+};
+
+class EventLoop {
+ public:
+  // Creates the one loop of the process; it must be the main thread, and a
+  // second creation is refused.
+  static std::expected<std::unique_ptr<EventLoop>, std::string> create();
+  ~EventLoop();
+  EventLoop(const EventLoop&) = delete;
+  EventLoop& operator=(const EventLoop&) = delete;
+
+  EventProxy proxy() const;
+  std::expected<std::shared_ptr<Window>, std::string> create_window(const WindowAttributes& attributes);
+
+  // Wait for events (none) or wait until the instant.
+  void set_control_flow(std::optional<Instant> wake_at);
+  std::optional<Instant> control_flow() const;
+  void exit(int code = 0);
+
+  // Runs until `exit`; answers the exit code.
+  int run(Handler& handler);
+
+ private:
+  explicit EventLoop(std::shared_ptr<detail::Core> core) : core_(std::move(core)) {}
+  std::shared_ptr<detail::Core> core_;
+};
+
+// Maps the number of a cursor icon to the SDL system cursor it shows (for
+// tests: the collapse of icons 17..30 onto the four resize cursors).
+int system_cursor_for_icon(std::uint32_t icon);
+// The _NET_WM_MOVERESIZE direction of a resize direction.
+long net_wm_direction(ResizeDirection direction);
+
+}  // namespace window_loop
