@@ -1,0 +1,779 @@
+// The OpenGL 4.5 core back end (libepoxy, one context, SDL2 windows).
+//
+// What must stay true:
+//  - glClipControl(UPPER_LEFT, ZERO_TO_ONE) is set once, so offscreen memory
+//    is top row first and depth runs 0..1 as in WebGPU; only present flips.
+//  - GL_FRAMEBUFFER_SRGB is on while rendering and resolving (linear blending
+//    and linear MSAA resolve into sRGB targets) and off for the present blit
+//    (the frame's bytes are already encoded).
+//  - A surface frame is our own texture; present blits it to the window's
+//    default framebuffer and swaps. Where swaps do not wait for a vertical
+//    blank (Xvfb), acquire sleeps to the next display period after the last
+//    present, so a vsync loop never spins.
+//
+// Sections: formats | context and adapter | resources | pipelines |
+// command replay | fences and maps | surfaces
+#include <SDL.h>
+#include <epoxy/gl.h>
+#include <fmt/format.h>
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+#include <utility>
+#include <algorithm>
+
+#include "gpu/internal.hpp"
+
+namespace gpu {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// ---------------------------------------------------------------- formats
+
+GLenum internal_format(TextureFormat f) {
+  switch (f) {
+    case TextureFormat::R8Unorm: return GL_R8;
+    case TextureFormat::Rgba8Unorm:
+    case TextureFormat::Bgra8Unorm: return GL_RGBA8;
+    case TextureFormat::Rgba8UnormSrgb:
+    case TextureFormat::Bgra8UnormSrgb: return GL_SRGB8_ALPHA8;
+    case TextureFormat::Depth32Float: return GL_DEPTH_COMPONENT32F;
+    case TextureFormat::Undefined: break;
+  }
+  return GL_RGBA8;
+}
+GLenum pixel_format(TextureFormat f) {
+  switch (f) {
+    case TextureFormat::R8Unorm: return GL_RED;
+    case TextureFormat::Bgra8Unorm:
+    case TextureFormat::Bgra8UnormSrgb: return GL_BGRA;
+    default: return GL_RGBA;
+  }
+}
+GLenum blend_factor(BlendFactor f) {
+  switch (f) {
+    case BlendFactor::Zero: return GL_ZERO;
+    case BlendFactor::One: return GL_ONE;
+    case BlendFactor::Src: return GL_SRC_COLOR;
+    case BlendFactor::OneMinusSrc: return GL_ONE_MINUS_SRC_COLOR;
+    case BlendFactor::SrcAlpha: return GL_SRC_ALPHA;
+    case BlendFactor::OneMinusSrcAlpha: return GL_ONE_MINUS_SRC_ALPHA;
+    case BlendFactor::Dst: return GL_DST_COLOR;
+    case BlendFactor::OneMinusDst: return GL_ONE_MINUS_DST_COLOR;
+    case BlendFactor::DstAlpha: return GL_DST_ALPHA;
+    case BlendFactor::OneMinusDstAlpha: return GL_ONE_MINUS_DST_ALPHA;
+  }
+  return GL_ONE;
+}
+GLenum blend_op(BlendOperation o) {
+  switch (o) {
+    case BlendOperation::Add: return GL_FUNC_ADD;
+    case BlendOperation::Subtract: return GL_FUNC_SUBTRACT;
+    case BlendOperation::ReverseSubtract: return GL_FUNC_REVERSE_SUBTRACT;
+    case BlendOperation::Min: return GL_MIN;
+    case BlendOperation::Max: return GL_MAX;
+  }
+  return GL_FUNC_ADD;
+}
+GLenum compare(CompareFunction c) {
+  switch (c) {
+    case CompareFunction::Always: return GL_ALWAYS;
+    case CompareFunction::Never: return GL_NEVER;
+    case CompareFunction::Less: return GL_LESS;
+    case CompareFunction::LessEqual: return GL_LEQUAL;
+    case CompareFunction::Equal: return GL_EQUAL;
+    case CompareFunction::Greater: return GL_GREATER;
+    case CompareFunction::GreaterEqual: return GL_GEQUAL;
+    case CompareFunction::NotEqual: return GL_NOTEQUAL;
+  }
+  return GL_ALWAYS;
+}
+GLenum topology(PrimitiveTopology t) {
+  switch (t) {
+    case PrimitiveTopology::TriangleList: return GL_TRIANGLES;
+    case PrimitiveTopology::TriangleStrip: return GL_TRIANGLE_STRIP;
+    case PrimitiveTopology::LineList: return GL_LINES;
+  }
+  return GL_TRIANGLES;
+}
+GLenum address(AddressMode a) {
+  switch (a) {
+    case AddressMode::ClampToEdge: return GL_CLAMP_TO_EDGE;
+    case AddressMode::Repeat: return GL_REPEAT;
+    case AddressMode::MirrorRepeat: return GL_MIRRORED_REPEAT;
+  }
+  return GL_CLAMP_TO_EDGE;
+}
+
+constexpr GLenum kMaxAnisotropy = 0x84FE;  // GL_TEXTURE_MAX_ANISOTROPY (4.6, ARB/EXT before)
+
+void APIENTRY debug_callback(GLenum, GLenum type, GLuint, GLenum severity, GLsizei, const GLchar* message,
+                             const void* user) {
+  if (type != GL_DEBUG_TYPE_ERROR && severity != GL_DEBUG_SEVERITY_HIGH) return;
+  auto* sink = static_cast<std::vector<std::string>*>(const_cast<void*>(user));
+  if (sink->size() < 64) sink->emplace_back(message);
+}
+
+struct GlPipeline {
+  GLuint program = 0;
+  GLuint vao = 0;
+  PipelineRec rec;
+};
+
+struct GlSurface {
+  SDL_Window* window = nullptr;
+  GLuint read_fbo = 0;
+  Clock::time_point last_present{};
+  bool swap_blocks = false;  // the last swap waited for a vertical blank
+};
+
+// ---------------------------------------------------------------- backend
+
+class GlBackend final : public Backend {
+ public:
+  ~GlBackend() override {
+    if (ctx_) {
+      for (auto& [k, fbo] : fbos_) glDeleteFramebuffers(1, &fbo);
+      for (auto& [s, sync] : fences_) glDeleteSync(sync);
+      SDL_GL_DeleteContext(ctx_);
+    }
+  }
+
+  const char* name() const override { return "GL"; }
+
+  bool surface_supported(const SurfaceSource& source) override {
+    auto* w = static_cast<SDL_Window*>(source.window);
+    return w && (SDL_GetWindowFlags(w) & SDL_WINDOW_OPENGL);
+  }
+
+  std::optional<AdapterInfo> open_adapter(const SurfaceSource* compatible, Limits& limits,
+                                          std::uint32_t& features) override {
+    if (!compatible || !compatible->window) return std::nullopt;
+    window_ = static_cast<SDL_Window*>(compatible->window);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 4);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 5);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    ctx_ = SDL_GL_CreateContext(window_);
+    if (!ctx_) return std::nullopt;
+    if (epoxy_gl_version() < 45) {
+      SDL_GL_DeleteContext(ctx_);
+      ctx_ = nullptr;
+      return std::nullopt;
+    }
+    current_ = window_;
+    AdapterInfo info;
+    info.name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    info.backend = "Gl";
+    info.device_type = (info.name.find("llvmpipe") != std::string::npos || info.name.find("softpipe") != std::string::npos)
+                           ? DeviceType::Cpu
+                           : DeviceType::Other;
+    GLint max_size = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_size);
+    limits.max_texture_dimension_2d = static_cast<std::uint32_t>(max_size);
+    GLint bits = 0;
+    glGetQueryiv(GL_TIMESTAMP, GL_QUERY_COUNTER_BITS, &bits);
+    features = bits > 0 ? std::uint32_t{Feature::TimestampQuery} : 0u;
+    glEnable(GL_DEBUG_OUTPUT);
+    glDebugMessageCallback(debug_callback, &driver_errors_);
+    glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
+    glEnable(GL_FRAMEBUFFER_SRGB);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_DITHER);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    return info;
+  }
+  bool open_device() override { return ctx_ != nullptr; }
+  std::vector<TextureFormat> surface_formats(const SurfaceSource&) override {
+    // Only RGBA layouts: our surface frame is a texture we own.
+    return {TextureFormat::Rgba8UnormSrgb, TextureFormat::Rgba8Unorm};
+  }
+  std::vector<std::string> take_driver_errors() override { return std::exchange(driver_errors_, {}); }
+
+  // ---------------------------------------------------------------- resources
+
+  void create_buffer(std::uint32_t id, const BufferRec& rec, bool mapped) override {
+    GLuint b = 0;
+    glCreateBuffers(1, &b);
+    GLbitfield flags = GL_DYNAMIC_STORAGE_BIT;
+    if (rec.usage & BufferUsage::MapRead) flags |= GL_MAP_READ_BIT | GL_CLIENT_STORAGE_BIT;
+    glNamedBufferStorage(b, static_cast<GLsizeiptr>(std::max<std::uint64_t>(rec.size, 4)), nullptr, flags);
+    label(GL_BUFFER, b, rec.label);
+    auto& gb = buffers_[id];
+    gb.name = b;
+    if (mapped) gb.staging.assign(rec.size, 0);
+  }
+  void destroy_buffer(std::uint32_t id) override {
+    auto it = buffers_.find(id);
+    if (it == buffers_.end()) return;
+    glDeleteBuffers(1, &it->second.name);
+    buffers_.erase(it);
+  }
+  void write_buffer(std::uint32_t id, std::uint64_t offset, const void* data, std::size_t size) override {
+    glNamedBufferSubData(buffers_.at(id).name, static_cast<GLintptr>(offset), static_cast<GLsizeiptr>(size), data);
+  }
+
+  void create_texture(std::uint32_t id, const TextureRec& rec) override {
+    const auto& d = rec.desc;
+    GLuint t = 0;
+    if (d.sample_count > 1) {
+      glCreateTextures(GL_TEXTURE_2D_MULTISAMPLE, 1, &t);
+      glTextureStorage2DMultisample(t, static_cast<GLsizei>(d.sample_count), internal_format(d.format),
+                                    static_cast<GLsizei>(d.width), static_cast<GLsizei>(d.height), GL_TRUE);
+    } else {
+      glCreateTextures(GL_TEXTURE_2D, 1, &t);
+      glTextureStorage2D(t, static_cast<GLsizei>(d.mip_level_count), internal_format(d.format),
+                         static_cast<GLsizei>(d.width), static_cast<GLsizei>(d.height));
+      glTextureParameteri(t, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(d.mip_level_count - 1));
+    }
+    if (d.format == TextureFormat::Bgra8Unorm || d.format == TextureFormat::Bgra8UnormSrgb) {
+      // Stored as RGBA; sampling swizzles so shaders read the same channels.
+      GLint swz[4] = {GL_BLUE, GL_GREEN, GL_RED, GL_ALPHA};
+      if (d.sample_count == 1) glTextureParameteriv(t, GL_TEXTURE_SWIZZLE_RGBA, swz);
+    }
+    label(GL_TEXTURE, t, rec.label);
+    textures_[id] = t;
+  }
+  void destroy_texture(std::uint32_t id) override {
+    auto it = textures_.find(id);
+    if (it == textures_.end()) return;
+    glDeleteTextures(1, &it->second);
+    textures_.erase(it);
+  }
+  void write_texture(std::uint32_t id, const TextureRec& rec, std::uint32_t mip, std::uint32_t x, std::uint32_t y,
+                     std::uint32_t w, std::uint32_t h, const void* data, std::uint32_t bytes_per_row) override {
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(bytes_per_row / bytes_per_pixel(rec.desc.format)));
+    glTextureSubImage2D(textures_.at(id), static_cast<GLint>(mip), static_cast<GLint>(x), static_cast<GLint>(y),
+                        static_cast<GLsizei>(w), static_cast<GLsizei>(h), pixel_format(rec.desc.format),
+                        GL_UNSIGNED_BYTE, data);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  }
+  void create_view(std::uint32_t id, const ViewRec& rec, const TextureRec& tex) override {
+    GLuint v = 0;
+    glGenTextures(1, &v);
+    GLenum target = tex.desc.sample_count > 1 ? GL_TEXTURE_2D_MULTISAMPLE : GL_TEXTURE_2D;
+    glTextureView(v, target, textures_.at(rec.texture), internal_format(tex.desc.format), rec.base_mip, rec.mip_count, 0, 1);
+    label(GL_TEXTURE, v, rec.label);
+    views_[id] = v;
+  }
+  void destroy_view(std::uint32_t id) override {
+    auto it = views_.find(id);
+    if (it == views_.end()) return;
+    forget_fbos(it->second);
+    glDeleteTextures(1, &it->second);
+    views_.erase(it);
+  }
+  void create_sampler(std::uint32_t id, const SamplerRec& rec) override {
+    GLuint s = 0;
+    glCreateSamplers(1, &s);
+    const auto& d = rec.desc;
+    glSamplerParameteri(s, GL_TEXTURE_WRAP_S, static_cast<GLint>(address(d.address_u)));
+    glSamplerParameteri(s, GL_TEXTURE_WRAP_T, static_cast<GLint>(address(d.address_v)));
+    glSamplerParameteri(s, GL_TEXTURE_MAG_FILTER, d.mag_filter == FilterMode::Linear ? GL_LINEAR : GL_NEAREST);
+    GLenum min = d.min_filter == FilterMode::Linear
+                     ? (d.mipmap_filter == FilterMode::Linear ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR_MIPMAP_NEAREST)
+                     : (d.mipmap_filter == FilterMode::Linear ? GL_NEAREST_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST);
+    glSamplerParameteri(s, GL_TEXTURE_MIN_FILTER, static_cast<GLint>(min));
+    glSamplerParameterf(s, GL_TEXTURE_MIN_LOD, d.lod_min_clamp);
+    glSamplerParameterf(s, GL_TEXTURE_MAX_LOD, d.lod_max_clamp);
+    if (d.max_anisotropy > 1) glSamplerParameterf(s, kMaxAnisotropy, d.max_anisotropy);
+    label(GL_SAMPLER, s, rec.label);
+    samplers_[id] = s;
+  }
+  void destroy_sampler(std::uint32_t id) override {
+    auto it = samplers_.find(id);
+    if (it == samplers_.end()) return;
+    glDeleteSamplers(1, &it->second);
+    samplers_.erase(it);
+  }
+
+  // ---------------------------------------------------------------- pipelines
+
+  std::optional<std::string> create_shader(std::uint32_t id, std::string_view glsl, const std::string&) override {
+    shaders_[id] = std::string(glsl);
+    return std::nullopt;
+  }
+  void destroy_shader(std::uint32_t id) override { shaders_.erase(id); }
+
+  std::optional<std::string> create_pipeline(std::uint32_t id, const PipelineRec& rec) override {
+    const std::string& src = shaders_.at(rec.module);
+    std::string log;
+    GLuint vs = compile(GL_VERTEX_SHADER, src, rec.vertex_entry, log);
+    if (!vs) return "vertex stage: " + log;
+    GLuint fs = 0;
+    if (!rec.targets.empty()) {
+      fs = compile(GL_FRAGMENT_SHADER, src, rec.fragment_entry, log);
+      if (!fs) {
+        glDeleteShader(vs);
+        return "fragment stage: " + log;
+      }
+    }
+    GLuint prog = glCreateProgram();
+    glAttachShader(prog, vs);
+    if (fs) glAttachShader(prog, fs);
+    glLinkProgram(prog);
+    glDeleteShader(vs);
+    if (fs) glDeleteShader(fs);
+    GLint ok = 0;
+    glGetProgramiv(prog, GL_LINK_STATUS, &ok);
+    if (!ok) {
+      char buf[2048];
+      glGetProgramInfoLog(prog, sizeof buf, nullptr, buf);
+      glDeleteProgram(prog);
+      return std::string("link: ") + buf;
+    }
+    label(GL_PROGRAM, prog, rec.label);
+    GLuint vao = 0;
+    glCreateVertexArrays(1, &vao);
+    for (std::size_t b = 0; b < rec.buffers.size(); ++b) {
+      const auto& vb = rec.buffers[b];
+      for (const auto& a : vb.attributes) {
+        GLuint loc = a.shader_location;
+        glEnableVertexArrayAttrib(vao, loc);
+        auto off = static_cast<GLuint>(a.offset);
+        switch (a.format) {
+          case VertexFormat::Float32: glVertexArrayAttribFormat(vao, loc, 1, GL_FLOAT, GL_FALSE, off); break;
+          case VertexFormat::Float32x2: glVertexArrayAttribFormat(vao, loc, 2, GL_FLOAT, GL_FALSE, off); break;
+          case VertexFormat::Float32x3: glVertexArrayAttribFormat(vao, loc, 3, GL_FLOAT, GL_FALSE, off); break;
+          case VertexFormat::Float32x4: glVertexArrayAttribFormat(vao, loc, 4, GL_FLOAT, GL_FALSE, off); break;
+          case VertexFormat::Uint16x4: glVertexArrayAttribIFormat(vao, loc, 4, GL_UNSIGNED_SHORT, off); break;
+          case VertexFormat::Uint32: glVertexArrayAttribIFormat(vao, loc, 1, GL_UNSIGNED_INT, off); break;
+          case VertexFormat::Unorm8x4: glVertexArrayAttribFormat(vao, loc, 4, GL_UNSIGNED_BYTE, GL_TRUE, off); break;
+        }
+        glVertexArrayAttribBinding(vao, loc, static_cast<GLuint>(b));
+      }
+      glVertexArrayBindingDivisor(vao, static_cast<GLuint>(b), vb.step == VertexStepMode::Instance ? 1 : 0);
+    }
+    pipelines_[id] = GlPipeline{prog, vao, rec};
+    return std::nullopt;
+  }
+  void destroy_pipeline(std::uint32_t id) override {
+    auto it = pipelines_.find(id);
+    if (it == pipelines_.end()) return;
+    glDeleteProgram(it->second.program);
+    glDeleteVertexArrays(1, &it->second.vao);
+    if (bound_pipeline_ == id) bound_pipeline_ = 0;
+    pipelines_.erase(it);
+  }
+  void create_query_set(std::uint32_t id, const QuerySetRec& rec) override {
+    std::vector<GLuint> q(rec.count);
+    glCreateQueries(GL_TIMESTAMP, static_cast<GLsizei>(rec.count), q.data());
+    queries_[id] = std::move(q);
+  }
+  void destroy_query_set(std::uint32_t id) override {
+    auto it = queries_.find(id);
+    if (it == queries_.end()) return;
+    glDeleteQueries(static_cast<GLsizei>(it->second.size()), it->second.data());
+    queries_.erase(it);
+  }
+
+  // ---------------------------------------------------------------- replay
+
+  void execute(const std::vector<Cmd>& cmds, const DeviceState& d) override {
+    State st;
+    for (const auto& c : cmds) {
+      std::visit([&](const auto& x) { run(x, st, d); }, c);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  }
+
+  // ---------------------------------------------------------------- fences and maps
+
+  void fence(std::uint64_t serial) override {
+    fences_.emplace_back(serial, glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0));
+    glFlush();
+  }
+  bool serial_done(std::uint64_t serial, bool wait) override {
+    while (!fences_.empty() && fences_.front().first <= serial) {
+      GLenum r = glClientWaitSync(fences_.front().second, GL_SYNC_FLUSH_COMMANDS_BIT, wait ? 5'000'000'000ull : 0);
+      if (r == GL_TIMEOUT_EXPIRED || r == GL_WAIT_FAILED) return false;
+      glDeleteSync(fences_.front().second);
+      fences_.erase(fences_.begin());
+    }
+    return true;
+  }
+  const std::uint8_t* map_read(std::uint32_t buffer, std::uint64_t offset, std::uint64_t size) override {
+    auto it = buffers_.find(buffer);
+    if (it == buffers_.end()) return nullptr;
+    auto& b = it->second;
+    if (!b.staging.empty()) return b.staging.data() + offset;
+    if (!b.mapped) {
+      b.mapped = static_cast<const std::uint8_t*>(glMapNamedBufferRange(
+          b.name, static_cast<GLintptr>(offset), static_cast<GLsizeiptr>(std::max<std::uint64_t>(size, 1)), GL_MAP_READ_BIT));
+      b.mapped_offset = offset;
+    }
+    return b.mapped;
+  }
+  void unmap(std::uint32_t buffer) override {
+    auto it = buffers_.find(buffer);
+    if (it == buffers_.end()) return;
+    auto& b = it->second;
+    if (!b.staging.empty()) {
+      glNamedBufferSubData(b.name, 0, static_cast<GLsizeiptr>(b.staging.size()), b.staging.data());
+      b.staging.clear();
+      b.staging.shrink_to_fit();
+    } else if (b.mapped) {
+      glUnmapNamedBuffer(b.name);
+      b.mapped = nullptr;
+    }
+  }
+
+  // ---------------------------------------------------------------- surfaces
+
+  void configure_surface(std::uint32_t id, const SurfaceRec& rec) override {
+    auto& s = surfaces_[id];
+    s.window = static_cast<SDL_Window*>(rec.source.window);
+  }
+  SurfaceStatus acquire(std::uint32_t id, const SurfaceRec& rec) override {
+    auto& s = surfaces_[id];
+    s.window = static_cast<SDL_Window*>(rec.source.window);
+    Uint32 flags = SDL_GetWindowFlags(s.window);
+    if (flags & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) return SurfaceStatus::Occluded;
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(s.window, &w, &h);
+    if (w <= 0 || h <= 0) return SurfaceStatus::Occluded;
+    if (static_cast<std::uint32_t>(w) != rec.config->width || static_cast<std::uint32_t>(h) != rec.config->height) {
+      return SurfaceStatus::Outdated;
+    }
+    bool vsync = rec.config->present_mode == PresentMode::AutoVsync || rec.config->present_mode == PresentMode::Fifo;
+    if (vsync && !s.swap_blocks && s.last_present != Clock::time_point{}) {
+      // FIFO without a vertical blank: wait for the next display period.
+      auto next = s.last_present + display_period(s.window);
+      if (next > Clock::now()) std::this_thread::sleep_until(next);
+    }
+    return SurfaceStatus::Success;
+  }
+  void present(std::uint32_t id, const SurfaceRec& rec) override {
+    auto& s = surfaces_[id];
+    s.window = static_cast<SDL_Window*>(rec.source.window);
+    if (current_ != s.window) {
+      SDL_GL_MakeCurrent(s.window, ctx_);
+      current_ = s.window;
+    }
+    bool vsync = rec.config->present_mode == PresentMode::AutoVsync || rec.config->present_mode == PresentMode::Fifo;
+    SDL_GL_SetSwapInterval(vsync ? 1 : 0);
+    if (!s.read_fbo) glCreateFramebuffers(1, &s.read_fbo);
+    glNamedFramebufferTexture(s.read_fbo, GL_COLOR_ATTACHMENT0, textures_.at(rec.frame_texture), 0);
+    int dw = 0, dh = 0;
+    SDL_GL_GetDrawableSize(s.window, &dw, &dh);
+    auto w = static_cast<GLint>(rec.config->width), h = static_cast<GLint>(rec.config->height);
+    glDisable(GL_FRAMEBUFFER_SRGB);
+    glDisable(GL_SCISSOR_TEST);
+    glBlitNamedFramebuffer(s.read_fbo, 0, 0, 0, w, h, 0, dh, dw, 0, GL_COLOR_BUFFER_BIT,
+                           (dw == w && dh == h) ? GL_NEAREST : GL_LINEAR);
+    glEnable(GL_FRAMEBUFFER_SRGB);
+    auto before = Clock::now();
+    SDL_GL_SwapWindow(s.window);
+    s.last_present = Clock::now();
+    s.swap_blocks = vsync && (s.last_present - before) > std::chrono::microseconds(1500);
+  }
+  void release_surface(std::uint32_t id) override {
+    auto it = surfaces_.find(id);
+    if (it == surfaces_.end()) return;
+    if (it->second.read_fbo) glDeleteFramebuffers(1, &it->second.read_fbo);
+    surfaces_.erase(it);
+  }
+
+ private:
+  struct GlBuffer {
+    GLuint name = 0;
+    std::vector<std::uint8_t> staging;  // mapped at creation
+    const std::uint8_t* mapped = nullptr;
+    std::uint64_t mapped_offset = 0;
+  };
+  struct State {
+    const CmdBeginPass* pass = nullptr;
+    GLuint fbo = 0;
+    std::uint32_t pipeline = 0;
+    struct Vb {
+      std::uint32_t buffer = 0;
+      std::uint64_t offset = 0;
+    } vbs[8];
+    std::uint32_t index_buffer = 0;
+    IndexFormat index_format = IndexFormat::Uint16;
+    std::uint64_t index_offset = 0;
+  };
+
+  static std::chrono::nanoseconds display_period(SDL_Window* w) {
+    SDL_DisplayMode mode{};
+    int hz = 0;
+    if (SDL_GetWindowDisplayMode(w, &mode) == 0) hz = mode.refresh_rate;
+    if (hz <= 0) hz = 60;
+    return std::chrono::nanoseconds(1'000'000'000LL / hz);
+  }
+
+  static void label(GLenum kind, GLuint name, const std::string& text) {
+    if (!text.empty()) glObjectLabel(kind, name, static_cast<GLsizei>(text.size()), text.data());
+  }
+
+  static GLuint compile(GLenum stage, const std::string& src, const std::string& entry, std::string& log) {
+    std::string text = "#version 450 core\n";
+    text += stage == GL_VERTEX_SHADER ? "#define GPU_VERTEX 1\n" : "#define GPU_FRAGMENT 1\n";
+    text += "#line 1\n";
+    text += src;
+    text += "\nvoid main() { " + entry + "(); }\n";
+    GLuint s = glCreateShader(stage);
+    const char* p = text.c_str();
+    glShaderSource(s, 1, &p, nullptr);
+    glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+      char buf[2048];
+      glGetShaderInfoLog(s, sizeof buf, nullptr, buf);
+      log = buf;
+      glDeleteShader(s);
+      return 0;
+    }
+    return s;
+  }
+
+  GLuint fbo_for(const std::vector<GLuint>& colors, GLuint depth) {
+    std::string key;
+    for (auto c : colors) key += fmt::format("{},", c);
+    key += fmt::format("d{}", depth);
+    auto it = fbos_.find(key);
+    if (it != fbos_.end()) return it->second;
+    GLuint f = 0;
+    glCreateFramebuffers(1, &f);
+    std::vector<GLenum> bufs;
+    for (std::size_t i = 0; i < colors.size(); ++i) {
+      glNamedFramebufferTexture(f, GL_COLOR_ATTACHMENT0 + static_cast<GLenum>(i), colors[i], 0);
+      bufs.push_back(GL_COLOR_ATTACHMENT0 + static_cast<GLenum>(i));
+    }
+    if (depth) glNamedFramebufferTexture(f, GL_DEPTH_ATTACHMENT, depth, 0);
+    glNamedFramebufferDrawBuffers(f, static_cast<GLsizei>(bufs.size()), bufs.data());
+    if (!bufs.empty()) glNamedFramebufferReadBuffer(f, GL_COLOR_ATTACHMENT0);
+    else glNamedFramebufferReadBuffer(f, GL_NONE);
+    fbos_.emplace(key, f);
+    fbo_members_[f] = colors;
+    if (depth) fbo_members_[f].push_back(depth);
+    return f;
+  }
+  void forget_fbos(GLuint view) {
+    for (auto it = fbo_members_.begin(); it != fbo_members_.end();) {
+      if (std::find(it->second.begin(), it->second.end(), view) != it->second.end()) {
+        GLuint f = it->first;
+        glDeleteFramebuffers(1, &f);
+        for (auto k = fbos_.begin(); k != fbos_.end();) k = k->second == f ? fbos_.erase(k) : std::next(k);
+        it = fbo_members_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+
+  void run(const CmdBeginPass& p, State& st, const DeviceState&) {
+    std::vector<GLuint> colors;
+    for (const auto& c : p.colors) colors.push_back(views_.at(c.view.id));
+    GLuint depth = p.depth ? views_.at(p.depth->view.id) : 0;
+    st.pass = &p;
+    st.fbo = fbo_for(colors, depth);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, st.fbo);
+    if (!p.label.empty()) glPushDebugGroup(GL_DEBUG_SOURCE_APPLICATION, 0, -1, p.label.c_str());
+    glDisable(GL_SCISSOR_TEST);
+    glViewport(0, 0, static_cast<GLsizei>(p.width), static_cast<GLsizei>(p.height));
+    glDepthRangef(0.0f, 1.0f);
+    for (std::size_t i = 0; i < p.colors.size(); ++i) {
+      if (p.colors[i].load != LoadOp::Clear) continue;
+      const auto& cv = p.colors[i].clear_value;
+      GLfloat v[4] = {static_cast<GLfloat>(cv.r), static_cast<GLfloat>(cv.g), static_cast<GLfloat>(cv.b),
+                      static_cast<GLfloat>(cv.a)};
+      glColorMaski(static_cast<GLuint>(i), GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+      glClearNamedFramebufferfv(st.fbo, GL_COLOR, static_cast<GLint>(i), v);
+    }
+    if (p.depth && p.depth->load == LoadOp::Clear) {
+      glDepthMask(GL_TRUE);
+      glClearNamedFramebufferfv(st.fbo, GL_DEPTH, 0, &p.depth->clear_value);
+    }
+    if (p.timestamps && p.timestamps->beginning_index) {
+      glQueryCounter(queries_.at(p.timestamps->query_set.id).at(*p.timestamps->beginning_index), GL_TIMESTAMP);
+    }
+    st.pipeline = 0;
+    bound_pipeline_ = 0;
+  }
+  void run(const CmdEndPass& e, State& st, const DeviceState&) {
+    const CmdBeginPass& p = *st.pass;
+    glDisable(GL_SCISSOR_TEST);
+    std::vector<GLenum> discard;
+    for (std::size_t i = 0; i < p.colors.size(); ++i) {
+      const auto& c = p.colors[i];
+      if (c.resolve_target) {
+        GLuint src = fbo_for({views_.at(c.view.id)}, 0);
+        GLuint dst = fbo_for({views_.at(c.resolve_target.id)}, 0);
+        auto w = static_cast<GLint>(p.width), h = static_cast<GLint>(p.height);
+        glBlitNamedFramebuffer(src, dst, 0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+      }
+      if (c.store == StoreOp::Discard) discard.push_back(GL_COLOR_ATTACHMENT0 + static_cast<GLenum>(i));
+    }
+    if (p.depth && p.depth->store == StoreOp::Discard) discard.push_back(GL_DEPTH_ATTACHMENT);
+    if (!discard.empty()) glInvalidateNamedFramebufferData(st.fbo, static_cast<GLsizei>(discard.size()), discard.data());
+    if (e.timestamps && e.timestamps->end_index) {
+      glQueryCounter(queries_.at(e.timestamps->query_set.id).at(*e.timestamps->end_index), GL_TIMESTAMP);
+    }
+    if (!p.label.empty()) glPopDebugGroup();
+    st.pass = nullptr;
+  }
+  void run(const CmdSetPipeline& c, State& st, const DeviceState&) {
+    st.pipeline = c.pipeline;
+    const auto& gp = pipelines_.at(c.pipeline);
+    const auto& r = gp.rec;
+    glUseProgram(gp.program);
+    glBindVertexArray(gp.vao);
+    bound_pipeline_ = c.pipeline;
+    for (std::size_t i = 0; i < r.targets.size(); ++i) {
+      auto idx = static_cast<GLuint>(i);
+      const auto& t = r.targets[i];
+      if (t.blend) {
+        glEnablei(GL_BLEND, idx);
+        glBlendFuncSeparatei(idx, blend_factor(t.blend->color.src_factor), blend_factor(t.blend->color.dst_factor),
+                             blend_factor(t.blend->alpha.src_factor), blend_factor(t.blend->alpha.dst_factor));
+        glBlendEquationSeparatei(idx, blend_op(t.blend->color.operation), blend_op(t.blend->alpha.operation));
+      } else {
+        glDisablei(GL_BLEND, idx);
+      }
+      glColorMaski(idx, (t.write_mask & 1) != 0, (t.write_mask & 2) != 0, (t.write_mask & 4) != 0, (t.write_mask & 8) != 0);
+    }
+    if (r.depth) {
+      glEnable(GL_DEPTH_TEST);
+      glDepthFunc(compare(r.depth->depth_compare));
+      glDepthMask(r.depth->depth_write_enabled ? GL_TRUE : GL_FALSE);
+      if (r.depth->depth_bias != 0 || r.depth->depth_bias_slope_scale != 0.0f) {
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glPolygonOffset(r.depth->depth_bias_slope_scale, static_cast<GLfloat>(r.depth->depth_bias));
+      } else {
+        glDisable(GL_POLYGON_OFFSET_FILL);
+      }
+    } else {
+      glDisable(GL_DEPTH_TEST);
+      glDisable(GL_POLYGON_OFFSET_FILL);
+    }
+  }
+  void run(const CmdSetBindGroup& c, State&, const DeviceState& d) {
+    const auto& bg = d.bind_groups.at(c.bind_group);
+    const auto& layout = d.layouts.at(bg.layout);
+    auto find = [&](std::uint32_t binding) -> const BindGroupEntry* {
+      for (const auto& e : bg.entries)
+        if (e.binding == binding) return &e;
+      return nullptr;
+    };
+    for (const auto& le : layout.entries) {
+      const BindGroupEntry* e = find(le.binding);
+      GLuint slot = 8 * c.group + le.binding;
+      switch (le.type) {
+        case BindingType::UniformBuffer:
+          glBindBufferRange(GL_UNIFORM_BUFFER, slot, buffers_.at(e->buffer.id).name, static_cast<GLintptr>(e->offset),
+                            static_cast<GLsizeiptr>(e->size));
+          break;
+        case BindingType::Texture: {
+          glBindTextureUnit(slot, views_.at(e->view.id));
+          if (le.sampler_binding) {
+            if (const BindGroupEntry* s = find(*le.sampler_binding)) glBindSampler(slot, samplers_.at(s->sampler.id));
+          }
+          break;
+        }
+        case BindingType::Sampler: break;
+      }
+    }
+  }
+  void run(const CmdSetVertexBuffer& c, State& st, const DeviceState&) { st.vbs[c.slot] = {c.buffer, c.offset}; }
+  void run(const CmdSetIndexBuffer& c, State& st, const DeviceState&) {
+    st.index_buffer = c.buffer;
+    st.index_format = c.format;
+    st.index_offset = c.offset;
+  }
+  void run(const CmdViewport& c, State&, const DeviceState&) {
+    glViewportIndexedf(0, c.x, c.y, c.w, c.h);
+    glDepthRangef(c.min_depth, c.max_depth);
+  }
+  void run(const CmdScissor& c, State&, const DeviceState&) {
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(static_cast<GLint>(c.x), static_cast<GLint>(c.y), static_cast<GLsizei>(c.w), static_cast<GLsizei>(c.h));
+  }
+  void bind_vertex_buffers(const State& st) {
+    const auto& gp = pipelines_.at(st.pipeline);
+    for (std::size_t i = 0; i < gp.rec.buffers.size(); ++i) {
+      glVertexArrayVertexBuffer(gp.vao, static_cast<GLuint>(i), buffers_.at(st.vbs[i].buffer).name,
+                                static_cast<GLintptr>(st.vbs[i].offset), static_cast<GLsizei>(gp.rec.buffers[i].stride));
+    }
+  }
+  void run(const CmdDraw& c, State& st, const DeviceState&) {
+    bind_vertex_buffers(st);
+    glDrawArraysInstancedBaseInstance(topology(pipelines_.at(st.pipeline).rec.topology), static_cast<GLint>(c.first_vertex),
+                                      static_cast<GLsizei>(c.vertex_count), static_cast<GLsizei>(c.instance_count),
+                                      c.first_instance);
+  }
+  void run(const CmdDrawIndexed& c, State& st, const DeviceState&) {
+    bind_vertex_buffers(st);
+    const auto& gp = pipelines_.at(st.pipeline);
+    glVertexArrayElementBuffer(gp.vao, buffers_.at(st.index_buffer).name);
+    std::size_t isz = st.index_format == IndexFormat::Uint16 ? 2 : 4;
+    auto offset = static_cast<std::uintptr_t>(st.index_offset + isz * c.first_index);
+    glDrawElementsInstancedBaseVertexBaseInstance(
+        topology(gp.rec.topology), static_cast<GLsizei>(c.index_count),
+        st.index_format == IndexFormat::Uint16 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT,
+        reinterpret_cast<const void*>(offset), static_cast<GLsizei>(c.instance_count), c.base_vertex, c.first_instance);
+  }
+  void run(const CmdCopyBufferToBuffer& c, State&, const DeviceState&) {
+    glCopyNamedBufferSubData(buffers_.at(c.src).name, buffers_.at(c.dst).name, static_cast<GLintptr>(c.src_offset),
+                             static_cast<GLintptr>(c.dst_offset), static_cast<GLsizeiptr>(c.size));
+  }
+  void run(const CmdCopyTextureToBuffer& c, State&, const DeviceState& d) {
+    const auto& tr = d.textures.at(c.texture);
+    std::uint32_t bpp = bytes_per_pixel(tr.desc.format);
+    auto& b = buffers_.at(c.buffer);
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, b.name);
+    glPixelStorei(GL_PACK_ROW_LENGTH, static_cast<GLint>(c.bytes_per_row / bpp));
+    auto size = static_cast<GLsizei>(d.buffers.at(c.buffer).size - c.offset);
+    glGetTextureSubImage(textures_.at(c.texture), static_cast<GLint>(c.mip), 0, 0, 0, static_cast<GLsizei>(c.width),
+                         static_cast<GLsizei>(c.height), 1, pixel_format(tr.desc.format), GL_UNSIGNED_BYTE, size,
+                         reinterpret_cast<void*>(static_cast<std::uintptr_t>(c.offset)));
+    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+  }
+  void run(const CmdCopyTextureToTexture& c, State&, const DeviceState&) {
+    glCopyImageSubData(textures_.at(c.src), GL_TEXTURE_2D, static_cast<GLint>(c.src_mip), static_cast<GLint>(c.x),
+                       static_cast<GLint>(c.y), 0, textures_.at(c.dst), GL_TEXTURE_2D, static_cast<GLint>(c.dst_mip),
+                       static_cast<GLint>(c.x), static_cast<GLint>(c.y), 0, static_cast<GLsizei>(c.width),
+                       static_cast<GLsizei>(c.height), 1);
+  }
+  void run(const CmdWriteTimestamp& c, State&, const DeviceState&) {
+    glQueryCounter(queries_.at(c.query_set).at(c.index), GL_TIMESTAMP);
+  }
+  void run(const CmdResolveQuerySet& c, State&, const DeviceState&) {
+    GLuint buf = buffers_.at(c.buffer).name;
+    const auto& q = queries_.at(c.query_set);
+    for (std::uint32_t i = 0; i < c.count; ++i) {
+      glGetQueryBufferObjectui64v(q.at(c.first + i), buf, GL_QUERY_RESULT, static_cast<GLintptr>(c.offset + 8ull * i));
+    }
+  }
+  void run(const CmdPushDebugGroup& c, State&, const DeviceState&) {
+    glPushDebugGroup(GL_DEBUG_SOURCE_APPLICATION, 0, -1, c.label.c_str());
+  }
+  void run(const CmdPopDebugGroup&, State&, const DeviceState&) { glPopDebugGroup(); }
+
+  SDL_Window* window_ = nullptr;
+  SDL_Window* current_ = nullptr;
+  SDL_GLContext ctx_ = nullptr;
+  std::vector<std::string> driver_errors_;
+  std::unordered_map<std::uint32_t, GlBuffer> buffers_;
+  std::unordered_map<std::uint32_t, GLuint> textures_;
+  std::unordered_map<std::uint32_t, GLuint> views_;
+  std::unordered_map<std::uint32_t, GLuint> samplers_;
+  std::unordered_map<std::uint32_t, std::string> shaders_;
+  std::unordered_map<std::uint32_t, GlPipeline> pipelines_;
+  std::unordered_map<std::uint32_t, std::vector<GLuint>> queries_;
+  std::unordered_map<std::string, GLuint> fbos_;
+  std::unordered_map<GLuint, std::vector<GLuint>> fbo_members_;
+  std::unordered_map<std::uint32_t, GlSurface> surfaces_;
+  std::vector<std::pair<std::uint64_t, GLsync>> fences_;
+  std::uint32_t bound_pipeline_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<Backend> make_gl_backend() { return std::make_unique<GlBackend>(); }
+
+}  // namespace gpu

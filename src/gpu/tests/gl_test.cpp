@@ -1,0 +1,301 @@
+// The OpenGL back end on a real context (Xvfb + llvmpipe): orientation,
+// MSAA resolve, depth bias, blending modes, sRGB encoding and readback rows.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "gpu/gpu.hpp"
+
+namespace gpu {
+namespace {
+
+constexpr std::string_view kShader = R"(
+#ifdef GPU_VERTEX
+layout(location = 0) in vec3 pos;
+layout(location = 1) in vec4 color;
+layout(location = 0) out vec4 v_color;
+void vs_main() { gl_Position = vec4(pos, 1.0); v_color = color; }
+#endif
+#ifdef GPU_FRAGMENT
+layout(location = 0) in vec4 v_color;
+layout(location = 0) out vec4 o_color;
+void fs_main() { o_color = v_color; }
+#endif
+)";
+
+struct Vertex {
+  float x, y, z;
+  float r, g, b, a;
+};
+
+class GlDevice : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    window_ = SDL_CreateWindow("gpu test", 0, 0, 64, 64, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    ASSERT_NE(window_, nullptr) << SDL_GetError();
+    instance_ = new Instance(Instance::create_gl());
+    surface_ = new Surface(*instance_->create_surface({window_}));
+    auto adapter = instance_->request_adapter({.power_preference = PowerPreference::HighPerformance,
+                                               .compatible_surface = surface_});
+    ASSERT_TRUE(adapter);
+    device_ = new Device(*Device::request(*adapter, {.required_limits = {.max_texture_dimension_2d = 4096}}));
+  }
+  static void TearDownTestSuite() {
+    delete device_;
+    delete surface_;
+    delete instance_;
+    SDL_DestroyWindow(window_);
+    SDL_Quit();
+  }
+  void SetUp() override {
+    ASSERT_NE(device_, nullptr);
+    errors_.clear();
+    device_->set_error_handler([this](const Error& e) { errors_.push_back(e.message); });
+  }
+  void TearDown() override { EXPECT_TRUE(errors_.empty()) << errors_.front(); }
+
+  Device& dev() { return *device_; }
+
+  RenderPipeline pipeline(TextureFormat format, std::uint32_t samples, std::optional<BlendState> blend,
+                          std::optional<DepthStencilState> depth = std::nullopt) {
+    auto mod = dev().create_shader_module({.label = "test shader", .glsl = kShader});
+    VertexAttribute attrs[] = {{VertexFormat::Float32x3, 0, 0}, {VertexFormat::Float32x4, 12, 1}};
+    VertexBufferLayout vbl{.array_stride = sizeof(Vertex), .attributes = attrs};
+    ColorTargetState target{.format = format, .blend = blend};
+    auto p = dev().create_render_pipeline({.label = "test pipeline", .module = mod, .buffers = {&vbl, 1},
+                                           .targets = {&target, 1}, .depth_stencil = depth, .sample_count = samples});
+    dev().destroy(mod);
+    return p;
+  }
+  Buffer vertices(std::span<const Vertex> v) {
+    auto b = dev().create_buffer({.label = "test vb", .size = v.size_bytes(), .usage = BufferUsage::Vertex | BufferUsage::CopyDst});
+    dev().write_buffer(b, 0, v.data(), v.size_bytes());
+    return b;
+  }
+  // Copies mip 0 of `t` out at a 256-byte row pitch; answers the padded bytes.
+  std::vector<std::uint8_t> read(Texture t, std::uint32_t w, std::uint32_t h, std::uint32_t* pitch_out = nullptr) {
+    std::uint32_t pitch = (w * 4 + 255) / 256 * 256;
+    auto b = dev().create_buffer({.label = "readback", .size = std::uint64_t(pitch) * h,
+                                  .usage = BufferUsage::MapRead | BufferUsage::CopyDst});
+    auto enc = dev().create_command_encoder("read");
+    enc.copy_texture_to_buffer(t, 0, w, h, b, 0, pitch);
+    dev().submit(std::move(enc));
+    MapStatus status = MapStatus::Unknown;
+    dev().map_async(b, 0, std::uint64_t(pitch) * h, [&](MapStatus s) { status = s; });
+    dev().poll(true);
+    EXPECT_EQ(status, MapStatus::Success);
+    auto bytes = dev().mapped_range(b, 0, std::uint64_t(pitch) * h);
+    std::vector<std::uint8_t> out(bytes->begin(), bytes->end());
+    dev().unmap(b);
+    dev().destroy(b);
+    if (pitch_out) *pitch_out = pitch;
+    return out;
+  }
+  Texture texture(std::uint32_t w, std::uint32_t h, std::uint32_t samples, TextureFormat f,
+                  std::uint32_t extra = TextureUsage::CopySrc) {
+    return dev().create_texture({.label = "test target", .width = w, .height = h, .sample_count = samples, .format = f,
+                                 .usage = TextureUsage::RenderAttachment | (samples == 1 ? extra : 0)});
+  }
+
+  static SDL_Window* window_;
+  static Instance* instance_;
+  static Surface* surface_;
+  static Device* device_;
+  std::vector<std::string> errors_;
+};
+SDL_Window* GlDevice::window_ = nullptr;
+Instance* GlDevice::instance_ = nullptr;
+Surface* GlDevice::surface_ = nullptr;
+Device* GlDevice::device_ = nullptr;
+
+TEST_F(GlDevice, ClipSpaceTopIsRowZero) {
+  auto t = texture(4, 4, 1, TextureFormat::Rgba8Unorm);
+  auto v = dev().create_view(t);
+  // Covers the upper half of clip space only (y > 0).
+  Vertex tri[] = {{-1, 0, 0, 1, 0, 0, 1}, {3, 0, 0, 1, 0, 0, 1}, {-1, 3, 0, 1, 0, 0, 1}};
+  auto vb = vertices(tri);
+  auto p = pipeline(TextureFormat::Rgba8Unorm, 1, std::nullopt);
+  ColorAttachment ca{.view = v, .clear_value = {0, 0, 0, 1}};
+  auto enc = dev().create_command_encoder("frame");
+  auto pass = enc.begin_render_pass({.label = "draw", .color_attachments = {&ca, 1}});
+  pass.set_pipeline(p);
+  pass.set_vertex_buffer(0, vb);
+  pass.draw(3);
+  pass.end();
+  dev().submit(std::move(enc));
+  std::uint32_t pitch = 0;
+  auto px = read(t, 4, 4, &pitch);
+  EXPECT_EQ(px[0], 255);                 // row 0, red
+  EXPECT_EQ(px[3 * pitch + 0], 0);       // row 3, black
+  for (auto h : {v}) dev().destroy(h);
+  dev().destroy(t);
+  dev().destroy(vb);
+  dev().destroy(p);
+}
+
+TEST_F(GlDevice, MultisampleResolveAveragesEdges) {
+  auto ms = texture(16, 16, 4, TextureFormat::Rgba8Unorm);
+  auto single = texture(16, 16, 1, TextureFormat::Rgba8Unorm);
+  auto msv = dev().create_view(ms, {.label = "window msaa"});
+  auto sv = dev().create_view(single);
+  // The lower-left half, cut by the diagonal.
+  Vertex tri[] = {{-1, -1, 0, 1, 1, 1, 1}, {1, -1, 0, 1, 1, 1, 1}, {-1, 1, 0, 1, 1, 1, 1}};
+  auto vb = vertices(tri);
+  auto p = pipeline(TextureFormat::Rgba8Unorm, 4, std::nullopt);
+  ColorAttachment ca{.view = msv, .resolve_target = sv, .store = StoreOp::Discard, .clear_value = {0, 0, 0, 1}};
+  auto enc = dev().create_command_encoder("frame");
+  auto pass = enc.begin_render_pass({.label = "resolve", .color_attachments = {&ca, 1}});
+  pass.set_pipeline(p);
+  pass.set_vertex_buffer(0, vb);
+  pass.draw(3);
+  pass.end();
+  dev().submit(std::move(enc));
+  std::uint32_t pitch = 0;
+  auto px = read(single, 16, 16, &pitch);
+  int partial = 0;
+  for (std::uint32_t y = 0; y < 16; ++y) {
+    std::uint8_t v = px[y * pitch + y * 4];  // on the diagonal x = y
+    if (v > 0 && v < 255) ++partial;
+  }
+  EXPECT_GE(partial, 8) << "the diagonal should resolve to partial coverage";
+  EXPECT_EQ(px[15 * pitch + 0], 255);  // bottom-left inside
+  EXPECT_EQ(px[0 * pitch + 15 * 4], 0);  // top-right outside
+  dev().destroy(msv);
+  dev().destroy(sv);
+  dev().destroy(ms);
+  dev().destroy(single);
+  dev().destroy(vb);
+  dev().destroy(p);
+}
+
+TEST_F(GlDevice, DepthBiasLetsACoplanarDrawWin) {
+  struct Case {
+    std::int32_t bias;
+    CompareFunction compare;
+    std::uint8_t expected_green;
+  } cases[] = {
+      {0, CompareFunction::Less, 0},         // coplanar, no bias: the first draw stays
+      {-64, CompareFunction::Less, 255},     // pulled closer: wins
+      {64, CompareFunction::Less, 0},        // pushed away: loses
+      {0, CompareFunction::LessEqual, 255},  // coplanar with less-equal: wins
+  };
+  Vertex red[] = {{-1, -1, 0.5f, 1, 0, 0, 1}, {3, -1, 0.5f, 1, 0, 0, 1}, {-1, 3, 0.5f, 1, 0, 0, 1}};
+  Vertex green[] = {{-1, -1, 0.5f, 0, 1, 0, 1}, {3, -1, 0.5f, 0, 1, 0, 1}, {-1, 3, 0.5f, 0, 1, 0, 1}};
+  auto vr = vertices(red), vg = vertices(green);
+  auto color = texture(8, 8, 4, TextureFormat::Rgba8Unorm);
+  auto resolved = texture(8, 8, 1, TextureFormat::Rgba8Unorm);
+  auto depth = texture(8, 8, 4, TextureFormat::Depth32Float);
+  auto cv = dev().create_view(color), rv = dev().create_view(resolved), dv = dev().create_view(depth, {.label = "depth"});
+  auto first = pipeline(TextureFormat::Rgba8Unorm, 4, std::nullopt,
+                        DepthStencilState{.depth_write_enabled = true, .depth_compare = CompareFunction::Less});
+  for (const auto& c : cases) {
+    auto second = pipeline(TextureFormat::Rgba8Unorm, 4, std::nullopt,
+                           DepthStencilState{.depth_write_enabled = false, .depth_compare = c.compare, .depth_bias = c.bias});
+    ColorAttachment ca{.view = cv, .resolve_target = rv, .clear_value = {0, 0, 0, 1}};
+    DepthAttachment da{.view = dv, .clear_value = 1.0f};
+    auto enc = dev().create_command_encoder("frame");
+    auto pass = enc.begin_render_pass({.label = "depth", .color_attachments = {&ca, 1}, .depth_attachment = da});
+    pass.set_pipeline(first);
+    pass.set_vertex_buffer(0, vr);
+    pass.draw(3);
+    pass.set_pipeline(second);
+    pass.set_vertex_buffer(0, vg);
+    pass.draw(3);
+    pass.end();
+    dev().submit(std::move(enc));
+    auto px = read(resolved, 8, 8);
+    EXPECT_EQ(px[1], c.expected_green) << "bias " << c.bias;
+    dev().destroy(second);
+  }
+  for (auto v : {cv, rv, dv}) dev().destroy(v);
+  for (auto t : {color, resolved, depth}) dev().destroy(t);
+  dev().destroy(vr);
+  dev().destroy(vg);
+  dev().destroy(first);
+}
+
+TEST_F(GlDevice, BlendingModes) {
+  struct Case {
+    const char* name;
+    std::optional<BlendState> blend;
+    std::uint8_t r, b, a;
+  } cases[] = {
+      {"replace", std::nullopt, 255, 0, 128},
+      {"straight alpha", BlendState::alpha_blending(), 128, 128, 255},
+      {"premultiplied", BlendState::premultiplied(), 255, 128, 255},
+      {"zero/one keeps the target", BlendState{{BlendFactor::Zero, BlendFactor::One}, {BlendFactor::Zero, BlendFactor::One}}, 0, 255, 255},
+  };
+  Vertex tri[] = {{-1, -1, 0, 1, 0, 0, 0.5f}, {3, -1, 0, 1, 0, 0, 0.5f}, {-1, 3, 0, 1, 0, 0, 0.5f}};
+  auto vb = vertices(tri);
+  auto t = texture(4, 4, 1, TextureFormat::Rgba8Unorm);
+  auto v = dev().create_view(t);
+  for (const auto& c : cases) {
+    auto p = pipeline(TextureFormat::Rgba8Unorm, 1, c.blend);
+    ColorAttachment ca{.view = v, .clear_value = {0, 0, 1, 1}};
+    auto enc = dev().create_command_encoder("frame");
+    auto pass = enc.begin_render_pass({.label = "blend", .color_attachments = {&ca, 1}});
+    pass.set_pipeline(p);
+    pass.set_vertex_buffer(0, vb);
+    pass.draw(3);
+    pass.end();
+    dev().submit(std::move(enc));
+    auto px = read(t, 4, 4);
+    EXPECT_NEAR(px[0], c.r, 1) << c.name;
+    EXPECT_NEAR(px[2], c.b, 1) << c.name;
+    EXPECT_NEAR(px[3], c.a, 1) << c.name;
+    dev().destroy(p);
+  }
+  dev().destroy(v);
+  dev().destroy(t);
+  dev().destroy(vb);
+}
+
+TEST_F(GlDevice, SrgbTargetsEncodeLinearClearValues) {
+  auto t = texture(4, 4, 1, TextureFormat::Rgba8UnormSrgb);
+  auto v = dev().create_view(t);
+  ColorAttachment ca{.view = v, .clear_value = {0.5, 0.2140, 1.0, 1.0}};
+  auto enc = dev().create_command_encoder("frame");
+  enc.begin_render_pass({.label = "clear", .color_attachments = {&ca, 1}}).end();
+  dev().submit(std::move(enc));
+  auto px = read(t, 4, 4);
+  EXPECT_NEAR(px[0], 188, 1);  // linear 0.5
+  EXPECT_NEAR(px[1], 128, 1);  // linear 0.214
+  EXPECT_EQ(px[2], 255);
+  dev().destroy(v);
+  dev().destroy(t);
+}
+
+TEST_F(GlDevice, ReadbackRowsArePaddedTo256Bytes) {
+  constexpr std::uint32_t w = 100, h = 3;
+  auto t = dev().create_texture({.label = "pattern", .width = w, .height = h, .format = TextureFormat::Rgba8Unorm,
+                                 .usage = TextureUsage::CopyDst | TextureUsage::CopySrc});
+  std::vector<std::uint8_t> src(w * h * 4);
+  for (std::uint32_t y = 0; y < h; ++y)
+    for (std::uint32_t x = 0; x < w; ++x)
+      for (std::uint32_t c = 0; c < 4; ++c) src[(y * w + x) * 4 + c] = static_cast<std::uint8_t>(y * 50 + x + c);
+  dev().write_texture(t, 0, 0, 0, w, h, src.data(), w * 4);
+  std::uint32_t pitch = 0;
+  auto px = read(t, w, h, &pitch);
+  ASSERT_EQ(pitch, 512u);
+  ASSERT_EQ(px.size(), 512u * h);
+  for (std::uint32_t y = 0; y < h; ++y) {
+    EXPECT_EQ(std::memcmp(&px[y * pitch], &src[y * w * 4], w * 4), 0) << "row " << y;
+  }
+  dev().destroy(t);
+}
+
+TEST_F(GlDevice, ShaderErrorsNameThePipeline) {
+  auto mod = dev().create_shader_module({.label = "broken", .glsl = "void vs_main() { undefined_call(); }"});
+  ColorTargetState target{.format = TextureFormat::Rgba8Unorm};
+  auto p = dev().create_render_pipeline({.label = "bad", .module = mod, .targets = {&target, 1}});
+  EXPECT_FALSE(p);
+  ASSERT_EQ(errors_.size(), 1u);
+  EXPECT_EQ(errors_[0].rfind("create_render_pipeline \"bad\": vertex stage: ", 0), 0u) << errors_[0];
+  errors_.clear();
+  dev().destroy(mod);
+}
+
+}  // namespace
+}  // namespace gpu
