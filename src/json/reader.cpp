@@ -1,0 +1,792 @@
+// The pull reader over JSON text.
+//
+// Sections:
+//   1. positions and errors
+//   2. whitespace, nesting, objects and arrays
+//   3. literals, strings and escapes
+//   4. numbers and the number readers
+//   5. documents, skipping and raw spans
+//   6. whole-text entry points
+
+#include "json/reader.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <system_error>
+
+#include <fmt/format.h>
+
+#include "base/float_text.hpp"
+
+namespace json {
+
+namespace {
+
+bool is_digit(int c) { return c >= '0' && c <= '9'; }
+
+bool is_ws(unsigned char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
+
+// UTF-8 as RFC 3629 defines it: no overlong forms, no surrogates, nothing
+// above U+10FFFF.
+bool valid_utf8(std::string_view s) {
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  const auto* end = p + s.size();
+  while (p < end) {
+    const unsigned char c = *p;
+    if (c < 0x80) {
+      ++p;
+      continue;
+    }
+    int len = 0;
+    std::uint32_t cp = 0;
+    if (c >= 0xC2 && c <= 0xDF) {
+      len = 2;
+      cp = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      len = 3;
+      cp = c & 0x0F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      len = 4;
+      cp = c & 0x07;
+    } else {
+      return false;
+    }
+    if (end - p < len) return false;
+    for (int i = 1; i < len; ++i) {
+      if ((p[i] & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (p[i] & 0x3F);
+    }
+    if (len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) return false;
+    if (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) return false;
+    p += len;
+  }
+  return true;
+}
+
+void append_utf8(std::string& out, std::uint32_t cp) {
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+bool is_plain_integer(std::string_view t) {
+  return t.find_first_of(".eE") == std::string_view::npos;
+}
+
+}  // namespace
+
+// ---- 1. positions and errors -------------------------------------------------
+
+void position_of(std::string_view text, std::size_t offset, std::size_t& line, std::size_t& column) {
+  offset = std::min(offset, text.size());
+  const std::string_view before = text.substr(0, offset);
+  line = 1 + static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n'));
+  const std::size_t nl = before.rfind('\n');
+  column = nl == std::string_view::npos ? offset : offset - nl - 1;
+}
+
+Error Reader::error_last(std::string message) const {
+  Error e{std::move(message)};
+  position_of(text_, pos_, e.line, e.column);
+  return e;
+}
+
+Error Reader::error_next(std::string message) const {
+  Error e{std::move(message)};
+  position_of(text_, std::min(pos_ + 1, text_.size()), e.line, e.column);
+  return e;
+}
+
+Error Reader::fix(Error e) const {
+  if (e.line == 0) position_of(text_, pos_, e.line, e.column);
+  return e;
+}
+
+// ---- 2. whitespace, nesting, objects and arrays -------------------------------
+
+int Reader::skip_ws() {
+  const std::size_t n = text_.size();
+  while (pos_ < n && is_ws(static_cast<unsigned char>(text_[pos_]))) ++pos_;
+  return peek();
+}
+
+Failure Reader::enter() {
+  if (--remaining_depth_ <= 0) {
+    ++remaining_depth_;
+    return error_next("recursion limit exceeded");
+  }
+  bump();
+  return {};
+}
+
+Failure Reader::next_key(bool& first, bool& has, std::string_view& key) {
+  int c = skip_ws();
+  if (c == '}') {
+    has = false;
+    return {};
+  }
+  if (c == ',' && !first) {
+    bump();
+    c = skip_ws();
+  } else if (c >= 0) {
+    if (!first) return error_next("expected `,` or `}`");
+    first = false;
+  } else {
+    return error_next("EOF while parsing an object");
+  }
+  if (c == '"') {
+    bump();
+    has = true;
+    return scan_string(key);
+  }
+  if (c == '}') return error_next("trailing comma");
+  if (c < 0) return error_next("EOF while parsing a value");
+  return error_next("key must be a string");
+}
+
+Failure Reader::object_colon() {
+  const int c = skip_ws();
+  if (c == ':') {
+    bump();
+    return {};
+  }
+  if (c < 0) return error_next("EOF while parsing an object");
+  return error_next("expected `:`");
+}
+
+Failure Reader::end_object() {
+  const int c = skip_ws();
+  if (c == '}') {
+    bump();
+    return {};
+  }
+  if (c == ',') {
+    bump();
+    if (skip_ws() == '}') return error_next("trailing comma");
+    return error_next("trailing characters");
+  }
+  if (c < 0) return error_next("EOF while parsing an object");
+  return error_next("trailing characters");
+}
+
+Failure Reader::next_element(bool& first, bool& has) {
+  int c = skip_ws();
+  if (c == ']') {
+    has = false;
+    return {};
+  }
+  if (c == ',' && !first) {
+    bump();
+    c = skip_ws();
+  } else if (c >= 0) {
+    if (!first) return error_next("expected `,` or `]`");
+    first = false;
+  } else {
+    return error_next("EOF while parsing a list");
+  }
+  if (c == ']') return error_next("trailing comma");
+  if (c < 0) return error_next("EOF while parsing a value");
+  has = true;
+  return {};
+}
+
+Failure Reader::end_array() {
+  const int c = skip_ws();
+  if (c == ']') {
+    bump();
+    return {};
+  }
+  if (c == ',') {
+    bump();
+    if (skip_ws() == ']') return error_next("trailing comma");
+    return error_next("trailing characters");
+  }
+  if (c < 0) return error_next("EOF while parsing a list");
+  return error_next("trailing characters");
+}
+
+Failure Reader::finish() {
+  if (skip_ws() >= 0) return error_next("trailing characters");
+  return {};
+}
+
+// ---- 3. literals, strings and escapes ------------------------------------------
+
+Failure Reader::parse_ident(std::string_view rest) {
+  for (const char expected : rest) {
+    if (pos_ >= text_.size()) return error_last("EOF while parsing a value");
+    if (text_[pos_++] != expected) return error_last("expected ident");
+  }
+  return {};
+}
+
+Failure Reader::decode_hex(std::uint16_t& out) {
+  if (text_.size() - pos_ < 4) {
+    pos_ = text_.size();
+    return error_last("EOF while parsing a string");
+  }
+  int v = 0;
+  for (int i = 0; i < 4; ++i) {
+    const int h = hex_value(text_[pos_ + static_cast<std::size_t>(i)]);
+    if (h < 0) {
+      pos_ += 4;
+      return error_last("invalid escape");
+    }
+    v = v * 16 + h;
+  }
+  pos_ += 4;
+  out = static_cast<std::uint16_t>(v);
+  return {};
+}
+
+Failure Reader::parse_escape(std::string& out) {
+  if (pos_ >= text_.size()) return error_last("EOF while parsing a string");
+  const char c = text_[pos_++];
+  switch (c) {
+    case '"': out.push_back('"'); return {};
+    case '\\': out.push_back('\\'); return {};
+    case '/': out.push_back('/'); return {};
+    case 'b': out.push_back('\b'); return {};
+    case 'f': out.push_back('\f'); return {};
+    case 'n': out.push_back('\n'); return {};
+    case 'r': out.push_back('\r'); return {};
+    case 't': out.push_back('\t'); return {};
+    case 'u': break;
+    default: return error_last("invalid escape");
+  }
+  std::uint16_t n1 = 0;
+  if (auto f = decode_hex(n1)) return f;
+  if (n1 >= 0xDC00 && n1 <= 0xDFFF) return error_last("lone leading surrogate in hex escape");
+  if (n1 < 0xD800 || n1 > 0xDBFF) {
+    append_utf8(out, n1);
+    return {};
+  }
+  // A leading surrogate must be followed by an escaped trailing one.
+  for (const char want : {'\\', 'u'}) {
+    if (pos_ >= text_.size()) return error_last("EOF while parsing a string");
+    if (text_[pos_++] != want) return error_last("unexpected end of hex escape");
+  }
+  std::uint16_t n2 = 0;
+  if (auto f = decode_hex(n2)) return f;
+  if (n2 < 0xDC00 || n2 > 0xDFFF) return error_last("lone leading surrogate in hex escape");
+  append_utf8(out, 0x10000 + ((static_cast<std::uint32_t>(n1 - 0xD800) << 10) | (n2 - 0xDC00u)));
+  return {};
+}
+
+Failure Reader::skip_escape() {
+  if (pos_ >= text_.size()) return error_last("EOF while parsing a string");
+  switch (text_[pos_++]) {
+    case '"': case '\\': case '/': case 'b': case 'f': case 'n': case 'r': case 't':
+      return {};
+    case 'u': {
+      std::uint16_t ignored = 0;
+      return decode_hex(ignored);
+    }
+    default:
+      return error_last("invalid escape");
+  }
+}
+
+// After the opening quote. The result views the text when the string has no
+// escapes, else the reader's scratch buffer.
+Failure Reader::scan_string(std::string_view& out) {
+  const char* p = text_.data();
+  const std::size_t n = text_.size();
+  std::size_t start = pos_;
+  bool copied = false;
+  scratch_.clear();
+  for (;;) {
+    std::size_t i = pos_;
+    while (i < n) {
+      const auto c = static_cast<unsigned char>(p[i]);
+      if (c == '"' || c == '\\' || c < 0x20) break;
+      ++i;
+    }
+    if (i == n) {
+      pos_ = n;
+      return error_last("EOF while parsing a string");
+    }
+    const auto c = static_cast<unsigned char>(p[i]);
+    if (c == '"') {
+      pos_ = i + 1;
+      if (!copied) {
+        out = text_.substr(start, i - start);
+        if (!valid_utf8(out)) return error_last("invalid unicode code point");
+        return {};
+      }
+      scratch_.append(p + start, i - start);
+      if (!valid_utf8(scratch_)) return error_last("invalid unicode code point");
+      out = scratch_;
+      return {};
+    }
+    if (c == '\\') {
+      scratch_.append(p + start, i - start);
+      copied = true;
+      pos_ = i + 1;
+      if (auto f = parse_escape(scratch_)) return f;
+      start = pos_;
+      continue;
+    }
+    pos_ = i + 1;
+    return error_last("control character (\\u0000-\\u001F) found while parsing a string");
+  }
+}
+
+Failure Reader::skip_string() {
+  const char* p = text_.data();
+  const std::size_t n = text_.size();
+  for (;;) {
+    std::size_t i = pos_;
+    while (i < n) {
+      const auto c = static_cast<unsigned char>(p[i]);
+      if (c == '"' || c == '\\' || c < 0x20) break;
+      ++i;
+    }
+    if (i == n) {
+      pos_ = n;
+      return error_last("EOF while parsing a string");
+    }
+    pos_ = i + 1;
+    const auto c = static_cast<unsigned char>(p[i]);
+    if (c == '"') return {};
+    if (c == '\\') {
+      if (auto f = skip_escape()) return f;
+      continue;
+    }
+    return error_last("control character (\\u0000-\\u001F) found while parsing a string");
+  }
+}
+
+Failure Reader::read_null(bool& was_null) {
+  was_null = false;
+  if (skip_ws() != 'n') return {};
+  bump();
+  if (auto f = parse_ident("ull")) return f;
+  was_null = true;
+  return {};
+}
+
+Failure Reader::read_string(std::string& out, std::string_view expected) {
+  const int c = skip_ws();
+  if (c < 0) return error_next("EOF while parsing a value");
+  if (c != '"') return invalid_type_here(expected);
+  bump();
+  std::string_view s;
+  if (auto f = scan_string(s)) return f;
+  out.assign(s);
+  return {};
+}
+
+Failure Reader::read_bool(bool& out, std::string_view expected) {
+  const int c = skip_ws();
+  if (c < 0) return error_next("EOF while parsing a value");
+  if (c == 't') {
+    bump();
+    if (auto f = parse_ident("rue")) return f;
+    out = true;
+    return {};
+  }
+  if (c == 'f') {
+    bump();
+    if (auto f = parse_ident("alse")) return f;
+    out = false;
+    return {};
+  }
+  return invalid_type_here(expected);
+}
+
+Error Reader::invalid_type_here(std::string_view expected) {
+  std::string found;
+  switch (peek()) {
+    case 'n':
+      bump();
+      if (auto f = parse_ident("ull")) return *f;
+      found = "null";
+      break;
+    case 't':
+      bump();
+      if (auto f = parse_ident("rue")) return *f;
+      found = "boolean `true`";
+      break;
+    case 'f':
+      bump();
+      if (auto f = parse_ident("alse")) return *f;
+      found = "boolean `false`";
+      break;
+    case '-': case '0': case '1': case '2': case '3': case '4': case '5': case '6': case '7':
+    case '8': case '9': {
+      std::size_t start = 0;
+      if (auto f = scan_number(start)) return *f;
+      const std::string_view t = text_.substr(start, pos_ - start);
+      if (wording_ == NumberWording::Detailed && !is_plain_integer(t)) {
+        double d = 0;
+        if (auto f = float_of_text(t, d)) return *f;
+      }
+      found = describe_number(t, wording_);
+      break;
+    }
+    case '"': {
+      bump();
+      std::string_view s;
+      if (auto f = scan_string(s)) return *f;
+      found = "string " + quote_for_error(s);
+      break;
+    }
+    case '[': found = "sequence"; break;
+    case '{': found = "map"; break;
+    default: return error_next("expected value");
+  }
+  return fix(invalid_type(found, expected));
+}
+
+// ---- 4. numbers and the number readers ---------------------------------------
+
+Failure Reader::scan_number(std::size_t& start) {
+  start = pos_;
+  const std::size_t n = text_.size();
+  if (peek() == '-') bump();
+  if (pos_ >= n) return error_last("invalid number");
+  const char first = text_[pos_++];
+  if (first == '0') {
+    if (is_digit(peek())) return error_next("invalid number");
+  } else if (first >= '1' && first <= '9') {
+    while (is_digit(peek())) bump();
+  } else {
+    return error_last("invalid number");
+  }
+  if (peek() == '.') {
+    bump();
+    bool any = false;
+    while (is_digit(peek())) {
+      bump();
+      any = true;
+    }
+    if (!any) return error_next(peek() >= 0 ? "invalid number" : "EOF while parsing a value");
+  }
+  if (peek() == 'e' || peek() == 'E') {
+    bump();
+    if (peek() == '+' || peek() == '-') bump();
+    if (pos_ >= n) return error_last("invalid number");
+    if (!is_digit(text_[pos_++])) return error_last("invalid number");
+    while (is_digit(peek())) bump();
+  }
+  return {};
+}
+
+Failure Reader::float_of_text(std::string_view t, double& out) {
+  const auto r = std::from_chars(t.data(), t.data() + t.size(), out);
+  if (r.ec == std::errc::result_out_of_range) {
+    // from_chars reports underflow and overflow alike; a value too small for
+    // a double reads as zero, one too large is refused.
+    const std::size_t e = t.find_first_of("eE");
+    const bool tiny = e != std::string_view::npos && e + 1 < t.size() && t[e + 1] == '-';
+    if (!tiny) return error_last("number out of range");
+    out = t[0] == '-' ? -0.0 : 0.0;
+  }
+  return {};
+}
+
+struct Reader::IntToken {
+  enum class Sort { Unsigned, Signed, Float } sort = Sort::Unsigned;
+  std::uint64_t u = 0;
+  std::int64_t i = 0;
+  double f = 0;
+};
+
+Failure Reader::read_int_token(IntToken& tok, std::string_view type) {
+  const int c = skip_ws();
+  if (c < 0) return error_next("EOF while parsing a value");
+  if (c != '-' && !is_digit(c)) return invalid_type_here(type);
+  std::size_t start = 0;
+  if (auto f = scan_number(start)) return f;
+  const std::string_view t = text_.substr(start, pos_ - start);
+  const char* first = t.data();
+  const char* last = t.data() + t.size();
+  if (is_plain_integer(t)) {
+    if (t[0] == '-') {
+      if (std::from_chars(first, last, tok.i).ec == std::errc{}) {
+        tok.sort = IntToken::Sort::Signed;
+        return {};
+      }
+    } else if (std::from_chars(first, last, tok.u).ec == std::errc{}) {
+      tok.sort = IntToken::Sort::Unsigned;
+      return {};
+    }
+  }
+  tok.sort = IntToken::Sort::Float;
+  return float_of_text(t, tok.f);
+}
+
+namespace {
+
+template <class T>
+Failure take_integer(const Reader& r, std::uint64_t u, std::int64_t i, bool is_signed, T& out,
+                     std::string_view type) {
+  if (is_signed) {
+    if (i < static_cast<std::int64_t>(std::numeric_limits<T>::min()) ||
+        (i > 0 && static_cast<std::uint64_t>(i) > static_cast<std::uint64_t>(std::numeric_limits<T>::max()))) {
+      return r.fix(invalid_value(fmt::format("integer `{}`", i), type));
+    }
+    out = static_cast<T>(i);
+    return {};
+  }
+  if (u > static_cast<std::uint64_t>(std::numeric_limits<T>::max())) {
+    return r.fix(invalid_value(fmt::format("integer `{}`", u), type));
+  }
+  out = static_cast<T>(u);
+  return {};
+}
+
+}  // namespace
+
+#define TAVRIN_JSON_INT_READER(NAME, T)                                                         \
+  Failure Reader::NAME(T& out, std::string_view type) {                                         \
+    IntToken tok;                                                                               \
+    if (auto f = read_int_token(tok, type)) return f;                                           \
+    if (tok.sort == IntToken::Sort::Float) {                                                    \
+      return fix(invalid_type(fmt::format("floating point `{}`", base::json_float_text(tok.f)), \
+                              type));                                                           \
+    }                                                                                           \
+    return take_integer<T>(*this, tok.u, tok.i, tok.sort == IntToken::Sort::Signed, out, type); \
+  }
+
+TAVRIN_JSON_INT_READER(read_i64, std::int64_t)
+TAVRIN_JSON_INT_READER(read_u64, std::uint64_t)
+TAVRIN_JSON_INT_READER(read_i32, std::int32_t)
+TAVRIN_JSON_INT_READER(read_u32, std::uint32_t)
+#undef TAVRIN_JSON_INT_READER
+
+Failure Reader::read_f64(double& out, std::string_view type) {
+  IntToken tok;
+  if (auto f = read_int_token(tok, type)) return f;
+  switch (tok.sort) {
+    case IntToken::Sort::Unsigned: out = static_cast<double>(tok.u); break;
+    case IntToken::Sort::Signed: out = static_cast<double>(tok.i); break;
+    case IntToken::Sort::Float: out = tok.f; break;
+  }
+  return {};
+}
+
+Failure Reader::read_f32(float& out, std::string_view type) {
+  double d = 0;
+  if (auto f = read_f64(d, type)) return f;
+  out = static_cast<float>(d);
+  return {};
+}
+
+// ---- 5. documents, skipping and raw spans -------------------------------------
+
+Failure Reader::read_value(Value& out) {
+  const int c = skip_ws();
+  switch (c) {
+    case -1:
+      return error_next("EOF while parsing a value");
+    case 'n':
+      bump();
+      if (auto f = parse_ident("ull")) return f;
+      out = Value();
+      return {};
+    case 't':
+      bump();
+      if (auto f = parse_ident("rue")) return f;
+      out = Value(true);
+      return {};
+    case 'f':
+      bump();
+      if (auto f = parse_ident("alse")) return f;
+      out = Value(false);
+      return {};
+    case '"': {
+      bump();
+      std::string_view s;
+      if (auto f = scan_string(s)) return f;
+      out = Value(std::string(s));
+      return {};
+    }
+    case '[': {
+      if (auto f = enter()) return f;
+      Array items;
+      bool first = true;
+      bool has = false;
+      Failure err;
+      for (;;) {
+        if ((err = next_element(first, has)) || !has) break;
+        Value item;
+        if ((err = read_value(item))) break;
+        items.push_back(std::move(item));
+      }
+      leave();
+      if (err) return err;
+      if (auto f = end_array()) return f;
+      out = Value(std::move(items));
+      return {};
+    }
+    case '{': {
+      if (auto f = enter()) return f;
+      Object members;
+      bool first = true;
+      bool has = false;
+      Failure err;
+      std::string_view key_view;
+      for (;;) {
+        if ((err = next_key(first, has, key_view)) || !has) break;
+        std::string key(key_view);
+        if ((err = object_colon())) break;
+        Value item;
+        if ((err = read_value(item))) break;
+        members.insert(std::move(key), std::move(item));
+      }
+      leave();
+      if (err) return err;
+      if (auto f = end_object()) return f;
+      out = Value(std::move(members));
+      return {};
+    }
+    default:
+      if (c == '-' || is_digit(c)) {
+        std::size_t start = 0;
+        if (auto f = scan_number(start)) return f;
+        std::string_view t = text_.substr(start, pos_ - start);
+        // The integer minus zero is held as 0; every other number as written.
+        if (t == "-0") t = "0";
+        out = Value::number_text(std::string(t));
+        return {};
+      }
+      return error_next("expected value");
+  }
+}
+
+Failure Reader::skip_key_and_colon() {
+  const int c = skip_ws();
+  if (c != '"') return error_next(c < 0 ? "EOF while parsing an object" : "key must be a string");
+  bump();
+  if (auto f = skip_string()) return f;
+  const int d = skip_ws();
+  if (d == ':') {
+    bump();
+    return {};
+  }
+  return error_next(d < 0 ? "EOF while parsing an object" : "expected `:`");
+}
+
+// Iterative: the open brackets live in `skip_stack_`, never on the call
+// stack, so hostile nesting of any depth costs only that vector.
+Failure Reader::skip_value() {
+  std::vector<char>& open = skip_stack_;
+  open.clear();
+  for (;;) {
+    // One value is due here.
+    const int c = skip_ws();
+    switch (c) {
+      case -1:
+        return error_next("EOF while parsing a value");
+      case 'n':
+        bump();
+        if (auto f = parse_ident("ull")) return f;
+        break;
+      case 't':
+        bump();
+        if (auto f = parse_ident("rue")) return f;
+        break;
+      case 'f':
+        bump();
+        if (auto f = parse_ident("alse")) return f;
+        break;
+      case '"':
+        bump();
+        if (auto f = skip_string()) return f;
+        break;
+      case '[':
+      case '{': {
+        bump();
+        const int d = skip_ws();
+        if (d == (c == '[' ? ']' : '}')) {
+          bump();
+          break;  // empty: a complete value
+        }
+        if (d < 0 && c == '[') return error_next("EOF while parsing a list");
+        open.push_back(static_cast<char>(c));
+        if (c == '{') {
+          if (auto f = skip_key_and_colon()) return f;
+        }
+        continue;  // the first element or member value is due
+      }
+      default: {
+        if (c != '-' && !is_digit(c)) return error_next("expected value");
+        std::size_t start = 0;
+        if (auto f = scan_number(start)) return f;
+        break;
+      }
+    }
+    // A value ended: close what ends with it, or move to the next element.
+    for (;;) {
+      if (open.empty()) return {};
+      const char top = open.back();
+      const char close = top == '[' ? ']' : '}';
+      const int d = skip_ws();
+      if (d == ',') {
+        bump();
+        if (top == '{') {
+          if (auto f = skip_key_and_colon()) return f;
+        }
+        break;
+      }
+      if (d == close) {
+        bump();
+        open.pop_back();
+        continue;
+      }
+      if (d < 0) return error_next(top == '[' ? "EOF while parsing a list" : "EOF while parsing an object");
+      return error_next(top == '[' ? "expected `,` or `]`" : "expected `,` or `}`");
+    }
+  }
+}
+
+Failure Reader::raw_value(std::string_view& out) {
+  skip_ws();
+  const std::size_t start = pos_;
+  if (auto f = skip_value()) return f;
+  out = text_.substr(start, pos_ - start);
+  return {};
+}
+
+// ---- 6. whole-text entry points ------------------------------------------------
+
+std::expected<Value, Error> parse(std::string_view text) {
+  Reader r(text);
+  Value v;
+  if (auto f = r.read_value(v)) return std::unexpected(std::move(*f));
+  if (auto f = r.finish()) return std::unexpected(std::move(*f));
+  return v;
+}
+
+std::expected<std::string_view, Error> value_text(std::string_view text) {
+  Reader r(text);
+  std::string_view out;
+  if (auto f = r.raw_value(out)) return std::unexpected(std::move(*f));
+  if (auto f = r.finish()) return std::unexpected(std::move(*f));
+  return out;
+}
+
+}  // namespace json

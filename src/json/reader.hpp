@@ -1,0 +1,158 @@
+#pragma once
+// The pull reader over JSON text.
+//
+// One `Reader` walks one text front to back, once. Record readers call its
+// steps in the order the text dictates (open an object, take each key, read
+// or skip each value, close it) so a record is read straight from text
+// without building a `Value`. Every step that fails returns an `Error` whose
+// position is the one the step defines:
+//   - syntax errors stand on the offending character (at the end of the
+//     text, on its last character);
+//   - errors raised by a record's reader stand on the last character read
+//     (`Reader::fix`).
+//
+// Nesting: each object or array that is read (not skipped) counts one level;
+// 127 open levels are accepted and opening the 128th fails with "recursion
+// limit exceeded" at its bracket. Skipped values are checked for syntax with
+// their own bracket stack, iteratively, and do not count, so any depth of
+// skipped input is safe.
+//
+// The reader keeps no state beyond its text and position; it never allocates
+// for values it only skips.
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "json/error.hpp"
+#include "json/value.hpp"
+
+namespace json {
+
+class Reader {
+ public:
+  // Levels a reader may have open at once, counting the one being opened:
+  // the 128th opening bracket is refused.
+  static constexpr int kDepthLimit = 128;
+
+  explicit Reader(std::string_view text, NumberWording wording = NumberWording::Detailed)
+      : text_(text), wording_(wording) {}
+
+  std::string_view text() const { return text_; }
+  std::size_t offset() const { return pos_; }
+  NumberWording number_wording() const { return wording_; }
+
+  // ---- positions ------------------------------------------------------------
+  // At the last byte read.
+  Error error_last(std::string message) const;
+  // At the next byte (at the end of the text: the last byte).
+  Error error_next(std::string message) const;
+  // Gives an error without a position the position of the last byte read.
+  Error fix(Error e) const;
+
+  // ---- bytes ----------------------------------------------------------------
+  // Skips space, tab, line feed and carriage return; the next byte or -1.
+  int skip_ws();
+  int peek() const { return pos_ < text_.size() ? static_cast<unsigned char>(text_[pos_]) : -1; }
+  void bump() { ++pos_; }
+
+  // ---- nesting --------------------------------------------------------------
+  // At an opening bracket: counts one level and consumes the bracket.
+  Failure enter();
+  void leave() { ++remaining_depth_; }
+
+  // ---- objects --------------------------------------------------------------
+  // Steps through an object after `enter()` consumed its '{'. `first` starts
+  // true. Sets `has` false at the closing brace (not consumed); otherwise
+  // `key` is the decoded name, valid until the next string is read.
+  Failure next_key(bool& first, bool& has, std::string_view& key);
+  // The ':' between a name and its value.
+  Failure object_colon();
+  // After the last member: consumes the '}'.
+  Failure end_object();
+
+  // ---- arrays ---------------------------------------------------------------
+  // Steps through an array after `enter()` consumed its '['. Sets `has` false
+  // at the closing bracket (not consumed); otherwise an element follows.
+  Failure next_element(bool& first, bool& has);
+  // After the last element read: consumes the ']'; anything else is
+  // "trailing characters" (or "trailing comma" for ",]").
+  Failure end_array();
+
+  // ---- whole texts ----------------------------------------------------------
+  // Only whitespace may remain, else "trailing characters".
+  Failure finish();
+
+  // ---- values (each skips leading whitespace) -------------------------------
+  // A value of the wrong kind fails with the type error naming `expected`.
+  Failure read_string(std::string& out, std::string_view expected = "a string");
+  Failure read_bool(bool& out, std::string_view expected = "a boolean");
+  // Integers written without fraction or exponent, within the type's range;
+  // other numbers fail with "invalid type: floating point `…`, expected
+  // {type}", integers out of range with "invalid value: integer `…`, expected
+  // {type}".
+  Failure read_i64(std::int64_t& out, std::string_view type = "i64");
+  Failure read_u64(std::uint64_t& out, std::string_view type = "u64");
+  Failure read_i32(std::int32_t& out, std::string_view type = "i32");
+  Failure read_u32(std::uint32_t& out, std::string_view type = "u32");
+  // Any number; beyond the range of a double: "number out of range".
+  Failure read_f64(double& out, std::string_view type = "f64");
+  // Read as a double, then rounded to the nearest float.
+  Failure read_f32(float& out, std::string_view type = "f32");
+  // At the literal `null`: consumes it and sets `was_null`. Anything else is
+  // left unread. A value starting with 'n' that is not `null` is "expected
+  // ident".
+  Failure read_null(bool& was_null);
+  // A whole value into a document (levels counted). A name given twice keeps
+  // its first position and takes the last value.
+  Failure read_value(Value& out);
+  // Checks one value's syntax and steps over it (levels not counted).
+  Failure skip_value();
+  // Like skip_value, and gives the value's exact text, from its first to its
+  // last character.
+  Failure raw_value(std::string_view& out);
+  // The type error for the value that starts at the next byte, naming what
+  // was wanted. Scalars are read to describe them; brackets are not entered.
+  Error invalid_type_here(std::string_view expected);
+
+ private:
+  Failure parse_ident(std::string_view rest);
+  Failure scan_string(std::string_view& out);
+  Failure skip_string();
+  Failure parse_escape(std::string& out);
+  Failure skip_escape();
+  Failure decode_hex(std::uint16_t& out);
+  // Scans a number starting at the current byte ('-' or a digit); `start` is
+  // where its text begins.
+  Failure scan_number(std::size_t& start);
+  // Reads any number and sorts it for the integer readers.
+  struct IntToken;
+  Failure read_int_token(IntToken& tok, std::string_view type);
+  Failure float_of_text(std::string_view text, double& out);
+  Failure skip_key_and_colon();
+
+  std::string_view text_;
+  std::size_t pos_ = 0;
+  int remaining_depth_ = kDepthLimit;
+  NumberWording wording_;
+  std::string scratch_;
+  std::vector<char> skip_stack_;
+};
+
+// ---- whole texts ----------------------------------------------------------
+
+// Parses one whole text into a document: the value, then only whitespace.
+std::expected<Value, Error> parse(std::string_view text);
+
+// The exact text of the one value in `text` (leading and trailing whitespace
+// allowed around it, nothing else): checked for syntax without the nesting
+// limit, not built.
+std::expected<std::string_view, Error> value_text(std::string_view text);
+
+// Line and column of a byte offset, counted as `Error` describes.
+void position_of(std::string_view text, std::size_t offset, std::size_t& line, std::size_t& column);
+
+}  // namespace json
