@@ -89,6 +89,14 @@ std::string_view trim(std::string_view text) {
   return text.substr(start, end - start);
 }
 
+std::string_view trim_end(std::string_view text) {
+  std::size_t end = 0;
+  for (std::size_t at = 0; at < text.size();) {
+    if (!is_white_space(decode_utf8(text, at))) end = at;
+  }
+  return text.substr(0, end);
+}
+
 bool has_non_white_space(std::string_view text) { return !trim(text).empty(); }
 
 namespace {

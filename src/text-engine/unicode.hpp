@@ -25,6 +25,7 @@ bool is_numeric(char32_t cp);      // general category N* (numeric type set)
 
 // Text with Unicode white space removed at both ends (a view into `text`).
 std::string_view trim(std::string_view text);
+std::string_view trim_end(std::string_view text);
 // True when the text holds a character that is not white space.
 bool has_non_white_space(std::string_view text);
 // Full case folding (ß → ss), for case-insensitive comparison and search.
