@@ -51,7 +51,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"lone_bar_item_is_text", "- |\n- >", R"(["|"@1, ">"@2]@1)"},
         ReadCase{"bar_without_body", "a: |\nb: c\nd: >", R"({"a": ""@1, "b": "c"@2, "d": ""@3}@1)"},
         ReadCase{"crlf", "a: 1\r\nb:\r\n  - x\r\n", R"({"a": "1"@1, "b": ["x"@3]@3}@1)"},
-        ReadCase{"byte_order_mark_starts_the_key", "\xEF\xBB\xBFa: 1", "{\"\xEF\xBB\xBFa\": \"1\"@1}@1"},
+        ReadCase{"byte_order_mark_starts_the_key", "\xEF\xBB\xBF" "a: 1", "{\"\xEF\xBB\xBF" "a\": \"1\"@1}@1"},
         ReadCase{"literal_keeps_leading_blanks", "a: |\n\n  x\n    y\n\n\nb: c",
                  R"({"a": "\nx\n  y\n"@1, "b": "c"@7}@1)"},
         ReadCase{"folded_joins_and_breaks", "a: >\n  one\n  two\n\n\n  three\n   four\nb: c",
