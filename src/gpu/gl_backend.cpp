@@ -509,11 +509,7 @@ class GlBackend final : public Backend {
   }
 
   static GLuint compile(GLenum stage, const std::string& src, const std::string& entry, std::string& log) {
-    std::string text = "#version 450 core\n";
-    text += stage == GL_VERTEX_SHADER ? "#define GPU_VERTEX 1\n" : "#define GPU_FRAGMENT 1\n";
-    text += "#line 1\n";
-    text += src;
-    text += "\nvoid main() { " + entry + "(); }\n";
+    std::string text = glsl_stage_source(src, stage == GL_VERTEX_SHADER, entry);
     GLuint s = glCreateShader(stage);
     const char* p = text.c_str();
     glShaderSource(s, 1, &p, nullptr);

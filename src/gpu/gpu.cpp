@@ -76,6 +76,15 @@ const char* map_status_name(MapStatus s) {
   return "?";
 }
 
+std::string glsl_stage_source(std::string_view module, bool vertex, std::string_view entry) {
+  std::string text = "#version 450 core\n";
+  text += vertex ? "#define GPU_VERTEX 1\n" : "#define GPU_FRAGMENT 1\n";
+  text += "#line 1\n";
+  text += module;
+  text += fmt::format("\nvoid main() {{ {}(); }}\n", entry);
+  return text;
+}
+
 BlendState BlendState::alpha_blending() {
   return {{BlendFactor::SrcAlpha, BlendFactor::OneMinusSrcAlpha, BlendOperation::Add},
           {BlendFactor::One, BlendFactor::OneMinusSrcAlpha, BlendOperation::Add}};

@@ -298,6 +298,11 @@ struct SurfaceSource {
   void* window = nullptr;
 };
 
+// The full text of one stage of a shader module as the GL back end compiles
+// it: the version line, GPU_VERTEX or GPU_FRAGMENT, the module, and a main()
+// that calls the entry point. Tests hand the same text to glslangValidator.
+std::string glsl_stage_source(std::string_view module, bool vertex, std::string_view entry);
+
 // The layer's error: a message naming the call ("create_buffer \"x\": ...").
 struct Error {
   std::string message;

@@ -1,0 +1,54 @@
+#pragma once
+// Rect renderer: solid, optionally rounded, anti-aliased rectangles and
+// triangles from a `Mesh`, drawn in one call inside a render pass.
+//
+// Owners keep one renderer per layer and, each frame: clear the mesh, fill
+// it, `prepare` (window pass) or `prepare_at` (capture pass, whose origin
+// moves the content into an offscreen texture), then `draw` in the pass.
+// Later pushes paint over earlier ones. A renderer belongs to the thread that
+// renders; its vertex buffer only ever grows (powers of two).
+#include <cstdint>
+#include <string_view>
+
+#include "gpu/gpu.hpp"
+#include "render-core/mesh.hpp"
+
+namespace render_core {
+
+// The "rects shader" module text (GLSL 4.50, entry points vs_main, fs_main).
+std::string_view rects_shader_source();
+
+class RectRenderer {
+ public:
+  static constexpr std::uint32_t kInitialCapacity = 4096;  // vertices
+
+  RectRenderer(gpu::Device device, gpu::TextureFormat format, std::uint32_t sample_count);
+  static RectRenderer new_single(gpu::Device device, gpu::TextureFormat format) { return {std::move(device), format, 1}; }
+  RectRenderer(RectRenderer&&) noexcept = default;
+  RectRenderer& operator=(RectRenderer&&) noexcept = default;
+
+  Mesh mesh;
+
+  // Uploads the `Screen` uniform (logical size, scale, origin) and the mesh.
+  void prepare_at(float width, float height, float scale, float origin_x, float origin_y);
+  void prepare(float width, float height, float scale) { prepare_at(width, height, scale, 0.0f, 0.0f); }
+  // One draw of the uploaded vertices; nothing when none were uploaded.
+  void draw(gpu::RenderPass& pass) const;
+
+  std::uint32_t capacity() const { return capacity_; }
+  std::uint32_t uploaded() const { return uploaded_; }
+  gpu::Buffer vertex_buffer() const { return vb_.get(); }
+
+ private:
+  gpu::Device device_;
+  gpu::Owned<gpu::ShaderModule> shader_;
+  gpu::Owned<gpu::BindGroupLayout> bgl_;
+  gpu::Owned<gpu::RenderPipeline> pipeline_;
+  gpu::Owned<gpu::Buffer> vb_;
+  gpu::Owned<gpu::Buffer> uniform_;
+  gpu::Owned<gpu::BindGroup> bind_group_;
+  std::uint32_t capacity_ = kInitialCapacity;
+  std::uint32_t uploaded_ = 0;
+};
+
+}  // namespace render_core

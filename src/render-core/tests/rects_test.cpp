@@ -1,0 +1,182 @@
+// The rect renderer: its shader passes glslangValidator, its buffer grows by
+// powers of two, and on llvmpipe it draws crisp squares, anti-aliased
+// rounded corners, clamped radii and origin-shifted captures.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "gpu/noop.hpp"
+#include "render-core/rects.hpp"
+
+namespace render_core {
+namespace {
+
+TEST(RectsShader, BothStagesPassGlslang) {
+  namespace fs = std::filesystem;
+  auto dir = fs::temp_directory_path() / ("rects-shader-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  for (bool vertex : {true, false}) {
+    auto path = dir / (vertex ? "rects.vert" : "rects.frag");
+    std::ofstream(path) << gpu::glsl_stage_source(rects_shader_source(), vertex, vertex ? "vs_main" : "fs_main");
+    std::string cmd = "glslangValidator " + path.string() + " > " + (dir / "log.txt").string() + " 2>&1";
+    int rc = std::system(cmd.c_str());
+    std::ifstream log(dir / "log.txt");
+    std::string text((std::istreambuf_iterator<char>(log)), {});
+    EXPECT_EQ(rc, 0) << text;
+  }
+  fs::remove_all(dir);
+}
+
+struct NoopRects : ::testing::Test {
+  NoopRects() {
+    auto inst = gpu::Instance::create_noop();
+    hooks = inst.noop_hooks();
+    int w = 0;
+    auto surface = *inst.create_surface({&w});
+    device = *gpu::Device::request(*inst.request_adapter({.compatible_surface = &surface}), {});
+  }
+  std::shared_ptr<gpu::noop::Hooks> hooks;
+  gpu::Device device;
+};
+
+TEST_F(NoopRects, VertexBufferGrowsToThePowerOfTwoAndNeverShrinks) {
+  RectRenderer r(device, gpu::TextureFormat::Rgba8UnormSrgb, 4);
+  EXPECT_EQ(r.capacity(), 4096u);
+  EXPECT_EQ(hooks->count("create_buffer \"rects vb\" 229376"), 1u);
+  r.mesh.vertices.resize(4097);
+  r.prepare(100, 100, 1);
+  EXPECT_EQ(r.capacity(), 8192u);
+  EXPECT_EQ(hooks->count("create_buffer \"rects vb\" 458752"), 1u);
+  r.mesh.clear();
+  r.mesh.fill_rect({0, 0, 1, 1}, {1, 1, 1, 1});
+  r.prepare(100, 100, 1);
+  EXPECT_EQ(r.capacity(), 8192u);
+  EXPECT_EQ(r.uploaded(), 6u);
+  EXPECT_EQ(device.error_count(), 0u);
+}
+
+TEST_F(NoopRects, EmptyMeshRecordsNoDraw) {
+  RectRenderer r(device, gpu::TextureFormat::Rgba8UnormSrgb, 1);
+  auto t = device.create_texture({.width = 4, .height = 4, .format = gpu::TextureFormat::Rgba8UnormSrgb,
+                                  .usage = gpu::TextureUsage::RenderAttachment});
+  auto v = device.create_view(t);
+  r.prepare(4, 4, 1);
+  gpu::ColorAttachment ca{.view = v};
+  auto enc = device.create_command_encoder();
+  auto pass = enc.begin_render_pass({.label = "p", .color_attachments = {&ca, 1}});
+  r.draw(pass);
+  pass.end();
+  device.submit(std::move(enc));
+  EXPECT_EQ(hooks->count("draw "), 0u);
+  EXPECT_EQ(hooks->count("set_pipeline"), 0u);
+}
+
+// ------------------------------------------------------------------ GL
+
+class GlRects : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    window_ = SDL_CreateWindow("rects", 0, 0, 32, 32, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    ASSERT_NE(window_, nullptr);
+    instance_ = new gpu::Instance(gpu::Instance::create_gl());
+    auto surface = *instance_->create_surface({window_});
+    device_ = new gpu::Device(*gpu::Device::request(*instance_->request_adapter({.compatible_surface = &surface}), {}));
+  }
+  static void TearDownTestSuite() {
+    delete device_;
+    delete instance_;
+    SDL_DestroyWindow(window_);
+    SDL_Quit();
+  }
+
+  // Draws the mesh into a w x h linear RGBA8 target (single-sampled, so
+  // coverage is exactly the shader's) and answers the pixels, tightly packed.
+  std::vector<std::uint8_t> render(RectRenderer& r, std::uint32_t w, std::uint32_t h, float scale, float ox = 0,
+                                   float oy = 0) {
+    auto& d = *device_;
+    auto t = d.create_texture({.width = w, .height = h, .format = gpu::TextureFormat::Rgba8Unorm,
+                               .usage = gpu::TextureUsage::RenderAttachment | gpu::TextureUsage::CopySrc});
+    auto v = d.create_view(t);
+    r.prepare_at(w / scale, h / scale, scale, ox, oy);
+    gpu::ColorAttachment ca{.view = v, .clear_value = {0, 0, 0, 0}};
+    std::uint32_t pitch = (w * 4 + 255) / 256 * 256;
+    auto b = d.create_buffer({.size = std::uint64_t(pitch) * h, .usage = gpu::BufferUsage::MapRead | gpu::BufferUsage::CopyDst});
+    auto enc = d.create_command_encoder("rects");
+    auto pass = enc.begin_render_pass({.label = "rects", .color_attachments = {&ca, 1}});
+    r.draw(pass);
+    pass.end();
+    enc.copy_texture_to_buffer(t, 0, w, h, b, 0, pitch);
+    d.submit(std::move(enc));
+    d.map_async(b, 0, std::uint64_t(pitch) * h, [](gpu::MapStatus) {});
+    d.poll(true);
+    auto bytes = *d.mapped_range(b, 0, std::uint64_t(pitch) * h);
+    std::vector<std::uint8_t> out(std::size_t(w) * h * 4);
+    for (std::uint32_t y = 0; y < h; ++y) std::memcpy(&out[y * w * 4], &bytes[y * pitch], w * 4);
+    d.unmap(b);
+    d.destroy(b);
+    d.destroy(v);
+    d.destroy(t);
+    EXPECT_EQ(d.error_count(), 0u);
+    return out;
+  }
+  static std::uint8_t alpha_at(const std::vector<std::uint8_t>& px, std::uint32_t w, std::uint32_t x, std::uint32_t y) {
+    return px[(y * w + x) * 4 + 3];
+  }
+
+  static SDL_Window* window_;
+  static gpu::Instance* instance_;
+  static gpu::Device* device_;
+};
+SDL_Window* GlRects::window_ = nullptr;
+gpu::Instance* GlRects::instance_ = nullptr;
+gpu::Device* GlRects::device_ = nullptr;
+
+TEST_F(GlRects, SquareRectAtScaleOneAndAHalfCoversExactlyItsPixels) {
+  RectRenderer r(*device_, gpu::TextureFormat::Rgba8Unorm, 1);
+  // Logical (2, 2) 4 x 4 at scale 1.5 = physical pixels 3..8.
+  r.mesh.fill_rect({2, 2, 4, 4}, {1, 1, 1, 1});
+  auto px = render(r, 12, 12, 1.5f);
+  for (std::uint32_t y = 0; y < 12; ++y) {
+    for (std::uint32_t x = 0; x < 12; ++x) {
+      bool inside = x >= 3 && x <= 8 && y >= 3 && y <= 8;
+      EXPECT_EQ(alpha_at(px, 12, x, y), inside ? 255 : 0) << x << "," << y;
+    }
+  }
+}
+
+TEST_F(GlRects, RoundedCornersAreAntiAliasedAndRadiiClampToHalfTheHeight) {
+  RectRenderer big(*device_, gpu::TextureFormat::Rgba8Unorm, 1);
+  RectRenderer clamped(*device_, gpu::TextureFormat::Rgba8Unorm, 1);
+  big.mesh.push_quad({4, 4, 40, 10}, {20, 20, 20, 20}, {1, 1, 1, 1});
+  clamped.mesh.push_quad({4, 4, 40, 10}, {5, 5, 5, 5}, {1, 1, 1, 1});
+  auto a = render(big, 48, 18, 1.0f);
+  auto b = render(clamped, 48, 18, 1.0f);
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(alpha_at(a, 48, 24, 9), 255);  // middle of the bar
+  EXPECT_EQ(alpha_at(a, 48, 4, 4), 0);     // the corner pixel is outside the arc
+  int partial = 0;
+  for (std::uint32_t x = 4; x < 10; ++x)
+    for (std::uint32_t y = 4; y < 9; ++y)
+      if (auto v = alpha_at(a, 48, x, y); v > 0 && v < 255) ++partial;
+  EXPECT_GE(partial, 3) << "the arc should have a coverage ramp";
+}
+
+TEST_F(GlRects, OriginShiftsACapture) {
+  RectRenderer r(*device_, gpu::TextureFormat::Rgba8Unorm, 1);
+  r.mesh.fill_rect({104, 42, 4, 4}, {1, 0, 0, 1});
+  auto px = render(r, 16, 16, 1.0f, 100, 40);
+  EXPECT_EQ(alpha_at(px, 16, 4, 2), 255);
+  EXPECT_EQ(alpha_at(px, 16, 7, 5), 255);
+  EXPECT_EQ(alpha_at(px, 16, 8, 2), 0);
+  EXPECT_EQ(alpha_at(px, 16, 3, 2), 0);
+}
+
+}  // namespace
+}  // namespace render_core
