@@ -347,16 +347,24 @@ void Editor::drag(FontSystem& fonts, int x, int y) {
 
 std::optional<std::pair<float, float>> Editor::cursor_position(FontSystem& fonts) {
   buffer_.shape(fonts);
+  return cursor_position();
+}
+
+std::optional<std::pair<float, float>> Editor::cursor_position() const {
   auto run = run_at(buffer_, cursor_);
   if (!run) return std::nullopt;
   return std::make_pair(caret_x(*run, cursor_.index), run->line_top);
 }
 
 std::vector<LineSpan> Editor::selection_spans(FontSystem& fonts) {
+  buffer_.shape(fonts);
+  return selection_spans();
+}
+
+std::vector<LineSpan> Editor::selection_spans() const {
   std::vector<LineSpan> out;
   auto b = selection_bounds();
   if (!b) return out;
-  buffer_.shape(fonts);
   auto [s, e] = *b;
   for (std::size_t line = s.line; line <= e.line; ++line) {
     const std::size_t size = buffer_.line_text(line).size();

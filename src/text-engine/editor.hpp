@@ -81,6 +81,10 @@ class Editor {
   std::optional<std::pair<float, float>> cursor_position(FontSystem& fonts);
   // Highlight rectangles of the selection on every laid-out line.
   std::vector<LineSpan> selection_spans(FontSystem& fonts);
+  // The same from the current layout, without shaping (nothing, or no spans,
+  // while the buffer is not laid out).
+  std::optional<std::pair<float, float>> cursor_position() const;
+  std::vector<LineSpan> selection_spans() const;
 
  private:
   Buffer buffer_;
