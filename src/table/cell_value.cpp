@@ -1,0 +1,257 @@
+#include "table/cell_value.hpp"
+
+#include <array>
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <random>
+
+#include "base/hash.hpp"
+
+namespace table {
+
+namespace {
+
+// One random seed per process for every key hash of the grid engine.
+std::uint64_t process_seed() {
+  static const std::uint64_t seed = [] {
+    std::random_device rd;
+    return (static_cast<std::uint64_t>(rd()) << 32) ^ rd();
+  }();
+  return seed;
+}
+
+void append_int(std::string& out, std::int64_t v) {
+  std::array<char, 24> buf;
+  auto r = std::to_chars(buf.data(), buf.data() + buf.size(), v);
+  out.append(buf.data(), r.ptr);
+}
+
+}  // namespace
+
+void append_fixed(std::string& out, double x, int digits) {
+  if (std::isnan(x)) {
+    out += "NaN";
+    return;
+  }
+  if (std::isinf(x)) {
+    out += x < 0 ? "-inf" : "inf";
+    return;
+  }
+  // 1.8e308 in fixed notation with 9 decimals needs about 320 characters.
+  std::array<char, 352> buf;
+  auto r = std::to_chars(buf.data(), buf.data() + buf.size(), x, std::chars_format::fixed, digits);
+  out.append(buf.data(), r.ptr);
+}
+
+std::string fixed_text(double x, int digits) {
+  std::string s;
+  append_fixed(s, x, digits);
+  return s;
+}
+
+double CellValue::number() const {
+  if (auto* i = as_int()) return static_cast<double>(*i);
+  if (auto* f = as_float()) return *f;
+  return 0.0;
+}
+
+void CellValue::append_text(std::string& out) const {
+  switch (kind()) {
+    case Kind::Empty: return;
+    case Kind::Text: out += *as_text(); return;
+    case Kind::Int: append_int(out, *as_int()); return;
+    case Kind::Float: append_fixed(out, *as_float(), 2); return;
+    case Kind::Bool: out += *as_bool() ? "true" : "false"; return;
+    case Kind::NotAvailable: out += "n/a"; return;
+  }
+}
+
+std::string CellValue::to_text() const {
+  if (auto* t = as_text()) return *t;
+  std::string s;
+  append_text(s);
+  return s;
+}
+
+bool CellValue::text_eq(std::string_view text) const {
+  switch (kind()) {
+    case Kind::Empty: return text.empty();
+    case Kind::Text: return *as_text() == text;
+    case Kind::Bool: return text == (*as_bool() ? "true" : "false");
+    case Kind::NotAvailable: return text == "n/a";
+    case Kind::Int: {
+      std::array<char, 24> buf;
+      auto r = std::to_chars(buf.data(), buf.data() + buf.size(), *as_int());
+      return text == std::string_view(buf.data(), static_cast<std::size_t>(r.ptr - buf.data()));
+    }
+    case Kind::Float: {
+      double x = *as_float();
+      if (std::isnan(x)) return text == "NaN";
+      if (std::isinf(x)) return text == (x < 0 ? "-inf" : "inf");
+      // Formatted on the stack (bounded by the double's range), never on the
+      // heap: this runs once per row in path lookups.
+      std::array<char, 352> buf;
+      auto r = std::to_chars(buf.data(), buf.data() + buf.size(), x, std::chars_format::fixed, 2);
+      return text == std::string_view(buf.data(), static_cast<std::size_t>(r.ptr - buf.data()));
+    }
+  }
+  return false;
+}
+
+Ordering CellValue::compare(const CellValue& a, const CellValue& b) {
+  bool an = a.is_numeric();
+  bool bn = b.is_numeric();
+  if (an && bn) {
+    double x = a.number();
+    double y = b.number();
+    if (x < y) return Ordering::Less;
+    if (x > y) return Ordering::Greater;
+    return Ordering::Equal;
+  }
+  if (an) return Ordering::Less;
+  if (bn) return Ordering::Greater;
+  // Texts compare without copies; the rest have short fixed texts.
+  std::string sa;
+  std::string sb;
+  std::string_view ta;
+  std::string_view tb;
+  if (auto* t = a.as_text()) {
+    ta = *t;
+  } else {
+    a.append_text(sa);
+    ta = sa;
+  }
+  if (auto* t = b.as_text()) {
+    tb = *t;
+  } else {
+    b.append_text(sb);
+    tb = sb;
+  }
+  int c = ta.compare(tb);
+  return c < 0 ? Ordering::Less : c > 0 ? Ordering::Greater : Ordering::Equal;
+}
+
+GroupKey::View GroupKey::View::of(const CellValue& v) {
+  View k;
+  switch (v.kind()) {
+    case CellValue::Kind::Empty:
+    case CellValue::Kind::NotAvailable: break;
+    case CellValue::Kind::Text:
+      k.kind = Kind::Text;
+      k.text = *v.as_text();
+      break;
+    case CellValue::Kind::Int:
+      k.kind = Kind::Int;
+      k.bits = static_cast<std::uint64_t>(*v.as_int());
+      break;
+    case CellValue::Kind::Float:
+      k.kind = Kind::Float;
+      k.bits = std::bit_cast<std::uint64_t>(*v.as_float());
+      break;
+    case CellValue::Kind::Bool:
+      k.kind = Kind::Bool;
+      k.bits = *v.as_bool() ? 1 : 0;
+      break;
+  }
+  return k;
+}
+
+GroupKey GroupKey::from_value(const CellValue& v) {
+  View w = View::of(v);
+  GroupKey k;
+  k.kind_ = w.kind;
+  k.bits_ = w.bits;
+  k.text_ = std::string(w.text);
+  return k;
+}
+
+GroupKey GroupKey::from_value(CellValue&& v) {
+  if (v.kind() != CellValue::Kind::Text) return from_value(static_cast<const CellValue&>(v));
+  GroupKey k;
+  k.kind_ = Kind::Text;
+  k.text_ = std::move(*const_cast<std::string*>(v.as_text()));
+  return k;
+}
+
+std::uint64_t hash_group_key(GroupKey::View key, std::uint64_t salt) {
+  std::uint64_t seed = process_seed() ^ salt;
+  if (key.kind == GroupKey::Kind::Text) {
+    base::SipHasher13 h(seed, 1);
+    h.write_str(key.text);
+    return h.finish();
+  }
+  // Scalar payloads: mix the variant number into the bits, then finalise.
+  return base::splitmix64_mix(key.bits ^ seed ^ (static_cast<std::uint64_t>(key.kind) * base::kSplitMixIncrement));
+}
+
+NumberFormat parse_number_format(std::string_view code) {
+  if (code.size() < 3) return {};
+  char d = code[2];
+  if (d < '0' || d > '9') return {};
+  auto digits = static_cast<std::uint8_t>(d - '0');
+  if (code.substr(0, 2) == "PC") return {1, digits};
+  if (code.substr(0, 2) == "DP") return {2, digits};
+  return {};
+}
+
+std::string format_number(NumberFormat format, const CellValue& value) {
+  if (format.kind == 0 || !value.is_numeric()) return value.to_text();
+  double x = value.number();
+  std::string s;
+  if (format.kind == 1) {
+    append_fixed(s, x * 100.0, format.digits);
+    s += '%';
+  } else {
+    append_fixed(s, x, format.digits);
+  }
+  return s;
+}
+
+CellStyle CellStyle::named(std::string renderer) {
+  CellStyle s;
+  s.renderer = std::move(renderer);
+  return s;
+}
+
+ColumnSpec ColumnSpec::make(std::string name) {
+  ColumnSpec s;
+  s.title = name;
+  s.id = std::move(name);
+  return s;
+}
+
+ColumnSpec ColumnSpec::with_title(ColumnSpec spec, std::string text) {
+  spec.title = std::move(text);
+  return spec;
+}
+
+ColumnSpec ColumnSpec::with_format(ColumnSpec spec, std::string text) {
+  spec.format = std::move(text);
+  return spec;
+}
+
+ColumnSpec ColumnSpec::with_style(ColumnSpec spec, CellStyle style) {
+  spec.style = std::move(style);
+  return spec;
+}
+
+std::size_t RendererTable::Hash::operator()(std::string_view s) const {
+  base::SipHasher13 h(process_seed(), 2);
+  h.write_str(s);
+  return h.finish();
+}
+
+const RendererInfo* RendererTable::get(std::string_view name) const {
+  auto it = map_.find(name);
+  return it == map_.end() ? nullptr : &it->second;
+}
+
+RendererTable cell_renderer_table() {
+  RendererTable t;
+  t.insert("Bar", RendererInfo{{0}, 2});
+  t.insert("SignedBar", RendererInfo{{0, 1}, 3});
+  return t;
+}
+
+}  // namespace table

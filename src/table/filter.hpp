@@ -1,0 +1,76 @@
+#pragma once
+// The grid's filter language: parse, compile against the header tree, match.
+//
+// "|" separates alternatives, "&" joins terms that must all hold (binding
+// tighter); a term may start with "!" (negate) and "^" (anchor at the start)
+// and end with "$" (anchor at the end). Matching ignores case. Pure
+// functions, any thread. Matching runs once per row and term, so a term whose
+// lowercase text is ASCII compares the text in place without allocating.
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "table/cell_value.hpp"
+#include "table/header.hpp"
+
+namespace table {
+
+struct FilterSet {
+  std::string text;
+  std::map<std::string, std::string> columns;  // column path key -> text
+  std::optional<std::uint16_t> level;
+};
+
+struct FilterTerm {
+  std::string text;
+  bool negate = false;
+  bool anchor_start = false;
+  bool anchor_end = false;
+  friend bool operator==(const FilterTerm&, const FilterTerm&) = default;
+};
+
+struct CompiledTerm {
+  std::string text;  // lowercase
+  bool negate = false;
+  bool anchor_start = false;
+  bool anchor_end = false;
+  bool ascii = false;
+};
+
+using FilterGroup = std::vector<FilterTerm>;
+using CompiledGroup = std::vector<CompiledTerm>;
+
+struct ColumnFilter {
+  HeaderValue column;
+  std::vector<CompiledGroup> groups;
+};
+
+struct CompiledFilter {
+  std::vector<ColumnFilter> columns;
+  std::optional<std::vector<CompiledGroup>> global;
+  std::optional<std::uint16_t> level;
+  bool empty() const { return columns.empty() && !global; }
+};
+
+namespace filter {
+
+std::vector<FilterGroup> parse(std::string_view text);
+std::optional<FilterTerm> parse_term(std::string_view piece);
+CompiledTerm compile_term(const FilterTerm& term);
+std::vector<CompiledGroup> compile_groups(const std::vector<FilterGroup>& groups);
+CompiledFilter compile(const FilterSet& filters, const HeaderTree& header);
+bool matches(const std::vector<CompiledGroup>& groups, std::string_view text);
+bool matches_cell(const std::vector<CompiledGroup>& groups, const CellValue& value);
+bool is_empty(const FilterSet& filters);
+
+// Unicode helpers of the filter (root locale): white space trimmed at both
+// ends, and the complete lowercase mapping.
+std::string_view trim_white_space(std::string_view text);
+std::string to_lower(std::string_view text);
+
+}  // namespace filter
+
+}  // namespace table

@@ -1,0 +1,729 @@
+// Row tree: structure, group building, moves, aggregation, path keys and the
+// two lazy indexes.
+//
+// Sections: errors and keys · construction and hashing · building · moves ·
+// aggregation · scales and roll-ups · reading · compaction.
+#include "table/tree.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <random>
+#include <set>
+
+#include "base/hash.hpp"
+#include "base/num.hpp"
+
+namespace table {
+
+// ---------------------------------------------------------------- errors, keys
+
+void index_error(const char* what, std::uint64_t index, std::uint64_t size) {
+  std::fprintf(stderr, "table: index out of bounds: %s %llu (size %llu)\n", what,
+               static_cast<unsigned long long>(index), static_cast<unsigned long long>(size));
+  std::abort();
+}
+
+std::string tree::join_key(std::string_view parent, std::string_view child) {
+  if (parent.empty()) return std::string(child);
+  std::string k;
+  k.reserve(parent.size() + 1 + child.size());
+  k.append(parent);
+  k.push_back(kKeySeparator);
+  k.append(child);
+  return k;
+}
+
+// ----------------------------------------------------- construction, hashing
+
+namespace {
+
+std::uint64_t fresh_salt() {
+  static std::atomic<std::uint64_t> counter{[] {
+    std::random_device rd;
+    return (static_cast<std::uint64_t>(rd()) << 32) ^ rd();
+  }()};
+  return base::splitmix64_mix(counter.fetch_add(base::kSplitMixIncrement, std::memory_order_relaxed));
+}
+
+}  // namespace
+
+std::size_t DerivedKeyHash::operator()(const DerivedKey& k) const {
+  return base::splitmix64_mix(static_cast<std::uint64_t>(k.base) * 2 + k.min);
+}
+
+std::size_t StringHash::operator()(std::string_view s) const {
+  static const std::uint64_t salt = fresh_salt();
+  base::SipHasher13 h(salt, 3);
+  h.write_str(s);
+  return h.finish();
+}
+
+std::size_t TreeBase::ChildHash::operator()(const ChildKeyView& k) const {
+  return base::splitmix64_mix(hash_group_key(k.key, salt) ^ (k.parent * base::kSplitMixIncrement));
+}
+
+TreeBase::TreeBase() : hash_salt_(fresh_salt()) {
+  nodes_.push_back(TreeNode{});
+  groups_.push_back(GroupData{});
+  child_index_.emplace(0, ChildHash{hash_salt_});
+}
+
+const CellValue& TreeBase::group_value(NodeId id) const {
+  const TreeNode& n = node(id);
+  if (!n.is_group) index_error("group value of a row node", id, nodes_.size());
+  return groups_[n.slot].value;
+}
+
+const std::vector<CellValue>& TreeBase::aggregates(NodeId id) const {
+  const TreeNode& n = node(id);
+  if (!n.is_group) index_error("aggregates of a row node", id, nodes_.size());
+  return groups_[n.slot].aggregates;
+}
+
+void TreeBase::invalidate_all() {
+  child_index_.reset();
+  path_index_.reset();
+  sibling_cache_.reset();
+}
+
+void TreeBase::adjust_sizes(NodeId at, std::uint64_t delta, bool subtract) {
+  for (;;) {
+    TreeNode& n = nodes_[check(at)];
+    n.subtree_size = subtract ? n.subtree_size - delta : n.subtree_size + delta;
+    if (at == 0) break;
+    at = n.parent;
+  }
+}
+
+// ------------------------------------------------------------------ building
+
+void TreeBase::rebuild_child_index() {
+  ChildIndex index(nodes_.size(), ChildHash{hash_salt_});
+  std::vector<NodeId> stack{0};
+  while (!stack.empty()) {
+    NodeId id = stack.back();
+    stack.pop_back();
+    const TreeNode& n = nodes_[id];
+    for (std::uint64_t i = 0; i < n.group_count && i < n.children.size(); ++i) {
+      NodeId c = n.children[i];
+      if (!nodes_[c].is_group) continue;
+      index.emplace(ChildKey{id, GroupKey::from_value(groups_[nodes_[c].slot].value)}, c);
+      stack.push_back(c);
+    }
+  }
+  child_index_ = std::move(index);
+}
+
+NodeId TreeBase::create_group(NodeId parent, CellValue value, GroupKey key) {
+  TreeNode& p = nodes_[check(parent)];
+  std::uint64_t pos = p.group_count;
+  if (sorted_groups) {
+    for (std::uint64_t i = 0; i < p.group_count; ++i) {
+      const TreeNode& c = nodes_[p.children[i]];
+      if (c.is_group && CellValue::compare(value, groups_[c.slot].value) == Ordering::Less) {
+        pos = i;
+        break;
+      }
+    }
+  }
+  path_index_.reset();
+  NodeId id = nodes_.size();
+  TreeNode n;
+  n.parent = parent;
+  n.depth = static_cast<std::uint16_t>(nodes_[parent].depth + 1);
+  n.is_group = true;
+  n.slot = groups_.size();
+  groups_.push_back(GroupData{std::move(value), {}});
+  nodes_.push_back(std::move(n));
+  TreeNode& pp = nodes_[parent];
+  pp.children.insert(pp.children.begin() + static_cast<std::ptrdiff_t>(pos), id);
+  pp.group_count += 1;
+  sibling_cache_.reset();
+  adjust_sizes(parent, 1, false);
+  if (child_index_) child_index_->emplace(ChildKey{parent, std::move(key)}, id);
+  return id;
+}
+
+NodeId TreeBase::group_child(NodeId parent, CellValue value) {
+  check(parent);
+  if (!child_index_) rebuild_child_index();
+  auto it = child_index_->find(ChildKeyView{parent, GroupKey::View::of(value)});
+  if (it != child_index_->end()) return it->second;
+  GroupKey key = GroupKey::from_value(value);
+  return create_group(parent, std::move(value), std::move(key));
+}
+
+std::optional<NodeId> TreeBase::try_group_child(NodeId parent, CellValue value) {
+  if (!is_group(parent)) return std::nullopt;
+  return group_child(parent, std::move(value));
+}
+
+NodeId TreeBase::insert_path(std::span<const CellValue> keys) {
+  NodeId at = 0;
+  for (const CellValue& k : keys) at = group_child(at, k);
+  return at;
+}
+
+NodeId TreeBase::append_row_node(NodeId parent, std::uint64_t slot) {
+  check(parent);
+  NodeId id = nodes_.size();
+  TreeNode n;
+  n.parent = parent;
+  n.depth = static_cast<std::uint16_t>(nodes_[parent].depth + 1);
+  n.is_group = false;
+  n.slot = slot;
+  nodes_.push_back(std::move(n));
+  nodes_[parent].children.push_back(id);
+  sibling_cache_.reset();
+  adjust_sizes(parent, 1, false);
+  return id;
+}
+
+void TreeBase::add_subtree_size(NodeId node, std::uint64_t delta) {
+  check(node);
+  sibling_cache_.reset();
+  adjust_sizes(node, delta, false);
+}
+
+void TreeBase::set_aggregate(NodeId node, std::size_t column, CellValue value) {
+  TreeNode& n = nodes_[check(node)];
+  if (!n.is_group) return;
+  auto& aggs = groups_[n.slot].aggregates;
+  if (aggs.size() <= column) aggs.resize(column + 1);
+  aggs[column] = std::move(value);
+}
+
+// --------------------------------------------------------------------- moves
+
+bool TreeBase::move_node(NodeId node, NodeId new_parent, std::uint64_t position) {
+  check(node);
+  check(new_parent);
+  if (node == 0 || node == new_parent || !nodes_[new_parent].is_group) return false;
+  for (NodeId a = new_parent; a != 0;) {
+    a = nodes_[a].parent;
+    if (a == node) return false;
+  }
+  const bool group = nodes_[node].is_group;
+  const NodeId old_parent = nodes_[node].parent;
+  // A group may not join a parent that already has a group with its key:
+  // the child index and every path-keyed state rely on unique sibling keys.
+  if (group && new_parent != old_parent) {
+    GroupKey::View key = GroupKey::View::of(groups_[nodes_[node].slot].value);
+    const TreeNode& np = nodes_[new_parent];
+    for (std::uint64_t i = 0; i < np.group_count; ++i) {
+      const TreeNode& c = nodes_[np.children[i]];
+      if (c.is_group && GroupKey::View::of(groups_[c.slot].value) == key) return false;
+    }
+  }
+  child_index_.reset();
+  path_index_.reset();
+  auto& siblings = nodes_[old_parent].children;
+  auto it = std::find(siblings.begin(), siblings.end(), node);
+  if (it == siblings.end()) return false;
+  const auto old_pos = static_cast<std::uint64_t>(it - siblings.begin());
+  siblings.erase(it);
+  if (group) nodes_[old_parent].group_count -= 1;
+  sibling_cache_.reset();
+  const std::uint64_t size = nodes_[node].subtree_size;
+  adjust_sizes(old_parent, size, true);
+
+  std::uint64_t p = (new_parent == old_parent && old_pos < position) ? position - 1 : position;
+  TreeNode& np = nodes_[new_parent];
+  if (group) {
+    p = std::min(p, np.group_count);
+  } else {
+    p = std::clamp<std::uint64_t>(p, np.group_count, np.children.size());
+  }
+  np.children.insert(np.children.begin() + static_cast<std::ptrdiff_t>(p), node);
+  if (group) np.group_count += 1;
+  nodes_[node].parent = new_parent;
+  adjust_sizes(new_parent, size, false);
+
+  const auto want = static_cast<std::uint16_t>(nodes_[new_parent].depth + 1);
+  if (want != nodes_[node].depth) {
+    const auto diff = static_cast<std::uint16_t>(want - nodes_[node].depth);
+    std::vector<NodeId> stack{node};
+    while (!stack.empty()) {
+      NodeId id = stack.back();
+      stack.pop_back();
+      TreeNode& n = nodes_[id];
+      n.depth = static_cast<std::uint16_t>(n.depth + diff);
+      stack.insert(stack.end(), n.children.begin(), n.children.end());
+    }
+  }
+  return true;
+}
+
+// --------------------------------------------------------------- aggregation
+
+namespace {
+
+// The numeric fold of Sum, Mean, Min and Max. Integers stay exact in 64
+// bits while they fit; a float (or an overflow) switches to doubles. A NaN
+// counts and adds but never becomes an extreme.
+struct NumericFold {
+  std::uint64_t n = 0;
+  double fsum = 0.0;
+  std::int64_t isum = 0;
+  bool all_int = true;
+  bool int_overflow = false;
+  bool any_extreme = false;
+  double fmin = std::numeric_limits<double>::infinity();
+  double fmax = -std::numeric_limits<double>::infinity();
+  std::int64_t imin = std::numeric_limits<std::int64_t>::max();
+  std::int64_t imax = std::numeric_limits<std::int64_t>::min();
+
+  void add(const CellValue& v) {
+    if (const auto* i = v.as_int()) {
+      ++n;
+      double x = static_cast<double>(*i);
+      fsum += x;
+      if (!int_overflow) {
+        if (auto s = base::checked_add(isum, *i)) {
+          isum = *s;
+        } else {
+          int_overflow = true;
+        }
+      }
+      imin = std::min(imin, *i);
+      imax = std::max(imax, *i);
+      fmin = std::min(fmin, x);
+      fmax = std::max(fmax, x);
+      any_extreme = true;
+    } else if (const auto* f = v.as_float()) {
+      ++n;
+      all_int = false;
+      fsum += *f;
+      if (!std::isnan(*f)) {
+        fmin = std::min(fmin, *f);
+        fmax = std::max(fmax, *f);
+        any_extreme = true;
+      }
+    }
+  }
+
+  CellValue result(Aggregate kind) const {
+    if (n == 0) return {};
+    switch (kind) {
+      case Aggregate::Sum:
+        return all_int && !int_overflow ? CellValue::integer(isum) : CellValue::floating(fsum);
+      case Aggregate::Mean: return CellValue::floating(fsum / static_cast<double>(n));
+      case Aggregate::Min:
+        if (!any_extreme) return {};
+        return all_int ? CellValue::integer(imin) : CellValue::floating(fmin);
+      case Aggregate::Max:
+        if (!any_extreme) return {};
+        return all_int ? CellValue::integer(imax) : CellValue::floating(fmax);
+      default: return {};
+    }
+  }
+};
+
+// The one distinct non-empty display text, else an empty Text.
+struct SameFold {
+  std::set<std::string> texts;
+  void add(const CellValue& v) {
+    std::string t = v.to_text();
+    if (!t.empty()) texts.insert(std::move(t));
+  }
+  CellValue result() const {
+    return texts.size() == 1 ? CellValue::text(*texts.begin()) : CellValue::text(std::string());
+  }
+};
+
+Aggregate kind_of(std::uint8_t a) { return a <= 6 ? static_cast<Aggregate>(a) : Aggregate::None; }
+
+}  // namespace
+
+CellValue TreeBase::aggregate(std::span<const NodeId> rows, std::size_t column) const {
+  const Aggregate kind = kind_of(value_column_def(column).aggregate);
+  switch (kind) {
+    case Aggregate::None: return {};
+    case Aggregate::Count: {
+      std::int64_t n = 0;
+      for (NodeId r : rows) {
+        if (is_group(r)) continue;
+        (void)row_cell(r, column);
+        ++n;
+      }
+      return CellValue::integer(n);
+    }
+    case Aggregate::Same: {
+      SameFold f;
+      for (NodeId r : rows)
+        if (!is_group(r)) f.add(row_cell(r, column));
+      return f.result();
+    }
+    default: {
+      NumericFold f;
+      for (NodeId r : rows)
+        if (!is_group(r)) f.add(row_cell(r, column));
+      return f.result(kind);
+    }
+  }
+}
+
+std::vector<CellValue> TreeBase::aggregate_columns(std::span<const NodeId> rows) const {
+  std::vector<CellValue> out;
+  const std::size_t columns = value_column_count();
+  out.reserve(columns);
+  for (std::size_t c = 0; c < columns; ++c) out.push_back(aggregate(rows, c));
+  return out;
+}
+
+void TreeBase::refresh_aggregates() {
+  const std::size_t count = nodes_.size();
+  std::vector<NodeId> rows;
+  for (NodeId id = 0; id < count; ++id) {
+    if (!nodes_[id].is_group) continue;
+    rows.clear();
+    rows_under(id, rows);
+    groups_[nodes_[id].slot].aggregates = aggregate_columns(rows);
+  }
+  if (!derived_extremes.empty()) apply_scales();
+}
+
+// ---------------------------------------------------- scales and roll-ups
+
+void TreeBase::apply_scales_at(NodeId id) {
+  if (!is_group(id) || derived_extremes.empty()) return;
+  const std::size_t columns = value_column_count();
+  for (const auto& [key, target] : derived_extremes) {
+    double h = 0.0;
+    for (NodeId c : nodes_[id].children) {
+      CellValue v;
+      if (nodes_[c].is_group) {
+        const auto& aggs = groups_[nodes_[c].slot].aggregates;
+        if (key.base >= aggs.size()) continue;
+        v = aggs[key.base];
+      } else {
+        if (key.base >= columns) continue;
+        v = row_cell(c, key.base);
+      }
+      if (!v.is_numeric()) continue;
+      double x = v.number();
+      double next = key.min ? std::min(h, x) : std::max(h, x);
+      if (!std::isnan(next) && !std::isnan(x)) h = next;
+    }
+    set_aggregate(id, target, CellValue::floating(h));
+  }
+}
+
+void TreeBase::apply_scales() {
+  if (derived_extremes.empty()) return;
+  for (NodeId id = 0; id < nodes_.size(); ++id)
+    if (nodes_[id].is_group) apply_scales_at(id);
+}
+
+bool TreeBase::is_complete(NodeId id) const {
+  // Iterative: a group is complete when it has children and all are.
+  std::vector<NodeId> stack{id};
+  while (!stack.empty()) {
+    const TreeNode& n = node(stack.back());
+    stack.pop_back();
+    if (!n.is_group) continue;
+    if (n.children.empty()) return false;
+    stack.insert(stack.end(), n.children.begin(), n.children.end());
+  }
+  return true;
+}
+
+namespace {
+
+bool displays_empty(const CellValue& v) { return v.text_eq(""); }
+
+}  // namespace
+
+// The value of one column at `node` rebuilt from `rows` (direct children or
+// the explicit rows of a total): group rows contribute their stored cells.
+static CellValue roll_up(const TreeBase& t, NodeId node, std::span<const NodeId> rows, std::size_t column) {
+  const Aggregate kind = kind_of(t.value_column_def(column).aggregate);
+  switch (kind) {
+    case Aggregate::None:
+      return displays_empty(t.cell_value(node, column)) ? t.cell_value(node, column) : CellValue::not_available();
+    case Aggregate::Count: {
+      std::int64_t total = 0;
+      for (NodeId r : rows) {
+        if (!t.is_group(r)) {
+          total = base::saturating_add<std::int64_t>(total, 1);
+          continue;
+        }
+        CellValue v = t.cell_value(r, column);
+        if (v.is_numeric()) total = base::saturating_add(total, base::saturating_cast<std::int64_t>(v.number()));
+      }
+      return CellValue::integer(total);
+    }
+    case Aggregate::Mean: return CellValue::not_available();
+    case Aggregate::Same: {
+      SameFold f;
+      for (NodeId r : rows) {
+        CellValue v = t.cell_value(r, column);
+        if (t.is_group(r) && displays_empty(v)) return CellValue::not_available();
+        f.add(v);
+      }
+      return f.result();
+    }
+    default: {
+      NumericFold f;
+      for (NodeId r : rows) f.add(t.cell_value(r, column));
+      return f.result(kind);
+    }
+  }
+}
+
+static void note_na(std::vector<std::size_t>& na, std::size_t column) {
+  if (std::find(na.begin(), na.end(), column) == na.end()) na.push_back(column);
+}
+
+void TreeBase::reaggregate(std::span<const NodeId> list, std::vector<std::size_t>& na_columns) {
+  const std::size_t columns = value_column_count();
+  std::vector<NodeId> rows;
+  for (NodeId id : list) {
+    const TreeNode& n = node(id);
+    bool exact = !n.is_group;
+    if (n.is_group && !n.children.empty()) {
+      exact = std::all_of(n.children.begin(), n.children.end(), [&](NodeId c) { return is_complete(c); });
+    }
+    if (exact) {
+      if (!n.is_group) continue;
+      rows.clear();
+      rows_under(id, rows);
+      for (std::size_t c = 0; c < columns; ++c) {
+        if (value_column_def(c).derived) continue;
+        set_aggregate(id, c, aggregate(rows, c));
+      }
+      continue;
+    }
+    const std::vector<NodeId> children = n.children;
+    for (std::size_t c = 0; c < columns; ++c) {
+      if (value_column_def(c).derived) continue;
+      CellValue v = roll_up(*this, id, children, c);
+      if (v.kind() == CellValue::Kind::NotAvailable && id != 0) note_na(na_columns, c);
+      set_aggregate(id, c, std::move(v));
+    }
+  }
+}
+
+void TreeBase::reaggregate_total(NodeId id, std::span<const NodeId> rows, std::vector<std::size_t>& na_columns) {
+  const std::size_t columns = value_column_count();
+  for (std::size_t c = 0; c < columns; ++c) {
+    if (value_column_def(c).derived) continue;
+    CellValue v = roll_up(*this, id, rows, c);
+    if (v.kind() == CellValue::Kind::NotAvailable) note_na(na_columns, c);
+    set_aggregate(id, c, std::move(v));
+  }
+  apply_scales_at(id);
+}
+
+// ------------------------------------------------------------------- reading
+
+void TreeBase::rows_under(NodeId id, std::vector<NodeId>& out) const {
+  // Pre-order with an explicit stack of (node, next child position).
+  std::vector<std::pair<NodeId, std::size_t>> stack{{id, 0}};
+  check(id);
+  while (!stack.empty()) {
+    auto& [at, pos] = stack.back();
+    const auto& kids = nodes_[at].children;
+    if (pos == kids.size()) {
+      stack.pop_back();
+      continue;
+    }
+    NodeId c = kids[pos++];
+    if (nodes_[c].is_group) {
+      stack.emplace_back(c, 0);
+    } else {
+      out.push_back(c);
+    }
+  }
+}
+
+CellValue TreeBase::cell_value(NodeId id, std::size_t column) const {
+  const TreeNode& n = node(id);
+  if (n.is_group) {
+    const auto& aggs = groups_[n.slot].aggregates;
+    return column < aggs.size() ? aggs[column] : CellValue{};
+  }
+  return row_cell(id, column);
+}
+
+std::string TreeBase::node_label(NodeId id) const {
+  const TreeNode& n = node(id);
+  if (n.is_group) return groups_[n.slot].value.to_text();
+  if (value_column_count() > 0) return row_cell(id, 0).to_text();
+  const auto& sib = nodes_[n.parent].children;
+  auto it = std::find(sib.begin(), sib.end(), id);
+  return std::to_string(it == sib.end() ? 0 : it - sib.begin());
+}
+
+std::string TreeBase::node_key(NodeId id) const {
+  check(id);
+  std::vector<NodeId> chain;
+  for (NodeId at = id; at != 0; at = nodes_[at].parent) chain.push_back(at);
+  std::string key;
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    if (it != chain.rbegin()) key.push_back(kKeySeparator);
+    key += node_label(*it);
+  }
+  return key;
+}
+
+std::pair<bool, NodeId> TreeBase::find_by_path(std::string_view path) const {
+  if (path.empty()) return {true, 0};
+  NodeId at = 0;
+  const bool has_columns = value_column_count() > 0;
+  std::size_t start = 0;
+  for (;;) {
+    std::size_t end = path.find(kKeySeparator, start);
+    std::string_view piece = path.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+    const auto& kids = nodes_[at].children;
+    if (kids.empty()) return {false, at};
+    std::optional<NodeId> hit;
+    for (std::size_t j = 0; j < kids.size() && !hit; ++j) {
+      const TreeNode& c = nodes_[kids[j]];
+      bool match;
+      if (c.is_group) {
+        match = groups_[c.slot].value.text_eq(piece);
+      } else if (has_columns) {
+        match = row_cell(kids[j], 0).text_eq(piece);
+      } else {
+        match = std::to_string(j) == piece;
+      }
+      if (match) hit = kids[j];
+    }
+    if (!hit) return {false, at};
+    at = *hit;
+    if (end == std::string_view::npos) return {true, at};
+    start = end + 1;
+  }
+}
+
+const PathIndex& TreeBase::path_index() const {
+  return path_index_.get_or_build([this] {
+    PathIndex index;
+    index.emplace(std::string(), 0);
+    std::vector<std::pair<NodeId, std::string>> stack;
+    stack.emplace_back(0, std::string());
+    while (!stack.empty()) {
+      auto [id, key] = std::move(stack.back());
+      stack.pop_back();
+      for (NodeId c : nodes_[id].children) {
+        if (!nodes_[c].is_group) continue;
+        std::string k = tree::join_key(key, groups_[nodes_[c].slot].value.to_text());
+        index.insert_or_assign(k, c);
+        stack.emplace_back(c, std::move(k));
+      }
+    }
+    return index;
+  });
+}
+
+std::string TreeBase::level_title() const {
+  std::string t;
+  for (std::size_t i = 0; i < level_column_count(); ++i) {
+    if (i) t += " / ";
+    t += level_column_def(i).title;
+  }
+  return t;
+}
+
+const SiblingCache& TreeBase::sibling_cache() const {
+  return sibling_cache_.get_or_build([this] {
+    SiblingCache cache;
+    cache.child_position.assign(nodes_.size(), 0);
+    cache.nodes_before.assign(nodes_.size(), 0);
+    for (const TreeNode& n : nodes_) {
+      std::uint64_t before = 0;
+      for (std::size_t j = 0; j < n.children.size(); ++j) {
+        NodeId c = n.children[j];
+        cache.child_position[c] = static_cast<std::uint32_t>(j);
+        cache.nodes_before[c] = before;
+        before += nodes_[c].subtree_size;
+      }
+    }
+    return cache;
+  });
+}
+
+std::uint64_t TreeBase::child_rank(NodeId parent, std::uint64_t p) const {
+  const TreeNode& n = node(parent);
+  if (p == 0) return 0;
+  if (p > n.children.size()) index_error("child position", p, n.children.size());
+  const SiblingCache& cache = sibling_cache();
+  if (p < n.children.size()) return cache.nodes_before[n.children[p]];
+  NodeId last = n.children.back();
+  return cache.nodes_before[last] + nodes_[last].subtree_size;
+}
+
+// --------------------------------------------------------------- compaction
+
+RetainMap compact_tree_nodes(std::vector<TreeNode>& nodes, std::vector<GroupData>& groups,
+                             std::span<const std::uint8_t> mask) {
+  const std::size_t count = nodes.size();
+  auto kept_byte = [&](NodeId id) { return id == 0 || id >= mask.size() || mask[id] != 0; };
+  std::vector<std::uint8_t> taken(count, 0);
+  std::size_t taken_count = 0;
+  std::vector<NodeId> stack{0};
+  while (!stack.empty()) {
+    NodeId id = stack.back();
+    stack.pop_back();
+    taken[id] = 1;
+    ++taken_count;
+    for (NodeId c : nodes[id].children)
+      if (kept_byte(c)) stack.push_back(c);
+  }
+  RetainMap m;
+  m.map.resize(count);
+  if (taken_count == count) {
+    for (NodeId i = 0; i < count; ++i) m.map[i] = i;
+    return m;
+  }
+  m.identity = false;
+  NodeId next = 0;
+  for (NodeId i = 0; i < count; ++i)
+    if (taken[i]) m.map[i] = next++;
+
+  std::vector<TreeNode> out;
+  std::vector<GroupData> out_groups;
+  out.reserve(taken_count);
+  for (NodeId i = 0; i < count; ++i) {
+    if (!taken[i]) continue;
+    TreeNode n = std::move(nodes[i]);
+    std::vector<NodeId> kids;
+    kids.reserve(n.children.size());
+    n.group_count = 0;
+    for (NodeId c : n.children) {
+      if (!taken[c]) continue;
+      kids.push_back(*m.map[c]);
+      if (nodes[c].is_group) ++n.group_count;
+    }
+    n.children = std::move(kids);
+    n.parent = i == 0 ? 0 : *m.map[n.parent];
+    if (n.is_group) {
+      out_groups.push_back(std::move(groups[n.slot]));
+      n.slot = out_groups.size() - 1;
+    }
+    out.push_back(std::move(n));
+  }
+  // Sizes bottom-up: a pre-order list processed in reverse.
+  std::vector<NodeId> order;
+  order.reserve(out.size());
+  stack.assign(1, 0);
+  while (!stack.empty()) {
+    NodeId id = stack.back();
+    stack.pop_back();
+    order.push_back(id);
+    stack.insert(stack.end(), out[id].children.begin(), out[id].children.end());
+  }
+  for (auto it = order.rbegin(); it != order.rend(); ++it) {
+    TreeNode& n = out[*it];
+    n.subtree_size = 1;
+    for (NodeId c : n.children) n.subtree_size += out[c].subtree_size;
+  }
+  nodes = std::move(out);
+  groups = std::move(out_groups);
+  return m;
+}
+
+}  // namespace table

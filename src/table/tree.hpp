@@ -1,0 +1,389 @@
+#pragma once
+// The row tree: every grid's rows as one arena of group and row nodes.
+//
+// A pane builds a `Tree<R>` over its own row type (insert_row, or
+// group_child/push_row by hand), then calls `refresh_aggregates`. The grid
+// reads it on its UI thread; a build may run on a worker and hand the finished
+// tree over. Mutations need exclusive access; the two lazily built members
+// (path index, sibling cache) are once-cells that concurrent readers may ask
+// for together. Walks never recurse: depth can reach 65,535.
+//
+// Nodes are named outside the tree by path keys (labels joined with the byte
+// 0x1F), never by index. Within a parent all group children precede all row
+// children, and every operation here keeps that order.
+//
+// Names: this tree was first written down in two vocabularies. The older one
+// maps onto ours as follows, so code written against it reads the same:
+//   GridColumn -> TreeColumn, group_columns -> level_columns,
+//   columns -> value_columns, scales -> derived_extremes,
+//   group_index -> child_index, group_paths -> path_index,
+//   rank_cache -> sibling_cache (position -> child_position,
+//   offset -> nodes_before), node.groups -> group_count,
+//   node.size -> subtree_size, node.changed -> marked, node key -> group value,
+//   group cells -> aggregates, ensure_group -> group_child (try_group_child
+//   when a row parent must be refused), key_text -> node_label,
+//   grouping_title -> level_title, cell -> cell_value, set_cell ->
+//   set_aggregate, leaf_descendants -> rows_under, recompute_groups ->
+//   refresh_aggregates, ScaleSpec (source, use_min) -> target ->
+//   DerivedKey (base, min) -> derived column, Agg -> Aggregate.
+// Kept under their own names: insert_path, push_row, is_complete,
+// aggregate_columns, apply_scales, apply_scales_at, reaggregate,
+// reaggregate_total, retain (filtering). Group keys compare as `GroupKey`
+// everywhere (Empty and NotAvailable group together).
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "table/cell_value.hpp"
+
+namespace table {
+
+using NodeId = std::uint64_t;
+inline constexpr char kKeySeparator = '\x1f';
+
+// Stops the program on a broken precondition (an id outside the arena, a
+// position outside a child list): carrying on would corrupt the tree.
+[[noreturn]] void index_error(const char* what, std::uint64_t index, std::uint64_t size);
+
+namespace tree {
+// parent + 0x1F + child; the child alone when the parent key is empty.
+std::string join_key(std::string_view parent, std::string_view child);
+}  // namespace tree
+
+enum class Aggregate : std::uint8_t { None = 0, Sum = 1, Count = 2, Mean = 3, Min = 4, Max = 5, Same = 6 };
+
+// What the grid reads of a column whatever the row type.
+struct ColumnDef {
+  std::string title;
+  std::optional<std::string> bar_colour;  // "Red", "Amber", else default bars
+  bool hidden = false;
+  bool derived = false;      // a derived extreme of `derived_base`
+  bool derived_min = false;  // minimum (true) or maximum (false)
+  std::size_t derived_base = 0;
+  float width = 110.0f;
+  NumberFormat number_format;
+  std::uint16_t painter = 0;
+  std::uint8_t cell_align = 0;    // 0 auto, 1 left, 2 right, 3 centre
+  std::uint8_t header_align = 1;
+  std::uint8_t aggregate = 0;     // an `Aggregate`
+  CellStyle style;                // carried for the painters
+};
+
+template <class R>
+struct TreeColumn : ColumnDef {
+  std::function<CellValue(const R&)> value_of;
+};
+
+struct DerivedKey {
+  std::size_t base = 0;
+  std::uint8_t min = 0;  // 0 maximum, 1 minimum
+  friend bool operator==(const DerivedKey&, const DerivedKey&) = default;
+};
+
+struct DerivedKeyHash {
+  std::size_t operator()(const DerivedKey& k) const;
+};
+
+using DerivedExtremes = std::unordered_map<DerivedKey, std::size_t, DerivedKeyHash>;
+
+struct TreeNode {
+  std::vector<NodeId> children;
+  NodeId parent = 0;
+  std::uint64_t group_count = 0;
+  std::uint64_t subtree_size = 1;
+  std::uint16_t depth = 0;
+  bool marked = false;
+  bool is_group = true;
+  // Index into the tree's group payloads or row values, by `is_group`.
+  std::uint64_t slot = 0;
+};
+
+struct GroupData {
+  CellValue value;
+  std::vector<CellValue> aggregates;
+};
+
+struct SiblingCache {
+  std::vector<std::uint32_t> child_position;
+  std::vector<std::uint64_t> nodes_before;
+};
+
+// A lazily built member: the first reader builds it, concurrent readers wait
+// for that build, and `reset` (under exclusive access) returns it unbuilt.
+template <class T>
+class OnceCell {
+ public:
+  OnceCell() = default;
+  OnceCell(const OnceCell& o) { copy_from(o); }
+  OnceCell& operator=(const OnceCell& o) {
+    if (this != &o) copy_from(o);
+    return *this;
+  }
+  OnceCell(OnceCell&& o) noexcept { move_from(o); }
+  OnceCell& operator=(OnceCell&& o) noexcept {
+    if (this != &o) move_from(o);
+    return *this;
+  }
+
+  template <class F>
+  const T& get_or_build(F&& build) const {
+    if (ready_.load(std::memory_order_acquire)) return *value_;
+    std::lock_guard lock(mutex_);
+    if (!ready_.load(std::memory_order_relaxed)) {
+      value_.emplace(build());
+      ready_.store(true, std::memory_order_release);
+    }
+    return *value_;
+  }
+  bool is_built() const { return ready_.load(std::memory_order_acquire); }
+  void reset() {
+    ready_.store(false, std::memory_order_relaxed);
+    value_.reset();
+  }
+
+ private:
+  void copy_from(const OnceCell& o) {
+    if (o.is_built()) {
+      value_ = o.value_;
+      ready_.store(true, std::memory_order_release);
+    } else {
+      reset();
+    }
+  }
+  void move_from(OnceCell& o) {
+    if (o.is_built()) {
+      value_ = std::move(o.value_);
+      ready_.store(true, std::memory_order_release);
+    } else {
+      reset();
+    }
+    o.reset();
+  }
+  mutable std::mutex mutex_;
+  mutable std::optional<T> value_;
+  mutable std::atomic<bool> ready_{false};
+};
+
+struct StringHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view s) const;
+};
+using PathIndex = std::unordered_map<std::string, NodeId, StringHash, std::equal_to<>>;
+
+// The structure and group payloads of a row tree, independent of the row
+// type. `Tree<R>` adds the rows and the typed columns.
+class TreeBase {
+ public:
+  TreeBase();
+  virtual ~TreeBase() = default;
+  TreeBase(const TreeBase&) = default;
+  TreeBase& operator=(const TreeBase&) = default;
+  TreeBase(TreeBase&&) noexcept = default;
+  TreeBase& operator=(TreeBase&&) noexcept = default;
+
+  // --- columns, supplied by the typed tree ---
+  virtual std::size_t value_column_count() const = 0;
+  virtual const ColumnDef& value_column_def(std::size_t column) const = 0;
+  virtual std::size_t level_column_count() const = 0;
+  virtual const ColumnDef& level_column_def(std::size_t column) const = 0;
+  // `value_of` of value column `column` on the row of row node `node`
+  // (Empty when the column index is not below the column count).
+  virtual CellValue row_cell(NodeId node, std::size_t column) const = 0;
+
+  // --- node accessors ---
+  std::size_t node_count() const { return nodes_.size(); }
+  const TreeNode& node(NodeId id) const { return nodes_[check(id)]; }
+  NodeId parent(NodeId id) const { return node(id).parent; }
+  const std::vector<NodeId>& children(NodeId id) const { return node(id).children; }
+  std::uint64_t group_count(NodeId id) const { return node(id).group_count; }
+  std::uint64_t subtree_size(NodeId id) const { return node(id).subtree_size; }
+  std::uint16_t depth(NodeId id) const { return node(id).depth; }
+  bool marked(NodeId id) const { return node(id).marked; }
+  void set_marked(NodeId id, bool on) { nodes_[check(id)].marked = on; }
+  bool is_group(NodeId id) const { return node(id).is_group; }
+  // A group node's value and aggregates (precondition: a group).
+  const CellValue& group_value(NodeId id) const;
+  const std::vector<CellValue>& aggregates(NodeId id) const;
+
+  // --- building ---
+  // The group child of `parent` whose key equals the value's key, created
+  // when missing. `parent` must be a group (not tested).
+  NodeId group_child(NodeId parent, CellValue value);
+  // As group_child, but refuses a row parent (the value is dropped).
+  std::optional<NodeId> try_group_child(NodeId parent, CellValue value);
+  // One group per key from the root down; the last group (root when empty).
+  NodeId insert_path(std::span<const CellValue> keys);
+  // Moves a node with its subtree; false when refused (root, self, a row
+  // parent, a descendant parent, or an equal-keyed group already under the
+  // new parent).
+  bool move_node(NodeId node, NodeId new_parent, std::uint64_t position);
+  // Adds `delta` to the node and every ancestor; drops the sibling cache.
+  void add_subtree_size(NodeId node, std::uint64_t delta);
+  // Group: extends with Empty up to `column` and replaces that entry. Row:
+  // nothing.
+  void set_aggregate(NodeId node, std::size_t column, CellValue value);
+
+  // --- aggregates ---
+  void refresh_aggregates();
+  // Over the row nodes among `rows`, by the column's aggregate kind.
+  CellValue aggregate(std::span<const NodeId> rows, std::size_t column) const;
+  std::vector<CellValue> aggregate_columns(std::span<const NodeId> rows) const;
+  void apply_scales();
+  void apply_scales_at(NodeId node);
+  bool is_complete(NodeId node) const;
+  void reaggregate(std::span<const NodeId> nodes, std::vector<std::size_t>& na_columns);
+  void reaggregate_total(NodeId node, std::span<const NodeId> rows, std::vector<std::size_t>& na_columns);
+
+  // --- reading ---
+  void rows_under(NodeId node, std::vector<NodeId>& out) const;
+  CellValue cell_value(NodeId node, std::size_t column) const;
+  std::string node_label(NodeId node) const;
+  std::string node_key(NodeId node) const;
+  // (found, node); on a miss the deepest node matched so far.
+  std::pair<bool, NodeId> find_by_path(std::string_view path) const;
+  const PathIndex& path_index() const;
+  std::string level_title() const;
+  const SiblingCache& sibling_cache() const;
+  std::uint64_t child_rank(NodeId parent, std::uint64_t position) const;
+  // Position of a node among its parent's children (root: 0).
+  std::uint32_t child_position(NodeId node) const { return sibling_cache().child_position[check(node)]; }
+
+  bool child_index_present() const { return child_index_.has_value(); }
+  bool path_index_built() const { return path_index_.is_built(); }
+  bool sibling_cache_built() const { return sibling_cache_.is_built(); }
+
+  DerivedExtremes derived_extremes;
+  bool sorted_groups = false;
+
+ protected:
+  // Appends a row node under `parent` with row slot `slot`.
+  NodeId append_row_node(NodeId parent, std::uint64_t slot);
+  std::uint64_t row_slot(NodeId id) const { return node(id).slot; }
+  std::size_t check(NodeId id) const {
+    if (id >= nodes_.size()) index_error("node", id, nodes_.size());
+    return static_cast<std::size_t>(id);
+  }
+  // Drops everything derived from the structure.
+  void invalidate_all();
+  // Walks up from `node` adding (or subtracting) `delta` to subtree sizes.
+  void adjust_sizes(NodeId node, std::uint64_t delta, bool subtract);
+
+  struct ChildKey {
+    NodeId parent;
+    GroupKey key;
+  };
+  struct ChildKeyView {
+    NodeId parent;
+    GroupKey::View key;
+  };
+  struct ChildHash {
+    using is_transparent = void;
+    std::uint64_t salt = 0;
+    std::size_t operator()(const ChildKey& k) const { return (*this)(ChildKeyView{k.parent, k.key.view()}); }
+    std::size_t operator()(const ChildKeyView& k) const;
+  };
+  struct ChildEq {
+    using is_transparent = void;
+    static ChildKeyView v(const ChildKey& k) { return {k.parent, k.key.view()}; }
+    static const ChildKeyView& v(const ChildKeyView& k) { return k; }
+    template <class A, class B>
+    bool operator()(const A& a, const B& b) const {
+      return v(a).parent == v(b).parent && v(a).key == v(b).key;
+    }
+  };
+  using ChildIndex = std::unordered_map<ChildKey, NodeId, ChildHash, ChildEq>;
+
+  void rebuild_child_index();
+  NodeId create_group(NodeId parent, CellValue value, GroupKey key);
+
+  std::vector<TreeNode> nodes_;
+  std::vector<GroupData> groups_;
+  std::optional<ChildIndex> child_index_;
+  OnceCell<PathIndex> path_index_;
+  OnceCell<SiblingCache> sibling_cache_;
+  std::uint64_t hash_salt_ = 0;
+};
+
+// Old node id -> new node id (none for a removed node).
+struct RetainMap {
+  bool identity = true;
+  std::vector<std::optional<NodeId>> map;
+};
+
+// Compacts the arena by a keep mask (group payloads compacted too; row slots
+// left to the caller). Shared by every row type.
+RetainMap compact_tree_nodes(std::vector<TreeNode>& nodes, std::vector<GroupData>& groups,
+                             std::span<const std::uint8_t> mask);
+
+// A row tree over rows of type R.
+template <class R>
+class Tree final : public TreeBase {
+ public:
+  Tree() = default;
+
+  std::vector<TreeColumn<R>> level_columns;
+  std::vector<TreeColumn<R>> value_columns;
+
+  std::size_t value_column_count() const override { return value_columns.size(); }
+  const ColumnDef& value_column_def(std::size_t c) const override { return value_columns.at(c); }
+  std::size_t level_column_count() const override { return level_columns.size(); }
+  const ColumnDef& level_column_def(std::size_t c) const override { return level_columns.at(c); }
+  CellValue row_cell(NodeId id, std::size_t column) const override {
+    if (column >= value_columns.size()) return {};
+    const auto& f = value_columns[column].value_of;
+    return f ? f(rows_[row_slot(id)]) : CellValue{};
+  }
+
+  // Descends through the level columns' values, then appends the row.
+  NodeId insert_row(R row) {
+    NodeId at = 0;
+    for (const auto& col : level_columns) at = group_child(at, col.value_of ? col.value_of(row) : CellValue{});
+    rows_.push_back(std::move(row));
+    return append_row_node(at, rows_.size() - 1);
+  }
+  // Appends a row under `parent`; none (the row dropped) for a row parent.
+  std::optional<NodeId> push_row(NodeId parent, R row) {
+    if (!is_group(parent)) return std::nullopt;
+    rows_.push_back(std::move(row));
+    return append_row_node(parent, rows_.size() - 1);
+  }
+  const R& row(NodeId id) const {
+    if (is_group(id)) index_error("row of a group node", id, node_count());
+    return rows_[row_slot(id)];
+  }
+
+  // Removes the nodes the mask drops (byte 0; nodes beyond the mask and the
+  // root are kept; nodes under a dropped node go with it) and renumbers the
+  // rest in ascending old order. When every node is kept the tree, caches
+  // included, is left untouched and the map is the identity.
+  RetainMap retain(std::span<const std::uint8_t> mask) {
+    RetainMap m = compact_tree_nodes(nodes_, groups_, mask);
+    if (m.identity) return m;
+    invalidate_all();
+    std::vector<R> rows;
+    rows.reserve(rows_.size());
+    for (auto& n : nodes_) {
+      if (!n.is_group) {
+        rows.push_back(std::move(rows_[n.slot]));
+        n.slot = rows.size() - 1;
+      }
+    }
+    rows_ = std::move(rows);
+    return m;
+  }
+
+ private:
+  std::vector<R> rows_;
+};
+
+
+
+}  // namespace table
