@@ -240,6 +240,20 @@ void Surface::present() {
   rec.acquired = false;
   inst_->backend->present(id_, rec);
 }
+void Surface::release() {
+  if (!id_ || !inst_) return;
+  auto it = inst_->surfaces.find(id_);
+  if (it != inst_->surfaces.end()) {
+    if (auto dev = it->second.device.lock(); dev && it->second.frame_texture) {
+      Device d;
+      d.st_ = dev;
+      d.destroy(Texture{it->second.frame_texture});
+    }
+    inst_->backend->release_surface(id_);
+    inst_->surfaces.erase(it);
+  }
+  id_ = 0;
+}
 void Surface::discard() { inst_->surfaces.at(id_).acquired = false; }
 void Surface::inject_status(SurfaceStatus status) { inst_->surfaces.at(id_).injected.push_back(status); }
 

@@ -34,6 +34,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace gpu {
@@ -334,6 +335,15 @@ struct AcquireResult {
 class Surface {
  public:
   Surface() = default;
+  Surface(const Surface&) = default;
+  Surface& operator=(const Surface&) = default;
+  // A moved-from surface is empty (its owner no longer releases it).
+  Surface(Surface&& o) noexcept : inst_(std::move(o.inst_)), id_(std::exchange(o.id_, 0)) {}
+  Surface& operator=(Surface&& o) noexcept {
+    inst_ = std::move(o.inst_);
+    id_ = std::exchange(o.id_, 0);
+    return *this;
+  }
   explicit operator bool() const { return id_ != 0; }
   SurfaceCapabilities capabilities() const;
   // Applies a configuration; re-creates the surface's frame texture.
@@ -344,6 +354,8 @@ class Surface {
   void present();
   // Drops the acquired frame unpresented.
   void discard();
+  // Releases the surface and its frame texture; the handle becomes empty.
+  void release();
   // Test hook: the next acquires answer these statuses (in order) instead of
   // asking the back end. Success/Suboptimal still deliver a frame.
   void inject_status(SurfaceStatus status);

@@ -1,0 +1,196 @@
+// Device set-up and window surfaces over the no-op back end (and one GL
+// smoke run): size rules, target re-creation, format choice and the fatal
+// set-up failures.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include "gpu/noop.hpp"
+#include "ui-shell-gfx/gpu.hpp"
+
+namespace ui_shell_gfx {
+namespace {
+
+class FakeWindow final : public SurfaceWindow {
+ public:
+  FakeWindow(std::uint32_t w, std::uint32_t h) : w_(w), h_(h) {}
+  std::pair<std::uint32_t, std::uint32_t> inner_size() const override { return {w_, h_}; }
+  gpu::SurfaceSource surface_source() const override { return {const_cast<FakeWindow*>(this)}; }
+  void pre_present_notify() override { ++notified; }
+  std::uint32_t w_, h_;
+  int notified = 0;
+};
+
+struct Boot {
+  std::shared_ptr<gpu::noop::Hooks> hooks = std::make_shared<gpu::noop::Hooks>();
+  std::string err;
+  std::optional<std::pair<GpuContext, WindowSurface>> opened;
+  void open(std::uint32_t w, std::uint32_t h, GpuConfig config) {
+    auto window = std::make_shared<FakeWindow>(w, h);
+    ::testing::internal::CaptureStderr();
+    opened.emplace(init_gpu(window, config, gpu::Instance::create_noop(hooks)));
+    err = ::testing::internal::GetCapturedStderr();
+  }
+  GpuConfig depth_config() { return {.depth_format = gpu::TextureFormat::Depth32Float}; }
+};
+
+TEST(ChooseMaxTexture, FollowsTheAdapterAndTheOverride) {
+  struct Case {
+    std::optional<std::uint32_t> override_value;
+    std::uint32_t adapter, expected;
+  } cases[] = {
+      {std::nullopt, 16384, 16384}, {std::nullopt, 32768, 16384}, {std::nullopt, 4096, 4096},
+      {100, 16384, 256},            {20000, 16384, 16384},        {100, 128, 128},
+  };
+  for (const auto& c : cases) EXPECT_EQ(choose_max_texture_2d(c.override_value, c.adapter), c.expected);
+}
+
+TEST(InitGpu, PrintsItsProgressAndOpensTheDevice) {
+  Boot b;
+  b.hooks->adapter_name = "test adapter";
+  b.open(640, 480, b.depth_config());
+  auto& [ctx, first] = *b.opened;
+  EXPECT_EQ(b.err,
+            "[ui-shell] backends: NOOP\n"
+            "[ui-shell] surface created (640x480), requesting adapter...\n"
+            "[ui-shell] adapter: test adapter (backend: Noop, type: Cpu)\n"
+            "[ui-shell] max_texture_dimension_2d 16384 (adapter 16384; the glyph atlas grows to it)\n"
+            "[ui-shell] device + queue ready\n"
+            "[ui-shell] first window configured (Rgba8UnormSrgb)\n");
+  EXPECT_EQ(ctx.adapter_name, "test adapter");
+  EXPECT_EQ(ctx.device.limits().max_texture_dimension_2d, 16384u);
+  EXPECT_EQ(ctx.device.features(), 0u);
+  EXPECT_EQ(first.width(), 640u);
+  EXPECT_EQ(first.config.present_mode, gpu::PresentMode::AutoVsync);
+  EXPECT_EQ(first.config.desired_maximum_frame_latency, 1u);
+  EXPECT_TRUE(first.depth_view);
+  EXPECT_EQ(b.hooks->count("create_texture \"window msaa\" 640x480 Rgba8UnormSrgb x4"), 1u);
+  EXPECT_EQ(b.hooks->count("create_texture \"depth\" 640x480 Depth32Float x4"), 1u);
+}
+
+TEST(InitGpu, OverrideAndMissingFeaturesAreReported) {
+  Boot b;
+  b.hooks->features = 0;
+  b.open(10, 10, {.max_texture_2d_override = 100, .wanted_features = gpu::Feature::TimestampQuery});
+  EXPECT_NE(b.err.find("[ui-shell] wanted features the adapter lacks, dropped: {TIMESTAMP_QUERY}\n"), std::string::npos);
+  EXPECT_NE(b.err.find("[ui-shell] max_texture_dimension_2d 256 (adapter 16384; the glyph atlas grows to it; the host's "
+                       "diagnostic override -- the atlas fills early)\n"),
+            std::string::npos);
+  EXPECT_EQ(b.opened->first.device.features(), 0u);
+  EXPECT_FALSE(b.opened->second.depth_view);
+}
+
+TEST(InitGpu, WantedFeaturesTheAdapterHasAreRequired) {
+  Boot b;
+  b.open(10, 10, {.wanted_features = gpu::Feature::TimestampQuery});
+  EXPECT_EQ(b.opened->first.device.features(), gpu::Feature::TimestampQuery);
+  EXPECT_EQ(b.err.find("dropped"), std::string::npos);
+}
+
+TEST(InitGpu, NonSrgbSurfaceTakesTheFirstFormat) {
+  Boot b;
+  b.hooks->surface_formats = {gpu::TextureFormat::Bgra8Unorm, gpu::TextureFormat::Rgba8Unorm};
+  b.open(10, 10, {});
+  EXPECT_EQ(b.opened->first.surface_format, gpu::TextureFormat::Bgra8Unorm);
+}
+
+TEST(InitGpu, MinimisedWindowIsConfiguredAtOneByOne) {
+  Boot b;
+  b.open(0, 0, b.depth_config());
+  auto& first = b.opened->second;
+  EXPECT_EQ(first.width(), 1u);
+  EXPECT_EQ(first.height(), 1u);
+  EXPECT_EQ(b.hooks->count("create_texture \"window msaa\" 1x1"), 1u);
+  EXPECT_EQ(b.hooks->count("create_texture \"depth\" 1x1"), 1u);
+  EXPECT_EQ(b.hooks->count("configure surface 1 1x1"), 1u);
+}
+
+TEST(WindowSurface, ResizeAlwaysRecreatesTargetsAndVsyncNever) {
+  Boot b;
+  b.open(64, 32, b.depth_config());
+  auto& [ctx, first] = *b.opened;
+  auto live = b.hooks->live_textures;
+  first.resize(ctx, 64, 32);  // same size: reconfigured all the same
+  EXPECT_EQ(b.hooks->count("create_texture \"window msaa\" 64x32"), 2u);
+  EXPECT_EQ(b.hooks->live_textures, live);  // the old targets were released
+  auto textures = b.hooks->count("create_texture");
+  auto configures = b.hooks->configures;
+  first.set_vsync(ctx, false);
+  first.set_vsync(ctx, false);
+  EXPECT_EQ(b.hooks->configures, configures + 2);
+  EXPECT_EQ(b.hooks->count("create_texture \"window msaa\""), 2u);
+  EXPECT_EQ(b.hooks->count("create_texture"), textures + 2);  // only the surface frames
+  EXPECT_EQ(first.config.present_mode, gpu::PresentMode::AutoNoVsync);
+  first.resize(ctx, 0, 7);
+  EXPECT_EQ(first.width(), 1u);
+  EXPECT_EQ(first.height(), 7u);
+}
+
+TEST(WindowSurface, FurtherWindowsShareTheFormatAndReleaseOnDrop) {
+  Boot b;
+  b.open(64, 32, b.depth_config());
+  auto& [ctx, first] = *b.opened;
+  auto live = b.hooks->live_textures;
+  {
+    auto second = WindowSurface::create(ctx, std::make_shared<FakeWindow>(20, 10), true);
+    EXPECT_EQ(second.config.format, ctx.surface_format);
+    EXPECT_EQ(second.width(), 20u);
+    auto created = create_window_surface(ctx, std::make_shared<FakeWindow>(5, 6));
+    EXPECT_EQ(created.width, 5u);
+    auto third = WindowSurface::from_created(ctx, std::move(created), false);
+    EXPECT_EQ(third.height(), 6u);
+    EXPECT_GT(b.hooks->live_textures, live);
+  }
+  EXPECT_EQ(b.hooks->live_textures, live);
+}
+
+TEST(InitGpuDeathTest, SetupFailuresEndTheProcessWithTheirMessage) {
+  struct Case {
+    void (*shape)(gpu::noop::Hooks&);
+    const char* message;
+  } cases[] = {
+      {[](gpu::noop::Hooks& h) { h.refuse_adapter = true; }, "no suitable GPU adapter found"},
+      {[](gpu::noop::Hooks& h) { h.refuse_device = true; }, "request device"},
+      {[](gpu::noop::Hooks& h) { h.refuse_surface = true; }, "create surface"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EXIT(
+        {
+          auto hooks = std::make_shared<gpu::noop::Hooks>();
+          c.shape(*hooks);
+          init_gpu(std::make_shared<FakeWindow>(8, 8), {}, gpu::Instance::create_noop(hooks));
+        },
+        ::testing::ExitedWithCode(1), c.message);
+  }
+}
+
+TEST(InitGpuGl, OpensLlvmpipeOnARealWindow) {
+  ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0);
+  SDL_Window* w = SDL_CreateWindow("gfx", 0, 0, 96, 64, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+  ASSERT_NE(w, nullptr);
+  struct SdlWindow final : SurfaceWindow {
+    SDL_Window* w;
+    explicit SdlWindow(SDL_Window* x) : w(x) {}
+    std::pair<std::uint32_t, std::uint32_t> inner_size() const override {
+      int a = 0, b = 0;
+      SDL_GL_GetDrawableSize(w, &a, &b);
+      return {static_cast<std::uint32_t>(a), static_cast<std::uint32_t>(b)};
+    }
+    gpu::SurfaceSource surface_source() const override { return {w}; }
+    void pre_present_notify() override {}
+  };
+  {
+    ::testing::internal::CaptureStderr();
+    auto [ctx, first] = init_gpu(std::make_shared<SdlWindow>(w), {.depth_format = gpu::TextureFormat::Depth32Float});
+    auto err = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("[ui-shell] backends: GL\n"), std::string::npos);
+    EXPECT_NE(err.find("(backend: Gl, type: Cpu)"), std::string::npos) << err;
+    EXPECT_EQ(ctx.surface_format, gpu::TextureFormat::Rgba8UnormSrgb);
+    EXPECT_EQ(first.width(), 96u);
+    EXPECT_EQ(ctx.device.error_count(), 0u);
+  }
+  SDL_DestroyWindow(w);
+  SDL_Quit();
+}
+
+}  // namespace
+}  // namespace ui_shell_gfx
