@@ -1,0 +1,111 @@
+#include "tavrin-client/golden_run.hpp"
+
+#include <fmt/format.h>
+
+#include "base/debug.hpp"
+#include "tavrin-client/env_rules.hpp"
+
+namespace tavrin_client {
+namespace {
+
+using K = GoldenStep::Kind;
+
+constexpr GoldenScene kScenes[] = {
+    {"ring", {}, {K::None, K::None}, 0, false, K::None, 0, false},
+    {"spin", {}, {K::None, K::None}, 0, true, K::AutoRotate, 90, false},
+    {"flat", {}, {K::SelectFirst, K::None}, 0, false, K::None, 0, false},
+    {"segue", {}, {K::None, K::None}, 0, true, K::SelectFirst, 12, false},
+    {"flip", {}, {K::SelectFirst, K::None}, 0, true, K::FlipNext, 1, false},
+    {"flat-return", {"flat_return", "flatreturn"}, {K::SelectFirst, K::Deselect}, 0, false, K::None, 0, false},
+    {"browser", {}, {K::OpenBrowser, K::None}, 0, false, K::None, 0, false},
+    {"browser-row", {"browser_row", "browserrow"}, {K::OpenBrowser, K::SelectBrowserRow}, 0, false, K::None, 0, false},
+    {"hub", {}, {K::Deck, K::None}, 1, false, K::None, 0, false},
+    {"studio", {}, {K::Deck, K::None}, 2, false, K::None, 0, false},
+    {"flat-path", {"flat_path", "flatpath"}, {K::SelectFirst, K::ShowPath}, 0, false, K::None, 0, false},
+    {"modal", {}, {K::SelectFirst, K::OpenSettings}, 0, false, K::None, 0, false},
+    {"rail-tip", {"rail_tip", "railtip"}, {K::HoverBadge, K::None}, 0, false, K::None, 0, false},
+    {"dialog", {}, {K::Gallery, K::None}, 0, false, K::None, 0, false},
+    {"browser-win", {"browser_win", "browserwin"}, {K::OpenBrowser, K::SelectBrowserRow}, 0, false, K::None, 0, true},
+    {"flat-focus", {"flat_focus", "flatfocus"}, {K::SelectFirst, K::LatchFirstPanel}, 0, false, K::None, 0, false},
+};
+
+std::string_view kind_name(K kind) {
+  switch (kind) {
+    case K::None: return "None";
+    case K::SelectFirst: return "SelectFirst";
+    case K::Deselect: return "Deselect";
+    case K::AutoRotate: return "AutoRotate";
+    case K::FlipNext: return "FlipNext";
+    case K::OpenBrowser: return "OpenBrowser";
+    case K::SelectBrowserRow: return "SelectBrowserRow";
+    case K::Deck: return "Deck";
+    case K::ShowPath: return "ShowPath";
+    case K::LatchFirstPanel: return "LatchFirstPanel";
+    case K::OpenSettings: return "OpenSettings";
+    case K::HoverBadge: return "HoverBadge";
+    case K::Gallery: return "Gallery";
+    case K::Dump: return "Dump";
+    case K::Fail: return "Fail";
+  }
+  return "None";
+}
+
+}  // namespace
+
+std::string GoldenStep::text() const {
+  if (kind == Kind::Deck) return fmt::format("Deck({})", slide);
+  if (kind == Kind::Fail) return fmt::format("Fail({})", base::debug_quote(failure));
+  return std::string(kind_name(kind));
+}
+
+std::string GoldenState::text() const {
+  struct Visitor {
+    std::string operator()(const Boot&) const { return "Boot"; }
+    std::string operator()(const Settling& s) const { return fmt::format("Settling({})", s.acts); }
+    std::string operator()(const Running& s) const { return fmt::format("Running({})", s.frames); }
+    std::string operator()(const Holding& s) const { return fmt::format("Holding({})", s.frames_left); }
+    std::string operator()(const Done&) const { return "Done"; }
+  };
+  return std::visit(Visitor{}, value);
+}
+
+std::span<const GoldenScene> golden_scenes() { return kScenes; }
+
+std::optional<std::uint8_t> golden_scene_index(std::string_view value) {
+  std::string key = ascii_lower(trim_space(value));
+  if (key.empty()) return std::nullopt;
+  for (std::size_t i = 0; i < std::size(kScenes); ++i) {
+    const GoldenScene& s = kScenes[i];
+    if (key == s.name || (!s.aliases[0].empty() && key == s.aliases[0]) ||
+        (!s.aliases[1].empty() && key == s.aliases[1]))
+      return static_cast<std::uint8_t>(i);
+  }
+  return std::nullopt;
+}
+
+std::expected<std::optional<GoldenRun>, Refusal> GoldenRun::from_env(const os::Env& env) {
+  auto value = env.text("DASH_GOLDEN");
+  if (!value) return std::optional<GoldenRun>();
+  auto scene = golden_scene_index(*value);
+  if (!scene) {
+    std::string names;
+    for (const GoldenScene& s : kScenes) {
+      if (!names.empty()) names += " | ";
+      names += s.name;
+    }
+    return std::unexpected(Refusal{fmt::format("[golden] DASH_GOLDEN={} is not a scene ({})",
+                                               base::debug_quote(*value), names),
+                                   2, RefusalChannel::StderrOnly});
+  }
+  GoldenRun run;
+  run.scene = *scene;
+  auto dir = env.text("DASH_GOLDEN_DIR");
+  run.dir = dir && !dir->empty() ? *dir : ".";
+  if (auto hold = env.text("DASH_GOLDEN_HOLD")) {
+    auto n = parse_unsigned(*hold);
+    if (n && *n <= 0xFFFFFFFFull) run.hold = static_cast<std::uint32_t>(*n);
+  }
+  return std::optional<GoldenRun>(std::move(run));
+}
+
+}  // namespace tavrin_client

@@ -1,0 +1,104 @@
+#pragma once
+// Golden run settings: the scripted run that brings the main window into one
+// fixed state and writes one frame as a PNG.
+//
+// This is what the boot needs before the run starts: the run record, its
+// states and steps, the scene table and the choice of scene from
+// DASH_GOLDEN. The `App` owns the run on the frame thread; the ticking and
+// the capture live with the scripted run itself.
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "os/env.hpp"
+#include "tavrin-client/refusal.hpp"
+
+namespace tavrin_client {
+
+// What the run asks the application to do next.
+struct GoldenStep {
+  enum class Kind : std::uint8_t {
+    None,
+    SelectFirst,
+    Deselect,
+    AutoRotate,
+    FlipNext,
+    OpenBrowser,
+    SelectBrowserRow,
+    Deck,
+    ShowPath,
+    LatchFirstPanel,
+    OpenSettings,
+    HoverBadge,
+    Gallery,
+    Dump,
+    Fail,
+  };
+  Kind kind = Kind::None;
+  std::uint64_t slide = 0;  // Deck
+  std::string failure;      // Fail
+
+  static GoldenStep deck(std::uint64_t n) { return GoldenStep{Kind::Deck, n, {}}; }
+  static GoldenStep fail(std::string why) { return GoldenStep{Kind::Fail, 0, std::move(why)}; }
+  // "SelectFirst", "Deck(1)", "Fail(\"...\")".
+  std::string text() const;
+  friend bool operator==(const GoldenStep&, const GoldenStep&) = default;
+};
+
+struct GoldenState {
+  struct Boot {};
+  struct Settling { std::uint64_t acts = 0; };
+  struct Running { std::uint32_t frames = 0; };
+  struct Holding { std::uint32_t frames_left = 0; };
+  struct Done {};
+  std::variant<Boot, Settling, Running, Holding, Done> value;
+  // "Boot", "Settling(2)", "Holding(3)".
+  std::string text() const;
+};
+
+struct GoldenScene {
+  std::string_view name;
+  std::string_view aliases[2];     // the other accepted spellings ("" when none)
+  GoldenStep::Kind acts[2];        // performed one per settle (None ends the list)
+  std::uint64_t deck_slide;        // payload of a Deck act
+  bool running;                    // captured at a fixed frame of an animation
+  GoldenStep::Kind running_step;   // the running scenes' step
+  std::uint32_t running_frames;    // and how many frames it runs
+  // The browser window (not the main window) is captured.
+  bool captures_browser_window;
+};
+
+// The sixteen scenes, by index.
+std::span<const GoldenScene> golden_scenes();
+// The scene index for a DASH_GOLDEN value: trimmed, A-Z folded, matched
+// against names and accepted spellings.
+std::optional<std::uint8_t> golden_scene_index(std::string_view value);
+
+struct GoldenRun {
+  std::optional<std::uint64_t> previous_revision;
+  std::optional<std::uint64_t> previous_activity;
+  std::string dir;
+  std::optional<std::string> last_written_path;
+  GoldenState state;
+  std::chrono::nanoseconds step{16'667'000};
+  std::optional<std::chrono::steady_clock::time_point> quiet_start;
+  std::optional<std::chrono::steady_clock::time_point> deadline;
+  std::uint32_t ticks = 0;
+  std::uint32_t quiet = 0;
+  float settle_seconds = 5.0f;
+  std::uint32_t hold = 0;
+  bool capture_requested = false;
+  bool captured = false;
+  std::uint8_t scene = 0;
+
+  // Nothing when DASH_GOLDEN is unset or not UTF-8; a refusal (exit code 2,
+  // standard error only, nothing logged) when it names no scene.
+  static std::expected<std::optional<GoldenRun>, Refusal> from_env(const os::Env& env);
+};
+
+}  // namespace tavrin_client

@@ -1,0 +1,367 @@
+#include "tavrin-client/boot_settings.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "temp_dir.hpp"
+
+using namespace tavrin_client;
+namespace fs = std::filesystem;
+using Map = std::map<std::string, std::string, std::less<>>;
+using Lines = std::vector<std::string>;
+
+namespace {
+os::Env one(const char* name, const std::string& value) { return os::Env::from_map(Map{{name, value}}); }
+const os::Env kNone = os::Env::from_map({});
+}  // namespace
+
+TEST(BootSettings, RebuildCap) {
+  auto zero = rebuild_cap_from_env(one("DASH_REBUILD_CAP", "0"), 3);
+  EXPECT_EQ(zero.value, 3u);
+  EXPECT_EQ(zero.lines, Lines{"[viewer] DASH_REBUILD_CAP=0 refused: a zero cap defers every rung crossing forever "
+                              "(livelock); keeping 3"});
+  auto five = rebuild_cap_from_env(one("DASH_REBUILD_CAP", " +5 "), 3);
+  EXPECT_EQ(five.value, 5u);
+  EXPECT_EQ(five.lines, Lines{"[viewer] rebuild cap = 5 (DASH_REBUILD_CAP)"});
+  for (const char* v : {"-5", "x", ""}) {
+    auto r = rebuild_cap_from_env(one("DASH_REBUILD_CAP", v), 3);
+    EXPECT_EQ(r.value, 3u) << v;
+    EXPECT_TRUE(r.lines.empty()) << v;
+  }
+}
+
+TEST(BootSettings, AbSkips) {
+  auto r = parse_ab_skips(" NoText , x, , nopills,notext ");
+  EXPECT_EQ(r.value, (std::array<bool, 7>{false, true, false, false, false, false, true}));
+  EXPECT_EQ(r.lines,
+            (Lines{"[viewer] DASH_AB: unknown skip(s) [\"x\"] ignored -- the names are [\"nofar\", \"notext\", "
+                   "\"norects\", \"noground\", \"noband\", \"novignette\", \"nopills\"]",
+                   "[viewer] A/B SKIPS (DASH_AB): [\"notext\", \"nopills\"] -- a measurement run, the picture is wrong "
+                   "on purpose"}));
+
+  auto only_unknown = parse_ab_skips("Bogus");
+  EXPECT_EQ(only_unknown.value, (std::array<bool, 7>{}));
+  ASSERT_EQ(only_unknown.lines.size(), 2u);
+  EXPECT_NE(only_unknown.lines[0].find("[\"bogus\"]"), std::string::npos);  // folded form
+  EXPECT_EQ(only_unknown.lines[1],
+            "[viewer] A/B SKIPS (DASH_AB): [] -- a measurement run, the picture is wrong on purpose");
+
+  EXPECT_TRUE(parse_ab_skips("  ").lines.empty());
+  EXPECT_TRUE(ab_skips_from_env(kNone).lines.empty());
+}
+
+TEST(BootSettings, ViewerValueLines) {
+  EXPECT_EQ(raster_k_from_env(one("DASH_RASTER_K", "12")).lines, Lines{"[viewer] raster budget K = 12 (DASH_RASTER_K)"});
+  EXPECT_EQ(raster_k_from_env(one("DASH_RASTER_K", "-1")).value, std::nullopt);
+  EXPECT_EQ(glass_g_from_env(one("DASH_GLASS_G", "4")).lines, Lines{"[viewer] glass cap G = 4 (DASH_GLASS_G)"});
+  EXPECT_TRUE(glass_g_from_env(kNone).lines.empty());
+
+  auto charge = gpu_ms_per_mtexel_from_env(one("DASH_GPU_MS_PER_MTEXEL", " 0.5 "));
+  EXPECT_EQ(charge.value, 0.5f);
+  EXPECT_EQ(charge.lines, Lines{"[viewer] GPU charge = 0.5 ms/Mtexel (DASH_GPU_MS_PER_MTEXEL)"});
+  auto allowance = raster_ms_from_env(one("DASH_RASTER_MS", "6"));
+  EXPECT_EQ(allowance.lines, Lines{"[viewer] raster allowance = 6 ms (DASH_RASTER_MS)"});
+
+  auto margin = preview_margin_from_env(one("DASH_PREVIEW_MARGIN", "20"));
+  EXPECT_EQ(margin.value, 8.0f);
+  EXPECT_EQ(margin.lines, Lines{"[viewer] preview margin x8 (DASH_PREVIEW_MARGIN)"});
+  EXPECT_EQ(preview_margin_from_env(one("DASH_PREVIEW_MARGIN", "0.25")).value, 1.0f);
+}
+
+TEST(BootSettings, NonFiniteAndNegativeKnobsAreUnusable) {
+  struct Knob {
+    const char* name;
+    Reading<std::optional<float>> (*read)(const os::Env&);
+  } knobs[] = {{"DASH_GPU_MS_PER_MTEXEL", &gpu_ms_per_mtexel_from_env},
+               {"DASH_RASTER_MS", &raster_ms_from_env},
+               {"DASH_PREVIEW_MARGIN", &preview_margin_from_env}};
+  for (const auto& k : knobs) {
+    for (const char* v : {"nan", "NaN", "inf", "-inf", "-1", "1e40", "x", ""}) {
+      auto r = k.read(one(k.name, v));
+      EXPECT_EQ(r.value, std::nullopt) << k.name << '=' << v;
+      EXPECT_TRUE(r.lines.empty()) << k.name << '=' << v;
+    }
+    EXPECT_TRUE(k.read(one(k.name, "2")).value) << k.name;
+  }
+}
+
+TEST(BootSettings, ExactAndRawSwitches) {
+  EXPECT_TRUE(tier2_from_env(one("DASH_TIER2", "false")).value);
+  EXPECT_TRUE(tier2_from_env(one("DASH_TIER2", " 0")).value);
+  auto off = tier2_from_env(one("DASH_TIER2", "0"));
+  EXPECT_FALSE(off.value);
+  EXPECT_EQ(off.lines, Lines{"[viewer] tier 2 OFF: previews at the stage extent (DASH_TIER2=0)"});
+
+  EXPECT_FALSE(preview_breath_from_env(one("DASH_PREVIEW_BREATH", "yes")).value);
+  EXPECT_EQ(preview_breath_from_env(one("DASH_PREVIEW_BREATH", "1")).lines,
+            Lines{"[viewer] preview breath ON: 3D previews pulse and re-raster (DASH_PREVIEW_BREATH=1)"});
+
+  EXPECT_TRUE(hud_from_env(one("DASH_HUD", "")));
+  EXPECT_TRUE(hud_from_env(one("DASH_HUD", "00")));
+  EXPECT_FALSE(hud_from_env(one("DASH_HUD", "0")));
+  EXPECT_FALSE(hud_from_env(kNone));
+
+  auto clip = no_stage_clip_from_env(one("DASH_NO_STAGE_CLIP", ""));
+  EXPECT_TRUE(clip.value);
+  EXPECT_EQ(clip.lines.size(), 1u);
+  EXPECT_FALSE(no_stage_clip_from_env(kNone).value);
+
+  EXPECT_TRUE(golden_clock_requested(one("DASH_GOLDEN", "")));
+  EXPECT_FALSE(golden_clock_requested(kNone));
+
+  EXPECT_TRUE(perf_from_env(one("DASH_PERF", "1")));
+  EXPECT_FALSE(perf_from_env(one("DASH_PERF", "1 ")));
+  EXPECT_TRUE(phase_loop_from_env(one("DASH_PHASE_LOOP", " 1 ")));
+  EXPECT_FALSE(phase_loop_from_env(one("DASH_PHASE_LOOP", "true")));
+  EXPECT_EQ(phase_ms_from_env(one("DASH_PHASE_MS", " 4.5 ")), 4.5);
+  for (const char* v : {"0", "-2", "x", "nan"}) EXPECT_EQ(phase_ms_from_env(one("DASH_PHASE_MS", v)), std::nullopt) << v;
+
+  auto layer = browser_layer_from_env(one("DASH_BROWSER_LAYER", "1"));
+  EXPECT_TRUE(layer.value);
+  EXPECT_EQ(layer.lines, Lines{"[app] DASH_BROWSER_LAYER=1 \xE2\x80\x94 the browser stays the in-scene layer"});
+  EXPECT_FALSE(browser_layer_from_env(one("DASH_BROWSER_LAYER", " 1")).value);
+}
+
+TEST(BootSettings, StallMs) {
+  EXPECT_EQ(stall_ms_from_env(one("DASH_STALL_MS", "0")).value, std::nullopt);
+  EXPECT_TRUE(stall_ms_from_env(one("DASH_STALL_MS", "0")).lines.empty());
+  auto r = stall_ms_from_env(one("DASH_STALL_MS", " 40 "));
+  EXPECT_EQ(r.value, 40u);
+  EXPECT_EQ(r.lines, Lines{"[app] DASH_STALL_MS=40: a 40 ms sleep injected into the root's frame after the "
+                           "acquire-first guard, before encoding, every 30 frames (marked stall.injected)"});
+}
+
+TEST(BootSettings, DataWorkers) {
+  struct Case {
+    std::optional<std::string> value;
+    std::uint32_t want;
+  } cases[] = {{std::nullopt, 100}, {"0", 1}, {"500", 128}, {"word", 100}, {" 16 ", 16}};
+  for (const auto& c : cases) {
+    auto env = c.value ? one("DASH_DATA_WORKERS", *c.value) : kNone;
+    auto r = data_workers_from_env(env);
+    EXPECT_EQ(r.value, c.want);
+    EXPECT_EQ(r.lines, Lines{"[rest] data pool: " + std::to_string(c.want) + " worker(s) (DASH_DATA_WORKERS)"});
+  }
+}
+
+TEST(BootSettings, DataPrepLimit) {
+  auto unset = data_prep_limit_from_env(kNone);
+  ASSERT_TRUE(unset);
+  EXPECT_EQ(unset->value, 4u);
+  EXPECT_EQ(unset->lines, Lines{"[rest] data response admission: 4 (DASH_DATA_PREP_LIMIT; default 4)"});
+
+  auto unlimited = data_prep_limit_from_env(one("DASH_DATA_PREP_LIMIT", " -1 "));
+  ASSERT_TRUE(unlimited);
+  EXPECT_EQ(unlimited->value, std::nullopt);
+  EXPECT_EQ(unlimited->lines, Lines{"[rest] data response admission: unlimited (DASH_DATA_PREP_LIMIT=-1)"});
+
+  auto limit = data_prep_limit_from_env(one("DASH_DATA_PREP_LIMIT", "+128"));
+  ASSERT_TRUE(limit);
+  EXPECT_EQ(limit->value, 128u);
+  EXPECT_EQ(limit->lines, Lines{"[rest] data response admission: 128 (DASH_DATA_PREP_LIMIT; default 4)"});
+
+  for (const char* v : {"0", "129", "-2", "", "  ", "four", "99999999999"}) {
+    auto r = data_prep_limit_from_env(one("DASH_DATA_PREP_LIMIT", v));
+    ASSERT_FALSE(r) << v;
+    EXPECT_EQ(r.error(), (Refusal{"DASH_DATA_PREP_LIMIT must be -1 (unlimited) or an integer in 1..=128; unset "
+                                  "defaults to 4",
+                                  1, RefusalChannel::Logged}))
+        << v;
+  }
+  auto bad = data_prep_limit_from_env(one("DASH_DATA_PREP_LIMIT", "4\xFF"));
+  ASSERT_FALSE(bad);
+  EXPECT_EQ(bad.error(), (Refusal{"invalid DASH_DATA_PREP_LIMIT: \"4\\xFF\"", 1, RefusalChannel::Logged}));
+}
+
+TEST(ReplaySpec, DirectoryAndCount) {
+  struct Case {
+    const char* text;
+    ReplaySpec want;
+  } cases[] = {
+      {"caps", {"caps", std::nullopt}},
+      {"caps:3", {"caps", 3}},
+      {"caps: 3 ", {"caps", 3}},
+      {"caps:0", {"caps", 1}},
+      {"C:\\caps", {"C:\\caps", std::nullopt}},
+      {"C:\\caps:3", {"C:\\caps", 3}},
+      {"caps:", {"caps:", std::nullopt}},
+      {":5", {":5", std::nullopt}},
+      {"a:b", {"a:b", std::nullopt}},
+      {"caps:-1", {"caps:-1", std::nullopt}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(parse_replay_spec(c.text), c.want) << c.text;
+}
+
+class ModeDecisionTest : public ::testing::Test {
+ protected:
+  testing_support::TempDir tmp;
+  fs::path outside() const { return tmp.path() / "caps"; }
+  std::expected<ModeDecision, Refusal> decide(Map m) {
+    return decide_mode(os::Env::from_map(std::move(m)), tmp.path() / "no-workspace");
+  }
+};
+
+TEST_F(ModeDecisionTest, Modes) {
+  struct Case {
+    Map env;
+    RunMode want;
+  } cases[] = {
+      {{}, RunMode::Live},  // the build default PROD is live
+      {{{"TAVRIN_LIVE", "0"}}, RunMode::Mock},
+      {{{"TAVRIN_LIVE", "0"}, {"DASH_REPLAY", outside().string()}}, RunMode::Replay},
+      {{{"TAVRIN_LIVE", "0"}, {"DASH_REPLAY", "   "}}, RunMode::Mock},
+      {{{"DASH_CAPTURE", outside().string()}}, RunMode::Capture},
+      {{{"DASH_CAPTURE", ""}}, RunMode::Live},
+  };
+  for (auto& c : cases) {
+    auto d = decide(c.env);
+    ASSERT_TRUE(d) << d.error().message;
+    EXPECT_EQ(d->mode, c.want) << run_mode_name(c.want);
+  }
+  auto replay = decide({{"TAVRIN_LIVE", "0"}, {"DASH_REPLAY", "  " + outside().string() + ":0  "}});
+  ASSERT_TRUE(replay);
+  EXPECT_EQ(replay->replay, (ReplaySpec{outside().string(), 1}));
+
+  auto passive = decide({{"DASH_CAPTURE", outside().string()}, {"DASH_CAPTURE_PASSIVE", "1"}});
+  ASSERT_TRUE(passive);
+  EXPECT_TRUE(passive->capture->passive);
+  auto not_passive = decide({{"DASH_CAPTURE", outside().string()}, {"DASH_CAPTURE_PASSIVE", " 1"}});
+  EXPECT_FALSE(not_passive->capture->passive);
+}
+
+TEST_F(ModeDecisionTest, Refusals) {
+  const std::string capture_needs_live =
+      "[app] DASH_CAPTURE records the LIVE service's dashboards; set TAVRIN_LIVE=1 (or unset DASH_CAPTURE)";
+  struct Case {
+    Map env;
+    Refusal want;
+  } cases[] = {
+      {{{"DASH_CAPTURE_PASSIVE", "1"}},
+       {"[app] DASH_CAPTURE_PASSIVE=1 requires DASH_CAPTURE=<directory>", 1, RefusalChannel::StderrOnly}},
+      {{{"DASH_REPLAY", outside().string()}},
+       {"[app] DASH_REPLAY and TAVRIN_LIVE=1 together name two truths -- unset one", 1, RefusalChannel::Logged}},
+      {{{"TAVRIN_LIVE", "0"}, {"DASH_REPLAY", outside().string()}, {"DASH_CAPTURE", outside().string()}},
+       {capture_needs_live, 1, RefusalChannel::Logged}},
+      {{{"TAVRIN_LIVE", "0"}, {"DASH_CAPTURE", outside().string()}}, {capture_needs_live, 1, RefusalChannel::Logged}},
+  };
+  for (auto& c : cases) {
+    auto d = decide(c.env);
+    ASSERT_FALSE(d) << c.want.message;
+    EXPECT_EQ(d.error(), c.want);
+  }
+}
+
+TEST_F(ModeDecisionTest, RepositoryRuleRefusesCaptureInsideARepository) {
+  fs::create_directories(tmp.path() / "repo" / ".git");
+  fs::path repo = tmp.path() / "repo";
+  auto d = decide({{"DASH_CAPTURE", (repo / "data" / "cap").string()}});
+  ASSERT_FALSE(d);
+  EXPECT_EQ(d.error(), (Refusal{"[app] DASH_CAPTURE: " + (repo / "data" / "cap").string() + " is inside the repository (" +
+                                    repo.string() +
+                                    ") -- a capture is production data; use _claude_stage/ or fixtures-local/ or a "
+                                    "directory outside the tree",
+                                1, RefusalChannel::Logged}));
+  auto r = decide({{"TAVRIN_LIVE", "0"}, {"DASH_REPLAY", (repo / "x").string() + ":2"}});
+  ASSERT_FALSE(r);
+  EXPECT_TRUE(r.error().message.starts_with("[app] DASH_REPLAY: " + (repo / "x").string() + " is inside"));
+}
+
+class RepositoryGuardTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directories(repo() / ".git");
+    fs::create_directories(repo() / "fixtures-local");
+    fs::create_directories(repo() / "data");
+    fs::create_directories(outer() / "fixtures-local" / "inner");
+    std::ofstream(outer() / ".git") << "gitdir: elsewhere\n";  // a work tree's .git may be a file
+    fs::create_directories(outer() / "fixtures-local" / "inner" / ".git");
+  }
+  fs::path repo() const { return tmp.path() / "repo"; }
+  fs::path outer() const { return tmp.path() / "outer"; }
+  fs::path no_workspace() const { return tmp.path() / "missing-workspace"; }
+  std::optional<std::string> refusal(const fs::path& dir, const fs::path& ws) {
+    auto v = repository_guard(dir, ws);
+    EXPECT_TRUE(v.lines.empty());
+    return v.refusal;
+  }
+  testing_support::TempDir tmp;
+};
+
+TEST_F(RepositoryGuardTest, StageFoldersAloneAreAllowed) {
+  EXPECT_EQ(refusal(tmp.path() / "elsewhere" / "cap", no_workspace()), std::nullopt);
+  EXPECT_EQ(refusal(repo() / "fixtures-local" / "cap1", no_workspace()), std::nullopt);
+  EXPECT_EQ(refusal(repo() / "_claude_stage", no_workspace()), std::nullopt);
+  EXPECT_EQ(refusal(repo() / "_claude_stage" / "new" / "deeper", no_workspace()), std::nullopt);
+
+  auto data = refusal(repo() / "data" / "cap1", no_workspace());
+  ASSERT_TRUE(data);
+  EXPECT_EQ(*data, (repo() / "data" / "cap1").string() + " is inside the repository (" + repo().string() +
+                       ") -- a capture is production data; use _claude_stage/ or fixtures-local/ or a directory "
+                       "outside the tree");
+  EXPECT_TRUE(refusal(repo(), no_workspace()));
+  EXPECT_TRUE(refusal(repo() / "fixtures-local2", no_workspace()));
+}
+
+TEST_F(RepositoryGuardTest, DotDotIsFoldedBeforeJudging) {
+  // Through an existing stage folder and through a missing one.
+  auto a = refusal(repo() / "fixtures-local" / ".." / "x", no_workspace());
+  ASSERT_TRUE(a);
+  EXPECT_TRUE(a->starts_with((repo() / "x").string() + " is inside")) << *a;
+  auto b = refusal(repo() / "_claude_stage" / "missing" / ".." / ".." / "x", no_workspace());
+  ASSERT_TRUE(b);
+  EXPECT_TRUE(b->starts_with((repo() / "x").string() + " is inside")) << *b;
+  EXPECT_EQ(refusal(repo() / "data" / ".." / "fixtures-local" / "ok", no_workspace()), std::nullopt);
+}
+
+TEST_F(RepositoryGuardTest, SymlinksAreResolved) {
+  fs::create_directory_symlink(repo() / "data", tmp.path() / "link");
+  auto r = refusal(tmp.path() / "link" / "cap", no_workspace());
+  ASSERT_TRUE(r);
+  EXPECT_TRUE(r->starts_with((repo() / "data" / "cap").string())) << *r;
+}
+
+TEST_F(RepositoryGuardTest, InnerRepositoryIsJudgedFirst) {
+  fs::path inner = outer() / "fixtures-local" / "inner";
+  auto r = refusal(inner / "x", no_workspace());
+  ASSERT_TRUE(r);
+  EXPECT_NE(r->find("(" + inner.string() + ")"), std::string::npos) << *r;
+  EXPECT_EQ(refusal(inner / "fixtures-local" / "x", no_workspace()), std::nullopt);
+}
+
+TEST_F(RepositoryGuardTest, WorkspaceIsARootEvenWithoutGit) {
+  fs::create_directories(tmp.path() / "ws" / "src");
+  fs::path ws = tmp.path() / "ws";
+  auto r = refusal(ws / "src" / "cap", ws);
+  ASSERT_TRUE(r);
+  EXPECT_NE(r->find("(" + ws.string() + ")"), std::string::npos);
+  EXPECT_EQ(refusal(ws / "fixtures-local", ws), std::nullopt);
+}
+
+TEST(CanonicalPrefix, ResolvesThroughTheNearestExistingAncestor) {
+  testing_support::TempDir tmp;
+  EXPECT_EQ(canonical_prefix(tmp.path() / "a" / "b" / ".." / "c"), tmp.path() / "a" / "c");
+  EXPECT_EQ(canonical_prefix(tmp.path() / "a" / ".." / ".." / "z"), tmp.path().parent_path() / "z");
+  EXPECT_EQ(canonical_prefix(tmp.path()), tmp.path());
+}
+
+TEST(BootRefusals, LaterRefusalTexts) {
+  auto both = live_config_refusal(std::string("no secret"), std::string("bad url"));
+  EXPECT_EQ(both.errors, (Lines{"[app] LIVE but the auth config failed: no secret",
+                                "[app] LIVE but the REST config failed: bad url"}));
+  EXPECT_EQ(both.refusal, (Refusal{"[app] refusing to start the MOCK when LIVE was asked for -- TAVRIN_LIVE=0 runs "
+                                   "the mock",
+                                   1, RefusalChannel::Logged}));
+  EXPECT_EQ(live_config_refusal(std::nullopt, std::string("x")).errors.size(), 1u);
+
+  EXPECT_EQ(capture_store_refusal("/caps", "Permission denied"),
+            (Refusal{"[app] DASH_CAPTURE: cannot write /caps (Permission denied) -- refusing to start", 1,
+                     RefusalChannel::Logged}));
+  EXPECT_EQ(no_control_pool_refusal(),
+            (Refusal{"[app] LIVE but the app has no control-plane pool -- the fed shells' pumps ride it; refusing "
+                     "to start",
+                     1, RefusalChannel::Logged}));
+  EXPECT_EQ(replay_arm_refusal("empty store"),
+            (Refusal{"[app] DASH_REPLAY: empty store -- refusing to start the MOCK in its place", 1,
+                     RefusalChannel::Logged}));
+}

@@ -1,0 +1,82 @@
+#include "tavrin-client/golden_run.hpp"
+
+#include <gtest/gtest.h>
+
+using namespace tavrin_client;
+using Map = std::map<std::string, std::string, std::less<>>;
+
+TEST(GoldenScenes, TableMatchesNamesAndSpellings) {
+  auto scenes = golden_scenes();
+  ASSERT_EQ(scenes.size(), 16u);
+  EXPECT_EQ(scenes[10].name, "flat-path");
+  EXPECT_EQ(scenes[14].name, "browser-win");
+  EXPECT_TRUE(scenes[14].captures_browser_window);
+  for (std::size_t i = 0; i < scenes.size(); ++i) EXPECT_EQ(scenes[i].running, i == 1 || i == 3 || i == 4) << i;
+  EXPECT_EQ(scenes[1].running_step, GoldenStep::Kind::AutoRotate);
+  EXPECT_EQ(scenes[1].running_frames, 90u);
+  EXPECT_EQ(scenes[9].acts[0], GoldenStep::Kind::Deck);
+  EXPECT_EQ(scenes[9].deck_slide, 2u);
+
+  struct Case {
+    const char* value;
+    std::optional<std::uint8_t> want;
+  } cases[] = {{"  Flat_Path  ", 10}, {"FLIP", 4}, {"flatpath", 10}, {"ring", 0}, {"flat-focus", 15},
+               {"flat path", std::nullopt}, {"", std::nullopt}, {"   ", std::nullopt}, {"flat_focus2", std::nullopt}};
+  for (const auto& c : cases) EXPECT_EQ(golden_scene_index(c.value), c.want) << c.value;
+}
+
+TEST(GoldenRun, FromEnvDefaults) {
+  EXPECT_EQ(GoldenRun::from_env(os::Env::from_map({})).value(), std::nullopt);
+  EXPECT_EQ(GoldenRun::from_env(os::Env::from_map(Map{{"DASH_GOLDEN", "ring\xFF"}})).value(), std::nullopt);
+
+  auto run = GoldenRun::from_env(os::Env::from_map(Map{{"DASH_GOLDEN", "hub"}}));
+  ASSERT_TRUE(run && *run);
+  const GoldenRun& g = **run;
+  EXPECT_EQ(g.scene, 8);
+  EXPECT_EQ(g.dir, ".");
+  EXPECT_EQ(g.hold, 0u);
+  EXPECT_EQ(g.state.text(), "Boot");
+  EXPECT_EQ(g.step, std::chrono::nanoseconds(16'667'000));
+  EXPECT_EQ(g.settle_seconds, 5.0f);
+  EXPECT_FALSE(g.capture_requested || g.captured || g.previous_revision || g.last_written_path || g.deadline);
+}
+
+TEST(GoldenRun, DirAndHold) {
+  auto dir_of = [](std::string v) {
+    return (*GoldenRun::from_env(os::Env::from_map(Map{{"DASH_GOLDEN", "ring"}, {"DASH_GOLDEN_DIR", v}}))).value().dir;
+  };
+  EXPECT_EQ(dir_of(""), ".");
+  EXPECT_EQ(dir_of(" out "), " out ");
+
+  struct Case {
+    const char* value;
+    std::uint32_t want;
+  } cases[] = {{"+5", 5}, {"-5", 0}, {"5 ", 0}, {"a", 0}, {"", 0}, {"4294967295", 4294967295u}, {"4294967296", 0}};
+  for (const auto& c : cases) {
+    auto run = GoldenRun::from_env(os::Env::from_map(Map{{"DASH_GOLDEN", "ring"}, {"DASH_GOLDEN_HOLD", c.value}}));
+    EXPECT_EQ((*run)->hold, c.want) << c.value;
+  }
+}
+
+TEST(GoldenRun, UnknownSceneRefusesWithExitTwoOnStandardError) {
+  auto r = GoldenRun::from_env(os::Env::from_map(Map{{"DASH_GOLDEN", "flat path"}}));
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().exit_code, 2);
+  EXPECT_EQ(r.error().channel, RefusalChannel::StderrOnly);
+  EXPECT_EQ(r.error().message,
+            "[golden] DASH_GOLDEN=\"flat path\" is not a scene (ring | spin | flat | segue | flip | flat-return | "
+            "browser | browser-row | hub | studio | flat-path | modal | rail-tip | dialog | browser-win | flat-focus)");
+  auto blank = GoldenRun::from_env(os::Env::from_map(Map{{"DASH_GOLDEN", " \t"}}));
+  ASSERT_FALSE(blank);
+  EXPECT_EQ(blank.error().message.substr(0, 30), "[golden] DASH_GOLDEN=\" \\t\" is ");
+}
+
+TEST(GoldenText, StatesAndSteps) {
+  EXPECT_EQ(GoldenState{GoldenState::Settling{2}}.text(), "Settling(2)");
+  EXPECT_EQ(GoldenState{GoldenState::Holding{3}}.text(), "Holding(3)");
+  EXPECT_EQ(GoldenState{GoldenState::Running{0}}.text(), "Running(0)");
+  EXPECT_EQ(GoldenState{GoldenState::Done{}}.text(), "Done");
+  EXPECT_EQ(GoldenStep{GoldenStep::Kind::SelectFirst}.text(), "SelectFirst");
+  EXPECT_EQ(GoldenStep::deck(1).text(), "Deck(1)");
+  EXPECT_EQ(GoldenStep::fail("no \"frame\"").text(), "Fail(\"no \\\"frame\\\"\")");
+}
