@@ -1,0 +1,202 @@
+#pragma once
+// The mock store's toy SQL dialect: literals only, conditions that compare a
+// column with a literal, SELECT over one relation or a derived table, INSERT,
+// UPDATE and DELETE planned (not applied), and an EXPLAIN text in PostgreSQL
+// style. What the dialect recognises but does not evaluate (joins, GROUP BY,
+// functions) it refuses with kind NotEvaluated; messages use PostgreSQL
+// wording. It keeps no state and only reads the schema it is given, so it
+// runs wherever its caller runs. Input is untrusted: every failure is an
+// error value, nesting is bounded and LIKE is linear in practice.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "agentdata/model.hpp"
+#include "agentdata/statement.hpp"
+
+namespace agentdata {
+
+// One error enumeration for the dialect and the store. The dialect's names
+// and the store's names share the numbers.
+enum class ErrorKind : std::uint8_t {
+  NotEvaluated = 0,  // a recognised form the dialect does not evaluate, or a refused write target
+  Invalid = 0,       // the store: a request refused as not valid
+  Syntax = 1,
+  Unavailable = 2,   // the live service could not be reached (never produced by the mock)
+  Undefined = 3,     // a relation or column that does not exist
+  NotFound = 3,      // the store: a schema that does not exist
+  PermissionDenied = 4,
+};
+
+struct StoreError {
+  ErrorKind kind = ErrorKind::Syntax;
+  std::string message;
+  friend bool operator==(const StoreError&, const StoreError&) = default;
+};
+using SqlError = StoreError;
+
+template <class T>
+using SqlResult = std::variant<T, SqlError>;
+
+// The fixed clause that ends every not-evaluated message.
+inline constexpr std::string_view kNoEngineClause =
+    "this build has no real SQL engine built in; run the statement against a build with one";
+// "the mock's toy dialect does not evaluate {subject}; {clause}"
+SqlError not_evaluated(std::string_view subject);
+
+// What the dialect reads: one schema, its stored rows and computed views.
+struct MockSchema {
+  const SchemaDescription* description = nullptr;
+  const TableMap* tables = nullptr;
+  // Rows of a view computed natively; none when the view cannot be computed.
+  std::optional<std::vector<Row>> (*view_rows)(std::string_view view, const TableMap& tables) = nullptr;
+};
+
+// A token cursor over one statement.
+struct Cursor {
+  const std::vector<Token>* toks = nullptr;
+  std::size_t index = 0;
+  int nesting = 0;  // parentheses and derived tables entered, bounded
+
+  bool at_end() const { return index >= toks->size(); }
+  const Token* current() const { return at_end() ? nullptr : &(*toks)[index]; }
+  bool peek_keyword(std::string_view upper) const;
+  bool accept_keyword(std::string_view upper);
+  std::optional<SqlError> expect_keyword(std::string_view upper);
+  bool peek_text(std::string_view text) const;
+  bool accept_text(std::string_view text);
+  std::optional<SqlError> expect_text(std::string_view text);
+  SqlResult<std::string> expect_identifier();
+  SqlResult<std::string> column_ref();
+  SqlResult<std::pair<std::optional<std::string>, std::string>> qualified_name();
+  bool is_bare_alias() const;
+  SqlError syntax_error_here() const;
+};
+
+// A WHERE condition. And and Or own separately allocated children.
+struct Cond {
+  enum class Kind : std::uint8_t { Compare, In, IsNull, Like, And, Or };
+  Kind kind = Kind::Compare;
+  std::string column;                       // Compare, IsNull, Like
+  std::string op;                           // Compare: = < > <> != <= >=
+  Value value;                              // Compare
+  std::vector<std::string> columns;         // In
+  std::vector<std::vector<Value>> rows;     // In
+  bool negated = false;                     // IsNull
+  std::string pattern;                      // Like
+  bool ilike = false;                       // Like
+  std::unique_ptr<Cond> left, right;        // And, Or
+  int height = 1;                           // levels of the tree below and at this node
+
+  bool eval(const Row& record) const;
+  std::string display() const;
+};
+
+struct SelectItem {
+  std::string name;
+  std::optional<std::string> alias;
+};
+
+struct OrderKey {
+  std::string name;
+  bool ascending = true;
+};
+
+// The snapshot of one FROM source. A stored table is read in place (the
+// schema outlives the statement); views and derived tables own their rows.
+struct SqlRelation {
+  std::string name;
+  std::vector<std::pair<std::string, ColumnType>> columns;
+  std::vector<Row> records;
+  const std::vector<Row>* stored = nullptr;
+
+  const std::vector<Row>& rows() const { return stored ? *stored : records; }
+};
+
+struct Select {
+  std::optional<std::vector<SelectItem>> items;  // none for "*"
+  SqlRelation source;
+  std::unique_ptr<Cond> where;
+  std::vector<OrderKey> order_by;
+  std::optional<std::uint64_t> limit;
+  std::uint64_t offset = 0;
+};
+
+struct QueryResult {
+  std::vector<std::pair<std::string, ColumnType>> columns;
+  std::vector<std::vector<Value>> rows;
+  std::string executed_as;
+  std::uint64_t elapsed_ms = 0;
+  bool more = false;
+  bool truncated = false;
+};
+
+struct WriteUpdate {
+  std::string name;
+  std::vector<std::size_t> indexes;
+  std::vector<std::pair<std::string, Value>> sets;
+};
+struct WriteDelete {
+  std::string name;
+  std::vector<std::size_t> indexes;
+};
+struct WriteInsert {
+  std::string name;
+  std::vector<Row> records;
+};
+using WritePlan = std::variant<WriteUpdate, WriteDelete, WriteInsert>;
+const std::string& write_plan_name(const WritePlan& plan);
+std::size_t write_plan_count(const WritePlan& plan);
+
+// Record operations shared by the dialect, the audit and the store.
+Value record_value(const Row& record, std::string_view column);
+Row insert_record(const std::vector<std::string>& relation_columns, const std::vector<std::string>& targets,
+                  const std::vector<Value>& tuple);
+std::vector<Value> values_at(const Row& record, const std::vector<std::size_t>& positions);
+// Rows as named cells: the i-th column paired with the i-th value, up to the
+// shorter of the two.
+Row named_cells(const std::vector<std::pair<std::string, ColumnType>>& columns, const std::vector<Value>& values);
+// For each name, the row's first cell of that name, or nothing.
+std::vector<std::optional<Value>> cells_by_name(const Row& record, const std::vector<std::string>& names);
+// For each name, the row's value of that name, Null when it has none.
+std::vector<Value> values_of_columns(const Row& record, const std::vector<std::string>& names);
+std::vector<std::pair<std::string, ColumnType>> column_list(const std::vector<Column>& columns);
+void column_types_map(const std::vector<Column>& columns, std::map<std::string, ColumnType, std::less<>>& out);
+// One catalogue entry per table, in table order: stored row count, System
+// for names starting with "_".
+std::vector<Relation> stored_table_entry(const std::vector<TableDescription>& tables, const TableMap& stored);
+// ORDER BY items as EXPLAIN writes them ("name DESC").
+std::vector<std::string> order_by_text(const std::vector<OrderKey>& keys);
+
+namespace sqlish {
+
+SqlResult<Value> parse_literal(Cursor& c);
+SqlResult<std::unique_ptr<Cond>> parse_condition(Cursor& c);
+std::optional<SqlError> check_columns(const Cond& cond, const std::vector<std::string>& names);
+// Whole-text LIKE over Unicode scalar values: "%" any run, "_" one
+// character, no escape. Iterative, O(text x pattern) at worst.
+bool like_match(std::string_view text, std::string_view pattern);
+// Keeps the records the condition accepts (all without one), in order.
+std::vector<Row> retain_matching(std::vector<Row> records, const Cond* cond);
+// Positions of the records the condition accepts, ascending.
+std::vector<std::size_t> matching_indices(const std::vector<Row>& records, const Cond* cond);
+
+SqlResult<SqlRelation> resolve_relation(const MockSchema& schema, const std::optional<std::string>& schema_name,
+                                        const std::string& name);
+SqlResult<Select> parse_select(Cursor& c, const MockSchema& schema);
+SqlResult<QueryResult> run_select(Select select);
+SqlResult<QueryResult> query(const MockSchema& schema, std::string_view text);
+
+SqlResult<SqlRelation> check_write_target(const MockSchema& schema, const std::optional<std::string>& schema_name,
+                                          const std::string& name);
+SqlResult<WritePlan> parse_write(const MockSchema& schema, std::string_view text);
+Value coerce(const Value& value, const ColumnType& type);
+
+SqlResult<std::string> explain(const MockSchema& schema, std::string_view text);
+
+}  // namespace sqlish
+}  // namespace agentdata

@@ -1,0 +1,568 @@
+// The dialect's shared pieces: errors, the token cursor, literals, the WHERE
+// condition language (parse, column check, evaluation, LIKE, display) and the
+// record operations that SELECT, the writes and the store share.
+#include <algorithm>
+#include <charconv>
+
+#include "agentdata/sqlish.hpp"
+#include "agentdata/unicode.hpp"
+
+namespace agentdata {
+
+namespace {
+// Conditions and parentheses deeper than this are refused, so that parsing,
+// evaluation and destruction never exhaust the stack on untrusted text.
+constexpr int kMaxDepth = 1000;
+
+SqlError too_deep() { return not_evaluated("conditions or derived tables nested more than 1000 levels deep"); }
+
+const Value* find_cell(const Row& record, std::string_view column) {
+  for (const auto& [name, value] : record) {
+    if (name == column) return &value;
+  }
+  return nullptr;
+}
+}  // namespace
+
+SqlError not_evaluated(std::string_view subject) {
+  std::string msg = "the mock's toy dialect does not evaluate ";
+  msg += subject;
+  msg += "; ";
+  msg += kNoEngineClause;
+  return SqlError{ErrorKind::NotEvaluated, std::move(msg)};
+}
+
+// ---------------------------------------------------------------------------
+// Cursor
+
+bool Cursor::peek_keyword(std::string_view upper) const {
+  const Token* t = current();
+  return t != nullptr && statement::is_word(t->text, upper);
+}
+
+bool Cursor::accept_keyword(std::string_view upper) {
+  if (!peek_keyword(upper)) return false;
+  ++index;
+  return true;
+}
+
+std::optional<SqlError> Cursor::expect_keyword(std::string_view upper) {
+  if (accept_keyword(upper)) return std::nullopt;
+  return syntax_error_here();
+}
+
+bool Cursor::peek_text(std::string_view text) const {
+  const Token* t = current();
+  return t != nullptr && t->text == text;
+}
+
+bool Cursor::accept_text(std::string_view text) {
+  if (!peek_text(text)) return false;
+  ++index;
+  return true;
+}
+
+std::optional<SqlError> Cursor::expect_text(std::string_view text) {
+  if (accept_text(text)) return std::nullopt;
+  return syntax_error_here();
+}
+
+SqlResult<std::string> Cursor::expect_identifier() {
+  const Token* t = current();
+  if (t == nullptr || t->cls != TokenClass::Word || t->text == "*") return syntax_error_here();
+  ++index;
+  return statement::unquote(t->text);
+}
+
+SqlResult<std::string> Cursor::column_ref() {
+  auto first = expect_identifier();
+  if (std::holds_alternative<SqlError>(first)) return first;
+  if (accept_text(".")) return expect_identifier();
+  return first;
+}
+
+SqlResult<std::pair<std::optional<std::string>, std::string>> Cursor::qualified_name() {
+  auto first = expect_identifier();
+  if (auto* e = std::get_if<SqlError>(&first)) return *e;
+  if (accept_text(".")) {
+    auto second = expect_identifier();
+    if (auto* e = std::get_if<SqlError>(&second)) return *e;
+    return std::pair{std::optional<std::string>(std::move(std::get<std::string>(first))),
+                     std::move(std::get<std::string>(second))};
+  }
+  return std::pair{std::optional<std::string>(), std::move(std::get<std::string>(first))};
+}
+
+bool Cursor::is_bare_alias() const {
+  const Token* t = current();
+  return t != nullptr && t->cls == TokenClass::Word && !statement::is_word(t->text, "AS");
+}
+
+SqlError Cursor::syntax_error_here() const {
+  const Token* t = current();
+  if (t == nullptr) return SqlError{ErrorKind::Syntax, "syntax error at end of input"};
+  std::string msg = "syntax error at or near \"";
+  msg += t->text;
+  msg += '"';
+  return SqlError{ErrorKind::Syntax, std::move(msg)};
+}
+
+// ---------------------------------------------------------------------------
+// Literals and conditions
+
+namespace sqlish {
+
+SqlResult<Value> parse_literal(Cursor& c) {
+  // Leading minus signs each negate what follows; read iteratively so a long
+  // run of them cannot exhaust the stack. An error about a non-number names
+  // the minus right before the literal.
+  std::size_t minuses = 0;
+  std::size_t last_minus = 0;
+  while (const Token* t = c.current()) {
+    if (t->cls != TokenClass::Punctuation || t->text != "-") break;
+    last_minus = c.index;
+    ++minuses;
+    ++c.index;
+  }
+  const Token* t = c.current();
+  if (t == nullptr) return c.syntax_error_here();
+  Value v;
+  switch (t->cls) {
+    case TokenClass::String: {
+      std::string s;
+      std::string_view inner = t->text.size() >= 2 ? t->text.substr(1, t->text.size() - 2) : std::string_view{};
+      s.reserve(inner.size());
+      for (std::size_t i = 0; i < inner.size(); ++i) {
+        s.push_back(inner[i]);
+        if (inner[i] == '\'' && i + 1 < inner.size() && inner[i + 1] == '\'') ++i;
+      }
+      v = Value::text(std::move(s));
+      break;
+    }
+    case TokenClass::Number: {
+      const char* b = t->text.data();
+      const char* e = b + t->text.size();
+      if (t->text.find_first_of(".eE") != std::string_view::npos) {
+        double f = 0;
+        auto [p, ec] = std::from_chars(b, e, f);
+        if (ec != std::errc{} || p != e) return c.syntax_error_here();
+        v = Value::real(f);
+      } else {
+        std::int64_t i = 0;
+        auto [p, ec] = std::from_chars(b, e, i);
+        if (ec != std::errc{} || p != e) return c.syntax_error_here();
+        v = Value::integer(i);
+      }
+      break;
+    }
+    case TokenClass::Literal:
+      if (statement::is_word(t->text, "TRUE")) v = Value::boolean(true);
+      else if (statement::is_word(t->text, "FALSE")) v = Value::boolean(false);
+      else v = Value::null();
+      break;
+    default:
+      return c.syntax_error_here();
+  }
+  if (minuses > 0) {
+    if (v.kind() == Value::Kind::Int) {
+      if (minuses % 2 == 1) v = Value::integer(-v.int_value());  // literals are never INT64_MIN
+    } else if (v.kind() == Value::Kind::Float) {
+      if (minuses % 2 == 1) v = Value::real(-v.float_value());
+    } else {
+      c.index = last_minus;
+      return c.syntax_error_here();
+    }
+  }
+  ++c.index;
+  return v;
+}
+
+namespace {
+
+SqlResult<std::unique_ptr<Cond>> parse_or(Cursor& c);
+
+std::unique_ptr<Cond> fold(Cond::Kind kind, std::unique_ptr<Cond> l, std::unique_ptr<Cond> r) {
+  auto node = std::make_unique<Cond>();
+  node->kind = kind;
+  node->height = std::max(l->height, r->height) + 1;
+  node->left = std::move(l);
+  node->right = std::move(r);
+  return node;
+}
+
+// The literal after `c`; a syntax error at the token after it when the
+// literal is not what the caller wanted is built by the caller.
+SqlResult<std::unique_ptr<Cond>> parse_in_list(Cursor& c, std::vector<std::string> columns) {
+  if (auto e = c.expect_text("(")) return *e;
+  auto node = std::make_unique<Cond>();
+  node->kind = Cond::Kind::In;
+  const std::size_t n = columns.size();
+  node->columns = std::move(columns);
+  while (true) {
+    std::vector<Value> row;
+    if (n == 1) {
+      auto lit = parse_literal(c);
+      if (auto* e = std::get_if<SqlError>(&lit)) return *e;
+      row.push_back(std::move(std::get<Value>(lit)));
+    } else {
+      if (auto e = c.expect_text("(")) return *e;
+      while (true) {
+        auto lit = parse_literal(c);
+        if (auto* e = std::get_if<SqlError>(&lit)) return *e;
+        row.push_back(std::move(std::get<Value>(lit)));
+        if (!c.accept_text(",")) break;
+      }
+      if (auto e = c.expect_text(")")) return *e;
+      if (row.size() != n) return c.syntax_error_here();
+    }
+    node->rows.push_back(std::move(row));
+    if (!c.accept_text(",")) break;
+  }
+  if (auto e = c.expect_text(")")) return *e;
+  return node;
+}
+
+// A column tuple "(a, b, ...)" followed by IN; nothing when the text is not
+// one (the caller then parses a group).
+std::optional<std::vector<std::string>> try_tuple(Cursor& c) {
+  std::vector<std::string> cols;
+  auto first = c.column_ref();
+  if (std::holds_alternative<SqlError>(first)) return std::nullopt;
+  if (!c.peek_text(")") && !c.peek_text(",")) return std::nullopt;
+  cols.push_back(std::move(std::get<std::string>(first)));
+  while (c.accept_text(",")) {
+    auto more = c.column_ref();
+    if (std::holds_alternative<SqlError>(more)) return std::nullopt;
+    cols.push_back(std::move(std::get<std::string>(more)));
+  }
+  if (!c.accept_text(")")) return std::nullopt;
+  if (!c.accept_keyword("IN")) return std::nullopt;
+  return cols;
+}
+
+SqlResult<std::unique_ptr<Cond>> parse_atom(Cursor& c) {
+  if (c.peek_text("(")) {
+    ++c.index;
+    const std::size_t after_paren = c.index;
+    if (auto cols = try_tuple(c)) return parse_in_list(c, std::move(*cols));
+    c.index = after_paren;
+    if (++c.nesting > kMaxDepth) return too_deep();
+    auto inner = parse_or(c);
+    --c.nesting;
+    if (std::holds_alternative<SqlError>(inner)) return inner;
+    if (auto e = c.expect_text(")")) return *e;
+    return inner;
+  }
+  auto col = c.column_ref();
+  if (auto* e = std::get_if<SqlError>(&col)) return *e;
+  std::string column = std::move(std::get<std::string>(col));
+  const Token* t = c.current();
+  if (t == nullptr) return c.syntax_error_here();
+  if (c.peek_keyword("LIKE") || c.peek_keyword("ILIKE")) {
+    const bool ilike = c.peek_keyword("ILIKE");
+    ++c.index;
+    auto lit = parse_literal(c);
+    if (auto* e = std::get_if<SqlError>(&lit)) return *e;
+    auto& v = std::get<Value>(lit);
+    if (v.kind() != Value::Kind::Text) return c.syntax_error_here();
+    auto node = std::make_unique<Cond>();
+    node->kind = Cond::Kind::Like;
+    node->column = std::move(column);
+    node->pattern = v.str();
+    node->ilike = ilike;
+    return node;
+  }
+  if (c.accept_keyword("IS")) {
+    const bool negated = c.accept_keyword("NOT");
+    if (auto e = c.expect_keyword("NULL")) return *e;
+    auto node = std::make_unique<Cond>();
+    node->kind = Cond::Kind::IsNull;
+    node->column = std::move(column);
+    node->negated = negated;
+    return node;
+  }
+  if (c.accept_keyword("IN")) return parse_in_list(c, {std::move(column)});
+  std::string op;
+  if (t->text == "=") {
+    op = "=";
+    ++c.index;
+  } else if (t->text == "!" || t->text == "<" || t->text == ">") {
+    op = std::string(t->text);
+    ++c.index;
+    if (c.peek_text("=") || c.peek_text(">")) {
+      op += c.current()->text;
+      ++c.index;
+    }
+  } else {
+    return c.syntax_error_here();
+  }
+  auto lit = parse_literal(c);
+  if (auto* e = std::get_if<SqlError>(&lit)) return *e;
+  static constexpr std::string_view kOps[] = {"=", "<", ">", "<>", "!=", "<=", ">="};
+  if (std::find(std::begin(kOps), std::end(kOps), op) == std::end(kOps)) return c.syntax_error_here();
+  auto node = std::make_unique<Cond>();
+  node->kind = Cond::Kind::Compare;
+  node->column = std::move(column);
+  node->op = std::move(op);
+  node->value = std::move(std::get<Value>(lit));
+  return node;
+}
+
+SqlResult<std::unique_ptr<Cond>> parse_and(Cursor& c) {
+  auto left = parse_atom(c);
+  if (std::holds_alternative<SqlError>(left)) return left;
+  auto acc = std::move(std::get<std::unique_ptr<Cond>>(left));
+  while (c.accept_keyword("AND")) {
+    auto right = parse_atom(c);
+    if (std::holds_alternative<SqlError>(right)) return right;
+    acc = fold(Cond::Kind::And, std::move(acc), std::move(std::get<std::unique_ptr<Cond>>(right)));
+    if (acc->height > kMaxDepth) return too_deep();
+  }
+  return acc;
+}
+
+SqlResult<std::unique_ptr<Cond>> parse_or(Cursor& c) {
+  auto left = parse_and(c);
+  if (std::holds_alternative<SqlError>(left)) return left;
+  auto acc = std::move(std::get<std::unique_ptr<Cond>>(left));
+  while (c.accept_keyword("OR")) {
+    auto right = parse_and(c);
+    if (std::holds_alternative<SqlError>(right)) return right;
+    acc = fold(Cond::Kind::Or, std::move(acc), std::move(std::get<std::unique_ptr<Cond>>(right)));
+    if (acc->height > kMaxDepth) return too_deep();
+  }
+  return acc;
+}
+
+}  // namespace
+
+SqlResult<std::unique_ptr<Cond>> parse_condition(Cursor& c) { return parse_or(c); }
+
+std::optional<SqlError> check_columns(const Cond& cond, const std::vector<std::string>& names) {
+  auto missing = [&](const std::string& col) -> std::optional<SqlError> {
+    if (std::find(names.begin(), names.end(), col) != names.end()) return std::nullopt;
+    return SqlError{ErrorKind::Undefined, "column \"" + col + "\" does not exist"};
+  };
+  switch (cond.kind) {
+    case Cond::Kind::Compare:
+    case Cond::Kind::IsNull:
+    case Cond::Kind::Like:
+      return missing(cond.column);
+    case Cond::Kind::In:
+      for (const auto& col : cond.columns) {
+        if (auto e = missing(col)) return e;
+      }
+      return std::nullopt;
+    case Cond::Kind::And:
+    case Cond::Kind::Or:
+      if (auto e = check_columns(*cond.left, names)) return e;
+      return check_columns(*cond.right, names);
+  }
+  return std::nullopt;
+}
+
+bool like_match(std::string_view text, std::string_view pattern) {
+  const auto t = utf8_scalars(text);
+  const auto p = utf8_scalars(pattern);
+  // Classic wildcard matching that backtracks only to the last '%': the
+  // answer is whether some assignment of runs matches, which does not depend
+  // on the order the runs are tried in.
+  std::size_t ti = 0, pi = 0;
+  std::size_t star = SIZE_MAX, mark = 0;
+  while (ti < t.size()) {
+    if (pi < p.size() && p[pi] != U'%' && (p[pi] == U'_' || p[pi] == t[ti])) {
+      ++ti;
+      ++pi;
+    } else if (pi < p.size() && p[pi] == U'%') {
+      star = pi++;
+      mark = ti;
+    } else if (star != SIZE_MAX) {
+      pi = star + 1;
+      ti = ++mark;
+    } else {
+      return false;
+    }
+  }
+  while (pi < p.size() && p[pi] == U'%') ++pi;
+  return pi == p.size();
+}
+
+std::vector<Row> retain_matching(std::vector<Row> records, const Cond* cond) {
+  if (cond == nullptr) return records;
+  std::vector<Row> kept;
+  for (auto& r : records) {
+    if (cond->eval(r)) kept.push_back(std::move(r));
+  }
+  return kept;
+}
+
+std::vector<std::size_t> matching_indices(const std::vector<Row>& records, const Cond* cond) {
+  std::vector<std::size_t> out;
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    if (cond == nullptr || cond->eval(records[i])) out.push_back(i);
+  }
+  return out;
+}
+
+}  // namespace sqlish
+
+bool Cond::eval(const Row& record) const {
+  switch (kind) {
+    case Kind::Compare: {
+      const Value* v = find_cell(record, column);
+      if (v == nullptr || v->is_null() || value.is_null()) return false;
+      const auto o = Value::compare(*v, value);
+      if (op == "=") return o == 0;
+      if (op == "<>" || op == "!=") return o != 0;
+      if (op == "<") return o < 0;
+      if (op == "<=") return o <= 0;
+      if (op == ">") return o > 0;
+      return o >= 0;  // ">="
+    }
+    case Kind::In: {
+      std::vector<const Value*> vals;
+      vals.reserve(columns.size());
+      for (const auto& col : columns) {
+        const Value* v = find_cell(record, col);
+        if (v == nullptr || v->is_null()) return false;
+        vals.push_back(v);
+      }
+      for (const auto& row : rows) {
+        bool all = true;
+        for (std::size_t i = 0; i < vals.size() && all; ++i) {
+          all = i < row.size() && Value::compare(*vals[i], row[i]) == 0;
+        }
+        if (all) return true;
+      }
+      return false;
+    }
+    case Kind::IsNull: {
+      const Value* v = find_cell(record, column);
+      const bool null = v == nullptr || v->is_null();
+      return negated ? !null : null;
+    }
+    case Kind::Like: {
+      const Value* v = find_cell(record, column);
+      if (v == nullptr) return false;
+      if (ilike) return sqlish::like_match(lower_unicode(v->to_text()), lower_unicode(pattern));
+      if (v->kind() == Value::Kind::Text) return sqlish::like_match(v->str(), pattern);
+      return sqlish::like_match(v->to_text(), pattern);
+    }
+    case Kind::And: return left->eval(record) && right->eval(record);
+    case Kind::Or: return left->eval(record) || right->eval(record);
+  }
+  return false;
+}
+
+std::string Cond::display() const {
+  switch (kind) {
+    case Kind::Compare: return "(" + column + " " + op + " " + value.to_sql_literal() + ")";
+    case Kind::In: {
+      std::string cols;
+      for (std::size_t i = 0; i < columns.size(); ++i) {
+        if (i) cols += ", ";
+        cols += columns[i];
+      }
+      return "((" + cols + ") = ANY (" + std::to_string(rows.size()) + " rows))";
+    }
+    case Kind::IsNull: return "(" + column + " IS " + (negated ? "NOT " : "") + "NULL)";
+    case Kind::Like: return "(" + column + (ilike ? " ~~* '" : " ~~ '") + pattern + "')";
+    case Kind::And: return "(" + left->display() + " AND " + right->display() + ")";
+    case Kind::Or: return "(" + left->display() + " OR " + right->display() + ")";
+  }
+  return {};
+}
+
+// ---------------------------------------------------------------------------
+// Record operations
+
+Value record_value(const Row& record, std::string_view column) {
+  const Value* v = find_cell(record, column);
+  return v ? *v : Value::null();
+}
+
+Row insert_record(const std::vector<std::string>& relation_columns, const std::vector<std::string>& targets,
+                  const std::vector<Value>& tuple) {
+  Row out;
+  out.reserve(relation_columns.size());
+  for (const auto& col : relation_columns) {
+    auto it = std::find(targets.begin(), targets.end(), col);
+    const auto pos = static_cast<std::size_t>(it - targets.begin());
+    out.emplace_back(col, it != targets.end() && pos < tuple.size() ? tuple[pos] : Value::null());
+  }
+  return out;
+}
+
+std::vector<Value> values_at(const Row& record, const std::vector<std::size_t>& positions) {
+  std::vector<Value> out;
+  out.reserve(positions.size());
+  for (auto p : positions) out.push_back(p < record.size() ? record[p].second : Value::null());
+  return out;
+}
+
+Row named_cells(const std::vector<std::pair<std::string, ColumnType>>& columns, const std::vector<Value>& values) {
+  Row out;
+  const std::size_t n = std::min(columns.size(), values.size());
+  out.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) out.emplace_back(columns[i].first, values[i]);
+  return out;
+}
+
+std::vector<std::optional<Value>> cells_by_name(const Row& record, const std::vector<std::string>& names) {
+  std::vector<std::optional<Value>> out;
+  out.reserve(names.size());
+  for (const auto& n : names) {
+    const Value* v = find_cell(record, n);
+    out.push_back(v ? std::optional<Value>(*v) : std::nullopt);
+  }
+  return out;
+}
+
+std::vector<Value> values_of_columns(const Row& record, const std::vector<std::string>& names) {
+  std::vector<Value> out;
+  out.reserve(names.size());
+  for (const auto& n : names) out.push_back(record_value(record, n));
+  return out;
+}
+
+std::vector<std::pair<std::string, ColumnType>> column_list(const std::vector<Column>& columns) {
+  std::vector<std::pair<std::string, ColumnType>> out;
+  out.reserve(columns.size());
+  for (const auto& c : columns) out.emplace_back(c.name, c.type);
+  return out;
+}
+
+void column_types_map(const std::vector<Column>& columns, std::map<std::string, ColumnType, std::less<>>& out) {
+  for (const auto& c : columns) out[c.name] = c.type;
+}
+
+std::vector<Relation> stored_table_entry(const std::vector<TableDescription>& tables, const TableMap& stored) {
+  std::vector<Relation> out;
+  out.reserve(tables.size());
+  for (const auto& t : tables) {
+    auto it = stored.find(t.name);
+    const std::uint64_t count = it == stored.end() ? 0 : it->second.size();
+    const RelationKind kind = !t.name.empty() && t.name[0] == '_' ? RelationKind::System : RelationKind::Table;
+    out.push_back(Relation{t.name, kind, count});
+  }
+  return out;
+}
+
+std::vector<std::string> order_by_text(const std::vector<OrderKey>& keys) {
+  std::vector<std::string> out;
+  out.reserve(keys.size());
+  for (const auto& k : keys) out.push_back(k.ascending ? k.name : k.name + " DESC");
+  return out;
+}
+
+const std::string& write_plan_name(const WritePlan& plan) {
+  return std::visit([](const auto& p) -> const std::string& { return p.name; }, plan);
+}
+
+std::size_t write_plan_count(const WritePlan& plan) {
+  if (auto* u = std::get_if<WriteUpdate>(&plan)) return u->indexes.size();
+  if (auto* d = std::get_if<WriteDelete>(&plan)) return d->indexes.size();
+  return std::get<WriteInsert>(plan).records.size();
+}
+
+}  // namespace agentdata

@@ -1,0 +1,493 @@
+// SELECT, the writes and EXPLAIN of the toy dialect.
+//
+// Index:
+//   relation lookup    resolve_relation, check_write_target
+//   SELECT             parse_select, run_select, query
+//   writes             parse_write, coerce
+//   EXPLAIN            explain
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "agentdata/sqlish.hpp"
+#include "base/num.hpp"
+
+namespace agentdata::sqlish {
+namespace {
+
+constexpr int kMaxNesting = 1000;
+
+SqlError undefined(std::string msg) { return SqlError{ErrorKind::Undefined, std::move(msg)}; }
+
+SqlError missing_column(const std::string& name) {
+  return undefined("column \"" + name + "\" does not exist");
+}
+
+std::vector<std::string> names_of(const SqlRelation& r) {
+  std::vector<std::string> out;
+  out.reserve(r.columns.size());
+  for (const auto& c : r.columns) out.push_back(c.first);
+  return out;
+}
+
+bool has_column(const SqlRelation& r, const std::string& name) {
+  for (const auto& c : r.columns) {
+    if (c.first == name) return true;
+  }
+  return false;
+}
+
+// Skips one ";" and fails on anything left.
+std::optional<SqlError> expect_statement_end(Cursor& c) {
+  c.accept_text(";");
+  if (!c.at_end()) return c.syntax_error_here();
+  return std::nullopt;
+}
+
+// LIMIT and OFFSET counts: an Int of at least 0.
+SqlResult<std::uint64_t> parse_count(Cursor& c) {
+  auto lit = parse_literal(c);
+  if (auto* e = std::get_if<SqlError>(&lit)) return *e;
+  const Value& v = std::get<Value>(lit);
+  if (v.kind() != Value::Kind::Int || v.int_value() < 0) return c.syntax_error_here();
+  return static_cast<std::uint64_t>(v.int_value());
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Relation lookup
+
+SqlResult<SqlRelation> resolve_relation(const MockSchema& schema, const std::optional<std::string>& schema_name,
+                                        const std::string& name) {
+  const SchemaDescription& d = *schema.description;
+  if (schema_name && *schema_name != d.name) {
+    return undefined("relation \"" + *schema_name + "." + name + "\" does not exist");
+  }
+  SqlRelation rel;
+  rel.name = name;
+  if (const TableDescription* t = d.table(name)) {
+    rel.columns = column_list(t->columns);
+    if (schema.tables != nullptr) {
+      auto it = schema.tables->find(name);
+      if (it != schema.tables->end()) rel.stored = &it->second;
+    }
+    return rel;
+  }
+  if (const ViewDescription* v = d.view(name)) {
+    std::optional<std::vector<Row>> rows;
+    if (schema.view_rows != nullptr && schema.tables != nullptr) rows = schema.view_rows(name, *schema.tables);
+    if (!rows) return not_evaluated("the view \"" + name + "\"");
+    rel.columns = column_list(v->columns);
+    rel.records = std::move(*rows);
+    return rel;
+  }
+  return undefined("relation \"" + name + "\" does not exist");
+}
+
+SqlResult<SqlRelation> check_write_target(const MockSchema& schema, const std::optional<std::string>& schema_name,
+                                          const std::string& name) {
+  if (name == "_audit") {
+    return SqlError{ErrorKind::NotEvaluated, "relation \"" + name + "\" is a system table and cannot be written"};
+  }
+  if (schema.description->view(name) != nullptr) {
+    return SqlError{ErrorKind::NotEvaluated, "cannot write to view \"" + name + "\""};
+  }
+  return resolve_relation(schema, schema_name, name);
+}
+
+// ---------------------------------------------------------------------------
+// SELECT
+
+namespace {
+
+// `derived`: a parenthesised SELECT in FROM, which takes clauses up to ORDER
+// BY only; LIMIT and OFFSET belong to the outer statement.
+SqlResult<Select> parse_select_clauses(Cursor& c, const MockSchema& schema, bool derived) {
+  Select sel;
+  if (auto e = c.expect_keyword("SELECT")) return *e;
+
+  if (c.accept_text("*")) {
+    sel.items.reset();
+  } else {
+    std::vector<SelectItem> items;
+    while (true) {
+      const Token* first = c.current();
+      auto col = c.column_ref();
+      if (auto* e = std::get_if<SqlError>(&col)) return *e;
+      if (c.peek_text("(")) {
+        return not_evaluated("functions and aggregates (" + std::string(first->text) + "(\u2026))");
+      }
+      SelectItem item{std::move(std::get<std::string>(col)), std::nullopt};
+      if (c.accept_keyword("AS")) {
+        auto alias = c.expect_identifier();
+        if (auto* e = std::get_if<SqlError>(&alias)) return *e;
+        item.alias = std::move(std::get<std::string>(alias));
+      }
+      items.push_back(std::move(item));
+      if (!c.accept_text(",")) break;
+    }
+    sel.items = std::move(items);
+  }
+
+  if (auto e = c.expect_keyword("FROM")) return *e;
+
+  if (c.accept_text("(")) {
+    if (++c.nesting > kMaxNesting) {
+      return not_evaluated("conditions or derived tables nested more than 1000 levels deep");
+    }
+    auto inner = parse_select_clauses(c, schema, true);
+    --c.nesting;
+    if (auto* e = std::get_if<SqlError>(&inner)) return *e;
+    if (auto e = c.expect_text(")")) return *e;
+    auto result = run_select(std::move(std::get<Select>(inner)));
+    if (auto* e = std::get_if<SqlError>(&result)) return *e;
+    if (c.current() != nullptr && c.current()->cls == TokenClass::Word) {
+      auto alias = c.expect_identifier();
+      if (auto* e = std::get_if<SqlError>(&alias)) return *e;
+    }
+    auto& r = std::get<QueryResult>(result);
+    sel.source.name = "q";
+    sel.source.columns = std::move(r.columns);
+    sel.source.records.reserve(r.rows.size());
+    for (auto& row : r.rows) sel.source.records.push_back(named_cells(sel.source.columns, row));
+  } else {
+    auto qn = c.qualified_name();
+    if (auto* e = std::get_if<SqlError>(&qn)) return *e;
+    auto& [schema_name, name] = std::get<std::pair<std::optional<std::string>, std::string>>(qn);
+    auto rel = resolve_relation(schema, schema_name, name);
+    if (auto* e = std::get_if<SqlError>(&rel)) return *e;
+    sel.source = std::move(std::get<SqlRelation>(rel));
+    if (c.is_bare_alias()) {
+      ++c.index;
+    } else if (c.accept_keyword("AS")) {
+      auto alias = c.expect_identifier();
+      if (auto* e = std::get_if<SqlError>(&alias)) return *e;
+    }
+  }
+
+  if (c.peek_keyword("JOIN") || c.peek_keyword("INNER") || c.peek_keyword("LEFT") || c.peek_keyword("RIGHT") ||
+      c.peek_keyword("CROSS") || c.peek_text(",")) {
+    return not_evaluated("joins");
+  }
+  if (c.accept_keyword("WHERE")) {
+    auto cond = parse_condition(c);
+    if (auto* e = std::get_if<SqlError>(&cond)) return *e;
+    sel.where = std::move(std::get<std::unique_ptr<Cond>>(cond));
+  }
+  if (c.peek_keyword("GROUP")) return not_evaluated("GROUP BY");
+  if (c.accept_keyword("ORDER")) {
+    if (auto e = c.expect_keyword("BY")) return *e;
+    while (true) {
+      auto col = c.column_ref();
+      if (auto* e = std::get_if<SqlError>(&col)) return *e;
+      OrderKey key{std::move(std::get<std::string>(col)), true};
+      if (c.accept_keyword("DESC")) key.ascending = false;
+      else c.accept_keyword("ASC");
+      sel.order_by.push_back(std::move(key));
+      if (!c.accept_text(",")) break;
+    }
+  }
+  if (derived) return sel;
+  if (c.accept_keyword("LIMIT")) {
+    auto n = parse_count(c);
+    if (auto* e = std::get_if<SqlError>(&n)) return *e;
+    sel.limit = std::get<std::uint64_t>(n);
+  }
+  if (c.accept_keyword("OFFSET")) {
+    auto n = parse_count(c);
+    if (auto* e = std::get_if<SqlError>(&n)) return *e;
+    sel.offset = std::get<std::uint64_t>(n);
+  }
+  return sel;
+}
+
+}  // namespace
+
+SqlResult<Select> parse_select(Cursor& c, const MockSchema& schema) {
+  return parse_select_clauses(c, schema, false);
+}
+
+SqlResult<QueryResult> run_select(Select sel) {
+  const SqlRelation& src = sel.source;
+  if (sel.where) {
+    if (auto e = check_columns(*sel.where, names_of(src))) return *e;
+  }
+  for (const auto& k : sel.order_by) {
+    if (!has_column(src, k.name)) return missing_column(k.name);
+  }
+
+  // Filter, sort and page over pointers: stored rows are never copied until
+  // the projection picks the values it returns.
+  const std::vector<Row>& all = src.rows();
+  std::vector<const Row*> kept;
+  kept.reserve(sel.where ? all.size() / 4 : all.size());
+  for (const Row& r : all) {
+    if (!sel.where || sel.where->eval(r)) kept.push_back(&r);
+  }
+
+  if (!sel.order_by.empty()) {
+    // Key positions are looked up per record by name (the first cell of that
+    // name); records of one relation share their layout, so remember where
+    // the name stood and check it before scanning.
+    struct KeyAt {
+      const std::string* name;
+      bool ascending;
+    };
+    std::vector<KeyAt> keys;
+    for (const auto& k : sel.order_by) keys.push_back({&k.name, k.ascending});
+    auto cell = [](const Row& r, const std::string& name) -> const Value* {
+      for (const auto& [n, v] : r) {
+        if (n == name) return &v;
+      }
+      return nullptr;
+    };
+    std::stable_sort(kept.begin(), kept.end(), [&](const Row* a, const Row* b) {
+      for (const auto& k : keys) {
+        const Value* x = cell(*a, *k.name);
+        const Value* y = cell(*b, *k.name);
+        if (x == nullptr || y == nullptr) continue;
+        auto o = Value::compare(*x, *y);
+        if (o == 0) continue;
+        return k.ascending ? o < 0 : o > 0;
+      }
+      return false;
+    });
+  }
+
+  const std::size_t skip = static_cast<std::size_t>(std::min<std::uint64_t>(sel.offset, kept.size()));
+  std::size_t end = kept.size();
+  if (sel.limit) end = skip + static_cast<std::size_t>(std::min<std::uint64_t>(*sel.limit, end - skip));
+
+  QueryResult out;
+  std::vector<std::size_t> positions;
+  if (!sel.items) {
+    out.columns = src.columns;
+    for (std::size_t i = 0; i < src.columns.size(); ++i) positions.push_back(i);
+  } else {
+    for (const auto& item : *sel.items) {
+      std::size_t pos = src.columns.size();
+      for (std::size_t i = 0; i < src.columns.size(); ++i) {
+        if (src.columns[i].first == item.name) {
+          pos = i;
+          break;
+        }
+      }
+      if (pos == src.columns.size()) return missing_column(item.name);
+      out.columns.emplace_back(item.alias ? *item.alias : item.name, src.columns[pos].second);
+      positions.push_back(pos);
+    }
+  }
+  out.rows.reserve(end - skip);
+  for (std::size_t i = skip; i < end; ++i) out.rows.push_back(values_at(*kept[i], positions));
+  return out;
+}
+
+SqlResult<QueryResult> query(const MockSchema& schema, std::string_view text) {
+  const auto toks = statement::tokens(text);
+  if (toks.empty()) return SqlError{ErrorKind::Syntax, "empty statement"};
+  if (statement::is_word(toks[0].text, "EXPLAIN")) {
+    return not_evaluated("EXPLAIN as a read \u2014 use the Explain door");
+  }
+  Cursor c{&toks, 0, 0};
+  auto sel = parse_select(c, schema);
+  if (auto* e = std::get_if<SqlError>(&sel)) return *e;
+  if (auto e = expect_statement_end(c)) return *e;
+  return run_select(std::move(std::get<Select>(sel)));
+}
+
+// ---------------------------------------------------------------------------
+// Writes
+
+namespace {
+
+using Target = std::pair<std::optional<std::string>, std::string>;
+
+SqlResult<WritePlan> parse_delete(Cursor& c, const MockSchema& schema) {
+  if (auto e = c.expect_keyword("FROM")) return *e;
+  auto qn = c.qualified_name();
+  if (auto* e = std::get_if<SqlError>(&qn)) return *e;
+  auto& [schema_name, name] = std::get<Target>(qn);
+  auto rel = check_write_target(schema, schema_name, name);
+  if (auto* e = std::get_if<SqlError>(&rel)) return *e;
+  const SqlRelation& r = std::get<SqlRelation>(rel);
+  std::unique_ptr<Cond> where;
+  if (c.accept_keyword("WHERE")) {
+    auto cond = parse_condition(c);
+    if (auto* e = std::get_if<SqlError>(&cond)) return *e;
+    where = std::move(std::get<std::unique_ptr<Cond>>(cond));
+    if (auto e = check_columns(*where, names_of(r))) return *e;
+  }
+  return WriteDelete{name, matching_indices(r.rows(), where.get())};
+}
+
+SqlResult<WritePlan> parse_update(Cursor& c, const MockSchema& schema) {
+  auto qn = c.qualified_name();
+  if (auto* e = std::get_if<SqlError>(&qn)) return *e;
+  auto& [schema_name, name] = std::get<Target>(qn);
+  auto rel = check_write_target(schema, schema_name, name);
+  if (auto* e = std::get_if<SqlError>(&rel)) return *e;
+  const SqlRelation& r = std::get<SqlRelation>(rel);
+  if (auto e = c.expect_keyword("SET")) return *e;
+  WriteUpdate plan;
+  plan.name = name;
+  while (true) {
+    auto col = c.expect_identifier();
+    if (auto* e = std::get_if<SqlError>(&col)) return *e;
+    auto& column = std::get<std::string>(col);
+    if (!has_column(r, column)) return missing_column(column);
+    if (auto e = c.expect_text("=")) return *e;
+    auto lit = parse_literal(c);
+    if (auto* e = std::get_if<SqlError>(&lit)) return *e;
+    plan.sets.emplace_back(std::move(column), std::move(std::get<Value>(lit)));
+    if (!c.accept_text(",")) break;
+  }
+  std::unique_ptr<Cond> where;
+  if (c.accept_keyword("WHERE")) {
+    auto cond = parse_condition(c);
+    if (auto* e = std::get_if<SqlError>(&cond)) return *e;
+    where = std::move(std::get<std::unique_ptr<Cond>>(cond));
+    if (auto e = check_columns(*where, names_of(r))) return *e;
+  }
+  plan.indexes = matching_indices(r.rows(), where.get());
+  return plan;
+}
+
+SqlResult<WritePlan> parse_insert(Cursor& c, const MockSchema& schema) {
+  if (auto e = c.expect_keyword("INTO")) return *e;
+  auto qn = c.qualified_name();
+  if (auto* e = std::get_if<SqlError>(&qn)) return *e;
+  auto& [schema_name, name] = std::get<Target>(qn);
+  auto rel = check_write_target(schema, schema_name, name);
+  if (auto* e = std::get_if<SqlError>(&rel)) return *e;
+  const SqlRelation& r = std::get<SqlRelation>(rel);
+  const std::vector<std::string> columns = names_of(r);
+  std::vector<std::string> targets;
+  if (c.accept_text("(")) {
+    while (true) {
+      auto col = c.expect_identifier();
+      if (auto* e = std::get_if<SqlError>(&col)) return *e;
+      targets.push_back(std::move(std::get<std::string>(col)));
+      if (!c.accept_text(",")) break;
+    }
+    if (auto e = c.expect_text(")")) return *e;
+  } else {
+    targets = columns;
+  }
+  for (const auto& t : targets) {
+    if (std::find(columns.begin(), columns.end(), t) == columns.end()) return missing_column(t);
+  }
+  if (auto e = c.expect_keyword("VALUES")) return *e;
+  WriteInsert plan;
+  plan.name = name;
+  while (true) {
+    if (auto e = c.expect_text("(")) return *e;
+    std::vector<Value> tuple;
+    while (true) {
+      auto lit = parse_literal(c);
+      if (auto* e = std::get_if<SqlError>(&lit)) return *e;
+      tuple.push_back(std::move(std::get<Value>(lit)));
+      if (!c.accept_text(",")) break;
+    }
+    if (auto e = c.expect_text(")")) return *e;
+    if (tuple.size() != targets.size()) {
+      return SqlError{ErrorKind::Syntax, "INSERT has more expressions than target columns"};
+    }
+    plan.records.push_back(insert_record(columns, targets, tuple));
+    if (!c.accept_text(",")) break;
+  }
+  return plan;
+}
+
+}  // namespace
+
+SqlResult<WritePlan> parse_write(const MockSchema& schema, std::string_view text) {
+  const auto toks = statement::tokens(text);
+  if (toks.empty()) return SqlError{ErrorKind::Syntax, "empty statement"};
+  Cursor c{&toks, 1, 0};
+  SqlResult<WritePlan> plan = SqlError{};
+  const std::string_view head = toks[0].text;
+  if (statement::is_word(head, "DELETE")) {
+    plan = parse_delete(c, schema);
+  } else if (statement::is_word(head, "UPDATE")) {
+    plan = parse_update(c, schema);
+  } else if (statement::is_word(head, "INSERT")) {
+    plan = parse_insert(c, schema);
+  } else {
+    return not_evaluated("`" + std::string(head) + "` statements");
+  }
+  if (std::holds_alternative<SqlError>(plan)) return plan;
+  if (auto e = expect_statement_end(c)) return *e;
+  return plan;
+}
+
+Value coerce(const Value& value, const ColumnType& type) {
+  using K = ColumnType::Kind;
+  if (value.kind() == Value::Kind::Int && (type.kind == K::Float || type.kind == K::Numeric)) {
+    return Value::real(static_cast<double>(value.int_value()));
+  }
+  if (value.kind() == Value::Kind::Text &&
+      (type.kind == K::Int || type.kind == K::BigInt || type.kind == K::Float || type.kind == K::Numeric)) {
+    const std::string& s = value.str();
+    double f = 0;
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), f);
+    if (ec != std::errc{} || p != s.data() + s.size()) return value;
+    if (type.kind == K::Float || type.kind == K::Numeric) return Value::real(f);
+    return Value::integer(base::saturating_cast<std::int64_t>(f));
+  }
+  return value;
+}
+
+// ---------------------------------------------------------------------------
+// EXPLAIN
+
+SqlResult<std::string> explain(const MockSchema& schema, std::string_view text) {
+  const auto toks = statement::tokens(text);
+  Cursor c{&toks, 0, 0};
+  if (!toks.empty() && statement::is_word(toks[0].text, "EXPLAIN")) c.index = 1;
+  auto parsed = parse_select(c, schema);
+  if (auto* e = std::get_if<SqlError>(&parsed)) return *e;
+  const Select& sel = std::get<Select>(parsed);
+  const std::size_t n = sel.source.rows().size();
+  const std::string& name = sel.source.name;
+
+  std::string out;
+  const Cond* w = sel.where.get();
+  if (w != nullptr && w->kind == Cond::Kind::Compare && w->column == "id" && w->op == "=") {
+    out = fmt::format("Index Scan using {}_pkey on {}  (cost=0.15..8.17 rows=1 width=64)", name, name);
+  } else {
+    out = fmt::format("Seq Scan on {}  (cost=0.00..{:.2f} rows={} width=64)", name,
+                      static_cast<double>(n) * 0.0125 + 1, n);
+  }
+  if (sel.limit) {
+    const std::uint64_t l = *sel.limit;
+    out = fmt::format("Limit  (cost=0.00..{:.2f} rows={} width=64)\n  ->  ", static_cast<double>(l) * 0.0125,
+                      std::min<std::uint64_t>(n, l)) +
+          out;
+  }
+  if (w != nullptr) {
+    out += "\n";
+    out += sel.limit ? "        " : "  ";
+    out += "Filter: ";
+    out += w->display();
+  }
+  if (!sel.order_by.empty()) {
+    std::string keys;
+    for (const auto& k : order_by_text(sel.order_by)) {
+      if (!keys.empty()) keys += ", ";
+      keys += k;
+    }
+    std::string shifted;
+    shifted.reserve(out.size() + 16);
+    for (char ch : out) {
+      shifted.push_back(ch);
+      if (ch == '\n') shifted += "  ";
+    }
+    out = "Sort  (cost=..)\n  Sort Key: " + keys + "\n  ->  " + shifted;
+  }
+  return out;
+}
+
+}  // namespace agentdata::sqlish
