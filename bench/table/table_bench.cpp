@@ -1,0 +1,136 @@
+// Grid engine at scale: 1,000,000 rows in three grouping levels (10 x 20 x 50
+// groups), built, aggregated, ranked and filtered.
+#include <benchmark/benchmark.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "table/filter.hpp"
+#include "table/rank.hpp"
+#include "table/tree.hpp"
+
+namespace {
+
+using table::Aggregate;
+using table::CellValue;
+using table::NodeId;
+
+struct Trade {
+  std::uint16_t region;
+  std::uint16_t desk;
+  std::uint16_t book;
+  std::string name;
+  std::int64_t qty;
+  double price;
+};
+
+constexpr std::size_t kRows = 1'000'000;
+
+const std::vector<Trade>& trades() {
+  static const std::vector<Trade> rows = [] {
+    std::mt19937_64 rng(7);
+    std::vector<Trade> v;
+    v.reserve(kRows);
+    for (std::size_t i = 0; i < kRows; ++i) {
+      v.push_back(Trade{static_cast<std::uint16_t>(rng() % 10), static_cast<std::uint16_t>(rng() % 20),
+                        static_cast<std::uint16_t>(rng() % 50), "trade-" + std::to_string(i),
+                        static_cast<std::int64_t>(rng() % 1000) - 500, static_cast<double>(rng() % 100000) / 100.0});
+    }
+    return v;
+  }();
+  return rows;
+}
+
+table::TreeColumn<Trade> column(std::string title, Aggregate agg, std::function<CellValue(const Trade&)> f) {
+  table::TreeColumn<Trade> c;
+  c.title = std::move(title);
+  c.aggregate = static_cast<std::uint8_t>(agg);
+  c.value_of = std::move(f);
+  return c;
+}
+
+table::Tree<Trade> build_tree() {
+  table::Tree<Trade> t;
+  t.level_columns = {
+      column("Region", Aggregate::None, [](const Trade& r) { return CellValue::text("region-" + std::to_string(r.region)); }),
+      column("Desk", Aggregate::None, [](const Trade& r) { return CellValue::integer(r.desk); }),
+      column("Book", Aggregate::None, [](const Trade& r) { return CellValue::text("book-" + std::to_string(r.book)); }),
+  };
+  t.value_columns = {
+      column("Name", Aggregate::Count, [](const Trade& r) { return CellValue::text(r.name); }),
+      column("Qty", Aggregate::Sum, [](const Trade& r) { return CellValue::integer(r.qty); }),
+      column("Price", Aggregate::Mean, [](const Trade& r) { return CellValue::floating(r.price); }),
+  };
+  for (const Trade& r : trades()) t.insert_row(r);
+  t.refresh_aggregates();
+  return t;
+}
+
+const table::Tree<Trade>& shared_tree() {
+  static const table::Tree<Trade> t = build_tree();
+  return t;
+}
+
+void BM_BuildTree(benchmark::State& state) {
+  trades();
+  for (auto _ : state) {
+    auto t = build_tree();
+    benchmark::DoNotOptimize(t.node_count());
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kRows));
+}
+BENCHMARK(BM_BuildTree)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3)->ReportAggregatesOnly(true);
+
+// Collapses every third-level group whose book number is even (5,000 keys).
+table::KeySet collapsed_books(const table::TreeBase& t) {
+  table::KeySet keys;
+  for (const auto& [key, node] : t.path_index()) {
+    if (t.depth(node) == 3 && (node % 2) == 0) keys.insert(key);
+  }
+  return keys;
+}
+
+void BM_RankBuild(benchmark::State& state) {
+  const auto& t = shared_tree();
+  t.sibling_cache();
+  auto keys = collapsed_books(t);
+  for (auto _ : state) {
+    auto r = table::Rank::build(t, keys, std::nullopt);
+    benchmark::DoNotOptimize(r.total());
+  }
+  state.counters["collapsed"] = static_cast<double>(keys.size());
+}
+BENCHMARK(BM_RankBuild)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+
+void BM_RankLookups(benchmark::State& state) {
+  const auto& t = shared_tree();
+  auto r = table::Rank::build(t, collapsed_books(t), std::nullopt);
+  std::mt19937_64 rng(3);
+  for (auto _ : state) {
+    std::uint64_t i = rng() % r.total();
+    auto row = r.node_at(t, i);
+    benchmark::DoNotOptimize(r.index_of(t, row->node));
+    auto window = r.rows_from(t, i, 60);
+    benchmark::DoNotOptimize(window.data());
+  }
+}
+BENCHMARK(BM_RankLookups)->Unit(benchmark::kMicrosecond)->Repetitions(3)->ReportAggregatesOnly(true);
+
+void BM_FilterMatchRows(benchmark::State& state) {
+  const auto& t = shared_tree();
+  auto groups = table::filter::compile_groups(table::filter::parse("trade-99&!^x|BOOK-7$"));
+  std::vector<NodeId> rows;
+  t.rows_under(0, rows);
+  for (auto _ : state) {
+    std::size_t hits = 0;
+    for (NodeId n : rows) hits += table::filter::matches(groups, t.row(n).name) ? 1 : 0;
+    benchmark::DoNotOptimize(hits);
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * rows.size()));
+}
+BENCHMARK(BM_FilterMatchRows)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+
+}  // namespace
+
+BENCHMARK_MAIN();
