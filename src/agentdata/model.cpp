@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <ostream>
 
 #include "agentdata/decimal.hpp"
 #include "agentdata/unicode.hpp"
@@ -168,6 +169,13 @@ std::weak_ordering Value::compare(const Value& a, const Value& b) {
     }
   }
   return to_weak(decimal_text_cmp(decimal_text(a), decimal_text(b)));
+}
+
+std::ostream& operator<<(std::ostream& os, const Value& v) {
+  os << v.to_sql_literal();
+  if (v.kind() == Value::Kind::Numeric) os << 'n';
+  if (v.kind() == Value::Kind::Float) os << 'f';
+  return os;
 }
 
 // ---------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 // by users and agents reach every function.
 #include <compare>
 #include <cstdint>
+#include <iosfwd>
 #include <map>
 #include <optional>
 #include <string>
@@ -96,6 +97,10 @@ class Value {
   };
   std::string s_;
 };
+
+// Debug form: the SQL literal, with Numeric and Float marked ("1.50n",
+// "2.5f") so that members differ in test output.
+std::ostream& operator<<(std::ostream& os, const Value& v);
 
 // The declared type of a column; `Other` keeps the type name that matched
 // nothing. Made only by `from_sql_name`.
