@@ -54,7 +54,10 @@ inline void canon(std::string& out, const YamlValue& v, bool lines) {
             out += ']';
             break;
     }
-    if (lines) out += "@" + std::to_string(v.line);
+    if (lines) {
+        out += '@';
+        out += std::to_string(v.line);
+    }
 }
 
 inline std::string canon(const YamlValue& v, bool lines) {

@@ -134,8 +134,8 @@ TEST(YamlDepth, NestingPastTheCapIsRefusedNotACrash) {
     // Each level one space deeper: kMaxDepth levels read, one more refused.
     auto nested = [](std::size_t levels) {
         std::string s;
-        for (std::size_t i = 0; i < levels; ++i) s += std::string(i, ' ') + "k:\n";
-        s += std::string(levels, ' ') + "leaf: x\n";
+        for (std::size_t i = 0; i < levels; ++i) s.append(i, ' ').append("k:\n");
+        s.append(levels, ' ').append("leaf: x\n");
         return s;
     };
     EXPECT_TRUE(yaml::parse(nested(yaml::kMaxDepth - 1)).has_value());
@@ -145,8 +145,8 @@ TEST(YamlDepth, NestingPastTheCapIsRefusedNotACrash) {
     EXPECT_EQ(deep.error().line, yaml::kMaxDepth + 1);
     // Far deeper (sequences of sequences) stays an error too.
     std::string seqs;
-    for (std::size_t i = 0; i < 5000; ++i) seqs += std::string(i, ' ') + "-\n";
-    seqs += std::string(5000, ' ') + "x: y\n";
+    for (std::size_t i = 0; i < 5000; ++i) seqs.append(i, ' ').append("-\n");
+    seqs.append(5000, ' ').append("x: y\n");
     EXPECT_FALSE(yaml::parse(seqs).has_value());
 }
 
@@ -171,7 +171,8 @@ TEST(YamlAgreement, MatchesPyYamlBaseLoader) {
     const std::string data = buffer.str();
     std::size_t at = 0, cases = 0;
     auto take = [&](const char* tag) {
-        const std::string prefix = std::string(tag) + " ";
+        std::string prefix = tag;
+        prefix += ' ';
         EXPECT_EQ(data.compare(at, prefix.size(), prefix), 0);
         at += prefix.size();
         const std::size_t eol = data.find('\n', at);
