@@ -83,6 +83,17 @@ std::optional<std::uint8_t> golden_scene_index(std::string_view value) {
   return std::nullopt;
 }
 
+std::string GoldenRun::capture_path(double scale_factor) const {
+  return fmt::format("{}/{}@{:.2f}.png", dir, kScenes[scene].name, scale_factor);
+}
+
+std::string GoldenRun::boot_line(double scale_factor) const {
+  return fmt::format(
+      "[golden] scene {} ({}) -> {} (fixed dt {:.4f} s; the animation ledger is NOT the R11 gate's on this run)",
+      kScenes[scene].name, kScenes[scene].running ? "a running dump at a fixed frame" : "a settled dump",
+      capture_path(scale_factor), 1.0 / 60.0);
+}
+
 std::expected<std::optional<GoldenRun>, Refusal> GoldenRun::from_env(const os::Env& env) {
   auto value = env.text("DASH_GOLDEN");
   if (!value) return std::optional<GoldenRun>();

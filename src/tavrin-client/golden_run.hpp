@@ -96,6 +96,12 @@ struct GoldenRun {
   bool captured = false;
   std::uint8_t scene = 0;
 
+  // "{dir}/{scene}@{scale:.2f}.png": where the capture is written.
+  std::string capture_path(double scale_factor) const;
+  // The boot's announcement: "[golden] scene {scene} ({kind}) -> {path}
+  // (fixed dt 0.0167 s; ...)". No trailing newline.
+  std::string boot_line(double scale_factor) const;
+
   // Nothing when DASH_GOLDEN is unset or not UTF-8; a refusal (exit code 2,
   // standard error only, nothing logged) when it names no scene.
   static std::expected<std::optional<GoldenRun>, Refusal> from_env(const os::Env& env);

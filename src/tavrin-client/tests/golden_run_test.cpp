@@ -80,3 +80,15 @@ TEST(GoldenText, StatesAndSteps) {
   EXPECT_EQ(GoldenStep::deck(1).text(), "Deck(1)");
   EXPECT_EQ(GoldenStep::fail("no \"frame\"").text(), "Fail(\"no \\\"frame\\\"\")");
 }
+
+TEST(GoldenRun, CapturePathAndBootLine) {
+  auto spin = (*GoldenRun::from_env(os::Env::from_map(Map{{"DASH_GOLDEN", "spin"}, {"DASH_GOLDEN_DIR", "out"}}))).value();
+  EXPECT_EQ(spin.capture_path(1.25), "out/spin@1.25.png");
+  EXPECT_EQ(spin.boot_line(2.0),
+            "[golden] scene spin (a running dump at a fixed frame) -> out/spin@2.00.png (fixed dt 0.0167 s; the "
+            "animation ledger is NOT the R11 gate's on this run)");
+  auto flat = (*GoldenRun::from_env(os::Env::from_map(Map{{"DASH_GOLDEN", "Flat_Path"}}))).value();
+  EXPECT_EQ(flat.boot_line(1.0),
+            "[golden] scene flat-path (a settled dump) -> ./flat-path@1.00.png (fixed dt 0.0167 s; the animation "
+            "ledger is NOT the R11 gate's on this run)");
+}

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -32,10 +31,16 @@ std::string read_file(const fs::path& p) {
   return s.str();
 }
 
-// The line without its time stamp, which tests cannot fix.
+// The line without its time stamp ("[2025-03-04 09:15:02.117] "), which
+// tests cannot fix; a line without one is returned unchanged.
 std::string strip_stamp(const std::string& line) {
-  static const std::regex stamp(R"(^\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}\] )");
-  return std::regex_replace(line, stamp, "[T] ");
+  const std::string_view shape = "[dddd-dd-dd dd:dd:dd.ddd] ";
+  if (line.size() < shape.size()) return line;
+  for (std::size_t i = 0; i < shape.size(); ++i) {
+    const char c = line[i];
+    if (shape[i] == 'd' ? !(c >= '0' && c <= '9') : c != shape[i]) return line;
+  }
+  return "[T] " + line.substr(shape.size());
 }
 
 std::vector<std::string> lines_of(const std::string& text) {
@@ -184,10 +189,13 @@ class LoggerTest : public ::testing::Test {
 };
 
 TEST_F(LoggerTest, WritesPassingRecordsToTheFileAndToStandardError) {
-  os::set_thread_name("main");
   ::testing::internal::CaptureStderr();
   {
-    auto guard = start("warn, tavrin_client=debug");
+    LogOptions o;
+    o.folder = tmp.path();
+    o.spec = spec_of("warn, tavrin_client=debug");
+    auto guard = start_logging(std::move(o));
+    ASSERT_TRUE(guard);
     base::log::warn("tavrin_client", "tavrin-client {} (PROD) -- logging to {}", "0.2.2", "/x/logs");
     base::log::debug("tavrin_client::logging", "kept");
     base::log::trace("tavrin_client", "dropped: too verbose");
@@ -207,6 +215,46 @@ TEST_F(LoggerTest, WritesPassingRecordsToTheFileAndToStandardError) {
   EXPECT_EQ(lines_of(err), want);
 }
 
+TEST_F(LoggerTest, ConcurrentWritersAcrossRotationsLoseAndTearNothing) {
+  constexpr int kThreads = 4, kRecords = 500;
+  {
+    LogOptions o;
+    o.folder = tmp.path();
+    o.spec = spec_of("warn");
+    o.copy_to_stderr = false;
+    o.install_failure_handlers = false;
+    o.max_file_bytes = 4096;
+    o.keep_plain = 1000;  // no compression: the test reads every file
+    auto guard = start_logging(std::move(o));
+    ASSERT_TRUE(guard);
+    std::vector<std::thread> writers;
+    for (int t = 0; t < kThreads; ++t)
+      writers.emplace_back([t] {
+        os::set_thread_name("writer-" + std::to_string(t));
+        for (int i = 0; i < kRecords; ++i) base::log::warn("load", "record {} {} {}", t, i, std::string(40, 'x'));
+      });
+    for (auto& w : writers) w.join();
+  }
+  std::vector<int> next(kThreads, 0);
+  int files = 0;
+  std::vector<fs::path> paths;
+  for (const auto& e : fs::directory_iterator(tmp.path())) paths.push_back(e.path());
+  std::sort(paths.begin(), paths.end());  // rotated names by time, then rCURRENT
+  for (const auto& p : paths) {
+    ++files;
+    for (const std::string& line : lines_of(read_file(p))) {
+      int t = -1, i = -1;
+      char tail[64] = {};
+      ASSERT_EQ(std::sscanf(line.c_str(), "[T] T[writer-%d] WARN  [load] record %*d %d %63s", &t, &i, tail), 3) << line;
+      ASSERT_TRUE(t >= 0 && t < kThreads) << line;
+      EXPECT_EQ(i, next[t]++) << line;  // each writer's records in order, none lost
+      EXPECT_EQ(std::string(tail), std::string(40, 'x'));
+    }
+  }
+  EXPECT_EQ(next, std::vector<int>(kThreads, kRecords));
+  EXPECT_GT(files, 10);
+}
+
 TEST_F(LoggerTest, AppendsAcrossRestarts) {
   {
     auto g = start("warn", false);
@@ -222,11 +270,14 @@ TEST_F(LoggerTest, AppendsAcrossRestarts) {
 }
 
 TEST_F(LoggerTest, AssertionLogsThePanicThenThrows) {
-  os::set_thread_name("main");
   ::testing::internal::CaptureStderr();
   int line = 0;
   {
-    auto guard = start("warn");
+    LogOptions o;
+    o.folder = tmp.path();
+    o.spec = spec_of("warn");
+    auto guard = start_logging(std::move(o));
+    ASSERT_TRUE(guard);
     try {
       line = __LINE__ + 1;
       TAVRIN_ASSERT(1 + 1 == 3, "arithmetic broke: {}", 42);
