@@ -44,8 +44,8 @@ class Object {
   Object& operator=(const Object&);
   Object& operator=(Object&&) noexcept;
 
-  std::size_t size() const { return members_.size(); }
-  bool empty() const { return members_.empty(); }
+  std::size_t size() const;
+  bool empty() const;
 
   // Inserts at the end, or replaces the value of the member already named
   // `key` in its place. Returns the member's value.
@@ -61,14 +61,14 @@ class Object {
   // there was none.
   bool erase(std::string_view key);
 
-  const std::vector<Member>& members() const { return members_; }
+  const std::vector<Member>& members() const;
   // Mutable access to values only: names are fixed once inserted.
   Value& value_at(std::size_t i);
   // Moves the members out (the object is left empty).
   std::vector<Member> take_members();
 
-  auto begin() const { return members_.begin(); }
-  auto end() const { return members_.end(); }
+  std::vector<Member>::const_iterator begin() const;
+  std::vector<Member>::const_iterator end() const;
 
  private:
   std::ptrdiff_t index_of(std::string_view key) const;
@@ -142,6 +142,13 @@ struct Member {
   std::string key;
   Value value;
 };
+
+// Defined here, where `Member` is complete.
+inline std::size_t Object::size() const { return members_.size(); }
+inline bool Object::empty() const { return members_.empty(); }
+inline const std::vector<Member>& Object::members() const { return members_; }
+inline std::vector<Member>::const_iterator Object::begin() const { return members_.begin(); }
+inline std::vector<Member>::const_iterator Object::end() const { return members_.end(); }
 
 // Content equality: same kind; numbers and strings byte-equal (so 1 and 1.0
 // differ); arrays element by element; objects with the same names and equal
