@@ -87,7 +87,9 @@ void TreeChart::set_metrics(const ChartMetrics& m, TextMeasure& ui) {
 }
 
 void TreeChart::set_highlighted(std::span<const std::string> keys) {
-    highlight_keys.assign(keys.begin(), keys.end());
+    // Copied first: `keys` may view `highlight_keys` itself.
+    std::vector<std::string> copy(keys.begin(), keys.end());
+    highlight_keys = std::move(copy);
     mark_highlighted();
 }
 
