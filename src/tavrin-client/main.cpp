@@ -24,7 +24,7 @@ int main() {
   // 4.-6. The main window.
   const os::Env env = os::Env::process();
   const WindowSize size = window_size_from_env(env);
-  const WindowAttributes attributes = window_attributes(kMainWindowTitle, size.width, size.height);
+  const window_loop::WindowAttributes attributes = window_attributes(kMainWindowTitle, size.width, size.height);
 
   // 7. The window shell runs the event loop here; until it does, the start
   // ends after the window's description.

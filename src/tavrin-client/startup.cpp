@@ -11,11 +11,12 @@
 
 namespace tavrin_client {
 
-WindowAttributes window_attributes(std::string_view title, double width, double height) {
-  WindowAttributes a;
+window_loop::WindowAttributes window_attributes(std::string_view title, double width, double height) {
+  window_loop::WindowAttributes a;
   a.title = std::string(title);
-  a.width = width;
-  a.height = height;
+  a.inner_size = window_loop::LogicalSize{width, height};
+  a.decorations = false;
+  a.undecorated_shadow = true;
   return a;
 }
 

@@ -9,38 +9,23 @@
 #include <chrono>
 #include <cstdint>
 #include <expected>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
-#include <utility>
 
 #include "os/env.hpp"
+#include "window-loop/window_loop.hpp"
 
 namespace tavrin_client {
 
 // "dashboard — 3D previews, flat 1:1 docking" (U+2014; 43 bytes).
 inline constexpr std::string_view kMainWindowTitle = "dashboard \xE2\x80\x94 3D previews, flat 1:1 docking";
 
-// How the window shell should create an application window. Everything the
-// application does not set stays at the window library's default.
-struct WindowAttributes {
-  std::string title;
-  double width = 0;   // logical (scale-independent) inner size
-  double height = 0;
-  bool decorations = false;         // the application draws its own title bar
-  bool undecorated_shadow = true;
-  bool resizable = true;
-  bool visible = true;
-  bool active = true;
-  bool maximized = false;
-  bool transparent = false;
-  std::optional<std::pair<std::int32_t, std::int32_t>> position;  // physical pixels; none: the system's choice
-  std::optional<std::pair<double, double>> min_size;
-  std::optional<std::pair<double, double>> max_size;
-};
-
-WindowAttributes window_attributes(std::string_view title, double width, double height);
+// An application window's attributes: the title and logical inner size
+// given, no system decorations (the application draws its own title bar and
+// buttons), the undecorated drop shadow on, everything else at the window
+// library's defaults (resizable, visible, active, no position, no minimum).
+window_loop::WindowAttributes window_attributes(std::string_view title, double width, double height);
 
 struct WindowSize {
   double width = 1600;

@@ -44,15 +44,16 @@ TEST(WindowSize, ReadsClampsAndFallsBack) {
 
 TEST(WindowAttributes, MainWindowDescription) {
   EXPECT_EQ(kMainWindowTitle.size(), 43u);
-  WindowAttributes a = window_attributes(kMainWindowTitle, 1280.5, 720);
+  window_loop::WindowAttributes a = window_attributes(kMainWindowTitle, 1280.5, 720);
   EXPECT_EQ(a.title, "dashboard \xE2\x80\x94 3D previews, flat 1:1 docking");
-  EXPECT_EQ(a.width, 1280.5);
-  EXPECT_EQ(a.height, 720);
+  ASSERT_TRUE(a.inner_size);
+  EXPECT_EQ(a.inner_size->width, 1280.5);
+  EXPECT_EQ(a.inner_size->height, 720);
   EXPECT_FALSE(a.decorations);
   EXPECT_TRUE(a.undecorated_shadow);
   EXPECT_TRUE(a.resizable && a.visible && a.active);
   EXPECT_FALSE(a.maximized || a.transparent);
-  EXPECT_FALSE(a.position || a.min_size || a.max_size);
+  EXPECT_FALSE(a.position || a.min_inner_size);
 }
 
 TEST(BuildAge, CountsMinutesBelowAnHourThenHours) {
