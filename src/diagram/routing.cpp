@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 namespace diagram::routing {
 namespace {
@@ -43,6 +44,19 @@ Routing route(const LayeredGraph& g, const std::vector<float>& coords,
     if (layer_count < 2) return out;
     out.gaps.resize(layer_count - 1);
 
+    // The span of every node's segments into the gap below it: its own
+    // centre widened by its lower neighbours' centres.
+    std::vector<Interval> span(g.node_count());
+    for (std::uint64_t u = 0; u < g.node_count(); ++u) {
+        double lo = centre(coords, breadth, u), hi = lo;
+        for (const auto w : g.succs[u]) {
+            const double c = centre(coords, breadth, w);
+            lo = std::min(lo, c);
+            hi = std::max(hi, c);
+        }
+        span[u] = {lo, hi};
+    }
+
     // Bends the polylines will make below a node that the span rule leaves
     // without a track (only dummies can be such nodes: a chain's first node
     // spans all of its lower neighbours). Found before assignment so each
@@ -54,14 +68,10 @@ Routing route(const LayeredGraph& g, const std::vector<float>& coords,
             const double p = centre(coords, breadth, chain.nodes[i]);
             if (std::abs(p - v) < kStraight) continue;
             const std::uint64_t reached = chain.nodes[i - 1];
-            double lo = centre(coords, breadth, reached), hi = lo;
-            for (const auto w : g.succs[reached]) {
-                lo = std::min(lo, centre(coords, breadth, w));
-                hi = std::max(hi, centre(coords, breadth, w));
-            }
-            if (hi - lo < kStraight)
+            const Interval own = span[reached];
+            if (own.hi - own.lo < kStraight)
                 extra[g.layer_of[reached]].push_back(
-                    {reached, {std::min({lo, v, p}), std::max({hi, v, p})}});
+                    {reached, {std::min({own.lo, v, p}), std::max({own.hi, v, p})}});
             v = p;
         }
     }
@@ -72,25 +82,22 @@ Routing route(const LayeredGraph& g, const std::vector<float>& coords,
         GapRouting& gap = out.gaps[k];
         for (const std::uint64_t u : g.layers[k]) {
             if (g.succs[u].empty()) continue;
-            double lo = centre(coords, breadth, u), hi = lo;
-            for (const auto w : g.succs[u]) {
-                const double c = centre(coords, breadth, w);
-                lo = std::min(lo, c);
-                hi = std::max(hi, c);
-            }
-            if (hi - lo < kStraight) {
+            if (span[u].hi - span[u].lo < kStraight) {
                 gap.table.emplace_back(u, std::nullopt);
                 continue;
             }
-            const std::uint32_t t = take_track(tracks, {lo, hi});
+            const std::uint32_t t = take_track(tracks, span[u]);
             gap.table.emplace_back(u, t);
             out.track_of[u] = t;
         }
-        for (const auto& [u, span] : extra[k]) {
-            const std::uint32_t t = take_track(tracks, span);
-            for (auto& entry : gap.table)
-                if (entry.first == u) entry.second = t;
-            out.track_of[u] = t;
+        if (!extra[k].empty()) {
+            std::unordered_map<std::uint64_t, std::size_t> row;
+            for (std::size_t i = 0; i < gap.table.size(); ++i) row.emplace(gap.table[i].first, i);
+            for (const auto& [u, bend] : extra[k]) {
+                const std::uint32_t t = take_track(tracks, bend);
+                gap.table[row.at(u)].second = t;
+                out.track_of[u] = t;
+            }
         }
         gap.track_count = static_cast<std::uint32_t>(tracks.size());
     }

@@ -119,6 +119,8 @@ void TreeChart::layout(bool animate, TextMeasure& ui) {
     // Where every card is shown right now, mid-transition included.
     std::unordered_map<std::string, Point> shown;
     std::unordered_map<std::string, float> highlights;
+    shown.reserve(cards.size());
+    highlights.reserve(cards.size());
     for (const TreeCard& card : cards) {
         Point p = card.position;
         if (in_transition)
