@@ -506,7 +506,15 @@ QuerySet Device::create_query_set(const QuerySetDesc& desc) {
   return QuerySet{id};
 }
 
+template <class H>
+bool Device::defer(H h) {
+  if (!st_ || st_->open_encoders == 0 || !h) return !st_;
+  st_->deferred.push_back([d = *this, h]() mutable { d.destroy(h); });
+  return true;
+}
+
 void Device::destroy(Buffer h) {
+  if (defer(h)) return;
   auto& d = *st_;
   auto it = d.buffers.find(h.id);
   if (it == d.buffers.end()) return;
@@ -522,6 +530,7 @@ void Device::destroy(Buffer h) {
   d.buffers.erase(it);
 }
 void Device::destroy(Texture h) {
+  if (defer(h)) return;
   auto& d = *st_;
   auto it = d.textures.find(h.id);
   if (it == d.textures.end() || it->second.destroyed) return;
@@ -532,6 +541,7 @@ void Device::destroy(Texture h) {
   }
 }
 void Device::destroy(TextureView h) {
+  if (defer(h)) return;
   auto& d = *st_;
   auto it = d.views.find(h.id);
   if (it == d.views.end()) return;
@@ -545,17 +555,27 @@ void Device::destroy(TextureView h) {
   }
 }
 void Device::destroy(Sampler h) {
+  if (defer(h)) return;
   if (st_->samplers.erase(h.id)) st_->backend->destroy_sampler(h.id);
 }
 void Device::destroy(ShaderModule h) {
+  if (defer(h)) return;
   if (st_->shaders.erase(h.id)) st_->backend->destroy_shader(h.id);
 }
-void Device::destroy(BindGroupLayout h) { st_->layouts.erase(h.id); }
-void Device::destroy(BindGroup h) { st_->bind_groups.erase(h.id); }
+void Device::destroy(BindGroupLayout h) {
+  if (defer(h)) return;
+  st_->layouts.erase(h.id);
+}
+void Device::destroy(BindGroup h) {
+  if (defer(h)) return;
+  st_->bind_groups.erase(h.id);
+}
 void Device::destroy(RenderPipeline h) {
+  if (defer(h)) return;
   if (st_->pipelines.erase(h.id)) st_->backend->destroy_pipeline(h.id);
 }
 void Device::destroy(QuerySet h) {
+  if (defer(h)) return;
   if (st_->query_sets.erase(h.id)) st_->backend->destroy_query_set(h.id);
 }
 
@@ -607,6 +627,14 @@ void Device::write_texture(Texture texture, std::uint32_t mip, std::uint32_t x, 
 }
 
 struct CommandEncoder::Recording {
+  explicit Recording(std::shared_ptr<DeviceState> d) : dev(std::move(d)) { ++dev->open_encoders; }
+  ~Recording() {
+    if (--dev->open_encoders == 0) {
+      auto pending = std::move(dev->deferred);
+      dev->deferred.clear();
+      for (auto& release : pending) release();
+    }
+  }
   std::shared_ptr<DeviceState> dev;
   std::string label;
   std::vector<Cmd> cmds;
@@ -746,8 +774,7 @@ void Device::unmap(Buffer buffer) {
 
 CommandEncoder Device::create_command_encoder(const char* label) {
   CommandEncoder e;
-  e.rec_ = std::make_unique<CommandEncoder::Recording>();
-  e.rec_->dev = st_;
+  e.rec_ = std::make_unique<CommandEncoder::Recording>(st_);
   e.rec_->label = label ? label : "";
   return e;
 }

@@ -482,7 +482,8 @@ class Device {
   CommandEncoder create_command_encoder(const char* label = nullptr);
 
   // Views keep their texture alive: a destroyed texture goes once its last
-  // view is destroyed.
+  // view is destroyed. Objects destroyed while an encoder is open are
+  // released once no encoder is open (its commands may name them).
   void destroy(Buffer h);
   void destroy(Texture h);
   void destroy(TextureView h);
@@ -531,6 +532,8 @@ class Device {
  private:
   friend class Surface;
   friend class CommandEncoder;
+  template <class H>
+  bool defer(H h);
   std::shared_ptr<DeviceState> st_;
 };
 

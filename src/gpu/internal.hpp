@@ -240,6 +240,11 @@ struct DeviceState {
   };
   std::deque<PendingDone> done;
 
+  // While an encoder records, destroyed objects may still be named by its
+  // commands: their release waits until no encoder is open.
+  std::uint32_t open_encoders = 0;
+  std::vector<std::function<void()>> deferred;
+
   std::function<void(const Error&)> on_error;
   std::optional<Error> last_error;
   std::uint64_t errors = 0;

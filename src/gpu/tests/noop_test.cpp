@@ -270,5 +270,21 @@ TEST_F(NoopDevice, ViewsKeepTheirTextureAlive) {
   EXPECT_EQ(hooks->live_textures, live - 1);
 }
 
+TEST_F(NoopDevice, ObjectsDestroyedWhileRecordingLiveUntilTheEncoderCloses) {
+  auto ms = target(8, 8, 4);
+  auto v = device.create_view(ms, {.label = "old msaa"});
+  device.destroy(ms);
+  ColorAttachment ca{.view = v};
+  auto live = hooks->live_textures;
+  auto enc = device.create_command_encoder("frame");
+  enc.begin_render_pass({.label = "p", .color_attachments = {&ca, 1}}).end();
+  device.destroy(v);  // e.g. a resize between recording and submit
+  EXPECT_EQ(hooks->live_textures, live);
+  EXPECT_NE(device.submit(std::move(enc)), 0u);
+  EXPECT_EQ(hooks->count("pass \"p\" 8x8 colour \"old msaa\""), 1u);
+  EXPECT_EQ(hooks->live_textures, live - 1);
+  EXPECT_TRUE(errors.empty());
+}
+
 }  // namespace
 }  // namespace gpu
