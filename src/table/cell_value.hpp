@@ -124,12 +124,14 @@ struct NumberFormat {
 NumberFormat parse_number_format(std::string_view code);
 std::string format_number(NumberFormat format, const CellValue& value);
 
+// A column's cell style: the grid interprets only `renderer`; the rest is
+// carried to the column for its painters.
 struct CellStyle {
   std::string renderer;
+  std::string colour;
+  std::string background_colour;
   std::string text_colour;
-  std::string fill_colour;
-  std::string font;
-  std::map<std::string, std::string> extra;
+  std::map<std::string, std::string> options;  // value colour aliases
 
   static CellStyle named(std::string renderer);
   friend bool operator==(const CellStyle&, const CellStyle&) = default;

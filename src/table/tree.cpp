@@ -14,6 +14,7 @@
 
 #include "base/hash.hpp"
 #include "base/num.hpp"
+#include "table/fold.hpp"
 
 namespace table {
 
@@ -160,6 +161,27 @@ std::optional<NodeId> TreeBase::try_group_child(NodeId parent, CellValue value) 
   return group_child(parent, std::move(value));
 }
 
+NodeId TreeBase::append_group(NodeId parent, CellValue value) {
+  check(parent);
+  if (!child_index_) rebuild_child_index();
+  const bool taken = child_index_->contains(ChildKeyView{parent, GroupKey::View::of(value)});
+  const bool sorted = sorted_groups;
+  sorted_groups = false;  // always after the existing groups
+  GroupKey key = GroupKey::from_value(value);
+  NodeId id;
+  if (taken) {
+    // Created outside the index so that lookups keep the earlier group.
+    auto index = std::move(child_index_);
+    child_index_.reset();
+    id = create_group(parent, std::move(value), std::move(key));
+    child_index_ = std::move(index);
+  } else {
+    id = create_group(parent, std::move(value), std::move(key));
+  }
+  sorted_groups = sorted;
+  return id;
+}
+
 NodeId TreeBase::insert_path(std::span<const CellValue> keys) {
   NodeId at = 0;
   for (const CellValue& k : keys) at = group_child(at, k);
@@ -258,82 +280,14 @@ bool TreeBase::move_node(NodeId node, NodeId new_parent, std::uint64_t position)
 
 // --------------------------------------------------------------- aggregation
 
+using detail::aggregate_kind;
+using detail::displays_empty;
+using detail::NumericFold;
+using detail::SameFold;
+
 namespace {
 
-// The numeric fold of Sum, Mean, Min and Max. Integers stay exact in 64
-// bits while they fit; a float (or an overflow) switches to doubles. A NaN
-// counts and adds but never becomes an extreme.
-struct NumericFold {
-  std::uint64_t n = 0;
-  double fsum = 0.0;
-  std::int64_t isum = 0;
-  bool all_int = true;
-  bool int_overflow = false;
-  bool any_extreme = false;
-  double fmin = std::numeric_limits<double>::infinity();
-  double fmax = -std::numeric_limits<double>::infinity();
-  std::int64_t imin = std::numeric_limits<std::int64_t>::max();
-  std::int64_t imax = std::numeric_limits<std::int64_t>::min();
-
-  void add(const CellValue& v) {
-    if (const auto* i = v.as_int()) {
-      ++n;
-      double x = static_cast<double>(*i);
-      fsum += x;
-      if (!int_overflow) {
-        if (auto s = base::checked_add(isum, *i)) {
-          isum = *s;
-        } else {
-          int_overflow = true;
-        }
-      }
-      imin = std::min(imin, *i);
-      imax = std::max(imax, *i);
-      fmin = std::min(fmin, x);
-      fmax = std::max(fmax, x);
-      any_extreme = true;
-    } else if (const auto* f = v.as_float()) {
-      ++n;
-      all_int = false;
-      fsum += *f;
-      if (!std::isnan(*f)) {
-        fmin = std::min(fmin, *f);
-        fmax = std::max(fmax, *f);
-        any_extreme = true;
-      }
-    }
-  }
-
-  CellValue result(Aggregate kind) const {
-    if (n == 0) return {};
-    switch (kind) {
-      case Aggregate::Sum:
-        return all_int && !int_overflow ? CellValue::integer(isum) : CellValue::floating(fsum);
-      case Aggregate::Mean: return CellValue::floating(fsum / static_cast<double>(n));
-      case Aggregate::Min:
-        if (!any_extreme) return {};
-        return all_int ? CellValue::integer(imin) : CellValue::floating(fmin);
-      case Aggregate::Max:
-        if (!any_extreme) return {};
-        return all_int ? CellValue::integer(imax) : CellValue::floating(fmax);
-      default: return {};
-    }
-  }
-};
-
-// The one distinct non-empty display text, else an empty Text.
-struct SameFold {
-  std::set<std::string> texts;
-  void add(const CellValue& v) {
-    std::string t = v.to_text();
-    if (!t.empty()) texts.insert(std::move(t));
-  }
-  CellValue result() const {
-    return texts.size() == 1 ? CellValue::text(*texts.begin()) : CellValue::text(std::string());
-  }
-};
-
-Aggregate kind_of(std::uint8_t a) { return a <= 6 ? static_cast<Aggregate>(a) : Aggregate::None; }
+Aggregate kind_of(std::uint8_t a) { return aggregate_kind(a); }
 
 }  // namespace
 
@@ -429,12 +383,6 @@ bool TreeBase::is_complete(NodeId id) const {
   }
   return true;
 }
-
-namespace {
-
-bool displays_empty(const CellValue& v) { return v.text_eq(""); }
-
-}  // namespace
 
 // The value of one column at `node` rebuilt from `rows` (direct children or
 // the explicit rows of a total): group rows contribute their stored cells.

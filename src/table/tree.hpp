@@ -172,6 +172,12 @@ class OnceCell {
   mutable std::atomic<bool> ready_{false};
 };
 
+// Old node id -> new node id (none for a removed node).
+struct RetainMap {
+  bool identity = true;
+  std::vector<std::optional<NodeId>> map;
+};
+
 struct StringHash {
   using is_transparent = void;
   std::size_t operator()(std::string_view s) const;
@@ -221,6 +227,10 @@ class TreeBase {
   std::optional<NodeId> try_group_child(NodeId parent, CellValue value);
   // One group per key from the root down; the last group (root when empty).
   NodeId insert_path(std::span<const CellValue> keys);
+  // Appends a new group after the parent's groups even when a sibling has
+  // the same key (the grand-total row). Key lookups keep finding the
+  // earlier group.
+  NodeId append_group(NodeId parent, CellValue value);
   // Moves a node with its subtree; false when refused (root, self, a row
   // parent, a descendant parent, or an equal-keyed group already under the
   // new parent).
@@ -259,6 +269,9 @@ class TreeBase {
   bool child_index_present() const { return child_index_.has_value(); }
   bool path_index_built() const { return path_index_.is_built(); }
   bool sibling_cache_built() const { return sibling_cache_.is_built(); }
+
+  // Removes the nodes a filter dropped (see Tree<R>::retain).
+  virtual RetainMap retain(std::span<const std::uint8_t> mask) = 0;
 
   DerivedExtremes derived_extremes;
   bool sorted_groups = false;
@@ -312,12 +325,6 @@ class TreeBase {
   std::uint64_t hash_salt_ = 0;
 };
 
-// Old node id -> new node id (none for a removed node).
-struct RetainMap {
-  bool identity = true;
-  std::vector<std::optional<NodeId>> map;
-};
-
 // Compacts the arena by a keep mask (group payloads compacted too; row slots
 // left to the caller). Shared by every row type.
 RetainMap compact_tree_nodes(std::vector<TreeNode>& nodes, std::vector<GroupData>& groups,
@@ -364,7 +371,7 @@ class Tree final : public TreeBase {
   // root are kept; nodes under a dropped node go with it) and renumbers the
   // rest in ascending old order. When every node is kept the tree, caches
   // included, is left untouched and the map is the identity.
-  RetainMap retain(std::span<const std::uint8_t> mask) {
+  RetainMap retain(std::span<const std::uint8_t> mask) override {
     RetainMap m = compact_tree_nodes(nodes_, groups_, mask);
     if (m.identity) return m;
     invalidate_all();

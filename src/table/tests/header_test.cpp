@@ -104,7 +104,9 @@ TEST(HeaderTree, HitTest) {
   for (const auto& k : cases) {
     auto hit = h.hit_test(layout, 0.0f, 20.0f, k.x, k.y);
     EXPECT_EQ(hit.zone, k.zone) << k.x << "," << k.y;
-    if (k.zone != Z::Nothing) EXPECT_EQ(hit.node, k.node) << k.x << "," << k.y;
+    if (k.zone != Z::Nothing) {
+      EXPECT_EQ(hit.node, k.node) << k.x << "," << k.y;
+    }
   }
   HeaderTree flat;
   NodeId only = flat.add_child(0, "X", HeaderValue::column(0));

@@ -172,7 +172,9 @@ TEST(RankProperty, AgreesWithANaiveWalk) {
     std::unordered_set<NodeId> shown;
     for (auto& v : want) shown.insert(v.node);
     for (NodeId n = 1; n < t.node_count(); ++n) {
-      if (!shown.contains(n)) EXPECT_FALSE(r.index_of(t, n));
+      if (!shown.contains(n)) {
+        EXPECT_FALSE(r.index_of(t, n));
+      }
     }
     EXPECT_EQ(r.rows_from(t, 0, want.size() + 3), want);
     if (!want.empty()) {

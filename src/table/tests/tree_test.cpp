@@ -33,7 +33,9 @@ void expect_invariants(const TreeBase& t) {
     }
     EXPECT_EQ(n.subtree_size, size) << id;
     EXPECT_EQ(n.group_count, groups) << id;
-    if (!n.is_group) EXPECT_TRUE(n.children.empty());
+    if (!n.is_group) {
+      EXPECT_TRUE(n.children.empty());
+    }
   }
   EXPECT_EQ(t.subtree_size(0), t.node_count());
 }
@@ -44,8 +46,9 @@ void expect_unique_keys(const TreeBase& t) {
     const auto& kids = t.children(id);
     for (std::size_t i = 0; i < kids.size(); ++i)
       for (std::size_t j = i + 1; j < kids.size(); ++j)
-        if (t.is_group(kids[i]) && t.is_group(kids[j]))
+        if (t.is_group(kids[i]) && t.is_group(kids[j])) {
           EXPECT_NE(GroupKey::from_value(t.group_value(kids[i])), GroupKey::from_value(t.group_value(kids[j])));
+        }
   }
 }
 

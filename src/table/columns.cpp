@@ -1,0 +1,107 @@
+#include "table/columns.hpp"
+
+#include <algorithm>
+#include <limits>
+
+namespace table {
+
+SortOrder SortOrder::from_wire(std::string_view text) {
+  if (text == "NONE") return {Kind::None, {}};
+  if (text == "ASCENDING") return {Kind::Ascending, {}};
+  if (text == "DESCENDING") return {Kind::Descending, {}};
+  return {Kind::Other, std::string(text)};
+}
+
+Aggregate aggregate_of(const std::optional<std::string>& t) {
+  if (!t) return Aggregate::None;
+  if (*t == "SUM" || *t == "SUM_ABS") return Aggregate::Sum;
+  if (*t == "AVG") return Aggregate::Mean;
+  if (*t == "MIN") return Aggregate::Min;
+  if (*t == "MAX") return Aggregate::Max;
+  if (*t == "COUNT") return Aggregate::Count;
+  if (*t == "CONCAT" || *t == "DISTINCT") return Aggregate::Same;
+  return Aggregate::None;
+}
+
+ColumnSpec build::column_spec_from_field(const FieldSpec& field) {
+  ColumnSpec s = ColumnSpec::make(field.id);
+  if (field.name) s.title = *field.name;
+  s.hidden = field.hidden;
+  if (field.format) s.format = *field.format;
+  s.aggregate = static_cast<std::uint8_t>(aggregate_of(field.aggregation_type));
+  if (field.cell_type) {
+    const CellType& c = *field.cell_type;
+    s.style.renderer = c.type.value_or(std::string());
+    if (c.color) s.style.colour = *c.color;
+    if (c.background_color) s.style.background_colour = *c.background_color;
+    if (c.text_color) s.style.text_colour = *c.text_color;
+    s.style.options = c.value_color_aliases;
+  }
+  return s;
+}
+
+std::optional<std::pair<std::string, bool>> build::view_sort_key(const DataViewSpec& spec) {
+  const FieldSpec* best = nullptr;
+  std::int32_t best_pos = 0;
+  for (const FieldSpec& f : spec.columns) {
+    if (f.hidden || !f.sort_order) continue;
+    const auto k = f.sort_order->kind;
+    if (k != SortOrder::Kind::Ascending && k != SortOrder::Kind::Descending) continue;
+    const std::int32_t pos = f.sort_idx.value_or(std::numeric_limits<std::int32_t>::max());
+    if (!best || pos < best_pos) {
+      best = &f;
+      best_pos = pos;
+    }
+  }
+  if (!best) return std::nullopt;
+  return std::make_pair(best->label(), best->sort_order->kind == SortOrder::Kind::Descending);
+}
+
+std::optional<std::string> build::field_id_for_label(const DataViewSpec& spec, std::string_view label) {
+  for (const FieldSpec& f : spec.columns)
+    if (!f.hidden && f.label() == label) return f.id;
+  return std::nullopt;
+}
+
+std::vector<std::pair<std::string, std::string>> renamed_fields(const DataViewSpec& old_spec,
+                                                                const DataViewSpec& new_spec) {
+  std::vector<std::pair<std::string, std::string>> out;
+  const std::vector<FieldSpec> DataViewSpec::*lists[] = {&DataViewSpec::row_groupings, &DataViewSpec::column_groupings,
+                                                        &DataViewSpec::columns, &DataViewSpec::pivot_columns};
+  for (auto list : lists) {
+    for (const FieldSpec& f : old_spec.*list) {
+      const auto& candidates = new_spec.*list;
+      auto it = std::find_if(candidates.begin(), candidates.end(), [&](const FieldSpec& g) { return g.id == f.id; });
+      if (it != candidates.end() && it->label() != f.label()) out.emplace_back(f.label(), it->label());
+    }
+  }
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  return out;
+}
+
+ColumnDef column_def_from_spec(const ColumnSpec& spec) {
+  ColumnDef c;
+  c.title = spec.title;
+  c.width = spec.width;
+  c.hidden = spec.hidden;
+  c.cell_align = spec.align;
+  c.aggregate = spec.aggregate;
+  c.number_format = parse_number_format(spec.format);
+  c.header_align = 1;
+  if (!spec.style.renderer.empty()) c.style = spec.style;
+  return c;
+}
+
+ColumnDef derived_column_def(const std::string& base_title, std::size_t base, std::uint8_t code) {
+  ColumnDef d;
+  d.title = base_title + "#" + std::to_string(code);
+  d.width = 110.0f;
+  d.hidden = true;
+  d.derived = true;
+  d.derived_min = code == 1;
+  d.derived_base = base;
+  return d;
+}
+
+}  // namespace table

@@ -1,0 +1,147 @@
+#pragma once
+// Grid columns from field specifications: a data view's fields become
+// `ColumnSpec`s and then typed tree columns, with the hidden derived-extreme
+// columns that bar renderers need, and the small readers of a view's fields
+// (sort key, field by label, renamed fields). Pure functions.
+//
+// `FieldSpec` and `DataViewSpec` carry only the members the grid reads; the
+// data view model adopts them.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "table/cell_value.hpp"
+#include "table/tree.hpp"
+
+namespace table {
+
+struct CellType {
+  std::optional<std::string> type;
+  std::optional<std::string> color;
+  std::optional<std::string> background_color;
+  std::optional<std::string> text_color;
+  std::map<std::string, std::string> value_color_aliases;
+};
+
+// A sort order as on the wire: "NONE", "ASCENDING", "DESCENDING" or other.
+struct SortOrder {
+  enum class Kind : std::uint8_t { None, Ascending, Descending, Other };
+  Kind kind = Kind::None;
+  std::string other;  // the wire text of Other
+  static SortOrder from_wire(std::string_view text);
+};
+
+struct FieldSpec {
+  std::string id;
+  std::optional<std::string> name;
+  std::optional<std::string> format;
+  std::optional<CellType> cell_type;
+  std::optional<std::string> aggregation_type;  // wire text
+  std::optional<SortOrder> sort_order;
+  std::optional<std::int32_t> sort_idx;
+  bool hidden = false;
+
+  // The name when present, else the id.
+  const std::string& label() const { return name ? *name : id; }
+};
+
+struct DataViewSpec {
+  std::vector<FieldSpec> row_groupings;
+  std::vector<FieldSpec> column_groupings;
+  std::vector<FieldSpec> columns;
+  std::vector<FieldSpec> pivot_columns;
+};
+
+// SUM/SUM_ABS -> Sum, AVG -> Mean, MIN, MAX, COUNT, CONCAT/DISTINCT -> Same;
+// everything else None.
+Aggregate aggregate_of(const std::optional<std::string>& aggregation_type);
+
+// (field id, column index) per field, pointing at the field's own column.
+using NameIndex = std::vector<std::pair<std::string, std::size_t>>;
+
+namespace build {
+
+ColumnSpec column_spec_from_field(const FieldSpec& field);
+std::optional<std::pair<std::string, bool>> view_sort_key(const DataViewSpec& spec);
+std::optional<std::string> field_id_for_label(const DataViewSpec& spec, std::string_view label);
+
+}  // namespace build
+
+std::vector<std::pair<std::string, std::string>> renamed_fields(const DataViewSpec& old_spec,
+                                                                const DataViewSpec& new_spec);
+
+// The attributes of a spec as a column definition (title, width, hidden,
+// alignment, aggregate, number format, style; header alignment 1).
+ColumnDef column_def_from_spec(const ColumnSpec& spec);
+
+// A derived extreme column of `base` (code 0 maximum, 1 minimum): titled
+// "{title}#{code}", width 110, hidden.
+ColumnDef derived_column_def(const std::string& base_title, std::size_t base, std::uint8_t code);
+
+// Enters every derived column of `columns` into the tree's derived extremes.
+template <class R>
+void register_derived(Tree<R>& tree) {
+  for (std::size_t i = 0; i < tree.value_columns.size(); ++i) {
+    const auto& c = tree.value_columns[i];
+    if (c.derived) tree.derived_extremes[DerivedKey{c.derived_base, c.derived_min ? std::uint8_t{1} : std::uint8_t{0}}] = i;
+  }
+}
+
+template <class R>
+using Accessors = std::unordered_map<std::string, std::function<CellValue(const R&)>>;
+
+// Typed columns for specs whose id names an accessor, each followed by the
+// derived extreme columns its renderer needs. Specs without an accessor are
+// skipped.
+template <class R>
+std::vector<TreeColumn<R>> build_columns(const std::vector<ColumnSpec>& specs, const Accessors<R>& accessors,
+                                         const RendererTable& renderers) {
+  std::vector<TreeColumn<R>> out;
+  for (const ColumnSpec& spec : specs) {
+    auto it = accessors.find(spec.id);
+    if (it == accessors.end()) continue;
+    TreeColumn<R> c;
+    static_cast<ColumnDef&>(c) = column_def_from_spec(spec);
+    c.value_of = it->second;
+    const RendererInfo* info = spec.style.renderer.empty() ? nullptr : renderers.get(spec.style.renderer);
+    if (info) c.painter = info->painter;
+    const std::size_t base = out.size();
+    out.push_back(std::move(c));
+    if (!info) continue;
+    for (std::uint8_t code : info->extremes) {
+      TreeColumn<R> d;
+      static_cast<ColumnDef&>(d) = derived_column_def(spec.title, base, code);
+      d.value_of = [](const R&) { return CellValue{}; };
+      out.push_back(std::move(d));
+    }
+  }
+  return out;
+}
+
+// Columns for a list of fields whose rows carry no values (reply trees):
+// every getter yields Empty. Returns the columns and the name index.
+template <class R>
+std::pair<std::vector<TreeColumn<R>>, NameIndex> columns_from_fields(const std::vector<FieldSpec>& fields) {
+  std::vector<ColumnSpec> specs;
+  Accessors<R> accessors;
+  for (const FieldSpec& f : fields) {
+    specs.push_back(build::column_spec_from_field(f));
+    accessors[f.id] = [](const R&) { return CellValue{}; };
+  }
+  auto columns = build_columns<R>(specs, accessors, cell_renderer_table());
+  NameIndex index;
+  std::size_t field = 0;
+  for (std::size_t i = 0; i < columns.size() && field < fields.size(); ++i) {
+    if (columns[i].derived) continue;
+    index.emplace_back(fields[field++].id, i);
+  }
+  return {std::move(columns), std::move(index)};
+}
+
+}  // namespace table

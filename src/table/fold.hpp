@@ -1,0 +1,118 @@
+#pragma once
+// The aggregate folds shared by the row tree and the pivot: one value at a
+// time, then a result by kind. Internal to the grid engine.
+//
+// Integers stay exact in 64 bits while they fit; a float (or an overflow)
+// switches the sum to doubles. A NaN counts and adds but never becomes an
+// extreme, so a set of NaNs has no minimum or maximum (Empty).
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <set>
+#include <string>
+
+#include "base/num.hpp"
+#include "table/cell_value.hpp"
+#include "table/tree.hpp"
+
+namespace table::detail {
+
+struct NumericFold {
+  std::uint64_t n = 0;
+  double fsum = 0.0;
+  std::int64_t isum = 0;
+  bool all_int = true;
+  bool int_overflow = false;
+  bool any_extreme = false;
+  double fmin = std::numeric_limits<double>::infinity();
+  double fmax = -std::numeric_limits<double>::infinity();
+  std::int64_t imin = std::numeric_limits<std::int64_t>::max();
+  std::int64_t imax = std::numeric_limits<std::int64_t>::min();
+
+  void add(const CellValue& v) {
+    if (const auto* i = v.as_int()) {
+      ++n;
+      const double x = static_cast<double>(*i);
+      fsum += x;
+      if (!int_overflow) {
+        if (auto s = base::checked_add(isum, *i)) {
+          isum = *s;
+        } else {
+          int_overflow = true;
+        }
+      }
+      imin = std::min(imin, *i);
+      imax = std::max(imax, *i);
+      fmin = std::min(fmin, x);
+      fmax = std::max(fmax, x);
+      any_extreme = true;
+    } else if (const auto* f = v.as_float()) {
+      ++n;
+      all_int = false;
+      fsum += *f;
+      if (!std::isnan(*f)) {
+        fmin = std::min(fmin, *f);
+        fmax = std::max(fmax, *f);
+        any_extreme = true;
+      }
+    }
+  }
+
+  CellValue result(Aggregate kind) const {
+    if (n == 0) return {};
+    switch (kind) {
+      case Aggregate::Sum: return all_int && !int_overflow ? CellValue::integer(isum) : CellValue::floating(fsum);
+      case Aggregate::Mean: return CellValue::floating(fsum / static_cast<double>(n));
+      case Aggregate::Min:
+        if (!any_extreme) return {};
+        return all_int ? CellValue::integer(imin) : CellValue::floating(fmin);
+      case Aggregate::Max:
+        if (!any_extreme) return {};
+        return all_int ? CellValue::integer(imax) : CellValue::floating(fmax);
+      default: return {};
+    }
+  }
+};
+
+// The one distinct non-empty display text, else an empty Text.
+struct SameFold {
+  std::set<std::string> texts;
+  void add(const CellValue& v) {
+    std::string t = v.to_text();
+    if (!t.empty()) texts.insert(std::move(t));
+  }
+  CellValue result() const {
+    return texts.size() == 1 ? CellValue::text(*texts.begin()) : CellValue::text(std::string());
+  }
+};
+
+// Any kind: counts for Count, texts for Same, numbers for the rest.
+struct Fold {
+  Aggregate kind = Aggregate::None;
+  std::int64_t count = 0;
+  NumericFold numbers;
+  SameFold same;
+
+  void add(const CellValue& v) {
+    switch (kind) {
+      case Aggregate::None: break;
+      case Aggregate::Count: count = base::saturating_add<std::int64_t>(count, 1); break;
+      case Aggregate::Same: same.add(v); break;
+      default: numbers.add(v); break;
+    }
+  }
+  CellValue result() const {
+    switch (kind) {
+      case Aggregate::None: return {};
+      case Aggregate::Count: return CellValue::integer(count);
+      case Aggregate::Same: return same.result();
+      default: return numbers.result(kind);
+    }
+  }
+};
+
+inline Aggregate aggregate_kind(std::uint8_t a) { return a <= 6 ? static_cast<Aggregate>(a) : Aggregate::None; }
+
+inline bool displays_empty(const CellValue& v) { return v.text_eq(""); }
+
+}  // namespace table::detail

@@ -1,0 +1,80 @@
+#pragma once
+// Building the grid's model from a data service reply: a row tree for a tree
+// reply, a pivot tree for a pivot reply, each with its grand-total row.
+//
+// Runs in the data view build job on a pipeline worker, which owns the new
+// tree; the reply and the spec are read only. Reply nodes carry group keys
+// and aggregates but no leaf rows, so the trees hold group nodes only.
+// Server data is walked with an explicit stack and never deeper than the JSON
+// layer's nesting limit: deeper nodes are dropped with a logged warning.
+//
+// The reply types carry only what the build reads; the data view service
+// client adopts them.
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "table/columns.hpp"
+#include "table/pivot.hpp"
+#include "table/tree.hpp"
+
+namespace table {
+
+using AggValue = std::variant<double, std::string>;
+using AggMap = std::map<std::string, AggValue>;  // field id -> value
+
+struct ReplyNode {
+  std::string key;
+  std::vector<ReplyNode> children;
+  AggMap aggregates;
+  std::map<std::string, AggMap> pivot_aggregates;  // column key -> values
+};
+
+struct TreeReply {
+  std::optional<AggMap> totals;
+  std::vector<ReplyNode> nodes;
+};
+
+struct PivotReply {
+  std::vector<std::string> pivot_columns;  // levels joined by " / "
+  std::vector<ReplyNode> nodes;
+  std::optional<ReplyNode> totals;
+};
+
+// Reply trees hold no rows.
+struct ReplyRow {};
+using ReplyTree = Tree<ReplyRow>;
+using ReplyPivot = PivotTree<ReplyRow>;
+
+// Reply nodes below this many levels are dropped (the JSON layer refuses
+// deeper documents anyway).
+inline constexpr std::size_t kMaxReplyDepth = 127;
+
+// The label of the grand-total row of a tree reply.
+inline constexpr const char* kTotalLabel = "Total";
+
+namespace build {
+
+CellValue cell_of(const AggValue& v);
+
+ReplyTree tree_from_reply(const DataViewSpec& spec, const TreeReply& reply, bool totals);
+ReplyPivot pivot_from_reply(const DataViewSpec& spec, const PivotReply& reply, bool totals);
+void adopt_reply_nodes(ReplyTree& tree, NodeId parent, const std::vector<ReplyNode>& nodes, const NameIndex& index);
+void merge_pivot_nodes(ReplyPivot& pivot, NodeId parent, const std::vector<ReplyNode>& nodes,
+                       const NameIndex& plain_index, const NameIndex& value_index,
+                       const std::map<std::string, std::size_t>& key_map);
+void fill_group_cells(TreeBase& tree, NodeId group, const AggMap& aggregates, const NameIndex& index);
+// The grand-total row: always a row of its own, after every top-level group,
+// even when a real group carries the same label.
+std::optional<NodeId> add_total_row(ReplyTree& tree, const DataViewSpec& spec, const TreeReply& reply);
+std::optional<NodeId> add_pivot_totals(ReplyPivot& pivot, const DataViewSpec& spec, const PivotReply& reply);
+
+// " / "-separated levels of a pivot column key.
+PivotKey split_column_key(const std::string& text);
+
+}  // namespace build
+
+}  // namespace table

@@ -1,0 +1,64 @@
+#pragma once
+// Reads recorded reply fixtures (tests/data/*.json) into the reply types.
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+
+#include "json/reader.hpp"
+#include "json/value.hpp"
+#include "table/reply_build.hpp"
+
+namespace table::testing {
+
+inline json::Value load_json(const std::string& name) {
+  std::ifstream in(std::string(TAVRIN_TEST_DATA_DIR) + "/" + name);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  auto v = json::parse(ss.str());
+  if (!v) throw std::runtime_error("bad fixture " + name);
+  return std::move(*v);
+}
+
+inline AggMap agg_map(const json::Value* v) {
+  AggMap m;
+  if (!v || !v->is_object()) return m;
+  for (const auto& member : v->as_object()) {
+    if (member.value.is_number()) {
+      m[member.key] = std::stod(member.value.number_text());
+    } else if (member.value.is_string()) {
+      m[member.key] = member.value.as_string();
+    }
+  }
+  return m;
+}
+
+inline ReplyNode reply_node(const json::Value& v) {
+  ReplyNode n;
+  if (const auto* k = v.get("key")) n.key = k->as_string();
+  n.aggregates = agg_map(v.get("aggregates"));
+  if (const auto* p = v.get("pivot_aggregates")) {
+    for (const auto& member : p->as_object()) n.pivot_aggregates[member.key] = agg_map(&member.value);
+  }
+  if (const auto* c = v.get("children")) {
+    for (const auto& child : c->as_array()) n.children.push_back(reply_node(child));
+  }
+  return n;
+}
+
+inline TreeReply tree_reply(const json::Value& v) {
+  TreeReply r;
+  if (const auto* t = v.get("totals")) r.totals = agg_map(t);
+  for (const auto& n : v.get("nodes")->as_array()) r.nodes.push_back(reply_node(n));
+  return r;
+}
+
+inline PivotReply pivot_reply(const json::Value& v) {
+  PivotReply r;
+  for (const auto& c : v.get("pivot_columns")->as_array()) r.pivot_columns.push_back(c.as_string());
+  for (const auto& n : v.get("nodes")->as_array()) r.nodes.push_back(reply_node(n));
+  if (const auto* t = v.get("totals")) r.totals = reply_node(*t);
+  return r;
+}
+
+}  // namespace table::testing
