@@ -1,0 +1,193 @@
+#pragma once
+// The records that cross between the frame thread and the render side: the
+// frame packet a window publishes, the commands sent to the host, the notices
+// the host sends back, and what a drawn frame reports.
+//
+// Packets move into the executor; a packet's vertex lists are shared
+// buffers that the recycle pool hands back to the viewer once the packet is
+// replaced. Nothing here touches the GPU.
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "render-core/mesh.hpp"
+
+namespace dashboard_gfx {
+
+// The 64-bit id of a window as the render side knows it.
+using TargetId = std::uint64_t;
+using Instant = std::chrono::steady_clock::time_point;
+using Vertices = std::vector<render_core::MeshVertex>;
+
+// What the frame builders draw for a window: the stage background and the
+// rect renderer's shapes (window coordinates, logical pixels).
+struct SceneContent {
+  std::array<float, 4> background{0, 0, 0, 1};  // linear RGBA
+  float scale = 1.0f;                           // physical pixels per logical pixel
+  std::shared_ptr<Vertices> shapes;             // reusable content buffer
+};
+
+struct ViewerFrame {
+  std::uint64_t generation = 0;
+  std::uint32_t width = 0, height = 0;
+  // Drawn into the main window's final pass when not empty.
+  std::shared_ptr<Vertices> overlay;
+  bool fill_cut = false;
+  std::uint8_t fill_flag = 0;
+  std::uint8_t merge_flags = 0;  // bit 0: the frame wants further frames
+  std::uint8_t settled = 0;
+  SceneContent scene;
+};
+
+struct SheetFrame {
+  std::uint64_t generation = 0;
+  std::uint32_t width = 0, height = 0;
+  SceneContent scene;
+};
+
+using FramePacket = std::variant<ViewerFrame, SheetFrame>;
+
+inline std::uint64_t packet_generation(const FramePacket& p) {
+  return std::visit([](const auto& f) { return f.generation; }, p);
+}
+inline std::pair<std::uint32_t, std::uint32_t> packet_size(const FramePacket& p) {
+  return std::visit([](const auto& f) { return std::pair{f.width, f.height}; }, p);
+}
+
+struct Label {
+  std::string text;
+  std::uint32_t value = 0;
+};
+
+namespace command {
+struct Poke {};
+struct SetLabel {
+  std::uint64_t key = 0;
+  std::shared_ptr<const Label> label;
+};
+struct RemoveLabel {
+  std::uint64_t key = 0;
+};
+struct DeckSnapshot {};
+struct GoldenReadback {
+  TargetId window = 0;
+};
+}  // namespace command
+using HostCommand =
+    std::variant<command::Poke, command::SetLabel, command::RemoveLabel, command::DeckSnapshot, command::GoldenReadback>;
+
+struct ReadbackPixels {
+  std::vector<std::uint8_t> bytes;  // rows padded to row_pitch
+  std::uint32_t width = 0, height = 0;
+  std::uint32_t row_pitch = 0;  // a multiple of 256
+  bool bgra = false;
+};
+
+struct ExtentSummary {
+  std::uint64_t id = 0;
+  std::uint32_t width = 0, height = 0;
+  float density = 0;
+  std::uint8_t kind = 0;  // 0 glass, 1 picture
+  bool retarget_pending = false;
+  friend bool operator==(const ExtentSummary&, const ExtentSummary&) = default;
+};
+
+struct ExecutorInfo {
+  std::uint32_t sample_count = 4;
+  std::uint32_t max_texture_2d = 0;
+  bool ready = true;
+  bool gpu_timing = false;
+};
+
+// The GPU clock's per-frame answer (spans in milliseconds, by pass name).
+struct GpuTiming {
+  std::vector<std::pair<std::string, double>> spans_ms;
+};
+
+// What the frame builders report about their recording.
+struct BuilderPart {
+  std::array<std::vector<std::uint32_t>, 4> stats;  // per layer: vertex counts, ...
+  std::uint32_t draws = 0;
+  std::uint32_t vertices = 0;
+  std::optional<std::string> live_animation;
+  bool landable = false;      // flag 1
+  bool work_pending = false;  // flag 2
+  bool more_pending = false;  // flag 3
+};
+
+inline constexpr std::array<const char*, 10> kChannelNames = {"spin",     "poses", "curve", "sel",   "presence",
+                                                               "flip",     "birth", "pill",  "ghost", "flight"};
+
+struct FrameReport {
+  bool drawn = false;
+  BuilderPart builder;
+  std::optional<GpuTiming> gpu_timing;
+  std::array<std::uint32_t, 10> channel_tally{};
+  float record_ms = 0, acquire_ms = 0, total_ms = 0;
+  bool submitted_unpresented = false;
+  std::uint32_t deck_snapshots = 0;
+  std::uint32_t clock_skipped = 0, clock_invalid = 0, clock_overlong = 0;
+  std::uint32_t recycled = 0, dropped = 0;
+  bool presented = false;
+  bool deck_snapshot_drawn = false;
+  std::uint64_t deck_snapshot_key = 0;
+};
+
+// A pair of instants, set only when both ends were taken.
+using Span = std::optional<std::pair<Instant, Instant>>;
+
+struct FrameTimings {
+  std::string acquire_kind;  // "guard", "late" or empty
+  Span acquire, finish, submit, register_serial, present;
+};
+
+// The timing block of a `Timing` notice (accumulated per window).
+struct TimingBlock {
+  float record_ms = 0, acquire_ms = 0, total_ms = 0;
+  std::optional<GpuTiming> gpu;
+  std::uint32_t recycled = 0, dropped = 0;
+  bool presented = false;
+  std::uint32_t failed_acquires = 0;  // frames whose late acquire failed
+  std::uint32_t pending = 0;          // non-zero while the builders owe work
+  std::uint32_t frames = 0;           // reports folded into this block
+};
+
+namespace notice {
+struct Presented {
+  TargetId window = 0;
+  double before_ms = 0, after_ms = 0;
+  std::uint64_t generation = 0;
+  bool first = false;
+};
+struct Stats {
+  std::array<std::vector<std::uint32_t>, 4> stats;
+  TargetId window = 0;
+  bool busy = false;
+};
+struct DeckSnapshotDone {
+  TargetId window = 0;
+  std::uint64_t key = 0;
+};
+struct Readback {
+  std::optional<ReadbackPixels> pixels;
+  TargetId window = 0;
+};
+struct Timing {
+  TimingBlock block;
+  TargetId window = 0;
+};
+struct Blocked {
+  TargetId window = 0;
+  std::uint8_t reason = 0;  // 0: a failed acquire left a retry pending; 1: occluded (OR-ed when merged)
+};
+}  // namespace notice
+using RenderNotice =
+    std::variant<notice::Presented, notice::Stats, notice::DeckSnapshotDone, notice::Readback, notice::Timing, notice::Blocked>;
+
+}  // namespace dashboard_gfx

@@ -1,0 +1,100 @@
+#include "dashboard-gfx/renderer.hpp"
+
+namespace dashboard_gfx {
+
+SharedRenderer::SharedRenderer(gpu::Device d, gpu::TextureFormat f, std::uint32_t samples)
+    : device(std::move(d)), format(f), sample_count(samples), max_texture_2d(device.limits().max_texture_dimension_2d) {}
+
+TargetRenderer::TargetRenderer(const SharedRenderer& shared)
+    : content(shared.device, shared.format, shared.sample_count), overlay(shared.device, shared.format, shared.sample_count) {}
+
+gpu::TextureView DeckSnapshotTexture::ensure(gpu::Device& device, std::uint32_t w, std::uint32_t h, gpu::TextureFormat format) {
+  if (!view_ || w != w_ || h != h_ || format != format_) {
+    auto t = device.create_texture({.label = "deck snapshot", .width = w, .height = h, .format = format,
+                                    .usage = gpu::TextureUsage::RenderAttachment | gpu::TextureUsage::TextureBinding});
+    view_ = {device, device.create_view(t, {.label = "deck snapshot"})};
+    device.destroy(t);
+    w_ = w;
+    h_ = h;
+    format_ = format;
+  }
+  return view_.get();
+}
+
+void prepare_frame(SharedRenderer& shared, TargetRenderer&, bool, bool fill_flag) {
+  if (!shared.prepared_fill || *shared.prepared_fill != fill_flag) shared.prepared_fill = fill_flag;
+}
+
+void apply_command(SharedRenderer& shared, const HostCommand& command) {
+  std::visit(
+      [&](const auto& c) {
+        using T = std::decay_t<decltype(c)>;
+        if constexpr (std::is_same_v<T, command::SetLabel>) {
+          shared.labels[c.key] = c.label;
+          ++shared.label_generation;
+        } else if constexpr (std::is_same_v<T, command::RemoveLabel>) {
+          shared.labels.erase(c.key);
+          ++shared.label_generation;
+        } else if constexpr (std::is_same_v<T, command::DeckSnapshot>) {
+          shared.deck_snapshot_requested = true;
+        }
+      },
+      command);
+}
+
+bool label_is_current(const SharedRenderer&, std::uint64_t, std::uint32_t) {
+  // No glyph cache yet: nothing is rasterised, so nothing is current.
+  return false;
+}
+
+namespace {
+BuilderPart record_content(TargetRenderer& target, const SceneContent& scene, const char* pass_name,
+                           const BuilderContext& ctx, gpu::CommandEncoder& encoder,
+                           std::optional<TimestampWrites> timestamps) {
+  auto& layer = target.content;
+  layer.mesh.clear();
+  if (scene.shapes) layer.mesh.extend(*scene.shapes);
+  const float scale = scene.scale > 0 ? scene.scale : 1.0f;
+  layer.prepare(static_cast<float>(ctx.width) / scale, static_cast<float>(ctx.height) / scale, scale);
+  const auto& bg = scene.background;
+  gpu::ColorAttachment ca{.view = ctx.msaa_view,
+                          .load = gpu::LoadOp::Clear,
+                          .store = gpu::StoreOp::Store,
+                          .clear_value = {bg[0], bg[1], bg[2], bg[3]}};
+  std::optional<gpu::PassTimestampWrites> tw;
+  if (timestamps) tw = gpu::PassTimestampWrites{timestamps->query_set, timestamps->base, timestamps->base + 1};
+  auto pass = encoder.begin_render_pass({.label = pass_name, .color_attachments = {&ca, 1}, .timestamp_writes = tw});
+  layer.draw(pass);
+  pass.end();
+  BuilderPart part;
+  part.stats[0].push_back(layer.uploaded());
+  part.draws = layer.uploaded() ? 1 : 0;
+  part.vertices = layer.uploaded();
+  return part;
+}
+}  // namespace
+
+BuilderPart record_viewer_frame(SharedRenderer&, TargetRenderer& target, const ViewerFrame& frame, double,
+                                const BuilderContext& ctx, gpu::CommandEncoder& encoder,
+                                std::optional<TimestampWrites> timestamps) {
+  return record_content(target, frame.scene, "cylinder", ctx, encoder, timestamps);
+}
+
+BuilderPart record_sheet_frame(SharedRenderer&, TargetRenderer& target, const SheetFrame& frame,
+                               const BuilderContext& ctx, gpu::CommandEncoder& encoder,
+                               std::optional<TimestampWrites> timestamps) {
+  return record_content(target, frame.scene, "sheet", ctx, encoder, timestamps);
+}
+
+void record_viewer_overlay(SharedRenderer&, TargetRenderer& target, const ViewerFrame& frame, const BuilderContext& ctx) {
+  auto& layer = target.overlay;
+  layer.mesh.clear();
+  target.overlay_prepared = false;
+  if (!frame.overlay || frame.overlay->empty()) return;
+  layer.mesh.extend(*frame.overlay);
+  const float scale = frame.scene.scale > 0 ? frame.scene.scale : 1.0f;
+  layer.prepare(static_cast<float>(ctx.width) / scale, static_cast<float>(ctx.height) / scale, scale);
+  target.overlay_prepared = true;
+}
+
+}  // namespace dashboard_gfx

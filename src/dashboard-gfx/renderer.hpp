@@ -1,0 +1,112 @@
+#pragma once
+// The renderer state the host holds for the frame builders: shared state for
+// all windows and one per-window state, plus the builders that record a
+// window's content. Today a frame is the stage background and the rect
+// renderer's shapes (the viewer's cards, glyphs and panels record through
+// the same entry points once they exist). Render-thread only.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "dashboard-gfx/frame.hpp"
+#include "gpu/gpu.hpp"
+#include "render-core/rects.hpp"
+
+namespace dashboard_gfx {
+
+struct RasterSettings {
+  std::uint64_t budget = 3;
+  std::uint32_t mode = 0;
+  std::array<bool, 3> flags{};
+};
+struct LodBudget {
+  std::uint64_t k = 8;
+  std::uint64_t glass = 3;
+  float allowance_ms = 6.0f;
+};
+
+// One offscreen extent a window keeps for dashboard previews.
+struct Extent {
+  std::uint64_t id = 0;
+  std::uint32_t width = 0, height = 0;
+  float density = 0;
+  std::uint8_t kind = 0;  // 0 glass, 1 picture
+  std::optional<std::pair<std::uint32_t, std::uint32_t>> retarget;
+};
+
+// State shared by every window's recording.
+struct SharedRenderer {
+  SharedRenderer(gpu::Device device, gpu::TextureFormat format, std::uint32_t sample_count);
+
+  gpu::Device device;
+  gpu::TextureFormat format;
+  std::uint32_t sample_count;
+  std::uint32_t max_texture_2d = 0;
+  std::map<std::uint64_t, std::shared_ptr<const Label>> labels;
+  std::uint32_t label_generation = 0;
+  std::vector<std::uint64_t> host_extents;  // keys registered by targets
+  bool deck_snapshot_requested = false;
+  std::optional<bool> prepared_fill;
+  RasterSettings raster;
+  LodBudget lod;
+  // The glyph rasteriser arrives with the glyph ladder; none until then.
+  bool has_glyph_rasteriser() const { return false; }
+};
+
+// The deck snapshot texture of a window: the multisampled colour resolved
+// into a texture the deck can draw.
+class DeckSnapshotTexture {
+ public:
+  // Makes the texture ready at w x h in `format`; answers its view.
+  gpu::TextureView ensure(gpu::Device& device, std::uint32_t w, std::uint32_t h, gpu::TextureFormat format);
+  std::uint64_t next_key() { return ++key_; }
+
+ private:
+  gpu::Owned<gpu::TextureView> view_;
+  std::uint32_t w_ = 0, h_ = 0;
+  gpu::TextureFormat format_ = gpu::TextureFormat::Undefined;
+  std::uint64_t key_ = 0;
+};
+
+// Per-window renderer state.
+struct TargetRenderer {
+  TargetRenderer(const SharedRenderer& shared);
+  render_core::RectRenderer content;  // the window's content layer
+  render_core::RectRenderer overlay;  // drawn in the main window's final pass
+  bool overlay_prepared = false;
+  DeckSnapshotTexture deck_snapshot;
+  std::vector<Extent> extents;
+  std::vector<std::uint64_t> host_extent_keys;
+};
+
+// What the builders are handed for one frame.
+struct BuilderContext {
+  gpu::Device& device;
+  gpu::TextureView msaa_view;
+  gpu::TextureView depth_view;
+  std::uint32_t width, height;
+};
+struct TimestampWrites {
+  gpu::QuerySet query_set;
+  std::uint32_t base = 0;
+};
+
+// Frame preparation: rebuilds the fill-dependent state when the fill flag
+// changes and stores the flag.
+void prepare_frame(SharedRenderer& shared, TargetRenderer& target, bool fill_cut, bool fill_flag);
+void apply_command(SharedRenderer& shared, const HostCommand& command);
+bool label_is_current(const SharedRenderer& shared, std::uint64_t key, std::uint32_t value);
+
+BuilderPart record_viewer_frame(SharedRenderer& shared, TargetRenderer& target, const ViewerFrame& frame, double scene_ms,
+                                const BuilderContext& ctx, gpu::CommandEncoder& encoder,
+                                std::optional<TimestampWrites> timestamps);
+BuilderPart record_sheet_frame(SharedRenderer& shared, TargetRenderer& target, const SheetFrame& frame,
+                               const BuilderContext& ctx, gpu::CommandEncoder& encoder,
+                               std::optional<TimestampWrites> timestamps);
+// Prepares the overlay layer the final pass draws.
+void record_viewer_overlay(SharedRenderer& shared, TargetRenderer& target, const ViewerFrame& frame,
+                           const BuilderContext& ctx);
+
+}  // namespace dashboard_gfx

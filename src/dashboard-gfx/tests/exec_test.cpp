@@ -1,0 +1,260 @@
+// The inline executor and the handle over the no-op back end: presented and
+// blocked notices, readback requests, notice merging, recycling and the
+// windows the host no longer has.
+#include "fixture.hpp"
+
+#include <cstdlib>
+
+#include "base/panic.hpp"
+#include "dashboard-gfx/notices.hpp"
+
+namespace dashboard_gfx {
+namespace {
+
+using testing::NoopHost;
+using testing::sheet_frame;
+using testing::viewer_frame;
+
+template <class T>
+std::vector<T> of(const std::vector<std::pair<TargetId, RenderNotice>>& list, TargetId window) {
+  std::vector<T> out;
+  for (const auto& [id, n] : list)
+    if (id == window)
+      if (const T* x = std::get_if<T>(&n)) out.push_back(*x);
+  return out;
+}
+
+struct InlineFixture : ::testing::Test {
+  NoopHost n{2};
+  ExecutorHandle handle{std::make_unique<InlineExecutor>(n.boot(), n.windows)};
+  RenderHost& host() { return static_cast<InlineExecutor*>(handle.executor_for_tests())->host(); }
+};
+
+TEST(InlineSelection, DashRenderInlineValues) {
+  struct Case {
+    const char* value;
+    bool inline_arm;
+  } cases[] = {{"1", true},   {"yes", true}, {"  TRUE ", true}, {"0", false},  {"off", false},
+               {"No", false}, {"false", false}, {"", false},    {nullptr, false}};
+  for (const auto& c : cases) EXPECT_EQ(inline_requested(c.value), c.inline_arm) << (c.value ? c.value : "(unset)");
+}
+
+TEST_F(InlineFixture, FirstPresentationIsFlaggedOncePerAttachment) {
+  handle.publish(1, viewer_frame(1));
+  handle.publish(1, viewer_frame(2));
+  // Two presentations merge: the newer generation, first stays set.
+  auto list = handle.take_notices();
+  auto presented = of<notice::Presented>(list, 1);
+  ASSERT_EQ(presented.size(), 1u);
+  EXPECT_EQ(presented[0].generation, 2u);
+  EXPECT_TRUE(presented[0].first);
+  handle.publish(1, viewer_frame(3));
+  presented = of<notice::Presented>(handle.take_notices(), 1);
+  ASSERT_EQ(presented.size(), 1u);
+  EXPECT_FALSE(presented[0].first);
+  EXPECT_EQ(n.fakes[0]->notified, 3);  // the window's pre-present notification ran per frame
+
+  // After removal and a new attachment the window presents "first" again.
+  handle.remove_window(1);
+  handle.add_window(1, n.fakes[0]);
+  handle.publish(1, viewer_frame(4));
+  presented = of<notice::Presented>(handle.take_notices(), 1);
+  ASSERT_EQ(presented.size(), 1u);
+  EXPECT_TRUE(presented[0].first);
+}
+
+TEST_F(InlineFixture, NoticesComeInOrderOfFirstWindowAndVariant) {
+  handle.publish(2, sheet_frame(1));
+  handle.publish(1, viewer_frame(1));
+  auto list = handle.take_notices();
+  ASSERT_GE(list.size(), 6u);
+  EXPECT_EQ(list[0].first, 2u);
+  EXPECT_TRUE(std::holds_alternative<notice::Presented>(list[0].second));
+  EXPECT_TRUE(std::holds_alternative<notice::Stats>(list[1].second));
+  EXPECT_TRUE(std::holds_alternative<notice::Timing>(list[2].second));
+  EXPECT_EQ(list[3].first, 1u);
+  EXPECT_TRUE(handle.take_notices().empty());
+}
+
+TEST_F(InlineFixture, BlockedNoticesFollowTheWakeStates) {
+  RenderTarget& t = host().target(1);
+  // Idle before, occluded after: reason 1.
+  t.surface.surface.inject_status(gpu::SurfaceStatus::Occluded);
+  handle.publish(1, viewer_frame(1));
+  auto blocked = of<notice::Blocked>(handle.take_notices(), 1);
+  ASSERT_EQ(blocked.size(), 1u);
+  EXPECT_EQ(blocked[0].reason, 1);
+  EXPECT_TRUE(handle.is_due(1, true) == false);
+  // Occluded before and after, same generation: no notice.
+  t.surface.surface.inject_status(gpu::SurfaceStatus::Occluded);
+  handle.publish(1, viewer_frame(1));
+  EXPECT_TRUE(of<notice::Blocked>(handle.take_notices(), 1).empty());
+  // Occluded after with a fresh packet: reason 1.
+  t.surface.surface.inject_status(gpu::SurfaceStatus::Occluded);
+  handle.publish(1, viewer_frame(2));
+  blocked = of<notice::Blocked>(handle.take_notices(), 1);
+  ASSERT_EQ(blocked.size(), 1u);
+  EXPECT_EQ(blocked[0].reason, 1);
+  // Visible again: due now; the guard acquire succeeds, no notice.
+  handle.set_occluded(1, false);
+  EXPECT_TRUE(handle.has_deadline(1));
+  EXPECT_TRUE(handle.next_deadline(1).has_value());
+  handle.publish(1, viewer_frame(3));
+  auto list = handle.take_notices();
+  EXPECT_TRUE(of<notice::Blocked>(list, 1).empty());
+  EXPECT_EQ(of<notice::Presented>(list, 1).size(), 1u);
+  EXPECT_FALSE(handle.has_deadline(1));
+  // Idle before, a failed late acquire leaves a retry: reason 0.
+  t.surface.surface.inject_status(gpu::SurfaceStatus::Timeout);
+  ::testing::internal::CaptureStderr();
+  handle.publish(1, viewer_frame(4));
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "surface error: Timeout\n");
+  blocked = of<notice::Blocked>(handle.take_notices(), 1);
+  ASSERT_EQ(blocked.size(), 1u);
+  EXPECT_EQ(blocked[0].reason, 0);
+  // At(retry) before and a successful acquire: no Blocked notice.
+  handle.publish(1, viewer_frame(5));
+  EXPECT_TRUE(of<notice::Blocked>(handle.take_notices(), 1).empty());
+}
+
+TEST_F(InlineFixture, GoldenReadbackIsAnsweredByTheNextDrawnFrame) {
+  handle.send(command::GoldenReadback{77});  // never added
+  auto list = handle.take_notices();
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0].first, 77u);
+  EXPECT_FALSE(std::get<notice::Readback>(list[0].second).pixels);
+
+  handle.send(command::GoldenReadback{1});
+  handle.publish(1, viewer_frame(1));
+  auto rb = of<notice::Readback>(handle.take_notices(), 1);
+  ASSERT_EQ(rb.size(), 1u);
+  ASSERT_TRUE(rb[0].pixels);
+  EXPECT_EQ(rb[0].pixels->row_pitch, 256u);
+  EXPECT_EQ(rb[0].pixels->height, 32u);
+  handle.publish(1, viewer_frame(2));
+  EXPECT_TRUE(of<notice::Readback>(handle.take_notices(), 1).empty());
+
+  // A frame drawn but not presented answers without pixels.
+  handle.send(command::GoldenReadback{1});
+  host().target(1).surface.surface.inject_status(gpu::SurfaceStatus::Outdated);
+  handle.publish(1, viewer_frame(3));
+  rb = of<notice::Readback>(handle.take_notices(), 1);
+  ASSERT_EQ(rb.size(), 1u);
+  EXPECT_FALSE(rb[0].pixels);
+}
+
+TEST_F(InlineFixture, ReplacedPacketsFeedTheRecyclePool) {
+  auto pool = handle.shared_state();
+  auto a = viewer_frame(1);
+  auto shared_shapes = a.scene.shapes;
+  handle.publish(1, a);
+  handle.publish(1, viewer_frame(2));  // a's shapes are still held here: dropped
+  auto timing = of<notice::Timing>(handle.take_notices(), 1);
+  ASSERT_EQ(timing.size(), 1u);
+  EXPECT_EQ(timing[0].block.dropped, 1u);
+  EXPECT_EQ(pool->size(), 0u);
+  shared_shapes.reset();
+  handle.publish(1, viewer_frame(3));  // packet 2's shapes are ours alone: kept
+  timing = of<notice::Timing>(handle.take_notices(), 1);
+  EXPECT_EQ(timing[0].block.recycled, 1u);
+  EXPECT_EQ(pool->size(), 1u);
+  auto buffer = pool->take();
+  ASSERT_TRUE(buffer);
+  EXPECT_TRUE(buffer->empty());
+  EXPECT_GT(buffer->capacity(), 0u);
+}
+
+TEST_F(InlineFixture, WindowsTheHostNoLongerHasAreIgnored) {
+  handle.remove_window(2);
+  handle.resize(2, 100, 100);
+  handle.set_occluded(2, true);
+  handle.configure(2);
+  EXPECT_FALSE(handle.has_deadline(2));
+  EXPECT_TRUE(handle.is_due(2, true));
+  EXPECT_FALSE(handle.next_deadline(2));
+  EXPECT_EQ(handle.target_size(2), (std::pair<std::uint32_t, std::uint32_t>{1, 1}));
+  EXPECT_TRUE(handle.extents(2).empty());
+  handle.publish(1, viewer_frame(1));  // the rest carries on
+  EXPECT_EQ(of<notice::Presented>(handle.take_notices(), 1).size(), 1u);
+}
+
+TEST_F(InlineFixture, InfoAndSizes) {
+  auto info = handle.info();
+  EXPECT_EQ(info.sample_count, 4u);
+  EXPECT_TRUE(info.ready);
+  EXPECT_FALSE(info.gpu_timing);
+  EXPECT_EQ(info.max_texture_2d, 16384u);
+  EXPECT_EQ(handle.status_text(), "noop");
+  EXPECT_EQ(handle.target_size(1), (std::pair<std::uint32_t, std::uint32_t>{64, 32}));
+  n.fakes[0]->w = 120;
+  handle.configure(1);
+  EXPECT_EQ(handle.target_size(1), (std::pair<std::uint32_t, std::uint32_t>{120, 32}));
+  handle.publish(1, viewer_frame(1, 90, 40));  // the packet's size wins
+  EXPECT_EQ(handle.target_size(1), (std::pair<std::uint32_t, std::uint32_t>{90, 40}));
+  EXPECT_FALSE(handle.is_threaded());
+  EXPECT_EQ(handle.superseded_frames(), 0u);
+  EXPECT_EQ(handle.render_stats(), (std::pair<std::uint64_t, std::uint64_t>{0, 0}));
+  handle.set_phase_duration(Duration(8'333'334));
+  EXPECT_EQ(host().frame_period, Duration(8'333'334));
+}
+
+TEST_F(InlineFixture, VsyncSwitchReconfiguresEverySurface) {
+  auto configures = n.hooks->configures;
+  handle.set_vsync(false);
+  EXPECT_EQ(n.hooks->configures, configures + 2);
+  EXPECT_FALSE(host().vsync);
+  EXPECT_EQ(host().target(2).surface.config.present_mode, gpu::PresentMode::AutoNoVsync);
+}
+
+TEST_F(InlineFixture, ShutdownLeavesNoHost) {
+  handle.publish(1, viewer_frame(1));
+  handle.shutdown();
+  EXPECT_TRUE(handle.take_notices().empty());
+  try {
+    handle.publish(1, viewer_frame(2));
+    FAIL();
+  } catch (const base::Panic& p) {
+    EXPECT_EQ(p.message(), "the inline executor is shut down");
+  }
+  // The handle stays usable after a panic inside an operation.
+  EXPECT_FALSE(handle.is_threaded());
+}
+
+TEST(NoticeQueue, MergesPerWindow) {
+  NoticeQueue q;
+  q.push(3, notice::Blocked{3, 0});
+  q.push(1, notice::Presented{1, 1.0, 2.0, 5, true});
+  q.push(3, notice::Blocked{3, 1});
+  q.push(1, notice::Presented{1, 3.0, 4.0, 6, false});
+  q.push(1, notice::Readback{std::nullopt, 1});
+  q.push(1, notice::Readback{ReadbackPixels{{1, 2, 3, 4}, 1, 1, 256, false}, 1});
+  q.push(1, notice::Timing{{.recycled = 2, .failed_acquires = 1, .frames = 1}, 1});
+  q.push(1, notice::Timing{{.recycled = 3, .failed_acquires = 0, .frames = 1}, 1});
+  auto batch = q.take();
+  ASSERT_EQ(batch.size(), 2u);
+  EXPECT_EQ(batch[0].first, 3u);
+  ASSERT_EQ(batch[0].second.size(), 1u);
+  EXPECT_EQ(std::get<notice::Blocked>(batch[0].second[0]).reason, 1);
+  ASSERT_EQ(batch[1].second.size(), 3u);
+  auto p = std::get<notice::Presented>(batch[1].second[0]);
+  EXPECT_EQ(p.after_ms, 4.0);
+  EXPECT_EQ(p.generation, 6u);
+  EXPECT_TRUE(p.first);
+  EXPECT_TRUE(std::get<notice::Readback>(batch[1].second[1]).pixels);
+  auto t = std::get<notice::Timing>(batch[1].second[2]).block;
+  EXPECT_EQ(t.recycled, 5u);
+  EXPECT_EQ(t.failed_acquires, 1u);
+  EXPECT_EQ(t.frames, 2u);
+  EXPECT_TRUE(q.empty());
+}
+
+TEST(RecyclePool, KeepsAtMost32) {
+  RecyclePool pool;
+  int kept = 0;
+  for (int i = 0; i < 40; ++i) kept += pool.offer(Vertices(4)) ? 1 : 0;
+  EXPECT_EQ(kept, 32);
+  EXPECT_EQ(pool.size(), 32u);
+}
+
+}  // namespace
+}  // namespace dashboard_gfx

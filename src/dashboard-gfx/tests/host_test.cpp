@@ -1,0 +1,254 @@
+// The render host over the no-op back end: boot, acquire rules, the guard
+// and late acquires, passes, read-back rows and failures, extents.
+#include "fixture.hpp"
+
+#include "base/panic.hpp"
+
+namespace dashboard_gfx {
+namespace {
+
+using testing::NoopHost;
+using testing::sheet_frame;
+using testing::viewer_frame;
+
+TEST(HostBoot, OneTargetPerWindowAndOnlyNonDefaultLodIsPrinted) {
+  NoopHost n(3);
+  RenderHost host = n.boot();
+  ASSERT_EQ(host.targets().size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(host.targets()[i]->window_id, i + 1);
+    EXPECT_FALSE(host.targets()[i]->gpu_clock);
+    EXPECT_TRUE(host.targets()[i]->wake.is_idle());
+  }
+  EXPECT_EQ(n.boot_log.find("[viewer] LOD"), std::string::npos);
+  EXPECT_EQ(host.frame_period, Duration(16'666'668));
+  EXPECT_TRUE(host.fonts);
+
+  NoopHost m(1);
+  m.boot({.lod_allowance_ms = 6.5f});
+  EXPECT_NE(m.boot_log.find("[viewer] LOD raster budget: k=8, allowance 6.5 ms, glass 3\n"), std::string::npos);
+}
+
+TEST(HostBoot, NoWindowIsAnInvariantBreak) {
+  NoopHost n(0);
+  try {
+    n.boot();
+    FAIL();
+  } catch (const base::Panic& p) {
+    EXPECT_EQ(p.message(), "boot takes at least one window");
+  }
+}
+
+TEST(HostTargets, AddRemoveResize) {
+  NoopHost n(1);
+  RenderHost host = n.boot();
+  auto& ctx = host.gpu_context();
+  host.add_target(9, ui_shell_gfx::WindowSurface::create(ctx, std::make_shared<testing::FakeWindow>(1, 1), true));
+  try {
+    host.add_target(9, ui_shell_gfx::WindowSurface::create(ctx, std::make_shared<testing::FakeWindow>(1, 1), true));
+    FAIL();
+  } catch (const base::Panic& p) {
+    EXPECT_EQ(p.message(), "target TargetId(9) already exists");
+  }
+  EXPECT_FALSE(host.resize_target(9, 0, 0));  // 0 x 0 is 1 x 1, unchanged
+  EXPECT_TRUE(host.resize_target(9, 10, 0));
+  EXPECT_EQ(host.target(9).size(), (std::pair<std::uint32_t, std::uint32_t>{10, 1}));
+  host.remove_target(9);
+  host.remove_target(9);  // quietly nothing
+  EXPECT_EQ(host.find(9), nullptr);
+}
+
+TEST(HostAcquire, StatusesMoveTheWakeState) {
+  NoopHost n(1);
+  RenderHost host = n.boot();
+  RenderTarget& t = host.target(1);
+  const auto now = std::chrono::steady_clock::now();
+  struct Case {
+    gpu::SurfaceStatus status;
+    bool frame;
+    WakeState::Kind wake;
+    const char* err;
+  } cases[] = {
+      {gpu::SurfaceStatus::Suboptimal, true, WakeState::Kind::Idle, ""},
+      {gpu::SurfaceStatus::Occluded, false, WakeState::Kind::Occluded, ""},
+      {gpu::SurfaceStatus::Success, true, WakeState::Kind::Idle, ""},
+      {gpu::SurfaceStatus::Outdated, false, WakeState::Kind::At, ""},
+      {gpu::SurfaceStatus::Lost, false, WakeState::Kind::At, ""},
+      {gpu::SurfaceStatus::Timeout, false, WakeState::Kind::At, "surface error: Timeout\n"},
+      {gpu::SurfaceStatus::Validation, false, WakeState::Kind::At, "surface error: Validation\n"},
+  };
+  for (const auto& c : cases) {
+    auto configures = n.hooks->configures;
+    t.surface.surface.inject_status(c.status);
+    ::testing::internal::CaptureStderr();
+    auto frame = host.acquire(t, now, host.frame_period);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.err);
+    EXPECT_EQ(frame.has_value(), c.frame) << gpu::surface_status_name(c.status);
+    EXPECT_EQ(t.wake.kind, c.wake) << gpu::surface_status_name(c.status);
+    if (c.wake == WakeState::Kind::At) {
+      EXPECT_EQ(t.wake.at, now + host.frame_period);
+    }
+    const bool reconfigured = c.status == gpu::SurfaceStatus::Outdated || c.status == gpu::SurfaceStatus::Lost;
+    EXPECT_EQ(n.hooks->configures, configures + (reconfigured ? 1 : 0));
+    t.surface.surface.discard();
+  }
+}
+
+TEST(HostFrame, GuardRefusalRecordsNothing) {
+  NoopHost n(1);
+  RenderHost host = n.boot();
+  RenderTarget& t = host.target(1);
+  t.wake = WakeState::at_instant(std::chrono::steady_clock::now());
+  t.surface.surface.inject_status(gpu::SurfaceStatus::Outdated);
+  auto submits = n.hooks->count("submit");
+  FrameReport r = host.render_frame(1, viewer_frame(1), 0.0);
+  EXPECT_FALSE(r.drawn);
+  EXPECT_EQ(host.guard_refused, 1u);
+  EXPECT_EQ(n.hooks->count("submit"), submits);
+  EXPECT_EQ(t.wake.kind, WakeState::Kind::At);
+  // The next guard acquire succeeds and the frame draws.
+  FrameReport ok = host.render_frame(1, viewer_frame(2), 0.0);
+  EXPECT_TRUE(ok.drawn);
+  EXPECT_TRUE(ok.presented);
+  EXPECT_TRUE(t.wake.is_idle());
+}
+
+TEST(HostFrame, FailedLateAcquireSubmitsWithoutPresenting) {
+  NoopHost n(1);
+  RenderHost host = n.boot();
+  RenderTarget& t = host.target(1);
+  t.readback_requested = true;
+  t.surface.surface.inject_status(gpu::SurfaceStatus::Occluded);
+  auto presents = n.hooks->presents;
+  FrameReport r = host.render_frame(1, viewer_frame(1), 0.0);
+  EXPECT_TRUE(r.drawn);
+  EXPECT_FALSE(r.presented);
+  EXPECT_TRUE(r.submitted_unpresented);
+  EXPECT_EQ(n.hooks->presents, presents);
+  EXPECT_FALSE(t.readback_requested);  // consumed by the first frame that records
+  std::vector<RenderNotice> notices;
+  EXPECT_TRUE(after_frame(1, 1, r, true, true, std::nullopt, 1.0, 2.0, true, notices));
+  ASSERT_EQ(notices.size(), 3u);  // Readback, Stats, Timing
+  auto* rb = std::get_if<notice::Readback>(&notices[0]);
+  ASSERT_TRUE(rb);
+  EXPECT_FALSE(rb->pixels);
+  EXPECT_EQ(std::get<notice::Timing>(notices[2]).block.failed_acquires, 1u);
+}
+
+TEST(HostFrame, MainWindowGetsHudOthersResolve) {
+  NoopHost n(2);
+  RenderHost host = n.boot();
+  host.render_frame(1, viewer_frame(1), 0.0);
+  host.render_frame(2, sheet_frame(1), 0.0);
+  EXPECT_EQ(n.hooks->count("pass \"hud\""), 1u);
+  EXPECT_EQ(n.hooks->count("pass \"resolve\""), 1u);
+  EXPECT_EQ(n.hooks->count("pass \"cylinder\""), 1u);
+  EXPECT_EQ(n.hooks->count("pass \"sheet\""), 1u);
+  EXPECT_EQ(n.fakes[0]->notified, 0);  // the host alone installs no pre-present callback
+  // Removing the main target makes the next window the main one.
+  host.remove_target(1);
+  host.render_frame(2, sheet_frame(2), 0.0);
+  EXPECT_EQ(n.hooks->count("pass \"hud\""), 2u);
+}
+
+TEST(HostFrame, SheetNeverDrawsTheDeckSnapshot) {
+  NoopHost n(1);
+  RenderHost host = n.boot();
+  host.apply_command(command::DeckSnapshot{});
+  FrameReport s = host.render_frame(1, sheet_frame(1), 0.0);
+  EXPECT_FALSE(s.deck_snapshot_drawn);
+  EXPECT_TRUE(host.shared().deck_snapshot_requested);
+  FrameReport v = host.render_frame(1, viewer_frame(2), 0.0);
+  EXPECT_TRUE(v.deck_snapshot_drawn);
+  EXPECT_EQ(v.deck_snapshots, 1u);
+  EXPECT_FALSE(host.shared().deck_snapshot_requested);
+  EXPECT_EQ(n.hooks->count("pass \"deck snapshot\""), 1u);
+}
+
+TEST(HostFrame, ReadbackRowPitch) {
+  EXPECT_EQ(readback_row_pitch(100), 512u);
+  EXPECT_EQ(readback_row_pitch(64), 256u);
+  EXPECT_EQ(readback_row_pitch(65), 512u);
+  NoopHost n(1, 100, 7);
+  RenderHost host = n.boot();
+  host.target(1).readback_requested = true;
+  host.render_frame(1, viewer_frame(1, 100, 7), 0.0);
+  EXPECT_EQ(n.hooks->count("copy_texture_to_buffer \"golden resolve\" 100x7 pitch 512"), 1u);
+  ASSERT_TRUE(host.target(1).readback);
+  EXPECT_EQ(host.target(1).readback->row_pitch, 512u);
+  EXPECT_EQ(host.target(1).readback->bytes.size(), 512u * 7);
+  EXPECT_FALSE(host.target(1).readback->bgra);
+}
+
+TEST(HostFrame, FailedMapOrReadClearsTheReadback) {
+  struct Case {
+    bool map_fails;
+    const char* err;
+  } cases[] = {
+      {true, "[golden] FAILED to map the readback: Unknown\n"},
+      {false, "[golden] FAILED to read the readback: lost\n"},
+  };
+  for (const auto& c : cases) {
+    NoopHost n(1);
+    RenderHost host = n.boot();
+    RenderTarget& t = host.target(1);
+    t.readback_requested = true;
+    host.render_frame(1, viewer_frame(1), 0.0);
+    ASSERT_TRUE(t.readback);  // a good read-back stands from the frame before
+    if (c.map_fails) n.hooks->map_results.push_back(gpu::MapStatus::Unknown);
+    else n.hooks->read_failures.push_back(std::string("lost"));
+    t.readback_requested = true;
+    ::testing::internal::CaptureStderr();
+    FrameReport r = host.render_frame(1, viewer_frame(2), 0.0);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.err);
+    EXPECT_TRUE(r.presented);
+    EXPECT_FALSE(t.readback) << c.err;
+  }
+}
+
+TEST(HostExtents, SignatureOfNoExtentsAndOfNoTarget) {
+  NoopHost n(1);
+  RenderHost host = n.boot();
+  EXPECT_EQ(host.extents_signature(1), 0xaf63bc4c8601b62cull);
+  EXPECT_EQ(host.extents_signature(42), 0u);
+  EXPECT_TRUE(host.extent_summaries(42).empty());
+  host.target(1).renderer.extents.push_back({7, 128, 64, 1.5f, 1, std::pair{10u, 10u}});
+  auto s = host.extent_summaries(1);
+  ASSERT_EQ(s.size(), 1u);
+  EXPECT_EQ(s[0], (ExtentSummary{7, 128, 64, 1.5f, 1, true}));
+  EXPECT_NE(host.extents_signature(1), 0xaf63bc4c8601b62cull);
+}
+
+TEST(HostCommands, LabelsBumpTheGeneration) {
+  NoopHost n(1);
+  RenderHost host = n.boot();
+  host.apply_command(command::SetLabel{5, std::make_shared<Label>(Label{"Revenue", 3})});
+  host.apply_command(command::Poke{});
+  EXPECT_EQ(host.shared().label_generation, 1u);
+  EXPECT_EQ(host.shared().labels.at(5)->text, "Revenue");
+  host.apply_command(command::RemoveLabel{5});
+  EXPECT_EQ(host.shared().label_generation, 2u);
+  EXPECT_TRUE(host.shared().labels.empty());
+}
+
+TEST(HostFrame, HoldModeUsesTheHeldFrame) {
+  NoopHost n(1);
+  RenderHost host = n.boot();
+  host.hold_frames = true;
+  auto held = host.pre_acquire(1);
+  ASSERT_TRUE(held);
+  EXPECT_TRUE(host.target(1).held_frame);
+  auto acquires = n.hooks->count("acquire surface");
+  FrameReport r = host.render_frame(1, viewer_frame(1), 0.0);
+  EXPECT_TRUE(r.presented);
+  EXPECT_EQ(r.acquire_ms, 0.0f);
+  EXPECT_EQ(n.hooks->count("acquire surface"), acquires);  // no second acquire
+  EXPECT_FALSE(host.target(1).held_frame);
+  // A resize discards a held frame.
+  host.pre_acquire(1);
+  host.resize_target(1, 20, 20);
+  EXPECT_FALSE(host.target(1).held_frame);
+}
+
+}  // namespace
+}  // namespace dashboard_gfx
