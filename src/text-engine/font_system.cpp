@@ -225,6 +225,10 @@ struct FontSystem::Impl {
   std::string sans = "IBM Plex Sans";
   std::string mono = "JetBrains Mono";
   std::map<std::tuple<std::string, std::uint16_t, bool>, std::optional<FontId>> named_cache;
+  // Answers of `query` by (family name as asked, weight, italic); cleared
+  // when faces load. Queries run for every shaped text, so they must not
+  // walk the faces each time.
+  std::map<std::tuple<std::string, std::uint16_t, bool>, std::optional<FontId>, std::less<>> query_cache;
   std::map<std::tuple<std::u32string, std::uint64_t, std::uint16_t, bool>, std::optional<FontId>> fallback_cache;
 
   detail::Face* system_face(std::uint32_t ordinal) {
@@ -323,6 +327,7 @@ std::vector<FontId> FontSystem::load_font_data(std::vector<std::uint8_t> raw) {
   impl_->files.push_back(std::move(bytes));
   impl_->named_cache.clear();
   impl_->fallback_cache.clear();
+  impl_->query_cache.clear();
   return ids;
 }
 
@@ -335,12 +340,19 @@ std::optional<FontId> FontSystem::query(const Family& family, std::uint16_t weig
   const std::string& name = family.kind == FamilyKind::SansSerif   ? impl_->sans
                             : family.kind == FamilyKind::Monospace ? impl_->mono
                                                                    : family.name;
-  if (auto id = impl_->best_loaded(name, weight, italic)) return id;
-  auto key = std::make_tuple(lower_ascii(name), weight, italic);
-  if (auto it = impl_->named_cache.find(key); it != impl_->named_cache.end()) return it->second;
-  std::optional<FontId> id;
-  if (auto hit = fc_match_family(name, weight, italic)) id = impl_->system_id(*hit);
-  impl_->named_cache.emplace(std::move(key), id);
+  auto qkey = std::make_tuple(name, weight, italic);
+  if (auto it = impl_->query_cache.find(qkey); it != impl_->query_cache.end()) return it->second;
+  std::optional<FontId> id = impl_->best_loaded(name, weight, italic);
+  if (!id) {
+    auto key = std::make_tuple(lower_ascii(name), weight, italic);
+    if (auto it = impl_->named_cache.find(key); it != impl_->named_cache.end()) {
+      id = it->second;
+    } else {
+      if (auto hit = fc_match_family(name, weight, italic)) id = impl_->system_id(*hit);
+      impl_->named_cache.emplace(std::move(key), id);
+    }
+  }
+  impl_->query_cache.emplace(std::move(qkey), id);
   return id;
 }
 

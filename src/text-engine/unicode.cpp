@@ -132,6 +132,19 @@ struct UTextCloser {
   void operator()(UText* t) const { utext_close(t); }
 };
 
+// One break iterator per kind and thread: opening one loads rule data and
+// costs far more than a short text's breaks, so they are reused.
+UBreakIterator* cached_iterator(UBreakIteratorType type) {
+  thread_local std::unique_ptr<UBreakIterator, BreakCloser> iters[4];
+  auto& slot = iters[type == UBRK_CHARACTER ? 0 : type == UBRK_WORD ? 1 : type == UBRK_LINE ? 2 : 3];
+  if (!slot) {
+    UErrorCode err = U_ZERO_ERROR;
+    slot.reset(ubrk_open(type, "", nullptr, 0, &err));
+    if (U_FAILURE(err)) slot.reset();
+  }
+  return slot.get();
+}
+
 // Runs an ICU break iterator over UTF-8 text; native indexes are byte
 // offsets, so no UTF-16 mapping is needed.
 template <class Visit>
@@ -139,12 +152,12 @@ void each_break(UBreakIteratorType type, std::string_view text, Visit visit) {
   UErrorCode err = U_ZERO_ERROR;
   std::unique_ptr<UText, UTextCloser> ut(
       utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &err));
-  std::unique_ptr<UBreakIterator, BreakCloser> bi(ubrk_open(type, "", nullptr, 0, &err));
+  UBreakIterator* bi = cached_iterator(type);
+  if (U_FAILURE(err) || bi == nullptr) return;
+  ubrk_setUText(bi, ut.get(), &err);
   if (U_FAILURE(err)) return;
-  ubrk_setUText(bi.get(), ut.get(), &err);
-  if (U_FAILURE(err)) return;
-  for (int32_t at = ubrk_first(bi.get()); at != UBRK_DONE; at = ubrk_next(bi.get())) {
-    visit(static_cast<std::size_t>(at), ubrk_getRuleStatus(bi.get()));
+  for (int32_t at = ubrk_first(bi); at != UBRK_DONE; at = ubrk_next(bi)) {
+    visit(static_cast<std::size_t>(at), ubrk_getRuleStatus(bi));
   }
 }
 
