@@ -5,6 +5,7 @@
 #include "os/thread_name.hpp"
 #include "tavrin-client/app_info.hpp"
 #include "tavrin-client/logging.hpp"
+#include "tavrin-client/shell_handoff.hpp"
 #include "tavrin-client/startup.hpp"
 
 int main() {
@@ -26,9 +27,8 @@ int main() {
   const WindowSize size = window_size_from_env(env);
   const window_loop::WindowAttributes attributes = window_attributes(kMainWindowTitle, size.width, size.height);
 
-  // 7. The window shell runs the event loop here; until it does, the start
-  // ends after the window's description.
-  (void)attributes;
+  // 7. The window shell runs the event loop until the application quits.
+  run_shell(attributes);
 
   // 8. `log` goes out of scope last: its folder, then the guard, which
   // flushes and closes the log.
