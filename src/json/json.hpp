@@ -23,12 +23,17 @@
 // Headers:
 //   json/value.hpp   `Value`, `Object`, `Array`, `Number`, `value_eq`
 //   json/error.hpp   `Error` (message, line, column, `display()`), found texts
-//   json/reader.hpp  `Reader` (pull steps, `read_value`, `skip_value`,
-//                    `raw_value`), `parse`, `value_text`
-//   json/record.hpp  `Schema<R>`, `field<Kind, &R::member>`, `Presence`,
-//                    kinds (Text, Bool, I64.., F64, F32, Any, Opt, List,
-//                    Record, StringMap), `read_record`, `record_from_text`,
-//                    `record_from_value`
+//   json/reader.hpp  `Reader` (pull steps, `read_value`, `read_buffered`,
+//                    `skip_value`, `raw_value`), `parse`, `value_text`
+//   json/record.hpp  `Schema<R>` (optionally with a `catch_all` member),
+//                    `field<Kind, &R::member>`, `Presence`, kinds (Text,
+//                    Bool, Char, I64/U64/I32/U32, F64, F32, Any, Opt, List,
+//                    Map, Record, StringMap, Untagged), `try_read`,
+//                    `read_record`, `record_from_text`, `record_from_value`
+//
+// Number wording: the service's wire records describe a number found where
+// something else was wanted as "number"; the view specification's records
+// give its value ("integer `5`"). Pick it per reader (`NumberWording`).
 //   json/writer.hpp  `Writer` (compact or pretty), `write_string`, `to_text`,
 //                    `to_pretty_text`
 

@@ -597,7 +597,7 @@ Failure Reader::read_f32(float& out, std::string_view type) {
 
 // ---- 5. documents, skipping and raw spans -------------------------------------
 
-Failure Reader::read_value(Value& out) {
+Failure Reader::read_value_impl(Value& out, bool keep_repeats) {
   const int c = skip_ws();
   switch (c) {
     case -1:
@@ -633,7 +633,7 @@ Failure Reader::read_value(Value& out) {
       for (;;) {
         if ((err = next_element(first, has)) || !has) break;
         Value item;
-        if ((err = read_value(item))) break;
+        if ((err = read_value_impl(item, keep_repeats))) break;
         items.push_back(std::move(item));
       }
       leave();
@@ -654,8 +654,12 @@ Failure Reader::read_value(Value& out) {
         std::string key(key_view);
         if ((err = object_colon())) break;
         Value item;
-        if ((err = read_value(item))) break;
-        members.insert(std::move(key), std::move(item));
+        if ((err = read_value_impl(item, keep_repeats))) break;
+        if (keep_repeats) {
+          members.push_back_unchecked(std::move(key), std::move(item));
+        } else {
+          members.insert(std::move(key), std::move(item));
+        }
       }
       leave();
       if (err) return err;

@@ -108,7 +108,11 @@ class Reader {
   Failure read_null(bool& was_null);
   // A whole value into a document (levels counted). A name given twice keeps
   // its first position and takes the last value.
-  Failure read_value(Value& out);
+  Failure read_value(Value& out) { return read_value_impl(out, false); }
+  // A buffered copy of one value, for readers that offer it to several
+  // alternatives: like read_value, but an object keeps a name given twice
+  // twice, in place, so a record read from it still sees the repetition.
+  Failure read_buffered(Value& out) { return read_value_impl(out, true); }
   // Checks one value's syntax and steps over it (levels not counted).
   Failure skip_value();
   // Like skip_value, and gives the value's exact text, from its first to its
@@ -119,6 +123,7 @@ class Reader {
   Error invalid_type_here(std::string_view expected);
 
  private:
+  Failure read_value_impl(Value& out, bool keep_repeats);
   Failure parse_ident(std::string_view rest);
   Failure scan_string(std::string_view& out);
   Failure skip_string();

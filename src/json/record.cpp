@@ -2,6 +2,41 @@
 
 namespace json::kind {
 
+namespace {
+
+// The one scalar value of `s`, or -1 when it holds none or several. The text
+// is valid UTF-8 (the reader checked it).
+long single_scalar(std::string_view s) {
+  if (s.empty()) return -1;
+  const auto c = static_cast<unsigned char>(s[0]);
+  const std::size_t len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+  if (s.size() != len) return -1;
+  if (len == 1) return c;
+  long cp = c & (0x3F >> (len - 1));
+  for (std::size_t i = 1; i < len; ++i) cp = (cp << 6) | (static_cast<unsigned char>(s[i]) & 0x3F);
+  return cp;
+}
+
+}  // namespace
+
+Failure Char::read(Reader& r, type& out) {
+  std::string s;
+  if (auto f = r.read_string(s, "a character")) return f;
+  const long cp = single_scalar(s);
+  if (cp < 0) return r.fix(invalid_value("string " + quote_for_error(s), "a character"));
+  out = static_cast<char32_t>(cp);
+  return {};
+}
+
+Failure Char::read(Value&& v, type& out, NumberWording w) {
+  const std::string* s = v.if_string();
+  if (!s) return invalid_type(describe_found(v, w), "a character");
+  const long cp = single_scalar(*s);
+  if (cp < 0) return invalid_value("string " + quote_for_error(*s), "a character");
+  out = static_cast<char32_t>(cp);
+  return {};
+}
+
 Failure StringMap::read(Reader& r, type& out) {
   const int c = r.skip_ws();
   if (c < 0) return r.error_next("EOF while parsing a value");

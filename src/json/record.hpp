@@ -35,6 +35,7 @@
 #include <cmath>
 #include <cstdint>
 #include <expected>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -222,8 +223,11 @@ struct List {
       if ((err = K::read(r, out.back()))) break;
     }
     r.leave();
+    // Read the closing bracket even after a failure: an error without a
+    // position stands on the last character read.
+    Failure end = r.end_array();
     if (err) return r.fix(std::move(*err));
-    return r.end_array();
+    return end;
   }
   static Failure read(Value&& v, type& out, NumberWording w) {
     Array* a = v.if_array();
@@ -234,6 +238,77 @@ struct List {
       if (auto f = K::read(std::move(item), out.back(), w)) return f;
     }
     return {};
+  }
+};
+
+// A map from text to K, held in ascending byte order of the names. A name
+// given twice keeps the later value (never "duplicate field").
+template <class K>
+struct Map {
+  using type = std::map<std::string, typename K::type>;
+  static Failure read(Reader& r, type& out) {
+    const int c = r.skip_ws();
+    if (c < 0) return r.error_next("EOF while parsing a value");
+    if (c != '{') return r.invalid_type_here("a map");
+    if (auto f = r.enter()) return f;
+    Failure err;
+    bool first = true;
+    bool has = false;
+    std::string_view key_view;
+    for (;;) {
+      if ((err = r.next_key(first, has, key_view)) || !has) break;
+      std::string key(key_view);
+      if ((err = r.object_colon())) break;
+      typename K::type item{};
+      if ((err = K::read(r, item))) break;
+      out.insert_or_assign(std::move(key), std::move(item));
+    }
+    r.leave();
+    Failure end = r.end_object();
+    if (err) return r.fix(std::move(*err));
+    return end;
+  }
+  static Failure read(Value&& v, type& out, NumberWording w) {
+    Object* o = v.if_object();
+    if (!o) return invalid_type(describe_found(v, w), "a map");
+    for (Member& m : o->take_members()) {
+      typename K::type item{};
+      if (auto f = K::read(std::move(m.value), item, w)) return f;
+      out.insert_or_assign(std::move(m.key), std::move(item));
+    }
+    return {};
+  }
+};
+
+// One character: a string holding exactly one Unicode scalar value.
+struct Char {
+  using type = char32_t;
+  static Failure read(Reader& r, type& out);
+  static Failure read(Value&& v, type& out, NumberWording w);
+};
+
+// An untagged choice. `Choice` gives `name` (for the error), `type`, and
+// `static bool pick(const Value& buffered, type& out, NumberWording)`, which
+// offers the buffered value to the alternatives in order and keeps the first
+// that reads it (`try_read` below); the failed alternatives' errors are
+// dropped. From text the value is buffered first (read_buffered: nesting
+// counted, repeated names kept). None matching: "data did not match any
+// variant of untagged enum {name}", standing on the last character read.
+template <class Choice>
+struct Untagged {
+  using type = typename Choice::type;
+  static Error no_match() {
+    return Error{fmt::format("data did not match any variant of untagged enum {}", Choice::name)};
+  }
+  static Failure read(Reader& r, type& out) {
+    Value buffered;
+    if (auto f = r.read_buffered(buffered)) return f;
+    if (Choice::pick(buffered, out, r.number_wording())) return {};
+    return no_match();
+  }
+  static Failure read(Value&& v, type& out, NumberWording w) {
+    if (Choice::pick(v, out, w)) return {};
+    return no_match();
   }
 };
 
@@ -297,6 +372,18 @@ constexpr auto field(std::string_view key, Presence presence) {
 
 namespace detail {
 
+// A record whose schema names a `catch_all` member (a std::map<std::string,
+// Value> ordered by name, or an `Object` in first-appearance order) keeps
+// every undeclared member there, read as a document (levels counted), the
+// later value of a name replacing the earlier. It has no array form.
+template <class R>
+concept HasCatchAll = requires { Schema<R>::catch_all; };
+
+inline void keep_extra(std::map<std::string, Value>& extra, std::string key, Value v) {
+  extra.insert_or_assign(std::move(key), std::move(v));
+}
+inline void keep_extra(Object& extra, std::string key, Value v) { extra.insert(std::move(key), std::move(v)); }
+
 template <class R>
 std::string struct_name() {
   return fmt::format("struct {}", Schema<R>::name);
@@ -345,7 +432,14 @@ Failure visit_map_text(Reader& r, R& out) {
     const int i = field_index<R>(key);
     if (i < 0) {
       if (auto f = r.object_colon()) return f;
-      if (auto f = r.skip_value()) return f;
+      if constexpr (HasCatchAll<R>) {
+        std::string name(key);
+        Value extra;
+        if (auto f = r.read_value(extra)) return f;
+        keep_extra(out.*Schema<R>::catch_all, std::move(name), std::move(extra));
+      } else if (auto f = r.skip_value()) {
+        return f;
+      }
       continue;
     }
     const auto at = static_cast<std::size_t>(i);
@@ -382,7 +476,12 @@ Failure visit_map_value(Object& object, R& out, NumberWording w) {
   for (std::size_t m = 0; m < object.size(); ++m) {
     const std::string& key = object.members()[m].key;
     const int i = field_index<R>(key);
-    if (i < 0) continue;
+    if (i < 0) {
+      if constexpr (HasCatchAll<R>) {
+        keep_extra(out.*Schema<R>::catch_all, key, std::move(object.value_at(m)));
+      }
+      continue;
+    }
     const auto at = static_cast<std::size_t>(i);
     if (seen[at]) return duplicate_field(key);
     seen[at] = true;
@@ -413,7 +512,7 @@ template <class R>
 Failure read_record(Reader& r, R& out) {
   const int c = r.skip_ws();
   if (c < 0) return r.error_next("EOF while parsing a value");
-  if (c != '{' && c != '[') return r.invalid_type_here(detail::struct_name<R>());
+  if (c != '{' && (c != '[' || detail::HasCatchAll<R>)) return r.invalid_type_here(detail::struct_name<R>());
   if (auto f = r.enter()) return f;
   Failure err = c == '{' ? detail::visit_map_text<R>(r, out) : detail::visit_seq_text<R>(r, out);
   r.leave();
@@ -429,7 +528,9 @@ Failure read_record(Reader& r, R& out) {
 template <class R>
 Failure read_record(Value&& v, R& out, NumberWording w) {
   if (Object* o = v.if_object()) return detail::visit_map_value<R>(*o, out, w);
-  if (Array* a = v.if_array()) return detail::visit_seq_value<R>(*a, out, w);
+  if constexpr (!detail::HasCatchAll<R>) {
+    if (Array* a = v.if_array()) return detail::visit_seq_value<R>(*a, out, w);
+  }
   return invalid_type(describe_found(v, w), detail::struct_name<R>());
 }
 
@@ -442,12 +543,22 @@ struct Record {
 };
 }  // namespace kind
 
+// Offers a buffered value to one alternative of an untagged choice, read by
+// kind K; true when it reads. The buffered value is left as it was.
+template <class K>
+bool try_read(const Value& buffered, typename K::type& out, NumberWording w) {
+  typename K::type candidate{};
+  if (K::read(Value(buffered), candidate, w)) return false;
+  out = std::move(candidate);
+  return true;
+}
+
 // A whole text holding one R and nothing but whitespace after it.
 template <class R>
 std::expected<R, Error> record_from_text(std::string_view text, NumberWording w) {
   Reader r(text, w);
   R out{};
-  if (auto f = read_record<R>(r, out)) return std::unexpected(std::move(*f));
+  if (auto f = read_record<R>(r, out)) return std::unexpected(r.fix(std::move(*f)));
   if (auto f = r.finish()) return std::unexpected(std::move(*f));
   return out;
 }

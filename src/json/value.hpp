@@ -50,7 +50,8 @@ class Object {
   // Inserts at the end, or replaces the value of the member already named
   // `key` in its place. Returns the member's value.
   Value& insert(std::string key, Value value);
-  // Appends without looking for the name; the caller guarantees it is new.
+  // Appends without looking for the name. Only buffered copies hold a name
+  // twice (Reader::read_buffered); `find` then gives the first.
   Value& push_back_unchecked(std::string key, Value value);
 
   const Value* find(std::string_view key) const;
