@@ -244,6 +244,38 @@ void RankKeeper::reset() {
   made_ = false;
 }
 
+void RankKeeper::finish_transition(Transition& t, const TreeBase* tree, ViewState& state, std::uint64_t g0,
+                                   bool second_gap_open, bool record_remains) {
+  const std::uint64_t now = state.expansion_generation();
+  if (!t.log) {
+    made_ = false;
+    return;
+  }
+  if (t.log->size() != now - g0) {
+    t.log.reset();
+    made_ = false;
+    return;
+  }
+  const bool only_collapses =
+      std::all_of(t.log->begin(), t.log->end(), [](const auto& entry) { return entry.second; });
+  const bool incremental = !t.log->empty() && t.log->size() <= 32 && only_collapses && !second_gap_open &&
+                           !record_remains && t.old && !t.old->excluded() && tree && tree == tree_ &&
+                           tree->node_count() == tree_nodes_;
+  if (!incremental) {
+    made_ = false;
+    return;
+  }
+  const PathIndex& index = tree->path_index();
+  Rank patched = *t.old;
+  for (const auto& [key, collapsed] : *t.log) {
+    auto it = index.find(key);
+    if (it != index.end()) patched.collapse(*tree, it->second);
+  }
+  rank_ = std::move(patched);
+  all_rows_.reset();
+  generation_ = now;
+}
+
 bool RankKeeper::ensure(const TreeBase* tree, ViewState& state, const Want& want) {
   if (!tree) {
     bool had = made_;

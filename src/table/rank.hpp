@@ -13,6 +13,7 @@
 // `excluding` + `excluded` -> one optional `excluded`.
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -93,6 +94,28 @@ class RankKeeper {
   bool ensure(const TreeBase* tree, ViewState& state, const Want& want);
   void reset();
 
+  using ChangeLog = std::vector<std::pair<std::string, bool>>;
+  struct Transition {
+    std::optional<Rank> old;       // the rank before the change, for the animation
+    std::optional<ChangeLog> log;  // the view state's log, for the animation
+  };
+  // The rank side of a row-drag record change: detaches the rank, runs
+  // `change` (which returns whether a row-drag record remains), consumes the
+  // view state's log and, when the log proves that only 1 to 32 collapses
+  // happened, no gap or drag remains and the old rank excludes nothing,
+  // patches a copy of the old rank; otherwise the next `ensure` rebuilds.
+  template <class Change>
+  Transition transition(const TreeBase* tree, ViewState& state, bool second_gap_open, Change&& change) {
+    const std::uint64_t g0 = made_ ? generation_ : state.expansion_generation();
+    Transition t;
+    t.old = std::move(rank_);
+    rank_.reset();
+    const bool record_remains = change();
+    t.log = state.take_changes();
+    finish_transition(t, tree, state, g0, second_gap_open, record_remains);
+    return t;
+  }
+
   const Rank* rank() const { return rank_ ? &*rank_ : nullptr; }
   // The complete visible list; kept only after a rebuild during a row drag.
   const std::optional<std::vector<VisibleRow>>& all_rows() const { return all_rows_; }
@@ -100,6 +123,9 @@ class RankKeeper {
   bool made() const { return made_; }
 
  private:
+  void finish_transition(Transition& t, const TreeBase* tree, ViewState& state, std::uint64_t g0,
+                         bool second_gap_open, bool record_remains);
+
   std::optional<Rank> rank_;
   std::optional<std::vector<VisibleRow>> all_rows_;
   const TreeBase* tree_ = nullptr;  // the tree the rank was made for

@@ -1,0 +1,57 @@
+#pragma once
+// Row dragging helpers: where a dragged row would land, how many rows it
+// carries, and which rows captured positions belong to. Frame thread only;
+// they read the tree and the rank.
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "table/rank.hpp"
+#include "table/tree.hpp"
+#include "table/view_state.hpp"
+
+namespace table::drag {
+
+struct DropTarget {
+  NodeId parent = 0;
+  std::uint64_t position = 0;  // in the parent's child list before the move
+  std::uint16_t depth = 0;     // where the marker is drawn
+  friend bool operator==(const DropTarget&, const DropTarget&) = default;
+};
+
+// The place for a dragged item at gap `slot` of `rows` (the visible rows
+// without the dragged subtree), nearest to `desired_depth`, keeping groups
+// ahead of rows and, when given, under `required_parent`.
+std::optional<DropTarget> drop_target(const TreeBase& tree, std::span<const VisibleRow> rows, std::uint64_t slot,
+                                      std::uint16_t desired_depth, bool moving_group,
+                                      std::optional<NodeId> required_parent, const KeySet& collapsed);
+
+// The rows a dragged node occupies: its own and those shown under it.
+std::uint64_t drag_block_rows(std::optional<NodeId> node, const TreeBase* tree, const Rank* rank);
+
+struct CaptureRecord {
+  std::uint64_t id = 0;
+  std::uint64_t first = 0;
+  float top = 0.0f;
+  float y = 0.0f;
+};
+
+struct ResolvedCapture {
+  std::uint64_t found = 0;
+  std::uint64_t node = 0;
+  float y_laid = 0.0f;
+  std::uint64_t id = 0;
+  std::uint64_t row = 0;
+  float top = 0.0f;
+  float delta = 0.0f;
+};
+
+// Resolves captured positions to visible rows. `open_gap` is the slot of the
+// insertion gap that shifts rows (the second gap when open, else the
+// row-drag gap), none when no gap is open.
+void resolve_capture_rows(std::span<const CaptureRecord> records, float row_height, const Rank* rank,
+                          const TreeBase* tree, std::optional<std::uint64_t> open_gap,
+                          std::vector<ResolvedCapture>& out);
+
+}  // namespace table::drag
