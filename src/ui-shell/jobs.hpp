@@ -6,11 +6,14 @@
 // wakes the loop only when the mailbox was empty. `submit_mailbox_job` is
 // that pattern once; its `failure` value is what the owner receives when the
 // computation panics, so an owner never waits for ever on a request it made.
+#include "base/panic.hpp"
 #include "perf/perf.hpp"
 #include "ui-shell/mailbox.hpp"
 #include "ui-shell/worker.hpp"
 
 #include <chrono>
+#include <cstdio>
+#include <optional>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -26,23 +29,45 @@ struct MailboxJob {
   // Head of the queue (only the viewer's preview cut).
   bool front = false;
   std::move_only_function<T()> compute;
-  // The owner's failure value, delivered when `compute` panics.
+  // The owner's failure value, delivered when `compute` panics. Required:
+  // an owner with a request in flight must always hear back.
   std::move_only_function<T()> failure;
+  // Empty: the pool contains a panic (its own line) and `failure` goes out
+  // through the job's on-panic step. Otherwise the job catches its own panic
+  // and writes this line (a line break is added) before delivering `failure`.
+  std::string panic_line;
 };
 
 template <class T>
 void submit_mailbox_job(const WorkerPool& pool, ResultMailbox<T> box, MailboxJob<T> job) {
-  JobFn run = [box, compute = std::move(job.compute), name = job.perf_name](const Waker& wake) mutable {
-    auto start = perf::Clock::now();
-    T value = compute();
-    if (!name.empty() && perf::enabled())
-      perf::record_span(name, std::chrono::duration_cast<perf::Duration>(perf::Clock::now() - start));
-    deliver(box, std::move(value), wake);
-  };
+  TAVRIN_ASSERT(static_cast<bool>(job.failure), "a mailbox job names the value its owner gets when it fails");
+  JobFn run;
   JobFn on_panic;
-  if (job.failure) {
-    on_panic = [box, failure = std::move(job.failure)](const Waker& wake) mutable {
-      deliver(box, failure(), wake);
+  if (job.panic_line.empty()) {
+    run = [box, compute = std::move(job.compute), name = job.perf_name](const Waker& wake) mutable {
+      auto start = perf::Clock::now();
+      T value = compute();
+      if (!name.empty() && perf::enabled())
+        perf::record_span(name, std::chrono::duration_cast<perf::Duration>(perf::Clock::now() - start));
+      deliver(box, std::move(value), wake);
+    };
+    on_panic = [box, failure = std::move(job.failure)](const Waker& wake) mutable { deliver(box, failure(), wake); };
+  } else {
+    run = [box, compute = std::move(job.compute), failure = std::move(job.failure), name = job.perf_name,
+           line = std::move(job.panic_line)](const Waker& wake) mutable {
+      auto start = perf::Clock::now();
+      std::optional<T> value;
+      try {
+        value.emplace(compute());
+      } catch (...) {  // this job's own boundary: the owner hears back with its failure value
+        std::string text = line + "\n";
+        std::fputs(text.c_str(), stderr);
+        deliver(box, failure(), wake);
+        return;
+      }
+      if (!name.empty() && perf::enabled())
+        perf::record_span(name, std::chrono::duration_cast<perf::Duration>(perf::Clock::now() - start));
+      deliver(box, std::move(*value), wake);
     };
   }
   if (job.front) {

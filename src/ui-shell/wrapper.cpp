@@ -6,6 +6,7 @@
 #include "os/timer_period.hpp"
 #include "perf/perf.hpp"
 #include "ui-shell/close_requests.hpp"
+#include "ui-shell/font_cell.hpp"
 
 #include <fmt/format.h>
 
@@ -553,10 +554,8 @@ void run(RunArgs args) {
     perf::mark_worker_thread();
   });
 
-  // 6. The font warm-up.
-  if (args.ensure_font_system) {
-    pipeline.submit_free("", [warm = args.ensure_font_system](const Waker&) { warm(); });
-  }
+  // 6. The font warm-up, so the first column fit finds the fonts built.
+  pipeline.submit_free("", [](const Waker&) { ensure_font_system(); });
 
   // 7. The "ctl" pool.
   TAVRIN_ASSERT(static_cast<bool>(args.ctl_pool), "the shell is handed the ctl pool's builder");

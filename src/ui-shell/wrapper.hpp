@@ -53,8 +53,6 @@ struct RunArgs {
   std::function<BootResult(App&, const BootContext&)> boot;
   // Builds the "ctl" pool with the given waker.
   std::function<WorkerPool(Waker)> ctl_pool;
-  // The font warm-up, the first job of the "dataview-pipeline" pool.
-  std::function<void()> ensure_font_system;
 };
 
 // Runs the whole event loop on the calling (main) thread; returns when it

@@ -153,3 +153,26 @@ TEST(MailboxJob, PanickingComputationLeavesTheFailureMarkerAndWakes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MailboxJob, AJobThatCatchesItsOwnPanicWritesItsLineNotThePools) {
+  auto waker = std::make_shared<CountingWaker>();
+  auto pool = WorkerPool::create(1, "mbx", waker->fn());
+  ResultMailbox<BuildResult> box;
+  ui_shell::MailboxJob<BuildResult> job;
+  job.lane = "tab-3";
+  job.label = "build";
+  job.compute = []() -> BuildResult { throw std::runtime_error("stage failed"); };
+  job.failure = [] { return BuildResult(BuildFailed{4}); };
+  job.panic_line = "[pipeline] the build for tab-3 (serial 4) panicked; the tab keeps its last rows";
+  testing::internal::CaptureStderr();
+  ui_shell::submit_mailbox_job(pool, box, std::move(job));
+  ASSERT_TRUE(waker->wait_for(1));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "[pipeline] the build for tab-3 (serial 4) panicked; the tab keeps its last rows\n");
+  auto got = box.take();
+  ASSERT_TRUE(got && std::holds_alternative<BuildFailed>(*got));
+}
+
+}  // namespace
