@@ -317,6 +317,40 @@ Read<R> from_value(json::Value v) {
 
 }  // namespace
 
+#define TAVRIN_DEFINE_FORMS(Record)                                      \
+  Read<Record> Record::visit_map(json::Object members) {                 \
+    return from_value<Record>(json::Value(std::move(members)));          \
+  }                                                                      \
+  Read<Record> Record::visit_seq(json::Array elements) {                 \
+    return from_value<Record>(json::Value(std::move(elements)));         \
+  }
+TAVRIN_DEFINE_FORMS(McpCall)
+TAVRIN_DEFINE_FORMS(ChannelWire)
+TAVRIN_DEFINE_FORMS(SubscriptionDetailsWire)
+TAVRIN_DEFINE_FORMS(ChannelSubscriptionWire)
+TAVRIN_DEFINE_FORMS(SubscriptionWire)
+TAVRIN_DEFINE_FORMS(BtNodeWire)
+TAVRIN_DEFINE_FORMS(AuthWire)
+TAVRIN_DEFINE_FORMS(AssetEventWire)
+TAVRIN_DEFINE_FORMS(FileReference)
+TAVRIN_DEFINE_FORMS(InputWire)
+TAVRIN_DEFINE_FORMS(EmailAttachmentSummary)
+TAVRIN_DEFINE_FORMS(EmailWire)
+TAVRIN_DEFINE_FORMS(TextWire)
+TAVRIN_DEFINE_FORMS(ProcessingWire)
+TAVRIN_DEFINE_FORMS(FileUploadedWire)
+TAVRIN_DEFINE_FORMS(LlmCompleteWire)
+TAVRIN_DEFINE_FORMS(McpCompleteWire)
+TAVRIN_DEFINE_FORMS(StateWire)
+TAVRIN_DEFINE_FORMS(ScheduledRequestWire)
+TAVRIN_DEFINE_FORMS(ScheduledWire)
+TAVRIN_DEFINE_FORMS(RoutingWire)
+TAVRIN_DEFINE_FORMS(McpToolConfigWire)
+TAVRIN_DEFINE_FORMS(BasicMetadataWire)
+TAVRIN_DEFINE_FORMS(SessionDataWire)
+TAVRIN_DEFINE_FORMS(SessionWire)
+#undef TAVRIN_DEFINE_FORMS
+
 Read<McpCall> McpCall::visit_map_text(json::Reader& r) {
   McpCall out;
   if (auto f = json::read_record<McpCall>(r, out)) return std::unexpected(std::move(*f));

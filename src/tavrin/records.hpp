@@ -33,10 +33,19 @@ namespace tavrin {
 template <class T>
 using Read = std::expected<T, json::Error>;
 
+// The object-form and array-form readers of a record: `visit_map` takes the
+// members of one parsed object, `visit_seq` the elements of one parsed array.
+// The from-value readers below pick one by the value's kind.
+#define TAVRIN_WIRE_FORMS(Record)                  \
+  static Read<Record> visit_map(json::Object members); \
+  static Read<Record> visit_seq(json::Array elements);
+
 // ---- tool calls, channels, subscriptions, tree nodes, auth, assets ----------
 
 // One tool call: what to call, its arguments, a message for the user.
 struct McpCall {
+  TAVRIN_WIRE_FORMS(McpCall)
+
   std::string user_message;  // "userMessage", defaulted
   std::string service_name;  // "serviceName", defaulted
   json::Value parameters;    // "parameters", any JSON; missing or null: null
@@ -50,6 +59,8 @@ struct McpCall {
 
 // A channel that was added or removed ("Channel" events).
 struct ChannelWire {
+  TAVRIN_WIRE_FORMS(ChannelWire)
+
   std::string channel_id;                        // "channelId", required
   std::string channel_name;                      // "channelName", defaulted
   std::string channel_type;                      // "channelType", defaulted
@@ -59,6 +70,8 @@ struct ChannelWire {
 
 // The two ends of a channel subscription.
 struct SubscriptionDetailsWire {
+  TAVRIN_WIRE_FORMS(SubscriptionDetailsWire)
+
   std::string source_channel_id;  // "sourceChannelId", defaulted
   std::string destination;        // "destination", defaulted
   std::string destination_type;   // "destinationType", defaulted
@@ -66,6 +79,8 @@ struct SubscriptionDetailsWire {
 
 // A subscription between channels that was added or removed.
 struct ChannelSubscriptionWire {
+  TAVRIN_WIRE_FORMS(ChannelSubscriptionWire)
+
   std::string subscription_id;  // "subscriptionId", defaulted
   std::string verb;             // "verb", required
   std::optional<SubscriptionDetailsWire> channel_subscription_details;  // opt-default
@@ -73,6 +88,8 @@ struct ChannelSubscriptionWire {
 
 // What an agent session takes in or puts out.
 struct SubscriptionWire {
+  TAVRIN_WIRE_FORMS(SubscriptionWire)
+
   std::string channel_id;                // "channelId", defaulted
   std::vector<std::string> event_types;  // "eventTypes", defaulted
   std::optional<json::Value> filter;     // "filter", any JSON, opt-default
@@ -80,18 +97,24 @@ struct SubscriptionWire {
 
 // The status of one node of a session's execution tree.
 struct BtNodeWire {
+  TAVRIN_WIRE_FORMS(BtNodeWire)
+
   std::string path;                   // "path", defaulted
   std::optional<std::string> status;  // "status", opt-default
 };
 
 // Users who came online or went offline.
 struct AuthWire {
+  TAVRIN_WIRE_FORMS(AuthWire)
+
   std::string auth_event_type;            // "authEventType", defaulted
   std::vector<std::string> affected_ids;  // "affectedIds", defaulted
 };
 
 // A library asset that was added, changed or removed.
 struct AssetEventWire {
+  TAVRIN_WIRE_FORMS(AssetEventWire)
+
   std::string asset_type;         // "assetType", defaulted
   std::optional<std::int64_t> id;  // "id", opt-default
   std::string verb;               // "verb", defaulted
@@ -101,12 +124,16 @@ struct AssetEventWire {
 
 // A file attached to an input or produced by a tool. Note the key "fileName".
 struct FileReference {
+  TAVRIN_WIRE_FORMS(FileReference)
+
   std::string file_name;  // "fileName", defaulted
   std::string mime_type;  // "mimeType", defaulted
   std::string file_url;   // "fileUrl", defaulted
 };
 
 struct InputWire {
+  TAVRIN_WIRE_FORMS(InputWire)
+
   std::string text;                      // "text", defaulted
   std::optional<std::string> model_id;   // "modelId", optional
   std::optional<std::string> parent_id;  // "parentId", optional
@@ -114,11 +141,15 @@ struct InputWire {
 };
 
 struct EmailAttachmentSummary {
+  TAVRIN_WIRE_FORMS(EmailAttachmentSummary)
+
   std::string name;          // "name", defaulted
   std::string content_type;  // "contentType", defaulted
 };
 
 struct EmailWire {
+  TAVRIN_WIRE_FORMS(EmailWire)
+
   std::string sender_email_address;  // "senderEmailAddress", defaulted
   std::int64_t sent_date_time = 0;   // "sentDateTime", defaulted
   std::string recipient_email;       // "recipientEmail", defaulted
@@ -129,45 +160,61 @@ struct EmailWire {
 
 // One fragment of a model's reply.
 struct TextWire {
+  TAVRIN_WIRE_FORMS(TextWire)
+
   std::string text;  // "text", defaulted
 };
 
 // A session's processing began or ended.
 struct ProcessingWire {
+  TAVRIN_WIRE_FORMS(ProcessingWire)
+
   std::string verb;                      // "verb", required
   std::optional<std::string> parent_id;  // "parentId", optional
 };
 
 // Note the key "filename" (lower-case n) and the field order.
 struct FileUploadedWire {
+  TAVRIN_WIRE_FORMS(FileUploadedWire)
+
   std::string filename;   // "filename", defaulted
   std::string file_url;   // "fileUrl", defaulted
   std::string mime_type;  // "mimeType", defaulted
 };
 
 struct LlmCompleteWire {
+  TAVRIN_WIRE_FORMS(LlmCompleteWire)
+
   std::string text;                // "text", defaulted
   std::optional<McpCall> mcp_call;  // "mcpCall", optional
   bool failed = false;             // "failed", defaulted
 };
 
 struct McpCompleteWire {
+  TAVRIN_WIRE_FORMS(McpCompleteWire)
+
   std::string text;                  // "text", defaulted
   std::vector<FileReference> files;  // "files", defaulted
 };
 
 struct StateWire {
+  TAVRIN_WIRE_FORMS(StateWire)
+
   std::string state;  // "state", required
 };
 
 // The call a scheduled run made.
 struct ScheduledRequestWire {
+  TAVRIN_WIRE_FORMS(ScheduledRequestWire)
+
   std::optional<std::string> service_name;  // "serviceName", opt-default
 };
 
 // The result of one run of a scheduled tool call ("ScheduledMcpComplete").
 // Not the schedule record of the schedule listing, which has its own type.
 struct ScheduledWire {
+  TAVRIN_WIRE_FORMS(ScheduledWire)
+
   std::string result;                          // "result", defaulted
   bool success = false;                        // "success", defaulted
   std::optional<std::string> schedule_id;      // "scheduleId", opt-default
@@ -178,6 +225,8 @@ struct ScheduledWire {
 // ---- routing details and agent sessions -----------------------------------
 
 struct RoutingWire {
+  TAVRIN_WIRE_FORMS(RoutingWire)
+
   std::string source_id;     // "sourceId", defaulted ("user:{id}" for people)
   std::string target_id;     // "targetId", defaulted
   std::string topic;         // "topic", defaulted
@@ -187,11 +236,15 @@ struct RoutingWire {
 };
 
 struct McpToolConfigWire {
+  TAVRIN_WIRE_FORMS(McpToolConfigWire)
+
   // "allowedTools", opt-default: absent (missing or null) differs from [].
   std::optional<std::vector<std::string>> allowed_tools;
 };
 
 struct BasicMetadataWire {
+  TAVRIN_WIRE_FORMS(BasicMetadataWire)
+
   std::optional<std::int64_t> session_configuration_version_id;  // opt-default
   // "parameters", an object of string values, defaulted: (name, text) pairs
   // in the object's order; non-string values as their compact JSON text.
@@ -209,6 +262,8 @@ struct BasicMetadataWire {
 };
 
 struct SessionDataWire {
+  TAVRIN_WIRE_FORMS(SessionDataWire)
+
   std::optional<std::int64_t> session_configuration_asset_id;  // opt-default
   std::optional<std::int64_t> template_asset_id;               // opt-default
   std::optional<std::string> template_uri;                     // opt-default
@@ -222,6 +277,8 @@ struct SessionDataWire {
 
 // The payload of an "Agent" event.
 struct SessionWire {
+  TAVRIN_WIRE_FORMS(SessionWire)
+
   std::string agent_session_id;               // "agentSessionId", required
   std::string verb;                           // "verb", required
   std::optional<SessionDataWire> session_data;  // "sessionData", opt-default
@@ -260,3 +317,5 @@ Read<McpCall> from_value_mcp_call(json::Value v);
 Read<std::vector<SubscriptionWire>> read_subscription_list(json::Array elements);
 
 }  // namespace tavrin
+
+#undef TAVRIN_WIRE_FORMS

@@ -433,3 +433,18 @@ TEST(McpCall, ParametersAreNeverAbsentAndBothRoadsAgree) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RecordForms, ObjectAndArrayReadersAreReachableDirectly) {
+  auto m = tavrin::ChannelWire::visit_map(json::parse(R"({"channelId":"c","verb":"ADD"})")->as_object());
+  ASSERT_TRUE(m.has_value());
+  EXPECT_EQ(m->channel_id, "c");
+  auto s = tavrin::ChannelWire::visit_seq(json::parse(R"(["c"])")->as_array());
+  ASSERT_FALSE(s.has_value());
+  EXPECT_EQ(s.error().message, "invalid length 3, expected struct ChannelWire with 5 elements");
+  auto state = tavrin::StateWire::visit_seq(json::Array{});
+  EXPECT_EQ(state.error().message, "invalid length 0, expected struct StateWire with 1 element");
+}
+
+}  // namespace
