@@ -92,6 +92,13 @@ struct Cond {
   std::unique_ptr<Cond> left, right;        // And, Or
   int height = 1;                           // levels of the tree below and at this node
 
+  // Column positions in the relation the condition is evaluated on (records
+  // hold the relation's columns in its order); a record whose cell at the
+  // position has another name is searched by name instead.
+  std::size_t position = SIZE_MAX;
+  std::vector<std::size_t> positions;       // In
+  void bind(const std::vector<std::pair<std::string, ColumnType>>& relation_columns);
+
   bool eval(const Row& record) const;
   std::string display() const;
 };

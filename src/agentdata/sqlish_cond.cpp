@@ -22,6 +22,18 @@ const Value* find_cell(const Row& record, std::string_view column) {
   }
   return nullptr;
 }
+
+const Value* find_cell(const Row& record, std::string_view column, std::size_t position) {
+  if (position < record.size() && record[position].first == column) return &record[position].second;
+  return find_cell(record, column);
+}
+
+std::size_t first_position(const std::vector<std::pair<std::string, ColumnType>>& columns, std::string_view name) {
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    if (columns[i].first == name) return i;
+  }
+  return SIZE_MAX;
+}
 }  // namespace
 
 SqlError not_evaluated(std::string_view subject) {
@@ -361,19 +373,20 @@ std::optional<SqlError> check_columns(const Cond& cond, const std::vector<std::s
   return std::nullopt;
 }
 
-bool like_match(std::string_view text, std::string_view pattern) {
-  const auto t = utf8_scalars(text);
-  const auto p = utf8_scalars(pattern);
+namespace {
+
+template <class Seq, class Ch>
+bool wildcard(const Seq& t, const Seq& p, Ch any_run, Ch one) {
   // Classic wildcard matching that backtracks only to the last '%': the
   // answer is whether some assignment of runs matches, which does not depend
   // on the order the runs are tried in.
   std::size_t ti = 0, pi = 0;
   std::size_t star = SIZE_MAX, mark = 0;
   while (ti < t.size()) {
-    if (pi < p.size() && p[pi] != U'%' && (p[pi] == U'_' || p[pi] == t[ti])) {
+    if (pi < p.size() && p[pi] != any_run && (p[pi] == one || p[pi] == t[ti])) {
       ++ti;
       ++pi;
-    } else if (pi < p.size() && p[pi] == U'%') {
+    } else if (pi < p.size() && p[pi] == any_run) {
       star = pi++;
       mark = ti;
     } else if (star != SIZE_MAX) {
@@ -383,8 +396,25 @@ bool like_match(std::string_view text, std::string_view pattern) {
       return false;
     }
   }
-  while (pi < p.size() && p[pi] == U'%') ++pi;
+  while (pi < p.size() && p[pi] == any_run) ++pi;
   return pi == p.size();
+}
+
+bool ascii(std::string_view s) {
+  for (char c : s) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool like_match(std::string_view text, std::string_view pattern) {
+  // Bytes are characters when both sides are ASCII.
+  if (ascii(text) && ascii(pattern)) return wildcard(text, pattern, '%', '_');
+  const auto t = utf8_scalars(text);
+  const auto p = utf8_scalars(pattern);
+  return wildcard(t, p, U'%', U'_');
 }
 
 std::vector<Row> retain_matching(std::vector<Row> records, const Cond* cond) {
@@ -406,24 +436,44 @@ std::vector<std::size_t> matching_indices(const std::vector<Row>& records, const
 
 }  // namespace sqlish
 
+void Cond::bind(const std::vector<std::pair<std::string, ColumnType>>& relation_columns) {
+  switch (kind) {
+    case Kind::Compare:
+    case Kind::IsNull:
+    case Kind::Like:
+      position = first_position(relation_columns, column);
+      break;
+    case Kind::In:
+      positions.clear();
+      for (const auto& c : columns) positions.push_back(first_position(relation_columns, c));
+      break;
+    case Kind::And:
+    case Kind::Or:
+      left->bind(relation_columns);
+      right->bind(relation_columns);
+      break;
+  }
+}
+
 bool Cond::eval(const Row& record) const {
   switch (kind) {
     case Kind::Compare: {
-      const Value* v = find_cell(record, column);
+      const Value* v = find_cell(record, column, position);
       if (v == nullptr || v->is_null() || value.is_null()) return false;
       const auto o = Value::compare(*v, value);
-      if (op == "=") return o == 0;
-      if (op == "<>" || op == "!=") return o != 0;
-      if (op == "<") return o < 0;
-      if (op == "<=") return o <= 0;
-      if (op == ">") return o > 0;
-      return o >= 0;  // ">="
+      // The operator is one of = < > <> != <= >= (checked when parsed).
+      const char a = op[0];
+      const char b = op.size() > 1 ? op[1] : '\0';
+      if (a == '=') return o == 0;
+      if (a == '!' || (a == '<' && b == '>')) return o != 0;
+      if (a == '<') return b == '=' ? o <= 0 : o < 0;
+      return b == '=' ? o >= 0 : o > 0;
     }
     case Kind::In: {
       std::vector<const Value*> vals;
       vals.reserve(columns.size());
-      for (const auto& col : columns) {
-        const Value* v = find_cell(record, col);
+      for (std::size_t i = 0; i < columns.size(); ++i) {
+        const Value* v = find_cell(record, columns[i], i < positions.size() ? positions[i] : SIZE_MAX);
         if (v == nullptr || v->is_null()) return false;
         vals.push_back(v);
       }
@@ -437,12 +487,12 @@ bool Cond::eval(const Row& record) const {
       return false;
     }
     case Kind::IsNull: {
-      const Value* v = find_cell(record, column);
+      const Value* v = find_cell(record, column, position);
       const bool null = v == nullptr || v->is_null();
       return negated ? !null : null;
     }
     case Kind::Like: {
-      const Value* v = find_cell(record, column);
+      const Value* v = find_cell(record, column, position);
       if (v == nullptr) return false;
       if (ilike) return sqlish::like_match(lower_unicode(v->to_text()), lower_unicode(pattern));
       if (v->kind() == Value::Kind::Text) return sqlish::like_match(v->str(), pattern);

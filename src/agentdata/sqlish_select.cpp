@@ -221,6 +221,7 @@ SqlResult<QueryResult> run_select(Select sel) {
 
   // Filter, sort and page over pointers: stored rows are never copied until
   // the projection picks the values it returns.
+  if (sel.where) sel.where->bind(src.columns);
   const std::vector<Row>& all = src.rows();
   std::vector<const Row*> kept;
   kept.reserve(sel.where ? all.size() / 4 : all.size());
@@ -229,32 +230,51 @@ SqlResult<QueryResult> run_select(Select sel) {
   }
 
   if (!sel.order_by.empty()) {
-    // Key positions are looked up per record by name (the first cell of that
-    // name); records of one relation share their layout, so remember where
-    // the name stood and check it before scanning.
+    // A key is the first cell of its name. Records hold their relation's
+    // columns in its order, so the column's position is tried first.
     struct KeyAt {
       const std::string* name;
       bool ascending;
+      std::size_t position;  // in the relation's column order
     };
     std::vector<KeyAt> keys;
-    for (const auto& k : sel.order_by) keys.push_back({&k.name, k.ascending});
-    auto cell = [](const Row& r, const std::string& name) -> const Value* {
+    for (const auto& k : sel.order_by) {
+      std::size_t pos = 0;
+      while (pos < src.columns.size() && src.columns[pos].first != k.name) ++pos;
+      keys.push_back({&k.name, k.ascending, pos});
+    }
+    auto cell = [](const Row& r, const KeyAt& k) -> const Value* {
+      if (k.position < r.size() && r[k.position].first == *k.name) return &r[k.position].second;
       for (const auto& [n, v] : r) {
-        if (n == name) return &v;
+        if (n == *k.name) return &v;
       }
       return nullptr;
     };
-    std::stable_sort(kept.begin(), kept.end(), [&](const Row* a, const Row* b) {
+    auto key_less = [&](const Row* a, const Row* b) {
       for (const auto& k : keys) {
-        const Value* x = cell(*a, *k.name);
-        const Value* y = cell(*b, *k.name);
+        const Value* x = cell(*a, k);
+        const Value* y = cell(*b, k);
         if (x == nullptr || y == nullptr) continue;
         auto o = Value::compare(*x, *y);
         if (o == 0) continue;
         return k.ascending ? o < 0 : o > 0;
       }
       return false;
-    });
+    };
+    // Only the rows up to offset + limit are returned: a partial sort with
+    // the filter order as the last key gives exactly the stable order's head.
+    const std::uint64_t need = sel.limit ? base::saturating_add(sel.offset, *sel.limit) : UINT64_MAX;
+    if (need < kept.size()) {
+      const auto head = kept.begin() + static_cast<std::ptrdiff_t>(need);
+      std::partial_sort(kept.begin(), head, kept.end(), [&](const Row* a, const Row* b) {
+        if (key_less(a, b)) return true;
+        if (key_less(b, a)) return false;
+        return std::less<const Row*>()(a, b);  // rows of one list: address order is filter order
+      });
+      kept.erase(head, kept.end());
+    } else {
+      std::stable_sort(kept.begin(), kept.end(), key_less);
+    }
   }
 
   const std::size_t skip = static_cast<std::size_t>(std::min<std::uint64_t>(sel.offset, kept.size()));
@@ -319,6 +339,7 @@ SqlResult<WritePlan> parse_delete(Cursor& c, const MockSchema& schema) {
     if (auto* e = std::get_if<SqlError>(&cond)) return *e;
     where = std::move(std::get<std::unique_ptr<Cond>>(cond));
     if (auto e = check_columns(*where, names_of(r))) return *e;
+    where->bind(r.columns);
   }
   return WriteDelete{name, matching_indices(r.rows(), where.get())};
 }
@@ -350,6 +371,7 @@ SqlResult<WritePlan> parse_update(Cursor& c, const MockSchema& schema) {
     if (auto* e = std::get_if<SqlError>(&cond)) return *e;
     where = std::move(std::get<std::unique_ptr<Cond>>(cond));
     if (auto e = check_columns(*where, names_of(r))) return *e;
+    where->bind(r.columns);
   }
   plan.indexes = matching_indices(r.rows(), where.get());
   return plan;
