@@ -1,0 +1,331 @@
+// Sections: executor adapter | descriptions | window_frame and update_viewer |
+// handle_render_event | frame_tail | boot
+#include "app-loop/app_loop.hpp"
+
+#include <cmath>
+
+#include "base/panic.hpp"
+#include "dashboard-gfx/stage.hpp"
+#include "perf/perf.hpp"
+#include "ui-shell-gfx/loop_window.hpp"
+
+namespace app_loop {
+
+namespace ui = ui_shell;
+namespace gfx = dashboard_gfx;
+
+// ---------------------------------------------------------------- executor adapter
+
+void ExecutorAdapter::publish(WindowId w, ui::PacketBox packet) {
+  if (!packet) return;
+  // The box is the runner's alone after a frame; copy only if someone kept it.
+  gfx::FramePacket p = packet.use_count() == 1 ? std::move(packet->packet) : packet->packet;
+  h_->publish(w, std::move(p));
+}
+
+std::vector<std::pair<WindowId, ui::NoticeBox>> ExecutorAdapter::take_notices() {
+  std::vector<std::pair<WindowId, ui::NoticeBox>> out;
+  for (auto& [w, n] : h_->take_notices()) out.emplace_back(w, std::make_shared<ui::RenderNotice>(ui::RenderNotice{std::move(n)}));
+  return out;
+}
+
+// ---------------------------------------------------------------- descriptions
+
+bool merge_description(std::optional<FrameDescription>& last, const FrameDescription& next, bool force_active,
+                       bool force_backlog, bool force_readback) {
+  // Floats compare exactly and NaN never equals itself, so a NaN always
+  // counts as a change.
+  const bool differs = !last || last->window != next.window || last->width != next.width ||
+                       last->height != next.height || !(last->scale == next.scale) || last->repaint != next.repaint ||
+                       last->owed != next.owed;
+  last = next;
+  return differs || force_active || force_backlog || force_readback;
+}
+
+// ---------------------------------------------------------------- frames
+
+FrameHooks::FrameHooks(std::shared_ptr<gfx::ExecutorHandle> executor, std::shared_ptr<ui::PerfRecord> perf_record)
+    : executor_(std::move(executor)), perf_record_(std::move(perf_record)) {}
+
+void FrameHooks::fold_pending(WindowId window, RootFrameState& st) {
+  // Take this window's notices (the rest stay, in order) and fold them into
+  // the window's running totals.
+  std::vector<std::pair<WindowId, gfx::RenderNotice>> rest;
+  rest.reserve(pending_notices.size());
+  for (auto& p : pending_notices) {
+    if (p.first != window) {
+      rest.push_back(std::move(p));
+    } else if (const auto* s = std::get_if<gfx::notice::Stats>(&p.second)) {
+      for (auto v : s->stats[0]) st.totals.vertices += v;
+    } else if (const auto* t = std::get_if<gfx::notice::Timing>(&p.second)) {
+      st.totals.frames += t->block.frames;
+      st.totals.recycled += t->block.recycled;
+      st.totals.dropped += t->block.dropped;
+      st.totals.failed_acquires += t->block.failed_acquires;
+    }
+  }
+  pending_notices = std::move(rest);
+}
+
+ui::WindowFrame FrameHooks::window_frame(ui::App& app, const ui::FrameRequest& request) {
+  app.frame_window = request.window;
+  const ui::WindowKind kind = ui::window_kind(app, request.window);
+  if (kind.kind == ui::window_kinds::kNone) return {};
+  if (kind.kind == ui::window_kinds::kRoot) {
+    if (!app.init) return {};
+    TAVRIN_ASSERT(kind.index < app.roots.size(), "a root window index the registry produced");
+    const std::size_t extra = app.roots.size() - 1;
+    ui::RootWindow& root = app.roots[kind.index];
+    ui::WindowFrame f = update_viewer(app, root, extra, request.dt);
+    if (kind.index == 0) f.wants_anim = f.wants_anim || root.owed;
+    return f;
+  }
+  // Secondary windows.
+  ui::SecondaryWindow* sw = ui::secondary(app, kind.kind, kind.index);
+  if (!sw) return {};
+  if (!sw->visible) {
+    sw->built = false;
+    ui::WindowFrame f;
+    f.wants_anim = sw->repaint;
+    f.packet_seq = sw->serial;
+    f.in_flight = false;
+    return f;
+  }
+  // A visible window whose body does not exist yields no frame; no window
+  // body exists yet.
+  return {};
+}
+
+ui::WindowFrame FrameHooks::update_viewer(ui::App& app, ui::RootWindow& root, std::size_t extra_roots, float dt) {
+  RootFrameState& st = roots_[root.window_id];
+  // 1
+  const Instant now = app.clocks.now();
+  const float since_update =
+      st.last_update ? std::chrono::duration<float>(now - *st.last_update).count() : 0.0f;
+  const bool carried = root.owed || st.owed_pending;
+  st.owed_pending = true;
+  st.last_update = now;
+  // 2-3 (no deck: no HUD rate, no frame record)
+  const double scene_ms = gfx::scene::now();
+  const float scale = root.window ? static_cast<float>(root.window->scale_factor()) : 1.0f;
+  // 4
+  fold_pending(root.window_id, st);
+  // 5
+  executor_->configure(root.window_id);
+  const auto [px_w, px_h] = executor_->target_size(root.window_id);
+  // 6-9: no deck and no viewer yet: nothing changes, animates or lands.
+  const bool viewer_changed = false;
+  // 10
+  root.owed = viewer_changed;
+  // 11-12: no frame trace and no deck, so no timing and no stall injection.
+  // 13: the stand-in viewer records the window's description.
+  FrameDescription desc{root.window_id, px_w, px_h, scale, false, false};
+  // 18
+  bool completion = std::exchange(st.dirty_once, false);
+  // 19
+  const bool repaint = root.owed || root.fresh || completion;
+  desc.repaint = repaint;
+  desc.owed = root.owed;
+  // 20
+  const bool changed = merge_description(st.last_description, desc, root.owed, false, false);
+  // 21
+  FrameReport report;
+  report.carried_owe = carried;
+  report.dt_ms = dt * 1000.0f;
+  report.since_update_ms = since_update * 1000.0f;
+  report.since_publish_ms =
+      st.last_publish ? std::chrono::duration<float, std::milli>(now - *st.last_publish).count() : 0.0f;
+  report.frame_start = now;
+  report.dashboards = 0;
+  report.report_seen = changed;
+  st.frame_report = report;
+  (void)extra_roots;
+  // 22
+  ui::WindowFrame out;
+  out.clock_ms = scene_ms;
+  out.in_flight = repaint;
+  out.wants_anim = root.owed;
+  if (changed) {
+    ++root.serial;
+    gfx::ViewerFrame frame;
+    frame.generation = root.serial;
+    frame.width = px_w;
+    frame.height = px_h;
+    frame.scene.background = gfx::stage_scene(1, 1, 1.0f).background;
+    frame.scene.scale = scale > 0 ? scale : 1.0f;
+    render_core::Mesh mesh;
+    if (auto recycled = executor_->shared_state()->take()) mesh.replace(std::move(*recycled));
+    gfx::build_stage_shapes(mesh, static_cast<float>(px_w) / frame.scene.scale, static_cast<float>(px_h) / frame.scene.scale);
+    frame.scene.shapes = std::make_shared<gfx::Vertices>(std::move(mesh.vertices));
+    out.packet = std::make_shared<ui::FramePacket>(ui::FramePacket{std::move(frame)});
+  }
+  out.packet_seq = root.serial;
+  return out;
+}
+
+// ---------------------------------------------------------------- notices
+
+ui::EventOutcome FrameHooks::handle_render_event(ui::App& app, WindowId window, const ui::NoticeBox& box) {
+  ui::EventOutcome out;  // presented 2, kind 0, wants_anim 2, release_show 0
+  const ui::WindowKind wk = ui::window_kind(app, window);
+  if (wk.kind == ui::window_kinds::kNone || !app.init || !box) return out;
+  const gfx::RenderNotice& n = box->notice;
+  const bool is_inline = !threaded(app);
+  // 2
+  if (std::holds_alternative<gfx::notice::Presented>(n)) out.kind = 1;
+  else if (const auto* s = std::get_if<gfx::notice::Stats>(&n)) out.kind = (is_inline && s->busy) ? 2 : 0;
+  else if (std::holds_alternative<gfx::notice::DeckSnapshotDone>(n)) out.kind = 2;
+  // 3
+  const bool inline_frame = is_inline && app.frame_window && *app.frame_window == window;
+  auto presented_fields = [&](const gfx::notice::Presented& p) {
+    out.presented_seq = p.generation;
+    out.present_ms = p.after_ms;
+    out.presented = p.first ? 1 : 0;
+  };
+  auto readback = [&](const gfx::notice::Readback& r, float scale) {
+    if (on_readback) on_readback(window, scale, r);
+  };
+  // 4: secondary windows
+  if (wk.kind != ui::window_kinds::kRoot) {
+    ui::SecondaryWindow* sw = ui::secondary(app, wk.kind, wk.index);
+    if (!sw) return ui::EventOutcome{};
+    if (!sw->visible) out.kind = 0;
+    const float scale = sw->window ? static_cast<float>(sw->window->scale_factor()) : 1.0f;
+    if (const auto* p = std::get_if<gfx::notice::Presented>(&n)) {
+      sw->presented = true;
+      presented_fields(*p);
+    } else if (const auto* s = std::get_if<gfx::notice::Stats>(&n); s && inline_frame) {
+      if (s->busy) {
+        perf::count("live.sheet.busy", 1);
+        sw->repaint = true;
+        out.wants_anim = 1;
+      }
+    } else if (const auto* r = std::get_if<gfx::notice::Readback>(&n)) {
+      readback(*r, scale);
+    } else if (const auto* b = std::get_if<gfx::notice::Blocked>(&n)) {
+      sw->visibility = b->reason;
+      out.release_show = b->reason;
+    } else if (!inline_frame) {
+      pending_notices.emplace_back(window, n);
+    }
+    return out;
+  }
+  // 5-6: root windows
+  ui::RootWindow& root = app.roots[wk.index];
+  const float scale = root.window ? static_cast<float>(root.window->scale_factor()) : 1.0f;
+  RootFrameState& st = roots_[window];
+  if (!inline_frame) {
+    if (const auto* p = std::get_if<gfx::notice::Presented>(&n)) {
+      root.fresh = false;
+      presented_fields(*p);
+    } else if (const auto* r = std::get_if<gfx::notice::Readback>(&n)) {
+      readback(*r, scale);
+    } else if (const auto* b = std::get_if<gfx::notice::Blocked>(&n)) {
+      out.release_show = b->reason;
+      if (b->reason != 0) root.fresh = false;
+    } else {
+      pending_notices.emplace_back(window, n);
+    }
+    return out;
+  }
+  if (!st.frame_report) return ui::EventOutcome{.kind = out.kind};
+  FrameReport& rep = *st.frame_report;
+  rep.report_inline = true;
+  if (const auto* s = std::get_if<gfx::notice::Stats>(&n)) {
+    for (auto v : s->stats[0]) st.totals.vertices += v;  // the viewer's configure step, once a viewer exists
+  } else if (const auto* r = std::get_if<gfx::notice::Readback>(&n)) {
+    readback(*r, scale);
+  } else if (const auto* t = std::get_if<gfx::notice::Timing>(&n)) {
+    st.totals.frames += t->block.frames;
+    st.totals.recycled += t->block.recycled;
+    st.totals.dropped += t->block.dropped;
+    st.totals.failed_acquires += t->block.failed_acquires;
+    rep.timing = t->block;
+    rep.report_stats = true;
+    const bool owes = t->block.pending != 0;  // no direct-draw or backlog flags without a viewer
+    root.owed = root.owed || owes;
+    out.wants_anim = owes ? 1 : 0;
+  } else if (const auto* b = std::get_if<gfx::notice::Blocked>(&n)) {
+    rep.blocked = b->reason;
+    out.release_show = b->reason;
+    if (b->reason != 0) root.fresh = false;
+    if (!rep.report_stats) out.wants_anim = 0;  // note_backlog: no backlog flags without a viewer
+  } else if (const auto* p = std::get_if<gfx::notice::Presented>(&n)) {
+    rep.report_other = true;
+    root.fresh = false;
+    presented_fields(*p);
+  }
+  // DeckSnapshotDone: no deck to land it on.
+  return out;
+}
+
+// ---------------------------------------------------------------- frame tail
+
+void FrameHooks::frame_tail(ui::App& app, WindowId window, std::uint8_t outcome) {
+  app.frame_window.reset();
+  const ui::WindowKind wk = ui::window_kind(app, window);
+  if (wk.kind == ui::window_kinds::kRoot) {
+    for (auto& c : app.deferred_commands) app.shell_commands.push_back(std::move(c));
+    app.deferred_commands.clear();
+    ui::RootWindow& root = app.roots[wk.index];
+    RootFrameState& st = roots_[window];
+    if (app.init) {
+      std::optional<FrameReport> report = std::exchange(st.frame_report, std::nullopt);
+      if (report) {
+        const Instant now = app.clocks.now();
+        switch (outcome) {
+          case 2:
+            st.last_publish = now;
+            if (perf_record_) perf_record_->on_frame();  // no deck: the frame counts for the report
+            break;
+          case 0:
+          case 1:
+          case 3:
+            if (report->report_seen) {
+              if (report->report_inline) {
+                const std::uint32_t failed = report->timing ? report->timing->failed_acquires : 0;
+                if (failed) perf::count("acquire.failed", failed);
+              }
+              st.last_description.reset();  // the next frame is built completely
+            }
+            break;
+          case 4:
+            st.last_publish = now;
+            break;
+          default: break;
+        }
+        if (!root.owed) st.owed_pending = false;
+      }
+    }
+    // The application's after-input step joins here with the viewer.
+    return;
+  }
+  if (!app.init) return;
+  ui::SecondaryWindow* sw = ui::secondary(app, wk.kind, wk.index);
+  if (!sw) return;
+  const bool built = std::exchange(sw->built, false);
+  const bool presented = std::exchange(sw->presented, false);
+  sw->visibility = 2;
+  if (outcome == 2) {
+    if (perf_record_) perf_record_->on_frame();
+  } else if ((outcome == 0 || outcome == 1 || outcome == 3) && built && !presented && sw->window) {
+    sw->window->request_redraw();
+  }
+}
+
+// ---------------------------------------------------------------- boot
+
+ui::shell::BootResult attach_render(ui::App& app, const ui::shell::BootContext& context, ui::shell::BootResult base,
+                                    const gfx::RenderConfig& config, std::shared_ptr<ui::PerfRecord> perf_record) {
+  gfx::WindowList windows{{context.root->id(), ui_shell_gfx::loop_window(context.root)}};
+  auto handle = std::make_shared<gfx::ExecutorHandle>(gfx::ExecutorHandle::spawn(windows, config, gfx::FontBundle{}, nullptr));
+  auto adapter = std::make_shared<ExecutorAdapter>(handle);
+  app.hooks = std::make_unique<FrameHooks>(handle, std::move(perf_record));
+  app.init = std::make_unique<ui::AppInit>();
+  app.init->executor = adapter;
+  app.init->executor_threaded = handle->is_threaded();
+  base.executor = adapter;
+  return base;
+}
+
+}  // namespace app_loop

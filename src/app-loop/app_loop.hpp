@@ -1,0 +1,144 @@
+#pragma once
+// app-loop: the application's per-window frame and its answers to render
+// notices, between the window runner and the render executor.
+//
+// `FrameHooks` implements the runner's frame hooks: `window_frame` builds a
+// window's frame description and, only when it changed, a frame packet;
+// `handle_render_event` answers each render notice (presentations, blocked
+// windows, read-backs at once; the rest wait in `pending_notices` for their
+// window's next frame); `frame_tail` closes a redraw. Until the viewer and
+// the window bodies exist a root window's frame is the stage (background and
+// rect-renderer shapes) at the window's size, and secondary windows, having
+// no body, build none. Frame thread only; nothing here waits for the GPU.
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "dashboard-gfx/exec.hpp"
+#include "ui-shell/app.hpp"
+#include "ui-shell/notices.hpp"
+#include "ui-shell/wrapper.hpp"
+
+// The render side's records behind the shell's boxes.
+namespace ui_shell {
+struct FramePacket {
+  dashboard_gfx::FramePacket packet;
+};
+struct RenderNotice {
+  dashboard_gfx::RenderNotice notice;
+};
+}  // namespace ui_shell
+
+namespace app_loop {
+
+using ui_shell::Instant;
+using ui_shell::WindowId;
+
+// The shell's view of the render executor, over the render side's handle.
+class ExecutorAdapter final : public ui_shell::ExecutorHandle {
+ public:
+  explicit ExecutorAdapter(std::shared_ptr<dashboard_gfx::ExecutorHandle> handle) : h_(std::move(handle)) {}
+  void remove_window(WindowId w) override { h_->remove_window(w); }
+  void resize(WindowId w, std::uint32_t width, std::uint32_t height) override { h_->resize(w, width, height); }
+  void set_occluded(WindowId w, bool occluded) override { h_->set_occluded(w, occluded); }
+  bool has_deadline(WindowId w) override { return h_->has_deadline(w); }
+  bool is_due(WindowId w, bool wanted) override { return h_->is_due(w, wanted); }
+  std::optional<Instant> next_deadline(WindowId w) override { return h_->next_deadline(w); }
+  void publish(WindowId w, ui_shell::PacketBox packet) override;
+  std::vector<std::pair<WindowId, ui_shell::NoticeBox>> take_notices() override;
+  bool is_threaded() override { return h_->is_threaded(); }
+  dashboard_gfx::ExecutorHandle& handle() { return *h_; }
+
+ private:
+  std::shared_ptr<dashboard_gfx::ExecutorHandle> h_;
+};
+
+// A root window's frame description (what decides whether a frame is
+// built): compared field by field, floats exactly, NaN always differing.
+struct FrameDescription {
+  WindowId window = 0;
+  std::uint32_t width = 0, height = 0;
+  float scale = 1.0f;
+  bool repaint = false;
+  bool owed = false;
+};
+// Adopts `next` into `last`; true when a new frame must be built (a field
+// differs, there was no last description, or a force flag is set).
+bool merge_description(std::optional<FrameDescription>& last, const FrameDescription& next, bool force_active,
+                       bool force_backlog, bool force_readback);
+
+// A root window's frame report, from its frame to the next frame tail.
+struct FrameReport {
+  bool carried_owe = false;
+  float dt_ms = 0;
+  float since_update_ms = 0;
+  float since_publish_ms = 0;
+  Instant frame_start{};
+  std::uint32_t dashboards = 0;
+  bool report_seen = false;  // a frame was built
+  bool report_inline = false;
+  bool report_stats = false;
+  bool report_other = false;
+  std::optional<std::uint8_t> blocked;
+  std::optional<dashboard_gfx::TimingBlock> timing;
+};
+
+// Running totals of a root window's frames, folded from its notices.
+struct FrameTotals {
+  std::uint64_t frames = 0;
+  std::uint64_t vertices = 0;
+  std::uint64_t recycled = 0;
+  std::uint64_t dropped = 0;
+  std::uint64_t failed_acquires = 0;
+};
+
+struct RootFrameState {
+  std::optional<Instant> last_update;
+  bool owed_pending = false;
+  bool dirty_once = false;
+  std::optional<FrameDescription> last_description;
+  std::optional<FrameReport> frame_report;
+  std::optional<Instant> last_publish;
+  FrameTotals totals;
+};
+
+class FrameHooks : public ui_shell::AppHooks {
+ public:
+  FrameHooks(std::shared_ptr<dashboard_gfx::ExecutorHandle> executor, std::shared_ptr<ui_shell::PerfRecord> perf_record);
+
+  ui_shell::WindowFrame window_frame(ui_shell::App& app, const ui_shell::FrameRequest& request) override;
+  ui_shell::EventOutcome handle_render_event(ui_shell::App& app, WindowId window,
+                                             const ui_shell::NoticeBox& notice) override;
+  void frame_tail(ui_shell::App& app, WindowId window, std::uint8_t outcome) override;
+
+  ui_shell::WindowFrame update_viewer(ui_shell::App& app, ui_shell::RootWindow& root, std::size_t extra_roots, float dt);
+
+  // The scripted run's read-back receiver (golden_readback); none drops it.
+  std::function<void(WindowId, float scale, const dashboard_gfx::notice::Readback&)> on_readback;
+
+  // Notices waiting for their window's next frame, in arrival order.
+  std::vector<std::pair<WindowId, dashboard_gfx::RenderNotice>> pending_notices;
+  RootFrameState& root_state(WindowId window) { return roots_[window]; }
+
+ private:
+  bool threaded(const ui_shell::App& app) const { return app.init && app.init->executor_threaded; }
+  void fold_pending(WindowId window, RootFrameState& st);
+
+  std::shared_ptr<dashboard_gfx::ExecutorHandle> executor_;
+  std::shared_ptr<ui_shell::PerfRecord> perf_record_;
+  std::unordered_map<WindowId, RootFrameState> roots_;
+};
+
+// Boots the render side on the main window of a booted App (the boot record
+// `base` from the shell's first resume): spawns the executor, installs the
+// frame hooks and the boot record, and answers `base` with the executor.
+ui_shell::shell::BootResult attach_render(ui_shell::App& app, const ui_shell::shell::BootContext& context,
+                                          ui_shell::shell::BootResult base, const dashboard_gfx::RenderConfig& config,
+                                          std::shared_ptr<ui_shell::PerfRecord> perf_record = nullptr);
+
+}  // namespace app_loop

@@ -1,0 +1,225 @@
+// The per-window frame, render notices and frame tail over an inline
+// executor on the no-op GPU back end.
+#include <gtest/gtest.h>
+
+#include "app-loop/app_loop.hpp"
+#include "gpu/noop.hpp"
+#include "perf/perf.hpp"
+
+namespace app_loop {
+namespace {
+
+namespace gfx = dashboard_gfx;
+namespace ui = ui_shell;
+
+class FakeWindow final : public ui_shell_gfx::SurfaceWindow {
+ public:
+  std::pair<std::uint32_t, std::uint32_t> inner_size() const override { return {w, h}; }
+  gpu::SurfaceSource surface_source() const override { return {const_cast<FakeWindow*>(this)}; }
+  void pre_present_notify() override {}
+  std::uint32_t w = 200, h = 100;
+};
+
+struct Loop : ::testing::Test {
+  static constexpr WindowId kMain = 11;
+  std::shared_ptr<gpu::noop::Hooks> gpu_hooks = std::make_shared<gpu::noop::Hooks>();
+  std::shared_ptr<FakeWindow> window = std::make_shared<FakeWindow>();
+  std::shared_ptr<gfx::ExecutorHandle> handle;
+  std::shared_ptr<ExecutorAdapter> adapter;
+  ui::App app;
+  FrameHooks* hooks = nullptr;
+
+  Loop() {
+    gfx::WindowList windows{{kMain, window}};
+    ::testing::internal::CaptureStderr();
+    auto host = gfx::RenderHost::boot(windows, {}, {}, gpu::Instance::create_noop(gpu_hooks));
+    ::testing::internal::GetCapturedStderr();
+    handle = std::make_shared<gfx::ExecutorHandle>(std::make_unique<gfx::InlineExecutor>(std::move(host), windows));
+    adapter = std::make_shared<ExecutorAdapter>(handle);
+    auto h = std::make_unique<FrameHooks>(handle, nullptr);
+    hooks = h.get();
+    app.hooks = std::move(h);
+    app.init = std::make_unique<ui::AppInit>();
+    app.init->executor = adapter;
+    ui::RootWindow root;
+    root.window_id = kMain;
+    app.roots.push_back(std::move(root));
+  }
+
+  // One redraw as the runner does it with the inline executor: frame,
+  // publish, notices, tail.
+  struct Redraw {
+    ui::WindowFrame frame;
+    std::vector<ui::EventOutcome> outcomes;
+  };
+  Redraw redraw(WindowId w = kMain) {
+    Redraw r;
+    r.frame = app.hook().window_frame(app, {w, {window->w, window->h}, 1.0f, 0.016f});
+    bool presented = false;
+    std::uint8_t bits = 0;
+    const bool had_packet = r.frame.packet != nullptr;
+    if (had_packet) {
+      adapter->publish(w, std::move(r.frame.packet));
+      for (auto& [w2, n] : adapter->take_notices()) {
+        r.outcomes.push_back(app.hook().handle_render_event(app, w2, n));
+        if (w2 == w && r.outcomes.back().presented != 2) presented = true;
+        if (w2 == w) bits |= r.outcomes.back().release_show;
+      }
+    }
+    app.hook().frame_tail(app, w, presented ? 2 : bits);
+    r.frame.packet = had_packet ? std::make_shared<ui::FramePacket>() : nullptr;  // marks that one was built
+    return r;
+  }
+};
+
+TEST_F(Loop, UnchangedDescriptionBuildsNoPacket) {
+  auto first = redraw();
+  ASSERT_TRUE(first.frame.packet);
+  EXPECT_EQ(first.frame.packet_seq, 1u);
+  ASSERT_TRUE(first.frame.clock_ms);
+  EXPECT_TRUE(first.frame.in_flight);  // fresh: the repaint flag is set
+  // The first present clears `fresh`, which changes the description once.
+  auto second = redraw();
+  EXPECT_TRUE(second.frame.packet);
+  EXPECT_FALSE(second.frame.in_flight);
+  auto third = redraw();
+  EXPECT_FALSE(third.frame.packet);
+  EXPECT_EQ(third.frame.packet_seq, 2u);
+  // A new size is a new description.
+  window->w = 300;
+  auto fourth = redraw();
+  EXPECT_TRUE(fourth.frame.packet);
+  EXPECT_EQ(fourth.frame.packet_seq, 3u);
+  EXPECT_EQ(handle->target_size(kMain), (std::pair<std::uint32_t, std::uint32_t>{300, 100}));
+}
+
+TEST_F(Loop, InlinePresentationClearsFreshAndReportsTheGeneration) {
+  EXPECT_TRUE(app.roots[0].fresh);
+  auto r = redraw();
+  bool saw_present = false;
+  for (const auto& o : r.outcomes) {
+    if (o.presented == 2) continue;
+    saw_present = true;
+    EXPECT_EQ(o.presented, 1);  // the first present
+    EXPECT_EQ(o.presented_seq, 1u);
+    EXPECT_GT(o.present_ms, 0.0);
+    EXPECT_EQ(o.kind, 1);
+  }
+  EXPECT_TRUE(saw_present);
+  EXPECT_FALSE(app.roots[0].fresh);
+  EXPECT_FALSE(hooks->root_state(kMain).frame_report);  // closed by the tail
+  EXPECT_TRUE(hooks->pending_notices.empty());          // all applied inline
+  EXPECT_EQ(gpu_hooks->presents, 1u);
+}
+
+TEST_F(Loop, PresentedOutsideTheFrameClearsFresh) {
+  auto n = std::make_shared<ui::RenderNotice>(ui::RenderNotice{gfx::notice::Presented{kMain, 1.0, 2.5, 7, false}});
+  auto o = app.hook().handle_render_event(app, kMain, n);
+  EXPECT_EQ(o.presented, 0);
+  EXPECT_EQ(o.presented_seq, 7u);
+  EXPECT_EQ(o.present_ms, 2.5);
+  EXPECT_FALSE(app.roots[0].fresh);
+}
+
+TEST_F(Loop, ThreadedTimingWaitsForTheWindowsNextFrame) {
+  app.init->executor_threaded = true;
+  gfx::TimingBlock block;
+  block.frames = 1;
+  block.recycled = 4;
+  auto n = std::make_shared<ui::RenderNotice>(ui::RenderNotice{gfx::notice::Timing{block, kMain}});
+  auto o = app.hook().handle_render_event(app, kMain, n);
+  EXPECT_EQ(o.presented, 2);
+  EXPECT_EQ(o.wants_anim, 2);
+  ASSERT_EQ(hooks->pending_notices.size(), 1u);
+  app.hook().window_frame(app, {kMain, {200, 100}, 1.0f, 0.0f});
+  EXPECT_TRUE(hooks->pending_notices.empty());
+  EXPECT_EQ(hooks->root_state(kMain).totals.recycled, 4u);
+}
+
+TEST_F(Loop, BuiltButNotPresentedCountsFailedAcquiresAndRebuilds) {
+  perf::set_enabled(true);
+  perf::take_counters();
+  redraw();  // presents
+  // The next frame is refused by the late acquire.
+  window->w = 260;
+  handle->executor_for_tests();
+  auto& host = static_cast<gfx::InlineExecutor*>(handle->executor_for_tests())->host();
+  ::testing::internal::CaptureStderr();
+  host.target(kMain).surface.surface.inject_status(gpu::SurfaceStatus::Timeout);
+  auto r = redraw();
+  ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(r.frame.packet);
+  std::uint64_t failed = 0;
+  for (auto& [name, n] : perf::take_counters())
+    if (name == "acquire.failed") failed += n;
+  EXPECT_EQ(failed, 1u);
+  EXPECT_FALSE(hooks->root_state(kMain).last_description);
+  // The next frame is built completely even though nothing changed.
+  auto again = redraw();
+  EXPECT_TRUE(again.frame.packet);
+  perf::set_enabled(false);
+}
+
+TEST_F(Loop, BlockedReleasesTheShowGuard) {
+  auto& host = static_cast<gfx::InlineExecutor*>(handle->executor_for_tests())->host();
+  host.target(kMain).surface.surface.inject_status(gpu::SurfaceStatus::Occluded);
+  auto r = redraw();
+  std::uint8_t release = 0;
+  for (const auto& o : r.outcomes) release |= o.release_show;
+  EXPECT_EQ(release, 1);
+  EXPECT_FALSE(app.roots[0].fresh);
+}
+
+TEST_F(Loop, HiddenSecondaryWindowAnswersKindZeroAndBuildsNothing) {
+  ui::SecondaryWindow sw;
+  sw.window_id = 50;
+  sw.visible = false;
+  sw.serial = 3;
+  sw.repaint = true;
+  app.browser = sw;
+  auto f = app.hook().window_frame(app, {50, {10, 10}, 1.0f, 0.0f});
+  EXPECT_FALSE(f.packet);
+  EXPECT_EQ(f.packet_seq, 3u);
+  EXPECT_TRUE(f.wants_anim);
+  EXPECT_FALSE(f.in_flight);
+  auto n = std::make_shared<ui::RenderNotice>(ui::RenderNotice{gfx::notice::Presented{50, 1, 2, 3, true}});
+  auto o = app.hook().handle_render_event(app, 50, n);
+  EXPECT_EQ(o.kind, 0);
+  EXPECT_EQ(o.presented, 1);
+  EXPECT_TRUE(app.browser->presented);
+  app.hook().frame_tail(app, 50, 2);
+  EXPECT_FALSE(app.browser->presented);
+  EXPECT_EQ(app.browser->visibility, 2);
+}
+
+TEST_F(Loop, UnknownWindowsAndNoBootRecordAreUnchanged) {
+  auto n = std::make_shared<ui::RenderNotice>(ui::RenderNotice{gfx::notice::Blocked{999, 1}});
+  auto o = app.hook().handle_render_event(app, 999, n);
+  EXPECT_EQ(o.presented, 2);
+  EXPECT_EQ(o.kind, 0);
+  EXPECT_EQ(o.wants_anim, 2);
+  EXPECT_EQ(o.release_show, 0);
+  EXPECT_FALSE(app.hook().window_frame(app, {999, {1, 1}, 1.0f, 0}).packet);
+
+  // Without the boot record the tail still moves the deferred commands.
+  app.init.reset();
+  app.deferred_commands.push_back(ui::ShellCommand::simple(ui::ShellCommand::Kind::Redraw, kMain));
+  app.hook().frame_tail(app, kMain, 0);
+  EXPECT_TRUE(app.deferred_commands.empty());
+  ASSERT_EQ(app.shell_commands.size(), 1u);
+  EXPECT_EQ(app.shell_commands[0].kind, ui::ShellCommand::Kind::Redraw);
+}
+
+TEST(MergeDescription, NanAlwaysDiffersAndForceFlagsBuild) {
+  std::optional<FrameDescription> last;
+  FrameDescription d{1, 10, 10, 1.0f};
+  EXPECT_TRUE(merge_description(last, d, false, false, false));
+  EXPECT_FALSE(merge_description(last, d, false, false, false));
+  EXPECT_TRUE(merge_description(last, d, false, false, true));
+  d.scale = std::numeric_limits<float>::quiet_NaN();
+  EXPECT_TRUE(merge_description(last, d, false, false, false));
+  EXPECT_TRUE(merge_description(last, d, false, false, false));
+}
+
+}  // namespace
+}  // namespace app_loop
