@@ -1,5 +1,53 @@
 #include "json/record.hpp"
 
+#include <cmath>
+
+#include "base/float_text.hpp"
+
+namespace json {
+
+namespace {
+
+void rewrite_number(std::string& text) {
+  if (text.find_first_of("eE") != std::string::npos || text.find('.') == std::string::npos) return;
+  double d = 0;
+  const auto r = std::from_chars(text.data(), text.data() + text.size(), d);
+  if (r.ec != std::errc{} || d == 0 || std::fabs(d) >= 0.00001) return;
+  // The written digits without sign, point and leading zeros must be exactly
+  // the shortest digits.
+  std::string written;
+  for (const char c : text) {
+    if (c >= '0' && c <= '9' && !(written.empty() && c == '0')) written.push_back(c);
+  }
+  if (written != base::shortest_digits(d).digits) return;
+  text = base::json_float_text(d);
+}
+
+}  // namespace
+
+void rewrite_tiny_numbers(Value& v) {
+  switch (v.kind()) {
+    case Kind::Number: {
+      std::string text = v.number_text();
+      rewrite_number(text);
+      if (text != v.number_text()) v = Value::number_text(std::move(text));
+      return;
+    }
+    case Kind::Array:
+      for (Value& item : v.as_array()) rewrite_tiny_numbers(item);
+      return;
+    case Kind::Object: {
+      Object& o = v.as_object();
+      for (std::size_t i = 0; i < o.size(); ++i) rewrite_tiny_numbers(o.value_at(i));
+      return;
+    }
+    default:
+      return;
+  }
+}
+
+}  // namespace json
+
 namespace json::kind {
 
 namespace {
@@ -76,7 +124,7 @@ Failure StringMap::read(Value&& v, type& out, NumberWording) {
   // Numbers are described by their value here, whatever the record's wording.
   if (!o) return invalid_type(describe_found(v, NumberWording::Detailed), kExpected);
   out.clear();
-  out.reserve(o->size());
+  out.reserve(std::min(o->size(), (std::size_t{1} << 20) / sizeof(type::value_type)));
   for (Member& m : o->take_members()) {
     if (std::string* s = m.value.if_string()) {
       out.emplace_back(std::move(m.key), std::move(*s));

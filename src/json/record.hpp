@@ -30,6 +30,7 @@
 // "invalid length {len}, expected fewer elements in array" in a document.
 // Anything else is "invalid type: {found}, expected struct R".
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -73,6 +74,14 @@ struct Field {
 
 template <class R>
 struct Schema;  // specialised per record: `name`, `fields`
+
+// A buffered copy taken from a document comes back into a document with one
+// change: a non-zero number below 0.00001 in magnitude, written positionally
+// with exactly the shortest digits of its double, takes the double's JSON
+// text ("0.000001" becomes "1e-6"; "0.0000010", "0.5" and "1e3" stay).
+// Applied to the values a document offers to untagged choices and to
+// catch-all members.
+void rewrite_tiny_numbers(Value& v);
 
 // ---- kinds ----------------------------------------------------------------
 // Each kind has `type` and two readers:
@@ -232,7 +241,8 @@ struct List {
   static Failure read(Value&& v, type& out, NumberWording w) {
     Array* a = v.if_array();
     if (!a) return invalid_type(describe_found(v, w), "a sequence");
-    out.reserve(a->size());
+    // Never reserve more than 1 MiB on the strength of the input's length.
+    out.reserve(std::min(a->size(), (std::size_t{1} << 20) / sizeof(typename K::type)));
     for (Value& item : *a) {
       out.emplace_back();
       if (auto f = K::read(std::move(item), out.back(), w)) return f;
@@ -307,6 +317,7 @@ struct Untagged {
     return no_match();
   }
   static Failure read(Value&& v, type& out, NumberWording w) {
+    rewrite_tiny_numbers(v);
     if (Choice::pick(v, out, w)) return {};
     return no_match();
   }
@@ -478,7 +489,9 @@ Failure visit_map_value(Object& object, R& out, NumberWording w) {
     const int i = field_index<R>(key);
     if (i < 0) {
       if constexpr (HasCatchAll<R>) {
-        keep_extra(out.*Schema<R>::catch_all, key, std::move(object.value_at(m)));
+        Value& extra = object.value_at(m);
+        rewrite_tiny_numbers(extra);
+        keep_extra(out.*Schema<R>::catch_all, key, std::move(extra));
       }
       continue;
     }

@@ -207,3 +207,25 @@ TEST(JsonSharedRules, NamedExamples) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(JsonSharedRules, TinyNumbersFromADocumentComeBackInFloatText) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"0.000001", "1e-6"}, {"-0.0000015", "-1.5e-6"}, {"0.0000010", "0.0000010"}, {"0.5", "0.5"},
+      {"1e3", "1e3"},       {"0", "0"},                {"0.00001", "0.00001"},     {"2.50", "2.50"},
+  };
+  for (const auto& [in, out] : cases) {
+    SCOPED_TRACE(in);
+    json::Value v = *json::parse(std::string("[") + in + "]");
+    json::rewrite_tiny_numbers(v);
+    EXPECT_EQ(json::to_text(v), std::string("[") + out + "]");
+  }
+  // Through a catch-all member read from a document; from text it stays.
+  auto doc = json::record_from_value<WithExtra>(*json::parse(R"({"type":"t","x":0.000001})"), NumberWording::Detailed);
+  EXPECT_EQ(json::to_text(json::Value(doc->extra)), R"({"x":1e-6})");
+  auto text = json::record_from_text<WithExtra>(R"({"type":"t","x":0.000001})", NumberWording::Detailed);
+  EXPECT_EQ(json::to_text(json::Value(text->extra)), R"({"x":0.000001})");
+}
+
+}  // namespace
