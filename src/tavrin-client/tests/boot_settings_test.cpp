@@ -365,3 +365,21 @@ TEST(BootRefusals, LaterRefusalTexts) {
             (Refusal{"[app] DASH_REPLAY: empty store -- refusing to start the MOCK in its place", 1,
                      RefusalChannel::Logged}));
 }
+
+TEST(RepositoryGuard, UnresolvableDirectoryIsNotJudged) {
+  // A relative directory under a working directory that no longer exists has
+  // no existing ancestor to resolve against.
+  const fs::path back = fs::current_path();
+  {
+    testing_support::TempDir tmp;
+    fs::path gone = tmp.path() / "gone";
+    fs::create_directory(gone);
+    fs::current_path(gone);
+    fs::remove(gone);
+    RepositoryVerdict v = repository_guard("caps/x", tmp.path());
+    fs::current_path(back);
+    EXPECT_EQ(v.refusal, std::nullopt);
+    EXPECT_EQ(v.lines, Lines{"[app] caps/x cannot be resolved against any existing directory -- not judged for the "
+                             "repository rule"});
+  }
+}
