@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "table/filter.hpp"
+#include "table/filter_apply.hpp"
+#include "table/header.hpp"
+#include "table/pivot.hpp"
 #include "table/rank.hpp"
 #include "table/tree.hpp"
 
@@ -130,6 +133,49 @@ void BM_FilterMatchRows(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * rows.size()));
 }
 BENCHMARK(BM_FilterMatchRows)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+
+// The whole filter pass: keep mask, compaction and re-aggregation of the
+// groups that lost rows (about one row in ten survives).
+void BM_FilterApply(benchmark::State& state) {
+  table::FilterSet f;
+  f.text = "7$";
+  for (auto _ : state) {
+    state.PauseTiming();
+    table::Tree<Trade> t = shared_tree();
+    auto compiled = table::filter::compile(f, table::flat_header(t));
+    state.ResumeTiming();
+    auto outcome = table::filter::apply(t, compiled);
+    benchmark::DoNotOptimize(outcome.dropped);
+  }
+}
+BENCHMARK(BM_FilterApply)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->ReportAggregatesOnly(true);
+
+// A pivot of the million rows: 3 row levels by 2 column levels (year x
+// quarter, 5 x 4 keys), quantity summed and counted.
+void BM_BuildPivot(benchmark::State& state) {
+  trades();
+  for (auto _ : state) {
+    table::PivotTree<Trade> p;
+    p.tree.level_columns = {
+        column("Region", Aggregate::None, [](const Trade& r) { return CellValue::integer(r.region); }),
+        column("Desk", Aggregate::None, [](const Trade& r) { return CellValue::integer(r.desk); }),
+        column("Book", Aggregate::None, [](const Trade& r) { return CellValue::integer(r.book); }),
+    };
+    p.pivot_fields = {
+        column("Year", Aggregate::None, [](const Trade& r) { return CellValue::integer(2020 + r.qty % 5); }),
+        column("Quarter", Aggregate::None, [](const Trade& r) { return CellValue::integer(1 + (r.region + r.book) % 4); }),
+    };
+    p.value_fields = {
+        column("Qty", Aggregate::Sum, [](const Trade& r) { return CellValue::integer(r.qty); }),
+        column("N", Aggregate::Count, [](const Trade& r) { return CellValue::integer(r.qty); }),
+    };
+    for (const Trade& r : trades()) p.insert_row(r);
+    p.refresh_aggregates();
+    benchmark::DoNotOptimize(p.group_matrix.size());
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kRows));
+}
+BENCHMARK(BM_BuildPivot)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->ReportAggregatesOnly(true);
 
 }  // namespace
 

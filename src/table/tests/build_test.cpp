@@ -141,14 +141,13 @@ TEST(TreeReply, DeepRepliesAreCutWithoutRecursion) {
   at->key = "bottom";
   ReplyTree t = build::tree_from_reply(tree_spec(), reply, false);
   EXPECT_EQ(t.node_count(), 1u + kMaxReplyDepth);
-  // Iterative destruction of the reply itself is the caller's concern; cut
-  // the chain before it goes out of scope to keep this test's stack small.
-  ReplyNode* cut = &reply.nodes.back();
-  std::vector<ReplyNode> parts;
-  while (!cut->children.empty()) {
-    parts.push_back(std::move(cut->children.back()));
-    cut->children.clear();
-    cut = &parts.back();
+  // Take the chain apart iteratively, as a decoder of deep data would.
+  std::vector<ReplyNode> pending = std::move(reply.nodes);
+  while (!pending.empty()) {
+    ReplyNode n = std::move(pending.back());
+    pending.pop_back();
+    for (auto& c : n.children) pending.push_back(std::move(c));
+    n.children.clear();
   }
 }
 
@@ -206,6 +205,36 @@ TEST(Pivot, SetCellGrowsTheMatrixAndRowsReadTheirKeyOnly) {
   EXPECT_EQ(p.group_matrix[g][0], CellValue::empty());
   p.set_cell(g, 0, 5, I(1));  // beyond the value fields: dropped
   EXPECT_EQ(p.group_matrix[g].size(), 8u);
+}
+
+TEST(Pivot, HiddenFieldsKeepTheirIndexAndScalesReadThroughTheLookup) {
+  DataViewSpec spec = pivot_spec();
+  spec.pivot_columns = {field("pnl", "PnL", "SUM", "SignedBar"), field("n", "N", "COUNT")};
+  spec.pivot_columns[1].hidden = true;
+  ReplyPivot p = build::pivot_from_reply(spec, pivot_reply(load_json("pivot_reply.json")), false);
+  ASSERT_EQ(p.value_fields.size(), 4u);  // PnL, PnL#0, PnL#1, N
+  HeaderTree h = p.header_tree();
+  std::vector<HeaderValue> q1;
+  for (NodeId leaf : h.leaves_under(h.nodes[h.nodes[0].children[2]].children[0])) q1.push_back(h.nodes[leaf].value);
+  EXPECT_EQ(q1, std::vector<HeaderValue>{HeaderValue::pivot_cell(0, 0)});  // scale columns and N hidden
+  const NodeId equity = p.tree.children(0)[0];
+  ScaleLookup max_pnl{HeaderValue::pivot_cell(0, 0), &p.tree, &p};
+  EXPECT_EQ(max_pnl.cell(false, equity), F(6.0));  // largest child under 2024/Q1
+  EXPECT_EQ(max_pnl.cell(true, equity), F(0.0));   // smallest, anchored at zero
+  ScaleLookup q2{HeaderValue::pivot_cell(1, 0), &p.tree, &p};
+  EXPECT_EQ(q2.cell(true, equity), F(-3.0));
+  EXPECT_EQ((ScaleLookup{HeaderValue::pivot_cell(0, 3), &p.tree, &p}).cell(false, equity), CellValue::empty());
+}
+
+TEST(Pivot, NoKeysGiveThePlainHeader) {
+  ReplyPivot p;
+  p.tree.value_columns = columns_from_fields<ReplyRow>({field("a"), field("b")}).first;
+  p.tree.value_columns[1].hidden = true;
+  HeaderTree h = p.header_tree();
+  EXPECT_EQ(h.leaves().size(), 2u);
+  auto before = p.group_matrix;
+  p.apply_scales();
+  EXPECT_EQ(p.group_matrix.size(), before.size());
 }
 
 struct Sale {
