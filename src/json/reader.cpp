@@ -591,7 +591,7 @@ Failure Reader::read_f64(double& out, std::string_view type) {
 Failure Reader::read_f32(float& out, std::string_view type) {
   double d = 0;
   if (auto f = read_f64(d, type)) return f;
-  out = static_cast<float>(d);
+  out = narrow_to_float(d);
   return {};
 }
 
@@ -773,6 +773,19 @@ Failure Reader::raw_value(std::string_view& out) {
   if (auto f = skip_value()) return f;
   out = text_.substr(start, pos_ - start);
   return {};
+}
+
+float narrow_to_float(double d) {
+  constexpr double kMax = std::numeric_limits<float>::max();
+  if (d > kMax || d < -kMax) {
+    // Values that round to the largest float still do; only those past the
+    // rounding midpoint become infinite.
+    const float limit = std::numeric_limits<float>::max();
+    const double midpoint = kMax + std::ldexp(1.0, 103);  // half an ulp of FLT_MAX
+    if (std::fabs(d) < midpoint) return d > 0 ? limit : -limit;
+    return d > 0 ? std::numeric_limits<float>::infinity() : -std::numeric_limits<float>::infinity();
+  }
+  return static_cast<float>(d);
 }
 
 // ---- 6. whole-text entry points ------------------------------------------------

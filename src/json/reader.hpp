@@ -147,6 +147,10 @@ class Reader {
   std::vector<char> skip_stack_;
 };
 
+// The nearest float; beyond the float range an infinity of the same sign
+// (a plain cast would be undefined there).
+float narrow_to_float(double d);
+
 // ---- whole texts ----------------------------------------------------------
 
 // Parses one whole text into a document: the value, then only whitespace.

@@ -175,7 +175,7 @@ struct F32 {
       if (f->message.ends_with("f64")) f->message.replace(f->message.size() - 3, 3, "f32");
       return f;
     }
-    out = static_cast<float>(d);
+    out = narrow_to_float(d);
     return {};
   }
 };

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <map>
 #include <string>
 #include <variant>
@@ -226,6 +228,30 @@ TEST(JsonSharedRules, TinyNumbersFromADocumentComeBackInFloatText) {
   EXPECT_EQ(json::to_text(json::Value(doc->extra)), R"({"x":1e-6})");
   auto text = json::record_from_text<WithExtra>(R"({"type":"t","x":0.000001})", NumberWording::Detailed);
   EXPECT_EQ(json::to_text(json::Value(text->extra)), R"({"x":0.000001})");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(JsonSharedRules, FloatsNarrowToTheNearestFloatOrInfinity) {
+  float f = 0;
+  json::Reader big("1e39");
+  ASSERT_FALSE(big.read_f32(f));
+  EXPECT_TRUE(std::isinf(f) && f > 0);
+  json::Reader edge("-3.4028235e38");
+  ASSERT_FALSE(edge.read_f32(f));
+  EXPECT_EQ(f, -std::numeric_limits<float>::max());
+  json::Reader small("0.1");
+  ASSERT_FALSE(small.read_f32(f));
+  EXPECT_EQ(f, 0.1f);
+  json::Reader huge("1e400");
+  const auto err = huge.read_f32(f);
+  ASSERT_TRUE(err);
+  EXPECT_EQ(err->display(), "number out of range at line 1 column 5");
+  json::Reader text("\"1\"");
+  EXPECT_EQ(text.read_f32(f)->message, "invalid type: string \"1\", expected f32");
+  EXPECT_EQ(json::narrow_to_float(1e300), std::numeric_limits<float>::infinity());
 }
 
 }  // namespace
