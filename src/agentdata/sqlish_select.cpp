@@ -250,31 +250,43 @@ SqlResult<QueryResult> run_select(Select sel) {
       }
       return nullptr;
     };
-    auto key_less = [&](const Row* a, const Row* b) {
-      for (const auto& k : keys) {
-        const Value* x = cell(*a, k);
-        const Value* y = cell(*b, k);
+    // Look every key up once per record, then sort positions.
+    const std::size_t nk = keys.size();
+    std::vector<const Value*> kv(kept.size() * nk);
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+      for (std::size_t j = 0; j < nk; ++j) kv[i * nk + j] = cell(*kept[i], keys[j]);
+    }
+    auto key_less = [&](std::size_t a, std::size_t b) {
+      for (std::size_t j = 0; j < nk; ++j) {
+        const Value* x = kv[a * nk + j];
+        const Value* y = kv[b * nk + j];
         if (x == nullptr || y == nullptr) continue;
         auto o = Value::compare(*x, *y);
         if (o == 0) continue;
-        return k.ascending ? o < 0 : o > 0;
+        return keys[j].ascending ? o < 0 : o > 0;
       }
       return false;
     };
+    std::vector<std::size_t> order(kept.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
     // Only the rows up to offset + limit are returned: a partial sort with
     // the filter order as the last key gives exactly the stable order's head.
     const std::uint64_t need = sel.limit ? base::saturating_add(sel.offset, *sel.limit) : UINT64_MAX;
-    if (need < kept.size()) {
-      const auto head = kept.begin() + static_cast<std::ptrdiff_t>(need);
-      std::partial_sort(kept.begin(), head, kept.end(), [&](const Row* a, const Row* b) {
+    if (need < order.size()) {
+      const auto head = order.begin() + static_cast<std::ptrdiff_t>(need);
+      std::partial_sort(order.begin(), head, order.end(), [&](std::size_t a, std::size_t b) {
         if (key_less(a, b)) return true;
         if (key_less(b, a)) return false;
-        return std::less<const Row*>()(a, b);  // rows of one list: address order is filter order
+        return a < b;
       });
-      kept.erase(head, kept.end());
+      order.erase(head, order.end());
     } else {
-      std::stable_sort(kept.begin(), kept.end(), key_less);
+      std::stable_sort(order.begin(), order.end(), key_less);
     }
+    std::vector<const Row*> sorted;
+    sorted.reserve(order.size());
+    for (std::size_t i : order) sorted.push_back(kept[i]);
+    kept = std::move(sorted);
   }
 
   const std::size_t skip = static_cast<std::size_t>(std::min<std::uint64_t>(sel.offset, kept.size()));

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include "agentdata/seed.hpp"
 #include "agentdata/sqlish.hpp"
 
@@ -305,6 +307,23 @@ TEST_F(SqlishSeed, OrderByNullsAndStability) {
   EXPECT_EQ(column(r, 0), (std::vector<std::string>{"4", "6", "8", "5", "3", "7", "2", "1"}));
   r = ok("SELECT id FROM person ORDER BY team, id DESC");
   EXPECT_EQ(column(r, 0), (std::vector<std::string>{"11", "6", "5", "2", "10", "3", "1", "12", "9", "7", "8", "4"}));
+}
+
+TEST_F(SqlishSeed, LimitKeepsTheStableOrder) {
+  // The head of a limited sort equals the same slice of the full stable sort,
+  // ties and NULLs included.
+  for (const char* keys : {"team", "team DESC", "active, team DESC", "client"}) {
+    const std::string table = std::string(keys) == "client" ? "project" : "person";
+    const auto full = column(ok("SELECT id FROM " + table + " ORDER BY " + keys), 0);
+    for (std::size_t offset = 0; offset <= full.size(); offset += 3) {
+      for (std::size_t limit : {0u, 1u, 4u, 20u}) {
+        auto part = column(ok(fmt::format("SELECT id FROM {} ORDER BY {} LIMIT {} OFFSET {}", table, keys, limit, offset)), 0);
+        std::vector<std::string> want(full.begin() + static_cast<std::ptrdiff_t>(offset),
+                                      full.begin() + static_cast<std::ptrdiff_t>(std::min(full.size(), offset + limit)));
+        EXPECT_EQ(part, want) << keys << " " << limit << " " << offset;
+      }
+    }
+  }
 }
 
 TEST_F(SqlishSeed, ErrorsByTable) {
