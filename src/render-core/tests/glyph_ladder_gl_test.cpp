@@ -125,13 +125,18 @@ TEST_F(GlGlyphLadder, MixedLineMatchesTheGoldenPicture) {
   const auto& run = runs[0];
 
   auto ladder = GlyphLadder::spawn(d, fonts.setup(), 1024);
-  std::mutex m;
-  std::condition_variable cv;
-  bool woken = false;
-  ladder->set_waker([&] {
-    std::lock_guard lock(m);
-    woken = true;
-    cv.notify_all();
+  // The detached worker may call the waker after this test ends, so what it
+  // touches is shared, not on this stack.
+  struct Wake {
+    std::mutex m;
+    std::condition_variable cv;
+    bool woken = false;
+  };
+  auto wake = std::make_shared<Wake>();
+  ladder->set_waker([wake] {
+    std::lock_guard lock(wake->m);
+    wake->woken = true;
+    wake->cv.notify_all();
   });
 
   // Frames until every glyph resolves at its own rung (the worker is real).
@@ -152,9 +157,9 @@ TEST_F(GlGlyphLadder, MixedLineMatchesTheGoldenPicture) {
     }
     ladder->touch_rung(GlyphLadder::rung_size(rung));
     if (!done) {
-      std::unique_lock lock(m);
-      cv.wait_for(lock, std::chrono::milliseconds(50), [&] { return woken; });
-      woken = false;
+      std::unique_lock lock(wake->m);
+      wake->cv.wait_for(lock, std::chrono::milliseconds(50), [&] { return wake->woken; });
+      wake->woken = false;
     }
   }
   ASSERT_TRUE(done) << "the worker did not deliver every glyph";
