@@ -281,9 +281,17 @@ struct Buffer::Impl {
   Attrs attrs;
   std::vector<Line> lines{Line{}};
   bool laid_out = false;
+  std::vector<LayoutRun> runs;         // every laid-out line, built by shape()
+  std::vector<std::size_t> first_run;  // per buffer line: index of its first run
 
-  void invalidate_layout() {
+  // Every change drops the runs: they point into lines that may move.
+  void unlay() {
     laid_out = false;
+    runs.clear();
+    first_run.clear();
+  }
+  void invalidate_layout() {
+    unlay();
     for (Line& l : lines) l.laid_valid = false;
   }
   void invalidate_shaping() {
@@ -338,7 +346,7 @@ void Buffer::set_text(std::string_view text, const Attrs& attrs) {
     start = nl + 1;
   }
   impl_->lines = std::move(lines);
-  impl_->laid_out = false;
+  impl_->unlay();
 }
 
 const Attrs& Buffer::attrs() const { return impl_->attrs; }
@@ -351,7 +359,7 @@ void Buffer::set_line_text(std::size_t line, std::string text) {
   l.text = std::move(text);
   l.shaped.reset();
   l.laid_valid = false;
-  impl_->laid_out = false;
+  impl_->unlay();
 }
 
 void Buffer::insert_line(std::size_t at, std::string text) {
@@ -359,13 +367,13 @@ void Buffer::insert_line(std::size_t at, std::string text) {
   l.text = std::move(text);
   impl_->lines.insert(impl_->lines.begin() + static_cast<std::ptrdiff_t>(std::min(at, impl_->lines.size())),
                       std::move(l));
-  impl_->laid_out = false;
+  impl_->unlay();
 }
 
 void Buffer::erase_line(std::size_t line) {
   if (impl_->lines.size() <= 1 || line >= impl_->lines.size()) return;
   impl_->lines.erase(impl_->lines.begin() + static_cast<std::ptrdiff_t>(line));
-  impl_->laid_out = false;
+  impl_->unlay();
 }
 
 std::string Buffer::text() const {
@@ -388,18 +396,14 @@ void Buffer::shape(FontSystem& fonts) {
       l.laid_valid = true;
     }
   }
-  impl_->laid_out = true;
-}
-
-bool Buffer::is_laid_out() const { return impl_->laid_out; }
-
-std::vector<LayoutRun> Buffer::layout_runs() const {
-  std::vector<LayoutRun> out;
-  if (!impl_->laid_out) return out;
+  // The flat run list: tops accumulate down the buffer.
+  impl_->runs.clear();
+  impl_->first_run.clear();
   float top = 0;
   const float lh = impl_->metrics.line_height;
   for (std::size_t i = 0; i < impl_->lines.size(); ++i) {
     const Impl::Line& l = impl_->lines[i];
+    impl_->first_run.push_back(impl_->runs.size());
     for (const LaidLine& piece : l.laid) {
       LayoutRun r;
       r.line_index = i;
@@ -410,26 +414,26 @@ std::vector<LayoutRun> Buffer::layout_runs() const {
       r.line_height = lh;
       r.line_y = top + impl_->baseline_offset(*l.shaped);
       r.line_w = piece.w;
-      out.push_back(r);
+      impl_->runs.push_back(r);
       top += lh;
     }
   }
-  return out;
+  impl_->laid_out = true;
 }
 
-std::vector<LayoutRun> Buffer::line_runs(std::size_t line) const {
-  std::vector<LayoutRun> out;
-  for (const LayoutRun& r : layout_runs()) {
-    if (r.line_index == line) out.push_back(r);
-  }
-  return out;
+bool Buffer::is_laid_out() const { return impl_->laid_out; }
+
+std::span<const LayoutRun> Buffer::layout_runs() const { return impl_->runs; }
+
+std::span<const LayoutRun> Buffer::line_runs(std::size_t line) const {
+  if (!impl_->laid_out || line >= impl_->first_run.size()) return {};
+  const std::size_t a = impl_->first_run[line];
+  const std::size_t b = line + 1 < impl_->first_run.size() ? impl_->first_run[line + 1] : impl_->runs.size();
+  return std::span<const LayoutRun>(impl_->runs).subspan(a, b - a);
 }
 
 float Buffer::content_height() const {
-  if (!impl_->laid_out) return 0;
-  std::size_t n = 0;
-  for (const Impl::Line& l : impl_->lines) n += l.laid.size();
-  return static_cast<float>(n) * impl_->metrics.line_height;
+  return static_cast<float>(impl_->runs.size()) * impl_->metrics.line_height;
 }
 
 std::vector<LineSpan> Buffer::range_spans(std::size_t line, std::size_t start, std::size_t end) const {

@@ -128,9 +128,11 @@ class Buffer {
   void shape(FontSystem& fonts);
   bool is_laid_out() const;
 
-  std::vector<LayoutRun> layout_runs() const;
+  // Every laid-out line, top to bottom (empty while not laid out). The span
+  // stays valid until the buffer changes.
+  std::span<const LayoutRun> layout_runs() const;
   // Layout runs of one buffer line, in order, with their buffer-wide tops.
-  std::vector<LayoutRun> line_runs(std::size_t line) const;
+  std::span<const LayoutRun> line_runs(std::size_t line) const;
   // Bottom of the last laid-out line (0 when none).
   float content_height() const;
 
