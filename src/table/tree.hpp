@@ -12,24 +12,7 @@
 // 0x1F), never by index. Within a parent all group children precede all row
 // children, and every operation here keeps that order.
 //
-// Names: this tree was first written down in two vocabularies. The older one
-// maps onto ours as follows, so code written against it reads the same:
-//   GridColumn -> TreeColumn, group_columns -> level_columns,
-//   columns -> value_columns, scales -> derived_extremes,
-//   group_index -> child_index, group_paths -> path_index,
-//   rank_cache -> sibling_cache (position -> child_position,
-//   offset -> nodes_before), node.groups -> group_count,
-//   node.size -> subtree_size, node.changed -> marked, node key -> group value,
-//   group cells -> aggregates, ensure_group -> group_child (try_group_child
-//   when a row parent must be refused), key_text -> node_label,
-//   grouping_title -> level_title, cell -> cell_value, set_cell ->
-//   set_aggregate, leaf_descendants -> rows_under, recompute_groups ->
-//   refresh_aggregates, ScaleSpec (source, use_min) -> target ->
-//   DerivedKey (base, min) -> derived column, Agg -> Aggregate.
-// Kept under their own names: insert_path, push_row, is_complete,
-// aggregate_columns, apply_scales, apply_scales_at, reaggregate,
-// reaggregate_total, retain (filtering). Group keys compare as `GroupKey`
-// everywhere (Empty and NotAvailable group together).
+// The older names of these types and operations are mapped in table.hpp.
 #include <atomic>
 #include <cstdint>
 #include <functional>

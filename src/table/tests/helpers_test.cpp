@@ -7,6 +7,7 @@
 #include "table/levels.hpp"
 #include "table/offsets.hpp"
 #include "table/panes.hpp"
+#include "table/table.hpp"
 
 namespace table {
 namespace {

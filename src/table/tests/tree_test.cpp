@@ -2,11 +2,14 @@
 
 #include <pthread.h>
 
+#include <thread>
+
 #include <cmath>
 #include <limits>
 
 #include "fixture.hpp"
 #include "table/tree.hpp"
+#include "table/view_state.hpp"
 
 namespace table {
 namespace {
@@ -433,6 +436,45 @@ TEST(Aggregate, RollUpAfterRowsWentAway) {
   EXPECT_TRUE(na2.empty());
   u.set_aggregate(u.children(top).back(), 0, I(9));  // on a row: ignored
   EXPECT_EQ(u.cell_value(u.children(top).back(), 0), I(1));
+}
+
+}  // namespace
+}  // namespace table
+
+namespace table {
+namespace {
+
+TEST(TreeThreads, ConcurrentReadersShareOneBuildOfEachIndex) {
+  Tree<Row> t;
+  t.level_columns = {col("A", 0), col("B", 1)};
+  t.value_columns = {col("Name", 2)};
+  for (int i = 0; i < 2000; ++i) t.insert_row({I(i % 13), I(i % 7), T("r")});
+  std::vector<const PathIndex*> seen(8);
+  std::vector<std::uint64_t> ranks(8);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 8; ++i) {
+    threads.emplace_back([&, i] {
+      seen[i] = &t.path_index();
+      ranks[i] = t.child_rank(0, t.children(0).size());
+    });
+  }
+  for (auto& th : threads) th.join();
+  for (int i = 1; i < 8; ++i) {
+    EXPECT_EQ(seen[i], seen[0]);
+    EXPECT_EQ(ranks[i], t.node_count() - 1);
+  }
+}
+
+TEST(TreeThreads, ABuildJobKeepsItsCollapsedSetWhileTheOwnerChanges) {
+  ViewState s;
+  s.set_expanded("a", false);
+  std::shared_ptr<const KeySet> held = s.collapsed();
+  std::thread reader([held] {
+    for (int i = 0; i < 1000; ++i) ASSERT_TRUE(held->contains("a"));
+  });
+  for (int i = 0; i < 100; ++i) s.toggle_expanded("k" + std::to_string(i));
+  reader.join();
+  EXPECT_EQ(held->size(), 1u);
 }
 
 }  // namespace
