@@ -263,7 +263,6 @@ void Editor::motion(FontSystem& fonts, Motion m) {
     case Motion::Home:
     case Motion::End: {
       buffer_.shape(fonts);
-      auto runs = buffer_.line_runs(cursor_.line);
       auto run = run_at(buffer_, cursor_);
       if (!run || run->glyphs.empty()) {
         cursor_.index = m == Motion::Home ? 0 : text.size();
