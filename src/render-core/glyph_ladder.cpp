@@ -321,6 +321,12 @@ void GlyphLadder::place(const GlyphKey& key, RasterImage image, RasterPriority p
     ++adopted_;
     return;
   }
+  // A refusal is recorded at the generation this attempt started from: when
+  // the attempt's own eviction round picked victims, the glyph may be asked
+  // for again at once and fits once they are freed next frame. (Recorded at
+  // the bumped generation it would stay missing until some unrelated growth
+  // or eviction, with free room in the atlas.)
+  const std::uint64_t attempt_generation = generation_;
   if (auto up = upload(atlas, image.width, image.height, image.left, image.top, image.data)) {
     remove_pending(key);
     resident_[key] = Resident{frame_, up->alloc_id, key.size_bits, up->placement};
@@ -337,7 +343,7 @@ void GlyphLadder::place(const GlyphKey& key, RasterImage image, RasterPriority p
     return;
   }
   remove_pending(key);
-  refused_[key] = generation_;
+  refused_[key] = attempt_generation;
   ++stats_.refused;
   ++adopted_;
 }

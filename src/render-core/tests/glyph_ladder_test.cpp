@@ -224,7 +224,7 @@ TEST_F(Ladder, AtlasesGrowUpToTheirLimits) {
   }
 }
 
-TEST_F(Ladder, FullAtlasEvictsOldGlyphsFirstAndRetriesNextFrame) {
+TEST_F(Ladder, FullAtlasEvictsOldGlyphsFirstAndTheRefusedGlyphComesBack) {
   make(256);
   atlas->keep_texels = false;
   next_frame();  // frame 1
@@ -238,29 +238,72 @@ TEST_F(Ladder, FullAtlasEvictsOldGlyphsFirstAndRetriesNextFrame) {
   }
   const std::uint16_t overflow = id;
   EXPECT_EQ(overflow, 17);
-  // Frames 2, 3: glyph 5 stays in use, the rest age.
-  next_frame();
-  ladder->lookup(ref(5), 6);
-  next_frame();  // frame 3: the deferred glyph is retried, fails, evicts and is refused
-  const auto gen = ladder->generation();
-  EXPECT_EQ(ladder->lookup(ref(overflow), 6).atlas, GlyphPlacement::kMissing);
+  // Frame 1 had nothing old enough to evict. Frame 2: the deferred retry
+  // fails again, evicts the four oldest glyphs (1 to 4: the round takes
+  // max(need, an eighth of the atlas)) and is refused.
+  ladder->begin_frame(++frame);
   auto st = ladder->take_stats();
   EXPECT_EQ(st.refused, 1u);
   EXPECT_EQ(st.evictions, 1u);
-  (void)gen;
-  // Refused at this generation: not requested again until it changes.
+  ladder->adopt();
+  EXPECT_EQ(ladder->lookup(ref(2), 6).atlas, GlyphPlacement::kMask);  // a victim used again survives
   sent();
-  ladder->lookup(ref(overflow), 6);
-  for (const auto& r : sent()) EXPECT_NE(r.key, key_at(overflow, 6));
+  // The eviction changed the atlas, so the refused glyph is asked for again.
+  EXPECT_EQ(ladder->lookup(ref(overflow), 6).atlas, GlyphPlacement::kMissing);
+  bool asked = false;
+  for (const auto& r : sent()) asked |= r.key == key_at(overflow, 6) && r.priority == RasterPriority::Urgent;
+  EXPECT_TRUE(asked);
 
-  // Victims go at the next frame; glyph 5 (used in frame 2) was not among
-  // the oldest, and the overflow glyph now fits.
-  next_frame();
-  EXPECT_EQ(ladder->lookup(ref(5), 6).atlas, GlyphPlacement::kMask);
-  EXPECT_EQ(ladder->lookup(ref(1), 6).atlas, GlyphPlacement::kMissing);
+  // Frame 3 frees the victims but glyph 2, and the new reply fits.
   reply(key_at(overflow, 6), mask(48, 48));
   next_frame();
   EXPECT_EQ(ladder->lookup(ref(overflow), 6).atlas, GlyphPlacement::kMask);
+  EXPECT_EQ(ladder->lookup(ref(2), 6).atlas, GlyphPlacement::kMask);
+  EXPECT_EQ(ladder->lookup(ref(5), 6).atlas, GlyphPlacement::kMask);
+  for (std::uint16_t gone : {1, 3, 4}) EXPECT_EQ(ladder->lookup(ref(gone), 6).atlas, GlyphPlacement::kMissing);
+}
+
+TEST_F(Ladder, EvictionSparesRungsDrawnLastFrame) {
+  make(256);
+  atlas->keep_texels = false;
+  next_frame();  // frame 1: eight glyphs at rung 6, eight at rung 5
+  for (std::uint16_t i = 1; i <= 8; ++i) {
+    reply(key_at(i, 6), mask(48, 48));
+    reply(key_at(static_cast<std::uint16_t>(100 + i), 5), mask(48, 48));
+  }
+  ladder->adopt();
+  next_frame();  // frame 2 draws rung 6
+  ladder->touch_rung(GlyphLadder::rung_size(6));
+  next_frame();  // frame 3: a new glyph does not fit
+  reply(key_at(50, 6), mask(48, 48));
+  ladder->adopt();
+  EXPECT_EQ(ladder->take_stats().evictions, 1u);
+  next_frame();  // victims freed, the deferred glyph placed
+  EXPECT_EQ(ladder->lookup(ref(50), 6).atlas, GlyphPlacement::kMask);
+  for (std::uint16_t i = 1; i <= 8; ++i) EXPECT_EQ(ladder->lookup(ref(i), 6).atlas, GlyphPlacement::kMask) << i;
+  int gone = 0;
+  for (std::uint16_t i = 101; i <= 108; ++i) {
+    GlyphRef r = ref(i);
+    gone += ladder->lookup(r, 5).rung_size != GlyphLadder::rung_size(5) ||
+            ladder->lookup(r, 5).atlas == GlyphPlacement::kMissing;
+  }
+  EXPECT_EQ(gone, 4);
+}
+
+TEST_F(Ladder, ARefusedGlyphWaitsForTheGenerationToChange) {
+  make(256);
+  next_frame();
+  // Wider than the atlas can ever be: deferred, then refused with nothing
+  // to evict, so the generation stays.
+  reply(key_at(42, 8), mask(300, 20));
+  ladder->adopt();
+  next_frame();
+  EXPECT_EQ(ladder->take_stats().refused, 1u);
+  const auto gen = ladder->generation();
+  sent();
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(ladder->lookup(ref(42), 8).atlas, GlyphPlacement::kMissing);
+  for (const auto& r : sent()) EXPECT_NE(r.key, key_at(42, 8));
+  EXPECT_EQ(ladder->generation(), gen);
 }
 
 TEST_F(Ladder, PrefetchesThatDoNotFitVanishUrgentOnesWaitAFrame) {
