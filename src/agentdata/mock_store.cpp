@@ -232,7 +232,8 @@ void MockDataStore::apply(const WritePlan& plan) {
     // `rows` may be the audit table's own list only if the plan named it,
     // which the dialect refuses; copy the new rows before auditing anyway.
     std::vector<Row> added(rows.begin() + static_cast<std::ptrdiff_t>(first_new), rows.end());
-    for (const auto& r : added) audit(now_ms_, author_, "insert", name, key_text(r, keys), nullptr, &r);
+    AuditBatch batch(*this, name);
+    for (const auto& r : added) batch.add("insert", key_text(r, keys), nullptr, &r);
     return;
   }
   if (const auto* upd = std::get_if<WriteUpdate>(&plan)) {
@@ -252,35 +253,67 @@ void MockDataStore::apply(const WritePlan& plan) {
       }
       changes.emplace_back(std::move(before), row);
     }
-    for (const auto& [before, after] : changes) {
-      audit(now_ms_, author_, "update", name, key_text(after, keys), &before, &after);
-    }
+    AuditBatch batch(*this, name);
+    for (const auto& [before, after] : changes) batch.add("update", key_text(after, keys), &before, &after);
     return;
   }
+  // Remove the planned positions in one pass (positions are ascending), then
+  // audit the removed rows in plan order.
   const auto& del = std::get<WriteDelete>(plan);
-  std::vector<Row> removed(del.indexes.size());
-  for (std::size_t i = del.indexes.size(); i-- > 0;) {
-    const std::size_t pos = del.indexes[i];
-    if (pos >= rows.size()) continue;
-    removed[i] = std::move(rows[pos]);
-    rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(pos));
+  std::vector<Row> removed;
+  removed.reserve(del.indexes.size());
+  std::vector<Row> kept;
+  kept.reserve(rows.size() - std::min(rows.size(), del.indexes.size()));
+  std::size_t next_index = 0;
+  for (std::size_t pos = 0; pos < rows.size(); ++pos) {
+    if (next_index < del.indexes.size() && del.indexes[next_index] == pos) {
+      removed.push_back(std::move(rows[pos]));
+      while (next_index < del.indexes.size() && del.indexes[next_index] == pos) ++next_index;
+    } else {
+      kept.push_back(std::move(rows[pos]));
+    }
   }
-  for (const auto& r : removed) audit(now_ms_, author_, "delete", name, key_text(r, keys), &r, nullptr);
+  rows = std::move(kept);
+  AuditBatch batch(*this, name);
+  for (const auto& r : removed) batch.add("delete", key_text(r, keys), &r, nullptr);
 }
+
+namespace {
+
+Row audit_row(std::int64_t id, std::int64_t at, const std::string& author, const std::string& op,
+              const std::string& table, const std::string& row_id, const Row* before, const Row* after) {
+  return Row{{"id", Value::integer(id)},
+             {"at", Value::text(format_time(at))},
+             {"author", Value::text(author)},
+             {"op", Value::text(op)},
+             {"table_name", Value::text(table)},
+             {"row_id", Value::text(row_id)},
+             {"before", before ? Value::text(record_to_json(*before)) : Value::null()},
+             {"after", after ? Value::text(record_to_json(*after)) : Value::null()}};
+}
+
+std::int64_t next_audit_id(const std::vector<Row>& audit_rows) {
+  NextNumber next;
+  for (const auto& r : audit_rows) next.see(record_value(r, "id"));
+  return audit_rows.empty() ? 1 : next.next();
+}
+
+}  // namespace
 
 void MockDataStore::audit(std::int64_t at, const std::string& author, const std::string& op, const std::string& table,
                           const std::string& row_id, const Row* before, const Row* after) {
   std::vector<Row>& audit_rows = tables_["_audit"];
-  NextNumber next;
-  for (const auto& r : audit_rows) next.see(record_value(r, "id"));
-  audit_rows.push_back(Row{{"id", Value::integer(audit_rows.empty() ? 1 : next.next())},
-                           {"at", Value::text(format_time(at))},
-                           {"author", Value::text(author)},
-                           {"op", Value::text(op)},
-                           {"table_name", Value::text(table)},
-                           {"row_id", Value::text(row_id)},
-                           {"before", before ? Value::text(record_to_json(*before)) : Value::null()},
-                           {"after", after ? Value::text(record_to_json(*after)) : Value::null()}});
+  audit_rows.push_back(audit_row(next_audit_id(audit_rows), at, author, op, table, row_id, before, after));
+}
+
+MockDataStore::AuditBatch::AuditBatch(MockDataStore& store, std::string table)
+    : store_(store), table_(std::move(table)), next_(next_audit_id(store.tables_["_audit"])) {}
+
+void MockDataStore::AuditBatch::add(const std::string& op, const std::string& row_id, const Row* before,
+                                    const Row* after) {
+  store_.tables_["_audit"].push_back(
+      audit_row(next_, store_.now_ms_, store_.author_, op, table_, row_id, before, after));
+  next_ = base::saturating_add(next_, std::int64_t{1});
 }
 
 RequestId MockDataStore::history(const std::string& schema, const std::string& table, const std::string& row_id) {

@@ -39,6 +39,20 @@ class MockDataStore final : public DataService {
   void audit(std::int64_t at, const std::string& author, const std::string& op, const std::string& table,
              const std::string& row_id, const Row* before, const Row* after);
 
+  // The audit rows of one applied write, numbered from one scan of the
+  // audit table (each appended id is the largest so far, so the next is one
+  // more, exactly as a fresh scan would find).
+  class AuditBatch {
+   public:
+    AuditBatch(MockDataStore& store, std::string table);
+    void add(const std::string& op, const std::string& row_id, const Row* before, const Row* after);
+
+   private:
+    MockDataStore& store_;
+    std::string table_;
+    std::int64_t next_ = 1;
+  };
+
   const SchemaDescription& schema() const { return schema_; }
   const TableMap& tables() const { return tables_; }
   AccessLevel level() const { return level_; }

@@ -272,7 +272,9 @@ SqlResult<QueryResult> run_select(Select sel) {
     // Only the rows up to offset + limit are returned: a partial sort with
     // the filter order as the last key gives exactly the stable order's head.
     const std::uint64_t need = sel.limit ? base::saturating_add(sel.offset, *sel.limit) : UINT64_MAX;
-    if (need < order.size()) {
+    if (need == 0) {
+      order.clear();
+    } else if (need < order.size()) {
       const auto head = order.begin() + static_cast<std::ptrdiff_t>(need);
       std::partial_sort(order.begin(), head, order.end(), [&](std::size_t a, std::size_t b) {
         if (key_less(a, b)) return true;
