@@ -106,35 +106,58 @@ HeaderTree PivotBase::header_tree() const {
 }
 
 void PivotBase::refresh_matrix() {
+  // One depth-first walk, as the tree's own refresh: each member row's
+  // values are read once and folded into every group above it, in display
+  // order.
   const TreeBase& t = base_tree();
   const std::size_t fields = value_field_count();
   const std::size_t keys = pivot_keys.size();
-  std::vector<NodeId> leaves;
-  std::vector<detail::Fold> folds;
-  for (NodeId id = 0; id < t.node_count(); ++id) {
-    if (!t.is_group(id)) continue;
-    leaves.clear();
-    t.rows_under(id, leaves);
-    folds.assign(keys * fields, detail::Fold{});
+  std::vector<Aggregate> kinds(fields);
+  for (std::size_t f = 0; f < fields; ++f) kinds[f] = aggregate_kind(value_field_def(f).aggregate);
+  auto fresh = [&] {
+    std::vector<detail::Fold> folds(keys * fields);
     for (std::size_t k = 0; k < keys; ++k)
-      for (std::size_t f = 0; f < fields; ++f) folds[k * fields + f].kind = aggregate_kind(value_field_def(f).aggregate);
-    for (NodeId leaf : leaves) {
-      auto it = pivot_of.find(leaf);
+      for (std::size_t f = 0; f < fields; ++f) folds[k * fields + f].kind = kinds[f];
+    return folds;
+  };
+  struct Active {
+    NodeId node;
+    std::size_t next;
+    std::vector<detail::Fold> folds;
+  };
+  std::vector<Active> stack;
+  stack.push_back(Active{0, 0, fresh()});
+  while (!stack.empty()) {
+    Active& top = stack.back();
+    const auto& kids = t.children(top.node);
+    if (top.next < kids.size()) {
+      const NodeId c = kids[top.next++];
+      if (t.is_group(c)) {
+        stack.push_back(Active{c, 0, fresh()});
+        continue;
+      }
+      auto it = pivot_of.find(c);
       if (it == pivot_of.end() || it->second >= keys) continue;
+      const std::size_t base = it->second * fields;
       for (std::size_t f = 0; f < fields; ++f) {
-        detail::Fold& fold = folds[it->second * fields + f];
-        if (fold.kind == Aggregate::None) continue;
-        if (fold.kind == Aggregate::Count) {
-          fold.count = base::saturating_add<std::int64_t>(fold.count, 1);
-        } else {
-          fold.add(field_value(leaf, f));
+        switch (kinds[f]) {
+          case Aggregate::None: break;
+          case Aggregate::Count:
+            for (Active& a : stack) a.folds[base + f].count = base::saturating_add<std::int64_t>(a.folds[base + f].count, 1);
+            break;
+          default: {
+            const CellValue v = field_value(c, f);
+            for (Active& a : stack) a.folds[base + f].add(v);
+          }
         }
       }
+      continue;
     }
     std::vector<CellValue> cells;
-    cells.reserve(folds.size());
-    for (const auto& fold : folds) cells.push_back(fold.result());
-    group_matrix[id] = std::move(cells);
+    cells.reserve(top.folds.size());
+    for (const auto& fold : top.folds) cells.push_back(fold.result());
+    group_matrix[top.node] = std::move(cells);
+    stack.pop_back();
   }
   apply_scales();
 }

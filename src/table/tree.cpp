@@ -328,13 +328,51 @@ std::vector<CellValue> TreeBase::aggregate_columns(std::span<const NodeId> rows)
 }
 
 void TreeBase::refresh_aggregates() {
-  const std::size_t count = nodes_.size();
-  std::vector<NodeId> rows;
-  for (NodeId id = 0; id < count; ++id) {
-    if (!nodes_[id].is_group) continue;
-    rows.clear();
-    rows_under(id, rows);
-    groups_[nodes_[id].slot].aggregates = aggregate_columns(rows);
+  // One depth-first walk: every row's cells are read once and folded into
+  // the fold of each group above it, so each group sees exactly its rows in
+  // display order (the order `rows_under` gives), without a walk per group.
+  const std::size_t columns = value_column_count();
+  std::vector<Aggregate> kinds(columns);
+  for (std::size_t c = 0; c < columns; ++c) kinds[c] = kind_of(value_column_def(c).aggregate);
+  auto fresh = [&] {
+    std::vector<detail::Fold> folds(columns);
+    for (std::size_t c = 0; c < columns; ++c) folds[c].kind = kinds[c];
+    return folds;
+  };
+  struct Active {
+    NodeId node;
+    std::size_t next;
+    std::vector<detail::Fold> folds;
+  };
+  std::vector<Active> stack;
+  stack.push_back(Active{0, 0, fresh()});
+  while (!stack.empty()) {
+    Active& top = stack.back();
+    const auto& kids = nodes_[top.node].children;
+    if (top.next < kids.size()) {
+      const NodeId c = kids[top.next++];
+      if (nodes_[c].is_group) {
+        stack.push_back(Active{c, 0, fresh()});
+        continue;
+      }
+      for (std::size_t col = 0; col < columns; ++col) {
+        if (kinds[col] == Aggregate::None) continue;
+        const CellValue v = row_cell(c, col);
+        if (kinds[col] == Aggregate::Same) {
+          std::string text = v.to_text();
+          if (text.empty()) continue;
+          for (Active& a : stack) a.folds[col].same.texts.insert(text);
+          continue;
+        }
+        for (Active& a : stack) a.folds[col].add(v);
+      }
+      continue;
+    }
+    std::vector<CellValue> out;
+    out.reserve(columns);
+    for (const auto& f : top.folds) out.push_back(f.result());
+    groups_[nodes_[top.node].slot].aggregates = std::move(out);
+    stack.pop_back();
   }
   if (!derived_extremes.empty()) apply_scales();
 }
