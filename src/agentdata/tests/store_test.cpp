@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 
 #include "agentdata/mock_store.hpp"
@@ -377,6 +378,56 @@ TEST_F(Store, DropSchema) {
   EXPECT_FALSE(only<reply::Plan>(tick()).text.empty());
   store.query(QueryPayload{"timelog", "SELECT * FROM person", {}, 0, 1});
   EXPECT_EQ(only<reply::Failed>(tick()).error.message, "schema \"timelog\" does not exist");
+}
+
+TEST_F(Store, NaNFromATextSortsWithoutLosingRows) {
+  exec("UPDATE entry SET hours = 'nan' WHERE id <= 40");
+  EXPECT_TRUE(std::isnan(record_value(store.tables().at("entry")[0], "hours").float_value()));
+  for (const char* sql : {"SELECT id FROM entry ORDER BY hours", "SELECT id FROM entry ORDER BY hours DESC LIMIT 30"}) {
+    auto r = std::get<QueryResult>(sqlish::query(store.mock_schema(), sql));
+    std::set<std::int64_t> ids;
+    for (const auto& row : r.rows) ids.insert(row[0].int_value());
+    EXPECT_EQ(ids.size(), r.rows.size()) << sql;
+  }
+}
+
+// A relation with a two-column key: the audit's row_id is the row label, so
+// the history request made with the label finds the row's changes.
+TEST(StoreCompositeKey, HistoryFindsTheRow) {
+  SeedSchema s = seed::build();
+  using K = ColumnType::Kind;
+  s.description.tables.push_back(TableDescription{
+      "rate",
+      {Column{"person_id", ColumnType::of(K::Int), false, {}, {}}, Column{"day", ColumnType::of(K::Date), false, {}, {}},
+       Column{"factor", ColumnType::of(K::Float), true, {}, {}}},
+      {"person_id", "day"},
+      {},
+      {},
+      std::nullopt});
+  s.description.sort();
+  s.tables["rate"] = {};
+  MockDataStore store(std::move(s));
+  store.poll(0);
+  store.take_replies();
+  store.execute(ExecutePayload{"timelog", "INSERT INTO rate VALUES (3, '2026-07-01', 1)", {}, std::nullopt});
+  store.execute(ExecutePayload{"timelog", "UPDATE rate SET factor = 2 WHERE person_id = 3", {}, std::nullopt});
+  store.poll(1);
+  store.take_replies();
+  const std::string label = row_label({Value::integer(3), Value::text("2026-07-01")});
+  EXPECT_EQ(label, "[\"3\",\"2026-07-01\"]");
+  EXPECT_EQ(record_value(store.tables().at("_audit").back(), "row_id"), Value::text(label));
+  store.history("timelog", "rate", label);
+  store.poll(2);
+  auto replies = store.take_replies();
+  ASSERT_EQ(replies.size(), 1u);
+  const auto& h = std::get<reply::History>(replies[0]).entries;
+  ASSERT_EQ(h.size(), 2u);
+  EXPECT_EQ(h[0].op, ChangeOp::Update);
+  // Stored as Floats; a whole Float's JSON text is its shortest digits, which
+  // read back as an Int.
+  EXPECT_EQ(record_value(store.tables().at("rate")[0], "factor"), Value::real(2));
+  EXPECT_EQ(record_value(*h[0].after, "factor"), Value::integer(2));
+  EXPECT_EQ(record_value(*h[1].after, "factor"), Value::integer(1));
 }
 
 TEST(Rail, Rows) {
