@@ -229,8 +229,8 @@ void MockDataStore::apply(const WritePlan& plan) {
       if (numbered) next.see(record_value(row, (*keys)[0]));
       rows.push_back(std::move(row));
     }
-    // `rows` may be the audit table's own list only if the plan named it,
-    // which the dialect refuses; copy the new rows before auditing anyway.
+    // The audit rows are appended to another list of the same map; the new
+    // rows are copied out first so that nothing holds into a growing list.
     std::vector<Row> added(rows.begin() + static_cast<std::ptrdiff_t>(first_new), rows.end());
     AuditBatch batch(*this, name);
     for (const auto& r : added) batch.add("insert", key_text(r, keys), nullptr, &r);

@@ -202,8 +202,8 @@ std::unique_ptr<Cond> fold(Cond::Kind kind, std::unique_ptr<Cond> l, std::unique
   return node;
 }
 
-// The literal after `c`; a syntax error at the token after it when the
-// literal is not what the caller wanted is built by the caller.
+// "(" items ")" after IN: literals for one column, parenthesised tuples of
+// exactly as many literals as there are columns otherwise.
 SqlResult<std::unique_ptr<Cond>> parse_in_list(Cursor& c, std::vector<std::string> columns) {
   if (auto e = c.expect_text("(")) return *e;
   auto node = std::make_unique<Cond>();
