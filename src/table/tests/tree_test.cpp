@@ -2,6 +2,8 @@
 
 #include <pthread.h>
 
+#include <algorithm>
+#include <random>
 #include <thread>
 
 #include <cmath>
@@ -475,6 +477,62 @@ TEST(TreeThreads, ABuildJobKeepsItsCollapsedSetWhileTheOwnerChanges) {
   for (int i = 0; i < 100; ++i) s.toggle_expanded("k" + std::to_string(i));
   reader.join();
   EXPECT_EQ(held->size(), 1u);
+}
+
+}  // namespace
+}  // namespace table
+
+namespace table {
+namespace {
+
+// Random building, moving and filtering keep every structural invariant and
+// unique group keys among siblings; lookups by key keep finding the groups.
+TEST(TreeProperty, RandomMovesAndRetainsKeepTheInvariants) {
+  std::mt19937 rng(11);
+  for (int round = 0; round < 60; ++round) {
+    Tree<Row> t;
+    t.value_columns = {col("Name", 0)};
+    t.sorted_groups = round % 2 == 0;
+    std::vector<NodeId> groups{0};
+    for (int op = 0; op < 200; ++op) {
+      const NodeId parent = groups[rng() % groups.size()];
+      switch (rng() % 8) {
+        case 0:
+        case 1:
+        case 2: groups.push_back(t.group_child(parent, T(("g" + std::to_string(rng() % 4)).c_str()))); break;
+        case 3:
+        case 4: t.push_row(parent, {T("r")}); break;
+        case 5:
+        case 6:
+          if (t.node_count() > 1) {
+            const NodeId n = 1 + rng() % (t.node_count() - 1);
+            t.move_node(n, parent, rng() % (t.children(parent).size() + 2));
+          }
+          break;
+        default: {
+          std::vector<std::uint8_t> mask(t.node_count(), 1);
+          for (auto& m : mask) m = rng() % 10 != 0;
+          t.retain(mask);
+          groups.assign(1, 0);
+          for (NodeId n = 1; n < t.node_count(); ++n)
+            if (t.is_group(n)) groups.push_back(n);
+        }
+      }
+      groups.erase(std::remove_if(groups.begin(), groups.end(), [&](NodeId g) { return g >= t.node_count(); }),
+                   groups.end());
+    }
+    expect_invariants(t);
+    expect_unique_keys(t);
+    for (NodeId n = 1; n < t.node_count(); ++n) {
+      if (!t.is_group(n)) continue;
+      EXPECT_EQ(t.group_child(t.parent(n), t.group_value(n)), n);
+      EXPECT_EQ(t.find_by_path(t.node_key(n)), std::make_pair(true, n));
+    }
+    const auto& cache = t.sibling_cache();
+    for (NodeId n = 1; n < t.node_count(); ++n) {
+      EXPECT_EQ(t.children(t.parent(n))[cache.child_position[n]], n);
+    }
+  }
 }
 
 }  // namespace
