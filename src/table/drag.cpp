@@ -87,4 +87,20 @@ void resolve_capture_rows(std::span<const CaptureRecord> records, float row_heig
   }
 }
 
+void open_drag_gap(std::optional<RowDragRecord>& record, std::optional<NodeId> node, double x, double y,
+                   std::uint64_t slot, float carry) {
+  record = RowDragRecord{true, slot, node, x, y, carry};
+}
+
+void move_drag_gap(std::optional<RowDragRecord>& record, std::uint64_t slot, double x, double y, float carry) {
+  if (!record) return;
+  record->slot = slot;
+  record->pointer_x = x;
+  record->pointer_y = y;
+  record->carry = carry;
+  record->gap_open = true;
+}
+
+void close_row_drag(std::optional<RowDragRecord>& record) { record.reset(); }
+
 }  // namespace table::drag

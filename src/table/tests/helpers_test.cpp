@@ -275,6 +275,44 @@ TEST(Transitions, CollapsesPatchACopyOtherwiseTheNextEnsureRebuilds) {
   EXPECT_EQ(k.rank(), nullptr);
 }
 
+TEST(Transitions, RecordChangesRunInOrder) {
+  Tree<Row> t;
+  NodeId a = t.group_child(0, T("A"));
+  t.push_row(a, {});
+  ViewState s;
+  RankKeeper k;
+  k.ensure(&t, s, {});
+  std::optional<drag::RowDragRecord> record;
+  std::vector<std::string> steps;
+  auto capture = [&] {
+    steps.push_back("capture");
+    return 7;
+  };
+  auto ensure = [&] {
+    steps.push_back("ensure");
+    k.ensure(&t, s, RankKeeper::Want{record && record->node ? record->node : std::nullopt, record.has_value()});
+  };
+  auto animate = [&](int positions, bool first, std::optional<Rank> old, std::optional<RankKeeper::ChangeLog> log) {
+    steps.push_back("animate");
+    EXPECT_EQ(positions, 7);
+    EXPECT_FALSE(first);
+    EXPECT_TRUE(old.has_value());
+    return log.has_value();
+  };
+  bool had_log = drag::run_transition(
+      k, &t, s, record, false, capture,
+      [&](auto& r) { drag::open_drag_gap(r, a, 1.0, 2.0, 1, 0.5f); }, ensure, animate);
+  EXPECT_TRUE(had_log);
+  EXPECT_EQ(steps, (std::vector<std::string>{"capture", "ensure", "animate"}));
+  EXPECT_EQ(k.rank()->excluded(), a);
+  drag::move_drag_gap(record, 0, 3.0, 4.0, 1.0f);
+  EXPECT_EQ(record->slot, 0u);
+  EXPECT_EQ(record->node, a);
+  drag::close_row_drag(record);
+  drag::move_drag_gap(record, 5, 0, 0, 0);
+  EXPECT_FALSE(record);
+}
+
 // --- pane helpers ------------------------------------------------------------
 
 TEST(Panes, DensityLabelsAndSortedFields) {
