@@ -13,13 +13,6 @@ GridDensity GridDensity::preset(std::uint64_t index) {
   return kPresets[std::min<std::uint64_t>(index, 2)];
 }
 
-std::vector<std::size_t> visible_columns(std::span<const ColumnDef* const> columns) {
-  std::vector<std::size_t> out;
-  for (std::size_t i = 0; i < columns.size(); ++i)
-    if (!columns[i]->hidden) out.push_back(i);
-  return out;
-}
-
 std::vector<std::string> pivot_key_labels(std::span<const PivotKey> keys) {
   std::vector<std::string> out;
   out.reserve(keys.size());

@@ -28,7 +28,7 @@ struct GridDensity {
   friend bool operator==(const GridDensity&, const GridDensity&) = default;
 };
 
-std::vector<std::size_t> visible_columns(std::span<const ColumnDef* const> columns);
+// Indices of the columns that are not hidden.
 template <class R>
 std::vector<std::size_t> visible_columns(const std::vector<TreeColumn<R>>& columns) {
   std::vector<std::size_t> out;
@@ -58,8 +58,9 @@ std::vector<std::string> pivot_key_labels(std::span<const PivotKey> keys);
 // Ids of the other fields that carry a sort order other than None.
 std::vector<std::string> other_sorted_fields(std::span<const FieldSpec> fields, std::string_view clicked_id);
 
-// The grid rows of a list pane: entries of the shown kind, in model order,
-// `listed` when the id is in `ids`, kept when the row passes the filter.
+// The grid rows of a list pane: entries (with `id` and `kind`) of the shown
+// kind, in model order, `listed` when the id is in `ids` (bytewise), kept
+// when the row passes the pane's filter.
 template <class Entry, class Row, class Cells, class Passes>
 std::vector<Row> wire_grid_rows(std::span<const Entry> entries, std::uint8_t kind, std::span<const std::string> ids,
                                 Cells&& cells, Passes&& passes) {
