@@ -1,0 +1,28 @@
+#pragma once
+// The data view model: the specification of a data view and the per-user
+// state beside it, with their exact JSON forms.
+//
+// Dashboards, subscriptions, agent tools, replay files and the configuration
+// dialog all exchange views as JSON; the records here are the one C++ form of
+// them, and their readers and writers are the one place that form is decided.
+//
+// Ownership and threads: every record is a plain value with no shared state;
+// any thread may read, write or edit the values it owns (the tab's personal
+// state is written both on the frame thread and in capture jobs).
+//
+// Never: return a partly read record, refuse a text or member only because
+// this build does not name it, or write text that does not read back to an
+// equal record.
+//
+// Headers:
+//   dataview/enums.hpp  open enumerations (`AggregationType`, `SortOrder`,
+//                       `ValueType`, `ColorBy`, `Orientation`, `ChartSource`,
+//                       `BarStyle`), `ChartType`, `FilterLogic`,
+//                       `ValuesBoundary`, `ViewMode`, `Wildcards`
+//   dataview/spec.hpp   `DataViewSpec`, `DataSpec`, `PropertyValue`,
+//                       `FieldSpec`, `WireCellType`, `WireFilter`,
+//                       `ChartSpec`, `ChartCarry`, `SortKey`, `Presentation`,
+//                       `DataViewViewState`, `TableState`, `SortDeviations`
+
+#include "dataview/enums.hpp"
+#include "dataview/spec.hpp"
