@@ -364,6 +364,21 @@ TEST(AuthWire, EdgeCases) {
   const AuthWire a = must(from_value_auth, R"({"authEventType":"USER_ONLINE","affectedIds":["u1","u2"]})");
   EXPECT_EQ(a.auth_event_type, "USER_ONLINE");
   EXPECT_EQ(a.affected_ids, (std::vector<std::string>{"u1", "u2"}));
+  const AuthWire arr = must(from_value_auth, R"(["USER_OFFLINE",["u3"]])");
+  EXPECT_EQ(arr.auth_event_type, "USER_OFFLINE");
+  EXPECT_EQ(arr.affected_ids, std::vector<std::string>{"u3"});
+}
+
+TEST(SessionDataWire, ArrayFormTakesValuesInFieldOrder) {
+  const SessionDataWire d = must(from_value_session_data, R"([1,null,"t",4])");
+  EXPECT_EQ(d.session_configuration_asset_id, 1);
+  EXPECT_FALSE(d.template_asset_id);
+  EXPECT_EQ(d.template_uri, "t");
+  EXPECT_EQ(d.created_at, 4);
+  EXPECT_FALSE(d.user_id);
+  EXPECT_FALSE(d.session_basic_metadata);
+  EXPECT_EQ(tavrin_test::outcome(from_value_session_data, R"([1,2,3])"), "invalid type: number, expected a string");
+  EXPECT_EQ(tavrin_test::outcome(from_value_session_data, R"({"createdAt":1.0})"), "invalid number");
 }
 
 TEST(BtNodeWire, EdgeCases) {
