@@ -560,7 +560,6 @@ void EventLoop::exit(int code) {
 
 int EventLoop::run(Handler& handler) {
   auto& core = *core_;
-  core.exit_requested = false;
   Translator tr(core, handler, core.proxy->event_type);
   auto deliver_redraws_and_wait_hook = [&] {
     tr.flush();
@@ -576,6 +575,13 @@ int EventLoop::run(Handler& handler) {
     if (!core.exit_requested) handler.about_to_wait();
   };
 
+  // An exit asked for before the run ends it at once; the flag is cleared on
+  // the way out, so a later run starts afresh.
+  struct ClearExit {
+    detail::Core& core;
+    ~ClearExit() { core.exit_requested = false; }
+  } clear_exit{core};
+  if (core.exit_requested) return core.exit_code;
   handler.new_events(StartCause::Init);
   handler.resumed();
   deliver_redraws_and_wait_hook();
