@@ -19,7 +19,7 @@ packages=(
   libmd4c-dev libhowardhinnant-date-dev tzdata
   glslang-tools librsvg2-bin graphviz
   sqlite3 libsqlite3-dev
-  clang libclang-rt-14-dev
+  clang-16 libclang-rt-16-dev
   python3 python3-yaml
 )
 # npm fetches the fonts; a machine that already has Node.js keeps its own.
