@@ -3,6 +3,8 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -138,6 +140,88 @@ TEST(WindowLoop, RedrawAskedWhileAboutToWaitIsDeliveredWithoutSleeping) {
     if (kind == WindowEvent::Kind::RedrawRequested && id == (*w)->id()) ++redraws;
   EXPECT_EQ(redraws, 1);
   EXPECT_EQ(s.causes.at(1), StartCause::Poll);
+}
+
+// Input as the loop translates it; the events are pushed into SDL's queue
+// the way the X11 back end would post them.
+TEST(WindowLoop, InputIsTranslatedWithTextModifiersAndButtons) {
+  WindowAttributes a;
+  a.visible = false;
+  auto w = loop().create_window(a);
+  ASSERT_TRUE(w);
+  const Uint32 id = static_cast<Uint32>((*w)->id());
+  struct Recorder : Handler {
+    std::vector<WindowEvent> events;
+    void new_events(StartCause) override {}
+    void resumed() override {}
+    void window_event(std::uint64_t, const WindowEvent& e) override { events.push_back(e); }
+    void user_event(std::uint64_t, std::uint64_t) override {}
+    void about_to_wait() override {
+      if (!events.empty()) loop().exit();
+    }
+  } rec;
+
+  SDL_SetModState(KMOD_LCTRL);
+  SDL_Event ev{};
+  ev.type = SDL_KEYDOWN;
+  ev.key.windowID = id;
+  ev.key.state = SDL_PRESSED;
+  ev.key.keysym.sym = SDLK_a;
+  SDL_PushEvent(&ev);
+  SDL_Event text{};
+  text.type = SDL_TEXTINPUT;
+  text.text.windowID = id;
+  std::snprintf(text.text.text, sizeof text.text.text, "%s", "a");
+  SDL_PushEvent(&text);
+  SDL_Event enter{};
+  enter.type = SDL_KEYDOWN;
+  enter.key.windowID = id;
+  enter.key.state = SDL_PRESSED;
+  enter.key.repeat = 1;
+  enter.key.keysym.sym = SDLK_RETURN;
+  SDL_PushEvent(&enter);
+  SDL_Event wheel{};
+  wheel.type = SDL_MOUSEWHEEL;
+  wheel.wheel.windowID = id;
+  wheel.wheel.preciseY = 1.5f;
+  wheel.wheel.direction = SDL_MOUSEWHEEL_FLIPPED;
+  SDL_PushEvent(&wheel);
+  SDL_Event press{};
+  press.type = SDL_MOUSEBUTTONDOWN;
+  press.button.windowID = id;
+  press.button.button = SDL_BUTTON_RIGHT;
+  SDL_PushEvent(&press);
+  SDL_Event other{};
+  other.type = SDL_MOUSEBUTTONUP;
+  other.button.windowID = id + 1000;  // a window the loop does not hold
+  SDL_PushEvent(&other);
+
+  loop().set_control_flow(std::nullopt);
+  loop().run(rec);
+  SDL_SetModState(KMOD_NONE);
+
+  std::vector<WindowEvent::Kind> kinds;
+  for (auto& e : rec.events)
+    if (e.kind != WindowEvent::Kind::Other && e.kind != WindowEvent::Kind::Occluded &&
+        e.kind != WindowEvent::Kind::Resized && e.kind != WindowEvent::Kind::Moved)
+      kinds.push_back(e.kind);
+  using K = WindowEvent::Kind;
+  ASSERT_EQ(kinds, (std::vector<K>{K::ModifiersChanged, K::KeyboardInput, K::KeyboardInput, K::MouseWheel,
+                                   K::MouseInput}));
+  std::vector<WindowEvent> got;
+  for (auto& e : rec.events)
+    if (std::find(kinds.begin(), kinds.end(), e.kind) != kinds.end()) got.push_back(e);
+  EXPECT_EQ(got[0].modifiers, kModCtrl);
+  EXPECT_EQ(got[1].key.character, "a");
+  EXPECT_EQ(got[1].key.text, "a");  // the typed text travels with its key
+  EXPECT_TRUE(got[1].key.pressed);
+  EXPECT_EQ(got[2].key.named, key::kEnter);
+  EXPECT_TRUE(got[2].key.repeat);
+  EXPECT_FALSE(got[2].key.text);
+  EXPECT_TRUE(got[3].lines);
+  EXPECT_DOUBLE_EQ(got[3].dy, -1.5);
+  EXPECT_TRUE(got[4].flag);
+  EXPECT_EQ(got[4].button, button::kRight);
 }
 
 TEST(WindowLoop, CursorIconsCollapseOntoTheResizeCursors) {
