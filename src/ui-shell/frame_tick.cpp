@@ -6,7 +6,7 @@
 
 #include <fmt/format.h>
 
-#include <cmath>
+#include <algorithm>
 #include <cstdio>
 
 namespace ui_shell {
@@ -146,13 +146,14 @@ void caret_step(App& app, CaretWindow which, SecondaryWindow* win, CaretBlink& r
 }
 
 // Folds a wall-clock due time (Unix ms) into the candidate, or fires it.
-void wall_due(App& app, std::optional<std::uint64_t> due, std::string_view counter, bool fold_always, Candidate& c) {
+// Folded only while no animation redraw is pending: frames come anyway.
+void wall_due(App& app, std::optional<std::uint64_t> due, std::string_view counter, Candidate& c) {
   if (!due) return;
   std::uint64_t w = app.clocks.wall_ms();
   if (w >= *due) {
     perf::count(counter, 1);
     main_root(app).push_reason("deadline");
-  } else if (fold_always || !app.anim_requested) {
+  } else if (!app.anim_requested) {
     c.fold(app.clocks.now() + milliseconds(*due - w));
   }
 }
@@ -300,7 +301,7 @@ std::vector<std::pair<WindowId, Reason>> frame_tick(App& app, Instant now, bool 
   caret_step(app, CaretWindow::Teams, secondary(app, window_kinds::kTeams), app.carets[3], idle, c);
 
   // 15. The hub's due time.
-  wall_due(app, h.hub_due_ms(app), "live.hub.due", false, c);
+  wall_due(app, h.hub_due_ms(app), "live.hub.due", c);
 
   // 16. Time labels turn at the minute.
   if (app.shown_minute && main_root(app).content && main_root(app).content->shows_clock()) {
@@ -315,7 +316,7 @@ std::vector<std::pair<WindowId, Reason>> frame_tick(App& app, Instant now, bool 
   }
 
   // 17. The agent's scheduled run.
-  wall_due(app, h.agent_next_run_ms(app), "run.due", false, c);
+  wall_due(app, h.agent_next_run_ms(app), "run.due", c);
 
   // 18. Scheduled jobs of the service shells: one kick per due time.
   {
@@ -336,7 +337,7 @@ std::vector<std::pair<WindowId, Reason>> frame_tick(App& app, Instant now, bool 
   }
 
   // 19. The mock wire's next fire.
-  wall_due(app, h.wire_next_fire_ms(app), "wire.due", false, c);
+  wall_due(app, h.wire_next_fire_ms(app), "wire.due", c);
 
   // 20. The inspector's settle.
   {
