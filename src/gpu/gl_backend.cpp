@@ -7,9 +7,11 @@
 //    and linear MSAA resolve into sRGB targets) and off for the present blit
 //    (the frame's bytes are already encoded).
 //  - A surface frame is our own texture; present blits it to the window's
-//    default framebuffer and swaps. Where swaps do not wait for a vertical
-//    blank (Xvfb), acquire sleeps to the next display period after the last
-//    present, so a vsync loop never spins.
+//    default framebuffer and swaps. With a vsync present mode, acquire
+//    sleeps until one display period (60 Hz when the display reports none)
+//    after the last present began: FIFO pacing where swaps do not wait for a
+//    vertical blank (Xvfb), and no extra wait where they do. A vsync loop
+//    never spins.
 //
 // Sections: formats | context and adapter | resources | pipelines |
 // command replay | fences and maps | surfaces
@@ -125,8 +127,11 @@ struct GlPipeline {
 struct GlSurface {
   SDL_Window* window = nullptr;
   GLuint read_fbo = 0;
+  // When the last present began. The next vsync frame begins no earlier
+  // than one display period later: where swaps wait for a vertical blank
+  // this costs nothing (the wait already passed), where they do not (Xvfb)
+  // it is the FIFO wait.
   Clock::time_point last_present{};
-  bool swap_blocks = false;  // the last swap waited for a vertical blank
 };
 
 // ---------------------------------------------------------------- backend
@@ -438,8 +443,7 @@ class GlBackend final : public Backend {
       return SurfaceStatus::Outdated;
     }
     bool vsync = rec.config->present_mode == PresentMode::AutoVsync || rec.config->present_mode == PresentMode::Fifo;
-    if (vsync && !s.swap_blocks && s.last_present != Clock::time_point{}) {
-      // FIFO without a vertical blank: wait for the next display period.
+    if (vsync && s.last_present != Clock::time_point{}) {
       auto next = s.last_present + display_period(s.window);
       if (next > Clock::now()) std::this_thread::sleep_until(next);
     }
@@ -459,15 +463,13 @@ class GlBackend final : public Backend {
     int dw = 0, dh = 0;
     SDL_GL_GetDrawableSize(s.window, &dw, &dh);
     auto w = static_cast<GLint>(rec.config->width), h = static_cast<GLint>(rec.config->height);
+    s.last_present = Clock::now();
     glDisable(GL_FRAMEBUFFER_SRGB);
     glDisable(GL_SCISSOR_TEST);
     glBlitNamedFramebuffer(s.read_fbo, 0, 0, 0, w, h, 0, dh, dw, 0, GL_COLOR_BUFFER_BIT,
                            (dw == w && dh == h) ? GL_NEAREST : GL_LINEAR);
     glEnable(GL_FRAMEBUFFER_SRGB);
-    auto before = Clock::now();
     SDL_GL_SwapWindow(s.window);
-    s.last_present = Clock::now();
-    s.swap_blocks = vsync && (s.last_present - before) > std::chrono::microseconds(1500);
   }
   void release_surface(std::uint32_t id) override {
     auto it = surfaces_.find(id);

@@ -3,6 +3,8 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <ctime>
 #include <cstring>
 
 #include "gpu/gpu.hpp"
@@ -295,6 +297,43 @@ TEST_F(GlDevice, ShaderErrorsNameThePipeline) {
   EXPECT_EQ(errors_[0].rfind("create_render_pipeline \"bad\": vertex stage: ", 0), 0u) << errors_[0];
   errors_.clear();
   dev().destroy(mod);
+}
+
+// Presenting with vsync paces on the display period (FIFO emulated where
+// the display gives no vertical blank) and sleeps rather than spins.
+TEST(GlSurface, VsyncPresentsArePacedWithoutSpinning) {
+  ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0);
+  SDL_Window* w = SDL_CreateWindow("pacing", 0, 0, 64, 64, SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
+  ASSERT_NE(w, nullptr);
+  SDL_PumpEvents();
+  {
+    auto inst = Instance::create_gl();
+    auto surface = *inst.create_surface({w});
+    auto device = *Device::request(*inst.request_adapter({.compatible_surface = &surface}), {});
+    auto run = [&](PresentMode mode) {
+      surface.configure(device, {.format = TextureFormat::Rgba8UnormSrgb, .width = 64, .height = 64, .present_mode = mode});
+      constexpr int kFrames = 13;
+      const auto wall0 = std::chrono::steady_clock::now();
+      const std::clock_t cpu0 = std::clock();
+      for (int i = 0; i < kFrames; ++i) {
+        auto a = surface.acquire();
+        EXPECT_EQ(a.status, SurfaceStatus::Success);
+        surface.present();
+      }
+      const double wall_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wall0).count();
+      const double cpu_ms = 1000.0 * double(std::clock() - cpu0) / CLOCKS_PER_SEC;
+      return std::pair{wall_ms, cpu_ms};
+    };
+    auto [vsync_wall, vsync_cpu] = run(PresentMode::AutoVsync);
+    EXPECT_GE(vsync_wall, 12 * 16.0) << "12 periods between 13 presents";
+    EXPECT_LT(vsync_wall, 12 * 16.7 * 2.0);
+    EXPECT_LT(vsync_cpu, vsync_wall * 0.5) << "the wait must sleep, not spin";
+    auto [free_wall, free_cpu] = run(PresentMode::AutoNoVsync);
+    EXPECT_LT(free_wall, vsync_wall);
+    EXPECT_EQ(device.error_count(), 0u);
+  }
+  SDL_DestroyWindow(w);
+  SDL_Quit();
 }
 
 }  // namespace
