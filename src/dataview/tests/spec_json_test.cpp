@@ -480,7 +480,7 @@ TEST(SpecUtf8, TextThatIsNotUtf8IsRefused) {
   o.insert("description", json::Value(std::string("\xed\xa0\x80")));  // a surrogate
   EXPECT_EQ(DataViewSpec::from_value(json::Value(o)).error().display(), "invalid unicode code point");
   json::Object keyed;
-  keyed.insert(std::string("bad\xfe"), json::Value(1));
+  keyed.insert(std::string("bad\xfe"), json::Value::from_i64(1));
   json::Object chart;
   chart.insert("chartSpec", json::Value(keyed));
   EXPECT_EQ(DataViewSpec::from_value(json::Value(chart)).error().display(), "invalid unicode code point");
