@@ -43,6 +43,7 @@ struct ShellFixture : ::testing::Test {
   std::shared_ptr<Record> record = std::make_shared<Record>();
   Hooks* hooks = nullptr;
   int boots = 0;
+  std::shared_ptr<fakes::FakeExecutor> executor = std::make_shared<fakes::FakeExecutor>();
   std::unique_ptr<shell::ShellState> state;
 
   void SetUp() override {
@@ -65,7 +66,9 @@ struct ShellFixture : ::testing::Test {
           r.window_id = c.root->id();
           a.roots.push_back(std::move(r));
           a.init = std::make_unique<AppInit>();
-          return shell::BootResult{};
+          shell::BootResult result;
+          result.executor = executor;
+          return result;
         });
   }
 };
@@ -111,6 +114,19 @@ TEST_F(ShellFixture, CreatedWindowIsAdoptedDrawnAndHidingRefocusesTheRoot) {
   state->apply_commands();
   EXPECT_FALSE(state->windows.contains(teams));
   EXPECT_FALSE(state->runner->records.contains(teams));
+}
+
+TEST_F(ShellFixture, ANoticeForAVanishedTargetIsReportedOncePerWindow) {
+  state->resumed();
+  RunnerInput schedule;
+  schedule.kind = RunnerInput::Kind::Schedule;
+  testing::internal::CaptureStderr();
+  for (int i = 0; i < 3; ++i) {
+    executor->notify(4242, fakes::presented(1));
+    state->dispatch(schedule, std::chrono::steady_clock::now());
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "[render] a notice for a target that no longer exists (4242) -- dropped\n");
 }
 
 TEST_F(ShellFixture, ClosingTheMainWindowEndsTheLoop) {
