@@ -66,6 +66,28 @@ std::vector<Point> circle(Point c, float r, float tolerance) {
   return out;
 }
 
+// The circular sector of radius r at c from unit direction `from` to unit
+// direction `to`, the way round that passes `ahead` (the shorter way, except
+// for a half turn, where only `ahead` tells the sides apart): c, then the
+// arc's points. Convex, as it never exceeds a half circle.
+std::vector<Point> sector(Point c, float r, Point from, Point to, Point ahead, float tolerance) {
+  const double a0 = std::atan2(from.y, from.x);
+  double sweep = std::atan2(cross(from, to), dot(from, to));
+  const double half = a0 + sweep / 2;
+  if (std::cos(half) * ahead.x + std::sin(half) * ahead.y < 0) sweep = sweep > 0 ? sweep - 2 * std::numbers::pi : sweep + 2 * std::numbers::pi;
+  double step = std::numbers::pi / 4;
+  if (r > tolerance) step = std::min(step, 2 * std::acos(1.0 - tolerance / r));
+  const int n = std::max(1, static_cast<int>(std::ceil(std::fabs(sweep) / step)));
+  std::vector<Point> out;
+  out.reserve(static_cast<std::size_t>(n) + 2);
+  out.push_back(c);
+  for (int i = 0; i <= n; ++i) {
+    const double t = a0 + sweep * i / n;
+    out.push_back({c.x + r * static_cast<float>(std::cos(t)), c.y + r * static_cast<float>(std::sin(t))});
+  }
+  return out;
+}
+
 }  // namespace
 
 // ----------------------------------------------------------- 1. Flattening
@@ -161,14 +183,17 @@ std::vector<std::vector<Point>> stroke_pieces(const std::vector<Polyline>& lines
   auto join = [&](Point p, Point d0, Point d1) {  // unit directions in and out
     const float c = cross(d0, d1), d = dot(d0, d1);
     if (std::fabs(c) < 1e-6f && d > 0) return;  // straight on: the bodies meet
-    if (stroke.join == svg::LineJoin::Round) {
-      pieces.push_back(circle(p, hw, tolerance));
-      return;
-    }
     // The outer side is the one the turn moves away from.
     const float side = c > 0 ? -1.0f : 1.0f;
     const Point n0{-d0.y * side, d0.x * side}, n1{-d1.y * side, d1.x * side};
     const Point o0 = add(p, mul(n0, hw)), o1 = add(p, mul(n1, hw));
+    if (stroke.join == svg::LineJoin::Round) {
+      // Only the outer wedge between the two bodies needs covering: a sector
+      // of the turn's angle, not a whole disc at every vertex of a flattened
+      // curve.
+      pieces.push_back(sector(p, hw, n0, n1, d0, tolerance));
+      return;
+    }
     const Point nsum = add(n0, n1);
     const float nlen = length(nsum);
     // miter length / stroke width = 1 / sin(half the angle between the

@@ -13,20 +13,10 @@
 #include <string_view>
 #include <vector>
 
+#include "ui-icons/icon_mesh.hpp"
 #include "ui-icons/svg.hpp"
 
 namespace ui_icons {
-
-struct Vec2 {
-  float x = 0, y = 0;
-};
-
-// One icon: a plain triangle list (three points per triangle) normalised so
-// that the document's longer side spans 0..1, y growing downwards.
-struct IconMesh {
-  std::vector<Vec2> points;
-  Vec2 size;  // the document size after the same normalisation
-};
 
 struct IconError {
   enum class Kind { Parse } kind = Kind::Parse;

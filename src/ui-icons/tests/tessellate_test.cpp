@@ -90,6 +90,14 @@ TEST(IconTessellation, StrokeCapsAndJoins) {
   EXPECT_NEAR(doc_area(corner + " stroke-linejoin='miter'/>"), 4000, 1);
   EXPECT_NEAR(doc_area(corner + " stroke-linejoin='bevel'/>"), 3950, 1);
   EXPECT_NEAR(doc_area(corner + " stroke-linejoin='round'/>"), 4000 - 100 + pi * 25, round_slack);
+  // A half turn with a round join ends in a half disc beyond the turning
+  // point, on whichever side the path came from.
+  for (const char* d : {"M0 10H100H50", "M100 10H0H50"}) {
+    EXPECT_NEAR(doc_area(std::string("<path fill='none' stroke='black' stroke-width='20' stroke-linejoin='round' d='") +
+                         d + "'/>"),
+                2000 + pi * 50, round_slack)
+        << d;
+  }
   // A sharp turn beyond the miter limit falls back to a bevel; miter-clip
   // keeps a cut miter, so it covers more than the bevel.
   const std::string sharp = "<path fill='none' stroke='black' stroke-width='20' d='M10 10L200 20L10 30'";

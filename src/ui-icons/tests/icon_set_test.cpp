@@ -1,0 +1,197 @@
+// The icon set: the embedded source, lookup, placement, clipping and drawing.
+#include "ui-icons/icon_set.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "base/panic.hpp"
+#include "ui-icons/icon_source.hpp"
+
+namespace ui_icons {
+namespace {
+
+using render_core::Mesh;
+using render_core::Rect;
+
+const IconSet& icons() {
+  static const IconSet set = IconSet::build();
+  return set;
+}
+
+double triangle_area(Vec2 a, Vec2 b, Vec2 c) {
+  return std::fabs(double(b.x - a.x) * (c.y - a.y) - double(c.x - a.x) * (b.y - a.y)) / 2;
+}
+
+double list_area(std::span<const Vec2> pts) {
+  double s = 0;
+  for (std::size_t i = 0; i + 2 < pts.size(); i += 3) s += triangle_area(pts[i], pts[i + 1], pts[i + 2]);
+  return s;
+}
+
+TEST(IconSource, SlicesTileTheTextInIndexOrder) {
+  const auto text = icon_source_text();
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < kIconCount; ++i) {
+    const auto& s = icon_slices()[i];
+    EXPECT_EQ(s.file_name, kIconNames[i]) << i;
+    EXPECT_EQ(s.offset, at) << kIconNames[i];
+    const auto doc = text.substr(s.offset, s.length);
+    // Each slice is one document, optionally preceded by a comment.
+    const auto first = doc.find('<');
+    ASSERT_NE(first, std::string_view::npos);
+    EXPECT_TRUE(doc.substr(first).starts_with("<!--") || doc.substr(first).starts_with("<svg")) << kIconNames[i];
+    EXPECT_EQ(doc.find("<svg"), doc.rfind("<svg")) << "one document per slice: " << kIconNames[i];
+    at += s.length;
+  }
+  EXPECT_EQ(at, text.size());
+}
+
+TEST(IconSet, LookupByExactName) {
+  for (std::size_t i = 0; i < kIconCount; ++i) EXPECT_EQ(IconSet::index_of(kIconNames[i]), i) << kIconNames[i];
+  for (const char* miss : {"caret-righ", "Plus", "", "plus ", "caret-right-", "x-circle2", "platform-wordmarks",
+                           "a-name-longer-than-any-icon-name-in-the-set"}) {
+    EXPECT_EQ(IconSet::index_of(miss), 0u) << miss;
+    EXPECT_EQ(&icons().lookup(miss), &icons().lookup("caret-right")) << miss;
+  }
+  EXPECT_EQ(&icons().lookup("plus"), &icons().at(3));
+}
+
+TEST(IconSet, EveryIconBuildsNormalisedTriangles) {
+  for (std::size_t i = 0; i < kIconCount; ++i) {
+    const IconMesh& m = icons().at(i);
+    SCOPED_TRACE(std::string(kIconNames[i]));
+    ASSERT_FALSE(m.points.empty());
+    EXPECT_EQ(m.points.size() % 3, 0u);
+    for (const Vec2 p : m.points) {
+      ASSERT_TRUE(p.x >= 0 && p.x <= m.size.x && p.y >= 0 && p.y <= m.size.y) << p.x << "," << p.y;
+    }
+    EXPECT_GT(list_area(m.points), 0.01);
+  }
+  EXPECT_EQ(icons().lookup("development").size.x, 1.0f);
+  const IconMesh& wide = icons().lookup("platform-wordmark");
+  EXPECT_FLOAT_EQ(wide.size.x, 1.0f);
+  EXPECT_NEAR(wide.size.y, 212.48 / 2560, 1e-6);
+  // caret-right is exactly the filled triangle (88,40)-(184,128)-(88,216).
+  const IconMesh& caret = icons().at(0);
+  EXPECT_NEAR(list_area(caret.points) * 256 * 256, 96.0 * 176 / 2, 1e-2);
+}
+
+TEST(IconSet, AnUnreadableDocumentPanicsWithTheIconsName) {
+  std::array<std::string_view, kIconCount> docs;
+  docs.fill("<svg viewBox='0 0 256 256'/>");
+  docs[5] = "<svg viewBox='0 0 256 256'><path d='M0 0 L'/></svg>";
+  try {
+    (void)IconSet::build_from(docs);
+    FAIL() << "expected a panic";
+  } catch (const base::Panic& p) {
+    EXPECT_TRUE(p.message().starts_with("embedded icon SVG should tessellate: \"corners-out\": path data:")) << p.message();
+  }
+}
+
+TEST(IconMeshPlace, CentredSquareAndQuarterTurn) {
+  IconMesh m;
+  m.points = {{0, 0}, {1, 0}, {0.5f, 0.25f}};
+  m.size = {1, 0.5f};
+  const auto placed = m.place(10, 20, 40, 20, 20);
+  ASSERT_EQ(placed.size(), 3u);
+  EXPECT_FLOAT_EQ(placed[0].x, 20);  // 10 + (40 - 20) / 2
+  EXPECT_FLOAT_EQ(placed[0].y, 20);
+  EXPECT_FLOAT_EQ(placed[1].x, 40);
+  EXPECT_FLOAT_EQ(placed[2].y, 25);  // a wide icon lies along the top of the square
+  const auto turned = m.place_rotated(100, 200, 10);
+  // (u, v) -> (x + (h - v) side, y + u side)
+  EXPECT_FLOAT_EQ(turned[0].x, 105);
+  EXPECT_FLOAT_EQ(turned[0].y, 200);
+  EXPECT_FLOAT_EQ(turned[1].x, 105);
+  EXPECT_FLOAT_EQ(turned[1].y, 210);
+  EXPECT_FLOAT_EQ(turned[2].x, 102.5f);
+  EXPECT_FLOAT_EQ(turned[2].y, 205);
+}
+
+TEST(ClipTriangles, KeepsTheInsideSplitAtTheEdges) {
+  const std::vector<Vec2> tri = {{0, 0}, {10, 0}, {0, 10}};
+  // Wholly inside (edges inclusive): the same triangle.
+  auto same = clip_triangles(tri, 0, 0, 10, 10);
+  ASSERT_EQ(same.size(), 3u);
+  EXPECT_DOUBLE_EQ(list_area(same), 50);
+  // Cut by x <= 5: a quadrilateral fanned into two triangles.
+  auto cut = clip_triangles(tri, 0, 0, 5, 10);
+  EXPECT_EQ(cut.size(), 6u);
+  EXPECT_DOUBLE_EQ(list_area(cut), 50 - 12.5);
+  for (auto p : cut) EXPECT_LE(p.x, 5);
+  // Cut by all four planes: a box inside the triangle's corner.
+  auto boxed = clip_triangles(tri, 1, 1, 4, 4);
+  EXPECT_DOUBLE_EQ(list_area(boxed), 9);
+  // Wholly outside, and a trailing partial triangle: nothing.
+  EXPECT_TRUE(clip_triangles(tri, 20, 20, 30, 30).empty());
+  const std::vector<Vec2> trailing = {{0, 0}, {10, 0}, {0, 10}, {1, 1}, {2, 2}};
+  EXPECT_EQ(clip_triangles(trailing, -100, -100, 100, 100).size(), 3u);
+}
+
+class IconDraw : public ::testing::Test {
+ protected:
+  static constexpr Mesh::Colour kColour{0.25f, 0.5f, 0.75f, 0.8f};
+  Mesh mesh;
+};
+
+TEST_F(IconDraw, PlusInAWideRectSitsInTheCentredSquare) {
+  mesh.set_alpha(0.5f);
+  icons().draw(mesh, "plus", {100, 50, 40, 20}, {0, 0, 1000, 1000}, kColour);
+  const IconMesh& plus = icons().lookup("plus");
+  ASSERT_EQ(mesh.vertices.size(), plus.points.size());
+  for (std::size_t i = 0; i < mesh.vertices.size(); ++i) {
+    const auto& v = mesh.vertices[i];
+    EXPECT_FLOAT_EQ(v.position[0], 110 + plus.points[i].x * 20);
+    EXPECT_FLOAT_EQ(v.position[1], 50 + plus.points[i].y * 20);
+    EXPECT_EQ(v.size[0], 0);
+    EXPECT_EQ(v.radii[0], 0);
+    EXPECT_FLOAT_EQ(v.colour[2], 0.75f);
+    EXPECT_FLOAT_EQ(v.colour[3], 0.4f);  // alpha x the mesh's alpha
+  }
+}
+
+TEST_F(IconDraw, ClippingFollowsTheClipRect) {
+  const Rect rect{0, 0, 48, 48};
+  const IconMesh& icon = icons().lookup("squares-four");
+  const double whole = list_area(icon.points) * 48 * 48;
+
+  // A rect exactly equal to the clip takes the unclipped path: the placed
+  // points, unchanged and in order.
+  icons().draw(mesh, "squares-four", rect, rect, kColour);
+  const auto placed = icon.place(0, 0, 48, 48, 48);
+  ASSERT_EQ(mesh.vertices.size(), placed.size());
+  for (std::size_t i = 0; i < placed.size(); ++i) EXPECT_EQ(mesh.vertices[i].position[0], placed[i].x);
+
+  // Half outside: only what lies inside, split at the clip's edge.
+  mesh.clear();
+  icons().draw(mesh, "squares-four", rect, {24, -10, 100, 100}, kColour);
+  std::vector<Vec2> pts;
+  for (const auto& v : mesh.vertices) {
+    EXPECT_GE(v.position[0], 24);
+    pts.push_back({v.position[0], v.position[1]});
+  }
+  EXPECT_NEAR(list_area(pts), whole / 2, whole * 1e-3);  // the drawing is symmetric
+
+  // Wholly outside: nothing.
+  mesh.clear();
+  icons().draw(mesh, "squares-four", rect, {60, 60, 10, 10}, kColour);
+  EXPECT_TRUE(mesh.vertices.empty());
+}
+
+TEST_F(IconDraw, NanHeightFallsBackToTheWidth) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  icons().draw(mesh, "x", {0, 0, 32, nan}, {-1e9f, -1e9f, 2e9f, 2e9f}, kColour);
+  // The rect is not known to lie inside the clip, so the NaN placement goes
+  // through the clipper, which drops points it cannot place.
+  for (const auto& v : mesh.vertices) EXPECT_FALSE(std::isnan(v.position[1]));
+  IconMesh one;
+  one.points = {{1, 1}};
+  const auto p = one.place(0, 0, 32, nan, 32 < nan ? nan : 32);
+  EXPECT_FLOAT_EQ(p[0].x, 32);
+}
+
+}  // namespace
+}  // namespace ui_icons
