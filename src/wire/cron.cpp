@@ -1,5 +1,7 @@
 #include "wire/cron.hpp"
 
+#include "wire/white_space.hpp"
+
 #include <charconv>
 #include <cstdint>
 #include <optional>
@@ -9,29 +11,7 @@
 namespace wire::cron {
 namespace {
 
-// Length in bytes of the Unicode White_Space character at the start of `s`,
-// or 0 when `s` does not start with one.
-std::size_t white_space_at(std::string_view s) {
-  if (s.empty()) return 0;
-  const auto b0 = static_cast<unsigned char>(s[0]);
-  if ((b0 >= 0x09 && b0 <= 0x0D) || b0 == 0x20) return 1;
-  if (s.size() >= 2 && b0 == 0xC2) {
-    const auto b1 = static_cast<unsigned char>(s[1]);
-    if (b1 == 0x85 || b1 == 0xA0) return 2;
-  }
-  if (s.size() >= 3) {
-    const auto b1 = static_cast<unsigned char>(s[1]);
-    const auto b2 = static_cast<unsigned char>(s[2]);
-    if (b0 == 0xE1 && b1 == 0x9A && b2 == 0x80) return 3;  // U+1680
-    if (b0 == 0xE2 && b1 == 0x80 &&
-        ((b2 >= 0x80 && b2 <= 0x8A) || b2 == 0xA8 || b2 == 0xA9 || b2 == 0xAF)) {
-      return 3;  // U+2000..U+200A, U+2028, U+2029, U+202F
-    }
-    if (b0 == 0xE2 && b1 == 0x81 && b2 == 0x9F) return 3;  // U+205F
-    if (b0 == 0xE3 && b1 == 0x80 && b2 == 0x80) return 3;  // U+3000
-  }
-  return 0;
-}
+using text::white_space_at;
 
 // An optional leading "+" then one or more digits, fitting in 64 bits.
 std::optional<std::uint64_t> unsigned_number(std::string_view t) {
