@@ -487,3 +487,59 @@ TEST(SpecUtf8, TextThatIsNotUtf8IsRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace dataview;
+
+// ---- nesting and nested entry points -------------------------------------------
+
+TEST(SpecNesting, SkippedMembersAreExemptFromTheDepthLimit) {
+  const auto nested = [](std::size_t depth) {
+    return "{\"unknown\":" + std::string(depth, '[') + std::string(depth, ']') + "}";
+  };
+  // Skipped in text, however deep; built into a document, refused.
+  EXPECT_EQ(via_text(nested(200)), std::string(kEmptyView));
+  EXPECT_EQ(via_text(nested(1'000'000)), std::string(kEmptyView));
+  EXPECT_EQ(via_document(nested(200)), "parse: recursion limit exceeded at line 1 column 138");
+  // A member that is read counts its levels: 127 open levels in all.
+  const auto held = [](std::size_t depth) {
+    return R"({"chartSpec":)" + std::string(depth, '[') + std::string(depth, ']') + "}";
+  };
+  EXPECT_EQ(via_text(held(126)), written_chart(std::string(126, '[') + std::string(126, ']')));
+  EXPECT_EQ(via_text(held(127)), "error: recursion limit exceeded at line 1 column 140");
+}
+
+TEST(SpecEntryPoints, NestedReadersStartAtTheReadersPosition) {
+  json::Reader r(R"( {"id":"a","filterSpec":{"limit":1}} ["x|y",null,null,null,null] "bar" {"chartType":"PIE"} 1.5)");
+  auto field = FieldSpec::from_str(r);
+  ASSERT_TRUE(field);
+  EXPECT_EQ(field->filter_spec->limit, 1);
+  auto filter = WireFilter::from_str(r);
+  ASSERT_TRUE(filter);
+  EXPECT_EQ(WireFilter::wildcards_text(*filter->wildcards), "x|y");
+  auto cell = WireCellTypeInFieldSpec::from_str(r);
+  ASSERT_TRUE(cell);
+  EXPECT_EQ(cell->type, "bar");
+  auto chart = ChartCarry::from_str(r);
+  ASSERT_TRUE(chart && chart->known());
+  EXPECT_EQ(chart->known()->chart_type, ChartType::Pie);
+  // A number is offered to every alternative as a number: only a raw chart
+  // takes it.
+  auto raw = ChartCarry::from_str(r);
+  ASSERT_TRUE(raw && raw->raw());
+  EXPECT_EQ(raw->raw()->number_text(), "1.5");
+  EXPECT_FALSE(r.finish());
+
+  json::Reader bad(R"(1.5)");
+  EXPECT_EQ(WireCellTypeInFieldSpec::from_str(bad).error().display(),
+            "data did not match any variant of untagged enum WireCellTypeInFieldSpec at line 1 column 3");
+  EXPECT_EQ(WireCellTypeInFieldSpec::from_value(json::Value::number_text("1.5")).error().display(),
+            "data did not match any variant of untagged enum WireCellTypeInFieldSpec");
+  json::Reader data(R"(["T",null,{"p":{"value":"v"}}])");
+  auto d = DataSpec::from_str(data);
+  ASSERT_TRUE(d);
+  EXPECT_EQ(json::to_text(d->write_json()), R"({"type":"T","properties":{"p":{"value":"v"}}})");
+}
+
+}  // namespace
