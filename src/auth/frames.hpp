@@ -1,0 +1,57 @@
+#pragma once
+// The session's own frames: registration and heartbeat out, and the decoding
+// of every server frame into its message type (plus, for the two answers the
+// session acts on, their fields).
+//
+// Pure functions; any thread. Frames are compact JSON objects whose first
+// member names their type.
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace auth::session {
+
+// "AuthIdRegistrationResponse"
+struct Registration {
+  std::string user_email;
+  std::string secure_id;
+  std::string server_version;
+};
+
+// "AuthElevationRedirectRequest"
+struct Redirect {
+  std::string correlation_id;
+  std::string browse_to_uri;
+};
+
+// Any other message type; nothing read.
+struct Other {};
+
+using ServerBody = std::variant<Registration, Redirect, Other>;
+
+struct ServerMessage {
+  std::string type_id;  // serverOriginatingMessageTypeId
+  std::string text;     // the whole frame as received
+  ServerBody body;
+};
+
+// {"clientOriginatingMessageTypeId":"AuthIdRegistrationRequest","secretUniqueId":...}
+std::string registration_frame(std::string_view secret);
+
+// {"clientOriginatingMessageTypeId":"ClientHeartbeat","timestamp":ms}; the
+// time in whole milliseconds since 1970, 0 for a clock before that.
+std::string heartbeat_frame(std::chrono::system_clock::time_point now);
+
+// The decoded frame, or nothing when it is not a JSON object with a string
+// "serverOriginatingMessageTypeId", or when a registration answer or a
+// sign-in redirect lacks one of its string fields.
+std::optional<ServerMessage> decode_server_message(std::string_view text);
+
+// The start of an undecodable frame for the log: at most 300 characters,
+// control characters escaped, and the values of credential-like members
+// ("secureId", "secretUniqueId" and the like) replaced by "<redacted>".
+std::string undecodable_for_log(std::string_view text);
+
+}  // namespace auth::session

@@ -1,0 +1,212 @@
+// The session's shared state, its handle and its settings. The connection
+// itself lives in session_socket.cpp, the only unit that sees the WebSocket
+// client.
+#include "auth/session.hpp"
+
+#include <charconv>
+#include <thread>
+
+#include "auth/browser.hpp"
+#include "base/log.hpp"
+#include "base/panic.hpp"
+#include "os/thread_name.hpp"
+
+namespace auth {
+namespace {
+constexpr std::string_view kTarget = "auth::session";
+
+std::uint64_t whole_ms(std::chrono::steady_clock::duration d) {
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
+  return ms < 0 ? 0 : static_cast<std::uint64_t>(ms);
+}
+}  // namespace
+
+// ---- settings -----------------------------------------------------------------
+
+namespace session {
+
+std::optional<std::uint64_t> parse_heartbeat_seconds(std::optional<std::string_view> text) {
+  if (!text) return std::nullopt;
+  std::string_view t = *text;
+  if (!t.empty() && t.front() == '+') t.remove_prefix(1);
+  if (t.empty()) return std::nullopt;
+  for (char c : t)
+    if (c < '0' || c > '9') return std::nullopt;
+  std::uint64_t v = 0;
+  const auto [ptr, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+  if (ec != std::errc{} || ptr != t.data() + t.size()) return std::nullopt;
+  return v;
+}
+
+std::expected<WsAddress, std::string> parse_ws_address(std::string_view address) {
+  WsAddress out;
+  std::string_view rest;
+  auto starts = [&](std::string_view p) {
+    if (address.size() < p.size()) return false;
+    for (std::size_t i = 0; i < p.size(); ++i) {
+      const char c = address[i] >= 'A' && address[i] <= 'Z' ? static_cast<char>(address[i] + 32) : address[i];
+      if (c != p[i]) return false;
+    }
+    return true;
+  };
+  if (starts("wss://")) {
+    out.tls = true;
+    rest = address.substr(6);
+  } else if (starts("ws://")) {
+    rest = address.substr(5);
+  } else {
+    return std::unexpected(std::string("not a ws:// or wss:// address"));
+  }
+  for (char c : address) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u <= 0x20 || u == 0x7F) return std::unexpected(std::string("control character or space in the address"));
+  }
+  const std::size_t slash = rest.find_first_of("/?#");
+  std::string_view authority = rest.substr(0, slash);
+  std::string_view target = slash == std::string_view::npos ? std::string_view{} : rest.substr(slash);
+  if (const auto hash = target.find('#'); hash != std::string_view::npos) target = target.substr(0, hash);
+  if (authority.find('@') != std::string_view::npos) return std::unexpected(std::string("user info in the address"));
+  std::string_view port_text;
+  if (!authority.empty() && authority.front() == '[') {
+    const std::size_t close = authority.find(']');
+    if (close == std::string_view::npos) return std::unexpected(std::string("unclosed IPv6 host"));
+    out.host = std::string(authority.substr(0, close + 1));
+    std::string_view after = authority.substr(close + 1);
+    if (!after.empty()) {
+      if (after.front() != ':') return std::unexpected(std::string("junk after the host"));
+      port_text = after.substr(1);
+      if (port_text.empty()) return std::unexpected(std::string("empty port"));
+    }
+  } else {
+    const std::size_t colon = authority.find(':');
+    out.host = std::string(authority.substr(0, colon));
+    if (colon != std::string_view::npos) {
+      port_text = authority.substr(colon + 1);
+      if (port_text.empty()) return std::unexpected(std::string("empty port"));
+    }
+  }
+  if (out.host.empty() || out.host == "[]") return std::unexpected(std::string("empty host"));
+  if (!port_text.empty()) {
+    unsigned v = 0;
+    const auto [ptr, ec] = std::from_chars(port_text.data(), port_text.data() + port_text.size(), v);
+    if (ec != std::errc{} || ptr != port_text.data() + port_text.size() || v == 0 || v > 65535)
+      return std::unexpected(std::string("invalid port"));
+    out.port = static_cast<std::uint16_t>(v);
+  } else {
+    out.port = out.tls ? 443 : 80;
+  }
+  out.target = target.empty() ? std::string("/") : std::string(target);
+  if (out.target.front() == '?') out.target.insert(out.target.begin(), '/');
+  return out;
+}
+
+void browser_main(std::shared_ptr<SessionShared> shared, std::string address) {
+  os::set_thread_name("auth-browser");
+  const auto t = std::chrono::steady_clock::now();
+  base::log::info(kTarget, "auth: invoking browser opener");
+  if (shared->config().browser_opener) shared->config().browser_opener(address);
+  base::log::info(kTarget, "auth: browser opener returned after {} ms", whole_ms(std::chrono::steady_clock::now() - t));
+}
+
+}  // namespace session
+
+std::expected<SessionConfig, session::IoError> SessionConfig::from_env(std::string address,
+                                                                       std::string_view environment,
+                                                                       const os::Env& env) {
+  SessionConfig c;
+  c.address = std::move(address);
+  const auto raw = env.text("HEART_BEAT_SECONDS");
+  const auto secs = session::parse_heartbeat_seconds(raw ? std::optional<std::string_view>(*raw) : std::nullopt);
+  // Seconds beyond what milliseconds can count are as good as never.
+  constexpr std::uint64_t kMaxSeconds = static_cast<std::uint64_t>(std::chrono::milliseconds::max().count() / 1000);
+  c.heartbeat = std::chrono::milliseconds(static_cast<std::int64_t>(std::min(secs.value_or(30), kMaxSeconds)) * 1000);
+  auto path = session::secret_path(environment, env);
+  if (!path) return std::unexpected(std::move(path.error()));
+  c.secret_path = std::move(*path);
+  c.reconnect_delay = std::chrono::seconds(5);
+  c.browser_opener = [](std::string_view a) { session::open_in_browser(a); };
+  return c;
+}
+
+// ---- shared state ---------------------------------------------------------------
+
+SessionShared::SessionShared(SessionConfig config) : config_(std::move(config)) {}
+
+bool SessionShared::send(std::string frame) {
+  {
+    // The flags are tested under the queue's lock: a disconnect clears them
+    // before it empties the queue, so no frame can slip in between and be
+    // sent on the next connection before it is authenticated.
+    std::lock_guard lock(outbound_mutex_);
+    if (connected_.load() && authenticated_.load()) {
+      outbound_.push_back(std::move(frame));
+      return true;
+    }
+  }
+  base::log::info(kTarget, "auth: cannot send, dropping (not connected/authenticated)");
+  return false;
+}
+
+std::vector<SessionEvent> SessionShared::take_events() {
+  std::lock_guard lock(inbox_mutex_);
+  return std::exchange(inbox_, {});
+}
+
+void SessionShared::set_notifier(std::function<void()> notifier) {
+  std::lock_guard lock(notifier_mutex_);
+  std::function<void()> old = std::exchange(notifier_, std::move(notifier));
+}
+
+void SessionShared::push_event(SessionEvent e) {
+  bool was_empty = false;
+  {
+    std::lock_guard lock(inbox_mutex_);
+    was_empty = inbox_.empty();
+    inbox_.push_back(std::move(e));
+  }
+  if (was_empty) {
+    std::lock_guard lock(notifier_mutex_);
+    if (notifier_) notifier_();
+  }
+}
+
+void SessionShared::mark_disconnected() {
+  connected_.store(false);
+  authenticated_.store(false);
+  std::lock_guard lock(outbound_mutex_);
+  outbound_.clear();
+}
+
+std::optional<std::string> SessionShared::pop_outbound() {
+  std::lock_guard lock(outbound_mutex_);
+  if (outbound_.empty()) return std::nullopt;
+  std::string front = std::move(outbound_.front());
+  outbound_.pop_front();
+  return front;
+}
+
+// ---- handle ---------------------------------------------------------------------
+
+AuthSession AuthSession::spawn(SessionConfig config) {
+  auto shared = std::make_shared<SessionShared>(std::move(config));
+  try {
+    std::thread(session::socket_main, shared).detach();
+  } catch (const std::system_error&) {
+    base::panic("spawn auth-socket");
+  }
+  return AuthSession(std::move(shared));
+}
+
+AuthSession& AuthSession::operator=(AuthSession&& other) noexcept {
+  if (this != &other) {
+    if (shared_) shared_->request_stop();
+    shared_ = std::move(other.shared_);
+  }
+  return *this;
+}
+
+AuthSession::~AuthSession() {
+  if (shared_) shared_->request_stop();
+}
+
+}  // namespace auth

@@ -1,0 +1,466 @@
+// The "auth-socket" thread: one WebSocket connection at a time, driven by an
+// io_context that runs on this thread only. Every network step is an
+// asynchronous operation run to its own deadline, so a peer that stalls TCP,
+// TLS or the upgrade cannot hold the thread, and a pass never waits on the
+// socket for more than 200 ms.
+//
+// Sections: helpers; connect (TCP, TLS, upgrade, same-origin redirects); the
+// pass loop (read, drain, heartbeat); the connection cycle.
+//
+// This is the only unit of the client that includes Boost.Beast.
+#include <openssl/ssl.h>
+
+#include <boost/asio/connect.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/address.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/ssl.hpp>
+#include <boost/beast/websocket.hpp>
+#include <boost/beast/websocket/ssl.hpp>
+#include <thread>
+
+#include "auth/rest.hpp"
+#include "auth/session.hpp"
+#include "base/debug.hpp"
+#include "base/log.hpp"
+#include "base/panic.hpp"
+#include "os/thread_name.hpp"
+
+namespace auth::session {
+namespace {
+
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace websocket = beast::websocket;
+namespace net = boost::asio;
+namespace ssl = net::ssl;
+using tcp = net::ip::tcp;
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+constexpr std::string_view kTarget = "auth::session";
+constexpr auto kPass = 200ms;
+constexpr auto kWriteTimeout = 5s;
+constexpr auto kCloseGrace = 1s;
+constexpr int kMaxRedirects = 3;
+constexpr std::size_t kMaxMessage = 64u << 20;
+
+using PlainWs = websocket::stream<beast::tcp_stream>;
+using TlsWs = websocket::stream<beast::ssl_stream<beast::tcp_stream>>;
+
+// ---- helpers -----------------------------------------------------------------
+
+std::uint64_t ms_since(Clock::time_point t) {
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count();
+  return ms < 0 ? 0 : static_cast<std::uint64_t>(ms);
+}
+
+// Runs handlers until `done` or the deadline; false when the deadline came.
+bool run_until(net::io_context& ioc, const bool& done, Clock::time_point deadline) {
+  while (!done) {
+    if (Clock::now() >= deadline) return false;
+    if (ioc.stopped()) ioc.restart();
+    ioc.run_one_until(deadline);
+  }
+  return true;
+}
+
+// Lets every outstanding operation finish (they were cancelled by a close).
+void drain(net::io_context& ioc) {
+  ioc.restart();
+  ioc.run_for(kCloseGrace);
+}
+
+template <class WS>
+void close_socket(WS& ws) {
+  beast::error_code ignored;
+  beast::get_lowest_layer(ws).socket().shutdown(tcp::socket::shutdown_both, ignored);
+  beast::get_lowest_layer(ws).socket().close(ignored);
+}
+
+std::string bare_host(const std::string& host) {
+  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') return host.substr(1, host.size() - 2);
+  return host;
+}
+
+bool is_ip_literal(const std::string& host) {
+  beast::error_code ec;
+  (void)net::ip::make_address(host, ec);
+  return !ec;
+}
+
+bool same_text_nocase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+// The next target when `location` points at the same scheme, host and port
+// as `from` (http/https stand for ws/wss); nothing for any other origin.
+std::optional<std::string> same_origin_target(const WsAddress& from, std::string_view location) {
+  if (!location.empty() && location.front() == '/' && (location.size() < 2 || location[1] != '/'))
+    return std::string(location);
+  std::string as_ws(location);
+  auto swap_prefix = [&](std::string_view http_prefix, std::string_view ws_prefix) {
+    if (as_ws.size() >= http_prefix.size() && same_text_nocase(std::string_view(as_ws).substr(0, http_prefix.size()), http_prefix))
+      as_ws = std::string(ws_prefix) + as_ws.substr(http_prefix.size());
+  };
+  swap_prefix("https://", "wss://");
+  swap_prefix("http://", "ws://");
+  auto to = parse_ws_address(as_ws);
+  if (!to || to->tls != from.tls || to->port != from.port || !same_text_nocase(to->host, from.host))
+    return std::nullopt;
+  return to->target;
+}
+
+// UTF-8 text with invalid sequences replaced, cut to its first 300 characters.
+std::string body_for_log(std::string_view body) {
+  std::string out;
+  std::size_t chars = 0;
+  std::size_t i = 0;
+  while (i < body.size() && chars < 300) {
+    const auto c = static_cast<unsigned char>(body[i]);
+    std::size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+    bool ok = len > 0 && i + len <= body.size();
+    for (std::size_t k = 1; ok && k < len; ++k) ok = (static_cast<unsigned char>(body[i + k]) & 0xC0) == 0x80;
+    if (ok && len > 1 && !os::is_valid_utf8(body.substr(i, len))) ok = false;
+    if (ok) {
+      out.append(body.substr(i, len));
+      i += len;
+    } else {
+      out.append("\xEF\xBF\xBD");
+      ++i;
+    }
+    ++chars;
+  }
+  return base::log_safe(out);
+}
+
+// ---- connect -------------------------------------------------------------------
+
+enum class Opened { Ok, Refused, Redirected, Failed };
+
+struct OpenResult {
+  Opened status = Opened::Failed;
+  unsigned http_status = 0;
+  std::string body;
+  std::string location;
+  std::string error;
+};
+
+template <class WS>
+OpenResult open(net::io_context& ioc, WS& ws, const WsAddress& addr, Clock::time_point deadline) {
+  constexpr bool kTls = std::is_same_v<WS, TlsWs>;
+  const std::string host = bare_host(addr.host);
+  bool done = false;
+  beast::error_code ec;
+  auto timed_out = [&](auto&& cancel) {
+    cancel();
+    run_until(ioc, done, Clock::now() + kCloseGrace);
+    OpenResult r;
+    r.error = "timed out before the WebSocket handshake completed";
+    return r;
+  };
+
+  tcp::resolver resolver(ioc);
+  tcp::resolver::results_type endpoints;
+  resolver.async_resolve(host, std::to_string(addr.port), [&](beast::error_code e, tcp::resolver::results_type r) {
+    ec = e;
+    endpoints = std::move(r);
+    done = true;
+  });
+  if (!run_until(ioc, done, deadline)) return timed_out([&] { resolver.cancel(); });
+  if (ec) return OpenResult{Opened::Failed, 0, {}, {}, ec.message()};
+
+  done = false;
+  beast::get_lowest_layer(ws).async_connect(endpoints, [&](beast::error_code e, const tcp::endpoint&) {
+    ec = e;
+    done = true;
+  });
+  if (!run_until(ioc, done, deadline)) return timed_out([&] { close_socket(ws); });
+  if (ec) return OpenResult{Opened::Failed, 0, {}, {}, ec.message()};
+
+  if constexpr (kTls) {
+    auto& tls = ws.next_layer();
+    if (!is_ip_literal(host) && !SSL_set_tlsext_host_name(tls.native_handle(), host.c_str()))
+      return OpenResult{Opened::Failed, 0, {}, {}, "could not set the TLS server name"};
+    tls.set_verify_mode(ssl::verify_peer);
+    tls.set_verify_callback(ssl::host_name_verification(host));
+    done = false;
+    tls.async_handshake(ssl::stream_base::client, [&](beast::error_code e) {
+      ec = e;
+      done = true;
+    });
+    if (!run_until(ioc, done, deadline)) return timed_out([&] { close_socket(ws); });
+    if (ec) return OpenResult{Opened::Failed, 0, {}, {}, ec.message()};
+  }
+
+  ws.set_option(websocket::stream_base::decorator(
+      [](websocket::request_type& req) { req.set(http::field::user_agent, std::string(kUserAgent)); }));
+  ws.read_message_max(kMaxMessage);
+  ws.text(true);
+  const bool default_port = addr.port == (addr.tls ? 443 : 80);
+  const std::string host_header = default_port ? addr.host : fmt::format("{}:{}", addr.host, addr.port);
+  websocket::response_type res;
+  done = false;
+  ws.async_handshake(res, host_header, addr.target, [&](beast::error_code e) {
+    ec = e;
+    done = true;
+  });
+  if (!run_until(ioc, done, deadline)) return timed_out([&] { close_socket(ws); });
+  if (ec == websocket::error::upgrade_declined) {
+    OpenResult r;
+    r.http_status = res.result_int();
+    r.body = res.body();
+    if (r.http_status >= 300 && r.http_status < 400 && res.find(http::field::location) != res.end()) {
+      r.status = Opened::Redirected;
+      r.location = std::string(res[http::field::location]);
+    } else {
+      r.status = Opened::Refused;
+    }
+    return r;
+  }
+  if (ec) return OpenResult{Opened::Failed, 0, {}, {}, ec.message()};
+  return OpenResult{Opened::Ok, 101, {}, {}, {}};
+}
+
+// ---- the pass loop ---------------------------------------------------------------
+
+enum class Ended { ConnectFailed, Disconnect, Stopped };
+
+struct ReadState {
+  bool pending = false;
+  bool done = false;
+  beast::error_code ec;
+  beast::flat_buffer buffer;
+};
+
+template <class WS>
+beast::error_code write_text(net::io_context& ioc, WS& ws, std::string_view text) {
+  bool done = false;
+  beast::error_code ec;
+  ws.async_write(net::buffer(text.data(), text.size()), [&](beast::error_code e, std::size_t) {
+    ec = e;
+    done = true;
+  });
+  if (!run_until(ioc, done, Clock::now() + kWriteTimeout)) {
+    close_socket(ws);
+    run_until(ioc, done, Clock::now() + kCloseGrace);
+    return beast::error::timeout;
+  }
+  return ec;
+}
+
+std::string close_debug(const websocket::close_reason& r) {
+  if (r.code == websocket::close_code::none) return "None";
+  return fmt::format("Some(CloseFrame {{ code: {}, reason: {} }})", static_cast<unsigned>(r.code),
+                     base::debug_quote(std::string_view(r.reason.data(), r.reason.size())));
+}
+
+void start_browser(const std::shared_ptr<SessionShared>& shared, std::string uri) {
+  try {
+    std::thread(browser_main, shared, std::move(uri)).detach();
+  } catch (const std::system_error&) {
+    base::panic("spawn auth-browser");
+  }
+}
+
+template <class WS>
+Ended run_connection(const std::shared_ptr<SessionShared>& shared, net::io_context& ioc, WS& ws,
+                     Clock::time_point t_connect) {
+  SessionShared& s = *shared;
+  const SessionConfig& cfg = s.config();
+  s.mark_connected();
+  base::log::info(kTarget, "auth: connected in {} ms; loading stored credential", ms_since(t_connect));
+  const auto t_load = Clock::now();
+  std::string secret;
+  if (auto loaded = registration_secret(cfg.secret_path)) {
+    secret = std::move(*loaded);
+  } else {
+    base::log::warn(kTarget, "auth: secret load failed ({}); registering empty", loaded.error().text);
+  }
+  base::log::info(kTarget, "auth: credential loaded in {} ms; sending registration", ms_since(t_load));
+
+  const auto t_send = Clock::now();
+  if (auto ec = write_text(ioc, ws, registration_frame(secret))) {
+    base::log::warn(kTarget, "auth: registration send failed after {} ms: {}; reconnecting", ms_since(t_send),
+                    ec.message());
+    return Ended::Disconnect;
+  }
+  secret.assign(secret.size(), '\0');
+  const auto t_registered = Clock::now();
+  base::log::info(kTarget, "auth: registration sent in {} ms; waiting up to {} ms for authentication response",
+                  ms_since(t_send), cfg.registration_wait.count());
+  bool waiting = true;
+  auto t_beat = Clock::now();
+  ReadState rd;
+
+  for (;;) {
+    // a. stop: a close frame without a code, then the socket goes.
+    if (s.stop_requested()) {
+      bool closed = false;
+      ws.async_close(websocket::close_code::none, [&](beast::error_code) { closed = true; });
+      run_until(ioc, closed, Clock::now() + kCloseGrace);
+      s.mark_disconnected();
+      close_socket(ws);
+      drain(ioc);
+      return Ended::Stopped;
+    }
+    // b. the registration answer is overdue.
+    if (waiting && Clock::now() - t_registered >= cfg.registration_wait) {
+      base::log::warn(kTarget, "auth: no registration response or browser redirect after {} ms; reconnecting",
+                      ms_since(t_registered));
+      return Ended::Disconnect;
+    }
+    // c. one message, waiting at most one pass.
+    if (!rd.pending && !rd.done) {
+      rd.pending = true;
+      ws.async_read(rd.buffer, [&rd](beast::error_code e, std::size_t) {
+        rd.ec = e;
+        rd.pending = false;
+        rd.done = true;
+      });
+    }
+    if (!rd.done) run_until(ioc, rd.done, Clock::now() + kPass);
+    if (rd.done) {
+      rd.done = false;
+      if (rd.ec == websocket::error::closed) {
+        base::log::info(kTarget, "auth: connection closed ({})", close_debug(ws.reason()));
+        return Ended::Disconnect;
+      }
+      if (rd.ec) {
+        base::log::warn(kTarget, "auth: read failed: {}", rd.ec.message());
+        return Ended::Disconnect;
+      }
+      const bool text = ws.got_text();
+      std::string frame = beast::buffers_to_string(rd.buffer.data());
+      rd.buffer.consume(rd.buffer.size());
+      if (text) {
+        const auto elapsed = ms_since(t_registered);
+        if (auto msg = decode_server_message(frame)) {
+          bool answers_registration = false;
+          if (auto* reg = std::get_if<Registration>(&msg->body)) {
+            base::log::info(kTarget, "auth: registration response received {} ms after registration; persisting credential",
+                            elapsed);
+            persist_secure_id(cfg.secret_path, reg->secure_id);
+            s.mark_authenticated();
+            base::log::info(kTarget, "auth: authenticated as {} (server {})", base::log_safe(reg->user_email),
+                            base::log_safe(reg->server_version));
+            s.push_event(event::Authenticated{reg->user_email, reg->server_version});
+            answers_registration = true;
+          } else if (auto* redirect = std::get_if<Redirect>(&msg->body)) {
+            base::log::info(kTarget, "auth: browser redirect received {} ms after registration; dispatching browser opener",
+                            elapsed);
+            start_browser(shared, redirect->browse_to_uri);
+            answers_registration = true;
+          }
+          s.push_event(event::Message{std::move(*msg)});
+          if (answers_registration) waiting = false;
+        } else {
+          base::log::warn(kTarget, "auth: undecodable message: {}", undecodable_for_log(frame));
+        }
+      }
+    }
+    // d. everything queued, one frame at a time.
+    while (auto out = s.pop_outbound()) {
+      if (auto ec = write_text(ioc, ws, *out)) {
+        base::log::warn(kTarget, "auth: send failed: {}", ec.message());
+        return Ended::Disconnect;
+      }
+    }
+    // e. heartbeat once authenticated.
+    if (s.is_connected() && Clock::now() - t_beat >= cfg.heartbeat) {
+      t_beat = Clock::now();
+      if (auto ec = write_text(ioc, ws, heartbeat_frame(std::chrono::system_clock::now()))) {
+        base::log::warn(kTarget, "auth: heartbeat failed: {}", ec.message());
+        return Ended::Disconnect;
+      }
+    }
+    // f. every write above completed before its step went on: nothing to flush.
+  }
+}
+
+// ---- the connection cycle ---------------------------------------------------------
+
+template <class WS>
+Ended attempt_once(const std::shared_ptr<SessionShared>& shared, ssl::context& tls_ctx, WsAddress addr,
+                   std::uint32_t& attempt) {
+  const auto t_connect = Clock::now();
+  const auto deadline = t_connect + shared->config().connect_timeout;
+  for (int hop = 0;; ++hop) {
+    net::io_context ioc;
+    std::optional<WS> ws;
+    if constexpr (std::is_same_v<WS, TlsWs>) ws.emplace(ioc, tls_ctx);
+    else ws.emplace(ioc);
+    OpenResult r = open(ioc, *ws, addr, deadline);
+    if (r.status == Opened::Redirected && hop < kMaxRedirects) {
+      if (auto target = same_origin_target(addr, r.location)) {
+        close_socket(*ws);
+        drain(ioc);
+        addr.target = std::move(*target);
+        continue;
+      }
+    }
+    switch (r.status) {
+      case Opened::Refused:
+      case Opened::Redirected:
+        base::log::warn(kTarget, "auth: connect refused: HTTP {} -- {}", r.http_status, body_for_log(r.body));
+        close_socket(*ws);
+        drain(ioc);
+        return Ended::ConnectFailed;
+      case Opened::Failed:
+        base::log::warn(kTarget, "auth: connect failed: {}", r.error);
+        close_socket(*ws);
+        drain(ioc);
+        return Ended::ConnectFailed;
+      case Opened::Ok: break;
+    }
+    attempt = 0;
+    const Ended ended = run_connection(shared, ioc, *ws, t_connect);
+    if (ended == Ended::Disconnect) {
+      shared->mark_disconnected();
+      shared->push_event(event::Disconnected{});
+      close_socket(*ws);
+      drain(ioc);
+    }
+    return ended;
+  }
+}
+
+}  // namespace
+
+void socket_main(std::shared_ptr<SessionShared> shared) {
+  os::set_thread_name("auth-socket");
+  SessionShared& s = *shared;
+  const SessionConfig& cfg = s.config();
+  ssl::context tls_ctx(ssl::context::tls_client);
+  beast::error_code ignored;
+  tls_ctx.set_default_verify_paths(ignored);
+  tls_ctx.set_verify_mode(ssl::verify_peer);
+  std::uint32_t attempt = 0;
+  for (;;) {
+    if (s.stop_requested()) return;
+    base::log::info(kTarget, "auth: connecting to {}...", base::log_safe(cfg.address));
+    auto addr = parse_ws_address(cfg.address);
+    if (!addr) {
+      base::log::warn(kTarget, "auth: bad url {}: {}", base::log_safe(cfg.address), addr.error());
+      std::this_thread::sleep_for(cfg.reconnect_delay);
+      continue;
+    }
+    const Ended ended = addr->tls ? attempt_once<TlsWs>(shared, tls_ctx, std::move(*addr), attempt)
+                                  : attempt_once<PlainWs>(shared, tls_ctx, std::move(*addr), attempt);
+    if (ended == Ended::Stopped || s.stop_requested()) return;
+    ++attempt;
+    s.push_event(event::Reconnecting{attempt});
+    base::log::info(kTarget, "auth: reconnecting, attempt {}", attempt);
+    std::this_thread::sleep_for(cfg.reconnect_delay);
+  }
+}
+
+}  // namespace auth::session

@@ -1,0 +1,83 @@
+#include "kernel/kernel.hpp"
+
+#include "json/reader.hpp"
+#include "json/writer.hpp"
+#include "pipeline/ingest.hpp"
+#include "tavrin/replies.hpp"
+
+namespace kernel {
+
+namespace {
+
+constexpr std::string_view kUnsubscribeVerb = "unsubscribe_channel";
+
+// What a subscription follows: its channel and event types, taken from the
+// subscribe body. Two subscriptions with the same key are the same
+// subscription, so the newer kept frame replaces the older.
+std::string subscription_key(const std::string& body) {
+  auto v = json::parse(body);
+  if (!v) return body;
+  json::Array key;
+  if (const json::Value* c = v->get("channelId")) key.push_back(*c);
+  if (const json::Value* t = v->get("eventTypes")) key.push_back(*t);
+  return json::to_text(json::Value(std::move(key)));
+}
+
+std::string subscription_id_of(const std::string& body) {
+  auto v = json::parse(body);
+  if (!v) return {};
+  const json::Value* id = v->get("subscriptionId");
+  return id != nullptr && id->is_string() ? id->as_string() : std::string();
+}
+
+}  // namespace
+
+std::uint64_t Kernel::issue(tavrin::Command command, std::uint64_t now) {
+  const std::uint64_t ticket = ++sequence_;
+  if (command.verb == kUnsubscribeVerb) pending_.release_subscription(subscription_id_of(command.body));
+  if (!ready_) {
+    pending_.push_outcome(CommandOutcome{Unavailable{}, command.verb, ticket});
+    return ticket;
+  }
+  tavrin::Frame frame{std::move(command.request_type), std::move(command.body)};
+  if (command.retain) pending_.retain(ticket, frame, subscription_key(frame.body));
+  outbound_.push_back(std::move(frame));
+  pending_.push(ticket, std::move(command), now);
+  return ticket;
+}
+
+void Kernel::on_frame(const tavrin::Frame& frame, std::uint64_t now) {
+  if (auto ticket = pending_.complete(frame.type, frame.body)) {
+    // A kept subscription frame learns its fate from the reply: bound to the
+    // accepted subscription's id, or dropped when refused.
+    if (auto reply = tavrin::commands::decode_subscribe_reply(frame.type, frame.body)) {
+      if (reply->accepted) pending_.bind_subscription(*ticket, reply->subscription_id);
+      else pending_.release_ticket(*ticket);
+    }
+  }
+  pipeline::ingest::route_frame(store_, frame.type, frame.body, now);
+}
+
+IngestReport Kernel::ingest(std::vector<IngestItem> items, std::uint64_t now) {
+  IngestReport report;
+  for (IngestItem& item : items) {
+    if (auto* r = std::get_if<Registered>(&item)) {
+      ready_ = true;
+      user_ = std::move(r->user_email);
+      report.registered = true;
+    } else if (std::holds_alternative<Break>(item)) {
+      ready_ = false;
+      report.broke = true;
+    } else {
+      on_frame(std::get<tavrin::Frame>(item), now);
+    }
+  }
+  report.changed = store_.flush();
+  if (report.registered) {
+    for (const RetainedFrame& r : pending_.retained()) outbound_.push_back(r.frame);
+  }
+  pending_.expire(now);
+  return report;
+}
+
+}  // namespace kernel

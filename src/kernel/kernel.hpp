@@ -1,0 +1,90 @@
+#pragma once
+// `Kernel`: the service core of one session owner.
+//
+// It holds the client store, the pending commands (with the frames kept for
+// re-sending), the command sequence, the outbound queue and the Ready flag.
+// `issue` numbers a command and queues its frame (or refuses it with
+// `Unavailable` while no session is registered); `ingest` takes the
+// session's items in arrival order: every frame is offered to the pending
+// commands and then, whether or not a command claimed it, routed into the
+// store; then the store is flushed once, the kept subscription frames are
+// queued again after a registration, and overdue commands time out.
+//
+// Owners: each service machine shell, the wire client and the live hub own
+// one and drive it from their pump thread; no locks. Owners that keep
+// derived views refresh them from the `IngestReport` (changed slots, whether
+// a break or a registration was seen) right after `ingest`.
+//
+// Never: fail on any inbound frame, send a frame while not Ready (kept
+// frames excepted: they are queued on registration), or keep re-sending a
+// subscription the owner ended.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "kernel/pending_commands.hpp"
+#include "pipeline/client_store.hpp"
+#include "tavrin/command.hpp"
+
+namespace kernel {
+
+// The session registered (or registered again).
+struct Registered {
+  std::string user_email;
+  std::string server_version;
+};
+// The connection ended.
+struct Break {};
+// One item of the session, in arrival order. Replayed history pages arrive
+// as frames too.
+using IngestItem = std::variant<Registered, Break, tavrin::Frame>;
+
+struct IngestReport {
+  pipeline::ChangedSlots changed;
+  bool registered = false;  // a Registered item was seen
+  bool broke = false;       // a Break item was seen
+};
+
+class Kernel {
+ public:
+  // Numbers the command (the first gets 1). While Ready, queues its frame,
+  // keeps a copy when it is marked for re-sending, and waits for its reply
+  // until now + its time-out; otherwise answers it `Unavailable` at once.
+  // An unsubscribe ends the kept frame of that subscription either way.
+  std::uint64_t issue(tavrin::Command command, std::uint64_t now);
+
+  // Handles the items in order, then flushes the store, queues the kept
+  // frames again when a registration was seen (also when a later break
+  // followed it), and expires overdue commands.
+  IngestReport ingest(std::vector<IngestItem> items, std::uint64_t now);
+
+  // The frames to send, all at once, in queue order.
+  std::vector<tavrin::Frame> take_outbound() { return std::exchange(outbound_, {}); }
+  std::vector<CommandOutcome> take_outcomes() { return pending_.take_outcomes(); }
+
+  bool ready() const { return ready_; }
+  // The e-mail of the last registration; none before the first.
+  const std::optional<std::string>& user() const { return user_; }
+  std::uint64_t sequence() const { return sequence_; }
+
+  pipeline::ClientStore& store() { return store_; }
+  const pipeline::ClientStore& store() const { return store_; }
+  const PendingCommands& pending() const { return pending_; }
+  const std::vector<tavrin::Frame>& outbound() const { return outbound_; }
+
+ private:
+  void on_frame(const tavrin::Frame& frame, std::uint64_t now);
+
+  pipeline::ClientStore store_;
+  PendingCommands pending_;
+  std::uint64_t sequence_ = 0;
+  std::vector<tavrin::Frame> outbound_;
+  bool ready_ = false;
+  std::optional<std::string> user_;
+};
+
+}  // namespace kernel

@@ -1,0 +1,121 @@
+#pragma once
+// Pending commands (replies paired with the commands that wait for them,
+// time-outs, frames kept for re-sending) and the name table.
+//
+// Each session owner has one `PendingCommands`, driven from its pump and
+// touched by nothing else: `complete` for every inbound frame (before the
+// frame router), `expire` once per pump after the store flush. Commands are
+// answered exactly once: a reply (`Ok`), a time-out, or `Unavailable` when
+// the owner had no registered session.
+//
+// Kept frames: a subscription's frame is kept for re-sending after every
+// registration only while the subscription stands. A refused subscription
+// and an ended one (the owner unsubscribed) drop their frame, so a
+// reconnect never brings back a channel the owner left; a new subscription
+// for the same channel and event types replaces the kept frame.
+//
+// One thread at a time, under the owner's exclusive access; no locks.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <variant>
+#include <vector>
+
+#include "tavrin/command.hpp"
+
+namespace kernel {
+
+struct ReplyOk {
+  std::string type_id;  // the reply frame's type name
+  std::string raw;      // the reply frame's body
+  friend bool operator==(const ReplyOk&, const ReplyOk&) = default;
+};
+struct TimedOut {
+  friend bool operator==(const TimedOut&, const TimedOut&) = default;
+};
+struct Unavailable {
+  friend bool operator==(const Unavailable&, const Unavailable&) = default;
+};
+using CommandReply = std::variant<ReplyOk, TimedOut, Unavailable>;
+
+struct CommandOutcome {
+  CommandReply reply;
+  std::string_view verb;
+  std::uint64_t ticket = 0;
+};
+
+struct PendingCommand {
+  std::string_view verb;
+  tavrin::ReplyMatcher matcher;
+  std::uint64_t ticket = 0;
+  std::int64_t deadline = 0;  // Unix milliseconds
+};
+
+// A frame kept for re-sending, with what ties it to its subscription.
+struct RetainedFrame {
+  tavrin::Frame frame;
+  std::uint64_t ticket = 0;           // the subscribe command's
+  std::string key;                    // what the subscription follows
+  std::string subscription_id;        // empty until the service accepts it
+};
+
+class PendingCommands {
+ public:
+  // Waits for the command's reply until now + its time-out.
+  void push(std::uint64_t ticket, tavrin::Command command, std::uint64_t now);
+  // Offers one inbound frame to the waiting commands, oldest first; the
+  // first matcher that claims it ends its command with `Ok`. Answers the
+  // ticket of the command it answered, if any.
+  std::optional<std::uint64_t> complete(std::string_view type, std::string_view body);
+  // Every command whose deadline is at or before `now` ends `TimedOut`, in
+  // list order.
+  void expire(std::uint64_t now);
+  std::optional<std::int64_t> next_deadline() const;
+  void push_outcome(CommandOutcome outcome);
+  // The outcomes decided so far, all at once.
+  std::vector<CommandOutcome> take_outcomes();
+  const std::vector<CommandOutcome>& outcomes() const { return outcomes_; }
+  const std::vector<PendingCommand>& in_flight() const { return in_flight_; }
+
+  // Keeps a copy of a subscription's frame under `key`; a frame already
+  // kept under the same key is replaced in place.
+  void retain(std::uint64_t ticket, tavrin::Frame frame, std::string key);
+  // The service accepted the subscription of `ticket` under this id.
+  void bind_subscription(std::uint64_t ticket, std::string_view subscription_id);
+  // The subscription of `ticket` was refused: its frame is dropped.
+  void release_ticket(std::uint64_t ticket);
+  // The subscription ended: every frame bound to the id is dropped.
+  void release_subscription(std::string_view subscription_id);
+  const std::vector<RetainedFrame>& retained() const { return retained_; }
+
+ private:
+  std::vector<PendingCommand> in_flight_;
+  std::vector<CommandOutcome> outcomes_;
+  std::vector<RetainedFrame> retained_;
+};
+
+// Small stable handles for texts, in two key spaces (names and keys) that
+// share one counter. Handles start at 1 and are never reused.
+class NameTable {
+ public:
+  std::optional<std::uint64_t> lookup(std::string_view name) const;
+  std::uint64_t intern(std::string_view name);
+  std::uint64_t intern_key(std::string_view key);
+
+ private:
+  std::vector<std::optional<std::string>> names_;
+  // Transparent, so a lookup by view costs one hash and one comparison.
+  struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+  };
+  using Map = std::unordered_map<std::string, std::uint64_t, TextHash, std::equal_to<>>;
+  Map by_name_;
+  Map by_key_;
+};
+
+}  // namespace kernel

@@ -1,0 +1,132 @@
+#pragma once
+// Decoding one inbound "EventNotificationDTO" frame into an `InboundEvent`.
+//
+// `decode_event` reads the envelope, the event's type and routing details
+// and its payload record, and post-processes the payload into the values the
+// ingest works with (verbs, states, kinds, the flattened session record).
+// It keeps no state and writes nothing; every failure is an outcome with a
+// fixed text, never an exception. Any thread.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "json/value.hpp"
+#include "tavrin/envelope.hpp"
+#include "tavrin/kind_names.hpp"
+#include "tavrin/records.hpp"
+
+namespace tavrin {
+
+inline constexpr std::string_view kEventNotification = "EventNotificationDTO";
+
+// One agent session, the "Agent" payload with its session data and basic
+// metadata flattened (the value of the store's `session` slot). Without
+// "sessionData" only `session_id` is set.
+struct SessionEntry {
+  std::optional<std::int64_t> session_configuration_asset_id;
+  std::optional<std::int64_t> template_asset_id;
+  std::optional<std::int64_t> created_at;
+  std::optional<std::int64_t> user_id;
+  std::optional<std::int64_t> session_configuration_version_id;
+  std::optional<std::int64_t> source_agent_version_id;
+  std::string session_id;
+  std::string name;
+  std::string description;
+  std::vector<std::pair<std::string, std::string>> parameters;
+  std::vector<SubscriptionWire> input_subscriptions;
+  std::vector<SubscriptionWire> output_subscriptions;
+  std::optional<std::string> template_uri;
+  std::optional<std::string> input_channel_id;
+  std::optional<std::string> output_channel_id;
+  std::optional<std::string> additional_prompt;
+  std::optional<std::string> source_agent_name;
+  std::optional<std::vector<std::string>> allowed_tools;
+  std::optional<json::Value> flow_control;
+  SessionType session_type = SessionType::Other;
+  bool paused = false;
+};
+
+// Where a channel subscription delivers.
+struct SubscriptionDestination {
+  enum class Kind : std::uint8_t { WebSocket, Session };
+  Kind kind = Kind::WebSocket;
+  std::string destination;
+  friend bool operator==(const SubscriptionDestination&, const SubscriptionDestination&) = default;
+};
+
+// ---- decoded payloads ---------------------------------------------------------
+
+struct LlmStartEvent {};
+struct ProcessingEvent {
+  Verb verb = Verb::Add;
+  std::optional<std::string> parent_id;
+};
+struct ConversationStateEvent {
+  ConversationStatus state = ConversationStatus::Idle;
+};
+struct SessionEvent {
+  Verb verb = Verb::Add;
+  SessionEntry record;
+};
+struct ChannelEvent {
+  Verb verb = Verb::Add;
+  std::optional<std::int64_t> created_by_user_id;
+  std::string channel_id;
+  std::string channel_name;
+  ChannelType channel_type = ChannelType::Other;
+};
+struct AssetEvent {
+  Verb verb = Verb::Add;
+  std::string asset_type;
+  std::optional<std::int64_t> id;
+};
+struct SubscriptionEvent {
+  Verb verb = Verb::Add;
+  std::string subscription_id;
+  std::string source_channel_id;
+  std::optional<SubscriptionDestination> destination;  // none without details or of another type
+};
+struct BtNodeEvent {
+  std::string path;
+  NodeStatus status = NodeStatus::Other;
+};
+
+// ScheduledWire arrives post-processed: an empty scheduleId or request
+// serviceName is absent, and absent properties are an empty object.
+using InboundPayload =
+    std::variant<InputWire, EmailWire, ScheduledWire, ProcessingEvent, FileUploadedWire, LlmCompleteWire,
+                 McpCompleteWire, LlmStartEvent, TextWire, ConversationStateEvent, SessionEvent, ChannelEvent,
+                 AuthWire, AssetEvent, SubscriptionEvent, BtNodeEvent>;
+
+struct InboundEvent {
+  EventType type = EventType::Input;
+  SourcePrincipal source;
+  std::string target_id;
+  std::string topic;
+  std::string trace_id;
+  std::string event_id;
+  std::int64_t timestamp = 0;
+  std::string channel_id;  // the envelope's "channelId"
+  InboundPayload payload;
+};
+
+struct Decoded {
+  InboundEvent event;
+};
+// Not an event notification, or an event type of no known kind.
+struct Unhandled {
+  std::string name;
+};
+struct Malformed {
+  std::string message;
+};
+using DecodeOutcome = std::variant<Decoded, Unhandled, Malformed>;
+
+DecodeOutcome decode_event(std::string_view type, std::string_view body);
+
+}  // namespace tavrin
