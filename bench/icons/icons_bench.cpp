@@ -1,0 +1,35 @@
+// The icon set: building it (parse and tessellate all documents, once at
+// start-up; the aim is tens of milliseconds) and drawing an icon into a mesh,
+// fully visible and clipped.
+#include <benchmark/benchmark.h>
+
+#include "ui-icons/icon_set.hpp"
+
+namespace {
+
+void BM_IconSetBuild(benchmark::State& state) {
+  for (auto _ : state) {
+    auto set = ui_icons::IconSet::build();
+    benchmark::DoNotOptimize(set);
+  }
+}
+BENCHMARK(BM_IconSetBuild)->Unit(benchmark::kMillisecond);
+
+void BM_IconDraw(benchmark::State& state) {
+  const auto set = ui_icons::IconSet::build();
+  render_core::Mesh mesh;
+  const bool clipped = state.range(0) != 0;
+  const render_core::Rect rect{10, 10, 16, 16};
+  const render_core::Rect clip = clipped ? render_core::Rect{0, 0, 18, 18} : render_core::Rect{0, 0, 100, 100};
+  std::size_t i = 0;
+  for (auto _ : state) {
+    mesh.vertices.clear();
+    set.draw(mesh, ui_icons::kIconNames[i++ % ui_icons::kIconCount], rect, clip, {1, 1, 1, 1});
+    benchmark::DoNotOptimize(mesh.vertices.data());
+  }
+  state.SetLabel(clipped ? "clipped" : "visible");
+}
+BENCHMARK(BM_IconDraw)->Arg(0)->Arg(1);
+
+}  // namespace
+BENCHMARK_MAIN();
