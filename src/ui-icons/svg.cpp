@@ -618,6 +618,20 @@ std::expected<std::vector<Segment>, std::string> shape_segments(const pugi::xml_
 
 // --------------------------------------------------------------- 6. The walk
 
+// Elements that draw nothing a single-colour icon keeps, skipped with their
+// subtrees: metadata, paint servers and other definitions, and (as the icon
+// tessellation wants) text and images. Elements of other namespaces (an
+// editor's "prefix:name") are not SVG and are skipped too. Any other element
+// would draw something this reader does not understand, so it is an error
+// rather than a silently different drawing.
+bool is_skipped(std::string_view tag) {
+  static constexpr std::string_view kSkipped[] = {
+      "defs", "title", "desc", "metadata", "style", "symbol", "linearGradient", "radialGradient", "pattern",
+      "clipPath", "mask", "marker", "filter", "text", "image"};
+  return tag.find(':') != std::string_view::npos ||
+         std::find(std::begin(kSkipped), std::end(kSkipped), tag) != std::end(kSkipped);
+}
+
 bool is_shape(std::string_view tag) {
   return tag == "path" || tag == "rect" || tag == "circle" || tag == "ellipse" || tag == "line" ||
          tag == "polyline" || tag == "polygon";
@@ -648,7 +662,10 @@ std::expected<void, std::string> walk(const pugi::xml_node& svg, Group& root, co
     stack.pop_back();
     const std::string_view tag = fr.el.name();
     const bool group = tag == "g";
-    if (!group && !is_shape(tag)) continue;  // defs, title, text, image, ...
+    if (!group && !is_shape(tag)) {
+      if (is_skipped(tag)) continue;
+      return std::unexpected(fmt::format("unsupported element <{}>", tag));
+    }
     auto st = style_of(fr.el, fr.style);
     if (!st) return std::unexpected(fmt::format("<{}>: {}", tag, st.error()));
     Transform tf = fr.tf;

@@ -9,7 +9,8 @@
 // `rect` (with corner radii), `circle`, `ellipse`, `line`, `polyline`,
 // `polygon`; presentation attributes as attributes or in `style`. Elements
 // that draw nothing the icons need (`defs`, `title`, `desc`, `text`, `image`,
-// ...) are skipped with their subtrees.
+// ...) are skipped with their subtrees; any other element (`use`, a nested
+// `svg`, `a`, ...) is an error.
 //
 // Anything the reader cannot understand in what it does read (bad XML, bad
 // path data, a bad number or transform) is an error with a message, never a

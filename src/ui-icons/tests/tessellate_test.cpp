@@ -169,6 +169,10 @@ TEST(IconTessellation, UnreadableDocumentsFailWithAMessage) {
       "<svg viewBox='0 0 256 256'><g transform='spin(3)'/></svg>",
       "<svg viewBox='0 0 256 256'><path d='M0 0' stroke-linecap='pointy'/></svg>",
       "<svg viewBox='0 0 256'/>",
+      // Elements that would draw what the reader does not understand.
+      "<svg viewBox='0 0 256 256'><defs><rect id='r' width='9' height='9'/></defs><use href='#r'/></svg>",
+      "<svg viewBox='0 0 256 256'><a href='#'><rect width='9' height='9'/></a></svg>",
+      "<svg viewBox='0 0 256 256'><g><svg><rect width='9' height='9'/></svg></g></svg>",
       "<svg><path d='M0 0'",
       "<html/>",
   };
@@ -181,7 +185,7 @@ TEST(IconTessellation, UnreadableDocumentsFailWithAMessage) {
   }
   // Elements the icons never draw are skipped, not refused.
   auto skipped = tessellate_icon("<svg viewBox='0 0 8 8'><title>t</title><defs><rect width='8' height='8'/></defs>"
-                                 "<text>hi</text></svg>");
+                                 "<text>hi</text><image href='x.png'/><editor:guide/><linearGradient/></svg>");
   ASSERT_TRUE(skipped);
   EXPECT_TRUE(skipped->points.empty());
 }
