@@ -1,0 +1,201 @@
+// Triangle-built shapes, caption opacities, and 4×4 matrix inversion.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+#include "ui-icons/icon_set.hpp"
+#include "ui-paint/mat4.hpp"
+#include "ui-paint/shapes.hpp"
+
+namespace ui_paint {
+namespace {
+
+const Linear kWhite{1, 1, 1, 1};
+
+float area(const std::vector<render_core::MeshVertex>& v, std::size_t first = 0) {
+  float a = 0;
+  for (std::size_t i = first; i + 2 < v.size(); i += 3) {
+    const float* p = v[i].position;
+    const float* q = v[i + 1].position;
+    const float* r = v[i + 2].position;
+    a += std::abs((q[0] - p[0]) * (r[1] - p[1]) - (r[0] - p[0]) * (q[1] - p[1])) / 2;
+  }
+  return a;
+}
+
+TEST(RoundedRect, PlainWhenTheRadiusIsNotPositive) {
+  for (float r : {0.0f, -3.0f}) {
+    render_core::Mesh mesh;
+    rounded_rect(mesh, {0, 0, 20, 10}, r, kWhite);
+    EXPECT_EQ(mesh.vertices.size(), 6u);
+  }
+}
+
+TEST(RoundedRect, BandsAndFans) {
+  render_core::Mesh mesh;
+  rounded_rect(mesh, {0, 0, 20, 10}, 4, kWhite);
+  ASSERT_EQ(mesh.vertices.size(), 3 * 6 + 4 * 36u);
+  EXPECT_EQ(mesh.vertices[0].size[1], 2.0f);   // middle band (0, 4, 20, 2)
+  EXPECT_EQ(mesh.vertices[6].position[0], 4.0f);  // top band starts at x + 4
+  EXPECT_EQ(mesh.vertices[6].size[0], 12.0f);
+  EXPECT_EQ(mesh.vertices[12].position[1], 6.0f);  // bottom band at y + 6
+  // Area of the rounded rect: w·h − (4 − π) r², up to the 12-step fans.
+  EXPECT_NEAR(area(mesh.vertices), 200 - (4 - 3.14159265f) * 16, 0.2f);
+}
+
+TEST(RoundedRect, RadiusLimitedToHalfTheHeight) {
+  render_core::Mesh mesh;
+  rounded_rect(mesh, {0, 0, 40, 10}, 20, kWhite);
+  EXPECT_EQ(mesh.vertices[0].size[1], 0.0f);  // middle band of height 0
+  EXPECT_EQ(mesh.vertices[6].size[1], 5.0f);
+}
+
+TEST(Shapes, FanProfileAndFillBelow) {
+  const Points fan = quarter_fan(2, 1, -1);
+  ASSERT_EQ(fan.size(), 36u);
+  EXPECT_NEAR(fan[1].x, 2.0f, 1e-6f);
+  EXPECT_NEAR(fan[35].y, -2.0f, 1e-5f);
+  const Points profile = corner_profile(3, 5);  // r′ = 3
+  ASSERT_EQ(profile.size(), 13u);
+  EXPECT_NEAR(profile[0].y, 3.0f, 1e-6f);
+  EXPECT_NEAR(profile[12].x, 3.0f, 1e-6f);
+  EXPECT_NEAR(profile[12].y, 0.0f, 1e-5f);
+  // A flat line at y = 0 over 0..4 filled to level 2: two triangles, area 8.
+  const Points flat = fill_below({{0, 0}, {4, 0}, {3, 0}}, 2);
+  ASSERT_EQ(flat.size(), 6u);  // the segment going left adds nothing
+  render_core::Mesh mesh;
+  mesh.push_translated(flat, flat.size(), {0, 0}, kWhite);
+  EXPECT_NEAR(area(mesh.vertices), 8.0f, 1e-5f);
+  EXPECT_TRUE(fill_below({{0, 5}, {4, 5}}, 2).empty());
+}
+
+TEST(Shapes, ClippedFillRoundsTheCornerNearZero) {
+  const Points line{{0, 0}, {1, 0}, {2, 0}, {4, 0}, {8, 0}};
+  const Points plain = fill_below(line, 10);
+  const Points clipped = fill_below_clipped(line, 10, 4, 1);
+  render_core::Mesh a, b;
+  a.push_translated(plain, plain.size(), {0, 0}, kWhite);
+  b.push_translated(clipped, clipped.size(), {0, 0}, kWhite);
+  EXPECT_LT(area(b.vertices), area(a.vertices));
+  float min_level_at_zero = INFINITY;
+  for (const auto& p : clipped)
+    if (p.x == 0 && p.y > 0) min_level_at_zero = std::min(min_level_at_zero, p.y);
+  EXPECT_NEAR(min_level_at_zero, 10 - 3, 1e-5f);  // level − (a − b)
+}
+
+TEST(TabSilhouette, MirroredCapsJoinTheMiddle) {
+  TabSilhouette s;
+  render_core::Mesh mesh;
+  s.fill(mesh, {10, 0, 100, 24}, 8, 0, kWhite, 100);
+  EXPECT_EQ(s.builds(), 1u);
+  ASSERT_EQ(s.right_cap().size(), s.left_cap().size());
+  for (std::size_t i = 0; i < s.left_cap().size(); ++i) {
+    const auto l = s.left_cap()[i];
+    const auto r = s.right_cap()[s.right_cap().size() - 1 - i];
+    EXPECT_EQ(r.x, -l.x);
+    EXPECT_EQ(r.y, l.y);
+  }
+  float max_x = -INFINITY, min_x = INFINITY;
+  for (const auto& v : mesh.vertices) {
+    max_x = std::max(max_x, v.position[0]);
+    min_x = std::min(min_x, v.position[0]);
+  }
+  EXPECT_NEAR(min_x, 10.0f, 1e-5f);
+  EXPECT_NEAR(max_x, 110.0f, 1e-5f);
+  // Full height rect minus the two corners that the caps round off.
+  EXPECT_NEAR(area(mesh.vertices), 2400 - 2 * (1 - 3.14159265f / 4) * 64, 0.5f);
+  s.fill(mesh, {10, 30, 100, 24}, 8, 0, kWhite, 100);
+  EXPECT_EQ(s.builds(), 1u);  // same key: cached
+  s.ensure(30, 8, 0);
+  EXPECT_EQ(s.builds(), 2u);
+}
+
+TEST(TabSilhouette, NarrowTabIsAPlainRect) {
+  TabSilhouette s;
+  render_core::Mesh mesh;
+  s.fill(mesh, {0, 0, 10, 24}, 8, 0, kWhite, 100);
+  EXPECT_EQ(mesh.vertices.size(), 6u);
+}
+
+TEST(CloseButton, HoverVariantAndZeroOpacity) {
+  static const ui_icons::IconSet icons = ui_icons::IconSet::build();
+  CloseButtonStyle style{{{0, 0, 0, 0.0f}, {10, 10, 10, 1}}, {{200, 0, 0, 1}, {255, 255, 255, 1}}, 4, 10};
+  render_core::Mesh mesh;
+  paint_close_button(mesh, {0, 0, 20, 20}, style, icons, 50, 50, 0);
+  EXPECT_TRUE(mesh.vertices.empty());
+  paint_close_button(mesh, {0, 0, 20, 20}, style, icons, 50, 50, 1);
+  const std::size_t icon_only = mesh.vertices.size();
+  EXPECT_GT(icon_only, 0u);
+  mesh.clear();
+  paint_close_button(mesh, {0, 0, 20, 20}, style, icons, 10, 10, 1);
+  EXPECT_EQ(mesh.vertices.size(), icon_only + 3 * 6 + 4 * 36);
+  EXPECT_NEAR(mesh.vertices[0].colour[0], std::pow(200 / 255.0f, 2.2f), 1e-6f);
+}
+
+TEST(CaptionOpacities, OnlyTheAppearingCaptionFades) {
+  EXPECT_EQ(caption_opacities(2, 5, std::nullopt), (std::vector<float>{1, 1, 1}));
+  const auto o = caption_opacities(2, 5, std::pair<std::size_t, float>{3, 0.5f});
+  EXPECT_EQ(o, (std::vector<float>{1, 0.5f, 1}));
+  EXPECT_EQ(caption_opacities(2, 5, std::pair<std::size_t, float>{7, 0.5f}), (std::vector<float>{1, 1, 1}));
+  EXPECT_TRUE(caption_opacities(3, 3, std::nullopt).empty());
+}
+
+// ------------------------------------------------------------ matrices
+
+Mat4 translation(float x, float y, float z) { return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y, z, 1}; }
+
+void expect_near(const Mat4& a, const Mat4& b, float tol) {
+  for (int i = 0; i < 16; ++i) EXPECT_NEAR(a[i], b[i], tol) << "element " << i;
+}
+
+TEST(Mat4, InverseOfSimpleTransforms) {
+  expect_near(mat4::inverse(mat4::kIdentity), mat4::kIdentity, 0);
+  expect_near(mat4::inverse(translation(3, -4, 5)), translation(-3, 4, -5), 1e-6f);
+  const Mat4 scale = {2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 1};
+  expect_near(mat4::inverse(scale), {0.5f, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, 1}, 1e-7f);
+}
+
+TEST(Mat4, RandomWellConditionedMatricesInvert) {
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<float> d(-1, 1);
+  for (int n = 0; n < 50; ++n) {
+    Mat4 m;
+    for (float& v : m) v = d(rng);
+    for (int i = 0; i < 4; ++i) m[i * 4 + i] += 4;  // diagonally dominant
+    const Mat4 inv = mat4::inverse(m);
+    expect_near(mat4::multiply(m, inv), mat4::kIdentity, 1e-5f);
+    expect_near(mat4::multiply(inv, m), mat4::kIdentity, 1e-5f);
+    expect_near(mat4::inverse(inv), m, 1e-4f);
+  }
+}
+
+TEST(Mat4, DeterminantAndSingularMatrices) {
+  EXPECT_EQ(mat4::determinant(mat4::kIdentity), 1.0f);
+  const Mat4 diag = {2, 0, 0, 0, 0, 3, 0, 0, 0, 0, 4, 0, 0, 0, 0, 5};
+  EXPECT_EQ(mat4::determinant(diag), 120.0f);
+  // Two equal rows (element (r, c) is m[c * 4 + r]; rows 1 and 2 equal).
+  const Mat4 rows = {1, 2, 2, 0, 5, 3, 3, 1, 7, 4, 4, 2, 9, 8, 8, 3};
+  EXPECT_EQ(mat4::determinant(rows), 0.0f);
+  // The inverse does not test: a singular matrix gives non-finite elements.
+  const Mat4 inv = mat4::inverse(rows);
+  bool non_finite = false;
+  for (float v : inv) non_finite |= !std::isfinite(v);
+  EXPECT_TRUE(non_finite);
+}
+
+TEST(FadingList, ReplaceRestartsTheFadeFromTheCurrentValue) {
+  FadingList<int> f;
+  f.replace({1, 2});
+  EXPECT_TRUE(f.visible);
+  f.t = 0.7f;
+  f.current = 0.6f;
+  f.replace({});
+  EXPECT_FALSE(f.visible);
+  EXPECT_TRUE(f.items.empty());
+  EXPECT_EQ(f.t, 0.0f);
+  EXPECT_EQ(f.from, 0.6f);
+}
+
+}  // namespace
+}  // namespace ui_paint
