@@ -1,0 +1,134 @@
+// The kernel's pump: issue, ingest order, registration and kept frames.
+
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include "json/writer.hpp"
+#include "kernel/kernel.hpp"
+#include "tavrin/replies.hpp"
+#include "tavrin/requests.hpp"
+
+namespace {
+
+using kernel::Break;
+using kernel::Kernel;
+using kernel::Registered;
+using tavrin::Frame;
+
+// A subscribe command as the builders make it (kept for re-sending).
+tavrin::Command subscribe(std::string_view channel, std::string correlation_id) {
+  tavrin::Command c;
+  c.request_type = "NewSubscriptionRequestDTO";
+  c.body = tavrin::new_subscription_body(correlation_id, channel, {});
+  c.verb = "subscribe_channel";
+  c.matcher = tavrin::commands::reply_matcher(tavrin::commands::kSubscribeReply, correlation_id);
+  c.timeout_ms = 15000;
+  c.retain = true;
+  return c;
+}
+
+tavrin::Command unsubscribe(std::string_view subscription_id, std::string correlation_id) {
+  tavrin::Command c;
+  c.request_type = "RemoveSubscriptionRequestDTO";
+  c.body = tavrin::remove_subscription_body(correlation_id, subscription_id);
+  c.verb = "unsubscribe_channel";
+  c.matcher = tavrin::commands::reply_matcher(tavrin::commands::kUnsubscribeReply, correlation_id);
+  c.timeout_ms = 30000;
+  return c;
+}
+
+Frame subscribe_reply(std::string_view correlation_id, std::string_view response, std::string_view subscription_id) {
+  return Frame{"NewSubscriptionResponseDTO",
+               fmt::format(R"({{"responseType":"{}","subscriptionId":"{}","message":"m","correlationId":"{}"}})",
+                           response, subscription_id, correlation_id)};
+}
+
+std::vector<std::string> outbound_types(Kernel& k) {
+  std::vector<std::string> out;
+  for (const Frame& f : k.take_outbound()) out.push_back(f.type);
+  return out;
+}
+
+TEST(Kernel, CommandsIssuedBeforeRegistrationAreUnavailable) {
+  Kernel k;
+  EXPECT_EQ(k.issue(subscribe("c1", "subscribe-1"), 0), 1u);
+  EXPECT_TRUE(k.outbound().empty());
+  EXPECT_TRUE(k.pending().retained().empty());
+  auto outcomes = k.take_outcomes();
+  ASSERT_EQ(outcomes.size(), 1u);
+  EXPECT_TRUE(std::holds_alternative<kernel::Unavailable>(outcomes[0].reply));
+  EXPECT_EQ(outcomes[0].ticket, 1u);
+
+  k.ingest({Registered{"me@firm", "9.1"}}, 0);
+  EXPECT_EQ(k.user(), "me@firm");
+  EXPECT_EQ(k.issue(subscribe("c1", "subscribe-2"), 0), 2u);  // the number was used up
+  EXPECT_EQ(outbound_types(k), (std::vector<std::string>{"NewSubscriptionRequestDTO"}));
+}
+
+TEST(Kernel, EveryFrameGoesToThePendingCommandsAndThenToTheStore) {
+  Kernel k;
+  k.ingest({Registered{"me", ""}}, 0);
+  k.issue(subscribe("c1", "subscribe-1"), 0);
+  EXPECT_EQ(outbound_types(k), (std::vector<std::string>{"NewSubscriptionRequestDTO"}));
+  auto report = k.ingest({subscribe_reply("subscribe-1", "Reject", "")}, 10);
+  // Claimed by the command...
+  auto outcomes = k.take_outcomes();
+  ASSERT_EQ(outcomes.size(), 1u);
+  EXPECT_TRUE(std::holds_alternative<kernel::ReplyOk>(outcomes[0].reply));
+  // ...and routed all the same: the refusal is in the diagnostics.
+  ASSERT_EQ(k.store().diagnostics.size(), 1u);
+  EXPECT_EQ(k.store().diagnostics.get(0)->message, "channel subscription rejected: m");
+  EXPECT_TRUE(report.changed.contains("diagnostics"));
+  // A refused subscription is not sent again on the next registration.
+  k.ingest({Break{}, Registered{"me", ""}}, 20);
+  EXPECT_TRUE(k.take_outbound().empty());
+}
+
+TEST(Kernel, RegistrationResendsTheStandingSubscriptionsOnly) {
+  Kernel k;
+  k.ingest({Registered{"me", ""}}, 0);
+  k.issue(subscribe("c1", "subscribe-1"), 0);
+  k.issue(subscribe("c2", "subscribe-2"), 0);
+  k.issue(subscribe("c1", "subscribe-3"), 0);  // the same channel again replaces the kept frame
+  k.ingest({subscribe_reply("subscribe-2", "Accept", "sub-2"), subscribe_reply("subscribe-3", "Accept", "sub-3")}, 5);
+  k.take_outbound();
+  ASSERT_EQ(k.pending().retained().size(), 2u);
+
+  // The owner leaves c2: its frame is no longer kept, even while offline.
+  k.ingest({Break{}}, 6);
+  EXPECT_FALSE(k.ready());
+  k.issue(unsubscribe("sub-2", "unsub-1"), 6);
+  ASSERT_EQ(k.pending().retained().size(), 1u);
+
+  // Registration then a break in one drain: the kept frame is still queued.
+  auto report = k.ingest({Registered{"me", ""}, Break{}}, 7);
+  EXPECT_TRUE(report.registered);
+  EXPECT_TRUE(report.broke);
+  auto frames = k.take_outbound();
+  ASSERT_EQ(frames.size(), 1u);
+  EXPECT_NE(frames[0].body.find("subscribe-3"), std::string::npos);
+  EXPECT_NE(frames[0].body.find(R"("channelId":"c1")"), std::string::npos);
+}
+
+TEST(Kernel, IngestFlushesOnceAndExpiresAfterTheDrain) {
+  Kernel k;
+  k.ingest({Registered{"me", ""}}, 0);
+  k.issue(subscribe("c1", "subscribe-1"), 1000);
+  const std::string body =
+      R"({"channelId":"c","event":{"eventTypeId":"Channel","routingDetails":{"eventId":"e"},"channelId":"c","verb":"ADD"}})";
+  auto report = k.ingest({Frame{"EventNotificationDTO", body}, Frame{"EventNotificationDTO", body}}, 16000);
+  EXPECT_EQ(report.changed.names(), (std::vector<std::string_view>{"channel"}));
+  EXPECT_EQ(report.changed.flush_number(), 2u);
+  auto outcomes = k.take_outcomes();
+  ASSERT_EQ(outcomes.size(), 1u);
+  EXPECT_TRUE(std::holds_alternative<kernel::TimedOut>(outcomes[0].reply));
+  // A timed-out subscription stays kept: whether it stands is unknown.
+  EXPECT_EQ(k.pending().retained().size(), 1u);
+
+  auto empty = k.ingest({}, 17000);
+  EXPECT_TRUE(empty.changed.empty());
+  EXPECT_EQ(empty.changed.flush_number(), 3u);
+}
+
+}  // namespace
