@@ -111,8 +111,10 @@ GLenum address(AddressMode a) {
 
 constexpr GLenum kMaxAnisotropy = 0x84FE;  // GL_TEXTURE_MAX_ANISOTROPY (4.6, ARB/EXT before)
 
-void APIENTRY debug_callback(GLenum, GLenum type, GLuint, GLenum severity, GLsizei, const GLchar* message,
+void APIENTRY debug_callback(GLenum source, GLenum type, GLuint, GLenum severity, GLsizei, const GLchar* message,
                              const void* user) {
+  // Compile and link failures are reported by the call that made them.
+  if (source == GL_DEBUG_SOURCE_SHADER_COMPILER) return;
   if (type != GL_DEBUG_TYPE_ERROR && severity != GL_DEBUG_SEVERITY_HIGH) return;
   auto* sink = static_cast<std::vector<std::string>*>(const_cast<void*>(user));
   if (sink->size() < 64) sink->emplace_back(message);
@@ -181,6 +183,7 @@ class GlBackend final : public Backend {
     glGetQueryiv(GL_TIMESTAMP, GL_QUERY_COUNTER_BITS, &bits);
     features = bits > 0 ? std::uint32_t{Feature::TimestampQuery} : 0u;
     glEnable(GL_DEBUG_OUTPUT);
+    glEnable(GL_DEBUG_OUTPUT_SYNCHRONOUS);  // the sink is read on the device's thread
     glDebugMessageCallback(debug_callback, &driver_errors_);
     glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
     glEnable(GL_FRAMEBUFFER_SRGB);
@@ -196,6 +199,16 @@ class GlBackend final : public Backend {
     return {TextureFormat::Rgba8UnormSrgb, TextureFormat::Rgba8Unorm};
   }
   std::vector<std::string> take_driver_errors() override { return std::exchange(driver_errors_, {}); }
+
+  void release_current() override {
+    glFlush();
+    SDL_GL_MakeCurrent(current_ ? current_ : window_, nullptr);
+  }
+  bool make_current() override {
+    if (SDL_GL_MakeCurrent(window_, ctx_) != 0) return false;
+    current_ = window_;
+    return true;
+  }
 
   // ---------------------------------------------------------------- resources
 

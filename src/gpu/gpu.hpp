@@ -520,6 +520,12 @@ class Device {
   // Period of timestamp query values in nanoseconds.
   float timestamp_period() const { return 1.0f; }
 
+  // Moves the device to another thread: the owning thread releases it, the
+  // next one makes it current before its first call. Only one thread holds
+  // it at a time (the frame thread, then the render thread).
+  void release_from_thread();
+  bool make_current_on_thread();
+
   // Validation and GL errors land here; the default writes one line to
   // stderr ("[gpu] validation: ..."). last_error() keeps the newest.
   void set_error_handler(std::function<void(const Error&)> handler);

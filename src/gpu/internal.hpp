@@ -192,6 +192,11 @@ class Backend {
   virtual void present(std::uint32_t surface, const SurfaceRec& rec) = 0;
   virtual void release_surface(std::uint32_t surface) = 0;
 
+  // The context's thread hand-off: release on the old thread, then make
+  // current on the new one.
+  virtual void release_current() {}
+  virtual bool make_current() { return true; }
+
   // GL debug output and the like, gathered since the last call.
   virtual std::vector<std::string> take_driver_errors() { return {}; }
 };
