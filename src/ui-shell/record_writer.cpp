@@ -104,41 +104,4 @@ bool RecordWriterCore::take_failed() const {
 
 }  // namespace detail
 
-std::expected<void, std::string> write_through_tmp(const std::string& path, std::string_view bytes) {
-  std::filesystem::path target(path);
-  std::filesystem::path tmp = target;
-  tmp.replace_extension(".json.tmp");
-  auto fail = [&](const char* what) -> std::expected<void, std::string> {
-    std::string text = std::string(what) + " " + tmp.string() + ": " + std::strerror(errno);
-    return std::unexpected(std::move(text));
-  };
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return fail("create");
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      auto err = fail("write");
-      ::close(fd);
-      ::unlink(tmp.c_str());
-      return err;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  int synced = ::fsync(fd);
-  int closed = ::close(fd);
-  if (synced != 0 || closed != 0) {
-    auto err = fail("flush");
-    ::unlink(tmp.c_str());
-    return err;
-  }
-  if (::rename(tmp.c_str(), target.c_str()) != 0) {
-    std::string text = "rename " + tmp.string() + " over " + target.string() + ": " + std::strerror(errno);
-    ::unlink(tmp.c_str());
-    return std::unexpected(std::move(text));
-  }
-  return {};
-}
-
 }  // namespace ui_shell

@@ -63,9 +63,4 @@ class RecordWriter {
   WriteRecord write_;
 };
 
-// Writes `bytes` to a "json.tmp" sibling of `path` (the extension replaced)
-// and renames it over `path`, so a reader sees the old file or the new one,
-// never a torn one. The error is the system's text.
-std::expected<void, std::string> write_through_tmp(const std::string& path, std::string_view bytes);
-
 }  // namespace ui_shell

@@ -1,4 +1,5 @@
 #include "ui-shell/record_writer.hpp"
+#include "os/files.hpp"
 
 #include <gtest/gtest.h>
 
@@ -132,26 +133,11 @@ class TmpDir : public ::testing::Test {
   fs::path dir_;
 };
 
-TEST_F(TmpDir, WriteGoesThroughTheJsonTmpSiblingAndRenames) {
-  auto target = dir_ / "workspace.json";
-  { std::ofstream(target) << "old"; }
-  ASSERT_TRUE(ui_shell::write_through_tmp(target.string(), "{\"v\":2}"));
-  EXPECT_EQ(read(target), "{\"v\":2}");
-  EXPECT_FALSE(fs::exists(dir_ / "workspace.json.tmp"));
-  // The sibling is where the bytes go first: when it cannot be made, the
-  // target keeps its old content.
-  fs::create_directory(dir_ / "workspace.json.tmp");
-  auto failed = ui_shell::write_through_tmp(target.string(), "{\"v\":3}");
-  ASSERT_FALSE(failed);
-  EXPECT_NE(failed.error().find("workspace.json.tmp"), std::string::npos);
-  EXPECT_EQ(read(target), "{\"v\":2}");
-}
-
 TEST_F(TmpDir, ReadOnlyFolderFailsThroughTheWriter) {
   if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
   fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec);
   auto writer = ui_shell::RecordWriter<std::string>::spawn(
-      [](const std::string& path, const std::string& text) { return ui_shell::write_through_tmp(path, text); });
+      [](const std::string& path, const std::string& text) { return os::write_through_tmp(path, text); });
   testing::internal::CaptureStderr();
   writer.submit((dir_ / "workspace.json").string(), "{}");
   writer.wait_idle();
