@@ -20,7 +20,7 @@ void build::prepare_indexes(const TreeBase& tree, bool paths) {
 }
 
 std::string delta_column_name(std::set<std::string>& names, const FieldSpec& field) {
-  const std::string first = field.label() + " \xc2\xb7 \xce\x94 prev";
+  const std::string first = grid_label(field) + " \xc2\xb7 \xce\x94 prev";
   std::string name = first;
   for (int n = 2; names.contains(name); ++n) name = first + " [" + std::to_string(n) + "]";
   names.insert(name);

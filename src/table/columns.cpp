@@ -5,21 +5,31 @@
 
 namespace table {
 
-SortOrder SortOrder::from_wire(std::string_view text) {
-  if (text == "NONE") return {Kind::None, {}};
-  if (text == "ASCENDING") return {Kind::Ascending, {}};
-  if (text == "DESCENDING") return {Kind::Descending, {}};
-  return {Kind::Other, std::string(text)};
-}
-
-Aggregate aggregate_of(const std::optional<std::string>& t) {
+Aggregate aggregate_of(const std::optional<AggregationType>& t) {
   if (!t) return Aggregate::None;
-  if (*t == "SUM" || *t == "SUM_ABS") return Aggregate::Sum;
-  if (*t == "AVG") return Aggregate::Mean;
-  if (*t == "MIN") return Aggregate::Min;
-  if (*t == "MAX") return Aggregate::Max;
-  if (*t == "COUNT") return Aggregate::Count;
-  if (*t == "CONCAT" || *t == "DISTINCT") return Aggregate::Same;
+  switch (t->kind()) {
+    case AggregationType::Sum:
+    case AggregationType::SumAbs:
+      return Aggregate::Sum;
+    case AggregationType::Avg:
+      return Aggregate::Mean;
+    case AggregationType::Min:
+      return Aggregate::Min;
+    case AggregationType::Max:
+      return Aggregate::Max;
+    case AggregationType::Count:
+      return Aggregate::Count;
+    case AggregationType::Concat:
+    case AggregationType::Distinct:
+      return Aggregate::Same;
+    case AggregationType::None:
+    case AggregationType::CumSum:
+    case AggregationType::Custom:
+    case AggregationType::Code:
+    case AggregationType::Calculate:
+    case AggregationType::Other:
+      return Aggregate::None;
+  }
   return Aggregate::None;
 }
 
@@ -30,7 +40,7 @@ ColumnSpec build::column_spec_from_field(const FieldSpec& field) {
   if (field.format) s.format = *field.format;
   s.aggregate = static_cast<std::uint8_t>(aggregate_of(field.aggregation_type));
   if (field.cell_type) {
-    const CellType& c = *field.cell_type;
+    const WireCellType& c = *field.cell_type;
     s.style.renderer = c.type.value_or(std::string());
     if (c.color) s.style.colour = *c.color;
     if (c.background_color) s.style.background_colour = *c.background_color;
@@ -45,8 +55,8 @@ std::optional<std::pair<std::string, bool>> build::view_sort_key(const DataViewS
   std::int32_t best_pos = 0;
   for (const FieldSpec& f : spec.columns) {
     if (f.hidden || !f.sort_order) continue;
-    const auto k = f.sort_order->kind;
-    if (k != SortOrder::Kind::Ascending && k != SortOrder::Kind::Descending) continue;
+    const auto k = f.sort_order->kind();
+    if (k != SortOrder::Ascending && k != SortOrder::Descending) continue;
     const std::int32_t pos = f.sort_idx.value_or(std::numeric_limits<std::int32_t>::max());
     if (!best || pos < best_pos) {
       best = &f;
@@ -54,12 +64,12 @@ std::optional<std::pair<std::string, bool>> build::view_sort_key(const DataViewS
     }
   }
   if (!best) return std::nullopt;
-  return std::make_pair(best->label(), best->sort_order->kind == SortOrder::Kind::Descending);
+  return std::make_pair(grid_label(*best), best->sort_order->kind() == SortOrder::Descending);
 }
 
 std::optional<std::string> build::field_id_for_label(const DataViewSpec& spec, std::string_view label) {
   for (const FieldSpec& f : spec.columns)
-    if (!f.hidden && f.label() == label) return f.id;
+    if (!f.hidden && grid_label(f) == label) return f.id;
   return std::nullopt;
 }
 
@@ -72,7 +82,7 @@ std::vector<std::pair<std::string, std::string>> renamed_fields(const DataViewSp
     for (const FieldSpec& f : old_spec.*list) {
       const auto& candidates = new_spec.*list;
       auto it = std::find_if(candidates.begin(), candidates.end(), [&](const FieldSpec& g) { return g.id == f.id; });
-      if (it != candidates.end() && it->label() != f.label()) out.emplace_back(f.label(), it->label());
+      if (it != candidates.end() && grid_label(*it) != grid_label(f)) out.emplace_back(grid_label(f), grid_label(*it));
     }
   }
   std::sort(out.begin(), out.end());

@@ -4,8 +4,9 @@
 // columns that bar renderers need, and the small readers of a view's fields
 // (sort key, field by label, renamed fields). Pure functions.
 //
-// `FieldSpec` and `DataViewSpec` carry only the members the grid reads; the
-// data view model adopts them.
+// The fields are the data view model's own records (`dataview::FieldSpec`,
+// `dataview::DataViewSpec`); the grid reads only their ids, names, formats,
+// cell styles, aggregation, sort and hidden members.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -16,51 +17,28 @@
 #include <utility>
 #include <vector>
 
+#include "dataview/spec.hpp"
 #include "table/cell_value.hpp"
 #include "table/tree.hpp"
 
 namespace table {
 
-struct CellType {
-  std::optional<std::string> type;
-  std::optional<std::string> color;
-  std::optional<std::string> background_color;
-  std::optional<std::string> text_color;
-  std::map<std::string, std::string> value_color_aliases;
-};
+using dataview::AggregationType;
+using dataview::DataViewSpec;
+using dataview::FieldSpec;
+using dataview::SortOrder;
+using dataview::WireCellType;
 
-// A sort order as on the wire: "NONE", "ASCENDING", "DESCENDING" or other.
-struct SortOrder {
-  enum class Kind : std::uint8_t { None, Ascending, Descending, Other };
-  Kind kind = Kind::None;
-  std::string other;  // the wire text of Other
-  static SortOrder from_wire(std::string_view text);
-};
-
-struct FieldSpec {
-  std::string id;
-  std::optional<std::string> name;
-  std::optional<std::string> format;
-  std::optional<CellType> cell_type;
-  std::optional<std::string> aggregation_type;  // wire text
-  std::optional<SortOrder> sort_order;
-  std::optional<std::int32_t> sort_idx;
-  bool hidden = false;
-
-  // The name when present, else the id.
-  const std::string& label() const { return name ? *name : id; }
-};
-
-struct DataViewSpec {
-  std::vector<FieldSpec> row_groupings;
-  std::vector<FieldSpec> column_groupings;
-  std::vector<FieldSpec> columns;
-  std::vector<FieldSpec> pivot_columns;
-};
+// What the grid shows a field as: its name when present, else its id. An
+// empty name stays the label here (titles, sort keys, change columns and
+// renames all follow the column title, which takes any present name), unlike
+// `FieldSpec::label`, which falls back to the id for an empty name as the
+// configuration dialog shows fields.
+inline const std::string& grid_label(const FieldSpec& field) { return field.name ? *field.name : field.id; }
 
 // SUM/SUM_ABS -> Sum, AVG -> Mean, MIN, MAX, COUNT, CONCAT/DISTINCT -> Same;
-// everything else None.
-Aggregate aggregate_of(const std::optional<std::string>& aggregation_type);
+// absent, NONE, CUM_SUM, CUSTOM, CODE, CALCULATE and other texts None.
+Aggregate aggregate_of(const std::optional<AggregationType>& aggregation_type);
 
 // (field id, column index) per field, pointing at the field's own column.
 using NameIndex = std::vector<std::pair<std::string, std::size_t>>;

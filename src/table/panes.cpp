@@ -30,7 +30,7 @@ std::vector<std::string> pivot_key_labels(std::span<const PivotKey> keys) {
 std::vector<std::string> other_sorted_fields(std::span<const FieldSpec> fields, std::string_view clicked_id) {
   std::vector<std::string> out;
   for (const FieldSpec& f : fields)
-    if (f.id != clicked_id && f.sort_order && f.sort_order->kind != SortOrder::Kind::None) out.push_back(f.id);
+    if (f.id != clicked_id && f.sort_order && f.sort_order->kind() != SortOrder::None) out.push_back(f.id);
   return out;
 }
 

@@ -19,9 +19,9 @@ FieldSpec field(std::string id, std::optional<std::string> name = std::nullopt,
   FieldSpec f;
   f.id = std::move(id);
   f.name = std::move(name);
-  f.aggregation_type = std::move(agg);
+  if (agg) f.aggregation_type = AggregationType::from_wire(*agg);
   if (renderer) {
-    f.cell_type = CellType{};
+    f.cell_type = WireCellType{};
     f.cell_type->type = renderer;
   }
   return f;
@@ -45,7 +45,8 @@ TEST(Columns, FieldsBecomeColumnsWithScaleColumns) {
               {"AVG", Aggregate::Mean}, {"MIN", Aggregate::Min},  {"MAX", Aggregate::Max},
               {"COUNT", Aggregate::Count}, {"CONCAT", Aggregate::Same}, {"DISTINCT", Aggregate::Same},
               {"CODE", Aggregate::None},   {"sum", Aggregate::None}};
-  for (const auto& a : aggs) EXPECT_EQ(aggregate_of(std::string(a.wire)), a.want) << a.wire;
+  for (const auto& a : aggs) EXPECT_EQ(aggregate_of(AggregationType::from_wire(a.wire)), a.want) << a.wire;
+  EXPECT_EQ(aggregate_of(std::nullopt), Aggregate::None);
 
   auto [cols, index] = columns_from_fields<ReplyRow>({field("px", "Price", "SUM", "SignedBar")});
   ASSERT_EQ(cols.size(), 3u);
@@ -89,6 +90,26 @@ TEST(Columns, SortKeyLabelsAndRenames) {
   renamed.row_groupings = {field("a", "Z")};
   spec.row_groupings = {field("a", "A")};
   EXPECT_EQ(renamed_fields(spec, renamed), (std::vector<std::pair<std::string, std::string>>{{"A", "Z"}}));
+}
+
+// The grid titles a field by any name it has, the empty one included, and
+// every reader of labels here follows the title.
+TEST(Columns, AnEmptyNameIsTheGridLabel) {
+  FieldSpec f = field("px", "");
+  f.sort_order = SortOrder::from_wire("DESCENDING");
+  EXPECT_EQ(build::column_spec_from_field(f).title, "");
+  EXPECT_EQ(grid_label(f), "");
+  EXPECT_EQ(f.label(), "px");
+  DataViewSpec spec;
+  spec.columns = {f};
+  EXPECT_EQ(build::view_sort_key(spec), std::make_pair(std::string(), true));
+  EXPECT_EQ(build::field_id_for_label(spec, ""), "px");
+  EXPECT_FALSE(build::field_id_for_label(spec, "px"));
+  DataViewSpec named = spec;
+  named.columns[0].name = "Price";
+  EXPECT_EQ(renamed_fields(spec, named), (std::vector<std::pair<std::string, std::string>>{{"", "Price"}}));
+  std::set<std::string> names;
+  EXPECT_EQ(delta_column_name(names, f), " \xc2\xb7 \xce\x94 prev");
 }
 
 // --- tree replies ------------------------------------------------------------
