@@ -301,7 +301,7 @@ Buffer Device::create_buffer(const BufferDesc& desc) {
     return fail("MapRead combines only with CopyDst");
   }
   if (desc.mapped_at_creation && desc.size % 4 != 0) return fail("mapped_at_creation needs a size that is a multiple of 4");
-  std::uint32_t id = d.next_id++;
+  std::uint32_t id = d.inst->next_id++;
   BufferRec rec{desc.label ? desc.label : "", desc.size, desc.usage};
   if (desc.mapped_at_creation) {
     rec.map = BufferRec::Map::Mapped;
@@ -335,7 +335,7 @@ Texture Device::create_texture(const TextureDesc& desc) {
   std::uint32_t max_mips = 1;
   for (std::uint32_t s = std::max(t.width, t.height); s > 1; s >>= 1) ++max_mips;
   if (t.mip_level_count > max_mips) return fail(fmt::format("{} mip levels exceed the {} the size allows", t.mip_level_count, max_mips));
-  std::uint32_t id = d.next_id++;
+  std::uint32_t id = d.inst->next_id++;
   TextureRec rec{desc.label ? desc.label : "", t};
   d.backend->create_texture(id, rec);
   d.textures.emplace(id, std::move(rec));
@@ -356,7 +356,7 @@ TextureView Device::create_view(Texture texture, const TextureViewDesc& desc) {
                         desc.base_mip_level, desc.base_mip_level + count, quoted(tr.label), tr.desc.mip_level_count));
     return {};
   }
-  std::uint32_t id = d.next_id++;
+  std::uint32_t id = d.inst->next_id++;
   ViewRec rec{desc.label ? desc.label : tr.label, texture.id, desc.base_mip_level, count};
   d.backend->create_view(id, rec, tr);
   ++tr.views;
@@ -366,7 +366,7 @@ TextureView Device::create_view(Texture texture, const TextureViewDesc& desc) {
 
 Sampler Device::create_sampler(const SamplerDesc& desc) {
   auto& d = *st_;
-  std::uint32_t id = d.next_id++;
+  std::uint32_t id = d.inst->next_id++;
   SamplerRec rec{desc.label ? desc.label : "", desc};
   rec.desc.label = nullptr;
   d.backend->create_sampler(id, rec);
@@ -376,7 +376,7 @@ Sampler Device::create_sampler(const SamplerDesc& desc) {
 
 ShaderModule Device::create_shader_module(const ShaderModuleDesc& desc) {
   auto& d = *st_;
-  std::uint32_t id = d.next_id++;
+  std::uint32_t id = d.inst->next_id++;
   std::string label = desc.label ? desc.label : "";
   if (auto log = d.backend->create_shader(id, desc.glsl, label)) {
     d.error(fmt::format("create_shader_module{}: {}", quoted(desc.label), *log));
@@ -401,7 +401,7 @@ BindGroupLayout Device::create_bind_group_layout(const BindGroupLayoutDesc& desc
       }
     }
   }
-  std::uint32_t id = d.next_id++;
+  std::uint32_t id = d.inst->next_id++;
   d.layouts.emplace(id, LayoutRec{desc.label ? desc.label : "", {desc.entries.begin(), desc.entries.end()}});
   return BindGroupLayout{id};
 }
@@ -448,7 +448,7 @@ BindGroup Device::create_bind_group(const BindGroupDesc& desc) {
     }
     entries.push_back(copy);
   }
-  std::uint32_t id = d.next_id++;
+  std::uint32_t id = d.inst->next_id++;
   d.bind_groups.emplace(id, BindGroupRec{desc.label ? desc.label : "", desc.layout.id, std::move(entries)});
   return BindGroup{id};
 }
@@ -485,7 +485,7 @@ RenderPipeline Device::create_render_pipeline(const RenderPipelineDesc& desc) {
   rec.depth = desc.depth_stencil;
   if (rec.depth && !is_depth(rec.depth->format)) return fail("the depth state names a colour format");
   rec.topology = desc.topology;
-  std::uint32_t id = d.next_id++;
+  std::uint32_t id = d.inst->next_id++;
   if (auto log = d.backend->create_pipeline(id, rec)) return fail(*log);
   d.pipelines.emplace(id, std::move(rec));
   return RenderPipeline{id};
@@ -501,7 +501,7 @@ QuerySet Device::create_query_set(const QuerySetDesc& desc) {
     d.error(fmt::format("create_query_set{}: count {} is not in 1..4096", quoted(desc.label), desc.count));
     return {};
   }
-  std::uint32_t id = d.next_id++;
+  std::uint32_t id = d.inst->next_id++;
   QuerySetRec rec{desc.label ? desc.label : "", desc.count};
   d.backend->create_query_set(id, rec);
   d.query_sets.emplace(id, std::move(rec));

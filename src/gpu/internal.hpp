@@ -209,6 +209,8 @@ struct InstanceState {
   std::unique_ptr<Backend> backend;
   std::shared_ptr<noop::Hooks> hooks;
   std::uint32_t next_surface = 1;
+  // Object ids are unique per instance: devices share its back end.
+  std::uint32_t next_id = 1;
   std::map<std::uint32_t, SurfaceRec> surfaces;
   bool adapter_open = false;
   AdapterInfo info;
@@ -221,7 +223,6 @@ struct DeviceState {
   Backend* backend = nullptr;
   Limits limits;
   std::uint32_t features = 0;
-  std::uint32_t next_id = 1;
   std::unordered_map<std::uint32_t, BufferRec> buffers;
   std::unordered_map<std::uint32_t, TextureRec> textures;
   std::unordered_map<std::uint32_t, ViewRec> views;

@@ -322,6 +322,40 @@ TEST_F(GlDevice, TheContextMovesToAnotherThread) {
   dev().destroy(t);
 }
 
+TEST_F(GlDevice, TimestampsResolveInOrder) {
+  auto adapter = instance_->request_adapter({});
+  if (!(adapter->features() & Feature::TimestampQuery)) GTEST_SKIP() << "the driver has no timer queries";
+  auto timed = *Device::request(*adapter, {.required_features = Feature::TimestampQuery});
+  auto qs = timed.create_query_set({.label = "clock", .count = 3});
+  auto t = timed.create_texture({.width = 64, .height = 64, .format = TextureFormat::Rgba8Unorm,
+                                 .usage = TextureUsage::RenderAttachment});
+  auto v = timed.create_view(t);
+  auto resolve = timed.create_buffer({.size = 256, .usage = BufferUsage::QueryResolve | BufferUsage::CopySrc});
+  auto out = timed.create_buffer({.size = 24, .usage = BufferUsage::MapRead | BufferUsage::CopyDst});
+  ColorAttachment ca{.view = v};
+  auto enc = timed.create_command_encoder("timed");
+  enc.begin_render_pass({.label = "timed", .color_attachments = {&ca, 1}, .timestamp_writes = PassTimestampWrites{qs, 0, 1}}).end();
+  enc.write_timestamp(qs, 2);
+  enc.resolve_query_set(qs, 0, 3, resolve, 0);
+  enc.copy_buffer_to_buffer(resolve, 0, out, 0, 24);
+  timed.submit(std::move(enc));
+  MapStatus status = MapStatus::Unknown;
+  timed.map_async(out, 0, 24, [&](MapStatus s) { status = s; });
+  timed.poll(true);
+  ASSERT_EQ(status, MapStatus::Success);
+  std::uint64_t ts[3];
+  std::memcpy(ts, timed.mapped_range(out, 0, 24)->data(), 24);
+  EXPECT_GT(ts[0], 0u);
+  EXPECT_LE(ts[0], ts[1]);
+  EXPECT_LE(ts[1], ts[2]);
+  timed.unmap(out);
+  for (auto b : {resolve, out}) timed.destroy(b);
+  timed.destroy(v);
+  timed.destroy(t);
+  timed.destroy(qs);
+  EXPECT_EQ(timed.error_count(), 0u);
+}
+
 // Presenting with vsync paces on the display period (FIFO emulated where
 // the display gives no vertical blank) and sleeps rather than spins.
 TEST(GlSurface, VsyncPresentsArePacedWithoutSpinning) {
