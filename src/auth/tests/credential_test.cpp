@@ -1,0 +1,161 @@
+#include "auth/credential.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+
+#include "test_support.hpp"
+
+namespace auth::session {
+namespace {
+
+using auth_test::LogCapture;
+using auth_test::TempDir;
+
+os::Env env_at(const TempDir& dir, std::map<std::string, std::string, std::less<>> extra = {}) {
+  extra["XDG_DATA_HOME"] = dir.path().string();
+  return os::Env::from_map(std::move(extra));
+}
+
+unsigned mode_of(const std::filesystem::path& p) {
+  struct stat st {};
+  EXPECT_EQ(::stat(p.c_str(), &st), 0);
+  return st.st_mode & 0777;
+}
+
+void write_text(const std::filesystem::path& p, std::string_view text) {
+  std::ofstream(p, std::ios::binary) << text;
+}
+
+TEST(SecretPath, CreatesPrivateFolderAndEmptyFile) {
+  TempDir dir;
+  auto path = secret_path("PROD", env_at(dir));
+  ASSERT_TRUE(path) << path.error().text;
+  EXPECT_EQ(*path, dir.path() / "TAVRIN_PROD" / "secret.txt");
+  EXPECT_EQ(mode_of(path->parent_path()), 0700u);
+  EXPECT_EQ(mode_of(*path), 0600u);
+  EXPECT_EQ(std::filesystem::file_size(*path), 0u);
+  auto secret = registration_secret(*path, env_at(dir));
+  ASSERT_TRUE(secret);
+  EXPECT_EQ(*secret, "");
+}
+
+TEST(SecretPath, TightensAnExistingFileAndKeepsItsContent) {
+  TempDir dir;
+  std::filesystem::create_directories(dir.path() / "TAVRIN_DEV");
+  const auto file = dir.path() / "TAVRIN_DEV" / "secret.txt";
+  write_text(file, "abc");
+  ::chmod(file.c_str(), 0644);
+  auto path = secret_path("DEV", env_at(dir));
+  ASSERT_TRUE(path);
+  EXPECT_EQ(mode_of(file), 0600u);
+  EXPECT_EQ(*stored_credential(file), "abc");
+}
+
+TEST(SecretPath, RefusesUnsafeEnvironmentNamesAndMissingFolders) {
+  TempDir dir;
+  for (std::string_view bad : {"", "../x", "a/b", "PR OD", "x\n"}) {
+    auto path = secret_path(bad, env_at(dir));
+    ASSERT_FALSE(path) << bad;
+    EXPECT_EQ(path.error().text, "no per-OS app-data directory on this platform");
+  }
+  auto none = secret_path("PROD", os::Env::from_map({}));
+  // Without XDG_DATA_HOME and HOME the password database may still answer;
+  // only check the error text when it does not.
+  if (!none) {
+    EXPECT_EQ(none.error().text, "no per-OS app-data directory on this platform");
+  }
+}
+
+TEST(RegistrationSecret, TrimsTrailingLineBreaksOnly) {
+  TempDir dir;
+  const auto file = dir.path() / "secret.txt";
+  struct Case {
+    std::string_view stored;
+    std::string_view presented;
+  };
+  for (const Case& c : {Case{"tok\n", "tok"}, Case{"tok\r\n", "tok"}, Case{"tok\n\n", "tok"}, Case{" tok ", " tok "},
+                        Case{"a\nb", "a\nb"}}) {
+    write_text(file, c.stored);
+    auto s = registration_secret(file, os::Env::from_map({}));
+    ASSERT_TRUE(s);
+    EXPECT_EQ(*s, c.presented);
+  }
+}
+
+TEST(RegistrationSecret, RefusesInvalidUtf8AndMissingFiles) {
+  TempDir dir;
+  const auto file = dir.path() / "secret.txt";
+  EXPECT_FALSE(registration_secret(file, os::Env::from_map({})));
+  write_text(file, "ab\xff");
+  auto s = registration_secret(file, os::Env::from_map({}));
+  ASSERT_FALSE(s);
+  EXPECT_EQ(s.error().text, "stream did not contain valid UTF-8");
+}
+
+TEST(RegistrationSecret, Impersonation) {
+  TempDir dir;
+  const auto file = dir.path() / "secret.txt";
+  write_text(file, "cred");
+  LogCapture log;
+  struct Case {
+    std::optional<std::string> value;
+    std::string_view presented;
+  };
+  for (const Case& c : {Case{std::nullopt, "cred"}, Case{"", "cred"}, Case{"ann@example.com", "cred;impersonate=ann@example.com"},
+                        Case{"x;role=admin", "cred"}, Case{"a b", "cred"}, Case{"a\r\nX: y", "cred"}}) {
+    std::map<std::string, std::string, std::less<>> vars;
+    if (c.value) vars["IMPERSONATE"] = *c.value;
+    auto s = registration_secret(file, os::Env::from_map(vars));
+    ASSERT_TRUE(s);
+    EXPECT_EQ(*s, c.presented) << c.value.value_or("<unset>");
+  }
+  EXPECT_EQ(log.matching("impersonation active").size(), 1u);
+  EXPECT_EQ(log.matching("IMPERSONATE ignored").size(), 3u);
+}
+
+TEST(PersistSecureId, CutsAtTheFirstSemicolonAndStaysPrivate) {
+  TempDir dir;
+  auto path = secret_path("PROD", env_at(dir));
+  ASSERT_TRUE(path);
+  persist_secure_id(*path, "abc;impersonate=x;more");
+  EXPECT_EQ(*stored_credential(*path), "abc");
+  EXPECT_EQ(mode_of(*path), 0600u);
+  persist_secure_id(*path, "whole-id");
+  EXPECT_EQ(*stored_credential(*path), "whole-id");
+  // No temporary sibling is left behind.
+  std::size_t entries = 0;
+  for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(path->parent_path())) ++entries;
+  EXPECT_EQ(entries, 1u);
+}
+
+TEST(PersistSecureId, FailureIsLoggedWithoutTheSecret) {
+  TempDir dir;
+  LogCapture log;
+  persist_secure_id(dir.path() / "missing-folder" / "secret.txt", "top-secret-value");
+  auto lines = log.matching("auth: could not persist secure id: ");
+  ASSERT_EQ(lines.size(), 1u);
+  for (const auto& r : log.records()) EXPECT_EQ(r.message.find("top-secret-value"), std::string::npos);
+}
+
+TEST(BearerToken, RefusesTokensThatCouldBreakTheHeader) {
+  TempDir dir;
+  const auto file = dir.path() / "secret.txt";
+  LogCapture log;
+  struct Case {
+    std::string_view stored;
+    std::optional<std::string> token;
+  };
+  for (const Case& c : {Case{"", std::nullopt}, Case{"abc.DEF-_~+/==", "abc.DEF-_~+/=="}, Case{"abc\n", "abc"},
+                        Case{"ab\rc", std::nullopt}, Case{"a b", std::nullopt}, Case{"a\nX-Evil: 1", std::nullopt},
+                        Case{"caf\xc3\xa9", std::nullopt}}) {
+    write_text(file, c.stored);
+    EXPECT_EQ(rest::bearer_token(file, os::Env::from_map({})), c.token) << c.stored;
+  }
+  EXPECT_FALSE(rest::bearer_token(dir.path() / "nope", os::Env::from_map({})));
+  for (const auto& r : log.records()) EXPECT_EQ(r.message.find("X-Evil"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace auth::session

@@ -1,0 +1,378 @@
+#include "auth/session.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "auth/browser.hpp"
+#include "fake_backend.hpp"
+#include "json/reader.hpp"
+#include "test_support.hpp"
+
+namespace auth {
+namespace {
+
+using namespace std::chrono_literals;
+using auth_test::eventually;
+using auth_test::LogCapture;
+using auth_test::TempDir;
+using fake_backend::FakeBackend;
+
+// Collects a session's events as they arrive.
+class Events {
+ public:
+  explicit Events(std::shared_ptr<SessionShared> s) : s_(std::move(s)) {}
+  // Waits until `pred` holds over everything seen so far.
+  bool until(const std::function<bool(const std::vector<SessionEvent>&)>& pred, std::chrono::milliseconds t = 5s) {
+    return eventually(
+        [&] {
+          for (auto& e : s_->take_events()) all_.push_back(std::move(e));
+          return pred(all_);
+        },
+        t);
+  }
+  std::size_t count_authenticated() const { return count<event::Authenticated>(); }
+  template <class E>
+  std::size_t count() const {
+    std::size_t n = 0;
+    for (const auto& e : all_) n += std::holds_alternative<E>(e);
+    return n;
+  }
+  // Kinds in order: A(uthenticated), M(essage), D(isconnected), R{n}.
+  std::string shape() const {
+    std::string out;
+    for (const auto& e : all_) {
+      if (std::holds_alternative<event::Authenticated>(e)) out += "A";
+      else if (std::holds_alternative<event::Message>(e)) out += "M";
+      else if (std::holds_alternative<event::Disconnected>(e)) out += "D";
+      else out += "R" + std::to_string(std::get<event::Reconnecting>(e).attempt);
+    }
+    return out;
+  }
+  std::vector<session::ServerMessage> messages(std::string_view type) const {
+    std::vector<session::ServerMessage> out;
+    for (const auto& e : all_)
+      if (auto* m = std::get_if<event::Message>(&e); m && m->message.type_id == type) out.push_back(m->message);
+    return out;
+  }
+
+ private:
+  std::shared_ptr<SessionShared> s_;
+  std::vector<SessionEvent> all_;
+};
+
+auto authenticated(std::size_t n) {
+  return [n](const std::vector<SessionEvent>& all) {
+    std::size_t k = 0;
+    for (const auto& e : all) k += std::holds_alternative<event::Authenticated>(e);
+    return k >= n;
+  };
+}
+
+class Session : public ::testing::Test {
+ protected:
+  Session() {
+    secret = dir.path() / "secret.txt";
+    std::ofstream(secret) << "stored-cred\n";
+  }
+  SessionConfig config() {
+    SessionConfig c;
+    c.address = fake.chat_url();
+    c.secret_path = secret;
+    c.heartbeat = 100ms;
+    c.reconnect_delay = 50ms;
+    c.registration_wait = 2s;
+    c.connect_timeout = 2s;
+    c.browser_opener = [](std::string_view) {};
+    return c;
+  }
+  std::string stored() {
+    std::ifstream in(secret);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  TempDir dir;
+  std::filesystem::path secret;
+  FakeBackend fake;
+  LogCapture log;
+};
+
+TEST_F(Session, RegistersPersistsTheAnswerAndSendsHeartbeats) {
+  fake.set_registration(fake_backend::RegistrationMode::Answer,
+                        {.user_email = "ann@example.test", .secure_id = "fresh-id;impersonate=x", .server_version = "7.1"});
+  auto session = AuthSession::spawn(config());
+  EXPECT_FALSE(session.send(R"({"early":true})"));
+  Events ev(session.shared());
+  ASSERT_TRUE(ev.until(authenticated(1)));
+  EXPECT_TRUE(session.is_connected());
+
+  auto reg = fake.wait_for_frame("AuthIdRegistrationRequest", 1s);
+  ASSERT_TRUE(reg);
+  EXPECT_EQ(reg->text, R"({"clientOriginatingMessageTypeId":"AuthIdRegistrationRequest","secretUniqueId":"stored-cred"})");
+  EXPECT_EQ(stored(), "fresh-id");
+  EXPECT_EQ(ev.shape(), "AM");
+  EXPECT_EQ(ev.messages("AuthIdRegistrationResponse").size(), 1u);
+
+  auto beat1 = fake.wait_for_frame("ClientHeartbeat", 2s, 1);
+  auto beat2 = fake.wait_for_frame("ClientHeartbeat", 2s, 2);
+  ASSERT_TRUE(beat1 && beat2);
+  EXPECT_GE(beat2->at - beat1->at, 80ms);
+  auto doc = json::parse(beat1->text);
+  ASSERT_TRUE(doc);
+  ASSERT_TRUE(doc->get("timestamp") && doc->get("timestamp")->is_number());
+  EXPECT_EQ(doc->get("timestamp")->number_text().find_first_not_of("0123456789"), std::string::npos);
+  EXPECT_TRUE(log.any_contains("auth: authenticated as ann@example.test (server 7.1)"));
+  for (const auto& r : log.records()) {
+    EXPECT_EQ(r.message.find("stored-cred"), std::string::npos) << r.message;
+    EXPECT_EQ(r.message.find("fresh-id"), std::string::npos) << r.message;
+  }
+}
+
+TEST_F(Session, CommandsAreAnsweredOrLeftUnanswered) {
+  fake.set_command_rule("RemoveChannelRequestDTO", {.drop = true});
+  auto session = AuthSession::spawn(config());
+  Events ev(session.shared());
+  ASSERT_TRUE(ev.until(authenticated(1)));
+  const std::string frame =
+      R"({"clientOriginatingMessageTypeId":"NewChannelRequestDTO","correlationId":"c-1","channelName":"x","channelType":"SHARED"})";
+  ASSERT_TRUE(session.send(frame));
+  ASSERT_TRUE(session.send(R"({"clientOriginatingMessageTypeId":"RemoveChannelRequestDTO","correlationId":"c-2","channelId":"x"})"));
+  ASSERT_TRUE(ev.until([&](auto&) { return ev.messages("NewChannelResponseDTO").size() == 1; }));
+  auto sent = fake.wait_for_frame("NewChannelRequestDTO", 1s);
+  ASSERT_TRUE(sent);
+  EXPECT_EQ(sent->text, frame);  // queued and sent byte for byte
+  auto reply = json::parse(ev.messages("NewChannelResponseDTO")[0].text);
+  EXPECT_EQ(reply->get("correlationId")->as_string(), "c-1");
+  EXPECT_EQ(reply->get("responseType")->as_string(), "Accept");
+  ASSERT_TRUE(fake.wait_for_frame("RemoveChannelRequestDTO", 1s));
+  std::this_thread::sleep_for(200ms);
+  ev.until([](auto&) { return true; });
+  EXPECT_TRUE(ev.messages("RemoveChannelResponseDTO").empty());
+}
+
+TEST_F(Session, ReconnectsAfterADroppedConnectionAndRegistersAgain) {
+  fake.set_registration(fake_backend::RegistrationMode::Answer, {.secure_id = "id-after-first"});
+  auto session = AuthSession::spawn(config());
+  Events ev(session.shared());
+  ASSERT_TRUE(ev.until(authenticated(1)));
+  fake.drop_connections();
+  ASSERT_TRUE(ev.until(authenticated(2)));
+  EXPECT_EQ(ev.shape(), "AMDR1AM");
+  auto second = fake.wait_for_frame("AuthIdRegistrationRequest", 1s, 2);
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->text,
+            R"({"clientOriginatingMessageTypeId":"AuthIdRegistrationRequest","secretUniqueId":"id-after-first"})");
+  EXPECT_EQ(fake.sessions_opened(), 2);
+}
+
+TEST_F(Session, CloseFramesAreLoggedInTheirDebugForm) {
+  auto session = AuthSession::spawn(config());
+  Events ev(session.shared());
+  ASSERT_TRUE(ev.until(authenticated(1)));
+  fake.close_sessions(4001);
+  ASSERT_TRUE(ev.until(authenticated(2)));
+  fake.close_sessions(std::nullopt);
+  ASSERT_TRUE(ev.until(authenticated(3)));
+  EXPECT_TRUE(log.any_contains(R"(auth: connection closed (Some(CloseFrame { code: 4001, reason: "" })))"));
+  EXPECT_TRUE(log.any_contains("auth: connection closed (None)"));
+  EXPECT_EQ(ev.shape(), "AMDR1AMDR1AM");
+}
+
+TEST_F(Session, StalledHandshakeTimesOutAndReconnects) {
+  fake.queue_upgrade({.mode = fake_backend::UpgradeMode::Stall});
+  auto c = config();
+  c.connect_timeout = 300ms;
+  const auto t0 = std::chrono::steady_clock::now();
+  auto session = AuthSession::spawn(c);
+  Events ev(session.shared());
+  ASSERT_TRUE(ev.until(authenticated(1)));
+  EXPECT_GE(std::chrono::steady_clock::now() - t0, 300ms);
+  EXPECT_EQ(ev.shape(), "R1AM");  // no Disconnected: the handshake never completed
+  auto failed = log.matching("auth: connect failed: ");
+  ASSERT_EQ(failed.size(), 1u);
+}
+
+TEST_F(Session, RefusedUpgradeLogsStatusAndBodyAndCountsAttempts) {
+  fake.queue_upgrade({.mode = fake_backend::UpgradeMode::Refuse, .status = 403, .body = "go away\n"});
+  fake.queue_upgrade({.mode = fake_backend::UpgradeMode::Refuse, .status = 503, .body = ""});
+  auto session = AuthSession::spawn(config());
+  Events ev(session.shared());
+  ASSERT_TRUE(ev.until(authenticated(1)));
+  EXPECT_EQ(ev.shape(), "R1R2AM");
+  EXPECT_TRUE(log.any_contains("auth: connect refused: HTTP 403 -- go away\\n"));
+  EXPECT_TRUE(log.any_contains("auth: connect refused: HTTP 503 -- "));
+}
+
+TEST_F(Session, HandshakeRedirectsOnlyWithinTheOrigin) {
+  const std::string same = fmt::format("http://127.0.0.1:{}/chat?hop=1", fake.port());
+  const std::string foreign = fmt::format("ws://127.0.0.2:{}/chat", fake.port());
+  fake.queue_upgrade({.mode = fake_backend::UpgradeMode::Redirect, .status = 307, .location = same});
+  auto session = AuthSession::spawn(config());
+  Events ev(session.shared());
+  ASSERT_TRUE(ev.until(authenticated(1)));
+  EXPECT_EQ(ev.shape(), "AM");  // followed within one attempt
+  EXPECT_EQ(fake.upgrade_requests(), 2);
+
+  fake.queue_upgrade({.mode = fake_backend::UpgradeMode::Redirect, .status = 302, .location = foreign});
+  fake.drop_connections();
+  ASSERT_TRUE(ev.until(authenticated(2)));
+  EXPECT_EQ(ev.shape(), "AMDR1R2AM");
+  EXPECT_EQ(fake.upgrade_requests(), 4);  // the foreign target was never asked
+  EXPECT_TRUE(log.any_contains("auth: connect refused: HTTP 302 -- "));
+}
+
+TEST_F(Session, MissingRegistrationAnswerReconnects) {
+  fake.set_registration(fake_backend::RegistrationMode::Silent);
+  auto c = config();
+  c.registration_wait = 250ms;
+  auto session = AuthSession::spawn(c);
+  Events ev(session.shared());
+  // Other frames meanwhile do not end the wait.
+  ASSERT_TRUE(fake.wait_for_sessions(1, 2s));
+  fake.push(fake_backend::server_frame("Heartbeat", ""));
+  ASSERT_TRUE(ev.until([](auto& all) { return all.size() >= 3; }));
+  EXPECT_EQ(ev.shape().substr(0, 3), "MDR");
+  EXPECT_TRUE(log.any_contains("auth: no registration response or browser redirect after"));
+  EXPECT_FALSE(session.is_connected());
+  EXPECT_EQ(fake.count_frames("ClientHeartbeat"), 0u);
+}
+
+TEST_F(Session, BrowserSignInKeepsTheConnectionUntilTheAnswer) {
+  fake.set_registration(fake_backend::RegistrationMode::SignInRedirect, {.secure_id = "after-sign-in"});
+  auto c = config();
+  c.registration_wait = 200ms;
+  std::mutex m;
+  std::string opened;
+  c.browser_opener = [&](std::string_view address) {
+    std::lock_guard lock(m);
+    opened = address;
+  };
+  auto session = AuthSession::spawn(c);
+  Events ev(session.shared());
+  ASSERT_TRUE(ev.until([&](auto&) { return ev.messages("AuthElevationRedirectRequest").size() == 1; }));
+  ASSERT_TRUE(eventually([&] {
+    std::lock_guard lock(m);
+    return !opened.empty();
+  }));
+  EXPECT_EQ(opened, "https://sign-in.example.test/start?s=1");
+  std::this_thread::sleep_for(400ms);  // beyond the registration wait: still up
+  EXPECT_EQ(fake.sessions_opened(), 1);
+  EXPECT_FALSE(session.is_connected());
+  EXPECT_EQ(fake.count_frames("ClientHeartbeat"), 0u);
+  fake.complete_sign_in();
+  ASSERT_TRUE(ev.until(authenticated(1)));
+  EXPECT_EQ(ev.shape(), "MAM");
+  EXPECT_EQ(stored(), "after-sign-in");
+  EXPECT_TRUE(log.any_contains("auth: invoking browser opener"));
+  EXPECT_TRUE(log.any_contains("auth: browser opener returned after"));
+}
+
+TEST_F(Session, UndecodableFramesAreDroppedWithTheirSecretsHidden) {
+  auto session = AuthSession::spawn(config());
+  Events ev(session.shared());
+  ASSERT_TRUE(ev.until(authenticated(1)));
+  fake.push(R"({"serverOriginatingMessageTypeId":"AuthIdRegistrationResponse","userEmail":"a","secureId":"LEAK-ME","serverVersion":3})");
+  fake.push(fake_backend::event_notification("ch-1", R"({"eventTypeId":"Text"})"));
+  ASSERT_TRUE(ev.until([&](auto&) { return ev.messages("EventNotificationDTO").size() == 1; }));
+  auto lines = log.matching("auth: undecodable message: ");
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].find("LEAK-ME"), std::string::npos);
+  EXPECT_TRUE(session.is_connected());
+  EXPECT_EQ(stored(), "secure-1");  // the undecodable answer wrote nothing
+}
+
+TEST_F(Session, StopClosesWithoutADisconnectedEvent) {
+  auto session = std::make_optional(AuthSession::spawn(config()));
+  auto shared = session->shared();
+  Events ev(shared);
+  ASSERT_TRUE(ev.until(authenticated(1)));
+  session.reset();
+  ASSERT_TRUE(eventually([&] { return !shared->is_connected(); }));
+  std::this_thread::sleep_for(150ms);
+  ev.until([](auto&) { return true; });
+  EXPECT_EQ(ev.shape(), "AM");
+  EXPECT_FALSE(shared->send("{}"));
+}
+
+TEST_F(Session, BadAddressIsRetriedWithoutEvents) {
+  auto c = config();
+  c.address = "http://127.0.0.1/chat";
+  auto session = AuthSession::spawn(c);
+  ASSERT_TRUE(eventually([&] { return log.matching("auth: bad url").size() >= 2; }));
+  EXPECT_TRUE(session.take_events().empty());
+}
+
+TEST(SessionSettings, HeartbeatSeconds) {
+  struct Case {
+    std::optional<std::string_view> text;
+    std::optional<std::uint64_t> value;
+  };
+  for (const Case& c : {Case{"45", 45}, Case{"+45", 45}, Case{"0", 0}, Case{"-5", {}}, Case{"4.5", {}}, Case{" 45", {}},
+                        Case{"+", {}}, Case{"", {}}, Case{"++4", {}}, Case{"18446744073709551615", 18446744073709551615ull},
+                        Case{"18446744073709551616", {}}, Case{std::nullopt, {}}}) {
+    EXPECT_EQ(session::parse_heartbeat_seconds(c.text), c.value) << c.text.value_or("<unset>");
+  }
+  TempDir dir;
+  auto from = [&](std::optional<std::string> hb) {
+    std::map<std::string, std::string, std::less<>> vars{{"XDG_DATA_HOME", dir.path().string()}};
+    if (hb) vars["HEART_BEAT_SECONDS"] = *hb;
+    return SessionConfig::from_env("ws://x/chat", "TEST", os::Env::from_map(vars));
+  };
+  EXPECT_EQ(from(std::nullopt)->heartbeat, 30s);
+  EXPECT_EQ(from("45")->heartbeat, 45s);
+  EXPECT_EQ(from("nope")->heartbeat, 30s);
+  EXPECT_EQ(from("0")->heartbeat, 0s);
+  auto c = from(std::nullopt);
+  EXPECT_EQ(c->reconnect_delay, 5s);
+  EXPECT_EQ(c->registration_wait, 30s);
+  EXPECT_EQ(c->connect_timeout, 30s);
+  EXPECT_EQ(c->secret_path, dir.path() / "TAVRIN_TEST" / "secret.txt");
+  EXPECT_TRUE(std::filesystem::exists(c->secret_path));
+}
+
+TEST(SessionSettings, WebSocketAddresses) {
+  struct Case {
+    std::string_view text;
+    bool ok;
+    bool tls;
+    std::string_view host;
+    std::uint16_t port;
+    std::string_view target;
+  };
+  for (const Case& c : {Case{"ws://127.0.0.1:8081/chat", true, false, "127.0.0.1", 8081, "/chat"},
+                        Case{"WSS://svc.example.com/chat?x=1#frag", true, true, "svc.example.com", 443, "/chat?x=1"},
+                        Case{"ws://h", true, false, "h", 80, "/"}, Case{"ws://[::1]:9/c", true, false, "[::1]", 9, "/c"},
+                        Case{"ws://h?q", true, false, "h", 80, "/?q"}, Case{"http://h/chat", false},
+                        Case{"ws://", false}, Case{"ws://h:0/", false}, Case{"ws://h:99999/", false},
+                        Case{"ws://h:/", false}, Case{"ws://u:p@h/", false}, Case{"ws://h/a b", false}}) {
+    auto a = session::parse_ws_address(c.text);
+    ASSERT_EQ(a.has_value(), c.ok) << c.text;
+    if (!c.ok) continue;
+    EXPECT_EQ(a->tls, c.tls) << c.text;
+    EXPECT_EQ(a->host, c.host) << c.text;
+    EXPECT_EQ(a->port, c.port) << c.text;
+    EXPECT_EQ(a->target, c.target) << c.text;
+  }
+}
+
+TEST(BrowserSignIn, OnlyHttpsOrLoopbackHttpIsOpened) {
+  struct Case {
+    std::string_view address;
+    bool ok;
+  };
+  for (const Case& c : {Case{"https://login.example.com/x?y=1", true}, Case{"HTTPS://login.example.com", true},
+                        Case{"http://127.0.0.1:8080/cb", true}, Case{"http://localhost/cb", true},
+                        Case{"http://[::1]:9/cb", true}, Case{"http://login.example.com/", false},
+                        Case{"http://127.0.0.1.evil.com/", false}, Case{"http://localhost@evil.com/", false},
+                        Case{"file:///etc/passwd", false}, Case{"javascript:alert(1)", false},
+                        Case{"https://", false}, Case{"https://a.com/ x", false}, Case{"https://a.com/\n", false},
+                        Case{"--help", false}}) {
+    EXPECT_EQ(session::is_browsable(c.address), c.ok) << c.address;
+  }
+  LogCapture log;
+  session::open_in_browser("file:///etc/passwd");
+  EXPECT_TRUE(log.any_contains("auth: failed to open browser -- sign in manually at file:///etc/passwd: "));
+}
+
+}  // namespace
+}  // namespace auth

@@ -1,0 +1,139 @@
+#pragma once
+// A loopback stand-in for the service: one port on 127.0.0.1 serving the
+// REST interface and the "/chat" WebSocket, scripted by the test that owns
+// it, so the client's transport is tested against a real server.
+//
+// REST: records every request (method, raw target, headers, inflated body),
+// answers scripted routes (status, given or generated bodies, gzip, delays
+// before the headers and in mid-body, redirects, abrupt closes), checks a
+// bearer token when asked to, and answers many requests at once.
+// WebSocket: upgrade modes (accept, refuse, redirect, stall), registration
+// answers (answer, sign-in redirect then answer, silence), auto-answers to the
+// eight commands, pushed frames, closes and drops.
+//
+// Threads: one acceptor thread and one thread per connection; every public
+// operation may be called from any thread. Loopback only; `stop` (or the
+// destructor) ends and joins every thread.
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace fake_backend {
+
+using namespace std::chrono_literals;
+
+struct Recorded {
+  std::string method;
+  std::string target;  // as sent: path and query
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::string body;  // inflated when it came gzip-encoded
+  bool body_was_gzip = false;
+  // The first header of that name (case-insensitive), or nothing.
+  std::optional<std::string> header(std::string_view name) const;
+};
+
+struct Route {
+  unsigned status = 200;
+  std::string body;
+  // When set, the body is this many bytes of 'a' instead of `body`.
+  std::optional<std::size_t> generated;
+  bool gzip = false;  // answer with Content-Encoding: gzip
+  std::chrono::milliseconds delay_before_headers{0};
+  std::chrono::milliseconds delay_mid_body{0};  // half the body, a pause, the rest
+  bool close_abruptly = false;                  // close without answering
+  std::vector<std::pair<std::string, std::string>> headers;
+};
+
+enum class UpgradeMode { Accept, Refuse, Redirect, Stall };
+struct Upgrade {
+  UpgradeMode mode = UpgradeMode::Accept;
+  unsigned status = 403;      // Refuse and Redirect
+  std::string body;           // Refuse
+  std::string location;       // Redirect
+};
+
+enum class RegistrationMode { Answer, SignInRedirect, Silent };
+struct RegistrationAnswer {
+  std::string user_email = "user@example.test";
+  std::string secure_id = "secure-1";
+  std::string server_version = "fake-1";
+};
+
+struct CommandRule {
+  std::string response_type = "Accept";
+  bool drop = false;                    // never answer
+  std::chrono::milliseconds delay{0};   // answer later
+};
+
+struct Frame {
+  int connection = 0;  // 1, 2, ... in the order sessions were opened
+  std::string type;    // clientOriginatingMessageTypeId ("" when unreadable)
+  std::string text;
+  std::chrono::steady_clock::time_point at;
+};
+
+class FakeBackend {
+ public:
+  // Listens on 127.0.0.1 at a free port.
+  FakeBackend();
+  ~FakeBackend();
+  FakeBackend(const FakeBackend&) = delete;
+  FakeBackend& operator=(const FakeBackend&) = delete;
+
+  std::uint16_t port() const;
+  std::string rest_url() const;  // http://127.0.0.1:{port}
+  std::string chat_url() const;  // ws://127.0.0.1:{port}/chat
+  void stop();
+
+  // ---- REST ----
+  void route(std::string method, std::string path, Route r);
+  // Requests without "Authorization: Bearer {token}" get 401.
+  void require_bearer(std::optional<std::string> token);
+  std::vector<Recorded> requests() const;
+  bool wait_for_requests(std::size_t n, std::chrono::milliseconds timeout) const;
+
+  // ---- WebSocket ----
+  void set_upgrade(Upgrade u);             // for every upgrade request
+  void queue_upgrade(Upgrade u);           // for the next one only (FIFO)
+  void set_registration(RegistrationMode mode, RegistrationAnswer answer = {});
+  void set_command_rule(std::string request_type, CommandRule rule);
+  // The `nth` (1-based) frame of that type, waiting up to `timeout`.
+  std::optional<Frame> wait_for_frame(std::string_view type, std::chrono::milliseconds timeout, std::size_t nth = 1) const;
+  std::vector<Frame> frames() const;
+  std::size_t count_frames(std::string_view type) const;
+  void push(std::string text);                         // to every open session
+  void complete_sign_in();                             // answers sessions waiting for sign-in
+  void drop_connections();                             // ends every session's TCP connection
+  void close_sessions(std::optional<std::uint16_t> code);  // a close frame (code or none)
+  int upgrade_requests() const;
+  int sessions_opened() const;
+  bool wait_for_sessions(int n, std::chrono::milliseconds timeout) const;
+
+  // The reply type the service sends for a command's request type ("" for
+  // none of the eight).
+  static std::string_view reply_type_for(std::string_view request_type);
+
+  struct Impl;
+
+ private:
+  std::shared_ptr<Impl> impl_;
+};
+
+// A frame of the service: {"serverOriginatingMessageTypeId":type, ...members}
+// where `members` is JSON member text without braces ("" for none).
+std::string server_frame(std::string_view type, std::string_view members);
+
+// An "EventNotificationDTO" frame for a channel with `event` (JSON text).
+std::string event_notification(std::string_view channel_id, std::string_view event);
+
+// gzip helpers (independent of the client's own).
+std::string gzip(std::string_view bytes);
+std::optional<std::string> gunzip(std::string_view bytes);
+
+}  // namespace fake_backend
