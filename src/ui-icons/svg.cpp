@@ -10,6 +10,7 @@
 #include "ui-icons/svg.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <numbers>

@@ -181,16 +181,17 @@ TEST_F(IconDraw, ClippingFollowsTheClipRect) {
   EXPECT_TRUE(mesh.vertices.empty());
 }
 
-TEST_F(IconDraw, NanHeightFallsBackToTheWidth) {
+TEST_F(IconDraw, ANanRectAppendsNoUnplaceablePoints) {
+  // With a NaN the rect is not known to lie inside the clip, so the points go
+  // through the clipper, which keeps none it cannot place.
   const float nan = std::numeric_limits<float>::quiet_NaN();
-  icons().draw(mesh, "x", {0, 0, 32, nan}, {-1e9f, -1e9f, 2e9f, 2e9f}, kColour);
-  // The rect is not known to lie inside the clip, so the NaN placement goes
-  // through the clipper, which drops points it cannot place.
-  for (const auto& v : mesh.vertices) EXPECT_FALSE(std::isnan(v.position[1]));
-  IconMesh one;
-  one.points = {{1, 1}};
-  const auto p = one.place(0, 0, 32, nan, 32 < nan ? nan : 32);
-  EXPECT_FLOAT_EQ(p[0].x, 32);
+  for (const Rect r : {Rect{0, 0, 32, nan}, Rect{0, 0, nan, 32}, Rect{nan, 0, 32, 32}}) {
+    mesh.clear();
+    icons().draw(mesh, "x", r, {-1e9f, -1e9f, 2e9f, 2e9f}, kColour);
+    for (const auto& v : mesh.vertices) {
+      EXPECT_FALSE(std::isnan(v.position[0]) || std::isnan(v.position[1]));
+    }
+  }
 }
 
 }  // namespace
