@@ -400,6 +400,14 @@ class GlBackend final : public Backend {
   // ---------------------------------------------------------------- fences and maps
 
   void fence(std::uint64_t serial) override {
+    // Drop the fences the GPU already passed, so a loop that never polls
+    // does not pile them up.
+    while (!fences_.empty()) {
+      GLenum r = glClientWaitSync(fences_.front().second, 0, 0);
+      if (r != GL_ALREADY_SIGNALED && r != GL_CONDITION_SATISFIED) break;
+      glDeleteSync(fences_.front().second);
+      fences_.pop_front();
+    }
     fences_.emplace_back(serial, glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0));
     glFlush();
   }
@@ -408,7 +416,7 @@ class GlBackend final : public Backend {
       GLenum r = glClientWaitSync(fences_.front().second, GL_SYNC_FLUSH_COMMANDS_BIT, wait ? 5'000'000'000ull : 0);
       if (r == GL_TIMEOUT_EXPIRED || r == GL_WAIT_FAILED) return false;
       glDeleteSync(fences_.front().second);
-      fences_.erase(fences_.begin());
+      fences_.pop_front();
     }
     return true;
   }
@@ -779,7 +787,7 @@ class GlBackend final : public Backend {
   std::unordered_map<std::string, GLuint> fbos_;
   std::unordered_map<GLuint, std::vector<GLuint>> fbo_members_;
   std::unordered_map<std::uint32_t, GlSurface> surfaces_;
-  std::vector<std::pair<std::uint64_t, GLsync>> fences_;
+  std::deque<std::pair<std::uint64_t, GLsync>> fences_;
   std::uint32_t bound_pipeline_ = 0;
 };
 
