@@ -195,6 +195,47 @@ std::uint64_t RenderHost::extents_signature(TargetId id) const {
   return base::fnv1a64_word(h, 1);
 }
 
+void RenderHost::publish_shared(std::mutex& lock, HostMirror& shared, const std::vector<TargetId>& windows) const {
+  std::lock_guard guard(lock);
+  for (TargetId id : windows) {
+    const RenderTarget* t = find(id);
+    if (!t) base::panic(fmt::format("no target {} on this host", target_debug(id)));
+    WakeFlags& flags = shared.wake_flags[id];
+    const bool not_idle = !t->wake.is_idle();
+    if (not_idle != flags.mirrored) {
+      flags.mirrored = not_idle;
+      flags.blocked = not_idle;
+      if (!not_idle) flags.ui_occluded = false;
+    }
+    ExtentMirror& extents = shared.extent_lists[id];
+    const std::uint64_t sig = extents_signature(id);
+    if (sig != extents.signature) {
+      extents.signature = sig;
+      extents.list = extent_summaries(id);
+    }
+  }
+}
+
+std::vector<WakeCandidate> RenderHost::wake_candidates(const std::vector<LoopWindow>& loop_windows,
+                                                       const std::vector<TargetId>& exclude,
+                                                       const std::function<bool(TargetId)>& has_last_packet) const {
+  std::vector<WakeCandidate> out;
+  for (const auto& lw : loop_windows) {
+    if (std::find(exclude.begin(), exclude.end(), lw.window) != exclude.end()) continue;
+    const RenderTarget* t = find(lw.window);
+    if (!t) base::panic(fmt::format("no target {} on this host", target_debug(lw.window)));
+    WakeCandidate c{lw.window};
+    if (t->wake.kind != WakeState::Kind::Occluded) {
+      const bool packet = has_last_packet(lw.window);
+      c.flag_a = lw.flag_a && packet;
+      c.flag_b = lw.flag_b && packet;
+      if (packet && t->wake.kind == WakeState::Kind::At) c.deadline = t->wake.at;
+    }
+    out.push_back(c);
+  }
+  return out;
+}
+
 // ---------------------------------------------------------------- acquire
 
 std::optional<gpu::SurfaceFrame> RenderHost::acquire(RenderTarget& t, Instant now, Duration retry) {

@@ -13,6 +13,8 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <mutex>
 #include <memory>
 #include <optional>
 #include <string>
@@ -119,6 +121,33 @@ struct RenderTarget {
   std::pair<std::uint32_t, std::uint32_t> size() const { return {surface.width(), surface.height()}; }
 };
 
+// What the render thread mirrors for the frame thread, per window (part of
+// the threaded executor's shared state, read under its lock).
+struct WakeFlags {
+  bool mirrored = false;     // the target's wake state was not Idle when last mirrored
+  bool blocked = false;      // the frame thread's `is_due` refuses while set
+  bool ui_occluded = false;  // set by the frame thread's occlusion report
+};
+struct ExtentMirror {
+  std::vector<ExtentSummary> list;
+  std::uint64_t signature = 0;
+};
+struct HostMirror {
+  std::map<TargetId, WakeFlags> wake_flags;
+  std::map<TargetId, ExtentMirror> extent_lists;
+};
+
+// One window of the render loop's map, with its two per-window flags.
+struct LoopWindow {
+  TargetId window = 0;
+  bool flag_a = false, flag_b = false;
+};
+struct WakeCandidate {
+  TargetId window = 0;
+  bool flag_a = false, flag_b = false;
+  std::optional<Instant> deadline;
+};
+
 class RenderHost {
  public:
   // Host boot: at least one (id, window) pair; the first is the main window.
@@ -143,6 +172,17 @@ class RenderHost {
   void apply_command(const HostCommand& command);
   std::vector<ExtentSummary> extent_summaries(TargetId id) const;
   std::uint64_t extents_signature(TargetId id) const;
+
+  // ---- render thread only
+  // Under `lock`, mirrors each window's wake state and (when their
+  // signature changed) its extent summaries into `shared`.
+  void publish_shared(std::mutex& lock, HostMirror& shared, const std::vector<TargetId>& windows) const;
+  // The loop's windows not in `exclude`, in order: an occluded target has
+  // both flags clear and no deadline; otherwise each flag holds only with a
+  // last packet, and so does the target's At deadline.
+  std::vector<WakeCandidate> wake_candidates(const std::vector<LoopWindow>& loop_windows,
+                                             const std::vector<TargetId>& exclude,
+                                             const std::function<bool(TargetId)>& has_last_packet) const;
 
   // ---- frames
   FrameReport render_frame(TargetId id, const FramePacket& packet, double scene_ms);

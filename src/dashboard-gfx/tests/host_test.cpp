@@ -250,5 +250,48 @@ TEST(HostFrame, HoldModeUsesTheHeldFrame) {
   EXPECT_FALSE(host.target(1).held_frame);
 }
 
+TEST(HostMirrorTest, WakeFlagsAndExtentsFollowTheTargets) {
+  NoopHost n(2);
+  RenderHost host = n.boot();
+  std::mutex lock;
+  HostMirror shared;
+  shared.wake_flags[1].ui_occluded = true;
+  host.publish_shared(lock, shared, {1, 2});
+  EXPECT_FALSE(shared.wake_flags[1].blocked);
+  EXPECT_TRUE(shared.wake_flags[1].ui_occluded);  // unchanged: the mirror did not move
+  EXPECT_EQ(shared.extent_lists[1].signature, 0xaf63bc4c8601b62cull);
+  host.target(1).wake = WakeState::occluded();
+  host.target(2).renderer.extents.push_back({3, 8, 8, 1.0f, 0, std::nullopt});
+  host.publish_shared(lock, shared, {1, 2});
+  EXPECT_TRUE(shared.wake_flags[1].mirrored);
+  EXPECT_TRUE(shared.wake_flags[1].blocked);
+  EXPECT_TRUE(shared.wake_flags[1].ui_occluded);
+  ASSERT_EQ(shared.extent_lists[2].list.size(), 1u);
+  EXPECT_EQ(shared.extent_lists[2].list[0].id, 3u);
+  host.target(1).wake = WakeState::idle();
+  host.publish_shared(lock, shared, {1});
+  EXPECT_FALSE(shared.wake_flags[1].blocked);
+  EXPECT_FALSE(shared.wake_flags[1].ui_occluded);
+  EXPECT_THROW(host.publish_shared(lock, shared, {9}), base::Panic);
+}
+
+TEST(HostMirrorTest, WakeCandidates) {
+  NoopHost n(3);
+  RenderHost host = n.boot();
+  const auto at = std::chrono::steady_clock::now();
+  host.target(1).wake = WakeState::at_instant(at);
+  host.target(2).wake = WakeState::occluded();
+  auto c = host.wake_candidates({{1, true, true}, {2, true, true}, {3, true, false}}, {},
+                                [](TargetId id) { return id != 3; });
+  ASSERT_EQ(c.size(), 3u);
+  EXPECT_TRUE(c[0].flag_a && c[0].flag_b);
+  EXPECT_EQ(c[0].deadline, at);
+  EXPECT_FALSE(c[1].flag_a || c[1].flag_b || c[1].deadline);  // occluded
+  EXPECT_FALSE(c[2].flag_a);                                   // no last packet
+  auto excluded = host.wake_candidates({{1, true, true}, {3, true, true}}, {1}, [](TargetId) { return true; });
+  ASSERT_EQ(excluded.size(), 1u);
+  EXPECT_EQ(excluded[0].window, 3u);
+}
+
 }  // namespace
 }  // namespace dashboard_gfx
