@@ -300,6 +300,93 @@ TEST_F(GlDevice, ShaderErrorsNameThePipeline) {
   dev().destroy(mod);
 }
 
+// Upload, sampling and rendering agree on memory order (row 0 on top):
+// an indexed quad samples a texture through a bind group and lands the
+// texture unchanged; an integer attribute arrives as an integer.
+TEST_F(GlDevice, TexturedIndexedQuadCopiesTheTexture) {
+  constexpr std::string_view kTextured = R"(
+layout(binding = 0) uniform sampler2D tex;
+layout(std140, binding = 1) uniform Tint { vec4 tint; } tint_block;
+#ifdef GPU_VERTEX
+layout(location = 0) in vec2 pos;
+layout(location = 1) in vec2 uv;
+layout(location = 2) in uint pick;
+layout(location = 0) out vec2 v_uv;
+layout(location = 1) flat out uint v_pick;
+void vs_main() { gl_Position = vec4(pos, 0.0, 1.0); v_uv = uv; v_pick = pick; }
+#endif
+#ifdef GPU_FRAGMENT
+layout(location = 0) in vec2 v_uv;
+layout(location = 1) flat in uint v_pick;
+layout(location = 0) out vec4 o_color;
+void fs_main() { o_color = v_pick == 7u ? texture(tex, v_uv) * tint_block.tint : vec4(1.0, 0.0, 1.0, 1.0); }
+#endif
+)";
+  struct V {
+    float x, y, u, v;
+    std::uint32_t pick;
+  };
+  const V quad[] = {{-1, 1, 0, 0, 7}, {1, 1, 1, 0, 7}, {1, -1, 1, 1, 7}, {-1, -1, 0, 1, 7}};
+  const std::uint16_t indices[] = {0, 1, 2, 0, 2, 3, 0, 0};  // padded to a multiple of 4 bytes
+  auto vb = dev().create_buffer({.label = "quad", .size = sizeof quad, .usage = BufferUsage::Vertex | BufferUsage::CopyDst});
+  dev().write_buffer(vb, 0, quad, sizeof quad);
+  auto ib = dev().create_buffer({.label = "quad ib", .size = sizeof indices, .usage = BufferUsage::Index | BufferUsage::CopyDst});
+  dev().write_buffer(ib, 0, indices, sizeof indices);
+  // Mip 0 is a 2x2 pattern; the view starts there and ignores mip 1.
+  auto tex = dev().create_texture({.label = "pattern", .width = 2, .height = 2, .mip_level_count = 2,
+                                   .format = TextureFormat::Rgba8Unorm,
+                                   .usage = TextureUsage::TextureBinding | TextureUsage::CopyDst});
+  const std::uint8_t texels[] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+  dev().write_texture(tex, 0, 0, 0, 2, 2, texels, 8);
+  const std::uint8_t grey[] = {9, 9, 9, 255};
+  dev().write_texture(tex, 1, 0, 0, 1, 1, grey, 4);
+  auto view = dev().create_view(tex, {.label = "pattern mip 0", .base_mip_level = 0, .mip_level_count = 1});
+  auto sampler = dev().create_sampler({.label = "nearest"});
+  auto tint = dev().create_buffer({.label = "tint", .size = 16, .usage = BufferUsage::Uniform | BufferUsage::CopyDst});
+  const float one[4] = {1, 1, 1, 1};
+  dev().write_buffer(tint, 0, one, 16);
+  BindGroupLayoutEntry le[] = {
+      {.binding = 0, .visibility = ShaderStage::Fragment, .type = BindingType::Texture, .sampler_binding = 2},
+      {.binding = 1, .visibility = ShaderStage::Fragment, .type = BindingType::UniformBuffer},
+      {.binding = 2, .visibility = ShaderStage::Fragment, .type = BindingType::Sampler},
+  };
+  auto bgl = dev().create_bind_group_layout({.label = "textured bgl", .entries = le});
+  BindGroupEntry be[] = {{.binding = 0, .view = view}, {.binding = 1, .buffer = tint}, {.binding = 2, .sampler = sampler}};
+  auto bg = dev().create_bind_group({.label = "textured bg", .layout = bgl, .entries = be});
+  auto mod = dev().create_shader_module({.label = "textured", .glsl = kTextured});
+  VertexAttribute attrs[] = {{VertexFormat::Float32x2, 0, 0}, {VertexFormat::Float32x2, 8, 1}, {VertexFormat::Uint32, 16, 2}};
+  VertexBufferLayout vbl{.array_stride = sizeof(V), .attributes = attrs};
+  ColorTargetState target{.format = TextureFormat::Rgba8Unorm};
+  BindGroupLayout layouts[] = {bgl};
+  auto pipe = dev().create_render_pipeline({.label = "textured", .bind_group_layouts = layouts, .module = mod,
+                                            .buffers = {&vbl, 1}, .targets = {&target, 1}});
+  auto out = texture(2, 2, 1, TextureFormat::Rgba8Unorm);
+  auto ov = dev().create_view(out);
+  ColorAttachment ca{.view = ov, .clear_value = {0, 0, 0, 1}};
+  auto enc = dev().create_command_encoder("textured");
+  auto pass = enc.begin_render_pass({.label = "textured", .color_attachments = {&ca, 1}});
+  pass.set_pipeline(pipe);
+  pass.set_bind_group(0, bg);
+  pass.set_vertex_buffer(0, vb);
+  pass.set_index_buffer(ib, IndexFormat::Uint16);
+  pass.draw_indexed(6);
+  pass.end();
+  dev().submit(std::move(enc));
+  std::uint32_t pitch = 0;
+  auto px = read(out, 2, 2, &pitch);
+  for (std::uint32_t y = 0; y < 2; ++y) {
+    EXPECT_EQ(std::memcmp(&px[y * pitch], &texels[y * 8], 8), 0) << "row " << y;
+  }
+  dev().destroy(pipe);
+  dev().destroy(mod);
+  dev().destroy(bg);
+  dev().destroy(bgl);
+  dev().destroy(sampler);
+  for (auto v : {view, ov}) dev().destroy(v);
+  for (auto t : {tex, out}) dev().destroy(t);
+  for (auto b : {vb, ib, tint}) dev().destroy(b);
+}
+
 TEST_F(GlDevice, TheContextMovesToAnotherThread) {
   auto t = texture(4, 4, 1, TextureFormat::Rgba8Unorm);
   auto v = dev().create_view(t);
