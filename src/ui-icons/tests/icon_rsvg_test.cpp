@@ -78,5 +78,21 @@ TEST_F(IconsAgainstRsvg, EveryIconCoversWhatRsvgCovers) {
   }
 }
 
+TEST(IconTriangles, TranslucentIconsShowNoDarkerOverlaps) {
+  // Each stroke is one unioned outline and the drawings keep their parts
+  // apart (or in one path), so no point of an icon is covered twice. The
+  // tessellator's crossing points are rounded to floats, which leaves slivers
+  // a few samples wide; two parts that truly overlap share hundreds (a round
+  // cap reaching into another stroke covers about 900 samples here).
+  const IconSet set = IconSet::build();
+  for (std::size_t i = 0; i < kIconCount; ++i) {
+    const IconMesh& mesh = set.at(i);
+    std::vector<Vec2> px;
+    for (const Vec2 p : mesh.points) px.push_back({p.x * 256, p.y * 256});
+    EXPECT_LE(testing::overlapping_samples(px, 256, static_cast<int>(std::ceil(mesh.size.y * 256)), 2), 16u)
+        << kIconNames[i];
+  }
+}
+
 }  // namespace
 }  // namespace ui_icons

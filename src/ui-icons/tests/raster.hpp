@@ -52,6 +52,39 @@ inline std::vector<float> rasterise(std::span<const Vec2> points, int w, int h, 
   return cov;
 }
 
+// Samples (n x n a pixel) lying strictly inside two or more triangles: where
+// an icon drawn translucent would show a darker overlap. Samples on a shared
+// edge count for neither triangle.
+inline std::size_t overlapping_samples(std::span<const Vec2> points, int w, int h, int n = 4) {
+  const int sw = w * n, sh = h * n;
+  std::vector<std::uint8_t> count(static_cast<std::size_t>(sw) * sh, 0);
+  for (std::size_t t = 0; t + 2 < points.size(); t += 3) {
+    Vec2 a = points[t], b = points[t + 1], c = points[t + 2];
+    for (Vec2* p : {&a, &b, &c}) {
+      p->x *= n;
+      p->y *= n;
+    }
+    const float area = (b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y);
+    if (area == 0) continue;
+    const float s = area > 0 ? 1.0f : -1.0f;
+    const int x0 = std::max(0, static_cast<int>(std::floor(std::min({a.x, b.x, c.x}))));
+    const int x1 = std::min(sw - 1, static_cast<int>(std::ceil(std::max({a.x, b.x, c.x}))));
+    const int y0 = std::max(0, static_cast<int>(std::floor(std::min({a.y, b.y, c.y}))));
+    const int y1 = std::min(sh - 1, static_cast<int>(std::ceil(std::max({a.y, b.y, c.y}))));
+    for (int y = y0; y <= y1; ++y) {
+      for (int x = x0; x <= x1; ++x) {
+        const float px = x + 0.5f, py = y + 0.5f;
+        const float e0 = s * ((b.x - a.x) * (py - a.y) - (b.y - a.y) * (px - a.x));
+        const float e1 = s * ((c.x - b.x) * (py - b.y) - (c.y - b.y) * (px - b.x));
+        const float e2 = s * ((a.x - c.x) * (py - c.y) - (a.y - c.y) * (px - c.x));
+        auto& k = count[static_cast<std::size_t>(y) * sw + x];
+        if (e0 > 0 && e1 > 0 && e2 > 0 && k < 255) ++k;
+      }
+    }
+  }
+  return static_cast<std::size_t>(std::count_if(count.begin(), count.end(), [](std::uint8_t k) { return k > 1; }));
+}
+
 struct Image {
   int width = 0, height = 0;
   std::vector<std::uint8_t> rgba;
