@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "ui-icons/icon_set.hpp"
+#include "ui-paint/mesh_growth.hpp"
 
 namespace ui_paint {
 namespace {
@@ -72,7 +73,9 @@ Rect UiPainter::to_target(Rect r) const {
 
 void UiPainter::push_clipped_square(Rect target, const Linear& colour) {
   const Rect i = intersect(target, clip);
-  if (non_empty(i)) mesh.fill_rect(rc(i), colour);
+  if (!non_empty(i)) return;
+  grow_for(mesh, 6);
+  mesh.fill_rect(rc(i), colour);
 }
 
 // Inside the clip a rounded rect keeps its radii; crossing the clip edge it
@@ -80,7 +83,10 @@ void UiPainter::push_clipped_square(Rect target, const Linear& colour) {
 // crossing shapes are rare (scrolling edges) and the shader stays simple.
 void UiPainter::push_rounded(Rect target, Radii target_radii, const Linear& colour) {
   if (inside(target, clip)) {
-    if (non_empty(target)) mesh.push_quad(rc(target), target_radii, colour);
+    if (non_empty(target)) {
+      grow_for(mesh, 6);
+      mesh.push_quad(rc(target), target_radii, colour);
+    }
     return;
   }
   push_clipped_square(target, colour);
@@ -96,7 +102,9 @@ void UiPainter::fill_rect(Rect rect, Rgba colour) {
     const float x1 = snap(i.x + i.width, m), y1 = snap(i.y + i.height, m);
     i = {x0, y0, std::max(x1 - x0, 0.0f), std::max(y1 - y0, 0.0f)};
   }
-  if (non_empty(i)) mesh.fill_rect(rc(i), colour.linear());
+  if (!non_empty(i)) return;
+  grow_for(mesh, 6);
+  mesh.fill_rect(rc(i), colour.linear());
 }
 
 void UiPainter::fill_rounded_rect(Rect rect, Radii radii, Rgba colour) {
@@ -203,6 +211,8 @@ void UiPainter::text(const text_engine::Buffer& layout, float x, float y, Rect c
 
 void UiPainter::icon(std::string_view name, Rect rect, Rect caller_clip, Rgba colour) {
   const Rect c = intersect(to_target(caller_clip), clip);
+  // Clipping turns a triangle into at most five.
+  grow_for(mesh, icons.lookup(name).points.size() * 5);
   icons.draw(mesh, name, rc(to_target(rect)), rc(c), colour.linear());
 }
 
@@ -216,6 +226,7 @@ void UiPainter::embed(std::uint32_t id, Rect rect, void* extra) {
   const Rect t = to_target(rect);
   const float s = scale;
   const Linear c = placeholder_colour.linear();
+  grow_for(mesh, 24);
   mesh.fill_rect({t.x, t.y, t.width, s}, c);
   mesh.fill_rect({t.x, t.y + t.height - s, t.width, s}, c);
   mesh.fill_rect({t.x, t.y + s, s, t.height - 2 * s}, c);
@@ -277,10 +288,12 @@ void UiPainter::stroke_polyline(std::span<const Point> points, float width, Rect
   const Rect box{lo_x - half, lo_y - half, hi_x - lo_x + 2 * half, hi_y - lo_y + 2 * half};
   const Linear lin = colour.linear();
   if (inside(box, c)) {
+    grow_for(mesh, tris.size());
     mesh.push_translated(tris, tris.size(), {0, 0}, lin);
     return;
   }
   const auto pieces = clip_list(tris, c);
+  grow_for(mesh, pieces.size());
   mesh.push_translated(pieces, pieces.size(), {0, 0}, lin);
 }
 
@@ -294,12 +307,14 @@ void UiPainter::fill_triangle(std::array<Point, 3> pts, std::array<Rgba, 3> colo
   const bool one_colour = colours[0] == colours[1] && colours[1] == colours[2];
   if (one_colour && !box_inside) {
     const auto pieces = clip_list(pts, c);
+    grow_for(mesh, pieces.size());
     mesh.push_translated(pieces, pieces.size(), {0, 0}, colours[0].linear());
     return;
   }
   // Per-vertex colours are pushed whole even across the clip: clipping would
   // need colour interpolation, and callers keep such triangles inside.
   const std::array<Linear, 3> lin = {colours[0].linear(), colours[1].linear(), colours[2].linear()};
+  grow_for(mesh, 3);
   mesh.push_coloured_points(pts, lin, 0, 3);
 }
 
