@@ -84,6 +84,10 @@ TEST(IconTessellation, StrokeCapsAndJoins) {
   EXPECT_NEAR(doc_area(line + " stroke-linecap='butt'/>"), 2000, 1);
   EXPECT_NEAR(doc_area(line + " stroke-linecap='square'/>"), 2400, 1);
   EXPECT_NEAR(doc_area(line + " stroke-linecap='round'/>"), 2000 + pi * 100, round_slack);
+  // A polyline with round caps: its outline includes both caps.
+  EXPECT_NEAR(doc_area("<polyline fill='none' stroke='black' stroke-width='20' stroke-linecap='round' "
+                       "points='50,100 100,100 150,100'/>"),
+              2000 + pi * 100, round_slack);
   // A right-angle corner: the union of both bodies plus the join, without
   // double-counting the overlap.
   const std::string corner = "<path fill='none' stroke='black' stroke-width='20' d='M0 10H100V110'";
