@@ -1,0 +1,289 @@
+#include "tavrin-wire/scheduled.hpp"
+
+#include <array>
+
+#include <fmt/format.h>
+
+#include "auth/path_segment.hpp"
+#include "json/reader.hpp"
+#include "json/record.hpp"
+#include "json/writer.hpp"
+#include "wire/white_space.hpp"
+
+namespace tavrin_wire::scheduled {
+namespace {
+
+// The listing's records, read straight from the reply text. No field is
+// required: an empty object or array reads as the all-default record.
+struct CallWire {
+  std::string service_name;
+  std::optional<json::Value> parameters;
+};
+
+struct FrequencyPropertiesWire {
+  std::optional<std::string> cron;
+};
+
+struct ScheduledWire {
+  std::optional<std::string> schedule_id;
+  std::optional<CallWire> call;
+  std::string frequency;
+  std::string destination_channel_id;
+  std::optional<json::Value> event_properties;
+  std::optional<FrequencyPropertiesWire> frequency_properties;
+  std::optional<std::int64_t> user_id;
+};
+
+struct EnrichedWire {
+  std::optional<ScheduledWire> scheduled_call;
+  std::int64_t next_trigger_timestamp = 0;
+  std::string info_status;
+  std::string info_text;
+};
+
+}  // namespace
+}  // namespace tavrin_wire::scheduled
+
+namespace sw = tavrin_wire::scheduled;
+namespace jk = json::kind;
+using json::Presence;
+
+template <>
+struct json::Schema<sw::CallWire> {
+  static constexpr std::string_view name = "CallWire";
+  static constexpr std::array fields{
+      json::field<jk::Text, &sw::CallWire::service_name>("serviceName", Presence::Defaulted),
+      json::field<jk::Opt<jk::Any>, &sw::CallWire::parameters>("parameters", Presence::OptionalDefaulted),
+  };
+};
+
+template <>
+struct json::Schema<sw::FrequencyPropertiesWire> {
+  static constexpr std::string_view name = "FrequencyPropertiesWire";
+  static constexpr std::array fields{
+      json::field<jk::Opt<jk::Text>, &sw::FrequencyPropertiesWire::cron>("cron", Presence::OptionalDefaulted),
+  };
+};
+
+template <>
+struct json::Schema<sw::ScheduledWire> {
+  static constexpr std::string_view name = "ScheduledWire";
+  static constexpr std::array fields{
+      json::field<jk::Opt<jk::Text>, &sw::ScheduledWire::schedule_id>("scheduleId", Presence::OptionalDefaulted),
+      json::field<jk::Opt<jk::Record<sw::CallWire>>, &sw::ScheduledWire::call>("call", Presence::OptionalDefaulted),
+      json::field<jk::Text, &sw::ScheduledWire::frequency>("frequency", Presence::Defaulted),
+      json::field<jk::Text, &sw::ScheduledWire::destination_channel_id>("destinationChannelId",
+                                                                         Presence::Defaulted),
+      json::field<jk::Opt<jk::Any>, &sw::ScheduledWire::event_properties>("eventProperties",
+                                                                          Presence::OptionalDefaulted),
+      json::field<jk::Opt<jk::Record<sw::FrequencyPropertiesWire>>, &sw::ScheduledWire::frequency_properties>(
+          "frequencyProperties", Presence::OptionalDefaulted),
+      json::field<jk::Opt<jk::I64>, &sw::ScheduledWire::user_id>("userId", Presence::OptionalDefaulted),
+  };
+};
+
+template <>
+struct json::Schema<sw::EnrichedWire> {
+  static constexpr std::string_view name = "EnrichedWire";
+  static constexpr std::array fields{
+      json::field<jk::Opt<jk::Record<sw::ScheduledWire>>, &sw::EnrichedWire::scheduled_call>(
+          "scheduledCall", Presence::OptionalDefaulted),
+      json::field<jk::I64, &sw::EnrichedWire::next_trigger_timestamp>("nextTriggerTimestamp", Presence::Defaulted),
+      json::field<jk::Text, &sw::EnrichedWire::info_status>("infoStatus", Presence::Defaulted),
+      json::field<jk::Text, &sw::EnrichedWire::info_text>("infoText", Presence::Defaulted),
+  };
+};
+
+namespace tavrin_wire::scheduled {
+namespace {
+
+json::Value object_or_empty(std::optional<json::Value> v) {
+  return v ? std::move(*v) : json::Value(json::Object{});
+}
+
+ScheduledCall model_of(EnrichedWire&& entry) {
+  ScheduledWire& s = *entry.scheduled_call;
+  ScheduledCall c;
+  c.schedule_id = std::move(*s.schedule_id);
+  if (s.call) {
+    c.service_name = std::move(s.call->service_name);
+    c.parameters = object_or_empty(std::move(s.call->parameters));
+  } else {
+    c.parameters = json::Value(json::Object{});
+  }
+  c.frequency = FrequencyKind::parse(s.frequency);
+  if (s.frequency_properties && s.frequency_properties->cron && !s.frequency_properties->cron->empty()) {
+    c.cron = std::move(*s.frequency_properties->cron);
+  }
+  c.destination_channel_id = std::move(s.destination_channel_id);
+  c.event_properties = object_or_empty(std::move(s.event_properties));
+  c.user_id = s.user_id;
+  c.status = ScheduleStatus::parse(entry.info_status);
+  c.info_text = std::move(entry.info_text);
+  c.next_trigger_timestamp = entry.next_trigger_timestamp;
+  return c;
+}
+
+json::Value one_member(std::string_view name, json::Value v) {
+  json::Object o;
+  o.insert(std::string(name), std::move(v));
+  return json::Value(std::move(o));
+}
+
+auth::RestRequest post(std::string body) {
+  auth::RestRequest r;
+  r.method = auth::RestMethod::Post;
+  r.path = kSchedulesPath;
+  r.body = std::move(body);
+  return r;
+}
+
+}  // namespace
+
+FrequencyKind FrequencyKind::parse(std::string_view text) {
+  if (text == "ONCE") return {Once{}};
+  if (text == "CRON") return {Cron{}};
+  if (text == "PUSH") return {Push{}};
+  return {Other{std::string(text)}};
+}
+
+ScheduleStatus ScheduleStatus::parse(std::string_view text) {
+  if (text == "PENDING") return {Kind::Pending, {}};
+  if (text == "OK") return {Kind::Ok, {}};
+  if (text == "ERROR") return {Kind::Error, {}};
+  return {Kind::Other, std::string(text)};
+}
+
+bool ScheduledCall::is_data_feed() const {
+  return service_name == kVaskRequestData || service_name == kScriptRequestData ||
+         service_name == kDataviewRequestData;
+}
+
+std::optional<json::Value> ScheduledCall::request_body() const {
+  if (!is_data_feed()) return std::nullopt;
+  const json::Value* body = parameters.get("requestBody");
+  if (body == nullptr || body->is_null()) return std::nullopt;
+  return *body;
+}
+
+std::string ScheduledCall::topic() const { return property_text(event_properties, "topic"); }
+std::string ScheduledCall::input() const { return property_text(parameters, "input"); }
+
+bool ScheduledCall::is_signal() const {
+  const json::Value* v = event_properties.get("signal");
+  if (v == nullptr) return false;
+  if (const bool* b = v->if_bool()) return *b;
+  if (const std::string* s = v->if_string()) return *s == "true";
+  return false;
+}
+
+std::string property_text(const json::Value& object, std::string_view name) {
+  const json::Value* v = object.get(name);
+  if (v == nullptr || v->is_null()) return {};
+  if (const std::string* s = v->if_string()) return *s;
+  return json::to_text(*v);
+}
+
+std::expected<std::vector<ScheduledCall>, std::string> decode_listing(std::string_view body) {
+  json::Reader r(body, json::NumberWording::Plain);
+  std::vector<EnrichedWire> entries;
+  json::Failure failure = jk::List<jk::Record<EnrichedWire>>::read(r, entries);
+  if (!failure) failure = r.finish();
+  if (failure) {
+    return std::unexpected(fmt::format("bad EnrichedScheduledMcpCall list: {}", r.fix(std::move(*failure)).display()));
+  }
+  std::vector<ScheduledCall> out;
+  out.reserve(entries.size());
+  for (EnrichedWire& e : entries) {
+    if (!e.scheduled_call || !e.scheduled_call->schedule_id || e.scheduled_call->schedule_id->empty()) continue;
+    out.push_back(model_of(std::move(e)));
+  }
+  return out;
+}
+
+bool is_script_type(std::string_view t) {
+  const auto colon = t.find(':');
+  if (colon == std::string_view::npos || colon == 0) return false;
+  for (char c : t.substr(0, colon)) {
+    if (c < 'a' || c > 'z') return false;
+  }
+  const std::string_view rest = t.substr(colon + 1);
+  return !wire::text::trim_white_space(rest).empty() && rest.find(':') == std::string_view::npos;
+}
+
+std::string write_body(std::string_view service_name, const json::Value& parameters, std::string_view frequency,
+                       std::string_view destination_channel_id, const json::Value& event_properties,
+                       std::string_view cron) {
+  std::string out;
+  json::Writer w(out);
+  w.begin_object();
+  w.key("call");
+  w.begin_object();
+  w.key("serviceName");
+  w.string(service_name);
+  w.key("parameters");
+  w.value(parameters);
+  w.end_object();
+  w.key("frequency");
+  w.string(frequency);
+  w.key("destinationChannelId");
+  w.string(destination_channel_id);
+  w.key("eventProperties");
+  w.value(event_properties);
+  w.key("frequencyProperties");
+  w.begin_object();
+  w.key("cron");
+  w.string(cron);
+  w.end_object();
+  w.end_object();
+  return out;
+}
+
+std::expected<auth::RestRequest, std::string> build_schedule(const NewSchedule& request) {
+  if (const auto* s = std::get_if<NewSchedule::Signal>(&request.kind)) {
+    json::Object props;
+    props.insert("topic", json::Value(s->topic));
+    props.insert("signal", json::Value("true"));  // a string, as the service stores it
+    return post(write_body("echo", one_member("input", json::Value(s->input)), "CRON", s->channel,
+                           json::Value(std::move(props)), s->cron));
+  }
+  const auto& sub = std::get<NewSchedule::Subscription>(request.kind);
+  const json::Value* data_spec = sub.request.get("dataSpec");
+  const json::Value* type = data_spec != nullptr ? data_spec->get("type") : nullptr;
+  const bool script = type != nullptr && type->is_string() && is_script_type(type->as_string());
+
+  std::string_view service;
+  std::string_view frequency;
+  if (!sub.cron) {
+    if (script) return std::unexpected("a script-backed type runs on a schedule and cannot push: pass a cron, never live");
+    if (sub.vask_backed) {
+      return std::unexpected("a vask-backed type supports scheduled refresh only: pass a cron, never live");
+    }
+    service = kDataviewRequestData;
+    frequency = "PUSH";
+  } else {
+    service = script ? kScriptRequestData : sub.vask_backed ? kVaskRequestData : kDataviewRequestData;
+    frequency = "CRON";
+  }
+  return post(write_body(service, one_member("requestBody", sub.request), frequency, sub.channel,
+                         one_member("topic", json::Value(sub.topic)), sub.cron.value_or(std::string())));
+}
+
+auth::RestRequest schedule_body(const ScheduledCall& call) {
+  return post(write_body(call.service_name, call.parameters, "ONCE", call.destination_channel_id,
+                         call.event_properties, ""));
+}
+
+std::expected<auth::RestRequest, std::string> delete_request(std::string_view schedule_id) {
+  auto segment = auth::rest::path_segment(schedule_id);
+  if (!segment) {
+    return std::unexpected(
+        fmt::format("the schedule id cannot stand in a path: {}", auth::rest::segment_error_text(segment.error())));
+  }
+  auth::RestRequest r;
+  r.method = auth::RestMethod::Delete;
+  r.path = fmt::format("{}/{}", kSchedulesPath, *segment);
+  return r;
+}
+
+}  // namespace tavrin_wire::scheduled

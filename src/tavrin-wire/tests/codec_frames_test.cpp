@@ -1,0 +1,134 @@
+// Pushed frames into fires, and fires into published documents.
+#include <gtest/gtest.h>
+
+#include "tavrin-wire/codec.hpp"
+#include "tavrin-wire/tests/support.hpp"
+
+namespace {
+
+using tavrin_wire::DecodedFrame;
+using tavrin_wire::decode_feed_frame;
+using tavrin_wire::test::fire_frame;
+using tavrin_wire::test::scripted_decoder;
+
+const tavrin_wire::DocumentDecoder kDecoder = scripted_decoder;
+
+std::string not_a_fire_message(const DecodedFrame& f) {
+  auto* n = std::get_if<DecodedFrame::NotAFire>(&f.outcome);
+  return n ? n->message : "(a fire)";
+}
+
+TEST(DecodeFeedFrame, FramesThatAreNoFire) {
+  const char* kNoNotification = "the frame is not an event notification";
+  const char* kNoFire = "the event is not a data feed's fire";
+  const struct {
+    std::string frame;
+    const char* want;
+  } cases[] = {
+      {"not json", kNoNotification},
+      {R"({"type":"ServerHeartbeat"})", kNoNotification},  // valid JSON, no event
+      {R"({"channelId":"c","event":{"routingDetails":{"eventId":"e"}}})", kNoNotification},
+      // A schedule status event is a notification, but no fire.
+      {R"({"channelId":"c","event":{"eventTypeId":"ScheduledMcpInfo","routingDetails":{"eventId":"e"},"scheduleId":"s"}})",
+       kNoFire},
+      {R"({"channelId":"c","event":{"eventTypeId":"Input","routingDetails":{"eventId":"e"},"text":"hi"}})", kNoFire},
+      {fire_frame("vaskQuery", R"("DOC:x")", true), kNoFire},
+      {fire_frame("", R"("DOC:x")", true), kNoFire},                     // no request
+      {fire_frame("keld:dataview:requestData", R"("DOC:x")", true), kNoFire},  // compared exactly
+      {fire_frame("vaskRequestData", R"("DOC:x")", true, R"({"topic":"eu"})", "Desk", "f", -5), kNoFire},
+  };
+  for (const auto& c : cases) EXPECT_EQ(not_a_fire_message(decode_feed_frame(c.frame, kDecoder)), c.want) << c.frame;
+}
+
+TEST(DecodeFeedFrame, PublishedFireOfEachDataTool) {
+  for (const char* tool : {"vaskRequestData", "scriptRequestData", "Keld:dataview:requestData"}) {
+    DecodedFrame f = decode_feed_frame(fire_frame(tool, R"("DOC:Positions")", true), kDecoder);
+    auto* p = std::get_if<DecodedFrame::Published>(&f.outcome);
+    ASSERT_NE(p, nullptr) << tool;
+    EXPECT_EQ(p->address, (wire::FeedAddress{"Desk", "eu"}));
+    EXPECT_EQ(p->fire_id, "fire-1");
+    ASSERT_NE(p->fire, nullptr);
+    EXPECT_EQ(p->fire->id, "fire-1");
+    EXPECT_EQ(p->fire->fired_at, 1789308300000u);
+    EXPECT_EQ(p->fire->spec.name, "Positions");
+    EXPECT_EQ(p->fire->notes, std::vector<std::string>{"note"});
+    EXPECT_EQ(p->fire->document, tavrin_wire::test::token_document());  // shared, not copied
+  }
+}
+
+TEST(DecodeFeedFrame, TopicIsTheTopicPropertyAsText) {
+  const struct {
+    const char* properties;
+    const char* topic;
+  } cases[] = {
+      {"", ""},                          // no properties
+      {"{}", ""},                        // no topic
+      {R"({"topic":null})", ""},
+      {R"({"topic":7})", "7"},
+      {R"({"topic":1.50})", "1.50"},     // the number as written
+      {R"({"topic":{"b":1,"a":[true]}})", R"({"b":1,"a":[true]})"},
+      {R"({"topic":" EU "})", " EU "},
+  };
+  for (const auto& c : cases) {
+    DecodedFrame f = decode_feed_frame(fire_frame("vaskRequestData", R"("DOC:x")", true, c.properties), kDecoder);
+    auto* p = std::get_if<DecodedFrame::Published>(&f.outcome);
+    ASSERT_NE(p, nullptr) << c.properties;
+    EXPECT_EQ(p->address.topic, c.topic) << c.properties;
+  }
+}
+
+TEST(DecodeFeedFrame, FailedPublicationsKeepAddressAndFireId) {
+  const std::string long_result(500, 'x');
+  const struct {
+    std::string result_json;
+    bool success;
+    std::string want;
+  } cases[] = {
+      {R"("twelve bytes")", true,
+       "the published result is not a data document (12 bytes; the run reported success)"},
+      {R"("")", true, "the published result is not a data document (0 bytes; the run reported success)"},
+      {R"("  tool crashed\n")", false, "the publisher's run failed: tool crashed"},
+      {R"("DOC:looks fine")", false, "the publisher's run failed: DOC:looks fine"},  // success decides
+      {"\"\\t " + long_result + " \"", false,
+       "the publisher's run failed: " + std::string(200, 'x') + "\u2026"},
+  };
+  for (const auto& c : cases) {
+    DecodedFrame f = decode_feed_frame(
+        fire_frame("Keld:dataview:requestData", c.result_json, c.success, R"({"topic":"t"})", "Ch", "f-9"), kDecoder);
+    auto* failed = std::get_if<DecodedFrame::Failed>(&f.outcome);
+    ASSERT_NE(failed, nullptr) << c.result_json;
+    EXPECT_EQ(failed->address, (wire::FeedAddress{"Ch", "t"}));
+    EXPECT_EQ(failed->fire_id, "f-9");
+    EXPECT_EQ(failed->message, c.want);
+  }
+}
+
+TEST(DecodePublication, MultiByteLengthIsInBytes) {
+  tavrin_wire::FireNotice fire{"c", "t", "id", "\u00e9t\u00e9", 5, true};  // 3 characters, 5 bytes
+  auto r = tavrin_wire::decode_publication(std::move(fire), kDecoder);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "the published result is not a data document (5 bytes; the run reported success)");
+}
+
+TEST(Shorten, CutsAtTwoHundredScalarValues) {
+  const std::string e = "\u00e9";         // 2 bytes
+  const std::string emoji = "\U0001F600";  // 4 bytes
+  auto rep = [](const std::string& s, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += s;
+    return out;
+  };
+  const struct {
+    std::string in, want;
+  } cases[] = {
+      {"", ""},
+      {rep("a", 200), rep("a", 200)},
+      {rep("a", 201), rep("a", 200) + "\u2026"},
+      {rep(e, 200), rep(e, 200)},
+      {rep(e, 201), rep(e, 200) + "\u2026"},
+      {rep("a", 199) + emoji + "b", rep("a", 199) + emoji + "\u2026"},  // never inside a character
+  };
+  for (const auto& c : cases) EXPECT_EQ(tavrin_wire::shorten(c.in), c.want) << c.in.size();
+}
+
+}  // namespace

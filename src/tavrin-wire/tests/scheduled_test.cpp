@@ -1,0 +1,211 @@
+// The schedule listing and the "/api/mcp/scheduled" requests.
+#include "tavrin-wire/scheduled.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include "json/reader.hpp"
+#include "json/writer.hpp"
+
+namespace {
+
+namespace sc = tavrin_wire::scheduled;
+
+TEST(DecodeListing, SkipsEntriesWithoutScheduleOrId) {
+  auto listing = sc::decode_listing(R"([
+    {"scheduledCall":{"scheduleId":"a","frequency":"CRON","frequencyProperties":{"cron":"0 0 0 * * ?"}},
+     "nextTriggerTimestamp":7,"infoStatus":"PENDING","infoText":"t"},
+    {"nextTriggerTimestamp":1},
+    {"scheduledCall":{"scheduleId":""}},
+    {"scheduledCall":{"scheduleId":null}},
+    {"scheduledCall":null},
+    [["b",null,"call-less"]]
+  ])");
+  ASSERT_TRUE(listing) << listing.error();
+  ASSERT_EQ(listing->size(), 2u);
+  const sc::ScheduledCall& a = (*listing)[0];
+  EXPECT_EQ(a.schedule_id, "a");
+  EXPECT_EQ(a.frequency, sc::FrequencyKind::parse("CRON"));
+  EXPECT_EQ(a.cron, "0 0 0 * * ?");
+  EXPECT_EQ(a.next_trigger_timestamp, 7);
+  EXPECT_EQ(a.status.kind, sc::ScheduleStatus::Kind::Pending);
+  EXPECT_EQ(a.info_text, "t");
+  // Array form; no call gives an empty service and an empty object.
+  const sc::ScheduledCall& b = (*listing)[1];
+  EXPECT_EQ(b.schedule_id, "b");
+  EXPECT_EQ(b.service_name, "");
+  EXPECT_EQ(json::to_text(b.parameters), "{}");
+  EXPECT_EQ(json::to_text(b.event_properties), "{}");
+  EXPECT_FALSE(b.is_data_feed());
+  EXPECT_EQ(b.frequency, sc::FrequencyKind::parse("call-less"));
+}
+
+TEST(DecodeListing, AnyReadingErrorFailsTheWholeListing) {
+  const struct {
+    const char* body;
+    const char* want;
+  } cases[] = {
+      {"{}", "bad EnrichedScheduledMcpCall list: invalid type: map, expected a sequence at line 1 column 0"},  // a bracket is not entered,
+      {R"([{"nextTriggerTimestamp":1.5}])",
+       "bad EnrichedScheduledMcpCall list: invalid type: floating point `1.5`, expected i64 at line 1 column 28"},
+      {R"([{"scheduledCall":{"scheduleId":"a","scheduleId":"b"}}])",
+       "bad EnrichedScheduledMcpCall list: duplicate field `scheduleId` at line 1 column 48"},
+      {"[] x", "bad EnrichedScheduledMcpCall list: trailing characters at line 1 column 4"},
+  };
+  for (const auto& c : cases) {
+    auto r = sc::decode_listing(c.body);
+    ASSERT_FALSE(r) << c.body;
+    EXPECT_EQ(r.error(), c.want);
+  }
+}
+
+TEST(ScheduledCall, Questions) {
+  auto one = [](std::string_view call_json) {
+    auto l = sc::decode_listing(std::string(R"([{"scheduledCall":{"scheduleId":"s",)") + std::string(call_json) + "}}]");
+    EXPECT_TRUE(l) << (l ? "" : l.error());
+    return l->at(0);
+  };
+  const struct {
+    const char* signal;
+    bool is_signal;
+  } signals[] = {{"true", true},    {R"("true")", true}, {R"("TRUE")", false}, {R"("yes")", false},
+                 {"1", false},      {"false", false},    {"null", false}};
+  for (const auto& s : signals) {
+    EXPECT_EQ(one(fmt::format(R"("eventProperties":{{"signal":{}}})", s.signal)).is_signal(), s.is_signal)
+        << s.signal;
+  }
+  EXPECT_FALSE(one(R"("eventProperties":[1])").is_signal());
+
+  const auto feed = one(R"("call":{"serviceName":"scriptRequestData","parameters":{"requestBody":{"a":1},"input":5}})");
+  EXPECT_TRUE(feed.is_data_feed());
+  ASSERT_TRUE(feed.request_body());
+  EXPECT_EQ(json::to_text(*feed.request_body()), R"({"a":1})");
+  EXPECT_EQ(feed.input(), "5");
+  EXPECT_FALSE(one(R"("call":{"serviceName":"vaskRequestData","parameters":{"requestBody":null}})").request_body());
+  EXPECT_FALSE(one(R"("call":{"serviceName":"echo","parameters":{"requestBody":{}}})").request_body());
+}
+
+TEST(PropertyText, EveryKind) {
+  auto v = json::parse(R"({"s":"x","n":5,"f":1.50,"b":true,"z":null,"o":{"k":[1,"2"]},"a":[]})");
+  ASSERT_TRUE(v);
+  const struct {
+    const char* name;
+    const char* want;
+  } cases[] = {{"s", "x"}, {"n", "5"}, {"f", "1.50"}, {"b", "true"}, {"z", ""},
+               {"missing", ""}, {"o", R"({"k":[1,"2"]})"}, {"a", "[]"}};
+  for (const auto& c : cases) EXPECT_EQ(sc::property_text(*v, c.name), c.want) << c.name;
+  EXPECT_EQ(sc::property_text(json::Value("topic"), "topic"), "");  // not an object
+}
+
+TEST(IsScriptType, Table) {
+  const struct {
+    const char* type;
+    bool script;
+  } cases[] = {{"report:forecast", true}, {"job:daily totals", true}, {"py: x ", true},
+               {"Report:forecast", false}, {":x", false},            {"py:   ", false},
+               {"py:\xe3\x80\x80", false}, {"a:b:c", false},         {"Position", false},
+               {"a1:x", false},            {"", false}};
+  for (const auto& c : cases) EXPECT_EQ(sc::is_script_type(c.type), c.script) << c.type;
+}
+
+std::string built(const sc::NewSchedule& s) {
+  auto r = sc::build_schedule(s);
+  if (!r) return "refused: " + r.error();
+  EXPECT_EQ(r->method, auth::RestMethod::Post);
+  EXPECT_EQ(r->path, "/api/mcp/scheduled");
+  return r->body.value_or("(no body)");
+}
+
+json::Value request_of_type(std::string_view type_json) {
+  return *json::parse(fmt::format(R"({{"name":"v","dataSpec":{{"type":{}}}}})", type_json));
+}
+
+TEST(BuildSchedule, Signal) {
+  EXPECT_EQ(built({sc::NewSchedule::Signal{"Desk", "alerts", "Say \"hi\"", "0 0 9 ? * MON-FRI"}}),
+            R"({"call":{"serviceName":"echo","parameters":{"input":"Say \"hi\""}},"frequency":"CRON",)"
+            R"("destinationChannelId":"Desk","eventProperties":{"topic":"alerts","signal":"true"},)"
+            R"("frequencyProperties":{"cron":"0 0 9 ? * MON-FRI"}})");
+}
+
+TEST(BuildSchedule, SubscriptionServicesAndRefusals) {
+  const std::string script_refusal =
+      "refused: a script-backed type runs on a schedule and cannot push: pass a cron, never live";
+  const std::string vask_refusal =
+      "refused: a vask-backed type supports scheduled refresh only: pass a cron, never live";
+  auto body = [](std::string_view service, std::string_view frequency, std::string_view type_json,
+                 std::string_view cron) {
+    return fmt::format(
+        R"({{"call":{{"serviceName":"{}","parameters":{{"requestBody":{{"name":"v","dataSpec":{{"type":{}}}}}}}}},)"
+        R"("frequency":"{}","destinationChannelId":"C","eventProperties":{{"topic":"t"}},)"
+        R"("frequencyProperties":{{"cron":"{}"}}}})",
+        service, type_json, frequency, cron);
+  };
+  const struct {
+    const char* type_json;
+    std::optional<std::string> cron;
+    bool vask;
+    std::string want;
+  } cases[] = {
+      {R"("job:daily")", std::nullopt, true, script_refusal},  // script text first
+      {R"("job:daily")", std::nullopt, false, script_refusal},
+      {R"("Position")", std::nullopt, true, vask_refusal},
+      {R"("job:daily")", "0 0 0 * * ?", true, body("scriptRequestData", "CRON", R"("job:daily")", "0 0 0 * * ?")},
+      {R"("Position")", "0 0 0 * * ?", true, body("vaskRequestData", "CRON", R"("Position")", "0 0 0 * * ?")},
+      {R"("Position")", "", false, body("Keld:dataview:requestData", "CRON", R"("Position")", "")},
+      {R"("Position")", std::nullopt, false, body("Keld:dataview:requestData", "PUSH", R"("Position")", "")},
+      {"7", std::nullopt, false, body("Keld:dataview:requestData", "PUSH", "7", "")},  // not a string
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(built({sc::NewSchedule::Subscription{"C", "t", c.cron, request_of_type(c.type_json), c.vask}}), c.want)
+        << c.type_json;
+  }
+  // No dataSpec at all: a live push.
+  EXPECT_EQ(built({sc::NewSchedule::Subscription{"C", "t", std::nullopt, json::Value(json::Object{}), false}}),
+            R"({"call":{"serviceName":"Keld:dataview:requestData","parameters":{"requestBody":{}}},"frequency":"PUSH",)"
+            R"("destinationChannelId":"C","eventProperties":{"topic":"t"},"frequencyProperties":{"cron":""}})");
+}
+
+TEST(ScheduleBody, RunsTheListedCallOnce) {
+  auto listing = sc::decode_listing(
+      R"([{"scheduledCall":{"scheduleId":"s","call":{"serviceName":"vaskRequestData","parameters":{"requestBody":{"n":1.50}}},)"
+      R"("frequency":"CRON","frequencyProperties":{"cron":"0 0 0 * * ?"},"destinationChannelId":"D",)"
+      R"("eventProperties":{"topic":"t","z":[1]}}}])");
+  ASSERT_TRUE(listing);
+  const auto r = sc::schedule_body(listing->at(0));
+  EXPECT_EQ(r.method, auth::RestMethod::Post);
+  EXPECT_EQ(r.path, "/api/mcp/scheduled");
+  EXPECT_EQ(r.body, R"({"call":{"serviceName":"vaskRequestData","parameters":{"requestBody":{"n":1.50}}},)"
+                    R"("frequency":"ONCE","destinationChannelId":"D","eventProperties":{"topic":"t","z":[1]},)"
+                    R"("frequencyProperties":{"cron":""}})");
+}
+
+TEST(DeleteRequest, TheIdIsOnePathSegment) {
+  const struct {
+    const char* id;
+    const char* want;
+  } cases[] = {
+      {"abc", "/api/mcp/scheduled/abc"},
+      {"11111111-0000-0000-0000-000000000001", "/api/mcp/scheduled/11111111-0000-0000-0000-000000000001"},
+      {"../../admin/users", "/api/mcp/scheduled/..%2F..%2Fadmin%2Fusers"},
+      {"a?b#c d%2F", "/api/mcp/scheduled/a%3Fb%23c%20d%252F"},
+      {"", "refused: the schedule id cannot stand in a path: empty path segment"},
+      {"..", nullptr},
+      {".", nullptr},
+  };
+  for (const auto& c : cases) {
+    auto r = sc::delete_request(c.id);
+    if (c.want == nullptr) {
+      EXPECT_FALSE(r) << c.id;
+      continue;
+    }
+    const std::string got = r ? r->path : "refused: " + r.error();
+    EXPECT_EQ(got, c.want);
+    if (r) {
+      EXPECT_EQ(r->method, auth::RestMethod::Delete);
+      EXPECT_FALSE(r->body);
+    }
+  }
+}
+
+}  // namespace

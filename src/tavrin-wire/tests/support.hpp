@@ -1,0 +1,74 @@
+#pragma once
+// Test helpers: event notification frames, a scripted document decoder and
+// a log capture.
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "base/log.hpp"
+#include "tavrin-wire/codec.hpp"
+
+namespace tavrin_wire::test {
+
+// An "EventNotificationDTO" body of one "ScheduledMcpComplete" event.
+// `properties` and `request` are JSON texts (empty: left out).
+inline std::string fire_frame(std::string_view service, std::string_view result_json, bool success,
+                              std::string_view properties = R"({"topic":"eu"})", std::string_view channel = "Desk",
+                              std::string_view event_id = "fire-1", long long timestamp = 1789308300000) {
+  std::string event = fmt::format(
+      R"({{"eventTypeId":"ScheduledMcpComplete","routingDetails":{{"eventId":"{}","timestamp":{}}},"result":{},"success":{})",
+      event_id, timestamp, result_json, success ? "true" : "false");
+  if (!properties.empty()) event += fmt::format(R"(,"properties":{})", properties);
+  if (!service.empty()) event += fmt::format(R"(,"request":{{"serviceName":"{}"}})", service);
+  event += "}";
+  return fmt::format(R"({{"channelId":"{}","event":{}}})", channel, event);
+}
+
+// The document the codec only carries: a token pointer that is never read.
+inline std::shared_ptr<const wire::FeedDocument> token_document() {
+  static const auto owner = std::make_shared<int>(0);
+  return std::shared_ptr<const wire::FeedDocument>(owner, reinterpret_cast<const wire::FeedDocument*>(owner.get()));
+}
+
+// Decodes a text starting with "DOC:" into a document whose spec is named
+// by the rest of the text and whose notes are {"note"}; anything else is no
+// data document.
+inline std::optional<DecodedDocument> scripted_decoder(std::string_view text) {
+  if (!text.starts_with("DOC:")) return std::nullopt;
+  DecodedDocument d;
+  d.document = token_document();
+  d.spec.name = std::string(text.substr(4));
+  d.notes = {"note"};
+  return d;
+}
+
+// Captures the records written while it is installed.
+class LogCapture : public base::log::Backend {
+ public:
+  struct Line {
+    base::log::Level level;
+    std::string target;
+    std::string message;
+  };
+  LogCapture() { base::log::install(this, base::log::Level::Trace); }
+  ~LogCapture() override { base::log::install(nullptr, base::log::Level::Off); }
+  bool enabled(base::log::Level, std::string_view) const override { return true; }
+  void write(base::log::Level level, std::string_view target, std::string_view message) override {
+    std::lock_guard lock(mutex_);
+    lines_.push_back({level, std::string(target), std::string(message)});
+  }
+  std::vector<Line> lines() const {
+    std::lock_guard lock(mutex_);
+    return lines_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<Line> lines_;
+};
+
+}  // namespace tavrin_wire::test
