@@ -8,11 +8,12 @@
 // the document reader share one description of each record and differ only
 // where the layer says (positions, repeated names, integer errors from a
 // document). Writing goes through one template per record over a sink with
-// the json::Writer calls: json::Writer for text, detail::DocWriter for a
+// the json::Writer calls: json::Writer for text, json::DocumentWriter for a
 // document, so both outputs always hold the same members in the same order.
 
 #include <fmt/format.h>
 
+#include "base/utf8.hpp"
 #include "dataview/json_support.hpp"
 #include "dataview/spec.hpp"
 
@@ -128,7 +129,7 @@ struct PropertyChoice {
                           take<PropertyValue::Vanilla>(v, out, w))) {
       return true;
     }
-    out.value = PropertyValue::Raw{detail::into_document(Value(v))};
+    out.value = PropertyValue::Raw{json::into_document(Value(v))};
     return true;
   }
 };
@@ -153,11 +154,11 @@ struct ChartCarryChoice {
   static bool pick(const Value& v, type& out, NumberWording w) {
     ChartSpec spec;
     if (v.is_object() && try_read<Record<ChartSpec>>(v, spec, w)) {
-      for (auto& [key, extra] : spec.extras) extra = detail::into_document(std::move(extra));
+      for (auto& [key, extra] : spec.extras) extra = json::into_document(std::move(extra));
       out.carry = std::move(spec);
       return true;
     }
-    out.carry = detail::into_document(Value(v));
+    out.carry = json::into_document(Value(v));
     return true;
   }
 };
@@ -230,7 +231,7 @@ struct Schema<dataview::WireCellType> {
       field<kind::Opt<kind::Text>, &R::color>("color", Presence::Optional),
       field<kind::Opt<kind::Text>, &R::background_color>("backgroundColor", Presence::Optional),
       field<kind::Opt<kind::Text>, &R::text_color>("textColor", Presence::Optional),
-      field<dk::NullableMap<kind::Text>, &R::value_color_aliases>("valueColorAliases", Presence::Optional),
+      field<kind::NullableMap<kind::Text>, &R::value_color_aliases>("valueColorAliases", Presence::Optional),
   };
 };
 
@@ -242,7 +243,7 @@ struct Schema<dataview::WireFilter> {
       field<sk::WildcardsText, &R::wildcards>("wildcards", Presence::Optional),
       field<sk::Logic, &R::logical>("logical", Presence::Optional),
       field<sk::Boundary, &R::values_boundary>("valuesBoundary", Presence::Optional),
-      field<dk::NullableList<kind::Text>, &R::values>("values", Presence::Optional),
+      field<kind::NullableList<kind::Text>, &R::values>("values", Presence::Optional),
       field<kind::Opt<kind::I64>, &R::limit>("limit", Presence::Optional),
   };
 };
@@ -336,7 +337,7 @@ constexpr auto kWording = json::NumberWording::Detailed;
 
 template <class R>
 Read<R> read_document(json::Value&& v) {
-  if (auto f = detail::check_utf8(v)) return std::unexpected(std::move(*f));
+  if (auto f = json::check_utf8(v)) return std::unexpected(std::move(*f));
   return json::record_from_value<R>(std::move(v), kWording);
 }
 
@@ -356,14 +357,14 @@ Read<typename Choice::type> choose_at(json::Reader& r) {
 
 template <class Choice>
 Read<typename Choice::type> choose_document(json::Value&& v) {
-  if (auto f = detail::check_utf8(v)) return std::unexpected(std::move(*f));
+  if (auto f = json::check_utf8(v)) return std::unexpected(std::move(*f));
   typename Choice::type out{};
   if (auto f = json::kind::Untagged<Choice>::read(std::move(v), out, kWording)) return std::unexpected(std::move(*f));
   return out;
 }
 
 // ------------------------------------------------------------------ writers
-// `S` is json::Writer or detail::DocWriter.
+// `S` is json::Writer or json::DocumentWriter.
 
 template <class S>
 void opt_text(S& w, std::string_view key, const std::optional<std::string>& v) {
@@ -515,7 +516,7 @@ void emit(S& w, const FieldSpec& f) {
   }
   if (f.delimiter) {
     std::string one;
-    detail::append_utf8(one, *f.delimiter);
+    base::utf8::append(one, *f.delimiter);
     w.key("delimiter");
     w.string(one);
   }
@@ -615,7 +616,7 @@ void emit(S& w, const DataViewSpec& s) {
 
 template <class T>
 json::Value to_document(const T& record) {
-  detail::DocWriter d;
+  json::DocumentWriter d;
   emit(d, record);
   return d.take();
 }
@@ -678,7 +679,7 @@ Read<ChartSpec> ChartSpec::read_buffered(const json::Value& buffered) {
   if (auto f = json::read_record<ChartSpec>(json::Value(buffered), out, kWording)) {
     return std::unexpected(std::move(*f));
   }
-  for (auto& [key, extra] : out.extras) extra = detail::into_document(std::move(extra));
+  for (auto& [key, extra] : out.extras) extra = json::into_document(std::move(extra));
   return out;
 }
 

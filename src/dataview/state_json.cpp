@@ -93,47 +93,6 @@ struct Mode {
   }
 };
 
-// The document roads of the text-only kinds, so the record tables stay whole.
-struct FiniteF32 : dataview::kinds::FiniteF32 {
-  using dataview::kinds::FiniteF32::read;
-  static Failure read(Value&& v, type& out, NumberWording w) {
-    double d = 0;
-    if (!v.is_number()) return json::invalid_type(json::describe_found(v, w), "f32");
-    if (auto f = json::kind::F64::read(Value(v), d, w)) return f;
-    if (std::fabs(d) >= dataview::kinds::kFloatOverflow) {
-      return json::invalid_value(json::describe_number(v.number_text(), w), "f32");
-    }
-    out = static_cast<float>(d);
-    return {};
-  }
-};
-
-struct WidthMap : dataview::kinds::WidthMap {
-  using dataview::kinds::WidthMap::read;
-  static Failure read(Value&& v, type& out, NumberWording w) {
-    json::Object* o = v.if_object();
-    if (!o) return json::invalid_type(json::describe_found(v, w), "a map");
-    for (json::Member& m : o->take_members()) {
-      if (m.value.is_null()) {
-        out.erase(m.key);
-        continue;
-      }
-      float width = 0;
-      if (auto f = FiniteF32::read(std::move(m.value), width, w)) return f;
-      out.insert_or_assign(std::move(m.key), width);
-    }
-    return {};
-  }
-};
-
-struct Usize : dataview::kinds::Usize {
-  using dataview::kinds::Usize::read;
-  static Failure read(Value&& v, type& out, NumberWording w) {
-    if (!v.is_number()) return json::invalid_type(json::describe_found(v, w), "usize");
-    return json::kind::U64::read(std::move(v), out, w);
-  }
-};
-
 }  // namespace dataview::state_kinds
 
 namespace json {
@@ -173,10 +132,10 @@ struct Schema<dataview::TableState> {
   static constexpr std::array fields{
       field<kind::List<kind::Text>, &R::collapsed>("collapsed", Presence::Defaulted),
       field<kind::Opt<kind::Text>, &R::selected>("selected", Presence::Optional),
-      field<st::WidthMap, &R::widths>("widths", Presence::Defaulted),
+      field<dk::WidthMap, &R::widths>("widths", Presence::Defaulted),
       field<kind::Map<kind::List<kind::Text>>, &R::order>("order", Presence::Defaulted),
       field<kind::Opt<kind::List<kind::Text>>, &R::pivot_order>("pivot_order", Presence::Optional),
-      field<st::WidthMap, &R::pivot_widths>("pivotWidths", Presence::Defaulted),
+      field<dk::WidthMap, &R::pivot_widths>("pivotWidths", Presence::Defaulted),
   };
   static constexpr auto catch_all = &R::extras;
 };
@@ -190,13 +149,13 @@ struct Schema<dataview::DataViewViewState> {
       field<kind::Record<dataview::TableState>, &R::tree>("tree", Presence::Defaulted),
       field<kind::Record<dataview::TableState>, &R::pivot>("pivot", Presence::Defaulted),
       field<st::Mode, &R::mode>("mode", Presence::Optional),
-      field<kind::Opt<st::FiniteF32>, &R::split_fraction>("splitFraction", Presence::Optional),
-      field<kind::Opt<st::FiniteF32>, &R::messages_px>("messagesPx", Presence::Optional),
-      field<kind::Opt<st::FiniteF32>, &R::scale>("scale", Presence::Optional),
+      field<kind::Opt<kind::FiniteF32>, &R::split_fraction>("splitFraction", Presence::Optional),
+      field<kind::Opt<kind::FiniteF32>, &R::messages_px>("messagesPx", Presence::Optional),
+      field<kind::Opt<kind::FiniteF32>, &R::scale>("scale", Presence::Optional),
       field<kind::Opt<kind::Bool>, &R::zebra>("zebra", Presence::Optional),
       field<kind::Opt<kind::Bool>, &R::row_lines>("rowLines", Presence::Optional),
       field<kind::Opt<kind::Bool>, &R::col_lines>("colLines", Presence::Optional),
-      field<kind::Opt<st::Usize>, &R::pinned_columns>("pinnedColumns", Presence::Optional),
+      field<kind::Opt<kind::Usize>, &R::pinned_columns>("pinnedColumns", Presence::Optional),
       field<kind::Opt<kind::Bool>, &R::fit_tree_column>("fitTreeColumn", Presence::Optional),
   };
   static constexpr auto catch_all = &R::extras;
@@ -210,7 +169,7 @@ namespace {
 
 constexpr auto kWording = json::NumberWording::Detailed;
 
-void emit_texts(detail::DocWriter& w, const std::vector<std::string>& list) {
+void emit_texts(json::DocumentWriter& w, const std::vector<std::string>& list) {
   w.begin_array();
   for (const std::string& s : list) w.string(s);
   w.end_array();
@@ -260,7 +219,7 @@ void write_extras(json::Writer& w, const std::map<std::string, json::Value>& ext
 // ---- SortKey ----
 
 Read<SortKey> SortKey::from_value(json::Value&& v) {
-  if (auto f = detail::check_utf8(v)) return std::unexpected(std::move(*f));
+  if (auto f = json::check_utf8(v)) return std::unexpected(std::move(*f));
   return json::record_from_value<SortKey>(std::move(v), kWording);
 }
 
@@ -278,12 +237,12 @@ bool Presentation::is_empty() const {
 }
 
 Read<Presentation> Presentation::read(json::Value&& v) {
-  if (auto f = detail::check_utf8(v)) return std::unexpected(std::move(*f));
+  if (auto f = json::check_utf8(v)) return std::unexpected(std::move(*f));
   return json::record_from_value<Presentation>(std::move(v), kWording);
 }
 
 json::Value Presentation::write_json() const {
-  detail::DocWriter w;
+  json::DocumentWriter w;
   w.begin_object();
   if (show_changes) {
     w.key("showChanges");

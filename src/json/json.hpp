@@ -28,8 +28,11 @@
 //   json/record.hpp  `Schema<R>` (optionally with a `catch_all` member),
 //                    `field<Kind, &R::member>`, `Presence`, kinds (Text,
 //                    Bool, Char, I64/U64/I32/U32, F64, F32, Any, Opt, List,
-//                    Map, Record, StringMap, Untagged), `try_read`,
+//                    Map, Record, StringMap, Untagged, NullableList,
+//                    NullableMap, FiniteF32, Usize), `try_read`,
 //                    `read_record`, `record_from_text`, `record_from_value`
+//   json/document.hpp `DocumentWriter` (the writer's calls building a
+//                    `Value`), `into_document`, `check_utf8`
 //
 // Number wording: the service's wire records describe a number found where
 // something else was wanted as "number"; the view specification's records
@@ -37,6 +40,7 @@
 //   json/writer.hpp  `Writer` (compact or pretty), `write_string`, `to_text`,
 //                    `to_pretty_text`
 
+#include "json/document.hpp"
 #include "json/error.hpp"
 #include "json/reader.hpp"
 #include "json/record.hpp"

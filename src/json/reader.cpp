@@ -19,6 +19,7 @@
 #include <fmt/format.h>
 
 #include "base/float_text.hpp"
+#include "base/utf8.hpp"
 
 namespace json {
 
@@ -27,61 +28,6 @@ namespace {
 bool is_digit(int c) { return c >= '0' && c <= '9'; }
 
 bool is_ws(unsigned char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
-
-// UTF-8 as RFC 3629 defines it: no overlong forms, no surrogates, nothing
-// above U+10FFFF.
-bool valid_utf8(std::string_view s) {
-  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-  const auto* end = p + s.size();
-  while (p < end) {
-    const unsigned char c = *p;
-    if (c < 0x80) {
-      ++p;
-      continue;
-    }
-    int len = 0;
-    std::uint32_t cp = 0;
-    if (c >= 0xC2 && c <= 0xDF) {
-      len = 2;
-      cp = c & 0x1F;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      len = 3;
-      cp = c & 0x0F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      len = 4;
-      cp = c & 0x07;
-    } else {
-      return false;
-    }
-    if (end - p < len) return false;
-    for (int i = 1; i < len; ++i) {
-      if ((p[i] & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (p[i] & 0x3F);
-    }
-    if (len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) return false;
-    if (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) return false;
-    p += len;
-  }
-  return true;
-}
-
-void append_utf8(std::string& out, std::uint32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
 
 int hex_value(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -279,7 +225,7 @@ Failure Reader::parse_escape(std::string& out) {
   if (auto f = decode_hex(n1)) return f;
   if (n1 >= 0xDC00 && n1 <= 0xDFFF) return error_last("lone leading surrogate in hex escape");
   if (n1 < 0xD800 || n1 > 0xDBFF) {
-    append_utf8(out, n1);
+    base::utf8::append(out, n1);
     return {};
   }
   // A leading surrogate must be followed by an escaped trailing one.
@@ -290,7 +236,7 @@ Failure Reader::parse_escape(std::string& out) {
   std::uint16_t n2 = 0;
   if (auto f = decode_hex(n2)) return f;
   if (n2 < 0xDC00 || n2 > 0xDFFF) return error_last("lone leading surrogate in hex escape");
-  append_utf8(out, 0x10000 + ((static_cast<std::uint32_t>(n1 - 0xD800) << 10) | (n2 - 0xDC00u)));
+  base::utf8::append(out, 0x10000 + ((static_cast<std::uint32_t>(n1 - 0xD800) << 10) | (n2 - 0xDC00u)));
   return {};
 }
 
@@ -332,11 +278,11 @@ Failure Reader::scan_string(std::string_view& out) {
       pos_ = i + 1;
       if (!copied) {
         out = text_.substr(start, i - start);
-        if (!valid_utf8(out)) return error_last("invalid unicode code point");
+        if (!base::utf8::is_valid(out)) return error_last("invalid unicode code point");
         return {};
       }
       scratch_.append(p + start, i - start);
-      if (!valid_utf8(scratch_)) return error_last("invalid unicode code point");
+      if (!base::utf8::is_valid(scratch_)) return error_last("invalid unicode code point");
       out = scratch_;
       return {};
     }

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "base/float_text.hpp"
+#include "base/utf8.hpp"
 
 namespace json {
 
@@ -50,38 +51,43 @@ void rewrite_tiny_numbers(Value& v) {
 
 namespace json::kind {
 
-namespace {
-
-// The one scalar value of `s`, or -1 when it holds none or several. The text
-// is valid UTF-8 (the reader checked it).
-long single_scalar(std::string_view s) {
-  if (s.empty()) return -1;
-  const auto c = static_cast<unsigned char>(s[0]);
-  const std::size_t len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-  if (s.size() != len) return -1;
-  if (len == 1) return c;
-  long cp = c & (0x3F >> (len - 1));
-  for (std::size_t i = 1; i < len; ++i) cp = (cp << 6) | (static_cast<unsigned char>(s[i]) & 0x3F);
-  return cp;
-}
-
-}  // namespace
-
 Failure Char::read(Reader& r, type& out) {
   std::string s;
   if (auto f = r.read_string(s, "a character")) return f;
-  const long cp = single_scalar(s);
-  if (cp < 0) return r.fix(invalid_value("string " + quote_for_error(s), "a character"));
-  out = static_cast<char32_t>(cp);
+  const std::optional<char32_t> cp = base::utf8::single_scalar(s);
+  if (!cp) return r.fix(invalid_value("string " + quote_for_error(s), "a character"));
+  out = *cp;
   return {};
 }
 
 Failure Char::read(Value&& v, type& out, NumberWording w) {
   const std::string* s = v.if_string();
   if (!s) return invalid_type(describe_found(v, w), "a character");
-  const long cp = single_scalar(*s);
-  if (cp < 0) return invalid_value("string " + quote_for_error(*s), "a character");
-  out = static_cast<char32_t>(cp);
+  const std::optional<char32_t> cp = base::utf8::single_scalar(*s);
+  if (!cp) return invalid_value("string " + quote_for_error(*s), "a character");
+  out = *cp;
+  return {};
+}
+
+Failure FiniteF32::read(Reader& r, type& out) {
+  r.skip_ws();
+  const std::size_t start = r.offset();
+  double d = 0;
+  if (auto f = r.read_f64(d, "f32")) return f;
+  if (std::fabs(d) >= kFloatOverflow) {
+    const std::string_view text = r.text().substr(start, r.offset() - start);
+    return r.fix(invalid_value(describe_number(text, r.number_wording()), "f32"));
+  }
+  out = static_cast<float>(d);
+  return {};
+}
+
+Failure FiniteF32::read(Value&& v, type& out, NumberWording w) {
+  if (!v.is_number()) return invalid_type(describe_found(v, w), "f32");
+  double d = 0;
+  if (auto f = F64::read(Value(v), d, w)) return f;
+  if (std::fabs(d) >= kFloatOverflow) return invalid_value(describe_number(v.number_text(), w), "f32");
+  out = static_cast<float>(d);
   return {};
 }
 
@@ -95,24 +101,11 @@ Failure StringMap::read(Reader& r, type& out) {
     return {};
   }
   if (c != '{') return r.invalid_type_here(kExpected);
-  if (auto f = r.enter()) return f;
-  Object members;
-  Failure err;
-  bool first = true;
-  bool has = false;
-  std::string_view key_view;
-  for (;;) {
-    if ((err = r.next_key(first, has, key_view)) || !has) break;
-    std::string key(key_view);
-    if ((err = r.object_colon())) break;
-    Value item;
-    if ((err = r.read_value(item))) break;
-    members.insert(std::move(key), std::move(item));
-  }
-  r.leave();
-  if (err) return err;
-  if (auto f = r.end_object()) return f;
-  return read(Value(std::move(members)), out, r.number_wording());
+  // The object as a document (first place, last value), then the document
+  // road.
+  Value members;
+  if (auto f = r.read_value(members)) return f;
+  return read(std::move(members), out, r.number_wording());
 }
 
 Failure StringMap::read(Value&& v, type& out, NumberWording) {

@@ -83,6 +83,34 @@ struct Schema;  // specialised per record: `name`, `fields`
 // catch-all members.
 void rewrite_tiny_numbers(Value& v);
 
+// Reads the object at the reader's position (leading whitespace allowed)
+// member by member: after each name and colon, `on_member(std::string name)`
+// reads the member's value from the reader and returns a `Failure`. Anything
+// but an object is "invalid type: {found}, expected {expected}". The closing
+// brace is read even after a failure, so an error without a position stands
+// on the last character read.
+template <class OnMember>
+Failure read_members(Reader& r, std::string_view expected, OnMember&& on_member) {
+  const int c = r.skip_ws();
+  if (c < 0) return r.error_next("EOF while parsing a value");
+  if (c != '{') return r.invalid_type_here(expected);
+  if (auto f = r.enter()) return f;
+  Failure err;
+  bool first = true;
+  bool has = false;
+  std::string_view key_view;
+  for (;;) {
+    if ((err = r.next_key(first, has, key_view)) || !has) break;
+    std::string key(key_view);
+    if ((err = r.object_colon())) break;
+    if ((err = on_member(std::move(key)))) break;
+  }
+  r.leave();
+  Failure end = r.end_object();
+  if (err) return r.fix(std::move(*err));
+  return end;
+}
+
 // ---- kinds ----------------------------------------------------------------
 // Each kind has `type` and two readers:
 //   static Failure read(Reader&, type&);
@@ -257,26 +285,12 @@ template <class K>
 struct Map {
   using type = std::map<std::string, typename K::type>;
   static Failure read(Reader& r, type& out) {
-    const int c = r.skip_ws();
-    if (c < 0) return r.error_next("EOF while parsing a value");
-    if (c != '{') return r.invalid_type_here("a map");
-    if (auto f = r.enter()) return f;
-    Failure err;
-    bool first = true;
-    bool has = false;
-    std::string_view key_view;
-    for (;;) {
-      if ((err = r.next_key(first, has, key_view)) || !has) break;
-      std::string key(key_view);
-      if ((err = r.object_colon())) break;
+    return read_members(r, "a map", [&](std::string key) -> Failure {
       typename K::type item{};
-      if ((err = K::read(r, item))) break;
+      if (auto f = K::read(r, item)) return f;
       out.insert_or_assign(std::move(key), std::move(item));
-    }
-    r.leave();
-    Failure end = r.end_object();
-    if (err) return r.fix(std::move(*err));
-    return end;
+      return {};
+    });
   }
   static Failure read(Value&& v, type& out, NumberWording w) {
     Object* o = v.if_object();
@@ -336,6 +350,62 @@ struct StringMap {
   static constexpr std::string_view kExpected = "an object of string values";
   static Failure read(Reader& r, type& out);
   static Failure read(Value&& v, type& out, NumberWording w);
+};
+
+// A list where null is the empty list.
+template <class K>
+struct NullableList {
+  using type = std::vector<typename K::type>;
+  static Failure read(Reader& r, type& out) {
+    bool was_null = false;
+    if (auto f = r.read_null(was_null)) return f;
+    if (was_null) return {};
+    return List<K>::read(r, out);
+  }
+  static Failure read(Value&& v, type& out, NumberWording w) {
+    if (v.is_null()) return {};
+    return List<K>::read(std::move(v), out, w);
+  }
+};
+
+// A map where null is the empty map.
+template <class K>
+struct NullableMap {
+  using type = std::map<std::string, typename K::type>;
+  static Failure read(Reader& r, type& out) {
+    bool was_null = false;
+    if (auto f = r.read_null(was_null)) return f;
+    if (was_null) return {};
+    return Map<K>::read(r, out);
+  }
+  static Failure read(Value&& v, type& out, NumberWording w) {
+    if (v.is_null()) return {};
+    return Map<K>::read(std::move(v), out, w);
+  }
+};
+
+// The smallest magnitude that rounds to an infinite float: halfway between
+// the largest float and 2^128 (the tie goes to the even neighbour, 2^128).
+inline constexpr double kFloatOverflow = 0x1.ffffffp127;
+
+// A 32-bit float that must stay finite: any number, read as a double and
+// rounded to the nearest float. A number the float range cannot hold is
+// refused ("invalid value: floating point `1e+40`, expected f32") rather
+// than kept as an infinity that no later write could give back as a number.
+struct FiniteF32 {
+  using type = float;
+  static Failure read(Reader& r, type& out);
+  static Failure read(Value&& v, type& out, NumberWording w);
+};
+
+// An unsigned 64-bit count, named "usize" in errors.
+struct Usize {
+  using type = std::uint64_t;
+  static Failure read(Reader& r, type& out) { return r.read_u64(out, "usize"); }
+  static Failure read(Value&& v, type& out, NumberWording w) {
+    if (!v.is_number()) return invalid_type(describe_found(v, w), "usize");
+    return U64::read(std::move(v), out, w);
+  }
 };
 
 }  // namespace kind

@@ -2,9 +2,10 @@
 
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
-#include <unicode/utf8.h>
 
 #include <algorithm>
+
+#include "base/utf8.hpp"
 
 namespace table::filter {
 
@@ -64,25 +65,23 @@ void split(std::string_view text, char sep, F&& each) {
 }  // namespace
 
 std::string_view trim_white_space(std::string_view text) {
-  const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
-  const auto n = static_cast<std::int32_t>(text.size());
-  std::int32_t begin = 0;
-  while (begin < n) {
-    std::int32_t at = begin;
-    UChar32 c;
-    U8_NEXT(s, at, n, c);
-    if (c < 0 || !u_isUWhiteSpace(c)) break;
-    begin = at;
+  // An ill-formed sequence is not white space: trimming stops at it.
+  const auto white = [](const base::utf8::Scalar& c) {
+    return c.valid && u_isUWhiteSpace(static_cast<UChar32>(c.value));
+  };
+  std::size_t begin = 0;
+  while (begin < text.size()) {
+    const base::utf8::Scalar c = base::utf8::scalar_at(text, begin);
+    if (!white(c)) break;
+    begin += c.length;
   }
-  std::int32_t end = n;
+  std::size_t end = text.size();
   while (end > begin) {
-    std::int32_t at = end;
-    UChar32 c;
-    U8_PREV(s, 0, at, c);
-    if (c < 0 || !u_isUWhiteSpace(c)) break;
-    end = at;
+    const base::utf8::Scalar c = base::utf8::scalar_before(text, end);
+    if (!white(c)) break;
+    end -= c.length;
   }
-  return text.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin));
+  return text.substr(begin, end - begin);
 }
 
 std::string to_lower(std::string_view text) {
