@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -87,6 +88,14 @@ class Value {
   Value() = default;  // null
   Value(std::nullptr_t) {}
   explicit Value(bool b) : v_(b) {}
+  // A number needs its form chosen (`from_i64`, `from_u64`, `from_f64`,
+  // `from_f32`), and only text pointers make strings: without these an
+  // integer, a float, a character or any other pointer would quietly
+  // convert to the bool above.
+  template <class T>
+    requires((std::is_arithmetic_v<T> && !std::is_same_v<T, bool>) ||
+             (std::is_pointer_v<T> && !std::is_convertible_v<T, const char*>))
+  Value(T) = delete;
   explicit Value(Number n) : v_(std::move(n)) {}
   explicit Value(std::string s) : v_(std::move(s)) {}
   explicit Value(std::string_view s) : v_(std::string(s)) {}
