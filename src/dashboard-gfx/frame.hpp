@@ -111,7 +111,7 @@ struct GpuTiming {
 };
 
 // What the frame builders report about their recording.
-struct BuilderPart {
+struct FrameResult {
   std::array<std::vector<std::uint32_t>, 4> stats;  // per layer: vertex counts, ...
   std::uint32_t draws = 0;
   std::uint32_t vertices = 0;
@@ -126,7 +126,7 @@ inline constexpr std::array<const char*, 10> kChannelNames = {"spin",     "poses
 
 struct FrameReport {
   bool drawn = false;
-  BuilderPart builder;
+  FrameResult builder;
   std::optional<GpuTiming> gpu_timing;
   std::array<std::uint32_t, 10> channel_tally{};
   float record_ms = 0, acquire_ms = 0, total_ms = 0;

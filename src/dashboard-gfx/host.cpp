@@ -53,7 +53,7 @@ RenderHost RenderHost::boot(const std::vector<std::pair<TargetId, ui_shell_gfx::
   RenderHost host;
   host.gpu_ = std::move(ctx);
   // 4-5
-  host.shared_ = std::make_unique<SharedRenderer>(host.gpu_.device, host.gpu_.surface_format, ui_shell_gfx::kSampleCount);
+  host.shared_ = std::make_unique<ViewerGfx>(host.gpu_.device, host.gpu_.surface_format, ui_shell_gfx::kSampleCount);
   host.shared_->raster = config.raster;
   host.shared_->lod = {config.lod_k, config.lod_glass, config.lod_allowance_ms};
   if (!(config.lod_k == 8 && std::fabs(config.lod_allowance_ms - 6.0f) <= 0.000001f && config.lod_glass == 3)) {
@@ -323,7 +323,7 @@ FrameReport RenderHost::render_frame(TargetId id, const FramePacket& packet, dou
   // 9
   const auto* viewer = std::get_if<ViewerFrame>(&packet);
   if (viewer) {
-    report.builder = record_viewer_frame(*shared_, t.renderer, *viewer, scene_ms, ctx, encoder, t.timestamp_writes);
+    report.builder = record_dashboard_frame(*shared_, t.renderer, *viewer, scene_ms, ctx, encoder, t.timestamp_writes);
     // The scene's pose query names no channel while the viewer has no poses.
   } else {
     report.builder = record_sheet_frame(*shared_, t.renderer, std::get<SheetFrame>(packet), ctx, encoder, t.timestamp_writes);

@@ -105,9 +105,9 @@ struct GpuFrameMeter {
 };
 
 struct RenderTarget {
-  RenderTarget(TargetId id, ui_shell_gfx::WindowSurface s, const SharedRenderer& shared)
+  RenderTarget(TargetId id, ui_shell_gfx::WindowSurface s, const ViewerGfx& shared)
       : renderer(shared), surface(std::move(s)), window_id(id) {}
-  TargetRenderer renderer;
+  Sheet renderer;
   std::unique_ptr<GpuClock> gpu_clock;
   std::optional<TimestampWrites> timestamp_writes;
   ui_shell_gfx::WindowSurface surface;
@@ -192,8 +192,8 @@ class RenderHost {
   const RenderTarget* find(TargetId id) const;
   RenderTarget& target(TargetId id);  // panics "a target this host owns"
   const std::vector<std::unique_ptr<RenderTarget>>& targets() const { return targets_; }
-  SharedRenderer& shared() { return *shared_; }
-  const SharedRenderer& shared() const { return *shared_; }
+  ViewerGfx& shared() { return *shared_; }
+  const ViewerGfx& shared() const { return *shared_; }
   std::uint32_t max_texture_2d() const { return shared_->max_texture_2d; }
 
   // ---- host fields
@@ -216,7 +216,7 @@ class RenderHost {
  private:
   RenderHost() = default;
   ui_shell_gfx::GpuContext gpu_;
-  std::unique_ptr<SharedRenderer> shared_;
+  std::unique_ptr<ViewerGfx> shared_;
   std::vector<std::unique_ptr<RenderTarget>> targets_;
 };
 

@@ -2,10 +2,10 @@
 
 namespace dashboard_gfx {
 
-SharedRenderer::SharedRenderer(gpu::Device d, gpu::TextureFormat f, std::uint32_t samples)
+ViewerGfx::ViewerGfx(gpu::Device d, gpu::TextureFormat f, std::uint32_t samples)
     : device(std::move(d)), format(f), sample_count(samples), max_texture_2d(device.limits().max_texture_dimension_2d) {}
 
-TargetRenderer::TargetRenderer(const SharedRenderer& shared)
+Sheet::Sheet(const ViewerGfx& shared)
     : content(shared.device, shared.format, shared.sample_count), overlay(shared.device, shared.format, shared.sample_count) {}
 
 gpu::TextureView DeckSnapshotTexture::ensure(gpu::Device& device, std::uint32_t w, std::uint32_t h, gpu::TextureFormat format) {
@@ -21,11 +21,11 @@ gpu::TextureView DeckSnapshotTexture::ensure(gpu::Device& device, std::uint32_t 
   return view_.get();
 }
 
-void prepare_frame(SharedRenderer& shared, TargetRenderer&, bool, bool fill_flag) {
+void prepare_frame(ViewerGfx& shared, Sheet&, bool, bool fill_flag) {
   if (!shared.prepared_fill || *shared.prepared_fill != fill_flag) shared.prepared_fill = fill_flag;
 }
 
-void apply_command(SharedRenderer& shared, const HostCommand& command) {
+void apply_command(ViewerGfx& shared, const HostCommand& command) {
   std::visit(
       [&](const auto& c) {
         using T = std::decay_t<decltype(c)>;
@@ -42,13 +42,13 @@ void apply_command(SharedRenderer& shared, const HostCommand& command) {
       command);
 }
 
-bool label_is_current(const SharedRenderer&, std::uint64_t, std::uint32_t) {
+bool label_is_current(const ViewerGfx&, std::uint64_t, std::uint32_t) {
   // No glyph cache yet: nothing is rasterised, so nothing is current.
   return false;
 }
 
 namespace {
-BuilderPart record_content(TargetRenderer& target, const SceneContent& scene, const char* pass_name,
+FrameResult record_content(Sheet& target, const SceneContent& scene, const char* pass_name,
                            const BuilderContext& ctx, gpu::CommandEncoder& encoder,
                            std::optional<TimestampWrites> timestamps) {
   auto& layer = target.content;
@@ -66,7 +66,7 @@ BuilderPart record_content(TargetRenderer& target, const SceneContent& scene, co
   auto pass = encoder.begin_render_pass({.label = pass_name, .color_attachments = {&ca, 1}, .timestamp_writes = tw});
   layer.draw(pass);
   pass.end();
-  BuilderPart part;
+  FrameResult part;
   part.stats[0].push_back(layer.uploaded());
   part.draws = layer.uploaded() ? 1 : 0;
   part.vertices = layer.uploaded();
@@ -74,19 +74,19 @@ BuilderPart record_content(TargetRenderer& target, const SceneContent& scene, co
 }
 }  // namespace
 
-BuilderPart record_viewer_frame(SharedRenderer&, TargetRenderer& target, const ViewerFrame& frame, double,
+FrameResult record_dashboard_frame(ViewerGfx&, Sheet& target, const ViewerFrame& frame, double,
                                 const BuilderContext& ctx, gpu::CommandEncoder& encoder,
                                 std::optional<TimestampWrites> timestamps) {
   return record_content(target, frame.scene, "cylinder", ctx, encoder, timestamps);
 }
 
-BuilderPart record_sheet_frame(SharedRenderer&, TargetRenderer& target, const SheetFrame& frame,
+FrameResult record_sheet_frame(ViewerGfx&, Sheet& target, const SheetFrame& frame,
                                const BuilderContext& ctx, gpu::CommandEncoder& encoder,
                                std::optional<TimestampWrites> timestamps) {
   return record_content(target, frame.scene, "sheet", ctx, encoder, timestamps);
 }
 
-void record_viewer_overlay(SharedRenderer&, TargetRenderer& target, const ViewerFrame& frame, const BuilderContext& ctx) {
+void record_viewer_overlay(ViewerGfx&, Sheet& target, const ViewerFrame& frame, const BuilderContext& ctx) {
   auto& layer = target.overlay;
   layer.mesh.clear();
   target.overlay_prepared = false;

@@ -1,9 +1,9 @@
 #pragma once
-// The renderer state the host holds for the frame builders: shared state for
-// all windows and one per-window state, plus the builders that record a
-// window's content. Today a frame is the stage background and the rect
-// renderer's shapes (the viewer's cards, glyphs and panels record through
-// the same entry points once they exist). Render-thread only.
+// The renderer state the host holds for the frame builders: `ViewerGfx`,
+// shared by all windows, and one `Sheet` per window, plus the builders that
+// record a window's content. Today a frame is the stage background and the
+// rect renderer's shapes; the viewer's cards, panels and glyphs record
+// through the same entry points once they exist. Render-thread only.
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -37,8 +37,8 @@ struct Extent {
 };
 
 // State shared by every window's recording.
-struct SharedRenderer {
-  SharedRenderer(gpu::Device device, gpu::TextureFormat format, std::uint32_t sample_count);
+struct ViewerGfx {
+  ViewerGfx(gpu::Device device, gpu::TextureFormat format, std::uint32_t sample_count);
 
   gpu::Device device;
   gpu::TextureFormat format;
@@ -71,8 +71,8 @@ class DeckSnapshotTexture {
 };
 
 // Per-window renderer state.
-struct TargetRenderer {
-  TargetRenderer(const SharedRenderer& shared);
+struct Sheet {
+  explicit Sheet(const ViewerGfx& shared);
   render_core::RectRenderer content;  // the window's content layer
   render_core::RectRenderer overlay;  // drawn in the main window's final pass
   bool overlay_prepared = false;
@@ -95,18 +95,18 @@ struct TimestampWrites {
 
 // Frame preparation: rebuilds the fill-dependent state when the fill flag
 // changes and stores the flag.
-void prepare_frame(SharedRenderer& shared, TargetRenderer& target, bool fill_cut, bool fill_flag);
-void apply_command(SharedRenderer& shared, const HostCommand& command);
-bool label_is_current(const SharedRenderer& shared, std::uint64_t key, std::uint32_t value);
+void prepare_frame(ViewerGfx& shared, Sheet& target, bool fill_cut, bool fill_flag);
+void apply_command(ViewerGfx& shared, const HostCommand& command);
+bool label_is_current(const ViewerGfx& shared, std::uint64_t key, std::uint32_t value);
 
-BuilderPart record_viewer_frame(SharedRenderer& shared, TargetRenderer& target, const ViewerFrame& frame, double scene_ms,
+FrameResult record_dashboard_frame(ViewerGfx& shared, Sheet& target, const ViewerFrame& frame, double scene_ms,
                                 const BuilderContext& ctx, gpu::CommandEncoder& encoder,
                                 std::optional<TimestampWrites> timestamps);
-BuilderPart record_sheet_frame(SharedRenderer& shared, TargetRenderer& target, const SheetFrame& frame,
+FrameResult record_sheet_frame(ViewerGfx& shared, Sheet& target, const SheetFrame& frame,
                                const BuilderContext& ctx, gpu::CommandEncoder& encoder,
                                std::optional<TimestampWrites> timestamps);
 // Prepares the overlay layer the final pass draws.
-void record_viewer_overlay(SharedRenderer& shared, TargetRenderer& target, const ViewerFrame& frame,
+void record_viewer_overlay(ViewerGfx& shared, Sheet& target, const ViewerFrame& frame,
                            const BuilderContext& ctx);
 
 }  // namespace dashboard_gfx
