@@ -68,8 +68,7 @@ namespace ease {
 
 std::pair<float, float> smootherstep(float x) {
   x = clamp01(x);
-  const float x3 = x * x * x;
-  return {x3 * (x * (6 * x - 15) + 10), x3};
+  return {base::smootherstep(x), x * x * x};
 }
 
 float smootherstep_value(float progress) { return smootherstep(progress).first; }

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/ease.hpp"
 #include "base/pixel.hpp"
 #include "ui-paint/rect.hpp"
 
@@ -42,7 +43,7 @@ struct LinearLayout {
 };
 
 namespace ease {
-inline float clamp01(float x) { return x < 0.0f ? 0.0f : (x > 1.0f ? 1.0f : (x == x ? x : 0.0f)); }
+using base::clamp01;  // NaN gives 0
 // (s, x³) with x clamped to [0, 1] and s = x³ (x (6x − 15) + 10).
 std::pair<float, float> smootherstep(float x);
 // The s of a stored progress value.
