@@ -1000,6 +1000,9 @@ void CommandEncoder::copy_buffer_to_buffer(Buffer src, std::uint64_t so, Buffer 
   if (!(s->second.usage & BufferUsage::CopySrc) || !(t->second.usage & BufferUsage::CopyDst)) {
     return r.fail("copy_buffer_to_buffer: source needs CopySrc and destination CopyDst");
   }
+  if (s->second.map != BufferRec::Map::Unmapped || t->second.map != BufferRec::Map::Unmapped) {
+    return r.fail("copy_buffer_to_buffer: a buffer is mapped");
+  }
   if (so + size > s->second.size || dof + size > t->second.size || size % 4 != 0) {
     return r.fail("copy_buffer_to_buffer: range outside a buffer or not a multiple of 4");
   }
@@ -1015,9 +1018,10 @@ void CommandEncoder::copy_texture_to_buffer(Texture src, std::uint32_t mip, std:
   auto b = d.buffers.find(dst.id);
   if (t == d.textures.end() || b == d.buffers.end()) return r.fail("copy_texture_to_buffer: the texture or buffer does not exist");
   const auto& td = t->second.desc;
-  std::string call = fmt::format("copy_texture_to_buffer{} -> {}", quoted(t->second.label), quoted(b->second.label));
+  std::string call = fmt::format("copy_texture_to_buffer{} ->{}", quoted(t->second.label), quoted(b->second.label));
   if (!(td.usage & TextureUsage::CopySrc)) return r.fail(call + ": the texture lacks CopySrc usage");
   if (!(b->second.usage & BufferUsage::CopyDst)) return r.fail(call + ": the buffer lacks CopyDst usage");
+  if (b->second.map != BufferRec::Map::Unmapped) return r.fail(call + ": the buffer is mapped");
   if (td.sample_count != 1) return r.fail(call + ": a multisampled texture cannot be copied");
   if (is_depth(td.format)) return r.fail(call + ": depth textures are not copied");
   if (bytes_per_row % 256 != 0) return r.fail(fmt::format("{}: bytes_per_row {} is not a multiple of 256", call, bytes_per_row));

@@ -137,7 +137,7 @@ TEST_F(NoopDevice, CopyRowPitchMustBeAMultipleOf256) {
   auto b = device.create_buffer({.label = "rb", .size = 512 * 4, .usage = BufferUsage::MapRead | BufferUsage::CopyDst});
   auto enc = device.create_command_encoder("e");
   enc.copy_texture_to_buffer(t, 0, 100, 4, b, 0, 400);
-  EXPECT_EQ(errors.back(), "copy_texture_to_buffer \"t\" ->  \"rb\": bytes_per_row 400 is not a multiple of 256 (encoder \"e\")");
+  EXPECT_EQ(errors.back(), "copy_texture_to_buffer \"t\" -> \"rb\": bytes_per_row 400 is not a multiple of 256 (encoder \"e\")");
   auto enc2 = device.create_command_encoder("e2");
   enc2.copy_texture_to_buffer(t, 0, 100, 4, b, 0, 512);
   EXPECT_TRUE(enc2.valid());
@@ -182,6 +182,17 @@ TEST_F(NoopDevice, MapCompletesInPollWithTheInjectedStatus) {
   auto r = device.mapped_range(b, 0, 16);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().message, "lost");
+  device.unmap(b);
+}
+
+TEST_F(NoopDevice, MappedBuffersAreNotCopiedInto) {
+  auto t = target(4, 4, 1);
+  auto b = device.create_buffer({.label = "rb", .size = 256 * 4, .usage = BufferUsage::MapRead | BufferUsage::CopyDst});
+  device.map_async(b, 0, 256 * 4, [](MapStatus) {});
+  device.poll(true);
+  auto enc = device.create_command_encoder("e");
+  enc.copy_texture_to_buffer(t, 0, 4, 4, b, 0, 256);
+  EXPECT_EQ(errors.back(), "copy_texture_to_buffer \"t\" -> \"rb\": the buffer is mapped (encoder \"e\")");
   device.unmap(b);
 }
 
