@@ -111,6 +111,23 @@ TEST_F(PainterTest, BorderedRectIsBorderThenInsetFill) {
   EXPECT_EQ(mesh.vertices[6].colour[2], 1.0f);
 }
 
+TEST_F(PainterTest, SnappedBorderedRectLandsOnDevicePixels) {
+  painter.pixel_scale = 2;
+  painter.snap_capable = true;
+  painter.snapping = true;
+  painter.bordered_rounded_rect({10.2f, 10.2f, 20, 10}, 0.2f, {3, 0.25f, 3, 3}, kRed, kBlue);
+  ASSERT_EQ(mesh.vertices.size(), 12u);
+  EXPECT_EQ(bounds(0, 6), (Rect{10, 10, 20, 10}));
+  EXPECT_EQ(bounds(6, 12), (Rect{10.5f, 10.5f, 19, 9}));  // a one-device-pixel border
+  EXPECT_EQ(mesh.vertices[0].radii[0], 3.0f);
+  EXPECT_EQ(mesh.vertices[6].radii[0], 2.5f);
+  EXPECT_EQ(mesh.vertices[6].radii[1], 0.0f);
+  // The inset a widget asks for agrees with it to the device pixel.
+  const auto [inner, w] = painter.inset_rect({10.2f, 10.2f, 20, 10}, 0.2f);
+  EXPECT_EQ(inner, (Rect{10.5f, 10.5f, 19, 9}));
+  EXPECT_EQ(w, 0.5f);
+}
+
 TEST_F(PainterTest, InsetRectAgreesWithTheSnappedBorder) {
   auto [inner, w] = painter.inset_rect({0, 0, 10, 10}, 6);
   EXPECT_EQ(inner, (Rect{6, 6, 0, 0}));
