@@ -9,7 +9,10 @@
 #include <cstdint>
 #include <limits>
 #include <set>
+#include <span>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "base/num.hpp"
 #include "table/cell_value.hpp"
@@ -110,6 +113,42 @@ struct Fold {
     }
   }
 };
+
+// One open group of the walk below: the group, its next child to visit,
+// and the folds of the rows met under it so far.
+struct GroupFolds {
+  NodeId node;
+  std::size_t next;
+  std::vector<Fold> folds;
+};
+
+// The one walk behind the row tree's and the pivot's group aggregates:
+// depth first from the root, children in display order, so each group sees
+// exactly its rows in the order `rows_under` gives, without a walk per
+// group. Each row is handed once to `add_row(row, open)`, `open` holding the
+// folds of every group above it (the root first), so one read of its cells
+// feeds them all; `finish(group, folds)` takes a group's folds once its last
+// child is done. `fresh()` gives a group's empty folds.
+template <class Fresh, class AddRow, class Finish>
+void fold_groups(const TreeBase& t, Fresh&& fresh, AddRow&& add_row, Finish&& finish) {
+  std::vector<GroupFolds> stack;
+  stack.push_back(GroupFolds{0, 0, fresh()});
+  while (!stack.empty()) {
+    GroupFolds& top = stack.back();
+    const std::vector<NodeId>& kids = t.children(top.node);
+    if (top.next < kids.size()) {
+      const NodeId c = kids[top.next++];
+      if (t.is_group(c)) {
+        stack.push_back(GroupFolds{c, 0, fresh()});
+      } else {
+        add_row(c, std::span<GroupFolds>(stack));
+      }
+      continue;
+    }
+    finish(top.node, std::move(top.folds));
+    stack.pop_back();
+  }
+}
 
 inline Aggregate aggregate_kind(std::uint8_t a) { return a <= 6 ? static_cast<Aggregate>(a) : Aggregate::None; }
 

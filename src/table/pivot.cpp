@@ -106,9 +106,8 @@ HeaderTree PivotBase::header_tree() const {
 }
 
 void PivotBase::refresh_matrix() {
-  // One depth-first walk, as the tree's own refresh: each member row's
-  // values are read once and folded into every group above it, in display
-  // order.
+  // Each member row's values are read once and folded into every group
+  // above it, under its pivot key.
   const TreeBase& t = base_tree();
   const std::size_t fields = value_field_count();
   const std::size_t keys = pivot_keys.size();
@@ -120,45 +119,33 @@ void PivotBase::refresh_matrix() {
       for (std::size_t f = 0; f < fields; ++f) folds[k * fields + f].kind = kinds[f];
     return folds;
   };
-  struct Active {
-    NodeId node;
-    std::size_t next;
-    std::vector<detail::Fold> folds;
-  };
-  std::vector<Active> stack;
-  stack.push_back(Active{0, 0, fresh()});
-  while (!stack.empty()) {
-    Active& top = stack.back();
-    const auto& kids = t.children(top.node);
-    if (top.next < kids.size()) {
-      const NodeId c = kids[top.next++];
-      if (t.is_group(c)) {
-        stack.push_back(Active{c, 0, fresh()});
-        continue;
-      }
-      auto it = pivot_of.find(c);
-      if (it == pivot_of.end() || it->second >= keys) continue;
-      const std::size_t base = it->second * fields;
-      for (std::size_t f = 0; f < fields; ++f) {
-        switch (kinds[f]) {
-          case Aggregate::None: break;
-          case Aggregate::Count:
-            for (Active& a : stack) a.folds[base + f].count = base::saturating_add<std::int64_t>(a.folds[base + f].count, 1);
-            break;
-          default: {
-            const CellValue v = field_value(c, f);
-            for (Active& a : stack) a.folds[base + f].add(v);
+  const auto add_row = [&](NodeId row, std::span<detail::GroupFolds> open) {
+    auto it = pivot_of.find(row);
+    if (it == pivot_of.end() || it->second >= keys) return;
+    const std::size_t first = it->second * fields;
+    for (std::size_t f = 0; f < fields; ++f) {
+      switch (kinds[f]) {
+        case Aggregate::None: break;
+        case Aggregate::Count:
+          for (detail::GroupFolds& g : open) {
+            std::int64_t& count = g.folds[first + f].count;
+            count = base::saturating_add<std::int64_t>(count, 1);
           }
+          break;
+        default: {
+          const CellValue v = field_value(row, f);
+          for (detail::GroupFolds& g : open) g.folds[first + f].add(v);
         }
       }
-      continue;
     }
+  };
+  const auto finish = [&](NodeId group, std::vector<detail::Fold>&& folds) {
     std::vector<CellValue> cells;
-    cells.reserve(top.folds.size());
-    for (const auto& fold : top.folds) cells.push_back(fold.result());
-    group_matrix[top.node] = std::move(cells);
-    stack.pop_back();
-  }
+    cells.reserve(folds.size());
+    for (const auto& fold : folds) cells.push_back(fold.result());
+    group_matrix[group] = std::move(cells);
+  };
+  detail::fold_groups(t, fresh, add_row, finish);
   apply_scales();
 }
 

@@ -328,9 +328,6 @@ std::vector<CellValue> TreeBase::aggregate_columns(std::span<const NodeId> rows)
 }
 
 void TreeBase::refresh_aggregates() {
-  // One depth-first walk: every row's cells are read once and folded into
-  // the fold of each group above it, so each group sees exactly its rows in
-  // display order (the order `rows_under` gives), without a walk per group.
   const std::size_t columns = value_column_count();
   std::vector<Aggregate> kinds(columns);
   for (std::size_t c = 0; c < columns; ++c) kinds[c] = kind_of(value_column_def(c).aggregate);
@@ -339,41 +336,26 @@ void TreeBase::refresh_aggregates() {
     for (std::size_t c = 0; c < columns; ++c) folds[c].kind = kinds[c];
     return folds;
   };
-  struct Active {
-    NodeId node;
-    std::size_t next;
-    std::vector<detail::Fold> folds;
-  };
-  std::vector<Active> stack;
-  stack.push_back(Active{0, 0, fresh()});
-  while (!stack.empty()) {
-    Active& top = stack.back();
-    const auto& kids = nodes_[top.node].children;
-    if (top.next < kids.size()) {
-      const NodeId c = kids[top.next++];
-      if (nodes_[c].is_group) {
-        stack.push_back(Active{c, 0, fresh()});
+  const auto add_row = [&](NodeId row, std::span<detail::GroupFolds> open) {
+    for (std::size_t col = 0; col < columns; ++col) {
+      if (kinds[col] == Aggregate::None) continue;
+      const CellValue v = row_cell(row, col);
+      if (kinds[col] == Aggregate::Same) {
+        std::string text = v.to_text();
+        if (text.empty()) continue;
+        for (detail::GroupFolds& g : open) g.folds[col].same.texts.insert(text);
         continue;
       }
-      for (std::size_t col = 0; col < columns; ++col) {
-        if (kinds[col] == Aggregate::None) continue;
-        const CellValue v = row_cell(c, col);
-        if (kinds[col] == Aggregate::Same) {
-          std::string text = v.to_text();
-          if (text.empty()) continue;
-          for (Active& a : stack) a.folds[col].same.texts.insert(text);
-          continue;
-        }
-        for (Active& a : stack) a.folds[col].add(v);
-      }
-      continue;
+      for (detail::GroupFolds& g : open) g.folds[col].add(v);
     }
+  };
+  const auto finish = [&](NodeId group, std::vector<detail::Fold>&& folds) {
     std::vector<CellValue> out;
     out.reserve(columns);
-    for (const auto& f : top.folds) out.push_back(f.result());
-    groups_[nodes_[top.node].slot].aggregates = std::move(out);
-    stack.pop_back();
-  }
+    for (const auto& f : folds) out.push_back(f.result());
+    groups_[nodes_[group].slot].aggregates = std::move(out);
+  };
+  detail::fold_groups(*this, fresh, add_row, finish);
   if (!derived_extremes.empty()) apply_scales();
 }
 

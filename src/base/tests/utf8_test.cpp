@@ -43,7 +43,8 @@ TEST(Utf8, ValidityFollowsRfc3629) {
       {"ok\xc3", 3, false},             // truncated at the end
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(is_valid(std::string_view(c.text, c.size)), c.valid) << ::testing::PrintToString(std::string(c.text, c.size));
+    const std::string_view text(c.text, c.size);
+    EXPECT_EQ(is_valid(text), c.valid) << ::testing::PrintToString(std::string(text));
   }
 }
 
