@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <cassert>
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
@@ -173,8 +172,13 @@ std::uint64_t QuadRenderer::adopt_texture(std::optional<std::uint64_t> slot, gpu
 
 std::uint64_t QuadRenderer::upload_texture(std::optional<std::uint64_t> slot, const QuadImage& image) {
   if (slot && *slot >= textures_.size()) store(slot, {});
-  assert(image.width >= 1 && image.height >= 1);
-  assert(image.pixels.size() >= std::size_t(image.width) * image.height * 4);
+  // A caller error, checked in every build: the upload would read past the
+  // pixels.
+  if (image.width < 1 || image.height < 1 || image.pixels.size() < std::size_t(image.width) * image.height * 4) {
+    std::fprintf(stderr, "[render-core] quads: upload of %ux%u needs %zu bytes, got %zu\n", image.width, image.height,
+                 std::size_t(image.width) * image.height * 4, image.pixels.size());
+    std::abort();
+  }
   Slot s;
   s.texture = device_.create_texture({.label = "quads texture",
                                       .width = image.width,

@@ -137,8 +137,8 @@ void TabSilhouette::fill_outlined(render_core::Mesh& mesh, Rect rect, float cap_
   fill(mesh, rect, cap_radius, inner_radius, outline, clip);
   const float w = std::max(width, 0.0f);
   const Rect inner{rect.x + w, rect.y + w, std::max(rect.width - 2 * w, 0.0f), std::max(rect.height - w, 0.0f)};
-  TabSilhouette inner_shape;
-  inner_shape.fill(mesh, inner, std::max(cap_radius - w, 0.0f), std::max(inner_radius - w, 0.0f), fill_colour,
+  if (!outline_fill_) outline_fill_ = std::make_unique<TabSilhouette>();
+  outline_fill_->fill(mesh, inner, std::max(cap_radius - w, 0.0f), std::max(inner_radius - w, 0.0f), fill_colour,
                    clip - w);
 }
 

@@ -8,6 +8,7 @@
 // neighbours exactly and caps are cut by a clip. Frame thread; the
 // silhouette cache is owned by the tab painter.
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -64,6 +65,7 @@ class TabSilhouette {
   float height_ = 0, cap_ = 0, inner_ = 0;
   Points left_, right_;
   std::size_t builds_ = 0;
+  std::unique_ptr<TabSilhouette> outline_fill_;  // the outline variant's fill, cached alike
 };
 
 // The mirror of a triangle list about x = 0: x negated, order reversed.

@@ -131,6 +131,7 @@ TEST_F(NoopQuads, TextureSlotsAppendReplaceAndRefuseOutOfRange) {
   auto v = device.create_view(t);
   EXPECT_EQ(q.adopt_texture(std::nullopt, v), 3u);
   EXPECT_DEATH(q.adopt_texture(4, v), "slot 4 out of range");
+  EXPECT_DEATH(q.upload_texture(std::nullopt, {std::span(px, 15), 2, 2}), "needs 16 bytes, got 15");
   EXPECT_EQ(device.error_count(), 0u);
 }
 

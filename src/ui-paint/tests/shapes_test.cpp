@@ -111,6 +111,31 @@ TEST(TabSilhouette, MirroredCapsJoinTheMiddle) {
   EXPECT_EQ(s.builds(), 2u);
 }
 
+TEST(TabSilhouette, OutlinedIsTheShapeWithAnInsetFillOpenAtTheFoot) {
+  TabSilhouette s;
+  render_core::Mesh mesh;
+  const Linear fill{0, 0, 1, 1}, outline{1, 0, 0, 1};
+  s.fill_outlined(mesh, {10, 0, 100, 24}, 8, 0, fill, outline, 2, 100);
+  float fill_min_x = INFINITY, fill_min_y = INFINITY, fill_max_y = -INFINITY, outline_min_x = INFINITY;
+  for (const auto& v : mesh.vertices) {
+    if (v.colour[2] == 1) {
+      fill_min_x = std::min(fill_min_x, v.position[0]);
+      fill_min_y = std::min(fill_min_y, v.position[1]);
+      fill_max_y = std::max(fill_max_y, v.position[1]);
+    } else {
+      outline_min_x = std::min(outline_min_x, v.position[0]);
+    }
+  }
+  EXPECT_NEAR(outline_min_x, 10.0f, 1e-5f);
+  EXPECT_NEAR(fill_min_x, 12.0f, 1e-5f);
+  EXPECT_NEAR(fill_min_y, 2.0f, 1e-5f);
+  EXPECT_NEAR(fill_max_y, 24.0f, 1e-5f);
+  const std::size_t once = mesh.vertices.size();
+  s.fill_outlined(mesh, {10, 30, 100, 24}, 8, 0, fill, outline, 2, 100);
+  EXPECT_EQ(mesh.vertices.size(), 2 * once);
+  EXPECT_EQ(s.builds(), 1u);
+}
+
 TEST(TabSilhouette, NarrowTabIsAPlainRect) {
   TabSilhouette s;
   render_core::Mesh mesh;
