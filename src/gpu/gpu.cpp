@@ -649,7 +649,7 @@ struct CommandEncoder::Recording {
   std::uint32_t pipeline = 0;
   std::optional<PassTimestampWrites> pass_timestamps;
   std::vector<bool> vb_set;
-  std::vector<bool> bg_set;
+  std::vector<std::uint32_t> bg_set;  // bind group per group, 0 = none
 
   void fail(std::string message) {
     valid = false;
@@ -801,7 +801,7 @@ RenderPass CommandEncoder::begin_render_pass(const RenderPassDesc& desc) {
   r.pass_formats.clear();
   r.pass_depth.reset();
   r.vb_set.assign(8, false);
-  r.bg_set.assign(4, false);
+  r.bg_set.assign(4, 0);
   r.pass_timestamps = desc.timestamp_writes;
   CmdBeginPass cmd;
   cmd.label = desc.label ? desc.label : "";
@@ -909,7 +909,7 @@ void RenderPass::set_bind_group(std::uint32_t group, BindGroup bind_group) {
   if (!r.in_pass) return r.fail("set_bind_group: no pass is open");
   if (group >= 4) return r.fail(fmt::format("set_bind_group: group {} is past 3", group));
   if (!r.dev->bind_groups.count(bind_group.id)) return r.fail(fmt::format("set_bind_group({}): the bind group does not exist", group));
-  r.bg_set[group] = true;
+  r.bg_set[group] = bind_group.id;
   r.cmds.emplace_back(CmdSetBindGroup{group, bind_group.id});
 }
 
@@ -950,6 +950,24 @@ void RenderPass::set_scissor_rect(std::uint32_t x, std::uint32_t y, std::uint32_
 }
 
 namespace {
+// Layouts made from the same entries are interchangeable (WebGPU's
+// group-equivalence), not only the same object.
+bool group_equivalent(const DeviceState& d, std::uint32_t a, std::uint32_t b) {
+  if (a == b) return true;
+  auto la = d.layouts.find(a), lb = d.layouts.find(b);
+  if (la == d.layouts.end() || lb == d.layouts.end()) return false;
+  const auto& ea = la->second.entries;
+  const auto& eb = lb->second.entries;
+  if (ea.size() != eb.size()) return false;
+  for (std::size_t i = 0; i < ea.size(); ++i) {
+    if (ea[i].binding != eb[i].binding || ea[i].visibility != eb[i].visibility || ea[i].type != eb[i].type ||
+        ea[i].sampler_binding != eb[i].sampler_binding) {
+      return false;
+    }
+  }
+  return true;
+}
+
 bool ready_to_draw(CommandEncoder::Recording& r, const char* call) {
   if (!r.in_pass) {
     r.fail(fmt::format("{}: no pass is open", call));
@@ -969,6 +987,12 @@ bool ready_to_draw(CommandEncoder::Recording& r, const char* call) {
   for (std::size_t g = 0; g < p.layouts.size(); ++g) {
     if (!r.bg_set[g]) {
       r.fail(fmt::format("{}: pipeline{} uses bind group {}, which is not set", call, quoted(p.label), g));
+      return false;
+    }
+    auto bg = r.dev->bind_groups.find(r.bg_set[g]);
+    if (bg == r.dev->bind_groups.end() || !group_equivalent(*r.dev, bg->second.layout, p.layouts[g])) {
+      r.fail(fmt::format("{}: bind group {}{} was made for another layout than pipeline{}'s", call, g,
+                         bg == r.dev->bind_groups.end() ? std::string() : quoted(bg->second.label), quoted(p.label)));
       return false;
     }
   }

@@ -132,6 +132,39 @@ TEST_F(NoopDevice, DrawWithoutPipelineOrBuffersIsNamed) {
   }
 }
 
+TEST_F(NoopDevice, BindGroupsMustMatchThePipelineLayout) {
+  auto ms = target(16, 16, 1);
+  auto v = device.create_view(ms);
+  BindGroupLayoutEntry le{.binding = 0, .visibility = ShaderStage::Vertex, .type = BindingType::UniformBuffer};
+  BindGroupLayoutEntry le2{.binding = 1, .visibility = ShaderStage::Vertex, .type = BindingType::UniformBuffer};
+  auto used = device.create_bind_group_layout({.label = "used", .entries = {&le, 1}});
+  auto same = device.create_bind_group_layout({.label = "same entries", .entries = {&le, 1}});
+  auto other = device.create_bind_group_layout({.label = "other", .entries = {&le2, 1}});
+  auto ub = device.create_buffer({.label = "u", .size = 16, .usage = BufferUsage::Uniform});
+  BindGroupEntry be{.binding = 0, .buffer = ub};
+  BindGroupEntry be2{.binding = 1, .buffer = ub};
+  auto wrong = device.create_bind_group({.label = "wrong", .layout = other, .entries = {&be2, 1}});
+  auto right = device.create_bind_group({.label = "right", .layout = same, .entries = {&be, 1}});
+  auto mod = device.create_shader_module({.label = "s", .glsl = "void vs_main(){} void fs_main(){}"});
+  ColorTargetState cts{.format = TextureFormat::Rgba8UnormSrgb};
+  BindGroupLayout layouts[] = {used};
+  auto pipe = device.create_render_pipeline({.label = "p", .bind_group_layouts = layouts, .module = mod, .targets = {&cts, 1}});
+  ColorAttachment ca{.view = v};
+  auto enc = device.create_command_encoder("e");
+  auto pass = enc.begin_render_pass({.color_attachments = {&ca, 1}});
+  pass.set_pipeline(pipe);
+  pass.set_bind_group(0, wrong);
+  pass.draw(3);
+  EXPECT_EQ(errors.back(), "draw: bind group 0 \"wrong\" was made for another layout than pipeline \"p\"'s (encoder \"e\")");
+  auto enc2 = device.create_command_encoder("e2");
+  auto pass2 = enc2.begin_render_pass({.color_attachments = {&ca, 1}});
+  pass2.set_pipeline(pipe);
+  pass2.set_bind_group(0, right);
+  pass2.draw(3);
+  pass2.end();
+  EXPECT_TRUE(enc2.valid());
+}
+
 TEST_F(NoopDevice, CopyRowPitchMustBeAMultipleOf256) {
   auto t = target(100, 4, 1);
   auto b = device.create_buffer({.label = "rb", .size = 512 * 4, .usage = BufferUsage::MapRead | BufferUsage::CopyDst});
