@@ -311,8 +311,9 @@ void UiPainter::fill_triangle(std::array<Point, 3> pts, std::array<Rgba, 3> colo
     mesh.push_translated(pieces, pieces.size(), {0, 0}, colours[0].linear());
     return;
   }
-  // Per-vertex colours are pushed whole even across the clip: clipping would
-  // need colour interpolation, and callers keep such triangles inside.
+  // Per-vertex colours are pushed whole, even across the clip: the triangle
+  // clipper carries no colours. Callers that shade across a clip edge must
+  // keep such triangles inside it.
   const std::array<Linear, 3> lin = {colours[0].linear(), colours[1].linear(), colours[2].linear()};
   grow_for(mesh, 3);
   mesh.push_coloured_points(pts, lin, 0, 3);
