@@ -125,6 +125,19 @@ TEST(Router, FailuresBecomeDiagnosticsAndTheRestOfTheDrainApplies) {
   }
 }
 
+TEST(Router, DiagnosticsOfALongDrainKeepTheNewestThousand) {
+  ClientStore store;
+  for (int i = 0; i < 1005; ++i) ingest::route_frame(store, "Unknown" + std::to_string(i), "{}", kNow + i);
+  ingest::route_frame(store, "EventNotificationDTO",
+                      event_body("c", "Channel", "system", "e", 1, R"("channelId":"c","verb":"ADD")"), kNow);
+  ASSERT_EQ(store.diagnostics.size(), 1000u);
+  EXPECT_EQ(store.diagnostics.keys().front(), 5u);
+  EXPECT_EQ(store.diagnostics.get(5)->message, "unknown event type 'Unknown5'; dropped");
+  EXPECT_EQ(store.diagnostics.get(1004)->at, kNow + 1004);
+  EXPECT_NE(store.channel.get("c"), nullptr);
+  EXPECT_EQ(store.flush().names(), (std::vector<std::string_view>{"channel", "diagnostics"}));
+}
+
 TEST(Router, HistoryReplaysThroughTheSameIngestAsLiveFrames) {
   ClientStore store;
   // The session that owns "out", then a history page newest-first, then a
