@@ -249,8 +249,12 @@ bool FakeBackend::Impl::serve_rest(Conn& conn, http::request<http::string_body>&
                                  reason_text(status), body.size());
   for (const auto& [k, v] : extra) head += fmt::format("{}: {}\r\n", k, v);
   head += "\r\n";
-  if (!write_all(conn.socket, head)) return false;
   const auto mid = route ? route->route.delay_mid_body : std::chrono::milliseconds(0);
+  if (mid.count() <= 0 && body.size() <= (64u << 10)) {
+    head.append(body);  // one write for a small answer
+    return write_all(conn.socket, head) && req.keep_alive();
+  }
+  if (!write_all(conn.socket, head)) return false;
   if (mid.count() > 0 && body.size() > 1) {
     const std::size_t half = body.size() / 2;
     if (!write_all(conn.socket, body.substr(0, half)) || !pause(mid)) return false;
@@ -479,6 +483,8 @@ void FakeBackend::Impl::start_accept() {
       if (self->stopping) return;
       conn->id = ++self->next_conn_id;
       conn->socket = std::move(socket);
+      beast::error_code ignored;
+      conn->socket.set_option(tcp::no_delay(true), ignored);  // answers are written in pieces
       conn->fd = conn->socket.native_handle();
       self->conns.push_back(conn);
       conn->thread = std::thread([self, conn] { self->serve(conn); });

@@ -137,3 +137,20 @@ std::string gzip(std::string_view bytes);
 std::optional<std::string> gunzip(std::string_view bytes);
 
 }  // namespace fake_backend
+
+namespace fake_backend {
+
+// One event of each of the sixteen kinds the client decodes, as the service
+// writes it (the "event" member of an "EventNotificationDTO"), all on
+// channel "ch-1" with distinct event ids.
+struct SampleEvent {
+  std::string_view kind;  // its eventTypeId
+  std::string event;      // JSON text
+};
+std::vector<SampleEvent> sample_events();
+
+// Events the client must drop without harm: missing event ids, wrong member
+// types, unknown kinds, arrays too long.
+std::vector<std::string> malformed_events();
+
+}  // namespace fake_backend

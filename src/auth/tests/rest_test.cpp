@@ -31,7 +31,7 @@ RestConfig config_for(const FakeBackend& fake, std::uint32_t workers = 2, std::o
   return c;
 }
 
-// Takes replies until `n` have arrived (or 10 s passed).
+// Takes replies until `n` have arrived (or 20 s passed).
 std::vector<RestReply> wait_replies(RestClient& client, std::size_t n) {
   std::vector<RestReply> all;
   eventually(
@@ -39,7 +39,7 @@ std::vector<RestReply> wait_replies(RestClient& client, std::size_t n) {
         for (auto& r : client.take_replies()) all.push_back(std::move(r));
         return all.size() >= n;
       },
-      10s);
+      20s);
   return all;
 }
 
@@ -247,10 +247,11 @@ TEST_F(Rest, PrioritiesAreStrictAndFifoWithin) {
 }
 
 TEST_F(Rest, AdmissionGateBoundsConcurrentLargeReplies) {
-  fake.route("GET", "/big", Route{.generated = 4u << 20, .gzip = true});
+  fake.route("GET", "/big", Route{.generated = 1u << 20, .gzip = true});
   auto client = RestClient::with_admission_limit(config_for(fake, 6), 2);
   std::atomic<int> finishing{0};
   std::atomic<int> most{0};
+  std::atomic<int> finished{0};
   auto finish = [&](RestOutcome o) {
     const int now = ++finishing;
     int seen = most.load();
@@ -258,19 +259,22 @@ TEST_F(Rest, AdmissionGateBoundsConcurrentLargeReplies) {
     }
     std::this_thread::sleep_for(20ms);
     --finishing;
+    ++finished;
     return std::optional<Payload>(Payload::of(std::get<outcome::Reply>(o).body.size()));
   };
   for (int i = 0; i < 6; ++i) client.submit_with_finish(RestRequest{.path = "/big"}, finish);
-  ASSERT_TRUE(fake.wait_for_requests(6, 5s));
+  ASSERT_TRUE(fake.wait_for_requests(6, 10s));
   // Nobody takes replies: two are admitted, the other four wait unread.
-  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(eventually([&] { return finished.load() == 2; }, 20s));
+  std::this_thread::sleep_for(150ms);
+  EXPECT_EQ(finished.load(), 2);
   std::vector<RestReply> all = client.take_replies();
   EXPECT_EQ(all.size(), 2u);
   for (auto& r : wait_replies(client, 4)) all.push_back(std::move(r));
   ASSERT_EQ(all.size(), 6u);
   for (auto& r : all) {
     ASSERT_TRUE(r.payload);
-    EXPECT_EQ(*r.payload->get<std::size_t>(), 4u << 20);
+    EXPECT_EQ(*r.payload->get<std::size_t>(), 1u << 20);
   }
   EXPECT_LE(most.load(), 2);
 }

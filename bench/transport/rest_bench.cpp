@@ -1,0 +1,42 @@
+// REST client throughput against the loopback back-end: 1000 GETs through
+// 100 workers (the data pool's default), with the 99th percentile of the
+// time requests waited in the queue.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <thread>
+
+#include "auth/rest.hpp"
+#include "fake_backend.hpp"
+
+namespace {
+
+void BM_RestGets(benchmark::State& state) {
+  const auto workers = static_cast<std::uint32_t>(state.range(0));
+  constexpr int kRequests = 1000;
+  fake_backend::FakeBackend fake;
+  fake.route("GET", "/api/q", {.body = R"({"rows":[1,2,3]})", .gzip = true});
+  auth::RestConfig config;
+  config.base_url = fake.rest_url();
+  config.workers = workers;
+  auth::RestClient client(config);
+  std::vector<std::uint32_t> queued;
+  for (auto _ : state) {
+    for (int i = 0; i < kRequests; ++i) client.submit(auth::RestRequest{.path = "/api/q"});
+    int got = 0;
+    while (got < kRequests) {
+      auto replies = client.take_replies();
+      for (const auto& r : replies) queued.push_back(r.queued_ms);
+      got += static_cast<int>(replies.size());
+      if (replies.empty()) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+  }
+  std::sort(queued.begin(), queued.end());
+  state.SetItemsProcessed(state.iterations() * kRequests);
+  state.counters["p99_queued_ms"] = queued.empty() ? 0 : queued[queued.size() * 99 / 100];
+}
+BENCHMARK(BM_RestGets)->Arg(100)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+}  // namespace
+
+BENCHMARK_MAIN();
