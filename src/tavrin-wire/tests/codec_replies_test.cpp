@@ -38,6 +38,9 @@ TEST(ClassifyReply, Table) {
       {Reply{400, "  bad cron\n"}, R"(Rejected("bad cron"))"},
       {Reply{409, long_body}, "Rejected(\"" + std::string(200, 'z') + "\u2026\")"},
       {Reply{400, "bad \xff byte"}, "Rejected(\"bad \uFFFD byte\")"},  // the body as text
+      {Reply{400, "cut \xe2\x82"}, "Rejected(\"cut \uFFFD\")"},        // one mark for a cut character
+      {Reply{400, "s\xed\xa0\x80"}, "Rejected(\"s\uFFFD\uFFFD\uFFFD\")"},  // no surrogates
+      {Reply{400, "\xc3\xa9t\xc3\xa9"}, "Rejected(\"\u00e9t\u00e9\")"},
       {Reply{199, ""}, "Unavailable"},
       {Reply{302, ""}, "Unavailable"},
       {Reply{500, "oops"}, "Unavailable"},

@@ -52,6 +52,14 @@ TEST(DecodeListing, AnyReadingErrorFailsTheWholeListing) {
       {R"([{"scheduledCall":{"scheduleId":"a","scheduleId":"b"}}])",
        "bad EnrichedScheduledMcpCall list: duplicate field `scheduleId` at line 1 column 48"},
       {"[] x", "bad EnrichedScheduledMcpCall list: trailing characters at line 1 column 4"},
+      {"[{}", "bad EnrichedScheduledMcpCall list: EOF while parsing a list at line 1 column 3"},
+      {"[5]", "bad EnrichedScheduledMcpCall list: invalid type: number, expected struct EnrichedWire at line 1 column 2"},
+      {R"([{"scheduledCall":{"call":"x"}}])",
+       "bad EnrichedScheduledMcpCall list: invalid type: string \"x\", expected struct CallWire at line 1 column 29"},
+      {R"([{"scheduledCall":{"frequencyProperties":{"cron":5}}}])",
+       "bad EnrichedScheduledMcpCall list: invalid type: number, expected a string at line 1 column 50"},
+      {R"([{"infoText":null}])",  // defaulted, not optional: null is a type error
+       "bad EnrichedScheduledMcpCall list: invalid type: null, expected a string at line 1 column 17"},
   };
   for (const auto& c : cases) {
     auto r = sc::decode_listing(c.body);
