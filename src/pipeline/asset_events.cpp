@@ -71,9 +71,9 @@ ChangeBatch on_asset_list(std::string_view body, const ClientStore& store) {
     seen.insert(d->id);
     if (dashboard_differs(*d, store)) b.push_back(DashboardPut{std::move(*d)});
   }
-  for (const std::int64_t id : store.dashboard.keys()) {
+  store.dashboard.for_each([&](std::int64_t id, const DashboardAsset&) {
     if (!seen.contains(id)) b.push_back(DashboardGone{id});
-  }
+  });
   return b;
 }
 
@@ -138,9 +138,9 @@ ChangeBatch on_capability_list(std::string_view body, const ClientStore& store) 
     CapabilityAsset c{std::move(*r), std::nullopt};
     if (capability_differs(c, store)) b.push_back(CapabilityPut{std::move(c)});
   }
-  for (const std::int64_t id : store.capability_asset.keys()) {
+  store.capability_asset.for_each([&](std::int64_t id, const CapabilityAsset&) {
     if (!seen.contains(id)) b.push_back(CapabilityGone{id});
-  }
+  });
   return b;
 }
 

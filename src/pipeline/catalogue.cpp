@@ -39,7 +39,7 @@ LiveTurnRows live_turns(const ClientStore& store) { return by_key(store.live_tur
 SessionRows session_list(const ClientStore& store) {
   SessionRows rows;
   rows.reserve(store.session.size());
-  for (const std::string& key : store.session.keys()) rows.push_back(*store.session.get(key));
+  store.session.for_each([&](const std::string&, const SessionEntry& s) { rows.push_back(s); });
   std::stable_sort(rows.begin(), rows.end(), [](const SessionEntry& a, const SessionEntry& b) {
     if (a.name != b.name) return a.name < b.name;
     return a.session_id < b.session_id;
@@ -56,7 +56,7 @@ BtStateRows bt_states(const ClientStore& store) { return by_key(store.bt_state);
 TranscriptRows transcript_events(const ClientStore& store) {
   TranscriptRows rows;
   rows.reserve(store.channel_transcript.size());
-  for (const PairKey& key : store.channel_transcript.keys()) rows.push_back(*store.channel_transcript.get(key));
+  store.channel_transcript.for_each([&](const PairKey&, const TranscriptEntry& e) { rows.push_back(e); });
   std::stable_sort(rows.begin(), rows.end(), [](const TranscriptEntry& a, const TranscriptEntry& b) {
     if (a.timestamp != b.timestamp) return a.timestamp < b.timestamp;
     return a.event_id < b.event_id;
@@ -67,8 +67,7 @@ TranscriptRows transcript_events(const ClientStore& store) {
 ChannelRows channel_views(const ClientStore& store) {
   ChannelRows rows;
   rows.reserve(store.channel.size());
-  for (const std::string& channel_id : store.channel.keys()) {
-    const ChannelEntry& c = *store.channel.get(channel_id);
+  store.channel.for_each([&](const std::string& channel_id, const ChannelEntry& c) {
     ChannelView v;
     v.channel_id = channel_id;
     v.channel_name = c.channel_name;
@@ -78,26 +77,23 @@ ChannelRows channel_views(const ClientStore& store) {
       ChannelMember m{is_session, id};
       if (std::find(v.members.begin(), v.members.end(), m) == v.members.end()) v.members.push_back(std::move(m));
     };
-    for (const PairKey& key : store.channel_subscription.keys()) {
-      if (key.first != channel_id) continue;
-      const ChannelSubscriptionEntry& d = *store.channel_subscription.get(key);
-      add(d.kind == tavrin::SubscriptionDestination::Kind::Session, d.destination);
-    }
+    store.channel_subscription.for_each([&](const PairKey& key, const ChannelSubscriptionEntry& d) {
+      if (key.first == channel_id) add(d.kind == tavrin::SubscriptionDestination::Kind::Session, d.destination);
+    });
     bool bound = false;
-    for (const std::string& session_id : store.session.keys()) {
-      const SessionEntry& s = *store.session.get(session_id);
+    store.session.for_each([&](const std::string& session_id, const SessionEntry& s) {
       if (s.input_channel_id == channel_id || s.output_channel_id == channel_id) {
         bound = true;
         add(true, session_id);
       }
-    }
+    });
     const std::string_view name = c.channel_name;
     if (name.starts_with("/system/email/") || name.starts_with("/system/mailbox/")) v.kind = ChannelKind::Mailbox;
     else if (c.channel_type == ChannelType::Direct) v.kind = ChannelKind::Direct;
     else if (bound) v.kind = ChannelKind::Bound;
     else v.kind = ChannelKind::Plain;
     rows.push_back(std::move(v));
-  }
+  });
   return rows;
 }
 

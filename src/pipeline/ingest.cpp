@@ -48,19 +48,18 @@ ChangeBatch asset_event_changes(const tavrin::AssetEvent& a) {
 
 std::unordered_set<std::string> input_channel_ids(const ClientStore& store) {
   std::unordered_set<std::string> out;
-  for (const std::string& key : store.session.keys()) {
-    const SessionEntry* s = store.session.get(key);
-    if (s->input_channel_id) out.insert(*s->input_channel_id);
-  }
+  store.session.for_each([&](const std::string&, const SessionEntry& s) {
+    if (s.input_channel_id) out.insert(*s.input_channel_id);
+  });
   return out;
 }
 
 std::optional<std::string> session_owning_output(const ClientStore& store, std::string_view channel_id) {
-  for (const std::string& key : store.session.keys()) {
-    const SessionEntry* s = store.session.get(key);
-    if (s->output_channel_id && *s->output_channel_id == channel_id) return key;
-  }
-  return std::nullopt;
+  const std::string* key = store.session.first_key_where([&](const std::string&, const SessionEntry& s) {
+    return s.output_channel_id && *s.output_channel_id == channel_id;
+  });
+  if (key == nullptr) return std::nullopt;
+  return *key;
 }
 
 ChangeBatch changes_for_event(InboundEvent e, const ClientStore& store) {
@@ -156,9 +155,9 @@ ChangeBatch changes_for_event(InboundEvent e, const ClientStore& store) {
       auto& s = std::get<tavrin::SubscriptionEvent>(e.payload);
       if (s.verb == Verb::Remove) {
         ChangeBatch b;
-        for (const PairKey& key : store.channel_subscription.keys()) {
+        store.channel_subscription.for_each([&](const PairKey& key, const ChannelSubscriptionEntry&) {
           if (key.second == s.subscription_id) b.push_back(ChannelSubscriptionGone{key});
-        }
+        });
         return b;
       }
       if (!s.destination) return {};

@@ -39,15 +39,19 @@ class StoreSlot {
   using Key = K;
   using Value = V;
 
+  StoreSlot() = default;
+  // The order holds pointers into the map's nodes (stable across rehashing),
+  // so a copy would point into the original: slots are not copied.
+  StoreSlot(const StoreSlot&) = delete;
+  StoreSlot& operator=(const StoreSlot&) = delete;
+  StoreSlot(StoreSlot&&) noexcept = default;
+  StoreSlot& operator=(StoreSlot&&) noexcept = default;
+
   // Inserts or replaces; a present key keeps its place in the order.
   void upsert(K key, V value) {
-    auto it = map_.find(key);
-    if (it == map_.end()) {
-      order_.push_back(key);
-      map_.emplace(std::move(key), std::move(value));
-    } else {
-      it->second = std::move(value);
-    }
+    auto [it, inserted] = map_.try_emplace(std::move(key), std::move(value));
+    if (inserted) order_.push_back(&*it);
+    else it->second = std::move(value);
     changed_ = true;
   }
 
@@ -55,8 +59,8 @@ class StoreSlot {
   void remove(const K& key) {
     auto it = map_.find(key);
     if (it == map_.end()) return;
+    order_.erase(std::find(order_.begin(), order_.end(), &*it));
     map_.erase(it);
-    order_.erase(std::find(order_.begin(), order_.end(), key));
     changed_ = true;
   }
 
@@ -77,16 +81,37 @@ class StoreSlot {
     return &it->second;
   }
 
+  // Calls f(key, value) for every entry, in order, without copying.
+  template <class F>
+  void for_each(F&& f) const {
+    for (const Entry* e : order_) f(e->first, e->second);
+  }
+
+  // The key of the first entry, in order, for which pred(key, value) holds;
+  // nullptr when none does.
+  template <class P>
+  const K* first_key_where(P&& pred) const {
+    for (const Entry* e : order_) {
+      if (pred(e->first, e->second)) return &e->first;
+    }
+    return nullptr;
+  }
+
   // Copies of every (key, value), in order.
   std::vector<std::pair<K, V>> entries() const {
     std::vector<std::pair<K, V>> out;
     out.reserve(order_.size());
-    for (const K& k : order_) out.emplace_back(k, map_.at(k));
+    for (const Entry* e : order_) out.emplace_back(e->first, e->second);
     return out;
   }
 
-  // The keys in order, lent for the read.
-  const std::vector<K>& keys() const { return order_; }
+  // Copies of the keys, in order.
+  std::vector<K> keys() const {
+    std::vector<K> out;
+    out.reserve(order_.size());
+    for (const Entry* e : order_) out.push_back(e->first);
+    return out;
+  }
   std::size_t size() const { return order_.size(); }
   bool empty() const { return order_.empty(); }
 
@@ -94,8 +119,11 @@ class StoreSlot {
   bool take_changed() { return std::exchange(changed_, false); }
 
  private:
-  std::vector<K> order_;
-  std::unordered_map<K, V, SlotKeyHash> map_;
+  using Map = std::unordered_map<K, V, SlotKeyHash>;
+  using Entry = typename Map::value_type;
+
+  Map map_;
+  std::vector<Entry*> order_;  // the map's entries in first-insertion order
   bool changed_ = false;
 };
 
