@@ -9,7 +9,7 @@
 //   rank.hpp         Rank and RankKeeper: the visible rows without a list
 //   header.hpp       HeaderTree, header hit tests, leaf widths
 //   filter.hpp       the filter language; filter_apply.hpp filters a tree
-//   columns.hpp      columns from field specifications
+//   columns.hpp      columns from the data view model's field records
 //   pivot.hpp        PivotTree; reply_build.hpp builds from service replies
 //   build_support.hpp, drag.hpp, offsets.hpp, levels.hpp, order.hpp,
 //   geometry.hpp, style.hpp, scale_lookup.hpp, panes.hpp: the helpers

@@ -32,8 +32,8 @@ TEST(JsonValue, EachConstructorMakesItsOwnKind) {
   EXPECT_FALSE(json::Value(false).as_bool());
   EXPECT_TRUE(json::Value(nullptr).is_null());
   char text[] = "x";
-  EXPECT_EQ(json::Value(static_cast<char*>(text)), json::Value(std::string("x")));
-  EXPECT_EQ(json::Value("lit").kind(), json::Kind::String);
+  EXPECT_EQ(json::Value(static_cast<char*>(text)).as_string(), "x");
+  EXPECT_EQ(json::Value("lit").as_string(), "lit");
   EXPECT_EQ(json::Value::from_i64(5).number_text(), "5");
 }
 

@@ -130,7 +130,7 @@ TEST(FilterUnicode, LowercaseMayChangeLength) {
   EXPECT_EQ(filter::trim_white_space(" \t x y \n"), "x y");
   EXPECT_EQ(filter::trim_white_space("\xff "), "\xff");  // invalid bytes are not white space
   EXPECT_EQ(filter::trim_white_space(" x\xe2\x80 "), "x\xe2\x80");  // nor is a cut sequence
-  EXPECT_EQ(filter::trim_white_space("\xe3\x80\x80a\xc2\xa0\xe3\x80\x80"), "a");  // U+3000, U+00A0
+  EXPECT_EQ(filter::trim_white_space("\xe3\x80\x80" "a" "\xc2\xa0\xe3\x80\x80"), "a");  // U+3000, U+00A0
 }
 
 }  // namespace
