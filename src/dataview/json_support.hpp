@@ -5,11 +5,14 @@
 //
 //   Open       an open enumeration read from its wire text
 //   WidthMap   column widths, a null width reading as none
+//   write_texts  a list of texts as an array, through `json::Writer` or
+//              `json::DocumentWriter`
 
 #include <cstdint>
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "json/json.hpp"
 
@@ -48,3 +51,15 @@ struct WidthMap {
 };
 
 }  // namespace dataview::kinds
+
+namespace dataview::detail {
+
+// `W` is json::Writer or json::DocumentWriter.
+template <class W>
+void write_texts(W& w, const std::vector<std::string>& list) {
+  w.begin_array();
+  for (const std::string& s : list) w.string(s);
+  w.end_array();
+}
+
+}  // namespace dataview::detail

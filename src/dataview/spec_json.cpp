@@ -391,13 +391,6 @@ void emit_text_map(S& w, const std::map<std::string, std::string>& m) {
 }
 
 template <class S>
-void emit_texts(S& w, const std::vector<std::string>& list) {
-  w.begin_array();
-  for (const std::string& s : list) w.string(s);
-  w.end_array();
-}
-
-template <class S>
 void emit(S& w, const PropertyValue& p) {
   std::visit(
       [&w](const auto& alt) {
@@ -420,7 +413,7 @@ void emit(S& w, const PropertyValue& p) {
             w.string(alt.year);
           } else if constexpr (std::is_same_v<T, PropertyValue::List>) {
             w.key("values");
-            emit_texts(w, alt.values);
+            detail::write_texts(w, alt.values);
           } else {
             w.key("value");
             w.string(alt.value);
@@ -480,7 +473,7 @@ void emit(S& w, const WireFilter& f) {
   }
   if (!f.values.empty()) {
     w.key("values");
-    emit_texts(w, f.values);
+    detail::write_texts(w, f.values);
   }
   if (f.limit) {
     w.key("limit");

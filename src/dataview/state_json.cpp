@@ -169,18 +169,6 @@ namespace {
 
 constexpr auto kWording = json::NumberWording::Detailed;
 
-void emit_texts(json::DocumentWriter& w, const std::vector<std::string>& list) {
-  w.begin_array();
-  for (const std::string& s : list) w.string(s);
-  w.end_array();
-}
-
-void write_texts(json::Writer& w, const std::vector<std::string>& list) {
-  w.begin_array();
-  for (const std::string& s : list) w.string(s);
-  w.end_array();
-}
-
 bool objects_equal_in_order(const json::Object& a, const json::Object& b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
@@ -250,11 +238,11 @@ json::Value Presentation::write_json() const {
   }
   if (hidden) {
     w.key("hidden");
-    emit_texts(w, *hidden);
+    detail::write_texts(w, *hidden);
   }
   if (order) {
     w.key("order");
-    emit_texts(w, *order);
+    detail::write_texts(w, *order);
   }
   if (sort) {
     w.key("sort");
@@ -309,7 +297,7 @@ void TableState::write_json(json::Writer& w) const {
   w.begin_object();
   if (!collapsed.empty()) {
     w.key("collapsed");
-    write_texts(w, collapsed);
+    detail::write_texts(w, collapsed);
   }
   if (selected) {
     w.key("selected");
@@ -321,13 +309,13 @@ void TableState::write_json(json::Writer& w) const {
     w.begin_object();
     for (const auto& [group, keys] : order) {
       w.key(group);
-      write_texts(w, keys);
+      detail::write_texts(w, keys);
     }
     w.end_object();
   }
   if (pivot_order) {
     w.key("pivot_order");
-    write_texts(w, *pivot_order);
+    detail::write_texts(w, *pivot_order);
   }
   write_widths(w, "pivotWidths", pivot_widths);
   write_extras(w, extras);
