@@ -29,24 +29,14 @@ using json::Value;
 
 // A filter's wildcard text, parsed into terms (never fails on text).
 struct WildcardsText {
-  using type = std::optional<Wildcards>;
+  using type = Wildcards;
   static Failure read(Reader& r, type& out) {
-    bool was_null = false;
-    if (auto f = r.read_null(was_null)) return f;
-    if (was_null) {
-      out.reset();
-      return {};
-    }
     std::string s;
     if (auto f = r.read_string(s)) return f;
     out = WireFilter::parse_wildcards(s);
     return {};
   }
   static Failure read(Value&& v, type& out, NumberWording w) {
-    if (v.is_null()) {
-      out.reset();
-      return {};
-    }
     const std::string* s = v.if_string();
     if (!s) return json::invalid_type(json::describe_found(v, w), "a string");
     out = WireFilter::parse_wildcards(*s);
@@ -240,7 +230,7 @@ struct Schema<dataview::WireFilter> {
   using R = dataview::WireFilter;
   static constexpr std::string_view name = "WireFilter";
   static constexpr std::array fields{
-      field<sk::WildcardsText, &R::wildcards>("wildcards", Presence::Optional),
+      field<kind::Opt<sk::WildcardsText>, &R::wildcards>("wildcards", Presence::Optional),
       field<sk::Logic, &R::logical>("logical", Presence::Optional),
       field<sk::Boundary, &R::values_boundary>("valuesBoundary", Presence::Optional),
       field<kind::NullableList<kind::Text>, &R::values>("values", Presence::Optional),
