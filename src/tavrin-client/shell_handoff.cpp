@@ -1,6 +1,9 @@
 #include "tavrin-client/shell_handoff.hpp"
 
+#include "app-loop/app_loop.hpp"
+#include "os/env.hpp"
 #include "tavrin-client/ctl_pool.hpp"
+#include "tavrin-client/viewer_knobs.hpp"
 #include "ui-shell/notices.hpp"
 
 #include <chrono>
@@ -26,7 +29,19 @@ void run_shell(window_loop::WindowAttributes main_window) {
   // is off) and no tool-animation windows.
   args.perf_record = nullptr;
   args.tool_anim_windows = std::make_shared<std::set<ui_shell::WindowId>>();
-  args.boot = register_main_window;
+  // Until the full boot lands, the first resume registers the main window
+  // and starts the render side with the viewer settings of the environment.
+  args.boot = [](ui_shell::App& app, const ui_shell::shell::BootContext& context) {
+    const ViewerKnobs knobs = viewer_knobs_from_env(os::Env::process());
+    dashboard_gfx::RenderConfig config;
+    config.texture_override = knobs.texture_cap;
+    config.lod_k = knobs.lod_k;
+    config.lod_glass = knobs.lod_g;
+    config.lod_allowance_ms = knobs.lod_ms;
+    config.scratch_bracket = knobs.gpu_bracket_scratch;
+    config.perf_report = knobs.perf_report;
+    return app_loop::attach_render(app, context, register_main_window(app, context), config);
+  };
   args.ctl_pool = ctl_pool_threads;
   ui_shell::shell::run(std::move(args));
 }

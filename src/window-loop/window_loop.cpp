@@ -515,6 +515,9 @@ std::expected<std::unique_ptr<EventLoop>, std::string> EventLoop::create() {
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  // SDL would turn SIGINT and SIGTERM into a quit event that the loop has no
+  // use for, leaving the process deaf to both; keep the default dispositions.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return std::unexpected(std::string(SDL_GetError()));
   auto core = std::make_shared<detail::Core>();
   Uint32 type = SDL_RegisterEvents(1);
