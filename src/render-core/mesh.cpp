@@ -4,6 +4,16 @@
 
 namespace render_core {
 
+// Room for `n` more vertices. A plain reserve(size + n) reallocates to the
+// exact size with libstdc++, so a mesh whose capacity runs short would copy
+// its whole list on every push; growing at least geometrically keeps pushes
+// amortised O(1) on a cold mesh.
+void Mesh::room_for(std::size_t n) {
+  if (vertices.capacity() - vertices.size() < n) {
+    vertices.reserve(std::max(vertices.size() + n, vertices.capacity() * 2));
+  }
+}
+
 void Mesh::set_alpha(float a) {
   // NaN lands on 0: a fade that went wrong hides rather than flashes.
   alpha_ = a > 1.0f ? 1.0f : (a > 0.0f ? a : 0.0f);
@@ -19,7 +29,7 @@ MeshVertex Mesh::vertex(float x, float y, float lx, float ly, float w, float h, 
 }
 
 void Mesh::push_quad(Rect rc, Radii radii, Colour colour) {
-  vertices.reserve(vertices.size() + 6);
+  room_for(6);
   const float x0 = rc.x, y0 = rc.y, x1 = rc.x + rc.w, y1 = rc.y + rc.h;
   vertices.push_back(vertex(x0, y0, 0, 0, rc.w, rc.h, radii, colour));
   vertices.push_back(vertex(x1, y0, rc.w, 0, rc.w, rc.h, radii, colour));
@@ -34,7 +44,7 @@ void Mesh::push_quad_clipped(Rect rc, Radii radii, Colour colour, Rect clip) {
   const float cx1 = std::min(rc.x + rc.w, clip.x + clip.w), cy1 = std::min(rc.y + rc.h, clip.y + clip.h);
   if (cx1 <= cx0 || cy1 <= cy0 || rc.w <= 0 || rc.h <= 0) return;
   if (cx0 == rc.x && cy0 == rc.y && cx1 == rc.x + rc.w && cy1 == rc.y + rc.h) return push_quad(rc, radii, colour);
-  vertices.reserve(vertices.size() + 6);
+  room_for(6);
   auto v = [&](float x, float y) { return vertex(x, y, x - rc.x, y - rc.y, rc.w, rc.h, radii, colour); };
   vertices.push_back(v(cx0, cy0));
   vertices.push_back(v(cx1, cy0));
@@ -47,7 +57,7 @@ void Mesh::push_quad_clipped(Rect rc, Radii radii, Colour colour, Rect clip) {
 void Mesh::push_translated(std::span<const Point> points, std::size_t count, Point offset, Colour colour) {
   count = std::min(count, points.size());
   if (count == 0) return;
-  vertices.reserve(vertices.size() + count);
+  room_for(count);
   const Radii zero{0, 0, 0, 0};
   for (std::size_t i = 0; i < count; ++i) {
     vertices.push_back(vertex(points[i].x + offset.x, points[i].y + offset.y, 0, 0, 0, 0, zero, colour));
@@ -58,7 +68,7 @@ void Mesh::push_coloured_points(std::span<const Point> points, std::span<const C
                                 std::size_t end) {
   end = std::min({end, points.size(), colours.size()});
   if (begin >= end) return;
-  vertices.reserve(vertices.size() + (end - begin));
+  room_for((end - begin));
   const Radii zero{0, 0, 0, 0};
   for (std::size_t i = begin; i < end; ++i) vertices.push_back(vertex(points[i].x, points[i].y, 0, 0, 0, 0, zero, colours[i]));
 }

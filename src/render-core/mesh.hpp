@@ -63,6 +63,7 @@ class Mesh {
   void replace(std::vector<MeshVertex>&& buffer);
 
  private:
+  void room_for(std::size_t n);
   MeshVertex vertex(float x, float y, float lx, float ly, float w, float h, const Radii& r, const Colour& c) const;
   float alpha_ = 1.0f;
 };

@@ -7,7 +7,6 @@
 #include <cmath>
 
 #include "ui-icons/icon_set.hpp"
-#include "ui-paint/mesh_growth.hpp"
 
 namespace ui_paint {
 namespace {
@@ -74,7 +73,6 @@ Rect UiPainter::to_target(Rect r) const {
 void UiPainter::push_clipped_square(Rect target, const Linear& colour) {
   const Rect i = intersect(target, clip);
   if (!non_empty(i)) return;
-  grow_for(mesh, 6);
   mesh.fill_rect(rc(i), colour);
 }
 
@@ -84,7 +82,6 @@ void UiPainter::push_clipped_square(Rect target, const Linear& colour) {
 void UiPainter::push_rounded(Rect target, Radii target_radii, const Linear& colour) {
   if (inside(target, clip)) {
     if (non_empty(target)) {
-      grow_for(mesh, 6);
       mesh.push_quad(rc(target), target_radii, colour);
     }
     return;
@@ -103,7 +100,6 @@ void UiPainter::fill_rect(Rect rect, Rgba colour) {
     i = {x0, y0, std::max(x1 - x0, 0.0f), std::max(y1 - y0, 0.0f)};
   }
   if (!non_empty(i)) return;
-  grow_for(mesh, 6);
   mesh.fill_rect(rc(i), colour.linear());
 }
 
@@ -212,7 +208,6 @@ void UiPainter::text(const text_engine::Buffer& layout, float x, float y, Rect c
 void UiPainter::icon(std::string_view name, Rect rect, Rect caller_clip, Rgba colour) {
   const Rect c = intersect(to_target(caller_clip), clip);
   // Clipping turns a triangle into at most five.
-  grow_for(mesh, icons.lookup(name).points.size() * 5);
   icons.draw(mesh, name, rc(to_target(rect)), rc(c), colour.linear());
 }
 
@@ -226,7 +221,6 @@ void UiPainter::embed(std::uint32_t id, Rect rect, void* extra) {
   const Rect t = to_target(rect);
   const float s = scale;
   const Linear c = placeholder_colour.linear();
-  grow_for(mesh, 24);
   mesh.fill_rect({t.x, t.y, t.width, s}, c);
   mesh.fill_rect({t.x, t.y + t.height - s, t.width, s}, c);
   mesh.fill_rect({t.x, t.y + s, s, t.height - 2 * s}, c);
@@ -288,12 +282,10 @@ void UiPainter::stroke_polyline(std::span<const Point> points, float width, Rect
   const Rect box{lo_x - half, lo_y - half, hi_x - lo_x + 2 * half, hi_y - lo_y + 2 * half};
   const Linear lin = colour.linear();
   if (inside(box, c)) {
-    grow_for(mesh, tris.size());
     mesh.push_translated(tris, tris.size(), {0, 0}, lin);
     return;
   }
   const auto pieces = clip_list(tris, c);
-  grow_for(mesh, pieces.size());
   mesh.push_translated(pieces, pieces.size(), {0, 0}, lin);
 }
 
@@ -307,7 +299,6 @@ void UiPainter::fill_triangle(std::array<Point, 3> pts, std::array<Rgba, 3> colo
   const bool one_colour = colours[0] == colours[1] && colours[1] == colours[2];
   if (one_colour && !box_inside) {
     const auto pieces = clip_list(pts, c);
-    grow_for(mesh, pieces.size());
     mesh.push_translated(pieces, pieces.size(), {0, 0}, colours[0].linear());
     return;
   }
@@ -315,7 +306,6 @@ void UiPainter::fill_triangle(std::array<Point, 3> pts, std::array<Rgba, 3> colo
   // clipper carries no colours. Callers that shade across a clip edge must
   // keep such triangles inside it.
   const std::array<Linear, 3> lin = {colours[0].linear(), colours[1].linear(), colours[2].linear()};
-  grow_for(mesh, 3);
   mesh.push_coloured_points(pts, lin, 0, 3);
 }
 

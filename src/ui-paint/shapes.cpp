@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "ui-icons/icon_set.hpp"
-#include "ui-paint/mesh_growth.hpp"
 
 namespace ui_paint {
 namespace {
@@ -13,7 +12,6 @@ constexpr float kHalfPi = 1.5707964f;
 constexpr int kFanSteps = 12;
 
 void push_points(render_core::Mesh& mesh, const Points& pts, render_core::Point offset, const Linear& colour) {
-  grow_for(mesh, pts.size());
   mesh.push_translated(pts, pts.size(), offset, colour);
 }
 
@@ -25,11 +23,9 @@ void rounded_rect(render_core::Mesh& mesh, Rect rect, float radius, const Linear
   r = std::min(r, h / 2);
   r = std::max(r, 0.0f);
   if (!(r > 0)) {
-    grow_for(mesh, 6);
     mesh.fill_rect({x, y, w, h}, colour);
     return;
   }
-  grow_for(mesh, 3 * 6 + 4 * 3 * kFanSteps);
   mesh.fill_rect({x, y + r, w, std::max(h - 2 * r, 0.0f)}, colour);
   mesh.fill_rect({x + r, y, std::max(w - 2 * r, 0.0f), r}, colour);
   mesh.fill_rect({x + r, y + h - r, std::max(w - 2 * r, 0.0f), r}, colour);
