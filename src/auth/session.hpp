@@ -49,6 +49,10 @@ struct SessionConfig {
   // How long TCP, TLS and the upgrade together may take before the attempt
   // fails with "auth: connect failed: ..." and a reconnect follows.
   std::chrono::milliseconds connect_timeout{30000};
+  // PEM certificates trusted for wss besides the system's roots; empty for
+  // none (the service's certificate chains to a system root). Tests that run
+  // their own TLS service set it.
+  std::filesystem::path extra_ca_file;
 
   // `heartbeat` from HEART_BEAT_SECONDS (else 30 s), `secret_path` from
   // `session::secret_path` (whose error is returned), 5 s reconnect delay,

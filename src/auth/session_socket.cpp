@@ -443,6 +443,11 @@ void socket_main(std::shared_ptr<SessionShared> shared) {
   beast::error_code ignored;
   tls_ctx.set_default_verify_paths(ignored);
   tls_ctx.set_verify_mode(ssl::verify_peer);
+  if (!cfg.extra_ca_file.empty()) {
+    beast::error_code ec;
+    tls_ctx.load_verify_file(cfg.extra_ca_file.string(), ec);
+    if (ec) base::log::warn(kTarget, "auth: could not load {}: {}", base::log_safe(cfg.extra_ca_file.string()), ec.message());
+  }
   std::uint32_t attempt = 0;
   for (;;) {
     if (s.stop_requested()) return;

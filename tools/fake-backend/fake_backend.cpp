@@ -13,7 +13,10 @@
 #include <boost/asio/write.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/beast/ssl.hpp>
 #include <boost/beast/websocket.hpp>
+#include <boost/beast/websocket/ssl.hpp>
 #include <condition_variable>
 #include <deque>
 #include <fmt/format.h>
@@ -31,6 +34,7 @@ namespace beast = boost::beast;
 namespace http = beast::http;
 namespace websocket = beast::websocket;
 namespace net = boost::asio;
+namespace ssl = net::ssl;
 using tcp = net::ip::tcp;
 using Clock = std::chrono::steady_clock;
 
@@ -121,7 +125,15 @@ std::string_view FakeBackend::reply_type_for(std::string_view request_type) {
 
 // ---- shared state -----------------------------------------------------------------
 
-struct WsSession;
+// What the test API needs of a session, whatever stream it runs over. Used
+// on the connection's own thread only.
+struct WsSessionBase {
+  virtual ~WsSessionBase() = default;
+  virtual void send(std::string text) = 0;
+  virtual void send_registration() = 0;
+  virtual void close(std::optional<std::uint16_t> code) = 0;
+  bool awaiting_sign_in = false;
+};
 
 struct Conn {
   int id = 0;
@@ -130,7 +142,7 @@ struct Conn {
   std::mutex fd_mutex;
   int fd = -1;
   std::thread thread;
-  std::shared_ptr<WsSession> ws;  // set on the connection thread before it is published
+  std::shared_ptr<WsSessionBase> ws;  // set on the connection thread before it is published
 
   void shutdown_fd() {
     std::lock_guard lock(fd_mutex);
@@ -148,6 +160,7 @@ struct FakeBackend::Impl : std::enable_shared_from_this<FakeBackend::Impl> {
   tcp::acceptor acceptor{accept_ioc};
   std::uint16_t port = 0;
   std::thread accept_thread;
+  std::unique_ptr<ssl::context> tls;  // wss only when set
 
   mutable std::mutex mutex;
   mutable std::condition_variable cv;
@@ -174,6 +187,11 @@ struct FakeBackend::Impl : std::enable_shared_from_this<FakeBackend::Impl> {
   void serve(std::shared_ptr<Conn> conn);
   bool serve_rest(Conn& conn, http::request<http::string_body>& req);
   void serve_upgrade(const std::shared_ptr<Conn>& conn, http::request<http::string_body> req);
+  void serve_tls(const std::shared_ptr<Conn>& conn);
+  Upgrade next_upgrade();
+  template <class Session>
+  void run_session(const std::shared_ptr<Conn>& conn, const std::shared_ptr<Session>& session,
+                   const http::request<http::string_body>& req);
 
   // Sleeps up to `d`; false when the server is stopping.
   bool pause(std::chrono::milliseconds d) {
@@ -265,19 +283,22 @@ bool FakeBackend::Impl::serve_rest(Conn& conn, http::request<http::string_body>&
 
 // ---- the WebSocket session ------------------------------------------------------------
 
-struct WsSession : std::enable_shared_from_this<WsSession> {
-  WsSession(FakeBackend::Impl& impl, Conn& conn, tcp::socket socket)
-      : impl(impl), conn(conn), ws(std::move(socket)) {}
+template <class Stream>
+struct WsSession : WsSessionBase, std::enable_shared_from_this<WsSession<Stream>> {
+  template <class... Args>
+  WsSession(FakeBackend::Impl& impl, Conn& conn, Args&&... args)
+      : impl(impl), conn(conn), ws(std::forward<Args>(args)...) {}
 
   FakeBackend::Impl& impl;
   Conn& conn;
-  websocket::stream<tcp::socket> ws;
+  websocket::stream<Stream> ws;
   beast::flat_buffer buffer;
   std::deque<std::string> queue;
   bool writing = false;
   bool registered_seen = false;
-  bool awaiting_sign_in = false;
   bool closing = false;
+
+  std::shared_ptr<WsSession> shared_from_this() { return std::enable_shared_from_this<WsSession>::shared_from_this(); }
 
   // All below run on the connection's io_context.
   void start() { read(); }
@@ -292,7 +313,7 @@ struct WsSession : std::enable_shared_from_this<WsSession> {
     });
   }
 
-  void send(std::string text) {
+  void send(std::string text) override {
     if (closing) return;
     queue.push_back(std::move(text));
     if (!writing) write_next();
@@ -316,7 +337,7 @@ struct WsSession : std::enable_shared_from_this<WsSession> {
     });
   }
 
-  void send_registration() {
+  void send_registration() override {
     RegistrationAnswer a;
     {
       std::lock_guard lock(impl.mutex);
@@ -384,7 +405,7 @@ struct WsSession : std::enable_shared_from_this<WsSession> {
     });
   }
 
-  void close(std::optional<std::uint16_t> code) {
+  void close(std::optional<std::uint16_t> code) override {
     if (closing) return;
     closing = true;
     websocket::close_reason reason;
@@ -393,7 +414,7 @@ struct WsSession : std::enable_shared_from_this<WsSession> {
   }
 };
 
-void FakeBackend::Impl::serve_upgrade(const std::shared_ptr<Conn>& conn, http::request<http::string_body> req) {
+Upgrade FakeBackend::Impl::next_upgrade() {
   Upgrade u;
   {
     std::lock_guard lock(mutex);
@@ -406,6 +427,11 @@ void FakeBackend::Impl::serve_upgrade(const std::shared_ptr<Conn>& conn, http::r
     }
   }
   cv.notify_all();
+  return u;
+}
+
+void FakeBackend::Impl::serve_upgrade(const std::shared_ptr<Conn>& conn, http::request<http::string_body> req) {
+  const Upgrade u = next_upgrade();
   switch (u.mode) {
     case UpgradeMode::Stall: {
       std::unique_lock lock(mutex);
@@ -424,7 +450,27 @@ void FakeBackend::Impl::serve_upgrade(const std::shared_ptr<Conn>& conn, http::r
     }
     case UpgradeMode::Accept: break;
   }
-  auto session = std::make_shared<WsSession>(*this, *conn, std::move(conn->socket));
+  run_session(conn, std::make_shared<WsSession<tcp::socket>>(*this, *conn, std::move(conn->socket)), req);
+}
+
+// Over TLS only the WebSocket is served, and every upgrade is accepted.
+void FakeBackend::Impl::serve_tls(const std::shared_ptr<Conn>& conn) {
+  using TlsStream = ssl::stream<tcp::socket>;
+  auto session = std::make_shared<WsSession<TlsStream>>(*this, *conn, std::move(conn->socket), *tls);
+  beast::error_code ec;
+  session->ws.next_layer().handshake(ssl::stream_base::server, ec);
+  if (ec) return;
+  beast::flat_buffer buffer;
+  http::request<http::string_body> req;
+  http::read(session->ws.next_layer(), buffer, req, ec);
+  if (ec || !websocket::is_upgrade(req)) return;
+  (void)next_upgrade();
+  run_session(conn, session, req);
+}
+
+template <class Session>
+void FakeBackend::Impl::run_session(const std::shared_ptr<Conn>& conn, const std::shared_ptr<Session>& session,
+                                    const http::request<http::string_body>& req) {
   beast::error_code ec;
   session->ws.accept(req, ec);
   if (ec) return;
@@ -449,7 +495,8 @@ void FakeBackend::Impl::serve_upgrade(const std::shared_ptr<Conn>& conn, http::r
 
 void FakeBackend::Impl::serve(std::shared_ptr<Conn> conn) {
   beast::flat_buffer buffer;
-  for (;;) {
+  if (tls) serve_tls(conn);
+  while (!tls) {
     http::request_parser<http::string_body> parser;
     parser.body_limit(256u << 20);
     beast::error_code ec;
@@ -468,9 +515,6 @@ void FakeBackend::Impl::serve(std::shared_ptr<Conn> conn) {
   if (conn->socket.is_open()) {
     conn->socket.shutdown(tcp::socket::shutdown_both, ignored);
     conn->socket.close(ignored);
-  }
-  if (conn->ws) {
-    conn->ws->ws.next_layer().close(ignored);
   }
 }
 
@@ -495,7 +539,12 @@ void FakeBackend::Impl::start_accept() {
 
 // ---- public operations --------------------------------------------------------------------
 
-FakeBackend::FakeBackend() : impl_(std::make_shared<Impl>()) {
+FakeBackend::FakeBackend(std::optional<TlsFiles> tls) : impl_(std::make_shared<Impl>()) {
+  if (tls) {
+    impl_->tls = std::make_unique<ssl::context>(ssl::context::tls_server);
+    impl_->tls->use_certificate_chain_file(tls->certificate_chain);
+    impl_->tls->use_private_key_file(tls->private_key, ssl::context::pem);
+  }
   tcp::endpoint ep(net::ip::make_address("127.0.0.1"), 0);
   impl_->acceptor.open(ep.protocol());
   impl_->acceptor.set_option(tcp::acceptor::reuse_address(true));
@@ -536,7 +585,9 @@ void FakeBackend::stop() {
 
 std::uint16_t FakeBackend::port() const { return impl_->port; }
 std::string FakeBackend::rest_url() const { return fmt::format("http://127.0.0.1:{}", impl_->port); }
-std::string FakeBackend::chat_url() const { return fmt::format("ws://127.0.0.1:{}/chat", impl_->port); }
+std::string FakeBackend::chat_url() const {
+  return fmt::format("{}://127.0.0.1:{}/chat", impl_->tls ? "wss" : "ws", impl_->port);
+}
 
 void FakeBackend::route(std::string method, std::string path, Route r) {
   auto stored = std::make_shared<StoredRoute>();
@@ -630,11 +681,11 @@ void for_each_session(FakeBackend::Impl& impl, F f) {
 }  // namespace
 
 void FakeBackend::push(std::string text) {
-  for_each_session(*impl_, [text](WsSession& s) { s.send(text); });
+  for_each_session(*impl_, [text](WsSessionBase& s) { s.send(text); });
 }
 
 void FakeBackend::complete_sign_in() {
-  for_each_session(*impl_, [](WsSession& s) {
+  for_each_session(*impl_, [](WsSessionBase& s) {
     if (s.awaiting_sign_in) {
       s.awaiting_sign_in = false;
       s.send_registration();
@@ -653,7 +704,7 @@ void FakeBackend::drop_connections() {
 }
 
 void FakeBackend::close_sessions(std::optional<std::uint16_t> code) {
-  for_each_session(*impl_, [code](WsSession& s) { s.close(code); });
+  for_each_session(*impl_, [code](WsSessionBase& s) { s.close(code); });
 }
 
 int FakeBackend::upgrade_requests() const {

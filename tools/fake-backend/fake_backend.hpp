@@ -80,15 +80,21 @@ struct Frame {
 
 class FakeBackend {
  public:
-  // Listens on 127.0.0.1 at a free port.
-  FakeBackend();
+  // PEM files of a server certificate chain and its key.
+  struct TlsFiles {
+    std::string certificate_chain;
+    std::string private_key;
+  };
+  // Listens on 127.0.0.1 at a free port. With TLS files it serves only the
+  // WebSocket, over TLS, accepting every upgrade.
+  explicit FakeBackend(std::optional<TlsFiles> tls = std::nullopt);
   ~FakeBackend();
   FakeBackend(const FakeBackend&) = delete;
   FakeBackend& operator=(const FakeBackend&) = delete;
 
   std::uint16_t port() const;
   std::string rest_url() const;  // http://127.0.0.1:{port}
-  std::string chat_url() const;  // ws://127.0.0.1:{port}/chat
+  std::string chat_url() const;  // ws://127.0.0.1:{port}/chat (wss with TLS)
   void stop();
 
   // ---- REST ----

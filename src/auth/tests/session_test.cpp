@@ -376,3 +376,44 @@ TEST(BrowserSignIn, OnlyHttpsOrLoopbackHttpIsOpened) {
 
 }  // namespace
 }  // namespace auth
+
+namespace auth {
+namespace {
+
+// wss: the certificate must chain to a trusted root and name the host asked
+// for; the fake's certificate names "localhost" only.
+TEST(SessionTls, VerifiesTheChainAndTheHostName) {
+  const std::string data = TAVRIN_TEST_DATA_DIR;
+  FakeBackend fake(FakeBackend::TlsFiles{data + "/localhost_cert.pem", data + "/localhost_key.pem"});
+  TempDir dir;
+  const auto secret = dir.path() / "secret.txt";
+  std::ofstream(secret) << "";
+  LogCapture log;
+  auto config = [&](std::string host, bool trust) {
+    SessionConfig c;
+    c.address = fmt::format("wss://{}:{}/chat", host, fake.port());
+    c.secret_path = secret;
+    c.reconnect_delay = 50ms;
+    c.registration_wait = 2s;
+    c.connect_timeout = 2s;
+    c.browser_opener = [](std::string_view) {};
+    if (trust) c.extra_ca_file = data + "/test_ca.pem";
+    return c;
+  };
+  {
+    auto session = AuthSession::spawn(config("localhost", true));
+    Events ev(session.shared());
+    ASSERT_TRUE(ev.until(authenticated(1)));
+  }
+  for (const auto& [host, trust] : {std::pair<std::string, bool>{"127.0.0.1", true}, {"localhost", false}}) {
+    const std::size_t before = log.matching("auth: connect failed: ").size();
+    auto session = AuthSession::spawn(config(host, trust));
+    ASSERT_TRUE(eventually([&] { return log.matching("auth: connect failed: ").size() >= before + 2; })) << host;
+    EXPECT_FALSE(session.is_connected());
+    for (const auto& e : session.take_events()) EXPECT_TRUE(std::holds_alternative<event::Reconnecting>(e)) << host;
+  }
+  EXPECT_EQ(fake.sessions_opened(), 1);
+}
+
+}  // namespace
+}  // namespace auth
