@@ -2,11 +2,17 @@
 // handle_render_event | frame_tail | boot
 #include "app-loop/app_loop.hpp"
 
+#include <fmt/format.h>
+
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <string>
 
 #include "base/panic.hpp"
 #include "dashboard-gfx/stage.hpp"
 #include "perf/perf.hpp"
+#include "text-engine/embedded_fonts.hpp"
 #include "ui-shell-gfx/loop_window.hpp"
 
 namespace app_loop {
@@ -37,15 +43,75 @@ bool merge_description(std::optional<FrameDescription>& last, const FrameDescrip
   // counts as a change.
   const bool differs = !last || last->window != next.window || last->width != next.width ||
                        last->height != next.height || !(last->scale == next.scale) || last->repaint != next.repaint ||
-                       last->owed != next.owed;
+                       last->owed != next.owed || last->hud_revision != next.hud_revision;
   last = next;
   return differs || force_active || force_backlog || force_readback;
 }
+
+// ---------------------------------------------------------------- HUD
+
+std::string hud_mode_line(const HudModeInputs& in) {
+  if (in.deck_surface) {
+    return fmt::format("{} {}| the Dashboard tile: back | [M]/{}+M: switch motion ({}) | {}+T: theme",
+                       in.surface_name, in.switching ? "(switching) " : "", "Ctrl",
+                       in.motion_push ? "push" : "slide-fade", "Ctrl");
+  }
+  if (in.dashboard_open) {
+    return "dashboard OPEN | drag 'new panel' from the rail | arrows: flip neighbour | header buttons: maximize, pop "
+           "out, close | [Esc] or the Dashboard tile: back";
+  }
+  return fmt::format(
+      "{} dashboards ({} popped out) | click: open \u00b7 hover: name + close \u00b7 [+]/ghost pane: new \u00b7 "
+      "[Home]/dbl-click: fit \u00b7 {}+arrows: reorder",
+      in.dashboards, in.popped_out, "Ctrl");
+}
+
+std::string hud_text(float fps, float ms, std::string_view mode_line, bool vsync, std::string_view status) {
+  return fmt::format(
+      "{:6} fps  {:5.2f} ms | {} | vsync {} ({})\n[V] vsync  [T] theme  [M] motion  [Z] deep zoom  [Home] fit  "
+      "click: select  drag/scroll: camera  flat: [ctrl+wheel] table zoom  [ctrl+Tab] spotlight  [I] ids  [P] tour  "
+      "[Esc] back",
+      fps, ms, mode_line, vsync ? "ON" : "OFF", status);
+}
+
+bool hud_requested(const char* value) { return value && std::string_view(value) != "0"; }
 
 // ---------------------------------------------------------------- frames
 
 FrameHooks::FrameHooks(std::shared_ptr<gfx::ExecutorHandle> executor, std::shared_ptr<ui::PerfRecord> perf_record)
     : executor_(std::move(executor)), perf_record_(std::move(perf_record)) {}
+
+RootFrameState& FrameHooks::root_state(WindowId window) {
+  auto [it, added] = roots_.try_emplace(window);
+  if (added) it->second.hud.on = hud_on;
+  return it->second;
+}
+
+void FrameHooks::paint_hud(RootFrameState& st, std::size_t extra_roots, float logical_w, float logical_h) {
+  HudState& hud = st.hud;
+  // No viewer yet: no deck surface, no open dashboard, no dashboards, and
+  // no bottom bar, so the box sits on the window's bottom edge.
+  HudModeInputs mode;
+  mode.popped_out = extra_roots;
+  std::string text = hud_text(hud.fps, hud.ms, hud_mode_line(mode), vsync, executor_->status_text());
+  const float box[4] = {0, logical_h - kHudBoxHeight, logical_w, kHudBoxHeight};
+  if (hud.record && text == hud.text && std::equal(box, box + 4, hud.box)) return;
+  hud.text = std::move(text);
+  std::copy(box, box + 4, hud.box);
+  auto record = std::make_shared<gfx::HudRecord>();
+  record->revision = hud.record ? hud.record->revision + 1 : 1;
+  if (fonts) {
+    // Two lines centred in the box, inset from the left edge.
+    const float y = box[1] + (kHudBoxHeight - 2 * kHudLineHeight) / 2;
+    hud.painter.begin_frame();
+    hud.painter.text_regular(hud.text, kHudFontSize, kHudLineHeight, 0, 8, y, kHudColour,
+                             ui_paint::Rect{box[0], box[1], box[2], box[3]});
+    ui_paint::GlyphBatch batch;
+    hud.painter.draw(*fonts, batch);
+    record->glyphs = std::move(batch.glyphs);
+  }
+  hud.record = std::move(record);
+}
 
 void FrameHooks::fold_pending(WindowId window, RootFrameState& st) {
   // Take this window's notices (the rest stay, in order) and fold them into
@@ -62,6 +128,7 @@ void FrameHooks::fold_pending(WindowId window, RootFrameState& st) {
       st.totals.recycled += t->block.recycled;
       st.totals.dropped += t->block.dropped;
       st.totals.failed_acquires += t->block.failed_acquires;
+      st.content_owed = t->block.pending != 0;
     }
   }
   pending_notices = std::move(rest);
@@ -97,7 +164,7 @@ ui::WindowFrame FrameHooks::window_frame(ui::App& app, const ui::FrameRequest& r
 }
 
 ui::WindowFrame FrameHooks::update_viewer(ui::App& app, ui::RootWindow& root, std::size_t extra_roots, float dt) {
-  RootFrameState& st = roots_[root.window_id];
+  RootFrameState& st = root_state(root.window_id);
   // 1
   const Instant now = app.clocks.now();
   const float since_update =
@@ -120,8 +187,20 @@ ui::WindowFrame FrameHooks::update_viewer(ui::App& app, ui::RootWindow& root, st
   // 11-12: no frame trace and no deck, so no timing and no stall injection.
   // 13: the stand-in viewer records the window's description.
   FrameDescription desc{root.window_id, px_w, px_h, scale, false, false};
-  // 18
+  // 16
+  const float logical_w = static_cast<float>(px_w) / (scale > 0 ? scale : 1.0f);
+  const float logical_h = static_cast<float>(px_h) / (scale > 0 ? scale : 1.0f);
+  if (st.hud.on) {
+    paint_hud(st, extra_roots, logical_w, logical_h);
+    desc.hud_revision = st.hud.record->revision;
+  }
+  // 18: the content the render side still owes (glyphs on their way)
+  // keeps the window drawing.
   bool completion = std::exchange(st.dirty_once, false);
+  if (st.content_owed) {
+    perf::count("live.viewer.content_owed", 1);
+    root.owed = true;
+  }
   // 19
   const bool repaint = root.owed || root.fresh || completion;
   desc.repaint = repaint;
@@ -139,7 +218,6 @@ ui::WindowFrame FrameHooks::update_viewer(ui::App& app, ui::RootWindow& root, st
   report.dashboards = 0;
   report.report_seen = changed;
   st.frame_report = report;
-  (void)extra_roots;
   // 22
   ui::WindowFrame out;
   out.clock_ms = scene_ms;
@@ -157,6 +235,7 @@ ui::WindowFrame FrameHooks::update_viewer(ui::App& app, ui::RootWindow& root, st
     if (auto recycled = executor_->shared_state()->take()) mesh.replace(std::move(*recycled));
     gfx::build_stage_shapes(mesh, static_cast<float>(px_w) / frame.scene.scale, static_cast<float>(px_h) / frame.scene.scale);
     frame.scene.shapes = std::make_shared<gfx::Vertices>(std::move(mesh.vertices));
+    if (st.hud.on) frame.hud = st.hud.record;
     out.packet = std::make_shared<ui::FramePacket>(ui::FramePacket{std::move(frame)});
   }
   out.packet_seq = root.serial;
@@ -213,7 +292,7 @@ ui::EventOutcome FrameHooks::handle_render_event(ui::App& app, WindowId window, 
   // 5-6: root windows
   ui::RootWindow& root = app.roots[wk.index];
   const float scale = root.window ? static_cast<float>(root.window->scale_factor()) : 1.0f;
-  RootFrameState& st = roots_[window];
+  RootFrameState& st = root_state(window);
   if (!inline_frame) {
     if (const auto* p = std::get_if<gfx::notice::Presented>(&n)) {
       root.fresh = false;
@@ -242,7 +321,8 @@ ui::EventOutcome FrameHooks::handle_render_event(ui::App& app, WindowId window, 
     st.totals.failed_acquires += t->block.failed_acquires;
     rep.timing = t->block;
     rep.report_stats = true;
-    const bool owes = t->block.pending != 0;  // no direct-draw or backlog flags without a viewer
+    st.content_owed = t->block.pending != 0;
+    const bool owes = st.content_owed;  // no direct-draw or backlog flags without a viewer
     root.owed = root.owed || owes;
     out.wants_anim = owes ? 1 : 0;
   } else if (const auto* b = std::get_if<gfx::notice::Blocked>(&n)) {
@@ -268,7 +348,7 @@ void FrameHooks::frame_tail(ui::App& app, WindowId window, std::uint8_t outcome)
     for (auto& c : app.deferred_commands) app.shell_commands.push_back(std::move(c));
     app.deferred_commands.clear();
     ui::RootWindow& root = app.roots[wk.index];
-    RootFrameState& st = roots_[window];
+    RootFrameState& st = root_state(window);
     if (app.init) {
       std::optional<FrameReport> report = std::exchange(st.frame_report, std::nullopt);
       if (report) {
@@ -297,7 +377,8 @@ void FrameHooks::frame_tail(ui::App& app, WindowId window, std::uint8_t outcome)
         if (!root.owed) st.owed_pending = false;
       }
     }
-    // The application's after-input step joins here with the viewer.
+    perf::Span span("frame.tail");
+    after_input(app, wk.index);
     return;
   }
   if (!app.init) return;
@@ -318,9 +399,19 @@ void FrameHooks::frame_tail(ui::App& app, WindowId window, std::uint8_t outcome)
 ui::shell::BootResult attach_render(ui::App& app, const ui::shell::BootContext& context, ui::shell::BootResult base,
                                     const gfx::RenderConfig& config, std::shared_ptr<ui::PerfRecord> perf_record) {
   gfx::WindowList windows{{context.root->id(), ui_shell_gfx::loop_window(context.root)}};
-  auto handle = std::make_shared<gfx::ExecutorHandle>(gfx::ExecutorHandle::spawn(windows, config, gfx::FontBundle{}, nullptr));
+  // One font set: the frame thread shapes with it, the render side's glyph
+  // rasteriser builds its own from the same setup.
+  auto fonts = std::make_unique<text_engine::FontSystem>();
+  text_engine::load_embedded_fonts(*fonts);
+  gfx::FontBundle bundle;
+  bundle.setup = std::make_shared<const text_engine::FontSetup>(fonts->setup());
+  auto handle = std::make_shared<gfx::ExecutorHandle>(gfx::ExecutorHandle::spawn(windows, config, bundle, nullptr));
   auto adapter = std::make_shared<ExecutorAdapter>(handle);
-  app.hooks = std::make_unique<FrameHooks>(handle, std::move(perf_record));
+  auto hooks = std::make_unique<FrameHooks>(handle, std::move(perf_record));
+  hooks->hud_on = hud_requested(std::getenv("DASH_HUD"));
+  hooks->vsync = config.vsync;
+  hooks->fonts = std::move(fonts);
+  app.hooks = std::move(hooks);
   app.init = std::make_unique<ui::AppInit>();
   app.init->executor = adapter;
   app.init->executor_threaded = handle->is_threaded();

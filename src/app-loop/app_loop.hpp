@@ -20,6 +20,9 @@
 #include <vector>
 
 #include "dashboard-gfx/exec.hpp"
+#include "dashboard-gfx/hud.hpp"
+#include "text-engine/font_system.hpp"
+#include "ui-paint/text_painter.hpp"
 #include "ui-shell/app.hpp"
 #include "ui-shell/notices.hpp"
 #include "ui-shell/wrapper.hpp"
@@ -66,6 +69,7 @@ struct FrameDescription {
   float scale = 1.0f;
   bool repaint = false;
   bool owed = false;
+  std::uint64_t hud_revision = 0;  // 0: no HUD
 };
 // Adopts `next` into `last`; true when a new frame must be built (a field
 // differs, there was no last description, or a force flag is set).
@@ -97,6 +101,42 @@ struct FrameTotals {
   std::uint64_t failed_acquires = 0;
 };
 
+// The head-up display of a root window: its switch, the frame rate sampled
+// at most every 0.25 s, and the text painted last (kept while unchanged).
+struct HudState {
+  bool on = false;
+  float fps = 0, ms = 0;
+  std::uint32_t frames = 0;  // since the last sample
+  std::optional<Instant> sample;
+  ui_paint::TextPainter painter;
+  std::string text;
+  float box[4] = {0, 0, 0, 0};
+  std::shared_ptr<const dashboard_gfx::HudRecord> record;
+};
+
+// What picks the HUD's mode line: the deck's surface (while it switches or
+// holds a current slide), else whether a dashboard is open, else the
+// overview's counts.
+struct HudModeInputs {
+  bool deck_surface = false;
+  std::string surface_name = "surface";  // the launcher item standing for the current slide
+  bool switching = false;
+  bool motion_push = true;  // the deck's motion: "push", else "slide-fade"
+  bool dashboard_open = false;
+  std::size_t dashboards = 0;
+  std::size_t popped_out = 0;  // root windows beyond the main one
+};
+std::string hud_mode_line(const HudModeInputs& in);
+// The two HUD lines.
+std::string hud_text(float fps, float ms, std::string_view mode_line, bool vsync, std::string_view status);
+// DASH_HUD: on when set to anything but "0".
+bool hud_requested(const char* value);
+
+inline constexpr float kHudBoxHeight = 64;
+inline constexpr float kHudFontSize = 12;
+inline constexpr float kHudLineHeight = 16;
+inline constexpr std::uint32_t kHudColour = 0xFFE6E9EF;
+
 struct RootFrameState {
   std::optional<Instant> last_update;
   bool owed_pending = false;
@@ -105,6 +145,10 @@ struct RootFrameState {
   std::optional<FrameReport> frame_report;
   std::optional<Instant> last_publish;
   FrameTotals totals;
+  // The render side reported work still owed for this window (glyphs not
+  // resident yet): the window keeps building frames until it clears.
+  bool content_owed = false;
+  HudState hud;
 };
 
 class FrameHooks : public ui_shell::AppHooks {
@@ -121,13 +165,20 @@ class FrameHooks : public ui_shell::AppHooks {
   // The scripted run's read-back receiver (golden_readback); none drops it.
   std::function<void(WindowId, float scale, const dashboard_gfx::notice::Readback&)> on_readback;
 
+  // The HUD: its switch for new root windows (DASH_HUD), the vsync setting
+  // it shows, and the fonts its text is shaped with (none: no text).
+  bool hud_on = false;
+  bool vsync = true;
+  std::unique_ptr<text_engine::FontSystem> fonts;
+
   // Notices waiting for their window's next frame, in arrival order.
   std::vector<std::pair<WindowId, dashboard_gfx::RenderNotice>> pending_notices;
-  RootFrameState& root_state(WindowId window) { return roots_[window]; }
+  RootFrameState& root_state(WindowId window);
 
  private:
   bool threaded(const ui_shell::App& app) const { return app.init && app.init->executor_threaded; }
   void fold_pending(WindowId window, RootFrameState& st);
+  void paint_hud(RootFrameState& st, std::size_t extra_roots, float logical_w, float logical_h);
 
   std::shared_ptr<dashboard_gfx::ExecutorHandle> executor_;
   std::shared_ptr<ui_shell::PerfRecord> perf_record_;

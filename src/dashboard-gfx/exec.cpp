@@ -53,9 +53,18 @@ ExecutorHandle ExecutorHandle::spawn(const WindowList& windows, const RenderConf
                  "priority; DASH_RENDER_INLINE=1 reverts to the inline arm)\n");
     executor = threaded(std::move(host), windows, std::move(wake), config.perf_report);
   } else {
-    std::fprintf(stderr,
-                 "[render] executor: INLINE (DASH_RENDER_INLINE=1 -- the loop body runs inside publish on the UI "
-                 "thread; unset it for the render thread)\n");
+    // The line says why the inline arm runs: asked for, or the only arm
+    // this build has (a user who never set the variable must not read that
+    // they did).
+    if (want_inline) {
+      std::fprintf(stderr,
+                   "[render] executor: INLINE (DASH_RENDER_INLINE=1 -- the loop body runs inside publish on the UI "
+                   "thread; unset it for the render thread)\n");
+    } else {
+      std::fprintf(stderr,
+                   "[render] executor: INLINE (no render thread in this build -- the loop body runs inside publish "
+                   "on the UI thread; DASH_RENDER_INLINE is unset)\n");
+    }
     executor = std::make_unique<InlineExecutor>(std::move(host), windows);
     wake.reset();  // the inline arm needs no waker
   }

@@ -70,7 +70,9 @@ using ThreadedArmFactory =
 class ExecutorHandle {
  public:
   // Boots the host on the given windows (the first is the main window) and
-  // starts the executor DASH_RENDER_INLINE selects.
+  // starts the executor DASH_RENDER_INLINE selects. Without a threaded arm
+  // the inline one runs either way, and its stderr line says which reason
+  // chose it.
   static ExecutorHandle spawn(const WindowList& windows, const RenderConfig& config, const FontBundle& fonts,
                               WakeCallback wake, gpu::Instance instance = gpu::Instance::create_gl(),
                               ThreadedArmFactory threaded = nullptr);

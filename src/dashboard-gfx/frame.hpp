@@ -20,6 +20,8 @@
 
 namespace dashboard_gfx {
 
+struct HudRecord;  // hud.hpp
+
 // The 64-bit id of a window as the render side knows it.
 using TargetId = std::uint64_t;
 using Instant = std::chrono::steady_clock::time_point;
@@ -43,6 +45,8 @@ struct ViewerFrame {
   std::uint8_t merge_flags = 0;  // bit 0: the frame wants further frames
   std::uint8_t settled = 0;
   SceneContent scene;
+  // The head-up display's text, drawn in the main window's final pass.
+  std::shared_ptr<const HudRecord> hud;
 };
 
 struct SheetFrame {

@@ -64,6 +64,13 @@ RenderHost RenderHost::boot(const std::vector<std::pair<TargetId, ui_shell_gfx::
   // 6
   host.fonts = font_bundle.setup ? std::make_unique<text_engine::FontSystem>(*font_bundle.setup)
                                  : std::make_unique<text_engine::FontSystem>();
+  // Text needs faces to rasterise from: the glyph rasteriser starts only
+  // with the fonts the boot was given. Its atlases may grow to the device's
+  // limit within 1024..8192 texels a side.
+  if (font_bundle.setup) {
+    const std::uint32_t limit = std::clamp(host.shared_->max_texture_2d, 1024u, 8192u);
+    host.shared_->ladder = render_core::GlyphLadder::spawn(host.gpu_.device, *font_bundle.setup, limit);
+  }
   // 7-8
   auto first = std::make_unique<RenderTarget>(windows.front().first, std::move(first_surface), *host.shared_);
   if (config.gpu_timing && clock_factory) first->gpu_clock = clock_factory(host.gpu_, config.scratch_bracket);
@@ -341,6 +348,7 @@ FrameReport RenderHost::render_frame(TargetId id, const FramePacket& packet, dou
   }
   // 11
   if (viewer) record_viewer_overlay(*shared_, t.renderer, *viewer, ctx);
+  if (viewer && primary && prepare_hud(*shared_, t.renderer, *viewer, ctx)) report.builder.work_pending = true;
   // 12: golden read-back
   gpu::Owned<gpu::Buffer> golden_buffer;
   gpu::Owned<gpu::TextureView> golden_view;
@@ -410,7 +418,7 @@ FrameReport RenderHost::render_frame(TargetId id, const FramePacket& packet, dou
       if (viewer && viewer->overlay && !viewer->overlay->empty() && t.renderer.overlay_prepared) {
         t.renderer.overlay.draw(pass);
       }
-      // The direct-draw overlay joins here once a glyph rasteriser exists.
+      if (viewer && shared_->ladder && t.renderer.hud_prepared) t.renderer.hud_text.draw(pass, *shared_->ladder);
     }
     pass.end();
   }

@@ -6,7 +6,9 @@ ViewerGfx::ViewerGfx(gpu::Device d, gpu::TextureFormat f, std::uint32_t samples)
     : device(std::move(d)), format(f), sample_count(samples), max_texture_2d(device.limits().max_texture_dimension_2d) {}
 
 Sheet::Sheet(const ViewerGfx& shared)
-    : content(shared.device, shared.format, shared.sample_count), overlay(shared.device, shared.format, shared.sample_count) {}
+    : content(shared.device, shared.format, shared.sample_count),
+      overlay(shared.device, shared.format, shared.sample_count),
+      hud_text(shared.device, shared.format, shared.sample_count) {}
 
 gpu::TextureView DeckSnapshotTexture::ensure(gpu::Device& device, std::uint32_t w, std::uint32_t h, gpu::TextureFormat format) {
   if (!view_ || w != w_ || h != h_ || format != format_) {
@@ -84,6 +86,18 @@ FrameResult record_sheet_frame(ViewerGfx&, Sheet& target, const SheetFrame& fram
                                const BuilderContext& ctx, gpu::CommandEncoder& encoder,
                                std::optional<TimestampWrites> timestamps) {
   return record_content(target, frame.scene, "sheet", ctx, encoder, timestamps);
+}
+
+bool prepare_hud(ViewerGfx& shared, Sheet& target, const ViewerFrame& frame, const BuilderContext& ctx) {
+  target.hud_prepared = false;
+  if (!shared.ladder || !frame.hud) return false;
+  // The ladder adopts the worker's replies once per frame, before lookups.
+  shared.ladder->begin_frame(++shared.ladder_frame);
+  shared.ladder->adopt();
+  const float scale = frame.scene.scale > 0 ? frame.scene.scale : 1.0f;
+  const bool owed = target.hud_text.prepare(*shared.ladder, *frame.hud, scale, ctx.width, ctx.height);
+  target.hud_prepared = target.hud_text.uploaded() > 0;
+  return owed;
 }
 
 void record_viewer_overlay(ViewerGfx&, Sheet& target, const ViewerFrame& frame, const BuilderContext& ctx) {

@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "dashboard-gfx/frame.hpp"
+#include "dashboard-gfx/hud.hpp"
 #include "gpu/gpu.hpp"
+#include "render-core/glyph_ladder.hpp"
 #include "render-core/rects.hpp"
 
 namespace dashboard_gfx {
@@ -51,8 +53,10 @@ struct ViewerGfx {
   std::optional<bool> prepared_fill;
   RasterSettings raster;
   LodBudget lod;
-  // The glyph rasteriser arrives with the glyph ladder; none until then.
-  bool has_glyph_rasteriser() const { return false; }
+  // The glyph rasteriser: present when the host booted with fonts.
+  std::unique_ptr<render_core::GlyphLadder> ladder;
+  std::uint64_t ladder_frame = 0;  // frames stepped, one per drawn main-window frame
+  bool has_glyph_rasteriser() const { return ladder != nullptr; }
 };
 
 // The deck snapshot texture of a window: the multisampled colour resolved
@@ -76,6 +80,8 @@ struct Sheet {
   render_core::RectRenderer content;  // the window's content layer
   render_core::RectRenderer overlay;  // drawn in the main window's final pass
   bool overlay_prepared = false;
+  HudText hud_text;  // the head-up display's text (main window only)
+  bool hud_prepared = false;
   DeckSnapshotTexture deck_snapshot;
   std::vector<Extent> extents;
   std::vector<std::uint64_t> host_extent_keys;
@@ -105,6 +111,10 @@ FrameResult record_dashboard_frame(ViewerGfx& shared, Sheet& target, const Viewe
 FrameResult record_sheet_frame(ViewerGfx& shared, Sheet& target, const SheetFrame& frame,
                                const BuilderContext& ctx, gpu::CommandEncoder& encoder,
                                std::optional<TimestampWrites> timestamps);
+// Prepares the head-up display's text for the final pass: steps the glyph
+// ladder once and uploads the record's glyph quads. Answers whether glyphs
+// are still owed. Nothing without a glyph rasteriser or a record.
+bool prepare_hud(ViewerGfx& shared, Sheet& target, const ViewerFrame& frame, const BuilderContext& ctx);
 // Prepares the overlay layer the final pass draws.
 void record_viewer_overlay(ViewerGfx& shared, Sheet& target, const ViewerFrame& frame,
                            const BuilderContext& ctx);

@@ -189,6 +189,10 @@ class AppHooks {
   virtual WindowFrame window_frame(App& app, const FrameRequest& request);
   virtual EventOutcome handle_render_event(App& app, WindowId window, const NoticeBox& notice) { return {}; }
   virtual void frame_tail(App& app, WindowId window, std::uint8_t outcome) {}
+  // The application's processing after a handled root-window input (and at
+  // the end of every root frame): carries out what the viewer, its prompts
+  // and dialogs queued. `root_index` is the window's place in `App::roots`.
+  virtual void after_input(App& app, std::size_t root_index) {}
 
   // -- the shell's calls into the boot ---------------------------------
   virtual void pump_slots(App& app) {}

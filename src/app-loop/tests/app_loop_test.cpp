@@ -20,6 +20,13 @@ class FakeWindow final : public ui_shell_gfx::SurfaceWindow {
   std::uint32_t w = 200, h = 100;
 };
 
+// The application's side: records each after-input step.
+struct AppSide final : FrameHooks {
+  using FrameHooks::FrameHooks;
+  void after_input(ui::App&, std::size_t root_index) override { after_input_calls.push_back(root_index); }
+  std::vector<std::size_t> after_input_calls;
+};
+
 struct Loop : ::testing::Test {
   static constexpr WindowId kMain = 11;
   std::shared_ptr<gpu::noop::Hooks> gpu_hooks = std::make_shared<gpu::noop::Hooks>();
@@ -27,7 +34,7 @@ struct Loop : ::testing::Test {
   std::shared_ptr<gfx::ExecutorHandle> handle;
   std::shared_ptr<ExecutorAdapter> adapter;
   ui::App app;
-  FrameHooks* hooks = nullptr;
+  AppSide* hooks = nullptr;
 
   Loop() {
     gfx::WindowList windows{{kMain, window}};
@@ -36,7 +43,7 @@ struct Loop : ::testing::Test {
     ::testing::internal::GetCapturedStderr();
     handle = std::make_shared<gfx::ExecutorHandle>(std::make_unique<gfx::InlineExecutor>(std::move(host), windows));
     adapter = std::make_shared<ExecutorAdapter>(handle);
-    auto h = std::make_unique<FrameHooks>(handle, nullptr);
+    auto h = std::make_unique<AppSide>(handle, nullptr);
     hooks = h.get();
     app.hooks = std::move(h);
     app.init = std::make_unique<ui::AppInit>();
@@ -208,6 +215,31 @@ TEST_F(Loop, UnknownWindowsAndNoBootRecordAreUnchanged) {
   EXPECT_TRUE(app.deferred_commands.empty());
   ASSERT_EQ(app.shell_commands.size(), 1u);
   EXPECT_EQ(app.shell_commands[0].kind, ui::ShellCommand::Kind::Redraw);
+}
+
+// Every root frame's tail runs the application's after-input step for that
+// root, inside the "frame.tail" span, whatever the frame's outcome; a
+// secondary window's tail does not.
+TEST_F(Loop, RootTailRunsTheAfterInputStepInItsSpan) {
+  perf::set_enabled(true);
+  perf::take_spans();
+  ui::RootWindow second;
+  second.window_id = 12;
+  app.roots.push_back(std::move(second));
+  redraw();                                   // main window, presented (outcome 2)
+  app.hook().frame_tail(app, 12, 0);          // second root, no packet
+  app.init.reset();
+  app.hook().frame_tail(app, kMain, 4);       // no boot record: the step still runs
+  ui::SecondaryWindow sw;
+  sw.window_id = 50;
+  app.browser = sw;
+  app.hook().frame_tail(app, 50, 2);
+  EXPECT_EQ(hooks->after_input_calls, (std::vector<std::size_t>{0, 1, 0}));
+  std::uint32_t tail_spans = 0;
+  for (const auto& s : perf::take_spans())
+    if (s.name == "frame.tail") tail_spans += s.count;
+  EXPECT_EQ(tail_spans, 3u);
+  perf::set_enabled(false);
 }
 
 TEST(MergeDescription, NanAlwaysDiffersAndForceFlagsBuild) {

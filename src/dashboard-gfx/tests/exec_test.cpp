@@ -39,6 +39,90 @@ TEST(InlineSelection, DashRenderInlineValues) {
   for (const auto& c : cases) EXPECT_EQ(inline_requested(c.value), c.inline_arm) << (c.value ? c.value : "(unset)");
 }
 
+// Spawn picks the arm and says on stderr which one runs and why; without a
+// threaded arm the inline one runs whatever the variable says.
+TEST(Spawn, ExecutorLineNamesTheArmAndWhyItRuns) {
+  struct Case {
+    const char* env;  // DASH_RENDER_INLINE, nullptr: unset
+    bool has_threaded_arm;
+    bool threaded;
+    const char* line;
+  } cases[] = {
+      {nullptr, false, false,
+       "[render] executor: INLINE (no render thread in this build -- the loop body runs inside publish on the UI "
+       "thread; DASH_RENDER_INLINE is unset)\n"},
+      {"0", false, false,
+       "[render] executor: INLINE (no render thread in this build -- the loop body runs inside publish on the UI "
+       "thread; DASH_RENDER_INLINE is unset)\n"},
+      {"1", false, false,
+       "[render] executor: INLINE (DASH_RENDER_INLINE=1 -- the loop body runs inside publish on the UI thread; "
+       "unset it for the render thread)\n"},
+      {" yes ", true, false,
+       "[render] executor: INLINE (DASH_RENDER_INLINE=1 -- the loop body runs inside publish on the UI thread; "
+       "unset it for the render thread)\n"},
+      {nullptr, true, true,
+       "[render] executor: THREADED (M4b S1b -- the host on the `dashboard-render` thread at normal priority; "
+       "DASH_RENDER_INLINE=1 reverts to the inline arm)\n"},
+  };
+  const char* saved = std::getenv("DASH_RENDER_INLINE");
+  const std::optional<std::string> restore = saved ? std::optional<std::string>(saved) : std::nullopt;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.env ? c.env : "(unset)") + (c.has_threaded_arm ? " with" : " without") +
+                 " a threaded arm");
+    if (c.env) ::setenv("DASH_RENDER_INLINE", c.env, 1);
+    else ::unsetenv("DASH_RENDER_INLINE");
+    NoopHost n;
+    int factory_calls = 0;
+    ThreadedArmFactory factory;
+    if (c.has_threaded_arm) {
+      // Stands in for the render thread's executor: the inline arm over the
+      // host it is handed, reporting itself threaded.
+      struct Threaded final : public RenderExecutor {
+        explicit Threaded(std::unique_ptr<InlineExecutor> e) : e(std::move(e)) {}
+        std::unique_ptr<InlineExecutor> e;
+        void add_window(TargetId id, ui_shell_gfx::WindowHandle w) override { e->add_window(id, std::move(w)); }
+        void remove_window(TargetId id) override { e->remove_window(id); }
+        void resize(TargetId id, std::uint32_t w, std::uint32_t h) override { e->resize(id, w, h); }
+        void configure(TargetId id) override { e->configure(id); }
+        void set_vsync(bool on) override { e->set_vsync(on); }
+        void set_occluded(TargetId id, bool o) override { e->set_occluded(id, o); }
+        bool has_deadline(TargetId) override { return false; }
+        bool is_due(TargetId, bool wanted) override { return wanted; }
+        std::optional<Instant> next_deadline(TargetId) override { return std::nullopt; }
+        void set_phase_duration(Duration d) override { e->set_phase_duration(d); }
+        void set_render_phase_duration(std::optional<Duration>) override {}
+        std::string status_text() override { return e->status_text(); }
+        std::uint32_t max_texture_2d() override { return e->max_texture_2d(); }
+        std::uint32_t sample_count() override { return 4; }
+        std::pair<std::uint32_t, std::uint32_t> target_size(TargetId id) override { return e->target_size(id); }
+        std::vector<ExtentSummary> extents(TargetId id) override { return e->extents(id); }
+        ExecutorInfo info() override { return e->info(); }
+        void publish(TargetId id, FramePacket p) override { e->publish(id, std::move(p)); }
+        void send(HostCommand c) override { e->send(std::move(c)); }
+        NoticeBatch take_notices() override { return e->take_notices(); }
+        std::shared_ptr<RecyclePool> shared_state() override { return e->shared_state(); }
+        void shutdown() override { e->shutdown(); }
+        bool is_threaded() override { return true; }
+        std::uint64_t superseded_frames() override { return 0; }
+        std::pair<std::uint64_t, std::uint64_t> render_stats() override { return {0, 0}; }
+      };
+      factory = [&](RenderHost host, const WindowList& windows, WakeCallback, bool) -> std::unique_ptr<RenderExecutor> {
+        ++factory_calls;
+        return std::make_unique<Threaded>(std::make_unique<InlineExecutor>(std::move(host), windows));
+      };
+    }
+    ::testing::internal::CaptureStderr();
+    ExecutorHandle h = ExecutorHandle::spawn(n.windows, {}, {}, nullptr, gpu::Instance::create_noop(n.hooks), factory);
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find(c.line), std::string::npos) << log;
+    EXPECT_EQ(log.find("[render] executor:"), log.rfind("[render] executor:")) << "one executor line: " << log;
+    EXPECT_EQ(h.is_threaded(), c.threaded);
+    EXPECT_EQ(factory_calls, c.threaded ? 1 : 0);
+  }
+  if (restore) ::setenv("DASH_RENDER_INLINE", restore->c_str(), 1);
+  else ::unsetenv("DASH_RENDER_INLINE");
+}
+
 TEST_F(InlineFixture, FirstPresentationIsFlaggedOncePerAttachment) {
   handle.publish(1, viewer_frame(1));
   handle.publish(1, viewer_frame(2));
