@@ -1,5 +1,5 @@
 // The icon strip: layout, pointer handling and the looks it paints.
-#include "ui-icons/icon_strip.hpp"
+#include "ui-core/icon_strip.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,10 +7,10 @@
 
 #include "ui-icons/icon_set.hpp"
 
-namespace ui_icons {
+namespace ui_core {
 namespace {
 
-using render_core::Rect;
+using ui_icons::IconSet;
 
 const IconSet& icons() {
   static const IconSet set = IconSet::build();
@@ -27,30 +27,30 @@ TEST(IconStripLayout, HugsTheRightEdgeAndCentresVertically) {
   const IconStrip strip = three();
   const auto r = strip.layout(kBounds);
   ASSERT_EQ(r.size(), 3u);
-  EXPECT_FLOAT_EQ(r[2].x + r[2].w, 600 - 8);
+  EXPECT_FLOAT_EQ(r[2].x + r[2].width, 600 - 8);
   for (std::size_t i = 0; i < 3; ++i) {
-    EXPECT_FLOAT_EQ(r[i].w, 34);
-    EXPECT_FLOAT_EQ(r[i].h, 26);
+    EXPECT_FLOAT_EQ(r[i].width, 34);
+    EXPECT_FLOAT_EQ(r[i].height, 26);
     EXPECT_FLOAT_EQ(r[i].y, 7);
     if (i > 0) {
-      EXPECT_FLOAT_EQ(r[i].x - (r[i - 1].x + r[i - 1].w), 4);
+      EXPECT_FLOAT_EQ(r[i].x - (r[i - 1].x + r[i - 1].width), 4);
     }
   }
   const auto low = strip.layout({10, 100, 600, 20});
-  EXPECT_FLOAT_EQ(low[0].h, 20);
+  EXPECT_FLOAT_EQ(low[0].height, 20);
   EXPECT_FLOAT_EQ(low[0].y, 100);
   // Snapping: at scale 2 an edge at 0.3 lands on 0.5.
   IconStrip snapped = three();
   snapped.scale = 2;
   const auto s = snapped.layout({0.3f, 0, 600, 26});
-  EXPECT_FLOAT_EQ(s[2].x + s[2].w, 592.5f);
+  EXPECT_FLOAT_EQ(s[2].x + s[2].width, 592.5f);
   EXPECT_TRUE(IconStrip({}).layout(kBounds).empty());
 }
 
 TEST(IconStripPointer, PressMoveRelease) {
   IconStrip strip = three();
   const auto r = strip.layout(kBounds);
-  auto centre = [&](std::size_t i) { return std::pair{r[i].x + r[i].w / 2, r[i].y + r[i].h / 2}; };
+  auto centre = [&](std::size_t i) { return std::pair{r[i].x + r[i].width / 2, r[i].y + r[i].height / 2}; };
   EXPECT_EQ(strip.item_at(kBounds, r[1].x, r[1].y), 1u);  // edges inclusive
   EXPECT_FALSE(strip.item_at(kBounds, 5, 5));
 
@@ -153,4 +153,4 @@ TEST_F(IconStripPaint, IconsSitCentredAtIconSizeAndUseAltIconsWhenAsked) {
 }
 
 }  // namespace
-}  // namespace ui_icons
+}  // namespace ui_core

@@ -12,22 +12,22 @@
 #include <vector>
 
 #include "render-core/mesh.hpp"
+#include "ui-paint/colour.hpp"
+#include "ui-paint/rect.hpp"
 
 namespace ui_icons {
-
 class IconSet;
+}
 
-// A colour as the palette gives it: 8-bit sRGB channels and a straight
-// alpha. The strip converts it to linear light when it paints.
-struct Rgba {
-  std::uint8_t r = 0, g = 0, b = 0;
-  float a = 1;
-};
+namespace ui_core {
+
+using ui_paint::Rect;
+using ui_paint::Rgba;
 
 struct IconStripItem {
   std::string icon;
   std::optional<std::string> alt_icon;  // shown instead of `icon` while the strip's `use_alt` is set
-  render_core::Rect rect;               // written by `paint`
+  Rect rect;                            // written by `paint`
   float radius = 0;                     // corner radius of the background, all four corners
   bool hover = false;
   bool pressed = false;  // a press started on the item and is not released yet
@@ -56,20 +56,20 @@ struct IconStrip {
   // The items' rects in `bounds`: a row hugging the right edge inside the
   // side insets, `gap` apart, each item_width x min(item_height, bounds
   // height), vertically centred.
-  std::vector<render_core::Rect> layout(render_core::Rect bounds) const;
+  std::vector<Rect> layout(Rect bounds) const;
   // The first item whose rect contains the point, edges inclusive.
-  std::optional<std::size_t> item_at(render_core::Rect bounds, float x, float y) const;
+  std::optional<std::size_t> item_at(Rect bounds, float x, float y) const;
 
   // Answers whether an item was hit.
-  bool on_press(render_core::Rect bounds, float x, float y);
+  bool on_press(Rect bounds, float x, float y);
   // Answers whether any hover flag changed.
-  bool on_move(render_core::Rect bounds, float x, float y);
+  bool on_move(Rect bounds, float x, float y);
   // (clicked, index): clicked when the press started on an item and ends on
   // it; the index is that item's, and meaningless when no press was pending.
-  std::pair<bool, std::size_t> on_release(render_core::Rect bounds, float x, float y);
+  std::pair<bool, std::size_t> on_release(Rect bounds, float x, float y);
 
-  void paint(render_core::Mesh& mesh, const IconSet& icons, render_core::Rect bounds,
+  void paint(render_core::Mesh& mesh, const ui_icons::IconSet& icons, Rect bounds,
              const IconStripColours& colours);
 };
 
-}  // namespace ui_icons
+}  // namespace ui_core
