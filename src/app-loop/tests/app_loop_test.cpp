@@ -5,6 +5,7 @@
 #include "app-loop/app_loop.hpp"
 #include "gpu/noop.hpp"
 #include "perf/perf.hpp"
+#include "text-engine/embedded_fonts.hpp"
 
 namespace app_loop {
 namespace {
@@ -239,6 +240,126 @@ TEST_F(Loop, RootTailRunsTheAfterInputStepInItsSpan) {
   for (const auto& s : perf::take_spans())
     if (s.name == "frame.tail") tail_spans += s.count;
   EXPECT_EQ(tail_spans, 3u);
+  perf::set_enabled(false);
+}
+
+TEST(Hud, ModeLineAndText) {
+  struct Case {
+    HudModeInputs in;
+    const char* want;
+  } cases[] = {
+      {{.deck_surface = true, .surface_name = "Rates", .switching = true, .motion_push = true},
+       "Rates (switching) | the Dashboard tile: back | [M]/Ctrl+M: switch motion (push) | Ctrl+T: theme"},
+      {{.deck_surface = true, .motion_push = false, .dashboard_open = true},
+       "surface | the Dashboard tile: back | [M]/Ctrl+M: switch motion (slide-fade) | Ctrl+T: theme"},
+      {{.dashboard_open = true},
+       "dashboard OPEN | drag 'new panel' from the rail | arrows: flip neighbour | header buttons: maximize, pop out, "
+       "close | [Esc] or the Dashboard tile: back"},
+      {{.dashboards = 3, .popped_out = 1},
+       "3 dashboards (1 popped out) | click: open \u00b7 hover: name + close \u00b7 [+]/ghost pane: new \u00b7 "
+       "[Home]/dbl-click: fit \u00b7 Ctrl+arrows: reorder"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(hud_mode_line(c.in), c.want);
+
+  const std::string keys =
+      "\n[V] vsync  [T] theme  [M] motion  [Z] deep zoom  [Home] fit  click: select  drag/scroll: camera  flat: "
+      "[ctrl+wheel] table zoom  [ctrl+Tab] spotlight  [I] ids  [P] tour  [Esc] back";
+  EXPECT_EQ(hud_text(0, 0, "m", true, "llvmpipe"), "     0 fps   0.00 ms | m | vsync ON (llvmpipe)" + keys);
+  EXPECT_EQ(hud_text(59.5f, 16.806f, "m", false, "gpu"), "  59.5 fps  16.81 ms | m | vsync OFF (gpu)" + keys);
+}
+
+TEST(Hud, DashHudIsOnWhenSetToAnythingButZero) {
+  EXPECT_FALSE(hud_requested(nullptr));
+  EXPECT_FALSE(hud_requested("0"));
+  for (const char* v : {"1", "", "yes", "00", " 0"}) EXPECT_TRUE(hud_requested(v)) << '"' << v << '"';
+}
+
+// A root window with the HUD on: the packet carries the laid-out text in the
+// box on the window's bottom edge; an unchanged HUD builds no new frame; a
+// resize moves the box and builds one.
+TEST_F(Loop, HudTextRidesInThePacketAndChangesOnlyWithTheBox) {
+  hooks->hud_on = true;
+  hooks->fonts = std::make_unique<text_engine::FontSystem>();
+  text_engine::load_embedded_fonts(*hooks->fonts);
+  window->w = 640;
+  window->h = 200;
+  auto frame = [&] {
+    auto f = app.hook().window_frame(app, {kMain, {window->w, window->h}, 1.0f, 0.016f});
+    std::shared_ptr<const gfx::HudRecord> hud;
+    if (f.packet) hud = std::get<gfx::ViewerFrame>(f.packet->packet).hud;
+    app.hook().frame_tail(app, kMain, f.packet ? 2 : 0);
+    return std::pair{f.packet != nullptr, hud};
+  };
+  auto [built, hud] = frame();
+  ASSERT_TRUE(built);
+  ASSERT_TRUE(hud);
+  const HudState& state = hooks->root_state(kMain).hud;
+  EXPECT_EQ(state.text.substr(0, 23), "     0 fps   0.00 ms | ");
+  EXPECT_NE(state.text.find("0 dashboards (0 popped out)"), std::string::npos);
+  EXPECT_NE(state.text.find("| vsync ON (noop)\n"), std::string::npos);
+  ASSERT_GT(hud->glyphs.size(), 100u);
+  for (const auto& g : hud->glyphs) {
+    EXPECT_EQ(g.clip_y, 200.0f - 64.0f);
+    EXPECT_EQ(g.clip_w, 640.0f);
+    EXPECT_EQ(g.clip_h, 64.0f);
+    EXPECT_EQ(g.colour, kHudColour);
+    EXPECT_GE(g.origin_y, 200.0f - 64.0f);
+  }
+  const auto revision = hud->revision;
+
+  // Nothing changed: no frame (the fresh flag cleared once the first one
+  // was built and the tail ran, so the repaint flag changed once).
+  app.roots[0].fresh = false;
+  frame();
+  auto [again, same] = frame();
+  EXPECT_FALSE(again);
+
+  window->h = 300;
+  auto [resized, moved] = frame();
+  ASSERT_TRUE(resized);
+  ASSERT_TRUE(moved);
+  EXPECT_GT(moved->revision, revision);
+  EXPECT_EQ(moved->glyphs.front().clip_y, 300.0f - 64.0f);
+}
+
+TEST_F(Loop, HudOffBuildsNoText) {
+  auto f = app.hook().window_frame(app, {kMain, {window->w, window->h}, 1.0f, 0.016f});
+  ASSERT_TRUE(f.packet);
+  EXPECT_FALSE(std::get<gfx::ViewerFrame>(f.packet->packet).hud);
+}
+
+// Work the render side still owes (glyphs on their way) keeps the window
+// building frames, counted as owed content, until a frame reports none.
+TEST_F(Loop, OwedContentKeepsTheWindowDrawing) {
+  perf::set_enabled(true);
+  perf::take_counters();
+  app.init->executor_threaded = true;
+  app.roots[0].fresh = false;
+  auto timing = [&](std::uint32_t pending) {
+    gfx::TimingBlock block;
+    block.frames = 1;
+    block.pending = pending;
+    app.hook().handle_render_event(
+        app, kMain, std::make_shared<ui::RenderNotice>(ui::RenderNotice{gfx::notice::Timing{block, kMain}}));
+  };
+  auto frame = [&] { return app.hook().window_frame(app, {kMain, {window->w, window->h}, 1.0f, 0.016f}); };
+  frame();
+  EXPECT_FALSE(frame().packet);  // settled
+  timing(1);
+  for (int i = 0; i < 3; ++i) {
+    auto f = frame();
+    EXPECT_TRUE(f.packet) << i;
+    EXPECT_TRUE(f.wants_anim) << i;
+  }
+  timing(0);
+  auto last = frame();
+  EXPECT_FALSE(last.wants_anim);
+  frame();
+  EXPECT_FALSE(frame().packet);
+  std::uint64_t owed = 0;
+  for (auto& [name, n] : perf::take_counters())
+    if (name == "live.viewer.content_owed") owed += n;
+  EXPECT_EQ(owed, 3u);
   perf::set_enabled(false);
 }
 
