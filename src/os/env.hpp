@@ -37,7 +37,8 @@ class Env {
 };
 
 // Whether `bytes` is well-formed UTF-8 (no overlongs, no surrogates, nothing
-// above U+10FFFF).
+// above U+10FFFF): base::utf8::is_valid, named here beside the environment
+// readers that rely on it.
 bool is_valid_utf8(std::string_view bytes);
 
 }  // namespace os
