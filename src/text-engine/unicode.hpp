@@ -11,12 +11,15 @@
 #include <string_view>
 #include <vector>
 
+#include "base/utf8.hpp"
+
 namespace text_engine {
 
 // Decodes the character at `at` (which must be < text.size()) and advances
-// `at` past it.
-char32_t decode_utf8(std::string_view text, std::size_t& at);
-void append_utf8(std::string& out, char32_t cp);
+// `at` past it. The shared decoder and encoder, under the names the text
+// code reads best with.
+inline char32_t decode_utf8(std::string_view text, std::size_t& at) { return base::utf8::decode(text, at); }
+inline void append_utf8(std::string& out, char32_t cp) { base::utf8::append(out, cp); }
 std::u32string to_utf32(std::string_view text);
 
 bool is_white_space(char32_t cp);  // Unicode White_Space
