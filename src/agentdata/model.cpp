@@ -6,8 +6,8 @@
 #include <ostream>
 
 #include "agentdata/decimal.hpp"
-#include "agentdata/unicode.hpp"
 #include "base/float_text.hpp"
+#include "base/white_space.hpp"
 
 namespace agentdata {
 
@@ -182,7 +182,7 @@ std::ostream& operator<<(std::ostream& os, const Value& v) {
 // ColumnType and wire enums
 
 ColumnType ColumnType::from_sql_name(std::string_view name) {
-  const std::string_view trimmed = trim_unicode(name);
+  const std::string_view trimmed = base::trim_white_space(name);
   std::string lower(trimmed);
   for (auto& c : lower) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);

@@ -4,7 +4,7 @@
 #include <numeric>
 
 #include "agentdata/statement.hpp"
-#include "agentdata/unicode.hpp"
+#include "base/white_space.hpp"
 
 namespace agentdata {
 
@@ -105,7 +105,7 @@ std::string_view strip_statement_end(std::string_view statement) {
   std::string_view out = statement;
   if (!toks.empty() && toks.back().text == ";") out = statement.substr(0, toks.back().offset);
   // Trailing Unicode white space only; leading text stays as written.
-  const std::string_view trimmed = trim_unicode(out);
+  const std::string_view trimmed = base::trim_white_space(out);
   return out.substr(0, static_cast<std::size_t>(trimmed.data() - out.data()) + trimmed.size());
 }
 

@@ -3,11 +3,12 @@
 #include <algorithm>
 
 #include "agentdata/unicode.hpp"
+#include "base/white_space.hpp"
 
 namespace agentdata {
 
 std::vector<RailRow> rail_rows(const std::vector<SchemaEntry>& schemas, std::string_view filter) {
-  const std::string needle = lower_unicode(trim_unicode(filter));
+  const std::string needle = lower_unicode(base::trim_white_space(filter));
   std::vector<RailRow> out;
   for (const auto& s : schemas) {
     std::vector<const Relation*> passing;
