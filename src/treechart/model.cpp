@@ -4,7 +4,7 @@
 
 #include <unordered_map>
 
-#include "treechart/white_space.hpp"
+#include "base/white_space.hpp"
 
 namespace treechart {
 namespace {
@@ -35,7 +35,7 @@ bool expand_into(std::string& out, std::string_view text, const Defaults& defaul
         if (close == std::string_view::npos) break;
         for (std::size_t later; (later = rest.find("{{", open + 2)) != std::string_view::npos && later + 2 <= close;)
             open = later;
-        const std::string_view name = white_space::trim(rest.substr(open + 2, close - open - 2));
+        const std::string_view name = base::trim_white_space(rest.substr(open + 2, close - open - 2));
         const auto found = defaults.find(name);
         if (found != defaults.end() && found->second) {
             const std::string& value = *found->second;

@@ -13,7 +13,7 @@
 #include <algorithm>
 #include <unordered_set>
 
-#include "treechart/white_space.hpp"
+#include "base/white_space.hpp"
 
 namespace treechart {
 
@@ -31,11 +31,7 @@ namespace {
 // ---------------------------------------------------------------------------
 // Text helpers
 
-using white_space::trim;
-using white_space::trim_end;
-using white_space::trim_start;
-
-bool is_blank(std::string_view s) { return trim(s).empty(); }
+bool is_blank(std::string_view s) { return base::trim_white_space(s).empty(); }
 
 std::size_t leading_spaces(std::string_view s) {
     std::size_t n = 0;
@@ -122,18 +118,18 @@ std::expected<KeyValue, YamlError> split_key_value(std::string_view text, std::u
         if (c == '"' && !in_single) in_double = !in_double;
         else if (c == '\'' && !in_double) in_single = !in_single;
         else if (c == ':' && !in_single && !in_double && (i + 1 == text.size() || text[i + 1] == ' ')) {
-            const std::string_view key = trim(text.substr(0, i));
+            const std::string_view key = base::trim_white_space(text.substr(0, i));
             if (key.empty()) return fail("an empty key", line);
             auto unquoted = unquote(key, line);
             if (!unquoted) return std::unexpected(unquoted.error());
-            return KeyValue{std::move(*unquoted), trim(text.substr(i + 1))};
+            return KeyValue{std::move(*unquoted), base::trim_white_space(text.substr(i + 1))};
         }
     }
     return fail("expected 'key: value' — a bare scalar cannot sit in a mapping block", line);
 }
 
 std::expected<YamlValue, YamlError> parse_inline(std::string_view text, std::uint32_t line) {
-    text = trim(text);
+    text = base::trim_white_space(text);
     if (!text.empty()) {
         switch (text.front()) {
             case '!': return fail("tags ('!') are outside the subset", line);
@@ -241,7 +237,7 @@ std::expected<std::vector<LexLine>, YamlError> lex(const std::vector<std::string
         }
         if (rest.starts_with("---")) return fail("multi-document markers ('---') are outside the subset", number);
         if (rest.front() == '%') return fail("directives ('%') are outside the subset", number);
-        const std::string_view text = trim_end(cut_comment(rest));
+        const std::string_view text = base::trim_white_space_end(cut_comment(rest));
         if (text.empty()) {
             in_body = false;
             continue;
@@ -351,7 +347,7 @@ private:
             if (l.indent > indent)
                 return fail(fmt::format("unexpected indent {} (this sequence sits at {})", l.indent, indent), l.line);
             if (!is_dash_item(l.text)) break;
-            const std::string_view rest = trim_start(l.text.substr(1));
+            const std::string_view rest = base::trim_white_space_start(l.text.substr(1));
             if (rest.empty()) {
                 ++pos_;
                 if (pos_ >= lines_.size() || lines_[pos_].indent <= indent)
