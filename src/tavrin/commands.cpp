@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "base/white_space.hpp"
 #include "tavrin/replies.hpp"
 #include "tavrin/requests.hpp"
 
@@ -20,44 +21,11 @@ Command make(std::string_view request_type, std::string body, std::string_view v
   return c;
 }
 
-// Decodes one UTF-8 scalar at `i` (advancing it); invalid bytes count as
-// themselves and are never white space.
-char32_t next_scalar(std::string_view s, std::size_t& i) {
-  const auto c = static_cast<unsigned char>(s[i]);
-  std::size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
-  if (i + len > s.size()) len = 1;
-  char32_t cp = len == 1 ? c : len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
-  for (std::size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-  i += len;
-  return cp;
-}
-
-bool is_white_space(char32_t cp) {
-  return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0x85 || cp == 0xA0 || cp == 0x1680 ||
-         (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F || cp == 0x205F ||
-         cp == 0x3000;
-}
-
 std::string subscribe_id(std::string_view channel_id, std::int64_t n) {
   return fmt::format("subscribe-{}-{}", channel_id, n);
 }
 
 }  // namespace
-
-std::string_view trim_white_space(std::string_view text) {
-  std::size_t begin = 0;
-  std::size_t end = 0;  // one past the last non-white scalar
-  bool seen = false;
-  for (std::size_t i = 0; i < text.size();) {
-    const std::size_t at = i;
-    if (!is_white_space(next_scalar(text, i))) {
-      if (!seen) begin = at;
-      seen = true;
-      end = i;
-    }
-  }
-  return seen ? text.substr(begin, end - begin) : std::string_view{};
-}
 
 Command send_input(std::string_view channel_id, std::string_view text, std::span<const FileReference> files,
                    std::string_view user_id, std::int64_t timestamp) {
@@ -75,7 +43,7 @@ Command send_input(std::string_view channel_id, std::string_view text, std::span
 }
 
 Command new_channel(std::string_view channel_name, std::string correlation_id) {
-  std::string body = new_channel_body(correlation_id, trim_white_space(channel_name));
+  std::string body = new_channel_body(correlation_id, base::trim_white_space(channel_name));
   return make("NewChannelRequestDTO", std::move(body), "new_channel", kNewChannelReply, std::move(correlation_id), 10000);
 }
 

@@ -72,7 +72,4 @@ Command new_interactive_session(const InteractiveSessionSpec& spec);
 Frame user_choice_response(std::string_view correlation_id, const std::optional<std::string>& choice,
                            const std::optional<std::string>& reason);
 
-// The name with leading and trailing Unicode White_Space removed.
-std::string_view trim_white_space(std::string_view text);
-
 }  // namespace tavrin::commands

@@ -35,33 +35,19 @@ struct ChoicesText {
     bool was_null = false;
     if (auto f = r.read_null(was_null)) return f;
     if (was_null) return {};
-    const int c = r.skip_ws();
-    if (c < 0) return r.error_next("EOF while parsing a value");
-    if (c != '{') return r.invalid_type_here(k::StringMap::kExpected);
-    if (auto f = r.enter()) return f;
-    Failure err;
-    bool first = true;
-    bool has = false;
-    std::string_view key_view;
-    for (;;) {
-      if ((err = r.next_key(first, has, key_view)) || !has) break;
-      std::string key(key_view);
-      if ((err = r.object_colon())) break;
+    return json::read_members(r, k::StringMap::kExpected, [&](std::string key) -> Failure {
       r.skip_ws();
       std::string text;
       if (r.peek() == '"') {
-        if ((err = r.read_string(text))) break;
+        if (auto f = r.read_string(text)) return f;
       } else {
         json::Value v;
-        if ((err = r.read_value(v))) break;
+        if (auto f = r.read_value(v)) return f;
         text = json::to_text(v);
       }
       out.emplace_back(std::move(key), std::move(text));
-    }
-    r.leave();
-    Failure end = r.end_object();
-    if (err) return r.fix(std::move(*err));
-    return end;
+      return {};
+    });
   }
 };
 

@@ -117,12 +117,5 @@ TEST(Commands, CorrelationStampsNeverRepeat) {
   EXPECT_TRUE(b.matcher("NewSubscriptionResponseDTO", reply("subscribe-ch-6")));
 }
 
-TEST(Commands, TrimWhiteSpace) {
-  EXPECT_EQ(trim_white_space(""), "");
-  EXPECT_EQ(trim_white_space("\u2028a b\u2029"), "a b");
-  EXPECT_EQ(trim_white_space("\xc3\xa9"), "\xc3\xa9");
-  EXPECT_EQ(trim_white_space(" \xff "), "\xff");
-}
-
 }  // namespace
 }  // namespace tavrin::commands
