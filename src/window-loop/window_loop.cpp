@@ -13,6 +13,8 @@
 #include <set>
 #include <vector>
 
+#include "base/utf8.hpp"
+
 // Index
 //   1. Proxy: user events from any thread
 //   2. Core: the SDL session, window registry, redraw set, cursors
@@ -278,23 +280,12 @@ std::uint32_t named_key(SDL_Keycode k) {
 // The text of a printable keycode (its unshifted character), empty otherwise.
 std::string key_character(SDL_Keycode k) {
   if (k <= 0 || (k & SDLK_SCANCODE_MASK) || k < 0x20 || k == 0x7f) return {};
-  char32_t c = static_cast<char32_t>(k);
+  const auto c = static_cast<char32_t>(k);
+  // A keycode that is not a scalar value names no character (the encoder
+  // would give U+FFFD, which no key types).
+  if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return {};
   std::string out;
-  if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
+  base::utf8::append(out, c);
   return out;
 }
 
