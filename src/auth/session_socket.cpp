@@ -271,9 +271,11 @@ void start_browser(const std::shared_ptr<SessionShared>& shared, std::string uri
   }
 }
 
+// `rd` belongs to the caller: a read may still be pending when this returns,
+// and it must stay alive until the caller has drained the io_context.
 template <class WS>
 Ended run_connection(const std::shared_ptr<SessionShared>& shared, net::io_context& ioc, WS& ws,
-                     Clock::time_point t_connect) {
+                     Clock::time_point t_connect, ReadState& rd) {
   SessionShared& s = *shared;
   const SessionConfig& cfg = s.config();
   s.mark_connected();
@@ -299,7 +301,6 @@ Ended run_connection(const std::shared_ptr<SessionShared>& shared, net::io_conte
                   ms_since(t_send), cfg.registration_wait.count());
   bool waiting = true;
   auto t_beat = Clock::now();
-  ReadState rd;
 
   for (;;) {
     // a. stop: a close frame without a code, then the socket goes.
@@ -422,7 +423,8 @@ Ended attempt_once(const std::shared_ptr<SessionShared>& shared, ssl::context& t
       case Opened::Ok: break;
     }
     attempt = 0;
-    const Ended ended = run_connection(shared, ioc, *ws, t_connect);
+    ReadState rd;  // outlives the drain below, which completes a pending read
+    const Ended ended = run_connection(shared, ioc, *ws, t_connect, rd);
     if (ended == Ended::Disconnect) {
       shared->mark_disconnected();
       shared->push_event(event::Disconnected{});
