@@ -89,7 +89,8 @@ RootFrameState& FrameHooks::root_state(WindowId window) {
 
 void FrameHooks::paint_hud(RootFrameState& st, std::size_t extra_roots, float logical_w, float logical_h) {
   HudState& hud = st.hud;
-  // No viewer yet: no deck surface, no open dashboard, no dashboards, and
+  // The frame rate is sampled only for a window with a deck, and no window
+  // has one yet, so it reads 0. No viewer yet either: no deck surface, no open dashboard, no dashboards, and
   // no bottom bar, so the box sits on the window's bottom edge.
   HudModeInputs mode;
   mode.popped_out = extra_roots;

@@ -6,10 +6,14 @@
 // window's frame description and, only when it changed, a frame packet;
 // `handle_render_event` answers each render notice (presentations, blocked
 // windows, read-backs at once; the rest wait in `pending_notices` for their
-// window's next frame); `frame_tail` closes a redraw. Until the viewer and
-// the window bodies exist a root window's frame is the stage (background and
-// rect-renderer shapes) at the window's size, and secondary windows, having
-// no body, build none. Frame thread only; nothing here waits for the GPU.
+// window's next frame); `frame_tail` closes a redraw and runs the
+// application's `after_input`. Until the viewer and the window bodies exist
+// a root window's frame is the stage (background and rect-renderer shapes)
+// at the window's size plus, with DASH_HUD, the head-up display's text laid
+// out here and shared read-only with the render side; secondary windows,
+// having no body, build none. Frame thread only; nothing here waits for the
+// GPU (glyphs the render side does not hold yet only keep the window
+// drawing).
 #include <chrono>
 #include <cstdint>
 #include <functional>

@@ -97,7 +97,9 @@ bool prepare_hud(ViewerGfx& shared, Sheet& target, const ViewerFrame& frame, con
   const float scale = frame.scene.scale > 0 ? frame.scene.scale : 1.0f;
   const bool owed = target.hud_text.prepare(*shared.ladder, *frame.hud, scale, ctx.width, ctx.height);
   target.hud_prepared = target.hud_text.uploaded() > 0;
-  return owed;
+  // With the worker gone nothing more will arrive: owing would only keep
+  // the window drawing for ever.
+  return owed && !shared.ladder->worker_gone();
 }
 
 void record_viewer_overlay(ViewerGfx&, Sheet& target, const ViewerFrame& frame, const BuilderContext& ctx) {
