@@ -7,37 +7,11 @@
 #include <limits>
 
 #include "base/debug.hpp"
-#include "os/env.hpp"
+#include "base/utf8.hpp"
+#include "base/white_space.hpp"
 
 namespace tavrin_client {
 namespace {
-
-bool is_white_space(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-         c == 0x3000;
-}
-
-// Decodes the code point starting at `i` (valid UTF-8 assumed); returns it and
-// its length.
-std::pair<char32_t, std::size_t> decode_at(std::string_view s, std::size_t i) {
-  auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[i + k]); };
-  unsigned char c = b(0);
-  if (c < 0x80) return {c, 1};
-  if (c < 0xE0 && i + 1 < s.size()) return {char32_t((c & 0x1F) << 6 | (b(1) & 0x3F)), 2};
-  if (c < 0xF0 && i + 2 < s.size())
-    return {char32_t((c & 0x0F) << 12 | (b(1) & 0x3F) << 6 | (b(2) & 0x3F)), 3};
-  if (i + 3 < s.size())
-    return {char32_t((c & 0x07) << 18 | (b(1) & 0x3F) << 12 | (b(2) & 0x3F) << 6 | (b(3) & 0x3F)), 4};
-  return {0xFFFD, 1};
-}
-
-// Start of the code point that ends just before `end`.
-std::size_t prev_start(std::string_view s, std::size_t end) {
-  std::size_t i = end - 1;
-  while (i > 0 && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) --i;
-  return i;
-}
 
 bool iequals(std::string_view a, std::string_view b) {
   return a.size() == b.size() && ascii_lower(a) == b;
@@ -129,29 +103,9 @@ std::optional<F> parse_float(std::string_view text) {
 
 }  // namespace
 
-std::string_view trim_space(std::string_view text) {
-  std::size_t begin = 0, end = text.size();
-  while (begin < end) {
-    auto [c, len] = decode_at(text, begin);
-    if (!is_white_space(c)) break;
-    begin += len;
-  }
-  while (end > begin) {
-    std::size_t start = prev_start(text, end);
-    if (!is_white_space(decode_at(text, start).first)) break;
-    end = start;
-  }
-  return text.substr(begin, end - begin);
-}
+std::string_view trim_space(std::string_view text) { return base::trim_white_space(text); }
 
-bool contains_space(std::string_view text) {
-  for (std::size_t i = 0; i < text.size();) {
-    auto [c, len] = decode_at(text, i);
-    if (is_white_space(c)) return true;
-    i += len;
-  }
-  return false;
-}
+bool contains_space(std::string_view text) { return base::contains_white_space(text); }
 
 std::string ascii_lower(std::string_view text) {
   std::string out(text);
@@ -198,10 +152,9 @@ std::string quote_os_text(std::string_view bytes) {
     // The longest valid run from i, then one invalid byte.
     std::size_t j = i;
     while (j < bytes.size()) {
-      auto c = static_cast<unsigned char>(bytes[j]);
-      std::size_t len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-      if (j + len > bytes.size() || !os::is_valid_utf8(bytes.substr(j, len))) break;
-      j += len;
+      const base::utf8::Scalar s = base::utf8::scalar_at(bytes, j);
+      if (!s.valid) break;
+      j += s.length;
     }
     if (j > i) {
       std::string quoted = base::debug_quote(bytes.substr(i, j - i));

@@ -13,11 +13,11 @@
 namespace tavrin_client {
 
 // Without leading and trailing Unicode White_Space (tab..CR, space, U+0085,
-// U+00A0, U+1680, U+2000..U+200A, U+2028, U+2029, U+202F, U+205F, U+3000).
-// `text` must be valid UTF-8.
+// U+00A0, U+1680, U+2000..U+200A, U+2028, U+2029, U+202F, U+205F, U+3000);
+// base::trim_white_space, so an ill-formed byte is never trimmed.
 std::string_view trim_space(std::string_view text);
 
-// Whether `text` (valid UTF-8) holds any Unicode White_Space character.
+// Whether `text` holds any well-formed Unicode White_Space character.
 bool contains_space(std::string_view text);
 
 // ASCII A-Z folded to a-z; every other byte unchanged.
