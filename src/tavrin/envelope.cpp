@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "json/record.hpp"
+#include "tavrin/record_read.hpp"
 
 namespace {
 
@@ -58,16 +59,9 @@ namespace {
 constexpr json::NumberWording kWording = json::NumberWording::Plain;
 
 template <class R>
-Read<R> visit(json::Reader& r) {
-  R out;
-  if (auto f = json::read_record<R>(r, out)) return std::unexpected(std::move(*f));
-  return out;
-}
-
-template <class R>
 Read<R> read_body(std::string_view body) {
   json::Reader r(body, kWording);
-  auto out = visit<R>(r);
+  auto out = read_record_at<R>(r);
   if (!out) return out;
   if (auto f = r.finish()) return std::unexpected(std::move(*f));
   return out;
@@ -100,9 +94,9 @@ Read<EventPayload> payload(Read<R> r) {
 
 }  // namespace
 
-Read<NotificationWire> NotificationWire::visit_map_text(json::Reader& r) { return visit<NotificationWire>(r); }
+Read<NotificationWire> NotificationWire::visit_map_text(json::Reader& r) { return read_record_at<NotificationWire>(r); }
 
-Read<PageWire> PageWire::visit_map_text(json::Reader& r) { return visit<PageWire>(r); }
+Read<PageWire> PageWire::visit_map_text(json::Reader& r) { return read_record_at<PageWire>(r); }
 
 Read<NotificationWire> read_notification(std::string_view body) { return read_body<NotificationWire>(body); }
 

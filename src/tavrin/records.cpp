@@ -7,6 +7,7 @@
 #include "tavrin/records.hpp"
 
 #include "json/record.hpp"
+#include "tavrin/record_read.hpp"
 
 namespace {
 
@@ -351,11 +352,7 @@ TAVRIN_DEFINE_FORMS(SessionDataWire)
 TAVRIN_DEFINE_FORMS(SessionWire)
 #undef TAVRIN_DEFINE_FORMS
 
-Read<McpCall> McpCall::visit_map_text(json::Reader& r) {
-  McpCall out;
-  if (auto f = json::read_record<McpCall>(r, out)) return std::unexpected(std::move(*f));
-  return out;
-}
+Read<McpCall> McpCall::visit_map_text(json::Reader& r) { return read_record_at<McpCall>(r); }
 
 Read<std::optional<McpCall>> McpCall::read(json::Reader& r) {
   bool was_null = false;

@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "json/record.hpp"
+#include "tavrin/record_read.hpp"
 
 namespace {
 
@@ -121,13 +122,6 @@ namespace tavrin {
 
 namespace {
 
-template <class R>
-Read<R> visit(json::Reader& r) {
-  R out;
-  if (auto f = json::read_record<R>(r, out)) return std::unexpected(std::move(*f));
-  return out;
-}
-
 bool accepts(std::string_view response_type) { return response_type == "Accept"; }
 
 }  // namespace
@@ -147,15 +141,15 @@ template Read<RemoveChannelReplyWire> read_reply<RemoveChannelReplyWire>(std::st
 template Read<CorrelatedWire> read_reply<CorrelatedWire>(std::string_view);
 template Read<BareWire> read_reply<BareWire>(std::string_view);
 
-Read<SendReplyWire> SendReplyWire::visit_map_text(json::Reader& r) { return visit<SendReplyWire>(r); }
+Read<SendReplyWire> SendReplyWire::visit_map_text(json::Reader& r) { return read_record_at<SendReplyWire>(r); }
 Read<SubscribeReplyWire> SubscribeReplyWire::visit_map_text(json::Reader& r) {
-  return visit<SubscribeReplyWire>(r);
+  return read_record_at<SubscribeReplyWire>(r);
 }
 Read<NewChannelReplyWire> NewChannelReplyWire::visit_map_text(json::Reader& r) {
-  return visit<NewChannelReplyWire>(r);
+  return read_record_at<NewChannelReplyWire>(r);
 }
 Read<NewSessionDataWire> NewSessionDataWire::visit_map_text(json::Reader& r) {
-  return visit<NewSessionDataWire>(r);
+  return read_record_at<NewSessionDataWire>(r);
 }
 Read<std::optional<NewSessionDataWire>> NewSessionDataWire::read(json::Reader& r) {
   std::optional<NewSessionDataWire> out;
@@ -165,14 +159,14 @@ Read<std::optional<NewSessionDataWire>> NewSessionDataWire::read(json::Reader& r
   return out;
 }
 Read<NewSessionReplyWire> NewSessionReplyWire::visit_map_text(json::Reader& r) {
-  return visit<NewSessionReplyWire>(r);
+  return read_record_at<NewSessionReplyWire>(r);
 }
-Read<RemoveReplyWire> RemoveReplyWire::visit_map_text(json::Reader& r) { return visit<RemoveReplyWire>(r); }
+Read<RemoveReplyWire> RemoveReplyWire::visit_map_text(json::Reader& r) { return read_record_at<RemoveReplyWire>(r); }
 Read<RemoveChannelReplyWire> RemoveChannelReplyWire::visit_map_text(json::Reader& r) {
-  return visit<RemoveChannelReplyWire>(r);
+  return read_record_at<RemoveChannelReplyWire>(r);
 }
-Read<CorrelatedWire> CorrelatedWire::visit_map_text(json::Reader& r) { return visit<CorrelatedWire>(r); }
-Read<BareWire> BareWire::visit_map_text(json::Reader& r) { return visit<BareWire>(r); }
+Read<CorrelatedWire> CorrelatedWire::visit_map_text(json::Reader& r) { return read_record_at<CorrelatedWire>(r); }
+Read<BareWire> BareWire::visit_map_text(json::Reader& r) { return read_record_at<BareWire>(r); }
 
 namespace commands {
 

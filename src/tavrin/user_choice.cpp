@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "json/record.hpp"
+#include "tavrin/record_read.hpp"
 #include "json/writer.hpp"
 
 namespace {
@@ -78,19 +79,10 @@ struct json::Schema<tavrin::AnsweredWire> {
 
 namespace tavrin {
 
-namespace {
-template <class R>
-Read<R> visit(json::Reader& r) {
-  R out;
-  if (auto f = json::read_record<R>(r, out)) return std::unexpected(std::move(*f));
-  return out;
-}
-}  // namespace
-
 Read<UserChoiceRequestWire> UserChoiceRequestWire::visit_map_text(json::Reader& r) {
-  return visit<UserChoiceRequestWire>(r);
+  return read_record_at<UserChoiceRequestWire>(r);
 }
-Read<AnsweredWire> AnsweredWire::visit_map_text(json::Reader& r) { return visit<AnsweredWire>(r); }
+Read<AnsweredWire> AnsweredWire::visit_map_text(json::Reader& r) { return read_record_at<AnsweredWire>(r); }
 
 Read<UserChoiceRequestWire> read_user_choice_request(std::string_view body) {
   return json::record_from_text<UserChoiceRequestWire>(body, kWording);
