@@ -339,14 +339,24 @@ namespace {
 
 using Target = std::pair<std::optional<std::string>, std::string>;
 
-SqlResult<WritePlan> parse_delete(Cursor& c, const MockSchema& schema) {
-  if (auto e = c.expect_keyword("FROM")) return *e;
+// The relation a write statement names, checked as a write target.
+struct WriteTarget {
+  std::string name;
+  SqlRelation relation;
+};
+
+SqlResult<WriteTarget> parse_write_target(Cursor& c, const MockSchema& schema) {
   auto qn = c.qualified_name();
   if (auto* e = std::get_if<SqlError>(&qn)) return *e;
   auto& [schema_name, name] = std::get<Target>(qn);
   auto rel = check_write_target(schema, schema_name, name);
   if (auto* e = std::get_if<SqlError>(&rel)) return *e;
-  const SqlRelation& r = std::get<SqlRelation>(rel);
+  return WriteTarget{std::move(name), std::move(std::get<SqlRelation>(rel))};
+}
+
+// The indexes of the rows an optional WHERE clause selects (every row
+// without one).
+SqlResult<std::vector<std::size_t>> parse_where_rows(Cursor& c, const SqlRelation& r) {
   std::unique_ptr<Cond> where;
   if (c.accept_keyword("WHERE")) {
     auto cond = parse_condition(c);
@@ -355,16 +365,23 @@ SqlResult<WritePlan> parse_delete(Cursor& c, const MockSchema& schema) {
     if (auto e = check_columns(*where, names_of(r))) return *e;
     where->bind(r.columns);
   }
-  return WriteDelete{name, matching_indices(r.rows(), where.get())};
+  return matching_indices(r.rows(), where.get());
+}
+
+SqlResult<WritePlan> parse_delete(Cursor& c, const MockSchema& schema) {
+  if (auto e = c.expect_keyword("FROM")) return *e;
+  auto target = parse_write_target(c, schema);
+  if (auto* e = std::get_if<SqlError>(&target)) return *e;
+  auto& [name, r] = std::get<WriteTarget>(target);
+  auto rows = parse_where_rows(c, r);
+  if (auto* e = std::get_if<SqlError>(&rows)) return *e;
+  return WriteDelete{std::move(name), std::move(std::get<std::vector<std::size_t>>(rows))};
 }
 
 SqlResult<WritePlan> parse_update(Cursor& c, const MockSchema& schema) {
-  auto qn = c.qualified_name();
-  if (auto* e = std::get_if<SqlError>(&qn)) return *e;
-  auto& [schema_name, name] = std::get<Target>(qn);
-  auto rel = check_write_target(schema, schema_name, name);
-  if (auto* e = std::get_if<SqlError>(&rel)) return *e;
-  const SqlRelation& r = std::get<SqlRelation>(rel);
+  auto target = parse_write_target(c, schema);
+  if (auto* e = std::get_if<SqlError>(&target)) return *e;
+  auto& [name, r] = std::get<WriteTarget>(target);
   if (auto e = c.expect_keyword("SET")) return *e;
   WriteUpdate plan;
   plan.name = name;
@@ -379,26 +396,17 @@ SqlResult<WritePlan> parse_update(Cursor& c, const MockSchema& schema) {
     plan.sets.emplace_back(std::move(column), std::move(std::get<Value>(lit)));
     if (!c.accept_text(",")) break;
   }
-  std::unique_ptr<Cond> where;
-  if (c.accept_keyword("WHERE")) {
-    auto cond = parse_condition(c);
-    if (auto* e = std::get_if<SqlError>(&cond)) return *e;
-    where = std::move(std::get<std::unique_ptr<Cond>>(cond));
-    if (auto e = check_columns(*where, names_of(r))) return *e;
-    where->bind(r.columns);
-  }
-  plan.indexes = matching_indices(r.rows(), where.get());
+  auto rows = parse_where_rows(c, r);
+  if (auto* e = std::get_if<SqlError>(&rows)) return *e;
+  plan.indexes = std::move(std::get<std::vector<std::size_t>>(rows));
   return plan;
 }
 
 SqlResult<WritePlan> parse_insert(Cursor& c, const MockSchema& schema) {
   if (auto e = c.expect_keyword("INTO")) return *e;
-  auto qn = c.qualified_name();
-  if (auto* e = std::get_if<SqlError>(&qn)) return *e;
-  auto& [schema_name, name] = std::get<Target>(qn);
-  auto rel = check_write_target(schema, schema_name, name);
-  if (auto* e = std::get_if<SqlError>(&rel)) return *e;
-  const SqlRelation& r = std::get<SqlRelation>(rel);
+  auto target = parse_write_target(c, schema);
+  if (auto* e = std::get_if<SqlError>(&target)) return *e;
+  auto& [name, r] = std::get<WriteTarget>(target);
   const std::vector<std::string> columns = names_of(r);
   std::vector<std::string> targets;
   if (c.accept_text("(")) {
