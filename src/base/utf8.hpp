@@ -48,6 +48,12 @@ bool is_valid(std::string_view text);
 // the empty text, several scalars or an ill-formed sequence.
 std::optional<char32_t> single_scalar(std::string_view text);
 
+// The size in bytes of the first `count` characters of `text` (all of it
+// when shorter), a character being any byte other than a continuation byte
+// with the continuation bytes after it. Cutting there never splits a
+// well-formed sequence, and ill-formed bytes need no decoding to count.
+std::size_t prefix_size(std::string_view text, std::size_t count);
+
 // Appends `c` encoded; a value that is not a scalar value (a surrogate or
 // above U+10FFFF) appends U+FFFD.
 void append(std::string& out, char32_t c);

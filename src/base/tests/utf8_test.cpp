@@ -109,5 +109,24 @@ TEST(Utf8, SingleScalarWantsExactlyOneWellFormedSequence) {
   EXPECT_FALSE(single_scalar("\xed\xa0\x80"));
 }
 
+TEST(Utf8, PrefixSizeCountsCharactersByLeadBytes) {
+  struct Case {
+    std::string_view text;
+    std::size_t count, size;
+  } cases[] = {
+      {"", 3, 0},
+      {"abc", 0, 0},
+      {"abc", 2, 2},
+      {"abc", 9, 3},
+      {"\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80!", 1, 2},
+      {"\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80!", 3, 9},  // never inside the emoji
+      {"\xe2\x82x", 1, 2},                              // a truncated sequence is one character
+      {"\x80\x80" "a", 1, 2},                           // leading continuation bytes stay with the first
+      {"a\xff\xfe", 2, 2},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(prefix_size(c.text, c.count), c.size) << ::testing::PrintToString(std::string(c.text)) << " " << c.count;
+}
+
 }  // namespace
 }  // namespace base::utf8
