@@ -6,6 +6,7 @@
 
 #include "agentdata/sqlish.hpp"
 #include "agentdata/unicode.hpp"
+#include "base/utf8.hpp"
 
 namespace agentdata {
 
@@ -288,11 +289,7 @@ std::optional<std::vector<Row>> report_month_rows(std::string_view relation, con
     std::string project_text = pr ? record_value(*pr, "code").to_text() : std::string();
     const std::string day = record_value(e, "day").to_text();
     // The first seven characters, not bytes.
-    std::size_t cut = 0;
-    for (int chars = 0; cut < day.size() && chars < 7; ++chars) {
-      ++cut;
-      while (cut < day.size() && (static_cast<unsigned char>(day[cut]) & 0xC0) == 0x80) ++cut;
-    }
+    const std::size_t cut = base::utf8::prefix_size(day, 7);
     const Value h = record_value(e, "hours");
     double hours = 0;
     if (h.kind() == Value::Kind::Float) hours = h.float_value();
