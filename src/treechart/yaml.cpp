@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "base/utf8.hpp"
 #include "base/white_space.hpp"
 
 namespace treechart {
@@ -41,12 +42,7 @@ std::size_t leading_spaces(std::string_view s) {
 
 // The text from code point `column` on (empty when the line is shorter).
 std::string_view from_column(std::string_view s, std::size_t column) {
-    std::size_t i = 0;
-    for (std::size_t c = 0; c < column && i < s.size(); ++c) {
-        ++i;
-        while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) ++i;
-    }
-    return s.substr(i);
+    return s.substr(base::utf8::prefix_size(s, column));
 }
 
 YamlValue scalar(std::string text, std::uint32_t line) {
