@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "base/utf8.hpp"
 #include "json/reader.hpp"
 #include "json/writer.hpp"
 
@@ -148,16 +149,7 @@ bool is_capability_type(std::string_view type) {
 std::string brief_json(const json::Value& v) {
   constexpr std::size_t kLimit = 120;
   std::string text = json::to_text(v);
-  std::size_t scalars = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if ((c & 0xC0) == 0x80) continue;  // continuation byte
-    if (scalars == kLimit) {
-      text.resize(i);
-      break;
-    }
-    ++scalars;
-  }
+  text.resize(base::utf8::prefix_size(text, kLimit));
   return text;
 }
 
