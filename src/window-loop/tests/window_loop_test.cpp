@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -222,6 +223,40 @@ TEST(WindowLoop, InputIsTranslatedWithTextModifiersAndButtons) {
   EXPECT_DOUBLE_EQ(got[3].dy, -1.5);
   EXPECT_TRUE(got[4].flag);
   EXPECT_EQ(got[4].button, button::kRight);
+}
+
+// A key's character is its keycode encoded as UTF-8; a keycode that is not
+// a Unicode scalar value names no character rather than ill-formed bytes.
+TEST(WindowLoop, KeyCharactersAreEncodedScalarValues) {
+  WindowAttributes a;
+  a.visible = false;
+  auto w = loop().create_window(a);
+  ASSERT_TRUE(w);
+  const Uint32 id = static_cast<Uint32>((*w)->id());
+  struct Recorder : Handler {
+    std::vector<std::string> characters;
+    void new_events(StartCause) override {}
+    void resumed() override {}
+    void window_event(std::uint64_t, const WindowEvent& e) override {
+      if (e.kind == WindowEvent::Kind::KeyboardInput) characters.push_back(e.key.character);
+    }
+    void user_event(std::uint64_t, std::uint64_t) override {}
+    void about_to_wait() override {
+      if (characters.size() >= 5) loop().exit();
+    }
+  } rec;
+  for (SDL_Keycode sym : {SDL_Keycode{0xE9}, SDL_Keycode{0x20AC}, SDL_Keycode{0x1F600}, SDL_Keycode{0xD800},
+                          SDL_Keycode{0x110000}}) {
+    SDL_Event up{};
+    up.type = SDL_KEYUP;
+    up.key.windowID = id;
+    up.key.state = SDL_RELEASED;
+    up.key.keysym.sym = sym;
+    SDL_PushEvent(&up);
+  }
+  loop().set_control_flow(std::nullopt);
+  loop().run(rec);
+  EXPECT_EQ(rec.characters, (std::vector<std::string>{"\xc3\xa9", "\xe2\x82\xac", "\xf0\x9f\x98\x80", "", ""}));
 }
 
 TEST(WindowLoop, CursorIconsCollapseOntoTheResizeCursors) {
