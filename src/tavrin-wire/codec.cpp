@@ -4,7 +4,7 @@
 
 #include "base/debug.hpp"
 #include "base/log.hpp"
-#include "wire/white_space.hpp"
+#include "base/white_space.hpp"
 
 namespace tavrin_wire {
 namespace {
@@ -123,7 +123,7 @@ std::optional<FireNotice> extract_fire(tavrin::InboundEvent event) {
 std::expected<wire::FeedFire, std::string> decode_publication(FireNotice fire,
                                                               const DocumentDecoder& decode_document) {
   if (!fire.success) {
-    return std::unexpected("the publisher's run failed: " + shorten(wire::text::trim_white_space(fire.result)));
+    return std::unexpected("the publisher's run failed: " + shorten(base::trim_white_space(fire.result)));
   }
   std::optional<DecodedDocument> doc = decode_document(fire.result);
   if (!doc) {
@@ -149,7 +149,7 @@ std::expected<std::string_view, wire::WireFailure> classify_reply(const auth::Re
             if (r.status == 404) return std::unexpected(WireFailure::not_found());
             if (r.status >= 400 && r.status <= 499) {
               const std::string text = lossy_utf8(r.body);
-              const std::string_view trimmed = wire::text::trim_white_space(text);
+              const std::string_view trimmed = base::trim_white_space(text);
               return std::unexpected(
                   WireFailure::rejected(trimmed.empty() ? http_status_text(r.status) : shorten(trimmed)));
             }

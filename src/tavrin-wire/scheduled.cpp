@@ -8,7 +8,7 @@
 #include "json/reader.hpp"
 #include "json/record.hpp"
 #include "json/writer.hpp"
-#include "wire/white_space.hpp"
+#include "base/white_space.hpp"
 
 namespace tavrin_wire::scheduled {
 namespace {
@@ -208,7 +208,7 @@ bool is_script_type(std::string_view t) {
     if (c < 'a' || c > 'z') return false;
   }
   const std::string_view rest = t.substr(colon + 1);
-  return !wire::text::trim_white_space(rest).empty() && rest.find(':') == std::string_view::npos;
+  return !base::trim_white_space(rest).empty() && rest.find(':') == std::string_view::npos;
 }
 
 std::string write_body(std::string_view service_name, const json::Value& parameters, std::string_view frequency,

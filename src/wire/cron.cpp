@@ -1,6 +1,7 @@
 #include "wire/cron.hpp"
 
-#include "wire/white_space.hpp"
+#include "base/utf8.hpp"
+#include "base/white_space.hpp"
 
 #include <charconv>
 #include <cstdint>
@@ -11,7 +12,11 @@
 namespace wire::cron {
 namespace {
 
-using text::white_space_at;
+// Length in bytes of the well-formed White_Space character at `at`, or 0.
+std::size_t white_space_at(std::string_view s, std::size_t at) {
+  const base::utf8::Scalar c = base::utf8::scalar_at(s, at);
+  return c.valid && base::is_white_space(c.value) ? c.length : 0;
+}
 
 // An optional leading "+" then one or more digits, fitting in 64 bits.
 std::optional<std::uint64_t> unsigned_number(std::string_view t) {
@@ -120,12 +125,12 @@ std::vector<std::string_view> fields(std::string_view expression) {
   std::vector<std::string_view> out;
   std::size_t i = 0;
   while (i < expression.size()) {
-    if (auto ws = white_space_at(expression.substr(i))) {
+    if (auto ws = white_space_at(expression, i)) {
       i += ws;
       continue;
     }
     const std::size_t start = i;
-    while (i < expression.size() && white_space_at(expression.substr(i)) == 0) ++i;
+    while (i < expression.size() && white_space_at(expression, i) == 0) ++i;
     out.push_back(expression.substr(start, i - start));
   }
   return out;

@@ -23,10 +23,8 @@
 //   wire/cron.hpp         `cron::parse`, `cron::describe`
 //   wire/describe.hpp     `describe::trigger_text`, `shape_text`,
 //                         `channel_signals`
-//   wire/white_space.hpp  Unicode White_Space test and trim
 
 #include "wire/cron.hpp"
 #include "wire/describe.hpp"
 #include "wire/records.hpp"
 #include "wire/service.hpp"
-#include "wire/white_space.hpp"

@@ -67,5 +67,14 @@ TEST(WhiteSpace, ContainsFindsAnyWellFormedWhiteSpace) {
   EXPECT_TRUE(contains_white_space("\xff\t"));
 }
 
+TEST(WhiteSpace, TrimsServerTextOfEveryWhiteSpaceKind) {
+  using base::trim_white_space;
+  EXPECT_EQ(trim_white_space(" \t\r\n x y \n"), "x y");
+  EXPECT_EQ(trim_white_space("\xe3\x80\x80x\xc2\xa0\xe2\x80\xa9"), "x");     // U+3000, U+00A0, U+2029
+  EXPECT_EQ(trim_white_space("\xe2\x80\x8bx\xe2\x80\x8b"), "\xe2\x80\x8bx\xe2\x80\x8b");  // U+200B is not
+  EXPECT_EQ(trim_white_space("x\xe3\x80"), "x\xe3\x80");  // a cut sequence is not white space
+  EXPECT_EQ(trim_white_space(" \xe1\x9a\x80 "), "");
+}
+
 }  // namespace
 }  // namespace base
