@@ -1,5 +1,5 @@
 #pragma once
-// The data view model: the specification of a data view and the per-user
+// The data view model: a data view's specification and the per-user
 // state beside it, with their exact JSON forms.
 //
 // Dashboards, subscriptions, agent tools, replay files and the configuration

@@ -3,7 +3,7 @@
 // reply, a pivot tree for a pivot reply, each with its grand-total row.
 //
 // Runs in the data view build job on a pipeline worker, which owns the new
-// tree; the reply and the spec are read only. Reply nodes carry group keys
+// tree; the reply and the view spec are read only. Reply nodes carry group keys
 // and aggregates but no leaf rows, so the trees hold group nodes only.
 // Server data is walked with an explicit stack and never deeper than the JSON
 // layer's nesting limit: deeper nodes are dropped with a logged warning.

@@ -66,7 +66,7 @@ Command subscribe_channel(std::string_view channel_id, std::int64_t n);
 Command subscribe_channel_types(std::string_view channel_id, std::span<const std::string> event_types, std::int64_t n);
 // "RemoveSubscriptionRequestDTO", 30 s.
 Command unsubscribe_channel(std::string_view subscription_id, std::string correlation_id);
-// "NewSessionRequestV2DTO", correlation = the spec's name, 10 s.
+// "NewSessionRequestV2DTO", correlation = `spec.name`, 10 s.
 Command new_interactive_session(const InteractiveSessionSpec& spec);
 // "UserChoiceResponse": not answered by the service, so a bare frame.
 Frame user_choice_response(std::string_view correlation_id, const std::optional<std::string>& choice,

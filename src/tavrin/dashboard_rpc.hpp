@@ -80,7 +80,7 @@ struct ListDashboardViews {
   std::expected<std::vector<DashboardViewEntry>, std::string> result;
 };
 struct GetDashboardView {
-  std::expected<std::optional<std::string>, std::string> result;  // the specification, if the view has one
+  std::expected<std::optional<std::string>, std::string> result;  // the view's specification, if it has one
 };
 struct ApplyDataViewToDashboard {
   std::optional<std::string> error;  // none on success

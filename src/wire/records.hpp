@@ -96,7 +96,7 @@ struct WireSchedule {
   std::optional<dataview::DataViewSpec> spec;  // absent for a signal or an unreadable spec
   std::optional<std::uint32_t> owner;          // the owner's user id
   bool is_signal = false;
-  bool schedule_only = false;  // the spec's data type refuses a live trigger
+  bool schedule_only = false;  // the view's data type refuses a live trigger
 
   friend bool operator==(const WireSchedule&, const WireSchedule&) = default;
 };
@@ -226,7 +226,7 @@ struct NewSubscription {
   std::string topic;
   dataview::DataViewSpec spec;
   std::optional<std::string> cron;  // absent: a live subscription
-  bool schedule_only = false;       // set by the caller from the spec's data type
+  bool schedule_only = false;       // set by the caller from the view's data type
 };
 
 }  // namespace wire
