@@ -672,9 +672,11 @@ void for_each_session(FakeBackend::Impl& impl, F f) {
     for (auto& w : impl.ws_conns)
       if (auto c = w.lock()) live.push_back(std::move(c));
   }
+  // The posted step holds its connection weakly: one that lands after the
+  // connection's loop ended must not keep the connection (and its loop) alive.
   for (auto& c : live) {
-    net::post(c->ioc, [c, f] {
-      if (c->ws) f(*c->ws);
+    net::post(c->ioc, [weak = std::weak_ptr<Conn>(c), f] {
+      if (auto conn = weak.lock(); conn && conn->ws) f(*conn->ws);
     });
   }
 }
