@@ -61,11 +61,15 @@ class Events {
   std::vector<SessionEvent> all_;
 };
 
+// The nth registration answer has arrived: its `Authenticated` and the
+// `Message` that follows it (the two are pushed one after the other).
 auto authenticated(std::size_t n) {
   return [n](const std::vector<SessionEvent>& all) {
     std::size_t k = 0;
-    for (const auto& e : all) k += std::holds_alternative<event::Authenticated>(e);
-    return k >= n;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+      if (std::holds_alternative<event::Authenticated>(all[i]) && ++k == n) return i + 1 < all.size();
+    }
+    return false;
   };
 }
 
