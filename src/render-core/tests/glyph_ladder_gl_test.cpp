@@ -2,7 +2,6 @@
 // through the real glyph ladder and raster worker on llvmpipe, read back and
 // compared with tests/data/glyph_ladder_mixed.png. Set TAVRIN_UPDATE_GOLDEN=1
 // to write the picture anew (then look at it before committing it).
-#include <SDL.h>
 #include <gtest/gtest.h>
 #include <png.h>
 
@@ -12,6 +11,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "gpu/testing/gl_device_test.hpp"
 #include "render-core/glyph_ladder.hpp"
 #include "text-engine/buffer.hpp"
 #include "text-engine/embedded_fonts.hpp"
@@ -88,29 +88,7 @@ bool write_png(const std::string& path, const std::vector<std::uint8_t>& rgba, s
   return png_image_write_to_file(&img, path.c_str(), 0, rgba.data(), 0, nullptr) != 0;
 }
 
-class GlGlyphLadder : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-    window_ = SDL_CreateWindow("glyphs", 0, 0, 32, 32, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-    ASSERT_NE(window_, nullptr);
-    instance_ = new gpu::Instance(gpu::Instance::create_gl());
-    auto surface = *instance_->create_surface({window_});
-    device_ = new gpu::Device(*gpu::Device::request(*instance_->request_adapter({.compatible_surface = &surface}), {}));
-  }
-  static void TearDownTestSuite() {
-    delete device_;
-    delete instance_;
-    SDL_DestroyWindow(window_);
-    SDL_Quit();
-  }
-  static SDL_Window* window_;
-  static gpu::Instance* instance_;
-  static gpu::Device* device_;
-};
-SDL_Window* GlGlyphLadder::window_ = nullptr;
-gpu::Instance* GlGlyphLadder::instance_ = nullptr;
-gpu::Device* GlGlyphLadder::device_ = nullptr;
+class GlGlyphLadder : public gpu_testing::GlDeviceTest {};
 
 TEST_F(GlGlyphLadder, MixedLineMatchesTheGoldenPicture) {
   gpu::Device& d = *device_;

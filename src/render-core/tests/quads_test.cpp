@@ -1,7 +1,6 @@
 // The quad renderer: batching, clipping and buffer growth on the no-op back
 // end; its shader through glslangValidator; rounded, anti-aliased and
 // textured quads drawn on llvmpipe.
-#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -12,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "gpu/testing/gl_device_test.hpp"
 #include "gpu/noop.hpp"
 #include "render-core/image_cache.hpp"
 #include "render-core/quads.hpp"
@@ -178,23 +178,8 @@ TEST_F(NoopQuads, ImageCacheIgnoresShortOrEmptyImages) {
 
 // ------------------------------------------------------------------ GL
 
-class GlQuads : public ::testing::Test {
+class GlQuads : public gpu_testing::GlDeviceTest {
  protected:
-  static void SetUpTestSuite() {
-    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-    window_ = SDL_CreateWindow("quads", 0, 0, 32, 32, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-    ASSERT_NE(window_, nullptr);
-    instance_ = new gpu::Instance(gpu::Instance::create_gl());
-    auto surface = *instance_->create_surface({window_});
-    device_ = new gpu::Device(*gpu::Device::request(*instance_->request_adapter({.compatible_surface = &surface}), {}));
-  }
-  static void TearDownTestSuite() {
-    delete device_;
-    delete instance_;
-    SDL_DestroyWindow(window_);
-    SDL_Quit();
-  }
-
   // Draws into a w x h linear RGBA8 target; answers the pixels.
   std::vector<std::uint8_t> render(QuadRenderer& q, std::uint32_t w, std::uint32_t h, float scale) {
     auto& d = *device_;
@@ -227,13 +212,7 @@ class GlQuads : public ::testing::Test {
     return &px[(y * w + x) * 4];
   }
 
-  static SDL_Window* window_;
-  static gpu::Instance* instance_;
-  static gpu::Device* device_;
 };
-SDL_Window* GlQuads::window_ = nullptr;
-gpu::Instance* GlQuads::instance_ = nullptr;
-gpu::Device* GlQuads::device_ = nullptr;
 
 TEST_F(GlQuads, CircleEdgeRampsOverOnePhysicalPixelAtScaleTwo) {
   QuadRenderer q(*device_, gpu::TextureFormat::Rgba8Unorm, 1);

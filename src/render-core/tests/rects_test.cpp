@@ -1,7 +1,6 @@
 // The rect renderer: its shader passes glslangValidator, its buffer grows by
 // powers of two, and on llvmpipe it draws crisp squares, anti-aliased
 // rounded corners, clamped radii and origin-shifted captures.
-#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -11,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "gpu/testing/gl_device_test.hpp"
 #include "gpu/noop.hpp"
 #include "render-core/rects.hpp"
 
@@ -79,23 +79,8 @@ TEST_F(NoopRects, EmptyMeshRecordsNoDraw) {
 
 // ------------------------------------------------------------------ GL
 
-class GlRects : public ::testing::Test {
+class GlRects : public gpu_testing::GlDeviceTest {
  protected:
-  static void SetUpTestSuite() {
-    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-    window_ = SDL_CreateWindow("rects", 0, 0, 32, 32, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-    ASSERT_NE(window_, nullptr);
-    instance_ = new gpu::Instance(gpu::Instance::create_gl());
-    auto surface = *instance_->create_surface({window_});
-    device_ = new gpu::Device(*gpu::Device::request(*instance_->request_adapter({.compatible_surface = &surface}), {}));
-  }
-  static void TearDownTestSuite() {
-    delete device_;
-    delete instance_;
-    SDL_DestroyWindow(window_);
-    SDL_Quit();
-  }
-
   // Draws the mesh into a w x h linear RGBA8 target (single-sampled, so
   // coverage is exactly the shader's) and answers the pixels, tightly packed.
   std::vector<std::uint8_t> render(RectRenderer& r, std::uint32_t w, std::uint32_t h, float scale, float ox = 0,
@@ -130,13 +115,7 @@ class GlRects : public ::testing::Test {
     return px[(y * w + x) * 4 + 3];
   }
 
-  static SDL_Window* window_;
-  static gpu::Instance* instance_;
-  static gpu::Device* device_;
 };
-SDL_Window* GlRects::window_ = nullptr;
-gpu::Instance* GlRects::instance_ = nullptr;
-gpu::Device* GlRects::device_ = nullptr;
 
 TEST_F(GlRects, SquareRectAtScaleOneAndAHalfCoversExactlyItsPixels) {
   RectRenderer r(*device_, gpu::TextureFormat::Rgba8Unorm, 1);

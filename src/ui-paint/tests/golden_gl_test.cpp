@@ -9,7 +9,6 @@
 // the rect renderer, layer shapes and the image with the quad renderer, and
 // text runs rasterised on the CPU through the text engine into one texture
 // per run.
-#include <SDL.h>
 #include <gtest/gtest.h>
 #include <png.h>
 
@@ -17,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "gpu/testing/gl_device_test.hpp"
 #include "render-core/image_cache.hpp"
 #include "render-core/image_decode.hpp"
 #include "render-core/quads.hpp"
@@ -140,29 +140,7 @@ void paint_panel(UiPainter& p, const Palette& pal, const text_engine::Buffer& ti
   p.clip = saved;
 }
 
-class GoldenPanel : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-    window_ = SDL_CreateWindow("panel", 0, 0, 32, 32, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-    ASSERT_NE(window_, nullptr);
-    instance_ = new gpu::Instance(gpu::Instance::create_gl());
-    auto surface = *instance_->create_surface({window_});
-    device_ = new gpu::Device(*gpu::Device::request(*instance_->request_adapter({.compatible_surface = &surface}), {}));
-  }
-  static void TearDownTestSuite() {
-    delete device_;
-    delete instance_;
-    SDL_DestroyWindow(window_);
-    SDL_Quit();
-  }
-  static SDL_Window* window_;
-  static gpu::Instance* instance_;
-  static gpu::Device* device_;
-};
-SDL_Window* GoldenPanel::window_ = nullptr;
-gpu::Instance* GoldenPanel::instance_ = nullptr;
-gpu::Device* GoldenPanel::device_ = nullptr;
+class GoldenPanel : public gpu_testing::GlDeviceTest {};
 
 TEST_F(GoldenPanel, EveryOperationKindMatchesThePicture) {
   auto& d = *device_;
