@@ -3,7 +3,6 @@
 // compared with tests/data/glyph_ladder_mixed.png. Set TAVRIN_UPDATE_GOLDEN=1
 // to write the picture anew (then look at it before committing it).
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -12,6 +11,7 @@
 #include <mutex>
 
 #include "gpu/testing/gl_device_test.hpp"
+#include "gpu/testing/png.hpp"
 #include "render-core/glyph_ladder.hpp"
 #include "text-engine/buffer.hpp"
 #include "text-engine/embedded_fonts.hpp"
@@ -68,25 +68,8 @@ struct Instance {
   float kind;
 };
 
-bool read_png(const std::string& path, std::vector<std::uint8_t>& rgba, std::uint32_t& w, std::uint32_t& h) {
-  png_image img{};
-  img.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&img, path.c_str())) return false;
-  img.format = PNG_FORMAT_RGBA;
-  rgba.resize(PNG_IMAGE_SIZE(img));
-  w = img.width;
-  h = img.height;
-  return png_image_finish_read(&img, nullptr, rgba.data(), 0, nullptr) != 0;
-}
-
-bool write_png(const std::string& path, const std::vector<std::uint8_t>& rgba, std::uint32_t w, std::uint32_t h) {
-  png_image img{};
-  img.version = PNG_IMAGE_VERSION;
-  img.width = w;
-  img.height = h;
-  img.format = PNG_FORMAT_RGBA;
-  return png_image_write_to_file(&img, path.c_str(), 0, rgba.data(), 0, nullptr) != 0;
-}
+using gpu_testing::read_png;
+using gpu_testing::write_png;
 
 class GlGlyphLadder : public gpu_testing::GlDeviceTest {};
 

@@ -3,16 +3,13 @@
 // textured quads drawn on llvmpipe.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 
-#include "gpu/testing/gl_device_test.hpp"
 #include "gpu/noop.hpp"
+#include "gpu/testing/gl_device_test.hpp"
+#include "gpu/testing/glsl_check.hpp"
 #include "render-core/image_cache.hpp"
 #include "render-core/quads.hpp"
 
@@ -20,19 +17,7 @@ namespace render_core {
 namespace {
 
 TEST(QuadsShader, BothStagesPassGlslang) {
-  namespace fs = std::filesystem;
-  auto dir = fs::temp_directory_path() / ("quads-shader-" + std::to_string(::getpid()));
-  fs::create_directories(dir);
-  for (bool vertex : {true, false}) {
-    auto path = dir / (vertex ? "quads.vert" : "quads.frag");
-    std::ofstream(path) << gpu::glsl_stage_source(quads_shader_source(), vertex, vertex ? "vs_main" : "fs_main");
-    std::string cmd = "glslangValidator " + path.string() + " > " + (dir / "log.txt").string() + " 2>&1";
-    int rc = std::system(cmd.c_str());
-    std::ifstream log(dir / "log.txt");
-    std::string text((std::istreambuf_iterator<char>(log)), {});
-    EXPECT_EQ(rc, 0) << text;
-  }
-  fs::remove_all(dir);
+  gpu_testing::expect_stages_pass_glslang("quads", quads_shader_source());
 }
 
 struct NoopQuads : ::testing::Test {

@@ -3,34 +3,19 @@
 // rounded corners, clamped radii and origin-shifted captures.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 
-#include "gpu/testing/gl_device_test.hpp"
 #include "gpu/noop.hpp"
+#include "gpu/testing/gl_device_test.hpp"
+#include "gpu/testing/glsl_check.hpp"
 #include "render-core/rects.hpp"
 
 namespace render_core {
 namespace {
 
 TEST(RectsShader, BothStagesPassGlslang) {
-  namespace fs = std::filesystem;
-  auto dir = fs::temp_directory_path() / ("rects-shader-" + std::to_string(::getpid()));
-  fs::create_directories(dir);
-  for (bool vertex : {true, false}) {
-    auto path = dir / (vertex ? "rects.vert" : "rects.frag");
-    std::ofstream(path) << gpu::glsl_stage_source(rects_shader_source(), vertex, vertex ? "vs_main" : "fs_main");
-    std::string cmd = "glslangValidator " + path.string() + " > " + (dir / "log.txt").string() + " 2>&1";
-    int rc = std::system(cmd.c_str());
-    std::ifstream log(dir / "log.txt");
-    std::string text((std::istreambuf_iterator<char>(log)), {});
-    EXPECT_EQ(rc, 0) << text;
-  }
-  fs::remove_all(dir);
+  gpu_testing::expect_stages_pass_glslang("rects", rects_shader_source());
 }
 
 struct NoopRects : ::testing::Test {

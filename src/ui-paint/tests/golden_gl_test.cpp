@@ -17,6 +17,7 @@
 #include <cstring>
 
 #include "gpu/testing/gl_device_test.hpp"
+#include "gpu/testing/png.hpp"
 #include "render-core/image_cache.hpp"
 #include "render-core/image_decode.hpp"
 #include "render-core/quads.hpp"
@@ -34,25 +35,8 @@ namespace {
 constexpr std::uint32_t W = 240, H = 160;
 constexpr std::uint64_t kImageId = 11;
 
-bool read_png(const std::string& path, std::vector<std::uint8_t>& rgba, std::uint32_t& w, std::uint32_t& h) {
-  png_image img{};
-  img.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&img, path.c_str())) return false;
-  img.format = PNG_FORMAT_RGBA;
-  rgba.resize(PNG_IMAGE_SIZE(img));
-  w = img.width;
-  h = img.height;
-  return png_image_finish_read(&img, nullptr, rgba.data(), 0, nullptr) != 0;
-}
-
-bool write_png(const std::string& path, const std::vector<std::uint8_t>& rgba, std::uint32_t w, std::uint32_t h) {
-  png_image img{};
-  img.version = PNG_IMAGE_VERSION;
-  img.width = w;
-  img.height = h;
-  img.format = PNG_FORMAT_RGBA;
-  return png_image_write_to_file(&img, path.c_str(), 0, rgba.data(), 0, nullptr) != 0;
-}
+using gpu_testing::read_png;
+using gpu_testing::write_png;
 
 // A 32 × 32 diagonal gradient, through the PNG encoder and our decoder, as a
 // server image would arrive.
