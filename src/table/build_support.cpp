@@ -1,6 +1,7 @@
 #include "table/build_support.hpp"
 
 #include "base/hash.hpp"
+#include "dataview/diff.hpp"
 
 namespace table {
 
@@ -17,6 +18,16 @@ std::uint64_t shape_hash(const TreeBase& tree) {
 void build::prepare_indexes(const TreeBase& tree, bool paths) {
   if (paths && !tree.path_index_built()) stage("build.paths", [&] { tree.path_index(); });
   if (!tree.sibling_cache_built()) stage("build.rank", [&] { tree.sibling_cache(); });
+}
+
+void build::diff_stage(dataview::ChangeSet& out, const dataview::SharedReply& previous,
+                       const dataview::SharedReply& next, const DataViewSpec& spec) {
+  // The stage holds its own references for its whole run, so the replies
+  // outlive the comparison whatever becomes of the handles it was given.
+  dataview::SharedReply held_previous = previous;
+  dataview::SharedReply held_next = next;
+  const dataview::diff::Precisions key = dataview::diff::precisions(spec);
+  stage("build.diff", [&] { dataview::diff::diff_replies(out, held_previous, held_next, key); });
 }
 
 std::string delta_column_name(std::set<std::string>& names, const FieldSpec& field) {

@@ -1,13 +1,15 @@
 #pragma once
 // Build-stage support of the row tree: the shape fingerprint, the group
-// path index, change columns and the stage timer of the data view build.
-// Runs in the build job that owns the tree.
+// path index, change columns, the stage timer of the data view build and its
+// diff stage. Runs in the build job that owns the tree.
 #include <cstdint>
 #include <set>
 #include <string>
 #include <string_view>
 #include <utility>
 
+#include "dataview/change_set.hpp"
+#include "dataview/reply.hpp"
 #include "perf/perf.hpp"
 #include "table/columns.hpp"
 #include "table/tree.hpp"
@@ -31,6 +33,13 @@ decltype(auto) stage(std::string_view name, F&& body) {
   auto span = perf::span(name);
   return std::forward<F>(body)();
 }
+
+// The diff stage ("build.diff"), run when the build has the previous reply
+// besides the new one: `out` becomes the changes between them at the
+// precisions of the view's `columns` and `pivotColumns`. Holds its own
+// reference to both replies while it runs.
+void diff_stage(dataview::ChangeSet& out, const dataview::SharedReply& previous, const dataview::SharedReply& next,
+                const DataViewSpec& spec);
 
 }  // namespace build
 

@@ -7,42 +7,25 @@
 // and aggregates but no leaf rows, so the trees hold group nodes only.
 // Server data is walked with an explicit stack and never deeper than the JSON
 // layer's nesting limit: deeper nodes are dropped with a logged warning.
-//
-// The reply types carry only what the build reads; the data view service
-// client adopts them.
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
-#include <variant>
 #include <vector>
 
+#include "dataview/reply.hpp"
 #include "table/columns.hpp"
 #include "table/pivot.hpp"
 #include "table/tree.hpp"
 
 namespace table {
 
-using AggValue = std::variant<double, std::string>;
-using AggMap = std::map<std::string, AggValue>;  // field id -> value
-
-struct ReplyNode {
-  std::string key;
-  std::vector<ReplyNode> children;
-  AggMap aggregates;
-  std::map<std::string, AggMap> pivot_aggregates;  // column key -> values
-};
-
-struct TreeReply {
-  std::optional<AggMap> totals;
-  std::vector<ReplyNode> nodes;
-};
-
-struct PivotReply {
-  std::vector<std::string> pivot_columns;  // levels joined by " / "
-  std::vector<ReplyNode> nodes;
-  std::optional<ReplyNode> totals;
-};
+// The decoded reply types are the data view's own.
+using AggValue = dataview::AggValue;
+using AggMap = dataview::AggMap;  // field id -> value
+using ReplyNode = dataview::ReplyNode;
+using TreeReply = dataview::TreeReply;
+using PivotReply = dataview::PivotReply;
 
 // Reply trees hold no rows.
 struct ReplyRow {};
@@ -51,7 +34,7 @@ using ReplyPivot = PivotTree<ReplyRow>;
 
 // Reply nodes below this many levels are dropped (the JSON layer refuses
 // deeper documents anyway).
-inline constexpr std::size_t kMaxReplyDepth = 127;
+inline constexpr std::size_t kMaxReplyDepth = dataview::kMaxReplyDepth;
 
 // The label of the grand-total row of a tree reply.
 inline constexpr const char* kTotalLabel = "Total";

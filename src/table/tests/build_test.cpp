@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "base/hash.hpp"
+#include "dataview/diff.hpp"
+#include "perf/perf.hpp"
 #include "fixture.hpp"
 #include "reply_fixture.hpp"
 #include "table/build_support.hpp"
@@ -421,8 +423,7 @@ TEST(BuildSupport, ShapeHashIgnoresCellsAndFollowsKeys) {
   build::prepare_indexes(e, true);
   EXPECT_TRUE(e.path_index_built());
   EXPECT_TRUE(e.sibling_cache_built());
-  EXPECT_EQ(e.path_index().size(), 3u);
-  EXPECT_TRUE(e.path_index().contains("Equity" + kSep + "Banks"));
+  EXPECT_EQ(e.path_index(), (PathIndex{{"", 0}, {"Equity", eq}, {"Equity" + kSep + "Banks", e.children(eq)[0]}}));
 
   std::set<std::string> names;
   auto d1 = delta_column<Row>(names, field("px", "Price"));
@@ -431,7 +432,65 @@ TEST(BuildSupport, ShapeHashIgnoresCellsAndFollowsKeys) {
   EXPECT_EQ(d2.title, "Price \xc2\xb7 \xce\x94 prev [2]");
   EXPECT_EQ(d1.painter, 4);
   EXPECT_FALSE(d1.hidden);
+  EXPECT_TRUE(d1.derived);
+  EXPECT_EQ(d1.number_format, NumberFormat{});
+  FieldSpec pct = field("pnl");
+  pct.format = "PC1";
+  auto d3 = delta_column<Row>(names, pct);
+  EXPECT_EQ(d3.title, "pnl \xc2\xb7 \xce\x94 prev");
+  EXPECT_EQ(d3.number_format, parse_number_format("PC1"));
+  EXPECT_EQ(d3.width, 110.0f);
+  EXPECT_EQ(d3.aggregate, static_cast<std::uint8_t>(Aggregate::None));
   EXPECT_EQ(build::stage("build.shape", [&] { return shape_hash(e); }), shape_hash(e));
+}
+
+// The diff stage compares the previous and the new reply at the decimals of
+// the view's fields, under its own stage name, and lets go of both replies.
+TEST(BuildSupport, DiffStageComparesRepliesAtTheViewsPrecision) {
+  using dataview::CellChange;
+  using dataview::CellKey;
+  using dataview::ChangeKind;
+  using dataview::RowPath;
+  DataViewSpec spec = tree_spec();
+  spec.columns[0].format = "DP0";  // qty
+  spec.columns[1].format = "DP2";  // px
+  auto previous = std::make_shared<const dataview::Reply>(tree_reply(load_json("tree_reply.json")));
+  auto next = std::make_shared<const dataview::Reply>(tree_reply(load_json("tree_reply_next.json")));
+
+  const bool was_on = perf::enabled();
+  perf::set_enabled(true);
+  perf::take_spans();
+  dataview::ChangeSet out;
+  build::diff_stage(out, previous, next, spec);
+  std::vector<std::string> spans;
+  for (const auto& s : perf::take_spans()) spans.emplace_back(s.name);
+  perf::set_enabled(was_on);
+  EXPECT_EQ(spans, std::vector<std::string>{"build.diff"});
+  EXPECT_EQ(previous.use_count(), 1);
+  EXPECT_EQ(next.use_count(), 1);
+
+  // EMEA is the later of the two EMEA nodes before (px 9 only): px 9.001 is
+  // equal at two decimals, qty is new. Rates' qty 20.4 is equal at none.
+  const CellKey qty{"qty", std::nullopt};
+  const CellKey px{"px", std::nullopt};
+  const std::map<RowPath, dataview::RowChange> want{
+      {{"EMEA"}, {ChangeKind::Changed, {{qty, CellChange{std::nullopt, std::nullopt, 30.4}}}}},
+      {{"EMEA", "Credit"},
+       {ChangeKind::Removed, {{px, CellChange{-1.0, 1.0, std::nullopt}}, {qty, CellChange{-5.0, 5.0, std::nullopt}}}}},
+      {{"EMEA", "Rates"}, {ChangeKind::Changed, {{px, CellChange{0.5, 3.0, 3.5}}}}},
+      {{"LATAM"},
+       {ChangeKind::Added,
+        {{CellKey{"desk", std::nullopt}, CellChange{std::nullopt, std::nullopt, std::string("rio")}},
+         {qty, CellChange{7.0, std::nullopt, 7.0}}}}},
+  };
+  EXPECT_EQ(out.rows, want);
+  EXPECT_FALSE(out.shape_changed);
+
+  // Against a pivot reply the shape changed.
+  auto pivot = std::make_shared<const dataview::Reply>(pivot_reply(load_json("pivot_reply.json")));
+  build::diff_stage(out, next, pivot, spec);
+  EXPECT_TRUE(out.shape_changed);
+  EXPECT_EQ(out.rows.at({"LATAM"}).kind, ChangeKind::Removed);
 }
 
 }  // namespace
