@@ -23,17 +23,20 @@ double round_half_up(double x) {
   return x - f >= 0.5 ? f + 1.0 : f;
 }
 
-bool numbers_equal(double a, double b, std::uint8_t decimals) {
+// `decimals` is asked only for two finite numbers that are not exactly equal.
+template <class Decimals>
+bool numbers_equal(double a, double b, Decimals&& decimals) {
   if (a == b || (std::isnan(a) && std::isnan(b))) return true;
   if (!std::isfinite(a) || !std::isfinite(b)) return false;
-  const double s = kPow10[std::min<std::uint8_t>(decimals, 15)];
+  const double s = kPow10[std::min<std::uint8_t>(decimals(), 15)];
   const double sa = s * a;
   const double sb = s * b;
   if (!std::isfinite(sa) || !std::isfinite(sb)) return false;
   return round_half_up(sa) == round_half_up(sb);
 }
 
-bool values_equal(const FieldValue& a, const FieldValue& b, std::uint8_t decimals) {
+template <class Decimals>
+bool values_equal(const FieldValue& a, const FieldValue& b, Decimals&& decimals) {
   const double* x = std::get_if<double>(&a);
   const double* y = std::get_if<double>(&b);
   if (x && y) return numbers_equal(*x, *y, decimals);
@@ -70,7 +73,16 @@ CellKey key_of(const IndexedCell& c) {
   return k;
 }
 
-RowPath path_of(const IndexedRow& row) { return RowPath(row.path.begin(), row.path.end()); }
+RowPath path_of(const RowIndex& index, const IndexedRow& row) {
+  const auto p = index.path(row);
+  return RowPath(p.begin(), p.end());
+}
+
+template <class A, class B>
+std::weak_ordering path_order(const A& a, const B& b) {
+  return std::lexicographical_compare_three_way(a.begin(), a.end(), b.begin(), b.end(),
+                                                [](std::string_view x, std::string_view y) { return x <=> y; });
+}
 
 // A row present on one side only: every cell is kept.
 RowChange one_sided(const IndexedRow& row, ChangeKind kind, std::vector<IndexedCell>& cells) {
@@ -117,7 +129,7 @@ RowChange two_sided(const IndexedRow& before, const IndexedRow& after, const Pre
     } else {
       const IndexedCell& a = old_cells[i++];
       const IndexedCell& b = new_cells[j++];
-      if (values_equal(*a.value, *b.value, decimals_of(p, a))) continue;
+      if (values_equal(*a.value, *b.value, [&] { return decimals_of(p, a); })) continue;
       CellChange cell{std::nullopt, *a.value, *b.value};
       const std::optional<double> x = number_of(*a.value);
       const std::optional<double> y = number_of(*b.value);
@@ -139,13 +151,10 @@ void IndexedRow::cells(std::vector<IndexedCell>& out) const {
   }
 }
 
-const IndexedRow* RowIndex::find(const RowPath& path) const {
-  auto less = [](const IndexedRow& row, const RowPath& p) {
-    return std::lexicographical_compare(row.path.begin(), row.path.end(), p.begin(), p.end(),
-                                        [](std::string_view a, std::string_view b) { return a < b; });
-  };
-  auto it = std::lower_bound(rows.begin(), rows.end(), path, less);
-  if (it == rows.end() || !std::equal(it->path.begin(), it->path.end(), path.begin(), path.end())) return nullptr;
+const IndexedRow* RowIndex::find(const RowPath& wanted) const {
+  auto it = std::lower_bound(rows.begin(), rows.end(), wanted,
+                             [&](const IndexedRow& row, const RowPath& p) { return path_order(path(row), p) < 0; });
+  if (it == rows.end() || path_order(path(*it), wanted) != 0) return nullptr;
   return &*it;
 }
 
@@ -174,57 +183,72 @@ Precisions precisions(const DataViewSpec& spec) {
   return p;
 }
 
+// The index is made level by level: the children of one path (of every node
+// with that path, in depth-first order) are stably sorted by label, and each
+// run of equal labels becomes one row, the last node of the run, whose
+// children are the run's children together. Rows so come out in path order
+// without sorting whole paths, and the later of two equal paths wins.
 RowIndex row_index(const Reply& snapshot) {
   const bool pivot = std::holds_alternative<PivotReply>(snapshot);
   const std::vector<ReplyNode>& top =
       pivot ? std::get<PivotReply>(snapshot).nodes : std::get<TreeReply>(snapshot).nodes;
 
-  RowIndex index;
-  struct Frame {
-    const std::vector<ReplyNode>* nodes;
-    std::size_t next;
+  using Level = std::vector<const ReplyNode*>;
+  auto sorted_level = [](Level level) {
+    auto by_key = [](const ReplyNode* a, const ReplyNode* b) { return a->key < b->key; };
+    if (!std::is_sorted(level.begin(), level.end(), by_key)) std::stable_sort(level.begin(), level.end(), by_key);
+    return level;
   };
-  std::vector<Frame> stack{{&top, 0}};
+  struct Frame {
+    Level nodes;
+    std::size_t next = 0;
+  };
+
+  RowIndex index;
+  Level first;
+  first.reserve(top.size());
+  for (const ReplyNode& n : top) first.push_back(&n);
+  std::vector<Frame> stack;
+  stack.push_back(Frame{sorted_level(std::move(first)), 0});
   std::vector<std::string_view> path;
   std::uint64_t dropped = 0;
   while (!stack.empty()) {
     Frame& f = stack.back();
-    if (f.next == f.nodes->size()) {
+    if (f.next == f.nodes.size()) {
       stack.pop_back();
       continue;
     }
-    const ReplyNode& node = (*f.nodes)[f.next++];
+    const std::size_t begin = f.next;
+    std::size_t end = begin + 1;
+    while (end < f.nodes.size() && f.nodes[end]->key == f.nodes[begin]->key) ++end;
+    f.next = end;
+    const ReplyNode& row = *f.nodes[end - 1];
+
     // The first (depth - 1) labels are the open ancestors'; whatever follows
-    // them belongs to a finished sibling subtree.
+    // them belongs to a finished subtree.
     path.resize(stack.size() - 1);
-    path.push_back(node.key);
-    index.rows.push_back(IndexedRow{path, &node, pivot});
-    if (node.children.empty()) continue;
+    path.push_back(row.key);
+    index.rows.push_back(IndexedRow{index.segments.size(), path.size(), &row, pivot});
+    index.segments.insert(index.segments.end(), path.begin(), path.end());
+
+    std::size_t child_count = 0;
+    for (std::size_t k = begin; k < end; ++k) child_count += f.nodes[k]->children.size();
+    if (child_count == 0) continue;
     if (stack.size() >= kMaxReplyDepth) {
-      ++dropped;
+      dropped += 1;
       continue;
     }
-    stack.push_back(Frame{&node.children, 0});
+    Level children;
+    children.reserve(child_count);
+    for (std::size_t k = begin; k < end; ++k) {
+      for (const ReplyNode& c : f.nodes[k]->children) children.push_back(&c);
+    }
+    stack.push_back(Frame{sorted_level(std::move(children)), 0});  // `f` is not used past here
   }
   if (dropped > 0) {
     base::log::warn(kLogTarget, "snapshot nested deeper than {} levels: {} subtrees left out", kMaxReplyDepth,
                     dropped);
   }
-
-  // Depth-first order is kept among equal paths, so the last of each run is
-  // the later node.
-  auto by_path = [](const IndexedRow& a, const IndexedRow& b) { return a.path < b.path; };
-  std::stable_sort(index.rows.begin(), index.rows.end(), by_path);
-  std::size_t w = 0;
-  for (std::size_t r = 0; r < index.rows.size(); ++r) {
-    if (w > 0 && index.rows[w - 1].path == index.rows[r].path) {
-      index.rows[w - 1] = std::move(index.rows[r]);
-    } else {
-      if (w != r) index.rows[w] = std::move(index.rows[r]);
-      ++w;
-    }
-  }
-  index.rows.resize(w);
   return index;
 }
 
@@ -238,19 +262,20 @@ ChangeSet compare(const Reply& before, const Reply& after, const Precisions& pre
   std::size_t i = 0;
   std::size_t j = 0;
   while (i < a.rows.size() || j < b.rows.size()) {
-    const bool only_before = j == b.rows.size() || (i < a.rows.size() && a.rows[i].path < b.rows[j].path);
-    const bool only_after = !only_before && (i == a.rows.size() || b.rows[j].path < a.rows[i].path);
-    if (only_before) {
+    const auto order = i == a.rows.size()   ? std::weak_ordering::greater
+                       : j == b.rows.size() ? std::weak_ordering::less
+                                            : path_order(a.path(a.rows[i]), b.path(b.rows[j]));
+    if (order < 0) {
       const IndexedRow& row = a.rows[i++];
-      out.rows.emplace_hint(out.rows.end(), path_of(row), one_sided(row, ChangeKind::Removed, old_cells));
-    } else if (only_after) {
+      out.rows.emplace_hint(out.rows.end(), path_of(a, row), one_sided(row, ChangeKind::Removed, old_cells));
+    } else if (order > 0) {
       const IndexedRow& row = b.rows[j++];
-      out.rows.emplace_hint(out.rows.end(), path_of(row), one_sided(row, ChangeKind::Added, new_cells));
+      out.rows.emplace_hint(out.rows.end(), path_of(b, row), one_sided(row, ChangeKind::Added, new_cells));
     } else {
       const IndexedRow& x = a.rows[i++];
       const IndexedRow& y = b.rows[j++];
       RowChange change = two_sided(x, y, precisions, old_cells, new_cells);
-      if (!change.cells.empty()) out.rows.emplace_hint(out.rows.end(), path_of(y), std::move(change));
+      if (!change.cells.empty()) out.rows.emplace_hint(out.rows.end(), path_of(b, y), std::move(change));
     }
   }
   return out;

@@ -20,6 +20,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,10 +50,11 @@ struct IndexedCell {
   const FieldValue* value = nullptr;
 };
 
-// One row of a snapshot: its path and the reply node whose values are its
-// cells.
+// One row of a snapshot: where its path lies in the index, and the reply
+// node whose values are its cells.
 struct IndexedRow {
-  std::vector<std::string_view> path;
+  std::size_t path_start = 0;  // into `RowIndex::segments`
+  std::size_t path_size = 0;
   const ReplyNode* node = nullptr;
   bool pivot_cells = false;  // the node's pivot aggregates are cells too
 
@@ -65,7 +67,11 @@ struct IndexedRow {
 // the same path, the later one in depth-first order is the row.
 struct RowIndex {
   std::vector<IndexedRow> rows;
+  std::vector<std::string_view> segments;  // the rows' paths, one after another
 
+  std::span<const std::string_view> path(const IndexedRow& row) const {
+    return std::span<const std::string_view>(segments).subspan(row.path_start, row.path_size);
+  }
   const IndexedRow* find(const RowPath& path) const;
 };
 

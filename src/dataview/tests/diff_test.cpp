@@ -278,11 +278,15 @@ TEST(DiffIndex, PathsInOrderAndCellsInKeyOrder) {
       node("a", {{"z", 1.0}, {"a", 2.0}}, {node("c", {})}, {{"k2", {{"a", 3.0}}}, {"k1", {{"b", 4.0}, {"a", 5.0}}}}),
       node("a\x01", {}),
       node("", {}),
+      // A second "b": its children join the first one's, its values win.
+      node("b", {{"v", 1.0}}, {node("y", {}), node("x", {{"w", 2.0}})}),
   });
   const diff::RowIndex index = diff::row_index(snapshot);
   std::vector<RowPath> paths;
-  for (const auto& row : index.rows) paths.push_back(RowPath(row.path.begin(), row.path.end()));
-  EXPECT_EQ(paths, (std::vector<RowPath>{{""}, {"a"}, {"a", "c"}, {"a\x01"}, {"b"}, {"b", "x"}}));
+  for (const auto& row : index.rows) paths.push_back(RowPath(index.path(row).begin(), index.path(row).end()));
+  EXPECT_EQ(paths, (std::vector<RowPath>{{""}, {"a"}, {"a", "c"}, {"a\x01"}, {"b"}, {"b", "x"}, {"b", "y"}}));
+  EXPECT_EQ(index.find({"b"})->node->aggregates, (ValueMap{{"v", 1.0}}));
+  EXPECT_EQ(index.find({"b", "x"})->node->aggregates, (ValueMap{{"w", 2.0}}));
 
   const diff::IndexedRow* a = index.find({"a"});
   ASSERT_NE(a, nullptr);
@@ -311,7 +315,7 @@ TEST(DiffIndex, DeepSnapshotsStopAtTheDepthLimitWithoutRecursion) {
   const diff::RowIndex index = diff::row_index(snapshot);
   ASSERT_EQ(index.rows.size(), kMaxReplyDepth);
   std::size_t longest = 0;
-  for (const auto& row : index.rows) longest = std::max(longest, row.path.size());
+  for (const auto& row : index.rows) longest = std::max(longest, index.path(row).size());
   EXPECT_EQ(longest, kMaxReplyDepth);
   EXPECT_TRUE(diff::compare(snapshot, tree({}), Precisions{}).rows.size() == kMaxReplyDepth);
   take_apart(std::get<TreeReply>(snapshot).nodes);
