@@ -294,18 +294,26 @@ void FilterStrip::sync(StripGrid& grid, FontSystem& fonts) {
 
   // Reconcile: chips follow their columns by name and kind, keeping texts
   // and the focus; a dropped chip's filter must leave the filters too.
-  std::vector<StripColumn> wanted;
-  wanted.reserve(grid.columns.size());
-  for (std::size_t i = 0; i < grid.columns.size(); ++i)
-    wanted.push_back({grid.columns[i].name, i == 0 && grid.first_leaf_is_tree});
-  const ui_core::FieldStyle field = style.field_style();
-  const bool dropped_text = reconcile_chips(
-      chips, focus, std::span<const StripColumn>(wanted),
-      [&](const StripColumn& c) {
-        return FilterChip{ui_core::TextField::make("", "", nullptr, field, fonts), c.name, c.tree_column};
-      },
-      [](const FilterChip& chip) { return chip.input.input.text(); }, is_blank);
-  if (dropped_text) collect();
+  // The common frame changes nothing: compare in place before building the
+  // column list the reconciliation needs.
+  const auto tree_flag = [&](std::size_t i) { return i == 0 && grid.first_leaf_is_tree; };
+  bool same = chips.size() == grid.columns.size();
+  for (std::size_t i = 0; same && i < chips.size(); ++i)
+    same = chips[i].column_key == grid.columns[i].name && chips[i].is_global == tree_flag(i);
+  if (!same) {
+    std::vector<StripColumn> wanted;
+    wanted.reserve(grid.columns.size());
+    for (std::size_t i = 0; i < grid.columns.size(); ++i) wanted.push_back({grid.columns[i].name, tree_flag(i)});
+    const ui_core::FieldStyle field = style.field_style();
+    const bool dropped_text = reconcile_chips(
+        chips, focus, std::span<const StripColumn>(wanted),
+        [&](const StripColumn& c) {
+          return FilterChip{ui_core::TextField::make("", "", nullptr, field, fonts), c.name, c.tree_column};
+        },
+        [](const FilterChip& chip) { return chip.input.input.text(); }, is_blank);
+    if (dropped_text) collect();
+  }
+  // A focus set from outside may name no chip; keys would then be refused.
   if (focus && *focus >= chips.size()) focus.reset();
 
   // Geometry.

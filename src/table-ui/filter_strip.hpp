@@ -11,6 +11,12 @@
 // columns, keeps typed texts and the focus with their columns, and hands the
 // band height back to the grid.
 //
+// The owner's part each frame: move `open` toward 1 while `editing` (else
+// toward 0) by frame time / `open_time`, clamped to [0, 1]; run the sync; paint
+// the strip over the grid's body width (without the scrollbar gutter), from
+// directly below the header rows, `header_band` high. On pointer release it
+// ends a press: `press` cleared, `pending_pointer` set to kind None.
+//
 // A `FilterStrip` is a plain value owned by its pane and used only on the
 // frame thread, with the shared font system passed in; it never keeps the
 // font system, reads a clock (callers pass `now`) or blocks.
