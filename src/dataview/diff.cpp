@@ -47,7 +47,7 @@ bool values_equal(const FieldValue& a, const FieldValue& b, Decimals&& decimals)
 std::uint8_t decimals_of(const Precisions& p, const IndexedCell& cell) {
   const auto& map = cell.pivot ? p.pivot_columns : p.columns;
   auto it = map.find(cell.column);
-  return it == map.end() ? p.fallback : it->second;
+  return it == map.end() ? p.default_decimals : it->second;
 }
 
 // A delta that is not a finite number is no delta.
@@ -177,7 +177,7 @@ std::uint8_t format_decimals(const std::optional<std::string>& format) {
 
 Precisions precisions(const DataViewSpec& spec) {
   Precisions p;
-  p.fallback = kDefaultDecimals;
+  p.default_decimals = kDefaultDecimals;
   for (const FieldSpec& f : spec.columns) p.columns.insert_or_assign(f.id, format_decimals(f.format));
   for (const FieldSpec& f : spec.pivot_columns) p.pivot_columns.insert_or_assign(f.id, format_decimals(f.format));
   return p;

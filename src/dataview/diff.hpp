@@ -36,7 +36,7 @@ namespace dataview::diff {
 
 // How many decimals each field compares at, derived from the view's fields.
 struct Precisions {
-  std::uint8_t fallback = 2;                                     // fields in neither map
+  std::uint8_t default_decimals = 2;  // for fields in neither map
   std::map<std::string, std::uint8_t, std::less<>> columns;        // by id, from `columns`
   std::map<std::string, std::uint8_t, std::less<>> pivot_columns;  // by id, from `pivotColumns`
 

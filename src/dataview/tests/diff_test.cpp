@@ -92,7 +92,7 @@ TEST(DiffDecimals, PrecisionsFollowBothFieldListsAndTheLaterOfTwoEqualIds) {
   spec.pivot_columns = {FieldSpec("px")};
   spec.pivot_columns[0].format = "PC3";
   const Precisions p = diff::precisions(spec);
-  EXPECT_EQ(p.fallback, 2);
+  EXPECT_EQ(p.default_decimals, 2);
   EXPECT_EQ(p.columns, (decltype(p.columns){{"px", 1}, {"qty", 2}}));
   EXPECT_EQ(p.pivot_columns, (decltype(p.pivot_columns){{"px", 5}}));
 }
@@ -180,7 +180,7 @@ TEST(DiffEquality, PivotCellsComparedAtThePivotColumnsDecimals) {
   std::vector<CellKey> keys;
   for (const auto& [k, cell] : set.rows.begin()->second.cells) keys.push_back(k);
   // px at 0 decimals is equal as a plain cell; px at 1 decimal differs under
-  // its pivot key; "other" is in neither map and compares at the fallback.
+  // its pivot key; "other" is in neither map and compares at the default.
   EXPECT_EQ(keys, (std::vector<CellKey>{key("other"), key("other", "2024"), key("px", "2024")}));
 }
 
