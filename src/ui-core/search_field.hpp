@@ -181,10 +181,7 @@ struct SearchField {
 
   std::optional<Rect> row_rect(std::size_t i) const { return list_geometry().row(i); }
 
-  std::optional<std::size_t> action_at(float px, float py) const {
-    if (!actions_enabled || !is_open()) return std::nullopt;
-    return list_geometry().action_at(px, py);
-  }
+  std::optional<std::size_t> action_at(float px, float py) const { return action_in(list_geometry(), px, py); }
 
   // Returns whether `hovered`, `action_row` or `action_hot` changed.
   bool hover(float px, float py) {
@@ -196,7 +193,7 @@ struct SearchField {
       if (action_row) action_rect = g.action(*action_row);
       action_hot = actions_enabled && action_row && action_rect.contains(px, py);
     } else {
-      action_row = action_at(px, py);
+      action_row = action_in(g, px, py);
       action_rect = action_row ? g.action(*action_row) : Rect{};
       action_hot = action_row.has_value();
     }
@@ -211,7 +208,7 @@ struct SearchField {
     }
     const SearchListGeometry g = list_geometry();
     if (!is_open() || !g.box.contains(px, py)) return {SearchPressKind::Outside, std::nullopt};
-    if (auto row = action_at(px, py)) {
+    if (auto row = action_in(g, px, py)) {
       action_row = row;
       action_rect = g.action(*row);
       action_hot = action_armed = true;
@@ -250,6 +247,12 @@ struct SearchField {
   }
 
  private:
+  // Rows carry buttons only while actions are enabled and the list is open.
+  std::optional<std::size_t> action_in(const SearchListGeometry& g, float px, float py) const {
+    if (!actions_enabled || !is_open()) return std::nullopt;
+    return g.action_at(px, py);
+  }
+
   // Stores a derived query; no query closes the list.
   void post(std::optional<std::string> q) {
     if (!q) close_list();
