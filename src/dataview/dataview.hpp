@@ -23,6 +23,14 @@
 //                       `FieldSpec`, `WireCellType`, `WireFilter`,
 //                       `ChartSpec`, `ChartCarry`, `SortKey`, `Presentation`,
 //                       `DataViewViewState`, `TableState`, `SortDeviations`
+//   dataview/reply.hpp  the decoded data service replies (`ReplyNode`,
+//                       `TreeReply`, `PivotReply`, `SharedReply`) and
+//                       `FieldValue`
+//   dataview/change_set.hpp  what changed between two builds (`ChangeSet`)
+//   dataview/diff.hpp   the comparison of two builds at the shown precision
 
+#include "dataview/change_set.hpp"
+#include "dataview/diff.hpp"
 #include "dataview/enums.hpp"
+#include "dataview/reply.hpp"
 #include "dataview/spec.hpp"

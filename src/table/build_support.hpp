@@ -58,7 +58,7 @@ TreeColumn<R> delta_column(std::set<std::string>& names, const FieldSpec& field)
   c.width = 110.0f;
   c.number_format = parse_number_format(field.format.value_or(std::string()));
   c.aggregate = static_cast<std::uint8_t>(Aggregate::None);
-  c.painter = 4;
+  c.painter = kChangePainter;
   c.hidden = false;
   c.derived = true;
   return c;

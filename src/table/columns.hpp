@@ -67,7 +67,7 @@ template <class R>
 void register_derived(Tree<R>& tree) {
   for (std::size_t i = 0; i < tree.value_columns.size(); ++i) {
     const auto& c = tree.value_columns[i];
-    if (c.derived) tree.derived_extremes[DerivedKey{c.derived_base, c.derived_min ? std::uint8_t{1} : std::uint8_t{0}}] = i;
+    if (c.is_extreme()) tree.derived_extremes[DerivedKey{c.derived_base, c.derived_min ? std::uint8_t{1} : std::uint8_t{0}}] = i;
   }
 }
 

@@ -121,7 +121,7 @@ bool reconcile_chips(std::vector<Chip>& chips, std::optional<std::size_t>& focus
     if (!taken[j] && !is_blank(text_of(old[j]))) collect = true;
   focus.reset();
   if (focused) {
-    for (std::size_t i = 0; i < chips.size(); ++i)
+    for (std::size_t i = 0; i < chips.size() && !focus; ++i)
       if (chips[i].column_key == focused->first && chips[i].is_global == focused->second) focus = i;
   }
   return collect;

@@ -175,7 +175,7 @@ ReplyPivot pivot_from_reply(const DataViewSpec& spec, const PivotReply& reply, b
   auto [value_columns, value_index] = columns_from_fields<ReplyRow>(spec.pivot_columns);
   for (std::size_t i = 0; i < value_columns.size(); ++i) {
     const auto& c = value_columns[i];
-    if (c.derived) pivot.pivot_scales[DerivedKey{c.derived_base, c.derived_min ? std::uint8_t{1} : std::uint8_t{0}}] = i;
+    if (c.is_extreme()) pivot.pivot_scales[DerivedKey{c.derived_base, c.derived_min ? std::uint8_t{1} : std::uint8_t{0}}] = i;
   }
   pivot.value_fields = std::move(value_columns);
   std::map<std::string, std::size_t> key_map;

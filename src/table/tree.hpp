@@ -43,6 +43,11 @@ std::string join_key(std::string_view parent, std::string_view child);
 
 enum class Aggregate : std::uint8_t { None = 0, Sum = 1, Count = 2, Mean = 3, Min = 4, Max = 5, Same = 6 };
 
+// The painter code of a change column (the difference to the previous build).
+// Such a column is `derived` too, so re-aggregation leaves its cells to the
+// change tracker, but it is no extreme of any column.
+inline constexpr std::uint16_t kChangePainter = 4;
+
 // What the grid reads of a column whatever the row type.
 struct ColumnDef {
   std::string title;
@@ -58,6 +63,9 @@ struct ColumnDef {
   std::uint8_t header_align = 1;
   std::uint8_t aggregate = 0;     // an `Aggregate`
   CellStyle style;                // carried for the painters
+
+  // A hidden maximum or minimum column that a bar painter scales by.
+  bool is_extreme() const { return derived && painter != kChangePainter; }
 };
 
 template <class R>

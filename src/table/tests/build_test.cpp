@@ -442,6 +442,18 @@ TEST(BuildSupport, ShapeHashIgnoresCellsAndFollowsKeys) {
   EXPECT_EQ(d3.width, 110.0f);
   EXPECT_EQ(d3.aggregate, static_cast<std::uint8_t>(Aggregate::None));
   EXPECT_EQ(build::stage("build.shape", [&] { return shape_hash(e); }), shape_hash(e));
+
+  // A change column added beside a bar column's extremes never takes the
+  // place of an extreme when the extremes are registered again.
+  Tree<Row> bars;
+  bars.value_columns = {col("px", 0)};
+  TreeColumn<Row> max_col;
+  static_cast<ColumnDef&>(max_col) = derived_column_def("px", 0, 0);
+  bars.value_columns.push_back(max_col);
+  bars.value_columns.push_back(d1);
+  register_derived(bars);
+  EXPECT_EQ(bars.derived_extremes.size(), 1u);
+  EXPECT_EQ(bars.derived_extremes.at(DerivedKey{0, 0}), 1u);
 }
 
 // The diff stage compares the previous and the new reply at the decimals of

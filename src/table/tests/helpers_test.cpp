@@ -396,6 +396,13 @@ TEST(Panes, StripChipsFollowTheirColumns) {
   std::vector<StripColumn> renamed{{"A2", true}};
   EXPECT_FALSE(reconcile_chips(chips, focus, renamed, make, text_of, blank));
   EXPECT_EQ(chips[0].column_key, "A2");
+  // Two columns of one name: the focus stays on the first of them.
+  std::vector<StripColumn> twins{{"A2", true}, {"D", false}, {"E", false}};
+  reconcile_chips(chips, focus, twins, make, text_of, blank);
+  focus = 1;
+  std::vector<StripColumn> twice{{"A2", true}, {"D", false}, {"D", false}};
+  reconcile_chips(chips, focus, twice, make, text_of, blank);
+  EXPECT_EQ(focus, 1u);
   EXPECT_FLOAT_EQ(strip_band_height(0.0f, 20.0f), 0.0f);
   EXPECT_FLOAT_EQ(strip_band_height(1.0f, 20.0f), 28.0f);
   EXPECT_FLOAT_EQ(strip_band_height(0.5f, 20.0f), 14.0f);
