@@ -8,7 +8,7 @@
 #include <cmath>
 #include <string_view>
 
-#include "table-ui/tests/fonts.hpp"
+#include "text-engine/testing/fonts.hpp"
 #include "ui-paint/paint.hpp"
 
 namespace table {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "fonts.hpp"
+#include "text-engine/testing/fonts.hpp"
 
 using namespace text_engine;
 

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "fonts.hpp"
+#include "text-engine/testing/fonts.hpp"
 #include "text-engine/woff.hpp"
 
 using namespace text_engine;

@@ -4,7 +4,7 @@
 
 #include <bit>
 
-#include "fonts.hpp"
+#include "text-engine/testing/fonts.hpp"
 #include "text-engine/buffer.hpp"
 
 using namespace text_engine;

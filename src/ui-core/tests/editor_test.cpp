@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "fonts.hpp"
+#include "text-engine/testing/fonts.hpp"
 
 using namespace ui_core;
 using K = InputBoxPress::Kind;

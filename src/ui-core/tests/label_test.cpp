@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "fonts.hpp"
+#include "text-engine/testing/fonts.hpp"
 
 using namespace ui_core;
 

@@ -27,7 +27,7 @@
 #include "ui-icons/icon_set.hpp"
 #include "ui-paint/paint.hpp"
 #include "ui-paint/palette.hpp"
-#include "ui-paint/tests/fonts.hpp"
+#include "text-engine/testing/fonts.hpp"
 
 namespace ui_paint {
 namespace {

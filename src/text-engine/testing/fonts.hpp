@@ -1,5 +1,7 @@
 #pragma once
-// One font system with the embedded faces, built once per test binary.
+// Test support: one font system with the embedded faces, built once per test
+// binary and shared by its tests (shaping is deterministic, so sharing the
+// caches changes no result).
 #include "text-engine/embedded_fonts.hpp"
 #include "text-engine/font_system.hpp"
 
