@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "gpu/noop.hpp"
 #include "gpu/testing/gl_device_test.hpp"
 #include "gpu/testing/glsl_check.hpp"
+#include "gpu/testing/noop_device_test.hpp"
 #include "render-core/image_cache.hpp"
 #include "render-core/quads.hpp"
 
@@ -20,17 +20,7 @@ TEST(QuadsShader, BothStagesPassGlslang) {
   gpu_testing::expect_stages_pass_glslang("quads", quads_shader_source());
 }
 
-struct NoopQuads : ::testing::Test {
-  NoopQuads() {
-    auto inst = gpu::Instance::create_noop();
-    hooks = inst.noop_hooks();
-    int w = 0;
-    auto surface = *inst.create_surface({&w});
-    device = *gpu::Device::request(*inst.request_adapter({.compatible_surface = &surface}), {});
-  }
-  std::shared_ptr<gpu::noop::Hooks> hooks;
-  gpu::Device device;
-};
+using NoopQuads = gpu_testing::NoopDeviceTest;
 
 TEST_F(NoopQuads, RadiiClampToHalfTheShorterSide) {
   QuadRenderer q(device, gpu::TextureFormat::Rgba8UnormSrgb, 4);

@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "gpu/noop.hpp"
 #include "gpu/testing/gl_device_test.hpp"
 #include "gpu/testing/glsl_check.hpp"
+#include "gpu/testing/noop_device_test.hpp"
 #include "render-core/rects.hpp"
 
 namespace render_core {
@@ -18,17 +18,7 @@ TEST(RectsShader, BothStagesPassGlslang) {
   gpu_testing::expect_stages_pass_glslang("rects", rects_shader_source());
 }
 
-struct NoopRects : ::testing::Test {
-  NoopRects() {
-    auto inst = gpu::Instance::create_noop();
-    hooks = inst.noop_hooks();
-    int w = 0;
-    auto surface = *inst.create_surface({&w});
-    device = *gpu::Device::request(*inst.request_adapter({.compatible_surface = &surface}), {});
-  }
-  std::shared_ptr<gpu::noop::Hooks> hooks;
-  gpu::Device device;
-};
+using NoopRects = gpu_testing::NoopDeviceTest;
 
 TEST_F(NoopRects, VertexBufferGrowsToThePowerOfTwoAndNeverShrinks) {
   RectRenderer r(device, gpu::TextureFormat::Rgba8UnormSrgb, 4);
