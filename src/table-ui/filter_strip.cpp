@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "base/utf8.hpp"
+#include "base/white_space.hpp"
 #include "table/panes.hpp"
 #include "ui-paint/paint.hpp"
 
@@ -31,7 +32,7 @@ constexpr float kChipGap = 4;
 
 ui_paint::Rgba paint_colour(const Rgba& c) { return {c.r, c.g, c.b, c.a}; }
 
-bool is_blank(std::string_view text) { return filter::trim_white_space(text).empty(); }
+bool is_blank(std::string_view text) { return base::trim_white_space(text).empty(); }
 
 // Without copying the text out: painting asks this of every chip each frame.
 bool has_no_text(const ui_core::TextInput& input) {

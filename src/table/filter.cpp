@@ -1,11 +1,10 @@
 #include "table/filter.hpp"
 
-#include <unicode/uchar.h>
 #include <unicode/ustring.h>
 
 #include <algorithm>
 
-#include "base/utf8.hpp"
+#include "base/white_space.hpp"
 
 namespace table::filter {
 
@@ -64,26 +63,6 @@ void split(std::string_view text, char sep, F&& each) {
 
 }  // namespace
 
-std::string_view trim_white_space(std::string_view text) {
-  // An ill-formed sequence is not white space: trimming stops at it.
-  const auto white = [](const base::utf8::Scalar& c) {
-    return c.valid && u_isUWhiteSpace(static_cast<UChar32>(c.value));
-  };
-  std::size_t begin = 0;
-  while (begin < text.size()) {
-    const base::utf8::Scalar c = base::utf8::scalar_at(text, begin);
-    if (!white(c)) break;
-    begin += c.length;
-  }
-  std::size_t end = text.size();
-  while (end > begin) {
-    const base::utf8::Scalar c = base::utf8::scalar_before(text, end);
-    if (!white(c)) break;
-    end -= c.length;
-  }
-  return text.substr(begin, end - begin);
-}
-
 std::string to_lower(std::string_view text) {
   if (is_ascii(text)) {
     std::string out(text);
@@ -117,7 +96,7 @@ std::string to_lower(std::string_view text) {
 }
 
 std::optional<FilterTerm> parse_term(std::string_view piece) {
-  std::string_view s = trim_white_space(piece);
+  std::string_view s = base::trim_white_space(piece);
   if (s.empty()) return std::nullopt;
   FilterTerm t;
   if (s.front() == '!') {
@@ -132,7 +111,7 @@ std::optional<FilterTerm> parse_term(std::string_view piece) {
     t.anchor_end = true;
     s.remove_suffix(1);
   }
-  s = trim_white_space(s);
+  s = base::trim_white_space(s);
   if (s.empty()) return std::nullopt;
   t.text = std::string(s);
   return t;

@@ -66,9 +66,8 @@ bool matches(const std::vector<CompiledGroup>& groups, std::string_view text);
 bool matches_cell(const std::vector<CompiledGroup>& groups, const CellValue& value);
 bool is_empty(const FilterSet& filters);
 
-// Unicode helpers of the filter (root locale): white space trimmed at both
-// ends, and the complete lowercase mapping.
-std::string_view trim_white_space(std::string_view text);
+// The complete lowercase mapping (root locale); white space is trimmed by
+// `base::trim_white_space`.
 std::string to_lower(std::string_view text);
 
 }  // namespace filter

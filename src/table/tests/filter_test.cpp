@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "base/white_space.hpp"
 #include "table/filter.hpp"
 
 namespace table {
@@ -127,10 +128,10 @@ TEST(FilterCompile, ColumnsByLeafKeyInDisplayOrder) {
 TEST(FilterUnicode, LowercaseMayChangeLength) {
   EXPECT_EQ(filter::to_lower("\xc4\xb0"), "i\xcc\x87");  // İ -> i + combining dot
   EXPECT_EQ(filter::to_lower("ABC"), "abc");
-  EXPECT_EQ(filter::trim_white_space(" \t x y \n"), "x y");
-  EXPECT_EQ(filter::trim_white_space("\xff "), "\xff");  // invalid bytes are not white space
-  EXPECT_EQ(filter::trim_white_space(" x\xe2\x80 "), "x\xe2\x80");  // nor is a cut sequence
-  EXPECT_EQ(filter::trim_white_space("\xe3\x80\x80" "a" "\xc2\xa0\xe3\x80\x80"), "a");  // U+3000, U+00A0
+  EXPECT_EQ(base::trim_white_space(" \t x y \n"), "x y");
+  EXPECT_EQ(base::trim_white_space("\xff "), "\xff");  // invalid bytes are not white space
+  EXPECT_EQ(base::trim_white_space(" x\xe2\x80 "), "x\xe2\x80");  // nor is a cut sequence
+  EXPECT_EQ(base::trim_white_space("\xe3\x80\x80" "a" "\xc2\xa0\xe3\x80\x80"), "a");  // U+3000, U+00A0
 }
 
 }  // namespace
