@@ -18,23 +18,23 @@ using namespace dataview;
 
 ValueMap values(double base) { return ValueMap{{"pnl", base}, {"qty", base * 3.0}}; }
 
-Reply make_pivot(int changed_every) {
-  PivotReply r;
-  r.pivot_columns = {"2024", "2025"};
+Rows make_pivot(int changed_every) {
+  PivotRows r;
+  r.column_keys = {"2024", "2025"};
   int n = 0;
   for (int g = 0; g < 1000; ++g) {
-    ReplyNode group;
+    RowNode group;
     group.key = "group " + std::to_string(g);
-    group.aggregates = values(g);
+    group.cells = values(g);
     for (int c = 0; c < 100; ++c, ++n) {
-      ReplyNode row;
+      RowNode row;
       row.key = "row " + std::to_string(c);
       const double v = n * 0.25 + (changed_every > 0 && n % changed_every == 0 ? 1.0 : 0.0);
-      row.aggregates = values(v);
-      row.pivot_aggregates = {{"2024", values(v + 1.0)}, {"2025", values(v + 2.0)}};
+      row.cells = values(v);
+      row.fan = {{"2024", values(v + 1.0)}, {"2025", values(v + 2.0)}};
       group.children.push_back(std::move(row));
     }
-    r.nodes.push_back(std::move(group));
+    r.rows.push_back(std::move(group));
   }
   return r;
 }
@@ -47,7 +47,7 @@ diff::Precisions precisions() {
 }
 
 void BM_RowIndex(benchmark::State& state) {
-  const Reply snapshot = make_pivot(0);
+  const Rows snapshot = make_pivot(0);
   for (auto _ : state) {
     diff::RowIndex index = diff::row_index(snapshot);
     benchmark::DoNotOptimize(index.rows.data());
@@ -56,8 +56,8 @@ void BM_RowIndex(benchmark::State& state) {
 BENCHMARK(BM_RowIndex)->Unit(benchmark::kMillisecond);
 
 void BM_CompareUnchanged(benchmark::State& state) {
-  const Reply before = make_pivot(0);
-  const Reply after = make_pivot(0);
+  const Rows before = make_pivot(0);
+  const Rows after = make_pivot(0);
   const diff::Precisions p = precisions();
   for (auto _ : state) {
     ChangeSet set = diff::compare(before, after, p);
@@ -67,8 +67,8 @@ void BM_CompareUnchanged(benchmark::State& state) {
 BENCHMARK(BM_CompareUnchanged)->Unit(benchmark::kMillisecond);
 
 void BM_CompareOneInAHundredChanged(benchmark::State& state) {
-  const Reply before = make_pivot(0);
-  const Reply after = make_pivot(100);
+  const Rows before = make_pivot(0);
+  const Rows after = make_pivot(100);
   const diff::Precisions p = precisions();
   for (auto _ : state) {
     ChangeSet set = diff::compare(before, after, p);

@@ -23,9 +23,9 @@
 //                       `FieldSpec`, `WireCellType`, `WireFilter`,
 //                       `ChartSpec`, `ChartCarry`, `SortKey`, `Presentation`,
 //                       `DataViewViewState`, `TableState`, `SortDeviations`
-//   dataview/reply.hpp  the decoded data service replies (`ReplyNode`,
-//                       `TreeReply`, `PivotReply`, `SharedReply`) and
-//                       `FieldValue`
+//   dataview/reply.hpp  the one result set of a data request (`DataResult`
+//                       with `TreeRows`, `PivotRows`, `RowNode`,
+//                       `DataFailure`), `SharedRows`, `FieldValue`
 //   dataview/change_set.hpp  what changed between two builds (`ChangeSet`)
 //   dataview/diff.hpp   the comparison of two builds at the shown precision
 

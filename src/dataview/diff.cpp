@@ -144,9 +144,9 @@ RowChange two_sided(const IndexedRow& before, const IndexedRow& after, const Pre
 
 void IndexedRow::cells(std::vector<IndexedCell>& out) const {
   out.clear();
-  for (const auto& [id, value] : node->aggregates) out.push_back(IndexedCell{std::nullopt, id, &value});
+  for (const auto& [id, value] : node->cells) out.push_back(IndexedCell{std::nullopt, id, &value});
   if (!pivot_cells) return;
-  for (const auto& [column_key, values] : node->pivot_aggregates) {
+  for (const auto& [column_key, values] : node->fan) {
     for (const auto& [id, value] : values) out.push_back(IndexedCell{std::string_view(column_key), id, &value});
   }
 }
@@ -188,14 +188,14 @@ Precisions precisions(const DataViewSpec& spec) {
 // run of equal labels becomes one row, the last node of the run, whose
 // children are the run's children together. Rows so come out in path order
 // without sorting whole paths, and the later of two equal paths wins.
-RowIndex row_index(const Reply& snapshot) {
-  const bool pivot = std::holds_alternative<PivotReply>(snapshot);
-  const std::vector<ReplyNode>& top =
-      pivot ? std::get<PivotReply>(snapshot).nodes : std::get<TreeReply>(snapshot).nodes;
+RowIndex row_index(const Rows& snapshot) {
+  const bool pivot = std::holds_alternative<PivotRows>(snapshot);
+  const std::vector<RowNode>& top =
+      pivot ? std::get<PivotRows>(snapshot).rows : std::get<TreeRows>(snapshot).rows;
 
-  using Level = std::vector<const ReplyNode*>;
+  using Level = std::vector<const RowNode*>;
   auto sorted_level = [](Level level) {
-    auto by_key = [](const ReplyNode* a, const ReplyNode* b) { return a->key < b->key; };
+    auto by_key = [](const RowNode* a, const RowNode* b) { return a->key < b->key; };
     if (!std::is_sorted(level.begin(), level.end(), by_key)) std::stable_sort(level.begin(), level.end(), by_key);
     return level;
   };
@@ -207,7 +207,7 @@ RowIndex row_index(const Reply& snapshot) {
   RowIndex index;
   Level first;
   first.reserve(top.size());
-  for (const ReplyNode& n : top) first.push_back(&n);
+  for (const RowNode& n : top) first.push_back(&n);
   std::vector<Frame> stack;
   stack.push_back(Frame{sorted_level(std::move(first)), 0});
   std::vector<std::string_view> path;
@@ -222,7 +222,7 @@ RowIndex row_index(const Reply& snapshot) {
     std::size_t end = begin + 1;
     while (end < f.nodes.size() && f.nodes[end]->key == f.nodes[begin]->key) ++end;
     f.next = end;
-    const ReplyNode& row = *f.nodes[end - 1];
+    const RowNode& row = *f.nodes[end - 1];
 
     // The first (depth - 1) labels are the open ancestors'; whatever follows
     // them belongs to a finished subtree.
@@ -241,7 +241,7 @@ RowIndex row_index(const Reply& snapshot) {
     Level children;
     children.reserve(child_count);
     for (std::size_t k = begin; k < end; ++k) {
-      for (const ReplyNode& c : f.nodes[k]->children) children.push_back(&c);
+      for (const RowNode& c : f.nodes[k]->children) children.push_back(&c);
     }
     stack.push_back(Frame{sorted_level(std::move(children)), 0});  // `f` is not used past here
   }
@@ -252,7 +252,7 @@ RowIndex row_index(const Reply& snapshot) {
   return index;
 }
 
-ChangeSet compare(const Reply& before, const Reply& after, const Precisions& precisions) {
+ChangeSet compare(const Rows& before, const Rows& after, const Precisions& precisions) {
   ChangeSet out;
   out.shape_changed = before.index() != after.index();
   const RowIndex a = row_index(before);
@@ -281,7 +281,7 @@ ChangeSet compare(const Reply& before, const Reply& after, const Precisions& pre
   return out;
 }
 
-void diff_replies(ChangeSet& out, const SharedReply& previous, const SharedReply& next, const Precisions& key) {
+void diff_replies(ChangeSet& out, const SharedRows& previous, const SharedRows& next, const Precisions& key) {
   if (!previous || !next) {
     out = ChangeSet{};
     return;

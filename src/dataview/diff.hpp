@@ -3,18 +3,18 @@
 // a view, at the precision the view shows.
 //
 // When a view is rebuilt, or a followed feed delivers a new frame, the two
-// snapshots (decoded replies, each a tree or a pivot) are compared row by row
+// snapshots (the rows of two results, each a tree or a pivot) are compared row by row
 // and cell by cell. Two numbers count as equal when they agree at the number
 // of decimals their field's format shows, so changes invisible on screen are
 // never reported.
 //
 // Everything here is pure and runs wherever the caller runs it (the build's
 // diff stage on a "dataview-pipeline" worker, the wire client's frame job):
-// it reads both replies and returns new values. A `RowIndex` borrows the
-// labels and values of the reply it was made from and must not outlive it;
+// it reads both snapshots and returns new values. A `RowIndex` borrows the
+// labels and values of the rows it was made from and must not outlive them;
 // the `ChangeSet` owns copies of what it holds.
 //
-// Never: recurse over reply nodes, go deeper than `kMaxReplyDepth`, or copy a
+// Never: recurse over row nodes, go deeper than `kMaxReplyDepth`, or copy a
 // value that does not end up in the result.
 #include <cstdint>
 #include <functional>
@@ -50,16 +50,16 @@ struct IndexedCell {
   const FieldValue* value = nullptr;
 };
 
-// One row of a snapshot: where its path lies in the index, and the reply
-// node whose values are its cells.
+// One row of a snapshot: where its path lies in the index, and the row node
+// whose values are its cells.
 struct IndexedRow {
   std::size_t path_start = 0;  // into `RowIndex::segments`
   std::size_t path_size = 0;
-  const ReplyNode* node = nullptr;
-  bool pivot_cells = false;  // the node's pivot aggregates are cells too
+  const RowNode* node = nullptr;
+  bool pivot_cells = false;  // the node's fan holds cells too
 
   // Replaces `out` with the row's cells in `CellKey` order (the node's
-  // values first, then each pivot key's values, in key order).
+  // cells first, then each pivot key's values, in key order).
   void cells(std::vector<IndexedCell>& out) const;
 };
 
@@ -84,16 +84,16 @@ std::uint8_t format_decimals(const std::optional<std::string>& format);
 // of two fields with one id in one list, the later one holds.
 Precisions precisions(const DataViewSpec& spec);
 
-// A depth-first walk over the reply's nodes. Nodes below `kMaxReplyDepth`
+// A depth-first walk over the snapshot's nodes. Nodes below `kMaxReplyDepth`
 // levels are left out, with a logged warning.
-RowIndex row_index(const Reply& snapshot);
+RowIndex row_index(const Rows& snapshot);
 
 // The changes from `before` to `after`. The shape changed when one is a tree
 // and the other a pivot; rows are compared by path either way.
-ChangeSet compare(const Reply& before, const Reply& after, const Precisions& precisions);
+ChangeSet compare(const Rows& before, const Rows& after, const Precisions& precisions);
 
 // The data view diff: `out` becomes the changes from `previous` to `next`.
 // A missing handle (nothing to compare with) gives an empty set.
-void diff_replies(ChangeSet& out, const SharedReply& previous, const SharedReply& next, const Precisions& key);
+void diff_replies(ChangeSet& out, const SharedRows& previous, const SharedRows& next, const Precisions& key);
 
 }  // namespace dataview::diff

@@ -1,17 +1,20 @@
 #pragma once
-// Field values and the decoded data service replies a view is built from.
+// The one result set of a data request: the rows of a tree or a pivot, or a
+// failure, as every back end hands them over (the live service client, the
+// replay source, the mock engine and a feed fire).
 //
-// A reply is decoded once by the data view service client and then only read:
-// the build turns it into the grid's tree and compares it with the previous
-// build's reply on a "dataview-pipeline" worker, while the frame thread may
-// still hold the previous one. So a decoded reply travels as a `SharedReply`,
-// a shared handle to an immutable value, and nothing here ever mutates a reply
-// once it has been shared.
+// A result is made once, by whoever decodes or evaluates the request, and
+// then only read: the build turns its rows into the grid's tree and compares
+// them with the previous build's rows on a "dataview-pipeline" worker, while
+// the frame thread may still hold the previous ones. So rows travel as
+// `SharedRows`, a shared handle to an immutable value, and nothing here ever
+// mutates rows once they have been shared.
 //
-// Reply nodes nest as deep as the server sends them. Every walk over them
-// uses an explicit stack and stops at `kMaxReplyDepth` levels (the JSON layer
+// Row nodes nest as deep as the server sends them. Every walk over them uses
+// an explicit stack and stops at `kMaxReplyDepth` levels (the JSON layer
 // refuses deeper documents anyway); nothing here recurses over server data.
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -25,43 +28,92 @@ namespace dataview {
 // text. Which alternative is held is meaningful: the number 3 and the text "3"
 // are different values.
 using FieldValue = std::variant<double, std::string>;
+using DocCell = FieldValue;
 
 // Field id -> value, ordered by the bytes of the id; an id occurs once. A
 // missing id is a missing value, not an empty text.
 using ValueMap = std::map<std::string, FieldValue>;
+using CellMap = ValueMap;
 
-// A decoded aggregate of a reply is a field value under another name.
-using AggValue = FieldValue;
-using AggMap = ValueMap;
+// Pivot column key -> the values of the pivot's measures under that column,
+// ordered by the bytes of the key.
+using PivotFan = std::map<std::string, ValueMap>;
 
-// One decoded group of a reply.
-struct ReplyNode {
-  std::string key;                                  // the grouping value
-  std::vector<ReplyNode> children;
-  AggMap aggregates;
-  std::map<std::string, AggMap> pivot_aggregates;  // pivot column key -> values
+// One row of a tree or a pivot. A group row's `cells` are its aggregates; a
+// leaf row's are the leaf's values and its `key` the text of its first
+// column. `fan` belongs to pivot rows only and is empty in every tree row.
+struct RowNode {
+  std::string key;
+  std::vector<RowNode> children;  // grouping children first, then leaf rows
+  CellMap cells;
+  PivotFan fan;
+
+  friend bool operator==(const RowNode&, const RowNode&) = default;
+};
+// A pivot row is a row whose `fan` may be filled.
+using PivotRowNode = RowNode;
+
+// The rows of a tree.
+struct TreeRows {
+  std::optional<CellMap> totals;  // aggregates over all rows
+  std::vector<RowNode> rows;      // the top level
+
+  friend bool operator==(const TreeRows&, const TreeRows&) = default;
 };
 
-// A decoded tree reply: the top-level groups in reply order. Leaf rows of the
-// wire reply are not carried.
-struct TreeReply {
-  std::optional<AggMap> totals;  // aggregates over all rows
-  std::vector<ReplyNode> nodes;
+// The rows of a pivot.
+struct PivotRows {
+  std::vector<std::string> column_keys;  // each key's levels joined by " / ", in display order
+  std::vector<PivotRowNode> rows;        // the top level of the row tree
+  std::optional<PivotRowNode> total;     // key "Total", no children
+
+  friend bool operator==(const PivotRows&, const PivotRows&) = default;
 };
 
-// A decoded pivot reply.
-struct PivotReply {
-  std::vector<std::string> pivot_columns;  // each key's levels joined by " / "
-  std::vector<ReplyNode> nodes;            // top-level row groups
-  std::optional<ReplyNode> totals;         // the grand-total node
+// The rows a build is made from, and the shared read-only handle the build
+// passes around. Index 0 tree, 1 pivot, as in `DataResult`.
+using Rows = std::variant<TreeRows, PivotRows>;
+using SharedRows = std::shared_ptr<const Rows>;
+
+// The id a back end hands back for every request, from its own counter
+// starting at 1; every result carries the id of its request.
+using RequestId = std::uint64_t;
+
+// A request that produced no rows: the errors and error messages the back end
+// reported.
+struct DataFailure {
+  std::vector<std::string> errors;
+  std::vector<std::string> error_messages;
+
+  friend bool operator==(const DataFailure&, const DataFailure&) = default;
 };
 
-// A decoded reply, tagged tree or pivot, and the shared read-only handle the
-// build passes around.
-using Reply = std::variant<TreeReply, PivotReply>;
-using SharedReply = std::shared_ptr<const Reply>;
+enum class DataKind : std::uint8_t { Tree = 0, Pivot = 1, Failed = 2 };
 
-// Reply nodes below this many levels are never visited.
+// The outcome of one data request. `warnings` travel with every outcome.
+struct DataResult {
+  std::variant<TreeRows, PivotRows, DataFailure> outcome;
+  std::vector<std::string> warnings;
+  RequestId request = 0;
+
+  DataKind kind() const { return static_cast<DataKind>(outcome.index()); }
+  const TreeRows* tree() const { return std::get_if<TreeRows>(&outcome); }
+  const PivotRows* pivot() const { return std::get_if<PivotRows>(&outcome); }
+  const DataFailure* failure() const { return std::get_if<DataFailure>(&outcome); }
+  // Moves the rows out (none for a failure); the result keeps a valid but
+  // unspecified rows value.
+  std::optional<Rows> take_rows();
+
+  friend bool operator==(const DataResult&, const DataResult&) = default;
+};
+
+inline std::optional<Rows> DataResult::take_rows() {
+  if (auto* t = std::get_if<TreeRows>(&outcome)) return Rows(std::move(*t));
+  if (auto* p = std::get_if<PivotRows>(&outcome)) return Rows(std::move(*p));
+  return std::nullopt;
+}
+
+// Row nodes below this many levels are never visited.
 inline constexpr std::size_t kMaxReplyDepth = 127;
 
 }  // namespace dataview

@@ -20,12 +20,12 @@ void build::prepare_indexes(const TreeBase& tree, bool paths) {
   if (!tree.sibling_cache_built()) stage("build.rank", [&] { tree.sibling_cache(); });
 }
 
-void build::diff_stage(dataview::ChangeSet& out, const dataview::SharedReply& previous,
-                       const dataview::SharedReply& next, const DataViewSpec& spec) {
-  // The stage holds its own references for its whole run, so the replies
+void build::diff_stage(dataview::ChangeSet& out, const dataview::SharedRows& previous,
+                       const dataview::SharedRows& next, const DataViewSpec& spec) {
+  // The stage holds its own references for its whole run, so the rows
   // outlive the comparison whatever becomes of the handles it was given.
-  dataview::SharedReply held_previous = previous;
-  dataview::SharedReply held_next = next;
+  dataview::SharedRows held_previous = previous;
+  dataview::SharedRows held_next = next;
   const dataview::diff::Precisions key = dataview::diff::precisions(spec);
   stage("build.diff", [&] { dataview::diff::diff_replies(out, held_previous, held_next, key); });
 }

@@ -38,7 +38,7 @@ decltype(auto) stage(std::string_view name, F&& body) {
 // besides the new one: `out` becomes the changes between them at the
 // precisions of the view's `columns` and `pivotColumns`. Holds its own
 // reference to both replies while it runs.
-void diff_stage(dataview::ChangeSet& out, const dataview::SharedReply& previous, const dataview::SharedReply& next,
+void diff_stage(dataview::ChangeSet& out, const dataview::SharedRows& previous, const dataview::SharedRows& next,
                 const DataViewSpec& spec);
 
 }  // namespace build

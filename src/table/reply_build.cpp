@@ -32,10 +32,10 @@ NameIndex add_plain_columns(Tree<R>& tree, const DataViewSpec& spec) {
 // Walks reply nodes in pre-order with an explicit stack; `visit(parent,
 // node)` returns the group the node became (none to skip its children).
 template <class Visit>
-void walk_reply(NodeId parent, const std::vector<ReplyNode>& nodes, Visit&& visit) {
+void walk_reply(NodeId parent, const std::vector<RowNode>& nodes, Visit&& visit) {
   struct Frame {
     NodeId parent;
-    const std::vector<ReplyNode>* nodes;
+    const std::vector<RowNode>* nodes;
     std::size_t next;
   };
   std::vector<Frame> stack{{parent, &nodes, 0}};
@@ -46,7 +46,7 @@ void walk_reply(NodeId parent, const std::vector<ReplyNode>& nodes, Visit&& visi
       stack.pop_back();
       continue;
     }
-    const ReplyNode& node = (*f.nodes)[f.next++];
+    const RowNode& node = (*f.nodes)[f.next++];
     const NodeId at = f.parent;
     std::optional<NodeId> g = visit(at, node);
     if (!g || node.children.empty()) continue;
@@ -61,14 +61,14 @@ void walk_reply(NodeId parent, const std::vector<ReplyNode>& nodes, Visit&& visi
   }
 }
 
-void fill_pivot_cells(ReplyPivot& pivot, NodeId g, const ReplyNode& node, const NameIndex& plain_index,
+void fill_pivot_cells(ReplyPivot& pivot, NodeId g, const RowNode& node, const NameIndex& plain_index,
                       const NameIndex& value_index, const std::map<std::string, std::size_t>& key_map) {
   for (const auto& [id, column] : plain_index) {
-    auto it = node.aggregates.find(id);
-    if (it != node.aggregates.end()) pivot.tree.set_aggregate(g, column, cell_of(it->second));
+    auto it = node.cells.find(id);
+    if (it != node.cells.end()) pivot.tree.set_aggregate(g, column, cell_of(it->second));
   }
   if (key_map.empty()) return;
-  for (const auto& [column_key, values] : node.pivot_aggregates) {
+  for (const auto& [column_key, values] : node.fan) {
     auto k = key_map.find(column_key);
     if (k == key_map.end()) continue;
     for (const auto& [id, field] : value_index) {
@@ -80,7 +80,7 @@ void fill_pivot_cells(ReplyPivot& pivot, NodeId g, const ReplyNode& node, const 
 
 }  // namespace
 
-CellValue cell_of(const AggValue& v) {
+CellValue cell_of(const dataview::FieldValue& v) {
   if (const double* d = std::get_if<double>(&v)) return CellValue::floating(*d);
   return CellValue::text(std::get<std::string>(v));
 }
@@ -96,7 +96,7 @@ PivotKey split_column_key(const std::string& text) {
   }
 }
 
-void fill_group_cells(TreeBase& tree, NodeId group, const AggMap& aggregates, const NameIndex& index) {
+void fill_group_cells(TreeBase& tree, NodeId group, const CellMap& aggregates, const NameIndex& index) {
   if (index.empty()) return;
   std::size_t last = 0;
   for (const auto& entry : index) last = std::max(last, entry.second);
@@ -107,25 +107,25 @@ void fill_group_cells(TreeBase& tree, NodeId group, const AggMap& aggregates, co
   }
 }
 
-void adopt_reply_nodes(ReplyTree& tree, NodeId parent, const std::vector<ReplyNode>& nodes, const NameIndex& index) {
-  walk_reply(parent, nodes, [&](NodeId at, const ReplyNode& node) -> std::optional<NodeId> {
+void adopt_reply_nodes(ReplyTree& tree, NodeId parent, const std::vector<RowNode>& nodes, const NameIndex& index) {
+  walk_reply(parent, nodes, [&](NodeId at, const RowNode& node) -> std::optional<NodeId> {
     auto g = tree.try_group_child(at, CellValue::text(node.key));
-    if (g) fill_group_cells(tree, *g, node.aggregates, index);
+    if (g) fill_group_cells(tree, *g, node.cells, index);
     return g;
   });
 }
 
-void merge_pivot_nodes(ReplyPivot& pivot, NodeId parent, const std::vector<ReplyNode>& nodes,
+void merge_pivot_nodes(ReplyPivot& pivot, NodeId parent, const std::vector<RowNode>& nodes,
                        const NameIndex& plain_index, const NameIndex& value_index,
                        const std::map<std::string, std::size_t>& key_map) {
-  walk_reply(parent, nodes, [&](NodeId at, const ReplyNode& node) -> std::optional<NodeId> {
+  walk_reply(parent, nodes, [&](NodeId at, const RowNode& node) -> std::optional<NodeId> {
     auto g = pivot.tree.try_group_child(at, CellValue::text(node.key));
     if (g) fill_pivot_cells(pivot, *g, node, plain_index, value_index, key_map);
     return g;
   });
 }
 
-std::optional<NodeId> add_total_row(ReplyTree& tree, const DataViewSpec& spec, const TreeReply& reply) {
+std::optional<NodeId> add_total_row(ReplyTree& tree, const DataViewSpec& spec, const TreeRows& reply) {
   if (!reply.totals) return std::nullopt;
   auto index = columns_from_fields<ReplyRow>(spec.columns).second;
   NodeId g = tree.append_group(0, CellValue::text(kTotalLabel));
@@ -133,30 +133,30 @@ std::optional<NodeId> add_total_row(ReplyTree& tree, const DataViewSpec& spec, c
   return g;
 }
 
-std::optional<NodeId> add_pivot_totals(ReplyPivot& pivot, const DataViewSpec& spec, const PivotReply& reply) {
-  if (!reply.totals) return std::nullopt;
+std::optional<NodeId> add_pivot_totals(ReplyPivot& pivot, const DataViewSpec& spec, const PivotRows& reply) {
+  if (!reply.total) return std::nullopt;
   auto plain_index = columns_from_fields<ReplyRow>(spec.columns).second;
   auto value_index = columns_from_fields<ReplyRow>(spec.pivot_columns).second;
   std::map<std::string, std::size_t> key_map;
-  for (const std::string& text : reply.pivot_columns) {
+  for (const std::string& text : reply.column_keys) {
     PivotKey key = split_column_key(text);
     auto it = std::find(pivot.pivot_keys.begin(), pivot.pivot_keys.end(), key);
     if (it != pivot.pivot_keys.end()) key_map.emplace(text, static_cast<std::size_t>(it - pivot.pivot_keys.begin()));
   }
-  const ReplyNode& totals = *reply.totals;
+  const RowNode& totals = *reply.total;
   NodeId g = pivot.tree.append_group(0, CellValue::text(totals.key));
   fill_pivot_cells(pivot, g, totals, plain_index, value_index, key_map);
   merge_pivot_nodes(pivot, g, totals.children, plain_index, value_index, key_map);
   return g;
 }
 
-ReplyTree tree_from_reply(const DataViewSpec& spec, const TreeReply& reply, bool totals) {
+ReplyTree tree_from_reply(const DataViewSpec& spec, const TreeRows& reply, bool totals) {
   ReplyTree tree;
   add_group_columns(tree, spec);
   NameIndex index = add_plain_columns(tree, spec);
   {
     auto span = perf::span("build.tree.adopt");
-    adopt_reply_nodes(tree, 0, reply.nodes, index);
+    adopt_reply_nodes(tree, 0, reply.rows, index);
   }
   if (totals) add_total_row(tree, spec, reply);
   {
@@ -168,7 +168,7 @@ ReplyTree tree_from_reply(const DataViewSpec& spec, const TreeReply& reply, bool
   return tree;
 }
 
-ReplyPivot pivot_from_reply(const DataViewSpec& spec, const PivotReply& reply, bool totals) {
+ReplyPivot pivot_from_reply(const DataViewSpec& spec, const PivotRows& reply, bool totals) {
   ReplyPivot pivot;
   add_group_columns(pivot.tree, spec);
   NameIndex plain_index = add_plain_columns(pivot.tree, spec);
@@ -179,8 +179,8 @@ ReplyPivot pivot_from_reply(const DataViewSpec& spec, const PivotReply& reply, b
   }
   pivot.value_fields = std::move(value_columns);
   std::map<std::string, std::size_t> key_map;
-  for (const std::string& text : reply.pivot_columns) key_map.emplace(text, pivot.key_index(split_column_key(text)));
-  merge_pivot_nodes(pivot, 0, reply.nodes, plain_index, value_index, key_map);
+  for (const std::string& text : reply.column_keys) key_map.emplace(text, pivot.key_index(split_column_key(text)));
+  merge_pivot_nodes(pivot, 0, reply.rows, plain_index, value_index, key_map);
   if (totals) add_pivot_totals(pivot, spec, reply);
   pivot.apply_scales();
   return pivot;

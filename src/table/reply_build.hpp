@@ -1,10 +1,10 @@
 #pragma once
-// Building the grid's model from a data service reply: a row tree for a tree
-// reply, a pivot tree for a pivot reply, each with its grand-total row.
+// Building the grid's model from the rows of a data result: a row tree for
+// tree rows, a pivot tree for pivot rows, each with its grand-total row.
 //
 // Runs in the data view build job on a pipeline worker, which owns the new
-// tree; the reply and the view spec are read only. Reply nodes carry group keys
-// and aggregates but no leaf rows, so the trees hold group nodes only.
+// tree; the rows and the view spec are read only. Every row node becomes a
+// group node of the tree.
 // Server data is walked with an explicit stack and never deeper than the JSON
 // layer's nesting limit: deeper nodes are dropped with a logged warning.
 #include <cstdint>
@@ -20,12 +20,11 @@
 
 namespace table {
 
-// The decoded reply types are the data view's own.
-using AggValue = dataview::AggValue;
-using AggMap = dataview::AggMap;  // field id -> value
-using ReplyNode = dataview::ReplyNode;
-using TreeReply = dataview::TreeReply;
-using PivotReply = dataview::PivotReply;
+// The result rows are the data view's own.
+using CellMap = dataview::CellMap;  // field id -> value
+using RowNode = dataview::RowNode;
+using TreeRows = dataview::TreeRows;
+using PivotRows = dataview::PivotRows;
 
 // Reply trees hold no rows.
 struct ReplyRow {};
@@ -41,19 +40,19 @@ inline constexpr const char* kTotalLabel = "Total";
 
 namespace build {
 
-CellValue cell_of(const AggValue& v);
+CellValue cell_of(const dataview::FieldValue& v);
 
-ReplyTree tree_from_reply(const DataViewSpec& spec, const TreeReply& reply, bool totals);
-ReplyPivot pivot_from_reply(const DataViewSpec& spec, const PivotReply& reply, bool totals);
-void adopt_reply_nodes(ReplyTree& tree, NodeId parent, const std::vector<ReplyNode>& nodes, const NameIndex& index);
-void merge_pivot_nodes(ReplyPivot& pivot, NodeId parent, const std::vector<ReplyNode>& nodes,
+ReplyTree tree_from_reply(const DataViewSpec& spec, const TreeRows& reply, bool totals);
+ReplyPivot pivot_from_reply(const DataViewSpec& spec, const PivotRows& reply, bool totals);
+void adopt_reply_nodes(ReplyTree& tree, NodeId parent, const std::vector<RowNode>& nodes, const NameIndex& index);
+void merge_pivot_nodes(ReplyPivot& pivot, NodeId parent, const std::vector<RowNode>& nodes,
                        const NameIndex& plain_index, const NameIndex& value_index,
                        const std::map<std::string, std::size_t>& key_map);
-void fill_group_cells(TreeBase& tree, NodeId group, const AggMap& aggregates, const NameIndex& index);
+void fill_group_cells(TreeBase& tree, NodeId group, const CellMap& aggregates, const NameIndex& index);
 // The grand-total row: always a row of its own, after every top-level group,
 // even when a real group carries the same label.
-std::optional<NodeId> add_total_row(ReplyTree& tree, const DataViewSpec& spec, const TreeReply& reply);
-std::optional<NodeId> add_pivot_totals(ReplyPivot& pivot, const DataViewSpec& spec, const PivotReply& reply);
+std::optional<NodeId> add_total_row(ReplyTree& tree, const DataViewSpec& spec, const TreeRows& reply);
+std::optional<NodeId> add_pivot_totals(ReplyPivot& pivot, const DataViewSpec& spec, const PivotRows& reply);
 
 // " / "-separated levels of a pivot column key.
 PivotKey split_column_key(const std::string& text);

@@ -21,25 +21,24 @@ using diff::Precisions;
 constexpr double kInf = std::numeric_limits<double>::infinity();
 const double kNan = std::numeric_limits<double>::quiet_NaN();
 
-ReplyNode node(std::string key, ValueMap values, std::vector<ReplyNode> children = {},
-               std::map<std::string, ValueMap> pivot = {}) {
-  ReplyNode n;
+RowNode node(std::string key, ValueMap values, std::vector<RowNode> children = {}, PivotFan pivot = {}) {
+  RowNode n;
   n.key = std::move(key);
-  n.aggregates = std::move(values);
+  n.cells = std::move(values);
   n.children = std::move(children);
-  n.pivot_aggregates = std::move(pivot);
+  n.fan = std::move(pivot);
   return n;
 }
 
-Reply tree(std::vector<ReplyNode> nodes) {
-  TreeReply r;
-  r.nodes = std::move(nodes);
+Rows tree(std::vector<RowNode> nodes) {
+  TreeRows r;
+  r.rows = std::move(nodes);
   return r;
 }
 
-Reply pivot(std::vector<ReplyNode> nodes) {
-  PivotReply r;
-  r.nodes = std::move(nodes);
+Rows pivot(std::vector<RowNode> nodes) {
+  PivotRows r;
+  r.rows = std::move(nodes);
   return r;
 }
 
@@ -56,10 +55,10 @@ CellKey key(std::string column, std::optional<std::string> pivot_key = std::null
 }
 
 // Frees a deep chain without recursing, as a decoder of deep data must.
-void take_apart(std::vector<ReplyNode>& nodes) {
-  std::vector<ReplyNode> pending = std::move(nodes);
+void take_apart(std::vector<RowNode>& nodes) {
+  std::vector<RowNode> pending = std::move(nodes);
   while (!pending.empty()) {
-    ReplyNode n = std::move(pending.back());
+    RowNode n = std::move(pending.back());
     pending.pop_back();
     for (auto& c : n.children) pending.push_back(std::move(c));
     n.children.clear();
@@ -187,12 +186,12 @@ TEST(DiffEquality, PivotCellsComparedAtThePivotColumnsDecimals) {
 // --- rows and cells ---------------------------------------------------------
 
 TEST(DiffRows, AddedRemovedAndChangedRowsInPathOrder) {
-  const Reply before = tree({
+  const Rows before = tree({
       node("EMEA", {{"qty", 10.0}, {"desk", std::string("fx")}},
            {node("FX", {{"qty", 4.0}}), node("Rates", {{"qty", 6.0}})}),
       node("APAC", {{"qty", 3.0}}),
   });
-  const Reply after = tree({
+  const Rows after = tree({
       node("EMEA", {{"qty", 12.0}, {"desk", std::string("fx")}},
            {node("FX", {{"qty", 4.001}}), node("Credit", {{"qty", 8.0}, {"px", kInf}, {"note", std::string("n")}})}),
       node("APAC", {{"qty", 3.0}}),
@@ -250,7 +249,7 @@ TEST(DiffRows, IdenticalSnapshotsGiveNothing) {
 }
 
 TEST(DiffRows, TreeAgainstPivotIsAShapeChangeButRowsStillMatchByPath) {
-  const ReplyNode n = node("a", {{"x", 1.0}}, {}, {{"k", {{"x", 2.0}}}});
+  const RowNode n = node("a", {{"x", 1.0}}, {}, {{"k", {{"x", 2.0}}}});
   const ChangeSet set = diff::compare(tree({n}), pivot({n}), Precisions{});
   EXPECT_TRUE(set.shape_changed);
   // A tree's nodes have no pivot cells, so only the pivot side holds one.
@@ -261,8 +260,8 @@ TEST(DiffRows, TreeAgainstPivotIsAShapeChangeButRowsStillMatchByPath) {
 }
 
 TEST(DiffRows, RepeatedSiblingLabelsAreOnePathAndTheLaterNodeCounts) {
-  const Reply before = tree({node("a", {{"x", 1.0}}), node("b", {}), node("a", {{"x", 5.0}})});
-  const Reply after = tree({node("a", {{"x", 5.0}}), node("b", {})});
+  const Rows before = tree({node("a", {{"x", 1.0}}), node("b", {}), node("a", {{"x", 5.0}})});
+  const Rows after = tree({node("a", {{"x", 5.0}}), node("b", {})});
   EXPECT_TRUE(diff::compare(before, after, Precisions{}).rows.empty());
   const ChangeSet back = diff::compare(after, before, Precisions{});
   EXPECT_TRUE(back.rows.empty());
@@ -273,7 +272,7 @@ TEST(DiffRows, RepeatedSiblingLabelsAreOnePathAndTheLaterNodeCounts) {
 // --- the index of a snapshot -------------------------------------------------
 
 TEST(DiffIndex, PathsInOrderAndCellsInKeyOrder) {
-  const Reply snapshot = pivot({
+  const Rows snapshot = pivot({
       node("b", {}, {node("x", {})}),
       node("a", {{"z", 1.0}, {"a", 2.0}}, {node("c", {})}, {{"k2", {{"a", 3.0}}}, {"k1", {{"b", 4.0}, {"a", 5.0}}}}),
       node("a\x01", {}),
@@ -285,8 +284,8 @@ TEST(DiffIndex, PathsInOrderAndCellsInKeyOrder) {
   std::vector<RowPath> paths;
   for (const auto& row : index.rows) paths.push_back(RowPath(index.path(row).begin(), index.path(row).end()));
   EXPECT_EQ(paths, (std::vector<RowPath>{{""}, {"a"}, {"a", "c"}, {"a\x01"}, {"b"}, {"b", "x"}, {"b", "y"}}));
-  EXPECT_EQ(index.find({"b"})->node->aggregates, (ValueMap{{"v", 1.0}}));
-  EXPECT_EQ(index.find({"b", "x"})->node->aggregates, (ValueMap{{"w", 2.0}}));
+  EXPECT_EQ(index.find({"b"})->node->cells, (ValueMap{{"v", 1.0}}));
+  EXPECT_EQ(index.find({"b", "x"})->node->cells, (ValueMap{{"w", 2.0}}));
 
   const diff::IndexedRow* a = index.find({"a"});
   ASSERT_NE(a, nullptr);
@@ -300,32 +299,32 @@ TEST(DiffIndex, PathsInOrderAndCellsInKeyOrder) {
   EXPECT_EQ(seen, (std::vector<std::pair<std::string, double>>{
                       {"-/a", 2.0}, {"-/z", 1.0}, {"k1/a", 5.0}, {"k1/b", 4.0}, {"k2/a", 3.0}}));
   // Read in place, never copied.
-  EXPECT_EQ(cells[0].value, &std::get<PivotReply>(snapshot).nodes[1].aggregates.at("a"));
+  EXPECT_EQ(cells[0].value, &std::get<PivotRows>(snapshot).rows[1].cells.at("a"));
 }
 
 TEST(DiffIndex, DeepSnapshotsStopAtTheDepthLimitWithoutRecursion) {
-  TreeReply deep;
-  deep.nodes.push_back(node("k0", {{"v", 0.0}}));
-  ReplyNode* at = &deep.nodes.back();
+  TreeRows deep;
+  deep.rows.push_back(node("k0", {{"v", 0.0}}));
+  RowNode* at = &deep.rows.back();
   for (int i = 1; i < 2000; ++i) {
     at->children.push_back(node("k" + std::to_string(i), {{"v", double(i)}}));
     at = &at->children.back();
   }
-  Reply snapshot = std::move(deep);
+  Rows snapshot = std::move(deep);
   const diff::RowIndex index = diff::row_index(snapshot);
   ASSERT_EQ(index.rows.size(), kMaxReplyDepth);
   std::size_t longest = 0;
   for (const auto& row : index.rows) longest = std::max(longest, index.path(row).size());
   EXPECT_EQ(longest, kMaxReplyDepth);
   EXPECT_TRUE(diff::compare(snapshot, tree({}), Precisions{}).rows.size() == kMaxReplyDepth);
-  take_apart(std::get<TreeReply>(snapshot).nodes);
+  take_apart(std::get<TreeRows>(snapshot).rows);
 }
 
 // --- shared handles ----------------------------------------------------------
 
 TEST(DiffReplies, ComparesTheHandlesAndReplacesTheOutput) {
-  auto before = std::make_shared<const Reply>(tree({node("a", {{"x", 1.0}})}));
-  auto after = std::make_shared<const Reply>(pivot({node("a", {{"x", 2.0}})}));
+  auto before = std::make_shared<const Rows>(tree({node("a", {{"x", 1.0}})}));
+  auto after = std::make_shared<const Rows>(pivot({node("a", {{"x", 2.0}})}));
   ChangeSet out;
   out.rows[{"stale"}] = RowChange{};
   diff::diff_replies(out, before, after, Precisions{});

@@ -124,7 +124,7 @@ DataViewSpec tree_spec() {
 }
 
 TEST(TreeReply, BuildsGroupsCellsScalesAndAGrandTotalOfItsOwn) {
-  TreeReply reply = tree_reply(load_json("tree_reply.json"));
+  TreeRows reply = tree_reply(load_json("tree_reply.json"));
   ReplyTree t = build::tree_from_reply(tree_spec(), reply, true);
   EXPECT_EQ(t.level_title(), "Region / Desk");
   EXPECT_EQ(labels(t, 0), (std::vector<std::string>{"EMEA", "APAC", "Total", "Total"}));
@@ -153,9 +153,9 @@ TEST(TreeReply, BuildsGroupsCellsScalesAndAGrandTotalOfItsOwn) {
 }
 
 TEST(TreeReply, DeepRepliesAreCutWithoutRecursion) {
-  TreeReply reply;
-  reply.nodes.emplace_back();
-  ReplyNode* at = &reply.nodes.back();
+  TreeRows reply;
+  reply.rows.emplace_back();
+  RowNode* at = &reply.rows.back();
   for (int i = 0; i < 500; ++i) {
     at->key = "k" + std::to_string(i);
     at->children.emplace_back();
@@ -165,9 +165,9 @@ TEST(TreeReply, DeepRepliesAreCutWithoutRecursion) {
   ReplyTree t = build::tree_from_reply(tree_spec(), reply, false);
   EXPECT_EQ(t.node_count(), 1u + kMaxReplyDepth);
   // Take the chain apart iteratively, as a decoder of deep data would.
-  std::vector<ReplyNode> pending = std::move(reply.nodes);
+  std::vector<RowNode> pending = std::move(reply.rows);
   while (!pending.empty()) {
-    ReplyNode n = std::move(pending.back());
+    RowNode n = std::move(pending.back());
     pending.pop_back();
     for (auto& c : n.children) pending.push_back(std::move(c));
     n.children.clear();
@@ -185,7 +185,7 @@ DataViewSpec pivot_spec() {
 }
 
 TEST(PivotReply, KeysCellsHeaderAndTotals) {
-  PivotReply reply = pivot_reply(load_json("pivot_reply.json"));
+  PivotRows reply = pivot_reply(load_json("pivot_reply.json"));
   ReplyPivot p = build::pivot_from_reply(pivot_spec(), reply, true);
   EXPECT_EQ(p.pivot_keys, (std::vector<PivotKey>{{"2024", "Q1"}, {"2024", "Q2"}, {"2025", "Q1"}}));
   ASSERT_EQ(labels(p.tree, 0), (std::vector<std::string>{"Equity", "Rates", "Equity"}));
@@ -466,8 +466,8 @@ TEST(BuildSupport, DiffStageComparesRepliesAtTheViewsPrecision) {
   DataViewSpec spec = tree_spec();
   spec.columns[0].format = "DP0";  // qty
   spec.columns[1].format = "DP2";  // px
-  auto previous = std::make_shared<const dataview::Reply>(tree_reply(load_json("tree_reply.json")));
-  auto next = std::make_shared<const dataview::Reply>(tree_reply(load_json("tree_reply_next.json")));
+  auto previous = std::make_shared<const dataview::Rows>(tree_reply(load_json("tree_reply.json")));
+  auto next = std::make_shared<const dataview::Rows>(tree_reply(load_json("tree_reply_next.json")));
 
   const bool was_on = perf::enabled();
   perf::set_enabled(true);
@@ -499,7 +499,7 @@ TEST(BuildSupport, DiffStageComparesRepliesAtTheViewsPrecision) {
   EXPECT_FALSE(out.shape_changed);
 
   // Against a pivot reply the shape changed.
-  auto pivot = std::make_shared<const dataview::Reply>(pivot_reply(load_json("pivot_reply.json")));
+  auto pivot = std::make_shared<const dataview::Rows>(pivot_reply(load_json("pivot_reply.json")));
   build::diff_stage(out, next, pivot, spec);
   EXPECT_TRUE(out.shape_changed);
   EXPECT_EQ(out.rows.at({"LATAM"}).kind, ChangeKind::Removed);

@@ -1,5 +1,5 @@
 #pragma once
-// Reads recorded reply fixtures (tests/data/*.json) into the reply types.
+// Reads recorded reply fixtures (tests/data/*.json) into the result row types.
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -20,8 +20,8 @@ inline json::Value load_json(const std::string& name) {
   return std::move(*v);
 }
 
-inline AggMap agg_map(const json::Value* v) {
-  AggMap m;
+inline CellMap agg_map(const json::Value* v) {
+  CellMap m;
   if (!v || !v->is_object()) return m;
   for (const auto& member : v->as_object()) {
     if (member.value.is_number()) {
@@ -33,12 +33,12 @@ inline AggMap agg_map(const json::Value* v) {
   return m;
 }
 
-inline ReplyNode reply_node(const json::Value& v) {
-  ReplyNode n;
+inline RowNode reply_node(const json::Value& v) {
+  RowNode n;
   if (const auto* k = v.get("key")) n.key = k->as_string();
-  n.aggregates = agg_map(v.get("aggregates"));
+  n.cells = agg_map(v.get("aggregates"));
   if (const auto* p = v.get("pivot_aggregates")) {
-    for (const auto& member : p->as_object()) n.pivot_aggregates[member.key] = agg_map(&member.value);
+    for (const auto& member : p->as_object()) n.fan[member.key] = agg_map(&member.value);
   }
   if (const auto* c = v.get("children")) {
     for (const auto& child : c->as_array()) n.children.push_back(reply_node(child));
@@ -46,18 +46,18 @@ inline ReplyNode reply_node(const json::Value& v) {
   return n;
 }
 
-inline TreeReply tree_reply(const json::Value& v) {
-  TreeReply r;
+inline TreeRows tree_reply(const json::Value& v) {
+  TreeRows r;
   if (const auto* t = v.get("totals")) r.totals = agg_map(t);
-  for (const auto& n : v.get("nodes")->as_array()) r.nodes.push_back(reply_node(n));
+  for (const auto& n : v.get("nodes")->as_array()) r.rows.push_back(reply_node(n));
   return r;
 }
 
-inline PivotReply pivot_reply(const json::Value& v) {
-  PivotReply r;
-  for (const auto& c : v.get("pivot_columns")->as_array()) r.pivot_columns.push_back(c.as_string());
-  for (const auto& n : v.get("nodes")->as_array()) r.nodes.push_back(reply_node(n));
-  if (const auto* t = v.get("totals")) r.totals = reply_node(*t);
+inline PivotRows pivot_reply(const json::Value& v) {
+  PivotRows r;
+  for (const auto& c : v.get("pivot_columns")->as_array()) r.column_keys.push_back(c.as_string());
+  for (const auto& n : v.get("nodes")->as_array()) r.rows.push_back(reply_node(n));
+  if (const auto* t = v.get("totals")) r.total = reply_node(*t);
   return r;
 }
 
