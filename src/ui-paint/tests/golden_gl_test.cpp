@@ -18,8 +18,8 @@
 
 #include "gpu/testing/gl_device_test.hpp"
 #include "gpu/testing/png.hpp"
+#include "identity-core/image_decode.hpp"
 #include "render-core/image_cache.hpp"
-#include "render-core/image_decode.hpp"
 #include "render-core/quads.hpp"
 #include "render-core/rects.hpp"
 #include "text-engine/buffer.hpp"
@@ -40,7 +40,7 @@ using gpu_testing::write_png;
 
 // A 32 × 32 diagonal gradient, through the PNG encoder and our decoder, as a
 // server image would arrive.
-render_core::DecodedImage gradient_image() {
+identity_core::DecodedImage gradient_image() {
   std::vector<std::uint8_t> px(32 * 32 * 4);
   for (std::uint32_t y = 0; y < 32; ++y)
     for (std::uint32_t x = 0; x < 32; ++x) {
@@ -59,7 +59,7 @@ render_core::DecodedImage gradient_image() {
   png_image_write_to_memory(&img, nullptr, &size, 0, px.data(), 0, nullptr);
   std::vector<std::uint8_t> file(size);
   png_image_write_to_memory(&img, file.data(), &size, 0, px.data(), 0, nullptr);
-  return *render_core::decode_image(file);
+  return *identity_core::decode_image(file);
 }
 
 // One text run as an sRGB texture covering its clip: glyph masks tinted with
@@ -139,7 +139,7 @@ TEST_F(GoldenPanel, EveryOperationKindMatchesThePicture) {
   render_core::RectRenderer rects(d, format, 1);
   render_core::QuadRenderer quads(d, format, 1);
   render_core::ImageCache images;
-  const render_core::DecodedImage gradient = gradient_image();
+  const identity_core::DecodedImage gradient = gradient_image();
   images.upload(quads, kImageId, {gradient.pixels, gradient.width});
 
   DrawLists lists;

@@ -10,7 +10,7 @@
 #include <span>
 #include <vector>
 
-namespace render_core {
+namespace identity_core {
 
 // 4096 × 4096: far above any avatar or picture the service sends.
 inline constexpr std::uint64_t kMaxImagePixels = 4096ull * 4096ull;
@@ -33,4 +33,4 @@ std::expected<DecodedImage, DecodeError> decode_image(std::span<const std::uint8
 std::expected<DecodedImage, DecodeError> decode_png(std::span<const std::uint8_t> bytes, std::uint64_t max_pixels);
 std::expected<DecodedImage, DecodeError> decode_jpeg(std::span<const std::uint8_t> bytes, std::uint64_t max_pixels);
 
-}  // namespace render_core
+}  // namespace identity_core

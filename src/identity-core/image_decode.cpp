@@ -1,4 +1,4 @@
-#include "render-core/image_decode.hpp"
+#include "identity-core/image_decode.hpp"
 
 #include <png.h>
 // jpeglib.h needs FILE and size_t declared first.
@@ -8,7 +8,7 @@
 
 #include <jpeglib.h>
 
-namespace render_core {
+namespace identity_core {
 namespace {
 
 bool within_cap(std::uint64_t w, std::uint64_t h, std::uint64_t max_pixels) {
@@ -119,4 +119,4 @@ std::expected<DecodedImage, DecodeError> decode_jpeg(std::span<const std::uint8_
   return out;
 }
 
-}  // namespace render_core
+}  // namespace identity_core

@@ -9,9 +9,9 @@
 
 #include <jpeglib.h>
 
-#include "render-core/image_decode.hpp"
+#include "identity-core/image_decode.hpp"
 
-namespace render_core {
+namespace identity_core {
 namespace {
 
 std::vector<std::uint8_t> make_png(std::uint32_t w, std::uint32_t h, const std::vector<std::uint8_t>& rgba) {
@@ -125,4 +125,4 @@ TEST(DecodeImage, DamagedAndUnknownData) {
 }
 
 }  // namespace
-}  // namespace render_core
+}  // namespace identity_core
