@@ -158,4 +158,24 @@ std::expected<void, std::string> write_through_tmp(const std::filesystem::path& 
   return {};
 }
 
+std::string safe_path_segment(std::string_view text) {
+  if (text.empty()) return "%";
+  if (text == ".") return "%2E";
+  if (text == "..") return "%2E%2E";
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(text.size());
+  for (const char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c == '%' || c == '/' || c == '\\' || c == ':' || c < 0x20 || c == 0x7f) {
+      out.push_back('%');
+      out.push_back(kHex[c >> 4]);
+      out.push_back(kHex[c & 15]);
+    } else {
+      out.push_back(ch);
+    }
+  }
+  return out;
+}
+
 }  // namespace os

@@ -24,6 +24,13 @@ namespace os {
 
 std::expected<void, std::string> write_through_tmp(const std::filesystem::path& target, std::string_view bytes);
 
+// Outside text (a principal id, say) as exactly one folder or file name:
+// '%', '/', '\\', ':' and control bytes become %XX (upper-case hex), and
+// "", "." and ".." (which name no new level) become "%", "%2E" and "%2E%2E".
+// Distinct texts give distinct names, and the result can never climb out of
+// the folder it is joined to. Other bytes (UTF-8 included) stay readable.
+std::string safe_path_segment(std::string_view text);
+
 // $XDG_RUNTIME_DIR/tavrin-client when that is an absolute path, else
 // $XDG_CACHE_HOME (absolute) or ~/.cache, then "tavrin-client/exports".
 // Created when missing; an existing one must be a real directory of this

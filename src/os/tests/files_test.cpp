@@ -103,5 +103,20 @@ TEST_F(PrivateExport, WriteGoesThroughTheJsonTmpSiblingAndRenames) {
   EXPECT_EQ(read(target), "{\"v\":2}");
 }
 
+TEST(SafePathSegment, StaysOneLevelAndKeepsTextsApart) {
+  struct Case {
+    std::string_view in;
+    std::string_view out;
+  };
+  for (const Case& c : {Case{"alice", "alice"}, Case{"", "%"}, Case{".", "%2E"}, Case{"..", "%2E%2E"},
+                        Case{"../../x", "..%2F..%2Fx"}, Case{"a\\b:c", "a%5Cb%3Ac"}, Case{"50%", "50%25"},
+                        Case{"%2F", "%252F"}, Case{std::string_view("a\0b\n", 4), "a%00b%0A"},
+                        Case{"\xe2\x80\x94", "\xe2\x80\x94"}, Case{"...", "..."}}) {
+    EXPECT_EQ(safe_path_segment(c.in), c.out) << c.in;
+    const fs::path joined = fs::path("/app") / safe_path_segment(c.in);
+    EXPECT_EQ(joined.parent_path(), fs::path("/app")) << c.in;
+  }
+}
+
 }  // namespace
 }  // namespace os
