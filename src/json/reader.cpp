@@ -206,6 +206,29 @@ Failure Reader::decode_hex(std::uint16_t& out) {
   return {};
 }
 
+// After "\u": one code point, a surrogate pair joined. Both the building and
+// the skipping road come through here, so a skipped string is refused exactly
+// where a parsed one is.
+Failure Reader::decode_u_escape(std::uint32_t& out) {
+  std::uint16_t n1 = 0;
+  if (auto f = decode_hex(n1)) return f;
+  if (n1 >= 0xDC00 && n1 <= 0xDFFF) return error_last("lone leading surrogate in hex escape");
+  if (n1 < 0xD800 || n1 > 0xDBFF) {
+    out = n1;
+    return {};
+  }
+  // A leading surrogate must be followed by an escaped trailing one.
+  for (const char want : {'\\', 'u'}) {
+    if (pos_ >= text_.size()) return error_last("EOF while parsing a string");
+    if (text_[pos_++] != want) return error_last("unexpected end of hex escape");
+  }
+  std::uint16_t n2 = 0;
+  if (auto f = decode_hex(n2)) return f;
+  if (n2 < 0xDC00 || n2 > 0xDFFF) return error_last("lone leading surrogate in hex escape");
+  out = 0x10000 + ((static_cast<std::uint32_t>(n1 - 0xD800) << 10) | (n2 - 0xDC00u));
+  return {};
+}
+
 Failure Reader::parse_escape(std::string& out) {
   if (pos_ >= text_.size()) return error_last("EOF while parsing a string");
   const char c = text_[pos_++];
@@ -221,22 +244,9 @@ Failure Reader::parse_escape(std::string& out) {
     case 'u': break;
     default: return error_last("invalid escape");
   }
-  std::uint16_t n1 = 0;
-  if (auto f = decode_hex(n1)) return f;
-  if (n1 >= 0xDC00 && n1 <= 0xDFFF) return error_last("lone leading surrogate in hex escape");
-  if (n1 < 0xD800 || n1 > 0xDBFF) {
-    base::utf8::append(out, n1);
-    return {};
-  }
-  // A leading surrogate must be followed by an escaped trailing one.
-  for (const char want : {'\\', 'u'}) {
-    if (pos_ >= text_.size()) return error_last("EOF while parsing a string");
-    if (text_[pos_++] != want) return error_last("unexpected end of hex escape");
-  }
-  std::uint16_t n2 = 0;
-  if (auto f = decode_hex(n2)) return f;
-  if (n2 < 0xDC00 || n2 > 0xDFFF) return error_last("lone leading surrogate in hex escape");
-  base::utf8::append(out, 0x10000 + ((static_cast<std::uint32_t>(n1 - 0xD800) << 10) | (n2 - 0xDC00u)));
+  std::uint32_t cp = 0;
+  if (auto f = decode_u_escape(cp)) return f;
+  base::utf8::append(out, cp);
   return {};
 }
 
@@ -246,8 +256,8 @@ Failure Reader::skip_escape() {
     case '"': case '\\': case '/': case 'b': case 'f': case 'n': case 'r': case 't':
       return {};
     case 'u': {
-      std::uint16_t ignored = 0;
-      return decode_hex(ignored);
+      std::uint32_t ignored = 0;
+      return decode_u_escape(ignored);
     }
     default:
       return error_last("invalid escape");
@@ -302,6 +312,9 @@ Failure Reader::scan_string(std::string_view& out) {
 Failure Reader::skip_string() {
   const char* p = text_.data();
   const std::size_t n = text_.size();
+  // Escapes are ASCII, so the raw bytes are valid UTF-8 exactly when the
+  // string they spell is.
+  const std::size_t start = pos_;
   for (;;) {
     std::size_t i = pos_;
     while (i < n) {
@@ -315,7 +328,10 @@ Failure Reader::skip_string() {
     }
     pos_ = i + 1;
     const auto c = static_cast<unsigned char>(p[i]);
-    if (c == '"') return {};
+    if (c == '"') {
+      if (!base::utf8::is_valid(text_.substr(start, i - start))) return error_last("invalid unicode code point");
+      return {};
+    }
     if (c == '\\') {
       if (auto f = skip_escape()) return f;
       continue;
@@ -697,6 +713,9 @@ Failure Reader::skip_value() {
       const int d = skip_ws();
       if (d == ',') {
         bump();
+        // A comma must lead to another element or member: a closing bracket
+        // here is the same "trailing comma" the document road reports.
+        if (skip_ws() == close) return error_next("trailing comma");
         if (top == '{') {
           if (auto f = skip_key_and_colon()) return f;
         }

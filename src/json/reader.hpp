@@ -130,6 +130,7 @@ class Reader {
   Failure parse_escape(std::string& out);
   Failure skip_escape();
   Failure decode_hex(std::uint16_t& out);
+  Failure decode_u_escape(std::uint32_t& out);
   // Scans a number starting at the current byte ('-' or a digit); `start` is
   // where its text begins.
   Failure scan_number(std::size_t& start);

@@ -32,6 +32,8 @@ TEST(JsonParse, SyntaxErrorsCarryTextAndPosition) {
       {"[1,]", "trailing comma", 1, 4},
       {R"({"a":1,})", "trailing comma", 1, 8},
       {"[\n1,\n]", "trailing comma", 3, 1},
+      {R"({"x":{"a":1,}})", "trailing comma", 1, 13},
+      {R"({"x":[1, ]})", "trailing comma", 1, 10},
       {"{1:2}", "key must be a string", 1, 2},
       {R"({"a" 1})", "expected `:`", 1, 6},
       {"[1 2]", "expected `,` or `]`", 1, 4},
@@ -66,6 +68,13 @@ TEST(JsonParse, SyntaxErrorsCarryTextAndPosition) {
     EXPECT_EQ(v.error().message, c.message);
     EXPECT_EQ(v.error().line, c.line);
     EXPECT_EQ(v.error().column, c.column);
+    // The road that only scans (raw value text, skipped members) must give
+    // the same text at the same place as the road that builds a document.
+    const auto span = json::value_text(c.text);
+    ASSERT_FALSE(span.has_value());
+    EXPECT_EQ(span.error().message, c.message);
+    EXPECT_EQ(span.error().line, c.line);
+    EXPECT_EQ(span.error().column, c.column);
   }
 }
 

@@ -111,6 +111,12 @@ TEST(JsonRecord, ErrorTextsOnBothRoads) {
        "invalid length 6, expected fewer elements in array"},
       {R"(["x",1,null,[],null,])", "trailing comma at line 1 column 21",
        "parse: trailing comma at line 1 column 21"},
+      // An undeclared member is only skipped, yet its value must still be
+      // well-formed JSON, with the document road's wording.
+      {R"({"name":"x","z":[1,]})", "trailing comma at line 1 column 20",
+       "parse: trailing comma at line 1 column 20"},
+      {R"({"name":"x","z":{"a":1,}})", "trailing comma at line 1 column 24",
+       "parse: trailing comma at line 1 column 24"},
       {R"({"name":"x","extra":nul})", "expected ident at line 1 column 24",
        "parse: expected ident at line 1 column 24"},
       {R"({"name":"x","note":nope})", "expected ident at line 1 column 21",
