@@ -1,0 +1,90 @@
+#pragma once
+// The orbiting camera that looks at the card cylinder, the projection of a
+// card's quad to pixels and the placement of a card's name-label pill.
+//
+// Matrices are 16 floats, column-major (element (row r, column c) at
+// c * 4 + r), the GPU side's storage. The leaf stays below the paint layer:
+// the camera frame takes the paint layer's one 4x4 inverse as an argument
+// (`ui_paint::mat4::inverse` has exactly the `InverseFn` shape) rather than
+// carrying a second copy. Pure functions, any thread.
+#include <array>
+#include <optional>
+
+#include "dashboard-scene/channels.hpp"
+
+namespace dashboard_scene {
+
+using Mat4 = std::array<float, 16>;
+using Vec3 = std::array<float, 3>;
+using InverseFn = Mat4 (*)(const Mat4&);
+
+struct Rect4 {
+  float x = 0, y = 0, w = 0, h = 0;
+  friend bool operator==(const Rect4&, const Rect4&) = default;
+};
+
+namespace preview_labels {
+
+struct Orbit {
+  float distance = 0, yaw = 0, pitch = 0;
+};
+
+struct CameraFrame {
+  Mat4 projection{};
+  Mat4 view{};
+  std::array<float, 4> orientation{0, 0, 0, 1};  // camera to world
+  Vec3 eye{};
+  Vec3 right{};
+  Vec3 up{};
+};
+
+// View T(0, 0, -distance) * Rx(pitch) * Ry(yaw); 30-degree perspective with
+// depth 0..1 between the near (0.1) and far (100) planes; eye, orientation
+// and axes from the view's inverse.
+CameraFrame card_matrix(const Orbit& orbit, Rect4 viewport, InverseFn inverse);
+
+}  // namespace preview_labels
+
+// The pixel size of the bounding box of a quad with extents (ex, ey) from
+// its centre, transformed by `m`; absent when any corner has w <= 0.0001.
+std::optional<std::array<float, 2>> project_quad(const Mat4& m, float ex, float ey, float width, float height);
+
+// What the label placement reads of the camera.
+struct LabelCamera {
+  preview_labels::CameraFrame frame;
+  std::array<float, 4> passthrough{};
+};
+
+// The label's metrics: insets, heights, text size, corner radius, and the
+// two values that bound its scale (the least scale and its divisor).
+struct LabelMetrics {
+  float inset_x = 10, inset_top = 4;
+  float pill_height = 24, text_height = 16;
+  float text_size = 13;
+  float corner_radius = 12;
+  float min_scale = 0.5f;
+  float scale_divisor = 1;
+};
+
+struct LabelPlacement {
+  Rect4 pill;        // pixels
+  Rect4 text;        // pixels, inside the pill
+  float corner_radius = 0;
+  std::array<float, 2> box_extent{};  // scene units, scaled by the depth left
+  float gap = 0;                      // vertical gap under the card, pixels
+  float scale = 0;                    // 1.6 / k
+  Vec3 corner{};                      // the (moved) top-left corner of the box
+  float facing = 0;                   // cosine between card normal and view direction
+  float ratio_text = 0, ratio_scale = 0;
+  std::array<float, 4> passthrough{};
+};
+
+std::optional<LabelPlacement> label_placement(const LabelCamera& camera, const CardPose& pose, Rect4 stage,
+                                              const LabelMetrics& metrics, float scale, float text_width);
+
+// Scalar helpers of the frame builder.
+float fade_band(float x);
+float edge_fade(float a, float b);
+float mix_toward_one(float a, float b, float c);
+
+}  // namespace dashboard_scene

@@ -1,0 +1,196 @@
+#include "dashboard-scene/report.hpp"
+#include "dashboard-scene/render_stats.hpp"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace dashboard_scene;
+
+RenderReport placements(std::vector<CardPlacement> cards, bool flag = false) {
+  report::Placements p;
+  p.cards = std::move(cards);
+  p.flag = flag;
+  return {1, std::move(p)};
+}
+
+TEST(RenderReport, KeyedPlacementsMergeInPlace) {
+  RenderReport::Pending pending;
+  RenderReport::merge_into(pending, placements({{7, {1, 1, 1, 1}, 1.0f}, {8, {2, 2, 2, 2}, 2.0f}}, true));
+  RenderReport::merge_into(pending, placements({{9, {3, 3, 3, 3}, 3.0f}, {7, {5, 5, 5, 5}, 5.0f}}));
+  const auto& cards = pending.placements->cards;
+  ASSERT_EQ(cards.size(), 3u);
+  EXPECT_EQ(cards[0].id, 7u);  // at the position of the first, with the newer fields
+  EXPECT_EQ(cards[0].raster_ms, 5.0f);
+  EXPECT_EQ(cards[1].id, 8u);
+  EXPECT_EQ(cards[2].id, 9u);
+  EXPECT_TRUE(pending.placements->flag);  // OR-ed
+}
+
+TEST(RenderReport, MergeRulesAndFlushOrder) {
+  RenderReport::Pending pending;
+  RenderReport::merge_into(pending, {1, report::Flag{1}});
+  RenderReport::merge_into(pending, {1, report::Flag{0}});
+  RenderReport::merge_into(pending, {1, report::Value{{1, 2}, 3, 1}});
+  RenderReport::merge_into(pending, {1, report::Value{{4, 5}, 6, 0}});
+  RenderReport::merge_into(pending, {1, report::Text{"old", {}, 1}});
+  RenderReport::merge_into(pending, {1, report::Text{"new", {}, 2}});
+  RenderReport::merge_into(pending, {1, report::Mark{5}});
+  for (std::uint32_t frames : {0u, 0u, 2u}) {
+    RenderWindowStats s;
+    s.frames_merged = frames;
+    s.counter = 1;
+    s.max_a = float(frames);
+    RenderReport::merge_into(pending, {1, report::Statistics{s}});
+  }
+  RenderReport::merge_into(pending, placements({{1, {}, 0}}));
+
+  EXPECT_EQ(pending.flag->flag, 1);  // a clear flag after a set one leaves it set
+  EXPECT_EQ(pending.value->value[0], 4u);
+  EXPECT_EQ(pending.value->flag, 1);
+  EXPECT_EQ(pending.text->text, "new");
+  EXPECT_EQ(pending.statistics->stats.frames_merged, 4u);  // 1 + 1 + 2
+  EXPECT_EQ(pending.statistics->stats.counter, 3u);
+  EXPECT_EQ(pending.statistics->stats.max_a, 2.0f);
+
+  auto list = RenderReport::flush(pending, 42);
+  ASSERT_EQ(list.size(), 6u);
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    EXPECT_EQ(list[i].payload.index(), i);  // Value, Text, Placements, Mark, Statistics, Flag
+    EXPECT_EQ(list[i].window, 42u);
+  }
+  EXPECT_TRUE(RenderReport::flush(pending, 42).empty());
+}
+
+TEST(RenderWindowStats, MergeByGroup) {
+  RenderWindowStats a, b;
+  a.latest[0] = 1;
+  a.latest[1] = 2;
+  b.latest[1] = 9;
+  a.max_b = 3;
+  b.max_b = 2;
+  a.sums = {1, 1, 1, 1};
+  b.sums = {0.5f, 0, 0, 0};
+  a.snapshots = {1, 1};
+  b.snapshots = {2, 2};
+  a.flagged_set[0] = true;  // counts at least one
+  b.flagged[0] = 2;
+  a.flags[2] = true;
+  a.merge(b);
+  EXPECT_EQ(a.latest[0], 1u);  // absent newer leaves it
+  EXPECT_EQ(a.latest[1], 9u);
+  EXPECT_EQ(a.max_b, 3.0f);
+  EXPECT_EQ(a.sums[0], 1.5f);
+  EXPECT_EQ(a.snapshots[0], 2u);
+  EXPECT_EQ(a.flagged[0], 3u);
+  EXPECT_TRUE(a.flags[2]);
+}
+
+TEST(RenderReport, PendingForAddedWindow) {
+  report::Placements lists;
+  lists.cards.push_back({3, {}, 0});
+  auto list = RenderReport::pending_for(9, lists, 5, RenderWindowStats{});
+  ASSERT_EQ(list.size(), 3u);
+  EXPECT_EQ(list[0].payload.index(), 2u);
+  EXPECT_EQ(list[1].payload.index(), 3u);
+  EXPECT_EQ(list[2].payload.index(), 4u);
+  EXPECT_EQ(RenderReport::pending_for(9, lists, std::nullopt, {}).size(), 2u);
+}
+
+TEST(Formatters, ByTable) {
+  EXPECT_EQ(fmt_rate(true, 10, 3.5, 4), "2.50/3.50 ms (4)");
+  EXPECT_EQ(fmt_rate(false, 10, 3.5, 4), "-");
+  EXPECT_EQ(fmt_rate(true, 0, 0, 0), "(no readings)");
+  EXPECT_EQ(fmt_pair(3, 2, 2), "1.50/2.00 (2)");
+  EXPECT_EQ(fmt_pair(3, 2, 0), "-");
+  EXPECT_EQ(fmt_pair_saturated(3, 2, 2, true), "1.50/2.00 (2) SATURATED");
+  EXPECT_EQ(fmt_lead(1, 1, 0), "");
+  EXPECT_EQ(fmt_lead(3, 2, 2), " lead 1.50/2.00 (2)");
+  EXPECT_EQ(fmt_phase_delta({5, 2, 1}, {5, 2, 1}), "");
+  EXPECT_EQ(fmt_phase_delta({7, 2, 0}, {5, 2, 1}), " [2 skipped, 0 refused, 0 inverted]");
+  EXPECT_EQ(describe_wakes({3, 0, 0, 0, 0, 0, 0, 1, 0, 0}), " | live.desc.spin 3 | live.desc.pill 1");
+  EXPECT_EQ(describe_wakes({}), "");
+  EXPECT_EQ(fmt_overlay_stat(2, 1.5, 2, 0, 0, 0), " cyl 1.00/1.50 (2)");
+  EXPECT_EQ(fmt_overlay_stat(0, 0, 0, 1, 1, 1), " ovl 1.00/1.00 (1)");
+  EXPECT_EQ(fmt_overlay_stat(2, 2, 1, 1, 1, 1), " cyl 2.00/2.00 (1) ovl 1.00/1.00 (1)");
+}
+
+RenderSample frame_sample() {
+  RenderSample s;
+  s.frames = 1;
+  s.presented = 1;
+  s.interval = 16.5f;
+  s.encode = 1;
+  s.acquire = 0.5f;
+  s.present = 0.25f;
+  return s;
+}
+
+TEST(RenderStats, OneLinePer120Frames) {
+  RenderStats stats(true, true);
+  for (int i = 0; i < 119; ++i) EXPECT_FALSE(stats.tick(frame_sample(), false));
+  auto line = stats.tick(frame_sample(), false);
+  ASSERT_TRUE(line);
+  EXPECT_EQ(*line,
+            "[perf] render 120 frames (120 presented, 0 unseen): interval 16.5/16.5 ms, 0 lost, 0 late"
+            " | encode 1.00/1.00 | acquire 0.50/0.50 | present 0.25/0.25 (mean/max ms)"
+            " | gpu (no readings) | input.to_present - | packet.age - | packet.wait -"
+            " | phase.missed 0 | phase.budget - | edge.wait - | phase.anchor.jitter - | timer.slop max -"
+            " | gpu.frame - | pose.lead - | wake a 0 b 0 c 0 d 0 | bodies 0 returned 0 dropped"
+            " | frames.own 0 | frames.parked 0 | pulses --");
+  EXPECT_EQ(stats.frames(), 0u);  // a new window
+}
+
+TEST(RenderStats, FieldsByTable) {
+  RenderStats stats(false, false);
+  RenderSample big = frame_sample();
+  big.frames = 60;  // one sample may carry several frames
+  big.encode = 60;  // per-frame maximum = 60 / 60
+  big.skipped = 5;
+  big.live_desc[0] = 3;
+  big.live_desc[7] = 1;
+  big.frames_own = 2;
+  big.own_timer = 1;
+  big.own_landed = 1;
+  big.phase_budget = 2;
+  big.saturated = true;
+  big.anchor_jitter = 1;
+  big.timer_slop = 0.5f;
+  big.pulses_measured = true;
+  big.pulses_a = 4;
+  big.pulses_b = 5;
+  big.frozen = 2;
+  RenderSample gpu = big;
+  gpu.gpu = GpuReading{2, 1.0f, std::nullopt, 0.5f};
+  gpu.skipped = 8;
+  gpu.anchor_jitter = 3;
+  gpu.timer_slop = 0.25f;
+  EXPECT_FALSE(stats.tick(big, true));
+  auto line = stats.tick(gpu, true);
+  ASSERT_TRUE(line);
+  const char* pieces[] = {
+      "[perf] render 120 frames (2 presented, 0 unseen, clock: FIXED)",
+      " | encode 1.00/1.00 |",
+      " | gpu - cyl 1.00/1.00 (1) lead 0.50/0.50 (1) [8 skipped, 0 refused, 0 inverted] |",
+      " | phase.missed -- |",
+      " | phase.budget 2.00/2.00 (2) SATURATED |",
+      " | phase.anchor.jitter 1.00 (2) |",
+      " | timer.slop max 0.50 |",
+      " | frames.own 4 (timer 2 landed 2 retry 0) |",
+      " | pulses 8/10 | frozen 4 | live.desc.spin 6 | live.desc.pill 2",
+  };
+  for (const char* p : pieces) EXPECT_NE(line->find(p), std::string::npos) << p << "\n in " << *line;
+  EXPECT_TRUE(line->ends_with("live.desc.pill 2"));
+
+  // Next window: the skipped part shows growth only.
+  RenderSample quiet = frame_sample();
+  quiet.frames = 120;
+  quiet.skipped = 8;
+  auto next = stats.tick(quiet, false);
+  ASSERT_TRUE(next);
+  EXPECT_EQ(next->find("skipped"), std::string::npos);
+  EXPECT_NE(next->find(" | gpu - | "), std::string::npos);
+  EXPECT_TRUE(next->ends_with("| pulses --"));
+}
+
+}  // namespace

@@ -1,0 +1,306 @@
+#include "dashboard-scene/scene.hpp"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace dashboard_scene;
+
+Body body_of(float width) {
+  DrawList list;
+  list.width = width;
+  list.base_vertices.resize(4);
+  return Body::make(std::move(list));
+}
+
+// A settled cards scene of n cards, every card with two layer bodies.
+Scene settled_scene(int n) {
+  CardsScene c;
+  c.channels.orbit = {0, 0, 0, 6, 0.001f, 0, 0, 5};
+  for (int i = 0; i < n; ++i) {
+    SceneCard card;
+    card.key = 100 + i;
+    card.presence = {0, 250, 0, 1, kSmoothstep};
+    card.layer0 = body_of(1);
+    card.layer1 = body_of(2);
+    c.cards.push_back(std::move(card));
+    CardPose to;
+    to.position = {float(i), 0, 0};
+    c.channels.transition.poses.push_back({0, {}, to});
+  }
+  return Scene{std::move(c), {}};
+}
+
+CardsScene& cards(Scene& s) { return std::get<CardsScene>(s.content); }
+
+TEST(ChannelIndex, ByName) {
+  EXPECT_EQ(channel_index("spin"), 0u);
+  EXPECT_EQ(channel_index("presence"), 4u);
+  EXPECT_EQ(channel_index("flight"), 9u);
+  EXPECT_FALSE(channel_index("presense"));
+  EXPECT_FALSE(channel_index(""));
+}
+
+TEST(ActiveChannel, FirstActiveInTableOrder) {
+  static constexpr double t = 10000;
+  struct Case {
+    const char* name;
+    void (*arm)(CardsScene&);
+    const char* expect;  // nullptr: none
+  };
+  const Case cases[] = {
+      {"settled", [](CardsScene&) {}, nullptr},
+      {"steady spin", [](CardsScene& c) { c.channels.orbit.steady_rate = 0.25f; }, "spin"},
+      {"flick", [](CardsScene& c) { c.channels.orbit = {9900, 2, 0, 6, 0.0001f, 0, 0, 5}; }, "spin"},
+      {"poses before curve",
+       [](CardsScene& c) {
+         c.channels.transition.tween = {t, 440, 0, 1, kSmoothstep};
+         c.channels.curve = {t, 700, 0, 1, kSmoothstep};
+       },
+       "poses"},
+      {"curve", [](CardsScene& c) { c.channels.curve = {t, 700, 0, 1, kSmoothstep}; }, "curve"},
+      {"sel before presence",
+       [](CardsScene& c) {
+         c.channels.open = {t, 300, 0, 1, kSmoothstep};
+         c.cards[0].presence = {t, 250, 0, 1, kSmoothstep};
+       },
+       "sel"},
+      {"presence", [](CardsScene& c) { c.cards[1].presence = {t, 250, 0, 1, kSmoothstep}; }, "presence"},
+      {"flip before birth",
+       [](CardsScene& c) {
+         c.channels.flip = {t, 250, 0, 1, kLinear};
+         c.channels.curtain = {t, 250, 0, 1, kLinear};
+       },
+       "flip"},
+      {"birth", [](CardsScene& c) { c.channels.curtain = {t, 250, 0, 1, kLinear}; }, "birth"},
+      {"pill", [](CardsScene& c) { c.cards[0].pill_b = {t, 1, 0, 12, 0.003f}; }, "pill"},
+      {"ghost", [](CardsScene& c) { c.ghost.tween = {t, 250, 0, 1, kLinear}; }, "ghost"},
+      {"flight",
+       [](CardsScene& c) {
+         c.has_flight = true;
+         c.flight = FlightInner{{}, {t, 250, 0, 1, kLinear}, 0, 0, 0, 0};
+       },
+       "flight"},
+      {"frozen hides spin",
+       [](CardsScene& c) {
+         c.channels.orbit.steady_rate = 0.25f;
+         c.flags.frozen = true;
+       },
+       nullptr},
+      {"frozen keeps flight",
+       [](CardsScene& c) {
+         c.channels.orbit.steady_rate = 0.25f;
+         c.flags.frozen = true;
+         c.has_flight = true;
+         c.flight = FlightInner{{}, {t, 250, 0, 1, kLinear}, 0, 0, 0, 0};
+       },
+       "flight"},
+  };
+  for (const Case& c : cases) {
+    Scene s = settled_scene(2);
+    c.arm(cards(s));
+    auto got = s.active_channel(t + 1);
+    if (c.expect)
+      EXPECT_EQ(got, std::optional<std::string_view>(c.expect)) << c.name;
+    else
+      EXPECT_FALSE(got) << c.name << ": " << got.value_or("");
+  }
+  // A flick settles: spin until ln(20000)/6 s, none after.
+  Scene s = settled_scene(1);
+  cards(s).channels.orbit = {0, 2, 0, 6, 0.0001f, 0, 0, 5};
+  EXPECT_EQ(s.active_channel(1650), std::optional<std::string_view>("spin"));
+  EXPECT_FALSE(s.active_channel(1651));
+  // A Single scene never animates.
+  Scene single{SingleScene{}, {}};
+  EXPECT_FALSE(single.active_channel(0));
+}
+
+TEST(ChangesBetween, SampledValuesOnly) {
+  Scene s = settled_scene(2);
+  EXPECT_FALSE(s.changes_between(1000, 2000));
+  cards(s).channels.orbit.steady_rate = 0.25f;
+  EXPECT_TRUE(s.changes_between(1000, 2000));  // the camera's yaw moves
+
+  Scene p = settled_scene(2);
+  cards(p).cards[1].pill_a = {1000, 1, 0, 12, 0.003f};
+  EXPECT_TRUE(p.changes_between(1000, 1100));
+  EXPECT_FALSE(p.changes_between(3000, 4000));  // settled by then
+
+  Scene pose = settled_scene(2);
+  auto& blend = cards(pose).channels.transition.poses[1];
+  blend.mode = 1;
+  blend.from.position = {5, 0, 0};
+  cards(pose).channels.transition.tween = {1000, 440, 0, 1, kSmoothstep};
+  EXPECT_TRUE(pose.changes_between(1100, 1200));
+  EXPECT_FALSE(pose.changes_between(2000, 3000));
+
+  Scene nan = settled_scene(1);
+  cards(nan).cards[0].pill_width = std::numeric_limits<float>::quiet_NaN();  // not sampled
+  EXPECT_FALSE(nan.changes_between(1000, 2000));
+  cards(nan).channels.orbit.tilt = std::numeric_limits<float>::quiet_NaN();  // sampled: NaN differs
+  EXPECT_TRUE(nan.changes_between(1000, 2000));
+}
+
+TEST(CardPose, SamplesTheTransition) {
+  Scene s = settled_scene(2);
+  auto& blend = cards(s).channels.transition.poses[0];
+  blend.mode = 1;
+  blend.from.position = {4, 0, 0};
+  blend.to.position = {0, 0, 0};
+  cards(s).channels.transition.tween = {0, 100, 0, 1, kLinear};
+  EXPECT_FLOAT_EQ(s.card_pose(0, 50).position[0], 2);
+  EXPECT_FLOAT_EQ(s.card_pose(1, 50).position[0], 1);  // static: `to`
+  EXPECT_ANY_THROW(s.card_pose(2, 50));
+}
+
+TEST(Snapshot, EqualWhileOnlyTimePasses) {
+  Scene a = settled_scene(3);
+  cards(a).channels.orbit.steady_rate = 0.25f;
+  SceneDescriptor d1 = a.snapshot();
+  SceneDescriptor d2 = a.snapshot();
+  EXPECT_EQ(d1, d2);
+  EXPECT_EQ(d1.bodies.size(), 6u);
+  EXPECT_EQ(d1.bodies[2].role, 0);
+  EXPECT_EQ(d1.bodies[3].key, 101u);
+
+  // Same values, a body replaced by an equal-looking one: different.
+  Scene b = a;
+  cards(b).cards[1].layer1 = body_of(2);
+  EXPECT_NE(b.snapshot(), d1);
+  // Same bodies (shared), a new target value: different.
+  Scene c = a;
+  cards(c).channels.curve.to = 1;
+  cards(c).channels.curve.duration = 700;
+  EXPECT_NE(c.snapshot(), d1);
+  // A copy shares the bodies: equal.
+  Scene same = a;
+  EXPECT_EQ(same.snapshot(), d1);
+}
+
+TEST(Bodies, RoleOrder) {
+  Scene s = settled_scene(1);
+  auto& c = cards(s);
+  c.cards[0].layer2 = body_of(3);  // without 3 and 4: not listed
+  c.ghost.tween = {0, 250, 0, 1, kLinear};
+  c.ghost_body = body_of(5);
+  c.flat_body = body_of(6);
+  c.tagged.push_back({7, body_of(7)});
+  c.keyed.push_back({body_of(8), 42, {}});
+  c.flight_bodies.push_back({0, 9, body_of(9)});  // absent flight: not listed
+  c.second_body = body_of(10);
+  std::vector<int> roles;
+  for (const auto& b : s.bodies()) roles.push_back(b.role);
+  EXPECT_EQ(roles, (std::vector<int>{0, 1, 5, 6, 7, 8, 10}));
+  Scene single{SingleScene{{}, body_of(11)}, {}};
+  ASSERT_EQ(single.bodies().size(), 1u);
+  EXPECT_EQ(single.bodies()[0].role, 11);
+}
+
+TEST(Retire, RecyclesOnlyBodiesNobodyElseHolds) {
+  Scene old = settled_scene(2);
+  Scene next = old;  // shares every body under the same role and key
+  auto r = Scene::retire(&next, std::move(old));
+  EXPECT_TRUE(r.recycled.empty());
+  EXPECT_EQ(r.kept, 0u);
+
+  // Without a successor every uniquely held body is recycled.
+  auto all = Scene::retire(nullptr, std::move(next));
+  EXPECT_EQ(all.recycled.size(), 4u);
+
+  // The same body under another key is not "held by the new scene".
+  Scene a = settled_scene(1);
+  Scene b = a;
+  cards(b).cards[0].key = 7;
+  Body outside = cards(a).cards[0].layer1;  // someone else still holds this one
+  auto moved = Scene::retire(&b, std::move(a));
+  EXPECT_EQ(moved.recycled.size(), 0u);  // b still holds both
+  EXPECT_EQ(moved.kept, 2u);
+}
+
+TEST(Retire, NeverRecyclesABodyAnotherThreadHolds) {
+  // The render side retires while the frame thread keeps copies of some
+  // bodies and drops them concurrently; a body is recycled at most once
+  // and never while someone still holds it.
+  for (int round = 0; round < 50; ++round) {
+    Scene old = settled_scene(8);
+    std::vector<Body> held;
+    for (const auto& card : cards(old).cards) held.push_back(card.layer0);
+    std::thread other([&] {
+      for (Body& b : held) {
+        if (b->width != 1) std::abort();  // readable until released
+        b.reset();
+      }
+    });
+    auto r = Scene::retire(nullptr, std::move(old));
+    other.join();
+    EXPECT_EQ(r.recycled.size() + r.kept, 16u);
+    EXPECT_GE(r.recycled.size(), 8u);  // the layer1 bodies were unique
+  }
+}
+
+TEST(Pool, KeepsAtMost32) {
+  DrawListPool pool;
+  for (int i = 0; i < 32; ++i) {
+    DrawList l;
+    l.base_vertices.resize(10);
+    EXPECT_TRUE(pool.give_back(std::move(l)));
+  }
+  DrawList extra;
+  EXPECT_FALSE(pool.give_back(std::move(extra)));
+  EXPECT_EQ(pool.size(), 32u);
+  auto taken = pool.take();
+  ASSERT_TRUE(taken);
+  EXPECT_TRUE(taken->base_vertices.empty());
+  EXPECT_GE(taken->base_vertices.capacity(), 10u);  // cleared, storage kept
+}
+
+TEST(Shared, UniqueAndTake) {
+  Body a = body_of(1);
+  EXPECT_TRUE(a.is_unique());
+  EXPECT_NE(a.unique_mut(), nullptr);
+  Body b = a;
+  EXPECT_FALSE(a.is_unique());
+  EXPECT_EQ(a.unique_mut(), nullptr);
+  EXPECT_FALSE(a.try_take());  // b still holds it: only the reference goes
+  EXPECT_FALSE(a);
+  EXPECT_TRUE(b.is_unique());
+  auto taken = b.try_take();
+  ASSERT_TRUE(taken);
+  EXPECT_EQ(taken->width, 1);
+}
+
+TEST(TexelExtent, RoundsUpAndClamps) {
+  struct Case {
+    float w, h, scale;
+    std::uint32_t limit, ew, eh;
+  };
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const Case cases[] = {
+      {300, 10, 1, 8192, 512, 256},
+      {0, 0, 1, 8192, 256, 256},
+      {5000, 10, 1, 1024, 1024, 256},
+      {256, 257, 1, 8192, 256, 512},
+      {100, 100, 2.5f, 8192, 256, 256},
+      {nan, -5, 1, 8192, 256, 256},
+      // 2^32 - 1 and beyond round up in 64 bits, then clamp: never 0.
+      {4294967295.0f, 1e30f, 1, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu},
+  };
+  for (const Case& c : cases) {
+    auto [w, h] = texel_extent(c.w, c.h, c.scale, c.limit);
+    EXPECT_EQ(w, c.ew) << c.w;
+    EXPECT_EQ(h, c.eh) << c.h;
+  }
+}
+
+TEST(PackArgb, RoundsAndClampsAlpha) {
+  EXPECT_EQ(pack_argb(0x11, 0x22, 0x33, 0.5f), 0x80112233u);
+  EXPECT_EQ(pack_argb(1, 2, 3, 2.0f), 0xFF010203u);
+  EXPECT_EQ(pack_argb(1, 2, 3, -1.0f), 0x00010203u);
+  EXPECT_EQ(pack_argb(1, 2, 3, std::numeric_limits<float>::quiet_NaN()), 0x00010203u);
+}
+
+}  // namespace
