@@ -8,11 +8,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <fstream>
 #include <vector>
 
 #include <fmt/format.h>
 
+#include "base/debug.hpp"
 #include "os/thread_name.hpp"
 
 namespace tavrin_client {
@@ -29,21 +29,74 @@ std::string errno_text(int err) { return std::error_code(err, std::system_catego
 
 // The day of an existing current file: the stamp of its first line
 // ("[2025-03-04 ..."), which survives restarts (Linux keeps no birth time);
-// else its modification day; else today.
-std::int64_t start_day_of(const fs::path& file, Clock::time_point now) {
-  std::ifstream in(file);
-  std::string first;
-  if (in && std::getline(in, first) && first.size() >= 11 && first[0] == '[') {
+// else its modification day; else today. Read through the descriptor the
+// sink writes with, so no second open can meet something else by the name.
+std::int64_t start_day_of(int fd, const struct stat& st, Clock::time_point now) {
+  char head[32] = {};
+  const ssize_t n = ::pread(fd, head, sizeof head - 1, 0);
+  if (n >= 11 && head[0] == '[') {
     int y = 0;
     unsigned m = 0, d = 0;
-    if (std::sscanf(first.c_str() + 1, "%4d-%2u-%2u", &y, &m, &d) == 3) {
+    if (std::sscanf(head + 1, "%4d-%2u-%2u", &y, &m, &d) == 3) {
       std::chrono::year_month_day ymd{std::chrono::year(y), std::chrono::month(m), std::chrono::day(d)};
       if (ymd.ok()) return std::chrono::sys_days(ymd).time_since_epoch().count();
     }
   }
-  struct stat st {};
-  if (::stat(file.c_str(), &st) == 0 && st.st_size > 0) return st.st_mtim.tv_sec / 86400;
+  if (st.st_size > 0) return st.st_mtim.tv_sec / 86400;
   return utc_day(now);
+}
+
+// What stands at a log name when it is not a regular file.
+std::string_view file_kind(mode_t mode) {
+  if (S_ISLNK(mode)) return "a symbolic link";
+  if (S_ISDIR(mode)) return "a directory";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISSOCK(mode)) return "a socket";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  return "not a regular file";
+}
+
+std::string not_regular(const fs::path& file, mode_t mode) {
+  return fmt::format("{} is {}, not a regular file -- the log is written only to a regular file",
+                     base::log_safe(file.string()), file_kind(mode));
+}
+
+// Opens a log file by name the one way that cannot be turned against the
+// client: a symbolic link in its place is not followed (appending to the
+// link's target would write wherever the link points), a FIFO or device is
+// not waited on (O_NONBLOCK), and only a regular file is accepted.
+// `flags` adds the access mode and creation flags.
+std::expected<int, std::string> open_regular(const fs::path& file, int flags, mode_t create_mode = 0644) {
+  int fd = ::open(file.c_str(), flags | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, create_mode);
+  if (fd < 0) {
+    const int err = errno;
+    // ELOOP: the name is a symbolic link; ENXIO: a FIFO with no reader (or a
+    // device without its driver); EISDIR: a directory. Say which.
+    struct stat lst {};
+    if ((err == ELOOP || err == ENXIO || err == EISDIR) && ::lstat(file.c_str(), &lst) == 0 &&
+        !S_ISREG(lst.st_mode)) {
+      return std::unexpected(not_regular(file, lst.st_mode));
+    }
+    return std::unexpected(fmt::format("{}: {}", base::log_safe(file.string()), errno_text(err)));
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    const int err = errno;
+    ::close(fd);
+    return std::unexpected(fmt::format("{}: {}", base::log_safe(file.string()), errno_text(err)));
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return std::unexpected(not_regular(file, st.st_mode));
+  }
+  // A regular file never blocks; drop the flag so writes behave as usual.
+  if (const int fl = ::fcntl(fd, F_GETFL); fl >= 0) ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+  return fd;
+}
+
+std::expected<int, std::string> open_current(const fs::path& file) {
+  return open_regular(file, O_RDWR | O_CREAT | O_APPEND);
 }
 
 bool is_rotated_name(std::string_view name) {
@@ -60,9 +113,17 @@ bool gzip_file(const fs::path& plain) {
   target += ".gz";
   fs::path tmp = plain;
   tmp += ".gz.tmp";
-  int in = ::open(plain.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return false;
-  gzFile out = gzopen(tmp.c_str(), "wb");
+  // A rotated name is outside input too: compress only a regular file, and
+  // write the temporary through a fresh exclusive create, never through
+  // whatever a link at that name points to.
+  auto opened = open_regular(plain, O_RDONLY);
+  if (!opened) return false;
+  const int in = *opened;
+  std::error_code ec;
+  fs::remove(tmp, ec);
+  const int tmp_fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+  gzFile out = tmp_fd >= 0 ? gzdopen(tmp_fd, "wb") : nullptr;
+  if (tmp_fd >= 0 && !out) ::close(tmp_fd);
   bool ok = out != nullptr;
   std::vector<char> buf(1 << 16);
   while (ok) {
@@ -76,7 +137,6 @@ bool gzip_file(const fs::path& plain) {
   }
   ::close(in);
   if (out && gzclose(out) != Z_OK) ok = false;
-  std::error_code ec;
   if (ok) fs::rename(tmp, target, ec);
   if (!ok || ec) {
     fs::remove(tmp, ec);
@@ -131,11 +191,13 @@ void apply_log_retention(const fs::path& folder, const LogFilePolicy& policy) {
 std::expected<std::shared_ptr<RotatingFileSink>, std::string> RotatingFileSink::open(fs::path folder,
                                                                                      LogFilePolicy policy) {
   fs::path current = folder / current_log_file_name();
-  int fd = ::open(current.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-  if (fd < 0) return std::unexpected(fmt::format("{}: {}", current.string(), errno_text(errno)));
+  auto opened = open_current(current);
+  if (!opened) return std::unexpected(std::move(opened.error()));
+  const int fd = *opened;
   struct stat st {};
-  std::uint64_t size = ::fstat(fd, &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
-  std::int64_t day = start_day_of(current, Clock::now());
+  ::fstat(fd, &st);  // open_current has just answered it
+  const auto size = static_cast<std::uint64_t>(st.st_size);
+  const std::int64_t day = start_day_of(fd, st, Clock::now());
   return std::make_shared<RotatingFileSink>(Private{}, std::move(folder), policy, fd, size, day);
 }
 
@@ -206,14 +268,16 @@ void RotatingFileSink::rotate(Clock::time_point when) {
   fs::rename(current, target, ec);
   if (ec) {
     size_ = 0;
-    std::string line = fmt::format("[log] cannot rotate {}: {}\n", current.string(), ec.message());
+    std::string line = fmt::format("[log] cannot rotate {}: {}\n", base::log_safe(current.string()), ec.message());
     std::fwrite(line.data(), 1, line.size(), stderr);
     return;
   }
-  int fd = ::open(current.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-  if (fd >= 0) {
+  if (auto fd = open_current(current)) {
     ::close(fd_);
-    fd_ = fd;
+    fd_ = *fd;
+  } else {
+    std::string line = fmt::format("[log] cannot start a new log file: {}\n", fd.error());
+    std::fwrite(line.data(), 1, line.size(), stderr);
   }
   // On failure the records keep going to the renamed file: nothing is lost.
   size_ = 0;

@@ -50,7 +50,11 @@ void apply_log_retention(const std::filesystem::path& folder, const LogFilePolic
 class RotatingFileSink final : public spdlog::sinks::base_sink<std::mutex> {
  public:
   // Opens (appending) or creates the current file in `folder`, which must
-  // exist, and starts the clean-up thread. The error text is the system's.
+  // exist, and starts the clean-up thread. The name is opened without
+  // following a symbolic link and without waiting on a FIFO or device, and
+  // only a regular file is accepted: anything else fails with
+  // "{file} is {a FIFO|a symbolic link|...}, not a regular file -- ...".
+  // Other errors read "{file}: {the system's text}".
   static std::expected<std::shared_ptr<RotatingFileSink>, std::string> open(std::filesystem::path folder,
                                                                             LogFilePolicy policy = {});
   ~RotatingFileSink() override;

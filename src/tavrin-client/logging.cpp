@@ -11,6 +11,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "base/debug.hpp"
 #include "os/known_folders.hpp"
 #include "os/program.hpp"
 #include "os/thread_name.hpp"
@@ -144,11 +145,11 @@ LogLevel LevelSpec::max_level() const {
 
 std::expected<LevelSpec, std::string> parse_level_spec(std::string_view text) {
   if (text.find('/') != std::string_view::npos)
-    return std::unexpected(fmt::format("invalid log spec '{}' (too many '/'s), ignoring it", text));
+    return std::unexpected(fmt::format("invalid log spec '{}' (too many '/'s), ignoring it", base::log_safe(text)));
   LevelSpec spec;
   std::vector<std::string> errors;
   auto invalid_part = [&](std::string_view piece) {
-    errors.push_back(fmt::format("invalid part in log spec '{}', ignoring it", piece));
+    errors.push_back(fmt::format("invalid part in log spec '{}', ignoring it", base::log_safe(piece)));
   };
   std::size_t start = 0;
   while (start <= text.size()) {
@@ -179,7 +180,7 @@ std::expected<LevelSpec, std::string> parse_level_spec(std::string_view text) {
     }
     auto level = level_from_name(level_text);
     if (!level) {
-      errors.push_back(fmt::format("unknown level filter: {}", level_text));
+      errors.push_back(fmt::format("unknown level filter: {}", base::log_safe(level_text)));
       continue;
     }
     spec.modules.push_back({std::string(module), *level});
@@ -295,7 +296,7 @@ void LogGuard::wait_for_cleanup() {
 
 std::expected<LogGuard, std::string> start_logging(LogOptions options) {
   auto fail = [&](std::string_view why) {
-    return std::unexpected(fmt::format("cannot start logger in {}: {}", options.folder.string(), why));
+    return std::unexpected(fmt::format("cannot start logger in {}: {}", base::log_safe(options.folder.string()), why));
   };
   LogFilePolicy policy{options.max_file_bytes, options.keep_plain, options.keep_compressed};
   auto file = RotatingFileSink::open(options.folder, policy);
@@ -335,7 +336,7 @@ LogSetup setup_logging() {
   std::error_code ec;
   fs::create_directories(folder, ec);
   if (ec) {
-    write_stderr(fmt::format("cannot create log directory {}: {}\n", folder.string(), ec.message()));
+    write_stderr(fmt::format("cannot create log directory {}: {}\n", base::log_safe(folder.string()), ec.message()));
     std::exit(kLogSetupExitCode);
   }
   auto spec = level_spec_from_env(kDefaultLogSpec, env);

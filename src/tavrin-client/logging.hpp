@@ -50,7 +50,10 @@ struct LevelSpec {
 };
 
 // Parses a specification such as "warn, tavrin_client=debug". Errors are
-// collected and joined with "; "; any error refuses the whole text.
+// collected and joined with "; "; any error refuses the whole text. The
+// pieces an error quotes are escaped (base::log_safe): the error becomes a
+// line on standard error, and a line break in the variable must not start a
+// line of its own.
 std::expected<LevelSpec, std::string> parse_level_spec(std::string_view text);
 
 // TAVRIN_LOG when it is set and valid UTF-8 (even empty), else `default_text`.

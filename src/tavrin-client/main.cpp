@@ -1,5 +1,6 @@
 // Process entry: the log first, then the banner, the build age and the main
 // window's description; the window shell takes over from there.
+#include "base/debug.hpp"
 #include "base/log.hpp"
 #include "os/env.hpp"
 #include "os/thread_name.hpp"
@@ -17,7 +18,7 @@ int main() {
 
   // 2. The banner always says PROD: it names the build, not the run.
   base::log::warn("tavrin_client", "{} {} ({}) -- logging to {}", kAppName, kVersion, kBuildDefaultEnv,
-                  log.folder.string());
+                  base::log_safe(log.folder.string()));
 
   // 3. How old this binary is, straight to standard error.
   write_build_age_line();

@@ -4,9 +4,16 @@
 #include <spdlog/pattern_formatter.h>
 #include <zlib.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <fstream>
+#include <functional>
+#include <future>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "temp_dir.hpp"
 
@@ -42,6 +49,18 @@ std::set<std::string> names_in(const fs::path& dir) {
   std::set<std::string> names;
   for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
   return names;
+}
+
+// Runs `f` on its own thread and answers its result, or nothing when it has
+// not returned within `limit` (the thread is left behind: a blocked open
+// cannot be cancelled).
+template <class F>
+auto within(std::chrono::milliseconds limit, F f) -> std::optional<decltype(f())> {
+  auto promise = std::make_shared<std::promise<decltype(f())>>();
+  auto done = promise->get_future();
+  std::thread([promise, f] { promise->set_value(f()); }).detach();
+  if (done.wait_for(limit) != std::future_status::ready) return std::nullopt;
+  return done.get();
 }
 
 class LogFileTest : public ::testing::Test {
@@ -144,4 +163,89 @@ TEST_F(LogFileTest, RetentionKeepsTwoPlainThirtyCompressedAndDeletesTheRest) {
   EXPECT_EQ(gunzip(tmp.path() / (names[37] + ".gz")), "log 37\n");
   EXPECT_EQ(gunzip(tmp.path() / (names[8] + ".gz")), "log 8\n");
   EXPECT_EQ(read_file(current()), "current\n");
+}
+
+// Whatever stands at the current file's name, the sink opens only a regular
+// file: it never follows a link (appending to the link's target), never waits
+// on a FIFO (a start that hangs), and says what it found instead.
+TEST(LogFileOpen, RefusesAnythingButARegularFile) {
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path& current, const fs::path& elsewhere)> make;
+    std::string want;  // the error's ending
+  };
+  const std::string refused = ", not a regular file -- the log is written only to a regular file";
+  int reader = -1;
+  const std::vector<Case> cases = {
+      {"FIFO without a reader", [](const fs::path& c, const fs::path&) { ASSERT_EQ(::mkfifo(c.c_str(), 0600), 0); },
+       " is a FIFO" + refused},
+      {"FIFO with a reader",
+       [&](const fs::path& c, const fs::path&) {
+         ASSERT_EQ(::mkfifo(c.c_str(), 0600), 0);
+         reader = ::open(c.c_str(), O_RDONLY | O_NONBLOCK);
+         ASSERT_GE(reader, 0);
+       },
+       " is a FIFO" + refused},
+      {"link to a file",
+       [](const fs::path& c, const fs::path& e) {
+         std::ofstream(e) << "someone else's\n";
+         fs::create_symlink(e, c);
+       },
+       " is a symbolic link" + refused},
+      {"dangling link", [](const fs::path& c, const fs::path& e) { fs::create_symlink(e, c); },
+       " is a symbolic link" + refused},
+      {"directory", [](const fs::path& c, const fs::path&) { fs::create_directory(c); }, " is a directory" + refused},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing_support::TempDir dir;
+    const fs::path current = dir.path() / "application_rCURRENT.log";
+    const fs::path elsewhere = dir.path() / "elsewhere.txt";
+    c.make(current, elsewhere);
+    const bool had_elsewhere = fs::exists(elsewhere);
+    auto opened = within(std::chrono::seconds(5), [&] {
+      auto sink = RotatingFileSink::open(dir.path());
+      return sink ? std::string() : sink.error();
+    });
+    ASSERT_TRUE(opened) << "the open blocked";
+    EXPECT_EQ(*opened, current.string() + c.want);
+    // Nothing was created or written through the name.
+    EXPECT_EQ(fs::exists(elsewhere), had_elsewhere);
+    if (had_elsewhere) {
+      EXPECT_EQ(read_file(elsewhere), "someone else's\n");
+    }
+    if (reader >= 0) {
+      ::close(reader);
+      reader = -1;
+    }
+  }
+}
+
+TEST(LogFileOpen, NamesInTheErrorAreEscaped) {
+  testing_support::TempDir tmp;
+  const fs::path folder = tmp.path() / "a\nb";
+  fs::create_directory(folder);
+  fs::create_directory(folder / "application_rCURRENT.log");
+  auto sink = RotatingFileSink::open(folder);
+  ASSERT_FALSE(sink);
+  EXPECT_EQ(sink.error().find('\n'), std::string::npos) << sink.error();
+  EXPECT_NE(sink.error().find("a\\nb"), std::string::npos) << sink.error();
+}
+
+TEST_F(LogFileTest, RetentionLeavesWhatIsNotARegularFile) {
+  // Three rotated names, the oldest a FIFO: compressing it would wait for a
+  // writer forever and hold the clean-up (and the shutdown that joins it).
+  const std::string fifo = rotated_log_file_name(kT0);
+  ASSERT_EQ(::mkfifo((tmp.path() / fifo).c_str(), 0600), 0);
+  std::ofstream(tmp.path() / rotated_log_file_name(kT0 + 1min)) << "b\n";
+  std::ofstream(tmp.path() / rotated_log_file_name(kT0 + 2min)) << "c\n";
+  auto ran = within(std::chrono::seconds(5), [&] {
+    apply_log_retention(tmp.path(), {.keep_plain = 0});
+    return true;
+  });
+  ASSERT_TRUE(ran) << "the clean-up blocked";
+  struct stat st {};
+  ASSERT_EQ(::lstat((tmp.path() / fifo).c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  EXPECT_EQ(gunzip(tmp.path() / (rotated_log_file_name(kT0 + 2min) + ".gz")), "c\n");
 }

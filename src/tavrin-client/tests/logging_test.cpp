@@ -102,6 +102,12 @@ TEST(LevelSpec, ErrorsAreCollectedAndRefuseTheWholeText) {
       {"a=b=c", "invalid part in log spec 'a=b=c', ignoring it"},
       {"a b=info", "invalid part in log spec 'a b=info', ignoring it"},
       {"warn, a b, x=loud", "invalid part in log spec 'a b', ignoring it; unknown level filter: loud"},
+      // The errors reach standard error: a line break quoted from the
+      // variable stays inside the line.
+      {"warn/\n[2025-03-04 09:15:02.117] T[main] WARN  [x] forged",
+       "invalid log spec 'warn/\\n[2025-03-04 09:15:02.117] T[main] WARN  [x] forged' (too many '/'s), ignoring it"},
+      {"a\nb", "invalid part in log spec 'a\\nb', ignoring it"},
+      {"x=lo\r\nud\x1b", "unknown level filter: lo\\r\\nud\\u{1b}"},
   };
   for (const auto& c : cases) {
     auto s = parse_level_spec(c.spec);
