@@ -1,0 +1,191 @@
+#pragma once
+// Test doubles of a shell's ports: a REST port that the test answers by hand
+// (finish steps run on the answering thread, as on a REST worker), a pool
+// that keeps pump jobs until the test runs them, a session that records the
+// frames it accepts, and a log back end that keeps every record.
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/log.hpp"
+#include "machine-shell/ports.hpp"
+
+namespace machine_shell::testing {
+
+class FakeRest final : public RestPort {
+ public:
+  struct Sent {
+    auth::RestId id;
+    auth::RestRequest request;
+    bool with_finish = false;
+  };
+
+  auth::RestId submit(auth::RestRequest request) override { return add(std::move(request), {}); }
+  auth::RestId submit_with_finish(auth::RestRequest request, auth::FinishStep finish) override {
+    return add(std::move(request), std::move(finish));
+  }
+  std::vector<auth::RestReply> take_replies() override {
+    std::lock_guard lock(mu_);
+    std::vector<auth::RestReply> out;
+    out.swap(replies_);
+    return out;
+  }
+  void set_notifier(std::function<void()> notifier) override {
+    std::lock_guard lock(mu_);
+    notifier_ = std::move(notifier);
+  }
+
+  std::vector<Sent> sent() const {
+    std::lock_guard lock(mu_);
+    return sent_;
+  }
+
+  // Finishes a submitted request with `outcome`, as a worker would: runs its
+  // finish step (the reply then keeps kind and status with an empty body),
+  // appends the reply and calls the notifier.
+  void answer(auth::RestId id, auth::RestOutcome outcome, std::uint32_t queued_ms = 0) {
+    auth::FinishStep finish;
+    {
+      std::lock_guard lock(mu_);
+      auto it = finishes_.find(id.value);
+      if (it != finishes_.end()) {
+        finish = std::move(it->second);
+        finishes_.erase(it);
+      }
+    }
+    auth::RestReply reply;
+    reply.id = id;
+    reply.queued_ms = queued_ms;
+    if (finish) {
+      auth::RestOutcome copy = emptied(outcome);
+      reply.payload = finish(std::move(outcome));
+      reply.outcome = std::move(copy);
+    } else {
+      reply.outcome = std::move(outcome);
+    }
+    push(std::move(reply));
+  }
+
+  // Appends a reply as is (an unknown id, a foreign payload).
+  void push(auth::RestReply reply) {
+    std::function<void()> notify;
+    {
+      std::lock_guard lock(mu_);
+      replies_.push_back(std::move(reply));
+      notify = notifier_;
+    }
+    if (notify) notify();
+  }
+
+ private:
+  static auth::RestOutcome emptied(const auth::RestOutcome& o) {
+    if (const auto* r = std::get_if<auth::outcome::Reply>(&o)) return auth::outcome::Reply{r->status, {}};
+    if (const auto* b = std::get_if<auth::outcome::Binary>(&o)) return auth::outcome::Binary{b->status, {}};
+    return o;
+  }
+  auth::RestId add(auth::RestRequest request, auth::FinishStep finish) {
+    std::lock_guard lock(mu_);
+    const auth::RestId id{++next_};
+    sent_.push_back({id, std::move(request), static_cast<bool>(finish)});
+    if (finish) finishes_.emplace(id.value, std::move(finish));
+    return id;
+  }
+
+  mutable std::mutex mu_;
+  std::uint64_t next_ = 0;
+  std::vector<Sent> sent_;
+  std::map<std::uint64_t, auth::FinishStep> finishes_;
+  std::vector<auth::RestReply> replies_;
+  std::function<void()> notifier_;
+};
+
+// Keeps pump jobs until `run_all`; counts notify calls.
+class ManualPool final : public PumpSubmitter {
+ public:
+  void submit(PumpJob job) override {
+    std::lock_guard lock(mu_);
+    jobs_.push_back(std::move(job));
+  }
+  std::size_t queued() const {
+    std::lock_guard lock(mu_);
+    return jobs_.size();
+  }
+  // Runs every queued job (and those they queue) on this thread.
+  std::size_t run_all() {
+    std::size_t n = 0;
+    for (;;) {
+      PumpJob job;
+      {
+        std::lock_guard lock(mu_);
+        if (jobs_.empty()) return n;
+        job = std::move(jobs_.front());
+        jobs_.pop_front();
+      }
+      const Notify notify = [this] { ++notifies; };
+      job(notify);
+      ++n;
+    }
+  }
+  int notifies = 0;
+
+ private:
+  mutable std::mutex mu_;
+  std::deque<PumpJob> jobs_;
+};
+
+class FakeSession final : public SessionPort {
+ public:
+  bool send(std::string frame) override {
+    std::lock_guard lock(mu_);
+    if (!connected) return false;
+    frames_.push_back(std::move(frame));
+    return true;
+  }
+  std::vector<std::string> frames() const {
+    std::lock_guard lock(mu_);
+    return frames_;
+  }
+  bool connected = true;
+
+ private:
+  mutable std::mutex mu_;
+  std::vector<std::string> frames_;
+};
+
+class LogCapture final : public base::log::Backend {
+ public:
+  struct Line {
+    base::log::Level level;
+    std::string target;
+    std::string message;
+  };
+  LogCapture() { base::log::install(this, base::log::Level::Trace); }
+  ~LogCapture() override { base::log::install(nullptr, base::log::Level::Off); }
+  bool enabled(base::log::Level, std::string_view) const override { return true; }
+  void write(base::log::Level level, std::string_view target, std::string_view message) override {
+    std::lock_guard lock(mu_);
+    lines_.push_back({level, std::string(target), std::string(message)});
+  }
+  std::vector<Line> lines() const {
+    std::lock_guard lock(mu_);
+    return lines_;
+  }
+  // The messages that contain `part`.
+  std::vector<std::string> matching(std::string_view part) const {
+    std::vector<std::string> out;
+    for (const Line& l : lines())
+      if (l.message.find(part) != std::string::npos) out.push_back(l.message);
+    return out;
+  }
+
+ private:
+  mutable std::mutex mu_;
+  std::vector<Line> lines_;
+};
+
+}  // namespace machine_shell::testing
