@@ -8,6 +8,7 @@
 #include "base/debug.hpp"
 #include "base/float_text.hpp"
 #include "tavrin-client/app_info.hpp"
+#include "tavrin-client/env_name.hpp"
 #include "tavrin-client/env_rules.hpp"
 #include "tavrin-client/viewer_knobs.hpp"
 
@@ -213,6 +214,7 @@ ReplaySpec parse_replay_spec(std::string_view text) {
 std::expected<ModeDecision, Refusal> decide_mode(const os::Env& env, const fs::path& workspace_dir) {
   ModeDecision d;
   d.app_mode = app_mode(kBuildDefaultEnv, env.text("TAVRIN_ENV"), env.text("TAVRIN_LIVE"));
+  if (auto r = env_name_refusal(d.app_mode.env)) return std::unexpected(std::move(*r));
   const bool live = d.app_mode.live;
 
   if (auto v = env.text("DASH_REPLAY")) {
@@ -290,7 +292,7 @@ RepositoryVerdict repository_guard(const fs::path& dir, const fs::path& workspac
   if (!resolved) {
     verdict.lines.push_back(fmt::format(
         "[app] {} cannot be resolved against any existing directory -- not judged for the repository rule",
-        dir.string()));
+        base::log_safe(dir.string())));
     return verdict;
   }
   std::vector<fs::path> roots;
@@ -312,7 +314,7 @@ RepositoryVerdict repository_guard(const fs::path& dir, const fs::path& workspac
     if (allowed) continue;
     verdict.refusal = fmt::format(
         "{} is inside the repository ({}) -- a capture is production data; use {} or a directory outside the tree",
-        resolved->string(), root.string(), stage_names_text());
+        base::log_safe(resolved->string()), base::log_safe(root.string()), stage_names_text());
     return verdict;
   }
   return verdict;
@@ -354,7 +356,8 @@ LiveConfigRefusal live_config_refusal(const std::optional<std::string>& auth_err
 }
 
 Refusal capture_store_refusal(std::string_view dir, std::string_view error) {
-  return logged(fmt::format("[app] DASH_CAPTURE: cannot write {} ({}) -- refusing to start", dir, error));
+  return logged(fmt::format("[app] DASH_CAPTURE: cannot write {} ({}) -- refusing to start", base::log_safe(dir),
+                            base::log_safe(error)));
 }
 
 Refusal no_control_pool_refusal() {
@@ -362,7 +365,7 @@ Refusal no_control_pool_refusal() {
 }
 
 Refusal replay_arm_refusal(std::string_view error) {
-  return logged(fmt::format("[app] DASH_REPLAY: {} -- refusing to start the MOCK in its place", error));
+  return logged(fmt::format("[app] DASH_REPLAY: {} -- refusing to start the MOCK in its place", base::log_safe(error)));
 }
 
 }  // namespace tavrin_client

@@ -231,6 +231,10 @@ TEST_F(ModeDecisionTest, Modes) {
 }
 
 TEST_F(ModeDecisionTest, Refusals) {
+  const auto bad_env = [](const std::string& shown, const std::string& what) {
+    return "[app] TAVRIN_ENV \"" + shown + "\" is not a usable environment name: " + what +
+           " -- the name becomes the folder TAVRIN_<name>, so only A-Z, a-z, 0-9, '_' and '-' may appear";
+  };
   const std::string capture_needs_live =
       "[app] DASH_CAPTURE records the LIVE service's dashboards; set TAVRIN_LIVE=1 (or unset DASH_CAPTURE)";
   struct Case {
@@ -244,12 +248,40 @@ TEST_F(ModeDecisionTest, Refusals) {
       {{{"TAVRIN_LIVE", "0"}, {"DASH_REPLAY", outside().string()}, {"DASH_CAPTURE", outside().string()}},
        {capture_needs_live, 1, RefusalChannel::Logged}},
       {{{"TAVRIN_LIVE", "0"}, {"DASH_CAPTURE", outside().string()}}, {capture_needs_live, 1, RefusalChannel::Logged}},
+      // The environment name becomes a folder name, in every mode; the
+      // refusal says what is wrong with it, the name escaped.
+      {{{"TAVRIN_ENV", "a/b"}}, {bad_env("a/b", "it holds \"/\""), 1, RefusalChannel::Logged}},
+      {{{"TAVRIN_LIVE", "0"}, {"TAVRIN_ENV", " ../x "}}, {bad_env("../x", "it holds \".\""), 1, RefusalChannel::Logged}},
+      {{{"TAVRIN_ENV", "PR OD"}}, {bad_env("PR OD", "it holds \" \""), 1, RefusalChannel::Logged}},
+      {{{"TAVRIN_ENV", "Ünd"}}, {bad_env("Ünd", "it holds \"Ü\""), 1, RefusalChannel::Logged}},
+      {{{"TAVRIN_ENV", "x\n[app] forged"}},
+       {bad_env("x\\n[app] forged", "it holds \"\\n\""), 1, RefusalChannel::Logged}},
+      {{{"TAVRIN_ENV", std::string(249, 'a')}},
+       {bad_env(std::string(64, 'a') + "…",
+                "it is 249 bytes long, and TAVRIN_<name> must fit one folder name (248 bytes at most)"),
+        1, RefusalChannel::Logged}},
   };
   for (auto& c : cases) {
     auto d = decide(c.env);
     ASSERT_FALSE(d) << c.want.message;
     EXPECT_EQ(d.error(), c.want);
   }
+  ASSERT_TRUE(decide({{"TAVRIN_ENV", "Dev_2-x"}}));
+}
+
+// Directories quoted into lines keep a line break inside the line: a forged
+// line cannot appear in the log or on standard error.
+TEST_F(ModeDecisionTest, QuotedSettingsStayOnOneLine) {
+  fs::create_directories(tmp.path() / "repo" / ".git");
+  const fs::path repo = tmp.path() / "repo";
+  auto r = decide({{"TAVRIN_LIVE", "0"}, {"DASH_REPLAY", (repo / "x\n[app] forged").string()}});
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().message.find('\n'), std::string::npos) << r.error().message;
+  EXPECT_TRUE(r.error().message.starts_with("[app] DASH_REPLAY: " + (repo / "x\\n[app] forged").string() + " is inside"))
+      << r.error().message;
+  EXPECT_EQ(capture_store_refusal("/caps\r\n", "x\ny").message,
+            "[app] DASH_CAPTURE: cannot write /caps\\r\\n (x\\ny) -- refusing to start");
+  EXPECT_EQ(replay_arm_refusal("a\nb").message, "[app] DASH_REPLAY: a\\nb -- refusing to start the MOCK in its place");
 }
 
 TEST_F(ModeDecisionTest, RepositoryRuleRefusesCaptureInsideARepository) {
@@ -377,9 +409,12 @@ TEST(RepositoryGuard, UnresolvableDirectoryIsNotJudged) {
     fs::current_path(gone);
     fs::remove(gone);
     RepositoryVerdict v = repository_guard("caps/x", tmp.path());
+    RepositoryVerdict broken = repository_guard("caps/x\ny", tmp.path());
     fs::current_path(back);
     EXPECT_EQ(v.refusal, std::nullopt);
     EXPECT_EQ(v.lines, Lines{"[app] caps/x cannot be resolved against any existing directory -- not judged for the "
                              "repository rule"});
+    EXPECT_EQ(broken.lines, Lines{"[app] caps/x\\ny cannot be resolved against any existing directory -- not judged for "
+                             "the repository rule"});
   }
 }
