@@ -26,9 +26,19 @@
 //   dataview/reply.hpp  the one result set of a data request (`DataResult`
 //                       with `TreeRows`, `PivotRows`, `RowNode`,
 //                       `DataFailure`), `SharedRows`, `FieldValue`
+//   dataview/catalogue.hpp  catalogue records and answers (`DataTypeDto`,
+//                       `RoleSpecDto`, `PropertySpecDto`, `CatalogueReply`)
+//   dataview/backend.hpp  the service as dashboards see it (`DataViewBackend`,
+//                       `DataRequests`, `ViewRequestId`, `DataReply`)
+//   dataview/mock.hpp   the mock data engine (`mock::MockEngine`), with
+//                       mock_engine.hpp (evaluation) and mock_fixtures.hpp
+//                       (catalogue, request checks, fixture rows)
+//   dataview/text_order.hpp  label orderings and white-space stripping
 //   dataview/change_set.hpp  what changed between two builds (`ChangeSet`)
 //   dataview/diff.hpp   the comparison of two builds at the shown precision
 
+#include "dataview/backend.hpp"
+#include "dataview/catalogue.hpp"
 #include "dataview/change_set.hpp"
 #include "dataview/diff.hpp"
 #include "dataview/enums.hpp"
