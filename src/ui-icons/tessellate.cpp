@@ -17,6 +17,8 @@
 #include <numbers>
 #include <string>
 
+#include "base/num.hpp"
+
 namespace ui_icons {
 namespace tess {
 namespace {
@@ -34,11 +36,13 @@ bool same(Point a, Point b) { return a.x == b.x && a.y == b.y; }
 
 // Segment count so that the chord error stays within the tolerance: a
 // quadratic's error after n pieces is |p0 - 2p1 + p2| / (4 n²), a cubic's at
-// most 3/4 · max(|p0 - 2p1 + p2|, |p1 - 2p2 + p3|) / n².
+// most 3/4 · max(|p0 - 2p1 + p2|, |p1 - 2p2 + p3|) / n². Counts come from
+// coordinates of any size (infinite, NaN), so every float-to-int step
+// saturates; a plain cast of an out-of-range float is undefined.
 int pieces_for(float second_difference, float scale, float tolerance) {
   if (!(second_difference > 0)) return 1;
   const float n = std::ceil(std::sqrt(scale * second_difference / tolerance));
-  return std::clamp(static_cast<int>(n), 1, 1024);
+  return std::clamp(base::saturating_cast<int>(n), 1, 1024);
 }
 
 double signed_area(const std::vector<Point>& poly) {
@@ -55,7 +59,7 @@ std::vector<Point> circle(Point c, float r, float tolerance) {
   int n = 8;
   if (r > tolerance) {
     const double step = 2 * std::acos(1.0 - tolerance / r);
-    n = std::clamp(static_cast<int>(std::ceil(2 * std::numbers::pi / step)), 8, 256);
+    n = std::clamp(base::saturating_cast<int>(std::ceil(2 * std::numbers::pi / step)), 8, 256);
   }
   std::vector<Point> out;
   out.reserve(static_cast<std::size_t>(n));
@@ -77,7 +81,9 @@ std::vector<Point> sector(Point c, float r, Point from, Point to, Point ahead, f
   if (std::cos(half) * ahead.x + std::sin(half) * ahead.y < 0) sweep = sweep > 0 ? sweep - 2 * std::numbers::pi : sweep + 2 * std::numbers::pi;
   double step = std::numbers::pi / 4;
   if (r > tolerance) step = std::min(step, 2 * std::acos(1.0 - tolerance / r));
-  const int n = std::max(1, static_cast<int>(std::ceil(std::fabs(sweep) / step)));
+  // At most a half turn: half the circle's cap. A radius so large against
+  // the tolerance that the step is 0 gives an infinite count, held there.
+  const int n = std::clamp(base::saturating_cast<int>(std::ceil(std::fabs(sweep) / step)), 1, 128);
   std::vector<Point> out;
   out.reserve(static_cast<std::size_t>(n) + 2);
   out.push_back(c);

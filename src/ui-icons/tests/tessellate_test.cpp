@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -195,3 +198,51 @@ TEST(IconTessellation, UnreadableDocumentsFailWithAMessage) {
 }
 
 }  // namespace
+
+// Point counts come from coordinates of any size. Extreme ones (a control
+// point near the float limit, a stroke wider than the tolerance can resolve)
+// must give the capped count, not whatever an out-of-range cast happens to
+// produce (undefined; on x86 the minimum, which kept one piece or eight).
+TEST(IconTessellation, ExtremeCoordinatesSaturateTheCounts) {
+  namespace tess = ui_icons::tess;
+  using svg::LineCap;
+  using svg::LineJoin;
+  using svg::Point;
+  using svg::SegmentKind;
+  const float big = 1e38f, inf = std::numeric_limits<float>::infinity(), nan = std::nanf("");
+  const struct {
+    const char* what;
+    std::vector<svg::Segment> path;
+    svg::Stroke stroke;  // width 0: the flattened outline is checked instead
+    std::size_t want;    // points of the flattened line, or of the largest piece
+  } cases[] = {
+      {"quadratic, far control point", {{SegmentKind::MoveTo, {Point{0, 0}}}, {SegmentKind::QuadTo, {Point{big, 0}, Point{0, 1}}}},
+       {.width = 0}, 1 + 1024},
+      {"cubic, far control points",
+       {{SegmentKind::MoveTo, {Point{0, 0}}}, {SegmentKind::CubicTo, {Point{big, 0}, Point{-big, 1}, Point{0, 2}}}},
+       {.width = 0}, 1 + 1024},
+      {"dot, round caps, vast width", {{SegmentKind::MoveTo, {Point{0, 0}}}, {SegmentKind::Close, {}}},
+       {.width = 1e20f, .cap = LineCap::Round}, 256},
+      {"corner, round join, vast width",
+       {{SegmentKind::MoveTo, {Point{0, 0}}}, {SegmentKind::LineTo, {Point{10, 0}}}, {SegmentKind::LineTo, {Point{10, 10}}}},
+       {.width = 1e20f, .join = LineJoin::Round}, 1 + 129},
+      {"corner, round join, infinite width",
+       {{SegmentKind::MoveTo, {Point{0, 0}}}, {SegmentKind::LineTo, {Point{10, 0}}}, {SegmentKind::LineTo, {Point{10, 10}}}},
+       {.width = inf, .join = LineJoin::Round}, 1 + 129},
+      {"quadratic, not-a-number control point",
+       {{SegmentKind::MoveTo, {Point{0, 0}}}, {SegmentKind::QuadTo, {Point{nan, 0}, Point{0, 1}}}}, {.width = 0}, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto lines = tess::flatten(c.path, ui_icons::kTolerance);
+    ASSERT_EQ(lines.size(), 1u);
+    if (c.stroke.width == 0) {
+      EXPECT_EQ(lines[0].points.size(), c.want);
+      continue;
+    }
+    std::size_t largest = 0;
+    for (const auto& piece : tess::stroke_pieces(lines, c.stroke, ui_icons::kTolerance))
+      largest = std::max(largest, piece.size());
+    EXPECT_EQ(largest, c.want);
+  }
+}
