@@ -1,0 +1,61 @@
+// The query tab strip's underline.
+#include <gtest/gtest.h>
+
+#include "tabpane/query_tabs.hpp"
+#include "text-engine/testing/fonts.hpp"
+
+using namespace tabpane;
+
+namespace {
+
+QueryTabStrip strip(TabMetrics& m) {
+  m.slide_time = 0;
+  m.underline_slide_time = 0.2f;
+  m.row_height = 30;
+  m.underline_height = 2;
+  QueryTabStrip q;
+  for (const char* t : {"One", "Two", "Three"}) {
+    header::add_tab(q.state, TabEntry::make(t, std::make_unique<ui_core::QuietContent>(), m, test_fonts()), m,
+                    test_fonts());
+  }
+  q.select_index(0, m);
+  q.set_bounds_and_layout({0, 0, 600, 200}, m, 1, test_fonts());
+  q.tick(0, 0, 0, m);
+  return q;
+}
+
+Rect span(QueryTabStrip& q, std::size_t i) { return q.state.tabs.item_rects(i, i + 1).front(); }
+
+}  // namespace
+
+TEST(QueryTabs, UnderlineSlidesWithSmoothstepOrJumps) {
+  TabMetrics m;
+  QueryTabStrip q = strip(m);
+  EXPECT_EQ(q.underline(m)->x, span(q, 0).x);
+  q.select_index(2, m);
+  q.tick(0.1f, 0, 0, m);  // halfway: smoothstep 0.5
+  const float mid = span(q, 0).x + (span(q, 2).x - span(q, 0).x) * 0.5f;
+  EXPECT_NEAR(q.underline(m)->x, mid, 1e-3);
+  // A new selection mid-slide starts from the interpolated span.
+  q.select_index(1, m);
+  q.tick(0, 0, 0, m);
+  EXPECT_NEAR(q.underline(m)->x, mid, 1e-3);
+  q.tick(0.2f, 0, 0, m);
+  EXPECT_EQ(q.underline(m)->x, span(q, 1).x);
+  m.underline_slide_time = 0;
+  q.select_index(0, m);
+  q.tick(0.01f, 0, 0, m);
+  EXPECT_EQ(q.underline(m)->x, span(q, 0).x);
+}
+
+TEST(QueryTabs, UnderlineSnapsToDevicePixels) {
+  TabMetrics m;
+  QueryTabStrip q = strip(m);
+  m.underline_height = 0.2f;
+  q.set_bounds_and_layout({0, 0.3f, 600, 200}, m, 2, test_fonts());
+  const Rect u = *q.underline(m);
+  EXPECT_FLOAT_EQ(u.height, 0.5f);
+  EXPECT_FLOAT_EQ(u.y * 2, std::round(u.y * 2));
+  QueryTabStrip empty;
+  EXPECT_FALSE(empty.underline(m));
+}

@@ -1,0 +1,399 @@
+// Tab header geometry, the tab box over fake contents, and the painters on
+// a recorded paint list.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "base/hash.hpp"
+#include "tabpane/tab_box.hpp"
+#include "text-engine/testing/fonts.hpp"
+#include "ui-core/tests/recorder.hpp"
+#include "ui-icons/icon_set.hpp"
+
+using namespace tabpane;
+using ui_core_test::Recorder;
+
+namespace {
+
+struct Log {
+  std::vector<std::string> calls;
+};
+
+class Fake final : public ui_core::QuietContent {
+ public:
+  Fake(std::string id, Log* log) : id(std::move(id)), log(log) {}
+  std::string id;
+  Log* log;
+  bool popup = false;
+  std::optional<std::uint64_t> rev = 1;
+  bool wheel(float, float, float) override {
+    log->calls.push_back(id + ":wheel");
+    return true;
+  }
+  void set_fronted(bool f) override { log->calls.push_back(id + (f ? ":front" : ":back")); }
+  void set_bounds(Rect) override { log->calls.push_back(id + ":bounds"); }
+  bool has_popup() override { return popup; }
+  bool pointer_down_mods(float, float, std::uint32_t) override {
+    log->calls.push_back(id + ":down");
+    return true;
+  }
+  std::optional<std::pair<std::string, std::string>> ids() override {
+    if (id.empty()) return std::nullopt;
+    return std::pair{std::string("fake.v1"), id};
+  }
+  std::optional<std::uint64_t> revision() override { return rev; }
+  void paint(ui_core::PaintContext&, Rect) override { log->calls.push_back(id + ":paint"); }
+  std::any as_any() override { return this; }
+};
+
+TabMetrics metrics() {
+  TabMetrics m;
+  m.header_height = 30;
+  m.tab_flare = 6;
+  m.header_right_padding = 6;
+  m.tab_left_padding = 8;
+  m.tab_right_padding = 8;
+  m.close_gap = 4;
+  m.close_size = 14;
+  m.max_tab_width = 200;
+  m.min_tab_width = 40;
+  m.button_size = 22;
+  m.button_gap = 4;
+  m.button_padding = 4;
+  m.slide_time = 0.2f;
+  m.content_inset = 0;
+  m.button_background = {ui_core::ColourEntry{0.5f, 1, 2, 3}, ui_core::ColourEntry{0.5f, 4, 5, 6},
+                         ui_core::ColourEntry{0.5f, 7, 8, 9}};
+  m.icon_colour = m.button_background;
+  return m;
+}
+
+struct Fixture {
+  Log log;
+  int made = 0;
+  std::shared_ptr<const TabBoxTemplate> kit;
+  PanelCtx ctx;
+  explicit Fixture(bool always_list = false, std::vector<PanelButton> buttons = PanelButton::application_list()) {
+    ctx.fonts = &test_fonts();
+    kit = TabBoxTemplate::make(
+        [this](TabEnv*, const TabMetrics& m, FontSystem& f) {
+          const std::string id = "t" + std::to_string(made++);
+          return TabEntry::make("Tab " + id, std::make_unique<Fake>(id, &log), m, f);
+        },
+        [](const LookContext&) { return metrics(); }, std::move(buttons), always_list);
+  }
+  std::unique_ptr<TabBox> box(std::size_t n, Rect bounds = {0, 0, 800, 400}) {
+    auto b = TabBox::make(n, kit, ctx);
+    for (std::size_t i = 1; i < n; ++i) {}  // made by the factory in order
+    b->set_bounds(bounds);
+    b->layout(metrics(), test_fonts());
+    return b;
+  }
+  void add(TabBox& b, std::string title, std::string id = {}) {
+    if (id.empty()) id = "x" + std::to_string(made++);
+    b.push_tab(TabEntry::make(std::move(title), std::make_unique<Fake>(id, &log), metrics(), test_fonts()), ctx);
+  }
+};
+
+Rect tab_rect(TabBox& b, std::size_t i) { return b.state.tabs.item_rects(i, i + 1).front(); }
+std::pair<float, float> centre(Rect r) { return {r.x + r.width / 2, r.y + r.height / 2}; }
+
+}  // namespace
+
+// ---- header geometry ---------------------------------------------------------
+
+TEST(TabHeader, WidthsAddButtonAndRemoval) {
+  Fixture fx;
+  auto b = fx.box(0);
+  const TabMetrics m = metrics();
+  EXPECT_EQ(header::strip_end(b->state), 0);
+  EXPECT_FLOAT_EQ(header::add_rect(b->state, m).x, 0 + 6 + 4);
+  EXPECT_EQ(header::hit_test(b->state, 5, 15, m, test_fonts()).code, HeaderHit::kNone);
+  fx.add(*b, "Alpha");
+  const float title = b->state.tabs.items[0].value.caption.width(test_fonts());
+  EXPECT_FLOAT_EQ(b->state.tabs.items[0].width, std::ceil(title) + 8 + 8 + 4 + 14 + 1);
+  fx.add(*b, std::string(200, 'W'));
+  b->layout(m, test_fonts());
+  EXPECT_FLOAT_EQ(b->state.tabs.items[1].width, 200);  // capped
+  fx.add(*b, "Gamma");
+  fx.add(*b, "Delta");
+  // Removing the active tab in the middle makes the last one active.
+  b->state.tabs.selected = b->state.tabs.items[1].id;
+  b->remove_tab(1);
+  EXPECT_EQ(b->state.tabs.selected, b->state.tabs.items.back().id);
+}
+
+TEST(TabHeader, OverflowHidesAllButWhatFitsWithTheActiveTab) {
+  Fixture fx(true);
+  auto b = fx.box(0, {0, 0, 420, 300});
+  for (int i = 0; i < 6; ++i) fx.add(*b, "Quarterly " + std::to_string(i));
+  const TabMetrics m = metrics();
+  b->state.tabs.selected = b->state.tabs.items[4].id;
+  b->layout(m, test_fonts());
+  ASSERT_FALSE(b->state.overflow.empty());
+  EXPECT_FALSE(b->state.is_hidden(b->state.tabs.items[4].id));
+  EXPECT_TRUE(b->state.is_hidden(b->state.tabs.items[5].id));
+  for (std::uint64_t id : b->state.overflow) EXPECT_EQ(b->state.tabs.items[*b->state.tabs.index_of(id)].width, 0);
+  const auto menu = header::menu_rect(b->state, m);
+  ASSERT_TRUE(menu);
+  const Rect add = header::add_rect(b->state, m);
+  EXPECT_FLOAT_EQ(add.x - menu->x, m.button_gap + m.button_size);
+  EXPECT_EQ(header::hit_test(b->state, menu->x + 2, menu->y + 2, m, test_fonts()).code, HeaderHit::kMenu);
+  // The menu lists the hidden tabs in tab order.
+  const auto listed = b->overflow_menu();
+  ASSERT_EQ(listed.size(), b->state.overflow.size());
+  EXPECT_EQ(listed.front().first, b->state.overflow.front());
+  // Without the menu, nothing hides.
+  Fixture plain(false);
+  auto c = plain.box(0, {0, 0, 420, 300});
+  for (int i = 0; i < 6; ++i) plain.add(*c, "Quarterly " + std::to_string(i));
+  c->layout(m, test_fonts());
+  EXPECT_TRUE(c->state.overflow.empty());
+}
+
+TEST(TabHeader, AnimationSettlesAndTheCloseButtonNeedsItsFade) {
+  Fixture fx;
+  auto b = fx.box(2);
+  const TabMetrics m = metrics();
+  auto [px, py] = centre(tab_rect(*b, 0));
+  EXPECT_TRUE(header::animate(b->state, 0.016f, px, py));
+  EXPECT_TRUE(b->state.over_active);
+  const Rect close = header::label_layout(b->state, 0, m, test_fonts()).second;
+  EXPECT_NE(header::hit_test(b->state, close.x + 1, close.y + 1, m, test_fonts()).code, HeaderHit::kClose);
+  int frames = 0;
+  while (header::animate(b->state, 0.016f, px, py) && frames < 1000) ++frames;
+  EXPECT_LT(frames, 1000);
+  EXPECT_EQ(b->state.close_fade, 1);
+  EXPECT_EQ(header::hit_test(b->state, close.x + 1, close.y + 1, m, test_fonts()),
+            (HeaderHit{HeaderHit::kClose, 0}));
+  // A dragged tab turns the close fade's target off.
+  b->state.tabs.press(px, py, true);
+  b->state.tabs.drag_to(px + 10, py);
+  header::animate(b->state, 0.016f, px, py);
+  EXPECT_FALSE(b->state.over_active);
+  EXPECT_LT(b->state.close_fade, 1);
+}
+
+// ---- the tab box ---------------------------------------------------------------
+
+TEST(TabBox, TearOffNeedsTwoTabsAndLeavingTheBand) {
+  Fixture fx;
+  auto single = fx.box(1);
+  auto [sx, sy] = centre(tab_rect(*single, 0));
+  single->pointer_down(sx, sy, fx.ctx);
+  EXPECT_NE(single->pointer_move(sx, sy + 200, fx.ctx).kind, MoveOutcome::Kind::TornOff);
+  single->pointer_up(sx, sy + 200);
+
+  Fixture fx4;
+  auto b = fx4.box(4);
+  b->select_tab(b->state.tabs.items[0].id, fx4.ctx);
+  auto [x, y] = centre(tab_rect(*b, 3));
+  b->pointer_down(x, y, fx4.ctx);
+  b->pointer_move(x + 5, y, fx4.ctx);
+  EXPECT_EQ(b->pointer_move(x + 5, 30 + 8, fx4.ctx).kind, MoveOutcome::Kind::Repaint);  // exactly 8 px below
+  auto out = b->pointer_move(x + 5, 30 + 8.5f, fx4.ctx);
+  ASSERT_EQ(out.kind, MoveOutcome::Kind::TornOff);
+  auto torn = downcast<TabBox>(out.torn);
+  ASSERT_TRUE(torn);
+  EXPECT_EQ(torn->active_title(), "Tab t3");
+  EXPECT_EQ(b->active_title(), "Tab t2");  // pressing selected it; index 3 gives way to index 2
+  EXPECT_FALSE(b->pressed_header);
+  // Tearing off the selected tab at index 0 selects the new first tab; at 1, index 0.
+  for (auto [index, want] : {std::pair{std::size_t{0}, "Tab t1"}, std::pair{std::size_t{1}, "Tab t1"}}) {
+    b->layout(metrics(), test_fonts());
+    b->select_tab(b->state.tabs.items[index].id, fx4.ctx);
+    auto [tx, ty] = centre(tab_rect(*b, index));
+    b->pointer_down(tx, ty, fx4.ctx);
+    b->pointer_move(tx + 5, ty, fx4.ctx);
+    ASSERT_EQ(b->pointer_move(tx + 5, -20, fx4.ctx).kind, MoveOutcome::Kind::TornOff);
+    EXPECT_EQ(b->active_title(), want);
+  }
+}
+
+TEST(TabBox, DoublePressWithinTheWindowAsksForARename) {
+  Fixture fx;
+  auto b = fx.box(2);
+  auto [x, y] = centre(tab_rect(*b, 0));
+  fx.ctx.now = 10.0;
+  b->pointer_down(x, y, fx.ctx);
+  b->pointer_up(x, y);
+  fx.ctx.now = 10.39;
+  b->pointer_down(x, y, fx.ctx);
+  b->pointer_up(x, y);
+  EXPECT_EQ(b->take_rename_request(), "t0");
+  EXPECT_FALSE(b->take_rename_request());
+  fx.ctx.now = 10.5;  // a third quick press only starts a new memory
+  b->pointer_down(x, y, fx.ctx);
+  b->pointer_up(x, y);
+  EXPECT_FALSE(b->take_rename_request());
+  auto [x2, y2] = centre(tab_rect(*b, 1));
+  fx.ctx.now = 10.6;
+  b->pointer_down(x2, y2, fx.ctx);
+  b->pointer_up(x2, y2);
+  EXPECT_FALSE(b->take_rename_request());
+  EXPECT_TRUE(b->rename_instance("t1", "Renamed", fx.ctx));
+  EXPECT_EQ(b->state.tabs.items[1].value.caption.text, "Renamed");
+  EXPECT_FALSE(b->rename_instance("nope", "x", fx.ctx));
+}
+
+TEST(TabBox, AbsorbAppendsTheOtherBoxesTabs) {
+  Fixture fx;
+  auto a = fx.box(2);
+  auto other = fx.box(2);
+  std::unique_ptr<PanelContent> boxed = std::move(other);
+  a->absorb(std::move(boxed), fx.ctx);
+  ASSERT_EQ(a->state.tabs.size(), 4u);
+  EXPECT_EQ(a->state.tabs.items[2].value.caption.text, "Tab t2");
+  EXPECT_EQ(a->active_title(), "Tab t3");
+}
+
+TEST(TabBox, SwitchFadesOnlyForSelectTab) {
+  Fixture fx;
+  auto b = fx.box(2);
+  PanelCtx& ctx = fx.ctx;
+  Recorder r;
+  const auto pal = ui_paint::Palette::from_theme(ui_paint::Theme::dark());
+  ui_core::PaintContext pc{r, test_fonts(), pal};
+  b->paint(pc, {0, 0, 800, 400}, ctx);
+  b->select_instance("t1", ctx);
+  EXPECT_FALSE(b->fade_overlay());
+  b->select_tab(b->state.tabs.items[0].id, ctx);
+  auto o = b->fade_overlay();
+  ASSERT_TRUE(o);
+  EXPECT_FLOAT_EQ(o->alpha, 1);
+  b->tick(0.1f, -1, -1, "arrow-square-out");
+  o = b->fade_overlay();
+  ASSERT_TRUE(o);
+  EXPECT_NEAR(o->alpha, 0.5f, 1e-5);
+  b->tick(0.2f, -1, -1, "arrow-square-out");
+  EXPECT_FALSE(b->fade_overlay());
+}
+
+TEST(TabBox, WheelRoutingFrontingAndButtons) {
+  Fixture fx;
+  auto b = fx.box(1);
+  fx.log.calls.clear();
+  EXPECT_FALSE(b->wheel(100, 10, 1));  // over the header, no popup
+  EXPECT_TRUE(b->wheel(100, 200, 1));
+  static_cast<Fake*>(b->selected_content())->popup = true;
+  EXPECT_TRUE(b->wheel(100, 10, 1));
+  EXPECT_EQ(fx.log.calls, (std::vector<std::string>{"t0:wheel", "t0:wheel"}));
+  fx.log.calls.clear();
+  b->set_fronted(true);
+  b->set_fronted(true);
+  EXPECT_EQ(fx.log.calls, std::vector<std::string>{"t0:front"});
+  b->set_maximized(true);
+  EXPECT_EQ(b->state.buttons[1].icon, "arrows-in-simple");
+  EXPECT_EQ(b->state.buttons[0].icon, "dots-three");
+  EXPECT_EQ(b->state.buttons[2].icon, "arrow-square-out");
+  EXPECT_EQ(b->state.buttons[3].icon, "x");
+  // Panel buttons: configure yields an event, close and maximise answer.
+  const auto rects = header::button_rects(b->state, metrics());
+  auto press = [&](std::size_t i) {
+    const auto req = b->pointer_down(rects[i].x + 2, rects[i].y + 2, fx.ctx);
+    b->pointer_up(rects[i].x + 2, rects[i].y + 2);
+    return req;
+  };
+  EXPECT_EQ(press(0), PanelRequest::None);
+  EXPECT_EQ(b->take_event(), (TabEvent{"dataview:configure", "t0"}));
+  EXPECT_EQ(press(1), PanelRequest::ToggleMaximize);
+  EXPECT_EQ(press(2), PanelRequest::PopOut);
+  EXPECT_EQ(press(3), PanelRequest::Close);
+  // The add button makes a tab and says so.
+  const Rect add = header::add_rect(b->state, metrics());
+  b->pointer_down(add.x + 2, add.y + 2, fx.ctx);
+  EXPECT_EQ(b->take_event(), (TabEvent{"tabpane:new", "t1"}));
+  EXPECT_EQ(b->state.tabs.size(), 2u);
+}
+
+TEST(TabBox, EmptyBoxSnapshotRevisionAndLabel) {
+  Fixture fx;
+  auto b = fx.box(0);
+  const auto [sel, tabs] = b->snapshot();
+  EXPECT_FALSE(sel);
+  EXPECT_TRUE(tabs.empty());
+  EXPECT_EQ(b->revision(), base::splitmix64_mix(base::kSplitMixIncrement - 1));
+  Recorder r;
+  const auto pal = ui_paint::Palette::from_theme(ui_paint::Theme::dark());
+  ui_core::PaintContext pc{r, test_fonts(), pal};
+  b->paint(pc, {10, 20, 400, 300}, fx.ctx);
+  ASSERT_EQ(r.texts(), std::vector<std::string>{"no tabs \u2014 press + to add one"});
+  EXPECT_EQ(r.of("text")[0].rect.x, 26);
+  EXPECT_EQ(r.of("text")[0].rect.y, 50);
+  // With tabs: the revision follows the contents and fails with one unknown.
+  auto c = fx.box(2);
+  const auto r1 = c->revision();
+  ASSERT_TRUE(r1);
+  static_cast<Fake*>(c->state.tabs.items[1].value.content.get())->rev = 2;
+  EXPECT_NE(c->revision(), r1);
+  static_cast<Fake*>(c->state.tabs.items[1].value.content.get())->rev.reset();
+  EXPECT_FALSE(c->revision());
+  EXPECT_EQ(c->snapshot().second[1].instance_id, "t1");
+}
+
+// ---- painters --------------------------------------------------------------------
+
+TEST(TabPaint, CrossfadeDisabledButtonsAndHiddenTabs) {
+  Fixture fx(true);
+  auto b = fx.box(0, {0, 0, 420, 300});
+  for (int i = 0; i < 6; ++i) fx.add(*b, "Quarterly " + std::to_string(i));
+  const TabMetrics m = metrics();
+  b->state.tabs.selected = b->state.tabs.items[0].id;
+  b->layout(m, test_fonts());
+  b->state.appear.reset();  // the second tab's opening is over
+  std::size_t prev = 1;
+  while (b->state.is_hidden(b->state.tabs.items[prev].id)) ++prev;
+  ASSERT_LT(prev, b->state.tabs.size());
+  b->state.unselect = TabFade{b->state.tabs.items[prev].id, 0.5f, 0.18f};
+  b->state.buttons[2].enabled = 0;
+  Recorder r;
+  const auto pal = ui_paint::Palette::from_theme(ui_paint::Theme::dark());
+  ui_core::PaintContext pc{r, test_fonts(), pal};
+  header::paint(pc, b->state, m, b->paint_cache, {-1e9, -1e9}, {0, 0, 420, 300}, {0, 0, 420, 300});
+  // Two tab bodies (previous and active) at half the active alpha each.
+  std::vector<ui_core_test::Op> bodies;
+  for (const auto& op : r.of("round")) {
+    if (op.radii[2] == 0 && op.radii[0] > 0 && op.rect.height == 30) bodies.push_back(op);
+  }
+  ASSERT_EQ(bodies.size(), 2u);
+  EXPECT_NEAR(bodies[0].colour.a, 0.5f, 1e-5);
+  EXPECT_NEAR(bodies[1].colour.a, 0.5f, 1e-5);
+  // Hidden tabs get no caption; the active content is painted.
+  std::size_t captions = 0;
+  for (const auto& t : r.texts()) captions += t.rfind("Quarterly", 0) == 0;
+  EXPECT_EQ(captions, b->state.tabs.size() - b->state.overflow.size());
+  // The disabled pop-out button's icon at 40 %.
+  const auto icons = r.of("icon");
+  const auto it = std::find_if(icons.begin(), icons.end(), [](const auto& o) { return o.name == "arrow-square-out"; });
+  ASSERT_NE(it, icons.end());
+  EXPECT_NEAR(it->colour.a, 0.4f * 0.5f, 1e-5);
+  EXPECT_TRUE(std::count(fx.log.calls.begin(), fx.log.calls.end(), "x0:paint"));
+}
+
+TEST(TabPaint, RowStyleLineIndicatorAndCaptions) {
+  Fixture fx;
+  auto b = fx.box(3);
+  RowStyle st;
+  st.line = {1, 1, 1, 1};
+  st.indicator = {1, 0, 0, 1};
+  st.hover = {0, 0, 1, 1};
+  st.caption_active = {1, 2, 3};
+  st.caption_normal = {4, 5, 6};
+  st.caption_hovered = {7, 8, 9};
+  auto layouts = header::label_layouts(b->state, metrics(), test_fonts());
+  Recorder r;
+  const Rect t1 = tab_rect(*b, 1);
+  header::paint_row(r, b->state, st, {t1.x + 5, t1.y + 5}, 1, {0, 0, 800, 400}, layouts,
+                    Rect{t1.x, 0, t1.width, 2}, 2.0f);
+  const auto fills = r.of("fill");
+  ASSERT_EQ(fills.size(), 2u);
+  EXPECT_FLOAT_EQ(fills[0].rect.height, 1);  // the bottom line, one logical px at scale 2
+  EXPECT_FLOAT_EQ(fills[1].rect.x, t1.x);
+  const auto texts = r.of("text");
+  ASSERT_EQ(texts.size(), 3u);
+  EXPECT_EQ(texts[0].colour.r, 1);  // active
+  EXPECT_EQ(texts[1].colour.r, 7);  // hovered
+  EXPECT_EQ(texts[2].colour.r, 4);
+  EXPECT_EQ(r.of("round").size(), 1u);  // hover background
+}
