@@ -1,0 +1,214 @@
+#include "tavrin-user/machine.hpp"
+
+#include <algorithm>
+
+#include "base/log.hpp"
+#include "tavrin/grants.hpp"
+
+namespace tavrin_user {
+
+namespace {
+
+auth::RestRequest get(std::string path, bool raw) {
+  auth::RestRequest r;
+  r.method = auth::RestMethod::Get;
+  r.path = std::move(path);
+  r.raw = raw;
+  r.priority = 1;
+  return r;
+}
+
+}  // namespace
+
+UserMachine::UserMachine(identity_core::AvatarKeyHash hasher)
+    : hasher_(hasher),
+      directory_index_(0, hasher),
+      photos_(0, hasher),
+      absent_(0, hasher),
+      requested_(0, KeySizeHash{hasher}),
+      fetching_(0, hasher) {}
+
+void UserMachine::start() {
+  ready_ = true;
+  const std::uint64_t ticket = deferred_refresh_ ? *deferred_refresh_ : take_ticket();
+  deferred_refresh_.reset();
+  queue_refresh(ticket);
+  resolve_unresolved();
+}
+
+std::uint64_t UserMachine::refresh() {
+  if (ready_ && refresh_outstanding_ > 0) return refresh_ticket_;
+  const std::uint64_t ticket = take_ticket();
+  if (ready_) {
+    queue_refresh(ticket);
+  } else {
+    deferred_refresh_ = ticket;
+  }
+  return ticket;
+}
+
+void UserMachine::queue_refresh(std::uint64_t ticket) {
+  refresh_ticket_ = ticket;
+  refresh_outstanding_ = 2;
+  const std::uint64_t users = next_request_id();
+  pending_[users] = pending_request::Users{ticket};
+  outbound_.push_back({users, get(std::string(tavrin::asset::users_path()), false)});
+  const std::uint64_t me = next_request_id();
+  pending_[me] = pending_request::Me{ticket};
+  outbound_.push_back({me, get(wire::user_path(0), false)});
+}
+
+void UserMachine::fetch_photo(const AvatarKey& key, UserId id, std::uint64_t ticket) {
+  fetching_.insert(key);
+  const std::uint64_t rid = next_request_id();
+  pending_[rid] = pending_request::Photo{key, ticket};
+  outbound_.push_back({rid, get(wire::avatar_path(id.value, kPhotoSize), true)});
+}
+
+void UserMachine::add_waiter_or_job(const AvatarKey& key, std::uint32_t size, UserId id, std::uint64_t ticket) {
+  if (auto it = photos_.find(key); it != photos_.end()) {
+    jobs_.push_back({it->second, key, size});
+    return;
+  }
+  if (!fetching_.contains(key)) fetch_photo(key, id, ticket);
+  waiters_.push_back({key, size});
+}
+
+std::uint64_t UserMachine::request(const AvatarKey& key, std::uint32_t size) {
+  const std::uint64_t ticket = take_ticket();
+  if (absent_.contains(key)) {
+    events_.emplace_back(std::in_place_type<user_event::NoPhoto>, key);
+    return ticket;
+  }
+  if (!requested_.insert({key, size}).second) return ticket;
+  if (auto it = photos_.find(key); it != photos_.end()) {
+    jobs_.push_back({it->second, key, size});
+    return ticket;
+  }
+  if (fetching_.contains(key)) {
+    waiters_.push_back({key, size});
+    return ticket;
+  }
+  if (auto it = directory_index_.find(key); it != directory_index_.end()) {
+    fetch_photo(key, it->second, ticket);
+    waiters_.push_back({key, size});
+    return ticket;
+  }
+  requested_.erase({key, size});
+  unresolved_.push_back({key, size, ticket});
+  return ticket;
+}
+
+void UserMachine::resolve_unresolved() {
+  if (unresolved_.empty() || !ready_) return;
+  std::vector<Unresolved> parked = std::exchange(unresolved_, {});
+  for (Unresolved& u : parked) {
+    const auto it = directory_index_.find(u.key);
+    if (it == directory_index_.end()) {
+      unresolved_.push_back(std::move(u));
+      continue;
+    }
+    if (!requested_.insert({u.key, u.size}).second) continue;
+    add_waiter_or_job(u.key, u.size, it->second, u.ticket);
+  }
+}
+
+void UserMachine::drop_photo_work(const AvatarKey& key) {
+  fetching_.erase(key);
+  std::erase_if(waiters_, [&](const KeySize& w) { return w.key == key; });
+  std::erase_if(requested_, [&](const KeySize& r) { return r.key == key; });
+}
+
+void UserMachine::on_reply(std::uint64_t request_id, UserOutcome outcome) {
+  const auto it = pending_.find(request_id);
+  if (it == pending_.end()) return;
+  const PendingRequest pending = std::move(it->second);
+  pending_.erase(it);
+  if (!std::holds_alternative<pending_request::Photo>(pending) && refresh_outstanding_ > 0) --refresh_outstanding_;
+
+  if (auto* users = std::get_if<user_outcome::Users>(&outcome); users && std::holds_alternative<pending_request::Users>(pending)) {
+    if (!users->users) return fail(pending, identity_core::avatar_error::Malformed{users->users.error()});
+    std::unordered_map<AvatarKey, UserId, identity_core::AvatarKeyHash> index(users->users->size(), hasher_);
+    for (const User& u : *users->users) {
+      if (u.id) index.insert_or_assign(AvatarKey::of(u.principal), *u.id);
+    }
+    directory_index_ = std::move(index);
+    for (User& u : *users->users) {
+      const AvatarKey key = AvatarKey::of(u.principal);
+      if (absent_.contains(key)) {
+        u.photo = identity_core::PhotoState::Absent;
+      } else if (photos_.contains(key)) {
+        u.photo = identity_core::PhotoState::Present;
+      }
+    }
+    events_.emplace_back(std::in_place_type<user_event::Directory>, std::move(*users->users));
+    resolve_unresolved();
+    return;
+  }
+  if (auto* me = std::get_if<user_outcome::Me>(&outcome); me && std::holds_alternative<pending_request::Me>(pending)) {
+    if (!me->user) return fail(pending, identity_core::avatar_error::Malformed{me->user.error()});
+    me_ = *me->user;
+    events_.emplace_back(std::in_place_type<user_event::Me>, std::move(*me->user));
+    return;
+  }
+  if (auto* photo = std::get_if<user_outcome::Photo>(&outcome)) {
+    if (const auto* p = std::get_if<pending_request::Photo>(&pending)) {
+      const AvatarKey key = p->key;
+      fetching_.erase(key);
+      if (photo->image) {
+        auto shared = std::make_shared<const AvatarImage>(std::move(*photo->image));
+        photos_.insert_or_assign(key, shared);
+        std::vector<KeySize> rest;
+        for (KeySize& w : waiters_) {
+          if (w.key == key) {
+            jobs_.push_back({shared, key, w.size});
+          } else {
+            rest.push_back(std::move(w));
+          }
+        }
+        waiters_ = std::move(rest);
+      } else {
+        absent_.insert(key);
+        drop_photo_work(key);
+        events_.emplace_back(std::in_place_type<user_event::NoPhoto>, key);
+      }
+      return;
+    }
+  }
+  if (auto* users = std::get_if<user_outcome::Users>(&outcome); users && !users->users) {
+    return fail(pending, identity_core::avatar_error::Malformed{users->users.error()});
+  }
+  if (auto* me = std::get_if<user_outcome::Me>(&outcome); me && !me->user) {
+    return fail(pending, identity_core::avatar_error::Malformed{me->user.error()});
+  }
+  if (auto* failed = std::get_if<user_outcome::Failed>(&outcome)) return fail(pending, std::move(failed->error));
+  // A reply of another kind than its request: the message names it in its
+  // debug form, with the list cut short.
+  fail(pending, identity_core::avatar_error::Malformed{"reply does not match its request: " + debug_text(outcome)});
+}
+
+void UserMachine::fail(const PendingRequest& pending, AvatarError error) {
+  if (const auto* users = std::get_if<pending_request::Users>(&pending)) {
+    events_.emplace_back(std::in_place_type<user_event::Failed>, std::move(error), users->ticket);
+    return;
+  }
+  if (const auto* me = std::get_if<pending_request::Me>(&pending)) {
+    events_.emplace_back(std::in_place_type<user_event::Failed>, std::move(error), me->ticket);
+    return;
+  }
+  const auto& photo = std::get<pending_request::Photo>(pending);
+  drop_photo_work(photo.key);
+  events_.emplace_back(std::in_place_type<user_event::Failed>, std::move(error), photo.ticket);
+}
+
+void UserMachine::on_resampled(const AvatarKey& key, std::uint32_t size, std::optional<AvatarImage> tile) {
+  if (tile) {
+    events_.emplace_back(std::in_place_type<user_event::Tile>, key, size, std::move(*tile));
+    return;
+  }
+  requested_.erase({key, size});
+  base::log::debug(kMachineLog, "[tavrin-user] resample refused for {} at {}px; the tile keeps its initials",
+                   identity_core::debug_text(key), size);
+}
+
+}  // namespace tavrin_user

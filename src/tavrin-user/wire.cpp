@@ -1,0 +1,194 @@
+#include "tavrin-user/wire.hpp"
+
+#include <charconv>
+#include <span>
+
+#include <fmt/format.h>
+
+#include "base/debug.hpp"
+#include "base/white_space.hpp"
+#include "identity-core/image_decode.hpp"
+#include "json/json.hpp"
+
+namespace tavrin_user {
+
+namespace {
+
+std::string principal_debug(const identity_core::Principal& p) {
+  return base::debug_tuple(p.kind == identity_core::Principal::Kind::User ? "User" : "Agent",
+                           {base::debug_quote(p.text)});
+}
+
+std::string_view photo_name(identity_core::PhotoState s) {
+  switch (s) {
+    case identity_core::PhotoState::Absent:
+      return "Absent";
+    case identity_core::PhotoState::Present:
+      return "Present";
+    default:
+      return "Unknown";
+  }
+}
+
+template <class T, class Render>
+std::string list_debug(const std::vector<T>& items, std::size_t max_items, Render render) {
+  std::vector<std::string> parts;
+  for (std::size_t i = 0; i < items.size() && i < max_items; ++i) parts.push_back(render(items[i]));
+  if (items.size() > max_items) parts.push_back(fmt::format("... {} more", items.size() - max_items));
+  return base::debug_list(parts);
+}
+
+}  // namespace
+
+std::string debug_text(const User& u) {
+  return base::debug_record(
+      "User", {{"principal", principal_debug(u.principal)},
+               {"name", base::debug_quote(u.name)},
+               {"id", base::debug_option(u.id ? std::optional<std::string>(identity_core::debug_text(*u.id)) : std::nullopt)},
+               {"display", base::debug_quote(u.display)},
+               {"photo", std::string(photo_name(u.photo))}});
+}
+
+std::string debug_text(const UserOutcome& outcome, std::size_t max_items) {
+  struct Visitor {
+    std::size_t max_items;
+    std::string operator()(const user_outcome::Users& u) const {
+      if (!u.users) return base::debug_tuple("Users", {base::debug_tuple("Err", {base::debug_quote(u.users.error())})});
+      return base::debug_tuple(
+          "Users", {base::debug_tuple("Ok", {list_debug(*u.users, max_items, [](const User& x) { return debug_text(x); })})});
+    }
+    std::string operator()(const user_outcome::Me& m) const {
+      if (!m.user) return base::debug_tuple("Me", {base::debug_tuple("Err", {base::debug_quote(m.user.error())})});
+      return base::debug_tuple("Me", {base::debug_tuple("Ok", {debug_text(*m.user)})});
+    }
+    std::string operator()(const user_outcome::Photo& p) const {
+      return base::debug_tuple(
+          "Photo", {base::debug_option(p.image ? std::optional<std::string>(identity_core::debug_text(*p.image)) : std::nullopt)});
+    }
+    std::string operator()(const user_outcome::Failed& f) const {
+      return base::debug_tuple("Failed", {identity_core::debug_text(f.error)});
+    }
+  };
+  return std::visit(Visitor{max_items}, outcome);
+}
+
+namespace wire {
+
+std::string user_path(std::int64_t id) { return fmt::format("/api/auth/user/id/{}", id); }
+
+std::string avatar_path(std::uint32_t id, std::string_view size) {
+  return fmt::format("/api/auth/user/id/{}/avatar/{}", id, size);
+}
+
+namespace {
+
+std::string text_member(const json::Object& o, std::string_view key) {
+  if (const json::Value* v = o.find(key)) {
+    if (const std::string* s = v->if_string()) return *s;
+  }
+  return {};
+}
+
+// An integer written without fraction or exponent that fits 64 signed bits.
+std::optional<std::int64_t> integer_member(const json::Object& o, std::string_view key) {
+  const json::Value* v = o.find(key);
+  if (!v) return std::nullopt;
+  const json::Number* n = v->if_number();
+  if (!n) return std::nullopt;
+  std::int64_t out = 0;
+  const char* first = n->text.data();
+  const char* last = first + n->text.size();
+  const auto res = std::from_chars(first, last, out);
+  if (res.ec != std::errc{} || res.ptr != last) return std::nullopt;
+  return out;
+}
+
+}  // namespace
+
+std::expected<std::vector<DirectoryEntry>, std::string> decode_user_directory(std::string_view body) {
+  auto parsed = json::parse(body);
+  const json::Array* items = parsed ? parsed->if_array() : nullptr;
+  if (!items) return std::unexpected(std::string("user directory body is not a JSON array"));
+  std::vector<DirectoryEntry> out;
+  for (const json::Value& item : *items) {
+    const json::Object* o = item.if_object();
+    if (!o) continue;
+    const auto id = integer_member(*o, "id");
+    if (!id) continue;
+    DirectoryEntry e;
+    e.email = text_member(*o, "email");
+    if (e.email == "system_user") continue;
+    e.name = text_member(*o, "name");
+    e.display_name = text_member(*o, "displayName");
+    e.id = *id;
+    out.push_back(std::move(e));
+  }
+  return out;
+}
+
+User user_from_wire(const DirectoryEntry& e) {
+  User u;
+  u.principal = identity_core::Principal::user(e.email);
+  u.name = e.name;
+  if (e.id >= 0 && e.id <= 0xFFFFFFFFll) u.id = UserId{static_cast<std::uint32_t>(e.id)};
+  u.display = identity_core::first_nonblank(e.display_name, e.name, e.email);
+  return u;
+}
+
+namespace {
+
+UserOutcome decode_text(std::string_view body) {
+  const std::string_view rest = base::trim_white_space_start(body);
+  if (rest.starts_with('[')) {
+    auto entries = decode_user_directory(body);
+    if (!entries) return user_outcome::Users{std::unexpected(entries.error())};
+    std::vector<User> users;
+    users.reserve(entries->size());
+    for (const DirectoryEntry& e : *entries) users.push_back(user_from_wire(e));
+    return user_outcome::Users{std::move(users)};
+  }
+  std::string wrapped;
+  wrapped.reserve(body.size() + 2);
+  wrapped.append("[").append(body).append("]");
+  auto entries = decode_user_directory(wrapped);
+  if (!entries) return user_outcome::Me{std::unexpected(entries.error())};
+  if (entries->empty()) return user_outcome::Me{std::unexpected(std::string("no user in the reply"))};
+  return user_outcome::Me{user_from_wire(entries->front())};
+}
+
+UserOutcome decode_photo(std::string_view bytes) {
+  const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+  auto image = identity_core::decode_image(std::span<const std::uint8_t>(data, bytes.size()));
+  if (!image) return user_outcome::Photo{std::nullopt};
+  const std::uint32_t side = std::min(image->width, image->height);
+  return user_outcome::Photo{identity_core::avatar::resample_square(image->width, image->height, image->pixels, side)};
+}
+
+}  // namespace
+
+std::optional<UserOutcome> decode_user_reply(bool binary, const auth::RestOutcome& reply) {
+  if (const auto* r = std::get_if<auth::outcome::Reply>(&reply)) {
+    if (r->status == 200 && !binary) return decode_text(r->body);
+    return std::nullopt;
+  }
+  if (const auto* b = std::get_if<auth::outcome::Binary>(&reply)) {
+    if (b->status == 200) return decode_photo(b->bytes);
+    if (b->status == 404) return user_outcome::Photo{std::nullopt};
+  }
+  return std::nullopt;
+}
+
+UserOutcome classify_reply(const auth::RestOutcome& reply) {
+  if (const auto* f = std::get_if<auth::outcome::Failed>(&reply)) {
+    return user_outcome::Failed{identity_core::avatar_error::Unavailable{f->text}};
+  }
+  const std::uint16_t status = std::holds_alternative<auth::outcome::Reply>(reply)
+                                   ? std::get<auth::outcome::Reply>(reply).status
+                                   : std::get<auth::outcome::Binary>(reply).status;
+  if (status == 401) return user_outcome::Failed{identity_core::avatar_error::NotAuthenticated{}};
+  if (status == 403) return user_outcome::Failed{identity_core::avatar_error::PermissionDenied{}};
+  return user_outcome::Failed{identity_core::avatar_error::Unavailable{fmt::format("HTTP {}", status)}};
+}
+
+}  // namespace wire
+}  // namespace tavrin_user

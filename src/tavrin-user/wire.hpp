@@ -1,0 +1,89 @@
+#pragma once
+// The user service's replies: the directory, the signed-in user's record and
+// photos, read into `UserOutcome`s.
+//
+// `decode_user_reply` runs on the REST worker that fetched the reply (JSON
+// parsing, image decoding and the first square crop never reach the frame
+// thread); `classify_reply` turns a reply the decoder did not settle into a
+// failure. Pure functions; any thread. Photos are untrusted: the image's
+// header size passes the pixel cap before any pixel memory is taken.
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "auth/rest.hpp"
+#include "identity-core/avatar.hpp"
+#include "identity-core/principal.hpp"
+
+namespace tavrin_user {
+
+using identity_core::AvatarError;
+using identity_core::AvatarImage;
+using identity_core::AvatarKey;
+using identity_core::User;
+using identity_core::UserId;
+
+// The size text every photo is fetched at.
+inline constexpr std::string_view kPhotoSize = "240x240";
+
+// One element of the user directory as the service lists it.
+struct DirectoryEntry {
+  std::string email;
+  std::string name;
+  std::string display_name;
+  std::int64_t id = 0;
+  friend bool operator==(const DirectoryEntry&, const DirectoryEntry&) = default;
+};
+
+namespace user_outcome {
+struct Users {
+  std::expected<std::vector<User>, std::string> users;
+};
+struct Me {
+  std::expected<User, std::string> user;
+};
+struct Photo {
+  std::optional<AvatarImage> image;  // none: no usable photo
+};
+struct Failed {
+  AvatarError error;
+};
+}  // namespace user_outcome
+
+using UserOutcome = std::variant<user_outcome::Users, user_outcome::Me, user_outcome::Photo, user_outcome::Failed>;
+
+// The debug form: `Users(Ok([User { principal: User("a@x"), name: ..., id:
+// Some(UserId(7)), display: ..., photo: Unknown }]))`, `Photo(None)`, ...
+// A list is cut after `max_items` entries ("... N more"), so a whole
+// directory never lands in one message.
+std::string debug_text(const UserOutcome& outcome, std::size_t max_items = 8);
+std::string debug_text(const User& user);
+
+namespace wire {
+
+// "/api/auth/user/id/{id}"; id 0 names the signed-in user.
+std::string user_path(std::int64_t id);
+// "/api/auth/user/id/{id}/avatar/{size}"
+std::string avatar_path(std::uint32_t id, std::string_view size);
+
+// The directory body: objects with an integer "id", in order, "system_user"
+// left out; missing or non-text "email", "name", "displayName" read as empty.
+// "user directory body is not a JSON array" when the body is not one.
+std::expected<std::vector<DirectoryEntry>, std::string> decode_user_directory(std::string_view body);
+
+User user_from_wire(const DirectoryEntry& entry);
+
+// The decoder attached to every request: `binary` is the request's binary
+// flag. None when the reply is not one it settles.
+std::optional<UserOutcome> decode_user_reply(bool binary, const auth::RestOutcome& reply);
+
+// Always `Failed`: 401 NotAuthenticated, 403 PermissionDenied, another status
+// Unavailable("HTTP {}"), a transport failure Unavailable(its text).
+UserOutcome classify_reply(const auth::RestOutcome& reply);
+
+}  // namespace wire
+}  // namespace tavrin_user
