@@ -1,0 +1,166 @@
+#pragma once
+// A panel content that records what the pane asks of it and answers as a
+// test sets it up; and a painter that records rounded rects.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "docking/pane.hpp"
+
+namespace docking::testing {
+
+struct Log {
+  std::vector<std::string> calls;
+  int destroyed = 0;
+};
+
+class FakeContent final : public PanelContent {
+ public:
+  explicit FakeContent(std::shared_ptr<Log> log, std::string name = "c") : log_(std::move(log)), name(std::move(name)) {}
+  ~FakeContent() override { ++log_->destroyed; }
+
+  std::string name;
+  PressResult press = PressResult::Took;
+  bool popup = false;
+  std::pair<float, float> min{0, 0};
+  bool detach_on_move = false;
+  bool handles_keys = false;
+  bool lets_focus_go = true;
+  std::optional<std::uint64_t> rev = 1;
+  bool fronted = false;
+  bool zoomed = false;
+  Rect bounds;
+  std::vector<std::unique_ptr<PanelContent>> adopted;
+
+  void note(const std::string& what) { log_->calls.push_back(name + "." + what); }
+
+  void set_bounds(Rect r) override { bounds = r; }
+  PressResult pointer_down(float, float, const DockLook&, std::uint64_t) override { return press; }
+  PressResult pointer_down_mods(float, float, std::uint32_t, const DockLook&, std::uint64_t) override {
+    note("down");
+    return press;
+  }
+  MoveResult pointer_move(float x, float, const DockLook&, std::uint64_t) override {
+    if (x == kPointerGone) {
+      note("left");
+      return {};
+    }
+    if (detach_on_move) {
+      detach_on_move = false;
+      return MoveResult{2, std::make_unique<FakeContent>(log_, name + "-tab")};
+    }
+    return MoveResult{0, nullptr};
+  }
+  void pointer_up() override { note("up"); }
+  bool wheel(float, float, float, std::uint8_t) override {
+    note("wheel");
+    return true;
+  }
+  bool key(const KeyEvent&, std::uint64_t) override { return handles_keys; }
+  void set_fronted(bool f) override { fronted = f; }
+  bool releases_focus() override { return lets_focus_go; }
+  bool double_click(float, float, const DockLook&, std::uint64_t) override {
+    note("double");
+    return true;
+  }
+  std::uint8_t cursor_at(float, float) override { return 7; }
+  void pointer_cancel() override { note("cancel"); }
+  void set_clip(Rect) override {}
+  bool has_popup() override { return popup; }
+  bool dismiss_popups() override { return false; }
+  void adopt_content(std::unique_ptr<PanelContent> c, const DockLook&, std::uint64_t) override {
+    note("adopt");
+    adopted.push_back(std::move(c));
+  }
+  std::pair<float, float> min_size(const DockLook&) override { return min; }
+  void set_scale(float) override {}
+  void set_hidden(bool) override {}
+  void set_zoomed(bool z) override {
+    zoomed = z;
+    note(z ? "zoomed" : "unzoomed");
+  }
+  std::optional<std::string> active_title() override { return name; }
+  void apply_look(const Theme&) override {}
+  TabRecords tab_records() override { return {}; }
+  std::optional<std::string> active_instance() override { return std::nullopt; }
+  std::optional<std::uint64_t> revision() override { return rev; }
+  bool restore_personal_for(std::string_view, std::string_view, const DockLook&, const Theme&) override { return false; }
+  bool import_foreign_for(std::string_view, std::string_view, const DockLook&, const Theme&) override { return false; }
+  bool select_instance(std::string_view, const DockLook&, const Theme&) override { return false; }
+  std::optional<std::string> take_tab_double_click() override { return std::nullopt; }
+  std::optional<HeaderRequest> take_header_request() override { return std::nullopt; }
+  void retitle_instance(std::string_view, std::string_view) override {}
+  bool tick(float, float, float, const DockLook&) override { return false; }
+  bool needs_paint() override { return false; }
+  bool has_pending() override { return false; }
+  bool animate() override { return false; }
+  void paint(ui_paint::Paint&, Rect, float, const DockLook&, std::uint64_t) override { note("paint"); }
+  void paint_overlay(ui_paint::Paint&, Rect, float, const DockLook&, std::uint64_t) override {}
+  void overlay_quads(std::vector<Quad>&) override {}
+  std::any as_any() override { return static_cast<const FakeContent*>(this); }
+  std::any as_any_mut() override { return this; }
+  void visit_tabs(const std::function<void(std::string_view, std::any)>&) override {}
+
+ private:
+  std::shared_ptr<Log> log_;
+};
+
+struct RecordingPaint final : ui_paint::Paint {
+  struct Fill {
+    Rect rect;
+    ui_paint::Rgba colour;
+  };
+  std::vector<Fill> fills;
+  void fill_rect(Rect r, ui_paint::Rgba c) override { fills.push_back({r, c}); }
+  void fill_rounded_rect(Rect r, ui_paint::Radii, ui_paint::Rgba c) override { fills.push_back({r, c}); }
+  void stroke_rect(Rect, float, ui_paint::Rgba) override {}
+  void bordered_rounded_rect(Rect, float, ui_paint::Radii, ui_paint::Rgba, ui_paint::Rgba) override {}
+  std::pair<Rect, float> inset_rect(Rect r, float w) override { return {r, w}; }
+  void text(const text_engine::Buffer&, float, float, Rect, ui_paint::Rgba) override {}
+  void icon(std::string_view, Rect, Rect, ui_paint::Rgba) override {}
+  void embed(std::uint32_t, Rect, void*) override {}
+  void placeholder(ui_paint::PlaceholderTag, Rect, Rect) override {}
+  void image(std::uint64_t, Rect, Rect, float, float) override {}
+  void layer_fill_rounded_rect(Rect, ui_paint::Radii, ui_paint::Rgba) override {}
+  void layer_bordered_rounded_rect(Rect, float, ui_paint::Radii, ui_paint::Rgba, ui_paint::Rgba) override {}
+  void hairline(Rect, ui_paint::Rgba) override {}
+  void stroke_polyline(std::span<const ui_paint::Point>, float, Rect, ui_paint::Rgba) override {}
+  void fill_triangle(std::array<ui_paint::Point, 3>, std::array<ui_paint::Rgba, 3>, Rect) override {}
+};
+
+// A pane whose factory makes fake contents named "f1", "f2", ...
+struct Fixture {
+  std::shared_ptr<Log> log = std::make_shared<Log>();
+  std::shared_ptr<int> made = std::make_shared<int>(0);
+  DockPane pane{std::make_shared<const std::function<std::unique_ptr<PanelContent>(std::uint64_t, const DockLook&)>>(
+      [log = log, made = made](std::uint64_t, const DockLook&) -> std::unique_ptr<PanelContent> {
+        return std::make_unique<FakeContent>(log, "f" + std::to_string(++*made));
+      })};
+
+  Fixture() { pane.set_bounds(Rect{0, 0, 1016, 616}); }  // inner bounds 8,8 1000x600
+
+  std::unique_ptr<FakeContent> make(std::string name) { return std::make_unique<FakeContent>(log, std::move(name)); }
+  FakeContent& fake(PanelId id) { return *std::any_cast<FakeContent*>(pane.content_of_mut(id)->as_any_mut()); }
+  PanelId add(std::string name, PanelId target = 0, std::optional<Side> side = std::nullopt) {
+    auto [ok, id] = pane.insert_content(make(std::move(name)), target, side);
+    EXPECT_TRUE(ok);
+    return id;
+  }
+  // Runs frames until the pane stops animating.
+  void settle() {
+    RecordingPaint p;
+    for (int i = 0; i < 200; ++i) {
+      const bool more = pane.tick(1.0f / 60.0f);
+      pane.paint(p, 0);
+      if (!more) break;
+    }
+  }
+  Rect rect_of(PanelId id) {
+    for (const LeafRect& r : pane.panel_rects()) {
+      if (r.id == id) return r.rect;
+    }
+    return {};
+  }
+};
+
+}  // namespace docking::testing

@@ -1,0 +1,119 @@
+#include <gtest/gtest.h>
+
+#include "fake_content.hpp"
+
+namespace docking {
+namespace {
+
+using testing::Fixture;
+using testing::RecordingPaint;
+
+TEST(DockFrame, NewPanelArrivesAsAPlaceholderThenFadesIn) {
+  Fixture f;
+  const PanelId a = f.add("a");
+  f.settle();
+  auto placed = f.pane.add_at_placement(f.make("b"), Placement{1, a, 0, 0.5f, Side::Right});
+  const PanelId b = std::get<PanelId>(placed);
+  RecordingPaint p;
+  f.pane.tick(0.2f);
+  f.pane.paint(p, 0);
+  EXPECT_EQ(f.pane.arriving(), b);  // the glide still runs: drawn as a placeholder
+  EXPECT_FALSE(f.pane.panels()[1].painted);
+  float waited = 0.2f;
+  while (f.pane.arriving() && waited < 1.0f) {
+    f.pane.tick(0.01f);
+    waited += 0.01f;
+  }
+  EXPECT_NEAR(waited, 0.44f, 0.011f);  // the arrival duration
+  f.pane.tick(0.115f);  // with the releasing tick's 0.01: half way through 0.25 s
+  f.pane.paint(p, 0);
+  ASSERT_TRUE(f.pane.panels()[1].painted);
+  EXPECT_NEAR(f.pane.panels()[1].painted->alpha, 0.5f, 0.01f);  // smoothstep(0.5)
+  f.settle();
+  EXPECT_EQ(f.pane.panels()[1].painted->alpha, 1.0f);
+}
+
+TEST(DockFrame, SpotlightDimsTheOthers) {
+  Fixture f;
+  const PanelId a = f.add("a");
+  const PanelId b = f.add("b", a, Side::Right);
+  const PanelId c = f.add("c", b, Side::Bottom);
+  f.settle();
+  f.pane.set_spotlight(a);
+  f.pane.tick(0.25f);
+  const auto dims = f.pane.dim_quads();
+  ASSERT_EQ(dims.size(), 2u);
+  EXPECT_FLOAT_EQ(dims[0].alpha, 0.6f);
+  const auto quads = f.pane.overlay_quads();
+  ASSERT_EQ(quads.size(), 2u);
+  EXPECT_EQ(quads[0].colour, f.pane.look().dim_colour);
+  (void)c;
+  f.pane.set_spotlight(std::nullopt);
+  f.pane.tick(0.125f);
+  EXPECT_NEAR(f.pane.dim_quads().at(0).alpha, 0.3f, 0.01f);
+  f.settle();
+  EXPECT_TRUE(f.pane.dim_quads().empty());
+  f.pane.set_spotlight(999);
+  EXPECT_EQ(f.pane.spotlight(), std::nullopt);
+}
+
+TEST(DockFrame, ClosingAskStaysAPlaceholderUntilTheHostAnswers) {
+  Fixture f;
+  const PanelId a = f.add("a");
+  const PanelId b = f.add("b", a, Side::Right);
+  f.settle();
+  f.fake(b).press = PressResult::CloseAsk;
+  const Rect rb = f.rect_of(b);
+  f.pane.pointer_down(rb.x + 30, rb.y + 30, 0);
+  f.settle();
+  RecordingPaint p;
+  f.pane.paint(p, 0);
+  EXPECT_FALSE(f.pane.panels()[1].painted);  // placeholder, no content
+  EXPECT_TRUE(f.pane.tree().contains(b));
+  EXPECT_EQ(f.pane.take_close_report(), b);
+  EXPECT_TRUE(f.pane.remove_panel(b));
+  EXPECT_EQ(f.pane.panel_ids(), (std::vector<PanelId>{a}));
+}
+
+TEST(DockFrame, PreviewSqueezesAndPanelsOutsideAreNotPainted) {
+  Fixture f;
+  const PanelId a = f.add("a");
+  f.settle();
+  f.pane.begin_new_carry(0, 0);
+  const Rect ra = f.rect_of(a);
+  f.pane.pointer_move(ra.x + ra.width - 10, ra.y + ra.height / 2, 0);  // Right half
+  f.settle();
+  RecordingPaint p;
+  f.pane.paint(p, 0);
+  const Rect squeezed = f.pane.last_painted().at(0).rect;
+  EXPECT_NEAR(squeezed.width, ra.width / 2, 0.5f);
+  ASSERT_EQ(f.pane.drop_preview().size(), 1u);
+  EXPECT_EQ(f.pane.drop_preview()[0].value, 1.0f);
+  f.pane.pointer_cancel(0);
+  f.settle();
+  EXPECT_TRUE(f.pane.drop_preview().empty());
+
+  // Zoomed out of view: the neighbour is skipped when clipping is on.
+  const PanelId b = f.add("b", a, Side::Right);
+  f.settle();
+  f.pane.toggle_maximize(a);
+  f.settle();
+  f.pane.paint(p, 0);
+  EXPECT_FALSE(f.pane.panels()[1].painted);
+  (void)b;
+}
+
+TEST(DockFrame, MinimapSize) {
+  EXPECT_EQ(minimap_size(Rect{0, 0, 4000, 100}), (std::pair<float, float>{116, 40}));
+  EXPECT_EQ(minimap_size(Rect{0, 0, 100, 4000}), (std::pair<float, float>{116, 160}));
+  RecordingPaint p;
+  paint_minimap(p, 1, DockLook{}, 100, 100, 1000, 1000, Rect{0, 0, 1000, 500}, {{Rect{0, 0, 500, 500}, 1}},
+                {{Rect{500, 0, 500, 500}, 1.0f, Side::Right}});
+  ASSERT_EQ(p.fills.size(), 4u);  // background, one panel, the preview and its half
+  EXPECT_EQ(p.fills[0].rect, (Rect{118, 118, 116, 58}));
+  paint_minimap(p, 0.05f, DockLook{}, 100, 100, 1000, 1000, Rect{0, 0, 1000, 500}, {}, {});
+  EXPECT_EQ(p.fills.size(), 4u);  // nearly invisible: nothing drawn
+}
+
+}  // namespace
+}  // namespace docking
