@@ -1,0 +1,25 @@
+// Golden pictures of the toolkit galleries (docs/toolkit-widgets-*.png).
+#include <gtest/gtest.h>
+
+#include "../../../bench/toolkit/gallery.hpp"
+#include "gpu/testing/gl_device_test.hpp"
+#include "text-engine/testing/fonts.hpp"
+#include "ui-paint/testing/golden.hpp"
+
+namespace {
+
+class ToolkitGolden : public gpu_testing::GlDeviceTest {};
+
+TEST_F(ToolkitGolden, WidgetsGalleryOne) {
+  toolkit_gallery::WidgetsGallery gallery(test_fonts());
+  ui_paint_testing::RenderOptions options;
+  options.clear = gallery.dark.palette.clear;
+  // The prompt and its shade sit in a layer above the frames, as the window paints them.
+  const auto frame = ui_paint_testing::render_ui(*device_, options,
+                                                 {[&](ui_paint::UiPainter& p) { gallery.paint_base(p); },
+                                                  [&](ui_paint::UiPainter& p) { gallery.paint_prompts(p); },
+                                                  [&](ui_paint::UiPainter& p) { gallery.paint_popups(p); }});
+  ui_paint_testing::expect_golden(frame, ui_paint_testing::docs_picture("toolkit-widgets-1.png"));
+}
+
+}  // namespace
