@@ -13,21 +13,10 @@
 #include <string_view>
 #include <vector>
 
-#include "agentdata/model.hpp"
+#include "agentdata-model/model.hpp"
+#include "agentdata-model/records.hpp"
 
 namespace agentdata {
-
-enum class ChangeOp : std::uint8_t { Insert = 0, Update = 1, Delete = 2 };
-
-// One change of one row.
-struct HistoryEntry {
-  std::string author;
-  std::optional<Row> before;  // absent for an insert, or when unreadable
-  std::optional<Row> after;   // absent for a delete, or when unreadable
-  std::int64_t at = 0;        // ms since 1970-01-01 UTC
-  ChangeOp op = ChangeOp::Update;
-  friend bool operator==(const HistoryEntry&, const HistoryEntry&) = default;
-};
 
 // The name between double quotes, every double quote doubled.
 std::string quote_ident(std::string_view name);

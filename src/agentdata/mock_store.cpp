@@ -8,18 +8,6 @@
 
 namespace agentdata {
 
-std::optional<RequestId> reply_request(const ServiceReply& r) {
-  return std::visit(
-      [](const auto& x) -> std::optional<RequestId> {
-        if constexpr (requires { x.request; }) {
-          return x.request;
-        } else {
-          return std::nullopt;
-        }
-      },
-      r);
-}
-
 namespace {
 
 // The largest numeric value of one column over rows, for automatic numbers:

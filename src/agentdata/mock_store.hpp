@@ -11,8 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "agentdata-model/service.hpp"
+#include "agentdata/key.hpp"
+#include "agentdata/page.hpp"
 #include "agentdata/seed.hpp"
-#include "agentdata/service.hpp"
+#include "agentdata/sqlish.hpp"
 
 namespace agentdata {
 

@@ -10,18 +10,10 @@
 #include <utility>
 #include <vector>
 
-#include "agentdata/model.hpp"
+#include "agentdata-model/model.hpp"
+#include "agentdata-model/records.hpp"
 
 namespace agentdata {
-
-struct ResultPage {
-  std::vector<std::pair<std::string, ColumnType>> columns;
-  std::vector<std::vector<Value>> rows;  // a row may be shorter than the columns
-  std::string executed_as;
-  std::uint64_t elapsed_ms = 0;
-  bool truncated = false;  // further rows exist beyond this page
-  friend bool operator==(const ResultPage&, const ResultPage&) = default;
-};
 
 // The display class of a result column.
 enum class CellClass : std::uint8_t { Text = 0, Number = 1, Bool = 2, Uuid = 3, Json = 4 };

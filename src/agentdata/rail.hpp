@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "agentdata/model.hpp"
+#include "agentdata-model/model.hpp"
 
 namespace agentdata {
 

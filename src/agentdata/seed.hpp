@@ -9,7 +9,7 @@
 #include <tuple>
 #include <vector>
 
-#include "agentdata/model.hpp"
+#include "agentdata-model/model.hpp"
 
 namespace agentdata {
 

@@ -15,28 +15,12 @@
 #include <variant>
 #include <vector>
 
-#include "agentdata/model.hpp"
+#include "agentdata-model/model.hpp"
+#include "agentdata-model/records.hpp"
 #include "agentdata/statement.hpp"
 
 namespace agentdata {
 
-// One error enumeration for the dialect and the store. The dialect's names
-// and the store's names share the numbers.
-enum class ErrorKind : std::uint8_t {
-  NotEvaluated = 0,  // a recognised form the dialect does not evaluate, or a refused write target
-  Invalid = 0,       // the store: a request refused as not valid
-  Syntax = 1,
-  Unavailable = 2,   // the live service could not be reached (never produced by the mock)
-  Undefined = 3,     // a relation or column that does not exist
-  NotFound = 3,      // the store: a schema that does not exist
-  PermissionDenied = 4,
-};
-
-struct StoreError {
-  ErrorKind kind = ErrorKind::Syntax;
-  std::string message;
-  friend bool operator==(const StoreError&, const StoreError&) = default;
-};
 using SqlError = StoreError;
 
 template <class T>

@@ -10,10 +10,8 @@
 #include <variant>
 #include <vector>
 
-#include "agentdata/key.hpp"
-#include "agentdata/model.hpp"
-#include "agentdata/page.hpp"
-#include "agentdata/sqlish.hpp"
+#include "agentdata-model/model.hpp"
+#include "agentdata-model/records.hpp"
 
 namespace agentdata {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "agentdata/model.hpp"
+#include "agentdata-model/model.hpp"
 #include "json/json.hpp"
 
 namespace agentdata {

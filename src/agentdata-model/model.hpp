@@ -1,16 +1,16 @@
 #pragma once
-// The agent data store: the client's model of a relational store of schemas,
-// tables and views that agents and users share, with per-user access levels,
-// confirmed writes and an audit trail.
+// The agent data store's model: the client's picture of a relational store
+// of schemas, tables and views that agents and users share, with per-user
+// access levels, confirmed writes and an audit trail.
 //
-// This component holds the catalogue and description records, cell values
-// and their orders, statement analysis, the paging wrapper and result grid,
-// the mock SQL dialect ("sqlish"), the built-in seed and the mock store that
-// answers the data panel without a server. Everything is plain owned data
-// and pure functions, except the mock store, which its owner (the data slot)
-// drives on the frame thread. Nothing here may block, log outside text
-// unescaped or recurse on untrusted input without a bound: SQL and JSON typed
-// by users and agents reach every function.
+// This library holds the catalogue and description records, cell values with
+// their orders and JSON forms (json_forms.cpp), the reply records both arms
+// of the store share (records.hpp) and the data service contract
+// (service.hpp). The live vask machine reads the service's tools into these
+// types and the mock store (component agentdata) answers with them, so the
+// machine needs nothing of the mock SQL engine. Everything is plain owned
+// data and pure functions; any thread. Nothing here may recurse on untrusted
+// input without a bound or log outside text unescaped.
 #include <compare>
 #include <cstdint>
 #include <iosfwd>

@@ -1,4 +1,4 @@
-#include "agentdata/decimal.hpp"
+#include "agentdata-model/decimal.hpp"
 
 #include <algorithm>
 

@@ -1,11 +1,11 @@
-#include "agentdata/model.hpp"
+#include "agentdata-model/model.hpp"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <ostream>
 
-#include "agentdata/decimal.hpp"
+#include "agentdata-model/decimal.hpp"
 #include "base/float_text.hpp"
 #include "base/white_space.hpp"
 

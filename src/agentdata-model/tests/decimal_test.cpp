@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "agentdata/decimal.hpp"
+#include "agentdata-model/decimal.hpp"
 
 namespace agentdata {
 namespace {
