@@ -49,6 +49,23 @@
 //           global, level); global_depth -> level; filter::apply_tree ->
 //           filter::apply; hidden -> FilterOutcome::dropped.
 //   Spec:   ColumnSpec::new -> ColumnSpec::make.
+//   Grid (the widget `Table` in table-ui/grid.hpp): HeaderDrag (moved) ->
+//           ColumnDrag (started); appear progress -> fades; row opacities /
+//           set_row_opacities -> row_alpha / set_row_alpha (the host lookup
+//           of one row's opacity is `row_opacity`); anchor + anchor offset ->
+//           landing_row + landing_dx; RowAnim (gap, reveal, expected,
+//           counted) -> Sweep (amount, start, target, kind); ghost kinds 0/1
+//           -> Ghost::anchored; inside + scrollbar fade -> scrollbar_wanted +
+//           scrollbar_alpha; scrollbar thickness -> scrollbar_width (track)
+//           and scrollbar_thickness (thumb); row_at -> row_at_y (a key) and
+//           the body row test; hscrollbar_track -> hbar_track;
+//           hovered_column_changed -> column_changed; row_drag_update ->
+//           track_row_drag; drop_hover_update -> drag_over; animate_toggle /
+//           anim_placement -> animate_rows / SweepRange; move_extents ->
+//           column_siblings; ViewState::set_value_order / set_group_order ->
+//           set_pivot_order / set_order. "Value column" there is header kind
+//           1 (a pivot column) here. Table::tick is the sweep step with the
+//           landing_dx decay.
 #include "table/build_support.hpp"
 #include "table/cell_value.hpp"
 #include "table/columns.hpp"
