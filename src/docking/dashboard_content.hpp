@@ -4,8 +4,9 @@
 // The docking pane (`DockPane`) is its only implementation; the viewer's
 // dashboard layout adds its state operations on top.
 //
-// Frame thread only. `t` is an opaque host value passed through to every
-// content call; a factory argument is handed to the pane's panel factory.
+// Frame thread only. `ctx` is the frame's panel context, passed through to
+// every content call that takes one; a factory argument is handed to the
+// pane's panel factory.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -90,19 +91,19 @@ class DashboardContent {
   virtual bool has_pending() = 0;
   virtual bool animate_contents() = 0;
   virtual std::optional<std::uint64_t> layout_hash() = 0;
-  virtual void apply_theme(const Theme& theme) = 0;
-  virtual void paint(ui_paint::Paint& painter, std::uint64_t t) = 0;
-  virtual void paint_overlay(ui_paint::Paint& painter, std::uint64_t t) = 0;
-  virtual bool pointer_down(float x, float y, std::uint64_t t) = 0;
-  virtual bool pointer_down_mods(float x, float y, std::uint32_t mods, std::uint64_t t) = 0;
-  virtual bool pointer_move(float x, float y, std::uint64_t t) = 0;
+  virtual void apply_theme(const PanelCtx& ctx) = 0;
+  virtual void paint(PaintContext& paint, const PanelCtx& ctx) = 0;
+  virtual void paint_overlay(PaintContext& paint, const PanelCtx& ctx) = 0;
+  virtual bool pointer_down(float x, float y, const PanelCtx& ctx) = 0;
+  virtual bool pointer_down_mods(float x, float y, std::uint32_t mods, const PanelCtx& ctx) = 0;
+  virtual bool pointer_move(float x, float y, const PanelCtx& ctx) = 0;
   virtual void pointer_up(std::uint64_t factory_arg) = 0;
-  virtual bool pointer_leave(std::uint64_t t) = 0;
-  virtual bool wheel(float x, float y, float delta, std::uint8_t mods) = 0;
-  virtual bool key(const KeyEvent& event, std::uint64_t t) = 0;
+  virtual bool pointer_leave(const PanelCtx& ctx) = 0;
+  virtual bool wheel(float x, float y, float delta) = 0;
+  virtual bool key(const KeyEvent& event) = 0;
   virtual void unfront() = 0;
-  virtual bool double_click(float x, float y, std::uint64_t t) = 0;
-  virtual void pointer_cancel(std::uint64_t t) = 0;
+  virtual bool double_click(float x, float y, const PanelCtx& ctx) = 0;
+  virtual void pointer_cancel(const PanelCtx& ctx) = 0;
   virtual void carry_wheel(std::int32_t steps) = 0;
   virtual std::optional<std::pair<std::uint64_t, std::uint64_t>> drop_level() = 0;
   virtual std::uint8_t divider_cursor(float x, float y) = 0;
@@ -129,7 +130,7 @@ class DashboardContent {
   virtual std::variant<PanelId, std::unique_ptr<PanelContent>> add_at_placement(std::unique_ptr<PanelContent> content,
                                                                                  const Placement& placement) = 0;
   virtual std::unique_ptr<PanelContent> give_content(PanelId id, std::unique_ptr<PanelContent> content,
-                                                     std::uint64_t t) = 0;
+                                                     const PanelCtx& ctx) = 0;
   virtual std::optional<Cargo> take_carry_as_cargo(std::uint64_t factory_arg) = 0;
   virtual std::unique_ptr<PanelContent> begin_foreign_carry(float x, float y, std::unique_ptr<PanelContent> content) = 0;
   virtual std::unique_ptr<PanelContent> take_unhomed_cargo() = 0;

@@ -201,10 +201,10 @@ void DockPane::release_carry(std::uint64_t factory_arg) {
   zoom_out_if_maximised();
   PanelId id = 0;
   switch (c.kind) {
-    case Carry::Kind::NewPanel: id = append_entry((*factory_)(factory_arg, look_)); break;
+    case Carry::Kind::NewPanel: id = append_entry((*factory_)(factory_arg, look_, ctx_)); break;
     case Carry::Kind::Detached:
     case Carry::Kind::Foreign:
-      id = append_entry(held_ ? std::move(held_) : (*factory_)(factory_arg, look_));
+      id = append_entry(held_ ? std::move(held_) : (*factory_)(factory_arg, look_, ctx_));
       break;
     case Carry::Kind::Docked:
       id = c.panel;
@@ -242,7 +242,7 @@ void DockPane::finish_without_target(const Carry& c, std::optional<std::pair<flo
       if (!point && content) {
         // A cancel gives the tab back to where it came from.
         PanelEntry* from = entry(c.panel);
-        if (from && from->content) from->content->adopt_content(std::move(content), look_, 0);
+        if (from && from->content) from->content->absorb(std::move(content), ctx_);
       }
       return;  // with a point (a release over nothing) the content is dropped
     }
@@ -281,13 +281,13 @@ std::optional<Cargo> DockPane::take_carry_as_cargo(std::uint64_t factory_arg) {
   switch (carry_->kind) {
     case Carry::Kind::NewPanel:
       cargo.kind = 3;
-      cargo.content = (*factory_)(factory_arg, look_);
+      cargo.content = (*factory_)(factory_arg, look_, ctx_);
       break;
     case Carry::Kind::Detached:
       if (!held_) return std::nullopt;
       cargo.kind = 2;
       cargo.content = std::move(held_);
-      cargo.content->pointer_cancel();
+      cargo.content->pointer_release(pointer_x_, pointer_y_);
       break;
     case Carry::Kind::Docked: {
       const PanelId id = carry_->panel;
@@ -300,7 +300,7 @@ std::optional<Cargo> DockPane::take_carry_as_cargo(std::uint64_t factory_arg) {
         drop_closing(id);
         if (focused_ == id) unfront();
         cargo.content = erase_entry(id);
-        if (cargo.content) cargo.content->pointer_cancel();
+        if (cargo.content) cargo.content->pointer_release(pointer_x_, pointer_y_);
       }
       cargo.kind = home->kind == Home::Kind::Root ? 0 : 1;
       cargo.anchor = home->anchor;

@@ -74,7 +74,7 @@ bool DockPane::tick(float dt) {
     if (zoom_progress_ == (zoom_in_ ? 1.0f : 0.0f)) {
       if (zoom_in_ != zoom_applied_) {
         zoom_applied_ = zoom_in_;
-        if (PanelEntry* e = entry(*maximised_); e && e->content) e->content->set_zoomed(zoom_applied_);
+        if (PanelEntry* e = entry(*maximised_); e && e->content) e->content->set_maximized(zoom_applied_);
       }
       if (!zoom_in_) maximised_.reset();
     }
@@ -105,7 +105,7 @@ bool DockPane::tick(float dt) {
 
   bool contents = false;
   for (PanelEntry& e : panels_) {
-    if (e.content) contents = e.content->tick(dt, pointer_x_, pointer_y_, look_) || contents;
+    if (e.content) contents = e.content->tick(dt, pointer_x_, pointer_y_, look_.action_icon) || contents;
   }
   animating_ = moved;
   return moved || contents;
@@ -189,7 +189,9 @@ std::vector<LeafRect> DockPane::panel_rects() { return layout_over(layout_bounds
 
 // ---- paint pass -----------------------------------------------------------------------------------
 
-void DockPane::paint(ui_paint::Paint& painter, std::uint64_t t) {
+void DockPane::paint(PaintContext& paint, const PanelCtx& ctx) {
+  ctx_ = ctx;
+  ui_paint::Paint& painter = paint.painter;
   const MinTable mins = min_table();
   const Rect bounds = layout_bounds();
   const std::vector<LeafRect> laid = layout_over(bounds, mins);
@@ -266,7 +268,10 @@ void DockPane::paint(ui_paint::Paint& painter, std::uint64_t t) {
     e.content->set_scale(scale_);
     e.content->set_bounds(c);
     e.content->set_clip(inner_);
-    e.content->paint(painter, c, a, look_, t);
+    const float opacity = paint.opacity;
+    paint.opacity = opacity * a;
+    e.content->paint(paint, c, ctx);
+    paint.opacity = opacity;
     e.painted = PanelEntry::Painted{c, a};
   }
 
@@ -283,10 +288,14 @@ void DockPane::paint(ui_paint::Paint& painter, std::uint64_t t) {
   }
 }
 
-void DockPane::paint_overlay(ui_paint::Paint& painter, std::uint64_t t) {
+void DockPane::paint_overlay(PaintContext& paint, const PanelCtx& ctx) {
+  const float opacity = paint.opacity;
   for (PanelEntry& e : panels_) {
-    if (e.painted && e.content) e.content->paint_overlay(painter, inner_, e.painted->alpha, look_, t);
+    if (!e.painted || !e.content) continue;
+    paint.opacity = opacity * e.painted->alpha;
+    e.content->paint_overlay(paint, inner_, ctx);
   }
+  paint.opacity = opacity;
 }
 
 std::vector<DimQuad> DockPane::dim_quads() {
@@ -318,12 +327,12 @@ std::vector<Quad> DockPane::overlay_quads() {
   for (const DimQuad& d : dim_quads()) out.push_back(Quad{d.rect, look_.dim_colour, {r, r, r, r}, d.alpha});
   for (PanelEntry& e : panels_) {
     if (!e.painted || !e.content) continue;
-    std::vector<Quad> own;
-    e.content->overlay_quads(own);
-    for (Quad& q : own) {
-      q.alpha *= e.painted->alpha;
-      if (q.alpha > 0 && q.rect.width >= 1.0f && q.rect.height >= 1.0f) out.push_back(q);
-    }
+    // The panel's own floating quad: the fading picture of a tab switch.
+    const std::optional<tabpane::FadeOverlay> own = e.content->fade_overlay();
+    if (!own) continue;
+    Quad q{own->rect, own->colour, {own->radius_a, own->radius_a, own->radius_b, own->radius_b}, own->alpha};
+    q.alpha *= e.painted->alpha;
+    if (q.alpha > 0 && q.rect.width >= 1.0f && q.rect.height >= 1.0f) out.push_back(q);
   }
   return out;
 }

@@ -113,11 +113,12 @@ std::optional<Divider> DockPane::divider_at(float x, float y) {
 
 // ---- presses, moves, releases -------------------------------------------------------------------
 
-bool DockPane::pointer_down_mods(float x, float y, std::uint32_t mods, std::uint64_t t) {
+bool DockPane::pointer_down_mods(float x, float y, std::uint32_t mods, const PanelCtx& ctx) {
+  ctx_ = ctx;
   pointer_x_ = x;
   pointer_y_ = y;
   if (PanelEntry* owner = popup_owner()) {
-    owner->content->pointer_down_mods(x, y, mods, look_, t);
+    owner->content->pointer_down_mods(x, y, mods, ctx);
     return true;
   }
   if (!maximised_) {
@@ -142,33 +143,36 @@ bool DockPane::pointer_down_mods(float x, float y, std::uint32_t mods, std::uint
   PanelEntry* e = entry(*id);
   if (!e || !e->content) return true;
   prepare(*e, *leaf_rect_of(*id), true);
-  switch (e->content->pointer_down_mods(x, y, mods, look_, t)) {
-    case PressResult::Took:
-      pressed_ = *id;
-      press_x_ = x;
-      press_y_ = y;
-      break;
-    case PressResult::Grab:
-    case PressResult::GrabAlso: begin_docked_carry(*id, x, y); break;
-    case PressResult::Close: request_close(*id, 2); break;
-    case PressResult::ToggleMaximize:
+  // 0 took the press, 1 and 2 grab the panel, 3 close at once, 4 toggle
+  // the maximise state (still a press), 5 close once the host agrees.
+  switch (static_cast<std::uint8_t>(e->content->pointer_down_mods(x, y, mods, ctx))) {
+    case 1:
+    case 2: begin_docked_carry(*id, x, y); break;
+    case 3: request_close(*id, 2); break;
+    case 4:
       toggle_maximize(*id);
       pressed_ = *id;
       press_x_ = x;
       press_y_ = y;
       break;
-    case PressResult::CloseAsk: request_close(*id, 0); break;
+    case 5: request_close(*id, 0); break;
+    default:
+      pressed_ = *id;
+      press_x_ = x;
+      press_y_ = y;
+      break;
   }
   return true;
 }
 
-bool DockPane::pointer_move(float x, float y, std::uint64_t t) {
+bool DockPane::pointer_move(float x, float y, const PanelCtx& ctx) {
+  ctx_ = ctx;
   pointer_x_ = x;
   pointer_y_ = y;
   if (!divider_drag_ && !pressed_) {
     if (PanelEntry* owner = popup_owner()) {
-      MoveResult r = owner->content->pointer_move(x, y, look_, t);
-      return r.code != 0;  // a detached content here is dropped with `r`
+      tabpane::MoveOutcome r = owner->content->pointer_move(x, y, ctx);
+      return r.kind != tabpane::MoveOutcome::Kind::Nothing;  // a torn-off content here is dropped with `r`
     }
   }
   if (divider_drag_) {
@@ -182,12 +186,12 @@ bool DockPane::pointer_move(float x, float y, std::uint64_t t) {
   if (pressed_) {
     PanelEntry* e = entry(*pressed_);
     if (!e || !e->content) return false;
-    MoveResult r = e->content->pointer_move(x, y, look_, t);
-    if (r.code == 2 && r.detached) {
-      begin_detached_carry(*pressed_, std::move(r.detached), x, y);
+    tabpane::MoveOutcome r = e->content->pointer_move(x, y, ctx);
+    if (r.kind == tabpane::MoveOutcome::Kind::TornOff && r.torn) {
+      begin_detached_carry(*pressed_, std::move(r.torn), x, y);
       return true;
     }
-    return r.code == 1;
+    return r.kind == tabpane::MoveOutcome::Kind::Repaint;
   }
   if (carry_) {
     carry_motion(x, y);
@@ -198,9 +202,9 @@ bool DockPane::pointer_move(float x, float y, std::uint64_t t) {
   if (under != hovered_) {
     if (hovered_) {
       if (PanelEntry* old = entry(*hovered_); old && old->content) {
-        MoveResult r = old->content->pointer_move(kPointerGone, kPointerGone, look_, t);
-        if (r.detached) old->content->adopt_content(std::move(r.detached), look_, t);
-        old_repaint = r.code != 0;
+        tabpane::MoveOutcome r = old->content->pointer_move(kPointerGone, kPointerGone, ctx);
+        if (r.torn) old->content->absorb(std::move(r.torn), ctx);
+        old_repaint = r.kind != tabpane::MoveOutcome::Kind::Nothing;
       }
     }
     hovered_ = under;
@@ -209,12 +213,12 @@ bool DockPane::pointer_move(float x, float y, std::uint64_t t) {
   PanelEntry* e = entry(*hovered_);
   if (!e || !e->content) return old_repaint;
   prepare(*e, *leaf_rect_of(*hovered_), false);
-  MoveResult r = e->content->pointer_move(x, y, look_, t);
-  if (r.code == 2) {
-    if (r.detached) e->content->adopt_content(std::move(r.detached), look_, t);
+  tabpane::MoveOutcome r = e->content->pointer_move(x, y, ctx);
+  if (r.kind == tabpane::MoveOutcome::Kind::TornOff) {
+    if (r.torn) e->content->absorb(std::move(r.torn), ctx);
     return true;
   }
-  return r.code == 1 || old_repaint;
+  return r.kind == tabpane::MoveOutcome::Kind::Repaint || old_repaint;
 }
 
 void DockPane::pointer_up(std::uint64_t factory_arg) {
@@ -225,11 +229,11 @@ void DockPane::pointer_up(std::uint64_t factory_arg) {
   if (pressed_) {
     const PanelId id = *pressed_;
     pressed_.reset();
-    if (PanelEntry* e = entry(id); e && e->content) e->content->pointer_up();
+    if (PanelEntry* e = entry(id); e && e->content) e->content->pointer_up(pointer_x_, pointer_y_);
     return;
   }
   if (PanelEntry* owner = popup_owner()) {
-    owner->content->pointer_up();
+    owner->content->pointer_up(pointer_x_, pointer_y_);
     return;
   }
   if (carry_) {
@@ -239,13 +243,14 @@ void DockPane::pointer_up(std::uint64_t factory_arg) {
   home_.reset();
 }
 
-void DockPane::pointer_cancel(std::uint64_t) {
+void DockPane::pointer_cancel(const PanelCtx& ctx) {
+  ctx_ = ctx;
   if (divider_drag_) {
     divider_drag_.reset();
   } else if (pressed_) {
     const PanelId id = *pressed_;
     pressed_.reset();
-    if (PanelEntry* e = entry(id); e && e->content) e->content->pointer_cancel();
+    if (PanelEntry* e = entry(id); e && e->content) e->content->pointer_release(pointer_x_, pointer_y_);
   } else if (carry_) {
     const Carry c = *carry_;
     carry_.reset();
@@ -255,30 +260,30 @@ void DockPane::pointer_cancel(std::uint64_t) {
   preview_target_.reset();
 }
 
-bool DockPane::pointer_leave(std::uint64_t t) {
+bool DockPane::pointer_leave(const PanelCtx& ctx) {
   if (!hovered_) return false;
   const PanelId id = *hovered_;
   hovered_.reset();
   if (PanelEntry* e = entry(id); e && e->content) {
-    MoveResult r = e->content->pointer_move(kPointerGone, kPointerGone, look_, t);
-    if (r.detached) e->content->adopt_content(std::move(r.detached), look_, t);
+    tabpane::MoveOutcome r = e->content->pointer_move(kPointerGone, kPointerGone, ctx);
+    if (r.torn) e->content->absorb(std::move(r.torn), ctx);
   }
   return true;
 }
 
 // ---- wheel, keys, double clicks, cursors -----------------------------------------------------------
 
-bool DockPane::wheel(float x, float y, float delta, std::uint8_t mods) {
-  if (PanelEntry* owner = popup_owner()) return owner->content->wheel(x, y, delta, mods);
+bool DockPane::wheel(float x, float y, float delta) {
+  if (PanelEntry* owner = popup_owner()) return owner->content->wheel(x, y, delta);
   const std::optional<PanelId> id = panel_under(x, y);
   if (!id || is_closing(*id)) return false;
   const std::optional<Rect> leaf = leaf_rect_of(*id);
   if (!leaf || !content_rect(*leaf).contains(x, y)) return false;
   PanelEntry* e = entry(*id);
-  return e && e->content && e->content->wheel(x, y, delta, mods);
+  return e && e->content && e->content->wheel(x, y, delta);
 }
 
-bool DockPane::key(const KeyEvent& event, std::uint64_t t) {
+bool DockPane::key(const KeyEvent& event) {
   if (!focused_) return false;
   PanelEntry* e = entry(*focused_);
   if (!e || !e->content) {
@@ -286,18 +291,21 @@ bool DockPane::key(const KeyEvent& event, std::uint64_t t) {
     return false;
   }
   if (is_closing(*focused_)) return false;
-  if (e->content->key(event, t)) return true;
+  if (e->content->key(event)) return true;
+  // The tab box does not ask its tabs whether they keep the focus: an
+  // Escape that nothing handled releases it.
   const bool escape = event.named == window_loop::key::kEscape && event.pressed;
-  if (escape && !is_busy() && e->content->releases_focus()) {
+  if (escape && !is_busy()) {
     unfront();
     return true;
   }
   return false;
 }
 
-bool DockPane::double_click(float x, float y, std::uint64_t t) {
+bool DockPane::double_click(float x, float y, const PanelCtx& ctx) {
+  ctx_ = ctx;
   if (PanelEntry* owner = popup_owner()) {
-    owner->content->double_click(x, y, look_, t);
+    owner->content->double_click(x, y, ctx);
     return true;
   }
   if (!maximised_ && divider_at(x, y)) {
@@ -316,7 +324,7 @@ bool DockPane::double_click(float x, float y, std::uint64_t t) {
   front(*id);
   if (PanelEntry* e = entry(*id); e && e->content) {
     prepare(*e, *leaf_rect_of(*id), true);
-    e->content->double_click(x, y, look_, t);
+    e->content->double_click(x, y, ctx);
   }
   return true;
 }

@@ -28,7 +28,8 @@
 
 namespace docking {
 
-using PanelFactory = std::shared_ptr<const std::function<std::unique_ptr<PanelContent>(std::uint64_t arg, const DockLook&)>>;
+using PanelFactory =
+    std::shared_ptr<const std::function<std::unique_ptr<PanelContent>(std::uint64_t arg, const DockLook&, const PanelCtx&)>>;
 
 struct PanelEntry {
   PanelId id = 0;
@@ -103,19 +104,19 @@ class DockPane final : public DashboardContent {
   bool has_pending() override;
   bool animate_contents() override;
   std::optional<std::uint64_t> layout_hash() override;
-  void apply_theme(const Theme& theme) override;
-  void paint(ui_paint::Paint& painter, std::uint64_t t) override;
-  void paint_overlay(ui_paint::Paint& painter, std::uint64_t t) override;
-  bool pointer_down(float x, float y, std::uint64_t t) override { return pointer_down_mods(x, y, 0, t); }
-  bool pointer_down_mods(float x, float y, std::uint32_t mods, std::uint64_t t) override;
-  bool pointer_move(float x, float y, std::uint64_t t) override;
+  void apply_theme(const PanelCtx& ctx) override;
+  void paint(PaintContext& paint, const PanelCtx& ctx) override;
+  void paint_overlay(PaintContext& paint, const PanelCtx& ctx) override;
+  bool pointer_down(float x, float y, const PanelCtx& ctx) override { return pointer_down_mods(x, y, 0, ctx); }
+  bool pointer_down_mods(float x, float y, std::uint32_t mods, const PanelCtx& ctx) override;
+  bool pointer_move(float x, float y, const PanelCtx& ctx) override;
   void pointer_up(std::uint64_t factory_arg) override;
-  bool pointer_leave(std::uint64_t t) override;
-  bool wheel(float x, float y, float delta, std::uint8_t mods) override;
-  bool key(const KeyEvent& event, std::uint64_t t) override;
+  bool pointer_leave(const PanelCtx& ctx) override;
+  bool wheel(float x, float y, float delta) override;
+  bool key(const KeyEvent& event) override;
   void unfront() override;
-  bool double_click(float x, float y, std::uint64_t t) override;
-  void pointer_cancel(std::uint64_t t) override;
+  bool double_click(float x, float y, const PanelCtx& ctx) override;
+  void pointer_cancel(const PanelCtx& ctx) override;
   void carry_wheel(std::int32_t steps) override;
   std::optional<std::pair<std::uint64_t, std::uint64_t>> drop_level() override;
   std::uint8_t divider_cursor(float x, float y) override;
@@ -141,7 +142,7 @@ class DockPane final : public DashboardContent {
   std::variant<PanelId, std::unique_ptr<PanelContent>> add_at_placement(std::unique_ptr<PanelContent> content,
                                                                          const Placement& placement) override;
   std::unique_ptr<PanelContent> give_content(PanelId id, std::unique_ptr<PanelContent> content,
-                                             std::uint64_t t) override;
+                                             const PanelCtx& ctx) override;
   std::optional<Cargo> take_carry_as_cargo(std::uint64_t factory_arg) override;
   std::unique_ptr<PanelContent> begin_foreign_carry(float x, float y, std::unique_ptr<PanelContent> content) override;
   std::unique_ptr<PanelContent> take_unhomed_cargo() override { return std::move(unclaimed_cargo_); }
@@ -157,6 +158,7 @@ class DockPane final : public DashboardContent {
   const std::vector<PanelEntry>& panels() const { return panels_; }
   const std::vector<ClosingEntry>& closing() const { return closing_; }
   const std::optional<Carry>& carry() const { return carry_; }
+  const PanelCtx& context() const { return ctx_; }
   std::optional<PanelId> focused() const { return focused_; }
   std::optional<PanelId> maximised() const { return maximised_; }
   std::optional<PanelId> arriving() const { return arriving_; }
@@ -207,6 +209,9 @@ class DockPane final : public DashboardContent {
   std::vector<LeafRect> layout_over(const Rect& bounds, const MinTable& mins) const;
 
   PanelFactory factory_;
+  // The latest frame context a host call carried: contents need one for
+  // their minimum sizes and looks, which geometry asks for between calls.
+  PanelCtx ctx_;
   DockLook look_;
   DockTree tree_;
   std::vector<PanelEntry> panels_;

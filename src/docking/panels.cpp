@@ -86,7 +86,7 @@ MinTable DockPane::min_table() {
   out.reserve(panels_.size());
   const float g = look_.half_gap;
   for (PanelEntry& e : panels_) {
-    const auto [w, h] = e.content ? e.content->min_size(look_) : std::pair{0.0f, 0.0f};
+    const auto [w, h] = e.content ? e.content->min_size(ctx_) : std::pair{0.0f, 0.0f};
     out.push_back({e.id, w > 0 ? w + 2 * g : look_.default_panel_minimum, h > 0 ? h + 2 * g : look_.default_panel_minimum});
   }
   return out;
@@ -118,7 +118,7 @@ std::unique_ptr<PanelContent> DockPane::erase_entry(PanelId id) {
 
 AddResult DockPane::add_from_factory(std::uint64_t factory_arg, PanelId target, std::optional<Side> side) {
   if (!side ? !tree_.is_empty() : !tree_.contains(target)) return {false, 0};
-  return insert_content((*factory_)(factory_arg, look_), target, side);
+  return insert_content((*factory_)(factory_arg, look_, ctx_), target, side);
 }
 
 AddResult DockPane::insert_content(std::unique_ptr<PanelContent> content, PanelId target, std::optional<Side> side) {
@@ -173,10 +173,11 @@ std::variant<PanelId, std::unique_ptr<PanelContent>> DockPane::add_at_placement(
 }
 
 std::unique_ptr<PanelContent> DockPane::give_content(PanelId id, std::unique_ptr<PanelContent> content,
-                                                     std::uint64_t t) {
+                                                     const PanelCtx& ctx) {
   PanelEntry* e = entry(id);
   if (!e || !e->content) return content;
-  e->content->adopt_content(std::move(content), look_, t);
+  ctx_ = ctx;
+  e->content->absorb(std::move(content), ctx);
   return nullptr;
 }
 
@@ -221,7 +222,7 @@ std::unique_ptr<PanelContent> DockPane::remove_panel(PanelId id) {
     ghost_.progress = 0;
     ghost_.duration = look_.arrival_duration;
   }
-  if (content) content->pointer_cancel();
+  if (content) content->pointer_release(pointer_x_, pointer_y_);
   return content;
 }
 
@@ -284,9 +285,10 @@ void DockPane::set_hidden(bool hidden) {
   }
 }
 
-void DockPane::apply_theme(const Theme& theme) {
+void DockPane::apply_theme(const PanelCtx& ctx) {
+  ctx_ = ctx;
   for (PanelEntry& e : panels_) {
-    if (e.content) e.content->apply_look(theme);
+    if (e.content) e.content->apply_look(ctx);
   }
 }
 

@@ -16,8 +16,8 @@ struct Two : Fixture {
     settle();
   }
   void grab(PanelId id, float x, float y) {
-    fake(id).press = PressResult::Grab;
-    ASSERT_TRUE(pane.pointer_down(x, y, 0));
+    fake(id).press = PanelRequest::DragPanel;
+    ASSERT_TRUE(pane.pointer_down(x, y, ctx));
     ASSERT_TRUE(pane.carry());
   }
 };
@@ -27,7 +27,7 @@ TEST(PanelDrag, OwnZoneNeverLiftsAndReleaseThereUndoes) {
   const DockNode before = t.pane.snapshot();
   const Rect ra = t.rect_of(t.a);
   t.grab(t.a, ra.x + 100, ra.y + 100);
-  t.pane.pointer_move(ra.x + 200, ra.y + 150, 0);
+  t.pane.pointer_move(ra.x + 200, ra.y + 150, t.ctx);
   EXPECT_TRUE(t.pane.is_dragging());
   EXPECT_FALSE(t.pane.drop_target());
   EXPECT_TRUE(t.pane.tree().contains(t.a));
@@ -44,7 +44,7 @@ TEST(PanelDrag, TargetsBySideAndLevel) {
   t.pane.begin_new_carry(0, 0);
   // A point exactly on a zone's edge belongs to it (b's zone grows 8 up to
   // the outer bounds' top).
-  t.pane.pointer_move(rb.x + rb.width / 2, rb.y - 8, 0);
+  t.pane.pointer_move(rb.x + rb.width / 2, rb.y - 8, t.ctx);
   auto target = t.pane.drop_target();
   ASSERT_TRUE(target);
   EXPECT_EQ(target->panel, t.b);
@@ -68,7 +68,7 @@ TEST(PanelDrag, TargetsBySideAndLevel) {
   Two u;
   const Rect ra = u.rect_of(u.a);
   u.grab(u.a, ra.x + 20, ra.y + 20);
-  u.pane.pointer_move(ra.x + ra.width + 4, ra.y + 100, 0);
+  u.pane.pointer_move(ra.x + ra.width + 4, ra.y + 100, u.ctx);
   EXPECT_FALSE(u.pane.drop_target());
   EXPECT_TRUE(u.pane.tree().contains(u.a));
 }
@@ -79,7 +79,7 @@ TEST(PanelDrag, TopWinsOverAWidePanelsRightThird) {
   const PanelId a = f.add("a");
   f.settle();
   f.pane.begin_new_carry(0, 0);
-  f.pane.pointer_move(208 + 30, 58 - 40, 0);
+  f.pane.pointer_move(208 + 30, 58 - 40, f.ctx);
   auto t = f.pane.drop_target();
   ASSERT_TRUE(t);
   EXPECT_EQ(t->panel, a);
@@ -95,9 +95,9 @@ TEST(PanelDrag, LiftedPanelReleasedOutsideIsRemovedUnlessTakenAsCargo) {
     const Rect ra = t.rect_of(t.a);
     t.grab(t.a, ra.x + 20, ra.y + 20);
     const Rect rb = t.rect_of(t.b);
-    t.pane.pointer_move(rb.x + rb.width - 20, rb.y + rb.height / 2, 0);  // lifts a
+    t.pane.pointer_move(rb.x + rb.width - 20, rb.y + rb.height / 2, t.ctx);  // lifts a
     EXPECT_FALSE(t.pane.tree().contains(t.a));
-    t.pane.pointer_move(5000, 5000, 0);
+    t.pane.pointer_move(5000, 5000, t.ctx);
     t.pane.pointer_up(0);
     EXPECT_EQ(t.pane.panels().size(), 1u);
     EXPECT_EQ(t.log->destroyed, 1);
@@ -108,7 +108,7 @@ TEST(PanelDrag, LiftedPanelReleasedOutsideIsRemovedUnlessTakenAsCargo) {
     const Rect ra = t.rect_of(t.a);
     t.grab(t.a, ra.x + 20, ra.y + 20);
     const Rect rb = t.rect_of(t.b);
-    t.pane.pointer_move(rb.x + rb.width - 20, rb.y + rb.height / 2, 0);
+    t.pane.pointer_move(rb.x + rb.width - 20, rb.y + rb.height / 2, t.ctx);
     auto cargo = t.pane.take_carry_as_cargo(0);
     ASSERT_TRUE(cargo);
     EXPECT_EQ(cargo->kind, 1u);
@@ -135,11 +135,11 @@ TEST(PanelDrag, ForeignCargoWaitsAndIsNeverReplaced) {
   ASSERT_TRUE(third);
   auto cargo = t.pane.take_unhomed_cargo();
   ASSERT_TRUE(cargo);
-  EXPECT_EQ(std::any_cast<const testing::FakeContent*>(cargo->as_any())->name, "x");
+  EXPECT_EQ(std::any_cast<testing::FakeContent*>(cargo->as_any())->name, "x");
   EXPECT_EQ(t.pane.begin_foreign_carry(5000, 5000, std::move(third)), nullptr);
   // A foreign content dropped on a panel becomes a panel.
   const Rect rb = t.rect_of(t.b);
-  t.pane.pointer_move(rb.x + rb.width - 10, rb.y + rb.height / 2, 0);
+  t.pane.pointer_move(rb.x + rb.width - 10, rb.y + rb.height / 2, t.ctx);
   t.pane.pointer_up(0);
   EXPECT_EQ(t.pane.panel_ids().size(), 3u);
   EXPECT_FALSE(t.pane.take_unhomed_cargo());
@@ -148,18 +148,18 @@ TEST(PanelDrag, ForeignCargoWaitsAndIsNeverReplaced) {
 TEST(PanelDrag, PulledOutTabGoesBackOnCancelAndIsDroppedOverNothing) {
   Two t;
   const Rect ra = t.rect_of(t.a);
-  t.pane.pointer_down(ra.x + 20, ra.y + 20, 0);
+  t.pane.pointer_down(ra.x + 20, ra.y + 20, t.ctx);
   t.fake(t.a).detach_on_move = true;
-  EXPECT_TRUE(t.pane.pointer_move(ra.x + 40, ra.y + 20, 0));
+  EXPECT_TRUE(t.pane.pointer_move(ra.x + 40, ra.y + 20, t.ctx));
   ASSERT_TRUE(t.pane.carry());
   EXPECT_EQ(t.pane.carry()->kind, Carry::Kind::Detached);
-  t.pane.pointer_cancel(0);
+  t.pane.pointer_cancel(t.ctx);
   EXPECT_EQ(t.fake(t.a).adopted.size(), 1u);
 
-  t.pane.pointer_down(ra.x + 20, ra.y + 20, 0);
+  t.pane.pointer_down(ra.x + 20, ra.y + 20, t.ctx);
   t.fake(t.a).detach_on_move = true;
-  t.pane.pointer_move(ra.x + 40, ra.y + 20, 0);
-  t.pane.pointer_move(5000, 5000, 0);
+  t.pane.pointer_move(ra.x + 40, ra.y + 20, t.ctx);
+  t.pane.pointer_move(5000, 5000, t.ctx);
   const int destroyed = t.log->destroyed;
   t.pane.pointer_up(0);
   EXPECT_EQ(t.log->destroyed, destroyed + 1);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "docking/pane.hpp"
+#include "text-engine/testing/fonts.hpp"
 
 namespace docking::testing {
 
@@ -20,12 +21,11 @@ class FakeContent final : public PanelContent {
   ~FakeContent() override { ++log_->destroyed; }
 
   std::string name;
-  PressResult press = PressResult::Took;
+  PanelRequest press = PanelRequest::None;
   bool popup = false;
   std::pair<float, float> min{0, 0};
   bool detach_on_move = false;
   bool handles_keys = false;
-  bool lets_focus_go = true;
   std::optional<std::uint64_t> rev = 1;
   bool fronted = false;
   bool zoomed = false;
@@ -35,71 +35,70 @@ class FakeContent final : public PanelContent {
   void note(const std::string& what) { log_->calls.push_back(name + "." + what); }
 
   void set_bounds(Rect r) override { bounds = r; }
-  PressResult pointer_down(float, float, const DockLook&, std::uint64_t) override { return press; }
-  PressResult pointer_down_mods(float, float, std::uint32_t, const DockLook&, std::uint64_t) override {
+  PanelRequest pointer_down(float, float, const PanelCtx&) override { return press; }
+  PanelRequest pointer_down_mods(float, float, std::uint32_t, const PanelCtx&) override {
     note("down");
     return press;
   }
-  MoveResult pointer_move(float x, float, const DockLook&, std::uint64_t) override {
+  tabpane::MoveOutcome pointer_move(float x, float, const PanelCtx&) override {
     if (x == kPointerGone) {
       note("left");
       return {};
     }
     if (detach_on_move) {
       detach_on_move = false;
-      return MoveResult{2, std::make_unique<FakeContent>(log_, name + "-tab")};
+      return tabpane::MoveOutcome{tabpane::MoveOutcome::Kind::TornOff, std::make_unique<FakeContent>(log_, name + "-tab")};
     }
-    return MoveResult{0, nullptr};
+    return {};
   }
-  void pointer_up() override { note("up"); }
-  bool wheel(float, float, float, std::uint8_t) override {
+  void pointer_up(float, float) override { note("up"); }
+  bool wheel(float, float, float) override {
     note("wheel");
     return true;
   }
-  bool key(const KeyEvent&, std::uint64_t) override { return handles_keys; }
+  bool key(const KeyEvent&) override { return handles_keys; }
   void set_fronted(bool f) override { fronted = f; }
-  bool releases_focus() override { return lets_focus_go; }
-  bool double_click(float, float, const DockLook&, std::uint64_t) override {
+  bool wants_frames() override { return false; }
+  bool double_click(float, float, const PanelCtx&) override {
     note("double");
     return true;
   }
   std::uint8_t cursor_at(float, float) override { return 7; }
-  void pointer_cancel() override { note("cancel"); }
-  void set_clip(Rect) override {}
+  void pointer_release(float, float) override { note("cancel"); }
+  void set_clip(std::optional<Rect>) override {}
   bool has_popup() override { return popup; }
   bool dismiss_popups() override { return false; }
-  void adopt_content(std::unique_ptr<PanelContent> c, const DockLook&, std::uint64_t) override {
+  void absorb(std::unique_ptr<PanelContent> c, const PanelCtx&) override {
     note("adopt");
     adopted.push_back(std::move(c));
   }
-  std::pair<float, float> min_size(const DockLook&) override { return min; }
+  std::pair<float, float> min_size(const PanelCtx&) override { return min; }
   void set_scale(float) override {}
   void set_hidden(bool) override {}
-  void set_zoomed(bool z) override {
+  void set_maximized(bool z) override {
     zoomed = z;
     note(z ? "zoomed" : "unzoomed");
   }
   std::optional<std::string> active_title() override { return name; }
-  void apply_look(const Theme&) override {}
-  TabRecords tab_records() override { return {}; }
-  std::optional<std::string> active_instance() override { return std::nullopt; }
+  void apply_look(const PanelCtx&) override {}
+  std::pair<std::optional<std::size_t>, std::vector<tabpane::TabSnapshot>> snapshot() override { return {}; }
+  std::optional<std::string> active_instance_id() override { return std::nullopt; }
   std::optional<std::uint64_t> revision() override { return rev; }
-  bool restore_personal_for(std::string_view, std::string_view, const DockLook&, const Theme&) override { return false; }
-  bool import_foreign_for(std::string_view, std::string_view, const DockLook&, const Theme&) override { return false; }
-  bool select_instance(std::string_view, const DockLook&, const Theme&) override { return false; }
-  std::optional<std::string> take_tab_double_click() override { return std::nullopt; }
-  std::optional<HeaderRequest> take_header_request() override { return std::nullopt; }
-  void retitle_instance(std::string_view, std::string_view) override {}
-  bool tick(float, float, float, const DockLook&) override { return false; }
+  std::pair<bool, bool> restore_personal(std::string_view, std::string_view) override { return {false, false}; }
+  std::pair<bool, bool> import_foreign_state(std::string_view, std::string_view) override { return {false, false}; }
+  bool select_instance(std::string_view, const PanelCtx&) override { return false; }
+  std::optional<std::string> take_rename_request() override { return std::nullopt; }
+  std::optional<tabpane::TabEvent> take_event() override { return std::nullopt; }
+  bool rename_instance(std::string_view, std::string, const PanelCtx&) override { return false; }
+  bool tick(float, float, float, std::string_view) override { return false; }
   bool needs_paint() override { return false; }
   bool has_pending() override { return false; }
   bool animate() override { return false; }
-  void paint(ui_paint::Paint&, Rect, float, const DockLook&, std::uint64_t) override { note("paint"); }
-  void paint_overlay(ui_paint::Paint&, Rect, float, const DockLook&, std::uint64_t) override {}
-  void overlay_quads(std::vector<Quad>&) override {}
-  std::any as_any() override { return static_cast<const FakeContent*>(this); }
-  std::any as_any_mut() override { return this; }
-  void visit_tabs(const std::function<void(std::string_view, std::any)>&) override {}
+  void paint(PaintContext&, Rect, const PanelCtx&) override { note("paint"); }
+  void paint_overlay(PaintContext&, Rect, const PanelCtx&) override {}
+  std::optional<tabpane::FadeOverlay> fade_overlay() override { return std::nullopt; }
+  std::any as_any() override { return this; }
+  void for_each_component(const std::function<void(std::string_view, std::any)>&) override {}
 
  private:
   std::shared_ptr<Log> log_;
@@ -132,15 +131,16 @@ struct RecordingPaint final : ui_paint::Paint {
 struct Fixture {
   std::shared_ptr<Log> log = std::make_shared<Log>();
   std::shared_ptr<int> made = std::make_shared<int>(0);
-  DockPane pane{std::make_shared<const std::function<std::unique_ptr<PanelContent>(std::uint64_t, const DockLook&)>>(
-      [log = log, made = made](std::uint64_t, const DockLook&) -> std::unique_ptr<PanelContent> {
+  DockPane pane{std::make_shared<const std::function<std::unique_ptr<PanelContent>(std::uint64_t, const DockLook&, const PanelCtx&)>>(
+      [log = log, made = made](std::uint64_t, const DockLook&, const PanelCtx&) -> std::unique_ptr<PanelContent> {
         return std::make_unique<FakeContent>(log, "f" + std::to_string(++*made));
       })};
 
   Fixture() { pane.set_bounds(Rect{0, 0, 1016, 616}); }  // inner bounds 8,8 1000x600
 
   std::unique_ptr<FakeContent> make(std::string name) { return std::make_unique<FakeContent>(log, std::move(name)); }
-  FakeContent& fake(PanelId id) { return *std::any_cast<FakeContent*>(pane.content_of_mut(id)->as_any_mut()); }
+  FakeContent& fake(PanelId id) { return *std::any_cast<FakeContent*>(pane.content_of_mut(id)->as_any()); }
+  PanelCtx ctx;
   PanelId add(std::string name, PanelId target = 0, std::optional<Side> side = std::nullopt) {
     auto [ok, id] = pane.insert_content(make(std::move(name)), target, side);
     EXPECT_TRUE(ok);
@@ -151,9 +151,14 @@ struct Fixture {
     RecordingPaint p;
     for (int i = 0; i < 200; ++i) {
       const bool more = pane.tick(1.0f / 60.0f);
-      pane.paint(p, 0);
+      paint(p);
       if (!more) break;
     }
+  }
+  void paint(ui_paint::Paint& painter) {
+    static const ui_paint::Palette palette{};
+    PaintContext pc{painter, test_fonts(), palette, nullptr, 1};
+    pane.paint(pc, ctx);
   }
   Rect rect_of(PanelId id) {
     for (const LeafRect& r : pane.panel_rects()) {

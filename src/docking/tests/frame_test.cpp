@@ -16,7 +16,7 @@ TEST(DockFrame, NewPanelArrivesAsAPlaceholderThenFadesIn) {
   const PanelId b = std::get<PanelId>(placed);
   RecordingPaint p;
   f.pane.tick(0.2f);
-  f.pane.paint(p, 0);
+  f.paint(p);
   EXPECT_EQ(f.pane.arriving(), b);  // the glide still runs: drawn as a placeholder
   EXPECT_FALSE(f.pane.panels()[1].painted);
   float waited = 0.2f;
@@ -26,7 +26,7 @@ TEST(DockFrame, NewPanelArrivesAsAPlaceholderThenFadesIn) {
   }
   EXPECT_NEAR(waited, 0.44f, 0.011f);  // the arrival duration
   f.pane.tick(0.115f);  // with the releasing tick's 0.01: half way through 0.25 s
-  f.pane.paint(p, 0);
+  f.paint(p);
   ASSERT_TRUE(f.pane.panels()[1].painted);
   EXPECT_NEAR(f.pane.panels()[1].painted->alpha, 0.5f, 0.01f);  // smoothstep(0.5)
   f.settle();
@@ -62,12 +62,12 @@ TEST(DockFrame, ClosingAskStaysAPlaceholderUntilTheHostAnswers) {
   const PanelId a = f.add("a");
   const PanelId b = f.add("b", a, Side::Right);
   f.settle();
-  f.fake(b).press = PressResult::CloseAsk;
+  f.fake(b).press = PanelRequest::PopOut;
   const Rect rb = f.rect_of(b);
-  f.pane.pointer_down(rb.x + 30, rb.y + 30, 0);
+  f.pane.pointer_down(rb.x + 30, rb.y + 30, f.ctx);
   f.settle();
   RecordingPaint p;
-  f.pane.paint(p, 0);
+  f.paint(p);
   EXPECT_FALSE(f.pane.panels()[1].painted);  // placeholder, no content
   EXPECT_TRUE(f.pane.tree().contains(b));
   EXPECT_EQ(f.pane.take_close_report(), b);
@@ -81,15 +81,15 @@ TEST(DockFrame, PreviewSqueezesAndPanelsOutsideAreNotPainted) {
   f.settle();
   f.pane.begin_new_carry(0, 0);
   const Rect ra = f.rect_of(a);
-  f.pane.pointer_move(ra.x + ra.width - 10, ra.y + ra.height / 2, 0);  // Right half
+  f.pane.pointer_move(ra.x + ra.width - 10, ra.y + ra.height / 2, f.ctx);  // Right half
   f.settle();
   RecordingPaint p;
-  f.pane.paint(p, 0);
+  f.paint(p);
   const Rect squeezed = f.pane.last_painted().at(0).rect;
   EXPECT_NEAR(squeezed.width, ra.width / 2, 0.5f);
   ASSERT_EQ(f.pane.drop_preview().size(), 1u);
   EXPECT_EQ(f.pane.drop_preview()[0].value, 1.0f);
-  f.pane.pointer_cancel(0);
+  f.pane.pointer_cancel(f.ctx);
   f.settle();
   EXPECT_TRUE(f.pane.drop_preview().empty());
 
@@ -98,7 +98,7 @@ TEST(DockFrame, PreviewSqueezesAndPanelsOutsideAreNotPainted) {
   f.settle();
   f.pane.toggle_maximize(a);
   f.settle();
-  f.pane.paint(p, 0);
+  f.paint(p);
   EXPECT_FALSE(f.pane.panels()[1].painted);
   (void)b;
 }

@@ -21,15 +21,15 @@ TEST(DockPaneRouting, PopupBeatsTheDivider) {
   const auto d = t.pane.tree().dividers(t.pane.layout_bounds(), 1, 8, t.pane.min_table()).front();
   const float dx = d.grab.x + d.grab.width / 2, dy = d.grab.y + 40;
   t.fake(t.b).popup = true;
-  EXPECT_TRUE(t.pane.pointer_down(dx, dy, 0));
+  EXPECT_TRUE(t.pane.pointer_down(dx, dy, t.ctx));
   EXPECT_EQ(t.log->calls.back(), "b.down");
   EXPECT_FALSE(t.pane.is_busy());
   t.fake(t.b).popup = false;
   // Without the popup the press holds the divider, and a drag moves it.
-  EXPECT_TRUE(t.pane.pointer_down(dx, dy, 0));
+  EXPECT_TRUE(t.pane.pointer_down(dx, dy, t.ctx));
   EXPECT_TRUE(t.pane.is_busy());
   EXPECT_EQ(t.pane.divider_cursor(0, 0), 0);
-  t.pane.pointer_move(dx - 200, dy, 0);
+  t.pane.pointer_move(dx - 200, dy, t.ctx);
   t.pane.pointer_up(0);
   EXPECT_NEAR(t.pane.tree().root().fraction, 300.0f / 1000.0f, 0.002f);
 }
@@ -39,8 +39,8 @@ TEST(DockPaneRouting, MaximiseBlocksDividersAndTogglesFromAPress) {
   const auto d = t.pane.tree().dividers(t.pane.layout_bounds(), 1, 8, t.pane.min_table()).front();
   const float dx = d.grab.x + d.grab.width / 2, dy = d.grab.y + 40;
   const Rect ra = t.rect_of(t.a);
-  t.fake(t.a).press = PressResult::ToggleMaximize;
-  t.pane.pointer_down(ra.x + 30, ra.y + 30, 0);
+  t.fake(t.a).press = PanelRequest::ToggleMaximize;
+  t.pane.pointer_down(ra.x + 30, ra.y + 30, t.ctx);
   EXPECT_EQ(t.pane.maximised(), t.a);
   t.pane.pointer_up(0);
   EXPECT_EQ(t.log->calls.back(), "a.up");  // still a press: the release went to the panel
@@ -53,7 +53,7 @@ TEST(DockPaneRouting, MaximiseBlocksDividersAndTogglesFromAPress) {
   const Rect full = t.rect_of(t.a);
   EXPECT_NEAR(full.x, 8.0f, 1.0f);
   EXPECT_NEAR(full.width, 1000.0f, 2.0f);
-  EXPECT_FALSE(t.pane.double_click(dx, dy, 0) && t.pane.is_busy());
+  EXPECT_FALSE(t.pane.double_click(dx, dy, t.ctx) && t.pane.is_busy());
   t.pane.toggle_maximize(t.a);
   t.settle();
   EXPECT_EQ(t.pane.maximised(), std::nullopt);
@@ -64,7 +64,7 @@ TEST(DockPaneRouting, MaximiseBlocksDividersAndTogglesFromAPress) {
 TEST(DockPaneRouting, FocusAndEscape) {
   Two t;
   const Rect ra = t.rect_of(t.a);
-  t.pane.pointer_down(ra.x + 30, ra.y + 30, 0);
+  t.pane.pointer_down(ra.x + 30, ra.y + 30, t.ctx);
   t.pane.pointer_up(0);
   EXPECT_EQ(t.pane.focused(), t.a);
   EXPECT_TRUE(t.fake(t.a).fronted);
@@ -72,34 +72,36 @@ TEST(DockPaneRouting, FocusAndEscape) {
   esc.named = window_loop::key::kEscape;
   esc.pressed = true;
   t.fake(t.a).handles_keys = true;
-  EXPECT_TRUE(t.pane.key(esc, 0));
+  EXPECT_TRUE(t.pane.key(esc));
   EXPECT_EQ(t.pane.focused(), t.a);  // handled by the panel: focus kept
   t.fake(t.a).handles_keys = false;
-  t.fake(t.a).lets_focus_go = false;
-  EXPECT_FALSE(t.pane.key(esc, 0));
-  t.fake(t.a).lets_focus_go = true;
-  EXPECT_TRUE(t.pane.key(esc, 0));
+  window_loop::KeyEvent other;
+  other.named = 0;
+  other.character = "q";
+  other.pressed = true;
+  EXPECT_FALSE(t.pane.key(other));
+  EXPECT_TRUE(t.pane.key(esc));  // unhandled Escape lets the focus go
   EXPECT_EQ(t.pane.focused(), std::nullopt);
   EXPECT_FALSE(t.fake(t.a).fronted);
   // A press on no panel unfronts; wheel needs the content rect.
-  t.pane.pointer_down(ra.x + 30, ra.y + 30, 0);
+  t.pane.pointer_down(ra.x + 30, ra.y + 30, t.ctx);
   t.pane.pointer_up(0);
-  EXPECT_FALSE(t.pane.pointer_down(5000, 5000, 0));
+  EXPECT_FALSE(t.pane.pointer_down(5000, 5000, t.ctx));
   EXPECT_EQ(t.pane.focused(), std::nullopt);
-  EXPECT_FALSE(t.pane.wheel(ra.x + 2, ra.y + 2, 1, 0));
-  EXPECT_TRUE(t.pane.wheel(ra.x + 30, ra.y + 30, 1, 0));
+  EXPECT_FALSE(t.pane.wheel(ra.x + 2, ra.y + 2, 1));
+  EXPECT_TRUE(t.pane.wheel(ra.x + 30, ra.y + 30, 1));
   EXPECT_EQ(t.pane.content_cursor(ra.x + 30, ra.y + 30), 7);
 }
 
 TEST(DockPaneRouting, HoverLeavesTheOldPanel) {
   Two t;
   const Rect ra = t.rect_of(t.a), rb = t.rect_of(t.b);
-  t.pane.pointer_move(ra.x + 30, ra.y + 30, 0);
-  t.pane.pointer_move(rb.x + 30, rb.y + 30, 0);
+  t.pane.pointer_move(ra.x + 30, ra.y + 30, t.ctx);
+  t.pane.pointer_move(rb.x + 30, rb.y + 30, t.ctx);
   EXPECT_EQ(t.log->calls.back(), "a.left");
-  EXPECT_TRUE(t.pane.pointer_leave(0));
+  EXPECT_TRUE(t.pane.pointer_leave(t.ctx));
   EXPECT_EQ(t.log->calls.back(), "b.left");
-  EXPECT_FALSE(t.pane.pointer_leave(0));
+  EXPECT_FALSE(t.pane.pointer_leave(t.ctx));
 }
 
 TEST(DockPaneRestore, RebuildsAndKeepsIdsGrowing) {
@@ -126,7 +128,7 @@ TEST(DockPaneRestore, ALiveForeignCarryBecomesCargo) {
   EXPECT_FALSE(t.pane.carry());
   auto cargo = t.pane.take_unhomed_cargo();
   ASSERT_TRUE(cargo);
-  EXPECT_EQ(std::any_cast<const testing::FakeContent*>(cargo->as_any())->name, "x");
+  EXPECT_EQ(std::any_cast<testing::FakeContent*>(cargo->as_any())->name, "x");
 }
 
 }  // namespace

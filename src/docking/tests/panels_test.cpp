@@ -61,12 +61,12 @@ TEST(DockPanels, CloseRequestsAreReportedOneAtATime) {
   const PanelId b = f.add("b", a, Side::Right);
   const PanelId c = f.add("c", b, Side::Bottom);
   f.settle();
-  f.fake(a).press = PressResult::CloseAsk;
-  f.fake(b).press = PressResult::CloseAsk;
+  f.fake(a).press = PanelRequest::PopOut;
+  f.fake(b).press = PanelRequest::PopOut;
   const Rect ra = f.rect_of(a), rb = f.rect_of(b);
-  f.pane.pointer_down(ra.x + 50, ra.y + 50, 0);
+  f.pane.pointer_down(ra.x + 50, ra.y + 50, f.ctx);
   f.pane.pointer_up(0);
-  f.pane.pointer_down(rb.x + 50, rb.y + 50, 0);
+  f.pane.pointer_down(rb.x + 50, rb.y + 50, f.ctx);
   f.pane.pointer_up(0);
   f.settle();
   EXPECT_EQ(f.pane.take_close_report(), a);
@@ -83,9 +83,9 @@ TEST(DockPanels, CloseRequestsAreReportedOneAtATime) {
   f.settle();
   EXPECT_EQ(f.pane.panels()[1].fade, 1.0f);
   // Mode 2 closes without asking once faded out.
-  f.fake(c).press = PressResult::Close;
+  f.fake(c).press = PanelRequest::Close;
   const Rect rc = f.rect_of(c);
-  f.pane.pointer_down(rc.x + 50, rc.y + 50, 0);
+  f.pane.pointer_down(rc.x + 50, rc.y + 50, f.ctx);
   f.settle();
   EXPECT_FALSE(f.pane.tree().contains(c));
   EXPECT_EQ(f.pane.panels().size(), 2u);
