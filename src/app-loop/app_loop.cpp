@@ -406,7 +406,11 @@ ui::shell::BootResult attach_render(ui::App& app, const ui::shell::BootContext& 
   text_engine::load_embedded_fonts(*fonts);
   gfx::FontBundle bundle;
   bundle.setup = std::make_shared<const text_engine::FontSetup>(fonts->setup());
-  auto handle = std::make_shared<gfx::ExecutorHandle>(gfx::ExecutorHandle::spawn(windows, config, bundle, nullptr));
+  // The render thread hands notices back through the event loop: one user
+  // event per batch wakes the frame thread to take them.
+  auto wake = std::make_shared<std::function<void()>>(
+      [proxy = context.proxy] { proxy.send_event(ui::user_event::kNotice, 0); });
+  auto handle = std::make_shared<gfx::ExecutorHandle>(gfx::ExecutorHandle::spawn(windows, config, bundle, wake));
   auto adapter = std::make_shared<ExecutorAdapter>(handle);
   auto hooks = std::make_unique<FrameHooks>(handle, std::move(perf_record));
   hooks->hud_on = hud_requested(std::getenv("DASH_HUD"));

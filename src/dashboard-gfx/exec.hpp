@@ -67,15 +67,18 @@ class RenderExecutor {
 using ThreadedArmFactory =
     std::function<std::unique_ptr<RenderExecutor>(RenderHost host, const WindowList& windows, WakeCallback wake, bool perf_report)>;
 
+// The render thread's arm (threaded.hpp), the default of `spawn`.
+ThreadedArmFactory threaded_arm();
+
 class ExecutorHandle {
  public:
   // Boots the host on the given windows (the first is the main window) and
-  // starts the executor DASH_RENDER_INLINE selects. Without a threaded arm
-  // the inline one runs either way, and its stderr line says which reason
-  // chose it.
+  // starts the executor DASH_RENDER_INLINE selects: the threaded arm unless
+  // the variable asks for the inline one. Given no threaded arm the inline
+  // one runs either way, and its stderr line says which reason chose it.
   static ExecutorHandle spawn(const WindowList& windows, const RenderConfig& config, const FontBundle& fonts,
                               WakeCallback wake, gpu::Instance instance = gpu::Instance::create_gl(),
-                              ThreadedArmFactory threaded = nullptr);
+                              ThreadedArmFactory threaded = threaded_arm());
   explicit ExecutorHandle(std::unique_ptr<RenderExecutor> executor);
 
   void add_window(TargetId id, ui_shell_gfx::WindowHandle window);

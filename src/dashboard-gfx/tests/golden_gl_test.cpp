@@ -4,6 +4,9 @@
 // to rewrite the expected picture after a deliberate change.
 #include <SDL.h>
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
 #include <png.h>
 
 #include <cstdlib>
@@ -63,7 +66,9 @@ Picture unpad(const ReadbackPixels& px) {
   return p;
 }
 
-TEST(FirstFrameGl, StageMatchesTheExpectedPicture) {
+// The same first frame through either executor arm: the threaded arm draws
+// it on the render thread, so its notices are awaited (2 s at most).
+void first_frame_matches(bool inline_arm) {
   ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
   constexpr int kW = 480, kH = 300;
   SDL_Window* sdl = SDL_CreateWindow("first frame", 0, 0, kW, kH, SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
@@ -72,10 +77,15 @@ TEST(FirstFrameGl, StageMatchesTheExpectedPicture) {
   auto window = std::make_shared<SdlWindow>(sdl);
   {
     ::testing::internal::CaptureStderr();
-    setenv("DASH_RENDER_INLINE", "1", 1);
+    if (inline_arm)
+      setenv("DASH_RENDER_INLINE", "1", 1);
+    else
+      unsetenv("DASH_RENDER_INLINE");
     ExecutorHandle handle = ExecutorHandle::spawn({{1, window}}, RenderConfig{}, FontBundle{}, nullptr);
     auto boot_log = ::testing::internal::GetCapturedStderr();
-    EXPECT_NE(boot_log.find("[render] executor: INLINE"), std::string::npos) << boot_log;
+    EXPECT_NE(boot_log.find(inline_arm ? "[render] executor: INLINE" : "[render] executor: THREADED"),
+              std::string::npos)
+        << boot_log;
     EXPECT_NE(handle.status_text().find("llvmpipe"), std::string::npos);
 
     handle.send(command::GoldenReadback{1});
@@ -85,7 +95,17 @@ TEST(FirstFrameGl, StageMatchesTheExpectedPicture) {
     frame.height = kH;
     frame.scene = stage_scene(kW, kH, 1.0f);
     handle.publish(1, std::move(frame));
-    auto notices = handle.take_notices();
+    std::vector<std::pair<TargetId, RenderNotice>> notices;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    auto has_readback = [&] {
+      for (const auto& [id, n] : notices)
+        if (std::holds_alternative<notice::Readback>(n)) return true;
+      return false;
+    };
+    do {
+      for (auto& n : handle.take_notices()) notices.push_back(std::move(n));
+      if (!has_readback()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    } while (!has_readback() && std::chrono::steady_clock::now() < until);
     const notice::Readback* readback = nullptr;
     const notice::Presented* presented = nullptr;
     for (const auto& [id, n] : notices) {
@@ -121,6 +141,9 @@ TEST(FirstFrameGl, StageMatchesTheExpectedPicture) {
   SDL_DestroyWindow(sdl);
   SDL_Quit();
 }
+
+TEST(FirstFrameGl, StageMatchesTheExpectedPicture) { first_frame_matches(true); }
+TEST(FirstFrameGl, ThreadedArmDrawsTheSamePicture) { first_frame_matches(false); }
 
 }  // namespace
 }  // namespace dashboard_gfx

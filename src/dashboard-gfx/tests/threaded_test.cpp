@@ -1,0 +1,259 @@
+// The threaded executor over the no-op back end: window-operation
+// coalescing, the frame slots (supersede, one wake per batch of notices),
+// the frame side's mirrors, removed windows, readbacks, blocked notices,
+// shutdown.
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "dashboard-gfx/threaded.hpp"
+#include "fixture.hpp"
+#include "perf/perf.hpp"
+
+namespace dashboard_gfx {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::NoopHost;
+using testing::viewer_frame;
+
+std::uint64_t counter(std::string_view name) {
+  std::uint64_t n = 0;
+  for (const auto& [k, v] : perf::take_counters())
+    if (k == name) n += v;
+  return n;
+}
+
+TEST(WindowOps, ResizesCoalescePerWindow) {
+  perf::set_enabled(true);
+  perf::take_counters();
+  RenderShared s;
+  push_window_op(s, window_op::Resize{10, 10, 1});
+  push_window_op(s, window_op::Resize{5, 5, 2});
+  push_window_op(s, window_op::SetOccluded{false, 2});  // skipped over
+  push_window_op(s, window_op::Resize{20, 20, 1});
+  push_window_op(s, window_op::Resize{30, 30, 1});
+  ASSERT_EQ(s.window_ops.size(), 3u);
+  const auto& last = std::get<window_op::Resize>(s.window_ops.back());
+  EXPECT_EQ(last.width, 30u);
+  EXPECT_EQ(counter("resize.coalesced"), 2u);
+  EXPECT_EQ(s.ops_pushed, 4u + 0u + 1u);
+  // An occluded report stops the scan.
+  RenderShared t;
+  push_window_op(t, window_op::Resize{10, 10, 1});
+  push_window_op(t, window_op::SetOccluded{true, 1});
+  push_window_op(t, window_op::Resize{20, 20, 1});
+  EXPECT_EQ(t.window_ops.size(), 3u);
+  perf::set_enabled(false);
+}
+
+TEST(WindowOps, VisibleReportsCoalesceAcrossResizes) {
+  RenderShared s;
+  push_window_op(s, window_op::SetOccluded{false, 1});
+  push_window_op(s, window_op::Resize{10, 10, 2});
+  push_window_op(s, window_op::SetOccluded{false, 1});
+  EXPECT_EQ(s.window_ops.size(), 2u);
+  RenderShared t;
+  push_window_op(t, window_op::SetOccluded{false, 1});
+  push_window_op(t, window_op::SetOccluded{true, 1});
+  push_window_op(t, window_op::SetOccluded{false, 1});
+  EXPECT_EQ(t.window_ops.size(), 3u);
+}
+
+// A window whose pre-present notification can be held shut, so that the
+// render thread stops inside a frame while the test publishes more.
+class GateWindow final : public ui_shell_gfx::SurfaceWindow {
+ public:
+  std::pair<std::uint32_t, std::uint32_t> inner_size() const override { return {64, 32}; }
+  gpu::SurfaceSource surface_source() const override { return {const_cast<GateWindow*>(this)}; }
+  void pre_present_notify() override {
+    std::unique_lock lock(mu);
+    ++entered;
+    cv.notify_all();
+    cv.wait(lock, [&] { return open; });
+  }
+  void set_open(bool o) {
+    std::lock_guard lock(mu);
+    open = o;
+    cv.notify_all();
+  }
+  void wait_entered(int n) {
+    std::unique_lock lock(mu);
+    cv.wait(lock, [&] { return entered >= n; });
+  }
+  std::mutex mu;
+  std::condition_variable cv;
+  bool open = true;
+  int entered = 0;
+};
+
+struct Threaded : ::testing::Test {
+  NoopHost n{2};
+  std::atomic<int> wakes{0};
+  WakeCallback wake = std::make_shared<std::function<void()>>([this] { ++wakes; });
+  std::unique_ptr<ThreadedExecutor> exec;
+
+  void SetUp() override { exec = std::make_unique<ThreadedExecutor>(n.boot(), n.windows, wake, false); }
+  void TearDown() override { exec->shutdown(); }
+  // Takes notices until `pred` holds over everything taken (2 s at most).
+  template <class Pred>
+  std::vector<std::pair<TargetId, RenderNotice>> until(Pred pred) {
+    std::vector<std::pair<TargetId, RenderNotice>> all;
+    const auto end = std::chrono::steady_clock::now() + 2s;
+    while (std::chrono::steady_clock::now() < end) {
+      for (auto& [id, list] : exec->take_notices())
+        for (auto& notice : list) all.emplace_back(id, std::move(notice));
+      if (pred(all)) break;
+      std::this_thread::sleep_for(1ms);
+    }
+    return all;
+  }
+};
+
+template <class T>
+int count_of(const std::vector<std::pair<TargetId, RenderNotice>>& all, TargetId id) {
+  int n = 0;
+  for (const auto& [w, notice] : all)
+    if (w == id && std::holds_alternative<T>(notice)) ++n;
+  return n;
+}
+
+TEST_F(Threaded, PublishedFrameIsPresentedAndWakesTheFrameThreadOnce) {
+  exec->publish(1, viewer_frame(1));
+  auto all = until([](const auto& a) { return count_of<notice::Presented>(a, 1) > 0; });
+  ASSERT_EQ(count_of<notice::Presented>(all, 1), 1);
+  for (const auto& [id, notice] : all)
+    if (const auto* p = std::get_if<notice::Presented>(&notice)) {
+      EXPECT_TRUE(p->first);
+      EXPECT_EQ(p->generation, 1u);
+    }
+  EXPECT_EQ(wakes.load(), 1);
+  EXPECT_TRUE(exec->is_threaded());
+  EXPECT_EQ(exec->info().max_texture_2d, 16384u);
+}
+
+TEST_F(Threaded, ManyIterationsBeforeTheTakeWakeOnce) {
+  for (std::uint64_t g = 1; g <= 5; ++g) {
+    exec->publish(1, viewer_frame(g));
+    std::this_thread::sleep_for(5ms);
+  }
+  std::this_thread::sleep_for(20ms);
+  EXPECT_EQ(wakes.load(), 1);  // nobody took the notices yet
+  auto all = until([](const auto& a) { return count_of<notice::Presented>(a, 1) > 0; });
+  EXPECT_GE(count_of<notice::Presented>(all, 1), 1);
+  exec->publish(1, viewer_frame(6));
+  until([](const auto& a) { return count_of<notice::Presented>(a, 1) > 0; });
+  EXPECT_EQ(wakes.load(), 2);
+}
+
+TEST_F(Threaded, HasDeadlineRightAfterOcclusion) {
+  EXPECT_FALSE(exec->has_deadline(1));
+  exec->set_occluded(1, true);
+  EXPECT_TRUE(exec->has_deadline(1));
+  EXPECT_FALSE(exec->is_due(1, true));
+  exec->set_occluded(1, false);
+  EXPECT_FALSE(exec->has_deadline(1));
+  EXPECT_TRUE(exec->is_due(1, true));
+}
+
+TEST_F(Threaded, OccludedWindowReportsBlockedAndKeepsItsFrame) {
+  exec->set_occluded(2, true);
+  exec->publish(2, viewer_frame(1));
+  auto all = until([](const auto& a) { return count_of<notice::Blocked>(a, 2) > 0; });
+  ASSERT_EQ(count_of<notice::Blocked>(all, 2), 1);
+  EXPECT_EQ(count_of<notice::Presented>(all, 2), 0);
+  for (const auto& [id, notice] : all)
+    if (const auto* b = std::get_if<notice::Blocked>(&notice)) EXPECT_EQ(b->reason, 1);
+  // Visible again: the stored frame is drawn at once.
+  exec->set_occluded(2, false);
+  all = until([](const auto& a) { return count_of<notice::Presented>(a, 2) > 0; });
+  EXPECT_EQ(count_of<notice::Presented>(all, 2), 1);
+}
+
+TEST_F(Threaded, RemovedWindowsQueueNothingAndNeverEndTheRenderSide) {
+  exec->remove_window(2);
+  exec->resize(2, 100, 100);
+  exec->set_occluded(2, true);
+  exec->publish(2, viewer_frame(1));  // no slot: dropped
+  exec->remove_window(2);             // twice: nothing queued
+  exec->send(command::GoldenReadback{2});
+  auto all = until([](const auto& a) { return count_of<notice::Readback>(a, 2) > 0; });
+  ASSERT_EQ(count_of<notice::Readback>(all, 2), 1);
+  for (const auto& [id, notice] : all)
+    if (const auto* r = std::get_if<notice::Readback>(&notice)) EXPECT_FALSE(r->pixels);
+  exec->publish(1, viewer_frame(1));
+  all = until([](const auto& a) { return count_of<notice::Presented>(a, 1) > 0; });
+  EXPECT_EQ(count_of<notice::Presented>(all, 1), 1);
+  EXPECT_EQ(exec->target_size(2), (std::pair<std::uint32_t, std::uint32_t>{1, 1}));
+  std::lock_guard lock(exec->shared_for_tests().mu);
+  EXPECT_FALSE(exec->shared_for_tests().failure);
+}
+
+TEST_F(Threaded, GoldenReadbackIsAnsweredByTheNextPresentedFrame) {
+  exec->send(command::GoldenReadback{1});
+  exec->publish(1, viewer_frame(1));
+  auto all = until([](const auto& a) { return count_of<notice::Readback>(a, 1) > 0; });
+  ASSERT_EQ(count_of<notice::Readback>(all, 1), 1);
+}
+
+TEST(ThreadedSlots, SupersedeCountsAndOneWakePerEmptySlot) {
+  NoopHost n{1};
+  auto gate = std::make_shared<GateWindow>();
+  n.windows[0].second = gate;
+  ThreadedExecutor exec(n.boot(), n.windows, nullptr, false);
+  gate->set_open(false);
+  exec.publish(1, viewer_frame(1));
+  gate->wait_entered(1);  // the render thread holds frame 1, inside its present
+  exec.publish(1, viewer_frame(2));  // into the empty slot
+  exec.publish(1, viewer_frame(3));  // displaces 2
+  EXPECT_EQ(exec.superseded_frames(), 1u);
+  gate->set_open(true);
+  // Frame 3 is drawn next.
+  std::uint64_t last_generation = 0;
+  const auto end = std::chrono::steady_clock::now() + 2s;
+  while (last_generation != 3 && std::chrono::steady_clock::now() < end) {
+    for (auto& [id, list] : exec.take_notices())
+      for (auto& notice : list)
+        if (const auto* p = std::get_if<notice::Presented>(&notice)) last_generation = p->generation;
+    std::this_thread::sleep_for(1ms);
+  }
+  EXPECT_EQ(last_generation, 3u);
+  exec.shutdown();
+  exec.shutdown();  // joins once
+  EXPECT_EQ(gate->entered, 2);
+}
+
+TEST(ThreadedSlots, StartUpLinesNameThePhaseAndTheMeter) {
+  NoopHost n{1};
+  RenderHost host = n.boot();
+  ::testing::internal::CaptureStderr();
+  {
+    ThreadedExecutor exec(std::move(host), n.windows, nullptr, false);
+    exec.shutdown();
+  }
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(log.find("[render] phase: OFF (draw now) (experimental prediction requires DASH_PHASE_OFF=0"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("[render] gpu.frame meter: Off on Noop"), std::string::npos) << log;
+  EXPECT_NE(log.find("[render] acquire slop: 0.30 ms declared until the pass measures it; the wait spins its last "
+                     "2.0 ms only under a measured timer slop below that (c3 THE DERIVED BUDGET)"),
+            std::string::npos)
+      << log;
+}
+
+TEST(ThreadedSpawn, DefaultArmIsTheRenderThread) {
+  NoopHost n{1};
+  unsetenv("DASH_RENDER_INLINE");
+  ::testing::internal::CaptureStderr();
+  {
+    ExecutorHandle h = ExecutorHandle::spawn(n.windows, {}, {}, nullptr, gpu::Instance::create_noop(n.hooks));
+    EXPECT_TRUE(h.is_threaded());
+    h.shutdown();
+  }
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(log.find("[render] executor: THREADED"), std::string::npos) << log;
+}
+
+}  // namespace
+}  // namespace dashboard_gfx
