@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "base/panic.hpp"
+#include "dashboard-gfx/trace.hpp"
 #include "os/thread_name.hpp"
 #include "perf/perf.hpp"
 
@@ -273,6 +274,9 @@ void ThreadedExecutor::shutdown() {
   render_thread_.reset();
   push_window_op(*shared_, window_op::Shutdown{});
   if (t.joinable()) t.join();
+  // The loop's end started the pacing trace's writer: wait (bounded) so the
+  // file is whole before the process goes on to exit.
+  pacing_trace::join_writers(std::chrono::seconds(2));
 }
 
 std::uint64_t ThreadedExecutor::superseded_frames() {

@@ -12,6 +12,7 @@
 // worker thread gets the suffix " (off-thread)", built once per name.
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -89,6 +90,20 @@ class Span {
 };
 
 [[nodiscard]] inline Span span(std::string_view name) { return Span(name); }
+
+// Runs `step` and, while profiling is on, records its time as the span
+// `name` (also when the step throws). Off, it only runs the step and never
+// reads the clock. Returns what the step returns.
+template <class F>
+decltype(auto) timed(std::string_view name, F&& step) {
+  if (!enabled()) return std::invoke(std::forward<F>(step));
+  struct Record {
+    std::string_view name;
+    Clock::time_point start;
+    ~Record() { record_span(name, std::chrono::duration_cast<Duration>(Clock::now() - start)); }
+  } record{name, Clock::now()};
+  return std::invoke(std::forward<F>(step));
+}
 
 // Drains (the report, on the frame thread).
 std::vector<std::pair<std::string_view, std::uint64_t>> take_counters();
