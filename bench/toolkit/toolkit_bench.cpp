@@ -9,6 +9,7 @@
 #include <string>
 
 #include "gallery.hpp"
+#include "gallery2.hpp"
 #include "tabpane/tab_box.hpp"
 #include "text-engine/testing/fonts.hpp"
 #include "ui-icons/icon_set.hpp"
@@ -146,6 +147,47 @@ void BM_FortyTabBoxFrame(benchmark::State& state) {
   state.counters["reshaped"] = double(shaped_after - shaped_before);
 }
 BENCHMARK(BM_FortyTabBoxFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_RangePickerOpenAndPaint(benchmark::State& state) {
+  auto& fonts = test_fonts();
+  toolkit_gallery::PanesGallery gallery(fonts);
+  ui_paint::Mesh mesh;
+  ui_paint::DrawLists lists;
+  const ui_core::Date today = gallery.today;
+  const auto presets = ui_core::range_presets(today);
+  for (auto _ : state) {
+    gallery.range.open = false;
+    gallery.range.open_at(today);
+    mesh.vertices.clear();
+    lists.clear();
+    ui_paint::UiPainter painter(mesh, lists, icons(), {0, 0, 1600, 900}, {255, 0, 255, 1}, 1.0f);
+    std::vector<std::pair<std::pair<std::int32_t, std::uint8_t>, ui_core::MonthCells>> months;
+    const auto m = gallery.range.months();
+    months.push_back({m[0], gallery.range.cells(false, today)});
+    months.push_back({m[1], gallery.range.cells(true, today)});
+    gallery.range_painter.paint(painter, gallery.palette, {0, 0, 1600, 900}, {20, 340, 200, 20}, months,
+                                gallery.range.matching_preset(presets, today), gallery.range.relative, fonts);
+    benchmark::DoNotOptimize(mesh.vertices.data());
+  }
+  state.counters["vertices"] = double(mesh.vertices.size());
+}
+BENCHMARK(BM_RangePickerOpenAndPaint)->Unit(benchmark::kMicrosecond);
+
+void BM_PanesGalleryPaint(benchmark::State& state) {
+  auto& fonts = test_fonts();
+  toolkit_gallery::PanesGallery gallery(fonts);
+  ui_paint::Mesh mesh;
+  ui_paint::DrawLists lists;
+  for (auto _ : state) {
+    mesh.vertices.clear();
+    lists.clear();
+    ui_paint::UiPainter painter(mesh, lists, icons(), {0, 0, 1600, 900}, {255, 0, 255, 1}, 1.0f);
+    painter.snapping = true;
+    gallery.paint(painter);
+    benchmark::DoNotOptimize(mesh.vertices.data());
+  }
+}
+BENCHMARK(BM_PanesGalleryPaint)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

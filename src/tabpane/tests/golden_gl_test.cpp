@@ -23,3 +23,19 @@ TEST_F(ToolkitGolden, WidgetsGalleryOne) {
 }
 
 }  // namespace
+
+#include "../../../bench/toolkit/gallery2.hpp"
+
+namespace {
+
+TEST_F(ToolkitGolden, PanesGalleryTwo) {
+  toolkit_gallery::PanesGallery gallery(test_fonts());
+  ui_paint_testing::RenderOptions options;
+  options.clear = gallery.palette.clear;
+  const auto frame = ui_paint_testing::render_ui(*device_, options,
+                                                 {[&](ui_paint::UiPainter& p) { gallery.paint_base(p); },
+                                                  [&](ui_paint::UiPainter& p) { gallery.paint_popups(p); }});
+  ui_paint_testing::expect_golden(frame, ui_paint_testing::docs_picture("toolkit-widgets-2.png"));
+}
+
+}  // namespace

@@ -397,3 +397,20 @@ TEST(TabPaint, RowStyleLineIndicatorAndCaptions) {
   EXPECT_EQ(texts[2].colour.r, 4);
   EXPECT_EQ(r.of("round").size(), 1u);  // hover background
 }
+
+TEST(TabPaint, ActiveCloseButtonShowsWithItsFade) {
+  Fixture fx;
+  auto b = fx.box(2);
+  b->state.appear.reset();
+  const TabMetrics m = metrics();
+  Recorder r;
+  const auto pal = ui_paint::Palette::from_theme(ui_paint::Theme::dark());
+  ui_core::PaintContext pc{r, test_fonts(), pal};
+  b->state.close_fade = 1;
+  header::paint(pc, b->state, m, b->paint_cache, {-1e9, -1e9}, {0, 0, 800, 400}, {0, 0, 800, 400});
+  const auto icons = r.of("icon");
+  const auto x = std::find_if(icons.begin(), icons.end(), [](const auto& o) { return o.name == "x"; });
+  ASSERT_NE(x, icons.end());
+  const Rect close = header::label_layout(b->state, *b->state.active_index(), m, test_fonts()).second;
+  EXPECT_TRUE(close.contains(x->rect.x + 1, x->rect.y + 1));
+}
