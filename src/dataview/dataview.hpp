@@ -34,13 +34,25 @@
 //                       mock_engine.hpp (evaluation) and mock_fixtures.hpp
 //                       (catalogue, request checks, fixture rows)
 //   dataview/text_order.hpp  label orderings and white-space stripping
+//   dataview/draft.hpp  the Configure view draft with its field lists and
+//                       chips, inspector and Charts tab models
+//   dataview/data_tab.hpp  the Data tab's property rows and number checks
+//   dataview/spec_change.hpp  change classification, field value lists
+//   dataview/feed.hpp   feed presentation, header sort overrides
+//   dataview/inspection.hpp  the change inspector's document
 //   dataview/change_set.hpp  what changed between two builds (`ChangeSet`)
 //   dataview/diff.hpp   the comparison of two builds at the shown precision
 
 #include "dataview/backend.hpp"
 #include "dataview/catalogue.hpp"
 #include "dataview/change_set.hpp"
+#include "dataview/data_tab.hpp"
 #include "dataview/diff.hpp"
+#include "dataview/draft.hpp"
+#include "dataview/feed.hpp"
+#include "dataview/inspection.hpp"
 #include "dataview/enums.hpp"
 #include "dataview/reply.hpp"
 #include "dataview/spec.hpp"
+#include "dataview/spec_change.hpp"
+#include "dataview/text_order.hpp"
