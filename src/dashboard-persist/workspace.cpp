@@ -368,7 +368,12 @@ std::expected<DashboardUserState, RecordError> read_record(const std::filesystem
     return std::unexpected(RecordError{RecordError::Kind::Io, text.error(), {}});
   }
   auto record = parse_record(*text);
-  if (!record) return std::unexpected(RecordError{RecordError::Kind::Corrupt, {}, record.error().display()});
+  if (!record) {
+    RecordError corrupt;
+    corrupt.kind = RecordError::Kind::Corrupt;
+    corrupt.message = record.error().display();
+    return std::unexpected(std::move(corrupt));
+  }
   return std::move(*record);
 }
 

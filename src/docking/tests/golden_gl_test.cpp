@@ -2,7 +2,7 @@
 // docs/docking-drag.png).
 #include <gtest/gtest.h>
 
-#include "golden_scene.hpp"
+#include "../../../bench/docking/scene.hpp"
 #include "gpu/testing/gl_device_test.hpp"
 #include "text-engine/testing/fonts.hpp"
 #include "ui-paint/testing/golden.hpp"

@@ -1,8 +1,8 @@
 #pragma once
-// A dashboard of five docked panels in three levels, with tab boxes (one
+// Docking scenes shared by the golden pictures and the benchmarks: a
+// dashboard of five docked panels in three levels, with tab boxes (one
 // crowded into its overflow menu, one showing a placeholder for an unknown
-// component kind) and a query tab strip; shared by the golden pictures and
-// the benchmarks.
+// component kind) and a query tab strip; and a grid of n panels.
 #include <memory>
 #include <string>
 #include <vector>
@@ -130,6 +130,18 @@ struct Scene {
         DockSpec::split(docking::Axis::V, 0.58f, DockSpec::leaf(std::move(a)), DockSpec::leaf(std::move(b))),
         DockSpec::split(docking::Axis::V, 0.5f, DockSpec::leaf(std::move(c)),
                         DockSpec::split(docking::Axis::H, 0.42f, DockSpec::leaf(std::move(d)), DockSpec::leaf(std::move(e))))));
+    pane->apply_theme(ctx);
+  }
+
+  // n panels of two tabs each, split alternately across and down.
+  docking::DockSpec grid_spec(int first, int n) {
+    if (n == 1) return docking::DockSpec::leaf(box({"View " + std::to_string(first), "Notes"}, first));
+    const int half = n / 2;
+    const docking::Axis axis = (n & 1) != 0 || half % 2 == 0 ? docking::Axis::H : docking::Axis::V;
+    return docking::DockSpec::split(axis, float(half) / float(n), grid_spec(first, half), grid_spec(first + half, n - half));
+  }
+  void build_grid(int n) {
+    pane->restore(grid_spec(0, n));
     pane->apply_theme(ctx);
   }
 
