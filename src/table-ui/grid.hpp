@@ -381,6 +381,72 @@ struct Deferral {
 };
 
 // ---------------------------------------------------------------------------
+// Frame records (the frame's own working values; kept in the grid between
+// frames only so that a steady frame reuses their storage)
+
+namespace frame {
+
+struct CellSpan {
+  std::uint64_t first_row = 0, last_row = 0;
+  std::uint64_t first_column = 0, last_column = 0;
+};
+
+struct Prep {
+  std::vector<LayoutSpan> layout;
+  float header_height = 0;  // band + levels x header row height
+  Rect body;
+  float content_width = 0;
+  std::size_t frozen_count = 0;
+  float frozen_edge = 0;
+  std::optional<std::uint64_t> hover_row;
+  std::optional<NodeId> selected_node;
+  std::optional<CellSpan> cell_span;
+  std::optional<std::uint64_t> hover_column;
+  // Row drag values.
+  bool dragging = false;
+  bool drop_into = false;
+  NodeId into_node = 0;
+  NodeId drag_node = 0;
+  float drag_y = 0;
+  std::optional<std::uint16_t> drop_depth;  // a Between drag's drop place depth
+  std::optional<std::uint16_t> into_depth;
+  std::unordered_map<NodeId, float> frame_offsets;
+  std::unordered_set<NodeId> moved_leaves;
+  std::vector<std::size_t> paint_order;
+  std::vector<RowRange> row_ranges;
+  std::vector<NodeId> leaves;
+  std::vector<RowRange> merged;
+  std::vector<std::uint64_t> far_rows;
+  std::vector<SweepRange> sweep_ranges;
+};
+
+struct PaintRow {
+  std::uint64_t kind = 1;  // 0 ghost, 1 live row, 2 the dragged row
+  std::uint64_t row = 0;
+  NodeId node = 0;
+  std::uint16_t depth = 0;
+  bool clipped = false;
+  float clip_top = 0, clip_bottom = 0;
+  float y = 0;
+  float alpha = 1;
+  float dx = 0;
+};
+
+// Storage a frame reuses: the preparation, the paint list of rows, the
+// overlay, the painters' scratch list and the pruning key list.
+struct Scratch {
+  Prep prep;
+  std::vector<PaintRow> rows;
+  std::vector<VisibleRow> walked;
+  std::vector<DisplayOp> overlay;
+  PaintList cell_ops;
+  std::vector<LabelKey> used_labels;
+  std::vector<NodeId> header_order;
+};
+
+}  // namespace frame
+
+// ---------------------------------------------------------------------------
 // The grid
 
 struct Table {
@@ -497,6 +563,7 @@ struct Table {
   LabelCache label_cache;
   std::optional<std::pair<std::string, std::optional<NodeId>>> selection_cache;
   std::optional<std::string> last_trace;
+  frame::Scratch scratch;  // reused storage of the frame, no state
 
   // --- construction and rows (grid.cpp) ---
   static Table make();  // the Part's `new`: every default above
@@ -537,6 +604,8 @@ struct Table {
   // --- header geometry and fitting (grid_geometry.cpp) ---
   float leaf_width(NodeId leaf) const;
   std::vector<LayoutSpan> column_layout() const;
+  // The same into `out` (its storage reused); `leaves` is scratch.
+  void column_layout_into(std::vector<LayoutSpan>& out, std::vector<NodeId>& leaves) const;
   std::vector<LayoutSpan> clip_columns(std::vector<LayoutSpan> layout, bool clip_right) const;
   std::optional<std::pair<std::uint64_t, std::string>> column_at_x(double x) const;
   LevelButtons level_buttons(std::span<const LayoutSpan> layout) const;

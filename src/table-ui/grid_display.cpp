@@ -7,7 +7,7 @@
 // still frame reshapes nothing and appends into kept capacity.
 #include <algorithm>
 #include <cmath>
-#include <unordered_set>
+#include <tuple>
 
 #include "table-ui/grid_frame.hpp"
 
@@ -249,11 +249,20 @@ void Table::draw(ui_paint::Paint& painter) const {
 
 void Table::prune_labels() {
   if (label_cache.size() <= 64) return;
-  std::unordered_set<LabelKey, LabelKeyHash> used;
+  // The distinct keys drawn this frame, as a sorted list kept between frames
+  // (no node set: a steady frame allocates nothing here).
+  auto& used = scratch.used_labels;
+  used.clear();
   for (const DisplayOp& d : display_list)
-    if (d.kind == DisplayOp::CellText) used.insert(d.key);
+    if (d.kind == DisplayOp::CellText) used.push_back(d.key);
+  auto less = [](const LabelKey& a, const LabelKey& b) {
+    return std::tie(a.node, a.column, a.slot) < std::tie(b.node, b.column, b.slot);
+  };
+  std::sort(used.begin(), used.end(), less);
+  used.erase(std::unique(used.begin(), used.end()), used.end());
   if (label_cache.size() <= 4 * used.size() + 64) return;
-  std::erase_if(label_cache, [&](const auto& entry) { return !used.contains(entry.first); });
+  std::erase_if(label_cache,
+                [&](const auto& entry) { return !std::binary_search(used.begin(), used.end(), entry.first, less); });
 }
 
 }  // namespace table

@@ -157,18 +157,29 @@ std::string frame::trace_line(const Table& t) {
 
 namespace {
 
-Prep prepare(Table& t) {
-  Prep p;
-  p.layout = t.column_layout();
+void prepare(Table& t, Prep& p) {
+  // Every value afresh; only the vectors' storage is kept.
+  p.hover_row.reset();
+  p.selected_node.reset();
+  p.cell_span.reset();
+  p.hover_column.reset();
+  p.dragging = p.drop_into = false;
+  p.into_node = p.drag_node = 0;
+  p.drag_y = 0;
+  p.drop_depth.reset();
+  p.into_depth.reset();
+  p.frame_offsets.clear();
+  p.moved_leaves.clear();
+  p.row_ranges.clear();
+  p.frozen_count = 0;
+  t.column_layout_into(p.layout, p.leaves);
   p.header_height = t.header_height();
   p.body = Rect{t.rect.x, t.rect.y + p.header_height, t.rect.width, std::max(t.rect.height - p.header_height, 0.0f)};
   p.content_width = t.content_width();
   // Frozen columns.
   p.frozen_edge = t.rect.x;
   if (t.horizontal_scroll && t.frozen_columns > 0 && !p.layout.empty()) {
-    std::vector<NodeId> leaves;
-    for (const auto& s : p.layout) leaves.push_back(s.leaf);
-    p.frozen_count = t.frozen_run(leaves);
+    p.frozen_count = t.frozen_run(p.leaves);
     if (p.frozen_count > 0) p.frozen_edge = p.layout[p.frozen_count - 1].x + p.layout[p.frozen_count - 1].width;
   }
   const TreeBase* tree = t.tree();
@@ -274,7 +285,8 @@ Prep prepare(Table& t) {
     const std::uint64_t e = base::saturating_add(base::saturating_cast<std::uint64_t>(e_rows), std::uint64_t{1});
     p.row_ranges = row_window<SweepRange>(p.sweep_ranges, n, s, v, rh, e);
     if (a > reach) {
-      std::vector<std::uint64_t> far;
+      auto& far = p.far_rows;
+      far.clear();
       for (const auto& [node, dy] : t.row_offsets)
         if (std::fabs(dy) > reach)
           if (auto r = t.rank()->index_of(*tree, node)) far.push_back(*r);
@@ -283,14 +295,15 @@ Prep prepare(Table& t) {
       std::sort(p.row_ranges.begin(), p.row_ranges.end(), [](const RowRange& x, const RowRange& y) {
         return x.first != y.first ? x.first < y.first : x.end < y.end;
       });
-      std::vector<RowRange> merged;
+      auto& merged = p.merged;
+      merged.clear();
       for (const RowRange& r : p.row_ranges) {
         if (!merged.empty() && r.first <= merged.back().end)
           merged.back().end = std::max(merged.back().end, r.end);
         else
           merged.push_back(r);
       }
-      p.row_ranges = std::move(merged);
+      std::swap(p.row_ranges, merged);
     }
   }
   // Trace, written only when the line changed.
@@ -301,7 +314,6 @@ Prep prepare(Table& t) {
       t.last_trace = std::move(line);
     }
   }
-  return p;
 }
 
 // ---------------------------------------------------------------------------
@@ -623,8 +635,10 @@ void paint_header(Table& t, const Prep& p, const TableStyle& style, FontSystem& 
       }
     std::optional<NodeId> sorted_leaf;
     if (t.sort)
-      for (const auto& s : p.layout)
-        if (t.header.path_key(s.leaf) == t.sort->first) sorted_leaf = s.leaf;
+      for (const auto& s : p.layout) {
+        const HeaderNode& h = t.header.at(s.leaf);
+        if (h.parent == 0 ? h.key == t.sort->first : t.header.path_key(s.leaf) == t.sort->first) sorted_leaf = s.leaf;
+      }
     const float f = std::clamp(t.header_hover, 0.0f, 1.0f);
     std::optional<NodeId> hovered_edge;
     if (f > 0 && t.column_drag_options && t.column_drag_options->resizable) {
@@ -637,7 +651,8 @@ void paint_header(Table& t, const Prep& p, const TableStyle& style, FontSystem& 
         if (const auto* rz = std::get_if<ColumnDrag::Resize>(&t.col_drag->v)) hovered_edge = rz->node;
       }
     }
-    std::vector<NodeId> order;
+    auto& order = t.scratch.header_order;
+    order.clear();
     for (NodeId n = 1; n < t.header.nodes.size(); ++n) order.push_back(n);
     if (!moved_block.empty())
       stable_order(order, [&](NodeId a, NodeId b2) { return !moved_block.contains(a) && moved_block.contains(b2); });
@@ -800,22 +815,23 @@ void Table::paint(FontSystem& fonts, const TableStyle& style, float scale) {
       accept_fit(*this, fit::measure(to_fit_sample(*sample), measurer));
     }
   }
-  Prep p;
+  Prep& p = scratch.prep;
   {
     auto s = perf::span("table.prepare.pre-rows");
-    p = prepare(*this);
+    prepare(*this, p);
   }
-  std::vector<PaintRow> rows;
+  auto& walked = scratch.rows;
+  walked.clear();
   {
     auto s = perf::span("table.rows-walk");
-    if (this->rows) walk_rows(*this, p, rows);
+    if (this->rows) walk_rows(*this, p, walked);
   }
   {
     auto s = perf::span("table.rows-paint");
     frame::FrameText ft{&fonts, &label_cache, text_metrics, strong_weight, emphasis_weight, scale};
-    PaintList scratch;
-    std::vector<DisplayOp> overlay;
-    paint_rows(*this, p, rows, style, ft, scratch, overlay);
+    scratch.overlay.clear();
+    scratch.cell_ops.ops.clear();
+    paint_rows(*this, p, walked, style, ft, scratch.cell_ops, scratch.overlay);
   }
   {
     auto s = perf::span("table.header-paint");

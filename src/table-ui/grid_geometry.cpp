@@ -26,7 +26,8 @@ float nan_min(float v, float limit) { return std::isnan(limit) ? v : std::min(v,
 
 float Table::leaf_width(NodeId leaf) const {
   const HeaderNode& n = header.at(leaf);
-  if (auto w = view.width(header.path_key(leaf))) return *w;
+  // A child of the root is keyed by its own key: no path to build.
+  if (auto w = n.parent == 0 ? view.width(n.key) : view.width(header.path_key(leaf))) return *w;
   if (n.value.kind == HeaderValue::Kind::PivotCell) {
     if (auto w = view.pivot_width(n.key)) return *w;
   }
@@ -104,16 +105,30 @@ std::size_t Table::frozen_run(std::span<const NodeId> leaves) const {
 // Layout and clipping
 
 std::vector<LayoutSpan> Table::column_layout() const {
+  std::vector<LayoutSpan> out;
+  std::vector<NodeId> leaves;
+  column_layout_into(out, leaves);
+  return out;
+}
+
+void Table::column_layout_into(std::vector<LayoutSpan>& out, std::vector<NodeId>& leaves) const {
   const float a = content_width();
-  const auto leaves = header.leaves();
-  std::vector<float> w(leaves.size());
-  for (std::size_t i = 0; i < leaves.size(); ++i) w[i] = leaf_width(leaves[i]);
-  std::vector<LayoutSpan> out(leaves.size());
+  leaves.clear();
+  const auto& top = header.at(0).children;
+  bool flat = true;
+  for (NodeId c : top) flat = flat && header.at(c).children.empty();
+  if (flat)
+    leaves.assign(top.begin(), top.end());  // a one-level header: no walk
+  else
+    header.collect_leaves(0, leaves);
+  out.resize(leaves.size());
+  // The widths are kept in the spans' width fields until placed.
+  for (std::size_t i = 0; i < leaves.size(); ++i) out[i] = {0, leaf_width(leaves[i]), leaves[i]};
   if (horizontal_scroll) {
     float s = 0;
-    for (float& x : w) {
-      x = std::isnan(x) ? kMinWidth : std::max(x, kMinWidth);
-      s += x;
+    for (auto& sp : out) {
+      sp.width = std::isnan(sp.width) ? kMinWidth : std::max(sp.width, kMinWidth);
+      s += sp.width;
     }
     const float k = stretch_columns && s > 0 && s < a ? a / s : 1.0f;
     const std::size_t frozen = frozen_run(leaves);
@@ -121,7 +136,7 @@ std::vector<LayoutSpan> Table::column_layout() const {
     for (std::size_t i = 0; i < leaves.size(); ++i) {
       const float base = rect.x - (i >= frozen ? scroll_x.offset : 0.0f);
       float x0 = base + run;
-      run += w[i] * k;
+      run += out[i].width * k;
       float x1 = base + run;
       if (pixel_scale > 0) {
         x0 = std::round(x0 * pixel_scale) / pixel_scale;
@@ -129,16 +144,27 @@ std::vector<LayoutSpan> Table::column_layout() const {
       }
       out[i] = {x0, x1 - x0, leaves[i]};
     }
-    return out;
+    return;
   }
   float s = 0;
-  for (float x : w) s += x;
-  if (s > 0 && a > s)
-    for (float& x : w) x *= a / s;
+  for (const auto& sp : out) s += sp.width;
+  const float stretch = s > 0 && a > s ? a / s : 1.0f;
   const float scale = pixel_scale > 0 ? pixel_scale : 1.0f;
+  if (s * stretch <= a) {
+    // Everything fits: placed from a running sum, no squeezing needed.
+    float run = 0;
+    for (auto& sp : out) {
+      const float off = std::round(scale * run) / scale;
+      run += sp.width * stretch;
+      sp.x = rect.x + off;
+      sp.width = std::round(scale * run) / scale - off;
+    }
+    return;
+  }
+  std::vector<float> w(out.size());
+  for (std::size_t i = 0; i < out.size(); ++i) w[i] = out[i].width * stretch;
   const auto spans = layout::fit_spans(a, w, kMinWidth, scale);
   for (std::size_t i = 0; i < leaves.size(); ++i) out[i] = {rect.x + spans[i].first, spans[i].second, leaves[i]};
-  return out;
 }
 
 std::vector<LayoutSpan> Table::clip_columns(std::vector<LayoutSpan> layout, bool clip_right) const {
