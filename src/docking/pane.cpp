@@ -388,7 +388,10 @@ DockNode build_node(DockSpec& spec, const std::function<PanelId(std::unique_ptr<
       // A split never holds an empty child: one empty side leaves the other.
       if (a.is_empty()) return b;
       if (b.is_empty()) return a;
-      return DockNode::split(spec.axis, spec.fraction, std::move(a), std::move(b));
+      // A fraction that is not finite would travel on into the saved layout;
+      // the middle stands in for it.
+      const float fraction = std::isfinite(spec.fraction) ? spec.fraction : 0.5f;
+      return DockNode::split(spec.axis, fraction, std::move(a), std::move(b));
     }
   }
   return DockNode::empty();

@@ -17,7 +17,7 @@ struct Log {
 
 class FakeContent final : public PanelContent {
  public:
-  explicit FakeContent(std::shared_ptr<Log> log, std::string name = "c") : log_(std::move(log)), name(std::move(name)) {}
+  explicit FakeContent(std::shared_ptr<Log> log, std::string title = "c") : name(std::move(title)), log_(std::move(log)) {}
   ~FakeContent() override { ++log_->destroyed; }
 
   std::string name;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "fake_content.hpp"
 
 namespace docking {
@@ -117,6 +119,12 @@ TEST(DockPaneRestore, RebuildsAndKeepsIdsGrowing) {
   const RestoreOutcome second = t.pane.restore(spec());
   EXPECT_EQ(second.ids, (std::vector<PanelId>{6, 7, 8}));
   EXPECT_FLOAT_EQ(t.pane.tree().root().fraction, 0.3f);
+  const RestoreOutcome odd = t.pane.restore(
+      DockSpec::split(Axis::H, std::numeric_limits<float>::quiet_NaN(), DockSpec::leaf(t.make("p")),
+                      DockSpec::split(Axis::V, 0.4f, DockSpec::leaf(t.make("q")), DockSpec::empty())));
+  EXPECT_EQ(odd.ids.size(), 2u);
+  EXPECT_EQ(t.pane.tree().root().fraction, 0.5f);  // not finite: the middle
+  EXPECT_TRUE(t.pane.tree().root().b->is_leaf());  // a split with an empty side is its other side
   EXPECT_TRUE(t.pane.restore(DockSpec::empty()).ids.empty());
   EXPECT_TRUE(t.pane.is_empty());
 }
