@@ -114,10 +114,19 @@ class Shell : public std::enable_shared_from_this<Shell<M>> {
     std::shared_ptr<PumpSubmitter> pool;
   };
 
+  // Run under the outbox's (or side outbox's) lock on each batch a pump
+  // publishes, before it is appended; a shell may take items out of it (the
+  // replies of forgotten requests).
+  struct Hooks {
+    std::function<void(std::vector<Update>&)> before_publish;
+    std::function<void(std::vector<Side>&)> before_publish_side;
+  };
+
   // Builds the shell and installs its REST notifier, which holds the shell
   // weakly and submits a pump for every landed reply.
-  static std::shared_ptr<Shell> create(Ports ports, M machine, ShellConfig config) {
+  static std::shared_ptr<Shell> create(Ports ports, M machine, ShellConfig config, Hooks hooks = {}) {
     auto shell = std::shared_ptr<Shell>(new Shell(std::move(ports), std::move(machine), std::move(config)));
+    shell->hooks_ = std::move(hooks);
     std::weak_ptr<Shell> weak = shell;
     shell->ports_.rest->set_notifier([weak] {
       if (auto s = weak.lock()) s->submit_pump();
@@ -267,28 +276,31 @@ class Shell : public std::enable_shared_from_this<Shell<M>> {
     const bool deadline_changed = old_deadline != new_deadline;
     bool notified = false;
     if (!side.empty()) {
-      bool was_empty;
+      bool was_empty = false;
+      bool appended = false;
       {
         std::lock_guard lock(side_mu_);
         was_empty = side_.empty();
+        if (hooks_.before_publish_side) hooks_.before_publish_side(side);
+        appended = !side.empty();
         for (Side& s : side) side_.push_back(std::move(s));
       }
-      if (was_empty || config_.side_notifies_always) {
+      if (appended && (was_empty || config_.side_notifies_always)) {
         notify();
         notified = true;
       }
     }
+    bool appended = false;
+    bool was_empty = false;
     if (!updates.empty()) {
-      bool was_empty;
-      {
-        std::lock_guard lock(outbox_mu_);
-        was_empty = outbox_.empty();
-        for (Update& u : updates) outbox_.push_back(std::move(u));
-      }
-      if ((was_empty || deadline_changed) && !notified) notify();
-    } else if (deadline_changed && !notified) {
-      notify();
+      std::lock_guard lock(outbox_mu_);
+      was_empty = outbox_.empty();
+      if (hooks_.before_publish) hooks_.before_publish(updates);
+      appended = !updates.empty();
+      for (Update& u : updates) outbox_.push_back(std::move(u));
     }
+    if (notified) return;
+    if (appended ? (was_empty || deadline_changed) : deadline_changed) notify();
   }
 
   // The reply step, under the machine lock. The reply (and its body) is
@@ -322,6 +334,7 @@ class Shell : public std::enable_shared_from_this<Shell<M>> {
 
   Ports ports_;
   ShellConfig config_;
+  Hooks hooks_;
 
   std::mutex machine_mu_;
   M machine_;

@@ -126,12 +126,17 @@ class ManualPool final : public PumpSubmitter {
         job = std::move(jobs_.front());
         jobs_.pop_front();
       }
-      const Notify notify = [this] { ++notifies; };
+      const Notify notify = [this] {
+        ++notifies;
+        if (on_notify) on_notify();
+      };
       job(notify);
       ++n;
     }
   }
   int notifies = 0;
+  // Runs inside each notify (a frame thread acting while a pump publishes).
+  std::function<void()> on_notify;
 
  private:
   mutable std::mutex mu_;
