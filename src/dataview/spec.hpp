@@ -174,7 +174,10 @@ struct FieldSpec {
   // object `w` is writing.
   static void write_list_text(json::Writer& w, std::string_view name, const std::vector<FieldSpec>& fields);
 
-  friend bool operator==(const FieldSpec&, const FieldSpec&) = default;
+  // Member by member, except that an empty filter equals no filter: the
+  // writers leave an empty filter out, and a written field must read back
+  // equal to the one written.
+  friend bool operator==(const FieldSpec& a, const FieldSpec& b);
 };
 
 // ---- chart ----------------------------------------------------------------

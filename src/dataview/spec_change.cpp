@@ -108,11 +108,18 @@ RequestShape RequestShape::of(const DataViewSpec& spec) {
   return r;
 }
 
-// Member-wise equality of the records is exactly the equality the
-// classification asks for: optional members both unset or equal, open
-// enumerations by value and held text, filters by their parsed wildcards,
-// values, boundary, logic and limit, raw JSON by `json::value_eq`.
-bool list_eq(const std::vector<FieldSpec>& a, const std::vector<FieldSpec>& b) { return a == b; }
+// Member-wise equality of the records is the equality the classification
+// asks for: optional members both unset or equal, open enumerations by value
+// and held text, filters by their parsed wildcards, values, boundary, logic
+// and limit, raw JSON by `json::value_eq`. One difference: `FieldSpec`'s
+// equality counts an empty filter as none (a written field reads back
+// equal), while here adding or clearing an empty filter is a (cosmetic)
+// change, so the filter's presence is compared too.
+bool list_eq(const std::vector<FieldSpec>& a, const std::vector<FieldSpec>& b) {
+  return std::ranges::equal(a, b, [](const FieldSpec& x, const FieldSpec& y) {
+    return x == y && x.filter_spec.has_value() == y.filter_spec.has_value();
+  });
+}
 bool list_eq(const std::vector<FieldShape>& a, const std::vector<FieldShape>& b) { return a == b; }
 bool data_spec_eq(const DataSpec& a, const DataSpec& b) { return a == b; }
 bool chart_carry_eq(const ChartCarry& a, const ChartCarry& b) { return a == b; }

@@ -13,6 +13,8 @@
 
 #include <fmt/format.h>
 
+#include <tuple>
+
 #include "base/utf8.hpp"
 #include "dataview/json_support.hpp"
 #include "dataview/spec.hpp"
@@ -646,6 +648,21 @@ json::Value WireFilter::write_json() const { return to_document(*this); }
 void WireFilter::write_text(json::Writer& w) const { emit(w, *this); }
 
 // ---- FieldSpec ----
+
+bool operator==(const FieldSpec& a, const FieldSpec& b) {
+  // The binding names every member: a member added to FieldSpec stops this
+  // from compiling until it is compared here too.
+  const auto others = [](const FieldSpec& f) {
+    const auto& [id, name, description, category, type, code, format, cell_type, aggregation_type, sort_order,
+                 sort_idx, sort_parents, delimiter, delim_idx, return_type, filter_spec, hidden] = f;
+    return std::tie(id, name, description, category, type, code, format, cell_type, aggregation_type, sort_order,
+                    sort_idx, sort_parents, delimiter, delim_idx, return_type, hidden);
+  };
+  if (others(a) != others(b)) return false;
+  const bool a_empty = WireFilter::is_empty(a.filter_spec), b_empty = WireFilter::is_empty(b.filter_spec);
+  if (a_empty || b_empty) return a_empty == b_empty;
+  return *a.filter_spec == *b.filter_spec;
+}
 
 Read<FieldSpec> FieldSpec::from_value(json::Value&& v) { return read_document<FieldSpec>(std::move(v)); }
 Read<FieldSpec> FieldSpec::from_str(json::Reader& r) { return read_at<FieldSpec>(r); }

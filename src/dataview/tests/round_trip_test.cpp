@@ -102,8 +102,8 @@ class Gen {
     if (coin(30)) f.values_boundary = coin() ? ValuesBoundary::Inclusive : ValuesBoundary::Exclusive;
     f.values = texts();
     if (coin(30)) f.limit = static_cast<std::int64_t>(rng_());
-    // An empty filter is written as no filter.
-    if (f.is_empty()) f.limit = -1;
+    // An empty filter (about one in eight) is written as no filter and must
+    // still read back equal.
     return f;
   }
 

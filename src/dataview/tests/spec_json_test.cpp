@@ -284,6 +284,37 @@ TEST(FieldSpecJson, ObjectFormWritesOnlyWhatIsSetInOrder) {
   EXPECT_EQ(FieldSpec("x"), *FieldSpec::from_value(*json::parse(R"({"id":"x"})")));
 }
 
+// An empty filter counts as no filter: it is not written, and what reads
+// back compares equal to the field that was written, whichever way the
+// filter came to be empty.
+TEST(FieldSpecJson, EmptyFilterRoundTripsAsNoFilter) {
+  const struct {
+    const char* what;
+    FieldSpec field;
+  } cases[] = {
+      {"built empty", [] { FieldSpec f("a"); f.filter_spec = WireFilter{}; return f; }()},
+      {"read from {}", *FieldSpec::from_value(*json::parse(R"({"id":"a","filterSpec":{}})"))},
+      {"read from five nulls", *FieldSpec::from_value(*json::parse(R"({"id":"a","filterSpec":[null,null,null,null,null]})"))},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(json::to_text(c.field.write_json()), R"({"id":"a"})");
+    auto back = FieldSpec::from_value(c.field.write_json());
+    ASSERT_TRUE(back);
+    EXPECT_EQ(*back, c.field);
+    EXPECT_EQ(c.field, FieldSpec("a"));
+  }
+  // A filter with anything set is still a filter.
+  FieldSpec limited("a");
+  limited.filter_spec = WireFilter{};
+  limited.filter_spec->limit = 0;
+  EXPECT_NE(limited, FieldSpec("a"));
+  FieldSpec other = limited;
+  other.filter_spec->limit = 1;
+  EXPECT_NE(limited, other);
+  EXPECT_EQ(*FieldSpec::from_value(limited.write_json()), limited);
+}
+
 TEST(FieldSpecJson, ObjectFormErrors) {
   const auto cols = [](std::string_view f) { return R"({"columns":[)" + std::string(f) + "]}"; };
   expect_failures({
