@@ -342,6 +342,28 @@ ui::EventOutcome FrameHooks::handle_render_event(ui::App& app, WindowId window, 
 
 // ---------------------------------------------------------------- frame tail
 
+namespace {
+// The main window's figures for the performance report: the frame's
+// interval and the gaps the frame report measured, the render side's
+// recording, acquire and remaining frame time from its timing block.
+FrameFigures frame_figures(const FrameReport& r, Instant now) {
+  FrameFigures f;
+  f.interval = r.dt_ms;
+  f.between = r.since_publish_ms;
+  f.prepare = std::chrono::duration<float, std::milli>(now - r.frame_start).count();
+  f.period = 1000.0f / 60.0f;
+  if (r.timing) {
+    f.raster = r.timing->record_ms;
+    f.acquire = r.timing->acquire_ms;
+    f.present = std::max(r.timing->total_ms - r.timing->record_ms - r.timing->acquire_ms, 0.0f);
+    f.bodies_returned = r.timing->recycled;
+    f.bodies_dropped = r.timing->dropped;
+  }
+  f.publish_skipped = !r.report_seen;
+  return f;
+}
+}  // namespace
+
 void FrameHooks::frame_tail(ui::App& app, WindowId window, std::uint8_t outcome) {
   app.frame_window.reset();
   const ui::WindowKind wk = ui::window_kind(app, window);
@@ -357,7 +379,11 @@ void FrameHooks::frame_tail(ui::App& app, WindowId window, std::uint8_t outcome)
         switch (outcome) {
           case 2:
             st.last_publish = now;
-            if (perf_record_) perf_record_->on_frame();  // no deck: the frame counts for the report
+            if (frame_perf) {
+              frame_perf->report(frame_figures(*report, now), false, 0);
+            } else if (perf_record_) {
+              perf_record_->on_frame();  // no deck: the frame counts for the report
+            }
             break;
           case 0:
           case 1:
@@ -412,7 +438,13 @@ ui::shell::BootResult attach_render(ui::App& app, const ui::shell::BootContext& 
       [proxy = context.proxy] { proxy.send_event(ui::user_event::kNotice, 0); });
   auto handle = std::make_shared<gfx::ExecutorHandle>(gfx::ExecutorHandle::spawn(windows, config, bundle, wake));
   auto adapter = std::make_shared<ExecutorAdapter>(handle);
+  std::shared_ptr<FramePerf> frame_perf;
+  if (config.perf_report) {
+    frame_perf = std::make_shared<FramePerf>(handle->info().gpu_timing, handle->is_threaded());
+    if (!perf_record) perf_record = frame_perf;
+  }
   auto hooks = std::make_unique<FrameHooks>(handle, std::move(perf_record));
+  hooks->frame_perf = std::move(frame_perf);
   hooks->hud_on = hud_requested(std::getenv("DASH_HUD"));
   hooks->vsync = config.vsync;
   hooks->fonts = std::move(fonts);

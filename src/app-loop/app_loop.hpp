@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "dashboard-gfx/exec.hpp"
+#include "app-loop/frame_perf.hpp"
 #include "dashboard-gfx/hud.hpp"
 #include "text-engine/font_system.hpp"
 #include "ui-paint/text_painter.hpp"
@@ -186,6 +187,12 @@ class FrameHooks : public ui_shell::AppHooks {
 
   std::shared_ptr<dashboard_gfx::ExecutorHandle> executor_;
   std::shared_ptr<ui_shell::PerfRecord> perf_record_;
+
+ public:
+  // The frame-thread performance report (DASH_PERF=1); none while off.
+  std::shared_ptr<FramePerf> frame_perf;
+
+ private:
   std::unordered_map<WindowId, RootFrameState> roots_;
 };
 
