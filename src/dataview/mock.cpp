@@ -104,7 +104,7 @@ ViewRequestId MockEngine::request_values(const DataSpec& data_spec, std::string_
   for (const MockRow& row : *rows) {
     if (const FieldValue* v = engine::value_of(row, field_id)) values.push_back(engine::value_text(*v));
   }
-  std::sort(values.begin(), values.end());
+  std::stable_sort(values.begin(), values.end());
   values.erase(std::unique(values.begin(), values.end()), values.end());
   return queue_catalogue(CatalogueReply::Values{std::string(field_id), std::move(values)});
 }

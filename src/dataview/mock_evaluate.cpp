@@ -45,6 +45,19 @@ void distribute(std::span<const GroupLevel> levels, std::size_t depth, const Tre
   }
 }
 
+// `to_pivot_node` for a tree the caller gives up: keys, values and children
+// move over instead of being copied. The table's keys are node addresses,
+// which stay valid since no child list is resized on the way.
+PivotNode take_pivot_node(const DataViewSpec& spec, TreeNode& node, const NodeRows& table) {
+  PivotNode out;
+  out.key = std::move(node.key);
+  out.cells = std::move(node.cells);
+  if (auto it = table.find(&node); it != table.end()) out.fan = pivot_cells(spec, it->second);
+  out.children.reserve(node.children.size());
+  for (TreeNode& child : node.children) out.children.push_back(take_pivot_node(spec, child, table));
+  return out;
+}
+
 }  // namespace
 
 bool term_matches(const WildcardTerm& term, std::string_view text) {
@@ -197,7 +210,7 @@ DataResult evaluate(const DataViewSpec& spec, std::vector<MockRow> rows) {
   NodeRows table;
   collect_node_rows(levels, levels.size(), root, all, table);
   pivot.rows.reserve(root.children.size());
-  for (const TreeNode& top : root.children) pivot.rows.push_back(to_pivot_node(spec, top, table));
+  for (TreeNode& top : root.children) pivot.rows.push_back(take_pivot_node(spec, top, table));
 
   if (spec.show_totals) {
     PivotNode total;

@@ -121,7 +121,7 @@ std::optional<FieldValue> aggregate_one(const FieldSpec& field, std::span<const 
         std::string t = cell_text(*row, field.id);
         if (!t.empty()) texts.push_back(std::move(t));
       }
-      std::sort(texts.begin(), texts.end());
+      std::stable_sort(texts.begin(), texts.end());
       texts.erase(std::unique(texts.begin(), texts.end()), texts.end());
       std::string out;
       for (const std::string& t : texts) {

@@ -70,7 +70,7 @@ void collect(const std::vector<RowNode>& top, std::optional<std::size_t> level, 
 FieldValues finish(const Seen& seen) {
   std::vector<std::string> texts(seen.texts.begin(), seen.texts.end());
   for (std::uint64_t bits : seen.numbers) texts.push_back(base::plain_float_text(std::bit_cast<double>(bits)));
-  std::sort(texts.begin(), texts.end());
+  std::stable_sort(texts.begin(), texts.end());
   texts.erase(std::unique(texts.begin(), texts.end()), texts.end());
   return FieldValues{std::move(texts)};
 }
