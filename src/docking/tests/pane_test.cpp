@@ -139,5 +139,24 @@ TEST(DockPaneRestore, ALiveForeignCarryBecomesCargo) {
   EXPECT_EQ(std::any_cast<testing::FakeContent*>(cargo->as_any())->name, "x");
 }
 
+TEST(DockPaneRestore, BothACarryAndCargoKeepTheCargo) {
+  Two t;
+  ASSERT_EQ(t.pane.begin_foreign_carry(5000, 5000, t.make("x")), nullptr);
+  t.pane.pointer_up(0);  // released over nothing: unclaimed cargo
+  const Rect ra = t.rect_of(t.a);
+  t.pane.pointer_down(ra.x + 20, ra.y + 20, t.ctx);
+  t.fake(t.a).detach_on_move = true;
+  t.pane.pointer_move(ra.x + 40, ra.y + 20, t.ctx);  // a tab pulled out: a held content
+  ASSERT_TRUE(t.pane.carry());
+  ::testing::internal::CaptureStderr();
+  t.pane.restore(DockSpec::empty());
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "[docking] restore with BOTH a live carry and unclaimed cargo: the carry was dropped -- drain "
+            "take_unhomed_cargo before restoring\n");
+  auto cargo = t.pane.take_unhomed_cargo();
+  ASSERT_TRUE(cargo);
+  EXPECT_EQ(std::any_cast<testing::FakeContent*>(cargo->as_any())->name, "x");
+}
+
 }  // namespace
 }  // namespace docking
