@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "base/panic.hpp"
+#include "dashboard-gfx/gpuclock.hpp"
 #include "dashboard-scene/clock.hpp"
 
 namespace dashboard_gfx {
@@ -30,7 +31,7 @@ ExecutorHandle ExecutorHandle::spawn(const WindowList& windows, const RenderConf
   // 1
   const bool want_inline = inline_requested(std::getenv("DASH_RENDER_INLINE"));
   // 2
-  RenderHost host = RenderHost::boot(windows, config, fonts, std::move(instance));
+  RenderHost host = RenderHost::boot(windows, config, fonts, std::move(instance), gpuclock::factory());
   // 3
   if (config.fixed_step_ms) {
     if (auto refusal = dashboard_scene::set_fixed_clock(*config.fixed_step_ms)) {

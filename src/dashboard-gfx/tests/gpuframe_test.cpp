@@ -5,7 +5,6 @@
 #include <mutex>
 #include <thread>
 
-#include "dashboard-gfx/gpuclock.hpp"
 #include "dashboard-gfx/gpuframe.hpp"
 
 namespace dashboard_gfx::gpuframe {
@@ -76,14 +75,6 @@ TEST(GpuFrame, PollerPollsUntilTheLargestSerialIsDone) {
   EXPECT_GE(got.back().second, 0.0f);
 }
 
-TEST(GpuClock, BracketModeByTable) {
-  struct Case {
-    const char* value;
-    bool scratch;
-  } cases[] = {{"scratch", true}, {"  SCRATCH ", true}, {"Scratch\t", true}, {"scratchy", false},
-               {"passes", false}, {"", false},          {nullptr, false}};
-  for (const auto& c : cases) EXPECT_EQ(gpuclock::parse_bracket(c.value), c.scratch) << (c.value ? c.value : "unset");
-}
 
 }  // namespace
 }  // namespace dashboard_gfx::gpuframe

@@ -95,6 +95,14 @@ struct Threaded : ::testing::Test {
 
   void SetUp() override { exec = std::make_unique<ThreadedExecutor>(n.boot(), n.windows, wake, false); }
   void TearDown() override { exec->shutdown(); }
+  // The waker runs after the notices are handed back, outside the lock: a
+  // take may see the notices first. Waits (1 s at most) for `n` wakes.
+  int wakes_after(int n) {
+    const auto end = std::chrono::steady_clock::now() + 1s;
+    while (wakes.load() < n && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(1ms);
+    std::this_thread::sleep_for(5ms);  // and no more than n
+    return wakes.load();
+  }
   // Takes notices until `pred` holds over everything taken (2 s at most).
   template <class Pred>
   std::vector<std::pair<TargetId, RenderNotice>> until(Pred pred) {
@@ -127,7 +135,7 @@ TEST_F(Threaded, PublishedFrameIsPresentedAndWakesTheFrameThreadOnce) {
       EXPECT_TRUE(p->first);
       EXPECT_EQ(p->generation, 1u);
     }
-  EXPECT_EQ(wakes.load(), 1);
+  EXPECT_EQ(wakes_after(1), 1);
   EXPECT_TRUE(exec->is_threaded());
   EXPECT_EQ(exec->info().max_texture_2d, 16384u);
 }
@@ -138,12 +146,12 @@ TEST_F(Threaded, ManyIterationsBeforeTheTakeWakeOnce) {
     std::this_thread::sleep_for(5ms);
   }
   std::this_thread::sleep_for(20ms);
-  EXPECT_EQ(wakes.load(), 1);  // nobody took the notices yet
+  EXPECT_EQ(wakes_after(1), 1);  // nobody took the notices yet
   auto all = until([](const auto& a) { return count_of<notice::Presented>(a, 1) > 0; });
   EXPECT_GE(count_of<notice::Presented>(all, 1), 1);
   exec->publish(1, viewer_frame(6));
   until([](const auto& a) { return count_of<notice::Presented>(a, 1) > 0; });
-  EXPECT_EQ(wakes.load(), 2);
+  EXPECT_EQ(wakes_after(2), 2);
 }
 
 TEST_F(Threaded, HasDeadlineRightAfterOcclusion) {
