@@ -3,6 +3,7 @@
 // the frame side's mirrors, removed windows, readbacks, blocked notices,
 // shutdown.
 #include <condition_variable>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -229,6 +230,32 @@ TEST(ThreadedSlots, SupersedeCountsAndOneWakePerEmptySlot) {
   exec.shutdown();
   exec.shutdown();  // joins once
   EXPECT_EQ(gate->entered, 2);
+}
+
+TEST(ThreadedSlots, WindowsDrawnInOneIterationShareOneSceneTime) {
+  NoopHost n{2};
+  auto gate = std::make_shared<GateWindow>();
+  n.windows[0].second = gate;
+  ThreadedExecutor exec(n.boot(), n.windows, nullptr, false);
+  gate->set_open(false);
+  exec.publish(1, viewer_frame(1));
+  gate->wait_entered(1);  // the loop is inside window 1's present
+  exec.publish(1, viewer_frame(2));
+  exec.publish(2, viewer_frame(1));
+  gate->set_open(true);  // the next wake takes both frames at once
+  std::map<std::pair<TargetId, std::uint64_t>, double> scene_ms;
+  const auto end = std::chrono::steady_clock::now() + 2s;
+  // (Presented notices of one window merge until taken: the newest wins.)
+  auto both = [&] { return scene_ms.count({1, 2}) && scene_ms.count({2, 1}); };
+  while (!both() && std::chrono::steady_clock::now() < end) {
+    for (auto& [id, list] : exec.take_notices())
+      for (auto& notice : list)
+        if (const auto* p = std::get_if<notice::Presented>(&notice)) scene_ms[{id, p->generation}] = p->before_ms;
+    std::this_thread::sleep_for(1ms);
+  }
+  exec.shutdown();
+  ASSERT_TRUE(both());
+  EXPECT_EQ(scene_ms.at({1, 2}), scene_ms.at({2, 1}));
 }
 
 TEST(ThreadedSlots, StartUpLinesNameThePhaseAndTheMeter) {
