@@ -98,7 +98,8 @@ class RenderLoop {
   void hand_back();
   void pre_acquire_presented(Instant wake_at);
   void land_gpu_samples();
-  void add_render_sample(const FrameReport& report, const phase::GapClass& gap, float interval_ms);
+  void add_render_sample(const FrameReport& report, const phase::GapClass& gap, phase::PacingEntry& entry,
+                         bool primary_window, double arrival_ms);
   phase::PacingEntry& entry(TargetId id) {
     auto it = entries_.find(id);
     if (it == entries_.end()) base::panic("no entry found for key");
@@ -648,7 +649,7 @@ void RenderLoop::draw_window(TargetId id, DrawReason reason, std::map<TargetId, 
   if (drawn) {
     report.recycled = std::exchange(since_.recycled, 0);
     report.dropped = std::exchange(since_.refused, 0);
-    if (render_stats_) add_render_sample(report, gap, static_cast<float>(dur_ms(e.interval_or(frame_interval_))));
+    if (render_stats_) add_render_sample(report, gap, e, id == primary(), e.stored_arrival_ms);
   }
   // 18
   std::vector<RenderNotice> local;
@@ -796,7 +797,8 @@ void RenderLoop::pre_acquire_presented(Instant wake_at) {
 
 // ---------------------------------------------------------------- the render line
 
-void RenderLoop::add_render_sample(const FrameReport& report, const phase::GapClass& gap, float interval_ms) {
+void RenderLoop::add_render_sample(const FrameReport& report, const phase::GapClass& gap, phase::PacingEntry& entry,
+                                   bool primary_window, double arrival_ms) {
   dashboard_scene::RenderSample s;
   s.frames = 1;
   s.presented = report.presented ? 1 : 0;
@@ -834,7 +836,10 @@ void RenderLoop::add_render_sample(const FrameReport& report, const phase::GapCl
   s.bodies_dropped = report.dropped;
   s.parked = std::exchange(since_.occluded_skips, 0);
   for (std::size_t i = 0; i < s.live_desc.size(); ++i) s.live_desc[i] = report.channel_tally[i];
-  (void)interval_ms;
+  s.phase_missed = std::exchange(entry.missed, 0);
+  if (primary_window && stats_.anchor_locked) s.anchor_jitter = stats_.anchor_residual_ms;
+  // The frame's age since it arrived, at the scene time it was posed.
+  if (scene_ms_) s.packet_age = static_cast<float>(std::max(*scene_ms_ - arrival_ms, 0.0));
   if (auto line = render_stats_->tick(s, fixed_clock_)) std::fprintf(stderr, "%s\n", line->c_str());
 }
 

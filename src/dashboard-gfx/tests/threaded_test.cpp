@@ -258,6 +258,32 @@ TEST(ThreadedSlots, WindowsDrawnInOneIterationShareOneSceneTime) {
   EXPECT_EQ(scene_ms.at({1, 2}), scene_ms.at({2, 1}));
 }
 
+TEST(ThreadedSlots, PerfReportWritesTheRenderLineEvery120Frames) {
+  NoopHost n{1};
+  RenderHost host = n.boot();
+  ::testing::internal::CaptureStderr();
+  {
+    ThreadedExecutor exec(std::move(host), n.windows, nullptr, true);
+    for (std::uint64_t g = 1; g <= 121; ++g) {
+      exec.publish(1, viewer_frame(g));
+      bool presented = false;
+      const auto end = std::chrono::steady_clock::now() + 2s;
+      while (!presented && std::chrono::steady_clock::now() < end) {
+        for (auto& [id, list] : exec.take_notices())
+          for (auto& notice : list) presented = presented || std::holds_alternative<notice::Presented>(notice);
+        if (!presented) std::this_thread::sleep_for(100us);
+      }
+      ASSERT_TRUE(presented) << g;
+    }
+    exec.shutdown();
+  }
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  const auto at = log.find("[perf] render 120 frames (120 presented, 0 unseen): interval ");
+  ASSERT_NE(at, std::string::npos) << log;
+  EXPECT_EQ(log.find("[perf] render", at + 1), std::string::npos);  // one line per 120 frames
+  EXPECT_NE(log.find(" | gpu - | ", at), std::string::npos);        // no GPU clock on this host
+}
+
 TEST(ThreadedSlots, StartUpLinesNameThePhaseAndTheMeter) {
   NoopHost n{1};
   RenderHost host = n.boot();
