@@ -58,12 +58,21 @@ void Table::set_columns(std::unique_ptr<TreeBase> tree) {
 }
 
 void Table::set_shared_tree(std::shared_ptr<const TreeBase> tree) {
+  // Rows reprojected for the open deferral end it: the rows animate from
+  // where they stood before the first deferred toggle.
+  std::optional<Deferral> ended;
+  if (deferral && deferral_open && deferral->token == *deferral_open) ended = std::move(deferral);
   drop_row_state(*this);
   header = flat_header(*tree);
   RowSource src;
   src.form = RowSource::Form::SharedTree;
   src.shared_tree = std::move(tree);
   rows = std::move(src);
+  if (ended) {
+    ensure_rows();
+    // The old rank belongs to the old tree: only the log travels.
+    animate_rows(std::move(ended->snapshot), false, std::nullopt, std::move(ended->changes));
+  }
 }
 
 void Table::set_pivot(std::unique_ptr<PivotBase> pivot) {

@@ -180,6 +180,36 @@ TEST(GridFrame, SortedRightAlignedLabelLeavesRoomForTheMark) {
   EXPECT_TRUE(mark);
 }
 
+TEST(GridFrame, FitsQueuedColumnsOnceAndRefitsTheTreeColumnPerRebuild) {
+  Table t = grid();
+  t.horizontal_scroll = true;
+  const NodeId name = t.header.leaves()[1];
+  t.fit_queue.push_back(std::vector<NodeId>{name});
+  t.paint(fonts(), style(), 1);
+  EXPECT_EQ(t.fit_requested, 1u);
+  EXPECT_EQ(t.fit_applied, 1u);
+  ASSERT_TRUE(t.view.width("Name"));
+  // The widest text is the header "Name" in the header weight or "t12"
+  // with the 16 px box margins; either way far below 110 but at least 40.
+  EXPECT_GE(*t.view.width("Name"), 40.0f);
+  EXPECT_LT(*t.view.width("Name"), 110.0f);
+  // Paused: the queue waits.
+  t.fit_paused = true;
+  t.fit_queue.push_back(std::nullopt);
+  t.paint(fonts(), style(), 1);
+  EXPECT_EQ(t.fit_requested, 1u);
+  EXPECT_EQ(t.fit_queue.size(), 1u);
+
+  Table f = grid();
+  f.fit_tree_column = true;
+  f.paint(fonts(), style(), 1);
+  f.paint(fonts(), style(), 1);
+  EXPECT_EQ(f.fit_requested, 1u) << "once per rank generation, not per frame";
+  f.toggle(kEU);
+  f.paint(fonts(), style(), 1);
+  EXPECT_EQ(f.fit_requested, 2u);
+}
+
 TEST(GridFrame, TraceLineDebugQuotesKeysAndRoundsNumbers) {
   Table t = grid();
   t.pending_toggle = kT1;

@@ -585,6 +585,15 @@ TEST(GridRowIndex, DeferredTogglesKeepTheRowsUntilTheHostReplacesThem) {
   t.ensure_rows();
   EXPECT_EQ(t.rank_builds(), builds_mid);
   EXPECT_GE(builds_mid, builds);
+  // The host's reprojected rows for the token end the deferral and the rows
+  // open with a sweep from where they stood.
+  t.set_shared_tree(std::shared_ptr<const TreeBase>(trades().release()));
+  EXPECT_FALSE(t.deferral);
+  EXPECT_TRUE(t.deferred_expanded.empty());
+  EXPECT_EQ(t.rank()->total(), before + 3 - 3);
+  bool opening = false;
+  for (const Sweep& s : t.sweeps) opening = opening || (!s.closing && s.node == node_of(t, kEUA));
+  EXPECT_TRUE(opening);
 }
 
 TEST(GridRowIndex, ExtentsCountTheGapAndTheFortyPixelFloor) {
