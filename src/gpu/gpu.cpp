@@ -199,7 +199,9 @@ void Surface::configure(const Device& device, const SurfaceConfiguration& config
   rec.acquired = false;
   rec.config = config;
   rec.device = device.st_;
-  // The surface frame is our own texture, presented by a blit.
+  // The surface frame is our own texture, presented by a blit. When it is
+  // refused its id is 0 and acquire answers Validation until a configure
+  // succeeds.
   Texture t = dev.create_texture(
       {.label = "surface frame",
        .width = config.width,
@@ -216,6 +218,10 @@ AcquireResult Surface::acquire() {
   auto& rec = inst_->surfaces.at(id_);
   auto dev = rec.device.lock();
   if (!rec.config || !dev) return {SurfaceStatus::Validation, std::nullopt};
+  // A frame texture that validation refused (a size past the device's
+  // limit) does not exist: there is no frame to hand out, so nothing can
+  // draw into it or present it. The refusal was reported at configure.
+  if (!rec.frame_texture) return {SurfaceStatus::Validation, std::nullopt};
   SurfaceStatus status;
   if (!rec.injected.empty()) {
     status = rec.injected.front();

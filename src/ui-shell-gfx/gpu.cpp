@@ -19,6 +19,10 @@ std::uint32_t choose_max_texture_2d(std::optional<std::uint32_t> v, std::uint32_
   return std::min(16384u, a);
 }
 
+std::uint32_t texture_size_needed(std::uint32_t width, std::uint32_t height, std::uint32_t adapter_max) {
+  return std::min(std::max({kSmallestTextureLimit, width, height}), adapter_max);
+}
+
 gpu::Owned<gpu::TextureView> create_msaa_view(gpu::Device device, const gpu::SurfaceConfiguration& config) {
   auto t = device.create_texture({.label = "window msaa",
                                   .width = config.width,
@@ -140,7 +144,15 @@ std::pair<GpuContext, WindowSurface> init_gpu(const WindowHandle& window, const 
                gpu::device_type_name(info.device_type));
   // 7-9
   const std::uint32_t a = adapter->limits().max_texture_dimension_2d;
-  const std::uint32_t max_2d = choose_max_texture_2d(config.max_texture_2d_override, a);
+  std::uint32_t max_2d = choose_max_texture_2d(config.max_texture_2d_override, a);
+  if (const std::uint32_t needed = texture_size_needed(width, height, a);
+      config.max_texture_2d_override && max_2d < needed) {
+    // Below this the window's own targets (and the glyph atlas) would be
+    // refused: the override may shrink the atlas's room, never the window.
+    std::fprintf(stderr, "[ui-shell] DASH_TEX_MAX %u is below what the %ux%u window needs; using %u\n",
+                 *config.max_texture_2d_override, width, height, needed);
+    max_2d = needed;
+  }
   const std::uint32_t required = config.wanted_features & adapter->features();
   if (const std::uint32_t missing = config.wanted_features & ~adapter->features()) {
     std::fprintf(stderr, "[ui-shell] wanted features the adapter lacks, dropped: %s\n", gpu::features_text(missing).c_str());

@@ -103,6 +103,17 @@ gpu::Owned<gpu::TextureView> create_depth_view(gpu::Device device, std::uint32_t
 // max(min(v, A), min(256, A)) with an override v, else min(16384, A).
 std::uint32_t choose_max_texture_2d(std::optional<std::uint32_t> override_value, std::uint32_t adapter_max);
 
+// The render core's fixed textures (the glyph atlas's first page, the
+// viewer's smallest texture ceiling) are 1024 texels a side.
+inline constexpr std::uint32_t kSmallestTextureLimit = 1024;
+
+// The smallest limit a window of this size can render with: its own targets
+// and the render core's 1024-texel textures, within the adapter's A. `init_gpu`
+// raises a lower override to it with the line "[ui-shell] DASH_TEX_MAX {v}
+// is below what the {w}x{h} window needs; using {n}", so no texture the
+// window needs at start is refused.
+std::uint32_t texture_size_needed(std::uint32_t width, std::uint32_t height, std::uint32_t adapter_max);
+
 // Writes the message and ends the process with exit code 1.
 [[noreturn]] void fatal(std::string_view message);
 

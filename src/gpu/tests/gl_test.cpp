@@ -3,9 +3,12 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <time.h>
+
+#include <atomic>
 #include <chrono>
-#include <ctime>
 #include <cstring>
+#include <limits>
 #include <thread>
 
 #include "gpu/gpu.hpp"
@@ -445,6 +448,15 @@ TEST_F(GlDevice, TimestampsResolveInOrder) {
 
 // Presenting with vsync paces on the display period (FIFO emulated where
 // the display gives no vertical blank) and sleeps rather than spins.
+// CPU time of the calling thread alone, in milliseconds. The process's total
+// (std::clock) also counts llvmpipe's rasteriser threads and anything else
+// the process runs, which on a loaded machine says nothing about the wait.
+double thread_cpu_ms() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return 1000.0 * static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
 TEST(GlSurface, VsyncPresentsArePacedWithoutSpinning) {
   ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0);
   SDL_Window* w = SDL_CreateWindow("pacing", 0, 0, 64, 64, SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
@@ -454,24 +466,42 @@ TEST(GlSurface, VsyncPresentsArePacedWithoutSpinning) {
     auto inst = Instance::create_gl();
     auto surface = *inst.create_surface({w});
     auto device = *Device::request(*inst.request_adapter({.compatible_surface = &surface}), {});
-    auto run = [&](PresentMode mode) {
+    // While the frames are paced, another thread of the process burns CPU,
+    // as llvmpipe's threads do (and more so on a loaded machine): at least
+    // half the run's wall time, so a measure that counted it would fail.
+    // Only the waiting thread's own time judges the wait; it is read after
+    // the burner is joined, which costs a blocked join nothing.
+    auto run = [&](PresentMode mode, bool with_burner) {
       surface.configure(device, {.format = TextureFormat::Rgba8UnormSrgb, .width = 64, .height = 64, .present_mode = mode});
+      std::atomic<double> burn_ms{std::numeric_limits<double>::infinity()};
+      std::thread burner;
+      if (with_burner) {
+        burner = std::thread([&] {
+          const double start = thread_cpu_ms();
+          while (thread_cpu_ms() - start < burn_ms.load(std::memory_order_relaxed)) {
+          }
+        });
+      }
       constexpr int kFrames = 13;
       const auto wall0 = std::chrono::steady_clock::now();
-      const std::clock_t cpu0 = std::clock();
+      const double cpu0 = thread_cpu_ms();
       for (int i = 0; i < kFrames; ++i) {
         auto a = surface.acquire();
         EXPECT_EQ(a.status, SurfaceStatus::Success);
         surface.present();
       }
       const double wall_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wall0).count();
-      const double cpu_ms = 1000.0 * double(std::clock() - cpu0) / CLOCKS_PER_SEC;
+      if (burner.joinable()) {
+        burn_ms = wall_ms * 0.5;
+        burner.join();
+      }
+      const double cpu_ms = thread_cpu_ms() - cpu0;
       return std::pair{wall_ms, cpu_ms};
     };
-    auto [vsync_wall, vsync_cpu] = run(PresentMode::AutoVsync);
+    auto [vsync_wall, vsync_cpu] = run(PresentMode::AutoVsync, true);
     EXPECT_GE(vsync_wall, 12 * 16.0) << "12 periods between 13 presents";
     EXPECT_LT(vsync_cpu, vsync_wall * 0.5) << "the wait must sleep, not spin";
-    auto [free_wall, free_cpu] = run(PresentMode::AutoNoVsync);
+    auto [free_wall, free_cpu] = run(PresentMode::AutoNoVsync, false);
     EXPECT_LT(free_wall, vsync_wall);
     EXPECT_EQ(device.error_count(), 0u);
   }

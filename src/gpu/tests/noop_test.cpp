@@ -304,6 +304,30 @@ TEST_F(NoopDevice, AcquireAnswersInjectedStatusesThenSuccess) {
   EXPECT_EQ(hooks->presents, 1u);
 }
 
+// A configure whose frame texture validation refuses leaves no frame: every
+// acquire answers Validation without asking the back end, and nothing is
+// presented, until a configure at a size the device takes.
+TEST_F(NoopDevice, RefusedFrameTextureIsNeverPresented) {
+  surface.configure(device, {.format = TextureFormat::Rgba8UnormSrgb, .width = 4097, .height = 900});
+  EXPECT_EQ(errors.back(), "create_texture \"surface frame\": size 4097x900 exceeds max_texture_dimension_2d 4096");
+  const auto acquires = hooks->count("acquire surface");
+  for (int i = 0; i < 2; ++i) {
+    auto a = surface.acquire();
+    EXPECT_EQ(a.status, SurfaceStatus::Validation);
+    EXPECT_FALSE(a.frame);
+    surface.present();
+  }
+  EXPECT_EQ(hooks->count("acquire surface"), acquires);
+  EXPECT_EQ(hooks->presents, 0u);
+  EXPECT_EQ(errors.back(), "surface present: no frame was acquired");
+
+  surface.configure(device, {.format = TextureFormat::Rgba8UnormSrgb, .width = 4096, .height = 900});
+  auto a = surface.acquire();
+  ASSERT_TRUE(a.frame);
+  surface.present();
+  EXPECT_EQ(hooks->presents, 1u);
+}
+
 TEST_F(NoopDevice, ViewsKeepTheirTextureAlive) {
   auto t = target(8, 8, 1);
   auto v = device.create_view(t);

@@ -2,6 +2,7 @@
 // smoke run): size rules, target re-creation, format choice and the fatal
 // set-up failures.
 #include <SDL.h>
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "gpu/noop.hpp"
@@ -70,13 +71,48 @@ TEST(InitGpu, PrintsItsProgressAndOpensTheDevice) {
 TEST(InitGpu, OverrideAndMissingFeaturesAreReported) {
   Boot b;
   b.hooks->features = 0;
-  b.open(10, 10, {.max_texture_2d_override = 100, .wanted_features = gpu::Feature::TimestampQuery});
+  b.open(10, 10, {.max_texture_2d_override = 2000, .wanted_features = gpu::Feature::TimestampQuery});
   EXPECT_NE(b.err.find("[ui-shell] wanted features the adapter lacks, dropped: {TIMESTAMP_QUERY}\n"), std::string::npos);
-  EXPECT_NE(b.err.find("[ui-shell] max_texture_dimension_2d 256 (adapter 16384; the glyph atlas grows to it; the host's "
+  EXPECT_NE(b.err.find("[ui-shell] max_texture_dimension_2d 2000 (adapter 16384; the glyph atlas grows to it; the host's "
                        "diagnostic override -- the atlas fills early)\n"),
             std::string::npos);
   EXPECT_EQ(b.opened->first.device.features(), 0u);
   EXPECT_FALSE(b.opened->second.depth_view);
+}
+
+// An override below what the window needs would have its own targets (and
+// the glyph atlas) refused: it is raised to the need, with a line, and the
+// window's textures are all created.
+TEST(InitGpu, OverrideBelowTheWindowIsRaisedToItsNeed) {
+  struct Case {
+    std::uint32_t override_value, w, h, adapter, want;
+    bool line;
+  } cases[] = {
+      {0, 1600, 900, 16384, 1600, true},    {1, 1600, 900, 16384, 1600, true},
+      {1024, 1600, 900, 16384, 1600, true}, {1599, 1600, 900, 16384, 1600, true},
+      {1600, 1600, 900, 16384, 1600, false}, {900, 800, 900, 16384, 1024, true},
+      {0, 200, 150, 16384, 1024, true},     {4096, 1600, 900, 16384, 4096, false},
+      {0, 1600, 900, 512, 512, true},  // the adapter's own limit stays the ceiling
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "DASH_TEX_MAX " << c.override_value << " at " << c.w << "x" << c.h);
+    Boot b;
+    b.hooks->max_texture_dimension_2d = c.adapter;
+    b.open(c.w, c.h, {.max_texture_2d_override = c.override_value, .depth_format = gpu::TextureFormat::Depth32Float});
+    auto& [ctx, first] = *b.opened;
+    EXPECT_EQ(ctx.device.limits().max_texture_dimension_2d, c.want);
+    const std::string line = fmt::format("[ui-shell] DASH_TEX_MAX {} is below what the {}x{} window needs; using {}\n",
+                                         c.override_value, c.w, c.h, c.want);
+    EXPECT_EQ(b.err.find(line) != std::string::npos, c.line) << b.err;
+    if (c.want >= c.w) {
+      EXPECT_EQ(ctx.device.error_count(), 0u) << ctx.device.last_error()->message;
+      EXPECT_TRUE(first.surface.acquire().frame);
+    } else {
+      // A window past the adapter's limit: its frame is refused and never
+      // handed out.
+      EXPECT_EQ(first.surface.acquire().status, gpu::SurfaceStatus::Validation);
+    }
+  }
 }
 
 TEST(InitGpu, WantedFeaturesTheAdapterHasAreRequired) {
