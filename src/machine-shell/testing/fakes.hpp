@@ -3,7 +3,9 @@
 // (finish steps run on the answering thread, as on a REST worker), a pool
 // that keeps pump jobs until the test runs them, a session that records the
 // frames it accepts, and a log back end that keeps every record.
+#include <condition_variable>
 #include <deque>
+#include <thread>
 #include <functional>
 #include <map>
 #include <memory>
@@ -141,6 +143,49 @@ class ManualPool final : public PumpSubmitter {
  private:
   mutable std::mutex mu_;
   std::deque<PumpJob> jobs_;
+};
+
+// A real pool of one lane: one thread runs pump jobs in order, as the "ctl"
+// pool runs one shell's lane. `notify` calls the given waker.
+class LaneThread final : public PumpSubmitter {
+ public:
+  explicit LaneThread(Notify notify) : notify_(std::move(notify)), thread_([this] { run(); }) {}
+  ~LaneThread() override {
+    {
+      std::lock_guard lock(mu_);
+      stop_ = true;
+    }
+    cv_.notify_all();
+    thread_.join();
+  }
+  void submit(PumpJob job) override {
+    {
+      std::lock_guard lock(mu_);
+      jobs_.push_back(std::move(job));
+    }
+    cv_.notify_all();
+  }
+
+ private:
+  void run() {
+    for (;;) {
+      PumpJob job;
+      {
+        std::unique_lock lock(mu_);
+        cv_.wait(lock, [&] { return stop_ || !jobs_.empty(); });
+        if (stop_) return;
+        job = std::move(jobs_.front());
+        jobs_.pop_front();
+      }
+      job(notify_);
+    }
+  }
+  Notify notify_;
+  std::mutex mu_;
+  std::condition_variable cv_;
+  std::deque<PumpJob> jobs_;
+  bool stop_ = false;
+  std::thread thread_;
 };
 
 class FakeSession final : public SessionPort {
