@@ -414,3 +414,23 @@ TEST(TabPaint, ActiveCloseButtonShowsWithItsFade) {
   const Rect close = header::label_layout(b->state, *b->state.active_index(), m, test_fonts()).second;
   EXPECT_TRUE(close.contains(x->rect.x + 1, x->rect.y + 1));
 }
+
+TEST(TabBox, ReplaceComponentAndVisitAndRestore) {
+  Fixture fx;
+  auto b = fx.box(2);
+  b->set_fronted(true);
+  EXPECT_TRUE(b->replace_component("t0", std::make_unique<Fake>("t9", &fx.log)));
+  EXPECT_EQ(b->active_instance_id(), "t9");
+  EXPECT_FALSE(b->replace_component("missing", std::make_unique<Fake>("tx", &fx.log)));
+  std::vector<std::string> seen;
+  b->for_each_component([&](std::string_view id, std::any c) {
+    seen.emplace_back(id);
+    EXPECT_TRUE(std::any_cast<Fake*>(&c));
+  });
+  EXPECT_EQ(seen, (std::vector<std::string>{"t9", "t1"}));
+  EXPECT_EQ(b->restore_personal("t1", "{}"), (std::pair{true, false}));
+  EXPECT_EQ(b->restore_personal("nope", "{}"), (std::pair{false, false}));
+  EXPECT_TRUE(b->select_instance("t1", fx.ctx));
+  EXPECT_EQ(b->active_title(), "Tab t1");
+  EXPECT_FALSE(b->fade_overlay());
+}
