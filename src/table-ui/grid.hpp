@@ -24,6 +24,7 @@
 //   grid_display.cpp   display list, op translation, label cache, draw
 //   grid_frame.cpp     the frame: preparation, rows, header, thumbs, trace
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <span>
@@ -720,6 +721,8 @@ float snap(float v, float scale);
 float hairline_width(float scale);
 // The trace text of one frame (also what is compared with `last_trace`).
 std::string trace_line(const Table& t);
+// Writes the trace line to `out` when it differs from `last_trace`.
+bool write_trace(Table& t, std::FILE* out);
 }  // namespace frame
 
 }  // namespace table

@@ -155,6 +155,14 @@ std::string frame::trace_line(const Table& t) {
       std::max(t.rect.height - h, 0.0f));
 }
 
+bool frame::write_trace(Table& t, std::FILE* out) {
+  std::string line = trace_line(t);
+  if (t.last_trace && *t.last_trace == line) return false;
+  std::fprintf(out, "%s\n", line.c_str());
+  t.last_trace = std::move(line);
+  return true;
+}
+
 namespace {
 
 void prepare(Table& t, Prep& p) {
@@ -306,14 +314,7 @@ void prepare(Table& t, Prep& p) {
       std::swap(p.row_ranges, merged);
     }
   }
-  // Trace, written only when the line changed.
-  if (perf::table_trace_enabled()) {
-    std::string line = frame::trace_line(t);
-    if (!t.last_trace || *t.last_trace != line) {
-      std::fprintf(stderr, "%s\n", line.c_str());
-      t.last_trace = std::move(line);
-    }
-  }
+  if (perf::table_trace_enabled()) frame::write_trace(t, stderr);
 }
 
 // ---------------------------------------------------------------------------

@@ -222,6 +222,15 @@ TEST(GridFrame, TraceLineDebugQuotesKeysAndRoundsNumbers) {
   EXPECT_NE(line.find("drag=None"), std::string::npos);
   EXPECT_NE(line.find("body=[0, 28, 800, 372]"), std::string::npos) << line;
   EXPECT_EQ(line.find('\x1f'), std::string::npos) << "no raw separator";
+  // Written once for a still frame, again after any change.
+  std::FILE* sink = std::tmpfile();
+  ASSERT_TRUE(sink);
+  EXPECT_TRUE(frame::write_trace(t, sink));
+  EXPECT_FALSE(frame::write_trace(t, sink));
+  t.pointer = std::make_pair(13.0, 40.0);
+  EXPECT_TRUE(frame::write_trace(t, sink));
+  EXPECT_FALSE(frame::write_trace(t, sink));
+  std::fclose(sink);
 }
 
 // ---------------------------------------------------------------------------
