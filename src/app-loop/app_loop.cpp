@@ -358,6 +358,27 @@ FrameFigures frame_figures(const FrameReport& r, Instant now) {
     f.present = std::max(r.timing->total_ms - r.timing->record_ms - r.timing->acquire_ms, 0.0f);
     f.bodies_returned = r.timing->recycled;
     f.bodies_dropped = r.timing->dropped;
+    if (r.timing->gpu) {
+      // The GPU clock's reading, by span name, with its age in frames.
+      GpuReading g;
+      bool any = false;
+      for (const auto& [name, ms] : r.timing->gpu->spans_ms) {
+        const float v = static_cast<float>(ms);
+        if (name == "frame") {
+          g.total = v;
+          any = true;
+        } else if (name == "cylinder") {
+          g.cyl = v;
+        } else if (name == "overlay") {
+          g.ovl = v;
+        } else if (name == "lead") {
+          g.lead = v;
+        } else if (name == "age") {
+          g.age = static_cast<std::uint32_t>(std::max(ms, 0.0));
+        }
+      }
+      if (any) f.gpu_reading = g;
+    }
   }
   f.publish_skipped = !r.report_seen;
   return f;
