@@ -35,7 +35,7 @@
 //   std::vector<OutboundRest> take_rest()
 //   bool pending() const
 //   std::optional<std::int64_t> next_deadline() const
-//   std::vector<Update> take_updates()
+//   std::vector<Update> take_outbox()
 //   std::vector<Side> take_side()
 #include <atomic>
 #include <chrono>
@@ -156,7 +156,7 @@ class Shell : public std::enable_shared_from_this<Shell<M>> {
     wake_.store(true, std::memory_order_release);
   }
 
-  void pump_if_woken() {
+  void pump_if_needed() {
     if (wake_.exchange(false, std::memory_order_acq_rel)) submit_pump();
   }
 
@@ -165,7 +165,7 @@ class Shell : public std::enable_shared_from_this<Shell<M>> {
     submit_pump();
   }
 
-  std::vector<Update> take_updates() {
+  std::vector<Update> take_outbox() {
     std::vector<Update> out;
     std::lock_guard lock(outbox_mu_);
     out.swap(outbox_);
@@ -270,7 +270,7 @@ class Shell : public std::enable_shared_from_this<Shell<M>> {
       pending_.store(machine_.pending(), std::memory_order_release);
       new_deadline = machine_.next_deadline().value_or(kNoDeadline);
       old_deadline = deadline_.exchange(new_deadline, std::memory_order_acq_rel);
-      updates = machine_.take_updates();
+      updates = machine_.take_outbox();
       side = machine_.take_side();
     }
     const bool deadline_changed = old_deadline != new_deadline;

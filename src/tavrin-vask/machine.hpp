@@ -154,7 +154,7 @@ class VaskMachine {
   std::vector<machine_shell::OutboundRest> take_rest() { return std::exchange(rest_, {}); }
   bool pending() const { return !jobs_.empty(); }
   std::optional<std::int64_t> next_deadline() const { return std::nullopt; }
-  std::vector<StoreReply> take_updates() { return std::exchange(replies_, {}); }
+  std::vector<StoreReply> take_outbox() { return std::exchange(replies_, {}); }
   // Drop notices first, in order, then one SubscribeRefused per refusal.
   std::vector<VaskNotice> take_side();
 

@@ -42,9 +42,9 @@ class VaskShell {
   // reaches the slot.
   RequestId forget(RequestId id);
   void ingest(machine_shell::SessionItem item) { core_->ingest(std::move(item)); }
-  void pump_if_woken() { core_->pump_if_woken(); }
+  void pump_if_needed() { core_->pump_if_needed(); }
   void schedule_pump() { core_->schedule_pump(); }
-  std::vector<StoreReply> take_replies() { return core_->take_updates(); }
+  std::vector<StoreReply> take_replies() { return core_->take_outbox(); }
   std::vector<VaskNotice> take_notices() { return core_->take_side(); }
   std::vector<StoreReply> take_retired();
   std::optional<std::int64_t> next_due() const { return std::nullopt; }

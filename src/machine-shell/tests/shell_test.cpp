@@ -60,7 +60,7 @@ struct ToyMachine {
   std::vector<OutboundRest> take_rest() { return std::exchange(rest, {}); }
   bool pending() const { return !rest.empty(); }
   std::optional<std::int64_t> next_deadline() const { return deadline; }
-  std::vector<Update> take_updates() { return std::exchange(updates, {}); }
+  std::vector<Update> take_outbox() { return std::exchange(updates, {}); }
   std::vector<Side> take_side() { return std::exchange(side, {}); }
 };
 
@@ -91,14 +91,14 @@ TEST(Shell, IdsWakeFlagAndPumpOrder) {
   Fixture f;
   EXPECT_EQ(f.shell->next_request_id(), 1u);
   EXPECT_EQ(f.shell->next_request_id(), 2u);
-  // The wake flag starts true: the first pump_if_woken submits, the second not.
-  f.shell->pump_if_woken();
-  f.shell->pump_if_woken();
+  // The wake flag starts true: the first pump_if_needed submits, the second not.
+  f.shell->pump_if_needed();
+  f.shell->pump_if_needed();
   EXPECT_EQ(f.pool->queued(), 1u);
   f.pool->run_all();
   f.shell->ingest(auth::event::Disconnected{});
   f.shell->queue_request("a");
-  f.shell->pump_if_woken();
+  f.shell->pump_if_needed();
   f.pool->run_all();
   const auto log = f.shell->with_machine([](ToyMachine& m) { return m.log; });
   EXPECT_EQ(log, (std::vector<std::string>{"now 5000", "tick", "now 5000", "items 1", "request a", "tick"}));
@@ -110,7 +110,7 @@ TEST(Shell, ReplyStepPayloadsAndMapping) {
   LogCapture log;
   f.ask("get /even");
   f.ask("get /odd");
-  f.shell->pump_if_woken();
+  f.shell->pump_if_needed();
   f.pool->run_all();
   EXPECT_TRUE(f.shell->has_pending() == false);
   const auto sent = f.rest->sent();
@@ -123,18 +123,18 @@ TEST(Shell, ReplyStepPayloadsAndMapping) {
   f.rest->push(auth::RestReply{auth::outcome::Failed{"boom"}, auth::RestId{77}, std::nullopt});
   EXPECT_EQ(f.pool->queued(), 3u);  // the notifier pumps per landed reply
   f.pool->run_all();
-  EXPECT_EQ(f.shell->take_updates(), (std::vector<std::string>{"0:body", "1:inline 200 (binary)"}));
+  EXPECT_EQ(f.shell->take_outbox(), (std::vector<std::string>{"0:body", "1:inline 200 (binary)"}));
   EXPECT_EQ(log.matching("[toy] reply #1 (200): queued 999 ms | wire 0 ms | decode 0 ms").size(), 1u);
   EXPECT_EQ(log.matching("[toy] SLOW reply #2 (200 (binary)): queued 1000 ms | wire 0 ms | decode 0 ms -- the pool is the wait").size(), 1u);
   EXPECT_EQ(log.matching("[toy] rest reply with no mapping; dropped").size(), 1u);
 
   f.ask("get /again");
-  f.shell->pump_if_woken();
+  f.shell->pump_if_needed();
   f.pool->run_all();
   auth::RestReply foreign{auth::outcome::Failed{"gone"}, f.rest->sent()[2].id, auth::Payload::of(42)};
   f.rest->push(std::move(foreign));
   f.pool->run_all();
-  EXPECT_EQ(f.shell->take_updates(), (std::vector<std::string>{"2:inline failed"}));
+  EXPECT_EQ(f.shell->take_outbox(), (std::vector<std::string>{"2:inline failed"}));
   EXPECT_EQ(log.matching("[toy] reply payload of an unexpected type; decoding inline").size(), 1u);
 }
 
@@ -144,7 +144,7 @@ TEST(Shell, FramesAreSentOnceOrDropped) {
   f.session->connected = false;
   f.ask(R"(frame {"a":1})");
   f.ask("frame {not json");
-  f.shell->pump_if_woken();
+  f.shell->pump_if_needed();
   f.pool->run_all();
   EXPECT_TRUE(f.session->frames().empty());
   EXPECT_EQ(log.matching("[toy] transport refused label").size(), 1u);
@@ -155,14 +155,14 @@ TEST(Shell, FramesAreSentOnceOrDropped) {
   f.pool->run_all();
   EXPECT_TRUE(f.session->frames().empty());
   f.ask(R"(frame {"b":2})");
-  f.shell->pump_if_woken();
+  f.shell->pump_if_needed();
   f.pool->run_all();
   EXPECT_EQ(f.session->frames(), (std::vector<std::string>{R"({"b":2})"}));
 }
 
 TEST(Shell, NotifyOnlyWhenSomethingChanged) {
   Fixture f;
-  f.shell->pump_if_woken();
+  f.shell->pump_if_needed();
   f.pool->run_all();
   EXPECT_EQ(f.pool->notifies, 0);  // nothing changed
   f.shell->with_machine([](ToyMachine& m) {
@@ -187,13 +187,13 @@ TEST(Shell, NotifyOnlyWhenSomethingChanged) {
   f.pool->run_all();
   EXPECT_EQ(f.pool->notifies, 2);  // the deadline changed
   EXPECT_EQ(f.shell->next_due(), 123);
-  EXPECT_EQ(f.shell->take_updates().size(), 2u);
+  EXPECT_EQ(f.shell->take_outbox().size(), 2u);
 }
 
 TEST(Shell, DroppedShellIsNeverPumpedByItsNotifier) {
   Fixture f;
   f.ask("get /x");
-  f.shell->pump_if_woken();
+  f.shell->pump_if_needed();
   f.pool->run_all();
   const auth::RestId id = f.rest->sent()[0].id;
   f.shell.reset();

@@ -47,7 +47,7 @@ TEST(VaskEndToEnd, CatalogueSubscribeAndChange) {
     auto route_until = [&](auto done) {
       for (int i = 0; i < 1000; ++i) {
         for (auto& e : session.take_events()) shell->ingest(std::move(e));
-        shell->pump_if_woken();
+        shell->pump_if_needed();
         for (auto& r : shell->take_replies()) replies.push_back(std::move(r));
         if (done()) return true;
         std::this_thread::sleep_for(5ms);

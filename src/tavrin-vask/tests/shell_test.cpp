@@ -64,7 +64,7 @@ TEST(VaskShell, LinkStateHeldRequestsAndIds) {
   EXPECT_EQ(f.shell->catalogue(), 1u);
   agentdata::QueryPayload q{"s", "select 1", {}, 0, 10};
   EXPECT_EQ(f.shell->query(q), 2u);
-  f.shell->pump_if_woken();
+  f.shell->pump_if_needed();
   f.pool->run_all();
   auto replies = f.shell->take_replies();
   ASSERT_EQ(replies.size(), 1u);
@@ -99,7 +99,7 @@ TEST(VaskShell, LinkStateHeldRequestsAndIds) {
 TEST(VaskShell, ReadyInTheFirstPumpSkipsConnecting) {
   Fixture f;
   f.shell->ingest(authenticated());
-  f.shell->pump_if_woken();
+  f.shell->pump_if_needed();
   f.pool->run_all();
   auto replies = f.shell->take_replies();
   ASSERT_EQ(replies.size(), 1u);
