@@ -72,19 +72,7 @@ std::expected<bool, IoError> read_store(const std::filesystem::path& path, Store
 
 }  // namespace mock
 
-// The mock dashboard store's file operations and its name rule; the store
-// that serves requests from the corpus builds on these.
-class MockStore {
- public:
-  // Parent folders, the "json.tmp" sibling, then the rename over `path`.
-  static std::expected<void, IoError> write(const Store& store, const std::filesystem::path& path);
-
-  // A document of `owner` whose name equals `name` ignoring case (full
-  // Unicode lower-casing), other than `leave_out`: its id and its number of
-  // versions. The first in store order wins; other owners never clash.
-  static std::optional<std::pair<std::string, std::uint32_t>> find_by_name(
-      const std::vector<StoredDoc>& docs, std::string_view owner, std::string_view name,
-      std::optional<std::string_view> leave_out = std::nullopt);
-};
-
 }  // namespace dashboard_persist
+
+// The serving store builds on these records.
+#include "dashboard-persist/mock.hpp"  // IWYU pragma: export
