@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/log.hpp"
+#include "log_capture.hpp"
 
 namespace tavrin_dataview {
 namespace tool_reply {
@@ -15,30 +16,6 @@ void PrintTo(const Failed& f, std::ostream* os) { *os << "Failed(" << f.message 
 void PrintTo(const TimedOut&, std::ostream* os) { *os << "TimedOut"; }
 }  // namespace tool_reply
 namespace {
-
-class LogCapture : public base::log::Backend {
- public:
-  struct Line {
-    base::log::Level level;
-    std::string target;
-    std::string message;
-  };
-  LogCapture() { base::log::install(this, base::log::Level::Trace); }
-  ~LogCapture() override { base::log::install(nullptr, base::log::Level::Off); }
-  bool enabled(base::log::Level, std::string_view) const override { return true; }
-  void write(base::log::Level level, std::string_view target, std::string_view message) override {
-    std::lock_guard lock(mutex_);
-    lines_.push_back({level, std::string(target), std::string(message)});
-  }
-  std::vector<Line> lines() const {
-    std::lock_guard lock(mutex_);
-    return lines_;
-  }
-
- private:
-  mutable std::mutex mutex_;
-  std::vector<Line> lines_;
-};
 
 struct NameCase {
   ToolSource source;

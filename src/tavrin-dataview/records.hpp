@@ -1,0 +1,65 @@
+#pragma once
+// The data service's reply to a data request, as records read straight from
+// the reply text: `DataServiceResponseDto` with its tree or pivot document,
+// nodes, leaves and metadata messages.
+//
+// Records are plain owned values; reading keeps no shared state, so texts are
+// read on any thread (the REST workers read data replies). Values of
+// `aggregates` and `values` are held as read (numbers keep their text) and
+// only turned into cells by rows.hpp.
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "dataview/spec.hpp"
+#include "json/error.hpp"
+#include "json/value.hpp"
+
+namespace tavrin_dataview::wire {
+
+struct ResponseMetadataDto {
+  std::vector<std::string> info_messages;
+  std::vector<std::string> warning_messages;
+  std::vector<std::string> error_messages;
+};
+
+struct LeafDto {
+  std::vector<json::Value> values;
+};
+
+struct NodeDto {
+  std::vector<json::Value> aggregates;
+  std::vector<LeafDto> leaves;
+  // Grouping value -> node, in the order of the text; a value given twice
+  // gives two pairs (nothing is merged or sorted).
+  std::vector<std::pair<std::string, NodeDto>> children;
+};
+
+struct TreeJsonDto {
+  std::vector<dataview::FieldSpec> columns;
+  NodeDto root;
+};
+
+struct PivotJsonDto {
+  std::vector<dataview::FieldSpec> columns;
+  std::vector<dataview::FieldSpec> pivot_columns;
+  NodeDto column_tree;
+  NodeDto row_tree;
+};
+
+struct DataServiceResponseDto {
+  std::optional<dataview::DataViewSpec> data_view_spec;
+  std::optional<TreeJsonDto> tree;
+  std::optional<PivotJsonDto> pivot;
+  std::vector<std::string> errors;
+  ResponseMetadataDto metadata;
+};
+
+// One whole text (white space around the value allowed); errors name their
+// line and column.
+std::expected<DataServiceResponseDto, json::Error> read_data_response(std::string_view text);
+
+}  // namespace tavrin_dataview::wire

@@ -1,0 +1,302 @@
+#include "tavrin-dataview/rows.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "json/json.hpp"
+#include "log_capture.hpp"
+
+namespace tavrin_dataview::wire {
+namespace {
+
+using dataview::CellMap;
+using dataview::DocCell;
+
+const char* kSpec = R"("dataViewSpecDTO":{"name":"v","dataSpec":{"type":"T"}})";
+
+std::string tree_doc(std::string_view columns, std::string_view root, std::string_view extra = "") {
+  return fmt::format(R"({{{},"tree":{{"columns":{},"root":{}}}{}}})", kSpec, columns, root, extra);
+}
+
+// ---- records ----------------------------------------------------------------
+
+struct ReadCase {
+  const char* text;
+  const char* error;  // a prefix of the error, or nullptr when it reads
+};
+
+TEST(DataResponseRecord, ReadsAndRefusesByTheRecordRules) {
+  const ReadCase cases[] = {
+      {"{}", nullptr},
+      {"[null,null,null]", nullptr},
+      {" {\"unknown\":{\"a\":[[1],{\"b\":[]}]}} \n", nullptr},
+      {"[null,null]", "invalid length 2, expected struct DataServiceResponseDto with 5 elements"},
+      {"{\"metadata\":null}", "invalid type: null, expected struct ResponseMetadataDto"},
+      {"{\"errors\":null}", "invalid type: null, expected a sequence"},
+      {"{\"dataViewSpecDTO\":null,\"dataViewSpecDTO\":null}", "duplicate field `dataViewSpecDTO`"},
+      {"{} x", "trailing characters"},
+      {"{\"tree\":{\"root\":{\"children\":[]}}}", "invalid type: sequence, expected a map of grouping value to node"},
+      {"{\"tree\":{\"columns\":[{\"name\":\"x\"}]}}", "missing field `id`"},
+      {"[null,null,null,[],{},1]", "trailing characters"},
+      {"7", "invalid type: number, expected struct DataServiceResponseDto"},
+  };
+  for (const ReadCase& c : cases) {
+    auto read = read_data_response(c.text);
+    if (!c.error) {
+      EXPECT_TRUE(read) << c.text << ": " << read.error().display();
+      continue;
+    }
+    ASSERT_FALSE(read) << c.text;
+    EXPECT_TRUE(read.error().display().starts_with(c.error)) << c.text << " -> " << read.error().display();
+  }
+}
+
+TEST(DataResponseRecord, KeepsRepeatedChildrenAndValuesAsWritten) {
+  auto read = read_data_response(
+      R"({"tree":{"root":{"aggregates":[null,2.50,"s",true,[1,{"a":1}],{"z":1,"a":-0}],)"
+      R"("children":{"b":{},"a":{},"b":{"leaves":[{"values":[1]}]}}}}})");
+  ASSERT_TRUE(read) << read.error().display();
+  const NodeDto& root = read->tree->root;
+  ASSERT_EQ(root.children.size(), 3u);
+  EXPECT_EQ(root.children[0].first, "b");
+  EXPECT_EQ(root.children[1].first, "a");
+  EXPECT_EQ(root.children[2].first, "b");
+  EXPECT_EQ(root.children[2].second.leaves.size(), 1u);
+  ASSERT_EQ(root.aggregates.size(), 6u);
+  EXPECT_EQ(root.aggregates[1].number_text(), "2.50");
+  EXPECT_EQ(json::to_text(root.aggregates[5]), R"({"z":1,"a":0})");
+}
+
+TEST(DataResponseRecord, NestingStopsAt127Levels) {
+  std::string deep = "{\"tree\":{\"root\":{\"aggregates\":[" + std::string(123, '[') + std::string(123, ']') + "]}}}";
+  EXPECT_TRUE(read_data_response(deep));
+  deep = "{\"tree\":{\"root\":{\"aggregates\":[" + std::string(124, '[') + std::string(124, ']') + "]}}}";
+  auto read = read_data_response(deep);
+  ASSERT_FALSE(read);
+  EXPECT_TRUE(read.error().display().starts_with("recursion limit exceeded")) << read.error().display();
+}
+
+// ---- cells --------------------------------------------------------------------
+
+std::vector<json::Value> values_of(std::string_view array) { return std::move(json::parse(array)->as_array()); }
+
+TEST(RowCells, TypingTable) {
+  dataview::FieldSpec plain("p");
+  dataview::FieldSpec text("t");
+  text.return_type = dataview::ValueType::String;
+  dataview::FieldSpec integer("i");
+  integer.return_type = dataview::ValueType::Int;
+  struct Case {
+    const char* value;
+    const dataview::FieldSpec* column;
+    std::optional<DocCell> cell;
+  };
+  const Case cases[] = {
+      {"null", &plain, std::nullopt},
+      {"true", &integer, DocCell(std::string("true"))},
+      {"2.50", &plain, DocCell(2.5)},
+      {"2.50", &text, DocCell(std::string("2.50"))},
+      {"-0", &text, DocCell(std::string("0"))},
+      {"1e400", &plain, std::nullopt},
+      {"1e-400", &plain, DocCell(0.0)},
+      {"\" 42 \"", &integer, DocCell(42.0)},
+      {"\"abc\"", &integer, DocCell(std::string("abc"))},
+      {"\"+1\"", &integer, DocCell(std::string("+1"))},
+      {"\"0x10\"", &integer, DocCell(std::string("0x10"))},
+      {"\"42\"", &plain, DocCell(std::string("42"))},
+      {"[1, {\"b\": 2, \"a\": 1}]", &plain, DocCell(std::string(R"([1,{"b":2,"a":1}])"))},
+  };
+  for (const Case& c : cases) {
+    const CellMap cells = row_cells(values_of(fmt::format("[{}]", c.value)), {*c.column});
+    if (!c.cell) {
+      EXPECT_TRUE(cells.empty()) << c.value;
+      continue;
+    }
+    ASSERT_EQ(cells.size(), 1u) << c.value;
+    EXPECT_EQ(cells.begin()->second, *c.cell) << c.value;
+  }
+  // Words for non-finite values read in any case in numeric columns.
+  const CellMap inf = row_cells(values_of(R"(["-INFINITY","NaN"])"), {integer, dataview::FieldSpec("j")});
+  EXPECT_TRUE(std::isinf(std::get<double>(inf.at("i"))));
+  EXPECT_EQ(std::get<std::string>(inf.at("j")), "NaN");  // j has no return type: text
+  // Extra values and columns give nothing; a repeated id keeps the later cell.
+  const CellMap dup = row_cells(values_of("[1,2,3]"), {plain, plain});
+  ASSERT_EQ(dup.size(), 1u);
+  EXPECT_EQ(dup.at("p"), DocCell(2.0));
+}
+
+TEST(RowCells, NumberKeysHaveNoExponentAndFixedNonFiniteTexts) {
+  EXPECT_EQ(number_key(3), "3");
+  EXPECT_EQ(number_key(0.25), "0.25");
+  EXPECT_EQ(number_key(1e21), "1000000000000000000000");
+  EXPECT_EQ(number_key(INFINITY), "inf");
+  EXPECT_EQ(number_key(-INFINITY), "-inf");
+  EXPECT_EQ(number_key(NAN), "NaN");
+}
+
+// ---- trees ----------------------------------------------------------------------
+
+TEST(TreeRows, GroupsThenLeavesWithKeysFromTheFirstColumn) {
+  const std::string doc = tree_doc(
+      R"([{"id":"desk"},{"id":"pnl","returnType":"DOUBLE"}])",
+      R"({"aggregates":[null,"10"],"children":{"A":{"aggregates":["A",4],"leaves":[{"values":[2.50,1]},{"values":[null,3]}]},"A":{}},)"
+      R"("leaves":[{"values":["Linf","inf"]}]})");
+  const DataResult r = decode_data_response(doc, 9);
+  ASSERT_TRUE(r.tree()) << r.failure()->errors.at(0);
+  EXPECT_EQ(r.request, 9u);
+  const dataview::TreeRows& t = *r.tree();
+  ASSERT_TRUE(t.totals);
+  EXPECT_EQ(*t.totals, (CellMap{{"pnl", 10.0}}));
+  ASSERT_EQ(t.rows.size(), 3u);
+  EXPECT_EQ(t.rows[0].key, "A");
+  EXPECT_EQ(t.rows[1].key, "A");  // repeated grouping values stay two rows
+  EXPECT_EQ(t.rows[2].key, "Linf");
+  EXPECT_TRUE(std::isinf(std::get<double>(t.rows[2].cells.at("pnl"))));
+  ASSERT_EQ(t.rows[0].children.size(), 2u);
+  EXPECT_EQ(t.rows[0].children[0].key, "2.5");
+  EXPECT_EQ(t.rows[0].children[1].key, "");
+  EXPECT_EQ(t.rows[0].cells, (CellMap{{"desk", std::string("A")}, {"pnl", 4.0}}));
+}
+
+TEST(TreeRows, RootWithOnlyNullAggregatesHasNoTotals) {
+  const DataResult r = decode_data_response(tree_doc(R"([{"id":"a"}])", R"({"aggregates":[null]})"), 1);
+  ASSERT_TRUE(r.tree());
+  EXPECT_FALSE(r.tree()->totals);
+  EXPECT_TRUE(r.tree()->rows.empty());
+}
+
+// ---- pivots ---------------------------------------------------------------------
+
+std::string pivot_doc(int values) {
+  std::string aggs = "[\"g\",1";
+  for (int i = 0; i < values; ++i) aggs += fmt::format(",{}", i);
+  aggs += "]";
+  return fmt::format(
+      R"({{"pivot":{{"columns":[{{"id":"g"}},{{"id":"n"}}],"pivotColumns":[{{"id":"m1"}},{{"id":"m2"}},{{"id":"m3"}}],)"
+      R"("columnTree":{{"children":{{"A":{{"children":{{"x":{{}},"y":{{}}}}}},"B":{{}}}}}},)"
+      R"("rowTree":{{"children":{{"r":{{"aggregates":{},"leaves":[{{"values":[1]}}]}}}}}}}}}})",
+      aggs);
+}
+
+TEST(PivotRows, ColumnPathsAndFullFan) {
+  LogCapture log;
+  const DataResult r = decode_data_response(pivot_doc(9), 2);
+  ASSERT_TRUE(r.pivot());
+  const dataview::PivotRows& p = *r.pivot();
+  EXPECT_EQ(p.column_keys, (std::vector<std::string>{"A / x", "A / y", "B"}));
+  EXPECT_FALSE(p.total);
+  ASSERT_EQ(p.rows.size(), 1u);
+  const auto& row = p.rows[0];
+  EXPECT_EQ(row.cells, (CellMap{{"g", std::string("g")}, {"n", 1.0}}));
+  ASSERT_EQ(row.fan.size(), 3u);
+  EXPECT_EQ(row.fan.at("A / y"), (CellMap{{"m1", 3.0}, {"m2", 4.0}, {"m3", 5.0}}));
+  EXPECT_TRUE(row.children.empty());  // leaves of pivot nodes are not rows
+  for (const auto& line : log.lines()) EXPECT_EQ(line.message.find("pivot fan"), std::string::npos);
+}
+
+TEST(PivotRows, ShortFanWarnsAndFillsWhatItCan) {
+  LogCapture log;
+  const DataResult r = decode_data_response(pivot_doc(7), 2);
+  ASSERT_TRUE(r.pivot());
+  const auto& fan = r.pivot()->rows.at(0).fan;
+  EXPECT_EQ(fan.at("B"), (CellMap{{"m1", 6.0}}));
+  int warns = 0;
+  for (const auto& line : log.lines()) {
+    if (line.message == "[tavrin-dataview] pivot fan of 7 cells for 3 keys x 3 measures on 'r'") {
+      EXPECT_EQ(line.level, base::log::Level::Warn);
+      EXPECT_EQ(line.target, "tavrin_dataview::wire");
+      ++warns;
+    }
+  }
+  EXPECT_EQ(warns, 1);
+}
+
+TEST(PivotRows, TotalRowFromTheRootAndPivotWinsOverTree) {
+  const std::string doc = R"({"tree":{},"pivot":{"columns":[{"id":"n"}],"rowTree":{"aggregates":[5]}}})";
+  const DataResult r = decode_data_response(doc, 3);
+  ASSERT_TRUE(r.pivot());
+  ASSERT_TRUE(r.pivot()->total);
+  EXPECT_EQ(r.pivot()->total->key, "Total");
+  EXPECT_EQ(r.pivot()->total->cells, (CellMap{{"n", 5.0}}));
+}
+
+// ---- outcomes -------------------------------------------------------------------
+
+TEST(DecodeDataResponse, FailuresAndMessages) {
+  LogCapture log;
+  struct Case {
+    const char* text;
+    std::vector<std::string> errors;
+    std::vector<std::string> messages;
+    std::vector<std::string> warnings;
+  };
+  const Case cases[] = {
+      {R"({"errors":["e1"],"tree":{},"metadata":{"errorMessages":["m"],"warningMessages":["w"],"infoMessages":["i\n1"]}})",
+       {"e1"}, {"m"}, {"w"}},
+      {R"({"tree":{},"metadata":{"errorMessages":["m"]}})", {}, {"m"}, {}},
+      {R"({"metadata":{"warningMessages":["w"]}})", {std::string(kNeitherDataNorErrors)}, {}, {"w"}},
+  };
+  for (const Case& c : cases) {
+    const DataResult r = decode_data_response(c.text, 4);
+    ASSERT_TRUE(r.failure()) << c.text;
+    EXPECT_EQ(r.failure()->errors, c.errors) << c.text;
+    EXPECT_EQ(r.failure()->error_messages, c.messages) << c.text;
+    EXPECT_EQ(r.warnings, c.warnings) << c.text;
+    EXPECT_EQ(r.request, 4u);
+  }
+  // The info line of a failing reply is logged, its line feed escaped.
+  bool seen = false;
+  for (const auto& line : log.lines()) seen |= line.message == "[tavrin-dataview] server info: i\\n1";
+  EXPECT_TRUE(seen);
+
+  const DataResult bad = decode_data_response("{", 5);
+  ASSERT_TRUE(bad.failure());
+  ASSERT_EQ(bad.failure()->errors.size(), 1u);
+  EXPECT_TRUE(bad.failure()->errors[0].starts_with("unreadable data response: EOF")) << bad.failure()->errors[0];
+  EXPECT_TRUE(bad.warnings.empty());
+}
+
+TEST(DecodeDocument, NeedsASpecNoErrorsAndRows) {
+  LogCapture log;
+  EXPECT_FALSE(decode_document("{\"tree\":{}}"));
+  EXPECT_FALSE(decode_document(fmt::format(R"({{{},"tree":{{}},"errors":["x"],"metadata":{{"infoMessages":["no"]}}}})", kSpec)));
+  EXPECT_FALSE(decode_document(fmt::format(R"({{{},"metadata":{{"errorMessages":["x"]}},"tree":{{}}}})", kSpec)));
+  EXPECT_FALSE(decode_document(fmt::format(R"({{{}}})", kSpec)));
+  EXPECT_FALSE(decode_document("nope"));
+  for (const auto& line : log.lines()) EXPECT_EQ(line.message.find("document info: no"), std::string::npos);
+
+  auto doc = decode_document(
+      tree_doc(R"([{"id":"a"}])", R"({"leaves":[{"values":["x"]}]})", R"(,"metadata":{"warningMessages":["w"],"infoMessages":["hi"]})"));
+  ASSERT_TRUE(doc);
+  EXPECT_EQ(doc->spec.name, "v");
+  EXPECT_EQ(doc->warnings, std::vector<std::string>{"w"});
+  ASSERT_TRUE(std::holds_alternative<dataview::TreeRows>(doc->rows));
+  EXPECT_EQ(std::get<dataview::TreeRows>(doc->rows).rows.at(0).key, "x");
+  bool seen = false;
+  for (const auto& line : log.lines()) seen |= line.message == "[tavrin-dataview] document info: hi";
+  EXPECT_TRUE(seen);
+}
+
+// ---- ranking --------------------------------------------------------------------
+
+TEST(RankedKeys, LargestFirstStableWithUnreadableAndNaNAsZero) {
+  auto row = [](std::string key, std::optional<DocCell> cell) {
+    dataview::RowNode r;
+    r.key = std::move(key);
+    if (cell) r.cells.emplace("n", *cell);
+    return r;
+  };
+  dataview::TreeRows t;
+  t.rows = {row("a", DocCell(3.0)), row("b", DocCell(7.0)), row("c", DocCell(std::string("7"))), row("d", std::nullopt)};
+  EXPECT_EQ(ranked_keys(t, "n"), (std::vector<std::string>{"b", "c", "a", "d"}));
+
+  t.rows = {row("nan", DocCell(NAN)), row("neg", DocCell(-1.0)), row("txt", DocCell(std::string("nan"))),
+            row("word", DocCell(std::string("x"))), row("one", DocCell(std::string(" 1")))};
+  // NaN cells and NaN texts rank as 0, like unreadable text (" 1" is not stripped).
+  EXPECT_EQ(ranked_keys(t, "n"), (std::vector<std::string>{"nan", "txt", "word", "one", "neg"}));
+  EXPECT_TRUE(ranked_keys(dataview::TreeRows{}, "n").empty());
+}
+
+}  // namespace
+}  // namespace tavrin_dataview::wire
