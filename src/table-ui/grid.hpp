@@ -443,6 +443,7 @@ struct Scratch {
   PaintList cell_ops;
   std::vector<LabelKey> used_labels;
   std::vector<NodeId> header_order;
+  std::vector<NodeId> extent_leaves;
 };
 
 }  // namespace frame
@@ -605,6 +606,8 @@ struct Table {
   // --- header geometry and fitting (grid_geometry.cpp) ---
   float leaf_width(NodeId leaf) const;
   std::vector<LayoutSpan> column_layout() const;
+  // The header leaves in display order into `out` (storage reused).
+  void leaves_into(std::vector<NodeId>& out) const;
   // The same into `out` (its storage reused); `leaves` is scratch.
   void column_layout_into(std::vector<LayoutSpan>& out, std::vector<NodeId>& leaves) const;
   std::vector<LayoutSpan> clip_columns(std::vector<LayoutSpan> layout, bool clip_right) const;

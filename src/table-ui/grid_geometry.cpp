@@ -104,6 +104,17 @@ std::size_t Table::frozen_run(std::span<const NodeId> leaves) const {
 // ---------------------------------------------------------------------------
 // Layout and clipping
 
+void Table::leaves_into(std::vector<NodeId>& out) const {
+  out.clear();
+  const auto& top = header.at(0).children;
+  bool flat = true;
+  for (NodeId c : top) flat = flat && header.at(c).children.empty();
+  if (flat)
+    out.assign(top.begin(), top.end());  // a one-level header: no walk
+  else
+    header.collect_leaves(0, out);
+}
+
 std::vector<LayoutSpan> Table::column_layout() const {
   std::vector<LayoutSpan> out;
   std::vector<NodeId> leaves;
@@ -113,14 +124,7 @@ std::vector<LayoutSpan> Table::column_layout() const {
 
 void Table::column_layout_into(std::vector<LayoutSpan>& out, std::vector<NodeId>& leaves) const {
   const float a = content_width();
-  leaves.clear();
-  const auto& top = header.at(0).children;
-  bool flat = true;
-  for (NodeId c : top) flat = flat && header.at(c).children.empty();
-  if (flat)
-    leaves.assign(top.begin(), top.end());  // a one-level header: no walk
-  else
-    header.collect_leaves(0, leaves);
+  leaves_into(leaves);
   out.resize(leaves.size());
   // The widths are kept in the spans' width fields until placed.
   for (std::size_t i = 0; i < leaves.size(); ++i) out[i] = {0, leaf_width(leaves[i]), leaves[i]};

@@ -46,7 +46,8 @@ void Table::ensure_rows() {
   scroll_y.clamp();
   // Horizontal extents.
   if (horizontal_scroll) {
-    const auto leaves = header.leaves();
+    auto& leaves = scratch.extent_leaves;
+    leaves_into(leaves);
     float frozen_width = 0, total_width = 0;
     const std::size_t frozen = frozen_run(leaves);
     for (std::size_t i = 0; i < leaves.size(); ++i) {
