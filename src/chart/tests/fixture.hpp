@@ -77,3 +77,28 @@ inline table::PivotTree<Sale> sales_pivot(bool plain_visible = true) {
 }
 
 }  // namespace chart_fixture
+
+namespace chart_fixture {
+
+// The golden picture's pivot: four regions by eight months, revenue summed
+// (one region dips below zero in two months).
+inline table::PivotTree<Sale> monthly_pivot() {
+  table::PivotTree<Sale> p;
+  using table::CellValue;
+  p.tree.level_columns.push_back(column<Sale>("Region", [](const Sale& s) { return CellValue::text(s.region); }));
+  p.pivot_fields.push_back(column<Sale>("Month", [](const Sale& s) { return CellValue::text(s.quarter); }));
+  p.value_fields.push_back(column<Sale>("Revenue", [](const Sale& s) { return CellValue::floating(s.revenue); }, 1));
+  const char* regions[] = {"North", "South", "East", "West"};
+  const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug"};
+  for (int r = 0; r < 4; ++r) {
+    for (int m = 0; m < 8; ++m) {
+      double v = 1200 + 900 * r + 450 * m + 700 * std::sin(m * 0.9 + r * 1.7);
+      if (r == 2 && (m == 3 || m == 4)) v = -650 - 100 * m;
+      for (int k = 0; k < 2; ++k) p.insert_row(Sale{regions[r], "", months[m], v / 2, 1, 0, ""});
+    }
+  }
+  p.refresh_aggregates();
+  return p;
+}
+
+}  // namespace chart_fixture
