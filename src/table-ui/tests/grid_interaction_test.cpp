@@ -335,6 +335,39 @@ TEST(GridRowDrag, DropTargetDepthFollowsSidewaysTravel) {
   }
 }
 
+TEST(GridRowDrag, MiddleOfAGroupRowDropsIntoItAndOpensIt) {
+  // Rows: G (collapsed group with one row), a, b, c.
+  auto tree = std::make_unique<Tree<Row>>();
+  tree->value_columns = {table::testing::col("Name", 0)};
+  const NodeId g = tree->group_child(0, T("G"));
+  tree->push_row(g, Row{T("inside")});
+  for (const char* n : {"a", "b", "c"}) tree->push_row(0, Row{T(n)});
+  Table t = Table::make();
+  t.rect = {0, 0, 600, 400};
+  t.row_drag_mode = RowDragMode::Free;
+  t.drop_into_groups = true;
+  t.set_columns(std::move(tree));
+  t.view.set_expanded("G", false);
+  t.ensure_rows();
+  // Lift "c" (row 3, grabbed at its top + 13) and hold its centre line over G.
+  t.pointer_down(300, row_y(3), 0, false);
+  t.pointer_move(300, row_y(3) - 3);
+  auto centre_at = [&](double fraction) { t.pointer_move(300, 28 + 26 * fraction); };
+  centre_at(0.3);
+  EXPECT_TRUE(t.row_drag->target.into) << "30 % of the row";
+  centre_at(0.7);
+  EXPECT_FALSE(t.row_drag->target.into) << "70 % is past the middle band";
+  centre_at(0.5);
+  ASSERT_TRUE(t.row_drag->target.into);
+  auto ev = t.pointer_up();
+  ASSERT_TRUE(ev);
+  const auto& moved = std::get<TableEvent::RowMoved>(ev->v);
+  EXPECT_EQ(moved.parent, "G");
+  EXPECT_EQ(moved.index, 0u) << "first row after the group's subgroups (none)";
+  EXPECT_TRUE(t.view.is_expanded("G"));
+  EXPECT_EQ(t.tree()->parent(node_of(t, key({"G", "c"}))), g);
+}
+
 TEST(GridRowDrag, AutoScrollsNearTheEdges) {
   Table t = flat_grid(200);
   t.row_drag_mode = RowDragMode::Free;
