@@ -128,8 +128,31 @@ struct FrameResult {
 inline constexpr std::array<const char*, 10> kChannelNames = {"spin",     "poses", "curve", "sel",   "presence",
                                                                "flip",     "birth", "pill",  "ghost", "flight"};
 
+// What the render thread's loop writes into each frame report about the
+// pacing of that draw (sums since the previous report, then reset).
+struct PacingBlock {
+  float gap_ms = 0;
+  bool late = false, lost = false;
+  bool new_content = false, not_fresh = false;
+  bool reason_timer = false, reason_landed = false, reason_retry = false;
+  std::uint32_t recycled = 0, refused = 0, occluded_skips = 0;
+  std::uint32_t published = 0, sent = 0, poked = 0, ops_pushed = 0;
+  std::optional<float> gpu_total_max;
+  std::uint32_t missed = 0;
+  std::optional<double> first_present_age_ms;  // first present of a generation: since its arrival
+  float age_ms = 0;                            // since the frame arrived, at least 0
+  std::optional<float> acquire_cost_ms, acquire_residual_ms;
+  bool acquire_locked = false;
+  std::optional<float> raw_phase_ms;
+  bool saturated = false;  // predicted saturated 60 or more times in a row
+  std::optional<float> timer_slop_ms, timer_slop_max_ms;
+  std::optional<std::uint32_t> intervals_since_present;
+  bool stuck = false;
+};
+
 struct FrameReport {
   bool drawn = false;
+  std::optional<PacingBlock> pacing;  // threaded arm only
   FrameResult builder;
   std::optional<GpuTiming> gpu_timing;
   std::array<std::uint32_t, 10> channel_tally{};

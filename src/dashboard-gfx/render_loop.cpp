@@ -629,8 +629,20 @@ void RenderLoop::draw_window(TargetId id, DrawReason reason, std::map<TargetId, 
   } else {
     e.animating = false;
   }
-  // 16
+  // 15 (cont.): with vsync on and a last presented record, the intervals
+  // since that present and whether the scene is stuck.
   const double clock_after = dashboard_scene::process_clock_ms();
+  std::optional<std::uint32_t> intervals_since_present;
+  bool stuck = false;
+  const std::uint64_t presented_generation_before = e.presented_state == 2 ? ~std::uint64_t{0} : e.presented_generation;
+  if (host_.vsync && e.presented_state != 2) {
+    const double iv = dur_ms(frame_interval_);
+    if (iv > 0)
+      intervals_since_present = base::saturating_cast<std::uint32_t>(std::round(std::max((clock_after - e.presented_clock_ms) / iv, 0.0)));
+    // The scene did not move (no live animation) and nothing new was published.
+    stuck = packet_generation(frame) == e.presented_generation && !e.animating;
+  }
+  // 16
   if (drawn && report.presented) {
     e.presented_clock_ms = clock_after;
     e.presented_scene_ms = *scene_ms_;
@@ -647,8 +659,44 @@ void RenderLoop::draw_window(TargetId id, DrawReason reason, std::map<TargetId, 
   }
   // 17
   if (drawn) {
+    PacingBlock b;
+    b.gap_ms = gap.gap_ms;
+    b.late = gap.late;
+    b.lost = gap.lost;
+    b.new_content = new_content;
+    b.not_fresh = reason != DrawReason::Fresh;
+    b.reason_timer = reason == DrawReason::Timer;
+    b.reason_landed = reason == DrawReason::Landed;
+    b.reason_retry = reason == DrawReason::Retry;
+    b.recycled = since_.recycled;
+    b.refused = since_.refused;
+    b.occluded_skips = since_.occluded_skips;
+    b.published = since_.published;
+    b.sent = since_.sent;
+    b.poked = since_.poked;
+    b.ops_pushed = since_.ops_pushed;
+    b.gpu_total_max = since_.gpu_total_max;
+    b.missed = e.missed;
+    b.age_ms = static_cast<float>(std::max(*scene_ms_ - e.stored_arrival_ms, 0.0));
+    if (report.presented && packet_generation(frame) != presented_generation_before)
+      b.first_present_age_ms = std::max(clock_after - e.stored_arrival_ms, 0.0);
+    if (e.last_acquire) {
+      b.acquire_cost_ms = e.last_acquire->cost_ms;
+      b.acquire_residual_ms = e.last_acquire->residual_ms;
+      b.acquire_locked = e.last_acquire->locked;
+      report.acquire_ms += e.last_acquire->cost_ms;
+    }
+    b.raw_phase_ms = stats_.last_phase_ms;
+    b.saturated = stats_.saturation_streak >= 60;
+    if (!stats_.timer_slop.samples.empty()) b.timer_slop_ms = stats_.timer_slop.samples.back();
+    b.timer_slop_max_ms = stats_.timer_slop_max_ever;
+    b.intervals_since_present = intervals_since_present;
+    b.stuck = stuck;
+    report.pacing = b;
     report.recycled = std::exchange(since_.recycled, 0);
     report.dropped = std::exchange(since_.refused, 0);
+    since_.occluded_skips = 0;
+    e.missed = 0;
     if (render_stats_) add_render_sample(report, gap, e, id == primary(), e.stored_arrival_ms);
   }
   // 18
@@ -836,7 +884,8 @@ void RenderLoop::add_render_sample(const FrameReport& report, const phase::GapCl
   s.bodies_dropped = report.dropped;
   s.parked = std::exchange(since_.occluded_skips, 0);
   for (std::size_t i = 0; i < s.live_desc.size(); ++i) s.live_desc[i] = report.channel_tally[i];
-  s.phase_missed = std::exchange(entry.missed, 0);
+  s.phase_missed = report.pacing ? report.pacing->missed : 0;
+  (void)entry;
   if (primary_window && stats_.anchor_locked) s.anchor_jitter = stats_.anchor_residual_ms;
   // The frame's age since it arrived, at the scene time it was posed.
   if (scene_ms_) s.packet_age = static_cast<float>(std::max(*scene_ms_ - arrival_ms, 0.0));
