@@ -31,10 +31,37 @@ bool env_name_ok(std::string_view name) {
   return true;
 }
 
-// Reads the whole file; the descriptor is closed on every path.
+std::string_view file_kind(mode_t mode) {
+  if (S_ISDIR(mode)) return "a directory";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISSOCK(mode)) return "a socket";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  return "something else";
+}
+
+IoError not_regular(mode_t mode) {
+  const auto code = S_ISDIR(mode) ? std::errc::is_a_directory : std::errc::invalid_argument;
+  return IoError{std::make_error_code(code), fmt::format("credential file is {}, not a regular file", file_kind(mode))};
+}
+
+// Reads the whole file; the descriptor is closed on every path. Opened
+// without blocking and then required to be a regular file: a FIFO put in the
+// credential's place would otherwise hold the start (or a session thread)
+// forever, and a device would never end.
 std::expected<std::string, IoError> read_file(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return std::unexpected(errno_error(errno, "open credential file"));
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    const int err = errno;
+    ::close(fd);
+    return std::unexpected(errno_error(err, "inspect credential file"));
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return std::unexpected(not_regular(st.st_mode));
+  }
   std::string out;
   char buf[4096];
   for (;;) {
@@ -118,14 +145,28 @@ std::expected<std::filesystem::path, IoError> secret_path(std::string_view envir
   // The folder holds a secret: only its owner may list or enter it.
   if (::chmod(folder->c_str(), 0700) != 0) return std::unexpected(errno_error(errno, "restrict credential folder"));
   std::filesystem::path path = *folder / "secret.txt";
+  // Created when missing; tightened only once it is known to be a regular
+  // file, through the descriptor, so a link to a device or another user's
+  // file is never changed.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0600);
+  if (fd < 0 && errno == EISDIR) return std::unexpected(not_regular(S_IFDIR));
+  if (fd < 0) return std::unexpected(errno_error(errno, "create credential file"));
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0 && errno != EEXIST) return std::unexpected(errno_error(errno, "create credential file"));
-    if (fd >= 0) ::close(fd);
-  } else if ((st.st_mode & 077) != 0) {
-    if (::chmod(path.c_str(), 0600) != 0) return std::unexpected(errno_error(errno, "restrict credential file"));
+  if (::fstat(fd, &st) != 0) {
+    const int err = errno;
+    ::close(fd);
+    return std::unexpected(errno_error(err, "inspect credential file"));
   }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return std::unexpected(not_regular(st.st_mode));
+  }
+  if ((st.st_mode & 077) != 0 && ::fchmod(fd, 0600) != 0) {
+    const int err = errno;
+    ::close(fd);
+    return std::unexpected(errno_error(err, "restrict credential file"));
+  }
+  ::close(fd);
   if (auto text = stored_credential(path); !text) return std::unexpected(std::move(text.error()));
   return path;
 }

@@ -38,13 +38,15 @@ std::optional<std::filesystem::path> app_data_dir(std::string_view environment,
 
 // The credential file of the environment, made ready at start: the folder is
 // created (mode 0700), an empty file is created when missing (mode 0600), and
-// the file must be readable. Fails with "no per-OS app-data directory on this
+// the file must be a readable regular file (a looser mode is tightened to
+// 0600 only then). Fails with "no per-OS app-data directory on this
 // platform" when there is no folder, else with the failing step's error.
 std::expected<std::filesystem::path, IoError> secret_path(std::string_view environment,
                                                          const os::Env& env = os::Env::process());
 
 // The credential as stored: the file's text without trailing line breaks.
-// Missing, unreadable or not UTF-8: an error.
+// Missing, unreadable, not a regular file ("credential file is a FIFO, not a
+// regular file"; never waits on one) or not UTF-8: an error.
 std::expected<std::string, IoError> stored_credential(const std::filesystem::path& path);
 
 // The secret presented to the service: the stored credential, followed by

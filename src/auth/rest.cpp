@@ -15,6 +15,7 @@
 #include <mutex>
 #include <thread>
 
+#include "auth/owned_threads.hpp"
 #include "auth/response_gate.hpp"
 #include "base/debug.hpp"
 #include "base/log.hpp"
@@ -172,6 +173,10 @@ struct RestShared {
   std::mutex notifier_mutex;
   std::function<void()> notifier;
 
+  // The workers; the handle joins them at shut-down.
+  std::chrono::milliseconds stop_wait{10000};
+  OwnedThreads threads;
+
   RestId enqueue(RestRequest request, std::optional<FinishStep> finish) {
     const RestId id{next_id.fetch_add(1)};
     {
@@ -279,6 +284,11 @@ RestOutcome perform(RestShared& shared, CURL* h, Job& job, Exchange& ex, Clock::
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(h, CURLOPT_USERAGENT, std::string(kUserAgent).c_str());
   curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+  // HTTP and HTTPS only, for the request and for any redirect: whatever
+  // text reaches this handle, it never reads a file or speaks another
+  // protocol with the credential attached.
+  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, 30000L);
   curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<std::int64_t>(1, timeout.count())));
   curl_easy_setopt(h, CURLOPT_MAXCONNECTS, 1L);
@@ -429,12 +439,13 @@ RestClient::RestClient(RestConfig config, std::uint64_t gate_limit) {
   shared_ = std::make_shared<RestShared>();
   shared_->base_url = std::move(config.base_url);
   shared_->timeout = config.timeout;
+  shared_->stop_wait = config.stop_wait;
   shared_->token_source = std::move(config.token_source);
   if (gate_limit > 0) shared_->gate = ResponseGate::make(gate_limit);
   const std::uint32_t n = std::max<std::uint32_t>(1, config.workers);
   for (std::uint32_t i = 0; i < n; ++i) {
     try {
-      std::thread(worker_main, shared_, i).detach();
+      shared_->threads.start(fmt::format("auth-rest-{}", i), [shared = shared_, i] { worker_main(shared, i); });
     } catch (const std::system_error&) {
       base::panic("spawn auth-rest worker");
     }
@@ -459,6 +470,9 @@ void RestClient::shut_down() {
     if (shared_->gate) shared_->gate->close();
   }
   shared_->queue_cv.notify_all();
+  // Idle workers end at once, a busy one after its current reply; one that
+  // outlasts the wait is logged and left to end on its own.
+  shared_->threads.join_for(shared_->stop_wait, "auth::rest");
   shared_.reset();
 }
 

@@ -49,6 +49,8 @@ struct RestConfig {
   std::chrono::milliseconds timeout{30000};
   TokenSource token_source;
   std::uint32_t workers = 3;
+  // How long destroying the client waits for its workers to end.
+  std::chrono::milliseconds stop_wait{10000};
 
   // The service's settings for an environment: `base_url` unchanged, 30 s,
   // `rest::bearer_token` over the environment's credential file, 3 workers.
@@ -156,7 +158,9 @@ class RestClient {
   RestClient(const RestClient&) = delete;
   RestClient& operator=(const RestClient&) = delete;
   // Shuts down: idle workers end, busy ones after their current reply,
-  // waiters for admission are refused, queued jobs are dropped unanswered.
+  // waiters for admission are refused, queued jobs are dropped unanswered;
+  // then joins the workers, waiting at most `stop_wait` (one still busy
+  // after that is logged and left to end on its own).
   ~RestClient();
 
   RestId submit(RestRequest request);

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "auth/browser.hpp"
+#include "auth/endpoint.hpp"
 #include "base/log.hpp"
 #include "base/panic.hpp"
 #include "os/thread_name.hpp"
@@ -39,64 +40,16 @@ std::optional<std::uint64_t> parse_heartbeat_seconds(std::optional<std::string_v
 }
 
 std::expected<WsAddress, std::string> parse_ws_address(std::string_view address) {
+  // The one endpoint parser, so the session connects to the host that the
+  // start-up's check saw.
+  auto parts = endpoint::parse(address, endpoint::Kind::Session);
+  if (!parts) return std::unexpected(std::move(parts.error().reason));
+  if (parts->has_user_info) return std::unexpected(std::string("user info in the address"));
   WsAddress out;
-  std::string_view rest;
-  auto starts = [&](std::string_view p) {
-    if (address.size() < p.size()) return false;
-    for (std::size_t i = 0; i < p.size(); ++i) {
-      const char c = address[i] >= 'A' && address[i] <= 'Z' ? static_cast<char>(address[i] + 32) : address[i];
-      if (c != p[i]) return false;
-    }
-    return true;
-  };
-  if (starts("wss://")) {
-    out.tls = true;
-    rest = address.substr(6);
-  } else if (starts("ws://")) {
-    rest = address.substr(5);
-  } else {
-    return std::unexpected(std::string("not a ws:// or wss:// address"));
-  }
-  for (char c : address) {
-    const auto u = static_cast<unsigned char>(c);
-    if (u <= 0x20 || u == 0x7F) return std::unexpected(std::string("control character or space in the address"));
-  }
-  const std::size_t slash = rest.find_first_of("/?#");
-  std::string_view authority = rest.substr(0, slash);
-  std::string_view target = slash == std::string_view::npos ? std::string_view{} : rest.substr(slash);
-  if (const auto hash = target.find('#'); hash != std::string_view::npos) target = target.substr(0, hash);
-  if (authority.find('@') != std::string_view::npos) return std::unexpected(std::string("user info in the address"));
-  std::string_view port_text;
-  if (!authority.empty() && authority.front() == '[') {
-    const std::size_t close = authority.find(']');
-    if (close == std::string_view::npos) return std::unexpected(std::string("unclosed IPv6 host"));
-    out.host = std::string(authority.substr(0, close + 1));
-    std::string_view after = authority.substr(close + 1);
-    if (!after.empty()) {
-      if (after.front() != ':') return std::unexpected(std::string("junk after the host"));
-      port_text = after.substr(1);
-      if (port_text.empty()) return std::unexpected(std::string("empty port"));
-    }
-  } else {
-    const std::size_t colon = authority.find(':');
-    out.host = std::string(authority.substr(0, colon));
-    if (colon != std::string_view::npos) {
-      port_text = authority.substr(colon + 1);
-      if (port_text.empty()) return std::unexpected(std::string("empty port"));
-    }
-  }
-  if (out.host.empty() || out.host == "[]") return std::unexpected(std::string("empty host"));
-  if (!port_text.empty()) {
-    unsigned v = 0;
-    const auto [ptr, ec] = std::from_chars(port_text.data(), port_text.data() + port_text.size(), v);
-    if (ec != std::errc{} || ptr != port_text.data() + port_text.size() || v == 0 || v > 65535)
-      return std::unexpected(std::string("invalid port"));
-    out.port = static_cast<std::uint16_t>(v);
-  } else {
-    out.port = out.tls ? 443 : 80;
-  }
-  out.target = target.empty() ? std::string("/") : std::string(target);
-  if (out.target.front() == '?') out.target.insert(out.target.begin(), '/');
+  out.tls = parts->tls();
+  out.host = std::move(parts->host);
+  out.port = parts->port;
+  out.target = std::move(parts->target);
   return out;
 }
 
@@ -157,6 +110,19 @@ void SessionShared::set_notifier(std::function<void()> notifier) {
   std::function<void()> old = std::exchange(notifier_, std::move(notifier));
 }
 
+void SessionShared::request_stop() {
+  {
+    std::lock_guard lock(stop_mutex_);
+    stop_.store(true);
+  }
+  stop_cv_.notify_all();
+}
+
+bool SessionShared::pause_unless_stopped(std::chrono::milliseconds d) {
+  std::unique_lock lock(stop_mutex_);
+  return stop_cv_.wait_for(lock, d, [&] { return stop_.load(); });
+}
+
 void SessionShared::push_event(SessionEvent e) {
   bool was_empty = false;
   {
@@ -190,23 +156,28 @@ std::optional<std::string> SessionShared::pop_outbound() {
 AuthSession AuthSession::spawn(SessionConfig config) {
   auto shared = std::make_shared<SessionShared>(std::move(config));
   try {
-    std::thread(session::socket_main, shared).detach();
+    shared->threads().start("auth-socket", [shared] { session::socket_main(shared); });
   } catch (const std::system_error&) {
     base::panic("spawn auth-socket");
   }
   return AuthSession(std::move(shared));
 }
 
+void AuthSession::stop() {
+  if (!shared_) return;
+  shared_->request_stop();
+  shared_->threads().join_for(shared_->config().stop_wait, kTarget);
+  shared_.reset();
+}
+
 AuthSession& AuthSession::operator=(AuthSession&& other) noexcept {
   if (this != &other) {
-    if (shared_) shared_->request_stop();
+    stop();
     shared_ = std::move(other.shared_);
   }
   return *this;
 }
 
-AuthSession::~AuthSession() {
-  if (shared_) shared_->request_stop();
-}
+AuthSession::~AuthSession() { stop(); }
 
 }  // namespace auth

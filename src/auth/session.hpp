@@ -7,7 +7,10 @@
 // stored credential, waits for the answer or follows it through a browser
 // sign-in, sends heartbeats, puts every decoded server frame into the inbox,
 // sends the frames other threads queue, and reconnects after any failure for
-// as long as the owning `AuthSession` lives.
+// as long as the owning `AuthSession` lives. Stopping or dropping the owner
+// ends that thread and every browser sign-in it started and joins them,
+// waiting at most `SessionConfig::stop_wait` (a thread that outlasts it is
+// logged and left behind), so no session thread meets process teardown.
 //
 // Threads: `send`, `take_events`, `is_connected` and `set_notifier` may be
 // called from any thread. The outbound, inbox and notifier locks are never
@@ -17,6 +20,7 @@
 // ws), or let a stalled peer hold the thread past the connect deadline.
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <expected>
@@ -32,6 +36,7 @@
 
 #include "auth/credential.hpp"
 #include "auth/frames.hpp"
+#include "auth/owned_threads.hpp"
 #include "os/env.hpp"
 
 namespace auth {
@@ -53,6 +58,10 @@ struct SessionConfig {
   // none (the service's certificate chains to a system root). Tests that run
   // their own TLS service set it.
   std::filesystem::path extra_ca_file;
+  // How long dropping the session waits for its threads to end. A stop is
+  // seen within a pass (200 ms), a connect step or a pause; only loading the
+  // system's CA store at the thread's start cannot be cut short.
+  std::chrono::milliseconds stop_wait{10000};
 
   // `heartbeat` from HEART_BEAT_SECONDS (else 30 s), `secret_path` from
   // `session::secret_path` (whose error is returned), 5 s reconnect delay,
@@ -95,10 +104,16 @@ class SessionShared {
   std::vector<SessionEvent> take_events();
   bool is_connected() const { return authenticated_.load(); }
   void set_notifier(std::function<void()> notifier);
-  void request_stop() { stop_.store(true); }
+  // Sets `stop` and wakes a pause that waits for it.
+  void request_stop();
+  // The socket thread and the browser sign-ins it starts; the owner joins
+  // them when it stops the session.
+  OwnedThreads& threads() { return threads_; }
 
   // ---- socket thread only ----
   bool stop_requested() const { return stop_.load(); }
+  // Sleeps `d` or until a stop is requested; true when stopped.
+  bool pause_unless_stopped(std::chrono::milliseconds d);
   void push_event(SessionEvent e);
   void mark_connected() { connected_.store(true); }
   void mark_authenticated() { authenticated_.store(true); }
@@ -118,10 +133,14 @@ class SessionShared {
   std::atomic<bool> connected_{false};
   std::atomic<bool> authenticated_{false};
   std::atomic<bool> stop_{false};
+  std::mutex stop_mutex_;
+  std::condition_variable stop_cv_;
+  OwnedThreads threads_;
 };
 
-// The owning handle; destroying it asks the socket thread to stop (it does
-// not wait for it).
+// The owning handle; destroying it (or assigning over it) stops the session:
+// it asks the socket thread to stop and joins it and its browser sign-ins,
+// waiting at most `stop_wait`.
 class AuthSession {
  public:
   static AuthSession spawn(SessionConfig config);
@@ -141,6 +160,7 @@ class AuthSession {
 
  private:
   explicit AuthSession(std::shared_ptr<SessionShared> shared) : shared_(std::move(shared)) {}
+  void stop();
   std::shared_ptr<SessionShared> shared_;
 };
 
@@ -161,6 +181,7 @@ struct WsAddress {
 std::expected<WsAddress, std::string> parse_ws_address(std::string_view address);
 
 // The "auth-browser" thread's body: logs, calls the opener, logs its time.
+// Started on the session's owned threads by the socket thread.
 void browser_main(std::shared_ptr<SessionShared> shared, std::string address);
 
 // The "auth-socket" thread's body (in the one translation unit that holds

@@ -22,6 +22,7 @@
 #include <boost/beast/websocket/ssl.hpp>
 #include <thread>
 
+#include "auth/endpoint.hpp"
 #include "auth/rest.hpp"
 #include "auth/session.hpp"
 #include "base/debug.hpp"
@@ -59,11 +60,15 @@ std::uint64_t ms_since(Clock::time_point t) {
 }
 
 // Runs handlers until `done` or the deadline; false when the deadline came.
-bool run_until(net::io_context& ioc, const bool& done, Clock::time_point deadline) {
+// With `stop`, also false as soon as a stop is requested (looked at every
+// pass), so a connect that stalls does not hold a stopping session.
+bool run_until(net::io_context& ioc, const bool& done, Clock::time_point deadline,
+               const SessionShared* stop = nullptr) {
   while (!done) {
-    if (Clock::now() >= deadline) return false;
+    const auto now = Clock::now();
+    if (now >= deadline || (stop && stop->stop_requested())) return false;
     if (ioc.stopped()) ioc.restart();
-    ioc.run_one_until(deadline);
+    ioc.run_one_until(stop ? std::min(deadline, now + kPass) : deadline);
   }
   return true;
 }
@@ -155,7 +160,8 @@ struct OpenResult {
 };
 
 template <class WS>
-OpenResult open(net::io_context& ioc, WS& ws, const WsAddress& addr, Clock::time_point deadline) {
+OpenResult open(net::io_context& ioc, WS& ws, const WsAddress& addr, Clock::time_point deadline,
+                const SessionShared& stop) {
   constexpr bool kTls = std::is_same_v<WS, TlsWs>;
   const std::string host = bare_host(addr.host);
   bool done = false;
@@ -164,7 +170,7 @@ OpenResult open(net::io_context& ioc, WS& ws, const WsAddress& addr, Clock::time
     cancel();
     run_until(ioc, done, Clock::now() + kCloseGrace);
     OpenResult r;
-    r.error = "timed out before the WebSocket handshake completed";
+    r.error = stop.stop_requested() ? "stopped" : "timed out before the WebSocket handshake completed";
     return r;
   };
 
@@ -175,7 +181,7 @@ OpenResult open(net::io_context& ioc, WS& ws, const WsAddress& addr, Clock::time
     endpoints = std::move(r);
     done = true;
   });
-  if (!run_until(ioc, done, deadline)) return timed_out([&] { resolver.cancel(); });
+  if (!run_until(ioc, done, deadline, &stop)) return timed_out([&] { resolver.cancel(); });
   if (ec) return OpenResult{Opened::Failed, 0, {}, {}, ec.message()};
 
   done = false;
@@ -183,7 +189,7 @@ OpenResult open(net::io_context& ioc, WS& ws, const WsAddress& addr, Clock::time
     ec = e;
     done = true;
   });
-  if (!run_until(ioc, done, deadline)) return timed_out([&] { close_socket(ws); });
+  if (!run_until(ioc, done, deadline, &stop)) return timed_out([&] { close_socket(ws); });
   if (ec) return OpenResult{Opened::Failed, 0, {}, {}, ec.message()};
 
   if constexpr (kTls) {
@@ -197,7 +203,7 @@ OpenResult open(net::io_context& ioc, WS& ws, const WsAddress& addr, Clock::time
       ec = e;
       done = true;
     });
-    if (!run_until(ioc, done, deadline)) return timed_out([&] { close_socket(ws); });
+    if (!run_until(ioc, done, deadline, &stop)) return timed_out([&] { close_socket(ws); });
     if (ec) return OpenResult{Opened::Failed, 0, {}, {}, ec.message()};
   }
 
@@ -213,7 +219,7 @@ OpenResult open(net::io_context& ioc, WS& ws, const WsAddress& addr, Clock::time
     ec = e;
     done = true;
   });
-  if (!run_until(ioc, done, deadline)) return timed_out([&] { close_socket(ws); });
+  if (!run_until(ioc, done, deadline, &stop)) return timed_out([&] { close_socket(ws); });
   if (ec == websocket::error::upgrade_declined) {
     OpenResult r;
     r.http_status = res.result_int();
@@ -265,7 +271,8 @@ std::string close_debug(const websocket::close_reason& r) {
 
 void start_browser(const std::shared_ptr<SessionShared>& shared, std::string uri) {
   try {
-    std::thread(browser_main, shared, std::move(uri)).detach();
+    shared->threads().start("auth-browser",
+                            [shared, uri = std::move(uri)]() mutable { browser_main(shared, std::move(uri)); });
   } catch (const std::system_error&) {
     base::panic("spawn auth-browser");
   }
@@ -399,7 +406,12 @@ Ended attempt_once(const std::shared_ptr<SessionShared>& shared, ssl::context& t
     std::optional<WS> ws;
     if constexpr (std::is_same_v<WS, TlsWs>) ws.emplace(ioc, tls_ctx);
     else ws.emplace(ioc);
-    OpenResult r = open(ioc, *ws, addr, deadline);
+    OpenResult r = open(ioc, *ws, addr, deadline, *shared);
+    if (r.status == Opened::Failed && shared->stop_requested()) {
+      close_socket(*ws);
+      drain(ioc);
+      return Ended::Stopped;
+    }
     if (r.status == Opened::Redirected && hop < kMaxRedirects) {
       if (auto target = same_origin_target(addr, r.location)) {
         close_socket(*ws);
@@ -453,11 +465,11 @@ void socket_main(std::shared_ptr<SessionShared> shared) {
   std::uint32_t attempt = 0;
   for (;;) {
     if (s.stop_requested()) return;
-    base::log::info(kTarget, "auth: connecting to {}...", base::log_safe(cfg.address));
+    base::log::info(kTarget, "auth: connecting to {}...", endpoint::for_log(cfg.address));
     auto addr = parse_ws_address(cfg.address);
     if (!addr) {
-      base::log::warn(kTarget, "auth: bad url {}: {}", base::log_safe(cfg.address), addr.error());
-      std::this_thread::sleep_for(cfg.reconnect_delay);
+      base::log::warn(kTarget, "auth: bad url {}: {}", endpoint::for_log(cfg.address), addr.error());
+      if (s.pause_unless_stopped(cfg.reconnect_delay)) return;
       continue;
     }
     const Ended ended = addr->tls ? attempt_once<TlsWs>(shared, tls_ctx, std::move(*addr), attempt)
@@ -466,7 +478,8 @@ void socket_main(std::shared_ptr<SessionShared> shared) {
     ++attempt;
     s.push_event(event::Reconnecting{attempt});
     base::log::info(kTarget, "auth: reconnecting, attempt {}", attempt);
-    std::this_thread::sleep_for(cfg.reconnect_delay);
+    // The pause ends early for a stop, so the owner's join is not held 5 s.
+    if (s.pause_unless_stopped(cfg.reconnect_delay)) return;
   }
 }
 

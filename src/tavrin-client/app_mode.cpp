@@ -10,26 +10,6 @@ namespace {
 
 std::string trimmed(std::string_view s) { return std::string(trim_space(s)); }
 
-bool is_loopback_host(std::string_view host) {
-  if (ascii_lower(host) == "localhost") return true;
-  if (host == "[::1]") return true;
-  // Dotted IPv4 with 127 as its first octet.
-  int parts = 0;
-  std::size_t start = 0;
-  std::uint64_t first = 0;
-  while (start <= host.size()) {
-    std::size_t dot = std::min(host.find('.', start), host.size());
-    std::string_view part = host.substr(start, dot - start);
-    if (part.empty() || part.size() > 3 || part[0] == '+') return false;
-    auto v = parse_unsigned(part);
-    if (!v || *v > 255) return false;
-    if (parts == 0) first = *v;
-    ++parts;
-    start = dot + 1;
-  }
-  return parts == 4 && first == 127;
-}
-
 }  // namespace
 
 AppMode app_mode(std::string_view build_default, const std::optional<std::string>& env_text,
@@ -70,32 +50,27 @@ std::string rest_url(const os::Env& env, std::string_view env_name) {
                        fmt::format("https://{}", kUatHost), kLocalRestUrl);
 }
 
-std::optional<Refusal> check_endpoint(std::string_view variable, std::string_view url) {
-  auto sep = url.find("://");
-  if (sep == std::string_view::npos) return std::nullopt;
-  std::string scheme = ascii_lower(url.substr(0, sep));
-  if (scheme != "http" && scheme != "ws") return std::nullopt;
-  std::string_view rest = url.substr(sep + 3);
-  std::string_view authority = rest.substr(0, std::min(rest.find_first_of("/?#"), rest.size()));
-  if (auto at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
-  std::string_view host = authority;
-  if (!host.empty() && host[0] == '[') {
-    host = host.substr(0, std::min(host.find(']'), host.size() - 1) + 1);
-  } else if (auto colon = host.find(':'); colon != std::string_view::npos) {
-    host = host.substr(0, colon);
+std::optional<Refusal> check_endpoint(std::string_view variable, std::string_view url, auth::endpoint::Kind kind) {
+  const auto checked = auth::endpoint::check(url, kind);
+  if (checked) return std::nullopt;
+  const bool rest = kind == auth::endpoint::Kind::Rest;
+  const auth::endpoint::Refused& why = checked.error();
+  if (why.why == auth::endpoint::Refused::Why::PlainToRemote) {
+    return Refusal{fmt::format("[app] {} is a plain {}:// address to {} -- the session's credential would travel "
+                               "unencrypted; use {}:// or a loopback host",
+                               variable, rest ? "http" : "ws", base::log_safe(why.host, 200), rest ? "https" : "wss"),
+                   1, RefusalChannel::Logged};
   }
-  if (is_loopback_host(host)) return std::nullopt;
-  return Refusal{fmt::format("[app] {} is a plain {}:// address to {} -- the session's credential would travel "
-                             "unencrypted; use {}:// or a loopback host",
-                             variable, scheme, host.empty() ? std::string("an empty host") : base::log_safe(host, 200),
-                             scheme == "http" ? "https" : "wss"),
+  return Refusal{fmt::format("[app] {} {} is not a usable address ({}) -- use {}://host, or {}:// to a loopback host",
+                             variable, auth::endpoint::for_log(url), why.reason, rest ? "https" : "wss",
+                             rest ? "http" : "ws"),
                  1, RefusalChannel::Logged};
 }
 
 std::expected<Endpoints, Refusal> live_endpoints(const os::Env& env, std::string_view env_name) {
   Endpoints e{chat_url(env, env_name), rest_url(env, env_name)};
-  if (auto r = check_endpoint("CHAT_URL", e.chat)) return std::unexpected(std::move(*r));
-  if (auto r = check_endpoint("REST_URL", e.rest)) return std::unexpected(std::move(*r));
+  if (auto r = check_endpoint("CHAT_URL", e.chat, auth::endpoint::Kind::Session)) return std::unexpected(std::move(*r));
+  if (auto r = check_endpoint("REST_URL", e.rest, auth::endpoint::Kind::Rest)) return std::unexpected(std::move(*r));
   return e;
 }
 

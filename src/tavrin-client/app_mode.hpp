@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "auth/endpoint.hpp"
 #include "os/env.hpp"
 #include "tavrin-client/refusal.hpp"
 
@@ -47,11 +48,13 @@ std::string pick_endpoint(const os::Env& env, std::string_view env_name, std::st
 std::string chat_url(const os::Env& env, std::string_view env_name);
 std::string rest_url(const os::Env& env, std::string_view env_name);
 
-// The session presents its credential on both connections, so a plain
-// "http://" or "ws://" address is accepted only for a loopback host
-// (localhost, 127.0.0.0/8, [::1]); any other host refuses the start. Other
-// schemes are left to the transport, which rejects what it cannot use.
-std::optional<Refusal> check_endpoint(std::string_view variable, std::string_view url);
+// The session presents its credential on both connections, so an address
+// is read once by the transports' own parser (`auth::endpoint::check`) and
+// accepted only as "https://" or "wss://" (by `kind`) to any host, or
+// "http://" or "ws://" to a loopback host (localhost, 127.0.0.0/8, [::1]).
+// Every other form refuses the start (exit 1, logged): no scheme, another
+// scheme, a blank or control character anywhere, no host.
+std::optional<Refusal> check_endpoint(std::string_view variable, std::string_view url, auth::endpoint::Kind kind);
 
 struct Endpoints {
   std::string chat;

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "base/debug.hpp"
@@ -270,24 +271,49 @@ std::optional<fs::path> canonical_prefix(const fs::path& path) {
   std::error_code ec;
   fs::path abs = fs::absolute(path, ec);
   if (ec) return std::nullopt;
-  std::vector<fs::path> parts;
-  for (const auto& part : abs)
-    if (!part.empty()) parts.push_back(part);
-  for (std::size_t k = parts.size(); k > 0; --k) {
-    fs::path prefix;
-    for (std::size_t i = 0; i < k; ++i) prefix /= parts[i];
-    fs::path resolved = fs::canonical(prefix, ec);
-    if (ec) continue;
-    // The rest does not exist, so no symlink can hide in it: its ".." fold
-    // lexically, possibly back into the resolved prefix.
-    for (std::size_t i = k; i < parts.size(); ++i) resolved /= parts[i];
-    return resolved.lexically_normal();
+  // One walk from the root: each existing component is looked up once
+  // against the physical path resolved so far (a symlink resolved where it
+  // stands, ".." taken physically), and the walk stops at the first
+  // component that does not exist. So the work grows with the path's length,
+  // not with its square.
+  fs::path resolved = abs.root_path();
+  const fs::path relative = abs.relative_path();
+  auto part = relative.begin();
+  const auto end = relative.end();
+  for (; part != end; ++part) {
+    if (part->empty() || *part == ".") continue;
+    if (*part == "..") {
+      resolved = resolved.parent_path();  // `resolved` is physical, so is its parent
+      continue;
+    }
+    fs::path next = resolved / *part;
+    const fs::file_status st = fs::symlink_status(next, ec);
+    if (ec || !fs::exists(st)) break;
+    if (fs::is_symlink(st)) {
+      next = fs::canonical(next, ec);
+      if (ec) break;  // a dangling link: nothing exists from here on
+    }
+    resolved = std::move(next);
   }
-  return std::nullopt;
+  // The rest does not exist, so no symlink can hide in it: its ".." fold
+  // lexically, possibly back into the resolved prefix.
+  for (; part != end; ++part) resolved /= *part;
+  return resolved.lexically_normal();
 }
 
 RepositoryVerdict repository_guard(const fs::path& dir, const fs::path& workspace_dir) {
   RepositoryVerdict verdict;
+  // A path the system cannot take whole (with its terminating NUL) is never
+  // a usable directory; refusing it first also bounds the work below.
+  std::error_code ec;
+  const fs::path abs = fs::absolute(dir, ec);
+  const std::size_t length = std::max(dir.native().size(), ec ? 0 : abs.native().size());
+  if (length >= static_cast<std::size_t>(PATH_MAX)) {
+    verdict.refusal = fmt::format("{} is {} bytes long -- a directory path must be shorter than the system's limit "
+                                  "({} bytes)",
+                                  base::log_safe(dir.native(), 200), length, PATH_MAX);
+    return verdict;
+  }
   auto resolved = canonical_prefix(dir);
   if (!resolved) {
     verdict.lines.push_back(fmt::format(
@@ -300,8 +326,17 @@ RepositoryVerdict repository_guard(const fs::path& dir, const fs::path& workspac
     if (std::find(roots.begin(), roots.end(), root) == roots.end()) roots.push_back(root);
   };
   if (auto ws = canonical_prefix(workspace_dir)) add_root(*ws);
-  for (fs::path p = *resolved; p.has_relative_path(); p = p.parent_path())
-    if (has_git_entry(p)) add_root(p);
+  // Repositories around the directory, innermost first. Only existing
+  // folders can hold a ".git", so the walk goes down from the root and stops
+  // at the first folder that does not exist.
+  std::vector<fs::path> repositories;
+  fs::path prefix = resolved->root_path();
+  for (const auto& part : resolved->relative_path()) {
+    prefix /= part;
+    if (!fs::is_directory(prefix, ec)) break;
+    if (has_git_entry(prefix)) repositories.push_back(prefix);
+  }
+  for (auto it = repositories.rbegin(); it != repositories.rend(); ++it) add_root(*it);
 
   for (const fs::path& root : roots) {
     auto [root_end, dir_it] = std::mismatch(root.begin(), root.end(), resolved->begin(), resolved->end());

@@ -126,9 +126,14 @@ inline constexpr std::string_view kStageDirNames[2] = {"_claude_stage", "fixture
 
 // The path made absolute, its longest existing prefix resolved physically
 // (symlinks and ".." as the file system sees them) and the rest appended
-// with ".." folded lexically; nothing when no prefix exists.
+// with ".." folded lexically; nothing when no prefix exists. One walk from
+// the root: the work grows linearly with the path's length.
 std::optional<std::filesystem::path> canonical_prefix(const std::filesystem::path& path);
 
+// A directory whose path (as given, or made absolute) does not fit the
+// system's PATH_MAX is refused before anything else: "{dir} is {n} bytes
+// long -- a directory path must be shorter than the system's limit ({max}
+// bytes)", the directory escaped and cut.
 struct RepositoryVerdict {
   std::optional<std::string> refusal;  // the rule's text; absent: accepted
   std::vector<std::string> lines;

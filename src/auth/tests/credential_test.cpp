@@ -1,9 +1,13 @@
 #include "auth/credential.hpp"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
+#include <functional>
+#include <future>
 
 #include "test_support.hpp"
 
@@ -92,6 +96,45 @@ TEST(RegistrationSecret, RefusesInvalidUtf8AndMissingFiles) {
   auto s = registration_secret(file, os::Env::from_map({}));
   ASSERT_FALSE(s);
   EXPECT_EQ(s.error().text, "stream did not contain valid UTF-8");
+}
+
+// Only a regular file is read. A FIFO in the credential's place is refused
+// at once (reading it would wait for a writer forever), as is a directory or
+// a device; the start refuses with the text.
+TEST(SecretPath, RefusesWhatIsNotARegularFile) {
+  TempDir dir;
+  const auto folder = dir.path() / "TAVRIN_PROD";
+  const auto file = folder / "secret.txt";
+  struct Case {
+    const char* kind;
+    std::function<void()> make;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"fifo", [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }, "credential file is a FIFO, not a regular file"},
+      {"directory", [&] { std::filesystem::create_directory(file); }, "credential file is a directory, not a regular file"},
+      {"device", [&] { std::filesystem::create_symlink("/dev/zero", file); },
+       "credential file is a character device, not a regular file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    c.make();
+    // Bounded, so a reader that blocks fails the test instead of hanging it:
+    // after the bound a writer comes and goes, which ends the reader's wait.
+    auto result = std::async(std::launch::async, [&] { return secret_path("PROD", env_at(dir)); });
+    if (result.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+      const int w = ::open(file.c_str(), O_WRONLY | O_NONBLOCK);
+      if (w >= 0) ::close(w);
+      ADD_FAILURE() << "reading the credential blocked";
+    }
+    auto path = result.get();
+    ASSERT_FALSE(path);
+    EXPECT_EQ(path.error().text, c.text);
+    EXPECT_FALSE(stored_credential(file));
+    EXPECT_FALSE(rest::bearer_token(file, os::Env::from_map({})));
+  }
 }
 
 TEST(RegistrationSecret, Impersonation) {

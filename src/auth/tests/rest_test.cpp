@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <fstream>
 #include <mutex>
 
 #include "auth/response_gate.hpp"
@@ -15,6 +16,7 @@ namespace {
 using namespace std::chrono_literals;
 using auth_test::eventually;
 using auth_test::LogCapture;
+using auth_test::threads_named;
 using fake_backend::FakeBackend;
 using fake_backend::Route;
 
@@ -31,15 +33,15 @@ RestConfig config_for(const FakeBackend& fake, std::uint32_t workers = 2, std::o
   return c;
 }
 
-// Takes replies until `n` have arrived (or 20 s passed).
-std::vector<RestReply> wait_replies(RestClient& client, std::size_t n) {
+// Takes replies until `n` have arrived (or `limit` passed).
+std::vector<RestReply> wait_replies(RestClient& client, std::size_t n, std::chrono::milliseconds limit = 20s) {
   std::vector<RestReply> all;
   eventually(
       [&] {
         for (auto& r : client.take_replies()) all.push_back(std::move(r));
         return all.size() >= n;
       },
-      20s);
+      limit);
   return all;
 }
 
@@ -125,12 +127,16 @@ TEST_F(Rest, GzipAnswersAreInflatedAndTheDecodedSizeIsCapped) {
   fake.route("GET", "/exact", Route{.generated = kMaxBodyBytes, .gzip = true});
   fake.route("GET", "/over", Route{.generated = kMaxBodyBytes + 1, .gzip = true});
   fake.route("GET", "/over-plain", Route{.generated = kMaxBodyBytes + 1});
-  RestClient client(config_for(fake, 1));
+  // 64 MiB bodies: the bounds leave room for a loaded machine (no speed is
+  // measured here).
+  auto c = config_for(fake, 1);
+  c.timeout = 120s;
+  RestClient client(c);
   client.submit(RestRequest{.path = "/gz"});
   client.submit(RestRequest{.path = "/exact"});
   client.submit(RestRequest{.path = "/over"});
   client.submit(RestRequest{.path = "/over-plain"});
-  auto replies = wait_replies(client, 4);
+  auto replies = wait_replies(client, 4, 240s);
   ASSERT_EQ(replies.size(), 4u);
   EXPECT_EQ(as_reply(replies[0]).body, R"({"compressed":true})");
   EXPECT_EQ(as_reply(replies[1]).body.size(), kMaxBodyBytes);
@@ -317,6 +323,61 @@ TEST_F(Rest, AdmissionDeadlineAndShutDownRefuse) {
   EXPECT_EQ(texts[1], "response admission timed out");
   EXPECT_EQ(texts[2], "client shut down while waiting for response admission");
   EXPECT_EQ(texts[3], "client shut down while waiting for response admission");
+}
+
+// Destroying the client joins its workers: the idle ones at once, a busy
+// one once it has appended its reply. One still busy when the wait ends is
+// logged and left to finish alone.
+TEST_F(Rest, ShutDownJoinsTheWorkers) {
+  fake.route("GET", "/slow", Route{.body = "s", .delay_before_headers = 300ms});
+  fake.route("GET", "/slower", Route{.body = "s", .delay_before_headers = 2s});
+  LogCapture log;
+  std::atomic<int> finished{0};
+  {
+    RestClient client(config_for(fake, 3));
+    client.submit_with_finish(RestRequest{.path = "/slow"}, [&](RestOutcome) {
+      ++finished;
+      return std::optional<Payload>();
+    });
+    ASSERT_TRUE(fake.wait_for_requests(1, 10s));
+    ASSERT_EQ(threads_named("auth-rest-"), 3u);
+  }
+  EXPECT_EQ(threads_named("auth-rest-"), 0u);
+  EXPECT_EQ(finished.load(), 1);
+  EXPECT_FALSE(log.any_contains("did not end"));
+  {
+    auto c = config_for(fake, 1);
+    c.stop_wait = 200ms;
+    RestClient client(c);
+    client.submit(RestRequest{.path = "/slower"});
+    ASSERT_TRUE(fake.wait_for_requests(2, 10s));
+  }
+  EXPECT_EQ(log.matching("auth: thread auth-rest-0 did not end within 200 ms; left running").size(), 1u);
+  EXPECT_TRUE(eventually([] { return threads_named("auth-rest-") == 0; }));
+}
+
+// The handles speak HTTP and HTTPS only: a base address of another scheme
+// fails its requests instead of reading a file or reaching an FTP server.
+TEST(RestProtocols, OnlyHttpAndHttpsAreSpoken) {
+  auth_test::TempDir dir;
+  const auto file = dir.path() / "local.txt";
+  std::ofstream(file) << "local file";
+  for (const std::string& base : {"file://" + dir.path().string(), std::string("ftp://127.0.0.1:9"),
+                                 std::string("dict://127.0.0.1:9"), std::string("gopher://127.0.0.1:9")}) {
+    SCOPED_TRACE(base);
+    RestConfig c;
+    c.base_url = base;
+    c.timeout = 5s;
+    c.token_source = token("tok-1");
+    c.workers = 1;
+    RestClient client(c);
+    client.submit(RestRequest{.path = "/local.txt"});
+    auto replies = wait_replies(client, 1);
+    ASSERT_EQ(replies.size(), 1u);
+    const auto* failed = std::get_if<outcome::Failed>(&replies[0].outcome);
+    ASSERT_TRUE(failed) << debug_text(replies[0].outcome);
+    EXPECT_NE(failed->text.find("not supported or disabled"), std::string::npos) << failed->text;
+  }
 }
 
 TEST(RestUrl, BaseAndPathAreJoinedUnchanged) {

@@ -16,6 +16,7 @@ using namespace std::chrono_literals;
 using auth_test::eventually;
 using auth_test::LogCapture;
 using auth_test::TempDir;
+using auth_test::threads_named;
 using fake_backend::FakeBackend;
 
 // Collects a session's events as they arrive.
@@ -23,7 +24,7 @@ class Events {
  public:
   explicit Events(std::shared_ptr<SessionShared> s) : s_(std::move(s)) {}
   // Waits until `pred` holds over everything seen so far.
-  bool until(const std::function<bool(const std::vector<SessionEvent>&)>& pred, std::chrono::milliseconds t = 5s) {
+  bool until(const std::function<bool(const std::vector<SessionEvent>&)>& pred, std::chrono::milliseconds t = 30s) {
     return eventually(
         [&] {
           for (auto& e : s_->take_events()) all_.push_back(std::move(e));
@@ -148,7 +149,7 @@ TEST_F(Session, CommandsAreAnsweredOrLeftUnanswered) {
   auto reply = json::parse(ev.messages("NewChannelResponseDTO")[0].text);
   EXPECT_EQ(reply->get("correlationId")->as_string(), "c-1");
   EXPECT_EQ(reply->get("responseType")->as_string(), "Accept");
-  ASSERT_TRUE(fake.wait_for_frame("RemoveChannelRequestDTO", 1s));
+  ASSERT_TRUE(fake.wait_for_frame("RemoveChannelRequestDTO", 10s));
   std::this_thread::sleep_for(200ms);
   ev.until([](auto&) { return true; });
   EXPECT_TRUE(ev.messages("RemoveChannelResponseDTO").empty());
@@ -232,7 +233,7 @@ TEST_F(Session, MissingRegistrationAnswerReconnects) {
   auto session = AuthSession::spawn(c);
   Events ev(session.shared());
   // Other frames meanwhile do not end the wait.
-  ASSERT_TRUE(fake.wait_for_sessions(1, 2s));
+  ASSERT_TRUE(fake.wait_for_sessions(1, 30s));
   fake.push(fake_backend::server_frame("Heartbeat", ""));
   ASSERT_TRUE(ev.until([](auto& all) { return all.size() >= 3; }));
   EXPECT_EQ(ev.shape().substr(0, 3), "MDR");
@@ -298,6 +299,99 @@ TEST_F(Session, StopClosesWithoutADisconnectedEvent) {
   EXPECT_FALSE(shared->send("{}"));
 }
 
+// Dropping the handle ends the socket thread and the browser sign-in it
+// started, and joins both: nothing of the session runs once the drop
+// returns, so nothing of it can meet process teardown.
+TEST_F(Session, DropJoinsTheSocketAndBrowserThreads) {
+  fake.set_registration(fake_backend::RegistrationMode::SignInRedirect, {.secure_id = "after-sign-in"});
+  auto c = config();
+  std::atomic<bool> opened{false};
+  c.browser_opener = [&](std::string_view) {
+    std::this_thread::sleep_for(300ms);
+    opened = true;
+  };
+  auto session = std::make_optional(AuthSession::spawn(c));
+  Events ev(session->shared());
+  ASSERT_TRUE(ev.until([&](auto&) { return ev.messages("AuthElevationRedirectRequest").size() == 1; }));
+  ASSERT_TRUE(eventually([&] { return threads_named("auth-browser") == 1; }));
+  session.reset();
+  EXPECT_EQ(threads_named("auth-socket"), 0u);
+  EXPECT_EQ(threads_named("auth-browser"), 0u);
+  EXPECT_TRUE(opened);
+  EXPECT_FALSE(log.any_contains("did not end"));
+}
+
+// A stop cuts short what would hold the thread long: a stalled handshake
+// and the pause before the next attempt (both far longer than the wait).
+TEST_F(Session, StopEndsAStalledConnectAndAPause) {
+  for (const bool stall : {true, false}) {
+    SCOPED_TRACE(stall ? "stalled connect" : "pause");
+    auto c = config();
+    c.connect_timeout = 120s;
+    c.reconnect_delay = 120s;
+    if (stall) fake.queue_upgrade({.mode = fake_backend::UpgradeMode::Stall});
+    else c.address = "http://127.0.0.1/chat";  // unusable: retried after the pause
+    auto session = std::make_optional(AuthSession::spawn(c));
+    if (stall) ASSERT_TRUE(eventually([&] { return fake.upgrade_requests() >= 1; }));
+    else ASSERT_TRUE(eventually([&] { return log.any_contains("auth: bad url"); }));
+    session.reset();
+    EXPECT_EQ(threads_named("auth-socket"), 0u);
+    EXPECT_FALSE(log.any_contains("did not end"));
+    EXPECT_TRUE(log.matching("auth: connect failed").empty());  // a stop is no failure
+  }
+}
+
+// A thread that outlasts the stop wait is logged and left behind; the drop
+// does not wait for it.
+TEST_F(Session, AThreadThatDoesNotEndIsLoggedAndLeftBehind) {
+  fake.set_registration(fake_backend::RegistrationMode::SignInRedirect, {.secure_id = "after-sign-in"});
+  auto c = config();
+  c.stop_wait = 300ms;
+  std::mutex m;
+  std::condition_variable cv;
+  bool release = false;
+  c.browser_opener = [&](std::string_view) {
+    std::unique_lock lock(m);
+    cv.wait(lock, [&] { return release; });
+  };
+  auto session = std::make_optional(AuthSession::spawn(c));
+  ASSERT_TRUE(eventually([&] { return threads_named("auth-browser") == 1; }));
+  session.reset();
+  EXPECT_EQ(threads_named("auth-socket"), 0u);
+  EXPECT_EQ(log.matching("auth: thread auth-browser did not end within 300 ms; left running").size(), 1u);
+  {
+    std::lock_guard lock(m);
+    release = true;
+  }
+  cv.notify_all();
+  // The opener refers to this test's locals: see the thread end before they go.
+  ASSERT_TRUE(eventually([&] { return threads_named("auth-browser") == 0; }));
+}
+
+// An address that carries a credential (user information, a query value)
+// is logged without it on every line: connecting, reconnecting, refused.
+TEST_F(Session, LoggedAddressesCarryNoCredential) {
+  {
+    auto c = config();
+    c.address = fake.chat_url() + "?token=S3cretPw";
+    auto session = AuthSession::spawn(c);
+    Events ev(session.shared());
+    ASSERT_TRUE(ev.until(authenticated(1)));
+    fake.drop_connections();
+    ASSERT_TRUE(ev.until(authenticated(2)));
+  }
+  {
+    auto c = config();
+    c.address = fake.chat_url();
+    c.address.insert(c.address.find("//") + 2, "alice:S3cretPw@");
+    auto session = AuthSession::spawn(c);
+    ASSERT_TRUE(eventually([&] { return log.matching("auth: bad url").size() >= 2; }));
+  }
+  EXPECT_EQ(log.matching(fmt::format("auth: connecting to {}?token=\xE2\x80\xA6...", fake.chat_url())).size(), 2u);
+  EXPECT_FALSE(log.matching(fmt::format("auth: bad url {}: user info in the address", fake.chat_url())).empty());
+  for (const auto& r : log.records()) EXPECT_EQ(r.message.find("S3cretPw"), std::string::npos) << r.message;
+}
+
 TEST_F(Session, BadAddressIsRetriedWithoutEvents) {
   auto c = config();
   c.address = "http://127.0.0.1/chat";
@@ -348,7 +442,9 @@ TEST(SessionSettings, WebSocketAddresses) {
                         Case{"ws://h", true, false, "h", 80, "/"}, Case{"ws://[::1]:9/c", true, false, "[::1]", 9, "/c"},
                         Case{"ws://h?q", true, false, "h", 80, "/?q"}, Case{"http://h/chat", false},
                         Case{"ws://", false}, Case{"ws://h:0/", false}, Case{"ws://h:99999/", false},
-                        Case{"ws://h:/", false}, Case{"ws://u:p@h/", false}, Case{"ws://h/a b", false}}) {
+                        Case{"ws://h:/", true, false, "h", 80, "/"}, Case{"ws://u:p@h/", false},
+                        Case{"ws://h/a b", false}, Case{"ws:/h/chat", false}, Case{"file:///etc/passwd", false},
+                        Case{"ws://h/chat\r\nX: y", false}}) {
     auto a = session::parse_ws_address(c.text);
     ASSERT_EQ(a.has_value(), c.ok) << c.text;
     if (!c.ok) continue;

@@ -1,14 +1,17 @@
 #pragma once
 // Shared pieces of the transport tests: a private temporary folder, a log
-// back end that keeps records, and polling with a bound.
+// back end that keeps records, polling with a bound, and a count of the
+// process's threads by name.
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -66,14 +69,30 @@ class LogCapture : public base::log::Backend {
   std::vector<LogRecord> records_;
 };
 
-// Polls `done` every 5 ms until it holds or `timeout` passes.
-inline bool eventually(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
+// Polls `done` every 5 ms until it holds or `timeout` passes. The bound is
+// generous on purpose: a session thread first loads the system's CA store,
+// which takes seconds under a sanitizer on a loaded machine, and a wait in a
+// test is no performance check.
+inline bool eventually(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(30)) {
   const auto until = std::chrono::steady_clock::now() + timeout;
   while (std::chrono::steady_clock::now() < until) {
     if (done()) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   return done();
+}
+
+// How many threads of this process carry a name that starts with `prefix`
+// (the kernel keeps the first 15 bytes of a thread's name).
+inline std::size_t threads_named(std::string_view prefix) {
+  std::size_t n = 0;
+  std::error_code ec;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", ec)) {
+    std::ifstream comm(task.path() / "comm");
+    std::string name;
+    if (std::getline(comm, name) && name.starts_with(prefix)) ++n;
+  }
+  return n;
 }
 
 }  // namespace auth_test

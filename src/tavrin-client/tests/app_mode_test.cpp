@@ -1,5 +1,6 @@
 #include "tavrin-client/app_mode.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 using namespace tavrin_client;
@@ -55,36 +56,74 @@ TEST(Endpoints, EnvValueGivesTheDecidedNameForTavrinEnv) {
   EXPECT_EQ(env_value(env, "MISSING", "UAT"), std::nullopt);
 }
 
-TEST(Endpoints, PlainSchemesOnlyToLoopback) {
+// Every endpoint form the start may meet: accepted, refused as plain text to
+// another machine, or refused as not a usable address at all (no scheme,
+// another scheme, blanks or control characters, one slash, no host). Each
+// refusal exits 1 and is logged; no refusal line shows a credential.
+TEST(Endpoints, OnlySecureSchemesOrPlainToLoopback) {
+  enum Verdict { Ok, Plain, Unusable };
   struct Case {
-    const char* url;
-    bool refused;
+    const char* variable;
+    std::string url;
+    Verdict verdict;
   } cases[] = {
-      {"ws://127.0.0.1:8081/chat", false},
-      {"http://127.0.0.1:8081", false},
-      {"http://127.1.2.3", false},
-      {"HTTP://LocalHost:9000/x", false},
-      {"ws://[::1]:8081/chat", false},
-      {"http://user@localhost/", false},
-      {"wss://example.com/chat", false},
-      {"https://example.com", false},
-      {"http://example.com", true},
-      {"ws://10.0.0.5:8081/chat", true},
-      {"http://127.0.0.1.evil.com/", true},
-      {"http://localhost@evil.com/", true},
-      {"http://[::2]/", true},
-      {"http://128.0.0.1", true},
-      {"http://", true},
+      {"CHAT_URL", "ws://127.0.0.1:8081/chat", Ok},
+      {"REST_URL", "http://127.0.0.1:8081", Ok},
+      {"REST_URL", "http://127.1.2.3", Ok},
+      {"REST_URL", "HTTP://LocalHost:9000/x", Ok},
+      {"CHAT_URL", "ws://[::1]:8081/chat", Ok},
+      {"REST_URL", "http://user@localhost/", Ok},
+      {"CHAT_URL", "wss://example.com/chat", Ok},
+      {"REST_URL", "https://example.com", Ok},
+      {"CHAT_URL", "ws://alice:S3cretPw@127.0.0.1:1/chat", Ok},
+      {"REST_URL", "http://example.com", Plain},
+      {"CHAT_URL", "ws://10.0.0.5:8081/chat", Plain},
+      {"REST_URL", "http://127.0.0.1.evil.com/", Plain},
+      {"REST_URL", "http://localhost@evil.com/", Plain},
+      {"REST_URL", "http://[::2]/", Plain},
+      {"REST_URL", "http://128.0.0.1", Plain},
+      {"REST_URL", "http://", Unusable},
+      {"REST_URL", "http:/evil.example.com", Unusable},
+      {"REST_URL", "evil.example.com", Unusable},
+      {"REST_URL", " http://evil.example.com", Unusable},
+      {"REST_URL", "ftp://files.example.com/", Unusable},
+      {"REST_URL", "file:///etc/passwd", Unusable},
+      {"CHAT_URL", "file:///etc/passwd", Unusable},
+      {"CHAT_URL", "ws://127.0.0.1:1/chat\r\n?token=S3cretPw", Unusable},
+      {"CHAT_URL", "https://example.com/chat", Unusable},
+      {"REST_URL", "wss://example.com", Unusable},
+      {"CHAT_URL", "wss://u:S3cretPw@:443/chat?token=S3cretPw", Unusable},
   };
-  for (const auto& c : cases) EXPECT_EQ(check_endpoint("REST_URL", c.url).has_value(), c.refused) << c.url;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    const auto kind =
+        std::string_view(c.variable) == "CHAT_URL" ? auth::endpoint::Kind::Session : auth::endpoint::Kind::Rest;
+    const auto r = check_endpoint(c.variable, c.url, kind);
+    ASSERT_EQ(r.has_value(), c.verdict != Ok);
+    if (!r) continue;
+    EXPECT_EQ(r->exit_code, 1);
+    EXPECT_EQ(r->channel, RefusalChannel::Logged);
+    EXPECT_TRUE(r->message.starts_with(fmt::format("[app] {} ", c.variable))) << r->message;
+    EXPECT_EQ(r->message.find("travel unencrypted") != std::string::npos, c.verdict == Plain) << r->message;
+    EXPECT_EQ(r->message.find("S3cretPw"), std::string::npos) << r->message;
+    EXPECT_EQ(r->message.find('\n'), std::string::npos) << r->message;
+  }
 
-  auto r = check_endpoint("CHAT_URL", "ws://chat.example.com/chat");
+  auto r = check_endpoint("CHAT_URL", "ws://chat.example.com/chat", auth::endpoint::Kind::Session);
   ASSERT_TRUE(r);
-  EXPECT_EQ(r->exit_code, 1);
-  EXPECT_EQ(r->channel, RefusalChannel::Logged);
   EXPECT_EQ(r->message,
             "[app] CHAT_URL is a plain ws:// address to chat.example.com -- the session's credential would travel "
             "unencrypted; use wss:// or a loopback host");
+  auto slash = check_endpoint("REST_URL", "http:/evil.example.com", auth::endpoint::Kind::Rest);
+  ASSERT_TRUE(slash);
+  EXPECT_EQ(slash->message,
+            "[app] REST_URL http:/evil.example.com is not a usable address (it is not of the form http://host) -- "
+            "use https://host, or http:// to a loopback host");
+  auto none = check_endpoint("REST_URL", "evil.example.com", auth::endpoint::Kind::Rest);
+  ASSERT_TRUE(none);
+  EXPECT_EQ(none->message,
+            "[app] REST_URL evil.example.com is not a usable address (it names no scheme) -- use https://host, or "
+            "http:// to a loopback host");
 }
 
 TEST(Endpoints, LiveEndpointsRefuseAPlainRemoteRestUrl) {
@@ -98,4 +137,13 @@ TEST(Endpoints, LiveEndpointsRefuseAPlainRemoteRestUrl) {
   EXPECT_EQ(bad.error().message,
             "[app] REST_URL is a plain http:// address to api.example.com -- the session's credential would travel "
             "unencrypted; use https:// or a loopback host");
+
+  // CHAT_URL is checked first, and by the session's schemes.
+  auto chat = live_endpoints(os::Env::from_map(Map{{"CHAT_URL", "file:///etc/passwd"}, {"REST_URL", "ftp://x/"}}), "PROD");
+  ASSERT_FALSE(chat);
+  EXPECT_TRUE(chat.error().message.starts_with("[app] CHAT_URL file:///etc/passwd is not a usable address"))
+      << chat.error().message;
+  auto blank = live_endpoints(os::Env::from_map(Map{{"REST_URL", " https://api.example.com"}}), "PROD");
+  ASSERT_FALSE(blank);
+  EXPECT_EQ(blank.error().exit_code, 1);
 }

@@ -1,7 +1,9 @@
 #include "tavrin-client/boot_settings.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <fstream>
 
 #include "temp_dir.hpp"
@@ -370,11 +372,66 @@ TEST_F(RepositoryGuardTest, WorkspaceIsARootEvenWithoutGit) {
   EXPECT_EQ(refusal(ws / "fixtures-local", ws), std::nullopt);
 }
 
+// Long directories: one that does not fit PATH_MAX is refused at once
+// (10 kB and 128 kB once took 25 s and more than a minute to decide); one
+// just inside the limit, made of many components and ".." steps, is judged
+// as any other.
+TEST_F(RepositoryGuardTest, LongPathsAreRefusedOrJudgedInLinearTime) {
+  auto repeated = [](std::string_view piece, std::size_t bytes) {
+    std::string out;
+    while (out.size() + piece.size() <= bytes) out += piece;
+    return out;
+  };
+  const std::string limit = fmt::format("a directory path must be shorter than the system's limit ({} bytes)", PATH_MAX);
+  struct Case {
+    std::string name;
+    fs::path dir;
+    std::string refusal_part;  // empty: accepted
+  };
+  const std::string base = repo().string();
+  const Case cases[] = {
+      {"10 kB absolute", repeated("/a", 10 * 1024), limit},
+      {"128 kB absolute", repeated("/a", 128 * 1024), limit},
+      {"relative, long once absolute", fs::path(repeated("a/", PATH_MAX - 2)), limit},
+      {"just inside the limit, in the repository", base + repeated("/a", PATH_MAX - 1 - base.size()),
+       "is inside the repository"},
+      {"just inside the limit, folded into a stage folder",
+       base + repeated("/x/..", PATH_MAX - 200 - base.size()) + "/fixtures-local/cap", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RepositoryVerdict v = repository_guard(c.dir, no_workspace());
+    if (c.refusal_part.empty()) {
+      EXPECT_EQ(v.refusal, std::nullopt) << *v.refusal;
+      continue;
+    }
+    ASSERT_TRUE(v.refusal);
+    EXPECT_NE(v.refusal->find(c.refusal_part), std::string::npos) << v.refusal->substr(0, 300);
+    EXPECT_LT(v.refusal->size(), c.refusal_part == limit ? 400u : 2u * PATH_MAX);
+  }
+  // Through the mode decision: the usual refusal line, exit 1.
+  auto d = decide_mode(os::Env::from_map({{"TAVRIN_LIVE", "0"}, {"DASH_REPLAY", repeated("/a", 10 * 1024)}}),
+                       no_workspace());
+  ASSERT_FALSE(d);
+  EXPECT_EQ(d.error().exit_code, 1);
+  EXPECT_TRUE(d.error().message.starts_with("[app] DASH_REPLAY: /a/a/a")) << d.error().message.substr(0, 300);
+  EXPECT_NE(d.error().message.find("10240 bytes long"), std::string::npos) << d.error().message.substr(0, 400);
+}
+
 TEST(CanonicalPrefix, ResolvesThroughTheNearestExistingAncestor) {
   testing_support::TempDir tmp;
   EXPECT_EQ(canonical_prefix(tmp.path() / "a" / "b" / ".." / "c"), tmp.path() / "a" / "c");
   EXPECT_EQ(canonical_prefix(tmp.path() / "a" / ".." / ".." / "z"), tmp.path().parent_path() / "z");
   EXPECT_EQ(canonical_prefix(tmp.path()), tmp.path());
+  // ".." inside the existing part is physical: through a symlink it leaves
+  // the link's target, not the link's folder.
+  fs::create_directories(tmp.path() / "real" / "deep");
+  fs::create_directory_symlink(tmp.path() / "real" / "deep", tmp.path() / "link");
+  EXPECT_EQ(canonical_prefix(tmp.path() / "link" / ".." / "z"), tmp.path() / "real" / "z");
+  EXPECT_EQ(canonical_prefix(tmp.path() / "." / "real" / "." / "deep" / "new"), tmp.path() / "real" / "deep" / "new");
+  // A dangling link ends the existing part.
+  fs::create_directory_symlink(tmp.path() / "nowhere", tmp.path() / "dangling");
+  EXPECT_EQ(canonical_prefix(tmp.path() / "dangling" / "x" / ".." / "y"), tmp.path() / "dangling" / "y");
 }
 
 TEST(BootRefusals, LaterRefusalTexts) {

@@ -27,7 +27,10 @@ std::uint64_t wall_ms() {
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count());
 }
 
-bool eventually(const std::function<bool()>& done, std::chrono::milliseconds timeout = 5s) {
+// Generous bounds: a session thread first loads the system's CA store, which
+// takes seconds under a sanitizer on a loaded machine (a wait here is no
+// performance check).
+bool eventually(const std::function<bool()>& done, std::chrono::milliseconds timeout = 30s) {
   const auto until = std::chrono::steady_clock::now() + timeout;
   while (std::chrono::steady_clock::now() < until) {
     if (done()) return true;
@@ -58,7 +61,7 @@ class Pump {
     return report;
   }
   // Pumps until `done` holds (with the wall clock as now).
-  bool until(const std::function<bool()>& done, std::chrono::milliseconds timeout = 5s) {
+  bool until(const std::function<bool()>& done, std::chrono::milliseconds timeout = 30s) {
     return eventually(
         [&] {
           once(wall_ms());
