@@ -76,6 +76,9 @@ ThreadedExecutor::ThreadedExecutor(RenderHost host, const WindowList& windows, W
       s->wake.notify_all();
     }
   };
+  // Glyphs the rasteriser lands wake the render thread (it redraws the
+  // windows that wait for them as a landed iteration).
+  if (host.shared().ladder) host.shared().ladder->set_waker(host.render_waker);
   // 4
   std::vector<TargetId> ids;
   {

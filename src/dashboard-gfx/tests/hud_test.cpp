@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "dashboard-gfx/hud.hpp"
+#include "dashboard-gfx/threaded.hpp"
 #include "text-engine/embedded_fonts.hpp"
 
 namespace dashboard_gfx {
@@ -97,6 +98,34 @@ TEST_F(HudHost, WithoutFontsThereIsNoRasteriserAndNothingIsOwed) {
   EXPECT_TRUE(r.presented);
   EXPECT_FALSE(r.builder.work_pending);
   EXPECT_EQ(n.hooks->count("hud text"), 0u);
+}
+
+}  // namespace
+}  // namespace dashboard_gfx
+
+namespace dashboard_gfx {
+namespace {
+
+// On the render thread the frame thread publishes once: glyphs that land
+// wake the loop, which redraws the stored frame until nothing is owed.
+TEST_F(HudHost, ThreadedArmDrawsTheTextOnceItsGlyphsLandWithoutANewFrame) {
+  NoopHost n{1};
+  ThreadedExecutor exec(boot(n, true), n.windows, nullptr, false);
+  exec.publish(1, frame(1));
+  bool owed_seen = false, settled = false;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!settled && std::chrono::steady_clock::now() < end) {
+    for (auto& [id, list] : exec.take_notices())
+      for (auto& notice : list)
+        if (const auto* t = std::get_if<notice::Timing>(&notice)) {
+          if (t->block.pending != 0) owed_seen = true;
+          else if (owed_seen) settled = true;
+        }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  exec.shutdown();
+  EXPECT_TRUE(owed_seen);
+  EXPECT_TRUE(settled) << "the stored frame was not redrawn once the glyphs landed";
 }
 
 }  // namespace
