@@ -8,17 +8,6 @@
 namespace dashboard_scene {
 namespace {
 
-Mat4 multiply(const Mat4& a, const Mat4& b) {
-  Mat4 out{};
-  for (int c = 0; c < 4; ++c)
-    for (int r = 0; r < 4; ++r) {
-      float s = 0;
-      for (int k = 0; k < 4; ++k) s += a[k * 4 + r] * b[c * 4 + k];
-      out[c * 4 + r] = s;
-    }
-  return out;
-}
-
 std::array<float, 4> transform(const Mat4& m, float x, float y, float z, float w) {
   std::array<float, 4> o{};
   for (int r = 0; r < 4; ++r) o[r] = m[r] * x + m[4 + r] * y + m[8 + r] * z + m[12 + r] * w;
@@ -75,11 +64,11 @@ namespace preview_labels {
 CameraFrame card_matrix(const Orbit& orbit, Rect4 viewport, InverseFn inverse) {
   const float cy = std::cos(orbit.yaw), sy = std::sin(orbit.yaw);
   const float cp = std::cos(orbit.pitch), sp = std::sin(orbit.pitch);
-  const Mat4 ry = {cy, 0, -sy, 0, 0, 1, 0, 0, sy, 0, cy, 0, 0, 0, 0, 1};
-  const Mat4 rx = {1, 0, 0, 0, 0, cp, sp, 0, 0, -sp, cp, 0, 0, 0, 0, 1};
-  const Mat4 tr = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, -orbit.distance, 1};
+  // T(0, 0, -distance) * Rx(pitch) * Ry(yaw), written out: the rotation
+  // columns are Rx applied to Ry's columns (cos yaw, 0, -sin yaw), (0, 1, 0),
+  // (sin yaw, 0, cos yaw); the translation column is T's.
   CameraFrame out;
-  out.view = multiply(tr, multiply(rx, ry));
+  out.view = {cy, sp * sy, -cp * sy, 0, 0, cp, sp, 0, sy, -sp * cy, cp * cy, 0, 0, 0, -orbit.distance, 1};
   const Mat4 inv = inverse(out.view);
   out.eye = {inv[12], inv[13], inv[14]};
   out.orientation = quat_of(inv);
@@ -119,7 +108,8 @@ std::optional<LabelPlacement> label_placement(const LabelCamera& camera, const C
   const float offset = band / 2 + (1.6f / s) * 48.0f;
   // 2. The anchor under the card, in the card's frame.
   const Vec3 anchor = add_scaled(pose.position, rotate(pose.rotation, {0, offset, -0.8f}), 1.0f);
-  const auto clip = transform(multiply(cam.projection, cam.view), anchor[0], anchor[1], anchor[2], 1);
+  const auto viewed = transform(cam.view, anchor[0], anchor[1], anchor[2], 1);
+  const auto clip = transform(cam.projection, viewed[0], viewed[1], viewed[2], viewed[3]);
   if (!(clip[3] > 0)) return std::nullopt;
   const float ax = stage.x + (1 + clip[0] / clip[3]) * 0.5f * stage.w;
   const float ay = stage.y + (1 - clip[1] / clip[3]) * 0.5f * stage.h;
