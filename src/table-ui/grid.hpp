@@ -267,7 +267,9 @@ struct SweepRange {
 // ---------------------------------------------------------------------------
 // Geometry and fitting records
 
-struct LayoutSpan {  // the Part's `ColumnSpan`
+// One column of a layout (`ColumnSpan` in the grid vocabulary; the name is
+// taken by the width helpers of table/geometry.hpp).
+struct LayoutSpan {
   float x = 0;
   float width = 0;
   NodeId leaf = 0;
@@ -568,7 +570,7 @@ struct Table {
   frame::Scratch scratch;  // reused storage of the frame, no state
 
   // --- construction and rows (grid.cpp) ---
-  static Table make();  // the Part's `new`: every default above
+  static Table make();  // `new`: every default above
   // Installs the grid's own tree with its one-level header.
   void set_columns(std::unique_ptr<TreeBase> tree);
   // Host-installed forms; the header comes from the pivot for pivots.
