@@ -1,6 +1,7 @@
 # The two entry points of a fresh machine:
 #   make run    set up, build, start the client in mock mode
 #   make test   set up, build, run every test
+SHELL := /bin/bash
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
@@ -19,8 +20,19 @@ build: configure
 run: build
 	TAVRIN_LIVE=0 $(BUILD)/src/tavrin-client/tavrin-client
 
-test: build
-	@cd $(BUILD) && xvfb-run -a -s "-screen 0 1920x1080x24" ctest --output-on-failure -j $(JOBS)
+# Prints how long the set-up, the build and the tests took, so every CI log
+# shows the figures.
+test:
+	@t0=$$(date +%s); rm -f $(BUILD)/ctest-output.log; \
+	bash scripts/setup.sh && cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS) >/dev/null; rc=$$?; \
+	t1=$$(date +%s); \
+	if [ $$rc -eq 0 ]; then cmake --build $(BUILD) -j $(JOBS); rc=$$?; fi; \
+	t2=$$(date +%s); \
+	if [ $$rc -eq 0 ]; then (cd $(BUILD) && set -o pipefail && xvfb-run -a -s "-screen 0 1920x1080x24" ctest --output-on-failure -j $(JOBS) | tee ctest-output.log); rc=$$?; fi; \
+	t3=$$(date +%s); \
+	echo "time: set-up and configure $$((t1 - t0)) s, build $$((t2 - t1)) s, tests $$((t3 - t2)) s"; \
+	[ -f $(BUILD)/ctest-output.log ] && grep -E "tests passed|tests failed out of" $(BUILD)/ctest-output.log | tail -n 1; \
+	exit $$rc
 
 bench: build
 	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b"; done
