@@ -9,10 +9,125 @@
 #   tavrin_component(NAME app EXCLUDE main.cpp DEPS ...)  # library without main
 #   tavrin_component(NAME tavrin-client EXECUTABLE NO_GLOB SOURCES main.cpp DEPS app)
 #   tavrin_tests(NAME json DEPS extra_libs... [GL])   # GL: runs under a display
+#   NO_UNITY on either: compile this target file by file (see below)
 #
 # Warnings are on for our own code and treated as errors.
+#
+# Build time (the cold build must stay small as the tree grows):
+#   * Unity builds (TAVRIN_UNITY, on by default): each library and each test
+#     binary is compiled as a few large translation units. A target whose
+#     .cpp files define the same file-local name (anonymous namespace,
+#     `static`, namespace-scope helper types) in two files cannot be merged:
+#     the names would collide or, worse, quietly become overloads of each
+#     other. Such targets are listed in TAVRIN_NO_UNITY below, or pass
+#     NO_UNITY to tavrin_component/tavrin_tests. A new component must build
+#     both ways; `-DTAVRIN_UNITY=OFF` builds every file on its own (and so
+#     also shows a file that forgot an #include it needs).
+#   * Precompiled headers (TAVRIN_PCH, on by default): one header set for the
+#     libraries (the standard headers most of them include, and fmt) and one
+#     for the test binaries (the same plus GoogleTest and gmock), each built
+#     once and reused by every target (REUSE_FROM), so all targets must keep
+#     the flags of the two donor targets made in tavrin_add_components.
+#   * ccache coexists with the precompiled headers through
+#     CCACHE_SLOPPINESS (set in the compiler launcher, top CMakeLists.txt).
 
 set(TAVRIN_WARNINGS -Wall -Wextra -Wno-unused-parameter -Wno-missing-field-initializers)
+
+option(TAVRIN_UNITY "Build libraries and test binaries as unity builds" ON)
+option(TAVRIN_PCH "Use precompiled headers for the standard library, fmt and GoogleTest" ON)
+
+# Targets (library names, and <name>_tests for test binaries) whose .cpp
+# files reuse one file-local name in two files, so they are built file by
+# file. Keep the reason beside each entry; drop an entry once its files no
+# longer collide.
+set(TAVRIN_NO_UNITY
+  auth                     # Clock, kTarget in several files
+  base                     # is_valid in date.cpp and utf8.cpp
+  chart_tests              # kNaN
+  dashboard-gfx            # Clock, MsD, MsF, add_checked
+  dashboard-gfx_tests      # SdlWindow
+  dashboard-persist        # kWording, read_store; file-scope using namespace
+  dashboard-persist_tests  # parsed
+  dataview                 # kWording, value_text
+  dataview_tests           # f, ids, kInf, kNan
+  diagram_tests            # kConfig
+  docking_tests            # Two
+  identity-core            # debug_text
+  json                     # is_plain_integer
+  json_tests               # Pair, json
+  pipeline                 # note, one
+  render-core              # kVertexBytes
+  table_tests              # kSep
+  table-ui                 # cut, faded
+  tavrin                   # kWording, kDefaulted, Text, read_id, ...; using namespace
+  tavrin_tests             # outcome
+  tavrin-client-lib        # Clock
+  tavrin-client-lib_tests  # Map, one, read_file
+  tavrin-dataview          # json
+  tavrin-vask_tests        # envelope
+  text                     # is_digit, is_letter
+  treechart                # fail
+  ui-core                  # argb
+  ui-core_tests            # K, three
+  ui-paint                 # with_alpha
+  ui-shell                 # line
+  ui-shell_tests           # Hooks
+)
+
+# Standard headers included by most of our translation units (see
+# scripts/header-deps.py), plus fmt. Only headers that rarely change belong
+# here: a change rebuilds everything.
+set(TAVRIN_PCH_HEADERS
+  <algorithm> <array> <cmath> <cstddef> <cstdint> <cstring> <expected>
+  <functional> <map> <memory> <optional> <span> <string> <string_view>
+  <system_error> <tuple> <unordered_map> <utility> <variant> <vector>
+  <fmt/format.h>)
+set(TAVRIN_TEST_PCH_HEADERS ${TAVRIN_PCH_HEADERS}
+  <gtest/gtest.h> <gmock/gmock.h>)
+
+# Unity build and precompiled header for one of our targets. kind is LIB or
+# TESTS; name is the target.
+function(tavrin_build_speedups target kind no_unity)
+  list(FIND TAVRIN_NO_UNITY ${target} listed)
+  if(TAVRIN_UNITY AND NOT no_unity AND listed EQUAL -1)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  endif()
+  if(TAVRIN_PCH)
+    # GCC drops a precompiled header when a macro the donor was compiled
+    # with is missing, and fmt's (FMT_SHARED) is one the header reads: every
+    # user gets it, whether or not it links fmt itself.
+    target_compile_definitions(${target} PRIVATE $<TARGET_PROPERTY:fmt::fmt,INTERFACE_COMPILE_DEFINITIONS>)
+    if(kind STREQUAL "TESTS")
+      target_precompile_headers(${target} REUSE_FROM tavrin_pch_tests)
+    else()
+      target_precompile_headers(${target} REUSE_FROM tavrin_pch_lib)
+    endif()
+  endif()
+endfunction()
+
+# The two donor targets whose precompiled headers every library and test
+# binary reuse. Their flags are the ones our targets compile with.
+function(tavrin_pch_donors)
+  if(NOT TAVRIN_PCH)
+    return()
+  endif()
+  set(stub ${CMAKE_BINARY_DIR}/tavrin_pch_stub.cpp)
+  if(NOT EXISTS ${stub})
+    file(WRITE ${stub} "// Compiles the shared precompiled header once.\n")
+  endif()
+  add_library(tavrin_pch_lib OBJECT ${stub})
+  target_include_directories(tavrin_pch_lib PRIVATE ${TAVRIN_ROOT}/src)
+  target_compile_options(tavrin_pch_lib PRIVATE ${TAVRIN_WARNINGS})
+  target_link_libraries(tavrin_pch_lib PRIVATE fmt::fmt)
+  target_precompile_headers(tavrin_pch_lib PRIVATE ${TAVRIN_PCH_HEADERS})
+  if(TAVRIN_BUILD_TESTS)
+    add_library(tavrin_pch_tests OBJECT ${stub})
+    target_include_directories(tavrin_pch_tests PRIVATE ${TAVRIN_ROOT}/src)
+    target_compile_options(tavrin_pch_tests PRIVATE ${TAVRIN_WARNINGS})
+    target_link_libraries(tavrin_pch_tests PRIVATE fmt::fmt GTest::gtest GTest::gmock)
+    target_precompile_headers(tavrin_pch_tests PRIVATE ${TAVRIN_TEST_PCH_HEADERS})
+  endif()
+endfunction()
 
 function(tavrin_add_components)
   if(TAVRIN_COMPONENTS)
@@ -26,6 +141,7 @@ function(tavrin_add_components)
       endif()
     endforeach()
   endif()
+  tavrin_pch_donors()
   # Components may be added in any order: CMake resolves target names at
   # generate time.
   foreach(dir ${dirs})
@@ -34,7 +150,7 @@ function(tavrin_add_components)
 endfunction()
 
 function(tavrin_component)
-  cmake_parse_arguments(C "EXECUTABLE;NO_GLOB" "NAME" "DEPS;PRIVATE_DEPS;SOURCES;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(C "EXECUTABLE;NO_GLOB;NO_UNITY" "NAME" "DEPS;PRIVATE_DEPS;SOURCES;EXCLUDE" ${ARGN})
   set(srcs "")
   if(NOT C_NO_GLOB)
     file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
@@ -60,10 +176,11 @@ function(tavrin_component)
   endif()
   target_include_directories(${C_NAME} PRIVATE ${TAVRIN_ROOT}/src)
   target_compile_options(${C_NAME} PRIVATE ${TAVRIN_WARNINGS})
+  tavrin_build_speedups(${C_NAME} LIB "${C_NO_UNITY}")
 endfunction()
 
 function(tavrin_tests)
-  cmake_parse_arguments(T "GL" "NAME" "DEPS" ${ARGN})
+  cmake_parse_arguments(T "GL;NO_UNITY" "NAME" "DEPS" ${ARGN})
   if(NOT TAVRIN_BUILD_TESTS)
     return()
   endif()
@@ -76,6 +193,7 @@ function(tavrin_tests)
   target_link_libraries(${target} PRIVATE ${T_NAME} ${T_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_include_directories(${target} PRIVATE ${TAVRIN_ROOT}/src ${CMAKE_CURRENT_SOURCE_DIR}/tests)
   target_compile_options(${target} PRIVATE ${TAVRIN_WARNINGS})
+  tavrin_build_speedups(${target} TESTS "${T_NO_UNITY}")
   target_compile_definitions(${target} PRIVATE
     TAVRIN_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
     TAVRIN_SOURCE_DIR="${TAVRIN_ROOT}")

@@ -41,9 +41,15 @@ def deps_of(entry, root):
         if skip:
             skip = False
             continue
-        if a == "-o":
+        if a in ("-o", "-include"):
+            # -include: the precompiled header set is forced into every
+            # translation unit; it is not what the source itself includes.
             skip = True
             continue
+        if a == "-Winvalid-pch":
+            continue
+        if a == entry["source"]:
+            a = entry["file"]
         if a in ("-c",) or a.startswith("-MD") or a.startswith("-MF") or a.startswith("-MT") or a.startswith("-MQ"):
             continue
         out.append(a)
@@ -62,6 +68,28 @@ def deps_of(entry, root):
     return entry["file"], headers
 
 
+def unity_expanded(db):
+    """One entry per source file: a unity build's entry (a generated
+    unity_N_cxx.cxx that #includes several sources) becomes one entry per
+    source it includes, with the same flags."""
+    out = []
+    for e in db:
+        e = dict(e, source=e["file"])
+        if "/Unity/unity_" not in e["file"]:
+            out.append(e)
+            continue
+        try:
+            with open(e["file"]) as f:
+                text = f.read()
+        except OSError:
+            continue
+        for line in text.splitlines():
+            line = line.strip()
+            if line.startswith("#include"):
+                out.append(dict(e, file=line.split(None, 1)[1].strip('"<>')))
+    return out
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("build", nargs="?", default="build")
@@ -76,7 +104,7 @@ def main():
     except OSError:
         print(f"header-deps: no {db_path}; configure a build first", file=sys.stderr)
         return 0
-    db = [e for e in db if e["file"].startswith(os.path.join(root, "src"))]
+    db = [e for e in unity_expanded(db) if e["file"].startswith(os.path.join(root, "src"))]
     counts = collections.Counter()
     heavy = collections.Counter()
     with concurrent.futures.ThreadPoolExecutor(opt.jobs) as pool:
