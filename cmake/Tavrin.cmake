@@ -73,10 +73,6 @@ set(TAVRIN_NO_UNITY
   ui-paint                 # with_alpha
   ui-shell                 # line
   ui-shell_tests           # Hooks
-  # Not yet compiled as unity builds (the check ran out of time); take them
-  # off this list once `-DTAVRIN_UNITY=ON` builds them cleanly.
-  tavrin-vask tavrin-wire tavrin-wire_tests text-engine text-engine_tests
-  treechart_tests ui-icons ui-icons_tests ui-paint_tests wire wire_tests
 )
 
 # Standard headers included by most of our translation units (see
