@@ -19,12 +19,33 @@
 
 namespace text_engine {
 
+// Which side of a wrap point a cursor belongs to: the end of the upper
+// piece (Before) or the start of the lower one (After).
+enum class Affinity : std::uint8_t { Before = 0, After = 1 };
+
 // A position: a buffer line and a byte offset on a grapheme boundary in it.
 struct Cursor {
   std::size_t line = 0;
   std::size_t index = 0;
+  Affinity affinity = Affinity::Before;
   friend bool operator==(const Cursor&, const Cursor&) = default;
   friend auto operator<=>(const Cursor&, const Cursor&) = default;
+};
+
+// One step of an edit, re-appliable: `text` was inserted between `start`
+// and `end` (insert) or the text between them was deleted (!insert). `end`
+// is where the inserted text ends, or where the deleted text ended.
+struct ChangeItem {
+  std::string text;
+  Cursor start;
+  Cursor end;
+  bool insert = true;
+  friend bool operator==(const ChangeItem&, const ChangeItem&) = default;
+};
+
+// The items of one edit in the order they happened.
+struct Change {
+  std::vector<ChangeItem> items;
 };
 
 // Cursor motions. The numeric codes are published (other code stores them),
