@@ -37,11 +37,22 @@ void apply_command(ViewerGfx& shared, const HostCommand& command) {
         } else if constexpr (std::is_same_v<T, command::RemoveLabel>) {
           shared.labels.erase(c.key);
           ++shared.label_generation;
-        } else if constexpr (std::is_same_v<T, command::DeckSnapshot>) {
-          shared.deck_snapshot_requested = true;
+        } else if constexpr (std::is_same_v<T, command::DeckSnapshot> || std::is_same_v<T, command::ImagePut> ||
+                             std::is_same_v<T, command::ImageForget>) {
+          apply_image_message(shared, c);
         }
       },
       command);
+}
+
+void apply_image_message(ViewerGfx& shared, HostCommand message) {
+  if (auto* put = std::get_if<command::ImagePut>(&message)) {
+    image_put(shared.images, put->key, std::move(put->payload));
+  } else if (const auto* forget = std::get_if<command::ImageForget>(&message)) {
+    image_forget(shared.images, shared.image_cache, forget->key);
+  } else if (std::holds_alternative<command::DeckSnapshot>(message)) {
+    shared.deck_snapshot_requested = true;
+  }
 }
 
 bool label_is_current(const ViewerGfx&, std::uint64_t, std::uint32_t) {
