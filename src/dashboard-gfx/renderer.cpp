@@ -3,7 +3,11 @@
 namespace dashboard_gfx {
 
 ViewerGfx::ViewerGfx(gpu::Device d, gpu::TextureFormat f, std::uint32_t samples)
-    : device(std::move(d)), format(f), sample_count(samples), max_texture_2d(device.limits().max_texture_dimension_2d) {}
+    : device(std::move(d)), format(f), sample_count(samples), max_texture_2d(device.limits().max_texture_dimension_2d) {
+  panels = std::make_unique<PanelPipelines>(device, format, sample_count);
+  quads_overlay = std::make_unique<render_core::QuadRenderer>(device, format, sample_count);
+  quads_previews = std::make_unique<render_core::QuadRenderer>(device, format, sample_count);
+}
 
 Sheet::Sheet(const ViewerGfx& shared)
     : content(shared.device, shared.format, shared.sample_count),

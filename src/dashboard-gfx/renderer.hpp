@@ -12,10 +12,12 @@
 
 #include "dashboard-gfx/frame.hpp"
 #include "dashboard-gfx/hud.hpp"
+#include "dashboard-gfx/panel_shader.hpp"
 #include "dashboard-gfx/viewer_gfx.hpp"
 #include "gpu/gpu.hpp"
 #include "render-core/glyph_ladder.hpp"
 #include "render-core/image_cache.hpp"
+#include "render-core/quads.hpp"
 #include "render-core/rects.hpp"
 
 namespace dashboard_gfx {
@@ -57,6 +59,14 @@ struct ViewerGfx {
   ImageTable images;
   render_core::ImageCache image_cache;
   std::vector<PanelRasterTarget> raster_targets;
+  // The panel quad, shaders, pipelines, sampler, blank texture and mip
+  // generator, built once per device.
+  std::unique_ptr<PanelPipelines> panels;
+  // The overlay's kind-0 layer and the image cache's textures; the adopted
+  // preview textures.
+  std::unique_ptr<render_core::QuadRenderer> quads_overlay;
+  std::unique_ptr<render_core::QuadRenderer> quads_previews;
+  std::uint32_t rebuild_cap = 3;  // direct records rebuilt per frame at most
   std::optional<bool> prepared_fill;
   RasterSettings raster;
   LodBudget lod;
