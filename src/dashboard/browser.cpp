@@ -116,6 +116,10 @@ Browser::Browser(text_engine::FontSystem& font_system)
     : fonts(font_system),
       search(ui_core::TextInput::make(13, 18, 6, text_engine::Family::sans_serif(), font_system)),
       list(table::Table::make()) {
+  frame_ = ui_core::FloatingFrame::make(ui_core::FrameMode::Floating, 1200, 620, "Dashboards");
+  frame_.min_size = {560, 340};
+  frame_.title_height = metrics.title_row_height;
+  frame_.content_inset = metrics.inset;
   rebuild_rows();
 }
 
@@ -227,6 +231,7 @@ void Browser::rebuild_rows() {
   list.set_columns(std::move(tree));
   list.row_height = metrics.row_height;
   list.header_row_height = metrics.header_height;
+  list.first_column_pad = metrics.inset;
   install_browser_painters(list, metrics, avatar_size(metrics.text_size, metrics.row_height));
   static constexpr std::string_view kLabels[] = {"Name", "Owner", "Modified", "Sharing"};
   list.sort = std::pair{std::string(kLabels[std::size_t(sort_column_)]), !ascending_};

@@ -13,6 +13,7 @@
 // arrives, never per comparison or per keystroke.
 #include <cstdint>
 #include <deque>
+#include <unordered_map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,6 +25,10 @@
 #include "table-ui/grid.hpp"
 #include "text-engine/font_system.hpp"
 #include "ui-core/editor.hpp"
+#include "ui-core/frame.hpp"
+#include "ui-core/label.hpp"
+#include "ui-paint/paint.hpp"
+#include "ui-paint/palette.hpp"
 
 namespace dashboard {
 
@@ -110,6 +115,24 @@ inline constexpr std::uint16_t kLinkPainter = 18;
 // What a hit on a Version cell's text reports.
 inline constexpr std::uint32_t kVersionLink = 1;
 
+// Where the drawer's parts lie for one window rectangle.
+struct BrowserLayout {
+  ui_paint::Rect frame, content;
+  ui_paint::Rect search, mine_row;
+  ui_paint::Rect list;  // the list with the strip docked at its lower edge
+  std::optional<ui_paint::Rect> divider, preview;
+  ui_paint::Rect footer;
+};
+
+// A push button of the drawer: where it was placed and its pointer state.
+struct DrawerButton {
+  ui_paint::Rect rect;
+  bool hovered = false;
+  bool pressed = false;
+  bool enabled = true;
+  std::uint8_t state() const { return pressed && hovered ? 2 : hovered ? 1 : 0; }
+};
+
 class VersionsList {
  public:
   VersionsList();
@@ -172,6 +195,34 @@ class Browser {
   const std::vector<std::pair<bool, std::string>>& order() const { return order_; }
   const std::optional<std::pair<std::string, std::uint32_t>>& requested() const { return requested_; }
 
+  // --- The drawer: frame, geometry, input, painting.
+  void set_open(bool open);
+  bool is_open() const { return open_; }
+  bool tick(float dt);
+  void set_scale(float scale);
+  BrowserLayout layout(ui_paint::Rect window) const;
+  bool on_press(ui_paint::Rect window, float x, float y);
+  bool on_release(ui_paint::Rect window, float x, float y);
+  bool on_pointer_move(ui_paint::Rect window, float x, float y);
+  bool on_scroll(ui_paint::Rect window, float x, float y, float steps);
+  void on_pointer_leave();
+  void cancel_pointer_state();
+  // Escape: collapses the versions strip; false when it was collapsed already.
+  bool collapse_strip();
+  void invalidate_text_caches();
+  // Draws the frame and everything in it, the two grids included.
+  void paint(ui_paint::Paint& painter, const ui_paint::Palette& palette, ui_paint::Rect window);
+  // The strip's rectangle and the versions list inside it (none while collapsed).
+  ui_paint::Rect strip_rect(const BrowserLayout& l) const;
+  std::optional<ui_paint::Rect> versions_rect(const BrowserLayout& l) const;
+  std::optional<ui_paint::Rect> restore_rect(const BrowserLayout& l) const;
+  // The footer buttons of the selected dashboard: (action index, rectangle).
+  std::vector<std::pair<std::size_t, ui_paint::Rect>> footer_buttons(const BrowserLayout& l) const;
+  bool restore_enabled() const;
+  // Measures the drawer's labels as the first paint does.
+  void paint_measure_for_tests();
+  float preview_width = 300;
+
   text_engine::FontSystem& fonts;
   ui_core::TextInput search;
   table::Table list;
@@ -199,6 +250,26 @@ class Browser {
   std::optional<std::pair<std::string, std::uint32_t>> requested_;
   bool strip_expanded_ = true;
   std::deque<BrowserAction> actions_;
+
+  // Drawer state.
+  void prepare(ui_paint::Rect window);
+  float label_width(std::string_view text, float size, float line);
+  float snap(float v) const;
+  ui_core::FloatingFrame frame_;
+  bool open_ = false;
+  float scale_ = 1;
+  bool divider_drag_ = false;
+  bool search_dragging_ = false;
+  bool mine_hovered_ = false, mine_pressed_ = false;
+  std::vector<DrawerButton> action_buttons_ = std::vector<DrawerButton>(5);
+  std::optional<std::size_t> pressed_action_;
+  DrawerButton restore_button_, load_button_;
+  std::vector<std::pair<std::string, float>> label_widths_;  // measured once per text size
+  float measured_size_ = 0;
+  // Shaped texts of the drawer, keyed by size and text; dropped on a look
+  // or listing change.
+  ui_core::Label& shaped(std::string_view text, float size, float line);
+  std::unordered_map<std::string, ui_core::Label> shaped_;
 };
 
 }  // namespace dashboard

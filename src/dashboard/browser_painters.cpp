@@ -36,7 +36,8 @@ class NamePainter final : public CellPainter {
     if (!row) {
       list.icon(c.expanded ? "caret-down" : "caret-right", Rect{r.x + inset_ + 4, r.y + (r.height - 12) / 2, 12, 12},
                 to_paint(s.icon));
-      list.text(0, c.value.to_text(), Rect{x, r.y, w, r.height}, 1, to_paint(s.header_text));
+      list.text(0, c.tree ? c.tree->node_label(c.node) : c.value.to_text(), Rect{x, r.y, w, r.height}, 1,
+                to_paint(s.header_text));
       return;
     }
     const float block = line_ + (row->description.empty() ? 0 : small_line_);
@@ -44,7 +45,8 @@ class NamePainter final : public CellPainter {
     list.text_sized(0, row->open ? "\u25cf " + row->name : row->name, Rect{x, top, w, line_}, 1, to_paint(s.text),
                     small_text_ + 1, line_);
     if (!row->description.empty()) {
-      list.text_sized(0, row->description, Rect{x, top + line_, w, small_line_}, 1, to_paint(s.muted_text),
+      // The font byte is also the grid's label slot: one per text of a cell.
+      list.text_sized(1, row->description, Rect{x, top + line_, w, small_line_}, 1, to_paint(s.muted_text),
                       small_text_, small_line_);
     }
   }
@@ -75,7 +77,7 @@ class PersonPainter final : public CellPainter {
       if (has_image) {
         list.image(*key, square, rad);
       } else {
-        list.text_centred(0, ui_core::initials(label), square, to_paint(s.series[6]), sz * 0.42f, sz);
+        list.text_centred(1, ui_core::initials(label), square, to_paint(s.series[6]), sz * 0.42f, sz);
       }
     } else {
       list.fill_rounded_rect(square, {rad, rad, rad, rad}, to_paint(s.surface));

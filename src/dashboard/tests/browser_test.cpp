@@ -80,7 +80,8 @@ TEST_F(BrowserTest, SearchFilter) {
       {"d-1", {}},                                  // the id is not searched
   };
   for (const Case& c : cases) {
-    Browser fresh{test_fonts()};
+    auto held = std::make_unique<Browser>(test_fonts());
+    Browser& fresh = *held;
     fresh.set_listing(listing());
     type(fresh, c.text);
     EXPECT_EQ(ids(fresh), c.want) << c.text;
@@ -107,7 +108,8 @@ TEST_F(BrowserTest, JustMineAndSort) {
     EXPECT_TRUE(b.ascending());
   }
 
-  Browser none{test_fonts()};
+  auto held = std::make_unique<Browser>(test_fonts());
+  Browser& none = *held;
   none.set_listing({row("d-3", "PM", "Ben", false)});
   none.set_just_mine(true);
   none.move_selection(1);  // nothing reachable
