@@ -105,7 +105,7 @@ std::optional<std::string> TextEditor::selected_text() const { return editor_.se
 // The editing pipeline
 
 template <class Step>
-void TextEditor::edit(EditKind kind, FontSystem& fonts, Step&& step) {
+void TextEditor::edit(EditKind kind, FontSystem&, Step&& step) {
   const Cursor before = editor_.cursor();
   const std::size_t old_lines = editor_.buffer().line_count();
   editor_.start_change();
@@ -113,7 +113,8 @@ void TextEditor::edit(EditKind kind, FontSystem& fonts, Step&& step) {
   auto change = editor_.finish_change();
   if (!change || change->items.empty()) return;
   const Cursor after = editor_.cursor();
-  editor_.buffer().shape(fonts);
+  // Shaping waits for the frame's refresh or measure: a paste of many
+  // lines is shaped once, not per edit.
   apply_edit(change->items, old_lines, after.line);
   history_.record(std::move(change->items), kind, before, after);
 }
