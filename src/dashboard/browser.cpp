@@ -208,25 +208,32 @@ void Browser::rebuild_rows() {
   std::stable_sort(kept.begin(), kept.end(), [&](std::size_t a, std::size_t b) { return compare_rows(a, b); });
   order_.clear();
   order_.reserve(kept.size());
-  auto tree = std::make_unique<table::Tree<BrowserRow>>();
-  tree->level_columns = {column<BrowserRow>("Name", 320, kNamePainter, [](const BrowserRow& r) {
-    return CellValue::text(std::string(group_of(r.mine)));
+  // The grid's rows point into `rows_`, which changes only in `set_listing`,
+  // and that rebuilds the grid at once: copying 5,000 rows per keystroke
+  // would cost more than the rest of the rebuild.
+  using Ref = const BrowserRow*;
+  auto tree = std::make_unique<table::Tree<Ref>>();
+  tree->level_columns = {column<Ref>("Name", 320, kNamePainter, [](const Ref& r) {
+    return CellValue::text(std::string(group_of(r->mine)));
   })};
   tree->value_columns = {
-      column<BrowserRow>("id", 110, table::kTextPainter, [](const BrowserRow& r) { return CellValue::text(r.id); }),
-      column<BrowserRow>("Owner", 132, kPersonPainter,
-                         [](const BrowserRow& r) { return CellValue::text(r.mine ? "you" : r.owner_label); }),
-      column<BrowserRow>("Modified", 96, table::kTextPainter,
-                         [](const BrowserRow& r) { return CellValue::text(r.modified_text); }),
-      column<BrowserRow>("Sharing", 120, kIconTextPainter, [](const BrowserRow& r) {
-        return CellValue::text(r.visibility != 0 ? "Organisation" : "Private");
-      }),
-      column<BrowserRow>("Version", 78, kLinkPainter,
-                         [](const BrowserRow& r) { return CellValue::text("v" + std::to_string(r.latest)); }),
+      column<Ref>("id", 110, table::kTextPainter, [](const Ref& r) { return CellValue::text(r->id); }),
+      column<Ref>("Owner", 132, kPersonPainter,
+                  [](const Ref& r) { return CellValue::text(r->mine ? "you" : r->owner_label); }),
+      column<Ref>("Modified", 96, table::kTextPainter, [](const Ref& r) { return CellValue::text(r->modified_text); }),
+      column<Ref>("Sharing", 120, kIconTextPainter,
+                  [](const Ref& r) { return CellValue::text(r->visibility != 0 ? "Organisation" : "Private"); }),
+      column<Ref>("Version", 78, kLinkPainter,
+                  [](const Ref& r) { return CellValue::text("v" + std::to_string(r->latest)); }),
   };
+  // Groups are made once, in the order of their first rows.
+  std::optional<table::NodeId> groups[2];
   for (std::size_t i : kept) {
-    order_.emplace_back(rows_[i].mine, rows_[i].id);
-    tree->insert_row(rows_[i]);  // groups appear in the order of their first rows
+    const BrowserRow& r = rows_[i];
+    order_.emplace_back(r.mine, r.id);
+    auto& g = groups[r.mine ? 0 : 1];
+    if (!g) g = tree->group_child(0, CellValue::text(std::string(group_of(r.mine))));
+    tree->push_row(*g, &r);
   }
   list.set_columns(std::move(tree));
   list.row_height = metrics.row_height;

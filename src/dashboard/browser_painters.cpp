@@ -25,6 +25,13 @@ const R* row_of(const CellContext& c) {
   return &static_cast<const table::Tree<R>*>(c.tree)->row(c.node);
 }
 
+// The list's rows point into the browser's listing.
+template <>
+const BrowserRow* row_of<BrowserRow>(const CellContext& c) {
+  if (!c.tree || c.tree->is_group(c.node)) return nullptr;
+  return static_cast<const table::Tree<const BrowserRow*>*>(c.tree)->row(c.node);
+}
+
 class NamePainter final : public CellPainter {
  public:
   NamePainter(float small_text, float small_line, float line, float inset)
