@@ -10,6 +10,8 @@ namespace ui_paint {
 
 namespace {
 
+using retained::room_for;
+
 std::uint32_t clamp_cells(double v) {
   const auto n = base::saturating_cast<std::int64_t>(std::ceil(v));
   return static_cast<std::uint32_t>(std::clamp<std::int64_t>(n, 4, 256));
@@ -31,7 +33,7 @@ void push_part(std::vector<MeshVertex>& out, const MeshVertex& look, const CutRe
     m.local[1] = y - oy;
     return m;
   };
-  out.reserve(out.size() + 6);
+  room_for(out, 6);
   out.push_back(v(r.x0, r.y0));
   out.push_back(v(r.x1, r.y0));
   out.push_back(v(r.x1, r.y1));

@@ -79,7 +79,7 @@ MeshVertex corner(const MeshVertex& look, float x, float y, float ox, float oy) 
 // Six vertices of [x0, x1] × [y0, y1] in the `push_quad` corner order.
 void push_strip(std::vector<MeshVertex>& out, const MeshVertex& look, float x0, float y0, float x1, float y1,
                 float ox, float oy) {
-  out.reserve(out.size() + 6);
+  room_for(out, 6);
   out.push_back(corner(look, x0, y0, ox, oy));
   out.push_back(corner(look, x1, y0, ox, oy));
   out.push_back(corner(look, x1, y1, ox, oy));
@@ -90,7 +90,7 @@ void push_strip(std::vector<MeshVertex>& out, const MeshVertex& look, float x0, 
 
 void fan(const std::vector<MeshVertex>& p, std::vector<MeshVertex>& out) {
   if (p.size() < 3) return;
-  out.reserve(out.size() + (p.size() - 2) * 3);
+  room_for(out, (p.size() - 2) * 3);
   for (std::size_t j = 1; j + 1 < p.size(); ++j) {
     out.push_back(p[0]);
     out.push_back(p[j]);

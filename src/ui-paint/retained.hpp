@@ -14,6 +14,7 @@
 // rounded-box coverage is unchanged; only triangles go through polygon
 // clipping. Everything here is owned by the thread that paints; the buffers
 // referenced by retained entries must outlive the flush.
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -60,6 +61,13 @@ float text_height(const text_engine::Buffer& layout);
 namespace retained {
 
 using render_core::MeshVertex;
+
+// Room for `n` more vertices, growing at least geometrically: a plain
+// reserve(size + n) reallocates to the exact size, which would copy the
+// whole list on every emitted run.
+inline void room_for(std::vector<MeshVertex>& out, std::size_t n) {
+  if (out.capacity() - out.size() < n) out.reserve(std::max(out.size() + n, out.capacity() * 2));
+}
 
 // The first six vertices are one `push_quad` rect (exact float equality; a
 // NaN anywhere fails); false with fewer than six.
