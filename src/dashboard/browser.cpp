@@ -239,6 +239,7 @@ void Browser::rebuild_rows() {
   list.row_height = metrics.row_height;
   list.header_row_height = metrics.header_height;
   list.first_column_pad = metrics.inset;
+  list.tree_column_width = 320;  // the Name column holds the groups
   install_browser_painters(list, metrics, avatar_size(metrics.text_size, metrics.row_height));
   static constexpr std::string_view kLabels[] = {"Name", "Owner", "Modified", "Sharing"};
   list.sort = std::pair{std::string(kLabels[std::size_t(sort_column_)]), !ascending_};
