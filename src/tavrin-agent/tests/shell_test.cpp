@@ -83,5 +83,23 @@ TEST(AgentShellTest, WatchNoticesWakeTheLoopAndRefusedFramesAreDropped) {
   EXPECT_EQ(f.pool->notifies, settled);
 }
 
+TEST(AgentShellTest, PumpsGoOnTheAgentLane) {
+  struct Recorded {
+    std::vector<std::pair<std::string, std::string>> calls;
+  };
+  struct LanePool {
+    std::shared_ptr<Recorded> rec;
+    void submit_lane(const std::string& lane, std::string_view label, machine_shell::PumpJob) {
+      rec->calls.emplace_back(lane, std::string(label));
+    }
+  };
+  auto rec = std::make_shared<Recorded>();
+  auto shell = AgentShell::create_on_pool(std::make_shared<FakeSession>(), std::make_shared<FakeRest>(), LanePool{rec});
+  shell->pump_if_needed();
+  shell->pump_if_needed();  // the wake flag was taken: no second pump
+  ASSERT_EQ(rec->calls.size(), 1u);
+  EXPECT_EQ(rec->calls[0], (std::pair<std::string, std::string>{"tavrin-agent", "agent.pump.job"}));
+}
+
 }  // namespace
 }  // namespace tavrin_agent
