@@ -130,6 +130,18 @@ function(tavrin_pch_donors)
   endif()
 endfunction()
 
+# Test runs under AddressSanitizer keep LeakSanitizer's check on. Its
+# suppressions name only system libraries whose own allocations outlive the
+# process on purpose (cmake/lsan-suppressions.txt); a leak in our code still
+# fails its test. Every test gets it through TAVRIN_TEST_ENVIRONMENT
+# (a PROPERTIES list for gtest_discover_tests: empty, or ENVIRONMENT and the
+# value).
+set(TAVRIN_LSAN_SUPPRESSIONS "${CMAKE_CURRENT_LIST_DIR}/lsan-suppressions.txt")
+set(TAVRIN_TEST_ENVIRONMENT "")
+if(TAVRIN_SANITIZE MATCHES "address")
+  set(TAVRIN_TEST_ENVIRONMENT ENVIRONMENT "LSAN_OPTIONS=suppressions=${TAVRIN_LSAN_SUPPRESSIONS}:print_suppressions=0")
+endif()
+
 function(tavrin_add_components)
   if(TAVRIN_COMPONENTS)
     set(dirs ${TAVRIN_COMPONENTS})
@@ -205,7 +217,7 @@ function(tavrin_tests)
   gtest_discover_tests(${target}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${labels}" TIMEOUT 300)
+    PROPERTIES LABELS "${labels}" TIMEOUT 300 ${TAVRIN_TEST_ENVIRONMENT})
 endfunction()
 
 # A Google Benchmark program in bench/.

@@ -41,6 +41,7 @@ void BM_QueueRequestWhilePumping(benchmark::State& state) {
   for (int i = 0; i < 1000; ++i) frames.push_back(data_frame(i));
   std::int64_t worst_ns = 0;
   std::uint64_t calls = 0;
+  std::vector<std::int64_t> waits;
   for (auto _ : state) {
     state.PauseTiming();
     for (const auto& f : frames) shell->ingest(f);
@@ -55,6 +56,7 @@ void BM_QueueRequestWhilePumping(benchmark::State& state) {
       shell->catalogue();
       const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - t0).count();
       worst_ns = std::max<std::int64_t>(worst_ns, ns);
+      waits.push_back(ns);
       ++calls;
       const auto until = Clock::now() + std::chrono::microseconds(20);
       while (Clock::now() < until) {
@@ -68,6 +70,13 @@ void BM_QueueRequestWhilePumping(benchmark::State& state) {
     state.ResumeTiming();
   }
   state.counters["worst_queue_request_us"] = static_cast<double>(worst_ns) / 1000.0;
+  // The worst case on a shared machine is mostly the frame thread being
+  // descheduled; the high percentiles show what the locks cost.
+  std::sort(waits.begin(), waits.end());
+  if (!waits.empty()) {
+    state.counters["p50_us"] = static_cast<double>(waits[waits.size() / 2]) / 1000.0;
+    state.counters["p999_us"] = static_cast<double>(waits[waits.size() * 999 / 1000]) / 1000.0;
+  }
   state.counters["requests_during_pumps"] = static_cast<double>(calls);
 }
 BENCHMARK(BM_QueueRequestWhilePumping)->Unit(benchmark::kMillisecond)->Iterations(50)->UseRealTime();

@@ -69,6 +69,13 @@ struct Label {
   std::uint32_t value = 0;
 };
 
+// A square picture handed to the render side: RGBA bytes, `tag` texels a
+// side.
+struct ImagePayload {
+  std::vector<std::uint8_t> bytes;
+  std::uint32_t tag = 0;
+};
+
 namespace command {
 struct Poke {};
 struct SetLabel {
@@ -79,12 +86,21 @@ struct RemoveLabel {
   std::uint64_t key = 0;
 };
 struct DeckSnapshot {};
+// Render-side images for the direct records: a square picture by key, and
+// its removal. No window target: applied to the shared image table.
+struct ImagePut {
+  std::uint64_t key = 0;
+  std::shared_ptr<const ImagePayload> payload;
+};
+struct ImageForget {
+  std::uint64_t key = 0;
+};
 struct GoldenReadback {
   TargetId window = 0;
 };
 }  // namespace command
-using HostCommand =
-    std::variant<command::Poke, command::SetLabel, command::RemoveLabel, command::DeckSnapshot, command::GoldenReadback>;
+using HostCommand = std::variant<command::Poke, command::SetLabel, command::RemoveLabel, command::DeckSnapshot,
+                                 command::GoldenReadback, command::ImagePut, command::ImageForget>;
 
 struct ReadbackPixels {
   std::vector<std::uint8_t> bytes;  // rows padded to row_pitch

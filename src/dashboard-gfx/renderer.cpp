@@ -3,7 +3,11 @@
 namespace dashboard_gfx {
 
 ViewerGfx::ViewerGfx(gpu::Device d, gpu::TextureFormat f, std::uint32_t samples)
-    : device(std::move(d)), format(f), sample_count(samples), max_texture_2d(device.limits().max_texture_dimension_2d) {}
+    : device(std::move(d)), format(f), sample_count(samples), max_texture_2d(device.limits().max_texture_dimension_2d) {
+  panels = std::make_unique<PanelPipelines>(device, format, sample_count);
+  quads_overlay = std::make_unique<render_core::QuadRenderer>(device, format, sample_count);
+  quads_previews = std::make_unique<render_core::QuadRenderer>(device, format, sample_count);
+}
 
 Sheet::Sheet(const ViewerGfx& shared)
     : content(shared.device, shared.format, shared.sample_count),
@@ -37,11 +41,22 @@ void apply_command(ViewerGfx& shared, const HostCommand& command) {
         } else if constexpr (std::is_same_v<T, command::RemoveLabel>) {
           shared.labels.erase(c.key);
           ++shared.label_generation;
-        } else if constexpr (std::is_same_v<T, command::DeckSnapshot>) {
-          shared.deck_snapshot_requested = true;
+        } else if constexpr (std::is_same_v<T, command::DeckSnapshot> || std::is_same_v<T, command::ImagePut> ||
+                             std::is_same_v<T, command::ImageForget>) {
+          apply_image_message(shared, c);
         }
       },
       command);
+}
+
+void apply_image_message(ViewerGfx& shared, HostCommand message) {
+  if (auto* put = std::get_if<command::ImagePut>(&message)) {
+    image_put(shared.images, put->key, std::move(put->payload));
+  } else if (const auto* forget = std::get_if<command::ImageForget>(&message)) {
+    image_forget(shared.images, shared.image_cache, forget->key);
+  } else if (std::holds_alternative<command::DeckSnapshot>(message)) {
+    shared.deck_snapshot_requested = true;
+  }
 }
 
 bool label_is_current(const ViewerGfx&, std::uint64_t, std::uint32_t) {

@@ -12,8 +12,12 @@
 
 #include "dashboard-gfx/frame.hpp"
 #include "dashboard-gfx/hud.hpp"
+#include "dashboard-gfx/panel_shader.hpp"
+#include "dashboard-gfx/viewer_gfx.hpp"
 #include "gpu/gpu.hpp"
 #include "render-core/glyph_ladder.hpp"
+#include "render-core/image_cache.hpp"
+#include "render-core/quads.hpp"
 #include "render-core/rects.hpp"
 
 namespace dashboard_gfx {
@@ -49,7 +53,20 @@ struct ViewerGfx {
   std::map<std::uint64_t, std::shared_ptr<const Label>> labels;
   std::uint32_t label_generation = 0;
   std::vector<std::uint64_t> host_extents;  // keys registered by targets
-  bool deck_snapshot_requested = false;
+  bool deck_snapshot_requested = false;  // the snapshot-pending flag
+  // Images the direct records draw, by key; `images.revision` moves on
+  // every put and forget.
+  ImageTable images;
+  render_core::ImageCache image_cache;
+  std::vector<PanelRasterTarget> raster_targets;
+  // The panel quad, shaders, pipelines, sampler, blank texture and mip
+  // generator, built once per device.
+  std::unique_ptr<PanelPipelines> panels;
+  // The overlay's kind-0 layer and the image cache's textures; the adopted
+  // preview textures.
+  std::unique_ptr<render_core::QuadRenderer> quads_overlay;
+  std::unique_ptr<render_core::QuadRenderer> quads_previews;
+  std::uint32_t rebuild_cap = 3;  // direct records rebuilt per frame at most
   std::optional<bool> prepared_fill;
   RasterSettings raster;
   LodBudget lod;
@@ -103,6 +120,9 @@ struct TimestampWrites {
 // changes and stores the flag.
 void prepare_frame(ViewerGfx& shared, Sheet& target, bool fill_cut, bool fill_flag);
 void apply_command(ViewerGfx& shared, const HostCommand& command);
+// The image messages (put, forget, snapshot request); other kinds are
+// ignored here.
+void apply_image_message(ViewerGfx& shared, HostCommand message);
 bool label_is_current(const ViewerGfx& shared, std::uint64_t key, std::uint32_t value);
 
 FrameResult record_dashboard_frame(ViewerGfx& shared, Sheet& target, const ViewerFrame& frame, double scene_ms,

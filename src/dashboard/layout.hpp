@@ -33,6 +33,7 @@ struct DashboardEntry {
   std::unique_ptr<docking::DashboardContent> content;
   std::uint64_t id = 0;  // from a process-wide counter
   bool dirty = false;    // set by every restore
+  bool animating = false;  // the content reported an animation on the last frame
 
   static DashboardEntry make(std::string name, std::unique_ptr<docking::DashboardContent> content);
 };

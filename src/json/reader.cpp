@@ -715,7 +715,9 @@ Failure Reader::skip_value() {
         bump();
         // A comma must lead to another element or member: a closing bracket
         // here is the same "trailing comma" the document road reports.
-        if (skip_ws() == close) return error_next("trailing comma");
+        const int e = skip_ws();
+        if (e == close) return error_next("trailing comma");
+        if (e < 0) return error_next("EOF while parsing a value");
         if (top == '{') {
           if (auto f = skip_key_and_colon()) return f;
         }

@@ -60,7 +60,7 @@ bool text_return(const FieldSpec& column) {
   return column.return_type && column.return_type->kind() == ValueType::String;
 }
 
-std::optional<DocCell> to_cell(const json::Value& value, const FieldSpec& column) {
+std::optional<DocCell> to_cell(json::Value& value, const FieldSpec& column) {
   switch (value.kind()) {
     case json::Kind::Null:
       return std::nullopt;
@@ -72,11 +72,11 @@ std::optional<DocCell> to_cell(const json::Value& value, const FieldSpec& column
       return std::nullopt;
     }
     case json::Kind::String: {
-      const std::string& s = value.as_string();
+      std::string& s = value.as_string();
       if (numeric_return(column)) {
         if (auto v = read_decimal(base::trim_white_space(s))) return DocCell(*v);
       }
-      return DocCell(s);
+      return DocCell(std::move(s));
     }
     case json::Kind::Array:
     case json::Kind::Object:
@@ -137,7 +137,7 @@ dataview::DataResult failed(std::vector<std::string> errors, std::vector<std::st
 
 std::string number_key(double v) { return base::plain_float_text(v); }
 
-CellMap row_cells(const std::vector<json::Value>& values, const std::vector<FieldSpec>& columns) {
+CellMap row_cells(std::vector<json::Value>&& values, const std::vector<FieldSpec>& columns) {
   CellMap cells;
   const std::size_t n = std::min(values.size(), columns.size());
   for (std::size_t i = 0; i < n; ++i) {
@@ -147,14 +147,14 @@ CellMap row_cells(const std::vector<json::Value>& values, const std::vector<Fiel
   return cells;
 }
 
-dataview::RowNode tree_node(std::string key, const NodeDto& node, const std::vector<FieldSpec>& columns) {
+dataview::RowNode tree_node(std::string key, NodeDto&& node, const std::vector<FieldSpec>& columns) {
   dataview::RowNode row;
   row.key = std::move(key);
   row.children.reserve(node.children.size() + node.leaves.size());
-  for (const auto& [name, child] : node.children) row.children.push_back(tree_node(name, child, columns));
-  for (const LeafDto& leaf : node.leaves) {
+  for (auto& [name, child] : node.children) row.children.push_back(tree_node(std::move(name), std::move(child), columns));
+  for (LeafDto& leaf : node.leaves) {
     dataview::RowNode leaf_row;
-    leaf_row.cells = row_cells(leaf.values, columns);
+    leaf_row.cells = row_cells(std::move(leaf.values), columns);
     if (!columns.empty()) {
       if (auto it = leaf_row.cells.find(columns.front().id); it != leaf_row.cells.end()) {
         leaf_row.key = cell_key(it->second);
@@ -162,12 +162,12 @@ dataview::RowNode tree_node(std::string key, const NodeDto& node, const std::vec
     }
     row.children.push_back(std::move(leaf_row));
   }
-  row.cells = row_cells(node.aggregates, columns);
+  row.cells = row_cells(std::move(node.aggregates), columns);
   return row;
 }
 
-dataview::TreeRows tree_rows(const TreeJsonDto& tree) {
-  dataview::RowNode root = tree_node(std::string(), tree.root, tree.columns);
+dataview::TreeRows tree_rows(TreeJsonDto&& tree) {
+  dataview::RowNode root = tree_node(std::string(), std::move(tree.root), tree.columns);
   dataview::TreeRows out;
   if (!root.cells.empty()) out.totals = std::move(root.cells);
   out.rows = std::move(root.children);
@@ -180,16 +180,19 @@ std::vector<std::string> column_paths(const NodeDto& column_tree) {
   return out;
 }
 
-dataview::PivotRowNode pivot_node(std::string key, const NodeDto& node, const PivotJsonDto& pivot,
+dataview::PivotRowNode pivot_node(std::string key, NodeDto&& node, const PivotJsonDto& pivot,
                                   const std::vector<std::string>& column_keys) {
   dataview::PivotRowNode row;
   row.key = std::move(key);
-  const auto& a = node.aggregates;
+  auto& a = node.aggregates;
   const auto& c = pivot.columns;
   const auto& m = pivot.pivot_columns;
-  row.cells = row_cells(a, c);
+  const std::size_t head = std::min(c.size(), a.size());
+  // The row's own values first; the fan's values stay in `a` past `head`.
+  std::vector<json::Value> own(std::make_move_iterator(a.begin()),
+                               std::make_move_iterator(a.begin() + static_cast<std::ptrdiff_t>(head)));
+  row.cells = row_cells(std::move(own), c);
   if (!m.empty()) {
-    const std::size_t head = std::min(c.size(), a.size());
     const std::size_t rest = a.size() - head;
     if (c.size() < a.size() && rest != column_keys.size() * m.size() &&
         base::log::enabled(base::log::Level::Warn, kWireLog)) {
@@ -200,20 +203,25 @@ dataview::PivotRowNode pivot_node(std::string key, const NodeDto& node, const Pi
     for (std::size_t k = 0; k < column_keys.size() && k * m.size() < rest; ++k) {
       const std::size_t from = head + k * m.size();
       const std::size_t to = head + std::min((k + 1) * m.size(), rest);
-      slice.assign(a.begin() + static_cast<std::ptrdiff_t>(from), a.begin() + static_cast<std::ptrdiff_t>(to));
-      dataview::CellMap cells = row_cells(slice, m);
+      slice.assign(std::make_move_iterator(a.begin() + static_cast<std::ptrdiff_t>(from)),
+                   std::make_move_iterator(a.begin() + static_cast<std::ptrdiff_t>(to)));
+      dataview::CellMap cells = row_cells(std::move(slice), m);
+      slice.clear();
       if (!cells.empty()) row.fan.insert_or_assign(column_keys[k], std::move(cells));
     }
   }
   row.children.reserve(node.children.size());
-  for (const auto& [name, child] : node.children) row.children.push_back(pivot_node(name, child, pivot, column_keys));
+  for (auto& [name, child] : node.children) {
+    row.children.push_back(pivot_node(std::move(name), std::move(child), pivot, column_keys));
+  }
   return row;
 }
 
-dataview::PivotRows pivot_rows(const PivotJsonDto& pivot) {
+dataview::PivotRows pivot_rows(PivotJsonDto&& pivot) {
   dataview::PivotRows out;
   out.column_keys = column_paths(pivot.column_tree);
-  dataview::PivotRowNode root = pivot_node(std::string(), pivot.row_tree, pivot, out.column_keys);
+  NodeDto row_tree = std::move(pivot.row_tree);
+  dataview::PivotRowNode root = pivot_node(std::string(), std::move(row_tree), pivot, out.column_keys);
   out.rows = std::move(root.children);
   if (!root.cells.empty() || !root.fan.empty()) {
     dataview::PivotRowNode total;
@@ -241,9 +249,9 @@ DataResult decode_data_response(std::string_view text, RequestId request) {
   r.request = request;
   r.warnings = std::move(meta.warning_messages);
   if (reply.pivot) {
-    r.outcome = pivot_rows(*reply.pivot);
+    r.outcome = pivot_rows(std::move(*reply.pivot));
   } else if (reply.tree) {
-    r.outcome = tree_rows(*reply.tree);
+    r.outcome = tree_rows(std::move(*reply.tree));
   } else {
     r.outcome = dataview::DataFailure{{std::string(kNeitherDataNorErrors)}, {}};
   }
@@ -261,7 +269,32 @@ std::optional<DecodedDocument> decode_document(std::string_view text) {
   }
   log_server_lines("document info", doc.metadata.info_messages);
   DecodedDocument out{std::move(*doc.data_view_spec), std::move(doc.metadata.warning_messages),
-                      doc.pivot ? dataview::Rows(pivot_rows(*doc.pivot)) : dataview::Rows(tree_rows(*doc.tree))};
+                      doc.pivot ? dataview::Rows(pivot_rows(std::move(*doc.pivot))) : dataview::Rows(tree_rows(std::move(*doc.tree)))};
+  return out;
+}
+
+std::vector<std::string> cells_from_value(const dataview::DataViewSpec& spec, const dataview::TreeRows& rows,
+                                          std::string_view field_id) {
+  std::optional<std::size_t> grouping_depth;
+  for (std::size_t i = 0; i < spec.row_groupings.size(); ++i) {
+    if (spec.row_groupings[i].id == field_id) {
+      grouping_depth = i;
+      break;
+    }
+  }
+  std::vector<std::string> out;
+  std::vector<std::pair<const dataview::RowNode*, std::size_t>> stack;
+  for (auto it = rows.rows.rbegin(); it != rows.rows.rend(); ++it) stack.emplace_back(&*it, 0);
+  while (!stack.empty()) {
+    const auto [row, depth] = stack.back();
+    stack.pop_back();
+    if (grouping_depth && depth == *grouping_depth) out.push_back(row->key);
+    if (auto c = row->cells.find(field_id); c != row->cells.end()) out.push_back(cell_key(c->second));
+    if (depth + 1 >= dataview::kMaxReplyDepth) continue;
+    for (const auto& child : row->children) stack.emplace_back(&child, depth + 1);
+  }
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
   return out;
 }
 

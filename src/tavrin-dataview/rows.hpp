@@ -46,26 +46,34 @@ std::optional<DecodedDocument> decode_document(std::string_view text);
 // number, and a text that does not read, a missing cell and NaN all rank as 0.
 std::vector<std::string> ranked_keys(const dataview::TreeRows& rows, std::string_view field_id);
 
+// The distinct values of a field in the rows of a tree made for `spec`: the
+// keys at the field's depth when it is a row grouping, and every row's cell
+// for it (numbers in their key text), sorted by bytes without repeats.
+std::vector<std::string> cells_from_value(const dataview::DataViewSpec& spec, const dataview::TreeRows& rows,
+                                          std::string_view field_id);
+
 // ---- building blocks --------------------------------------------------------
 
 // The values lined up with the columns by position, each turned into a cell
 // by the column's return type; null and numbers beyond the float range give
 // no cell.
-dataview::CellMap row_cells(const std::vector<json::Value>& values, const std::vector<dataview::FieldSpec>& columns);
+// Consumes the values (texts move into their cells).
+dataview::CellMap row_cells(std::vector<json::Value>&& values, const std::vector<dataview::FieldSpec>& columns);
 
 // The text a number cell shows as a leaf's key: shortest round-trip digits,
 // never an exponent; "inf", "-inf" and "NaN" for values that are not finite.
 std::string number_key(double v);
 
-dataview::RowNode tree_node(std::string key, const NodeDto& node, const std::vector<dataview::FieldSpec>& columns);
-dataview::TreeRows tree_rows(const TreeJsonDto& tree);
+// These consume the document they are given.
+dataview::RowNode tree_node(std::string key, NodeDto&& node, const std::vector<dataview::FieldSpec>& columns);
+dataview::TreeRows tree_rows(TreeJsonDto&& tree);
 
 // The leaf paths of a column tree, grouping values joined by " / ",
 // depth first in document order.
 std::vector<std::string> column_paths(const NodeDto& column_tree);
-dataview::PivotRowNode pivot_node(std::string key, const NodeDto& node, const PivotJsonDto& pivot,
+dataview::PivotRowNode pivot_node(std::string key, NodeDto&& node, const PivotJsonDto& pivot,
                                   const std::vector<std::string>& column_keys);
-dataview::PivotRows pivot_rows(const PivotJsonDto& pivot);
+dataview::PivotRows pivot_rows(PivotJsonDto&& pivot);
 
 }  // namespace wire
 }  // namespace tavrin_dataview

@@ -5,6 +5,8 @@
 #include "base/debug.hpp"
 #include "base/log.hpp"
 #include "base/white_space.hpp"
+#include "tavrin-dataview/feed_document.hpp"
+#include "tavrin-dataview/rows.hpp"
 
 namespace tavrin_wire {
 namespace {
@@ -118,6 +120,16 @@ std::optional<FireNotice> extract_fire(tavrin::InboundEvent event) {
   fire.fired_at = static_cast<std::uint64_t>(event.timestamp);
   fire.success = payload->success;
   return fire;
+}
+
+std::optional<DecodedDocument> decode_data_document(std::string_view text) {
+  std::optional<tavrin_dataview::DecodedDocument> doc = tavrin_dataview::wire::decode_document(text);
+  if (!doc) return std::nullopt;
+  DecodedDocument out;
+  out.document = std::make_shared<const wire::FeedDocument>(wire::FeedDocument{std::move(doc->rows)});
+  out.spec = std::move(doc->spec);
+  out.notes = std::move(doc->warnings);
+  return out;
 }
 
 std::expected<wire::FeedFire, std::string> decode_publication(FireNotice fire,

@@ -77,6 +77,10 @@ struct DecodedDocument {
 // safe to call from several threads at once.
 using DocumentDecoder = std::function<std::optional<DecodedDocument>(std::string_view text)>;
 
+// The live decoder: the data view layer's `decode_document` (spec, rows and
+// warnings as the notes). Pure; safe on several threads at once.
+std::optional<DecodedDocument> decode_data_document(std::string_view text);
+
 // One pushed frame's text (consumed) → a published fire, a failed one, or
 // the reason it is no fire.
 DecodedFrame decode_feed_frame(std::string frame, const DocumentDecoder& decode_document);

@@ -274,6 +274,7 @@ struct Buffer::Impl {
     std::optional<ShapedLine> shaped;
     std::vector<LaidLine> laid;
     bool laid_valid = false;
+    std::vector<ColorSpan> colors;
   };
   Metrics metrics;
   std::optional<float> width;
@@ -359,8 +360,19 @@ void Buffer::set_line_text(std::size_t line, std::string text) {
   l.text = std::move(text);
   l.shaped.reset();
   l.laid_valid = false;
+  l.colors.clear();
   impl_->unlay();
 }
+
+void Buffer::set_line_colors(std::size_t line, std::vector<ColorSpan> colors) {
+  Impl::Line& l = impl_->lines.at(line);
+  if (l.colors == colors) return;
+  l.colors = std::move(colors);
+  l.laid_valid = false;
+  impl_->unlay();
+}
+
+const std::vector<ColorSpan>& Buffer::line_colors(std::size_t line) const { return impl_->lines.at(line).colors; }
 
 void Buffer::insert_line(std::size_t at, std::string text) {
   Impl::Line l;
@@ -394,6 +406,16 @@ void Buffer::shape(FontSystem& fonts) {
     if (!l.laid_valid) {
       l.laid = lay_line(*l.shaped, impl_->metrics, impl_->width, impl_->wrap, impl_->attrs);
       l.laid_valid = true;
+      if (!l.colors.empty()) {
+        for (LaidLine& piece : l.laid) {
+          for (LayoutGlyph& g : piece.glyphs) {
+            // Spans are sorted: the last one starting at or before the glyph.
+            auto it = std::upper_bound(l.colors.begin(), l.colors.end(), g.start,
+                                       [](std::size_t at, const ColorSpan& c) { return at < c.start; });
+            if (it != l.colors.begin() && g.start < std::prev(it)->end) g.color = std::prev(it)->color;
+          }
+        }
+      }
     }
   }
   // The flat run list: tops accumulate down the buffer.

@@ -46,6 +46,15 @@ struct Attrs {
   friend bool operator==(const Attrs&, const Attrs&) = default;
 };
 
+// A colour over bytes [start, end) of one line; glyphs whose cluster starts
+// inside it take it instead of the buffer's colour.
+struct ColorSpan {
+  std::size_t start = 0;
+  std::size_t end = 0;
+  std::uint32_t color = 0;  // 0xAARRGGBB
+  friend bool operator==(const ColorSpan&, const ColorSpan&) = default;
+};
+
 enum class Wrap : std::uint8_t {
   None,
   Word,  // at line-break opportunities; a word wider than the line breaks between graphemes
@@ -122,6 +131,12 @@ class Buffer {
   void insert_line(std::size_t at, std::string text);
   void erase_line(std::size_t line);
   std::string text() const;  // lines joined with line feeds
+
+  // Per-range colours of a line, in increasing non-overlapping order. A
+  // colour change lays the line out again but never reshapes it; changing a
+  // line's text drops its colours (their byte ranges no longer fit).
+  void set_line_colors(std::size_t line, std::vector<ColorSpan> colors);
+  const std::vector<ColorSpan>& line_colors(std::size_t line) const;
 
   // Shapes what changed and lays out every line; layout queries below read
   // the state of the last call.

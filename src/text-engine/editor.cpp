@@ -114,84 +114,196 @@ std::optional<std::string> Editor::selected_text() const {
   return out;
 }
 
-bool Editor::delete_selection() {
-  auto b = selection_bounds();
-  anchor_.reset();
-  if (!b) return false;
-  auto [s, e] = *b;
+void Editor::start_change() {
+  if (!change_) change_ = Change{};
+}
+
+std::optional<Change> Editor::finish_change() {
+  auto out = std::move(change_);
+  change_.reset();
+  return out;
+}
+
+void Editor::record(std::string text, Cursor start, Cursor end, bool insert) {
+  if (change_) change_->items.push_back(ChangeItem{std::move(text), start, end, insert});
+}
+
+std::string Editor::range_text(Cursor s, Cursor e) const {
+  std::string out;
+  for (std::size_t line = s.line; line <= e.line; ++line) {
+    const std::string& t = buffer_.line_text(line);
+    const std::size_t a = line == s.line ? std::min(s.index, t.size()) : 0;
+    const std::size_t z = line == e.line ? std::min(e.index, t.size()) : t.size();
+    if (line > s.line) out.push_back('\n');
+    if (z > a) out.append(t, a, z - a);
+  }
+  return out;
+}
+
+void Editor::delete_range(Cursor s, Cursor e) {
+  s.line = std::min(s.line, buffer_.line_count() - 1);
+  e.line = std::min(e.line, buffer_.line_count() - 1);
+  if (e < s) std::swap(s, e);
+  s.index = std::min(s.index, buffer_.line_text(s.line).size());
+  e.index = std::min(e.index, buffer_.line_text(e.line).size());
+  if (s.line == e.line && s.index == e.index) {
+    cursor_ = s;
+    return;
+  }
+  record(range_text(s, e), s, e, false);
   std::string head = buffer_.line_text(s.line).substr(0, s.index);
-  std::string tail = buffer_.line_text(e.line).substr(std::min(e.index, buffer_.line_text(e.line).size()));
+  std::string tail = buffer_.line_text(e.line).substr(e.index);
   for (std::size_t line = e.line; line > s.line; --line) buffer_.erase_line(line);
   buffer_.set_line_text(s.line, head + tail);
   cursor_ = s;
   wanted_x_.reset();
+}
+
+void Editor::insert_at(Cursor at, std::string_view text) {
+  at.line = std::min(at.line, buffer_.line_count() - 1);
+  at.index = std::min(at.index, buffer_.line_text(at.line).size());
+  wanted_x_.reset();
+  if (text.empty()) {
+    cursor_ = at;
+    return;
+  }
+  const std::string line = buffer_.line_text(at.line);
+  const std::string head = line.substr(0, at.index);
+  const std::string tail = line.substr(at.index);
+  Cursor end = at;
+  std::size_t start = 0;
+  bool first = true;
+  while (true) {
+    const std::size_t nl = text.find('\n', start);
+    const std::string_view piece =
+        text.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start);
+    if (first) {
+      if (nl == std::string_view::npos) {
+        buffer_.set_line_text(at.line, head + std::string(piece) + tail);
+        end.index = at.index + piece.size();
+        break;
+      }
+      buffer_.set_line_text(at.line, head + std::string(piece));
+      first = false;
+    } else if (nl == std::string_view::npos) {
+      buffer_.insert_line(end.line, std::string(piece) + tail);
+      end.index = piece.size();
+      break;
+    } else {
+      buffer_.insert_line(end.line, std::string(piece));
+    }
+    ++end.line;
+    start = nl + 1;
+  }
+  record(std::string(text), at, Cursor{end.line, end.index}, true);
+  cursor_ = Cursor{end.line, end.index};
+}
+
+void Editor::apply_change(const Change& change) {
+  // Replays must not land in an open record.
+  auto open = std::move(change_);
+  change_.reset();
+  anchor_.reset();
+  for (const ChangeItem& item : change.items) {
+    if (item.insert) {
+      insert_at(item.start, item.text);
+    } else {
+      delete_range(item.start, item.end);
+    }
+  }
+  change_ = std::move(open);
+}
+
+bool Editor::delete_selection() {
+  auto b = selection_bounds();
+  anchor_.reset();
+  if (!b) return false;
+  delete_range(b->first, b->second);
   return true;
 }
 
 void Editor::insert(std::string_view text) {
   delete_selection();
-  wanted_x_.reset();
-  std::size_t start = 0;
-  while (true) {
-    const std::size_t nl = text.find('\n', start);
-    const std::string_view piece = text.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start);
-    if (!piece.empty()) {
-      std::string line = buffer_.line_text(cursor_.line);
-      line.insert(cursor_.index, piece);
-      buffer_.set_line_text(cursor_.line, std::move(line));
-      cursor_.index += piece.size();
-    }
-    if (nl == std::string_view::npos) break;
-    enter();
-    start = nl + 1;
-  }
+  insert_at(cursor_, text);
 }
 
-void Editor::enter() {
-  delete_selection();
-  wanted_x_.reset();
-  std::string line = buffer_.line_text(cursor_.line);
-  std::string tail = line.substr(cursor_.index);
-  line.resize(cursor_.index);
-  buffer_.set_line_text(cursor_.line, std::move(line));
-  buffer_.insert_line(cursor_.line + 1, std::move(tail));
-  cursor_ = Cursor{cursor_.line + 1, 0};
-}
+void Editor::enter() { insert("\n"); }
 
 void Editor::backspace() {
   if (delete_selection()) return;
-  wanted_x_.reset();
   if (cursor_.index == 0) {
     if (cursor_.line == 0) return;
-    const std::string tail = buffer_.line_text(cursor_.line);
-    buffer_.erase_line(cursor_.line);
-    --cursor_.line;
-    std::string line = buffer_.line_text(cursor_.line);
-    cursor_.index = line.size();
-    buffer_.set_line_text(cursor_.line, line + tail);
+    delete_range(Cursor{cursor_.line - 1, buffer_.line_text(cursor_.line - 1).size()}, cursor_);
     return;
   }
-  std::string line = buffer_.line_text(cursor_.line);
-  const std::size_t from = prev_grapheme(line, cursor_.index);
-  line.erase(from, cursor_.index - from);
-  buffer_.set_line_text(cursor_.line, std::move(line));
-  cursor_.index = from;
+  const std::size_t from = prev_grapheme(buffer_.line_text(cursor_.line), cursor_.index);
+  delete_range(Cursor{cursor_.line, from}, cursor_);
 }
 
 void Editor::delete_forward() {
   if (delete_selection()) return;
-  wanted_x_.reset();
-  std::string line = buffer_.line_text(cursor_.line);
+  const std::string& line = buffer_.line_text(cursor_.line);
   if (cursor_.index >= line.size()) {
     if (cursor_.line + 1 >= buffer_.line_count()) return;
-    const std::string next = buffer_.line_text(cursor_.line + 1);
-    buffer_.erase_line(cursor_.line + 1);
-    buffer_.set_line_text(cursor_.line, line + next);
+    delete_range(cursor_, Cursor{cursor_.line + 1, 0});
     return;
   }
-  const std::size_t to = next_grapheme(line, cursor_.index);
-  line.erase(cursor_.index, to - cursor_.index);
-  buffer_.set_line_text(cursor_.line, std::move(line));
+  delete_range(cursor_, Cursor{cursor_.line, next_grapheme(line, cursor_.index)});
+}
+
+namespace {
+std::size_t leading_spaces(const std::string& s) {
+  std::size_t n = 0;
+  while (n < s.size() && s[n] == ' ') ++n;
+  return n;
+}
+}  // namespace
+
+void Editor::indent(std::size_t tab_width) {
+  tab_width = std::max<std::size_t>(tab_width, 1);
+  auto b = selection_bounds();
+  const std::size_t first = b ? b->first.line : cursor_.line;
+  const std::size_t last = b ? b->second.line : cursor_.line;
+  const Cursor cursor = cursor_;
+  const std::optional<Cursor> anchor = anchor_;
+  auto shift = [&](Cursor c, std::size_t line, std::size_t by) {
+    if (c.line == line) c.index += by;
+    return c;
+  };
+  Cursor new_cursor = cursor;
+  std::optional<Cursor> new_anchor = anchor;
+  for (std::size_t line = first; line <= last; ++line) {
+    const std::size_t lead = leading_spaces(buffer_.line_text(line));
+    const std::size_t add = tab_width - lead % tab_width;
+    insert_at(Cursor{line, 0}, std::string(add, ' '));
+    new_cursor = shift(new_cursor, line, add);
+    if (new_anchor) new_anchor = shift(*new_anchor, line, add);
+  }
+  cursor_ = new_cursor;
+  anchor_ = new_anchor;
+}
+
+void Editor::unindent(std::size_t tab_width) {
+  tab_width = std::max<std::size_t>(tab_width, 1);
+  auto b = selection_bounds();
+  const std::size_t first = b ? b->first.line : cursor_.line;
+  const std::size_t last = b ? b->second.line : cursor_.line;
+  Cursor new_cursor = cursor_;
+  std::optional<Cursor> new_anchor = anchor_;
+  auto shift = [](Cursor c, std::size_t line, std::size_t by) {
+    if (c.line == line) c.index = c.index > by ? c.index - by : 0;
+    return c;
+  };
+  for (std::size_t line = first; line <= last; ++line) {
+    const std::size_t lead = leading_spaces(buffer_.line_text(line));
+    if (lead == 0) continue;
+    const std::size_t cut = lead % tab_width == 0 ? std::min(lead, tab_width) : lead % tab_width;
+    delete_range(Cursor{line, 0}, Cursor{line, cut});
+    new_cursor = shift(new_cursor, line, cut);
+    if (new_anchor) new_anchor = shift(*new_anchor, line, cut);
+  }
+  cursor_ = new_cursor;
+  anchor_ = new_anchor;
 }
 
 void Editor::motion(FontSystem& fonts, Motion m) {
@@ -336,6 +448,34 @@ void Editor::click(FontSystem& fonts, int x, int y) {
   anchor_.reset();
   wanted_x_.reset();
   cursor_ = hit(fonts, static_cast<float>(x), static_cast<float>(y));
+}
+
+void Editor::select_word(FontSystem& fonts, int x, int y) {
+  wanted_x_.reset();
+  const Cursor at = hit(fonts, static_cast<float>(x), static_cast<float>(y));
+  const std::string& text = buffer_.line_text(at.line);
+  std::size_t a = at.index, z = at.index;
+  for (const WordSegment& w : word_segments(text)) {
+    // The segment holding the point; at a boundary, the one after it.
+    if (w.start <= at.index && at.index < w.end) {
+      a = w.start;
+      z = w.end;
+      break;
+    }
+    if (w.end == at.index) {
+      a = w.start;
+      z = w.end;
+    }
+  }
+  anchor_ = Cursor{at.line, a};
+  cursor_ = Cursor{at.line, z};
+}
+
+void Editor::select_line(FontSystem& fonts, int x, int y) {
+  wanted_x_.reset();
+  const Cursor at = hit(fonts, static_cast<float>(x), static_cast<float>(y));
+  anchor_ = Cursor{at.line, 0};
+  cursor_ = Cursor{at.line, buffer_.line_text(at.line).size()};
 }
 
 void Editor::drag(FontSystem& fonts, int x, int y) {

@@ -19,12 +19,33 @@
 
 namespace text_engine {
 
+// Which side of a wrap point a cursor belongs to: the end of the upper
+// piece (Before) or the start of the lower one (After).
+enum class Affinity : std::uint8_t { Before = 0, After = 1 };
+
 // A position: a buffer line and a byte offset on a grapheme boundary in it.
 struct Cursor {
   std::size_t line = 0;
   std::size_t index = 0;
+  Affinity affinity = Affinity::Before;
   friend bool operator==(const Cursor&, const Cursor&) = default;
   friend auto operator<=>(const Cursor&, const Cursor&) = default;
+};
+
+// One step of an edit, re-appliable: `text` was inserted between `start`
+// and `end` (insert) or the text between them was deleted (!insert). `end`
+// is where the inserted text ends, or where the deleted text ended.
+struct ChangeItem {
+  std::string text;
+  Cursor start;
+  Cursor end;
+  bool insert = true;
+  friend bool operator==(const ChangeItem&, const ChangeItem&) = default;
+};
+
+// The items of one edit in the order they happened.
+struct Change {
+  std::vector<ChangeItem> items;
 };
 
 // Cursor motions. The numeric codes are published (other code stores them),
@@ -61,6 +82,15 @@ class Editor {
   std::optional<std::pair<Cursor, Cursor>> selection_bounds() const;
   std::optional<std::string> selected_text() const;
 
+  // Change records: between `start_change` and `finish_change` every edit
+  // below appends its items to the open record. Without an open record
+  // nothing is recorded.
+  void start_change();
+  std::optional<Change> finish_change();
+  // Replays items (as recorded, or inverted for an undo) without recording;
+  // the cursor ends where the last item left it.
+  void apply_change(const Change& change);
+
   // Replaces the selection (if any) with the text; line feeds split lines.
   void insert(std::string_view text);
   void enter();
@@ -69,6 +99,11 @@ class Editor {
   void backspace();
   void delete_forward();
   bool delete_selection();
+  // Indents every line the selection touches (the cursor's line without
+  // one) to the next multiple of `tab_width` columns with spaces; unindent
+  // removes up to `tab_width` leading spaces from each.
+  void indent(std::size_t tab_width);
+  void unindent(std::size_t tab_width);
 
   void motion(FontSystem& fonts, Motion motion);
   // The cursor at a point of the laid-out text (x, y in buffer pixels);
@@ -76,6 +111,10 @@ class Editor {
   void click(FontSystem& fonts, int x, int y);
   void drag(FontSystem& fonts, int x, int y);
   Cursor hit(FontSystem& fonts, float x, float y);
+  // Selects the word (or the run of spaces or punctuation) at a point, or
+  // the whole buffer line at it.
+  void select_word(FontSystem& fonts, int x, int y);
+  void select_line(FontSystem& fonts, int x, int y);
 
   // The cursor's position (x, line top), if laid out.
   std::optional<std::pair<float, float>> cursor_position(FontSystem& fonts);
@@ -91,6 +130,14 @@ class Editor {
   Cursor cursor_;
   std::optional<Cursor> anchor_;
   std::optional<float> wanted_x_;  // kept across Up/Down
+  std::optional<Change> change_;
+
+  void record(std::string text, Cursor start, Cursor end, bool insert);
+  // The raw edits every public edit is made of; they record, and leave the
+  // cursor after an insertion or at the start of a deletion.
+  void insert_at(Cursor at, std::string_view text);
+  void delete_range(Cursor start, Cursor end);
+  std::string range_text(Cursor start, Cursor end) const;
 };
 
 // x of a byte offset on one laid-out run (its caret position).

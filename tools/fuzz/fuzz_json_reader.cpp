@@ -2,8 +2,8 @@
 //
 // Any input must come back as a value or an error, never a crash, a hang or
 // unbounded recursion. What is parsed must write back to text that parses to
-// an equal value, and skipping must agree with parsing wherever no nesting
-// limit is involved.
+// an equal value, and skipping must agree with parsing (same error, same
+// place) wherever no nesting limit is involved.
 
 #include <cstddef>
 #include <cstdint>
@@ -89,12 +89,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (json::to_text(*again) != compact) std::abort();
     auto pretty = json::parse(json::to_pretty_text(*parsed));
     if (!pretty || !json::value_eq(*parsed, *pretty)) std::abort();
-  } else if (parsed.error().message != "recursion limit exceeded" &&
-             parsed.error().message != "invalid unicode code point" &&
-             parsed.error().message != "lone leading surrogate in hex escape" &&
-             parsed.error().message != "unexpected end of hex escape") {
-    // Skipping checks the same syntax (but not nesting, UTF-8 or surrogates).
+  } else if (parsed.error().message != "recursion limit exceeded") {
+    // Skipping checks the same syntax, escapes and UTF-8 (not nesting), and
+    // says so in the same words at the same place.
     if (span) std::abort();
+    if (span.error().message != parsed.error().message || span.error().line != parsed.error().line ||
+        span.error().column != parsed.error().column)
+      std::abort();
   }
   return 0;
 }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -48,6 +49,10 @@ class LogCapture : public base::log::Backend {
   ~LogCapture() override { base::log::install(nullptr, base::log::Level::Off); }
   bool enabled(base::log::Level, std::string_view) const override { return true; }
   void write(base::log::Level level, std::string_view target, std::string_view message) override {
+    // AUTH_TEST_LOG=1 echoes every record, for a test that fails on a slow
+    // machine.
+    static const bool echo = std::getenv("AUTH_TEST_LOG") != nullptr;
+    if (echo) std::fprintf(stderr, "[log %d] %.*s\n", static_cast<int>(level), static_cast<int>(message.size()), message.data());
     std::lock_guard lock(mutex_);
     records_.push_back({level, std::string(target), std::string(message)});
   }

@@ -140,6 +140,26 @@ TEST(ChartLayout, DomainsAndLabelModes) {
   }
 }
 
+TEST(ChartLayout, LegendEndsAtTheRightEdge) {
+  float edge = 0;
+  edge += 16 + Chart::text_width("Alpha", 12, 26, test_fonts()) + 18;
+  edge += 16 + Chart::text_width("Beta", 12, 26, test_fonts()) + 18;
+  Chart c = make(ChartKind::Line, {"a", "b"}, {"Alpha", "Beta", "Gamma"}, {{1, 2, 3}, {2, 3, 4}}, {0, 0, edge, 200});
+  c.prepare(test_fonts(), style(), 1);
+  std::size_t swatches = 0;
+  for (const FillRectOp& r : ops_of<FillRectOp>(c)) swatches += r.width == 10 && r.height == 10 && r.y == 8;
+  EXPECT_EQ(swatches, 2u);
+}
+
+TEST(ChartLayout, PercentTicksAreWrittenInHundreds) {
+  const std::vector<double> values{0.25, 0.3};
+  const auto entries = scale::tick_entries(values, 0.05, true, 12, 16, test_fonts());
+  EXPECT_EQ(entries[0].text, "25%");
+  EXPECT_EQ(entries[1].text, "30%");
+  EXPECT_GT(entries[0].width, 0);
+  EXPECT_EQ(scale::tick_entries(values, 0.05, false, 12, 16, test_fonts())[0].text, "0.25");
+}
+
 TEST(ChartLayout, LegendTicksZeroLineAndLabelsNeverOverlap) {
   // 150 high with a legend: h0 = 150 - 26 - 22 = 102, three tick intervals.
   Chart c = make(ChartKind::Bar, {"alpha", "beta", "gamma"}, {"one", "two"}, {{10, 20}, {30, 40}, {50, 47}},
@@ -149,6 +169,10 @@ TEST(ChartLayout, LegendTicksZeroLineAndLabelsNeverOverlap) {
   std::vector<double> ticks;
   for (const TickEntry& t : c.axis_layout->ticks) ticks.push_back(t.value);
   EXPECT_EQ(ticks, (std::vector<double>{0, 50, 100}));
+  float widest = 0;
+  for (const TickEntry& t : c.axis_layout->ticks) widest = std::max(widest, t.width);
+  EXPECT_EQ(c.axis_layout->gutter, widest + 8);
+  EXPECT_EQ(c.axis_layout->band_rows, 1);
   EXPECT_EQ(c.axis_layout->label_mode, CategoryLabelMode::OneRow);
   // Two legend swatches first, in palette order.
   const auto fills = ops_of<FillRectOp>(c);

@@ -482,6 +482,9 @@ TEST(GlSurface, VsyncPresentsArePacedWithoutSpinning) {
           }
         });
       }
+      // One frame first: the driver compiles its blit on the first present,
+      // work that is not the wait being judged.
+      if (surface.acquire().frame) surface.present();
       constexpr int kFrames = 13;
       const auto wall0 = std::chrono::steady_clock::now();
       const double cpu0 = thread_cpu_ms();

@@ -25,6 +25,8 @@ TEST(JsonParse, SyntaxErrorsCarryTextAndPosition) {
       {R"({"a":1)", "EOF while parsing an object", 1, 6},
       {R"({"a")", "EOF while parsing an object", 1, 4},
       {R"({"a":)", "EOF while parsing a value", 1, 5},
+      {R"({"a":1,)", "EOF while parsing a value", 1, 7},
+      {"[1,", "EOF while parsing a value", 1, 3},
       {R"("abc)", "EOF while parsing a string", 1, 4},
       {"nul", "EOF while parsing a value", 1, 3},
       {"nulx", "expected ident", 1, 4},

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/log.hpp"
+#include "base/testing/log_capture.hpp"
 #include "machine-shell/ports.hpp"
 
 namespace machine_shell::testing {
@@ -207,35 +208,6 @@ class FakeSession final : public SessionPort {
   std::vector<std::string> frames_;
 };
 
-class LogCapture final : public base::log::Backend {
- public:
-  struct Line {
-    base::log::Level level;
-    std::string target;
-    std::string message;
-  };
-  LogCapture() { base::log::install(this, base::log::Level::Trace); }
-  ~LogCapture() override { base::log::install(nullptr, base::log::Level::Off); }
-  bool enabled(base::log::Level, std::string_view) const override { return true; }
-  void write(base::log::Level level, std::string_view target, std::string_view message) override {
-    std::lock_guard lock(mu_);
-    lines_.push_back({level, std::string(target), std::string(message)});
-  }
-  std::vector<Line> lines() const {
-    std::lock_guard lock(mu_);
-    return lines_;
-  }
-  // The messages that contain `part`.
-  std::vector<std::string> matching(std::string_view part) const {
-    std::vector<std::string> out;
-    for (const Line& l : lines())
-      if (l.message.find(part) != std::string::npos) out.push_back(l.message);
-    return out;
-  }
-
- private:
-  mutable std::mutex mu_;
-  std::vector<Line> lines_;
-};
+using LogCapture = base_testing::LogCapture;
 
 }  // namespace machine_shell::testing

@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "base/log.hpp"
+#include "base/testing/log_capture.hpp"
 #include "tavrin-wire/codec.hpp"
 
 namespace tavrin_wire::test {
@@ -46,29 +47,6 @@ inline std::optional<DecodedDocument> scripted_decoder(std::string_view text) {
   return d;
 }
 
-// Captures the records written while it is installed.
-class LogCapture : public base::log::Backend {
- public:
-  struct Line {
-    base::log::Level level;
-    std::string target;
-    std::string message;
-  };
-  LogCapture() { base::log::install(this, base::log::Level::Trace); }
-  ~LogCapture() override { base::log::install(nullptr, base::log::Level::Off); }
-  bool enabled(base::log::Level, std::string_view) const override { return true; }
-  void write(base::log::Level level, std::string_view target, std::string_view message) override {
-    std::lock_guard lock(mutex_);
-    lines_.push_back({level, std::string(target), std::string(message)});
-  }
-  std::vector<Line> lines() const {
-    std::lock_guard lock(mutex_);
-    return lines_;
-  }
-
- private:
-  mutable std::mutex mutex_;
-  std::vector<Line> lines_;
-};
+using LogCapture = base_testing::LogCapture;
 
 }  // namespace tavrin_wire::test

@@ -68,15 +68,12 @@ inline const ui_icons::IconSet& test_icons() {
 namespace detail {
 
 // Composites every text run of one layer into a frame-sized RGBA canvas
-// (straight alpha): glyph coverage × the run's alpha, the run's colour, each
-// run cut at its clip and the frame.
+// (straight alpha): glyph coverage × the colour's alpha in the glyph's own
+// colour or else the run's, each run cut at its clip and the frame.
 inline void raster_runs(const std::vector<ui_paint::TextRun>& runs, std::uint32_t w, std::uint32_t h,
                         std::vector<std::uint8_t>& canvas, text_engine::Rasterizer& rasterizer) {
   for (const ui_paint::TextRun& run : runs) {
     if (run.layout == nullptr) continue;
-    const float rr = float((run.colour >> 16) & 0xFF), rg = float((run.colour >> 8) & 0xFF),
-                rb = float(run.colour & 0xFF);
-    const float ra = float(run.colour >> 24) / 255.0f;
     const int cx0 = std::max(0, int(std::floor(run.clip.x)));
     const int cy0 = std::max(0, int(std::floor(run.clip.y)));
     const int cx1 = std::min(int(w), int(std::ceil(run.clip.x + run.clip.width)));
@@ -84,6 +81,11 @@ inline void raster_runs(const std::vector<ui_paint::TextRun>& runs, std::uint32_
     if (cx0 >= cx1 || cy0 >= cy1) continue;
     for (const text_engine::LayoutRun& line : run.layout->layout_runs()) {
       for (const text_engine::LayoutGlyph& glyph : line.glyphs) {
+        // A glyph's own colour (syntax colouring) wins over the run's, as in
+        // the window's text pass.
+        const std::uint32_t argb = glyph.color.value_or(run.colour);
+        const float rr = float((argb >> 16) & 0xFF), rg = float((argb >> 8) & 0xFF), rb = float(argb & 0xFF);
+        const float ra = float(argb >> 24) / 255.0f;
         const auto placed = text_engine::raster_key(glyph, run.origin_x, run.origin_y + line.line_y,
                                                     glyph.font_size * run.scale);
         auto image = rasterizer.rasterize(test_fonts(), placed.key);

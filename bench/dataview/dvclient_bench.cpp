@@ -1,0 +1,194 @@
+// The data view service client: decoding large data replies on one worker,
+// spec texts, capture throughput and replay latency.
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+
+#include <filesystem>
+#include <random>
+#include <string>
+#include <thread>
+
+#include <fmt/format.h>
+
+#include "json/json.hpp"
+#include "tavrin-dataview/capture.hpp"
+#include "tavrin-dataview/machine.hpp"
+#include "tavrin-dataview/replay.hpp"
+#include "tavrin-dataview/rows.hpp"
+
+namespace {
+
+using namespace tavrin_dataview;
+
+long max_rss_kib() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_maxrss;
+}
+
+std::string envelope_of(const std::string& text) {
+  json::Object response;
+  response.insert("text", json::Value(text));
+  json::Object envelope;
+  envelope.insert("response", json::Value(std::move(response)));
+  return json::to_text(json::Value(std::move(envelope)));
+}
+
+// 500,000 leaves of 10 columns under 1,000 groups: about 50 MB of document.
+const std::string& big_tree_envelope() {
+  static const std::string text = [] {
+    std::string doc = R"({"tree":{"columns":[)";
+    for (int c = 0; c < 10; ++c) doc += fmt::format(R"({}{{"id":"c{}"}})", c ? "," : "", c);
+    doc += R"(],"root":{"aggregates":[null,1,2,3,4,5,6,7,8,9],"children":{)";
+    std::mt19937 rng(7);
+    for (int g = 0; g < 1000; ++g) {
+      doc += fmt::format(R"({}"group {}":{{"aggregates":["g{}",1,2,3,4,5,6,7,8,9],"leaves":[)", g ? "," : "", g, g);
+      for (int l = 0; l < 500; ++l) {
+        doc += fmt::format(R"({}{{"values":["leaf-{}-{}",{},{}.25,"text value {}",{},{},{}.5,{},"x{}",{}]}})",
+                           l ? "," : "", g, l, rng() % 100000, rng() % 1000, rng() % 97, rng() % 10000,
+                           rng() % 1000000, rng() % 100, rng() % 3, rng() % 50, rng() % 123456);
+      }
+      doc += "]}";
+    }
+    doc += "}}}}";
+    return envelope_of(doc);
+  }();
+  return text;
+}
+
+// 10,000 rows (100 x 100) under 200 column keys with 3 measures each.
+const std::string& big_pivot_envelope() {
+  static const std::string text = [] {
+    std::string doc = R"({"pivot":{"columns":[{"id":"n"}],"pivotColumns":[{"id":"m1"},{"id":"m2"},{"id":"m3"}],)";
+    doc += R"("columnTree":{"children":{)";
+    for (int k = 0; k < 200; ++k) doc += fmt::format(R"({}"k{}":{{}})", k ? "," : "", k);
+    doc += R"(}},"rowTree":{"children":{)";
+    auto aggregates = [](int seed) {
+      std::string a = fmt::format("[{}", seed);
+      for (int i = 0; i < 600; ++i) a += fmt::format(",{}.{}", (seed * 31 + i) % 1000, i % 10);
+      return a + "]";
+    };
+    for (int g = 0; g < 100; ++g) {
+      doc += fmt::format(R"({}"g{}":{{"aggregates":{},"children":{{)", g ? "," : "", g, aggregates(g));
+      for (int r = 0; r < 100; ++r) {
+        doc += fmt::format(R"({}"r{}":{{"aggregates":{}}})", r ? "," : "", r, aggregates(g * 100 + r));
+      }
+      doc += "}}";
+    }
+    doc += "}}}}";
+    return envelope_of(doc);
+  }();
+  return text;
+}
+
+void decode_on_worker(benchmark::State& state, const std::string& envelope) {
+  const auth::RestOutcome outcome = auth::outcome::Reply{200, envelope};
+  const long rss_before = max_rss_kib();
+  for (auto _ : state) {
+    DataResult r = decode_data_outcome(outcome, 1, nullptr, nullptr);
+    if (r.failure()) state.SkipWithError(r.failure()->errors.at(0).c_str());
+    benchmark::DoNotOptimize(r);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * envelope.size()));
+  state.counters["reply_MB"] = static_cast<double>(envelope.size()) / 1e6;
+  state.counters["peak_rss_growth_MB"] = static_cast<double>(max_rss_kib() - rss_before) / 1024.0;
+}
+
+void BM_DecodeTreeReply500kLeaves(benchmark::State& state) { decode_on_worker(state, big_tree_envelope()); }
+BENCHMARK(BM_DecodeTreeReply500kLeaves)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_DecodePivot10kRows200Keys3Measures(benchmark::State& state) {
+  decode_on_worker(state, big_pivot_envelope());
+}
+BENCHMARK(BM_DecodePivot10kRows200Keys3Measures)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_SpecText200Fields(benchmark::State& state) {
+  dataview::DataViewSpec spec;
+  spec.name = "wide view";
+  spec.data_spec.type = "Trade";
+  for (int i = 0; i < 200; ++i) {
+    dataview::FieldSpec f(fmt::format("field_{}", i));
+    f.name = fmt::format("Field number {}", i);
+    f.aggregation_type = dataview::AggregationType::Sum;
+    f.format = "#,##0.00";
+    (i % 4 == 0 ? spec.row_groupings : spec.columns).push_back(std::move(f));
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(spec_text(spec));
+}
+BENCHMARK(BM_SpecText200Fields)->Unit(benchmark::kMicrosecond);
+
+std::filesystem::path bench_dir(std::string_view what) {
+  auto p = std::filesystem::temp_directory_path() / fmt::format("dvclient-bench-{}-{}", what, ::getpid());
+  std::filesystem::remove_all(p);
+  return p;
+}
+
+// Queue and write 64 samples of the given size; the store is closed (its
+// writer drained) inside the timing.
+void BM_CaptureThroughput(benchmark::State& state) {
+  const auto dir = bench_dir("capture");
+  const std::string doc(static_cast<std::size_t>(state.range(0)), 'x');
+  for (auto _ : state) {
+    auto store = *CaptureStore::open(dir);
+    for (int i = 0; i < 64; ++i) store->capture_data(fmt::format("spec {}", i), doc);
+    store->close();
+  }
+  state.SetItemsProcessed(state.iterations() * 64);
+  state.SetBytesProcessed(state.iterations() * 64 * state.range(0));
+  std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_CaptureThroughput)->Arg(4 << 10)->Arg(1 << 20)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Replay of one captured tree of 20,000 leaves: the first request reads and
+// decodes the document, later ones copy the cached result.
+struct ReplayCorpus {
+  std::filesystem::path dir = bench_dir("replay");
+  dataview::DataViewSpec spec;
+  ReplayCorpus() {
+    spec.name = "v";
+    spec.data_spec.type = "Trade";
+    std::string doc = R"({"tree":{"columns":[{"id":"a"},{"id":"b"}],"root":{"leaves":[)";
+    for (int i = 0; i < 20000; ++i) doc += fmt::format(R"({}{{"values":["k{}",{}]}})", i ? "," : "", i, i);
+    doc += "]}}}";
+    auto store = *CaptureStore::open(dir);
+    store->capture_data(spec_text(spec), doc);
+    store->close();
+  }
+  ~ReplayCorpus() { std::filesystem::remove_all(dir); }
+};
+
+DataResult await_one(ReplayMachine& m) {
+  for (;;) {
+    m.poll();
+    auto got = m.take_data_results();
+    if (!got.empty()) return std::move(got.front());
+    std::this_thread::yield();
+  }
+}
+
+void BM_ReplayFirstRequest(benchmark::State& state) {
+  ReplayCorpus corpus;
+  for (auto _ : state) {
+    auto m = std::move(*ReplayMachine::open(corpus.dir));
+    m->request_data("k", corpus.spec);
+    benchmark::DoNotOptimize(await_one(*m));
+  }
+}
+BENCHMARK(BM_ReplayFirstRequest)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ReplayCachedRequest(benchmark::State& state) {
+  ReplayCorpus corpus;
+  auto m = std::move(*ReplayMachine::open(corpus.dir));
+  m->request_data("k", corpus.spec);
+  await_one(*m);
+  for (auto _ : state) {
+    m->request_data("k", corpus.spec);
+    benchmark::DoNotOptimize(await_one(*m));
+  }
+}
+BENCHMARK(BM_ReplayCachedRequest)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

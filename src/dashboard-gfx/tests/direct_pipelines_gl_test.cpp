@@ -1,0 +1,176 @@
+// The direct pipelines on llvmpipe: station-split content bends with the
+// panel, the ladder puts rect ops in front of opaque interiors, and flat
+// drawing lands on window pixels.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "dashboard-gfx/direct_pipelines.hpp"
+#include "gpu/testing/gl_device_test.hpp"
+#include "render-core/glyph_ladder.hpp"
+#include "render-core/mesh.hpp"
+#include "ui-paint/retained.hpp"
+
+namespace dashboard_gfx {
+namespace {
+
+constexpr std::uint32_t kSide = 64;
+
+class DirectGl : public gpu_testing::GlDeviceTest {
+ protected:
+  gpu::Device& dev() { return *device_; }
+  void SetUp() override {
+    atlases = std::make_unique<render_core::GpuAtlases>(dev());
+    atlases->create(64, 64);
+    pipes = std::make_unique<DirectPipelines>(dev(), gpu::TextureFormat::Rgba8Unorm, 4, atlases->layout(), false);
+    msaa = dev().create_texture({.label = "msaa", .width = kSide, .height = kSide, .sample_count = 4,
+                                 .format = gpu::TextureFormat::Rgba8Unorm, .usage = gpu::TextureUsage::RenderAttachment});
+    depth = dev().create_texture({.label = "depth", .width = kSide, .height = kSide, .sample_count = 4,
+                                  .format = gpu::TextureFormat::Depth32Float,
+                                  .usage = gpu::TextureUsage::RenderAttachment});
+    resolved = dev().create_texture({.label = "resolved", .width = kSide, .height = kSide,
+                                     .format = gpu::TextureFormat::Rgba8Unorm,
+                                     .usage = gpu::TextureUsage::RenderAttachment | gpu::TextureUsage::CopySrc});
+    views = {dev().create_view(msaa), dev().create_view(depth), dev().create_view(resolved)};
+    errors = dev().error_count();
+  }
+  void TearDown() override {
+    for (auto b : bufs) dev().destroy(b);
+    for (auto g : grps) dev().destroy(g);
+    for (auto v : views) dev().destroy(v);
+    dev().destroy(msaa);
+    dev().destroy(depth);
+    dev().destroy(resolved);
+    pipes.reset();
+    atlases.reset();
+    EXPECT_EQ(dev().error_count(), errors) << (dev().last_error() ? dev().last_error()->message : "");
+  }
+  gpu::BindGroup uniform_group(const DirectUniform& u) {
+    const gpu::Buffer b = dev().create_buffer({.label = "direct uniform", .size = sizeof(u),
+                                               .usage = gpu::BufferUsage::Uniform | gpu::BufferUsage::CopyDst});
+    dev().write_buffer(b, 0, &u, sizeof(u));
+    bufs.push_back(b);
+    const gpu::BindGroupEntry e{.binding = 0, .buffer = b};
+    const gpu::BindGroup g = dev().create_bind_group({.label = "direct uni bg", .layout = pipes->uniform_layout(),
+                                                      .entries = {&e, 1}});
+    grps.push_back(g);
+    return g;
+  }
+  gpu::Buffer vertices(const std::vector<render_core::MeshVertex>& v) {
+    const gpu::Buffer b = dev().create_buffer({.label = "direct rects vb", .size = v.size() * sizeof(v[0]),
+                                               .usage = gpu::BufferUsage::Vertex | gpu::BufferUsage::CopyDst});
+    dev().write_buffer(b, 0, v.data(), v.size() * sizeof(v[0]));
+    bufs.push_back(b);
+    return b;
+  }
+  struct Draw {
+    gpu::RenderPipeline pipeline;
+    DirectUniform uni;
+    std::vector<render_core::MeshVertex> verts;
+  };
+  std::vector<std::uint8_t> draw(const std::vector<Draw>& draws) {
+    std::vector<std::pair<gpu::BindGroup, gpu::Buffer>> prepared;
+    for (const Draw& d : draws) prepared.emplace_back(uniform_group(d.uni), vertices(d.verts));
+    auto enc = dev().create_command_encoder("direct test");
+    const gpu::ColorAttachment ca{.view = views[0], .resolve_target = views[2], .clear_value = {0, 0, 0, 1}};
+    gpu::RenderPass pass = enc.begin_render_pass(
+        {.label = "direct test", .color_attachments = {&ca, 1}, .depth_attachment = gpu::DepthAttachment{.view = views[1]}});
+    for (std::size_t i = 0; i < draws.size(); ++i) {
+      pass.set_pipeline(draws[i].pipeline);
+      pass.set_bind_group(0, prepared[i].first);
+      pass.set_bind_group(1, atlases->bind_group());
+      pass.set_vertex_buffer(0, prepared[i].second);
+      pass.draw(static_cast<std::uint32_t>(draws[i].verts.size()));
+    }
+    pass.end();
+    dev().submit(std::move(enc));
+    const std::uint32_t pitch = 256;
+    auto b = dev().create_buffer({.label = "readback", .size = pitch * kSide,
+                                  .usage = gpu::BufferUsage::MapRead | gpu::BufferUsage::CopyDst});
+    auto enc2 = dev().create_command_encoder("read");
+    enc2.copy_texture_to_buffer(resolved, 0, kSide, kSide, b, 0, pitch);
+    dev().submit(std::move(enc2));
+    dev().map_async(b, 0, pitch * kSide, [](gpu::MapStatus) {});
+    dev().poll(true);
+    auto bytes = dev().mapped_range(b, 0, pitch * kSide);
+    std::vector<std::uint8_t> out(bytes->begin(), bytes->end());
+    dev().unmap(b);
+    dev().destroy(b);
+    return out;
+  }
+  static const std::uint8_t* px(const std::vector<std::uint8_t>& img, int x, int y) { return &img[y * 256 + x * 4]; }
+
+  // A posed panel 1.8 x 1.6 world units on a radius of 0.6; content 180 x 160.
+  static DirectUniform posed(float curvature) {
+    DirectUniform u;
+    const float mvp[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, -0.1f, 0, 0, 0, 0.5f, 1};
+    std::memcpy(u.mvp, mvp, sizeof(mvp));
+    u.params[0] = 1.8f;
+    u.params[1] = 1.6f;
+    u.params[2] = 0.6f;
+    u.params[3] = curvature;
+    u.params2[1] = 1;
+    u.content[0] = 180;
+    u.content[1] = 160;
+    u.content[2] = 64.0f / 2 * 1.8f / 180;
+    return u;
+  }
+  static std::vector<render_core::MeshVertex> split_rect(float x, float y, float w, float h, render_core::Mesh::Colour c) {
+    render_core::Mesh m;
+    m.fill_rect({x, y, w, h}, c);
+    std::vector<render_core::MeshVertex> out;
+    ui_paint::retained::split_at_stations(m.vertices, 180, kDirectStations, out);
+    return out;
+  }
+
+  std::unique_ptr<render_core::GpuAtlases> atlases;
+  std::unique_ptr<DirectPipelines> pipes;
+  gpu::Texture msaa, depth, resolved;
+  std::vector<gpu::TextureView> views;
+  std::vector<gpu::Buffer> bufs;
+  std::vector<gpu::BindGroup> grps;
+  std::uint64_t errors = 0;
+};
+
+TEST_F(DirectGl, StationSplitContentBendsOntoTheArc) {
+  const auto whole = split_rect(0, 0, 180, 160, {0, 1, 0, 1});
+  const auto flat = draw({{pipes->rect_ops(), posed(0), whole}});
+  const auto bent = draw({{pipes->rect_ops(), posed(1), whole}});
+  EXPECT_EQ(px(flat, 8, 32)[1], 255);
+  EXPECT_EQ(px(bent, 8, 32)[1], 0) << "the bent panel reaches only 0.6 sin(1.5)";
+  EXPECT_EQ(px(bent, 32, 32)[1], 255);
+  EXPECT_EQ(px(bent, 50, 32)[1], 255);
+  EXPECT_EQ(px(bent, 52, 32)[1], 0);
+}
+
+TEST_F(DirectGl, RectOpsDrawInFrontOfOpaqueInteriors) {
+  // Coplanar: the interior writes depth with bias -8; the rect op at -80
+  // passes less-or-equal in front of it.
+  const auto red = split_rect(40, 40, 100, 80, {1, 0, 0, 1});
+  const auto green = split_rect(40, 40, 100, 80, {0, 1, 0, 1});
+  const auto img = draw({{pipes->opaque(0), posed(1), red}, {pipes->rect_ops(), posed(1), green}});
+  EXPECT_EQ(px(img, 32, 32)[1], 255);
+  EXPECT_EQ(px(img, 32, 32)[0], 0);
+  // A later opaque bin is in front of an earlier one.
+  const auto bins = draw({{pipes->opaque(1), posed(1), green}, {pipes->opaque(0), posed(1), red}});
+  EXPECT_EQ(px(bins, 32, 32)[1], 255) << "bin 1 (-16) hides bin 0 (-8) drawn after it";
+}
+
+TEST_F(DirectGl, FlatDrawingLandsOnWindowPixels) {
+  render_core::Mesh m;
+  m.fill_rect({0, 0, 64, 64}, {1, 1, 1, 0.5f});
+  DirectUniform seen = flat_uniform(kSide, kSide, 1);
+  const auto shown = draw({{pipes->rect_ops(), seen, m.vertices}});
+  EXPECT_NEAR(px(shown, 10, 10)[0], 128, 2);
+  // Flat placement: a rect at window pixels 16..32 lands there.
+  render_core::Mesh small;
+  small.fill_rect({16, 16, 16, 16}, {0, 0, 1, 1});
+  const auto placed = draw({{pipes->rect_ops(), seen, small.vertices}});
+  EXPECT_EQ(px(placed, 16, 16)[2], 255);
+  EXPECT_EQ(px(placed, 31, 31)[2], 255);
+  EXPECT_EQ(px(placed, 32, 32)[2], 0);
+  EXPECT_EQ(px(placed, 15, 20)[2], 0);
+}
+
+}  // namespace
+}  // namespace dashboard_gfx

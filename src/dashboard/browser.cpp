@@ -1,0 +1,378 @@
+// The dashboard browser's listing model.
+//
+// Sections: the versions list; listing and search; rebuild and sort;
+// selection and keyboard; versions bookkeeping; grid events and actions.
+#include "dashboard/browser.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <numeric>
+
+#include "table/filter.hpp"
+#include "text-engine/unicode.hpp"
+
+namespace dashboard {
+
+namespace {
+
+using table::CellValue;
+using table::TreeColumn;
+
+template <class R>
+TreeColumn<R> column(std::string title, float width, std::uint16_t painter, std::function<CellValue(const R&)> f) {
+  TreeColumn<R> c;
+  c.title = std::move(title);
+  c.width = width;
+  c.painter = painter;
+  c.cell_align = 1;
+  c.value_of = std::move(f);
+  return c;
+}
+
+std::string_view group_of(bool mine) { return mine ? kGroupMine : kGroupShared; }
+
+std::string_view after_separator(std::string_view key, bool& found) {
+  const auto at = key.find(kKeySeparator);
+  found = at != std::string_view::npos;
+  return found ? key.substr(at + 1) : std::string_view{};
+}
+
+float avatar_size(float text_size, float row_height) {
+  return std::max(1.6f * text_size, std::min(row_height - 6, 24.0f));
+}
+
+}  // namespace
+
+// Installs the browser's painters into a grid (defined with the painters).
+void install_browser_painters(table::Table& grid, const BrowserMetrics& m, float avatar);
+void install_version_painters(table::Table& grid, float avatar);
+
+// ---------------------------------------------------------------------------
+// The versions list
+
+VersionsList::VersionsList() : grid(table::Table::make()) {}
+
+void VersionsList::clear() {
+  dashboard.clear();
+  has_selection = false;
+  selected_version = 0;
+  latest = 0;
+  loading = loaded = false;
+  grid.set_columns(std::make_unique<table::Tree<VersionRow>>());
+  rows_ = 0;
+}
+
+void VersionsList::begin_loading(std::string_view id) {
+  if (id != dashboard) {
+    has_selection = false;
+    selected_version = 0;
+    latest = 0;
+    grid.set_columns(std::make_unique<table::Tree<VersionRow>>());
+    rows_ = 0;
+  }
+  dashboard = std::string(id);
+  loading = true;
+  loaded = false;
+}
+
+void VersionsList::set_versions(std::string_view id, std::vector<VersionRow> list, bool is_mine) {
+  if (id != dashboard) return;
+  std::stable_sort(list.begin(), list.end(), [](const VersionRow& a, const VersionRow& b) { return a.version > b.version; });
+  latest = list.empty() ? 0 : list.front().version;
+  mine = is_mine;
+  loading = false;
+  loaded = true;
+  auto tree = std::make_unique<table::Tree<VersionRow>>();
+  tree->value_columns = {
+      column<VersionRow>("v", 110, table::kTextPainter,
+                         [](const VersionRow& r) { return CellValue::text(std::to_string(r.version)); }),
+      column<VersionRow>("Saved", 96, table::kTextPainter, [](const VersionRow& r) { return CellValue::text(r.saved_text); }),
+      column<VersionRow>("By", 120, kPersonPainter, [](const VersionRow& r) { return CellValue::text(r.author_label); }),
+  };
+  rows_ = list.size();
+  for (VersionRow& r : list) tree->push_row(0, std::move(r));
+  grid.set_columns(std::move(tree));
+  grid.row_height = row_height;
+  grid.header_row_height = header_height;
+  install_version_painters(grid, avatar_size(text_size, row_height));
+  if (has_selection) grid.view.select_row(std::to_string(selected_version));
+}
+
+void VersionsList::apply_event(const table::TableEvent& event) {
+  const auto* pressed = std::get_if<table::TableEvent::RowPressed>(&event.v);
+  if (!pressed) return;
+  std::string_view text = text_engine::trim(pressed->key);
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  std::uint32_t v = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  has_selection = !text.empty() && ec == std::errc{} && end == text.data() + text.size();
+  if (has_selection) selected_version = v;
+}
+
+// ---------------------------------------------------------------------------
+// Listing and search
+
+Browser::Browser(text_engine::FontSystem& font_system)
+    : fonts(font_system),
+      search(ui_core::TextInput::make(13, 18, 6, text_engine::Family::sans_serif(), font_system)),
+      list(table::Table::make()) {
+  frame_ = ui_core::FloatingFrame::make(ui_core::FrameMode::Floating, 1200, 620, "Dashboards");
+  frame_.min_size = {560, 340};
+  frame_.title_height = metrics.title_row_height;
+  frame_.content_inset = metrics.inset;
+  rebuild_rows();
+}
+
+std::string Browser::row_key(const BrowserRow& row) {
+  std::string key(group_of(row.mine));
+  key.push_back(kKeySeparator);
+  key += row.id;
+  return key;
+}
+
+const BrowserRow* Browser::row_by_id(std::string_view id) const {
+  for (const BrowserRow& r : rows_) {
+    if (r.id == id) return &r;
+  }
+  return nullptr;
+}
+
+void Browser::set_listing(std::vector<BrowserRow> rows) {
+  rows_ = std::move(rows);
+  folded_.clear();
+  folded_.reserve(rows_.size());
+  for (const BrowserRow& r : rows_) {
+    folded_.push_back(Folded{table::filter::to_lower(r.name), table::filter::to_lower(r.owner_label),
+                             table::filter::to_lower(r.description)});
+  }
+  if (selected_ && !row_by_id(*selected_)) selected_.reset();
+  rebuild_rows();
+  sync_versions();
+}
+
+void Browser::insert_search_text(std::string_view text) { search.insert_text(text); }
+
+void Browser::sync_search() {
+  const std::string trimmed(text_engine::trim(search.text()));
+  if (trimmed != filter_) {
+    filter_ = trimmed;
+    folded_filter_ = table::filter::to_lower(filter_);
+    caret_phase = 0;
+    rebuild_rows();
+  }
+  sync_versions();
+}
+
+bool Browser::matches_search(std::size_t i) const {
+  if (folded_filter_.empty()) return true;
+  const Folded& f = folded_[i];
+  return f.name.find(folded_filter_) != std::string::npos || f.owner.find(folded_filter_) != std::string::npos ||
+         f.description.find(folded_filter_) != std::string::npos;
+}
+
+// ---------------------------------------------------------------------------
+// Rebuild and sort
+
+bool Browser::compare_rows(std::size_t ia, std::size_t ib) const {
+  // Strict "a before b" with every tie broken by name order; reversed as a
+  // whole when descending.
+  auto three_way = [&](std::size_t x, std::size_t y) -> int {
+    const BrowserRow& a = rows_[x];
+    const BrowserRow& b = rows_[y];
+    int c = 0;
+    switch (sort_column_) {
+      case SortColumn::Name:
+        break;
+      case SortColumn::Owner:
+        c = folded_[x].owner.compare(folded_[y].owner);
+        break;
+      case SortColumn::Modified:
+        c = a.modified_ms < b.modified_ms ? -1 : a.modified_ms > b.modified_ms ? 1 : 0;
+        break;
+      case SortColumn::Sharing:
+        c = int(a.visibility) - int(b.visibility);
+        break;
+    }
+    if (c == 0) c = folded_[x].name.compare(folded_[y].name);
+    return c;
+  };
+  const int c = three_way(ia, ib);
+  return ascending_ ? c < 0 : c > 0;
+}
+
+void Browser::rebuild_rows() {
+  std::vector<std::size_t> kept;
+  for (std::size_t i = 0; i < rows_.size(); ++i) {
+    if (matches_search(i) && (!just_mine_ || rows_[i].mine)) kept.push_back(i);
+  }
+  std::stable_sort(kept.begin(), kept.end(), [&](std::size_t a, std::size_t b) { return compare_rows(a, b); });
+  order_.clear();
+  order_.reserve(kept.size());
+  // The grid's rows point into `rows_`, which changes only in `set_listing`,
+  // and that rebuilds the grid at once: copying 5,000 rows per keystroke
+  // would cost more than the rest of the rebuild.
+  using Ref = const BrowserRow*;
+  auto tree = std::make_unique<table::Tree<Ref>>();
+  tree->level_columns = {column<Ref>("Name", 320, kNamePainter, [](const Ref& r) {
+    return CellValue::text(std::string(group_of(r->mine)));
+  })};
+  tree->value_columns = {
+      column<Ref>("id", 110, table::kTextPainter, [](const Ref& r) { return CellValue::text(r->id); }),
+      column<Ref>("Owner", 132, kPersonPainter,
+                  [](const Ref& r) { return CellValue::text(r->mine ? "you" : r->owner_label); }),
+      column<Ref>("Modified", 96, table::kTextPainter, [](const Ref& r) { return CellValue::text(r->modified_text); }),
+      column<Ref>("Sharing", 120, kIconTextPainter,
+                  [](const Ref& r) { return CellValue::text(r->visibility != 0 ? "Organisation" : "Private"); }),
+      column<Ref>("Version", 78, kLinkPainter,
+                  [](const Ref& r) { return CellValue::text("v" + std::to_string(r->latest)); }),
+  };
+  // Groups are made once, in the order of their first rows.
+  std::optional<table::NodeId> groups[2];
+  for (std::size_t i : kept) {
+    const BrowserRow& r = rows_[i];
+    order_.emplace_back(r.mine, r.id);
+    auto& g = groups[r.mine ? 0 : 1];
+    if (!g) g = tree->group_child(0, CellValue::text(std::string(group_of(r.mine))));
+    tree->push_row(*g, &r);
+  }
+  list.set_columns(std::move(tree));
+  list.row_height = metrics.row_height;
+  list.header_row_height = metrics.header_height;
+  list.first_column_pad = metrics.inset;
+  list.tree_column_width = 320;  // the Name column holds the groups
+  install_browser_painters(list, metrics, avatar_size(metrics.text_size, metrics.row_height));
+  static constexpr std::string_view kLabels[] = {"Name", "Owner", "Modified", "Sharing"};
+  list.sort = std::pair{std::string(kLabels[std::size_t(sort_column_)]), !ascending_};
+  if (selected_) {
+    const BrowserRow* r = row_by_id(*selected_);
+    list.view.select_row(r ? std::optional<std::string>(row_key(*r)) : std::nullopt);
+  }
+}
+
+void Browser::set_just_mine(bool on) {
+  if (on == just_mine_) return;
+  just_mine_ = on;
+  rebuild_rows();
+}
+
+// ---------------------------------------------------------------------------
+// Selection and keyboard
+
+void Browser::select(std::string id) {
+  if (const BrowserRow* r = row_by_id(id)) list.view.select_row(row_key(*r));
+  selected_ = std::move(id);
+  sync_versions();
+}
+
+void Browser::select_by_id(std::string_view id) {
+  if (row_by_id(id)) select(std::string(id));
+}
+
+void Browser::move_selection(int step) {
+  std::vector<const std::pair<bool, std::string>*> kept;
+  for (const auto& e : order_) {
+    if (list.view.is_expanded(group_of(e.first))) kept.push_back(&e);
+  }
+  if (kept.empty()) return;
+  std::size_t at = 0;
+  auto it = selected_ ? std::find_if(kept.begin(), kept.end(), [&](const auto* e) { return e->second == *selected_; })
+                      : kept.end();
+  if (it != kept.end()) {
+    const long long target = static_cast<long long>(it - kept.begin()) + step;
+    at = static_cast<std::size_t>(std::clamp<long long>(target, 0, static_cast<long long>(kept.size()) - 1));
+  }
+  select(kept[at]->second);
+}
+
+// ---------------------------------------------------------------------------
+// Versions bookkeeping
+
+void Browser::sync_versions() {
+  if (!selected_) {
+    versions.clear();
+    requested_.reset();
+    return;
+  }
+  if (!strip_expanded_) return;
+  const BrowserRow* row = row_by_id(*selected_);
+  const std::uint32_t latest = row ? row->latest : 0;
+  const bool shows = versions.dashboard == *selected_;
+  if (shows && (versions.loading || versions.latest == latest)) return;
+  if (requested_ && requested_->first == *selected_ && requested_->second == latest) return;
+  requested_ = std::pair{*selected_, latest};
+  versions.begin_loading(*selected_);
+  actions_.push_back(BrowserAction{BrowserAction::Kind::LoadVersions, *selected_, 0});
+}
+
+void Browser::set_versions(std::string_view id, std::vector<VersionRow> list_of) {
+  if (!selected_ || *selected_ != id) return;
+  const BrowserRow* row = row_by_id(id);
+  if (!row) return;
+  versions.row_height = metrics.line_height + 8;
+  versions.header_height = metrics.header_height;
+  versions.text_size = metrics.text_size;
+  versions.set_versions(id, std::move(list_of), row->mine);
+}
+
+void Browser::set_strip_expanded(bool expanded) {
+  strip_expanded_ = expanded;
+  sync_versions();
+}
+
+// ---------------------------------------------------------------------------
+// Grid events and actions
+
+void Browser::apply_grid_event(const table::TableEvent& event) {
+  bool has_sep = false;
+  if (const auto* t = std::get_if<table::TableEvent::Toggled>(&event.v)) {
+    after_separator(t->key, has_sep);
+    if (!has_sep) {
+      selected_.reset();
+      sync_versions();
+    }
+  } else if (const auto* p = std::get_if<table::TableEvent::RowPressed>(&event.v)) {
+    const std::string_view id = after_separator(p->key, has_sep);
+    if (has_sep) {
+      selected_ = std::string(id);
+    } else {
+      selected_.reset();
+    }
+    sync_versions();
+  } else if (const auto* c = std::get_if<table::TableEvent::CellClaimed>(&event.v)) {
+    if (c->value != kVersionLink) return;
+    const std::string_view id = after_separator(c->key, has_sep);
+    if (!has_sep) return;
+    selected_ = std::string(id);
+    list.view.select_row(c->key);
+    strip_expanded_ = true;
+    sync_versions();
+  } else if (const auto* h = std::get_if<table::TableEvent::HeaderClicked>(&event.v)) {
+    static constexpr std::pair<std::string_view, SortColumn> kSortable[] = {
+        {"Name", SortColumn::Name}, {"Owner", SortColumn::Owner}, {"Modified", SortColumn::Modified},
+        {"Sharing", SortColumn::Sharing}};
+    for (const auto& [label, col] : kSortable) {
+      if (h->key != label) continue;
+      if (col == sort_column_) {
+        ascending_ = !ascending_;
+      } else {
+        sort_column_ = col;
+        ascending_ = true;
+      }
+      rebuild_rows();
+      return;
+    }
+  }
+}
+
+void Browser::open_selected() {
+  if (selected_) actions_.push_back(BrowserAction{BrowserAction::Kind::Open, *selected_, 0});
+}
+
+std::optional<BrowserAction> Browser::take_action() {
+  if (actions_.empty()) return std::nullopt;
+  BrowserAction a = std::move(actions_.front());
+  actions_.pop_front();
+  return a;
+}
+
+}  // namespace dashboard

@@ -1,0 +1,275 @@
+#pragma once
+// The dashboard browser's listing model: the rows the document host hands
+// over, the "Yours" and "Shared with you" groups, the search filter and the
+// "just show mine" switch, the sort, the selection and its keyboard moves,
+// the two grids (dashboards and the selected one's versions) with their
+// cell painters, and the bookkeeping that asks the host for versions
+// through the action queue.
+//
+// One `Browser` lives in the browser window's state; the frame thread alone
+// touches it. It never talks to the store: what it needs it queues as a
+// `BrowserAction`, and the host answers through `set_listing` and
+// `set_versions`. Every listing text is lower-cased once when the listing
+// arrives, never per comparison or per keystroke.
+#include <cstdint>
+#include <deque>
+#include <unordered_map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "table-ui/grid.hpp"
+#include "text-engine/font_system.hpp"
+#include "ui-core/editor.hpp"
+#include "ui-core/frame.hpp"
+#include "ui-core/label.hpp"
+#include "ui-paint/paint.hpp"
+#include "ui-paint/palette.hpp"
+
+namespace dashboard {
+
+// The outline of a dashboard's docking layout.
+struct PreviewNode {
+  struct Split {
+    std::uint8_t axis = 0;  // non-zero: side by side (splits the width)
+    float fraction = 0.5f;
+    std::shared_ptr<const PreviewNode> a;
+    std::shared_ptr<const PreviewNode> b;
+  };
+  struct Panel {
+    std::uint32_t tabs = 0;
+  };
+  std::variant<Split, Panel> v;
+};
+
+struct PreviewState {
+  struct Loading {};
+  struct Ready {
+    std::shared_ptr<const PreviewNode> skeleton;  // may be null
+    std::uint64_t picture = 0;
+  };
+  struct SkeletonOnly {
+    std::shared_ptr<const PreviewNode> skeleton;
+  };
+  struct Unavailable {};
+  std::variant<Loading, Ready, SkeletonOnly, Unavailable> v;
+};
+
+struct BrowserRow {
+  std::optional<std::uint64_t> avatar_key;
+  std::string id;
+  std::string name;
+  std::string owner_label;
+  std::string description;
+  std::string modified_text;  // "2024-03-05 14:07", UTC
+  PreviewState preview;
+  std::uint64_t modified_ms = 0;
+  std::uint32_t latest = 0;
+  std::uint8_t visibility = 0;  // 0 private, 1 organisation
+  bool mine = false;
+  bool open = false;
+  bool owner_has_image = false;
+};
+
+struct VersionRow {
+  std::optional<std::uint64_t> avatar_key;
+  std::string author_label;
+  std::string saved_text;
+  std::uint32_t version = 0;
+  bool author_has_image = false;
+};
+
+struct BrowserAction {
+  enum class Kind : std::uint8_t { Open, LoadData, LoadVersions, Restore, Rename, Describe, Share, Delete };
+  Kind kind = Kind::Open;
+  std::string id;
+  std::uint32_t version = 0;  // Restore only
+  friend bool operator==(const BrowserAction&, const BrowserAction&) = default;
+};
+
+// The browser's sizes, derived from the look (defaults: the standard look).
+struct BrowserMetrics {
+  float text_size = 13, line_height = 18, small_text_size = 12, small_line_height = 17;
+  float inset = 12;
+  float title_row_height = 34;
+  float search_row_height = 30;
+  float header_height = 30;
+  float row_height = 42;
+  float footer_height = 46;
+  float versions_row_height = 26;
+};
+
+inline constexpr std::string_view kGroupMine = "Yours";
+inline constexpr std::string_view kGroupShared = "Shared with you";
+inline constexpr char kKeySeparator = '\x1f';
+
+// Cell painter ids of the browser's grids.
+inline constexpr std::uint16_t kNamePainter = table::kTreePainter;
+inline constexpr std::uint16_t kPersonPainter = 16;
+inline constexpr std::uint16_t kIconTextPainter = 17;
+inline constexpr std::uint16_t kLinkPainter = 18;
+// What a hit on a Version cell's text reports.
+inline constexpr std::uint32_t kVersionLink = 1;
+
+// Where the drawer's parts lie for one window rectangle.
+struct BrowserLayout {
+  ui_paint::Rect frame, content;
+  ui_paint::Rect search, mine_row;
+  ui_paint::Rect list;  // the list with the strip docked at its lower edge
+  std::optional<ui_paint::Rect> divider, preview;
+  ui_paint::Rect footer;
+};
+
+// A push button of the drawer: where it was placed and its pointer state.
+struct DrawerButton {
+  ui_paint::Rect rect;
+  bool hovered = false;
+  bool pressed = false;
+  bool enabled = true;
+  std::uint8_t state() const { return pressed && hovered ? 2 : hovered ? 1 : 0; }
+};
+
+class VersionsList {
+ public:
+  VersionsList();
+  void begin_loading(std::string_view id);
+  void set_versions(std::string_view id, std::vector<VersionRow> versions, bool mine);
+  void apply_event(const table::TableEvent& event);
+  void clear();
+
+  table::Table grid;
+  std::string dashboard;
+  bool has_selection = false;
+  std::uint32_t selected_version = 0;
+  std::uint32_t latest = 0;
+  bool mine = false;
+  bool loading = false;
+  bool loaded = false;
+  float row_height = 26, header_height = 28, text_size = 13;
+  std::size_t row_count() const { return rows_; }
+
+ private:
+  std::size_t rows_ = 0;
+};
+
+class Browser {
+ public:
+  enum class SortColumn : std::uint8_t { Name, Owner, Modified, Sharing };
+
+  explicit Browser(text_engine::FontSystem& fonts);
+
+  // --- Fed by the host.
+  void set_listing(std::vector<BrowserRow> rows);
+  void set_versions(std::string_view id, std::vector<VersionRow> versions);
+  void select_by_id(std::string_view id);
+
+  // --- Input.
+  void move_selection(int step);
+  void insert_search_text(std::string_view text);
+  void set_just_mine(bool on);
+  void apply_grid_event(const table::TableEvent& event);
+  void set_strip_expanded(bool expanded);
+  bool strip_expanded() const { return strip_expanded_; }
+  // Enter: queues `Open` for the selected dashboard.
+  void open_selected();
+  std::optional<BrowserAction> take_action();
+
+  // --- Steps the drawer runs.
+  void sync_search();
+  void rebuild_rows();
+  void sync_versions();
+  bool compare_rows(std::size_t a, std::size_t b) const;  // a before b (indices into `rows`)
+  bool matches_search(std::size_t row) const;
+
+  const std::vector<BrowserRow>& rows() const { return rows_; }
+  const BrowserRow* row_by_id(std::string_view id) const;
+  const std::string& filter() const { return filter_; }
+  bool just_mine() const { return just_mine_; }
+  SortColumn sort_column() const { return sort_column_; }
+  bool ascending() const { return ascending_; }
+  const std::optional<std::string>& selected() const { return selected_; }
+  const std::vector<std::pair<bool, std::string>>& order() const { return order_; }
+  const std::optional<std::pair<std::string, std::uint32_t>>& requested() const { return requested_; }
+
+  // --- The drawer: frame, geometry, input, painting.
+  void set_open(bool open);
+  bool is_open() const { return open_; }
+  bool tick(float dt);
+  void set_scale(float scale);
+  BrowserLayout layout(ui_paint::Rect window) const;
+  bool on_press(ui_paint::Rect window, float x, float y);
+  bool on_release(ui_paint::Rect window, float x, float y);
+  bool on_pointer_move(ui_paint::Rect window, float x, float y);
+  bool on_scroll(ui_paint::Rect window, float x, float y, float steps);
+  void on_pointer_leave();
+  void cancel_pointer_state();
+  // Escape: collapses the versions strip; false when it was collapsed already.
+  bool collapse_strip();
+  void invalidate_text_caches();
+  // Draws the frame and everything in it, the two grids included.
+  void paint(ui_paint::Paint& painter, const ui_paint::Palette& palette, ui_paint::Rect window);
+  // The strip's rectangle and the versions list inside it (none while collapsed).
+  ui_paint::Rect strip_rect(const BrowserLayout& l) const;
+  std::optional<ui_paint::Rect> versions_rect(const BrowserLayout& l) const;
+  std::optional<ui_paint::Rect> restore_rect(const BrowserLayout& l) const;
+  // The footer buttons of the selected dashboard: (action index, rectangle).
+  std::vector<std::pair<std::size_t, ui_paint::Rect>> footer_buttons(const BrowserLayout& l) const;
+  bool restore_enabled() const;
+  // Measures the drawer's labels as the first paint does.
+  void paint_measure_for_tests();
+  float preview_width = 300;
+
+  text_engine::FontSystem& fonts;
+  ui_core::TextInput search;
+  table::Table list;
+  VersionsList versions;
+  BrowserMetrics metrics;
+  float caret_phase = 0;
+
+ private:
+  // Each row's name, owner label and description, lower-cased once.
+  struct Folded {
+    std::string name, owner, description;
+  };
+  static std::string row_key(const BrowserRow& row);
+  void select(std::string id);
+
+  std::vector<BrowserRow> rows_;
+  std::vector<Folded> folded_;
+  std::string filter_;
+  std::string folded_filter_;
+  bool just_mine_ = false;
+  SortColumn sort_column_ = SortColumn::Name;
+  bool ascending_ = true;
+  std::optional<std::string> selected_;
+  std::vector<std::pair<bool, std::string>> order_;
+  std::optional<std::pair<std::string, std::uint32_t>> requested_;
+  bool strip_expanded_ = true;
+  std::deque<BrowserAction> actions_;
+
+  // Drawer state.
+  void prepare(ui_paint::Rect window);
+  float label_width(std::string_view text, float size, float line);
+  float snap(float v) const;
+  ui_core::FloatingFrame frame_;
+  bool open_ = false;
+  float scale_ = 1;
+  bool divider_drag_ = false;
+  bool search_dragging_ = false;
+  bool mine_hovered_ = false, mine_pressed_ = false;
+  std::vector<DrawerButton> action_buttons_ = std::vector<DrawerButton>(5);
+  std::optional<std::size_t> pressed_action_;
+  DrawerButton restore_button_, load_button_;
+  std::vector<std::pair<std::string, float>> label_widths_;  // measured once per text size
+  float measured_size_ = 0;
+  // Shaped texts of the drawer, keyed by size and text; dropped on a look
+  // or listing change.
+  ui_core::Label& shaped(std::string_view text, float size, float line);
+  std::unordered_map<std::string, ui_core::Label> shaped_;
+};
+
+}  // namespace dashboard

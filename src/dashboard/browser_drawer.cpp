@@ -1,0 +1,633 @@
+// The dashboard browser's drawer: frame, geometry, input and painting.
+//
+// Sections: frame and metrics; geometry; input; painting.
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "dashboard/browser.hpp"
+#include "ui-core/caption.hpp"
+
+namespace dashboard {
+
+namespace {
+
+using ui_paint::Linear;
+using ui_paint::Rect;
+using ui_paint::Rgba;
+
+constexpr float kPreviewThreshold = 900;
+constexpr float kDivider = 11;
+constexpr float kSpaceS = 6, kSpaceM = 8, kSpaceXl = 16;
+constexpr float kBox = 14;
+constexpr std::string_view kActionLabels[] = {"Open", "Rename", "Describe", "Share\u2026", "Delete"};
+constexpr BrowserAction::Kind kActionKinds[] = {BrowserAction::Kind::Open, BrowserAction::Kind::Rename,
+                                                BrowserAction::Kind::Describe, BrowserAction::Kind::Share,
+                                                BrowserAction::Kind::Delete};
+
+Rgba argb(std::uint32_t c, float alpha = 1) {
+  return Rgba{std::uint8_t(c >> 16), std::uint8_t(c >> 8), std::uint8_t(c), float(c >> 24) / 255.0f * alpha};
+}
+ui_paint::Radii radii(float r) { return {r, r, r, r}; }
+bool inside(const Rect& r, float x, float y) { return r.contains(x, y); }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Frame and metrics
+
+void Browser::set_open(bool open) {
+  open_ = open;
+  if (open) {
+    frame_.open();
+    return;
+  }
+  frame_.close();
+  pressed_action_.reset();
+  search_dragging_ = false;
+  restore_button_.pressed = load_button_.pressed = false;
+}
+
+bool Browser::tick(float dt) {
+  bool more = frame_.tick(dt);
+  if (open_) {
+    caret_phase = std::fmod(caret_phase + dt, 1.06f);
+    more |= list.tick(dt);
+    more |= versions.grid.tick(dt);
+  }
+  return more;
+}
+
+void Browser::set_scale(float scale) { scale_ = std::isfinite(scale) && scale > 0 ? scale : 1.0f; }
+
+float Browser::snap(float v) const { return std::round(v * scale_) / scale_; }
+
+ui_core::Label& Browser::shaped(std::string_view text, float size, float line) {
+  std::string key = fmt::format("{}/{}/{}", size, line, text);
+  auto it = shaped_.find(key);
+  if (it == shaped_.end()) {
+    it = shaped_.emplace(std::move(key), ui_core::Label::make(std::string(text), size, line, fonts)).first;
+    it->second.layout(fonts);
+  }
+  return it->second;
+}
+
+float Browser::label_width(std::string_view text, float size, float line) {
+  if (measured_size_ != size) {
+    label_widths_.clear();
+    measured_size_ = size;
+  }
+  for (const auto& [t, w] : label_widths_) {
+    if (t == text) return w;
+  }
+  const float w = shaped(text, size, line).width(fonts);
+  label_widths_.emplace_back(std::string(text), w);
+  return w;
+}
+
+void Browser::invalidate_text_caches() {
+  shaped_.clear();
+  label_widths_.clear();
+  list.label_cache.clear();
+  versions.grid.label_cache.clear();
+}
+
+void Browser::prepare(Rect window) {
+  frame_.title = "Dashboards";
+  frame_.default_size = {1200, 620};
+  frame_.min_size = {560, 340};
+  frame_.title_height = metrics.title_row_height;
+  frame_.content_inset = metrics.inset;
+  sync_search();
+  const BrowserLayout l = layout(window);
+  const Rect strip = strip_rect(l);
+  list.rect = Rect{l.list.x, l.list.y, l.list.width, std::max(strip.y - l.list.y, 0.0f)};
+  list.pixel_scale = scale_;
+  if (auto v = versions_rect(l)) {
+    versions.grid.rect = *v;
+    versions.grid.pixel_scale = scale_;
+  }
+  const float mine_w = label_width("just show mine", metrics.small_text_size, metrics.line_height);
+  (void)mine_w;
+}
+
+// ---------------------------------------------------------------------------
+// Geometry
+
+BrowserLayout Browser::layout(Rect window) const {
+  BrowserLayout out;
+  const ui_core::FrameRects fr = frame_.rect(window);
+  out.frame = fr.frame;
+  out.content = fr.content;
+  const float cx = fr.frame.x, cy = fr.frame.y, cw = fr.frame.width, ch = fr.frame.height;
+  const float hair = std::max(std::round(scale_), 1.0f) / scale_;
+  const float l0 = snap(cy + metrics.title_row_height + metrics.search_row_height + kSpaceM);
+  const float top = l0 + hair;
+  const float g = snap(cy + ch - metrics.footer_height);
+  const float m = std::max(g - top, 0.0f);
+  // "just show mine" is measured at the small text size; an estimate until
+  // the first paint has measured it.
+  float mine_label = 0;
+  for (const auto& [t, w] : label_widths_) {
+    if (t == "just show mine") mine_label = w;
+  }
+  if (mine_label == 0) mine_label = 90;
+  const float mine_w = kSpaceS + 14 + mine_label;
+  out.search = Rect{cx + metrics.inset, cy + metrics.title_row_height,
+                    std::max(cw - 2 * metrics.inset - mine_w - kSpaceM, 0.0f), metrics.search_row_height};
+  out.mine_row = Rect{out.search.right() + kSpaceM, out.search.y, mine_w, metrics.search_row_height};
+  if (cw < kPreviewThreshold) {
+    out.list = Rect{cx, top, std::max(cw - 7, 0.0f), m};
+  } else {
+    const float a = std::max(cw - kDivider, 1.0f);
+    const float lo = std::min(a, 240.0f), hi = std::max(a - 320, lo);
+    const float p = std::clamp(preview_width, lo, hi);
+    const float d = snap(cx + cw - p - kDivider);
+    out.divider = Rect{d, top, kDivider, m};
+    out.list = Rect{cx, top, std::max(d - cx, 0.0f), m};
+    out.preview = Rect{d + 1, top, std::max(cx + cw - d - 1, 0.0f), m};
+  }
+  out.footer = Rect{cx, g, cw, std::max(cy + ch - g, 0.0f)};
+  return out;
+}
+
+Rect Browser::strip_rect(const BrowserLayout& l) const {
+  const float expanded = 3 * kSpaceXl + 2 * metrics.header_height + metrics.versions_row_height + (metrics.line_height + 12);
+  const float h = std::min(strip_expanded_ ? expanded : metrics.header_height, l.list.height);
+  return Rect{l.list.x, l.list.bottom() - h, l.list.width, h};
+}
+
+std::optional<Rect> Browser::versions_rect(const BrowserLayout& l) const {
+  if (!strip_expanded_) return std::nullopt;
+  const Rect s = strip_rect(l);
+  const Rect c{s.x, s.y + metrics.header_height, s.width, s.height - metrics.header_height};
+  const float w = c.width - 2 * metrics.inset;
+  if (w <= 0 || c.height <= 0) return std::nullopt;
+  const float h = std::max(c.height - metrics.inset - (metrics.line_height + 12 + kSpaceXl) - kSpaceXl,
+                           metrics.header_height + metrics.versions_row_height);
+  return Rect{c.x + metrics.inset, c.y + kSpaceXl, w, h};
+}
+
+std::optional<Rect> Browser::restore_rect(const BrowserLayout& l) const {
+  const auto v = versions_rect(l);
+  if (!v) return std::nullopt;
+  float label = 0;
+  for (const auto& [t, w] : label_widths_) {
+    if (t == "Restore") label = w;
+  }
+  const float w = std::min(std::max(label + 2 * (metrics.inset + 4), 5.5f * metrics.text_size), v->width);
+  return Rect{v->right() - w, v->bottom() + kSpaceXl, w, metrics.line_height + 12};
+}
+
+std::vector<std::pair<std::size_t, Rect>> Browser::footer_buttons(const BrowserLayout& l) const {
+  std::vector<std::pair<std::size_t, Rect>> out;
+  const BrowserRow* row = selected_ ? row_by_id(*selected_) : nullptr;
+  if (!row) return out;
+  const float h = metrics.line_height + 12;
+  const float y = l.footer.y + (l.footer.height - h) / 2;
+  auto width = [&](std::size_t i) {
+    float label = 0;
+    for (const auto& [t, w] : label_widths_) {
+      if (t == kActionLabels[i]) label = w;
+    }
+    return std::max(label + 2 * (metrics.inset + 4), 5.5f * metrics.text_size);
+  };
+  float right = l.footer.right() - metrics.inset;
+  out.emplace_back(0, Rect{right - width(0), y, width(0), h});
+  if (!row->mine) return out;
+  right = out.back().second.x - kSpaceXl;
+  for (std::size_t i : {3u, 2u, 1u}) {
+    out.emplace_back(i, Rect{right - width(i), y, width(i), h});
+    right = out.back().second.x - kSpaceM;
+  }
+  out.emplace_back(4, Rect{l.footer.x + metrics.inset, y, width(4), h});
+  return out;
+}
+
+bool Browser::restore_enabled() const {
+  return versions.mine && versions.has_selection && versions.selected_version < versions.latest;
+}
+
+bool Browser::collapse_strip() {
+  const bool was = strip_expanded_;
+  strip_expanded_ = false;
+  sync_versions();
+  return was;
+}
+
+// ---------------------------------------------------------------------------
+// Input
+
+bool Browser::on_press(Rect window, float x, float y) {
+  if (!open_) return false;
+  prepare(window);
+  divider_drag_ = false;
+  const BrowserLayout l = layout(window);
+  const std::uint8_t frame_press = frame_.on_press(l.frame, x, y);
+  if (frame_press == ui_core::kPressOutside) return false;
+  if (frame_press != ui_core::kPressInside) return true;
+  if (l.divider && inside(*l.divider, x, y)) {
+    divider_drag_ = true;
+    return true;
+  }
+  if (inside(l.search, x, y)) {
+    search.click(x - l.search.x - 6, y - l.search.y, fonts);
+    search_dragging_ = true;
+    caret_phase = 0;
+    return true;
+  }
+  if (inside(l.mine_row, x, y)) {
+    mine_pressed_ = true;
+    return true;
+  }
+  if (auto r = restore_rect(l); r && inside(*r, x, y) && restore_enabled()) {
+    restore_button_.pressed = true;
+    return true;
+  }
+  if (auto v = versions_rect(l); v && inside(*v, x, y)) {
+    if (auto ev = versions.grid.pointer_down(x, y, 0, false)) versions.apply_event(*ev);
+    return true;
+  }
+  const Rect strip = strip_rect(l);
+  if (inside(strip, x, y) && y < strip.y + metrics.header_height) {
+    set_strip_expanded(!strip_expanded_);  // the strip's header toggles it
+    return true;
+  }
+  if (inside(list.rect, x, y)) {
+    if (auto ev = list.pointer_down(x, y, 0, false)) apply_grid_event(*ev);
+    return true;
+  }
+  for (const auto& [i, r] : footer_buttons(l)) {
+    if (inside(r, x, y)) {
+      action_buttons_[i].pressed = true;
+      pressed_action_ = i;
+      return true;
+    }
+  }
+  return true;
+}
+
+bool Browser::on_release(Rect window, float x, float y) {
+  if (!open_) return false;
+  const BrowserLayout l = layout(window);
+  const bool close_pressed = frame_.drag == ui_core::FrameDrag::Close;
+  frame_.end_drag();
+  if (close_pressed && frame_.hit_test(l.frame, x, y).kind == ui_core::FrameHit::kClose) {
+    set_open(false);
+    return true;
+  }
+  if (divider_drag_) {
+    divider_drag_ = false;
+    return true;
+  }
+  search_dragging_ = false;
+  if (auto ev = list.pointer_up()) apply_grid_event(*ev);
+  if (mine_pressed_) {
+    mine_pressed_ = false;
+    if (inside(l.mine_row, x, y)) set_just_mine(!just_mine_);
+  }
+  if (pressed_action_) {
+    const std::size_t i = *std::exchange(pressed_action_, std::nullopt);
+    action_buttons_[i].pressed = false;
+    for (const auto& [j, r] : footer_buttons(l)) {
+      if (j == i && inside(r, x, y) && selected_) actions_.push_back(BrowserAction{kActionKinds[i], *selected_, 0});
+    }
+  }
+  if (auto ev = versions.grid.pointer_up()) versions.apply_event(*ev);
+  if (restore_button_.pressed) {
+    restore_button_.pressed = false;
+    const auto r = restore_rect(l);
+    if (r && inside(*r, x, y) && selected_ && restore_enabled()) {
+      actions_.push_back(BrowserAction{BrowserAction::Kind::Restore, *selected_, versions.selected_version});
+    }
+  }
+  if (load_button_.pressed) {
+    load_button_.pressed = false;
+    if (inside(load_button_.rect, x, y) && selected_) {
+      actions_.push_back(BrowserAction{BrowserAction::Kind::LoadData, *selected_, 0});
+    }
+  }
+  return true;
+}
+
+bool Browser::on_pointer_move(Rect window, float x, float y) {
+  if (!open_) return false;
+  const BrowserLayout l = layout(window);
+  if (frame_.drag != ui_core::FrameDrag::None) return frame_.drag_to(window.x, window.y, x, y) || true;
+  if (divider_drag_) {
+    preview_width = std::max(l.frame.right() - x - kDivider / 2, 0.0f);
+    return true;
+  }
+  if (search_dragging_) {
+    search.drag_at(x - l.search.x - 6, y - l.search.y, fonts);
+    return true;
+  }
+  bool changed = list.pointer_move(x, y);
+  auto set = [&](bool& flag, bool now) {
+    changed |= flag != now;
+    flag = now;
+  };
+  set(mine_hovered_, inside(l.mine_row, x, y));
+  for (const auto& [i, r] : footer_buttons(l)) set(action_buttons_[i].hovered, inside(r, x, y));
+  if (auto r = restore_rect(l)) set(restore_button_.hovered, inside(*r, x, y));
+  set(load_button_.hovered, inside(load_button_.rect, x, y));
+  if (auto v = versions_rect(l); v && inside(*v, x, y)) changed |= versions.grid.pointer_move(x, y);
+  return changed;
+}
+
+bool Browser::on_scroll(Rect window, float x, float y, float steps) {
+  if (!open_) return false;
+  prepare(window);
+  const BrowserLayout l = layout(window);
+  if (!inside(l.content, x, y)) return false;
+  const float amount = -40 * steps;
+  if (auto v = versions_rect(l); v && inside(*v, x, y)) {
+    versions.grid.scroll_y.scroll_by(amount);
+  } else {
+    list.scroll_y.scroll_by(amount);
+  }
+  return true;
+}
+
+void Browser::on_pointer_leave() {
+  pressed_action_.reset();
+  search_dragging_ = false;
+  mine_hovered_ = false;
+  for (DrawerButton& b : action_buttons_) b.hovered = b.pressed = false;
+  restore_button_.hovered = load_button_.hovered = false;
+  frame_.end_drag();
+  list.pointer.reset();
+  versions.grid.pointer.reset();
+}
+
+void Browser::cancel_pointer_state() {
+  on_pointer_leave();
+  restore_button_.pressed = load_button_.pressed = false;
+  divider_drag_ = false;
+}
+
+// ---------------------------------------------------------------------------
+// Painting
+
+namespace {
+
+struct Painting {
+  ui_paint::Paint& p;
+  const ui_paint::Palette& pal;
+  float opacity;
+  Rgba fill(const Linear& c) const {
+    Linear l = c;
+    l[3] *= opacity;
+    return Rgba::from_linear(l);
+  }
+  // Muted text that stays readable on the drawer background.
+  Rgba muted() const {
+    const Rgba base = ui_core::caption::frame_base(ui_core::FloatingFrame{}, pal);
+    const std::uint32_t bg = base.argb();
+    return argb(ui_paint::contrast_ratio(pal.text_muted, bg) >= ui_paint::kMinContrast ? pal.text_muted : pal.text_strong,
+                opacity);
+  }
+  Rgba hairline_colour() const {
+    const std::uint32_t bg = ui_core::caption::frame_base(ui_core::FloatingFrame{}, pal).argb();
+    const std::uint32_t border = Rgba::from_linear(pal.border).argb();
+    return fill(ui_paint::contrast_ratio(border, bg) >= 1.15f ? pal.border : pal.border_strong);
+  }
+};
+
+void paint_outline(ui_paint::Paint& p, const PreviewNode& n, Rect r, float radius, float clip_bottom, Rgba panel,
+                   Rgba mark) {
+  if (r.y >= clip_bottom) return;
+  if (const auto* s = std::get_if<PreviewNode::Split>(&n.v)) {
+    const float f = std::clamp(s->fraction, 0.1f, 0.9f);
+    if (s->axis != 0) {
+      const float w1 = std::max(0.0f, f * (r.width - 3));
+      if (s->a) paint_outline(p, *s->a, Rect{r.x, r.y, w1, r.height}, radius, clip_bottom, panel, mark);
+      if (s->b) paint_outline(p, *s->b, Rect{r.x + w1 + 3, r.y, r.width - w1 - 3, r.height}, radius, clip_bottom, panel, mark);
+    } else {
+      const float h1 = std::max(0.0f, f * (r.height - 3));
+      if (s->a) paint_outline(p, *s->a, Rect{r.x, r.y, r.width, h1}, radius, clip_bottom, panel, mark);
+      if (s->b) paint_outline(p, *s->b, Rect{r.x, r.y + h1 + 3, r.width, r.height - h1 - 3}, radius, clip_bottom, panel, mark);
+    }
+    return;
+  }
+  const auto& panel_node = std::get<PreviewNode::Panel>(n.v);
+  if (!(r.width > 0 && r.height > 0)) return;
+  Rect cut = r;
+  cut.height = std::min(r.height, clip_bottom - r.y);
+  p.fill_rounded_rect(cut, radii(std::max(0.0f, std::min(radius, std::min(r.width, r.height) / 2))), panel);
+  if (r.height < 7) return;
+  const auto fit = static_cast<std::uint32_t>(std::max(0.0f, std::floor((r.width - 8 + 3) / 13)));
+  for (std::uint32_t j = 0; j < std::min(panel_node.tabs, fit); ++j) {
+    const float mx = r.x + 4 + 13 * float(j);
+    if (mx + 10 > r.right() - 4) break;
+    p.fill_rounded_rect(Rect{mx, r.y + 4, 10, 3}, radii(1.5f), mark);
+  }
+}
+
+table::LinearColour lin(const Linear& c) { return {c[0], c[1], c[2], c[3]}; }
+table::Rgba packed(std::uint32_t c) { return {std::uint8_t(c >> 16), std::uint8_t(c >> 8), std::uint8_t(c), 1.0f}; }
+table::Rgba packed(const Rgba& c) { return {c.r, c.g, c.b, c.a}; }
+
+// The grid's style in the drawer's palette.
+table::TableStyle grid_style(const ui_paint::Palette& pal) {
+  table::Palette t;
+  t.panel = lin(pal.panel);
+  t.panel_bright = lin(pal.raised);
+  t.accent_surface = lin(pal.accent_soft);
+  t.raised = lin(pal.raised);
+  t.background = lin(pal.canvas);
+  t.border = lin(pal.border);
+  t.divider = lin(pal.divider);
+  t.divider_strong = lin(pal.border_strong);
+  t.accent = lin(pal.accent);
+  t.hover = lin(pal.hover);
+  t.selection = lin(pal.selection);
+  t.highlight_fill = lin(pal.accent_soft);
+  t.highlight_strong = lin(pal.accent);
+  t.scrollbar = lin(pal.thumb);
+  t.text = packed(pal.text);
+  t.text_strong = packed(pal.text_strong);
+  t.text_dim = packed(pal.text_muted);
+  t.accent_text = packed(pal.accent_text);
+  t.highlight_text = packed(pal.accent_text);
+  t.negative = packed(pal.danger);
+  for (std::size_t i = 0; i < 6; ++i) t.series[i] = packed(pal.series[i]);
+  t.series[6] = packed(pal.on_series);
+  t.corner_radius = pal.radius;
+  return table::TableStyle::build(t, ui_paint::is_dark(pal.canvas));
+}
+
+}  // namespace
+
+void Browser::paint_measure_for_tests() {
+  for (std::string_view t : kActionLabels) label_width(t, metrics.text_size, metrics.line_height);
+  label_width("Restore", metrics.text_size, metrics.line_height);
+  label_width("Load data", metrics.text_size, metrics.line_height);
+  label_width("just show mine", metrics.small_text_size, metrics.line_height);
+}
+
+void Browser::paint(ui_paint::Paint& p, const ui_paint::Palette& pal, Rect window) {
+  if (!(frame_.fade_target == 1 || frame_.fade > 0)) return;
+  prepare(window);
+  paint_measure_for_tests();
+  const BrowserLayout l = layout(window);
+  const float opacity = frame_.opacity();
+  const Painting P{p, pal, opacity};
+  const float r = pal.radius;
+  const Rgba muted = P.muted();
+  const Rgba hair = P.hairline_colour();
+  const float hair_h = std::max(std::round(scale_), 1.0f) / scale_;
+
+  // Frame: surface, title, close button.
+  ui_core::caption::paint_surface(p, frame_, l.frame, pal, opacity);
+  {
+    auto& title = shaped("Dashboards", frame_.title_font_size, frame_.title_line_height);
+    p.text(title.buffer, l.frame.x + metrics.inset, l.frame.y + (metrics.title_row_height - frame_.title_line_height) / 2,
+           l.frame, argb(pal.text_strong, opacity));
+    const ui_core::FrameRects fr = frame_.rect(window);
+    ui_core::caption::paint_close(p, frame_, fr.close, ui_core::CloseMetrics{}, pal, opacity);
+  }
+
+  // Search field, its text or placeholder, the caret.
+  p.fill_rounded_rect(l.search, radii(r), P.fill(pal.field));
+  search.layout_in_rect(Rect{0, 0, l.search.width - 12, metrics.line_height}, fonts);
+  const float ox = l.search.x + 6, oy = l.search.y + (l.search.height - metrics.line_height) / 2;
+  for (const Rect& s : search.selection_rects) p.fill_rect(Rect{s.x + ox, s.y + oy, s.width, s.height}, P.fill(pal.selection));
+  if (search.text().empty()) {
+    p.text(shaped("search\u2026", metrics.text_size, metrics.line_height).buffer, ox, oy, l.search, muted);
+  } else {
+    p.text(search.editor.buffer(), ox, oy, l.search, argb(pal.text, opacity));
+  }
+  if (open_ && search.caret && caret_phase < 0.53f) {
+    p.fill_rect(Rect{ox + search.caret->first, oy, 1, metrics.line_height}, P.fill(pal.heading));
+  }
+
+  // "just show mine".
+  {
+    const Rect box{l.mine_row.x, l.mine_row.y + (l.mine_row.height - kBox) / 2, kBox, kBox};
+    const float br = std::min(r, 4.2f);
+    if (just_mine_) {
+      p.fill_rounded_rect(box, radii(br), P.fill(pal.accent));
+    } else {
+      p.fill_rounded_rect(Rect{box.x - 1, box.y - 1, 16, 16}, radii(std::min(1 + br, 5.2f)), P.fill(pal.border_strong));
+      p.fill_rounded_rect(box, radii(br), P.fill(pal.field));
+    }
+    if (mine_hovered_) p.fill_rounded_rect(box, radii(br), P.fill(pal.hover));
+    if (just_mine_) p.icon("check", Rect{box.x + 2, box.y + 2, 10, 10}, l.frame, argb(pal.on_accent, opacity));
+    p.text(shaped("just show mine", metrics.small_text_size, metrics.line_height).buffer, box.x + kBox + kSpaceS,
+           l.mine_row.y + (l.mine_row.height - metrics.line_height) / 2, l.frame, muted);
+  }
+  p.fill_rect(Rect{l.frame.x, l.list.y - hair_h, l.frame.width, hair_h}, hair);
+
+  const BrowserRow* row = selected_ ? row_by_id(*selected_) : nullptr;
+  auto button = [&](DrawerButton& b, std::string_view label, ui_paint::ButtonKind kind, bool enabled) {
+    const auto c = ui_paint::Palette::button_colours(pal, kind, b.state());
+    if (c.border) p.fill_rounded_rect(Rect{b.rect.x - 1, b.rect.y - 1, b.rect.width + 2, b.rect.height + 2}, radii(r + 1), P.fill(*c.border));
+    p.fill_rounded_rect(b.rect, radii(r), P.fill(c.fill));
+    if (c.overlay && enabled) p.fill_rounded_rect(b.rect, radii(r), P.fill(*c.overlay));
+    const float w = label_width(label, metrics.text_size, metrics.line_height);
+    p.text(shaped(label, metrics.text_size, metrics.line_height).buffer, b.rect.x + (b.rect.width - w) / 2,
+           b.rect.y + (b.rect.height - metrics.line_height) / 2, b.rect, argb(c.text, opacity * (enabled ? 1 : 0.4f)));
+  };
+
+  // Preview pane.
+  if (l.preview) {
+    p.fill_rect(Rect{l.divider->x, l.list.y, hair_h, l.list.height}, hair);
+    const Rect pane = *l.preview;
+    const float e = std::max(pane.width - 2 * metrics.inset, 0.0f), x = pane.x + metrics.inset;
+    if (row) {
+      float y = pane.y + metrics.inset;
+      auto& title = shaped(row->name, metrics.text_size + 2, metrics.line_height + 2);
+      title.max_width = e;
+      title.layout(fonts);
+      p.text(title.buffer, x, y, pane, argb(pal.text_strong, opacity));
+      y += metrics.line_height + 2;
+      if (!row->description.empty()) {
+        auto& d = shaped(row->description, metrics.small_text_size, metrics.small_line_height);
+        d.max_width = e;
+        d.layout(fonts);
+        p.text(d.buffer, x, y + 2, pane, muted);
+        y += 2 + metrics.small_line_height;
+      }
+      const float lw = std::min(std::max(label_width("Load data", metrics.text_size, metrics.line_height) + 2 * (metrics.inset + 4),
+                                         5.5f * metrics.text_size), e);
+      load_button_.rect = Rect{x + e - lw, y + kSpaceXl, lw, metrics.line_height + 12};
+      button(load_button_, "Load data", ui_paint::ButtonKind::Default, true);
+      const Rect area{x, load_button_.rect.bottom() + kSpaceXl, e, std::round(0.625f * e)};
+      Rect outer{area.x - 1, area.y - 1, area.width + 2, area.height + 2};
+      outer.height = std::min(outer.height, pane.bottom() - outer.y);
+      if (outer.height > 0) p.fill_rounded_rect(outer, radii(1 + r), P.fill(pal.border_strong));
+      Rect in = area;
+      in.height = std::min(in.height, pane.bottom() - in.y);
+      if (in.height > 0) p.fill_rounded_rect(in, radii(r), P.fill(pal.sunken));
+      auto status = [&](std::string_view text) {
+        p.text(shaped(text, metrics.small_text_size, metrics.line_height).buffer, area.x + kSpaceM,
+               area.y + (area.height - metrics.line_height) / 2, pane, muted);
+      };
+      std::shared_ptr<const PreviewNode> outline;
+      if (std::holds_alternative<PreviewState::Loading>(row->preview.v)) status("Loading preview\u2026");
+      if (std::holds_alternative<PreviewState::Unavailable>(row->preview.v)) status("Preview unavailable");
+      if (const auto* ready = std::get_if<PreviewState::Ready>(&row->preview.v)) outline = ready->skeleton;
+      if (const auto* sk = std::get_if<PreviewState::SkeletonOnly>(&row->preview.v)) outline = sk->skeleton;
+      if (outline) {
+        paint_outline(p, *outline, Rect{area.x + kSpaceM, area.y + kSpaceM, area.width - 2 * kSpaceM, area.height - 2 * kSpaceM},
+                      r, pane.bottom(), P.fill(pal.field), P.fill(pal.accent));
+      }
+    } else {
+      p.text(shaped("Select a dashboard", metrics.text_size, metrics.line_height).buffer, pane.x + metrics.inset,
+             pane.y + (pane.height - metrics.line_height) / 2, pane, muted);
+    }
+  }
+
+  // The grids.
+  const table::TableStyle style = grid_style(pal);
+  list.paint(fonts, style, scale_);
+  list.draw(p);
+
+  // Versions strip.
+  const Rect strip = strip_rect(l);
+  const float strip_right = l.preview ? strip.right() : l.frame.right();
+  p.fill_rect(Rect{strip.x, strip.y, strip_right - strip.x, hair_h}, hair);
+  {
+    const float ty = strip.y + (metrics.header_height - metrics.small_line_height) / 2;
+    auto& title = shaped("Versions", metrics.small_text_size + 1, metrics.small_line_height);
+    p.text(title.buffer, strip.x + metrics.inset, ty, strip, argb(pal.text_strong, opacity));
+    if (row) {
+      const std::string count = fmt::format("{} version{}", row->latest, row->latest == 1 ? "" : "s");
+      p.text(shaped(count, metrics.small_text_size, metrics.small_line_height).buffer,
+             strip.x + metrics.inset + title.width(fonts) + kSpaceM, ty, strip, muted);
+    }
+    p.icon(strip_expanded_ ? "caret-down" : "caret-up",
+           Rect{strip.right() - metrics.inset - 12, strip.y + (metrics.header_height - 12) / 2, 12, 12}, strip, muted);
+  }
+  if (const auto v = versions_rect(l)) {
+    if (versions.row_count() == 0) {
+      std::string_view status;
+      if (versions.loading) status = "Loading versions\u2026";
+      else if (versions.loaded && versions.latest == 0) status = "No saved versions yet";
+      if (!status.empty()) {
+        p.text(shaped(status, metrics.small_text_size, metrics.line_height).buffer, v->x,
+               v->y + (v->height - metrics.line_height) / 2, *v, muted);
+      }
+    } else {
+      versions.grid.paint(fonts, style, scale_);
+      versions.grid.draw(p);
+    }
+    if (const auto rr = restore_rect(l)) {
+      restore_button_.rect = *rr;
+      restore_button_.enabled = restore_enabled();
+      button(restore_button_, "Restore", ui_paint::ButtonKind::Default, restore_button_.enabled);
+    }
+  }
+
+  // Footer.
+  p.fill_rect(Rect{l.footer.x, l.footer.y, l.footer.width, hair_h}, hair);
+  for (const auto& [i, rect] : footer_buttons(l)) {
+    action_buttons_[i].rect = rect;
+    const auto kind = i == 0 ? ui_paint::ButtonKind::Primary : i == 4 ? ui_paint::ButtonKind::Danger : ui_paint::ButtonKind::Default;
+    button(action_buttons_[i], kActionLabels[i], kind, true);
+  }
+}
+
+}  // namespace dashboard

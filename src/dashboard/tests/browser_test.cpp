@@ -1,0 +1,200 @@
+#include <gtest/gtest.h>
+
+#include "dashboard/browser.hpp"
+#include "text-engine/testing/fonts.hpp"
+
+namespace dashboard {
+namespace {
+
+using table::TableEvent;
+using Kind = BrowserAction::Kind;
+
+BrowserRow row(std::string id, std::string name, std::string owner, bool mine, std::uint64_t modified = 0,
+               std::uint8_t visibility = 0, std::string description = "") {
+  BrowserRow r;
+  r.id = std::move(id);
+  r.name = std::move(name);
+  r.owner_label = std::move(owner);
+  r.mine = mine;
+  r.modified_ms = modified;
+  r.visibility = visibility;
+  r.description = std::move(description);
+  r.latest = 2;
+  return r;
+}
+
+// The seeded corpus as U1 sees it, plus one more shared dashboard.
+std::vector<BrowserRow> listing() {
+  return {row("d-1", "Risk", "Ana Ruiz", true, 40, 1, "House risk overview"),
+          row("d-2", "FX Desk", "Ana Ruiz", true, 10, 0, "Private scratchpad"),
+          row("d-3", "PM Overview", "Ben Okafor", false, 30, 1, "Desk P&L, shared"),
+          row("d-5", "Flow Monitor", "Chloé Martin", false, 20, 1, "Cross-desk flows"),
+          row("d-6", "\u00c9t\u00e9 book", "Ben Okafor", false, 50, 1, "")};
+}
+
+std::vector<std::string> ids(const Browser& b) {
+  std::vector<std::string> out;
+  for (const auto& [mine, id] : b.order()) out.push_back(id);
+  return out;
+}
+
+std::vector<BrowserAction> drain(Browser& b) {
+  std::vector<BrowserAction> out;
+  while (auto a = b.take_action()) out.push_back(*a);
+  return out;
+}
+
+void type(Browser& b, std::string_view text) {
+  b.insert_search_text(text);
+  b.sync_search();
+}
+
+struct BrowserTest : ::testing::Test {
+  Browser b{test_fonts()};
+  void SetUp() override {
+    b.set_strip_expanded(false);  // no version requests unless a test wants them
+    b.set_listing(listing());
+  }
+};
+
+TEST_F(BrowserTest, GroupsAndNameOrder) {
+  EXPECT_EQ(ids(b), (std::vector<std::string>{"d-5", "d-2", "d-3", "d-1", "d-6"}));  // "été" after "risk"
+  const auto* tree = b.list.tree();
+  ASSERT_NE(tree, nullptr);
+  EXPECT_TRUE(tree->find_by_path("Shared with you\x1f" "d-5").first);  // row keys: group, U+001F, id
+  EXPECT_TRUE(tree->find_by_path("Yours\x1f" "d-2").first);
+  EXPECT_EQ(tree->node_label(tree->node(0).children.at(0)), "Shared with you");  // the group of the first row leads
+  EXPECT_EQ(b.list.sort, (std::optional<std::pair<std::string, bool>>{{"Name", false}}));
+}
+
+TEST_F(BrowserTest, SearchFilter) {
+  struct Case {
+    const char* text;
+    std::vector<std::string> want;
+  };
+  const std::vector<Case> cases = {
+      {"   ", {"d-5", "d-2", "d-3", "d-1", "d-6"}},  // blank matches all
+      {"\u00c9T\u00c9", {"d-6"}},                   // Unicode lower-casing
+      {"scratch", {"d-2"}},                         // description only
+      {"okafor", {"d-3", "d-6"}},                   // owner label
+      {"d-1", {}},                                  // the id is not searched
+  };
+  for (const Case& c : cases) {
+    auto held = std::make_unique<Browser>(test_fonts());
+    Browser& fresh = *held;
+    fresh.set_listing(listing());
+    type(fresh, c.text);
+    EXPECT_EQ(ids(fresh), c.want) << c.text;
+  }
+}
+
+TEST_F(BrowserTest, JustMineAndSort) {
+  b.set_just_mine(true);
+  EXPECT_EQ(ids(b), (std::vector<std::string>{"d-2", "d-1"}));
+  b.set_just_mine(false);
+  b.apply_grid_event(TableEvent{TableEvent::HeaderClicked{"Owner"}});
+  EXPECT_EQ(ids(b), (std::vector<std::string>{"d-2", "d-1", "d-3", "d-6", "d-5"}));  // same owner: name order
+  b.apply_grid_event(TableEvent{TableEvent::HeaderClicked{"Owner"}});
+  EXPECT_FALSE(b.ascending());
+  EXPECT_EQ(ids(b), (std::vector<std::string>{"d-5", "d-6", "d-3", "d-1", "d-2"}));  // tie-break reversed too
+  b.apply_grid_event(TableEvent{TableEvent::HeaderClicked{"Modified"}});
+  EXPECT_TRUE(b.ascending());
+  EXPECT_EQ(ids(b), (std::vector<std::string>{"d-2", "d-5", "d-3", "d-1", "d-6"}));
+  b.apply_grid_event(TableEvent{TableEvent::HeaderClicked{"Sharing"}});
+  EXPECT_EQ(ids(b).front(), "d-2");
+  for (const char* inert : {"id", "Version"}) {
+    b.apply_grid_event(TableEvent{TableEvent::HeaderClicked{inert}});
+    EXPECT_EQ(b.sort_column(), Browser::SortColumn::Sharing);
+    EXPECT_TRUE(b.ascending());
+  }
+
+  auto held = std::make_unique<Browser>(test_fonts());
+  Browser& none = *held;
+  none.set_listing({row("d-3", "PM", "Ben", false)});
+  none.set_just_mine(true);
+  none.move_selection(1);  // nothing reachable
+  EXPECT_FALSE(none.selected());
+}
+
+TEST_F(BrowserTest, KeyboardFollowsTheSortedOrderAndSkipsCollapsedGroups) {
+  b.move_selection(-1);
+  EXPECT_EQ(b.selected(), "d-5");  // nothing selected: the first
+  b.move_selection(1);
+  EXPECT_EQ(b.selected(), "d-2");  // the order interleaves the groups
+  EXPECT_EQ(b.list.view.selected(), std::optional<std::string>("Yours\x1f" "d-2"));
+  b.move_selection(10);
+  EXPECT_EQ(b.selected(), "d-6");  // clamped, no wrap
+  b.list.view.set_expanded("Shared with you", false);
+  b.move_selection(1);
+  EXPECT_EQ(b.selected(), "d-2");  // d-6 is hidden now: the first reachable
+  b.move_selection(1);
+  EXPECT_EQ(b.selected(), "d-1");
+}
+
+TEST_F(BrowserTest, GridEventsAndSelectionSurvivingListings) {
+  b.apply_grid_event(TableEvent{TableEvent::RowPressed{"Yours\x1f" "d-1"}});
+  EXPECT_EQ(b.selected(), "d-1");
+  type(b, "flow");  // filtered out, still selected
+  b.set_listing(listing());
+  EXPECT_EQ(b.selected(), "d-1");
+  EXPECT_EQ(b.list.view.selected(), std::optional<std::string>("Yours\x1f" "d-1"));
+  b.set_listing({row("d-3", "PM Overview", "Ben", false)});
+  EXPECT_FALSE(b.selected());
+
+  b.set_listing({row("a\x1f" "b", "Odd", "Ben", false)});
+  b.apply_grid_event(TableEvent{TableEvent::RowPressed{"Shared with you\x1f" "a\x1f" "b"}});
+  EXPECT_EQ(b.selected(), "a\x1f" "b");  // everything after the first separator
+  b.apply_grid_event(TableEvent{TableEvent::Toggled{"Shared with you", false}});
+  EXPECT_FALSE(b.selected());
+  b.apply_grid_event(TableEvent{TableEvent::RowPressed{"Shared with you"}});
+  EXPECT_FALSE(b.selected());
+}
+
+TEST_F(BrowserTest, VersionBookkeeping) {
+  b.select_by_id("d-3");
+  EXPECT_TRUE(drain(b).empty());  // the strip is collapsed: nothing asked
+  b.apply_grid_event(TableEvent{TableEvent::CellClaimed{"Shared with you\x1f" "d-5", kVersionLink, 5}});
+  EXPECT_TRUE(b.strip_expanded());
+  EXPECT_EQ(b.selected(), "d-5");
+  EXPECT_EQ(drain(b), (std::vector<BrowserAction>{{Kind::LoadVersions, "d-5", 0}}));
+  EXPECT_TRUE(b.versions.loading);
+  b.sync_search();
+  EXPECT_TRUE(drain(b).empty());  // asked once
+
+  b.set_versions("d-3", {VersionRow{std::nullopt, "Ben", "x", 1, false}});  // not the selected one: dropped
+  EXPECT_FALSE(b.versions.loaded);
+  b.set_versions("d-5", {VersionRow{std::nullopt, "Ben", "a", 1, false}, VersionRow{std::nullopt, "Ben", "c", 3, false},
+                         VersionRow{std::nullopt, "Ben", "b", 2, false}});
+  EXPECT_TRUE(b.versions.loaded);
+  EXPECT_EQ(b.versions.latest, 3u);
+  EXPECT_EQ(b.versions.row_count(), 3u);
+  EXPECT_EQ(b.versions.grid.tree()->node_label(b.versions.grid.tree()->node(0).children.at(0)), "3");  // highest first
+
+  b.versions.apply_event(TableEvent{TableEvent::RowPressed{" +2 "}});
+  EXPECT_TRUE(b.versions.has_selection);
+  EXPECT_EQ(b.versions.selected_version, 2u);
+  b.set_versions("d-5", {VersionRow{std::nullopt, "Ben", "a", 2, false}});
+  EXPECT_EQ(b.versions.grid.view.selected(), std::optional<std::string>("2"));  // kept across a redelivery
+  b.versions.apply_event(TableEvent{TableEvent::RowPressed{"v2"}});
+  EXPECT_FALSE(b.versions.has_selection);
+
+  b.set_versions("d-5", {});
+  EXPECT_EQ(b.versions.latest, 0u);
+
+  b.move_selection(1);  // to another dashboard: asked again
+  EXPECT_EQ(drain(b).size(), 1u);
+  b.apply_grid_event(TableEvent{TableEvent::Toggled{"Yours", false}});
+  EXPECT_FALSE(b.selected());
+  EXPECT_TRUE(b.versions.dashboard.empty());
+  EXPECT_FALSE(b.requested());
+
+  b.open_selected();
+  EXPECT_TRUE(drain(b).empty());  // Enter with nothing selected
+  b.select_by_id("d-1");
+  drain(b);
+  b.open_selected();
+  EXPECT_EQ(drain(b), (std::vector<BrowserAction>{{Kind::Open, "d-1", 0}}));
+}
+
+}  // namespace
+}  // namespace dashboard

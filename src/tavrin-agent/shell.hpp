@@ -1,0 +1,68 @@
+#pragma once
+// The agent shell: the agent machine behind the generic machine shell, with
+// the agent slot's operations (each but the watch answers a `RequestId`),
+// the updates outbox and the watch notices for the app's frame router.
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "machine-shell/shell.hpp"
+#include "tavrin-agent/machine.hpp"
+
+namespace tavrin_agent {
+
+inline constexpr std::string_view kShellLog = "tavrin_agent";
+// Every pump of an agent shell runs on this lane with this label: a pump
+// still queued is superseded, never doubled.
+inline constexpr std::string_view kPumpLane = "tavrin-agent";
+inline constexpr std::string_view kPumpJob = "agent.pump.job";
+
+class AgentShell {
+ public:
+  using Core = machine_shell::Shell<AgentMachine>;
+
+  static std::shared_ptr<AgentShell> create(std::shared_ptr<machine_shell::SessionPort> session,
+                                            std::shared_ptr<machine_shell::RestPort> rest,
+                                            std::shared_ptr<machine_shell::PumpSubmitter> pool,
+                                            machine_shell::Clock clock = {});
+  // The production form: every pump on the lane "tavrin-agent" as
+  // "agent.pump.job", so a reply landing while a pump is queued supersedes
+  // it rather than queuing a second one. `Pool` offers `submit_lane`.
+  template <class Pool>
+  static std::shared_ptr<AgentShell> create_on_pool(std::shared_ptr<machine_shell::SessionPort> session,
+                                                    std::shared_ptr<machine_shell::RestPort> rest, Pool pool) {
+    return create(std::move(session), std::move(rest),
+                  machine_shell::lane_submitter(std::move(pool), std::string(kPumpLane), kPumpJob));
+  }
+
+  // ---- frame thread ----
+  RequestId set_paused(std::string session_id, bool paused);
+  RequestId remove(std::string session_id);
+  RequestId deploy(std::string agent_name, std::string session_name, std::string description, bool allow_multiple);
+  RequestId memory(std::string session_id);
+  RequestId payload(std::string payload_uri);
+  void watch(std::optional<std::string> session_id) {
+    core_->queue_request(agent_request::Watch{std::move(session_id)});
+  }
+  void queue_request(AgentRequest request) { core_->queue_request(std::move(request)); }
+  void ingest(machine_shell::SessionItem item) { core_->ingest(std::move(item)); }
+  void pump_if_needed() { core_->pump_if_needed(); }
+  void schedule_pump() { core_->schedule_pump(); }
+  std::vector<AgentUpdate> take_outbox() { return core_->take_outbox(); }
+  std::vector<WatchNotice> take_watch_notices() { return core_->take_side(); }
+  std::optional<std::int64_t> next_due() const { return core_->next_due(); }
+  bool has_pending() const { return core_->has_pending(); }
+
+  // ---- pool thread ----
+  static void pump(const std::shared_ptr<AgentShell>& shell, const machine_shell::Notify& notify) {
+    Core::pump(shell->core_, notify);
+  }
+
+  const std::shared_ptr<Core>& core() const { return core_; }
+
+ private:
+  std::shared_ptr<Core> core_;
+};
+
+}  // namespace tavrin_agent

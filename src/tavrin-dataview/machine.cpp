@@ -1,0 +1,479 @@
+// The data view machine.
+//
+// Sections:
+//   1. finish-step bodies (any thread)
+//   2. requests and the catalogue (owner's thread)
+//   3. poll, warm-up and submission
+//   4. replies: adoption, dispatch, catalogue answers, failures
+#include "tavrin-dataview/machine.hpp"
+
+#include <algorithm>
+#include <exception>
+
+#include <fmt/format.h>
+
+#include "base/debug.hpp"
+#include "base/log.hpp"
+#include "tavrin-dataview/params.hpp"
+#include "tavrin-dataview/rows.hpp"
+
+namespace tavrin_dataview {
+
+namespace {
+
+using base::log::Level;
+
+constexpr std::string_view kTimedOut = "the server timed out waiting for the data service";
+constexpr std::string_view kDecoderFailed = "the reply's decoder failed";
+
+DataResult failed_data(std::string message, RequestId request) {
+  DataResult r;
+  r.outcome = dataview::DataFailure{{std::move(message)}, {}};
+  r.request = request;
+  return r;
+}
+
+CatalogueResult failed_catalogue(std::string message, RequestId request) {
+  return CatalogueResult{CatalogueResult::Failed{std::move(message)}, request};
+}
+
+// The tool's reply text, or the failure message.
+std::variant<std::string, std::string> reply_text(const auth::RestOutcome& outcome) {
+  using Out = std::variant<std::string, std::string>;
+  if (const auto* b = std::get_if<auth::outcome::Binary>(&outcome)) {
+    return Out(std::in_place_index<1>, fmt::format("unexpected binary reply (HTTP {})", b->status));
+  }
+  if (const auto* f = std::get_if<auth::outcome::Failed>(&outcome)) {
+    return Out(std::in_place_index<1>, fmt::format("transport: {}", f->text));
+  }
+  const auto& reply = std::get<auth::outcome::Reply>(outcome);
+  ToolReply tool = wire::decode_tool_reply(reply.status, reply.body);
+  if (auto* t = std::get_if<tool_reply::Text>(&tool)) return Out(std::in_place_index<0>, std::move(t->text));
+  if (auto* f = std::get_if<tool_reply::Failed>(&tool)) return Out(std::in_place_index<1>, std::move(f->message));
+  return Out(std::in_place_index<1>, std::string(kTimedOut));
+}
+
+std::string_view capture_kind(const ServiceJob& job) {
+  switch (job.index()) {
+    case 0: return "types";
+    case 1: return "fields";
+    case 2: return "properties";
+    case 3: return "roles";
+    case 4: return "defaults";
+    default: return "";
+  }
+}
+
+bool hooked(const ServiceJob& job) {
+  return std::holds_alternative<job::Data>(job) || std::holds_alternative<job::Values>(job);
+}
+
+}  // namespace
+
+std::string debug_text_request(RequestId id) { return fmt::format("RequestId({})", id); }
+
+// ---- 1. finish-step bodies ----------------------------------------------------
+
+DataResult decode_data_outcome(const auth::RestOutcome& outcome, RequestId request,
+                               const std::shared_ptr<CaptureStore>& capture,
+                               const std::shared_ptr<const std::string>& capture_text) {
+  auto text = reply_text(outcome);
+  if (text.index() == 1) return failed_data(std::move(std::get<1>(text)), request);
+  const std::string& document = std::get<0>(text);
+  if (capture && capture_text) {
+    const CaptureQueued q = capture->capture_data(*capture_text, document);
+    if (base::log::enabled(Level::Info, kMemoryLog)) {
+      const auto* reply = std::get_if<auth::outcome::Reply>(&outcome);
+      base::log::info(kMemoryLog,
+                      "[data-memory] request={} spec={} envelope_utf8_bytes={} document_utf8_bytes={} "
+                      "capture_queued={} capture_sample={}",
+                      request, capture_hash(*capture_text), reply ? reply->body.size() : 0, document.size(),
+                      q.queued, q.queued ? q.sample_id : 0);
+    }
+  }
+  return wire::decode_data_response(document, request);
+}
+
+CatalogueResult values_result(DataResult decoded, std::string field_id) {
+  const RequestId request = decoded.request;
+  if (const auto* tree = decoded.tree()) {
+    std::vector<std::string> values = wire::ranked_keys(*tree, field_id);
+    return CatalogueResult{CatalogueResult::Values{std::move(field_id), std::move(values)}, request};
+  }
+  if (decoded.pivot()) return failed_catalogue("the values request answered a pivot", request);
+  const auto* f = decoded.failure();
+  return failed_catalogue(fmt::format("{}", fmt::join(f->errors, "; ")), request);
+}
+
+// ---- 2. requests ----------------------------------------------------------------
+
+DataViewMachine::DataViewMachine(ToolSource source) : source_(source) {}
+
+void DataViewMachine::enqueue(ServiceJob job, auth::RestRequest request) {
+  const LocalId local = next_local_id_++;
+  if (online_) {
+    jobs_.emplace(local, std::move(job));
+    outbound_.push_back({local, std::move(request)});
+  } else {
+    pending_.push_back({std::move(job), local, std::move(request)});
+  }
+}
+
+auth::RestRequest DataViewMachine::catalogue_call(RequestKind kind, json::Value parameters) const {
+  auth::RestRequest r = wire::tool_call(source_, kind, std::move(parameters));
+  r.priority = wire::kCataloguePriority;
+  return r;
+}
+
+template <class J, class Match>
+J* DataViewMachine::find_job(Match&& match) {
+  for (auto& [local, job] : jobs_) {
+    if (auto* j = std::get_if<J>(&job); j && match(*j)) return j;
+  }
+  for (Pending& p : pending_) {
+    if (auto* j = std::get_if<J>(&p.job); j && match(*j)) return j;
+  }
+  return nullptr;
+}
+
+RequestId DataViewMachine::request_types() {
+  const RequestId id = next_request();
+  if (types_cache_) {
+    catalogue_results_.push_back({CatalogueResult::Types{*types_cache_}, id});
+    return id;
+  }
+  if (auto* j = find_job<job::Types>([](const job::Types&) { return true; })) {
+    j->waiters.push_back(id);
+    return id;
+  }
+  enqueue(job::Types{{id}}, catalogue_call(RequestKind::AvailableTypes, json::Value(json::Object{})));
+  return id;
+}
+
+RequestId DataViewMachine::request_fields(std::string_view data_type) {
+  const RequestId id = next_request();
+  if (auto it = fields_cache_.find(data_type); it != fields_cache_.end()) {
+    catalogue_results_.push_back({CatalogueResult::Fields{std::string(data_type), it->second}, id});
+    return id;
+  }
+  if (auto* j = find_job<job::Fields>([&](const job::Fields& f) { return f.data_type == data_type; })) {
+    j->waiters.push_back(id);
+    return id;
+  }
+  enqueue(job::Fields{{id}, std::string(data_type)},
+          catalogue_call(RequestKind::AvailableFields, wire::fields_parameters(source_, data_type)));
+  return id;
+}
+
+RequestId DataViewMachine::request_properties(std::string_view data_type) {
+  const RequestId id = next_request();
+  if (source_ == ToolSource::Vask) {
+    catalogue_results_.push_back({CatalogueResult::Properties{std::string(data_type), {}}, id});
+    return id;
+  }
+  enqueue(job::Properties{std::string(data_type), id},
+          catalogue_call(RequestKind::AvailableProperties, wire::properties_parameters(data_type)));
+  return id;
+}
+
+RequestId DataViewMachine::request_roles(std::string_view data_type) {
+  const RequestId id = next_request();
+  if (source_ == ToolSource::Vask) {
+    catalogue_results_.push_back({CatalogueResult::Roles{std::string(data_type), {}}, id});
+    return id;
+  }
+  enqueue(job::Roles{std::string(data_type), id},
+          catalogue_call(RequestKind::AvailableRoles, wire::data_type_parameters(data_type)));
+  return id;
+}
+
+RequestId DataViewMachine::request_defaults(std::string_view data_type, std::string_view role) {
+  const RequestId id = next_request();
+  if (source_ == ToolSource::Vask) {
+    catalogue_results_.push_back({CatalogueResult::Defaults{std::string(data_type), std::string(role), {}}, id});
+    return id;
+  }
+  enqueue(job::Defaults{std::string(data_type), std::string(role), id},
+          catalogue_call(RequestKind::DefaultDataViewSpecs, wire::defaults_parameters(data_type, role)));
+  return id;
+}
+
+RequestId DataViewMachine::request_values(const dataview::DataSpec& data, std::string_view field_id) {
+  const RequestId id = next_request();
+  const dataview::DataViewSpec spec = wire::values_spec(data, field_id);
+  std::shared_ptr<const std::string> capture;
+  if (capture_) capture = std::make_shared<const std::string>(spec_text(spec));
+  // The view records hold text keys only, so their JSON value always builds.
+  auth::RestRequest request = wire::tool_call(source_, RequestKind::RequestData, wire::request_body(spec.write_json()));
+  request.priority = wire::kCataloguePriority;
+  enqueue(job::Values{std::string(field_id), id, std::move(capture)}, std::move(request));
+  return id;
+}
+
+RequestId DataViewMachine::request_data(std::string_view key, const dataview::DataViewSpec& spec) {
+  const RequestId id = next_request();
+  const CancelCounts counts = cancel(key);
+  if ((counts.queued != 0 || counts.in_flight != 0) && base::log::enabled(Level::Warn, kMachineLog)) {
+    base::log::warn(kMachineLog,
+                    "[tavrin-dataview] '{}' resubmitted ({}) with {} in flight and {} queued: the older reply is "
+                    "dropped on arrival, its worker stays held",
+                    base::log_safe(key), debug_text_request(id), counts.in_flight, counts.queued);
+  }
+  latest_by_key_.insert_or_assign(std::string(key), id);
+  std::shared_ptr<const std::string> capture;
+  if (capture_) capture = std::make_shared<const std::string>(spec_text(spec));
+  enqueue(job::Data{std::string(key), id, std::move(capture)},
+          wire::tool_call(source_, RequestKind::RequestData, wire::request_body(spec.write_json())));
+  return id;
+}
+
+CancelCounts DataViewMachine::cancel(std::string_view key) {
+  if (auto it = latest_by_key_.find(key); it != latest_by_key_.end()) {
+    const RequestId latest = it->second;
+    latest_by_key_.erase(it);
+    std::erase_if(data_results_, [&](const DataResult& r) { return r.request == latest; });
+  }
+  auto is_key = [&](const ServiceJob& j) {
+    const auto* d = std::get_if<job::Data>(&j);
+    return d && d->key == key;
+  };
+  CancelCounts counts;
+  counts.queued = std::erase_if(pending_, [&](const Pending& p) { return is_key(p.job); });
+  for (auto it = jobs_.begin(); it != jobs_.end();) {
+    if (!is_key(it->second)) {
+      ++it;
+      continue;
+    }
+    const LocalId local = it->first;
+    std::erase_if(outbound_, [&](const Outbound& o) { return o.local == local; });
+    it = jobs_.erase(it);
+    ++counts.in_flight;
+  }
+  return counts;
+}
+
+// ---- 3. poll, warm-up, submission -----------------------------------------------
+
+void DataViewMachine::poll(bool ready_seen, bool connected) {
+  if (!ready_seen && !connected) return;
+  online_ = true;
+  while (!pending_.empty()) {
+    Pending p = std::move(pending_.front());
+    pending_.pop_front();
+    jobs_.emplace(p.local, std::move(p.job));
+    outbound_.push_back({p.local, std::move(p.request)});
+  }
+  warm_up();
+}
+
+void DataViewMachine::warm_up() {
+  if (source_ == ToolSource::Vask || warm_up_started_ || types_cache_) return;
+  warm_up_started_ = true;
+  if (find_job<job::Types>([](const job::Types&) { return true; })) return;
+  auth::RestRequest r = wire::tool_call(ToolSource::Keld, RequestKind::AvailableTypes, json::Value(json::Object{}));
+  r.priority = wire::kCataloguePriority;
+  enqueue(job::Types{}, std::move(r));
+}
+
+std::vector<Submitted> DataViewMachine::submit_outbound(RestSubmitter& rest) {
+  std::vector<Outbound> out = std::exchange(outbound_, {});
+  std::vector<Submitted> submitted;
+  submitted.reserve(out.size());
+  for (Outbound& o : out) {
+    auto it = jobs_.find(o.local);
+    const ServiceJob* job = it == jobs_.end() ? nullptr : &it->second;
+    auto with_capture = [&](const std::shared_ptr<const std::string>& text) {
+      return text && capture_ ? std::pair{capture_, text}
+                              : std::pair{std::shared_ptr<CaptureStore>(), std::shared_ptr<const std::string>()};
+    };
+    auth::RestId rest_id;
+    if (const auto* d = job ? std::get_if<job::Data>(job) : nullptr) {
+      auto [store, text] = with_capture(d->capture);
+      rest_id = rest.submit_with_finish(
+          std::move(o.request),
+          [request = d->request, store, text](auth::RestOutcome outcome) -> std::optional<auth::Payload> {
+            try {
+              return auth::Payload::of(decode_data_outcome(outcome, request, store, text));
+            } catch (const std::exception& e) {
+              return auth::Payload::of(failed_data(fmt::format("{}: {}", kDecoderFailed, e.what()), request));
+            }
+          });
+    } else if (const auto* v = job ? std::get_if<job::Values>(job) : nullptr) {
+      auto [store, text] = with_capture(v->capture);
+      rest_id = rest.submit_with_finish(
+          std::move(o.request), [request = v->request, field = v->field_id, store,
+                                 text](auth::RestOutcome outcome) -> std::optional<auth::Payload> {
+            try {
+              return auth::Payload::of(values_result(decode_data_outcome(outcome, request, store, text), field));
+            } catch (const std::exception& e) {
+              return auth::Payload::of(failed_catalogue(fmt::format("{}: {}", kDecoderFailed, e.what()), request));
+            }
+          });
+    } else {
+      rest_id = rest.submit(std::move(o.request));
+    }
+    submitted.push_back({rest_id, o.local});
+  }
+  return submitted;
+}
+
+// ---- 4. replies -------------------------------------------------------------------
+
+std::optional<ServiceJob> DataViewMachine::take_job(LocalId local) {
+  auto it = jobs_.find(local);
+  if (it == jobs_.end()) return std::nullopt;
+  ServiceJob job = std::move(it->second);
+  jobs_.erase(it);
+  return job;
+}
+
+void DataViewMachine::on_reply(LocalId local, auth::RestReply reply) {
+  std::string status;
+  if (const auto* r = std::get_if<auth::outcome::Reply>(&reply.outcome)) {
+    status = fmt::format("{}", r->status);
+  } else if (const auto* b = std::get_if<auth::outcome::Binary>(&reply.outcome)) {
+    status = fmt::format("{} (binary)", b->status);
+  } else {
+    status = "failed";
+  }
+  const bool slow = reply.queued_ms > 999 || reply.admission_ms > 999;
+  const Level level = slow ? Level::Warn : Level::Info;
+  if (base::log::enabled(level, kReplyLog)) {
+    base::log::record(level, kReplyLog,
+                      "[tavrin-dataview/{}] {}reply #{} ({}): queued {} ms | admission {} ms | wire {} ms | decode {} ms",
+                      display_text(source_), slow ? "SLOW " : "", local, status, reply.queued_ms, reply.admission_ms,
+                      reply.request_ms, reply.finish_ms);
+  }
+  if (reply.payload) {
+    if (DataResult* d = reply.payload->get<DataResult>()) return adopt_data(local, std::move(*d));
+    if (CatalogueResult* c = reply.payload->get<CatalogueResult>()) return adopt_values(local, std::move(*c));
+    base::log::warn(kReplyLog, "[tavrin-dataview] reply payload of an unexpected type; decoding inline");
+  }
+  dispatch(local, reply.outcome, true);
+}
+
+void DataViewMachine::adopt_data(LocalId local, DataResult result) {
+  std::optional<ServiceJob> job = take_job(local);
+  if (!job) {
+    base::log::debug(kMachineLog, "[tavrin-dataview] decoded reply for local id {} has no job (cancelled); dropped",
+                     local);
+    return;
+  }
+  if (std::holds_alternative<job::Data>(*job)) {
+    data_results_.push_back(std::move(result));
+    return;
+  }
+  fail_job(std::move(*job), "a decoded payload arrived for a discovery job");
+}
+
+void DataViewMachine::adopt_values(LocalId local, CatalogueResult result) {
+  std::optional<ServiceJob> job = take_job(local);
+  if (!job) {
+    base::log::debug(kMachineLog,
+                     "[tavrin-dataview] decoded values reply for local id {} has no job (cancelled); dropped", local);
+    return;
+  }
+  if (std::holds_alternative<job::Values>(*job)) {
+    catalogue_results_.push_back(std::move(result));
+    return;
+  }
+  fail_job(std::move(*job), "a decoded values payload arrived for another job");
+}
+
+void DataViewMachine::dispatch(LocalId local, const auth::RestOutcome& outcome, bool) {
+  std::optional<ServiceJob> job = take_job(local);
+  if (!job) {
+    base::log::debug(kMachineLog, "[tavrin-dataview] reply for local id {} has no job (cancelled); dropped", local);
+    return;
+  }
+  // Data and values calls always carry a finish step, which took the body: a
+  // reply that came back without its decoded result cannot be decoded here.
+  if (hooked(*job) && !std::holds_alternative<auth::outcome::Failed>(outcome)) {
+    return fail_job(std::move(*job), std::string(kDecoderFailed));
+  }
+  auto text = reply_text(outcome);
+  if (text.index() == 1) return fail_job(std::move(*job), std::get<1>(text));
+  const std::string& reply = std::get<0>(text);
+  if (capture_) capture_discovery(*job, reply);
+  if (auto* v = std::get_if<job::Values>(&*job)) {
+    if (capture_ && v->capture) capture_->capture_data(*v->capture, reply);
+    catalogue_results_.push_back(values_result(wire::decode_data_response(reply, v->request), v->field_id));
+    return;
+  }
+  if (auto* d = std::get_if<job::Data>(&*job)) {
+    if (capture_ && d->capture) capture_->capture_data(*d->capture, reply);
+    data_results_.push_back(wire::decode_data_response(reply, d->request));
+    return;
+  }
+  answer_catalogue(std::move(*job), reply);
+}
+
+void DataViewMachine::capture_discovery(const ServiceJob& job, std::string_view text) {
+  std::string key;
+  if (std::holds_alternative<job::Types>(job)) key = "types";
+  else if (const auto* f = std::get_if<job::Fields>(&job)) key = f->data_type;
+  else if (const auto* p = std::get_if<job::Properties>(&job)) key = p->data_type;
+  else if (const auto* r = std::get_if<job::Roles>(&job)) key = r->data_type;
+  else if (const auto* d = std::get_if<job::Defaults>(&job)) key = d->data_type + '\x1f' + d->role;
+  else return;
+  capture_->capture_discovery(capture_kind(job), key, text);
+}
+
+void DataViewMachine::answer_catalogue(ServiceJob job, std::string_view text) {
+  if (auto* t = std::get_if<job::Types>(&job)) {
+    auto types = wire::decode_types(text);
+    if (!types) return fail_job(std::move(job), types.error());
+    if (source_ == ToolSource::Keld) types_cache_ = *types;
+    if (t->waiters.empty() && base::log::enabled(Level::Info, kMachineLog)) {
+      base::log::info(kMachineLog, "[tavrin-dataview] the catalogue warm-up landed: {} type(s)", types->size());
+    }
+    for (RequestId w : t->waiters) catalogue_results_.push_back({CatalogueResult::Types{*types}, w});
+    return;
+  }
+  if (auto* f = std::get_if<job::Fields>(&job)) {
+    auto fields = wire::decode_fields(text);
+    if (!fields) return fail_job(std::move(job), fields.error());
+    if (source_ == ToolSource::Keld) fields_cache_.insert_or_assign(f->data_type, *fields);
+    for (RequestId w : f->waiters) catalogue_results_.push_back({CatalogueResult::Fields{f->data_type, *fields}, w});
+    return;
+  }
+  if (auto* p = std::get_if<job::Properties>(&job)) {
+    auto props = wire::decode_properties(text);
+    if (!props) return catalogue_results_.push_back(failed_catalogue(props.error(), p->request));
+    catalogue_results_.push_back({CatalogueResult::Properties{p->data_type, std::move(*props)}, p->request});
+    return;
+  }
+  if (auto* r = std::get_if<job::Roles>(&job)) {
+    auto roles = wire::decode_roles(text);
+    if (!roles) return catalogue_results_.push_back(failed_catalogue(roles.error(), r->request));
+    catalogue_results_.push_back({CatalogueResult::Roles{r->data_type, std::move(*roles)}, r->request});
+    return;
+  }
+  if (auto* d = std::get_if<job::Defaults>(&job)) {
+    auto specs = wire::decode_defaults(text);
+    if (!specs) return catalogue_results_.push_back(failed_catalogue(specs.error(), d->request));
+    catalogue_results_.push_back({CatalogueResult::Defaults{d->data_type, d->role, std::move(*specs)}, d->request});
+  }
+}
+
+void DataViewMachine::fail_job(ServiceJob job, const std::string& message) {
+  std::visit(
+      [&](auto& j) {
+        using J = std::decay_t<decltype(j)>;
+        if constexpr (std::is_same_v<J, job::Types> || std::is_same_v<J, job::Fields>) {
+          if (j.waiters.empty()) {
+            base::log::warn(kMachineLog,
+                            "[tavrin-dataview] the catalogue warm-up failed ({}); the next dialog asks for itself",
+                            base::log_safe(message));
+          }
+          for (RequestId w : j.waiters) catalogue_results_.push_back(failed_catalogue(message, w));
+        } else if constexpr (std::is_same_v<J, job::Data>) {
+          data_results_.push_back(failed_data(message, j.request));
+        } else {
+          catalogue_results_.push_back(failed_catalogue(message, j.request));
+        }
+      },
+      job);
+}
+
+}  // namespace tavrin_dataview

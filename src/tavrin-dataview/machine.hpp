@@ -1,0 +1,189 @@
+#pragma once
+// The data view machine: the live data service as the dashboards see it.
+//
+// Its owner (the dashboard machine's shell) keeps one machine and drives it
+// from its pump: `poll`, then `on_reply` for each REST reply it recorded for
+// the machine, then `submit_outbound`. Every call runs on that one thread and
+// the machine takes no locks. Requests become tool calls (params.hpp) held
+// until the session is up; data and values replies are decoded on the REST
+// workers by finish steps that share nothing with the machine (they own
+// copies of what they need), and come back as typed payloads. Catalogue
+// replies are decoded here, on the owner's thread.
+//
+// Never: touch the network itself, throw from a finish step (a decoder fault
+// is a `Failed` result naming it), or re-decode a hooked reply whose body the
+// REST client already handed to the finish step.
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "auth/rest.hpp"
+#include "dataview/reply.hpp"
+#include "dataview/spec.hpp"
+#include "tavrin-dataview/capture.hpp"
+#include "tavrin-dataview/catalogue_records.hpp"
+#include "tavrin-dataview/tools.hpp"
+
+namespace tavrin_dataview {
+
+inline constexpr std::string_view kMachineLog = "tavrin_dataview::machine";
+inline constexpr std::string_view kReplyLog = "tavrin_dataview";
+inline constexpr std::string_view kMemoryLog = "tavrin_dataview::memory";
+
+// What the machine needs of a REST client. `RestClientSubmitter` forwards to
+// the real one; tests put a fake here that runs finish steps on their thread.
+class RestSubmitter {
+ public:
+  virtual ~RestSubmitter() = default;
+  virtual auth::RestId submit(auth::RestRequest request) = 0;
+  virtual auth::RestId submit_with_finish(auth::RestRequest request, auth::FinishStep finish) = 0;
+};
+
+class RestClientSubmitter final : public RestSubmitter {
+ public:
+  explicit RestClientSubmitter(auth::RestClient& client) : client_(client) {}
+  auth::RestId submit(auth::RestRequest request) override { return client_.submit(std::move(request)); }
+  auth::RestId submit_with_finish(auth::RestRequest request, auth::FinishStep finish) override {
+    return client_.submit_with_finish(std::move(request), std::move(finish));
+  }
+
+ private:
+  auth::RestClient& client_;
+};
+
+using LocalId = std::uint64_t;
+using dataview::DataResult;
+using dataview::RequestId;
+
+// RequestId(7)
+std::string debug_text_request(RequestId id);
+
+namespace job {
+struct Types {
+  std::vector<RequestId> waiters;  // none for the warm-up
+};
+struct Fields {
+  std::vector<RequestId> waiters;
+  std::string data_type;
+};
+struct Properties {
+  std::string data_type;
+  RequestId request = 0;
+};
+struct Roles {
+  std::string data_type;
+  RequestId request = 0;
+};
+struct Defaults {
+  std::string data_type;
+  std::string role;
+  RequestId request = 0;
+};
+struct Values {
+  std::string field_id;
+  RequestId request = 0;
+  std::shared_ptr<const std::string> capture;  // spec text, with a capture store
+};
+struct Data {
+  std::string key;
+  RequestId request = 0;
+  std::shared_ptr<const std::string> capture;
+};
+}  // namespace job
+using ServiceJob = std::variant<job::Types, job::Fields, job::Properties, job::Roles, job::Defaults, job::Values, job::Data>;
+
+struct CancelCounts {
+  std::uint64_t queued = 0;     // removed from the pending queue
+  std::uint64_t in_flight = 0;  // removed from jobs (outbound or given to the service)
+  friend bool operator==(const CancelCounts&, const CancelCounts&) = default;
+};
+
+struct Submitted {
+  auth::RestId rest;
+  LocalId local = 0;
+};
+
+// The finish steps' bodies, callable on any thread: a data reply's outcome to
+// its result, and a values reply's to its catalogue answer. With a capture
+// store and a spec text the document is captured first.
+DataResult decode_data_outcome(const auth::RestOutcome& outcome, RequestId request,
+                               const std::shared_ptr<CaptureStore>& capture,
+                               const std::shared_ptr<const std::string>& capture_text);
+CatalogueResult values_result(DataResult decoded, std::string field_id);
+
+class DataViewMachine {
+ public:
+  explicit DataViewMachine(ToolSource source);
+
+  RequestId request_types();
+  RequestId request_fields(std::string_view data_type);
+  RequestId request_properties(std::string_view data_type);
+  RequestId request_roles(std::string_view data_type);
+  RequestId request_defaults(std::string_view data_type, std::string_view role);
+  RequestId request_values(const dataview::DataSpec& data, std::string_view field_id);
+  RequestId request_data(std::string_view key, const dataview::DataViewSpec& spec);
+  CancelCounts cancel(std::string_view key);
+
+  void poll(bool ready_seen, bool connected);
+  std::vector<Submitted> submit_outbound(RestSubmitter& rest);
+  void on_reply(LocalId local, auth::RestReply reply);
+
+  std::vector<CatalogueResult> take_catalogue_results() { return std::exchange(catalogue_results_, {}); }
+  std::vector<DataResult> take_data_results() { return std::exchange(data_results_, {}); }
+
+  void set_capture(std::shared_ptr<CaptureStore> store) { capture_ = std::move(store); }
+
+  bool online() const { return online_; }
+  std::size_t job_count() const { return jobs_.size(); }
+  std::size_t pending_count() const { return pending_.size(); }
+
+ private:
+  struct Pending {
+    ServiceJob job;
+    LocalId local;
+    auth::RestRequest request;
+  };
+  struct Outbound {
+    LocalId local;
+    auth::RestRequest request;
+  };
+
+  RequestId next_request() { return next_request_id_++; }
+  void enqueue(ServiceJob job, auth::RestRequest request);
+  auth::RestRequest catalogue_call(RequestKind kind, json::Value parameters) const;
+  template <class J, class Match>
+  J* find_job(Match&& match);
+  void warm_up();
+  void fail_job(ServiceJob job, const std::string& message);
+  void answer_catalogue(ServiceJob job, std::string_view text);
+  void adopt_data(LocalId local, DataResult result);
+  void adopt_values(LocalId local, CatalogueResult result);
+  void dispatch(LocalId local, const auth::RestOutcome& outcome, bool hooked_body_taken);
+  void capture_discovery(const ServiceJob& job, std::string_view text);
+  std::optional<ServiceJob> take_job(LocalId local);
+
+  std::deque<Pending> pending_;
+  std::vector<Outbound> outbound_;
+  std::vector<CatalogueResult> catalogue_results_;
+  std::vector<DataResult> data_results_;
+  std::optional<std::vector<DataTypeEntry>> types_cache_;
+  std::unordered_map<LocalId, ServiceJob> jobs_;
+  std::map<std::string, RequestId, std::less<>> latest_by_key_;
+  std::map<std::string, std::vector<dataview::FieldSpec>, std::less<>> fields_cache_;
+  LocalId next_local_id_ = 1;
+  RequestId next_request_id_ = 1;
+  ToolSource source_;
+  bool online_ = false;
+  bool warm_up_started_ = false;
+  std::shared_ptr<CaptureStore> capture_;
+};
+
+}  // namespace tavrin_dataview

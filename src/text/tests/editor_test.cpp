@@ -1,0 +1,245 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "text-engine/testing/fonts.hpp"
+#include "text/editor.hpp"
+
+namespace text {
+namespace {
+
+using text_engine::Cursor;
+
+struct Fixture : ::testing::Test {
+  text_engine::FontSystem& f = test_fonts();
+  TextEditor make(EditorConfig c = {}) {
+    TextEditor e(c, f);
+    e.set_width(400, f);
+    return e;
+  }
+  void type(TextEditor& e, std::string_view s) {
+    for (char c : s) e.insert_text(std::string(1, c), f);
+  }
+};
+
+using Editor = Fixture;
+
+TEST_F(Editor, TypingGroupsAndClicksSplitThem) {
+  TextEditor e = make();
+  e.set_text("0123456789", f);
+  e.goto_line(1, f);
+  e.motion(EditorMotion::ParagraphEnd, false, f);
+  type(e, "abc");
+  EXPECT_EQ(e.history().undo_size(), 1u);
+  EXPECT_EQ(e.revision(), 4u);  // set_text + three keystrokes
+  ASSERT_TRUE(e.undo(f));
+  EXPECT_EQ(e.text(), "0123456789");
+  EXPECT_EQ(e.engine().cursor(), (Cursor{0, 10}));
+  ASSERT_TRUE(e.redo(f));
+  EXPECT_EQ(e.text(), "0123456789abc");
+  EXPECT_FALSE(e.redo(f));
+
+  // A click between two typed letters starts a new step.
+  type(e, "x");
+  e.measure(f);
+  e.layout_view(200, 400);
+  e.click(e.padding() + 1, e.padding() + 1, false, f);
+  type(e, "y");
+  EXPECT_EQ(e.history().undo_size(), 3u);
+  EXPECT_EQ(e.text(), "y0123456789abcx");
+
+  // Backspaces group; the text survives undo to the start.
+  e.backspace(f);
+  e.backspace(f);  // nothing before: records nothing
+  EXPECT_EQ(e.history().undo_size(), 4u);
+  while (e.undo(f)) {
+  }
+  EXPECT_EQ(e.text(), "0123456789");
+}
+
+TEST_F(Editor, InsertFilter) {
+  struct Case {
+    const char* name;
+    std::string input;
+    std::string text;
+    std::size_t groups;
+    std::optional<EditKind> last;
+  };
+  const Case cases[] = {
+      {"CR LF paste", "x\r\ny", "x\ny", 1, std::nullopt},
+      {"lone BEL", "\a", "", 0, std::nullopt},
+      {"C1 and DEL dropped", "a\x7f\xc2\x85", "a", 1, EditKind::Typing},
+      {"tab kept", "\t", "\t", 1, EditKind::Typing},
+      {"one multi-byte letter is typing", "\xce\xb1", "\xce\xb1", 1, EditKind::Typing},
+      {"a lone line feed is other", "\n", "\n", 1, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    TextEditor e = make();
+    const auto rev = e.revision();
+    e.insert_text(c.input, f);
+    EXPECT_EQ(e.text(), c.text) << c.name;
+    EXPECT_EQ(e.history().undo_size(), c.groups) << c.name;
+    EXPECT_EQ(e.revision(), rev + c.groups) << c.name;
+    EXPECT_EQ(e.history().last_kind(), c.last) << c.name;
+  }
+}
+
+TEST_F(Editor, GotoLineAndLineColumn) {
+  TextEditor e = make();
+  EXPECT_EQ(e.cursor_line_col(), (std::pair<std::uint64_t, std::uint64_t>{1, 1}));
+  e.insert_text("\xce\xb1", f);
+  e.insert_text("\xce\xb2", f);
+  EXPECT_EQ(e.cursor_line_col(), (std::pair<std::uint64_t, std::uint64_t>{1, 3}));
+  e.set_text("one\ntwo\nthree", f);
+  const std::pair<std::uint64_t, std::size_t> cases[] = {{0, 0}, {1, 0}, {2, 1}, {3, 2}, {99, 2}};
+  for (auto [line, want] : cases) {
+    e.motion(EditorMotion::ParagraphEnd, false, f);
+    e.goto_line(line, f);
+    EXPECT_EQ(e.engine().cursor(), (Cursor{want, 0})) << line;
+  }
+  EXPECT_FALSE(e.undo(f)) << "set_text clears the history";
+}
+
+TEST_F(Editor, WrapWidthsAndMetrics) {
+  TextEditor e(EditorConfig{.padding = 8}, f);
+  e.set_width(300, f);
+  EXPECT_EQ(e.buffer().width(), 300 - 16 - 6.0f);
+  e.set_width(20, f);  // below 2·padding + 7
+  EXPECT_EQ(e.buffer().width(), 1.0f);
+  e.set_text(std::string(200, 'w'), f);
+  const auto runs_before = e.buffer().layout_runs().size();
+  e.set_width(20, f);  // unchanged: nothing re-applied
+  EXPECT_EQ(e.buffer().layout_runs().size(), runs_before);
+  e.set_metrics(14, 20, 4, f);
+  EXPECT_EQ(e.applied_width(), std::numeric_limits<float>::lowest());
+  e.set_width(20, f);
+  EXPECT_EQ(e.buffer().width(), 20 - 8 - 6.0f);
+}
+
+TEST_F(Editor, ZeroSizesAreClampedToOne) {
+  TextEditor e(EditorConfig{.font_size = 0, .line_height = 0}, f);
+  EXPECT_EQ(e.font_size(), 1.0f);
+  EXPECT_EQ(e.line_height(), 1.0f);
+  e.set_metrics(0, 0, 2, f);
+  EXPECT_EQ(e.buffer().metrics(), (text_engine::Metrics{1, 1}));
+  e.set_text("abc\ndef", f);
+  e.set_width(100, f);
+  e.measure(f);
+  e.layout_view(10, 100);
+  EXPECT_TRUE(e.caret_visible());
+}
+
+TEST_F(Editor, NoWrapScrollsToTheCaretAndWrappingNeverScrollsSideways) {
+  for (bool no_wrap : {true, false}) {
+    TextEditor e(EditorConfig{.padding = 4, .no_wrap = no_wrap}, f);
+    e.set_width(200, f);
+    e.set_text(std::string(300, 'm') + "\nshort", f);
+    e.motion(EditorMotion::ParagraphEnd, false, f);
+    e.measure(f);
+    e.layout_view(100, 200);
+    const auto pos = e.engine().cursor_position();
+    ASSERT_TRUE(pos);
+    if (no_wrap) {
+      EXPECT_GT(e.scroll_x().content, 200.0f);
+      EXPECT_FLOAT_EQ(e.scroll_x().offset, pos->first + 2.0f - e.scroll_x().viewport);
+      EXPECT_FLOAT_EQ(e.caret().first + 2.0f, e.scroll_x().viewport);
+    } else {
+      EXPECT_EQ(e.scroll_x().offset, 0.0f);
+      EXPECT_EQ(e.scroll_x().content, 0.0f);
+      EXPECT_GT(e.buffer().layout_runs().size(), 3u);
+    }
+  }
+}
+
+TEST_F(Editor, VerticalScrollRevealsTheCaretAndListsVisibleLineStarts) {
+  TextEditor e(EditorConfig{.line_height = 20, .padding = 0}, f);
+  e.set_width(400, f);
+  std::string text;
+  for (int i = 0; i < 50; ++i) text += "line " + std::to_string(i) + "\n";
+  e.set_text(text, f);
+  e.goto_line(40, f);
+  e.measure(f);
+  e.layout_view(100, 400);
+  EXPECT_FLOAT_EQ(e.scroll_y().offset, 39 * 20 + 20 - 100);
+  ASSERT_FALSE(e.line_starts().empty());
+  EXPECT_EQ(e.line_starts().front().line, 34u);  // y = -20: its bottom touches the top edge
+  EXPECT_EQ(e.line_starts().back().line, 40u);  // y = 100: its top touches the bottom edge
+  // Scrolling by hand is kept until the caret moves again.
+  e.scroll_by(-100);
+  e.layout_view(100, 400);
+  EXPECT_FLOAT_EQ(e.scroll_y().offset, 600);
+}
+
+TEST_F(Editor, HighlightingPaletteAndUndoOfAMultiLinePaste) {
+  TextEditor e = make();
+  e.set_highlighter(&highlight::sql(), f);
+  e.set_text("SELECT 1;\nSELECT 2;", f);
+  EXPECT_FALSE(e.refresh(f, true, TextEditor::kFrameBudget));
+  // No palette yet: spans stored, nothing coloured.
+  ASSERT_FALSE(e.line_spans()[0].empty());
+  for (const auto& r : e.buffer().layout_runs()) {
+    for (const auto& g : r.glyphs) EXPECT_FALSE(g.color);
+  }
+  std::array<std::uint32_t, 8> palette{};
+  for (std::uint32_t k = 0; k < 8; ++k) palette[k] = 0xFF000000u | (k + 1);
+  e.set_palette(palette, f);
+  EXPECT_EQ(e.buffer().layout_runs()[0].glyphs[0].color, palette[0]);  // SELECT: a keyword
+  EXPECT_EQ(e.buffer().layout_runs()[1].glyphs[7].color, palette[2]);  // 2: a number
+
+  // A paste of three lines in the middle of line 0.
+  e.goto_line(1, f);
+  e.motion(EditorMotion::ParagraphEnd, false, f);
+  e.insert_text("\n/* a\nb */", f);
+  EXPECT_EQ(e.line_spans().size(), 4u);
+  EXPECT_TRUE(e.highlighter()->dirty());
+  e.refresh(f, true, TextEditor::kFrameBudget);
+  EXPECT_EQ(e.line_spans()[1][0].kind, SpanKind::Comment);
+  ASSERT_TRUE(e.undo(f));
+  EXPECT_EQ(e.text(), "SELECT 1;\nSELECT 2;");
+  EXPECT_EQ(e.line_spans().size(), 2u);
+  e.refresh(f, true, TextEditor::kFrameBudget);
+  EXPECT_EQ(e.buffer().layout_runs()[1].glyphs[0].color, palette[0]);
+
+  // Dropping the language drops every colour.
+  e.set_highlighter(nullptr, f);
+  EXPECT_FALSE(e.refresh(f, true, 10));
+  for (const auto& r : e.buffer().layout_runs()) {
+    for (const auto& g : r.glyphs) EXPECT_FALSE(g.color);
+  }
+}
+
+TEST_F(Editor, SelectionCutAndRects) {
+  TextEditor e(EditorConfig{.line_height = 20, .padding = 0}, f);
+  e.set_width(400, f);
+  e.set_text("alpha beta\ngamma", f);
+  e.measure(f);
+  e.layout_view(100, 400);
+  e.double_click(1, 5, f);
+  EXPECT_EQ(e.selected_text(), "alpha");
+  e.triple_click(1, 25, f);
+  EXPECT_EQ(e.selected_text(), "gamma");
+  e.select_all(f);
+  e.layout_view(100, 400);
+  ASSERT_EQ(e.selection_rects().size(), 2u);
+  EXPECT_EQ(e.selection_rects()[1].y, 20.0f);
+  const auto rev = e.revision();
+  EXPECT_EQ(e.cut(f), "alpha beta\ngamma");
+  EXPECT_EQ(e.text(), "");
+  EXPECT_EQ(e.revision(), rev + 1);
+  EXPECT_FALSE(e.cut(f));
+  EXPECT_EQ(e.revision(), rev + 1);
+  ASSERT_TRUE(e.undo(f));
+  EXPECT_EQ(e.text(), "alpha beta\ngamma");
+  // Shift-click extends from the cursor; a drag continues it.
+  e.goto_line(1, f);
+  e.click(1000, 5, true, f);
+  EXPECT_EQ(e.selected_text(), "alpha beta");
+  // NaN and huge pointer coordinates stay inside the text.
+  e.click(std::nanf(""), 1e30f, false, f);
+  EXPECT_EQ(e.engine().cursor().line, 1u);
+}
+
+}  // namespace
+}  // namespace text
