@@ -44,6 +44,8 @@ set(TAVRIN_NO_UNITY
   auth                     # Clock, kTarget in several files
   base                     # is_valid in date.cpp and utf8.cpp
   chart_tests              # kNaN
+  dashboard                # radii
+  dashboard_tests          # drain
   dashboard-gfx            # Clock, MsD, MsF, add_checked
   dashboard-gfx_tests      # SdlWindow
   dashboard-persist        # kWording, read_store; file-scope using namespace
@@ -66,11 +68,14 @@ set(TAVRIN_NO_UNITY
   tavrin-client-lib_tests  # Map, one, read_file
   tavrin-dataview          # json
   tavrin-vask_tests        # envelope
+  tavrin-dataview_tests    # view, tool_of
+  text-engine_tests        # editor_with
   text                     # is_digit, is_letter
   treechart                # fail
   ui-core                  # argb
   ui-core_tests            # K, three
   ui-paint                 # with_alpha
+  ui-paint_tests           # kRed
   ui-shell                 # line
   ui-shell_tests           # Hooks
 )
