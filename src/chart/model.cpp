@@ -12,7 +12,7 @@ namespace {
 constexpr std::array<std::string_view, 3> kSourceWire{"ROW_GROUPING", "COLUMN_GROUPING", "COLUMN"};
 constexpr std::array<std::string_view, 5> kKindWire{"BAR", "LINE", "AREA", "HEATMAP", "PIE"};
 
-// A source named exactly by the specification, else none.
+// A source named exactly by the view specification, else none.
 std::optional<ChartSource> named_source(const std::optional<dataview::ChartSource>& s) {
   if (!s || s->is_other()) return std::nullopt;
   for (std::size_t i = 0; i < kSourceWire.size(); ++i)

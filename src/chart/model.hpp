@@ -8,7 +8,7 @@
 // "dataview-pipeline" worker and moved to the frame thread, never shared.
 //
 // `ChartKind` numbers its kinds Bar 0, Line 1, Area 2, Heatmap 3, Pie 4;
-// the specification's `ChartType` numbers them differently, so the two are
+// the view specification's `ChartType` numbers them differently, so the two are
 // converted by wire name only.
 #include <cstdint>
 #include <optional>

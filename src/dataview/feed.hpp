@@ -41,7 +41,7 @@ std::vector<SortKey> column_sort_keys(std::span<const FieldSpec> fields);
 
 }  // namespace feed
 
-// A copy of the specification with the header sorts applied (later ones
+// A copy of the view specification with the header sorts applied (later ones
 // win), and the ids of the overrides that matched a field, one per override.
 std::pair<DataViewSpec, std::vector<std::string>> with_sort_overrides(const DataViewSpec& spec,
                                                                        std::span<const SortOverride> overrides);

@@ -32,7 +32,7 @@ dataview::Draft draft(bool pivot) {
 
 TEST(ChartConfig, FromSpecTakesNamesSourcesAndKindByWireName) {
   dataview::ChartSpec spec;
-  spec.chart_type = dataview::ChartType::Pie;  // 3 in the specification, 4 here
+  spec.chart_type = dataview::ChartType::Pie;  // 3 in the view specification, 4 here
   spec.title = "Sales";
   spec.row_grouping_field_id = "region";
   spec.value_field_id = "rev";
