@@ -32,6 +32,17 @@ ui_paint::Rgba faded(const Rgba& c, float alpha) { return with_alpha(c, c.a * al
 
 Rect cut(Rect r, Rect clip) { return ui_paint::intersect(r, clip); }
 
+// The columns being moved are one block drawn above the others. A pane's
+// text lands above all of its shapes, so the block's fill alone would not
+// hide the text beneath it: a cell or header under the block keeps only its
+// side outside [x0, x1).
+Rect cut_outside_block(Rect clip, Rect cell, float x0, float x1) {
+  if (!(cell.x < x1 && cell.x + cell.width > x0)) return clip;
+  if (cell.x + cell.width * 0.5f < (x0 + x1) * 0.5f)
+    return cut(clip, Rect{clip.x, clip.y, std::max(x0 - clip.x, 0.0f), clip.height});
+  return cut(clip, Rect{x1, clip.y, std::max(clip.x + clip.width - x1, 0.0f), clip.height});
+}
+
 // Stable ordering: insertion sort below 20 items, merge sort above (both
 // stable, so the result is the same either way).
 template <class T, class Less>
@@ -451,6 +462,17 @@ void paint_rows(Table& t, const Prep& p, const std::vector<PaintRow>& rows, cons
   const Rect content{p.body.x, p.body.y, p.content_width, p.body.height};
   const TreeBase* tree = t.tree();
   auto& list = t.display_list;
+  // Where the moved block stands (see cut_outside_block).
+  float block_x0 = 0, block_x1 = 0;
+  bool block = false;
+  for (const LayoutSpan& span : p.layout) {
+    if (!p.moved_leaves.contains(span.leaf)) continue;
+    auto it = p.frame_offsets.find(span.leaf);
+    const float x0 = span.x + (it == p.frame_offsets.end() ? 0.0f : it->second);
+    block_x0 = block ? std::min(block_x0, x0) : x0;
+    block_x1 = block ? std::max(block_x1, x0 + span.width) : x0 + span.width;
+    block = true;
+  }
   for (const PaintRow& row : rows) {
     const Rect r{p.body.x + row.dx, row.y, p.body.width, rh};
     Rect c = p.body;
@@ -518,6 +540,10 @@ void paint_rows(Table& t, const Prep& p, const std::vector<PaintRow>& rows, cons
       if (ci >= p.frozen_count)
         clip = cut(clip, Rect{p.frozen_edge, clip.y, std::max(clip.x + clip.width - p.frozen_edge, 0.0f), clip.height});
       const bool moved = p.moved_leaves.contains(span.leaf);
+      if (block && !moved && row.kind != 2) {
+        clip = cut_outside_block(clip, cell, block_x0 + row.dx, block_x1 + row.dx);
+        if (clip.width <= 0) continue;
+      }
       std::vector<DisplayOp>& target = (row.kind == 2 || moved) ? overlay : list;
       if (moved && row.kind != 2) push_fill(overlay, DisplayOp::Fill, cell, clip, to_paint(style.surface));
       if (!tree) continue;
@@ -667,6 +693,15 @@ void paint_header(Table& t, const Prep& p, const TableStyle& style, FontSystem& 
       return it == p.frame_offsets.end() ? 0.0f : it->second;
     };
     const TreeBase* tree = t.tree();
+    float block_x0 = 0, block_x1 = 0;
+    bool block = false;
+    for (const auto& s : p.layout) {
+      if (!moved_block.contains(s.leaf)) continue;
+      const float x0 = s.x + offset_of_leaf(s.leaf);
+      block_x0 = block ? std::min(block_x0, x0) : x0;
+      block_x1 = block ? std::max(block_x1, x0 + s.width) : x0 + s.width;
+      block = true;
+    }
     for (NodeId n : order) {
       const HeaderNode& node = t.header.at(n);
       auto [first_leaf, last_leaf] = t.header.leaf_span(n);
@@ -684,7 +719,12 @@ void paint_header(Table& t, const Prep& p, const TableStyle& style, FontSystem& 
       Rect clip = cut(Rect{x, y, width, height}, cells_area);
       if (*fi >= p.frozen_count && p.frozen_count > 0)
         clip = cut(clip, Rect{p.frozen_edge, clip.y, std::max(clip.x + clip.width - p.frozen_edge, 0.0f), clip.height});
-      if (moved_block.contains(n)) push_fill(list, DisplayOp::Fill, Rect{x, y, width, height}, clip, to_paint(style.surface));
+      if (moved_block.contains(n)) {
+        push_fill(list, DisplayOp::Fill, Rect{x, y, width, height}, clip, to_paint(style.surface));
+      } else if (block) {
+        clip = cut_outside_block(clip, Rect{x, y, width, height}, block_x0, block_x1);
+        if (clip.width <= 0) continue;
+      }
       const bool first_column = leaf && !p.layout.empty() && p.layout.front().leaf == n;
       const float left = first_column && t.first_column_pad ? *t.first_column_pad : 8.0f;
       float text_w = width - left - 8.0f;
