@@ -112,20 +112,24 @@ TEST_F(HudHost, ThreadedArmDrawsTheTextOnceItsGlyphsLandWithoutANewFrame) {
   NoopHost n{1};
   ThreadedExecutor exec(boot(n, true), n.windows, nullptr, false);
   exec.publish(1, frame(1));
-  bool owed_seen = false, settled = false;
+  // When the rasteriser wins the race, the first frame already has every
+  // glyph and owes nothing; otherwise a frame owes glyphs and the loop must
+  // redraw the stored frame until a frame owes none.
+  bool owed_seen = false, settled = false, drawn_whole = false;
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!settled && std::chrono::steady_clock::now() < end) {
+  while (!settled && !drawn_whole && std::chrono::steady_clock::now() < end) {
     for (auto& [id, list] : exec.take_notices())
       for (auto& notice : list)
         if (const auto* t = std::get_if<notice::Timing>(&notice)) {
           if (t->block.pending != 0) owed_seen = true;
           else if (owed_seen) settled = true;
+          else drawn_whole = true;
         }
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   exec.shutdown();
-  EXPECT_TRUE(owed_seen);
-  EXPECT_TRUE(settled) << "the stored frame was not redrawn once the glyphs landed";
+  EXPECT_TRUE(settled || drawn_whole) << "no frame was drawn";
+  if (owed_seen) EXPECT_TRUE(settled) << "the stored frame was not redrawn once the glyphs landed";
 }
 
 }  // namespace
