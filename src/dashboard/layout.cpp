@@ -62,7 +62,7 @@ ConfigHalves DashboardLayout::restore(DashboardEntry& entry, const dashboard_per
   std::optional<dashboard_persist::Node> root;
   if (doc && doc->root) root = doc->with_fractions(view.fractions).root;
 
-  // 2-4. Build the spec and pass it through the restore door.
+  // 2-4. Build the dock layout and pass it through the restore door.
   docking::DockSpec spec = root ? build_dock_spec(*root, doc->config, registry, kit, ctx) : docking::DockSpec::empty();
   const docking::RestoreOutcome outcome = pane.restore(std::move(spec));
   if (!outcome.accepted) {

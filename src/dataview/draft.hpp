@@ -61,7 +61,7 @@ struct Draft {
   const std::vector<FieldSpec>& placement(Placement p) const;
   std::vector<FieldSpec>& placement(Placement p);
 
-  // `pivot` exactly when the spec has column groupings.
+  // `pivot` exactly when the view has column groupings.
   static Draft from_spec(const DataViewSpec& spec);
   // The column groupings and pivot columns only while `pivot` is set.
   DataViewSpec to_spec() const;

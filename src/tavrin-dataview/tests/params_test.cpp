@@ -62,7 +62,7 @@ TEST(ValuesSpec, CountsOneFieldUnderACopyOfTheDataSpec) {
             R"("description":"Value discovery for desk","category":"discovery","dataSpec":{"type":"Trade","userId":"u1",)"
             R"("properties":{"alpha":{"year":"2024"},"zeta":{"value":"z"}}},"rowGroupings":[{"id":"desk"}],)"
             R"("columnGroupings":[],"columns":[{"id":"desk","aggregationType":"COUNT"}],"pivotColumns":[]}}})");
-  // The value is the compact text of the spec, byte for byte.
+  // The value is the compact text of the view, byte for byte.
   std::string text;
   spec.write_text(text);
   EXPECT_NE(r.body->find(text), std::string::npos);
