@@ -1,4 +1,5 @@
 #include "window-loop/window_loop.hpp"
+#include "window-loop/window_helpers.hpp"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -75,6 +76,21 @@ TEST(WindowLoop, WindowFollowsItsAttributes) {
   EXPECT_DOUBLE_EQ((*w)->scale_factor(), 1.0);
   EXPECT_GT((*w)->refresh_rate_hz(), 0.0);
   EXPECT_NE((*w)->id(), 0u);
+}
+
+TEST(WindowLoop, EnsureMinSizeGrowsASmallWindowAndLeavesALargeOne) {
+  WindowAttributes a;
+  a.title = "min size";
+  a.inner_size = LogicalSize{400, 300};
+  a.decorations = false;
+  a.visible = false;
+  auto w = loop().create_window(a);
+  ASSERT_TRUE(w) << w.error();
+  ensure_min_size(**w, 380, 290);
+  EXPECT_EQ((*w)->inner_size(), (PhysicalSize{400, 300}));
+  ensure_min_size(**w, 500, 290);
+  EXPECT_EQ((*w)->inner_size(), (PhysicalSize{500, 300}));
+  EXPECT_GT(refresh_period(**w), 0.0f);
 }
 
 TEST(WindowLoop, UserEventFromAnotherThreadWakesTheLoop) {
