@@ -83,15 +83,19 @@ void VersionsList::set_versions(std::string_view id, std::vector<VersionRow> lis
   loading = false;
   loaded = true;
   auto tree = std::make_unique<table::Tree<VersionRow>>();
+  // The grid's tree column shows a leaf's first value, so the version number
+  // column is the tree column itself; its value column only feeds it.
   tree->value_columns = {
       column<VersionRow>("v", 110, table::kTextPainter,
                          [](const VersionRow& r) { return CellValue::text(std::to_string(r.version)); }),
       column<VersionRow>("Saved", 96, table::kTextPainter, [](const VersionRow& r) { return CellValue::text(r.saved_text); }),
       column<VersionRow>("By", 120, kPersonPainter, [](const VersionRow& r) { return CellValue::text(r.author_label); }),
   };
+  tree->value_columns.front().hidden = true;
   rows_ = list.size();
   for (VersionRow& r : list) tree->push_row(0, std::move(r));
   grid.set_columns(std::move(tree));
+  grid.tree_column_width = 110;  // the "v" column
   grid.row_height = row_height;
   grid.header_row_height = header_height;
   install_version_painters(grid, avatar_size(text_size, row_height));
@@ -220,7 +224,7 @@ void Browser::rebuild_rows() {
       column<Ref>("id", 110, table::kTextPainter, [](const Ref& r) { return CellValue::text(r->id); }),
       column<Ref>("Owner", 132, kPersonPainter,
                   [](const Ref& r) { return CellValue::text(r->mine ? "you" : r->owner_label); }),
-      column<Ref>("Modified", 96, table::kTextPainter, [](const Ref& r) { return CellValue::text(r->modified_text); }),
+      column<Ref>("Modified", 136, table::kTextPainter, [](const Ref& r) { return CellValue::text(r->modified_text); }),
       column<Ref>("Sharing", 120, kIconTextPainter,
                   [](const Ref& r) { return CellValue::text(r->visibility != 0 ? "Organisation" : "Private"); }),
       column<Ref>("Version", 78, kLinkPainter,

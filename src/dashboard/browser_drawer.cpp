@@ -29,6 +29,16 @@ constexpr BrowserAction::Kind kActionKinds[] = {BrowserAction::Kind::Open, Brows
 Rgba argb(std::uint32_t c, float alpha = 1) {
   return Rgba{std::uint8_t(c >> 16), std::uint8_t(c >> 8), std::uint8_t(c), float(c >> 24) / 255.0f * alpha};
 }
+// A disabled label mixed toward its button's fill in display bytes: an alpha
+// of 0.4 blends in linear light, where light text on a dark fill keeps most of
+// its brightness and never looks disabled.
+Rgba dimmed(std::uint32_t text, const ui_paint::Linear& fill, float opacity) {
+  auto mix = [&](int shift, std::size_t channel) {
+    const float x = float((text >> shift) & 0xFF), y = float(ui_paint::linear_to_byte(fill[channel]));
+    return std::uint8_t(std::lround(y + (x - y) * 0.4f));
+  };
+  return Rgba{mix(16, 0), mix(8, 1), mix(0, 2), float(text >> 24) / 255.0f * opacity};
+}
 ui_paint::Radii radii(float r) { return {r, r, r, r}; }
 bool inside(const Rect& r, float x, float y) { return r.contains(x, y); }
 
@@ -528,7 +538,8 @@ void Browser::paint(ui_paint::Paint& p, const ui_paint::Palette& pal, Rect windo
     if (c.overlay && enabled) p.fill_rounded_rect(b.rect, radii(r), P.fill(*c.overlay));
     const float w = label_width(label, metrics.text_size, metrics.line_height);
     p.text(shaped(label, metrics.text_size, metrics.line_height).buffer, b.rect.x + (b.rect.width - w) / 2,
-           b.rect.y + (b.rect.height - metrics.line_height) / 2, b.rect, argb(c.text, opacity * (enabled ? 1 : 0.4f)));
+           b.rect.y + (b.rect.height - metrics.line_height) / 2, b.rect,
+           enabled ? argb(c.text, opacity) : dimmed(c.text, c.fill, opacity));
   };
 
   // Preview pane.
