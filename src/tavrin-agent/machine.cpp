@@ -23,7 +23,7 @@ constexpr std::string_view kTag = "[tavrin-agent]";
 std::uint64_t unsigned_now(std::int64_t now) { return now < 0 ? 0 : static_cast<std::uint64_t>(now); }
 
 std::optional<SessionIdSet> grant_set(std::string_view body, std::string_view grant_type, std::string* error) {
-  auto ids = tavrin::asset::granted_resource_ids(body, grant_type, "SESSION");
+  auto ids = tavrin::asset::granted_ids_in_body(body, grant_type, "SESSION");
   if (!ids) {
     *error = ids.error();
     return std::nullopt;
