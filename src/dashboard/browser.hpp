@@ -11,6 +11,7 @@
 // `BrowserAction`, and the host answers through `set_listing` and
 // `set_versions`. Every listing text is lower-cased once when the listing
 // arrives, never per comparison or per keystroke.
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <unordered_map>
@@ -94,6 +95,8 @@ struct BrowserAction {
 // The browser's sizes, derived from the look (defaults: the standard look).
 struct BrowserMetrics {
   float text_size = 13, line_height = 18, small_text_size = 12, small_line_height = 17;
+  // The look's spacing steps xxs, xs, s, m, l, xl.
+  float space_xxs = 2, space_xs = 4, space_s = 6, space_m = 8, space_l = 12, space_xl = 16;
   float inset = 12;
   float title_row_height = 34;
   float search_row_height = 30;
@@ -101,6 +104,23 @@ struct BrowserMetrics {
   float row_height = 42;
   float footer_height = 46;
   float versions_row_height = 26;
+};
+
+// What `Browser::apply_look` takes: the theme's text metrics and the look's
+// six spacing steps, smallest first.
+struct BrowserLook {
+  float text_size = 13, line_height = 18, small_text_size = 12, small_line_height = 17;
+  std::array<float, 6> spacing{2, 4, 6, 8, 12, 16};
+};
+BrowserMetrics browser_metrics_for(const BrowserLook& look);
+
+// A press on the own window's frame that the application turns into a window
+// move or resize, read and cleared after each press.
+struct WindowRequest {
+  enum class Kind : std::uint8_t { Move, Resize };
+  Kind kind = Kind::Move;
+  std::uint8_t zone = 0;  // Resize: 0 left/right edge, 1 top/bottom edge, 2 and 3 the corner pairs
+  friend bool operator==(const WindowRequest&, const WindowRequest&) = default;
 };
 
 inline constexpr std::string_view kGroupMine = "Yours";
@@ -210,6 +230,21 @@ class Browser {
   // Escape: collapses the versions strip; false when it was collapsed already.
   bool collapse_strip();
   void invalidate_text_caches();
+  // Takes the look's sizes: recomputes the metrics, forgets the text caches
+  // and rebuilds the rows.
+  void apply_look(const BrowserLook& look);
+  // Own-window mode: the frame fills the window and presses on its title and
+  // edges become `window_request`s. The application sets it before each frame.
+  void set_own_window(bool own);
+  bool own_window() const { return own_window_; }
+  std::optional<WindowRequest> window_request;
+  // For the pointer shape, asked in this order: the frame's resize zone under
+  // the point (0 left/right, 1 top/bottom, 2 and 3 the diagonals); whether the
+  // point wants a column-resize shape (divider or a grid's resize spot);
+  // whether it lies on a link (the Version column).
+  std::optional<std::uint8_t> frame_zone(ui_paint::Rect window, float x, float y) const;
+  bool on_hover(ui_paint::Rect window, float x, float y);
+  bool hit_test(ui_paint::Rect window, float x, float y);
   // Draws the frame and everything in it, the two grids included.
   void paint(ui_paint::Paint& painter, const ui_paint::Palette& palette, ui_paint::Rect window);
   // The strip's rectangle and the versions list inside it (none while collapsed).
@@ -257,6 +292,7 @@ class Browser {
   float snap(float v) const;
   ui_core::FloatingFrame frame_;
   bool open_ = false;
+  bool own_window_ = false;
   float scale_ = 1;
   bool divider_drag_ = false;
   bool search_dragging_ = false;

@@ -19,7 +19,6 @@ using ui_paint::Rgba;
 
 constexpr float kPreviewThreshold = 900;
 constexpr float kDivider = 11;
-constexpr float kSpaceS = 6, kSpaceM = 8, kSpaceXl = 16;
 constexpr float kBox = 14;
 constexpr std::string_view kActionLabels[] = {"Open", "Rename", "Describe", "Share\u2026", "Delete"};
 constexpr BrowserAction::Kind kActionKinds[] = {BrowserAction::Kind::Open, BrowserAction::Kind::Rename,
@@ -103,7 +102,60 @@ void Browser::invalidate_text_caches() {
   versions.grid.label_cache.clear();
 }
 
+BrowserMetrics browser_metrics_for(const BrowserLook& look) {
+  BrowserMetrics m;
+  m.text_size = look.text_size;
+  m.line_height = look.line_height;
+  m.small_text_size = look.small_text_size;
+  m.small_line_height = look.small_line_height;
+  const auto& sp = look.spacing;
+  m.space_xxs = sp[0], m.space_xs = sp[1], m.space_s = sp[2], m.space_m = sp[3], m.space_l = sp[4], m.space_xl = sp[5];
+  m.inset = m.space_l;
+  m.title_row_height = 2 * m.space_m + m.line_height;
+  m.search_row_height = m.line_height + 12;
+  m.header_height = 2 * m.space_s + m.line_height;
+  m.row_height = m.line_height + m.small_line_height + 7;
+  m.footer_height = m.search_row_height + 2 * m.space_m;
+  m.versions_row_height = m.line_height + 8;
+  return m;
+}
+
+void Browser::apply_look(const BrowserLook& look) {
+  metrics = browser_metrics_for(look);
+  invalidate_text_caches();
+  rebuild_rows();
+}
+
+void Browser::set_own_window(bool own) {
+  if (own != own_window_) window_request.reset();
+  own_window_ = own;
+  frame_.mode = own ? ui_core::FrameMode::Whole : ui_core::FrameMode::Floating;
+}
+
+std::optional<std::uint8_t> Browser::frame_zone(Rect window, float x, float y) const {
+  const std::uint8_t c = frame_.resize_cursor(layout(window).frame, x, y);
+  if (c == ui_core::kCursorNone) return std::nullopt;
+  return c;
+}
+
+bool Browser::on_hover(Rect window, float x, float y) {
+  if (divider_drag_) return true;
+  const BrowserLayout l = layout(window);
+  // The grids report no column-resize spot: the browser's columns keep their
+  // widths (no column drag options are set on either grid).
+  return l.divider && inside(*l.divider, x, y);
+}
+
+bool Browser::hit_test(Rect window, float x, float y) {
+  if (!open_) return false;
+  prepare(window);
+  if (!inside(list.rect, x, y)) return false;
+  const auto hit = list.hit_cell(x, y);
+  return hit && hit->action == table::CellAction::custom(kVersionLink);
+}
+
 void Browser::prepare(Rect window) {
+  frame_.mode = own_window_ ? ui_core::FrameMode::Whole : ui_core::FrameMode::Floating;
   frame_.title = "Dashboards";
   frame_.default_size = {1200, 620};
   frame_.min_size = {560, 340};
@@ -132,7 +184,7 @@ BrowserLayout Browser::layout(Rect window) const {
   out.content = fr.content;
   const float cx = fr.frame.x, cy = fr.frame.y, cw = fr.frame.width, ch = fr.frame.height;
   const float hair = std::max(std::round(scale_), 1.0f) / scale_;
-  const float l0 = snap(cy + metrics.title_row_height + metrics.search_row_height + kSpaceM);
+  const float l0 = snap(cy + metrics.title_row_height + metrics.search_row_height + metrics.space_m);
   const float top = l0 + hair;
   const float g = snap(cy + ch - metrics.footer_height);
   const float m = std::max(g - top, 0.0f);
@@ -143,10 +195,10 @@ BrowserLayout Browser::layout(Rect window) const {
     if (t == "just show mine") mine_label = w;
   }
   if (mine_label == 0) mine_label = 90;
-  const float mine_w = kSpaceS + 14 + mine_label;
+  const float mine_w = metrics.space_s + 14 + mine_label;
   out.search = Rect{cx + metrics.inset, cy + metrics.title_row_height,
-                    std::max(cw - 2 * metrics.inset - mine_w - kSpaceM, 0.0f), metrics.search_row_height};
-  out.mine_row = Rect{out.search.right() + kSpaceM, out.search.y, mine_w, metrics.search_row_height};
+                    std::max(cw - 2 * metrics.inset - mine_w - metrics.space_m, 0.0f), metrics.search_row_height};
+  out.mine_row = Rect{out.search.right() + metrics.space_m, out.search.y, mine_w, metrics.search_row_height};
   if (cw < kPreviewThreshold) {
     out.list = Rect{cx, top, std::max(cw - 7, 0.0f), m};
   } else {
@@ -163,7 +215,7 @@ BrowserLayout Browser::layout(Rect window) const {
 }
 
 Rect Browser::strip_rect(const BrowserLayout& l) const {
-  const float expanded = 3 * kSpaceXl + 2 * metrics.header_height + metrics.versions_row_height + (metrics.line_height + 12);
+  const float expanded = 3 * metrics.space_xl + 2 * metrics.header_height + metrics.versions_row_height + (metrics.line_height + 12);
   const float h = std::min(strip_expanded_ ? expanded : metrics.header_height, l.list.height);
   return Rect{l.list.x, l.list.bottom() - h, l.list.width, h};
 }
@@ -174,9 +226,9 @@ std::optional<Rect> Browser::versions_rect(const BrowserLayout& l) const {
   const Rect c{s.x, s.y + metrics.header_height, s.width, s.height - metrics.header_height};
   const float w = c.width - 2 * metrics.inset;
   if (w <= 0 || c.height <= 0) return std::nullopt;
-  const float h = std::max(c.height - metrics.inset - (metrics.line_height + 12 + kSpaceXl) - kSpaceXl,
+  const float h = std::max(c.height - metrics.inset - (metrics.line_height + 12 + metrics.space_xl) - metrics.space_xl,
                            metrics.header_height + metrics.versions_row_height);
-  return Rect{c.x + metrics.inset, c.y + kSpaceXl, w, h};
+  return Rect{c.x + metrics.inset, c.y + metrics.space_xl, w, h};
 }
 
 std::optional<Rect> Browser::restore_rect(const BrowserLayout& l) const {
@@ -187,7 +239,7 @@ std::optional<Rect> Browser::restore_rect(const BrowserLayout& l) const {
     if (t == "Restore") label = w;
   }
   const float w = std::min(std::max(label + 2 * (metrics.inset + 4), 5.5f * metrics.text_size), v->width);
-  return Rect{v->right() - w, v->bottom() + kSpaceXl, w, metrics.line_height + 12};
+  return Rect{v->right() - w, v->bottom() + metrics.space_xl, w, metrics.line_height + 12};
 }
 
 std::vector<std::pair<std::size_t, Rect>> Browser::footer_buttons(const BrowserLayout& l) const {
@@ -206,10 +258,10 @@ std::vector<std::pair<std::size_t, Rect>> Browser::footer_buttons(const BrowserL
   float right = l.footer.right() - metrics.inset;
   out.emplace_back(0, Rect{right - width(0), y, width(0), h});
   if (!row->mine) return out;
-  right = out.back().second.x - kSpaceXl;
+  right = out.back().second.x - metrics.space_xl;
   for (std::size_t i : {3u, 2u, 1u}) {
     out.emplace_back(i, Rect{right - width(i), y, width(i), h});
-    right = out.back().second.x - kSpaceM;
+    right = out.back().second.x - metrics.space_m;
   }
   out.emplace_back(4, Rect{l.footer.x + metrics.inset, y, width(4), h});
   return out;
@@ -234,6 +286,19 @@ bool Browser::on_press(Rect window, float x, float y) {
   prepare(window);
   divider_drag_ = false;
   const BrowserLayout l = layout(window);
+  if (own_window_) {
+    // The own window's title bar and edges move and resize the window itself.
+    const ui_core::FrameHit hit = frame_.hit_test(l.frame, x, y);
+    if (hit.kind == ui_core::FrameHit::kTitle) {
+      window_request = WindowRequest{WindowRequest::Kind::Move, 0};
+      return true;
+    }
+    if (hit.kind == ui_core::FrameHit::kResize) {
+      const std::uint8_t zone = hit.vy == 0 ? 0 : hit.hx == 0 ? 1 : hit.hx == hit.vy ? 2 : 3;
+      window_request = WindowRequest{WindowRequest::Kind::Resize, zone};
+      return true;
+    }
+  }
   const std::uint8_t frame_press = frame_.on_press(l.frame, x, y);
   if (frame_press == ui_core::kPressOutside) return false;
   if (frame_press != ui_core::kPressInside) return true;
@@ -525,7 +590,7 @@ void Browser::paint(ui_paint::Paint& p, const ui_paint::Palette& pal, Rect windo
     }
     if (mine_hovered_) p.fill_rounded_rect(box, radii(br), P.fill(pal.hover));
     if (just_mine_) p.icon("check", Rect{box.x + 2, box.y + 2, 10, 10}, l.frame, argb(pal.on_accent, opacity));
-    p.text(shaped("just show mine", metrics.small_text_size, metrics.line_height).buffer, box.x + kBox + kSpaceS,
+    p.text(shaped("just show mine", metrics.small_text_size, metrics.line_height).buffer, box.x + kBox + metrics.space_s,
            l.mine_row.y + (l.mine_row.height - metrics.line_height) / 2, l.frame, muted);
   }
   p.fill_rect(Rect{l.frame.x, l.list.y - hair_h, l.frame.width, hair_h}, hair);
@@ -563,9 +628,9 @@ void Browser::paint(ui_paint::Paint& p, const ui_paint::Palette& pal, Rect windo
       }
       const float lw = std::min(std::max(label_width("Load data", metrics.text_size, metrics.line_height) + 2 * (metrics.inset + 4),
                                          5.5f * metrics.text_size), e);
-      load_button_.rect = Rect{x + e - lw, y + kSpaceXl, lw, metrics.line_height + 12};
+      load_button_.rect = Rect{x + e - lw, y + metrics.space_xl, lw, metrics.line_height + 12};
       button(load_button_, "Load data", ui_paint::ButtonKind::Default, true);
-      const Rect area{x, load_button_.rect.bottom() + kSpaceXl, e, std::round(0.625f * e)};
+      const Rect area{x, load_button_.rect.bottom() + metrics.space_xl, e, std::round(0.625f * e)};
       Rect outer{area.x - 1, area.y - 1, area.width + 2, area.height + 2};
       outer.height = std::min(outer.height, pane.bottom() - outer.y);
       if (outer.height > 0) p.fill_rounded_rect(outer, radii(1 + r), P.fill(pal.border_strong));
@@ -573,7 +638,7 @@ void Browser::paint(ui_paint::Paint& p, const ui_paint::Palette& pal, Rect windo
       in.height = std::min(in.height, pane.bottom() - in.y);
       if (in.height > 0) p.fill_rounded_rect(in, radii(r), P.fill(pal.sunken));
       auto status = [&](std::string_view text) {
-        p.text(shaped(text, metrics.small_text_size, metrics.line_height).buffer, area.x + kSpaceM,
+        p.text(shaped(text, metrics.small_text_size, metrics.line_height).buffer, area.x + metrics.space_m,
                area.y + (area.height - metrics.line_height) / 2, pane, muted);
       };
       std::shared_ptr<const PreviewNode> outline;
@@ -582,7 +647,7 @@ void Browser::paint(ui_paint::Paint& p, const ui_paint::Palette& pal, Rect windo
       if (const auto* ready = std::get_if<PreviewState::Ready>(&row->preview.v)) outline = ready->skeleton;
       if (const auto* sk = std::get_if<PreviewState::SkeletonOnly>(&row->preview.v)) outline = sk->skeleton;
       if (outline) {
-        paint_outline(p, *outline, Rect{area.x + kSpaceM, area.y + kSpaceM, area.width - 2 * kSpaceM, area.height - 2 * kSpaceM},
+        paint_outline(p, *outline, Rect{area.x + metrics.space_m, area.y + metrics.space_m, area.width - 2 * metrics.space_m, area.height - 2 * metrics.space_m},
                       r, pane.bottom(), P.fill(pal.field), P.fill(pal.accent));
       }
     } else {
@@ -607,7 +672,7 @@ void Browser::paint(ui_paint::Paint& p, const ui_paint::Palette& pal, Rect windo
     if (row) {
       const std::string count = fmt::format("{} version{}", row->latest, row->latest == 1 ? "" : "s");
       p.text(shaped(count, metrics.small_text_size, metrics.small_line_height).buffer,
-             strip.x + metrics.inset + title.width(fonts) + kSpaceM, ty, strip, muted);
+             strip.x + metrics.inset + title.width(fonts) + metrics.space_m, ty, strip, muted);
     }
     p.icon(strip_expanded_ ? "caret-down" : "caret-up",
            Rect{strip.right() - metrics.inset - 12, strip.y + (metrics.header_height - 12) / 2, 12, 12}, strip, muted);

@@ -137,5 +137,96 @@ TEST_F(Drawer, EscapeCollapsesTheStripFirstAndJustMineRowToggles) {
   EXPECT_TRUE(b.just_mine());
 }
 
+
+TEST(DrawerLook, MetricsFollowTheLooksTextAndSpacing) {
+  struct Case {
+    BrowserLook look;
+    float title, search, header, row, footer, versions, inset;
+  };
+  const Case cases[] = {
+      {BrowserLook{}, 34, 30, 30, 42, 46, 26, 12},
+      {BrowserLook{15, 21, 14, 19, {3, 5, 8, 10, 14, 20}}, 41, 33, 37, 47, 53, 29, 14},
+  };
+  for (const Case& c : cases) {
+    const BrowserMetrics m = browser_metrics_for(c.look);
+    EXPECT_EQ(m.title_row_height, c.title);
+    EXPECT_EQ(m.search_row_height, c.search);
+    EXPECT_EQ(m.header_height, c.header);
+    EXPECT_EQ(m.row_height, c.row);
+    EXPECT_EQ(m.footer_height, c.footer);
+    EXPECT_EQ(m.versions_row_height, c.versions);
+    EXPECT_EQ(m.inset, c.inset);
+  }
+}
+
+TEST_F(Drawer, ApplyLookResizesTheDrawersRowsAndKeepsTheSelection) {
+  b.select_by_id("d-2");
+  b.apply_look(BrowserLook{15, 21, 14, 19, {3, 5, 8, 10, 14, 20}});
+  EXPECT_EQ(b.list.row_height, 47.0f);
+  EXPECT_EQ(b.list.header_row_height, 37.0f);
+  ASSERT_TRUE(b.selected());
+  EXPECT_EQ(*b.selected(), "d-2");
+  const auto l = b.layout(kWindow);
+  EXPECT_EQ(l.search.y, l.frame.y + 41);  // below the taller title row
+}
+
+TEST_F(Drawer, OwnWindowTurnsTitleAndEdgePressesIntoWindowRequests) {
+  b.set_own_window(true);
+  b.paint_measure_for_tests();
+  const auto l = b.layout(kWindow);
+  EXPECT_EQ(l.frame.width, kWindow.width);  // the frame fills the window
+  struct Case {
+    float x, y;
+    std::optional<WindowRequest> want;
+  };
+  const Case cases[] = {
+      {l.frame.x + 200, l.frame.y + 15, WindowRequest{WindowRequest::Kind::Move, 0}},
+      {l.frame.x + 2, l.frame.y + 300, WindowRequest{WindowRequest::Kind::Resize, 0}},
+      {l.frame.x + 300, l.frame.bottom() - 2, WindowRequest{WindowRequest::Kind::Resize, 1}},
+      {l.frame.right() - 2, l.frame.bottom() - 2, WindowRequest{WindowRequest::Kind::Resize, 2}},
+      {l.frame.x + 2, l.frame.bottom() - 2, WindowRequest{WindowRequest::Kind::Resize, 3}},
+      {l.search.x + 20, l.search.y + 5, std::nullopt},  // content: no request
+  };
+  for (const Case& c : cases) {
+    b.window_request.reset();
+    EXPECT_TRUE(b.on_press(kWindow, c.x, c.y));
+    b.on_release(kWindow, c.x, c.y);
+    EXPECT_EQ(b.window_request, c.want) << c.x << "," << c.y;
+  }
+  // Leaving own-window mode drops a pending request; a floating frame's
+  // title press drags the frame instead.
+  b.on_press(kWindow, l.frame.x + 200, l.frame.y + 15);
+  b.set_own_window(false);
+  EXPECT_FALSE(b.window_request);
+  const auto f = b.layout(kWindow);
+  b.on_press(kWindow, f.frame.x + 200, f.frame.y + 15);
+  EXPECT_FALSE(b.window_request);
+  b.on_release(kWindow, f.frame.x + 200, f.frame.y + 15);
+}
+
+TEST_F(Drawer, PointerShapesZonesDividerAndVersionLink) {
+  b.paint_measure_for_tests();
+  const auto l = b.layout(kWindow);
+  EXPECT_EQ(b.frame_zone(kWindow, l.frame.x + 2, l.frame.y + 300), std::optional<std::uint8_t>(0));
+  EXPECT_EQ(b.frame_zone(kWindow, l.frame.x + 300, l.frame.y + 2), std::optional<std::uint8_t>(1));
+  EXPECT_FALSE(b.frame_zone(kWindow, l.frame.x + 300, l.frame.y + 300));
+  ASSERT_TRUE(l.divider);
+  EXPECT_TRUE(b.on_hover(kWindow, l.divider->x + 5, l.divider->y + 50));
+  EXPECT_FALSE(b.on_hover(kWindow, l.list.x + 50, l.list.y + 50));
+  // The Version link of the first listed row is a hand; its id cell is not.
+  b.hit_test(kWindow, 0, 0);  // places the grid
+  const auto row = b.list.row_rect(std::string(kGroupShared) + kKeySeparator + "d-5");
+  ASSERT_TRUE(row);
+  bool link = false, plain = false;
+  for (float x = row->x; x < row->right(); x += 2) {
+    if (b.hit_test(kWindow, x, row->y + row->height / 2)) link = true;
+    else plain = true;
+  }
+  EXPECT_TRUE(link);
+  EXPECT_TRUE(plain);
+  b.set_open(false);
+  EXPECT_FALSE(b.hit_test(kWindow, row->x + 5, row->y + 5));
+}
+
 }  // namespace
 }  // namespace dashboard
