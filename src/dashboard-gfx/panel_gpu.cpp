@@ -1,8 +1,10 @@
 #include "dashboard-gfx/panel_gpu.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
+#include "base/num.hpp"
 #include "perf/perf.hpp"
 
 namespace dashboard_gfx {
@@ -110,6 +112,51 @@ void PanelGpu::adopt_pending() {
   mip_chain.reset();
   has_picture = false;
   pending.reset();
+}
+
+float PanelGpu::raster(const PanelContent& content, gpu::Device& device, gpu::CommandEncoder& encoder,
+                       std::optional<gpu::TextureView> msaa, const RasterInputs& in, float lw, float lh,
+                       float factor) {
+  const auto start = std::chrono::steady_clock::now();
+  ++raster_count;
+  adopt_pending();
+  has_picture = true;
+  const float s = choose_raster_scale(current.width, current.height, lw, lh, factor * scale);
+  raster_scale = s;
+  render_core::RectRenderer& rects = msaa ? rects_msaa : rects_single;
+  rects.mesh.clear();
+  rects.mesh.set_alpha(1.0f);
+  rects.mesh.extend(content.first);
+  rects.mesh.extend(content.second);
+  const float vw = static_cast<float>(current.width) / s, vh = static_cast<float>(current.height) / s;
+  rects.prepare(vw, vh, s);
+  const gpu::BindGroup atlas_group = in.atlas ? in.atlas->bind_group() : in.atlas_group;
+  const bool ops = in.pipes && in.slot && atlas_group;
+  if (ops) {
+    std::vector<BitmapKey> scratch;
+    record_raster(*in.slot, device, in.atlas, content.direct, base::saturating_cast<std::uint32_t>(std::ceil(vw)),
+                  base::saturating_cast<std::uint32_t>(std::ceil(vh)), s, in.bitmaps, in.misses ? *in.misses : scratch);
+  }
+  const auto& bg = content.background;
+  {
+    const gpu::ColorAttachment ca{.view = msaa ? *msaa : current.level0_view.get(),
+                                  .resolve_target = msaa ? current.level0_view.get() : gpu::TextureView{},
+                                  .load = gpu::LoadOp::Clear, .store = gpu::StoreOp::Store,
+                                  .clear_value = {bg[0], bg[1], bg[2], 1.0}};
+    gpu::RenderPass pass =
+        encoder.begin_render_pass({.label = "panel raster (record rects)", .color_attachments = {&ca, 1}});
+    rects.draw(pass);
+    pass.end();
+  }
+  if (ops) {
+    const gpu::ColorAttachment ca{.view = current.level0_view.get(), .load = gpu::LoadOp::Load,
+                                  .store = gpu::StoreOp::Store};
+    gpu::RenderPass pass =
+        encoder.begin_render_pass({.label = "panel raster (record ops)", .color_attachments = {&ca, 1}});
+    draw_raster(*in.pipes, pass, *in.slot, atlas_group);
+    pass.end();
+  }
+  return std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
 gpu::Owned<gpu::TextureView> create_ghost_msaa_view(gpu::Device& device, gpu::TextureFormat format,

@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+#include "dashboard-gfx/direct.hpp"
 #include "dashboard-gfx/mips.hpp"
 #include "gpu/gpu.hpp"
 #include "render-core/quads.hpp"
@@ -38,6 +39,26 @@ PanelTexture create_panel_texture(gpu::Device& device, gpu::TextureFormat format
 // the fit beneath 1; never below 1/1024).
 float choose_raster_scale(std::uint32_t tw, std::uint32_t th, float lw, float lh, float wanted);
 
+// What a panel raster draws: the panel's two recorded vertex lists (its
+// opaque pieces, then the rest), its direct content (posed ops and glyphs)
+// and its background colour (linear).
+struct PanelContent {
+  std::span<const render_core::MeshVertex> first, second;
+  DirectContent direct;
+  std::array<float, 3> background{0, 0, 0};
+};
+
+// The direct recorder's inputs a raster passes on: the pipelines (absent:
+// no op pass), the raster slot, the atlas and the bitmap inputs.
+struct RasterInputs {
+  const DirectPipelines* pipes = nullptr;
+  RasterSlot* slot = nullptr;
+  render_core::GlyphLadder* atlas = nullptr;
+  gpu::BindGroup atlas_group;  // group 1 when there is no ladder
+  const BitmapSource* bitmaps = nullptr;
+  std::vector<BitmapKey>* misses = nullptr;
+};
+
 class PanelGpu {
  public:
   static constexpr std::size_t kUniforms = 7;
@@ -51,6 +72,14 @@ class PanelGpu {
                       std::uint32_t width, std::uint32_t height, float scale);
   // Swaps the pending texture in, if any.
   void adopt_pending();
+  // Draws the content of lw x lh logical px at `factor` times the asked
+  // scale into the current texture's level 0 (through `msaa` when given);
+  // answers the milliseconds spent recording. The caller refills the mip
+  // chain in the same encoder.
+  float raster(const PanelContent& content, gpu::Device& device, gpu::CommandEncoder& encoder,
+               std::optional<gpu::TextureView> msaa, const RasterInputs& inputs, float lw, float lh, float factor);
+  // The raster scale of the last raster.
+  float raster_scale = 1.0f;
 
   PanelTexture current;
   float scale = 1.0f;

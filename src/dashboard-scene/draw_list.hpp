@@ -29,7 +29,12 @@ struct DrawVertex {
 static_assert(sizeof(DrawVertex) == 56, "the rect pipeline reads 56-byte vertices");
 
 // A positioned glyph (64 bytes): glyph key fields, size and size factor, pen
-// position, clip rectangle and packed colour.
+// position, clip rectangle and packed colour. `font` and `font_hi` are the
+// face id's two words; `glyph` holds the glyph id in its low half and the
+// weight in its high half (0 reads as 400); `flags` holds the raster flags in
+// its low 16 bits and the horizontal sub-pixel bin (0..3) in bits 16-17. The
+// glyph's origin is the pen plus the three offsets times `size` (one
+// horizontal, two vertical that add up).
 struct DrawGlyph {
   std::uint32_t font = 0;
   std::uint32_t glyph = 0;
@@ -39,7 +44,8 @@ struct DrawGlyph {
   float pen_x = 0, pen_y = 0;
   std::array<float, 4> clip{};
   std::uint32_t colour = 0;  // 0xAARRGGBB
-  std::uint32_t pad[4] = {};
+  std::uint32_t font_hi = 0;
+  float offset_x = 0, offset_y0 = 0, offset_y1 = 0;
 };
 static_assert(sizeof(DrawGlyph) == 64, "positioned glyphs are 64-byte records");
 

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "dashboard-gfx/panel_shader.hpp"
+#include "render-core/glyph_ladder.hpp"
 #include "gpu/testing/noop_device_test.hpp"
 
 namespace dashboard_gfx {
@@ -104,6 +105,54 @@ TEST_F(PanelGpuNoop, GhostRasterDrawsAndMips) {
   EXPECT_EQ(hooks->count("pass \"ghost raster\" 512x320"), 1u);
   EXPECT_EQ(hooks->count("pass \"mipgen\""), 9u);
   EXPECT_EQ(device.error_count(), 0u) << (device.last_error() ? device.last_error()->message : "");
+}
+
+TEST_F(PanelGpuNoop, RasterAdoptsScalesAndRecordsBothPasses) {
+  render_core::GpuAtlases atlases(device);
+  atlases.create(64, 64);
+  DirectPipelines direct(device, fmt, 4, atlases.layout(), false);
+  RasterSlot slot = make_raster_slot(device, direct.uniform_layout());
+  PanelGpu p(device, fmt, 4, pipes.panel_bgl(), pipes.sampler(), pipes.blank_view());
+  p.has_picture = true;
+  ASSERT_TRUE(p.ensure_texture(fmt, pipes.panel_bgl(), pipes.sampler(), 512, 256, 1.0f));
+  ASSERT_TRUE(p.pending);
+
+  render_core::Mesh mesh;
+  mesh.push_quad({0, 0, 400, 300}, {0, 0, 0, 0}, {1, 1, 1, 1});
+  const float rect[4] = {10, 10, 100, 20}, radii[4] = {}, clip[4] = {0, 0, 400, 300};
+  const PosedOp op = PosedOp::fill(rect, radii, 0x336699, 1, clip);
+  PanelContent content;
+  content.second = mesh.vertices;
+  content.direct.ops = {&op, 1};
+  content.direct.width = 400;
+  content.direct.height = 300;
+  content.background = {0.1f, 0.2f, 0.3f};
+  hooks->log.clear();
+  auto msaa = create_ghost_msaa_view(device, fmt, 512, 256);
+  auto enc = device.create_command_encoder("raster");
+  const float ms = p.raster(content, device, enc, msaa.get(), {.pipes = &direct, .slot = &slot, .atlas_group = atlases.bind_group()}, 400, 300, 1.0f);
+  device.submit(std::move(enc));
+  EXPECT_GE(ms, 0.0f);
+  // The pending texture is adopted first; the fit 256/300 steps to 13/16.
+  EXPECT_FALSE(p.pending);
+  EXPECT_EQ(p.current.width, 512u);
+  EXPECT_TRUE(p.has_picture);
+  EXPECT_EQ(p.raster_count, 1u);
+  EXPECT_FLOAT_EQ(p.raster_scale, 0.8125f);
+  EXPECT_EQ(p.rects_msaa.mesh.vertices.size(), 6u);
+  EXPECT_EQ(slot.count, 1u);
+  EXPECT_EQ(hooks->count("pass \"panel raster (record rects)\""), 1u);
+  EXPECT_EQ(hooks->count("pass \"panel raster (record ops)\""), 1u);
+  EXPECT_EQ(device.error_count(), 0u) << (device.last_error() ? device.last_error()->message : "");
+
+  // Without the direct pipelines only the rects are drawn.
+  hooks->log.clear();
+  auto enc2 = device.create_command_encoder("raster");
+  p.raster(content, device, enc2, std::nullopt, {}, 400, 300, 1.0f);
+  device.submit(std::move(enc2));
+  EXPECT_EQ(hooks->count("pass \"panel raster (record ops)\""), 0u);
+  EXPECT_EQ(hooks->count("pass \"panel raster (record rects)\""), 1u);
+  EXPECT_EQ(p.rects_single.mesh.vertices.size(), 6u);
 }
 
 }  // namespace

@@ -1,0 +1,426 @@
+// Direct recording: clip, colour, borders, bitmap rungs, glyph lookups and
+// their owed flag, the station split, the record cache's upload decisions
+// and the rebuild cap, buffer growth.
+#include "dashboard-gfx/direct.hpp"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <limits>
+
+#include "gpu/testing/noop_device_test.hpp"
+
+namespace dashboard_gfx {
+namespace {
+
+using render_core::AtlasGpu;
+using render_core::AtlasKind;
+using render_core::GlyphLadder;
+using render_core::RasterReply;
+using render_core::RasterRequest;
+
+struct NullAtlas : AtlasGpu {
+  void create(std::uint32_t, std::uint32_t) override {}
+  void grow(AtlasKind, std::uint32_t, std::uint32_t) override {}
+  void upload(AtlasKind, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t,
+              std::span<const std::uint8_t>) override {}
+};
+
+// A glyph ladder over a CPU atlas, the test acting as its raster worker.
+struct FakeLadder {
+  std::unique_ptr<GlyphLadder> ladder;
+  base::Receiver<RasterRequest> requests;
+  base::Sender<RasterReply> replies;
+  std::uint64_t frame = 0;
+  FakeLadder() {
+    auto [req_tx, req_rx] = base::make_channel<RasterRequest>();
+    auto [rep_tx, rep_rx] = base::make_channel<RasterReply>();
+    ladder = std::make_unique<GlyphLadder>(std::make_unique<NullAtlas>(), 1024, std::move(req_tx), std::move(rep_rx),
+                                           std::make_shared<render_core::WakerSlot>());
+    requests = std::move(req_rx);
+    replies = std::move(rep_tx);
+  }
+  std::vector<RasterRequest> unserved;
+  std::vector<RasterRequest> drain() {
+    std::vector<RasterRequest> out;
+    while (auto r = requests.try_recv()) out.push_back(*r);
+    unserved.insert(unserved.end(), out.begin(), out.end());
+    return out;
+  }
+  // Answers every request so far with a 6x8 mask and adopts the replies.
+  void serve() {
+    drain();
+    for (const RasterRequest& r : std::exchange(unserved, {})) {
+      text_engine::RasterImage img;
+      img.width = 6;
+      img.height = 8;
+      img.left = 1;
+      img.top = 7;
+      img.data.assign(48, 255);
+      replies.send(RasterReply{std::move(img), r.key, 1.f, r.priority});
+    }
+    step();
+  }
+  void step() {
+    ladder->begin_frame(++frame);
+    ladder->adopt();
+  }
+};
+
+constexpr float kNoClip[4] = {-1e9f, -1e9f, 2e9f, 2e9f};
+
+PosedOp fill(float x, float y, float w, float h, float alpha = 1, const float* clip = kNoClip) {
+  const float rect[4] = {x, y, w, h}, radii[4] = {};
+  return PosedOp::fill(rect, radii, 0x102030, alpha, clip);
+}
+
+PosedGlyph glyph(float x, float y, float size) {
+  PosedGlyph g;
+  g.font = 7;
+  g.glyph = 42;
+  g.size = size;
+  g.pen_x = x;
+  g.pen_y = y;
+  g.clip = {-1e9f, -1e9f, 2e9f, 2e9f};
+  g.colour = 0xFF000000;
+  return g;
+}
+
+struct Recorded {
+  std::vector<QuadInstance> quads;
+  std::vector<BitmapKey> misses;
+  RecordOutcome out;
+};
+
+Recorded record(std::span<const PosedOp> ops, std::span<const PosedGlyph> glyphs = {}, GlyphLadder* atlas = nullptr,
+                RecorderSettings st = {}, float sw = 0) {
+  Recorded r;
+  r.out = record_ops(ops, glyphs, {}, st, atlas, nullptr, r.misses, r.quads, sw);
+  return r;
+}
+
+TEST(DirectRecorder, ClipCutsAndDropsOps) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inside[4] = {0, 0, 50, 50}, outside[4] = {200, 200, 10, 10}, nan_clip[4] = {nan, 5, nan, nan};
+  const PosedOp ops[] = {fill(10, 10, 100, 20, 1, inside), fill(10, 10, 100, 20, 1, outside),
+                         fill(10, 10, 100, 20, 1, nan_clip)};
+  const Recorded r = record(ops);
+  ASSERT_EQ(r.quads.size(), 2u);  // the op outside its clip records nothing
+  EXPECT_EQ((std::array{r.quads[0].vis[0], r.quads[0].vis[1], r.quads[0].vis[2], r.quads[0].vis[3]}),
+            (std::array{10.f, 10.f, 40.f, 20.f}));
+  EXPECT_EQ(r.quads[0].bx[2], 100.f);  // the box stays whole for the edge-bleed rule
+  // NaN clip values leave the op's own edges; the one real value still cuts.
+  EXPECT_EQ((std::array{r.quads[1].vis[0], r.quads[1].vis[1], r.quads[1].vis[2], r.quads[1].vis[3]}),
+            (std::array{10.f, 10.f, 100.f, 20.f}));
+}
+
+TEST(DirectRecorder, AlphaBytes) {
+  const struct {
+    float alpha;
+    std::uint32_t byte;
+  } cases[] = {{1.2f, 255}, {-0.5f, 0}, {0.5f, 128}, {std::numeric_limits<float>::quiet_NaN(), 0}};
+  for (const auto& c : cases) {
+    const PosedOp op = fill(0, 0, 10, 10, c.alpha);
+    const Recorded r = record({&op, 1});
+    ASSERT_EQ(r.quads.size(), 1u);
+    EXPECT_EQ(r.quads[0].color >> 24, c.byte) << c.alpha;
+    EXPECT_EQ(r.quads[0].color & 0xFFFFFF, 0x102030u);
+  }
+}
+
+TEST(DirectRecorder, BorderInsetSnapsToDevicePixels) {
+  PosedOp op = fill(10.2f, 10, 40, 20);
+  op.kind = 3;
+  op.border = 1.2f;
+  op.inner_alpha = 0.5f;
+  op.word = 0x00AABBCCull << 32 | 0x112233;
+  op.radii[0] = 4;
+  op.radii[1] = 0.5f;
+  RecorderSettings st;
+  st.atlas_scale = 2;
+  const Recorded r = record({&op, 1}, {}, nullptr, st);
+  ASSERT_EQ(r.quads.size(), 2u);
+  EXPECT_EQ(r.quads[0].color, 0xFF112233u);
+  const QuadInstance& in = r.quads[1];
+  EXPECT_EQ(in.color, 0x80AABBCCu);
+  // Edges 10.0 and 50.0 at scale 2; border round(2.4) / 2 = 1.
+  EXPECT_FLOAT_EQ(in.bx[0], 11.0f);
+  EXPECT_FLOAT_EQ(in.bx[2], 38.0f);
+  EXPECT_FLOAT_EQ(in.bx[1], 11.0f);
+  EXPECT_FLOAT_EQ(in.bx[3], 18.0f);
+  EXPECT_FLOAT_EQ(in.radii[0], 2.8f);
+  EXPECT_FLOAT_EQ(in.radii[1], 0.0f);
+}
+
+TEST(DirectRecorder, BitmapRungsAndMisses) {
+  EXPECT_EQ(bitmap_rung_px(20), 23u);
+  EXPECT_EQ(bitmap_rung_px(40), 45u);
+  PosedOp op = fill(0, 0, 20, 20);
+  op.kind = 0;
+  op.word = 99;
+  FakeLadder fake;
+  for (const auto& [scale, px] : {std::pair{1.0f, 23u}, std::pair{2.0f, 45u}}) {
+    RecorderSettings st;
+    st.atlas_scale = scale;
+    const Recorded r = record({&op, 1}, {}, fake.ladder.get(), st);
+    EXPECT_TRUE(r.quads.empty());
+    ASSERT_EQ(r.misses.size(), 1u);
+    EXPECT_EQ(r.misses[0], (BitmapKey{99, px}));
+    EXPECT_TRUE(r.out.owed && r.out.missed);
+  }
+  // Pixels supplied: one colour-page quad in white at the op's alpha.
+  struct Source : BitmapSource {
+    std::vector<std::uint8_t> px = std::vector<std::uint8_t>(23 * 23 * 4, 255);
+    std::optional<std::span<const std::uint8_t>> pixels(BitmapKey k) const override {
+      if (k.px == 23) return std::span<const std::uint8_t>(px);
+      return std::nullopt;
+    }
+  } source;
+  op.alpha = 0.5f;
+  op.border = 3;
+  std::vector<QuadInstance> quads;
+  std::vector<BitmapKey> misses;
+  const RecordOutcome out = record_ops({&op, 1}, {}, {}, {}, fake.ladder.get(), &source, misses, quads, 0);
+  ASSERT_EQ(quads.size(), 1u);
+  EXPECT_EQ(quads[0].kind, 2u);
+  EXPECT_EQ(quads[0].color, 0x80FFFFFFu);
+  EXPECT_EQ(quads[0].uv[2], 23);
+  EXPECT_EQ(quads[0].radii[3], 3.0f);
+  EXPECT_FALSE(out.owed);
+  EXPECT_TRUE(misses.empty());
+}
+
+TEST(DirectRecorder, KindTwoAndAfterOps) {
+  PosedOp nothing = fill(0, 0, 10, 10);
+  nothing.kind = 2;
+  PosedOp border = fill(0, 0, 10, 10);
+  border.kind = 3;
+  const PosedOp after[] = {fill(1, 1, 5, 5), border};
+  std::vector<QuadInstance> quads;
+  std::vector<BitmapKey> misses;
+  record_ops({&nothing, 1}, {}, after, {}, nullptr, nullptr, misses, quads, 0);
+  ASSERT_EQ(quads.size(), 1u);  // kind 2 records nothing; after-glyph ops are fills only
+  EXPECT_EQ(quads[0].bx[0], 1.0f);
+}
+
+TEST(StationSplit, PiecesAtBoundaries) {
+  struct Case {
+    float x, w;
+    std::vector<std::pair<float, float>> pieces;
+  };
+  const Case cases[] = {
+      {10, 10, {{10, 10}}},                             // one station wide, on a boundary: whole
+      {5, 30, {{5, 5}, {10, 10}, {20, 10}, {30, 5}}},   // crosses three boundaries: four pieces
+      {9.995f, 10.01f, {{10, 10.005f}}},                // slivers of 0.01 or less dropped
+      {3, 4, {{3, 4}}},                                 // inside one station
+      {0, 0, {{0, 0}}},                                 // zero width: appended as it is
+  };
+  for (const Case& c : cases) {
+    QuadInstance q;
+    q.bx[0] = c.x;
+    q.bx[2] = c.w;
+    q.vis[0] = c.x;
+    q.vis[2] = c.w;
+    q.vis[3] = 1;
+    std::vector<QuadInstance> out;
+    push_split(out, q, 10);
+    ASSERT_EQ(out.size(), c.pieces.size()) << c.x << " " << c.w;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+      EXPECT_NEAR(out[i].vis[0], c.pieces[i].first, 1e-3) << c.x;
+      EXPECT_NEAR(out[i].vis[2], c.pieces[i].second, 1e-3) << c.x;
+      EXPECT_EQ(out[i].bx[0], c.x);  // every piece keeps the whole box
+    }
+  }
+  QuadInstance q;
+  q.vis[0] = 5;
+  q.vis[2] = 30;
+  std::vector<QuadInstance> whole;
+  push_split(whole, q, 0);
+  EXPECT_EQ(whole.size(), 1u);
+}
+
+TEST(DirectGlyphs, IdentityMissWarmsSiblingsFallsBackAndOwes) {
+  FakeLadder fake;
+  PosedGlyph g = glyph(10, 20, 12);
+  g.flags = 2u << 16;  // bin 2
+  RecorderSettings st;
+  st.flat_or_exact = true;
+  st.glyph_scale = 2;
+  st.atlas_scale = 2;
+  Recorded r = record({}, {&g, 1}, fake.ladder.get(), st);
+  EXPECT_TRUE(r.out.owed);
+  EXPECT_TRUE(r.quads.empty());
+  std::vector<std::uint8_t> bins;
+  for (const RasterRequest& q : fake.drain())
+    if (std::bit_cast<float>(q.key.size_bits) == 24.0f) bins.push_back(q.key.x_bin);
+  std::sort(bins.begin(), bins.end());
+  EXPECT_EQ(bins, (std::vector<std::uint8_t>{0, 1, 2, 3}));  // the miss and its three siblings
+
+  // Once served, the identity hit lands on whole atlas pixels with the
+  // exact bit, and nothing is owed.
+  r = record({}, {&g, 1}, fake.ladder.get(), st);
+  fake.serve();
+  r = record({}, {&g, 1}, fake.ladder.get(), st);
+  ASSERT_EQ(r.quads.size(), 1u);
+  EXPECT_FALSE(r.out.owed);
+  EXPECT_EQ(r.quads[0].kind, 1u | 4u);
+  EXPECT_FLOAT_EQ(r.quads[0].bx[0], (20 + 1) / 2.0f);   // round(10 * 2) + left 1, over g
+  EXPECT_FLOAT_EQ(r.quads[0].bx[1], (40 - 7) / 2.0f);   // round(20 * 2) - top 7
+  EXPECT_FLOAT_EQ(r.quads[0].bx[2], 3.0f);
+}
+
+TEST(DirectGlyphs, RungLookupScalesThePlacement) {
+  FakeLadder fake;
+  const PosedGlyph g = glyph(10, 20, 16);
+  RecorderSettings st;  // raster recording: rungs only
+  Recorded r = record({}, {&g, 1}, fake.ladder.get(), st);
+  EXPECT_TRUE(r.out.owed);
+  fake.serve();
+  r = record({}, {&g, 1}, fake.ladder.get(), st);
+  ASSERT_EQ(r.quads.size(), 1u);
+  EXPECT_FALSE(r.out.owed);
+  EXPECT_EQ(r.quads[0].kind, 1u);
+  // 16 px sits on rung 16: one content px per texel.
+  EXPECT_FLOAT_EQ(r.quads[0].bx[0], 11.0f);
+  EXPECT_FLOAT_EQ(r.quads[0].bx[1], 13.0f);
+  EXPECT_FLOAT_EQ(r.quads[0].bx[3], 8.0f);
+}
+
+TEST(BinWarm, EnvironmentValue) {
+  ::testing::internal::CaptureStderr();
+  EXPECT_TRUE(bin_warm_from(nullptr));
+  EXPECT_FALSE(bin_warm_from(""));
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "[render] DASH_NO_BIN_WARM: an identity miss pre-warms no sibling bins (diagnostic build)\n");
+}
+
+struct RecordCacheNoop : gpu_testing::NoopDeviceTest {
+  FakeLadder fake;
+  std::vector<render_core::MeshVertex> rects, interiors;
+  std::vector<std::uint32_t> ends;
+  std::vector<PosedGlyph> glyphs;
+  std::vector<BitmapKey> misses;
+  DirectContent content(std::uint64_t generation) {
+    DirectContent c;
+    c.rects = rects;
+    c.interiors = interiors;
+    c.bin_ends = ends;
+    c.glyphs = glyphs;
+    c.width = 480;
+    c.height = 300;
+    c.generation = generation;
+    return c;
+  }
+  RecordCacheNoop() {
+    render_core::Mesh m;
+    m.push_quad({0, 0, 480, 300}, {0, 0, 0, 0}, {1, 1, 1, 1});
+    rects = m.vertices;
+    m.clear();
+    m.push_quad({20, 20, 40, 40}, {0, 0, 0, 0}, {1, 0, 0, 1});
+    interiors = m.vertices;
+    ends = {6};
+    glyphs = {glyph(10, 20, 13), glyph(30, 20, 13)};
+  }
+};
+
+TEST_F(RecordCacheNoop, UnchangedRecordUploadsNothing) {
+  RecordCache cache;
+  RecorderSettings st;
+  st.atlas_scale = 1;
+  EXPECT_EQ(upload_record(cache, content(1), device, fake.ladder.get(), st, false, nullptr, misses),
+            Upload::Recorded);
+  // The interiors are cut at the 48 stations (10 px apart) and stay first.
+  EXPECT_EQ(cache.interior_count, 6u * 4);
+  EXPECT_EQ(cache.bin_ends, (std::vector<std::uint32_t>{24}));
+  EXPECT_EQ(cache.rect_count, 6u * 48);
+  EXPECT_TRUE(cache.owed);  // the glyphs are not resident yet
+  const std::uint64_t bytes = cache.bytes_uploaded;
+  EXPECT_GE(cache.rects_capacity, 1024u);
+  EXPECT_EQ(upload_record(cache, content(1), device, fake.ladder.get(), st, false, nullptr, misses),
+            Upload::Unchanged);
+  EXPECT_EQ(cache.bytes_uploaded, bytes);
+
+  // The atlas caught up while the record was owed: re-recorded.
+  fake.serve();
+  EXPECT_EQ(upload_record(cache, content(1), device, fake.ladder.get(), st, false, nullptr, misses),
+            Upload::Recorded);
+  EXPECT_FALSE(cache.owed);
+  EXPECT_EQ(cache.quad_count, 2u);
+  // A new atlas epoch with nothing owed changes nothing.
+  fake.step();
+  const std::uint64_t again = cache.bytes_uploaded;
+  EXPECT_EQ(upload_record(cache, content(1), device, fake.ladder.get(), st, false, nullptr, misses),
+            Upload::Unchanged);
+  EXPECT_EQ(cache.bytes_uploaded, again);
+
+  // Another rung (a new scale) keeps the quads and re-warms; forced, it
+  // re-records; a new record generation re-records.
+  st.atlas_scale = 2;
+  EXPECT_EQ(upload_record(cache, content(1), device, fake.ladder.get(), st, false, nullptr, misses), Upload::Kept);
+  EXPECT_EQ(upload_record(cache, content(1), device, fake.ladder.get(), st, true, nullptr, misses),
+            Upload::Recorded);
+  EXPECT_EQ(upload_record(cache, content(2), device, fake.ladder.get(), st, false, nullptr, misses),
+            Upload::Recorded);
+}
+
+TEST_F(RecordCacheNoop, CapDefersButEvictionBypassesIt) {
+  RecordCache cache;
+  RecorderSettings st;
+  EXPECT_EQ(refresh_record(cache, content(1), device, fake.ladder.get(), st, false, nullptr, misses),
+            Refresh::Deferred);
+  EXPECT_FALSE(cache.recorded);
+  EXPECT_EQ(refresh_record(cache, content(1), device, fake.ladder.get(), st, true, nullptr, misses),
+            Refresh::Rebuilt);
+  EXPECT_EQ(refresh_record(cache, content(2), device, fake.ladder.get(), st, false, nullptr, misses),
+            Refresh::Deferred);
+  EXPECT_EQ(cache.quad_generation, 1u);
+  // A changed atlas generation marks the stored quads' placements stale:
+  // re-recorded whatever the cap says.
+  cache.atlas_generation += 1;
+  EXPECT_EQ(refresh_record(cache, content(2), device, fake.ladder.get(), st, false, nullptr, misses),
+            Refresh::Rebuilt);
+  EXPECT_EQ(cache.quad_generation, 2u);
+}
+
+TEST_F(RecordCacheNoop, VertexBuffersGrowByPowersOfTwo) {
+  gpu::Owned<gpu::Buffer> buf;
+  std::uint64_t cap = 0;
+  std::vector<std::uint8_t> bytes(5000, 1);
+  ensure_vertex_buffer(device, buf, cap, bytes.data(), 12, "direct quads vb");
+  EXPECT_EQ(cap, 1024u);
+  const gpu::Buffer first = buf.get();
+  ensure_vertex_buffer(device, buf, cap, bytes.data(), 1024, "direct quads vb");
+  EXPECT_EQ(buf.get(), first);
+  ensure_vertex_buffer(device, buf, cap, bytes.data(), 5000, "direct quads vb");
+  EXPECT_EQ(cap, 8192u);
+  EXPECT_EQ(device.buffer_size(buf.get()), 8192u);
+  ensure_vertex_buffer(device, buf, cap, bytes.data(), 100, "direct quads vb");
+  EXPECT_EQ(cap, 8192u);  // never shrinks
+}
+
+TEST_F(RecordCacheNoop, FlatSlotRecordsWindowSpaceQuads) {
+  const gpu::BindGroupLayoutEntry e{.binding = 0,
+                                    .visibility = gpu::ShaderStage::Vertex | gpu::ShaderStage::Fragment,
+                                    .type = gpu::BindingType::UniformBuffer};
+  gpu::Owned<gpu::BindGroupLayout> layout{device, device.create_bind_group_layout({.entries = {&e, 1}})};
+  auto slots = make_flat_slots(device, layout.get(), 2);
+  ASSERT_EQ(slots.size(), 2u);
+  EXPECT_TRUE(slots[0].bind_group && !slots[0].instances);
+  const PosedOp op = fill(0, 0, 600, 10);
+  DirectContent c = content(3);
+  c.ops = {&op, 1};
+  c.glyphs = {};
+  const bool owed = record_flat(slots[0], device, fake.ladder.get(), c, 0, 0, 1, nullptr, misses,
+                                FlatKey{.generation = 3, .width = 0, .height = 0, .scale = 1});
+  EXPECT_FALSE(owed);
+  EXPECT_EQ(slots[0].count, 1u);  // no station split in window space
+  EXPECT_TRUE(slots[0].key.valid);
+  // The 0 x 0 target floors its sizes at 1.
+  const DirectUniform u = flat_uniform(0, 0, 1);
+  EXPECT_FLOAT_EQ(u.mvp[0], 2.0f);
+  EXPECT_FLOAT_EQ(u.mvp[5], -2.0f);
+}
+
+}  // namespace
+}  // namespace dashboard_gfx
