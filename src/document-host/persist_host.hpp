@@ -1,0 +1,459 @@
+#pragma once
+// The dashboard document host: the one object through which the client
+// lists, opens, saves and remembers dashboards, over the mock store (`Mock`),
+// a captured corpus (`Replay`) or the dashboard service machine (`Live`).
+// It keeps the open documents by the viewer's dashboard key, the user's
+// workspace record, the requests in flight, the queue of questions for the
+// user and the browser's listing, selection and preview.
+//
+// Owned by the application state and touched only on the frame thread.
+// Every request returns at once; its answer lands through `pump_outcomes`,
+// matched by `RequestId` (answers that match nothing are dropped). The
+// record writer thread shares only the writer's slot; the host never writes
+// the workspace record itself and never blocks, except in the explicit
+// writer waits of the close flow.
+//
+// Must stay true: one save in flight per dashboard (later edits go out with
+// the new base once the answer lands); a stale answer (an entry closed or
+// reopened meanwhile, or overtaken by a newer answer) changes nothing; the
+// principal id enters a path only as one safe segment.
+//
+// Sections (sources): persist_host.cpp construction, modes, reopen, wake,
+// store write; host_browser.cpp saves, loads, browser; host_outcomes.cpp the
+// pump and the read outcomes; host_writes.cpp the write outcomes;
+// close_prompts.cpp the close prompts and the view-state merge.
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "dashboard-persist/doc.hpp"
+#include "dashboard-persist/mock.hpp"
+#include "dashboard-persist/reconcile.hpp"
+#include "dashboard-persist/workspace.hpp"
+#include "dashboard/browser.hpp"
+#include "dashboard/layout.hpp"
+#include "document-host/asks.hpp"
+#include "document-host/content.hpp"
+#include "document-host/live_view.hpp"
+#include "document-host/records.hpp"
+#include "document-host/service.hpp"
+#include "os/env.hpp"
+#include "ui-shell/record_writer.hpp"
+
+namespace document_host {
+
+namespace dp = dashboard_persist;
+
+// The identity of one open document's live copy: a new entry gets a new one,
+// so an answer for an older copy is recognised.
+using DocHandle = std::shared_ptr<const std::uint64_t>;
+
+struct DocEntry {
+  std::uint64_t key = 0;
+  std::string owner;
+  std::string owner_display;  // may be empty: the owner id is shown then
+  std::string name;
+  std::uint32_t version = 0;
+  std::optional<std::string> doc_id;  // none: never saved
+  dp::DefinitionDoc stored;
+  dp::DefinitionDoc current;
+  DocHandle handle;
+  std::uint64_t save_seq = 0;
+  std::uint64_t answered_seq = 0;
+  std::uint32_t base = 0;
+  // A save was asked while this entry's save was in flight with another
+  // definition: it goes out, with the new base, when that answer lands.
+  bool save_queued = false;
+
+  bool changed() const { return !(current == stored); }
+};
+
+struct PreviewKey {
+  std::string id;
+  std::uint32_t version = 0;
+  friend auto operator<=>(const PreviewKey&, const PreviewKey&) = default;
+};
+
+enum class Place : std::uint8_t { Main = 0, Satellite = 1 };
+struct Rect4 {
+  float x = 0, y = 0, w = 0, h = 0;
+  friend bool operator==(const Rect4&, const Rect4&) = default;
+};
+
+struct RestoreEntry {
+  std::string id;
+  dp::VersionRef pin;
+  Place place = Place::Main;
+  Rect4 rect;
+};
+
+enum class MetaChangeKind : std::uint8_t { SetName, SetDescription, SetVisibility, DeleteDocument };
+struct MetaChange {
+  MetaChangeKind kind = MetaChangeKind::SetName;
+  std::string text;  // SetName: the new name; SetDescription: the text
+  bool organisation = false;  // SetVisibility
+};
+
+struct PendingRequest {
+  struct Listing {};
+  struct BrowserListing {};
+  struct Preview {
+    PreviewKey key;
+  };
+  struct History {
+    std::string id;
+  };
+  struct RestoreFetch {
+    std::string id;
+    std::string name;
+    std::uint32_t latest = 0;
+  };
+  struct RestoreCommit {
+    std::string name;
+    std::uint32_t restored = 0;
+  };
+  struct MetaEdit {
+    std::string id;
+    MetaChange change;
+  };
+  struct Open {
+    std::string id;
+    dp::VersionRef pin;
+    Place place = Place::Main;
+    Rect4 rect;
+    bool restore = false;
+  };
+  struct Save {
+    std::string id;
+    dp::DefinitionDoc doc;
+    DocHandle handle;
+    std::uint64_t key = 0;
+    std::uint64_t seq = 0;
+    std::uint32_t base = 0;
+  };
+  struct Create {
+    std::string name;
+    dp::DefinitionDoc doc;
+    dp::DashboardViewState halves;
+    std::uint64_t key = 0;
+    NamePurpose purpose = NamePurpose::SaveAs;
+  };
+  struct ReplaceSave {
+    std::string existing_id;
+    std::string name;
+    dp::DefinitionDoc doc;
+    dp::DashboardViewState halves;
+    std::uint64_t key = 0;
+    NamePurpose purpose = NamePurpose::SaveAs;
+    std::uint32_t latest = 0;
+  };
+  using Kind = std::variant<Listing, BrowserListing, Preview, History, RestoreFetch, RestoreCommit, MetaEdit, Open, Save,
+                            Create, ReplaceSave>;
+
+  RequestId id;
+  Kind kind;
+
+  // RestoreFetch, RestoreCommit, MetaEdit, Save, Create, ReplaceSave.
+  bool is_write() const;
+};
+
+struct LoadedPreview {
+  std::string id;
+  dp::DefinitionDoc doc;
+  std::uint32_t version = 0;
+};
+
+struct HistoryRow {
+  std::string author;
+  std::string time_text;
+  std::uint32_t version = 0;
+  bool agent = false;  // the directory entry's kind is 2
+};
+
+struct HistoryView {
+  std::string id;
+  std::vector<HistoryRow> rows;
+};
+
+struct Arrival {
+  dashboard::DashboardEntry content;
+  Place place = Place::Main;
+  std::optional<Rect4> rect;
+  bool front = false;
+};
+
+// The people directory of the drain's account descriptor, as far as the
+// host reads it.
+struct AccountInfo {
+  bool first_flag = false;
+  struct Person {
+    std::string display;
+    std::uint8_t kind = 0;
+  };
+  std::map<std::string, Person, std::less<>> people;
+};
+
+struct FlowKind {
+  struct Quit {};
+  struct Switch {
+    std::string target;
+  };
+  std::variant<Quit, Switch> v;
+  std::string debug() const;
+};
+
+// What boot hands over: where the clocks come from (tests fix them) and the
+// content builder the viewer binds.
+struct HostContext {
+  ContentBuilder* builder = nullptr;
+  // The pane kinds, asked whether a component's configuration is worth
+  // keeping; none: every typed component is.
+  const ui_core::ComponentRegistry* registry = nullptr;
+  std::function<std::uint64_t()> wall_ms;         // ms since the Unix epoch; empty: the system clock
+  std::function<std::chrono::steady_clock::time_point()> steady;  // empty: the steady clock
+};
+
+// The open dashboards of one window, as the close prompts read them.
+struct WindowDashboard {
+  std::uint64_t key = 0;
+  std::string title;
+  const LiveDashboard* live = nullptr;  // none: no layout tree
+};
+
+// Eight ASCII digits for today (UTC), or `DASH_TODAY` when it is eight digits.
+std::string today_stamp(const os::Env& env);
+std::string today_stamp(const os::Env& env, std::uint64_t now_ms);
+std::string today_stamp();
+
+// The application-data folder / "TAVRIN_{env}", else ".persist".
+std::filesystem::path local_data_folder(const os::Env& env, std::string_view env_name);
+
+// SipHash-1-3 (zero keys) of the id, 0xFF, the version and the preview's
+// base size 768 x 480, each as 4 little-endian bytes.
+std::uint64_t view_key_hash(std::string_view id, std::uint32_t version);
+
+// A definition's split tree as the browser's preview outline (the axis
+// inverted: the document's "h" puts panes side by side, which the outline
+// calls a split of the width).
+std::shared_ptr<const dashboard::PreviewNode> layout_from_definition(const dp::DefinitionDoc& doc);
+
+class PersistHost {
+ public:
+  using Writer = ui_shell::RecordWriter<dp::DashboardUserState>;
+
+  // --- Construction (persist_host.cpp)
+  PersistHost(std::unique_ptr<DocumentService> arm, std::filesystem::path record_dir, std::filesystem::path store_path,
+              HostContext ctx, bool persist_enabled);
+  ~PersistHost();
+  PersistHost(const PersistHost&) = delete;
+  PersistHost& operator=(const PersistHost&) = delete;
+
+  // A ready `Mock` host: corpus read (or seeded), record read, reopen asked.
+  // `data_step` is the mock data engine's pump, run by every outcome pump.
+  static std::unique_ptr<PersistHost> new_mock(const os::Env& env, std::string_view env_name, HostContext ctx,
+                                               StoreArm::DataStep data_step = {});
+  // A `Live` host that reads its record when the first principal is known.
+  static std::unique_ptr<PersistHost> new_live(const os::Env& env, std::string_view env_name,
+                                               std::unique_ptr<DocumentService> machine, HostContext ctx);
+  // The `Replay` host over an opened captured store; `limit` caps the
+  // dashboards opened.
+  static std::unique_ptr<PersistHost> replayed(const std::filesystem::path& replay_dir,
+                                               std::unique_ptr<DocumentService> replay_arm,
+                                               std::optional<std::size_t> limit, HostContext ctx);
+
+  HostMode mode() const { return arm_->mode(); }
+  std::optional<std::string> principal_id() const { return arm_->principal(); }
+  // The principal id, or "—".
+  std::string user_display() const;
+  DocumentService& arm() { return *arm_; }
+  const std::filesystem::path& record_dir() const { return record_dir_; }
+  const std::filesystem::path& record_path() const { return record_path_; }
+  const std::filesystem::path& store_path() const { return store_path_; }
+
+  void reopen_workspace();
+  std::optional<std::chrono::steady_clock::time_point> next_wake(std::chrono::steady_clock::time_point now,
+                                                                  std::chrono::nanoseconds poll) const;
+  void write_store();
+  void mark_unreadable(const std::string& id, bool did_not_decode);
+  void load_user_record();
+  void set_account_info(AccountInfo info);
+  void set_capture_run(bool on) { capture_run_ = on; }
+  void set_data_hub_busy(bool busy) { data_hub_busy_ = busy; }
+  // Marks a store file that could not be read at start: the first store
+  // write keeps it aside under another name before replacing it.
+  void set_store_unreadable(bool on) { store_unreadable_ = on; }
+
+  // --- Flow bookkeeping the outcome handling relies on
+  void cancel_flow(std::string_view reason);
+  void notify_write_failed(std::string_view what);
+  void begin_flow_state(FlowKind flow) { flow_ = std::move(flow); }
+  const std::optional<FlowKind>& flow() const { return flow_; }
+
+  // --- Saving, loading and the browser (host_browser.cpp)
+  void save(std::uint64_t key, std::string id);
+  void set_browser_open(bool open);
+  void refresh_listing();
+  void request_load(std::optional<std::string> id, bool pinned, std::uint32_t version);
+  std::optional<std::uint64_t> browser_action(const dashboard::BrowserAction& action);
+  std::optional<std::pair<std::uint64_t, dashboard::DashboardEntry>> take_preview();
+  void set_visibility(const std::string& id, bool organisation);
+  void adopt_dividers(std::uint64_t key, std::string_view title);
+  void record_new_id(std::uint64_t key, const std::optional<std::string>& old_id, const std::string& new_id);
+  dashboard::DashboardEntry unavailable_tile(const std::string& id, const PersistError& error);
+  std::optional<std::vector<dashboard::BrowserRow>> browser_model();
+  std::vector<std::string> known_ids() const;
+  std::vector<std::pair<std::uint64_t, const dp::ScratchEntry*>> scratch_list() const;
+
+  // --- The outcome pump (host_outcomes.cpp, host_writes.cpp)
+  std::vector<Arrival> pump_outcomes();
+  void route_outcome(dp::DashboardOutcome outcome);
+  bool busy() const;
+  std::string window_title(bool shows_selected, std::optional<std::uint64_t> key, std::string_view title) const;
+  void put_doc(std::uint64_t key, DocEntry entry);
+
+  // --- Close prompts and the view-state merge (close_prompts.cpp)
+  void queue_close_prompts(const std::vector<WindowDashboard>& entries);
+  std::pair<dp::DefinitionDoc, dp::DashboardViewState> definition_with_view_state(const DocEntry& doc) const;
+
+  // --- The live view's component cache (live_view.cpp)
+  ComponentCache& component_cache() { return cache_; }
+
+  // --- State the drain and the dialog step read and change.
+  dp::DashboardUserState& record() { return record_; }
+  bool record_dirty() const { return record_dirty_; }
+  void set_record_dirty(bool v) { record_dirty_ = v; }
+  Writer& writer() { return writer_; }
+  std::unordered_map<std::uint64_t, DocEntry>& docs() { return docs_; }
+  const std::unordered_map<std::uint64_t, DocEntry>& docs() const { return docs_; }
+  std::unordered_map<std::uint64_t, dp::ScratchEntry>& scratch() { return scratch_; }
+  std::unordered_map<std::uint64_t, std::string>& placeholders() { return placeholders_; }
+  std::unordered_map<std::uint64_t, std::uint64_t>& revisions() { return revisions_; }
+  std::unordered_map<std::uint64_t, Rect4>& satellite_of() { return satellite_of_; }
+  std::uint64_t generation() const { return generation_; }
+  const std::vector<PendingRequest>& pending() const { return pending_; }
+  void add_pending(RequestId id, PendingRequest::Kind kind) { pending_.push_back(PendingRequest{id, std::move(kind)}); }
+  const std::vector<RestoreEntry>& restore_list() const { return restore_list_; }
+  const std::optional<std::string>& front() const { return front_; }
+  const std::set<std::string>& opening() const { return opening_; }
+  const std::map<std::string, bool, std::less<>>& unreadable() const { return unreadable_; }
+  std::deque<Ask>& asks() { return asks_; }
+  void queue_back(Ask ask) { asks_.push_back(std::move(ask)); }
+  void queue_front(Ask ask) { asks_.push_front(std::move(ask)); }
+  std::optional<Ask>& dialog() { return dialog_; }
+  bool browser_open() const { return browser_open_; }
+  bool browser_changed() const { return browser_changed_; }
+  const std::vector<dp::DashboardSummary>& listing() const { return listing_; }
+  const std::optional<PreviewKey>& selection() const { return selection_; }
+  const std::optional<PreviewKey>& preview_target() const { return preview_target_; }
+  const std::optional<LoadedPreview>& loaded_preview() const { return loaded_preview_; }
+  const std::map<PreviewKey, std::shared_ptr<const dashboard::PreviewNode>>& preview_docs() const { return preview_docs_; }
+  const std::deque<PreviewKey>& recent_previews() const { return recent_previews_; }
+  const std::set<PreviewKey>& failed_previews() const { return failed_previews_; }
+  const std::optional<HistoryView>& history_view() const { return history_view_; }
+  const std::optional<std::pair<std::string, std::string>>& share_target() const { return share_target_; }
+  std::uint64_t clock_ms() const { return clock_ms_; }
+  std::vector<std::uint64_t> take_reload_keys() { return std::exchange(reload_keys_, {}); }
+  std::vector<std::uint64_t>& reload_keys() { return reload_keys_; }
+  bool take_close_prompt() { return std::exchange(close_prompt_, false); }
+  std::vector<std::pair<std::string, std::string>> take_created() { return std::exchange(created_, {}); }
+  bool persist_enabled() const { return persist_enabled_; }
+  // Live: a principal other than the one whose record is loaded signed in;
+  // the drain starts the user switch to it.
+  std::optional<std::string> take_principal_switch() { return std::exchange(principal_switch_, std::nullopt); }
+
+ private:
+  std::uint64_t wall_ms() const;
+  std::chrono::steady_clock::time_point steady_now() const;
+  RequestId send_load(const std::string& id, bool pinned, std::uint32_t version);
+  const dp::DashboardSummary* listing_row(std::string_view id) const;
+  void forget_previews_of(std::string_view id);
+  DocHandle new_handle();
+  void send_save(DocEntry& entry, std::string id);
+
+  // Outcome paths.
+  void on_listed(PendingRequest::Kind& kind, dp::PersistResult<std::vector<dp::DashboardSummary>> result);
+  void on_loaded(PendingRequest::Kind& kind, dp::PersistResult<dp::LoadedDashboard> result);
+  void on_preview(const PendingRequest::Preview& req, dp::PersistResult<dp::LoadedDashboard> result);
+  void on_open(PendingRequest::Open& req, dp::PersistResult<dp::LoadedDashboard> result);
+  void on_history(const PendingRequest::History& req, dp::PersistResult<std::vector<dp::VersionMeta>> result);
+  void on_upstream(const std::string& id);
+  void on_created(PendingRequest::Create& req, dp::PersistResult<dp::DashboardSummary> result);
+  void on_saved(PendingRequest::Save& req, dp::PersistResult<dp::VersionMeta> result);
+  void on_replaced(PendingRequest::ReplaceSave& req, dp::PersistResult<dp::VersionMeta> result);
+  void on_restore_fetched(PendingRequest::RestoreFetch& req, dp::PersistResult<dp::LoadedDashboard> result);
+  void on_restore_committed(PendingRequest::RestoreCommit& req, dp::PersistResult<dp::VersionMeta> result);
+  void on_meta(PendingRequest::MetaEdit& req, dp::PersistResult<void> result);
+
+  // 1. Service arm
+  std::unique_ptr<DocumentService> arm_;
+  AccountInfo account_info_;
+  HostContext ctx_;
+  // 2. Files
+  std::filesystem::path record_dir_;
+  std::filesystem::path record_path_;
+  std::filesystem::path store_path_;
+  bool store_unreadable_ = false;
+  // 3. Workspace record
+  dp::DashboardUserState record_;
+  bool record_dirty_ = false;
+  std::chrono::steady_clock::time_point last_reconcile_, last_handoff_;
+  Writer writer_;
+  // 4. Documents
+  std::unordered_map<std::uint64_t, DocEntry> docs_;
+  std::unordered_map<std::uint64_t, dp::ScratchEntry> scratch_;
+  std::unordered_map<std::uint64_t, std::string> placeholders_;
+  std::unordered_map<std::uint64_t, std::uint64_t> revisions_;
+  std::unordered_map<std::uint64_t, Rect4> satellite_of_;
+  ComponentCache cache_;
+  std::uint64_t generation_ = 0;
+  std::uint64_t next_handle_ = 1;
+  // 5. Requests and restore
+  std::vector<PendingRequest> pending_;
+  std::vector<RestoreEntry> restore_list_;
+  std::optional<std::string> front_;
+  std::vector<Arrival> arrivals_;
+  std::set<std::string> opening_;
+  std::map<std::string, bool, std::less<>> unreadable_;
+  // 6. Questions and flow
+  std::deque<Ask> asks_;
+  std::optional<Ask> dialog_;
+  std::optional<FlowKind> flow_;
+  // 7. Browser
+  bool browser_open_ = false;
+  bool browser_changed_ = false;
+  std::vector<dp::DashboardSummary> listing_;
+  std::optional<PreviewKey> selection_;
+  std::optional<PreviewKey> preview_target_;
+  std::optional<LoadedPreview> loaded_preview_;
+  std::map<PreviewKey, std::shared_ptr<const dashboard::PreviewNode>> preview_docs_;
+  std::deque<PreviewKey> recent_previews_;
+  std::set<PreviewKey> failed_previews_;
+  std::optional<HistoryView> history_view_;
+  std::optional<std::pair<std::string, std::string>> share_target_;
+  // 8. Drain hand-offs
+  std::uint64_t clock_ms_ = 0;
+  std::vector<std::uint64_t> reload_keys_;
+  bool close_prompt_ = false;
+  std::vector<std::pair<std::string, std::string>> created_;
+  // 9. Flags
+  bool persist_enabled_ = false;
+  bool capture_run_ = false;
+  bool data_hub_busy_ = false;
+  std::optional<std::string> record_principal_;  // whose record is loaded (Live)
+  std::optional<std::string> principal_switch_;
+};
+
+}  // namespace document_host

@@ -1,0 +1,142 @@
+#pragma once
+// Test support for the document host: a temporary data folder, a content
+// builder that makes keyed entries without a viewer, a scripted service arm
+// for `Live`, and fixed clocks.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <atomic>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "document-host/persist_host.hpp"
+
+namespace document_host::testing {
+
+namespace dp = dashboard_persist;
+
+inline std::atomic<std::uint64_t> g_fake_key{1000};
+
+// Builds entries with fresh keys; records what it was asked.
+class FakeBuilder : public ContentBuilder {
+ public:
+  BuiltContent build_document(std::string title, const dp::DefinitionDoc& doc, const dp::DashboardViewState& personal,
+                              const ConfigHalves& foreign) override {
+    titles.push_back(title);
+    personals.push_back(personal);
+    BuiltContent b{dashboard::DashboardEntry{std::move(title), nullptr, g_fake_key++, true, false}, reported};
+    return b;
+  }
+  void service_data_tabs(dashboard::DashboardEntry&) override { ++serviced; }
+  std::pair<dashboard::DashboardEntry, bool> build_unavailable(std::string_view body) override {
+    bodies.emplace_back(body);
+    return {dashboard::DashboardEntry{"Unavailable", nullptr, g_fake_key++, true, false}, accept_tiles};
+  }
+
+  std::vector<std::string> titles;
+  std::vector<dp::DashboardViewState> personals;
+  std::vector<std::string> bodies;
+  ConfigHalves reported;
+  int serviced = 0;
+  bool accept_tiles = true;
+};
+
+// A live service that records requests and answers only what a test posts.
+class ScriptedService : public DocumentService {
+ public:
+  explicit ScriptedService(HostMode mode = HostMode::Live) : mode_(mode) {}
+  HostMode mode() const override { return mode_; }
+  RequestId listing() override { return log("listing"); }
+  RequestId load(std::string_view id, bool pinned, std::uint32_t version) override {
+    return log("load " + std::string(id) + (pinned ? " pinned " + std::to_string(version) : " latest"));
+  }
+  RequestId save(std::string_view id, std::uint32_t base, dp::DefinitionDoc doc) override {
+    saved_docs.push_back(std::move(doc));
+    return log("save " + std::string(id) + " base " + std::to_string(base));
+  }
+  RequestId create(std::string name, std::string, dp::CreatePayload) override { return log("create " + name); }
+  RequestId rename(std::string_view id, std::string name) override { return log("rename " + std::string(id) + " " + name); }
+  RequestId describe(std::string_view id, std::string) override { return log("describe " + std::string(id)); }
+  RequestId set_visibility(std::string_view id, bool org) override {
+    return log("visibility " + std::string(id) + (org ? " org" : " private"));
+  }
+  RequestId delete_(std::string_view id) override { return log("delete " + std::string(id)); }
+  RequestId history(std::string_view id) override { return log("history " + std::string(id)); }
+  std::optional<std::string> principal() const override { return principal_; }
+  void advance(std::uint64_t now_ms) override { last_now = now_ms; }
+  std::vector<dp::DashboardOutcome> take_outcomes() override {
+    std::vector<dp::DashboardOutcome> out(std::make_move_iterator(posted.begin()), std::make_move_iterator(posted.end()));
+    posted.clear();
+    return out;
+  }
+
+  RequestId log(std::string what) {
+    requests.push_back(std::move(what));
+    return RequestId{next_++};
+  }
+  std::uint64_t last_id() const { return next_ - 1; }
+
+  std::optional<std::string> principal_;
+  std::vector<std::string> requests;
+  std::vector<dp::DefinitionDoc> saved_docs;
+  std::deque<dp::DashboardOutcome> posted;
+  std::uint64_t last_now = 0;
+
+ private:
+  HostMode mode_;
+  std::uint64_t next_ = 1;
+};
+
+class HostTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "dochost-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+    root_ = tmpl;
+  }
+  void TearDown() override { std::filesystem::remove_all(root_); }
+
+  os::Env env(std::map<std::string, std::string, std::less<>> extra = {}) const {
+    extra.emplace("XDG_DATA_HOME", root_.string());
+    return os::Env::from_map(std::move(extra));
+  }
+  std::filesystem::path data_folder() const { return root_ / "TAVRIN_TEST"; }
+  HostContext ctx() {
+    HostContext c;
+    c.builder = &builder_;
+    c.wall_ms = [this] { return wall_; };
+    return c;
+  }
+  static std::string slurp(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
+  static void put(const std::filesystem::path& p, std::string_view text) {
+    std::filesystem::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << text;
+  }
+  // A live host over a scripted service; the service stays reachable.
+  std::unique_ptr<PersistHost> live_host(ScriptedService*& svc) {
+    auto s = std::make_unique<ScriptedService>();
+    svc = s.get();
+    return PersistHost::new_live(env(), "TEST", std::move(s), ctx());
+  }
+
+  std::filesystem::path root_;
+  FakeBuilder builder_;
+  std::uint64_t wall_ = 1'700'000'000'000ULL;
+};
+
+// The kinds of the pending requests, by index of the variant.
+inline std::vector<std::size_t> pending_kinds(const PersistHost& h) {
+  std::vector<std::size_t> out;
+  for (const auto& p : h.pending()) out.push_back(p.kind.index());
+  return out;
+}
+
+}  // namespace document_host::testing
