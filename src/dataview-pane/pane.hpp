@@ -1,0 +1,271 @@
+#pragma once
+// `DataViewPane`: the visible body of one data view. A header (title, source
+// pill, topic, view toggle, menu button), a body with a tree or pivot grid, a
+// chart, or both beside a divider, and a messages drawer whose header strip
+// is the status bar.
+//
+// The pane receives finished builds (`adopt_build`, `install_build`), shows
+// them and answers clicks with commands its owner carries out; it never
+// talks to a service. It lives on the frame thread only, owned by its data
+// view tab (or the event inspector window), moved, never shared. Values it
+// stops referencing leave in a `RetiredBundle` for the owner to drop off the
+// frame thread; nothing large is released here.
+//
+// Sources:
+//   pane.cpp          record, regions, status, messages and drawer
+//   pane_adopt.cpp    adopting and installing builds, chart on demand,
+//                     inline builds, personal state restore and revision
+//   pane_hosting.cpp  hosting operations, view-state capture and conversion
+//   pane_frame.cpp    tick and painting
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "chart/view.hpp"
+#include "dataview-pane/adapter.hpp"
+#include "dataview-pane/build.hpp"
+#include "pane-metrics/pane_metrics.hpp"
+#include "table-ui/grid.hpp"
+
+namespace dataview_pane {
+
+using ui_paint::Rect;
+
+enum class ViewMode : std::uint8_t { Table = 0, Split = 1, Chart = 2 };
+enum class GridKind : std::uint8_t { None = 0, Tree = 1, Pivot = 2 };
+enum class FocusRegion : std::uint8_t { None = 0, Table = 1, Chart = 2 };
+enum class MessageKind : std::uint8_t { Info = 0, Warning = 1, Error = 2, NoKind = 255 };
+enum class StatusState : std::uint8_t {
+  NoData = 0,
+  Requesting = 1,
+  Cached = 2,
+  Refreshing = 3,
+  RefreshFailed = 4,
+  Live = 5,
+  DataAsOf = 6
+};
+
+inline constexpr float kSplitSeconds = 0.57f;
+inline constexpr float kDrawerDefault = 132.0f;
+inline constexpr float kSpinnerPeriod = 1.6f;
+
+// Values the pane no longer references, dropped by the owner on the pool's
+// retire thread (or at once without a pool).
+struct RetiredBundle {
+  std::vector<std::shared_ptr<const BuiltView>> builds;  // replaced installed builds
+  std::vector<BuiltView> refused;                         // stale builds never installed
+  std::vector<std::shared_ptr<const table::TreeBase>> trees;
+  std::vector<std::shared_ptr<const table::PivotBase>> pivots;
+  std::vector<chart::ChartModel> charts;
+  std::vector<dataview::SharedRows> data;
+  std::vector<std::shared_ptr<const ReplyDiff>> diffs;
+
+  bool empty() const {
+    return builds.empty() && refused.empty() && trees.empty() && pivots.empty() && charts.empty() && data.empty() &&
+           diffs.empty();
+  }
+  void append(RetiredBundle&& other);
+};
+
+// A header or status-bar button.
+struct PaneButton {
+  Rect rect{-10000, -10000, 0, 0};
+  std::string icon;
+  std::array<float, 2> size{16, 6};  // (icon size, gap)
+  bool hovered = false, pressed = false, toggled = false, visible = true, enabled = true;
+};
+
+struct FeedHeader {
+  std::string source_text, topic_text;
+  std::uint8_t state = 0;
+  std::optional<std::string> detail;
+  friend bool operator==(const FeedHeader&, const FeedHeader&) = default;
+};
+
+// The last build's inputs, kept to build the chart later on the frame thread.
+struct BuildInputs {
+  DataViewSpec spec;
+  dataview::SharedRows data;
+  dataview::SharedRows previous_data;
+};
+
+// What the capture job turns into a `DataViewViewState`.
+struct CaptureInput {
+  table::ViewState tree_view;
+  table::ViewState pivot_view;
+  std::optional<dataview::ViewMode> mode;
+  std::optional<float> split_fraction;
+  std::optional<float> messages_px;
+  std::optional<float> scale;
+  std::optional<std::uint64_t> pinned_columns;
+  std::array<std::optional<bool>, 4> flags;  // zebra, row lines, column lines, fit tree column
+};
+
+// A grid's display options beside its view state.
+struct TableOptions {
+  std::uint64_t pinned = 0;
+  std::uint8_t option = 0;
+  std::array<std::uint8_t, 4> flags{};  // zebra, row lines, column lines, fit tree column
+  friend bool operator==(const TableOptions&, const TableOptions&) = default;
+};
+
+// The three regions of the body.
+struct SplitRects {
+  Rect table, divider, chart;
+};
+
+class DataViewPane {
+ public:
+  // `new`: the widgets and the defaults; `fonts` lays out the chart title.
+  static DataViewPane make(text_engine::FontSystem& fonts);
+
+  // Owned widgets.
+  table::Table tree_grid;
+  table::Table pivot_grid;
+  std::unique_ptr<chart::ChartView> chart;
+  TableOptions tree_options, pivot_options;
+  bool streaming = false;  // the host has a worker pool for grid work
+  std::uint8_t toggle_selected = 0;
+  float divider_ratio = 0.5f;
+  float drawer_height = kDrawerDefault;
+  bool drawer_open = false;
+  bool menu_open = false;
+
+  PaneButton menu_button, info_badge, warning_badge, error_badge, drawer_close, changes_button, zoom_button,
+      zoom_reset;
+
+  // Data from builds and from the tab.
+  GridKind grid_kind = GridKind::None;
+  std::shared_ptr<const BuiltView> last_build;
+  std::uint64_t row_count = 0;
+  bool view_empty = false;
+  table::FilterOutcome filter_outcome;
+  bool has_chart_model = false;
+  std::uint64_t chart_model_id = 0;
+  std::uint64_t adopted_serial = 0;
+  std::optional<BuildInputs> build_inputs;
+  bool awaiting_data = false;
+  bool build_pending = false;
+  std::optional<FeedHeader> feed_header;
+  std::optional<std::pair<std::string, std::string>> data_identity;
+  std::array<std::optional<std::string>, 4> identity;
+  std::string title_text, as_of_text, as_of_short, status_text, shaping_summary;
+  std::optional<std::string> failure_detail;
+  std::array<std::vector<std::string>, 3> messages;
+  std::array<std::uint64_t, 3> unseen{};
+  std::optional<std::string> empty_text;
+  std::vector<std::string> empty_lines;
+  std::vector<std::pair<std::string, std::string>> hosts;
+  std::vector<std::string> view_names;
+  StatusState status = StatusState::NoData;
+  StatusState settled_status = StatusState::Requesting;
+
+  // View state.
+  ViewMode view_mode = ViewMode::Table;
+  bool view_mode_set_by_user = false;
+  float split_from = 1.0f, split_to = 1.0f;
+  float split_progress = 1.0f;  // `split_anim`: at rest at 1 of `kSplitSeconds`
+  float fade_progress = 0.0f;
+  float zoom = 1.0f;
+  MessageKind drawer_kind = MessageKind::NoKind;
+  MessageKind drawer_kind_shown = MessageKind::NoKind;
+  FocusRegion focus = FocusRegion::Table;
+  PaneFilter filter;
+  std::uint64_t filter_generation = 0;
+  bool show_changes = false;
+  bool clipboard_has_config = false;
+  bool zoom_open = false;
+  bool fronted = false;
+  bool reduced_motion = false;
+  float spinner_phase = 0.0f;
+  std::uint8_t header_mode = 1;
+  bool show_menu_button = true;
+
+  // Geometry, time and bookkeeping.
+  Rect bounds{0, 0, 100, 100};
+  std::optional<Rect> bounds_override;
+  float scale = 1.0f;
+  pane_metrics::DataViewPaneMetrics metrics;
+  table::TableStyle style;
+  std::uint64_t now_ms = 0;
+  bool clock_injected = false;
+  std::chrono::steady_clock::time_point epoch = std::chrono::steady_clock::now();
+  bool dirty = true;
+  std::uint64_t paint_serial = 0;
+  bool state_dirty = false;
+  std::uint64_t state_bumps = 0;  // mode changes feed the state revision
+  bool frames_wanted = true;
+  // Laid-out texts of the header and the table area.
+  ui_core::Label title_label, status_label, empty_label;
+
+  // --- regions and status (pane.cpp) ---
+  SplitRects split_rects() const;
+  float current_fraction() const;
+  bool table_visible() const;
+  bool chart_visible() const;
+  bool wants_chart() const;
+  bool in_empty_state() const;
+  bool takes_keys() const;
+  void set_messages(MessageKind kind, std::vector<std::string> list);
+  void open_drawer(MessageKind kind);
+  void close_drawer();
+  void sync_drawer();
+  void set_identity(std::array<std::optional<std::string>, 4> ids);
+  void set_streaming(bool on);
+  // Ends a spinner state the tab learned will not be answered.
+  void settle_status();
+
+  // --- builds (pane_adopt.cpp) ---
+  RetiredBundle adopt_build(std::optional<BuiltView> build, const RequestState& request,
+                            const std::vector<std::string>& names);
+  void rebuild_inline(const RequestState& request, const std::vector<std::string>& names);
+  RetiredBundle run_build_inline(const RequestState& request, const std::vector<std::string>& names,
+                                 std::string_view label);
+  RetiredBundle install_build(BuiltView build);
+  bool chart_stale() const;
+  RetiredBundle ensure_chart();
+  void restore_view_state(const dataview::DataViewViewState& state);
+  void remap_view_state(const std::vector<std::pair<std::string, std::string>>& renames);
+  std::uint64_t state_revision() const;
+  // The grid's tracked keys for a pooled build (none: the grid tracks none).
+  std::shared_ptr<const TrackedPaths> tracked_paths() const;
+
+  // --- hosting (pane_hosting.cpp) ---
+  void set_view_mode(ViewMode mode);
+  void set_zoom(float factor);
+  bool scroll_y(float delta, bool horizontal);
+  void apply_look_if_changed(const pane_metrics::DataViewPaneMetrics& m);
+  void set_table_options(const TableOptions& options);
+  std::vector<std::string> leading_column_names() const;
+  double now_seconds() const;
+  CaptureInput capture_input() const;
+  static dataview::DataViewViewState capture(const CaptureInput& input);
+  dataview::DataViewViewState capture_state() const;
+  void set_filter(PaneFilter f);
+
+  // --- frame (pane_frame.cpp) ---
+  bool tick(float dt);
+  std::optional<float> next_frame_delay() const;
+  void prepare(text_engine::FontSystem& fonts, const table::TableStyle& grid_style, float device_scale);
+  void paint(ui_paint::Paint& painter, text_engine::FontSystem& fonts, const ui_paint::Palette& palette,
+             float ox, float oy);
+
+  table::Table* shown_grid();
+  const table::Table* shown_grid() const;
+};
+
+// smootherstep x³(6x² − 15x + 10), x clamped to 0..1.
+float smootherstep(float x);
+
+table::ViewState view_state_from_table(const dataview::TableState& state, const table::ViewState& current);
+dataview::TableState table_state_from_view(const table::ViewState& view);
+dataview::TableState table_state_remap(const dataview::TableState& state,
+                                       const std::vector<std::pair<std::string, std::string>>& renames);
+table::Table new_grid();
+
+}  // namespace dataview_pane
