@@ -119,7 +119,10 @@ void VersionsList::apply_event(const table::TableEvent& event) {
 Browser::Browser(text_engine::FontSystem& font_system)
     : fonts(font_system),
       search(ui_core::TextInput::make(13, 18, 6, text_engine::Family::sans_serif(), font_system)),
-      list(table::Table::make()) {
+      list(table::Table::make()),
+      strip_(ui_core::ItemStrip::make(ui_core::ItemStripConfig::versions(), "Versions")) {
+  strip_.set_collapsed(false);
+  strip_.set_size(strip_expanded_height());
   frame_ = ui_core::FloatingFrame::make(ui_core::FrameMode::Floating, 1200, 620, "Dashboards");
   frame_.min_size = {560, 340};
   frame_.title_height = metrics.title_row_height;
@@ -297,7 +300,7 @@ void Browser::sync_versions() {
     requested_.reset();
     return;
   }
-  if (!strip_expanded_) return;
+  if (!strip_expanded()) return;
   const BrowserRow* row = row_by_id(*selected_);
   const std::uint32_t latest = row ? row->latest : 0;
   const bool shows = versions.dashboard == *selected_;
@@ -319,7 +322,8 @@ void Browser::set_versions(std::string_view id, std::vector<VersionRow> list_of)
 }
 
 void Browser::set_strip_expanded(bool expanded) {
-  strip_expanded_ = expanded;
+  strip_.end_drag();
+  strip_.set_collapsed(!expanded);
   sync_versions();
 }
 
@@ -348,8 +352,7 @@ void Browser::apply_grid_event(const table::TableEvent& event) {
     if (!has_sep) return;
     selected_ = std::string(id);
     list.view.select_row(c->key);
-    strip_expanded_ = true;
-    sync_versions();
+    set_strip_expanded(true);
   } else if (const auto* h = std::get_if<table::TableEvent::HeaderClicked>(&event.v)) {
     static constexpr std::pair<std::string_view, SortColumn> kSortable[] = {
         {"Name", SortColumn::Name}, {"Owner", SortColumn::Owner}, {"Modified", SortColumn::Modified},

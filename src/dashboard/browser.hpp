@@ -27,6 +27,7 @@
 #include "text-engine/font_system.hpp"
 #include "ui-core/editor.hpp"
 #include "ui-core/frame.hpp"
+#include "ui-core/item_strip.hpp"
 #include "ui-core/label.hpp"
 #include "ui-paint/paint.hpp"
 #include "ui-paint/palette.hpp"
@@ -193,7 +194,7 @@ class Browser {
   void set_just_mine(bool on);
   void apply_grid_event(const table::TableEvent& event);
   void set_strip_expanded(bool expanded);
-  bool strip_expanded() const { return strip_expanded_; }
+  bool strip_expanded() const { return !strip_.collapsed(); }
   // Enter: queues `Open` for the selected dashboard.
   void open_selected();
   std::optional<BrowserAction> take_action();
@@ -244,6 +245,9 @@ class Browser {
   // whether it lies on a link (the Version column).
   std::optional<std::uint8_t> frame_zone(ui_paint::Rect window, float x, float y) const;
   bool on_hover(ui_paint::Rect window, float x, float y);
+  // The versions strip's drag handle (its divider and header band) is under
+  // the point: a row-resize shape.
+  bool strip_wants_pointer(float x, float y) const;
   bool hit_test(ui_paint::Rect window, float x, float y);
   // Draws the frame and everything in it, the two grids included.
   void paint(ui_paint::Paint& painter, const ui_paint::Palette& palette, ui_paint::Rect window);
@@ -283,7 +287,6 @@ class Browser {
   std::optional<std::string> selected_;
   std::vector<std::pair<bool, std::string>> order_;
   std::optional<std::pair<std::string, std::uint32_t>> requested_;
-  bool strip_expanded_ = true;
   std::deque<BrowserAction> actions_;
 
   // Drawer state.
@@ -291,6 +294,11 @@ class Browser {
   float label_width(std::string_view text, float size, float line);
   float snap(float v) const;
   ui_core::FloatingFrame frame_;
+  // The "Versions" strip docked at the list's lower edge; laid out for the
+  // current list rectangle whenever its geometry is asked for.
+  mutable ui_core::ItemStrip strip_;
+  void layout_strip(const BrowserLayout& l) const;
+  float strip_expanded_height() const;
   bool open_ = false;
   bool own_window_ = false;
   float scale_ = 1;

@@ -53,6 +53,7 @@ void Browser::set_open(bool open) {
     return;
   }
   frame_.close();
+  strip_.end_drag();
   pressed_action_.reset();
   search_dragging_ = false;
   restore_button_.pressed = load_button_.pressed = false;
@@ -64,6 +65,7 @@ bool Browser::tick(float dt) {
     caret_phase = std::fmod(caret_phase + dt, 1.06f);
     more |= list.tick(dt);
     more |= versions.grid.tick(dt);
+    more |= strip_.tick(dt);
   }
   return more;
 }
@@ -122,6 +124,7 @@ BrowserMetrics browser_metrics_for(const BrowserLook& look) {
 
 void Browser::apply_look(const BrowserLook& look) {
   metrics = browser_metrics_for(look);
+  strip_.set_size(strip_expanded_height());
   invalidate_text_caches();
   rebuild_rows();
 }
@@ -163,8 +166,8 @@ void Browser::prepare(Rect window) {
   frame_.content_inset = metrics.inset;
   sync_search();
   const BrowserLayout l = layout(window);
-  const Rect strip = strip_rect(l);
-  list.rect = Rect{l.list.x, l.list.y, l.list.width, std::max(strip.y - l.list.y, 0.0f)};
+  strip_rect(l);
+  list.rect = strip_.content_rect();
   list.pixel_scale = scale_;
   if (auto v = versions_rect(l)) {
     versions.grid.rect = *v;
@@ -214,16 +217,38 @@ BrowserLayout Browser::layout(Rect window) const {
   return out;
 }
 
+float Browser::strip_expanded_height() const {
+  return 3 * metrics.space_xl + 2 * metrics.header_height + metrics.versions_row_height + (metrics.line_height + 12);
+}
+
+void Browser::layout_strip(const BrowserLayout& l) const {
+  ui_core::ItemStripMetrics m;
+  m.header_height = metrics.header_height;
+  m.title_font_size = metrics.small_text_size + 1;
+  m.title_line_height = metrics.small_line_height;
+  m.inset = metrics.inset;
+  m.icon_size = metrics.small_text_size;
+  m.button_size = std::min(metrics.small_line_height + 6, metrics.header_height - 4);
+  m.button_gap = 4;
+  m.title_weight = 600;
+  strip_.layout(l.list, scale_, m);
+}
+
 Rect Browser::strip_rect(const BrowserLayout& l) const {
-  const float expanded = 3 * metrics.space_xl + 2 * metrics.header_height + metrics.versions_row_height + (metrics.line_height + 12);
-  const float h = std::min(strip_expanded_ ? expanded : metrics.header_height, l.list.height);
-  return Rect{l.list.x, l.list.bottom() - h, l.list.width, h};
+  layout_strip(l);
+  return strip_.section_rect();
+}
+
+bool Browser::strip_wants_pointer(float x, float y) const {
+  if (!open_) return false;
+  if (strip_.drag == ui_core::ItemStrip::kDragging || strip_.divider_hit(x, y)) return true;
+  return strip_.header_rect().contains(x, y) && !strip_.caret.rect.contains(x, y);
 }
 
 std::optional<Rect> Browser::versions_rect(const BrowserLayout& l) const {
-  if (!strip_expanded_) return std::nullopt;
-  const Rect s = strip_rect(l);
-  const Rect c{s.x, s.y + metrics.header_height, s.width, s.height - metrics.header_height};
+  layout_strip(l);
+  if (strip_.collapsed() && !strip_.settle) return std::nullopt;
+  const Rect c = strip_.body_rect();
   const float w = c.width - 2 * metrics.inset;
   if (w <= 0 || c.height <= 0) return std::nullopt;
   const float h = std::max(c.height - metrics.inset - (metrics.line_height + 12 + metrics.space_xl) - metrics.space_xl,
@@ -272,8 +297,9 @@ bool Browser::restore_enabled() const {
 }
 
 bool Browser::collapse_strip() {
-  const bool was = strip_expanded_;
-  strip_expanded_ = false;
+  const bool was = strip_expanded();
+  strip_.end_drag();
+  strip_.set_collapsed(true);
   sync_versions();
   return was;
 }
@@ -284,6 +310,7 @@ bool Browser::collapse_strip() {
 bool Browser::on_press(Rect window, float x, float y) {
   if (!open_) return false;
   prepare(window);
+  strip_.end_drag();
   divider_drag_ = false;
   const BrowserLayout l = layout(window);
   if (own_window_) {
@@ -324,11 +351,8 @@ bool Browser::on_press(Rect window, float x, float y) {
     if (auto ev = versions.grid.pointer_down(x, y, 0, false)) versions.apply_event(*ev);
     return true;
   }
-  const Rect strip = strip_rect(l);
-  if (inside(strip, x, y) && y < strip.y + metrics.header_height) {
-    set_strip_expanded(!strip_expanded_);  // the strip's header toggles it
-    return true;
-  }
+  strip_rect(l);
+  if (strip_.on_press(x, y, 0)) return true;  // header, caret or drag handle
   if (inside(list.rect, x, y)) {
     if (auto ev = list.pointer_down(x, y, 0, false)) apply_grid_event(*ev);
     return true;
@@ -370,6 +394,12 @@ bool Browser::on_release(Rect window, float x, float y) {
     }
   }
   if (auto ev = versions.grid.pointer_up()) versions.apply_event(*ev);
+  {
+    const bool was = strip_expanded();
+    strip_rect(l);
+    strip_.on_release(x, y);
+    if (strip_expanded() != was) sync_versions();
+  }
   if (restore_button_.pressed) {
     restore_button_.pressed = false;
     const auto r = restore_rect(l);
@@ -399,6 +429,12 @@ bool Browser::on_pointer_move(Rect window, float x, float y) {
     return true;
   }
   bool changed = list.pointer_move(x, y);
+  strip_rect(l);
+  if (strip_.drag != ui_core::ItemStrip::kIdle) {
+    strip_.on_drag(x, y);
+    changed |= strip_.drag == ui_core::ItemStrip::kDragging;
+  }
+  changed |= strip_.on_hover(x, y);
   auto set = [&](bool& flag, bool now) {
     changed |= flag != now;
     flag = now;
@@ -434,10 +470,12 @@ void Browser::on_pointer_leave() {
   frame_.end_drag();
   list.pointer.reset();
   versions.grid.pointer.reset();
+  strip_.clear_hover();
 }
 
 void Browser::cancel_pointer_state() {
   on_pointer_leave();
+  strip_.end_drag();
   restore_button_.pressed = load_button_.pressed = false;
   divider_drag_ = false;
 }
@@ -674,8 +712,12 @@ void Browser::paint(ui_paint::Paint& p, const ui_paint::Palette& pal, Rect windo
       p.text(shaped(count, metrics.small_text_size, metrics.small_line_height).buffer,
              strip.x + metrics.inset + title.width(fonts) + metrics.space_m, ty, strip, muted);
     }
-    p.icon(strip_expanded_ ? "caret-down" : "caret-up",
-           Rect{strip.right() - metrics.inset - 12, strip.y + (metrics.header_height - 12) / 2, 12, 12}, strip, muted);
+    const ui_paint::IconButton& caret = strip_.caret;
+    if (caret.hover) p.fill_rounded_rect(caret.rect, radii(r), P.fill(pal.hover));
+    const float icon = metrics.small_text_size;
+    p.icon(caret.icon,
+           Rect{caret.rect.x + (caret.rect.width - icon) / 2, caret.rect.y + (caret.rect.height - icon) / 2, icon, icon},
+           strip, muted);
   }
   if (const auto v = versions_rect(l)) {
     if (versions.row_count() == 0) {

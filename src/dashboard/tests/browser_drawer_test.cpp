@@ -228,5 +228,35 @@ TEST_F(Drawer, PointerShapesZonesDividerAndVersionLink) {
   EXPECT_FALSE(b.hit_test(kWindow, row->x + 5, row->y + 5));
 }
 
+
+TEST_F(Drawer, VersionsStripHeaderClickTogglesAndItsHandleWantsTheRowResizeShape) {
+  b.paint_measure_for_tests();
+  b.select_by_id("d-3");
+  drain(b);
+  const auto l = b.layout(kWindow);
+  const ui_paint::Rect s = b.strip_rect(l);
+  const float hy = s.y + 10;  // in the header band
+  EXPECT_TRUE(b.strip_wants_pointer(s.x + 200, hy));
+  EXPECT_FALSE(b.strip_wants_pointer(s.x + 200, l.list.y + 40));  // the list
+  ASSERT_TRUE(b.versions_rect(l));
+  // A click on the header collapses the strip; the list gets the room.
+  EXPECT_TRUE(b.on_press(kWindow, s.x + 200, hy));
+  b.on_release(kWindow, s.x + 200, hy);
+  EXPECT_FALSE(b.strip_expanded());
+  for (int i = 0; i < 30; ++i) b.tick(0.05f);
+  const ui_paint::Rect collapsed = b.strip_rect(b.layout(kWindow));
+  EXPECT_LT(collapsed.height, s.height);
+  EXPECT_FALSE(b.versions_rect(b.layout(kWindow)));
+  // A second click expands it; the first ask is still pending, so nothing
+  // is asked twice.
+  const float hy2 = collapsed.y + 10;
+  b.on_press(kWindow, collapsed.x + 200, hy2);
+  b.on_release(kWindow, collapsed.x + 200, hy2);
+  EXPECT_TRUE(b.strip_expanded());
+  EXPECT_TRUE(drain(b).empty());
+  for (int i = 0; i < 30; ++i) b.tick(0.05f);
+  EXPECT_EQ(b.strip_rect(b.layout(kWindow)), s);
+}
+
 }  // namespace
 }  // namespace dashboard
