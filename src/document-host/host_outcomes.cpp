@@ -151,8 +151,10 @@ void PersistHost::on_preview(const PendingRequest::Preview& req, dp::PersistResu
   auto tree = layout_from_definition(result->doc);
   if (result->version != key.version) preview_docs_.insert_or_assign(PreviewKey{key.id, result->version}, tree);
   preview_docs_.insert_or_assign(key, tree);
+  // Kept under the version asked, which is the selection's: a load answered
+  // with a newer version must still build the preview the user selected.
   if (selection_ == key) {
-    loaded_preview_ = LoadedPreview{key.id, std::move(result->doc), result->version};
+    loaded_preview_ = LoadedPreview{key.id, std::move(result->doc), key.version};
   }
   browser_changed_ = true;
 }

@@ -1,0 +1,496 @@
+// Saves, loads and the browser against a scripted service: requests sent,
+// outcomes routed by request id, stale answers dropped, read and write
+// outcomes by kind.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "document-host/tests/fixture.hpp"
+
+namespace document_host::testing {
+namespace {
+
+using ::testing::HasSubstr;
+using O = dp::DashboardOutcome;
+
+dp::DefinitionDoc doc_with(std::vector<std::string> titles) {
+  std::vector<dp::TabDef> tabs;
+  for (auto& t : titles) tabs.push_back(dp::TabDef{t, "dataview.v1", "i-" + t, {}});
+  dp::DefinitionDoc d;
+  d.root = dp::Node::panel(std::move(tabs));
+  return d;
+}
+
+dp::DefinitionDoc split_doc() {
+  dp::DefinitionDoc d;
+  d.root = dp::Node::split(dp::Axis::H, 0.25f, dp::Node::panel({dp::TabDef{"A", "", "i-a", {}}}),
+                           dp::Node::split(dp::Axis::V, 0.5f, dp::Node::panel({}), dp::Node::panel({})));
+  return d;
+}
+
+dp::DashboardSummary row(std::string id, std::string name, std::string owner = "alice", std::uint32_t latest = 3) {
+  dp::DashboardSummary r;
+  r.id = std::move(id);
+  r.name = std::move(name);
+  r.owner = std::move(owner);
+  r.latest = latest;
+  return r;
+}
+
+O loaded(std::uint64_t rid, const std::string& id, std::uint32_t version, dp::DefinitionDoc doc,
+         std::string owner = "alice") {
+  dp::LoadedDashboard l{row(id, "Name " + id, std::move(owner), version), version, std::move(doc), {}};
+  return O{O::Loaded{std::move(l), rid}};
+}
+O failed_load(std::uint64_t rid, PersistError e) { return O{O::Loaded{std::unexpected(e), rid}}; }
+O saved(std::uint64_t rid, const std::string& id, std::uint32_t v) { return O{O::Saved{dp::VersionMeta{v, id, 0}, rid}}; }
+O save_failed(std::uint64_t rid, PersistError e) { return O{O::Saved{std::unexpected(e), rid}}; }
+
+class Outcomes : public HostTest {
+ protected:
+  void SetUp() override {
+    HostTest::SetUp();
+    host_ = live_host(svc_);
+    svc_->principal_ = "alice";
+    ::testing::internal::CaptureStderr();
+    host_->pump_outcomes();  // signs in: one listing for the empty record
+    svc_->posted.push_back(O{O::Listed{std::vector<dp::DashboardSummary>{}, svc_->last_id()}});
+    host_->pump_outcomes();
+    ::testing::internal::GetCapturedStderr();
+    svc_->requests.clear();
+  }
+  std::vector<Arrival> pump(O o) {
+    svc_->posted.push_back(std::move(o));
+    return host_->pump_outcomes();
+  }
+  // Opens `id` from the browser and lands it; the dashboard key.
+  std::uint64_t open(const std::string& id, dp::DefinitionDoc doc, std::string owner = "alice", std::uint32_t v = 3) {
+    host_->browser_action(dashboard::BrowserAction{dashboard::BrowserAction::Kind::Open, id, 0});
+    auto arrivals = pump(loaded(svc_->last_id(), id, v, std::move(doc), std::move(owner)));
+    EXPECT_EQ(arrivals.size(), 1u);
+    EXPECT_TRUE(arrivals.at(0).front);
+    return arrivals.at(0).content.id;
+  }
+  void browse(std::vector<dp::DashboardSummary> rows) {
+    host_->set_browser_open(true);
+    pump(O{O::Listed{std::move(rows), svc_->last_id()}});
+    svc_->requests.clear();
+  }
+
+  ScriptedService* svc_ = nullptr;
+  std::unique_ptr<PersistHost> host_;
+};
+
+TEST_F(Outcomes, RoutedByRequestIdOnceAndOfTheRightKind) {
+  const std::uint64_t key = open("d-1", doc_with({"A"}));
+  EXPECT_EQ(host_->docs().at(key).doc_id, std::optional<std::string>("d-1"));
+  EXPECT_EQ(host_->docs().at(key).base, 3u);
+  // A second answer for the same id finds nothing pending.
+  const auto gen = host_->generation();
+  EXPECT_TRUE(pump(loaded(svc_->last_id(), "d-1", 3, doc_with({"A"}))).empty());
+  EXPECT_EQ(host_->generation(), gen);
+  // An answer of the wrong kind drops the request and the answer silently.
+  host_->browser_action(dashboard::BrowserAction{dashboard::BrowserAction::Kind::LoadVersions, "d-1", 0});
+  ASSERT_EQ(host_->pending().size(), 1u);
+  ::testing::internal::CaptureStderr();
+  pump(saved(svc_->last_id(), "d-1", 4));
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_TRUE(host_->pending().empty());
+  EXPECT_FALSE(host_->history_view());
+}
+
+TEST_F(Outcomes, OneSaveInFlightPerDashboard) {
+  const std::uint64_t key = open("d-1", doc_with({"A"}));
+  svc_->requests.clear();
+  DocEntry& e = host_->docs().at(key);
+  e.current = doc_with({"A", "B"});
+  host_->save(key, "d-1");
+  host_->save(key, "d-1");  // identical: already in flight
+  EXPECT_EQ(svc_->requests, (std::vector<std::string>{"save d-1 base 3"}));
+  const std::uint64_t first = svc_->last_id();
+  // Edited again while the first is in flight: waits for its answer.
+  host_->docs().at(key).current = doc_with({"A", "B", "C"});
+  host_->save(key, "d-1");
+  EXPECT_EQ(svc_->requests.size(), 1u);
+  ::testing::internal::CaptureStderr();
+  pump(saved(first, "d-1", 4));
+  EXPECT_THAT(::testing::internal::GetCapturedStderr(), HasSubstr("[persist] saved 'Name d-1' as v4"));
+  EXPECT_EQ(svc_->requests, (std::vector<std::string>{"save d-1 base 3", "save d-1 base 4"}));
+  EXPECT_EQ(host_->docs().at(key).stored, doc_with({"A", "B"}));
+  pump(saved(svc_->last_id(), "d-1", 5));
+  EXPECT_FALSE(host_->docs().at(key).changed());
+  EXPECT_EQ(host_->docs().at(key).version, 5u);
+}
+
+TEST_F(Outcomes, StaleSaveAnswersChangeNothing) {
+  const std::uint64_t key = open("d-1", doc_with({"A"}));
+  host_->docs().at(key).current = doc_with({"A", "B"});
+  host_->save(key, "d-1");
+  const std::uint64_t rid = svc_->last_id();
+  // The dashboard was closed and reopened: a new handle.
+  DocEntry fresh = host_->docs().at(key);
+  fresh.handle = std::make_shared<const std::uint64_t>(999);
+  host_->put_doc(key, fresh);
+  ::testing::internal::CaptureStderr();
+  pump(saved(rid, "d-1", 4));
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(host_->docs().at(key).base, 3u);
+  // A success that is not above the base is an older answer.
+  host_->docs().at(key).base = 6;
+  host_->save(key, "d-1");
+  pump(saved(svc_->last_id(), "d-1", 5));
+  EXPECT_EQ(host_->docs().at(key).base, 6u);
+  EXPECT_TRUE(host_->docs().at(key).changed());
+}
+
+TEST_F(Outcomes, SaveFailuresAskOrReport) {
+  const std::uint64_t key = open("d-1", doc_with({"A"}));
+  host_->docs().at(key).current = doc_with({"A", "B"});
+  host_->queue_back(Ask{Ask::DeleteDashboard{"x", "x"}});
+  host_->save(key, "d-1");
+  ::testing::internal::CaptureStderr();
+  pump(save_failed(svc_->last_id(), PersistError::conflict(7)));
+  EXPECT_THAT(::testing::internal::GetCapturedStderr(),
+              HasSubstr("[persist] CONFLICT saving 'Name d-1': based on v3, latest is v7 -- asking"));
+  ASSERT_EQ(host_->asks().size(), 2u);
+  const auto& up = std::get<Ask::ChangedUpstream>(host_->asks().front().v);  // ahead of every queued question
+  EXPECT_EQ(up.base, 3u);
+  EXPECT_EQ(up.latest, 7u);
+
+  host_->begin_flow_state(FlowKind{FlowKind::Quit{}});
+  host_->save(key, "d-1");
+  ::testing::internal::CaptureStderr();
+  pump(save_failed(svc_->last_id(), PersistError::of(PersistError::Kind::Unavailable)));
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_THAT(err, HasSubstr("[persist] save failed (Unavailable) for Some(\"Name d-1\")"));
+  EXPECT_THAT(err, HasSubstr("[persist] the Quit flow is ABORTED: Saving the dashboard failed -- nothing was torn down"));
+  EXPECT_FALSE(host_->flow());
+  ASSERT_EQ(host_->asks().size(), 1u);
+  EXPECT_EQ(std::get<Ask::WriteFailed>(host_->asks().front().v).body,
+            "Saving the dashboard failed.\nClosing or switching was cancelled.\nYour open workspace has been "
+            "kept.\nPlease retry the operation before closing.");
+}
+
+TEST_F(Outcomes, SaveLandingDuringAFlowWithNewEditsAsksAgain) {
+  const std::uint64_t key = open("d-1", doc_with({"A"}));
+  host_->docs().at(key).current = doc_with({"A", "B"});
+  host_->save(key, "d-1");
+  const std::uint64_t rid = svc_->last_id();
+  host_->begin_flow_state(FlowKind{FlowKind::Quit{}});
+  host_->docs().at(key).current = doc_with({"A", "B", "C"});  // edited, not saved again
+  pump(saved(rid, "d-1", 4));
+  ASSERT_EQ(host_->asks().size(), 1u);
+  const auto& ask = std::get<Ask::UnsavedChanges>(host_->asks().front().v);
+  EXPECT_EQ(ask.key, key);
+  EXPECT_EQ(ask.kind, UnsavedKind::Owned);
+}
+
+TEST_F(Outcomes, BrowserSelectionAndPreviews) {
+  browse({row("d-1", "One", "alice", 3), row("d-2", "Two", "bob", 5), row("d-3", "Three"), row("d-4", "Four")});
+  host_->request_load("d-1", false, 0);
+  EXPECT_EQ(host_->selection(), (PreviewKey{"d-1", 3}));
+  EXPECT_EQ(svc_->requests, (std::vector<std::string>{"load d-1 latest"}));
+  host_->request_load("d-1", false, 0);  // pending: nothing more
+  EXPECT_EQ(svc_->requests.size(), 1u);
+  // The service answers version 4 for the asked 3: both keys hold the tree.
+  pump(loaded(svc_->last_id(), "d-1", 4, split_doc()));
+  EXPECT_TRUE(host_->preview_docs().contains(PreviewKey{"d-1", 3}));
+  EXPECT_TRUE(host_->preview_docs().contains(PreviewKey{"d-1", 4}));
+  const auto& tree = std::get<dashboard::PreviewNode::Split>(host_->preview_docs().at(PreviewKey{"d-1", 3})->v);
+  EXPECT_EQ(tree.axis, 1);  // "h" in the document: side by side in the outline
+  EXPECT_FLOAT_EQ(tree.fraction, 0.25f);
+  ASSERT_TRUE(host_->loaded_preview());
+  auto built = host_->take_preview();
+  ASSERT_TRUE(built);
+  EXPECT_EQ(built->first, view_key_hash("d-1", 3));
+  EXPECT_EQ(builder_.serviced, 1);
+  // Built once: selecting it again sends nothing.
+  host_->request_load("d-1", true, 3);
+  EXPECT_EQ(svc_->requests.size(), 1u);
+
+  // A load-data target follows the selection only.
+  host_->browser_action(dashboard::BrowserAction{dashboard::BrowserAction::Kind::LoadData, "d-1", 0});
+  EXPECT_EQ(host_->preview_target(), (PreviewKey{"d-1", 3}));
+  host_->request_load("d-2", false, 0);
+  EXPECT_FALSE(host_->preview_target());
+
+  // After four previews the last two are kept, in build order.
+  for (const char* id : {"d-2", "d-3", "d-4"}) {
+    host_->request_load(std::string(id), false, 0);
+    pump(loaded(svc_->last_id(), id, id == std::string("d-2") ? 5 : 3, doc_with({"A"})));
+    ASSERT_TRUE(host_->take_preview());
+  }
+  EXPECT_EQ(host_->recent_previews(), (std::deque<PreviewKey>{{"d-3", 3}, {"d-4", 3}}));
+
+  // A preview that no longer matches the selection is dropped.
+  host_->request_load("d-2", false, 0);
+  host_->request_load("d-1", false, 0);
+  svc_->posted.push_back(loaded(svc_->last_id() - 1, "d-2", 5, doc_with({"A"})));
+  host_->pump_outcomes();
+  EXPECT_FALSE(host_->loaded_preview());
+}
+
+TEST_F(Outcomes, ViewKeyHashIsStable) {
+  EXPECT_EQ(view_key_hash("d-1", 3), view_key_hash("d-1", 3));
+  EXPECT_NE(view_key_hash("d-1", 3), view_key_hash("d-1", 4));
+  EXPECT_NE(view_key_hash("d-1", 3), view_key_hash("d-13", 3));
+}
+
+TEST_F(Outcomes, FailedPreviewsAreNotAskedAgain) {
+  browse({row("d-1", "One")});
+  host_->request_load("d-1", false, 0);
+  pump(failed_load(svc_->last_id(), PersistError::of(PersistError::Kind::FormatError)));
+  EXPECT_TRUE(host_->failed_previews().contains(PreviewKey{"d-1", 3}));
+  EXPECT_EQ(host_->unreadable().at("d-1"), true);
+  host_->request_load("d-1", false, 0);
+  EXPECT_EQ(svc_->requests.size(), 1u);
+  auto rows = host_->browser_model();
+  ASSERT_TRUE(rows);
+  EXPECT_TRUE(std::holds_alternative<dashboard::PreviewState::Unavailable>(rows->at(0).preview.v));
+  EXPECT_FALSE(host_->browser_model());  // unchanged since
+}
+
+TEST_F(Outcomes, OpenAlreadyOnScreenReturnsItsKey) {
+  browse({row("d-1", "One")});
+  const std::uint64_t key = open("d-1", doc_with({"A"}));
+  svc_->requests.clear();
+  EXPECT_EQ(host_->browser_action(dashboard::BrowserAction{dashboard::BrowserAction::Kind::Open, "d-1", 0}), key);
+  EXPECT_TRUE(svc_->requests.empty());
+}
+
+TEST_F(Outcomes, ListingFailuresQueueARetryOfTheirKind) {
+  host_->set_browser_open(true);
+  pump(O{O::Listed{std::vector<dp::DashboardSummary>{row("d-1", "One")}, svc_->last_id()}});
+  host_->refresh_listing();
+  pump(O{O::Listed{std::unexpected(PersistError::of(PersistError::Kind::Unavailable)), svc_->last_id()}});
+  EXPECT_EQ(host_->listing().size(), 1u);  // kept
+  ASSERT_EQ(host_->asks().size(), 1u);
+  const auto& ask = std::get<Ask::RequestFailed>(host_->asks().front().v);
+  EXPECT_EQ(ask.title, "Could not list dashboards");
+  EXPECT_EQ(ask.body,
+            "The dashboard service is currently unavailable.\nPreviously listed dashboards are kept.\nUse Retry to "
+            "request the list again.");
+  EXPECT_FALSE(std::get<Ask::RequestFailed::ListingRetry>(ask.retry).first_run);
+}
+
+TEST_F(Outcomes, FailedOpensByRestoreFlagAndError) {
+  browse({row("d-1", "One"), row("d-2", "Two")});
+  // Restore-flagged (a satellite of the record): an "Unavailable" tile on the main window.
+  host_->record().satellites = {{"d-7", dp::VersionRef::latest(), 1, 2, 3, 4}};
+  host_->reopen_workspace();
+  ::testing::internal::CaptureStderr();
+  auto arrivals = pump(failed_load(svc_->last_id(), PersistError::of(PersistError::Kind::NotFound)));
+  EXPECT_THAT(::testing::internal::GetCapturedStderr(),
+              HasSubstr("[persist] a recorded dashboard failed to load (NotFound) -- the reference is KEPT"));
+  ASSERT_EQ(arrivals.size(), 1u);
+  EXPECT_EQ(arrivals[0].place, Place::Main);
+  EXPECT_FALSE(arrivals[0].rect);
+  EXPECT_EQ(host_->placeholders().at(arrivals[0].content.id), "d-7");
+  EXPECT_EQ(host_->restore_list().size(), 1u);
+  EXPECT_EQ(builder_.bodies.back(),
+            "This dashboard could not load.\n\nid: d-7\nreason: This dashboard or version could not be found.\n\nThe "
+            "reference is kept and retries next restart.\nClosing this tile removes it from your workspace.");
+
+  // Explicit open of an undecodable layout: the notice, no retry.
+  host_->browser_action(dashboard::BrowserAction{dashboard::BrowserAction::Kind::Open, "d-1", 0});
+  ::testing::internal::CaptureStderr();
+  pump(failed_load(svc_->last_id(), PersistError::of(PersistError::Kind::FormatError)));
+  EXPECT_THAT(::testing::internal::GetCapturedStderr(), HasSubstr("[persist] open failed for d-1 (FormatError)"));
+  const auto& cannot = std::get<Ask::CannotOpen>(host_->asks().back().v);
+  EXPECT_EQ(cannot.name, "One");
+  EXPECT_TRUE(cannot.did_not_decode);
+  EXPECT_TRUE(host_->unreadable().at("d-1"));
+  EXPECT_FALSE(host_->opening().contains("d-1"));
+
+  host_->browser_action(dashboard::BrowserAction{dashboard::BrowserAction::Kind::Open, "d-9", 0});
+  ::testing::internal::CaptureStderr();
+  pump(failed_load(svc_->last_id(), PersistError::of(PersistError::Kind::PermissionDenied)));
+  ::testing::internal::GetCapturedStderr();
+  const auto& retry = std::get<Ask::RequestFailed>(host_->asks().back().v);
+  EXPECT_EQ(retry.title, "Could not open 'd-9'");  // not listed: the id
+  EXPECT_EQ(std::get<Ask::RequestFailed::OpenRetry>(retry.retry).id, "d-9");
+}
+
+TEST_F(Outcomes, TileWordingForLayoutErrors) {
+  host_->unavailable_tile("d-1", PersistError::of(PersistError::Kind::UnsupportedLayout));
+  EXPECT_THAT(builder_.bodies.back(),
+              HasSubstr("reason: its layout holds a shape this build cannot show yet (a tab containing a nested layout) "
+                        "-- open it in the client that saved it\n"));
+  builder_.accept_tiles = false;
+  ::testing::internal::CaptureStderr();
+  host_->unavailable_tile("d-1", PersistError::of(PersistError::Kind::FormatError));
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "[persist] the placeholder refused the restore door -- 'd-1' surfaces as an empty tile\n");
+  EXPECT_THAT(builder_.bodies.back(),
+              HasSubstr("reason: its stored layout did not decode (a newer format, or a corrupt payload)\n"));
+}
+
+TEST_F(Outcomes, CreatesAndReplaces) {
+  // A fork of bob's dashboard: the create meets an existing name first.
+  const std::uint64_t key = open("d-2", doc_with({"A"}), "bob");
+  host_->add_pending(svc_->create("Mine", "", {}), PendingRequest::Create{"Mine", doc_with({"A"}), {}, key, NamePurpose::Fork});
+  host_->queue_back(Ask{Ask::DeleteDashboard{"x", "x"}});
+  ::testing::internal::CaptureStderr();
+  pump(O{O::Created{std::unexpected(PersistError::name_exists("d-5", 2)), svc_->last_id()}});
+  EXPECT_THAT(::testing::internal::GetCapturedStderr(),
+              HasSubstr("[persist] the name 'Mine' is taken (existing d-5 at v2) -- asking Replace/Rename"));
+  const auto& taken = std::get<Ask::NameTaken>(host_->asks().front().v);
+  EXPECT_EQ(taken.existing_id, "d-5");
+  EXPECT_EQ(taken.latest, 2u);
+
+  // The replace raced a newer version: asked again with it.
+  host_->add_pending(svc_->save("d-5", 2, {}), PendingRequest::ReplaceSave{"d-5", "Mine", doc_with({"A"}), {}, key,
+                                                                            NamePurpose::Fork, 2});
+  ::testing::internal::CaptureStderr();
+  pump(save_failed(svc_->last_id(), PersistError::conflict(3)));
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(std::get<Ask::NameTaken>(host_->asks().front().v).latest, 3u);
+
+  // A create with no flow lands in `created` and rebinds the record.
+  dp::DashboardViewState halves;
+  halves.selected.emplace("", "i-A");
+  host_->add_pending(svc_->create("Mine 2", "", {}),
+                     PendingRequest::Create{"Mine 2", doc_with({"A"}), halves, key, NamePurpose::Fork});
+  host_->record().open = {{"d-2", dp::VersionRef::pin(1)}};
+  dp::DashboardSummary r = row("d-6", "Mine 2", "alice", 1);
+  ::testing::internal::CaptureStderr();
+  pump(O{O::Created{r, svc_->last_id()}});
+  EXPECT_THAT(::testing::internal::GetCapturedStderr(), HasSubstr("[persist] created 'Mine 2' (id d-6) at v1"));
+  EXPECT_EQ(host_->docs().at(key).doc_id, std::optional<std::string>("d-6"));
+  EXPECT_EQ(host_->docs().at(key).base, 1u);
+  EXPECT_EQ(host_->record().open, (std::vector<dp::OpenRef>{{"d-6", dp::VersionRef::latest()}}));
+  EXPECT_EQ(host_->record().overlays.at("d-6"), halves);
+  EXPECT_TRUE(host_->record_dirty());
+  EXPECT_EQ(host_->take_created(), (std::vector<std::pair<std::string, std::string>>{{"d-6", "Mine 2"}}));
+
+  // During a flow it does not.
+  host_->begin_flow_state(FlowKind{FlowKind::Quit{}});
+  host_->add_pending(svc_->create("Mine 3", "", {}), PendingRequest::Create{"Mine 3", {}, {}, key, NamePurpose::SaveAs});
+  ::testing::internal::CaptureStderr();
+  pump(O{O::Created{row("d-8", "Mine 3", "alice", 1), svc_->last_id()}});
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(host_->take_created().empty());
+}
+
+TEST_F(Outcomes, RestoreCommitsTheOldVersionAsTheNext) {
+  browse({row("d-1", "One", "alice", 5)});
+  host_->add_pending(svc_->load("d-1", true, 2), PendingRequest::RestoreFetch{"d-1", "One", 5});
+  ::testing::internal::CaptureStderr();
+  pump(loaded(svc_->last_id(), "d-1", 2, doc_with({"Old"})));
+  EXPECT_THAT(::testing::internal::GetCapturedStderr(), HasSubstr("[persist] restoring 'One' v2 as v6"));
+  EXPECT_EQ(svc_->requests.back(), "save d-1 base 5");
+  EXPECT_EQ(svc_->saved_docs.back(), doc_with({"Old"}));
+  ::testing::internal::CaptureStderr();
+  pump(saved(svc_->last_id(), "d-1", 6));
+  EXPECT_THAT(::testing::internal::GetCapturedStderr(),
+              HasSubstr("[persist] restored 'One' v2 as v6 (\u00a72.2: a new version, history untouched)"));
+  EXPECT_EQ(svc_->requests.back(), "listing");
+}
+
+TEST_F(Outcomes, DeleteForgetsEveryOpenCopy) {
+  const std::uint64_t a = open("d-1", doc_with({"A"}));
+  DocEntry copy = host_->docs().at(a);
+  host_->put_doc(a + 100, copy);  // the same document in a second window
+  host_->record().open = {{"d-1", dp::VersionRef::latest()}, {"d-2", dp::VersionRef::latest()}};
+  host_->record().satellites = {{"d-1", dp::VersionRef::latest(), 0, 0, 1, 1}};
+  host_->add_pending(svc_->delete_("d-1"), PendingRequest::MetaEdit{"d-1", MetaChange{MetaChangeKind::DeleteDocument}});
+  ::testing::internal::CaptureStderr();
+  pump(O{O::Done{{}, svc_->last_id()}});
+  EXPECT_THAT(::testing::internal::GetCapturedStderr(),
+              HasSubstr("[persist] deleted d-1; any open copy is now unsaved work"));
+  EXPECT_TRUE(host_->docs().empty());
+  EXPECT_EQ(host_->record().open, (std::vector<dp::OpenRef>{{"d-2", dp::VersionRef::latest()}}));
+  EXPECT_TRUE(host_->record().satellites.empty());
+  EXPECT_TRUE(host_->record_dirty());
+}
+
+TEST_F(Outcomes, RenameClashReopensThePrompt) {
+  browse({row("d-1", "One")});
+  host_->add_pending(svc_->rename("d-1", "Two"),
+                     PendingRequest::MetaEdit{"d-1", MetaChange{MetaChangeKind::SetName, "Two"}});
+  ::testing::internal::CaptureStderr();
+  pump(O{O::Done{std::unexpected(PersistError::name_exists("d-2", 1)), svc_->last_id()}});
+  EXPECT_THAT(::testing::internal::GetCapturedStderr(), HasSubstr("[persist] the name 'Two' is taken -- re-asking"));
+  const auto& ask = std::get<Ask::EditDetails>(host_->asks().front().v);
+  EXPECT_EQ(ask.name, "One");
+  EXPECT_EQ(ask.current, "Two");
+  EXPECT_FALSE(ask.describe);
+}
+
+TEST_F(Outcomes, UpstreamChangeRefreshesAnOpenBrowser) {
+  const std::uint64_t key = open("d-1", doc_with({"A"}));
+  ::testing::internal::CaptureStderr();
+  pump(O{O::Changed{"d-1"}});
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "[persist] 'Name d-1' changed upstream -- a restart re-resolves the Latest pin\n");
+  EXPECT_TRUE(svc_->requests.empty() || svc_->requests.back() != "listing");
+  browse({row("d-1", "One")});
+  host_->request_load("d-1", false, 0);
+  pump(failed_load(svc_->last_id(), PersistError::of(PersistError::Kind::UnsupportedLayout)));
+  ASSERT_TRUE(host_->unreadable().contains("d-1"));
+  svc_->requests.clear();
+  ::testing::internal::CaptureStderr();
+  pump(O{O::Changed{"d-1"}});
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(host_->unreadable().contains("d-1"));
+  EXPECT_TRUE(host_->failed_previews().empty());
+  EXPECT_EQ(svc_->requests, (std::vector<std::string>{"listing"}));
+  EXPECT_TRUE(host_->docs().contains(key));  // the open copy is not touched
+}
+
+TEST_F(Outcomes, WindowTitleByTable) {
+  const std::uint64_t mine = open("d-1", doc_with({"A"}));
+  host_->docs().at(mine).current = doc_with({"A", "B"});
+  const std::uint64_t clean = open("d-2", doc_with({"A"}));
+  host_->placeholders().emplace(77, "d-9");
+  const struct {
+    bool shows;
+    std::optional<std::uint64_t> key;
+    std::string want;
+  } cases[] = {
+      {true, mine, "dashboard \u2014 alice \u2014 T*"},
+      {true, clean, "dashboard \u2014 alice \u2014 T"},
+      {true, 12345, "dashboard \u2014 alice \u2014 T*"},  // scratch
+      {true, 77, "dashboard \u2014 alice \u2014 T"},      // "Unavailable" tile
+      {false, mine, "dashboard \u2014 alice"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(host_->window_title(c.shows, c.key, "T"), c.want);
+  svc_->principal_.reset();
+  EXPECT_EQ(host_->window_title(false, std::nullopt, ""), "dashboard \u2014 \u2014");
+}
+
+TEST_F(Outcomes, AdoptDividersIsOwnerOnly) {
+  dp::DefinitionDoc d = split_doc();
+  const std::uint64_t theirs = open("d-2", d, "bob");
+  host_->docs().at(theirs).owner_display = "Bob B";
+  ::testing::internal::CaptureStderr();
+  host_->adopt_dividers(theirs, "Theirs");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "[persist] 'Theirs' is Bob B's -- Adopt is owner-only (\u00a74.1); fork to make the layout yours\n");
+  EXPECT_FALSE(host_->docs().at(theirs).changed());
+
+  const std::uint64_t mine = open("d-1", d);
+  dp::DashboardViewState ov;
+  ov.fractions.emplace("", 0.6f);
+  ov.selected.emplace("a", "i-a");
+  host_->record().overlays.emplace("d-1", ov);
+  ::testing::internal::CaptureStderr();
+  host_->adopt_dividers(mine, "Mine");
+  EXPECT_THAT(::testing::internal::GetCapturedStderr(), HasSubstr("[persist] adopted your divider positions into 'Mine'"));
+  EXPECT_TRUE(host_->docs().at(mine).changed());
+  EXPECT_TRUE(host_->record().overlays.at("d-1").fractions.empty());
+  EXPECT_EQ(host_->record().overlays.at("d-1").selected.size(), 1u);
+  ::testing::internal::CaptureStderr();
+  host_->adopt_dividers(mine, "Mine");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "[persist] 'Mine' has no personal divider positions to adopt\n");
+}
+
+TEST_F(Outcomes, RecordNewIdAppendsAnUnknownDashboard) {
+  host_->record_new_id(5, std::nullopt, "d-9");
+  EXPECT_EQ(host_->record().open, (std::vector<dp::OpenRef>{{"d-9", dp::VersionRef::latest()}}));
+  host_->satellite_of().emplace(6, Rect4{1, 2, 3, 4});
+  host_->record_new_id(6, std::string("d-0"), "d-8");
+  EXPECT_EQ(host_->record().satellites, (std::vector<dp::SatelliteRef>{{"d-8", dp::VersionRef::latest(), 1, 2, 3, 4}}));
+}
+
+}  // namespace
+}  // namespace document_host::testing
