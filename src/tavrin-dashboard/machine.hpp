@@ -1,0 +1,337 @@
+#pragma once
+// The dashboard machine: the dashboards the signed-in principal may see,
+// kept as assets of the service, and the requests of the document host about
+// them (list, load, history, create, save, rename, describe, visibility,
+// delete).
+//
+// Before it answers anything it fetches a "world": who the principal is, the
+// "PUBLIC ACCESS" role, the public and the principal's own dashboard grants,
+// and the asset listing. Requests wait in a queue until the world is Ready,
+// then run in the order they were made; each becomes one REST job (or a short
+// chain) and ends in exactly one `DashboardOutcome`. Changes seen on the
+// session (asset and auth events, a refetched world) become `Changed`
+// outcomes.
+//
+// Single-threaded: owned by `DashboardShell`, touched only from its
+// operations on the frame thread. It never touches a socket or a thread: it
+// queues REST requests and socket frames that the shell sends.
+#include <cstdint>
+#include <deque>
+#include <expected>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "auth/rest.hpp"
+#include "dashboard-persist/doc.hpp"
+#include "dashboard-persist/mock.hpp"
+#include "identity-core/principal.hpp"
+#include "kernel/kernel.hpp"
+#include "machine-shell/ports.hpp"
+#include "machine-shell/shell.hpp"
+#include "tavrin-dashboard/errors.hpp"
+#include "tavrin/assets.hpp"
+
+namespace tavrin_dashboard {
+
+using dashboard_persist::DashboardOutcome;
+using dashboard_persist::DashboardSummary;
+using dashboard_persist::DefinitionDoc;
+using dashboard_persist::VersionMeta;
+
+enum class WorldState : std::uint8_t { NotFetched, Fetching, Ready };
+enum class WorldPiece : std::uint8_t { Me, Roles, PublicGrants, MyGrants, Listing };
+std::string_view debug_name(WorldPiece p);  // "Me", ...
+std::string_view label_of(WorldPiece p);    // "me", "roles", "public grants", "my grants", "listing"
+
+struct Principal {
+  std::string email;
+  std::string display_name;
+  std::int64_t user_id = 0;
+  friend bool operator==(const Principal&, const Principal&) = default;
+};
+
+// ---- requests -------------------------------------------------------------------
+
+namespace request {
+struct List {
+  RequestId id = 0;
+};
+struct Load {
+  RequestId id = 0;
+  std::int64_t asset = 0;
+  std::uint32_t pin_kind = 0;  // 0: the latest version
+  std::uint32_t version = 0;
+};
+struct History {
+  RequestId id = 0;
+  std::int64_t asset = 0;
+};
+struct Create {
+  std::string name;
+  std::string description;
+  DefinitionDoc doc;
+  RequestId id = 0;
+};
+struct Save {
+  DefinitionDoc doc;
+  RequestId id = 0;
+  std::int64_t asset = 0;
+  std::uint32_t base_version = 0;
+};
+struct Rename {
+  std::string name;
+  RequestId id = 0;
+  std::int64_t asset = 0;
+};
+struct Describe {
+  std::string description;
+  RequestId id = 0;
+  std::int64_t asset = 0;
+};
+struct SetVisibility {
+  RequestId id = 0;
+  std::int64_t asset = 0;
+  bool make_public = false;
+};
+struct Delete {
+  RequestId id = 0;
+  std::int64_t asset = 0;
+};
+}  // namespace request
+
+using DashboardRequest = std::variant<request::List, request::Load, request::History, request::Create,
+                                      request::Save, request::Rename, request::Describe, request::SetVisibility,
+                                      request::Delete>;
+
+// ---- jobs -----------------------------------------------------------------------
+
+namespace job {
+struct World {
+  std::uint32_t generation = 0;
+  WorldPiece piece = WorldPiece::Me;
+};
+struct List {
+  RequestId request = 0;
+};
+struct LoadAsset {
+  RequestId request = 0;
+  std::int64_t asset = 0;
+  std::uint32_t pin_kind = 0;
+  std::uint32_t version = 0;
+};
+struct LoadPayload {
+  RequestId request = 0;
+  std::int64_t asset = 0;
+  std::uint32_t version = 0;
+};
+struct History {
+  RequestId request = 0;
+  std::int64_t asset = 0;
+};
+struct Create {
+  std::string name;
+  RequestId request = 0;
+};
+struct CreateCommit {
+  RequestId request = 0;
+  std::int64_t asset = 0;
+};
+struct CreateRefetch {
+  RequestId request = 0;
+  std::int64_t asset = 0;
+};
+struct OrphanCleanup {
+  std::int64_t asset = 0;
+};
+struct Save {
+  RequestId request = 0;
+  std::int64_t asset = 0;
+};
+struct SaveRefetch {
+  std::int64_t asset = 0;
+};
+struct SaveProbe {
+  RequestId request = 0;
+  std::int64_t asset = 0;
+};
+struct RenameDescribe {
+  std::optional<std::string> name;
+  RequestId request = 0;
+  std::int64_t asset = 0;
+};
+struct RenameRefetch {
+  std::int64_t asset = 0;
+};
+struct SetVisibility {
+  RequestId request = 0;
+  std::int64_t asset = 0;
+  bool make_public = false;
+};
+struct Delete {
+  RequestId request = 0;
+  std::int64_t asset = 0;
+};
+struct EventRefetch {
+  std::int64_t asset = 0;
+};
+struct PublicGrantsRefresh {};
+struct MyGrantsRefresh {};
+}  // namespace job
+
+using DashboardJob =
+    std::variant<job::World, job::List, job::LoadAsset, job::LoadPayload, job::History, job::Create, job::CreateCommit,
+                 job::CreateRefetch, job::OrphanCleanup, job::Save, job::SaveRefetch, job::SaveProbe,
+                 job::RenameDescribe, job::RenameRefetch, job::SetVisibility, job::Delete, job::EventRefetch,
+                 job::PublicGrantsRefresh, job::MyGrantsRefresh>;
+
+// The failure classifier's label of a job ("list", "load: asset fetch", ...;
+// empty for the jobs that have none).
+std::string_view job_label(const DashboardJob& j);
+
+// ---- store helpers -------------------------------------------------------------
+
+// One version of `version_history`.
+// The machine's user directory: user id to the person's entry.
+using UserDirectory = std::unordered_map<std::uint32_t, identity_core::User>;
+
+// One entry per version, in order: the creator's display name (the
+// directory's, else "user:{id}"), the creation time and the number.
+std::vector<VersionMeta> version_history(const std::vector<tavrin::asset::AssetVersion>& versions,
+                                         const UserDirectory& directory);
+
+// The layout a DASHBOARD payload carries: always the legacy form.
+std::expected<json::Value, std::string> layout_value(const DefinitionDoc& doc, std::string_view name);
+
+// ---- the machine -------------------------------------------------------------------
+
+class DashboardMachine {
+ public:
+  DashboardMachine() = default;
+
+  // ---- requests: each returns its id; the outcome comes later, exactly once.
+  RequestId list();
+  RequestId load(std::string_view doc_id, std::uint32_t pin_kind, std::uint32_t version);
+  RequestId history(std::string_view doc_id);
+  RequestId create(std::string name, std::string description, DefinitionDoc doc);
+  RequestId save(std::string_view doc_id, DefinitionDoc doc, std::uint32_t base_version);
+  RequestId rename(std::string_view doc_id, std::string name);
+  RequestId describe(std::string_view doc_id, std::string description);
+  RequestId set_visibility(std::string_view doc_id, bool make_public);
+  RequestId delete_(std::string_view doc_id);
+
+  // ---- inputs from the shell's pump.
+  void set_now(std::uint64_t now_ms) { now_ = now_ms; }
+  void on_event(const machine_shell::SessionItem& item);
+  void on_rest_reply(std::uint64_t local_id, const auth::RestOutcome& reply);
+  void tick(std::uint64_t now_ms);
+
+  // ---- outputs, each moved out whole.
+  std::vector<machine_shell::OutboundRest> take_rest() { return std::exchange(rest_, {}); }
+  std::vector<machine_shell::OutboundFrame> take_frames() { return std::exchange(frames_, {}); }
+  std::vector<DashboardOutcome> take_outcomes() { return std::exchange(outcomes_, {}); }
+  bool has_outcomes() const { return !outcomes_.empty(); }
+  bool has_output() const { return !outcomes_.empty() || !rest_.empty() || !frames_.empty(); }
+
+  // Read and cleared by the app's drain, which then refreshes the directory.
+  bool take_directory_flag() { return std::exchange(directory_flag_, false); }
+  // Replaces the user directory (owner and creator names).
+  void set_directory(UserDirectory directory) { directory_ = std::move(directory); }
+
+  // ---- the world and its store.
+  WorldState world_state() const { return state_; }
+  std::uint32_t generation() const { return generation_; }
+  const std::optional<Principal>& principal() const { return principal_; }
+  std::optional<std::int64_t> public_role() const { return public_role_; }
+  const std::unordered_set<std::int64_t>& public_grants() const { return public_grants_; }
+  const std::unordered_set<std::int64_t>& my_grants() const { return my_grants_; }
+  std::size_t jobs_in_flight() const { return jobs_.size(); }
+  std::size_t queued_requests() const { return queue_.size(); }
+  const kernel::Kernel& kernel() const { return kernel_; }
+
+  // The stored dashboard with that id, or none.
+  std::optional<tavrin::asset::DashboardAsset> entry(std::int64_t asset) const;
+  // The listed asset ids, in listing order.
+  std::vector<std::int64_t> listing() const;
+  DashboardSummary summary(const tavrin::asset::DashboardAsset& d);
+  // Owned, public, or granted to the principal.
+  bool readable(const tavrin::asset::DashboardAsset& d) const;
+  // The principal's own dashboard of that name (ASCII case folded), other
+  // than `exclude`.
+  std::optional<tavrin::asset::DashboardAsset> find_named(std::string_view name,
+                                                          std::optional<std::int64_t> exclude) const;
+  PersistError name_exists_error(std::string_view name, std::optional<std::int64_t> exclude) const;
+  // Feeds one asset frame to the store; with an asset id, whether that
+  // asset's stored record changed.
+  bool ingest_asset_event(std::string_view kind, std::string_view body, std::optional<std::int64_t> asset);
+
+ private:
+  // queueing and the world
+  RequestId next_request() { return next_request_++; }
+  void enqueue(DashboardRequest r);
+  void not_found_at_once(const DashboardRequest& r);
+  void start_world();
+  void piece_landed();
+  void fail_world(std::string_view label, const std::string& reason);
+  void drain_requests();
+  void run_request(DashboardRequest r);
+  void submit_job(DashboardJob j, auth::RestRequest req);
+  void push_outcome(DashboardOutcome o) { outcomes_.push_back(std::move(o)); }
+  void push_changed(std::int64_t asset) { outcomes_.push_back(DashboardOutcome{DashboardOutcome::Changed{std::to_string(asset)}}); }
+  void answer_error(const DashboardRequest& r, PersistError e);
+
+  // world replies
+  void on_world_reply(const job::World& w, const auth::RestOutcome& reply);
+  void world_me(const auth::outcome::Reply& r, const auth::RestOutcome& whole);
+  void world_roles(const auth::outcome::Reply& r);
+  void world_grants(WorldPiece piece, const auth::outcome::Reply& r);
+  void world_listing(const auth::outcome::Reply& r);
+  void log_listing_summary(std::string_view body) const;
+
+  // job replies
+  void finish_job(DashboardJob j, const auth::RestOutcome& reply);
+  void finish_load_payload(const job::LoadPayload& j, const auth::RestOutcome& reply);
+  void finish_save(const job::Save& j, const auth::RestOutcome& reply);
+  void finish_create(const job::Create& j, const auth::RestOutcome& reply);
+  void finish_rename(const job::RenameDescribe& j, const auth::RestOutcome& reply);
+  void finish_event_refetch(const job::EventRefetch& j, const auth::RestOutcome& reply);
+  void finish_grants_refresh(bool public_set, const auth::RestOutcome& reply);
+
+  // session
+  void feed(kernel::IngestItem item);
+  void refetch_asset(std::int64_t asset);
+  void refresh_grants();
+  bool has_job_of(std::size_t index) const;
+
+  kernel::Kernel kernel_;
+  std::optional<std::int64_t> public_role_;
+  std::vector<machine_shell::OutboundRest> rest_;
+  std::vector<machine_shell::OutboundFrame> frames_;
+  std::vector<DashboardOutcome> outcomes_;
+  std::deque<DashboardRequest> queue_;
+  std::optional<Principal> principal_;
+  UserDirectory directory_;
+  std::unordered_set<std::int64_t> public_grants_;
+  std::unordered_set<std::int64_t> my_grants_;
+  std::unordered_map<std::uint64_t, DashboardJob> jobs_;
+  std::unordered_set<std::int64_t> refetching_;
+  std::unordered_set<std::int64_t> shared_warned_;
+  std::uint64_t now_ = 0;
+  std::uint64_t next_job_ = 1;
+  RequestId next_request_ = 1;
+  std::uint32_t outstanding_ = 0;
+  std::uint32_t generation_ = 0;
+  bool restart_ = false;
+  bool diff_ = false;
+  bool subscribed_ = false;
+  bool directory_flag_ = false;
+  WorldState state_ = WorldState::NotFetched;
+};
+
+}  // namespace tavrin_dashboard
