@@ -1,0 +1,143 @@
+// The Configure view panels at scale: a Fields tab frame (prepare and paint)
+// with 5,000 available and 300 selected fields, a search keystroke over the
+// 5,000, a value list refilter over 2,000 options, and an idle picker frame,
+// which must lay out no label (the `layouts` counter).
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "dataview-config/names.hpp"
+#include "dataview-config/picker.hpp"
+#include "text-engine/testing/fonts.hpp"
+#include "ui-paint/palette.hpp"
+#include "ui-paint/theme.hpp"
+
+namespace {
+
+using namespace dataview_config;
+
+// Counts calls and draws nothing.
+struct NullPaint final : ui_paint::Paint {
+  std::uint64_t calls = 0;
+  void fill_rect(Rect, Rgba) override { ++calls; }
+  void fill_rounded_rect(Rect, Radii, Rgba) override { ++calls; }
+  void stroke_rect(Rect, float, Rgba) override { ++calls; }
+  void bordered_rounded_rect(Rect, float, Radii, Rgba, Rgba) override { ++calls; }
+  std::pair<Rect, float> inset_rect(Rect r, float w) override { return {r, w}; }
+  void text(const text_engine::Buffer&, float, float, Rect, Rgba) override { ++calls; }
+  void icon(std::string_view, Rect, Rect, Rgba) override { ++calls; }
+  void embed(std::uint32_t, Rect, void*) override {}
+  void placeholder(ui_paint::PlaceholderTag, Rect, Rect) override {}
+  void image(std::uint64_t, Rect, Rect, float, float) override {}
+  void layer_fill_rounded_rect(Rect, Radii, Rgba) override { ++calls; }
+  void layer_bordered_rounded_rect(Rect, float, Radii, Rgba, Rgba) override { ++calls; }
+  void hairline(Rect, Rgba) override { ++calls; }
+  void stroke_polyline(std::span<const ui_paint::Point>, float, Rect, Rgba) override { ++calls; }
+  void fill_triangle(std::array<ui_paint::Point, 3>, std::array<Rgba, 3>, Rect) override { ++calls; }
+};
+
+const Palette& palette() {
+  static const Palette p = Palette::from_theme(ui_paint::Theme::light());
+  return p;
+}
+
+dataview::Draft big_draft(std::size_t selected) {
+  dataview::Draft d;
+  for (std::size_t i = 0; i < selected; ++i) {
+    dataview::FieldSpec f("s" + std::to_string(i));
+    f.name = "Selected field " + std::to_string(i);
+    if (i % 5 == 0) f.aggregation_type = dataview::AggregationType::Sum;
+    if (i % 7 == 0) f.hidden = true;
+    if (i % 3 == 0) {
+      dataview::WireFilter w;
+      w.limit = std::int64_t(i);
+      f.filter_spec = w;
+    }
+    (i < 20 ? d.row_groupings : d.columns).push_back(std::move(f));
+  }
+  return d;
+}
+
+std::vector<dataview::FieldSpec> big_available(std::size_t n) {
+  std::vector<dataview::FieldSpec> out;
+  for (std::size_t i = 0; i < n; ++i) {
+    dataview::FieldSpec f("a" + std::to_string(i));
+    f.name = "Available field " + std::to_string(i);
+    f.category = "Category " + std::to_string(i % 40);
+    out.push_back(std::move(f));
+  }
+  return out;
+}
+
+FieldPicker big_picker() {
+  auto& fonts = test_fonts();
+  FieldPicker p = FieldPicker::make(fonts);
+  p.bounds = {20, 64, 1020, 560};
+  p.sync(big_draft(300), fonts);
+  p.set_available(big_available(5000));
+  p.prepare(fonts, panel_grid_style(palette()), 1);
+  return p;
+}
+
+std::uint64_t layout_versions(const FieldPicker& p) {
+  std::uint64_t n = 0;
+  for (const auto* l : {&p.available_title, &p.selected_title, &p.loading_label, &p.query_label,
+                        &p.placeholder_label, &p.remove_glyph}) {
+    if (*l) n += (*l)->layout_version;
+  }
+  for (const auto& l : p.shape_labels) n += l.layout_version;
+  for (const auto& l : p.note_lines) n += l.layout_version;
+  return n;
+}
+
+void BM_FieldsTabFrame(benchmark::State& state) {
+  FieldPicker p = big_picker();
+  const table::TableStyle style = panel_grid_style(palette());
+  NullPaint painter;
+  const std::uint64_t before = layout_versions(p);
+  for (auto _ : state) {
+    p.animate(1.0f / 60);
+    p.prepare(test_fonts(), style, 1);
+    p.paint(painter, palette(), 1);
+    p.paint_overlay(painter, palette(), 1);
+  }
+  state.counters["layouts"] = double(layout_versions(p) - before);
+  benchmark::DoNotOptimize(painter.calls);
+}
+BENCHMARK(BM_FieldsTabFrame)->Unit(benchmark::kMillisecond);
+
+void BM_SearchKeystroke(benchmark::State& state) {
+  FieldPicker p = big_picker();
+  const table::TableStyle style = panel_grid_style(palette());
+  auto& fonts = test_fonts();
+  p.search.set_focus(true);
+  bool add = true;
+  for (auto _ : state) {
+    if (add) {
+      p.insert_text("7", fonts);
+    } else {
+      p.backspace(fonts);
+    }
+    add = !add;
+    p.prepare(fonts, style, 1);
+  }
+}
+BENCHMARK(BM_SearchKeystroke)->Unit(benchmark::kMillisecond);
+
+void BM_ValueListRefilter(benchmark::State& state) {
+  std::vector<std::string> options;
+  for (int i = 0; i < 2000; ++i) options.push_back("Value option " + std::to_string(i * 7919));
+  ListFilter f;
+  f.set_options(options);
+  bool flip = false;
+  for (auto _ : state) {
+    f.set_filter(flip ? "OPTION 12" : "option 1");
+    flip = !flip;
+    benchmark::DoNotOptimize(f.shown().size());
+  }
+}
+BENCHMARK(BM_ValueListRefilter)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
