@@ -18,8 +18,9 @@ using namespace agentdata;
 struct Fixture {
   SeedSchema seed;
   corpus::Sqlite lite;
+  KeyIndexes keys;
   explicit Fixture(std::size_t rows) : seed(corpus::scaled_seed(rows)) { lite.load(seed.description, seed.tables); }
-  MockSchema schema() const { return MockSchema{&seed.description, &seed.tables, &seed::report_month_rows}; }
+  MockSchema schema() { return MockSchema{&seed.description, &seed.tables, &seed::report_month_rows, &keys}; }
 };
 
 Fixture& fixture() {

@@ -54,7 +54,9 @@ MockDataStore::MockDataStore(SeedSchema seed)
       tables_(std::move(seed.tables)),
       level_(seed.level) {}
 
-MockSchema MockDataStore::mock_schema() const { return MockSchema{&schema_, &tables_, &seed::report_month_rows}; }
+MockSchema MockDataStore::mock_schema() const {
+  return MockSchema{&schema_, &tables_, &seed::report_month_rows, &keys_};
+}
 
 std::optional<StoreError> MockDataStore::check_schema(const std::string& name) const {
   if (dropped_ || name != schema_.name) {
@@ -189,6 +191,7 @@ void MockDataStore::apply(const WritePlan& plan) {
   const std::string& name = write_plan_name(plan);
   auto it = tables_.find(name);
   if (it == tables_.end()) return;  // nothing stored: no rows change, no audit
+  keys_.invalidate();
   std::vector<Row>& rows = it->second;
   const auto keys = schema_.key_columns(name);
   std::map<std::string, ColumnType, std::less<>> types;
@@ -290,6 +293,7 @@ std::int64_t next_audit_id(const std::vector<Row>& audit_rows) {
 
 void MockDataStore::audit(std::int64_t at, const std::string& author, const std::string& op, const std::string& table,
                           const std::string& row_id, const Row* before, const Row* after) {
+  keys_.invalidate();
   std::vector<Row>& audit_rows = tables_["_audit"];
   audit_rows.push_back(audit_row(next_audit_id(audit_rows), at, author, op, table, row_id, before, after));
 }
@@ -299,6 +303,7 @@ MockDataStore::AuditBatch::AuditBatch(MockDataStore& store, std::string table)
 
 void MockDataStore::AuditBatch::add(const std::string& op, const std::string& row_id, const Row* before,
                                     const Row* after) {
+  store_.keys_.invalidate();
   store_.tables_["_audit"].push_back(
       audit_row(next_, store_.now_ms_, store_.author_, op, table_, row_id, before, after));
   next_ = base::saturating_add(next_, std::int64_t{1});

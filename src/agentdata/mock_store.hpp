@@ -72,6 +72,8 @@ class MockDataStore final : public DataService {
   std::string asset_;
   std::string asset_id_;
   TableMap tables_;
+  // Primary-key indexes over `tables_`, dropped whenever a row changes.
+  mutable KeyIndexes keys_;
   AccessLevel level_ = AccessLevel::Editor;
   std::string author_ = "you";
   std::string executed_as_ = "timelog_browser";

@@ -17,6 +17,7 @@
 
 #include "agentdata-model/model.hpp"
 #include "agentdata-model/records.hpp"
+#include "agentdata/key_index.hpp"
 #include "agentdata/statement.hpp"
 
 namespace agentdata {
@@ -38,6 +39,9 @@ struct MockSchema {
   const TableMap* tables = nullptr;
   // Rows of a view computed natively; none when the view cannot be computed.
   std::optional<std::vector<Row>> (*view_rows)(std::string_view view, const TableMap& tables) = nullptr;
+  // Primary-key indexes of the stored tables, kept by the tables' owner;
+  // none: every statement scans.
+  KeyIndexes* keys = nullptr;
 };
 
 // A token cursor over one statement.
@@ -104,6 +108,7 @@ struct SqlRelation {
   std::vector<std::pair<std::string, ColumnType>> columns;
   std::vector<Row> records;
   const std::vector<Row>* stored = nullptr;
+  const KeyIndex* key_index = nullptr;  // of `stored`, when the table has one
 
   const std::vector<Row>& rows() const { return stored ? *stored : records; }
 };

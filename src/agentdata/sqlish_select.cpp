@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <iterator>
 
 #include <fmt/format.h>
 
@@ -72,7 +73,10 @@ SqlResult<SqlRelation> resolve_relation(const MockSchema& schema, const std::opt
     rel.columns = column_list(t->columns);
     if (schema.tables != nullptr) {
       auto it = schema.tables->find(name);
-      if (it != schema.tables->end()) rel.stored = &it->second;
+      if (it != schema.tables->end()) {
+        rel.stored = &it->second;
+        if (schema.keys != nullptr) rel.key_index = schema.keys->find(*t, it->second);
+      }
     }
     return rel;
   }
@@ -204,6 +208,27 @@ SqlResult<Select> parse_select_clauses(Cursor& c, const MockSchema& schema, bool
   return sel;
 }
 
+// Row positions a key comparison among the condition's top-level AND terms
+// allows, ascending; none when no term compares the key with a literal.
+std::optional<std::vector<std::size_t>> key_candidates(const Cond& cond, const KeyIndex& ix) {
+  switch (cond.kind) {
+    case Cond::Kind::Compare:
+      if (cond.column != ix.column) return std::nullopt;
+      return ix.positions(cond.op, cond.value);
+    case Cond::Kind::And: {
+      auto left = key_candidates(*cond.left, ix);
+      auto right = key_candidates(*cond.right, ix);
+      if (!left) return right;
+      if (!right) return left;
+      std::vector<std::size_t> both;
+      std::set_intersection(left->begin(), left->end(), right->begin(), right->end(), std::back_inserter(both));
+      return both;
+    }
+    default:
+      return std::nullopt;
+  }
+}
+
 }  // namespace
 
 SqlResult<Select> parse_select(Cursor& c, const MockSchema& schema) {
@@ -223,13 +248,37 @@ SqlResult<QueryResult> run_select(Select sel) {
   // the projection picks the values it returns.
   if (sel.where) sel.where->bind(src.columns);
   const std::vector<Row>& all = src.rows();
+  // Rows past offset + limit are never returned.
+  const std::uint64_t need = sel.limit ? base::saturating_add(sel.offset, *sel.limit) : UINT64_MAX;
   std::vector<const Row*> kept;
-  kept.reserve(sel.where ? all.size() / 4 : all.size());
-  for (const Row& r : all) {
-    if (!sel.where || sel.where->eval(r)) kept.push_back(&r);
+  bool ordered = sel.order_by.empty();
+  const KeyIndex* ix = src.key_index;
+  if (need == 0) {
+    // LIMIT 0: nothing to read.
+  } else if (ix != nullptr && ix->complete && sel.order_by.size() == 1 && sel.order_by[0].name == ix->column &&
+             need != UINT64_MAX) {
+    // ORDER BY key with a LIMIT: walk the index in order, stop when enough.
+    ix->in_order(sel.order_by[0].ascending, [&](std::size_t i) {
+      if (!sel.where || sel.where->eval(all[i])) kept.push_back(&all[i]);
+      return kept.size() < need;
+    });
+    ordered = true;
+  } else if (auto candidates = ix != nullptr && sel.where ? key_candidates(*sel.where, *ix) : std::nullopt) {
+    // A key comparison among the condition's conjuncts: only the rows the
+    // index names can match; the whole condition still decides.
+    for (std::size_t i : *candidates) {
+      if (sel.where->eval(all[i])) kept.push_back(&all[i]);
+      if (ordered && kept.size() >= need) break;
+    }
+  } else {
+    kept.reserve(sel.where ? all.size() / 4 : all.size());
+    for (const Row& r : all) {
+      if (!sel.where || sel.where->eval(r)) kept.push_back(&r);
+      if (ordered && kept.size() >= need) break;
+    }
   }
 
-  if (!sel.order_by.empty()) {
+  if (!ordered) {
     // A key is the first cell of its name. Records hold their relation's
     // columns in its order, so the column's position is tried first.
     struct KeyAt {
@@ -271,7 +320,6 @@ SqlResult<QueryResult> run_select(Select sel) {
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
     // Only the rows up to offset + limit are returned: a partial sort with
     // the filter order as the last key gives exactly the stable order's head.
-    const std::uint64_t need = sel.limit ? base::saturating_add(sel.offset, *sel.limit) : UINT64_MAX;
     if (need == 0) {
       order.clear();
     } else if (need < order.size()) {

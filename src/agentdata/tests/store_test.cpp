@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <cmath>
 #include <set>
 
@@ -378,6 +380,23 @@ TEST_F(Store, DropSchema) {
   EXPECT_FALSE(only<reply::Plan>(tick()).text.empty());
   store.query(QueryPayload{"timelog", "SELECT * FROM person", {}, 0, 1});
   EXPECT_EQ(only<reply::Failed>(tick()).error.message, "schema \"timelog\" does not exist");
+}
+
+TEST_F(Store, KeyLookupsSeeEveryAppliedWrite) {
+  auto ids = [&](const char* sql) {
+    std::vector<std::int64_t> out;
+    const auto result = sqlish::query(store.mock_schema(), sql);
+    for (const auto& row : std::get<QueryResult>(result).rows) out.push_back(row[0].int_value());
+    return out;
+  };
+  const auto before = ids("SELECT id FROM entry WHERE id = 7");  // builds the index
+  ASSERT_EQ(before, std::vector<std::int64_t>{7});
+  exec("DELETE FROM entry WHERE id = 7");
+  EXPECT_TRUE(ids("SELECT id FROM entry WHERE id = 7").empty());
+  exec("INSERT INTO entry (person_id, task_id, day, hours) VALUES (1, 1, '2026-07-01', 2)");
+  const auto last = ids("SELECT id FROM entry ORDER BY id DESC LIMIT 1");
+  ASSERT_EQ(last.size(), 1u);
+  EXPECT_EQ(ids(fmt::format("SELECT id FROM entry WHERE id = {}", last[0]).c_str()), last);
 }
 
 TEST_F(Store, NaNFromATextSortsWithoutLosingRows) {

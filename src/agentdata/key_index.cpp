@@ -1,0 +1,65 @@
+#include "agentdata/key_index.hpp"
+
+#include <algorithm>
+
+namespace agentdata {
+namespace {
+
+const Value* key_cell(const Row& row, const std::string& column, std::size_t position) {
+  if (position < row.size() && row[position].first == column) return &row[position].second;
+  for (const auto& [name, value] : row)
+    if (name == column) return &value;
+  return nullptr;
+}
+
+}  // namespace
+
+std::optional<KeyIndex> KeyIndex::build(const TableDescription& table, const std::vector<Row>& rows) {
+  if (table.primary_key.size() != 1) return std::nullopt;
+  KeyIndex ix;
+  ix.column = table.primary_key.front();
+  for (std::size_t i = 0; i < table.columns.size(); ++i)
+    if (table.columns[i].name == ix.column) ix.position = i;
+  ix.entries.reserve(rows.size());
+  std::optional<Value::Kind> kind;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const Value* v = key_cell(rows[i], ix.column, ix.position);
+    if (v == nullptr || v->is_null()) continue;
+    if (!kind) kind = v->kind();
+    if (v->kind() != *kind) return std::nullopt;  // mixed kinds: the scan serves them
+    ix.entries.emplace_back(*v, i);
+  }
+  if (kind && *kind != Value::Kind::Int && *kind != Value::Kind::Text) return std::nullopt;
+  ix.complete = ix.entries.size() == rows.size();
+  std::stable_sort(ix.entries.begin(), ix.entries.end(),
+                   [](const auto& a, const auto& b) { return Value::compare(a.first, b.first) < 0; });
+  return ix;
+}
+
+std::optional<std::vector<std::size_t>> KeyIndex::positions(std::string_view op, const Value& literal) const {
+  if (literal.is_null()) return std::vector<std::size_t>{};  // a comparison with NULL holds for no row
+  const auto below = [&](const auto& e, const Value& v) { return Value::compare(e.first, v) < 0; };
+  const auto above = [&](const Value& v, const auto& e) { return Value::compare(v, e.first) < 0; };
+  auto first = entries.begin(), last = entries.end();
+  const auto lo = std::lower_bound(entries.begin(), entries.end(), literal, below);
+  const auto hi = std::upper_bound(lo, entries.end(), literal, above);
+  if (op == "=") first = lo, last = hi;
+  else if (op == "<") last = lo;
+  else if (op == "<=") last = hi;
+  else if (op == ">") first = hi;
+  else if (op == ">=") first = lo;
+  else return std::nullopt;
+  std::vector<std::size_t> out;
+  out.reserve(static_cast<std::size_t>(last - first));
+  for (auto it = first; it != last; ++it) out.push_back(it->second);
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+const KeyIndex* KeyIndexes::find(const TableDescription& table, const std::vector<Row>& rows) {
+  auto it = cache_.find(table.name);
+  if (it == cache_.end()) it = cache_.emplace(table.name, KeyIndex::build(table, rows)).first;
+  return it->second ? &*it->second : nullptr;
+}
+
+}  // namespace agentdata

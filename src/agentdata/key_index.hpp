@@ -1,0 +1,73 @@
+#pragma once
+// Primary-key indexes of the mock store's stored tables, so that key
+// equality, key ranges and ORDER BY key with a LIMIT read a few rows
+// instead of scanning and sorting the table.
+//
+// An index is built lazily, the first time a statement reads a table, and
+// lives until the owner calls `invalidate` (the store does after every write
+// it applies). Only tables with a one-column primary key whose non-null
+// values all have one kind get an index; everything else takes the plain
+// scan. The index only narrows the candidate rows: the statement still
+// evaluates its whole condition on each of them, so the answer is exactly
+// the scan's. Not thread-safe: used on the thread that owns the tables.
+#include <cstddef>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "agentdata-model/model.hpp"
+
+namespace agentdata {
+
+class KeyIndex {
+ public:
+  // The rows' key values with their positions, ordered by value (the store's
+  // total order), ties by position.
+  std::vector<std::pair<Value, std::size_t>> entries;
+  std::string column;
+  std::size_t position = SIZE_MAX;  // the key column's place in the table's columns
+  bool complete = false;            // every row has a non-null key
+
+  static std::optional<KeyIndex> build(const TableDescription& table, const std::vector<Row>& rows);
+  // Positions of the rows whose key compares with `literal` as `op` (one of
+  // = < > <= >=) says, ascending; none for an operator it cannot serve.
+  std::optional<std::vector<std::size_t>> positions(std::string_view op, const Value& literal) const;
+  // Row positions in the stable order of ORDER BY key (ASC or DESC):
+  // `visit` is called for each until it returns false. Needs `complete`.
+  template <class F>
+  void in_order(bool ascending, F&& visit) const;
+};
+
+class KeyIndexes {
+ public:
+  // The index of `table` over `rows`, built on first use; null when the
+  // table has no usable index.
+  const KeyIndex* find(const TableDescription& table, const std::vector<Row>& rows);
+  void invalidate() { cache_.clear(); }
+
+ private:
+  std::map<std::string, std::optional<KeyIndex>, std::less<>> cache_;
+};
+
+template <class F>
+void KeyIndex::in_order(bool ascending, F&& visit) const {
+  if (ascending) {
+    for (const auto& e : entries)
+      if (!visit(e.second)) return;
+    return;
+  }
+  // Descending keys; equal keys keep their scan order, as a stable sort does.
+  std::size_t hi = entries.size();
+  while (hi > 0) {
+    std::size_t lo = hi - 1;
+    while (lo > 0 && Value::compare(entries[lo - 1].first, entries[hi - 1].first) == 0) --lo;
+    for (std::size_t i = lo; i < hi; ++i)
+      if (!visit(entries[i].second)) return;
+    hi = lo;
+  }
+}
+
+}  // namespace agentdata

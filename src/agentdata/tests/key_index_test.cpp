@@ -1,0 +1,129 @@
+// The primary-key paths (key equality and ranges, ORDER BY key with a
+// LIMIT, LIMIT 0, early stops) answer exactly what the plain scan answers.
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include <random>
+
+#include "agentdata/sqlish.hpp"
+
+namespace agentdata {
+namespace {
+
+Column column(std::string name, std::string_view type) {
+  Column c;
+  c.name = std::move(name);
+  c.type = ColumnType::from_sql_name(type);
+  return c;
+}
+
+// One table "t" (id, grp, note) with primary key id. `shape` picks the key
+// column's contents: 0 unique ints in shuffled order, 1 ints with
+// duplicates and NULLs, 2 unique texts, 3 mixed ints and texts.
+struct World {
+  SchemaDescription description;
+  TableMap tables;
+  KeyIndexes keys;
+
+  World(int shape, std::size_t rows, std::uint32_t seed) {
+    description.name = "s";
+    TableDescription t;
+    t.name = "t";
+    t.columns = {column("id", shape == 2 ? "text" : "bigint"), column("grp", "integer"), column("note", "text")};
+    t.primary_key = {"id"};
+    description.tables.push_back(t);
+    std::mt19937 rng(seed);
+    std::vector<Row>& out = tables["t"];
+    std::vector<std::int64_t> ids(rows);
+    for (std::size_t i = 0; i < rows; ++i) ids[i] = static_cast<std::int64_t>(i) * 3 - 40;
+    std::shuffle(ids.begin(), ids.end(), rng);
+    for (std::size_t i = 0; i < rows; ++i) {
+      Value id = Value::integer(ids[i]);
+      if (shape == 1) id = rng() % 7 == 0 ? Value{} : Value::integer(static_cast<std::int64_t>(rng() % 40));
+      if (shape == 2) id = Value::text(fmt::format("k{:03}", ids[i] + 40));
+      if (shape == 3 && i % 5 == 0) id = Value::text(fmt::format("x{}", i));
+      out.push_back(Row{{"id", id},
+                        {"grp", Value::integer(static_cast<std::int64_t>(rng() % 4))},
+                        {"note", rng() % 3 ? Value::text("n") : Value{}}});
+    }
+  }
+  MockSchema schema(bool indexed) { return MockSchema{&description, &tables, nullptr, indexed ? &keys : nullptr}; }
+};
+
+std::string answer(const MockSchema& schema, const std::string& sql) {
+  auto r = sqlish::query(schema, sql);
+  if (auto* e = std::get_if<SqlError>(&r)) return "error: " + e->message;
+  std::string out;
+  for (const auto& row : std::get<QueryResult>(r).rows) {
+    for (const Value& v : row) out += v.to_sql_literal() + ",";
+    out += "\n";
+  }
+  return out;
+}
+
+std::vector<std::string> statements(int shape, std::mt19937& rng) {
+  auto lit = [&] {
+    const auto n = static_cast<std::int64_t>(rng() % 120) - 50;
+    return shape == 2 ? fmt::format("'k{:03}'", n + 40) : std::to_string(n);
+  };
+  const char* ops[] = {"=", "<", "<=", ">", ">=", "<>"};
+  std::vector<std::string> out;
+  for (int i = 0; i < 40; ++i) {
+    const std::string op = ops[rng() % 6];
+    const std::string limit = fmt::format(" LIMIT {}", rng() % 6);
+    const std::string offset = rng() % 2 ? fmt::format(" OFFSET {}", rng() % 4) : "";
+    out.push_back(fmt::format("SELECT * FROM t WHERE id {} {}", op, lit()));
+    out.push_back(fmt::format("SELECT id, grp FROM t WHERE grp = {} AND id {} {}{}", rng() % 4, op, lit(), limit));
+    out.push_back(fmt::format("SELECT * FROM t WHERE id >= {} AND id < {} OR grp = 1", lit(), lit()));
+    out.push_back(fmt::format("SELECT * FROM t ORDER BY id{}{}{}", rng() % 2 ? " DESC" : "", limit, offset));
+    out.push_back(fmt::format("SELECT * FROM t WHERE note IS NULL ORDER BY id DESC{}", limit));
+    out.push_back(fmt::format("SELECT * FROM t WHERE id > {}{}{}", lit(), limit, offset));
+    out.push_back(fmt::format("SELECT * FROM t ORDER BY grp, id{}", limit));
+  }
+  out.push_back("SELECT * FROM t WHERE id = NULL");
+  out.push_back("SELECT * FROM t ORDER BY id LIMIT 0");
+  out.push_back("SELECT nope FROM t LIMIT 0");  // errors stay errors
+  return out;
+}
+
+TEST(KeyIndexPaths, AgreeWithThePlainScanOnGeneratedTables) {
+  for (int shape = 0; shape < 4; ++shape) {
+    for (std::uint32_t seed : {1u, 2u, 3u}) {
+      World w(shape, 60, seed);
+      std::mt19937 rng(seed * 31 + static_cast<std::uint32_t>(shape));
+      for (const std::string& sql : statements(shape, rng)) {
+        ASSERT_EQ(answer(w.schema(true), sql), answer(w.schema(false), sql)) << "shape " << shape << ": " << sql;
+      }
+    }
+  }
+}
+
+TEST(KeyIndexPaths, OnlyOneKindOfKeyGetsAnIndex) {
+  struct Case {
+    int shape;
+    bool indexed, complete;
+  };
+  for (const Case c : {Case{0, true, true}, Case{1, true, false}, Case{2, true, true}, Case{3, false, false}}) {
+    World w(c.shape, 30, 7);
+    const KeyIndex* ix = w.keys.find(w.description.tables[0], w.tables["t"]);
+    ASSERT_EQ(ix != nullptr, c.indexed) << c.shape;
+    if (ix) EXPECT_EQ(ix->complete, c.complete) << c.shape;
+  }
+}
+
+TEST(KeyIndexPaths, TheStoreDropsItsIndexesWhenRowsChange) {
+  World w(0, 20, 5);
+  const MockSchema s = w.schema(true);
+  EXPECT_EQ(answer(s, "SELECT grp FROM t WHERE id = 2"), answer(w.schema(false), "SELECT grp FROM t WHERE id = 2"));
+  // A row whose key moves: a stale index would still find it under 2.
+  for (Row& r : w.tables["t"]) {
+    if (r[0].second == Value::integer(2)) r[0].second = Value::integer(1000);
+  }
+  w.keys.invalidate();
+  EXPECT_EQ(answer(s, "SELECT grp FROM t WHERE id = 2"), "");
+  EXPECT_NE(answer(s, "SELECT grp FROM t WHERE id = 1000"), "");
+}
+
+}  // namespace
+}  // namespace agentdata
