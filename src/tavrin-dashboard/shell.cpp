@@ -36,7 +36,9 @@ std::expected<void, std::string> private_dir(const std::filesystem::path& dir) {
 }  // namespace
 
 DashboardShell::DashboardShell(DashboardPorts ports)
-    : ports_(std::move(ports)), data_view_(tavrin_dataview::ToolSource::Keld) {}
+    : ports_(std::move(ports)), data_view_(tavrin_dataview::ToolSource::Keld) {
+  if (!ports_.clock) ports_.clock = [] { return std::chrono::system_clock::now(); };
+}
 
 DashboardShell::~DashboardShell() = default;
 
