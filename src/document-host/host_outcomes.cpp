@@ -37,7 +37,10 @@ std::vector<Arrival> PersistHost::pump_outcomes() {
   clock_ms_ = now == 0 ? clock_ms_ + 16 : now;
   arm_->advance(clock_ms_);
 
-  auto principal = arm_->principal();
+  // Only a sign-in still awaited, or a live session, can change whose record
+  // is loaded: an idle mock pump reads no principal (and allocates nothing).
+  std::optional<std::string> principal;
+  if (!persist_enabled_ || mode() == HostMode::Live) principal = arm_->principal();
   if (!persist_enabled_ && principal) {
     eprint(fmt::format("[persist] signed in as {}: restoring the workspace", base::log_safe(*principal)));
     load_user_record();

@@ -127,7 +127,10 @@ PersistHost::PersistHost(std::unique_ptr<DocumentService> arm, std::filesystem::
   record_path_ = dp::doc::workspace_path(dp::doc::principal_folder(record_dir_, user_display()));
 }
 
-PersistHost::~PersistHost() { writer_.wait_idle(); }
+PersistHost::~PersistHost() {
+  writer_.wait_idle();
+  store_writer_.wait_idle();
+}
 
 std::unique_ptr<PersistHost> PersistHost::new_mock(const os::Env& env, std::string_view env_name, HostContext ctx,
                                                    StoreArm::DataStep data_step) {
@@ -268,24 +271,29 @@ void PersistHost::write_store() {
   if (store == nullptr) return;
   if (store_unreadable_) {
     // The file that could not be read at start is the user's data: keep it
-    // under another name before the corpus replaces it.
-    store_unreadable_ = false;
+    // under another name before the corpus replaces it. While it can be
+    // neither moved nor shown to be gone, the corpus is not written over it.
     std::filesystem::path aside = store_path_;
     aside += fmt::format(".unreadable-{}", wall_ms());
     std::error_code ec;
     std::filesystem::rename(store_path_, aside, ec);
-    if (ec) {
-      eprint(fmt::format("[persist] the unreadable corpus file could not be kept aside ({}) -- it is overwritten now",
-                         base::log_safe(ec.message())));
-    } else {
+    if (!ec) {
       eprint(fmt::format("[persist] the unreadable corpus file was kept as {}", base::log_safe(aside.string())));
+    } else {
+      std::error_code probe;
+      const bool present = std::filesystem::exists(std::filesystem::symlink_status(store_path_, probe));
+      if (present) {
+        eprint(fmt::format("[persist] the unreadable corpus file could not be kept aside ({}) -- not overwritten; the "
+                           "corpus lives in memory",
+                           base::log_safe(ec.message())));
+        return;
+      }
     }
+    store_unreadable_ = false;
   }
-  auto written = store->write(store_path_);
-  if (!written) {
-    eprint(fmt::format("[persist] STORE WRITE FAILED ({}) -- the corpus lives in memory; a restart loses new versions",
-                       written.error().debug()));
-  }
+  // Serialising and writing a large corpus is the writer thread's: the
+  // frame thread only copies it.
+  store_writer_.submit(store_path_, store->to_store());
 }
 
 void PersistHost::mark_unreadable(const std::string& id, bool did_not_decode) {

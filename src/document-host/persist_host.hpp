@@ -50,6 +50,7 @@
 #include "document-host/live_view.hpp"
 #include "document-host/records.hpp"
 #include "document-host/service.hpp"
+#include "document-host/store_writer.hpp"
 #include "os/env.hpp"
 #include "ui-shell/record_writer.hpp"
 
@@ -286,7 +287,10 @@ class PersistHost {
   void reopen_workspace();
   std::optional<std::chrono::steady_clock::time_point> next_wake(std::chrono::steady_clock::time_point now,
                                                                   std::chrono::nanoseconds poll) const;
+  // Outside `Live`: hands a copy of the corpus to the store writer thread.
   void write_store();
+  // Returns once the store file holds every corpus handed over so far.
+  void flush_store() { store_writer_.wait_idle(); }
   void mark_unreadable(const std::string& id, bool did_not_decode);
   void load_user_record();
   void set_account_info(AccountInfo info);
@@ -411,6 +415,7 @@ class PersistHost {
   bool record_dirty_ = false;
   std::chrono::steady_clock::time_point last_reconcile_, last_handoff_;
   Writer writer_;
+  StoreWriter store_writer_;
   // 4. Documents
   std::unordered_map<std::uint64_t, DocEntry> docs_;
   std::unordered_map<std::uint64_t, dp::ScratchEntry> scratch_;

@@ -85,6 +85,7 @@ TEST_F(HostTest, UnreadableCorpusIsKeptAsideBeforeTheFirstWrite) {
 
   ::testing::internal::CaptureStderr();
   host->write_store();
+  host->flush_store();
   err = ::testing::internal::GetCapturedStderr();
   const auto aside = data_folder() / ("mock-store.json.unreadable-" + std::to_string(wall_));
   EXPECT_THAT(err, HasSubstr("the unreadable corpus file was kept as " + aside.string()));
@@ -93,6 +94,7 @@ TEST_F(HostTest, UnreadableCorpusIsKeptAsideBeforeTheFirstWrite) {
   // Only once: the next write just writes.
   ::testing::internal::CaptureStderr();
   host->write_store();
+  host->flush_store();
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 }
 
@@ -227,6 +229,26 @@ TEST_F(HostTest, WakeDeadline) {
   host->notify_write_failed("Saving the dashboard failed");
   EXPECT_FALSE(host->next_wake(now, {}));
   EXPECT_FALSE(host->busy());
+}
+
+}  // namespace
+}  // namespace document_host::testing
+
+namespace document_host::testing {
+namespace {
+
+TEST_F(HostTest, StoreWriteFailuresLeaveTheCorpusInMemory) {
+  put(data_folder(), "a file where the folder should be");
+  ::testing::internal::CaptureStderr();
+  auto host = PersistHost::new_mock(env(), "TEST", ctx());
+  EXPECT_THAT(::testing::internal::GetCapturedStderr(),
+              ::testing::HasSubstr("[persist] corpus file unreadable ("));
+  ::testing::internal::CaptureStderr();
+  host->write_store();
+  host->flush_store();
+  EXPECT_THAT(::testing::internal::GetCapturedStderr(),
+              ::testing::HasSubstr("[persist] STORE WRITE FAILED (") );
+  EXPECT_FALSE(host->arm().store()->to_store().docs.empty());
 }
 
 }  // namespace
