@@ -25,6 +25,7 @@
 #include "gpu/gpu.hpp"
 #include "render-core/glyph_ladder.hpp"
 #include "render-core/mesh.hpp"
+#include "ui-paint/text_painter.hpp"
 
 namespace dashboard_gfx {
 
@@ -49,6 +50,10 @@ struct PosedOp {
 static_assert(sizeof(PosedOp) == 72, "posed operations are 72-byte records");
 
 using PosedGlyph = dashboard_scene::DrawGlyph;
+
+// The positioned glyph of a laid-out glyph record of the paint layer (its
+// pen at the record's origin, its offsets in units of its size).
+PosedGlyph posed_glyph(const ui_paint::GlyphInstance& g);
 
 struct RecorderSettings {
   bool flat_or_exact = false;  // glyphs looked up by their identity key first
@@ -162,6 +167,8 @@ Refresh refresh_record(RecordCache& cache, const DirectContent& content, gpu::De
 struct FlatKey {
   bool valid = false;
   std::uint64_t generation = 0;
+  std::uint64_t set_generation = 0;  // the direct pipeline set's
+  std::uint64_t images = 0;          // the image table's revision, when the content draws images
   std::uint64_t atlas_generation = 0, atlas_epoch = 0;
   std::uint32_t width = 0, height = 0;
   float scale = 0;

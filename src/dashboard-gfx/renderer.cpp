@@ -1,5 +1,7 @@
 #include "dashboard-gfx/renderer.hpp"
 
+#include <utility>
+
 namespace dashboard_gfx {
 
 ViewerGfx::ViewerGfx(gpu::Device d, gpu::TextureFormat f, std::uint32_t samples)
@@ -12,7 +14,24 @@ ViewerGfx::ViewerGfx(gpu::Device d, gpu::TextureFormat f, std::uint32_t samples)
 Sheet::Sheet(const ViewerGfx& shared)
     : content(shared.device, shared.format, shared.sample_count),
       overlay(shared.device, shared.format, shared.sample_count),
-      hud_text(shared.device, shared.format, shared.sample_count) {}
+      hud_text(shared.device, shared.format, shared.sample_count),
+      flat_rects(shared.device, shared.format, shared.sample_count) {
+  gpu::Device d = shared.device;
+  vignette_uniform = {d, d.create_buffer({.label = "vignette uni", .size = sizeof(VigUniform),
+                                          .usage = gpu::BufferUsage::Uniform | gpu::BufferUsage::CopyDst})};
+  const gpu::BindGroupEntry e{.binding = 0, .buffer = vignette_uniform.get()};
+  vignette_bind = {d, d.create_bind_group({.label = "vignette bind", .layout = shared.panels->vignette_bgl(),
+                                           .entries = {&e, 1}})};
+}
+
+CardGpu::CardGpu(const ViewerGfx& shared, std::uint64_t k)
+    : key(k),
+      panel(shared.device, shared.format, shared.sample_count, shared.panels->panel_bgl(), shared.panels->sampler(),
+            shared.panels->blank_view()) {}
+
+GhostGpu::GhostGpu(const ViewerGfx& shared)
+    : ghost(shared.device, shared.format, shared.panels->panel_bgl(), shared.panels->sampler(),
+            shared.panels->blank_view()) {}
 
 gpu::TextureView DeckSnapshotTexture::ensure(gpu::Device& device, std::uint32_t w, std::uint32_t h, gpu::TextureFormat format) {
   if (!view_ || w != w_ || h != h_ || format != format_) {
@@ -106,9 +125,12 @@ FrameResult record_sheet_frame(ViewerGfx&, Sheet& target, const SheetFrame& fram
 bool prepare_hud(ViewerGfx& shared, Sheet& target, const ViewerFrame& frame, const BuilderContext& ctx) {
   target.hud_prepared = false;
   if (!shared.ladder || !frame.hud) return false;
-  // The ladder adopts the worker's replies once per frame, before lookups.
-  shared.ladder->begin_frame(++shared.ladder_frame);
-  shared.ladder->adopt();
+  // The ladder adopts the worker's replies once per frame, before lookups
+  // (the direct set's frame step may have done it already).
+  if (!std::exchange(shared.ladder_stepped, false)) {
+    shared.ladder->begin_frame(++shared.ladder_frame);
+    shared.ladder->adopt();
+  }
   const float scale = frame.scene.scale > 0 ? frame.scene.scale : 1.0f;
   const bool owed = target.hud_text.prepare(*shared.ladder, *frame.hud, scale, ctx.width, ctx.height);
   target.hud_prepared = target.hud_text.uploaded() > 0;

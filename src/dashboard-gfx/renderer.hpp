@@ -5,15 +5,21 @@
 // rect renderer's shapes; the viewer's cards, panels and glyphs record
 // through the same entry points once they exist. Render-thread only.
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <tuple>
 #include <memory>
 #include <optional>
 #include <vector>
 
+#include "dashboard-gfx/direct.hpp"
+#include "dashboard-gfx/direct_pipelines.hpp"
 #include "dashboard-gfx/frame.hpp"
 #include "dashboard-gfx/hud.hpp"
+#include "dashboard-gfx/panel_gpu.hpp"
 #include "dashboard-gfx/panel_shader.hpp"
 #include "dashboard-gfx/viewer_gfx.hpp"
+#include "dashboard-scene/camera.hpp"
 #include "gpu/gpu.hpp"
 #include "render-core/glyph_ladder.hpp"
 #include "render-core/image_cache.hpp"
@@ -40,6 +46,35 @@ struct Extent {
   float density = 0;
   std::uint8_t kind = 0;  // 0 glass, 1 picture
   std::optional<std::pair<std::uint32_t, std::uint32_t>> retarget;
+};
+
+// The viewer's diagnostic switches (the words of DASH_AB), in order.
+struct DiagSwitches {
+  bool nofar = false, notext = false, norects = false, noground = false, noband = false, novignette = false,
+       nopills = false;
+};
+
+// The direct pipeline set with the glyph ladder it draws glyphs from (the
+// host's ladder when it has one, else one of its own).
+struct DirectSet {
+  std::unique_ptr<DirectPipelines> pipes;
+  std::unique_ptr<render_core::GlyphLadder> own_ladder;
+  render_core::GlyphLadder* ladder = nullptr;
+  std::uint32_t atlas_ceiling = 1024;
+};
+
+struct RecordCounters {
+  std::uint64_t records_rebuilt = 0;
+  std::uint32_t content_rebuilt = 0;
+  std::uint32_t deferred_total = 0;
+  std::uint32_t deferred_frame = 0;
+};
+
+// A preview picture the flat pass may embed.
+struct PreviewEntry {
+  std::uint64_t key = 0;
+  gpu::TextureView view;
+  bool resident = false;
 };
 
 // State shared by every window's recording.
@@ -73,7 +108,27 @@ struct ViewerGfx {
   // The glyph rasteriser: present when the host booted with fonts.
   std::unique_ptr<render_core::GlyphLadder> ladder;
   std::uint64_t ladder_frame = 0;  // frames stepped, one per drawn main-window frame
+  bool ladder_stepped = false;     // the direct set stepped the ladder this frame
   bool has_glyph_rasteriser() const { return ladder != nullptr; }
+
+  // The direct pipeline set: absent until `ensure_direct_set` builds it.
+  std::unique_ptr<DirectSet> direct;
+  std::uint8_t fill_mode = 2;  // 0 cut, 1 legacy, 2 never built
+  std::uint64_t direct_generation = 0;
+  std::uint64_t frame_number = 0;
+  DiagSwitches diag;
+  RecordCounters counters;
+  std::vector<PreviewEntry> previews;
+  // Per-frame lists handed back after each frame so their storage stays.
+  std::vector<std::uint8_t> translucent;
+  std::vector<std::optional<dashboard_scene::LabelPlacement>> pills;
+  // Wakes the render loop when finished glyphs land (absent inline).
+  std::shared_ptr<std::function<void()>> waker;
+};
+
+struct TimestampSlot {
+  gpu::QuerySet query_set;
+  std::uint32_t base = 0;
 };
 
 // The deck snapshot texture of a window: the multisampled colour resolved
@@ -91,6 +146,35 @@ class DeckSnapshotTexture {
   std::uint64_t key_ = 0;
 };
 
+// One card of the viewer: its picture resources and its seven direct op
+// records (content, band title, two pill lines, ring label, two spare).
+struct CardGpu {
+  CardGpu(const ViewerGfx& shared, std::uint64_t key);
+  std::uint64_t key = 0;
+  PanelGpu panel;
+  std::array<RecordCache, 7> records;
+};
+
+// The ghost pane: its picture and its label record.
+struct GhostGpu {
+  explicit GhostGpu(const ViewerGfx& shared);
+  Ghost ghost;
+  RecordCache label;
+  bool absent = true;  // no raster yet
+};
+
+// The flat pass's layer: two rect batches, the embedded pictures, and two
+// direct flat slots made under one direct set generation.
+struct FlatLayer {
+  std::optional<std::tuple<std::uint64_t, float, float, float>> upload_key;  // revision, Wl, Hl, s
+  std::vector<FlatSlot> slots;  // A and B
+  std::uint64_t slots_generation = 0;
+  bool quads_dirty = false;
+  std::optional<std::pair<std::uint64_t, std::uint32_t>> adopted;  // (preview key, texture view id)
+  std::optional<std::uint64_t> picture_slot;                       // its slot in the quad batch
+};
+
+
 // Per-window renderer state.
 struct Sheet {
   explicit Sheet(const ViewerGfx& shared);
@@ -102,6 +186,15 @@ struct Sheet {
   DeckSnapshotTexture deck_snapshot;
   std::vector<Extent> extents;
   std::vector<std::uint64_t> host_extent_keys;
+  // The viewer's cylinder pass.
+  gpu::Owned<gpu::Buffer> vignette_uniform;
+  gpu::Owned<gpu::BindGroup> vignette_bind;
+  std::vector<std::unique_ptr<CardGpu>> cards;  // one per scene card, in scene order
+  std::unique_ptr<GhostGpu> ghost;
+  std::optional<TimestampSlot> timestamps;
+  // The flat pass.
+  LayerRenderers flat_rects;
+  FlatLayer flat;
 };
 
 // What the builders are handed for one frame.

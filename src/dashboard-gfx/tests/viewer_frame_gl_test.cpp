@@ -1,0 +1,212 @@
+// The viewer's frames on llvmpipe from hand-built scenes, compared with
+// their pictures under docs/: twelve cards on the cylinder (bands, pills,
+// one selection ring, one card opening) and a dashboard's flat pass at 1:1.
+#include <gtest/gtest.h>
+
+#include "dashboard-gfx/flat_pass.hpp"
+#include "dashboard-gfx/viewer_frame.hpp"
+
+#include <chrono>
+#include <thread>
+#include "gpu/testing/gl_device_test.hpp"
+#include "ui-paint/testing/golden.hpp"
+#include "viewer_scene.hpp"
+
+namespace dashboard_gfx {
+namespace {
+
+constexpr std::uint32_t kW = 1600, kH = 900;
+constexpr auto kFormat = gpu::TextureFormat::Rgba8UnormSrgb;
+
+// A glyph ladder over the device's atlases whose raster worker never
+// answers: glyph lookups miss, everything else draws.
+std::unique_ptr<render_core::GlyphLadder> silent_ladder(gpu::Device& d, base::Receiver<render_core::RasterRequest>& rx,
+                                                        base::Sender<render_core::RasterReply>& tx) {
+  auto [req_tx, req_rx] = base::make_channel<render_core::RasterRequest>();
+  auto [rep_tx, rep_rx] = base::make_channel<render_core::RasterReply>();
+  rx = std::move(req_rx);
+  tx = std::move(rep_tx);
+  return std::make_unique<render_core::GlyphLadder>(std::make_unique<render_core::GpuAtlases>(d), 2048,
+                                                    std::move(req_tx), std::move(rep_rx),
+                                                    std::make_shared<render_core::WakerSlot>());
+}
+
+class ViewerFrameGl : public gpu_testing::GlDeviceTest {
+ protected:
+  gpu::Device& dev() { return *device_; }
+
+  struct Target {
+    gpu::Device d;
+    gpu::Texture msaa, depth, resolved;
+    gpu::TextureView msaa_view, depth_view, resolved_view;
+    Target(gpu::Device dev, std::uint32_t samples) : d(dev) {
+      msaa = d.create_texture({.label = "msaa", .width = kW, .height = kH, .sample_count = samples, .format = kFormat,
+                               .usage = gpu::TextureUsage::RenderAttachment});
+      depth = d.create_texture({.label = "depth", .width = kW, .height = kH, .sample_count = samples,
+                                .format = gpu::TextureFormat::Depth32Float,
+                                .usage = gpu::TextureUsage::RenderAttachment});
+      resolved = d.create_texture({.label = "resolved", .width = kW, .height = kH, .format = kFormat,
+                                   .usage = gpu::TextureUsage::RenderAttachment | gpu::TextureUsage::CopySrc});
+      msaa_view = d.create_view(msaa);
+      depth_view = d.create_view(depth);
+      resolved_view = d.create_view(resolved);
+    }
+    ~Target() {
+      for (auto v : {msaa_view, depth_view, resolved_view}) d.destroy(v);
+      for (auto t : {msaa, depth, resolved}) d.destroy(t);
+    }
+  };
+
+  // Resolves the target and reads it back.
+  ui_paint_testing::Frame finish(Target& t, gpu::CommandEncoder enc) {
+    const gpu::ColorAttachment ca{.view = t.msaa_view, .resolve_target = t.resolved_view, .load = gpu::LoadOp::Load,
+                                  .store = gpu::StoreOp::Store};
+    enc.begin_render_pass({.label = "resolve", .color_attachments = {&ca, 1}}).end();
+    const std::uint32_t pitch = (kW * 4 + 255) / 256 * 256;
+    auto rb = dev().create_buffer(
+        {.size = std::uint64_t(pitch) * kH, .usage = gpu::BufferUsage::MapRead | gpu::BufferUsage::CopyDst});
+    enc.copy_texture_to_buffer(t.resolved, 0, kW, kH, rb, 0, pitch);
+    dev().submit(std::move(enc));
+    dev().map_async(rb, 0, std::uint64_t(pitch) * kH, [](gpu::MapStatus) {});
+    dev().poll(true);
+    ui_paint_testing::Frame f{kW, kH, std::vector<std::uint8_t>(std::size_t(kW) * kH * 4)};
+    auto bytes = *dev().mapped_range(rb, 0, std::uint64_t(pitch) * kH);
+    for (std::uint32_t y = 0; y < kH; ++y) std::memcpy(&f.rgba[std::size_t(y) * kW * 4], &bytes[y * pitch], kW * 4);
+    dev().unmap(rb);
+    dev().destroy(rb);
+    return f;
+  }
+
+  base::Receiver<render_core::RasterRequest> requests;
+  base::Sender<render_core::RasterReply> replies;
+};
+
+TEST_F(ViewerFrameGl, CylinderGolden) {
+  const std::uint64_t errors = dev().error_count();
+  {
+    ViewerGfx shared(dev(), kFormat, 4);
+    shared.ladder = render_core::GlyphLadder::spawn(dev(), test_fonts().setup(), 4096);
+    SettingsReports reports;
+    ::testing::internal::CaptureStderr();
+    Sheet sheet(shared);
+    testing::CylinderOptions o;
+    o.ring = 0;
+    o.opening = 2;
+    o.sel = 0.25f;
+    o.titles = true;
+    const auto scene = testing::cylinder_scene(o);
+    sync_cards(shared, sheet, scene);
+    const ViewerInputs in = viewer_inputs(scene, 0);
+    Target t(dev(), 4);
+    const BuilderContext ctx{dev(), t.msaa_view, t.depth_view, kW, kH};
+    // Three content records a frame; then frames until every glyph landed.
+    bool owed = true;
+    int frames = 0;
+    for (; frames < 400 && owed; ++frames) {
+      const DirectSetOutcome set = ensure_direct_set(shared, nullptr, true, false, reports);
+      ASSERT_TRUE(set.direct_on && set.set_present);
+      auto enc = dev().create_command_encoder("viewer golden");
+      const ViewerPassStats stats = build_viewer_frame(shared, sheet, scene, in, 0, true, ctx, enc, t.msaa_view, 1);
+      if (frames < 4) EXPECT_EQ(stats.rebuilt, 3u) << frames;
+      dev().submit(std::move(enc));
+      owed = stats.owed || frames < 4;
+      if (owed) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ::testing::internal::GetCapturedStderr();
+    ASSERT_FALSE(owed);
+    ensure_direct_set(shared, nullptr, true, false, reports);
+    auto enc = dev().create_command_encoder("viewer golden");
+    const ViewerPassStats stats = build_viewer_frame(shared, sheet, scene, in, 0, true, ctx, enc, t.msaa_view, 1);
+    EXPECT_EQ(stats.order.size(), 12u);
+    EXPECT_EQ(stats.rebuilt, 0u) << "nothing changed";
+    const auto frame = finish(t, std::move(enc));
+    ui_paint_testing::expect_golden(frame, ui_paint_testing::docs_picture("viewer-gfx-cylinder.png"));
+  }
+  EXPECT_EQ(dev().error_count(), errors) << (dev().last_error() ? dev().last_error()->message : "");
+}
+
+// A flat dashboard: page and tiles as rect layer A, headings and values as
+// glyphs, KPI boxes as bordered ops, a tooltip as layer B over it all.
+FlatRecord flat_dashboard() {
+  using testing::lin;
+  FlatRecord r;
+  r.revision = 7;
+  r.background = {lin(0xE9ECF1)[0], lin(0xE9ECF1)[1], lin(0xE9ECF1)[2]};
+  render_core::Mesh m;
+  m.push_quad({0, 0, 1600, 56}, {0, 0, 0, 0}, lin(0x1F2937));
+  const auto page = testing::dashboard_list(3, 1568, 560);
+  // The opaque interiors first: the blended rest lies above them.
+  for (const auto* list : {&page.cut_vertices, &page.base_vertices})
+    for (const auto& v : *list) {
+      render_core::MeshVertex mv;
+      std::memcpy(&mv, v.f.data(), sizeof mv);
+      mv.position[0] += 16;
+      mv.position[1] += 320;
+      m.vertices.push_back(mv);
+    }
+  r.mesh_a = m.vertices;
+  const float clip[4] = {0, 0, 1600, 900};
+  const char* labels[] = {"Revenue", "Orders", "Churn", "Uptime"};
+  const char* values[] = {"$1.24M", "18,342", "2.1 %", "99.98 %"};
+  for (int i = 0; i < 4; ++i) {
+    const float x = 16 + i * 396.0f;
+    PosedOp box;
+    box.kind = 3;
+    box.border = 1;
+    const float rect[4] = {x, 80, 380, 220};
+    std::copy(rect, rect + 4, box.rect);
+    for (float& rr : box.radii) rr = 10;
+    std::copy(clip, clip + 4, box.clip);
+    box.word = 0xD1D5DBull | 0xFFFFFFull << 32;
+    r.a.ops.push_back(box);
+    const float bar[4] = {x + 20, 250, 340.0f * (0.3f + 0.17f * i), 8}, radii[4] = {4, 4, 4, 4};
+    r.a.ops.push_back(PosedOp::fill(bar, radii, i == 2 ? 0xEF4444 : 0x3B82F6, 1, clip));
+    testing::text_glyphs(labels[i], x + 20, 100, 15, 0xFF6B7280, r.a.glyphs);
+    testing::text_glyphs(values[i], x + 20, 140, 40, 0xFF111827, r.a.glyphs, 600);
+  }
+  testing::text_glyphs("Operations overview", 20, 14, 20, 0xFFFFFFFF, r.a.glyphs, 600);
+  render_core::Mesh tip;
+  tip.push_quad({1040, 560, 260, 64}, {6, 6, 6, 6}, lin(0x111827, 0.92f));
+  r.mesh_b = tip.vertices;
+  testing::text_glyphs("Tuesday: 1,204 orders", 1056, 580, 14, 0xFFF9FAFB, r.b.glyphs);
+  return r;
+}
+
+TEST_F(ViewerFrameGl, FlatGolden) {
+  const std::uint64_t errors = dev().error_count();
+  {
+    ViewerGfx shared(dev(), kFormat, 4);
+    shared.ladder = render_core::GlyphLadder::spawn(dev(), test_fonts().setup(), 4096);
+    SettingsReports reports;
+    Sheet sheet(shared);
+    const FlatRecord rec = flat_dashboard();
+    Target t(dev(), 4);
+    const BuilderContext ctx{dev(), t.msaa_view, t.depth_view, kW, kH};
+    ::testing::internal::CaptureStderr();
+    // Frames until every glyph landed in the atlas.
+    bool owed = true;
+    for (int i = 0; i < 400 && owed; ++i) {
+      ensure_direct_set(shared, nullptr, true, false, reports);
+      auto enc = dev().create_command_encoder("flat golden");
+      FrameResult result;
+      record_flat_pass(result, shared, sheet, {&rec, 1}, ctx, enc, t.msaa_view);
+      dev().submit(std::move(enc));
+      owed = result.more_pending;
+      if (owed) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ::testing::internal::GetCapturedStderr();
+    ASSERT_FALSE(owed);
+    ensure_direct_set(shared, nullptr, true, false, reports);
+    auto enc = dev().create_command_encoder("flat golden");
+    FrameResult result;
+    const FlatPassStats stats = record_flat_pass(result, shared, sheet, {&rec, 1}, ctx, enc, t.msaa_view);
+    EXPECT_FALSE(stats.rects_uploaded) << "an unchanged record uploads nothing";
+    EXPECT_FALSE(stats.records_rebuilt);
+    const auto frame = finish(t, std::move(enc));
+    ui_paint_testing::expect_golden(frame, ui_paint_testing::docs_picture("viewer-gfx-flat.png"));
+  }
+  EXPECT_EQ(dev().error_count(), errors) << (dev().last_error() ? dev().last_error()->message : "");
+}
+
+}  // namespace
+}  // namespace dashboard_gfx

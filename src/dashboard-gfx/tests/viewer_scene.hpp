@@ -1,0 +1,164 @@
+#pragma once
+// Hand-built viewer scenes for the frame recording tests: cards on a
+// cylinder with recorded content (tiles, a chart, opaque interiors),
+// colours, pills and rings, and one card opening.
+#include <cmath>
+#include <cstdint>
+#include <numbers>
+
+#include "dashboard-gfx/direct.hpp"
+#include "dashboard-scene/scene.hpp"
+#include "render-core/mesh.hpp"
+#include "text-engine/buffer.hpp"
+#include "text-engine/testing/fonts.hpp"
+#include "ui-paint/fillcut.hpp"
+#include "ui-paint/text_painter.hpp"
+
+namespace dashboard_gfx::testing {
+
+namespace ds = dashboard_scene;
+
+inline ds::DrawVertex dv(const render_core::MeshVertex& v) {
+  ds::DrawVertex out;
+  std::memcpy(out.f.data(), &v, sizeof v);
+  return out;
+}
+
+// The positioned glyphs of one line of text at (x, y), laid out with the
+// embedded fonts.
+inline void text_glyphs(std::string_view text, float x, float y, float size, std::uint32_t colour,
+                        std::vector<ds::DrawGlyph>& out, std::uint16_t weight = 400,
+                        ui_paint::Rect clip = {-1e6f, -1e6f, 2e6f, 2e6f}) {
+  text_engine::Buffer b(text_engine::Metrics{size, size * 1.3f});
+  text_engine::Attrs attrs;
+  attrs.weight = weight;
+  b.set_text(text, attrs);
+  b.shape(test_fonts());
+  std::vector<ui_paint::GlyphInstance> glyphs;
+  ui_paint::emit_glyphs(b, x, y, 1, clip, colour, glyphs);
+  for (const auto& g : glyphs) out.push_back(posed_glyph(g));
+}
+
+inline std::array<float, 4> lin(std::uint32_t rgb, float a = 1) {
+  auto c = [&](int shift) { return std::pow(static_cast<float>((rgb >> shift) & 0xFF) / 255.0f, 2.2f); };
+  return {c(16), c(8), c(0), a};
+}
+
+// A dashboard's recording: a light page with a header strip, four tiles
+// with bars, a line of small squares; opaque rects go through the fill cut
+// into the interior bins.
+inline ds::DrawList dashboard_list(std::uint32_t seed, float w = 800, float h = 426, std::uint64_t generation = 1) {
+  render_core::Mesh m;
+  m.push_quad({0, 0, w, h}, {0, 0, 0, 0}, lin(0xF4F5F7));
+  const std::uint32_t hues[] = {0x3B82F6, 0x10B981, 0xF59E0B, 0xEF4444, 0x8B5CF6, 0x06B6D4};
+  const float pad = 16, tw = (w - 3 * pad) / 2, th = (h - 3 * pad) / 2;
+  for (int i = 0; i < 4; ++i) {
+    const float x = pad + (i % 2) * (tw + pad), y = pad + (i / 2) * (th + pad);
+    m.push_quad({x, y, tw, th}, {8, 8, 8, 8}, lin(0xFFFFFF));
+    m.push_quad({x + 12, y + 12, tw * 0.4f, 10}, {3, 3, 3, 3}, lin(0x9CA3AF));
+    for (int b = 0; b < 8; ++b) {
+      const float bh = (0.25f + 0.7f * std::fmod(0.37f * float(b + 3 * i + seed), 1.0f)) * (th - 52);
+      const std::uint32_t hue = hues[(i + seed + b / 4) % 6];
+      m.push_quad({x + 14 + b * (tw - 28) / 8, y + th - 14 - bh, (tw - 28) / 8 - 6, bh}, {0, 0, 0, 0}, lin(hue));
+    }
+  }
+  ui_paint::FillCut cut;
+  cut.build(m.vertices, w, h, 0, false);
+  ds::DrawList list;
+  for (const auto& v : cut.blended) list.base_vertices.push_back(dv(v));
+  for (const auto& layer : cut.layers) {
+    for (const auto& v : layer) list.cut_vertices.push_back(dv(v));
+    list.cut_ends.push_back(static_cast<std::uint32_t>(list.cut_vertices.size()));
+  }
+  list.width = w;
+  list.height = h;
+  list.generation = generation;
+  return list;
+}
+
+inline ds::CardPose cylinder_pose(float angle, float radius) {
+  ds::CardPose p;
+  p.rotation = {0, std::sin(angle / 2), 0, std::cos(angle / 2)};
+  p.position = {radius * std::sin(angle), 0, radius * std::cos(angle) - radius};
+  return p;
+}
+
+struct CylinderOptions {
+  std::size_t cards = 12;
+  float radius = 3.6f;
+  float distance = 6.5f;
+  float tilt = 0.12f;
+  float yaw = 0.0f;
+  std::optional<std::size_t> ring;  // the card whose ring shows
+  std::optional<std::size_t> opening;  // the card being opened
+  float sel = 0;
+  float width = 1600, height = 900;
+  bool with_content = true;
+  bool titles = false;  // band titles and pill names as glyphs
+};
+
+inline ds::CardsScene cylinder_scene(const CylinderOptions& o) {
+  ds::CardsScene s;
+  s.stage.rect = {0, 0, o.width, o.height};
+  s.window.width = static_cast<std::uint32_t>(o.width);
+  s.window.height = static_cast<std::uint32_t>(o.height);
+  s.window.area = s.stage.rect;
+  s.window.scale = 1;
+  s.colours.stage = lin(0x14171F);
+  s.colours.surface = lin(0xE9ECF1);
+  s.colours.accent = lin(0x4F8CFF);
+  s.colours.clear = lin(0x05060A);
+  s.colours.packed_a = 0xFF3A332C;  // the band bar, 0xAABBGGRR
+  s.colours.packed_b = 0xFFB0A090;  // the ghost border
+  // Pill metrics: insets, heights, text size, corner radius, least scale
+  // and its divisor; then the pill style (line height, padding, resting
+  // brightness, ring label size).
+  s.label_metrics = {10, 4, 24, 16, 13, 12, 0.5f, 4, 16, 4, 0.6f, 12};
+  s.channels.orbit.distance = o.distance;
+  s.channels.orbit.tilt = o.tilt;
+  s.channels.orbit.base = o.yaw;
+  s.channels.curve = ds::Tween{0, 0, 1, 1, ds::kLinear};
+  s.channels.transition.pair_a = {o.radius, o.radius};
+  s.channels.transition.pair_b = {1, 1};
+  s.channels.transition.tween = ds::Tween{0, 0, 1, 1, ds::kLinear};
+  if (o.opening) {
+    s.channels.selection = *o.opening;
+    s.channels.open = ds::Tween{0, 0, o.sel, o.sel, ds::kLinear};
+  }
+  for (std::size_t i = 0; i < o.cards; ++i) {
+    const float angle = static_cast<float>(i) * 2 * std::numbers::pi_v<float> / static_cast<float>(o.cards);
+    ds::PoseBlend blend;
+    blend.to = cylinder_pose(angle, o.radius);
+    s.channels.transition.poses.push_back(blend);
+    ds::SceneCard card;
+    card.key = 100 + i;
+    card.presence = ds::Tween{0, 0, 1, 1, ds::kLinear};
+    card.pill_a = ds::Approach{0, 1, 1, 12, 0.003f};
+    card.pill_b = o.ring && *o.ring == i ? ds::Approach{0, 1, 1, 12, 0.003f} : ds::Approach{0, 0, 0, 12, 0.003f};
+    card.pill_width = 80;
+    card.look.value = 0xFFF7F5F4;
+    if (o.with_content) card.layer0 = ds::Body::make(dashboard_list(static_cast<std::uint32_t>(i)));
+    if (o.titles) {
+      static const char* names[] = {"Sales", "Ops", "Web", "Support", "Finance", "Fleet",
+                                    "Growth", "Infra", "Retail", "Risk", "People", "Labs"};
+      ds::DrawList band;
+      band.width = o.width;
+      band.height = 60;
+      band.generation = 1;
+      text_glyphs(std::string(names[i % 12]) + " dashboard", 28, 8, 26, 0xFFF3F4F6, band.base_glyphs, 600);
+      card.layer1 = ds::Body::make(std::move(band));
+      ds::DrawList name;
+      name.width = card.pill_width;
+      name.height = 24;
+      name.generation = 1;
+      text_glyphs(names[i % 12], 10, 2, 14, 0xFFFFFFFF, name.base_glyphs, 600);
+      card.layer2 = ds::Body::make(std::move(name));
+      card.layer3 = ds::Body::make(ds::DrawList{});
+      card.layer4 = ds::Body::make(ds::DrawList{});
+    }
+    s.cards.push_back(std::move(card));
+  }
+  return s;
+}
+
+}  // namespace dashboard_gfx::testing
