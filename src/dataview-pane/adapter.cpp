@@ -1,6 +1,7 @@
 #include "dataview-pane/adapter.hpp"
 
 #include <algorithm>
+#include <limits>
 
 #include "fmt/format.h"
 
@@ -316,6 +317,78 @@ bool DataViewAdapter::apply_lane_event(LaneEvent event) {
   }
   refresh_status();
   return true;
+}
+
+void DataViewAdapter::set_sort(HeaderSort sort) {
+  std::erase_if(header_sorts, [&](const HeaderSort& s) { return s.id == sort.id; });
+  header_sorts.push_back(std::move(sort));
+}
+
+void DataViewAdapter::clear_sort(const std::string& field_id) {
+  if (spec) {
+    for (const auto& f : spec->columns) {
+      if (f.id == field_id && f.sort_order && f.sort_order->kind() != dataview::SortOrder::None) {
+        set_sort({field_id, dataview::SortOrder(dataview::SortOrder::None), std::nullopt});
+        return;
+      }
+    }
+  }
+  std::erase_if(header_sorts, [&](const HeaderSort& s) { return s.id == field_id; });
+}
+
+void DataViewAdapter::header_sort(std::string_view key, const std::optional<std::string>& field_id, bool additive) {
+  using dataview::SortOrder;
+  if (!data || !field_id || !spec) return;
+  const DataViewSpec effective = dataview::with_sort_overrides(*spec, overrides_of(header_sorts)).first;
+  auto sorted = [](const dataview::FieldSpec& f) { return f.sort_order && f.sort_order->kind() != SortOrder::None; };
+  std::optional<SortOrder> current;
+  for (const auto& f : effective.columns)
+    if (f.id == *field_id) current = f.sort_order;
+  enum class Next { Asc, Desc, Clear };
+  Next next = Next::Asc;
+  if (current && current->kind() == SortOrder::Ascending) next = Next::Desc;
+  if (current && (current->kind() == SortOrder::Descending || current->is_other())) next = Next::Clear;
+  if (!additive) {
+    for (const auto& f : effective.columns)
+      if (f.id != *field_id && sorted(f)) clear_sort(f.id);
+    if (next == Next::Clear) {
+      clear_sort(*field_id);
+    } else {
+      set_sort({*field_id, SortOrder(next == Next::Asc ? SortOrder::Ascending : SortOrder::Descending), 1});
+    }
+  } else if (next == Next::Asc) {
+    std::vector<const dataview::FieldSpec*> others;
+    for (const auto& f : effective.columns)
+      if (f.id != *field_id && sorted(f)) others.push_back(&f);
+    std::stable_sort(others.begin(), others.end(), [](const auto* a, const auto* b) {
+      const auto ka = a->sort_idx.value_or(std::numeric_limits<std::int32_t>::max());
+      const auto kb = b->sort_idx.value_or(std::numeric_limits<std::int32_t>::max());
+      if (!a->sort_idx || !b->sort_idx) return a->sort_idx.has_value() && !b->sort_idx.has_value();
+      return ka < kb;
+    });
+    std::int32_t n = 0;
+    for (const auto* f : others) {
+      n = n < std::numeric_limits<std::int32_t>::max() ? n + 1 : n;
+      set_sort({f->id, *f->sort_order, n});
+    }
+    n = n < std::numeric_limits<std::int32_t>::max() ? n + 1 : n;
+    set_sort({*field_id, SortOrder(SortOrder::Ascending), n});
+  } else if (next == Next::Desc) {
+    set_sort({*field_id, SortOrder(SortOrder::Descending), std::nullopt});
+  } else {
+    clear_sort(*field_id);
+  }
+  if (!feed) {
+    feed_text = fmt::format("header sort: {} (override; dialog Submit folds it in)", key);
+    submit();
+  } else if (feed->spec) {
+    const DataViewSpec mine = dataview::with_sort_overrides(*spec, overrides_of(header_sorts)).first;
+    dataview::Presentation p = dataview::feed::derive_presentation(*feed->spec, mine);
+    p.show_changes = feed->presentation.show_changes;
+    p.expand_to = feed->presentation.expand_to;
+    adapter::apply_feed(*this, std::move(p));
+    feed_text = fmt::format("header sort: {} (folded into the feed card's presentation)", key);
+  }
 }
 
 void DataViewAdapter::refresh_status() {

@@ -208,6 +208,10 @@ class DataViewAdapter {
   // The lane answer of the view's own data request; true when it changed
   // the view (answers for other tickets are dropped).
   bool apply_lane_event(LaneEvent event);
+  // A click on the header K whose grid column is the field `field_id`:
+  // unsorted, ascending, descending, unsorted; `additive` keeps the others.
+  void header_sort(std::string_view key, const std::optional<std::string>& field_id, bool additive);
+  void clear_sort(const std::string& field_id);
   // Ids of the header sorts that match a field of the spec.
   std::vector<std::string> applied_sort_ids() const;
   void refresh_status();
@@ -216,6 +220,7 @@ class DataViewAdapter {
 
  private:
   Ticket next_ticket() { return ++last_ticket; }
+  void set_sort(HeaderSort sort);
 };
 
 namespace adapter {

@@ -114,6 +114,42 @@ struct TableOptions {
   friend bool operator==(const TableOptions&, const TableOptions&) = default;
 };
 
+// What a click on the pane asks its owner to do.
+struct PaneCommand {
+  enum class Kind : std::uint8_t {
+    ShowChanges,
+    Configure,
+    Refresh,
+    FitColumns,
+    SwitchView,
+    RefreshDashboard,
+    RefreshAll,
+    CopyCsv,
+    CopySpec,
+    PasteSpec,
+    Host
+  };
+  Kind kind = Kind::Refresh;
+  bool on = false;                   // ShowChanges
+  ViewMode mode = ViewMode::Table;   // SwitchView
+  std::string host;                  // Host
+  // The variant name, with its value in parentheses for ShowChanges,
+  // SwitchView and Host.
+  std::string debug() const;
+  friend bool operator==(const PaneCommand&, const PaneCommand&) = default;
+};
+
+// A grid action a release yields: sorting by a column key.
+struct GridAction {
+  std::string sort_column;
+  friend bool operator==(const GridAction&, const GridAction&) = default;
+};
+
+struct ReleaseOutcome {
+  std::optional<GridAction> grid;
+  std::optional<PaneCommand> command;
+};
+
 // The three regions of the body.
 struct SplitRects {
   Rect table, divider, chart;
@@ -247,6 +283,20 @@ class DataViewPane {
   static dataview::DataViewViewState capture(const CaptureInput& input);
   dataview::DataViewViewState capture_state() const;
   void set_filter(PaneFilter f);
+
+  // --- input (pane_input.cpp) ---
+  bool pointer_down(double x, double y, bool extend);
+  ReleaseOutcome pointer_up(double x, double y);
+  bool pointer_move(double x, double y);
+  void pointer_leave();
+  bool text_input(std::string_view text);
+  bool key_escape();
+  bool key_action(std::uint8_t code);
+  bool close_popups();
+  void open_context_menu(double x, double y);
+  void zoom_by(float delta);
+  bool cursor_at(double x, double y) const;
+  bool drawer_cursor(double x, double y) const;
 
   // --- frame (pane_frame.cpp) ---
   bool tick(float dt);

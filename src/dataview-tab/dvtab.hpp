@@ -1,0 +1,213 @@
+#pragma once
+// `DvTab`: the content of a dashboard tab of kind "dataview.v1" (also made
+// for the older "table.v1"). It owns one data view pane, one view adapter
+// (the tab's source: this card's spec or a followed feed, its data and its
+// hub lane) and the plumbing that sends builds and captures to the
+// "dataview-pipeline" pool and adopts their results.
+//
+// Construction: `DvTab::with_spec` (this card's spec), `DvTab::following` (a
+// feed) or `DvTab::from_config` (a stored configuration); each ends with a
+// build request. The host then shares its look cell and feed catalogue,
+// attaches the pool (`attach_pool`), and each event drain calls
+// `deliver_hub` and `adopt_jobs`, ORing their answers, and ORs
+// `has_pending_work` into its wake decision.
+//
+// Frame thread only. Jobs reach the tab solely through its four mailboxes
+// and own what they compute on; large values the tab lets go of leave on the
+// pool's retire thread, never in a frame.
+//
+// Sources: dvtab.cpp (record, tab operations, painting and input),
+// dvtab_jobs.cpp (builds, captures and their adoption), dvtab_config.cpp
+// (configuration and personal state).
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "dataview-pane/pane.hpp"
+#include "dataview/feed_catalogue.hpp"
+#include "ui-core/tab_content.hpp"
+#include "ui-shell/mailbox.hpp"
+#include "ui-shell/worker.hpp"
+
+namespace dataview_tab {
+
+using dataview::DataViewSpec;
+using dataview_pane::DataViewAdapter;
+using dataview_pane::DataViewPane;
+
+// The look every data view tab of a host shares: the density and text-size
+// preset indexes (0..2) and the theme the host last applied.
+struct LookCell {
+  std::uint8_t density = 1;
+  std::uint8_t text_size = 0;
+  std::uint64_t theme = 0;
+};
+
+// The data view hub as a tab reaches it: it performs the adapter's queued
+// requests and hands back what arrived for the adapter's lane.
+class HubPort {
+ public:
+  virtual ~HubPort() = default;
+  // Applies every item queued for the adapter's lane; true when one changed
+  // the adapter.
+  virtual bool deliver(DataViewAdapter& adapter) = 0;
+};
+
+struct BuildPanicked {
+  std::uint64_t serial = 0;
+};
+using BuildResult = std::variant<BuildPanicked, dataview_pane::BuiltView>;
+
+struct CaptureResult {
+  std::uint64_t revision = 0;
+  std::optional<std::string> text;
+};
+
+// What the last pooled build was made from. Data are held by handle, so an
+// identity test never mistakes a new value at a reused address for the old.
+struct LastRequest {
+  dataview::SharedRows data;
+  bool has_previous = false;
+  dataview::SharedRows previous;
+  DataViewSpec spec;
+  std::uint64_t model_serial = 0;
+  bool want_chart = false;
+  bool decorate = false;
+  std::uint64_t filter_generation = 0;
+};
+
+struct TabIds {
+  std::string type_id = "dataview.v1";
+  std::string instance_id;
+};
+
+// The source a configuration holds.
+struct ConfigSnapshot {
+  std::optional<DataViewSpec> spec;                                       // this card
+  std::optional<std::pair<wire::FeedAddress, dataview::Presentation>> feed;  // a feed
+};
+
+class DvTab final : public ui_core::TabContent {
+ public:
+  // A tab showing this card's own view specification.
+  static std::unique_ptr<DvTab> with_spec(TabIds ids, text_engine::FontSystem& fonts, DataViewSpec spec);
+  // A tab following a published feed under the card's presentation.
+  static std::unique_ptr<DvTab> following(TabIds ids, text_engine::FontSystem& fonts, wire::FeedAddress feed,
+                                          dataview::Presentation presentation);
+  // A tab from its stored configuration text (unreadable parts are logged
+  // and the tab opens without them).
+  static std::unique_ptr<DvTab> from_config(TabIds ids, text_engine::FontSystem& fonts, std::string_view config);
+
+  // --- TabContent ---
+  void set_bounds(ui_core::Rect rect) override;
+  void paint(ui_core::PaintContext& ctx, ui_core::Rect clip) override;
+  void paint_overlay(ui_core::PaintContext& ctx, ui_core::Rect clip) override;
+  void set_scale(float scale) override;
+  void set_hidden(bool hidden) override;
+  void set_clip(std::optional<ui_core::Rect> clip) override;
+  bool has_popup() override;
+  bool dismiss_popups() override;
+  bool wheel(float x, float y, float delta) override;
+  bool pointer_down(float x, float y) override;
+  bool pointer_down_mods(float x, float y, std::uint32_t mods) override;
+  void pointer_up(float x, float y) override;
+  bool pointer_move(float x, float y) override;
+  bool key(const window_loop::KeyEvent& event) override;
+  void set_fronted(bool fronted) override;
+  bool wants_frames() override;
+  bool double_click(float x, float y) override;
+  std::uint8_t cursor_at(float x, float y) override;
+  bool tick(float dt) override;
+  bool needs_paint() override;
+  bool has_pending() override;
+  bool animate() override;
+  void apply_look(const ui_core::TabMetrics& look) override;
+  std::optional<std::pair<std::string, std::string>> ids() override;
+  ui_core::SharedText config_json() override;
+  ui_core::SharedText personal_json() override;
+  std::optional<std::uint64_t> revision() override;
+  bool restore_personal(std::string_view data) override;
+  bool import_foreign_state(std::string_view data) override;
+  std::any as_any() override;
+
+  // --- host-facing ---
+  bool adopt_jobs();
+  bool deliver_hub(HubPort& hub);
+  bool has_pending_work() const;
+  void attach_pool(std::optional<ui_shell::WorkerPool> pool);
+  void detach_pool();
+  void request_build();
+  void rebuild_personal();
+  ConfigSnapshot snapshot_config() const;
+  static std::optional<std::string> encode_config(const ConfigSnapshot& snapshot);
+  static std::optional<DataViewSpec> parse_config(const json::Value& value);
+  std::uint64_t delivery_count() const;
+  // The content revision of a config revision, a pane state revision, the
+  // personal flag and the revision of the cached capture.
+  static std::uint64_t revision_of(std::uint64_t config, std::uint64_t state, bool personal,
+                                   std::optional<std::uint64_t> capture);
+  // The wake-up that a finished job sends when it has no pool of its own.
+  const std::string& job_lane() const { return lane_; }
+
+  DataViewPane pane;
+  DataViewAdapter adapter;
+  dataview::DataViewViewState base_view_state;
+  bool look_applied = false;
+  std::uint64_t look_theme = 0;
+  bool build_panicked = false;
+  std::uint64_t panicked_serial = 0;
+  std::optional<LastRequest> last_request;
+  std::string type_id;
+  std::string instance_id;
+  std::shared_ptr<LookCell> look = std::make_shared<LookCell>();
+  std::shared_ptr<const dataview::FeedCatalogue> feed_catalogue = std::make_shared<dataview::FeedCatalogue>();
+  ui_shell::ResultMailbox<BuildResult> build_mailbox;
+  ui_shell::ResultMailbox<CaptureResult> capture_mailbox;
+  ui_core::SharedText personal_value = std::make_shared<const std::string>("{}");
+  ui_core::Rect bounds;
+  std::pair<double, double> last_pointer{-10000, -10000};
+  std::optional<ui_shell::WorkerPool> pool;
+  std::optional<ui_shell::WorkerPool> retire_pool;
+  bool capture_in_flight = false;
+  std::uint64_t capture_revision = 0;
+  std::uint64_t noted_filter_generation = 0;
+  std::optional<std::pair<std::uint64_t, std::optional<std::string>>> personal_cache;
+  std::optional<std::pair<std::uint64_t, ui_core::SharedText>> config_cache;
+  float scale = 1.0f;
+  std::uint32_t modifiers = 0;
+  bool has_personal = false;
+  bool hidden = false;
+  // The stored configuration text when the tab could not read its source:
+  // answered until the tab gets a new source, so a save never drops it.
+  std::optional<std::pair<std::uint64_t, ui_core::SharedText>> unread_config;
+  // Personal text restored and not yet captured again.
+  ui_core::SharedText restored_personal;
+
+ private:
+  DvTab(TabIds ids, text_engine::FontSystem& fonts);
+  void stamp_clock();
+  std::vector<std::string> view_names() const;
+  void retire(dataview_pane::RetiredBundle bundle);
+  void retire_data(std::vector<dataview::SharedRows> data);
+  void prepare_frame(text_engine::FontSystem& fonts, const table::TableStyle& style);
+  std::array<std::optional<std::string>, 4> identity_texts() const;
+  std::uint64_t recorded_filter_generation() const;
+  void mark_waiting();
+  std::optional<std::string> capture_text(const dataview_pane::CaptureInput& input) const;
+  void log(std::string_view line) const;
+
+  text_engine::FontSystem* fonts_;
+  std::string lane_;
+  std::uint64_t deliveries_ = 0;
+};
+
+// "HH:MM:SS" of a millisecond time stamp in the given zone (UTC when the
+// zone cannot be read); empty outside the years -9999..9999.
+std::string clock_text(std::int64_t ms);
+
+}  // namespace dataview_tab

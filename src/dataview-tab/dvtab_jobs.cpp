@@ -1,0 +1,182 @@
+#include "dataview-tab/dvtab.hpp"
+
+#include "base/debug.hpp"
+#include "fmt/format.h"
+#include "perf/perf.hpp"
+#include "ui-shell/jobs.hpp"
+
+// Sections: requesting builds; adopting job results; hub data; pools and
+// retiring.
+
+namespace dataview_tab {
+
+using dataview_pane::StatusState;
+
+std::vector<std::string> DvTab::view_names() const { return {adapter.view_name}; }
+
+std::uint64_t DvTab::recorded_filter_generation() const {
+  return last_request ? last_request->filter_generation : noted_filter_generation;
+}
+
+// ---------------------------------------------------------- requesting builds
+
+void DvTab::mark_waiting() {
+  const bool waiting = pool && last_request && last_request->model_serial != pane.adopted_serial &&
+                       !(build_panicked && panicked_serial == last_request->model_serial);
+  const bool was = pane.build_pending;
+  pane.build_pending = waiting;
+  if (was && !waiting) pane.settle_status();
+}
+
+void DvTab::request_build() {
+  const std::vector<std::string> names = view_names();
+  const dataview_pane::RequestState request = adapter.request_state();
+  if (!pool || !request.spec_in_effect || !request.data) {
+    pane.rebuild_inline(request, names);
+    return;
+  }
+  const bool want_chart = pane.wants_chart();
+  const bool unchanged = last_request && last_request->data == request.data &&
+                         last_request->has_previous == static_cast<bool>(request.prev_data) &&
+                         (!request.prev_data || last_request->previous == request.prev_data) &&
+                         last_request->model_serial == request.model_serial &&
+                         last_request->spec == *request.spec_in_effect &&
+                         (!want_chart || last_request->want_chart) &&
+                         last_request->filter_generation == pane.filter_generation &&
+                         last_request->decorate == request.decorate;
+  if (!unchanged) {
+    dataview_pane::BuildRequest r;
+    r.spec = *request.spec_in_effect;
+    r.data = request.data;
+    r.previous_data = request.prev_data;
+    r.serial = request.model_serial;
+    r.want_chart = want_chart;
+    r.tracked_paths = pane.tracked_paths();
+    r.want_paths = r.tracked_paths != nullptr;
+    r.filter = pane.filter;
+    r.decorate = request.decorate;
+    r.label = lane_;
+    const std::uint64_t serial = r.serial;
+    ui_shell::MailboxJob<BuildResult> job;
+    job.lane = lane_;
+    job.label = "build";
+    job.perf_name = "pipeline.build";
+    job.panic_line = fmt::format("[pipeline] the build for {} (serial {}) panicked; the tab keeps its last rows",
+                                 base::log_safe(lane_), serial);
+    job.compute = [r = std::move(r)]() { return BuildResult(dataview_pane::build::run(r)); };
+    job.failure = [serial] { return BuildResult(BuildPanicked{serial}); };
+    ui_shell::submit_mailbox_job(*pool, build_mailbox, std::move(job));
+    last_request = LastRequest{request.data,        static_cast<bool>(request.prev_data),
+                               request.prev_data,   *request.spec_in_effect,
+                               request.model_serial, want_chart,
+                               request.decorate,    pane.filter_generation};
+  }
+  mark_waiting();
+  retire(pane.adopt_build(std::nullopt, request, names));
+}
+
+// ------------------------------------------------------ adopting job results
+
+bool DvTab::adopt_jobs() {
+  bool changed = false;
+  if (pool && last_request && !last_request->want_chart && pane.chart_stale()) request_build();
+  if (pane.filter_generation != recorded_filter_generation()) {
+    noted_filter_generation = pane.filter_generation;
+    request_build();
+  }
+  if (auto capture = capture_mailbox.take()) {
+    ++deliveries_;
+    if (capture->text) has_personal = true;
+    if (capture_in_flight && capture_revision == capture->revision) capture_in_flight = false;
+    personal_cache = std::make_pair(capture->revision, std::move(capture->text));
+    restored_personal.reset();
+  }
+  if (auto result = build_mailbox.take()) {
+    ++deliveries_;
+    changed = true;
+    if (auto* panicked = std::get_if<BuildPanicked>(&*result)) {
+      build_panicked = true;
+      panicked_serial = panicked->serial;
+      pane.build_pending = false;
+      pane.settle_status();
+    } else {
+      auto& view = std::get<dataview_pane::BuiltView>(*result);
+      perf::count("adopt.built (frame thread)", 1);
+      const dataview_pane::RequestState request = adapter.request_state();
+      const bool spec_matches = request.spec_in_effect && view.spec == *request.spec_in_effect;
+      const bool filter_matches = view.filter == pane.filter;
+      const std::uint64_t serial = view.serial;
+      dataview_pane::RetiredBundle bundle;
+      {
+        auto span = perf::span("adopt.built (frame thread)");
+        bundle = pane.adopt_build(std::move(view), request, view_names());
+      }
+      if (!bundle.refused.empty()) {
+        const bool queued = last_request && last_request->model_serial == request.model_serial;
+        log(fmt::format("[dvtab] '{}': build {} rejected (model serial {}, spec {}, filter {}); a build for the model's "
+                        "serial is {}",
+                        base::log_safe(instance_id), serial, request.model_serial, spec_matches ? "matches" : "MOVED",
+                        filter_matches ? "matches" : "MOVED", queued ? "queued" : "NOT queued -- resubmitting"));
+        perf::count("adopt.rejected", 1);
+        if (!queued) last_request.reset();
+      }
+      retire(std::move(bundle));
+      if (!last_request) request_build();
+    }
+  }
+  return changed;
+}
+
+// ------------------------------------------------------------------ hub data
+
+bool DvTab::deliver_hub(HubPort& hub) {
+  if (!hub.deliver(adapter)) return false;
+  pane.awaiting_data = false;
+  request_build();
+  retire_data(std::move(adapter.retired));
+  adapter.retired.clear();
+  return true;
+}
+
+bool DvTab::has_pending_work() const {
+  if (adapter.has_pending() || !adapter.requests.empty() || !adapter.feed_requests.empty()) return true;
+  return pool && last_request && last_request->model_serial != pane.adopted_serial &&
+         !(build_panicked && panicked_serial == last_request->model_serial);
+}
+
+// ------------------------------------------------------- pools and retiring
+
+void DvTab::attach_pool(std::optional<ui_shell::WorkerPool> p) {
+  pool = std::move(p);
+  if (pool) retire_pool.reset();
+  pane.set_streaming(pool.has_value());
+  if (adapter.spec && !adapter.feed) {
+    // The adapter plans its requests again for the pooled mode.
+    adapter.spec = DataViewSpec(*adapter.spec);
+  }
+  request_build();
+}
+
+void DvTab::detach_pool() {
+  if (!pool) return;
+  pool->cancel_lane(lane_);
+  retire_pool = std::move(pool);
+  pool.reset();
+  last_request.reset();
+  pane.set_streaming(false);
+  request_build();
+}
+
+void DvTab::retire(dataview_pane::RetiredBundle bundle) {
+  if (bundle.empty()) return;
+  const ui_shell::WorkerPool* p = pool ? &*pool : retire_pool ? &*retire_pool : nullptr;
+  if (p) ui_shell::retire_value(*p, std::move(bundle));
+}
+
+void DvTab::retire_data(std::vector<dataview::SharedRows> data) {
+  if (data.empty()) return;
+  const ui_shell::WorkerPool* p = pool ? &*pool : retire_pool ? &*retire_pool : nullptr;
+  if (p) ui_shell::retire_value(*p, std::move(data));
+}
+
+}  // namespace dataview_tab

@@ -1,0 +1,303 @@
+#include "dataview-tab/dvtab.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "../../dataview-pane/tests/fixture.hpp"
+#include "mock_hub.hpp"
+#include "text-engine/testing/fonts.hpp"
+
+namespace dataview_tab {
+namespace {
+
+using dataview_pane::GridKind;
+using dataview_pane::StatusState;
+using namespace dataview_pane::testing;
+using testing::MockHub;
+
+std::unique_ptr<DvTab> spec_tab(DataViewSpec spec, std::string id = "t-1") {
+  auto tab = DvTab::with_spec({"dataview.v1", std::move(id)}, test_fonts(), std::move(spec));
+  tab->set_bounds({0, 0, 1000, 600});
+  return tab;
+}
+
+// Adopts until `done` holds or a few seconds pass.
+template <class F>
+bool settle(DvTab& tab, F done) {
+  for (int i = 0; i < 500; ++i) {
+    tab.adopt_jobs();
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+// --- jobs ---------------------------------------------------------------------
+
+TEST(DvTabJobs, BuildsRunOnThePoolAndAreAdopted) {
+  auto pool = ui_shell::WorkerPool::create(2, "dataview-pipeline", [] {});
+  MockHub hub;
+  auto tab = spec_tab(testing::default_view("Position"));
+  tab->attach_pool(pool);
+  EXPECT_TRUE(tab->has_pending_work());  // the data request waits for the hub
+  ASSERT_TRUE(tab->deliver_hub(hub));
+  ASSERT_TRUE(tab->last_request);
+  EXPECT_TRUE(tab->pane.build_pending);
+  EXPECT_EQ(tab->pane.status, StatusState::Requesting);
+  ASSERT_TRUE(settle(*tab, [&] { return tab->pane.grid_kind != GridKind::None; }));
+  EXPECT_FALSE(tab->pane.build_pending);
+  EXPECT_FALSE(tab->has_pending_work());
+  EXPECT_EQ(tab->pane.status, StatusState::DataAsOf);
+  EXPECT_GT(tab->pane.row_count, 0u);
+
+  // Unchanged inputs submit nothing.
+  const auto* before = &*tab->last_request;
+  const auto data = tab->last_request->data;
+  tab->request_build();
+  tab->request_build();
+  EXPECT_EQ(&*tab->last_request, before);
+  EXPECT_EQ(tab->last_request->data, data);
+  EXPECT_FALSE(tab->pane.build_pending);
+
+  // Turning the chart on asks again with the chart; off again asks nothing.
+  tab->pane.set_view_mode(dataview_pane::ViewMode::Split);
+  tab->request_build();
+  EXPECT_TRUE(tab->last_request->want_chart);
+  ASSERT_TRUE(settle(*tab, [&] { return tab->pane.has_chart_model; }));
+  tab->pane.set_view_mode(dataview_pane::ViewMode::Table);
+  tab->request_build();
+  EXPECT_TRUE(tab->last_request->want_chart);
+}
+
+TEST(DvTabJobs, APanickedBuildEndsTheWait) {
+  auto pool = ui_shell::WorkerPool::create(1, "dataview-pipeline", [] {});
+  MockHub hub;
+  auto tab = spec_tab(testing::default_view("Position"));
+  tab->attach_pool(pool);
+  tab->deliver_hub(hub);
+  ASSERT_TRUE(settle(*tab, [&] { return tab->pane.grid_kind != GridKind::None; }));
+  // A later serial whose build panics: the wait ends and the rows stay.
+  tab->adapter.submit();
+  tab->deliver_hub(hub);
+  const std::uint64_t serial = tab->last_request->model_serial;
+  tab->build_mailbox.take();  // the real result, if it came already
+  ASSERT_TRUE(tab->pane.build_pending || tab->last_request->model_serial != tab->pane.adopted_serial);
+  tab->build_mailbox.put(BuildPanicked{serial});
+  tab->adopt_jobs();
+  EXPECT_TRUE(tab->build_panicked);
+  EXPECT_FALSE(tab->pane.build_pending);
+  EXPECT_FALSE(tab->has_pending_work());
+  EXPECT_NE(tab->pane.status, StatusState::Refreshing);
+  EXPECT_NE(tab->pane.grid_kind, GridKind::None);
+}
+
+TEST(DvTabJobs, AStaleBuildIsRejectedAndResubmittedOnlyWhenNothingIsQueued) {
+  auto pool = ui_shell::WorkerPool::create(1, "dataview-pipeline", [] {});
+  MockHub hub;
+  auto tab = spec_tab(testing::default_view("Position"));
+  tab->attach_pool(pool);
+  tab->deliver_hub(hub);
+  ASSERT_TRUE(settle(*tab, [&] { return tab->pane.grid_kind != GridKind::None; }));
+  auto stale = [&] {
+    const auto r = tab->adapter.request_state();
+    dataview_pane::BuildRequest b{*r.spec_in_effect, r.data, nullptr, r.model_serial - 1, false, false, {},
+                                  nullptr, false, "t"};
+    return dataview_pane::build::run(b);
+  };
+  ::testing::internal::CaptureStderr();
+  tab->build_mailbox.put(stale());
+  tab->adopt_jobs();
+  std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("rejected (model serial"), std::string::npos) << err;
+  EXPECT_NE(err.find("is queued"), std::string::npos) << err;
+  ASSERT_TRUE(tab->last_request);
+
+  tab->last_request->model_serial = 0;  // nothing queued for the model's serial
+  ::testing::internal::CaptureStderr();
+  tab->build_mailbox.put(stale());
+  tab->adopt_jobs();
+  err = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("NOT queued -- resubmitting"), std::string::npos) << err;
+  ASSERT_TRUE(tab->last_request);
+  EXPECT_EQ(tab->last_request->model_serial, tab->adapter.request_state().model_serial);
+}
+
+TEST(DvTabJobs, WithoutAPoolFilterEditsBuildInline) {
+  MockHub hub;
+  auto tab = spec_tab(testing::default_view("Position"));
+  tab->deliver_hub(hub);
+  EXPECT_NE(tab->pane.grid_kind, GridKind::None);
+  tab->set_fronted(true);
+  window_loop::KeyEvent enter;
+  enter.pressed = true;
+  enter.named = window_loop::key::kEnter;
+  EXPECT_FALSE(tab->key(enter));
+  window_loop::KeyEvent typed;
+  typed.pressed = true;
+  typed.text = "zzzz";
+  const auto rows = tab->pane.row_count;
+  EXPECT_TRUE(tab->key(typed));
+  EXPECT_FALSE(tab->last_request);
+  EXPECT_EQ(tab->noted_filter_generation, tab->pane.filter_generation);
+  EXPECT_LT(tab->pane.row_count, rows);  // rebuilt under the filter at once
+}
+
+// --- configuration ----------------------------------------------------------
+
+TEST(DvTabConfig, ReadingRulesAndRoundTrips) {
+  struct Case {
+    const char* config;
+    const char* line;  // part of the expected line, or "" for none
+    bool spec, feed;
+  };
+  const Case cases[] = {
+      {R"({"source":"table"})", "config names a source this build does not know (\"table\")", false, false},
+      {R"({"source":"feed"})", "", false, false},
+      {R"({"source":"feed","feed":{"channel":"c"}})", "carries no channel + topic", false, false},
+      {R"({"source":3})", "", false, false},
+      {R"({})", "", false, false},
+      {R"({"source":"feed","feed":{"channel":"c","topic":"t"},"presentation":5})", "presentation did not decode",
+       false, true},
+      {"not json", "config is not JSON", false, false},
+      {R"({"dataViewSpec":{"name":3}})", "dataViewSpec did not decode", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.config);
+    ::testing::internal::CaptureStderr();
+    auto tab = DvTab::from_config({"dataview.v1", "x"}, test_fonts(), c.config);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    if (*c.line) {
+      EXPECT_NE(err.find(c.line), std::string::npos) << err;
+    } else {
+      EXPECT_EQ(err, "");
+    }
+    EXPECT_EQ(tab->adapter.spec.has_value(), c.spec);
+    EXPECT_EQ(tab->adapter.feed.has_value(), c.feed);
+  }
+
+  // An unreadable source keeps answering its stored text until a new source.
+  auto unknown = DvTab::from_config({"dataview.v1", "x"}, test_fonts(), R"({"source":"table","x":1})");
+  ASSERT_TRUE(unknown->config_json());
+  EXPECT_EQ(*unknown->config_json(), R"({"source":"table","x":1})");
+  unknown->adapter.set_spec(tree_spec());
+  EXPECT_EQ(unknown->config_json()->rfind(R"({"dataViewSpec":)", 0), 0u);
+
+  auto feed = DvTab::following({"dataview.v1", "f"}, test_fonts(), {"c", "t"}, {});
+  EXPECT_EQ(*feed->config_json(), R"({"source":"feed","feed":{"channel":"c","topic":"t"}})");
+  const auto first = feed->config_json();
+  EXPECT_EQ(feed->config_json(), first);  // encoded once
+
+  auto spec = spec_tab(tree_spec());
+  auto again = DvTab::from_config({"dataview.v1", "y"}, test_fonts(), *spec->config_json());
+  ASSERT_TRUE(again->adapter.spec);
+  EXPECT_EQ(*again->adapter.spec, tree_spec());
+}
+
+TEST(DvTabConfig, RevisionFollowsItsFormula) {
+  EXPECT_EQ(DvTab::revision_of(0, 0, false, std::nullopt), 0x1da819b749a4d95eULL);
+  EXPECT_EQ(DvTab::revision_of(0, 0, true, std::nullopt), 0xb81aa454175cc0c8ULL);
+  EXPECT_NE(DvTab::revision_of(0, 0, false, 0), DvTab::revision_of(0, 0, false, std::nullopt));
+}
+
+TEST(DvTabPersonal, RestoreLegacyZoomAndAnswersUntilACaptureLands) {
+  struct Case {
+    const char* text;
+    float scale;
+    bool migrated;
+    bool zoom_kept;
+  };
+  const Case cases[] = {
+      {R"({"zoom":1.5})", 1.5f, true, false},
+      {R"({"zoom":1.5,"scale":2})", 2.0f, false, false},
+      {R"({"zoom":"x"})", 1.0f, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto tab = spec_tab(tree_spec());
+    ::testing::internal::CaptureStderr();
+    EXPECT_TRUE(tab->restore_personal(c.text));
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(tab->pane.zoom, c.scale);
+    EXPECT_EQ(err.find("legacy table.v1 zoom 1.5 migrated") != std::string::npos, c.migrated) << err;
+    EXPECT_EQ(tab->base_view_state.extras.count("zoom") == 1, c.zoom_kept);
+  }
+
+  auto pool = ui_shell::WorkerPool::create(1, "dataview-pipeline", [] {});
+  auto tab = spec_tab(tree_spec());
+  tab->attach_pool(pool);
+  EXPECT_FALSE(tab->personal_json());  // fresh: nothing yet
+  tab->restore_personal(R"({"mode":"split"})");
+  ASSERT_TRUE(tab->personal_json());
+  EXPECT_EQ(*tab->personal_json(), R"({"mode":"split"})");  // the restored text until a capture lands
+  ASSERT_TRUE(settle(*tab, [&] { return !tab->capture_in_flight; }));
+  ASSERT_TRUE(tab->personal_json());
+  EXPECT_NE(tab->personal_json()->find("split"), std::string::npos);
+  EXPECT_TRUE(tab->has_personal);
+
+  ::testing::internal::CaptureStderr();
+  EXPECT_FALSE(tab->restore_personal("{oops"));
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find("undecodable personal value ignored"), std::string::npos);
+}
+
+TEST(DvTabPersonal, ForeignStateIsTranslatedOnce) {
+  struct Case {
+    std::string text;
+    std::optional<float> scale;
+    std::optional<dataview_pane::ViewMode> mode;
+    const char* line;
+  };
+  const Case cases[] = {
+      {R"({"scale":1.0})", std::nullopt, std::nullopt, ""},
+      {R"({"scale":0})", std::nullopt, std::nullopt, ""},
+      {R"({"tableChartDividerPosition":0.3})", std::nullopt, dataview_pane::ViewMode::Split, "mode Some(split)"},
+      {R"({"tableChartDividerPosition":1})", std::nullopt, dataview_pane::ViewMode::Table, "translated once"},
+      {R"({"tableChartDividerPosition":-2,"scale":2})", 2.0f, dataview_pane::ViewMode::Chart, "scale Some(2)"},
+      {R"({"tableDisplayState":{"columnWidths":{"qty\u001f2":50}}})", std::nullopt, std::nullopt,
+       "foreign width for 'qty' with delimIdx '2' has no home here -- skipped"},
+      {R"({"tableDisplayState":{"columnWidths":{"qty":-5}}})", std::nullopt, std::nullopt, "not a usable size"},
+      {R"({"tableDisplayState":{"columnWidths":{"nope":50}}})", std::nullopt, std::nullopt,
+       "which the spec's columns do not name"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto tab = spec_tab(tree_spec());
+    ::testing::internal::CaptureStderr();
+    tab->import_foreign_state(c.text);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    if (*c.line) {
+      EXPECT_NE(err.find(c.line), std::string::npos) << err;
+    } else {
+      EXPECT_EQ(err, "");
+    }
+    if (c.scale) EXPECT_EQ(tab->pane.zoom, *c.scale);
+    if (c.mode) EXPECT_EQ(tab->pane.view_mode, *c.mode);
+    EXPECT_EQ(tab->has_personal, c.scale.has_value() || c.mode.has_value());
+  }
+  auto tab = spec_tab(tree_spec());
+  tab->import_foreign_state(R"({"tableDisplayState":{"columnWidths":{"qty":80}}})");
+  EXPECT_EQ(tab->pane.tree_grid.view.width("Qty"), 80.0f);
+}
+
+// --- tab operations --------------------------------------------------------
+
+TEST(DvTabOps, WheelHiddenAndClock) {
+  MockHub hub;
+  auto tab = spec_tab(testing::default_view("Position"));
+  tab->deliver_hub(hub);
+  tab->set_hidden(true);
+  EXPECT_TRUE(tab->pane.reduced_motion);
+  tab->pane.state_dirty = false;
+  tab->set_hidden(true);
+  EXPECT_FALSE(tab->pane.state_dirty);  // unchanged: nothing
+  EXPECT_TRUE(tab->pointer_move(-10000, -10000));
+  EXPECT_EQ(clock_text(253402207200000 + 1), "");
+  EXPECT_EQ(clock_text(-377705023201000 - 1), "");
+  EXPECT_EQ(clock_text(0).size(), 8u);
+  EXPECT_EQ(tab->ids(), (std::pair<std::string, std::string>{"dataview.v1", "t-1"}));
+  EXPECT_EQ(std::any_cast<DvTab*>(tab->as_any()), tab.get());
+}
+
+}  // namespace
+}  // namespace dataview_tab
