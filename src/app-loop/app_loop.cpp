@@ -445,7 +445,8 @@ void FrameHooks::frame_tail(ui::App& app, WindowId window, std::uint8_t outcome)
 // ---------------------------------------------------------------- boot
 
 ui::shell::BootResult attach_render(ui::App& app, const ui::shell::BootContext& context, ui::shell::BootResult base,
-                                    const gfx::RenderConfig& config, std::shared_ptr<ui::PerfRecord> perf_record) {
+                                    const gfx::RenderConfig& config, std::shared_ptr<ui::PerfRecord> perf_record,
+                                    const MakeFrameHooks& make_hooks) {
   gfx::WindowList windows{{context.root->id(), ui_shell_gfx::loop_window(context.root)}};
   // One font set: the frame thread shapes with it, the render side's glyph
   // rasteriser builds its own from the same setup.
@@ -464,7 +465,8 @@ ui::shell::BootResult attach_render(ui::App& app, const ui::shell::BootContext& 
     frame_perf = std::make_shared<FramePerf>(handle->info().gpu_timing, handle->is_threaded());
     if (!perf_record) perf_record = frame_perf;
   }
-  auto hooks = std::make_unique<FrameHooks>(handle, std::move(perf_record));
+  std::unique_ptr<FrameHooks> hooks = make_hooks ? make_hooks(handle, std::move(perf_record))
+                                                 : std::make_unique<FrameHooks>(handle, std::move(perf_record));
   hooks->frame_perf = std::move(frame_perf);
   hooks->hud_on = hud_requested(std::getenv("DASH_HUD"));
   hooks->vsync = config.vsync;

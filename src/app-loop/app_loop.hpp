@@ -196,11 +196,18 @@ class FrameHooks : public ui_shell::AppHooks {
   std::unordered_map<WindowId, RootFrameState> roots_;
 };
 
+// Builds the frame hooks over the executor and the performance record; the
+// application passes its own subclass.
+using MakeFrameHooks = std::function<std::unique_ptr<FrameHooks>(std::shared_ptr<dashboard_gfx::ExecutorHandle>,
+                                                                 std::shared_ptr<ui_shell::PerfRecord>)>;
+
 // Boots the render side on the main window of a booted App (the boot record
 // `base` from the shell's first resume): spawns the executor, installs the
-// frame hooks and the boot record, and answers `base` with the executor.
+// frame hooks (`make_hooks`, or plain `FrameHooks` without it) and the boot
+// record, and answers `base` with the executor.
 ui_shell::shell::BootResult attach_render(ui_shell::App& app, const ui_shell::shell::BootContext& context,
                                           ui_shell::shell::BootResult base, const dashboard_gfx::RenderConfig& config,
-                                          std::shared_ptr<ui_shell::PerfRecord> perf_record = nullptr);
+                                          std::shared_ptr<ui_shell::PerfRecord> perf_record = nullptr,
+                                          const MakeFrameHooks& make_hooks = {});
 
 }  // namespace app_loop

@@ -1,0 +1,135 @@
+#pragma once
+// The application's half of the `App` record: the parts that name
+// subsystems above the window shell (the look, the modal hosts, the market
+// clocks, the people directory, the document host, the window bodies and the
+// per-run state of the per-wake work), kept beside `ui_shell::App` and
+// reached through its hooks (`client(app)`).
+//
+// Frame thread only, like the `App` itself. The viewer, the window bodies
+// and the document host are other components; the application reaches them
+// through the small ports below, so a part that is not built yet is simply
+// absent (a null port), never a half-built stand-in. Each root window's
+// `RootContent` is a `ClientRoot`: the window's viewer port, its modal host
+// and its prompt.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app-loop/app_loop.hpp"
+#include "tavrin-client/clocks.hpp"
+#include "tavrin-client/look.hpp"
+#include "tavrin-client/people.hpp"
+#include "tavrin-client/settings_window.hpp"
+#include "ui-core/prompt.hpp"
+#include "ui-shell/app.hpp"
+
+namespace tavrin_client {
+
+// The dashboard viewer of a root window, as the application drives it.
+class ViewerPort {
+ public:
+  virtual ~ViewerPort() = default;
+  virtual void set_metrics(const ViewerMetrics& metrics) = 0;
+  virtual void set_browser_metrics(const BrowserMetrics& metrics) = 0;
+  // Re-measures the viewer's own texts after a font change.
+  virtual void restyle_text() = 0;
+  // Keeps the theme modulo 3 and answers the kept value.
+  virtual std::uint32_t set_theme(std::uint32_t theme) = 0;
+  virtual bool has_deck() const = 0;
+  // Restyles every slide of the deck, drops their cached layouts, lays the
+  // deck out again and marks it dirty.
+  virtual void restyle_deck(const Look& look) = 0;
+  // A dashboard is shown flat with the camera at rest (or the flat view
+  // switches between dashboards).
+  virtual bool focus_state() const = 0;
+  // Adds an empty placeholder dashboard titled `title`, handed the look once;
+  // answers its index.
+  virtual std::size_t insert_dashboard(std::string title, const Look& look) = 0;
+  virtual void activate(std::size_t index) = 0;
+  virtual void select(std::size_t index) = 0;
+};
+
+// A secondary window's body, as the look reaches it.
+class WindowBody {
+ public:
+  virtual ~WindowBody() = default;
+  virtual void apply_look(const Look& look, bool font_changed) = 0;
+};
+
+// The document host's workspace record, as the look writes it (the host
+// marks the record for saving only when a value differs).
+class WorkspaceLook {
+ public:
+  virtual ~WorkspaceLook() = default;
+  virtual void set_look(std::string_view size, std::string_view font, std::string_view motion) = 0;
+  virtual void set_theme(std::string_view theme) = 0;
+};
+
+// The application's side of one root window.
+class ClientRoot final : public ui_shell::RootContent {
+ public:
+  explicit ClientRoot(base::CivilDate today) : modal(today) {}
+
+  std::unique_ptr<ViewerPort> viewer;  // none until the viewer is built
+  ModalHost modal;                     // the viewer's modal host
+  ui_core::Prompt prompt = ui_core::Prompt::make();
+  // What the viewer keeps, mirrored here so that a window without a viewer
+  // still answers its look.
+  std::uint32_t theme = 0;
+  ViewerMetrics metrics{};
+  BrowserMetrics browser{};
+  bool maximised = false;
+  std::optional<std::pair<double, double>> pointer;  // logical pixels
+};
+
+// The window bodies the boot builds, each optional.
+struct WindowBodies {
+  std::array<std::unique_ptr<WindowBody>, 2> assistants;  // 0 "Vezevuru RA", 1 "Agent Creator"
+  std::unique_ptr<WindowBody> inspector;
+  std::unique_ptr<WindowBody> editor;
+  std::unique_ptr<WindowBody> teams;
+};
+
+// The single pending request for the document host.
+enum class HostAction : std::uint8_t { SwitchUser, Save, AdoptDividers, Quit };
+
+struct ClientApp {
+  std::string env_name;
+  std::shared_ptr<Look> look = std::make_shared<Look>();
+  // The theme index every theme provider reads; the main viewer writes it.
+  std::shared_ptr<std::uint32_t> theme_index = std::make_shared<std::uint32_t>(0);
+  // Borrowed from the frame hooks, which own the font system.
+  text_engine::FontSystem* fonts = nullptr;
+  // Sends the render executor the restyle command (no payload).
+  std::function<void()> restyle_executor;
+  WindowBodies bodies;
+  std::unique_ptr<WorkspaceLook> workspace;  // the document host, once built
+
+  MarketClocks clocks;
+  BuiltInPeople people;
+  std::optional<HostAction> host_action;
+  std::uint64_t dashboard_counter = 0;
+  bool gallery = false;
+  bool vsync = true;
+  bool raised_once = false;
+};
+
+// The application's hooks: the frame hooks of the render side plus the
+// application's record.
+class ClientHooks final : public app_loop::FrameHooks {
+ public:
+  using app_loop::FrameHooks::FrameHooks;
+  ClientApp state;
+};
+
+// The application's record of a booted `App`; a broken invariant (with the
+// message "{what} after init") when the hooks are not the application's.
+ClientApp& client(ui_shell::App& app, const char* what = "client");
+// The root window's application side; none before its content is built.
+ClientRoot* client_root(ui_shell::RootWindow& root);
+
+}  // namespace tavrin_client

@@ -1,0 +1,126 @@
+#include "tavrin-client/clocks.hpp"
+
+#include <date/date.h>
+#include <date/tz.h>
+#include <fmt/format.h>
+
+#include <chrono>
+
+namespace tavrin_client {
+
+namespace {
+
+using Seconds = date::sys_seconds;
+
+// The instant as a local time in `zone` (UTC when null), with the zone's
+// abbreviation.
+struct Local {
+  date::local_seconds time;
+  std::string abbreviation;
+};
+
+Local to_local(TimeZone zone, Seconds t) {
+  if (zone == nullptr) return {date::local_seconds{t.time_since_epoch()}, "UTC"};
+  const date::sys_info info = zone->get_info(t);
+  return {date::local_seconds{t.time_since_epoch() + info.offset}, info.abbrev};
+}
+
+}  // namespace
+
+TimeZone zone_by_name(std::string_view name) {
+  try {
+    return date::locate_zone(name);
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+}
+
+std::optional<std::string> system_zone_name() {
+  try {
+    const date::time_zone* z = date::current_zone();
+    if (z == nullptr) return std::nullopt;
+    return std::string(z->name());
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+TimeZone system_zone(const SystemZoneName& source) {
+  const auto name = source ? source() : std::nullopt;
+  return name ? zone_by_name(*name) : nullptr;
+}
+
+MarketClock MarketClock::resolve(const MarketRow& row) {
+  MarketClock c;
+  c.name = row.name;
+  c.code = row.code;
+  c.exchange = row.exchange;
+  c.zone = zone_by_name(row.zone);
+  c.open.assign(row.open.begin(), row.open.end());
+  return c;
+}
+
+std::size_t home_market(const std::optional<std::string>& zone_name) {
+  if (zone_name == "Asia/Tokyo") return 0;
+  if (zone_name == "America/New_York") return 2;
+  return 1;
+}
+
+MarketClocks MarketClocks::make(const SystemZoneName& source) {
+  MarketClocks m;
+  m.home = home_market(source ? source() : std::nullopt);
+  for (const MarketRow& row : MARKETS) m.markets.push_back(MarketClock::resolve(row));
+  return m;
+}
+
+std::vector<ClockLabel> MarketClocks::labels(std::int64_t unix_seconds, std::uint32_t) const {
+  std::vector<ClockLabel> out;
+  out.reserve(markets.size());
+  const Seconds now{std::chrono::seconds{unix_seconds}};
+  for (std::size_t i = 0; i < markets.size(); ++i) {
+    const MarketClock& m = markets[i];
+    const Local local = to_local(m.zone, now);
+    const auto day = date::floor<date::days>(local.time);
+    const date::hh_mm_ss<std::chrono::seconds> tod{local.time - day};
+    const unsigned weekday = date::weekday{day}.iso_encoding();  // Monday 1 .. Sunday 7
+    bool open = false;
+    if (weekday <= 5) {
+      const auto minute = static_cast<std::uint32_t>(tod.hours().count() * 60 + tod.minutes().count());
+      for (const auto& [start, end] : m.open) {
+        if (start <= minute && minute < end) {
+          open = true;
+          break;
+        }
+      }
+    }
+    ClockLabel l;
+    l.time = fmt::format("{:02}:{:02}", tod.hours().count(), tod.minutes().count());
+    l.label = fmt::format("{} \xC2\xB7 {} \xC2\xB7 {} {}", m.name, local.abbreviation, m.exchange,
+                          open ? "open" : "closed");
+    l.name = m.name;
+    l.code = m.code;
+    l.home = i == home;
+    out.push_back(std::move(l));
+  }
+  return out;
+}
+
+std::string next_fire_label(std::int64_t at_ms, std::int64_t now_ms, TimeZone zone) {
+  constexpr std::int64_t kMin = -377'705'023'201'000, kMax = 253'402'207'200'000;
+  if (at_ms < kMin || at_ms > kMax || now_ms < kMin || now_ms > kMax) return {};
+  // Whole seconds toward zero: the remainder is dropped.
+  const Seconds at{std::chrono::seconds{at_ms / 1000}};
+  const Seconds now{std::chrono::seconds{now_ms / 1000}};
+  const Local a = to_local(zone, at);
+  const Local n = to_local(zone, now);
+  const auto a_day = date::floor<date::days>(a.time);
+  const auto days_ahead = (a_day - date::floor<date::days>(n.time)).count();
+  const char* format = days_ahead == 0 ? "%H:%M" : (days_ahead >= 1 && days_ahead <= 6) ? "%a %H:%M" : "%d %b %H:%M";
+  std::string text = date::format(format, a.time);
+  if (days_ahead != 0 && !(days_ahead >= 1 && days_ahead <= 6) && text.size() > 1 && text[0] == '0') {
+    text.erase(0, 1);  // "%-d": the day without its leading zero
+  }
+  return text;
+}
+
+}  // namespace tavrin_client

@@ -1,0 +1,187 @@
+// Sections:
+//   1. labels, font pairs and size presets
+//   2. apply_look and apply_theme
+#include "tavrin-client/look.hpp"
+
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "base/panic.hpp"
+#include "tavrin-client/client_app.hpp"
+
+namespace tavrin_client {
+
+// ---------------------------------------------------------------------------
+// 1. labels, font pairs and size presets
+
+namespace {
+std::uint32_t clamp2(std::uint32_t v) { return std::min<std::uint32_t>(v, 2); }
+}  // namespace
+
+std::string_view theme_label(std::uint32_t theme) { return kThemeLabels[theme % 3]; }
+std::string_view size_label(std::uint32_t size) { return kSizeLabels[clamp2(size)]; }
+std::string_view font_label(std::uint32_t font) { return kFontLabels[clamp2(font)]; }
+std::string_view motion_label(bool reduced) { return kMotionLabels[reduced ? 1 : 0]; }
+
+FontPair font_pair(std::uint32_t font) {
+  static constexpr FontPair kPairs[3] = {
+      {"IBM Plex Sans", "JetBrains Mono"}, {"Geist", "Geist Mono"}, {"Arial", "Courier New"}};
+  return kPairs[clamp2(font)];
+}
+
+namespace {
+
+constexpr ViewerMetrics kViewerS{14.5, 19, 8,  2,  6,  6,  200, 8,  0.7, 20, 11, 13.5, 0.1, 0.08,
+                                 24,   10, 11.5, 16, 14, 8, 72, 10, 56, 13, 17, 10, 13, 24,
+                                 42,   34, 20, 12, 24, 16, 24, 20, 34, 14, 0, 14.5, 19, 10};
+constexpr ViewerMetrics kViewerM{16, 22, 8,  2,  6,  6,  220, 8,  0.7, 22, 12, 15, 0.1, 0.08,
+                                 28, 12, 13, 17, 16, 10, 84, 12, 64, 14, 18, 11, 14, 28,
+                                 48, 38, 22, 14, 28, 18, 28, 22, 40, 16, 0,  16, 22, 12};
+constexpr ViewerMetrics kViewerL{18, 23, 8,  2,  6,  6,  250, 8,  0.7, 24, 13, 17, 0.1, 0.08,
+                                 32, 14, 15, 21, 18, 12, 96, 14, 72, 15, 20, 12, 16, 32,
+                                 54, 42, 24, 16, 32, 20, 32, 24, 46, 18, 0,  18, 23, 14};
+
+const BrowserMetrics kBrowserS{
+    {{{20.5f, 26}, {18.5f, 24}, {16.5f, 21}, {14.5f, 19}, {13.5f, 19}, {12.5f, 17}, {12.5f, 18}, {11.5f, 16}, {11, 15}}},
+    {2, 3, 5, 7, 11, 14}};
+const BrowserMetrics kBrowserM{
+    {{{22, 28}, {20, 26}, {18, 24}, {16, 21}, {15, 21}, {14, 19}, {14, 20}, {13, 18}, {12, 17}}},
+    {2, 4, 6, 8, 12, 16}};
+const BrowserMetrics kBrowserL{
+    {{{24, 30}, {22, 28}, {20, 26}, {18, 23}, {17, 23}, {16, 21}, {16, 23}, {15, 21}, {13.5f, 19}}},
+    {2, 5, 7, 9, 14, 18}};
+
+}  // namespace
+
+ViewerMetrics viewer_metrics(std::uint32_t size, bool first_window) {
+  ViewerMetrics m = size == 0 ? kViewerS : size == 2 ? kViewerL : kViewerM;
+  if (!first_window) m[kRailWidth] = 0;
+  return m;
+}
+
+BrowserMetrics browser_metrics(std::uint32_t size) { return size == 0 ? kBrowserS : size == 2 ? kBrowserL : kBrowserM; }
+
+// ---------------------------------------------------------------------------
+// 2. apply_look and apply_theme
+
+namespace {
+
+// The five secondary windows the look reaches (never the browser window);
+// a reason is added only while a window is shown.
+void push_secondary_reasons(ui_shell::App& app, ui_shell::Reason reason) {
+  for (auto& a : app.assistants) {
+    if (a) a->push_reason(reason);
+  }
+  for (auto* w : {&app.inspector, &app.editor, &app.teams}) {
+    if (*w) (*w)->push_reason(reason);
+  }
+}
+
+}  // namespace
+
+void apply_look(ui_shell::App& app, std::uint32_t size, std::uint32_t font, bool reduced_motion,
+                ui_shell::Reason reason) {
+  // 1-2
+  size = clamp2(size);
+  font = clamp2(font);
+  ClientApp& c = client(app, "apply_look");
+  Look& look = *c.look;
+  const bool size_changed = look.size != size;
+  const bool font_changed = look.font != font;
+  const bool motion_changed = look.motion != reduced_motion;
+  if (size_changed || font_changed) {
+    look.size = size;
+    look.font = font;
+    ++look.version;
+  }
+  if (motion_changed) {
+    look.motion = reduced_motion;
+    ++look.version;
+  }
+  if (!size_changed && !font_changed && !motion_changed) return;
+  // 3
+  TAVRIN_ASSERT(app.init != nullptr, "apply_look after init");
+  // 4
+  if (font_changed && c.fonts) {
+    const FontPair pair = font_pair(font);
+    c.fonts->set_sans_serif_family(std::string(pair.sans));
+    c.fonts->set_monospace_family(std::string(pair.mono));
+  }
+  // 5
+  for (std::size_t i = 0; i < app.roots.size(); ++i) {
+    ui_shell::RootWindow& root = app.roots[i];
+    if (ClientRoot* r = client_root(root)) {
+      if (font_changed && r->viewer && r->viewer->has_deck()) r->viewer->restyle_deck(look);
+      if (size_changed) {
+        r->metrics = viewer_metrics(size, i == 0);
+        r->browser = browser_metrics(size);
+        if (r->viewer) {
+          r->viewer->set_metrics(r->metrics);
+          r->viewer->set_browser_metrics(r->browser);
+        }
+      }
+      if (font_changed) {
+        if (r->viewer) r->viewer->restyle_text();
+        if (c.restyle_executor) c.restyle_executor();
+      }
+      SettingsWindow& s = r->modal.settings;
+      s.rows[kSizeRow].set_current(size);
+      s.rows[kFontRow].set_current(font);
+      s.rows[kMotionRow].set_current(reduced_motion ? 1 : 0);
+      if (font_changed) {
+        s.restyle = true;
+        if (c.fonts) r->modal.restyle_dialogs(*c.fonts);
+      }
+    }
+    root.push_reason(reason);
+  }
+  // 6
+  if (font_changed) {
+    for (auto& a : c.bodies.assistants) {
+      if (a) a->apply_look(look, true);
+    }
+    for (auto* b : {&c.bodies.inspector, &c.bodies.editor, &c.bodies.teams}) {
+      if (*b) (*b)->apply_look(look, true);
+    }
+  }
+  // 7
+  push_secondary_reasons(app, reason);
+  // 8
+  if (c.workspace) c.workspace->set_look(size_label(size), font_label(font), motion_label(reduced_motion));
+}
+
+void apply_theme(ui_shell::App& app, std::uint32_t theme, ui_shell::Reason reason) {
+  TAVRIN_ASSERT(!app.roots.empty(), "apply_theme needs the main window");
+  ClientApp& c = client(app, "apply_theme");
+  // 2: the main viewer keeps the theme modulo 3.
+  std::uint32_t kept = theme % 3;
+  if (ClientRoot* main = client_root(app.roots[0]); main && main->viewer) kept = main->viewer->set_theme(theme);
+  *c.theme_index = kept;
+  // 3
+  for (std::size_t i = 0; i < app.roots.size(); ++i) {
+    ui_shell::RootWindow& root = app.roots[i];
+    if (ClientRoot* r = client_root(root)) {
+      if (i > 0 && r->viewer) r->viewer->set_theme(kept);
+      r->theme = kept;
+      r->modal.settings.rows[kThemeRow].set_current(kept);
+    }
+    root.push_reason(reason);
+  }
+  // 4
+  if (c.workspace) c.workspace->set_theme(theme_label(kept));
+  // 5
+  push_secondary_reasons(app, reason);
+}
+
+// ---------------------------------------------------------------------------
+
+ClientApp& client(ui_shell::App& app, const char* what) {
+  auto* hooks = dynamic_cast<ClientHooks*>(app.hooks.get());
+  TAVRIN_ASSERT(hooks != nullptr, "{} after init", what);
+  return hooks->state;
+}
+
+ClientRoot* client_root(ui_shell::RootWindow& root) { return dynamic_cast<ClientRoot*>(root.content.get()); }
+
+}  // namespace tavrin_client

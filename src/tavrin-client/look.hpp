@@ -1,0 +1,74 @@
+#pragma once
+// The look: the user's four appearance choices (theme, size, font, motion),
+// the size presets they select, and the two operations that push a change
+// to every window at once (`apply_look`, `apply_theme`).
+//
+// The `Look` record lives in a shared cell that the panes read; its version
+// only grows, and a pane restyles when the version differs from the one it
+// last styled for. Both operations run on the frame thread only, after the
+// boot (calling them earlier is a broken invariant); they reach the viewers,
+// window bodies and document host through the application's ports
+// (client_app.hpp), so windows whose parts are not built yet simply have
+// less to restyle.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <utility>
+
+#include "ui-shell/app.hpp"
+
+namespace tavrin_client {
+
+struct Look {
+  std::uint32_t size = 1;  // 0 S, 1 M, 2 L
+  std::uint32_t font = 0;  // 0 IBM Plex Sans, 1 Geist, 2 System default
+  std::uint64_t version = 0;
+  bool motion = false;  // true: reduced motion
+};
+
+// The texts the workspace record keeps for each choice.
+inline constexpr std::array<std::string_view, 3> kThemeLabels{"Light", "Dark", "Terminal"};
+inline constexpr std::array<std::string_view, 3> kSizeLabels{"S", "M", "L"};
+inline constexpr std::array<std::string_view, 3> kFontLabels{"IBM Plex Sans", "Geist", "System default"};
+inline constexpr std::array<std::string_view, 2> kMotionLabels{"Full", "Reduced"};
+
+std::string_view theme_label(std::uint32_t theme);  // modulo 3
+std::string_view size_label(std::uint32_t size);    // clamped to 2
+std::string_view font_label(std::uint32_t font);    // clamped to 2
+std::string_view motion_label(bool reduced);
+
+// The families a font choice installs as the font system's defaults.
+struct FontPair {
+  std::string_view sans;
+  std::string_view mono;
+  friend bool operator==(const FontPair&, const FontPair&) = default;
+};
+FontPair font_pair(std::uint32_t font);  // clamped to 2
+
+// The viewer's size preset: 42 values whose meanings are the viewer's. Value
+// 20 is the width of the viewer's left rail, value 36 the rail badge's size.
+using ViewerMetrics = std::array<float, 42>;
+inline constexpr std::size_t kRailWidth = 20;
+inline constexpr std::size_t kRailBadge = 36;
+// The preset of a size index (0 S, 2 L, anything else M). Only the first
+// root window has a rail: every other window gets 0 at value 20.
+ViewerMetrics viewer_metrics(std::uint32_t size, bool first_window);
+
+// The dashboard browser's size preset: nine (text size, line height) pairs,
+// then six spacing steps.
+struct BrowserMetrics {
+  std::array<std::pair<float, float>, 9> text{};
+  std::array<float, 6> spacing{};
+  friend bool operator==(const BrowserMetrics&, const BrowserMetrics&) = default;
+};
+BrowserMetrics browser_metrics(std::uint32_t size);  // 0 S, 2 L, else M
+
+// Changes size, font and motion everywhere. Indices above 2 are clamped.
+// Nothing happens when the look already holds these values.
+void apply_look(ui_shell::App& app, std::uint32_t size, std::uint32_t font, bool reduced_motion,
+                ui_shell::Reason reason);
+// Changes the theme everywhere; the main viewer keeps it modulo 3.
+void apply_theme(ui_shell::App& app, std::uint32_t theme, ui_shell::Reason reason);
+
+}  // namespace tavrin_client

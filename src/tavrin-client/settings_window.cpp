@@ -1,0 +1,277 @@
+// Sections:
+//   1. rows and the window's state
+//   2. geometry and pointer handling
+//   3. painting
+//   4. the modal host
+#include "tavrin-client/settings_window.hpp"
+
+#include <algorithm>
+
+#include "ui-core/caption.hpp"
+#include "ui-core/segmented.hpp"
+
+namespace tavrin_client {
+
+using ui_paint::Rect;
+using ui_paint::Rgba;
+
+// ---------------------------------------------------------------------------
+// 1. rows and the window's state
+
+namespace {
+
+ChoiceRow make_row(std::string_view title, std::vector<std::string_view> choices) {
+  ChoiceRow row;
+  row.title = title;
+  row.strip = ui_core::SegmentStrip::with_len(choices.size());
+  row.choices = std::move(choices);
+  return row;
+}
+
+bool inside(Rect r, float x, float y) { return x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height; }
+
+}  // namespace
+
+void ChoiceRow::set_current(std::size_t choice) {
+  if (choice < choices.size()) strip.selected = choice;
+}
+
+SettingsWindow SettingsWindow::make() {
+  SettingsWindow w;
+  w.frame = ui_core::FloatingFrame::new_sized("Settings", kSettingsWidth, kSettingsHeight);
+  w.frame.min_size = {kSettingsWidth, kSettingsHeight};
+  w.rows = {make_row("Theme", {"Light", "Dark", "Terminal"}), make_row("Size", {"S", "M", "L"}),
+            make_row("Font", {"IBM Plex Sans", "Geist", "System default"}), make_row("Motion", {"Full", "Reduced"})};
+  for (ChoiceRow& r : w.rows) r.strip.selected.reset();
+  w.restyle = true;
+  return w;
+}
+
+void SettingsWindow::close() {
+  open = false;
+  frame.close();
+  teams_button.hover = teams_button.pressed = false;
+  done_button.hover = done_button.pressed = false;
+}
+
+std::optional<std::size_t> SettingsWindow::take_pending(std::size_t row) {
+  if (row >= rows.size()) return std::nullopt;
+  return std::exchange(rows[row].pending, std::nullopt);
+}
+
+// ---------------------------------------------------------------------------
+// 2. geometry and pointer handling
+
+namespace {
+constexpr float kRowHeight = 38;
+constexpr float kStripHeight = 28;
+constexpr float kTitleWidth = 78;
+constexpr float kButtonHeight = 28;
+constexpr float kTextSize = 13;
+constexpr float kLineHeight = 18;
+}  // namespace
+
+SettingsLayout SettingsWindow::layout(Rect window) const {
+  SettingsLayout L;
+  L.frame = frame.rect(window);
+  const Rect c = L.frame.content;
+  float y = c.y + 2;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    L.titles[i] = {c.x + 4, y, kTitleWidth, kRowHeight};
+    L.strips[i] = {c.x + 4 + kTitleWidth, y + (kRowHeight - kStripHeight) / 2, c.width - 8 - kTitleWidth,
+                   kStripHeight};
+    y += kRowHeight;
+  }
+  L.people_title = {c.x + 4, y, kTitleWidth, kRowHeight};
+  L.teams = {c.x + 4 + kTitleWidth, y + (kRowHeight - kButtonHeight) / 2, 150, kButtonHeight};
+  L.done = {c.x + c.width - 4 - 84, c.y + c.height - kButtonHeight - 2, 84, kButtonHeight};
+  return L;
+}
+
+namespace {
+
+void fit_strip(ui_core::SegmentStrip& strip, Rect r) {
+  const std::size_t n = std::max<std::size_t>(strip.widths.size(), 1);
+  std::vector<float> widths(n, r.width / static_cast<float>(n));
+  strip.set_widths(widths);
+  strip.rect = r;
+}
+
+}  // namespace
+
+bool SettingsWindow::pointer_move(Rect window, float x, float y) {
+  if (!open) return false;
+  const SettingsLayout L = layout(window);
+  bool changed = false;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    fit_strip(rows[i].strip, L.strips[i]);
+    changed |= rows[i].strip.hover(x, y);
+  }
+  const bool t = inside(L.teams, x, y), d = inside(L.done, x, y), cl = inside(L.frame.close, x, y);
+  changed |= t != teams_button.hover || d != done_button.hover || cl != frame.close_hover;
+  teams_button.hover = t;
+  done_button.hover = d;
+  frame.close_hover = cl;
+  if (frame.drag != ui_core::FrameDrag::None) changed |= frame.drag_to(window.x, window.y, x, y);
+  return changed;
+}
+
+bool SettingsWindow::pointer_down(Rect window, float x, float y) {
+  if (!open) return false;
+  const SettingsLayout L = layout(window);
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    fit_strip(rows[i].strip, L.strips[i]);
+    if (rows[i].strip.press(x, y)) return true;
+  }
+  if (inside(L.teams, x, y)) return teams_button.pressed = true;
+  if (inside(L.done, x, y)) return done_button.pressed = true;
+  frame.on_press(L.frame.frame, x, y);
+  return true;
+}
+
+bool SettingsWindow::pointer_up(Rect window, float x, float y) {
+  if (!open) return false;
+  const SettingsLayout L = layout(window);
+  bool changed = false;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    fit_strip(rows[i].strip, L.strips[i]);
+    const auto [hit, index] = rows[i].strip.release(x, y);
+    if (hit && index < rows[i].choices.size()) {
+      rows[i].pending = index;
+      changed = true;
+    }
+  }
+  const bool teams = std::exchange(teams_button.pressed, false) && inside(L.teams, x, y);
+  const bool done = std::exchange(done_button.pressed, false) && inside(L.done, x, y);
+  const bool close_press = frame.drag == ui_core::FrameDrag::Close;
+  frame.end_drag();
+  if (teams) {
+    teams_requested = true;
+    close();
+    return true;
+  }
+  if (done || (close_press && inside(L.frame.close, x, y))) {
+    close();
+    return true;
+  }
+  return changed;
+}
+
+// ---------------------------------------------------------------------------
+// 3. painting
+
+namespace {
+
+Rgba argb(std::uint32_t c, float opacity) {
+  return {std::uint8_t(c >> 16), std::uint8_t(c >> 8), std::uint8_t(c), ui_paint::argb_alpha(c) * opacity};
+}
+
+void shape(std::optional<ui_core::Label>& label, std::string_view text, float size, bool restyle,
+           text_engine::FontSystem& fonts) {
+  if (!label || restyle) label = ui_core::Label::make(std::string(text), size, kLineHeight, fonts);
+  label->layout(fonts);
+}
+
+void paint_button(ui_paint::Paint& p, const ui_paint::IconButton& b, ui_paint::ButtonKind kind,
+                  const ui_core::Label& label, const ui_paint::Palette& palette, float opacity) {
+  const auto state = b.pressed ? ui_paint::kButtonPressed : b.hover ? ui_paint::kButtonHover : ui_paint::kButtonNormal;
+  const auto c = ui_paint::Palette::button_colours(palette, kind, state);
+  const float R = palette.radius;
+  const Rect r = b.rect;
+  auto lin = [&](const auto& v) {
+    Rgba x = Rgba::from_linear(v);
+    x.a *= opacity;
+    return x;
+  };
+  if (c.border) p.fill_rounded_rect({r.x - 1, r.y - 1, r.width + 2, r.height + 2}, {R + 1, R + 1, R + 1, R + 1}, lin(*c.border));
+  p.fill_rounded_rect(r, {R, R, R, R}, lin(c.fill));
+  if (c.overlay) p.fill_rounded_rect(r, {R, R, R, R}, lin(*c.overlay));
+  p.text(label.buffer, r.x + (r.width - label.shown_width) * 0.5f, r.y + (r.height - kLineHeight) * 0.5f, r,
+         argb(c.text, opacity));
+}
+
+}  // namespace
+
+void SettingsWindow::paint(ui_paint::Paint& p, Rect window, const ui_paint::Palette& palette,
+                           text_engine::FontSystem& fonts) {
+  if (frame.hidden()) return;
+  const float opacity = frame.opacity();
+  const SettingsLayout L = layout(window);
+  const bool again = std::exchange(restyle, false);
+
+  ui_core::caption::paint_surface(p, frame, L.frame.frame, palette, opacity);
+  const auto [title_colour, muted] = ui_core::caption::frame_text_colours(frame, palette, opacity);
+  std::optional<ui_core::Label> title;
+  shape(title, frame.title, frame.title_font_size, true, fonts);
+  p.text(title->buffer, L.frame.frame.x + 14, L.frame.frame.y + (frame.title_height - kLineHeight) / 2,
+         L.frame.frame, title_colour);
+  ui_core::caption::paint_close(p, frame, L.frame.close, ui_core::CloseMetrics{}, palette, opacity);
+
+  const Rect clip = L.frame.content;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    ChoiceRow& row = rows[i];
+    shape(row.title_label, row.title, kTextSize, again, fonts);
+    p.text(row.title_label->buffer, L.titles[i].x, L.titles[i].y + (kRowHeight - kLineHeight) / 2, clip, muted);
+    if (again || row.choice_labels.size() != row.choices.size()) {
+      row.choice_labels.clear();
+      for (std::string_view c : row.choices) {
+        row.choice_labels.push_back(ui_core::Label::make(std::string(c), kTextSize, kLineHeight, fonts));
+      }
+    }
+    fit_strip(row.strip, L.strips[i]);
+    ui_core::segmented::paint(p, row.strip, row.choice_labels, palette, opacity, fonts);
+  }
+  shape(people_label, "People", kTextSize, again, fonts);
+  p.text(people_label->buffer, L.people_title.x, L.people_title.y + (kRowHeight - kLineHeight) / 2, clip, muted);
+  shape(teams_label, "Teams & people\xE2\x80\xA6", kTextSize, again, fonts);
+  shape(done_label, "Done", kTextSize, again, fonts);
+  teams_button.rect = L.teams;
+  done_button.rect = L.done;
+  paint_button(p, teams_button, ui_paint::ButtonKind::Default, *teams_label, palette, opacity);
+  paint_button(p, done_button, ui_paint::ButtonKind::Primary, *done_label, palette, opacity);
+}
+
+// ---------------------------------------------------------------------------
+// 4. the modal host
+
+ModalHost::ModalHost(base::CivilDate date) : today(date), settings(SettingsWindow::make()) {}
+
+bool ModalHost::any_open() const {
+  const auto open = [](const std::unique_ptr<HostedDialog>& d) { return d && d->is_open(); };
+  return open(config_dialog) || settings.open || open(share_dialog) || open(people_dialog) || menu.open;
+}
+
+void ModalHost::restyle_dialogs(text_engine::FontSystem& fonts) {
+  for (auto* d : {&config_dialog, &share_dialog, &people_dialog}) {
+    if (*d) (*d)->restyle(fonts);
+  }
+}
+
+std::uint64_t modal_seed(std::int64_t unix_seconds, std::uint32_t nanos) {
+  if (unix_seconds < 0) return 1;
+  return static_cast<std::uint64_t>(unix_seconds) ^ nanos;
+}
+
+namespace settings_window {
+
+bool open(ModalHost& host, std::uint32_t theme, std::uint32_t size, std::uint32_t font, bool reduced_motion) {
+  if (host.any_open()) return false;
+  SettingsWindow& w = host.settings;
+  w.open = true;
+  const std::array<std::uint32_t, 4> current{theme, size, font, reduced_motion ? 1u : 0u};
+  for (std::size_t i = 0; i < w.rows.size(); ++i) {
+    w.rows[i].set_current(current[i]);
+    w.rows[i].strip.hovered.reset();
+    w.rows[i].strip.pressed.reset();
+    w.rows[i].pending.reset();
+  }
+  w.teams_button.hover = w.teams_button.pressed = false;
+  w.done_button.hover = w.done_button.pressed = false;
+  w.teams_requested = false;
+  w.frame.open();
+  return true;
+}
+
+}  // namespace settings_window
+
+}  // namespace tavrin_client

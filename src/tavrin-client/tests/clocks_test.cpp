@@ -1,0 +1,106 @@
+// Market clocks at fixed instants and next-fire labels.
+#include "tavrin-client/clocks.hpp"
+
+#include <gtest/gtest.h>
+
+#include <date/date.h>
+
+namespace {
+
+using namespace tavrin_client;
+
+// Unix seconds of a UTC civil time.
+std::int64_t utc(int y, unsigned m, unsigned d, int hh, int mm) {
+  using namespace date;
+  const sys_days civil = year{y} / month{m} / day{d};
+  return (std::int64_t{civil.time_since_epoch().count()} * 86400) + hh * 3600 + mm * 60;
+}
+
+MarketClocks london_home() {
+  return MarketClocks::make([] { return std::optional<std::string>("Europe/Paris"); });
+}
+
+TEST(MarketClocks, HomeFollowsTheSystemZone) {
+  using Name = std::optional<std::string>;
+  EXPECT_EQ(home_market(Name("Asia/Tokyo")), 0u);
+  EXPECT_EQ(home_market(Name("America/New_York")), 2u);
+  EXPECT_EQ(home_market(Name("Europe/Berlin")), 1u);
+  EXPECT_EQ(home_market(Name("UTC+3")), 1u);
+  EXPECT_EQ(home_market(std::nullopt), 1u);
+  const MarketClocks m = MarketClocks::make([] { return Name("America/New_York"); });
+  const auto labels = m.labels(utc(2026, 8, 5, 12, 0), 0);
+  ASSERT_EQ(labels.size(), 3u);
+  EXPECT_FALSE(labels[0].home);
+  EXPECT_TRUE(labels[2].home);
+  EXPECT_FALSE(m.last_minute);
+}
+
+TEST(MarketClocks, OpenAndClosedByTheLocalClock) {
+  const MarketClocks m = london_home();
+  struct Case {
+    std::int64_t at;
+    std::size_t market;
+    const char* time;
+    const char* label;
+  };
+  // 2026-08-05 is a Wednesday; Tokyo is UTC+9, London BST (UTC+1), New York EDT (UTC-4).
+  const Case cases[] = {
+      {utc(2026, 8, 5, 2, 29), 0, "11:29", "Tokyo \xC2\xB7 JST \xC2\xB7 TSE open"},
+      {utc(2026, 8, 5, 2, 30), 0, "11:30", "Tokyo \xC2\xB7 JST \xC2\xB7 TSE closed"},
+      {utc(2026, 8, 5, 3, 30), 0, "12:30", "Tokyo \xC2\xB7 JST \xC2\xB7 TSE open"},
+      {utc(2026, 8, 5, 6, 30), 0, "15:30", "Tokyo \xC2\xB7 JST \xC2\xB7 TSE closed"},
+      {utc(2026, 8, 5, 15, 29), 1, "16:29", "London \xC2\xB7 BST \xC2\xB7 LSE open"},
+      {utc(2026, 8, 5, 15, 30), 1, "16:30", "London \xC2\xB7 BST \xC2\xB7 LSE closed"},
+      {utc(2026, 8, 5, 13, 29), 2, "09:29", "New York \xC2\xB7 EDT \xC2\xB7 NYSE closed"},
+      {utc(2026, 8, 5, 13, 30), 2, "09:30", "New York \xC2\xB7 EDT \xC2\xB7 NYSE open"},
+      // Saturday in Tokyo while it is still Friday in New York.
+      {utc(2026, 8, 7, 16, 0), 0, "01:00", "Tokyo \xC2\xB7 JST \xC2\xB7 TSE closed"},
+      {utc(2026, 8, 7, 16, 0), 2, "12:00", "New York \xC2\xB7 EDT \xC2\xB7 NYSE open"},
+      // After London's change back to GMT (25 Oct 2026), before New York's (1 Nov).
+      {utc(2026, 10, 27, 8, 0), 1, "08:00", "London \xC2\xB7 GMT \xC2\xB7 LSE open"},
+      {utc(2026, 10, 27, 13, 0), 2, "09:00", "New York \xC2\xB7 EDT \xC2\xB7 NYSE closed"},
+      {utc(2026, 11, 3, 14, 0), 2, "09:00", "New York \xC2\xB7 EST \xC2\xB7 NYSE closed"},
+  };
+  for (const Case& c : cases) {
+    const auto labels = m.labels(c.at, 0);
+    ASSERT_EQ(labels.size(), 3u);
+    EXPECT_EQ(labels[c.market].time, c.time) << c.label;
+    EXPECT_EQ(labels[c.market].label, c.label);
+    EXPECT_EQ(labels[c.market].code, MARKETS[c.market].code);
+    EXPECT_EQ(labels[c.market].home, c.market == 1);
+  }
+}
+
+TEST(MarketClocks, UnknownZoneIsWorkedOutInUtc) {
+  const MarketRow row{"Nowhere", "NWH", "Not/AZone", "NWX", kLondonHours};
+  MarketClocks m = london_home();
+  m.markets[1] = MarketClock::resolve(row);
+  const auto labels = m.labels(utc(2026, 8, 5, 9, 15), 0);
+  EXPECT_EQ(labels[1].time, "09:15");
+  EXPECT_EQ(labels[1].label, "Nowhere \xC2\xB7 UTC \xC2\xB7 NWX open");
+  EXPECT_EQ(labels[0].time, "18:15");  // the others are unaffected
+}
+
+TEST(NextFireLabel, RelativeToToday) {
+  const TimeZone ny = zone_by_name("America/New_York");
+  const std::int64_t now = utc(2026, 8, 5, 16, 0) * 1000;  // Wed 12:00 in New York
+  struct Case {
+    std::int64_t at_ms;
+    const char* want;
+  };
+  const Case cases[] = {
+      {utc(2026, 8, 5, 21, 30) * 1000, "17:30"},        // later today
+      {utc(2026, 8, 5, 13, 0) * 1000, "09:00"},         // earlier today
+      {utc(2026, 8, 6, 13, 0) * 1000, "Thu 09:00"},     // tomorrow
+      {utc(2026, 8, 11, 13, 0) * 1000, "Tue 09:00"},    // six days ahead
+      {utc(2026, 8, 12, 13, 0) * 1000, "12 Aug 09:00"}, // seven days ahead
+      {utc(2026, 8, 4, 13, 0) * 1000, "4 Aug 09:00"},   // yesterday
+      {utc(2026, 8, 6, 3, 59) * 1000, "23:59"},         // still today in New York
+      {253'402'207'200'001, ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(next_fire_label(c.at_ms, now, ny), c.want) << c.at_ms;
+  EXPECT_EQ(next_fire_label(now, -377'705'023'201'001, ny), "");
+  EXPECT_EQ(next_fire_label(utc(2026, 8, 5, 21, 30) * 1000, now, nullptr), "21:30");
+}
+
+}  // namespace
