@@ -1,0 +1,257 @@
+// Index: session items and notifications; REST reply dispatch; the tick
+// (subscriptions, command outcomes, retry, graph payloads, the model);
+// readability; head refetches and graph payload replies.
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "base/debug.hpp"
+#include "base/log.hpp"
+#include "json/reader.hpp"
+#include "tavrin-explorer/machine.hpp"
+#include "tavrin/events.hpp"
+#include "tavrin/grants.hpp"
+
+namespace tavrin_explorer {
+
+namespace {
+
+
+std::uint64_t unsigned_now(std::int64_t now) { return now < 0 ? 0 : static_cast<std::uint64_t>(now); }
+
+bool library_type(std::string_view type) {
+  static constexpr std::string_view kTypes[] = {"AGENT",    "SPECIALIST",  "ROLE",       "SKILL",      "PROMPT",
+                                                "SESSION_CONFIGURATION", "TEMPLATE", "RECORD_SPEC", "DATA_SCHEMA"};
+  return std::find(std::begin(kTypes), std::end(kTypes), type) != std::end(kTypes);
+}
+
+std::string outcome_text(const kernel::CommandReply& reply) {
+  if (std::holds_alternative<kernel::TimedOut>(reply)) return "TimedOut";
+  if (std::holds_alternative<kernel::Unavailable>(reply)) return "Unavailable";
+  return "ReplyOk";
+}
+
+}  // namespace
+
+// ---- session items ---------------------------------------------------------------
+
+void ExplorerMachine::on_items(std::vector<machine_shell::SessionItem> items) {
+  for (machine_shell::SessionItem& item : items) {
+    if (auto* a = std::get_if<auth::event::Authenticated>(&item)) {
+      enabled_ = true;
+      identity_ = a->user_email;
+      ++generation_;
+      std::vector<kernel::IngestItem> one;
+      one.emplace_back(kernel::Registered{a->user_email, a->server_version});
+      kernel_.ingest(std::move(one), unsigned_now(now_));
+      fetch_world();
+    } else if (auto* m = std::get_if<auth::event::Message>(&item)) {
+      on_message(std::move(m->message.type_id), std::move(m->message.text));
+    } else {
+      enabled_ = false;
+      std::vector<kernel::IngestItem> one;
+      one.emplace_back(kernel::Break{});
+      kernel_.ingest(std::move(one), unsigned_now(now_));
+    }
+  }
+}
+
+void ExplorerMachine::on_message(std::string type, std::string body) {
+  if (type == "ServerHeartbeat") return;
+  if (type == tavrin::kEventNotification) {
+    tavrin::DecodeOutcome decoded = tavrin::decode_event(type, body);
+    if (auto* d = std::get_if<tavrin::Decoded>(&decoded)) {
+      if (std::holds_alternative<tavrin::AuthWire>(d->event.payload)) {
+        const bool grants_pending = std::any_of(pending_.begin(), pending_.end(), [](const auto& e) {
+          return std::holds_alternative<purpose::Grants>(e.second);
+        });
+        if (world_state_ == WorldState::Ready && !grants_pending) {
+          auth::RestRequest r;
+          r.path = tavrin::asset::user_grant_path(0);
+          send(purpose::Grants{false, epoch_}, std::move(r));
+        }
+      } else if (auto* asset = std::get_if<tavrin::AssetEvent>(&d->event.payload)) {
+        if (asset->id && library_type(asset->asset_type)) {
+          dirty();
+          refetch_head(*asset->id);
+          if (auto n = node_of_asset_.find(*asset->id); n != node_of_asset_.end()) {
+            answers_.emplace_back(answer::NodeChanged{n->second});
+          } else {
+            base::log::debug(kMachineLog, "{} asset event for unmapped id {} ({}); the refetch introduces it", kTag,
+                             *asset->id, base::log_safe(asset->asset_type));
+          }
+        }
+      }
+    }
+  }
+  std::vector<kernel::IngestItem> one;
+  one.emplace_back(tavrin::Frame{std::move(type), std::move(body)});
+  kernel_.ingest(std::move(one), unsigned_now(now_));
+}
+
+void ExplorerMachine::ingest_local(std::string_view type, std::string body) {
+  std::vector<kernel::IngestItem> one;
+  one.emplace_back(tavrin::Frame{std::string(type), std::move(body)});
+  kernel_.ingest(std::move(one), unsigned_now(now_));
+}
+
+// ---- REST replies ------------------------------------------------------------------
+
+void ExplorerMachine::on_rest_reply(std::uint64_t local_id, const auth::RestOutcome& reply) {
+  const auto it = pending_.find(local_id);
+  if (it == pending_.end()) {
+    base::log::warn(kMachineLog, "{} reply for unknown local id {}; dropped", kTag, local_id);
+    return;
+  }
+  const ExplorerPurpose purpose = std::move(it->second);
+  pending_.erase(it);
+  std::visit(
+      [&](const auto& p) {
+        using T = std::decay_t<decltype(p)>;
+        if constexpr (std::is_same_v<T, purpose::Listing>) on_listing(p, reply);
+        if constexpr (std::is_same_v<T, purpose::Directory>) on_directory(p, reply);
+        if constexpr (std::is_same_v<T, purpose::History>) on_history(p, reply);
+        if constexpr (std::is_same_v<T, purpose::Read>) on_read(p, reply);
+        if constexpr (std::is_same_v<T, purpose::ReadPayload>) on_read_payload(p, reply);
+        if constexpr (std::is_same_v<T, purpose::SaveBase>) on_save_base(p, reply);
+        if constexpr (std::is_same_v<T, purpose::SaveBasePayload>) on_save_base_payload(p, reply);
+        if constexpr (std::is_same_v<T, purpose::Save>) on_save(p, reply);
+        if constexpr (std::is_same_v<T, purpose::SaveNumbering>) on_save_numbering(p, reply);
+        if constexpr (std::is_same_v<T, purpose::ConflictProbe>) on_conflict_probe(p, reply);
+        if constexpr (std::is_same_v<T, purpose::Catalogue>) on_catalogue(p, reply);
+        if constexpr (std::is_same_v<T, purpose::Grants>) on_grants(p, reply);
+        if constexpr (std::is_same_v<T, purpose::HeadRefetch>) on_head_refetch(p, reply);
+        if constexpr (std::is_same_v<T, purpose::GraphPayload>) on_graph_payload(p, reply);
+      },
+      purpose);
+}
+
+void ExplorerMachine::refetch_head(std::int64_t asset_id) {
+  if (!heads_in_flight_.insert(asset_id).second) return;
+  auth::RestRequest r;
+  r.path = tavrin::asset::asset_path(asset_id);
+  send(purpose::HeadRefetch{asset_id}, std::move(r));
+}
+
+void ExplorerMachine::on_head_refetch(const purpose::HeadRefetch& p, const auth::RestOutcome& reply) {
+  heads_in_flight_.erase(p.asset_id);
+  const auto* r = std::get_if<auth::outcome::Reply>(&reply);
+  if (r && r->status >= 200 && r->status <= 299) {
+    if (apply_asset_body(p.asset_id, r->body)) {
+      rebuild_nodes();
+      dirty();
+    }
+    return;
+  }
+  if (std::holds_alternative<error::NotFound>(classify_failure(reply))) {
+    if (auto n = node_of_asset_.find(p.asset_id); n != node_of_asset_.end()) mark_gone(std::string(n->second));
+  }
+}
+
+void ExplorerMachine::on_graph_payload(const purpose::GraphPayload& p, const auth::RestOutcome& reply) {
+  graph_in_flight_.erase(p.asset_id);
+  const auto* r = std::get_if<auth::outcome::Reply>(&reply);
+  if (r && r->status >= 200 && r->status <= 299) {
+    if (auto payload = json::parse(r->body)) {
+      struck_out_.erase(p.asset_id);
+      const pipeline::CapabilityAsset* c = kernel_.store().capability_asset.get(p.asset_id);
+      if (!(c && c->loaded && c->loaded->version > p.version)) feed_payload(p.asset_id, p.version, *payload);
+      dirty();
+      return;
+    }
+  }
+  base::log::warn(kMachineLog,
+                  "{} graph payload for asset {} failed ({}); struck out until its head moves -- its edges wait", kTag,
+                  p.asset_id, base::log_safe(describe_failure(reply), 1024));
+  struck_out_.insert_or_assign(p.asset_id, p.version);
+  dirty();
+}
+
+// ---- readability ----------------------------------------------------------------------
+
+bool ExplorerMachine::is_readable(const tavrin::asset::AssetRecord& asset) const {
+  if (!readable_assets_) return true;
+  if (readable_assets_->contains(asset.id)) return true;
+  if (!me_ || asset.versions.empty()) return false;
+  // The first version by number; versions are held ascending and stable.
+  return asset.versions.front().created_by == *me_;
+}
+
+// ---- the tick ------------------------------------------------------------------------------
+
+void ExplorerMachine::tick(std::int64_t now) {
+  now_ = now;
+  if (kernel_.ready() && !subscribed_) {
+    kernel_.issue(tavrin::commands::subscribe_channel("asset", stamps_.next(now_)), unsigned_now(now_));
+    kernel_.issue(tavrin::commands::subscribe_channel("admin", stamps_.next(now_)), unsigned_now(now_));
+    subscribed_ = true;
+  }
+  for (tavrin::Frame& f : kernel_.take_outbound()) {
+    outbound_frames_.push_back(machine_shell::OutboundFrame{std::move(f.type), std::move(f.body)});
+  }
+  // An empty ingest expires the commands whose deadline has passed.
+  kernel_.ingest({}, unsigned_now(now_));
+  for (const kernel::CommandOutcome& c : kernel_.take_outcomes()) {
+    if (std::holds_alternative<kernel::ReplyOk>(c.reply)) continue;
+    base::log::warn(kMachineLog, "{} command '{}' outcome {}", kTag, c.verb, outcome_text(c.reply));
+  }
+  if (world_state_ == WorldState::Idle && enabled_) {
+    std::int64_t since = 0;
+    if (__builtin_sub_overflow(now_, last_failure_at_, &since)) since = now_ < last_failure_at_ ? INT64_MIN : INT64_MAX;
+    if (since >= kWorldRetryMs) fetch_world();
+  }
+  expire_saves();
+  fetch_graph_payloads();
+  derive_model();
+  for (ExplorerAnswer& a : answers_) published_.push_back(std::move(a));
+  answers_.clear();
+}
+
+void ExplorerMachine::fetch_graph_payloads() {
+  if (world_state_ != WorldState::Ready || !payloads_due_) return;
+  payloads_due_ = false;
+  std::vector<const pipeline::CapabilityAsset*> sorted;
+  kernel_.store().capability_asset.for_each(
+      [&](std::int64_t, const pipeline::CapabilityAsset& c) { sorted.push_back(&c); });
+  std::stable_sort(sorted.begin(), sorted.end(), [](const auto* x, const auto* y) {
+    return x->record.type != y->record.type ? x->record.type < y->record.type : x->record.name < y->record.name;
+  });
+  for (const pipeline::CapabilityAsset* c : sorted) {
+    const tavrin::asset::AssetRecord& a = c->record;
+    if (a.type != "ROLE" && a.type != "AGENT" && a.type != "SKILL" && a.type != "SPECIALIST" &&
+        a.type != "RECORD_SPEC" && a.type != "SESSION_CONFIGURATION") {
+      continue;
+    }
+    if (!is_readable(a) || a.versions.empty()) continue;
+    const std::uint32_t h = a.versions.back().version;
+    if (h == 0) continue;
+    if (auto s = struck_out_.find(a.id); s != struck_out_.end() && s->second == h) continue;
+    if (c->loaded && c->loaded->version >= h) continue;
+    if (!graph_in_flight_.insert(a.id).second) continue;
+    auth::RestRequest r;
+    r.path = std::string(tavrin::asset::asset_payload_path());
+    r.add_query("payloadURI", a.versions.back().payload);
+    send(purpose::GraphPayload{a.id, h}, std::move(r));
+  }
+}
+
+void ExplorerMachine::derive_model() {
+  if (world_state_ != WorldState::Ready || !model_dirty_ || !graph_in_flight_.empty()) return;
+  const bool blocked = std::any_of(pending_.begin(), pending_.end(), [](const auto& e) {
+    return std::holds_alternative<purpose::Listing>(e.second) || std::holds_alternative<purpose::HeadRefetch>(e.second);
+  });
+  if (blocked) return;
+  model_dirty_ = false;
+  std::vector<ListedAsset> listed = listed_assets();
+  if (readable_assets_) {
+    std::erase_if(listed, [&](const ListedAsset& a) {
+      const tavrin::asset::AssetRecord* rec = record_of(a.id);
+      return !rec || !is_readable(*rec);
+    });
+  }
+  Graph graph = derive_graph(listed, catalogue_, writable_assets_);
+  base::log::info(kMachineLog, "{} model: {} nodes, {} edges", kTag, graph.nodes.size(), graph.edges.size());
+  model_ = std::move(graph);
+}
+
+}  // namespace tavrin_explorer
