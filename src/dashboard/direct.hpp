@@ -1,0 +1,256 @@
+#pragma once
+// Direct drawing: a dashboard's docked content recorded into draw lists the
+// render thread draws with its own pipelines, without a picture of it.
+//
+// The open dashboard is recorded flat at 1:1 straight into the viewer's
+// flat body (`record_direct`); a preview card is recorded into plain arrays
+// (`record_for_cut`) that a cut (`cut_recording`, inline or in a pool job)
+// splits into opaque pieces and blended rims before they land on the card.
+// Bodies are written only while uniquely held (`body_mut`): a body the
+// render thread may still draw is never modified, a recycled list takes its
+// place instead, so steady state allocates nothing.
+//
+// Threads: recordings on the frame thread; `cut_recording` and
+// `run_cut_job` on the frame thread or a pool worker, owning everything
+// they touch; a card's `CutSink` is the one lock between them, held only to
+// swap its slot. The render thread only reads bodies and gives lists back
+// through the pool.
+#include <array>
+#include <atomic>
+#include <limits>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dashboard-scene/channels.hpp"
+#include "dashboard-scene/draw_list.hpp"
+#include "dashboard/layout.hpp"
+#include "docking/dashboard_content.hpp"
+#include "render-core/mesh.hpp"
+#include "text-engine/font_system.hpp"
+#include "ui-core/frame.hpp"
+#include "ui-paint/fillcut.hpp"
+#include "ui-paint/paint.hpp"
+#include "ui-paint/palette.hpp"
+#include "ui-paint/text_painter.hpp"
+
+namespace ui_icons {
+class IconSet;
+}
+
+namespace dashboard {
+
+using dashboard_scene::Body;
+using dashboard_scene::DrawGlyph;
+using dashboard_scene::DrawList;
+using dashboard_scene::DrawListPool;
+using dashboard_scene::DrawText;
+using dashboard_scene::DrawVertex;
+
+// ---- Record formats ----------------------------------------------------------
+
+// A mesh vertex as a draw-list vertex (the same 14 floats).
+DrawVertex to_draw_vertex(const render_core::MeshVertex& v);
+void append_vertices(std::vector<DrawVertex>& out, const std::vector<render_core::MeshVertex>& in);
+
+// Every glyph of a laid-out text at (x, y) and `scale` as draw-list glyph
+// records: the face id's two words, glyph id and weight, raster flags with
+// the horizontal sub-pixel bin in bits 16-17, the baseline pen and the
+// glyph's own offsets (em × scale), clip and colour (a glyph's own colour
+// wins). Lines wholly above or below the clip are left out.
+void append_glyphs(const text_engine::Buffer& buffer, float x, float y, float scale, const ui_paint::Rect& clip,
+                   std::uint32_t colour, std::vector<DrawGlyph>& out);
+
+// A painted text run as a draw-list text item: its text, size, colour as
+// bytes and the rectangles {laid-out bounds, clip, first line}.
+DrawText to_draw_text(const ui_paint::TextRun& run);
+
+// ---- Bodies --------------------------------------------------------------------
+
+// Writable access to the list in `slot` without copying it: the same list
+// emptied while the slot holds the only reference, else a recycled list
+// (the caller's local free list, then the pool, else a new one counted in
+// `fresh`) in a new body carrying the old size, generation and look words.
+DrawList& body_mut(Body& slot, std::vector<DrawList>& local, DrawListPool* pool, std::uint64_t& fresh);
+
+// ---- Cut sinks, requests and results --------------------------------------------
+
+struct CutStats {
+  ui_paint::FillCutStats fill;
+  std::uint32_t pieces = 0;
+  std::uint32_t glyphs = 0;
+  std::uint32_t vertices = 0;
+  double cut_ms = 0;
+};
+
+// What one recording of a card's content gave, ready to be cut.
+struct RecordedContent {
+  std::vector<render_core::MeshVertex> vertices;
+  std::vector<DrawGlyph> glyphs;
+  std::vector<DrawText> texts;        // the paint list's text runs
+  std::vector<DrawText> extra_texts;  // the content's own text items
+  float width = 1, height = 1;
+  std::uint64_t look_ref = 0;
+  std::uint32_t look_value = 0;
+  float text_size = 10;
+  std::uint8_t flags = 0;
+  std::uint64_t sequence = 0;
+};
+
+struct CutResult {
+  std::vector<render_core::MeshVertex> vertices;  // storage handed back for reuse
+  std::unique_ptr<ui_paint::FillCut> fill;
+  Body body;
+  std::uint64_t id = 0, sequence = 0;
+  CutStats stats;
+  double record_ms = 0;
+};
+
+// A card's single-slot mailbox: a newer result replaces one not yet
+// adopted, and the replacements are counted.
+class CutSink {
+ public:
+  // True when the slot was empty.
+  bool put(CutResult result);
+  std::optional<CutResult> take();
+  bool holds() const;
+  std::uint64_t replacements() const;
+
+ private:
+  mutable std::mutex mu_;
+  std::optional<CutResult> slot_;
+  std::uint64_t replacements_ = 0;
+};
+
+struct CutRequest {
+  RecordedContent content;
+  DrawList list;
+  std::unique_ptr<ui_paint::FillCut> fill;
+  std::shared_ptr<CutSink> sink;
+  std::uint64_t id = 0, sequence = 0;
+  float scale = 1;
+  bool legacy = false;
+  double record_ms = 0;
+  std::chrono::steady_clock::time_point stamped{};
+};
+
+// ---- Card records -----------------------------------------------------------------
+
+struct RecordingSlot {
+  Body body;
+  std::shared_ptr<CutSink> sink;
+};
+
+// The render side's placement values of a card (unset: cursors -1, NaN).
+struct CardPlacement {
+  std::int64_t cursor_a = -1, cursor_b = -1;
+  float value_a = std::numeric_limits<float>::quiet_NaN(), value_b = std::numeric_limits<float>::quiet_NaN();
+  std::uint32_t measured_width = 0, measured_height = 0, target_width = 0, target_height = 0;
+  float raster_ms = 0;
+  std::uint8_t flag_a = 0, flag_b = 0;
+};
+
+struct CardRecord {
+  std::array<RecordingSlot, 5> slots;  // the card's layer0 .. layer4
+  // The preview cut's recorder fields.
+  std::uint64_t sequence = 0;
+  std::vector<DrawList> spare_lists;  // at most 2
+  std::vector<std::vector<render_core::MeshVertex>> spare_vertices;  // at most 2
+  std::optional<CutRequest> pending;
+  std::unique_ptr<ui_paint::FillCut> fill;
+  std::uint32_t last_vertices = 0, last_glyphs = 0;
+  double last_record_ms = 0;
+  std::shared_ptr<std::atomic<std::uint64_t>> in_flight = std::make_shared<std::atomic<std::uint64_t>>(0);
+  // Title.
+  float title_width = 0;
+  float title_height = 0;
+  float title_size = 0;
+  // Label state.
+  std::vector<render_core::MeshVertex> label_vertices;
+  std::vector<DrawText> label_texts;
+  float label_alpha = 1;
+  std::array<float, 2> label_scale{1, 1};
+  render_core::Mesh mesh;
+  render_core::Mesh second_mesh;
+  dashboard_scene::Tween presence = dashboard_scene::Tween::absent();
+  bool hidden = false;
+  bool retired = false;
+  bool repaint_owed = true;
+  CardPlacement placement;
+
+  // Measures the title at `text_size` with an inset of (inset_x, inset_y).
+  static CardRecord make(text_engine::FontSystem& fonts, std::string_view title, float text_size, float line_height,
+                         float inset_x, float inset_y);
+};
+
+// (2 × inset_x + the widest laid-out line of the text, inset_y).
+std::pair<float, float> pill_extent(text_engine::FontSystem& fonts, std::string_view text, float text_size,
+                                    float line_height, float inset_x, float inset_y);
+
+// ---- Recordings -------------------------------------------------------------------
+
+// What painting a content needs besides the content.
+struct RecordPainter {
+  text_engine::FontSystem& fonts;
+  const ui_icons::IconSet& icons;
+  const ui_paint::Palette& palette;
+  const docking::PanelCtx& ctx;
+};
+
+// The open dashboard straight into `out` at (x, y, width, height) and
+// `zoom`; an empty dashboard gets the drop hint. Milliseconds taken.
+double record_direct(docking::DashboardContent& content, const RecordPainter& painter, float x, float y, float width,
+                     float height, float zoom, render_core::Mesh& paint_mesh, render_core::Mesh& overlay_mesh,
+                     DrawList& out);
+
+// The cut path's recording of a content at origin 0 into plain arrays.
+RecordedContent record_content(docking::DashboardContent& content, const RecordPainter& painter, float width,
+                               float height, float scale, std::uint8_t flags, render_core::Mesh& paint_mesh,
+                               std::uint64_t sequence, double* ms);
+
+// A preview card's recording: leaves the card's pending cut request.
+double record_for_cut(CardRecord& card, const DashboardEntry& entry, const RecordPainter& painter, float width,
+                      float height, float scale, std::uint8_t flags, DrawListPool* pool, std::uint64_t& fresh,
+                      bool legacy);
+
+// Cuts a recording into `list`; the statistics.
+CutStats cut_recording(RecordedContent& content, DrawList& list, ui_paint::FillCut& fill, float scale, bool legacy);
+
+// The browser preview's recording and cut in one step into `list`.
+CutStats record_cut_inline(docking::DashboardContent& content, const RecordPainter& painter, float width, float height,
+                           float scale, std::uint8_t flags, render_core::Mesh& paint_mesh, DrawList& list,
+                           bool legacy);
+
+// Runs a cut request: the result (with the list in a new body) and its sink.
+std::pair<CutResult, std::shared_ptr<CutSink>> run_cut_job(CutRequest request);
+// Runs the cut on this thread and stores it; true when the sink was empty.
+bool land_cut_inline(CutRequest request);
+
+// ---- The browser's floating frame ---------------------------------------------------
+
+struct FrameLook {
+  float corner_radius = 8;
+  ui_paint::Linear surface_a{1, 1, 1, 1};
+  ui_paint::Linear surface_b{1, 1, 1, 1};
+  ui_paint::Linear border{0, 0, 0, 0.1f};
+  ui_paint::Linear accent{0, 0, 1, 1};
+  std::uint32_t title_colour = 0xFF1C2027;
+};
+
+struct FrameButtonFlags {
+  bool hovered = false, pressed = false, armed = false;
+};
+
+// Body, shadow (by `style`: 0 side sheet, 1 floating, 2 plain), title and
+// close button of the browser's frame. `background` is the theme's
+// background colour deciding a light or dark fill.
+void paint_floating_frame(const ui_core::FloatingFrame& frame, ui_paint::Rect window, std::uint8_t style,
+                          ui_paint::Paint& painter, text_engine::FontSystem& fonts, const FrameLook& look,
+                          const ui_paint::Linear& background, FrameButtonFlags button);
+
+}  // namespace dashboard

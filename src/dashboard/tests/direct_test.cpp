@@ -1,0 +1,226 @@
+// Direct drawing: bodies written in place while unique, the flat recording
+// (with the empty layout's hint), the cut path's recording, cuts and their
+// sinks, card records and the browser's floating frame.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "dashboard/direct.hpp"
+#include "dashboard/dialog.hpp"
+#include "docking/tests/fake_content.hpp"
+#include "text-engine/testing/fonts.hpp"
+#include "ui-core/tests/recorder.hpp"
+#include "ui-icons/icon_set.hpp"
+
+namespace dashboard {
+namespace {
+
+using docking::testing::FakeContent;
+
+const ui_icons::IconSet& icons() {
+  static const ui_icons::IconSet set = ui_icons::IconSet::build();
+  return set;
+}
+
+struct Rec {
+  ui_paint::Palette palette = ui_paint::Palette::from_theme(ui_paint::Theme::light());
+  docking::PanelCtx ctx;
+  RecordPainter painter{test_fonts(), icons(), palette, ctx};
+};
+
+TEST(Bodies, WrittenInPlaceWhileUniqueElseReplaced) {
+  DrawListPool pool;
+  std::vector<DrawList> local;
+  std::uint64_t fresh = 0;
+  DrawList seed;
+  seed.width = 300;
+  seed.generation = 7;
+  seed.base_vertices.resize(5);
+  Body slot = Body::make(std::move(seed));
+  const void* first = slot.identity();
+
+  // Unique: the same body, emptied, size and generation kept.
+  DrawList& same = body_mut(slot, local, &pool, fresh);
+  EXPECT_EQ(slot.identity(), first);
+  EXPECT_TRUE(same.base_vertices.empty());
+  EXPECT_EQ(same.width, 300.0f);
+  EXPECT_EQ(same.generation, 7u);
+  EXPECT_EQ(fresh, 0u);
+
+  // Shared with the render side: a new body; the old one is untouched.
+  same.base_vertices.resize(3);
+  Body held = slot;
+  DrawList& other = body_mut(slot, local, &pool, fresh);
+  EXPECT_NE(slot.identity(), held.identity());
+  EXPECT_EQ(held->base_vertices.size(), 3u);
+  EXPECT_TRUE(other.base_vertices.empty());
+  EXPECT_EQ(other.width, 300.0f);
+  EXPECT_EQ(fresh, 1u);  // nothing to recycle yet
+
+  // With lists to recycle: the local free list first, then the pool.
+  pool.give_back(DrawList{});
+  local.push_back(DrawList{});
+  Body held2 = slot;
+  body_mut(slot, local, &pool, fresh);
+  EXPECT_TRUE(local.empty());
+  EXPECT_EQ(pool.size(), 1u);
+  Body held3 = slot;
+  body_mut(slot, local, &pool, fresh);
+  EXPECT_EQ(pool.size(), 0u);
+  EXPECT_EQ(fresh, 1u);
+}
+
+TEST(DirectRecording, EmptyDashboardGetsTheHintOthersDoNot) {
+  Rec r;
+  DashboardEntry empty = dialog::placeholder_content("Empty", nullptr);
+  render_core::Mesh mesh, overlay;
+  DrawList list;
+  list.generation = 4;
+  record_direct(*empty.content, r.painter, 100, 50, 800, 600, 1.0f, mesh, overlay, list);
+  ASSERT_FALSE(list.base_glyphs.empty());
+  // The hint starts 80 px left of and 10 px above the centre.
+  const DrawGlyph& g = list.base_glyphs.front();
+  EXPECT_NEAR(g.pen_x, 100 + 400 - 80, 1.0f);
+  EXPECT_GT(g.pen_y, 50 + 300 - 10);
+  EXPECT_LT(g.pen_y, 50 + 300 + 10);
+  EXPECT_EQ(g.colour, 0xFF8A93A0u);
+  EXPECT_EQ(g.size, 15.0f);
+  EXPECT_EQ(list.width, 800.0f);
+  EXPECT_EQ(list.generation, 5u);
+  EXPECT_TRUE(list.cut_vertices.empty());
+
+  // A dashboard with panes: its geometry, no hint.
+  docking::testing::Fixture f;
+  f.add("a");
+  f.settle();
+  DrawList full;
+  record_direct(f.pane, r.painter, 0, 0, 1016, 616, 1.0f, mesh, overlay, full);
+  EXPECT_FALSE(full.base_vertices.empty());
+  for (const DrawGlyph& gl : full.base_glyphs) EXPECT_NE(gl.colour, 0xFF8A93A0u);
+  // A size of 0 records at 1 x 1.
+  DrawList tiny;
+  record_direct(*empty.content, r.painter, 0, 0, 0, 0, 1.0f, mesh, overlay, tiny);
+  EXPECT_EQ(tiny.width, 1.0f);
+  EXPECT_EQ(tiny.height, 1.0f);
+}
+
+TEST(CutRecording, SparesRecycleAndCutsLandInSinks) {
+  Rec r;
+  docking::testing::Fixture f;
+  f.add("a");
+  f.settle();
+  DashboardEntry entry = DashboardEntry::make("Cut", std::make_unique<docking::DockPane>(nullptr));
+  entry.content->insert_content(std::make_unique<FakeContent>(f.log, "a"), 0, std::nullopt);
+  {
+    // Let the new panel fade in and settle its layout.
+    render_core::Mesh m, o;
+    DrawList scratch;
+    for (int i = 0; i < 120; ++i) {
+      entry.content->tick(1.0f / 60.0f);
+      scratch.clear_arrays();
+      record_direct(*entry.content, r.painter, 0, 0, 800, 480, 1.0f, m, o, scratch);
+    }
+  }
+  CardRecord card = CardRecord::make(test_fonts(), "Cut", 16, 22, 12, 22);
+  DrawListPool pool;
+  std::uint64_t fresh = 0;
+
+  record_for_cut(card, entry, r.painter, 800, 480, 1.0f, 0, &pool, fresh, false);
+  ASSERT_TRUE(card.pending);
+  EXPECT_EQ(card.pending->sequence, 1u);
+  EXPECT_EQ(card.pending->id, entry.id);
+  EXPECT_EQ(fresh, 1u);
+  // Not taken: the next recording recycles its list as a spare.
+  record_for_cut(card, entry, r.painter, 800, 480, 1.0f, 0, &pool, fresh, false);
+  EXPECT_EQ(fresh, 1u);
+  EXPECT_EQ(card.pending->sequence, 2u);
+
+  CutRequest req = std::move(*card.pending);
+  card.pending.reset();
+  const std::size_t recorded = req.content.vertices.size();
+  EXPECT_GT(recorded, 0u);
+  auto [result, sink] = run_cut_job(std::move(req));
+  EXPECT_EQ(sink, card.slots[0].sink);
+  EXPECT_EQ(result.sequence, 2u);
+  EXPECT_EQ(result.body->generation, 2u);
+  EXPECT_EQ(result.body->width, 800.0f);
+  EXPECT_EQ(result.body->cut_ends.size(), result.stats.pieces);
+  if (!result.body->cut_ends.empty()) EXPECT_EQ(result.body->cut_ends.back(), result.body->cut_vertices.size());
+  EXPECT_TRUE(result.vertices.empty());  // storage handed back empty
+  // The sink holds one result; a newer one replaces it and is counted.
+  EXPECT_TRUE(sink->put(std::move(result)));
+  EXPECT_FALSE(sink->put(CutResult{}));
+  EXPECT_EQ(sink->replacements(), 1u);
+  EXPECT_TRUE(sink->take());
+  EXPECT_FALSE(sink->holds());
+}
+
+TEST(CutRecording, PoolThreadsLandWhileTheFrameThreadTakes) {
+  // Cut jobs on two workers land in one sink the frame thread drains.
+  auto sink = std::make_shared<CutSink>();
+  std::atomic<int> landed{0};
+  auto worker = [&] {
+    for (int i = 0; i < 200; ++i) {
+      CutRequest req;
+      req.sink = sink;
+      req.content.vertices.resize(6);
+      req.sequence = std::uint64_t(i);
+      auto [res, s] = run_cut_job(std::move(req));
+      s->put(std::move(res));
+      ++landed;
+    }
+  };
+  std::thread a(worker), b(worker);
+  int taken = 0;
+  while (landed.load() < 400) {
+    if (sink->take()) ++taken;
+  }
+  a.join();
+  b.join();
+  if (sink->take()) ++taken;
+  EXPECT_EQ(std::uint64_t(taken) + sink->replacements(), 400u);
+}
+
+TEST(CardRecords, MadeEmptyWithMeasuredTitle) {
+  const CardRecord c = CardRecord::make(test_fonts(), "Risk overview", 16, 22, 12, 22);
+  const auto [w, h] = pill_extent(test_fonts(), "Risk overview", 16, 22, 12, 22);
+  EXPECT_EQ(c.title_width, w);
+  EXPECT_GT(w, 24.0f);
+  EXPECT_EQ(h, 22.0f);
+  for (const RecordingSlot& s : c.slots) {
+    ASSERT_TRUE(s.body);
+    EXPECT_TRUE(s.body.is_unique());
+    ASSERT_TRUE(s.sink);
+    EXPECT_FALSE(s.sink->holds());
+  }
+  EXPECT_FALSE(c.presence.present());
+  EXPECT_EQ(c.placement.cursor_a, -1);
+  EXPECT_TRUE(std::isnan(c.placement.value_a));
+  EXPECT_FALSE(c.pending);
+  EXPECT_EQ(c.mesh.alpha(), 1.0f);
+}
+
+TEST(FloatingFrame, ShadowStylesAndButtonColours) {
+  ui_core::FloatingFrame frame = ui_core::FloatingFrame::new_sized("Dashboards", 600, 400);
+  const ui_paint::Rect window{0, 0, 1200, 800};
+  FrameLook look;
+  const ui_paint::Linear light_bg{0.9f, 0.9f, 0.9f, 1};
+  const ui_paint::Linear dark_bg{0.02f, 0.02f, 0.02f, 1};
+  auto ops_for = [&](std::uint8_t style, const ui_paint::Linear& bg, FrameButtonFlags b) {
+    ui_core_test::Recorder rec;
+    paint_floating_frame(frame, window, style, rec, test_fonts(), look, bg, b);
+    return rec.ops;
+  };
+  // Floating: four shadow layers, the border, the body, then the title.
+  const auto floating = ops_for(1, light_bg, {});
+  const auto plain = ops_for(2, light_bg, {});
+  const auto sheet = ops_for(0, light_bg, {});
+  EXPECT_GT(floating.size(), plain.size());
+  EXPECT_GT(sheet.size(), plain.size());
+  // Hovered on a dark fill adds the button background.
+  const auto hovered = ops_for(1, dark_bg, {true, false, false});
+  EXPECT_EQ(hovered.size(), floating.size() + 1);
+}
+
+}  // namespace
+}  // namespace dashboard

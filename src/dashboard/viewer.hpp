@@ -1,0 +1,518 @@
+#pragma once
+// The dashboard viewer of one root window.
+//
+// A `Viewer` holds the window's open dashboards (each a `DashboardEntry`
+// whose content is a docking pane behind `docking::DashboardContent`),
+// shows them as preview cards placed by a card layout (cylinder or grid)
+// under one orbit camera, opens one of them flat at 1:1 and routes keys,
+// wheel turns and presses to it. It ticks once per frame and names the
+// reasons it needs further frames; the per-frame update fills a
+// `dashboard_scene::Scene` from this state, and the render side draws it.
+//
+// Ownership: a plain structure owned by the frame thread of its window.
+// Only reference-counted records leave it (draw-list bodies, cut sinks, the
+// theme cell); nothing in it is locked except a card's cut sink, and only
+// to read or swap its one slot. It must never block the frame thread, and
+// never reach a content from another thread.
+//
+// Sources: viewer.cpp (construction, settings, restyling, raster reports,
+// hand-ins, theme), viewer_camera.cpp (orbit camera, fit, spin, poses,
+// picking), viewer_tick.cpp (tick, liveness, freeze), viewer_input.cpp
+// (modes, selection, spotlight, input for the open dashboard).
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "dashboard-scene/camera.hpp"
+#include "dashboard-scene/channels.hpp"
+#include "dashboard-scene/scene.hpp"
+#include "dashboard/browser.hpp"
+#include "dashboard/card_layout.hpp"
+#include "dashboard/direct.hpp"
+#include "dashboard/footer.hpp"
+#include "dashboard/layout.hpp"
+#include "dashboard/preview_labels.hpp"
+#include "docking/pane.hpp"
+#include "ui-paint/palette.hpp"
+#include "ui-paint/theme.hpp"
+
+namespace dashboard {
+
+// ---- Settings records -------------------------------------------------------
+
+// The 42 size values of the viewer, chosen by the Size setting.
+struct ViewerMetrics {
+  std::array<float, 42> v{};
+
+  static ViewerMetrics small();
+  static ViewerMetrics medium();
+  static ViewerMetrics large();
+  // 0 small, 2 large, anything else medium.
+  static ViewerMetrics preset(std::uint64_t size);
+
+  float operator[](std::size_t i) const { return v[i]; }
+  float card_title_size() const { return v[39]; }
+  float card_title_line() const { return v[40]; }
+  float card_title_layout() const { return v[41]; }
+  float rail_width() const { return v[20]; }
+  // The label band under the cards: value 3 twice, plus values 1 and 5.
+  float label_band() const { return 2 * v[3] + v[1] + v[5]; }
+};
+
+// The theme record of a content-theme number taken modulo 3 (0 light,
+// 1 dark, 2 terminal), and the palette derived from it.
+ui_paint::Theme theme_preset(std::uint64_t index);
+ui_paint::Palette theme_palette(std::uint64_t index);
+
+// The style every dashboard content gets (`apply_look`): built from the
+// theme's slots 14, 10 or 11, 25, 15 and 39, the card title metrics and the
+// content flag.
+docking::DockLook content_style(const ui_paint::Theme& theme, const ViewerMetrics& metrics, bool content_flag,
+                                std::string_view icon);
+
+// Rendering skips of a measurement run (`DASH_AB`).
+struct AbSkips {
+  bool nofar = false, notext = false, norects = false, noground = false, noband = false, novignette = false,
+       nopills = false;
+  std::vector<std::string> unknown;
+};
+inline constexpr std::array<std::string_view, 7> kAbSkipNames = {"nofar",  "notext",     "norects", "noground",
+                                                                  "noband", "novignette", "nopills"};
+AbSkips parse_ab_skips(std::string_view text);
+std::vector<std::string_view> describe_ab_skips(const AbSkips& skips);
+// The boot's standard-error lines for a parsed value (none for no skips).
+std::vector<std::string> ab_skip_lines(const AbSkips& skips);
+
+// The render side's placements report, as the viewer reads it.
+struct RasterResult {
+  std::uint64_t id = 0;
+  std::uint32_t measured_width = 0, measured_height = 0, target_width = 0, target_height = 0;
+  float raster_ms = 0;
+  std::uint8_t flag_a = 0, flag_b = 0;
+};
+struct AvatarRequest {
+  std::uint64_t key = 0;
+  std::uint32_t size = 0;
+  friend bool operator==(const AvatarRequest&, const AvatarRequest&) = default;
+};
+struct RasterReport {
+  std::vector<RasterResult> cards;
+  std::vector<RasterResult> previews;
+  std::vector<AvatarRequest> avatars;
+  std::vector<std::uint64_t> values;
+  std::uint8_t flag = 0;
+};
+
+struct ExecutorInfo {
+  std::uint32_t max_texture = 0;
+  bool flag = false;
+};
+
+// The buffer pool the render executor lends every viewer.
+struct BufferPool {
+  dashboard_scene::DrawListPool lists;
+};
+
+// A reference-counted cell other parts of the application read the theme
+// number from; the render side may read it, hence atomic.
+using ThemeCell = std::shared_ptr<std::atomic<std::uint64_t>>;
+
+// ---- Modes and tweens -------------------------------------------------------
+
+// The flat-open amount: a straight line from `from` to `to`; kind 255 absent.
+struct OpenTween {
+  std::size_t index = 0;
+  double start_ms = 0, duration_ms = 0;
+  float from = 0, to = 0;
+  std::uint8_t kind = 255;
+
+  bool present() const { return kind != 255; }
+  bool finished(double t) const { return from == to || duration_ms <= 0 || t >= start_ms + duration_ms; }
+  float value_at(double t) const;
+};
+
+struct SwitchTween {
+  std::uint64_t from_id = 0, to_id = 0;
+  double start_ms = 0, duration_ms = 250.0;
+  float from = 0, to = 1;
+  std::uint8_t kind = 255;
+};
+
+enum class ViewerMode : std::uint8_t { Frozen, NoSelection, Selected, Flat };
+struct ModeState {
+  ViewerMode mode = ViewerMode::NoSelection;
+  bool open_requested = false;
+  bool switching = false;
+  // 5 Frozen, 2 NoSelection, 4 Flat, Selected: `open_requested` as 0 or 1.
+  std::uint8_t code() const;
+};
+
+enum class PressKind : std::uint8_t { Background = 0, Card = 1, Content = 2, Idle = 3 };
+
+// A card pose tagged with its dashboard's id, captured for a transition.
+struct CapturedPose {
+  std::uint64_t id = 0;
+  dashboard_scene::CardPose pose;
+};
+
+// A running layout transition: the poses and camera values blended from.
+struct LayoutTransition {
+  dashboard_scene::Tween tween;
+  std::vector<CapturedPose> poses;
+  float from_distance = 0, from_yaw = 0, from_tilt = 0;
+  std::optional<dashboard_scene::CardPose> new_card_pose;
+  float from_arrangement = 1;
+};
+
+struct OrbitValues {
+  float distance = 0, yaw = 0, tilt = 0;
+};
+
+// Camera record: matrices, the camera's rotation, eye and axes.
+using CameraRecord = dashboard_scene::preview_labels::CameraFrame;
+
+// A value moving linearly towards a target at 1 / ramp per second.
+struct Ramp {
+  float amount = 0;
+  float ramp_s = 0.25f;
+  bool at(float target) const { return amount == target; }
+  void step(float target, float dt);
+};
+
+struct HoverTip {
+  float elapsed = 0;
+  bool pending = false;
+  bool shown = false;
+};
+
+// The liveness reasons a tick can name, in the table's order.
+enum class LiveReason : std::uint8_t { Panes, Browser, Dialog, Modal, Overlay, Minimap, Boost, Chrome, Tip, Cap };
+inline constexpr std::array<std::string_view, 10> kLiveCounters = {
+    "live.viewer.panes",   "live.viewer.browser", "live.viewer.dialog", "live.viewer.modal", "live.viewer.overlay",
+    "live.viewer.minimap", "live.viewer.boost",   "live.viewer.chrome", "live.viewer.tip",   "live.viewer.cap"};
+
+// The window's modal host as the viewer uses it.
+class FrameHook {
+ public:
+  virtual ~FrameHook() = default;
+  virtual bool is_active() const = 0;
+  virtual bool captures_keys() const = 0;
+  virtual bool animate(float dt) = 0;
+  virtual bool pointer_move(float x, float y) = 0;
+  virtual bool pointer_down(float x, float y) = 0;
+  virtual bool pointer_up(float x, float y) = 0;
+  virtual bool wheel(float x, float y, float delta) = 0;
+  virtual void pointer_leave() = 0;
+  virtual std::uint8_t cursor_at(float x, float y) = 0;
+};
+
+// A card label's box as the chrome laid it out for the last frame: its
+// rectangle, its second line, its opacity and its order key.
+struct LabelBox {
+  bool present = false;
+  float x = 0, y = 0, w = 0, h = 0;
+  float w2 = 0, h2 = 0;
+  float opacity = 0;
+  float order = 0;
+  float layout_width = 0;  // laid-out width in pixels
+  float scale = 1;
+};
+
+// a + t (b - a) per component with t clamped to 0..1; the fourth is 1.
+std::array<float, 4> lerp_point(const std::array<float, 3>& a, const std::array<float, 3>& b, float t);
+
+// The deck's title strip.
+struct TitleStrip {
+  float height = 48;
+  float block_height = 28;
+  float text_size = 0, line_height = 0;
+  float title_width = 0;
+};
+
+// The content's cursor answer: 0 column resize, 1 row resize, 2 none.
+using CursorKind = std::uint8_t;
+inline constexpr CursorKind kCursorNone = 2;
+
+// A dashboard shown in the browser drawer's preview: its card record and,
+// while it is shown, its own content.
+struct PreviewPayload {
+  std::string title;
+  std::unique_ptr<docking::DashboardContent> content;
+  docking::Rect rect;
+};
+struct PreviewSlot {
+  CardRecord card;
+  std::optional<PreviewPayload> payload;
+  std::uint64_t dashboard_id = 0;
+  std::uint64_t uses = 0;
+  bool planned = false, recorded = false;
+  bool dirty = false, animating = false;
+};
+
+// ---- The viewer ---------------------------------------------------------------
+
+class Viewer {
+ public:
+  // Builds a viewer; `names` are the titles of dashboards to open at once
+  // (the boot and the window shell pass none and add dashboards later).
+  // Every content is an empty docking pane making its panels through
+  // `factory`.
+  static std::unique_ptr<Viewer> create(text_engine::FontSystem& fonts, const std::vector<std::string>& names,
+                                        const ViewerMetrics& metrics, docking::PanelFactory factory);
+  explicit Viewer(text_engine::FontSystem& fonts);
+  Viewer(const Viewer&) = delete;
+  Viewer& operator=(const Viewer&) = delete;
+
+  // ---- Construction and settings (viewer.cpp)
+  void set_texture_limit(const ExecutorInfo& info);
+  void set_buffer_pool(std::shared_ptr<BufferPool> pool);
+  void set_frame_hook(std::unique_ptr<FrameHook> hook);
+  void start_curtain_fade();
+  void bind_theme_cell(ThemeCell cell);
+  void set_metrics(const ViewerMetrics& metrics);
+  void refresh_fonts(text_engine::FontSystem& fonts);
+  void reset_caches();
+  void apply_raster_report(const RasterReport& report);
+  // Hand-ins by dashboard id; what the content (or no dashboard) refuses
+  // comes back.
+  std::optional<docking::Cargo> insert_pane(std::uint64_t id, docking::Cargo pane);
+  std::unique_ptr<docking::PanelContent> deliver_to_pane(std::uint64_t id, docking::PanelId key,
+                                                         std::unique_ptr<docking::PanelContent> payload,
+                                                         const docking::PanelCtx& ctx);
+  // Every content: the dashboards' first, then the browser previews'.
+  std::vector<docking::DashboardContent*> contents();
+  // Appends a dashboard at the end of the list with its card and label; the
+  // new entry's id. (The animated list changes build on this.)
+  std::uint64_t push_dashboard(DashboardEntry entry);
+  void set_content_theme(std::uint64_t theme);
+  void apply_content_look();
+  // The current style record for contents.
+  docking::DockLook current_style() const;
+
+  // ---- Camera and layout (viewer_camera.cpp)
+  // Slots the layout arranges: dashboards, plus one for the New card.
+  std::uint64_t slot_count() const { return dashboards.size() + (new_card_shown ? 1 : 0); }
+  dashboard_scene::Rect4 stage() const;
+  CardLayoutParams layout_params() const;
+  double now() const;
+  float yaw_at(double t) const { return spin.at(t); }
+  OrbitValues orbit_now() const;
+  CameraRecord camera_now() const;
+  dashboard_scene::Mat4 view_matrix() const;
+  dashboard_scene::Mat4 projection() const;
+  float fit_distance() const;
+  std::pair<float, float> distance_range() const;
+  // The first fit, or a refit with a transition after a resize of more
+  // than half a pixel; true when the stage size changed.
+  bool fit_step();
+  void drag_yaw(float yaw, double t);
+  // Pointer drag of the camera by (dx, dy) pixels.
+  void drag_camera(float dx, float dy);
+  void rebase_transition_orbit();
+  void toggle_curve();
+  float curve_amount(double t) const { return curve_tween.eased_at(t); }
+  // Auto-rotation's target rate and the spin's rebase towards it.
+  void auto_rotate_step(double t);
+  // Card i's place in the active layout, with no transition or drag.
+  dashboard_scene::CardPose target_pose(std::size_t index) const;
+  dashboard_scene::CardPose card_pose(std::size_t index) const;
+  std::optional<dashboard_scene::Vec3> unproject(float x, float y, float plane_z) const;
+  bool pick_new_card(float x, float y) const;
+  std::optional<std::size_t> pick_card(float x, float y) const;
+  std::optional<std::size_t> hover_card(float x, float y) const;
+  bool keep_hover(std::size_t index, float x, float y) const;
+  std::pair<bool, std::size_t> nearest_slot(float x, float y) const;
+  // The current poses with their ids (the input of a transition).
+  std::vector<CapturedPose> capture_poses() const;
+  // 1 for the cylinder, 0 for the grid, blended during a transition.
+  float arrangement_blend() const;
+  // Starts a 440 ms smoothstep transition from the current poses and orbit.
+  void start_transition();
+  // Replaces the card layout (grid or cylinder), refits and glides there.
+  void switch_layout(bool grid);
+  // The card nearest the camera, in deep zoom only.
+  std::pair<bool, std::size_t> frontmost_card();
+
+  // ---- Tick and liveness (viewer_tick.cpp)
+  bool tick(float dt, float scale);
+  void set_frozen(bool on);
+  bool is_settled() const;
+  bool captures_keys() const;
+  bool needs_frame();
+  std::optional<std::string_view> active_channel(double t) const;
+  bool any_content_busy() const;
+  bool cut_pending() const;
+  std::vector<CutRequest> take_cut_requests();
+  std::uint64_t cuts_in_flight() const;
+  bool clock_shown() const { return clocks_width > 0; }
+  TitleStrip title_strip() const;
+  // The reasons the last tick named.
+  const std::array<bool, 10>& live_reasons() const { return reasons_; }
+
+  // ---- Modes, selection and input (viewer_input.cpp)
+  ModeState mode() const;
+  bool flat_focus() const;
+  bool focus_state() const { return flat_focus(); }
+  void select(std::size_t index);
+  void select_now(std::size_t index);
+  void activate(std::size_t index, const docking::PanelCtx& ctx);
+  void cycle_selection(std::int32_t step, const docking::PanelCtx& ctx);
+  void close_flat(const docking::PanelCtx& ctx);
+  std::optional<std::size_t> last_closed_index() const;
+  std::pair<bool, docking::PanelId> focus_pane(std::int64_t step);
+  bool focus_leaf(std::uint64_t dashboard_id, docking::PanelId leaf);
+  void clear_focus();
+  std::optional<std::pair<std::uint64_t, docking::PanelId>> focused_dashboard() const;
+  bool on_key(const docking::KeyEvent& event);
+  bool on_context_click(float x, float y, float scale, const docking::PanelCtx& ctx);
+  bool add_drag_wheel(std::int32_t notches);
+  bool cancel_gestures(const docking::PanelCtx& ctx);
+  bool cancel_card_drag();
+  CursorKind splitter_cursor(float x, float y);
+  CursorKind content_cursor(float x, float y);
+  docking::Rect content_rect(float scale) const;
+  // The open dashboard's share of a primary press, its release and moves.
+  bool press_content(float x, float y, std::uint32_t mods, float scale, const docking::PanelCtx& ctx);
+  bool release_content();
+  bool move_content(float x, float y, const docking::PanelCtx& ctx);
+  void pointer_leave(const docking::PanelCtx& ctx);
+  void reset_transient(const docking::PanelCtx& ctx);
+  // Routes the wheel to the open dashboard; true when consumed.
+  bool on_wheel(float x, float y, float delta);
+
+  // ---- State -------------------------------------------------------------------
+  text_engine::FontSystem& fonts;
+  std::vector<DashboardEntry> dashboards;
+  std::vector<CardRecord> cards;
+  PreviewLabels labels;
+  std::vector<PreviewSlot> browser_previews;
+  bool new_card_shown = false;
+  float new_card_title_width = 0;
+  std::deque<std::uint64_t> retired_ids;
+  std::vector<dashboard_scene::RasterRequest> raster_extents;  // {1, w, h, factor} per card
+  bool extents_pending = false;
+  std::vector<LabelBox> label_boxes;  // filled by the frame update
+  bool frontmost_found = false;
+
+  // Selection, modes and pointer.
+  std::optional<std::size_t> selected;
+  bool open_requested = false;
+  OpenTween open_tween;
+  SwitchTween switch_tween;
+  dashboard_scene::Tween curtain = dashboard_scene::Tween::absent();
+  std::optional<std::uint64_t> last_closed;
+  std::optional<std::size_t> hovered;
+  bool new_card_hovered = false;
+  dashboard_scene::Tween new_card_fade = dashboard_scene::Tween::absent();
+  bool label_button_hovered = false;
+  float pointer_x = 0, pointer_y = 0, press_x = 0, press_y = 0;
+  bool pressed = false;
+  PressKind drag = PressKind::Idle;
+  std::size_t drag_index = 0;
+  struct CardDrag {
+    bool active = false;
+    std::uint64_t id = 0;
+    std::size_t target = 0;
+    float grab_x = 0, grab_y = 0;
+  } card_drag;
+  bool hook_captured = false, prompt_captured = false, browser_captured = false;
+  bool prompt_open = false;
+  float wheel_remainder = 0;
+
+  // Camera and layout.
+  std::unique_ptr<CardLayout> layout;
+  float distance = 6.0f;
+  float tilt = -0.12f;
+  dashboard_scene::Orbit spin = rest_spin();
+  std::optional<LayoutTransition> transition;
+  dashboard_scene::Rect4 viewport;
+  bool fitted = false;
+  std::array<float, 2> fit_size{0, 0};
+  OrbitValues orbit_snapshot;
+  float still_s = 0, tilt_still_s = 0;
+  float ui_scale = 1.0f;
+  bool curve = true;
+  dashboard_scene::Tween curve_tween{0, 0, 1, 1, dashboard_scene::kLinear};
+  bool auto_rotate = false;
+  bool name_labels = true;
+  bool deep_zoom = false;
+  bool ids_overlay = false;
+  Ramp overlay{0, 0.25f};
+  Ramp minimap{0, 0.18f};
+
+  // Time.
+  bool frozen = false;
+  std::optional<double> frozen_at;
+  float total_s = 0;
+  bool live = false;
+
+  // Widgets, chrome and look.
+  Browser browser;
+  Footer footer;
+  HoverTip footer_tip, chrome_tip;
+  std::vector<AvatarRequest> avatar_requests;
+  float clocks_width = 0;  // the clocks' layout width; 0 without clocks
+  float identity_word_width = -1, connection_word_width = -1;
+  std::vector<float> rail_label_widths;
+  std::array<std::vector<float>, 3> clock_widths;
+  std::string tip_text_cache;
+  std::uint64_t theme_index = 0;
+  ui_paint::Theme theme_record;
+  ui_paint::Palette theme;
+  ui_paint::Linear stage_clear{};
+  ThemeCell theme_cell;
+  ViewerMetrics metrics;
+  std::string style_icon = "arrow-square-out";
+  bool content_flag = true;
+  bool chrome_dirty = true;
+
+  // Render-side links and tuning.
+  std::uint32_t texture_limit = 8192;
+  bool texture_flag = false;
+  std::shared_ptr<BufferPool> buffer_pool;
+  std::uint8_t report_flag = 0;
+  bool report_seen = false;
+  std::unique_ptr<FrameHook> frame_hook;
+  std::uint64_t raster_budget_k = 8;
+  std::uint64_t glass_cap_g = 3;
+  float raster_allowance_ms = 6.0f;
+  float gpu_ms_per_mtexel = 1.0f;
+  std::uint64_t round_robin = 0;
+  std::optional<std::size_t> carried_candidate;
+  float preview_margin = 4.0f;
+  bool preview_breath = false;
+  bool tier2 = true;
+  float cut_slow_ms = 8.0f;
+  bool cuts_inline = false;
+  bool direct_draw = true;
+  bool fill_legacy = false;
+  AbSkips ab_skips;
+  std::uint64_t fresh_allocations = 0;
+
+  static dashboard_scene::Orbit rest_spin() {
+    dashboard_scene::Orbit o;
+    o.decay = 1;
+    o.epsilon = 0.0001f;
+    return o;
+  }
+
+ private:
+  void restyle_cards_and_labels();
+  void count_reason(LiveReason r);
+  bool tick_frozen(float dt);
+  std::array<bool, 10> reasons_{};
+  // The label width caps of the last tick.
+  std::vector<float> label_caps_;
+};
+
+// The open-tween retargeting of select (goal 1) and close (goal 0).
+void retarget_open(OpenTween& tween, float goal, double now, std::optional<std::size_t> index);
+
+}  // namespace dashboard
