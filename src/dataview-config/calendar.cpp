@@ -32,7 +32,6 @@ ui_core::Label label_of(std::string_view text, float size, float line, float max
 
 Radii all(float r) { return {r, r, r, r}; }
 
-bool inside(Rect r, float x, float y) { return x >= r.x && x <= r.x + r.width && y >= r.y && y <= r.y + r.height; }
 
 // Contrast-checked rule colours against the popup's surface.
 Rgba rule_on_surface(const Linear& candidate, const Linear& fallback, float minimum, const Palette& p) {
@@ -377,12 +376,12 @@ CalendarOutcome CalendarPopup::pointer_move(DateEditorRef editor, float x, float
   };
   for (CalendarButton* b : {&calendar.prev_button, &calendar.next_button, &calendar.reset_button,
                             &calendar.cancel_button, &calendar.apply_button}) {
-    follow(b->hovered, b->enabled && inside(b->rect, x, y));
+    follow(b->hovered, b->enabled && contains_point(b->rect, x, y));
   }
-  follow(calendar.relative_box.hovered, inside(calendar.relative_row(m), x, y));
+  follow(calendar.relative_box.hovered, contains_point(calendar.relative_row(m), x, y));
   std::optional<std::size_t> choice;
   for (std::size_t i = 0; i < calendar.preset_rows.size(); ++i) {
-    if (inside(calendar.preset_rows[i], x, y)) choice = i;
+    if (contains_point(calendar.preset_rows[i], x, y)) choice = i;
   }
   if (choice != hovered_choice) {
     hovered_choice = choice;
@@ -409,26 +408,26 @@ CalendarOutcome CalendarPopup::pointer_down(DateEditorRef editor, float x, float
                                             const std::vector<ui_core::RangePreset>& range_presets,
                                             const std::vector<ui_core::DatePreset>& date_presets,
                                             const PanelMetrics& m, FontSystem& fonts) {
-  if (!inside(calendar.popup_rect, x, y)) {
+  if (!contains_point(calendar.popup_rect, x, y)) {
     CalendarOutcome out = cancel(editor);
     out.ignore_release = true;
     return out;
   }
   CalendarOutcome out;
   out.repaint = true;
-  if (inside(calendar.relative_row(m), x, y)) {
+  if (contains_point(calendar.relative_row(m), x, y)) {
     calendar.relative_box.pressed = true;
     return out;
   }
   for (CalendarButton* b : {&calendar.prev_button, &calendar.next_button, &calendar.reset_button,
                             &calendar.cancel_button, &calendar.apply_button}) {
-    if (b->enabled && inside(b->rect, x, y)) {
+    if (b->enabled && contains_point(b->rect, x, y)) {
       b->pressed = true;
       return out;
     }
   }
   for (std::size_t i = 0; i < calendar.preset_rows.size(); ++i) {
-    if (!inside(calendar.preset_rows[i], x, y)) continue;
+    if (!contains_point(calendar.preset_rows[i], x, y)) continue;
     if (editor.range && i < range_presets.size()) editor.range->apply_preset(range_presets[i], today);
     if (editor.single && i < date_presets.size()) editor.single->apply_preset(date_presets[i], today);
     refresh_titles(editor, m, fonts);
@@ -461,13 +460,13 @@ CalendarOutcome CalendarPopup::pointer_up(DateEditorRef editor, float x, float y
     out.repaint = true;
   }
   auto released = [&](CalendarButton& b) {
-    const bool hit = b.pressed && inside(b.rect, x, y);
+    const bool hit = b.pressed && contains_point(b.rect, x, y);
     if (b.pressed) out.repaint = true;
     b.pressed = false;
     return hit;
   };
   if (released(calendar.prev_button) || released(calendar.next_button)) {
-    const std::int64_t step = inside(calendar.prev_button.rect, x, y) ? -1 : 1;
+    const std::int64_t step = contains_point(calendar.prev_button.rect, x, y) ? -1 : 1;
     if (editor.range) editor.range->shift_view(step);
     if (editor.single) editor.single->shift_view(step);
     refresh_titles(editor, m, fonts);
@@ -476,7 +475,7 @@ CalendarOutcome CalendarPopup::pointer_up(DateEditorRef editor, float x, float y
   if (calendar.relative_box.pressed) {
     calendar.relative_box.pressed = false;
     out.repaint = true;
-    if (inside(calendar.relative_row(m), x, y)) {
+    if (contains_point(calendar.relative_row(m), x, y)) {
       const bool flag = !relative_of(editor);
       if (editor.range) editor.range->set_relative(flag, range_presets, today);
       if (editor.single) editor.single->set_relative(flag, date_presets, today);

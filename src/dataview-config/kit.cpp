@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "table/panes.hpp"
+#include "ui-core/segmented.hpp"
 
 namespace dataview_config {
 
@@ -183,6 +184,19 @@ void paint_combo_list(Paint& painter, const ui_core::ComboPopup& popup, std::opt
     if (item < labels.size()) {
       painter.text(labels[item].buffer, lr.x + 8, row.y + (rh - text_height) / 2, lr, packed_colour(p.text, 1.0f));
     }
+  }
+}
+
+void paint_segments(Paint& painter, const ui_core::SegmentStrip& strip, std::span<const ui_core::Label> labels,
+                    const Palette& p, float opacity, float line_height) {
+  if (!(strip.rect.width > 0)) return;
+  const ui_core::SegmentedStyle st = ui_core::segmented::paint_background(painter, strip, p, opacity);
+  for (std::size_t i = 0; i < st.segments.size() && i < labels.size(); ++i) {
+    const ui_core::SegmentStyle& seg = st.segments[i];
+    const ui_core::Label& l = labels[i];
+    painter.text(l.buffer, seg.rect.x + (seg.rect.width - l.shown_width) * 0.5f,
+                 seg.rect.y + (seg.rect.height - line_height) * 0.5f, seg.rect,
+                 packed_colour(seg.text, ui_paint::argb_alpha(seg.text) * seg.alpha * st.opacity));
   }
 }
 

@@ -28,6 +28,7 @@
 #include "text-engine/font_system.hpp"
 #include "ui-core/combobox.hpp"
 #include "ui-core/label.hpp"
+#include "ui-core/rowlist.hpp"
 #include "ui-paint/colour.hpp"
 #include "ui-paint/paint.hpp"
 #include "ui-paint/palette.hpp"
@@ -175,6 +176,11 @@ void paint_combo_list(Paint& painter, const ui_core::ComboBox<T>& box, std::span
   paint_combo_list(painter, *box.popup, current, labels, count, text_height, p);
 }
 
+// A segmented choice with one laid-out label centred in each segment (the
+// labels are laid out by the owner's prepare, never here).
+void paint_segments(Paint& painter, const ui_core::SegmentStrip& strip, std::span<const ui_core::Label> labels,
+                    const Palette& p, float opacity, float line_height);
+
 // ---- clipping painter ----------------------------------------------------------
 
 // Cuts every operation to a rectangle and forwards it; outlines become four
@@ -207,6 +213,11 @@ class ClipPainter final : public Paint {
   Paint& inner_;
   Rect clip_;
 };
+
+// Both edges of a rectangle hit.
+inline bool contains_point(Rect r, double x, double y) {
+  return x >= r.x && x <= double(r.x + r.width) && y >= r.y && y <= double(r.y + r.height);
+}
 
 // Every radius at most half the smaller side of `r`.
 Radii clamp_radii(Radii radii, Rect r);

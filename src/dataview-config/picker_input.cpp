@@ -23,9 +23,6 @@ constexpr double kDragStart = 3.0;
 constexpr float kSelectedInset = 30;
 constexpr float kAvailableInset = 18;
 
-bool inside(Rect r, double x, double y) {
-  return x >= r.x && x <= double(r.x + r.width) && y >= r.y && y <= double(r.y + r.height);
-}
 
 }  // namespace
 
@@ -76,7 +73,7 @@ struct Hover {
       }
       const Rect sq = FieldPicker::remove_square(*row);
       p.remove_button.rect = sq;
-      const bool h = p.remove_button.enabled != 0 && inside(sq, x, y);
+      const bool h = p.remove_button.enabled != 0 && contains_point(sq, x, y);
       if (h != p.remove_button.hover) {
         p.remove_button.hover = h;
         changed = true;
@@ -116,7 +113,7 @@ std::optional<PickerAction> FieldPicker::pointer_down(double x, double y, FontSy
   if (shape_choice.press(float(x), float(y))) return std::nullopt;
 
   const float rh = available_grid.row_height;
-  if (available_ready && inside(available_rect(), x, y)) {
+  if (available_ready && contains_point(available_rect(), x, y)) {
     if (mode != PickerMode::Editable) return std::nullopt;
     const std::optional<std::string> key = available_grid.row_at_y(x, y);
     if (!key) return std::nullopt;
@@ -149,8 +146,8 @@ std::optional<PickerAction> FieldPicker::pointer_down(double x, double y, FontSy
     return std::nullopt;
   }
 
-  if (!inside(selected_rect(), x, y)) return std::nullopt;
-  if (hover_key && remove_button.enabled != 0 && inside(remove_button.rect, x, y)) {
+  if (!contains_point(selected_rect(), x, y)) return std::nullopt;
+  if (hover_key && remove_button.enabled != 0 && contains_point(remove_button.rect, x, y)) {
     remove_button.pressed = true;
     pressed_remove_key = hover_key;
     return std::nullopt;
@@ -254,7 +251,7 @@ bool FieldPicker::pointer_move(double x, double y) {
   }
   hover_key.reset();
   double px = x, py = y;
-  if (mode != PickerMode::Editable && inside(selected_grid.rect, x, y)) {
+  if (mode != PickerMode::Editable && contains_point(selected_grid.rect, x, y)) {
     // Outside the editable mode a field may only move within its placement.
     const std::uint8_t own = dragged_placement(*this, d);
     std::uint8_t under = 255;
@@ -290,13 +287,13 @@ std::optional<PickerAction> FieldPicker::pointer_up(double x, double y) {
         drop_label = std::move(ghost_label);
         ghost_label.reset();
       };
-      if (available_ready && inside(available_rect(), x, y)) {
+      if (available_ready && contains_point(available_rect(), x, y)) {
         fade_ghost();
         if (d.from_selected && mode == PickerMode::Editable) return PickerAction{PickerAction::Remove{d.id}};
         if (selected_grid.drop_preview) selected_grid.reload();
         return std::nullopt;
       }
-      if (inside(selected_rect(), x, y)) {
+      if (contains_point(selected_rect(), x, y)) {
         if (auto target = selected_grid.finish_drag_over()) {
           const std::uint8_t p = placement_of_group(target->parent);
           const bool allowed = p != 255 && (mode == PickerMode::Editable || p == dragged_placement(*this, d));
@@ -327,7 +324,7 @@ std::optional<PickerAction> FieldPicker::pointer_up(double x, double y) {
     if (auto row = selected_grid.row_rect(*key)) {
       const Rect sq = remove_square(*row);
       remove_button.rect = sq;
-      if (remove_button.enabled != 0 && inside(sq, x, y)) {
+      if (remove_button.enabled != 0 && contains_point(sq, x, y)) {
         if (auto id = field_id_of_key(*key)) return PickerAction{PickerAction::Remove{*id}};
       }
     }
@@ -404,7 +401,7 @@ bool FieldPicker::pointer_leave() {
 void FieldPicker::wheel(double x, double y, float delta, bool horizontal) {
   last_pointer = {x, y};
   hover_key.reset();
-  if (available_ready && inside(available_rect(), x, y)) {
+  if (available_ready && contains_point(available_rect(), x, y)) {
     if (horizontal) {
       available_grid.scroll_x_by(delta);
     } else {
@@ -413,7 +410,7 @@ void FieldPicker::wheel(double x, double y, float delta, bool horizontal) {
     }
     return;
   }
-  if (inside(selected_rect(), x, y)) {
+  if (contains_point(selected_rect(), x, y)) {
     if (horizontal) {
       if (!selected_grid.horizontal_scroll) return;
       selected_grid.ensure_rows();
