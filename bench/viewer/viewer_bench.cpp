@@ -1,0 +1,189 @@
+// The viewer's per-frame costs: the tick of 50 cards, the flat recording of
+// a 100-panel dashboard, one card's recording for a cut and the cut, and an
+// idle viewer of 50 cards. Each benchmark reports "allocs" per iteration
+// (steady state must not allocate) and, where lists circulate, "fresh"
+// (draw lists made because none could be recycled).
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+#include "dashboard/viewer.hpp"
+#include <gtest/gtest.h>  // the fake content header uses its assertions in a fixture we do not use
+
+#include "docking/tests/fake_content.hpp"
+#include "text-engine/testing/fonts.hpp"
+#include "ui-icons/icon_set.hpp"
+
+namespace {
+std::atomic<std::uint64_t> g_allocs{0};
+}
+
+void* operator new(std::size_t n) {
+  g_allocs.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+using namespace dashboard;
+using docking::testing::FakeContent;
+
+template <class F>
+void count_allocs(benchmark::State& state, F&& body) {
+  const std::uint64_t before = g_allocs.load();
+  for (auto _ : state) body();
+  state.counters["allocs"] = benchmark::Counter(double(g_allocs.load() - before), benchmark::Counter::kAvgIterations);
+}
+
+docking::PanelFactory no_panels() {
+  return std::make_shared<const std::function<std::unique_ptr<docking::PanelContent>(
+      std::uint64_t, const docking::DockLook&, const docking::PanelCtx&)>>(
+      [](std::uint64_t, const docking::DockLook&, const docking::PanelCtx&) { return nullptr; });
+}
+
+std::unique_ptr<Viewer> viewer_of(std::size_t n) {
+  std::vector<std::string> names;
+  for (std::size_t i = 0; i < n; ++i) names.push_back("Dashboard " + std::to_string(i + 1));
+  auto v = Viewer::create(test_fonts(), names, ViewerMetrics::medium(), no_panels());
+  v->viewport = {0, 0, 1600, 900};
+  return v;
+}
+
+const ui_icons::IconSet& icons() {
+  static const ui_icons::IconSet set = ui_icons::IconSet::build();
+  return set;
+}
+
+// A dashboard of `n` panels, settled.
+DashboardEntry dashboard_of(std::size_t n, const RecordPainter& painter) {
+  auto log = std::make_shared<docking::testing::Log>();
+  DashboardEntry e = DashboardEntry::make("Bench", std::make_unique<docking::DockPane>(no_panels()));
+  docking::PanelId last = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    auto [ok, id] = e.content->insert_content(std::make_unique<FakeContent>(log, "p" + std::to_string(i)), last,
+                                              i == 0 ? std::nullopt
+                                                     : std::optional(i % 2 ? docking::Side::Right : docking::Side::Bottom));
+    if (ok) last = id;
+  }
+  render_core::Mesh m, o;
+  DrawList scratch;
+  for (int i = 0; i < 120; ++i) {
+    e.content->tick(1.0f / 60.0f);
+    scratch.clear_arrays();
+    record_direct(*e.content, painter, 84, 48, 1516, 852, 1.0f, m, o, scratch);
+  }
+  return e;
+}
+
+// The tick of a viewer of 50 cards, nothing moving.
+void BM_TickIdle50(benchmark::State& state) {
+  auto v = viewer_of(50);
+  for (int i = 0; i < 10; ++i) v->tick(1.0f / 60, 1);
+  count_allocs(state, [&] { benchmark::DoNotOptimize(v->tick(1.0f / 60, 1)); });
+}
+BENCHMARK(BM_TickIdle50);
+
+// The tick of 50 cards while auto-rotating with a layout transition.
+void BM_TickMoving50(benchmark::State& state) {
+  auto v = viewer_of(50);
+  v->auto_rotate = true;
+  v->tick(1.0f / 60, 1);
+  count_allocs(state, [&] {
+    if (!v->transition) v->switch_layout(!v->layout->is_flat());
+    benchmark::DoNotOptimize(v->tick(1.0f / 60, 1));
+  });
+}
+BENCHMARK(BM_TickMoving50);
+
+// The flat recording of a 100-panel dashboard into a reused body.
+void BM_RecordDirect100(benchmark::State& state) {
+  ui_paint::Palette palette = ui_paint::Palette::from_theme(ui_paint::Theme::light());
+  docking::PanelCtx ctx;
+  RecordPainter painter{test_fonts(), icons(), palette, ctx};
+  DashboardEntry e = dashboard_of(100, painter);
+  DrawListPool pool;
+  std::vector<DrawList> local;
+  std::uint64_t fresh = 0;
+  Body body = Body::make(DrawList{});
+  render_core::Mesh m, o;
+  double ms = 0;
+  std::uint64_t n = 0;
+  count_allocs(state, [&] {
+    DrawList& l = body_mut(body, local, &pool, fresh);
+    ms += record_direct(*e.content, painter, 84, 48, 1516, 852, 1.0f, m, o, l);
+    ++n;
+  });
+  state.counters["record_ms"] = ms / double(std::max<std::uint64_t>(n, 1));
+  state.counters["fresh"] = double(fresh);
+  state.counters["vertices"] = double(body->base_vertices.size());
+}
+BENCHMARK(BM_RecordDirect100)->Unit(benchmark::kMillisecond);
+
+// One card: its recording for a cut, then the cut.
+void BM_RecordForCutAndCut(benchmark::State& state) {
+  ui_paint::Palette palette = ui_paint::Palette::from_theme(ui_paint::Theme::light());
+  docking::PanelCtx ctx;
+  RecordPainter painter{test_fonts(), icons(), palette, ctx};
+  DashboardEntry e = dashboard_of(6, painter);
+  CardRecord card = CardRecord::make(test_fonts(), "Bench", 16, 22, 12, 22);
+  DrawListPool pool;
+  std::uint64_t fresh = 0;
+  double record_ms = 0, cut_ms = 0;
+  std::uint64_t n = 0;
+  for (auto _ : state) {
+    record_ms += record_for_cut(card, e, painter, 1516, 852, 1.0f, 0, &pool, fresh, false);
+    CutRequest req = std::move(*card.pending);
+    card.pending.reset();
+    auto [result, sink] = run_cut_job(std::move(req));
+    cut_ms += result.stats.cut_ms;
+    // The render side retires the body; its list and storage come back.
+    if (auto l = result.body.try_take()) pool.give_back(std::move(*l));
+    card.spare_vertices.push_back(std::move(result.vertices));
+    if (card.spare_vertices.size() > 2) card.spare_vertices.pop_back();
+    card.fill = std::move(result.fill);
+    ++n;
+  }
+  state.counters["record_ms"] = record_ms / double(std::max<std::uint64_t>(n, 1));
+  state.counters["cut_ms"] = cut_ms / double(std::max<std::uint64_t>(n, 1));
+  state.counters["fresh"] = double(fresh);
+}
+BENCHMARK(BM_RecordForCutAndCut)->Unit(benchmark::kMillisecond);
+
+// An idle viewer's frame queries: nothing allocates.
+void BM_IdleQueries50(benchmark::State& state) {
+  auto v = viewer_of(50);
+  for (int i = 0; i < 10; ++i) v->tick(1.0f / 60, 1);
+  count_allocs(state, [&] {
+    benchmark::DoNotOptimize(v->active_channel(v->now()));
+    benchmark::DoNotOptimize(v->needs_frame());
+    benchmark::DoNotOptimize(v->cut_pending());
+    benchmark::DoNotOptimize(v->take_cut_requests());
+  });
+}
+BENCHMARK(BM_IdleQueries50);
+
+// body_mut on a body the render side holds: lists circulate through the
+// pool instead of being made anew.
+void BM_BodyMutRecycles(benchmark::State& state) {
+  DrawListPool pool;
+  std::vector<DrawList> local;
+  std::uint64_t fresh = 0;
+  Body slot = Body::make(DrawList{});
+  count_allocs(state, [&] {
+    Body held = slot;  // the published scene's reference
+    DrawList& l = body_mut(slot, local, &pool, fresh);
+    benchmark::DoNotOptimize(l);
+    if (auto old = held.try_take()) pool.give_back(std::move(*old));  // retired
+  });
+  state.counters["fresh"] = double(fresh);
+}
+BENCHMARK(BM_BodyMutRecycles);
+
+}  // namespace
+
+BENCHMARK_MAIN();
