@@ -1,0 +1,98 @@
+#pragma once
+// The control host: steers the dashboard viewers by requests instead of the
+// mouse (list, describe, select, light a pane, move or clear the light, the
+// pane-path overlay), answers every request with exactly one event, and
+// reports unasked when the selected dashboard or the lit pane changes. Its
+// only request producer is its own tour (the P key), which walks every pane
+// of the current dashboard at a fixed pace.
+//
+// Frame thread only, inside the slot pump; it owns no viewer (each step gets
+// a fresh `ControlContext`). In-process only: nothing listens on a socket,
+// pipe or file.
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "control-host/addressing.hpp"
+
+namespace control_host {
+
+inline constexpr std::uint64_t kTourPaceMs = 1200;
+
+struct ControlRequest {
+  struct ListDashboards {};
+  struct Describe {
+    DashboardRef dashboard;
+  };
+  struct SelectDashboard {
+    DashboardRef dashboard;
+  };
+  struct Focus {
+    Address address;
+  };
+  struct ClearFocus {};
+  struct CycleFocus {
+    std::int32_t step = 1;
+  };
+  struct SetPathOverlay {
+    bool on = false;
+  };
+  std::variant<ListDashboards, Describe, SelectDashboard, Focus, ClearFocus, CycleFocus, SetPathOverlay> v;
+  std::string debug() const;
+};
+
+class ControlHost {
+ public:
+  struct Idle {};
+  struct AwaitingList {
+    RequestId id;
+  };
+  struct AwaitingDescribe {
+    DashboardRef dashboard;
+    RequestId id;
+  };
+  struct Running {
+    std::deque<ControlRequest> script;
+  };
+  using TourState = std::variant<Idle, AwaitingList, AwaitingDescribe, Running>;
+
+  // Queues a request (the tour's, or a test's); its id.
+  RequestId issue(ControlRequest request);
+  void start_tour();
+  // Handles every queued request, then reports changes; whether the queue
+  // was non-empty when the step began.
+  bool step(const ControlContext& ctx);
+  void tick(std::uint64_t now_ms);
+  void reject(RequestId id, ControlError reason);
+  std::vector<ControlEvent> take_outbox() { return std::exchange(outbox_, {}); }
+
+  const TourState& tour() const { return tour_; }
+  bool busy() const {
+    return !std::holds_alternative<Idle>(tour_) || !requests_.empty() || !pending_.empty() || !outbox_.empty();
+  }
+
+ private:
+  void answer(ControlEvent e) { pending_.push_back(std::move(e)); }
+  void handle(const ControlContext& ctx, RequestId id, const ControlRequest& req);
+  void on_focus(const ControlContext& ctx, RequestId id, const Address& address);
+  void report_changes(const ControlContext& ctx);
+
+  std::optional<std::uint64_t> last_selected_;
+  std::optional<std::pair<std::uint64_t, std::uint64_t>> last_lit_;
+  std::optional<DashboardRef> reported_dashboard_;
+  std::optional<Address> reported_focus_;
+  TourState tour_ = Idle{};
+  std::deque<std::pair<RequestId, ControlRequest>> requests_;
+  std::vector<ControlEvent> pending_;
+  std::vector<ControlEvent> outbox_;
+  std::uint64_t next_id_ = 0;
+  std::uint64_t next_due_ms_ = 0;
+};
+
+// The tour's start (the P key).
+inline void start_tour(ControlHost& host) { host.start_tour(); }
+
+}  // namespace control_host
