@@ -36,22 +36,26 @@ std::optional<KeyIndex> KeyIndex::build(const TableDescription& table, const std
   return ix;
 }
 
-std::optional<std::vector<std::size_t>> KeyIndex::positions(std::string_view op, const Value& literal) const {
-  if (literal.is_null()) return std::vector<std::size_t>{};  // a comparison with NULL holds for no row
-  const auto below = [&](const auto& e, const Value& v) { return Value::compare(e.first, v) < 0; };
-  const auto above = [&](const Value& v, const auto& e) { return Value::compare(v, e.first) < 0; };
-  auto first = entries.begin(), last = entries.end();
-  const auto lo = std::lower_bound(entries.begin(), entries.end(), literal, below);
-  const auto hi = std::upper_bound(lo, entries.end(), literal, above);
-  if (op == "=") first = lo, last = hi;
-  else if (op == "<") last = lo;
-  else if (op == "<=") last = hi;
-  else if (op == ">") first = hi;
-  else if (op == ">=") first = lo;
-  else return std::nullopt;
+std::optional<KeyIndex::Span> KeyIndex::span(std::string_view op, const Value& literal) const {
+  if (literal.is_null()) return Span{0, 0};  // a comparison with NULL holds for no row
+  const auto below = [](const auto& e, const Value& v) { return Value::compare(e.first, v) < 0; };
+  const auto above = [](const Value& v, const auto& e) { return Value::compare(v, e.first) < 0; };
+  const auto begin = entries.begin();
+  const auto lo = static_cast<std::size_t>(std::lower_bound(begin, entries.end(), literal, below) - begin);
+  const auto hi = static_cast<std::size_t>(
+      std::upper_bound(begin + static_cast<std::ptrdiff_t>(lo), entries.end(), literal, above) - begin);
+  if (op == "=") return Span{lo, hi};
+  if (op == "<") return Span{0, lo};
+  if (op == "<=") return Span{0, hi};
+  if (op == ">") return Span{hi, entries.size()};
+  if (op == ">=") return Span{lo, entries.size()};
+  return std::nullopt;
+}
+
+std::vector<std::size_t> KeyIndex::positions(const std::vector<Span>& spans) const {
   std::vector<std::size_t> out;
-  out.reserve(static_cast<std::size_t>(last - first));
-  for (auto it = first; it != last; ++it) out.push_back(it->second);
+  for (const auto& [lo, hi] : spans)
+    for (std::size_t i = lo; i < hi; ++i) out.push_back(entries[i].second);
   std::sort(out.begin(), out.end());
   return out;
 }

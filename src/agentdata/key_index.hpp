@@ -31,10 +31,15 @@ class KeyIndex {
   std::size_t position = SIZE_MAX;  // the key column's place in the table's columns
   bool complete = false;            // every row has a non-null key
 
+  // A run [first, second) of `entries`.
+  using Span = std::pair<std::size_t, std::size_t>;
+
   static std::optional<KeyIndex> build(const TableDescription& table, const std::vector<Row>& rows);
-  // Positions of the rows whose key compares with `literal` as `op` (one of
-  // = < > <= >=) says, ascending; none for an operator it cannot serve.
-  std::optional<std::vector<std::size_t>> positions(std::string_view op, const Value& literal) const;
+  // The entries whose key compares with `literal` as `op` (one of = < > <=
+  // >=) says; none for an operator it cannot serve. NULL matches nothing.
+  std::optional<Span> span(std::string_view op, const Value& literal) const;
+  // The row positions of the entries in `spans`, ascending.
+  std::vector<std::size_t> positions(const std::vector<Span>& spans) const;
   // Row positions in the stable order of ORDER BY key (ASC or DESC):
   // `visit` is called for each until it returns false. Needs `complete`.
   template <class F>

@@ -101,14 +101,19 @@ struct OrderKey {
   bool ascending = true;
 };
 
+struct Select;
+
 // The snapshot of one FROM source. A stored table is read in place (the
 // schema outlives the statement); views and derived tables own their rows.
+// A derived table is checked when parsed but run only when its outer query
+// runs (`pending`), so that an outer LIMIT can bound it.
 struct SqlRelation {
   std::string name;
   std::vector<std::pair<std::string, ColumnType>> columns;
   std::vector<Row> records;
   const std::vector<Row>* stored = nullptr;
   const KeyIndex* key_index = nullptr;  // of `stored`, when the table has one
+  std::shared_ptr<Select> pending;      // a derived table not run yet
 
   const std::vector<Row>& rows() const { return stored ? *stored : records; }
 };
@@ -156,6 +161,7 @@ std::vector<Value> values_at(const Row& record, const std::vector<std::size_t>& 
 // Rows as named cells: the i-th column paired with the i-th value, up to the
 // shorter of the two.
 Row named_cells(const std::vector<std::pair<std::string, ColumnType>>& columns, const std::vector<Value>& values);
+Row named_cells(const std::vector<std::pair<std::string, ColumnType>>& columns, std::vector<Value>&& values);
 // For each name, the row's first cell of that name, or nothing.
 std::vector<std::optional<Value>> cells_by_name(const Row& record, const std::vector<std::string>& names);
 // For each name, the row's value of that name, Null when it has none.
@@ -185,6 +191,8 @@ SqlResult<SqlRelation> resolve_relation(const MockSchema& schema, const std::opt
                                         const std::string& name);
 SqlResult<Select> parse_select(Cursor& c, const MockSchema& schema);
 SqlResult<QueryResult> run_select(Select select);
+// Runs a pending derived table into `records` (whole).
+std::optional<SqlError> materialize(SqlRelation& relation);
 SqlResult<QueryResult> query(const MockSchema& schema, std::string_view text);
 
 SqlResult<SqlRelation> check_write_target(const MockSchema& schema, const std::optional<std::string>& schema_name,

@@ -558,6 +558,14 @@ Row named_cells(const std::vector<std::pair<std::string, ColumnType>>& columns, 
   return out;
 }
 
+Row named_cells(const std::vector<std::pair<std::string, ColumnType>>& columns, std::vector<Value>&& values) {
+  Row out;
+  const std::size_t n = std::min(columns.size(), values.size());
+  out.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) out.emplace_back(columns[i].first, std::move(values[i]));
+  return out;
+}
+
 std::vector<std::optional<Value>> cells_by_name(const Row& record, const std::vector<std::string>& names) {
   std::vector<std::optional<Value>> out;
   out.reserve(names.size());

@@ -109,6 +109,47 @@ namespace {
 
 // `derived`: a parenthesised SELECT in FROM, which takes clauses up to ORDER
 // BY only; LIMIT and OFFSET belong to the outer statement.
+// The checks a SELECT passes before it reads a row: the condition's, the
+// ORDER BY keys' and (in `projection`) the select list's columns.
+std::optional<SqlError> check_select(const Select& sel) {
+  const SqlRelation& src = sel.source;
+  if (sel.where) {
+    if (auto e = check_columns(*sel.where, names_of(src))) return *e;
+  }
+  for (const auto& k : sel.order_by) {
+    if (!has_column(src, k.name)) return missing_column(k.name);
+  }
+  return std::nullopt;
+}
+
+struct Projection {
+  std::vector<std::pair<std::string, ColumnType>> columns;
+  std::vector<std::size_t> positions;  // in the source's columns
+};
+
+SqlResult<Projection> projection(const Select& sel) {
+  const SqlRelation& src = sel.source;
+  Projection out;
+  if (!sel.items) {
+    out.columns = src.columns;
+    for (std::size_t i = 0; i < src.columns.size(); ++i) out.positions.push_back(i);
+    return out;
+  }
+  for (const auto& item : *sel.items) {
+    std::size_t pos = src.columns.size();
+    for (std::size_t i = 0; i < src.columns.size(); ++i) {
+      if (src.columns[i].first == item.name) {
+        pos = i;
+        break;
+      }
+    }
+    if (pos == src.columns.size()) return missing_column(item.name);
+    out.columns.emplace_back(item.alias ? *item.alias : item.name, src.columns[pos].second);
+    out.positions.push_back(pos);
+  }
+  return out;
+}
+
 SqlResult<Select> parse_select_clauses(Cursor& c, const MockSchema& schema, bool derived) {
   Select sel;
   if (auto e = c.expect_keyword("SELECT")) return *e;
@@ -146,17 +187,18 @@ SqlResult<Select> parse_select_clauses(Cursor& c, const MockSchema& schema, bool
     --c.nesting;
     if (auto* e = std::get_if<SqlError>(&inner)) return *e;
     if (auto e = c.expect_text(")")) return *e;
-    auto result = run_select(std::move(std::get<Select>(inner)));
-    if (auto* e = std::get_if<SqlError>(&result)) return *e;
+    Select& body = std::get<Select>(inner);
+    // Every error the derived table would give when run, given now.
+    if (auto e = check_select(body)) return *e;
+    auto projected = projection(body);
+    if (auto* e = std::get_if<SqlError>(&projected)) return *e;
     if (c.current() != nullptr && c.current()->cls == TokenClass::Word) {
       auto alias = c.expect_identifier();
       if (auto* e = std::get_if<SqlError>(&alias)) return *e;
     }
-    auto& r = std::get<QueryResult>(result);
     sel.source.name = "q";
-    sel.source.columns = std::move(r.columns);
-    sel.source.records.reserve(r.rows.size());
-    for (auto& row : r.rows) sel.source.records.push_back(named_cells(sel.source.columns, row));
+    sel.source.columns = std::move(std::get<Projection>(projected).columns);
+    sel.source.pending = std::make_shared<Select>(std::move(body));
   } else {
     auto qn = c.qualified_name();
     if (auto* e = std::get_if<SqlError>(&qn)) return *e;
@@ -208,25 +250,64 @@ SqlResult<Select> parse_select_clauses(Cursor& c, const MockSchema& schema, bool
   return sel;
 }
 
-// Row positions a key comparison among the condition's top-level AND terms
-// allows, ascending; none when no term compares the key with a literal.
-std::optional<std::vector<std::size_t>> key_candidates(const Cond& cond, const KeyIndex& ix) {
+// The index runs a key comparison (or a one-column IN on the key) among the
+// condition's top-level AND terms allows, sorted and disjoint; none when no
+// term constrains the key.
+using Spans = std::vector<KeyIndex::Span>;
+
+Spans normalised(Spans spans) {
+  std::sort(spans.begin(), spans.end());
+  Spans out;
+  for (const auto& s : spans) {
+    if (s.first >= s.second) continue;
+    if (!out.empty() && s.first <= out.back().second) out.back().second = std::max(out.back().second, s.second);
+    else out.push_back(s);
+  }
+  return out;
+}
+
+std::optional<Spans> key_spans(const Cond& cond, const KeyIndex& ix) {
   switch (cond.kind) {
-    case Cond::Kind::Compare:
+    case Cond::Kind::Compare: {
       if (cond.column != ix.column) return std::nullopt;
-      return ix.positions(cond.op, cond.value);
+      const auto s = ix.span(cond.op, cond.value);
+      if (!s) return std::nullopt;
+      return normalised({*s});
+    }
+    case Cond::Kind::In: {
+      if (cond.columns.size() != 1 || cond.columns[0] != ix.column) return std::nullopt;
+      Spans all;
+      for (const auto& row : cond.rows) {
+        if (row.empty()) continue;
+        if (const auto s = ix.span("=", row[0])) all.push_back(*s);
+      }
+      return normalised(std::move(all));
+    }
     case Cond::Kind::And: {
-      auto left = key_candidates(*cond.left, ix);
-      auto right = key_candidates(*cond.right, ix);
+      auto left = key_spans(*cond.left, ix);
+      auto right = key_spans(*cond.right, ix);
       if (!left) return right;
       if (!right) return left;
-      std::vector<std::size_t> both;
-      std::set_intersection(left->begin(), left->end(), right->begin(), right->end(), std::back_inserter(both));
+      Spans both;
+      std::size_t i = 0, j = 0;
+      while (i < left->size() && j < right->size()) {
+        const auto lo = std::max((*left)[i].first, (*right)[j].first);
+        const auto hi = std::min((*left)[i].second, (*right)[j].second);
+        if (lo < hi) both.emplace_back(lo, hi);
+        if ((*left)[i].second < (*right)[j].second) ++i;
+        else ++j;
+      }
       return both;
     }
     default:
       return std::nullopt;
   }
+}
+
+std::optional<std::vector<std::size_t>> key_candidates(const Cond& cond, const KeyIndex& ix) {
+  auto spans = key_spans(cond, ix);
+  if (!spans) return std::nullopt;
+  return ix.positions(*spans);
 }
 
 }  // namespace
@@ -235,21 +316,48 @@ SqlResult<Select> parse_select(Cursor& c, const MockSchema& schema) {
   return parse_select_clauses(c, schema, false);
 }
 
+std::optional<SqlError> materialize(SqlRelation& rel) {
+  if (!rel.pending) return std::nullopt;
+  auto result = run_select(std::move(*rel.pending));
+  rel.pending.reset();
+  if (auto* e = std::get_if<SqlError>(&result)) return *e;
+  auto& r = std::get<QueryResult>(result);
+  rel.records.reserve(r.rows.size());
+  for (auto& row : r.rows) rel.records.push_back(named_cells(rel.columns, std::move(row)));
+  return std::nullopt;
+}
+
 SqlResult<QueryResult> run_select(Select sel) {
+  if (auto e = check_select(sel)) return *e;
+  auto projected = projection(sel);
+  if (auto* e = std::get_if<SqlError>(&projected)) return *e;
+  // Rows past offset + limit are never returned.
+  const std::uint64_t need = sel.limit ? base::saturating_add(sel.offset, *sel.limit) : UINT64_MAX;
+  if (sel.source.pending) {
+    // Without an outer condition only the outer order's head is read, so
+    // the derived table runs sorted by the outer keys (its own order
+    // breaking their ties, as the outer stable sort keeps it) and bounded.
+    Select& inner = *sel.source.pending;
+    if (!sel.where && need != UINT64_MAX) {
+      std::vector<OrderKey> keys;
+      for (const OrderKey& k : sel.order_by) {
+        std::size_t i = 0;
+        while (i < sel.source.columns.size() && sel.source.columns[i].first != k.name) ++i;
+        keys.push_back(OrderKey{inner.items ? (*inner.items)[i].name : k.name, k.ascending});
+      }
+      for (OrderKey& k : inner.order_by) keys.push_back(std::move(k));
+      inner.order_by = std::move(keys);
+      inner.limit = need;
+      inner.offset = 0;
+    }
+    if (auto e = materialize(sel.source)) return *e;
+  }
   const SqlRelation& src = sel.source;
-  if (sel.where) {
-    if (auto e = check_columns(*sel.where, names_of(src))) return *e;
-  }
-  for (const auto& k : sel.order_by) {
-    if (!has_column(src, k.name)) return missing_column(k.name);
-  }
 
   // Filter, sort and page over pointers: stored rows are never copied until
   // the projection picks the values it returns.
   if (sel.where) sel.where->bind(src.columns);
   const std::vector<Row>& all = src.rows();
-  // Rows past offset + limit are never returned.
-  const std::uint64_t need = sel.limit ? base::saturating_add(sel.offset, *sel.limit) : UINT64_MAX;
   std::vector<const Row*> kept;
   bool ordered = sel.order_by.empty();
   const KeyIndex* ix = src.key_index;
@@ -344,26 +452,10 @@ SqlResult<QueryResult> run_select(Select sel) {
   if (sel.limit) end = skip + static_cast<std::size_t>(std::min<std::uint64_t>(*sel.limit, end - skip));
 
   QueryResult out;
-  std::vector<std::size_t> positions;
-  if (!sel.items) {
-    out.columns = src.columns;
-    for (std::size_t i = 0; i < src.columns.size(); ++i) positions.push_back(i);
-  } else {
-    for (const auto& item : *sel.items) {
-      std::size_t pos = src.columns.size();
-      for (std::size_t i = 0; i < src.columns.size(); ++i) {
-        if (src.columns[i].first == item.name) {
-          pos = i;
-          break;
-        }
-      }
-      if (pos == src.columns.size()) return missing_column(item.name);
-      out.columns.emplace_back(item.alias ? *item.alias : item.name, src.columns[pos].second);
-      positions.push_back(pos);
-    }
-  }
+  Projection& p = std::get<Projection>(projected);
+  out.columns = std::move(p.columns);
   out.rows.reserve(end - skip);
-  for (std::size_t i = skip; i < end; ++i) out.rows.push_back(values_at(*kept[i], positions));
+  for (std::size_t i = skip; i < end; ++i) out.rows.push_back(values_at(*kept[i], p.positions));
   return out;
 }
 
@@ -541,7 +633,8 @@ SqlResult<std::string> explain(const MockSchema& schema, std::string_view text) 
   if (!toks.empty() && statement::is_word(toks[0].text, "EXPLAIN")) c.index = 1;
   auto parsed = parse_select(c, schema);
   if (auto* e = std::get_if<SqlError>(&parsed)) return *e;
-  const Select& sel = std::get<Select>(parsed);
+  Select& sel = std::get<Select>(parsed);
+  if (auto e = materialize(sel.source)) return *e;
   const std::size_t n = sel.source.rows().size();
   const std::string& name = sel.source.name;
 

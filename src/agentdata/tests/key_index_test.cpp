@@ -80,6 +80,8 @@ std::vector<std::string> statements(int shape, std::mt19937& rng) {
     out.push_back(fmt::format("SELECT * FROM t WHERE note IS NULL ORDER BY id DESC{}", limit));
     out.push_back(fmt::format("SELECT * FROM t WHERE id > {}{}{}", lit(), limit, offset));
     out.push_back(fmt::format("SELECT * FROM t ORDER BY grp, id{}", limit));
+    out.push_back(fmt::format("SELECT * FROM t WHERE id IN ({}, {}, NULL, {}) ORDER BY id DESC", lit(), lit(), lit()));
+    out.push_back(fmt::format("SELECT * FROM t WHERE id > {} AND id IN ({}, {}) AND id <= {}", lit(), lit(), lit(), lit()));
   }
   out.push_back("SELECT * FROM t WHERE id = NULL");
   out.push_back("SELECT * FROM t ORDER BY id LIMIT 0");
@@ -97,6 +99,30 @@ TEST(KeyIndexPaths, AgreeWithThePlainScanOnGeneratedTables) {
       }
     }
   }
+}
+
+TEST(DerivedTables, AnOuterLimitBoundsTheInnerRunWithoutChangingTheAnswer) {
+  // The same statement with an always-true outer condition is run whole.
+  const char* always = " WHERE grp IS NULL OR grp IS NOT NULL";
+  for (std::uint32_t seed : {1u, 2u, 3u, 4u}) {
+    World w(seed % 2 ? 0 : 1, 50, seed);
+    std::mt19937 rng(seed);
+    for (int i = 0; i < 30; ++i) {
+      const std::string inner_order = rng() % 2 ? fmt::format(" ORDER BY grp{}", rng() % 2 ? " DESC" : "") : "";
+      const std::string inner = fmt::format("SELECT id AS k, grp, note FROM t WHERE id > {}{}",
+                                            static_cast<int>(rng() % 60) - 45, inner_order);
+      const char* outer_orders[] = {"", " ORDER BY k", " ORDER BY k DESC", " ORDER BY note, k", " ORDER BY grp"};
+      const std::string order = outer_orders[rng() % 5];
+      const std::string page = fmt::format(" LIMIT {} OFFSET {}", rng() % 5, rng() % 3);
+      const std::string bounded = "SELECT k, grp FROM (" + inner + ") q" + order + page;
+      const std::string whole = "SELECT k, grp FROM (" + inner + ") q" + always + order + page;
+      ASSERT_EQ(answer(w.schema(true), bounded), answer(w.schema(false), whole)) << bounded;
+    }
+  }
+  // Errors inside a derived table come before the outer query's.
+  World w(0, 5, 1);
+  EXPECT_EQ(answer(w.schema(true), "SELECT * FROM (SELECT nope FROM t) q WHERE zip = 1"),
+            "error: column \"nope\" does not exist");
 }
 
 TEST(KeyIndexPaths, OnlyOneKindOfKeyGetsAnIndex) {
