@@ -169,6 +169,15 @@ struct LayoutTransition {
   float from_distance = 0, from_yaw = 0, from_tilt = 0;
   std::optional<dashboard_scene::CardPose> new_card_pose;
   float from_arrangement = 1;
+  float from_radius = 1;
+};
+
+// What a list or layout change captures before it changes anything.
+struct LayoutCapture {
+  std::vector<CapturedPose> poses;
+  std::optional<dashboard_scene::CardPose> new_card_pose;
+  float radius = 1, distance = 0, yaw = 0, tilt = 0, arrangement = 1;
+  float old_fit = 0;
 };
 
 struct OrbitValues {
@@ -333,12 +342,25 @@ class Viewer {
   std::vector<CapturedPose> capture_poses() const;
   // 1 for the cylinder, 0 for the grid, blended during a transition.
   float arrangement_blend() const;
-  // Starts a 440 ms smoothstep transition from the current poses and orbit.
-  void start_transition();
-  // Replaces the card layout (grid or cylinder), refits and glides there.
+  // The grid toggle: the grid when on, a new cylinder (10, 19) when off.
   void switch_layout(bool grid);
   // The card nearest the camera, in deep zoom only.
   std::pair<bool, std::size_t> frontmost_card();
+
+  // ---- List changes and layout switching (viewer_list.cpp)
+  // Appends a dashboard with its card fading in over 250 ms; its index.
+  std::size_t add_dashboard(DashboardEntry entry);
+  // Removes and returns the dashboard at `index` (none past the end); the
+  // caller (the document host) stores or closes its content.
+  std::optional<DashboardEntry> remove_dashboard(std::size_t index);
+  void set_layout(std::unique_ptr<CardLayout> next);
+  bool select_by_id(std::uint64_t id);
+  // What is on screen now: poses, radius, camera and arrangement as drawn,
+  // and the layout's fit for the current count.
+  LayoutCapture capture_stock() const;
+  void keep_zoom(float old_fit);
+  void begin_layout_blend(LayoutCapture capture);
+  float ring_radius() const;
 
   // ---- Tick and liveness (viewer_tick.cpp)
   bool tick(float dt, float scale);
@@ -423,6 +445,7 @@ class Viewer {
     float grab_x = 0, grab_y = 0;
   } card_drag;
   bool hook_captured = false, prompt_captured = false, browser_captured = false;
+  std::optional<std::uint64_t> pending_close;  // a label's close button pressed, by dashboard id
   bool prompt_open = false;
   float wheel_remainder = 0;
 

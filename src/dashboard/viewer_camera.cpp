@@ -172,8 +172,9 @@ bool Viewer::fit_step() {
   }
   if (std::fabs(st.w - fit_size[0]) > 0.5f || std::fabs(st.h - fit_size[1]) > 0.5f) {
     fit_size = {st.w, st.h};
-    start_transition();
+    LayoutCapture stock = capture_stock();
     distance = fit_distance();
+    begin_layout_blend(std::move(stock));
     return true;
   }
   return false;
@@ -292,30 +293,6 @@ float Viewer::arrangement_blend() const {
   if (!transition) return target;
   const float e = eased(transition->tween, now());
   return transition->from_arrangement + (target - transition->from_arrangement) * e;
-}
-
-void Viewer::start_transition() {
-  LayoutTransition tr;
-  const OrbitValues o = orbit_now();
-  tr.poses = capture_poses();
-  tr.from_arrangement = arrangement_blend();
-  if (new_card_shown) tr.new_card_pose = target_pose(dashboards.size());
-  tr.from_distance = o.distance;
-  tr.from_yaw = o.yaw;
-  tr.from_tilt = o.tilt;
-  tr.tween = dashboard_scene::Tween{now(), kTransitionMs, 0, 1, dashboard_scene::kSmoothstep};
-  // The yaw blends from where the camera stands, so the spin restarts there.
-  transition = std::move(tr);
-}
-
-void Viewer::switch_layout(bool grid) {
-  if (layout->is_flat() == grid) return;
-  start_transition();
-  if (grid)
-    layout = std::make_unique<GridLayout>();
-  else
-    layout = std::make_unique<CylinderLayout>(10, 19);
-  if (fitted) distance = fit_distance();
 }
 
 std::pair<bool, std::size_t> Viewer::frontmost_card() {

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "dashboard-scene/clock.hpp"
+#include "dashboard/dialog.hpp"
 #include "dashboard/viewer.hpp"
 #include "docking/tests/fake_content.hpp"
 #include "text-engine/testing/fonts.hpp"
@@ -681,6 +682,117 @@ TEST(Liveness, TitleStripAndCutQueries) {
   EXPECT_EQ(taken.size(), 1u);
   EXPECT_FALSE(f.v->cards[1].pending);
   EXPECT_TRUE(f.v->take_cut_requests().empty());
+}
+
+}  // namespace
+}  // namespace dashboard
+
+namespace dashboard {
+namespace {
+
+// ---- List changes and layout switching -----------------------------------------------------
+
+TEST(ListChanges, AddStartsPresenceKeepsListsInStepAndBlends) {
+  ViewerFixture f(0);
+  Viewer& v = *f.v;
+  // The first dashboard: index 0; nothing was drawn before, so only a camera
+  // change can start a blend.
+  EXPECT_EQ(v.add_dashboard(dialog::placeholder_content("One", fake_panels(f.log))), 0u);
+  EXPECT_EQ(v.add_dashboard(dialog::placeholder_content("Two", fake_panels(f.log))), 1u);
+  ASSERT_EQ(v.cards.size(), 2u);
+  EXPECT_EQ(v.labels.size(), 2u);
+  EXPECT_EQ(v.raster_extents[1], (dashboard_scene::RasterRequest{1, 256, 256, 1.0f}));
+  EXPECT_EQ(v.cards[1].presence.duration, 250.0);
+  EXPECT_EQ(v.cards[1].presence.to, 1.0f);
+  ASSERT_TRUE(v.transition);  // the second add captured the first card
+  EXPECT_EQ(v.transition->poses.size(), 1u);
+  EXPECT_EQ(v.transition->tween.duration, 440.0);
+  EXPECT_TRUE(v.chrome_dirty);
+}
+
+TEST(ListChanges, RemoveCorrectsSelectionDragsAndPresses) {
+  struct Case {
+    std::size_t selected, removed;
+    std::optional<std::size_t> want;
+  };
+  const Case cases[] = {{1, 1, std::nullopt}, {2, 0, 1}, {0, 2, 0}};
+  for (const Case& c : cases) {
+    ViewerFixture f(3);
+    Viewer& v = *f.v;
+    v.select(c.selected);
+    const std::uint64_t id = v.dashboards[c.removed].id;
+    auto out = v.remove_dashboard(c.removed);
+    ASSERT_TRUE(out);
+    EXPECT_EQ(out->id, id);
+    EXPECT_EQ(v.selected, c.want) << c.selected << " " << c.removed;
+    if (!c.want) {
+      EXPECT_FALSE(v.open_requested);
+      EXPECT_FALSE(v.open_tween.present());
+    } else {
+      EXPECT_EQ(v.open_tween.index, *c.want);
+    }
+    EXPECT_EQ(v.cards.size(), 2u);
+    EXPECT_EQ(v.labels.size(), 2u);
+    EXPECT_EQ(v.raster_extents.size(), 2u);
+  }
+  ViewerFixture f(3);
+  Viewer& v = *f.v;
+  EXPECT_FALSE(v.remove_dashboard(3));
+  // Dragging another card: its target clamps to the new last index.
+  v.card_drag = {true, v.dashboards[0].id, 2, 0, 0};
+  v.remove_dashboard(1);
+  EXPECT_TRUE(v.card_drag.active);
+  EXPECT_EQ(v.card_drag.target, 1u);
+  // Removing the dragged card ends the drag.
+  v.pressed = true;
+  v.remove_dashboard(0);
+  EXPECT_FALSE(v.card_drag.active);
+  EXPECT_FALSE(v.pressed);
+  // A pending press on a card shifts with it or ends with it.
+  ViewerFixture g(3);
+  g.v->drag = PressKind::Card;
+  g.v->drag_index = 2;
+  g.v->remove_dashboard(0);
+  EXPECT_EQ(g.v->drag_index, 1u);
+  g.v->remove_dashboard(1);
+  EXPECT_EQ(g.v->drag, PressKind::Idle);
+}
+
+TEST(ListChanges, GridUnwindsTheSpinAndLevelsTheCamera) {
+  ViewerFixture f(5);
+  Viewer& v = *f.v;
+  v.drag_yaw(7 * 3.14159265f + 0.3f, v.now());  // several half turns
+  v.tilt = 0.4f;
+  v.switch_layout(true);
+  ASSERT_TRUE(v.transition);
+  EXPECT_LE(std::fabs(v.transition->from_yaw), 3.1415927f);
+  EXPECT_EQ(v.tilt, 0.0f);
+  EXPECT_EQ(v.yaw_at(v.now()), 0.0f);
+  EXPECT_EQ(v.distance, v.fit_distance());
+  // No stage: the distance stays and no blend starts.
+  ViewerFixture g(3);
+  g.v->viewport = {0, 0, 0, 0};
+  g.v->transition.reset();
+  const float d = g.v->distance;
+  g.v->switch_layout(true);
+  EXPECT_FALSE(g.v->transition);
+  EXPECT_EQ(g.v->distance, d);
+}
+
+TEST(ListChanges, AChangeDuringABlendStartsFromWhatIsDrawn) {
+  ViewerFixture f(4);
+  Viewer& v = *f.v;
+  v.switch_layout(true);
+  v.transition->tween.start = v.now() - 220;  // half way
+  const auto drawn = v.card_pose(2);
+  v.add_dashboard(dialog::placeholder_content("Five", fake_panels(f.log)));
+  ASSERT_TRUE(v.transition);
+  v.transition->tween.start = v.now();
+  const auto now_pose = v.card_pose(2);
+  for (int k = 0; k < 3; ++k) EXPECT_NEAR(now_pose.position[k], drawn.position[k], 1e-3);
+  EXPECT_TRUE(v.select_by_id(v.dashboards[3].id));
+  EXPECT_EQ(v.selected, std::optional<std::size_t>(3));
+  EXPECT_FALSE(v.select_by_id(987654321));
 }
 
 }  // namespace
