@@ -24,7 +24,10 @@
 #include "tavrin-client/look.hpp"
 #include "tavrin-client/people.hpp"
 #include "tavrin-client/settings_window.hpp"
+#include "tavrin-client/golden_run.hpp"
 #include "ui-core/prompt.hpp"
+#include "ui-core/registry.hpp"
+#include "window-loop/window_helpers.hpp"
 #include "ui-shell/app.hpp"
 
 namespace tavrin_client {
@@ -82,6 +85,7 @@ class ClientRoot final : public ui_shell::RootContent {
   std::uint32_t theme = 0;
   ViewerMetrics metrics{};
   BrowserMetrics browser{};
+  std::array<window_loop::TitlebarButton, 3> buttons = window_loop::titlebar_buttons();
   bool maximised = false;
   std::optional<std::pair<double, double>> pointer;  // logical pixels
 };
@@ -109,8 +113,15 @@ struct ClientApp {
   WindowBodies bodies;
   std::unique_ptr<WorkspaceLook> workspace;  // the document host, once built
 
-  MarketClocks clocks;
-  BuiltInPeople people;
+  // The boot record's parts beyond `ui_shell::AppInit`.
+  std::shared_ptr<ui_core::ComponentRegistry> registry;
+  std::optional<std::uint64_t> stall_ms;
+  bool phase_loop = false;
+  std::optional<GoldenRun> golden;
+
+  // Built with the App, before the event loop runs.
+  MarketClocks clocks = MarketClocks::make();
+  BuiltInPeople people = mock_people();
   std::optional<HostAction> host_action;
   std::uint64_t dashboard_counter = 0;
   bool gallery = false;

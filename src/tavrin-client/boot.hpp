@@ -1,0 +1,69 @@
+#pragma once
+// The boot: `boot_app` turns the bare `App` that the window shell allocated
+// into the running application at the first resume of the event loop, in a
+// fixed order: the render executor with its settings, the run's mode and
+// directories, the component kinds, the main window's viewer side with its
+// modal host, the boot record with the golden run and the phase durations,
+// the first root window and the restored look. It ends with "[app] init
+// complete — entering event loop" on standard error.
+//
+// Every refusal (the mode's, the golden scene's, the live settings') is
+// decided by `decide_boot` before anything connects, and carried out there
+// with its exit code. Frame thread only; the boot blocks the loop until it
+// returns. Parts that other components have not built yet (the dashboard
+// viewer, the document host, the window bodies, the live services) are
+// absent ports: the boot writes what it built and leaves them empty.
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/date.hpp"
+#include "os/env.hpp"
+#include "tavrin-client/boot_settings.hpp"
+#include "tavrin-client/golden_run.hpp"
+#include "tavrin-client/refusal.hpp"
+#include "tavrin-client/viewer_knobs.hpp"
+#include "ui-shell/app.hpp"
+#include "ui-shell/wrapper.hpp"
+
+namespace tavrin_client {
+
+// What the boot decided before building anything that connects.
+struct BootDecision {
+  ModeDecision mode;
+  std::optional<GoldenRun> golden;
+  // Live runs only.
+  std::optional<std::uint32_t> data_workers;
+  std::optional<std::uint32_t> prep_limit;
+  // Diagnostic lines in the order the boot writes them.
+  std::vector<std::string> lines;
+};
+
+// The mode (with its repository rule), the golden scene and, in live runs,
+// the data settings and the control-plane pool: the first refusal in that
+// order, or the decision.
+std::expected<BootDecision, Refusal> decide_boot(const os::Env& env, bool has_ctl_pool);
+
+// The executor's knobs: defaults, DASH_REBUILD_CAP, DASH_AB, DASH_GOLDEN's
+// fixed clock and the frame step (1000 x the f32 1/60, as f64).
+Reading<ViewerKnobs> boot_knobs(const os::Env& env);
+inline constexpr double kFrameStepMs = 1000.0 * static_cast<double>(1.0f / 60.0f);
+
+// The phase duration handed to the executor: the frame period, at least
+// 1/240 s (NaN counts as 1/240 s).
+double phase_seconds(float frame_period);
+// DASH_PHASE_MS as a duration, when it is in force and fits one.
+std::optional<std::chrono::nanoseconds> render_phase(std::optional<double> phase_ms);
+
+// DASH_TODAY when it is a calendar date, else the host clock's date.
+base::CivilDate modal_host_date(const os::Env& env);
+
+// The shell's first-resume handler.
+ui_shell::shell::BootResult boot_app(ui_shell::App& app, const ui_shell::shell::BootContext& context);
+
+inline constexpr std::string_view kInitCompleteLine = "[app] init complete \xE2\x80\x94 entering event loop";
+inline constexpr std::string_view kViewerReadyLine = "[app] viewer ready (world restoring from the service)";
+
+}  // namespace tavrin_client
