@@ -70,11 +70,22 @@ struct RecordCounters {
   std::uint32_t deferred_frame = 0;
 };
 
-// A preview picture the flat pass may embed.
+struct CardGpu;
+
+// A preview picture (a browser preview keyed by dashboard id); the flat
+// pass may embed it.
 struct PreviewEntry {
   std::uint64_t key = 0;
-  gpu::TextureView view;
+  gpu::TextureView view;  // the picture, once rastered
   bool resident = false;
+  std::shared_ptr<CardGpu> gpu;
+};
+
+// The picture budget carried from frame to frame.
+struct BudgetState {
+  std::size_t cursor = 0;
+  bool more = false;
+  std::optional<std::size_t> focus;
 };
 
 // State shared by every window's recording.
@@ -119,6 +130,8 @@ struct ViewerGfx {
   DiagSwitches diag;
   RecordCounters counters;
   std::vector<PreviewEntry> previews;
+  // One raster slot per raster of a frame, grown to the most seen.
+  std::vector<RasterSlot> raster_slots;
   // Per-frame lists handed back after each frame so their storage stays.
   std::vector<std::uint8_t> translucent;
   std::vector<std::optional<dashboard_scene::LabelPlacement>> pills;
@@ -153,6 +166,11 @@ struct CardGpu {
   std::uint64_t key = 0;
   PanelGpu panel;
   std::array<RecordCache, 7> records;
+  // The picture path: the content revision last rastered (none: stale),
+  // the last raster's cost, whether the picture has been shown.
+  std::optional<std::uint64_t> rastered;
+  float last_raster_ms = 0;
+  bool resident = false;
 };
 
 // The ghost pane: its picture and its label record.
@@ -191,10 +209,21 @@ struct Sheet {
   gpu::Owned<gpu::BindGroup> vignette_bind;
   std::vector<std::unique_ptr<CardGpu>> cards;  // one per scene card, in scene order
   std::unique_ptr<GhostGpu> ghost;
+  std::optional<std::uint64_t> ghost_version;  // the ghost content last rastered
+  std::vector<std::uint64_t> preview_keys;     // the scene's, as last synced
+  BudgetState budget;
   std::optional<TimestampSlot> timestamps;
   // The flat pass.
   LayerRenderers flat_rects;
   FlatLayer flat;
+  // The viewer overlay: eight rect layers with their caches (revision,
+  // logical size, scale), and the direct flat records of the flat
+  // dashboard (A, B), the head-up display and the eight layers, made under
+  // one direct set generation.
+  std::vector<render_core::RectRenderer> overlay_layers;
+  std::array<std::optional<std::tuple<std::uint64_t, float, float, float>>, 8> overlay_keys;
+  std::vector<FlatSlot> viewer_slots;
+  std::uint64_t viewer_slots_generation = 0;
 };
 
 // What the builders are handed for one frame.

@@ -1,0 +1,189 @@
+// Sections: scissors; overlay layers and records; the frame.
+#include "dashboard-gfx/dashboard_frame.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+#include "base/num.hpp"
+#include "dashboard-gfx/viewer_frame.hpp"
+#include "perf/perf.hpp"
+
+namespace dashboard_gfx {
+
+namespace ds = dashboard_scene;
+
+// ---- Scissors ---------------------------------------------------------------
+
+ScissorRect overlay_scissor(ds::Rect4 r, float s, std::uint32_t tw, std::uint32_t th, bool content) {
+  auto rd = [](float v) { return base::saturating_cast<std::int64_t>(std::round(v)); };
+  const std::int64_t x0 = rd(r.x * s);
+  const std::int64_t y0 = content ? rd((r.y + 48) * s) : rd(r.y * s);
+  const std::int64_t x1 = content ? x0 + rd(r.w * s) : rd((r.x + r.w) * s);
+  const std::int64_t y1 = content ? y0 + rd(std::max(r.h - 48, 1.0f) * s) : rd((r.y + r.h) * s);
+  auto axis = [](std::int64_t a0, std::int64_t a1, std::uint32_t size, std::uint32_t& origin, std::uint32_t& extent) {
+    const std::int64_t limit = std::max<std::int64_t>(size, 1);
+    const std::int64_t o = std::clamp<std::int64_t>(a0, 0, limit - 1);
+    origin = static_cast<std::uint32_t>(o);
+    extent = a1 > o ? static_cast<std::uint32_t>(std::min<std::int64_t>(a1, limit) - o) : 1;
+  };
+  ScissorRect out;
+  axis(x0, x1, tw, out.x, out.w);
+  axis(y0, y1, th, out.y, out.h);
+  return out;
+}
+
+// ---- Overlay layers and records ---------------------------------------------
+
+namespace {
+
+constexpr std::size_t kSlotFlatA = 0, kSlotFlatB = 1, kSlotOverlay = 3;  // slot 2: the head-up display
+
+// The rect layer a layer kind owns: kind 0 the first, kinds 3..9 the
+// second to eighth; kinds 1 and 2 own none.
+std::optional<std::size_t> layer_of(std::uint8_t kind) {
+  if (kind == 0) return 0;
+  if (kind >= 3 && kind <= 9) return static_cast<std::size_t>(kind - 2);
+  return std::nullopt;
+}
+
+DirectContent glyph_content(const ds::DrawList& list, bool overlay, float w, float h) {
+  DirectContent c;
+  c.glyphs = overlay ? std::span<const PosedGlyph>(list.overlay_glyphs) : std::span<const PosedGlyph>(list.base_glyphs);
+  c.width = w;
+  c.height = h;
+  c.generation = list.generation;
+  return c;
+}
+
+// Keeps a flat slot current for a body; true when it was recorded.
+bool keep_slot(ViewerGfx& shared, FlatSlot& slot, const ds::DrawList& list, bool overlay, float wl, float hl, float s) {
+  const DirectSet& set = *shared.direct;
+  const std::uint32_t w = base::saturating_cast<std::uint32_t>(std::round(wl));
+  const std::uint32_t h = base::saturating_cast<std::uint32_t>(std::round(hl));
+  FlatKey want{.valid = true, .generation = list.generation, .set_generation = shared.direct_generation,
+               .atlas_generation = set.ladder->generation(), .width = w, .height = h, .scale = s};
+  want.atlas_epoch = slot.owed ? set.ladder->adopted() : 0;
+  FlatKey have = slot.key;
+  if (!slot.owed) have.atlas_epoch = 0;
+  if (have == want) return false;
+  want.atlas_epoch = set.ladder->adopted();
+  std::vector<BitmapKey> misses;
+  record_flat(slot, shared.device, set.ladder, glyph_content(list, overlay, wl, hl), w, h, s, nullptr, misses, want);
+  return true;
+}
+
+void refill(render_core::RectRenderer& r, std::span<const ds::DrawVertex> vertices, float wl, float hl, float s) {
+  r.mesh.clear();
+  r.mesh.extend({reinterpret_cast<const render_core::MeshVertex*>(vertices.data()), vertices.size()});
+  r.prepare(wl, hl, s);
+}
+
+}  // namespace
+
+// ---- The frame --------------------------------------------------------------
+
+FrameResult record_dashboard_frame(ViewerGfx& shared, Sheet& sheet, const ds::CardsScene& scene, double t,
+                                   const BuilderContext& ctx, gpu::CommandEncoder& encoder, gpu::TextureView colour) {
+  FrameResult result;
+  const ViewerInputs in = viewer_inputs(scene, t);
+  const float s = in.scale;
+  const float wl = std::max(static_cast<float>(ctx.width) / s, 1.0f), hl = std::max(static_cast<float>(ctx.height) / s, 1.0f);
+
+  // 1. Records in line with the scene.
+  sync_picture_records(shared, sheet, scene);
+  // 2. The flat direct state, per direct set generation.
+  if (shared.direct && (sheet.viewer_slots.size() != 11 || sheet.viewer_slots_generation != shared.direct_generation)) {
+    sheet.viewer_slots = make_flat_slots(shared.device, shared.direct->pipes->uniform_layout(), 11);
+    sheet.viewer_slots_generation = shared.direct_generation;
+    sheet.overlay_keys = {};
+  }
+  if (sheet.overlay_layers.empty())
+    for (int i = 0; i < 8; ++i) sheet.overlay_layers.emplace_back(shared.device, shared.format, shared.sample_count);
+  // 3. Pictures.
+  const RasterOutcome raster = raster_pictures(shared, sheet, scene, in, ctx, encoder);
+  // 5. The stage.
+  const bool direct = !in.picture && shared.direct != nullptr;
+  const ViewerPassStats pass_stats = build_viewer_frame(shared, sheet, scene, in, t, direct, ctx, encoder, colour, s);
+
+  // 6. Overlay layers, by kind.
+  std::array<const ds::DrawList*, 10> kinds{};
+  for (const ds::TaggedBody& tb : scene.tagged)
+    if (tb.body && tb.tag < 10 && !kinds[tb.tag]) kinds[tb.tag] = &*tb.body;
+  bool owed = false;
+  for (std::uint8_t kind = 0; kind < 10; ++kind) {
+    const ds::DrawList* list = kinds[kind];
+    const auto layer = layer_of(kind);
+    if (!list || !layer) continue;
+    const std::tuple<std::uint64_t, float, float, float> key{list->generation, wl, hl, s};
+    if (sheet.overlay_keys[*layer] != key) {
+      refill(sheet.overlay_layers[*layer], list->base_vertices, wl, hl, s);
+      sheet.overlay_keys[*layer] = key;
+    }
+    if (shared.direct) {
+      FlatSlot& slot = sheet.viewer_slots[kSlotOverlay + *layer];
+      if (keep_slot(shared, slot, *list, false, wl, hl, s)) ++shared.counters.records_rebuilt;
+      owed = owed || slot.owed;
+    }
+  }
+  // 7. The flat dashboard.
+  const ds::DrawList* flat = scene.flat_body ? &*scene.flat_body : nullptr;
+  if (flat) {
+    if (shared.direct) {
+      const auto start = std::chrono::steady_clock::now();
+      const bool a = keep_slot(shared, sheet.viewer_slots[kSlotFlatA], *flat, false, wl, hl, s);
+      const bool b = keep_slot(shared, sheet.viewer_slots[kSlotFlatB], *flat, true, wl, hl, s);
+      if (a || b) {
+        perf::record_span("flat.ops.build (off-thread)", std::chrono::steady_clock::now() - start);
+        ++shared.counters.records_rebuilt;
+      }
+      owed = owed || sheet.viewer_slots[kSlotFlatA].owed || sheet.viewer_slots[kSlotFlatB].owed;
+    }
+    const std::tuple<std::uint64_t, float, float, float> key{flat->generation, wl, hl, s};
+    if (sheet.flat.upload_key != key) {
+      refill(sheet.flat_rects.rects_a, flat->base_vertices, wl, hl, s);
+      refill(sheet.flat_rects.rects_b, flat->overlay_vertices, wl, hl, s);
+      sheet.flat.upload_key = key;
+    }
+  }
+
+  // 9. The overlay pass.
+  const gpu::ColorAttachment ca{.view = colour, .load = gpu::LoadOp::Load, .store = gpu::StoreOp::Store};
+  std::optional<gpu::PassTimestampWrites> tw;
+  if (sheet.timestamps)
+    tw = gpu::PassTimestampWrites{sheet.timestamps->query_set, sheet.timestamps->base + 2, sheet.timestamps->base + 3};
+  gpu::RenderPass pass =
+      encoder.begin_render_pass({.label = "viewer overlay", .color_attachments = {&ca, 1}, .timestamp_writes = tw});
+  const ScissorRect content = overlay_scissor(in.rect, s, ctx.width, ctx.height, true);
+  const gpu::BindGroup atlas = shared.direct ? shared.direct->ladder->bind_group() : gpu::BindGroup{};
+  auto draw_slot = [&](std::size_t i) {
+    if (shared.direct && sheet.viewer_slots[i].key.valid)
+      draw_flat(*shared.direct->pipes, pass, sheet.viewer_slots[i], atlas);
+  };
+  for (std::uint8_t kind = 0; kind < 10; ++kind) {
+    if (kind == 2) {
+      if (!flat || !kinds[2]) continue;
+      pass.set_scissor_rect(content.x, content.y, content.w, content.h);
+      sheet.flat_rects.rects_a.draw(pass);
+      draw_slot(kSlotFlatA);
+      sheet.flat_rects.rects_b.draw(pass);
+      draw_slot(kSlotFlatB);
+      pass.set_scissor_rect(0, 0, std::max(ctx.width, 1u), std::max(ctx.height, 1u));
+      continue;
+    }
+    const auto layer = layer_of(kind);
+    if (!kinds[kind] || !layer) continue;
+    sheet.overlay_layers[*layer].draw(pass);
+    draw_slot(kSlotOverlay + *layer);
+  }
+  pass.end();
+
+  // 10. The result.
+  result.stats[0] = {raster.cards, raster.previews, static_cast<std::uint32_t>(pass_stats.order.size())};
+  result.stats[1] = {pass_stats.rebuilt, pass_stats.deferred};
+  result.more_pending = raster.more || pass_stats.deferred > 0 || owed || pass_stats.owed;
+  result.work_pending = raster.more;
+  return result;
+}
+
+}  // namespace dashboard_gfx

@@ -1,0 +1,193 @@
+// Card pictures and their budget, and the whole dashboard frame from a
+// scene, on the recording back end.
+#include "dashboard-gfx/pictures.hpp"
+
+#include <gtest/gtest.h>
+
+#include "dashboard-gfx/dashboard_frame.hpp"
+#include "dashboard-gfx/viewer_frame.hpp"
+#include "gpu/testing/noop_device_test.hpp"
+#include "perf/perf.hpp"
+#include "viewer_scene.hpp"
+
+namespace dashboard_gfx {
+namespace {
+
+constexpr auto kFormat = gpu::TextureFormat::Rgba8UnormSrgb;
+
+TEST(Pictures, SlowLineAndMtexel) {
+  EXPECT_FALSE(slow_picture_line(3, 1600, 960, 1.0f, 8.0f));
+  const auto line = slow_picture_line(3, 1600, 960, 1.5f, 8.1f);
+  ASSERT_TRUE(line);
+  EXPECT_EQ(*line, "[viewer] SLOW picture: panel 3 at 1600x960 density 1.5 from its record: 8.1 ms\n");
+  EXPECT_EQ(mtexel(1200, 700), 0u);
+  EXPECT_EQ(mtexel(1600, 960), 1u);
+  EXPECT_EQ(mtexel(65535, 65535), 4294u);  // 64-bit product
+}
+
+TEST(Pictures, GhostScaleSteps) {
+  const struct {
+    float m, scale;
+  } cases[] = {{1.3f, 1.25f}, {0.6f, 0.5625f}, {0.3f, 0.28125f}};
+  for (const auto& c : cases)
+    EXPECT_FLOAT_EQ(ghost_raster_scale(static_cast<std::uint32_t>(c.m * 1000), 100000, 1000, 1000, 2.0f), c.scale)
+        << c.m;
+  EXPECT_FLOAT_EQ(ghost_raster_scale(2000, 2000, 500, 500, 2.0f), 2.0f) << "fits at the display scale";
+}
+
+TEST(OverlayScissor, WholeAndContent) {
+  EXPECT_EQ(overlay_scissor({0, 0, 800, 40}, 2, 2000, 2000, true), (ScissorRect{0, 96, 1600, 2}));
+  EXPECT_EQ(overlay_scissor({10, 20, 800, 600}, 1.5f, 1000, 800, false), (ScissorRect{15, 30, 985, 770}));
+  EXPECT_EQ(overlay_scissor({-50, 900, 100, 100}, 1, 640, 480, false), (ScissorRect{0, 479, 50, 1}));
+}
+
+struct PicturesNoop : gpu_testing::NoopDeviceTest {
+  std::unique_ptr<ViewerGfx> shared;
+  std::unique_ptr<Sheet> sheet;
+  base::Receiver<render_core::RasterRequest> requests;
+  base::Sender<render_core::RasterReply> replies;
+  SettingsReports reports{true, true, true, true};
+  gpu::Texture colour_tex, depth_tex;
+  gpu::TextureView colour, depth;
+
+  void SetUp() override {
+    shared = std::make_unique<ViewerGfx>(device, kFormat, 4);
+    auto [req_tx, req_rx] = base::make_channel<render_core::RasterRequest>();
+    auto [rep_tx, rep_rx] = base::make_channel<render_core::RasterReply>();
+    requests = std::move(req_rx);
+    replies = std::move(rep_tx);
+    shared->ladder = std::make_unique<render_core::GlyphLadder>(std::make_unique<render_core::GpuAtlases>(device), 2048,
+                                                                std::move(req_tx), std::move(rep_rx),
+                                                                std::make_shared<render_core::WakerSlot>());
+    ensure_direct_set(*shared, nullptr, false, false, reports);
+    sheet = std::make_unique<Sheet>(*shared);
+    colour_tex = device.create_texture({.label = "colour", .width = 1600, .height = 900, .sample_count = 4,
+                                        .format = kFormat, .usage = gpu::TextureUsage::RenderAttachment});
+    depth_tex = device.create_texture({.label = "depth", .width = 1600, .height = 900, .sample_count = 4,
+                                       .format = gpu::TextureFormat::Depth32Float,
+                                       .usage = gpu::TextureUsage::RenderAttachment});
+    colour = device.create_view(colour_tex, {.label = "colour"});
+    depth = device.create_view(depth_tex, {.label = "depth"});
+  }
+  static dashboard_scene::CardsScene picture_scene(std::size_t cards) {
+    testing::CylinderOptions o;
+    o.cards = cards;
+    auto scene = testing::cylinder_scene(o);
+    scene.picture = 1;
+    for (auto& c : scene.cards) c.raster = {1, 512, 256, 1.0f};
+    return scene;
+  }
+  RasterOutcome raster(const dashboard_scene::CardsScene& scene) {
+    ensure_direct_set(*shared, nullptr, false, false, reports);
+    sync_picture_records(*shared, *sheet, scene);
+    const BuilderContext ctx{device, colour, depth, 1600, 900};
+    auto enc = device.create_command_encoder("pictures");
+    const RasterOutcome out = raster_pictures(*shared, *sheet, scene, viewer_inputs(scene, 0), ctx, enc);
+    device.submit(std::move(enc));
+    EXPECT_EQ(device.error_count(), 0u) << (device.last_error() ? device.last_error()->message : "");
+    return out;
+  }
+};
+
+TEST_F(PicturesNoop, BudgetSpreadsStalePicturesOverFrames) {
+  const auto scene = picture_scene(30);
+  std::uint32_t frames = 0, total = 0;
+  for (; frames < 20; ++frames) {
+    const RasterOutcome out = raster(scene);
+    // The priority group (three pictures not yet shown) plus up to eight in
+    // the round robin; never all thirty at once.
+    EXPECT_LE(out.cards, 11u);
+    total += out.cards;
+    if (!out.more) break;
+  }
+  EXPECT_EQ(total, 30u);
+  EXPECT_GT(frames, 1u);
+  // Fresh pictures are not rastered again; records survive a reorder.
+  EXPECT_EQ(raster(scene).cards, 0u);
+  auto reordered = scene;
+  std::swap(reordered.cards[0], reordered.cards[1]);
+  const CardGpu* first = sheet->cards[0].get();
+  EXPECT_EQ(raster(reordered).cards, 0u);
+  EXPECT_EQ(sheet->cards[1].get(), first);
+}
+
+TEST_F(PicturesNoop, SizeChangeMakesStaleAndPreviewsFollowRevisions) {
+  auto scene = picture_scene(1);
+  dashboard_scene::KeyedBody preview;
+  preview.key = 900;
+  preview.words = {800, 480};
+  preview.body = dashboard_scene::Body::make(testing::dashboard_list(1, 800, 480, 5));
+  scene.keyed.push_back(preview);
+  RasterOutcome out = raster(scene);
+  EXPECT_EQ(out.cards, 1u);
+  EXPECT_EQ(out.previews, 1u);
+  EXPECT_EQ(out.preview_keys, (std::vector<std::uint64_t>{900}));
+  ASSERT_EQ(shared->previews.size(), 1u);
+  EXPECT_TRUE(shared->previews[0].resident);
+  out = raster(scene);
+  EXPECT_EQ(out.cards + out.previews, 0u);
+  EXPECT_TRUE(out.preview_keys.empty());
+  // A new texture size: stale although the content is the same (a shown
+  // picture waits one frame for its new raster target).
+  scene.cards[0].raster = {1, 1024, 512, 1.0f};
+  out = raster(scene);
+  out = out.cards ? out : raster(scene);
+  EXPECT_EQ(out.cards, 1u);
+  // A new preview revision rasters the preview again.
+  scene.keyed[0].body = dashboard_scene::Body::make(testing::dashboard_list(1, 800, 480, 6));
+  out = raster(scene);
+  EXPECT_EQ(out.previews, 1u);
+}
+
+TEST_F(PicturesNoop, WithoutTheDirectSetOnlyTheGhostFollows) {
+  shared->direct.reset();
+  auto scene = picture_scene(3);
+  scene.ghost.tween = dashboard_scene::Tween{0, 0, 1, 1, dashboard_scene::kLinear};
+  scene.ghost.width = 400;
+  scene.ghost.height = 300;
+  scene.ghost.version = 1;
+  sheet->budget.cursor = 2;
+  sync_picture_records(*shared, *sheet, scene);
+  const BuilderContext ctx{device, colour, depth, 1600, 900};
+  auto enc = device.create_command_encoder("pictures");
+  hooks->log.clear();
+  const RasterOutcome out = raster_pictures(*shared, *sheet, scene, viewer_inputs(scene, 0), ctx, enc);
+  device.submit(std::move(enc));
+  EXPECT_EQ(out.cards, 0u);
+  EXPECT_FALSE(out.more);
+  EXPECT_EQ(sheet->budget.cursor, 2u);
+  ASSERT_TRUE(sheet->ghost);
+  EXPECT_FALSE(sheet->ghost->absent);
+  EXPECT_EQ(hooks->count("pass \"ghost raster\" 400x300"), 1u);
+}
+
+TEST_F(PicturesNoop, DashboardFrameRecordsStagePicturesAndOverlay) {
+  auto scene = picture_scene(4);
+  scene.tagged.push_back({0, dashboard_scene::Body::make(testing::dashboard_list(2, 300, 200))});
+  hooks->log.clear();
+  const BuilderContext ctx{device, colour, depth, 1600, 900};
+  auto enc = device.create_command_encoder("frame");
+  const FrameResult r = record_dashboard_frame(*shared, *sheet, scene, 0, ctx, enc, colour);
+  device.submit(std::move(enc));
+  EXPECT_EQ(device.error_count(), 0u) << (device.last_error() ? device.last_error()->message : "");
+  EXPECT_EQ(r.stats[0][0], 3u) << "three pictures not yet shown a frame";
+  EXPECT_TRUE(r.more_pending);
+  EXPECT_EQ(hooks->count("pass \"panel raster (record rects)\""), 3u);
+  EXPECT_EQ(hooks->count("pass \"cylinder\""), 1u);
+  EXPECT_EQ(hooks->count("pass \"viewer overlay\""), 1u);
+  EXPECT_EQ(hooks->count("set_pipeline \"panel pipeline\""), 4u) << "the picture path's bodies";
+  // The next frame rasters the fourth; the one after that nothing.
+  auto next = [&] {
+    auto e = device.create_command_encoder("frame");
+    const FrameResult out = record_dashboard_frame(*shared, *sheet, scene, 0, ctx, e, colour);
+    device.submit(std::move(e));
+    return out;
+  };
+  EXPECT_EQ(next().stats[0][0], 1u);
+  const FrameResult again = next();
+  EXPECT_EQ(again.stats[0][0], 0u);
+  EXPECT_FALSE(again.more_pending);
+}
+
+}  // namespace
+}  // namespace dashboard_gfx
