@@ -1,0 +1,377 @@
+#include "tavrin-access/machine.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "base/testing/log_capture.hpp"
+#include "json/json.hpp"
+
+namespace tavrin_access {
+namespace {
+
+using Kind = AccessError::Kind;
+namespace ao = access_outcome;
+namespace aq = access_request;
+using M = auth::RestMethod;
+
+machine_shell::SessionItem authenticated() { return auth::event::Authenticated{"me@x", "1"}; }
+machine_shell::SessionItem notice(std::string_view type, std::string_view ids) {
+  auth::session::ServerMessage m;
+  m.type_id = "EventNotificationDTO";
+  m.text = std::string(R"({"channelId":"admin","event":{"eventTypeId":"Auth","routingDetails":{"sourceId":"s","targetId":"t","topic":"x","timestamp":1,"traceId":"t","eventId":"e"},"authEventType":")") +
+           std::string(type) + R"(","affectedIds":)" + std::string(ids) + "}}";
+  m.body = auth::session::Other{};
+  return auth::event::Message{std::move(m)};
+}
+
+const Resource kChannel{"c1", {ResourceKind::Kind::Channel, ""}, false};
+const Resource kAsset{"42", {ResourceKind::Kind::Asset, "DASHBOARD"}, false};
+
+struct Fixture {
+  AccessMachine m;
+  std::vector<machine_shell::OutboundRest> sent;
+
+  void take() {
+    for (auto& r : m.take_rest()) sent.push_back(std::move(r));
+  }
+  std::size_t count(M method, std::string_view path) {
+    take();
+    return static_cast<std::size_t>(std::count_if(sent.begin(), sent.end(), [&](const auto& r) {
+      return r.request.method == method && r.request.path == path;
+    }));
+  }
+  std::optional<machine_shell::OutboundRest> find(M method, std::string_view path) {
+    take();
+    for (const auto& r : sent)
+      if (r.request.method == method && r.request.path == path) return r;
+    return std::nullopt;
+  }
+  bool answer(M method, std::string_view path, std::uint16_t status, std::string body) {
+    take();
+    auto it = std::find_if(sent.begin(), sent.end(),
+                           [&](const auto& r) { return r.request.method == method && r.request.path == path; });
+    if (it == sent.end()) return false;
+    const std::uint64_t job = it->job;
+    sent.erase(it);
+    m.on_raw_reply(job, auth::outcome::Reply{status, std::move(body)});
+    take();
+    return true;
+  }
+  bool get(std::string_view path, std::string body) { return answer(M::Get, path, 200, std::move(body)); }
+  std::vector<AccessOutcome> settle() {
+    m.settle(1000);
+    return m.take_outbox();
+  }
+
+  // Roles: 1 superuser, 2 public, 3 system user, 10 me, 11 bo, 20 team Quant.
+  void world(std::string my_grants = R"([{"grantType":"CREATE","resourceType":"ROLE"}])",
+             std::string quant_members = R"([{"id":1,"email":"me@x"}])", std::string bo_grants = "[]") {
+    m.on_event(authenticated());
+    get("/api/auth/user/id/0", R"({"id":1,"email":"me@x"})");
+    get("/api/auth/role",
+        R"([{"id":1,"displayName":"group/superuser"},{"id":2,"displayName":"PUBLIC ACCESS"},{"id":3,"displayName":"user/system_user"},)"
+        R"({"id":10,"displayName":"user/me@x"},{"id":11,"displayName":"user/bo@x"},{"id":20,"displayName":"group/Quant"}])");
+    get("/api/auth/user/id/1/grant", my_grants);
+    get("/api/auth/role/1/member", "[]");
+    get("/api/auth/role/1/grant", "[]");
+    get("/api/auth/role/2/grant", R"([{"grantType":"READ","resourceType":"CHANNEL","resourceId":"c1"}])");
+    get("/api/auth/role/10/member", R"([{"id":1,"email":"me@x"}])");
+    get("/api/auth/role/10/grant", "[]");
+    get("/api/auth/role/11/member", R"([{"id":2,"email":"bo@x"}])");
+    get("/api/auth/role/11/grant", bo_grants);
+    get("/api/auth/role/20/member", quant_members);
+    get("/api/auth/role/20/grant", "[]");
+  }
+};
+
+template <class T>
+std::vector<T> of(const std::vector<AccessOutcome>& outs) {
+  std::vector<T> r;
+  for (const auto& o : outs)
+    if (const T* t = std::get_if<T>(&o)) r.push_back(*t);
+  return r;
+}
+
+TEST(Fetch, CoalescesPerKeyUnderPromisedIds) {
+  AccessMachine m;
+  const FetchKey g7{FetchKey::Kind::Grants, 7};
+  const std::uint64_t n = m.fetch(g7);
+  EXPECT_EQ(m.take_rest().size(), 1u);
+  const std::uint64_t p = m.fetch(g7);
+  EXPECT_EQ(p, n + 1);
+  EXPECT_TRUE(m.take_rest().empty());
+  EXPECT_EQ(m.fetch(g7), p);
+  EXPECT_NE(m.fetch({FetchKey::Kind::Grants, 8}), p);  // another role does not coalesce
+  auto other = m.take_rest();
+  ASSERT_EQ(other.size(), 1u);
+  m.on_raw_reply(n, auth::outcome::Reply{200, "[]"});
+  auto follow = m.take_rest();
+  ASSERT_EQ(follow.size(), 1u);
+  EXPECT_EQ(follow[0].job, p);
+  EXPECT_EQ(follow[0].request.path, "/api/auth/role/7/grant");
+  base_testing::LogCapture log;
+  m.on_raw_reply(n, auth::outcome::Reply{200, "[]"});
+  EXPECT_TRUE(log.any_contains("[tavrin-access] rest reply for an unknown job #" + std::to_string(n) + "; dropped"));
+  m.on_reply(n, reply::GrantList{std::vector<Grant>{}});
+  EXPECT_TRUE(log.any_contains("[tavrin-access] reply for an unknown job #" + std::to_string(n) + "; dropped"));
+  m.on_reply(p, reply::Done{});
+  EXPECT_TRUE(log.any_contains("[tavrin-access] reply of the wrong shape for Grants(7); dropped"));
+}
+
+TEST(World, ListsFetchedByClassAndReadinessPublishesInOrder) {
+  Fixture f;
+  auto first = f.settle();
+  ASSERT_EQ(first.size(), 1u);
+  EXPECT_EQ(std::get<ao::Status>(first[0]).connection, 0);
+  // Parked before readiness: run in arrival order at the first ready settle.
+  f.m.handle_request(aq::AddManager{5, 20, Principal::user("Bo@X")});
+  f.m.handle_request(aq::CreateTeam{6, " quant "});
+  f.world();
+  // The public role's members and the system user's lists are never fetched.
+  EXPECT_EQ(f.count(M::Get, "/api/auth/role/2/member"), 0u);
+  EXPECT_EQ(f.count(M::Get, "/api/auth/role/3/member") + f.count(M::Get, "/api/auth/role/3/grant"), 0u);
+  EXPECT_TRUE(f.m.ready());
+  EXPECT_EQ(f.m.parked(), 2u);
+  auto outs = f.settle();
+  // CreateTeam refused at once (name taken), before Status and World.
+  ASSERT_GE(outs.size(), 3u);
+  EXPECT_EQ(std::get<ao::Created>(outs[0]).req, 6u);
+  EXPECT_EQ(std::get<ao::Created>(outs[0]).result.error(), AccessError::of(Kind::NameExists));
+  EXPECT_EQ(std::get<ao::Status>(outs[1]).connection, 1);
+  const auto& world = std::get<ao::World>(outs[2]);
+  EXPECT_TRUE(world.can_create_teams);
+  ASSERT_EQ(world.teams.size(), 2u);
+  EXPECT_EQ(world.teams[0].name, "Admins");
+  EXPECT_TRUE(world.teams[0].superuser);
+  EXPECT_FALSE(world.teams[0].can_delete);
+  EXPECT_EQ(world.teams[1].name, "Quant");
+  EXPECT_EQ(world.teams[1].members, (std::vector<Principal>{Principal::user("me@x")}));
+  // AddManager sent one grant add of the three manager grants on bo's role.
+  auto patch = f.find(M::Patch, "/api/auth/role/11");
+  ASSERT_TRUE(patch);
+  EXPECT_EQ(*patch->request.body,
+            R"([{"op":"add","path":"/grants/-","value":[{"grantType":"ROLE_MEMBERSHIP","resourceType":"ROLE","resourceId":"20"},)"
+            R"({"grantType":"DELETE","resourceType":"ROLE","resourceId":"20"},{"grantType":"RESOURCE_PERMISSION","resourceType":"ROLE","resourceId":"20"}]}])");
+  // Success: answered only after the refetched grants, right after a World.
+  f.answer(M::Patch, "/api/auth/role/11", 200, "{}");
+  EXPECT_TRUE(f.settle().empty());
+  f.get("/api/auth/role/11/grant", R"([{"grantType":"ROLE_MEMBERSHIP","resourceType":"ROLE","resourceId":"20"}])");
+  outs = f.settle();
+  ASSERT_EQ(outs.size(), 2u);
+  EXPECT_EQ(std::get<ao::World>(outs[0]).teams[1].managers, (std::vector<Principal>{Principal::user("bo@x")}));
+  EXPECT_EQ(std::get<ao::Finished>(outs[1]).req, 5u);
+  EXPECT_TRUE(std::get<ao::Finished>(outs[1]).result);
+}
+
+TEST(Settle, AnEmptyWaiterMadeByADrainIsAnsweredInThatSettle) {
+  Fixture f;
+  f.m.handle_request(aq::AddManager{5, 20, Principal::user("bo@x")});
+  f.world("[]", "[]",
+          R"([{"grantType":"ROLE_MEMBERSHIP","resourceType":"ROLE","resourceId":"20"},{"grantType":"DELETE","resourceType":"ROLE","resourceId":"20"},{"grantType":"RESOURCE_PERMISSION","resourceType":"ROLE","resourceId":"20"}])");
+  auto outs = f.settle();
+  EXPECT_EQ(f.count(M::Patch, "/api/auth/role/11"), 0u);
+  const auto done = of<ao::Finished>(outs);
+  ASSERT_EQ(done.size(), 1u);
+  EXPECT_EQ(done[0].req, 5u);
+  EXPECT_TRUE(std::holds_alternative<ao::Finished>(outs.back()));
+  EXPECT_FALSE(of<ao::World>(outs).empty());
+}
+
+TEST(Settle, RequestsParkedAfterSettlingStillRun) {
+  Fixture f;
+  f.world();
+  f.settle();
+  // A new role appears: its lists are unset, so the machine is not ready.
+  f.m.on_event(notice("ROLE_ADDED", "[]"));
+  f.get("/api/auth/role",
+        R"([{"id":1,"displayName":"group/superuser"},{"id":2,"displayName":"PUBLIC ACCESS"},{"id":3,"displayName":"user/system_user"},)"
+        R"({"id":10,"displayName":"user/me@x"},{"id":11,"displayName":"user/bo@x"},{"id":20,"displayName":"group/Quant"},{"id":21,"displayName":"group/New"}])");
+  EXPECT_FALSE(f.m.ready());
+  f.m.handle_request(aq::DeleteTeam{9, 20});
+  EXPECT_EQ(f.m.parked(), 1u);
+  f.get("/api/auth/role/21/member", "[]");
+  f.get("/api/auth/role/21/grant", "[]");
+  f.settle();
+  EXPECT_EQ(f.count(M::Delete, "/api/auth/role/20"), 1u);  // no reconnection needed
+}
+
+TEST(Notices, SmallestRefetches) {
+  base_testing::LogCapture log;
+  Fixture f;
+  f.world();
+  f.settle();
+  f.m.on_event(notice("ROLE_GRANT_CHANGE", R"(["20","x","99"])"));
+  EXPECT_EQ(f.count(M::Get, "/api/auth/role/20/grant"), 1u);
+  EXPECT_EQ(f.count(M::Get, "/api/auth/user/id/1/grant"), 1u);  // me is in Quant
+  f.sent.clear();
+  f.m.on_event(notice("ROLE_GRANT_CHANGE", R"(["3"])"));
+  f.m.on_event(notice("ROLE_MEMBERSHIP_CHANGE", R"(["2"])"));
+  f.m.on_event(notice("USER_ONLINE", R"(["20"])"));
+  f.m.on_event(notice("role_added", "[]"));
+  f.take();
+  EXPECT_TRUE(f.sent.empty());
+  EXPECT_TRUE(log.any_contains("[tavrin-access] unknown Auth event type role_added; ignored"));
+  f.m.on_event(notice("ROLE_GRANT_CHANGE", R"(["+2"])"));
+  EXPECT_EQ(f.count(M::Get, "/api/auth/role/2/grant"), 1u);
+  // Two Authenticated items: two subscription frames, one Me job.
+  f.m.on_event(authenticated());
+  f.m.on_event(authenticated());
+  EXPECT_EQ(f.m.take_frames().size(), 3u);  // the world's own, then these two
+  EXPECT_EQ(f.count(M::Get, "/api/auth/user/id/0"), 1u);
+  f.m.on_event(auth::event::Reconnecting{1});
+  f.m.on_event(auth::event::Reconnecting{2});
+  EXPECT_EQ(of<ao::Status>(f.settle()).size(), 1u);
+}
+
+TEST(Sharing, LevelsToGrantSetsAndPatchesByTable) {
+  struct Case {
+    Resource resource;
+    std::string current;  // bo's grant types on the resource
+    AccessLevel level;
+    std::string_view first;   // the first PATCH body's op and types
+    std::string_view second;  // after it succeeds
+  };
+  const Case cases[] = {
+      {kChannel, "READ", AccessLevel::Owner, "add:DELETE,RESOURCE_PERMISSION,WRITE", ""},
+      {kAsset, "DELETE,READ,RESOURCE_PERMISSION,VERSION", AccessLevel::Viewer, "remove:DELETE,RESOURCE_PERMISSION,VERSION", ""},
+      {Resource{"42", {ResourceKind::Kind::Asset, "DASHBOARD"}, false}, "READ,WRITE", AccessLevel::Editor, "add:VERSION", "remove:WRITE"},
+      {kChannel, "READ,WRITE", AccessLevel::Editor, "", ""},
+  };
+  for (const Case& c : cases) {
+    std::string grants = "[";
+    const std::string rt = wire::resource_type_of(c.resource.kind);
+    std::size_t start = 0;
+    bool firstg = true;
+    while (start < c.current.size()) {
+      const std::size_t comma = std::min(c.current.find(',', start), c.current.size());
+      grants += std::string(firstg ? "" : ",") + R"({"grantType":")" + c.current.substr(start, comma - start) +
+                R"(","resourceType":")" + rt + R"(","resourceId":")" + c.resource.id + R"("})";
+      firstg = false;
+      start = comma + 1;
+    }
+    grants += "]";
+    Fixture f;
+    f.world("[]", "[]", grants);
+    f.settle();
+    f.m.handle_request(aq::SetLevel{grantee::User{Principal::user("bo@x")}, c.resource, c.level, 7});
+    auto body_of = [&](std::string_view spec) {
+      if (spec.empty()) return std::string();
+      const auto colon = spec.find(':');
+      std::string value;
+      std::size_t s = colon + 1;
+      bool first = true;
+      while (s < spec.size()) {
+        const std::size_t e = std::min(spec.find(',', s), spec.size());
+        value += std::string(first ? "" : ",") + R"({"grantType":")" + std::string(spec.substr(s, e - s)) +
+                 R"(","resourceType":")" + rt + R"(","resourceId":")" + c.resource.id + R"("})";
+        first = false;
+        s = e + 1;
+      }
+      return R"([{"op":")" + std::string(spec.substr(0, colon)) + R"(","path":"/grants/-","value":[)" + value + "]}]";
+    };
+    auto p = f.find(M::Patch, "/api/auth/role/11");
+    if (c.first.empty()) {
+      EXPECT_FALSE(p);
+      auto outs = f.settle();  // answered success after a Sharing... nothing focused here
+      EXPECT_EQ(of<ao::Finished>(outs).size(), 1u);
+      continue;
+    }
+    ASSERT_TRUE(p);
+    EXPECT_EQ(*p->request.body, body_of(c.first)) << c.first;
+    f.answer(M::Patch, "/api/auth/role/11", 200, "{}");
+    auto next = f.find(M::Patch, "/api/auth/role/11");
+    if (c.second.empty()) {
+      EXPECT_FALSE(next);
+    } else {
+      ASSERT_TRUE(next);
+      EXPECT_EQ(*next->request.body, body_of(c.second));
+    }
+  }
+}
+
+TEST(Sharing, OutcomeLevelsEveryoneAndDerivedAccess) {
+  Fixture f;
+  f.world(R"([{"grantType":"RESOURCE_PERMISSION","resourceType":"CHANNEL"}])", R"([{"id":2,"email":"bo@x"}])");
+  f.get("/api/auth/role/20/grant", "[]");
+  f.m.handle_request(aq::Focus{kChannel});
+  // Quant holds READ on c1: bo's access is derived from it.
+  f.m.on_event(notice("ROLE_GRANT_CHANGE", R"(["20"])"));
+  f.get("/api/auth/role/20/grant", R"([{"grantType":"READ","resourceType":"CHANNEL","resourceId":"c1"}])");
+  f.get("/api/auth/user/id/1/grant", R"([{"grantType":"RESOURCE_PERMISSION","resourceType":"CHANNEL"}])");
+  auto outs = f.settle();
+  auto sharing = of<ao::Sharing>(outs);
+  ASSERT_FALSE(sharing.empty());
+  EXPECT_TRUE(sharing.back().can_manage);
+  EXPECT_FALSE(sharing.back().everyone);  // the public role holds READ only, WRITE is missing
+  ASSERT_EQ(sharing.back().entries.size(), 1u);
+  EXPECT_EQ(sharing.back().entries[0].grantee, Grantee(grantee::Team{20}));
+  EXPECT_EQ(sharing.back().entries[0].level, AccessLevel::Viewer);
+  f.m.handle_request(aq::RemoveAccess{grantee::User{Principal::user("bo@x")}, kChannel, 8});
+  f.m.handle_request(aq::RemoveAccess{grantee::User{Principal::agent("bot")}, kChannel, 9});
+  f.m.handle_request(aq::SetGeneralAccess{kChannel, true, 10});
+  outs = f.settle();
+  auto done = of<ao::Finished>(outs);
+  ASSERT_EQ(done.size(), 2u);
+  EXPECT_EQ(done[0].result.error(), AccessError::derived(20));
+  EXPECT_EQ(done[1].result.error(), AccessError::of(Kind::NotFound));
+  auto p = f.find(M::Patch, "/api/auth/role/2");
+  ASSERT_TRUE(p);
+  EXPECT_EQ(*p->request.body,
+            R"([{"op":"add","path":"/grants/-","value":[{"grantType":"WRITE","resourceType":"CHANNEL","resourceId":"c1"}]}])");
+  EXPECT_EQ(level_of({"DELETE", "READ", "RESOURCE_PERMISSION", "VERSION", "WRITE"}, kAsset), AccessLevel::Owner);
+  EXPECT_EQ(level_of({"DELETE", "READ"}, kAsset), std::nullopt);
+}
+
+TEST(Teams, CreateDeleteAndMembers) {
+  Fixture f;
+  f.world();
+  f.settle();
+  f.m.handle_request(aq::CreateTeam{1, "   "});
+  f.m.handle_request(aq::CreateTeam{2, "a/b"});
+  f.m.handle_request(aq::CreateTeam{3, "admins"});
+  f.m.handle_request(aq::DeleteTeam{4, 1});
+  f.m.handle_request(aq::DeleteTeam{5, 77});
+  f.m.handle_request(aq::AddMember{6, 20, Principal::agent("bot")});
+  f.m.handle_request(aq::CreateTeam{7, "  Desk A "});
+  auto outs = f.settle();
+  auto created = of<ao::Created>(outs);
+  ASSERT_EQ(created.size(), 3u);
+  EXPECT_EQ(created[0].result.error(), AccessError::rejected("Enter a team name"));
+  EXPECT_EQ(created[1].result.error(), AccessError::rejected("Team names can't contain '/'"));
+  EXPECT_EQ(created[2].result.error(), AccessError::of(Kind::NameExists));
+  auto done = of<ao::Finished>(outs);
+  ASSERT_EQ(done.size(), 3u);
+  EXPECT_EQ(done[0].result.error(), AccessError::of(Kind::PermissionDenied));
+  EXPECT_EQ(done[1].result.error(), AccessError::of(Kind::NotFound));
+  EXPECT_EQ(done[2].result.error(), AccessError::of(Kind::NotFound));
+  auto post = f.find(M::Post, "/api/auth/role");
+  ASSERT_TRUE(post);
+  EXPECT_EQ(*post->request.body, R"({"displayName":"group/Desk A"})");
+  // Too wide an id is refused; a fitting one waits for the role list.
+  f.answer(M::Post, "/api/auth/role", 201, R"({"roleId":4294967296})");
+  EXPECT_EQ(of<ao::Created>(f.settle())[0].result.error(), AccessError::rejected("role id 4294967296 does not fit a TeamId"));
+  f.m.handle_request(aq::CreateTeam{8, "Desk B"});
+  f.answer(M::Post, "/api/auth/role", 201, R"({"roleId":30})");
+  EXPECT_TRUE(of<ao::Created>(f.settle()).empty());
+  f.get("/api/auth/role",
+        R"([{"id":1,"displayName":"group/superuser"},{"id":2,"displayName":"PUBLIC ACCESS"},{"id":3,"displayName":"user/system_user"},)"
+        R"({"id":10,"displayName":"user/me@x"},{"id":11,"displayName":"user/bo@x"},{"id":20,"displayName":"group/Quant"},{"id":30,"displayName":"group/Desk B"}])");
+  f.get("/api/auth/role/30/member", "[]");
+  f.get("/api/auth/role/30/grant", "[]");
+  outs = f.settle();
+  ASSERT_GE(outs.size(), 2u);
+  EXPECT_EQ(std::get<ao::World>(outs[outs.size() - 2]).teams.size(), 3u);
+  EXPECT_EQ(*std::get<ao::Created>(outs.back()).result, 30u);
+  // Adding oneself refetches the members and one's own grants.
+  f.m.handle_request(aq::AddMember{9, 30, Principal::user("ME@x")});
+  auto p = f.find(M::Patch, "/api/auth/role/30");
+  ASSERT_TRUE(p);
+  EXPECT_EQ(*p->request.body, R"([{"op":"add","path":"/members/-","value":[1]}])");
+  f.answer(M::Patch, "/api/auth/role/30", 200, "{}");
+  EXPECT_EQ(f.count(M::Get, "/api/auth/role/30/member"), 1u);
+  EXPECT_EQ(f.count(M::Get, "/api/auth/user/id/1/grant"), 1u);
+}
+
+}  // namespace
+}  // namespace tavrin_access

@@ -1,0 +1,76 @@
+#include "tavrin-access/wire.hpp"
+
+#include <gtest/gtest.h>
+
+#include "base/testing/log_capture.hpp"
+
+namespace tavrin_access {
+namespace {
+
+using Kind = AccessError::Kind;
+namespace out = auth::outcome;
+
+TEST(Wire, HttpErrorsByTable) {
+  struct Case {
+    std::uint16_t status;
+    std::string_view body;
+    AccessError want;
+  };
+  const Case cases[] = {
+      {401, R"({"message":"already exists"})", AccessError::of(Kind::PermissionDenied)},
+      {403, "", AccessError::of(Kind::PermissionDenied)},
+      {404, R"({"message":"x"})", AccessError::of(Kind::NotFound)},
+      {400, R"({"message":"Role Already Exists"})", AccessError::of(Kind::NameExists)},
+      {400, R"({"message":"violates UNIQUE key"})", AccessError::of(Kind::NameExists)},
+      {400, R"({"message":"Duplicate"})", AccessError::of(Kind::NameExists)},
+      {409, R"({"message":"Role Already Exists"})", AccessError::rejected("Role Already Exists")},
+      {400, R"({"message":"  bad name \n"})", AccessError::rejected("bad name")},
+      {500, "", AccessError::rejected("server answered HTTP 500")},
+      {500, R"({"message":"   "})", AccessError::rejected("server answered HTTP 500")},
+      {502, "<html>", AccessError::rejected("server answered HTTP 502")},
+  };
+  for (const Case& c : cases) EXPECT_EQ(wire::http_error(c.status, c.body), c.want) << c.status << " " << c.body;
+  EXPECT_EQ(wire::check_status(out::Binary{200, "x"}).error(), AccessError::rejected("server answered HTTP 200"));
+  base_testing::LogCapture log;
+  EXPECT_EQ(wire::check_status(out::Failed{"refused"}).error(), AccessError::of(Kind::Unavailable));
+  EXPECT_TRUE(log.any_contains("[tavrin-access] transport failure: refused"));
+  EXPECT_EQ(*wire::check_status(out::Reply{204, "b"}), "b");
+}
+
+TEST(Wire, ListsAndRecords) {
+  auto roles = wire::decode_role_list(out::Reply{200, R"([{"id":"3"},{"id":7},{"id":8,"displayName":"group/a"},5])"});
+  ASSERT_TRUE(roles.result);
+  EXPECT_EQ(*roles.result, (std::vector<Role>{{7, ""}, {8, "group/a"}}));
+  EXPECT_EQ(wire::decode_role_list(out::Reply{200, "{}"}).result.error(), AccessError::rejected("role list body is not a JSON array"));
+  EXPECT_EQ(wire::decode_grant_list(out::Reply{200, "nope"}).result.error(), AccessError::rejected("grants body is not a JSON array"));
+  EXPECT_TRUE(wire::decode_role_list(out::Reply{200, "[]"}).result->empty());
+  auto members = wire::decode_member_list(
+      out::Reply{200, R"([{"id":5,"email":"B"},{"id":3,"email":"z"},{"id":5,"email":"a"},{"id":9,"email":"System_User"}])"});
+  ASSERT_TRUE(members.result);
+  EXPECT_EQ(*members.result, (std::vector<Member>{{3, "z"}, {5, "a"}, {5, "b"}}));
+  auto grants = wire::decode_grant_list(out::Reply{200, R"([{"resourceId":"1"},{"grantType":"READ","resourceId":5}])"});
+  ASSERT_TRUE(grants.result);
+  EXPECT_EQ(*grants.result, (std::vector<Grant>{{"READ", std::nullopt, std::nullopt}}));
+  EXPECT_EQ(*wire::decode_identity(out::Reply{200, R"({"id":4,"email":"Me@X"})"}).result, (Identity{4, "me@x"}));
+  EXPECT_EQ(wire::decode_identity(out::Reply{200, R"({"id":4})"}).result.error(),
+            AccessError::rejected("the identity reply named no id"));
+  EXPECT_EQ(wire::decode_identity(out::Reply{200, "x"}).result.error().kind, Kind::Rejected);
+  EXPECT_EQ(*wire::decode_create_reply(out::Reply{201, R"({"roleId":12})"}).result, 12);
+  EXPECT_EQ(wire::decode_create_reply(out::Reply{201, R"({"id":12})"}).result.error(),
+            AccessError::rejected("the create reply carried no roleId"));
+}
+
+TEST(Wire, PatchesAndResourceTypes) {
+  const Grant g[] = {{"READ", std::nullopt, std::nullopt}};
+  auto r = wire::role_grants_patch(9, g, true);
+  EXPECT_EQ(r.method, auth::RestMethod::Patch);
+  EXPECT_EQ(r.path, "/api/auth/role/9");
+  EXPECT_EQ(*r.body, R"([{"op":"add","path":"/grants/-","value":[{"grantType":"READ","resourceType":"","resourceId":""}]}])");
+  EXPECT_EQ(*wire::role_members_patch(9, 42, false).body, R"([{"op":"remove","path":"/members/-","value":[42]}])");
+  EXPECT_EQ(wire::resource_type_of({ResourceKind::Kind::Channel, ""}), "CHANNEL");
+  EXPECT_EQ(wire::resource_type_of({ResourceKind::Kind::Session, ""}), "SESSION");
+  EXPECT_EQ(wire::resource_type_of({ResourceKind::Kind::Asset, "DASHBOARD"}), "ASSET_DASHBOARD");
+}
+
+}  // namespace
+}  // namespace tavrin_access
