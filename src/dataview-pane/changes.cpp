@@ -50,11 +50,19 @@ std::optional<double> delta_of(const Group& g, const CellKey& key) {
   return it->second.delta;
 }
 
-// The (field id, pivot key) pairs some change of the diff holds a number for.
+// The (field id, pivot key) pairs some change of the diff holds a number
+// for, gathered on the first question (most fields qualify before it).
 struct NumericKeys {
-  std::set<CellKey> keys;
-  bool has(const std::string& id, const std::optional<std::string>& pivot) const {
-    return keys.contains(CellKey{id, pivot});
+  const ReplyDiff& diff;
+  std::optional<std::set<CellKey>> keys;
+  bool has(const std::string& id, const std::optional<std::string>& pivot) {
+    if (!keys) {
+      keys.emplace();
+      for (const auto& [path, change] : diff.rows)
+        for (const auto& [key, cell] : change.cells)
+          if (numeric_change(cell)) keys->insert(key);
+    }
+    return keys->contains(CellKey{id, pivot});
   }
 };
 
@@ -97,10 +105,7 @@ void decorate(BuiltView& view, const DataViewSpec& spec, const ReplyDiff& diff) 
     return;
   }
 
-  NumericKeys numeric;
-  for (const auto& [path, change] : diff.rows)
-    for (const auto& [key, cell] : change.cells)
-      if (numeric_change(cell)) numeric.keys.insert(key);
+  NumericKeys numeric{diff, std::nullopt};
 
   // Value columns: the spec's `columns` paired with the view's own columns
   // (the derived extremes carry no field of their own).
@@ -114,6 +119,10 @@ void decorate(BuiltView& view, const DataViewSpec& spec, const ReplyDiff& diff) 
     std::vector<std::size_t> positions;
     for (std::size_t i = 0; i < typed.value_columns.size(); ++i)
       if (!typed.value_columns[i].derived) positions.push_back(i);
+    // Which fields qualify first, then their columns, then one pass over
+    // the changed rows: every group's cells grow once, and each change is
+    // read once rather than looked up per field.
+    std::unordered_map<std::string, std::vector<std::size_t>> made;  // field id -> its Δ columns
     const std::size_t pairs = std::min(positions.size(), spec.columns.size());
     for (std::size_t p = 0; p < pairs; ++p) {
       const dataview::FieldSpec& field = spec.columns[p];
@@ -129,11 +138,24 @@ void decorate(BuiltView& view, const DataViewSpec& spec, const ReplyDiff& diff) 
       }
       qualifies = qualifies || numeric_return_type(field) || numeric.has(field.id, std::nullopt);
       if (!qualifies) continue;
-      const std::size_t k = typed.value_columns.size();
+      made[field.id].push_back(typed.value_columns.size());
       typed.value_columns.push_back(table::delta_column<table::ReplyRow>(taken, field));
-      const CellKey key{field.id, std::nullopt};
-      for (const Group& g : groups)
-        if (auto d = delta_of(g, key)) typed.set_aggregate(g.node, k, table::CellValue::floating(*d));
+    }
+    if (made.empty()) return;
+    const std::size_t last = typed.value_columns.size() - 1;
+    for (const Group& g : groups) {
+      if (!g.change) continue;
+      bool sized = false;
+      for (const auto& [key, cell] : g.change->cells) {
+        if (key.pivot || !cell.delta) continue;
+        auto it = made.find(key.column);
+        if (it == made.end()) continue;
+        if (!sized) {
+          typed.set_aggregate(g.node, last, table::CellValue{});
+          sized = true;
+        }
+        for (std::size_t k : it->second) typed.set_aggregate(g.node, k, table::CellValue::floating(*cell.delta));
+      }
     }
   };
   if (view.tree) {
