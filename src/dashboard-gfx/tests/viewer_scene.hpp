@@ -4,7 +4,10 @@
 // colours, pills and rings, and one card opening.
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <numbers>
+#include <optional>
+#include <string>
 
 #include "dashboard-gfx/direct.hpp"
 #include "dashboard-scene/scene.hpp"
