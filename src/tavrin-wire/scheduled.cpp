@@ -286,4 +286,42 @@ std::expected<auth::RestRequest, std::string> delete_request(std::string_view sc
   return r;
 }
 
+// ---- entries, status events, active schedules ---------------------------------------
+
+std::optional<ScheduledCall> decode_entry(std::string_view body) {
+  if (!json::parse(body)) return std::nullopt;
+  std::string wrapped;
+  wrapped.reserve(body.size() + 2);
+  wrapped += '[';
+  wrapped += body;
+  wrapped += ']';
+  auto list = decode_listing(wrapped);
+  if (!list || list->empty()) return std::nullopt;
+  return std::move(list->front());
+}
+
+std::optional<ScheduleInfo> on_status_event(std::string_view body) {
+  auto doc = json::parse(body);
+  if (!doc) return std::nullopt;
+  const json::Value* event = doc->get("event");
+  if (!event) return std::nullopt;
+  const json::Value* type = event->get("eventTypeId");
+  if (!type || !type->is_string() || type->as_string() != "ScheduledMcpInfo") return std::nullopt;
+  const json::Value* id = event->get("scheduleId");
+  if (!id || !id->is_string() || id->as_string().empty()) return std::nullopt;
+  ScheduleInfo info;
+  info.schedule_id = id->as_string();
+  if (const json::Value* v = event->get("verb"); v && v->is_string()) info.verb = v->as_string();
+  if (const json::Value* st = event->get("status"); st && st->is_string()) info.status = ScheduleStatus::parse(st->as_string());
+  if (const json::Value* t = event->get("text"); t && t->is_string()) info.text = t->as_string();
+  return info;
+}
+
+std::vector<const ScheduledCall*> active_calls(const std::vector<ScheduledCall>& calls) {
+  std::vector<const ScheduledCall*> out;
+  for (const ScheduledCall& c : calls)
+    if (c.status.kind == ScheduleStatus::Kind::Pending || c.status.kind == ScheduleStatus::Kind::Ok) out.push_back(&c);
+  return out;
+}
+
 }  // namespace tavrin_wire::scheduled

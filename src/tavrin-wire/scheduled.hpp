@@ -99,6 +99,28 @@ inline std::string topic_property(const json::Value& object) { return property_t
 // the whole listing: "bad EnrichedScheduledMcpCall list: {reason}".
 std::expected<std::vector<ScheduledCall>, std::string> decode_listing(std::string_view body);
 
+// The one entry a new schedule's reply holds, read by the listing's rules;
+// none for a text that is not exactly one JSON value, an entry that does not
+// read, or one without a schedule id.
+std::optional<ScheduledCall> decode_entry(std::string_view body);
+
+// A decoded "ScheduledMcpInfo" event: what became of one schedule.
+struct ScheduleInfo {
+  std::string schedule_id;               // never empty
+  std::string verb;                      // empty when the event has none
+  std::optional<ScheduleStatus> status;  // absent when "status" is not text
+  std::string text;                      // empty when the event has none
+  friend bool operator==(const ScheduleInfo&, const ScheduleInfo&) = default;
+};
+
+// The event notification's schedule status, or none when the text is not
+// one ("eventTypeId" exactly "ScheduledMcpInfo", a non-empty string
+// "scheduleId"). Reports nothing.
+std::optional<ScheduleInfo> on_status_event(std::string_view body);
+
+// The listed schedules whose status is Pending or Ok, in order.
+std::vector<const ScheduledCall*> active_calls(const std::vector<ScheduledCall>& calls);
+
 // A lower-case prefix, a colon, and a non-blank rest without a colon:
 // "report:forecast" is served by a script.
 bool is_script_type(std::string_view data_type);

@@ -216,4 +216,56 @@ TEST(DeleteRequest, TheIdIsOnePathSegment) {
   }
 }
 
+TEST(DecodeEntry, OneValueWithAScheduleId) {
+  auto e = sc::decode_entry(R"( {"scheduledCall":{"scheduleId":"s1","call":{"serviceName":"echo"}},"infoStatus":"OK"} )");
+  ASSERT_TRUE(e);
+  EXPECT_EQ(e->schedule_id, "s1");
+  EXPECT_EQ(e->service_name, "echo");
+  EXPECT_EQ(e->status.kind, sc::ScheduleStatus::Kind::Ok);
+  for (std::string_view bad : {"", "  ", R"({"scheduledCall":{"scheduleId":"a"}} {})", R"({"scheduledCall":{}})",
+                               R"({"scheduledCall":{"scheduleId":""}})", "[]", "],[", R"({"nextTriggerTimestamp":1.5})"})
+    EXPECT_FALSE(sc::decode_entry(bad)) << bad;
+}
+
+TEST(StatusEvent, ByTable) {
+  struct Case {
+    std::string_view event;
+    std::optional<sc::ScheduleInfo> info;
+  };
+  using St = sc::ScheduleStatus;
+  const Case cases[] = {
+      {R"({"eventTypeId":"ScheduledMcpInfo","scheduleId":"s","verb":"RUN","status":"ERROR","text":"boom"})",
+       sc::ScheduleInfo{"s", "RUN", St::parse("ERROR"), "boom"}},
+      {R"({"eventTypeId":"ScheduledMcpInfo","scheduleId":"s","status":5})", sc::ScheduleInfo{"s", "", std::nullopt, ""}},
+      {R"({"eventTypeId":"ScheduledMcpInfo","scheduleId":"s","status":"ok","verb":1})",
+       sc::ScheduleInfo{"s", "", St::parse("ok"), ""}},
+      {R"({"eventTypeId":"ScheduledMcpInfo","scheduleId":""})", std::nullopt},
+      {R"({"eventTypeId":"ScheduledMcpInfo","scheduleId":7})", std::nullopt},
+      {R"({"eventTypeId":"scheduledmcpinfo","scheduleId":"s"})", std::nullopt},
+      {R"({"scheduleId":"s"})", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const std::string body = fmt::format(R"({{"channelId":"c","event":{}}})", c.event);
+    EXPECT_EQ(sc::on_status_event(body), c.info) << c.event;
+  }
+  EXPECT_FALSE(sc::on_status_event("not json"));
+  EXPECT_FALSE(sc::on_status_event(R"({"channelId":"c"})"));
+}
+
+TEST(ActiveCalls, PendingAndOkInOrder) {
+  auto listing = sc::decode_listing(R"([
+    {"scheduledCall":{"scheduleId":"a"},"infoStatus":"PENDING"},
+    {"scheduledCall":{"scheduleId":"b"},"infoStatus":"ERROR"},
+    {"scheduledCall":{"scheduleId":"c"},"infoStatus":"OK"},
+    {"scheduledCall":{"scheduleId":"d"},"infoStatus":""},
+    {"scheduledCall":{"scheduleId":"e"},"infoStatus":"ok"}
+  ])");
+  ASSERT_TRUE(listing) << listing.error();
+  const auto active = sc::active_calls(*listing);
+  ASSERT_EQ(active.size(), 2u);
+  EXPECT_EQ(active[0]->schedule_id, "a");
+  EXPECT_EQ(active[1]->schedule_id, "c");
+  EXPECT_EQ(active[0], &(*listing)[0]);
+}
+
 }  // namespace
