@@ -40,6 +40,9 @@ class DocumentService {
   // The current principal's id: the signed-in user (none before sign-in) or
   // the store's principal.
   virtual std::optional<std::string> principal() const = 0;
+  // The live principal's display name (none before sign-in, and outside
+  // `Live`, where the store's user list names the principal).
+  virtual std::optional<std::string> principal_display() const { return std::nullopt; }
   // One pump: the store releases the answers that are due and the data-view
   // service steps; the live machine drains its session.
   virtual void advance(std::uint64_t now_ms) = 0;

@@ -1,0 +1,261 @@
+// The dashboard calls slot: the ask queue's bound and batches, answers sent
+// once, the replay setting, the mock arm's engine, the replay opening in a
+// temporary directory, identity and row lookup.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <fstream>
+
+#include "base/testing/log_capture.hpp"
+#include "control-host/rpc_slot.hpp"
+#include "dataview/mock.hpp"
+
+namespace control_host {
+namespace {
+
+using ::testing::HasSubstr;
+namespace dp = dashboard_persist;
+
+RpcAsk ask(int n) { return RpcAsk{RpcAsk::Kind::GetDashboardView, "c-" + std::to_string(n), "{}"}; }
+
+TEST(RpcAsks, BoundOf64AndBatchesOf8) {
+  base_testing::LogCapture log;
+  RpcAsks q;
+  for (int i = 1; i <= 66; ++i) q.offer(ask(i));
+  EXPECT_EQ(q.queued(), 64u);
+  EXPECT_EQ(q.dropped_total(), 2u);
+  EXPECT_EQ(q.dropped_in_storm(), 2u);
+  ASSERT_EQ(log.lines().size(), 1u);  // one warning per storm
+  EXPECT_EQ(log.lines()[0].target, "tavrin_client::rpc_slot");
+  EXPECT_EQ(log.lines()[0].message,
+            "[rpc] GetDashboardViewRequest c-65 dropped: 64 asks already queued (the server's call will time out); "
+            "further drops in this storm are counted, not said");
+  std::vector<std::size_t> sizes;
+  std::vector<std::string> order;
+  while (q.queued() > 0) {
+    auto batch = q.take_batch();
+    sizes.push_back(batch.size());
+    for (auto& a : batch) order.push_back(a.correlation_id);
+  }
+  EXPECT_EQ(sizes, (std::vector<std::size_t>{8, 8, 8, 8, 8, 8, 8, 8}));
+  EXPECT_EQ(order.front(), "c-1");
+  EXPECT_EQ(order.back(), "c-64");
+  ASSERT_EQ(log.lines().size(), 2u);
+  EXPECT_EQ(log.lines()[1].message,
+            "[rpc] the storm passed: 2 ask(s) were dropped while the queue was full (2 in all this session)");
+  // A second storm counts from 0; the total keeps growing.
+  for (int i = 1; i <= 65; ++i) q.offer(ask(i));
+  EXPECT_EQ(q.dropped_in_storm(), 1u);
+  EXPECT_EQ(q.dropped_total(), 3u);
+}
+
+TEST(RpcAsks, TwentyAsksTakeThreePumps) {
+  base_testing::LogCapture log;
+  RpcAsks q;
+  for (int i = 0; i < 20; ++i) q.offer(ask(i));
+  EXPECT_EQ(q.take_batch().size(), 8u);
+  EXPECT_EQ(q.take_batch().size(), 8u);
+  EXPECT_EQ(q.take_batch().size(), 4u);
+  EXPECT_TRUE(log.lines().empty());  // nothing dropped, no storm line
+}
+
+TEST(RpcAsks, DecoderErrorsAreEchoedEscapedAndOthersIgnored) {
+  RpcAsks q;
+  ::testing::internal::CaptureStderr();
+  q.offer(NotADashboardCall{});
+  q.offer(std::string("a call without a correlation id\n[persist] forged"));
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "[rpc] a call without a correlation id\\n[persist] forged\n");
+  EXPECT_EQ(q.queued(), 0u);
+}
+
+class FakeSession : public RpcSession {
+ public:
+  bool send(std::string_view json) override {
+    sent.emplace_back(json);
+    return accept;
+  }
+  std::vector<std::string> sent;
+  bool accept = true;
+};
+
+TEST(RpcAsks, AnswersAreSentOnceOrReported) {
+  RpcAsks mock;
+  ::testing::internal::CaptureStderr();
+  EXPECT_FALSE(mock.send_answer(RpcAnswer{"ListDashboardViewsResponse", "{}"}));
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "[rpc] ListDashboardViewsResponse has no session to answer on (the mock arm composes none); dropped\n");
+
+  auto session = std::make_shared<FakeSession>();
+  RpcAsks live(session);
+  ::testing::internal::CaptureStderr();
+  EXPECT_FALSE(live.send_answer(RpcAnswer{"X", "{\"a\":1"}));
+  EXPECT_THAT(::testing::internal::GetCapturedStderr(), HasSubstr("[rpc] unserialisable reply X: "));
+  EXPECT_TRUE(session->sent.empty());
+  EXPECT_TRUE(live.send_answer(RpcAnswer{"X", " {\"a\": 1} "}));
+  EXPECT_EQ(session->sent, (std::vector<std::string>{" {\"a\": 1} "}));  // sent unchanged
+  session->accept = false;
+  ::testing::internal::CaptureStderr();
+  EXPECT_FALSE(live.send_answer(RpcAnswer{"Y", "[]"}));
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "[rpc] transport refused Y (guard closed); dropped -- the server's call will time out\n");
+}
+
+TEST(ReplaySetting, ByTable) {
+  const struct {
+    std::string text;
+    ReplayArg want;
+  } cases[] = {
+      {"cap", {"cap", std::nullopt}},
+      {"cap:0", {"cap", 1}},
+      {"cap: 3 ", {"cap", 3}},
+      {"cap:+4", {"cap", 4}},
+      {"cap:", {"cap:", std::nullopt}},
+      {":5", {":5", std::nullopt}},
+      {"C:\\captures\\run", {"C:\\captures\\run", std::nullopt}},
+      {"C:\\captures\\run:3", {"C:\\captures\\run", 3}},
+      {"cap:-1", {"cap:-1", std::nullopt}},
+      {"cap:99999999999999999999", {"cap:99999999999999999999", std::nullopt}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(rpc_slot::startup_mode(c.text), c.want) << c.text;
+}
+
+TEST(MockArm, RowsSettingAndDataThroughTheEngine) {
+  const struct {
+    std::optional<std::string> value;
+    std::uint64_t want;
+    bool line;
+  } cases[] = {
+      {std::nullopt, 1, false}, {" 3 ", 3, true}, {"+0", 1, true}, {"-2", 1, false}, {"3x", 1, false}, {"+", 1, false},
+  };
+  for (const auto& c : cases) {
+    std::map<std::string, std::string, std::less<>> m;
+    if (c.value) m.emplace("DASH_MOCK_ROWS", *c.value);
+    ::testing::internal::CaptureStderr();
+    RpcSlot slot = RpcSlot::open_mock_engine("20240105", os::Env::from_map(m));
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    auto* engine = dynamic_cast<dataview::mock::MockEngine*>(slot.data());
+    ASSERT_NE(engine, nullptr);
+    EXPECT_EQ(engine->row_multiplier(), c.want) << c.value.value_or("<unset>");
+    EXPECT_EQ(err, c.line ? fmt::format("[app] mock rows x{} (DASH_MOCK_ROWS)\n", c.want) : "");
+  }
+  RpcSlot slot = RpcSlot::open_mock_engine("20240105", os::Env::from_map({}));
+  auto step = slot.data_step();
+  slot.data()->request_types();
+  for (int i = 0; i < 19; ++i) step();
+  EXPECT_TRUE(slot.data()->take_replies().empty());  // paced 20 pumps
+  step();
+  EXPECT_EQ(slot.data()->take_replies().size(), 1u);
+}
+
+class ReplayDir : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "replay-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+    root_ = tmpl;
+  }
+  void TearDown() override { std::filesystem::remove_all(root_); }
+  void put(const std::string& rel, std::string_view text) {
+    std::filesystem::create_directories((root_ / rel).parent_path());
+    std::ofstream(root_ / rel, std::ios::binary) << text;
+  }
+  void put_corpus(bool with_users = true) {
+    dp::MockStore store = dp::mock::seed_corpus();
+    dp::Store s = store.to_store();
+    if (!with_users) s.users.clear();
+    ASSERT_TRUE(dp::MockStore::write(s, root_ / "mock-store.json"));
+  }
+  std::filesystem::path root_;
+};
+
+TEST_F(ReplayDir, OpensTheCorpusWithItsPrincipal) {
+  put_corpus();
+  ::testing::internal::CaptureStderr();
+  auto r = RpcSlot::open_replay(root_, std::nullopt);
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(r) << r.error().message;
+  EXPECT_EQ(r->slot.arm(), RpcSlot::Arm::Replay);
+  EXPECT_EQ(r->slot.documents(), r->store.to_store().docs.size());
+  EXPECT_EQ(r->store.principal(), r->store.users().front().first);  // the first user
+  EXPECT_EQ(err, fmt::format("[app] replay: 0 data document(s), 0 discovery document(s) from {}\n", root_.string()));
+
+  // An empty "id" is a principal too: no first-user fallback.
+  put("principal.json", R"({"id": ""})");
+  auto empty = RpcSlot::open_replay(root_, std::nullopt);
+  ASSERT_TRUE(empty);
+  EXPECT_EQ(empty->store.principal(), "");
+  put("principal.json", R"({"id": 7})");
+  EXPECT_EQ(RpcSlot::open_replay(root_, std::nullopt)->store.principal(), r->store.users().front().first);
+}
+
+TEST_F(ReplayDir, NoUsersKeepsTheDefaultPrincipal) {
+  put_corpus(false);
+  auto r = RpcSlot::open_replay(root_, std::nullopt);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->store.principal(), "replay");
+}
+
+TEST_F(ReplayDir, RefusalsAndCopies) {
+  auto none = RpcSlot::open_replay(root_, std::nullopt);
+  ASSERT_FALSE(none);
+  EXPECT_EQ(none.error().kind, dp::IoError::Kind::NotFound);
+  EXPECT_THAT(none.error().message, HasSubstr("no captured corpus at "));
+  EXPECT_THAT(none.error().message, HasSubstr("-- run once with DASH_CAPTURE=<dir> under TAVRIN_LIVE=1"));
+  put("mock-store.json", "{ broken");
+  auto bad = RpcSlot::open_replay(root_, std::nullopt);
+  ASSERT_FALSE(bad);
+  EXPECT_THAT(bad.error().message, HasSubstr("the captured corpus "));
+  EXPECT_THAT(bad.error().message, HasSubstr(" is unreadable: "));
+
+  put_corpus();
+  const std::size_t captured = dp::mock::seed_corpus().to_store().docs.size();
+  ::testing::internal::CaptureStderr();
+  auto few = RpcSlot::open_replay(root_, captured);  // no larger than the corpus: nothing added
+  EXPECT_EQ(::testing::internal::GetCapturedStderr().find("duplicated"), std::string::npos);
+  EXPECT_EQ(few->slot.documents(), captured);
+  ::testing::internal::CaptureStderr();
+  auto many = RpcSlot::open_replay(root_, 40);
+  EXPECT_THAT(::testing::internal::GetCapturedStderr(),
+              HasSubstr(fmt::format("[app] replay: {} captured dashboard(s) duplicated to 40 (DASH_REPLAY :N)", captured)));
+  EXPECT_EQ(many->slot.documents(), 40u);
+  auto capped = RpcSlot::open_replay(root_, kMaxReplayCopies + 1);
+  ASSERT_FALSE(capped);
+  EXPECT_THAT(capped.error().message, HasSubstr("above the most this build opens"));
+}
+
+TEST_F(ReplayDir, DiscoveryPairsAreIndexed) {
+  put_corpus();
+  put("discovery/types-1.key.json", "types");
+  put("discovery/types-1.json", "{}");
+  put("discovery/nodash.key.json", "x");  // no "-": ignored
+  put("discovery/nodash.json", "{}");
+  put("discovery/fields-2.key.json", "orphan");  // no document: skipped silently
+  ::testing::internal::CaptureStderr();
+  auto r = RpcSlot::open_replay(root_, std::nullopt);
+  EXPECT_THAT(::testing::internal::GetCapturedStderr(), HasSubstr("0 data document(s), 1 discovery document(s)"));
+  ASSERT_TRUE(r);
+}
+
+TEST(Identity, WhoamiAndPrincipal) {
+  dp::MockStore store = dp::mock::seed_corpus();
+  const auto first = store.users().front();
+  document_host::StoreArm arm(document_host::HostMode::Mock, std::move(store), "20240101");
+  EXPECT_EQ(whoami(arm), first);
+  EXPECT_EQ(principal_id(arm), first.first);
+  arm.store()->set_principal("ghost@example.com");
+  EXPECT_EQ(whoami(arm), (std::pair<std::string, std::string>{"ghost@example.com", "ghost@example.com"}));
+}
+
+TEST(FindRow, ByTable) {
+  const std::vector<std::string> rows = {"Risk", "risk", "FX Desk", "Σίσυφος"};
+  using Found = std::optional<std::size_t>;
+  EXPECT_EQ(find_row(rows, "risk").value(), Found(1));  // exact first
+  EXPECT_EQ(find_row(rows, "fx desk").value(), Found(2));
+  EXPECT_EQ(find_row(rows, "ΣΊΣΥΦΟΣ").value(), Found(3));
+  EXPECT_EQ(find_row(rows, "nope").value(), Found());
+  EXPECT_FALSE(find_row(rows, "RISK"));  // two rows ignoring case: ambiguous
+}
+
+}  // namespace
+}  // namespace control_host
