@@ -30,7 +30,6 @@ ui_core::Label label_of(std::string_view text, float size, float line, float max
   return l;
 }
 
-Radii all(float r) { return {r, r, r, r}; }
 
 
 // Contrast-checked rule colours against the popup's surface.
@@ -162,21 +161,21 @@ void Calendar::paint(Paint& painter, const Palette& p, const PanelMetrics& m,
   const float bl = m.line_height(), sl = m.small_line_height();
   const Rect pr = popup_rect;
   // 1. Frame.
-  painter.bordered_rounded_rect({pr.x - 1, pr.y - 1, pr.width + 2, pr.height + 2}, 1, all(r + 1),
+  painter.bordered_rounded_rect({pr.x - 1, pr.y - 1, pr.width + 2, pr.height + 2}, 1, uniform_radii(r + 1),
                                 paint_colour(p.border_strong), paint_colour(colours::surface(p)));
   // 2-4. Relative row.
   const Rect b = relative_box.rect;
   if (relative_box.hovered) {
     const Rect row = relative_row(m);
-    painter.fill_rounded_rect(row, all(std::min(r, row.height / 2)), paint_colour(colours::accent_hover(p)));
+    painter.fill_rounded_rect(row, uniform_radii(std::min(r, row.height / 2)), paint_colour(colours::accent_hover(p)));
   }
   const float br = std::min(r, 0.3f * b.height);
   if (relative_box.checked) {
-    painter.fill_rounded_rect(b, all(br), paint_colour(p.accent));
+    painter.fill_rounded_rect(b, uniform_radii(br), paint_colour(p.accent));
     const Rect tick{b.x + 2, b.y + 2, b.width - 4, b.height - 4};
     painter.icon("check", tick, tick, packed_colour(p.on_accent, 1));
   } else {
-    painter.bordered_rounded_rect(b, 1, all(br), paint_colour(p.border_strong), paint_colour(p.control));
+    painter.bordered_rounded_rect(b, 1, uniform_radii(br), paint_colour(p.border_strong), paint_colour(p.control));
   }
   painter.text(relative_label.buffer, b.x + b.width + s3, b.y + (b.height - bl) / 2, pr, packed_colour(p.text, 1));
   // 5. Rule under the header.
@@ -186,7 +185,7 @@ void Calendar::paint(Paint& painter, const Palette& p, const PanelMetrics& m,
   for (std::size_t i = 0; i < preset_rows.size() && i < preset_labels.size(); ++i) {
     const Rect row = preset_rows[i];
     const bool selected = selected_choice == i;
-    const Radii rr = all(std::min(r, row.height / 2));
+    const Radii rr = uniform_radii(std::min(r, row.height / 2));
     if (selected) {
       painter.fill_rounded_rect(row, rr, paint_colour(accent_selected(p)));
     } else if (hovered_choice == i) {
@@ -201,7 +200,7 @@ void Calendar::paint(Paint& painter, const Palette& p, const PanelMetrics& m,
   // 8. Arrows.
   for (const CalendarButton* a : {&prev_button, &next_button}) {
     if (a->hovered) {
-      painter.fill_rounded_rect(a->rect, all(std::min(r, sizes.arrow / 2)), paint_colour(colours::accent_hover(p)));
+      painter.fill_rounded_rect(a->rect, uniform_radii(std::min(r, sizes.arrow / 2)), paint_colour(colours::accent_hover(p)));
     }
     const float is = a->size_a;
     const Rect icon{a->rect.x + (a->rect.width - is) / 2, a->rect.y + (a->rect.height - is) / 2, is, is};
@@ -227,16 +226,16 @@ void Calendar::paint(Paint& painter, const Palette& p, const PanelMetrics& m,
       const Rect sq{mx + float(j % 7) * cell, y0 + float(j / 7) * step + sizes.gap, cell, cell};
       if (dc.in_month) {
         if (dc.mark == 1) {
-          painter.bordered_rounded_rect(sq, 1, all(cr), paint_colour(p.accent), paint_colour(colours::surface(p)));
+          painter.bordered_rounded_rect(sq, 1, uniform_radii(cr), paint_colour(p.accent), paint_colour(colours::surface(p)));
         } else if (dc.mark == 2) {
           const float lr = dc.band_starts ? cr : 0, rr = dc.band_ends ? cr : 0;
           painter.fill_rounded_rect(sq, {lr, rr, rr, lr}, paint_colour(p.accent_soft));
         } else if (dc.mark >= 3) {
-          painter.fill_rounded_rect(sq, all(cr), paint_colour(p.accent));
+          painter.fill_rounded_rect(sq, uniform_radii(cr), paint_colour(p.accent));
         }
       }
       if (hovered_day && dc.mark <= 2 && dc.date == *hovered_day) {
-        painter.fill_rounded_rect(sq, all(cr), paint_colour(colours::accent_hover(p)));
+        painter.fill_rounded_rect(sq, uniform_radii(cr), paint_colour(colours::accent_hover(p)));
       }
       if (dc.date.day >= 1 && dc.date.day <= day_labels.size()) {
         const ui_core::Label& dl = day_labels[dc.date.day - 1];
@@ -259,21 +258,21 @@ void Calendar::paint(Paint& painter, const Palette& p, const PanelMetrics& m,
       Linear fill = p.accent;
       const float f = pressed_on ? 0.76f : bt.hovered ? 0.88f : 1.0f;
       for (int k = 0; k < 3; ++k) fill[k] *= f;
-      painter.fill_rounded_rect(rc, all(rad), paint_colour(fill));
+      painter.fill_rounded_rect(rc, uniform_radii(rad), paint_colour(fill));
       text = p.on_accent;
     } else {
       const Rect grown{rc.x - 1, rc.y - 1, rc.width + 2, rc.height + 2};
       if (pressed_on) {
-        painter.bordered_rounded_rect(grown, 1, all(rad + 1), paint_colour(p.accent), paint_colour(accent_selected(p)));
+        painter.bordered_rounded_rect(grown, 1, uniform_radii(rad + 1), paint_colour(p.accent), paint_colour(accent_selected(p)));
         text = on_selection(p);
       } else if (bt.hovered) {
         const Linear& h = colours::accent_hover(p);
         Linear over = p.control;
         for (int k = 0; k < 3; ++k) over[k] = p.control[k] * (1 - h[3]) + h[k] * h[3];
         over[3] = 1;
-        painter.bordered_rounded_rect(grown, 1, all(rad + 1), paint_colour(p.border), paint_colour(over));
+        painter.bordered_rounded_rect(grown, 1, uniform_radii(rad + 1), paint_colour(p.border), paint_colour(over));
       } else {
-        painter.bordered_rounded_rect(grown, 1, all(rad + 1), paint_colour(p.border), paint_colour(p.control));
+        painter.bordered_rounded_rect(grown, 1, uniform_radii(rad + 1), paint_colour(p.border), paint_colour(p.control));
       }
     }
     if (i < button_labels.size()) {

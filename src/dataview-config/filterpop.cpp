@@ -27,7 +27,6 @@ namespace {
 
 constexpr float kL = 14;    // small line
 constexpr float kRow = 24;  // value row
-constexpr float kEps = 1.1920929e-7f;
 constexpr std::string_view kWarning = "^ $ | & ! can't appear in terms (the v0 wire can't escape them)";
 constexpr std::array<std::string_view, 4> kModes{"contains", "starts", "ends", "is"};
 
@@ -788,7 +787,7 @@ bool FilterPopup::wheel(float x, float y, float delta) {
   if (!open || !contains_point(list_rect, x, y)) return false;
   const float before = scroll_offset;
   scroll_offset = std::clamp(scroll_offset + delta, 0.0f, std::max(0.0f, content_height() - list_rect.height));
-  return std::fabs(scroll_offset - before) > kEps;
+  return std::fabs(scroll_offset - before) > kScrollEpsilon;
 }
 
 bool FilterPopup::animate(float dt) {

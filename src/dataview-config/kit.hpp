@@ -219,6 +219,11 @@ inline bool contains_point(Rect r, double x, double y) {
   return x >= r.x && x <= double(r.x + r.width) && y >= r.y && y <= double(r.y + r.height);
 }
 
+// The smallest scroll step that counts as a change.
+inline constexpr float kScrollEpsilon = 1.1920929e-7f;
+
+inline Radii uniform_radii(float r) { return {r, r, r, r}; }
+
 // Every radius at most half the smaller side of `r`.
 Radii clamp_radii(Radii radii, Rect r);
 

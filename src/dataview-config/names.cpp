@@ -59,6 +59,15 @@ std::vector<ui_core::Label> label_list(std::span<const std::string> texts, float
   return out;
 }
 
+ui_core::Label single_label(std::string_view text, float text_size, float line_height, float max_width,
+                            FontSystem& fonts, std::uint16_t weight) {
+  ui_core::Label l = ui_core::Label::make(std::string(text), text_size, line_height, fonts);
+  if (weight != 400) l.set_weight(weight, fonts);
+  l.max_width = max_width;
+  l.layout(fonts);
+  return l;
+}
+
 std::vector<ui_core::Label> paragraph_labels(std::string_view text, float text_size, float line_height, float width,
                                              FontSystem& fonts) {
   const float w = std::max(width, 1.0f);

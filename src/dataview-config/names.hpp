@@ -47,6 +47,9 @@ ModeLabels placement_mode_labels(std::span<const bool> flags, float text_size, f
 // `picker_row_width`), or the first width minus the second (date picker).
 std::vector<ui_core::Label> label_list(std::span<const std::string> texts, float text_size, float line_height,
                                        float max_width, FontSystem& fonts, std::uint16_t weight = 400);
+// One laid-out label.
+ui_core::Label single_label(std::string_view text, float text_size, float line_height, float max_width,
+                            FontSystem& fonts, std::uint16_t weight = 400);
 inline float picker_row_width(float width) { return width - 16; }
 // A paragraph split into lines at words (at least 1 px wide), one label per
 // line.

@@ -1,0 +1,235 @@
+// The Data tab: rows per property kind and their columns, geometry, edits,
+// sync keeping typed text, check lists, date commits (a refused typed date
+// is shown again as the editor's text) and the date picker.
+#include <gtest/gtest.h>
+
+#include "dataview-config/data_tab.hpp"
+#include "text-engine/testing/fonts.hpp"
+
+namespace dataview_config {
+namespace {
+
+using dataview::PropertySpecDto;
+using dataview::PropertyValue;
+
+const Date kDataToday{2026, 3, 1};
+
+dataview::DataViewSpec spec() {
+  dataview::DataViewSpec s;
+  s.name = "Risk by desk";
+  s.data_spec.type = "risk";
+  s.data_spec.properties["live"] = PropertyValue{PropertyValue::Vanilla{"TRUE"}};
+  s.data_spec.properties["desks"] = PropertyValue{PropertyValue::List{{"Rates", "Gone"}}};
+  s.data_spec.properties["asof"] = PropertyValue{PropertyValue::Date{"20260215"}};
+  return s;
+}
+
+std::vector<PropertySpecDto> listing() {
+  return {
+      {"fund", "Fund", std::nullopt, "list/fund_id", {"F1", "F2"}},
+      {"range", "Period", std::nullopt, "date_range", {}},
+      {"asof", "As of", std::nullopt, "date", {}},
+      {"live", "Live", std::string("Use live prices"), "boolean", {}},
+      {"ccy", "Currency", std::nullopt, "enum", {"EUR", "USD"}},
+      {"depth", "Depth", std::nullopt, "int", {}},
+      {"desks", "Desks", std::nullopt, "list/desk", {"Credit", "Rates", "FX"}},
+      {"geo", "Geo", std::nullopt, "polygon", {}},
+  };
+}
+
+DataPanel panel(const dataview::DataViewSpec& s = spec()) {
+  auto& fonts = test_fonts();
+  DataPanel d = DataPanel::make(kDataToday, fonts);
+  d.adopt_types(std::vector<dataview::DataTypeDto>{{"pnl", "P&L", ""}, {"risk", "Risk", ""}});
+  d.adopt_properties({PropertyListing::State::Listed, "", listing()});
+  d.sync(s, fonts);
+  d.prepare(fonts);
+  return d;
+}
+
+std::size_t row_of(const DataPanel& d, std::string_view id) {
+  for (std::size_t i = 0; i < d.rows.size(); ++i)
+    if (d.rows[i].id == id) return i;
+  ADD_FAILURE() << id;
+  return 0;
+}
+
+TEST(DataTabRows, KindsColumnsAndGeometry) {
+  DataPanel d = panel();
+  std::vector<std::string> ids;
+  for (const auto& r : d.rows) ids.push_back(r.id);
+  // Pinned fund; dates, then the rest by name; unknown last; lists.
+  EXPECT_EQ(ids, (std::vector<std::string>{"fund", "range", "asof", "ccy", "depth", "live", "geo", "desks"}));
+  EXPECT_EQ(d.pinned_count, 1u);
+  EXPECT_TRUE(d.column_shown(0) && d.column_shown(2));
+  EXPECT_EQ(d.name_rect().y, 72);
+  EXPECT_EQ(d.type_row_top(), 130);
+  EXPECT_EQ(d.heading_line(), 176);
+  EXPECT_EQ(d.content_top(), 196);
+  EXPECT_EQ(d.content_bottom(), 588);
+  EXPECT_EQ(d.column_x(1), 276);
+  EXPECT_EQ(d.total_height(row_of(d, "live")), 44);  // a toggle with a hint
+  EXPECT_EQ(d.total_height(row_of(d, "ccy")), 58);
+  EXPECT_EQ(d.total_height(row_of(d, "asof")), 74);
+  EXPECT_EQ(d.editor_height(row_of(d, "desks")), 200);
+  // The single pinned list fills its column.
+  auto slots = d.column_rows(0);
+  ASSERT_EQ(slots.size(), 1u);
+  EXPECT_EQ(slots[0].editor_height, d.viewport_height() - 18);
+  // Values: TRUE checks the toggle; the chosen list value absent from the
+  // listing is kept after the listed ones, checked.
+  EXPECT_TRUE(d.editors[row_of(d, "live")].toggle.checked);
+  const CheckList& desks = *d.editors[row_of(d, "desks")].checklist;
+  EXPECT_EQ(desks.options, (std::vector<std::string>{"Credit", "Rates", "FX", "Gone"}));
+  EXPECT_EQ(desks.chosen(), (std::vector<std::string>{"Rates", "Gone"}));
+}
+
+TEST(DataTabEdits, ToggleTextNameAndType) {
+  auto& fonts = test_fonts();
+  DataPanel d = panel();
+  const CheckItem& live = d.editors[row_of(d, "live")].toggle;
+  const float lx = live.rect.x + 3, ly = live.rect.y + 3;
+  d.pointer_down(lx, ly, fonts);
+  auto edit = d.pointer_up(lx, ly, fonts);
+  EXPECT_EQ(edit, (DataEdit{DataEdit::SetProperty{"live", PropertyValue{PropertyValue::Vanilla{"false"}}}}));
+  // Text: every keystroke writes; an empty text removes the property.
+  const Rect depth = d.editors[row_of(d, "depth")].input.rect;
+  d.pointer_down(depth.x + 10, depth.y + 10, fonts);
+  d.pointer_up(depth.x + 10, depth.y + 10, fonts);
+  EXPECT_EQ(d.insert_text("7", fonts), (DataEdit{DataEdit::SetProperty{"depth", PropertyValue{PropertyValue::Vanilla{"7"}}}}));
+  EXPECT_EQ(d.backspace(fonts), (DataEdit{DataEdit::SetProperty{"depth", std::nullopt}}));
+  // The name: typed text survives a sync.
+  const Rect name = d.name_input.rect;
+  d.pointer_down(name.x + 500, name.y + 10, fonts);
+  EXPECT_EQ(d.insert_text("!", fonts), (DataEdit{DataEdit::SetName{"Risk by desk!"}}));
+  d.sync(spec(), fonts);
+  EXPECT_EQ(d.name_input.input.text(), "Risk by desk!");
+  // Type: the same type gives nothing; another gives SetType.
+  const Rect type = d.type_rect();
+  d.pointer_down(type.x + 5, type.y + 5, fonts);
+  ASSERT_TRUE(d.type_combo.is_open());
+  const Rect list = d.type_combo.popup->list_rect();
+  const float rh = d.type_combo.popup->row_height();
+  EXPECT_FALSE(d.pointer_down(list.x + 10, list.y + rh * 1.5f, fonts).has_value());
+  d.pointer_down(type.x + 5, type.y + 5, fonts);
+  EXPECT_EQ(d.pointer_down(list.x + 10, list.y + rh * 0.5f, fonts), (DataEdit{DataEdit::SetType{"pnl"}}));
+  // Leaf rows by its label.
+  d.prepare(fonts);
+  const CheckItem& leaf = d.leaf_check;
+  const float tx = leaf.rect.x + leaf.rect.width + 20, ty = leaf.rect.y + leaf.rect.height / 2;
+  d.pointer_down(tx, ty, fonts);
+  EXPECT_EQ(d.pointer_up(tx, ty, fonts), (DataEdit{DataEdit::SetIncludeLeaves{true}}));
+}
+
+TEST(DataTabEdits, ChecklistSelectMatchesAndLastUncheck) {
+  auto& fonts = test_fonts();
+  DataPanel d = panel();
+  const std::size_t r = row_of(d, "desks");
+  CheckList& c = *d.editors[r].checklist;
+  d.pointer_down(c.field_rect.x + 20, c.field_rect.y + 5, fonts);
+  EXPECT_EQ(d.focus.kind, DataFocus::Kind::Row);
+  EXPECT_FALSE(d.insert_text("r", fonts).has_value());  // Credit, Rates
+  EXPECT_EQ(c.filter.shown(), (std::vector<std::size_t>{0, 1}));
+  auto edit = d.pointer_down(c.header.x + 5, c.header.y + 5, fonts);
+  EXPECT_EQ(edit, (DataEdit{DataEdit::SetProperty{"desks", PropertyValue{PropertyValue::List{{"Credit", "Rates", "Gone"}}}}}));
+  // Unchecking everything removes the property.
+  DataPanel e = panel();
+  CheckList& c2 = *e.editors[r].checklist;
+  e.pointer_down(c2.header.x + 5, c2.header.y + 5, fonts);  // check all 4
+  auto none = e.pointer_down(c2.header.x + 5, c2.header.y + 5, fonts);
+  EXPECT_EQ(none, (DataEdit{DataEdit::SetProperty{"desks", std::nullopt}}));
+}
+
+TEST(DataTabDates, RefusedTypedDateIsShownAgainOnEveryCommit) {
+  auto& fonts = test_fonts();
+  DataPanel d = panel();
+  const std::size_t r = row_of(d, "asof");
+  const std::string shown = d.editors[r].input.input.text();
+  auto type_garbage = [&] {
+    const Rect in = d.editors[r].input.rect;
+    d.pointer_down(in.x + 10, in.y + 10, fonts);
+    d.pointer_up(in.x + 10, in.y + 10, fonts);
+    EXPECT_EQ(d.focus.kind, DataFocus::Kind::Row);
+    EXPECT_FALSE(d.insert_text("zz", fonts).has_value());  // nothing written while typing
+  };
+  type_garbage();
+  EXPECT_FALSE(d.enter(fonts).has_value());
+  EXPECT_EQ(d.editors[r].input.input.text(), shown);
+  type_garbage();
+  d.pointer_down(5, 5, fonts);  // commit by press
+  EXPECT_TRUE(d.take_edits().empty());
+  EXPECT_EQ(d.editors[r].input.input.text(), shown);
+  type_garbage();
+  EXPECT_TRUE(d.commit_focus());  // the dialog's commit: re-shown too
+  EXPECT_EQ(d.editors[r].input.input.text(), shown);
+  // An accepted typed date is written on commit.
+  const Rect in = d.editors[r].input.rect;
+  d.pointer_down(in.x + 10, in.y + 10, fonts);
+  d.editors[r].input.input.select_all();
+  d.editors[r].input.input.delete_forward();
+  d.insert_text("05/01/2026", fonts);
+  EXPECT_EQ(d.enter(fonts), (DataEdit{DataEdit::SetProperty{"asof", PropertyValue{PropertyValue::Date{"20260105"}}}}));
+}
+
+TEST(DataTabDates, PickerOpensFromTheSquareResetApplyAndEscape) {
+  auto& fonts = test_fonts();
+  DataPanel d = panel();
+  const std::size_t r = row_of(d, "range");
+  const Rect in = d.editors[r].input.rect;
+  d.pointer_down(in.x + in.width - 5, in.y + 5, fonts);
+  d.pointer_up(in.x + in.width - 5, in.y + 5, fonts);
+  ASSERT_TRUE(d.picker.has_value());
+  EXPECT_EQ(d.focus.kind, DataFocus::Kind::None);
+  EXPECT_TRUE(d.has_popup());
+  // Reset then Apply: no edit, closed.
+  auto click = [&](Rect b) {
+    d.pointer_down(b.x + 3, b.y + 3, fonts);
+    return d.pointer_up(b.x + 3, b.y + 3, fonts);
+  };
+  click(d.picker->calendar.reset_button.rect);
+  EXPECT_FALSE(click(d.picker->calendar.apply_button.rect).has_value());
+  EXPECT_FALSE(d.picker.has_value());
+  // A choice then Apply writes both ends.
+  d.pointer_down(in.x + in.width - 5, in.y + 5, fonts);
+  d.pointer_up(in.x + in.width - 5, in.y + 5, fonts);
+  click(d.picker->calendar.preset_rows[0]);
+  auto edit = click(d.picker->calendar.apply_button.rect);
+  EXPECT_EQ(edit, (DataEdit{DataEdit::SetProperty{"range", PropertyValue{PropertyValue::DateRange{"20260301", "20260301"}}}}));
+  // A press outside closes and swallows its release; Escape closes.
+  d.pointer_down(in.x + in.width - 5, in.y + 5, fonts);
+  d.pointer_up(in.x + in.width - 5, in.y + 5, fonts);
+  d.pointer_down(1, 599, fonts);
+  EXPECT_FALSE(d.picker.has_value());
+  EXPECT_TRUE(d.swallow_release);
+  d.pointer_up(1, 599, fonts);
+  EXPECT_FALSE(d.swallow_release);
+}
+
+TEST(DataTabChecks, NumericTextTable) {
+  struct Case {
+    std::uint8_t flag;
+    const char* text;
+    bool ok;
+  };
+  const Case cases[] = {{1, "", true},   {1, "-", false}, {1, "12a", false}, {1, "9223372036854775808", false},
+                        {1, "-9223372036854775808", true}, {1, "+42", true}, {2, "1e5", true}, {2, "x", false},
+                        {0, "anything", true}};
+  for (const Case& c : cases) EXPECT_EQ(numeric_text_ok(c.flag, c.text), c.ok) << c.text;
+}
+
+TEST(DataTabStatus, ListingsAndSmallTabs) {
+  auto& fonts = test_fonts();
+  DataPanel d = DataPanel::make(kDataToday, fonts);
+  d.sync(spec(), fonts);
+  d.prepare(fonts);
+  EXPECT_TRUE(d.rows.empty());
+  d.adopt_properties({PropertyListing::State::Failed, "boom", {}});
+  d.sync(spec(), fonts);
+  d.prepare(fonts);
+  EXPECT_TRUE(d.rows.empty());
+  d.bounds = {0, 0, 900, 150};
+  EXPECT_EQ(d.viewport_height(), 0);
+}
+
+}  // namespace
+}  // namespace dataview_config
