@@ -256,10 +256,17 @@ std::string node_title(std::string_view type, std::string_view name) {
     const std::string_view piece = last.substr(start, dash - start);
     if (!piece.empty()) {
       if (!out.empty()) out += ' ';
-      std::size_t at = 0;
-      base::utf8::decode(piece, at);
-      out += text_engine::to_upper(piece.substr(0, at));
-      out += piece.substr(at);
+      const unsigned char first = static_cast<unsigned char>(piece[0]);
+      if (first < 0x80) {
+        // ASCII maps to itself but for a-z; no case map needed.
+        out += static_cast<char>(first >= 'a' && first <= 'z' ? first - ('a' - 'A') : first);
+        out += piece.substr(1);
+      } else {
+        std::size_t at = 0;
+        base::utf8::decode(piece, at);
+        out += text_engine::to_upper(piece.substr(0, at));
+        out += piece.substr(at);
+      }
     }
     start = dash + 1;
   }
@@ -297,14 +304,15 @@ const json::Value* ListedAsset::current_payload() const {
   return payload && payload->version == head ? payload->value : nullptr;
 }
 
-std::size_t EdgeKeyHash::operator()(const EdgeKey& k) const {
-  return static_cast<std::size_t>(
-      base::fnv1a64_word(base::fnv1a64(k.to, base::fnv1a64(k.from)), k.kind));
-}
-
 void add_edge(std::vector<AssetEdge>& edges, EdgeSet& seen, std::string_view from, std::string_view to,
               EdgeKindId kind) {
-  if (!seen.insert(EdgeKey{std::string(from), std::string(to), kind.value}).second) return;
+  const std::uint64_t h = base::fnv1a64_word(base::fnv1a64(to, base::fnv1a64(from)) ^ (from.size() << 32), kind.value);
+  const auto [first, last] = seen.equal_range(h);
+  for (auto it = first; it != last; ++it) {
+    const AssetEdge& e = edges[it->second];
+    if (e.kind == kind && e.from == from && e.to == to) return;
+  }
+  seen.emplace(h, static_cast<std::uint32_t>(edges.size()));
   edges.push_back(AssetEdge{std::string(from), std::string(to), kind});
 }
 

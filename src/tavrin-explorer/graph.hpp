@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -121,16 +122,10 @@ struct ListedAsset {
   const json::Value* current_payload() const;
 };
 
+// The triples already emitted, by hash: positions in the edge list, so no
+// text is copied to remember an edge.
+using EdgeSet = std::unordered_multimap<std::uint64_t, std::uint32_t>;
 // Appends the edge unless (from, to, kind) was emitted before.
-struct EdgeKey {
-  std::string from, to;
-  std::uint64_t kind = 0;
-  friend bool operator==(const EdgeKey&, const EdgeKey&) = default;
-};
-struct EdgeKeyHash {
-  std::size_t operator()(const EdgeKey& k) const;
-};
-using EdgeSet = std::unordered_set<EdgeKey, EdgeKeyHash>;
 void add_edge(std::vector<AssetEdge>& edges, EdgeSet& seen, std::string_view from, std::string_view to,
               EdgeKindId kind);
 
