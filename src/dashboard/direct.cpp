@@ -342,6 +342,8 @@ double record_for_cut(CardRecord& card, const DashboardEntry& entry, const Recor
   card.last_vertices = std::uint32_t(req.content.vertices.size());
   card.last_glyphs = std::uint32_t(req.content.glyphs.size());
   card.last_record_ms = ms;
+  card.cut_in_flight = 1;
+  card.cut_sequence = card.sequence;
   card.pending = std::move(req);
   return ms;
 }
@@ -417,6 +419,7 @@ std::pair<CutResult, std::shared_ptr<CutSink>> run_cut_job(CutRequest request) {
   out.id = request.id;
   out.sequence = request.sequence;
   out.record_ms = request.record_ms;
+  out.submitted = request.stamped;
   return {std::move(out), std::move(request.sink)};
 }
 

@@ -105,6 +105,8 @@ struct RecordedContent {
 struct CutResult {
   std::vector<render_core::MeshVertex> vertices;  // storage handed back for reuse
   std::unique_ptr<ui_paint::FillCut> fill;
+  // When the cut was submitted to the pool; absent for inline cuts.
+  std::optional<std::chrono::steady_clock::time_point> submitted;
   Body body;
   std::uint64_t id = 0, sequence = 0;
   CutStats stats;
@@ -136,7 +138,8 @@ struct CutRequest {
   float scale = 1;
   bool legacy = false;
   double record_ms = 0;
-  std::chrono::steady_clock::time_point stamped{};
+  // Set when the request is taken for the pool.
+  std::optional<std::chrono::steady_clock::time_point> stamped;
 };
 
 // ---- Card records -----------------------------------------------------------------
@@ -165,7 +168,18 @@ struct CardRecord {
   std::unique_ptr<ui_paint::FillCut> fill;
   std::uint32_t last_vertices = 0, last_glyphs = 0;
   double last_record_ms = 0;
-  std::shared_ptr<std::atomic<std::uint64_t>> in_flight = std::make_shared<std::atomic<std::uint64_t>>(0);
+  // The cut machinery's fields: the awaited cut and the last landed one.
+  std::uint64_t cut_in_flight = 0;  // 1 while a requested cut has not landed
+  std::uint64_t cut_sequence = 0;
+  Body cut_body;
+  bool has_cut = false;
+  bool preview_owed = false;
+  float cut_ms = 0;
+  std::array<std::uint64_t, 2> cut_grid{};
+  std::array<std::uint64_t, 6> cut_covers{};
+  std::array<std::uint64_t, 4> cut_work{};
+  std::uint32_t bodies_shared = 0;
+  bool title_recorded = false;  // slots[1] holds the wide title
   // Title.
   float title_width = 0;
   float title_height = 0;

@@ -30,6 +30,7 @@
 #include <utility>
 #include <vector>
 
+#include "dashboard-scene/budget.hpp"
 #include "dashboard-scene/camera.hpp"
 #include "dashboard-scene/channels.hpp"
 #include "dashboard-scene/scene.hpp"
@@ -237,6 +238,29 @@ struct LabelBox {
 // a + t (b - a) per component with t clamped to 0..1; the fourth is 1.
 std::array<float, 4> lerp_point(const std::array<float, 3>& a, const std::array<float, 3>& b, float t);
 
+// One of the viewer's eight paint layers: painted into `next` each frame,
+// published into `body` only when it differs from what was published.
+struct LayerRecord {
+  DrawList next;
+  Body body = Body::make(DrawList{});
+  std::uint64_t version = 0;
+  float opacity = 1.0f;
+  void reset(float width, float height);
+  // True when a new body was published.
+  bool commit();
+};
+
+// The cut statistics the periodic line prints.
+struct CutTotals {
+  std::uint64_t last_opaque = 0, last_blended = 0;
+  std::array<std::uint64_t, 6> cover_sums{};
+  float ms_sum = 0;
+  std::uint32_t landings = 0, dropped = 0;
+  float latency_sum = 0, latency_max = 0;
+  std::uint32_t latency_count = 0;
+  std::uint64_t total = 0;
+};
+
 // The deck's title strip.
 struct TitleStrip {
   float height = 48;
@@ -377,6 +401,15 @@ class Viewer {
   TitleStrip title_strip() const;
   // The reasons the last tick named.
   const std::array<bool, 10>& live_reasons() const { return reasons_; }
+
+  // ---- The per-frame update (viewer_frame.cpp)
+  // Adopts every landed cut result; stale ones are dropped and recycled.
+  std::size_t land_cuts();
+  std::uint64_t poll_cuts();
+  // Advances the viewer by a frame: recording work, the flat record, the
+  // card titles and layer records, and the scene for the render side.
+  dashboard_scene::Scene update_frame(const RecordPainter& painter, std::uint64_t window_id, std::uint32_t width_px,
+                                      std::uint32_t height_px, float scale);
 
   // ---- Modes, selection and input (viewer_input.cpp)
   ModeState mode() const;
@@ -519,6 +552,24 @@ class Viewer {
   AbSkips ab_skips;
   std::uint64_t fresh_allocations = 0;
 
+  // The per-frame update's own state.
+  CutTotals cut_stats;
+  std::uint64_t landing_passes = 0;
+  std::array<float, 2> stage_size{-1, -1};
+  float last_scale = 0;
+  std::uint64_t chrome_records = 0;
+  std::array<std::uint32_t, 2> stage_extent{};
+  bool records_pending = false;
+  bool preview_pending = false;
+  float frame_record_ms = 0;
+  std::uint32_t frame_records = 0;
+  std::uint64_t direct_records = 0, direct_seen = 0;
+  Body flat_body;
+  bool flat_valid = false;
+  std::uint64_t flat_for = 0;
+  bool label_buttons = true;
+  std::array<LayerRecord, 8> layers;
+
   static dashboard_scene::Orbit rest_spin() {
     dashboard_scene::Orbit o;
     o.decay = 1;
@@ -533,6 +584,12 @@ class Viewer {
   std::array<bool, 10> reasons_{};
   // The label width caps of the last tick.
   std::vector<float> label_caps_;
+  void record_step(const RecordPainter& painter, float stage_w, float stage_h, float scale);
+  void flat_record(const RecordPainter& painter, float scale, bool dirty);
+  void record_titles(const RecordPainter& painter, float stage_w);
+  std::vector<dashboard_scene::budget::WorkCandidate> candidates_;
+  dashboard_scene::budget::WorkSelection selection_;
+  render_core::Mesh flat_mesh_, flat_overlay_mesh_;
 };
 
 // The open-tween retargeting of select (goal 1) and close (goal 0).

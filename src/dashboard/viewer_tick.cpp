@@ -365,7 +365,7 @@ std::vector<CutRequest> Viewer::take_cut_requests() {
 
 std::uint64_t Viewer::cuts_in_flight() const {
   std::uint64_t n = 0;
-  for (const CardRecord& c : cards) n += c.in_flight->load(std::memory_order_acquire);
+  for (const CardRecord& c : cards) n += c.cut_in_flight;
   return n;
 }
 

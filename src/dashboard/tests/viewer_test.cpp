@@ -673,7 +673,7 @@ TEST(Liveness, TitleStripAndCutQueries) {
   ViewerFixture f(2);
   EXPECT_FALSE(f.v->cut_pending());
   EXPECT_EQ(f.v->cuts_in_flight(), 0u);
-  f.v->cards[1].in_flight->store(1);
+  f.v->cards[1].cut_in_flight = 1;
   EXPECT_EQ(f.v->cuts_in_flight(), 1u);
   f.v->cards[0].slots[0].sink->put(CutResult{});
   EXPECT_TRUE(f.v->cut_pending());

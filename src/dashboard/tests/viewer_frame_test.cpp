@@ -1,0 +1,153 @@
+// The per-frame update: the scene it fills, publishing only on change, cut
+// landing (current and stale), the flat record and layer commits.
+#include <gtest/gtest.h>
+
+#include "dashboard/dialog.hpp"
+#include "dashboard/viewer.hpp"
+#include "docking/tests/fake_content.hpp"
+#include "text-engine/testing/fonts.hpp"
+#include "ui-icons/icon_set.hpp"
+
+namespace dashboard {
+namespace {
+
+using docking::testing::FakeContent;
+
+const ui_icons::IconSet& icons() {
+  static const ui_icons::IconSet set = ui_icons::IconSet::build();
+  return set;
+}
+
+struct Frame {
+  std::shared_ptr<docking::testing::Log> log = std::make_shared<docking::testing::Log>();
+  std::unique_ptr<Viewer> v;
+  docking::PanelCtx ctx;
+  ui_paint::Palette palette = ui_paint::Palette::from_theme(ui_paint::Theme::light());
+  RecordPainter painter{test_fonts(), icons(), palette, ctx};
+
+  explicit Frame(std::size_t n) {
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < n; ++i) names.push_back("Dashboard " + std::to_string(i + 1));
+    v = Viewer::create(test_fonts(), names, ViewerMetrics::medium(), nullptr);
+    for (DashboardEntry& e : v->dashboards)
+      e.content->insert_content(std::make_unique<FakeContent>(log, "a"), 0, std::nullopt);
+    v->viewport = {0, 0, 1600, 900};
+    v->cuts_inline = true;
+    v->set_buffer_pool(std::make_shared<BufferPool>());
+    v->tick(0.016f, 1);
+  }
+  dashboard_scene::Scene frame() { return v->update_frame(painter, 42, 1600, 900, 1.0f); }
+};
+
+TEST(UpdateFrame, FillsTheCardsSceneForTheRenderSide) {
+  Frame f(3);
+  const dashboard_scene::Scene s = f.frame();
+  const auto& c = std::get<dashboard_scene::CardsScene>(s.content);
+  ASSERT_EQ(c.cards.size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(c.cards[i].key, f.v->dashboards[i].id);
+    EXPECT_TRUE(c.cards[i].layer1);  // the wide title
+    EXPECT_TRUE(c.cards[i].layer0);  // the inline cut landed this frame
+    EXPECT_EQ(c.cards[i].raster.present, 1u);
+  }
+  EXPECT_EQ(c.channels.transition.poses.size(), 3u);
+  ASSERT_EQ(c.tagged.size(), 10u);
+  EXPECT_FALSE(c.tagged[1].body);
+  EXPECT_FALSE(c.tagged[2].body);
+  EXPECT_TRUE(c.tagged[0].body);
+  EXPECT_EQ(c.window.id, 42u);
+  EXPECT_EQ(c.window.width, 1600u);
+  EXPECT_EQ(c.stage.rect, (dashboard_scene::Rect4{84, 48, 1516, 852}));
+  EXPECT_EQ(c.label_metrics[0], 15.0f);  // value 11 first
+  EXPECT_EQ(c.label_metrics[9], 16.0f);  // value 39
+  EXPECT_EQ(c.picture, 1u);              // no texture capability yet
+  // The light stage reference is bright: the warm clear colour.
+  EXPECT_NEAR(c.colours.clear[0], ui_paint::byte_to_linear(60), 1e-6);
+  EXPECT_EQ(c.recording.records, 3u);
+  EXPECT_FALSE(f.v->dashboards[0].dirty);
+}
+
+TEST(UpdateFrame, AnIdleViewerPublishesNothingNew) {
+  Frame f(3);
+  f.frame();
+  const auto a = f.frame().snapshot();
+  const auto b = f.frame().snapshot();
+  EXPECT_EQ(a, b);
+  // A restyle makes the cards due again: the next frame differs.
+  f.v->set_content_theme(1);
+  const auto c = f.frame().snapshot();
+  EXPECT_NE(b, c);
+}
+
+TEST(UpdateFrame, FlatRecordWrittenInPlaceUntilTheRenderSideHoldsIt) {
+  Frame f(2);
+  f.v->set_texture_limit({8192, true});
+  f.v->select_now(1);
+  auto s = f.frame();
+  auto& c = std::get<dashboard_scene::CardsScene>(s.content);
+  ASSERT_TRUE(c.flat_body);
+  EXPECT_EQ(c.open, std::optional<std::uint64_t>(f.v->dashboards[1].id));
+  EXPECT_EQ(c.picture, 0u);
+  EXPECT_EQ(c.recording.direct, 1u);
+  const void* first = c.flat_body.identity();
+  // The published scene holds the body: a re-record takes a new one.
+  f.v->dashboards[1].dirty = true;
+  auto s2 = f.frame();
+  const auto& c2 = std::get<dashboard_scene::CardsScene>(s2.content);
+  EXPECT_NE(c2.flat_body.identity(), first);
+  EXPECT_GT(c.flat_body->base_vertices.size(), 0u);  // the held one untouched
+  // Nothing changed: no new recording.
+  auto s3 = f.frame();
+  EXPECT_EQ(std::get<dashboard_scene::CardsScene>(s3.content).recording.direct, 0u);
+}
+
+TEST(CutLanding, CurrentResultsLandStaleOnesAreDropped) {
+  Frame f(1);
+  Viewer& v = *f.v;
+  CardRecord& card = v.cards[0];
+  card.cut_in_flight = 1;
+  card.cut_sequence = 5;
+  CutResult stale;
+  stale.sequence = 4;
+  stale.body = Body::make(DrawList{});
+  card.slots[0].sink->put(std::move(stale));
+  EXPECT_EQ(v.land_cuts(), 0u);
+  EXPECT_EQ(v.cut_stats.dropped, 1u);
+  EXPECT_FALSE(card.has_cut);
+  EXPECT_EQ(card.spare_lists.size(), 1u);  // the stale body's list recycled
+
+  CutResult current;
+  current.sequence = 5;
+  current.body = Body::make(DrawList{});
+  current.submitted = std::chrono::steady_clock::now();
+  card.slots[0].sink->put(std::move(current));
+  EXPECT_EQ(v.poll_cuts(), 1u);
+  EXPECT_TRUE(card.has_cut);
+  EXPECT_EQ(card.cut_in_flight, 0u);
+  EXPECT_EQ(v.cut_stats.landings, 1u);
+  EXPECT_EQ(v.cut_stats.latency_count, 1u);
+  // A late duplicate of the same sequence is stale now.
+  CutResult late;
+  late.sequence = 5;
+  late.body = Body::make(DrawList{});
+  card.slots[0].sink->put(std::move(late));
+  v.land_cuts();
+  EXPECT_EQ(v.cut_stats.dropped, 2u);
+}
+
+TEST(LayerCommit, PublishesOnlyWhatChanged) {
+  LayerRecord l;
+  l.reset(100, 50);
+  EXPECT_TRUE(l.commit());  // the size differs from the empty body
+  const void* id = l.body.identity();
+  l.reset(100, 50);
+  EXPECT_FALSE(l.commit());
+  EXPECT_EQ(l.body.identity(), id);
+  l.reset(100, 50);
+  l.next.base_vertices.resize(6);
+  EXPECT_TRUE(l.commit());
+  EXPECT_EQ(l.version, 2u);
+}
+
+}  // namespace
+}  // namespace dashboard

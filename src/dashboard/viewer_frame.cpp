@@ -1,0 +1,416 @@
+// The viewer's per-frame update: cut landing, the recording work of the
+// frame, the flat record, the wide card titles and the scene handed to the
+// render side.
+//
+// Sections: cut landing; layer records; recording work; card titles; the
+// scene.
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+
+#include "base/debug.hpp"
+#include "dashboard-scene/budget.hpp"
+#include "dashboard/viewer.hpp"
+#include "perf/perf.hpp"
+#include "text-engine/buffer.hpp"
+
+namespace dashboard {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A body leaving a card: its list joins the card's spares when the card
+// held the only reference; otherwise the render side still draws it.
+void recycle_body(CardRecord& card, Body& body) {
+  if (!body) return;
+  if (body.is_unique()) {
+    if (auto list = body.try_take()) {
+      if (card.spare_lists.size() < 2) {
+        list->clear_arrays();
+        card.spare_lists.push_back(std::move(*list));
+      }
+    }
+  } else {
+    ++card.bodies_shared;
+    body.reset();
+  }
+}
+
+void keep_vertices(CardRecord& card, std::vector<render_core::MeshVertex>&& v, bool into_mesh) {
+  v.clear();
+  if (into_mesh && card.mesh.vertices.capacity() == 0)
+    card.mesh.replace(std::move(v));
+  else if (card.spare_vertices.size() < 2)
+    card.spare_vertices.push_back(std::move(v));
+}
+
+std::array<float, 4> lin4(const ui_paint::Linear& c) { return {c[0], c[1], c[2], c[3]}; }
+
+std::uint32_t swap_rb(std::uint32_t argb) {
+  return (argb & 0xFF00FF00u) | ((argb >> 16) & 0xFFu) | ((argb & 0xFFu) << 16);
+}
+
+ui_paint::Linear srgb_linear(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+  return {ui_paint::byte_to_linear(r), ui_paint::byte_to_linear(g), ui_paint::byte_to_linear(b), 1.0f};
+}
+
+}  // namespace
+
+// ---- Cut landing -----------------------------------------------------------------------------
+
+std::size_t Viewer::land_cuts() {
+  const auto now_t = Clock::now();
+  std::size_t landed = 0;
+  for (std::size_t i = 0; i < cards.size(); ++i) {
+    CardRecord& card = cards[i];
+    const auto& sink = card.slots[0].sink;
+    if (!sink) continue;
+    while (auto r = sink->take()) {
+      if (!card.cut_in_flight || r->sequence != card.cut_sequence) {
+        ++cut_stats.dropped;
+        keep_vertices(card, std::move(r->vertices), false);
+        if (!card.fill) card.fill = std::move(r->fill);
+        recycle_body(card, r->body);
+        continue;
+      }
+      Body old = std::move(card.cut_body);
+      card.cut_body = std::move(r->body);
+      card.has_cut = true;
+      card.cut_in_flight = 0;
+      card.cut_ms = float(r->stats.cut_ms);
+      const auto& f = r->stats.fill;
+      card.cut_grid = {f.cols, f.rows};
+      card.cut_covers = {f.opaque_rects, f.interiors, f.whole_occluded, f.whole_pass_cap, f.whole_layer_cap,
+                         f.whole_no_interior};
+      card.cut_work = {r->stats.pieces, f.passes_total, f.items, f.passes_max};
+      if (!card.fill) card.fill = std::move(r->fill);
+      keep_vertices(card, std::move(r->vertices), true);
+      recycle_body(card, old);
+      ++cut_stats.landings;
+      cut_stats.ms_sum += card.cut_ms;
+      cut_stats.last_blended = card.cut_body->base_vertices.size();
+      cut_stats.last_opaque = card.cut_body->cut_vertices.size();
+      for (std::size_t k = 0; k < 6; ++k) cut_stats.cover_sums[k] += card.cut_covers[k];
+      ++cut_stats.total;
+      ++landed;
+      if (r->submitted) {
+        const float latency = std::chrono::duration<float, std::milli>(now_t - *r->submitted).count();
+        cut_stats.latency_sum += latency;
+        if (latency > cut_stats.latency_max) cut_stats.latency_max = latency;  // NaN keeps the old value
+        ++cut_stats.latency_count;
+      }
+      if (card.cut_ms > cut_slow_ms) {
+        const auto& c = card.cut_covers;
+        const std::string line = fmt::format(
+            "[perf] SLOW cut ({}): panel {} '{}' {:.2f} ms | {} blended + {} opaque | {} covers -> {} promoted / {} "
+            "smothered / {} capped / {} laddered / {} no interior, {} pieces in a {}x{} grid, {} steps, {} visits "
+            "(worst {})\n",
+            r->submitted ? "off-thread" : "inline", i,
+            base::log_safe(i < dashboards.size() ? dashboards[i].name : std::string(), 120), card.cut_ms,
+            cut_stats.last_blended, cut_stats.last_opaque, c[0], c[1], c[2], c[3], c[4], c[5], card.cut_work[0],
+            card.cut_grid[0], card.cut_grid[1], card.cut_work[1], card.cut_work[2], card.cut_work[3]);
+        std::fputs(line.c_str(), stderr);
+      }
+    }
+  }
+  if (landed > 0 && perf::enabled()) perf::count("live.cut.landed", landed);
+  return landed;
+}
+
+std::uint64_t Viewer::poll_cuts() {
+  ++landing_passes;
+  land_cuts();
+  return landing_passes;
+}
+
+// ---- Layer records -----------------------------------------------------------------------------
+
+bool LayerRecord::commit() {
+  const DrawList& last = *body;
+  auto same_vertices = [](const std::vector<DrawVertex>& a, const std::vector<DrawVertex>& b) {
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(DrawVertex)) == 0);
+  };
+  auto same_glyphs = [](const std::vector<DrawGlyph>& a, const std::vector<DrawGlyph>& b) {
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(DrawGlyph)) == 0);
+  };
+  if (same_vertices(next.base_vertices, last.base_vertices) && same_glyphs(next.base_glyphs, last.base_glyphs) &&
+      next.base_texts == last.base_texts && next.width == last.width && next.height == last.height)
+    return false;
+  next.generation = last.generation + 1;
+  ++version;
+  DrawList published;
+  published.base_vertices = next.base_vertices;
+  published.base_glyphs = next.base_glyphs;
+  published.base_texts = next.base_texts;
+  published.width = next.width;
+  published.height = next.height;
+  published.generation = next.generation;
+  body = Body::make(std::move(published));
+  return true;
+}
+
+void LayerRecord::reset(float width, float height) {
+  next.clear_arrays();
+  next.width = std::max(width, 1.0f);
+  next.height = std::max(height, 1.0f);
+  opacity = 1.0f;
+}
+
+// ---- Recording work ------------------------------------------------------------------------------
+
+void Viewer::record_step(const RecordPainter& painter, float stage_w, float stage_h, float scale) {
+  const std::size_t n = dashboards.size();
+  candidates_.resize(n);
+  const auto view = view_matrix();
+  for (std::size_t i = 0; i < n; ++i) {
+    const CardRecord& c = cards[i];
+    const auto pose = card_pose(i);
+    const float z = view[2] * pose.position[0] + view[6] * pose.position[1] + view[10] * pose.position[2] + view[14];
+    dashboard_scene::budget::WorkCandidate w;
+    w.priority = z;  // nearer cards (larger view-space z) first
+    w.cost_ms = c.last_record_ms > 0 ? float(c.last_record_ms) : 1.0f;
+    w.due = dashboards[i].dirty || c.repaint_owed || (!c.has_cut && !c.cut_in_flight);
+    w.visible = !c.hidden;
+    w.ranked = true;
+    w.gated = true;  // every card passes the facing gate until it is painted
+    w.glass = selected && *selected == i && !c.has_cut;
+    candidates_[i] = w;
+  }
+  dashboard_scene::budget::select_into(selection_, candidates_, std::size_t(round_robin), std::size_t(raster_budget_k),
+                                       std::size_t(glass_cap_g), raster_allowance_ms, carried_candidate);
+  round_robin = selection_.cursor;
+  carried_candidate = selection_.carried;
+  std::vector<std::size_t> immediate;
+  for (std::size_t i : selection_.chosen) {
+    if (i >= n) continue;
+    const double ms = record_for_cut(cards[i], dashboards[i], painter, stage_w, stage_h, scale, 0,
+                                     buffer_pool ? &buffer_pool->lists : nullptr, fresh_allocations, fill_legacy);
+    frame_record_ms += float(ms);
+    ++frame_records;
+    dashboards[i].dirty = false;
+    cards[i].repaint_owed = false;
+    cards[i].preview_owed = false;
+    if (selected && *selected == i && !cards[i].has_cut) immediate.push_back(i);
+  }
+  // Inline cuts land in this frame; pooled ones are taken by the frame loop.
+  for (std::size_t i = 0; i < n; ++i) {
+    CardRecord& c = cards[i];
+    if (!c.pending) continue;
+    if (cuts_inline || std::find(immediate.begin(), immediate.end(), i) != immediate.end()) {
+      CutRequest req = std::move(*c.pending);
+      c.pending.reset();
+      land_cut_inline(std::move(req));
+    }
+  }
+  land_cuts();
+  records_pending = dashboard_scene::budget::has_work(candidates_, true) && selection_.chosen.size() < n &&
+                    std::any_of(candidates_.begin(), candidates_.end(), [&](const auto& w) { return w.due && w.visible; });
+}
+
+void Viewer::flat_record(const RecordPainter& painter, float scale, bool dirty) {
+  const ModeState m = mode();
+  if (m.mode != ViewerMode::Flat || m.switching || !selected || *selected >= dashboards.size() || !texture_flag)
+    return;
+  DashboardEntry& e = dashboards[*selected];
+  if (flat_valid && flat_for == e.id && !dirty && !e.dirty) return;
+  std::vector<DrawList> none;
+  DrawList& list = body_mut(flat_body, none, buffer_pool ? &buffer_pool->lists : nullptr, fresh_allocations);
+  const docking::Rect r = content_rect(scale);
+  frame_record_ms += float(record_direct(*e.content, painter, r.x, r.y, r.width, r.height, scale, flat_mesh_,
+                                         flat_overlay_mesh_, list));
+  ++direct_records;
+  flat_valid = true;
+  flat_for = e.id;
+  e.dirty = false;
+  cards[*selected].preview_owed = true;
+}
+
+// ---- Card titles ----------------------------------------------------------------------------------
+
+void Viewer::record_titles(const RecordPainter& painter, float stage_w) {
+  const docking::DockLook look = dashboards.empty() ? current_style() : dashboards.front().content->look();
+  const float m = look.half_gap, g = look.content_metrics[2];
+  const float h = metrics.card_title_line();
+  std::vector<DrawList> none;
+  for (std::size_t i = 0; i < dashboards.size(); ++i) {
+    DrawList& list =
+        body_mut(cards[i].slots[1].body, none, buffer_pool ? &buffer_pool->lists : nullptr, fresh_allocations);
+    text_engine::Buffer b(text_engine::Metrics{metrics.card_title_size(), h});
+    b.set_text(dashboards[i].name, text_engine::Attrs{});
+    b.shape(painter.fonts);
+    append_glyphs(b, 2 * m + g, (48 - h) / 2, 1, ui_paint::Rect{0, 0, std::max(stage_w, 1.0f), 48},
+                  look.content_text_colour, list.base_glyphs);
+    list.width = std::max(stage_w, 1.0f);
+    list.height = 60;
+    ++list.generation;
+    cards[i].title_recorded = true;
+  }
+}
+
+// ---- The scene ----------------------------------------------------------------------------------
+
+dashboard_scene::Scene Viewer::update_frame(const RecordPainter& painter, std::uint64_t window_id,
+                                            std::uint32_t width_px, std::uint32_t height_px, float scale) {
+  using namespace dashboard_scene;
+  const float s = scale > 0 ? scale : 1.0f;
+  // 1-2. Stage and its size.
+  const docking::Rect stage_rect = content_rect(s);
+  frame_record_ms = 0;
+  frame_records = 0;
+  if (stage_rect.width != stage_size[0] || stage_rect.height != stage_size[1]) {
+    stage_size = {stage_rect.width, stage_rect.height};
+    for (DashboardEntry& e : dashboards) e.dirty = true;
+    chrome_dirty = true;
+  }
+  // 3. Raster extents: every card at the stage's extent.
+  const auto [ew, eh] = texel_extent(stage_rect.width, stage_rect.height, s, std::min(texture_limit, 4096u));
+  stage_extent = {ew, eh};
+  for (auto& r : raster_extents)
+    if (r.factor <= 1.0f) r = RasterRequest{1, ew, eh, 1.0f};
+  // 4. Wide title labels.
+  if (s != last_scale) {
+    last_scale = s;
+    chrome_dirty = true;
+  }
+  if (chrome_dirty) {
+    ++chrome_records;
+    chrome_dirty = false;
+    if (perf::enabled()) perf::count("chrome.recorded", 1);
+    record_titles(painter, stage_rect.width);
+  }
+  // 8, 10. Recording work and the flat record (the open dashboard's dirty
+  // mark is read first: the preview recording clears it).
+  const bool open_dirty = selected && *selected < dashboards.size() && dashboards[*selected].dirty;
+  record_step(painter, stage_rect.width, stage_rect.height, s);
+  flat_record(painter, s, open_dirty);
+
+  // 13-17. Layer records: reset and committed every frame.
+  std::uint32_t commits = 0;
+  for (LayerRecord& l : layers) {
+    l.reset(viewport.w, viewport.h);
+    if (l.commit()) ++commits;
+  }
+
+  // 18. The scene.
+  CardsScene c;
+  const double t = now();
+  const ModeState m = mode();
+  const bool flat = m.mode == ViewerMode::Flat && !m.switching && selected && *selected < dashboards.size();
+  if (flat) c.open = dashboards[*selected].id;
+  c.recording = RecordCounters{frame_record_ms, frame_records, commits, std::uint32_t(direct_records - direct_seen)};
+  direct_seen = direct_records;
+  // The animation block.
+  Channels& ch = c.channels;
+  if (transition) {
+    ch.transition.tween = transition->tween;
+    ch.transition.start_distance = transition->from_distance;
+    ch.transition.start_tilt = transition->from_tilt;
+    ch.transition.start_yaw = transition->from_yaw;
+  } else {
+    ch.transition.tween = Tween{0, 0, 1, 1, kSmoothstep};
+  }
+  ch.transition.pair_a = {transition ? transition->from_radius : ring_radius(), ring_radius()};
+  ch.transition.pair_b = {transition ? transition->from_arrangement : arrangement_blend(), layout->is_flat() ? 0.f : 1.f};
+  ch.curve = curve_tween;
+  ch.curtain = curtain;
+  if (selected && open_tween.present()) open_tween.index = *selected;
+  ch.selection = open_tween.present() && open_tween.index < dashboards.size() ? dashboards[open_tween.index].id : 0;
+  ch.open = open_tween.present() ? Tween{open_tween.start_ms, open_tween.duration_ms, open_tween.from, open_tween.to,
+                                         kLinear}
+                                 : Tween::absent();
+  ch.switch_from = switch_tween.from_id;
+  ch.switch_to = switch_tween.to_id;
+  ch.flip = switch_tween.kind != 255 ? Tween{switch_tween.start_ms, switch_tween.duration_ms, switch_tween.from,
+                                             switch_tween.to, kSmoothstep}
+                                     : Tween::absent();
+  ch.orbit = spin;
+  ch.orbit.tilt = tilt;
+  ch.orbit.distance = distance;
+  // Cards.
+  const float pill_h = 2 * metrics[3] + metrics[1];
+  (void)pill_h;
+  c.cards.reserve(dashboards.size());
+  for (std::size_t i = 0; i < dashboards.size(); ++i) {
+    const CardRecord& card = cards[i];
+    SceneCard sc;
+    sc.raster = raster_extents[i];
+    sc.presence = card.presence;
+    sc.key = dashboards[i].id;
+    if (card.has_cut) sc.layer0 = card.cut_body;
+    if (card.title_recorded) sc.layer1 = card.slots[1].body;
+    if (i < labels.size()) {
+      sc.pill_a = labels[i].presence;
+      sc.pill_b = labels[i].highlight;
+    }
+    const float w = labels.width_of(i) + 2 * metrics[2];
+    sc.pill_width = std::clamp(w, 2 * metrics[2], std::max(metrics[6], 2 * metrics[2]));
+    const docking::DockLook& look = dashboards[i].content->look();
+    sc.look = LookWords{reinterpret_cast<std::uintptr_t>(&look), look.content_text_colour};
+    sc.flags = card.hidden ? 1 : 0;
+    const bool dragged = card_drag.active && card_drag.id == dashboards[i].id;
+    const dashboard_scene::CardPose to = dragged ? card_pose(i) : target_pose(i);
+    PoseBlend blend{0, {}, to};
+    if (transition)
+      for (const CapturedPose& cp : transition->poses)
+        if (cp.id == dashboards[i].id) {
+          blend = PoseBlend{1, cp.pose, to};
+          break;
+        }
+    ch.transition.poses.push_back(blend);
+    c.cards.push_back(std::move(sc));
+  }
+  if (new_card_shown) {
+    ch.transition.extra = PoseBlend{transition && transition->new_card_pose ? 1u : 0u,
+                                    transition && transition->new_card_pose ? *transition->new_card_pose : dashboard_scene::CardPose{},
+                                    target_pose(dashboards.size())};
+    c.ghost = GhostValues{stage_rect.width, stage_rect.height + 48, chrome_records, new_card_fade,
+                          new_card_title_width + 3};
+  } else {
+    c.ghost.tween = Tween::absent();
+  }
+  // Window and stage.
+  c.window = WindowValues{window_id, 0, width_px, height_px,
+                          Rect4{viewport.x + metrics.rail_width(), viewport.y, std::max(viewport.w - metrics.rail_width(), 1.f),
+                                std::max(viewport.h, 1.f)},
+                          s};
+  c.stage = StageValues{Rect4{stage_rect.x, stage_rect.y, stage_rect.width, stage_rect.height}, stage_extent,
+                        std::uint32_t(selected.has_value() || switch_tween.kind != 255)};
+  // Colours.
+  const ui_paint::Theme& th = theme_record;
+  const ui_paint::Linear stage_ref = th.at(14).linear();
+  const ui_paint::Linear bar = ui_paint::luminance(th.at(10).linear()) > ui_paint::luminance(stage_ref)
+                                   ? th.at(10).linear()
+                                   : th.at(11).linear();
+  const std::uint32_t text_colour =
+      dashboards.empty() ? th.at(38).argb() : dashboards.front().content->look().content_text_colour;
+  c.colours.surface = lin4(th.at(9).linear());
+  c.colours.stage = lin4(stage_clear);
+  c.colours.pill = lin4(bar);
+  c.colours.accent = lin4(th.at(25).linear());
+  c.colours.clear = lin4(ui_paint::luminance(stage_ref) < 0.2f ? srgb_linear(6, 6, 8) : srgb_linear(60, 52, 44));
+  c.colours.packed_a = swap_rb(text_colour);
+  c.colours.packed_b = swap_rb(th.at(38).argb());
+  c.picture = direct_draw && texture_flag ? 0 : 1;
+  const std::size_t metric_order[12] = {11, 0, 1, 2, 3, 5, 4, 9, 6, 39, 7, 8};
+  for (std::size_t k = 0; k < 12; ++k) c.label_metrics[k] = metrics[metric_order[k]];
+  c.label_buttons = label_buttons ? 1 : 0;
+  c.flags = SceneFlags{open_requested, fill_legacy, frozen,
+                       live || preview_pending || records_pending || report_flag != 0};
+  // Bodies: the flat recording while valid, and the ten layer tags.
+  if (flat_valid) c.flat_body = flat_body;
+  static constexpr std::array<std::int8_t, 10> kLayerOfTag = {0, -1, -1, 1, 2, 3, 4, 5, 6, 7};
+  for (std::uint8_t tag = 0; tag < 10; ++tag) {
+    TaggedBody tb;
+    tb.tag = tag;
+    if (kLayerOfTag[tag] >= 0) tb.body = layers[std::size_t(kLayerOfTag[tag])].body;
+    c.tagged.push_back(std::move(tb));
+  }
+  (void)t;
+  return Scene{std::move(c), {}};
+}
+
+}  // namespace dashboard
