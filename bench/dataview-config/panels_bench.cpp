@@ -6,7 +6,9 @@
 
 #include <string>
 
+#include "dataview-config/data_tab.hpp"
 #include "dataview-config/names.hpp"
+#include "dataview-config/source.hpp"
 #include "dataview-config/picker.hpp"
 #include "text-engine/testing/fonts.hpp"
 #include "ui-paint/palette.hpp"
@@ -137,6 +139,96 @@ void BM_ValueListRefilter(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ValueListRefilter)->Unit(benchmark::kMicrosecond);
+
+DataPanel big_data_tab() {
+  auto& fonts = test_fonts();
+  std::vector<dataview::PropertySpecDto> props;
+  for (int i = 0; i < 24; ++i) {
+    const char* types[] = {"boolean", "enum", "int", "string", "date", "date_range", "list/desk"};
+    dataview::PropertySpecDto p;
+    p.id = "p" + std::to_string(i);
+    p.name = "Property " + std::to_string(i);
+    p.type = types[i % 7];
+    if (p.type == "enum" || p.type == "list/desk") {
+      for (int v = 0; v < 40; ++v) p.values.push_back("value " + std::to_string(v));
+    }
+    props.push_back(std::move(p));
+  }
+  dataview::DataViewSpec spec;
+  spec.name = "Bench";
+  spec.data_spec.type = "t";
+  DataPanel d = DataPanel::make(ui_core::Date{2026, 3, 1}, fonts);
+  d.bounds = {20, 20, 1020, 640};
+  d.adopt_types(std::vector<dataview::DataTypeDto>{{"t", "Type", ""}});
+  d.adopt_properties({PropertyListing::State::Listed, "", props});
+  d.sync(spec, fonts);
+  d.prepare(fonts);
+  return d;
+}
+
+void BM_DataTabFrame(benchmark::State& state) {
+  DataPanel d = big_data_tab();
+  NullPaint painter;
+  for (auto _ : state) {
+    d.animate(1.0f / 60);
+    d.prepare(test_fonts());
+    d.paint(painter, palette(), 1);
+    d.paint_overlay(painter, palette(), 1);
+  }
+  state.counters["dirty_after"] = d.dirty ? 1 : 0;
+  benchmark::DoNotOptimize(painter.calls);
+}
+BENCHMARK(BM_DataTabFrame)->Unit(benchmark::kMillisecond);
+
+dataview::FeedCatalogue big_catalogue() {
+  dataview::FeedCatalogue c;
+  for (int i = 0; i < 20; ++i) c.channels.push_back({"c" + std::to_string(i), "Channel " + std::to_string(i)});
+  for (int i = 0; i < 500; ++i) {
+    dataview::FeedListing f;
+    f.channel = "c" + std::to_string(i % 20);
+    f.topic = "topic " + std::to_string(i);
+    f.status = "live";
+    f.publishes = "every minute";
+    f.owner = "Owner";
+    dataview::DataViewSpec spec;
+    spec.name = "View " + std::to_string(i);
+    for (int k = 0; k < 10; ++k) spec.columns.push_back(dataview::FieldSpec("field" + std::to_string(k)));
+    f.spec = std::move(spec);
+    c.feeds.push_back(std::move(f));
+  }
+  return c;
+}
+
+// The equal compare that lets an unchanged catalogue through untouched.
+void BM_SetFeedsEqual500(benchmark::State& state) {
+  SourcePanel s = SourcePanel::make(test_fonts());
+  s.set_feeds(big_catalogue());
+  const dataview::FeedCatalogue same = big_catalogue();
+  for (auto _ : state) {
+    state.PauseTiming();
+    dataview::FeedCatalogue copy = same;
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(s.set_feeds(std::move(copy)));
+  }
+}
+BENCHMARK(BM_SetFeedsEqual500)->Unit(benchmark::kMillisecond);
+
+void BM_SourceIdleFrame(benchmark::State& state) {
+  auto& fonts = test_fonts();
+  SourcePanel s = SourcePanel::make(fonts);
+  s.rect = {20, 20, 1020, 640};
+  s.set_feeds(big_catalogue());
+  s.sync({FeedRef{"c1", "topic 1"}, {}, {}, SourceMode::AFeed});
+  s.prepare(fonts);
+  const auto before = s.card_layouts;
+  NullPaint painter;
+  for (auto _ : state) {
+    s.prepare(fonts);
+    s.paint(painter, palette(), 1);
+  }
+  state.counters["card_layouts"] = double(s.card_layouts - before);
+}
+BENCHMARK(BM_SourceIdleFrame)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
