@@ -84,7 +84,8 @@ void refill(render_core::RectRenderer& r, std::span<const ds::DrawVertex> vertic
 // ---- The frame --------------------------------------------------------------
 
 FrameResult record_dashboard_frame(ViewerGfx& shared, Sheet& sheet, const ds::CardsScene& scene, double t,
-                                   const BuilderContext& ctx, gpu::CommandEncoder& encoder, gpu::TextureView colour) {
+                                   const BuilderContext& ctx, gpu::CommandEncoder& encoder, gpu::TextureView colour,
+                                   const DeckInput* deck) {
   FrameResult result;
   const ViewerInputs in = viewer_inputs(scene, t);
   const float s = in.scale;
@@ -102,6 +103,8 @@ FrameResult record_dashboard_frame(ViewerGfx& shared, Sheet& sheet, const ds::Ca
     for (int i = 0; i < 8; ++i) sheet.overlay_layers.emplace_back(shared.device, shared.format, shared.sample_count);
   // 3. Pictures.
   const RasterOutcome raster = raster_pictures(shared, sheet, scene, in, ctx, encoder);
+  // 4. Deck cards.
+  const std::uint32_t deck_recorded = deck ? record_deck_cards(shared, sheet, *deck, s, encoder) : 0;
   // 5. The stage.
   const bool direct = !in.picture && shared.direct != nullptr;
   const ViewerPassStats pass_stats = build_viewer_frame(shared, sheet, scene, in, t, direct, ctx, encoder, colour, s);
@@ -147,6 +150,9 @@ FrameResult record_dashboard_frame(ViewerGfx& shared, Sheet& sheet, const ds::Ca
     }
   }
 
+  // 8. The deck strip.
+  if (deck) fill_deck_strip(sheet, *deck, t, s, wl, hl);
+
   // 9. The overlay pass.
   const gpu::ColorAttachment ca{.view = colour, .load = gpu::LoadOp::Load, .store = gpu::StoreOp::Store};
   std::optional<gpu::PassTimestampWrites> tw;
@@ -155,12 +161,20 @@ FrameResult record_dashboard_frame(ViewerGfx& shared, Sheet& sheet, const ds::Ca
   gpu::RenderPass pass =
       encoder.begin_render_pass({.label = "viewer overlay", .color_attachments = {&ca, 1}, .timestamp_writes = tw});
   const ScissorRect content = overlay_scissor(in.rect, s, ctx.width, ctx.height, true);
+  const ScissorRect whole = overlay_scissor(in.rect, s, ctx.width, ctx.height, false);
   const gpu::BindGroup atlas = shared.direct ? shared.direct->ladder->bind_group() : gpu::BindGroup{};
   auto draw_slot = [&](std::size_t i) {
     if (shared.direct && sheet.viewer_slots[i].key.valid)
       draw_flat(*shared.direct->pipes, pass, sheet.viewer_slots[i], atlas);
   };
   for (std::uint8_t kind = 0; kind < 10; ++kind) {
+    if (kind == 1) {
+      if (!deck || !kinds[1]) continue;
+      pass.set_scissor_rect(whole.x, whole.y, whole.w, whole.h);
+      sheet.deck_quads.draw(pass);
+      pass.set_scissor_rect(0, 0, std::max(ctx.width, 1u), std::max(ctx.height, 1u));
+      continue;
+    }
     if (kind == 2) {
       if (!flat || !kinds[2]) continue;
       pass.set_scissor_rect(content.x, content.y, content.w, content.h);
@@ -180,7 +194,7 @@ FrameResult record_dashboard_frame(ViewerGfx& shared, Sheet& sheet, const ds::Ca
 
   // 10. The result.
   result.stats[0] = {raster.cards, raster.previews, static_cast<std::uint32_t>(pass_stats.order.size())};
-  result.stats[1] = {pass_stats.rebuilt, pass_stats.deferred};
+  result.stats[1] = {pass_stats.rebuilt, pass_stats.deferred, deck_recorded};
   result.more_pending = raster.more || pass_stats.deferred > 0 || owed || pass_stats.owed;
   result.work_pending = raster.more;
   return result;

@@ -5,6 +5,7 @@
 // flat dashboard clipped to the content area), with the frame result the
 // host paces by. The host runs the direct set's frame step
 // (`ensure_direct_set`) before it. Render side only.
+#include "dashboard-gfx/deck.hpp"
 #include "dashboard-gfx/frame.hpp"
 #include "dashboard-gfx/pictures.hpp"
 #include "dashboard-gfx/renderer.hpp"
@@ -22,8 +23,9 @@ ScissorRect overlay_scissor(dashboard_scene::Rect4 rect, float s, std::uint32_t 
                             bool content);
 
 // Records the frame of a Cards scene at time t into `colour` (and the
-// context's depth view).
+// context's depth view), with the deck when one is given.
 FrameResult record_dashboard_frame(ViewerGfx& shared, Sheet& sheet, const dashboard_scene::CardsScene& scene, double t,
-                                   const BuilderContext& ctx, gpu::CommandEncoder& encoder, gpu::TextureView colour);
+                                   const BuilderContext& ctx, gpu::CommandEncoder& encoder, gpu::TextureView colour,
+                                   const DeckInput* deck = nullptr);
 
 }  // namespace dashboard_gfx

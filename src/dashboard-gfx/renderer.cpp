@@ -15,7 +15,8 @@ Sheet::Sheet(const ViewerGfx& shared)
     : content(shared.device, shared.format, shared.sample_count),
       overlay(shared.device, shared.format, shared.sample_count),
       hud_text(shared.device, shared.format, shared.sample_count),
-      flat_rects(shared.device, shared.format, shared.sample_count) {
+      flat_rects(shared.device, shared.format, shared.sample_count),
+      deck_quads(shared.device, shared.format, shared.sample_count) {
   gpu::Device d = shared.device;
   vignette_uniform = {d, d.create_buffer({.label = "vignette uni", .size = sizeof(VigUniform),
                                           .usage = gpu::BufferUsage::Uniform | gpu::BufferUsage::CopyDst})};
@@ -28,6 +29,11 @@ CardGpu::CardGpu(const ViewerGfx& shared, std::uint64_t k)
     : key(k),
       panel(shared.device, shared.format, shared.sample_count, shared.panels->panel_bgl(), shared.panels->sampler(),
             shared.panels->blank_view()) {}
+
+DeckCardGpu::DeckCardGpu(const ViewerGfx& shared, std::uint64_t k)
+    : key(k),
+      rects_a(shared.device, shared.format, shared.sample_count),
+      rects_b(shared.device, shared.format, shared.sample_count) {}
 
 GhostGpu::GhostGpu(const ViewerGfx& shared)
     : ghost(shared.device, shared.format, shared.panels->panel_bgl(), shared.panels->sampler(),

@@ -181,6 +181,22 @@ struct GhostGpu {
   bool absent = true;  // no raster yet
 };
 
+// A deck entry's picture: its content recorded into a texture allocated in
+// steps of 256 texels, shown by the deck strip.
+struct DeckCardGpu {
+  DeckCardGpu(const ViewerGfx& shared, std::uint64_t key);
+  std::uint64_t key = 0;
+  std::uint32_t alloc_w = 0, alloc_h = 0;
+  gpu::Owned<gpu::Texture> texture, msaa;
+  gpu::Owned<gpu::TextureView> view, msaa_view;
+  std::optional<std::uint64_t> slot;  // in the deck quad batch
+  render_core::RectRenderer rects_a, rects_b;
+  std::vector<FlatSlot> records;  // A and B
+  std::uint64_t records_generation = 0;
+  std::optional<std::uint64_t> revision;  // none after a texture change
+  std::uint32_t px_w = 0, px_h = 0;
+};
+
 // The flat pass's layer: two rect batches, the embedded pictures, and two
 // direct flat slots made under one direct set generation.
 struct FlatLayer {
@@ -224,6 +240,10 @@ struct Sheet {
   std::array<std::optional<std::tuple<std::uint64_t, float, float, float>>, 8> overlay_keys;
   std::vector<FlatSlot> viewer_slots;
   std::uint64_t viewer_slots_generation = 0;
+  // The deck: its cards' pictures and the strip's quad batch.
+  std::vector<std::unique_ptr<DeckCardGpu>> deck_cards;
+  render_core::QuadRenderer deck_quads;
+  std::optional<std::uint64_t> snapshot_slot;  // the live dashboard's snapshot in the deck batch
 };
 
 // What the builders are handed for one frame.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "dashboard-gfx/dashboard_frame.hpp"
+#include "dashboard-gfx/deck.hpp"
 #include "dashboard-gfx/viewer_frame.hpp"
 #include "gpu/testing/noop_device_test.hpp"
 #include "perf/perf.hpp"
@@ -187,6 +188,48 @@ TEST_F(PicturesNoop, DashboardFrameRecordsStagePicturesAndOverlay) {
   const FrameResult again = next();
   EXPECT_EQ(again.stats[0][0], 0u);
   EXPECT_FALSE(again.more_pending);
+}
+
+TEST(DeckSize, RoundsUpTo256AndClamps) {
+  EXPECT_EQ(deck_size(300, 200, 1.5f, 16384), (DeckSize{450, 300, 512, 512}));
+  EXPECT_EQ(deck_size(300, 200, 1.6f, 16384), (DeckSize{480, 320, 512, 512}));
+  EXPECT_EQ(deck_size(0.2f, 200, 1.0f, 16384), (DeckSize{1, 200, 256, 256}));
+  // 2^32 - 1 px never wraps to a 0-sized allocation; the device limit caps it.
+  EXPECT_EQ(deck_size(5e9f, 10, 1.0f, 16384), (DeckSize{4294967295u, 10, 16384, 256}));
+  EXPECT_EQ(deck_size(std::nanf(""), 10, 1.0f, 8192).alloc_w, 256u);
+}
+
+TEST_F(PicturesNoop, DeckCardTextureReusedAcrossScaleSteps) {
+  const auto list = testing::dashboard_list(4, 300, 200);
+  DeckInput deck;
+  deck.viewer = {0, 0, 1600, 900};
+  deck.entries.push_back({77, {100, 600, 300, 200}, &list, {1, 1, 1}});
+  deck.entries.push_back({78, {420, 600, 300, 200}, nullptr, {1, 1, 1}});  // the live dashboard
+  auto record = [&](float s) {
+    auto enc = device.create_command_encoder("deck");
+    const std::uint32_t n = record_deck_cards(*shared, *sheet, deck, s, enc);
+    fill_deck_strip(*sheet, deck, 0, s, 1600 / s, 900 / s);
+    device.submit(std::move(enc));
+    EXPECT_EQ(device.error_count(), 0u) << (device.last_error() ? device.last_error()->message : "");
+    return n;
+  };
+  hooks->log.clear();
+  EXPECT_EQ(record(1.5f), 1u);
+  EXPECT_EQ(hooks->count("create_texture \"deck card\" 512x512"), 1u);
+  EXPECT_EQ(hooks->count("create_texture \"deck card msaa\""), 1u);
+  EXPECT_EQ(hooks->count("pass \"deck card\""), 1u);
+  ASSERT_EQ(sheet->deck_cards.size(), 1u);
+  ASSERT_EQ(sheet->deck_quads.vertices().size(), 6u) << "no snapshot yet for the live entry";
+  float umax = 0;
+  for (const auto& v : sheet->deck_quads.vertices()) umax = std::max(umax, v.uv[0]);
+  EXPECT_FLOAT_EQ(umax, 450.0f / 512);
+  // Unchanged: nothing recorded. A new scale: the same texture, recorded again.
+  EXPECT_EQ(record(1.5f), 0u);
+  EXPECT_EQ(record(1.6f), 1u);
+  EXPECT_EQ(hooks->count("create_texture \"deck card\""), 1u);
+  umax = 0;
+  for (const auto& v : sheet->deck_quads.vertices()) umax = std::max(umax, v.uv[0]);
+  EXPECT_FLOAT_EQ(umax, 480.0f / 512);
 }
 
 }  // namespace
