@@ -133,7 +133,7 @@ PersistHost::~PersistHost() {
 }
 
 std::unique_ptr<PersistHost> PersistHost::new_mock(const os::Env& env, std::string_view env_name, HostContext ctx,
-                                                   StoreArm::DataStep data_step) {
+                                                   EngineFactory engine) {
   const std::filesystem::path folder = local_data_folder(env, env_name);
   const std::filesystem::path store_path = folder / "mock-store.json";
   dp::MockStore store = dp::mock::seed_corpus();
@@ -156,6 +156,7 @@ std::unique_ptr<PersistHost> PersistHost::new_mock(const os::Env& env, std::stri
     }
   }
   std::string today = today_stamp(env, ctx.wall_ms ? ctx.wall_ms() : system_wall_ms());
+  StoreArm::DataStep data_step = engine ? engine(today) : StoreArm::DataStep{};
   auto arm = std::make_unique<StoreArm>(HostMode::Mock, std::move(store), std::move(today), std::move(data_step));
   auto host = std::make_unique<PersistHost>(std::move(arm), folder, store_path, std::move(ctx), true);
   host->store_unreadable_ = unreadable;

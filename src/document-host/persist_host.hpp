@@ -262,10 +262,18 @@ class PersistHost {
   PersistHost(const PersistHost&) = delete;
   PersistHost& operator=(const PersistHost&) = delete;
 
+  // Starts the mock data engine for the today stamp and gives its pump,
+  // which every outcome pump runs (the calls slot's mock arm builder).
+  using EngineFactory = std::function<StoreArm::DataStep(const std::string& today)>;
   // A ready `Mock` host: corpus read (or seeded), record read, reopen asked.
-  // `data_step` is the mock data engine's pump, run by every outcome pump.
+  // Boot, for example:
+  //   std::optional<control_host::RpcSlot> slot;
+  //   auto host = PersistHost::new_mock(env, env_name, ctx, [&](const std::string& today) {
+  //     slot = control_host::RpcSlot::open_mock_engine(today, env);
+  //     return slot->data_step();
+  //   });
   static std::unique_ptr<PersistHost> new_mock(const os::Env& env, std::string_view env_name, HostContext ctx,
-                                               StoreArm::DataStep data_step = {});
+                                               EngineFactory engine = {});
   // A `Live` host that reads its record when the first principal is known.
   static std::unique_ptr<PersistHost> new_live(const os::Env& env, std::string_view env_name,
                                                std::unique_ptr<DocumentService> machine, HostContext ctx);

@@ -10,6 +10,7 @@
 #include "base/testing/log_capture.hpp"
 #include "control-host/rpc_slot.hpp"
 #include "dataview/mock.hpp"
+#include "document-host/persist_host.hpp"
 
 namespace control_host {
 namespace {
@@ -255,6 +256,31 @@ TEST(FindRow, ByTable) {
   EXPECT_EQ(find_row(rows, "ΣΊΣΥΦΟΣ").value(), Found(3));
   EXPECT_EQ(find_row(rows, "nope").value(), Found());
   EXPECT_FALSE(find_row(rows, "RISK"));  // two rows ignoring case: ambiguous
+}
+
+}  // namespace
+}  // namespace control_host
+
+namespace control_host {
+namespace {
+
+TEST_F(ReplayDir, MockHostPumpsTheEngineItStarted) {
+  std::optional<RpcSlot> slot;
+  std::string seen_today;
+  document_host::HostContext ctx;
+  auto env = os::Env::from_map({{"XDG_DATA_HOME", root_.string()}, {"DASH_TODAY", "20240229"}});
+  ::testing::internal::CaptureStderr();
+  auto host = document_host::PersistHost::new_mock(env, "T", ctx, [&](const std::string& today) {
+    seen_today = today;
+    slot = RpcSlot::open_mock_engine(today, env);
+    return slot->data_step();
+  });
+  EXPECT_EQ(seen_today, "20240229");
+  slot->data()->request_types();
+  for (int i = 0; i < 20; ++i) host->pump_outcomes();
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(slot->data()->take_replies().size(), 1u);
+  EXPECT_EQ(whoami(host->arm()).second, "Ana Ruiz");
 }
 
 }  // namespace
