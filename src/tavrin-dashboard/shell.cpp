@@ -42,8 +42,16 @@ DashboardShell::DashboardShell(DashboardPorts ports)
 
 DashboardShell::~DashboardShell() = default;
 
+void DashboardShell::set_notifier(std::function<void()> wake) {
+  wake_ = std::move(wake);
+  if (ports_.bind_session_notifier) ports_.bind_session_notifier(wake_);
+  ports_.rest->set_notifier(wake_);
+  if (data_rest_) data_rest_->set_notifier(wake_);
+}
+
 DashboardShell& DashboardShell::with_data_pool(std::shared_ptr<machine_shell::RestPort> data_rest) {
   data_rest_ = std::move(data_rest);
+  if (data_rest_ && wake_) data_rest_->set_notifier(wake_);
   return *this;
 }
 

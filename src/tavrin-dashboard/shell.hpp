@@ -48,6 +48,9 @@ struct DashboardPorts {
   std::function<std::vector<machine_shell::SessionItem>()> take_events;
   // The wall clock; tests fix it.
   machine_shell::Clock clock = [] { return std::chrono::system_clock::now(); };
+  // Installs the session's notifier (run when a server frame lands); unset
+  // when the session's owner wakes the loop itself.
+  std::function<void(std::function<void()>)> bind_session_notifier;
 };
 
 // The route of a REST reply: to the dashboard machine's job, or to the data
@@ -69,6 +72,10 @@ class DashboardShell {
   DashboardShell& operator=(const DashboardShell&) = delete;
   ~DashboardShell();
 
+  // Binds the session's, the main REST port's and the data REST port's
+  // notifiers to `wake`, so a landed reply wakes the frame loop that pumps
+  // this shell. `wake` must only post a wake-up.
+  void set_notifier(std::function<void()> wake);
   // Installs the data REST port (every data view request goes to it).
   DashboardShell& with_data_pool(std::shared_ptr<machine_shell::RestPort> data_rest);
   // Opens the data view capture store in `dir` (0700) and installs the
@@ -171,6 +178,7 @@ class DashboardShell {
   std::unordered_map<std::uint64_t, RestRoute> routes_;          // main RestId -> route
   std::unordered_map<std::uint64_t, std::uint64_t> data_routes_;  // data RestId -> data view key
   std::shared_ptr<machine_shell::RestPort> data_rest_;
+  std::function<void()> wake_;
   std::optional<Capture> capture_;
 };
 

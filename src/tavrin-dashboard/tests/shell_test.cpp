@@ -94,6 +94,30 @@ TEST(Shell, BadIdsUnmappedRepliesAndItems) {
   EXPECT_EQ(owning.machine().world_state(), WorldState::Fetching);
 }
 
+TEST(Shell, NotifierWakesOnEveryPort) {
+  Fed f;
+  int wakes = 0;
+  std::function<void()> session_wake;
+  DashboardShell shell{DashboardPorts{.session = nullptr,
+                                      .connected = [] { return false; },
+                                      .rest = f.rest,
+                                      .bind_session_notifier = [&](std::function<void()> w) { session_wake = std::move(w); }}};
+  shell.set_notifier([&] { ++wakes; });
+  auto data = std::make_shared<machine_shell::testing::FakeRest>();
+  shell.with_data_pool(data);
+  shell.list();
+  shell.pump();
+  f.rest->answer(f.rest->sent()[0].id, auth::outcome::Reply{200, "{}"});
+  EXPECT_EQ(wakes, 1);
+  auth::RestReply r;
+  r.id = auth::RestId{5};
+  data->push(std::move(r));
+  EXPECT_EQ(wakes, 2);
+  ASSERT_TRUE(session_wake);
+  session_wake();
+  EXPECT_EQ(wakes, 3);
+}
+
 TEST(Shell, RepliesRouteToTheirJobsAndDirectoryNamesOwners) {
   Fed f;
   f.shell.set_directory({identity_core::User{identity_core::Principal::user("bo@x"), "Bo", identity_core::UserId{8}, "Bo B"},
