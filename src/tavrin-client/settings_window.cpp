@@ -90,9 +90,19 @@ SettingsLayout SettingsWindow::layout(Rect window) const {
 
 namespace {
 
-void fit_strip(ui_core::SegmentStrip& strip, Rect r) {
+// Segments share the strip's width in proportion to their labels' widths
+// plus padding once the labels are shaped (equal shares before), so a long
+// choice ("System default") keeps its margins.
+void fit_strip(const ChoiceRow& row, ui_core::SegmentStrip& strip, Rect r) {
   const std::size_t n = std::max<std::size_t>(strip.widths.size(), 1);
   std::vector<float> widths(n, r.width / static_cast<float>(n));
+  if (row.choice_labels.size() == n) {
+    float total = 0;
+    for (std::size_t i = 0; i < n; ++i) total += row.choice_labels[i].shown_width + 24;
+    if (total > 0) {
+      for (std::size_t i = 0; i < n; ++i) widths[i] = r.width * (row.choice_labels[i].shown_width + 24) / total;
+    }
+  }
   strip.set_widths(widths);
   strip.rect = r;
 }
@@ -104,7 +114,7 @@ bool SettingsWindow::pointer_move(Rect window, float x, float y) {
   const SettingsLayout L = layout(window);
   bool changed = false;
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    fit_strip(rows[i].strip, L.strips[i]);
+    fit_strip(rows[i], rows[i].strip, L.strips[i]);
     changed |= rows[i].strip.hover(x, y);
   }
   const bool t = inside(L.teams, x, y), d = inside(L.done, x, y), cl = inside(L.frame.close, x, y);
@@ -120,7 +130,7 @@ bool SettingsWindow::pointer_down(Rect window, float x, float y) {
   if (!open) return false;
   const SettingsLayout L = layout(window);
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    fit_strip(rows[i].strip, L.strips[i]);
+    fit_strip(rows[i], rows[i].strip, L.strips[i]);
     if (rows[i].strip.press(x, y)) return true;
   }
   if (inside(L.teams, x, y)) return teams_button.pressed = true;
@@ -134,7 +144,7 @@ bool SettingsWindow::pointer_up(Rect window, float x, float y) {
   const SettingsLayout L = layout(window);
   bool changed = false;
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    fit_strip(rows[i].strip, L.strips[i]);
+    fit_strip(rows[i], rows[i].strip, L.strips[i]);
     const auto [hit, index] = rows[i].strip.release(x, y);
     if (hit && index < rows[i].choices.size()) {
       rows[i].pending = index;
@@ -201,9 +211,9 @@ void SettingsWindow::paint(ui_paint::Paint& p, Rect window, const ui_paint::Pale
 
   ui_core::caption::paint_surface(p, frame, L.frame.frame, palette, opacity);
   const auto [title_colour, muted] = ui_core::caption::frame_text_colours(frame, palette, opacity);
-  std::optional<ui_core::Label> title;
-  shape(title, frame.title, frame.title_font_size, true, fonts);
-  p.text(title->buffer, L.frame.frame.x + 14, L.frame.frame.y + (frame.title_height - kLineHeight) / 2,
+  // Painted texts are drawn after the call: every label painted is a member.
+  shape(title_label, frame.title, frame.title_font_size, again, fonts);
+  p.text(title_label->buffer, L.frame.frame.x + 14, L.frame.frame.y + (frame.title_height - kLineHeight) / 2,
          L.frame.frame, title_colour);
   ui_core::caption::paint_close(p, frame, L.frame.close, ui_core::CloseMetrics{}, palette, opacity);
 
@@ -218,7 +228,8 @@ void SettingsWindow::paint(ui_paint::Paint& p, Rect window, const ui_paint::Pale
         row.choice_labels.push_back(ui_core::Label::make(std::string(c), kTextSize, kLineHeight, fonts));
       }
     }
-    fit_strip(row.strip, L.strips[i]);
+    for (ui_core::Label& l : row.choice_labels) l.layout(fonts);
+    fit_strip(row, row.strip, L.strips[i]);
     ui_core::segmented::paint(p, row.strip, row.choice_labels, palette, opacity, fonts);
   }
   shape(people_label, "People", kTextSize, again, fonts);

@@ -71,7 +71,7 @@ struct SettingsWindow {
   bool open = false;
   bool teams_requested = false;
   bool restyle = true;  // set at creation and after a font change: labels are shaped again
-  std::optional<ui_core::Label> people_label, teams_label, done_label;
+  std::optional<ui_core::Label> title_label, people_label, teams_label, done_label;
 
   // A closed window with no current or pending choices.
   static SettingsWindow make();

@@ -1,0 +1,82 @@
+// Golden pictures: the settings window (light and dark) and a root window's
+// title-bar buttons with one hovered.
+#include <gtest/gtest.h>
+
+#include "gpu/testing/gl_device_test.hpp"
+#include "tavrin-client/chrome.hpp"
+#include "tavrin-client/settings_window.hpp"
+#include "text-engine/testing/fonts.hpp"
+#include "ui-paint/testing/golden.hpp"
+#include "ui-paint/theme.hpp"
+
+namespace {
+
+using namespace tavrin_client;
+using ui_paint::Rect;
+
+class ChromeGolden : public gpu_testing::GlDeviceTest {};
+
+TEST_F(ChromeGolden, SettingsWindowLightAndDark) {
+  const ui_paint::Palette light = ui_paint::Palette::from_theme(ui_paint::Theme::light());
+  const ui_paint::Palette dark = ui_paint::Palette::from_theme(ui_paint::Theme::dark());
+  // Each half is just large enough for the window at its natural size with
+  // the frame's margins.
+  const Rect left{0, 0, 412, 322}, right{412, 0, 412, 322};
+  ModalHost a({2026, 8, 5}), b({2026, 8, 5});
+  ASSERT_TRUE(settings_window::open(a, 0, 1, 0, false));
+  ASSERT_TRUE(settings_window::open(b, 1, 2, 1, true));
+  for (ModalHost* h : {&a, &b}) {
+    h->settings.frame.fade = 1;
+  }
+  // Hover a choice and the Done button on the dark one.
+  const SettingsLayout L = b.settings.layout(right);
+  b.settings.pointer_move(right, L.done.x + 5, L.done.y + 5);
+
+  ui_paint_testing::RenderOptions o;
+  o.width = 824;
+  o.height = 322;
+  o.clear = light.clear;
+  const auto frame = ui_paint_testing::render_ui(
+      *device_, o, {[&](ui_paint::UiPainter& p) {
+        p.fill_rect(left, ui_paint::Rgba::from_linear(light.canvas));
+        p.fill_rect(right, ui_paint::Rgba::from_linear(dark.canvas));
+        a.settings.paint(p, left, light, test_fonts());
+        b.settings.paint(p, right, dark, test_fonts());
+      }});
+  ui_paint_testing::expect_golden(frame, ui_paint_testing::docs_picture("settings-window.png"));
+}
+
+TEST_F(ChromeGolden, TitlebarButtonsWithOneHovered) {
+  const ui_paint::Palette light = ui_paint::Palette::from_theme(ui_paint::Theme::light());
+  const auto buttons = window_loop::titlebar_buttons();
+  // Two bars: maximise hovered, and close hovered while maximised.
+  const Rect top{0, 0, 160, kTitleBarHeight}, bottom{0, kTitleBarHeight, 160, kTitleBarHeight};
+  ui_paint_testing::RenderOptions o;
+  o.width = 160;
+  o.height = 2 * static_cast<std::uint32_t>(kTitleBarHeight);
+  o.clear = light.clear;
+  const auto frame = ui_paint_testing::render_ui(
+      *device_, o, {[&](ui_paint::UiPainter& p) {
+        p.fill_rect({0, 0, 160, 2 * kTitleBarHeight}, ui_paint::Rgba::from_linear(light.panel));
+        paint_titlebar_buttons(p, top, buttons, 1, false, false, light);
+        paint_titlebar_buttons(p, bottom, buttons, 2, false, true, light);
+      }});
+  ui_paint_testing::expect_golden(frame, ui_paint_testing::docs_picture("titlebar-buttons.png"));
+}
+
+TEST(TitlebarHit, ButtonsAreRightAlignedAndHitByPoint) {
+  const auto buttons = window_loop::titlebar_buttons();
+  const Rect bar{0, 0, 400, kTitleBarHeight};
+  const auto rects = titlebar_button_rects(bar, buttons);
+  ASSERT_EQ(rects.size(), 3u);
+  EXPECT_FLOAT_EQ(rects[2].x + rects[2].width, 392);
+  EXPECT_FLOAT_EQ(rects[1].x + rects[1].width + 4, rects[2].x);
+  EXPECT_EQ(titlebar_button_at(bar, buttons, rects[0].x + 1, 20), 0u);
+  EXPECT_EQ(titlebar_button_at(bar, buttons, rects[2].x + 33, 20), 2u);
+  EXPECT_EQ(titlebar_button_at(bar, buttons, 10, 20), std::nullopt);
+  auto without_min = buttons;
+  without_min[0].present = false;
+  EXPECT_EQ(titlebar_button_at(bar, without_min, rects[0].x + 1, 20), std::nullopt);
+}
+
+}  // namespace
