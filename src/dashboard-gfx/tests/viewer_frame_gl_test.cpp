@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "dashboard-gfx/flat_pass.hpp"
+#include "dashboard-gfx/pictures.hpp"
 #include "dashboard-gfx/viewer_frame.hpp"
 
 #include <chrono>
@@ -121,6 +122,83 @@ TEST_F(ViewerFrameGl, CylinderGolden) {
     EXPECT_EQ(stats.rebuilt, 0u) << "nothing changed";
     const auto frame = finish(t, std::move(enc));
     ui_paint_testing::expect_golden(frame, ui_paint_testing::docs_picture("viewer-gfx-cylinder.png"));
+  }
+  EXPECT_EQ(dev().error_count(), errors) << (dev().last_error() ? dev().last_error()->message : "");
+}
+
+// One test panel four ways, each in a quarter of the frame over the stage
+// vignette: drawn direct and flat, direct and bent onto the cylinder
+// (curvature 1), as a minified picture sampled through its mips, and as the
+// ghost pane; with rounded corners, border, header band and rings.
+TEST_F(ViewerFrameGl, DirectDrawPanelsGolden) {
+  const std::uint64_t errors = dev().error_count();
+  {
+    ViewerGfx shared(dev(), kFormat, 4);
+    shared.ladder = render_core::GlyphLadder::spawn(dev(), test_fonts().setup(), 4096);
+    SettingsReports reports;
+    struct Quarter {
+      dashboard_scene::CardsScene scene;
+      std::unique_ptr<Sheet> sheet;
+      bool direct = true;
+    };
+    std::vector<Quarter> q(4);
+    const dashboard_scene::Rect4 rects[4] = {{0, 0, 800, 450}, {800, 0, 800, 450}, {0, 450, 800, 450},
+                                             {800, 450, 800, 450}};
+    for (int i = 0; i < 4; ++i) {
+      testing::CylinderOptions o;
+      o.cards = i == 3 ? 0 : 1;
+      o.ring = 0;
+      o.titles = i != 2;
+      o.distance = i == 2 ? 9.0f : 2.4f;
+      o.tilt = 0;
+      o.radius = i == 1 ? 1.1f : 3.0f;
+      o.width = 800;
+      o.height = 450;
+      q[i].scene = testing::cylinder_scene(o);
+      q[i].scene.stage.rect = rects[i];
+      q[i].scene.window.area = rects[i];
+      q[i].scene.channels.curve = {0, 0, i == 1 ? 1.0f : 0.0f, i == 1 ? 1.0f : 0.0f, dashboard_scene::kLinear};
+      if (i == 2) {
+        q[i].scene.picture = 1;
+        q[i].scene.cards[0].raster = {1, 1600, 960, 1.0f};
+        q[i].direct = false;
+      }
+      if (i == 3) {
+        q[i].scene.ghost = {400, 240, 1, dashboard_scene::Tween{0, 0, 1, 1, dashboard_scene::kLinear}, 0};
+        q[i].scene.channels.transition.extra.mode = 0;  // the ghost's pose: at the front
+      }
+      q[i].sheet = std::make_unique<Sheet>(shared);
+      sync_picture_records(shared, *q[i].sheet, q[i].scene);
+    }
+    Target t(dev(), 4);
+    const BuilderContext ctx{dev(), t.msaa_view, t.depth_view, kW, kH};
+    ::testing::internal::CaptureStderr();
+    auto record = [&](gpu::CommandEncoder& enc) {
+      bool owed = false;
+      ensure_direct_set(shared, nullptr, true, false, reports);
+      for (int i = 0; i < 4; ++i) {
+        ViewerInputs in = viewer_inputs(q[i].scene, 0);
+        in.clear_stage = i == 0;
+        const RasterOutcome r = raster_pictures(shared, *q[i].sheet, q[i].scene, in, ctx, enc);
+        const ViewerPassStats st =
+            build_viewer_frame(shared, *q[i].sheet, q[i].scene, in, 0, q[i].direct, ctx, enc, t.msaa_view, 1);
+        owed = owed || st.owed || r.more;
+      }
+      return owed;
+    };
+    bool owed = true;
+    for (int f = 0; f < 400 && owed; ++f) {
+      auto enc = dev().create_command_encoder("panels golden");
+      owed = record(enc);
+      dev().submit(std::move(enc));
+      if (owed) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ::testing::internal::GetCapturedStderr();
+    ASSERT_FALSE(owed);
+    auto enc = dev().create_command_encoder("panels golden");
+    record(enc);
+    const auto frame = finish(t, std::move(enc));
+    ui_paint_testing::expect_golden(frame, ui_paint_testing::docs_picture("direct-draw-panels.png"));
   }
   EXPECT_EQ(dev().error_count(), errors) << (dev().last_error() ? dev().last_error()->message : "");
 }
