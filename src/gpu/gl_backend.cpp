@@ -17,11 +17,17 @@
 // command replay | fences and maps | surfaces
 #include <SDL.h>
 #include <epoxy/gl.h>
+#if defined(__SANITIZE_ADDRESS__)
+#include <dlfcn.h>
+#include <link.h>
+#endif
 #include <fmt/format.h>
 
 #include <chrono>
 #include <cstring>
+#include <string>
 #include <thread>
+#include <vector>
 #include <utility>
 #include <algorithm>
 
@@ -150,6 +156,25 @@ class GlBackend final : public Backend {
 
   const char* name() const override { return "GL"; }
 
+  // Under AddressSanitizer, keep the GL driver (a "*_dri.so" that GLX loads
+  // and unloads with the display) mapped until exit: the driver's own
+  // allocations that outlive it are then reported with its name, which the
+  // leak suppressions match, instead of as frames of an unmapped library.
+  static void pin_driver_for_leak_reports() {
+#if defined(__SANITIZE_ADDRESS__)
+    std::vector<std::string> drivers;  // opened after the walk: it holds the loader's lock
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t, void* out) {
+          const char* name = info->dlpi_name;
+          if (name != nullptr && std::strstr(name, "_dri.so") != nullptr)
+            static_cast<std::vector<std::string>*>(out)->emplace_back(name);
+          return 0;
+        },
+        &drivers);
+    for (const std::string& d : drivers) dlopen(d.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+#endif
+  }
+
   bool surface_supported(const SurfaceSource& source) override {
     auto* w = static_cast<SDL_Window*>(source.window);
     return w && (SDL_GetWindowFlags(w) & SDL_WINDOW_OPENGL);
@@ -164,6 +189,7 @@ class GlBackend final : public Backend {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
     ctx_ = SDL_GL_CreateContext(window_);
     if (!ctx_) return std::nullopt;
+    pin_driver_for_leak_reports();
     if (epoxy_gl_version() < 45) {
       SDL_GL_DeleteContext(ctx_);
       ctx_ = nullptr;
