@@ -63,31 +63,30 @@ float DataViewPane::current_fraction() const {
 }
 
 SplitRects DataViewPane::split_rects() const {
-  const float inset = metrics.body_inset();
-  const float top = bounds.y + (header_mode ? metrics.bands[0] + inset / 2 : 0);
-  const float bottom = bounds.y + bounds.height - metrics.bands[2] - (drawer_open ? drawer_height : 0);
-  const float x = bounds.x + inset;
-  const float w = std::max(0.0f, bounds.width - 2 * inset);
-  const float h = std::max(0.0f, bottom - top);
-  SplitRects r;
-  const float f = std::clamp(current_fraction(), 0.0f, 1.0f);
-  constexpr float kDivider = 12.0f;
-  if (f >= 1.0f) {
-    r.table = {x, top, w, h};
-    r.divider = {x + w, top, 0, h};
-    r.chart = {x + w, top, 0, h};
-  } else if (f <= 0.0f) {
-    r.table = {x, top, 0, h};
-    r.divider = {x, top, 0, h};
-    r.chart = {x, top, w, h};
-  } else {
-    const float avail = std::max(0.0f, w - kDivider);
-    const float tw = std::round(avail * f);
-    r.table = {x, top, tw, h};
-    r.divider = {x + tw, top, kDivider, h};
-    r.chart = {x + tw + kDivider, top, avail - tw, h};
+  const float a = metrics.body_inset();
+  const float r = metrics.band_height();
+  const float header = header_mode ? r + 2 * a : 0.0f;
+  const float strip = r + 8;
+  const float drawer = drawer_open ? std::max(drawer_height, strip) : strip;
+  const Rect content{bounds.x, bounds.y + header, bounds.width, std::max(bounds.height - header - drawer, 1.0f)};
+  const float c = header_mode ? 0.0f : a;
+  const float l = std::clamp(current_fraction(), 0.0f, 1.0f);
+  const float d = std::max(content.width - 2 * a, 1.0f);
+  const float gap = std::max(0.0f, std::min({a, d * l, (1 - l) * d}));
+  const float s = scale > 0 ? scale : 1.0f;
+  float tw = 0;
+  if (l >= 1) {
+    tw = d;
+  } else if (l > 0) {
+    tw = std::round(std::max(d - gap, 0.0f) * l * s) / s;
   }
-  return r;
+  SplitRects out;
+  out.table = {content.x + a, content.y + c, tw, std::max(content.height - c, 1.0f)};
+  const float cx = out.table.x + tw + gap;
+  const float cw = d + out.table.x - cx;
+  out.chart = {cx, out.table.y, (cw > 0 && l < 1) ? cw : 0.0f, out.table.height};
+  out.divider = {out.table.x + tw, out.table.y, gap, out.table.height};
+  return out;
 }
 
 bool DataViewPane::table_visible() const { return split_rects().table.width > 2; }

@@ -236,8 +236,18 @@ class DataViewPane {
   bool state_dirty = false;
   std::uint64_t state_bumps = 0;  // mode changes feed the state revision
   bool frames_wanted = true;
-  // Laid-out texts of the header and the table area.
-  ui_core::Label title_label, status_label, empty_label;
+  // Laid-out texts (the text step of `prepare`).
+  ui_core::Label title_label, status_label, empty_label, source_label, topic_label, note_label, rows_label,
+      changes_label, zoom_label, time_label, summary_label, drawer_heading;
+  std::vector<ui_core::Label> empty_line_labels, drawer_labels;
+  std::array<std::optional<ui_core::Label>, 3> badge_labels;
+  bool has_source_label = false, has_topic_label = false, has_note_label = false, has_rows_label = false,
+       has_empty_label = false, has_heading = false;
+  // Geometry placed by `prepare`.
+  Rect header_rect, title_rect, source_rect, topic_rect, toggle_rect, status_bar_rect, status_icon_rect,
+      status_hover_rect, time_rect, rows_rect, summary_rect, drawer_rect;
+  bool source_shown = false, topic_shown = false;
+  std::array<bool, 8> status_bar_shown{true, true, true, true, true, true, true, true};
 
   // --- regions and status (pane.cpp) ---
   SplitRects split_rects() const;
@@ -301,6 +311,10 @@ class DataViewPane {
   // --- frame (pane_frame.cpp) ---
   bool tick(float dt);
   std::optional<float> next_frame_delay() const;
+  void prepare_texts(text_engine::FontSystem& fonts);
+  void layout_frame(text_engine::FontSystem& fonts);
+  // The region border colour by status, focus and the spinner pulse.
+  ui_paint::Linear header_fill(const ui_paint::Palette& palette, bool for_table) const;
   void prepare(text_engine::FontSystem& fonts, const table::TableStyle& grid_style, float device_scale);
   void paint(ui_paint::Paint& painter, text_engine::FontSystem& fonts, const ui_paint::Palette& palette,
              float ox, float oy);
@@ -308,6 +322,18 @@ class DataViewPane {
   table::Table* shown_grid();
   const table::Table* shown_grid() const;
 };
+
+namespace texts {
+// "{n} rows" with a "," before every group of three digits.
+std::string rows_text(std::uint64_t n);
+// "{zoom × 100 rounded}%"; a non-number gives "0%".
+std::string zoom_text(float zoom);
+// The status line: where the data on screen comes from and how fresh it is.
+std::string status_line(StatusState status, const std::optional<FeedHeader>& header, std::string_view time,
+                        const std::optional<std::string>& failure);
+// The unseen count of a badge: none below 1, "9+" past the cap.
+std::optional<std::string> badge_text(std::uint64_t unseen, std::uint64_t cap = 9);
+}  // namespace texts
 
 // smootherstep x³(6x² − 15x + 10), x clamped to 0..1.
 float smootherstep(float x);

@@ -41,11 +41,12 @@ class MockHub final : public HubPort {
   }
 };
 
-// The mock's first default view of a data type.
-inline dataview::DataViewSpec default_view(std::string_view type) {
+// The mock's default view of a data type for a role (any role when none).
+inline dataview::DataViewSpec default_view(std::string_view type, std::string_view role = {}) {
   dataview::mock::Fixtures f;
-  for (const auto& role : f.roles(type)) {
-    auto views = f.default_views(type, role.id, "20260105");
+  if (!role.empty()) return f.default_views(type, role, "20260105").front();
+  for (const auto& r : f.roles(type)) {
+    auto views = f.default_views(type, r.id, "20260105");
     if (!views.empty()) return views.front();
   }
   return {};
