@@ -4,6 +4,7 @@
 #include "tavrin-dashboard/legacy_layout.hpp"
 
 #include <cmath>
+#include <variant>
 
 #include "base/debug.hpp"
 #include "base/log.hpp"
@@ -79,10 +80,6 @@ float divider_of(const json::Value* d, const std::string& path) {
 
 // ---- node conversion --------------------------------------------------------------
 
-std::expected<Node, LegacyLayoutError> convert_node(const json::Value& node, const std::string& path,
-                                                    const std::optional<std::string>& inherited,
-                                                    const json::Value& props, std::size_t depth);
-
 std::expected<Node, LegacyLayoutError> convert_tabs(const json::Value& node, const std::string& path,
                                                     const json::Value& props) {
   if (const std::string* o = string_of(node.get("orientation")); o && *o != "HORIZONTAL")
@@ -132,46 +129,79 @@ std::expected<Node, LegacyLayoutError> convert_tabs(const json::Value& node, con
   return Node::panel(std::move(tabs));
 }
 
-std::expected<Node, LegacyLayoutError> convert_node(const json::Value& node, const std::string& path,
-                                                    const std::optional<std::string>& inherited,
-                                                    const json::Value& props, std::size_t depth) {
-  if (!node.is_object()) return std::unexpected(malformed(path + ": node is not an object"));
-  if (depth >= kMaxDepth) return std::unexpected(malformed(path + ": layout nested too deeply"));
-  const std::string* type = string_of(node.get("type"));
-  if (!type) return std::unexpected(malformed(path + ": node without type"));
-  if (*type == "tabs") return convert_tabs(node, path, props);
-  if (*type == "component") {
-    auto c = read_component(node, path);
-    if (!c) return std::unexpected(std::move(c.error()));
-    return component_panel(*c, inherited, props);
+// The tree walk keeps its own stack (never the call stack): a visit turns a
+// node into a finished node, or asks for its children's visits and a build
+// step that joins them. A split's divider is read (and warned about) before
+// either child, its first child is finished before its second is visited,
+// and the first error ends the walk.
+std::expected<Node, LegacyLayoutError> convert_node(const json::Value& root, const std::string& root_path,
+                                                    const json::Value& props) {
+  struct Visit {
+    const json::Value* node;
+    std::string path;
+    std::optional<std::string> inherited;
+    std::size_t depth;
+  };
+  struct Join {
+    Axis axis;
+    float fraction;
+  };
+  std::vector<std::variant<Visit, Join>> work;
+  std::vector<Node> done;
+  work.push_back(Visit{&root, root_path, std::nullopt, 0});
+  while (!work.empty()) {
+    auto task = std::move(work.back());
+    work.pop_back();
+    if (auto* j = std::get_if<Join>(&task)) {
+      Node b = std::move(done.back());
+      done.pop_back();
+      Node a = std::move(done.back());
+      done.pop_back();
+      done.push_back(Node::split(j->axis, j->fraction, std::move(a), std::move(b)));
+      continue;
+    }
+    Visit v = std::move(std::get<Visit>(task));
+    const json::Value& node = *v.node;
+    const std::string& path = v.path;
+    if (!node.is_object()) return std::unexpected(malformed(path + ": node is not an object"));
+    if (v.depth >= kMaxDepth) return std::unexpected(malformed(path + ": layout nested too deeply"));
+    const std::string* type = string_of(node.get("type"));
+    if (!type) return std::unexpected(malformed(path + ": node without type"));
+    if (*type == "tabs") {
+      auto panel = convert_tabs(node, path, props);
+      if (!panel) return panel;
+      done.push_back(std::move(*panel));
+    } else if (*type == "component") {
+      auto c = read_component(node, path);
+      if (!c) return std::unexpected(std::move(c.error()));
+      done.push_back(component_panel(*c, v.inherited, props));
+    } else if (*type == "card") {
+      std::optional<std::string> title;
+      if (const std::string* t = string_of(node.get("title"))) title = *t;
+      const json::Value* child = node.get("child");
+      if (!child) return std::unexpected(malformed(path + ": card without child"));
+      const std::string* child_type = string_of(child->get("type"));
+      if (!child_type || *child_type != "component")
+        base::log::warn(kLegacyLog, "[tavrin-dashboard] legacy layout {}: a card around a layout loses its title {} (v1 has no card)",
+                        base::log_safe(path), title ? "Some(" + base::debug_quote(*title) + ")" : std::string("None"));
+      work.push_back(Visit{child, path + "/card", title ? title : v.inherited, v.depth + 1});
+    } else if (*type == "hsplit" || *type == "vsplit") {
+      const bool h = *type == "hsplit";
+      const std::string_view k1 = h ? "left" : "top";
+      const std::string_view k2 = h ? "right" : "bottom";
+      const json::Value* a = node.get(k1);
+      const json::Value* b = node.get(k2);
+      if (!a) return std::unexpected(malformed(path + ": " + *type + " without " + std::string(k1)));
+      if (!b) return std::unexpected(malformed(path + ": " + *type + " without " + std::string(k2)));
+      const float fraction = divider_of(node.get("divider"), path);
+      work.push_back(Join{h ? Axis::H : Axis::V, fraction});
+      work.push_back(Visit{b, path + "/" + std::string(k2), std::nullopt, v.depth + 1});
+      work.push_back(Visit{a, path + "/" + std::string(k1), std::nullopt, v.depth + 1});
+    } else {
+      return std::unexpected(malformed(path + ": unknown node type '" + *type + "'"));
+    }
   }
-  if (*type == "card") {
-    std::optional<std::string> title;
-    if (const std::string* t = string_of(node.get("title"))) title = *t;
-    const json::Value* child = node.get("child");
-    if (!child) return std::unexpected(malformed(path + ": card without child"));
-    const std::string* child_type = string_of(child->get("type"));
-    if (!child_type || *child_type != "component")
-      base::log::warn(kLegacyLog, "[tavrin-dashboard] legacy layout {}: a card around a layout loses its title {} (v1 has no card)",
-                      base::log_safe(path), title ? "Some(" + base::debug_quote(*title) + ")" : std::string("None"));
-    return convert_node(*child, path + "/card", title ? title : inherited, props, depth + 1);
-  }
-  if (*type == "hsplit" || *type == "vsplit") {
-    const bool h = *type == "hsplit";
-    const std::string_view k1 = h ? "left" : "top";
-    const std::string_view k2 = h ? "right" : "bottom";
-    const json::Value* a = node.get(k1);
-    const json::Value* b = node.get(k2);
-    if (!a) return std::unexpected(malformed(path + ": " + *type + " without " + std::string(k1)));
-    if (!b) return std::unexpected(malformed(path + ": " + *type + " without " + std::string(k2)));
-    const float fraction = divider_of(node.get("divider"), path);
-    auto na = convert_node(*a, path + "/" + std::string(k1), std::nullopt, props, depth + 1);
-    if (!na) return na;
-    auto nb = convert_node(*b, path + "/" + std::string(k2), std::nullopt, props, depth + 1);
-    if (!nb) return nb;
-    return Node::split(h ? Axis::H : Axis::V, fraction, std::move(*na), std::move(*nb));
-  }
-  return std::unexpected(malformed(path + ": unknown node type '" + *type + "'"));
+  return std::move(done.back());
 }
 
 void collect_types(const Node& n, std::map<std::string, std::string>& out) {
@@ -224,7 +254,7 @@ std::expected<Converted, LegacyLayoutError> from_legacy(const json::Value& layou
   Converted out;
   out.doc.format = 1;
   if (const json::Value* child = layout.get("child"); child && !child->is_null()) {
-    auto root = convert_node(*child, "child", std::nullopt, props, 0);
+    auto root = convert_node(*child, "child", props);
     if (!root) return std::unexpected(std::move(root.error()));
     out.doc.root = std::move(*root);
   }

@@ -8,9 +8,9 @@
 //
 // Pure functions over in-memory values; any thread. Warnings go to the log
 // (target `tavrin_dashboard::legacy_layout`) and never stop a conversion; an
-// error always does and returns nothing of the partial tree. The tree walk is
-// depth-capped (a deeper tree is Malformed), so no input can exhaust the
-// stack; a divider is clamped into [0, 1] after narrowing (else 0.5).
+// error always does and returns nothing of the partial tree. The tree walk
+// keeps its own stack and is depth-capped (a deeper tree is Malformed), so no
+// input can exhaust the call stack; a divider is clamped into [0, 1] after narrowing (else 0.5).
 #include <cstdint>
 #include <expected>
 #include <map>
