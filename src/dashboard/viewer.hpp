@@ -357,6 +357,8 @@ class Viewer {
   dashboard_scene::CardPose target_pose(std::size_t index) const;
   dashboard_scene::CardPose card_pose(std::size_t index) const;
   std::optional<dashboard_scene::Vec3> unproject(float x, float y, float plane_z) const;
+  // A world point in window pixels now; none behind the camera.
+  std::optional<std::array<float, 2>> project(const dashboard_scene::Vec3& p) const;
   bool pick_new_card(float x, float y) const;
   std::optional<std::size_t> pick_card(float x, float y) const;
   std::optional<std::size_t> hover_card(float x, float y) const;
@@ -385,6 +387,24 @@ class Viewer {
   void keep_zoom(float old_fit);
   void begin_layout_blend(LayoutCapture capture);
   float ring_radius() const;
+
+  // ---- Pointer gestures and commands (viewer_pointer.cpp)
+  // Pointer motion; true when the frame must be redrawn.
+  bool pointer_move(float x, float y, const docking::PanelCtx& ctx);
+  void on_press(float x, float y, float scale, std::uint32_t mods, const docking::PanelCtx& ctx);
+  void on_release(const docking::PanelCtx& ctx, float scale);
+  // A wheel turn at the pointer; `zoom_flag`: Ctrl without Alt.
+  bool on_wheel_turn(float delta, bool zoom_flag);
+  ui_paint::Rect footer_rect() const;
+  ui_paint::Rect close_button_rect(std::size_t index) const;
+  std::optional<std::uint64_t> close_cell_hit(float x, float y) const;
+  // Fades the card out; the tick retires it and the application removes
+  // the dashboard through the document host (`take_retired_ids`).
+  void close_card(std::uint64_t id);
+  std::vector<std::uint64_t> take_retired_ids();
+  void reorder(std::size_t from, std::size_t to);
+  void fit();
+  void set_deep_zoom(bool on);
 
   // ---- Tick and liveness (viewer_tick.cpp)
   bool tick(float dt, float scale);
@@ -481,6 +501,12 @@ class Viewer {
   std::optional<std::uint64_t> pending_close;  // a label's close button pressed, by dashboard id
   bool prompt_open = false;
   float wheel_remainder = 0;
+  // Outputs the application takes.
+  bool new_card_clicked = false;
+  std::optional<std::size_t> footer_clicked;
+  // Seconds ticked, in f64 so clicks keep their meaning after days.
+  double running_seconds = 0;
+  double last_background_click = -3.4028234663852886e38;
 
   // Camera and layout.
   std::unique_ptr<CardLayout> layout;

@@ -326,6 +326,13 @@ std::optional<Vec3> Viewer::unproject(float x, float y, float plane_z) const {
   return Vec3{ray->origin[0] + ray->dir[0] * s, ray->origin[1] + ray->dir[1] * s, plane_z};
 }
 
+std::optional<std::array<float, 2>> Viewer::project(const Vec3& p) const {
+  const auto st = stage();
+  const auto c = mul(mat_mul(projection(), view_matrix()), p[0], p[1], p[2], 1);
+  if (!(c[3] > 0.0001f)) return std::nullopt;
+  return std::array<float, 2>{st.x + (1 + c[0] / c[3]) * 0.5f * st.w, viewport.y + (1 - c[1] / c[3]) * 0.5f * st.h};
+}
+
 namespace {
 
 float card_half_height(const Viewer& v) {

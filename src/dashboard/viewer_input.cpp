@@ -266,12 +266,13 @@ bool Viewer::add_drag_wheel(std::int32_t notches) {
 }
 
 bool Viewer::cancel_card_drag() {
-  const bool was = card_drag.active;
-  if (was) {
-    card_drag = CardDrag{};
-    drag = PressKind::Idle;
-  }
-  return was;
+  if (!card_drag.active) return false;
+  LayoutCapture stock = capture_stock();  // the dragged card settles back from where it floats
+  card_drag = CardDrag{};
+  pressed = false;
+  drag = PressKind::Idle;
+  begin_layout_blend(std::move(stock));
+  return true;
 }
 
 bool Viewer::cancel_gestures(const docking::PanelCtx& ctx) {

@@ -78,6 +78,7 @@ bool Viewer::tick(float dt, float scale) {
   }
   const double t = now();
   total_s += dt;
+  running_seconds += dt;
 
   // 2. Fit; 4. whether the stage changed.
   const bool stage_changed = fit_step() && fitted && transition.has_value();

@@ -1,0 +1,383 @@
+// Pointer motion, presses, releases and the wheel over the viewer, and the
+// viewer commands the window's keys invoke: the layers in the order they
+// are offered the pointer (frame hook, browser drawer, footer, cards, the
+// open dashboard's content), card drags and reordering, closing a card,
+// fit and deep zoom.
+//
+// Sections: motion; press; release; wheel; card commands; camera commands.
+#include <algorithm>
+#include <cmath>
+
+#include "base/num.hpp"
+#include "dashboard/viewer.hpp"
+
+namespace dashboard {
+
+namespace {
+
+constexpr float kClickSq = 25.0f;  // a click moves less than 5 px
+
+ui_paint::Rect window_rect(const Viewer& v) { return {v.viewport.x, v.viewport.y, v.viewport.w, v.viewport.h}; }
+
+bool in_drawer(Viewer& v, float x, float y) {
+  if (!v.browser.is_open()) return false;
+  return v.browser.layout(window_rect(v)).frame.contains(x, y);
+}
+
+}  // namespace
+
+ui_paint::Rect Viewer::footer_rect() const {
+  const float inset = metrics.rail_width();
+  const float f = 2 * metrics[19] + metrics[14];
+  return {viewport.x + inset, viewport.y + std::max(viewport.h, 1.0f) - f, std::max(viewport.w - inset, 1.0f), f};
+}
+
+// ---- Motion --------------------------------------------------------------------------------------
+
+bool Viewer::pointer_move(float x, float y, const docking::PanelCtx& ctx) {
+  const float dx = x - pointer_x, dy = y - pointer_y;
+  pointer_x = x;
+  pointer_y = y;
+  bool redraw = false;
+  // 2. Modal capture.
+  if (frame_hook && frame_hook->is_active()) return frame_hook->pointer_move(x, y);
+  // 3. The browser drawer.
+  const bool free = !pressed || browser_captured;
+  if (free && browser.is_open()) redraw = browser.on_pointer_move(window_rect(*this), x, y) || redraw;
+  if (free && (browser_captured || in_drawer(*this, x, y))) return redraw;
+  // 4. Frozen: only the chrome.
+  if (frozen) return redraw;
+  const double t = now();
+  // 5-6. Card and New card hover.
+  if (!pressed) {
+    std::optional<std::size_t> h = flat_focus() ? std::nullopt : hover_card(x, y);
+    const bool on_new = !flat_focus() && pick_new_card(x, y);
+    if (on_new != new_card_hovered) {
+      const float v = new_card_fade.present() ? new_card_fade.eased_at(t) : 0.0f;
+      const float goal = on_new ? 1.0f : 0.0f;
+      const float change = std::fabs(goal - v);
+      new_card_fade = change < 0.000001f ? dashboard_scene::Tween{0, 0, goal, goal, dashboard_scene::kSmoothstep}
+                                         : dashboard_scene::Tween{t, 260.0 * change, v, goal,
+                                                                  dashboard_scene::kSmoothstep};
+      new_card_hovered = on_new;
+      redraw = true;
+    }
+    if (new_card_hovered) h.reset();
+    if (h != hovered) {
+      hovered = h;
+      redraw = true;
+    }
+    // 7. The label's button: only where a label box was laid out.
+    const bool on_button = hovered && label_buttons && *hovered < label_boxes.size() &&
+                           label_boxes[*hovered].present && labels[*hovered].presence.value_at(t) > 0.05f &&
+                           close_button_rect(*hovered).contains(x, y);
+    if (on_button != label_button_hovered) {
+      label_button_hovered = on_button;
+      redraw = true;
+    }
+  }
+  // 9. Footer.
+  if (!pressed && !selected && !footer.items.empty()) redraw = footer.hover(footer_rect(), x, y) || redraw;
+  // 11. Drag state.
+  switch (drag) {
+    case PressKind::Background:
+      if (pressed && !selected && !layout->is_flat()) {
+        drag_camera(dx, dy);
+        redraw = true;
+      } else if (!pressed) {
+        redraw = move_content(x, y, ctx) || redraw;
+      }
+      break;
+    case PressKind::Card:
+      if (!pressed) {
+        redraw = move_content(x, y, ctx) || redraw;
+        break;
+      }
+      if (!card_drag.active) {
+        const float ddx = x - press_x, ddy = y - press_y;
+        if (ddx * ddx + ddy * ddy >= kClickSq && drag_index < dashboards.size()) {
+          const auto pose = card_pose(drag_index);
+          const auto hit = unproject(x, y, 0);
+          card_drag.active = true;
+          card_drag.id = dashboards[drag_index].id;
+          card_drag.target = drag_index;
+          card_drag.grab_x = hit ? (*hit)[0] - pose.position[0] : 0;
+          card_drag.grab_y = hit ? (*hit)[1] - pose.position[1] : 0;
+        }
+      }
+      if (card_drag.active) {
+        const auto [found, slot] = nearest_slot(x, y);
+        if (found && slot != card_drag.target) {
+          LayoutCapture stock = capture_stock();
+          card_drag.target = slot;
+          begin_layout_blend(std::move(stock));
+        }
+        redraw = true;
+      }
+      break;
+    case PressKind::Content:
+      if (selected && *selected < dashboards.size()) {
+        dashboards[*selected].content->pointer_move(x, y, ctx);
+        dashboards[*selected].dirty = true;
+        redraw = true;
+      }
+      break;
+    case PressKind::Idle:
+      if (!pressed && selected && *selected < dashboards.size() && flat_focus() &&
+          dashboards[*selected].content->pointer_move(x, y, ctx)) {
+        dashboards[*selected].dirty = true;
+        redraw = true;
+      }
+      break;
+  }
+  return redraw;
+}
+
+ui_paint::Rect Viewer::close_button_rect(std::size_t index) const {
+  if (index >= label_boxes.size() || !label_boxes[index].present) return {};
+  const LabelBox& b = label_boxes[index];
+  const float size = metrics[9];
+  return {b.x + b.w - metrics[2] - size, b.y + (b.h - size) / 2, size, size};
+}
+
+// ---- Press ----------------------------------------------------------------------------------------
+
+void Viewer::on_press(float x, float y, float scale, std::uint32_t mods, const docking::PanelCtx& ctx) {
+  pressed = true;
+  press_x = pointer_x = x;
+  press_y = pointer_y = y;
+  if (frame_hook && frame_hook->is_active()) {
+    frame_hook->pointer_down(x, y);
+    hook_captured = true;
+    drag = PressKind::Idle;
+    return;
+  }
+  if (browser.is_open() && in_drawer(*this, x, y) && browser.on_press(window_rect(*this), x, y)) {
+    browser_captured = true;
+    drag = PressKind::Idle;
+    return;
+  }
+  if (frozen) {
+    drag = PressKind::Idle;
+    return;
+  }
+  if (flat_focus()) {
+    if (!press_content(x, y, mods, scale, ctx)) drag = PressKind::Idle;
+    return;
+  }
+  if (!selected && !footer.items.empty()) {
+    const ui_paint::Rect band = footer_rect();
+    const auto [item, enabled] = footer.hit_test(band, x, y);
+    if (item < footer.items.size()) {
+      if (enabled) footer.press(band, x, y);
+      drag = PressKind::Idle;
+      return;
+    }
+  }
+  pending_close = close_cell_hit(x, y);
+  if (pending_close) {
+    drag = PressKind::Idle;
+    return;
+  }
+  if (layout->is_flat() && !selected) {
+    if (auto card = pick_card(x, y)) {
+      drag = PressKind::Card;
+      drag_index = *card;
+      return;
+    }
+  }
+  drag = PressKind::Background;
+}
+
+// ---- Release ----------------------------------------------------------------------------------------
+
+void Viewer::on_release(const docking::PanelCtx& ctx, float scale) {
+  (void)scale;
+  const PressKind before = drag;
+  pressed = false;
+  drag = PressKind::Idle;
+  const float x = pointer_x, y = pointer_y;
+  if (hook_captured || (frame_hook && frame_hook->is_active())) {
+    hook_captured = false;
+    if (frame_hook && frame_hook->is_active()) frame_hook->pointer_up(x, y);
+    return;
+  }
+  if (browser_captured) {
+    browser_captured = false;
+    browser.on_release(window_rect(*this), x, y);
+    return;
+  }
+  if (footer.press_index) {
+    if (auto hit = footer.release(footer_rect(), x, y)) footer_clicked = *hit;
+    return;
+  }
+  if (pending_close) {
+    const std::uint64_t id = *pending_close;
+    pending_close.reset();
+    if (close_cell_hit(x, y) == std::optional<std::uint64_t>(id)) close_card(id);
+    return;
+  }
+  if (frozen) return;
+  if (card_drag.active) {
+    std::optional<std::size_t> from;
+    for (std::size_t i = 0; i < dashboards.size(); ++i)
+      if (dashboards[i].id == card_drag.id) from = i;
+    if (from && *from != card_drag.target) {
+      const std::size_t to = card_drag.target;
+      card_drag = CardDrag{};
+      reorder(*from, to);
+    } else if (from) {
+      cancel_card_drag();
+    } else {
+      card_drag = CardDrag{};
+    }
+    return;
+  }
+  const float ddx = x - press_x, ddy = y - press_y;
+  const bool click = ddx * ddx + ddy * ddy < kClickSq;
+  if (flat_focus()) {
+    if (before == PressKind::Content) {
+      drag = PressKind::Content;
+      release_content();
+      return;
+    }
+    if (!click) return;
+    const docking::Rect r = content_rect(scale > 0 ? scale : 1.0f);
+    const bool in_content = x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height;
+    const bool on_rail = x >= viewport.x && x < viewport.x + metrics.rail_width();
+    if (!in_content && !on_rail) close_flat(ctx);
+    return;
+  }
+  if (!click) return;
+  if (!selected) {
+    if (pick_new_card(x, y)) {
+      new_card_clicked = true;
+    } else if (auto card = pick_card(x, y)) {
+      select(*card);
+    } else if (running_seconds - last_background_click < 0.4) {
+      last_background_click = -3.4028234663852886e38;
+      fit();
+    } else {
+      last_background_click = running_seconds;
+    }
+    return;
+  }
+  close_flat(ctx);
+}
+
+// ---- Wheel --------------------------------------------------------------------------------------------
+
+bool Viewer::on_wheel_turn(float delta, bool zoom_flag) {
+  const float x = pointer_x, y = pointer_y;
+  if (frame_hook && frame_hook->is_active()) return frame_hook->wheel(x, y, delta);
+  if (browser.is_open() && (!pressed || browser_captured) && browser.on_scroll(window_rect(*this), x, y, delta))
+    return true;
+  if (frozen) return false;
+  if (flat_focus() && selected && *selected < dashboards.size()) {
+    DashboardEntry& e = dashboards[*selected];
+    if (e.content->is_dragging() && !zoom_flag) {
+      const float total = delta + wheel_remainder;
+      const float whole = std::trunc(total);
+      const auto notches = base::saturating_cast<std::int32_t>(whole);
+      wheel_remainder = std::isfinite(total) ? total - whole : 0.0f;
+      return notches != 0 && add_drag_wheel(notches);
+    }
+    if (e.content->wheel(x, y, delta)) {
+      e.dirty = true;
+      return true;
+    }
+    return false;
+  }
+  if (layout->is_flat()) return false;
+  const float current = orbit_now().distance;
+  const auto [lo, hi] = distance_range();
+  distance = std::clamp(current - 0.4f * delta, lo, std::max(hi, lo));
+  if (transition) transition->from_distance = distance;
+  return true;
+}
+
+// ---- Card commands --------------------------------------------------------------------------------------
+
+std::optional<std::uint64_t> Viewer::close_cell_hit(float x, float y) const {
+  if (!label_buttons || selected || !hovered || *hovered >= dashboards.size() || cards[*hovered].hidden)
+    return std::nullopt;
+  if (labels[*hovered].highlight.value_at(now()) <= 0.05f) return std::nullopt;
+  const ui_paint::Rect r = close_button_rect(*hovered);
+  if (r.width <= 0) return std::nullopt;
+  const ui_paint::Rect grown{r.x - 4, r.y - 4, r.width + 8, r.height + 8};
+  if (!grown.contains(x, y)) return std::nullopt;
+  return dashboards[*hovered].id;
+}
+
+void Viewer::close_card(std::uint64_t id) {
+  for (std::size_t i = 0; i < dashboards.size(); ++i) {
+    if (dashboards[i].id != id) continue;
+    CardRecord& c = cards[i];
+    c.hidden = true;
+    const double t = now();
+    const float v = c.presence.present() ? c.presence.eased_at(t) : 1.0f;
+    c.presence = v < 0.000001f ? dashboard_scene::Tween{0, 0, 0, 0, dashboard_scene::kSmoothstep}
+                               : dashboard_scene::Tween{t, 250.0 * v, v, 0, dashboard_scene::kSmoothstep};
+    if (hovered == i) hovered.reset();
+    return;
+  }
+}
+
+std::vector<std::uint64_t> Viewer::take_retired_ids() {
+  std::vector<std::uint64_t> out(retired_ids.begin(), retired_ids.end());
+  retired_ids.clear();
+  return out;
+}
+
+void Viewer::reorder(std::size_t from, std::size_t to) {
+  const std::size_t n = dashboards.size();
+  if (from == to || from >= n || to >= n) return;
+  LayoutCapture stock = capture_stock();
+  auto move = [&](auto& list) {
+    auto item = std::move(list[from]);
+    list.erase(list.begin() + std::ptrdiff_t(from));
+    list.insert(list.begin() + std::ptrdiff_t(to), std::move(item));
+  };
+  move(dashboards);
+  move(cards);
+  move(raster_extents);
+  if (label_boxes.size() == n) move(label_boxes);
+  labels.move_label(from, to);
+  auto fix = [&](std::size_t i) {
+    if (i == from) return to;
+    if (from < i && i <= to) return i - 1;
+    if (to <= i && i < from) return i + 1;
+    return i;
+  };
+  if (selected) selected = fix(*selected);
+  if (hovered) hovered = fix(*hovered);
+  if (open_tween.present()) open_tween.index = fix(open_tween.index);
+  if (drag == PressKind::Card) drag_index = fix(drag_index);
+  chrome_dirty = true;
+  begin_layout_blend(std::move(stock));
+}
+
+// ---- Camera commands ------------------------------------------------------------------------------------
+
+void Viewer::fit() {
+  if (flat_focus()) return;
+  LayoutCapture stock = capture_stock();
+  distance = layout->fit_distance(slot_count(), layout_params());
+  if (!layout->is_flat()) tilt = -0.12f;
+  begin_layout_blend(std::move(stock));
+}
+
+void Viewer::set_deep_zoom(bool on) {
+  deep_zoom = on;
+  if (!on) {
+    if (!layout->is_flat()) {
+      distance = std::max(distance, 3.0f);
+      if (transition) transition->from_distance = distance;
+    }
+    frontmost_found = false;
+  }
+  still_s = 0.25f;
+  orbit_snapshot = {distance, yaw_at(now()), tilt};
+}
+
+}  // namespace dashboard
