@@ -9,6 +9,7 @@
 #include "dataview-config/data_tab.hpp"
 #include "dataview-config/names.hpp"
 #include "dataview-config/source.hpp"
+#include "dataview-config/strip.hpp"
 #include "dataview-config/picker.hpp"
 #include "text-engine/testing/fonts.hpp"
 #include "ui-paint/palette.hpp"
@@ -229,6 +230,27 @@ void BM_SourceIdleFrame(benchmark::State& state) {
   state.counters["card_layouts"] = double(s.card_layouts - before);
 }
 BENCHMARK(BM_SourceIdleFrame)->Unit(benchmark::kMillisecond);
+
+// A sync with a changed entry list followed by the prepare that rebuilds
+// every chip and audit row, over 200 shaped fields.
+void BM_StripPrepare200(benchmark::State& state) {
+  std::vector<ShapingEntry> a, b;
+  for (std::uint64_t i = 0; i < 200; ++i) {
+    a.push_back(ShapingEntry{"f" + std::to_string(i), "Field " + std::to_string(i), "filter: x*", i,
+                             std::uint8_t(i % 3), 2, std::uint8_t(i % 3 == 2 ? 3 : 0)});
+  }
+  b = a;
+  b.pop_back();
+  ShapingStrip s;
+  s.width = 1000;
+  bool flip = false;
+  for (auto _ : state) {
+    s.sync(flip ? a : b);
+    flip = !flip;
+    s.prepare(test_fonts());
+  }
+}
+BENCHMARK(BM_StripPrepare200)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
