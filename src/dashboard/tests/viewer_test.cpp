@@ -388,7 +388,9 @@ TEST(Camera, TransitionsBlendPosesAndOrbit) {
   const auto start = f.v->card_pose(1);
   f.v->switch_layout(true);
   ASSERT_TRUE(f.v->transition);
-  // At the start the cards stand where they were; at the end on the grid.
+  // At the start the cards stand where they were; at the end on the grid
+  // (the clock held still by a freeze).
+  f.v->set_frozen(true);
   f.v->transition->tween.start = f.v->now();
   EXPECT_NEAR(f.v->card_pose(1).position[0], start.position[0], 1e-4);
   EXPECT_EQ(f.v->arrangement_blend(), 1.0f);
@@ -783,6 +785,7 @@ TEST(ListChanges, AChangeDuringABlendStartsFromWhatIsDrawn) {
   ViewerFixture f(4);
   Viewer& v = *f.v;
   v.switch_layout(true);
+  v.set_frozen(true);  // hold the clock still
   v.transition->tween.start = v.now() - 220;  // half way
   const auto drawn = v.card_pose(2);
   v.add_dashboard(dialog::placeholder_content("Five", fake_panels(f.log)));
