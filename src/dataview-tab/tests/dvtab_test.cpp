@@ -301,3 +301,29 @@ TEST(DvTabOps, WheelHiddenAndClock) {
 
 }  // namespace
 }  // namespace dataview_tab
+
+#include "dataview-tab/factory.hpp"
+
+namespace dataview_tab {
+namespace {
+
+TEST(DvTabFactory, RegisteredKindsMakeTabsWithTheHostsLookAndPool) {
+  auto factory = std::make_shared<DataViewFactory>();
+  factory->fonts = &test_fonts();
+  factory->look->density = 2;
+  ui_core::ComponentRegistry registry;
+  register_kinds(registry, factory);
+  for (const char* kind : {"dataview.v1", "table.v1"}) {
+    auto content = registry.create(kind, "t-9", std::make_shared<const std::string>(R"({"dataViewSpec":{"name":"x"}})"),
+                                   ui_core::TabMetrics{}, nullptr, test_fonts());
+    auto* tab = std::any_cast<DvTab*>(content->as_any());
+    ASSERT_TRUE(tab);
+    EXPECT_EQ(tab->type_id, kind);
+    EXPECT_EQ(tab->look, factory->look);
+    ASSERT_TRUE(tab->adapter.spec);
+    EXPECT_EQ(tab->adapter.spec->name, "x");
+  }
+}
+
+}  // namespace
+}  // namespace dataview_tab

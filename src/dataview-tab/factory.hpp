@@ -1,0 +1,31 @@
+#pragma once
+// How a host makes data view tabs: the factory record behind the component
+// kinds "dataview.v1" and "table.v1", and their registration.
+//
+// Frame thread only. The font system, the look cell and the pool are the
+// host's; the tabs keep references to them.
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "dataview-tab/dvtab.hpp"
+#include "ui-core/registry.hpp"
+
+namespace dataview_tab {
+
+struct DataViewFactory {
+  text_engine::FontSystem* fonts = nullptr;
+  std::shared_ptr<LookCell> look = std::make_shared<LookCell>();
+  std::shared_ptr<const dataview::FeedCatalogue> catalogue = std::make_shared<dataview::FeedCatalogue>();
+  std::optional<ui_shell::WorkerPool> pool;
+
+  // A tab of `kind` from its stored configuration (none: a tab with no
+  // source), given the factory's look, catalogue and pool.
+  std::unique_ptr<DvTab> make(std::string kind, std::string instance_id, const ui_core::SharedText& config) const;
+};
+
+// Registers "dataview.v1" and "table.v1" on the registry with the factory.
+void register_kinds(ui_core::ComponentRegistry& registry, std::shared_ptr<const DataViewFactory> factory);
+
+}  // namespace dataview_tab
