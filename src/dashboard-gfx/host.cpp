@@ -338,7 +338,8 @@ FrameReport RenderHost::render_frame(TargetId id, const FramePacket& packet, dou
   // 10
   if (primary && viewer && shared_->deck_snapshot_requested) {
     shared_->deck_snapshot_requested = false;
-    auto view = t.renderer.deck_snapshot.ensure(device, w, h, gpu_.surface_format);
+    const auto [view, slot] = t.renderer.deck_snapshot.ensure(device, w, h, gpu_.surface_format, t.renderer.deck_quads);
+    t.renderer.snapshot_slot = slot;
     gpu::ColorAttachment ca{.view = t.surface.msaa_view.get(), .resolve_target = view, .load = gpu::LoadOp::Load,
                             .store = gpu::StoreOp::Store};
     encoder.begin_render_pass({.label = "deck snapshot", .color_attachments = {&ca, 1}}).end();

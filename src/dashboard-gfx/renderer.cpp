@@ -39,17 +39,22 @@ GhostGpu::GhostGpu(const ViewerGfx& shared)
     : ghost(shared.device, shared.format, shared.panels->panel_bgl(), shared.panels->sampler(),
             shared.panels->blank_view()) {}
 
-gpu::TextureView DeckSnapshotTexture::ensure(gpu::Device& device, std::uint32_t w, std::uint32_t h, gpu::TextureFormat format) {
-  if (!view_ || w != w_ || h != h_ || format != format_) {
-    auto t = device.create_texture({.label = "deck snapshot", .width = w, .height = h, .format = format,
+std::pair<gpu::TextureView, std::uint64_t> DeckSnapshotTexture::ensure(gpu::Device& device, std::uint32_t w,
+                                                                       std::uint32_t h, gpu::TextureFormat format,
+                                                                       render_core::QuadRenderer& quads) {
+  if (!view_ || !slot_ || w != w_ || h != h_ || format != format_) {
+    auto t = device.create_texture({.label = "deck dashboard snapshot", .width = w, .height = h,
+                                    .mip_level_count = 1, .sample_count = 1, .format = format,
                                     .usage = gpu::TextureUsage::RenderAttachment | gpu::TextureUsage::TextureBinding});
-    view_ = {device, device.create_view(t, {.label = "deck snapshot"})};
-    device.destroy(t);
+    gpu::Owned<gpu::TextureView> view{device, device.create_view(t, {.label = "deck dashboard snapshot"})};
+    device.destroy(t);  // the view keeps it alive
+    slot_ = quads.adopt_texture(slot_, view.get());
+    view_ = std::move(view);  // the previous view (and texture) goes
     w_ = w;
     h_ = h;
     format_ = format;
   }
-  return view_.get();
+  return {view_.get(), *slot_};
 }
 
 void prepare_frame(ViewerGfx& shared, Sheet&, bool, bool fill_flag) {

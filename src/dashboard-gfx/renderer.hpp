@@ -148,14 +148,19 @@ struct TimestampSlot {
 // into a texture the deck can draw.
 class DeckSnapshotTexture {
  public:
-  // Makes the texture ready at w x h in `format`; answers its view.
-  gpu::TextureView ensure(gpu::Device& device, std::uint32_t w, std::uint32_t h, gpu::TextureFormat format);
+  // Makes the texture "deck dashboard snapshot" ready at w x h in `format`
+  // (a new one only when absent or of another size) and registers its view
+  // with `quads` under one slot (new the first time, the same afterwards);
+  // answers the view and the slot.
+  std::pair<gpu::TextureView, std::uint64_t> ensure(gpu::Device& device, std::uint32_t w, std::uint32_t h,
+                                                    gpu::TextureFormat format, render_core::QuadRenderer& quads);
   std::uint64_t next_key() { return ++key_; }
 
  private:
   gpu::Owned<gpu::TextureView> view_;
   std::uint32_t w_ = 0, h_ = 0;
   gpu::TextureFormat format_ = gpu::TextureFormat::Undefined;
+  std::optional<std::uint64_t> slot_;
   std::uint64_t key_ = 0;
 };
 

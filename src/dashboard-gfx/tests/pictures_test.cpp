@@ -232,5 +232,20 @@ TEST_F(PicturesNoop, DeckCardTextureReusedAcrossScaleSteps) {
   EXPECT_FLOAT_EQ(umax, 480.0f / 512);
 }
 
+TEST_F(PicturesNoop, DeckSnapshotKeepsItsSlotAndItsTextureWhileTheSizeStays) {
+  DeckSnapshotTexture snap;
+  hooks->log.clear();
+  const auto [v1, s1] = snap.ensure(device, 640, 360, kFormat, sheet->deck_quads);
+  const auto [v2, s2] = snap.ensure(device, 640, 360, kFormat, sheet->deck_quads);
+  EXPECT_EQ(v1, v2);
+  EXPECT_EQ(s1, s2);
+  EXPECT_EQ(hooks->count("create_texture \"deck dashboard snapshot\" 640x360"), 1u);
+  const auto [v3, s3] = snap.ensure(device, 800, 360, kFormat, sheet->deck_quads);
+  EXPECT_EQ(s3, s1) << "the same slot, its bind group replaced";
+  EXPECT_EQ(hooks->count("create_texture \"deck dashboard snapshot\""), 2u);
+  EXPECT_EQ(sheet->deck_quads.texture_count(), 1u);
+  EXPECT_EQ(device.error_count(), 0u) << (device.last_error() ? device.last_error()->message : "");
+}
+
 }  // namespace
 }  // namespace dashboard_gfx
