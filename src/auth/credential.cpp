@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/debug.hpp"
 #include "base/log.hpp"
 #include "os/known_folders.hpp"
 
@@ -134,6 +135,12 @@ std::optional<std::filesystem::path> app_data_dir(std::string_view environment, 
 }
 
 std::expected<std::filesystem::path, IoError> secret_path(std::string_view environment, const os::Env& env) {
+  if (!env_name_ok(environment)) {
+    return std::unexpected(IoError{std::make_error_code(std::errc::invalid_argument),
+                                   fmt::format("environment name \"{}\" is not usable as a folder name: it must be "
+                                               "non-empty and hold only A-Z, a-z, 0-9, '_' and '-'",
+                                               base::log_safe(environment, 64))});
+  }
   auto folder = app_data_dir(environment, env);
   if (!folder) {
     return std::unexpected(IoError{std::make_error_code(std::errc::no_such_file_or_directory),

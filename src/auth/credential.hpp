@@ -39,7 +39,8 @@ std::optional<std::filesystem::path> app_data_dir(std::string_view environment,
 // The credential file of the environment, made ready at start: the folder is
 // created (mode 0700), an empty file is created when missing (mode 0600), and
 // the file must be a readable regular file (a looser mode is tightened to
-// 0600 only then). Fails with "no per-OS app-data directory on this
+// 0600 only then). Fails saying what is wrong with an environment name
+// that cannot be a folder name, with "no per-OS app-data directory on this
 // platform" when there is no folder, else with the failing step's error.
 std::expected<std::filesystem::path, IoError> secret_path(std::string_view environment,
                                                          const os::Env& env = os::Env::process());

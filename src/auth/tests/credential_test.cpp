@@ -62,7 +62,9 @@ TEST(SecretPath, RefusesUnsafeEnvironmentNamesAndMissingFolders) {
   for (std::string_view bad : {"", "../x", "a/b", "PR OD", "x\n"}) {
     auto path = secret_path(bad, env_at(dir));
     ASSERT_FALSE(path) << bad;
-    EXPECT_EQ(path.error().text, "no per-OS app-data directory on this platform");
+    // The message names the name, escaped, and what a name may hold.
+    EXPECT_NE(path.error().text.find("is not usable as a folder name"), std::string::npos) << path.error().text;
+    EXPECT_EQ(path.error().text.find('\n'), std::string::npos) << bad;
   }
   auto none = secret_path("PROD", os::Env::from_map({}));
   // Without XDG_DATA_HOME and HOME the password database may still answer;
