@@ -565,8 +565,8 @@ void DashboardMachine::log_listing_summary(std::string_view body) const {
 
 // ---- tick ----------------------------------------------------------------------------------
 
-void DashboardMachine::tick(std::uint64_t now_ms) {
-  now_ = now_ms;
+void DashboardMachine::tick(std::int64_t now_ms) {
+  set_now(now_ms);
   // An empty ingest runs the pending commands' time-outs.
   kernel_.ingest({}, now_);
   if (kernel_.ready() && !subscribed_) {

@@ -227,10 +227,11 @@ class DashboardMachine {
   RequestId delete_(std::string_view doc_id);
 
   // ---- inputs from the shell's pump.
-  void set_now(std::uint64_t now_ms) { now_ = now_ms; }
+  // Milliseconds since 1970 (a time before 1970 counts as 0 for the store).
+  void set_now(std::int64_t now_ms) { now_ = now_ms < 0 ? 0 : static_cast<std::uint64_t>(now_ms); }
   void on_event(const machine_shell::SessionItem& item);
   void on_rest_reply(std::uint64_t local_id, const auth::RestOutcome& reply);
-  void tick(std::uint64_t now_ms);
+  void tick(std::int64_t now_ms);
 
   // ---- outputs, each moved out whole.
   std::vector<machine_shell::OutboundRest> take_rest() { return std::exchange(rest_, {}); }

@@ -96,8 +96,7 @@ void DashboardShell::ingest(const machine_shell::SessionItem& item) {
 
 void DashboardShell::pump() {
   const std::int64_t now = machine_shell::now_ms(ports_.clock());
-  const auto unow = static_cast<std::uint64_t>(now);
-  machine_.set_now(unow);
+  machine_.set_now(now);
 
   // Session items.
   std::vector<machine_shell::SessionItem> items = ports_.take_events ? ports_.take_events() : std::exchange(inbox_, {});
@@ -134,7 +133,7 @@ void DashboardShell::pump() {
     }
   }
 
-  machine_.tick(unow);
+  machine_.tick(now);
   send_frames();
 
   for (machine_shell::OutboundRest& out : machine_.take_rest()) {
