@@ -357,6 +357,8 @@ PillUniforms pill_uniforms(const ViewerInputs& in, const ViewerGeometry& g, cons
     if (pill_fade > 0.003f) {
       const float text_w = bw * (pl->text.w / std::max(pl->pill.w, 1e-6f));
       const float text_h = bh * (pl->text.h / std::max(pl->pill.h, 1e-6f));
+      // Screen px per pill content px: the placement's ratio scale (its
+      // `scale` is the card's pixel width per 1.6 world units).
       for (PanelUniform* u : {&out.u2, &out.u3}) {
         *u = PanelUniform{};
         copy_mat(u->mvp, at_pill);
@@ -366,7 +368,7 @@ PillUniforms pill_uniforms(const ViewerInputs& in, const ViewerGeometry& g, cons
         u->params2[0] = c.dim;
         u->content[0] = std::max(card.pill_width, 1.0f);
         u->content[1] = std::max(2 * in.pill.b + in.pill.a, 1.0f);
-        u->content[2] = pl->scale * in.scale;
+        u->content[2] = pl->ratio_scale * in.scale;
         base(*u);
       }
       out.u2.params2[1] = opacity2;
@@ -401,7 +403,7 @@ PillUniforms pill_uniforms(const ViewerInputs& in, const ViewerGeometry& g, cons
         const float m = std::max(in.pill.label_size, 1.0f);
         l.content[0] = m;
         l.content[1] = m;
-        l.content[2] = pl->scale * in.scale;
+        l.content[2] = pl->ratio_scale * in.scale;
         base(l);
         out.label = true;
       }

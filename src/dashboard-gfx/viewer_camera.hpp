@@ -69,7 +69,28 @@ struct ViewerInputs {
   std::vector<CardInput> cards;
 };
 
-// The scene's values at t as the frame builder reads them.
+// The scene's values at t as the frame builder reads them:
+// - the viewer rectangle is the stage rectangle (the window area while the
+//   stage's is empty); the display scale the window's;
+// - the camera is the orbit blended by the transition (`camera_at`); the
+//   cylinder radius and the curvature lerp are the transition's first and
+//   second scalar pairs; the curve channel scales the curvature;
+// - the selection is `channels.selection` as a card index while the open
+//   tween is present (its eased value is `sel`); the flight channel, when
+//   present, spotlights the card keyed by its first body;
+// - the ghost's pose is the transition's extra pose blend, its value the
+//   ghost tween's linear value;
+// - colours: stage = `colours.stage`, flat = `colours.surface`, accent =
+//   `colours.accent`, vignette edge tint = `colours.clear`, band bar =
+//   `packed_a`, ghost border = `packed_b`; a card's ground is its look
+//   value (0xAABBGGRR) when non-zero, else the flat colour;
+// - per card: layer0 the content record, layer1 the band title, layers 2-4
+//   the pill's two lines and ring label; pill_a the pill fade, pill_b the
+//   ring fade; the raster request's factor the picture density;
+// - `label_metrics` 0-7 the pill placement's metrics, 8-11 the pill style
+//   (used when their first value is positive); `label_buttons` the label
+//   flag; a flat body means a dashboard is shown flat; `picture` 1 the
+//   picture path; `flags.fill_legacy` the legacy fill.
 ViewerInputs viewer_inputs(const dashboard_scene::CardsScene& scene, double t);
 
 struct ViewerGeometry {

@@ -229,22 +229,24 @@ ViewerPassStats build_viewer_frame(ViewerGfx& shared, Sheet& sheet, const ds::Ca
     // whole device pixels.
     const float sp = c.screen * s;
     const bool exact = c.flies && c.f >= 0.999999f && std::fabs(c.curvature) < 1e-4f && std::fabs(sp / s - 1) <= 0.01f;
-    auto settings = [&](bool band) {
+    // Pill texts are drawn at the pill's scale, not the card's.
+    const float pill_sp = pills[j] ? pills[j]->ratio_scale * s : sp;
+    auto settings = [&](int r) {
       RecorderSettings st;
-      st.flat_or_exact = exact;
+      st.flat_or_exact = exact && r < 2;
       st.offset_x = g.flat_x;
-      st.offset_y = band ? std::round(in.rect.y * s) / s : g.flat_y;
-      st.glyph_scale = sp;
-      st.atlas_scale = sp;
+      st.offset_y = r == 1 ? std::round(in.rect.y * s) / s : g.flat_y;
+      st.glyph_scale = r < 2 ? sp : pill_sp;
+      st.atlas_scale = st.glyph_scale;
       return st;
     };
     static constexpr std::size_t kUniformOf[5] = {0, 1, 3, 2, 4};
-    auto refresh = [&](int r, bool allow, bool band) {
+    auto refresh = [&](int r, bool allow) {
       const ds::Body* body = card_body(sc, r);
       if (!body) return;
       RecordCache& rec = gpu_card.records[static_cast<std::size_t>(r)];
       ensure_record_bind_group(d, rec, pipes->uniform_layout(), gpu_card.panel.uniforms[kUniformOf[r]].get());
-      const Refresh res = refresh_record(rec, direct_content(**body), d, ladder, settings(band), allow, nullptr, misses);
+      const Refresh res = refresh_record(rec, direct_content(**body), d, ladder, settings(r), allow, nullptr, misses);
       stats.owed = stats.owed || rec.owed || res == Refresh::Deferred;
       if (r == 0) {
         if (res == Refresh::Rebuilt) {
@@ -262,10 +264,10 @@ ViewerPassStats build_viewer_frame(ViewerGfx& shared, Sheet& sheet, const ds::Ca
         ++shared.counters.records_rebuilt;
       }
     };
-    if (!in.flat_mode && direct) refresh(0, rebuilt_now < shared.rebuild_cap, false);
-    refresh(1, true, true);
+    if (!in.flat_mode && direct) refresh(0, rebuilt_now < shared.rebuild_cap);
+    refresh(1, true);
     if (pill_written[j] && card.has_pill)
-      for (int r = 2; r <= 4; ++r) refresh(r, true, false);
+      for (int r = 2; r <= 4; ++r) refresh(r, true);
   }
 
   // 6. The ghost pane.
