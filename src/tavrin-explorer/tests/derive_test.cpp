@@ -159,8 +159,10 @@ TEST(DeriveGraph, AgentRules) {
   EXPECT_TRUE(has("agent/SYSTEM/h1x", "agent/SYSTEM/h1", edge::kCanDelegate));
   // "tools": [] delegates to nobody and grants nothing.
   for (const auto& [from, to, kind] : e) {
-    if (from == "agent/SYSTEM/h1") EXPECT_NE(kind, edge::kGrantsTool.value);
-    if (from == "agent/SYSTEM/h1") EXPECT_NE(kind, edge::kCanDelegate.value);
+    if (from == "agent/SYSTEM/h1") {
+      EXPECT_NE(kind, edge::kGrantsTool.value);
+      EXPECT_NE(kind, edge::kCanDelegate.value);
+    }
   }
 }
 
