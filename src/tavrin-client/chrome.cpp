@@ -82,6 +82,9 @@ ui_core::Label& WindowChrome::label(std::size_t slot, std::string_view text, flo
 void WindowChrome::paint(ui_paint::Paint& p, float window_width, std::string_view title,
                          std::span<const ClockLabel> clocks, std::span<const window_loop::TitlebarButton> buttons,
                          const ChromeState& state, const ui_paint::Palette& palette, text_engine::FontSystem& fonts) {
+  // Text runs point at the labels' buffers until the frame is drawn: the
+  // list is sized once, before any label is painted.
+  if (labels_.size() < 1 + 2 * clocks.size()) labels_.resize(1 + 2 * clocks.size());
   const Rect bar{0, 0, window_width, kTitleBarHeight};
   p.fill_rect(bar, Rgba::from_linear(palette.panel));
   p.fill_rect({0, kTitleBarHeight - 1, window_width, 1}, Rgba::from_linear(palette.divider));

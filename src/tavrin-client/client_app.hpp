@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "app-loop/app_loop.hpp"
+#include "tavrin-client/chrome.hpp"
 #include "tavrin-client/clocks.hpp"
 #include "tavrin-client/look.hpp"
 #include "tavrin-client/people.hpp"
@@ -88,6 +89,16 @@ class ClientRoot final : public ui_shell::RootContent {
   std::array<window_loop::TitlebarButton, 3> buttons = window_loop::titlebar_buttons();
   bool maximised = false;
   std::optional<std::pair<double, double>> pointer;  // logical pixels
+
+  // The chrome the application paints until the viewer draws its own: its
+  // state, shaped labels, the clock line shown and a revision that changes
+  // whenever any of them does (a new frame is built then).
+  ChromeState chrome_state;
+  WindowChrome chrome;
+  std::vector<ClockLabel> clock_labels;
+  std::uint64_t chrome_revision = 1;
+  std::uint64_t chrome_drawn = 0;
+  bool shows_clock() const override { return !clock_labels.empty(); }
 };
 
 // The window bodies the boot builds, each optional.
@@ -135,7 +146,30 @@ class ClientHooks final : public app_loop::FrameHooks {
  public:
   using app_loop::FrameHooks::FrameHooks;
   ClientApp state;
+
+  // The root windows' frames carry the application's chrome (and an open
+  // settings window) over the render side's stage.
+  ui_shell::WindowFrame window_frame(ui_shell::App& app, const ui_shell::FrameRequest& request) override;
+  // Pointer input on the chrome: button hover, and a press released on the
+  // same button runs it; the settings window takes the pointer while open.
+  void handle_input(ui_shell::App& app, ui_shell::WindowId window, const ui_shell::ShellInputEvent& event) override;
+
+ private:
+  void paint_overlay(ui_shell::App& app, ClientRoot& root, std::size_t index, float width, float height,
+                     dashboard_gfx::ViewerFrame& frame);
+  render_core::Mesh overlay_mesh_;
+  ui_paint::DrawLists overlay_lists_;
 };
+
+// The minute tick of the clock line: new labels when the wall clock's
+// minute changed since the last call; true when the main window's labels
+// changed.
+bool step_clocks(ui_shell::App& app, std::int64_t unix_seconds, std::uint32_t nanos);
+
+// Runs title-bar button `button` of root window `index`: minimise,
+// maximise or restore, or close (the main window's close starts the close
+// flow; another root window closes). An absent button does nothing.
+void on_titlebar_button(ui_shell::App& app, std::size_t index, std::size_t button);
 
 // The application's record of a booted `App`; a broken invariant (with the
 // message "{what} after init") when the hooks are not the application's.
