@@ -23,6 +23,8 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <unordered_map>
+#include <unordered_set>
 #include <memory>
 #include <optional>
 #include <string>
@@ -289,9 +291,64 @@ struct PreviewSlot {
   bool dirty = false, animating = false;
 };
 
+// ---- Feeds --------------------------------------------------------------------
+
+// A world clock as the chrome shows it.
+struct Clock {
+  std::string time, tip, name, short_name;
+  bool highlighted = false;
+  friend bool operator==(const Clock&, const Clock&) = default;
+};
+
+// 0 online, 1 reconnecting, 2 signed out.
+struct ConnectionStatus {
+  std::string tip, text;
+  std::uint8_t state = 0;
+  friend bool operator==(const ConnectionStatus&, const ConnectionStatus&) = default;
+};
+
+// A person's picture as the chrome draws it: two 32-bit halves of a handle.
+struct AvatarPicture {
+  std::uint32_t a = 0, b = 0;
+  friend bool operator==(const AvatarPicture&, const AvatarPicture&) = default;
+};
+
+// Where the application delivers people pictures; every root window's
+// viewer is one.
+class PeopleSink {
+ public:
+  virtual ~PeopleSink() = default;
+  virtual void put(std::uint64_t key, AvatarPicture picture) = 0;
+  virtual void forget(std::uint64_t key) = 0;
+  // The pending requests sorted by key then size, duplicates dropped.
+  virtual std::vector<AvatarRequest> take_requests() = 0;
+  virtual void release_handle(std::shared_ptr<void> handle) = 0;
+};
+
+// A pane taken out of a dashboard for a window of its own.
+struct PopOut {
+  std::uint64_t dashboard_id = 0;  // 0: the leaf had no place
+  std::optional<docking::Home> place;
+  std::string title = "Pane";
+  std::unique_ptr<docking::PanelContent> pane;
+};
+
+// A pane dragged out of the open dashboard towards another window.
+struct DraggedPane {
+  std::uint64_t source_dashboard = 0;
+  docking::Cargo cargo;
+};
+
+// A line of the scripted runs' description.
+struct ScriptRecord {
+  std::string title;
+  bool recorded = false;
+  std::array<double, 4> measures{};
+};
+
 // ---- The viewer ---------------------------------------------------------------
 
-class Viewer {
+class Viewer final : public PeopleSink {
  public:
   // Builds a viewer; `names` are the titles of dashboards to open at once
   // (the boot and the window shell pass none and add dashboards later).
@@ -405,6 +462,28 @@ class Viewer {
   void reorder(std::size_t from, std::size_t to);
   void fit();
   void set_deep_zoom(bool on);
+
+  // ---- Feeds and pane hand-offs (viewer_feeds.cpp)
+  void put(std::uint64_t key, AvatarPicture picture) override;
+  void forget(std::uint64_t key) override;
+  std::vector<AvatarRequest> take_requests() override;
+  void release_handle(std::shared_ptr<void> handle) override;
+  bool set_clocks(std::vector<Clock> next);
+  bool set_connection(std::optional<ConnectionStatus> next);
+  void prune_previews(const std::vector<std::uint64_t>& ids);
+  // A payload to show in the browser's preview; none empties every slot.
+  void place_preview(std::optional<PreviewPayload> payload, std::uint64_t id);
+  bool browser_preview_live() const;
+  std::optional<PopOut> take_pop_out();
+  std::optional<DraggedPane> take_dragged_pane();
+  bool is_dragging_pane() const;
+  std::unique_ptr<docking::PanelContent> offer_pane_drop(float x, float y,
+                                                         std::unique_ptr<docking::PanelContent> payload);
+  std::unique_ptr<docking::PanelContent> take_drop_return();
+  bool modal_active() const { return frame_hook && frame_hook->is_active(); }
+  std::optional<std::uint64_t> take_retired_id();
+  std::vector<ScriptRecord> describe_for_script() const;
+  std::optional<dashboard_scene::CardPose> new_card_pose() const;
 
   // ---- Tick and liveness (viewer_tick.cpp)
   bool tick(float dt, float scale);
@@ -540,6 +619,11 @@ class Viewer {
   Footer footer;
   HoverTip footer_tip, chrome_tip;
   std::vector<AvatarRequest> avatar_requests;
+  std::unordered_map<std::uint64_t, AvatarPicture> avatar_images;
+  std::unordered_set<std::uint64_t> forgotten_avatars;
+  std::vector<Clock> clocks;
+  std::optional<ConnectionStatus> connection;
+  std::uint64_t preview_counter = 0;
   float clocks_width = 0;  // the clocks' layout width; 0 without clocks
   float identity_word_width = -1, connection_word_width = -1;
   std::vector<float> rail_label_widths;

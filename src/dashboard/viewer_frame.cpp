@@ -21,7 +21,7 @@ namespace dashboard {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using Steady = std::chrono::steady_clock;
 
 // A body leaving a card: its list joins the card's spares when the card
 // held the only reference; otherwise the render side still draws it.
@@ -63,7 +63,7 @@ ui_paint::Linear srgb_linear(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
 // ---- Cut landing -----------------------------------------------------------------------------
 
 std::size_t Viewer::land_cuts() {
-  const auto now_t = Clock::now();
+  const auto now_t = Steady::now();
   std::size_t landed = 0;
   for (std::size_t i = 0; i < cards.size(); ++i) {
     CardRecord& card = cards[i];

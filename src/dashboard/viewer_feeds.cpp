@@ -1,0 +1,189 @@
+// What the application feeds the viewer (people pictures, clocks, the
+// connection state, browser preview payloads) and the panes the viewer
+// hands back or takes in (drags between windows, dropped cargo, retired
+// cards), with the queries of scripted runs.
+//
+// Sections: people; clocks and connection; browser previews; pane
+// hand-offs; queries.
+#include <algorithm>
+
+#include "dashboard/viewer.hpp"
+
+namespace dashboard {
+
+// ---- People ------------------------------------------------------------------------------------
+
+void Viewer::put(std::uint64_t key, AvatarPicture picture) {
+  forgotten_avatars.erase(key);
+  avatar_images[key] = picture;
+}
+
+void Viewer::forget(std::uint64_t key) {
+  forgotten_avatars.insert(key);
+  avatar_images.erase(key);
+}
+
+std::vector<AvatarRequest> Viewer::take_requests() {
+  std::vector<AvatarRequest> out = std::move(avatar_requests);
+  avatar_requests.clear();
+  std::stable_sort(out.begin(), out.end(), [](const AvatarRequest& a, const AvatarRequest& b) {
+    return a.key != b.key ? a.key < b.key : a.size < b.size;
+  });
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  return out;
+}
+
+void Viewer::release_handle(std::shared_ptr<void> handle) { handle.reset(); }
+
+// ---- Clocks and connection ----------------------------------------------------------------------
+
+bool Viewer::set_clocks(std::vector<Clock> next) {
+  if (next == clocks) return false;
+  clocks = std::move(next);
+  for (auto& w : clock_widths) w.clear();
+  tip_text_cache.clear();
+  return true;
+}
+
+bool Viewer::set_connection(std::optional<ConnectionStatus> next) {
+  if (next == connection) return false;
+  connection = std::move(next);
+  tip_text_cache.clear();
+  connection_word_width = -1.0f;
+  return true;
+}
+
+// ---- Browser previews ----------------------------------------------------------------------------
+
+void Viewer::prune_previews(const std::vector<std::uint64_t>& ids) {
+  if (ids.empty()) {
+    browser_previews.clear();
+    return;
+  }
+  for (PreviewSlot& p : browser_previews)
+    if (p.payload && std::find(ids.begin(), ids.end(), p.dashboard_id) == ids.end()) p.payload.reset();
+}
+
+void Viewer::place_preview(std::optional<PreviewPayload> payload, std::uint64_t id) {
+  if (!payload) {
+    for (PreviewSlot& p : browser_previews) p.payload.reset();
+    return;
+  }
+  for (const PreviewSlot& p : browser_previews)
+    if (p.payload && p.dashboard_id == id) return;  // already placed
+  PreviewSlot* slot = nullptr;
+  if (browser_previews.empty()) {
+    PreviewSlot fresh{CardRecord::make(fonts, "preview", metrics.card_title_size(), metrics.card_title_line(),
+                                       metrics.card_title_layout(), metrics.card_title_line())};
+    browser_previews.push_back(std::move(fresh));
+    slot = &browser_previews.back();
+  } else {
+    for (PreviewSlot& p : browser_previews)
+      if (!p.payload) {
+        slot = &p;
+        break;
+      }
+    if (!slot) {
+      slot = &browser_previews.front();
+      for (PreviewSlot& p : browser_previews)
+        if (p.uses < slot->uses) slot = &p;  // the least recently filled; the first of equals
+    }
+  }
+  payload->content->apply_look(current_style());
+  slot->payload = std::move(payload);
+  slot->dashboard_id = id;
+  slot->planned = false;
+  slot->recorded = false;
+  slot->dirty = true;
+  slot->uses = ++preview_counter;
+}
+
+bool Viewer::browser_preview_live() const {
+  // While the drawer is open, a preview whose record is still owed keeps
+  // frames coming.
+  if (!browser.is_open()) return false;
+  for (const PreviewSlot& p : browser_previews)
+    if (p.payload && (p.dirty || (p.planned && !p.recorded))) return true;
+  return false;
+}
+
+// ---- Pane hand-offs --------------------------------------------------------------------------------
+
+std::optional<PopOut> Viewer::take_pop_out() {
+  // The docking pane records no pop-out request yet (its panels' PopOut
+  // answer is not kept): nothing is ever pending.
+  return std::nullopt;
+}
+
+std::optional<DraggedPane> Viewer::take_dragged_pane() {
+  if (!selected || *selected >= dashboards.size()) return std::nullopt;
+  DashboardEntry& e = dashboards[*selected];
+  auto cargo = e.content->take_carry_as_cargo(0);
+  if (!cargo) return std::nullopt;
+  e.dirty = true;
+  return DraggedPane{e.id, std::move(*cargo)};
+}
+
+bool Viewer::is_dragging_pane() const {
+  return flat_focus() && selected && *selected < dashboards.size() && dashboards[*selected].content->is_dragging();
+}
+
+std::unique_ptr<docking::PanelContent> Viewer::offer_pane_drop(float x, float y,
+                                                               std::unique_ptr<docking::PanelContent> payload) {
+  if (!flat_focus() || prompt_open || modal_active() || !selected || *selected >= dashboards.size()) return payload;
+  DashboardEntry& e = dashboards[*selected];
+  auto back = e.content->begin_foreign_carry(x, y, std::move(payload));
+  if (back) return back;
+  pressed = true;
+  drag = PressKind::Content;
+  pointer_x = x;
+  pointer_y = y;
+  e.dirty = true;
+  return nullptr;
+}
+
+std::unique_ptr<docking::PanelContent> Viewer::take_drop_return() {
+  if (!selected || *selected >= dashboards.size()) return nullptr;
+  return dashboards[*selected].content->take_unhomed_cargo();
+}
+
+std::optional<std::uint64_t> Viewer::take_retired_id() {
+  if (retired_ids.empty()) return std::nullopt;
+  const std::uint64_t id = retired_ids.front();
+  retired_ids.pop_front();
+  return id;
+}
+
+// ---- Queries ----------------------------------------------------------------------------------------
+
+std::vector<ScriptRecord> Viewer::describe_for_script() const {
+  std::vector<ScriptRecord> out;
+  const std::size_t n = std::min(dashboards.size(), cards.size());
+  auto measures = [](const Body& b) {
+    return std::array<double, 4>{double(b->base_vertices.size()), double(b->cut_vertices.size()),
+                                 double(b->base_glyphs.size()), double(b->generation)};
+  };
+  for (std::size_t i = 0; i < n; ++i) {
+    ScriptRecord r{dashboards[i].name, cards[i].has_cut && bool(cards[i].cut_body), {}};
+    if (r.recorded) r.measures = measures(cards[i].cut_body);
+    out.push_back(std::move(r));
+  }
+  ScriptRecord flat{"<flat>", flat_valid && bool(flat_body), {}};
+  if (flat.recorded) flat.measures = measures(flat_body);
+  out.push_back(std::move(flat));
+  return out;
+}
+
+std::optional<dashboard_scene::CardPose> Viewer::new_card_pose() const {
+  if (!new_card_shown) return std::nullopt;
+  dashboard_scene::CardPose target = target_pose(dashboards.size());
+  if (!transition || !transition->new_card_pose) return target;
+  const float e = transition->tween.eased_at(now());
+  const auto& from = *transition->new_card_pose;
+  dashboard_scene::CardPose out;
+  out.rotation = dashboard_scene::slerp(from.rotation, target.rotation, e);
+  for (int k = 0; k < 3; ++k) out.position[k] = from.position[k] + (target.position[k] - from.position[k]) * e;
+  return out;
+}
+
+}  // namespace dashboard
