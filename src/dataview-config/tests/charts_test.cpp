@@ -1,0 +1,107 @@
+// The Charts tab: rows from drafts, axis swaps, defaults written as absent
+// members, title edits, summary notes, preview adoption and the stale
+// mapping rule.
+#include <gtest/gtest.h>
+
+#include "dataview-config/charts.hpp"
+#include "text-engine/testing/fonts.hpp"
+
+namespace dataview_config {
+namespace {
+
+using dataview::ChartSource;
+using dataview::ChartSpec;
+using dataview::Draft;
+using dataview::FieldSpec;
+
+Draft chart_draft() {
+  Draft d;
+  d.row_groupings = {FieldSpec("desk"), FieldSpec("book")};
+  d.columns = {FieldSpec("pnl")};
+  return d;
+}
+
+ChartsPanel synced(const Draft& d) {
+  ChartsPanel c = ChartsPanel::make(test_fonts());
+  c.sync(d, test_fonts());
+  return c;
+}
+
+TEST(ChartsTab, FreshDraftRowsAndNotes) {
+  ChartsPanel c = synced(chart_draft());
+  EXPECT_EQ(c.combo_value(ChartsPanel::Kind), "Bars");
+  EXPECT_EQ(c.combo_value(ChartsPanel::BarStyle), "(default)");
+  EXPECT_EQ(c.choices[ChartsPanel::Categories], (std::vector<std::string>{"Rows", "Measures"}));
+  EXPECT_FALSE(c.row_shown(ChartsPanel::ValueColumn));
+  const auto notes = c.notes();
+  ASSERT_EQ(notes.size(), 2u);
+  EXPECT_EQ(notes[0].text, "no chart stored yet \u2014 the first edit writes this definition");
+  EXPECT_TRUE(notes[1].text.starts_with("bar colour"));
+  EXPECT_EQ(c.summary(), "categories \u2190 row grouping (deepest)   \u00b7   series \u2190 measures");
+}
+
+TEST(ChartsTab, EditsSwapAxesAndWriteDefaultsAsAbsent) {
+  Draft d = chart_draft();
+  ChartSpec stored;
+  stored.chart_type = dataview::ChartType::Line;
+  stored.style = dataview::BarStyle::Grouped;
+  stored.title = "T";
+  d.chart_spec = dataview::ChartCarry{stored};
+  ChartsPanel c = synced(d);
+  EXPECT_FALSE(c.pick(ChartsPanel::BarStyle, 0)->style.has_value());
+  EXPECT_EQ(c.pick(ChartsPanel::Kind, 3)->chart_type, dataview::ChartType::Heatmap);
+  EXPECT_FALSE(c.pick(ChartsPanel::Kind, 5).has_value());
+  // Series takes the categories' source: the axes swap.
+  const ChartSpec swapped = *c.pick(ChartsPanel::Series, 0);
+  EXPECT_EQ(swapped.series, ChartSource(ChartSource::RowGrouping));
+  EXPECT_EQ(swapped.categories, ChartSource(ChartSource::Column));
+  EXPECT_EQ(c.pick(ChartsPanel::RowLevel, 2)->row_grouping_field_id, "book");
+  EXPECT_FALSE(c.pick(ChartsPanel::RowLevel, 0)->row_grouping_field_id.has_value());
+  // The title: Backspace to empty writes an absent title.
+  c.prepare(test_fonts(), Palette{}, 1);
+  c.pointer_down(c.title_input->rect.x + 200, c.title_input->rect.y + 5, test_fonts());
+  ASSERT_TRUE(c.title_focused);
+  EXPECT_FALSE(c.backspace(test_fonts())->title.has_value());
+  // A sync while focused keeps the input.
+  c.sync(d, test_fonts());
+  EXPECT_EQ(c.title_input->input.text(), "");
+  // Point markers on a line chart.
+  c.prepare(test_fonts(), Palette{}, 1);
+  const Rect pr = c.points_box.rect;
+  ASSERT_GT(pr.width, 0);
+  c.pointer_down(pr.x + 150, pr.y + 5, test_fonts());
+  EXPECT_EQ(c.pointer_up(pr.x + 150, pr.y + 5)->points_visible, true);
+}
+
+TEST(ChartsTab, StatusNotesPreviewAndStaleMapping) {
+  Draft d = chart_draft();
+  ChartSpec stored;
+  stored.row_grouping_field_id = "gone";
+  stored.value_field_id = "gone too";
+  d.chart_spec = dataview::ChartCarry{stored};
+  ChartsPanel c = synced(d);
+  c.set_preview_status({PreviewStatus::Kind::Running, ""});
+  const auto notes = c.notes();
+  ASSERT_EQ(notes.size(), 3u);
+  EXPECT_EQ(notes[0].text, "executing the draft\u2026");
+  EXPECT_EQ(notes[2].text, "\u26a0 +2 more notes");
+  c.prepare(test_fonts(), Palette{}, 1);
+  c.set_preview_status({PreviewStatus::Kind::Failed, "boom"});
+  EXPECT_TRUE(c.dirty);
+  c.prepare(test_fonts(), Palette{}, 1);
+  c.set_preview_status({PreviewStatus::Kind::Failed, "boom"});
+  EXPECT_FALSE(c.dirty);
+  // Adoption takes the mapping and clears the status.
+  chart::ChartResolution r{"desk", std::nullopt, true, chart::ChartSource::RowGrouping, chart::ChartSource::Column};
+  c.adopt_preview(chart::ChartModel::make({"a"}, {"s"}, {{1.0}}, false, r));
+  EXPECT_EQ(c.status, PreviewStatus{});
+  EXPECT_TRUE(c.summary().ends_with("(defaulted: the spec could not be honoured on this shape)"));
+  // A mapping whose sources this draft no longer offers never drives an edit.
+  c.mapping->categories = ChartSource::ColumnGrouping;
+  const ChartSpec e = *c.pick(ChartsPanel::Series, 0);
+  EXPECT_EQ(e.categories, ChartSource(ChartSource::Column));
+  EXPECT_NE(e.categories, ChartSource(ChartSource::ColumnGrouping));
+}
+
+}  // namespace
+}  // namespace dataview_config
