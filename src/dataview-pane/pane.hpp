@@ -31,6 +31,7 @@
 #include "dataview-pane/build.hpp"
 #include "pane-metrics/pane_metrics.hpp"
 #include "table-ui/grid.hpp"
+#include "ui-core/menu.hpp"
 
 namespace dataview_pane {
 
@@ -131,7 +132,8 @@ struct PaneCommand {
   };
   Kind kind = Kind::Refresh;
   bool on = false;                   // ShowChanges
-  ViewMode mode = ViewMode::Table;   // SwitchView
+  ViewMode mode = ViewMode::Table;   // unused by menu commands
+  std::uint64_t view = 0;            // SwitchView
   std::string host;                  // Host
   // The variant name, with its value in parentheses for ShowChanges,
   // SwitchView and Host.
@@ -144,6 +146,10 @@ struct GridAction {
   std::string sort_column;
   friend bool operator==(const GridAction&, const GridAction&) = default;
 };
+
+// The command a chosen menu entry asks for; none for the "coming soon"
+// entries, unknown ids and malformed view numbers.
+std::optional<PaneCommand> command_for_id(std::string_view id);
 
 struct ReleaseOutcome {
   std::optional<GridAction> grid;
@@ -170,7 +176,13 @@ class DataViewPane {
   float divider_ratio = 0.5f;
   float drawer_height = kDrawerDefault;
   bool drawer_open = false;
-  bool menu_open = false;
+  ui_core::Menu menu;
+  std::vector<ui_core::Label> menu_labels;
+  // The commands the host can carry out (bit per `PaneCommand::Kind`); menu
+  // entries whose command has no route are disabled. All by default.
+  std::uint32_t routed_commands = 0xFFFFFFFFu;
+  bool zoom_dragging = false;
+  std::optional<int> toggle_pressed;
 
   PaneButton menu_button, info_badge, warning_badge, error_badge, drawer_close, changes_button, zoom_button,
       zoom_reset;
@@ -307,6 +319,14 @@ class DataViewPane {
   void zoom_by(float delta);
   bool cursor_at(double x, double y) const;
   bool drawer_cursor(double x, double y) const;
+  std::vector<std::vector<ui_core::MenuItem>> build_menu() const;
+  ui_core::MenuMetrics menu_metrics() const;
+  Rect menu_window() const { return bounds_override ? *bounds_override : bounds; }
+  Rect zoom_popover_rect() const;
+  void zoom_at_x(double x);
+  bool routes(PaneCommand::Kind k) const { return (routed_commands >> static_cast<unsigned>(k)) & 1u; }
+  void paint_overlay(ui_paint::Paint& painter, text_engine::FontSystem& fonts, const ui_paint::Palette& palette,
+                     float ox, float oy);
 
   // --- frame (pane_frame.cpp) ---
   bool tick(float dt);

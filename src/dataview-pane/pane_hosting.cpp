@@ -33,7 +33,7 @@ void DataViewPane::set_zoom(float factor) {
 }
 
 bool DataViewPane::scroll_y(float delta, bool horizontal) {
-  if (menu_open || zoom_open) return false;
+  if (menu.open || zoom_open) return false;
   table::Table* grid = shown_grid();
   if (!grid) return false;
   ui_core::Scroll& s = horizontal ? grid->scroll_x : grid->scroll_y;

@@ -32,7 +32,11 @@ DvTab::DvTab(TabIds ids, text_engine::FontSystem& fonts)
       type_id(std::move(ids.type_id)),
       instance_id(std::move(ids.instance_id)),
       fonts_(&fonts),
-      lane_("dvtab:" + instance_id) {}
+      lane_("dvtab:" + instance_id) {
+  // A tab carries out only these; the menu disables the rest.
+  using K = dataview_pane::PaneCommand::Kind;
+  pane.routed_commands = (1u << unsigned(K::ShowChanges)) | (1u << unsigned(K::Refresh)) | (1u << unsigned(K::FitColumns));
+}
 
 std::unique_ptr<DvTab> DvTab::with_spec(TabIds ids, text_engine::FontSystem& fonts, DataViewSpec spec) {
   std::unique_ptr<DvTab> tab(new DvTab(std::move(ids), fonts));
@@ -130,7 +134,9 @@ void DvTab::paint(ui_core::PaintContext& ctx, ui_core::Rect clip) {
   pane.paint(ctx.painter, ctx.fonts, ctx.palette, bounds.x, bounds.y);
 }
 
-void DvTab::paint_overlay(ui_core::PaintContext&, ui_core::Rect) {}
+void DvTab::paint_overlay(ui_core::PaintContext& ctx, ui_core::Rect) {
+  pane.paint_overlay(ctx.painter, ctx.fonts, ctx.palette, bounds.x, bounds.y);
+}
 
 // ---------------------------------------------------------- tab operations
 
@@ -153,7 +159,7 @@ void DvTab::set_clip(std::optional<ui_core::Rect> clip) {
   }
 }
 
-bool DvTab::has_popup() { return pane.menu_open; }
+bool DvTab::has_popup() { return pane.menu.open; }
 bool DvTab::dismiss_popups() { return pane.close_popups(); }
 
 bool DvTab::wheel(float x, float y, float delta) {

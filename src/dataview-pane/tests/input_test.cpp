@@ -1,0 +1,133 @@
+#include <gtest/gtest.h>
+
+#include "dataview-pane/pane.hpp"
+#include "fixture.hpp"
+#include "text-engine/testing/fonts.hpp"
+
+namespace dataview_pane {
+namespace {
+
+using namespace testing;
+using K = PaneCommand::Kind;
+
+TEST(PaneMenu, IdsMapToCommands) {
+  struct Case {
+    const char* id;
+    std::optional<K> kind;
+    std::uint64_t view = 0;
+    std::string host;
+  };
+  const Case cases[] = {
+      {"configure", K::Configure},   {"refresh", K::Refresh},         {"refresh-dashboard", K::RefreshDashboard},
+      {"refresh-all", K::RefreshAll}, {"fit-columns", K::FitColumns}, {"copy-csv", K::CopyCsv},
+      {"copy-spec", K::CopySpec},    {"paste-spec", K::PasteSpec},     {"save-csv", std::nullopt},
+      {"open-file", std::nullopt},   {"view:+7", K::SwitchView, 7},    {"view:0", K::SwitchView, 0},
+      {"view:-7", std::nullopt},     {"view:+", std::nullopt},        {"view:", std::nullopt},
+      {"view:7a", std::nullopt},     {"view:18446744073709551616", std::nullopt},
+      {"view:18446744073709551615", K::SwitchView, 18446744073709551615ull},
+      {"host:", K::Host, 0, ""},     {"host:ops", K::Host, 0, "ops"},  {"nonsense", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    const auto got = command_for_id(c.id);
+    ASSERT_EQ(got.has_value(), c.kind.has_value());
+    if (!got) continue;
+    EXPECT_EQ(got->kind, *c.kind);
+    if (got->kind == K::SwitchView) EXPECT_EQ(got->view, c.view);
+    if (got->kind == K::Host) EXPECT_EQ(got->host, c.host);
+  }
+}
+
+TEST(PaneMenu, SectionsAndRoutes) {
+  DataViewPane p = DataViewPane::make(test_fonts());
+  p.bounds = {0, 0, 800, 600};
+  auto s = p.build_menu();
+  ASSERT_EQ(s.size(), 6u);
+  EXPECT_TRUE(s[4].empty());
+  EXPECT_TRUE(s[5].empty());
+  EXPECT_EQ(s[2][2].label, "Paste configuration (clipboard has none)");
+  EXPECT_FALSE(s[2][2].enabled);
+  for (const auto& e : s[3]) EXPECT_FALSE(e.enabled);  // coming soon
+  p.hosts = {{"ops", "Send to ops"}};
+  p.view_names = {"A", "B"};
+  p.routed_commands = (1u << unsigned(K::Refresh));
+  s = p.build_menu();
+  EXPECT_EQ(s[5][1].id, "view:1");
+  EXPECT_EQ(s[5][1].label, "Load: B");
+  EXPECT_FALSE(s[5][1].enabled);  // no route in this host
+  EXPECT_FALSE(s[0][0].enabled);
+  EXPECT_TRUE(s[1][0].enabled);
+
+  // The menu opens on the right edge, not one unit past it.
+  p.open_context_menu(800, 100);
+  EXPECT_TRUE(p.menu.open);
+  p.open_context_menu(801, 100);
+  EXPECT_FALSE(p.menu.open);
+}
+
+TEST(PaneInput, ButtonsActOnlyWhenReleasedOverThemselves) {
+  DataViewPane p = DataViewPane::make(test_fonts());
+  p.bounds = {0, 0, 1000, 600};
+  p.set_messages(MessageKind::Warning, {"w"});
+  p.dirty = true;
+  p.prepare(test_fonts(), p.style, 1);
+  const Rect b = p.warning_badge.rect;
+  ASSERT_GT(b.width, 0.0f);
+  // Press on the badge, release elsewhere: nothing.
+  p.pointer_down(b.x + 2, b.y + 2, false);
+  auto out = p.pointer_up(b.x + 300, b.y + 2);
+  EXPECT_FALSE(p.drawer_open);
+  EXPECT_FALSE(out.command);
+  EXPECT_FALSE(out.grid);
+  p.pointer_down(b.x + 2, b.y + 2, false);
+  p.pointer_up(b.x + 3, b.y + 3);
+  EXPECT_TRUE(p.drawer_open);
+  EXPECT_EQ(p.drawer_kind, MessageKind::Warning);
+
+  // The zoom button opens the popover; Escape closes it first.
+  const Rect z = p.zoom_button.rect;
+  p.pointer_down(z.x + 2, z.y + 2, false);
+  p.pointer_up(z.x + 2, z.y + 2);
+  ASSERT_TRUE(p.zoom_open);
+  const Rect pop = p.zoom_popover_rect();
+  p.pointer_down(pop.x + 1, pop.y + 10, false);  // left end of the slider
+  EXPECT_TRUE(p.zoom_dragging);
+  EXPECT_EQ(p.zoom, 0.5f);
+  p.pointer_move(pop.x + pop.width, pop.y + 10);
+  EXPECT_EQ(p.zoom, 2.0f);
+  p.pointer_up(pop.x + pop.width, pop.y + 10);
+  EXPECT_FALSE(p.zoom_dragging);
+  p.zoom_by(20);
+  EXPECT_EQ(p.zoom, 3.0f);
+  EXPECT_TRUE(p.key_escape());
+  EXPECT_FALSE(p.zoom_open);
+}
+
+TEST(PaneInput, FocusDecidesWhereTypedTextGoes) {
+  DataViewPane p = DataViewPane::make(test_fonts());
+  p.bounds = {0, 0, 1000, 600};
+  RequestState r;
+  r.spec_in_effect = tree_spec();
+  r.data = shared(tree_rows());
+  p.rebuild_inline(r, {});
+  p.set_view_mode(ViewMode::Split);
+  p.tick(1.0f);
+  p.prepare(test_fonts(), p.style, 1);
+  const auto regions = p.split_rects();
+  p.pointer_down(regions.table.x + 5, regions.table.y + 200, false);
+  p.pointer_up(regions.table.x + 5, regions.table.y + 200);
+  EXPECT_EQ(p.focus, FocusRegion::Table);
+  const auto g = p.filter_generation;
+  EXPECT_TRUE(p.text_input("eu\x01"));
+  EXPECT_EQ(p.filter.text, "eu");  // the control character is dropped
+  EXPECT_EQ(p.filter_generation, g + 1);
+  p.pointer_down(regions.chart.x + 5, regions.chart.y + 5, false);
+  EXPECT_EQ(p.focus, FocusRegion::Chart);
+  EXPECT_FALSE(p.text_input("x"));  // goes nowhere
+  p.focus = FocusRegion::Table;
+  EXPECT_TRUE(p.key_escape());  // clears the filter
+  EXPECT_TRUE(p.filter.text.empty());
+}
+
+}  // namespace
+}  // namespace dataview_pane
