@@ -4,9 +4,12 @@
 // which must lay out no label (the `layouts` counter).
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <string>
 
+#include "dataview-config/charts.hpp"
 #include "dataview-config/data_tab.hpp"
+#include "dataview-config/inspector.hpp"
 #include "dataview-config/names.hpp"
 #include "dataview-config/source.hpp"
 #include "dataview-config/strip.hpp"
@@ -251,6 +254,63 @@ void BM_StripPrepare200(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_StripPrepare200)->Unit(benchmark::kMillisecond);
+
+// What the dialog's re-sync costs these panels after a title keystroke in
+// the Charts tab (no preview run): the Charts tab, the picker and the
+// inspector synced from the edited draft, then prepared.
+void BM_SyncPanelsAfterTitleKeystroke(benchmark::State& state) {
+  auto& fonts = test_fonts();
+  dataview::Draft d = big_draft(40);
+  ChartsPanel charts = ChartsPanel::make(fonts);
+  charts.bounds = {20, 20, 1020, 640};
+  FieldPicker picker = FieldPicker::make(fonts);
+  picker.bounds = {20, 64, 700, 560};
+  picker.set_available(big_available(500));
+  Inspector ins = Inspector::make();
+  ins.rect = {740, 64, 300, 560};
+  const table::TableStyle style = panel_grid_style(palette());
+  int n = 0;
+  for (auto _ : state) {
+    dataview::ChartSpec spec;
+    spec.title = "Title " + std::to_string(n++ % 10);
+    d.chart_spec = dataview::ChartCarry{spec};
+    charts.sync(d, fonts);
+    picker.sync(d, fonts);
+    ins.bind(inspector::inspect_field(d, 2, 0, std::nullopt), fonts);
+    charts.prepare(fonts, palette(), 1);
+    picker.prepare(fonts, style, 1);
+    ins.prepare(fonts);
+  }
+}
+BENCHMARK(BM_SyncPanelsAfterTitleKeystroke)->Unit(benchmark::kMillisecond);
+
+void BM_ChartsFrameLine10k(benchmark::State& state) {
+  auto& fonts = test_fonts();
+  dataview::Draft d;
+  d.row_groupings = {dataview::FieldSpec("t")};
+  d.columns = {dataview::FieldSpec("v")};
+  dataview::ChartSpec spec;
+  spec.chart_type = dataview::ChartType::Line;
+  d.chart_spec = dataview::ChartCarry{spec};
+  ChartsPanel c = ChartsPanel::make(fonts);
+  c.bounds = {20, 20, 1020, 640};
+  c.sync(d, fonts);
+  std::vector<std::string> cats;
+  chart::Values values;
+  for (int i = 0; i < 10000; ++i) {
+    cats.push_back(std::to_string(i));
+    values.push_back({std::sin(i * 0.01) * 100});
+  }
+  c.adopt_preview(chart::ChartModel::make(std::move(cats), {"v"}, std::move(values), false, {}));
+  NullPaint painter;
+  for (auto _ : state) {
+    c.animate(1.0f / 60);
+    c.prepare(fonts, palette(), 1);
+    c.paint(painter, palette());
+    c.paint_preview(painter, palette());
+  }
+}
+BENCHMARK(BM_ChartsFrameLine10k)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
