@@ -432,6 +432,8 @@ Graph derive_graph(const std::vector<ListedAsset>& assets, const std::vector<Too
 
   Derivation g;
   g.nodes.reserve(assets.size() + catalogue.size());
+  g.edges.reserve(assets.size() * 4);
+  g.seen.reserve(assets.size() * 4);
   // Pass 2: asset nodes, kind by kind.
   for (const TypeRow& row : kTypeOrder) {
     for (const ListedAsset& a : assets) {
