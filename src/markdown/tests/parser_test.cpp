@@ -183,3 +183,33 @@ TEST(MarkdownParser, DeepNestingCostsNoStack) {
 
 }  // namespace
 }  // namespace markdown
+
+namespace markdown {
+namespace {
+
+// Random lines over the syntax's own characters: the parser must never fail
+// or break its invariants (the Document open at the bottom, only open nodes
+// on the stack, children pointing back at their parent).
+TEST(MarkdownParser, RandomSyntaxKeepsTheTreeConsistent) {
+  const std::string alphabet = "-*+_#>`~|: x[]X1.)=\t\r\n\n ab";
+  std::mt19937 rng(7);
+  for (int round = 0; round < 500; ++round) {
+    std::string doc;
+    const int n = std::uniform_int_distribution<int>(0, 300)(rng);
+    for (int i = 0; i < n; ++i) doc += alphabet[std::uniform_int_distribution<std::size_t>(0, alphabet.size() - 1)(rng)];
+    MarkdownTree t;
+    TreeEvents ev;
+    t.push(doc, ev);
+    ASSERT_EQ(t.open.front(), 0u);
+    for (std::uint32_t o : t.open) ASSERT_FALSE(t.nodes[o].closed) << doc;
+    t.finish(ev);
+    ASSERT_EQ(t.open, (std::vector<std::uint32_t>{0}));
+    for (std::uint32_t i = 0; i < t.nodes.size(); ++i) {
+      for (std::uint32_t c : t.nodes[i].children) ASSERT_EQ(t.nodes[c].parent, i) << doc;
+      if (i > 0) ASSERT_TRUE(t.nodes[i].closed) << doc;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace markdown
