@@ -94,6 +94,26 @@ TEST(Shell, BadIdsUnmappedRepliesAndItems) {
   EXPECT_EQ(owning.machine().world_state(), WorldState::Fetching);
 }
 
+TEST(Shell, DataViewRequestsRideTheMainPortWithoutADataPool) {
+  base_testing::LogCapture log;
+  auto rest = std::make_shared<machine_shell::testing::FakeRest>();
+  DashboardShell shell{DashboardPorts{.session = nullptr, .connected = [] { return true; }, .rest = rest}};
+  shell.ingest(authenticated());
+  shell.data_view().request_types();
+  shell.pump();
+  std::size_t data_requests = 0;
+  for (const auto& s : rest->sent())
+    if (s.request.path != "/api/auth/user/id/0" && s.request.path != "/api/auth/role" &&
+        s.request.path != "/api/auth/user/id/0/grant" && s.request.path != "/api/asset") {
+      ++data_requests;
+      rest->answer(s.id, auth::outcome::Reply{500, "down"});
+    }
+  ASSERT_GE(data_requests, 1u);
+  shell.pump();
+  EXPECT_FALSE(log.any_contains("no mapping"));
+  EXPECT_EQ(shell.routes_in_flight(), 4u);  // only the world's four GETs remain
+}
+
 TEST(Shell, NotifierWakesOnEveryPort) {
   Fed f;
   int wakes = 0;
