@@ -510,6 +510,11 @@ class Viewer final : public PeopleSink {
   dashboard_scene::Scene update_frame(const RecordPainter& painter, std::uint64_t window_id, std::uint32_t width_px,
                                       std::uint32_t height_px, float scale);
 
+  // ---- Raster extents and the deep zoom boost (viewer_extents.cpp)
+  void raster_step(float stage_w, float stage_h, float scale);
+  // The tier-2 reference: the ring's front card on screen times the margin.
+  std::optional<std::array<std::uint32_t, 2>> front_extent(float scale) const;
+
   // ---- Modes, selection and input (viewer_input.cpp)
   ModeState mode() const;
   bool flat_focus() const;
@@ -551,6 +556,8 @@ class Viewer final : public PeopleSink {
   float new_card_title_width = 0;
   std::deque<std::uint64_t> retired_ids;
   std::vector<dashboard_scene::RasterRequest> raster_extents;  // {1, w, h, factor} per card
+  std::vector<dashboard_scene::RasterRequest> raster_requests;  // this frame's, per card
+  std::uint32_t extent_retargets = 0;
   bool extents_pending = false;
   std::vector<LabelBox> label_boxes;  // filled by the frame update
   bool frontmost_found = false;

@@ -266,11 +266,8 @@ dashboard_scene::Scene Viewer::update_frame(const RecordPainter& painter, std::u
     for (DashboardEntry& e : dashboards) e.dirty = true;
     chrome_dirty = true;
   }
-  // 3. Raster extents: every card at the stage's extent.
-  const auto [ew, eh] = texel_extent(stage_rect.width, stage_rect.height, s, std::min(texture_limit, 4096u));
-  stage_extent = {ew, eh};
-  for (auto& r : raster_extents)
-    if (r.factor <= 1.0f) r = RasterRequest{1, ew, eh, 1.0f};
+  // 3. Raster extents and the deep zoom boost.
+  raster_step(stage_rect.width, stage_rect.height, s);
   // 4. Wide title labels.
   if (s != last_scale) {
     last_scale = s;
@@ -337,7 +334,7 @@ dashboard_scene::Scene Viewer::update_frame(const RecordPainter& painter, std::u
   for (std::size_t i = 0; i < dashboards.size(); ++i) {
     const CardRecord& card = cards[i];
     SceneCard sc;
-    sc.raster = raster_extents[i];
+    sc.raster = i < raster_requests.size() ? raster_requests[i] : RasterRequest{};
     sc.presence = card.presence;
     sc.key = dashboards[i].id;
     if (card.has_cut) sc.layer0 = card.cut_body;

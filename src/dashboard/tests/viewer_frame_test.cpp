@@ -48,7 +48,6 @@ TEST(UpdateFrame, FillsTheCardsSceneForTheRenderSide) {
     EXPECT_EQ(c.cards[i].key, f.v->dashboards[i].id);
     EXPECT_TRUE(c.cards[i].layer1);  // the wide title
     EXPECT_TRUE(c.cards[i].layer0);  // the inline cut landed this frame
-    EXPECT_EQ(c.cards[i].raster.present, 1u);
   }
   EXPECT_EQ(c.channels.transition.poses.size(), 3u);
   ASSERT_EQ(c.tagged.size(), 10u);
@@ -61,6 +60,7 @@ TEST(UpdateFrame, FillsTheCardsSceneForTheRenderSide) {
   EXPECT_EQ(c.label_metrics[0], 15.0f);  // value 11 first
   EXPECT_EQ(c.label_metrics[9], 16.0f);  // value 39
   EXPECT_EQ(c.picture, 1u);              // no texture capability yet
+  EXPECT_EQ(c.stage.extent, (std::array<std::uint32_t, 2>{1536, 1024}));
   // The light stage reference is bright: the warm clear colour.
   EXPECT_NEAR(c.colours.clear[0], ui_paint::byte_to_linear(60), 1e-6);
   EXPECT_EQ(c.recording.records, 3u);
@@ -99,6 +99,58 @@ TEST(UpdateFrame, FlatRecordWrittenInPlaceUntilTheRenderSideHoldsIt) {
   // Nothing changed: no new recording.
   auto s3 = f.frame();
   EXPECT_EQ(std::get<dashboard_scene::CardsScene>(s3.content).recording.direct, 0u);
+}
+
+TEST(RasterExtents, StageExtentTexelsAndCap) {
+  Frame f(0);
+  f.v->raster_step(1000, 700, 1.5f);
+  EXPECT_EQ(f.v->stage_extent, (std::array<std::uint32_t, 2>{1536, 1280}));
+  f.v->set_texture_limit({0, false});  // 1024 at least
+  f.v->raster_step(1000, 700, 1.5f);
+  EXPECT_EQ(f.v->stage_extent, (std::array<std::uint32_t, 2>{1024, 1024}));
+  EXPECT_FALSE(f.v->extents_pending);  // no cards, nothing pending
+  // 2^32 - 1 texels never wrap to a zero-size texture.
+  f.v->set_texture_limit({16384, false});
+  f.v->raster_step(4.3e9f, 10, 1.0f);
+  EXPECT_EQ(f.v->stage_extent[0], 4096u);
+}
+
+TEST(RasterExtents, RetargetOnlyOnceSettledSelectedAtOnceAndTheBoost) {
+  Frame f(6);
+  Viewer& v = *f.v;
+  v.fit_step();
+  v.raster_step(1516, 852, 1.0f);
+  // The camera has not rested: previews wait, and say so.
+  EXPECT_TRUE(v.extents_pending);
+  EXPECT_EQ(v.raster_requests[0].present, 0u);
+  v.tilt_still_s = 0.3f;
+  v.raster_step(1516, 852, 1.0f);
+  EXPECT_FALSE(v.extents_pending);
+  const auto ref = v.front_extent(1.0f);
+  ASSERT_TRUE(ref);
+  EXPECT_EQ(v.raster_requests[0], (dashboard_scene::RasterRequest{1, (*ref)[0], (*ref)[1], 1.0f}));
+  EXPECT_GE((*ref)[0], 256u);
+  EXPECT_LE((*ref)[0], v.stage_extent[0]);
+  // Deep zoom: the nearest card rasters at twice the stage, factor 2.
+  v.set_deep_zoom(true);
+  v.distance = 3.2f;
+  v.raster_step(1516, 852, 1.0f);
+  const auto [found, front] = v.frontmost_card();
+  ASSERT_TRUE(found);
+  EXPECT_EQ(v.raster_extents[front].factor, 2.0f);
+  EXPECT_EQ(v.raster_extents[front].width, 3072u);
+  // Zoomed out past 4: released once the camera rests.
+  v.distance = 4.5f;
+  v.tilt_still_s = 0.3f;
+  v.raster_step(1516, 852, 1.0f);
+  EXPECT_EQ(v.raster_extents[front].factor, 1.0f);
+  // The selected card takes the stage extent at once.
+  v.select(2);
+  v.raster_step(1516, 852, 1.0f);
+  EXPECT_EQ(v.raster_extents[2], (dashboard_scene::RasterRequest{1, v.stage_extent[0], v.stage_extent[1], 1.0f}));
+  v.raster_extents[2].width = 256;  // an entry that differs is requested at once
+  v.raster_step(1516, 852, 1.0f);
+  EXPECT_EQ(v.raster_requests[2], (dashboard_scene::RasterRequest{1, v.stage_extent[0], v.stage_extent[1], 1.0f}));
 }
 
 TEST(CutLanding, CurrentResultsLandStaleOnesAreDropped) {
