@@ -18,12 +18,6 @@ namespace {
 
 Rgb rgb_of(const std::array<float, 4>& c) { return {c[0], c[1], c[2]}; }
 
-// A packed 0xAABBGGRR colour's sRGB bytes to linear (power 2.2).
-Rgb linear_of_packed(std::uint32_t v) {
-  auto ch = [&](int shift) { return std::pow(static_cast<float>((v >> shift) & 0xFFu) / 255.0f, 2.2f); };
-  return {ch(0), ch(8), ch(16)};
-}
-
 float unit(float v) { return std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1.0f); }
 
 }  // namespace
@@ -41,7 +35,9 @@ ViewerInputs viewer_inputs(const ds::CardsScene& sc, double t) {
   in.curvature_lerp = ds::transition_scalar(ch.transition, ch.transition.pair_b, t);
   in.curve = ch.curve.eased_at(t);
   if (ch.open.present()) {
-    in.selected = static_cast<std::size_t>(ch.selection);
+    // The selection names the dashboard by its id: the card with that key.
+    for (std::size_t i = 0; i < sc.cards.size(); ++i)
+      if (sc.cards[i].key == ch.selection) in.selected = i;
     in.sel = unit(ch.open.eased_at(t));
   }
   // The flight channel spotlights the card of its first body.
@@ -55,7 +51,7 @@ ViewerInputs viewer_inputs(const ds::CardsScene& sc, double t) {
   in.flat = rgb_of(sc.colours.surface);
   in.accent = rgb_of(sc.colours.accent);
   in.edge_tint = rgb_of(sc.colours.clear);
-  in.band_bar = linear_of_packed(sc.colours.packed_a);
+  in.band_bar = rgb_of(sc.colours.pill);
   in.ghost_border = {static_cast<std::uint8_t>(sc.colours.packed_b), static_cast<std::uint8_t>(sc.colours.packed_b >> 8),
                      static_cast<std::uint8_t>(sc.colours.packed_b >> 16)};
   in.ghost_w = sc.ghost.width;
@@ -79,7 +75,7 @@ ViewerInputs viewer_inputs(const ds::CardsScene& sc, double t) {
     c.pill_fade = card.pill_a.value_at(t);
     c.ring_fade = card.pill_b.value_at(t);
     c.pill_width = card.pill_width;
-    c.ground = card.look.value != 0 ? linear_of_packed(card.look.value) : in.flat;
+    c.ground = in.flat;
     if (card.layer0) {
       c.has_content = true;
       c.content_w = std::max(card.layer0->width, 1.0f);
@@ -384,8 +380,10 @@ PillUniforms pill_uniforms(const ViewerInputs& in, const ViewerGeometry& g, cons
       const float g_light = ch.light ? 0.45f : 0.05f;
       q.params2[1] = v * c.alpha * (1 - ch.sel) * (0.45f + g_light * ring_c);
       q.params2[2] = std::min(bh / 2, pl->corner_radius * bh / std::max(pl->pill.h, 1e-6f));
-      q.params2[3] = bh / 2;  // ring half-width: the whole pill
-      q.uv_rect[3] = -bh / 2;
+      // A ring around the pill's edge, 1.5 px wide, just inside it.
+      const float px = bh / std::max(pl->pill.h, 1e-6f);
+      q.params2[3] = 0.75f * px;
+      q.uv_rect[3] = -0.75f * px;
       for (int i = 0; i < 3; ++i) q.bg[i] = ch.ring[i] * ring_c;
       q.bg[3] = 1;
       out.pill_written = true;

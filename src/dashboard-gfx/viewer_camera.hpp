@@ -75,15 +75,15 @@ struct ViewerInputs {
 // - the camera is the orbit blended by the transition (`camera_at`); the
 //   cylinder radius and the curvature lerp are the transition's first and
 //   second scalar pairs; the curve channel scales the curvature;
-// - the selection is `channels.selection` as a card index while the open
-//   tween is present (its eased value is `sel`); the flight channel, when
-//   present, spotlights the card keyed by its first body;
+// - the selection is the card whose key is `channels.selection` while the
+//   open tween is present (its eased value is `sel`); the flight channel,
+//   when present, spotlights the card keyed by its first body;
 // - the ghost's pose is the transition's extra pose blend, its value the
 //   ghost tween's linear value;
-// - colours: stage = `colours.stage`, flat = `colours.surface`, accent =
-//   `colours.accent`, vignette edge tint = `colours.clear`, band bar =
-//   `packed_a`, ghost border = `packed_b`; a card's ground is its look
-//   value (0xAABBGGRR) when non-zero, else the flat colour;
+// - colours: stage = `colours.stage`, flat = `colours.surface` (also the
+//   cards' ground), accent = `colours.accent`, vignette edge tint =
+//   `colours.clear`, band bar = `colours.pill`, ghost border = `packed_b`
+//   (0xAABBGGRR);
 // - per card: layer0 the content record, layer1 the band title, layers 2-4
 //   the pill's two lines and ring label; pill_a the pill fade, pill_b the
 //   ring fade; the raster request's factor the picture density;

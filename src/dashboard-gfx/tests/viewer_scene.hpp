@@ -111,12 +111,12 @@ inline ds::CardsScene cylinder_scene(const CylinderOptions& o) {
   s.colours.surface = lin(0xE9ECF1);
   s.colours.accent = lin(0x4F8CFF);
   s.colours.clear = lin(0x05060A);
-  s.colours.packed_a = 0xFF3A332C;  // the band bar, 0xAABBGGRR
+  s.colours.pill = lin(0x2C333A);  // the band bar
   s.colours.packed_b = 0xFFB0A090;  // the ghost border
   // Pill metrics: insets, heights, text size, corner radius, least scale
   // and its divisor; then the pill style (line height, padding, resting
   // brightness, ring label size).
-  s.label_metrics = {10, 4, 24, 16, 13, 12, 0.5f, 4, 16, 4, 0.6f, 12};
+  s.label_metrics = {10, 4, 24, 16, 13, 12, 0.5f, 4, 8, 4, 0.6f, 12};
   s.channels.orbit.distance = o.distance;
   s.channels.orbit.tilt = o.tilt;
   s.channels.orbit.base = o.yaw;
@@ -125,7 +125,7 @@ inline ds::CardsScene cylinder_scene(const CylinderOptions& o) {
   s.channels.transition.pair_b = {1, 1};
   s.channels.transition.tween = ds::Tween{0, 0, 1, 1, ds::kLinear};
   if (o.opening) {
-    s.channels.selection = *o.opening;
+    s.channels.selection = 100 + *o.opening;  // the dashboard's id: the card's key
     s.channels.open = ds::Tween{0, 0, o.sel, o.sel, ds::kLinear};
   }
   for (std::size_t i = 0; i < o.cards; ++i) {
@@ -154,7 +154,7 @@ inline ds::CardsScene cylinder_scene(const CylinderOptions& o) {
       name.width = card.pill_width;
       name.height = 24;
       name.generation = 1;
-      text_glyphs(names[i % 12], 10, 2, 14, 0xFFFFFFFF, name.base_glyphs, 600);
+      text_glyphs(names[i % 12], 10, -1, 13, 0xFF1F2937, name.base_glyphs, 600);
       card.layer2 = ds::Body::make(std::move(name));
       card.layer3 = ds::Body::make(ds::DrawList{});
       card.layer4 = ds::Body::make(ds::DrawList{});
