@@ -41,6 +41,7 @@ bool numeric_return_type(const dataview::FieldSpec& f) {
 struct Group {
   NodeId node = 0;
   const RowChange* change = nullptr;
+  bool leaf = false;  // a leaf row of a view that includes its leaves
 };
 
 std::optional<double> delta_of(const Group& g, const CellKey& key) {
@@ -97,7 +98,7 @@ void decorate(BuiltView& view, const DataViewSpec& spec, const ReplyDiff& diff) 
   std::vector<Group> groups;
   for (auto& [node, path] : group_paths(tree)) {
     auto it = by_path.find(joined(path));
-    groups.push_back({node, it == by_path.end() ? nullptr : it->second});
+    groups.push_back({node, it == by_path.end() ? nullptr : it->second, spec.include_leaves && tree.children(node).empty()});
   }
 
   if (spec.row_groupings.empty()) {
@@ -144,7 +145,7 @@ void decorate(BuiltView& view, const DataViewSpec& spec, const ReplyDiff& diff) 
     if (made.empty()) return;
     const std::size_t last = typed.value_columns.size() - 1;
     for (const Group& g : groups) {
-      if (!g.change) continue;
+      if (!g.change || g.leaf) continue;  // leaf rows never get Δ values
       bool sized = false;
       for (const auto& [key, cell] : g.change->cells) {
         if (key.pivot || !cell.delta) continue;
@@ -214,7 +215,7 @@ void decorate(BuiltView& view, const DataViewSpec& spec, const ReplyDiff& diff) 
     for (const auto& [id, position] : made) {
       const CellKey key{id, keys[i]};
       for (const Group& g : groups)
-        if (auto d = delta_of(g, key)) pivot.set_cell(g.node, i, position, table::CellValue::floating(*d));
+        if (auto d = delta_of(g, key); d && !g.leaf) pivot.set_cell(g.node, i, position, table::CellValue::floating(*d));
     }
   }
 }

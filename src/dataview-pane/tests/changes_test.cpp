@@ -36,7 +36,14 @@ TEST(ChangesDecorate, GroupedTreeGetsDeltaColumnsOnGroupRowsOnly) {
   auto spec = tree_spec();
   BuiltView v = tree_view(spec, tree_rows());
   const std::size_t before = v.tree->value_columns.size();
-  const auto diff = diff_of({{{"EU"}, changed("qty", 4)}, {{"EU", "Paris"}, changed("qty", 4)}});
+  auto diff = diff_of({{{"EU"}, changed("qty", 4)},
+                             {{"EU", "Paris"}, changed("qty", 4)},
+                             {{"EU", "Paris", "trade-1"}, changed("qty", 4)}});
+  // A leaf row below the last grouping: never a Δ value.
+  auto rows = tree_rows();
+  rows.rows[0].children[0].children.push_back(node("trade-1", {{"qty", 10.0}}));
+  spec.include_leaves = true;
+  v = tree_view(spec, rows);
   changes::decorate(v, spec, diff);
   // Qty and Price are numeric, each gets its Δ column.
   ASSERT_EQ(v.tree->value_columns.size(), before + 2);
@@ -46,7 +53,7 @@ TEST(ChangesDecorate, GroupedTreeGetsDeltaColumnsOnGroupRowsOnly) {
   EXPECT_EQ(last_column(*v.tree).width, 110.0f);
   for (const auto& [node, path] : changes::group_paths(*v.tree)) {
     const auto cell = v.tree->cell_value(node, before);
-    if (path == dataview::RowPath{"EU"} || path == dataview::RowPath{"EU", "Paris"}) {
+    if (path == dataview::RowPath{"EU"} || path == dataview::RowPath{"EU", "Paris"}) {  // Paris has a leaf now
       EXPECT_EQ(cell.number(), 4.0);
     } else {
       EXPECT_FALSE(cell.is_numeric()) << path.back();  // no change, or no delta: empty
