@@ -21,12 +21,6 @@ json::Value parse(std::string_view text) {
   return v ? std::move(*v) : json::Value();
 }
 
-std::string tabs_text(const Node& n) {
-  std::string out;
-  for (const auto& p : n.panel_paths()) out += p + ";";
-  return out;
-}
-
 TEST(LegacyRead, ErrorsByTable) {
   using K = LegacyLayoutError::Kind;
   struct Case {
