@@ -225,16 +225,23 @@ TEST_F(ReplayDir, RefusalsAndCopies) {
   EXPECT_THAT(capped.error().message, HasSubstr("above the most this build opens"));
 }
 
-TEST_F(ReplayDir, DiscoveryPairsAreIndexed) {
+TEST_F(ReplayDir, DataAndDiscoveryPairsAreIndexed) {
   put_corpus();
   put("discovery/types-1.key.json", "types");
   put("discovery/types-1.json", "{}");
   put("discovery/nodash.key.json", "x");  // no "-": ignored
   put("discovery/nodash.json", "{}");
   put("discovery/fields-2.key.json", "orphan");  // no document: skipped silently
+  put("data/a.spec.json", R"({"name":"a"})");
+  put("data/a.json", "{}");
+  put("data/b.spec.json", R"({"name":"a"})");  // the same text: one entry
+  put("data/b.json", "{}");
+  put("data/lonely.spec.json", R"({"name":"l"})");  // no document beside it
   ::testing::internal::CaptureStderr();
   auto r = RpcSlot::open_replay(root_, std::nullopt);
-  EXPECT_THAT(::testing::internal::GetCapturedStderr(), HasSubstr("0 data document(s), 1 discovery document(s)"));
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_THAT(err, HasSubstr("lonely.spec.json has no document beside it; skipped"));
+  EXPECT_THAT(err, HasSubstr("[app] replay: 1 data document(s), 1 discovery document(s)"));
   ASSERT_TRUE(r);
 }
 
