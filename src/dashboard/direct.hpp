@@ -180,6 +180,9 @@ struct CardRecord {
   std::array<std::uint64_t, 4> cut_work{};
   std::uint32_t bodies_shared = 0;
   bool title_recorded = false;  // slots[1] holds the wide title
+  bool pill_recorded = false;   // slots[2..4] hold the label pill
+  std::uint8_t pill_hover = 0;  // 0 none, 1 the close button, 2 pressed
+  float pill_width = 0;
   // Title.
   float title_width = 0;
   float title_height = 0;

@@ -510,6 +510,11 @@ class Viewer final : public PeopleSink {
   dashboard_scene::Scene update_frame(const RecordPainter& painter, std::uint64_t window_id, std::uint32_t width_px,
                                       std::uint32_t height_px, float scale);
 
+  // ---- Card labels (viewer_labels.cpp)
+  LabelBox label_layout(std::size_t index, const CameraRecord& camera, float scale) const;
+  // The pill under card `index`: the label's width and its margins.
+  float pill_width(std::size_t index) const;
+
   // ---- Raster extents and the deep zoom boost (viewer_extents.cpp)
   void raster_step(float stage_w, float stage_h, float scale);
   // The tier-2 reference: the ring's front card on screen times the margin.
@@ -704,6 +709,7 @@ class Viewer final : public PeopleSink {
   void record_step(const RecordPainter& painter, float stage_w, float stage_h, float scale);
   void flat_record(const RecordPainter& painter, float scale, bool dirty);
   void record_titles(const RecordPainter& painter, float stage_w);
+  void record_pills(const RecordPainter& painter, bool titles_ran);
   std::vector<dashboard_scene::budget::WorkCandidate> candidates_;
   dashboard_scene::budget::WorkSelection selection_;
   render_core::Mesh flat_mesh_, flat_overlay_mesh_;

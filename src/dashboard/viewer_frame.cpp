@@ -273,12 +273,15 @@ dashboard_scene::Scene Viewer::update_frame(const RecordPainter& painter, std::u
     last_scale = s;
     chrome_dirty = true;
   }
+  const bool titles_ran = chrome_dirty;
   if (chrome_dirty) {
     ++chrome_records;
     chrome_dirty = false;
     if (perf::enabled()) perf::count("chrome.recorded", 1);
     record_titles(painter, stage_rect.width);
   }
+  // 6. Label pills.
+  record_pills(painter, titles_ran);
   // 8, 10. Recording work and the flat record (the open dashboard's dirty
   // mark is read first: the preview recording clears it).
   const bool open_dirty = selected && *selected < dashboards.size() && dashboards[*selected].dirty;
@@ -339,12 +342,16 @@ dashboard_scene::Scene Viewer::update_frame(const RecordPainter& painter, std::u
     sc.key = dashboards[i].id;
     if (card.has_cut) sc.layer0 = card.cut_body;
     if (card.title_recorded) sc.layer1 = card.slots[1].body;
+    if (card.pill_recorded) {
+      sc.layer2 = card.slots[2].body;
+      sc.layer3 = card.slots[3].body;
+      sc.layer4 = card.slots[4].body;
+    }
     if (i < labels.size()) {
       sc.pill_a = labels[i].presence;
       sc.pill_b = labels[i].highlight;
     }
-    const float w = labels.width_of(i) + 2 * metrics[2];
-    sc.pill_width = std::clamp(w, 2 * metrics[2], std::max(metrics[6], 2 * metrics[2]));
+    sc.pill_width = card.pill_width;
     const docking::DockLook& look = dashboards[i].content->look();
     sc.look = LookWords{reinterpret_cast<std::uintptr_t>(&look), look.content_text_colour};
     sc.flags = card.hidden ? 1 : 0;

@@ -101,6 +101,32 @@ TEST(UpdateFrame, FlatRecordWrittenInPlaceUntilTheRenderSideHoldsIt) {
   EXPECT_EQ(std::get<dashboard_scene::CardsScene>(s3.content).recording.direct, 0u);
 }
 
+TEST(LabelPills, RecordedOnceAndAgainOnlyForTheHoveredButton) {
+  Frame f(3);
+  Viewer& v = *f.v;
+  v.fit_step();
+  auto s1 = f.frame();
+  const auto& c1 = std::get<dashboard_scene::CardsScene>(s1.content);
+  for (const auto& card : c1.cards) {
+    ASSERT_TRUE(card.layer2 && card.layer3 && card.layer4);
+    EXPECT_GT(card.pill_width, 2 * v.metrics[2]);
+  }
+  ASSERT_TRUE(v.label_boxes[0].present);
+  EXPECT_FALSE(c1.cards[0].layer3->base_glyphs.empty());
+  EXPECT_TRUE(c1.cards[0].layer4->base_vertices.empty());  // no highlight without hover
+  // Pointer on card 0's close button: only that card's pills are recorded anew.
+  const ui_paint::Rect b = v.close_button_rect(0);
+  v.hovered = 0;
+  v.pointer_x = b.x + b.width / 2;
+  v.pointer_y = b.y + b.height / 2;
+  auto s2 = f.frame();
+  const auto& c2 = std::get<dashboard_scene::CardsScene>(s2.content);
+  EXPECT_NE(c2.cards[0].layer4.identity(), c1.cards[0].layer4.identity());
+  EXPECT_FALSE(c2.cards[0].layer4->base_vertices.empty());  // highlight and icon
+  EXPECT_EQ(c2.cards[1].layer4.identity(), c1.cards[1].layer4.identity());
+  EXPECT_EQ(c2.cards[2].layer2.identity(), c1.cards[2].layer2.identity());
+}
+
 TEST(RasterExtents, StageExtentTexelsAndCap) {
   Frame f(0);
   f.v->raster_step(1000, 700, 1.5f);

@@ -1,0 +1,133 @@
+// The cards' name labels: where each label stands on screen this frame
+// (the hover and close-button zones read it), and the three pill bodies
+// under every card (background, title, close button), re-recorded only
+// when what they show changed.
+#include <algorithm>
+#include <cmath>
+
+#include "dashboard/viewer.hpp"
+#include "text-engine/buffer.hpp"
+#include "ui-icons/icon_set.hpp"
+
+namespace dashboard {
+
+namespace {
+
+dashboard_scene::LabelMetrics label_metrics(const ViewerMetrics& m) {
+  dashboard_scene::LabelMetrics lm;
+  lm.inset_x = m[2];
+  lm.inset_top = m[3];
+  lm.pill_height = 2 * m[3] + m[1];
+  lm.text_height = m[1];
+  lm.text_size = m[0];
+  lm.corner_radius = m[7];
+  lm.min_scale = m[8];
+  lm.scale_divisor = 1;
+  return lm;
+}
+
+}  // namespace
+
+float Viewer::pill_width(std::size_t index) const {
+  const float own = labels.width_of(index);
+  const float margins = label_buttons ? metrics[2] + 2 * metrics[4] + metrics[9] : 2 * metrics[2];
+  return std::clamp(own + margins, 2 * metrics[2], std::max(metrics[6], 2 * metrics[2]));
+}
+
+LabelBox Viewer::label_layout(std::size_t index, const CameraRecord& camera, float scale) const {
+  LabelBox box;
+  if (index >= dashboards.size() || index >= labels.size()) return box;
+  const dashboard_scene::LabelCamera cam{camera, {}};
+  const float text_w = std::max(pill_width(index) - 2 * metrics[2], 0.0f);
+  const auto placed =
+      dashboard_scene::label_placement(cam, card_pose(index), stage(), label_metrics(metrics), scale, text_w);
+  if (!placed) return box;
+  box.present = true;
+  box.x = placed->pill.x;
+  box.y = placed->pill.y;
+  box.w = placed->pill.w;
+  box.h = placed->pill.h;
+  box.opacity = labels[index].presence.value_at(now()) * std::clamp(placed->facing / 0.2f, 0.0f, 1.0f);
+  box.order = -placed->gap + placed->facing;  // nearer and more frontal labels win
+  box.layout_width = placed->pill.w;
+  box.scale = placed->ratio_scale > 0 ? placed->ratio_scale : 1.0f;
+  return box;
+}
+
+void Viewer::record_pills(const RecordPainter& painter, bool titles_ran) {
+  const CameraRecord camera = camera_now();
+  label_boxes.resize(dashboards.size());
+  const docking::DockLook look = dashboards.empty() ? current_style() : dashboards.front().content->look();
+  // The pill colour is the top bar's band colour; its luminance picks the
+  // dark or light set of the close button.
+  const ui_paint::Linear stage_ref = theme_record.at(14).linear();
+  const ui_paint::Linear pill = ui_paint::luminance(theme_record.at(10).linear()) > ui_paint::luminance(stage_ref)
+                                    ? theme_record.at(10).linear()
+                                    : theme_record.at(11).linear();
+  const bool dark = ui_paint::luminance(pill) < 0.5f;
+  const float h = 2 * metrics[3] + metrics[1];
+  std::vector<DrawList> none;
+  DrawListPool* pool = buffer_pool ? &buffer_pool->lists : nullptr;
+  for (std::size_t i = 0; i < dashboards.size(); ++i) {
+    label_boxes[i] = label_layout(i, camera, ui_scale);
+    const ui_paint::Rect button = close_button_rect(i);
+    std::uint8_t hover = 0;
+    if (hovered && *hovered == i && label_boxes[i].present && button.contains(pointer_x, pointer_y))
+      hover = pending_close && *pending_close == dashboards[i].id ? 2 : 1;
+    const float w = pill_width(i);
+    CardRecord& c = cards[i];
+    if (!titles_ran && c.pill_recorded && c.pill_hover == hover && c.pill_width == w) continue;
+    c.pill_hover = hover;
+    c.pill_width = w;
+    c.pill_recorded = true;
+    // Background.
+    DrawList& bg = body_mut(c.slots[2].body, none, pool, fresh_allocations);
+    c.mesh.clear();
+    const float r = metrics[7];
+    c.mesh.push_quad({0, 0, w, h}, {r, r, r, r}, {pill[0], pill[1], pill[2], pill[3]});
+    append_vertices(bg.base_vertices, c.mesh.vertices);
+    bg.width = std::max(w, 1.0f);
+    bg.height = std::max(h, 1.0f);
+    ++bg.generation;
+    // Title.
+    DrawList& title = body_mut(c.slots[3].body, none, pool, fresh_allocations);
+    const float clip_w = label_buttons ? w - metrics[4] - metrics[9] : w - 2;
+    text_engine::Buffer b(text_engine::Metrics{metrics[0], metrics[1]});
+    b.set_text(dashboards[i].name, text_engine::Attrs{});
+    b.shape(painter.fonts);
+    append_glyphs(b, metrics[2], metrics[3], 1, ui_paint::Rect{0, 0, std::max(clip_w, 0.0f), h},
+                  look.content_text_colour, title.base_glyphs);
+    title.width = std::max(w, 1.0f);
+    title.height = std::max(h, 1.0f);
+    ++title.generation;
+    // Close button.
+    DrawList& close = body_mut(c.slots[4].body, none, pool, fresh_allocations);
+    c.mesh.clear();
+    const float side = metrics[9];
+    if (hover != 0) {
+      const float k = dark ? 255.0f : (hover == 2 ? 45.0f : 51.0f);
+      const float cv = dark ? 1.0f : 0.0f;
+      const float alpha = dark ? (hover == 2 ? 0.12f : 0.08f) : (hover == 2 ? 0.09f : 0.06f);
+      c.mesh.push_quad({0, 0, side, side}, {6, 6, 6, 6}, {cv, cv, std::pow(k / 255.0f, 2.2f), alpha});
+      ui_paint::Linear icon;
+      if (dark) {
+        const std::uint32_t t = look.content_text_colour;
+        icon = {ui_paint::byte_to_linear(std::uint8_t(t >> 16)), ui_paint::byte_to_linear(std::uint8_t(t >> 8)),
+                ui_paint::byte_to_linear(std::uint8_t(t)), hover == 2 ? 1.0f : 0.75f};
+      } else {
+        icon = hover == 2 ? ui_paint::Linear{ui_paint::byte_to_linear(28), ui_paint::byte_to_linear(32),
+                                             ui_paint::byte_to_linear(36), 1.0f}
+                          : ui_paint::Linear{ui_paint::byte_to_linear(96), ui_paint::byte_to_linear(100),
+                                             ui_paint::byte_to_linear(108), 1.0f};
+      }
+      const float is = metrics[10];
+      painter.icons.draw(c.mesh, "x", {(side - is) / 2, (side - is) / 2, is, is}, {0, 0, side, side},
+                         {icon[0], icon[1], icon[2], icon[3]});
+    }
+    append_vertices(close.base_vertices, c.mesh.vertices);
+    close.width = close.height = std::max(side, 1.0f);
+    ++close.generation;
+  }
+}
+
+}  // namespace dashboard
