@@ -146,6 +146,7 @@ void DataPanel::refresh_editor(PropertyEditor& e, const dataview::PropertyRow& r
           if (e.choices != data.values || e.combo.items.size() != data.values.size()) {
             e.choices = data.values;
             e.combo = combo_of(data.values);
+            e.item_labels.clear();
           }
           e.choice_text = data.current;
           e.combo.selected.reset();
@@ -398,6 +399,9 @@ void DataPanel::prepare(FontSystem& fonts) {
                            : e.choice_text ? *e.choice_text
                                            : std::string("Select\u2026");
         e.value_label.emplace(single_label(text, ts, lh, 400, fonts));
+      }
+      if (e.kind == PropertyKindCode::Choice && e.item_labels.size() != e.choices.size()) {
+        e.item_labels = label_list(e.choices, ts, lh, 220, fonts);
       }
     }
     dirty = false;

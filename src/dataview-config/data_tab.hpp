@@ -85,6 +85,7 @@ struct PropertyEditor {
   std::vector<std::string> choices;
   std::optional<std::string> choice_text;                // the draft's value
   std::optional<ui_core::Label> value_label;
+  std::vector<ui_core::Label> item_labels;               // the open list's rows
   ui_core::TextField input;                              // Text and dates
   std::optional<ui_core::Label> input_label;
   std::uint8_t numeric = 0;

@@ -211,8 +211,7 @@ void DataPanel::paint_overlay(Paint& painter, const Palette& p, float opacity) c
   if (type_combo.is_open()) paint_combo_list(painter, type_combo, type_item_labels_, type_item_labels_.size(), 18, p);
   for (const PropertyEditor& e : editors) {
     if (e.kind == PropertyKindCode::Choice && e.combo.is_open() && e.combo.popup) {
-      // Item labels are the value label's siblings: the combo paints its own.
-      paint_combo_list(painter, *e.combo.popup, e.combo.selected, {}, e.choices.size(), 18, p);
+      paint_combo_list(painter, *e.combo.popup, e.combo.selected, e.item_labels, e.choices.size(), 18, p);
     }
   }
   if (picker && popup && *popup < editors.size()) {

@@ -5,6 +5,8 @@
 
 #include "dataview-config/data_tab.hpp"
 #include "text-engine/testing/fonts.hpp"
+#include "ui-core/tests/recorder.hpp"
+#include "ui-paint/theme.hpp"
 
 namespace dataview_config {
 namespace {
@@ -203,6 +205,24 @@ TEST(DataTabDates, PickerOpensFromTheSquareResetApplyAndEscape) {
   EXPECT_TRUE(d.swallow_release);
   d.pointer_up(1, 599, fonts);
   EXPECT_FALSE(d.swallow_release);
+}
+
+TEST(DataTabEdits, ChoiceListShowsItsValuesAndPicks) {
+  auto& fonts = test_fonts();
+  DataPanel d = panel();
+  const std::size_t r = row_of(d, "ccy");
+  const Rect face = d.editors[r].combo.field;
+  d.pointer_down(face.x + 5, face.y + 5, fonts);
+  ASSERT_TRUE(d.has_popup());
+  d.prepare(fonts);
+  ui_core_test::Recorder rec;
+  d.paint_overlay(rec, ui_paint::Palette::from_theme(ui_paint::Theme::light()), 1);
+  const auto texts = rec.texts();
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "USD"), texts.end());
+  const Rect list = d.editors[r].combo.popup->list_rect();
+  const float rh = d.editors[r].combo.popup->row_height();
+  EXPECT_EQ(d.pointer_down(list.x + 5, list.y + rh * 1.5f, fonts),
+            (DataEdit{DataEdit::SetProperty{"ccy", PropertyValue{PropertyValue::Vanilla{"USD"}}}}));
 }
 
 TEST(DataTabChecks, NumericTextTable) {
