@@ -202,6 +202,19 @@ std::expected<RpcSlot::Replayed, ReplayError> RpcSlot::open_replay(const std::fi
   return Replayed{std::move(slot), std::move(store)};
 }
 
+std::expected<ReplayStart, ReplayError> start_replay(const ReplayArg& arg, document_host::HostContext ctx,
+                                                     std::string today) {
+  const std::filesystem::path dir = arg.dir;
+  auto opened = RpcSlot::open_replay(dir, arg.copies);
+  if (!opened) return std::unexpected(std::move(opened.error()));
+  auto arm = std::make_unique<document_host::StoreArm>(document_host::HostMode::Replay, std::move(opened->store),
+                                                       std::move(today), opened->slot.data_step());
+  std::optional<std::size_t> limit;
+  if (arg.copies) limit = static_cast<std::size_t>(*arg.copies);
+  auto host = document_host::PersistHost::replayed(dir, std::move(arm), limit, std::move(ctx));
+  return ReplayStart{std::move(host), std::move(opened->slot)};
+}
+
 // ---- 4. Identity and row lookup -----------------------------------------------------------------
 
 std::optional<std::string> principal_id(const document_host::DocumentService& arm) { return arm.principal(); }

@@ -23,6 +23,7 @@
 
 #include "dashboard-persist/mock.hpp"
 #include "dataview/backend.hpp"
+#include "document-host/persist_host.hpp"
 #include "document-host/service.hpp"
 #include "os/env.hpp"
 
@@ -135,6 +136,18 @@ struct RpcSlot::Replayed {
   RpcSlot slot;
   dashboard_persist::MockStore store;
 };
+
+// The `Replay` start as boot runs it: the capture opened (an error stops the
+// start: boot prints "[app] DASH_REPLAY: {} -- refusing to start the MOCK in
+// its place" and exits with 1), the document host built over its corpus with
+// the copy count as the dashboard limit, and the slot whose data view service
+// the host's pump steps.
+struct ReplayStart {
+  std::unique_ptr<document_host::PersistHost> host;
+  RpcSlot slot;
+};
+std::expected<ReplayStart, ReplayError> start_replay(const ReplayArg& arg, document_host::HostContext ctx,
+                                                     std::string today);
 
 // The principal's user id: the live shell's once registered, else the store's.
 std::optional<std::string> principal_id(const document_host::DocumentService& arm);

@@ -292,3 +292,25 @@ TEST_F(ReplayDir, MockHostPumpsTheEngineItStarted) {
 
 }  // namespace
 }  // namespace control_host
+
+namespace control_host {
+namespace {
+
+TEST_F(ReplayDir, StartReplayBuildsTheHostOverTheCapture) {
+  put_corpus();
+  ::testing::internal::CaptureStderr();
+  auto start = start_replay(ReplayArg{root_.string(), 12}, document_host::HostContext{}, "20240105");
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(start) << start.error().message;
+  EXPECT_EQ(start->host->mode(), document_host::HostMode::Replay);
+  EXPECT_EQ(start->host->pending().size(), 12u);  // every copy opens on the ring
+  EXPECT_THAT(err, HasSubstr("[persist] replay: 12 dashboard(s) from "));
+  EXPECT_EQ(start->host->record_dir(), root_ / "replay-state");
+  for (int i = 0; i < 5; ++i) start->host->pump_outcomes();  // pumps the replay machine too
+  auto missing = start_replay(ReplayArg{(root_ / "nothing").string(), std::nullopt}, {}, "20240105");
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().kind, dp::IoError::Kind::NotFound);
+}
+
+}  // namespace
+}  // namespace control_host
