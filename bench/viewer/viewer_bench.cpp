@@ -1,6 +1,8 @@
 // The viewer's per-frame costs: the tick of 50 cards, the flat recording of
-// a 100-panel dashboard, one card's recording for a cut and the cut, and an
-// idle viewer of 50 cards. Each benchmark reports "allocs" per iteration
+// a 100-panel dashboard, one card's recording for a cut and the cut, an
+// idle viewer of 50 cards, the per-frame update idle with 20 and 50 cards
+// (publishes), a theme change converging over 50 dashboards, and the cut
+// latency through a worker thread. Each benchmark reports "allocs" per iteration
 // (steady state must not allocate) and, where lists circulate, "fresh"
 // (draw lists made because none could be recycled).
 #include <benchmark/benchmark.h>
@@ -8,6 +10,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <new>
+#include <thread>
 
 #include "dashboard/viewer.hpp"
 #include <gtest/gtest.h>  // the fake content header uses its assertions in a fixture we do not use
@@ -183,6 +186,99 @@ void BM_BodyMutRecycles(benchmark::State& state) {
   state.counters["fresh"] = double(fresh);
 }
 BENCHMARK(BM_BodyMutRecycles);
+
+// The per-frame update of 50 cards once everything is recorded: no
+// publishes (the scene's descriptor stays equal), no allocations counted.
+struct FrameBench {
+  ui_paint::Palette palette = ui_paint::Palette::from_theme(ui_paint::Theme::light());
+  docking::PanelCtx ctx;
+  RecordPainter painter{test_fonts(), icons(), palette, ctx};
+  std::unique_ptr<Viewer> v;
+  explicit FrameBench(std::size_t n) {
+    v = viewer_of(n);
+    auto log = std::make_shared<docking::testing::Log>();
+    for (DashboardEntry& e : v->dashboards)
+      e.content->insert_content(std::make_unique<FakeContent>(log, "a"), 0, std::nullopt);
+    v->cuts_inline = true;
+    v->set_buffer_pool(std::make_shared<BufferPool>());
+    v->fit_step();
+    // Warm up past the settling: label fades, the rest that lets previews
+    // retarget, the first recordings.
+    for (int i = 0; i < 90; ++i) {
+      v->tick(1.0f / 60, 1);
+      v->update_frame(painter, 1, 1600, 900, 1.0f);
+    }
+  }
+};
+
+void BM_UpdateFrameIdle(benchmark::State& state) {
+  FrameBench b(std::size_t(state.range(0)));
+  dashboard_scene::SceneDescriptor last = b.v->update_frame(b.painter, 1, 1600, 900, 1.0f).snapshot();
+  std::uint64_t publishes = 0;
+  const std::uint64_t fresh0 = b.v->fresh_allocations;
+  const std::uint64_t allocs0 = g_allocs.load();
+  for (auto _ : state) {
+    b.v->tick(1.0f / 60, 1);
+    dashboard_scene::Scene s = b.v->update_frame(b.painter, 1, 1600, 900, 1.0f);
+    dashboard_scene::SceneDescriptor d = s.snapshot();
+    if (!(d == last)) {
+      ++publishes;
+      last = std::move(d);
+    }
+  }
+  state.counters["allocs"] = benchmark::Counter(double(g_allocs.load() - allocs0), benchmark::Counter::kAvgIterations);
+  state.counters["publishes"] = double(publishes);
+  state.counters["fresh"] = double(b.v->fresh_allocations - fresh0);
+}
+BENCHMARK(BM_UpdateFrameIdle)->Arg(20)->Arg(50)->Unit(benchmark::kMicrosecond);
+
+// A theme change over 50 dashboards: frames until every card is recorded
+// again, and the recording time of the busiest frame.
+void BM_ThemeChangeConverges(benchmark::State& state) {
+  FrameBench b(50);
+  double frames = 0, worst = 0;
+  std::uint64_t runs = 0;
+  for (auto _ : state) {
+    b.v->set_content_theme(runs % 2 ? 0 : 1);
+    int n = 0;
+    for (; n < 200; ++n) {
+      b.v->tick(1.0f / 60, 1);
+      const auto s = b.v->update_frame(b.painter, 1, 1600, 900, 1.0f);
+      const auto& c = std::get<dashboard_scene::CardsScene>(s.content);
+      worst = std::max(worst, double(c.recording.record_ms));
+      if (c.recording.records == 0) break;
+    }
+    frames += n;
+    ++runs;
+  }
+  state.counters["frames"] = frames / double(std::max<std::uint64_t>(runs, 1));
+  state.counters["worst_record_ms"] = worst;
+}
+BENCHMARK(BM_ThemeChangeConverges)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Cut latency through a worker thread: submission to landing.
+void BM_CutLatencyPool(benchmark::State& state) {
+  FrameBench b(1);
+  for (auto _ : state) {
+    b.v->dashboards[0].dirty = true;
+    b.v->cuts_inline = false;
+    b.v->tick(1.0f / 60, 1);
+    b.v->update_frame(b.painter, 1, 1600, 900, 1.0f);
+    auto reqs = b.v->take_cut_requests();
+    std::thread worker([&] {
+      for (auto& r : reqs) {
+        auto [res, sink] = run_cut_job(std::move(r));
+        sink->put(std::move(res));
+      }
+    });
+    worker.join();
+    b.v->poll_cuts();
+  }
+  state.counters["latency_ms"] =
+      double(b.v->cut_stats.latency_sum) / double(std::max<std::uint32_t>(b.v->cut_stats.latency_count, 1));
+  state.counters["landed"] = double(b.v->cut_stats.landings);
+}
+BENCHMARK(BM_CutLatencyPool)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
