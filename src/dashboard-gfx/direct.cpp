@@ -372,8 +372,17 @@ Upload upload_record(RecordCache& cache, const DirectContent& content, gpu::Devi
   }
   const std::uint32_t word = exact_word(settings);
   const float s = std::max(settings.atlas_scale, 0.001f);
-  std::vector<float> rungs;
-  if (word == 0) rungs = text_rungs(content, s);
+  if (word == 0) {
+    const std::pair<std::uint64_t, std::uint32_t> key{content.generation, fbits(s)};
+    if (cache.rungs_key != key) {
+      cache.rungs_now = text_rungs(content, s);
+      cache.rungs_key = key;
+    }
+  } else {
+    cache.rungs_now.clear();
+    cache.rungs_key.reset();
+  }
+  const std::vector<float>& rungs = cache.rungs_now;
   if (atlas) {
     for (float r : rungs) atlas->touch_rung(r);
     if (settings.prerequest) {
@@ -417,7 +426,7 @@ Upload upload_record(RecordCache& cache, const DirectContent& content, gpu::Devi
   cache.atlas_generation = gen;
   cache.atlas_epoch = epoch;
   cache.exact_word = word;
-  cache.rungs = std::move(rungs);
+  cache.rungs = rungs;
   return Upload::Recorded;
 }
 

@@ -139,6 +139,10 @@ struct RecordCache {
   std::uint64_t atlas_generation = 0, atlas_epoch = 0;
   std::uint32_t exact_word = 0;
   std::vector<float> rungs;
+  // The text rungs last computed, by (record generation, atlas scale bits):
+  // an unchanged record at an unchanged scale does not walk its glyphs.
+  std::optional<std::pair<std::uint64_t, std::uint32_t>> rungs_key;
+  std::vector<float> rungs_now;
   bool owed = false;
   std::optional<std::pair<float, std::uint64_t>> prerequested;  // scale bits, generation
   bool used_this_frame = false;
