@@ -10,11 +10,23 @@
 #include <algorithm>
 #include <cmath>
 
+#include "text-engine/editor.hpp"
 #include "text-engine/face.hpp"
 #include "text-engine/unicode.hpp"
 
 namespace text_engine {
 namespace {
+
+constexpr std::uint32_t kNoSpan = 0xFFFFFFFFu;
+using Spans = std::vector<RichSpan>;
+
+// The span over byte `at` of a line (spans are sorted), or kNoSpan.
+std::uint32_t span_at(const Spans& spans, std::size_t at) {
+  auto it = std::upper_bound(spans.begin(), spans.end(), at,
+                             [](std::size_t a, const RichSpan& s) { return a < s.start; });
+  if (it == spans.begin() || at >= std::prev(it)->end) return kNoSpan;
+  return static_cast<std::uint32_t>(std::prev(it) - spans.begin());
+}
 
 // A glyph as shaped, in logical order, sizes in em.
 struct ShapedGlyph {
@@ -24,6 +36,7 @@ struct ShapedGlyph {
   std::uint16_t glyph_id = 0;
   std::uint8_t level = 0;
   bool white = false;  // its cluster starts with white space
+  std::uint32_t span = kNoSpan;  // index of its rich span
 };
 
 struct ShapedLine {
@@ -44,7 +57,7 @@ FontId primary_face(FontSystem& fonts, const Attrs& attrs) {
 }
 
 void shape_run(FontSystem& fonts, const std::string& text, std::size_t start, std::size_t end, FontId font,
-               std::uint8_t level, const Attrs& attrs, hb_buffer_t* buf, ShapedLine& out) {
+               std::uint8_t level, const Attrs& attrs, std::uint32_t span, hb_buffer_t* buf, ShapedLine& out) {
   detail::Face* face = fonts.face(font);
   if (face == nullptr) return;
   const float upem = face->info.units_per_em;
@@ -71,6 +84,7 @@ void shape_run(FontSystem& fonts, const std::string& text, std::size_t start, st
     g.font = font;
     g.glyph_id = static_cast<std::uint16_t>(info[k].codepoint);
     g.level = level;
+    g.span = span;
     std::size_t at = g.start;
     g.white = at < text.size() && is_white_space(decode_utf8(text, at));
     out.glyphs.push_back(g);
@@ -84,7 +98,7 @@ void shape_run(FontSystem& fonts, const std::string& text, std::size_t start, st
   }
 }
 
-ShapedLine shape_line(FontSystem& fonts, const std::string& text, const Attrs& attrs) {
+ShapedLine shape_line(FontSystem& fonts, const std::string& text, const Attrs& attrs, const Spans& spans) {
   ShapedLine line;
   const FontId primary = primary_face(fonts, attrs);
   if (const FaceInfo* info = fonts.face_info(primary)) {
@@ -123,6 +137,12 @@ ShapedLine shape_line(FontSystem& fonts, const std::string& text, const Attrs& a
     std::size_t start, end;
     std::uint8_t level;
     FontId font;
+    std::uint32_t span;
+  };
+  // Each span's primary face, found once per line.
+  std::vector<std::optional<FontId>> span_primary(spans.size());
+  auto attrs_of = [&](std::uint32_t span) -> const Attrs& {
+    return span == kNoSpan ? attrs : spans[span].attrs.attrs;
   };
   std::vector<Cluster> clusters;
   const std::vector<std::size_t> bounds = grapheme_boundaries(text);
@@ -134,16 +154,25 @@ ShapedLine shape_line(FontSystem& fonts, const std::string& text, const Attrs& a
     scratch.clear();
     for (std::size_t k = ci; k < cp_at.size() && cp_at[k] < end; ++k) scratch.push_back(cps[k]);
     const auto level = static_cast<std::uint8_t>(ci < levels.size() ? levels[ci] : 0);
-    FontId font = fonts.fallback_for(scratch, primary, attrs.weight, attrs.italic).value_or(primary);
-    clusters.push_back({start, end, level, font});
+    const std::uint32_t span = span_at(spans, start);
+    FontId first = primary;
+    if (span != kNoSpan) {
+      if (!span_primary[span]) span_primary[span] = primary_face(fonts, attrs_of(span));
+      first = *span_primary[span];
+    }
+    const Attrs& a = attrs_of(span);
+    FontId font = fonts.fallback_for(scratch, first, a.weight, a.italic).value_or(first);
+    clusters.push_back({start, end, level, font, span});
   }
 
   hb_buffer_t* buf = hb_buffer_create();
   for (std::size_t i = 0; i < clusters.size();) {
     std::size_t j = i + 1;
-    while (j < clusters.size() && clusters[j].level == clusters[i].level && clusters[j].font == clusters[i].font) ++j;
-    shape_run(fonts, text, clusters[i].start, clusters[j - 1].end, clusters[i].font, clusters[i].level, attrs, buf,
-              line);
+    while (j < clusters.size() && clusters[j].level == clusters[i].level && clusters[j].font == clusters[i].font &&
+           clusters[j].span == clusters[i].span)
+      ++j;
+    shape_run(fonts, text, clusters[i].start, clusters[j - 1].end, clusters[i].font, clusters[i].level,
+              attrs_of(clusters[i].span), clusters[i].span, buf, line);
     i = j;
   }
   hb_buffer_destroy(buf);
@@ -158,8 +187,14 @@ struct LaidLine {
   float w = 0;
 };
 
+// A shaped glyph's font size: its span's, else the buffer's.
+float size_of(const ShapedGlyph& g, const Spans& spans, const Metrics& m) {
+  if (g.span == kNoSpan) return m.font_size;
+  return spans[g.span].attrs.font_size.value_or(m.font_size);
+}
+
 LaidLine lay_piece(const ShapedLine& shaped, std::size_t a, std::size_t b, bool wrapped, const Metrics& m,
-                   const Attrs& attrs) {
+                   const Attrs& attrs, const Spans& spans) {
   LaidLine out;
   out.glyphs.reserve(b - a);
   // Trailing white space takes the paragraph level (rule L1) and, at a
@@ -172,8 +207,9 @@ LaidLine lay_piece(const ShapedLine& shaped, std::size_t a, std::size_t b, bool 
     LayoutGlyph g;
     g.start = s.start;
     g.end = s.end;
-    g.w = s.advance * m.font_size;
-    g.font_size = m.font_size;
+    const float size = size_of(s, spans, m);
+    g.w = s.advance * size;
+    g.font_size = size;
     g.x_offset = s.x_offset;
     g.y_offset = s.y_offset;
     g.font_id = s.font;
@@ -181,6 +217,12 @@ LaidLine lay_piece(const ShapedLine& shaped, std::size_t a, std::size_t b, bool 
     g.weight = attrs.weight;
     g.level = i >= trail ? shaped.base_level : s.level;
     g.color = attrs.color;
+    if (s.span != kNoSpan) {
+      const RichAttrs& r = spans[s.span].attrs;
+      g.weight = r.attrs.weight;
+      if (r.attrs.color) g.color = r.attrs.color;
+      g.metadata = r.metadata;
+    }
     out.w += g.w;
     if (i >= trail) hanging += g.w;
     out.glyphs.push_back(g);
@@ -216,7 +258,7 @@ LaidLine lay_piece(const ShapedLine& shaped, std::size_t a, std::size_t b, bool 
 }
 
 std::vector<LaidLine> lay_line(const ShapedLine& shaped, const Metrics& m, std::optional<float> width, Wrap wrap,
-                               const Attrs& attrs) {
+                               const Attrs& attrs, const Spans& spans) {
   std::vector<LaidLine> out;
   const auto& gs = shaped.glyphs;
   if (gs.empty()) {
@@ -224,7 +266,7 @@ std::vector<LaidLine> lay_line(const ShapedLine& shaped, const Metrics& m, std::
     return out;
   }
   if (wrap == Wrap::None || !width) {
-    out.push_back(lay_piece(shaped, 0, gs.size(), false, m, attrs));
+    out.push_back(lay_piece(shaped, 0, gs.size(), false, m, attrs, spans));
     return out;
   }
   const float limit = *width;
@@ -237,7 +279,7 @@ std::vector<LaidLine> lay_line(const ShapedLine& shaped, const Metrics& m, std::
     if (i > line_start && cluster_start && gs[i].start < shaped.may_break.size() && shaped.may_break[gs[i].start]) {
       brk = i;
     }
-    const float adv = gs[i].advance * m.font_size;
+    const float adv = gs[i].advance * size_of(gs[i], spans, m);
     run += adv;
     if (!gs[i].white) acc = run;
     if (gs[i].white || acc <= limit || i == line_start) continue;
@@ -249,17 +291,17 @@ std::vector<LaidLine> lay_line(const ShapedLine& shaped, const Metrics& m, std::
       while (cut > line_start && gs[cut].start == gs[cut - 1].start) --cut;
       if (cut == line_start) continue;
     }
-    out.push_back(lay_piece(shaped, line_start, cut, true, m, attrs));
+    out.push_back(lay_piece(shaped, line_start, cut, true, m, attrs, spans));
     line_start = cut;
     brk = 0;
     run = 0;
     acc = 0;
     for (std::size_t k = cut; k <= i; ++k) {
-      run += gs[k].advance * m.font_size;
+      run += gs[k].advance * size_of(gs[k], spans, m);
       if (!gs[k].white) acc = run;
     }
   }
-  out.push_back(lay_piece(shaped, line_start, gs.size(), false, m, attrs));
+  out.push_back(lay_piece(shaped, line_start, gs.size(), false, m, attrs, spans));
   return out;
 }
 
@@ -275,7 +317,9 @@ struct Buffer::Impl {
     std::vector<LaidLine> laid;
     bool laid_valid = false;
     std::vector<ColorSpan> colors;
+    std::vector<RichSpan> spans;
   };
+  Align align = Align::Left;
   Metrics metrics;
   std::optional<float> width;
   Wrap wrap = Wrap::None;
@@ -341,7 +385,9 @@ void Buffer::set_text(std::string_view text, const Attrs& attrs) {
     line.text.assign(piece);
     // Keep the shaping of identical lines when nothing else changed.
     const std::size_t k = lines.size();
-    if (same_attrs && k < impl_->lines.size() && impl_->lines[k].text == line.text) line = std::move(impl_->lines[k]);
+    if (same_attrs && k < impl_->lines.size() && impl_->lines[k].text == line.text &&
+        impl_->lines[k].spans.empty())
+      line = std::move(impl_->lines[k]);
     lines.push_back(std::move(line));
     if (nl == std::string_view::npos) break;
     start = nl + 1;
@@ -361,7 +407,51 @@ void Buffer::set_line_text(std::size_t line, std::string text) {
   l.shaped.reset();
   l.laid_valid = false;
   l.colors.clear();
+  l.spans.clear();
   impl_->unlay();
+}
+
+void Buffer::set_rich_text(std::span<const RichPiece> pieces, const Attrs& defaults) {
+  impl_->attrs = defaults;
+  std::vector<Impl::Line> lines(1);
+  for (const RichPiece& piece : pieces) {
+    std::string_view rest = piece.text;
+    while (true) {
+      const std::size_t nl = rest.find('\n');
+      const std::string_view part = rest.substr(0, nl);
+      Impl::Line& line = lines.back();
+      if (!part.empty()) {
+        const std::size_t start = line.text.size();
+        line.text.append(part);
+        line.spans.push_back(RichSpan{start, line.text.size(), piece.attrs});
+      }
+      if (nl == std::string_view::npos) break;
+      lines.emplace_back();
+      rest.remove_prefix(nl + 1);
+    }
+  }
+  impl_->lines = std::move(lines);
+  impl_->unlay();
+}
+
+const std::vector<RichSpan>& Buffer::line_spans(std::size_t line) const { return impl_->lines.at(line).spans; }
+
+void Buffer::set_align(Align align) {
+  if (align == impl_->align) return;
+  impl_->align = align;
+  impl_->invalidate_layout();
+}
+Align Buffer::align() const { return impl_->align; }
+
+std::optional<std::pair<std::size_t, std::size_t>> Buffer::hit(float x, float y) const {
+  if (!impl_->laid_out || impl_->runs.empty()) return std::nullopt;
+  // The run whose line span holds y; above the first or below the last, the
+  // nearest one.
+  const LayoutRun* run = &impl_->runs.front();
+  for (const LayoutRun& r : impl_->runs) {
+    if (y >= r.line_top) run = &r;
+  }
+  return std::pair{run->line_index, run_hit(*run, x)};
 }
 
 void Buffer::set_line_colors(std::size_t line, std::vector<ColorSpan> colors) {
@@ -400,12 +490,19 @@ std::string Buffer::text() const {
 void Buffer::shape(FontSystem& fonts) {
   for (Impl::Line& l : impl_->lines) {
     if (!l.shaped) {
-      l.shaped = shape_line(fonts, l.text, impl_->attrs);
+      l.shaped = shape_line(fonts, l.text, impl_->attrs, l.spans);
       l.laid_valid = false;
     }
     if (!l.laid_valid) {
-      l.laid = lay_line(*l.shaped, impl_->metrics, impl_->width, impl_->wrap, impl_->attrs);
+      l.laid = lay_line(*l.shaped, impl_->metrics, impl_->width, impl_->wrap, impl_->attrs, l.spans);
       l.laid_valid = true;
+      if (impl_->align != Align::Left && impl_->width) {
+        const float f = impl_->align == Align::Center ? 0.5f : 1.0f;
+        for (LaidLine& piece : l.laid) {
+          const float shift = std::max(0.0f, (*impl_->width - piece.w) * f);
+          for (LayoutGlyph& g : piece.glyphs) g.x += shift;
+        }
+      }
       if (!l.colors.empty()) {
         for (LaidLine& piece : l.laid) {
           for (LayoutGlyph& g : piece.glyphs) {

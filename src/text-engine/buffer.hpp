@@ -12,7 +12,8 @@
 // - a line's width counts every glyph on it, trailing spaces included, except
 //   the white space at which a wrap happened (it hangs past the edge);
 // - runs of a line are reordered per line (UAX #9 rule L2, trailing white
-//   space at paragraph level); lines start at x = 0;
+//   space at paragraph level); lines start at x = 0 unless aligned within
+//   the wrap width (`set_align`);
 // - line k of the whole buffer has top k × line height; the baseline centres
 //   the primary face's ascender and descender in the line height.
 //
@@ -25,6 +26,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "text-engine/font_system.hpp"
@@ -55,6 +57,34 @@ struct ColorSpan {
   friend bool operator==(const ColorSpan&, const ColorSpan&) = default;
 };
 
+// Rich text: attributes over bytes [start, end) of one line, replacing the
+// buffer's for the glyphs whose cluster starts inside. A span's font size
+// (when set) scales its glyphs only; the line height stays the buffer's.
+// `metadata` is handed to every glyph of the span (callers use it to map a
+// glyph back to the piece of their text it came from).
+struct RichAttrs {
+  Attrs attrs;
+  std::optional<float> font_size;
+  std::uint32_t metadata = 0;
+  friend bool operator==(const RichAttrs&, const RichAttrs&) = default;
+};
+struct RichSpan {
+  std::size_t start = 0;
+  std::size_t end = 0;
+  RichAttrs attrs;
+  friend bool operator==(const RichSpan&, const RichSpan&) = default;
+};
+// One piece of rich text as callers give it: text (line feeds allowed) and
+// what it is shaped with.
+struct RichPiece {
+  std::string_view text;
+  RichAttrs attrs;
+};
+
+// Where a laid-out line sits within the wrap width (without a wrap width
+// every alignment is Left).
+enum class Align : std::uint8_t { Left, Center, Right };
+
 enum class Wrap : std::uint8_t {
   None,
   Word,  // at line-break opportunities; a word wider than the line breaks between graphemes
@@ -78,6 +108,7 @@ struct LayoutGlyph {
   std::uint32_t flags = 0;
   std::uint8_t level = 0;  // bidi embedding level; odd is right-to-left
   std::optional<std::uint32_t> color;
+  std::uint32_t metadata = 0;  // its rich span's, else 0
 
   // The glyph's two raster-key words as glyph records carry them: the flags,
   // then the glyph id in the low half and the weight in the high half.
@@ -137,6 +168,20 @@ class Buffer {
   // line's text drops its colours (their byte ranges no longer fit).
   void set_line_colors(std::size_t line, std::vector<ColorSpan> colors);
   const std::vector<ColorSpan>& line_colors(std::size_t line) const;
+
+  // Replaces all text with the pieces joined (split at line feeds as in
+  // `set_text`); each piece's attributes cover its bytes. `defaults` are the
+  // buffer's attributes (baseline, colour of glyphs whose span has none).
+  void set_rich_text(std::span<const RichPiece> pieces, const Attrs& defaults);
+  // The rich spans of a line, in increasing non-overlapping order (empty for
+  // plain text). Changing a line's text drops them, as it drops colours.
+  const std::vector<RichSpan>& line_spans(std::size_t line) const;
+  // Alignment of every laid-out line within the wrap width.
+  void set_align(Align align);
+  Align align() const;
+  // The cursor (buffer line, byte offset in it) nearest to a point of the
+  // laid-out text; nothing while the buffer is not laid out or has no line.
+  std::optional<std::pair<std::size_t, std::size_t>> hit(float x, float y) const;
 
   // Shapes what changed and lays out every line; layout queries below read
   // the state of the last call.
