@@ -183,6 +183,12 @@ class DataViewPane {
   std::uint32_t routed_commands = 0xFFFFFFFFu;
   bool zoom_dragging = false;
   std::optional<int> toggle_pressed;
+  // The status tooltip: none, hovering (waiting out the delay) or shown.
+  enum class Tooltip : std::uint8_t { None, Hovering, Shown };
+  Tooltip tooltip_state = Tooltip::None;
+  float hover_time = 0;
+  std::optional<double> hover_timer;  // the pane time of its last reading
+  Rect tooltip_anchor{-10000, -10000, 0, 0};
 
   PaneButton menu_button, info_badge, warning_badge, error_badge, drawer_close, changes_button, zoom_button,
       zoom_reset;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 #include "chart/chart.hpp"
 #include "table/style.hpp"
@@ -83,6 +84,19 @@ bool DataViewPane::tick(float dt) {
     dirty = true;
   }
   const bool state = std::exchange(state_dirty, false);
+  bool tooltip_changed = false;
+  const double now = now_seconds();
+  if (hover_timer) {
+    const double elapsed = std::clamp(now - *hover_timer, 0.0, 10.0);
+    hover_timer = now;
+    if (tooltip_state == Tooltip::Hovering) {
+      hover_time += static_cast<float>(elapsed);
+      if (hover_time >= 0.5f) {
+        tooltip_state = Tooltip::Shown;
+        tooltip_changed = true;
+      }
+    }
+  }
   bool spinner_changed = false;
   if (spinning(status) && !reduced_motion) {
     const auto step_of = [](float phase) {
@@ -92,14 +106,15 @@ bool DataViewPane::tick(float dt) {
     spinner_phase = std::fmod(spinner_phase + dt / kSpinnerPeriod, 1.0f);
     spinner_changed = step_of(spinner_phase) != before;
   }
-  frames_wanted = frames_wanted || moving || spinner_changed || dirty || state;
-  return moving || spinner_changed || state;
+  frames_wanted = frames_wanted || moving || spinner_changed || tooltip_changed || dirty || state;
+  return moving || spinner_changed || tooltip_changed || state;
 }
 
 std::optional<float> DataViewPane::next_frame_delay() const {
   std::optional<float> best;
   auto take = [&](float v) { best = best ? std::min(*best, v) : v; };
   if (split_progress < 1.0f) take(kFrame);
+  if (tooltip_state == Tooltip::Hovering) take(std::max(0.5f - hover_time, 0.0f) + kFrame);
   if (spinning(status) && !reduced_motion) {
     const double two_pi = 2 * std::numbers::pi;
     const double f = spinner_phase - std::floor(spinner_phase);

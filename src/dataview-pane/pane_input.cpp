@@ -1,5 +1,6 @@
 #include "dataview-pane/pane.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -148,6 +149,7 @@ void DataViewPane::open_context_menu(double x, double y) {
 
 bool DataViewPane::pointer_down(double x, double y, bool extend) {
   (void)extend;
+  tooltip_state = Tooltip::None;
   for (PaneButton* b : {&menu_button, &info_badge, &warning_badge, &error_badge, &drawer_close, &changes_button,
                         &zoom_button, &zoom_reset})
     b->pressed = false;
@@ -283,13 +285,31 @@ ReleaseOutcome DataViewPane::pointer_up(double x, double y) {
 
 bool DataViewPane::pointer_move(double x, double y) {
   const float fx = static_cast<float>(x), fy = static_cast<float>(y);
-  if (menu.open) return menu.on_hover(fx, fy, menu_metrics(), menu_window());
+  if (menu.open) {
+    tooltip_state = Tooltip::None;
+    return menu.on_hover(fx, fy, menu_metrics(), menu_window());
+  }
   if (zoom_dragging) {
     const float before = zoom;
     zoom_at_x(x);
     return zoom != before;
   }
   bool changed = false;
+  if (zoom_open) {
+    tooltip_state = Tooltip::None;
+  } else if (inside(status_hover_rect, x, y) && status_hover_rect.width > 0) {
+    const bool same = tooltip_anchor.x == status_hover_rect.x && tooltip_anchor.y == status_hover_rect.y &&
+                      tooltip_anchor.width == status_hover_rect.width;
+    if (tooltip_state == Tooltip::None || !same) {
+      tooltip_anchor = status_hover_rect;
+      hover_time = 0;
+      if (tooltip_state != Tooltip::Hovering) hover_timer = now_seconds();
+      tooltip_state = Tooltip::Hovering;
+    }
+  } else if (tooltip_state != Tooltip::None) {
+    changed = tooltip_state == Tooltip::Shown;
+    tooltip_state = Tooltip::None;
+  }
   for (PaneButton* b : {&menu_button, &changes_button, &zoom_button, &info_badge, &warning_badge, &error_badge,
                         &drawer_close, &zoom_reset}) {
     const bool hover = b->rect.width > 0 && inside(b->rect, x, y);
@@ -301,6 +321,7 @@ bool DataViewPane::pointer_move(double x, double y) {
 }
 
 void DataViewPane::pointer_leave() {
+  tooltip_state = Tooltip::None;
   for (PaneButton* b : {&menu_button, &info_badge, &warning_badge, &error_badge, &drawer_close, &changes_button,
                         &zoom_button, &zoom_reset})
     b->pressed = b->hovered = false;
@@ -412,6 +433,18 @@ void DataViewPane::paint_overlay(ui_paint::Paint& painter, text_engine::FontSyst
     shown.anchor = {menu.anchor.first + ox, menu.anchor.second + oy};
     ui_core::Menu::paint(painter, palette, shown, menu_metrics(), {w.x + ox, w.y + oy, w.width, w.height},
                          menu_labels, 0.6f * metrics.band_height(), metrics.spacing.space3, scale);
+  }
+  if (tooltip_state == Tooltip::Shown && !zoom_open && !menu.open && !status_label.text.empty()) {
+    const float w = status_label.width(fonts) + 16, h = 27, gap = 4;
+    float x = tooltip_anchor.x + tooltip_anchor.width / 2 - w / 2;
+    x = std::max(bounds.x, std::min(x, bounds.x + bounds.width - w));
+    float y = tooltip_anchor.y - gap - h;
+    if (y < bounds.y) y = tooltip_anchor.y + tooltip_anchor.height + gap;
+    const Rect tip{x + ox, y + oy, w, h};
+    painter.bordered_rounded_rect(tip, 1, {palette.radius, palette.radius, palette.radius, palette.radius},
+                                  ui_paint::Rgba::from_linear(palette.border), ui_paint::Rgba::from_linear(palette.raised));
+    painter.text(status_label.buffer, tip.x + 8, tip.y + 5, tip,
+                 ui_paint::Rgba{std::uint8_t(palette.text >> 16), std::uint8_t(palette.text >> 8), std::uint8_t(palette.text), 1});
   }
 }
 

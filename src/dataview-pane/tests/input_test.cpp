@@ -131,3 +131,31 @@ TEST(PaneInput, FocusDecidesWhereTypedTextGoes) {
 
 }  // namespace
 }  // namespace dataview_pane
+
+namespace dataview_pane {
+namespace {
+
+TEST(PaneInput, StatusTooltipShowsAfterHalfASecondAndHidesAtOnce) {
+  DataViewPane p = DataViewPane::make(test_fonts());
+  p.bounds = {0, 0, 1000, 600};
+  p.clock_injected = true;
+  p.now_ms = 1000;
+  p.prepare(test_fonts(), p.style, 1);
+  const Rect icon = p.status_icon_rect;
+  p.pointer_move(icon.x + 2, icon.y + 2);
+  EXPECT_EQ(p.tooltip_state, DataViewPane::Tooltip::Hovering);
+  ASSERT_TRUE(p.next_frame_delay());
+  EXPECT_NEAR(*p.next_frame_delay(), 0.5f + 1.0f / 60.0f, 1e-4);
+  p.now_ms = 1300;
+  p.tick(0.3f);
+  p.pointer_move(icon.x + 4, icon.y + 3);  // moving within the icon keeps the delay
+  EXPECT_EQ(p.tooltip_state, DataViewPane::Tooltip::Hovering);
+  p.now_ms = 1550;
+  EXPECT_TRUE(p.tick(0.25f));
+  EXPECT_EQ(p.tooltip_state, DataViewPane::Tooltip::Shown);
+  EXPECT_TRUE(p.pointer_move(10, 10));  // away: hidden at once, a repaint
+  EXPECT_EQ(p.tooltip_state, DataViewPane::Tooltip::None);
+}
+
+}  // namespace
+}  // namespace dataview_pane
