@@ -1,0 +1,170 @@
+#include "tavrin-client/keymaps.hpp"
+
+#include "base/utf8.hpp"
+
+namespace tavrin_client {
+
+namespace {
+
+// A character key matched as a command letter: its own text is one ASCII
+// character, letters compared in either case.
+std::optional<char> letter(const KeyPress& key) {
+  if (key.named != NamedKey::None || key.character.size() != 1) return std::nullopt;
+  const char c = key.character[0];
+  if (static_cast<unsigned char>(c) >= 0x80) return std::nullopt;
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+std::optional<Motion> motion_of(NamedKey k, bool pages) {
+  switch (k) {
+    case NamedKey::ArrowLeft: return Motion::Left;
+    case NamedKey::ArrowRight: return Motion::Right;
+    case NamedKey::ArrowUp: return Motion::Up;
+    case NamedKey::ArrowDown: return Motion::Down;
+    case NamedKey::Home: return Motion::Home;
+    case NamedKey::End: return Motion::End;
+    case NamedKey::PageUp: return pages ? std::optional(Motion::PageUp) : std::nullopt;
+    case NamedKey::PageDown: return pages ? std::optional(Motion::PageDown) : std::nullopt;
+    default: return std::nullopt;
+  }
+}
+
+bool printable(std::string_view text) {
+  if (text.empty()) return false;
+  for (std::size_t at = 0; at < text.size();) {
+    const char32_t c = base::utf8::decode(text, at);
+    if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+KeyPress key_press(const window_loop::KeyEvent& key, std::uint32_t modifiers) {
+  namespace k = window_loop::key;
+  KeyPress p;
+  switch (key.named) {
+    case k::kEnter: p.named = NamedKey::Enter; break;
+    case k::kTab: p.named = NamedKey::Tab; break;
+    case k::kSpace: p.named = NamedKey::Space; break;
+    case k::kArrowDown: p.named = NamedKey::ArrowDown; break;
+    case k::kArrowLeft: p.named = NamedKey::ArrowLeft; break;
+    case k::kArrowRight: p.named = NamedKey::ArrowRight; break;
+    case k::kArrowUp: p.named = NamedKey::ArrowUp; break;
+    case k::kEnd: p.named = NamedKey::End; break;
+    case k::kHome: p.named = NamedKey::Home; break;
+    case k::kBackspace: p.named = NamedKey::Backspace; break;
+    case k::kDelete: p.named = NamedKey::Delete; break;
+    case k::kEscape: p.named = NamedKey::Escape; break;
+    default: p.named = NamedKey::None; break;
+  }
+  // A named key the maps do not know is neither named nor a character.
+  if (key.named == k::kNone) p.character = key.character;
+  p.text = key.text;
+  p.shift = (modifiers & window_loop::kModShift) != 0;
+  p.command = (modifiers & window_loop::kModCtrl) != 0 && (modifiers & window_loop::kModAlt) == 0;
+  return p;
+}
+
+std::optional<EditorCommand> editor_key_command(const KeyPress& key, const ClipboardRead& clipboard) {
+  namespace e = editor_command;
+  if (key.command) {
+    switch (letter(key).value_or('\0')) {
+      case 'a': return e::SelectAll{};
+      case 'c': return e::Copy{};
+      case 'v': {
+        auto text = clipboard ? clipboard() : std::nullopt;
+        if (!text) return std::nullopt;
+        return e::Insert{std::move(*text)};
+      }
+      case 'x': return e::Cut{};
+      case 'z': return key.shift ? EditorCommand{e::Redo{}} : EditorCommand{e::Undo{}};
+      case 'y': return e::Redo{};
+      default: return std::nullopt;
+    }
+  }
+  switch (key.named) {
+    case NamedKey::Enter: return e::NewLine{};
+    case NamedKey::Tab: return e::Indent{key.shift};
+    case NamedKey::Space: return e::Insert{" "};
+    case NamedKey::Backspace: return e::DeleteBackward{};
+    case NamedKey::Delete: return e::DeleteForward{};
+    case NamedKey::Escape: return e::Escape{};
+    default: break;
+  }
+  if (const auto m = motion_of(key.named, true)) return e::Move{*m, key.shift};
+  if (key.text) return e::Insert{*key.text};
+  return std::nullopt;
+}
+
+namespace text_field {
+
+std::optional<FieldKey> key_action(const KeyPress& key) {
+  namespace f = field_key;
+  if (key.command) {
+    if (key.named == NamedKey::Enter) return f::Submit{};
+    switch (letter(key).value_or('\0')) {
+      case 'a': return f::SelectAll{};
+      case 'c': return f::Copy{};
+      case 'x': return f::Cut{};
+      default: return std::nullopt;
+    }
+  }
+  switch (key.named) {
+    case NamedKey::Enter: return f::Enter{key.shift};
+    case NamedKey::Backspace: return f::DeleteBackward{};
+    case NamedKey::Delete: return f::DeleteForward{};
+    case NamedKey::Escape: return f::Escape{};
+    default: break;
+  }
+  if (const auto m = motion_of(key.named, false)) return f::Move{*m, key.shift};
+  if (key.text) return f::Insert{*key.text};
+  return std::nullopt;
+}
+
+}  // namespace text_field
+
+std::optional<ListKey> named_key_action(const KeyPress& key) {
+  namespace l = list_key;
+  if (key.command) return std::nullopt;
+  switch (key.named) {
+    case NamedKey::Enter: return l::Enter{};
+    case NamedKey::Tab: return l::Tab{};
+    case NamedKey::ArrowDown: return l::Down{};
+    case NamedKey::ArrowUp: return l::Up{};
+    case NamedKey::Home: return l::Home{};
+    case NamedKey::End: return l::End{};
+    case NamedKey::Backspace: return l::Backspace{};
+    case NamedKey::Delete: return l::Delete{};
+    case NamedKey::Escape: return l::Escape{};
+    default: break;
+  }
+  if (key.text && printable(*key.text)) return l::Insert{*key.text};
+  return std::nullopt;
+}
+
+bool hotkey_filter(const KeyPress& key) {
+  switch (key.named) {
+    case NamedKey::Tab:
+    case NamedKey::Space:
+    case NamedKey::ArrowDown:
+    case NamedKey::ArrowLeft:
+    case NamedKey::ArrowRight:
+    case NamedKey::ArrowUp:
+    case NamedKey::Home:
+    case NamedKey::Escape: return true;
+    case NamedKey::None: break;
+    default: return false;
+  }
+  switch (letter(key).value_or('\0')) {
+    case 'c':
+    case 'g':
+    case 'i':
+    case 'k':
+    case 'l':
+    case 'z': return true;
+    default: return false;
+  }
+}
+
+}  // namespace tavrin_client

@@ -1,0 +1,95 @@
+#pragma once
+// Menu entries and window lists: small builders that turn the App's state
+// into the entries menus, the control host and the window code consume.
+// Each produces new owned records in the order given and changes nothing.
+//
+// Menu action keys are a verb followed by the item's identifiers, each
+// preceded by U+001F, so a key survives any text in the identifiers; the
+// receiver splits it on that character. A U+001F inside a service-provided
+// identifier is stripped before it joins a key, so it can never split one
+// identifier into two. Frame thread only.
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ui-core/menu.hpp"
+#include "ui-shell/app.hpp"
+
+namespace tavrin_client {
+
+inline constexpr char kKeySeparator = '\x1F';
+
+// The text with every U+001F removed.
+std::string strip_separator(std::string_view text);
+// verb, then each part preceded by U+001F (parts stripped of U+001F).
+std::string action_key(std::string_view verb, std::initializer_list<std::string_view> parts);
+
+struct DashboardChoice {
+  std::uint64_t id = 0;
+  std::string name;
+};
+// "dash:{id}" per dashboard, labelled with its name, then "new" ("New
+// dashboard…"); no icon, state 1.
+std::vector<ui_core::MenuItem> dashboard_picker_items(std::span<const DashboardChoice> dashboards);
+
+struct ContextEntry {
+  std::string key;
+  std::string label;
+  bool enabled = true;
+  friend bool operator==(const ContextEntry&, const ContextEntry&) = default;
+};
+struct OpenDashboard {
+  std::string id;
+  std::string name;
+};
+struct PublicationGroup {
+  std::string key;
+  std::size_t loaded = 0;
+  std::string label;
+};
+// "Show on dashboard · {name}" per open dashboard, then one entry per
+// publication group in ascending key order, enabled only with more than one
+// loaded publication (showing changes compares two).
+std::vector<ContextEntry> hub_context_menu(std::span<const OpenDashboard> dashboards, std::string_view feed,
+                                           std::vector<PublicationGroup> groups);
+
+struct DashboardInfo {
+  std::string doc_id;
+  std::string name;
+  bool selected = false;
+};
+struct DescribedDashboard {
+  std::uint64_t key = 0;
+  std::optional<std::string> title;
+  std::string fallback;
+};
+struct ControlRow {
+  std::string display_name;
+  std::string doc_id;
+  std::uint64_t key = 0;
+  bool selected = false;
+  friend bool operator==(const ControlRow&, const ControlRow&) = default;
+};
+// Position by position over the shorter list: the display name from the
+// first described dashboard with the same key (its title, else its
+// fallback); the info's own name is dropped.
+std::vector<ControlRow> control_listing(std::span<const DashboardInfo> infos,
+                                        std::span<const DescribedDashboard> described);
+
+// Every root window's id, in the App's order.
+std::vector<ui_shell::WindowId> root_window_ids(const ui_shell::App& app);
+
+struct WindowGeometry {
+  std::size_t root = 0;
+  float x = 0, y = 0, width = 0, height = 0;  // logical
+};
+// Outer position and inner size in logical units ((0, 0) for an unreadable
+// position).
+WindowGeometry geometry_from(std::size_t root, std::optional<std::pair<int, int>> outer, std::uint32_t physical_w,
+                             std::uint32_t physical_h, double scale);
+std::vector<WindowGeometry> root_window_geometry(const ui_shell::App& app);
+
+}  // namespace tavrin_client

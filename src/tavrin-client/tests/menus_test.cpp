@@ -1,0 +1,61 @@
+// Menu entries, control listing and window geometry.
+#include "tavrin-client/menus.hpp"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace tavrin_client;
+
+TEST(MenuKeys, SeparatorInsideANameIsStripped) {
+  EXPECT_EQ(action_key("show", {"d1", "Q3\x1F" "plan"}), "show\x1F" "d1\x1F" "Q3plan");
+  EXPECT_EQ(action_key("publish", {"s-9"}), "publish\x1Fs-9");
+  EXPECT_EQ(strip_separator("\x1F\x1F"), "");
+}
+
+TEST(DashboardPicker, DashboardsThenNew) {
+  const DashboardChoice ds[] = {{7, "Sales"}, {12, "Ops"}};
+  const auto items = dashboard_picker_items(ds);
+  ASSERT_EQ(items.size(), 3u);
+  EXPECT_EQ(items[0].id, "dash:7");
+  EXPECT_EQ(items[1].label, "Ops");
+  EXPECT_EQ(items[2].id, "new");
+  EXPECT_EQ(items[2].label, "New dashboard\xE2\x80\xA6");
+  const auto none = dashboard_picker_items({});
+  ASSERT_EQ(none.size(), 1u);
+  EXPECT_EQ(none[0].id, "new");
+}
+
+TEST(HubContextMenu, ShowEntriesThenGroupsInKeyOrder) {
+  const OpenDashboard ds[] = {{"d1", "Sales"}};
+  const auto menu = hub_context_menu(ds, "prices", {{"b", 1, "Bonds"}, {"a", 2, "Assets"}});
+  ASSERT_EQ(menu.size(), 3u);
+  EXPECT_EQ(menu[0], (ContextEntry{"show\x1F" "d1\x1FSales", "Show on dashboard \xC2\xB7 Sales", true}));
+  EXPECT_EQ(menu[1], (ContextEntry{"changes\x1Fprices\x1F" "a", "Assets", true}));
+  EXPECT_EQ(menu[2], (ContextEntry{"changes\x1Fprices\x1F" "b", "Bonds", false}));  // one publication: disabled
+  EXPECT_TRUE(hub_context_menu({}, "f", {}).empty());
+}
+
+TEST(ControlListing, NamesFromTheFirstDescribedWithTheKeyAndTheShorterListBounds) {
+  const DashboardInfo infos[] = {{"doc-a", "ignored", false}, {"doc-b", "ignored", true}, {"doc-c", "x", false}};
+  const DescribedDashboard described[] = {{5, std::string("Titled"), "fallback a"}, {5, std::nullopt, "fallback b"}};
+  const auto rows = control_listing(infos, described);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0], (ControlRow{"Titled", "doc-a", 5, false}));
+  EXPECT_EQ(rows[1], (ControlRow{"Titled", "doc-b", 5, true}));
+  const DescribedDashboard untitled[] = {{9, std::nullopt, "fallback"}};
+  EXPECT_EQ(control_listing(infos, untitled)[0].display_name, "fallback");
+}
+
+TEST(WindowGeometry, LogicalUnitsAndUnreadablePositions) {
+  const WindowGeometry g = geometry_from(1, std::pair<int, int>{300, 150}, 1500, 900, 1.5);
+  EXPECT_FLOAT_EQ(g.x, 200);
+  EXPECT_FLOAT_EQ(g.y, 100);
+  EXPECT_FLOAT_EQ(g.width, 1000);
+  EXPECT_FLOAT_EQ(g.height, 600);
+  const WindowGeometry none = geometry_from(0, std::nullopt, 800, 600, 1.0);
+  EXPECT_FLOAT_EQ(none.x, 0);
+  EXPECT_FLOAT_EQ(none.y, 0);
+}
+
+}  // namespace
