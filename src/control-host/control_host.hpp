@@ -22,27 +22,7 @@ namespace control_host {
 
 inline constexpr std::uint64_t kTourPaceMs = 1200;
 
-struct ControlRequest {
-  struct ListDashboards {};
-  struct Describe {
-    DashboardRef dashboard;
-  };
-  struct SelectDashboard {
-    DashboardRef dashboard;
-  };
-  struct Focus {
-    Address address;
-  };
-  struct ClearFocus {};
-  struct CycleFocus {
-    std::int32_t step = 1;
-  };
-  struct SetPathOverlay {
-    bool on = false;
-  };
-  std::variant<ListDashboards, Describe, SelectDashboard, Focus, ClearFocus, CycleFocus, SetPathOverlay> v;
-  std::string debug() const;
-};
+using document_host::ControlRequest;
 
 class ControlHost {
  public:

@@ -163,4 +163,23 @@ std::string AssetCommitError::debug() const {
   return "Unavailable";
 }
 
+std::string ControlRequest::debug() const {
+  struct Visit {
+    std::string operator()(const ListDashboards&) const { return "ListDashboards"; }
+    std::string operator()(const Describe& r) const { return base::debug_tuple("Describe", {r.dashboard.debug()}); }
+    std::string operator()(const SelectDashboard& r) const {
+      return base::debug_tuple("SelectDashboard", {r.dashboard.debug()});
+    }
+    std::string operator()(const Focus& r) const { return base::debug_tuple("Focus", {r.address.debug()}); }
+    std::string operator()(const ClearFocus&) const { return "ClearFocus"; }
+    std::string operator()(const CycleFocus& r) const {
+      return base::debug_record("CycleFocus", {{"step", fmt::format("{}", r.step)}});
+    }
+    std::string operator()(const SetPathOverlay& r) const {
+      return base::debug_tuple("SetPathOverlay", {base::debug_bool(r.on)});
+    }
+  };
+  return std::visit(Visit{}, v);
+}
+
 }  // namespace document_host

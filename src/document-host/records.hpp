@@ -141,6 +141,30 @@ struct ControlEvent {
   friend bool operator==(const ControlEvent&, const ControlEvent&) = default;
 };
 
+// What a controller asks the control host; each travels with its
+// `RequestId`.
+struct ControlRequest {
+  struct ListDashboards {};
+  struct Describe {
+    DashboardRef dashboard;
+  };
+  struct SelectDashboard {
+    DashboardRef dashboard;
+  };
+  struct Focus {
+    Address address;
+  };
+  struct ClearFocus {};
+  struct CycleFocus {
+    std::int32_t step = 1;
+  };
+  struct SetPathOverlay {
+    bool on = false;
+  };
+  std::variant<ListDashboards, Describe, SelectDashboard, Focus, ClearFocus, CycleFocus, SetPathOverlay> v;
+  std::string debug() const;
+};
+
 // The error of every dashboard document operation: one type shared with the
 // store and the service machine.
 using PersistError = dashboard_persist::PersistError;

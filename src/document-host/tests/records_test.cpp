@@ -41,6 +41,9 @@ TEST(Records, DebugRenderingByTable) {
       {debug(PersistError::of(PersistError::Kind::UnsupportedLayout)), "UnsupportedLayout"},
       {std::string(debug(NamePurpose::ScratchCreate)), "ScratchCreate"},
       {AssetCommitError{AssetCommitError::Conflict{9}}.debug(), "Conflict { latest: 9 }"},
+      {ControlRequest{ControlRequest::CycleFocus{-1}}.debug(), "CycleFocus { step: -1 }"},
+      {ControlRequest{ControlRequest::SetPathOverlay{true}}.debug(), "SetPathOverlay(true)"},
+      {ControlRequest{ControlRequest::Describe{DashboardRef::name("R")}}.debug(), "Describe(Name(\"R\"))"},
   };
   for (const auto& c : cases) EXPECT_EQ(c.got, c.want);
 }
