@@ -691,6 +691,10 @@ class Viewer final : public PeopleSink {
   std::uint64_t flat_for = 0;
   bool label_buttons = true;
   std::array<LayerRecord, 8> layers;
+  // The periodic report's window (120 frames) and the render side's
+  // figures it quotes, as last reported.
+  std::uint32_t report_records = 0, report_frames = 0;
+  std::uint64_t render_kits_live = 0, render_textures_pending = 0;
 
   static dashboard_scene::Orbit rest_spin() {
     dashboard_scene::Orbit o;
@@ -710,6 +714,7 @@ class Viewer final : public PeopleSink {
   void flat_record(const RecordPainter& painter, float scale, bool dirty);
   void record_titles(const RecordPainter& painter, float stage_w);
   void record_pills(const RecordPainter& painter, bool titles_ran);
+  void periodic_report();
   std::vector<dashboard_scene::budget::WorkCandidate> candidates_;
   dashboard_scene::budget::WorkSelection selection_;
   render_core::Mesh flat_mesh_, flat_overlay_mesh_;

@@ -191,6 +191,15 @@ void Viewer::record_step(const RecordPainter& painter, float stage_w, float stag
                                      buffer_pool ? &buffer_pool->lists : nullptr, fresh_allocations, fill_legacy);
     frame_record_ms += float(ms);
     ++frame_records;
+    ++report_records;
+    ++cut_stats.total;
+    if (flat_valid && flat_for == dashboards[i].id) flat_valid = false;
+    if (ms > 8.0)
+      std::fputs(fmt::format("[viewer] SLOW record: panel {} '{}' {:.1f} ms (phase A: {} glyphs, {} raw rect verts)\n",
+                             i, base::log_safe(dashboards[i].name, 120), ms, cards[i].last_glyphs,
+                             cards[i].last_vertices)
+                     .c_str(),
+                 stderr);
     dashboards[i].dirty = false;
     cards[i].repaint_owed = false;
     cards[i].preview_owed = false;
@@ -220,13 +229,40 @@ void Viewer::flat_record(const RecordPainter& painter, float scale, bool dirty) 
   std::vector<DrawList> none;
   DrawList& list = body_mut(flat_body, none, buffer_pool ? &buffer_pool->lists : nullptr, fresh_allocations);
   const docking::Rect r = content_rect(scale);
-  frame_record_ms += float(record_direct(*e.content, painter, r.x, r.y, r.width, r.height, scale, flat_mesh_,
-                                         flat_overlay_mesh_, list));
+  const double ms =
+      record_direct(*e.content, painter, r.x, r.y, r.width, r.height, scale, flat_mesh_, flat_overlay_mesh_, list);
+  frame_record_ms += float(ms);
+  if (ms > 8.0)
+    std::fputs(fmt::format("[viewer] SLOW flat record: panel {} '{}' {:.1f} ms ({} glyphs, {} rect verts)\n",
+                           *selected, base::log_safe(e.name, 120), ms, list.base_glyphs.size(),
+                           list.base_vertices.size())
+                   .c_str(),
+               stderr);
   ++direct_records;
   flat_valid = true;
   flat_for = e.id;
   e.dirty = false;
   cards[*selected].preview_owed = true;
+}
+
+void Viewer::periodic_report() {
+  if (++report_frames <= 119) return;
+  const bool muted = texture_flag && direct_draw;
+  if (report_records != 0 && !muted) {
+    const ModeState m = mode();
+    const bool flat = m.mode == ViewerMode::Flat && !m.switching;
+    const std::string in_3d =
+        flat ? std::string() : fmt::format(" -- IN 3D: contents reporting changed() (budget {} per frame)", raster_budget_k);
+    std::fputs(fmt::format("[viewer] {} panel records in the last {} frames{} | {} extent retargets, {} kits live, {} "
+                           "textures pending\n",
+                           report_records, report_frames, in_3d, extent_retargets, render_kits_live,
+                           render_textures_pending)
+                   .c_str(),
+               stderr);
+  }
+  report_records = 0;
+  report_frames = 0;
+  extent_retargets = 0;
 }
 
 // ---- Card titles ----------------------------------------------------------------------------------
@@ -287,6 +323,8 @@ dashboard_scene::Scene Viewer::update_frame(const RecordPainter& painter, std::u
   const bool open_dirty = selected && *selected < dashboards.size() && dashboards[*selected].dirty;
   record_step(painter, stage_rect.width, stage_rect.height, s);
   flat_record(painter, s, open_dirty);
+  // 9. The periodic report.
+  periodic_report();
 
   // 13-17. Layer records: reset and committed every frame.
   std::uint32_t commits = 0;

@@ -179,6 +179,22 @@ TEST(RasterExtents, RetargetOnlyOnceSettledSelectedAtOnceAndTheBoost) {
   EXPECT_EQ(v.raster_requests[2], (dashboard_scene::RasterRequest{1, v.stage_extent[0], v.stage_extent[1], 1.0f}));
 }
 
+TEST(PeriodicReport, EveryHundredAndTwentyFramesWhenRecordsWereMade) {
+  Frame f(2);
+  ::testing::internal::CaptureStderr();
+  for (int i = 0; i < 119; ++i) f.frame();
+  EXPECT_EQ(f.v->report_frames, 119u);
+  EXPECT_EQ(f.v->report_records, 2u);
+  f.frame();
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("[viewer] 2 panel records in the last 120 frames -- IN 3D: contents reporting changed() (budget 8 "
+                     "per frame) | "),
+            std::string::npos)
+      << err;
+  EXPECT_EQ(f.v->report_frames, 0u);
+  EXPECT_EQ(f.v->report_records, 0u);
+}
+
 TEST(CutLanding, CurrentResultsLandStaleOnesAreDropped) {
   Frame f(1);
   Viewer& v = *f.v;
