@@ -14,6 +14,7 @@
 #include "tavrin-client/client_app.hpp"
 #include "tavrin-client/look.hpp"
 #include "tavrin-client/shell_handoff.hpp"
+#include "tavrin-client/tab_factories.hpp"
 #include "ui-shell/notices.hpp"
 #include "window-loop/window_helpers.hpp"
 
@@ -193,6 +194,7 @@ ui_shell::shell::BootResult boot_app(ui_shell::App& app, const ui_shell::shell::
   // 9. Component kinds: none of the three kinds' components is built yet,
   // so every stored tab opens as the registry's placeholder.
   c.registry = std::make_shared<ui_core::ComponentRegistry>();
+  register_component_kinds(*c.registry, KindFactories{});
 
   // 10-13. The main window's viewer side: metrics of the look's size, the
   // title-bar buttons, the viewer settings from the environment.
