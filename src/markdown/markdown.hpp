@@ -5,7 +5,9 @@
 // (style.hpp), and the pane's keyed source chunks (chunks.hpp). Everything here is a plain value of the frame thread (the
 // inline reader and the style builders may run anywhere); every walk over
 // outside text is iterative.
+#include "markdown/body.hpp"
 #include "markdown/chunks.hpp"
+#include "markdown/content.hpp"
 #include "markdown/inline.hpp"
 #include "markdown/style.hpp"
 #include "markdown/tree.hpp"
