@@ -1,6 +1,7 @@
 #include "dataview-pane/pane.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include "base/hash.hpp"
 #include "dataview-pane/changes.hpp"
