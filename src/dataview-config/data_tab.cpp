@@ -555,6 +555,19 @@ float DataPanel::clamped_scroll(std::size_t c) const {
   return std::clamp(scroll_offsets[c], 0.0f, std::max(column_content_height(c) - viewport_height(), 0.0f));
 }
 
+std::optional<Rect> DataPanel::scroll_track(std::size_t c) const {
+  if (!column_shown(c)) return std::nullopt;
+  return Rect{column_x(c) + column_width(c) - metrics.at(29), content_top(), metrics.at(29), viewport_height()};
+}
+
+std::pair<float, float> DataPanel::thumb(std::size_t c) const {
+  const float content = column_content_height(c), view = viewport_height();
+  const auto track = scroll_track(c);
+  if (!track || !(content > view) || !(view > 0)) return {0, 0};
+  const float len = std::max(std::min(view / content, 1.0f) * track->height, 18.0f);
+  return {track->y + (track->height - len) * clamped_scroll(c) / (content - view), len};
+}
+
 std::vector<RowSlot> DataPanel::column_rows(std::size_t c) const {
   std::vector<RowSlot> out;
   if (!column_shown(c)) return out;

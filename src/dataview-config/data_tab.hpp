@@ -138,6 +138,8 @@ class DataPanel {
   std::array<float, 3> fades{0, 0, 0};
   std::array<bool, 3> column_hovered{false, false, false};
   bool swallow_release = false;
+  // A column scrollbar drag: the column and the grab offset inside its thumb.
+  std::optional<std::pair<std::size_t, float>> column_drag;
   bool dirty = true;
 
   static DataPanel make(const Date& today, FontSystem& fonts);  // `new`
@@ -186,6 +188,10 @@ class DataPanel {
   bool single_pinned_list() const;
   float clamped_scroll(std::size_t c) const;
   std::vector<RowSlot> column_rows(std::size_t c) const;
+  // The gutter of a shown column; none otherwise.
+  std::optional<Rect> scroll_track(std::size_t c) const;
+  // The thumb's top and length in a column's gutter.
+  std::pair<float, float> thumb(std::size_t c) const;
 
  private:
   PropertyEditor build_editor(const dataview::PropertyRow& row, FontSystem& fonts);

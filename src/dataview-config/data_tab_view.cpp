@@ -189,14 +189,11 @@ void DataPanel::paint(Paint& painter, const Palette& p, float opacity) const {
       }
     }
     // Column scrollbar.
-    const float content = column_content_height(c), view = viewport_height();
-    if (content > view && view > 0 && !(c == 0 && single_pinned_list())) {
-      const Rect gutter{column_x(c) + column_width(c) - metrics.at(29), content_top(), metrics.at(29), view};
-      const float f = std::min(view / content, 1.0f);
-      const float len = std::max(f * gutter.height, 18.0f);
-      const float top = gutter.y + (gutter.height - len) * clamped_scroll(c) / (content - view);
+    const auto [top, len] = thumb(c);
+    if (len > 0 && !(c == 0 && single_pinned_list())) {
+      const Rect gutter = *scroll_track(c);
       const float fv = fades[c];
-      const float a = fv * fv * (3 - 2 * fv);
+      const float a = column_drag && column_drag->first == c ? 1.0f : fv * fv * (3 - 2 * fv);
       if (a > 0) {
         painter.fill_rounded_rect({gutter.x + gutter.width - 3 - 2, top, 3, len}, uniform_radii(std::min(p.radius, 1.5f)),
                                   paint_colour(p.thumb, opacity * a));
@@ -314,6 +311,18 @@ std::optional<DataEdit> DataPanel::pointer_down(double xd, double yd, FontSystem
     if (e.checklist) e.checklist->field_focused = false;
   }
   focus = {};
+  for (std::size_t c = 0; c < 3; ++c) {
+    const auto track = scroll_track(c);
+    const auto [top, len] = thumb(c);
+    if (!track || len <= 0 || (c == 0 && single_pinned_list()) || !contains_point(*track, x, y)) continue;
+    // On the thumb the grab point is kept; elsewhere the thumb centres on it.
+    const float grab = y >= top && y <= top + len ? y - top : len / 2;
+    column_drag = std::pair{c, grab};
+    const float span = track->height - len;
+    const float range = std::max(column_content_height(c) - viewport_height(), 0.0f);
+    scroll_offsets[c] = span > 0 ? std::clamp((y - grab - track->y) / span, 0.0f, 1.0f) * range : 0.0f;
+    return std::nullopt;
+  }
   if (contains_point(name_input.rect, x, y)) {
     focus = {DataFocus::Kind::Name, 0};
     name_input.click_at(x, y, fonts);
@@ -404,6 +413,17 @@ bool DataPanel::pointer_move(double xd, double yd, FontSystem& fonts) {
     for (PropertyEditor& e : editors) e.combo.pointer_move(x, y, false, fonts);
     return true;
   }
+  if (column_drag) {
+    const auto [c, grab] = *column_drag;
+    const auto track = scroll_track(c);
+    const auto [top, len] = thumb(c);
+    if (track && len > 0) {
+      const float span = track->height - len;
+      const float range = std::max(column_content_height(c) - viewport_height(), 0.0f);
+      scroll_offsets[c] = span > 0 ? std::clamp((y - grab - track->y) / span, 0.0f, 1.0f) * range : 0.0f;
+    }
+    return true;
+  }
   bool changed = false;
   for (std::size_t c = 0; c < 3; ++c) {
     const bool h = column_shown(c) && x >= column_x(c) && x <= column_x(c) + column_width(c) && y >= heading_line() &&
@@ -452,6 +472,7 @@ bool DataPanel::pointer_move(double xd, double yd, FontSystem& fonts) {
 
 std::optional<DataEdit> DataPanel::pointer_up(double xd, double yd, FontSystem& fonts) {
   const float x = float(xd), y = float(yd);
+  column_drag.reset();
   if (swallow_release) {
     swallow_release = false;
     return std::nullopt;

@@ -225,6 +225,31 @@ TEST(DataTabEdits, ChoiceListShowsItsValuesAndPicks) {
             (DataEdit{DataEdit::SetProperty{"ccy", PropertyValue{PropertyValue::Vanilla{"USD"}}}}));
 }
 
+TEST(DataTabScroll, WheelAndScrollbarDragMoveAColumn) {
+  auto& fonts = test_fonts();
+  std::vector<PropertySpecDto> many;
+  for (int i = 0; i < 20; ++i) many.push_back({"b" + std::to_string(i), "Flag " + std::to_string(i), std::nullopt, "boolean", {}});
+  DataPanel d = DataPanel::make(kDataToday, fonts);
+  d.bounds = {0, 0, 900, 400};
+  d.adopt_properties({PropertyListing::State::Listed, "", many});
+  d.sync(spec(), fonts);
+  d.prepare(fonts);
+  const float range = d.column_content_height(1) - d.viewport_height();
+  ASSERT_GT(range, 0);
+  EXPECT_TRUE(d.wheel(d.column_x(1) + 10, d.content_top() + 10, 40));
+  EXPECT_EQ(d.clamped_scroll(1), 40);
+  EXPECT_FALSE(d.wheel(d.column_x(1) + 10, d.content_top() - 20, 40));  // above the column body
+  // Drag the thumb to the bottom of its gutter.
+  const Rect track = *d.scroll_track(1);
+  const auto [top, len] = d.thumb(1);
+  d.pointer_down(track.x + 4, top + 2, fonts);
+  EXPECT_TRUE(d.column_drag.has_value());
+  d.pointer_move(track.x + 4, track.y + track.height + 50, fonts);
+  EXPECT_FLOAT_EQ(d.clamped_scroll(1), range);
+  d.pointer_up(track.x + 4, track.y + track.height + 50, fonts);
+  EXPECT_FALSE(d.column_drag.has_value());
+}
+
 TEST(DataTabChecks, NumericTextTable) {
   struct Case {
     std::uint8_t flag;
