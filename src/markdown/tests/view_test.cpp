@@ -1,0 +1,186 @@
+#include "markdown/view.hpp"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "markdown/body.hpp"
+#include "recorder.hpp"
+#include "text-engine/testing/fonts.hpp"
+
+namespace markdown {
+namespace {
+
+StyleHandle plain_style() { return std::make_shared<const MarkdownStyle>(MarkdownStyle::light()); }
+
+// A content of a fixed height that answers presses as told.
+struct Fake final : BlockContent {
+  float h = 100;
+  bool fold = false;
+  BlockOutcome on_press;
+  int releases = 0;
+  float layout(float, text_engine::FontSystem&) override { return h; }
+  void paint(Rect, Rect, const PaintExtra&, ui_paint::Paint&) override {}
+  bool collapsible() const override { return fold; }
+  BlockOutcome event(const BlockEvent& e, Rect) override {
+    if (e.kind == 2) ++releases;
+    return e.kind == 0 ? on_press : BlockOutcome{};
+  }
+};
+
+BlockSpec spec(std::uint64_t key, std::string text = {}) {
+  BlockSpec s;
+  s.key = key;
+  s.text = std::move(text);
+  return s;
+}
+
+Fake* add_fake(MarkdownView& v, std::uint64_t key, float h) {
+  auto f = std::make_unique<Fake>();
+  f->h = h;
+  Fake* raw = f.get();
+  v.insert_block(v.blocks().size(), spec(key), std::move(f));
+  return raw;
+}
+
+TEST(MarkdownView, TopsCountUnmeasuredBlocksAsGapsOnly) {
+  MarkdownView v(plain_style());
+  EXPECT_EQ(v.visible_range(), (std::pair<std::size_t, std::size_t>{0, 0}));
+  EXPECT_EQ(v.selected_text(), "");
+  EXPECT_EQ(v.position_at(5, 5), std::nullopt);
+
+  v.set_viewport(Rect{0, 0, 400, 40});
+  add_fake(v, 1, 100);
+  add_fake(v, 2, 200);
+  add_fake(v, 3, 50);
+  v.tick(0.016f, test_fonts());  // lays out only the first (visible) block, then the queue
+  // Measure by hand what a tick would leave unmeasured: block 2 never laid out.
+  MarkdownView w(plain_style());
+  w.set_viewport(Rect{0, 0, 400, 2000});
+  add_fake(w, 1, 100);
+  add_fake(w, 2, 0);
+  add_fake(w, 3, 50);
+  w.tick(0, test_fonts());
+  EXPECT_EQ(w.tops(), (std::vector<float>{0, 108, 116, 166}));
+  EXPECT_EQ(w.scroll.content, 166.0f);
+  // All three measured, the visible range follows the offset.
+  EXPECT_EQ(v.tops(), (std::vector<float>{0, 108, 316, 366}));
+  v.follow_tail = false;
+  v.scroll.offset = 108;
+  EXPECT_EQ(v.visible_range(), (std::pair<std::size_t, std::size_t>{1, 2}));
+  v.scroll.offset = 100;
+  EXPECT_EQ(v.visible_range(), (std::pair<std::size_t, std::size_t>{0, 2}));
+}
+
+TEST(MarkdownView, FollowTailEasesNearAndJumpsFar) {
+  MarkdownView v(plain_style());
+  v.set_viewport(Rect{0, 0, 400, 100});
+  Fake* last = add_fake(v, 1, 90);
+  v.tick(0.016f, test_fonts());
+  EXPECT_EQ(v.scroll.offset, 0.0f);
+  last->h = 150;  // grows within one viewport: eases
+  v.replace_content(0, std::make_unique<Fake>(*last));
+  EXPECT_TRUE(v.tick(0.016f, test_fonts()));
+  EXPECT_GT(v.scroll.offset, 0.0f);
+  EXPECT_LT(v.scroll.offset, 50.0f);
+  for (int i = 0; i < 200; ++i) v.tick(0.016f, test_fonts());
+  EXPECT_NEAR(v.scroll.offset, 50.0f, 0.01f);
+  auto big = std::make_unique<Fake>();
+  big->h = 1000;  // far: jumps
+  v.replace_content(0, std::move(big));
+  v.tick(0.016f, test_fonts());
+  EXPECT_EQ(v.scroll.offset, 900.0f);
+
+  // Up more than a line stops following; back down within a line resumes.
+  EXPECT_FALSE(v.scroll_by(-100));
+  EXPECT_FALSE(v.follow_tail);
+  EXPECT_TRUE(v.scroll_by(95));
+  EXPECT_TRUE(v.follow_tail);
+}
+
+TEST(MarkdownView, ToggleAnimatesOverItsDuration) {
+  MarkdownView v(plain_style());
+  v.set_viewport(Rect{0, 0, 400, 1000});
+  Fake* f = add_fake(v, 7, 200);
+  f->fold = true;
+  f->on_press = BlockOutcome{BlockOutcome::Kind::Toggle, {}, 0};
+  v.tick(0.016f, test_fonts());
+  EXPECT_EQ(v.animated_height(0), 200.0f);
+  EXPECT_EQ(v.pointer_press(50, 50), BlockOutcome::handled());
+  EXPECT_TRUE(v.is_collapsed(7));
+  EXPECT_TRUE(v.tick(0.09f, test_fonts()));  // half-way
+  EXPECT_NEAR(v.animated_height(0), 28 + 172 * 0.5f, 0.01f);
+  v.tick(0.09f, test_fonts());
+  EXPECT_NEAR(v.animated_height(0), 28.0f, 0.01f);
+  EXPECT_FALSE(v.tick(0.09f, test_fonts()));
+  EXPECT_EQ(v.tops().back(), 28.0f);
+}
+
+TEST(MarkdownView, LinksClicksAndSelectionAcrossBlocks) {
+  MarkdownView v(plain_style());
+  v.follow_tail = false;
+  v.set_viewport(Rect{0, 0, 600, 800});
+  v.push_finished(spec(1, "[link](https://x.test) alpha"));
+  v.push_finished(spec(2, "bravo charlie"));
+  v.push_finished(spec(3, "delta ![i](p.png)"));
+  v.push_finished(spec(4, "echo foxtrot"));
+  v.tick(0.016f, test_fonts());
+  // Press and release on the link without moving: the link.
+  const float y0 = v.tops()[0] + 15;
+  EXPECT_EQ(v.pointer_press(14, y0), BlockOutcome::none());
+  EXPECT_EQ(v.pointer_release(), BlockOutcome::link("https://x.test"));
+  EXPECT_FALSE(v.has_selection());
+  // With a 10-pixel drag in between: a selection, and Handled.
+  v.pointer_press(14, y0);
+  EXPECT_TRUE(v.pointer_drag(24, y0));
+  EXPECT_EQ(v.pointer_release(), BlockOutcome::handled());
+  EXPECT_TRUE(v.has_selection());
+
+  // From the middle of block 2 to the middle of block 4.
+  const auto* b2 = dynamic_cast<const MarkdownBody*>(v.blocks()[1].content.get());
+  const Block& p2 = b2->blocks()[b2->tree().nodes[0].children[0]];
+  const auto& g2 = p2.segments[0].buffer->layout_runs()[0].glyphs;
+  const float x2 = p2.x + g2[6].x + 0.2f;  // before "charlie"
+  const auto* b4 = dynamic_cast<const MarkdownBody*>(v.blocks()[3].content.get());
+  const Block& p4 = b4->blocks()[b4->tree().nodes[0].children[0]];
+  const float x4 = p4.x + p4.segments[0].buffer->layout_runs()[0].glyphs[5].x + 0.2f;  // before "foxtrot"
+  v.pointer_press(x2, v.tops()[1] + p2.y + 5);
+  v.pointer_drag(x4, v.tops()[3] + p4.y + 5);
+  v.pointer_release();
+  EXPECT_EQ(v.selected_text(), "charlie\n\ndelta \n\necho ");
+
+  markdown_testing::Recorder rec;
+  v.paint(rec);
+  std::size_t selection_fills = 0;
+  for (const auto& f : rec.fills)
+    if (f.colour == MarkdownStyle::light().selection) ++selection_fills;
+  EXPECT_GE(selection_fills, 4u);  // "charlie", "delta ", the image, "echo "
+}
+
+TEST(MarkdownView, KeyedEditsAndClicks) {
+  MarkdownView v(plain_style());
+  v.set_viewport(Rect{0, 0, 400, 500});
+  Fake* a = add_fake(v, 1, 40);
+  a->on_press = BlockOutcome{BlockOutcome::Kind::Clicked, {}, 0};
+  add_fake(v, 2, 40);
+  v.tick(0, test_fonts());
+  v.pointer_press(10, 10);
+  EXPECT_EQ(v.pointer_release(), (BlockOutcome{BlockOutcome::Kind::Clicked, {}, 1}));
+  // A press then a removal: the pressed block is told the press ended.
+  v.pointer_press(10, 10);
+  v.remove_block(2);
+  EXPECT_EQ(a->releases, 2);
+  EXPECT_EQ(v.blocks().size(), 1u);
+  EXPECT_EQ(v.tops().size(), 2u);
+  v.remove_block(99);  // unknown keys are ignored
+  v.replace_block(spec(99, "x"));
+  EXPECT_EQ(v.blocks().size(), 1u);
+  v.set_collapsed(1, true);
+  EXPECT_TRUE(v.is_collapsed(1));
+  v.replace_block(spec(1, "text"));
+  EXPECT_TRUE(v.is_collapsed(1));  // kept across the replacement
+  EXPECT_EQ(v.blocks()[0].height, 40.0f);  // nothing jumps before the next tick
+}
+
+}  // namespace
+}  // namespace markdown
