@@ -62,7 +62,17 @@ class PivotBase : public PivotScales {
   std::optional<CellValue> pivot_cell(NodeId node, std::size_t key, std::size_t value_field) const override;
 
  protected:
-  std::unordered_map<std::string, std::size_t> key_lookup_;  // joined key -> index
+  static constexpr std::size_t kNoKey = static_cast<std::size_t>(-1);
+  // The index of a key already known, given joined (each part followed by
+  // the separator); kNoKey when it is new or keys were filled directly.
+  std::size_t find_joined_key(std::string_view joined) const {
+    if (key_lookup_.size() != pivot_keys.size()) return kNoKey;
+    auto it = key_lookup_.find(joined);
+    return it == key_lookup_.end() ? kNoKey : it->second;
+  }
+
+  std::unordered_map<std::string, std::size_t, StringHash, std::equal_to<>> key_lookup_;  // joined key -> index
+  std::string key_buffer_;
 };
 
 template <class R>
@@ -84,10 +94,20 @@ class PivotTree final : public PivotBase {
   // Inserts a source row under its level groups and files it under the
   // pivot key made of its pivot fields' display texts.
   NodeId insert_row(R row) {
-    PivotKey key;
-    key.reserve(pivot_fields.size());
-    for (const auto& f : pivot_fields) key.push_back(f.value_of ? f.value_of(row).to_text() : std::string());
-    const std::size_t k = key_index(key);
+    // The joined key is built in a reused buffer; the key itself is only
+    // split into parts when it is new.
+    key_buffer_.clear();
+    for (const auto& f : pivot_fields) {
+      if (f.value_of) f.value_of(row).append_text(key_buffer_);
+      key_buffer_.push_back(kKeySeparator);
+    }
+    std::size_t k = find_joined_key(key_buffer_);
+    if (k == kNoKey) {
+      PivotKey key;
+      key.reserve(pivot_fields.size());
+      for (const auto& f : pivot_fields) key.push_back(f.value_of ? f.value_of(row).to_text() : std::string());
+      k = key_index(key);
+    }
     NodeId n = tree.insert_row(std::move(row));
     pivot_of.emplace(n, k);
     return n;

@@ -61,14 +61,99 @@ std::size_t StringHash::operator()(std::string_view s) const {
   return h.finish();
 }
 
-std::size_t TreeBase::ChildHash::operator()(const ChildKeyView& k) const {
-  return base::splitmix64_mix(hash_group_key(k.key, salt) ^ (k.parent * base::kSplitMixIncrement));
+namespace {
+
+std::size_t table_size_for(std::size_t count) {
+  std::size_t n = 16;
+  while (n < count * 2) n *= 2;  // at most half full
+  return n;
+}
+
+}  // namespace
+
+TreeBase::ChildIndex::ChildIndex(std::size_t expected, std::uint64_t salt) : salt_(salt) {
+  key_slots_.assign(64, kNone);
+  entries_.resize(table_size_for(expected));
+}
+
+std::uint32_t TreeBase::ChildIndex::find_key(GroupKey::View key, std::uint64_t hash) const {
+  const std::size_t mask = key_slots_.size() - 1;
+  for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+    const std::uint32_t id = key_slots_[i];
+    if (id == kNone) return kNone;
+    if (key_hashes_[id] == hash && keys_[id].view() == key) return id;
+  }
+}
+
+void TreeBase::ChildIndex::grow_keys() {
+  key_slots_.assign(key_slots_.size() * 2, kNone);
+  const std::size_t mask = key_slots_.size() - 1;
+  for (std::uint32_t id = 0; id < keys_.size(); ++id) {
+    std::size_t i = key_hashes_[id] & mask;
+    while (key_slots_[i] != kNone) i = (i + 1) & mask;
+    key_slots_[i] = id;
+  }
+}
+
+std::uint32_t TreeBase::ChildIndex::intern(GroupKey&& key, std::uint64_t hash) {
+  if (std::uint32_t id = find_key(key.view(), hash); id != kNone) return id;
+  if ((keys_.size() + 1) * 2 > key_slots_.size()) grow_keys();
+  const auto id = static_cast<std::uint32_t>(keys_.size());
+  keys_.push_back(std::move(key));
+  key_hashes_.push_back(hash);
+  const std::size_t mask = key_slots_.size() - 1;
+  std::size_t i = hash & mask;
+  while (key_slots_[i] != kNone) i = (i + 1) & mask;
+  key_slots_[i] = id;
+  return id;
+}
+
+std::size_t TreeBase::ChildIndex::entry_slot(NodeId parent, std::uint32_t key) const {
+  return base::splitmix64_mix((parent * base::kSplitMixIncrement) ^ key ^ salt_);
+}
+
+void TreeBase::ChildIndex::grow_entries() {
+  std::vector<Entry> old = std::move(entries_);
+  entries_.assign(old.size() * 2, Entry{});
+  const std::size_t mask = entries_.size() - 1;
+  for (const Entry& e : old) {
+    if (e.key == kNone) continue;
+    std::size_t i = entry_slot(e.parent, e.key) & mask;
+    while (entries_[i].key != kNone) i = (i + 1) & mask;
+    entries_[i] = e;
+  }
+}
+
+std::optional<NodeId> TreeBase::ChildIndex::find(NodeId parent, GroupKey::View key) const {
+  const std::uint32_t id = find_key(key, hash_group_key(key, salt_));
+  if (id == kNone) return std::nullopt;
+  const std::size_t mask = entries_.size() - 1;
+  for (std::size_t i = entry_slot(parent, id) & mask;; i = (i + 1) & mask) {
+    const Entry& e = entries_[i];
+    if (e.key == kNone) return std::nullopt;
+    if (e.key == id && e.parent == parent) return e.child;
+  }
+}
+
+void TreeBase::ChildIndex::emplace(NodeId parent, GroupKey key, NodeId child) {
+  const std::uint64_t hash = hash_group_key(key.view(), salt_);
+  const std::uint32_t id = intern(std::move(key), hash);
+  if ((entry_count_ + 1) * 2 > entries_.size()) grow_entries();
+  const std::size_t mask = entries_.size() - 1;
+  std::size_t i = entry_slot(parent, id) & mask;
+  for (;; i = (i + 1) & mask) {
+    Entry& e = entries_[i];
+    if (e.key == kNone) break;
+    if (e.key == id && e.parent == parent) return;
+  }
+  entries_[i] = Entry{parent, child, id};
+  ++entry_count_;
 }
 
 TreeBase::TreeBase() : hash_salt_(fresh_salt()) {
   nodes_.push_back(TreeNode{});
   groups_.push_back(GroupData{});
-  child_index_.emplace(0, ChildHash{hash_salt_});
+  child_index_.emplace(0, hash_salt_);
 }
 
 const CellValue& TreeBase::group_value(NodeId id) const {
@@ -101,7 +186,7 @@ void TreeBase::adjust_sizes(NodeId at, std::uint64_t delta, bool subtract) {
 // ------------------------------------------------------------------ building
 
 void TreeBase::rebuild_child_index() {
-  ChildIndex index(nodes_.size(), ChildHash{hash_salt_});
+  ChildIndex index(groups_.size(), hash_salt_);
   std::vector<NodeId> stack{0};
   while (!stack.empty()) {
     NodeId id = stack.back();
@@ -110,7 +195,7 @@ void TreeBase::rebuild_child_index() {
     for (std::uint64_t i = 0; i < n.group_count && i < n.children.size(); ++i) {
       NodeId c = n.children[i];
       if (!nodes_[c].is_group) continue;
-      index.emplace(ChildKey{id, GroupKey::from_value(groups_[nodes_[c].slot].value)}, c);
+      index.emplace(id, GroupKey::from_value(groups_[nodes_[c].slot].value), c);
       stack.push_back(c);
     }
   }
@@ -143,15 +228,14 @@ NodeId TreeBase::create_group(NodeId parent, CellValue value, GroupKey key) {
   pp.group_count += 1;
   sibling_cache_.reset();
   adjust_sizes(parent, 1, false);
-  if (child_index_) child_index_->emplace(ChildKey{parent, std::move(key)}, id);
+  if (child_index_) child_index_->emplace(parent, std::move(key), id);
   return id;
 }
 
 NodeId TreeBase::group_child(NodeId parent, CellValue value) {
   check(parent);
   if (!child_index_) rebuild_child_index();
-  auto it = child_index_->find(ChildKeyView{parent, GroupKey::View::of(value)});
-  if (it != child_index_->end()) return it->second;
+  if (auto hit = child_index_->find(parent, GroupKey::View::of(value))) return *hit;
   GroupKey key = GroupKey::from_value(value);
   return create_group(parent, std::move(value), std::move(key));
 }
@@ -164,7 +248,7 @@ std::optional<NodeId> TreeBase::try_group_child(NodeId parent, CellValue value) 
 NodeId TreeBase::append_group(NodeId parent, CellValue value) {
   check(parent);
   if (!child_index_) rebuild_child_index();
-  const bool taken = child_index_->contains(ChildKeyView{parent, GroupKey::View::of(value)});
+  const bool taken = child_index_->contains(parent, GroupKey::View::of(value));
   const bool sorted = sorted_groups;
   sorted_groups = false;  // always after the existing groups
   GroupKey key = GroupKey::from_value(value);

@@ -280,30 +280,38 @@ class TreeBase {
   // Walks up from `node` adding (or subtracting) `delta` to subtree sizes.
   void adjust_sizes(NodeId node, std::uint64_t delta, bool subtract);
 
-  struct ChildKey {
-    NodeId parent;
-    GroupKey key;
+  // Group children by (parent, key). Each distinct key is interned once
+  // (one salted hash of its payload per lookup); the (parent, key id) pairs
+  // then live in an open-addressing table of plain integers, so a lookup
+  // compares no text beyond the one interned entry it lands on.
+  class ChildIndex {
+   public:
+    ChildIndex(std::size_t expected, std::uint64_t salt);
+    std::optional<NodeId> find(NodeId parent, GroupKey::View key) const;
+    bool contains(NodeId parent, GroupKey::View key) const { return find(parent, key).has_value(); }
+    // Keeps an existing entry (as a map's emplace does).
+    void emplace(NodeId parent, GroupKey key, NodeId child);
+
+   private:
+    static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+    struct Entry {
+      NodeId parent = 0;
+      NodeId child = 0;
+      std::uint32_t key = kNone;  // kNone: free slot
+    };
+    std::uint32_t find_key(GroupKey::View key, std::uint64_t hash) const;
+    std::uint32_t intern(GroupKey&& key, std::uint64_t hash);
+    std::size_t entry_slot(NodeId parent, std::uint32_t key) const;
+    void grow_entries();
+    void grow_keys();
+
+    std::uint64_t salt_ = 0;
+    std::vector<GroupKey> keys_;
+    std::vector<std::uint64_t> key_hashes_;
+    std::vector<std::uint32_t> key_slots_;  // key id, or kNone
+    std::vector<Entry> entries_;
+    std::size_t entry_count_ = 0;
   };
-  struct ChildKeyView {
-    NodeId parent;
-    GroupKey::View key;
-  };
-  struct ChildHash {
-    using is_transparent = void;
-    std::uint64_t salt = 0;
-    std::size_t operator()(const ChildKey& k) const { return (*this)(ChildKeyView{k.parent, k.key.view()}); }
-    std::size_t operator()(const ChildKeyView& k) const;
-  };
-  struct ChildEq {
-    using is_transparent = void;
-    static ChildKeyView v(const ChildKey& k) { return {k.parent, k.key.view()}; }
-    static const ChildKeyView& v(const ChildKeyView& k) { return k; }
-    template <class A, class B>
-    bool operator()(const A& a, const B& b) const {
-      return v(a).parent == v(b).parent && v(a).key == v(b).key;
-    }
-  };
-  using ChildIndex = std::unordered_map<ChildKey, NodeId, ChildHash, ChildEq>;
 
   void rebuild_child_index();
   NodeId create_group(NodeId parent, CellValue value, GroupKey key);
@@ -320,6 +328,32 @@ class TreeBase {
 // left to the caller). Shared by every row type.
 RetainMap compact_tree_nodes(std::vector<TreeNode>& nodes, std::vector<GroupData>& groups,
                              std::span<const std::uint8_t> mask);
+
+// The rows of a tree by slot, in fixed-size chunks: appending never moves
+// the rows already stored (a million-row build would otherwise copy every
+// row again at each doubling and touch twice the memory).
+template <class R>
+class RowStore {
+ public:
+  static constexpr std::size_t kChunkBits = 12;
+  static constexpr std::size_t kChunk = std::size_t{1} << kChunkBits;
+
+  std::size_t size() const { return size_; }
+  R& operator[](std::size_t i) { return chunks_[i >> kChunkBits][i & (kChunk - 1)]; }
+  const R& operator[](std::size_t i) const { return chunks_[i >> kChunkBits][i & (kChunk - 1)]; }
+  void push_back(R&& row) {
+    if ((size_ & (kChunk - 1)) == 0) {
+      chunks_.emplace_back();
+      chunks_.back().reserve(kChunk);
+    }
+    chunks_.back().push_back(std::move(row));
+    ++size_;
+  }
+
+ private:
+  std::vector<std::vector<R>> chunks_;
+  std::size_t size_ = 0;
+};
 
 // A row tree over rows of type R.
 template <class R>
@@ -366,8 +400,7 @@ class Tree final : public TreeBase {
     RetainMap m = compact_tree_nodes(nodes_, groups_, mask);
     if (m.identity) return m;
     invalidate_all();
-    std::vector<R> rows;
-    rows.reserve(rows_.size());
+    RowStore<R> rows;
     for (auto& n : nodes_) {
       if (!n.is_group) {
         rows.push_back(std::move(rows_[n.slot]));
@@ -379,7 +412,7 @@ class Tree final : public TreeBase {
   }
 
  private:
-  std::vector<R> rows_;
+  RowStore<R> rows_;
 };
 
 
