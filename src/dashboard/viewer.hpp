@@ -688,6 +688,8 @@ class Viewer final : public PeopleSink {
   std::uint64_t direct_records = 0, direct_seen = 0;
   Body flat_body;
   bool flat_valid = false;
+  Body new_card_body;  // the "New dashboard" card's title
+  bool new_card_recorded = false;
   std::uint64_t flat_for = 0;
   bool label_buttons = true;
   std::array<LayerRecord, 8> layers;

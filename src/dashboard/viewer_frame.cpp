@@ -318,6 +318,21 @@ dashboard_scene::Scene Viewer::update_frame(const RecordPainter& painter, std::u
   }
   // 6. Label pills.
   record_pills(painter, titles_ran);
+  // 7. The New dashboard card's title, with the titles.
+  if (titles_ran) {
+    std::vector<DrawList> none;
+    DrawList& list = body_mut(new_card_body, none, buffer_pool ? &buffer_pool->lists : nullptr, fresh_allocations);
+    text_engine::Buffer b(text_engine::Metrics{44, 54});
+    b.set_text("New dashboard", text_engine::Attrs{});
+    b.shape(painter.fonts);
+    const std::uint32_t colour =
+        dashboards.empty() ? theme_record.at(38).argb() : dashboards.front().content->look().content_text_colour;
+    append_glyphs(b, 0, 3, 1, ui_paint::Rect{0, 0, new_card_title_width + 3, 60}, colour, list.base_glyphs);
+    list.width = std::max(new_card_title_width + 3, 1.0f);
+    list.height = 60;
+    ++list.generation;
+    new_card_recorded = true;
+  }
   // 8, 10. Recording work and the flat record (the open dashboard's dirty
   // mark is read first: the preview recording clears it).
   const bool open_dirty = selected && *selected < dashboards.size() && dashboards[*selected].dirty;
@@ -411,6 +426,7 @@ dashboard_scene::Scene Viewer::update_frame(const RecordPainter& painter, std::u
                                     target_pose(dashboards.size())};
     c.ghost = GhostValues{stage_rect.width, stage_rect.height + 48, chrome_records, new_card_fade,
                           new_card_title_width + 3};
+    if (new_card_recorded) c.ghost_body = new_card_body;
   } else {
     c.ghost.tween = Tween::absent();
   }

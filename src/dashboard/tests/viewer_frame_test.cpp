@@ -67,6 +67,20 @@ TEST(UpdateFrame, FillsTheCardsSceneForTheRenderSide) {
   EXPECT_FALSE(f.v->dashboards[0].dirty);
 }
 
+TEST(UpdateFrame, TheNewCardCarriesItsTitleWhileShown) {
+  Frame f(1);
+  f.v->new_card_shown = true;
+  auto s = f.frame();
+  const auto& c = std::get<dashboard_scene::CardsScene>(s.content);
+  ASSERT_TRUE(c.ghost_body);
+  EXPECT_FALSE(c.ghost_body->base_glyphs.empty());
+  EXPECT_EQ(c.ghost.title_width, f.v->new_card_title_width + 3);
+  EXPECT_EQ(c.ghost.height, 852.0f + 48);
+  f.v->new_card_shown = false;
+  auto t = f.frame();
+  EXPECT_FALSE(std::get<dashboard_scene::CardsScene>(t.content).ghost.tween.present());
+}
+
 TEST(UpdateFrame, AnIdleViewerPublishesNothingNew) {
   Frame f(3);
   f.frame();
