@@ -62,6 +62,18 @@ ViewerMetrics viewer_metrics(std::uint32_t size, bool first_window) {
 
 BrowserMetrics browser_metrics(std::uint32_t size) { return size == 0 ? kBrowserS : size == 2 ? kBrowserL : kBrowserM; }
 
+ui_paint::Theme derived_hub_theme(const ui_paint::Theme& theme) {
+  ui_paint::Theme out = theme;
+  const ui_paint::Linear canvas = theme.at(ui_paint::slot::kCanvas).linear();
+  const float luminance = 0.2126f * canvas[0] + 0.7152f * canvas[1] + 0.0722f * canvas[2];
+  if (luminance < 0.5f) {
+    out.colours[ui_paint::slot::kWindow] = ui_paint::Rgba::from_linear(theme.at(ui_paint::slot::kRaised).linear());
+  } else {
+    out.colours[ui_paint::slot::kWindow] = ui_paint::Rgba{255, 255, 255, 1.0f};
+  }
+  return out;
+}
+
 // ---------------------------------------------------------------------------
 // 2. apply_look and apply_theme
 

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <utility>
 
+#include "ui-paint/theme.hpp"
 #include "ui-shell/app.hpp"
 
 namespace tavrin_client {
@@ -63,6 +64,12 @@ struct BrowserMetrics {
   friend bool operator==(const BrowserMetrics&, const BrowserMetrics&) = default;
 };
 BrowserMetrics browser_metrics(std::uint32_t size);  // 0 S, 2 L, else M
+
+// The derived hub look over a window body's theme: on a dark canvas
+// (colour 14's relative luminance in linear light below 0.5) the window
+// background (colour 8) becomes colour 11 taken through linear light and
+// back; on a light one it becomes opaque white. Everything else is passed on.
+ui_paint::Theme derived_hub_theme(const ui_paint::Theme& theme);
 
 // Changes size, font and motion everywhere. Indices above 2 are clamped.
 // Nothing happens when the look already holds these values.

@@ -175,6 +175,21 @@ TEST_F(LookTest, BeforeInitIsABrokenInvariant) {
   EXPECT_THROW(apply_look(app, 0, 0, false, "input"), base::Panic);
 }
 
+TEST(DerivedHubLook, WhiteOnALightCanvasElseTheRaisedColour) {
+  const ui_paint::Theme light = derived_hub_theme(ui_paint::Theme::light());
+  EXPECT_EQ(light.at(ui_paint::slot::kWindow), (ui_paint::Rgba{255, 255, 255, 1.0f}));
+  for (const ui_paint::Theme& t : {ui_paint::Theme::dark(), ui_paint::Theme::terminal()}) {
+    const ui_paint::Theme d = derived_hub_theme(t);
+    const ui_paint::Rgba want = t.at(ui_paint::slot::kRaised);
+    const ui_paint::Rgba got = d.at(ui_paint::slot::kWindow);
+    EXPECT_NEAR(got.r, want.r, 1);
+    EXPECT_NEAR(got.g, want.g, 1);
+    EXPECT_NEAR(got.b, want.b, 1);
+    EXPECT_EQ(got.a, want.a);
+    EXPECT_EQ(d.at(ui_paint::slot::kPanel), t.at(ui_paint::slot::kPanel));
+  }
+}
+
 TEST(LookTables, LabelsFontPairsAndPresetColumns) {
   EXPECT_EQ(theme_label(5), "Terminal");
   EXPECT_EQ(size_label(9), "L");
