@@ -7,6 +7,7 @@
 
 #include "gpu/testing/gl_device_test.hpp"
 #include "markdown/body.hpp"
+#include "markdown/pane.hpp"
 #include "markdown/style.hpp"
 #include "text-engine/testing/fonts.hpp"
 #include "ui-paint/testing/golden.hpp"
@@ -55,6 +56,86 @@ TEST_F(MarkdownGolden, ThemesAcrossSizesFontsAndDarkness) {
     }
   }});
   ui_paint_testing::expect_golden(frame, ui_paint_testing::docs_picture("markdown-themes.png"));
+}
+
+constexpr const char* kPaneSource =
+    "# Release notes\n"
+    "\n"
+    "The **markdown pane** shows the source beside a *live* preview, with `inline code` and a "
+    "[link](https://x.test/notes).\n"
+    "\n"
+    "## Checklist\n"
+    "\n"
+    "- [x] parse blocks\n"
+    "- [ ] ship the pane\n"
+    "- plain item\n"
+    "\n"
+    "> Quoted advice: keep blocks small,\n"
+    "> so that typing re-renders one.\n"
+    "\n"
+    "```cpp\n"
+    "int main() {\n"
+    "\n"
+    "  return 0;\n"
+    "}\n"
+    "```\n"
+    "\n"
+    "| Part | State | Size |\n"
+    "|:-----|:-----:|-----:|\n"
+    "| body | done | 12 |\n"
+    "| view | done | 7 |\n"
+    "\n"
+    "![diagram](https://x.test/diagram.png)\n"
+    "\n"
+    "### After the image\n";
+
+TEST_F(MarkdownGolden, PaneInSplitMode) {
+  const auto style = std::make_shared<const MarkdownStyle>(
+      hubcore::markdown_theme(ui_paint::Theme::light(), false, hubcore::LookIndices{1, 0}));
+  text::EditorConfig config;
+  config.font_size = 13;
+  config.line_height = 20;
+  MarkdownPane pane(style, config, test_fonts());
+  pane.set_metrics(36, 24, 8, test_fonts());
+  pane.set_rect(Rect{0, 0, 1600, 900}, test_fonts());
+  pane.editor.set_text(kPaneSource, test_fonts());
+  pane.editor.measure(test_fonts());
+  const auto regions = pane.regions();
+  ASSERT_TRUE(regions.editor && regions.preview && regions.divider);
+  pane.editor.layout_view(regions.editor->height, regions.editor->width);
+  pane.sync();
+  while (pane.tick(0.016f, test_fonts())) {
+  }
+  // A selection from the middle of the first paragraph into the checklist.
+  const auto& tops = pane.view.tops();
+  const Rect pv = *regions.preview;
+  pane.pointer_press(pv.x + 200, pv.y + tops[1] + 20);
+  pane.pointer_drag(pv.x + 90, pv.y + tops[3] + 45);
+  pane.pointer_release();
+  ASSERT_TRUE(pane.view.has_selection());
+
+  ui_paint_testing::RenderOptions options;
+  const auto frame = ui_paint_testing::render_ui(*device_, options, {[&](ui_paint::UiPainter& p) {
+    const MarkdownStyle& st = *style;
+    p.fill_rect(Rect{0, 0, 1600, 900}, st.background);
+    // Header with the three mode buttons, the active one filled.
+    p.fill_rect(regions.bar, st.code_background);
+    for (const ui_paint::IconButton* b :
+         {&pane.toggle.edit_button, &pane.toggle.split_button, &pane.toggle.preview_button}) {
+      if (b->active) p.fill_rounded_rect_uniform(b->rect, b->radius, st.code_span_background);
+      const float inset = (b->rect.width - b->icon_size) / 2;
+      p.icon(b->icon, Rect{b->rect.x + inset, b->rect.y + inset, b->icon_size, b->icon_size}, b->rect,
+             b->active ? st.text : st.muted);
+    }
+    // The editor: its text inside its padding, scrolled.
+    const Rect ed = *regions.editor;
+    p.fill_rect(ed, st.code_background);
+    p.text(pane.editor.buffer(), ed.x + pane.editor.padding(),
+           ed.y + pane.editor.padding() - pane.editor.scroll_y().offset, ed, st.text);
+    p.fill_rect(pane.toggle.splitter.divider_rect(), st.rule);
+    pane.view.paint(p);
+  }});
+  ui_paint_testing::expect_golden(frame, ui_paint_testing::docs_picture("markdown-pane.png"));
 }
 
 }  // namespace
