@@ -235,6 +235,7 @@ class GlBackend final : public Backend {
     current_ = window_;
     return true;
   }
+  std::shared_ptr<WorkWatch> open_work_watch() override { return ctx_ ? make_gl_work_watch(window_, ctx_) : nullptr; }
 
   // ---------------------------------------------------------------- resources
 

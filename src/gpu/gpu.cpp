@@ -292,6 +292,7 @@ const AdapterInfo& Device::adapter_info() const { return st_->inst->info; }
 std::shared_ptr<noop::Hooks> Device::noop_hooks() const { return st_->inst->hooks; }
 void Device::release_from_thread() { st_->backend->release_current(); }
 bool Device::make_current_on_thread() { return st_->backend->make_current(); }
+std::shared_ptr<WorkWatch> Device::create_work_watch() { return st_->backend->open_work_watch(); }
 void Device::set_error_handler(std::function<void(const Error&)> handler) { st_->on_error = std::move(handler); }
 const std::optional<Error>& Device::last_error() const { return st_->last_error; }
 std::uint64_t Device::error_count() const { return st_->errors; }

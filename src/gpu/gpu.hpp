@@ -458,6 +458,8 @@ class RenderPass {
 
 using MapCallback = std::function<void(MapStatus)>;
 
+class WorkWatch;
+
 class Device {
  public:
   Device() = default;
@@ -525,6 +527,10 @@ class Device {
   // it at a time (the frame thread, then the render thread).
   void release_from_thread();
   bool make_current_on_thread();
+  // A watch of this device's submissions that another thread may poll; on
+  // the device's thread. nullptr when the back end has no shared contexts
+  // (the no-op one) or the driver refused the second context.
+  std::shared_ptr<WorkWatch> create_work_watch();
 
   // Validation and GL errors land here; the default writes one line to
   // stderr ("[gpu] validation: ..."). last_error() keeps the newest.
@@ -541,6 +547,30 @@ class Device {
   template <class H>
   bool defer(H h);
   std::shared_ptr<DeviceState> st_;
+};
+
+// Watches submitted work from a thread other than the device's. GL query
+// objects are not shared between contexts, but sync objects are: the watch
+// owns a second context in the device's share group, fences each watched
+// submission in the device's context and tests those fences, without
+// waiting, on whichever thread polls it. A poll runs the callbacks of the
+// finished submissions, oldest first, on the polling thread.
+//  - on_submitted_work_done: the device's thread only, right after a submit.
+//  - poll: one thread at a time; that thread has called attach_thread, or it
+//    is the device's thread (its context is in the same share group).
+//  - attach_thread/detach_thread: on the polling thread; the watch's context
+//    must be released (detach_thread) before that thread ends.
+class WorkWatch {
+ public:
+  virtual ~WorkWatch() = default;
+  virtual void on_submitted_work_done(std::function<void()> callback) = 0;
+  // False when the watch's context could not be made current here.
+  virtual bool attach_thread() = 0;
+  virtual void detach_thread() = 0;
+  // Runs due callbacks without waiting; false when the driver refused a test.
+  virtual bool poll() = 0;
+  // Submissions still watched.
+  virtual std::size_t pending() const = 0;
 };
 
 // Unique owner of one handle: destroys it with its device.

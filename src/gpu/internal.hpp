@@ -196,12 +196,17 @@ class Backend {
   // current on the new one.
   virtual void release_current() {}
   virtual bool make_current() { return true; }
+  // A watch over a second context of the device's share group (GL only).
+  virtual std::shared_ptr<WorkWatch> open_work_watch() { return nullptr; }
 
   // GL debug output and the like, gathered since the last call.
   virtual std::vector<std::string> take_driver_errors() { return {}; }
 };
 
 std::unique_ptr<Backend> make_gl_backend();
+// The GL watch: window and device context as SDL's opaque pointers; on the
+// device's thread with its context current.
+std::shared_ptr<WorkWatch> make_gl_work_watch(void* window, void* device_context);
 std::unique_ptr<Backend> make_noop_backend(std::shared_ptr<noop::Hooks> hooks);
 
 struct InstanceState {

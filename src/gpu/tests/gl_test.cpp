@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <thread>
 
 #include "gpu/gpu.hpp"
@@ -408,6 +409,68 @@ TEST_F(GlDevice, TheContextMovesToAnotherThread) {
   ASSERT_TRUE(dev().make_current_on_thread());
   auto px = read(t, 4, 4);
   EXPECT_EQ(px[1], 255);
+  dev().destroy(v);
+  dev().destroy(t);
+}
+
+// A watch's fences are tested on another thread's shared context: each
+// callback runs there, once, in submission order, after its work finished;
+// the device's own thread may poll it too (the same share group).
+TEST_F(GlDevice, AWatchSeesFinishedWorkFromAnotherThread) {
+  auto watch = dev().create_work_watch();
+  ASSERT_NE(watch, nullptr);
+  auto t = texture(256, 256, 1, TextureFormat::Rgba8Unorm);
+  auto v = dev().create_view(t);
+  std::mutex mu;
+  std::vector<int> order;
+  std::vector<std::thread::id> threads;
+  for (int i = 0; i < 3; ++i) {
+    ColorAttachment ca{.view = v, .clear_value = {0, 0, 1, 1}};
+    auto enc = dev().create_command_encoder("watched");
+    enc.begin_render_pass({.label = "clear", .color_attachments = {&ca, 1}}).end();
+    dev().submit(std::move(enc));
+    watch->on_submitted_work_done([&, i] {
+      std::lock_guard lock(mu);
+      order.push_back(i);
+      threads.push_back(std::this_thread::get_id());
+    });
+  }
+  EXPECT_EQ(watch->pending(), 3u);
+  std::thread::id poller_id;
+  bool attached = false, polled = true;
+  std::thread poller([&] {
+    poller_id = std::this_thread::get_id();
+    attached = watch->attach_thread();
+    if (!attached) return;
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (watch->pending() > 0 && std::chrono::steady_clock::now() < give_up) {
+      polled = polled && watch->poll();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    watch->detach_thread();
+  });
+  poller.join();
+  ASSERT_TRUE(attached);
+  EXPECT_TRUE(polled);
+  EXPECT_EQ(watch->pending(), 0u);
+  EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
+  for (auto id : threads) EXPECT_EQ(id, poller_id);
+  // The work really is done: the clear reads back.
+  EXPECT_EQ(read(t, 256, 256)[2], 255);
+
+  // Polled on the device's own thread after a wait: the callback runs here.
+  bool ran = false;
+  watch->on_submitted_work_done([&] { ran = true; });
+  dev().poll(true);
+  EXPECT_TRUE(watch->poll());
+  EXPECT_TRUE(ran);
+  // The device's context is still the current one here.
+  auto enc = dev().create_command_encoder("after");
+  ColorAttachment ca{.view = v, .clear_value = {1, 0, 0, 1}};
+  enc.begin_render_pass({.label = "clear", .color_attachments = {&ca, 1}}).end();
+  dev().submit(std::move(enc));
+  EXPECT_EQ(read(t, 256, 256)[0], 255);
+  watch.reset();
   dev().destroy(v);
   dev().destroy(t);
 }

@@ -33,6 +33,8 @@ struct NoopDevice : ::testing::Test {
   std::vector<std::string> errors;
 };
 
+TEST_F(NoopDevice, HasNoWorkWatch) { EXPECT_EQ(device.create_work_watch(), nullptr); }
+
 TEST_F(NoopDevice, ResourceValidationNamesTheCall) {
   struct Case {
     std::function<void(NoopDevice&)> call;
