@@ -10,11 +10,17 @@ namespace dashboard_gfx::gpuframe {
 
 GpuFrame::GpuFrame() = default;
 
-GpuFrame::~GpuFrame() {
+GpuFrame::~GpuFrame() { close(); }
+
+void GpuFrame::close() {
+  work_done_ = nullptr;
   if (!sender_) return;
-  std::lock_guard lock(sender_->mu);
-  sender_->sender_gone = true;
-  sender_->cv.notify_all();
+  {
+    std::lock_guard lock(sender_->mu);
+    sender_->sender_gone = true;
+    sender_->cv.notify_all();
+  }
+  sender_.reset();
 }
 
 void GpuFrame::spawn_poller(PollFn poll, WorkDoneFn work_done, bool enabled) {

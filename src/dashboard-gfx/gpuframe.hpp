@@ -6,10 +6,11 @@
 // "dashboard-gpu-poller", polls while a submission is outstanding (1 ms
 // sleeps, at most 0.5 s per target, never a blocking wait).
 //
-// Polling needs a device that may be polled from the poller's thread; a
-// back end that cannot (the no-op one, or one whose device belongs to one
-// thread) runs no poller, and the measurements then land at the polls the
-// render loop's own submissions make.
+// The poll and the notification registration come from the caller: on GL
+// they test fences on a second context shared with the device's (the
+// device itself belongs to the render thread). The no-op back end runs no
+// poller and nothing is measured; once the poller is gone, measurements land
+// at the polls the render loop makes itself.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -65,6 +66,11 @@ class GpuFrame {
   // The landed measurements, oldest first; valid until the next call.
   std::span<const Sample> take_samples();
   bool spawned() const { return spawned_; }
+  // Whether submissions still reach a live poller.
+  bool poller_alive() const { return sender_ != nullptr; }
+  // Stops feeding the poller (the render loop ends): the channel closes, so
+  // the poller ends by itself, and later submissions are only counted.
+  void close();
 
   // The notification body (runs inside a device poll, on the polling thread).
   static void work_done(Shared& shared, std::uint64_t serial, Instant submit_start);

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "dashboard-gfx/frame.hpp"
+#include "dashboard-gfx/gpuframe.hpp"
 #include "dashboard-gfx/renderer.hpp"
 #include "ui-shell-gfx/gpu.hpp"
 
@@ -94,13 +95,17 @@ class GpuClock {
 };
 using GpuClockFactory = std::function<std::unique_ptr<GpuClock>(const ui_shell_gfx::GpuContext&, bool scratch_bracket)>;
 
-// The submit meter: a serial per submission.
+// The submit meter: a serial per submission, and the GPU frame meter that
+// times each one once its poller runs (the render loop starts it). Held on
+// the heap so the host stays movable; its serials are the host's.
 struct GpuFrameMeter {
   std::uint64_t serial = 0;
   std::optional<Instant> last_submit;
+  std::unique_ptr<gpuframe::GpuFrame> frame = std::make_unique<gpuframe::GpuFrame>();
   std::uint64_t on_submit(Instant finish_start) {
     last_submit = finish_start;
-    return ++serial;
+    serial = frame->on_submit(finish_start);
+    return serial;
   }
 };
 

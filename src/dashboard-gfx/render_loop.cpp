@@ -77,9 +77,12 @@ class RenderLoop {
     for (TargetId id : windows) entries_[id] = phase::PacingEntry{};
   }
 
+  ~RenderLoop() { stop_poller(); }
+
   void run();
 
  private:
+  void stop_poller();
   // ---- start-up
   void start();
   // ---- waiting and the inbox
@@ -142,7 +145,8 @@ class RenderLoop {
   phase::PacingStats stats_;
   std::map<TargetId, FramePacket> last_frames_;
   std::optional<pacing_trace::PacingTrace> trace_;
-  gpuframe::GpuFrame gpu_frame_;
+  // Shared with the poller thread (its poll) and the meter (its fences).
+  std::shared_ptr<gpu::WorkWatch> watch_;
   std::optional<dashboard_scene::RenderStats> render_stats_;
   std::set<std::pair<std::uint64_t, std::uint32_t>> reported_labels_;
 
@@ -162,6 +166,30 @@ class RenderLoop {
 };
 
 // ---------------------------------------------------------------- start-up
+
+// The poller's poll: binds the watch's context to the poller thread on its
+// first poll, and releases it there when the thread's copy goes (a context
+// left current on an ended thread is never freed).
+struct WatchPoll {
+  std::shared_ptr<gpu::WorkWatch> watch;
+  bool operator()() const { return watch->attach_thread() && watch->poll(); }
+  ~WatchPoll() {
+    if (watch) watch->detach_thread();
+  }
+};
+
+// The poller is never joined, but its context must be released before the
+// device and its window go: close its channel and give it a bounded moment
+// to drop its share of the watch (it sleeps at most 1 ms between looks).
+void RenderLoop::stop_poller() {
+  host_.gpu_meter.frame->close();
+  if (!watch_) return;
+  const auto give_up = Clock::now() + std::chrono::milliseconds(200);
+  while (watch_.use_count() > 1 && Clock::now() < give_up) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  if (watch_.use_count() > 1)
+    std::fprintf(stderr, "[gpuframe] the poller did not end within 200 ms; its context is left to the process exit\n");
+  watch_.reset();
+}
 
 void RenderLoop::start() {
   gpu::Device device = host_.gpu_context().device;  // a handle: the device is shared
@@ -191,13 +219,19 @@ void RenderLoop::start() {
                                         kDebugAssertions);
   description = fmt::format("{}; phase={}; phase_override={}", description, phase_on_, debug_env_text(phase_env));
   trace_ = pacing_trace::arm(description);
-  // The meter's poller needs a device it may poll from its own thread; the
-  // GPU layer's device belongs to the thread that holds its context, so the
-  // poller stays off and work-done notifications land at the loop's polls.
-  const std::string backend = host_.gpu_context().instance.kind() == gpu::Instance::Kind::Noop ? "Noop" : "Gl";
-  gpu_frame_.spawn_poller(nullptr, nullptr, false);
+  // The device belongs to this thread; the poller tests fences on a second
+  // context of the device's share group (the GPU layer's work watch).
+  const bool noop = host_.gpu_context().instance.kind() == gpu::Instance::Kind::Noop;
+  const std::string backend = noop ? "Noop" : "Gl";
+  gpuframe::GpuFrame& meter = *host_.gpu_meter.frame;
+  if (!noop) watch_ = device.create_work_watch();
+  if (watch_) {
+    meter.spawn_poller(WatchPoll{watch_},
+                       [w = watch_](std::function<void()> done) { w->on_submitted_work_done(std::move(done)); },
+                       true);
+  }
   std::fprintf(stderr, "[render] gpu.frame meter: %s on %s (THE PACING RE-CUT c1; gpuframe.rs)\n",
-               gpu_frame_.spawned() ? "Poller" : "Off", backend.c_str());
+               meter.spawned() ? "Poller" : "Off", backend.c_str());
   std::fprintf(stderr,
                "[render] acquire slop: %.2f ms declared until the pass measures it; the wait spins its last %.1f ms "
                "only under a measured timer slop below that (c3 THE DERIVED BUDGET)\n",
@@ -757,7 +791,10 @@ void RenderLoop::draw_window(TargetId id, DrawReason reason, std::map<TargetId, 
 }
 
 void RenderLoop::land_gpu_samples() {
-  for (const auto& [serial, ms] : gpu_frame_.take_samples())
+  gpuframe::GpuFrame& meter = *host_.gpu_meter.frame;
+  // Without a live poller the notifications run at this thread's own polls.
+  if (watch_ && !meter.poller_alive() && !watch_->poll()) watch_.reset();
+  for (const auto& [serial, ms] : meter.take_samples())
     if (auto total = phase::land_gpu_time(stats_, serial, ms))
       since_.gpu_total_max = std::max(since_.gpu_total_max.value_or(*total), *total);
 }
