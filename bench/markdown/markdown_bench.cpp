@@ -9,6 +9,8 @@
 #include <fmt/format.h>
 
 #include "markdown/markdown.hpp"
+#include "text-engine/embedded_fonts.hpp"
+#include "text-engine/font_system.hpp"
 
 namespace {
 
@@ -73,6 +75,72 @@ void BM_MarkdownTheme(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(markdown::hubcore::markdown_theme(theme, true, {2, 1}));
 }
 BENCHMARK(BM_MarkdownTheme)->Unit(benchmark::kMicrosecond);
+
+text_engine::FontSystem& fonts() {
+  static text_engine::FontSystem* f = [] {
+    auto* fs = new text_engine::FontSystem();
+    text_engine::load_embedded_fonts(*fs);
+    return fs;
+  }();
+  return *f;
+}
+
+markdown::StyleHandle style_of(bool dark) {
+  return std::make_shared<const markdown::MarkdownStyle>(markdown::hubcore::markdown_theme(
+      dark ? ui_paint::Theme::dark() : ui_paint::Theme::light(), dark, {1, 0}));
+}
+
+// A view of `count` finished blocks (short paragraphs, some with inline
+// styles), laid out until its queue is empty.
+std::unique_ptr<markdown::MarkdownView> view_of(std::size_t count) {
+  auto v = std::make_unique<markdown::MarkdownView>(style_of(false));
+  v->set_viewport({0, 0, 800, 900});
+  for (std::size_t i = 0; i < count; ++i) {
+    markdown::BlockSpec spec;
+    spec.key = i + 1;
+    spec.text = fmt::format("Block {} with **strong** text, `code` and a [link](https://x/{}).\n", i, i);
+    v->push_finished(std::move(spec));
+  }
+  return v;
+}
+
+// One tick of a 10,000-block view right after every block's layout became
+// due (a style change): the visible blocks plus the queue's 2 ms budget.
+void BM_ViewTick10k(benchmark::State& state) {
+  auto v = view_of(10000);
+  // The first tick sees every block unmeasured (tops 8 px apart, so about a
+  // hundred blocks "visible") and cold font caches; it is not the steady state.
+  v->tick(0.016f, fonts());
+  bool dark = false;
+  double worst = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    dark = !dark;
+    v->set_style(style_of(dark));
+    state.ResumeTiming();
+    const auto t0 = std::chrono::steady_clock::now();
+    v->tick(0.016f, fonts());
+    worst = std::max(worst, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+  }
+  state.counters["worst_ms"] = worst;
+}
+BENCHMARK(BM_ViewTick10k)->Unit(benchmark::kMillisecond);
+
+// A theme change over 1,000 cached blocks: the new style handed to every
+// body, then ticks until every block is laid out again.
+void BM_ThemeChange1000(benchmark::State& state) {
+  auto v = view_of(1000);
+  while (v->tick(0.016f, fonts())) {
+  }
+  bool dark = false;
+  for (auto _ : state) {
+    dark = !dark;
+    v->set_style(style_of(dark));
+    while (v->tick(0.016f, fonts())) {
+    }
+  }
+}
+BENCHMARK(BM_ThemeChange1000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
