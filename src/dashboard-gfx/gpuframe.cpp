@@ -4,6 +4,7 @@
 #include <system_error>
 #include <thread>
 
+#include "gpu/gpu.hpp"
 #include "os/thread_name.hpp"
 
 namespace dashboard_gfx::gpuframe {
@@ -88,6 +89,27 @@ std::span<const Sample> GpuFrame::take_samples() {
   std::lock_guard lock(shared_->mu);
   std::swap(local_, shared_->samples);
   return local_;
+}
+
+namespace {
+
+// The poller's poll: binds the watch's context to the poller thread on its
+// first poll, and releases it there when the thread's copy goes (a context
+// left current on an ended thread is never freed).
+struct WatchPoll {
+  std::shared_ptr<gpu::WorkWatch> watch;
+  bool operator()() const { return watch->attach_thread() && watch->poll(); }
+  ~WatchPoll() {
+    if (watch) watch->detach_thread();
+  }
+};
+
+}  // namespace
+
+void spawn_on_watch(GpuFrame& frame, std::shared_ptr<gpu::WorkWatch> watch) {
+  if (!watch) return;
+  frame.spawn_poller(WatchPoll{watch},
+                     [w = watch](std::function<void()> done) { w->on_submitted_work_done(std::move(done)); }, true);
 }
 
 void poller_main(std::shared_ptr<Channel> channel, PollFn poll, std::shared_ptr<Shared> shared) {

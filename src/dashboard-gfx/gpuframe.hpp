@@ -24,6 +24,10 @@
 #include <utility>
 #include <vector>
 
+namespace gpu {
+class WorkWatch;
+}
+
 namespace dashboard_gfx::gpuframe {
 
 using Instant = std::chrono::steady_clock::time_point;
@@ -83,6 +87,11 @@ class GpuFrame {
   std::uint64_t submitted_ = 0;
   bool spawned_ = false;
 };
+
+// Starts the poller over a GPU work watch (on the device's thread): the
+// poller binds the watch's context to its own thread at its first poll and
+// releases it there when it ends; each submission is fenced in the watch.
+void spawn_on_watch(GpuFrame& frame, std::shared_ptr<gpu::WorkWatch> watch);
 
 // The poller's body (exposed for tests): ends when the channel closes or a
 // poll fails.

@@ -167,17 +167,6 @@ class RenderLoop {
 
 // ---------------------------------------------------------------- start-up
 
-// The poller's poll: binds the watch's context to the poller thread on its
-// first poll, and releases it there when the thread's copy goes (a context
-// left current on an ended thread is never freed).
-struct WatchPoll {
-  std::shared_ptr<gpu::WorkWatch> watch;
-  bool operator()() const { return watch->attach_thread() && watch->poll(); }
-  ~WatchPoll() {
-    if (watch) watch->detach_thread();
-  }
-};
-
 // The poller is never joined, but its context must be released before the
 // device and its window go: close its channel and give it a bounded moment
 // to drop its share of the watch (it sleeps at most 1 ms between looks).
@@ -225,11 +214,7 @@ void RenderLoop::start() {
   const std::string backend = noop ? "Noop" : "Gl";
   gpuframe::GpuFrame& meter = *host_.gpu_meter.frame;
   if (!noop) watch_ = device.create_work_watch();
-  if (watch_) {
-    meter.spawn_poller(WatchPoll{watch_},
-                       [w = watch_](std::function<void()> done) { w->on_submitted_work_done(std::move(done)); },
-                       true);
-  }
+  gpuframe::spawn_on_watch(meter, watch_);
   std::fprintf(stderr, "[render] gpu.frame meter: %s on %s (THE PACING RE-CUT c1; gpuframe.rs)\n",
                meter.spawned() ? "Poller" : "Off", backend.c_str());
   std::fprintf(stderr,
