@@ -714,7 +714,11 @@ void RenderLoop::draw_window(TargetId id, DrawReason reason, std::map<TargetId, 
     report.pacing = b;
     report.recycled = std::exchange(since_.recycled, 0);
     report.dropped = std::exchange(since_.refused, 0);
+    // Every since-the-previous-report sum starts over once written, whether
+    // or not the render line reads it.
     since_.occluded_skips = 0;
+    since_.published = since_.sent = since_.poked = since_.ops_pushed = 0;
+    since_.gpu_total_max.reset();
     e.missed = 0;
     if (render_stats_) add_render_sample(report, gap, e, id == primary(), e.stored_arrival_ms);
   }
@@ -897,14 +901,22 @@ void RenderLoop::add_render_sample(const FrameReport& report, const phase::GapCl
     s.saturated = stats_.saturation_streak >= 60;
   }
   s.timer_slop = stats_.timer_slop_max_ever;
-  s.gpu_frame = std::exchange(since_.gpu_total_max, std::nullopt);
-  s.wake_a = std::exchange(since_.published, 0);
-  s.wake_b = std::exchange(since_.sent, 0);
-  s.wake_c = std::exchange(since_.poked, 0);
-  s.wake_d = std::exchange(since_.ops_pushed, 0);
+  // The sums since the previous report, as the pacing block carries them;
+  // frames the loop drew on its own (timer, landed, retry) count as own.
+  if (const auto& p = report.pacing) {
+    s.gpu_frame = p->gpu_total_max;
+    s.wake_a = p->published;
+    s.wake_b = p->sent;
+    s.wake_c = p->poked;
+    s.wake_d = p->ops_pushed;
+    s.parked = p->occluded_skips;
+    s.frames_own = p->not_fresh ? 1 : 0;
+    s.own_timer = p->reason_timer ? 1 : 0;
+    s.own_landed = p->reason_landed ? 1 : 0;
+    s.own_retry = p->reason_retry ? 1 : 0;
+  }
   s.bodies_returned = report.recycled;
   s.bodies_dropped = report.dropped;
-  s.parked = std::exchange(since_.occluded_skips, 0);
   for (std::size_t i = 0; i < s.live_desc.size(); ++i) s.live_desc[i] = report.channel_tally[i];
   s.phase_missed = report.pacing ? report.pacing->missed : 0;
   (void)entry;

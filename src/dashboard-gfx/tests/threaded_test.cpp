@@ -282,6 +282,9 @@ TEST(ThreadedSlots, PerfReportWritesTheRenderLineEvery120Frames) {
   ASSERT_NE(at, std::string::npos) << log;
   EXPECT_EQ(log.find("[perf] render", at + 1), std::string::npos);  // one line per 120 frames
   EXPECT_NE(log.find(" | gpu - | ", at), std::string::npos);        // no GPU clock on this host
+  // Every frame was freshly published: one publish a frame, none drawn on the loop's own.
+  EXPECT_NE(log.find(" | wake a 120 b ", at), std::string::npos) << log.substr(at);
+  EXPECT_NE(log.find(" | frames.own 0 | ", at), std::string::npos) << log.substr(at);
 }
 
 TEST(ThreadedSlots, StartUpLinesNameThePhaseAndTheMeter) {
