@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <cmath>
 #include <limits>
 #include <system_error>
@@ -38,6 +39,32 @@ int hex_value(char c) {
 
 bool is_plain_integer(std::string_view t) {
   return t.find_first_of(".eE") == std::string_view::npos;
+}
+
+// The end of the plain run starting at `i`: the first '"', '\\' or control
+// byte, or `n`. Eight bytes at a time while none of them ends the run.
+// `high` is set when a byte >= 0x80 was passed: a run without one is ASCII
+// and needs no UTF-8 check.
+std::size_t plain_run_end(const char* p, std::size_t i, std::size_t n, bool& high) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+  constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+  while (i + 8 <= n) {
+    std::uint64_t w;
+    std::memcpy(&w, p + i, 8);
+    const std::uint64_t q = w ^ (kOnes * '"');
+    const std::uint64_t b = w ^ (kOnes * '\\');
+    const std::uint64_t stop = ((q - kOnes) & ~q) | ((b - kOnes) & ~b) | ((w - kOnes * 0x20) & ~w);
+    if ((stop & kHighs) != 0) break;
+    high = high || (w & kHighs) != 0;
+    i += 8;
+  }
+  while (i < n) {
+    const auto c = static_cast<unsigned char>(p[i]);
+    if (c == '"' || c == '\\' || c < 0x20) break;
+    high = high || c >= 0x80;
+    ++i;
+  }
+  return i;
 }
 
 }  // namespace
@@ -271,14 +298,10 @@ Failure Reader::scan_string(std::string_view& out) {
   const std::size_t n = text_.size();
   std::size_t start = pos_;
   bool copied = false;
+  bool high = false;
   scratch_.clear();
   for (;;) {
-    std::size_t i = pos_;
-    while (i < n) {
-      const auto c = static_cast<unsigned char>(p[i]);
-      if (c == '"' || c == '\\' || c < 0x20) break;
-      ++i;
-    }
+    const std::size_t i = plain_run_end(p, pos_, n, high);
     if (i == n) {
       pos_ = n;
       return error_last("EOF while parsing a string");
@@ -288,7 +311,7 @@ Failure Reader::scan_string(std::string_view& out) {
       pos_ = i + 1;
       if (!copied) {
         out = text_.substr(start, i - start);
-        if (!base::utf8::is_valid(out)) return error_last("invalid unicode code point");
+        if (high && !base::utf8::is_valid(out)) return error_last("invalid unicode code point");
         return {};
       }
       scratch_.append(p + start, i - start);
@@ -315,13 +338,9 @@ Failure Reader::skip_string() {
   // Escapes are ASCII, so the raw bytes are valid UTF-8 exactly when the
   // string they spell is.
   const std::size_t start = pos_;
+  bool high = false;
   for (;;) {
-    std::size_t i = pos_;
-    while (i < n) {
-      const auto c = static_cast<unsigned char>(p[i]);
-      if (c == '"' || c == '\\' || c < 0x20) break;
-      ++i;
-    }
+    const std::size_t i = plain_run_end(p, pos_, n, high);
     if (i == n) {
       pos_ = n;
       return error_last("EOF while parsing a string");
@@ -329,7 +348,7 @@ Failure Reader::skip_string() {
     pos_ = i + 1;
     const auto c = static_cast<unsigned char>(p[i]);
     if (c == '"') {
-      if (!base::utf8::is_valid(text_.substr(start, i - start))) return error_last("invalid unicode code point");
+      if (high && !base::utf8::is_valid(text_.substr(start, i - start))) return error_last("invalid unicode code point");
       return {};
     }
     if (c == '\\') {
