@@ -7,6 +7,8 @@
 #include <cmath>
 
 #include "dashboard/browser.hpp"
+
+#include "table-ui/palette_style.hpp"
 #include "ui-core/caption.hpp"
 
 namespace dashboard {
@@ -538,37 +540,9 @@ void paint_outline(ui_paint::Paint& p, const PreviewNode& n, Rect r, float radiu
   }
 }
 
-table::LinearColour lin(const Linear& c) { return {c[0], c[1], c[2], c[3]}; }
-table::Rgba packed(std::uint32_t c) { return {std::uint8_t(c >> 16), std::uint8_t(c >> 8), std::uint8_t(c), 1.0f}; }
-table::Rgba packed(const Rgba& c) { return {c.r, c.g, c.b, c.a}; }
-
-// The grid's style in the drawer's palette.
+// The grid's style in the drawer's palette: rows on the drawer, the canvas behind.
 table::TableStyle grid_style(const ui_paint::Palette& pal) {
-  table::Palette t;
-  t.panel = lin(pal.panel);
-  t.panel_bright = lin(pal.raised);
-  t.accent_surface = lin(pal.accent_soft);
-  t.raised = lin(pal.raised);
-  t.background = lin(pal.canvas);
-  t.border = lin(pal.border);
-  t.divider = lin(pal.divider);
-  t.divider_strong = lin(pal.border_strong);
-  t.accent = lin(pal.accent);
-  t.hover = lin(pal.hover);
-  t.selection = lin(pal.selection);
-  t.highlight_fill = lin(pal.accent_soft);
-  t.highlight_strong = lin(pal.accent);
-  t.scrollbar = lin(pal.thumb);
-  t.text = packed(pal.text);
-  t.text_strong = packed(pal.text_strong);
-  t.text_dim = packed(pal.text_muted);
-  t.accent_text = packed(pal.accent_text);
-  t.highlight_text = packed(pal.accent_text);
-  t.negative = packed(pal.danger);
-  for (std::size_t i = 0; i < 6; ++i) t.series[i] = packed(pal.series[i]);
-  t.series[6] = packed(pal.on_series);
-  t.corner_radius = pal.radius;
-  return table::TableStyle::build(t, ui_paint::is_dark(pal.canvas));
+  return table_ui::palette_grid_style(pal, pal.raised, pal.canvas);
 }
 
 }  // namespace
