@@ -101,3 +101,34 @@ struct Ask {
 };
 
 }  // namespace document_host
+
+namespace document_host {
+
+// What one dialog button means, in button order of its dialog.
+struct AskChoice {
+  enum class Kind : std::uint8_t {
+    Retry,
+    SaveVersion,
+    NamePrompt,
+    Discard,
+    CancelFlow,
+    Acknowledge,
+    CommitName,
+    Reload,
+    Replace,
+    Rename,
+    CommitMeta,
+    ConfirmDelete,
+    ConfirmRestore,
+  };
+  Kind kind = Kind::Acknowledge;
+  NamePurpose purpose = NamePurpose::SaveAs;  // NamePrompt
+
+  static AskChoice of(Kind k) { return AskChoice{k, NamePurpose::SaveAs}; }
+  static AskChoice name_prompt(NamePurpose p) { return AskChoice{Kind::NamePrompt, p}; }
+  // The variant's name; NamePrompt with its purpose: "NamePrompt(Fork)".
+  std::string debug() const;
+  friend bool operator==(const AskChoice&, const AskChoice&) = default;
+};
+
+}  // namespace document_host

@@ -29,6 +29,15 @@ struct BuiltContent {
   ConfigHalves reported;            // the config half of each component the restore made
 };
 
+// One line of a text-lines body: its text, size (line height 18) and
+// whether it takes the secondary colour (the primary text colour at alpha
+// 0xAA) rather than the primary one.
+struct TextLine {
+  std::string text;
+  float size = 13.0f;
+  bool secondary = false;
+};
+
 class ContentBuilder {
  public:
   virtual ~ContentBuilder() = default;
@@ -43,6 +52,10 @@ class ContentBuilder {
   // shows `body`; the flag is false when the content refused the restore
   // door (the tile then stays empty).
   virtual std::pair<dashboard::DashboardEntry, bool> build_unavailable(std::string_view body) = 0;
+  // A placeholder titled `title` holding one tab `tab_title` whose body
+  // paints the lines top to bottom.
+  virtual dashboard::DashboardEntry build_text_lines(std::string title, std::string tab_title,
+                                                     std::vector<TextLine> lines) = 0;
 };
 
 // What a pane reports for one tab, in tab order. Shared texts are the

@@ -266,10 +266,10 @@ std::optional<std::chrono::steady_clock::time_point> PersistHost::next_wake(std:
   return now + std::chrono::duration_cast<std::chrono::steady_clock::duration>(poll);
 }
 
-void PersistHost::write_store() {
-  if (mode() == HostMode::Live) return;
+bool PersistHost::write_store() {
+  if (mode() == HostMode::Live) return true;
   const dp::MockStore* store = arm_->store();
-  if (store == nullptr) return;
+  if (store == nullptr) return true;
   if (store_unreadable_) {
     // The file that could not be read at start is the user's data: keep it
     // under another name before the corpus replaces it. While it can be
@@ -287,7 +287,7 @@ void PersistHost::write_store() {
         eprint(fmt::format("[persist] the unreadable corpus file could not be kept aside ({}) -- not overwritten; the "
                            "corpus lives in memory",
                            base::log_safe(ec.message())));
-        return;
+        return false;
       }
     }
     store_unreadable_ = false;
@@ -295,6 +295,7 @@ void PersistHost::write_store() {
   // Serialising and writing a large corpus is the writer thread's: the
   // frame thread only copies it.
   store_writer_.submit(store_path_, store->to_store());
+  return true;
 }
 
 void PersistHost::mark_unreadable(const std::string& id, bool did_not_decode) {
@@ -323,8 +324,12 @@ void PersistHost::load_user_record() {
         "[persist] user record UNREADABLE ({}) -- running on an empty workspace; the file stands until the next write",
         err));
     record_ = dp::DashboardUserState{};
+    // Kept aside (under its name, printed) before the first write.
+    record_unreadable_ = read.error().kind == dp::RecordError::Kind::Corrupt ||
+                         std::filesystem::exists(record_path_);
   } else {
     record_ = std::move(*read);
+    record_unreadable_ = false;
   }
   revisions_.clear();
 }

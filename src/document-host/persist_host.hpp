@@ -21,7 +21,11 @@
 // Sections (sources): persist_host.cpp construction, modes, reopen, wake,
 // store write; host_browser.cpp saves, loads, browser; host_outcomes.cpp the
 // pump and the read outcomes; host_writes.cpp the write outcomes;
-// close_prompts.cpp the close prompts and the view-state merge.
+// close_prompts.cpp the close prompts and the view-state merge;
+// host_reconcile.cpp reconcile and the record handoff; host_dialogs.cpp the
+// questions and their answers; host_flows.cpp the quit and switch flows, the
+// save command, the launcher and the docked browser; host_exchange.cpp the
+// data-hub exchange and the tab queries.
 #include <chrono>
 #include <cstdint>
 #include <deque>
@@ -49,9 +53,11 @@
 #include "document-host/content.hpp"
 #include "document-host/live_view.hpp"
 #include "document-host/records.hpp"
+#include "document-host/screen.hpp"
 #include "document-host/service.hpp"
 #include "document-host/store_writer.hpp"
 #include "os/env.hpp"
+#include "ui-core/prompt.hpp"
 #include "ui-shell/record_writer.hpp"
 
 namespace document_host {
@@ -251,6 +257,31 @@ std::uint64_t view_key_hash(std::string_view id, std::uint32_t version);
 // calls a split of the width).
 std::shared_ptr<const dashboard::PreviewNode> layout_from_definition(const dp::DefinitionDoc& doc);
 
+// One row of the launcher (the application's main menu).
+struct LauncherItem {
+  std::string label;
+  std::string icon;
+  std::uint8_t row_kind = 0;
+  std::uint8_t section = 0;
+  std::uint64_t action = 0;  // 0 nothing, 1 new dashboard, 2 browser, 3 surface, 4 pane, 5 settings, 6 assistant
+  std::uint64_t pane = 0;    // action 4
+  friend bool operator==(const LauncherItem&, const LauncherItem&) = default;
+};
+
+namespace persist_host {
+// The launcher rows; the assistant row first only when asked for.
+std::vector<LauncherItem> launcher_items(bool with_assistant);
+// (found, index) of the row standing for a pane: pane 0 the row with action
+// 3, any other pane the row with action 4 and that pane. Not found: (false,
+// number of rows).
+std::pair<bool, std::size_t> launcher_index(std::uint64_t pane, bool with_assistant);
+// The listing row's detail: "{owner} — v{latest} — {public|private} — {YYYY-MM-DD HH:MM}".
+std::pair<std::string, std::string> listing_row_texts(const dashboard_persist::DashboardSummary& row);
+}  // namespace persist_host
+
+// The owner token of the document host's asks in the shared root prompt.
+inline constexpr std::uint64_t kPromptOwner = 0x646f63686f7374ULL;  // "dochost"
+
 class PersistHost {
  public:
   using Writer = ui_shell::RecordWriter<dp::DashboardUserState>;
@@ -295,8 +326,10 @@ class PersistHost {
   void reopen_workspace();
   std::optional<std::chrono::steady_clock::time_point> next_wake(std::chrono::steady_clock::time_point now,
                                                                   std::chrono::nanoseconds poll) const;
-  // Outside `Live`: hands a copy of the corpus to the store writer thread.
-  void write_store();
+  // Outside `Live`: hands a copy of the corpus to the store writer thread;
+  // false when the file was left alone (an unreadable corpus file that
+  // could not be kept aside).
+  bool write_store();
   // Returns once the store file holds every corpus handed over so far.
   void flush_store() { store_writer_.wait_idle(); }
   void mark_unreadable(const std::string& id, bool did_not_decode);
@@ -339,6 +372,51 @@ class PersistHost {
   // --- Close prompts and the view-state merge (close_prompts.cpp)
   void queue_close_prompts(const std::vector<WindowDashboard>& entries);
   std::pair<dp::DefinitionDoc, dp::DashboardViewState> definition_with_view_state(const DocEntry& doc) const;
+
+  // --- Reconcile and the record handoff (host_reconcile.cpp)
+  // Unforced: at most every 250 ms, walking only dashboards whose revision
+  // moved. Hands the record to the writer when it changed.
+  void reconcile(const MainWindow& main, const std::vector<SatelliteWindow>& satellites, bool forced);
+  bool reconcile_window(const std::vector<ScreenEntry>& dashboards, bool forced, std::set<std::uint64_t>& walked);
+  void attach_cached_halves(std::uint64_t key, dp::LiveNode& description, const dp::DashboardViewState& view);
+  // Unforced handoffs at most once a second; `wait` blocks until the writer
+  // is idle.
+  void handoff_record(bool wait);
+  void set_look(std::string size, std::string font, std::string motion);
+  void set_theme(std::string theme);
+
+  // --- Questions and answers (host_dialogs.cpp)
+  // The next question as the root prompt shows it (owner `kPromptOwner`);
+  // none while one is open or none is queued.
+  std::optional<ui_core::PromptSpec> next_dialog();
+  // The prompt's answer: the button index and the field's trimmed text.
+  void answer(std::size_t button, std::optional<std::string> text);
+  const std::vector<AskChoice>& dialog_choices() const { return dialog_choices_; }
+
+  // --- Flows, save command, users, quit (host_flows.cpp)
+  // The user switcher's command: mock only (the other modes print the
+  // refusal line); starts the `Switch` flow to `next_user`.
+  bool switch_by_command(const MainWindow& main, const std::vector<SatelliteWindow>& satellites);
+  // Live: the signed-in principal changed; runs the same switch flow.
+  bool switch_to_new_principal(const MainWindow& main, const std::vector<SatelliteWindow>& satellites);
+  bool begin_flow(FlowKind flow, const MainWindow& main, const std::vector<SatelliteWindow>& satellites);
+  bool finish_switch();
+  bool flush_for_switch();
+  bool quit_ready();
+  void save_command(std::uint64_t key, std::string_view name);
+  std::string next_user() const;
+  // The docked browser tile (a new viewer entry, dirty), or an empty entry
+  // without a content builder.
+  dashboard::DashboardEntry docked_browser();
+
+  // --- Data exchange and the tab queries (host_exchange.cpp)
+  void set_data_hub(std::unique_ptr<DataHub> hub) { hub_ = std::move(hub); }
+  DataHub* data_hub() { return hub_.get(); }
+  bool exchange_data(const std::vector<ScreenEntry>& dashboards, bool retire,
+                     const std::vector<std::uint64_t>& selected_keys);
+  bool any_tab_editing(const std::vector<ScreenEntry>& dashboards) const;
+  std::uint64_t tab_work_count(const std::vector<ScreenEntry>& dashboards) const;
+  bool data_hub_busy() const { return data_hub_busy_; }
 
   // --- The live view's component cache (live_view.cpp)
   ComponentCache& component_cache() { return cache_; }
@@ -409,6 +487,15 @@ class PersistHost {
   void on_restore_committed(PendingRequest::RestoreCommit& req, dp::PersistResult<dp::VersionMeta> result);
   void on_meta(PendingRequest::MetaEdit& req, dp::PersistResult<void> result);
 
+  // Dialog answers.
+  void carry_out(const AskChoice& choice, Ask& ask, std::optional<std::string>& text);
+  void save_version(const Ask::UnsavedChanges& ask);
+  void commit_name(const Ask::NameDashboard& ask, std::optional<std::string>& text);
+  void reload(const Ask::ChangedUpstream& ask);
+  void replace(Ask::NameTaken& ask);
+  void commit_meta(const Ask::EditDetails& ask, std::optional<std::string>& text);
+  void reset_for_switch();
+
   // 1. Service arm
   std::unique_ptr<DocumentService> arm_;
   AccountInfo account_info_;
@@ -443,6 +530,7 @@ class PersistHost {
   // 6. Questions and flow
   std::deque<Ask> asks_;
   std::optional<Ask> dialog_;
+  std::vector<AskChoice> dialog_choices_;
   std::optional<FlowKind> flow_;
   // 7. Browser
   bool browser_open_ = false;
@@ -467,6 +555,10 @@ class PersistHost {
   bool data_hub_busy_ = false;
   std::optional<std::string> record_principal_;  // whose record is loaded (Live)
   std::optional<std::string> principal_switch_;
+  // The record file could not be read: kept aside before the first write.
+  bool record_unreadable_ = false;
+  std::set<std::uint64_t> warned_no_revision_;
+  std::unique_ptr<DataHub> hub_;
 };
 
 }  // namespace document_host

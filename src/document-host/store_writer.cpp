@@ -32,6 +32,11 @@ void StoreWriter::wait_idle() {
   cv_.wait(lock, [&] { return !pending_ && !writing_; });
 }
 
+bool StoreWriter::take_failed() {
+  std::lock_guard lock(mu_);
+  return std::exchange(failed_, false);
+}
+
 void StoreWriter::run() {
   os::set_thread_name("store-writer");
   for (;;) {
@@ -44,19 +49,23 @@ void StoreWriter::run() {
       pending_.reset();
       writing_ = true;
     }
+    bool failed = false;
     {
       auto span = perf::span("store.write (off-thread)");
       auto written = dashboard_persist::MockStore::write(job->second, job->first);
+      failed = !written;
       if (!written) {
         eprint(fmt::format(
             "[persist] STORE WRITE FAILED ({}) -- the corpus lives in memory; a restart loses new versions",
             written.error().debug()));
       }
     }
+    const bool ok = !failed;
     job.reset();  // the copy is released here, off the frame thread
     {
       std::lock_guard lock(mu_);
       writing_ = false;
+      if (!ok) failed_ = true;
     }
     cv_.notify_all();
   }

@@ -25,6 +25,8 @@ class StoreWriter {
   void submit(std::filesystem::path path, dashboard_persist::Store store);
   // Returns once everything handed over so far is written (or failed).
   void wait_idle();
+  // Whether a write failed since the last call.
+  bool take_failed();
 
  private:
   void run();
@@ -33,6 +35,7 @@ class StoreWriter {
   std::optional<std::pair<std::filesystem::path, dashboard_persist::Store>> pending_;
   bool writing_ = false;
   bool stop_ = false;
+  bool failed_ = false;
   std::thread thread_;
 };
 

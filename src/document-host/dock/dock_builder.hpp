@@ -39,6 +39,27 @@ class UnavailableBody final : public ui_core::QuietContent {
   ui_core::Rect bounds_{};
 };
 
+// Lines of text painted top to bottom (the docked browser's body): line i
+// at (x + 16, y + 16 + i x line height), each cut to the width less 32; the
+// lines below the bottom edge are not painted.
+class TextLinesBody final : public ui_core::QuietContent {
+ public:
+  explicit TextLinesBody(std::vector<TextLine> lines) : source_(std::move(lines)) {}
+  void set_bounds(ui_core::Rect rect) override { bounds_ = rect; }
+  void apply_look(const ui_core::TabMetrics&) override { labels_.clear(); }
+  void paint(ui_core::PaintContext& ctx, ui_core::Rect rect) override;
+  bool needs_paint() override { return false; }
+  // The tops of the lines painted in a rectangle (tests and the paint).
+  static std::size_t painted_count(std::size_t lines, float y, float height, float line_height);
+
+  static constexpr float kLineHeight = 18.0f;
+
+ private:
+  std::vector<TextLine> source_;
+  std::vector<ui_core::Label> labels_;
+  ui_core::Rect bounds_{};
+};
+
 class DockContentBuilder final : public ContentBuilder {
  public:
   DockContentBuilder(const ui_core::ComponentRegistry& registry, std::shared_ptr<const tabpane::TabBoxTemplate> kit,
@@ -51,6 +72,8 @@ class DockContentBuilder final : public ContentBuilder {
   // the preview's first tick asks its data build.
   void service_data_tabs(dashboard::DashboardEntry&) override {}
   std::pair<dashboard::DashboardEntry, bool> build_unavailable(std::string_view body) override;
+  dashboard::DashboardEntry build_text_lines(std::string title, std::string tab_title,
+                                             std::vector<TextLine> lines) override;
 
   void set_ctx(tabpane::PanelCtx ctx) { ctx_ = ctx; }
 

@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <map>
+#include <memory>
 #include <string>
 
 #include "document-host/persist_host.hpp"
@@ -36,6 +38,15 @@ class FakeBuilder : public ContentBuilder {
     return {dashboard::DashboardEntry{"Unavailable", nullptr, g_fake_key++, true, false}, accept_tiles};
   }
 
+  dashboard::DashboardEntry build_text_lines(std::string title, std::string tab_title,
+                                             std::vector<TextLine> lines) override {
+    text_tabs.push_back(tab_title);
+    text_lines = std::move(lines);
+    return dashboard::DashboardEntry{std::move(title), nullptr, g_fake_key++, false, false};
+  }
+
+  std::vector<std::string> text_tabs;
+  std::vector<TextLine> text_lines;
   std::vector<std::string> titles;
   std::vector<dp::DashboardViewState> personals;
   std::vector<std::string> bodies;
@@ -131,6 +142,97 @@ class HostTest : public ::testing::Test {
   FakeBuilder builder_;
   std::uint64_t wall_ = 1'700'000'000'000ULL;
 };
+
+// A data-view tab with settable state; it records what the host asked.
+class FakeTab : public DataTab {
+ public:
+  FakeTab(std::string view, std::string instance, std::vector<std::string>* log = nullptr)
+      : view_(std::move(view)), instance_(std::move(instance)), log_(log) {}
+  std::string view_name() const override { return view_; }
+  std::string instance_id() const override { return instance_; }
+  bool has_outgoing() const override { return outgoing; }
+  void exchange() override {
+    outgoing = false;
+    if (log_) log_->push_back("exchange " + instance_);
+  }
+  std::pair<bool, bool> adopt() override { return {std::exchange(changed, false), in_flight}; }
+  bool editing() const override { return edit; }
+  std::array<std::uint32_t, 4> work() const override { return counters; }
+  void rebuild_personal_if_moved() override { ++rebuilds; }
+
+  bool outgoing = false, changed = false, in_flight = false, edit = false;
+  std::array<std::uint32_t, 4> counters{};
+  int rebuilds = 0;
+
+ private:
+  std::string view_, instance_;
+  std::vector<std::string>* log_;
+};
+
+class FakePane : public ScreenPane {
+ public:
+  void visit_data_tabs(const std::function<void(DataTab&)>& visit) override {
+    for (auto& t : tabs) visit(*t);
+  }
+  std::optional<std::string> front_instance_id() const override { return front; }
+  std::vector<std::unique_ptr<FakeTab>> tabs;
+  std::optional<std::string> front;
+};
+
+// A dashboard on screen: one panel per pane (tabs described by `tabs`), laid
+// out as a single leaf or a split of the first two panes.
+class FakeDashboard : public ScreenDashboard {
+ public:
+  std::optional<LayoutNode> layout_tree() const override {
+    if (described.empty()) return std::nullopt;
+    LayoutNode root;
+    if (described.size() == 1) {
+      root.pane = described.begin()->first;
+      return root;
+    }
+    root.split = true;
+    root.fraction = fraction;
+    root.a = std::make_unique<LayoutNode>();
+    root.a->pane = described.begin()->first;
+    root.b = std::make_unique<LayoutNode>();
+    root.b->pane = std::next(described.begin())->first;
+    return root;
+  }
+  std::optional<std::pair<std::optional<std::size_t>, std::vector<PaneTab>>> pane_tabs(
+      std::uint64_t pane) const override {
+    auto it = described.find(pane);
+    if (it == described.end()) return std::nullopt;
+    return std::make_pair(std::optional<std::size_t>(0), it->second);
+  }
+  std::optional<std::uint64_t> revision() const override { return rev; }
+  bool busy() const override { return is_busy; }
+  void settle() override {
+    ++settled;
+    is_busy = false;
+  }
+  std::vector<std::uint64_t> pane_ids() const override {
+    std::vector<std::uint64_t> ids;
+    for (auto& [id, p] : panes) ids.push_back(id);
+    return ids;
+  }
+  ScreenPane* pane(std::uint64_t id) override {
+    auto it = panes.find(id);
+    return it == panes.end() ? nullptr : &it->second;
+  }
+
+  std::map<std::uint64_t, std::vector<PaneTab>> described;
+  std::map<std::uint64_t, FakePane> panes;
+  std::optional<std::uint64_t> rev = 1;
+  bool is_busy = false;
+  int settled = 0;
+  float fraction = 0.5f;
+};
+
+// A typed tab as a pane describes it.
+inline PaneTab typed_tab(std::string title, std::string instance, std::string config = "{}") {
+  return PaneTab{std::move(title), std::string("dataview.v1"), std::move(instance),
+                 std::make_shared<const std::string>(std::move(config)), nullptr};
+}
 
 // The kinds of the pending requests, by index of the variant.
 inline std::vector<std::size_t> pending_kinds(const PersistHost& h) {

@@ -1,0 +1,192 @@
+#pragma once
+// The editor window: a secondary window, created hidden at start, that
+// hosts the asset editor of the explorer. The window owns the editor's
+// look (the metrics of the size preset S, M or L and the markdown style for
+// the theme's darkness), hands the window's input to the editor, applies
+// the editor requests the asset slot queues and paints the editor each
+// frame, with the editor's floating label in an overlay.
+//
+// Until the asset editor exists the window hosts an empty body behind the
+// same interface (`EditorBody`): nothing is open, so input is refused and
+// the window paints its background.
+//
+// Frame thread only.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+
+#include "markdown/style.hpp"
+#include "ui-core/label.hpp"
+#include "ui-paint/paint.hpp"
+#include "ui-paint/palette.hpp"
+#include "ui-paint/theme.hpp"
+
+namespace text_engine {
+class FontSystem;
+}
+
+namespace document_host {
+
+using EditorMetrics = std::array<float, 22>;
+// The editor's metrics per size preset (0 S, 1 M, 2 L).
+const EditorMetrics& editor_metrics(std::uint8_t preset);
+// Dark when (0.299 R + 0.587 G + 0.114 B) / 255 over the background's
+// 8-bit channels is below 0.5.
+bool theme_is_dark(const ui_paint::Theme& theme);
+
+// An editor request queued by the asset slot.
+struct EditorRequest {
+  struct Open {
+    std::string asset_id;
+    std::string payload;
+  };
+  struct Close {};
+  struct ReplacePayload {
+    std::string text;
+    std::optional<std::string> second;
+  };
+  struct Fields {
+    std::string a, b;
+  };
+  std::variant<Open, Close, ReplacePayload, Fields> v;
+};
+
+struct FloatingLabel {
+  std::string text;
+  float x = 0, y = 0;
+  std::uint32_t colour = 0;  // 0xAARRGGBB
+};
+
+// The asset editor as its window drives it.
+class EditorBody {
+ public:
+  virtual ~EditorBody() = default;
+  virtual void set_metrics(const EditorMetrics& metrics) = 0;
+  virtual void set_markdown_style(std::shared_ptr<const markdown::MarkdownStyle> style) = 0;
+  // Lays out in `rect`; true when anything moved.
+  virtual bool layout(ui_paint::Rect rect, const EditorMetrics& metrics, const ui_paint::Palette& palette,
+                      float scale) = 0;
+  virtual void paint(ui_paint::Paint& painter, ui_paint::Rect rect, const ui_paint::Palette& palette) = 0;
+  virtual bool is_open() const = 0;
+  // Fully shown or fading in.
+  virtual bool visible() const = 0;
+  virtual std::optional<FloatingLabel> floating_label() const = 0;
+  // Either of the editor's two animations runs.
+  virtual bool animating() const = 0;
+  virtual bool wants_frames() const = 0;
+  virtual void apply(const EditorRequest& request) = 0;
+  // While the floating frame is open, a hit on its zones; else the press.
+  virtual void press(double x, double y, bool shift) = 0;
+  virtual void release(double x, double y) = 0;
+  virtual void clear_hover() = 0;
+  virtual void scroll(double dx, double dy) = 0;
+  virtual void scroll_sideways(double dx) = 0;
+  // True when the key was used.
+  virtual bool key(const std::string& key_text) = 0;
+  virtual bool commit_in_flight() const = 0;
+  // 0 none, else a cursor code of the window.
+  virtual std::uint8_t cursor_at(double x, double y) const = 0;
+};
+
+// The body until the asset editor exists: nothing is ever open.
+class EmptyEditorBody final : public EditorBody {
+ public:
+  void set_metrics(const EditorMetrics& metrics) override { metrics_ = metrics; }
+  void set_markdown_style(std::shared_ptr<const markdown::MarkdownStyle> style) override { style_ = std::move(style); }
+  bool layout(ui_paint::Rect rect, const EditorMetrics& metrics, const ui_paint::Palette& palette,
+              float scale) override;
+  void paint(ui_paint::Paint& painter, ui_paint::Rect rect, const ui_paint::Palette& palette) override;
+  bool is_open() const override { return false; }
+  bool visible() const override { return false; }
+  std::optional<FloatingLabel> floating_label() const override { return std::nullopt; }
+  bool animating() const override { return false; }
+  bool wants_frames() const override { return false; }
+  void apply(const EditorRequest&) override { ++requests_ignored; }
+  void press(double, double, bool) override {}
+  void release(double, double) override {}
+  void clear_hover() override {}
+  void scroll(double, double) override {}
+  void scroll_sideways(double) override {}
+  bool key(const std::string&) override { return false; }
+  bool commit_in_flight() const override { return false; }
+  std::uint8_t cursor_at(double, double) const override { return 0; }
+
+  const EditorMetrics& metrics() const { return metrics_; }
+  const std::shared_ptr<const markdown::MarkdownStyle>& style() const { return style_; }
+  int requests_ignored = 0;
+
+ private:
+  EditorMetrics metrics_{};
+  std::shared_ptr<const markdown::MarkdownStyle> style_;
+  ui_paint::Rect laid_{};
+  float laid_scale_ = 0;
+};
+
+// The current theme and size preset (0 S, 1 M, 2 L).
+struct EditorLook {
+  ui_paint::Theme theme;
+  std::uint8_t preset = 1;
+  std::size_t font = 0;
+};
+
+class EditorWindow {
+ public:
+  using LookSource = std::function<EditorLook()>;
+
+  EditorWindow(LookSource look, std::unique_ptr<EditorBody> body);
+
+  // The frame stores the window's logical size first; a change marks dirty.
+  void set_size(float width, float height);
+  bool sync_look(float scale);
+  // Paints the body; the editor's floating label goes to `overlay` (the
+  // layer the body picture appends). Whether further frames are wanted.
+  bool paint(ui_paint::Paint& painter, ui_paint::Paint& overlay, text_engine::FontSystem& fonts, float scale);
+  void apply_event(const EditorRequest& request);
+
+  bool pointer_down(double x, double y, bool shift);
+  void pointer_leave();
+  void cancel_press();
+  bool wheel(double x, double y, float lines, bool shift);
+  bool key(const std::string& key_text, bool close_key);
+  std::uint8_t cursor_at(double x, double y) const;
+
+  const ui_paint::Rect& rect() const { return rect_; }
+  bool dirty() const { return dirty_; }
+  bool wants_frames() const { return wants_frames_; }
+  std::uint8_t preset() const { return preset_; }
+  bool dark() const { return dark_; }
+  const EditorMetrics& metrics() const { return metrics_; }
+  std::uint64_t style_builds() const { return style_builds_; }
+  std::uint64_t requests() const { return requests_; }
+  std::uint64_t presses() const { return presses_; }
+  EditorBody& body() { return *body_; }
+  // The floating label the last paint drew, if any.
+  const std::optional<FloatingLabel>& painted_label() const { return painted_label_; }
+
+ private:
+  LookSource look_;
+  std::unique_ptr<EditorBody> body_;
+  bool styled_ = false;
+  std::uint8_t preset_ = 1;
+  bool dark_ = false;
+  EditorMetrics metrics_{};
+  std::shared_ptr<const markdown::MarkdownStyle> markdown_;
+  ui_paint::Palette palette_{};
+  ui_paint::Rect rect_{0, 0, 900, 640};
+  float scale_ = 1.0f;
+  std::optional<FloatingLabel> painted_label_;
+  std::optional<ui_core::Label> label_;
+  bool dirty_ = true;
+  bool wants_frames_ = false;
+  bool press_pending_ = false;
+  std::uint64_t style_builds_ = 0;
+  std::uint64_t requests_ = 0;
+  std::uint64_t presses_ = 0;
+};
+
+}  // namespace document_host
