@@ -1,6 +1,10 @@
 #include "ui-shell/app.hpp"
 
 #include "base/panic.hpp"
+#include "os/clipboard.hpp"
+#include "ui-shell/input_ports.hpp"
+
+#include <cstdio>
 #include "dashboard-scene/clock.hpp"
 
 namespace ui_shell {
@@ -19,7 +23,10 @@ AppClocks::AppClocks()
       process_ms([] { return dashboard_scene::process_clock_ms(); }),
       instant_at_ms([](double t) { return dashboard_scene::instant_at_ms(t); }) {}
 
-App::App() : hooks(std::make_unique<AppHooks>()) {}
+App::App()
+    : hooks(std::make_unique<AppHooks>()), print([](std::string_view text) {
+        std::fwrite(text.data(), 1, text.size(), stderr);
+      }) {}
 
 std::chrono::nanoseconds App::effective_frame_interval() const {
   return frame_interval.count() == 0 ? kDefaultFrameInterval : frame_interval;
@@ -27,12 +34,38 @@ std::chrono::nanoseconds App::effective_frame_interval() const {
 
 WindowFrame AppHooks::window_frame(App& app, const FrameRequest& request) { return WindowFrame{}; }
 
-void AppHooks::begin_close_flow(App& app) { app.queue_command(ShellCommand::simple(ShellCommand::Kind::Exit)); }
+// Without a document host the program ends at once; with one, the close
+// flow replaces whatever request waits (a pending Save or AdoptDividers is
+// dropped) and the next tick drains it: the host asks about unsaved work
+// and waits for its writes before the program exits.
+void AppHooks::begin_close_flow(App& app) {
+  if (!has_document_host(app)) {
+    app.queue_command(ShellCommand::simple(ShellCommand::Kind::Exit));
+    return;
+  }
+  app.pending_host_request = HostRequest{HostRequest::Kind::CloseFlow, {}, {}};
+  if (!app.roots.empty()) app.roots[0].push_reason("input");
+}
 
 void AppHooks::close_root_window(App& app, std::size_t index, bool flag, Reason reason) {
   TAVRIN_ASSERT(index < app.roots.size(), "close after init");
-  if (app.init && app.init->executor) app.init->executor->remove_window(app.roots[index].window_id);
+  const WindowId id = app.roots[index].window_id;
+  if (app.panel_drag && (app.panel_drag->started_in == id || app.panel_drag->over == id)) end_drag(app);
+  if (app.init && app.init->executor) app.init->executor->remove_window(id);
+  forget_window(app, id);
   app.roots.erase(app.roots.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
+void AppHooks::end_drag(App& app) { app.panel_drag.reset(); }
+
+void AppHooks::drag_over(App& app) { end_drag(app); }
+
+std::optional<std::string> AppHooks::clipboard_text(App& app) { return os::clipboard::get_text(); }
+
+void AppHooks::set_clipboard_text(App& app, std::string text) { os::clipboard::set_text(std::move(text)); }
+
+void AppHooks::close_secondary_body(App& app, std::int64_t kind, std::uint64_t index) {
+  if (SecondaryBody* body = secondary_body(app, kind, index)) body->close_by_user();
 }
 
 WindowKind window_kind(const App& app, WindowId window) {
@@ -60,6 +93,47 @@ SecondaryWindow* secondary(App& app, std::int64_t kind, std::uint64_t index) {
     default: break;
   }
   return slot && *slot ? &**slot : nullptr;
+}
+
+window_loop::Window* find_window(App& app, WindowId window) {
+  const WindowKind k = window_kind(app, window);
+  if (k.kind == window_kinds::kRoot) return app.roots[k.index].window.get();
+  if (SecondaryWindow* w = secondary(app, k.kind, k.index)) return w->window.get();
+  return nullptr;
+}
+
+double AppHooks::window_scale(App& app, WindowId window) {
+  const window_loop::Window* w = find_window(app, window);
+  return w ? w->scale_factor() : 1.0;
+}
+
+std::optional<window_loop::LogicalSize> AppHooks::window_logical_size(App& app, WindowId window) {
+  const window_loop::Window* w = find_window(app, window);
+  if (!w) return std::nullopt;
+  const double s = w->scale_factor();
+  const auto size = w->inner_size();
+  return window_loop::LogicalSize{size.width / s, size.height / s};
+}
+
+bool AppHooks::window_maximized(App& app, WindowId window) {
+  const window_loop::Window* w = find_window(app, window);
+  return w && w->is_maximized();
+}
+
+void AppHooks::set_window_maximized(App& app, WindowId window, bool maximized) {
+  if (window_loop::Window* w = find_window(app, window)) w->set_maximized(maximized);
+}
+
+void AppHooks::set_window_cursor(App& app, WindowId window, std::uint32_t icon) {
+  if (window_loop::Window* w = find_window(app, window)) w->set_cursor(icon);
+}
+
+void AppHooks::begin_window_move(App& app, WindowId window) {
+  if (window_loop::Window* w = find_window(app, window)) w->drag_window();
+}
+
+void AppHooks::begin_window_resize(App& app, WindowId window, window_loop::ResizeDirection direction) {
+  if (window_loop::Window* w = find_window(app, window)) w->drag_resize_window(direction);
 }
 
 std::vector<std::pair<WindowId, Reason>> drain_redraw_reasons(App& app) {

@@ -79,6 +79,9 @@ struct SecondaryWindow {
   bool built = false;
   bool presented = false;
   std::uint8_t visibility = 2;
+  // The last logical pointer position the window received (presses,
+  // releases and wheel turns use it, not their own coordinates).
+  float pointer_x = 0, pointer_y = 0;
 
   // Only a visible window takes redraw reasons.
   void push_reason(Reason reason) {
@@ -101,8 +104,59 @@ struct RootWindow {
   bool repaint_pending = false;
   bool ready_for_frame = true;
 
+  // Window input: the last logical pointer position (presses, releases and
+  // wheel turns use it), the last single press on the title strip (for the
+  // double click), the mirror of the maximised state, and the arrangement
+  // (false: cylinder, true: 2D grid).
+  float pointer_x = 0, pointer_y = 0;
+  struct TitleClick {
+    Instant at;
+    float x = 0, y = 0;
+  };
+  std::optional<TitleClick> title_click;
+  bool maximized = false;
+  bool grid = false;
+
   void push_reason(Reason reason) { redraw_reasons.push_back(reason); }
 };
+
+// The one request for the document host that waits for the event drain.
+struct HostRequest {
+  enum class Kind : std::uint8_t { SwitchUser, Save, AdoptDividers, CloseFlow };
+  Kind kind = Kind::SwitchUser;
+  std::string dashboard_id;  // Save, AdoptDividers
+  std::string name;          // Save, AdoptDividers
+  friend bool operator==(const HostRequest&, const HostRequest&) = default;
+};
+
+// A panel drag of the pointer-drag feature: the window it started in and,
+// while it crosses into another window, the window it is over.
+struct PanelDrag {
+  WindowId started_in = 0;
+  std::optional<WindowId> over;
+};
+
+// A window asked of the shell and not yet reported back.
+struct WindowRequest {
+  std::uint64_t id = 0;
+  std::uint64_t index = 0;  // the assistant index for assistants, else 0
+  std::uint64_t kind = 0;   // 0..2 torn-off panel, 3 restored satellite, 4 browser, 5 assistant, 6 inspector, 7 editor, 8 Teams
+  // For satellites: what the window hosts and where it came from; the boot
+  // and the document host read it.
+  std::shared_ptr<void> payload;
+};
+
+namespace request_kinds {
+inline constexpr std::uint64_t kRestoredSatellite = 3;
+inline constexpr std::uint64_t kBrowser = 4;
+inline constexpr std::uint64_t kAssistant = 5;
+inline constexpr std::uint64_t kInspector = 6;
+inline constexpr std::uint64_t kEditor = 7;
+inline constexpr std::uint64_t kTeams = 8;
+}  // namespace request_kinds
+
+class RootInput;
+class SecondaryBody;
 
 // Which window a window id denotes.
 struct WindowKind {
@@ -199,9 +253,11 @@ class AppHooks {
   // Without a document host the close flow ends the program at once.
   virtual void begin_close_flow(App& app);
   virtual void close_root_window(App& app, std::size_t index, bool flag, Reason reason);
-  virtual void ensure_secondary_windows(App& app, std::uint64_t link, std::shared_ptr<window_loop::Window> window) {}
+  // By default `adopt_requested_window` (secondary_windows.hpp).
+  virtual void ensure_secondary_windows(App& app, std::uint64_t link, std::shared_ptr<window_loop::Window> window);
   // Closing a secondary window closes its body; the sync then hides it.
-  virtual void close_secondary_body(App& app, std::int64_t kind, std::uint64_t index) {}
+  // By default the body's own close steps (`SecondaryBody::close_by_user`).
+  virtual void close_secondary_body(App& app, std::int64_t kind, std::uint64_t index);
 
   // -- the frame tick's neighbours -------------------------------------
   virtual void sync_browser_window(App& app) {}
@@ -237,6 +293,68 @@ class AppHooks {
   // Window bodies with a text caret.
   virtual std::optional<std::uint64_t> caret_input(const App& app, CaretWindow window) const { return std::nullopt; }
   virtual void set_caret(App& app, CaretWindow window, bool shown) {}
+
+  // -- window input ------------------------------------------------------
+  // The viewer, deck, prompt and modal of root window `index`; none: the
+  // window has no viewer yet (input then meets a window that takes nothing).
+  virtual RootInput* root_input(App& app, std::size_t index) { return nullptr; }
+  // The body of a secondary window (kind and index of `window_kind`); none:
+  // the body does not exist and its window's events are dropped.
+  virtual SecondaryBody* secondary_body(App& app, std::int64_t kind, std::uint64_t index) { return nullptr; }
+  // The panel drag (`App::panel_drag`): continue it with the root's pointer,
+  // end it, and take the left-button release over the window under it.
+  virtual void on_drag(App& app, std::size_t root_index) {}
+  virtual void end_drag(App& app);
+  virtual void drag_over(App& app);
+  virtual void run_titlebar_button(App& app, std::size_t root_index, std::size_t button) {}
+  virtual bool has_document_host(const App& app) const { return false; }
+  // PersistHost::set_browser_open; with the close path's extra step of
+  // dropping the host's pending browser text.
+  virtual void host_set_browser_open(App& app, bool open) {}
+  virtual std::uint32_t main_theme_index(const App& app) const { return 0; }
+  virtual void toggle_theme(App& app, std::uint32_t theme, Reason reason) {}
+  virtual void seed_mock_dashboards(App& app, std::size_t root_index) {}
+  virtual void toggle_browser(App& app, std::size_t root_index) {}
+  virtual void start_tour(App& app) {}
+  // The document host builds its docked-browser dashboard and the main
+  // viewer adds it.
+  virtual void build_docked_browser(App& app) {}
+  // The clipboard as text (none: nothing to paste, whatever went wrong).
+  virtual std::optional<std::string> clipboard_text(App& app);
+  virtual void set_clipboard_text(App& app, std::string text);
+  // The hub slot cell's revision (read around assistant input); none
+  // without a hub slot.
+  virtual std::optional<std::uint64_t> hub_revision(const App& app) const { return std::nullopt; }
+  // The window library's operations on one window of the App (a root or a
+  // secondary window); an id that names none does nothing (answers 1.0,
+  // none, false). Errors of move, resize and maximise are dropped.
+  virtual double window_scale(App& app, WindowId window);
+  virtual std::optional<window_loop::LogicalSize> window_logical_size(App& app, WindowId window);
+  virtual bool window_maximized(App& app, WindowId window);
+  virtual void set_window_maximized(App& app, WindowId window, bool maximized);
+  virtual void set_window_cursor(App& app, WindowId window, std::uint32_t icon);
+  virtual void begin_window_move(App& app, WindowId window);
+  virtual void begin_window_resize(App& app, WindowId window, window_loop::ResizeDirection direction);
+  // A window that is gone: whatever the frame loop keeps for it (its
+  // pending render notices, its frame state) is dropped with it.
+  virtual void forget_window(App& app, WindowId window) {}
+
+  // -- secondary and satellite windows ---------------------------------
+  // An installed secondary window: the body's hosted-in-window flags (the
+  // browser: its drawer switches to its window layout).
+  virtual void secondary_installed(App& app, const WindowRequest& request) {}
+  // A refused secondary window: the feature degrades (the deck's assistant
+  // launcher entry, the editor body and asset editing, ...).
+  virtual void secondary_refused(App& app, const WindowRequest& request) {}
+  // A satellite root window: its viewer with the request's dashboard or
+  // panel selected at once; none leaves the window without content.
+  virtual std::unique_ptr<RootContent> build_satellite(App& app, const WindowRequest& request,
+                                                       const std::shared_ptr<window_loop::Window>& window) {
+    return nullptr;
+  }
+  // A refused satellite: the panel goes home (`dock_home`), a restored
+  // dashboard joins the main viewer.
+  virtual void satellite_refused(App& app, const WindowRequest& request) {}
 };
 
 // The frame loop's clocks; tests replace them.
@@ -287,6 +405,18 @@ class App {
   bool anim_requested = false;
   bool main_refocused = false;
   std::uint32_t modifiers = 0;
+  bool vsync = true;
+
+  // Window input and requests.
+  std::optional<PanelDrag> panel_drag;
+  std::optional<HostRequest> pending_host_request;
+  std::vector<WindowRequest> pending_window_requests;
+  std::uint64_t window_request_counter = 0;
+  std::shared_ptr<std::set<WindowId>> secondary_window_ids = std::make_shared<std::set<WindowId>>();
+
+  // One diagnostic line to standard error (the text carries its line
+  // break); tests capture it.
+  std::function<void(std::string_view)> print;
 
   // The worker pools, shared handles.
   std::optional<WorkerPool> ctl_pool;
@@ -304,8 +434,17 @@ class App {
 inline constexpr std::chrono::nanoseconds kDefaultFrameInterval{16'667'000};
 
 WindowKind window_kind(const App& app, WindowId window);
+
+// The modifier tests of the input: Control held and Alt not (Shift and
+// Super not looked at); neither Control nor Super.
+inline bool ctrl_only(std::uint32_t modifiers) { return (modifiers & 0x120u) == 0x20u; }
+inline bool no_ctrl_or_super(std::uint32_t modifiers) { return (modifiers & 0x820u) == 0; }
+inline bool shift_held(std::uint32_t modifiers) { return (modifiers & 0x4u) != 0; }
+inline bool alt_held(std::uint32_t modifiers) { return (modifiers & 0x100u) != 0; }
 // The secondary window of a kind (and index for assistants), when it exists.
 SecondaryWindow* secondary(App& app, std::int64_t kind, std::uint64_t index = 0);
+// The window object of a root or secondary window; none for an unknown id.
+window_loop::Window* find_window(App& app, WindowId window);
 // Every window's redraw reasons, in registry order; every list is emptied.
 std::vector<std::pair<WindowId, Reason>> drain_redraw_reasons(App& app);
 

@@ -149,6 +149,11 @@ class ExecutorHandle {
   virtual void publish(WindowId window, PacketBox packet) = 0;
   virtual std::vector<std::pair<WindowId, NoticeBox>> take_notices() = 0;
   virtual bool is_threaded() = 0;
+  // A window the application adopted after the boot (a secondary or a
+  // satellite window) gets its render target; vsync on or off for every
+  // window. The render side's handle implements both.
+  virtual void add_window(const std::shared_ptr<window_loop::Window>& window) {}
+  virtual void set_vsync(bool on) {}
 };
 
 }  // namespace ui_shell

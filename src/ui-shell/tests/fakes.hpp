@@ -24,6 +24,16 @@ namespace fakes {
 
 using namespace ui_shell;
 
+// The one event loop of the test process (the window library allows one);
+// none without a display.
+inline window_loop::EventLoop* shared_loop() {
+  static std::unique_ptr<window_loop::EventLoop> loop = [] {
+    auto made = window_loop::EventLoop::create();
+    return made ? std::move(*made) : nullptr;
+  }();
+  return loop.get();
+}
+
 struct FakeExecutor : ExecutorHandle {
   bool threaded = false;
   std::set<WindowId> occluded;

@@ -12,13 +12,7 @@ namespace {
 
 using namespace ui_shell;
 
-window_loop::EventLoop* shared_loop() {
-  static std::unique_ptr<window_loop::EventLoop> loop = [] {
-    auto made = window_loop::EventLoop::create();
-    return made ? std::move(*made) : nullptr;
-  }();
-  return loop.get();
-}
+using fakes::shared_loop;
 
 struct Record : PerfRecord {
   std::vector<std::string> reasons;

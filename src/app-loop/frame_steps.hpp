@@ -1,0 +1,90 @@
+#pragma once
+// Steps of the per-window frame that do not need the viewer: the secondary
+// windows' frame path, the chrome tint of their bodies, the main window's
+// stall injection and the pools' retire fallback samples.
+//
+// The frame hooks call these from their `window_frame`; the packet itself
+// (recording the body into the window's paint list and merging its frame
+// description) is the render side's and comes in as a callable. Frame
+// thread only.
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "ui-shell/app.hpp"
+#include "ui-shell/input_ports.hpp"
+
+namespace app_loop {
+
+// The profiler span of a secondary window's frame ("browser.frame", ...).
+std::string_view secondary_frame_span(std::int64_t kind);
+
+// What the body of a secondary window does in its frame: lay out at the
+// logical size, step by `dt`, paint; answers whether it wants to repaint.
+class SecondaryFrameBody {
+ public:
+  virtual ~SecondaryFrameBody() = default;
+  virtual bool frame(float dt, double logical_width, double logical_height) = 0;
+};
+
+// A built packet and its time stamp (process-clock ms).
+struct BuiltPacket {
+  ui_shell::PacketBox packet;
+  double clock_ms = 0;
+};
+
+// Records the body with the chrome tint into the window's paint list and
+// merges its description: a packet when it changed (the window's serial
+// moved), none otherwise. Arguments: the window, dirty, golden readback.
+using BuildSecondaryPacket = std::function<std::optional<BuiltPacket>(ui_shell::SecondaryWindow&, bool, bool)>;
+
+// The frame of secondary window (kind, index): a hidden window builds
+// nothing and keeps its serial (its `built` flag clears, `wants_anim` is
+// its repaint flag); a visible one without body builds nothing; otherwise
+// the body's frame inside the kind's span, then the packet. The window's
+// `repaint` becomes the body's answer and `built` whether a packet came.
+ui_shell::WindowFrame secondary_window_frame(ui_shell::App& app, std::int64_t kind, std::uint64_t index,
+                                             const ui_shell::FrameRequest& request, SecondaryFrameBody* body,
+                                             const BuildSecondaryPacket& build, bool readback);
+
+// The tint of a secondary window's chrome: the look's dark-mode tint when
+// the main window's background (linear R, G, B) has a luminance below 0.5,
+// white otherwise.
+std::array<float, 3> chrome_tint(std::array<float, 3> background, std::array<float, 3> dark_tint);
+
+// DASH_STALL_MS: a decimal count of milliseconds, trimmed; none for unset
+// or not a number. DASH_PHASE_LOOP: on when the trimmed value is "1".
+std::optional<std::uint64_t> stall_setting(const char* value);
+bool phase_loop_setting(const char* value);
+
+// Every 30th frame of the main window sleeps S ms ("stall.injected").
+class StallInjector {
+ public:
+  explicit StallInjector(std::uint64_t ms, std::function<void(std::chrono::milliseconds)> sleep = {});
+  // Counts one frame; answers the milliseconds it stalled (0 on most frames).
+  double step();
+
+ private:
+  std::uint64_t ms_;
+  std::uint32_t frames_ = 0;
+  std::function<void(std::chrono::milliseconds)> sleep_;
+};
+
+// Takes and zeroes each pool's retire fallback counters and, when either is
+// non-zero, records the samples "retire.fallback.batches" and
+// "retire.fallback.window_us". Answers the sums taken.
+ui_shell::WorkerPoolStats sample_retire_fallback(const ui_shell::App& app);
+
+// Drops the entries of a closed window from a list kept per window id
+// (the pending render notices), keeping the others' order.
+template <class T>
+void drop_window_entries(std::vector<std::pair<ui_shell::WindowId, T>>& list, ui_shell::WindowId window) {
+  std::erase_if(list, [&](const auto& e) { return e.first == window; });
+}
+
+}  // namespace app_loop

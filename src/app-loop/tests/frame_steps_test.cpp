@@ -1,0 +1,126 @@
+// The secondary windows' frame path, the chrome tint, the stall injection
+// and the diagnostic settings.
+#include <gtest/gtest.h>
+
+#include "app-loop/app_loop.hpp"
+#include "app-loop/frame_steps.hpp"
+#include "input_fakes.hpp"
+
+namespace {
+
+using namespace input_fakes;
+
+struct Body : app_loop::SecondaryFrameBody {
+  bool repaint = false;
+  std::vector<std::pair<double, double>> sizes;
+  bool frame(float, double w, double h) override {
+    sizes.emplace_back(w, h);
+    return repaint;
+  }
+};
+
+TEST(SecondaryFrame, HiddenAbsentAndChangedFrames) {
+  World w;
+  Body body;
+  int builds = 0;
+  std::vector<bool> dirty;
+  auto build = [&](SecondaryWindow& win, bool d, bool) -> std::optional<app_loop::BuiltPacket> {
+    ++builds;
+    dirty.push_back(d);
+    if (!d && builds > 1) return std::nullopt;  // unchanged description
+    ++win.serial;
+    return app_loop::BuiltPacket{std::make_shared<FramePacket>(), 12.5};
+  };
+  FrameRequest req;
+  req.size = {1350, 840};
+  req.scale = 1.5f;
+  req.dt = 0.016f;
+
+  // Visible: the body lays out at the logical size and a packet is built.
+  ui_shell::WindowFrame f = app_loop::secondary_window_frame(w.app, window_kinds::kTeams, 0, req, &body, build, false);
+  ASSERT_NE(f.packet, nullptr);
+  EXPECT_EQ(f.clock_ms, 12.5);
+  EXPECT_EQ(f.packet_seq, 1u);
+  EXPECT_TRUE(f.in_flight);
+  EXPECT_EQ(body.sizes.back(), (std::pair<double, double>{900, 560}));
+  EXPECT_TRUE(w.app.teams->built);
+
+  // Nothing changed: no packet, the serial stays.
+  f = app_loop::secondary_window_frame(w.app, window_kinds::kTeams, 0, req, &body, build, false);
+  EXPECT_EQ(f.packet, nullptr);
+  EXPECT_FALSE(f.clock_ms.has_value());
+  EXPECT_EQ(f.packet_seq, 1u);
+  EXPECT_FALSE(w.app.teams->built);
+
+  // The body's repaint wish (and the window's repaint flag) makes it dirty.
+  body.repaint = true;
+  f = app_loop::secondary_window_frame(w.app, window_kinds::kTeams, 0, req, &body, build, false);
+  EXPECT_TRUE(f.wants_anim);
+  EXPECT_TRUE(w.app.teams->repaint);
+  body.repaint = false;
+  app_loop::secondary_window_frame(w.app, window_kinds::kTeams, 0, req, &body, build, false);
+  EXPECT_EQ(dirty, (std::vector<bool>{false, false, true, true}));
+
+  // Hidden: no body call, no packet, the serial kept, built cleared.
+  w.app.teams->visible = false;
+  w.app.teams->built = true;
+  w.app.teams->repaint = true;
+  const std::size_t calls = body.sizes.size();
+  f = app_loop::secondary_window_frame(w.app, window_kinds::kTeams, 0, req, &body, build, false);
+  EXPECT_EQ(f.packet, nullptr);
+  EXPECT_EQ(f.packet_seq, w.app.teams->serial);
+  EXPECT_FALSE(f.in_flight);
+  EXPECT_TRUE(f.wants_anim);
+  EXPECT_FALSE(w.app.teams->built);
+  EXPECT_EQ(body.sizes.size(), calls);
+
+  // Visible without a body, or no window at all: nothing.
+  w.app.teams->visible = true;
+  f = app_loop::secondary_window_frame(w.app, window_kinds::kTeams, 0, req, nullptr, build, false);
+  EXPECT_EQ(f.packet, nullptr);
+  w.app.editor.reset();
+  f = app_loop::secondary_window_frame(w.app, window_kinds::kEditor, 0, req, &body, build, false);
+  EXPECT_EQ(f.packet_seq, 0u);
+}
+
+TEST(ChromeTint, DarkBackgroundsTakeTheLooksTint) {
+  const std::array<float, 3> tint{0.3f, 0.4f, 0.5f};
+  EXPECT_EQ(app_loop::chrome_tint({0.1f, 0.1f, 0.1f}, tint), tint);
+  EXPECT_EQ(app_loop::chrome_tint({0.9f, 0.9f, 0.9f}, tint), (std::array<float, 3>{1, 1, 1}));
+  // Green weighs most: 0.7152 alone is above the half.
+  EXPECT_EQ(app_loop::chrome_tint({0, 1, 0}, tint), (std::array<float, 3>{1, 1, 1}));
+  EXPECT_EQ(app_loop::chrome_tint({1, 0, 1}, tint), tint);
+}
+
+TEST(DiagnosticSettings, StallAndPhaseLoopByTable) {
+  EXPECT_EQ(app_loop::stall_setting(" 25 "), 25u);
+  EXPECT_EQ(app_loop::stall_setting("0"), 0u);
+  EXPECT_EQ(app_loop::stall_setting(nullptr), std::nullopt);
+  EXPECT_EQ(app_loop::stall_setting("25ms"), std::nullopt);
+  EXPECT_EQ(app_loop::stall_setting("-3"), std::nullopt);
+  EXPECT_EQ(app_loop::stall_setting(""), std::nullopt);
+  EXPECT_TRUE(app_loop::phase_loop_setting(" 1\n"));
+  EXPECT_FALSE(app_loop::phase_loop_setting("true"));
+  EXPECT_FALSE(app_loop::phase_loop_setting(nullptr));
+}
+
+TEST(StallInjector, EveryThirtiethFrameSleeps) {
+  std::vector<std::chrono::milliseconds> sleeps;
+  app_loop::StallInjector stall(40, [&](std::chrono::milliseconds d) { sleeps.push_back(d); });
+  std::vector<int> stalled_at;
+  for (int frame = 1; frame <= 90; ++frame) {
+    const std::size_t before = sleeps.size();
+    stall.step();
+    if (sleeps.size() != before) stalled_at.push_back(frame);
+  }
+  EXPECT_EQ(stalled_at, (std::vector<int>{30, 60, 90}));
+  EXPECT_EQ(sleeps.front(), std::chrono::milliseconds(40));
+}
+
+TEST(WindowEntries, AClosedWindowsNoticesGoWithIt) {
+  std::vector<std::pair<WindowId, int>> pending{{1, 10}, {2, 20}, {1, 11}, {3, 30}};
+  app_loop::drop_window_entries(pending, 1);
+  EXPECT_EQ(pending, (std::vector<std::pair<WindowId, int>>{{2, 20}, {3, 30}}));
+}
+
+}  // namespace
