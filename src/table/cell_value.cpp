@@ -4,6 +4,7 @@
 #include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <random>
 
 #include "base/hash.hpp"
@@ -176,6 +177,17 @@ GroupKey GroupKey::from_value(CellValue&& v) {
 
 std::uint64_t hash_group_key(GroupKey::View key, std::uint64_t salt) {
   std::uint64_t seed = process_seed() ^ salt;
+  if (key.kind == GroupKey::Kind::Text && key.text.size() <= 16) {
+    // Short texts (most grouping keys): the bytes as two words, each mixed
+    // in through a bijection keyed by the seed, then the length. Texts of
+    // one length never collide in full; across lengths a collision depends
+    // on the secret seed.
+    std::uint64_t w[2] = {0, 0};
+    std::memcpy(w, key.text.data(), key.text.size());
+    std::uint64_t h = base::splitmix64_mix(w[0] ^ seed);
+    h = base::splitmix64_mix(h ^ w[1] ^ (seed * base::kSplitMixIncrement));
+    return base::splitmix64_mix(h ^ (key.text.size() + 1) * base::kSplitMixIncrement);
+  }
   if (key.kind == GroupKey::Kind::Text) {
     base::SipHasher13 h(seed, 1);
     h.write_str(key.text);

@@ -34,30 +34,36 @@ struct NumericFold {
 
   void add(const CellValue& v) {
     if (const auto* i = v.as_int()) {
-      ++n;
-      const double x = static_cast<double>(*i);
-      fsum += x;
-      if (!int_overflow) {
-        if (auto s = base::checked_add(isum, *i)) {
-          isum = *s;
-        } else {
-          int_overflow = true;
-        }
-      }
-      imin = std::min(imin, *i);
-      imax = std::max(imax, *i);
-      fmin = std::min(fmin, x);
-      fmax = std::max(fmax, x);
-      any_extreme = true;
+      add_int(*i);
     } else if (const auto* f = v.as_float()) {
-      ++n;
-      all_int = false;
-      fsum += *f;
-      if (!std::isnan(*f)) {
-        fmin = std::min(fmin, *f);
-        fmax = std::max(fmax, *f);
-        any_extreme = true;
+      add_float(*f);
+    }
+  }
+  void add_int(std::int64_t i) {
+    ++n;
+    const double x = static_cast<double>(i);
+    fsum += x;
+    if (!int_overflow) {
+      if (auto s = base::checked_add(isum, i)) {
+        isum = *s;
+      } else {
+        int_overflow = true;
       }
+    }
+    imin = std::min(imin, i);
+    imax = std::max(imax, i);
+    fmin = std::min(fmin, x);
+    fmax = std::max(fmax, x);
+    any_extreme = true;
+  }
+  void add_float(double f) {
+    ++n;
+    all_int = false;
+    fsum += f;
+    if (!std::isnan(f)) {
+      fmin = std::min(fmin, f);
+      fmax = std::max(fmax, f);
+      any_extreme = true;
     }
   }
 

@@ -136,6 +136,9 @@ std::optional<NodeId> TreeBase::ChildIndex::find(NodeId parent, GroupKey::View k
 }
 
 void TreeBase::ChildIndex::emplace(NodeId parent, GroupKey key, NodeId child) {
+  constexpr NodeId kMax = std::numeric_limits<std::uint32_t>::max();
+  if (parent > kMax) index_error("indexed parent", parent, kMax);
+  if (child > kMax) index_error("indexed child", child, kMax);
   const std::uint64_t hash = hash_group_key(key.view(), salt_);
   const std::uint32_t id = intern(std::move(key), hash);
   if ((entry_count_ + 1) * 2 > entries_.size()) grow_entries();
@@ -146,7 +149,7 @@ void TreeBase::ChildIndex::emplace(NodeId parent, GroupKey key, NodeId child) {
     if (e.key == kNone) break;
     if (e.key == id && e.parent == parent) return;
   }
-  entries_[i] = Entry{parent, child, id};
+  entries_[i] = Entry{static_cast<std::uint32_t>(parent), static_cast<std::uint32_t>(child), id};
   ++entry_count_;
 }
 
@@ -411,26 +414,76 @@ std::vector<CellValue> TreeBase::aggregate_columns(std::span<const NodeId> rows)
   return out;
 }
 
+void SlotColumn::reserve(std::size_t n) {
+  if (kind == Kind::Float) floats.reserve(n);
+}
+
+void SlotColumn::to_cells() {
+  std::vector<CellValue> out;
+  out.reserve(std::max(floats.capacity(), ints.capacity()));
+  for (double f : floats) out.push_back(CellValue::floating(f));
+  for (std::int64_t i : ints) out.push_back(CellValue::integer(i));
+  floats = {};
+  ints = {};
+  cells = std::move(out);
+  kind = Kind::Cells;
+}
+
+namespace {
+
+CellValue slot_cell(const SlotColumn& c, std::uint64_t slot) {
+  switch (c.kind) {
+    case SlotColumn::Kind::Float: return CellValue::floating(c.floats[slot]);
+    case SlotColumn::Kind::Int: return CellValue::integer(c.ints[slot]);
+    case SlotColumn::Kind::Cells: break;
+  }
+  return c.cells[slot];
+}
+
+}  // namespace
+
 void TreeBase::refresh_aggregates() {
   const std::size_t columns = value_column_count();
   std::vector<Aggregate> kinds(columns);
   for (std::size_t c = 0; c < columns; ++c) kinds[c] = kind_of(value_column_def(c).aggregate);
+  // Each column a fold needs is read once, row by row in storage order, into
+  // an array by row slot; the walk below then reads those arrays in tree
+  // order. A count needs no value at all.
+  std::vector<SlotColumn> data(columns);
+  for (std::size_t c = 0; c < columns; ++c)
+    if (kinds[c] != Aggregate::None && kinds[c] != Aggregate::Count) column_by_slot(c, data[c]);
   auto fresh = [&] {
     std::vector<detail::Fold> folds(columns);
     for (std::size_t c = 0; c < columns; ++c) folds[c].kind = kinds[c];
     return folds;
   };
   const auto add_row = [&](NodeId row, std::span<detail::GroupFolds> open) {
+    const std::uint64_t slot = nodes_[row].slot;
     for (std::size_t col = 0; col < columns; ++col) {
-      if (kinds[col] == Aggregate::None) continue;
-      const CellValue v = row_cell(row, col);
-      if (kinds[col] == Aggregate::Same) {
-        std::string text = v.to_text();
-        if (text.empty()) continue;
-        for (detail::GroupFolds& g : open) g.folds[col].same.texts.insert(text);
-        continue;
+      const SlotColumn& d = data[col];
+      switch (kinds[col]) {
+        case Aggregate::None: break;
+        case Aggregate::Count:
+          for (detail::GroupFolds& g : open) g.folds[col].count = base::saturating_add<std::int64_t>(g.folds[col].count, 1);
+          break;
+        case Aggregate::Same: {
+          std::string text = slot_cell(d, slot).to_text();
+          if (text.empty()) break;
+          for (detail::GroupFolds& g : open) g.folds[col].same.texts.insert(text);
+          break;
+        }
+        default:
+          if (d.kind == SlotColumn::Kind::Float) {
+            const double x = d.floats[slot];
+            for (detail::GroupFolds& g : open) g.folds[col].numbers.add_float(x);
+          } else if (d.kind == SlotColumn::Kind::Int) {
+            const std::int64_t x = d.ints[slot];
+            for (detail::GroupFolds& g : open) g.folds[col].numbers.add_int(x);
+          } else {
+            const CellValue& v = d.cells[slot];
+            for (detail::GroupFolds& g : open) g.folds[col].numbers.add(v);
+          }
       }
-      for (detail::GroupFolds& g : open) g.folds[col].add(v);
     }
   };
   const auto finish = [&](NodeId group, std::vector<detail::Fold>&& folds) {
@@ -714,13 +767,15 @@ RetainMap compact_tree_nodes(std::vector<TreeNode>& nodes, std::vector<GroupData
                              std::span<const std::uint8_t> mask) {
   const std::size_t count = nodes.size();
   auto kept_byte = [&](NodeId id) { return id == 0 || id >= mask.size() || mask[id] != 0; };
+  // 0: dropped; 1: a kept row; 2: a kept group. Read after the nodes start
+  // moving, so it must not come from the nodes themselves.
   std::vector<std::uint8_t> taken(count, 0);
   std::size_t taken_count = 0;
   std::vector<NodeId> stack{0};
   while (!stack.empty()) {
     NodeId id = stack.back();
     stack.pop_back();
-    taken[id] = 1;
+    taken[id] = nodes[id].is_group ? 2 : 1;
     ++taken_count;
     for (NodeId c : nodes[id].children)
       if (kept_byte(c)) stack.push_back(c);
@@ -736,44 +791,44 @@ RetainMap compact_tree_nodes(std::vector<TreeNode>& nodes, std::vector<GroupData
   for (NodeId i = 0; i < count; ++i)
     if (taken[i]) m.map[i] = next++;
 
-  std::vector<TreeNode> out;
+  // Compacted in place: new ids keep the old order, so a node only ever
+  // moves down over a slot whose node has already moved (or was dropped).
   std::vector<GroupData> out_groups;
-  out.reserve(taken_count);
   for (NodeId i = 0; i < count; ++i) {
     if (!taken[i]) continue;
-    TreeNode n = std::move(nodes[i]);
-    std::vector<NodeId> kids;
-    kids.reserve(n.children.size());
+    const NodeId to = *m.map[i];
+    if (to != i) nodes[to] = std::move(nodes[i]);
+    TreeNode& n = nodes[to];
+    std::size_t w = 0;
     n.group_count = 0;
     for (NodeId c : n.children) {
       if (!taken[c]) continue;
-      kids.push_back(*m.map[c]);
-      if (nodes[c].is_group) ++n.group_count;
+      n.children[w++] = *m.map[c];
+      if (taken[c] == 2) ++n.group_count;
     }
-    n.children = std::move(kids);
+    n.children.resize(w);
     n.parent = i == 0 ? 0 : *m.map[n.parent];
     if (n.is_group) {
       out_groups.push_back(std::move(groups[n.slot]));
       n.slot = out_groups.size() - 1;
     }
-    out.push_back(std::move(n));
   }
+  nodes.resize(taken_count);
   // Sizes bottom-up: a pre-order list processed in reverse.
   std::vector<NodeId> order;
-  order.reserve(out.size());
+  order.reserve(nodes.size());
   stack.assign(1, 0);
   while (!stack.empty()) {
     NodeId id = stack.back();
     stack.pop_back();
     order.push_back(id);
-    stack.insert(stack.end(), out[id].children.begin(), out[id].children.end());
+    stack.insert(stack.end(), nodes[id].children.begin(), nodes[id].children.end());
   }
   for (auto it = order.rbegin(); it != order.rend(); ++it) {
-    TreeNode& n = out[*it];
+    TreeNode& n = nodes[*it];
     n.subtree_size = 1;
-    for (NodeId c : n.children) n.subtree_size += out[c].subtree_size;
+    for (NodeId c : n.children) n.subtree_size += nodes[c].subtree_size;
   }
-  nodes = std::move(out);
   groups = std::move(out_groups);
   return m;
 }

@@ -97,6 +97,41 @@ struct TreeNode {
   std::uint64_t slot = 0;
 };
 
+// One value column read for every stored row, by row slot. Homogeneous
+// columns stay as plain numbers (the common case: a column of doubles or of
+// integers); anything else keeps the cells.
+struct SlotColumn {
+  enum class Kind : std::uint8_t { Float, Int, Cells };
+  Kind kind = Kind::Float;
+  std::vector<double> floats;
+  std::vector<std::int64_t> ints;
+  std::vector<CellValue> cells;
+
+  void reserve(std::size_t n);
+  // Appends the next slot's value (a mismatched kind turns every earlier
+  // number into its cell first).
+  void push(CellValue&& v) {
+    if (kind == Kind::Float) {
+      if (const double* f = v.as_float()) return floats.push_back(*f);
+      if (floats.empty()) {
+        if (const std::int64_t* i = v.as_int()) {
+          kind = Kind::Int;
+          return ints.push_back(*i);
+        }
+      }
+    } else if (kind == Kind::Int) {
+      if (const std::int64_t* i = v.as_int()) return ints.push_back(*i);
+    } else {
+      return cells.push_back(std::move(v));
+    }
+    to_cells();
+    cells.push_back(std::move(v));
+  }
+
+ private:
+  void to_cells();
+};
+
 struct GroupData {
   CellValue value;
   std::vector<CellValue> aggregates;
@@ -194,6 +229,8 @@ class TreeBase {
   // `value_of` of value column `column` on the row of row node `node`
   // (Empty when the column index is not below the column count).
   virtual CellValue row_cell(NodeId node, std::size_t column) const = 0;
+  // `value_of` of value column `column` on every stored row, by row slot.
+  virtual void column_by_slot(std::size_t column, SlotColumn& out) const = 0;
 
   // --- node accessors ---
   std::size_t node_count() const { return nodes_.size(); }
@@ -294,9 +331,13 @@ class TreeBase {
 
    private:
     static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+    // Twelve bytes: a million-row build probes this table once per level
+    // and row, and the probes miss the cache, so a smaller table is faster.
+    // Node ids fit 32 bits (a tree past 2^32 nodes would need hundreds of
+    // gigabytes); `emplace` checks it.
     struct Entry {
-      NodeId parent = 0;
-      NodeId child = 0;
+      std::uint32_t parent = 0;
+      std::uint32_t child = 0;
       std::uint32_t key = kNone;  // kNone: free slot
     };
     std::uint32_t find_key(GroupKey::View key, std::uint64_t hash) const;
@@ -349,6 +390,14 @@ class RowStore {
     chunks_.back().push_back(std::move(row));
     ++size_;
   }
+  // Drops the rows from slot `n` on.
+  void truncate(std::size_t n) {
+    while (size_ > n) {
+      chunks_.back().pop_back();
+      if (chunks_.back().empty()) chunks_.pop_back();
+      --size_;
+    }
+  }
 
  private:
   std::vector<std::vector<R>> chunks_;
@@ -372,6 +421,14 @@ class Tree final : public TreeBase {
     if (column >= value_columns.size()) return {};
     const auto& f = value_columns[column].value_of;
     return f ? f(rows_[row_slot(id)]) : CellValue{};
+  }
+  void column_by_slot(std::size_t column, SlotColumn& out) const override {
+    out = SlotColumn{};
+    const std::size_t n = rows_.size();
+    out.reserve(n);
+    const auto* f = column < value_columns.size() && value_columns[column].value_of ? &value_columns[column].value_of
+                                                                                   : nullptr;
+    for (std::size_t s = 0; s < n; ++s) out.push(f ? (*f)(rows_[s]) : CellValue{});
   }
 
   // Descends through the level columns' values, then appends the row.
@@ -400,6 +457,27 @@ class Tree final : public TreeBase {
     RetainMap m = compact_tree_nodes(nodes_, groups_, mask);
     if (m.identity) return m;
     invalidate_all();
+    // When no kept row's slot lies below its new slot (slots ascend with the
+    // node order after every build), the rows move down in place: a slot is
+    // only overwritten once its row has moved or was dropped. Otherwise they
+    // go into a new store.
+    bool in_place = true;
+    std::size_t kept = 0;
+    for (const auto& n : nodes_) {
+      if (n.is_group) continue;
+      if (n.slot < kept) in_place = false;
+      ++kept;
+    }
+    if (in_place) {
+      std::size_t at = 0;
+      for (auto& n : nodes_) {
+        if (n.is_group) continue;
+        if (n.slot != at) rows_[at] = std::move(rows_[n.slot]);
+        n.slot = at++;
+      }
+      rows_.truncate(at);
+      return m;
+    }
     RowStore<R> rows;
     for (auto& n : nodes_) {
       if (!n.is_group) {

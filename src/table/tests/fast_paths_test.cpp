@@ -4,6 +4,7 @@
 // slow build.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -128,6 +129,146 @@ TEST(FastPaths, RowsAndPivotKeysMatchPlainReference) {
     }
     EXPECT_EQ(p.pivot_keys, keys);
     for (const auto& [id, n] : rows) EXPECT_EQ(p.tree.row(id).n, n);
+  }
+}
+
+
+// Values of every kind, with the edges a fold must keep: NaN, infinities,
+// both zeros, integers near the ends of their range (sums overflow).
+CellValue random_cell(std::mt19937_64& rng, int mode) {
+  const auto r = rng();
+  const double specials[] = {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                             -std::numeric_limits<double>::infinity(), -0.0, 0.0, 1e308};
+  const std::int64_t big = std::numeric_limits<std::int64_t>::max() - static_cast<std::int64_t>(r % 5);
+  switch (mode) {
+    case 0:  // floats only
+      return CellValue::floating(r % 13 == 0 ? specials[r % 6] : static_cast<double>(r % 100000) / 7.0);
+    case 1:  // integers only
+      return CellValue::integer(r % 17 == 0 ? (r % 2 ? big : -big) : static_cast<std::int64_t>(r % 1000) - 500);
+    case 2:  // integers, then a float now and then
+      return r % 11 == 0 ? CellValue::floating(0.5) : CellValue::integer(static_cast<std::int64_t>(r % 50));
+    default:  // anything
+      switch (r % 7) {
+        case 0: return CellValue::text(std::to_string(r % 4));
+        case 1: return CellValue::integer(static_cast<std::int64_t>(r % 4));
+        case 2: return CellValue::floating(static_cast<double>(r % 4));
+        case 3: return CellValue::boolean(r % 2 == 0);
+        case 4: return CellValue::not_available();
+        case 5: return {};
+        default: return CellValue::text("");
+      }
+  }
+}
+
+struct Cells {
+  CellValue key;
+  std::vector<CellValue> v;
+  std::uint64_t id = 0;
+};
+
+// Same kind and payload; floats by bit pattern (NaN equal to itself).
+bool same_cell(const CellValue& a, const CellValue& b) {
+  if (a.kind() != b.kind()) return false;
+  if (a.as_float()) return std::bit_cast<std::uint64_t>(*a.as_float()) == std::bit_cast<std::uint64_t>(*b.as_float());
+  return a == b;
+}
+
+// A tree of generated rows: groups on two levels, four data columns (floats,
+// integers, mostly integers, anything) under every aggregate kind, a few
+// groups moved so that tree order and storage order differ.
+Tree<Cells> generated_tree(std::uint64_t seed, std::size_t rows) {
+  std::mt19937_64 rng(seed);
+  Tree<Cells> t;
+  TreeColumn<Cells> lv;
+  lv.value_of = [](const Cells& c) { return c.key; };
+  TreeColumn<Cells> lv2;
+  lv2.value_of = [](const Cells& c) { return CellValue::integer(static_cast<std::int64_t>(c.id % 3)); };
+  t.level_columns = {lv, lv2};
+  for (std::uint8_t agg = 0; agg <= 7; ++agg) {  // 7: outside the kinds (folds as None)
+    for (std::size_t d = 0; d < 4; ++d) {
+      TreeColumn<Cells> c;
+      c.title = "c";
+      c.aggregate = agg;
+      c.value_of = [d](const Cells& row) { return row.v[d]; };
+      t.value_columns.push_back(std::move(c));
+    }
+  }
+  for (std::size_t i = 0; i < rows; ++i) {
+    Cells c;
+    c.key = random_key(rng);
+    c.id = i;
+    for (int mode = 0; mode < 4; ++mode) c.v.push_back(random_cell(rng, mode));
+    t.insert_row(std::move(c));
+  }
+  for (int m = 0; m < 20; ++m) {
+    const NodeId n = rng() % t.node_count();
+    const NodeId to = rng() % t.node_count();
+    t.move_node(n, to, rng() % 4);
+  }
+  return t;
+}
+
+TEST(FastPaths, AggregatesFromColumnArraysMatchThePlainFolds) {
+  for (std::uint64_t seed : {21u, 22u, 23u, 24u}) {
+    Tree<Cells> t = generated_tree(seed, 3000);
+    t.refresh_aggregates();
+    std::vector<NodeId> rows;
+    for (NodeId g = 0; g < t.node_count(); ++g) {
+      if (!t.is_group(g)) continue;
+      rows.clear();
+      t.rows_under(g, rows);
+      const auto& got = t.aggregates(g);
+      ASSERT_EQ(got.size(), t.value_columns.size());
+      for (std::size_t c = 0; c < got.size(); ++c) {
+        const CellValue want = t.aggregate(rows, c);
+        EXPECT_TRUE(same_cell(got[c], want))
+            << "seed " << seed << " group " << g << " column " << c << ": " << got[c].to_text() << " vs " << want.to_text();
+      }
+    }
+  }
+}
+
+TEST(FastPaths, RetainInPlaceKeepsRowsAndStructure) {
+  for (std::uint64_t seed : {31u, 32u, 33u}) {
+    Tree<Cells> t = generated_tree(seed, 2 * RowStore<Cells>::kChunk + 100);
+    std::mt19937_64 rng(seed);
+    std::vector<std::uint8_t> mask(t.node_count());
+    for (auto& m : mask) m = rng() % 3 != 0;
+    // What every node should be after the compaction: its row id or group
+    // value and its parent, through a plain walk from the root.
+    const Tree<Cells> before = t;
+    const RetainMap map = t.retain(mask);
+    ASSERT_FALSE(map.identity);
+    std::vector<NodeId> stack{0};
+    std::size_t reached = 0;
+    while (!stack.empty()) {
+      const NodeId old = stack.back();
+      stack.pop_back();
+      ++reached;
+      ASSERT_TRUE(map.map[old].has_value()) << "seed " << seed << " node " << old;
+      const NodeId now = *map.map[old];
+      ASSERT_EQ(t.is_group(now), before.is_group(old));
+      if (old != 0) EXPECT_EQ(t.parent(now), *map.map[before.parent(old)]);
+      if (!before.is_group(old)) {
+        EXPECT_EQ(t.row(now).id, before.row(old).id) << "seed " << seed << " node " << old;
+        EXPECT_EQ(t.row(now).v.size(), 4u);
+        continue;
+      }
+      if (old != 0) EXPECT_TRUE(same_cell(t.group_value(now), before.group_value(old)));
+      std::vector<NodeId> kept;
+      std::uint64_t groups = 0, size = 1;
+      for (NodeId c : before.children(old)) {
+        if (mask[c] == 0) continue;
+        kept.push_back(*map.map[c]);
+        groups += before.is_group(c) ? 1 : 0;
+        stack.push_back(c);
+      }
+      EXPECT_EQ(t.children(now), kept);
+      EXPECT_EQ(t.group_count(now), groups);
+      for (NodeId c : t.children(now)) size += t.subtree_size(c);
+      EXPECT_EQ(t.subtree_size(now), size);
+    }
+    EXPECT_EQ(reached, t.node_count());
   }
 }
 
