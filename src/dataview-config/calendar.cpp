@@ -403,6 +403,23 @@ CalendarOutcome CalendarPopup::pointer_move(DateEditorRef editor, float x, float
   return out;
 }
 
+bool CalendarPopup::pointer_leave(DateEditorRef editor) {
+  bool any = hovered_day.has_value() || hovered_choice.has_value() || calendar.relative_box.hovered;
+  hovered_day.reset();
+  hovered_choice.reset();
+  calendar.relative_box.hovered = false;
+  for (CalendarButton* b : {&calendar.prev_button, &calendar.next_button, &calendar.reset_button,
+                            &calendar.cancel_button, &calendar.apply_button}) {
+    any = any || b->hovered;
+    b->hovered = false;
+  }
+  if (editor.range && editor.range->hover) {
+    editor.range->hover.reset();
+    any = true;
+  }
+  return any;
+}
+
 CalendarOutcome CalendarPopup::pointer_down(DateEditorRef editor, float x, float y, const Date& today,
                                             const std::vector<ui_core::RangePreset>& range_presets,
                                             const std::vector<ui_core::DatePreset>& date_presets,

@@ -117,6 +117,10 @@ struct CalendarPopup {
                                               const std::vector<ui_core::DatePreset>& date_presets) const;
 
   CalendarOutcome pointer_move(DateEditorRef editor, float x, float y, const Date& today, const PanelMetrics& m);
+  // The pointer left the dialog: the hovered day and choice, the range's
+  // preview end and every control's hover mark are cleared; true when any
+  // was set.
+  bool pointer_leave(DateEditorRef editor);
   CalendarOutcome pointer_down(DateEditorRef editor, float x, float y, const Date& today,
                                const std::vector<ui_core::RangePreset>& range_presets,
                                const std::vector<ui_core::DatePreset>& date_presets, const PanelMetrics& m,

@@ -103,8 +103,32 @@ bool CheckList::can_scroll(float delta) const {
   return delta > 0 ? scroll < max_scroll() - 0.01f : scroll > 0.01f;
 }
 
+Rect CheckList::track() const {
+  return {list_area.x + list_area.width - 12, list_area.y, 12, list_area.height};
+}
+
+namespace {
+
+ui_core::Scroll list_scroll(const CheckList& c) {
+  ui_core::Scroll s;
+  s.offset = c.scroll;
+  s.viewport = c.list_area.height;
+  s.content = float(c.filter.shown().size()) * c.row_height;
+  return s;
+}
+
+}  // namespace
+
 CheckPress CheckList::press(float x, float y, FontSystem& fonts) {
   if (!contains_point(frame, x, y)) return CheckPress::NotTaken;
+  if (list_area.height > 0 && contains_point(track(), x, y)) {
+    ui_core::Scroll s = list_scroll(*this);
+    if (bar.press(s, track(), x, y)) {
+      scroll = s.offset;
+      field_focused = false;
+      return CheckPress::Taken;
+    }
+  }
   if (contains_point(field_rect, x, y)) {
     field_focused = true;
     field.click_at(x, y, fonts);
@@ -132,7 +156,28 @@ CheckPress CheckList::press(float x, float y, FontSystem& fonts) {
   return CheckPress::Taken;
 }
 
+bool CheckList::drag_to(float, float y) {
+  if (!dragging()) return false;
+  ui_core::Scroll s = list_scroll(*this);
+  bar.drag_to(s, track(), y);
+  scroll = s.offset;
+  return true;
+}
+
+bool CheckList::animate(float dt) {
+  const float target = list_hovered ? 1.0f : 0.0f;
+  if (fade < target) {
+    fade = std::min(target, fade + dt / 0.24f);
+  } else if (fade > target) {
+    fade = std::max(target, fade - dt / 0.6f);
+  }
+  return fade != target;
+}
+
 bool CheckList::hover(float x, float y) {
+  const bool over_list = contains_point(list_area, x, y);
+  const bool presence = over_list != list_hovered && fade != (over_list ? 1.0f : 0.0f);
+  list_hovered = over_list;
   std::optional<std::size_t> h;
   if (contains_point(list_area, x, y)) {
     const float fr = std::floor((y - list_area.y + scroll) / row_height);
@@ -140,7 +185,7 @@ bool CheckList::hover(float x, float y) {
     if (row < filter.shown().size()) h = row;
   }
   const bool head = contains_point(header, x, y);
-  const bool changed = h != hovered || head != header_hovered;
+  const bool changed = h != hovered || head != header_hovered || presence;
   hovered = h;
   header_hovered = head;
   return changed;
@@ -229,13 +274,17 @@ void CheckList::paint(Paint& painter, const Palette& p, float opacity, const ui_
       clip.text(l.buffer, la.x + 26 * scale, y + (row_height - l.line_height) / 2, la, packed_colour(p.text, opacity));
     }
   }
-  // Thumb.
-  const float content = float(shown.size()) * row_height;
-  if (content > la.height && la.height > 0) {
-    const float len = std::max(la.height * la.height / content, 18.0f);
-    const float top = la.y + (la.height - len) * (scroll / (content - la.height));
-    const float tr = std::min(p.radius, 1.5f);
-    painter.fill_rounded_rect({la.x + la.width - 5, top, 3, len}, uniform_radii(tr), paint_colour(p.thumb, opacity));
+  // Thumb: faded in while the pointer is over the list, full while dragged.
+  const ui_core::Scroll s = list_scroll(*this);
+  if (s.content > s.viewport && la.height > 0) {
+    const float a = dragging() ? 1.0f : fade * fade * (3 - 2 * fade);
+    if (a > 0) {
+      const Rect g = track();
+      const ui_core::Thumb t = bar.thumb(s, g);
+      const float tr = std::min(p.radius, 1.5f);
+      painter.fill_rounded_rect({g.x + g.width - 3 - 2, t.start, 3, t.length}, uniform_radii(tr),
+                                paint_colour(p.thumb, opacity * a));
+    }
   }
 }
 

@@ -5,8 +5,9 @@
 //
 // The options are folded for filtering once, when they are set; a
 // keystroke only compares bytes. Checked flags of options the filter hides
-// are never touched. Frame thread; the owner lays it out (`place`) in its
-// prepare and paints it with its labels.
+// are never touched. The list's scroll thumb fades in while the pointer is
+// over the list and can be dragged along its gutter. Frame thread; the owner
+// lays it out (`place`) in its prepare and paints it with its labels.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -16,6 +17,7 @@
 #include "dataview-config/names.hpp"
 #include "ui-core/editor.hpp"
 #include "ui-core/label.hpp"
+#include "ui-core/scroll.hpp"
 
 namespace dataview_config {
 
@@ -33,6 +35,11 @@ struct CheckList {
   float scroll = 0;
   std::optional<std::size_t> hovered;  // index into `filter.shown()`
   bool header_hovered = false;
+  // The list's scroll bar: its drag state, and the thumb's fade (0..1)
+  // towards 1 while the pointer is over the list.
+  ui_core::Scrollbar bar;
+  bool list_hovered = false;
+  float fade = 0;
 
   // Labels built by `layout_labels`.
   std::vector<ui_core::Label> option_labels;
@@ -46,12 +53,25 @@ struct CheckList {
   void place(Rect frame_rect, FontSystem& fonts);
   void layout_labels(FontSystem& fonts);
 
+  // A press on the list's gutter while the list overflows starts a thumb
+  // drag (Taken); elsewhere as the field, header and rows say.
   CheckPress press(float x, float y, FontSystem& fonts);
+  // Row, header and list hover; true when a mark changed, or the list's
+  // presence changed while the fade is not yet at its new target.
   bool hover(float x, float y);
   void clear_hover() {
     hovered.reset();
     header_hovered = false;
+    list_hovered = false;
   }
+  // The gutter at the list's right edge: (list right − 12, list top, 12, list height).
+  Rect track() const;
+  bool dragging() const { return bar.dragging != 0; }
+  // While a thumb drag runs: the offset follows the pointer; true.
+  bool drag_to(float x, float y);
+  void end_drag() { bar.dragging = 0; }
+  // Steps the thumb's fade (0.24 s in, 0.6 s out); true while it moves.
+  bool animate(float dt);
   // True when the wheel was used (the list can still move that way).
   bool wheel(float x, float y, float delta);
   bool can_scroll(float delta) const;

@@ -138,6 +138,9 @@ class DataPanel {
   std::array<float, 3> fades{0, 0, 0};
   std::array<bool, 3> column_hovered{false, false, false};
   bool swallow_release = false;
+  // A press that placed the caret in the focused input is held: moves drag
+  // its selection until the release.
+  bool text_press = false;
   // A column scrollbar drag: the column and the grab offset inside its thumb.
   std::optional<std::pair<std::size_t, float>> column_drag;
   bool dirty = true;

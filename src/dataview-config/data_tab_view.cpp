@@ -237,7 +237,11 @@ void DataPanel::apply_look(FontSystem& fonts) {
 }
 
 bool DataPanel::animate(float dt) {
-  bool moving = false;
+  bool moving = step_combo(type_combo, dt);
+  for (PropertyEditor& e : editors) {
+    if (e.kind == PropertyKindCode::Choice) moving = step_combo(e.combo, dt) || moving;
+    if (e.checklist) moving = e.checklist->animate(dt) || moving;
+  }
   for (std::size_t c = 0; c < 3; ++c) {
     const float target = column_hovered[c] ? 1.0f : 0.0f;
     if (fades[c] < target) {
@@ -326,6 +330,7 @@ std::optional<DataEdit> DataPanel::pointer_down(double xd, double yd, FontSystem
   if (contains_point(name_input.rect, x, y)) {
     focus = {DataFocus::Kind::Name, 0};
     name_input.click_at(x, y, fonts);
+    text_press = true;
     return std::nullopt;
   }
   if (types && contains_point(type_combo.field, x, y)) {
@@ -367,6 +372,7 @@ std::optional<DataEdit> DataPanel::pointer_down(double xd, double yd, FontSystem
           if (contains_point(e.input.rect, x, y)) {
             focus = {DataFocus::Kind::Row, slot.row};
             e.input.click_at(x, y, fonts);
+            text_press = true;
             return std::nullopt;
           }
           break;
@@ -391,6 +397,7 @@ std::optional<DataEdit> DataPanel::pointer_down(double xd, double yd, FontSystem
             } else {
               focus = {DataFocus::Kind::Row, slot.row};
               e.input.click_at(x, y, fonts);
+              text_press = true;
             }
             return std::nullopt;
           }
@@ -410,8 +417,15 @@ bool DataPanel::pointer_move(double xd, double yd, FontSystem& fonts) {
   if (picker && popup) return picker->pointer_move(editors[*popup].date_ref(), x, y, today, metrics).repaint;
   if (type_combo.is_open() || has_popup()) {
     type_combo.pointer_move(x, y, false, fonts);
-    for (PropertyEditor& e : editors) e.combo.pointer_move(x, y, false, fonts);
+    track_combo_pointer(type_combo, x, y);
+    for (PropertyEditor& e : editors) {
+      e.combo.pointer_move(x, y, false, fonts);
+      track_combo_pointer(e.combo, x, y);
+    }
     return true;
+  }
+  for (PropertyEditor& e : editors) {
+    if (e.checklist && e.checklist->drag_to(x, y)) return true;
   }
   if (column_drag) {
     const auto [c, grab] = *column_drag;
@@ -440,6 +454,23 @@ bool DataPanel::pointer_move(double xd, double yd, FontSystem& fonts) {
     const bool h = contains_point(check_area(*box, w, metrics.check_gap()), x, y);
     changed = changed || h != box->hovered;
     box->hovered = h;
+  }
+  // The focused input's selection follows the pointer while the press that
+  // placed its caret is held (a plain move after the release selects nothing).
+  if (text_press) {
+    ui_core::TextField* f = nullptr;
+    if (focus.kind == DataFocus::Kind::Name) {
+      f = &name_input;
+    } else if (focus.kind == DataFocus::Kind::Row && focus.row < editors.size()) {
+      const PropertyKindCode k = editors[focus.row].kind;
+      if (k == PropertyKindCode::Text || k == PropertyKindCode::Date || k == PropertyKindCode::DateRange) {
+        f = &editors[focus.row].input;
+      }
+    }
+    if (f) {
+      f->drag_to(x, y, fonts);
+      changed = true;
+    }
   }
   const bool in_body = y >= heading_line() && y <= content_bottom();
   std::vector<bool> seen(editors.size(), false);
@@ -473,6 +504,10 @@ bool DataPanel::pointer_move(double xd, double yd, FontSystem& fonts) {
 std::optional<DataEdit> DataPanel::pointer_up(double xd, double yd, FontSystem& fonts) {
   const float x = float(xd), y = float(yd);
   column_drag.reset();
+  text_press = false;
+  for (PropertyEditor& e : editors) {
+    if (e.checklist) e.checklist->end_drag();
+  }
   if (swallow_release) {
     swallow_release = false;
     return std::nullopt;
@@ -519,10 +554,9 @@ std::optional<DataEdit> DataPanel::pointer_up(double xd, double yd, FontSystem& 
 
 bool DataPanel::pointer_leave() {
   bool changed = false;
+  text_press = false;
   if (picker) {
-    changed = picker->hovered_day.has_value() || picker->hovered_choice.has_value();
-    picker->hovered_day.reset();
-    picker->hovered_choice.reset();
+    changed = picker->pointer_leave(popup && *popup < editors.size() ? editors[*popup].date_ref() : DateEditorRef{});
   }
   changed = changed || defaults_button.hover || leaf_check.hovered || total_check.hovered;
   defaults_button.hover = leaf_check.hovered = total_check.hovered = false;

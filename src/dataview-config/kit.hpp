@@ -176,6 +176,19 @@ void paint_combo_list(Paint& painter, const ui_core::ComboBox<T>& box, std::span
   paint_combo_list(painter, *box.popup, current, labels, count, text_height, p);
 }
 
+// An open combo list's own animation: its list eases its pointer presence in
+// (0.24 s) while the pointer is over it and out (0.6 s) after it left. The
+// owner marks the presence on every move and steps it in `animate`.
+template <class T>
+void track_combo_pointer(ui_core::ComboBox<T>& box, float x, float y) {
+  if (box.popup) box.popup->dropdown.list.hover_on = box.popup->list_rect().contains(x, y);
+}
+// True while the open list still moves; a closed combo never does.
+template <class T>
+bool step_combo(ui_core::ComboBox<T>& box, float dt) {
+  return box.popup && box.popup->dropdown.list.tick(dt);
+}
+
 // A segmented choice with one laid-out label centred in each segment (the
 // labels are laid out by the owner's prepare, never here).
 void paint_segments(Paint& painter, const ui_core::SegmentStrip& strip, std::span<const ui_core::Label> labels,

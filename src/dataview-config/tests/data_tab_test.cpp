@@ -250,6 +250,143 @@ TEST(DataTabScroll, WheelAndScrollbarDragMoveAColumn) {
   EXPECT_FALSE(d.column_drag.has_value());
 }
 
+TEST(DataTabEdits, SelectionFollowsThePointerOnlyWhileThePressIsHeld) {
+  auto& fonts = test_fonts();
+  DataPanel d = panel();
+  const Rect name = d.name_input.rect;
+  const std::size_t depth = row_of(d, "depth");
+  d.pointer_down(name.x + 8, name.y + 10, fonts);
+  EXPECT_TRUE(d.pointer_move(name.x + 90, name.y + 10, fonts));
+  d.prepare(fonts);
+  EXPECT_TRUE(d.name_input.selection_span.has_value());  // dragged from the caret
+  d.pointer_up(name.x + 90, name.y + 10, fonts);
+  // A click, then a plain move: the caret stays where it was put, so the
+  // next keystroke inserts instead of replacing a selection.
+  d.pointer_down(name.x + 8, name.y + 10, fonts);
+  d.pointer_up(name.x + 8, name.y + 10, fonts);
+  d.pointer_move(name.x + 90, name.y + 10, fonts);
+  d.prepare(fonts);
+  EXPECT_FALSE(d.name_input.selection_span.has_value());
+  EXPECT_EQ(d.insert_text("x", fonts), (DataEdit{DataEdit::SetName{"xRisk by desk"}}));
+  // The same for a row's input.
+  const Rect in = d.editors[depth].input.rect;
+  d.pointer_down(in.x + 8, in.y + 10, fonts);
+  d.insert_text("12345", fonts);
+  d.pointer_up(in.x + 8, in.y + 10, fonts);
+  d.pointer_down(in.x + 8, in.y + 10, fonts);
+  d.pointer_move(in.x + 60, in.y + 10, fonts);
+  d.prepare(fonts);
+  EXPECT_TRUE(d.editors[depth].input.selection_span.has_value());
+}
+
+// A listing whose one list property overflows its check list.
+DataPanel long_list_panel() {
+  auto& fonts = test_fonts();
+  std::vector<std::string> values;
+  for (int i = 0; i < 20; ++i) values.push_back("Desk " + std::to_string(i));
+  DataPanel d = DataPanel::make(kDataToday, fonts);
+  d.adopt_properties({PropertyListing::State::Listed, "", {{"desks", "Desks", std::nullopt, "list/desk", values}}});
+  d.sync(spec(), fonts);
+  d.prepare(fonts);
+  return d;
+}
+
+// The alpha of the check list's thumb as painted (0 when not painted).
+float thumb_alpha(const DataPanel& d, const CheckList& c) {
+  ui_core_test::Recorder rec;
+  d.paint(rec, ui_paint::Palette::from_theme(ui_paint::Theme::light()), 1);
+  const Rect g = c.track();
+  for (const auto& op : rec.of("round")) {
+    if (op.rect.width == 3 && op.rect.x == g.x + g.width - 5) return op.colour.a;
+  }
+  return 0;
+}
+
+TEST(DataTabMotion, ChecklistThumbFadesInOverTheListAndOut) {
+  auto& fonts = test_fonts();
+  DataPanel d = long_list_panel();
+  const CheckList& c = *d.editors[0].checklist;
+  ASSERT_GT(c.max_scroll(), 0);
+  EXPECT_EQ(thumb_alpha(d, c), 0);  // not shown until the pointer comes
+  EXPECT_TRUE(d.pointer_move(c.list_area.x + 20, c.list_area.y + 20, fonts));
+  EXPECT_TRUE(d.animate(0.12f));  // halfway in 0.24 s
+  const float half = thumb_alpha(d, c);
+  EXPECT_GT(half, 0);
+  EXPECT_FALSE(d.animate(0.2f));  // in, and still
+  const float full = thumb_alpha(d, c);
+  EXPECT_GT(full, half);
+  d.pointer_move(c.frame.x + c.frame.width + 40, c.list_area.y + 20, fonts);
+  EXPECT_TRUE(d.animate(0.3f));  // halfway out of 0.6 s
+  EXPECT_NEAR(thumb_alpha(d, c), full * 0.5f, 1e-3);
+  EXPECT_FALSE(d.animate(0.4f));
+  EXPECT_EQ(thumb_alpha(d, c), 0);
+}
+
+TEST(DataTabMotion, ChecklistThumbDragsAlongItsGutterWithoutTogglingRows) {
+  auto& fonts = test_fonts();
+  DataPanel d = long_list_panel();
+  CheckList& c = *d.editors[0].checklist;
+  const std::vector<bool> before = c.checked;
+  const Rect g = c.track();
+  // A press low on the gutter centres the thumb there and starts a drag.
+  EXPECT_FALSE(d.pointer_down(g.x + 6, g.y + g.height - 4, fonts).has_value());
+  EXPECT_TRUE(c.dragging());
+  EXPECT_GT(c.scroll, 0);
+  EXPECT_EQ(c.checked, before);
+  EXPECT_GT(thumb_alpha(d, c), 0);  // full while dragged, whatever the fade
+  EXPECT_TRUE(d.pointer_move(g.x + 6, g.y + g.height + 300, fonts));
+  EXPECT_FLOAT_EQ(c.scroll, c.max_scroll());
+  d.pointer_move(g.x + 6, g.y - 300, fonts);
+  EXPECT_EQ(c.scroll, 0);
+  d.pointer_up(g.x + 6, g.y - 300, fonts);
+  EXPECT_FALSE(c.dragging());
+  d.pointer_move(g.x + 6, g.y + g.height, fonts);
+  EXPECT_EQ(c.scroll, 0);
+  EXPECT_TRUE(d.take_edits().empty());
+}
+
+TEST(DataTabMotion, OpenListsStepTheirOwnAnimation) {
+  auto& fonts = test_fonts();
+  DataPanel d = panel();
+  EXPECT_FALSE(d.animate(0.016f));
+  const std::size_t r = row_of(d, "ccy");
+  const Rect face = d.editors[r].combo.field;
+  d.pointer_down(face.x + 5, face.y + 5, fonts);
+  const Rect list = d.editors[r].combo.popup->list_rect();
+  d.pointer_move(list.x + 5, list.y + 5, fonts);  // over the open list
+  EXPECT_TRUE(d.animate(0.1f));
+  EXPECT_FALSE(d.animate(0.2f));
+  d.pointer_move(list.x + list.width + 50, list.y + 5, fonts);  // off it
+  EXPECT_TRUE(d.animate(0.1f));
+}
+
+TEST(DataTabDates, LeavingClearsThePickersHoverAndRangePreview) {
+  auto& fonts = test_fonts();
+  DataPanel d = panel();
+  const std::size_t r = row_of(d, "range");
+  const Rect in = d.editors[r].input.rect;
+  d.pointer_down(in.x + in.width - 5, in.y + 5, fonts);
+  d.pointer_up(in.x + in.width - 5, in.y + 5, fonts);
+  ASSERT_TRUE(d.picker.has_value());
+  const Rect apply = d.picker->calendar.apply_button.rect;
+  d.pointer_move(apply.x + 3, apply.y + 3, fonts);
+  EXPECT_TRUE(d.picker->calendar.apply_button.hovered);
+  EXPECT_TRUE(d.pointer_leave());
+  EXPECT_FALSE(d.picker->calendar.apply_button.hovered);
+  // A held day press previews the range to the hovered day; leaving drops
+  // the preview end.
+  const auto& cal = d.picker->calendar;
+  const float cell = cal.sizes.cell, step = cell + 2 * cal.sizes.gap;
+  const float mx = cal.month_origins[1].first, y0 = cal.grid_top(1, d.metrics);
+  d.pointer_down(mx + 1.5f * cell, y0 + 1.5f * step, fonts);
+  d.pointer_move(mx + 3.5f * cell, y0 + 2.5f * step, fonts);
+  ASSERT_TRUE(d.editors[r].range.hover.has_value());
+  EXPECT_TRUE(d.pointer_leave());
+  EXPECT_FALSE(d.editors[r].range.hover.has_value());
+  EXPECT_FALSE(d.picker->hovered_day.has_value());
+  EXPECT_FALSE(d.pointer_leave());  // nothing left to clear
+}
+
 TEST(DataTabChecks, NumericTextTable) {
   struct Case {
     std::uint8_t flag;
