@@ -52,14 +52,6 @@ std::optional<std::size_t> tri(const std::optional<E>& v, typename E::Kind a, ty
   return std::nullopt;
 }
 
-chart::ChartSource chart_source(const ChartSource& s) {
-  switch (s.kind()) {
-    case ChartSource::ColumnGrouping: return chart::ChartSource::ColumnGrouping;
-    case ChartSource::Column: return chart::ChartSource::Column;
-    default: return chart::ChartSource::RowGrouping;
-  }
-}
-
 ChartSource spec_source(chart::ChartSource s) { return ChartSource::from_wire(chart::wire_name(s)); }
 
 ui_core::FieldStyle title_style() {
@@ -460,6 +452,7 @@ std::optional<ChartSpec> ChartsPanel::pointer_down(float x, float y, FontSystem&
   title_focused = false;
   if (title_input && contains_point(title_input->rect, x, y)) {
     title_focused = true;
+    title_press = true;
     title_input->click_at(x, y, fonts);
     return std::nullopt;
   }
@@ -477,6 +470,7 @@ std::optional<ChartSpec> ChartsPanel::pointer_down(float x, float y, FontSystem&
 }
 
 std::optional<ChartSpec> ChartsPanel::pointer_up(float x, float y) {
+  title_press = false;
   if (!std::exchange(points_box.pressed, false)) return std::nullopt;
   if (!form || !contains_point(points_box.rect, x, y)) return std::nullopt;
   ChartSpec s = form->spec;
@@ -486,11 +480,16 @@ std::optional<ChartSpec> ChartsPanel::pointer_up(float x, float y) {
 
 bool ChartsPanel::pointer_move(float x, float y, FontSystem& fonts) {
   if (has_open_combo()) {
-    for (auto& c : combos) c.pointer_move(x, y, false, fonts);
+    for (auto& c : combos) {
+      c.pointer_move(x, y, false, fonts);
+      track_combo_pointer(c, x, y);
+    }
     return true;
   }
   bool changed = false;
-  if (title_focused && title_input) {
+  // Only a held press drags the selection: after the release a move must
+  // not select text that the next keystroke would replace.
+  if (title_focused && title_press && title_input) {
     title_input->drag_to(x, y, fonts);
     changed = true;
   }
@@ -515,9 +514,7 @@ bool ChartsPanel::wheel(float delta) {
 
 bool ChartsPanel::animate(float dt) {
   bool moving = false;
-  for (auto& c : combos) {
-    if (c.popup) moving = c.popup->dropdown.list.tick(dt) || moving;
-  }
+  for (auto& c : combos) moving = step_combo(c, dt) || moving;
   return view.tick(dt) || moving;
 }
 
@@ -546,6 +543,7 @@ bool ChartsPanel::close_popups() {
     for (auto& c : combos) c.close();
     return true;
   }
+  title_press = false;
   return std::exchange(title_focused, false);
 }
 

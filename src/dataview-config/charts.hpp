@@ -70,6 +70,9 @@ class ChartsPanel {
   Rect viewport{0, 0, 1280, 800};
   PanelMetrics metrics = PanelMetrics::standard();
   bool title_focused = false;
+  // The press that placed the title's caret is held: moves drag its
+  // selection until the release.
+  bool title_press = false;
   bool dirty = true;
 
   explicit ChartsPanel(FontSystem& fonts);

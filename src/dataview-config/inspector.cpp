@@ -476,6 +476,7 @@ std::optional<InspectorEdit> Inspector::pointer_down(float x, float y, FontSyste
   name_focused = limit_focused = false;
   if (name_input && contains_point(name_input->rect, x, y)) {
     name_focused = true;
+    name_press = true;
     name_input->click_at(x, y, fonts);
     return std::nullopt;
   }
@@ -509,6 +510,7 @@ std::optional<InspectorEdit> Inspector::pointer_down(float x, float y, FontSyste
 }
 
 std::optional<InspectorEdit> Inspector::pointer_up(float x, float y, FontSystem& fonts) {
+  name_press = false;
   if (popup.is_open()) return popup_answer(popup.pointer_up(x, y, fonts));
   if (std::exchange(hidden_box.pressed, false) && contains_point(hidden_box.rect, x, y) && spec) {
     FieldSpec f = *spec;
@@ -524,10 +526,15 @@ std::optional<InspectorEdit> Inspector::pointer_up(float x, float y, FontSystem&
 bool Inspector::pointer_move(float x, float y, FontSystem& fonts) {
   if (popup.is_open()) return popup.pointer_move(x, y, fonts);
   if (std::any_of(combos.begin(), combos.end(), [](const auto& c) { return c.is_open(); })) {
-    for (auto& c : combos) c.pointer_move(x, y, false, fonts);
+    for (auto& c : combos) {
+      c.pointer_move(x, y, false, fonts);
+      track_combo_pointer(c, x, y);
+    }
     return true;
   }
-  if (name_focused && name_input) {
+  // Only a held press drags the selection: after the release a move must
+  // not select text that the next keystroke would replace.
+  if (name_focused && name_press && name_input) {
     name_input->drag_to(x, y, fonts);
     return true;
   }
@@ -540,6 +547,7 @@ bool Inspector::pointer_move(float x, float y, FontSystem& fonts) {
 }
 
 bool Inspector::pointer_leave() {
+  name_press = false;
   const bool any = hidden_box.hovered || hidden_box.pressed || link.hovered || link.pressed;
   hidden_box.hovered = hidden_box.pressed = false;
   link.hovered = link.pressed = false;
@@ -625,9 +633,7 @@ bool Inspector::close_popups() {
 
 bool Inspector::animate(float dt) {
   bool moving = false;
-  for (auto& c : combos) {
-    if (c.popup) moving = c.popup->dropdown.list.tick(dt) || moving;
-  }
+  for (auto& c : combos) moving = step_combo(c, dt) || moving;
   if (popup.is_open()) moving = popup.animate(dt) || moving;
   return moving;
 }

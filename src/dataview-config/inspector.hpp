@@ -92,6 +92,9 @@ class Inspector {
   Rect clip{0, 0, 1280, 800};
   float scroll = 0;
   bool name_focused = false, limit_focused = false, dirty = true, feed_owned = false;
+  // The press that placed the Name input's caret is held: moves drag its
+  // selection until the release.
+  bool name_press = false;
 
   static Inspector make();  // `new`
   void bind(std::optional<InspectorSubject> subject, FontSystem& fonts);

@@ -460,8 +460,9 @@ void SourcePanel::paint_overlay(Paint& painter, const Palette& p) const {
 }
 
 bool SourcePanel::animate(float dt) {
+  const bool list_moved = step_combo(channel_combo, dt);
   const float before = std::round(block_height() * smoothstep(reveal.first));
-  const bool moved = reveal.tick(dt);
+  const bool moved = reveal.tick(dt) || list_moved;
   if (!reveal.shown && reveal.first == 0 && reveal.second == 0 && block != SourceBlock::Nothing) {
     block = SourceBlock::Nothing;
     notice_lines_.clear();
@@ -538,6 +539,7 @@ std::optional<SourceAction> SourcePanel::pointer_up(float x, float y) {
 bool SourcePanel::pointer_move(float x, float y, FontSystem& fonts) {
   if (channel_combo.is_open()) {
     channel_combo.pointer_move(x, y, false, fonts);
+    track_combo_pointer(channel_combo, x, y);
     return true;
   }
   bool changed = choice.hover(x, y);

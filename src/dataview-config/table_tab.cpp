@@ -212,10 +212,12 @@ TableEdit TablePanel::pointer_up(float x, float y) {
 bool TablePanel::pointer_move(float x, float y, FontSystem& fonts) {
   if (freeze_combo.is_open()) {
     freeze_combo.pointer_move(x, y, false, fonts);
+    track_combo_pointer(freeze_combo, x, y);
     return true;
   }
   if (expand_combo.is_open()) {
     expand_combo.pointer_move(x, y, false, fonts);
+    track_combo_pointer(expand_combo, x, y);
     return true;
   }
   bool changed = false;
@@ -233,10 +235,8 @@ void TablePanel::wheel(float delta) {
 }
 
 bool TablePanel::animate(float dt) {
-  bool moving = false;
-  if (freeze_combo.popup) moving = freeze_combo.popup->dropdown.list.tick(dt) || moving;
-  if (expand_combo.popup) moving = expand_combo.popup->dropdown.list.tick(dt) || moving;
-  return moving;
+  const bool freeze = step_combo(freeze_combo, dt);
+  return step_combo(expand_combo, dt) || freeze;
 }
 
 bool TablePanel::close_popups() {

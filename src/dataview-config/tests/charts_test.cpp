@@ -73,6 +73,37 @@ TEST(ChartsTab, EditsSwapAxesAndWriteDefaultsAsAbsent) {
   EXPECT_EQ(c.pointer_up(pr.x + 150, pr.y + 5)->points_visible, true);
 }
 
+TEST(ChartsTab, TitleSelectionFollowsOnlyAHeldPressAndListsAnimate) {
+  auto& fonts = test_fonts();
+  Draft d = chart_draft();
+  ChartSpec stored;
+  stored.title = "Quarterly risk";
+  d.chart_spec = dataview::ChartCarry{stored};
+  ChartsPanel c = synced(d);
+  c.prepare(fonts, Palette{}, 1);
+  const Rect t = c.title_input->rect;
+  c.pointer_down(t.x + 4, t.y + 5, fonts);
+  EXPECT_TRUE(c.pointer_move(t.x + 80, t.y + 5, fonts));
+  c.prepare(fonts, Palette{}, 1);
+  EXPECT_TRUE(c.title_input->selection_span.has_value());
+  c.pointer_up(t.x + 80, t.y + 5);
+  // Focused, button up: a move neither selects nor asks for a repaint.
+  c.pointer_down(t.x + 4, t.y + 5, fonts);
+  c.pointer_up(t.x + 4, t.y + 5);
+  EXPECT_FALSE(c.pointer_move(t.x + 80, t.y + 5, fonts));
+  c.prepare(fonts, Palette{}, 1);
+  EXPECT_FALSE(c.title_input->selection_span.has_value());
+  EXPECT_EQ(c.insert_text("Q", fonts)->title, "QQuarterly risk");
+  // An open list eases its pointer presence in and out.
+  const Rect k = c.combo_rect(ChartsPanel::Kind);
+  c.pointer_down(k.x + 5, k.y + 5, fonts);
+  ASSERT_TRUE(c.has_open_combo());
+  const Rect list = c.combos[ChartsPanel::Kind].popup->list_rect();
+  c.pointer_move(list.x + 5, list.y + 5, fonts);
+  EXPECT_TRUE(c.animate(0.1f));
+  EXPECT_FALSE(c.animate(0.2f));
+}
+
 TEST(ChartsTab, StatusNotesPreviewAndStaleMapping) {
   Draft d = chart_draft();
   ChartSpec stored;

@@ -180,6 +180,27 @@ TEST(InspectorFilter, PopupHandOffApplyAndLocks) {
   EXPECT_FALSE(i.close_popups());
 }
 
+TEST(InspectorEdits, NameSelectionFollowsOnlyAHeldPress) {
+  auto& fonts = test_fonts();
+  Inspector i = bound(inspector_draft(), 2, 0);
+  const Rect n = i.name_input->rect;
+  i.pointer_down(n.x + 4, n.y + 5, fonts);
+  EXPECT_TRUE(i.pointer_move(n.x + 60, n.y + 5, fonts));
+  i.prepare(fonts);
+  EXPECT_TRUE(i.name_input->selection_span.has_value());
+  i.pointer_up(n.x + 60, n.y + 5, fonts);
+  i.pointer_down(n.x + 4, n.y + 5, fonts);
+  i.pointer_up(n.x + 4, n.y + 5, fonts);
+  i.pointer_move(n.x + 60, n.y + 5, fonts);
+  i.prepare(fonts);
+  EXPECT_FALSE(i.name_input->selection_span.has_value());
+  EXPECT_EQ(replaced(i.insert_text("x", fonts)).name, "xPnL");
+  // With the press released, moves go back to the hover marks.
+  const Rect h = i.hidden_box.rect;
+  EXPECT_TRUE(i.pointer_move(h.x + 5, h.y + 5, fonts));
+  EXPECT_TRUE(i.hidden_box.hovered);
+}
+
 TEST(InspectorLayout, EmptyStateAndCodeLines) {
   Inspector e = Inspector::make();
   e.bind(std::nullopt, test_fonts());

@@ -110,6 +110,21 @@ TEST(SourceSection, DetailsCardCachedAndEnded) {
   EXPECT_EQ(u.card_rect.height, 24 + 14 + 14 + 30);
 }
 
+TEST(SourceSection, OpenChannelListAnimates) {
+  auto& fonts = test_fonts();
+  SourcePanel s = section({FeedRef{"fx", "spot"}, {}, {}, SourceMode::AFeed});
+  EXPECT_FALSE(s.animate(0.016f));
+  const Rect face = s.channel_combo.field;
+  s.pointer_down(face.x + 5, face.y + 5, fonts);
+  ASSERT_TRUE(s.channel_combo.is_open());
+  const Rect list = s.channel_combo.popup->list_rect();
+  EXPECT_TRUE(s.pointer_move(list.x + 5, list.y + 5, fonts));
+  EXPECT_TRUE(s.animate(0.1f));   // the list eases the pointer in
+  EXPECT_FALSE(s.animate(0.2f));
+  s.pointer_move(list.x + list.width + 40, list.y + 5, fonts);
+  EXPECT_TRUE(s.animate(0.1f));   // and out
+}
+
 TEST(SourceSection, TopicScrollRangeAndBlocks) {
   FeedCatalogue c;
   c.channels = {{"fx", "FX"}};
