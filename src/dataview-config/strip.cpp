@@ -149,6 +149,10 @@ float ShapingStrip::visible_list_height() const {
 
 bool ShapingStrip::list_open() const { return expanded && fold.first >= 1 && !entries.empty(); }
 
+Rect ShapingStrip::track() const {
+  return {x + width - 1 - 9, list_top() + 2, 9, std::max(visible_list_height() - 4, 0.0f)};
+}
+
 std::optional<std::size_t> ShapingStrip::row_at(float py) const {
   const float top = list_top();
   if (py < top || py > top + visible_list_height()) return std::nullopt;
@@ -179,6 +183,7 @@ bool ShapingStrip::pointer_down(float px, float py) {
     toggle_pressed = true;
     return true;
   }
+  if (list_open() && bar.press(scroll, track(), px, py)) return true;
   if (list_open() && py >= list_top() && py <= list_top() + visible_list_height() && px >= x && px <= x + width) {
     if (auto r = row_at(py)) {
       const float cx = x + width - 36;
@@ -194,6 +199,7 @@ bool ShapingStrip::pointer_down(float px, float py) {
 }
 
 StripOutcome ShapingStrip::pointer_up(float px, float py) {
+  bar.dragging = 0;
   for (std::uint8_t k = 0; k < 3; ++k) {
     const auto [st, index] = steppers[k].release(px, py);
     if (st != ui_core::Stepper::kNone) return step(k, index);
@@ -234,6 +240,14 @@ bool ShapingStrip::pointer_move(float px, float py) {
   changed = changed || th != toggle_hovered;
   toggle_hovered = th;
   std::optional<std::size_t> row, clr;
+  if (list_open() && bar.dragging) {
+    bar.drag_to(scroll, track(), py);
+    return true;
+  }
+  if (!list_open()) {
+    changed = changed || list_hovered;
+    list_hovered = false;
+  }
   if (list_open()) {
     const bool in_band = px >= x && px <= x + width && py >= list_top() && py <= list_top() + visible_list_height();
     changed = changed || in_band != list_hovered;
@@ -346,11 +360,13 @@ void ShapingStrip::paint(Paint& painter, const Palette& p, float alpha) const {
     }
   }
   if (scroll.content > scroll.viewport && scroll.viewport > 0) {
-    const float track = std::max(vh - 4, 0.0f);
-    const float len = std::max(scroll.viewport / scroll.content * track, 18.0f);
-    const float top = list_top() + 2 + (track - len) * (scroll.offset / (scroll.content - scroll.viewport));
-    const float a = ra * smooth(list_fade);
-    if (a > 0) painter.fill_rounded_rect({x + width - 1 - 9 + 9 - 2 - 3, top, 3, len}, uniform_radii(1.5f), paint_colour(p.thumb, a));
+    const Rect t = track();
+    const ui_core::Thumb th = bar.thumb(scroll, t);
+    const float a = ra * (bar.dragging ? 1.0f : smooth(list_fade));
+    if (a > 0) {
+      painter.fill_rounded_rect({t.x + t.width - 2 - 3, th.start, 3, th.length}, uniform_radii(std::min(1.5f, p.radius)),
+                                paint_colour(p.thumb, a));
+    }
   }
 }
 

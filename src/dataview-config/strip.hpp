@@ -79,6 +79,7 @@ class ShapingStrip {
   float list_fade = 0;
   ui_core::Reveal fold{0, 0, 0.18f, 0.18f, false};
   ui_core::Scroll scroll;
+  ui_core::Scrollbar bar;  // the audit list's thumb drag
   Rect toggle_rect;
 
   void sync(std::vector<ShapingEntry> new_entries);
@@ -98,6 +99,9 @@ class ShapingStrip {
   float list_top() const { return y + kHeader + kListTop; }
   float visible_list_height() const;
   bool list_open() const;
+  // The audit list's scroll-bar track: 9 wide, 1 from the right edge, from
+  // 2 below the list top, 4 shorter than the visible list.
+  Rect track() const;
 
  private:
   std::optional<std::size_t> row_at(float py) const;

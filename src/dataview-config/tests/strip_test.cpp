@@ -4,6 +4,8 @@
 
 #include "dataview-config/strip.hpp"
 #include "text-engine/testing/fonts.hpp"
+#include "ui-core/tests/recorder.hpp"
+#include "ui-paint/theme.hpp"
 
 namespace dataview_config {
 namespace {
@@ -90,6 +92,52 @@ TEST(ShapingStrip, AuditListClearAndScroll) {
   s.sync({});
   EXPECT_FALSE(s.expanded);
   EXPECT_EQ(s.height(), 36);
+}
+
+// The alpha of the audit list's thumb as painted (0 when not painted).
+float thumb_alpha(const ShapingStrip& s) {
+  ui_core_test::Recorder rec;
+  s.paint(rec, ui_paint::Palette::from_theme(ui_paint::Theme::light()), 1);
+  const Rect t = s.track();
+  for (const auto& op : rec.of("round")) {
+    if (op.rect.width == 3 && op.rect.x == t.x + t.width - 5) return op.colour.a;
+  }
+  return 0;
+}
+
+TEST(ShapingStrip, AuditThumbDragsAndFadesWithTheListHover) {
+  std::vector<ShapingEntry> many;
+  for (std::uint64_t i = 0; i < 10; ++i) many.push_back(entry("f" + std::to_string(i), i, 0, 0));
+  ShapingStrip s = strip_with(many);
+  click(s, s.toggle_rect);
+  while (s.animate(0.05f)) {
+  }
+  s.prepare(test_fonts());
+  const Rect t = s.track();
+  const float max = s.scroll.max_offset();
+  ASSERT_EQ(max, 4 * 22);
+  EXPECT_EQ(thumb_alpha(s), 0);  // the pointer has not been over the list
+  // A press low on the track centres the thumb there and drags; no row is pressed.
+  EXPECT_TRUE(s.pointer_down(t.x + 4, t.y + t.height - 2));
+  EXPECT_GT(s.scroll.offset, 0);
+  EXPECT_FALSE(s.pressed_row.has_value() || s.pressed_clear.has_value());
+  EXPECT_GT(thumb_alpha(s), 0);  // full while dragged
+  EXPECT_TRUE(s.pointer_move(t.x + 4, t.y + t.height + 300));
+  EXPECT_EQ(s.scroll.offset, max);
+  EXPECT_EQ(s.pointer_up(t.x + 4, t.y + t.height + 300), (StripOutcome{}));
+  s.pointer_move(t.x + 4, t.y);  // released: no drag, the list hover starts
+  EXPECT_EQ(s.scroll.offset, max);
+  EXPECT_EQ(thumb_alpha(s), 0);
+  EXPECT_TRUE(s.animate(0.12f));
+  const float half = thumb_alpha(s);
+  EXPECT_GT(half, 0);
+  s.animate(0.2f);
+  EXPECT_FALSE(s.animate(0.1f));  // in, and still
+  EXPECT_GT(thumb_alpha(s), half);
+  // Folding the list drops its hover, so the fade runs out.
+  click(s, s.toggle_rect);
+  s.pointer_move(t.x + 4, t.y);
+  EXPECT_FALSE(s.list_hovered);
 }
 
 }  // namespace
