@@ -150,10 +150,16 @@ void FilterPopup::clear_pressed() {
 void FilterPopup::close() {
   open = false;
   editing.reset();
+  input_press = false;
   clear_pressed();
   value_hover.reset();
   hot = false;
   for (PopupButton* b : {&discard_verbatim, &add_term, &load_all, &reset, &cancel, &apply}) b->hovered = false;
+  for (ui_core::SegmentStrip* s : {&terms_match, &tests_match, &boundary}) s->hovered.reset();
+  for (TermRow& r : term_rows) {
+    r.modes.hovered.reset();
+    r.negate.hovered = r.remove.hovered = false;
+  }
 }
 
 // ---- opening, values from the host, keys ---------------------------------------------
@@ -173,6 +179,8 @@ void FilterPopup::open_for(Rect anchor_rect, Rect bounds_rect, std::string id, s
   editing.reset();
   value_hover.reset();
   scroll_offset = 0;
+  dragging = hot = input_press = false;
+  fade = 0;
   load_rows(fonts);
   open = dirty = true;
   // Placing: below the anchor, else above; kept 16 px inside the bounds on
@@ -791,6 +799,7 @@ bool FilterPopup::wheel(float x, float y, float delta) {
 }
 
 bool FilterPopup::animate(float dt) {
+  if (!open) return false;
   const float target = hot ? 1.0f : 0.0f;
   if (fade < target) {
     fade = std::min(target, fade + dt / 0.24f / fade_scale);

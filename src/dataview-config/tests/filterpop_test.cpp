@@ -200,5 +200,23 @@ TEST(FilterPopupLayout, PlacementListHeightsWheelAndOutsidePress) {
   EXPECT_FALSE(two.is_open());
 }
 
+TEST(FilterPopupLayout, ClosedPopupNeitherAnimatesNorKeepsItsMarks) {
+  std::vector<std::string> ten;
+  for (int i = 0; i < 10; ++i) ten.push_back("v" + std::to_string(i));
+  FilterPopup p = opened({}, ten);
+  p.pointer_move(p.list_rect.x + p.list_rect.width - 3, p.list_rect.y + 20, test_fonts());
+  p.animate(0.1f);
+  ASSERT_GT(p.fade, 0);
+  p.pointer_move(p.boundary.rect.x + 3, p.boundary.rect.y + 3, test_fonts());
+  ASSERT_TRUE(p.boundary.hovered.has_value());
+  click(p, p.cancel.rect);
+  EXPECT_FALSE(p.animate(0.1f));  // closed: a no-op
+  EXPECT_FALSE(p.boundary.hovered.has_value());
+  // Reopening starts the thumb hidden again.
+  p.open_for({100, 100, 200, 30}, kBounds, "desk", "Desk", {}, ten, test_fonts());
+  EXPECT_EQ(p.fade, 0);
+  EXPECT_FALSE(p.animate(0.1f));
+}
+
 }  // namespace
 }  // namespace dataview_config
