@@ -1,0 +1,101 @@
+#pragma once
+// The data view tab service: the operations the rest of the client calls
+// on a data view tab (`DvTab`) from outside its pane: switching the tab's
+// source, applying a proposed view specification, describing its feed for
+// the dashboard card, rebuilding its per-user state text under a caller's
+// key; and four small visitors with which the answers to the dashboard
+// calls reach data view tabs among a dashboard's contents.
+//
+// Frame thread only, like the tabs themselves. Builds run where the tab
+// builds (its pool, or the frame thread without one); nothing here blocks.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "dataview-tab/dvtab.hpp"
+
+namespace control_host::dvtab {
+
+using dataview::DataViewSpec;
+using dataview::Presentation;
+using dataview_tab::DvTab;
+using wire::FeedAddress;
+
+// What a stored configuration or a configure dialog names as a tab's source.
+struct TabSource {
+  struct Spec {
+    DataViewSpec spec;
+  };
+  struct Feed {
+    FeedAddress feed;
+    Presentation presentation;
+  };
+  std::variant<std::monostate, Spec, Feed> v;
+};
+
+// How a proposal landed (the pane host logs it).
+enum class Proposal : std::uint32_t {
+  Unchanged = 0,    // nothing the view shows changed
+  Local = 1,        // re-derived from what the tab holds, no round trip
+  Resubmitted = 2,  // the data is asked for again
+};
+
+// The feed as the dashboard card shows it.
+struct FeedCard {
+  FeedAddress feed;
+  std::optional<DataViewSpec> spec;   // the specification the feed last delivered
+  std::optional<std::string> status;  // none while the follow is fine
+  std::uint64_t count = 0;            // the adapter's event counter
+  bool seen = false;                  // starts false; the card sets it
+  bool show_changes = false;          // the adapter's changes flag
+};
+
+// The source becomes the tab's, then a build is requested. A `Spec` equal
+// to the current specification of a tab that follows a feed detaches the
+// tab from the feed and keeps the view as the card's own request.
+void set_source(DvTab& tab, TabSource source);
+
+// Applies a proposed specification: classified against the current one,
+// the pane's view state carried over the fields whose captions changed, and
+// a build requested.
+Proposal apply_proposal(DvTab& tab, const DataViewSpec& spec);
+
+// None when the tab follows no feed.
+std::optional<FeedCard> feed_card(const DvTab& tab);
+
+// The per-user state text, rebuilt now on the frame thread (timed under
+// "dvtab.personal.rebuild"); none in default state. The tab caches it under
+// its pane's state revision, which the tab's revision folds in: a cache keyed
+// by the tab's revision itself would change the revision it is keyed by.
+ui_core::SharedText rebuild_personal(DvTab& tab);
+
+// For every field present in both specifications (matched by id over the
+// four field lists) whose caption differs: (old caption, new caption), in
+// the previous specification's order.
+std::vector<std::pair<std::string, std::string>> caption_renames(const DataViewSpec& previous,
+                                                                 const DataViewSpec& next);
+
+// "This feed has ended — ..." for an ended feed's reason.
+std::string ended_feed_text(std::string_view reason);
+
+// ---- visitors ------------------------------------------------------------------
+
+// The tab's current specification into `slot` (none without one).
+void read_spec(DvTab& tab, std::optional<DataViewSpec>& slot);
+// `apply_proposal` with a copy of `spec`.
+Proposal propose(DvTab& tab, const DataViewSpec& spec);
+// The data view tab behind a dashboard content, when it is one.
+DvTab* as_dvtab(ui_core::TabContent& content);
+// For a data view tab: (its name, whether it follows a feed) appended.
+void list_tab(ui_core::TabContent& content, std::string_view name, std::vector<std::pair<std::string, bool>>& out);
+// While `found` is clear: the first data view tab named `target` (byte for
+// byte) gets `action`, and `found` is set.
+void first_by_name(ui_core::TabContent& content, std::string_view name, std::string_view target, bool& found,
+                   const std::function<void(DvTab&)>& action);
+
+}  // namespace control_host::dvtab

@@ -1,0 +1,241 @@
+// The data view tab service on real tabs built without a pool: source
+// switching, proposals with their classification and caption carry-over,
+// the feed card, the per-user text and the visitors.
+#include "control-host/tabs/tab_service.hpp"
+
+#include <gtest/gtest.h>
+
+#include "../../../dataview-pane/tests/fixture.hpp"
+#include "text-engine/testing/fonts.hpp"
+
+namespace control_host::dvtab {
+namespace {
+
+using dataview_pane::FeedAttachment;
+using dataview_pane::FeedRequest;
+using dataview_pane::HubRequest;
+using dataview_pane::testing::tree_spec;
+
+std::unique_ptr<DvTab> spec_tab(DataViewSpec spec) {
+  auto tab = DvTab::with_spec({"dataview.v1", "t-1"}, test_fonts(), std::move(spec));
+  tab->set_bounds({0, 0, 800, 500});
+  return tab;
+}
+
+std::unique_ptr<DvTab> feed_tab() {
+  auto tab = DvTab::following({"dataview.v1", "t-2"}, test_fonts(), {"desk", "pnl"}, {});
+  tab->set_bounds({0, 0, 800, 500});
+  return tab;
+}
+
+// A feed whose first event landed with `spec` (what the hub's delivery
+// leaves in the adapter).
+void land(DvTab& tab, const DataViewSpec& spec) {
+  tab.adapter.feed->spec = spec;
+  tab.adapter.feed->outcome = FeedAttachment::Outcome::Fired;
+  tab.adapter.feed->events_landed = 1;
+  tab.adapter.spec = spec;
+  tab.adapter.feed_requests.clear();  // the hub took the follow
+  tab.adapter.refresh_status();
+}
+
+std::size_t data_requests(const DvTab& tab) {
+  std::size_t n = 0;
+  for (const HubRequest& r : tab.adapter.requests) n += std::holds_alternative<HubRequest::Data>(r.kind) ? 1 : 0;
+  return n;
+}
+
+// --- sources ------------------------------------------------------------------------
+
+TEST(TabSource, AFeedSourceFollowsTheFeed) {
+  auto tab = spec_tab(tree_spec());
+  const auto before = tab->adapter.generation;
+  dataview::Presentation p;
+  p.show_changes = true;
+  set_source(*tab, TabSource{TabSource::Feed{{"desk", "pnl"}, p}});
+  ASSERT_TRUE(tab->adapter.feed);
+  EXPECT_EQ(tab->adapter.feed->address.topic, "pnl");
+  EXPECT_EQ(tab->adapter.feed->presentation.show_changes, std::optional<bool>(true));
+  EXPECT_GT(tab->adapter.generation, before);
+  ASSERT_FALSE(tab->adapter.feed_requests.empty());
+  EXPECT_EQ(tab->adapter.feed_requests.back(), (FeedRequest{FeedRequest::Kind::Follow, {"desk", "pnl"}}));
+}
+
+TEST(TabSource, TheCardsOwnSpecOverAFeedDetachesOrReplaces) {
+  struct Case {
+    const char* what;
+    bool same;
+  };
+  for (const Case c : {Case{"the card's current spec", true}, Case{"another spec", false}}) {
+    SCOPED_TRACE(c.what);
+    auto tab = feed_tab();
+    land(*tab, tree_spec());
+    DataViewSpec next = tree_spec();
+    if (!c.same) next.columns.pop_back();
+    set_source(*tab, TabSource{TabSource::Spec{next}});
+    EXPECT_FALSE(tab->adapter.feed) << "the card no longer follows the feed";
+    ASSERT_TRUE(tab->adapter.spec);
+    EXPECT_EQ(*tab->adapter.spec, next);
+    EXPECT_EQ(tab->adapter.feed_requests.back().kind, FeedRequest::Kind::Unfollow);
+    if (c.same) {
+      EXPECT_EQ(tab->adapter.feed_text, "feed: detached -- the view is this card's own request now");
+    } else {
+      EXPECT_NE(tab->adapter.feed_text, "feed: detached -- the view is this card's own request now");
+    }
+  }
+}
+
+// --- proposals ---------------------------------------------------------------------------
+
+TEST(Proposal, ClassifiedAgainstTheCurrentSpec) {
+  struct Case {
+    const char* what;
+    std::function<void(DataViewSpec&)> edit;
+    Proposal want;
+    bool asks_again;
+  };
+  const std::vector<Case> cases = {
+      {"the same spec", [](DataViewSpec&) {}, Proposal::Unchanged, false},
+      {"a new view name", [](DataViewSpec& s) { s.name = "Desks by region"; }, Proposal::Local, false},
+      {"a column caption", [](DataViewSpec& s) { s.columns[0].name = "Quantity"; }, Proposal::Local, false},
+      {"a dropped column", [](DataViewSpec& s) { s.columns.pop_back(); }, Proposal::Resubmitted, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto tab = spec_tab(tree_spec());
+    tab->adapter.requests.clear();
+    DataViewSpec next = tree_spec();
+    c.edit(next);
+    EXPECT_EQ(propose(*tab, next), c.want);
+    EXPECT_EQ(*tab->adapter.spec, next) << "the proposal becomes the card's request";
+    EXPECT_EQ(data_requests(*tab) > 0, c.asks_again);
+  }
+}
+
+TEST(Proposal, OverAFeedOnlyThePresentationTakesEffect) {
+  auto tab = feed_tab();
+  // Before the first event the proposal waits for it.
+  EXPECT_EQ(apply_proposal(*tab, tree_spec()), Proposal::Local);
+  ASSERT_TRUE(tab->adapter.feed->held_spec);
+  EXPECT_TRUE(tab->adapter.feed);
+
+  auto landed = feed_tab();
+  land(*landed, tree_spec());
+  landed->adapter.requests.clear();
+  DataViewSpec hidden = tree_spec();
+  hidden.columns[1].hidden = true;
+  hidden.columns.front().aggregation_type = dataview::AggregationType::from_wire("MAX");  // not the card's to change
+  EXPECT_EQ(apply_proposal(*landed, hidden), Proposal::Local);
+  ASSERT_TRUE(landed->adapter.feed) << "the card still follows the feed";
+  EXPECT_EQ(landed->adapter.feed->presentation.hidden, std::optional<std::vector<std::string>>({"px"}));
+  ASSERT_TRUE(landed->adapter.feed->spec);
+  EXPECT_EQ(landed->adapter.feed->spec->columns[0].aggregation_type, tree_spec().columns[0].aggregation_type)
+      << "what the card computes stays the feed's";
+  EXPECT_EQ(data_requests(*landed), 0u);
+}
+
+TEST(Proposal, CaptionRenamesPairOldAndNewByFieldId) {
+  DataViewSpec a = tree_spec();
+  DataViewSpec b = tree_spec();
+  b.columns[0].name = "Quantity";                     // renamed
+  b.row_groupings[1].name = std::nullopt;             // falls back to its id
+  b.columns.push_back(dataview_pane::testing::field("new", "New"));  // only in one: no pair
+  EXPECT_EQ(caption_renames(a, b),
+            (std::vector<std::pair<std::string, std::string>>{{"Desk", "desk"}, {"Qty", "Quantity"}}));
+  EXPECT_TRUE(caption_renames(a, a).empty());
+}
+
+TEST(Proposal, ARenamedColumnKeepsItsWidth) {
+  auto tab = spec_tab(tree_spec());
+  dataview::DataViewViewState s;
+  s.tree.widths["Qty"] = 137;
+  tab->pane.restore_view_state(s);
+  DataViewSpec next = tree_spec();
+  next.columns[0].name = "Quantity";
+  apply_proposal(*tab, next);
+  const auto widths = dataview_pane::DataViewPane::capture(tab->pane.capture_input()).tree.widths;
+  ASSERT_TRUE(widths.contains("Quantity"));
+  EXPECT_EQ(widths.at("Quantity"), 137.0f);
+  EXPECT_FALSE(widths.contains("Qty"));
+}
+
+// --- the feed card ---------------------------------------------------------------------------
+
+TEST(FeedCardTest, StatusLineByFollowOutcome) {
+  EXPECT_FALSE(feed_card(*spec_tab(tree_spec()))) << "no feed, no card";
+  struct Case {
+    FeedAttachment::Outcome outcome;
+    std::optional<std::string> text;
+    std::optional<std::string> want;
+  };
+  const std::vector<Case> cases = {
+      {FeedAttachment::Outcome::Waiting, std::nullopt, std::nullopt},
+      {FeedAttachment::Outcome::Fired, std::nullopt, std::nullopt},
+      {FeedAttachment::Outcome::Ended, "cancelled", "This feed has ended \xE2\x80\x94 its schedule was cancelled."},
+      {FeedAttachment::Outcome::Ended, "boom", "This feed has ended \xE2\x80\x94 its last run failed: boom"},
+      {FeedAttachment::Outcome::Unavailable, "no channel", " The feed could not be followed: no channel"},
+  };
+  for (const Case& c : cases) {
+    auto tab = feed_tab();
+    land(*tab, tree_spec());
+    tab->adapter.feed->events_landed = 4;
+    tab->adapter.feed->outcome = c.outcome;
+    tab->adapter.feed->outcome_text = c.text;
+    tab->adapter.refresh_status();
+    const auto card = feed_card(*tab);
+    ASSERT_TRUE(card);
+    EXPECT_EQ(card->status, c.want);
+    EXPECT_EQ(card->feed.channel, "desk");
+    ASSERT_TRUE(card->spec);
+    EXPECT_EQ(*card->spec, tree_spec());
+    EXPECT_EQ(card->count, 3u);
+    EXPECT_FALSE(card->seen);
+  }
+}
+
+// --- per-user state and visitors --------------------------------------------------------------
+
+TEST(PersonalText, DefaultStateHasNone) {
+  auto tab = spec_tab(tree_spec());
+  EXPECT_EQ(rebuild_personal(*tab), nullptr);
+  dataview::DataViewViewState s;
+  s.scale = 1.5f;
+  tab->pane.restore_view_state(s);
+  const auto text = rebuild_personal(*tab);
+  ASSERT_NE(text, nullptr);
+  EXPECT_NE(text->find("1.5"), std::string::npos) << *text;
+}
+
+TEST(Visitors, OnlyDataViewTabsAreSeen) {
+  auto tab = spec_tab(tree_spec());
+  auto feed = feed_tab();
+  ui_core::QuietContent other;
+  std::vector<std::pair<std::string, bool>> listed;
+  list_tab(*tab, "Desks", listed);
+  list_tab(other, "Notes", listed);
+  list_tab(*feed, "PnL", listed);
+  EXPECT_EQ(listed, (std::vector<std::pair<std::string, bool>>{{"Desks", false}, {"PnL", true}}));
+
+  bool found = false;
+  int runs = 0;
+  const auto count = [&](DvTab&) { ++runs; };
+  first_by_name(other, "Desks", "Desks", found, count);  // not a data view tab
+  EXPECT_FALSE(found);
+  first_by_name(*feed, "PnL", "Desks", found, count);    // another name
+  first_by_name(*tab, "desks", "Desks", found, count);   // names compare byte for byte
+  EXPECT_FALSE(found);
+  first_by_name(*tab, "Desks", "Desks", found, count);
+  first_by_name(*tab, "Desks", "Desks", found, count);   // the flag stops a second match
+  EXPECT_TRUE(found);
+  EXPECT_EQ(runs, 1);
+
+  std::optional<DataViewSpec> slot = DataViewSpec{};
+  read_spec(*feed, slot);
+  EXPECT_FALSE(slot) << "a feed with no event yet has no spec";
+  read_spec(*tab, slot);
+  ASSERT_TRUE(slot);
+  EXPECT_EQ(*slot, tree_spec());
+}
+
+}  // namespace
+}  // namespace control_host::dvtab
