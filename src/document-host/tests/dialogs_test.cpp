@@ -11,12 +11,6 @@ namespace {
 using ::testing::HasSubstr;
 using O = dp::DashboardOutcome;
 
-dp::DefinitionDoc doc_of(std::string title) {
-  dp::DefinitionDoc d;
-  d.root = dp::Node::panel({dp::TabDef{std::move(title), "dataview.v1", "i-" + title, {}}});
-  return d;
-}
-
 class Dialogs : public HostTest {
  protected:
   void SetUp() override {

@@ -6,6 +6,7 @@
 #include <stdlib.h>
 
 #include <atomic>
+#include <chrono>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -119,6 +120,7 @@ class HostTest : public ::testing::Test {
     HostContext c;
     c.builder = &builder_;
     c.wall_ms = [this] { return wall_; };
+    c.steady = [this] { return steady_; };
     return c;
   }
   static std::string slurp(const std::filesystem::path& p) {
@@ -141,6 +143,7 @@ class HostTest : public ::testing::Test {
   std::filesystem::path root_;
   FakeBuilder builder_;
   std::uint64_t wall_ = 1'700'000'000'000ULL;
+  std::chrono::steady_clock::time_point steady_ = std::chrono::steady_clock::now();
 };
 
 // A data-view tab with settable state; it records what the host asked.
@@ -227,6 +230,13 @@ class FakeDashboard : public ScreenDashboard {
   int settled = 0;
   float fraction = 0.5f;
 };
+
+// A definition of one panel with one data-view tab.
+inline dp::DefinitionDoc doc_of(std::string title) {
+  dp::DefinitionDoc d;
+  d.root = dp::Node::panel({dp::TabDef{title, "dataview.v1", "i-" + title, {}}});
+  return d;
+}
 
 // A typed tab as a pane describes it.
 inline PaneTab typed_tab(std::string title, std::string instance, std::string config = "{}") {
