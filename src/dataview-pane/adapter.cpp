@@ -296,6 +296,23 @@ bool DataViewAdapter::has_pending() const {
 }
 
 bool DataViewAdapter::apply_lane_event(LaneEvent event) {
+  if (preview_spec && preview_ticket == event.ticket) {
+    preview_busy = false;
+    DataViewSpec copy = *preview_spec;
+    if (auto* t = std::get_if<LaneEvent::Tree>(&event.kind)) {
+      events.push_back({AdapterEvent::PreviewTree{std::move(t->rows), std::move(copy)}});
+    } else if (auto* p = std::get_if<LaneEvent::Pivot>(&event.kind)) {
+      events.push_back({AdapterEvent::PreviewPivot{std::move(p->rows), std::move(copy)}});
+    } else {
+      auto& f = std::get<LaneEvent::Failed>(event.kind);
+      std::vector<std::string> texts = std::move(f.errors);
+      texts.insert(texts.end(), f.warnings.begin(), f.warnings.end());
+      // A failed preview request is over; a result leaves the lane answering.
+      preview_spec.reset();
+      events.push_back({AdapterEvent::PreviewFailed{join(texts, "; "), std::move(copy)}});
+    }
+    return true;
+  }
   if (!data_ticket || *data_ticket != event.ticket) return false;
   const std::uint64_t epoch = data_epoch;
   const bool user_started = busy;

@@ -63,8 +63,61 @@ struct AdapterEvent {
   struct Notice { std::string text; };
   struct Values { std::string field_id; std::vector<std::string> values; };
   struct ValuesFailed { std::string field_id; std::string text; };
-  std::variant<Types, Properties, Fields, Roles, Defaults, Notice, Values, ValuesFailed> kind;
+  // The distinct values of a field in the data already loaded.
+  struct LocalValues { std::string field_id; std::vector<std::string> values; };
+  // Answers to the dialog's preview request, each with a copy of the
+  // previewed specification.
+  struct PreviewTree { dataview::SharedRows rows; DataViewSpec spec; };
+  struct PreviewPivot { dataview::SharedRows rows; DataViewSpec spec; };
+  struct PreviewFailed { std::string text; DataViewSpec spec; };
+  std::variant<Types, Properties, Fields, Roles, Defaults, Notice, Values, ValuesFailed, LocalValues, PreviewTree,
+               PreviewPivot, PreviewFailed>
+      kind;
 };
+
+// What the configure dialog asks of the adapter, in the order of its kinds.
+struct DialogRequest {
+  struct CancelAll {};
+  struct AskTypes {};
+  struct AskProperties { std::string data_type; };
+  struct AskFields { std::string data_type; };
+  struct AskRoles { std::string data_type; };
+  struct AskDefaults { std::string data_type; std::string role; bool flag = false; };
+  struct Preview { DataViewSpec spec; };
+  struct AskLocalValues { std::string field_id; };
+  struct AskValues { std::string field_id; DataViewSpec spec; };
+  std::variant<CancelAll, AskTypes, AskProperties, AskFields, AskRoles, AskDefaults, Preview, AskLocalValues, AskValues>
+      kind;
+};
+
+// A landed item of a followed feed, as the hub copies it to each subscriber.
+struct FeedFired {
+  bool pivot = false;
+  dataview::SharedRows data;
+  std::string event_id;
+  DataViewSpec spec;  // the specification that produced the data
+  std::vector<std::string> messages;
+  // The feed's own event number; 0 when the wire gave none (the card then
+  // counts landed events).
+  std::uint32_t event_number = 0;
+  std::uint64_t fired_at = 0;
+};
+struct FeedUnavailable {
+  std::optional<std::string> message;
+};
+struct FeedEnded {
+  std::string reason;
+};
+struct FeedItem {
+  using Fired = FeedFired;
+  using Unavailable = FeedUnavailable;
+  using Ended = FeedEnded;
+  FeedAddress address;
+  std::variant<Fired, Unavailable, Ended> kind;
+};
+
+// What a Submit of the configure dialog did.
+enum class SubmitOutcome : std::uint8_t { Unchanged = 0, Local = 1, Resubmitted = 2 };
 
 // One answer of the data service on a lane, with the ticket of its request.
 struct LaneEvent {
@@ -205,9 +258,24 @@ class DataViewAdapter {
                          bool announce);
   bool has_pending() const;
 
-  // The lane answer of the view's own data request; true when it changed
-  // the view (answers for other tickets are dropped).
+  // A lane answer: to the dialog's current preview (queued as a preview
+  // event) or to the view's own data request; true when it changed the
+  // adapter (answers for other tickets are dropped).
   bool apply_lane_event(LaneEvent event);
+  // A landed item of the followed feed; items of other feeds, and a repeat
+  // of the last event, change nothing.
+  bool apply_feed_item(FeedItem item);
+  // The configure dialog's Submit: folds header sorts in, decides whether
+  // the service must be asked again, and on a feed card keeps only the
+  // presentation (held until the first event when none has landed).
+  SubmitOutcome apply_submit(DataViewSpec spec);
+  // A new specification with empty data; requests and the feed dropped.
+  void reset_to_spec(DataViewSpec spec);
+  void replace_spec(DataViewSpec spec);
+  // One need of the configure dialog (answers land in `events`).
+  void dialog_request(DialogRequest request);
+  // The dialog no longer wants its preview: the preview lane is released.
+  void cancel_preview();
   // A click on the header K whose grid column is the field `field_id`:
   // unsorted, ascending, descending, unsorted; `additive` keeps the others.
   void header_sort(std::string_view key, const std::optional<std::string>& field_id, bool additive);
