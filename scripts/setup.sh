@@ -18,7 +18,7 @@ packages=(
   libcurl4-openssl-dev libboost-dev libssl-dev
   libmd4c-dev libhowardhinnant-date-dev tzdata
   glslang-tools librsvg2-bin graphviz
-  sqlite3 libsqlite3-dev
+  sqlite3 libsqlite3-dev libsimdjson-dev
   clang-16 libclang-rt-16-dev
   python3 python3-yaml
 )

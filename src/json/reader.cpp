@@ -17,6 +17,10 @@
 #include <limits>
 #include <system_error>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <fmt/format.h>
 
 #include "base/float_text.hpp"
@@ -42,10 +46,31 @@ bool is_plain_integer(std::string_view t) {
 }
 
 // The end of the plain run starting at `i`: the first '"', '\\' or control
-// byte, or `n`. Eight bytes at a time while none of them ends the run.
-// `high` is set when a byte >= 0x80 was passed: a run without one is ASCII
-// and needs no UTF-8 check.
+// byte, or `n`. Sixteen bytes at a time with SSE2 (every x86-64 has it),
+// else eight in a word, while none of them ends the run. `high` is set when
+// a byte >= 0x80 was passed: a run without one is ASCII and needs no UTF-8
+// check.
 std::size_t plain_run_end(const char* p, std::size_t i, std::size_t n, bool& high) {
+#if defined(__SSE2__)
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i backslash = _mm_set1_epi8('\\');
+  const __m128i control_max = _mm_set1_epi8(0x1F);
+  while (i + 16 <= n) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    // Unsigned v <= 0x1F exactly when max(v, 0x1F) == 0x1F.
+    const __m128i control = _mm_cmpeq_epi8(_mm_max_epu8(v, control_max), control_max);
+    const __m128i stop = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)), control);
+    const auto stops = static_cast<unsigned>(_mm_movemask_epi8(stop));
+    const auto highs = static_cast<unsigned>(_mm_movemask_epi8(v));
+    if (stops != 0) {
+      const unsigned k = static_cast<unsigned>(__builtin_ctz(stops));
+      high = high || (highs & ((1u << k) - 1u)) != 0;
+      return i + k;
+    }
+    high = high || highs != 0;
+    i += 16;
+  }
+#endif
   constexpr std::uint64_t kOnes = 0x0101010101010101ull;
   constexpr std::uint64_t kHighs = 0x8080808080808080ull;
   while (i + 8 <= n) {
@@ -315,7 +340,10 @@ Failure Reader::scan_string(std::string_view& out) {
         return {};
       }
       scratch_.append(p + start, i - start);
-      if (!base::utf8::is_valid(scratch_)) return error_last("invalid unicode code point");
+      // Escapes append only valid UTF-8 (lone surrogates are refused), so
+      // the copy is valid exactly when its raw runs are: checked only when
+      // a run held a byte >= 0x80.
+      if (high && !base::utf8::is_valid(scratch_)) return error_last("invalid unicode code point");
       out = scratch_;
       return {};
     }
