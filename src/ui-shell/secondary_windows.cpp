@@ -202,6 +202,34 @@ std::uint64_t request_window_with_attrs(App& app, std::uint64_t kind, std::uint6
   return id;
 }
 
+void request_secondary_windows(App& app, const BootWindows& which) {
+  std::optional<std::pair<int, int>> parent;
+  if (!app.roots.empty() && app.roots[0].window) parent = app.roots[0].window->outer_position();
+  for (const SecondarySpec& s : kSecondarySpecs) {
+    bool built = false;
+    switch (s.kind) {
+      case request_kinds::kBrowser: built = which.browser; break;
+      case request_kinds::kAssistant: built = which.assistants[s.index]; break;
+      case request_kinds::kInspector: built = which.inspector; break;
+      case request_kinds::kEditor: built = which.editor; break;
+      case request_kinds::kTeams: built = which.teams; break;
+      default: break;
+    }
+    if (!built) continue;
+    if (s.kind == request_kinds::kBrowser) {
+      if (const auto why = browser_stays_layer(which.browser_layer_env, which.golden_scene)) {
+        app.print(fmt::format("[app] {} — the browser stays the in-scene layer\n", *why));
+        continue;
+      }
+    }
+    request_window(app, s.kind, s.index, nullptr, s.spec, parent);
+    if (s.kind == request_kinds::kTeams) {
+      app.print(fmt::format("[access] the team feed is the {} arm (Settings -> Teams & people… opens the window)\n",
+                            which.teams_live ? "live" : "mock"));
+    }
+  }
+}
+
 void adopt_requested_window(App& app, std::uint64_t link, std::shared_ptr<window_loop::Window> window) {
   auto it = std::find_if(app.pending_window_requests.begin(), app.pending_window_requests.end(),
                          [&](const WindowRequest& r) { return r.id == link; });

@@ -67,6 +67,24 @@ std::uint64_t request_window_with_attrs(App& app, std::uint64_t kind, std::uint6
                                         std::shared_ptr<void> payload, window_loop::WindowAttributes attributes,
                                         bool scripted);
 
+// Which bodies the boot built (a body it did not build gets no window), the
+// browser-layer settings and the Teams slot's arm.
+struct BootWindows {
+  bool browser = true;
+  std::array<bool, 2> assistants{true, true};
+  bool inspector = true;
+  bool editor = true;
+  bool teams = true;
+  const char* browser_layer_env = nullptr;  // DASH_BROWSER_LAYER
+  std::optional<std::string_view> golden_scene;
+  bool teams_live = false;
+};
+
+// The boot's requests, in order, placed from the main window's outer
+// position; prints why the browser stays a drawer when it does, and the
+// Teams feed's arm after the Teams request.
+void request_secondary_windows(App& app, const BootWindows& which);
+
 // The shell's report for request `link`: installs the window (secondary or
 // satellite) or degrades the feature when `window` is none. A link that
 // matches no pending request releases the window and changes nothing.

@@ -118,6 +118,31 @@ TEST_F(WindowsTest, SatelliteRequestsAreDeferredDuringTheRootFrame) {
   EXPECT_EQ(app.shell_commands[0].options.pacing, 0u);
 }
 
+TEST_F(WindowsTest, TheBootRequestsEveryBuiltBodysWindowInOrder) {
+  BootWindows which;
+  which.assistants[1] = false;  // no "Agent Creator" body: no window
+  which.browser_layer_env = "1";
+  request_secondary_windows(app, which);
+  std::vector<std::string> titles;
+  for (const ShellCommand& c : app.shell_commands) titles.push_back(c.attributes.title);
+  EXPECT_EQ(titles, (std::vector<std::string>{"Vezevuru RA", "Event", "Edit", "Teams & people"}));
+  EXPECT_EQ(printed,
+            "[app] DASH_BROWSER_LAYER=1 — the browser stays the in-scene layer\n"
+            "[access] the team feed is the mock arm (Settings -> Teams & people… opens the window)\n");
+  std::vector<std::uint64_t> kinds;
+  for (const WindowRequest& r : app.pending_window_requests) kinds.push_back(r.kind * 10 + r.index);
+  EXPECT_EQ(kinds, (std::vector<std::uint64_t>{50, 60, 70, 80}));
+
+  App other;
+  other.print = [](std::string_view) {};
+  BootWindows live;
+  live.teams_live = true;
+  live.golden_scene = "flat-focus";
+  request_secondary_windows(other, live);
+  EXPECT_EQ(other.shell_commands.size(), 6u);
+  EXPECT_EQ(other.shell_commands[0].attributes.title, "Dashboards");
+}
+
 TEST(BrowserLayer, OnlyExactlyOneOrTheBrowserRowSceneKeepsTheDrawer) {
   struct Case {
     const char* env;
