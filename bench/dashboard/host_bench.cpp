@@ -1,7 +1,9 @@
 // The document host: the store write of a large corpus (the frame thread's
 // copy, and the store writer's serialise-and-write), an idle outcome pump,
-// and the live view description of a 100-panel dashboard (first pass, and
-// the cached pass reconcile repeats).
+// the live view description of a 100-panel dashboard (first pass, and the
+// cached pass reconcile repeats), the unforced reconcile of 20 unchanged
+// dashboards, the record handoff (the frame thread's part: the copy handed
+// to the writer thread), and a deck frame while the deck moves.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -10,7 +12,11 @@
 #include <filesystem>
 #include <new>
 
+#include "document-host/deck/deck.hpp"
 #include "document-host/persist_host.hpp"
+#include "text-engine/embedded_fonts.hpp"
+#include "text-engine/font_system.hpp"
+#include "ui-icons/icon_set.hpp"
 
 namespace {
 
@@ -91,6 +97,9 @@ class NoBuilder : public dh::ContentBuilder {
   std::pair<dashboard::DashboardEntry, bool> build_unavailable(std::string_view) override {
     return {dashboard::DashboardEntry{"Unavailable", nullptr, ++key_, true, false}, true};
   }
+  dashboard::DashboardEntry build_text_lines(std::string title, std::string, std::vector<dh::TextLine>) override {
+    return dashboard::DashboardEntry{std::move(title), nullptr, ++key_, true, false};
+  }
 
  private:
   std::uint64_t key_ = 0;
@@ -168,6 +177,133 @@ void BM_LiveViewDescribe100Panels(benchmark::State& state) {
   state.SetLabel(cached ? "unchanged (cached parses)" : "first pass (200 parses)");
 }
 BENCHMARK(BM_LiveViewDescribe100Panels)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// A dashboard on screen whose revision does not move.
+class Still : public dh::ScreenDashboard {
+ public:
+  std::optional<dh::LayoutNode> layout_tree() const override {
+    dh::LayoutNode n;
+    n.pane = 1;
+    return n;
+  }
+  std::optional<std::pair<std::optional<std::size_t>, std::vector<dh::PaneTab>>> pane_tabs(
+      std::uint64_t) const override {
+    return std::make_pair(std::optional<std::size_t>(0),
+                          std::vector<dh::PaneTab>{dh::PaneTab{"A", "dataview.v1", "i-1", nullptr, nullptr}});
+  }
+  std::optional<std::uint64_t> revision() const override { return 7; }
+  bool busy() const override { return false; }
+  void settle() override {}
+  std::vector<std::uint64_t> pane_ids() const override { return {1}; }
+  dh::ScreenPane* pane(std::uint64_t) override { return nullptr; }
+};
+
+struct HostOnScreen {
+  std::filesystem::path dir = temp_dir();
+  NoBuilder builder;
+  std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
+  std::unique_ptr<dh::PersistHost> host;
+  std::vector<std::unique_ptr<Still>> contents;
+  dh::MainWindow main;
+
+  explicit HostOnScreen(int dashboards) {
+    dh::HostContext ctx;
+    ctx.builder = &builder;
+    ctx.steady = [this] { return now; };
+    host = dh::PersistHost::new_mock(os::Env::from_map({{"XDG_DATA_HOME", dir.string()}}), "BENCH", ctx);
+    while (!host->pending().empty()) host->pump_outcomes();
+    for (int i = 0; i < dashboards; ++i) {
+      dh::DocEntry e;
+      e.owner = "u1";
+      e.name = "D" + std::to_string(i);
+      e.doc_id = "d-" + std::to_string(i);
+      e.stored.root = dp::Node::panel({dp::TabDef{"A", "dataview.v1", "i-1", {}}});
+      e.current = e.stored;
+      host->put_doc(1000 + i, std::move(e));
+      contents.push_back(std::make_unique<Still>());
+      main.dashboards.push_back(dh::ScreenEntry{std::uint64_t(1000 + i), "D", contents.back().get(), nullptr});
+    }
+    host->reconcile(main, {}, true);  // every revision seen once
+    host->handoff_record(true);
+  }
+  ~HostOnScreen() {
+    host.reset();
+    std::filesystem::remove_all(dir);
+  }
+};
+
+// The drain's unforced pass over 20 dashboards whose revisions did not move:
+// none is walked.
+void BM_ReconcileUnchanged20(benchmark::State& state) {
+  HostOnScreen s(20);
+  std::uint64_t generation = s.host->generation();
+  for (auto _ : state) {
+    s.now += std::chrono::milliseconds(300);
+    s.host->reconcile(s.main, {}, false);
+  }
+  if (s.host->generation() != generation || s.host->record_dirty()) state.SkipWithError("a dashboard was walked");
+  state.SetLabel("20 dashboards, none walked");
+}
+BENCHMARK(BM_ReconcileUnchanged20)->Unit(benchmark::kMicrosecond);
+
+// The frame thread's part of a record handoff: the copy handed to the
+// writer thread (the file is written there).
+void BM_RecordHandoff(benchmark::State& state) {
+  HostOnScreen s(20);
+  for (int i = 0; i < 20; ++i) {
+    dp::DashboardViewState& v = s.host->record().overlays["d-" + std::to_string(i)];
+    v.fractions[""] = 0.4f;
+    v.component["i-1"] = dp::shared_text(R"({"sort":[{"field":"qty","desc":true}]})");
+  }
+  for (auto _ : state) {
+    s.now += std::chrono::milliseconds(1001);
+    s.host->set_record_dirty(true);
+    s.host->handoff_record(false);
+  }
+  s.host->writer().wait_idle();
+  state.SetLabel("20 open, 20 overlays");
+}
+BENCHMARK(BM_RecordHandoff)->Unit(benchmark::kMicrosecond);
+
+// A deck frame while a slide moves: the render side poses the copied
+// transition, so the frame thread repaints nothing.
+class Slide : public dh::HostedPane {
+ public:
+  void set_bounds(float, float, const dh::HeaderMetrics&, dh::Fonts&) override {}
+  void paint(ui_paint::UiPainter& p, ui_paint::Rect rect, float, dh::Fonts&) override {
+    ++paints;
+    p.fill_rect(rect, ui_paint::Rgba{30, 60, 90, 1});
+  }
+  int paints = 0;
+};
+
+void BM_DeckFrameWhileMoving(benchmark::State& state) {
+  static text_engine::FontSystem* fonts = [] {
+    auto* f = new text_engine::FontSystem();
+    text_engine::load_embedded_fonts(*f);
+    return f;
+  }();
+  const ui_icons::IconSet icons = ui_icons::IconSet::build();
+  double now = 1000;
+  dh::Deck deck(std::make_shared<const ui_paint::Theme>(ui_paint::Theme::light()), false, [&] { return now; });
+  auto slide = std::make_unique<Slide>();
+  Slide* body = slide.get();
+  deck.push(std::move(slide));
+  dh::DeckCtx ctx{*fonts, icons};
+  deck.set_rect(ui_paint::Rect{0, 0, 1600, 900}, 1.0f, ctx);
+  deck.navigate(1);
+  deck.capture_landed(1600, 900);
+  benchmark::DoNotOptimize(deck.frame(ctx));  // the entering slide's one recording
+  const int painted = body->paints;
+  now += 160;  // half-way through the 320 ms motion, for every iteration
+  for (auto _ : state) {
+    deck.tick(0.016f);
+    auto frame = deck.frame(ctx);
+    benchmark::DoNotOptimize(frame);
+  }
+  if (body->paints != painted) state.SkipWithError("the frame thread repainted a moving slide");
+}
+BENCHMARK(BM_DeckFrameWhileMoving)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
