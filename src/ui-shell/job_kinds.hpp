@@ -12,6 +12,7 @@
 // of retired lists) deliver nothing. Any thread may submit; results are
 // taken on the frame thread.
 #include <chrono>
+#include <concepts>
 #include <cstdio>
 #include <filesystem>
 #include <functional>

@@ -1,6 +1,8 @@
 // Root window keyboard input: the takers' order, the modifier rules and
 // every hotkey with its printed text.
 #include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 #include "app-loop/input.hpp"
 #include "input_fakes.hpp"

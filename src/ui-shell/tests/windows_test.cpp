@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cmath>
 
 #include "fakes.hpp"
 #include "ui-shell/close_requests.hpp"
