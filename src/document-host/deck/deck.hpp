@@ -119,6 +119,8 @@ class Deck {
   bool tick(float dt);
   std::optional<DeckFrame> frame(DeckCtx& ctx);
   bool blink_caret(std::chrono::steady_clock::time_point now);
+  // A new look (the next `set_rect` derives the colours from it).
+  void set_theme(std::shared_ptr<const ui_paint::Theme> theme) { theme_ = std::move(theme); }
   // The run-time motion switch: flips the motion, prints the new name.
   void switch_motion();
 

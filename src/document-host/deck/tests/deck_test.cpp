@@ -8,6 +8,7 @@
 
 #include "document-host/deck/deck.hpp"
 #include "document-host/deck/editor_window.hpp"
+#include "document-host/deck/notice_sink.hpp"
 #include "document-host/deck/window_frame.hpp"
 #include "text-engine/testing/fonts.hpp"
 #include "ui-icons/icon_set.hpp"
@@ -293,6 +294,39 @@ TEST_F(DeckTest, KeysGoToTheSettledSlideFirst) {
   hub_->takes_keys = false;
   deck::viewer_hook(deck_.get(), EditKey{}, ctx_, redraw, to_viewer);
   EXPECT_EQ(viewer, 2);
+}
+
+TEST_F(DeckTest, MotionSwitchAndLookChanges) {
+  ::testing::internal::CaptureStderr();
+  deck_->switch_motion();
+  deck_->switch_motion();
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "[deck] switch motion: slide-fade\n[deck] switch motion: push\n");
+  go_from_surface(1);
+  finish();
+  deck_->frame(ctx_);
+  const int paints = hub_->paints;
+  deck_->frame(ctx_);
+  EXPECT_EQ(hub_->paints, paints);
+  // A new theme repaints the settled slide with the new background.
+  deck_->set_theme(std::make_shared<const ui_paint::Theme>(ui_paint::Theme::dark()));
+  deck_->set_rect(ui_paint::Rect{0, 0, 1600, 900}, 1.0f, ctx_);
+  auto f = deck_->frame(ctx_);
+  EXPECT_EQ(hub_->paints, paints + 1);
+  EXPECT_EQ(f->background, deck_->background());
+}
+
+TEST(WindowNotices, SentAsLabelCommands) {
+  std::vector<dashboard_gfx::HostCommand> sent;
+  WindowNoticeSink sink([&](dashboard_gfx::HostCommand c) { sent.push_back(std::move(c)); });
+  sink.notice(9, "Saving…", 3);
+  sink.clear(9);
+  ASSERT_EQ(sent.size(), 2u);
+  const auto& set = std::get<dashboard_gfx::command::SetLabel>(sent[0]);
+  EXPECT_EQ(set.key, 9u);
+  EXPECT_EQ(set.label->text, "Saving…");
+  EXPECT_EQ(set.label->value, 3u);
+  EXPECT_EQ(std::get<dashboard_gfx::command::RemoveLabel>(sent[1]).key, 9u);
+  EXPECT_TRUE(sink.pending().empty());
 }
 
 TEST(DeckMotion, FromTheSettingByTable) {

@@ -5,6 +5,7 @@
 
 #include "dashboard/layout.hpp"
 #include "docking/pane.hpp"
+#include "document-host/dock/dock_builder.hpp"
 #include "document-host/dock_live.hpp"
 #include "document-host/live_view.hpp"
 #include "text-engine/testing/fonts.hpp"
@@ -58,6 +59,14 @@ TEST(DockLive, DescribesARestoredLayout) {
   // An empty pane has no layout to describe.
   dashboard::DashboardEntry empty = dashboard::DashboardEntry::make("Empty", std::make_unique<docking::DockPane>(no_panels_live()));
   EXPECT_FALSE(DockLive(*empty.content).layout_tree());
+}
+
+TEST(TextLines, LinesBelowTheBottomEdgeAreNotPainted) {
+  // Tops 16, 34, 52, 70, 88 fit a body 100 high; the next (106) does not.
+  EXPECT_EQ(TextLinesBody::painted_count(9, 0, 100, 18), 5u);
+  EXPECT_EQ(TextLinesBody::painted_count(3, 0, 100, 18), 3u);
+  EXPECT_EQ(TextLinesBody::painted_count(9, 50, 100, 18), 5u);
+  EXPECT_EQ(TextLinesBody::painted_count(9, 0, 10, 18), 0u);
 }
 
 }  // namespace
