@@ -383,12 +383,9 @@ CellValue TreeBase::aggregate(std::span<const NodeId> rows, std::size_t column) 
   switch (kind) {
     case Aggregate::None: return {};
     case Aggregate::Count: {
+      // Counts row nodes; their cells are not read.
       std::int64_t n = 0;
-      for (NodeId r : rows) {
-        if (is_group(r)) continue;
-        (void)row_cell(r, column);
-        ++n;
-      }
+      for (NodeId r : rows) n += is_group(r) ? 0 : 1;
       return CellValue::integer(n);
     }
     case Aggregate::Same: {
@@ -594,6 +591,7 @@ void TreeBase::reaggregate(std::span<const NodeId> list, std::vector<std::size_t
     if (exact) {
       if (!n.is_group) continue;
       rows.clear();
+      rows.reserve(n.subtree_size);
       rows_under(id, rows);
       for (std::size_t c = 0; c < columns; ++c) {
         if (value_column_def(c).derived) continue;
