@@ -1,6 +1,7 @@
 // Remote control: one tour step (step plus tick, with the change reports)
 // over a 100-panel dashboard, and the replay opening of 1,000 captured
-// documents.
+// documents. Body pictures: recording an unchanged window (no new picture,
+// so no upload).
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -8,8 +9,12 @@
 #include <filesystem>
 #include <map>
 
+#include "body-picture/body_picture.hpp"
 #include "control-host/control_host.hpp"
 #include "control-host/rpc_slot.hpp"
+#include "text-engine/buffer.hpp"
+#include "text-engine/embedded_fonts.hpp"
+#include "ui-icons/icon_set.hpp"
 
 namespace {
 
@@ -91,6 +96,45 @@ void BM_ReplayOpen1000(benchmark::State& state) {
   std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_ReplayOpen1000)->Unit(benchmark::kMillisecond);
+
+// A list window of 40 rows (a fill, a chip and two labels each) recorded
+// again unchanged: the whole cost is painting, laying out and comparing.
+void BM_RecordBodyUnchanged(benchmark::State& state) {
+  static text_engine::FontSystem& fonts = *[] {
+    auto* f = new text_engine::FontSystem();
+    text_engine::load_embedded_fonts(*f);
+    return f;
+  }();
+  const ui_icons::IconSet icons = ui_icons::IconSet::build();
+  struct Rows final : body_picture::BodySource {
+    std::vector<text_engine::Buffer> labels;
+    void paint_body(body_picture::BodyCanvas& c) override {
+      const ui_paint::Rect all{0, 0, c.width, c.height};
+      c.body.fill_rect(all, {0xF4, 0xF6, 0xF8, 1});
+      for (std::size_t i = 0; i < labels.size(); ++i) {
+        const float y = 8 + float(i / 2) * 22;
+        if (i % 2 == 0) c.body.fill_rect({0, y, c.width, 22}, {0xFF, 0xFF, 0xFF, 1});
+        c.body.text(labels[i], i % 2 == 0 ? 12.0f : 400.0f, y + 3, all, {0x1B, 0x22, 0x2C, 1});
+        if (i % 2 == 1) c.body.layer_fill_rounded_rect({700, y + 3, 80, 16}, {8, 8, 8, 8}, {0xE3, 0xE8, 0xEF, 1});
+      }
+      c.floating.fill_rounded_rect({500, 300, 240, 28}, {6, 6, 6, 6}, {0x1B, 0x22, 0x2C, 1});
+    }
+  } body;
+  for (int i = 0; i < 80; ++i) {
+    text_engine::Buffer b(text_engine::Metrics{13, 18});
+    b.set_text((i % 2 == 0 ? "Person " : "Role ") + std::to_string(i / 2), text_engine::Attrs{});
+    b.shape(fonts);
+    body.labels.push_back(std::move(b));
+  }
+  body_picture::BodyRecorder rec;
+  body_picture::record_body(rec, 900, 620, 1.0f, icons, body);
+  for (auto _ : state) {
+    const bool published = body_picture::record_body(rec, 900, 620, 1.0f, icons, body);
+    if (published) state.SkipWithError("an unchanged body published a picture");
+    benchmark::DoNotOptimize(published);
+  }
+}
+BENCHMARK(BM_RecordBodyUnchanged)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

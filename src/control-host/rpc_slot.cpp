@@ -44,6 +44,20 @@ std::string_view RpcAsk::kind_name() const {
   return "ListDashboardViewsRequest";
 }
 
+DecodedCall decode_call(std::string_view type, std::string_view body) {
+  namespace rpc = tavrin::dashboard_rpc;
+  rpc::RequestParse parsed = rpc::parse_request(type, body);
+  if (std::holds_alternative<rpc::NotDashboardRequest>(parsed)) return NotADashboardCall{};
+  if (auto* bad = std::get_if<rpc::Invalid>(&parsed)) return std::move(bad->text);
+  auto& request = std::get<rpc::DashboardRequest>(parsed);
+  RpcAsk ask;
+  ask.kind = static_cast<RpcAsk::Kind>(request.index());
+  ask.correlation_id = std::visit([](const auto& r) { return r.correlation_id; }, request);
+  ask.body = std::string(body);
+  ask.request = std::move(request);
+  return ask;
+}
+
 void RpcAsks::offer(DecodedCall call) {
   if (std::holds_alternative<NotADashboardCall>(call)) return;
   if (auto* err = std::get_if<std::string>(&call)) {

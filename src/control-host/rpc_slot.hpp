@@ -26,6 +26,7 @@
 #include "document-host/persist_host.hpp"
 #include "document-host/service.hpp"
 #include "os/env.hpp"
+#include "tavrin/dashboard_rpc.hpp"
 
 namespace control_host {
 
@@ -46,6 +47,9 @@ struct RpcAsk {
   Kind kind = Kind::ListDashboardViews;
   std::string correlation_id;
   std::string body;  // the request record's JSON
+  // The record as the decoder read it (none for asks made without the
+  // decoder); the answering code reads this, never the body again.
+  std::optional<tavrin::dashboard_rpc::DashboardRequest> request;
   // "ListDashboardViewsRequest", ...
   std::string_view kind_name() const;
 };
@@ -67,12 +71,18 @@ class RpcSession {
 struct NotADashboardCall {};
 using DecodedCall = std::variant<NotADashboardCall, std::string /* the decoder's error */, RpcAsk>;
 
+// The session's dashboard-call decoder over one server message (its type
+// name and JSON body): parsed once, the ask carrying the record.
+DecodedCall decode_call(std::string_view type, std::string_view body);
+
 class RpcAsks {
  public:
   RpcAsks() = default;
   explicit RpcAsks(std::shared_ptr<RpcSession> session) : session_(std::move(session)) {}
 
   void offer(DecodedCall call);
+  // One server message of the dashboard-call channel, decoded and offered.
+  void offer_message(std::string_view type, std::string_view body) { offer(decode_call(type, body)); }
   std::vector<RpcAsk> take_batch();
   bool send_answer(const RpcAnswer& answer);
 

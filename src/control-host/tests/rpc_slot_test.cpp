@@ -70,6 +70,27 @@ TEST(RpcAsks, DecoderErrorsAreEchoedEscapedAndOthersIgnored) {
   EXPECT_EQ(q.queued(), 0u);
 }
 
+// Session messages go through the service client's decoder once: the ask
+// carries the decoded record, other types are left alone, a call without a
+// correlation id is reported and dropped.
+TEST(RpcAsks, SessionMessagesAreDecodedOnce) {
+  RpcAsks q;
+  ::testing::internal::CaptureStderr();
+  q.offer_message("GetDashboardViewRequest", R"({"correlationId":"c-9","viewId":"v-2"})");
+  q.offer_message("AgentMessage", R"({"correlationId":"c-10"})");
+  q.offer_message("ListDataTypesRequest", R"({})");
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_THAT(err, HasSubstr("[rpc] ListDataTypesRequest without a correlationId; dropped"));
+  ASSERT_EQ(q.queued(), 1u);
+  const auto batch = q.take_batch();
+  EXPECT_EQ(batch[0].kind, RpcAsk::Kind::GetDashboardView);
+  EXPECT_EQ(batch[0].correlation_id, "c-9");
+  ASSERT_TRUE(batch[0].request);
+  const auto* get = std::get_if<tavrin::dashboard_rpc::request::GetDashboardView>(&*batch[0].request);
+  ASSERT_NE(get, nullptr);
+  EXPECT_EQ(get->view_id, "v-2");
+}
+
 class FakeSession : public RpcSession {
  public:
   bool send(std::string_view json) override {
