@@ -42,4 +42,20 @@ std::optional<std::pair<std::optional<std::size_t>, std::vector<PaneTab>>> DockL
   return std::make_pair(front, std::move(tabs));
 }
 
+ScreenPane* DockScreen::pane(std::uint64_t id) {
+  docking::PanelContent* panel = content_->content_of_mut(id);
+  if (panel == nullptr) {
+    panes_.erase(id);
+    return nullptr;
+  }
+  auto it = panes_.insert_or_assign(id, Pane(panel, &probe_)).first;
+  return &it->second;
+}
+
+void DockScreen::Pane::visit_data_tabs(const std::function<void(DataTab&)>& visit) {
+  if (!*probe_) return;
+  panel_->for_each_component(
+      [&](std::string_view instance_id, std::any component) { (*probe_)(instance_id, std::move(component), visit); });
+}
+
 }  // namespace document_host

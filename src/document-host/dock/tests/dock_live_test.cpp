@@ -3,6 +3,8 @@
 // never-saved dashboard that holds components.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "dashboard/layout.hpp"
 #include "docking/pane.hpp"
 #include "document-host/dock/dock_builder.hpp"
@@ -59,6 +61,30 @@ TEST(DockLive, DescribesARestoredLayout) {
   // An empty pane has no layout to describe.
   dashboard::DashboardEntry empty = dashboard::DashboardEntry::make("Empty", std::make_unique<docking::DockPane>(no_panels_live()));
   EXPECT_FALSE(DockLive(*empty.content).layout_tree());
+
+  // The same content as a dashboard on screen: its panes, their front
+  // instances, and the components the probe recognises.
+  std::vector<std::string> probed;
+  DockScreen screen(*entry.content, ctx,
+                    [&](std::string_view instance, std::any, const std::function<void(DataTab&)>&) {
+                      probed.emplace_back(instance);
+                    });
+  EXPECT_FALSE(screen.busy());
+  const auto revision = screen.revision();
+  EXPECT_EQ(screen.revision(), revision) << "nothing moved";
+  const auto ids = screen.pane_ids();
+  ASSERT_EQ(ids.size(), 2u);
+  std::vector<std::optional<std::string>> fronts;
+  for (std::uint64_t id : ids) {
+    ScreenPane* pane = screen.pane(id);
+    ASSERT_NE(pane, nullptr);
+    fronts.push_back(pane->front_instance_id());
+    pane->visit_data_tabs([](DataTab&) {});
+  }
+  std::sort(probed.begin(), probed.end());
+  EXPECT_EQ(probed, (std::vector<std::string>{"i-1", "i-2"}));
+  EXPECT_NE(std::find(fronts.begin(), fronts.end(), std::optional<std::string>("i-1")), fronts.end());
+  EXPECT_EQ(screen.pane(987654), nullptr);
 }
 
 TEST(TextLines, LinesBelowTheBottomEdgeAreNotPainted) {
