@@ -142,6 +142,10 @@ class DvTab final : public ui_core::TabContent {
   void attach_pool(std::optional<ui_shell::WorkerPool> pool);
   void detach_pool();
   void request_build();
+  // Applies a submitted specification to the adapter (the dialog's Submit
+  // on a card of its own, or an agent's proposal), answers how the change
+  // was classified and requests a build.
+  dataview_pane::SubmitOutcome rebuild_preview(DataViewSpec spec);
   void rebuild_personal();
   ConfigSnapshot snapshot_config() const;
   static std::optional<std::string> encode_config(const ConfigSnapshot& snapshot);

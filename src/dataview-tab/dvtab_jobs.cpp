@@ -28,6 +28,12 @@ void DvTab::mark_waiting() {
   if (was && !waiting) pane.settle_status();
 }
 
+dataview_pane::SubmitOutcome DvTab::rebuild_preview(DataViewSpec spec) {
+  const dataview_pane::SubmitOutcome outcome = adapter.apply_submit(std::move(spec));
+  request_build();
+  return outcome;
+}
+
 void DvTab::request_build() {
   const std::vector<std::string> names = view_names();
   const dataview_pane::RequestState request = adapter.request_state();

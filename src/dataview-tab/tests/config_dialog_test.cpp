@@ -1,0 +1,235 @@
+#include "dataview-tab/config_dialog.hpp"
+
+#include <gtest/gtest.h>
+
+#include "../../dataview-pane/tests/fixture.hpp"
+#include "text-engine/testing/fonts.hpp"
+
+namespace dataview_tab::dialog_tests {
+namespace {
+
+using namespace dataview_pane::testing;
+using dataview_config::DataEdit;
+using dataview_config::SourceAction;
+using dataview_config::SourceMode;
+
+DataViewSpec typed() {
+  DataViewSpec s = tree_spec();
+  s.data_spec.type = "Trades";
+  return s;
+}
+
+ConfigDialog opened(DataViewSpec spec = typed(), std::optional<SourceContext> ctx = std::nullopt) {
+  ConfigDialog d = ConfigDialog::make(ui_core::Date{2026, 1, 5}, test_fonts());
+  if (ctx) d.set_source_context(std::move(*ctx));
+  d.begin(std::move(spec));
+  return d;
+}
+
+std::vector<std::size_t> tags(const std::vector<DialogEvent>& events) {
+  std::vector<std::size_t> out;
+  for (const auto& e : events) out.push_back(e.v.index());
+  return out;
+}
+
+TEST(ConfigDialog, BeginQueuesResetAndCatalogueAsks) {
+  ConfigDialog d = opened();
+  EXPECT_TRUE(d.open);
+  EXPECT_EQ(d.tab, ConfigDialog::kData);
+  EXPECT_EQ(tags(d.take_outbox()), (std::vector<std::size_t>{0, 1, 2, 3}));  // Reset, types, properties, fields
+  ConfigDialog untyped = opened(tree_spec());
+  EXPECT_EQ(tags(untyped.take_outbox()), (std::vector<std::size_t>{0, 1}));
+}
+
+TEST(ConfigDialog, SetTypeEmptiesPlacementsKeepsNameAndAsksInOrder) {
+  ConfigDialog d = opened();
+  d.take_outbox();
+  d.apply_data_edit({DataEdit::SetType{"Positions"}});
+  EXPECT_EQ(d.draft.name, "Desks");
+  EXPECT_TRUE(d.draft.row_groupings.empty());
+  EXPECT_TRUE(d.draft.columns.empty());
+  auto out = d.take_outbox();
+  ASSERT_EQ(tags(out), (std::vector<std::size_t>{2, 3, 5}));
+  const auto& load = std::get<DialogEvent::LoadDefault>(out[2].v);
+  EXPECT_EQ(load.name, "Default");
+  EXPECT_TRUE(load.quiet);
+}
+
+TEST(ConfigDialog, SubmitNeedsANameAndAChosenFeed) {
+  ConfigDialog d = opened();
+  EXPECT_TRUE(d.can_submit());
+  d.apply_data_edit({DataEdit::SetName{"   "}});
+  EXPECT_FALSE(d.can_submit());
+  EXPECT_TRUE(d.submit().none());
+  EXPECT_TRUE(d.open);
+  d.apply_data_edit({DataEdit::SetName{"Mine"}});
+  d.apply_source_action({SourceAction::ChooseMode{SourceMode::AFeed}});  // no feed before: unchosen
+  EXPECT_EQ(d.feed_choice.kind, FeedChoice::Kind::Unchosen);
+  EXPECT_FALSE(d.can_submit());
+  d.apply_source_action({SourceAction::KeepOwn{}});
+  auto out = d.submit();
+  ASSERT_TRUE(std::holds_alternative<DialogOutcome::Submitted>(out.v));
+  EXPECT_EQ(std::get<DialogOutcome::Submitted>(out.v).spec.name, "Mine");
+  EXPECT_FALSE(d.open);
+}
+
+TEST(ConfigDialog, FailingFeedCannotBeResubmittedUnchanged) {
+  SourceContext ctx;
+  ctx.feed = wire::FeedAddress{"c1", "px"};
+  ctx.feed_notice = "The feed could not be followed: gone";
+  ConfigDialog d = opened(typed(), ctx);
+  EXPECT_FALSE(d.can_submit());
+  d.apply_source_action({SourceAction::ChooseTopic{{"c1", "other"}}});
+  EXPECT_TRUE(d.can_submit());  // the baseline has a data type
+  d.apply_source_action({SourceAction::ChooseMode{SourceMode::AFeed}});  // back to the card's feed
+  EXPECT_EQ(d.feed_choice, d.initial_feed);
+  EXPECT_FALSE(d.can_submit());
+  d.apply_source_action({SourceAction::ChooseMode{SourceMode::ThisCard}});
+  EXPECT_TRUE(d.can_submit());
+}
+
+TEST(ConfigDialog, OpeningOnAFeedWithoutATypeStartsFromTheFeedsSpec) {
+  SourceContext ctx;
+  ctx.feed = wire::FeedAddress{"c1", "px"};
+  ctx.feed_spec = typed();
+  DataViewSpec own;
+  own.name = "My card";
+  ConfigDialog d = opened(own, ctx);
+  EXPECT_EQ(d.draft.name, "My card");
+  EXPECT_EQ(d.draft.data_spec.type, "Trades");
+  EXPECT_EQ(d.draft.columns.size(), 2u);
+}
+
+TEST(ConfigDialog, RevertRestoresTheOpeningState) {
+  ConfigDialog d = opened();
+  d.apply_data_edit({DataEdit::SetName{"Other"}});
+  d.apply_table_edit({0, true, 0, {}});
+  d.apply_source_action({SourceAction::ChooseTopic{{"c1", "px"}}});
+  d.revert();
+  EXPECT_EQ(d.draft.name, "Desks");
+  EXPECT_FALSE(d.look.zebra);
+  EXPECT_EQ(d.feed_choice.kind, FeedChoice::Kind::ThisCard);
+  EXPECT_TRUE(d.open);
+}
+
+TEST(ConfigDialog, PickerAndInspectorEdits) {
+  ConfigDialog d = opened();
+  d.set_resolved_fields({field("qty", "Qty"), field("book", "Book")});
+  d.apply_picker_edit({dataview_config::PickerAction::AddToColumns{"book"}});
+  EXPECT_EQ(d.draft.columns.size(), 3u);
+  d.apply_picker_edit({dataview_config::PickerAction::AddToColumns{"book"}});  // already there
+  EXPECT_EQ(d.draft.columns.size(), 3u);
+  d.edit_field({dataview_config::InspectorEdit::MoveField{"region", 2}});  // to the end of columns
+  EXPECT_EQ(d.draft.columns.back().id, "region");
+  d.edit_field({dataview_config::InspectorEdit::MoveField{"region", 2}});  // same placement: end again
+  EXPECT_EQ(d.draft.columns.back().id, "region");
+  auto hidden = d.draft.columns[0];
+  hidden.hidden = true;
+  hidden.filter_spec = dataview::WireFilter{};
+  hidden.filter_spec->values = {"x"};
+  d.edit_field({dataview_config::InspectorEdit::ReplaceField{hidden}});
+  d.apply_strip_action({dataview_config::StripOutcome::Clear{hidden.id, 3}});
+  EXPECT_FALSE(d.draft.columns[0].hidden);
+  ASSERT_TRUE(d.draft.columns[0].filter_spec);
+  EXPECT_EQ(d.draft.columns[0].filter_spec->values, std::vector<std::string>{"x"});
+  const auto before = d.draft;
+  d.edit_field({dataview_config::InspectorEdit::ReplaceField{field("nope")}});
+  EXPECT_EQ(d.draft, before);
+}
+
+TEST(ConfigDialog, PivotSwitchKeepsColumnGroupingsInTheDraft) {
+  ConfigDialog d = opened([] {
+    DataViewSpec s = pivot_spec();
+    s.data_spec.type = "Trades";
+    return s;
+  }());
+  d.apply_picker_edit({dataview_config::PickerAction::SetPivot{false}});
+  EXPECT_EQ(d.draft.column_groupings.size(), 1u);
+  EXPECT_TRUE(d.draft.to_spec().column_groupings.empty());
+  d.apply_picker_edit({dataview_config::PickerAction::SetPivot{true}});
+  EXPECT_EQ(d.draft.to_spec().column_groupings.size(), 1u);
+}
+
+TEST(ConfigDialog, DefaultsAndFieldsAnswers) {
+  ConfigDialog d = opened();
+  d.take_outbox();
+  d.adopt_input({DialogInput::Fields{"Other", {field("z")}}});
+  EXPECT_FALSE(d.picker.available_field("z"));
+  d.adopt_input({DialogInput::Fields{"Trades", {field("z")}}});
+  EXPECT_TRUE(d.picker.available_field("z"));
+  d.adopt_input({DialogInput::DefaultNames{{"One"}}});
+  auto out = d.take_outbox();
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(std::get<DialogEvent::LoadDefault>(out[0].v).name, "One");
+  d.adopt_input({DialogInput::DefaultNames{{"A", "B"}}});
+  EXPECT_EQ(d.defaults_menu, (std::vector<std::string>{"A", "B"}));
+  EXPECT_TRUE(d.dismiss_popups());
+  EXPECT_FALSE(d.defaults_menu);
+  EXPECT_TRUE(d.open);
+  DataViewSpec def = typed();
+  def.name = "Default view";
+  d.adopt_input({DialogInput::DefaultSpec{"Default", {def}, false}});
+  EXPECT_EQ(d.draft.name, "Default view");
+}
+
+TEST(ConfigDialog, PreviewSerialsDropStaleBuilds) {
+  ConfigDialog d = opened();
+  d.take_outbox();
+  d.select_tab(ConfigDialog::kCharts);
+  auto out = d.take_outbox();
+  ASSERT_EQ(out.size(), 1u);
+  ASSERT_TRUE(std::holds_alternative<DialogEvent::FetchPreview>(out[0].v));
+  d.adopt_input({DialogInput::PreviewData{typed(), dataview_pane::BuildKind::Tree, shared(tree_rows())}});
+  auto req = d.take_pending_preview();
+  ASSERT_TRUE(req);
+  EXPECT_EQ(req->serial, d.preview_serial);
+
+  // A name change rebuilds from the rows held: no fetch.
+  d.apply_data_edit({DataEdit::SetName{"Renamed"}});
+  EXPECT_TRUE(d.take_outbox().empty());
+  auto newer = d.take_pending_preview();
+  ASSERT_TRUE(newer);
+  EXPECT_GT(newer->serial, req->serial);
+  // A filter change needs the service again.
+  auto f = d.draft.columns[0];
+  f.filter_spec = dataview::WireFilter{};
+  f.filter_spec->values = {"1"};
+  d.edit_field({dataview_config::InspectorEdit::ReplaceField{f}});
+  EXPECT_EQ(tags(d.take_outbox()), std::vector<std::size_t>{6});
+
+  // The older build is stale; the current one reaches the chart.
+  d.adopt_input({DialogInput::PreviewBuilt{build::run_from_job(*req)}});
+  EXPECT_EQ(d.retired.stale.size(), 1u);
+  EXPECT_FALSE(d.charts.mapping);
+  d.adopt_input({DialogInput::PreviewData{typed(), dataview_pane::BuildKind::Tree, shared(tree_rows())}});
+  auto current = d.take_pending_preview();
+  d.adopt_input({DialogInput::PreviewBuilt{build::run_from_job(*current)}});
+  EXPECT_EQ(d.retired.stale.size(), 1u);
+
+  // Closing makes the running job's answer stale and later inputs no-ops.
+  d.adopt_input({DialogInput::PreviewData{typed(), dataview_pane::BuildKind::Tree, shared(tree_rows())}});
+  auto running = d.take_pending_preview();
+  d.close();
+  d.adopt_input({DialogInput::PreviewBuilt{build::run_from_job(*running)}});
+  EXPECT_EQ(d.retired.stale.size(), 2u);
+  d.adopt_input({DialogInput::Notice{"late"}});
+  EXPECT_FALSE(d.take_pending_preview());
+}
+
+TEST(ConfigDialog, EventsBecomeAdapterRequestsAndAnswersComeBack) {
+  dataview_pane::DataViewAdapter a("k");
+  a.dialog_request(to_request({DialogEvent::LoadDefault{"Trades", "Default", true}}));
+  ASSERT_TRUE(a.defaults_pending);
+  EXPECT_EQ(a.defaults_pending->role, "Default");
+  EXPECT_TRUE(a.defaults_pending->flag);
+  a.dialog_request(to_request({DialogEvent::FetchPreview{typed()}}));
+  EXPECT_TRUE(a.preview_busy);
+  a.dialog_request(to_request({DialogEvent::Reset{}}));
+  EXPECT_FALSE(a.preview_busy);
+  auto in = from_adapter({dataview_pane::AdapterEvent::PreviewFailed{"a; b", typed()}});
+  ASSERT_TRUE(in);
+  EXPECT_EQ(std::get<DialogInput::PreviewFailed>(in->v).text, "a; b");
+}
+
+}  // namespace
+}  // namespace dataview_tab::dialog_tests
