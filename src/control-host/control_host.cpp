@@ -5,12 +5,14 @@
 //   2. The tour's start and tick
 //   3. The step: requests
 //   4. The step: change reports
+//   5. The slot pump's share
 #include "control-host/control_host.hpp"
 
 #include <fmt/format.h>
 
 #include "base/debug.hpp"
 #include "document-host/log.hpp"
+#include "perf/perf.hpp"
 
 namespace control_host {
 
@@ -288,6 +290,31 @@ void ControlHost::report_changes(const ControlContext& ctx) {
     reported_focus_.reset();
     answer(ControlEvent{ControlEvent::FocusChanged{std::nullopt}});
   }
+}
+
+// ---- 5. The slot pump's share -------------------------------------------------------------------
+
+PumpOutcome ControlPump::run(ControlHost& host, const ControlContext& ctx) {
+  const auto now = std::chrono::steady_clock::now();
+  if (!start_) start_ = now;
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now - *start_).count();
+  return run_at(host, ctx, static_cast<std::uint64_t>(ms < 0 ? 0 : ms));
+}
+
+PumpOutcome ControlPump::run_at(ControlHost& host, const ControlContext& ctx, std::uint64_t elapsed_ms) {
+  const bool stepped = host.step(ctx);
+  host.tick(elapsed_ms);
+  const std::vector<ControlEvent> events = host.take_outbox();
+  for (const ControlEvent& e : events) eprint(fmt::format("[control] event: {}", e.debug()));
+  PumpOutcome out;
+  if (stepped || !events.empty()) {
+    out.redraw = true;
+    out.live = true;
+  } else {
+    out.live = host.busy();
+  }
+  if (out.live && perf::enabled()) perf::count("live.control", 1);
+  return out;
 }
 
 }  // namespace control_host

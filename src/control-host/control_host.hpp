@@ -9,6 +9,7 @@
 // Frame thread only, inside the slot pump; it owns no viewer (each step gets
 // a fresh `ControlContext`). In-process only: nothing listens on a socket,
 // pipe or file.
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <optional>
@@ -74,5 +75,25 @@ class ControlHost {
 
 // The tour's start (the P key).
 inline void start_tour(ControlHost& host) { host.start_tour(); }
+
+// What one slot pump of the control host asks of the frame loop.
+struct PumpOutcome {
+  bool redraw = false;  // add the damage reason "damage" to the main root window
+  bool live = false;    // "live.control" was counted: the host still has work
+};
+
+// The control host's share of the slot pump, run once per pump while a
+// document host exists: the step, the tick on a monotonic clock started at
+// the first pump, every event written to standard error as
+// "[control] event: {}", and "live.control" counted while there is work.
+class ControlPump {
+ public:
+  PumpOutcome run(ControlHost& host, const ControlContext& ctx);
+  // The same at a given time since the first pump (tests, fixed clocks).
+  PumpOutcome run_at(ControlHost& host, const ControlContext& ctx, std::uint64_t elapsed_ms);
+
+ private:
+  std::optional<std::chrono::steady_clock::time_point> start_;
+};
 
 }  // namespace control_host

@@ -299,3 +299,55 @@ TEST(ControlHostRequests, ARejectionAbortsTheTourAndCleansUp) {
 
 }  // namespace
 }  // namespace control_host
+
+namespace control_host {
+namespace {
+
+// The slot pump's share: events written one a line, a redraw when a request
+// was handled or an event taken, "live" alone while a tour waits its pace.
+TEST(ControlPumpTest, EventsRedrawAndLiveness) {
+  struct Case {
+    const char* what;
+    std::uint64_t at;
+    bool redraw, live;
+    const char* line;  // a line the pump writes, or empty for none
+  };
+  Fixture f;
+  f.main.dash = {{1, "Risk", {{21, ""}}, {}}};
+  ControlHost h;
+  ControlPump pump;
+  ::testing::internal::CaptureStderr();
+  pump.run_at(h, f.ctx(), 0);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "no tour, nothing to say";
+  h.start_tour();
+  const std::vector<Case> cases = {
+      {"listed, described, the select issued", 0, true, true, "[control] event: Listed(RequestId(1), ["},
+      {"the select answered", 100, true, true, "[control] event: Ack(RequestId(3))\n"},
+      {"waiting for the pace", 200, false, true, ""},
+      {"the overlay issued (answered by the next step)", 1200, false, true, ""},
+      {"the overlay answered in this step", 1300, true, true, "[control] event: Ack(RequestId(4))\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ::testing::internal::CaptureStderr();
+    const PumpOutcome out = pump.run_at(h, f.ctx(), c.at);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(out.redraw, c.redraw);
+    EXPECT_EQ(out.live, c.live);
+    if (*c.line != '\0') {
+      EXPECT_THAT(err, HasSubstr(c.line));
+    } else if (!c.redraw) {
+      EXPECT_THAT(err, ::testing::Not(HasSubstr("[control] event:")));
+    }
+  }
+  // Run out the tour: afterwards the pump is quiet and not live.
+  ::testing::internal::CaptureStderr();
+  for (std::uint64_t t = 1400; t <= 9000; t += 100) pump.run_at(h, f.ctx(), t);
+  ::testing::internal::GetCapturedStderr();
+  const PumpOutcome idle = pump.run_at(h, f.ctx(), 9100);
+  EXPECT_FALSE(idle.redraw);
+  EXPECT_FALSE(idle.live);
+}
+
+}  // namespace
+}  // namespace control_host
