@@ -20,6 +20,7 @@
 #include "dashboard-scene/clock.hpp"
 #include "dashboard/direct.hpp"
 #include "document-host/log.hpp"
+#include "perf/perf.hpp"
 #include "ui-icons/icon_set.hpp"
 
 namespace document_host {
@@ -315,6 +316,14 @@ std::optional<DeckFrame> Deck::frame(DeckCtx& ctx) {
   dirty_ = false;
   out.transition = transition_;
   return out;
+}
+
+bool Deck::content_owed() {
+  HostedPane* s = current_ != 0 ? slide(current_) : nullptr;
+  const bool owed = s != nullptr && s->wants_frames();
+  if (owed && !content_owed_) perf::count("live.deck.content_owed", 1);
+  content_owed_ = owed;
+  return owed;
 }
 
 // ---- 4. Caret blink ------------------------------------------------------------------------

@@ -119,6 +119,9 @@ class Deck {
   bool tick(float dt);
   std::optional<DeckFrame> frame(DeckCtx& ctx);
   bool blink_caret(std::chrono::steady_clock::time_point now);
+  // The current slide owes frames (an animation or pending work); counts
+  // "live.deck.content_owed" each time this turns true.
+  bool content_owed();
   // A new look (the next `set_rect` derives the colours from it).
   void set_theme(std::shared_ptr<const ui_paint::Theme> theme) { theme_ = std::move(theme); }
   // The run-time motion switch: flips the motion, prints the new name.
@@ -209,6 +212,7 @@ class Deck {
   bool wants_frame_ = false;
   bool capture_requested_ = false;
   bool capture_sent_ = false;
+  bool content_owed_ = false;
   // The slide a press went to (cancelled when a transition leaves it).
   std::uint64_t pressed_slide_ = 0;
   // A slide whose press a transition left, owed its `pointer_cancel`.

@@ -158,6 +158,27 @@ TEST_F(HostTest, MockSwitchReadsTheNextUsersRecordAndDropsOldAnswers) {
   EXPECT_EQ(std::get<PendingRequest::Open>(host->pending()[0].kind).id, "their-dash");
 }
 
+TEST_F(HostTest, AFailedStoreWriteCancelsTheSwitch) {
+  ::testing::internal::CaptureStderr();
+  auto host = PersistHost::new_mock(env(), "TEST", ctx());
+  // The store file's place is taken by a folder: the write cannot replace it.
+  host->flush_store();
+  std::filesystem::remove(data_folder() / "mock-store.json");
+  std::filesystem::create_directories(data_folder() / "mock-store.json" / "x");
+  const std::string first = *host->principal_id();
+  MainWindow main;
+  ASSERT_TRUE(host->switch_by_command(main, {}));
+  EXPECT_FALSE(host->finish_switch());
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_THAT(err, HasSubstr("STORE WRITE FAILED"));
+  EXPECT_THAT(err, HasSubstr("flow is ABORTED: Saving the local dashboard store failed"));
+  EXPECT_FALSE(host->flow());
+  EXPECT_EQ(host->principal_id(), std::optional<std::string>(first)) << "still acting as the first user";
+  ASSERT_EQ(host->asks().size(), 1u);
+  EXPECT_THAT(std::get<Ask::WriteFailed>(host->asks()[0].v).body,
+              HasSubstr("Saving the local dashboard store failed.\nClosing or switching was cancelled."));
+}
+
 TEST_F(Flows, SaveCommandByOwner) {
   show(1, "d-1", "alice", false);
   show(2, "d-2", "alice", true);

@@ -44,12 +44,13 @@ class Body : public HostedPane {
   }
   bool key(const EditKey&, Fonts&) override { return takes_keys; }
   bool needs_paint() override { return wants_paint; }
+  bool wants_frames() override { return owes; }
   std::optional<std::uint64_t> focused_text() override { return focus; }
   void set_caret_visible(bool v) override { caret.push_back(v); }
 
   int layouts = 0, paints = 0;
   float width = 0, height = 0;
-  bool takes_keys = false, wants_paint = false;
+  bool takes_keys = false, wants_paint = false, owes = false;
   std::optional<std::uint64_t> focus;
   std::vector<bool> caret;
 
@@ -313,6 +314,15 @@ TEST_F(DeckTest, MotionSwitchAndLookChanges) {
   auto f = deck_->frame(ctx_);
   EXPECT_EQ(hub_->paints, paints + 1);
   EXPECT_EQ(f->background, deck_->background());
+}
+
+TEST_F(DeckTest, ContentOwedFollowsTheCurrentSlide) {
+  hub_->owes = true;
+  EXPECT_FALSE(deck_->content_owed()) << "the surface owes nothing";
+  go_from_surface(1);
+  EXPECT_TRUE(deck_->content_owed());
+  hub_->owes = false;
+  EXPECT_FALSE(deck_->content_owed());
 }
 
 TEST(WindowNotices, SentAsLabelCommands) {
