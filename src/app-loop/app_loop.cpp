@@ -43,7 +43,7 @@ bool merge_description(std::optional<FrameDescription>& last, const FrameDescrip
   // counts as a change.
   const bool differs = !last || last->window != next.window || last->width != next.width ||
                        last->height != next.height || !(last->scale == next.scale) || last->repaint != next.repaint ||
-                       last->owed != next.owed || last->hud_revision != next.hud_revision;
+                       last->owed != next.owed || last->hud_revision != next.hud_revision || last->scene != next.scene;
   last = next;
   return differs || force_active || force_backlog || force_readback;
 }
@@ -87,13 +87,18 @@ RootFrameState& FrameHooks::root_state(WindowId window) {
   return it->second;
 }
 
-void FrameHooks::paint_hud(RootFrameState& st, std::size_t extra_roots, float logical_w, float logical_h) {
+void FrameHooks::paint_hud(RootFrameState& st, std::size_t extra_roots, float logical_w, float logical_h,
+                           RootViewer* viewer) {
   HudState& hud = st.hud;
   // The frame rate is sampled only for a window with a deck, and no window
-  // has one yet, so it reads 0. No viewer yet either: no deck surface, no open dashboard, no dashboards, and
+  // has one yet, so it reads 0; without a deck there is no deck surface and
   // no bottom bar, so the box sits on the window's bottom edge.
   HudModeInputs mode;
   mode.popped_out = extra_roots;
+  if (viewer) {
+    mode.dashboard_open = viewer->dashboard_open();
+    mode.dashboards = viewer->dashboards();
+  }
   std::string text = hud_text(hud.fps, hud.ms, hud_mode_line(mode), vsync, executor_->status_text());
   const float box[4] = {0, logical_h - kHudBoxHeight, logical_w, kHudBoxHeight};
   if (hud.record && text == hud.text && std::equal(box, box + 4, hud.box)) return;
@@ -166,6 +171,7 @@ ui::WindowFrame FrameHooks::window_frame(ui::App& app, const ui::FrameRequest& r
 
 ui::WindowFrame FrameHooks::update_viewer(ui::App& app, ui::RootWindow& root, std::size_t extra_roots, float dt) {
   RootFrameState& st = root_state(root.window_id);
+  RootViewer* viewer = root_viewer(app, root);
   // 1
   const Instant now = app.clocks.now();
   const float since_update =
@@ -176,29 +182,50 @@ ui::WindowFrame FrameHooks::update_viewer(ui::App& app, ui::RootWindow& root, st
   // 2-3 (no deck: no HUD rate, no frame record)
   const double scene_ms = gfx::scene::now();
   const float scale = root.window ? static_cast<float>(root.window->scale_factor()) : 1.0f;
+  const float s = scale > 0 ? scale : 1.0f;
   // 4
   fold_pending(root.window_id, st);
   // 5
   executor_->configure(root.window_id);
   const auto [px_w, px_h] = executor_->target_size(root.window_id);
-  // 6-9: no deck and no viewer yet: nothing changes, animates or lands.
-  const bool viewer_changed = false;
+  const float logical_w = static_cast<float>(px_w) / s;
+  const float logical_h = static_cast<float>(px_h) / s;
+  // 6 (no deck) and 7: the viewer steps; landed cuts change it too, and
+  // drawing them is the frame thread's own work while the executor is inline.
+  bool viewer_changed = false;
+  bool inline_work = false;
+  if (viewer) {
+    viewer_changed = viewer->update(dt, s, logical_w, logical_h);
+    const bool landed = viewer->land_cuts();
+    inline_work = landed && !threaded(app);
+    viewer_changed = viewer_changed || landed;
+  }
+  // 8
+  if (viewer_changed) perf::count("live.viewer.update", 1);
+  if (inline_work) perf::count("live.inline.desc", 1);
   // 10
-  root.owed = viewer_changed;
+  root.owed = viewer_changed || inline_work;
   // 11-12: no frame trace and no deck, so no timing and no stall injection.
-  // 13: the stand-in viewer records the window's description.
+  // 13: the viewer records its scene into the description; a window
+  // without a viewer describes only its size.
   FrameDescription desc{root.window_id, px_w, px_h, scale, false, false};
+  std::shared_ptr<const dashboard_scene::Scene> scene;
+  if (viewer) {
+    scene = viewer->record(root.window_id, px_w, px_h, s);
+    if (scene) desc.scene = scene->snapshot();
+  }
+  // 14: a scripted run's read-back of this window.
+  const bool readback = wants_readback(app, root);
+  if (readback) executor_->send(gfx::command::GoldenReadback{root.window_id});
   // 16
-  const float logical_w = static_cast<float>(px_w) / (scale > 0 ? scale : 1.0f);
-  const float logical_h = static_cast<float>(px_h) / (scale > 0 ? scale : 1.0f);
   if (st.hud.on) {
-    paint_hud(st, extra_roots, logical_w, logical_h);
+    paint_hud(st, extra_roots, logical_w, logical_h, viewer);
     desc.hud_revision = st.hud.record->revision;
   }
-  // 18: the content the render side still owes (glyphs on their way)
-  // keeps the window drawing.
+  // 18: the content the render side still owes (glyphs on their way) and
+  // what the viewer owes keep the window drawing.
   bool completion = std::exchange(st.dirty_once, false);
-  if (st.content_owed) {
+  if (st.content_owed || (viewer && viewer->content_owed())) {
     perf::count("live.viewer.content_owed", 1);
     root.owed = true;
   }
@@ -207,7 +234,7 @@ ui::WindowFrame FrameHooks::update_viewer(ui::App& app, ui::RootWindow& root, st
   desc.repaint = repaint;
   desc.owed = root.owed;
   // 20
-  const bool changed = merge_description(st.last_description, desc, root.owed, false, false);
+  const bool changed = merge_description(st.last_description, desc, root.owed, false, readback);
   // 21
   FrameReport report;
   report.carried_owe = carried;
@@ -216,7 +243,7 @@ ui::WindowFrame FrameHooks::update_viewer(ui::App& app, ui::RootWindow& root, st
   report.since_publish_ms =
       st.last_publish ? std::chrono::duration<float, std::milli>(now - *st.last_publish).count() : 0.0f;
   report.frame_start = now;
-  report.dashboards = 0;
+  report.dashboards = viewer ? static_cast<std::uint32_t>(viewer->dashboards()) : 0;
   report.report_seen = changed;
   st.frame_report = report;
   // 22
@@ -231,11 +258,15 @@ ui::WindowFrame FrameHooks::update_viewer(ui::App& app, ui::RootWindow& root, st
     frame.width = px_w;
     frame.height = px_h;
     frame.scene.background = gfx::stage_scene(1, 1, 1.0f).background;
-    frame.scene.scale = scale > 0 ? scale : 1.0f;
-    render_core::Mesh mesh;
-    if (auto recycled = executor_->shared_state()->take()) mesh.replace(std::move(*recycled));
-    gfx::build_stage_shapes(mesh, static_cast<float>(px_w) / frame.scene.scale, static_cast<float>(px_h) / frame.scene.scale);
-    frame.scene.shapes = std::make_shared<gfx::Vertices>(std::move(mesh.vertices));
+    frame.scene.scale = s;
+    if (scene) {
+      frame.viewer_scene = std::move(scene);
+    } else {
+      render_core::Mesh mesh;
+      if (auto recycled = executor_->shared_state()->take()) mesh.replace(std::move(*recycled));
+      gfx::build_stage_shapes(mesh, logical_w, logical_h);
+      frame.scene.shapes = std::make_shared<gfx::Vertices>(std::move(mesh.vertices));
+    }
     if (st.hud.on) frame.hud = st.hud.record;
     out.packet = std::make_shared<ui::FramePacket>(ui::FramePacket{std::move(frame)});
   }

@@ -8,10 +8,12 @@
 // windows, read-backs at once; the rest wait in `pending_notices` for their
 // window's next frame); `frame_tail` closes a redraw and runs the
 // application's `after_input`. Until the viewer and the window bodies exist
-// a root window's frame is the stage (background and rect-renderer shapes)
-// at the window's size plus, with DASH_HUD, the head-up display's text laid
-// out here and shared read-only with the render side; secondary windows,
-// having no body, build none. Frame thread only; nothing here waits for the
+// a root window's frame is the window's dashboard viewer (`RootViewer`, the
+// application's) recorded into the viewer's scene, or, for a window without
+// one, the stage (background and rect-renderer shapes) at the window's size;
+// with DASH_HUD the head-up display's text is laid out here and shared
+// read-only with the render side. Secondary windows, having no body, build
+// none. Frame thread only; nothing here waits for the
 // GPU (glyphs the render side does not hold yet only keep the window
 // drawing).
 #include <chrono>
@@ -25,6 +27,7 @@
 
 #include "dashboard-gfx/exec.hpp"
 #include "app-loop/frame_perf.hpp"
+#include "dashboard-scene/scene.hpp"
 #include "dashboard-gfx/hud.hpp"
 #include "text-engine/font_system.hpp"
 #include "ui-paint/text_painter.hpp"
@@ -75,6 +78,8 @@ struct FrameDescription {
   bool repaint = false;
   bool owed = false;
   std::uint64_t hud_revision = 0;  // 0: no HUD
+  // The viewer's scene in its comparable form (none: the stand-in stage).
+  std::optional<dashboard_scene::SceneDescriptor> scene;
 };
 // Adopts `next` into `last`; true when a new frame must be built (a field
 // differs, there was no last description, or a force flag is set).
@@ -156,6 +161,25 @@ struct RootFrameState {
   HudState hud;
 };
 
+// A root window's dashboard viewer as the frame loop drives it; the
+// application implements it over its viewer.
+class RootViewer {
+ public:
+  virtual ~RootViewer() = default;
+  // Advances the viewer by `dt` seconds laid out over the window's logical
+  // size; true when the viewer changed.
+  virtual bool update(float dt, float scale, float logical_width, float logical_height) = 0;
+  // Adopts the preview cuts that landed; true when any did.
+  virtual bool land_cuts() = 0;
+  // The viewer's scene of this frame for the window's target.
+  virtual std::shared_ptr<const dashboard_scene::Scene> record(WindowId window, std::uint32_t width_px,
+                                                               std::uint32_t height_px, float scale) = 0;
+  // Content the viewer still owes (recordings waiting, cuts in flight).
+  virtual bool content_owed() = 0;
+  virtual bool dashboard_open() const = 0;
+  virtual std::size_t dashboards() const = 0;
+};
+
 class FrameHooks : public ui_shell::AppHooks {
  public:
   FrameHooks(std::shared_ptr<dashboard_gfx::ExecutorHandle> executor, std::shared_ptr<ui_shell::PerfRecord> perf_record);
@@ -166,6 +190,10 @@ class FrameHooks : public ui_shell::AppHooks {
   void frame_tail(ui_shell::App& app, WindowId window, std::uint8_t outcome) override;
 
   ui_shell::WindowFrame update_viewer(ui_shell::App& app, ui_shell::RootWindow& root, std::size_t extra_roots, float dt);
+  // The root window's viewer; none draws the stand-in stage.
+  virtual RootViewer* root_viewer(ui_shell::App& app, ui_shell::RootWindow& root) { return nullptr; }
+  // A scripted run asked for a read-back of this root window's next frame.
+  virtual bool wants_readback(ui_shell::App& app, ui_shell::RootWindow& root) { return false; }
 
   // The scripted run's read-back receiver (golden_readback); none drops it.
   std::function<void(WindowId, float scale, const dashboard_gfx::notice::Readback&)> on_readback;
@@ -183,7 +211,7 @@ class FrameHooks : public ui_shell::AppHooks {
  private:
   bool threaded(const ui_shell::App& app) const { return app.init && app.init->executor_threaded; }
   void fold_pending(WindowId window, RootFrameState& st);
-  void paint_hud(RootFrameState& st, std::size_t extra_roots, float logical_w, float logical_h);
+  void paint_hud(RootFrameState& st, std::size_t extra_roots, float logical_w, float logical_h, RootViewer* viewer);
 
   std::shared_ptr<dashboard_gfx::ExecutorHandle> executor_;
   std::shared_ptr<ui_shell::PerfRecord> perf_record_;

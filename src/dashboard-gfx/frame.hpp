@@ -18,6 +18,10 @@
 
 #include "render-core/mesh.hpp"
 
+namespace dashboard_scene {
+struct Scene;  // dashboard-scene/scene.hpp
+}
+
 namespace dashboard_gfx {
 
 struct HudRecord;  // hud.hpp
@@ -45,6 +49,10 @@ struct ViewerFrame {
   std::uint8_t merge_flags = 0;  // bit 0: the frame wants further frames
   std::uint8_t settled = 0;
   SceneContent scene;
+  // The viewer's published scene: when present the frame is recorded from
+  // it (cards, stage, overlay layers, the flat dashboard) and `scene`'s
+  // shapes are not drawn. Only the render side reads it once published.
+  std::shared_ptr<const dashboard_scene::Scene> viewer_scene;
   // The head-up display's text, drawn in the main window's final pass.
   std::shared_ptr<const HudRecord> hud;
 };

@@ -13,7 +13,10 @@
 #include "base/hash.hpp"
 #include "dashboard-gfx/notices.hpp"
 #include "base/panic.hpp"
+#include "dashboard-gfx/dashboard_frame.hpp"
+#include "dashboard-gfx/viewer_frame.hpp"
 #include "dashboard-scene/clock.hpp"
+#include "dashboard-scene/scene.hpp"
 #include "perf/perf.hpp"
 #include "text-engine/font_system.hpp"
 
@@ -329,9 +332,20 @@ FrameReport RenderHost::render_frame(TargetId id, const FramePacket& packet, dou
   BuilderContext ctx{device, t.surface.msaa_view.get(), t.surface.depth_view->get(), w, h};
   // 9
   const auto* viewer = std::get_if<ViewerFrame>(&packet);
-  if (viewer) {
+  const dashboard_scene::CardsScene* cards =
+      viewer && viewer->viewer_scene ? std::get_if<dashboard_scene::CardsScene>(&viewer->viewer_scene->content) : nullptr;
+  if (cards) {
+    // The direct set steps the glyph ladder once per frame before any
+    // record reads it; without a glyph rasteriser only pictures draw.
+    t.renderer.timestamps.reset();
+    if (t.timestamp_writes) t.renderer.timestamps = TimestampSlot{t.timestamp_writes->query_set, t.timestamp_writes->base};
+    if (shared_->ladder) ensure_direct_set(*shared_, nullptr, cards->picture == 0, cards->flags.fill_legacy);
+    report.builder = record_dashboard_frame(*shared_, t.renderer, *cards, scene_ms, ctx, encoder, ctx.msaa_view);
+    // An animating scene keeps the render side drawing on its own.
+    if (const auto channel = viewer->viewer_scene->active_channel(scene_ms)) report.builder.live_animation = std::string(*channel);
+  } else if (viewer) {
     report.builder = record_dashboard_frame(*shared_, t.renderer, *viewer, scene_ms, ctx, encoder, t.timestamp_writes);
-    // The scene's pose query names no channel while the viewer has no poses.
+    // A stage without a viewer scene has no poses, so no channel animates.
   } else {
     report.builder = record_sheet_frame(*shared_, t.renderer, std::get<SheetFrame>(packet), ctx, encoder, t.timestamp_writes);
   }

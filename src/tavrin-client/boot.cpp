@@ -12,6 +12,8 @@
 #include "app-loop/app_loop.hpp"
 #include "base/panic.hpp"
 #include "tavrin-client/client_app.hpp"
+#include "tavrin-client/dashboards.hpp"
+#include "tavrin-client/golden_script.hpp"
 #include "tavrin-client/look.hpp"
 #include "tavrin-client/shell_handoff.hpp"
 #include "tavrin-client/tab_factories.hpp"
@@ -118,40 +120,11 @@ dashboard_gfx::RenderConfig render_config(const ViewerKnobs& knobs) {
   return config;
 }
 
-// The viewer settings the environment gives, each with its line when it
-// takes effect. The viewer keeps them once it is built; until then the
-// lines say what the run asked for.
-std::vector<std::string> viewer_setting_lines(const os::Env& env, bool pool) {
-  std::vector<std::string> lines;
-  append(lines, no_stage_clip_from_env(env).lines);
-  append(lines, raster_k_from_env(env).lines);
-  append(lines, gpu_ms_per_mtexel_from_env(env).lines);
-  append(lines, raster_ms_from_env(env).lines);
-  append(lines, glass_g_from_env(env).lines);
-  append(lines, tier2_from_env(env).lines);
-  append(lines, preview_margin_from_env(env).lines);
-  append(lines, preview_breath_from_env(env).lines);
-  const char* cuts = env_cuts(env, pool) ? "pool" : "inline";
-  const float slow = env_cut_slow_ms(env);
-  if (env_direct_draw(env)) {
-    lines.push_back(fmt::format(
-        "[viewer] DIRECT DRAW (the default since 2026-09-04; DASH_DIRECT_DRAW=0 for the picture path): records "
-        "through the pose, no preview textures | cuts: {} (M3; DASH_CUTS=inline|pool, the default pool; the SLOW cut "
-        "line's threshold {} ms, DASH_CUT_SLOW_MS)",
-        cuts, slow));
-    if (env_fill_legacy(env)) {
-      lines.push_back(
-          "[viewer] FILL LEGACY requested (DASH_FILL=legacy): the pre-cut record and depth ladder -- the A/B's "
-          "baseline");
-    }
-  } else {
-    lines.push_back(fmt::format(
-        "[viewer] PICTURE PATH requested (DASH_DIRECT_DRAW=0): per-panel preview textures -- the pre-2026-09-04 "
-        "default, kept for the level-of-detail read | cuts: {} (M3; DASH_CUTS=inline|pool, the default pool; the "
-        "SLOW cut line's threshold {} ms, DASH_CUT_SLOW_MS)",
-        cuts, slow));
-  }
-  return lines;
+// The wall clock at boot, in milliseconds since 1970 (0 before it).
+std::uint64_t wall_ms_now() {
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::system_clock::now().time_since_epoch()).count();
+  return ms > 0 ? static_cast<std::uint64_t>(ms) : 0;
 }
 
 }  // namespace
@@ -191,15 +164,25 @@ ui_shell::shell::BootResult boot_app(ui_shell::App& app, const ui_shell::shell::
                "run shows the built-in state only");
   }
 
-  // 9. Component kinds: none of the three kinds' components is built yet,
-  // so every stored tab opens as the registry's placeholder.
+  // 9. Component kinds: the two data view kinds (the hub's component is
+  // not part of this build, so its tabs open as the registry's
+  // placeholder), the tab-box kit and the docking panel factory.
   c.registry = std::make_shared<ui_core::ComponentRegistry>();
-  register_component_kinds(*c.registry, KindFactories{});
+  c.kit = std::make_shared<DashboardKit>(
+      build_dashboard_kit(*c.registry, *c.fonts, c.look, *c.theme_index, app.pipeline_pool, wall_ms_now()));
 
-  // 10-13. The main window's viewer side: metrics of the look's size, the
-  // title-bar buttons, the viewer settings from the environment.
+  // 10. The viewer over the size's metrics and the kit's panels, with the
+  // executor's texture ceiling (direct drawing needs a multisampled target).
+  const dashboard_gfx::ExecutorInfo info = adapter->handle().info();
+  dashboard::ViewerMetrics vm;
+  vm.v = viewer_metrics(c.look->size, true);
+  auto viewer = dashboard::Viewer::create(*c.fonts, {}, vm, c.kit->panels);
+  viewer->set_texture_limit({info.max_texture_2d, info.ready && info.sample_count >= 2});
+
+  // 13. Finish the viewer: the title-bar buttons, the theme, the viewer
+  // settings from the environment with their lines.
   auto root = std::make_unique<ClientRoot>(modal_host_date(env));
-  root->metrics = viewer_metrics(c.look->size, true);
+  root->metrics = vm.v;
   root->browser = browser_metrics(c.look->size);
   root->buttons = window_loop::titlebar_buttons();
   root->modal.seed = [] {
@@ -208,9 +191,31 @@ ui_shell::shell::BootResult boot_app(ui_shell::App& app, const ui_shell::shell::
     return modal_seed(secs.count(), static_cast<std::uint32_t>((now - secs).count() % 1'000'000'000));
   }();
   *c.theme_index = root->theme;
-  write_lines(viewer_setting_lines(env, true));
+  write_lines(apply_viewer_settings(*viewer, env, app.pipeline_pool.has_value()));
+  auto dashboards =
+      std::make_unique<RootDashboards>(std::move(viewer), *c.fonts, c.kit->panels, c.look, app.pipeline_pool);
+  RootDashboards* main_viewer = dashboards.get();
+  root->viewer = std::move(dashboards);
 
-  // 14. The document host of the mode is not built yet.
+  // 14. The document host of the mode. The live services are not part of
+  // this build, so a live run has none (its viewer stays empty); a replay
+  // refuses rather than quietly running the mock in its place.
+  if (d.mode.mode == RunMode::Replay) {
+    refuse(Refusal{"[app] DASH_REPLAY: the replay host is not part of this build -- refusing to start the MOCK in "
+                   "its place",
+                   1, RefusalChannel::Logged});
+  }
+  if (d.mode.mode == RunMode::Mock) {
+    auto builder = std::make_shared<document_host::DockContentBuilder>(*c.registry, c.kit->kit, c.kit->ctx,
+                                                                       c.kit->panels);
+    document_host::HostContext hctx;
+    hctx.builder = builder.get();
+    hctx.registry = c.registry.get();
+    c.builder = builder;
+    c.host = document_host::PersistHost::new_mock(env, c.env_name, std::move(hctx));
+    // The first answers land before the first frame when the store has them.
+    host_step(*c.host, *main_viewer);
+  }
   write_line(kViewerReadyLine);
 
   // 15. Stall, golden run and perf; the boot record; phase durations.
@@ -222,6 +227,14 @@ ui_shell::shell::BootResult boot_app(ui_shell::App& app, const ui_shell::shell::
   const double scale = root_window->scale_factor();
   if (d.golden) write_line(d.golden->boot_line(scale));
   c.golden = std::move(d.golden);
+  if (c.golden) {
+    // The shell's frame tick steps the run; the read-back lands through
+    // the frame hooks.
+    app.init->golden = std::make_unique<ScriptedGolden>(*c.golden);
+    hooks.on_readback = [&app](ui_shell::WindowId window, float s, const dashboard_gfx::notice::Readback& r) {
+      golden_readback(app, window, s, r.pixels);
+    };
+  }
   const float period = window_loop::refresh_period(*root_window);
   ui_shell::set_perf_root_window(root_window->id());
   const double phase = phase_seconds(period);

@@ -31,7 +31,14 @@
 #include "window-loop/window_helpers.hpp"
 #include "ui-shell/app.hpp"
 
+namespace document_host {
+class ContentBuilder;
+class PersistHost;
+}  // namespace document_host
+
 namespace tavrin_client {
+
+struct DashboardKit;  // dashboards.hpp
 
 // The dashboard viewer of a root window, as the application drives it.
 class ViewerPort {
@@ -55,6 +62,11 @@ class ViewerPort {
   virtual std::size_t insert_dashboard(std::string title, const Look& look) = 0;
   virtual void activate(std::size_t index) = 0;
   virtual void select(std::size_t index) = 0;
+  // What a scripted run's settle probe reads: cuts in flight, whether a
+  // preview redraw waits, each dashboard's content revision in order.
+  virtual std::uint64_t cut_backlog() const = 0;
+  virtual bool preview_pending() const = 0;
+  virtual std::vector<std::optional<std::uint64_t>> dashboard_revisions() const = 0;
 };
 
 // A secondary window's body, as the look reaches it.
@@ -99,6 +111,11 @@ class ClientRoot final : public ui_shell::RootContent {
   std::uint64_t chrome_revision = 1;
   std::uint64_t chrome_drawn = 0;
   bool shows_clock() const override { return !clock_labels.empty(); }
+  std::uint64_t cut_backlog() const override { return viewer ? viewer->cut_backlog() : 0; }
+  bool preview_pending() const override { return viewer && viewer->preview_pending(); }
+  std::vector<std::optional<std::uint64_t>> dashboard_revisions() const override {
+    return viewer ? viewer->dashboard_revisions() : std::vector<std::optional<std::uint64_t>>{};
+  }
 };
 
 // The window bodies the boot builds, each optional.
@@ -126,6 +143,11 @@ struct ClientApp {
 
   // The boot record's parts beyond `ui_shell::AppInit`.
   std::shared_ptr<ui_core::ComponentRegistry> registry;
+  // The dashboard kinds' kit, the content builder and the document host of
+  // the run (the host borrows the builder and the registry).
+  std::shared_ptr<DashboardKit> kit;
+  std::shared_ptr<document_host::ContentBuilder> builder;
+  std::shared_ptr<document_host::PersistHost> host;
   std::optional<std::uint64_t> stall_ms;
   bool phase_loop = false;
   std::optional<GoldenRun> golden;
@@ -153,6 +175,20 @@ class ClientHooks final : public app_loop::FrameHooks {
   // Pointer input on the chrome: button hover, and a press released on the
   // same button runs it; the settings window takes the pointer while open.
   void handle_input(ui_shell::App& app, ui_shell::WindowId window, const ui_shell::ShellInputEvent& event) override;
+  // A root window's dashboards, once its viewer is built.
+  app_loop::RootViewer* root_viewer(ui_shell::App& app, ui_shell::RootWindow& root) override;
+  // The dashboard host step: the document host's answers, its landed
+  // dashboards joining the main viewer; its next wake while it works.
+  void pump_slots(ui_shell::App& app) override;
+  // The follow-up to a root window's input and frames: the slot pump (main
+  // window) and the viewer's new-dashboard request.
+  void after_input(ui_shell::App& app, std::size_t root_index) override;
+  std::optional<ui_shell::Instant> slots_next_deadline(ui_shell::App& app, ui_shell::Instant now) override;
+  ui_shell::ServicesBusy services_busy(const ui_shell::App& app) const override;
+  // The scripted run: one read-back of the main window once it asks for
+  // the capture, and the settle probe's parts from the main viewer.
+  bool wants_readback(ui_shell::App& app, ui_shell::RootWindow& root) override;
+  ui_shell::SettleProbe settle_probe_parts(const ui_shell::App& app) const override;
 
  private:
   void paint_overlay(ui_shell::App& app, ClientRoot& root, std::size_t index, float width, float height,

@@ -5,7 +5,10 @@
 
 #include "base/panic.hpp"
 #include "dashboard-gfx/hud.hpp"
+#include "dashboard-scene/clock.hpp"
 #include "tavrin-client/client_app.hpp"
+#include "tavrin-client/dashboards.hpp"
+#include "tavrin-client/golden_script.hpp"
 #include "tavrin-client/look.hpp"
 #include "ui-icons/icon_set.hpp"
 #include "ui-paint/text_painter.hpp"
@@ -96,12 +99,14 @@ void ClientHooks::paint_overlay(ui_shell::App& app, ClientRoot& root, std::size_
   const std::string_view title = index == 0 ? std::string_view("dashboard") : std::string_view("dashboard window");
   root.chrome.paint(painter, width, title, root.clock_labels, root.buttons, root.chrome_state, palette, *state.fonts);
   root.modal.settings.paint(painter, window, palette, *state.fonts);
-  // Solid geometry joins the stage's shapes; text is laid out here into
-  // glyph records that the render side draws in the final pass.
+  // Solid geometry goes over the viewer's scene in the final pass (over
+  // the stand-in stage it joins the stage's shapes); text is laid out here
+  // into glyph records that the render side draws in the final pass.
   auto shapes = std::make_shared<dashboard_gfx::Vertices>();
-  if (frame.scene.shapes) *shapes = *frame.scene.shapes;
+  auto& base = frame.viewer_scene ? frame.overlay : frame.scene.shapes;
+  if (base) *shapes = *base;
   shapes->insert(shapes->end(), overlay_mesh_.vertices.begin(), overlay_mesh_.vertices.end());
-  frame.scene.shapes = std::move(shapes);
+  base = std::move(shapes);
   auto record = std::make_shared<dashboard_gfx::HudRecord>();
   if (frame.hud) *record = *frame.hud;
   record->revision = (record->revision << 20) ^ root.chrome_revision;
@@ -119,6 +124,9 @@ ui_shell::WindowFrame ClientHooks::window_frame(ui_shell::App& app, const ui_she
   if (kind.kind == ui_shell::window_kinds::kRoot && app.init && kind.index < app.roots.size()) {
     root = client_root(app.roots[kind.index]);
     if (kind.index == 0) {
+      // A scripted run's process clock moves one grid step per main-window
+      // frame, so every animation advances alike on every run.
+      if (state.golden && dashboard_scene::clock_is_fixed()) dashboard_scene::step_fixed_clock();
       const auto now = std::chrono::system_clock::now().time_since_epoch();
       const auto secs = std::chrono::floor<std::chrono::seconds>(now);
       step_clocks(app, secs.count(), static_cast<std::uint32_t>((now - secs).count()));
@@ -138,6 +146,10 @@ ui_shell::WindowFrame ClientHooks::window_frame(ui_shell::App& app, const ui_she
   if (root && root->modal.settings.tick(request.dt)) {
     ++root->chrome_revision;
     out.wants_anim = true;
+  }
+  // A scripted run counts the main window's frames (running and held).
+  if (root && kind.index == 0 && state.golden && !state.golden->captured) {
+    golden_step_input(app, golden::on_frame(*state.golden, dashboard_scene::fixed_clock_frame()));
   }
   return out;
 }
@@ -212,6 +224,18 @@ void ClientHooks::handle_input(ui_shell::App& app, ui_shell::WindowId window, co
     ++root->chrome_revision;
     rw.push_reason("input");
   }
+  // What the chrome does not hold goes to the window's dashboards: not
+  // while the settings window is open, a title-bar button is hovered or
+  // pressed, or the pointer is over the title bar.
+  auto* dashboards = dynamic_cast<RootDashboards*>(root->viewer.get());
+  if (dashboards == nullptr || settings.open) return;
+  const bool on_bar = root->pointer && root->pointer->second < kTitleBarHeight;
+  const bool pointer_event = event.kind == K::PointerMoved || event.kind == K::PointerDown ||
+                             event.kind == K::PointerUp || event.kind == K::Wheel;
+  if (pointer_event && (root->chrome_state.hovered || root->chrome_state.pressed) && event.kind != K::PointerUp) return;
+  if (event.kind == K::PointerDown && on_bar) return;
+  const float scale = rw.window ? static_cast<float>(rw.window->scale_factor()) : 1.0f;
+  if (route_viewer_input(*dashboards, event, app.modifiers, scale)) rw.push_reason("input");
 }
 
 }  // namespace tavrin_client

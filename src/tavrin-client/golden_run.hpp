@@ -93,6 +93,7 @@ struct GoldenRun {
   float settle_seconds = 5.0f;
   std::uint32_t hold = 0;
   bool capture_requested = false;
+  bool readback_sent = false;  // the read-back of the capture was asked for
   bool captured = false;
   std::uint8_t scene = 0;
 

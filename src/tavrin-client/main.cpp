@@ -5,6 +5,7 @@
 #include "os/env.hpp"
 #include "os/thread_name.hpp"
 #include "tavrin-client/app_info.hpp"
+#include "tavrin-client/golden_script.hpp"
 #include "tavrin-client/logging.hpp"
 #include "tavrin-client/shell_handoff.hpp"
 #include "tavrin-client/startup.hpp"
@@ -32,6 +33,7 @@ int main() {
   run_shell(attributes);
 
   // 8. `log` goes out of scope last: its folder, then the guard, which
-  // flushes and closes the log.
-  return 0;
+  // flushes and closes the log. A scripted run that wrote no capture ends
+  // with exit code 3.
+  return golden_exit_code();
 }

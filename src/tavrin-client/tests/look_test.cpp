@@ -34,6 +34,9 @@ class FakeViewer final : public ViewerPort {
   std::size_t insert_dashboard(std::string, const Look&) override { return 0; }
   void activate(std::size_t) override {}
   void select(std::size_t) override {}
+  std::uint64_t cut_backlog() const override { return 0; }
+  bool preview_pending() const override { return false; }
+  std::vector<std::optional<std::uint64_t>> dashboard_revisions() const override { return {}; }
 
  private:
   ViewerLog& log_;

@@ -60,6 +60,9 @@ class DashViewer final : public ViewerPort {
   }
   void activate(std::size_t i) override { log_.calls.push_back("activate " + std::to_string(i)); }
   void select(std::size_t i) override { log_.calls.push_back("select " + std::to_string(i)); }
+  std::uint64_t cut_backlog() const override { return 0; }
+  bool preview_pending() const override { return false; }
+  std::vector<std::optional<std::uint64_t>> dashboard_revisions() const override { return {}; }
 
  private:
   DashLog& log_;

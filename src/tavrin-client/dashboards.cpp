@@ -1,0 +1,366 @@
+// Sections: the tab-box look and kit | viewer settings | a root window's
+// viewer | the dashboard host step
+#include "tavrin-client/dashboards.hpp"
+
+#include <fmt/format.h>
+
+#include "base/panic.hpp"
+#include "dashboard/dialog.hpp"
+#include "dashboard/direct.hpp"
+#include "dashboard-scene/clock.hpp"
+#include "docking/secondary.hpp"
+#include "tavrin-client/boot_settings.hpp"
+#include "tavrin-client/root_lookup.hpp"
+#include "tavrin-client/viewer_knobs.hpp"
+#include "ui-icons/icon_set.hpp"
+
+namespace tavrin_client {
+
+namespace {
+
+const ui_icons::IconSet& icon_set() {
+  static const ui_icons::IconSet icons = ui_icons::IconSet::build();
+  return icons;
+}
+
+std::vector<tabpane::PanelButton> tab_buttons() {
+  std::vector<tabpane::PanelButton> out;
+  for (const TabAction& a : kTabActions) {
+    tabpane::PanelButton b;
+    b.kind = static_cast<tabpane::PanelButton::Kind>(a.kind);
+    b.action = std::string(a.id);
+    b.icon = std::string(a.icon);
+    if (!a.alt_icon.empty()) b.alt_icon = std::string(a.alt_icon);
+    out.push_back(std::move(b));
+  }
+  return out;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The tab-box look and kit
+
+ui_core::TabMetrics tab_box_look(std::uint32_t size, bool reduced_motion, std::uint32_t theme) {
+  // The lengths the tab box reads from a preset: header height, minimum tab
+  // width, button size and gap, caption size and line height (values 0, 8,
+  // 9, 10, 16 and 17); the rest keep the tab box's defaults.
+  const TabBoxMetrics m = tab_box_metrics(size);
+  ui_core::TabMetrics preset;
+  preset.header_height = m[0];
+  preset.min_tab_width = m[8];
+  preset.button_size = m[9];
+  preset.button_gap = m[10];
+  preset.caption_text_size = m[16];
+  preset.caption_line_height = m[17];
+  preset.slide_time = reduced_motion ? 0.0f : 0.25f;
+  ui_core::TabMetrics out = ui_core::TabMetrics::derive(preset, dashboard::theme_preset(theme));
+  out.slide_time = preset.slide_time;
+  return out;
+}
+
+DashboardKit build_dashboard_kit(ui_core::ComponentRegistry& registry, text_engine::FontSystem& fonts,
+                                 std::shared_ptr<Look> look, std::uint32_t theme,
+                                 std::optional<ui_shell::WorkerPool> pool, std::uint64_t start_ms) {
+  DashboardKit out;
+  // The data view kinds: one factory record shared by "dataview.v1" and
+  // "table.v1", each tab told which kind it is.
+  auto dv = std::make_shared<dataview_tab::DataViewFactory>();
+  dv->fonts = &fonts;
+  dv->look->theme = theme;
+  dv->pool = pool;
+  out.dataview = dv;
+  auto factory_for = [dv](std::string_view kind) {
+    return std::make_shared<const ui_core::ComponentFactory>(
+        [dv, kind = std::string(kind)](ui_core::TabEnv*, const ui_core::TabMetrics&, std::string_view instance_id,
+                                       ui_core::SharedText config) -> std::unique_ptr<ui_core::TabContent> {
+          return dv->make(kind, std::string(instance_id), config);
+        });
+  };
+  KindFactories kinds;
+  kinds.dataview = factory_for("dataview.v1");
+  kinds.table = factory_for("table.v1");
+  register_component_kinds(registry, kinds);
+
+  // The "+" of a tab box: a new data view tab "P{n}" with no configuration.
+  out.pane = std::make_shared<PaneContext>();
+  out.pane->look = look;
+  out.pane->start_ms = start_ms;
+  auto pane = out.pane;
+  tabpane::ComponentFactory new_tab = [pane, dv](ui_core::TabEnv*, const ui_core::TabMetrics& metrics,
+                                                 text_engine::FontSystem& f) {
+    const NewTab t = pane->next_tab();
+    return tabpane::TabEntry::make(t.title, dv->make("dataview.v1", t.instance_id, nullptr), metrics, f);
+  };
+  tabpane::LookProvider provider = [look](const tabpane::LookContext& c) {
+    return tab_box_look(c.size_preset, look->motion, c.theme);
+  };
+  out.kit = tabpane::TabBoxTemplate::make(std::move(new_tab), std::move(provider), tab_buttons(), true);
+  out.panels = docking::panel_factory(out.kit);
+  out.ctx.fonts = &fonts;
+  out.ctx.look = tabpane::LookContext{look->size, theme % 3};
+  return out;
+}
+
+// ---------------------------------------------------------------------------
+// Viewer settings
+
+std::vector<std::string> apply_viewer_settings(dashboard::Viewer& v, const os::Env& env, bool pool) {
+  std::vector<std::string> lines;
+  auto take = [&lines](const std::vector<std::string>& more) { lines.insert(lines.end(), more.begin(), more.end()); };
+  // The stage clip keeps panel contents inside their cards.
+  const auto clip = no_stage_clip_from_env(env);
+  take(clip.lines);
+  if (clip.value) {
+    v.content_flag = false;
+    v.apply_content_look();
+  }
+  const auto k = raster_k_from_env(env);
+  take(k.lines);
+  if (k.value) v.raster_budget_k = *k.value;
+  const auto gpu = gpu_ms_per_mtexel_from_env(env);
+  take(gpu.lines);
+  if (gpu.value) v.gpu_ms_per_mtexel = *gpu.value;
+  const auto raster = raster_ms_from_env(env);
+  take(raster.lines);
+  if (raster.value) v.raster_allowance_ms = *raster.value;
+  const auto glass = glass_g_from_env(env);
+  take(glass.lines);
+  if (glass.value) v.glass_cap_g = *glass.value;
+  const auto tier2 = tier2_from_env(env);
+  take(tier2.lines);
+  v.tier2 = tier2.value;
+  const auto margin = preview_margin_from_env(env);
+  take(margin.lines);
+  if (margin.value) v.preview_margin = *margin.value;
+  const auto breath = preview_breath_from_env(env);
+  take(breath.lines);
+  v.preview_breath = breath.value;
+
+  // Cuts: inline without a pool or when asked for, else on the pool.
+  v.cuts_inline = env_cuts(env, pool);
+  v.cut_slow_ms = env_cut_slow_ms(env);
+  const char* cuts = v.cuts_inline ? "inline" : "pool";
+  v.direct_draw = env_direct_draw(env);
+  if (v.direct_draw) {
+    lines.push_back(fmt::format(
+        "[viewer] DIRECT DRAW (the default since 2026-09-04; DASH_DIRECT_DRAW=0 for the picture path): records "
+        "through the pose, no preview textures | cuts: {} (M3; DASH_CUTS=inline|pool, the default pool; the SLOW cut "
+        "line's threshold {} ms, DASH_CUT_SLOW_MS)",
+        cuts, v.cut_slow_ms));
+    const bool legacy = env_fill_legacy(env);
+    if (legacy != v.fill_legacy) {
+      v.fill_legacy = legacy;
+      // Every dashboard records again (its card with it) under the new fill.
+      for (dashboard::DashboardEntry& e : v.dashboards) e.dirty = true;
+    }
+    if (legacy) {
+      lines.push_back(
+          "[viewer] FILL LEGACY requested (DASH_FILL=legacy): the pre-cut record and depth ladder -- the A/B's "
+          "baseline");
+    }
+  } else {
+    lines.push_back(fmt::format(
+        "[viewer] PICTURE PATH requested (DASH_DIRECT_DRAW=0): per-panel preview textures -- the pre-2026-09-04 "
+        "default, kept for the level-of-detail read | cuts: {} (M3; DASH_CUTS=inline|pool, the default pool; the "
+        "SLOW cut line's threshold {} ms, DASH_CUT_SLOW_MS)",
+        cuts, v.cut_slow_ms));
+  }
+  return lines;
+}
+
+// ---------------------------------------------------------------------------
+// A root window's viewer
+
+RootDashboards::RootDashboards(std::unique_ptr<dashboard::Viewer> viewer, text_engine::FontSystem& fonts,
+                               docking::PanelFactory panels, std::shared_ptr<Look> look,
+                               std::optional<ui_shell::WorkerPool> cut_pool)
+    : viewer_(std::move(viewer)),
+      fonts_(fonts),
+      panels_(std::move(panels)),
+      look_(std::move(look)),
+      cut_pool_(std::move(cut_pool)) {
+  TAVRIN_ASSERT(viewer_ != nullptr, "a root window's viewer");
+  viewer_->set_buffer_pool(std::make_shared<dashboard::BufferPool>());
+  ctx_.fonts = &fonts_;
+}
+
+const docking::PanelCtx& RootDashboards::ctx() {
+  ctx_.look = tabpane::LookContext{look_->size, static_cast<std::uint32_t>(viewer_->theme_index % 3)};
+  ctx_.now = dashboard_scene::process_clock_ms() / 1000.0;
+  return ctx_;
+}
+
+void RootDashboards::set_metrics(const ViewerMetrics& metrics) {
+  dashboard::ViewerMetrics m;
+  m.v = metrics;
+  viewer_->set_metrics(m);
+}
+
+void RootDashboards::restyle_text() { viewer_->refresh_fonts(fonts_); }
+
+std::uint32_t RootDashboards::set_theme(std::uint32_t theme) {
+  const std::uint32_t kept = theme % 3;
+  if (viewer_->theme_index != kept) viewer_->set_content_theme(kept);
+  return kept;
+}
+
+std::size_t RootDashboards::insert_dashboard(std::string title, const Look&) {
+  return viewer_->add_dashboard(dashboard::dialog::placeholder_content(std::move(title), panels_));
+}
+
+void RootDashboards::activate(std::size_t index) { viewer_->activate(index, ctx()); }
+
+void RootDashboards::select(std::size_t index) { viewer_->select(index); }
+
+std::vector<std::optional<std::uint64_t>> RootDashboards::dashboard_revisions() const {
+  std::vector<std::optional<std::uint64_t>> out;
+  out.reserve(viewer_->dashboards.size());
+  for (const dashboard::DashboardEntry& e : viewer_->dashboards) out.push_back(e.content->layout_hash());
+  return out;
+}
+
+std::size_t RootDashboards::add_entry(dashboard::DashboardEntry entry, bool open_flat) {
+  const std::size_t index = viewer_->add_dashboard(std::move(entry));
+  if (open_flat && !viewer_->flat_focus()) viewer_->select_now(index);
+  return index;
+}
+
+bool RootDashboards::update(float dt, float scale, float logical_width, float logical_height) {
+  viewer_->viewport = {0, 0, std::max(logical_width, 1.0f), std::max(logical_height, 1.0f)};
+  return viewer_->tick(dt, scale);
+}
+
+bool RootDashboards::land_cuts() { return viewer_->land_cuts() > 0; }
+
+void RootDashboards::submit_cuts() {
+  std::vector<dashboard::CutRequest> requests = viewer_->take_cut_requests();
+  for (dashboard::CutRequest& r : requests) {
+    if (!cut_pool_) {
+      dashboard::land_cut_inline(std::move(r));
+      continue;
+    }
+    const std::string lane = fmt::format("cut:{}", r.id);
+    // The job owns the request; the result lands in the card's sink and
+    // the pool's waker brings the frame thread round to adopt it.
+    auto job = std::make_shared<dashboard::CutRequest>(std::move(r));
+    cut_pool_->submit_lane(lane, "cut", [job](const ui_shell::Waker& wake) {
+      auto [result, sink] = dashboard::run_cut_job(std::move(*job));
+      if (sink) sink->put(std::move(result));
+      if (wake) wake();
+    });
+    ++cuts_submitted_;
+  }
+}
+
+std::shared_ptr<const dashboard_scene::Scene> RootDashboards::record(ui_shell::WindowId window,
+                                                                     std::uint32_t width_px, std::uint32_t height_px,
+                                                                     float scale) {
+  const ui_paint::Palette palette = viewer_->theme;
+  const dashboard::RecordPainter painter{fonts_, icon_set(), palette, ctx()};
+  auto scene = std::make_shared<const dashboard_scene::Scene>(
+      viewer_->update_frame(painter, window, width_px, height_px, scale));
+  submit_cuts();
+  return scene;
+}
+
+bool RootDashboards::content_owed() {
+  return viewer_->cut_pending() || viewer_->records_pending || viewer_->preview_pending;
+}
+
+bool route_viewer_input(RootDashboards& d, const ui_shell::ShellInputEvent& event, std::uint32_t modifiers,
+                        float scale) {
+  using K = ui_shell::ShellInputEvent::Kind;
+  dashboard::Viewer& v = d.viewer();
+  switch (event.kind) {
+    case K::PointerMoved: return v.pointer_move(event.x, event.y, d.ctx());
+    case K::PointerDown:
+      if (event.button == window_loop::button::kRight) return v.on_context_click(event.x, event.y, scale, d.ctx());
+      if (event.button != window_loop::button::kLeft) return false;
+      v.on_press(event.x, event.y, scale, modifiers, d.ctx());
+      return true;
+    case K::PointerUp:
+      if (event.button != window_loop::button::kLeft || !v.pressed) return false;
+      v.on_release(d.ctx(), scale);
+      return true;
+    case K::Wheel: {
+      // A line is one notch; pixel deltas count a notch per 40 px.
+      const float delta = event.lines != 0 ? event.dy : event.py / 40.0f;
+      const bool zoom = (modifiers & window_loop::kModCtrl) != 0 && (modifiers & window_loop::kModAlt) == 0;
+      return v.on_wheel_turn(delta, zoom);
+    }
+    case K::PointerLeft:
+    case K::FocusLost:
+      v.pointer_leave(d.ctx());
+      return true;
+    case K::Key: return event.key.pressed && v.on_key(event.key);
+    default: return false;
+  }
+}
+
+RootDashboards* main_dashboards(ui_shell::App& app) {
+  if (app.roots.empty()) return nullptr;
+  ClientRoot* root = client_root(app.roots[0]);
+  return root ? dynamic_cast<RootDashboards*>(root->viewer.get()) : nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// The dashboard host step
+
+bool host_step(document_host::PersistHost& host, RootDashboards& main) {
+  bool gained = false;
+  for (document_host::Arrival& a : host.pump_outcomes()) {
+    // Satellite places open in the main window until root windows of their
+    // own exist: the dashboard is never dropped.
+    main.add_entry(std::move(a.content), a.front);
+    gained = true;
+  }
+  return gained;
+}
+
+}  // namespace tavrin_client
+
+// ---------------------------------------------------------------------------
+// The application's hooks for its dashboards
+
+namespace tavrin_client {
+
+app_loop::RootViewer* ClientHooks::root_viewer(ui_shell::App&, ui_shell::RootWindow& root) {
+  ClientRoot* r = client_root(root);
+  return r ? dynamic_cast<RootDashboards*>(r->viewer.get()) : nullptr;
+}
+
+void ClientHooks::pump_slots(ui_shell::App& app) {
+  if (!state.host) return;
+  RootDashboards* main = main_dashboards(app);
+  if (main == nullptr) return;
+  if (host_step(*state.host, *main)) app.roots[0].push_reason("sweep");
+}
+
+void ClientHooks::after_input(ui_shell::App& app, std::size_t index) {
+  TAVRIN_ASSERT(app.init != nullptr, "input after init");
+  TAVRIN_ASSERT(index < app.roots.size(), "a root window index the registry produced");
+  // 9. The slot pump runs with the first root window's follow-up.
+  if (index == 0) pump_slots(app);
+  ClientRoot* root = client_root(app.roots[index]);
+  auto* dashboards = root ? dynamic_cast<RootDashboards*>(root->viewer.get()) : nullptr;
+  if (dashboards == nullptr) return;
+  // 15. The New card: a numbered dashboard, the selection kept.
+  if (std::exchange(dashboards->viewer().new_card_clicked, false)) {
+    add_dashboard(app, index, false);
+    app.roots[index].push_reason("input");
+  }
+}
+
+std::optional<ui_shell::Instant> ClientHooks::slots_next_deadline(ui_shell::App& app, ui_shell::Instant now) {
+  if (!state.host) return std::nullopt;
+  return state.host->next_wake(now, app.effective_frame_interval());
+}
+
+ui_shell::ServicesBusy ClientHooks::services_busy(const ui_shell::App&) const {
+  ui_shell::ServicesBusy b;
+  b.persist = state.host && state.host->busy();
+  return b;
+}
+
+}  // namespace tavrin_client

@@ -1,0 +1,371 @@
+// Sections: ticks and acts | frames | the PNG | steps | read-back | the
+// shell's view of the run
+#include "tavrin-client/golden_script.hpp"
+
+#include <fmt/format.h>
+#include <png.h>
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "base/debug.hpp"
+#include "dashboard-scene/clock.hpp"
+#include "tavrin-client/client_app.hpp"
+#include "tavrin-client/dashboards.hpp"
+#include "tavrin-client/logging.hpp"
+
+namespace tavrin_client {
+
+namespace {
+
+void line(const std::string& text) {
+  std::fputs(text.c_str(), stderr);
+  std::fputc('\n', stderr);
+}
+
+std::string grid_text(std::optional<std::uint64_t> grid) {
+  return grid ? fmt::format("grid step {}", *grid) : std::string("grid step -");
+}
+
+std::string_view scene_name(const GoldenRun& run) { return golden_scenes()[run.scene].name; }
+
+// Set when a run ends without its capture written; read once the loop ended.
+bool& capture_failed() {
+  static bool failed = false;
+  return failed;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Ticks and acts
+
+namespace golden {
+
+GoldenStep finish(GoldenRun& run, std::optional<std::uint64_t> grid) {
+  run.state.value = GoldenState::Done{};
+  run.capture_requested = true;
+  line(fmt::format("[golden] {}: dumping at tick {}, {}", scene_name(run), run.ticks, grid_text(grid)));
+  return GoldenStep{GoldenStep::Kind::Dump, 0, {}};
+}
+
+GoldenStep advance(GoldenRun& run, std::uint64_t act, std::optional<std::uint64_t> grid) {
+  run.quiet = 0;
+  run.quiet_start.reset();
+  const GoldenScene& scene = golden_scenes()[run.scene];
+  std::uint64_t acts = 0;
+  while (acts < 2 && scene.acts[acts] != GoldenStep::Kind::None) ++acts;
+  auto running = [&] {
+    run.state.value = GoldenState::Running{0};
+    GoldenStep step{scene.running_step, 0, {}};
+    line(fmt::format("[golden] {}: settled at tick {}, {}, running {} for {} frame(s)", scene.name, run.ticks,
+                     grid_text(grid), step.text(), scene.running_frames));
+    return step;
+  };
+  if (scene.running && acts == 0) return running();
+  if (act < acts) {
+    run.state.value = GoldenState::Settling{act + 1};
+    GoldenStep step{scene.acts[act], scene.acts[act] == GoldenStep::Kind::Deck ? scene.deck_slide : 0, {}};
+    line(fmt::format("[golden] {}: settled at tick {}, {}, act {} = {}", scene.name, run.ticks, grid_text(grid),
+                     act + 1, step.text()));
+    return step;
+  }
+  if (scene.running) return running();
+  if (run.hold != 0 && !std::holds_alternative<GoldenState::Holding>(run.state.value)) {
+    run.state.value = GoldenState::Holding{run.hold};
+    line(fmt::format("[golden] {}: settled at tick {}, {}, holding {} frame(s) before the dump", scene.name,
+                     run.ticks, grid_text(grid), run.hold));
+    return GoldenStep{};
+  }
+  return finish(run, grid);
+}
+
+GoldenStep tick(GoldenRun& run, const GoldenReport& report, Instant now, std::optional<std::uint64_t> grid) {
+  // 1-2
+  run.deadline = now + run.step;
+  ++run.ticks;
+  // 3-4
+  if (std::holds_alternative<GoldenState::Done>(run.state.value)) return GoldenStep{};
+  if (run.ticks > kTimeoutTicks) {
+    run.state.value = GoldenState::Done{};
+    return GoldenStep::fail("the run never settled (TIMEOUT_TICKS)");
+  }
+  // 5
+  const bool changed = (run.previous_revision && *run.previous_revision != report.revision) ||
+                       (run.previous_activity && *run.previous_activity != report.activity);
+  run.previous_revision = report.revision;
+  run.previous_activity = report.activity;
+  // 6
+  const bool quiet = report.content_pending == 0 && report.cuts_pending == 0 && !report.viewer_dirty &&
+                     !report.app_busy && !report.animating && !report.dashboard_busy && !changed;
+  bool settled = false;
+  if (quiet) {
+    const bool first = run.quiet == 0;
+    ++run.quiet;
+    if (first) {
+      run.quiet_start = now;
+    } else if (run.quiet >= kSettleTicks && run.quiet_start) {
+      const auto since = now - *run.quiet_start;
+      const auto secs = std::chrono::duration_cast<std::chrono::seconds>(since);
+      const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(since - secs);
+      const float elapsed = static_cast<float>(secs.count()) + static_cast<float>(nanos.count()) / 1e9f;
+      settled = elapsed >= run.settle_seconds;
+    }
+  } else {
+    run.quiet = 0;
+    run.quiet_start.reset();
+  }
+  // 7
+  if (run.ticks % 120 == 0) {
+    line(fmt::format("[golden] {} tick {}: {}, quiet {} tick(s), revision {} activity {}, {} dashboard(s)",
+                     scene_name(run), run.ticks, run.state.text(), run.quiet, report.revision, report.activity,
+                     report.dashboards));
+  }
+  // 8
+  if (std::holds_alternative<GoldenState::Boot>(run.state.value)) {
+    if (run.ticks >= 60 && report.dashboards != 0 && settled) return advance(run, 0, grid);
+    return GoldenStep{};
+  }
+  if (const auto* s = std::get_if<GoldenState::Settling>(&run.state.value)) {
+    if (settled) return advance(run, s->acts, grid);
+  }
+  return GoldenStep{};
+}
+
+// ---------------------------------------------------------------------------
+// Frames
+
+GoldenStep on_frame(GoldenRun& run, std::optional<std::uint64_t> grid) {
+  if (auto* r = std::get_if<GoldenState::Running>(&run.state.value)) {
+    if (r->frames + 1 < golden_scenes()[run.scene].running_frames) {
+      ++r->frames;
+      return GoldenStep{};
+    }
+    return finish(run, grid);
+  }
+  if (auto* h = std::get_if<GoldenState::Holding>(&run.state.value)) {
+    if (h->frames_left >= 2) {
+      --h->frames_left;
+      return GoldenStep{};
+    }
+    return finish(run, grid);
+  }
+  return GoldenStep{};
+}
+
+// ---------------------------------------------------------------------------
+// The PNG
+
+std::optional<std::string> write_png(const std::string& path, std::uint32_t width, std::uint32_t height,
+                                     std::uint32_t row_pitch, bool bgra, std::span<const std::uint8_t> bytes) {
+  if (width == 0 || height == 0) return std::string("an empty frame");
+  const std::uint64_t row_bytes = std::uint64_t{width} * 4;
+  if (row_pitch < row_bytes) return fmt::format("rows of {} bytes hold no {} pixels", row_pitch, width);
+  const std::uint64_t need = std::uint64_t{height - 1} * row_pitch + row_bytes;
+  if (bytes.size() < need) return fmt::format("{} bytes read back, {} needed", bytes.size(), need);
+  std::vector<std::uint8_t> rgba(row_bytes * height);
+  for (std::uint32_t r = 0; r < height; ++r) {
+    const std::uint8_t* src = bytes.data() + std::uint64_t{r} * row_pitch;
+    std::uint8_t* dst = rgba.data() + std::uint64_t{r} * row_bytes;
+    for (std::uint32_t c = 0; c < width; ++c) {
+      const std::uint8_t* p = src + 4 * c;
+      dst[4 * c + 0] = bgra ? p[2] : p[0];
+      dst[4 * c + 1] = p[1];
+      dst[4 * c + 2] = bgra ? p[0] : p[2];
+      dst[4 * c + 3] = 255;
+    }
+  }
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = width;
+  image.height = height;
+  image.format = PNG_FORMAT_RGBA;
+  if (!png_image_write_to_file(&image, path.c_str(), 0, rgba.data(), static_cast<png_int_32>(row_bytes), nullptr)) {
+    std::string why = image.message[0] ? std::string(image.message) : std::string("the encoder failed");
+    png_image_free(&image);
+    return why;
+  }
+  return std::nullopt;
+}
+
+GoldenReport report_of(const ui_shell::SettleProbe& p) {
+  GoldenReport r;
+  r.content_pending = p.pane_probes;
+  r.cuts_pending = p.cut_backlog;
+  r.revision = p.fingerprint;
+  r.activity = p.render_count;
+  r.dashboards = p.dashboards;
+  r.viewer_dirty = p.dirty_unsettled;
+  r.app_busy = p.services_busy;
+  r.animating = p.owed;
+  r.dashboard_busy = p.render_pending;
+  return r;
+}
+
+}  // namespace golden
+
+// ---------------------------------------------------------------------------
+// Steps
+
+namespace {
+
+[[noreturn]] void fail_step(const std::string& why) { fatal_exit(3, fmt::format("[golden] FAILED: {}", why)); }
+
+}  // namespace
+
+void golden_step_input(ui_shell::App& app, const GoldenStep& step) {
+  using K = GoldenStep::Kind;
+  if (!app.init || !app.hooks || app.roots.empty()) return;
+  if (step.kind == K::None) return;
+  if (step.kind == K::Fail) fail_step(step.failure);
+  RootDashboards* main = main_dashboards(app);
+  ClientRoot* root = client_root(app.roots[0]);
+  ClientApp& c = client(app, "golden step");
+  bool dirty = false;
+  switch (step.kind) {
+    case K::SelectFirst:
+      if (!main || main->viewer().dashboards.empty()) fail_step("flat found no dashboard to select");
+      main->viewer().select(0);
+      dirty = true;
+      break;
+    case K::Deselect:
+      if (main) main->viewer().close_flat(main->ctx());
+      dirty = true;
+      break;
+    case K::AutoRotate:
+      if (main) main->viewer().auto_rotate = true;
+      dirty = true;
+      break;
+    case K::FlipNext:
+      if (!main || !main->viewer().focus_state()) fail_step("flip found no settled flat selection to flip from");
+      main->viewer().cycle_selection(1, main->ctx());
+      dirty = true;
+      break;
+    case K::LatchFirstPanel: {
+      if (!main || !main->viewer().focus_state()) fail_step("flat-focus found no settled flat selection to press in");
+      dashboard::Viewer& v = main->viewer();
+      const float scale = app.roots[0].window ? static_cast<float>(app.roots[0].window->scale_factor()) : 1.0f;
+      if (!v.selected || *v.selected >= v.dashboards.size()) fail_step("flat-focus found no panel to latch");
+      const auto rects = v.dashboards[*v.selected].content->panel_rects();
+      if (rects.empty()) fail_step("flat-focus found no panel to latch");
+      const float x = rects.front().rect.x + 30, y = rects.front().rect.y + 10;
+      v.on_press(x, y, scale, 0, main->ctx());
+      v.on_release(main->ctx(), scale);
+      dirty = true;
+      break;
+    }
+    case K::OpenSettings:
+      if (root) {
+        settings_window::open(root->modal, root->theme, c.look->size, c.look->font, c.look->motion);
+        ++root->chrome_revision;
+      }
+      break;
+    case K::HoverBadge: {
+      if (!main) break;
+      dashboard::Viewer& v = main->viewer();
+      const float rail = v.metrics[kRailWidth], badge = v.metrics[kRailBadge];
+      const float x = (v.viewport.x + rail) * 0.5f;
+      const float y = v.viewport.y + std::max(v.viewport.h, 1.0f) - 12 - 0.5f * badge;
+      v.pointer_move(x, y, main->ctx());
+      dirty = true;
+      break;
+    }
+    case K::Dump: {
+      auto* adapter = dynamic_cast<app_loop::ExecutorAdapter*>(app.init->executor.get());
+      if (adapter) {
+        for (const dashboard_gfx::ExtentSummary& e : adapter->handle().extents(app.roots[0].window_id)) {
+          line(fmt::format("[golden]   extent DashboardId({}): {}x{} @ density {:.2f}{}{}", e.id, e.width, e.height,
+                           e.density, e.kind == 0 ? ", GLASS" : ", picture",
+                           e.retarget_pending ? ", retarget pending" : ""));
+        }
+      }
+      break;
+    }
+    case K::OpenBrowser:
+    case K::SelectBrowserRow:
+    case K::Deck:
+    case K::ShowPath:
+    case K::Gallery:
+      // The browser window, the deck, the path display and the gallery
+      // are not part of this build: a scene that needs them cannot settle
+      // into its picture.
+      fail_step(fmt::format("{} is not part of this build", step.text()));
+    case K::None:
+    case K::Fail: break;
+  }
+  if (dirty && main) main->viewer().chrome_dirty = true;
+  app.roots[0].push_reason("deadline");
+}
+
+// ---------------------------------------------------------------------------
+// Read-back
+
+void golden_readback(ui_shell::App& app, std::uint64_t target, float scale,
+                     const std::optional<dashboard_gfx::ReadbackPixels>& frame) {
+  if (!app.init || !app.hooks) return;
+  ClientApp& c = client(app, "golden read-back");
+  if (!c.golden || c.golden->captured) return;
+  GoldenRun& run = *c.golden;
+  if (!frame) {
+    line(fmt::format("[golden] FAILED: the executor read back no frame for TargetId({})", target));
+  } else {
+    const std::string path = run.capture_path(scale);
+    const auto error = golden::write_png(path, frame->width, frame->height, frame->row_pitch, frame->bgra, frame->bytes);
+    if (error) {
+      line(fmt::format("[golden] FAILED to write {}: {}", base::log_safe(path), *error));
+    } else {
+      line(fmt::format("[golden] {} written: {}x{} @ {} ({})", base::log_safe(path), frame->width, frame->height,
+                       scale, frame->bgra ? "bgra" : "rgba"));
+      run.last_written_path = path;
+    }
+  }
+  run.capture_requested = false;
+  run.captured = true;
+  if (!run.last_written_path) capture_failed() = true;
+}
+
+int golden_exit_code() { return capture_failed() ? 3 : 0; }
+
+// ---------------------------------------------------------------------------
+// The shell's view of the run
+
+void ScriptedGolden::tick(ui_shell::App& app, const ui_shell::SettleProbe& probe, ui_shell::Instant now) {
+  const GoldenStep step = golden::tick(run_, golden::report_of(probe), now, dashboard_scene::fixed_clock_frame());
+  golden_step_input(app, step);
+}
+
+}  // namespace tavrin_client
+
+// ---------------------------------------------------------------------------
+// The application's hooks for the run
+
+namespace tavrin_client {
+
+bool ClientHooks::wants_readback(ui_shell::App& app, ui_shell::RootWindow& root) {
+  if (!state.golden || app.roots.empty() || &root != &app.roots[0]) return false;
+  GoldenRun& run = *state.golden;
+  if (!run.capture_requested || run.captured || run.readback_sent) return false;
+  run.readback_sent = true;
+  return true;
+}
+
+ui_shell::SettleProbe ClientHooks::settle_probe_parts(const ui_shell::App& app) const {
+  ui_shell::SettleProbe p;
+  if (app.roots.empty()) return p;
+  const ui_shell::RootWindow& main = app.roots[0];
+  p.render_count = main.serial;
+  const auto* root = dynamic_cast<const ClientRoot*>(main.content.get());
+  const auto* dash = root ? dynamic_cast<const RootDashboards*>(root->viewer.get()) : nullptr;
+  if (!dash) return p;
+  const dashboard::Viewer& v = dash->viewer();
+  p.dashboards = v.dashboards.size();
+  for (const dashboard::DashboardEntry& e : v.dashboards) {
+    if (e.content->has_pending()) ++p.pane_probes;
+    if (e.dirty || e.animating) p.render_pending = true;
+  }
+  p.dirty_unsettled = v.live;  // the last tick named a reason for further frames
+  return p;
+}
+
+}  // namespace tavrin_client

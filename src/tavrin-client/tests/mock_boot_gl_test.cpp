@@ -1,0 +1,117 @@
+// The real program booted in mock mode under the display: a scripted run
+// captures the main window once the mock corpus has landed and settled
+// (golden docs/mock-start.png), and the runs' exit codes: 0 with the
+// capture written, 2 for a scene that does not exist (before anything
+// connects), 3 when the capture cannot be written or an act cannot be
+// performed.
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "gpu/testing/png.hpp"
+#include "ui-paint/testing/golden.hpp"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ProgramRun {
+  int exit_code = -1;
+  std::string err;
+};
+
+class MockBoot : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string tmpl = (fs::temp_directory_path() / "mock-boot-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+    dir_ = tmpl;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  // Runs the program with the display of this test, a private home and
+  // data folder, a 1600 x 900 window and `extra` on top.
+  ProgramRun run(const std::map<std::string, std::string>& extra) {
+    std::map<std::string, std::string> env;
+    for (const char* keep : {"DISPLAY", "XAUTHORITY", "XDG_RUNTIME_DIR", "PATH", "LD_LIBRARY_PATH", "LIBGL_ALWAYS_SOFTWARE", "GALLIUM_DRIVER",
+                             "ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS"}) {
+      if (const char* v = std::getenv(keep)) env[keep] = v;
+    }
+    env["HOME"] = dir_.string();
+    env["XDG_DATA_HOME"] = (dir_ / "data").string();
+    env["XDG_STATE_HOME"] = (dir_ / "state").string();
+    env["XDG_CACHE_HOME"] = (dir_ / "cache").string();
+    env["TAVRIN_LIVE"] = "0";
+    env["DASH_WINDOW"] = "1600x900";
+    env["DASH_TODAY"] = "20260805";
+    env["DASH_GOLDEN_DIR"] = dir_.string();
+    for (const auto& [k, v] : extra) env[k] = v;
+    std::vector<std::string> texts;
+    for (const auto& [k, v] : env) texts.push_back(k + "=" + v);
+    std::vector<char*> envp;
+    for (std::string& t : texts) envp.push_back(t.data());
+    envp.push_back(nullptr);
+    const std::string err_path = (dir_ / "stderr.txt").string();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    std::string program = TAVRIN_CLIENT_BINARY;
+    char* argv[] = {program.data(), nullptr};
+    pid_t pid = 0;
+    ProgramRun out;
+    const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) return out;
+    int status = 0;
+    if (::waitpid(pid, &status, 0) == pid && WIFEXITED(status)) out.exit_code = WEXITSTATUS(status);
+    std::ifstream f(err_path);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    out.err = ss.str();
+    return out;
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(MockBoot, MainWindowShowsTheMockCorpusAsCards) {
+  const ProgramRun r = run({{"DASH_GOLDEN", "ring"}});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.err.find("[app] init complete"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("[golden] ring: dumping at tick"), std::string::npos) << r.err;
+  const std::string path = (dir_ / "ring@1.00.png").string();
+  ASSERT_NE(r.err.find("[golden] done: " + path), std::string::npos) << r.err;
+  ui_paint_testing::Frame frame;
+  ASSERT_TRUE(gpu_testing::read_png(path, frame.rgba, frame.width, frame.height)) << path;
+  EXPECT_EQ(frame.width, 1600u);
+  EXPECT_EQ(frame.height, 900u);
+  ui_paint_testing::expect_golden(frame, ui_paint_testing::docs_picture("mock-start.png"));
+}
+
+TEST_F(MockBoot, ScriptedRunsEndWithTheirExitCodes) {
+  // An unknown scene is refused before anything connects.
+  const ProgramRun unknown = run({{"DASH_GOLDEN", "no-such-scene"}});
+  EXPECT_EQ(unknown.exit_code, 2) << unknown.err;
+  EXPECT_NE(unknown.err.find("is not a scene"), std::string::npos) << unknown.err;
+  EXPECT_EQ(unknown.err.find("[app] init complete"), std::string::npos) << unknown.err;
+  // A capture that cannot be written: the run ends without a path.
+  const ProgramRun unwritable = run({{"DASH_GOLDEN", "ring"}, {"DASH_GOLDEN_DIR", (dir_ / "missing").string()}});
+  EXPECT_EQ(unwritable.exit_code, 3) << unwritable.err;
+  EXPECT_NE(unwritable.err.find("[golden] FAILED to write"), std::string::npos) << unwritable.err;
+  EXPECT_NE(unwritable.err.find("[golden] done\n"), std::string::npos) << unwritable.err;
+}
+
+}  // namespace
