@@ -761,7 +761,7 @@ std::uint64_t TreeBase::child_rank(NodeId parent, std::uint64_t p) const {
 
 // --------------------------------------------------------------- compaction
 
-RetainMap compact_tree_nodes(std::vector<TreeNode>& nodes, std::vector<GroupData>& groups,
+RetainMap compact_tree_nodes(NodeStore& nodes, std::vector<GroupData>& groups,
                              std::span<const std::uint8_t> mask) {
   const std::size_t count = nodes.size();
   auto kept_byte = [&](NodeId id) { return id == 0 || id >= mask.size() || mask[id] != 0; };
@@ -811,7 +811,7 @@ RetainMap compact_tree_nodes(std::vector<TreeNode>& nodes, std::vector<GroupData
       n.slot = out_groups.size() - 1;
     }
   }
-  nodes.resize(taken_count);
+  nodes.truncate(taken_count);
   // Sizes bottom-up: a pre-order list processed in reverse.
   std::vector<NodeId> order;
   order.reserve(nodes.size());

@@ -97,6 +97,66 @@ struct TreeNode {
   std::uint64_t slot = 0;
 };
 
+// Items by index in fixed-size chunks: appending never moves the items
+// already stored (a million-row build would otherwise copy every node and
+// row again at each doubling and touch twice the memory).
+template <class T, std::size_t Bits>
+class ChunkStore {
+ public:
+  static constexpr std::size_t kChunkBits = Bits;
+  static constexpr std::size_t kChunk = std::size_t{1} << kChunkBits;
+
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  T& operator[](std::size_t i) { return chunks_[i >> kChunkBits][i & (kChunk - 1)]; }
+  const T& operator[](std::size_t i) const { return chunks_[i >> kChunkBits][i & (kChunk - 1)]; }
+  void push_back(T&& item) {
+    if ((size_ & (kChunk - 1)) == 0) {
+      chunks_.emplace_back();
+      chunks_.back().reserve(kChunk);
+    }
+    chunks_.back().push_back(std::move(item));
+    ++size_;
+  }
+  // Drops the items from index `n` on.
+  void truncate(std::size_t n) {
+    while (size_ > n) {
+      chunks_.back().pop_back();
+      if (chunks_.back().empty()) chunks_.pop_back();
+      --size_;
+    }
+  }
+
+  template <class Store, class Item>
+  class Iter {
+   public:
+    Iter(Store* s, std::size_t i) : s_(s), i_(i) {}
+    Item& operator*() const { return (*s_)[i_]; }
+    Item* operator->() const { return &(*s_)[i_]; }
+    Iter& operator++() {
+      ++i_;
+      return *this;
+    }
+    friend bool operator==(const Iter& a, const Iter& b) { return a.i_ == b.i_; }
+
+   private:
+    Store* s_;
+    std::size_t i_;
+  };
+  Iter<ChunkStore, T> begin() { return {this, 0}; }
+  Iter<ChunkStore, T> end() { return {this, size_}; }
+  Iter<const ChunkStore, const T> begin() const { return {this, 0}; }
+  Iter<const ChunkStore, const T> end() const { return {this, size_}; }
+
+ private:
+  std::vector<std::vector<T>> chunks_;
+  std::size_t size_ = 0;
+};
+
+// The nodes of a tree by id.
+using NodeStore = ChunkStore<TreeNode, 14>;
+
+
 // One value column read for every stored row, by row slot. Homogeneous
 // columns stay as plain numbers (the common case: a column of doubles or of
 // integers); anything else keeps the cells.
@@ -357,7 +417,7 @@ class TreeBase {
   void rebuild_child_index();
   NodeId create_group(NodeId parent, CellValue value, GroupKey key);
 
-  std::vector<TreeNode> nodes_;
+  NodeStore nodes_;
   std::vector<GroupData> groups_;
   std::optional<ChildIndex> child_index_;
   OnceCell<PathIndex> path_index_;
@@ -367,42 +427,12 @@ class TreeBase {
 
 // Compacts the arena by a keep mask (group payloads compacted too; row slots
 // left to the caller). Shared by every row type.
-RetainMap compact_tree_nodes(std::vector<TreeNode>& nodes, std::vector<GroupData>& groups,
+RetainMap compact_tree_nodes(NodeStore& nodes, std::vector<GroupData>& groups,
                              std::span<const std::uint8_t> mask);
 
-// The rows of a tree by slot, in fixed-size chunks: appending never moves
-// the rows already stored (a million-row build would otherwise copy every
-// row again at each doubling and touch twice the memory).
+// The rows of a tree by slot (see ChunkStore).
 template <class R>
-class RowStore {
- public:
-  static constexpr std::size_t kChunkBits = 12;
-  static constexpr std::size_t kChunk = std::size_t{1} << kChunkBits;
-
-  std::size_t size() const { return size_; }
-  R& operator[](std::size_t i) { return chunks_[i >> kChunkBits][i & (kChunk - 1)]; }
-  const R& operator[](std::size_t i) const { return chunks_[i >> kChunkBits][i & (kChunk - 1)]; }
-  void push_back(R&& row) {
-    if ((size_ & (kChunk - 1)) == 0) {
-      chunks_.emplace_back();
-      chunks_.back().reserve(kChunk);
-    }
-    chunks_.back().push_back(std::move(row));
-    ++size_;
-  }
-  // Drops the rows from slot `n` on.
-  void truncate(std::size_t n) {
-    while (size_ > n) {
-      chunks_.back().pop_back();
-      if (chunks_.back().empty()) chunks_.pop_back();
-      --size_;
-    }
-  }
-
- private:
-  std::vector<std::vector<R>> chunks_;
-  std::size_t size_ = 0;
-};
+using RowStore = ChunkStore<R, 12>;
 
 // A row tree over rows of type R.
 template <class R>
@@ -445,8 +475,9 @@ class Tree final : public TreeBase {
     return append_row_node(parent, rows_.size() - 1);
   }
   const R& row(NodeId id) const {
-    if (is_group(id)) index_error("row of a group node", id, node_count());
-    return rows_[row_slot(id)];
+    const TreeNode& n = node(id);
+    if (n.is_group) index_error("row of a group node", id, node_count());
+    return rows_[n.slot];
   }
 
   // Removes the nodes the mask drops (byte 0; nodes beyond the mask and the

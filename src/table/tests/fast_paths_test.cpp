@@ -230,7 +230,8 @@ TEST(FastPaths, AggregatesFromColumnArraysMatchThePlainFolds) {
 
 TEST(FastPaths, RetainInPlaceKeepsRowsAndStructure) {
   for (std::uint64_t seed : {31u, 32u, 33u}) {
-    Tree<Cells> t = generated_tree(seed, 2 * RowStore<Cells>::kChunk + 100);
+    // More nodes and rows than one chunk of either store holds.
+    Tree<Cells> t = generated_tree(seed, NodeStore::kChunk + 100);
     std::mt19937_64 rng(seed);
     std::vector<std::uint8_t> mask(t.node_count());
     for (auto& m : mask) m = rng() % 3 != 0;
