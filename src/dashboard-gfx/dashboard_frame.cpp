@@ -37,7 +37,7 @@ ScissorRect overlay_scissor(ds::Rect4 r, float s, std::uint32_t tw, std::uint32_
 
 namespace {
 
-constexpr std::size_t kSlotFlatA = 0, kSlotFlatB = 1, kSlotOverlay = 3;  // slot 2: the head-up display
+constexpr std::size_t kSlotFlatA = 0, kSlotFlatB = 1, kSlotHud = 2, kSlotOverlay = 3;
 
 // The rect layer a layer kind owns: kind 0 the first, kinds 3..9 the
 // second to eighth; kinds 1 and 2 own none.
@@ -81,11 +81,87 @@ void refill(render_core::RectRenderer& r, std::span<const ds::DrawVertex> vertic
 
 }  // namespace
 
-// ---- The frame --------------------------------------------------------------
+// ---- State and the foreign stage --------------------------------------------
 
-FrameResult record_dashboard_frame(ViewerGfx& shared, Sheet& sheet, const ds::CardsScene& scene, double t,
-                                   const BuilderContext& ctx, gpu::CommandEncoder& encoder, gpu::TextureView colour,
-                                   const DeckInput* deck) {
+ViewerOverlayState::ViewerOverlayState(const ViewerGfx& shared)
+    : extra_rects(shared.device, shared.format, shared.sample_count),
+      hud_rects(shared.device, shared.format, shared.sample_count) {}
+
+gpu::ColorAttachment foreign_stage_attachment(gpu::TextureView target, bool clear, std::array<float, 3> c) {
+  return {.view = target,
+          .load = clear ? gpu::LoadOp::Clear : gpu::LoadOp::Load,
+          .store = gpu::StoreOp::Store,
+          .clear_value = {c[0], c[1], c[2], 1.0}};
+}
+
+namespace {
+
+render_core::Rect rect_of(ds::Rect4 r) { return {r.x, r.y, r.w, r.h}; }
+
+// Kind 0's quads: the overlay image through the image cache.
+void fill_overlay_image(ViewerGfx& shared, const FrameExtras& ex, float wl, float hl, float s) {
+  render_core::QuadRenderer& q = *shared.quads_overlay;
+  q.clear();
+  if (ex.image) shared.image_cache.draw(q, ex.image->key, rect_of(ex.image->rect), 0.0f, s, 1.0f);
+  q.prepare(wl, hl, s);
+}
+
+// Kind 6's quads: resident previews through the adopted-preview slot.
+void fill_preview_quads(ViewerGfx& shared, const FrameExtras& ex, ViewerOverlayState& st, float wl, float hl,
+                        float s) {
+  render_core::QuadRenderer& q = *shared.quads_previews;
+  q.clear();
+  for (const PreviewImageItem& item : ex.preview_items) {
+    auto it = std::find_if(shared.previews.begin(), shared.previews.end(),
+                           [&](const PreviewEntry& p) { return p.key == item.preview_key; });
+    if (it == shared.previews.end() || !it->resident || !it->view) continue;
+    AdoptedPreview& a = st.adopted;
+    if (!a.present || a.key != it->key || a.texture.id != it->view.id) {
+      a.slot = q.adopt_texture(a.present ? std::optional<std::uint64_t>(a.slot) : std::nullopt, it->view);
+      a.present = true;
+      a.key = it->key;
+      a.texture = it->view;
+    }
+    q.push_image(rect_of(item.rect), item.radius, a.slot, item.alpha, rect_of(item.clip));
+  }
+  q.prepare(wl, hl, s);
+}
+
+void fill_extra_rects(render_core::RectRenderer& r, std::span<const ExtraRect> rects, float wl, float hl, float s) {
+  r.mesh.clear();
+  for (const ExtraRect& e : rects) r.mesh.push_quad(rect_of(e.rect), e.radii, e.colour);
+  r.prepare(wl, hl, s);
+}
+
+void fill_summary(const ViewerGfx& shared, const Sheet& sheet, const RasterOutcome& raster, FrameSummary& out) {
+  out.preview_keys = raster.previews > 0 ? raster.preview_keys : std::vector<std::uint64_t>{};
+  out.cards_rastered = raster.cards;
+  out.previews_rastered = raster.previews;
+  out.raster_ms = raster.phase_ms;
+  out.more_pending = raster.more;
+  out.cards.clear();
+  out.spare_pending = 0;
+  for (const auto& c : sheet.cards) {
+    CardSummary cs;
+    cs.key = c->key;
+    cs.width = c->panel.current.width;
+    cs.height = c->panel.current.height;
+    if (c->panel.pending) {
+      cs.raster_width = c->panel.pending->texture.width;
+      cs.raster_height = c->panel.pending->texture.height;
+    }
+    cs.last_raster_ms = c->last_raster_ms;
+    cs.resident = c->resident;
+    cs.spare_pending = c->panel.pending.has_value();
+    out.spare_pending += cs.spare_pending ? 1 : 0;
+    out.cards.push_back(cs);
+  }
+  out.raster_targets = static_cast<std::uint32_t>(shared.raster_targets.size());
+}
+
+FrameResult record_frame(ViewerGfx& shared, Sheet& sheet, const ds::CardsScene& scene, double t,
+                         const BuilderContext& ctx, gpu::CommandEncoder& encoder, gpu::TextureView colour,
+                         const DeckInput* deck, const FrameExtras& ex, ViewerOverlayState* st, FrameSummary* summary) {
   FrameResult result;
   const ViewerInputs in = viewer_inputs(scene, t);
   const float s = in.scale;
@@ -93,11 +169,13 @@ FrameResult record_dashboard_frame(ViewerGfx& shared, Sheet& sheet, const ds::Ca
 
   // 1. Records in line with the scene.
   sync_picture_records(shared, sheet, scene);
-  // 2. The flat direct state, per direct set generation.
+  // 2. The flat direct state, per direct set generation: flat A and B, the
+  // head-up display, the eight overlay layers.
   if (shared.direct && (sheet.viewer_slots.size() != 11 || sheet.viewer_slots_generation != shared.direct_generation)) {
     sheet.viewer_slots = make_flat_slots(shared.device, shared.direct->pipes->uniform_layout(), 11);
     sheet.viewer_slots_generation = shared.direct_generation;
     sheet.overlay_keys = {};
+    if (st) st->hud_cache = {};
   }
   if (sheet.overlay_layers.empty())
     for (int i = 0; i < 8; ++i) sheet.overlay_layers.emplace_back(shared.device, shared.format, shared.sample_count);
@@ -105,9 +183,17 @@ FrameResult record_dashboard_frame(ViewerGfx& shared, Sheet& sheet, const ds::Ca
   const RasterOutcome raster = raster_pictures(shared, sheet, scene, in, ctx, encoder);
   // 4. Deck cards.
   const std::uint32_t deck_recorded = deck ? record_deck_cards(shared, sheet, *deck, s, encoder) : 0;
-  // 5. The stage.
-  const bool direct = !in.picture && shared.direct != nullptr;
-  const ViewerPassStats pass_stats = build_viewer_frame(shared, sheet, scene, in, t, direct, ctx, encoder, colour, s);
+  // 5. The stage: a foreign view's stage is only cleared or kept.
+  ViewerPassStats pass_stats;
+  if (ex.foreign_stage) {
+    const gpu::ColorAttachment ca = foreign_stage_attachment(colour, ex.clear, ex.clear_colour);
+    gpu::RenderPass clear_pass =
+        encoder.begin_render_pass({.label = "stage clear (foreign)", .color_attachments = {&ca, 1}});
+    clear_pass.end();
+  } else {
+    const bool direct = !in.picture && shared.direct != nullptr;
+    pass_stats = build_viewer_frame(shared, sheet, scene, in, t, direct, ctx, encoder, colour, s);
+  }
 
   // 6. Overlay layers, by kind.
   std::array<const ds::DrawList*, 10> kinds{};
@@ -123,6 +209,8 @@ FrameResult record_dashboard_frame(ViewerGfx& shared, Sheet& sheet, const ds::Ca
       refill(sheet.overlay_layers[*layer], list->base_vertices, wl, hl, s);
       sheet.overlay_keys[*layer] = key;
     }
+    if (kind == 0) fill_overlay_image(shared, ex, wl, hl, s);
+    if (kind == 6 && st) fill_preview_quads(shared, ex, *st, wl, hl, s);
     if (shared.direct) {
       FlatSlot& slot = sheet.viewer_slots[kSlotOverlay + *layer];
       if (keep_slot(shared, slot, *list, false, wl, hl, s)) ++shared.counters.records_rebuilt;
@@ -137,8 +225,10 @@ FrameResult record_dashboard_frame(ViewerGfx& shared, Sheet& sheet, const ds::Ca
       const bool a = keep_slot(shared, sheet.viewer_slots[kSlotFlatA], *flat, false, wl, hl, s);
       const bool b = keep_slot(shared, sheet.viewer_slots[kSlotFlatB], *flat, true, wl, hl, s);
       if (a || b) {
-        perf::record_span("flat.ops.build (off-thread)", std::chrono::steady_clock::now() - start);
+        const auto took = std::chrono::steady_clock::now() - start;
+        perf::record_span("flat.ops.build (off-thread)", took);
         ++shared.counters.records_rebuilt;
+        if (st) st->build_ms += std::chrono::duration<double, std::milli>(took).count();
       }
       owed = owed || sheet.viewer_slots[kSlotFlatA].owed || sheet.viewer_slots[kSlotFlatB].owed;
     }
@@ -150,7 +240,8 @@ FrameResult record_dashboard_frame(ViewerGfx& shared, Sheet& sheet, const ds::Ca
     }
   }
 
-  // 8. The deck strip.
+  // 8. Extra rects and the deck strip.
+  if (st) fill_extra_rects(st->extra_rects, ex.extra_rects, wl, hl, s);
   if (deck) fill_deck_strip(sheet, *deck, t, s, wl, hl);
 
   // 9. The overlay pass.
@@ -182,12 +273,15 @@ FrameResult record_dashboard_frame(ViewerGfx& shared, Sheet& sheet, const ds::Ca
       draw_slot(kSlotFlatA);
       sheet.flat_rects.rects_b.draw(pass);
       draw_slot(kSlotFlatB);
+      if (st) st->extra_rects.draw(pass);
       pass.set_scissor_rect(0, 0, std::max(ctx.width, 1u), std::max(ctx.height, 1u));
       continue;
     }
     const auto layer = layer_of(kind);
     if (!kinds[kind] || !layer) continue;
     sheet.overlay_layers[*layer].draw(pass);
+    if (kind == 0) shared.quads_overlay->draw(pass);
+    if (kind == 6 && st) shared.quads_previews->draw(pass);
     draw_slot(kSlotOverlay + *layer);
   }
   pass.end();
@@ -197,7 +291,57 @@ FrameResult record_dashboard_frame(ViewerGfx& shared, Sheet& sheet, const ds::Ca
   result.stats[1] = {pass_stats.rebuilt, pass_stats.deferred, deck_recorded};
   result.more_pending = raster.more || pass_stats.deferred > 0 || owed || pass_stats.owed;
   result.work_pending = raster.more;
+  if (summary) {
+    fill_summary(shared, sheet, raster, *summary);
+    summary->deck_recorded = deck_recorded;
+    if (st) {
+      summary->op_builds = shared.counters.records_rebuilt - std::min(st->rebuilt_read, shared.counters.records_rebuilt);
+      summary->build_ms = st->build_ms;
+    }
+  }
+  if (st) {
+    st->rebuilt_read = shared.counters.records_rebuilt;
+    st->build_ms = 0;
+  }
   return result;
+}
+
+}  // namespace
+
+// ---- The frame --------------------------------------------------------------
+
+FrameResult record_dashboard_frame(ViewerGfx& shared, Sheet& sheet, const ds::CardsScene& scene, double t,
+                                   const BuilderContext& ctx, gpu::CommandEncoder& encoder, gpu::TextureView colour,
+                                   const DeckInput* deck) {
+  static const FrameExtras kNone;
+  return record_frame(shared, sheet, scene, t, ctx, encoder, colour, deck, kNone, nullptr, nullptr);
+}
+
+FrameResult record_dashboard_frame(ViewerGfx& shared, Sheet& sheet, const ds::CardsScene& scene, double t,
+                                   const BuilderContext& ctx, gpu::CommandEncoder& encoder, gpu::TextureView colour,
+                                   const DeckInput* deck, const FrameExtras& extras, ViewerOverlayState& state,
+                                   FrameSummary* summary) {
+  return record_frame(shared, sheet, scene, t, ctx, encoder, colour, deck, extras, &state, summary);
+}
+
+// ---- The head-up display ----------------------------------------------------
+
+bool prepare_hud(ViewerGfx& shared, Sheet& sheet, const FrameExtras& extras, const BuilderContext& ctx, float scale,
+                 ViewerOverlayState& state) {
+  if (!extras.hud) return false;
+  const float s = scale > 0 ? scale : 1.0f;
+  const float wl = std::max(static_cast<float>(ctx.width) / s, 1.0f), hl = std::max(static_cast<float>(ctx.height) / s, 1.0f);
+  const ds::DrawList& hud = *extras.hud;
+  bool refilled = false;
+  if (!state.hud_cache.matches(hud.generation, wl, hl, s)) {
+    refill(state.hud_rects, hud.base_vertices, wl, hl, s);
+    state.hud_cache = {true, hud.generation, wl, hl, s};
+    refilled = true;
+  }
+  if (shared.direct && sheet.viewer_slots.size() == 11 && sheet.viewer_slots_generation == shared.direct_generation) {
+    if (keep_slot(shared, sheet.viewer_slots[kSlotHud], hud, false, wl, hl, s)) ++shared.counters.records_rebuilt;
+  }
+  return refilled;
 }
 
 }  // namespace dashboard_gfx

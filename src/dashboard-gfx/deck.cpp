@@ -87,9 +87,13 @@ std::uint32_t record_deck_cards(ViewerGfx& shared, Sheet& sheet, const DeckInput
       card.records_generation = shared.direct_generation;
     }
     const float wl = static_cast<float>(size.px_w) / s, hl = static_cast<float>(size.px_h) / s;
+    // Current: same content, pixel size and scale, made under this set and
+    // this atlas generation (an eviction frees the placements it drew).
     auto current = [&](const FlatSlot& slot) {
       return slot.key.valid && slot.key.generation == e.content->generation && slot.key.width == size.px_w &&
              slot.key.height == size.px_h && slot.key.scale == s &&
+             slot.key.set_generation == shared.direct_generation &&
+             slot.key.atlas_generation == shared.direct->ladder->generation() &&
              (!slot.owed || slot.key.atlas_epoch == shared.direct->ladder->adopted());
     };
     // 5. Unchanged: skipped.

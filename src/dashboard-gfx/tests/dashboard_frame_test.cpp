@@ -1,0 +1,293 @@
+// The dashboard frame's orchestration beyond the cylinder pass, on the
+// recording back end: the foreign stage, the overlay's quads (overlay
+// image, adopted preview), the flat overlay's extra rects, the frame
+// summary, the head-up display's cache and the deck's op records.
+#include "dashboard-gfx/dashboard_frame.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "dashboard-gfx/deck.hpp"
+#include "dashboard-gfx/viewer_frame.hpp"
+#include "gpu/testing/noop_device_test.hpp"
+#include "viewer_scene.hpp"
+
+namespace dashboard_gfx {
+namespace {
+
+namespace ds = dashboard_scene;
+constexpr auto kFormat = gpu::TextureFormat::Rgba8UnormSrgb;
+
+struct DashboardFrameNoop : gpu_testing::NoopDeviceTest {
+  std::unique_ptr<ViewerGfx> shared;
+  std::unique_ptr<Sheet> sheet;
+  std::unique_ptr<ViewerOverlayState> state;
+  base::Receiver<render_core::RasterRequest> requests;
+  base::Sender<render_core::RasterReply> replies;
+  SettingsReports reports{true, true, true, true};
+  gpu::TextureView colour, depth;
+
+  void SetUp() override {
+    shared = std::make_unique<ViewerGfx>(device, kFormat, 4);
+    auto [req_tx, req_rx] = base::make_channel<render_core::RasterRequest>();
+    auto [rep_tx, rep_rx] = base::make_channel<render_core::RasterReply>();
+    requests = std::move(req_rx);
+    replies = std::move(rep_tx);
+    shared->ladder = std::make_unique<render_core::GlyphLadder>(std::make_unique<render_core::GpuAtlases>(device), 2048,
+                                                                std::move(req_tx), std::move(rep_rx),
+                                                                std::make_shared<render_core::WakerSlot>());
+    ensure_direct_set(*shared, nullptr, false, false, reports);
+    sheet = std::make_unique<Sheet>(*shared);
+    state = std::make_unique<ViewerOverlayState>(*shared);
+    const auto c = device.create_texture({.label = "colour", .width = 1600, .height = 900, .sample_count = 4,
+                                          .format = kFormat, .usage = gpu::TextureUsage::RenderAttachment});
+    const auto d = device.create_texture({.label = "depth", .width = 1600, .height = 900, .sample_count = 4,
+                                          .format = gpu::TextureFormat::Depth32Float,
+                                          .usage = gpu::TextureUsage::RenderAttachment});
+    colour = device.create_view(c, {.label = "colour"});
+    depth = device.create_view(d, {.label = "depth"});
+  }
+
+  FrameResult frame(const ds::CardsScene& scene, const FrameExtras& extras, FrameSummary* summary = nullptr,
+                    const DeckInput* deck = nullptr) {
+    ensure_direct_set(*shared, nullptr, false, false, reports);
+    const BuilderContext ctx{device, colour, depth, 1600, 900};
+    auto enc = device.create_command_encoder("frame");
+    const FrameResult r =
+        record_dashboard_frame(*shared, *sheet, scene, 0, ctx, enc, colour, deck, extras, *state, summary);
+    device.submit(std::move(enc));
+    EXPECT_EQ(device.error_count(), 0u) << (device.last_error() ? device.last_error()->message : "");
+    return r;
+  }
+
+  // The log lines of the pass with this label, up to its end.
+  std::vector<std::string> pass_lines(const std::string& label) const {
+    std::vector<std::string> out;
+    bool in = false;
+    for (const auto& l : hooks->log) {
+      if (l.starts_with("pass \"" + label + "\"")) in = true;
+      if (!in) continue;
+      out.push_back(l);
+      if (l == "end pass") break;
+    }
+    return out;
+  }
+  static std::size_t draws(const std::vector<std::string>& lines) {
+    std::size_t n = 0;
+    for (const auto& l : lines) n += l.starts_with("draw") ? 1 : 0;
+    return n;
+  }
+};
+
+ds::CardsScene scene_of(std::size_t cards) {
+  testing::CylinderOptions o;
+  o.cards = cards;
+  return testing::cylinder_scene(o);
+}
+
+TEST(ForeignStage, ClearsOnlyWithTheClearFlag) {
+  const gpu::TextureView target{7};
+  struct Case {
+    bool clear;
+    gpu::LoadOp load;
+  } cases[] = {{true, gpu::LoadOp::Clear}, {false, gpu::LoadOp::Load}};
+  for (const Case& c : cases) {
+    const gpu::ColorAttachment a = foreign_stage_attachment(target, c.clear, {0.25f, 0.5f, 0.75f});
+    EXPECT_EQ(a.view, target);
+    EXPECT_EQ(a.load, c.load) << c.clear;
+    EXPECT_EQ(a.store, gpu::StoreOp::Store);
+    EXPECT_FALSE(a.resolve_target);
+    EXPECT_EQ(a.clear_value.r, 0.25);
+    EXPECT_EQ(a.clear_value.b, 0.75);
+    EXPECT_EQ(a.clear_value.a, 1.0) << "the clear colour is opaque";
+  }
+}
+
+TEST_F(DashboardFrameNoop, ForeignStageRecordsAClearPassInsteadOfTheCylinder) {
+  const auto scene = scene_of(3);
+  FrameExtras extras;
+  extras.foreign_stage = true;
+  hooks->log.clear();
+  frame(scene, extras);
+  EXPECT_EQ(hooks->count("pass \"cylinder\""), 0u);
+  const auto lines = pass_lines("stage clear (foreign)");
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.front(), "pass \"stage clear (foreign)\" 1600x900 colour \"colour\"") << "no depth attachment";
+  EXPECT_EQ(draws(lines), 0u);
+  EXPECT_EQ(hooks->count("pass \"viewer overlay\""), 1u);
+  // The own stage again: the cylinder, no clear pass.
+  hooks->log.clear();
+  frame(scene, {});
+  EXPECT_EQ(hooks->count("pass \"stage clear (foreign)\""), 0u);
+  EXPECT_EQ(hooks->count("pass \"cylinder\""), 1u);
+}
+
+TEST_F(DashboardFrameNoop, OverlayImageGoesThroughTheImageCacheUnderKindZero) {
+  auto scene = scene_of(0);
+  scene.tagged.push_back({0, ds::Body::make(testing::dashboard_list(2, 300, 200))});
+  FrameExtras extras;
+  extras.image = OverlayImage{55, {10, 10, 40, 40}, {1, 1, 1, 1}};
+  // Not yet uploaded: the cache records the wish at the device size.
+  frame(scene, extras);
+  EXPECT_TRUE(shared->image_cache.wanted.contains({55, 40}));
+  EXPECT_TRUE(shared->quads_overlay->vertices().empty());
+  std::vector<std::uint8_t> px(40 * 40 * 4, 200);
+  shared->image_cache.upload(*shared->quads_overlay, 55, {px, 40});
+  hooks->log.clear();
+  frame(scene, extras);
+  EXPECT_EQ(shared->quads_overlay->vertices().size(), 6u);
+  const std::size_t with_image = draws(pass_lines("viewer overlay"));
+  // Without the image flag the quad batch is emptied.
+  extras.image.reset();
+  hooks->log.clear();
+  frame(scene, extras);
+  EXPECT_TRUE(shared->quads_overlay->vertices().empty());
+  EXPECT_EQ(draws(pass_lines("viewer overlay")), with_image - 1);
+}
+
+TEST_F(DashboardFrameNoop, KindSixAdoptsAResidentPreviewOnceAndFollowsItsTexture) {
+  auto scene = scene_of(1);
+  scene.picture = 1;
+  scene.cards[0].raster = {1, 512, 256, 1.0f};
+  ds::KeyedBody preview;
+  preview.key = 900;
+  preview.words = {800, 480};
+  preview.body = ds::Body::make(testing::dashboard_list(1, 800, 480, 5));
+  scene.keyed.push_back(preview);
+  scene.tagged.push_back({6, ds::Body::make(testing::dashboard_list(3, 300, 200))});
+  FrameExtras extras;
+  extras.preview_items.push_back({900, {20, 20, 160, 96}, 6, 1, {0, 0, 1600, 900}});
+  extras.preview_items.push_back({901, {200, 20, 160, 96}, 6, 1, {0, 0, 1600, 900}});  // no such preview
+  FrameSummary summary;
+  frame(scene, extras, &summary);
+  ASSERT_EQ(shared->previews.size(), 1u);
+  ASSERT_TRUE(shared->previews[0].resident);
+  EXPECT_EQ(summary.preview_keys, (std::vector<std::uint64_t>{900}));
+  ASSERT_TRUE(state->adopted.present);
+  EXPECT_EQ(state->adopted.key, 900u);
+  EXPECT_EQ(state->adopted.texture, shared->previews[0].view);
+  EXPECT_EQ(shared->quads_previews->vertices().size(), 6u) << "only the resident preview";
+  const std::uint64_t slot = state->adopted.slot;
+  // Unchanged: the slot stays; no preview rastered, no keys reported.
+  frame(scene, extras, &summary);
+  EXPECT_EQ(state->adopted.slot, slot);
+  EXPECT_TRUE(summary.preview_keys.empty());
+  // The preview's texture changes: re-adopted into the same slot.
+  const gpu::TextureView other = device.create_view(
+      device.create_texture({.label = "other", .width = 8, .height = 8, .format = kFormat,
+                             .usage = gpu::TextureUsage::TextureBinding}));
+  shared->previews[0].view = other;
+  frame(scene, extras, &summary);
+  EXPECT_EQ(state->adopted.texture, other);
+  EXPECT_EQ(state->adopted.slot, slot);
+  // Not resident: nothing pushed.
+  shared->previews[0].resident = false;
+  frame(scene, extras, &summary);
+  EXPECT_TRUE(shared->quads_previews->vertices().empty());
+}
+
+TEST_F(DashboardFrameNoop, ExtraRectsDrawWithTheFlatDashboardOnly) {
+  auto scene = scene_of(0);
+  FrameExtras extras;
+  extras.extra_rects.push_back({{10, 60, 100, 20}, {1, 0, 0, 1}, {4, 4, 4, 4}});
+  extras.extra_rects.push_back({{10, 90, 100, 20}, {0, 1, 0, 1}, {}});
+  struct Case {
+    bool flat, kind2;
+    bool drawn;
+  } cases[] = {{true, true, true}, {false, true, false}, {true, false, false}};
+  for (const Case& c : cases) {
+    auto sc = scene;
+    if (c.flat) sc.flat_body = ds::Body::make(testing::dashboard_list(4, 800, 426, 1));
+    if (c.kind2) sc.tagged.push_back({2, ds::Body::make(testing::dashboard_list(5, 10, 10))});
+    frame(sc, extras);
+    EXPECT_EQ(state->extra_rects.mesh.vertices.size(), 12u) << "refilled every frame";
+    hooks->log.clear();
+    frame(sc, extras);
+    const auto lines = pass_lines("viewer overlay");
+    // Drawn: flat rect batches A and B, the extra rects (three draws at
+    // least, the last one the extra rects' 12 vertices).
+    bool extra_drawn = false;
+    for (const auto& l : lines) extra_drawn = extra_drawn || l == "draw 12 x1";
+    EXPECT_EQ(extra_drawn, c.drawn) << c.flat << c.kind2;
+  }
+}
+
+TEST_F(DashboardFrameNoop, SummaryCarriesEveryCardAndReadsTheBuildCountersOnce) {
+  auto scene = scene_of(4);
+  scene.flat_body = ds::Body::make(testing::dashboard_list(4, 800, 426, 1));
+  scene.tagged.push_back({2, ds::Body::make(testing::dashboard_list(5, 10, 10))});
+  FrameSummary summary;
+  frame(scene, {}, &summary);
+  ASSERT_EQ(summary.cards.size(), 4u);
+  for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(summary.cards[i].key, scene.cards[i].key);
+  EXPECT_GE(summary.op_builds, 1u) << "the flat dashboard's records";
+  EXPECT_EQ(summary.raster_targets, shared->raster_targets.size());
+  std::uint32_t pending = 0;
+  for (const auto& c : summary.cards) pending += c.spare_pending ? 1 : 0;
+  EXPECT_EQ(summary.spare_pending, pending);
+  // Nothing changed: nothing built since the last read.
+  frame(scene, {}, &summary);
+  frame(scene, {}, &summary);
+  EXPECT_EQ(summary.op_builds, 0u);
+  EXPECT_EQ(summary.build_ms, 0.0);
+}
+
+TEST_F(DashboardFrameNoop, HudCacheByRevisionSizeScaleAndFlatState) {
+  const auto hud = testing::dashboard_list(6, 300, 40, 1);
+  const auto hud2 = testing::dashboard_list(6, 300, 40, 2);
+  FrameExtras extras;
+  const BuilderContext ctx{device, colour, depth, 1600, 900};
+  const BuilderContext wide{device, colour, depth, 1920, 900};
+  EXPECT_FALSE(prepare_hud(*shared, *sheet, extras, ctx, 1, *state)) << "no record";
+  frame(scene_of(0), {});  // the flat state
+  extras.hud = &hud;
+  struct Step {
+    const ds::DrawList* record;
+    const BuilderContext* ctx;
+    float scale;
+    bool refilled;
+  } steps[] = {{&hud, &ctx, 1, true},  {&hud, &ctx, 1, false}, {&hud2, &ctx, 1, true},
+               {&hud2, &wide, 1, true}, {&hud2, &wide, 2, true}, {&hud2, &wide, 2, false}};
+  for (const Step& st : steps) {
+    extras.hud = st.record;
+    EXPECT_EQ(prepare_hud(*shared, *sheet, extras, *st.ctx, st.scale, *state), st.refilled)
+        << st.record->generation << " " << st.ctx->width << " " << st.scale;
+  }
+  ASSERT_EQ(sheet->viewer_slots.size(), 11u);
+  EXPECT_TRUE(sheet->viewer_slots[2].key.valid) << "the head-up display's op record";
+  // A new direct set generation makes a new flat state, which forgets the cache.
+  ensure_direct_set(*shared, nullptr, false, true, reports);
+  frame(scene_of(0), {});
+  EXPECT_TRUE(prepare_hud(*shared, *sheet, extras, wide, 2, *state));
+}
+
+TEST_F(DashboardFrameNoop, DeckCardRecordedAgainAfterAGlyphAtlasChange) {
+  const auto list = testing::dashboard_list(4, 300, 200);
+  DeckInput deck;
+  deck.viewer = {0, 0, 1600, 900};
+  deck.entries.push_back({77, {100, 600, 300, 200}, &list, {1, 1, 1}});
+  auto record = [&] {
+    auto enc = device.create_command_encoder("deck");
+    const std::uint32_t n = record_deck_cards(*shared, *sheet, deck, 1, enc);
+    device.submit(std::move(enc));
+    return n;
+  };
+  EXPECT_EQ(record(), 1u);
+  EXPECT_EQ(record(), 0u);
+  // Records made under an older atlas generation drew placements an
+  // eviction may have freed: the card is recorded again.
+  ASSERT_EQ(sheet->deck_cards.size(), 1u);
+  sheet->deck_cards[0]->records[1].key.atlas_generation += 1;
+  EXPECT_EQ(record(), 1u);
+  EXPECT_EQ(record(), 0u);
+  // Without the direct set: a texture, no op records, nothing to keep current.
+  shared->direct.reset();
+  deck.entries.push_back({78, {420, 600, 300, 200}, &list, {1, 1, 1}});
+  EXPECT_EQ(record(), 1u);
+  EXPECT_TRUE(sheet->deck_cards[1]->texture);
+  EXPECT_TRUE(sheet->deck_cards[1]->records.empty());
+}
+
+}  // namespace
+}  // namespace dashboard_gfx
