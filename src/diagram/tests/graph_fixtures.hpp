@@ -10,6 +10,9 @@
 
 namespace diagram::testing_fixtures {
 
+// The default layout settings.
+inline const LayoutConfig kConfig{};
+
 // A layered graph from acyclic (from, to) pairs, in the layout's own way.
 inline layering::Chains layered_from(std::size_t n, const std::vector<cycle::EdgePair>& edges) {
     const auto layers = layering::assign_layers(n, edges);

@@ -9,7 +9,7 @@ namespace {
 using testing_fixtures::layered_from;
 using ordering::Side;
 
-const LayoutConfig kConfig{};
+using testing_fixtures::kConfig;
 
 TEST(Placement, MedianOfOddAndEvenCounts) {
     std::vector<double> odd{60, 10, 50};

@@ -8,7 +8,7 @@ namespace {
 
 using testing_fixtures::layered_from;
 
-const LayoutConfig kConfig{};
+using testing_fixtures::kConfig;
 
 TEST(Routing, GapSizeAndTrackPositions) {
     routing::GapRouting gap;
