@@ -344,4 +344,12 @@ bool prepare_hud(ViewerGfx& shared, Sheet& sheet, const FrameExtras& extras, con
   return refilled;
 }
 
+void draw_hud(const ViewerGfx& shared, const Sheet& sheet, const ViewerOverlayState& state, gpu::RenderPass& pass) {
+  if (!state.hud_cache.valid) return;
+  state.hud_rects.draw(pass);
+  if (shared.direct && sheet.viewer_slots.size() == 11 && sheet.viewer_slots_generation == shared.direct_generation &&
+      sheet.viewer_slots[kSlotHud].key.valid)
+    draw_flat(*shared.direct->pipes, pass, sheet.viewer_slots[kSlotHud], shared.direct->ladder->bind_group());
+}
+
 }  // namespace dashboard_gfx

@@ -141,5 +141,8 @@ FrameResult record_dashboard_frame(ViewerGfx& shared, Sheet& sheet, const dashbo
 // Answers whether the rect batch was refilled.
 bool prepare_hud(ViewerGfx& shared, Sheet& sheet, const FrameExtras& extras, const BuilderContext& ctx, float scale,
                  ViewerOverlayState& state);
+// Draws what `prepare_hud` prepared into the host's pass: the rect batch,
+// then the op record (only with the direct set and its flat state).
+void draw_hud(const ViewerGfx& shared, const Sheet& sheet, const ViewerOverlayState& state, gpu::RenderPass& pass);
 
 }  // namespace dashboard_gfx

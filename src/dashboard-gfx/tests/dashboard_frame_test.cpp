@@ -256,6 +256,21 @@ TEST_F(DashboardFrameNoop, HudCacheByRevisionSizeScaleAndFlatState) {
   }
   ASSERT_EQ(sheet->viewer_slots.size(), 11u);
   EXPECT_TRUE(sheet->viewer_slots[2].key.valid) << "the head-up display's op record";
+  // The host draws the layer in its own pass: the rect batch, then the
+  // op record's instances.
+  {
+    auto enc = device.create_command_encoder("hud");
+    const gpu::ColorAttachment ca{.view = colour, .load = gpu::LoadOp::Load};
+    gpu::RenderPass pass = enc.begin_render_pass({.label = "hud layer", .color_attachments = {&ca, 1}});
+    draw_hud(*shared, *sheet, *state, pass);
+    pass.end();
+    hooks->log.clear();
+    device.submit(std::move(enc));
+    EXPECT_EQ(device.error_count(), 0u) << (device.last_error() ? device.last_error()->message : "");
+    EXPECT_GE(draws(pass_lines("hud layer")), 1u);
+    ASSERT_GT(state->hud_rects.uploaded(), 0u);
+    EXPECT_GE(hooks->count("draw " + std::to_string(state->hud_rects.uploaded()) + " x1"), 1u);
+  }
   // A new direct set generation makes a new flat state, which forgets the cache.
   ensure_direct_set(*shared, nullptr, false, true, reports);
   frame(scene_of(0), {});
