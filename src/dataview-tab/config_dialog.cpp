@@ -4,6 +4,8 @@
 // panel sync; traffic and preview.
 #include "dataview-tab/config_dialog.hpp"
 
+#include <cmath>
+
 #include "base/white_space.hpp"
 #include "dataview/data_tab.hpp"
 #include "dataview/feed.hpp"
@@ -168,7 +170,7 @@ void ConfigDialog::begin(DataViewSpec spec) {
   }
   preview_data.reset();
   cancel_preview();
-  defaults_menu.reset();
+  defaults_menu.open = false;
   data.set_note(std::nullopt);
   data.adopt_properties({dataview_config::PropertyListing::State::Pending, {}, {}});
   outbox.clear();
@@ -194,7 +196,7 @@ void ConfigDialog::close_panels_popups() {
 
 void ConfigDialog::close() {
   open = false;
-  defaults_menu.reset();
+  defaults_menu.open = false;
   frame.close();
   cancel_preview();
 }
@@ -209,8 +211,8 @@ void ConfigDialog::revert() {
 
 bool ConfigDialog::dismiss_popups() {
   if (!open) return false;
-  if (defaults_menu) {
-    defaults_menu.reset();
+  if (defaults_menu.open) {
+    defaults_menu.open = false;
     return true;
   }
   bool closed = false;
@@ -504,7 +506,7 @@ void ConfigDialog::adopt_input(DialogInput input) {
           } else if (in.names.size() == 1) {
             outbox.push_back({DialogEvent::LoadDefault{draft.data_spec.type, in.names[0], false}});
           } else {
-            defaults_menu = std::move(in.names);
+            open_defaults_menu(in.names);
           }
         } else if constexpr (std::is_same_v<T, I::DefaultSpec>) {
           if (!in.specs.empty() && in.specs.front()) {
@@ -541,6 +543,24 @@ void ConfigDialog::adopt_input(DialogInput input) {
         }
       },
       input.v);
+}
+
+void ConfigDialog::open_defaults_menu(const std::vector<std::string>& names) {
+  defaults_labels.clear();
+  float width = 120;
+  std::vector<ui_core::MenuItem> items;
+  for (const auto& name : names) {
+    ui_core::Label l = ui_core::Label::make(name, 13, 18, *fonts_);
+    l.layout(*fonts_);
+    width = std::max(width, std::ceil(l.width(*fonts_)));
+    defaults_labels.push_back(std::move(l));
+    items.push_back({name, name, {}, true});
+  }
+  menu_metrics = {std::max(18.0f + 8.0f, 24.0f), 8, 6, width};
+  const ui_core::Rect anchor = data.defaults_anchor();
+  defaults_menu = ui_core::Menu::single(anchor.x, anchor.y + anchor.height + 4, std::move(items));
+  defaults_menu.open = true;
+  for (std::size_t k = 4; k < buttons.size(); ++k) buttons[k].hover = buttons[k].pressed = false;
 }
 
 void ConfigDialog::request_preview() {

@@ -31,6 +31,7 @@
 #include "dataview/draft.hpp"
 #include "ui-core/frame.hpp"
 #include "ui-core/label.hpp"
+#include "ui-core/menu.hpp"
 #include "ui-paint/button.hpp"
 #include "ui-paint/palette.hpp"
 
@@ -204,6 +205,10 @@ class ConfigDialog {
   void insert_text(std::string_view text);
   void backspace();
   void delete_selected();
+  // Caret keys and select-all reach the input `captures_keys` names (never
+  // the picker's search field).
+  void move_caret(text_engine::Motion motion, bool extend);
+  void select_all();
 
   // --- traffic ---
   void adopt_input(DialogInput input);
@@ -211,6 +216,8 @@ class ConfigDialog {
   std::uint64_t install_preview_data(DataViewSpec spec, dataview_pane::BuildKind kind, dataview::SharedRows data);
   std::uint64_t queue_preview(DataViewSpec spec, dataview_pane::BuildKind kind, dataview::SharedRows data);
   void cancel_preview();
+  // The menu of default views at the data section's defaults anchor.
+  void open_defaults_menu(const std::vector<std::string>& names);
 
   dataview_config::FieldPicker picker;
   dataview_config::Inspector inspector;
@@ -225,8 +232,10 @@ class ConfigDialog {
   std::vector<std::string> columns;
   DialogRetired retired;
   std::vector<DialogEvent> outbox;
-  // The default views' names while their menu is open.
-  std::optional<std::vector<std::string>> defaults_menu;
+  // The default views of the data type, when there are several to pick from.
+  ui_core::Menu defaults_menu;
+  ui_core::MenuMetrics menu_metrics{26, 8, 6, 180};
+  std::vector<ui_core::Label> defaults_labels;
   std::optional<SourceContext> context;
   std::optional<DataViewSpec> feed_spec_held;
   std::optional<std::string> feed_notice;

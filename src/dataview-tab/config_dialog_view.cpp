@@ -222,12 +222,18 @@ void ConfigDialog::paint_overlay(ui_paint::Paint& painter, const ui_paint::Palet
       source.paint_overlay(painter, pal);
       break;
   }
+  if (defaults_menu.open)
+    ui_core::Menu::paint(painter, pal, defaults_menu, menu_metrics, window_rect, defaults_labels, 0, 0, 1);
 }
 
 // ---- pointer input ---------------------------------------------------------------
 
 bool ConfigDialog::pointer_down(float x, float y) {
   if (!open) return false;
+  if (defaults_menu.open) {
+    defaults_menu.on_press(x, y, menu_metrics, window_rect);
+    return true;
+  }
   text_engine::FontSystem& fonts = *fonts_;
   const auto rects = frame.rect(window_rect);
   const auto press = frame.on_press(rects.frame, x, y);
@@ -282,6 +288,7 @@ bool ConfigDialog::pointer_down(float x, float y) {
 
 bool ConfigDialog::pointer_move(float x, float y) {
   if (!open) return false;
+  if (defaults_menu.open) return defaults_menu.on_hover(x, y, menu_metrics, window_rect);
   if (frame.drag_to(window_rect.x, window_rect.y, x, y)) return true;
   bool changed = false;
   text_engine::FontSystem& fonts = *fonts_;
@@ -312,6 +319,13 @@ bool ConfigDialog::pointer_move(float x, float y) {
 
 DialogOutcome ConfigDialog::pointer_up(float x, float y) {
   if (!open) return {};
+  if (defaults_menu.open) {
+    if (auto picked = defaults_menu.on_release(x, y, menu_metrics, window_rect)) {
+      defaults_menu.open = false;
+      outbox.push_back({DialogEvent::LoadDefault{draft.data_spec.type, std::move(*picked), false}});
+    }
+    return {};
+  }
   const bool close_hit = frame.drag == ui_core::FrameDrag::Close && frame.close_hot;
   frame.end_drag();
   if (close_hit) {
@@ -390,7 +404,7 @@ DialogOutcome ConfigDialog::enter() {
     drain_data_edits();
     if (had_popup) return {};
   }
-  if (defaults_menu) return {};
+  if (defaults_menu.open) return {};
   if ((tab == kFields && inspector.has_popup()) || (tab == kCharts && charts.has_open_combo())) return {};
   if (tab == kTable && (table.freeze_combo.is_open() || table.expand_combo.is_open())) return {};
   return submit();
@@ -486,6 +500,40 @@ void ConfigDialog::backspace() {
 void ConfigDialog::delete_selected() {
   if (!open || tab != kFields || picker.search.focused || inspector.name_focused || inspector.limit_focused) return;
   if (auto e = picker.delete_selected()) apply_picker_edit(std::move(*e));
+}
+
+namespace {
+
+// The focused text field of the current tab, except the picker's search.
+ui_core::TextField* focused_field(ConfigDialog& d) {
+  if (!d.open) return nullptr;
+  switch (d.tab) {
+    case ConfigDialog::kData:
+      if (d.feed_choice.kind != FeedChoice::Kind::ThisCard) return nullptr;
+      if (d.data.focus.kind == dataview_config::DataFocus::Kind::Name) return &d.data.name_input;
+      if (d.data.focus.kind == dataview_config::DataFocus::Kind::Row && d.data.focus.row < d.data.editors.size())
+        return &d.data.editors[d.data.focus.row].input;
+      return nullptr;
+    case ConfigDialog::kFields:
+      if (d.inspector.name_focused && d.inspector.name_input) return &*d.inspector.name_input;
+      if (d.inspector.limit_focused && d.inspector.limit_input) return &*d.inspector.limit_input;
+      return nullptr;
+    case ConfigDialog::kCharts:
+      return d.charts.title_focused && d.charts.title_input ? &*d.charts.title_input : nullptr;
+    case ConfigDialog::kTable:
+      break;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void ConfigDialog::move_caret(text_engine::Motion motion, bool extend) {
+  if (auto* f = focused_field(*this)) f->input.motion(motion, extend, *fonts_);
+}
+
+void ConfigDialog::select_all() {
+  if (auto* f = focused_field(*this)) f->input.select_all();
 }
 
 }  // namespace dataview_tab

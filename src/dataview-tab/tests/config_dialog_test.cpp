@@ -162,9 +162,13 @@ TEST(ConfigDialog, DefaultsAndFieldsAnswers) {
   ASSERT_EQ(out.size(), 1u);
   EXPECT_EQ(std::get<DialogEvent::LoadDefault>(out[0].v).name, "One");
   d.adopt_input({DialogInput::DefaultNames{{"A", "B"}}});
-  EXPECT_EQ(d.defaults_menu, (std::vector<std::string>{"A", "B"}));
+  ASSERT_TRUE(d.defaults_menu.open);
+  ASSERT_EQ(d.defaults_menu.items.size(), 2u);
+  EXPECT_EQ(d.defaults_menu.items[1].label, "B");
+  EXPECT_EQ(d.menu_metrics.row_height, 26);
+  EXPECT_GE(d.menu_metrics.content_width, 120);
   EXPECT_TRUE(d.dismiss_popups());
-  EXPECT_FALSE(d.defaults_menu);
+  EXPECT_FALSE(d.defaults_menu.open);
   EXPECT_TRUE(d.open);
   DataViewSpec def = typed();
   def.name = "Default view";
