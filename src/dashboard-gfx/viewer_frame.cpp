@@ -246,13 +246,16 @@ ViewerPassStats build_viewer_frame(ViewerGfx& shared, Sheet& sheet, const ds::Ca
       if (!body) return;
       RecordCache& rec = gpu_card.records[static_cast<std::size_t>(r)];
       ensure_record_bind_group(d, rec, pipes->uniform_layout(), gpu_card.panel.uniforms[kUniformOf[r]].get());
+      // A record whose placements an eviction freed is rebuilt outside the
+      // cap and does not use up the cap's share of the frame.
+      const bool evicted = rec.recorded && ladder && rec.atlas_generation != ladder->generation();
       const Refresh res = refresh_record(rec, direct_content(**body), d, ladder, settings(r), allow, nullptr, misses);
       stats.owed = stats.owed || rec.owed || res == Refresh::Deferred;
       if (r == 0) {
         if (res == Refresh::Rebuilt) {
           ++shared.counters.content_rebuilt;
           ++shared.counters.records_rebuilt;
-          ++rebuilt_now;
+          if (!evicted) ++rebuilt_now;
           ++stats.rebuilt;
         } else if (res == Refresh::Deferred) {
           ++shared.counters.deferred_total;

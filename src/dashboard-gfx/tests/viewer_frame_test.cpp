@@ -279,6 +279,27 @@ TEST_F(CylinderNoop, RebuildCapDefersTheFourthAndCountsOnce) {
   EXPECT_EQ(stats.rebuilt, 0u);
 }
 
+TEST_F(CylinderNoop, EvictedRecordsRebuildOutsideTheCap) {
+  boot();
+  testing::CylinderOptions o;
+  o.cards = 4;
+  const auto scene = testing::cylinder_scene(o);
+  const ViewerInputs in = viewer_inputs(scene, 0);
+  ViewerPassStats stats = frame(scene, in);
+  ASSERT_EQ(stats.deferred, 1u);
+  // An eviction touched the three recorded cards: they are rebuilt
+  // whatever the cap says, and the deferred fourth still gets its share.
+  for (std::size_t i = 0; i < 3; ++i) {
+    ASSERT_TRUE(sheet->cards[i]->records[0].recorded);
+    sheet->cards[i]->records[0].atlas_generation += 1;
+  }
+  stats = frame(scene, in);
+  EXPECT_EQ(stats.rebuilt, 4u);
+  EXPECT_EQ(stats.deferred, 0u);
+  stats = frame(scene, in);
+  EXPECT_EQ(stats.rebuilt, 0u);
+}
+
 TEST_F(CylinderNoop, OpaquePassSkipsTranslucentCardsAndRunsNearestFirst) {
   boot();
   testing::CylinderOptions o;
