@@ -12,7 +12,7 @@ namespace {
 
 using Files = testing::TempDir;
 
-DashboardUserState parsed(std::string_view text) {
+DashboardUserState parsed_record(std::string_view text) {
   auto r = workspace::parse_record(text);
   EXPECT_TRUE(r) << text << " -> " << (r ? "" : r.error().display());
   return r ? *r : DashboardUserState{};
@@ -25,13 +25,13 @@ std::string corrupt(std::string_view text) {
 
 TEST(WorkspaceRecord, EmptyRecordIsTwoMembers) {
   EXPECT_EQ(workspace::record_json({}), "{\n  \"open\": [],\n  \"grid\": false\n}");
-  EXPECT_EQ(parsed("{}"), DashboardUserState{});
+  EXPECT_EQ(parsed_record("{}"), DashboardUserState{});
   EXPECT_EQ(corrupt("[]").rfind("invalid type: sequence, expected struct DashboardUserState", 0), 0u);
   EXPECT_EQ(corrupt("null").rfind("invalid type: null, expected struct DashboardUserState", 0), 0u);
 }
 
 TEST(WorkspaceRecord, RoundTripKeepsOrderAndUnknownKeys) {
-  DashboardUserState r = parsed(
+  DashboardUserState r = parsed_record(
       R"({"zz":3,"grid":true,"open":[{"id":"d-1","pin":{"pinned":4},"note":1}],"theme":null,"aa":[1.10]})");
   ASSERT_EQ(r.open.size(), 1u);
   EXPECT_EQ(r.open[0], (OpenRef{"d-1", VersionRef::pin(4)}));
@@ -52,7 +52,7 @@ TEST(WorkspaceRecord, RoundTripKeepsOrderAndUnknownKeys) {
   full.overlays["d-1"] = DashboardViewState{{{"", 0.25f}, {"a", 0.5f}}, {{"b", "i-2"}}, {{"i-1", shared_text("[1, 2]")}}};
   full.overlays["d-2"] = {};
   const std::string text = workspace::record_json(full);
-  EXPECT_EQ(parsed(text), full);
+  EXPECT_EQ(parsed_record(text), full);
   const std::vector<std::string_view> order = {"\"open\"", "\"satellites\"", "\"selected\"", "\"grid\"", "\"theme\"",
                                                "\"size\"", "\"font\"", "\"motion\"", "\"overlays\""};
   for (std::size_t i = 1; i < order.size(); ++i) EXPECT_LT(text.find(order[i - 1]), text.find(order[i])) << order[i];
@@ -86,12 +86,12 @@ TEST(WorkspaceRecord, RefusedForms) {
     EXPECT_EQ(m.rfind(c.message_start, 0), 0u) << c.text << " -> " << m;
   }
   // Accepted forms.
-  const DashboardUserState s = parsed(R"({"satellites":[{"id":"d-2","pin":"latest","x":"12.5"}],"selected":null})");
+  const DashboardUserState s = parsed_record(R"({"satellites":[{"id":"d-2","pin":"latest","x":"12.5"}],"selected":null})");
   EXPECT_EQ(s.satellites.at(0), (SatelliteRef{"d-2", VersionRef::latest(), 12.5f, 0, 0, 0}));
   EXPECT_FALSE(s.selected);
-  EXPECT_EQ(parsed(R"({"open":[{"id":"d","pin":{"latest":null}}]})").open.at(0).pin, VersionRef::latest());
+  EXPECT_EQ(parsed_record(R"({"open":[{"id":"d","pin":{"latest":null}}]})").open.at(0).pin, VersionRef::latest());
   // Inside maps a repeated key keeps its later value; a personal half keeps its exact text.
-  const DashboardUserState m = parsed(R"({"overlays":{"d":{"selected":{"a":"x","a":"y"},"component":{"i": {"n" : 1.50} }}}})");
+  const DashboardUserState m = parsed_record(R"({"overlays":{"d":{"selected":{"a":"x","a":"y"},"component":{"i": {"n" : 1.50} }}}})");
   EXPECT_EQ(m.overlays.at("d").selected.at("a"), "y");
   EXPECT_EQ(*m.overlays.at("d").component.at("i"), R"({"n" : 1.50})");
 }
@@ -126,7 +126,7 @@ TEST(WorkspaceRecord, WhatCannotBeReadBackIsNeverWritten) {
   for (char c : err) lines += c == '\n';
   EXPECT_EQ(lines, 2u);  // the words and the too-deep half, once each
 
-  const DashboardUserState back = parsed(text);
+  const DashboardUserState back = parsed_record(text);
   EXPECT_EQ(back.satellites.at(0), (SatelliteRef{"d", VersionRef::latest(), 0, 5, 0, 6}));
   EXPECT_EQ(back.overlays.at("d").fractions, (std::map<std::string, float>{{"a", 0.4f}}));
   EXPECT_TRUE(back.overlays.at("e").fractions.empty());
