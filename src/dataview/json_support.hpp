@@ -7,6 +7,8 @@
 //   WidthMap   column widths, a null width reading as none
 //   write_texts  a list of texts as an array, through `json::Writer` or
 //              `json::DocumentWriter`
+//
+// and the number wording of the view records' read errors (`kWording`).
 
 #include <cstdint>
 #include <map>
@@ -15,6 +17,12 @@
 #include <vector>
 
 #include "json/json.hpp"
+
+namespace dataview {
+
+inline constexpr auto kWording = json::NumberWording::Detailed;
+
+}  // namespace dataview
 
 namespace dataview::kinds {
 

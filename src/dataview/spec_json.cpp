@@ -325,8 +325,6 @@ namespace dataview {
 
 namespace {
 
-constexpr auto kWording = json::NumberWording::Detailed;
-
 template <class R>
 Read<R> read_document(json::Value&& v) {
   if (auto f = json::check_utf8(v)) return std::unexpected(std::move(*f));

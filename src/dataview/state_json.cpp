@@ -167,8 +167,6 @@ namespace dataview {
 
 namespace {
 
-constexpr auto kWording = json::NumberWording::Detailed;
-
 bool objects_equal_in_order(const json::Object& a, const json::Object& b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {

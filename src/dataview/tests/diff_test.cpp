@@ -12,23 +12,16 @@
 
 #include "dataview/diff.hpp"
 #include "dataview/spec.hpp"
+#include "support.hpp"
 
 namespace {
 
 using namespace dataview;
 using diff::Precisions;
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
-const double kNan = std::numeric_limits<double>::quiet_NaN();
-
-RowNode node(std::string key, ValueMap values, std::vector<RowNode> children = {}, PivotFan pivot = {}) {
-  RowNode n;
-  n.key = std::move(key);
-  n.cells = std::move(values);
-  n.children = std::move(children);
-  n.fan = std::move(pivot);
-  return n;
-}
+using dataview_testing::kInf;
+using dataview_testing::kNan;
+using dataview_testing::node;
 
 Rows tree(std::vector<RowNode> nodes) {
   TreeRows r;

@@ -5,22 +5,18 @@
 
 #include "dataview/draft.hpp"
 #include "json/json.hpp"
+#include "support.hpp"
 
 namespace {
 
 using namespace dataview;
+using dataview_testing::ids;
 using P = Placement;
 
 FieldSpec f(std::string id, std::optional<std::string> return_type = std::nullopt) {
   FieldSpec s(std::move(id));
   if (return_type) s.return_type = ValueType::from_wire(*return_type);
   return s;
-}
-
-std::vector<std::string> ids(const std::vector<FieldSpec>& list) {
-  std::vector<std::string> out;
-  for (const auto& x : list) out.push_back(x.id);
-  return out;
 }
 
 Draft tree_draft() {

@@ -4,31 +4,27 @@
 #include <gtest/gtest.h>
 
 #include "dataview/feed.hpp"
+#include "support.hpp"
 
 namespace {
 
 using namespace dataview;
+using dataview_testing::ids;
 
-FieldSpec f(std::string id, std::optional<std::string> format = std::nullopt) {
+FieldSpec formatted(std::string id, std::optional<std::string> format = std::nullopt) {
   FieldSpec s(std::move(id));
   s.format = std::move(format);
   return s;
 }
 
-std::vector<std::string> ids(const std::vector<FieldSpec>& list) {
-  std::vector<std::string> out;
-  for (const auto& x : list) out.push_back(x.id);
-  return out;
-}
-
 DataViewSpec published() {
   DataViewSpec s;
   s.name = "feed";
-  s.row_groupings = {f("g", "Monthly")};
-  s.columns = {f("a", "DP2"), f("b"), f("c"), f("b", "DP1")};
+  s.row_groupings = {formatted("g", "Monthly")};
+  s.columns = {formatted("a", "DP2"), formatted("b"), formatted("c"), formatted("b", "DP1")};
   s.columns[2].hidden = true;
   s.columns[1].sort_order = SortOrder::Ascending;
-  s.pivot_columns = {f("a", "DP4")};
+  s.pivot_columns = {formatted("a", "DP4")};
   s.pivot_columns[0].sort_order = SortOrder::Descending;
   s.pivot_columns[0].sort_idx = 4;
   return s;
@@ -109,7 +105,7 @@ TEST(Feed, DeriveThenApplyGivesTheEditBack) {
 }
 
 TEST(Feed, ColumnSortKeys) {
-  std::vector<FieldSpec> fields{f("a"), f("b"), f("c"), f("d"), f("e")};
+  std::vector<FieldSpec> fields{formatted("a"), formatted("b"), formatted("c"), formatted("d"), formatted("e")};
   fields[0].sort_order = SortOrder::Ascending;
   fields[1].sort_order = SortOrder::None;
   fields[1].sort_idx = 0;
@@ -126,7 +122,7 @@ TEST(Feed, ColumnSortKeys) {
   // Longer lists give the same order as short ones would.
   std::vector<FieldSpec> many;
   for (int i = 0; i < 40; ++i) {
-    many.push_back(f("f" + std::to_string(i)));
+    many.push_back(formatted("f" + std::to_string(i)));
     many.back().sort_order = SortOrder::Ascending;
     if (i % 2) many.back().sort_idx = 40 - i;
   }

@@ -10,7 +10,6 @@
 namespace {
 
 using namespace dataview;
-using inspection::value_text;
 
 FieldSpec with_format(std::optional<std::string> format) {
   FieldSpec f("x");
@@ -45,9 +44,9 @@ TEST(Inspection, ValueTexts) {
   };
   for (const auto& c : cases) {
     const FieldSpec f = with_format(c.format);
-    EXPECT_EQ(value_text(c.value, &f), c.want) << c.want;
+    EXPECT_EQ(inspection::value_text(c.value, &f), c.want) << c.want;
   }
-  EXPECT_EQ(value_text(FieldValue(0.5), nullptr), "0.5");
+  EXPECT_EQ(inspection::value_text(FieldValue(0.5), nullptr), "0.5");
 }
 
 TEST(Inspection, EmptyAndShapeOnly) {

@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "dataview/mock_engine.hpp"
+#include "support.hpp"
 
 namespace {
 
@@ -15,8 +16,8 @@ using namespace dataview;
 using namespace dataview::mock;
 using namespace dataview::mock::engine;
 
-const double kNan = std::numeric_limits<double>::quiet_NaN();
-const double kInf = std::numeric_limits<double>::infinity();
+using dataview_testing::kInf;
+using dataview_testing::kNan;
 
 FieldSpec field(std::string id, std::optional<std::string> agg = std::nullopt) {
   FieldSpec f(std::move(id));

@@ -9,10 +9,12 @@
 
 #include "dataview/spec_change.hpp"
 #include "json/json.hpp"
+#include "support.hpp"
 
 namespace {
 
 using namespace dataview;
+using dataview_testing::node;
 using K = SpecChange::Kind;
 
 DataViewSpec base_view() {
@@ -114,10 +116,6 @@ TEST(SpecChange, RawChartsAndJsonNumbers) {
   b.chart_spec = ChartCarry{*json::parse(R"({"b":1,"chartType":"BAR"})")};
   a.chart_spec = ChartCarry{*json::parse(R"({"chartType":"BAR","b":1})")};
   EXPECT_EQ(SpecChange::classify(a, b), K::Unchanged);  // members in any order
-}
-
-RowNode node(std::string key, ValueMap cells, std::vector<RowNode> children = {}, PivotFan fan = {}) {
-  return RowNode{std::move(key), std::move(children), std::move(cells), std::move(fan)};
 }
 
 TEST(FieldValues, FromTreeAndPivot) {
