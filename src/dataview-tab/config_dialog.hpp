@@ -199,6 +199,12 @@ class ConfigDialog {
   bool pointer_move(float x, float y);
   DialogOutcome pointer_up(float x, float y);
   DialogOutcome enter();
+  // Clears every hover and press mark; true when one was set.
+  bool pointer_leave();
+  // The pointer shape for the frame zone under the pointer; 255 while closed.
+  std::uint8_t cursor_at(float x, float y) const;
+  // Restyles the panels after a theme or look change.
+  void apply_look();
   void wheel(float x, float y, float delta);
   // A text input of the current tab has the focus.
   bool captures_keys() const;

@@ -536,4 +536,36 @@ void ConfigDialog::select_all() {
   if (auto* f = focused_field(*this)) f->input.select_all();
 }
 
+bool ConfigDialog::pointer_leave() {
+  bool any = frame.close_hot || frame.close_hover;
+  frame.close_hot = false;
+  frame.close_hover = false;
+  for (auto& b : buttons) {
+    any = any || b.hover || b.pressed;
+    b.hover = b.pressed = false;
+  }
+  any = picker.pointer_leave() || any;
+  any = inspector.pointer_leave() || any;
+  any = strip.pointer_leave() || any;
+  any = data.pointer_leave() || any;
+  any = source.pointer_leave() || any;
+  return any;
+}
+
+std::uint8_t ConfigDialog::cursor_at(float x, float y) const {
+  if (!open) return ui_core::kCursorNone;
+  return frame.resize_cursor(frame.rect(window_rect).frame, x, y);
+}
+
+void ConfigDialog::apply_look() {
+  picker.apply_look(*fonts_);
+  inspector.apply_look(*fonts_);
+  data.apply_look(*fonts_);
+  charts.apply_look(*fonts_);
+  strip.rebuild = true;
+  table.texts_dirty = true;
+  source.texts_dirty = true;
+  dirty = true;
+}
+
 }  // namespace dataview_tab

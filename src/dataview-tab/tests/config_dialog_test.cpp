@@ -4,6 +4,7 @@
 
 #include "../../dataview-pane/tests/fixture.hpp"
 #include "text-engine/testing/fonts.hpp"
+#include "ui-paint/theme.hpp"
 
 namespace dataview_tab::dialog_tests {
 namespace {
@@ -218,6 +219,38 @@ TEST(ConfigDialog, PreviewSerialsDropStaleBuilds) {
   EXPECT_EQ(d.retired.stale.size(), 2u);
   d.adopt_input({DialogInput::Notice{"late"}});
   EXPECT_FALSE(d.take_pending_preview());
+}
+
+TEST(ConfigDialog, PointerRoutingOnButtonsAndFrame) {
+  ConfigDialog d = opened();
+  const auto palette = ui_paint::Palette::from_theme(ui_paint::Theme::dark());
+  const ui_core::Rect window{0, 0, 1600, 900};
+  while (d.animate(0.05f)) {
+  }
+  d.prepare(window, palette);
+  d.take_outbox();
+  auto centre = [](ui_core::Rect r) { return std::pair{r.x + r.width / 2, r.y + r.height / 2}; };
+  // A tab button selects on release inside it; Charts asks for a preview.
+  auto [cx, cy] = centre(d.buttons[ConfigDialog::kCharts].rect);
+  EXPECT_TRUE(d.pointer_down(cx, cy));
+  EXPECT_TRUE(d.pointer_up(cx, cy).none());
+  EXPECT_EQ(d.tab, ConfigDialog::kCharts);
+  EXPECT_EQ(tags(d.take_outbox()), std::vector<std::size_t>{6});
+  // A press on the close button released outside it does not close.
+  const auto close = d.frame.rect(window).close;
+  auto [kx, ky] = centre(close);
+  d.pointer_down(kx, ky);
+  d.pointer_move(kx - 300, ky + 300);
+  EXPECT_TRUE(d.pointer_up(kx - 300, ky + 300).none());
+  EXPECT_TRUE(d.open);
+  // Submit on release over it.
+  d.prepare(window, palette);
+  auto [sx, sy] = centre(d.buttons[4].rect);
+  d.pointer_down(sx, sy);
+  auto out = d.pointer_up(sx, sy);
+  EXPECT_TRUE(std::holds_alternative<DialogOutcome::Submitted>(out.v));
+  EXPECT_FALSE(d.open);
+  EXPECT_EQ(d.cursor_at(sx, sy), ui_core::kCursorNone);
 }
 
 TEST(ConfigDialog, EventsBecomeAdapterRequestsAndAnswersComeBack) {
