@@ -9,11 +9,12 @@
 #include "chart/chart.hpp"
 #include "chart/view.hpp"
 #include "text-engine/testing/fonts.hpp"
+#include "fixture.hpp"
 
 namespace {
 
 using namespace chart;
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using chart_fixture::kNaN;
 
 ChartStyle style() {
   ChartStyle s;

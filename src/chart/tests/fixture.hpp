@@ -1,7 +1,9 @@
 #pragma once
-// Small built trees and pivots for the chart tests and benchmarks.
+// Small built trees and pivots for the chart tests and benchmarks, and the
+// value that marks a missing point.
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -9,6 +11,8 @@
 #include "table/tree.hpp"
 
 namespace chart_fixture {
+
+inline constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 struct Sale {
   std::string region, city, quarter;

@@ -13,7 +13,7 @@ namespace {
 
 using namespace chart;
 using S = ChartSource;
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using chart_fixture::kNaN;
 
 dataview::Draft draft(bool pivot) {
   dataview::Draft d;
