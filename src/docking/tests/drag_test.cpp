@@ -6,21 +6,7 @@ namespace docking {
 namespace {
 
 using testing::Fixture;
-
-// a | b side by side, settled.
-struct Two : Fixture {
-  PanelId a = 0, b = 0;
-  Two() {
-    a = add("a");
-    b = add("b", a, Side::Right);
-    settle();
-  }
-  void grab(PanelId id, float x, float y) {
-    fake(id).press = PanelRequest::DragPanel;
-    ASSERT_TRUE(pane.pointer_down(x, y, ctx));
-    ASSERT_TRUE(pane.carry());
-  }
-};
+using testing::Two;
 
 TEST(PanelDrag, OwnZoneNeverLiftsAndReleaseThereUndoes) {
   Two t;

@@ -168,4 +168,20 @@ struct Fixture {
   }
 };
 
+// Panels a and b side by side, settled.
+struct Two : Fixture {
+  PanelId a = 0, b = 0;
+  Two() {
+    a = add("a");
+    b = add("b", a, Side::Right);
+    settle();
+  }
+  // Presses panel `id`'s drag handle at (x, y), which must start a carry.
+  void grab(PanelId id, float x, float y) {
+    fake(id).press = PanelRequest::DragPanel;
+    ASSERT_TRUE(pane.pointer_down(x, y, ctx));
+    ASSERT_TRUE(pane.carry());
+  }
+};
+
 }  // namespace docking::testing

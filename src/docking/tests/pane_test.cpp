@@ -7,16 +7,7 @@
 namespace docking {
 namespace {
 
-using testing::Fixture;
-
-struct Two : Fixture {
-  PanelId a = 0, b = 0;
-  Two() {
-    a = add("a");
-    b = add("b", a, Side::Right);
-    settle();
-  }
-};
+using testing::Two;
 
 TEST(DockPaneRouting, PopupBeatsTheDivider) {
   Two t;
