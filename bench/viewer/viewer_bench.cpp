@@ -2,7 +2,7 @@
 // a 100-panel dashboard, one card's recording for a cut and the cut, an
 // idle viewer of 50 cards, the per-frame update idle with 20 and 50 cards
 // (publishes), a theme change converging over 50 dashboards, and the cut
-// latency through a worker thread. Each benchmark reports "allocs" per iteration
+// latency through a worker thread, and the flat title's fitting. Each benchmark reports "allocs" per iteration
 // (steady state must not allocate) and, where lists circulate, "fresh"
 // (draw lists made because none could be recycled).
 #include <benchmark/benchmark.h>
@@ -201,6 +201,15 @@ struct FrameBench {
       e.content->insert_content(std::make_unique<FakeContent>(log, "a"), 0, std::nullopt);
     v->cuts_inline = true;
     v->set_buffer_pool(std::make_shared<BufferPool>());
+    // The chrome as a window shows it: rail entries, identity, clocks.
+    v->rail_items = {{"Dashboards", "squares-four", RailKind::Tile, RailGroup::Top},
+                     {"Data", "database", RailKind::Tile, RailGroup::Top},
+                     {"", "", RailKind::Separator, RailGroup::Top},
+                     {"Settings", "gear", RailKind::Square, RailGroup::Bottom}};
+    v->rail_current = 0;
+    v->set_identity("u-1", "Ana Ruiz");
+    v->set_clocks({{"09:30", "London", "London", "LDN", false}, {"17:30", "Tokyo", "Tokyo", "TYO", true}});
+    v->set_connection(ConnectionStatus{"Connected", "", 0});
     v->fit_step();
     // Warm up past the settling: label fades, the rest that lets previews
     // retarget, the first recordings.
@@ -255,6 +264,20 @@ void BM_ThemeChangeConverges(benchmark::State& state) {
   state.counters["worst_record_ms"] = worst;
 }
 BENCHMARK(BM_ThemeChangeConverges)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The chrome of a flat dashboard whose long title must be shortened: once
+// fitted, later frames reuse the fitted text ("fits" stays 1) and allocate
+// nothing.
+void BM_FlatTitleFitting(benchmark::State& state) {
+  FrameBench b(1);
+  b.v->dashboards[0].name = std::string(300, 'W');
+  const std::uint64_t id = b.v->dashboards[0].id;
+  b.v->paint_chrome(b.painter, 1.0f, {1600, 900}, id, 0, 1.0f);
+  const std::uint64_t fits0 = b.v->title_fits;
+  count_allocs(state, [&] { benchmark::DoNotOptimize(b.v->paint_chrome(b.painter, 1.0f, {1600, 900}, id, 0, 1.0f)); });
+  state.counters["fits"] = double(b.v->title_fits - fits0 + 1);
+}
+BENCHMARK(BM_FlatTitleFitting)->Unit(benchmark::kMicrosecond);
 
 // Cut latency through a worker thread: submission to landing.
 void BM_CutLatencyPool(benchmark::State& state) {

@@ -118,6 +118,18 @@ void append_glyphs(const text_engine::Buffer& buffer, float x, float y, float sc
   }
 }
 
+void flush_painted(render_core::Mesh& mesh, ui_paint::DrawLists& lists, DrawList& out, bool texts) {
+  shapes_into_mesh(lists.layer_shapes, mesh);
+  append_vertices(out.base_vertices, mesh.vertices);
+  if (texts) {
+    runs_into(lists.text_runs, out.base_glyphs, out.base_texts);
+    return;
+  }
+  for (const ui_paint::TextRun& run : lists.text_runs)
+    if (run.layout != nullptr)
+      append_glyphs(*run.layout, run.origin_x, run.origin_y, run.scale, run.clip, run.colour, out.base_glyphs);
+}
+
 DrawText to_draw_text(const ui_paint::TextRun& run) {
   DrawText t;
   const text_engine::Buffer& b = *run.layout;

@@ -70,6 +70,13 @@ void append_glyphs(const text_engine::Buffer& buffer, float x, float y, float sc
 // bytes and the rectangles {laid-out bounds, clip, first line}.
 DrawText to_draw_text(const ui_paint::TextRun& run);
 
+// What a paint interface recorded (its mesh, layer shapes and text runs)
+// appended to a draw list's base arrays: shapes as quads into the mesh
+// first, then the mesh's vertices, then every run's glyphs and (with
+// `texts`) its text item. The viewer's layers, painted every frame, keep
+// glyphs only: their texts would be copied anew each frame.
+void flush_painted(render_core::Mesh& mesh, ui_paint::DrawLists& lists, DrawList& out, bool texts = true);
+
 // ---- Bodies --------------------------------------------------------------------
 
 // Writable access to the list in `slot` without copying it: the same list

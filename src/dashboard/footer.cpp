@@ -47,11 +47,20 @@ std::vector<FooterItem> Footer::view_toggles() {
 }
 
 std::vector<Rect> Footer::layout(Rect bounds) const {
+  std::vector<Rect> out;
+  std::vector<float> widths, after;
+  layout_into(bounds, out, widths, after);
+  return out;
+}
+
+void Footer::layout_into(Rect bounds, std::vector<Rect>& out, std::vector<float>& widths,
+                         std::vector<float>& after) const {
   const std::size_t n = items.size();
-  std::vector<Rect> out(n);
-  if (n == 0) return out;
+  out.assign(n, Rect{});
+  if (n == 0) return;
   const float h = std::min(style.button_height, bounds.height);
-  std::vector<float> widths(n), after(n, 0.0f);
+  widths.assign(n, 0.0f);
+  after.assign(n, 0.0f);
   float total = 0;
   for (std::size_t i = 0; i < n; ++i) {
     const FooterItem& it = items[i];
@@ -71,7 +80,6 @@ std::vector<Rect> Footer::layout(Rect bounds) const {
     out[i] = Rect{x0, y0, snap(x + widths[i], style.scale) - x0, snap(y + h, style.scale) - y0};
     x += widths[i] + after[i];
   }
-  return out;
 }
 
 std::pair<std::size_t, bool> Footer::hit_test(Rect bounds, float x, float y) const {
@@ -162,14 +170,17 @@ void Footer::measure(text_engine::FontSystem& fonts) {
 
 void Footer::paint(ui_paint::Paint& painter, Rect bounds, const ui_paint::Palette& palette, float opacity) {
   if (!(opacity > 0.01f) || items.empty()) return;
-  const auto rects = layout(bounds);
+  // Painted every frame: the layout reuses the footer's own arrays.
+  layout_into(bounds, paint_rects_, paint_widths_, paint_after_);
+  const std::vector<Rect>& rects = paint_rects_;
   const float r = palette.radius;
   // The window background is the canvas the viewer draws on; the drawer
   // background is the raised surface of floating chrome.
   const Linear group_fill =
       ui_paint::luminance(palette.field) > ui_paint::luminance(palette.canvas) ? palette.field : palette.raised;
 
-  std::vector<bool> in_group(items.size(), false);
+  std::vector<std::uint8_t>& in_group = paint_group_;
+  in_group.assign(items.size(), 0);
   for (std::size_t i = 0; i < items.size();) {
     if (!items[i].grouped) {
       ++i;
@@ -180,7 +191,7 @@ void Footer::paint(ui_paint::Paint& painter, Rect bounds, const ui_paint::Palett
     if (j - i >= 2) {
       const Rect span{rects[i].x, rects[i].y, rects[j - 1].right() - rects[i].x, rects[i].height};
       painter.fill_rounded_rect(span, radii(r), faded(group_fill, opacity));
-      for (std::size_t k = i; k < j; ++k) in_group[k] = true;
+      for (std::size_t k = i; k < j; ++k) in_group[k] = 1;
     }
     i = j;
   }

@@ -67,6 +67,9 @@ class Footer {
   static std::vector<FooterItem> view_toggles();
 
   std::vector<ui_paint::Rect> layout(ui_paint::Rect bounds) const;
+  // The same into the caller's arrays (their capacity kept).
+  void layout_into(ui_paint::Rect bounds, std::vector<ui_paint::Rect>& out, std::vector<float>& widths,
+                   std::vector<float>& after) const;
   // The first item containing the point (edges included) and its enabled
   // flag; (item count, false) when none.
   std::pair<std::size_t, bool> hit_test(ui_paint::Rect bounds, float x, float y) const;
@@ -89,6 +92,11 @@ class Footer {
   float tip_timer = 0;
   std::uint8_t tip_state = kTipNone;
   FooterStyle style;
+
+ private:
+  std::vector<ui_paint::Rect> paint_rects_;
+  std::vector<float> paint_widths_, paint_after_;
+  std::vector<std::uint8_t> paint_group_;
 };
 
 }  // namespace dashboard

@@ -208,6 +208,7 @@ Viewer::Viewer(text_engine::FontSystem& f)
       theme(ui_paint::Palette::from_theme(theme_record)),
       metrics(ViewerMetrics::medium()) {
   stage_clear = theme_record.at(14).linear();
+  chrome_colours = ChromeColours::from_theme(theme_record);
   layout = std::make_unique<CylinderLayout>(10, 19);
 }
 
@@ -231,6 +232,10 @@ std::uint64_t Viewer::push_dashboard(DashboardEntry entry) {
   labels.label(index, id, entry.name, fonts, metrics[0], metrics[1]);
   cards.push_back(CardRecord::make(fonts, entry.name, metrics.card_title_size(), metrics.card_title_line(),
                                    metrics.card_title_layout(), metrics.card_title_line()));
+  // Present at rest: the render side samples a card's presence, and an
+  // absent tween would read as 0 (an invisible card). An animated add sets
+  // its own fade over this.
+  cards.back().presence = dashboard_scene::Tween{0, 0, 1, 1, dashboard_scene::kSmoothstep};
   raster_extents.push_back({1, 256, 256, 1.0f});
   dashboards.push_back(std::move(entry));
   return id;
@@ -331,9 +336,13 @@ void Viewer::refresh_fonts(text_engine::FontSystem& f) {
 
 void Viewer::reset_caches() {
   rail_label_widths.clear();
-  tip_text_cache.clear();
+  tip_cache = TipCache{};
   for (auto& w : clock_widths) w.clear();
-  identity_word_width = -1.0f;
+  title_cache.reset();
+  fitted_title_ = FittedTitle{};
+  chrome_texts_.clear();
+  footer_measured = false;
+  identity_initials_width = -1.0f;
   connection_word_width = -1.0f;
 }
 
@@ -352,6 +361,7 @@ void Viewer::set_content_theme(std::uint64_t n) {
 
 void Viewer::apply_content_look() {
   stage_clear = theme_record.at(14).linear();
+  chrome_colours = ChromeColours::from_theme(theme_record);
   const docking::DockLook style = current_style();
   for (DashboardEntry& e : dashboards) {
     e.content->apply_look(style);

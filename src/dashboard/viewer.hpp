@@ -18,7 +18,9 @@
 // Sources: viewer.cpp (construction, settings, restyling, raster reports,
 // hand-ins, theme), viewer_camera.cpp (orbit camera, fit, spin, poses,
 // picking), viewer_tick.cpp (tick, liveness, freeze), viewer_input.cpp
-// (modes, selection, spotlight, input for the open dashboard).
+// (modes, selection, spotlight, input for the open dashboard),
+// viewer_chrome.cpp (rail, top bar, avatar, footer band, their hit zones),
+// viewer_layers.cpp (curtain, hover tip, browser and the other layers).
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -38,6 +40,7 @@
 #include "dashboard-scene/scene.hpp"
 #include "dashboard/browser.hpp"
 #include "dashboard/card_layout.hpp"
+#include "dashboard/chrome.hpp"
 #include "dashboard/direct.hpp"
 #include "dashboard/footer.hpp"
 #include "dashboard/layout.hpp"
@@ -261,6 +264,18 @@ struct CutTotals {
   float latency_sum = 0, latency_max = 0;
   std::uint32_t latency_count = 0;
   std::uint64_t total = 0;
+};
+
+// The direct report's window counters (120 frames), reset after each report.
+struct DirectWindow {
+  std::uint32_t records = 0;
+  float ms = 0, worst = 0;
+  std::uint32_t flat_records = 0, flat_builds = 0;
+  float flat_ms = 0, flat_worst = 0;
+  std::uint32_t lod_rasters = 0;
+  float lod_ms = 0;
+  std::uint32_t thumbnails = 0, rebuilds = 0, deferred = 0;
+  std::uint64_t allocations_at_last = 0;
 };
 
 // The deck's title strip.
@@ -510,6 +525,39 @@ class Viewer final : public PeopleSink {
   dashboard_scene::Scene update_frame(const RecordPainter& painter, std::uint64_t window_id, std::uint32_t width_px,
                                       std::uint32_t height_px, float scale);
 
+  // ---- Chrome (viewer_chrome.cpp)
+  // Paints the chrome and cap layer records and commits them; the number of
+  // layers that changed. `flat_tag` is the selection's tag in flat view, 0
+  // otherwise; `flat_index` the selected dashboard.
+  std::uint32_t paint_chrome(const RecordPainter& painter, float scale, std::array<float, 2> logical_size,
+                             std::uint64_t flat_tag, std::size_t flat_index, float footer_alpha);
+  RailLayout rail_layout() const;
+  // Places one group of rail entries from `start`; the group's height.
+  static float stack_rail_group(const std::vector<RailKind>& kinds, const std::vector<float>& heights,
+                                const std::vector<std::size_t>& group, ui_paint::Rect column, float start, float gap,
+                                float square, std::vector<ui_paint::Rect>& rects);
+  ClockLayout clock_layout(float scale) const;
+  std::vector<RailSlot> rail_slots() const;
+  void set_identity(std::string id, std::string display);
+  // Where the open dashboard's title starts.
+  float title_x() const;
+  // The avatar square, snapped as a square at `scale` (unsnapped at 0).
+  ui_paint::Rect avatar_rect(float scale) const;
+  ui_paint::Rect top_bar_rect() const;
+  bool rail_item_enabled(RailKind kind, std::size_t index) const;
+  std::optional<std::size_t> rail_hit(float x, float y) const;
+  // True when the chrome's hover state changed; updates the tip target.
+  bool chrome_hover(float x, float y);
+  void clear_chrome_hover();
+  bool captures_pointer(float x, float y);
+  bool window_drag_area(float x, float y);
+  bool caption_press(float x, float y);
+  std::optional<std::size_t> caption_release(float x, float y);
+  bool tip_visible() const { return chrome_tip.shown; }
+  // The fitted flat-view title for `room` (cached by name, font and room).
+  const std::string& fitted_title(float room);
+  void measure_title(std::size_t index);
+
   // ---- Card labels (viewer_labels.cpp)
   LabelBox label_layout(std::size_t index, const CameraRecord& camera, float scale) const;
   // The pill under card `index`: the label's width and its margins.
@@ -637,10 +685,29 @@ class Viewer final : public PeopleSink {
   std::optional<ConnectionStatus> connection;
   std::uint64_t preview_counter = 0;
   float clocks_width = 0;  // the clocks' layout width; 0 without clocks
-  float identity_word_width = -1, connection_word_width = -1;
-  std::vector<float> rail_label_widths;
-  std::array<std::vector<float>, 3> clock_widths;
-  std::string tip_text_cache;
+  float identity_initials_width = -1, connection_word_width = -1;
+  std::unordered_map<std::string, float> rail_label_widths;  // tile labels by text
+  std::array<std::vector<float>, 3> clock_widths;           // long, short, time; empty: not measured
+  TipCache tip_cache;
+  // Chrome inputs and hover state.
+  std::vector<RailItem> rail_items;
+  std::optional<std::size_t> rail_current, rail_hover, rail_pressed;
+  bool avatar_hovered = false, avatar_pressed = false, connection_hovered = false;
+  std::optional<std::size_t> clock_hovered;
+  std::optional<Identity> identity;
+  TipTarget tip_target;
+  CaptionStrip caption = CaptionStrip::window_buttons();
+  std::optional<std::size_t> caption_clicked;
+  std::array<double, 3> backdrop{0, 0, 0};  // behind the bar while frozen
+  ChromeColours chrome_colours = ChromeColours::from_theme(ui_paint::Theme::light());
+  std::optional<TitleCache> title_cache;
+  bool footer_measured = false;
+  bool drag_strip = false;
+  // Outputs of the chrome the application takes.
+  AvatarSlot avatar_slot;
+  std::optional<std::size_t> rail_clicked;
+  bool avatar_clicked = false;
+  std::uint64_t title_fits = 0;  // title fittings that shaped text
   std::uint64_t theme_index = 0;
   ui_paint::Theme theme_record;
   ui_paint::Palette theme;
@@ -696,6 +763,8 @@ class Viewer final : public PeopleSink {
   // The periodic report's window (120 frames) and the render side's
   // figures it quotes, as last reported.
   std::uint32_t report_records = 0, report_frames = 0;
+  DirectWindow direct_window;
+  CutTotals cut_at_report;  // the cut totals when the last report was written
   std::uint64_t render_kits_live = 0, render_textures_pending = 0;
 
   static dashboard_scene::Orbit rest_spin() {
@@ -717,6 +786,32 @@ class Viewer final : public PeopleSink {
   void record_titles(const RecordPainter& painter, float stage_w);
   void record_pills(const RecordPainter& painter, bool titles_ran);
   void periodic_report();
+  void chrome_caches(float scale);
+  void rail_layout_into(RailLayout& out) const;
+  void clock_layout_into(ClockLayout& out, float scale) const;
+  mutable std::vector<RailKind> rail_kinds_;
+  mutable std::vector<float> rail_heights_;
+  mutable std::array<std::vector<std::size_t>, 3> rail_groups_;
+  RailLayout rail_scratch_;
+  ClockLayout clock_scratch_;
+  bool on_avatar(float x, float y) const;
+  const text_engine::Buffer& chrome_text(std::string_view text, float size, float line, bool mono,
+                                         std::uint16_t weight);
+  float chrome_text_width(std::string_view text, float size, float line, bool mono, std::uint16_t weight);
+  std::uint32_t paint_layers(const RecordPainter& painter, float scale, std::array<float, 2> logical_size);
+  struct Canvas {
+    render_core::Mesh mesh;
+    ui_paint::DrawLists lists;
+  } chrome_canvas_;
+  struct ChromeText {
+    std::string text;
+    float size = 0, line = 0;
+    bool mono = false;
+    std::uint16_t weight = 400;
+    std::unique_ptr<text_engine::Buffer> buffer;
+  };
+  std::unordered_multimap<std::uint64_t, ChromeText> chrome_texts_;
+  FittedTitle fitted_title_;
   std::vector<dashboard_scene::budget::WorkCandidate> candidates_;
   dashboard_scene::budget::WorkSelection selection_;
   render_core::Mesh flat_mesh_, flat_overlay_mesh_;

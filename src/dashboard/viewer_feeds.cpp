@@ -41,14 +41,14 @@ bool Viewer::set_clocks(std::vector<Clock> next) {
   if (next == clocks) return false;
   clocks = std::move(next);
   for (auto& w : clock_widths) w.clear();
-  tip_text_cache.clear();
+  tip_cache = TipCache{};
   return true;
 }
 
 bool Viewer::set_connection(std::optional<ConnectionStatus> next) {
   if (next == connection) return false;
   connection = std::move(next);
-  tip_text_cache.clear();
+  tip_cache = TipCache{};
   connection_word_width = -1.0f;
   return true;
 }

@@ -193,6 +193,9 @@ void Viewer::record_step(const RecordPainter& painter, float stage_w, float stag
     ++frame_records;
     ++report_records;
     ++cut_stats.total;
+    ++direct_window.records;
+    direct_window.ms += float(ms);
+    if (ms > direct_window.worst) direct_window.worst = float(ms);  // NaN keeps the old value
     if (flat_valid && flat_for == dashboards[i].id) flat_valid = false;
     if (ms > 8.0)
       std::fputs(fmt::format("[viewer] SLOW record: panel {} '{}' {:.1f} ms (phase A: {} glyphs, {} raw rect verts)\n",
@@ -239,6 +242,9 @@ void Viewer::flat_record(const RecordPainter& painter, float scale, bool dirty) 
                    .c_str(),
                stderr);
   ++direct_records;
+  ++direct_window.flat_records;
+  direct_window.flat_ms += float(ms);
+  if (ms > direct_window.flat_worst) direct_window.flat_worst = float(ms);
   flat_valid = true;
   flat_for = e.id;
   e.dirty = false;
@@ -247,6 +253,50 @@ void Viewer::flat_record(const RecordPainter& painter, float scale, bool dirty) 
 
 void Viewer::periodic_report() {
   if (++report_frames <= 119) return;
+  // The direct line: the window's recording and cut figures.
+  DirectWindow& w = direct_window;
+  const std::uint64_t in_flight = cuts_in_flight();
+  std::uint64_t boxes = 0;
+  for (const CardRecord& c : cards)
+    if (c.slots[0].sink) boxes += c.slots[0].sink->replacements();
+  const std::uint64_t allocs = fresh_allocations - w.allocations_at_last;
+  // The cut figures of this window: the running totals less the totals at
+  // the last report (the latency's maximum is the running one).
+  CutTotals k = cut_stats;
+  for (std::size_t i = 0; i < 6; ++i) k.cover_sums[i] -= cut_at_report.cover_sums[i];
+  k.ms_sum -= cut_at_report.ms_sum;
+  k.landings -= cut_at_report.landings;
+  k.dropped -= cut_at_report.dropped;
+  k.latency_sum -= cut_at_report.latency_sum;
+  k.latency_count -= cut_at_report.latency_count;
+  const bool any = w.records != 0 || w.ms != 0 || k.landings != 0 || k.dropped != 0 || w.flat_records != 0 ||
+                   w.flat_builds != 0 || w.lod_rasters != 0 || w.thumbnails != 0 || w.rebuilds != 0 ||
+                   w.deferred != 0 || allocs != 0 || in_flight != 0;
+  if (any) {
+    const float mean = k.latency_count > 0 ? k.latency_sum / float(k.latency_count) : 0.0f;
+    std::fputs(
+        fmt::format("[viewer] direct: {} record(s) {:.1f} ms (worst {:.1f}; cut {:.2f} ms, last lanes {} opaque / {} "
+                    "blended verts; covers {} -> {} promoted / {} smothered / {} capped / {} laddered / {} no "
+                    "interior; cut latency {:.2f} mean / {:.2f} max ms over {}; landings {} dropped {} (boxes {} "
+                    "over their lives); cuts in flight {}; cuts {}; alloc {}) | flat {} record(s) + {} build(s) "
+                    "{:.1f} ms (worst {:.1f}; {} ops of {} glyphs; rail {} ops) | lod rasters {} / {:.1f} ms, "
+                    "thumbnails {} | {} rebuild(s), {} deferred | rung.miss {} landed {} ({:.1f} us/glyph on the "
+                    "worker) | atlas {}x{} mask + {}x{} color, {} cells, {} eviction pass(es), {} parked, {} "
+                    "refused\n",
+                    w.records, w.ms, w.worst, k.ms_sum, k.last_opaque, k.last_blended, k.cover_sums[0],
+                    k.cover_sums[1], k.cover_sums[2], k.cover_sums[3], k.cover_sums[4], k.cover_sums[5], mean,
+                    k.latency_max, k.latency_count, k.landings, k.dropped, boxes, in_flight,
+                    cuts_inline ? "inline" : "pool", allocs, w.flat_records + w.flat_builds == 0 ? 0 : w.flat_records,
+                    w.flat_builds, w.flat_ms, w.flat_worst, flat_body ? flat_body->base_vertices.size() / 6 : 0,
+                    flat_body ? flat_body->base_glyphs.size() : 0, layers[0].body->base_vertices.size() / 6,
+                    w.lod_rasters, w.lod_ms, w.thumbnails, w.rebuilds, w.deferred, 0, 0, 0.0f, 0, 0, 0, 0, 0, 0, 0,
+                    0)
+            .c_str(),
+        stderr);
+  }
+  cut_at_report = cut_stats;
+  w = DirectWindow{};
+  w.allocations_at_last = fresh_allocations;
   const bool muted = texture_flag && direct_draw;
   if (report_records != 0 && !muted) {
     const ModeState m = mode();
@@ -341,11 +391,18 @@ dashboard_scene::Scene Viewer::update_frame(const RecordPainter& painter, std::u
   // 9. The periodic report.
   periodic_report();
 
-  // 13-17. Layer records: reset and committed every frame.
+  // 13. Chrome; 13-17. the other layer records, each reset and committed
+  // every frame.
+  const std::array<float, 2> logical{width_px / s, height_px / s};
   std::uint32_t commits = 0;
-  for (LayerRecord& l : layers) {
-    l.reset(viewport.w, viewport.h);
-    if (l.commit()) ++commits;
+  {
+    const ModeState fm = mode();
+    const bool flat_now = fm.mode == ViewerMode::Flat && !fm.switching && selected && *selected < dashboards.size();
+    const float open_v = open_tween.present() ? open_tween.value_at(now()) : 0.0f;
+    const float footer_alpha = frozen ? 0.0f : 1.0f - open_v;
+    commits += paint_chrome(painter, s, logical, flat_now ? dashboards[*selected].id : 0,
+                            flat_now ? *selected : 0, footer_alpha);
+    commits += paint_layers(painter, s, logical);
   }
 
   // 18. The scene.
@@ -467,6 +524,7 @@ dashboard_scene::Scene Viewer::update_frame(const RecordPainter& painter, std::u
     if (kLayerOfTag[tag] >= 0) tb.body = layers[std::size_t(kLayerOfTag[tag])].body;
     c.tagged.push_back(std::move(tb));
   }
+  c.avatar_slot = Rect4{avatar_slot.rect.x, avatar_slot.rect.y, avatar_slot.rect.width, avatar_slot.rect.height};
   (void)t;
   return Scene{std::move(c), {}};
 }

@@ -39,14 +39,21 @@ bool Viewer::pointer_move(float x, float y, const docking::PanelCtx& ctx) {
   pointer_x = x;
   pointer_y = y;
   bool redraw = false;
-  // 2. Modal capture.
-  if (frame_hook && frame_hook->is_active()) return frame_hook->pointer_move(x, y);
+  // 2. Modal capture: the chrome's hovers end.
+  if (frame_hook && frame_hook->is_active()) {
+    clear_chrome_hover();
+    return frame_hook->pointer_move(x, y);
+  }
   // 3. The browser drawer.
   const bool free = !pressed || browser_captured;
   if (free && browser.is_open()) redraw = browser.on_pointer_move(window_rect(*this), x, y) || redraw;
   if (free && (browser_captured || in_drawer(*this, x, y))) return redraw;
   // 4. Frozen: only the chrome.
-  if (frozen) return redraw;
+  if (frozen) {
+    if (caption.count() > 0 && !pressed) redraw = caption.track_pointer(top_bar_rect(), x, y) || redraw;
+    if (!pressed || rail_pressed) redraw = chrome_hover(x, y) || redraw;
+    return redraw;
+  }
   const double t = now();
   // 5-6. Card and New card hover.
   if (!pressed) {
@@ -76,8 +83,12 @@ bool Viewer::pointer_move(float x, float y, const docking::PanelCtx& ctx) {
       redraw = true;
     }
   }
+  // 8. Caption buttons.
+  if (caption.count() > 0 && !pressed) redraw = caption.track_pointer(top_bar_rect(), x, y) || redraw;
   // 9. Footer.
   if (!pressed && !selected && !footer.items.empty()) redraw = footer.hover(footer_rect(), x, y) || redraw;
+  // 10. Chrome hover.
+  if (!pressed || rail_pressed) redraw = chrome_hover(x, y) || redraw;
   // 11. Drag state.
   switch (drag) {
     case PressKind::Background:
@@ -152,16 +163,38 @@ void Viewer::on_press(float x, float y, float scale, std::uint32_t mods, const d
     drag = PressKind::Idle;
     return;
   }
+  // 4. The avatar, unless the drawer covers the point.
+  if (!(browser.is_open() && in_drawer(*this, x, y)) && on_avatar(x, y)) {
+    avatar_pressed = true;
+    drag = PressKind::Idle;
+    return;
+  }
   if (browser.is_open() && in_drawer(*this, x, y) && browser.on_press(window_rect(*this), x, y)) {
     browser_captured = true;
     drag = PressKind::Idle;
     return;
   }
+  const auto rail = rail_hit(x, y);
+  const bool rail_button = rail && rail_items[*rail].kind != RailKind::Row;
   if (frozen) {
+    if (rail_button) rail_pressed = rail;
     drag = PressKind::Idle;
     return;
   }
   if (flat_focus()) {
+    if (rail_button) {
+      rail_pressed = rail;
+      drag = PressKind::Idle;
+      return;
+    }
+    if (rail && selected && *selected < dashboards.size()) {
+      // A row of the rail lifts a pane drag out of the open dashboard.
+      DashboardEntry& e = dashboards[*selected];
+      e.content->begin_new_carry(x, y);
+      e.dirty = true;
+      drag = PressKind::Content;
+      return;
+    }
     if (!press_content(x, y, mods, scale, ctx)) drag = PressKind::Idle;
     return;
   }
@@ -176,6 +209,11 @@ void Viewer::on_press(float x, float y, float scale, std::uint32_t mods, const d
   }
   pending_close = close_cell_hit(x, y);
   if (pending_close) {
+    drag = PressKind::Idle;
+    return;
+  }
+  if (rail_button) {
+    rail_pressed = rail;
     drag = PressKind::Idle;
     return;
   }
@@ -207,6 +245,11 @@ void Viewer::on_release(const docking::PanelCtx& ctx, float scale) {
     browser.on_release(window_rect(*this), x, y);
     return;
   }
+  if (avatar_pressed) {
+    avatar_pressed = false;
+    if (on_avatar(x, y)) avatar_clicked = true;
+    return;
+  }
   if (footer.press_index) {
     if (auto hit = footer.release(footer_rect(), x, y)) footer_clicked = *hit;
     return;
@@ -215,6 +258,12 @@ void Viewer::on_release(const docking::PanelCtx& ctx, float scale) {
     const std::uint64_t id = *pending_close;
     pending_close.reset();
     if (close_cell_hit(x, y) == std::optional<std::uint64_t>(id)) close_card(id);
+    return;
+  }
+  if (rail_pressed) {
+    const std::size_t index = *rail_pressed;
+    rail_pressed.reset();
+    if (rail_hit(x, y) == std::optional<std::size_t>(index)) rail_clicked = index;
     return;
   }
   if (frozen) return;

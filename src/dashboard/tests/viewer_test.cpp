@@ -102,14 +102,14 @@ TEST(ViewerModel, MetricsRestyleOnlyWhenAValueDiffers) {
   for (auto& e : f.v->dashboards) EXPECT_FALSE(e.dirty);
 
   ViewerMetrics large = ViewerMetrics::large();
-  f.v->identity_word_width = 30;
+  f.v->identity_initials_width = 30;
   f.v->set_metrics(large);
   for (auto& e : f.v->dashboards) {
     EXPECT_TRUE(e.dirty);
     EXPECT_EQ(e.content->look().content_metrics[0], 18.0f);  // card title size of L
     EXPECT_EQ(e.content->look().content_metrics[3], 23.0f + 14);
   }
-  EXPECT_EQ(f.v->identity_word_width, -1.0f);  // caches dropped
+  EXPECT_EQ(f.v->identity_initials_width, -1.0f);  // caches dropped
   EXPECT_EQ(f.v->cards[0].title_size, 18.0f);
 
   // A NaN is never equal: the same record with a NaN restyles every time.

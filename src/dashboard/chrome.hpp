@@ -1,0 +1,199 @@
+#pragma once
+// The records of the viewer's chrome: the rail of launcher entries along the
+// left edge, the top bar's clocks, connection dot and caption buttons, the
+// signed-in person's avatar and the hover tip.
+//
+// Plain values owned by the viewer on the frame thread. The layouts here are
+// pure functions of their inputs, so painting and hit-testing share them and
+// always agree on what was drawn.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "render-core/mesh.hpp"
+#include "ui-paint/colour.hpp"
+#include "ui-paint/rect.hpp"
+#include "ui-paint/theme.hpp"
+
+namespace ui_icons {
+class IconSet;
+}
+
+namespace dashboard {
+
+// ---- Rail entries ------------------------------------------------------------
+
+enum class RailKind : std::uint8_t { Row = 0, Action = 1, Tile = 2, Square = 3, Separator = 4 };
+enum class RailGroup : std::uint8_t { Top = 0, Middle = 1, Bottom = 2 };
+
+struct RailItem {
+  std::string label;  // shown with the entry and used as its tip
+  std::string icon;   // icon name; may be empty
+  RailKind kind = RailKind::Row;
+  RailGroup group = RailGroup::Top;
+  friend bool operator==(const RailItem&, const RailItem&) = default;
+};
+
+// An entry as placed for painting and hit-testing.
+struct RailSlot {
+  std::string_view label, icon;
+  RailKind kind = RailKind::Row;
+  RailGroup group = RailGroup::Top;
+  ui_paint::Rect rect;
+  float label_width = 0;
+  bool enabled = false;
+  bool current = false;
+};
+
+struct RailLayout {
+  std::vector<ui_paint::Rect> rects;  // one per entry, in entry order
+  float middle_top = 0;               // top of the region the Middle group is centred in
+  float middle_start = 0;             // where the Middle group begins
+};
+
+// ---- Clocks and the hover tip ---------------------------------------------------
+
+struct ClockLayout {
+  std::vector<ui_paint::Rect> rects;  // per placed clock: label, then time
+  bool has_divider = false;
+  float divider_x = 0;
+  float left = 0;           // the leftmost placed clock, or the right limit
+  std::uint8_t labels = 2;  // 0 long labels, 1 short labels, 2 nothing placed
+  float right_limit = 0;    // where the connection dot stands
+  float text_y = 0;         // the text row
+};
+
+enum class TipKind : std::uint8_t { Rail = 0, Connection = 1, Identity = 2, Clock = 3 };
+
+struct TipTarget {
+  std::optional<TipKind> kind;
+  std::size_t index = 0;
+  ui_paint::Rect rect;
+  friend bool operator==(const TipTarget&, const TipTarget&) = default;
+};
+
+struct TipCache {
+  std::optional<TipKind> kind;
+  std::size_t index = 0;
+  std::string text;
+  float width = 0;
+};
+
+// ---- Identity and title -------------------------------------------------------------
+
+struct Identity {
+  std::string id, display;
+  friend bool operator==(const Identity&, const Identity&) = default;
+};
+
+// Where the render side draws the identity avatar's picture.
+struct AvatarSlot {
+  std::uint64_t key_hash = 0;
+  ui_paint::Rect rect;
+  std::int32_t px = 0;
+  float radius = 12.0f;
+  bool has_image = false;
+  friend bool operator==(const AvatarSlot&, const AvatarSlot&) = default;
+};
+
+// The open dashboard's name as last measured: its font size and its whole
+// width ceil(width) + 1 at weight 500.
+struct TitleCache {
+  std::string text;
+  float font = 0;
+  float width = 0;
+};
+
+// The last fitted title: the room it was fitted into and the text chosen
+// (empty: nothing fits), so an unchanged title is not reshaped every frame.
+struct FittedTitle {
+  std::string name;
+  float font = 0;
+  float room = -1;
+  std::string text;
+};
+
+// ---- Colours ------------------------------------------------------------------------------
+
+// The chrome's colours, taken from theme slots: linear RGBA unless packed
+// (0xAARRGGBB) or byte colours.
+struct ChromeColours {
+  ui_paint::Linear bar_bg{}, bar_bg_alt{}, stage_bg_ref{}, surface{};
+  ui_paint::Linear rail_bg{}, rail_fill{}, divider{}, divider_soft{};
+  ui_paint::Linear accent{}, accent_fill{}, mark{}, tip_border{};
+  std::array<ui_paint::Rgba, 6> avatar_colours{};
+  ui_paint::Rgba avatar_text{};
+  std::uint32_t text = 0;
+  float corner_radius = 8;
+  std::uint32_t clock_time = 0, clock_time_hi = 0, muted = 0, muted_alt = 0;
+  std::uint32_t status_online = 0, status_reconnecting = 0, status_signed_out = 0;
+  float wordmark_mix = 0.55f;
+
+  static ChromeColours from_theme(const ui_paint::Theme& theme);
+};
+
+// The rail's colours of one state: a fill and an icon and text colour.
+struct StateColours {
+  ui_paint::Linear fill{};
+  ui_paint::Linear ink{};
+};
+
+// 0 normal, 1 hovered, 2 pressed; a dark or a light rail. `text` is the
+// packed text colour that a dark rail's ink takes.
+StateColours rail_state_colours(bool dark, std::uint8_t state, std::uint32_t text);
+
+// ---- Caption buttons -------------------------------------------------------------------
+
+// The window's caption buttons at the right end of the top bar.
+struct CaptionStrip {
+  std::vector<std::string> icons;  // one per button, left to right
+  float button_width = 40, button_height = 32, gap = 2, margin = 6;
+  std::optional<std::size_t> hovered, pressed;
+  float scale = 1;
+
+  // Minimise, maximise and close.
+  static CaptionStrip window_buttons();
+  std::size_t count() const { return icons.size(); }
+  // The strip's width: n buttons, n - 1 gaps and the margin; 0 without buttons.
+  float width() const;
+  std::vector<ui_paint::Rect> rects(ui_paint::Rect bar) const;
+  std::optional<std::size_t> hit(ui_paint::Rect bar, float x, float y) const;
+  // True when the hovered button changed.
+  bool track_pointer(ui_paint::Rect bar, float x, float y);
+  bool press(ui_paint::Rect bar, float x, float y);
+  // The button released on when it is the pressed one.
+  std::optional<std::size_t> release(ui_paint::Rect bar, float x, float y);
+  // Fills and icon colours for normal, hovered and pressed buttons.
+  void paint(render_core::Mesh& mesh, const ui_icons::IconSet& icons, ui_paint::Rect bar,
+             const std::array<ui_paint::Linear, 3>& fills, const std::array<ui_paint::Linear, 3>& inks,
+             float radius) const;
+};
+
+// ---- Pure helpers ------------------------------------------------------------------------
+
+// Height of an entry in the rail column.
+float rail_entry_height(RailKind kind, bool has_icon, float rail_row, float tile_box_h, float tile_line,
+                        float square_size);
+
+// The exact sRGB curve of a byte colour channel value in 0..1.
+float srgb_to_linear_exact(float c);
+// Contrast (lighter + 0.05) / (darker + 0.05) of two linear colours.
+float contrast_of(const ui_paint::Linear& a, const ui_paint::Linear& b);
+// v × scale rounded to a whole number and divided again; v when scale <= 0.
+float snap_px(float v, float scale);
+
+// The longest prefix of `name` (whole UTF-8 characters) that, followed by
+// "…", measures at most `room` by `measure`; the whole name when it fits;
+// empty when not even one character fits.
+// `measure` gives ceil(width) + 1 of a text at the title font, weight 500.
+std::string fit_title_text(std::string_view name, float whole_width, float room,
+                           const std::function<float(std::string_view)>& measure);
+
+// "{display} · {id}", or the display alone when the two are equal.
+std::string identity_tip(const Identity& identity);
+
+}  // namespace dashboard

@@ -1,0 +1,211 @@
+// The viewer end to end on llvmpipe at 1600x900: five dashboards of the
+// mock corpus, restored into their docking panes, ticked and updated by the
+// viewer on a fixed clock, and each published scene recorded by the render
+// side's dashboard frame (cards, pills, chrome and the other layers):
+// the cylinder with the chrome (docs/viewer-cylinder.png), the grid
+// (docs/viewer-grid.png) and the first dashboard opened flat at 1:1
+// (docs/viewer-flat.png).
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "dashboard-gfx/dashboard_frame.hpp"
+#include "dashboard-gfx/viewer_frame.hpp"
+#include "dashboard-persist/mock.hpp"
+#include "dashboard-scene/clock.hpp"
+#include "dashboard/layout.hpp"
+#include "dashboard/viewer.hpp"
+#include "ui-icons/icon_set.hpp"
+#include "gpu/testing/gl_device_test.hpp"
+#include "text-engine/testing/fonts.hpp"
+#include "ui-paint/testing/golden.hpp"
+
+namespace dashboard {
+namespace {
+
+constexpr std::uint32_t kW = 1600, kH = 900;
+constexpr auto kFormat = gpu::TextureFormat::Rgba8UnormSrgb;
+
+docking::PanelFactory no_panels() {
+  return std::make_shared<const std::function<std::unique_ptr<docking::PanelContent>(
+      std::uint64_t, const docking::DockLook&, const docking::PanelCtx&)>>(
+      [](std::uint64_t, const docking::DockLook&, const docking::PanelCtx&) { return nullptr; });
+}
+
+dashboard_persist::DefinitionDoc mock_document(dashboard_persist::MockStore& store, std::string_view id) {
+  store.load(id, false, 0);
+  store.pump(10);
+  for (const auto& o : store.take_outbox())
+    if (const auto* l = std::get_if<dashboard_persist::DashboardOutcome::Loaded>(&o.v); l && l->result)
+      return l->result->doc;
+  ADD_FAILURE() << "no mock document " << id;
+  return {};
+}
+
+class ViewerPicture : public gpu_testing::GlDeviceTest {
+ protected:
+  gpu::Device& dev() { return *device_; }
+
+  struct Target {
+    gpu::Device d;
+    gpu::Texture msaa, depth, resolved;
+    gpu::TextureView msaa_view, depth_view, resolved_view;
+    explicit Target(gpu::Device dev) : d(dev) {
+      msaa = d.create_texture({.label = "msaa", .width = kW, .height = kH, .sample_count = 4, .format = kFormat,
+                               .usage = gpu::TextureUsage::RenderAttachment});
+      depth = d.create_texture({.label = "depth", .width = kW, .height = kH, .sample_count = 4,
+                                .format = gpu::TextureFormat::Depth32Float,
+                                .usage = gpu::TextureUsage::RenderAttachment});
+      resolved = d.create_texture({.label = "resolved", .width = kW, .height = kH, .format = kFormat,
+                                   .usage = gpu::TextureUsage::RenderAttachment | gpu::TextureUsage::CopySrc});
+      msaa_view = d.create_view(msaa);
+      depth_view = d.create_view(depth);
+      resolved_view = d.create_view(resolved);
+    }
+    ~Target() {
+      for (auto v : {msaa_view, depth_view, resolved_view}) d.destroy(v);
+      for (auto t : {msaa, depth, resolved}) d.destroy(t);
+    }
+  };
+
+  ui_paint_testing::Frame finish(Target& t, gpu::CommandEncoder enc) {
+    const gpu::ColorAttachment ca{.view = t.msaa_view, .resolve_target = t.resolved_view, .load = gpu::LoadOp::Load,
+                                  .store = gpu::StoreOp::Store};
+    enc.begin_render_pass({.label = "resolve", .color_attachments = {&ca, 1}}).end();
+    const std::uint32_t pitch = (kW * 4 + 255) / 256 * 256;
+    auto rb = dev().create_buffer(
+        {.size = std::uint64_t(pitch) * kH, .usage = gpu::BufferUsage::MapRead | gpu::BufferUsage::CopyDst});
+    enc.copy_texture_to_buffer(t.resolved, 0, kW, kH, rb, 0, pitch);
+    dev().submit(std::move(enc));
+    dev().map_async(rb, 0, std::uint64_t(pitch) * kH, [](gpu::MapStatus) {});
+    dev().poll(true);
+    ui_paint_testing::Frame f{kW, kH, std::vector<std::uint8_t>(std::size_t(kW) * kH * 4)};
+    auto bytes = *dev().mapped_range(rb, 0, std::uint64_t(pitch) * kH);
+    for (std::uint32_t y = 0; y < kH; ++y) std::memcpy(&f.rgba[std::size_t(y) * kW * 4], &bytes[y * pitch], kW * 4);
+    dev().unmap(rb);
+    dev().destroy(rb);
+    return f;
+  }
+
+  // The viewer with its five dashboards, chrome inputs and render links.
+  std::unique_ptr<Viewer> make_viewer() {
+    // The corpus documents the signed-in owner may open; the fifth card
+    // shows the first document again under another name.
+    static const char* const ids[] = {"d-1", "d-2", "d-3", "d-5", "d-1"};
+    static const char* const names[] = {"Risk", "FX Desk", "PM Overview", "Flow Monitor", "Risk (copy)"};
+    auto v = Viewer::create(test_fonts(), {names, names + 5}, ViewerMetrics::medium(), no_panels());
+    v->viewport = {0, 0, float(kW), float(kH)};
+    v->set_texture_limit(ExecutorInfo{8192, true});
+    v->set_buffer_pool(std::make_shared<BufferPool>());
+    v->cuts_inline = true;
+    v->raster_allowance_ms = 1000;  // every card in the first frame, on any machine
+    ctx_.look.theme = 0;
+    ctx_.fonts = &test_fonts();
+    auto kit = tabpane::TabBoxTemplate::make(
+        [](ui_core::TabEnv*, const ui_core::TabMetrics& m, text_engine::FontSystem& f) {
+          return tabpane::TabEntry::make("New", std::make_unique<ui_core::QuietContent>(), m, f);
+        },
+        [](const tabpane::LookContext& l) {
+          return ui_core::TabMetrics::derive(ui_core::TabMetrics{}, theme_preset(l.theme));
+        },
+        {}, false);
+    dashboard_persist::MockStore store = dashboard_persist::mock::seed_corpus();
+    for (std::size_t i = 0; i < 5; ++i) {
+      const auto doc = mock_document(store, ids[i]);
+      DashboardLayout::restore(v->dashboards[i], &doc, {}, {}, registry_, kit, ctx_);
+      v->dashboards[i].content->apply_look(v->current_style());
+      v->dashboards[i].dirty = true;
+    }
+    v->rail_items = {
+        {"Dashboards", "squares-four", RailKind::Tile, RailGroup::Top},
+        {"Data", "database", RailKind::Tile, RailGroup::Top},
+        {"Agents", "robot", RailKind::Tile, RailGroup::Top},
+        {"", "", RailKind::Separator, RailGroup::Top},
+        {"Search", "magnifying-glass", RailKind::Square, RailGroup::Bottom},
+        {"Settings", "gear", RailKind::Square, RailGroup::Bottom},
+    };
+    v->rail_current = 0;
+    v->set_identity("u-1", "Ana Ruiz");
+    v->set_clocks({{"09:30", "London 09:30", "London", "LDN", false},
+                   {"04:30", "New York 04:30", "New York", "NYC", false},
+                   {"17:30", "Tokyo 17:30", "Tokyo", "TYO", true}});
+    v->set_connection(ConnectionStatus{"Connected", "", 0});
+    return v;
+  }
+
+  // Runs the viewer for `frames` fixed-clock frames, then records its
+  // scene until every glyph and card landed; the picture.
+  ui_paint_testing::Frame run(Viewer& v, int frames, const std::function<void(int)>& before = {}) {
+    RecordPainter painter{test_fonts(), icons_, v.theme, ctx_};
+    dashboard_scene::Scene scene;
+    for (int i = 0; i < frames; ++i) {
+      if (before) before(i);
+      dashboard_scene::step_fixed_clock();
+      v.tick(1.0f / 60.0f, 1.0f);
+      scene = v.update_frame(painter, 1, kW, kH, 1.0f);
+    }
+    const auto& cards = std::get<dashboard_scene::CardsScene>(scene.content);
+    dashboard_gfx::ViewerGfx shared(dev(), kFormat, 4);
+    shared.ladder = render_core::GlyphLadder::spawn(dev(), test_fonts().setup(), 4096);
+    dashboard_gfx::SettingsReports reports;
+    dashboard_gfx::Sheet sheet(shared);
+    dashboard_gfx::sync_cards(shared, sheet, cards);
+    Target t(dev());
+    const dashboard_gfx::BuilderContext bctx{dev(), t.msaa_view, t.depth_view, kW, kH};
+    const double at = dashboard_scene::process_clock_ms();
+    ::testing::internal::CaptureStderr();
+    bool owed = true;
+    for (int f = 0; f < 400 && owed; ++f) {
+      dashboard_gfx::ensure_direct_set(shared, nullptr, true, false, reports);
+      auto enc = dev().create_command_encoder("viewer picture");
+      const auto r = dashboard_gfx::record_dashboard_frame(shared, sheet, cards, at, bctx, enc, t.msaa_view);
+      dev().submit(std::move(enc));
+      owed = r.more_pending || f < 4;
+      if (owed) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(owed);
+    dashboard_gfx::ensure_direct_set(shared, nullptr, true, false, reports);
+    auto enc = dev().create_command_encoder("viewer picture");
+    dashboard_gfx::record_dashboard_frame(shared, sheet, cards, at, bctx, enc, t.msaa_view);
+    return finish(t, std::move(enc));
+  }
+
+  void SetUp() override {
+    GlDeviceTest::SetUp();
+    dashboard_scene::set_fixed_clock(16.66666753590107);
+  }
+
+  const ui_icons::IconSet icons_ = ui_icons::IconSet::build();
+  ui_core::ComponentRegistry registry_;
+  tabpane::PanelCtx ctx_;
+};
+
+TEST_F(ViewerPicture, FiveDashboardsOnTheCylinderWithChromeAndPills) {
+  auto v = make_viewer();
+  const auto frame = run(*v, 90);
+  for (const CardRecord& c : v->cards) EXPECT_TRUE(c.has_cut);
+  ui_paint_testing::expect_golden(frame, ui_paint_testing::docs_picture("viewer-cylinder.png"));
+}
+
+TEST_F(ViewerPicture, TheGrid) {
+  auto v = make_viewer();
+  v->switch_layout(true);
+  const auto frame = run(*v, 90);
+  EXPECT_TRUE(v->layout->is_flat());
+  ui_paint_testing::expect_golden(frame, ui_paint_testing::docs_picture("viewer-grid.png"));
+}
+
+TEST_F(ViewerPicture, OneDashboardOpenedFlatWithItsDockedPanes) {
+  auto v = make_viewer();
+  const auto frame = run(*v, 90, [&](int i) {
+    if (i == 10) v->select(0);
+  });
+  EXPECT_TRUE(v->flat_focus());
+  ui_paint_testing::expect_golden(frame, ui_paint_testing::docs_picture("viewer-flat.png"));
+}
+
+}  // namespace
+}  // namespace dashboard
