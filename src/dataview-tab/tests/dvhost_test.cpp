@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "../../dataview-pane/tests/fixture.hpp"
 #include "dataview-tab/factory.hpp"
 #include "text-engine/testing/fonts.hpp"
@@ -143,6 +146,30 @@ TEST(DvHost, SameFeedMovesThePresentationWithoutFollowingAgain) {
   EXPECT_EQ(w.said.back(), "[dvhost] 'v2': submit moved the presentation on feed c1 \xc2\xb7 px");
   EXPECT_TRUE(a.feed_requests.empty());
   EXPECT_TRUE(a.feed);
+}
+
+TEST(DvHost, PreviewBuildsOnThePoolReachTheDialog) {
+  World w;
+  auto pool = ui_shell::WorkerPool::create(2, "dataview-pipeline", [] {});
+  w.dash.tab(0).attach_pool(pool);
+  w.host.verbs = {{"v1", 7, 0}};
+  w.step();
+  w.dialog.select_tab(ConfigDialog::kCharts);
+  w.step();  // the FetchPreview went to the adapter's preview lane
+  EXPECT_NE(std::find(w.svc.calls.begin(), w.svc.calls.end(), "data v1#preview"), w.svc.calls.end());
+  w.dialog.adopt_input({DialogInput::PreviewData{typed(), dataview_pane::BuildKind::Tree, shared(tree_rows())}});
+  const auto serial = w.dialog.preview_serial;
+  EXPECT_TRUE(w.step());  // queued on the pool
+  EXPECT_FALSE(w.dialog.pending_preview);
+  bool adopted = false;
+  for (int i = 0; i < 500 && !adopted; ++i) {
+    w.step();
+    adopted = w.dialog.charts.mapping.has_value();
+    if (!adopted) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(adopted);
+  EXPECT_EQ(w.dialog.preview_serial, serial);
+  EXPECT_TRUE(w.dialog.retired.empty());  // handed to the pool's retire thread
 }
 
 TEST(DvHost, ClosingTheTabClosesItsDialog) {
