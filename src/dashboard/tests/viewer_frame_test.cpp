@@ -207,6 +207,28 @@ TEST(PeriodicReport, EveryHundredAndTwentyFramesWhenRecordsWereMade) {
       << err;
   EXPECT_EQ(f.v->report_frames, 0u);
   EXPECT_EQ(f.v->report_records, 0u);
+  // The direct line of the same window: two records, their cuts landed
+  // inline; its window counters then start over.
+  EXPECT_NE(err.find("[viewer] direct: 2 record(s) "), std::string::npos) << err;
+  EXPECT_NE(err.find("landings 2 dropped 0"), std::string::npos) << err;
+  EXPECT_NE(err.find("cuts inline;"), std::string::npos) << err;
+  EXPECT_EQ(f.v->direct_window.records, 0u);
+  // A quiet window writes neither line.
+  ::testing::internal::CaptureStderr();
+  for (int i = 0; i < 120; ++i) f.frame();
+  const std::string quiet = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(quiet.find("[viewer] direct:"), std::string::npos) << quiet;
+  EXPECT_EQ(quiet.find("panel records"), std::string::npos) << quiet;
+}
+
+TEST(PeriodicReport, MutedUnderDirectDrawingWithTextureSupport) {
+  Frame f(1);
+  f.v->set_texture_limit(ExecutorInfo{8192, true});
+  ::testing::internal::CaptureStderr();
+  for (int i = 0; i < 120; ++i) f.frame();
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err.find("panel records"), std::string::npos) << err;
+  EXPECT_NE(err.find("[viewer] direct: 1 record(s) "), std::string::npos) << err;
 }
 
 TEST(CutLanding, CurrentResultsLandStaleOnesAreDropped) {
