@@ -42,8 +42,6 @@ bool has_no_text(const ui_core::TextInput& input) {
   return true;
 }
 
-// `rect` cut to `clip` on both axes (never negative in size).
-ui_paint::Rect cut(ui_paint::Rect rect, ui_paint::Rect clip) { return ui_paint::intersect(rect, clip); }
 
 }  // namespace
 
@@ -361,20 +359,20 @@ void FilterStrip::paint(ui_paint::Paint& painter, const TableStyle& colours, ui_
       region.x = frozen_edge;
       region.width = std::max(0.0f, r.x + r.width - frozen_edge);
     }
-    const ui_paint::Rect visible = cut(c, {region.x, r.y, region.width, r.height});
+    const ui_paint::Rect visible = ui_paint::intersect(c, {region.x, r.y, region.width, r.height});
     if (!ui_paint::non_empty(visible)) continue;
     const bool focused = focus == i;
     painter.bordered_rounded_rect(visible, 1, radii, paint_colour(focused ? colours.focus : colours.rule),
                                   paint_colour(colours.surface));
 
     const float inset = style.inset;
-    const ui_paint::Rect text_box = cut({c.x + inset, c.y, std::max(0.0f, c.width - 2 * inset), c.height}, visible);
+    const ui_paint::Rect text_box = ui_paint::intersect({c.x + inset, c.y, std::max(0.0f, c.width - 2 * inset), c.height}, visible);
     if (!ui_paint::non_empty(text_box)) continue;
     const float ty = c.y + (c.height - style.line_height) * 0.5f;
 
     if (focused && field.selection_span) {
       const auto [sx, sw] = *field.selection_span;
-      const ui_paint::Rect sel = cut({c.x + inset + sx, ty, sw, style.line_height}, text_box);
+      const ui_paint::Rect sel = ui_paint::intersect({c.x + inset + sx, ty, sw, style.line_height}, text_box);
       if (ui_paint::non_empty(sel)) painter.fill_rect(sel, paint_colour(colours.selection));
     }
     if (chip.is_global && has_no_text(field.input)) {
@@ -385,7 +383,7 @@ void FilterStrip::paint(ui_paint::Paint& painter, const TableStyle& colours, ui_
                    paint_colour(colours.text));
     }
     if (focused) {
-      const ui_paint::Rect caret = cut({c.x + inset + field.caret_x, ty, 1, style.line_height}, text_box);
+      const ui_paint::Rect caret = ui_paint::intersect({c.x + inset + field.caret_x, ty, 1, style.line_height}, text_box);
       if (ui_paint::non_empty(caret)) painter.fill_rect(caret, paint_colour(colours.text));
     }
   }

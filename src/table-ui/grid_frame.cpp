@@ -28,9 +28,10 @@ using frame::Prep;
 
 float round_half_away(float v) { return v < 0 ? -std::floor(-v + 0.5f) : std::floor(v + 0.5f); }
 
-ui_paint::Rgba faded(const Rgba& c, float alpha) { return with_alpha(c, c.a * alpha); }
+// The model colour `c` as paint, its alpha scaled by `alpha`.
+ui_paint::Rgba paint_faded(const Rgba& c, float alpha) { return with_alpha(c, c.a * alpha); }
 
-Rect cut(Rect r, Rect clip) { return ui_paint::intersect(r, clip); }
+using ui_paint::intersect;
 
 // The columns being moved are one block drawn above the others. A pane's
 // text lands above all of its shapes, so the block's fill alone would not
@@ -39,8 +40,8 @@ Rect cut(Rect r, Rect clip) { return ui_paint::intersect(r, clip); }
 Rect cut_outside_block(Rect clip, Rect cell, float x0, float x1) {
   if (!(cell.x < x1 && cell.x + cell.width > x0)) return clip;
   if (cell.x + cell.width * 0.5f < (x0 + x1) * 0.5f)
-    return cut(clip, Rect{clip.x, clip.y, std::max(x0 - clip.x, 0.0f), clip.height});
-  return cut(clip, Rect{x1, clip.y, std::max(clip.x + clip.width - x1, 0.0f), clip.height});
+    return intersect(clip, Rect{clip.x, clip.y, std::max(x0 - clip.x, 0.0f), clip.height});
+  return intersect(clip, Rect{x1, clip.y, std::max(clip.x + clip.width - x1, 0.0f), clip.height});
 }
 
 // Stable ordering: insertion sort below 20 items, merge sort above (both
@@ -433,7 +434,7 @@ Radii uncut_radii(Rect shape, Rect clipped, float r, bool allow_top = true, bool
 
 void push_rounded(std::vector<DisplayOp>& list, Rect shape, Rect clip, float r, ui_paint::Rgba colour,
                   bool allow_top = true, bool allow_bottom = true) {
-  const Rect c = cut(shape, clip);
+  const Rect c = intersect(shape, clip);
   if (!ui_paint::non_empty(c)) return;
   DisplayOp d;
   d.kind = DisplayOp::Rounded;
@@ -444,7 +445,7 @@ void push_rounded(std::vector<DisplayOp>& list, Rect shape, Rect clip, float r, 
 }
 
 void push_fill(std::vector<DisplayOp>& list, std::uint32_t kind, Rect rect, Rect clip, ui_paint::Rgba colour) {
-  const Rect c = cut(rect, clip);
+  const Rect c = intersect(rect, clip);
   if (!ui_paint::non_empty(c)) return;
   DisplayOp d;
   d.kind = kind;
@@ -476,23 +477,23 @@ void paint_rows(Table& t, const Prep& p, const std::vector<PaintRow>& rows, cons
   for (const PaintRow& row : rows) {
     const Rect r{p.body.x + row.dx, row.y, p.body.width, rh};
     Rect c = p.body;
-    if (row.clipped) c = cut(c, Rect{p.body.x, row.clip_top, p.body.width, row.clip_bottom - row.clip_top});
+    if (row.clipped) c = intersect(c, Rect{p.body.x, row.clip_top, p.body.width, row.clip_bottom - row.clip_top});
     if (row.kind == 2) push_fill(overlay, DisplayOp::Fill, r, c, to_paint(style.surface));
     if (t.zebra && row.kind == 1 && row.row % 2 == 1 && style.zebra.a > 0)
-      push_fill(list, DisplayOp::Fill, r, c, faded(style.zebra, row.alpha));
+      push_fill(list, DisplayOp::Fill, r, c, paint_faded(style.zebra, row.alpha));
     // Row highlight.
     const bool marked = tree && row.node < tree->node_count() && tree->marked(row.node);
     const bool hovered = row.kind == 1 && p.hover_row == row.row;
     std::optional<ui_paint::Rgba> highlight;
     if (p.selected_node && *p.selected_node == row.node) {
-      highlight = faded(style.selection, row.alpha);
+      highlight = paint_faded(style.selection, row.alpha);
     } else if (hovered) {
       if (!t.cell_mode)
-        highlight = faded(style.hover, row.alpha);
+        highlight = paint_faded(style.hover, row.alpha);
       else if (marked)
-        highlight = faded(style.selection, 0.35f * row.alpha);
+        highlight = paint_faded(style.selection, 0.35f * row.alpha);
     } else if (marked) {
-      highlight = faded(style.selection, 0.35f * row.alpha);
+      highlight = paint_faded(style.selection, 0.35f * row.alpha);
     }
     if (highlight) push_rounded(list, Rect{r.x + inset, r.y, r.width - 2 * inset, rh}, c, radius, *highlight);
     // Cell range.
@@ -506,10 +507,10 @@ void paint_rows(Table& t, const Prep& p, const std::vector<PaintRow>& rows, cons
       };
       const float x0 = a.x + off(a.leaf) + row.dx;
       const float x1 = b.x + b.width + off(b.leaf) + row.dx;
-      Rect cc = cut(c, content);
+      Rect cc = intersect(c, content);
       if (p.cell_span->first_column >= p.frozen_count)
-        cc = cut(cc, Rect{p.frozen_edge, cc.y, std::max(cc.x + cc.width - p.frozen_edge, 0.0f), cc.height});
-      push_rounded(list, Rect{x0, r.y, x1 - x0, rh}, cc, radius, faded(style.selection, row.alpha),
+        cc = intersect(cc, Rect{p.frozen_edge, cc.y, std::max(cc.x + cc.width - p.frozen_edge, 0.0f), cc.height});
+      push_rounded(list, Rect{x0, r.y, x1 - x0, rh}, cc, radius, paint_faded(style.selection, row.alpha),
                    row.row == p.cell_span->first_row, row.row == p.cell_span->last_row);
     }
     // Hovered cell.
@@ -517,8 +518,8 @@ void paint_rows(Table& t, const Prep& p, const std::vector<PaintRow>& rows, cons
       const LayoutSpan& s = p.layout[*p.hover_column];
       auto it = p.frame_offsets.find(s.leaf);
       const float dx = it == p.frame_offsets.end() ? 0.0f : it->second;
-      push_rounded(list, Rect{s.x + dx + row.dx, r.y, s.width, rh}, cut(c, content), radius,
-                   faded(style.hover, row.alpha));
+      push_rounded(list, Rect{s.x + dx + row.dx, r.y, s.width, rh}, intersect(c, content), radius,
+                   paint_faded(style.hover, row.alpha));
     }
     // Drop-into target: not faded by the row's alpha.
     if (p.drop_into && row.kind == 1 && row.node == p.into_node)
@@ -527,7 +528,7 @@ void paint_rows(Table& t, const Prep& p, const std::vector<PaintRow>& rows, cons
     if (t.row_lines && row.kind != 2 && style.line.a > 0) {
       const float ly = scale > 0 ? (round_half_away(row.y * scale) + round_half_away(rh * scale) - w1 * scale) / scale
                                  : row.y + rh - w1;
-      push_fill(list, DisplayOp::Fill, Rect{r.x, ly, r.width, w1}, c, faded(style.line, row.alpha));
+      push_fill(list, DisplayOp::Fill, Rect{r.x, ly, r.width, w1}, c, paint_faded(style.line, row.alpha));
     }
     // Cells.
     const bool expanded_default = true;
@@ -536,9 +537,9 @@ void paint_rows(Table& t, const Prep& p, const std::vector<PaintRow>& rows, cons
       auto off_it = p.frame_offsets.find(span.leaf);
       const float dx = off_it == p.frame_offsets.end() ? 0.0f : off_it->second;
       const Rect cell{span.x + dx + row.dx, row.y, span.width, rh};
-      Rect clip = cut(c, content);
+      Rect clip = intersect(c, content);
       if (ci >= p.frozen_count)
-        clip = cut(clip, Rect{p.frozen_edge, clip.y, std::max(clip.x + clip.width - p.frozen_edge, 0.0f), clip.height});
+        clip = intersect(clip, Rect{p.frozen_edge, clip.y, std::max(clip.x + clip.width - p.frozen_edge, 0.0f), clip.height});
       const bool moved = p.moved_leaves.contains(span.leaf);
       if (block && !moved && row.kind != 2) {
         clip = cut_outside_block(clip, cell, block_x0 + row.dx, block_x1 + row.dx);
@@ -577,7 +578,7 @@ void paint_rows(Table& t, const Prep& p, const std::vector<PaintRow>& rows, cons
       const float x = s.x + s.width + (it == p.frame_offsets.end() ? 0.0f : it->second);
       Rect clip = content;
       if (i >= p.frozen_count)
-        clip = cut(clip, Rect{p.frozen_edge, clip.y, std::max(clip.x + clip.width - p.frozen_edge, 0.0f), clip.height});
+        clip = intersect(clip, Rect{p.frozen_edge, clip.y, std::max(clip.x + clip.width - p.frozen_edge, 0.0f), clip.height});
       push_fill(list, DisplayOp::Fill2, Rect{x, p.body.y, w1, p.body.height}, clip, to_paint(style.line));
     }
   }
@@ -631,7 +632,7 @@ void paint_header(Table& t, const Prep& p, const TableStyle& style, FontSystem& 
           d.clip = cells_area;
           d.radii = {r, r, r, r};
           d.colour = to_paint(pressed ? style.selection : style.hover);
-          const Rect c = cut(br, cells_area);
+          const Rect c = intersect(br, cells_area);
           if (ui_paint::non_empty(c)) {
             d.rect = c;
             list.push_back(d);
@@ -716,9 +717,9 @@ void paint_header(Table& t, const Prep& p, const TableStyle& style, FontSystem& 
       const bool leaf = node.children.empty();
       const float height = leaf ? H - static_cast<float>(level) * hrh : hrh;
       const float width = right - x;
-      Rect clip = cut(Rect{x, y, width, height}, cells_area);
+      Rect clip = intersect(Rect{x, y, width, height}, cells_area);
       if (*fi >= p.frozen_count && p.frozen_count > 0)
-        clip = cut(clip, Rect{p.frozen_edge, clip.y, std::max(clip.x + clip.width - p.frozen_edge, 0.0f), clip.height});
+        clip = intersect(clip, Rect{p.frozen_edge, clip.y, std::max(clip.x + clip.width - p.frozen_edge, 0.0f), clip.height});
       if (moved_block.contains(n)) {
         push_fill(list, DisplayOp::Fill, Rect{x, y, width, height}, clip, to_paint(style.surface));
       } else if (block) {
@@ -785,7 +786,7 @@ void paint_header(Table& t, const Prep& p, const TableStyle& style, FontSystem& 
     d.kind = DisplayOp::Fill2;
     d.rect = Rect{p.frozen_edge, t.rect.y, frame::hairline_width(scale), std::max(t.rect.height, 0.0f)};
     d.colour = to_paint(style.rule);
-    if (t.scrollbar_gutter) d.rect = cut(d.rect, Rect{t.rect.x, t.rect.y, p.content_width, t.rect.height});
+    if (t.scrollbar_gutter) d.rect = intersect(d.rect, Rect{t.rect.x, t.rect.y, p.content_width, t.rect.height});
     if (ui_paint::non_empty(d.rect)) list.push_back(d);
   }
   // Scroll thumbs.

@@ -36,6 +36,11 @@ inline std::unique_ptr<Tree<Row>> trades(int per_desk = 3) {
   return t;
 }
 
+// Path keys of nodes in `trades`.
+inline const std::string kEU = key({"EU"});
+inline const std::string kEUA = key({"EU", "A"});
+inline const std::string kT1 = key({"EU", "A", "t1"});
+
 // A grid over `trades` in an 800 x 400 rect, rows up to date.
 inline Table grid(int per_desk = 3) {
   Table t = Table::make();

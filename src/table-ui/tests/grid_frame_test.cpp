@@ -14,9 +14,6 @@ namespace {
 
 using namespace grid_testing;
 
-const std::string kEU = key({"EU"});
-const std::string kT1 = key({"EU", "A", "t1"});
-
 FontSystem& fonts() { return test_fonts(); }
 
 const TableStyle& style() { return TableStyle::fallback(); }

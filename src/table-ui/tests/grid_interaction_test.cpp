@@ -13,10 +13,6 @@ namespace {
 
 using namespace grid_testing;
 
-const std::string kEU = key({"EU"});
-const std::string kEUA = key({"EU", "A"});
-const std::string kT1 = key({"EU", "A", "t1"});
-
 // Ten rows r0..r9 directly under the root.
 std::unique_ptr<Tree<Row>> flat(int n = 10) {
   auto t = std::make_unique<Tree<Row>>();

@@ -15,10 +15,6 @@ namespace {
 
 using namespace grid_testing;
 
-const std::string kEU = key({"EU"});
-const std::string kEUA = key({"EU", "A"});
-const std::string kT1 = key({"EU", "A", "t1"});
-
 // ---------------------------------------------------------------------------
 // Construction and one-row operations
 

@@ -4,17 +4,16 @@
 
 #include "text-engine/testing/fonts.hpp"
 
-using namespace table;
-
+namespace table {
 namespace {
-const text_engine::Metrics kText{13, 18};
-}
+
+const text_engine::Metrics kLabelText{13, 18};
 
 TEST(ButtonEntries, OneLaidOutEntryPerItemInOrder) {
   FontSystem& fonts = test_fonts();
   const std::vector<std::pair<std::string, bool>> items = {
       {"Daily close", true}, {"A subscription with a rather long name that cannot fit", false}, {"", true}};
-  const auto entries = button_entries(items, kText, 120, fonts);
+  const auto entries = button_entries(items, kLabelText, 120, fonts);
   ASSERT_EQ(entries.size(), 3u);
   for (std::size_t i = 0; i < items.size(); ++i) {
     SCOPED_TRACE(i);
@@ -40,7 +39,7 @@ TEST(ButtonEntries, OneLaidOutEntryPerItemInOrder) {
 TEST(DetailLines, EachLineLaidOutWithinTheWidth) {
   FontSystem& fonts = test_fonts();
   const std::vector<std::string> lines = {"Channel: #desk", "", "Schedule: every weekday at 07:30 Europe/London"};
-  const auto labels = detail_lines(lines, kText, 90, fonts);
+  const auto labels = detail_lines(lines, kLabelText, 90, fonts);
   ASSERT_EQ(labels.size(), 3u);
   for (std::size_t i = 0; i < lines.size(); ++i) {
     SCOPED_TRACE(i);
@@ -55,6 +54,9 @@ TEST(DetailLines, EachLineLaidOutWithinTheWidth) {
 
 TEST(PaneLabels, EmptyInputAllocatesNothing) {
   FontSystem& fonts = test_fonts();
-  EXPECT_EQ(button_entries({}, kText, 100, fonts).capacity(), 0u);
-  EXPECT_EQ(detail_lines({}, kText, 100, fonts).capacity(), 0u);
+  EXPECT_EQ(button_entries({}, kLabelText, 100, fonts).capacity(), 0u);
+  EXPECT_EQ(detail_lines({}, kLabelText, 100, fonts).capacity(), 0u);
 }
+
+}  // namespace
+}  // namespace table

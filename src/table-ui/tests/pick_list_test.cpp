@@ -4,7 +4,8 @@
 
 #include "text-engine/testing/fonts.hpp"
 
-using namespace table;
+namespace table {
+namespace {
 
 TEST(PickList, DensityPresetsBecomeSearchMetricsFieldForField) {
   // Every value of the compact preset differs, so any swapped pair shows.
@@ -43,3 +44,6 @@ TEST(PickList, StartsEmptyWithAFilterFieldSizedByTheDensity) {
   list.on_change(list);
   EXPECT_EQ(calls, 1);
 }
+
+}  // namespace
+}  // namespace table
