@@ -8,18 +8,10 @@ namespace tavrin_dataview {
 namespace {
 
 using testing::FakeSubmitter;
+using testing::tool_of;
 using testing::tool_text;
 using testing::tree_reply;
-
-dataview::DataViewSpec view(std::string name) {
-  dataview::DataViewSpec s;
-  s.name = std::move(name);
-  s.data_spec.type = "Trade";
-  s.row_groupings.emplace_back("desk");
-  return s;
-}
-
-std::string tool_of(const auth::RestRequest& r) { return json::parse(*r.body)->get("serviceName")->as_string(); }
+using testing::view;
 
 std::size_t call_of(const FakeSubmitter& rest, std::string_view tool) {
   for (std::size_t i = 0; i < rest.calls.size(); ++i) {

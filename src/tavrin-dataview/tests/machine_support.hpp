@@ -1,11 +1,14 @@
 #pragma once
 // A REST submitter for tests: it keeps what the machine submits and runs
 // finish steps when the test says so, on the calling thread, filing the reply
-// as the REST client would (the body moved into the finish step).
+// as the REST client would (the body moved into the finish step); and the
+// views, requests and replies the machine tests build.
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "dataview/spec.hpp"
 #include "json/json.hpp"
 #include "tavrin-dataview/machine.hpp"
 
@@ -43,6 +46,19 @@ struct FakeSubmitter final : RestSubmitter {
     return r;
   }
 };
+
+// A view named `name` of "Trade" rows grouped by "desk", with these columns.
+inline dataview::DataViewSpec view(std::string name, std::vector<std::string> columns = {}) {
+  dataview::DataViewSpec s;
+  s.name = std::move(name);
+  s.data_spec.type = "Trade";
+  s.row_groupings.emplace_back("desk");
+  for (auto& c : columns) s.columns.emplace_back(std::move(c));
+  return s;
+}
+
+// The tool a submitted request calls (its "serviceName").
+inline std::string tool_of(const auth::RestRequest& r) { return json::parse(*r.body)->get("serviceName")->as_string(); }
 
 // A 200 reply whose envelope carries `text` as the tool's answer.
 inline auth::RestOutcome tool_text(std::string_view text) {

@@ -9,20 +9,10 @@ namespace tavrin_dataview {
 namespace {
 
 using testing::FakeSubmitter;
+using testing::tool_of;
 using testing::tool_text;
 using testing::tree_reply;
-
-dataview::DataViewSpec view(std::string name) {
-  dataview::DataViewSpec s;
-  s.name = std::move(name);
-  s.data_spec.type = "Trade";
-  s.row_groupings.emplace_back("desk");
-  return s;
-}
-
-std::string tool_of(const auth::RestRequest& r) {
-  return json::parse(*r.body)->get("serviceName")->as_string();
-}
+using testing::view;
 
 bool logged(const LogCapture& log, base::log::Level level, std::string_view target, std::string_view message) {
   for (const auto& l : log.lines()) {

@@ -15,15 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::TempDir;
-
-dataview::DataViewSpec view(std::string name, std::vector<std::string> columns) {
-  dataview::DataViewSpec s;
-  s.name = std::move(name);
-  s.data_spec.type = "Trade";
-  s.row_groupings.emplace_back("desk");
-  for (auto& c : columns) s.columns.emplace_back(std::move(c));
-  return s;
-}
+using testing::view;
 
 // Answers from the corpus arrive after at most a few polls.
 template <class Take>
