@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "envelope.hpp"
 #include "json/json.hpp"
 #include "machine-shell/testing/fakes.hpp"
 
@@ -15,12 +16,9 @@ using machine_shell::testing::FakeRest;
 using machine_shell::testing::FakeSession;
 using machine_shell::testing::LogCapture;
 using machine_shell::testing::ManualPool;
+using testing::envelope;
 
 constexpr std::int64_t kNow = 1700000000000;
-
-std::string envelope(std::string_view payload) {
-  return R"({"response":{"text":)" + json::to_text(json::Value(payload)) + "}}";
-}
 
 machine_shell::SessionItem authenticated() { return auth::event::Authenticated{"me@x", "1"}; }
 

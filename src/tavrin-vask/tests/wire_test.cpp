@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "envelope.hpp"
 #include "json/json.hpp"
 #include "machine-shell/testing/fakes.hpp"
 
@@ -10,11 +11,7 @@ namespace tavrin_vask {
 namespace {
 
 using agentdata::Value;
-
-std::string envelope(std::string_view payload) {
-  std::string quoted = json::to_text(json::Value(payload));
-  return R"({"response":{"text":)" + quoted + "}}";
-}
+using testing::envelope;
 
 TEST(VaskCalls, BodiesPerTool) {
   QueryArgs q{"s", "select 1", {Value::integer(42), Value::text("x")}, 10, 50};
