@@ -5,7 +5,7 @@
 namespace ui_paint {
 namespace {
 
-Linear with_alpha(const Rgba& c, float alpha) {
+Linear linear_with_alpha(const Rgba& c, float alpha) {
   Linear l = c.linear();
   l[3] = alpha;
   return l;
@@ -42,9 +42,9 @@ Palette Palette::from_theme(const Theme& t) {
   p.accent = t.accent().linear();
   p.accent_soft = t.accent_soft().linear();
   const float accent_a = t.accent().a;
-  p.accent_low = with_alpha(t.accent(), std::max(t.accent_alpha_low * accent_a, 0.0f));
-  p.accent_high = with_alpha(t.accent(), std::max(t.accent_alpha_high * accent_a, 0.0f));
-  p.accent_mid = with_alpha(t.accent(), std::max(t.accent_alpha_mid * accent_a, 0.0f));
+  p.accent_low = linear_with_alpha(t.accent(), std::max(t.accent_alpha_low * accent_a, 0.0f));
+  p.accent_high = linear_with_alpha(t.accent(), std::max(t.accent_alpha_high * accent_a, 0.0f));
+  p.accent_mid = linear_with_alpha(t.accent(), std::max(t.accent_alpha_mid * accent_a, 0.0f));
   p.shade = t.shade().linear();
   p.success_soft = t.success_soft().linear();
   p.danger_soft = t.danger_soft().linear();

@@ -16,7 +16,7 @@ float text_height(const text_engine::Buffer& layout) {
 namespace {
 
 // Scales the alpha byte of an ARGB word (alpha NaN or below 0 hides).
-std::uint32_t with_alpha(std::uint32_t argb, float alpha) {
+std::uint32_t argb_alpha_scaled(std::uint32_t argb, float alpha) {
   if (!(alpha < 1.0f)) return argb;
   const float a = std::max(alpha, 0.0f);
   const auto byte = base::saturating_cast<std::uint32_t>(std::round(static_cast<float>(argb >> 24) * a));
@@ -40,7 +40,7 @@ void RetainedText::flush(FontSystem& fonts, GlyphBatch& batch) {
   }
   for (const RetainedRun& r : runs) {
     if (r.layout == nullptr || !(r.clip.width > 0) || !(r.clip.height > 0)) continue;
-    emit_glyphs(*r.layout, r.x, r.y, 1, r.clip, with_alpha(r.colour, r.alpha), batch.glyphs);
+    emit_glyphs(*r.layout, r.x, r.y, 1, r.clip, argb_alpha_scaled(r.colour, r.alpha), batch.glyphs);
   }
 }
 

@@ -19,11 +19,11 @@ using retained::clip_polygon;
 using retained::is_plain_quad;
 using retained::split_at_stations;
 
-const Mesh::Colour kRed{1, 0, 0, 1};
+const Mesh::Colour kMeshRed{1, 0, 0, 1};
 
 std::vector<MeshVertex> quad(float x, float y, float w, float h, Mesh::Radii radii = {0, 0, 0, 0}) {
   Mesh m;
-  m.push_quad({x, y, w, h}, radii, kRed);
+  m.push_quad({x, y, w, h}, radii, kMeshRed);
   return m.vertices;
 }
 
