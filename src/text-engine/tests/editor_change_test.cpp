@@ -6,17 +6,13 @@
 
 #include "text-engine/editor.hpp"
 #include "text-engine/testing/fonts.hpp"
+#include "editor_fixture.hpp"
 
 using namespace text_engine;
 
 namespace {
 
-Editor editor_with(std::string_view text) {
-  Buffer b(Metrics{16, 20});
-  b.set_wrap(Wrap::Word);
-  b.set_text(text, Attrs{});
-  return Editor(std::move(b));
-}
+using text_engine_testing::editor_with;
 
 // Runs an edit inside a record and answers its items.
 template <class F>

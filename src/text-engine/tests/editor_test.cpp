@@ -3,18 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "text-engine/testing/fonts.hpp"
+#include "editor_fixture.hpp"
 
 using namespace text_engine;
 
 namespace {
 
-Editor editor_with(std::string_view text, std::optional<float> width = std::nullopt) {
-  Buffer b(Metrics{16, 20});
-  b.set_wrap(Wrap::Word);
-  b.set_width(width);
-  b.set_text(text, Attrs{});
-  return Editor(std::move(b));
-}
+using text_engine_testing::editor_with;
 
 const std::string kFamily = "\U0001F468\u200D\U0001F469\u200D\U0001F467";  // 18 bytes
 
