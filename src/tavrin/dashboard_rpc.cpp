@@ -8,7 +8,9 @@
 
 #include "json/record.hpp"
 #include "json/writer.hpp"
+#include "tavrin/field_table.hpp"
 #include "tavrin/replies.hpp"
+#include "tavrin/wire_write.hpp"
 
 namespace tavrin::dashboard_rpc {
 namespace wire {
@@ -37,9 +39,7 @@ namespace json {
 
 using tavrin::dashboard_rpc::FeedRef;
 using namespace tavrin::dashboard_rpc::wire;
-namespace k = json::kind;
-constexpr Presence kDefaulted = Presence::Defaulted;
-constexpr Presence kOptDefault = Presence::OptionalDefaulted;
+using namespace tavrin::field_table;
 
 template <>
 struct Schema<FeedRef> {
@@ -86,8 +86,6 @@ struct Schema<CreateWire> {
 namespace tavrin::dashboard_rpc {
 namespace {
 
-constexpr json::NumberWording kWording = json::NumberWording::Plain;
-
 template <class R>
 std::expected<R, std::string> read(std::string_view type, std::string_view body) {
   Read<R> r;
@@ -109,11 +107,6 @@ RequestParse parse_as(std::string_view type, std::string_view body, Make make) {
   if (!r) return Invalid{std::move(r.error())};
   std::string cid = r->correlation_id;
   return checked(type, cid, make(std::move(*r)));
-}
-
-void optional_text(json::Writer& w, const std::optional<std::string>& s) {
-  if (s) w.string(*s);
-  else w.null();
 }
 
 struct ReplyWriter {

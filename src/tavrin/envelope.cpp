@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "json/record.hpp"
+#include "tavrin/field_table.hpp"
 #include "tavrin/record_read.hpp"
 
 namespace {
@@ -55,8 +56,6 @@ struct json::Schema<tavrin::PageWire> {
 namespace tavrin {
 
 namespace {
-
-constexpr json::NumberWording kWording = json::NumberWording::Plain;
 
 template <class R>
 Read<R> read_body(std::string_view body) {

@@ -22,7 +22,7 @@ std::string text_member(const json::Value& v, std::string_view key) {
   return string_member(v, key).value_or(std::string());
 }
 
-std::optional<std::int64_t> read_id(std::string_view text) {
+std::optional<std::int64_t> id_from_text(std::string_view text) {
   if (!text.empty() && text.front() == '+') {
     text.remove_prefix(1);
     if (text.empty() || text.front() < '0' || text.front() > '9') return std::nullopt;
@@ -257,7 +257,7 @@ std::unordered_set<std::int64_t> granted_ids(std::span<const Grant> grants, std:
   std::unordered_set<std::int64_t> ids;
   for (const Grant& g : grants) {
     if (g.grant_type != grant_type || g.resource_type != resource_type || !g.resource_id) continue;
-    if (auto id = read_id(*g.resource_id)) ids.insert(*id);
+    if (auto id = id_from_text(*g.resource_id)) ids.insert(*id);
   }
   return ids;
 }

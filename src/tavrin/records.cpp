@@ -7,31 +7,13 @@
 #include "tavrin/records.hpp"
 
 #include "json/record.hpp"
+#include "tavrin/field_table.hpp"
 #include "tavrin/record_read.hpp"
-
-namespace {
-
-using json::Presence;
-namespace k = json::kind;
-using Text = k::Text;
-using OptText = k::Opt<k::Text>;
-using I64 = k::I64;
-using OptI64 = k::Opt<k::I64>;
-template <class R>
-using Rec = k::Record<R>;
-template <class R>
-using OptRec = k::Opt<k::Record<R>>;
-
-constexpr Presence kRequired = Presence::Required;
-constexpr Presence kDefaulted = Presence::Defaulted;
-constexpr Presence kOptional = Presence::Optional;
-constexpr Presence kOptDefault = Presence::OptionalDefaulted;
-
-}  // namespace
 
 namespace json {
 
 using namespace tavrin;
+using namespace tavrin::field_table;
 
 template <>
 struct Schema<McpCall> {
@@ -309,7 +291,6 @@ namespace tavrin {
 namespace {
 
 // The service's records describe a number they found as "number".
-constexpr json::NumberWording kWording = json::NumberWording::Plain;
 
 template <class R>
 Read<R> from_value(json::Value v) {

@@ -9,23 +9,13 @@
 #include <fmt/format.h>
 
 #include "json/record.hpp"
+#include "tavrin/field_table.hpp"
 #include "tavrin/record_read.hpp"
-
-namespace {
-
-using json::Presence;
-namespace k = json::kind;
-using Text = k::Text;
-using OptText = k::Opt<k::Text>;
-constexpr Presence kDefaulted = Presence::Defaulted;
-constexpr Presence kOptDefault = Presence::OptionalDefaulted;
-constexpr json::NumberWording kWording = json::NumberWording::Plain;
-
-}  // namespace
 
 namespace json {
 
 using namespace tavrin;
+using namespace tavrin::field_table;
 
 template <>
 struct Schema<SendReplyWire> {

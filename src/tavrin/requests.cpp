@@ -1,13 +1,10 @@
 #include "tavrin/requests.hpp"
 
+#include "tavrin/wire_write.hpp"
+
 namespace tavrin {
 
 namespace {
-
-void optional_text(json::Writer& w, const std::optional<std::string>& s) {
-  if (s) w.string(*s);
-  else w.null();
-}
 
 // Opens a top-level body: its type name, then (unless the body orders it
 // otherwise) the correlation id.

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "json/record.hpp"
+#include "tavrin/field_table.hpp"
 #include "tavrin/record_read.hpp"
 #include "json/writer.hpp"
 
@@ -13,8 +14,6 @@ namespace {
 using json::Failure;
 using json::Presence;
 namespace k = json::kind;
-
-constexpr json::NumberWording kWording = json::NumberWording::Plain;
 
 // An optional tool call, by its own reader (null gives absent).
 struct OptMcpCall {

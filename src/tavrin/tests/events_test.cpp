@@ -11,7 +11,7 @@ namespace {
 using namespace tavrin;
 
 // "decoded", "unhandled: {name}" or "malformed: {message}".
-std::string outcome(std::string_view type, std::string_view body) {
+std::string decode_outcome(std::string_view type, std::string_view body) {
   DecodeOutcome o = decode_event(type, body);
   if (std::holds_alternative<Decoded>(o)) return "decoded";
   if (auto* u = std::get_if<Unhandled>(&o)) return "unhandled: " + u->name;
@@ -64,7 +64,7 @@ TEST(DecodeEvent, Outcomes) {
       {"EventNotificationDTO", event("Agent", R"("agentSessionId":"s","verb":"ADD","sessionData":{"sessionBasicMetadata":{"mcpToolConfig":{"allowedTools":[1]}}})"),
        "malformed: Agent: invalid type: number, expected a string"},
   };
-  for (const Case& c : cases) EXPECT_EQ(outcome(c.type, c.body), c.want) << c.body;
+  for (const Case& c : cases) EXPECT_EQ(decode_outcome(c.type, c.body), c.want) << c.body;
 }
 
 TEST(DecodeEvent, RoutingAndSource) {

@@ -10,18 +10,18 @@ using namespace tavrin;
 namespace cmd = tavrin::commands;
 
 template <class R>
-std::string outcome(std::string_view body) {
+std::string reply_outcome(std::string_view body) {
   auto r = read_reply<R>(body);
   return r ? "ok" : r.error().display();
 }
 
 TEST(Replies, ReadingRules) {
-  EXPECT_EQ(outcome<SendReplyWire>(R"({"responseType":"Accept","responseType":"Accept"})"),
+  EXPECT_EQ(reply_outcome<SendReplyWire>(R"({"responseType":"Accept","responseType":"Accept"})"),
             "duplicate field `responseType` at line 1 column 39");
-  EXPECT_EQ(outcome<SendReplyWire>(R"({"responseType":"Accept","x":{"a":[[1],[2]]}})"), "ok");
-  EXPECT_EQ(outcome<SendReplyWire>("5"), "invalid type: number, expected struct SendReplyWire at line 1 column 1");
-  EXPECT_EQ(outcome<SendReplyWire>(R"(["a","b","c","d"])"), "trailing characters at line 1 column 14");
-  EXPECT_EQ(outcome<NewSessionReplyWire>(R"({"text":null})"),
+  EXPECT_EQ(reply_outcome<SendReplyWire>(R"({"responseType":"Accept","x":{"a":[[1],[2]]}})"), "ok");
+  EXPECT_EQ(reply_outcome<SendReplyWire>("5"), "invalid type: number, expected struct SendReplyWire at line 1 column 1");
+  EXPECT_EQ(reply_outcome<SendReplyWire>(R"(["a","b","c","d"])"), "trailing characters at line 1 column 14");
+  EXPECT_EQ(reply_outcome<NewSessionReplyWire>(R"({"text":null})"),
             "invalid type: null, expected a string at line 1 column 12");
 
   auto sub = read_reply<SubscribeReplyWire>(R"(["Accept","s-1","ok"])");
