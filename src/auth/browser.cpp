@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "auth/log_target.hpp"
 #include "base/debug.hpp"
 #include "base/log.hpp"
 
@@ -37,7 +38,7 @@ std::string_view host_of(std::string_view rest) {
 }
 
 void refuse(std::string_view address, std::string_view why) {
-  base::log::warn("auth::session", "auth: failed to open browser -- sign in manually at {}: {}",
+  base::log::warn(kSessionLogTarget, "auth: failed to open browser -- sign in manually at {}: {}",
                   base::log_safe(address), why);
 }
 

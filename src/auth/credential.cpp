@@ -9,14 +9,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "auth/log_target.hpp"
 #include "base/debug.hpp"
 #include "base/log.hpp"
 #include "os/known_folders.hpp"
 
 namespace auth::session {
 namespace {
-
-constexpr std::string_view kTarget = "auth::session";
 
 IoError errno_error(int err, std::string_view what) {
   std::error_code code(err, std::generic_category());
@@ -197,11 +196,11 @@ std::expected<std::string, IoError> registration_secret(const std::filesystem::p
   auto value = env.text("IMPERSONATE");
   if (!value || value->empty()) return secret;
   if (!is_impersonation_safe(*value)) {
-    base::log::warn(kTarget, "auth: IMPERSONATE ignored: only letters, digits and @._+- are allowed");
+    base::log::warn(kSessionLogTarget, "auth: IMPERSONATE ignored: only letters, digits and @._+- are allowed");
     return secret;
   }
   if (!g_impersonation_logged.exchange(true)) {
-    base::log::warn(kTarget, "auth: impersonation active as {}", *value);
+    base::log::warn(kSessionLogTarget, "auth: impersonation active as {}", *value);
   }
   return fmt::format("{};impersonate={}", *secret, *value);
 }
@@ -210,7 +209,7 @@ void persist_secure_id(const std::filesystem::path& path, std::string_view secur
   const auto cut = secure_id.find(';');
   const std::string_view stored = secure_id.substr(0, cut);
   if (auto done = replace_file(path, stored); !done) {
-    base::log::warn(kTarget, "auth: could not persist secure id: {}", done.error().text);
+    base::log::warn(kSessionLogTarget, "auth: could not persist secure id: {}", done.error().text);
   }
 }
 

@@ -8,14 +8,13 @@
 
 #include "auth/browser.hpp"
 #include "auth/endpoint.hpp"
+#include "auth/log_target.hpp"
 #include "base/log.hpp"
 #include "base/panic.hpp"
 #include "os/thread_name.hpp"
 
 namespace auth {
 namespace {
-constexpr std::string_view kTarget = "auth::session";
-
 std::uint64_t whole_ms(std::chrono::steady_clock::duration d) {
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
   return ms < 0 ? 0 : static_cast<std::uint64_t>(ms);
@@ -56,9 +55,10 @@ std::expected<WsAddress, std::string> parse_ws_address(std::string_view address)
 void browser_main(std::shared_ptr<SessionShared> shared, std::string address) {
   os::set_thread_name("auth-browser");
   const auto t = std::chrono::steady_clock::now();
-  base::log::info(kTarget, "auth: invoking browser opener");
+  base::log::info(kSessionLogTarget, "auth: invoking browser opener");
   if (shared->config().browser_opener) shared->config().browser_opener(address);
-  base::log::info(kTarget, "auth: browser opener returned after {} ms", whole_ms(std::chrono::steady_clock::now() - t));
+  base::log::info(kSessionLogTarget, "auth: browser opener returned after {} ms",
+                  whole_ms(std::chrono::steady_clock::now() - t));
 }
 
 }  // namespace session
@@ -96,7 +96,7 @@ bool SessionShared::send(std::string frame) {
       return true;
     }
   }
-  base::log::info(kTarget, "auth: cannot send, dropping (not connected/authenticated)");
+  base::log::info(kSessionLogTarget, "auth: cannot send, dropping (not connected/authenticated)");
   return false;
 }
 
@@ -166,7 +166,7 @@ AuthSession AuthSession::spawn(SessionConfig config) {
 void AuthSession::stop() {
   if (!shared_) return;
   shared_->request_stop();
-  shared_->threads().join_for(shared_->config().stop_wait, kTarget);
+  shared_->threads().join_for(shared_->config().stop_wait, kSessionLogTarget);
   shared_.reset();
 }
 

@@ -23,6 +23,7 @@
 #include <thread>
 
 #include "auth/endpoint.hpp"
+#include "auth/log_target.hpp"
 #include "auth/rest.hpp"
 #include "auth/session.hpp"
 #include "base/debug.hpp"
@@ -42,7 +43,6 @@ using tcp = net::ip::tcp;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-constexpr std::string_view kTarget = "auth::session";
 constexpr auto kPass = 200ms;
 constexpr auto kWriteTimeout = 5s;
 constexpr auto kCloseGrace = 1s;
@@ -286,25 +286,25 @@ Ended run_connection(const std::shared_ptr<SessionShared>& shared, net::io_conte
   SessionShared& s = *shared;
   const SessionConfig& cfg = s.config();
   s.mark_connected();
-  base::log::info(kTarget, "auth: connected in {} ms; loading stored credential", ms_since(t_connect));
+  base::log::info(kSessionLogTarget, "auth: connected in {} ms; loading stored credential", ms_since(t_connect));
   const auto t_load = Clock::now();
   std::string secret;
   if (auto loaded = registration_secret(cfg.secret_path)) {
     secret = std::move(*loaded);
   } else {
-    base::log::warn(kTarget, "auth: secret load failed ({}); registering empty", loaded.error().text);
+    base::log::warn(kSessionLogTarget, "auth: secret load failed ({}); registering empty", loaded.error().text);
   }
-  base::log::info(kTarget, "auth: credential loaded in {} ms; sending registration", ms_since(t_load));
+  base::log::info(kSessionLogTarget, "auth: credential loaded in {} ms; sending registration", ms_since(t_load));
 
   const auto t_send = Clock::now();
   if (auto ec = write_text(ioc, ws, registration_frame(secret))) {
-    base::log::warn(kTarget, "auth: registration send failed after {} ms: {}; reconnecting", ms_since(t_send),
+    base::log::warn(kSessionLogTarget, "auth: registration send failed after {} ms: {}; reconnecting", ms_since(t_send),
                     ec.message());
     return Ended::Disconnect;
   }
   secret.assign(secret.size(), '\0');
   const auto t_registered = Clock::now();
-  base::log::info(kTarget, "auth: registration sent in {} ms; waiting up to {} ms for authentication response",
+  base::log::info(kSessionLogTarget, "auth: registration sent in {} ms; waiting up to {} ms for authentication response",
                   ms_since(t_send), cfg.registration_wait.count());
   bool waiting = true;
   auto t_beat = Clock::now();
@@ -322,7 +322,7 @@ Ended run_connection(const std::shared_ptr<SessionShared>& shared, net::io_conte
     }
     // b. the registration answer is overdue.
     if (waiting && Clock::now() - t_registered >= cfg.registration_wait) {
-      base::log::warn(kTarget, "auth: no registration response or browser redirect after {} ms; reconnecting",
+      base::log::warn(kSessionLogTarget, "auth: no registration response or browser redirect after {} ms; reconnecting",
                       ms_since(t_registered));
       return Ended::Disconnect;
     }
@@ -339,11 +339,11 @@ Ended run_connection(const std::shared_ptr<SessionShared>& shared, net::io_conte
     if (rd.done) {
       rd.done = false;
       if (rd.ec == websocket::error::closed) {
-        base::log::info(kTarget, "auth: connection closed ({})", close_debug(ws.reason()));
+        base::log::info(kSessionLogTarget, "auth: connection closed ({})", close_debug(ws.reason()));
         return Ended::Disconnect;
       }
       if (rd.ec) {
-        base::log::warn(kTarget, "auth: read failed: {}", rd.ec.message());
+        base::log::warn(kSessionLogTarget, "auth: read failed: {}", rd.ec.message());
         return Ended::Disconnect;
       }
       const bool text = ws.got_text();
@@ -354,16 +354,16 @@ Ended run_connection(const std::shared_ptr<SessionShared>& shared, net::io_conte
         if (auto msg = decode_server_message(frame)) {
           bool answers_registration = false;
           if (auto* reg = std::get_if<Registration>(&msg->body)) {
-            base::log::info(kTarget, "auth: registration response received {} ms after registration; persisting credential",
+            base::log::info(kSessionLogTarget, "auth: registration response received {} ms after registration; persisting credential",
                             elapsed);
             persist_secure_id(cfg.secret_path, reg->secure_id);
             s.mark_authenticated();
-            base::log::info(kTarget, "auth: authenticated as {} (server {})", base::log_safe(reg->user_email),
+            base::log::info(kSessionLogTarget, "auth: authenticated as {} (server {})", base::log_safe(reg->user_email),
                             base::log_safe(reg->server_version));
             s.push_event(event::Authenticated{reg->user_email, reg->server_version});
             answers_registration = true;
           } else if (auto* redirect = std::get_if<Redirect>(&msg->body)) {
-            base::log::info(kTarget, "auth: browser redirect received {} ms after registration; dispatching browser opener",
+            base::log::info(kSessionLogTarget, "auth: browser redirect received {} ms after registration; dispatching browser opener",
                             elapsed);
             start_browser(shared, redirect->browse_to_uri);
             answers_registration = true;
@@ -371,14 +371,14 @@ Ended run_connection(const std::shared_ptr<SessionShared>& shared, net::io_conte
           s.push_event(event::Message{std::move(*msg)});
           if (answers_registration) waiting = false;
         } else {
-          base::log::warn(kTarget, "auth: undecodable message: {}", undecodable_for_log(frame));
+          base::log::warn(kSessionLogTarget, "auth: undecodable message: {}", undecodable_for_log(frame));
         }
       }
     }
     // d. everything queued, one frame at a time.
     while (auto out = s.pop_outbound()) {
       if (auto ec = write_text(ioc, ws, *out)) {
-        base::log::warn(kTarget, "auth: send failed: {}", ec.message());
+        base::log::warn(kSessionLogTarget, "auth: send failed: {}", ec.message());
         return Ended::Disconnect;
       }
     }
@@ -386,7 +386,7 @@ Ended run_connection(const std::shared_ptr<SessionShared>& shared, net::io_conte
     if (s.is_connected() && Clock::now() - t_beat >= cfg.heartbeat) {
       t_beat = Clock::now();
       if (auto ec = write_text(ioc, ws, heartbeat_frame(std::chrono::system_clock::now()))) {
-        base::log::warn(kTarget, "auth: heartbeat failed: {}", ec.message());
+        base::log::warn(kSessionLogTarget, "auth: heartbeat failed: {}", ec.message());
         return Ended::Disconnect;
       }
     }
@@ -423,12 +423,12 @@ Ended attempt_once(const std::shared_ptr<SessionShared>& shared, ssl::context& t
     switch (r.status) {
       case Opened::Refused:
       case Opened::Redirected:
-        base::log::warn(kTarget, "auth: connect refused: HTTP {} -- {}", r.http_status, body_for_log(r.body));
+        base::log::warn(kSessionLogTarget, "auth: connect refused: HTTP {} -- {}", r.http_status, body_for_log(r.body));
         close_socket(*ws);
         drain(ioc);
         return Ended::ConnectFailed;
       case Opened::Failed:
-        base::log::warn(kTarget, "auth: connect failed: {}", r.error);
+        base::log::warn(kSessionLogTarget, "auth: connect failed: {}", r.error);
         close_socket(*ws);
         drain(ioc);
         return Ended::ConnectFailed;
@@ -460,15 +460,15 @@ void socket_main(std::shared_ptr<SessionShared> shared) {
   if (!cfg.extra_ca_file.empty()) {
     beast::error_code ec;
     tls_ctx.load_verify_file(cfg.extra_ca_file.string(), ec);
-    if (ec) base::log::warn(kTarget, "auth: could not load {}: {}", base::log_safe(cfg.extra_ca_file.string()), ec.message());
+    if (ec) base::log::warn(kSessionLogTarget, "auth: could not load {}: {}", base::log_safe(cfg.extra_ca_file.string()), ec.message());
   }
   std::uint32_t attempt = 0;
   for (;;) {
     if (s.stop_requested()) return;
-    base::log::info(kTarget, "auth: connecting to {}...", endpoint::for_log(cfg.address));
+    base::log::info(kSessionLogTarget, "auth: connecting to {}...", endpoint::for_log(cfg.address));
     auto addr = parse_ws_address(cfg.address);
     if (!addr) {
-      base::log::warn(kTarget, "auth: bad url {}: {}", endpoint::for_log(cfg.address), addr.error());
+      base::log::warn(kSessionLogTarget, "auth: bad url {}: {}", endpoint::for_log(cfg.address), addr.error());
       if (s.pause_unless_stopped(cfg.reconnect_delay)) return;
       continue;
     }
@@ -477,7 +477,7 @@ void socket_main(std::shared_ptr<SessionShared> shared) {
     if (ended == Ended::Stopped || s.stop_requested()) return;
     ++attempt;
     s.push_event(event::Reconnecting{attempt});
-    base::log::info(kTarget, "auth: reconnecting, attempt {}", attempt);
+    base::log::info(kSessionLogTarget, "auth: reconnecting, attempt {}", attempt);
     // The pause ends early for a stop, so the owner's join is not held 5 s.
     if (s.pause_unless_stopped(cfg.reconnect_delay)) return;
   }
