@@ -13,12 +13,6 @@ namespace {
 
 namespace ta = tavrin::asset;
 
-ChangeBatch note(std::string text) {
-  ChangeBatch b;
-  b.push_back(DiagnosticNote{std::move(text)});
-  return b;
-}
-
 // Carries the stored payload over when its version is still listed.
 template <class Record>
 void carry_loaded(Record& incoming, const Record& stored, const std::vector<ta::AssetVersion>& versions) {
@@ -44,9 +38,9 @@ bool read_id_version(const json::Value& v, std::int64_t& id, std::uint32_t& vers
 
 ChangeBatch on_asset(std::string_view body, const ClientStore& store) {
   auto v = json::parse(body);
-  if (!v) return note("tavrin:Asset body is not JSON; dropped");
+  if (!v) return note_batch("tavrin:Asset body is not JSON; dropped");
   auto r = ta::decode_dashboard_asset(*v);
-  if (!r) return note(fmt::format("tavrin:Asset dropped: {}", r.error()));
+  if (!r) return note_batch(fmt::format("tavrin:Asset dropped: {}", r.error()));
   if (auto* nd = std::get_if<ta::NotDashboard>(&*r)) return dashboard_gone_if_known(nd->id, store);
   if (auto* nv = std::get_if<ta::NoVersions>(&*r)) return dashboard_gone_if_known(nv->id, store);
   auto& d = std::get<ta::DashboardAsset>(*r);
@@ -57,7 +51,7 @@ ChangeBatch on_asset(std::string_view body, const ClientStore& store) {
 
 ChangeBatch on_asset_list(std::string_view body, const ClientStore& store) {
   auto v = json::parse(body);
-  if (!v || !v->is_array()) return note("tavrin:AssetList body is not a JSON array; dropped");
+  if (!v || !v->is_array()) return note_batch("tavrin:AssetList body is not a JSON array; dropped");
   std::unordered_set<std::int64_t> seen;
   ChangeBatch b;
   for (const json::Value& entry : v->as_array()) {
@@ -86,21 +80,21 @@ ChangeBatch on_gone(std::string_view body, std::string_view frame) {
     b.push_back(Gone{id});
     return b;
   }
-  return note(fmt::format("{} without id; dropped", frame));
+  return note_batch(fmt::format("{} without id; dropped", frame));
 }
 
 ChangeBatch on_asset_payload(std::string_view body, const ClientStore& store) {
   auto v = json::parse(body);
-  if (!v) return note("tavrin:AssetPayload body is not JSON; dropped");
+  if (!v) return note_batch("tavrin:AssetPayload body is not JSON; dropped");
   std::int64_t id = 0;
   std::uint32_t version = 0;
-  if (!read_id_version(*v, id, version)) return note("tavrin:AssetPayload without assetId/version; dropped");
+  if (!read_id_version(*v, id, version)) return note_batch("tavrin:AssetPayload without assetId/version; dropped");
   const json::Value* payload = v->get("payload");
-  if (payload == nullptr) return note(fmt::format("tavrin:AssetPayload for asset {} without payload; dropped", id));
+  if (payload == nullptr) return note_batch(fmt::format("tavrin:AssetPayload for asset {} without payload; dropped", id));
   auto layout = ta::dashboard_layout(*payload);
-  if (!layout) return note(fmt::format("tavrin:AssetPayload for asset {}: {}; dropped", id, layout.error()));
+  if (!layout) return note_batch(fmt::format("tavrin:AssetPayload for asset {}: {}; dropped", id, layout.error()));
   if (store.dashboard.get(id) == nullptr) {
-    return note(fmt::format("tavrin:AssetPayload for unknown asset {}; dropped", id));
+    return note_batch(fmt::format("tavrin:AssetPayload for unknown asset {}; dropped", id));
   }
   ChangeBatch b;
   b.push_back(DashboardPayload{std::move(*layout), id, version});
@@ -109,9 +103,9 @@ ChangeBatch on_asset_payload(std::string_view body, const ClientStore& store) {
 
 ChangeBatch on_capability(std::string_view body, const ClientStore& store) {
   auto v = json::parse(body);
-  if (!v) return note("tavrin:CapabilityAsset body is not JSON; dropped");
+  if (!v) return note_batch("tavrin:CapabilityAsset body is not JSON; dropped");
   auto r = ta::decode_asset(*v);
-  if (!r) return note(fmt::format("tavrin:CapabilityAsset dropped: {}", r.error()));
+  if (!r) return note_batch(fmt::format("tavrin:CapabilityAsset dropped: {}", r.error()));
   ChangeBatch b;
   if (!ta::is_capability_type(r->type)) {
     if (store.capability_asset.get(r->id) != nullptr) b.push_back(CapabilityGone{r->id});
@@ -124,7 +118,7 @@ ChangeBatch on_capability(std::string_view body, const ClientStore& store) {
 
 ChangeBatch on_capability_list(std::string_view body, const ClientStore& store) {
   auto v = json::parse(body);
-  if (!v || !v->is_array()) return note("tavrin:CapabilityList body is not a JSON array; dropped");
+  if (!v || !v->is_array()) return note_batch("tavrin:CapabilityList body is not a JSON array; dropped");
   std::unordered_set<std::int64_t> seen;
   ChangeBatch b;
   for (const json::Value& entry : v->as_array()) {
@@ -146,16 +140,16 @@ ChangeBatch on_capability_list(std::string_view body, const ClientStore& store) 
 
 ChangeBatch on_capability_payload(std::string_view body, const ClientStore& store) {
   auto v = json::parse(body);
-  if (!v) return note("tavrin:CapabilityPayload body is not JSON; dropped");
+  if (!v) return note_batch("tavrin:CapabilityPayload body is not JSON; dropped");
   std::int64_t id = 0;
   std::uint32_t version = 0;
-  if (!read_id_version(*v, id, version)) return note("tavrin:CapabilityPayload without assetId/version; dropped");
+  if (!read_id_version(*v, id, version)) return note_batch("tavrin:CapabilityPayload without assetId/version; dropped");
   const json::Value* payload = v->get("payload");
   if (payload == nullptr) {
-    return note(fmt::format("tavrin:CapabilityPayload for asset {} without payload; dropped", id));
+    return note_batch(fmt::format("tavrin:CapabilityPayload for asset {} without payload; dropped", id));
   }
   if (store.capability_asset.get(id) == nullptr) {
-    return note(fmt::format("tavrin:CapabilityPayload for unknown asset {}; dropped", id));
+    return note_batch(fmt::format("tavrin:CapabilityPayload for unknown asset {}; dropped", id));
   }
   ChangeBatch b;
   b.push_back(CapabilityPayload{*payload, id, version});

@@ -227,6 +227,16 @@ using StoreChange =
                  DashboardPayload, CapabilityPut, CapabilityGone, CapabilityPayload, DiagnosticNote>;
 using ChangeBatch = std::vector<StoreChange>;
 
+// A batch of the one change `c`.
+inline ChangeBatch batch_of(StoreChange c) {
+  ChangeBatch b;
+  b.push_back(std::move(c));
+  return b;
+}
+
+// A batch of one diagnostic note.
+inline ChangeBatch note_batch(std::string text) { return batch_of(DiagnosticNote{std::move(text)}); }
+
 namespace ingest {
 
 // Applies the batch entry by entry, in order, so a later change sees the

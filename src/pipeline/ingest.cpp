@@ -18,28 +18,20 @@ using tavrin::Verb;
 
 bool from_session(const InboundEvent& e) { return e.source.kind == SourcePrincipal::Kind::Other; }
 
-ChangeBatch one(StoreChange c) {
-  ChangeBatch b;
-  b.push_back(std::move(c));
-  return b;
-}
-
-ChangeBatch note(std::string text) { return one(DiagnosticNote{std::move(text)}); }
-
 ChangeBatch transcript(InboundEvent&& e) {
   std::string channel = e.channel_id;
-  return one(TranscriptPut{std::move(channel), std::move(e)});
+  return batch_of(TranscriptPut{std::move(channel), std::move(e)});
 }
 
 ChangeBatch asset_event_changes(const tavrin::AssetEvent& a) {
   if (a.verb != Verb::Remove) return {};
   if (a.asset_type == "DASHBOARD") {
-    if (a.id) return one(DashboardGone{*a.id});
-    return note("DASHBOARD Remove without an id; cannot honour -- next re-list reconciles");
+    if (a.id) return batch_of(DashboardGone{*a.id});
+    return note_batch("DASHBOARD Remove without an id; cannot honour -- next re-list reconciles");
   }
   if (tavrin::asset::is_capability_type(a.asset_type)) {
-    if (a.id) return one(CapabilityGone{*a.id});
-    return note(fmt::format("{} Remove without an id; cannot honour -- next re-list reconciles", a.asset_type));
+    if (a.id) return batch_of(CapabilityGone{*a.id});
+    return note_batch(fmt::format("{} Remove without an id; cannot honour -- next re-list reconciles", a.asset_type));
   }
   return {};
 }
@@ -80,15 +72,15 @@ ChangeBatch changes_for_event(InboundEvent e, const ClientStore& store) {
 
     case EventType::LlmStart: {
       auto owner = session_owning_output(store, e.channel_id);
-      if (!owner) return note(fmt::format("LLMStart on {} which no session's output owns; dropped", e.channel_id));
-      return one(LiveTurnPut{std::move(*owner), LiveTurn{std::string(), std::move(e.channel_id), e.timestamp}});
+      if (!owner) return note_batch(fmt::format("LLMStart on {} which no session's output owns; dropped", e.channel_id));
+      return batch_of(LiveTurnPut{std::move(*owner), LiveTurn{std::string(), std::move(e.channel_id), e.timestamp}});
     }
 
     case EventType::LlmFragment: {
       auto owner = session_owning_output(store, e.channel_id);
       if (!owner) return {};
       auto& text = std::get<tavrin::TextWire>(e.payload).text;
-      return one(LiveTurnText{std::move(*owner), std::move(text), std::move(e.channel_id), e.timestamp});
+      return batch_of(LiveTurnText{std::move(*owner), std::move(text), std::move(e.channel_id), e.timestamp});
     }
 
     case EventType::LlmComplete: {
@@ -105,20 +97,20 @@ ChangeBatch changes_for_event(InboundEvent e, const ClientStore& store) {
     case EventType::McpComplete: {
       if (input_channel_ids(store).contains(e.channel_id)) return transcript(std::move(e));
       if (from_session(e) && store.session.get(e.source.id) != nullptr) {
-        return note(fmt::format("dropped own output-channel MCPComplete echo on {}", e.channel_id));
+        return note_batch(fmt::format("dropped own output-channel MCPComplete echo on {}", e.channel_id));
       }
       return transcript(std::move(e));
     }
 
     case EventType::ConversationState: {
-      if (!from_session(e)) return note("ConversationState from a non-session source; dropped");
+      if (!from_session(e)) return note_batch("ConversationState from a non-session source; dropped");
       const auto state = std::get<tavrin::ConversationStateEvent>(e.payload).state;
-      return one(ConversationStatePut{std::move(e.source.id), state});
+      return batch_of(ConversationStatePut{std::move(e.source.id), state});
     }
 
     case EventType::Agent: {
       auto& s = std::get<tavrin::SessionEvent>(e.payload);
-      if (s.verb == Verb::Add) return one(SessionPut{std::move(s.record)});
+      if (s.verb == Verb::Add) return batch_of(SessionPut{std::move(s.record)});
       const std::string& id = s.record.session_id;
       ChangeBatch b;
       b.push_back(SessionGone{id});
@@ -130,8 +122,8 @@ ChangeBatch changes_for_event(InboundEvent e, const ClientStore& store) {
 
     case EventType::Channel: {
       auto& c = std::get<tavrin::ChannelEvent>(e.payload);
-      if (c.verb == Verb::Remove) return one(ChannelGone{std::move(c.channel_id)});
-      return one(ChannelPut{ChannelEntry{c.created_by_user_id, std::move(c.channel_id), std::move(c.channel_name),
+      if (c.verb == Verb::Remove) return batch_of(ChannelGone{std::move(c.channel_id)});
+      return batch_of(ChannelPut{ChannelEntry{c.created_by_user_id, std::move(c.channel_id), std::move(c.channel_name),
                                          c.channel_type}});
     }
 
@@ -140,7 +132,7 @@ ChangeBatch changes_for_event(InboundEvent e, const ClientStore& store) {
       bool online = false;
       if (a.auth_event_type == "USER_ONLINE") online = true;
       else if (a.auth_event_type != "USER_OFFLINE") {
-        return note(fmt::format("Auth event '{}' not mapped; dropped", a.auth_event_type));
+        return note_batch(fmt::format("Auth event '{}' not mapped; dropped", a.auth_event_type));
       }
       ChangeBatch b;
       b.reserve(a.affected_ids.size());
@@ -161,14 +153,14 @@ ChangeBatch changes_for_event(InboundEvent e, const ClientStore& store) {
         return b;
       }
       if (!s.destination) return {};
-      return one(ChannelSubscriptionPut{std::move(s.source_channel_id), std::move(s.subscription_id),
+      return batch_of(ChannelSubscriptionPut{std::move(s.source_channel_id), std::move(s.subscription_id),
                                         std::move(*s.destination)});
     }
 
     case EventType::BtNode: {
-      if (!from_session(e)) return note("BtNode from a non-session source; dropped");
+      if (!from_session(e)) return note_batch("BtNode from a non-session source; dropped");
       auto& n = std::get<tavrin::BtNodeEvent>(e.payload);
-      return one(BtStatePut{std::move(e.source.id), BtStateEntry{std::move(n.path), e.timestamp, n.status}});
+      return batch_of(BtStatePut{std::move(e.source.id), BtStateEntry{std::move(n.path), e.timestamp, n.status}});
     }
   }
   return {};
