@@ -68,7 +68,7 @@ void fs_main() {
 float fmin_keep(float a, float b) { return std::fmin(a, b); }
 float fmax_keep(float a, float b) { return std::fmax(a, b); }
 
-constexpr std::uint64_t kVertexBytes = sizeof(QuadVertex);
+constexpr std::uint64_t kQuadVertexBytes = sizeof(QuadVertex);
 
 }  // namespace
 
@@ -98,7 +98,7 @@ QuadRenderer::QuadRenderer(gpu::Device device, gpu::TextureFormat format, std::u
                                    .lod_max_clamp = 32.0f,
                                    .max_anisotropy = 1})};
   vb_ = {d, d.create_buffer({.label = "quads vb",
-                             .size = kInitialCapacity * kVertexBytes,
+                             .size = kInitialCapacity * kQuadVertexBytes,
                              .usage = gpu::BufferUsage::Vertex | gpu::BufferUsage::CopyDst})};
   uniform_ = {d, d.create_buffer({.label = "quads uniform", .size = 16,
                                   .usage = gpu::BufferUsage::Uniform | gpu::BufferUsage::CopyDst})};
@@ -114,7 +114,7 @@ QuadRenderer::QuadRenderer(gpu::Device device, gpu::TextureFormat format, std::u
       {gpu::VertexFormat::Float32x2, offsetof(QuadVertex, ext), 4},
       {gpu::VertexFormat::Float32x4, offsetof(QuadVertex, radii), 5},
   };
-  const gpu::VertexBufferLayout vbl{.array_stride = kVertexBytes, .attributes = attrs};
+  const gpu::VertexBufferLayout vbl{.array_stride = kQuadVertexBytes, .attributes = attrs};
   // Colour: src × a + dst × (1 − a); alpha: src + dst × (1 − a).
   const gpu::ColorTargetState target{.format = format, .blend = gpu::BlendState::alpha_blending()};
   const gpu::BindGroupLayout layouts[] = {screen_bgl_.get(), tex_bgl_.get()};
@@ -258,12 +258,12 @@ void QuadRenderer::prepare(float width, float height, float scale) {
   if (count > capacity_) {
     capacity_ = std::bit_ceil(count);
     vb_ = {device_, device_.create_buffer({.label = "quads vb",
-                                           .size = std::uint64_t(capacity_) * kVertexBytes,
+                                           .size = std::uint64_t(capacity_) * kQuadVertexBytes,
                                            .usage = gpu::BufferUsage::Vertex | gpu::BufferUsage::CopyDst})};
   }
   const float screen[4] = {width, height, scale, 0.0f};
   device_.write_buffer(uniform_.get(), 0, screen, sizeof screen);
-  if (count) device_.write_buffer(vb_.get(), 0, vertices_.data(), count * kVertexBytes);
+  if (count) device_.write_buffer(vb_.get(), 0, vertices_.data(), count * kQuadVertexBytes);
   uploaded_ = count;
 }
 

@@ -70,7 +70,7 @@ void fs_main() {
 #endif
 )";
 
-constexpr std::uint64_t kVertexBytes = sizeof(MeshVertex);
+constexpr std::uint64_t kMeshVertexBytes = sizeof(MeshVertex);
 
 }  // namespace
 
@@ -85,7 +85,7 @@ RectRenderer::RectRenderer(gpu::Device device, gpu::TextureFormat format, std::u
                                .type = gpu::BindingType::UniformBuffer};
   bgl_ = {d, d.create_bind_group_layout({.label = "rects bgl", .entries = {&le, 1}})};
   vb_ = {d, d.create_buffer({.label = "rects vb",
-                             .size = kInitialCapacity * kVertexBytes,
+                             .size = kInitialCapacity * kMeshVertexBytes,
                              .usage = gpu::BufferUsage::Vertex | gpu::BufferUsage::CopyDst})};
   uniform_ = {d, d.create_buffer({.label = "rects uniform", .size = 32,
                                   .usage = gpu::BufferUsage::Uniform | gpu::BufferUsage::CopyDst})};
@@ -98,7 +98,7 @@ RectRenderer::RectRenderer(gpu::Device device, gpu::TextureFormat format, std::u
       {gpu::VertexFormat::Float32x4, offsetof(MeshVertex, radii), 3},
       {gpu::VertexFormat::Float32x4, offsetof(MeshVertex, colour), 4},
   };
-  gpu::VertexBufferLayout vbl{.array_stride = kVertexBytes, .attributes = attrs};
+  gpu::VertexBufferLayout vbl{.array_stride = kMeshVertexBytes, .attributes = attrs};
   gpu::ColorTargetState target{.format = format, .blend = gpu::BlendState::alpha_blending()};
   gpu::BindGroupLayout layouts[] = {bgl_.get()};
   pipeline_ = {d, d.create_render_pipeline({.label = "rects pipeline",
@@ -114,12 +114,12 @@ void RectRenderer::prepare_at(float width, float height, float scale, float orig
   if (count > capacity_) {
     capacity_ = std::bit_ceil(count);
     vb_ = {device_, device_.create_buffer({.label = "rects vb",
-                                           .size = std::uint64_t(capacity_) * kVertexBytes,
+                                           .size = std::uint64_t(capacity_) * kMeshVertexBytes,
                                            .usage = gpu::BufferUsage::Vertex | gpu::BufferUsage::CopyDst})};
   }
   const float screen[8] = {width, height, scale, 0.0f, origin_x, origin_y, 0.0f, 0.0f};
   device_.write_buffer(uniform_.get(), 0, screen, sizeof screen);
-  if (count) device_.write_buffer(vb_.get(), 0, mesh.vertices.data(), count * kVertexBytes);
+  if (count) device_.write_buffer(vb_.get(), 0, mesh.vertices.data(), count * kMeshVertexBytes);
   uploaded_ = count;
 }
 
