@@ -2,12 +2,10 @@
 #include <charconv>
 
 #include "text/highlight.hpp"
+#include "text/highlight_ascii.hpp"
 
 namespace text::highlight {
 namespace {
-
-constexpr bool is_letter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-constexpr bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
 
 // Byte length of the UTF-8 character led by `c` (1 for stray bytes).
 constexpr std::size_t utf8_len(unsigned char c) {

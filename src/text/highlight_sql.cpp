@@ -9,6 +9,7 @@
 
 #include "base/hash.hpp"
 #include "text/highlight.hpp"
+#include "text/highlight_ascii.hpp"
 
 namespace text::highlight {
 namespace {
@@ -29,8 +30,6 @@ constexpr std::array<std::string_view, 88> kKeywords = {
     "WHEN",      "WHERE",     "WINDOW",     "WITH",
 };
 
-constexpr bool is_letter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-constexpr bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
 constexpr bool is_tag_char(unsigned char c) { return is_letter(c) || is_digit(c) || c == '_'; }
 constexpr bool is_word_char(unsigned char c) { return is_tag_char(c) || c >= 0x80; }
 
