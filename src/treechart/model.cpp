@@ -9,10 +9,6 @@
 namespace treechart {
 namespace {
 
-std::unexpected<YamlError> fail(std::string message, std::uint32_t line) {
-    return std::unexpected(YamlError{std::move(message), line});
-}
-
 // Parameter name -> the default of the first parameter of that name (null
 // when that one has none).
 using Defaults = std::unordered_map<std::string_view, const std::string*>;
@@ -62,7 +58,7 @@ public:
     std::expected<std::string, YamlError> operator()(std::string_view text, std::uint32_t line) {
         std::string out;
         if (!expand_into(out, text, defaults_, text.size() + growth_left_))
-            return fail(fmt::format("templates expand past {} added bytes — outside what a chart can show",
+            return yaml_fail(fmt::format("templates expand past {} added bytes — outside what a chart can show",
                                     kMaxTemplateGrowth),
                         line);
         if (out.size() > text.size()) growth_left_ -= out.size() - text.size();
@@ -76,12 +72,12 @@ private:
 
 std::expected<TreeNode, YamlError> build_node(const YamlValue& value, std::string_view parent_key, std::size_t index,
                                               Expander& expand, std::size_t depth) {
-    if (!value.is_mapping()) return fail("a tree node must be a mapping (with a 'type:')", value.line);
+    if (!value.is_mapping()) return yaml_fail("a tree node must be a mapping (with a 'type:')", value.line);
     if (depth > kMaxTreeDepth)
-        return fail(fmt::format("a tree deeper than {} levels is outside what a chart can show", kMaxTreeDepth),
+        return yaml_fail(fmt::format("a tree deeper than {} levels is outside what a chart can show", kMaxTreeDepth),
                     value.line);
     const YamlValue* type = value.find("type");
-    if (!type || !type->is_scalar()) return fail("a tree node without a 'type:' discriminator", value.line);
+    if (!type || !type->is_scalar()) return yaml_fail("a tree node without a 'type:' discriminator", value.line);
 
     TreeNode node;
     node.line = value.line;
@@ -104,7 +100,7 @@ std::expected<TreeNode, YamlError> build_node(const YamlValue& value, std::strin
             if (!child) return child;
             node.children.push_back(std::move(*child));
         } else if (entry.key == "children") {
-            if (!entry.value.is_sequence()) return fail("'children:' must be a sequence of nodes", entry.value.line);
+            if (!entry.value.is_sequence()) return yaml_fail("'children:' must be a sequence of nodes", entry.value.line);
             for (std::size_t i = 0; i < entry.value.items.size(); ++i) {
                 auto child = build_node(entry.value.items[i], node.key, i, expand, depth + 1);
                 if (!child) return child;
@@ -124,13 +120,13 @@ std::expected<TreeNode, YamlError> build_node(const YamlValue& value, std::strin
 std::expected<std::vector<TreeParam>, YamlError> read_params(const YamlValue& value) {
     switch (value.kind) {
         case YamlValue::Kind::Mapping: return TreeParam::from_mapping(value.entries);
-        case YamlValue::Kind::Scalar: return fail("'parameters:' must be a mapping or a sequence", value.line);
+        case YamlValue::Kind::Scalar: return yaml_fail("'parameters:' must be a mapping or a sequence", value.line);
         case YamlValue::Kind::Sequence: break;
     }
     std::vector<TreeParam> params;
     for (const YamlValue& item : value.items) {
         const YamlValue* name = item.find("name");
-        if (!name || !name->is_scalar()) return fail("a parameters item without a 'name:'", item.line);
+        if (!name || !name->is_scalar()) return yaml_fail("a parameters item without a 'name:'", item.line);
         TreeParam p;
         p.name = name->text;
         if (const YamlValue* def = item.find("default"); def && def->is_scalar() && !def->text.empty())
@@ -183,7 +179,7 @@ std::expected<TreeDoc, YamlError> TreeDoc::parse_yaml(std::string_view source) {
         }
         tree = root->find("tree");
     }
-    if (!tree) return fail("the document has no 'tree:' — a template's root node is required", root->line);
+    if (!tree) return yaml_fail("the document has no 'tree:' — a template's root node is required", root->line);
 
     Expander expand(doc.params);
     auto node = build_node(*tree, "", 0, expand, 1);

@@ -53,19 +53,15 @@ YamlValue scalar(std::string text, std::uint32_t line) {
     return v;
 }
 
-std::unexpected<YamlError> fail(std::string message, std::uint32_t line) {
-    return std::unexpected(YamlError{std::move(message), line});
-}
-
 // ---------------------------------------------------------------------------
 // Inline values
 
 std::expected<std::string, YamlError> unquote(std::string_view text, std::uint32_t line) {
     if (text.empty()) return std::string();
     if (text.size() == 1 && (text[0] == '"' || text[0] == '\''))
-        return fail("unterminated quoted scalar", line);
+        return yaml_fail("unterminated quoted scalar", line);
     if (text.front() == '"') {
-        if (text.back() != '"') return fail("unterminated double-quoted scalar", line);
+        if (text.back() != '"') return yaml_fail("unterminated double-quoted scalar", line);
         const std::string_view inner = text.substr(1, text.size() - 2);
         std::string out;
         out.reserve(inner.size());
@@ -74,7 +70,7 @@ std::expected<std::string, YamlError> unquote(std::string_view text, std::uint32
                 out += inner[i];
                 continue;
             }
-            if (i + 1 == inner.size()) return fail("a dangling escape at the end of a scalar", line);
+            if (i + 1 == inner.size()) return yaml_fail("a dangling escape at the end of a scalar", line);
             const char next = inner[++i];
             switch (next) {
                 case '"': out += '"'; break;
@@ -89,7 +85,7 @@ std::expected<std::string, YamlError> unquote(std::string_view text, std::uint32
         return out;
     }
     if (text.front() == '\'') {
-        if (text.back() != '\'') return fail("unterminated single-quoted scalar", line);
+        if (text.back() != '\'') return yaml_fail("unterminated single-quoted scalar", line);
         const std::string_view inner = text.substr(1, text.size() - 2);
         std::string out;
         out.reserve(inner.size());
@@ -115,25 +111,25 @@ std::expected<KeyValue, YamlError> split_key_value(std::string_view text, std::u
         else if (c == '\'' && !in_double) in_single = !in_single;
         else if (c == ':' && !in_single && !in_double && (i + 1 == text.size() || text[i + 1] == ' ')) {
             const std::string_view key = base::trim_white_space(text.substr(0, i));
-            if (key.empty()) return fail("an empty key", line);
+            if (key.empty()) return yaml_fail("an empty key", line);
             auto unquoted = unquote(key, line);
             if (!unquoted) return std::unexpected(unquoted.error());
             return KeyValue{std::move(*unquoted), base::trim_white_space(text.substr(i + 1))};
         }
     }
-    return fail("expected 'key: value' — a bare scalar cannot sit in a mapping block", line);
+    return yaml_fail("expected 'key: value' — a bare scalar cannot sit in a mapping block", line);
 }
 
 std::expected<YamlValue, YamlError> parse_inline(std::string_view text, std::uint32_t line) {
     text = base::trim_white_space(text);
     if (!text.empty()) {
         switch (text.front()) {
-            case '!': return fail("tags ('!') are outside the subset", line);
+            case '!': return yaml_fail("tags ('!') are outside the subset", line);
             case '&':
-            case '*': return fail("anchors and aliases ('&' / '*') are outside the subset", line);
+            case '*': return yaml_fail("anchors and aliases ('&' / '*') are outside the subset", line);
             case '[':
             case '{':
-                return fail("flow collections ('{…}' / '[…]') are outside the subset — use block form", line);
+                return yaml_fail("flow collections ('{…}' / '[…]') are outside the subset — use block form", line);
             default: break;
         }
     }
@@ -226,13 +222,13 @@ std::expected<std::vector<LexLine>, YamlError> lex(const std::vector<std::string
         const std::size_t indent = leading_spaces(line);
         const std::string_view rest = line.substr(indent);
         if (!rest.empty() && rest.front() == '\t')
-            return fail("tabs are outside the subset — indent with spaces", number);
+            return yaml_fail("tabs are outside the subset — indent with spaces", number);
         if (rest.empty() || rest.front() == '#') {
             in_body = false;
             continue;
         }
-        if (rest.starts_with("---")) return fail("multi-document markers ('---') are outside the subset", number);
-        if (rest.front() == '%') return fail("directives ('%') are outside the subset", number);
+        if (rest.starts_with("---")) return yaml_fail("multi-document markers ('---') are outside the subset", number);
+        if (rest.front() == '%') return yaml_fail("directives ('%') are outside the subset", number);
         const std::string_view text = base::trim_white_space_end(cut_comment(rest));
         if (text.empty()) {
             in_body = false;
@@ -243,7 +239,7 @@ std::expected<std::vector<LexLine>, YamlError> lex(const std::vector<std::string
         if (in_body) body_ref = indent;
         out.push_back({text, indent, number});
     }
-    if (out.empty()) return fail("an empty document has no value", 1);
+    if (out.empty()) return yaml_fail("an empty document has no value", 1);
     return out;
 }
 
@@ -261,7 +257,7 @@ public:
         auto root = parse_block(lines_[0].indent);
         if (!root) return root;
         if (pos_ < lines_.size())
-            return fail(fmt::format("unexpected content at indent {} after the document's root block",
+            return yaml_fail(fmt::format("unexpected content at indent {} after the document's root block",
                                     lines_[pos_].indent),
                         lines_[pos_].line);
         return root;
@@ -277,7 +273,7 @@ private:
     };
 
     std::unexpected<YamlError> too_deep() const {
-        return fail(fmt::format("nesting deeper than {} levels is outside the subset", kMaxDepth),
+        return yaml_fail(fmt::format("nesting deeper than {} levels is outside the subset", kMaxDepth),
                     lines_[pos_].line);
     }
 
@@ -294,8 +290,8 @@ private:
             const LexLine& l = lines_[pos_];
             if (l.indent < indent) break;
             if (l.indent > indent)
-                return fail(fmt::format("unexpected indent {} (this mapping sits at {})", l.indent, indent), l.line);
-            if (is_dash_item(l.text)) return fail("a sequence item inside a mapping block — outside the subset", l.line);
+                return yaml_fail(fmt::format("unexpected indent {} (this mapping sits at {})", l.indent, indent), l.line);
+            if (is_dash_item(l.text)) return yaml_fail("a sequence item inside a mapping block — outside the subset", l.line);
             auto entry = add_entry(map, keys, indent, l);
             if (!entry) return std::unexpected(entry.error());
         }
@@ -308,7 +304,7 @@ private:
         auto kv = split_key_value(l.text, l.line);
         if (!kv) return std::unexpected(kv.error());
         if (!keys.insert(kv->key).second)
-            return fail(fmt::format("duplicate key '{}' — the subset refuses silent last-wins", kv->key), l.line);
+            return yaml_fail(fmt::format("duplicate key '{}' — the subset refuses silent last-wins", kv->key), l.line);
         auto value = parse_entry_value(indent, kv->value, l.line);
         if (!value) return std::unexpected(value.error());
         map.entries.push_back({std::move(kv->key), std::move(*value)});
@@ -326,7 +322,7 @@ private:
         }
         if (value == ">" || value == "|") return parse_block_scalar(key_indent, value == ">", key_line);
         if (value.front() == '>' || value.front() == '|')
-            return fail("block-scalar indicators ('|-', '|+', '>2', …) are outside the subset — bare '|' and '>' only",
+            return yaml_fail("block-scalar indicators ('|-', '|+', '>2', …) are outside the subset — bare '|' and '>' only",
                         key_line);
         return parse_inline(value, key_line);
     }
@@ -341,13 +337,13 @@ private:
             const LexLine& l = lines_[pos_];
             if (l.indent < indent) break;
             if (l.indent > indent)
-                return fail(fmt::format("unexpected indent {} (this sequence sits at {})", l.indent, indent), l.line);
+                return yaml_fail(fmt::format("unexpected indent {} (this sequence sits at {})", l.indent, indent), l.line);
             if (!is_dash_item(l.text)) break;
             const std::string_view rest = base::trim_white_space_start(l.text.substr(1));
             if (rest.empty()) {
                 ++pos_;
                 if (pos_ >= lines_.size() || lines_[pos_].indent <= indent)
-                    return fail("a bare '-' with no nested value", l.line);
+                    return yaml_fail("a bare '-' with no nested value", l.line);
                 auto item = parse_block(lines_[pos_].indent);
                 if (!item) return item;
                 seq.items.push_back(std::move(*item));
@@ -398,10 +394,10 @@ private:
                 body_indent = leading_spaces(raw_[i]);
                 break;
             }
-        if (body_indent <= ref_indent) return fail("a block scalar's body must sit deeper than its key", key_line);
+        if (body_indent <= ref_indent) return yaml_fail("a block scalar's body must sit deeper than its key", key_line);
         for (std::size_t i = first; i < last; ++i)
             if (!is_blank(raw_[i]) && leading_spaces(raw_[i]) < body_indent)
-                return fail(fmt::format("a block-scalar body line shallower than the block's indent ({})", body_indent),
+                return yaml_fail(fmt::format("a block-scalar body line shallower than the block's indent ({})", body_indent),
                             static_cast<std::uint32_t>(i + 1));
 
         std::string out;

@@ -17,6 +17,7 @@
 #include <expected>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace treechart {
@@ -55,6 +56,11 @@ struct YamlError {
     std::string display() const;
     friend bool operator==(const YamlError&, const YamlError&) = default;
 };
+
+// The error `message` at `line`, as a failed result.
+inline std::unexpected<YamlError> yaml_fail(std::string message, std::uint32_t line) {
+    return std::unexpected(YamlError{std::move(message), line});
+}
 
 namespace yaml {
 
