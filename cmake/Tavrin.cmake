@@ -41,41 +41,17 @@ option(TAVRIN_PCH "Use precompiled headers for the standard library, fmt and Goo
 # file. Keep the reason beside each entry; drop an entry once its files no
 # longer collide.
 set(TAVRIN_NO_UNITY
-  auth                     # Clock, kTarget in several files
-  base                     # is_valid in date.cpp and utf8.cpp
-  chart_tests              # kNaN
   dashboard                # radii
   dashboard_tests          # drain
   dashboard-gfx            # Clock, MsD, MsF, add_checked
   dashboard-gfx_tests      # SdlWindow
-  dashboard-persist        # kWording, read_store; file-scope using namespace
-  dashboard-persist_tests  # parsed
-  dataview                 # kWording, value_text
-  dataview_tests           # f, ids, kInf, kNan
-  diagram_tests            # kConfig
-  docking_tests            # Two
-  identity-core            # debug_text
   json                     # is_plain_integer
   json_tests               # Pair, json
-  pipeline                 # note, one
-  render-core              # kVertexBytes
   table_tests              # kSep
-  table-ui                 # cut, faded
-  table-ui_tests           # kEU, kT1
-  tavrin                   # kWording, kDefaulted, Text, read_id, ...; using namespace
-  tavrin_tests             # outcome
   tavrin-client-lib        # Clock
   tavrin-client-lib_tests  # Map, one, read_file
-  tavrin-dataview          # json
-  tavrin-vask_tests        # envelope
-  tavrin-dataview_tests    # view, tool_of
-  text-engine_tests        # editor_with
-  text                     # is_digit, is_letter
-  treechart                # fail
   ui-core                  # argb
   ui-core_tests            # K, three
-  ui-paint                 # with_alpha
-  ui-paint_tests           # kRed
   ui-shell                 # line
   ui-shell_tests           # Hooks
 )
