@@ -156,6 +156,16 @@ void fold_groups(const TreeBase& t, Fresh&& fresh, AddRow&& add_row, Finish&& fi
   }
 }
 
+// The cell of one slot of a column read by slot.
+inline CellValue slot_cell(const SlotColumn& c, std::uint64_t slot) {
+  switch (c.kind) {
+    case SlotColumn::Kind::Float: return CellValue::floating(c.floats[slot]);
+    case SlotColumn::Kind::Int: return CellValue::integer(c.ints[slot]);
+    case SlotColumn::Kind::Cells: break;
+  }
+  return c.cells[slot];
+}
+
 inline Aggregate aggregate_kind(std::uint8_t a) { return a <= 6 ? static_cast<Aggregate>(a) : Aggregate::None; }
 
 inline bool displays_empty(const CellValue& v) { return v.text_eq(""); }

@@ -106,13 +106,18 @@ HeaderTree PivotBase::header_tree() const {
 }
 
 void PivotBase::refresh_matrix() {
-  // Each member row's values are read once and folded into every group
-  // above it, under its pivot key.
+  // Each value field is read once, row by row in storage order, into an
+  // array by row slot; the walk reads those arrays in tree order and folds
+  // each member row into every group above it, under its pivot key. A count
+  // reads no value.
   const TreeBase& t = base_tree();
   const std::size_t fields = value_field_count();
   const std::size_t keys = pivot_keys.size();
   std::vector<Aggregate> kinds(fields);
   for (std::size_t f = 0; f < fields; ++f) kinds[f] = aggregate_kind(value_field_def(f).aggregate);
+  std::vector<SlotColumn> data(fields);
+  for (std::size_t f = 0; f < fields; ++f)
+    if (kinds[f] != Aggregate::None && kinds[f] != Aggregate::Count) field_by_slot(f, data[f]);
   auto fresh = [&] {
     std::vector<detail::Fold> folds(keys * fields);
     for (std::size_t k = 0; k < keys; ++k)
@@ -123,7 +128,9 @@ void PivotBase::refresh_matrix() {
     auto it = pivot_of.find(row);
     if (it == pivot_of.end() || it->second >= keys) return;
     const std::size_t first = it->second * fields;
+    const std::uint64_t slot = t.node(row).slot;
     for (std::size_t f = 0; f < fields; ++f) {
+      const SlotColumn& d = data[f];
       switch (kinds[f]) {
         case Aggregate::None: break;
         case Aggregate::Count:
@@ -132,10 +139,22 @@ void PivotBase::refresh_matrix() {
             count = base::saturating_add<std::int64_t>(count, 1);
           }
           break;
-        default: {
-          const CellValue v = field_value(row, f);
+        case Aggregate::Same: {
+          const CellValue v = detail::slot_cell(d, slot);
           for (detail::GroupFolds& g : open) g.folds[first + f].add(v);
+          break;
         }
+        default:
+          if (d.kind == SlotColumn::Kind::Float) {
+            const double x = d.floats[slot];
+            for (detail::GroupFolds& g : open) g.folds[first + f].numbers.add_float(x);
+          } else if (d.kind == SlotColumn::Kind::Int) {
+            const std::int64_t x = d.ints[slot];
+            for (detail::GroupFolds& g : open) g.folds[first + f].numbers.add_int(x);
+          } else {
+            const CellValue& v = d.cells[slot];
+            for (detail::GroupFolds& g : open) g.folds[first + f].numbers.add(v);
+          }
       }
     }
   };

@@ -43,6 +43,8 @@ class PivotBase : public PivotScales {
   virtual const ColumnDef& value_field_def(std::size_t field) const = 0;
   // The value field's getter on a row node's row.
   virtual CellValue field_value(NodeId row, std::size_t field) const = 0;
+  // The value field's getter on every stored row, by row slot.
+  virtual void field_by_slot(std::size_t field, SlotColumn& out) const = 0;
 
   CellValue cell(NodeId node, std::size_t key, std::size_t field) const;
   void set_cell(NodeId node, std::size_t key, std::size_t field, CellValue value);
@@ -89,6 +91,9 @@ class PivotTree final : public PivotBase {
   CellValue field_value(NodeId row, std::size_t f) const override {
     if (f >= value_fields.size() || !value_fields[f].value_of) return {};
     return value_fields[f].value_of(tree.row(row));
+  }
+  void field_by_slot(std::size_t f, SlotColumn& out) const override {
+    tree.values_by_slot(f < value_fields.size() ? value_fields[f].value_of : nullptr, out);
   }
 
   // Inserts a source row under its level groups and files it under the

@@ -426,19 +426,6 @@ void SlotColumn::to_cells() {
   kind = Kind::Cells;
 }
 
-namespace {
-
-CellValue slot_cell(const SlotColumn& c, std::uint64_t slot) {
-  switch (c.kind) {
-    case SlotColumn::Kind::Float: return CellValue::floating(c.floats[slot]);
-    case SlotColumn::Kind::Int: return CellValue::integer(c.ints[slot]);
-    case SlotColumn::Kind::Cells: break;
-  }
-  return c.cells[slot];
-}
-
-}  // namespace
-
 void TreeBase::refresh_aggregates() {
   const std::size_t columns = value_column_count();
   std::vector<Aggregate> kinds(columns);
@@ -464,7 +451,7 @@ void TreeBase::refresh_aggregates() {
           for (detail::GroupFolds& g : open) g.folds[col].count = base::saturating_add<std::int64_t>(g.folds[col].count, 1);
           break;
         case Aggregate::Same: {
-          std::string text = slot_cell(d, slot).to_text();
+          std::string text = detail::slot_cell(d, slot).to_text();
           if (text.empty()) break;
           for (detail::GroupFolds& g : open) g.folds[col].same.texts.insert(text);
           break;

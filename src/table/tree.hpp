@@ -453,12 +453,14 @@ class Tree final : public TreeBase {
     return f ? f(rows_[row_slot(id)]) : CellValue{};
   }
   void column_by_slot(std::size_t column, SlotColumn& out) const override {
+    values_by_slot(column < value_columns.size() ? value_columns[column].value_of : nullptr, out);
+  }
+  // `value_of` on every stored row, by row slot (Empty without a getter).
+  void values_by_slot(const std::function<CellValue(const R&)>& value_of, SlotColumn& out) const {
     out = SlotColumn{};
     const std::size_t n = rows_.size();
     out.reserve(n);
-    const auto* f = column < value_columns.size() && value_columns[column].value_of ? &value_columns[column].value_of
-                                                                                   : nullptr;
-    for (std::size_t s = 0; s < n; ++s) out.push(f ? (*f)(rows_[s]) : CellValue{});
+    for (std::size_t s = 0; s < n; ++s) out.push(value_of ? value_of(rows_[s]) : CellValue{});
   }
 
   // Descends through the level columns' values, then appends the row.

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "table/fold.hpp"
 #include "table/pivot.hpp"
 #include "table/tree.hpp"
 
@@ -270,6 +271,55 @@ TEST(FastPaths, RetainInPlaceKeepsRowsAndStructure) {
       EXPECT_EQ(t.subtree_size(now), size);
     }
     EXPECT_EQ(reached, t.node_count());
+  }
+}
+
+TEST(FastPaths, PivotCellsFromColumnArraysMatchThePlainFolds) {
+  for (std::uint64_t seed : {41u, 42u, 43u}) {
+    std::mt19937_64 rng(seed);
+    PivotTree<Cells> p;
+    TreeColumn<Cells> level;
+    level.value_of = [](const Cells& c) { return c.key; };
+    p.tree.level_columns = {level};
+    TreeColumn<Cells> by;
+    by.value_of = [](const Cells& c) { return CellValue::integer(static_cast<std::int64_t>(c.id % 4)); };
+    p.pivot_fields = {by};
+    for (std::uint8_t agg = 0; agg <= 7; ++agg) {
+      for (std::size_t d = 0; d < 4; ++d) {
+        TreeColumn<Cells> c;
+        c.aggregate = agg;
+        c.value_of = [d](const Cells& row) { return row.v[d]; };
+        p.value_fields.push_back(std::move(c));
+      }
+    }
+    for (std::size_t i = 0; i < 2000; ++i) {
+      Cells c;
+      c.key = random_key(rng);
+      c.id = rng();
+      for (int mode = 0; mode < 4; ++mode) c.v.push_back(random_cell(rng, mode));
+      p.insert_row(std::move(c));
+    }
+    for (int m = 0; m < 10; ++m) p.tree.move_node(rng() % p.tree.node_count(), rng() % p.tree.node_count(), 0);
+    p.refresh_aggregates();
+    const std::size_t fields = p.value_fields.size();
+    std::vector<NodeId> rows;
+    for (NodeId g = 0; g < p.tree.node_count(); ++g) {
+      if (!p.tree.is_group(g)) continue;
+      rows.clear();
+      p.tree.rows_under(g, rows);
+      for (std::size_t k = 0; k < p.pivot_keys.size(); ++k) {
+        for (std::size_t f = 0; f < fields; ++f) {
+          detail::Fold fold;
+          fold.kind = detail::aggregate_kind(p.value_fields[f].aggregate);
+          for (NodeId r : rows)
+            if (p.pivot_of.at(r) == k) fold.add(p.field_value(r, f));
+          const CellValue want = fold.result();
+          EXPECT_TRUE(same_cell(p.cell(g, k, f), want))
+              << "seed " << seed << " group " << g << " key " << k << " field " << f << ": "
+              << p.cell(g, k, f).to_text() << " vs " << want.to_text();
+        }
+      }
+    }
   }
 }
 
