@@ -697,7 +697,6 @@ class Viewer final : public PeopleSink {
   std::optional<Identity> identity;
   TipTarget tip_target;
   CaptionStrip caption = CaptionStrip::window_buttons();
-  std::optional<std::size_t> caption_clicked;
   std::array<double, 3> backdrop{0, 0, 0};  // behind the bar while frozen
   ChromeColours chrome_colours = ChromeColours::from_theme(ui_paint::Theme::light());
   std::optional<TitleCache> title_cache;
