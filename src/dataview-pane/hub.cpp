@@ -137,12 +137,15 @@ void DataViewHub::submit(DataViewAdapter& adapter, DataViewService& service) {
             const dataview::RequestId id = service.request_data(r.lane, r.spec ? *r.spec : empty);
             auto it = lanes_.find(r.lane);
             if (it != lanes_.end()) {
+              // A superseded request superseded again is forgotten.
+              if (it->second.superseded) lane_of_.erase(it->second.superseded->request);
               it->second.superseded = HubLane::Superseded{it->second.current, it->second.ticket};
               it->second.current = id;
               it->second.ticket = r.ticket;
             } else {
               lanes_.emplace(r.lane, HubLane{std::nullopt, key, id, r.ticket});
             }
+            lane_of_[id] = r.lane;
           } else {
             if (foreign(r.lane)) {
               refuse(1);
@@ -151,7 +154,7 @@ void DataViewHub::submit(DataViewAdapter& adapter, DataViewService& service) {
               return;
             }
             service.cancel(r.lane);
-            lanes_.erase(r.lane);
+            if (auto it = lanes_.find(r.lane); it != lanes_.end()) drop_lane(it);
           }
         },
         request.kind);
@@ -199,6 +202,12 @@ void DataViewHub::flush_unfollows(wire::WireService& wire) {
   }
 }
 
+void DataViewHub::drop_lane(std::map<std::string, HubLane>::iterator it) {
+  lane_of_.erase(it->second.current);
+  if (it->second.superseded) lane_of_.erase(it->second.superseded->request);
+  lanes_.erase(it);
+}
+
 // ---- pumps and delivery ------------------------------------------------------
 
 void DataViewHub::pump(DataViewService& service) {
@@ -215,27 +224,29 @@ void DataViewHub::pump(DataViewService& service) {
   }
   for (auto& result : service.take_data_replies()) {
     const dataview::RequestId id = result.request;
-    const bool failed = result.kind() == dataview::DataKind::Failed;
-    bool routed = false;
-    for (auto it = lanes_.begin(); it != lanes_.end(); ++it) {
-      HubLane& lane = it->second;
-      std::optional<Ticket> ticket;
-      if (lane.current == id) {
-        ticket = lane.ticket;
-      } else if (lane.superseded && lane.superseded->request == id) {
-        ticket = lane.superseded->ticket;
-        lane.superseded.reset();
-      } else {
+    auto at = lane_of_.find(id);
+    auto it = at == lane_of_.end() ? lanes_.end() : lanes_.find(at->second);
+    if (it == lanes_.end()) {
+      ++counters_.unrouted;
+      continue;
+    }
+    HubLane& lane = it->second;
+    Ticket ticket = lane.ticket;
+    if (lane.current != id) {
+      if (!lane.superseded || lane.superseded->request != id) {  // never indexed so; kept safe
+        lane_of_.erase(at);
+        ++counters_.unrouted;
         continue;
       }
-      const std::string owner = lane.owner;
-      // A failure ends the lane's current request; the lane is free again.
-      if (lane.current == id && failed) lanes_.erase(it);
-      inboxes_[owner].lane_events.push_back(lane_event_of(std::move(result), *ticket));
-      routed = true;
-      break;
+      // The superseded request: delivered once, then forgotten.
+      ticket = lane.superseded->ticket;
+      lane.superseded.reset();
+      lane_of_.erase(at);
     }
-    if (!routed) ++counters_.unrouted;
+    const std::string owner = lane.owner;
+    // A failure ends the lane's current request; the lane is free again.
+    if (lane.current == id && result.kind() == dataview::DataKind::Failed) drop_lane(it);
+    inboxes_[owner].lane_events.push_back(lane_event_of(std::move(result), ticket));
   }
 }
 
@@ -276,7 +287,7 @@ void DataViewHub::retire_view(DataViewService& service, const std::string& view_
   for (const std::string& lane : {view_key, preview_key_for(view_key)}) {
     auto it = lanes_.find(lane);
     if (it == lanes_.end()) continue;
-    lanes_.erase(it);
+    drop_lane(it);
     service.cancel(lane);
   }
   forget_view(view_key);
@@ -286,7 +297,11 @@ void DataViewHub::forget_view(const std::string& view_key) {
   if (auto it = inboxes_.find(view_key); it != inboxes_.end()) inboxes_.erase(it);
   if (auto it = views_.find(view_key); it != views_.end()) views_.erase(it);
   std::erase_if(routes_, [&](const auto& e) { return e.second.view_key == view_key; });
-  std::erase_if(lanes_, [&](const auto& e) { return e.second.owner == view_key; });
+  for (auto it = lanes_.begin(); it != lanes_.end();) {
+    auto next = std::next(it);
+    if (it->second.owner == view_key) drop_lane(it);
+    it = next;
+  }
   std::vector<wire::FeedAddress> held;
   for (const auto& [feed, list] : subscribers_)
     if (std::find(list.begin(), list.end(), view_key) != list.end()) held.push_back(feed);

@@ -28,6 +28,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "dataview-pane/adapter.hpp"
@@ -113,11 +114,16 @@ class DataViewHub {
 
  private:
   void refuse(std::size_t count);
+  // Removes a lane and its requests from the request index.
+  void drop_lane(std::map<std::string, HubLane>::iterator it);
 
   std::vector<wire::FeedAddress> pending_unfollows_;
   std::map<std::string, std::uint64_t, std::less<>> views_;
   std::map<dataview::RequestId, HubRoute> routes_;
   std::map<std::string, HubLane> lanes_;
+  // The lane of every data request a lane still awaits (current or
+  // superseded), so an answer finds its lane without a scan.
+  std::unordered_map<dataview::RequestId, std::string> lane_of_;
   std::map<std::string, HubInbox, std::less<>> inboxes_;
   std::map<wire::FeedAddress, std::vector<std::string>> subscribers_;
   std::uint64_t last_view_id_ = 0;
