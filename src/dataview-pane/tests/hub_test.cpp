@@ -191,9 +191,18 @@ TEST(Hub, LanesSupersedeAndFailuresFreeTheLane) {
   EXPECT_FALSE(hub.lanes().at("k").superseded);
   EXPECT_EQ(hub.lanes().at("k").ticket, 3u);
 
-  svc.tree(55);  // a stale id no lane knows
+  svc.tree(55);   // a stale id no lane knows
+  svc.tree(101);  // the failed request answering again: its lane was freed
   hub.pump(svc);
-  EXPECT_EQ(hub.unrouted(), 2u);
+  EXPECT_EQ(hub.unrouted(), 3u);
+
+  // A view forgotten while its lane waits: the lane's answers reach nobody.
+  const auto current = svc.next - 1;
+  hub.forget_view("k");
+  svc.tree(current);
+  hub.pump(svc);
+  EXPECT_EQ(hub.unrouted(), 4u);
+  EXPECT_TRUE(hub.lanes().empty());
 }
 
 TEST(Hub, RetireReleasesOnlyExistingLanesAndForgetsTheView) {
