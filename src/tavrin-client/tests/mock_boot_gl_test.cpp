@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -74,13 +75,19 @@ class MockBoot : public ::testing::Test {
     ProgramRun out;
     const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data());
     posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) return out;
+    if (rc != 0) {
+      out.err = "could not start " + program + ": " + std::strerror(rc);
+      return out;
+    }
     int status = 0;
-    if (::waitpid(pid, &status, 0) == pid && WIFEXITED(status)) out.exit_code = WEXITSTATUS(status);
+    if (::waitpid(pid, &status, 0) == pid) {
+      if (WIFEXITED(status)) out.exit_code = WEXITSTATUS(status);
+      if (WIFSIGNALED(status)) out.err = "ended by signal " + std::to_string(WTERMSIG(status)) + "\n";
+    }
     std::ifstream f(err_path);
     std::stringstream ss;
     ss << f.rdbuf();
-    out.err = ss.str();
+    out.err += ss.str();
     return out;
   }
 
