@@ -224,9 +224,18 @@ void ClientHooks::handle_input(ui_shell::App& app, ui_shell::WindowId window, co
     ++root->chrome_revision;
     rw.push_reason("input");
   }
-  // The viewer's own input (cards, footer, rail, the open dashboard) is
-  // routed by `route_viewer_input` once the viewer's pointer path is
-  // settled; until then the chrome is the window's only input.
+  // What the chrome does not hold goes to the window's dashboards: not
+  // while the settings window is open, a title-bar button is hovered or
+  // pressed, or the pointer is over the title bar.
+  auto* dashboards = dynamic_cast<RootDashboards*>(root->viewer.get());
+  if (dashboards == nullptr || settings.open) return;
+  const bool on_bar = root->pointer && root->pointer->second < kTitleBarHeight;
+  const bool pointer_event = event.kind == K::PointerMoved || event.kind == K::PointerDown ||
+                             event.kind == K::PointerUp || event.kind == K::Wheel;
+  if (pointer_event && (root->chrome_state.hovered || root->chrome_state.pressed) && event.kind != K::PointerUp) return;
+  if (event.kind == K::PointerDown && on_bar) return;
+  const float scale = rw.window ? static_cast<float>(rw.window->scale_factor()) : 1.0f;
+  if (route_viewer_input(*dashboards, event, app.modifiers, scale)) rw.push_reason("input");
 }
 
 }  // namespace tavrin_client
