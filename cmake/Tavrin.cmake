@@ -35,6 +35,11 @@ set(TAVRIN_WARNINGS -Wall -Wextra -Wno-unused-parameter -Wno-missing-field-initi
 
 option(TAVRIN_UNITY "Build libraries and test binaries as unity builds" ON)
 option(TAVRIN_PCH "Use precompiled headers for the standard library, fmt and GoogleTest" ON)
+# Test binaries are compiled at this level (their precompiled header too):
+# GoogleTest's expansions cost twice as long at -O2 as at -O1, and the tests
+# spend their time in the libraries, which keep the build type's level.
+# Empty keeps the build type's level everywhere.
+set(TAVRIN_TEST_OPT "-O1" CACHE STRING "Optimisation flag of the test binaries (empty: the build type's)")
 
 # Targets (library names, and <name>_tests for test binaries) whose .cpp
 # files reuse one file-local name in two files, so they are built file by
@@ -105,7 +110,7 @@ function(tavrin_pch_donors)
   if(TAVRIN_BUILD_TESTS)
     add_library(tavrin_pch_tests OBJECT ${stub})
     target_include_directories(tavrin_pch_tests PRIVATE ${TAVRIN_ROOT}/src)
-    target_compile_options(tavrin_pch_tests PRIVATE ${TAVRIN_WARNINGS})
+    target_compile_options(tavrin_pch_tests PRIVATE ${TAVRIN_WARNINGS} ${TAVRIN_TEST_OPT})
     target_link_libraries(tavrin_pch_tests PRIVATE fmt::fmt GTest::gtest GTest::gmock)
     target_precompile_headers(tavrin_pch_tests PRIVATE ${TAVRIN_TEST_PCH_HEADERS})
   endif()
@@ -186,7 +191,7 @@ function(tavrin_tests)
   add_executable(${target} ${srcs})
   target_link_libraries(${target} PRIVATE ${T_NAME} ${T_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_include_directories(${target} PRIVATE ${TAVRIN_ROOT}/src ${CMAKE_CURRENT_SOURCE_DIR}/tests)
-  target_compile_options(${target} PRIVATE ${TAVRIN_WARNINGS})
+  target_compile_options(${target} PRIVATE ${TAVRIN_WARNINGS} ${TAVRIN_TEST_OPT})
   tavrin_build_speedups(${target} TESTS "${T_NO_UNITY}")
   target_compile_definitions(${target} PRIVATE
     TAVRIN_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
