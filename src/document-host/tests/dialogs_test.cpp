@@ -11,19 +11,8 @@ namespace {
 using ::testing::HasSubstr;
 using O = dp::DashboardOutcome;
 
-class Dialogs : public HostTest {
+class Dialogs : public SignedInHostTest {
  protected:
-  void SetUp() override {
-    HostTest::SetUp();
-    host_ = live_host(svc_);
-    svc_->principal_ = "alice";
-    ::testing::internal::CaptureStderr();
-    host_->pump_outcomes();
-    svc_->posted.push_back(O{O::Listed{std::vector<dp::DashboardSummary>{}, svc_->last_id()}});
-    host_->pump_outcomes();
-    ::testing::internal::GetCapturedStderr();
-    svc_->requests.clear();
-  }
   // A document entry under `key`, changed when asked.
   void put(std::uint64_t key, std::string id, std::string owner, bool changed) {
     DocEntry e;
@@ -45,8 +34,6 @@ class Dialogs : public HostTest {
     return ::testing::internal::GetCapturedStderr();
   }
 
-  ScriptedService* svc_ = nullptr;
-  std::unique_ptr<PersistHost> host_;
 };
 
 struct DialogCase {

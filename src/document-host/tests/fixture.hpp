@@ -146,6 +146,27 @@ class HostTest : public ::testing::Test {
   std::chrono::steady_clock::time_point steady_ = std::chrono::steady_clock::now();
 };
 
+// A live host signed in as "alice" whose first (empty) listing has landed;
+// the start's lines and requests are cleared.
+class SignedInHostTest : public HostTest {
+ protected:
+  void SetUp() override {
+    HostTest::SetUp();
+    host_ = live_host(svc_);
+    svc_->principal_ = "alice";
+    ::testing::internal::CaptureStderr();
+    host_->pump_outcomes();  // signs in: one listing for the empty record
+    using O = dashboard_persist::DashboardOutcome;
+    svc_->posted.push_back(O{O::Listed{std::vector<dashboard_persist::DashboardSummary>{}, svc_->last_id()}});
+    host_->pump_outcomes();
+    ::testing::internal::GetCapturedStderr();
+    svc_->requests.clear();
+  }
+
+  ScriptedService* svc_ = nullptr;
+  std::unique_ptr<PersistHost> host_;
+};
+
 // A data-view tab with settable state; it records what the host asked.
 class FakeTab : public DataTab {
  public:

@@ -12,19 +12,8 @@ namespace {
 using ::testing::HasSubstr;
 using O = dp::DashboardOutcome;
 
-class Flows : public HostTest {
+class Flows : public SignedInHostTest {
  protected:
-  void SetUp() override {
-    HostTest::SetUp();
-    host_ = live_host(svc_);
-    svc_->principal_ = "alice";
-    ::testing::internal::CaptureStderr();
-    host_->pump_outcomes();
-    svc_->posted.push_back(O{O::Listed{std::vector<dp::DashboardSummary>{}, svc_->last_id()}});
-    host_->pump_outcomes();
-    ::testing::internal::GetCapturedStderr();
-    svc_->requests.clear();
-  }
   // A document on screen (a content with one typed tab).
   void show(std::uint64_t key, std::string id, std::string owner, bool changed) {
     DocEntry e;
@@ -50,8 +39,6 @@ class Flows : public HostTest {
     return ::testing::internal::GetCapturedStderr();
   }
 
-  ScriptedService* svc_ = nullptr;
-  std::unique_ptr<PersistHost> host_;
   MainWindow main_;
   std::vector<std::unique_ptr<FakeDashboard>> contents_;
 };

@@ -45,19 +45,8 @@ O failed_load(std::uint64_t rid, PersistError e) { return O{O::Loaded{std::unexp
 O saved(std::uint64_t rid, const std::string& id, std::uint32_t v) { return O{O::Saved{dp::VersionMeta{v, id, 0}, rid}}; }
 O save_failed(std::uint64_t rid, PersistError e) { return O{O::Saved{std::unexpected(e), rid}}; }
 
-class Outcomes : public HostTest {
+class Outcomes : public SignedInHostTest {
  protected:
-  void SetUp() override {
-    HostTest::SetUp();
-    host_ = live_host(svc_);
-    svc_->principal_ = "alice";
-    ::testing::internal::CaptureStderr();
-    host_->pump_outcomes();  // signs in: one listing for the empty record
-    svc_->posted.push_back(O{O::Listed{std::vector<dp::DashboardSummary>{}, svc_->last_id()}});
-    host_->pump_outcomes();
-    ::testing::internal::GetCapturedStderr();
-    svc_->requests.clear();
-  }
   std::vector<Arrival> pump(O o) {
     svc_->posted.push_back(std::move(o));
     return host_->pump_outcomes();
@@ -76,8 +65,6 @@ class Outcomes : public HostTest {
     svc_->requests.clear();
   }
 
-  ScriptedService* svc_ = nullptr;
-  std::unique_ptr<PersistHost> host_;
 };
 
 TEST_F(Outcomes, RoutedByRequestIdOnceAndOfTheRightKind) {

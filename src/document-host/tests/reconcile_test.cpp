@@ -13,19 +13,8 @@ using ::testing::HasSubstr;
 using namespace std::chrono_literals;
 using O = dp::DashboardOutcome;
 
-class Reconcile : public HostTest {
+class Reconcile : public SignedInHostTest {
  protected:
-  void SetUp() override {
-    HostTest::SetUp();
-    host_ = live_host(svc_);
-    svc_->principal_ = "alice";
-    ::testing::internal::CaptureStderr();
-    host_->pump_outcomes();
-    svc_->posted.push_back(O{O::Listed{std::vector<dp::DashboardSummary>{}, svc_->last_id()}});
-    host_->pump_outcomes();
-    ::testing::internal::GetCapturedStderr();
-    svc_->requests.clear();
-  }
   // A stored document on screen, its content showing tab `title`.
   FakeDashboard& show(std::uint64_t key, std::string id, std::string title, std::vector<ScreenEntry>& window) {
     DocEntry e;
@@ -51,8 +40,6 @@ class Reconcile : public HostTest {
     return ::testing::internal::GetCapturedStderr();
   }
 
-  ScriptedService* svc_ = nullptr;
-  std::unique_ptr<PersistHost> host_;
   MainWindow main_;
   std::vector<std::unique_ptr<FakeDashboard>> contents_;
 };
