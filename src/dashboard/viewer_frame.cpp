@@ -515,13 +515,21 @@ dashboard_scene::Scene Viewer::update_frame(const RecordPainter& painter, std::u
   c.label_buttons = label_buttons ? 1 : 0;
   c.flags = SceneFlags{open_requested, fill_legacy, frozen,
                        live || preview_pending || records_pending || report_flag != 0};
-  // Bodies: the flat recording while valid, and the ten layer tags.
+  // Bodies: the flat recording while valid, and the ten layer tags. The
+  // render side draws the flat dashboard only under an overlay item of kind
+  // 2, so while the open dashboard is shown flat (not mid-switch) its
+  // recording is that item's content; otherwise tag 2 stays empty and a kept
+  // recording never covers the cylinder.
   if (flat_valid) c.flat_body = flat_body;
+  const ModeState shown = mode();
+  const bool shown_flat = flat_valid && shown.mode == ViewerMode::Flat && !shown.switching && selected &&
+                          *selected < dashboards.size() && flat_for == dashboards[*selected].id;
   static constexpr std::array<std::int8_t, 10> kLayerOfTag = {0, -1, -1, 1, 2, 3, 4, 5, 6, 7};
   for (std::uint8_t tag = 0; tag < 10; ++tag) {
     TaggedBody tb;
     tb.tag = tag;
     if (kLayerOfTag[tag] >= 0) tb.body = layers[std::size_t(kLayerOfTag[tag])].body;
+    if (tag == 2 && shown_flat) tb.body = flat_body;
     c.tagged.push_back(std::move(tb));
   }
   c.avatar_slot = Rect4{avatar_slot.rect.x, avatar_slot.rect.y, avatar_slot.rect.width, avatar_slot.rect.height};

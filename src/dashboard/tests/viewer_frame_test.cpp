@@ -115,6 +115,27 @@ TEST(UpdateFrame, FlatRecordWrittenInPlaceUntilTheRenderSideHoldsIt) {
   EXPECT_EQ(std::get<dashboard_scene::CardsScene>(s3.content).recording.direct, 0u);
 }
 
+// The render side draws the flat dashboard only under an overlay item of
+// kind 2: while the dashboard is shown flat the recording is that item, and
+// once the viewer leaves it the item goes while the recording may be kept.
+TEST(UpdateFrame, TheFlatDashboardIsTheKindTwoItemOnlyWhileShownFlat) {
+  Frame f(2);
+  f.v->set_texture_limit({8192, true});
+  f.v->select_now(1);
+  auto s = f.frame();
+  const auto& c = std::get<dashboard_scene::CardsScene>(s.content);
+  ASSERT_TRUE(c.flat_body);
+  ASSERT_TRUE(c.tagged[2].body);
+  EXPECT_EQ(c.tagged[2].body.identity(), c.flat_body.identity());
+  EXPECT_FALSE(c.tagged[1].body);
+
+  f.v->close_flat(f.ctx);
+  f.v->tick(0.016f, 2);
+  auto s2 = f.frame();
+  const auto& c2 = std::get<dashboard_scene::CardsScene>(s2.content);
+  EXPECT_FALSE(c2.tagged[2].body);
+}
+
 TEST(LabelPills, RecordedOnceAndAgainOnlyForTheHoveredButton) {
   Frame f(3);
   Viewer& v = *f.v;
