@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <optional>
+
+#include "base/num.hpp"
 
 // Sections: commands and the context menu; pointer; zoom; keys and the
 // filter text; the overlay.
@@ -33,6 +36,13 @@ const char* kind_name(PaneCommand::Kind k) {
 
 bool inside(const Rect& r, double x, double y) {
   return x >= r.x && y >= r.y && x <= r.x + r.width && y <= r.y + r.height;
+}
+
+// The view toggle's segment (0..2) under x; none on a toggle with no width,
+// whose edge still counts as inside (0 / 0 would reach an integer cast).
+std::optional<int> toggle_segment(const Rect& r, double x) {
+  if (!(r.width > 0)) return std::nullopt;
+  return std::clamp(base::saturating_cast<int>((x - r.x) / (r.width / 3.0)), 0, 2);
 }
 
 std::size_t last_code_point(const std::string& s) {
@@ -175,7 +185,7 @@ bool DataViewPane::pointer_down(double x, double y, bool extend) {
     return true;
   }
   if (header_mode && inside(toggle_rect, x, y)) {
-    toggle_pressed = static_cast<int>((x - toggle_rect.x) / (toggle_rect.width / 3));
+    toggle_pressed = toggle_segment(toggle_rect, x);
     return true;
   }
   for (PaneButton* b : {&menu_button, &changes_button, &zoom_button, &info_badge, &warning_badge, &error_badge,
@@ -233,7 +243,7 @@ ReleaseOutcome DataViewPane::pointer_up(double x, double y) {
   if (toggle_pressed) {
     const int seg = *toggle_pressed;
     toggle_pressed.reset();
-    if (inside(toggle_rect, x, y) && seg == static_cast<int>((x - toggle_rect.x) / (toggle_rect.width / 3))) {
+    if (inside(toggle_rect, x, y) && toggle_segment(toggle_rect, x) == seg) {
       set_view_mode(static_cast<ViewMode>(std::clamp(seg, 0, 2)));
       ensure_chart();
     }

@@ -65,6 +65,23 @@ TEST(PaneMenu, SectionsAndRoutes) {
   EXPECT_FALSE(p.menu.open);
 }
 
+// A view toggle squeezed to no width still takes a press on its edge
+// without dividing by its width, and changes no mode.
+TEST(PaneInput, AViewToggleWithNoWidthIgnoresAPressOnItsEdge) {
+  DataViewPane p = DataViewPane::make(test_fonts());
+  p.bounds = {0, 0, 1000, 600};
+  p.dirty = true;
+  p.set_view_mode(ViewMode::Chart);
+  p.prepare(test_fonts(), p.style, 1);
+  const ViewMode before = p.view_mode;
+  ASSERT_NE(static_cast<int>(before), 0);  // a bad segment would clamp to the first mode
+  p.toggle_rect.width = 0;
+  const Rect t = p.toggle_rect;
+  p.pointer_down(t.x, t.y + 1, false);
+  p.pointer_up(t.x, t.y + 1);
+  EXPECT_EQ(p.view_mode, before);
+}
+
 TEST(PaneInput, ButtonsActOnlyWhenReleasedOverThemselves) {
   DataViewPane p = DataViewPane::make(test_fonts());
   p.bounds = {0, 0, 1000, 600};
