@@ -90,13 +90,26 @@ def unity_expanded(db):
     return out
 
 
+def source_root(build):
+    """The source tree the build was configured from (its CMakeCache), so the
+    script reads another checkout's build as well; else this script's tree."""
+    try:
+        with open(os.path.join(build, "CMakeCache.txt")) as f:
+            for line in f:
+                if line.startswith("CMAKE_HOME_DIRECTORY:"):
+                    return os.path.abspath(line.split("=", 1)[1].strip())
+    except OSError:
+        pass
+    return os.path.abspath(os.path.join(os.path.dirname(__file__), ".."))
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("build", nargs="?", default="build")
     ap.add_argument("--share", type=float, default=1 / 3)
     ap.add_argument("--jobs", type=int, default=os.cpu_count() or 2)
     opt = ap.parse_args()
-    root = os.path.abspath(os.path.join(os.path.dirname(__file__), ".."))
+    root = source_root(opt.build)
     db_path = os.path.join(opt.build, "compile_commands.json")
     try:
         with open(db_path) as f:
