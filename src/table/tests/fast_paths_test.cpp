@@ -168,9 +168,16 @@ struct Cells {
 };
 
 // Same kind and payload; floats by bit pattern (NaN equal to itself).
+// Floats compare bit for bit (the fast folds add in the same order), except
+// that any NaN matches any NaN: which NaN an operation yields (its sign and
+// payload) is the hardware's and the optimiser's choice, not the fold's.
 bool same_cell(const CellValue& a, const CellValue& b) {
   if (a.kind() != b.kind()) return false;
-  if (a.as_float()) return std::bit_cast<std::uint64_t>(*a.as_float()) == std::bit_cast<std::uint64_t>(*b.as_float());
+  if (a.as_float()) {
+    const double x = *a.as_float(), y = *b.as_float();
+    if (std::isnan(x) || std::isnan(y)) return std::isnan(x) && std::isnan(y);
+    return std::bit_cast<std::uint64_t>(x) == std::bit_cast<std::uint64_t>(y);
+  }
   return a == b;
 }
 
