@@ -196,9 +196,15 @@ function(tavrin_tests)
   target_compile_definitions(${target} PRIVATE
     TAVRIN_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
     TAVRIN_SOURCE_DIR="${TAVRIN_ROOT}")
+  # One label, the component's name, with "-gl" for tests that need a display
+  # (`ctest -L` takes a regular expression: -L gl and -L <name> both still
+  # select them). It must be a single word: the discovered tests' property
+  # call takes its values as one flat list, so a second label paired with
+  # the next word and every later property (the time-out, the sanitizer
+  # environment) was lost.
   set(labels ${T_NAME})
   if(T_GL)
-    list(APPEND labels gl)
+    set(labels ${T_NAME}-gl)
   endif()
   gtest_discover_tests(${target}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
