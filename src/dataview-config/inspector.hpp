@@ -38,7 +38,7 @@ struct InspectorSubject {
 namespace inspector {
 // The subject of the field at (placement, index): the inspection is made
 // over a copy whose missing `type` and `returnType` come from the catalogue
-// definition, while the spec stays the stored one. None past the end.
+// definition, while the draft's view spec stays the stored one. None past the end.
 std::optional<InspectorSubject> inspect_field(const dataview::Draft& draft, std::uint8_t placement, std::size_t index,
                                               const std::optional<dataview::FieldSpec>& definition);
 }  // namespace inspector

@@ -95,7 +95,7 @@ struct FeedFired {
   bool pivot = false;
   dataview::SharedRows data;
   std::string event_id;
-  DataViewSpec spec;  // the specification that produced the data
+  DataViewSpec spec;  // the view spec that produced the data
   std::vector<std::string> messages;
   // The feed's own event number; 0 when the wire gave none (the card then
   // counts landed events).
@@ -280,7 +280,7 @@ class DataViewAdapter {
   // unsorted, ascending, descending, unsorted; `additive` keeps the others.
   void header_sort(std::string_view key, const std::optional<std::string>& field_id, bool additive);
   void clear_sort(const std::string& field_id);
-  // Ids of the header sorts that match a field of the spec.
+  // Ids of the header sorts that match a field of the view spec.
   std::vector<std::string> applied_sort_ids() const;
   void refresh_status();
   // The request as the pane and the build read it.

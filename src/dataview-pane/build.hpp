@@ -64,7 +64,7 @@ struct ResolvedPaths {
   std::uint64_t companion = 0;
 };
 
-// The sort mark a view's grids show, from the spec's columns.
+// The sort mark a view's grids show, from the view spec's columns.
 struct ViewSortKey {
   std::string key;
   std::int32_t sort_idx = 0;
@@ -115,7 +115,7 @@ struct BuiltView {
   const table::TreeBase* row_tree() const;
 };
 
-// The sort key of the spec: among visible `columns` sorted ascending or
+// The sort key of a view spec: among visible `columns` sorted ascending or
 // descending, the smallest `sortIdx` (absent counts as 2147483647), the
 // earlier entry on ties.
 std::optional<ViewSortKey> view_sort_key(const DataViewSpec& spec);

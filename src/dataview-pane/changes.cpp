@@ -108,7 +108,7 @@ void decorate(BuiltView& view, const DataViewSpec& spec, const ReplyDiff& diff) 
 
   NumericKeys numeric{diff, std::nullopt};
 
-  // Value columns: the spec's `columns` paired with the view's own columns
+  // Value columns: the view spec's `columns` paired with the view's own columns
   // (the derived extremes carry no field of their own).
   auto add_value_deltas = [&](auto& typed) {
     std::set<std::string> taken;

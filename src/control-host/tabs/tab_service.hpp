@@ -48,7 +48,7 @@ enum class Proposal : std::uint32_t {
 // The feed as the dashboard card shows it.
 struct FeedCard {
   FeedAddress feed;
-  std::optional<DataViewSpec> spec;   // the specification the feed last delivered
+  std::optional<DataViewSpec> spec;   // the view spec the feed last delivered
   std::optional<std::string> status;  // none while the follow is fine
   std::uint64_t count = 0;            // the adapter's event counter
   bool seen = false;                  // starts false; the card sets it
