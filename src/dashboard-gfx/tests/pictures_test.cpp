@@ -9,6 +9,7 @@
 #include "dashboard-gfx/viewer_frame.hpp"
 #include "gpu/testing/noop_device_test.hpp"
 #include "perf/perf.hpp"
+#include "viewer_gfx_fixture.hpp"
 #include "viewer_scene.hpp"
 
 namespace dashboard_gfx {
@@ -48,27 +49,16 @@ struct PicturesNoop : gpu_testing::NoopDeviceTest {
   base::Receiver<render_core::RasterRequest> requests;
   base::Sender<render_core::RasterReply> replies;
   SettingsReports reports{true, true, true, true};
-  gpu::Texture colour_tex, depth_tex;
+  testing::FrameTargets targets;
   gpu::TextureView colour, depth;
 
   void SetUp() override {
-    shared = std::make_unique<ViewerGfx>(device, kFormat, 4);
-    auto [req_tx, req_rx] = base::make_channel<render_core::RasterRequest>();
-    auto [rep_tx, rep_rx] = base::make_channel<render_core::RasterReply>();
-    requests = std::move(req_rx);
-    replies = std::move(rep_tx);
-    shared->ladder = std::make_unique<render_core::GlyphLadder>(std::make_unique<render_core::GpuAtlases>(device), 2048,
-                                                                std::move(req_tx), std::move(rep_rx),
-                                                                std::make_shared<render_core::WakerSlot>());
+    shared = testing::viewer_gfx_with_ladder(device, kFormat, 4, requests, replies);
     ensure_direct_set(*shared, nullptr, false, false, reports);
     sheet = std::make_unique<Sheet>(*shared);
-    colour_tex = device.create_texture({.label = "colour", .width = 1600, .height = 900, .sample_count = 4,
-                                        .format = kFormat, .usage = gpu::TextureUsage::RenderAttachment});
-    depth_tex = device.create_texture({.label = "depth", .width = 1600, .height = 900, .sample_count = 4,
-                                       .format = gpu::TextureFormat::Depth32Float,
-                                       .usage = gpu::TextureUsage::RenderAttachment});
-    colour = device.create_view(colour_tex, {.label = "colour"});
-    depth = device.create_view(depth_tex, {.label = "depth"});
+    targets = testing::frame_targets(device, kFormat);
+    colour = targets.colour;
+    depth = targets.depth;
   }
   static dashboard_scene::CardsScene picture_scene(std::size_t cards) {
     testing::CylinderOptions o;

@@ -10,6 +10,7 @@
 #include "dashboard-gfx/viewer_frame.hpp"
 #include "gpu/testing/noop_device_test.hpp"
 #include "perf/perf.hpp"
+#include "viewer_gfx_fixture.hpp"
 #include "viewer_scene.hpp"
 
 namespace dashboard_gfx {
@@ -103,14 +104,7 @@ struct DirectSetNoop : gpu_testing::NoopDeviceTest {
   SettingsReports reports;
   std::string err;
   void make(std::uint32_t samples) {
-    shared = std::make_unique<ViewerGfx>(device, kFormat, samples);
-    auto [req_tx, req_rx] = base::make_channel<render_core::RasterRequest>();
-    auto [rep_tx, rep_rx] = base::make_channel<render_core::RasterReply>();
-    requests = std::move(req_rx);
-    replies = std::move(rep_tx);
-    shared->ladder = std::make_unique<render_core::GlyphLadder>(std::make_unique<render_core::GpuAtlases>(device), 2048,
-                                                                std::move(req_tx), std::move(rep_rx),
-                                                                std::make_shared<render_core::WakerSlot>());
+    shared = testing::viewer_gfx_with_ladder(device, kFormat, samples, requests, replies);
   }
   DirectSetOutcome step(bool want, bool legacy) {
     ::testing::internal::CaptureStderr();
@@ -201,19 +195,15 @@ TEST(DirectSetCeiling, ClampedToTheAtlasRange) {
 
 struct CylinderNoop : DirectSetNoop {
   std::unique_ptr<Sheet> sheet;
-  gpu::Texture colour_tex, depth_tex;
+  testing::FrameTargets targets;
   gpu::TextureView colour, depth;
   void boot(bool direct_set = true) {
     make(4);
     if (direct_set) step(true, false);
     sheet = std::make_unique<Sheet>(*shared);
-    colour_tex = device.create_texture({.label = "colour", .width = 1600, .height = 900, .sample_count = 4,
-                                        .format = kFormat, .usage = gpu::TextureUsage::RenderAttachment});
-    depth_tex = device.create_texture({.label = "depth", .width = 1600, .height = 900, .sample_count = 4,
-                                       .format = gpu::TextureFormat::Depth32Float,
-                                       .usage = gpu::TextureUsage::RenderAttachment});
-    colour = device.create_view(colour_tex, {.label = "colour"});
-    depth = device.create_view(depth_tex, {.label = "depth"});
+    targets = testing::frame_targets(device, kFormat);
+    colour = targets.colour;
+    depth = targets.depth;
   }
   ViewerPassStats frame(const dashboard_scene::CardsScene& scene, const ViewerInputs& in, bool direct = true) {
     sync_cards(*shared, *sheet, scene);
