@@ -47,15 +47,6 @@ std::optional<std::size_t> layer_of(std::uint8_t kind) {
   return std::nullopt;
 }
 
-DirectContent glyph_content(const ds::DrawList& list, bool overlay, float w, float h) {
-  DirectContent c;
-  c.glyphs = overlay ? std::span<const PosedGlyph>(list.overlay_glyphs) : std::span<const PosedGlyph>(list.base_glyphs);
-  c.width = w;
-  c.height = h;
-  c.generation = list.generation;
-  return c;
-}
-
 // Keeps a flat slot current for a body; true when it was recorded.
 bool keep_slot(ViewerGfx& shared, FlatSlot& slot, const ds::DrawList& list, bool overlay, float wl, float hl, float s) {
   const DirectSet& set = *shared.direct;
@@ -71,12 +62,6 @@ bool keep_slot(ViewerGfx& shared, FlatSlot& slot, const ds::DrawList& list, bool
   std::vector<BitmapKey> misses;
   record_flat(slot, shared.device, set.ladder, glyph_content(list, overlay, wl, hl), w, h, s, nullptr, misses, want);
   return true;
-}
-
-void refill(render_core::RectRenderer& r, std::span<const ds::DrawVertex> vertices, float wl, float hl, float s) {
-  r.mesh.clear();
-  r.mesh.extend({reinterpret_cast<const render_core::MeshVertex*>(vertices.data()), vertices.size()});
-  r.prepare(wl, hl, s);
 }
 
 }  // namespace
@@ -206,7 +191,7 @@ FrameResult record_frame(ViewerGfx& shared, Sheet& sheet, const ds::CardsScene& 
     if (!list || !layer) continue;
     const std::tuple<std::uint64_t, float, float, float> key{list->generation, wl, hl, s};
     if (sheet.overlay_keys[*layer] != key) {
-      refill(sheet.overlay_layers[*layer], list->base_vertices, wl, hl, s);
+      refill_rects(sheet.overlay_layers[*layer], list->base_vertices, wl, hl, s);
       sheet.overlay_keys[*layer] = key;
     }
     if (kind == 0) fill_overlay_image(shared, ex, wl, hl, s);
@@ -234,8 +219,8 @@ FrameResult record_frame(ViewerGfx& shared, Sheet& sheet, const ds::CardsScene& 
     }
     const std::tuple<std::uint64_t, float, float, float> key{flat->generation, wl, hl, s};
     if (sheet.flat.upload_key != key) {
-      refill(sheet.flat_rects.rects_a, flat->base_vertices, wl, hl, s);
-      refill(sheet.flat_rects.rects_b, flat->overlay_vertices, wl, hl, s);
+      refill_rects(sheet.flat_rects.rects_a, flat->base_vertices, wl, hl, s);
+      refill_rects(sheet.flat_rects.rects_b, flat->overlay_vertices, wl, hl, s);
       sheet.flat.upload_key = key;
     }
   }
@@ -334,7 +319,7 @@ bool prepare_hud(ViewerGfx& shared, Sheet& sheet, const FrameExtras& extras, con
   const ds::DrawList& hud = *extras.hud;
   bool refilled = false;
   if (!state.hud_cache.matches(hud.generation, wl, hl, s)) {
-    refill(state.hud_rects, hud.base_vertices, wl, hl, s);
+    refill_rects(state.hud_rects, hud.base_vertices, wl, hl, s);
     state.hud_cache = {true, hud.generation, wl, hl, s};
     refilled = true;
   }

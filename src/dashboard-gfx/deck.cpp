@@ -26,24 +26,6 @@ DeckSize deck_size(float width, float height, float s, std::uint32_t limit) {
   return d;
 }
 
-namespace {
-
-DirectContent glyphs_of(const ds::DrawList& list, bool second, float w, float h) {
-  DirectContent c;
-  c.glyphs = second ? std::span<const PosedGlyph>(list.overlay_glyphs) : std::span<const PosedGlyph>(list.base_glyphs);
-  c.width = w;
-  c.height = h;
-  c.generation = list.generation;
-  return c;
-}
-
-void refill(render_core::RectRenderer& r, const std::vector<ds::DrawVertex>& v, float wl, float hl, float s) {
-  r.mesh.clear();
-  r.mesh.extend({reinterpret_cast<const render_core::MeshVertex*>(v.data()), v.size()});
-  r.prepare(wl, hl, s);
-}
-
-}  // namespace
 
 std::uint32_t record_deck_cards(ViewerGfx& shared, Sheet& sheet, const DeckInput& deck, float s,
                                 gpu::CommandEncoder& encoder) {
@@ -101,8 +83,8 @@ std::uint32_t record_deck_cards(ViewerGfx& shared, Sheet& sheet, const DeckInput
         (!direct || (current(card.records[0]) && current(card.records[1]))))
       continue;
     // 6. Rect batches and op records.
-    refill(card.rects_a, e.content->base_vertices, wl, hl, s);
-    refill(card.rects_b, e.content->overlay_vertices, wl, hl, s);
+    refill_rects(card.rects_a, e.content->base_vertices, wl, hl, s);
+    refill_rects(card.rects_b, e.content->overlay_vertices, wl, hl, s);
     if (direct) {
       std::vector<BitmapKey> misses;
       for (int i = 0; i < 2; ++i) {
@@ -112,7 +94,7 @@ std::uint32_t record_deck_cards(ViewerGfx& shared, Sheet& sheet, const DeckInput
                     .scale = s};
         // The slot's uniform maps the card's logical px onto its pixels.
         record_flat(card.records[static_cast<std::size_t>(i)], d, shared.direct->ladder,
-                    glyphs_of(*e.content, i == 1, wl, hl), base::saturating_cast<std::uint32_t>(std::round(wl)),
+                    glyph_content(*e.content, i == 1, wl, hl), base::saturating_cast<std::uint32_t>(std::round(wl)),
                     base::saturating_cast<std::uint32_t>(std::round(hl)), s, nullptr, misses, key);
         card.records[static_cast<std::size_t>(i)].key.width = size.px_w;
         card.records[static_cast<std::size_t>(i)].key.height = size.px_h;

@@ -305,6 +305,15 @@ void ensure_vertex_buffer(gpu::Device& device, gpu::Owned<gpu::Buffer>& buffer, 
   if (size > 0) device.write_buffer(buffer.get(), 0, bytes, size);
 }
 
+DirectContent glyph_content(const dashboard_scene::DrawList& list, bool overlay, float w, float h) {
+  DirectContent c;
+  c.glyphs = overlay ? std::span<const PosedGlyph>(list.overlay_glyphs) : std::span<const PosedGlyph>(list.base_glyphs);
+  c.width = w;
+  c.height = h;
+  c.generation = list.generation;
+  return c;
+}
+
 DirectContent direct_content(const dashboard_scene::DrawList& list) {
   static_assert(sizeof(dashboard_scene::DrawVertex) == sizeof(MeshVertex), "draw lists carry mesh vertices");
   DirectContent c;

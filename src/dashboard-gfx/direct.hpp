@@ -93,6 +93,10 @@ struct DirectContent {
 // base vertices, glyphs from its base glyphs. Spans into the list.
 DirectContent direct_content(const dashboard_scene::DrawList& list);
 
+// The glyphs of one layer of a draw list (its overlay glyphs, else its base
+// glyphs) as a record's content of `w` x `h` logical px. Spans into the list.
+DirectContent glyph_content(const dashboard_scene::DrawList& list, bool overlay, float w, float h);
+
 // Whether identity misses warm the three sibling bins: true unless
 // `DASH_NO_BIN_WARM` is present (any value). Read once per process.
 bool bin_warm_enabled();

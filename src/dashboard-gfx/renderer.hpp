@@ -10,6 +10,7 @@
 #include <tuple>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "dashboard-gfx/direct.hpp"
@@ -285,5 +286,10 @@ bool prepare_hud(ViewerGfx& shared, Sheet& target, const ViewerFrame& frame, con
 // Prepares the overlay layer the final pass draws.
 void record_viewer_overlay(ViewerGfx& shared, Sheet& target, const ViewerFrame& frame,
                            const BuilderContext& ctx);
+
+// Refills a rect renderer with a draw list's vertices and prepares it for
+// `wl` x `hl` logical px at display scale `s`.
+void refill_rects(render_core::RectRenderer& r, std::span<const dashboard_scene::DrawVertex> vertices, float wl,
+                  float hl, float s);
 
 }  // namespace dashboard_gfx
