@@ -33,12 +33,49 @@ table::Table new_grid() {
   return t;
 }
 
+namespace {
+
+// The strip metrics 5, (12.5, 18, 28, 8), (11.5, 16, 11, 15): chip text
+// size and line, chip height and text inset; the placeholder's size and line.
+table::InputStyle strip_style() {
+  table::InputStyle s;
+  s.font_size = 12.5f;
+  s.line_height = 18;
+  s.height = 28;
+  s.inset = 8;
+  s.input_metrics = {11, 15};
+  s.placeholder_size = 11.5f;
+  s.placeholder_line_height = 16;
+  return s;
+}
+
+}  // namespace
+
 DataViewPane DataViewPane::make(text_engine::FontSystem& fonts) {
   DataViewPane p;
   p.tree_grid = new_grid();
   p.pivot_grid = new_grid();
   p.chart = std::make_unique<chart::ChartView>(chart::ChartConfig{}, fonts);
   p.chart->set_visible(true);
+  p.filter_strip = table::FilterStrip::make(strip_style(), fonts);
+  p.fonts_for_keys = &fonts;
+  {
+    const float rows[3] = {24, 24, 24};
+    p.view_toggle.set_widths(rows);
+    p.view_toggle.set_selected(true, 0);
+  }
+  // The drawer: "Messages", anchored at the bottom, 132 high, collapsed,
+  // its divider 1 thick with an 11-wide grab zone, the body above at least
+  // 80 and the drawer at least 60 while dragged.
+  p.drawer = ui_core::ItemStrip::make(ui_core::ItemStripConfig::messages(), "Messages");
+  p.drawer.set_collapsed(true);
+  // The divider: 12 wide, a 12-wide grab zone, 120 each side, ratio 0.5.
+  p.divider.axis = 0;
+  p.divider.thickness = 12;
+  p.divider.hit_thickness = 12;
+  p.divider.min_first = p.divider.min_second = kDividerMin;
+  p.divider.collapse_duration = 0.28f;
+  p.divider.fraction = 0.5f;
   p.menu_button.icon = "dots-three-vertical";
   p.menu_button.size = {16, 6};
   p.info_badge.icon = "info";
@@ -58,20 +95,44 @@ DataViewPane DataViewPane::make(text_engine::FontSystem& fonts) {
 
 float DataViewPane::current_fraction() const {
   if (split_progress < 1.0f) return split_from + smootherstep(split_progress) * (split_to - split_from);
-  if (view_mode == ViewMode::Split) return divider_ratio;
+  if (view_mode == ViewMode::Split) return divider.fraction;
   return split_to;
+}
+
+// The body above the drawer, as the drawer's layout leaves it (computed
+// from the drawer's divider, so it holds before the first layout too).
+static Rect content_area(const DataViewPane& p) {
+  const float a = p.metrics.body_inset();
+  const float r = p.metrics.band_height();
+  const float header = p.header_mode ? r + 2 * a : 0.0f;
+  ui_core::Splitter s = p.drawer.splitter;
+  s.rect = {p.bounds.x, p.bounds.y + header, p.bounds.width, std::max(p.bounds.height - header, 1.0f)};
+  s.scale = p.scale > 0 ? p.scale : 1.0f;
+  const float t = s.available();
+  s.fixed_target = std::max(t - p.drawer.metrics.header_height, 0.0f);
+  if (t > 0) s.fraction = std::clamp((t - p.drawer.size) / t, 0.0f, 1.0f);
+  const Rect c = s.first_rect();
+  return {c.x, c.y, c.width, std::max(c.height, 1.0f)};
 }
 
 SplitRects DataViewPane::split_rects() const {
   const float a = metrics.body_inset();
-  const float r = metrics.band_height();
-  const float header = header_mode ? r + 2 * a : 0.0f;
-  const float strip = r + 8;
-  const float drawer = drawer_open ? std::max(drawer_height, strip) : strip;
-  const Rect content{bounds.x, bounds.y + header, bounds.width, std::max(bounds.height - header - drawer, 1.0f)};
+  const Rect content = content_area(*this);
   const float c = header_mode ? 0.0f : a;
-  const float l = std::clamp(current_fraction(), 0.0f, 1.0f);
   const float d = std::max(content.width - 2 * a, 1.0f);
+  const float height = std::max(content.height - c, 1.0f);
+  SplitRects out;
+  // In split mode at rest the divider owns the two sides.
+  if (view_mode == ViewMode::Split && split_progress >= 1.0f) {
+    ui_core::Splitter s = divider;
+    s.rect = {content.x + a, content.y + c, d, height};
+    s.scale = scale > 0 ? scale : 1.0f;
+    out.table = s.first_rect();
+    out.divider = s.divider_rect();
+    out.chart = s.second_rect();
+    return out;
+  }
+  const float l = std::clamp(current_fraction(), 0.0f, 1.0f);
   const float gap = std::max(0.0f, std::min({a, d * l, (1 - l) * d}));
   const float s = scale > 0 ? scale : 1.0f;
   float tw = 0;
@@ -80,13 +141,30 @@ SplitRects DataViewPane::split_rects() const {
   } else if (l > 0) {
     tw = std::round(std::max(d - gap, 0.0f) * l * s) / s;
   }
-  SplitRects out;
-  out.table = {content.x + a, content.y + c, tw, std::max(content.height - c, 1.0f)};
+  out.table = {content.x + a, content.y + c, tw, height};
   const float cx = out.table.x + tw + gap;
   const float cw = d + out.table.x - cx;
   out.chart = {cx, out.table.y, (cw > 0 && l < 1) ? cw : 0.0f, out.table.height};
   out.divider = {out.table.x + tw, out.table.y, gap, out.table.height};
   return out;
+}
+
+float DataViewPane::drawer_body_height() const {
+  return drawer.splitter.rect.height > 0 ? drawer.body_rect().height : 0.0f;
+}
+
+void DataViewPane::expand_drawer(bool open) {
+  if (drawer.collapsed() == !open) return;
+  drawer.settle.reset();
+  drawer.splitter.pinned.reset();
+  drawer.splitter.collapsed = !open;
+  drawer.splitter.blend_duration = drawer.splitter.collapse_duration;
+  drawer.caret.icon = open ? "caret-down" : "caret-up";
+}
+
+float DataViewPane::band_height() const {
+  const float h = std::round(smootherstep(fade_progress) * metrics.band_height());
+  return h >= 1 ? h : 0.0f;
 }
 
 bool DataViewPane::table_visible() const { return split_rects().table.width > 2; }
@@ -137,7 +215,7 @@ void DataViewPane::open_drawer(MessageKind kind) {
   if (k > 2 || messages[k].empty()) return;
   drawer_kind = drawer_kind_shown = kind;
   unseen[k] = 0;
-  drawer_open = true;
+  expand_drawer(true);
   PaneButton* badges[3] = {&info_badge, &warning_badge, &error_badge};
   for (std::size_t i = 0; i < 3; ++i) badges[i]->toggled = i == k;
   dirty = true;
@@ -145,22 +223,23 @@ void DataViewPane::open_drawer(MessageKind kind) {
 
 void DataViewPane::close_drawer() {
   drawer_kind = MessageKind::NoKind;
-  drawer_open = false;
+  expand_drawer(false);
   for (PaneButton* b : {&info_badge, &warning_badge, &error_badge}) b->toggled = false;
   dirty = true;
 }
 
 void DataViewPane::sync_drawer() {
-  if (drawer_open && drawer_kind == MessageKind::NoKind) {
+  const bool open = !drawer.collapsed();
+  if (open && drawer_kind == MessageKind::NoKind) {
     for (MessageKind k : {MessageKind::Info, MessageKind::Warning, MessageKind::Error}) {
       if (!messages[index_of(k)].empty()) {
         open_drawer(k);
         return;
       }
     }
-    drawer_open = false;  // nothing to show: collapse again, badges untouched
+    expand_drawer(false);  // nothing to show: collapse again, badges untouched
     dirty = true;
-  } else if (!drawer_open && drawer_kind != MessageKind::NoKind) {
+  } else if (!open && drawer_kind != MessageKind::NoKind) {
     close_drawer();
   }
 }

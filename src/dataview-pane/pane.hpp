@@ -16,7 +16,9 @@
 //   pane_adopt.cpp    adopting and installing builds, chart on demand,
 //                     inline builds, personal state restore and revision
 //   pane_hosting.cpp  hosting operations, view-state capture and conversion
-//   pane_frame.cpp    tick and painting
+//   pane_frame.cpp    tick, the geometry step and the region colours
+//   pane_paint.cpp    painting: header, table, chart, overlay
+//   pane_input.cpp    context menu, pointer, keys and the filter strip
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -30,8 +32,12 @@
 #include "dataview-pane/adapter.hpp"
 #include "dataview-pane/build.hpp"
 #include "pane-metrics/pane_metrics.hpp"
+#include "table-ui/filter_strip.hpp"
 #include "table-ui/grid.hpp"
+#include "ui-core/item_strip.hpp"
 #include "ui-core/menu.hpp"
+#include "ui-core/rowlist.hpp"
+#include "ui-core/splitter.hpp"
 
 namespace dataview_pane {
 
@@ -54,6 +60,7 @@ enum class StatusState : std::uint8_t {
 inline constexpr float kSplitSeconds = 0.57f;
 inline constexpr float kDrawerDefault = 132.0f;
 inline constexpr float kSpinnerPeriod = 1.6f;
+inline constexpr float kDividerMin = 120.0f;
 
 // Values the pane no longer references, dropped by the owner on the pool's
 // retire thread (or at once without a pool).
@@ -161,6 +168,13 @@ struct SplitRects {
   Rect table, divider, chart;
 };
 
+// `area_below_band`'s answer: the area without the banner band, and whether
+// the band lies on the chart (chart mode).
+struct BandArea {
+  Rect area;
+  bool chart_mode = false;
+};
+
 class DataViewPane {
  public:
   // `new`: the widgets and the defaults; `fonts` lays out the chart title.
@@ -172,23 +186,33 @@ class DataViewPane {
   std::unique_ptr<chart::ChartView> chart;
   TableOptions tree_options, pivot_options;
   bool streaming = false;  // the host has a worker pool for grid work
-  std::uint8_t toggle_selected = 0;
-  float divider_ratio = 0.5f;
-  float drawer_height = kDrawerDefault;
-  bool drawer_open = false;
+  // The grid's filter chips, painted in the slot the shown grid keeps under
+  // its header rows.
+  table::FilterStrip filter_strip;
+  // The three-way view toggle: segments "table", "square-split-horizontal",
+  // "chart-bar", one toggle row height wide each.
+  ui_core::SegmentStrip view_toggle = ui_core::SegmentStrip::with_len(3);
+  // The messages drawer: a collapsible section at the bottom of the body
+  // whose header strip is the status bar.
+  ui_core::ItemStrip drawer;
+  // Between table (first side) and chart; its fraction is the divider ratio.
+  ui_core::Splitter divider;
+  float ratio_at_press = 0.5f;   // the divider ratio when its drag began
+  float drawer_at_press = 0;     // the drawer height when its press began
   ui_core::Menu menu;
   std::vector<ui_core::Label> menu_labels;
   // The commands the host can carry out (bit per `PaneCommand::Kind`); menu
   // entries whose command has no route are disabled. All by default.
   std::uint32_t routed_commands = 0xFFFFFFFFu;
   bool zoom_dragging = false;
-  std::optional<int> toggle_pressed;
   // The status tooltip: none, hovering (waiting out the delay) or shown.
   enum class Tooltip : std::uint8_t { None, Hovering, Shown };
   Tooltip tooltip_state = Tooltip::None;
   float hover_time = 0;
   std::optional<double> hover_timer;  // the pane time of its last reading
   Rect tooltip_anchor{-10000, -10000, 0, 0};
+  std::optional<double> spinner_start;  // pane time at which the phase was 0
+  std::uint64_t last_signature = 0;     // the tick's change signature
 
   PaneButton menu_button, info_badge, warning_badge, error_badge, drawer_close, changes_button, zoom_button,
       zoom_reset;
@@ -254,16 +278,27 @@ class DataViewPane {
   bool state_dirty = false;
   std::uint64_t state_bumps = 0;  // mode changes feed the state revision
   bool frames_wanted = true;
+  // The shared font system the pane was last prepared with: the filter
+  // strip's key editing shapes with it. It outlives every pane.
+  text_engine::FontSystem* fonts_for_keys = nullptr;
   // Laid-out texts (the text step of `prepare`).
   ui_core::Label title_label, status_label, empty_label, source_label, topic_label, note_label, rows_label,
       changes_label, zoom_label, time_label, summary_label, drawer_heading;
   std::vector<ui_core::Label> empty_line_labels, drawer_labels;
+  // "50%", "200%", "reset to 100%" of the zoom popover.
+  std::vector<ui_core::Label> zoom_labels;
   std::array<std::optional<ui_core::Label>, 3> badge_labels;
   bool has_source_label = false, has_topic_label = false, has_note_label = false, has_rows_label = false,
        has_empty_label = false, has_heading = false;
   // Geometry placed by `prepare`.
   Rect header_rect, title_rect, source_rect, topic_rect, toggle_rect, status_bar_rect, status_icon_rect,
-      status_hover_rect, time_rect, rows_rect, summary_rect, drawer_rect;
+      status_hover_rect, time_rect, rows_rect, summary_rect, drawer_rect, banner_rect, tooltip_rect;
+  std::array<Rect, 3> zoom_text_rects{};
+  std::vector<Rect> drawer_line_rects;
+  table::StripGrid strip_grid;  // what the filter strip last synced against
+  std::vector<table::NodeId> strip_leaves;          // scratch of the sync
+  const table::TreeBase* strip_title_of = nullptr;  // the tree `strip_title` names
+  std::string strip_title;                          // its group titles, " / "-joined
   bool source_shown = false, topic_shown = false;
   std::array<bool, 8> status_bar_shown{true, true, true, true, true, true, true, true};
 
@@ -275,6 +310,16 @@ class DataViewPane {
   bool wants_chart() const;
   bool in_empty_state() const;
   bool takes_keys() const;
+  // The divider ratio; the drawer height and its visible body height.
+  float divider_ratio() const { return divider.fraction; }
+  float drawer_height() const { return drawer.size; }
+  bool drawer_expanded() const { return !drawer.collapsed(); }
+  float drawer_body_height() const;
+  // Opens or collapses the drawer with its 0.28 s animation.
+  void expand_drawer(bool open);
+  // The banner band's height: smootherstep(`fade`) × the band height,
+  // rounded; 0 below 1.
+  float band_height() const;
   void set_messages(MessageKind kind, std::vector<std::string> list);
   void open_drawer(MessageKind kind);
   void close_drawer();
@@ -311,17 +356,30 @@ class DataViewPane {
   static dataview::DataViewViewState capture(const CaptureInput& input);
   dataview::DataViewViewState capture_state() const;
   void set_filter(PaneFilter f);
+  void pointer_down_at(double x, double y) { pointer_down(x, y, false); }
+  // The point in the shown grid's content coordinates.
+  std::pair<double, double> to_content(double x, double y) const;
+  BandArea area_below_band(Rect area, bool for_table) const;
+  // After a look change: every laid-out text is made again and the chart's
+  // labels take the new look.
+  void apply_look(text_engine::FontSystem& fonts);
+  // The accent for the grid: the palette's, or its alternative when not
+  // lighter than the background.
+  static ui_paint::Linear accent_for(const ui_paint::Palette& palette);
 
   // --- input (pane_input.cpp) ---
-  bool pointer_down(double x, double y, bool extend);
+  void pointer_down(double x, double y, bool extend);
   ReleaseOutcome pointer_up(double x, double y);
   bool pointer_move(double x, double y);
   void pointer_leave();
   bool text_input(std::string_view text);
+  void clear_marks();
+  bool strip_key_used(std::uint8_t code);
   bool key_escape();
   bool key_action(std::uint8_t code);
   bool close_popups();
-  void open_context_menu(double x, double y);
+  bool open_context_menu(double x, double y);
+  void apply_filter_edits();
   void zoom_by(float delta);
   bool cursor_at(double x, double y) const;
   bool drawer_cursor(double x, double y) const;
@@ -339,9 +397,24 @@ class DataViewPane {
   std::optional<float> next_frame_delay() const;
   void prepare_texts(text_engine::FontSystem& fonts);
   void layout_frame(text_engine::FontSystem& fonts);
+  void sync_filter_strip(table::Table& grid, text_engine::FontSystem& fonts);
   // The region border colour by status, focus and the spinner pulse.
   ui_paint::Linear header_fill(const ui_paint::Palette& palette, bool for_table) const;
   void prepare(text_engine::FontSystem& fonts, const table::TableStyle& grid_style, float device_scale);
+  // The table region without the banner band (unless in chart mode), and
+  // the chart region with it only in chart mode; snapped to device pixels.
+  Rect table_body_rect() const;
+  Rect chart_body_rect() const;
+  // The pane paints at (ox, oy) in the painter's coordinates.
+  void paint_header(ui_paint::Paint& painter, const ui_paint::Palette& palette, float ox, float oy);
+  // Inside the table body, scaled by `zoom`: the painter's origin is the
+  // body's top-left.
+  void paint_table(ui_paint::Paint& painter, text_engine::FontSystem& fonts, const ui_paint::Palette& palette);
+  // Inside the chart body at (ox, oy).
+  void paint_chart(ui_paint::Paint& painter, text_engine::FontSystem& fonts, const ui_paint::Palette& palette,
+                   float ox, float oy);
+  // The whole sequence a host without its own clipping runs: header, the
+  // table clipped and zoomed, the chart clipped.
   void paint(ui_paint::Paint& painter, text_engine::FontSystem& fonts, const ui_paint::Palette& palette,
              float ox, float oy);
 
@@ -369,5 +442,11 @@ dataview::TableState table_state_from_view(const table::ViewState& view);
 dataview::TableState table_state_remap(const dataview::TableState& state,
                                        const std::vector<std::pair<std::string, std::string>>& renames);
 table::Table new_grid();
+
+// One header or status-bar button: a pressed or hover background, the icon
+// centred in the accent (pressed or toggled) or the given colour, at 0.4
+// opacity when disabled.
+void paint_header_button(ui_paint::Paint& painter, const PaneButton& button, const ui_paint::Palette& palette,
+                         ui_paint::Rgba colour, float ox, float oy);
 
 }  // namespace dataview_pane

@@ -114,7 +114,7 @@ RetiredBundle DataViewPane::adopt_build(std::optional<BuiltView> build, const Re
       if (!view_mode_set_by_user && shows_chart_by_spec(request.spec_in_effect) && view_mode != ViewMode::Chart) {
         const float from = current_fraction();
         view_mode = ViewMode::Chart;
-        toggle_selected = 2;
+        view_toggle.set_selected(true, 2);
         bundle.append(ensure_chart());
         split_from = from;
         split_to = 0.0f;
@@ -279,10 +279,11 @@ std::shared_ptr<const TrackedPaths> DataViewPane::tracked_paths() const { return
 void DataViewPane::restore_view_state(const dataview::DataViewViewState& state) {
   tree_grid.view = view_state_from_table(state.tree, tree_grid.view);
   pivot_grid.view = view_state_from_table(state.pivot, pivot_grid.view);
-  divider_ratio = (state.split_fraction && *state.split_fraction > 0 && *state.split_fraction < 1)
-                      ? *state.split_fraction
-                      : 0.5f;
-  drawer_height = state.messages_px.value_or(kDrawerDefault);
+  divider.set_fraction((state.split_fraction && *state.split_fraction > 0 && *state.split_fraction < 1)
+                           ? *state.split_fraction
+                           : 0.5f);
+  const float px = state.messages_px.value_or(kDrawerDefault);
+  drawer.set_size(std::isfinite(px) ? px : kDrawerDefault);
   const float z = state.scale.value_or(1.0f);
   zoom = std::isfinite(z) ? std::clamp(z, 0.5f, 3.0f) : 1.0f;
   TableOptions o = tree_options;
@@ -300,8 +301,8 @@ void DataViewPane::restore_view_state(const dataview::DataViewViewState& state) 
     view_mode_set_by_user = false;
     view_mode = ViewMode::Table;
   }
-  toggle_selected = static_cast<std::uint8_t>(view_mode);
-  const float at = view_mode == ViewMode::Table ? 1.0f : view_mode == ViewMode::Split ? divider_ratio : 0.0f;
+  view_toggle.set_selected(true, static_cast<std::size_t>(view_mode));
+  const float at = view_mode == ViewMode::Table ? 1.0f : view_mode == ViewMode::Split ? divider.fraction : 0.0f;
   split_from = split_to = at;
   split_progress = 1.0f;
   dirty = true;
@@ -321,8 +322,8 @@ std::uint64_t DataViewPane::state_revision() const {
   h.write_u64(pivot_grid.view.generation());
   h.write_u8(view_mode_set_by_user ? 1 : 0);
   h.write_u8(static_cast<std::uint8_t>(view_mode));
-  h.write_f32(divider_ratio);
-  h.write_f32(drawer_height);
+  h.write_f32(divider.fraction);
+  h.write_f32(drawer.size);
   h.write_f32(zoom);
   h.write_u8(tree_options.flags[0]);
   h.write_u8(tree_options.flags[1]);

@@ -15,10 +15,10 @@ void DataViewPane::set_view_mode(ViewMode mode) {
   if (mode == view_mode && split_progress >= 1.0f) return;
   const float from = current_fraction();
   view_mode = mode;
-  toggle_selected = static_cast<std::uint8_t>(mode);
+  view_toggle.set_selected(true, static_cast<std::size_t>(mode));
   ++state_bumps;
   split_from = from;
-  split_to = mode == ViewMode::Table ? 1.0f : mode == ViewMode::Split ? divider_ratio : 0.0f;
+  split_to = mode == ViewMode::Table ? 1.0f : mode == ViewMode::Split ? divider.fraction : 0.0f;
   split_progress = 0.0f;
   ++paint_serial;
 }
@@ -48,6 +48,12 @@ bool DataViewPane::scroll_y(float delta, bool horizontal) {
 void DataViewPane::apply_look_if_changed(const pane_metrics::DataViewPaneMetrics& m) {
   if (m == metrics) return;
   metrics = m;
+  const float rows[3] = {m.toggle_row_height, m.toggle_row_height, m.toggle_row_height};
+  view_toggle.set_widths(rows);
+  divider.thickness = m.body_inset();
+  divider.hit_thickness = std::max(m.body_inset(), 11.0f);
+  divider.min_first = divider.min_second = kDividerMin;
+  divider.collapse_duration = 0.28f;
   menu_button.size = {m.menu_icon_size, m.menu_icon_gap};
   for (PaneButton* b : {&info_badge, &warning_badge, &error_badge}) b->size[0] = m.menu_icon_gap;
   drawer_close.size[0] = m.drawer_close_size;
@@ -65,6 +71,44 @@ void DataViewPane::set_table_options(const TableOptions& options) {
     t->fit_tree_column = options.flags[3] == 1;
   }
   ++paint_serial;
+}
+
+void DataViewPane::apply_look(text_engine::FontSystem& fonts) {
+  if (chart) chart->restyle_labels(fonts);
+  menu_labels.clear();
+  for (table::Table* t : {&tree_grid, &pivot_grid}) {
+    t->label_cache.clear();
+    t->header_labels.clear();
+  }
+  dirty = true;
+}
+
+ui_paint::Linear DataViewPane::accent_for(const ui_paint::Palette& p) {
+  const ui_paint::Linear bg = p.canvas;
+  return ui_paint::luminance(p.accent) > ui_paint::luminance(bg) ? p.accent : p.accent_high;
+}
+
+// ------------------------------------------------------- grid coordinates
+
+std::pair<double, double> DataViewPane::to_content(double x, double y) const {
+  const Rect body = table_body_rect();
+  const double z = zoom > 0 ? zoom : 1.0;
+  return {(x - body.x) / z, (y - body.y) / z};
+}
+
+BandArea DataViewPane::area_below_band(Rect area, bool for_table) const {
+  const bool chart_mode = view_mode == ViewMode::Chart;
+  const float h = band_height();
+  const SplitRects r = split_rects();
+  const Rect shown = chart_mode ? r.chart : r.table;
+  if (h < 1 || shown.width <= 2) return {area, chart_mode};
+  if (for_table == chart_mode) return {area, chart_mode};
+  const float s = scale > 0 ? scale : 1.0f;
+  const float shown_h = std::round((shown.y + shown.height) * s) / s - std::round(shown.y * s) / s;
+  const float cut = std::min(h, shown_h);
+  area.y += cut;
+  area.height = std::max(area.height - cut, 0.0f);
+  return {area, chart_mode};
 }
 
 // ------------------------------------------------------------ clock, names
@@ -101,8 +145,9 @@ void DataViewPane::set_filter(PaneFilter f) {
 CaptureInput DataViewPane::capture_input() const {
   CaptureInput in{tree_grid.view, pivot_grid.view, {}, {}, {}, {}, {}, {}};
   if (view_mode_set_by_user) in.mode = static_cast<dataview::ViewMode>(static_cast<std::uint8_t>(view_mode));
-  if (divider_ratio != 0.5f && divider_ratio > 0 && divider_ratio < 1) in.split_fraction = divider_ratio;
-  if (drawer_height != kDrawerDefault) in.messages_px = drawer_height;
+  const float ratio = divider.fraction;
+  if (ratio != 0.5f && ratio > 0 && ratio < 1) in.split_fraction = ratio;
+  if (drawer.size != kDrawerDefault) in.messages_px = drawer.size;
   if (zoom != 1.0f) in.scale = zoom;
   if (tree_options.pinned != 0) in.pinned_columns = tree_options.pinned;
   for (std::size_t i = 0; i < 4; ++i)

@@ -6,12 +6,10 @@
 #include <optional>
 
 #include "base/num.hpp"
+#include "ui-core/popup.hpp"
 
-// Sections: commands and the context menu; pointer; zoom; keys and the
-// filter text; the overlay.
-//
-// The filter strip widget is not part of this pane yet: keys edit the
-// global filter text directly, under the same focus rules.
+// Sections: commands and the context menu; press; release; move and leave;
+// pointer shapes; zoom; keys and the filter strip.
 
 namespace dataview_pane {
 
@@ -36,22 +34,6 @@ const char* kind_name(PaneCommand::Kind k) {
 
 bool inside(const Rect& r, double x, double y) {
   return x >= r.x && y >= r.y && x <= r.x + r.width && y <= r.y + r.height;
-}
-
-// The view toggle's segment (0..2) under x; none on a toggle with no width,
-// whose edge still counts as inside (0 / 0 would reach an integer cast).
-std::optional<int> toggle_segment(const Rect& r, double x) {
-  if (!(r.width > 0)) return std::nullopt;
-  return std::clamp(base::saturating_cast<int>((x - r.x) / (r.width / 3.0)), 0, 2);
-}
-
-std::size_t last_code_point(const std::string& s) {
-  std::size_t i = s.size();
-  while (i > 0) {
-    --i;
-    if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) break;
-  }
-  return i;
 }
 
 PaneCommand command(PaneCommand::Kind k) {
@@ -139,133 +121,210 @@ ui_core::MenuMetrics DataViewPane::menu_metrics() const {
   return m;
 }
 
+
 bool DataViewPane::close_popups() {
   const bool was = menu.open || zoom_open;
   menu.open = false;
   menu_labels.clear();
   zoom_open = false;
   zoom_dragging = false;
+  if (was) dirty = true;
   return was;
 }
 
-void DataViewPane::open_context_menu(double x, double y) {
+bool DataViewPane::open_context_menu(double x, double y) {
   close_popups();
-  if (!inside(bounds, x, y)) return;
+  tooltip_state = Tooltip::None;
+  if (!inside(bounds, x, y)) return false;
+  menu_labels.clear();
   menu = ui_core::Menu::make(static_cast<float>(x), static_cast<float>(y), build_menu());
   dirty = true;
+  return true;
 }
 
-// ------------------------------------------------------------------- pointer
+// ---------------------------------------------------------------- press
 
-bool DataViewPane::pointer_down(double x, double y, bool extend) {
-  (void)extend;
+namespace {
+
+std::uint64_t pane_ms(const DataViewPane& p) {
+  return base::saturating_cast<std::uint64_t>(std::floor(p.now_seconds() * 1000.0));
+}
+
+}  // namespace
+
+// Every transient mark a press, a leave or a new press clears.
+void DataViewPane::clear_marks() {
   tooltip_state = Tooltip::None;
+  filter_strip.hover.reset();
+  filter_strip.press.reset();
+  filter_strip.pending_pointer = {};
+  menu.hovered.reset();
+  menu.pressed.reset();
+  drawer.clear_hover();
+  divider.dragging = 0;
+  view_toggle.pressed.reset();
   for (PaneButton* b : {&menu_button, &info_badge, &warning_badge, &error_badge, &drawer_close, &changes_button,
                         &zoom_button, &zoom_reset})
     b->pressed = false;
   zoom_dragging = false;
+}
+
+void DataViewPane::pointer_down(double x, double y, bool extend) {
+  clear_marks();
   const float fx = static_cast<float>(x), fy = static_cast<float>(y);
+  // 1. An open menu takes every press.
   if (menu.open) {
     menu.on_press(fx, fy, menu_metrics(), menu_window());
-    return true;
+    return;
   }
+  // 2. The zoom popover: the reset button, else a slider drag; outside it
+  //    closes.
   if (zoom_open) {
     const Rect pop = zoom_popover_rect();
     if (!inside(pop, x, y)) {
       zoom_open = false;
-      return true;
+      dirty = true;
+      return;
     }
     const Rect reset{pop.x + 6, pop.y + 28, pop.width - 12, 20};
-    if (inside(reset, x, y)) {
-      zoom_reset.pressed = true;
+    if (zoom_reset.visible && inside(reset, x, y)) {
+      zoom_reset.pressed = zoom_reset.hovered = true;
     } else {
       zoom_dragging = true;
       zoom_at_x(x);
     }
-    return true;
+    return;
   }
-  if (header_mode && inside(toggle_rect, x, y)) {
-    toggle_pressed = toggle_segment(toggle_rect, x);
+  // 3. The view toggle (only with room for its segments).
+  if (header_mode && view_toggle.total_width() > 0 && view_toggle.press(fx, fy)) return;
+  // 4 to 8. Header and status-bar buttons.
+  auto take = [&](PaneButton& b, bool when) {
+    if (!when || !b.visible || !(b.rect.width > 0) || !inside(b.rect, x, y)) return false;
+    b.pressed = b.hovered = true;
     return true;
-  }
-  for (PaneButton* b : {&menu_button, &changes_button, &zoom_button, &info_badge, &warning_badge, &error_badge,
-                        &drawer_close}) {
-    if (b == &changes_button && !feed_header) continue;
-    if (inside(b->rect, x, y) && b->rect.width > 0) {
-      b->pressed = true;
-      return true;
-    }
+  };
+  if (take(menu_button, header_mode && show_menu_button)) return;
+  if (take(changes_button, feed_header.has_value())) return;
+  if (take(zoom_button, status_bar_shown[1])) return;
+  if (take(info_badge, true) || take(warning_badge, true) || take(error_badge, true)) return;
+  if (take(drawer_close, drawer_body_height() >= 24)) return;
+  // 9. The drawer's divider and header strip: its own drag.
+  if (drawer.on_press(fx, fy, static_cast<std::int64_t>(pane_ms(*this)))) {
+    drawer_at_press = drawer.size;
+    return;
   }
   const SplitRects r = split_rects();
+  // 10. The divider between table and chart, at rest in split mode.
+  if (view_mode == ViewMode::Split && split_progress >= 1.0f && !divider.locked && divider.hit(fx, fy)) {
+    ratio_at_press = divider.fraction;
+    divider.press(fx, fy);
+    return;
+  }
+  // 11. The table region: focus, then the filter strip or the grid in grid
+  //     coordinates.
   if (r.table.width > 2 && inside(r.table, x, y)) {
     if (focus != FocusRegion::Table) state_dirty = true;
     focus = FocusRegion::Table;
-    if (table::Table* g = shown_grid(); g && !in_empty_state()) {
-      const auto ms = static_cast<std::uint64_t>(std::max(0.0, now_seconds() * 1000.0));
-      g->pointer_down(x, y, ms, false);
+    table::Table* g = shown_grid();
+    const Rect body = table_body_rect();
+    if (g && !in_empty_state() && inside(body, x, y)) {
+      const auto [gx, gy] = to_content(x, y);
+      if (filter_strip.pointer_down(gx, gy)) return;
+      g->pointer_down(gx, gy, pane_ms(*this), extend);
     }
-    return true;
+    return;
   }
+  // 12. The chart region.
   if (r.chart.width > 2 && inside(r.chart, x, y)) {
-    if (focus != FocusRegion::Chart) state_dirty = true;
+    if (focus == FocusRegion::Chart) return;
+    if (focus == FocusRegion::Table) {
+      filter_strip.focus.reset();
+      filter_strip.hover.reset();
+    }
     focus = FocusRegion::Chart;
-    return true;
+    state_dirty = true;
+    return;
   }
-  if (focus != FocusRegion::None) state_dirty = true;
+  // 13. Anywhere else.
+  if (focus == FocusRegion::None) return;
+  if (focus == FocusRegion::Table) filter_strip.focus.reset();
   focus = FocusRegion::None;
-  return false;
+  state_dirty = true;
 }
+
+// ---------------------------------------------------------------- release
 
 ReleaseOutcome DataViewPane::pointer_up(double x, double y) {
   ReleaseOutcome out;
   const float fx = static_cast<float>(x), fy = static_cast<float>(y);
+  filter_strip.hover.reset();
+  filter_strip.press.reset();
   auto released = [&](PaneButton& b) {
     const bool hit = b.pressed && inside(b.rect, x, y);
     b.pressed = false;
     return hit;
   };
-  if (menu.open) {
+  auto clear_all = [&] {
+    for (PaneButton* b : {&menu_button, &info_badge, &warning_badge, &error_badge, &drawer_close, &changes_button,
+                          &zoom_button, &zoom_reset})
+      b->pressed = false;
+  };
+  // 1. The menu completes its own release.
+  if (menu.open || menu.pressed) {
     if (auto id = menu.on_release(fx, fy, menu_metrics(), menu_window())) {
       menu_labels.clear();
       menu.open = false;
+      dirty = true;
       out.command = command_for_id(*id);
+      if (out.command && !routes(out.command->kind)) out.command.reset();
       if (out.command && out.command->kind == PaneCommand::Kind::FitColumns) {
         if (table::Table* g = shown_grid()) g->fit_queue.push_back(std::nullopt);
         state_dirty = true;
       }
     }
+    clear_all();
     return out;
   }
+  // 2. A slider drag ends.
   if (zoom_dragging) {
     zoom_dragging = false;
+    clear_all();
     return out;
   }
-  if (toggle_pressed) {
-    const int seg = *toggle_pressed;
-    toggle_pressed.reset();
-    if (inside(toggle_rect, x, y) && toggle_segment(toggle_rect, x) == seg) {
-      set_view_mode(static_cast<ViewMode>(std::clamp(seg, 0, 2)));
-      ensure_chart();
+  // 3. The view toggle.
+  if (view_toggle.pressed) {
+    const auto [clicked, index] = view_toggle.release(fx, fy);
+    if (clicked) {
+      set_view_mode(static_cast<ViewMode>(std::min<std::size_t>(index, 2)));
+      RetiredBundle dropped = ensure_chart();
     }
+    clear_all();
     return out;
   }
+  // 4 to 9. Buttons act only when released over themselves.
   if (released(zoom_reset)) {
     set_zoom(1.0f);
+    clear_all();
     return out;
   }
   if (released(menu_button)) {
     if (routes(PaneCommand::Kind::Configure)) out.command = command(PaneCommand::Kind::Configure);
+    clear_all();
     return out;
   }
-  if (released(changes_button) && feed_header) {
-    PaneCommand c = command(PaneCommand::Kind::ShowChanges);
-    c.on = !show_changes;
-    out.command = c;
+  if (released(changes_button)) {
+    if (feed_header) {
+      PaneCommand c = command(PaneCommand::Kind::ShowChanges);
+      c.on = !show_changes;
+      out.command = c;
+    }
+    clear_all();
     return out;
   }
   if (released(zoom_button)) {
     zoom_open = !zoom_open;
     dirty = true;
+    clear_all();
     return out;
   }
   PaneButton* badges[3] = {&info_badge, &warning_badge, &error_badge};
@@ -277,11 +336,30 @@ ReleaseOutcome DataViewPane::pointer_up(double x, double y) {
       } else {
         close_drawer();
       }
+      clear_all();
       return out;
     }
   }
   if (released(drawer_close)) {
     close_drawer();
+    clear_all();
+    return out;
+  }
+  clear_all();
+  // 11. The drawer completes its own press or drag.
+  if (drawer.drag != ui_core::ItemStrip::kIdle) {
+    drawer.on_release(fx, fy);
+    sync_drawer();
+    if (drawer.size != drawer_at_press) ++paint_serial;
+    return out;
+  }
+  // 10. A divider drag ends, or the grid completes the release.
+  if (divider.dragging) {
+    divider.dragging = 0;
+    if (divider.fraction != ratio_at_press) {
+      ratio_at_press = divider.fraction;
+      ++paint_serial;
+    }
     return out;
   }
   if (table::Table* g = shown_grid()) {
@@ -293,69 +371,124 @@ ReleaseOutcome DataViewPane::pointer_up(double x, double y) {
   return out;
 }
 
+// ---------------------------------------------------------- move and leave
+
 bool DataViewPane::pointer_move(double x, double y) {
   const float fx = static_cast<float>(x), fy = static_cast<float>(y);
+  // 1. The open menu's hover.
   if (menu.open) {
     tooltip_state = Tooltip::None;
     return menu.on_hover(fx, fy, menu_metrics(), menu_window());
   }
+  // 2. The zoom slider follows the pointer.
   if (zoom_dragging) {
-    const float before = zoom;
+    tooltip_state = Tooltip::None;
     zoom_at_x(x);
-    return zoom != before;
+    return true;
   }
-  bool changed = false;
+  // 3. The popover's reset button.
   if (zoom_open) {
     tooltip_state = Tooltip::None;
-  } else if (inside(status_hover_rect, x, y) && status_hover_rect.width > 0) {
-    const bool same = tooltip_anchor.x == status_hover_rect.x && tooltip_anchor.y == status_hover_rect.y &&
-                      tooltip_anchor.width == status_hover_rect.width;
-    if (tooltip_state == Tooltip::None || !same) {
-      tooltip_anchor = status_hover_rect;
-      hover_time = 0;
-      if (tooltip_state != Tooltip::Hovering) hover_timer = now_seconds();
-      tooltip_state = Tooltip::Hovering;
+    const bool hover = inside(zoom_reset.rect, x, y) && zoom_reset.rect.width > 0;
+    const bool changed = hover != zoom_reset.hovered;
+    zoom_reset.hovered = hover;
+    return changed;
+  }
+  bool changed = false;
+  // 4. The status icon's tooltip.
+  const bool drawer_dragged = drawer.drag != ui_core::ItemStrip::kIdle;
+  if (status_hover_rect.width > 0 && inside(status_hover_rect, x, y) && !drawer_dragged) {
+    if (divider.dragging) {
+      changed = tooltip_state == Tooltip::Shown;
+      tooltip_state = Tooltip::None;
+    } else {
+      const bool same = tooltip_anchor.x == status_hover_rect.x && tooltip_anchor.y == status_hover_rect.y &&
+                        tooltip_anchor.width == status_hover_rect.width &&
+                        tooltip_anchor.height == status_hover_rect.height;
+      if (tooltip_state == Tooltip::None || !same) {
+        tooltip_anchor = status_hover_rect;
+        hover_time = 0;
+        if (tooltip_state != Tooltip::Hovering) hover_timer = now_seconds();
+        tooltip_state = Tooltip::Hovering;
+      }
     }
   } else if (tooltip_state != Tooltip::None) {
     changed = tooltip_state == Tooltip::Shown;
     tooltip_state = Tooltip::None;
   }
-  for (PaneButton* b : {&menu_button, &changes_button, &zoom_button, &info_badge, &warning_badge, &error_badge,
-                        &drawer_close, &zoom_reset}) {
-    const bool hover = b->rect.width > 0 && inside(b->rect, x, y);
-    changed = changed || hover != b->hovered;
-    b->hovered = hover;
+  auto hover = [&](PaneButton& b, bool when) {
+    const bool h = when && b.visible && b.rect.width > 0 && inside(b.rect, x, y);
+    changed = changed || h != b.hovered;
+    b.hovered = h;
+  };
+  // 5. Header: the toggle's and the menu button's hover.
+  if (header_mode) {
+    changed = view_toggle.hover(fx, fy) || changed;
+    hover(menu_button, show_menu_button);
   }
-  if (table::Table* g = shown_grid(); g && !in_empty_state()) changed = g->pointer_move(x, y) || changed;
+  // 6. Status-bar buttons.
+  hover(changes_button, feed_header.has_value());
+  hover(zoom_button, true);
+  hover(info_badge, true);
+  hover(warning_badge, true);
+  hover(error_badge, true);
+  hover(drawer_close, drawer_body_height() >= 24);
+  // 7. The drawer's own drag; the divider's drag.
+  if (drawer_dragged) {
+    drawer.on_drag(fx, fy);
+    return true;
+  }
+  changed = drawer.on_hover(fx, fy) || changed;
+  if (divider.dragging) {
+    const float before = divider.fraction;
+    divider.drag_to(fx, fy);
+    return changed || divider.fraction != before;
+  }
+  // 8. The grid, in grid coordinates; the strip's hover first.
+  if (table::Table* g = shown_grid(); g && !in_empty_state()) {
+    const auto [gx, gy] = to_content(x, y);
+    if (focus == FocusRegion::Table && table_visible()) changed = filter_strip.pointer_move(gx, gy, pane_ms(*this)) || changed;
+    changed = g->pointer_move(gx, gy) || changed;
+  }
   return changed;
 }
 
 void DataViewPane::pointer_leave() {
-  tooltip_state = Tooltip::None;
+  clear_marks();
   for (PaneButton* b : {&menu_button, &info_badge, &warning_badge, &error_badge, &drawer_close, &changes_button,
                         &zoom_button, &zoom_reset})
-    b->pressed = b->hovered = false;
-  toggle_pressed.reset();
-  zoom_dragging = false;
+    b->hovered = false;
+  if (drawer.drag != ui_core::ItemStrip::kIdle) {
+    drawer.end_drag();
+    sync_drawer();
+  }
+  view_toggle.hovered.reset();
+  drawer.clear_hover();
   if (table::Table* g = shown_grid()) g->pointer_move(-10000, -10000);
 }
 
+// ---------------------------------------------------------- pointer shapes
+
 bool DataViewPane::cursor_at(double x, double y) const {
   if (menu.open || zoom_open) return false;
-  return view_mode == ViewMode::Split && split_progress >= 1.0f && inside(split_rects().divider, x, y);
+  if (view_mode == ViewMode::Split && split_progress >= 1.0f) {
+    if (divider.dragging) return true;
+    SplitRects r = split_rects();
+    if (r.table.width > 2 && r.chart.width > 2 && divider.hit(static_cast<float>(x), static_cast<float>(y))) return true;
+  }
+  return false;
 }
 
-bool DataViewPane::drawer_cursor(double, double) const { return false; }
+bool DataViewPane::drawer_cursor(double x, double y) const {
+  if (menu.open) return false;
+  return drawer.drag != ui_core::ItemStrip::kIdle || drawer.divider_hit(static_cast<float>(x), static_cast<float>(y));
+}
 
 // ---------------------------------------------------------------------- zoom
 
 Rect DataViewPane::zoom_popover_rect() const {
   constexpr float kW = 210, kH = 54, kMargin = 4;
-  float px = zoom_button.rect.x;
-  float py = zoom_button.rect.y - kH - kMargin;
-  if (py < bounds.y) py = zoom_button.rect.y + zoom_button.rect.height + kMargin;
-  px = std::clamp(px, bounds.x + kMargin, std::max(bounds.x + kMargin, bounds.x + bounds.width - kW - kMargin));
-  return {px, py, kW, kH};
+  return ui_core::popup::place(bounds, kW, kH, ui_core::Placement::below(zoom_button.rect), kMargin);
 }
 
 void DataViewPane::zoom_at_x(double x) {
@@ -370,18 +503,60 @@ void DataViewPane::zoom_by(float steps) {
   set_zoom(zoom * std::pow(1.1f, steps));
 }
 
-// --------------------------------------------------- keys and the filter text
+// ------------------------------------------------- keys and the filter strip
 
 namespace {
+
 bool keys_reach_filter(const DataViewPane& p) {
   return p.focus == FocusRegion::Table && p.table_visible() && p.grid_kind != GridKind::None && !p.in_empty_state();
 }
+
+// The tab's editing-key codes as the strip's keys: 0 the tab key, 1 the
+// tab key backwards, 2 Backspace, 3 Delete, 4 Left, 5 Right, 6 Home,
+// 7 End, 9 Escape, 10 select all.
+std::optional<table::StripKey> strip_key(std::uint8_t code) {
+  using K = table::StripKey::Kind;
+  switch (code) {
+    case 0: return table::StripKey::tab(false);
+    case 1: return table::StripKey::tab(true);
+    case 2: return table::StripKey{K::Backspace};
+    case 3: return table::StripKey{K::Delete};
+    case 4: return table::StripKey{K::Left};
+    case 5: return table::StripKey{K::Right};
+    case 6: return table::StripKey{K::Home};
+    case 7: return table::StripKey{K::End};
+    case 9: return table::StripKey{K::Escape};
+    case 10: return table::StripKey{K::SelectAll};
+    default: return std::nullopt;
+  }
+}
+
 }  // namespace
 
+bool DataViewPane::strip_key_used(std::uint8_t code) {
+  const auto key = strip_key(code);
+  if (!key || !fonts_for_keys) return false;
+  if (!filter_strip.handle_key(*key, pane_ms(*this), *fonts_for_keys)) return false;
+  apply_filter_edits();
+  dirty = true;
+  return true;
+}
+
 bool DataViewPane::text_input(std::string_view text) {
-  if (!keys_reach_filter(*this) || text.empty()) return false;
-  std::string used;
-  // Printable characters only: below 32, 127 to 159 are dropped.
+  if (!keys_reach_filter(*this) || text.empty() || !fonts_for_keys) return false;
+  // Typing before the first frame laid the strip out lines its chips up
+  // under the grid's columns now.
+  if (filter_strip.chips.empty()) {
+    if (table::Table* g = shown_grid()) {
+      const Rect tb = table_body_rect();
+      const float z = zoom > 0 ? zoom : 1.0f;
+      g->rect = {0, 0, std::max(tb.width / z, 10.0f), std::max(tb.height / z, 10.0f)};
+      sync_filter_strip(*g, *fonts_for_keys);
+    }
+    if (filter_strip.chips.empty()) return false;
+  }
+  bool used = false;
+  const std::uint64_t now = pane_ms(*this);
   for (std::size_t i = 0; i < text.size();) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
     std::size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
@@ -393,68 +568,47 @@ bool DataViewPane::text_input(std::string_view text) {
       cp = c & (0xFF >> (n + 1));
       for (std::size_t k = 1; k < n; ++k) cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
     }
-    if ((cp >= 32 && cp < 127) || cp >= 160) used.append(text.substr(i, n));
     i += n;
+    if (cp == U'\t') {
+      used = filter_strip.handle_key(table::StripKey::tab(false), now, *fonts_for_keys) || used;
+    } else if ((cp >= 32 && cp < 127) || cp >= 160) {
+      filter_strip.type_char(cp, now, *fonts_for_keys);
+      used = true;
+    }
   }
-  if (used.empty()) return false;
-  PaneFilter f = filter;
-  f.text += used;
-  set_filter(std::move(f));
+  if (!used) return false;
+  apply_filter_edits();
+  dirty = true;
   return true;
 }
 
 bool DataViewPane::key_escape() {
   if (zoom_open) {
     zoom_open = false;
+    dirty = true;
     return true;
   }
   if (menu.open) {
     close_popups();
     return true;
   }
-  if (!keys_reach_filter(*this) || (filter.text.empty() && filter.column_texts.empty())) return false;
-  set_filter(PaneFilter{});
-  return true;
+  if (!keys_reach_filter(*this)) return false;
+  return strip_key_used(9);
 }
 
 bool DataViewPane::key_action(std::uint8_t code) {
   if (!keys_reach_filter(*this)) return false;
-  if (code == 2 && !filter.text.empty()) {  // backspace
-    PaneFilter f = filter;
-    f.text.resize(last_code_point(f.text));
-    set_filter(std::move(f));
-    return true;
-  }
-  return false;
+  return strip_key_used(code);
 }
 
-// ------------------------------------------------------------------- overlay
-
-void DataViewPane::paint_overlay(ui_paint::Paint& painter, text_engine::FontSystem& fonts,
-                                 const ui_paint::Palette& palette, float ox, float oy) {
-  if (menu.open) {
-    if (menu_labels.size() != menu.items.size()) {
-      menu_labels.clear();
-      for (const auto& item : menu.items)
-        menu_labels.push_back(ui_core::Label::make(item.label, metrics.text.body_size, metrics.text.body_line, fonts));
-    }
-    const Rect w = menu_window();
-    ui_core::Menu shown = menu;  // in window coordinates
-    shown.anchor = {menu.anchor.first + ox, menu.anchor.second + oy};
-    ui_core::Menu::paint(painter, palette, shown, menu_metrics(), {w.x + ox, w.y + oy, w.width, w.height},
-                         menu_labels, 0.6f * metrics.band_height(), metrics.spacing.space3, scale);
-  }
-  if (tooltip_state == Tooltip::Shown && !zoom_open && !menu.open && !status_label.text.empty()) {
-    const float w = status_label.width(fonts) + 16, h = 27, gap = 4;
-    float x = tooltip_anchor.x + tooltip_anchor.width / 2 - w / 2;
-    x = std::max(bounds.x, std::min(x, bounds.x + bounds.width - w));
-    float y = tooltip_anchor.y - gap - h;
-    if (y < bounds.y) y = tooltip_anchor.y + tooltip_anchor.height + gap;
-    const Rect tip{x + ox, y + oy, w, h};
-    painter.bordered_rounded_rect(tip, 1, {palette.radius, palette.radius, palette.radius, palette.radius},
-                                  ui_paint::Rgba::from_linear(palette.border), ui_paint::Rgba::from_linear(palette.raised));
-    painter.text(status_label.buffer, tip.x + 8, tip.y + 5, tip,
-                 ui_paint::Rgba{std::uint8_t(palette.text >> 16), std::uint8_t(palette.text >> 8), std::uint8_t(palette.text), 1});
+void DataViewPane::apply_filter_edits() {
+  while (auto event = filter_strip.pop_event()) {
+    if (event->kind != table::StripEvent::Kind::Changed) continue;
+    PaneFilter next{std::move(event->filters.text), std::move(event->filters.columns), event->filters.level};
+    if (next == filter) continue;
+    filter = std::move(next);
+    ++filter_generation;
+    dirty = true;
   }
 }
 

@@ -120,6 +120,9 @@ void DataViewPane::prepare_texts(text_engine::FontSystem& fonts) {
     set_label(drawer_heading, kHeadings[k], body, body_line, 600, fonts);
     for (const auto& m : messages[k]) drawer_labels.push_back(make_label(m, small, small_line, 400, fonts));
   }
+  if (zoom_labels.empty()) {
+    for (const char* t : {"50%", "200%", "reset to 100%"}) zoom_labels.push_back(make_label(t, small, small_line, 400, fonts));
+  }
   for (std::size_t k = 0; k < 3; ++k) {
     const auto text = texts::badge_text(unseen[k]);
     if (!text) {

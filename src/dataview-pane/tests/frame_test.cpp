@@ -67,7 +67,8 @@ TEST(PaneLayout, SplitRectsShareTheWidthOnWholePixels) {
   // Content width 401 + 2 × inset 12.
   p.bounds = {0, 0, 425, 300};
   p.view_mode = ViewMode::Split;
-  p.split_from = p.split_to = p.divider_ratio = 0.5f;
+  p.split_from = p.split_to = 0.5f;
+  p.divider.set_fraction(0.5f);
   auto r = p.split_rects();
   EXPECT_EQ(r.table.width, 195.0f);
   EXPECT_EQ(r.chart.width, 194.0f);
@@ -129,20 +130,25 @@ TEST(PanePacing, SpinnerWakesAtItsStepsAndRestsOtherwise) {
   p.status = StatusState::DataAsOf;
   EXPECT_FALSE(p.next_frame_delay());
   p.status = StatusState::Refreshing;
-  // Over one period the delays add up to the period, 32 steps of the pulse.
-  float t = 0;
-  int wakes = 0;
-  while (t < kSpinnerPeriod - 1e-3f) {
+  // The spinner runs on the pane's clock. Sleeping each delay, one period
+  // takes at most its 32 steps of the pulse, and every wake shows a new step.
+  p.clock_injected = true;
+  p.now_ms = 1'000'000;
+  p.tick(0);
+  double t = 0;
+  int wakes = 0, changes = 0;
+  while (t < kSpinnerPeriod - 1e-3) {
     auto d = p.next_frame_delay();
     ASSERT_TRUE(d);
     ASSERT_GT(*d, 0.0f);
-    const float step = *d - 1.0f / 60.0f + 1e-4f;
-    p.tick(step);
-    t += step;
+    t += *d;
+    p.now_ms = 1'000'000 + static_cast<std::uint64_t>(std::llround(t * 1000));
+    if (p.tick(0.0f)) ++changes;
     ++wakes;
   }
-  EXPECT_GE(wakes, 30);
-  EXPECT_LE(wakes, 34);
+  EXPECT_EQ(changes, wakes);
+  EXPECT_GE(wakes, 24);
+  EXPECT_LE(wakes, 33);
   p.reduced_motion = true;
   EXPECT_FALSE(p.next_frame_delay());
 }

@@ -75,8 +75,9 @@ TEST(PaneInput, AViewToggleWithNoWidthIgnoresAPressOnItsEdge) {
   p.prepare(test_fonts(), p.style, 1);
   const ViewMode before = p.view_mode;
   ASSERT_NE(static_cast<int>(before), 0);  // a bad segment would clamp to the first mode
-  p.toggle_rect.width = 0;
-  const Rect t = p.toggle_rect;
+  const float none[3] = {0, 0, 0};
+  p.view_toggle.set_widths(none);
+  const Rect t = p.view_toggle.rect;
   p.pointer_down(t.x, t.y + 1, false);
   p.pointer_up(t.x, t.y + 1);
   EXPECT_EQ(p.view_mode, before);
@@ -93,12 +94,12 @@ TEST(PaneInput, ButtonsActOnlyWhenReleasedOverThemselves) {
   // Press on the badge, release elsewhere: nothing.
   p.pointer_down(b.x + 2, b.y + 2, false);
   auto out = p.pointer_up(b.x + 300, b.y + 2);
-  EXPECT_FALSE(p.drawer_open);
+  EXPECT_FALSE(p.drawer_expanded());
   EXPECT_FALSE(out.command);
   EXPECT_FALSE(out.grid);
   p.pointer_down(b.x + 2, b.y + 2, false);
   p.pointer_up(b.x + 3, b.y + 3);
-  EXPECT_TRUE(p.drawer_open);
+  EXPECT_TRUE(p.drawer_expanded());
   EXPECT_EQ(p.drawer_kind, MessageKind::Warning);
 
   // The zoom button opens the popover; Escape closes it first.

@@ -278,7 +278,7 @@ TEST(PaneState, RestoreCaptureAndRevision) {
   p.restore_view_state(s);
   EXPECT_EQ(p.view_mode, ViewMode::Split);
   EXPECT_TRUE(p.view_mode_set_by_user);
-  EXPECT_EQ(p.divider_ratio, 0.3f);
+  EXPECT_EQ(p.divider_ratio(), 0.3f);
   EXPECT_EQ(p.split_from, 0.3f);
   EXPECT_EQ(p.split_progress, 1.0f);  // no transition
   EXPECT_EQ(p.zoom, 3.0f);
@@ -298,7 +298,7 @@ TEST(PaneState, RestoreCaptureAndRevision) {
     dataview::DataViewViewState e;
     e.split_fraction = edge;
     p.restore_view_state(e);
-    EXPECT_EQ(p.divider_ratio, 0.5f);
+    EXPECT_EQ(p.divider_ratio(), 0.5f);
     EXPECT_EQ(p.view_mode, ViewMode::Table);
     EXPECT_FALSE(p.view_mode_set_by_user);
   }
@@ -385,28 +385,28 @@ TEST(PaneMessages, BadgesUnseenCountsAndTheDrawer) {
   EXPECT_TRUE(p.warning_badge.visible);
   EXPECT_EQ(p.unseen[1], 2u);
   p.open_drawer(MessageKind::Info);  // no info messages: nothing
-  EXPECT_FALSE(p.drawer_open);
+  EXPECT_FALSE(p.drawer_expanded());
   p.open_drawer(MessageKind::Warning);
-  EXPECT_TRUE(p.drawer_open);
+  EXPECT_TRUE(p.drawer_expanded());
   EXPECT_EQ(p.unseen[1], 0u);
   EXPECT_TRUE(p.warning_badge.toggled);
   p.set_messages(MessageKind::Error, {});  // another kind cleared: drawer stays
-  EXPECT_TRUE(p.drawer_open);
+  EXPECT_TRUE(p.drawer_expanded());
   p.set_messages(MessageKind::Warning, {"w1", "w2"});  // identical: nothing changes
   EXPECT_EQ(p.unseen[1], 0u);
   p.set_messages(MessageKind::Warning, {});
-  EXPECT_FALSE(p.drawer_open);
+  EXPECT_FALSE(p.drawer_expanded());
   EXPECT_EQ(p.drawer_kind, MessageKind::NoKind);
   EXPECT_EQ(p.drawer_kind_shown, MessageKind::Warning);  // the heading stays while closing
 
   p.set_messages(MessageKind::Error, {"e"});
-  p.drawer_open = true;  // the caret opened it
+  p.expand_drawer(true);  // the caret opened it
   p.sync_drawer();
   EXPECT_EQ(p.drawer_kind, MessageKind::Error);
   p.set_messages(MessageKind::Error, {});
-  p.drawer_open = true;
+  p.expand_drawer(true);
   p.sync_drawer();
-  EXPECT_FALSE(p.drawer_open);  // nothing to show
+  EXPECT_FALSE(p.drawer_expanded());  // nothing to show
 }
 
 }  // namespace
