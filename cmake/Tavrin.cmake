@@ -20,9 +20,11 @@
 #     `static`, namespace-scope helper types) in two files cannot be merged:
 #     the names would collide or, worse, quietly become overloads of each
 #     other. Such targets are listed in TAVRIN_NO_UNITY below, or pass
-#     NO_UNITY to tavrin_component/tavrin_tests. A new component must build
-#     both ways; `-DTAVRIN_UNITY=OFF` builds every file on its own (and so
-#     also shows a file that forgot an #include it needs).
+#     NO_UNITY to tavrin_component/tavrin_tests; where only a file or two
+#     collide, TAVRIN_UNITY_APART compiles just those files on their own and
+#     merges the rest. A new component must build both ways;
+#     `-DTAVRIN_UNITY=OFF` builds every file on its own (and so also shows a
+#     file that forgot an #include it needs).
 #   * Precompiled headers (TAVRIN_PCH, on by default): one header set for the
 #     libraries (the standard headers most of them include, and fmt) and one
 #     for the test binaries (the same plus GoogleTest and gmock), each built
@@ -50,15 +52,21 @@ set(TAVRIN_NO_UNITY
   dashboard_tests          # drain
   dashboard-gfx            # Clock, MsD, MsF, add_checked
   dashboard-gfx_tests      # SdlWindow
-  json                     # is_plain_integer
-  json_tests               # Pair, json
-  table_tests              # kSep
   tavrin-client-lib        # Clock
   tavrin-client-lib_tests  # Map, one, read_file
-  ui-core                  # argb
-  ui-core_tests            # K, three
-  ui-shell                 # line
-  ui-shell_tests           # Hooks
+)
+
+# Files compiled on their own while the rest of their target is merged:
+# <target>:<path under the component's directory>, each beside the name it
+# shares with another file of the target (which one keeps the name in the
+# merged units). Drop an entry once the name is no longer shared.
+set(TAVRIN_UNITY_APART
+  json:error.cpp                            # is_plain_integer (reader.cpp)
+  json_tests:tests/shared_rules_test.cpp    # Pair (record_test.cpp)
+  table_tests:tests/header_test.cpp         # kSep (build_test.cpp)
+  table_tests:tests/view_state_test.cpp     # kSep (build_test.cpp)
+  ui-shell_tests:tests/frame_tick_test.cpp  # Hooks, Content (shell_window_test.cpp, windows_test.cpp)
+  ui-shell_tests:tests/windows_test.cpp     # Hooks, Content (shell_window_test.cpp)
 )
 
 # Standard headers included by most of our translation units (see
@@ -78,6 +86,16 @@ function(tavrin_build_speedups target kind no_unity)
   list(FIND TAVRIN_NO_UNITY ${target} listed)
   if(TAVRIN_UNITY AND NOT no_unity AND listed EQUAL -1)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    foreach(entry ${TAVRIN_UNITY_APART})
+      if(entry MATCHES "^${target}:(.+)$")
+        set(file ${CMAKE_CURRENT_SOURCE_DIR}/${CMAKE_MATCH_1})
+        if(NOT EXISTS ${file})
+          message(WARNING "TAVRIN_UNITY_APART names ${entry}, which does not exist")
+          continue()
+        endif()
+        set_source_files_properties(${file} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+      endif()
+    endforeach()
   endif()
   if(TAVRIN_PCH)
     # GCC drops a precompiled header when a macro the donor was compiled

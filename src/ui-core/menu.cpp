@@ -134,7 +134,7 @@ bool Menu::scroll_by(float delta, const MenuMetrics& m, Rect window) {
 
 namespace {
 
-ui_paint::Rgba argb(std::uint32_t c, float alpha) {
+ui_paint::Rgba rgb_at_alpha(std::uint32_t c, float alpha) {
   return {std::uint8_t(c >> 16), std::uint8_t(c >> 8), std::uint8_t(c), std::max(alpha, 0.0f)};
 }
 
@@ -169,7 +169,7 @@ void Menu::paint(ui_paint::Paint& p, const ui_paint::Palette& palette, const Men
     if (!ui_paint::non_empty(c)) continue;
     const MenuItem& item = menu.items[i];
     if (menu.hovered == i) p.fill_rounded_rect(c, {hr, hr, hr, hr}, hover);
-    const Rgba colour = argb(palette.text, item.enabled ? text_alpha : text_alpha * 0.4f);
+    const Rgba colour = rgb_at_alpha(palette.text, item.enabled ? text_alpha : text_alpha * 0.4f);
     if (!item.icon.empty()) {
       p.icon(item.icon, {row.x + gap, row.y + (m.row_height - icon_size) * 0.5f, icon_size, icon_size}, c, colour);
     }
@@ -186,7 +186,7 @@ void Menu::paint(ui_paint::Paint& p, const ui_paint::Palette& palette, const Men
   }
   if (menu.overflow(m, window) > 0) {
     const float ov = menu.overflow(m, window);
-    const Rgba muted = argb(palette.text_muted, ui_paint::argb_alpha(palette.text_muted));
+    const Rgba muted = rgb_at_alpha(palette.text_muted, ui_paint::argb_alpha(palette.text_muted));
     const float cx = box.x + (box.width - m.pad_y) * 0.5f;
     if (shift > 0) p.icon("caret-up", {cx, box.y + 1, m.pad_y, m.pad_y}, box, muted);
     if (shift < ov - 0.5f) p.icon("caret-down", {cx, box.y + box.height - m.pad_y - 1, m.pad_y, m.pad_y}, box, muted);

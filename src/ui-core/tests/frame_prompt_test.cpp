@@ -15,7 +15,7 @@ using ui_core_test::Recorder;
 
 namespace {
 
-const Rect kWindow{0, 0, 1000, 700};
+const Rect kFrameWindow{0, 0, 1000, 700};
 
 FrameHit hit(int kind, int hx = 0, int vy = 0) { return {std::uint8_t(kind), std::int8_t(hx), std::int8_t(vy)}; }
 
@@ -58,7 +58,7 @@ TEST(FloatingFrame, RectanglesClampToTheWindow) {
   // A drawer never covers more than 85 % of the window, however wide it was dragged.
   FloatingFrame drawer = FloatingFrame::make(FrameMode::Drawer, 400, 0, "D");
   drawer.custom_size = std::pair{5000.f, 0.f};
-  EXPECT_EQ(drawer.rect(kWindow).frame, (Rect{150, 0, 850, 700}));
+  EXPECT_EQ(drawer.rect(kFrameWindow).frame, (Rect{150, 0, 850, 700}));
   // A narrow window: the minimum yields and the margin goes.
   FloatingFrame f = FloatingFrame::new_sized("F", 400, 300);
   const Rect narrow{10, 0, 200, 700};
@@ -73,17 +73,17 @@ TEST(FloatingFrame, RectanglesClampToTheWindow) {
   EXPECT_FLOAT_EQ(m.x, 16);
   // A moved frame is clamped with the margin.
   f.position = std::pair{-500.f, 10000.f};
-  const Rect moved = f.rect(kWindow).frame;
+  const Rect moved = f.rect(kFrameWindow).frame;
   EXPECT_FLOAT_EQ(moved.x, 16);
   EXPECT_FLOAT_EQ(moved.y, 700 - 16 - 300);
-  const FrameRects rr = f.rect(kWindow);
+  const FrameRects rr = f.rect(kFrameWindow);
   EXPECT_EQ(rr.close, (Rect{moved.x + 400 - 34, moved.y, 34, 34}));
   EXPECT_EQ(rr.content, (Rect{moved.x + 10, moved.y + 34, 380, 256}));
 }
 
 TEST(FloatingFrame, DragsMoveResizeAndTrackTheCloseButton) {
   FloatingFrame f = FloatingFrame::new_sized("F", 400, 300);
-  const Rect r = f.rect(kWindow).frame;  // centred: (300, 200)
+  const Rect r = f.rect(kFrameWindow).frame;  // centred: (300, 200)
   // Left edge dragged past the window's left edge: stops there, right edge stays.
   EXPECT_EQ(f.on_press(r, r.x + 2, r.y + 150), kPressDrag);
   EXPECT_TRUE(f.drag_to(0, 0, -80, 300));
@@ -92,12 +92,12 @@ TEST(FloatingFrame, DragsMoveResizeAndTrackTheCloseButton) {
   f.end_drag();
   EXPECT_FALSE(f.drag_to(0, 0, 10, 10));
   // Title move keeps the grab offset.
-  const Rect r2 = f.rect(kWindow).frame;
+  const Rect r2 = f.rect(kFrameWindow).frame;
   EXPECT_EQ(f.on_press(r2, r2.x + 50, r2.y + 20), kPressDrag);
   f.drag_to(0, 0, 150, 120);
   EXPECT_EQ(f.position, (std::pair{100.f, 100.f}));
   // Close press: hot only while on the button.
-  const Rect r3 = f.rect(kWindow).frame;
+  const Rect r3 = f.rect(kFrameWindow).frame;
   EXPECT_EQ(f.on_press(r3, r3.right() - 5, r3.y + 5), kPressClose);
   EXPECT_TRUE(f.close_armed && f.close_hot);
   f.drag_to(0, 0, r3.x + 5, r3.y + 100);
@@ -248,7 +248,7 @@ PromptSpec name_spec() {
   return s;
 }
 
-const Rect kBounds{0, 0, 800, 600};
+const Rect kPromptBounds{0, 0, 800, 600};
 
 }  // namespace
 
@@ -269,21 +269,21 @@ TEST(Prompt, BlankFieldBlocksEnterButNotTheButton) {
   Prompt p = open_prompt(s);
   EXPECT_TRUE(p.submit());
   EXPECT_FALSE(p.result);
-  const PromptLayout L = p.layout(kBounds);
+  const PromptLayout L = p.layout(kPromptBounds);
   const Rect save = L.buttons[1];
-  p.on_press(kBounds, save.x + 2, save.y + 2, test_fonts());
-  p.on_release(kBounds, save.x + 2, save.y + 2);
+  p.on_press(kPromptBounds, save.x + 2, save.y + 2, test_fonts());
+  p.on_release(kPromptBounds, save.x + 2, save.y + 2);
   EXPECT_EQ(p.take_result(), (PromptResult{1, ""}));
 }
 
 TEST(Prompt, PressesOutsideReleasesOffButtonsAndCancel) {
   Prompt p = open_prompt(PromptSpec::confirm_delete("Delete Agent", "bot"));
-  const PromptLayout L = p.layout(kBounds);
+  const PromptLayout L = p.layout(kPromptBounds);
   // Press Delete, release outside it: nothing, still open.
   const Rect del = L.buttons[1];
-  EXPECT_TRUE(p.on_press(kBounds, del.x + 1, del.y + 1, test_fonts()));
+  EXPECT_TRUE(p.on_press(kPromptBounds, del.x + 1, del.y + 1, test_fonts()));
   EXPECT_TRUE(p.buttons[1].pressed);
-  p.on_release(kBounds, del.x - 50, del.y + 1);
+  p.on_release(kPromptBounds, del.x - 50, del.y + 1);
   EXPECT_FALSE(p.result);
   EXPECT_FALSE(p.buttons[1].pressed);
   EXPECT_TRUE(p.open);
@@ -292,9 +292,9 @@ TEST(Prompt, PressesOutsideReleasesOffButtonsAndCancel) {
   EXPECT_EQ(p.take_result(), (PromptResult{0, std::nullopt}));
   // A press outside the frame answers the cancel index and no text.
   p.open_with(PromptSpec::confirm_delete("Delete", "x"), test_fonts());
-  EXPECT_TRUE(p.on_press(kBounds, 2, 2, test_fonts()));
+  EXPECT_TRUE(p.on_press(kPromptBounds, 2, 2, test_fonts()));
   EXPECT_EQ(p.take_result(), (PromptResult{0, std::nullopt}));
-  EXPECT_FALSE(p.on_press(kBounds, 2, 2, test_fonts()));  // closed: not taken
+  EXPECT_FALSE(p.on_press(kPromptBounds, 2, 2, test_fonts()));  // closed: not taken
   EXPECT_FALSE(p.cancel());
 }
 
@@ -306,9 +306,9 @@ TEST(Prompt, EnterNeverChoosesADisabledButton) {
   EXPECT_TRUE(p.submit());
   EXPECT_FALSE(p.result);
   // A disabled button takes no press either.
-  const Rect del = p.layout(kBounds).buttons[1];
-  p.on_press(kBounds, del.x + 1, del.y + 1, test_fonts());
-  p.on_release(kBounds, del.x + 1, del.y + 1);
+  const Rect del = p.layout(kPromptBounds).buttons[1];
+  p.on_press(kPromptBounds, del.x + 1, del.y + 1, test_fonts());
+  p.on_release(kPromptBounds, del.x + 1, del.y + 1);
   EXPECT_FALSE(p.result);
 }
 
@@ -326,24 +326,24 @@ TEST(Prompt, LayoutWidthsLinesAndRecentring) {
   s.buttons = {PromptButton::plain("OK")};
   s.message = "a\nb\n";
   p.open_with(s, test_fonts());
-  EXPECT_FLOAT_EQ(p.layout(kBounds).message.height, 36);
+  EXPECT_FLOAT_EQ(p.layout(kPromptBounds).message.height, 36);
   s.message = "";
   p.open_with(s, test_fonts());
-  EXPECT_FLOAT_EQ(p.layout(kBounds).message.height, 18);
+  EXPECT_FLOAT_EQ(p.layout(kPromptBounds).message.height, 18);
   // Buttons are right-aligned in the band, 8 px apart.
   Prompt q = open_prompt(PromptSpec::confirm_delete("Delete", "x"));
-  const PromptLayout L = q.layout(kBounds);
+  const PromptLayout L = q.layout(kPromptBounds);
   EXPECT_NEAR(L.buttons[1].right(), L.frame.right() - 16, 0.5);
   EXPECT_NEAR(L.buttons[1].x - L.buttons[0].right(), 8, 0.5);
   // Dragged by its title band, then closed: reopens centred.
   const Rect centred = L.frame;
-  q.on_press(kBounds, centred.x + 30, centred.y + 5, test_fonts());
-  EXPECT_TRUE(q.on_move(kBounds, centred.x + 130, centred.y + 55, test_fonts()));
-  q.on_release(kBounds, 0, 0);
-  EXPECT_FLOAT_EQ(q.layout(kBounds).frame.x, centred.x + 100);
+  q.on_press(kPromptBounds, centred.x + 30, centred.y + 5, test_fonts());
+  EXPECT_TRUE(q.on_move(kPromptBounds, centred.x + 130, centred.y + 55, test_fonts()));
+  q.on_release(kPromptBounds, 0, 0);
+  EXPECT_FLOAT_EQ(q.layout(kPromptBounds).frame.x, centred.x + 100);
   q.close();
   q.open_with(PromptSpec::confirm_delete("Delete", "x"), test_fonts());
-  EXPECT_EQ(q.layout(kBounds).frame, centred);
+  EXPECT_EQ(q.layout(kPromptBounds).frame, centred);
 }
 
 TEST(Prompt, OwnerTokenGuardsTheSharedAsk) {
@@ -365,7 +365,7 @@ TEST(Prompt, PaintsTitleLinesFieldAndButtons) {
   PromptPainter painter;
   Recorder r;
   const auto pal = ui_paint::Palette::from_theme(ui_paint::Theme::dark());
-  painter.paint(r, p, kBounds, pal, true, test_fonts());
+  painter.paint(r, p, kPromptBounds, pal, true, test_fonts());
   const auto texts = r.texts();
   ASSERT_EQ(texts.size(), 6u);
   EXPECT_EQ(texts[0], "Delete Agent");

@@ -9,7 +9,7 @@
 namespace ui_core {
 namespace {
 
-const Rect kWindow{0, 0, 400, 300};
+const Rect kPopupWindow{0, 0, 400, 300};
 
 TEST(Popup, PlacementTable) {
   struct Row {
@@ -34,12 +34,12 @@ TEST(Popup, PlacementTable) {
       // Wider than the room: no margin, sticks out on the right.
       {"too wide", Placement::centre(), 500, 50, {0, 125, 500, 50}},
   };
-  for (const Row& r : rows) EXPECT_EQ(popup::place(kWindow, r.w, r.h, r.p, 16), r.expected) << r.name;
+  for (const Row& r : rows) EXPECT_EQ(popup::place(kPopupWindow, r.w, r.h, r.p, 16), r.expected) << r.name;
 }
 
 TEST(Popup, ClampKeepsTheMarginAndTheSize) {
-  EXPECT_EQ(popup::clamp_into({-50, 280, 100, 50}, kWindow, 8), (Rect{8, 242, 100, 50}));
-  EXPECT_EQ(popup::clamp_into({-50, 0, 390, 50}, kWindow, 8), (Rect{0, 8, 390, 50}));
+  EXPECT_EQ(popup::clamp_into({-50, 280, 100, 50}, kPopupWindow, 8), (Rect{8, 242, 100, 50}));
+  EXPECT_EQ(popup::clamp_into({-50, 0, 390, 50}, kPopupWindow, 8), (Rect{0, 8, 390, 50}));
 }
 
 TEST(ToggleButton, PressReleaseAndDisabledHover) {

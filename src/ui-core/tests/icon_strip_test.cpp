@@ -17,14 +17,14 @@ const IconSet& icons() {
   return set;
 }
 
-IconStrip three() {
+IconStrip three_icons() {
   return IconStrip({{.icon = "plus"}, {.icon = "minus", .alt_icon = "x"}, {.icon = "gear", .radius = 6}});
 }
 
 constexpr Rect kBounds{0, 0, 600, 40};
 
 TEST(IconStripLayout, HugsTheRightEdgeAndCentresVertically) {
-  const IconStrip strip = three();
+  const IconStrip strip = three_icons();
   const auto r = strip.layout(kBounds);
   ASSERT_EQ(r.size(), 3u);
   EXPECT_FLOAT_EQ(r[2].x + r[2].width, 600 - 8);
@@ -40,7 +40,7 @@ TEST(IconStripLayout, HugsTheRightEdgeAndCentresVertically) {
   EXPECT_FLOAT_EQ(low[0].height, 20);
   EXPECT_FLOAT_EQ(low[0].y, 100);
   // Snapping: at scale 2 an edge at 0.3 lands on 0.5.
-  IconStrip snapped = three();
+  IconStrip snapped = three_icons();
   snapped.scale = 2;
   const auto s = snapped.layout({0.3f, 0, 600, 26});
   EXPECT_FLOAT_EQ(s[2].x + s[2].width, 592.5f);
@@ -48,7 +48,7 @@ TEST(IconStripLayout, HugsTheRightEdgeAndCentresVertically) {
 }
 
 TEST(IconStripPointer, PressMoveRelease) {
-  IconStrip strip = three();
+  IconStrip strip = three_icons();
   const auto r = strip.layout(kBounds);
   auto centre = [&](std::size_t i) { return std::pair{r[i].x + r[i].width / 2, r[i].y + r[i].height / 2}; };
   EXPECT_EQ(strip.item_at(kBounds, r[1].x, r[1].y), 1u);  // edges inclusive
@@ -132,7 +132,7 @@ TEST_F(IconStripPaint, LooksFollowPressHoverAndActive) {
 }
 
 TEST_F(IconStripPaint, IconsSitCentredAtIconSizeAndUseAltIconsWhenAsked) {
-  IconStrip strip = three();
+  IconStrip strip = three_icons();
   strip.use_alt = true;
   strip.paint(mesh, icons(), kBounds, colours);
   // Rects are stored; with use_alt, item 1 shows "x", the others their icon.

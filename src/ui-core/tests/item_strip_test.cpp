@@ -8,11 +8,11 @@ using namespace ui_core;
 
 namespace {
 
-constexpr Rect kBounds{0, 0, 400, 607};  // 600 px to share after the 7-px divider
+constexpr Rect kStripBounds{0, 0, 400, 607};  // 600 px to share after the 7-px divider
 
 ItemStrip versions() {
   ItemStrip s = ItemStrip::make(ItemStripConfig::versions(), "Versions");
-  s.layout(kBounds, 1, {});
+  s.layout(kStripBounds, 1, {});
   return s;
 }
 
@@ -76,7 +76,7 @@ TEST(ItemStrip, ButtonsDisabledEntriesAndLocks) {
   s.right.push_back({{7, 0}, {}});
   s.left.push_back({{9, 1}, {}});
   s.left.back().button.enabled = 0;
-  s.layout(kBounds, 1, {});
+  s.layout(kStripBounds, 1, {});
   const Rect r = s.right[0].button.rect;
   EXPECT_FLOAT_EQ(r.x, s.caret.rect.x - 25);
   EXPECT_TRUE(s.on_press(r.x + 2, r.y + 2, 1000));
@@ -90,13 +90,13 @@ TEST(ItemStrip, ButtonsDisabledEntriesAndLocks) {
   // A header of 1 px or less has no buttons.
   ItemStripMetrics tiny;
   tiny.header_height = 1;
-  s.layout(kBounds, 1, tiny);
+  s.layout(kStripBounds, 1, tiny);
   EXPECT_EQ(s.caret.rect.width, 0);
   // Locked: no drag and no header toggle, but the caret still toggles.
   ItemStripConfig c = ItemStripConfig::versions();
   c.locked = 1;
   ItemStrip k = ItemStrip::make(c, "Versions");
-  k.layout(kBounds, 1, {});
+  k.layout(kStripBounds, 1, {});
   const Rect h = k.header_rect();
   k.on_press(h.x + 100, h.y + 5, 1000);
   EXPECT_EQ(k.drag, ItemStrip::kIdle);
@@ -110,7 +110,7 @@ TEST(ItemStrip, DoublePressTogglesWhenAsked) {
   ItemStripConfig c = ItemStripConfig::messages();
   c.double_click_toggles = true;
   ItemStrip s = ItemStrip::make(c, "Messages");
-  s.layout(kBounds, 1, {});
+  s.layout(kStripBounds, 1, {});
   const Rect h = s.header_rect();
   s.on_press(h.x + 50, h.y + 5, 1000);
   s.on_release(h.x + 50, h.y + 5);

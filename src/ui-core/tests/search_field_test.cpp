@@ -6,7 +6,7 @@
 
 using namespace ui_core;
 using Field = SearchField<std::string>;
-using K = SearchPressKind;
+using PressKind = SearchPressKind;
 
 namespace {
 
@@ -227,15 +227,15 @@ TEST_F(SearchFieldTest, HoverFindsRowsAndActionButtons) {
 TEST_F(SearchFieldTest, PressOutcomes) {
   type("it");
   open(3);
-  EXPECT_EQ(f.press(500, 500, fonts).kind, K::Outside);
-  EXPECT_EQ(f.press(30, 30, fonts).kind, K::Field);
-  EXPECT_EQ(f.press(20, 53, fonts).kind, K::Consumed);  // padding above the first row
-  EXPECT_EQ(f.press(20, 145, fonts).kind, K::Consumed);  // bottom padding, below the last row
+  EXPECT_EQ(f.press(500, 500, fonts).kind, PressKind::Outside);
+  EXPECT_EQ(f.press(30, 30, fonts).kind, PressKind::Field);
+  EXPECT_EQ(f.press(20, 53, fonts).kind, PressKind::Consumed);  // padding above the first row
+  EXPECT_EQ(f.press(20, 145, fonts).kind, PressKind::Consumed);  // bottom padding, below the last row
   EXPECT_EQ(f.suggestions->size(), 3u);
 
   f.cursor_row = 2;
   auto picked = f.press(20, 90, fonts);
-  EXPECT_EQ(picked.kind, K::Picked);
+  EXPECT_EQ(picked.kind, PressKind::Picked);
   EXPECT_EQ(picked.item, "item1");
   EXPECT_EQ(*f.suggestions, (std::vector<std::string>{"item0", "item2"}));
   EXPECT_FALSE(f.cursor_row);
@@ -243,7 +243,7 @@ TEST_F(SearchFieldTest, PressOutcomes) {
   EXPECT_EQ(f.query, "it");
 
   f.suggestions.reset();
-  EXPECT_EQ(f.press(20, 60, fonts).kind, K::Outside);  // a closed list takes no press
+  EXPECT_EQ(f.press(20, 60, fonts).kind, PressKind::Outside);  // a closed list takes no press
 }
 
 TEST_F(SearchFieldTest, ActionPressPicksOnlyWhenReleasedOnTheButton) {
@@ -251,12 +251,12 @@ TEST_F(SearchFieldTest, ActionPressPicksOnlyWhenReleasedOnTheButton) {
   EXPECT_FALSE(f.release(180, 60));  // nothing armed
 
   auto p = f.press(180, 90, fonts);
-  EXPECT_EQ(p.kind, K::Consumed);
+  EXPECT_EQ(p.kind, PressKind::Consumed);
   EXPECT_TRUE(f.action_armed);
   EXPECT_EQ(f.action_row, 1u);
   auto r = f.release(181, 91);
   ASSERT_TRUE(r);
-  EXPECT_EQ(r->kind, K::Picked);
+  EXPECT_EQ(r->kind, PressKind::Picked);
   EXPECT_EQ(r->item, "item1");
   EXPECT_FALSE(f.action_row || f.cursor_row || f.action_armed || f.action_hot);
 
@@ -266,7 +266,7 @@ TEST_F(SearchFieldTest, ActionPressPicksOnlyWhenReleasedOnTheButton) {
   EXPECT_FALSE(f.action_hot);
   r = f.release(20, 60);
   ASSERT_TRUE(r);
-  EXPECT_EQ(r->kind, K::Consumed);
+  EXPECT_EQ(r->kind, PressKind::Consumed);
   EXPECT_FALSE(f.action_armed);
   EXPECT_EQ(f.suggestions->size(), 2u);
 
@@ -274,7 +274,7 @@ TEST_F(SearchFieldTest, ActionPressPicksOnlyWhenReleasedOnTheButton) {
   f.suggestions->clear();  // the owner refilled the list meanwhile
   r = f.release(180, 60);
   ASSERT_TRUE(r);
-  EXPECT_EQ(r->kind, K::Consumed);
+  EXPECT_EQ(r->kind, PressKind::Consumed);
 }
 
 TEST_F(SearchFieldTest, KeyboardCursorStaysInTheShownRows) {
