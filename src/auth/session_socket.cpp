@@ -7,7 +7,12 @@
 // Sections: helpers; connect (TCP, TLS, upgrade, same-origin redirects); the
 // pass loop (read, drain, heartbeat); the connection cycle.
 //
-// This is the only unit of the client that includes Boost.Beast.
+// This is the only unit of the client that includes Boost.Beast. The
+// WebSocket runs straight on the TCP socket (or asio's TLS stream over it):
+// every deadline is kept by run_until and every cancellation closes the
+// socket, so Beast's timed stream and its write-flattening TLS wrapper would
+// only add layers of template code (a third of this unit's compile time)
+// without changing what the connection does.
 #include <openssl/ssl.h>
 
 #include <boost/asio/connect.hpp>
@@ -15,9 +20,11 @@
 #include <boost/asio/ip/address.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl.hpp>
-#include <boost/beast/core.hpp>
-#include <boost/beast/http.hpp>
-#include <boost/beast/ssl.hpp>
+#include <boost/beast/core/buffers_to_string.hpp>
+#include <boost/beast/core/error.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/stream_traits.hpp>
+#include <boost/beast/http/field.hpp>
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
 #include <thread>
@@ -49,8 +56,8 @@ constexpr auto kCloseGrace = 1s;
 constexpr int kMaxRedirects = 3;
 constexpr std::size_t kMaxMessage = 64u << 20;
 
-using PlainWs = websocket::stream<beast::tcp_stream>;
-using TlsWs = websocket::stream<beast::ssl_stream<beast::tcp_stream>>;
+using PlainWs = websocket::stream<tcp::socket>;
+using TlsWs = websocket::stream<ssl::stream<tcp::socket>>;
 
 // ---- helpers -----------------------------------------------------------------
 
@@ -82,8 +89,8 @@ void drain(net::io_context& ioc) {
 template <class WS>
 void close_socket(WS& ws) {
   beast::error_code ignored;
-  beast::get_lowest_layer(ws).socket().shutdown(tcp::socket::shutdown_both, ignored);
-  beast::get_lowest_layer(ws).socket().close(ignored);
+  beast::get_lowest_layer(ws).shutdown(tcp::socket::shutdown_both, ignored);
+  beast::get_lowest_layer(ws).close(ignored);
 }
 
 std::string bare_host(const std::string& host) {
@@ -185,7 +192,7 @@ OpenResult open(net::io_context& ioc, WS& ws, const WsAddress& addr, Clock::time
   if (ec) return OpenResult{Opened::Failed, 0, {}, {}, ec.message()};
 
   done = false;
-  beast::get_lowest_layer(ws).async_connect(endpoints, [&](beast::error_code e, const tcp::endpoint&) {
+  net::async_connect(beast::get_lowest_layer(ws), endpoints, [&](beast::error_code e, const tcp::endpoint&) {
     ec = e;
     done = true;
   });
