@@ -119,15 +119,18 @@ void BM_WakeUps(benchmark::State& state) {
   const bool spinning = state.range(0) != 0;
   DataViewPane pane = DataViewPane::make(fonts());
   pane.status = spinning ? StatusState::Refreshing : StatusState::DataAsOf;
+  // The spinner runs on the pane's clock: the simulated time is injected.
+  pane.clock_injected = true;
   double wakes = 0;
   for (auto _ : state) {
-    float t = 0;
+    double t = 0;
     wakes = 0;
-    while (t < 10.0f) {
+    while (t < 10.0) {
       auto d = pane.next_frame_delay();
       if (!d) break;
-      pane.tick(*d);
       t += *d;
+      pane.now_ms = static_cast<std::uint64_t>(t * 1000.0);
+      pane.tick(*d);
       ++wakes;
     }
   }

@@ -33,7 +33,13 @@ void DataViewPane::set_zoom(float factor) {
 }
 
 bool DataViewPane::scroll_y(float delta, bool horizontal) {
-  if (menu.open || zoom_open) return false;
+  if (menu.open) {
+    if (horizontal) return false;
+    const bool moved = menu.scroll_by(delta, menu_metrics(), menu_window());
+    if (moved) dirty = true;
+    return moved;
+  }
+  if (zoom_open) return false;
   table::Table* grid = shown_grid();
   if (!grid) return false;
   ui_core::Scroll& s = horizontal ? grid->scroll_x : grid->scroll_y;

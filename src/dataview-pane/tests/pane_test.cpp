@@ -364,6 +364,14 @@ TEST(PaneHosting, ViewModeZoomAndLook) {
   EXPECT_TRUE(p.dirty);
   EXPECT_EQ(p.menu_button.size[0], 18.0f);
   EXPECT_EQ(p.info_badge.size[0], 16.0f);
+  EXPECT_EQ(p.view_toggle.total_width(), 3 * 26.0f);  // the large toggle rows
+  EXPECT_EQ(p.divider.thickness, 14.0f);              // the large body inset
+  EXPECT_EQ(p.divider.hit_thickness, 14.0f);
+  p.apply_look_if_changed(pane_metrics::DataViewPaneMetrics::preset(0));
+  EXPECT_EQ(p.divider.thickness, 11.0f);
+  EXPECT_EQ(p.divider.hit_thickness, 11.0f);  // never below 11
+  EXPECT_EQ(p.divider.min_first, kDividerMin);
+  p.apply_look_if_changed(pane_metrics::DataViewPaneMetrics::preset(2));
   auto broken = pane_metrics::DataViewPaneMetrics::preset(2);
   broken.wide_gap = std::numeric_limits<float>::quiet_NaN();
   p.dirty = false;
@@ -375,6 +383,29 @@ TEST(PaneHosting, ViewModeZoomAndLook) {
 
   p.zoom_open = true;
   EXPECT_FALSE(p.scroll_y(10, false));
+
+  // The accent for the grid: the palette's, unless it is no lighter than
+  // the background.
+  ui_paint::Palette pal = ui_paint::Palette::from_theme(ui_paint::Theme::dark());
+  pal.canvas = {0.01f, 0.01f, 0.01f, 1};
+  pal.accent = {0.2f, 0.3f, 0.9f, 1};
+  pal.accent_high = {0.9f, 0.9f, 0.2f, 1};
+  EXPECT_EQ(DataViewPane::accent_for(pal), pal.accent);
+  pal.canvas = {0.95f, 0.95f, 0.95f, 1};
+  EXPECT_EQ(DataViewPane::accent_for(pal), pal.accent_high);
+}
+
+TEST(PaneHosting, AWheelScrollsAnOpenMenuNotTheGrid) {
+  DataViewPane p = new_pane();
+  p.bounds = {0, 0, 400, 120};  // too short for the menu: it overflows
+  RequestState r = request_for(tree_spec(), shared(tree_rows()), 1);
+  p.adopt_build(build_for(r), r, {});
+  ASSERT_TRUE(p.open_context_menu(10, 10));
+  const float grid_before = p.tree_grid.scroll_y.offset;
+  EXPECT_TRUE(p.scroll_y(30, false));
+  EXPECT_GT(p.menu.scroll, 0.0f);
+  EXPECT_FALSE(p.scroll_y(30, true));  // sideways: nothing
+  EXPECT_EQ(p.tree_grid.scroll_y.offset, grid_before);
 }
 
 // --- messages and drawer ---------------------------------------------------------
