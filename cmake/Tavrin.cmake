@@ -146,6 +146,27 @@ if(TAVRIN_SANITIZE MATCHES "address")
   set(TAVRIN_TEST_ENVIRONMENT ENVIRONMENT "LSAN_OPTIONS=suppressions=${TAVRIN_LSAN_SUPPRESSIONS}:print_suppressions=0")
 endif()
 
+# The suppressions can only match a library that is still mapped when the
+# check runs at exit: under AddressSanitizer every test binary links
+# tools/test-support/keep_loaded.cpp, whose dlclose keeps the library mapped
+# (the GL driver and the modules SDL's video driver opens and closes within a
+# test). The binary must export its dlclose so that libraries opened at run
+# time call it too.
+function(tavrin_test_support_objects)
+  if(TAVRIN_SANITIZE MATCHES "address" AND TAVRIN_BUILD_TESTS)
+    add_library(tavrin_keep_loaded OBJECT ${TAVRIN_ROOT}/tools/test-support/keep_loaded.cpp)
+    target_compile_options(tavrin_keep_loaded PRIVATE ${TAVRIN_WARNINGS})
+  endif()
+endfunction()
+
+function(tavrin_test_support target)
+  if(NOT TAVRIN_SANITIZE MATCHES "address")
+    return()
+  endif()
+  target_link_libraries(${target} PRIVATE tavrin_keep_loaded ${CMAKE_DL_LIBS})
+  target_link_options(${target} PRIVATE LINKER:--export-dynamic-symbol=dlclose)
+endfunction()
+
 function(tavrin_add_components)
   if(TAVRIN_COMPONENTS)
     set(dirs ${TAVRIN_COMPONENTS})
@@ -159,6 +180,7 @@ function(tavrin_add_components)
     endforeach()
   endif()
   tavrin_pch_donors()
+  tavrin_test_support_objects()
   # Components may be added in any order: CMake resolves target names at
   # generate time.
   foreach(dir ${dirs})
@@ -211,6 +233,7 @@ function(tavrin_tests)
   target_include_directories(${target} PRIVATE ${TAVRIN_ROOT}/src ${CMAKE_CURRENT_SOURCE_DIR}/tests)
   target_compile_options(${target} PRIVATE ${TAVRIN_WARNINGS} ${TAVRIN_TEST_OPT})
   tavrin_build_speedups(${target} TESTS "${T_NO_UNITY}")
+  tavrin_test_support(${target})
   target_compile_definitions(${target} PRIVATE
     TAVRIN_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
     TAVRIN_SOURCE_DIR="${TAVRIN_ROOT}")
