@@ -76,12 +76,47 @@ TEST_F(PaneGolden, SplitWithFilterStripBannerAndDrawer) {
   EXPECT_TRUE(p.drawer_expanded());
   EXPECT_EQ(p.filter_strip.open, 1.0f);
 
-  const auto frame = ui_paint_testing::render_ui(*device_, {}, {[&](ui_paint::UiPainter& painter) {
-                                                   p.paint(painter, fonts, palette, 0, 0);
-                                                   p.paint_overlay(painter, fonts, palette, 0, 0);
-                                                 }});
+  // The floating layer above the pane, as the window paints it.
+  const auto frame = ui_paint_testing::render_ui(
+      *device_, {},
+      {[&](ui_paint::UiPainter& painter) { p.paint(painter, fonts, palette, 0, 0); },
+       [&](ui_paint::UiPainter& painter) { p.paint_overlay(painter, fonts, palette, 0, 0); }});
   ui_paint_testing::expect_golden(frame, ui_paint_testing::docs_picture("dataview-pane.png"));
   EXPECT_EQ(device_->error_count(), 0u);
+}
+
+// The table alone with its zoom popover open over the status bar. (The
+// picture stays at 100 %: the test renderer scales glyphs but not their
+// advances, so a zoomed grid's text would not show as the window draws it.)
+TEST_F(PaneGolden, ZoomedTableWithTheZoomPopover) {
+  text_engine::FontSystem& fonts = test_fonts();
+  const auto palette = ui_paint::Palette::from_theme(ui_paint::Theme::dark());
+  const table::TableStyle style = table_ui::palette_grid_style(palette, palette.panel, palette.panel);
+  DataViewPane p = DataViewPane::make(fonts);
+  p.bounds = {0, 0, 1600, 900};
+  p.fronted = true;
+  const dataview::DataViewSpec spec = position_view();
+  dataview::mock::MockEngine engine("20260105");
+  auto reply = engine.run_request(spec);
+  RequestState request;
+  request.spec_in_effect = spec;
+  request.data = std::make_shared<const dataview::Rows>(*reply.take_rows());
+  request.model_serial = 1;
+  request.title = spec.name;
+  p.rebuild_inline(request, {});
+  p.prepare(fonts, style, 1);
+  const Rect z = p.zoom_button.rect;
+  p.pointer_down(z.x + 2, z.y + 2, false);
+  p.pointer_up(z.x + 2, z.y + 2);
+  ASSERT_TRUE(p.zoom_open);
+  p.tick(0.1f);
+  p.prepare(fonts, style, 1);
+  // The floating layer above the pane, as the window paints it.
+  const auto frame = ui_paint_testing::render_ui(
+      *device_, {},
+      {[&](ui_paint::UiPainter& painter) { p.paint(painter, fonts, palette, 0, 0); },
+       [&](ui_paint::UiPainter& painter) { p.paint_overlay(painter, fonts, palette, 0, 0); }});
+  ui_paint_testing::expect_golden(frame, ui_paint_testing::docs_picture("dataview-pane-zoom.png"));
 }
 
 }  // namespace

@@ -118,6 +118,27 @@ TEST(PaneFilterStrip, APressOnAChipFocusesItAndAChartPressEndsTheFocus) {
   EXPECT_FALSE(p.text_input("x"));
 }
 
+// --- the zoomed grid ------------------------------------------------------------
+
+TEST(PaneZoom, PressesReachTheGridInItsOwnCoordinates) {
+  for (const float z : {1.0f, 2.0f, 0.5f}) {
+    SCOPED_TRACE(z);
+    DataViewPane p = tree_pane();
+    p.set_zoom(z);
+    p.prepare(test_fonts(), p.style, 1);
+    EXPECT_EQ(p.tree_grid.rect.width, std::max(p.table_body_rect().width / z, 10.0f));
+    // The row "Rome" under EU, at its middle, seen from the pane.
+    const std::string rome = std::string("EU") + table::kKeySeparator + "Rome";
+    const auto row = p.tree_grid.row_rect(rome);
+    ASSERT_TRUE(row);
+    const Rect body = p.table_body_rect();
+    const double x = body.x + (row->x + 150) * z, y = body.y + (row->y + row->height / 2) * z;
+    p.pointer_down(x, y, false);
+    p.pointer_up(x, y);
+    EXPECT_EQ(p.tree_grid.view.selected(), std::optional<std::string>(rome));
+  }
+}
+
 // --- the drawer ---------------------------------------------------------------
 
 TEST(PaneDrawer, ItsDividerDragsTheHeightAndBelowTheMinimumItCloses) {
