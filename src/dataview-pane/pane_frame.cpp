@@ -385,7 +385,12 @@ void DataViewPane::layout_frame(text_engine::FontSystem& fonts) {
   table::Table* g = shown_grid();
   if (g && !in_empty_state() && regions.table.width > 2) {
     g->rect = {0, 0, zw, zh};
-    sync_filter_strip(*g, fonts);
+    // A closed strip needs no chips each frame: typing lines them up first.
+    if (filter_strip.editing || filter_strip.open > 0) {
+      sync_filter_strip(*g, fonts);
+    } else {
+      g->header_band = 0;
+    }
     apply_filter_edits();
   } else {
     tree_grid.header_band = pivot_grid.header_band = 0;

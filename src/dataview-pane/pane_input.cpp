@@ -544,9 +544,9 @@ bool DataViewPane::strip_key_used(std::uint8_t code) {
 
 bool DataViewPane::text_input(std::string_view text) {
   if (!keys_reach_filter(*this) || text.empty() || !fonts_for_keys) return false;
-  // Typing before the first frame laid the strip out lines its chips up
-  // under the grid's columns now.
-  if (filter_strip.chips.empty()) {
+  // A closed strip is not synced every frame: typing into it lines its
+  // chips up under the grid's current columns first.
+  if (!filter_strip.editing || filter_strip.chips.empty()) {
     if (table::Table* g = shown_grid()) {
       const Rect tb = table_body_rect();
       const float z = zoom > 0 ? zoom : 1.0f;

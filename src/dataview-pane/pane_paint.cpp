@@ -314,7 +314,10 @@ void DataViewPane::paint_table(ui_paint::Paint& painter, text_engine::FontSystem
   table::Table* grid = shown_grid();
   const bool grid_shown = grid && !in_empty_state();
   if (grid_shown) {
-    grid->paint(fonts, style, z * scale);
+    {
+      auto span = perf::span("pane.table.prepare");
+      grid->paint(fonts, style, z * scale);
+    }
     grid->draw(painter);
     if (grid->header_band > 0) {
       const bool vbar = grid->scrollbar_gutter || grid->scroll_y.viewport < grid->scroll_y.content;
