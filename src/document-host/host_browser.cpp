@@ -269,36 +269,65 @@ std::string utc_minute_text(std::uint64_t ms) {
 }
 }  // namespace
 
+namespace persist_host {
+
+std::string listing_subtitle(std::string_view description, std::optional<std::uint8_t> unreadable_reason) {
+  if (!unreadable_reason) return std::string(description);
+  const std::string_view note = *unreadable_reason == 0 ? kPreviousClientNote : kUnreadableNote;
+  if (description.empty()) return std::string(note);
+  return fmt::format("{} \u00b7 {}", note, description);
+}
+
+}  // namespace persist_host
+
 std::optional<std::vector<dashboard::BrowserRow>> PersistHost::browser_model() {
   if (!browser_changed_) return std::nullopt;
   browser_changed_ = false;
+  // Without a signed-in principal "—" stands in its place, so only an owner
+  // of that very text is mine.
   const std::string user = user_display();
   std::vector<dashboard::BrowserRow> rows;
   rows.reserve(listing_.size());
   for (const dp::DashboardSummary& s : listing_) {
     dashboard::BrowserRow row;
+    // The drawer finds the owner's avatar by the hash of the owner's key.
+    row.avatar_key = identity_core::AvatarKey::hash(identity_core::Principal::Kind::User, s.owner);
     row.id = s.id;
     row.name = s.name;
     row.owner_label = s.owner_name.empty() ? s.owner : s.owner_name;
-    row.description = s.description;
+    // A document this build cannot show normally says why in its subtitle:
+    // a layout of the previous client (reason 0) or one that did not decode.
+    std::optional<std::uint8_t> reason;
+    if (auto it = unreadable_.find(s.id); it != unreadable_.end()) reason = it->second ? 1 : 0;
+    row.description = persist_host::listing_subtitle(s.description, reason);
     row.modified_ms = s.updated;
     row.modified_text = utc_minute_text(s.updated);
     row.latest = s.latest;
     row.visibility = s.visibility == dp::Visibility::Organisation ? 1 : 0;
     row.mine = s.owner == user;
     row.open = std::any_of(docs_.begin(), docs_.end(), [&](const auto& kv) { return kv.second.doc_id == s.id; });
-    row.owner_has_image = account_info_.first_flag && account_info_.people.contains(s.owner);
-    // The preview of the version the row shows: the selected version when
-    // this row is selected, else the latest.
+    // Only a fetched photo that was applied counts; a directory without the
+    // owner, or a photo not fetched yet or failed, leaves the initials.
+    if (people_ != nullptr) {
+      const auto person = people_->find(s.owner);
+      row.owner_has_image = person && person->photo == identity_core::PhotoState::Present;
+    }
+    // The preview of the version the row stands for: the pinned version when
+    // the selection (which carries the pin) names this document, else the
+    // latest. A finished cut that is current is ready; a finished outline
+    // whose cut is not (or no longer) current is stale, outline only. A load
+    // that failed, or a document this build cannot read, has no preview; any
+    // other row waits (its load is in flight, or is asked when it is
+    // selected): the drawer's record has one waiting state for both.
     PreviewKey key{s.id, (selection_ && selection_->id == s.id) ? selection_->version : s.latest};
     auto tree = preview_docs_.find(key);
-    const bool built = std::find(recent_previews_.begin(), recent_previews_.end(), key) != recent_previews_.end();
-    if (failed_previews_.contains(key) || unreadable_.contains(s.id)) {
-      row.preview.v = dashboard::PreviewState::Unavailable{};
-    } else if (tree != preview_docs_.end() && built) {
+    const bool current = std::find(recent_previews_.begin(), recent_previews_.end(), key) != recent_previews_.end();
+    if (tree != preview_docs_.end() && current) {
       row.preview.v = dashboard::PreviewState::Ready{tree->second, view_key_hash(key.id, key.version)};
     } else if (tree != preview_docs_.end()) {
       row.preview.v = dashboard::PreviewState::SkeletonOnly{tree->second};
+    } else if (failed_previews_.contains(key) || unreadable_.contains(s.id)) {
+      row.preview.v = dashboard::PreviewState::Unavailable{};
     } else {
       row.preview.v = dashboard::PreviewState::Loading{};
     }

@@ -56,6 +56,7 @@
 #include "document-host/screen.hpp"
 #include "document-host/service.hpp"
 #include "document-host/store_writer.hpp"
+#include "identity-core/directory.hpp"
 #include "os/env.hpp"
 #include "ui-core/prompt.hpp"
 #include "ui-shell/record_writer.hpp"
@@ -277,6 +278,14 @@ std::vector<LauncherItem> launcher_items(bool with_assistant);
 std::pair<bool, std::size_t> launcher_index(std::uint64_t pane, bool with_assistant);
 // The listing row's detail: "{owner} — v{latest} — {public|private} — {YYYY-MM-DD HH:MM}".
 std::pair<std::string, std::string> listing_row_texts(const dashboard_persist::DashboardSummary& row);
+// The notes a listing row carries for a document this build cannot show
+// normally: reason 0 (its layout holds a shape of the previous client) and
+// any other reason (its stored layout did not decode).
+inline constexpr std::string_view kPreviousClientNote = "made in the previous client";
+inline constexpr std::string_view kUnreadableNote = "cannot be read by this build";
+// A drawer row's subtitle: the description, or with a note the note alone
+// (empty description) or "{note} · {description}".
+std::string listing_subtitle(std::string_view description, std::optional<std::uint8_t> unreadable_reason);
 }  // namespace persist_host
 
 // The owner token of the document host's asks in the shared root prompt.
@@ -335,6 +344,13 @@ class PersistHost {
   void mark_unreadable(const std::string& id, bool did_not_decode);
   void load_user_record();
   void set_account_info(AccountInfo info);
+  // The App's people directory, borrowed for the drawer's rows (whether an
+  // owner's fetched photo was applied); it must outlive the host or be
+  // replaced first. None: no owner has a photo.
+  void set_people(const identity_core::Directory* people) {
+    people_ = people;
+    browser_changed_ = true;
+  }
   void set_capture_run(bool on) { capture_run_ = on; }
   void set_data_hub_busy(bool busy) { data_hub_busy_ = busy; }
   // Marks a store file that could not be read at start: the first store
@@ -499,6 +515,7 @@ class PersistHost {
   // 1. Service arm
   std::unique_ptr<DocumentService> arm_;
   AccountInfo account_info_;
+  const identity_core::Directory* people_ = nullptr;
   HostContext ctx_;
   // 2. Files
   std::filesystem::path record_dir_;
