@@ -46,4 +46,20 @@ TEST_F(ClipboardX11, TextRoundTripsAndCutsAtTheFirstNul) {
   EXPECT_EQ(h->get_text().error(), os::ClipboardError::Busy);
 }
 
+TEST_F(ClipboardX11, AnEmptyClipboardGivesNothingToPaste) {
+  os::clipboard::set_text("earlier");
+  ASSERT_EQ(os::clipboard::get_text(), "earlier");
+  // Copying an empty text replaces what was there; the window library
+  // reports an empty clipboard as holding no text, so a paste finds nothing
+  // and leaves the focused target untouched (never the earlier text).
+  os::clipboard::set_text("");
+  EXPECT_EQ(os::clipboard::get_text(), std::nullopt);
+  auto h = os::ClipboardHandle::open();
+  ASSERT_TRUE(h);
+  EXPECT_EQ(h->get_text().error(), os::ClipboardError::NoText);
+  // A text that is only a NUL is empty too.
+  os::clipboard::set_text(std::string("\0tail", 5));
+  EXPECT_EQ(os::clipboard::get_text(), std::nullopt);
+}
+
 }  // namespace
