@@ -275,7 +275,7 @@ void Browser::select_by_id(std::string_view id) {
   if (row_by_id(id)) select(std::string(id));
 }
 
-void Browser::move_selection(int step) {
+void Browser::step_selection(int step) {
   std::vector<const std::pair<bool, std::string>*> kept;
   for (const auto& e : order_) {
     if (list.view.is_expanded(group_of(e.first))) kept.push_back(&e);
@@ -373,6 +373,59 @@ void Browser::apply_grid_event(const table::TableEvent& event) {
 
 void Browser::open_selected() {
   if (selected_) actions_.push_back(BrowserAction{BrowserAction::Kind::Open, *selected_, 0});
+}
+
+bool Browser::on_key(const window_loop::KeyEvent& key, bool shift, bool command, text_engine::FontSystem& fonts) {
+  namespace k = window_loop::key;
+  using text_engine::Motion;
+  switch (key.named) {
+    case k::kEnter:
+      open_selected();
+      return false;
+    case k::kSpace:
+      search.insert_text(" ");
+      return false;
+    case k::kArrowDown:
+      step_selection(1);
+      return false;
+    case k::kArrowUp:
+      step_selection(-1);
+      return false;
+    case k::kArrowLeft:
+      search.motion(Motion::Left, shift, fonts);
+      return false;
+    case k::kArrowRight:
+      search.motion(Motion::Right, shift, fonts);
+      return false;
+    case k::kHome:
+      search.motion(Motion::Home, shift, fonts);
+      return false;
+    case k::kEnd:
+      search.motion(Motion::End, shift, fonts);
+      return false;
+    case k::kBackspace:
+      search.backspace();
+      return false;
+    case k::kDelete:
+      search.delete_forward();
+      return false;
+    case k::kEscape:
+      if (!open_) return true;
+      set_open(false);
+      return false;
+    case k::kNone:
+      break;
+    default:
+      return false;
+  }
+  // A character key: typed into the field, or with the command flag only
+  // "a" (either case) selects the field's text.
+  if (!command) {
+    if (!key.character.empty()) search.insert_text(key.character);
+    return false;
+  }
+  if (key.character.size() == 1 && (key.character[0] == 'a' || key.character[0] == 'A')) search.select_all();
+  return false;
 }
 
 std::optional<BrowserAction> Browser::take_action() {

@@ -31,6 +31,7 @@
 #include "ui-core/label.hpp"
 #include "ui-paint/paint.hpp"
 #include "ui-paint/palette.hpp"
+#include "window-loop/window_loop.hpp"
 
 namespace dashboard {
 
@@ -189,7 +190,13 @@ class Browser {
   void select_by_id(std::string_view id);
 
   // --- Input.
-  void move_selection(int step);
+  void step_selection(int step);
+  // The drawer's keys: Enter opens the selected row, the arrows Up and Down
+  // step the selection, the other editing keys go to the search field, and
+  // Escape closes the drawer. `command`: Ctrl held without Alt. True only
+  // when Escape found the drawer already closing (the caller goes on with
+  // Escape).
+  bool on_key(const window_loop::KeyEvent& key, bool shift, bool command, text_engine::FontSystem& fonts);
   void insert_search_text(std::string_view text);
   void set_just_mine(bool on);
   void apply_grid_event(const table::TableEvent& event);

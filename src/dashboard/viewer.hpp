@@ -41,6 +41,7 @@
 #include "dashboard/browser.hpp"
 #include "dashboard/card_layout.hpp"
 #include "dashboard/chrome.hpp"
+#include "dashboard/dialog.hpp"
 #include "dashboard/direct.hpp"
 #include "dashboard/footer.hpp"
 #include "dashboard/layout.hpp"
@@ -226,6 +227,13 @@ class FrameHook {
   virtual bool wheel(float x, float y, float delta) = 0;
   virtual void pointer_leave() = 0;
   virtual std::uint8_t cursor_at(float x, float y) = 0;
+  // Lays the host out over the viewport for this frame's two paints.
+  virtual void prepare(ui_paint::Rect viewport, const ui_paint::Palette& theme, float scale,
+                       text_engine::FontSystem& fonts) = 0;
+  // The host's panes, then what floats over them; each paint goes into a
+  // layer of its own.
+  virtual void paint_panes(ui_paint::Paint& painter) = 0;
+  virtual void paint_overlay(ui_paint::Paint& painter) = 0;
 };
 
 // A card label's box as the chrome laid it out for the last frame: its
@@ -441,7 +449,13 @@ class Viewer final : public PeopleSink {
   // 1 for the cylinder, 0 for the grid, blended during a transition.
   float arrangement_blend() const;
   // The grid toggle: the grid when on, a new cylinder (10, 19) when off.
-  void switch_layout(bool grid);
+  void switch_layout(bool grid) { set_grid(grid); }
+  // The grid when on, the cylinder (10, 19) when off; nothing when the flag
+  // already has that value.
+  void set_grid(bool on);
+  // The footer's five view toggles checked and enabled from the grid flag
+  // and the viewer's own switches; nothing without toggles.
+  void sync_view_toggles(bool grid);
   // The card nearest the camera, in deep zoom only.
   std::pair<bool, std::size_t> frontmost_card();
 
@@ -464,6 +478,7 @@ class Viewer final : public PeopleSink {
   // Pointer motion; true when the frame must be redrawn.
   bool pointer_move(float x, float y, const docking::PanelCtx& ctx);
   void on_press(float x, float y, float scale, std::uint32_t mods, const docking::PanelCtx& ctx);
+  void on_press_plain(float x, float y, float scale, const docking::PanelCtx& ctx) { on_press(x, y, scale, 0, ctx); }
   void on_release(const docking::PanelCtx& ctx, float scale);
   // A wheel turn at the pointer; `zoom_flag`: Ctrl without Alt.
   bool on_wheel_turn(float delta, bool zoom_flag);
@@ -477,6 +492,17 @@ class Viewer final : public PeopleSink {
   void reorder(std::size_t from, std::size_t to);
   void fit();
   void set_deep_zoom(bool on);
+
+  // A floating frame's edge shape under the point: 0 horizontal, 1
+  // vertical, 2 and 3 the diagonal resizes; 255 none.
+  std::uint8_t frame_cursor(float x, float y);
+  // The browser drawer's hover answers packed in bytes: its hover (lowest),
+  // its item strip's (1 while the drawer runs a gesture of its own), its row
+  // hit; 0 when the drawer is not shown in this window.
+  std::uint32_t browser_hover(float x, float y);
+  // Attaches the window's shared prompt (none detaches it).
+  void attach_prompt(ui_core::Prompt* shared) { prompt = shared; }
+  bool prompt_open() const { return prompt != nullptr && prompt->open; }
 
   // ---- Feeds and pane hand-offs (viewer_feeds.cpp)
   void put(std::uint64_t key, AvatarPicture picture) override;
@@ -572,6 +598,9 @@ class Viewer final : public PeopleSink {
   ModeState mode() const;
   bool flat_focus() const;
   bool focus_state() const { return flat_focus(); }
+  // With a settled selection, the first entry whose content is the
+  // selected entry's content; otherwise none.
+  std::optional<std::size_t> selected_group() const;
   void select(std::size_t index);
   void select_now(std::size_t index);
   void activate(std::size_t index, const docking::PanelCtx& ctx);
@@ -638,7 +667,10 @@ class Viewer final : public PeopleSink {
   } card_drag;
   bool hook_captured = false, prompt_captured = false, browser_captured = false;
   std::optional<std::uint64_t> pending_close;  // a label's close button pressed, by dashboard id
-  bool prompt_open = false;
+  // The window's shared prompt, owned by the application and attached here:
+  // it takes the pointer before every other layer while open, and the
+  // viewer paints it in its prompt layer.
+  ui_core::Prompt* prompt = nullptr;
   float wheel_remainder = 0;
   // Outputs the application takes.
   bool new_card_clicked = false;
@@ -665,6 +697,7 @@ class Viewer final : public PeopleSink {
   bool name_labels = true;
   bool deep_zoom = false;
   bool ids_overlay = false;
+  bool grid = false;  // the grid layout is shown (`set_grid`)
   Ramp overlay{0, 0.25f};
   Ramp minimap{0, 0.18f};
 
@@ -798,6 +831,11 @@ class Viewer final : public PeopleSink {
                                          std::uint16_t weight);
   float chrome_text_width(std::string_view text, float size, float line, bool mono, std::uint16_t weight);
   std::uint32_t paint_layers(const RecordPainter& painter, float scale, std::array<float, 2> logical_size);
+  void paint_minimap(ui_paint::UiPainter& painter, docking::DashboardContent& content);
+  void paint_ids_overlay(ui_paint::UiPainter& painter, docking::DashboardContent& content, text_engine::FontSystem& f);
+  // The ids overlay's shaped labels by text; emptied between frames only.
+  std::unordered_map<std::string, std::unique_ptr<text_engine::Buffer>> overlay_texts_;
+  dialog::PromptLabels prompt_labels_;
   struct Canvas {
     render_core::Mesh mesh;
     ui_paint::DrawLists lists;
@@ -815,6 +853,15 @@ class Viewer final : public PeopleSink {
   dashboard_scene::budget::WorkSelection selection_;
   render_core::Mesh flat_mesh_, flat_overlay_mesh_;
 };
+
+// The ids overlay's label of a pane: "pane:" and its path ("(root)" for the
+// root leaf), then "—" without a component, else the component's type (when
+// it has one) and "comp:" with the first 8 characters of its id.
+std::string ids_label(std::string_view path, const std::optional<std::string>& type,
+                      const std::optional<std::string>& id, bool has_component);
+
+// Closes the popup a panel of the content holds open; true when one was.
+bool dismiss_popup(docking::DashboardContent& content);
 
 // The open-tween retargeting of select (goal 1) and close (goal 0).
 void retarget_open(OpenTween& tween, float goal, double now, std::optional<std::size_t> index);

@@ -919,7 +919,7 @@ ui_paint::Rect Viewer::top_bar_rect() const {
 }
 
 bool Viewer::captures_pointer(float x, float y) {
-  if (prompt_open || modal_active()) return true;
+  if (prompt_open() || modal_active()) return true;
   const Rect window{viewport.x, viewport.y, viewport.w, viewport.h};
   if (browser.is_open() && !browser.own_window() && browser.layout(window).frame.contains(x, y)) return true;
   return on_avatar(x, y);
@@ -928,7 +928,7 @@ bool Viewer::captures_pointer(float x, float y) {
 bool Viewer::window_drag_area(float x, float y) {
   const Rect window{viewport.x, viewport.y, viewport.w, viewport.h};
   if (browser.is_open() && !browser.own_window() && browser.layout(window).frame.contains(x, y)) return false;
-  if (prompt_open || modal_active()) return false;
+  if (prompt_open() || modal_active()) return false;
   const float rail = metrics.rail_width();
   if (x >= viewport.x && x <= viewport.x + rail && y >= viewport.y && y <= viewport.y + kBar) return true;
   const Rect bar = top_bar_rect();
@@ -940,7 +940,7 @@ bool Viewer::window_drag_area(float x, float y) {
 }
 
 bool Viewer::caption_press(float x, float y) {
-  if (caption.count() == 0 || prompt_open || modal_active()) return false;
+  if (caption.count() == 0 || prompt_open() || modal_active()) return false;
   const Rect window{viewport.x, viewport.y, viewport.w, viewport.h};
   if (browser.is_open() && !browser.own_window() && browser.layout(window).frame.contains(x, y)) return false;
   return caption.press(top_bar_rect(), x, y);

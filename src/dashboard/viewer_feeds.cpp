@@ -130,7 +130,7 @@ bool Viewer::is_dragging_pane() const {
 
 std::unique_ptr<docking::PanelContent> Viewer::offer_pane_drop(float x, float y,
                                                                std::unique_ptr<docking::PanelContent> payload) {
-  if (!flat_focus() || prompt_open || modal_active() || !selected || *selected >= dashboards.size()) return payload;
+  if (!flat_focus() || prompt_open() || modal_active() || !selected || *selected >= dashboards.size()) return payload;
   DashboardEntry& e = dashboards[*selected];
   auto back = e.content->begin_foreign_carry(x, y, std::move(payload));
   if (back) return back;

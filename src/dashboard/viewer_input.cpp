@@ -6,9 +6,21 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/panic.hpp"
 #include "dashboard/viewer.hpp"
 
 namespace dashboard {
+
+// The layout keeps no popup of its own: a popup is held open by one of its
+// panels, so closing it asks each panel that holds one.
+bool dismiss_popup(docking::DashboardContent& content) {
+  bool closed = false;
+  for (const docking::PanelId id : content.panel_ids()) {
+    docking::PanelContent* panel = content.content_of_mut(id);
+    if (panel != nullptr && panel->has_popup()) closed = panel->dismiss_popups() || closed;
+  }
+  return closed;
+}
 
 // ---- Tweens and modes ----------------------------------------------------------------
 
@@ -141,12 +153,23 @@ void Viewer::close_flat(const docking::PanelCtx& ctx) {
       e.content->pointer_cancel(ctx);
       e.dirty = true;
     }
-    e.content->unfront();  // closes any popup a pane holds open
+    dismiss_popup(*e.content);
     e.dirty = true;
     last_closed = e.id;
     retarget_open(open_tween, 0.0f, now(), std::nullopt);
   }
   open_requested = false;
+}
+
+std::optional<std::size_t> Viewer::selected_group() const {
+  if (!selected) return std::nullopt;
+  const ModeState m = mode();
+  if (m.mode != ViewerMode::Flat || m.switching) return std::nullopt;
+  TAVRIN_ASSERT(*selected < dashboards.size(), "selected dashboard {} of {}", *selected, dashboards.size());
+  const docking::DashboardContent* content = dashboards[*selected].content.get();
+  for (std::size_t i = 0; i < dashboards.size(); ++i)
+    if (dashboards[i].content.get() == content) return i;
+  return std::nullopt;
 }
 
 std::optional<std::size_t> Viewer::last_closed_index() const {
@@ -295,7 +318,7 @@ CursorKind Viewer::splitter_cursor(float x, float y) {
 
 CursorKind Viewer::content_cursor(float x, float y) {
   if (frozen || !flat_focus() || !selected || *selected >= dashboards.size()) return kCursorNone;
-  if (prompt_open || (frame_hook && frame_hook->is_active())) return kCursorNone;
+  if (prompt_open() || (frame_hook && frame_hook->is_active())) return kCursorNone;
   if (browser.is_open()) {
     const auto l = browser.layout(ui_paint::Rect{viewport.x, viewport.y, viewport.w, viewport.h});
     if (l.frame.contains(x, y)) return kCursorNone;
@@ -350,17 +373,30 @@ void Viewer::reset_transient(const docking::PanelCtx& ctx) {
                                   : dashboard_scene::Tween{t, 260.0 * v, v, 0, dashboard_scene::kSmoothstep};
   }
   new_card_hovered = false;
+  clear_chrome_hover();
+  tip_target = TipTarget{};
   chrome_tip = HoverTip{};
   hovered.reset();
+  caption.hovered.reset();
+  caption.pressed.reset();
   footer.press_index.reset();
   for (FooterItem& item : footer.items) {
     item.hovered = false;
     item.pressed = false;
   }
+  if (prompt != nullptr) {
+    for (ui_paint::IconButton& b : prompt->buttons) b.hover = false;
+    prompt->pressed.reset();
+  }
+  prompt_captured = false;
   if (frame_hook) frame_hook->pointer_leave();
-  browser.on_pointer_leave();
+  if (!browser.own_window()) browser.on_pointer_leave();
   for (std::size_t i = 0; i < labels.size(); ++i) labels.set_fades(i, name_labels && !flat_focus(), false, t);
-  if (selected && *selected < dashboards.size()) dashboards[*selected].content->unfront();
+  pending_close.reset();
+  if (selected && *selected < dashboards.size() && dismiss_popup(*dashboards[*selected].content))
+    dashboards[*selected].dirty = true;
+  rail_pressed.reset();
+  avatar_pressed = false;
   (void)ctx;
   cancel_card_drag();
 }

@@ -1,12 +1,17 @@
 // The viewer's paint layers besides the chrome: the curtain over a new
-// window (minimap layer), the chrome's hover tip (tips layer), the browser
-// drawer, and the frame hook's and prompt's layers. Every layer is reset and
+// window and the open dashboard's drop minimap (minimap layer), the
+// chrome's hover tip and the ids overlay (tips layer), the browser drawer,
+// the frame hook's two layers and the prompt's. Every layer is reset and
 // committed each frame; a layer publishes only when it changed.
+//
+// Sections: tip box; minimap; ids overlay; the layers.
 #include <algorithm>
 #include <cmath>
 
 #include "base/ease.hpp"
 #include "dashboard/viewer.hpp"
+#include "text-engine/buffer.hpp"
+#include "ui-paint/button.hpp"
 
 namespace dashboard {
 
@@ -20,7 +25,124 @@ constexpr float kTipHeight = 27;
 
 render_core::Rect rc(const Rect& r) { return {r.x, r.y, r.width, r.height}; }
 
+// The path of every leaf of a split tree: "a" the first child, "b" the
+// second, empty for the root leaf.
+void leaf_paths(const docking::DockNode& node, std::string& path,
+                std::vector<std::pair<docking::PanelId, std::string>>& out) {
+  if (node.is_leaf()) {
+    out.emplace_back(node.panel, path);
+    return;
+  }
+  if (!node.is_split()) return;
+  for (const auto& [child, letter] : {std::pair{node.a.get(), 'a'}, std::pair{node.b.get(), 'b'}}) {
+    if (child == nullptr) continue;
+    path.push_back(letter);
+    leaf_paths(*child, path, out);
+    path.pop_back();
+  }
+}
+
+// The first `n` characters of a UTF-8 text, "…" added when it is longer.
+std::string first_chars(std::string_view text, std::size_t n) {
+  std::size_t i = 0, count = 0;
+  while (i < text.size() && count < n) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    std::size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
+    i += std::min(len, text.size() - i);
+    ++count;
+  }
+  std::string out(text.substr(0, i));
+  if (i < text.size()) out += "\u2026";
+  return out;
+}
+
 }  // namespace
+
+// ---- Ids overlay ----------------------------------------------------------------------------------
+
+std::string ids_label(std::string_view path, const std::optional<std::string>& type,
+                      const std::optional<std::string>& id, bool has_component) {
+  std::string out = "pane:";
+  out += path.empty() ? std::string_view("(root)") : path;
+  out += " \u00b7 ";
+  if (!has_component) {
+    out += "\u2014";
+    return out;
+  }
+  if (type && !type->empty()) {
+    out += *type;
+    out += " \u00b7 ";
+  }
+  out += "comp:";
+  out += id && !id->empty() ? first_chars(*id, 8) : std::string("\u2014");
+  return out;
+}
+
+void Viewer::paint_ids_overlay(ui_paint::UiPainter& p, docking::DashboardContent& content,
+                               text_engine::FontSystem& f) {
+  const docking::DockNode root = content.snapshot();
+  if (root.is_empty()) return;
+  std::vector<std::pair<docking::PanelId, std::string>> paths;
+  std::string scratch;
+  leaf_paths(root, scratch, paths);
+  const float size = std::max(metrics[25], 13.0f), line = std::max(metrics[26], 19.0f);
+  const float inset = 2 * content.look().half_gap;
+  const float radius = std::max(theme.radius, 4.0f);
+  const ui_paint::Linear box_colour{ui_paint::byte_to_linear(20), ui_paint::byte_to_linear(23),
+                                    ui_paint::byte_to_linear(28), 0.88f};
+  if (overlay_texts_.size() > 64) overlay_texts_.clear();
+  for (const docking::LeafRect& pane : content.panel_rects()) {
+    docking::PanelContent* panel = content.content_of_mut(pane.id);
+    if (panel == nullptr) continue;
+    std::string_view path;
+    for (const auto& [leaf, text] : paths)
+      if (leaf == pane.id) path = text;
+    auto [active, tabs] = panel->snapshot();
+    const bool has_component = active && *active < tabs.size();
+    std::optional<std::string> type, id;
+    if (has_component) {
+      type = tabs[*active].type_id;
+      id = tabs[*active].instance_id;
+    }
+    const std::string text = ids_label(path, type, id, has_component);
+    auto& buffer = overlay_texts_[text];
+    if (!buffer) {
+      buffer = std::make_unique<text_engine::Buffer>(text_engine::Metrics{size, line});
+      buffer->set_text(text, text_engine::Attrs{});
+      buffer->shape(f);
+    }
+    const float w = ui_paint::buffer_width(*buffer) + 20, h = line + 10;
+    if (w > pane.rect.width || h > pane.rect.height) continue;
+    const Rect box{pane.rect.x + inset, pane.rect.y + inset, w, h};
+    p.fill_rounded_rect(box, {radius, radius, radius, radius}, ui_paint::Rgba::from_linear(box_colour));
+    p.text(*buffer, box.x + 10, box.y + 5, box, ui_paint::Rgba{242, 245, 250, 1.0f});
+  }
+}
+
+// ---- Minimap ------------------------------------------------------------------------------------------
+
+void Viewer::paint_minimap(ui_paint::UiPainter& p, docking::DashboardContent& content) {
+  const std::vector<docking::PanelZone> zones = content.drop_zones();
+  const docking::Rect bounds = content.inner_bounds();
+  // The drop preview's targets as rectangles: a split target is its panel's
+  // ancestor at the target's level, the root target the whole layout.
+  std::vector<docking::MinimapItem> lit;
+  for (const docking::PreviewEntry& e : content.drop_preview()) {
+    docking::MinimapItem item;
+    item.alpha = e.value;
+    item.side = e.target.side;
+    item.rect = bounds;
+    if (e.target.kind == docking::DropTarget::Kind::Split)
+      for (const docking::PanelZone& z : zones)
+        if (z.panel == e.target.panel) {
+          item.rect = e.target.level < z.levels.size() ? z.levels[std::size_t(e.target.level)] : z.rect;
+          break;
+        }
+    lit.push_back(item);
+  }
+  docking::paint_minimap(p, minimap.amount, content.look(), pointer_x, pointer_y, viewport.x + viewport.w,
+                         viewport.y + viewport.h, bounds, content.panel_rects(), lit);
+}
 
 // The hover tip's box beside (rail entries, identity) or above (connection,
 // clocks) its target, kept inside the viewport.
@@ -54,12 +176,15 @@ std::uint32_t Viewer::paint_layers(const RecordPainter& painter, float scale, st
     if (layer.commit()) ++changed;
   };
 
-  // Minimap layer: the curtain fading a new window in from its background.
+  const ModeState m = mode();
+  const bool flat_now = m.mode == ViewerMode::Flat && !m.switching && selected && *selected < dashboards.size();
+  // Minimap layer: in flat view the drop minimap of a dragged pane, and the
+  // curtain fading a new window in from its background.
   {
     LayerRecord& layer = layers[2];
     layer.reset(logical_size[0], logical_size[1]);
     ui_paint::UiPainter p = canvas();
-    (void)p;
+    if (flat_now && minimap.amount != 0) paint_minimap(p, *dashboards[*selected].content);
     if (curtain.present()) {
       Linear c = stage_clear;
       c[3] = 1.0f - curtain.eased_at(now());
@@ -83,6 +208,11 @@ std::uint32_t Viewer::paint_layers(const RecordPainter& painter, float scale, st
       p.text(chrome_text(tip_cache.text, 12, 17, false, 400), box.x + 8, box.y + 5, window,
              ui_paint::Rgba{std::uint8_t(ink >> 16), std::uint8_t(ink >> 8), std::uint8_t(ink), 1.0f});
     }
+    const float shown = base::smoothstep(std::clamp(overlay.amount, 0.0f, 1.0f));
+    if (!frozen && selected && *selected < dashboards.size() && (ids_overlay || shown > 0)) {
+      p.set_opacity(shown);
+      paint_ids_overlay(p, *dashboards[*selected].content, painter.fonts);
+    }
     finish(layer);
   }
   // Browser layer: the drawer when it lives in this window.
@@ -93,10 +223,34 @@ std::uint32_t Viewer::paint_layers(const RecordPainter& painter, float scale, st
     if (!browser.own_window() && browser.is_open()) browser.paint(p, theme, vp);
     finish(layer);
   }
-  // The frame hook's two layers and the prompt's: empty unless they paint.
-  for (std::size_t i = 5; i < 8; ++i) {
-    layers[i].reset(logical_size[0], logical_size[1]);
-    if (layers[i].commit()) ++changed;
+  // The frame hook's two layers, painted while the hook is active.
+  {
+    const bool active = frame_hook && frame_hook->is_active();
+    if (active) frame_hook->prepare(vp, theme, s, painter.fonts);
+    for (std::size_t i = 5; i < 7; ++i) {
+      LayerRecord& layer = layers[i];
+      layer.reset(logical_size[0], logical_size[1]);
+      ui_paint::UiPainter p = canvas();
+      if (active) {
+        if (i == 5)
+          frame_hook->paint_panes(p);
+        else
+          frame_hook->paint_overlay(p);
+      }
+      finish(layer);
+    }
+  }
+  // The prompt layer: the shared prompt while open or fading out.
+  {
+    LayerRecord& layer = layers[7];
+    layer.reset(logical_size[0], logical_size[1]);
+    ui_paint::UiPainter p = canvas();
+    if (prompt != nullptr && (prompt->frame.fade_target == 1.0f || prompt->frame.fade > 0)) {
+      p.set_opacity(base::smoothstep(std::clamp(prompt->frame.fade, 0.0f, 1.0f)));
+      prompt->pixel_scale = s;
+      dialog::paint_prompt(p, *prompt, prompt_labels_, vp, theme, painter.fonts, true);
+    }
+    finish(layer);
   }
   return changed;
 }

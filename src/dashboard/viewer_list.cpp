@@ -178,12 +178,25 @@ void Viewer::set_layout(std::unique_ptr<CardLayout> next) {
   begin_layout_blend(std::move(stock));
 }
 
-void Viewer::switch_layout(bool grid) {
-  if (layout->is_flat() == grid) return;
-  if (grid)
+void Viewer::set_grid(bool on) {
+  if (grid == on) return;
+  grid = on;
+  if (on)
     set_layout(std::make_unique<GridLayout>());
   else
     set_layout(std::make_unique<CylinderLayout>(10, 19));
+}
+
+void Viewer::sync_view_toggles(bool grid_on) {
+  if (footer.items.size() < 5) return;
+  // Cylinder, Grid, Auto-rotate, Curve, Name labels.
+  const bool checked[5] = {!grid_on, grid_on, auto_rotate, curve, name_labels};
+  const bool enabled[5] = {true, true, !grid_on, !grid_on, true};
+  for (std::size_t i = 0; i < 5; ++i) {
+    FooterItem& item = footer.items[i];
+    item.active = checked[i];
+    item.enabled = enabled[i];
+  }
 }
 
 bool Viewer::select_by_id(std::uint64_t id) {

@@ -24,6 +24,9 @@ bool in_drawer(Viewer& v, float x, float y) {
   return v.browser.layout(window_rect(v)).frame.contains(x, y);
 }
 
+// The drawer is drawn by this viewer (not in a window of its own) and open.
+bool drawer_here(const Viewer& v) { return !v.browser.own_window() && v.browser.is_open(); }
+
 }  // namespace
 
 ui_paint::Rect Viewer::footer_rect() const {
@@ -39,9 +42,13 @@ bool Viewer::pointer_move(float x, float y, const docking::PanelCtx& ctx) {
   pointer_x = x;
   pointer_y = y;
   bool redraw = false;
-  // 2. Modal capture: the chrome's hovers end.
-  if (frame_hook && frame_hook->is_active()) {
+  // 2. Modal capture: the chrome's hovers end; the prompt, else the hook,
+  // takes the move.
+  if (prompt_open() || (frame_hook && frame_hook->is_active())) {
     clear_chrome_hover();
+    if (prompt_open())
+      return prompt_captured ? prompt->on_move(window_rect(*this), x, y, fonts)
+                             : prompt->on_hover(window_rect(*this), x, y);
     return frame_hook->pointer_move(x, y);
   }
   // 3. The browser drawer.
@@ -157,6 +164,12 @@ void Viewer::on_press(float x, float y, float scale, std::uint32_t mods, const d
   pressed = true;
   press_x = pointer_x = x;
   press_y = pointer_y = y;
+  if (prompt_open()) {
+    prompt->on_press(window_rect(*this), x, y, fonts);
+    prompt_captured = true;
+    drag = PressKind::Idle;
+    return;
+  }
   if (frame_hook && frame_hook->is_active()) {
     frame_hook->pointer_down(x, y);
     hook_captured = true;
@@ -235,6 +248,11 @@ void Viewer::on_release(const docking::PanelCtx& ctx, float scale) {
   pressed = false;
   drag = PressKind::Idle;
   const float x = pointer_x, y = pointer_y;
+  if (prompt_captured || prompt_open()) {
+    prompt_captured = false;
+    if (prompt_open()) prompt->on_release(window_rect(*this), x, y);
+    return;
+  }
   if (hook_captured || (frame_hook && frame_hook->is_active())) {
     hook_captured = false;
     if (frame_hook && frame_hook->is_active()) frame_hook->pointer_up(x, y);
@@ -318,6 +336,7 @@ void Viewer::on_release(const docking::PanelCtx& ctx, float scale) {
 
 bool Viewer::on_wheel_turn(float delta, bool zoom_flag) {
   const float x = pointer_x, y = pointer_y;
+  if (prompt_open()) return false;
   if (frame_hook && frame_hook->is_active()) return frame_hook->wheel(x, y, delta);
   if (browser.is_open() && (!pressed || browser_captured) && browser.on_scroll(window_rect(*this), x, y, delta))
     return true;
@@ -343,6 +362,25 @@ bool Viewer::on_wheel_turn(float delta, bool zoom_flag) {
   distance = std::clamp(current - 0.4f * delta, lo, std::max(hi, lo));
   if (transition) transition->from_distance = distance;
   return true;
+}
+
+// ---- Pointer shapes ------------------------------------------------------------------------------------
+
+std::uint8_t Viewer::frame_cursor(float x, float y) {
+  const ui_paint::Rect w = window_rect(*this);
+  if (prompt_open()) return prompt->cursor_at(w, x, y);
+  if (frame_hook && frame_hook->is_active()) return frame_hook->cursor_at(x, y);
+  if (drawer_here(*this)) return browser.frame_zone(w, x, y).value_or(ui_core::kCursorNone);
+  return ui_core::kCursorNone;
+}
+
+std::uint32_t Viewer::browser_hover(float x, float y) {
+  if (!drawer_here(*this)) return 0;
+  const ui_paint::Rect w = window_rect(*this);
+  const std::uint32_t hover = browser.on_hover(w, x, y) ? 1u : 0u;
+  const std::uint32_t strip = browser.strip_wants_pointer(x, y) ? 1u : 0u;
+  const std::uint32_t row = browser.hit_test(w, x, y) ? 1u : 0u;
+  return hover | strip << 8 | row << 16;
 }
 
 // ---- Card commands --------------------------------------------------------------------------------------

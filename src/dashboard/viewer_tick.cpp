@@ -51,9 +51,7 @@ void Viewer::count_reason(LiveReason r) {
 bool Viewer::tick_frozen(float dt) {
   bool browser_moves = browser.tick(dt);
   if (browser_moves) count_reason(LiveReason::Browser);
-  if (prompt_open) {
-    // The prompt is the dialog layer; while it is shown it may animate.
-  }
+  if (prompt != nullptr && prompt->visible() && prompt->tick(dt)) count_reason(LiveReason::Dialog);
   if (frame_hook && frame_hook->animate(dt)) count_reason(LiveReason::Modal);
   if (chrome_tip.pending && !chrome_tip.shown) {
     chrome_tip.elapsed += dt;
@@ -241,6 +239,7 @@ bool Viewer::tick(float dt, float scale) {
 
   // 16. Drawer, prompt, frame hook.
   if (browser.tick(dt)) count_reason(LiveReason::Browser);
+  if (prompt != nullptr && prompt->visible() && prompt->tick(dt)) count_reason(LiveReason::Dialog);
   if (frame_hook && frame_hook->animate(dt)) count_reason(LiveReason::Modal);
 
   // 17. Ids overlay.
@@ -296,7 +295,7 @@ bool Viewer::is_settled() const {
 }
 
 bool Viewer::captures_keys() const {
-  if (browser.is_open() || prompt_open) return true;
+  if (browser.is_open() || prompt_open()) return true;
   return frame_hook ? frame_hook->captures_keys() : false;
 }
 

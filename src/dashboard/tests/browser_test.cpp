@@ -112,22 +112,22 @@ TEST_F(BrowserTest, JustMineAndSort) {
   Browser& none = *held;
   none.set_listing({row("d-3", "PM", "Ben", false)});
   none.set_just_mine(true);
-  none.move_selection(1);  // nothing reachable
+  none.step_selection(1);  // nothing reachable
   EXPECT_FALSE(none.selected());
 }
 
 TEST_F(BrowserTest, KeyboardFollowsTheSortedOrderAndSkipsCollapsedGroups) {
-  b.move_selection(-1);
+  b.step_selection(-1);
   EXPECT_EQ(b.selected(), "d-5");  // nothing selected: the first
-  b.move_selection(1);
+  b.step_selection(1);
   EXPECT_EQ(b.selected(), "d-2");  // the order interleaves the groups
   EXPECT_EQ(b.list.view.selected(), std::optional<std::string>("Yours\x1f" "d-2"));
-  b.move_selection(10);
+  b.step_selection(10);
   EXPECT_EQ(b.selected(), "d-6");  // clamped, no wrap
   b.list.view.set_expanded("Shared with you", false);
-  b.move_selection(1);
+  b.step_selection(1);
   EXPECT_EQ(b.selected(), "d-2");  // d-6 is hidden now: the first reachable
-  b.move_selection(1);
+  b.step_selection(1);
   EXPECT_EQ(b.selected(), "d-1");
 }
 
@@ -181,7 +181,7 @@ TEST_F(BrowserTest, VersionBookkeeping) {
   b.set_versions("d-5", {});
   EXPECT_EQ(b.versions.latest, 0u);
 
-  b.move_selection(1);  // to another dashboard: asked again
+  b.step_selection(1);  // to another dashboard: asked again
   EXPECT_EQ(drain(b).size(), 1u);
   b.apply_grid_event(TableEvent{TableEvent::Toggled{"Yours", false}});
   EXPECT_FALSE(b.selected());
