@@ -67,7 +67,9 @@ DataViewPane DataViewPane::make(text_engine::FontSystem& fonts) {
   // The drawer: "Messages", anchored at the bottom, 132 high, collapsed,
   // its divider 1 thick with an 11-wide grab zone, the body above at least
   // 80 and the drawer at least 60 while dragged.
-  p.drawer = ui_core::ItemStrip::make(ui_core::ItemStripConfig::messages(), "Messages");
+  ui_core::ItemStripConfig drawer_config = ui_core::ItemStripConfig::messages();
+  drawer_config.has_caret = true;  // "caret-up" while collapsed, "caret-down" while open
+  p.drawer = ui_core::ItemStrip::make(drawer_config, "Messages");
   p.drawer.set_collapsed(true);
   // The divider: 12 wide, a 12-wide grab zone, 120 each side, ratio 0.5.
   p.divider.axis = 0;

@@ -263,7 +263,9 @@ void DataViewPane::layout_frame(text_engine::FontSystem& fonts) {
   const Rect dr = drawer.section_rect();
   drawer_rect = dr;
   const float strip = status_bar_rect.height;
-  const float right = bounds.x + bounds.width - a;
+  // The drawer's caret holds the strip's right end.
+  const bool caret = drawer.caret.enabled == 1 && drawer.caret.rect.width > 0;
+  const float right = caret ? drawer.caret.rect.x - gap : bounds.x + bounds.width - a;
   const float time_w = time_label.width(fonts);
   const float icon = 13;
   const float changes_w = feed_header ? (changes_label.text.empty() ? 80.0f : changes_label.width(fonts) + 12) : 0;

@@ -346,8 +346,9 @@ ReleaseOutcome DataViewPane::pointer_up(double x, double y) {
     return out;
   }
   clear_all();
-  // 11. The drawer completes its own press or drag.
-  if (drawer.drag != ui_core::ItemStrip::kIdle) {
+  // 11. The drawer completes its own press or drag (a caret click toggles
+  //     it).
+  if (drawer.drag != ui_core::ItemStrip::kIdle || drawer.caret.pressed) {
     drawer.on_release(fx, fy);
     sync_drawer();
     if (drawer.size != drawer_at_press) ++paint_serial;
@@ -458,7 +459,7 @@ void DataViewPane::pointer_leave() {
   for (PaneButton* b : {&menu_button, &info_badge, &warning_badge, &error_badge, &drawer_close, &changes_button,
                         &zoom_button, &zoom_reset})
     b->hovered = false;
-  if (drawer.drag != ui_core::ItemStrip::kIdle) {
+  if (drawer.drag != ui_core::ItemStrip::kIdle || drawer.caret.pressed) {
     drawer.end_drag();
     sync_drawer();
   }

@@ -284,6 +284,15 @@ void DataViewPane::paint_header(ui_paint::Paint& outer, const ui_paint::Palette&
   const ui_paint::Rgba sc = status_colour(status, palette);
   if (status_icon_rect.width > 0) painter.icon(status_icon(status), status_icon_rect, bar, sc);
   if (status_bar_shown[3]) painter.text(time_label.buffer, time_rect.x, line_y(time_rect, time_label.line_height), time_rect, sc);
+  // The drawer's caret.
+  if (drawer.caret.enabled == 1 && drawer.caret.rect.width > 0) {
+    const ui_paint::IconButton& c = drawer.caret;
+    if (c.pressed && c.hover) painter.fill_rounded_rect(c.rect, radii_all(c.radius), lin(palette.pressed));
+    else if (c.hover) painter.fill_rounded_rect(c.rect, radii_all(c.radius), lin(palette.hover));
+    const float side = std::min(c.icon_size, c.rect.width);
+    painter.icon(c.icon, {c.rect.x + (c.rect.width - side) / 2, c.rect.y + (c.rect.height - side) / 2, side, side},
+                 c.rect, muted);
+  }
 
   // 9. The drawer body, its lines stopping at the drawer's bottom.
   const Rect db = drawer.body_rect();

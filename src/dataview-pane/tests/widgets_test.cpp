@@ -178,6 +178,35 @@ TEST(PaneDrawer, ItsDividerDragsTheHeightAndBelowTheMinimumItCloses) {
   EXPECT_EQ(p.drawer_kind_shown, MessageKind::NoKind);  // forgotten once closed
 }
 
+TEST(PaneDrawer, TheCaretOpensOnTheFirstKindWithMessagesOrClosesAgain) {
+  DataViewPane p = tree_pane();
+  auto click_caret = [&] {
+    const Rect c = p.drawer.caret.rect;
+    ASSERT_GT(c.width, 0.0f);
+    p.pointer_down(c.x + c.width / 2, c.y + c.height / 2, false);
+    p.pointer_up(c.x + c.width / 2, c.y + c.height / 2);
+  };
+  EXPECT_EQ(p.drawer.caret.icon, "caret-up");
+  // Nothing to show: it collapses again at once.
+  click_caret();
+  EXPECT_FALSE(p.drawer_expanded());
+  EXPECT_EQ(p.drawer_kind, MessageKind::NoKind);
+  // Only errors: it opens on them, the error badge toggled on.
+  p.set_messages(MessageKind::Error, {"bad"});
+  settle(p);
+  click_caret();
+  EXPECT_TRUE(p.drawer_expanded());
+  EXPECT_EQ(p.drawer_kind, MessageKind::Error);
+  EXPECT_TRUE(p.error_badge.toggled);
+  EXPECT_EQ(p.drawer.caret.icon, "caret-down");
+  settle(p);
+  click_caret();  // and closes
+  EXPECT_FALSE(p.drawer_expanded());
+  EXPECT_EQ(p.drawer_kind, MessageKind::NoKind);
+  // The status bar's time ends left of the caret.
+  EXPECT_LE(p.time_rect.x + p.time_rect.width, p.drawer.caret.rect.x);
+}
+
 TEST(PaneDrawer, LeavingDuringADragEndsItAndSyncsTheDrawer) {
   DataViewPane p = tree_pane();
   p.set_messages(MessageKind::Info, {"i"});
