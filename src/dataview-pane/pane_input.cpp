@@ -161,7 +161,13 @@ void DataViewPane::clear_marks() {
   menu.hovered.reset();
   menu.pressed.reset();
   drawer.clear_hover();
-  divider.dragging = 0;
+  if (divider.dragging) {  // a drag cut short keeps where it got to
+    divider.dragging = 0;
+    if (divider.fraction != ratio_at_press) {
+      ratio_at_press = divider.fraction;
+      ++paint_serial;
+    }
+  }
   view_toggle.pressed.reset();
   for (PaneButton* b : {&menu_button, &info_badge, &warning_badge, &error_badge, &drawer_close, &changes_button,
                         &zoom_button, &zoom_reset})

@@ -246,6 +246,16 @@ TEST(PaneDivider, DragsTheRatioWithinTheSidesMinimums) {
   EXPECT_EQ(p.divider_ratio(), ratio);
   EXPECT_EQ(p.paint_serial, serial2);
 
+  // A drag cut short by the pointer leaving keeps where it got to.
+  const SplitRects r3 = p.split_rects();
+  p.pointer_down(r3.divider.x + 6, y, false);
+  p.pointer_move(r3.divider.x + 206, y);
+  const auto serial3 = p.paint_serial;
+  p.pointer_leave();
+  EXPECT_EQ(p.divider.dragging, 0u);
+  EXPECT_NEAR(p.split_rects().table.width, r3.table.width + 200, 1.0f);
+  EXPECT_GT(p.paint_serial, serial3);
+
   // Not in table mode, nor during the transition.
   p.set_view_mode(ViewMode::Table);
   EXPECT_FALSE(p.cursor_at(r2.divider.x + 6, y));
