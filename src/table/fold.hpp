@@ -128,30 +128,61 @@ struct GroupFolds {
   std::vector<Fold> folds;
 };
 
+// The row slot of every node by id (kGroupSlot for a group), read in
+// storage order: the walk below then never touches a row node itself.
+inline constexpr std::uint64_t kGroupSlot = ~std::uint64_t{0};
+inline std::vector<std::uint64_t> row_slots(const TreeBase& t) {
+  const std::size_t count = t.node_count();
+  std::vector<std::uint64_t> out(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const TreeNode& n = t.node(i);
+    out[i] = n.is_group ? kGroupSlot : n.slot;
+  }
+  return out;
+}
+
 // The one walk behind the row tree's and the pivot's group aggregates:
 // depth first from the root, children in display order, so each group sees
 // exactly its rows in the order `rows_under` gives, without a walk per
-// group. Each row is handed once to `add_row(row, open)`, `open` holding the
-// folds of every group above it (the root first), so one read of its cells
-// feeds them all; `finish(group, folds)` takes a group's folds once its last
-// child is done. `fresh()` gives a group's empty folds.
-template <class Fresh, class AddRow, class Finish>
-void fold_groups(const TreeBase& t, Fresh&& fresh, AddRow&& add_row, Finish&& finish) {
+// group. Each row is handed once to `add_row(row, slot, open)`, `open`
+// holding the folds of every group above it (the root first), so one read
+// of its cells feeds them all; `finish(group, folds)` takes a group's folds
+// once its last child is done. `fresh()` gives a group's empty folds.
+//
+// `slots` is `row_slots(t)`. Rows in tree order sit anywhere in storage, so
+// along a child list the walk asks for the slot of a row some children ahead
+// and tells `prefetch(slot)` the slot of a nearer one, so that the reads
+// their turns will need are already on their way.
+template <class Fresh, class AddRow, class Finish, class Prefetch>
+void fold_groups(const TreeBase& t, std::span<const std::uint64_t> slots, Fresh&& fresh, AddRow&& add_row,
+                 Finish&& finish, Prefetch&& prefetch) {
+  constexpr std::size_t kSlotAhead = 32;
+  constexpr std::size_t kValueAhead = 16;
   std::vector<GroupFolds> stack;
   stack.push_back(GroupFolds{0, 0, fresh()});
   while (!stack.empty()) {
     GroupFolds& top = stack.back();
     const std::vector<NodeId>& kids = t.children(top.node);
-    if (top.next < kids.size()) {
-      const NodeId c = kids[top.next++];
-      if (t.is_group(c)) {
-        stack.push_back(GroupFolds{c, 0, fresh()});
-      } else {
-        add_row(c, std::span<GroupFolds>(stack));
+    const std::size_t size = kids.size();
+    bool descended = false;
+    while (top.next < size) {
+      const std::size_t i = top.next++;
+      if (i + kSlotAhead < size) __builtin_prefetch(&slots[kids[i + kSlotAhead]]);
+      if (i + kValueAhead < size) {
+        const std::uint64_t ahead = slots[kids[i + kValueAhead]];
+        if (ahead != kGroupSlot) prefetch(ahead);
       }
-      continue;
+      const NodeId c = kids[i];
+      const std::uint64_t slot = slots[c];
+      if (slot == kGroupSlot) {
+        stack.push_back(GroupFolds{c, 0, fresh()});
+        descended = true;
+        break;
+      }
+      add_row(c, slot, std::span<GroupFolds>(stack));
     }
-    finish(top.node, std::move(top.folds));
+    if (descended) continue;
+    finish(stack.back().node, std::move(stack.back().folds));
     stack.pop_back();
   }
 }

@@ -124,11 +124,10 @@ void PivotBase::refresh_matrix() {
       for (std::size_t f = 0; f < fields; ++f) folds[k * fields + f].kind = kinds[f];
     return folds;
   };
-  const auto add_row = [&](NodeId row, std::span<detail::GroupFolds> open) {
+  const auto add_row = [&](NodeId row, std::uint64_t slot, std::span<detail::GroupFolds> open) {
     auto it = pivot_of.find(row);
     if (it == pivot_of.end() || it->second >= keys) return;
     const std::size_t first = it->second * fields;
-    const std::uint64_t slot = t.node(row).slot;
     for (std::size_t f = 0; f < fields; ++f) {
       const SlotColumn& d = data[f];
       switch (kinds[f]) {
@@ -164,7 +163,8 @@ void PivotBase::refresh_matrix() {
     for (const auto& fold : folds) cells.push_back(fold.result());
     group_matrix[group] = std::move(cells);
   };
-  detail::fold_groups(t, fresh, add_row, finish);
+  const std::vector<std::uint64_t> slots = detail::row_slots(t);
+  detail::fold_groups(t, slots, fresh, add_row, finish, [](std::uint64_t) {});
   apply_scales();
 }
 

@@ -5,6 +5,8 @@
 // aggregation · scales and roll-ups · reading · compaction.
 #include "table/tree.hpp"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -34,6 +36,15 @@ std::string tree::join_key(std::string_view parent, std::string_view child) {
   k.push_back(kKeySeparator);
   k.append(child);
   return k;
+}
+
+// ------------------------------------------------------------ chunk memory
+
+void detail::advise_huge(void* p, std::size_t bytes) {
+  const auto begin = reinterpret_cast<std::uintptr_t>(p);
+  const std::uintptr_t first = (begin + kHugePage - 1) & ~(kHugePage - 1);
+  const std::uintptr_t last = (begin + bytes) & ~(kHugePage - 1);
+  if (last > first) (void)::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
 }
 
 // ----------------------------------------------------- construction, hashing
@@ -276,15 +287,16 @@ NodeId TreeBase::insert_path(std::span<const CellValue> keys) {
 }
 
 NodeId TreeBase::append_row_node(NodeId parent, std::uint64_t slot) {
-  check(parent);
-  NodeId id = nodes_.size();
+  // Stored nodes never move, so the parent is looked up once.
+  TreeNode& p = nodes_[check(parent)];
+  const NodeId id = nodes_.size();
   TreeNode n;
   n.parent = parent;
-  n.depth = static_cast<std::uint16_t>(nodes_[parent].depth + 1);
+  n.depth = static_cast<std::uint16_t>(p.depth + 1);
   n.is_group = false;
   n.slot = slot;
+  p.children.push_back(id);
   nodes_.push_back(std::move(n));
-  nodes_[parent].children.push_back(id);
   sibling_cache_.reset();
   adjust_sizes(parent, 1, false);
   return id;
@@ -441,8 +453,7 @@ void TreeBase::refresh_aggregates() {
     for (std::size_t c = 0; c < columns; ++c) folds[c].kind = kinds[c];
     return folds;
   };
-  const auto add_row = [&](NodeId row, std::span<detail::GroupFolds> open) {
-    const std::uint64_t slot = nodes_[row].slot;
+  const auto add_row = [&](NodeId, std::uint64_t slot, std::span<detail::GroupFolds> open) {
     for (std::size_t col = 0; col < columns; ++col) {
       const SlotColumn& d = data[col];
       switch (kinds[col]) {
@@ -476,7 +487,16 @@ void TreeBase::refresh_aggregates() {
     for (const auto& f : folds) out.push_back(f.result());
     groups_[nodes_[group].slot].aggregates = std::move(out);
   };
-  detail::fold_groups(*this, fresh, add_row, finish);
+  std::vector<const void*> arrays;  // the plain number arrays, for prefetching
+  for (const SlotColumn& d : data) {
+    if (d.kind == SlotColumn::Kind::Float && !d.floats.empty()) arrays.push_back(d.floats.data());
+    if (d.kind == SlotColumn::Kind::Int && !d.ints.empty()) arrays.push_back(d.ints.data());
+  }
+  const auto prefetch = [&](std::uint64_t slot) {
+    for (const void* a : arrays) __builtin_prefetch(static_cast<const double*>(a) + slot);
+  };
+  const std::vector<std::uint64_t> slots = detail::row_slots(*this);
+  detail::fold_groups(*this, slots, fresh, add_row, finish, prefetch);
   if (!derived_extremes.empty()) apply_scales();
 }
 

@@ -97,9 +97,29 @@ struct TreeNode {
   std::uint64_t slot = 0;
 };
 
+namespace detail {
+inline constexpr std::size_t kHugePage = std::size_t{2} << 20;
+// Asks the kernel for huge pages over the whole huge pages inside a buffer
+// (advice only: without them the memory works as before). A million-row
+// build otherwise takes a page fault for every 4 KiB it writes and misses
+// the TLB on most reads in tree order.
+void advise_huge(void* p, std::size_t bytes);
+
+// Chunk bits for items of `size` bytes: chunks of at least two huge pages,
+// so that one whole aligned huge page always lies inside (4,096 items at
+// least).
+constexpr std::size_t chunk_bits_for(std::size_t size) {
+  std::size_t bits = 12;
+  while ((std::size_t{1} << bits) * size < 2 * kHugePage) ++bits;
+  return bits;
+}
+}  // namespace detail
+
 // Items by index in fixed-size chunks: appending never moves the items
 // already stored (a million-row build would otherwise copy every node and
-// row again at each doubling and touch twice the memory).
+// row again at each doubling and touch twice the memory). The first chunk
+// keeps ordinary pages (most trees are small); later ones ask for huge
+// pages.
 template <class T, std::size_t Bits>
 class ChunkStore {
  public:
@@ -110,13 +130,16 @@ class ChunkStore {
   bool empty() const { return size_ == 0; }
   T& operator[](std::size_t i) { return chunks_[i >> kChunkBits][i & (kChunk - 1)]; }
   const T& operator[](std::size_t i) const { return chunks_[i >> kChunkBits][i & (kChunk - 1)]; }
-  void push_back(T&& item) {
-    if ((size_ & (kChunk - 1)) == 0) {
-      chunks_.emplace_back();
-      chunks_.back().reserve(kChunk);
-    }
-    chunks_.back().push_back(std::move(item));
+  // The stored item (it stays where it is while the store lives).
+  T& push_back(T&& item) {
+    T& stored = chunk_for_next().emplace_back(std::move(item));
     ++size_;
+    return stored;
+  }
+  T& push_back(const T& item) {
+    T& stored = chunk_for_next().emplace_back(item);
+    ++size_;
+    return stored;
   }
   // Drops the items from index `n` on.
   void truncate(std::size_t n) {
@@ -149,13 +172,22 @@ class ChunkStore {
   Iter<const ChunkStore, const T> end() const { return {this, size_}; }
 
  private:
-  std::vector<std::vector<T>> chunks_;
+  using Chunk = std::vector<T>;
+  Chunk& chunk_for_next() {
+    if ((size_ & (kChunk - 1)) == 0) {
+      chunks_.emplace_back();
+      chunks_.back().reserve(kChunk);
+      if (chunks_.size() > 1) detail::advise_huge(chunks_.back().data(), kChunk * sizeof(T));
+    }
+    return chunks_.back();
+  }
+
+  std::vector<Chunk> chunks_;
   std::size_t size_ = 0;
 };
 
 // The nodes of a tree by id.
-using NodeStore = ChunkStore<TreeNode, 14>;
-
+using NodeStore = ChunkStore<TreeNode, detail::chunk_bits_for(sizeof(TreeNode))>;
 
 // One value column read for every stored row, by row slot. Homogeneous
 // columns stay as plain numbers (the common case: a column of doubles or of
@@ -432,7 +464,7 @@ RetainMap compact_tree_nodes(NodeStore& nodes, std::vector<GroupData>& groups,
 
 // The rows of a tree by slot (see ChunkStore).
 template <class R>
-using RowStore = ChunkStore<R, 12>;
+using RowStore = ChunkStore<R, detail::chunk_bits_for(sizeof(R))>;
 
 // A row tree over rows of type R.
 template <class R>
@@ -463,13 +495,11 @@ class Tree final : public TreeBase {
     for (std::size_t s = 0; s < n; ++s) out.push(value_of ? value_of(rows_[s]) : CellValue{});
   }
 
-  // Descends through the level columns' values, then appends the row.
-  NodeId insert_row(R row) {
-    NodeId at = 0;
-    for (const auto& col : level_columns) at = group_child(at, col.value_of ? col.value_of(row) : CellValue{});
-    rows_.push_back(std::move(row));
-    return append_row_node(at, rows_.size() - 1);
-  }
+  // Descends through the level columns' values, then appends the row. The
+  // row is stored first and the getters read the stored copy (one copy of a
+  // borrowed row, none of a moved one).
+  NodeId insert_row(const R& row) { return insert_stored(rows_.push_back(row)); }
+  NodeId insert_row(R&& row) { return insert_stored(rows_.push_back(std::move(row))); }
   // Appends a row under `parent`; none (the row dropped) for a row parent.
   std::optional<NodeId> push_row(NodeId parent, R row) {
     if (!is_group(parent)) return std::nullopt;
@@ -523,6 +553,12 @@ class Tree final : public TreeBase {
   }
 
  private:
+  NodeId insert_stored(const R& row) {
+    NodeId at = 0;
+    for (const auto& col : level_columns) at = group_child(at, col.value_of ? col.value_of(row) : CellValue{});
+    return append_row_node(at, rows_.size() - 1);
+  }
+
   RowStore<R> rows_;
 };
 
