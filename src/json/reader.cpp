@@ -640,10 +640,13 @@ Failure Reader::read_value_impl(Value& out, bool keep_repeats) {
       bool has = false;
       Failure err;
       for (;;) {
-        if ((err = next_element(first, has)) || !has) break;
-        Value item;
-        if ((err = read_value_impl(item, keep_repeats))) break;
-        items.push_back(std::move(item));
+        if (Failure f = next_element(first, has)) {
+          err = std::move(f);
+          break;
+        }
+        if (!has) break;
+        // Read in place: the element is not moved again once read.
+        if ((err = read_value_impl(items.emplace_back(), keep_repeats))) break;
       }
       leave();
       if (err) return err;
@@ -659,15 +662,27 @@ Failure Reader::read_value_impl(Value& out, bool keep_repeats) {
       Failure err;
       std::string_view key_view;
       for (;;) {
-        if ((err = next_key(first, has, key_view)) || !has) break;
-        std::string key(key_view);
-        if ((err = object_colon())) break;
-        Value item;
-        if ((err = read_value_impl(item, keep_repeats))) break;
-        if (keep_repeats) {
-          members.push_back_unchecked(std::move(key), std::move(item));
-        } else {
-          members.insert(std::move(key), std::move(item));
+        if (Failure f = next_key(first, has, key_view)) {
+          err = std::move(f);
+          break;
+        }
+        if (!has) break;
+        // A new name gets its member first and the value is read into it in
+        // place; a repeated one has its value replaced where it stands. The
+        // name is looked up (and copied) before the value is read, as the
+        // value's strings reuse the buffer the name may lie in.
+        Value* repeated = keep_repeats ? nullptr : members.find(key_view);
+        Value& slot = repeated ? *repeated : members.push_back_unchecked(std::string(key_view), Value());
+        if (Failure f = object_colon()) {
+          err = std::move(f);
+          break;
+        }
+        if (repeated) {
+          Value item;
+          if ((err = read_value_impl(item, keep_repeats))) break;
+          *repeated = std::move(item);
+        } else if ((err = read_value_impl(slot, keep_repeats))) {
+          break;
         }
       }
       leave();

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -163,6 +165,53 @@ TEST(IntoDocument, KeepsFirstPlaceAndLastValueAtEveryLevel) {
   ASSERT_EQ(buffered.as_object().size(), 3u);  // the buffered copy holds "a" twice
   const json::Value doc = json::into_document(std::move(buffered));
   EXPECT_EQ(json::to_text(doc), R"({"a":2,"b":[{"x":3,"y":2}]})");
+}
+
+// The document road reads each member's value in place; a repeated name must
+// still keep its first place and take its last value, at any depth, with
+// names that need unescaping (read through the reader's scratch buffer, as
+// the values' strings are) and objects large enough for the name index.
+// Checked against the buffered copy made into a document, on generated text.
+TEST(IntoDocument, ParseAgreesWithTheBufferedCopyOnGeneratedObjects) {
+  std::mt19937 rng(56);
+  const std::vector<std::string> names = {R"("a")", R"("b")", R"("\u0061")", R"("c\"d")", R"("\u00e9")",
+                                          R"("long name past the short form")"};
+  auto pick = [&](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
+  std::function<std::string(int)> value = [&](int depth) -> std::string {
+    switch (depth > 3 ? pick(3) : pick(5)) {
+      case 0: return std::to_string(pick(1000));
+      case 1: return R"("s\t)" + std::to_string(pick(50)) + R"( with a tail \u00e8")";
+      case 2: return "null";
+      case 3: {
+        std::string out = "[";
+        for (std::size_t i = 0, n = pick(4); i < n; ++i) out += (i ? "," : "") + value(depth + 1);
+        return out + "]";
+      }
+      default: {
+        std::string out = "{";
+        // Up to 30 members over few names (many repeats), or over numbered
+        // names (past the index threshold) now and then.
+        const bool wide = pick(4) == 0;
+        for (std::size_t i = 0, n = pick(30); i < n; ++i) {
+          const std::string name = wide ? "\"n" + std::to_string(pick(40)) + "\"" : names[pick(names.size())];
+          out += (i ? "," : "") + name + ":" + value(depth + 1);
+        }
+        return out + "}";
+      }
+    }
+  };
+  for (int round = 0; round < 300; ++round) {
+    const std::string text = "{\"top\":" + value(0) + ",\"top\":" + value(0) + "}";
+    auto doc = json::parse(text);
+    ASSERT_TRUE(doc.has_value()) << doc.error().display();
+    json::Reader r(text);
+    json::Value buffered;
+    ASSERT_FALSE(r.read_buffered(buffered)) << text;
+    EXPECT_EQ(json::to_text(*doc), json::to_text(json::into_document(std::move(buffered)))) << text;
+  }
+  // A failure inside a member's value is reported as before the in-place read.
+  EXPECT_EQ(json::parse(R"({"a":1,"a":[1,}])").error().display(), "expected value at line 1 column 15");
+  EXPECT_EQ(json::parse(R"({"a":{"b" 1}})").error().display(), "expected `:` at line 1 column 11");
 }
 
 TEST(CheckUtf8, FindsABadStringOrNameAtAnyDepth) {
