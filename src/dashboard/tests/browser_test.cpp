@@ -131,6 +131,59 @@ TEST_F(BrowserTest, KeyboardFollowsTheSortedOrderAndSkipsCollapsedGroups) {
   EXPECT_EQ(b.selected(), "d-1");
 }
 
+// The drawer's keys: arrows step the rows, Enter opens the selected one,
+// editing keys reach the search field, Escape closes and a second Escape
+// is handed back to the caller.
+TEST_F(BrowserTest, KeysStepOpenEditAndClose) {
+  namespace k = window_loop::key;
+  auto named = [](std::uint32_t code) {
+    window_loop::KeyEvent e;
+    e.named = code;
+    e.pressed = true;
+    return e;
+  };
+  auto character = [](std::string c) {
+    window_loop::KeyEvent e;
+    e.character = c;
+    e.text = c;
+    e.pressed = true;
+    return e;
+  };
+  b.set_open(true);
+  EXPECT_FALSE(b.on_key(named(k::kEnter), false, false, test_fonts()));
+  EXPECT_TRUE(drain(b).empty());  // nothing selected: nothing to open
+  EXPECT_FALSE(b.on_key(named(k::kArrowDown), false, false, test_fonts()));
+  EXPECT_FALSE(b.on_key(named(k::kArrowDown), false, false, test_fonts()));
+  EXPECT_EQ(b.selected(), "d-2");
+  b.on_key(named(k::kArrowUp), false, false, test_fonts());
+  EXPECT_EQ(b.selected(), "d-5");
+  b.on_key(named(k::kEnter), false, false, test_fonts());
+  EXPECT_EQ(drain(b), (std::vector<BrowserAction>{{Kind::Open, "d-5", 0}}));
+  // Typing, a blank, and a deletion from the left.
+  for (const char* c : {"f", "l"}) b.on_key(character(c), false, false, test_fonts());
+  b.on_key(named(k::kSpace), false, false, test_fonts());
+  EXPECT_EQ(b.search.text(), "fl ");
+  b.search.set_width(300, test_fonts());  // laid out as the drawer paints it
+  b.on_key(named(k::kHome), false, false, test_fonts());
+  b.on_key(named(k::kDelete), false, false, test_fonts());
+  EXPECT_EQ(b.search.text(), "l ");
+  b.on_key(named(k::kEnd), false, false, test_fonts());
+  b.on_key(named(k::kBackspace), false, false, test_fonts());
+  EXPECT_EQ(b.search.text(), "l");
+  // Ctrl+A selects the field's text (the next character replaces it); a
+  // letter with Ctrl types nothing.
+  b.on_key(character("x"), false, true, test_fonts());
+  EXPECT_EQ(b.search.text(), "l");
+  b.on_key(character("A"), false, true, test_fonts());
+  b.on_key(character("r"), false, false, test_fonts());
+  EXPECT_EQ(b.search.text(), "r");
+  // Escape twice.
+  EXPECT_FALSE(b.on_key(named(k::kEscape), false, false, test_fonts()));
+  EXPECT_FALSE(b.is_open());
+  EXPECT_TRUE(b.on_key(named(k::kEscape), false, false, test_fonts()));
+  EXPECT_FALSE(b.is_open());
+}
+
 TEST_F(BrowserTest, GridEventsAndSelectionSurvivingListings) {
   b.apply_grid_event(TableEvent{TableEvent::RowPressed{"Yours\x1f" "d-1"}});
   EXPECT_EQ(b.selected(), "d-1");
