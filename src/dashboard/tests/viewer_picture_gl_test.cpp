@@ -220,5 +220,27 @@ TEST_F(ViewerPicture, OneDashboardOpenedFlatWithItsDockedPanes) {
   ui_paint_testing::expect_golden(frame, ui_paint_testing::docs_picture("viewer-flat.png"));
 }
 
+// The open dashboard with the ids overlay naming each pane's path and
+// component, under the shared prompt asking for a new name: the tips and
+// prompt layers over the flat view (docs/viewer-overlays.png).
+TEST_F(ViewerPicture, TheIdsOverlayAndThePromptOverTheFlatView) {
+  auto v = make_viewer();
+  ui_core::Prompt prompt = ui_core::Prompt::make();
+  v->attach_prompt(&prompt);
+  v->ids_overlay = true;
+  const auto frame = run(*v, 90, [&](int i) {
+    if (i == 10) v->select(0);
+    if (i == 40)
+      prompt.open_with(ui_core::PromptSpec{"Rename dashboard", "Give \"Risk\" a new name.",
+                                           {ui_core::PromptButton::plain("Cancel"),
+                                            ui_core::PromptButton::primary("Rename")},
+                                           std::string("Risk"), 1, 0},
+                       test_fonts());
+  });
+  EXPECT_TRUE(v->flat_focus());
+  EXPECT_EQ(v->overlay.amount, 1.0f);
+  ui_paint_testing::expect_golden(frame, ui_paint_testing::docs_picture("viewer-overlays.png"));
+}
+
 }  // namespace
 }  // namespace dashboard
