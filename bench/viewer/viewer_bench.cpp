@@ -226,16 +226,31 @@ void BM_UpdateFrameIdle(benchmark::State& state) {
   std::uint64_t publishes = 0;
   const std::uint64_t fresh0 = b.v->fresh_allocations;
   const std::uint64_t allocs0 = g_allocs.load();
+  std::uint64_t in_tick = 0, in_update = 0, in_chrome = 0;
   for (auto _ : state) {
+    std::uint64_t at = g_allocs.load();
     b.v->tick(1.0f / 60, 1);
+    in_tick += g_allocs.load() - at;
+    at = g_allocs.load();
     dashboard_scene::Scene s = b.v->update_frame(b.painter, 1, 1600, 900, 1.0f);
+    in_update += g_allocs.load() - at;
     dashboard_scene::SceneDescriptor d = s.snapshot();
     if (!(d == last)) {
       ++publishes;
       last = std::move(d);
     }
+    // The chrome alone, painted again over the same state.
+    at = g_allocs.load();
+    b.v->paint_chrome(b.painter, 1.0f, {1600, 900}, 0, 0, 1.0f);
+    in_chrome += g_allocs.load() - at;
   }
-  state.counters["allocs"] = benchmark::Counter(double(g_allocs.load() - allocs0), benchmark::Counter::kAvgIterations);
+  // Totals per frame (tick, update and snapshot); then the tick's, the
+  // update's (which includes one chrome paint) and one chrome paint's share.
+  state.counters["allocs"] =
+      benchmark::Counter(double(g_allocs.load() - allocs0 - in_chrome), benchmark::Counter::kAvgIterations);
+  state.counters["allocs_tick"] = benchmark::Counter(double(in_tick), benchmark::Counter::kAvgIterations);
+  state.counters["allocs_update"] = benchmark::Counter(double(in_update), benchmark::Counter::kAvgIterations);
+  state.counters["allocs_chrome"] = benchmark::Counter(double(in_chrome), benchmark::Counter::kAvgIterations);
   state.counters["publishes"] = double(publishes);
   state.counters["fresh"] = double(b.v->fresh_allocations - fresh0);
 }

@@ -441,9 +441,11 @@ dashboard_scene::Scene Viewer::update_frame(const RecordPainter& painter, std::u
   ch.orbit.tilt = tilt;
   ch.orbit.distance = distance;
   // Cards.
-  const float pill_h = 2 * metrics[3] + metrics[1];
-  (void)pill_h;
+  // Each list of the scene is sized once: an idle frame makes one block
+  // per list, never a growth chain.
   c.cards.reserve(dashboards.size());
+  ch.transition.poses.reserve(dashboards.size());
+  c.tagged.reserve(10);
   for (std::size_t i = 0; i < dashboards.size(); ++i) {
     const CardRecord& card = cards[i];
     SceneCard sc;
