@@ -13,6 +13,7 @@
 #include "dashboard-gfx/stage.hpp"
 #include "perf/perf.hpp"
 #include "text-engine/embedded_fonts.hpp"
+#include "app-loop/frame_steps.hpp"
 #include "ui-shell-gfx/loop_window.hpp"
 
 namespace app_loop {
@@ -27,6 +28,10 @@ void ExecutorAdapter::publish(WindowId w, ui::PacketBox packet) {
   // The box is the runner's alone after a frame; copy only if someone kept it.
   gfx::FramePacket p = packet.use_count() == 1 ? std::move(packet->packet) : packet->packet;
   h_->publish(w, std::move(p));
+}
+
+void ExecutorAdapter::add_window(const std::shared_ptr<window_loop::Window>& window) {
+  if (window) h_->add_window(window->id(), ui_shell_gfx::loop_window(window));
 }
 
 std::vector<std::pair<WindowId, ui::NoticeBox>> ExecutorAdapter::take_notices() {
@@ -80,6 +85,11 @@ bool hud_requested(const char* value) { return value && std::string_view(value) 
 
 FrameHooks::FrameHooks(std::shared_ptr<gfx::ExecutorHandle> executor, std::shared_ptr<ui::PerfRecord> perf_record)
     : executor_(std::move(executor)), perf_record_(std::move(perf_record)) {}
+
+void FrameHooks::forget_window(ui::App&, WindowId window) {
+  drop_window_entries(pending_notices, window);
+  roots_.erase(window);
+}
 
 RootFrameState& FrameHooks::root_state(WindowId window) {
   auto [it, added] = roots_.try_emplace(window);
@@ -219,6 +229,7 @@ ui::WindowFrame FrameHooks::update_viewer(ui::App& app, ui::RootWindow& root, st
   if (readback) executor_->send(gfx::command::GoldenReadback{root.window_id});
   // 16
   if (st.hud.on) {
+    vsync = app.vsync;
     paint_hud(st, extra_roots, logical_w, logical_h, viewer);
     desc.hud_revision = st.hud.record->revision;
   }
@@ -501,6 +512,7 @@ ui::shell::BootResult attach_render(ui::App& app, const ui::shell::BootContext& 
   hooks->frame_perf = std::move(frame_perf);
   hooks->hud_on = hud_requested(std::getenv("DASH_HUD"));
   hooks->vsync = config.vsync;
+  app.vsync = config.vsync;
   hooks->fonts = std::move(fonts);
   app.hooks = std::move(hooks);
   app.init = std::make_unique<ui::AppInit>();

@@ -63,6 +63,10 @@ class ExecutorAdapter final : public ui_shell::ExecutorHandle {
   void publish(WindowId w, ui_shell::PacketBox packet) override;
   std::vector<std::pair<WindowId, ui_shell::NoticeBox>> take_notices() override;
   bool is_threaded() override { return h_->is_threaded(); }
+  // A window adopted after the boot gets its render target; vsync for
+  // every window.
+  void add_window(const std::shared_ptr<window_loop::Window>& window) override;
+  void set_vsync(bool on) override { h_->set_vsync(on); }
   dashboard_gfx::ExecutorHandle& handle() { return *h_; }
 
  private:
@@ -194,6 +198,9 @@ class FrameHooks : public ui_shell::AppHooks {
   virtual RootViewer* root_viewer(ui_shell::App& app, ui_shell::RootWindow& root) { return nullptr; }
   // A scripted run asked for a read-back of this root window's next frame.
   virtual bool wants_readback(ui_shell::App& app, ui_shell::RootWindow& root) { return false; }
+  // A window that is gone: its pending render notices and its frame state
+  // go with it.
+  void forget_window(ui_shell::App& app, WindowId window) override;
 
   // The scripted run's read-back receiver (golden_readback); none drops it.
   std::function<void(WindowId, float scale, const dashboard_gfx::notice::Readback&)> on_readback;

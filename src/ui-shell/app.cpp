@@ -47,13 +47,19 @@ void AppHooks::begin_close_flow(App& app) {
   if (!app.roots.empty()) app.roots[0].push_reason("input");
 }
 
+// The main window is never closed here (its close is the close flow); any
+// other root window leaves the list, its render target and its frame state
+// go, and the shell is told to destroy the window.
 void AppHooks::close_root_window(App& app, std::size_t index, bool flag, Reason reason) {
+  if (index == 0) return;
   TAVRIN_ASSERT(index < app.roots.size(), "close after init");
   const WindowId id = app.roots[index].window_id;
   if (app.panel_drag && (app.panel_drag->started_in == id || app.panel_drag->over == id)) end_drag(app);
-  if (app.init && app.init->executor) app.init->executor->remove_window(id);
-  forget_window(app, id);
   app.roots.erase(app.roots.begin() + static_cast<std::ptrdiff_t>(index));
+  if (app.init && app.init->executor) app.init->executor->remove_window(id);
+  app.queue_command(ShellCommand::simple(ShellCommand::Kind::Close, id));
+  forget_window(app, id);
+  app.roots[0].push_reason(reason);
 }
 
 void AppHooks::end_drag(App& app) { app.panel_drag.reset(); }

@@ -144,6 +144,25 @@ TEST_F(Loop, ThreadedTimingWaitsForTheWindowsNextFrame) {
   EXPECT_EQ(hooks->root_state(kMain).totals.recycled, 4u);
 }
 
+TEST_F(Loop, AClosedWindowsPendingNoticesAndFrameStateGoWithIt) {
+  app.init->executor_threaded = true;
+  ui::RootWindow extra;
+  extra.window_id = 12;
+  app.roots.push_back(std::move(extra));
+  gfx::TimingBlock block;
+  block.frames = 1;
+  for (WindowId w : {WindowId{12}, kMain, WindowId{12}}) {
+    auto n = std::make_shared<ui::RenderNotice>(ui::RenderNotice{gfx::notice::Timing{block, w}});
+    app.hook().handle_render_event(app, w, n);
+  }
+  hooks->root_state(12).totals.frames = 5;
+  ASSERT_EQ(hooks->pending_notices.size(), 3u);
+  app.hook().close_root_window(app, 1, false, "input");
+  ASSERT_EQ(hooks->pending_notices.size(), 1u);
+  EXPECT_EQ(hooks->pending_notices[0].first, kMain);
+  EXPECT_EQ(hooks->root_state(12).totals.frames, 0u);  // a fresh record, not the closed window's
+}
+
 TEST_F(Loop, BuiltButNotPresentedCountsFailedAcquiresAndRebuilds) {
   perf::set_enabled(true);
   perf::take_counters();

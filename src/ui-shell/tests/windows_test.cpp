@@ -350,8 +350,20 @@ TEST_F(CloseTest, AnExtraRootClosesAloneAndForgetsItsWindow) {
   EXPECT_TRUE(app.browser.has_value());
   EXPECT_EQ(hooks->body.closes, 0);
   EXPECT_EQ(window_kind(app, 2).kind, window_kinds::kNone);
+  // The shell destroys the window; the main window is drawn again.
+  ASSERT_EQ(app.shell_commands.size(), 1u);
+  EXPECT_EQ(app.shell_commands[0].kind, ShellCommand::Kind::Close);
+  EXPECT_EQ(app.shell_commands[0].window, 2u);
+  EXPECT_EQ(app.roots[0].redraw_reasons, (std::vector<Reason>{"input"}));
   on_close_requested(app, 99);  // no window: nothing
   EXPECT_EQ(app.roots.size(), 1u);
+}
+
+TEST_F(CloseTest, TheMainWindowIsNeverClosedAsAnExtraRoot) {
+  hooks->AppHooks::close_root_window(app, 0, true, "input");
+  EXPECT_EQ(app.roots.size(), 2u);
+  EXPECT_TRUE(app.shell_commands.empty());
+  EXPECT_TRUE(executor->removed.empty());
 }
 
 }  // namespace
