@@ -170,12 +170,18 @@ struct CaptionStrip {
   // Fills and icon colours for normal, hovered and pressed buttons.
   void paint(render_core::Mesh& mesh, const ui_icons::IconSet& icons, ui_paint::Rect bar,
              const std::array<ui_paint::Linear, 3>& fills, const std::array<ui_paint::Linear, 3>& inks,
-             float radius) const;
+             float radius, std::vector<render_core::Point>& scratch) const;
 };
 
 // ---- Pure helpers ------------------------------------------------------------------------
 
 // Height of an entry in the rail column.
+// The icon fitted into `rect` as `IconSet::draw` places it, through the
+// caller's point list: a frame that draws the same icons again allocates
+// nothing (an icon that needs clipping takes the set's own path).
+void draw_icon(render_core::Mesh& mesh, const ui_icons::IconSet& icons, std::string_view name, ui_paint::Rect rect,
+               ui_paint::Rect clip, render_core::Mesh::Colour colour, std::vector<render_core::Point>& scratch);
+
 float rail_entry_height(RailKind kind, bool has_icon, float rail_row, float tile_box_h, float tile_line,
                         float square_size);
 

@@ -256,15 +256,36 @@ std::optional<std::size_t> CaptionStrip::release(Rect bar, float x, float y) {
 }
 
 void CaptionStrip::paint(render_core::Mesh& mesh, const ui_icons::IconSet& set, Rect bar,
-                         const std::array<Linear, 3>& fills, const std::array<Linear, 3>& inks, float radius) const {
-  const auto r = rects(bar);
-  for (std::size_t i = 0; i < r.size(); ++i) {
+                         const std::array<Linear, 3>& fills, const std::array<Linear, 3>& inks, float radius,
+                         std::vector<render_core::Point>& scratch) const {
+  // The buttons from the right, as `rects` places them.
+  float right = bar.x + bar.width - margin;
+  const float y = bar.y + (bar.height - button_height) / 2;
+  for (std::size_t i = icons.size(); i-- > 0;) {
+    const Rect r{right - button_width, y, button_width, button_height};
+    right -= button_width + gap;
     const std::size_t st = (pressed == i && hovered == i) ? 2 : (hovered == i ? 1 : 0);
-    if (fills[st][3] > 0) mesh.push_quad(rc(r[i]), {radius, radius, radius, radius}, fills[st]);
+    if (fills[st][3] > 0) mesh.push_quad(rc(r), {radius, radius, radius, radius}, fills[st]);
     const float side = 16;
-    set.draw(mesh, icons[i], {r[i].x + (r[i].width - side) / 2, r[i].y + (r[i].height - side) / 2, side, side},
-             rc(bar), inks[st]);
+    draw_icon(mesh, set, icons[i], {r.x + (r.width - side) / 2, r.y + (r.height - side) / 2, side, side}, bar,
+              inks[st], scratch);
   }
+}
+
+void draw_icon(render_core::Mesh& mesh, const ui_icons::IconSet& icons, std::string_view name, Rect rect, Rect clip,
+               render_core::Mesh::Colour colour, std::vector<render_core::Point>& scratch) {
+  const bool inside = rect.x >= clip.x && rect.y >= clip.y && rect.x + rect.width <= clip.x + clip.width &&
+                      rect.y + rect.height <= clip.y + clip.height;
+  if (!inside) {
+    icons.draw(mesh, name, rc(rect), rc(clip), colour);
+    return;
+  }
+  const ui_icons::IconMesh& icon = icons.lookup(name);
+  const float side = rect.height < rect.width ? rect.height : rect.width;  // a NaN makes this the width
+  const float ox = rect.x + (rect.width - side) / 2, oy = rect.y + (rect.height - side) / 2;
+  scratch.clear();
+  for (const render_core::Point p : icon.points) scratch.push_back({ox + p.x * side, oy + p.y * side});
+  mesh.push_translated(scratch, scratch.size(), {0, 0}, colour);
 }
 
 // ---- Text cache --------------------------------------------------------------------------------------
@@ -618,7 +639,7 @@ std::uint32_t Viewer::paint_chrome(const RecordPainter& painter, float scale, st
                 viewport.y + (kBar - z.mark_box) / 2, z.mark_box, z.mark_box};
       const Rect mark_icon{snap_px(mark.x + (mark.width - z.mark_icon) / 2, s),
                            snap_px(mark.y + (mark.height - z.mark_icon) / 2, s), z.mark_icon, z.mark_icon};
-      painter.icons.draw(mesh, "ostrane-mark", rc(mark_icon), rc(rail), c.mark);
+      draw_icon(mesh, painter.icons, "ostrane-mark", mark_icon, rail, c.mark, icon_scratch_);
       // 3. The wordmark, reading top to bottom.
       const ui_icons::IconMesh& word = painter.icons.lookup("platform-wordmark");
       const float ratio = word.size.x > 0 ? word.size.y / word.size.x : 0.0f;
@@ -633,8 +654,10 @@ std::uint32_t Viewer::paint_chrome(const RecordPainter& painter, float scale, st
           Linear colour = mix(c.rail_bg, text_lin, c.wordmark_mix);
           colour[3] = c.rail_bg[3];
           // place_rotated spans the icon's normalised units: s = length.
-          const auto pts = word.place_rotated(wx, wy, length);
-          mesh.push_translated(pts, pts.size(), {0, 0}, colour);
+          icon_scratch_.clear();
+          for (const render_core::Point q : word.points)
+            icon_scratch_.push_back({wx + (word.size.y - q.y) * length, wy + q.x * length});
+          mesh.push_translated(icon_scratch_, icon_scratch_.size(), {0, 0}, colour);
         }
       }
       // 4. Entries.
@@ -673,9 +696,9 @@ std::uint32_t Viewer::paint_chrome(const RecordPainter& painter, float scale, st
               fill[3] = c.rail_fill[3] * dim;
               mesh.push_quad(rc(r), {c.corner_radius, c.corner_radius, c.corner_radius, c.corner_radius}, fill);
               if (!e.icon.empty())
-                painter.icons.draw(mesh, e.icon,
-                                   {r.x + z.pad, r.y + (r.height - z.row_icon) / 2, z.row_icon, z.row_icon}, rc(rail),
-                                   unpack(c.text, dim));
+                draw_icon(mesh, painter.icons, e.icon,
+                          {r.x + z.pad, r.y + (r.height - z.row_icon) / 2, z.row_icon, z.row_icon}, rail,
+                          unpack(c.text, dim), icon_scratch_);
               const float lx = r.x + z.pad + (e.icon.empty() ? 2.0f : z.row_icon + 5);
               float k = 0;
               for_each_word(e.label, [&](std::string_view piece) {
@@ -693,10 +716,10 @@ std::uint32_t Viewer::paint_chrome(const RecordPainter& painter, float scale, st
             const Linear ink = current ? c.accent : sc.ink;
             if (fill[3] > 0)
               mesh.push_quad(rc(box), {c.corner_radius, c.corner_radius, c.corner_radius, c.corner_radius}, fill);
-            painter.icons.draw(mesh, e.icon,
-                               {box.x + (box.width - z.tile_icon) / 2, box.y + (box.height - z.tile_icon) / 2,
-                                z.tile_icon, z.tile_icon},
-                               rc(rail), ink);
+            draw_icon(mesh, painter.icons, e.icon,
+                      {box.x + (box.width - z.tile_icon) / 2, box.y + (box.height - z.tile_icon) / 2, z.tile_icon,
+                       z.tile_icon},
+                      rail, ink, icon_scratch_);
             const float lx = std::max(r.x, r.x + (r.width - e.label_width) / 2);
             p.text(chrome_text(e.label, z.tile_font, z.tile_line, false, 400), lx, r.y + z.box_h + 4, rail,
                    rgba_of(c.text, !e.enabled && !current ? 0.4f : 1.0f));
@@ -705,10 +728,9 @@ std::uint32_t Viewer::paint_chrome(const RecordPainter& painter, float scale, st
           case RailKind::Square: {
             const float rad = std::max(c.corner_radius - 2, 0.0f);
             if (sc.fill[3] > 0) mesh.push_quad(rc(r), {rad, rad, rad, rad}, sc.fill);
-            painter.icons.draw(mesh, e.icon,
-                               {r.x + (r.width - z.row_icon) / 2, r.y + (r.height - z.row_icon) / 2, z.row_icon,
-                                z.row_icon},
-                               rc(rail), sc.ink);
+            draw_icon(mesh, painter.icons, e.icon,
+                      {r.x + (r.width - z.row_icon) / 2, r.y + (r.height - z.row_icon) / 2, z.row_icon, z.row_icon},
+                      rail, sc.ink, icon_scratch_);
             break;
           }
         }
@@ -774,7 +796,7 @@ std::uint32_t Viewer::paint_chrome(const RecordPainter& painter, float scale, st
         fills[st] = sc.fill;
         inks[st] = sc.ink;
       }
-      caption.paint(mesh, painter.icons, bar, fills, inks, std::max(c.corner_radius - 2, 0.0f));
+      caption.paint(mesh, painter.icons, bar, fills, inks, std::max(c.corner_radius - 2, 0.0f), icon_scratch_);
     }
     // 9. Connection dot and word.
     if (connection) {
