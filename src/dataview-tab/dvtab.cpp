@@ -1,6 +1,7 @@
 #include "dataview-tab/dvtab.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 
@@ -26,13 +27,18 @@ using dataview_pane::PaneCommand;
 
 // ------------------------------------------------------------- construction
 
+std::string next_tab_label(std::string_view instance_id) {
+  static std::atomic<std::uint64_t> made{0};
+  return fmt::format("{}@{}", instance_id, made.fetch_add(1, std::memory_order_relaxed) + 1);
+}
+
 DvTab::DvTab(TabIds ids, text_engine::FontSystem& fonts)
     : pane(DataViewPane::make(fonts)),
-      adapter(ids.instance_id),
+      adapter(next_tab_label(ids.instance_id)),
       type_id(std::move(ids.type_id)),
       instance_id(std::move(ids.instance_id)),
-      fonts_(&fonts),
-      lane_("dvtab:" + instance_id) {
+      label(adapter.view_key),
+      fonts_(&fonts) {
   // A tab carries out only these; the menu disables the rest.
   using K = dataview_pane::PaneCommand::Kind;
   pane.routed_commands = (1u << unsigned(K::ShowChanges)) | (1u << unsigned(K::Refresh)) | (1u << unsigned(K::FitColumns));

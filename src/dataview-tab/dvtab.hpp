@@ -138,7 +138,10 @@ class DvTab final : public ui_core::TabContent {
   // --- host-facing ---
   bool adopt_jobs();
   bool deliver_hub(HubPort& hub);
-  bool has_pending_work() const;
+  bool has_pending_work() const { return has_pending_work(true); }
+  // `with_feeds` false leaves out a feed's follow and its wait for the first
+  // event: work that nothing answers while the host has no wire service.
+  bool has_pending_work(bool with_feeds) const;
   void attach_pool(std::optional<ui_shell::WorkerPool> pool);
   void detach_pool();
   void request_build();
@@ -155,8 +158,8 @@ class DvTab final : public ui_core::TabContent {
   // personal flag and the revision of the cached capture.
   static std::uint64_t revision_of(std::uint64_t config, std::uint64_t state, bool personal,
                                    std::optional<std::uint64_t> capture);
-  // The wake-up that a finished job sends when it has no pool of its own.
-  const std::string& job_lane() const { return lane_; }
+  // The tab's jobs' pool lane: its label.
+  const std::string& job_lane() const { return label; }
 
   DataViewPane pane;
   DataViewAdapter adapter;
@@ -168,6 +171,11 @@ class DvTab final : public ui_core::TabContent {
   std::optional<LastRequest> last_request;
   std::string type_id;
   std::string instance_id;
+  // "{instance id}@{n}", n a process-wide count of the tabs made (from 1):
+  // the adapter's view key in the hub and the tab's pool lane. Stored
+  // dashboards reuse instance ids across documents, so the instance id
+  // alone does not name one tab among the open dashboards.
+  std::string label;
   std::shared_ptr<LookCell> look = std::make_shared<LookCell>();
   std::shared_ptr<const dataview::FeedCatalogue> feed_catalogue = std::make_shared<dataview::FeedCatalogue>();
   ui_shell::ResultMailbox<BuildResult> build_mailbox;
@@ -206,12 +214,14 @@ class DvTab final : public ui_core::TabContent {
   void log(std::string_view line) const;
 
   text_engine::FontSystem* fonts_;
-  std::string lane_;
   std::uint64_t deliveries_ = 0;
 };
 
 // "HH:MM:SS" of a millisecond time stamp in the given zone (UTC when the
 // zone cannot be read); empty outside the years -9999..9999.
 std::string clock_text(std::int64_t ms);
+
+// The label of the next tab made for `instance_id` (takes a number).
+std::string next_tab_label(std::string_view instance_id);
 
 }  // namespace dataview_tab

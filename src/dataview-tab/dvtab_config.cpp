@@ -215,7 +215,7 @@ ui_core::SharedText DvTab::personal_json() {
     capture_in_flight = true;
     capture_revision = r;
     ui_shell::MailboxJob<CaptureResult> job;
-    job.lane = lane_;
+    job.lane = label;
     job.label = "capture";
     job.perf_name = "pipeline.capture";
     job.compute = [input = pane.capture_input(), extras = base_view_state, r]() {

@@ -61,14 +61,14 @@ void DvTab::request_build() {
     r.want_paths = r.tracked_paths != nullptr;
     r.filter = pane.filter;
     r.decorate = request.decorate;
-    r.label = lane_;
+    r.label = label;
     const std::uint64_t serial = r.serial;
     ui_shell::MailboxJob<BuildResult> job;
-    job.lane = lane_;
+    job.lane = label;
     job.label = "build";
     job.perf_name = "pipeline.build";
     job.panic_line = fmt::format("[pipeline] the build for {} (serial {}) panicked; the tab keeps its last rows",
-                                 base::log_safe(lane_), serial);
+                                 base::log_safe(label), serial);
     job.compute = [r = std::move(r)]() { return BuildResult(dataview_pane::build::run(r)); };
     job.failure = [serial] { return BuildResult(BuildPanicked{serial}); };
     ui_shell::submit_mailbox_job(*pool, build_mailbox, std::move(job));
@@ -144,8 +144,15 @@ bool DvTab::deliver_hub(HubPort& hub) {
   return true;
 }
 
-bool DvTab::has_pending_work() const {
-  if (adapter.has_pending() || !adapter.requests.empty() || !adapter.feed_requests.empty()) return true;
+bool DvTab::has_pending_work(bool with_feeds) const {
+  const DataViewAdapter& a = adapter;
+  if (!a.requests.empty()) return true;
+  if (with_feeds) {
+    if (a.has_pending() || !a.feed_requests.empty()) return true;
+  } else if (a.types_ticket || a.fields_pending || a.busy || a.properties_ticket || a.roles_ticket ||
+             a.defaults_pending || a.values_pending || a.preview_busy) {
+    return true;
+  }
   return pool && last_request && last_request->model_serial != pane.adopted_serial &&
          !(build_panicked && panicked_serial == last_request->model_serial);
 }
@@ -165,7 +172,7 @@ void DvTab::attach_pool(std::optional<ui_shell::WorkerPool> p) {
 
 void DvTab::detach_pool() {
   if (!pool) return;
-  pool->cancel_lane(lane_);
+  pool->cancel_lane(label);
   retire_pool = std::move(pool);
   pool.reset();
   last_request.reset();

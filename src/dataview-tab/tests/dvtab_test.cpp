@@ -146,6 +146,30 @@ TEST(DvTabJobs, WithoutAPoolFilterEditsBuildInline) {
 
 // --- configuration ----------------------------------------------------------
 
+TEST(DvTabIdentity, TabsOfOneInstanceIdKeepTheirOwnViewAndLane) {
+  // Stored dashboards reuse instance ids ("i-1" in several documents): the
+  // tab's label, not its instance id, names its view and its pool lane.
+  auto a = spec_tab(testing::default_view("Position"), "i-1");
+  auto b = spec_tab(testing::default_view("Position"), "i-1");
+  EXPECT_EQ(a->instance_id, b->instance_id);
+  EXPECT_NE(a->label, b->label);
+  for (const DvTab* t : {a.get(), b.get()}) {
+    EXPECT_EQ(t->label.rfind("i-1@", 0), 0u) << t->label;
+    EXPECT_EQ(t->adapter.view_key, t->label);
+    EXPECT_EQ(t->adapter.preview_key, t->label + "#preview");
+    EXPECT_EQ(t->job_lane(), t->label);
+    ASSERT_EQ(t->adapter.requests.size(), 1u);
+    const auto* data = std::get_if<dataview_pane::HubRequest::Data>(&t->adapter.requests[0].kind);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->lane, t->label);
+  }
+  // The label never reaches what the tab stores.
+  const ui_core::SharedText config = a->config_json();
+  ASSERT_TRUE(config);
+  EXPECT_EQ(config->find(a->label), std::string::npos) << *config;
+  EXPECT_EQ(*config, *b->config_json());
+}
+
 TEST(DvTabConfig, ReadingRulesAndRoundTrips) {
   struct Case {
     const char* config;
