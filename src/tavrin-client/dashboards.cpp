@@ -1,14 +1,20 @@
 // Sections: the tab-box look and kit | viewer settings | a root window's
-// viewer | the dashboard host step
+// viewer | the dashboard host step | the data exchange and the hosts of
+// the mock and replay runs
 #include "tavrin-client/dashboards.hpp"
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "base/panic.hpp"
+#include "control-host/rpc_slot.hpp"
+#include "control-host/tabs/host_exchange.hpp"
 #include "dashboard/dialog.hpp"
 #include "dashboard/direct.hpp"
 #include "dashboard-scene/clock.hpp"
 #include "docking/secondary.hpp"
+#include "perf/perf.hpp"
 #include "tavrin-client/boot_settings.hpp"
 #include "tavrin-client/root_lookup.hpp"
 #include "tavrin-client/viewer_knobs.hpp"
@@ -226,6 +232,40 @@ std::size_t RootDashboards::add_entry(dashboard::DashboardEntry entry, bool open
   return index;
 }
 
+const std::vector<document_host::ScreenEntry>& RootDashboards::screen(const void* hub,
+                                                                      const document_host::DataTabProbe& probe) {
+  if (hub != screen_hub_) {
+    screens_.clear();
+    screen_hub_ = hub;
+  }
+  // Views of dashboards that left the viewer (or whose content was
+  // replaced) go; one is made for each dashboard new to the list.
+  std::erase_if(screens_, [&](const Screen& s) {
+    return std::none_of(viewer_->dashboards.begin(), viewer_->dashboards.end(), [&](const dashboard::DashboardEntry& e) {
+      return e.id == s.id && e.content.get() == s.content;
+    });
+  });
+  screen_entries_.clear();
+  const docking::PanelCtx& panel_ctx = ctx();
+  for (dashboard::DashboardEntry& e : viewer_->dashboards) {
+    if (!e.content) continue;
+    auto it = std::find_if(screens_.begin(), screens_.end(), [&](const Screen& s) { return s.id == e.id; });
+    if (it == screens_.end()) {
+      screens_.push_back(Screen{e.id, e.content.get(),
+                                std::make_unique<document_host::DockScreen>(*e.content, panel_ctx, probe)});
+      it = std::prev(screens_.end());
+    }
+    screen_entries_.push_back(document_host::ScreenEntry{e.id, e.name, it->view.get(), &e.dirty});
+  }
+  return screen_entries_;
+}
+
+std::vector<std::uint64_t> RootDashboards::selected_keys() const {
+  const auto& v = *viewer_;
+  if (!v.selected || *v.selected >= v.dashboards.size()) return {};
+  return {v.dashboards[*v.selected].id};
+}
+
 bool RootDashboards::update(float dt, float scale, float logical_width, float logical_height) {
   viewer_->viewport = {0, 0, std::max(logical_width, 1.0f), std::max(logical_height, 1.0f)};
   return viewer_->tick(dt, scale);
@@ -318,6 +358,42 @@ bool host_step(document_host::PersistHost& host, RootDashboards& main) {
   return gained;
 }
 
+// ---------------------------------------------------------------------------
+// The data exchange and the hosts of the mock and replay runs
+
+bool exchange_step(document_host::PersistHost& host, RootDashboards& main) {
+  auto* hub = dynamic_cast<control_host::dvtab::HubExchange*>(host.data_hub());
+  if (hub == nullptr) return false;
+  auto span = perf::span("host.exchange_data");
+  const std::vector<document_host::ScreenEntry>& dashboards = main.screen(hub, hub->probe());
+  // Lanes are retired whenever no dashboard is busy: no pane is carried
+  // between windows in this build.
+  return host.exchange_data(dashboards, true, main.selected_keys());
+}
+
+std::unique_ptr<document_host::PersistHost> start_mock_host(const os::Env& env, std::string_view env_name,
+                                                            document_host::HostContext ctx) {
+  std::shared_ptr<dataview::DataViewBackend> service;
+  auto host = document_host::PersistHost::new_mock(env, env_name, std::move(ctx), [&](const std::string& today) {
+    const control_host::RpcSlot slot = control_host::RpcSlot::open_mock_engine(today, env);
+    service = slot.shared_data();
+    return slot.data_step();
+  });
+  if (service) host->set_data_hub(std::make_unique<control_host::dvtab::HubExchange>(std::move(service)));
+  return host;
+}
+
+std::expected<std::unique_ptr<document_host::PersistHost>, std::string> start_replay_host(
+    const ReplaySpec& replay, const os::Env& env, document_host::HostContext ctx) {
+  auto started = control_host::start_replay(control_host::ReplayArg{replay.dir, replay.count}, std::move(ctx),
+                                            document_host::today_stamp(env));
+  if (!started) return std::unexpected(std::move(started.error().message));
+  if (auto service = started->slot.shared_data()) {
+    started->host->set_data_hub(std::make_unique<control_host::dvtab::HubExchange>(std::move(service)));
+  }
+  return std::move(started->host);
+}
+
 }  // namespace tavrin_client
 
 // ---------------------------------------------------------------------------
@@ -335,6 +411,7 @@ void ClientHooks::pump_slots(ui_shell::App& app) {
   RootDashboards* main = main_dashboards(app);
   if (main == nullptr) return;
   if (host_step(*state.host, *main)) app.roots[0].push_reason("sweep");
+  if (exchange_step(*state.host, *main)) app.roots[0].push_reason("damage");
 }
 
 void ClientHooks::after_input(ui_shell::App& app, std::size_t index) {

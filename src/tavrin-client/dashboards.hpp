@@ -10,16 +10,21 @@
 // Preview cuts run on the build pool when there is one; a finished cut
 // wakes the loop through the pool's waker and lands at the next frame.
 #include <cstdint>
+#include <expected>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "app-loop/app_loop.hpp"
 #include "dashboard/viewer.hpp"
 #include "dataview-tab/factory.hpp"
 #include "document-host/dock/dock_builder.hpp"
+#include "document-host/dock_live.hpp"
 #include "document-host/persist_host.hpp"
 #include "tabpane/tab_box.hpp"
+#include "tavrin-client/boot_settings.hpp"
 #include "tavrin-client/client_app.hpp"
 #include "tavrin-client/tab_factories.hpp"
 #include "ui-shell/worker.hpp"
@@ -91,8 +96,24 @@ class RootDashboards final : public ViewerPort, public app_loop::RootViewer {
   // Preview cuts handed to the pool since the boot.
   std::uint64_t cuts_submitted() const { return cuts_submitted_; }
 
+  // The open dashboards as the document host's data exchange sees them, in
+  // viewer order, their data view tabs recognised by `probe`; `hub` names
+  // the hub the probe speaks for (a new one rebuilds every view). Valid
+  // until the next call or until the viewer's list changes.
+  const std::vector<document_host::ScreenEntry>& screen(const void* hub, const document_host::DataTabProbe& probe);
+  // The selected dashboard's key (none without a selection).
+  std::vector<std::uint64_t> selected_keys() const;
+
  private:
   void submit_cuts();
+
+  // One open dashboard's view for the data exchange, kept while its entry
+  // (same id, same content) is open.
+  struct Screen {
+    std::uint64_t id = 0;
+    const docking::DashboardContent* content = nullptr;
+    std::unique_ptr<document_host::DockScreen> view;
+  };
 
   std::unique_ptr<dashboard::Viewer> viewer_;
   text_engine::FontSystem& fonts_;
@@ -102,6 +123,9 @@ class RootDashboards final : public ViewerPort, public app_loop::RootViewer {
   BrowserMetrics browser_metrics_{};
   docking::PanelCtx ctx_;
   std::uint64_t cuts_submitted_ = 0;
+  const void* screen_hub_ = nullptr;
+  std::vector<Screen> screens_;
+  std::vector<document_host::ScreenEntry> screen_entries_;
 };
 
 // Hands one input event of the window to its viewer: pointer motion,
@@ -118,5 +142,22 @@ RootDashboards* main_dashboards(ui_shell::App& app);
 // dashboard joins the main viewer (satellite places too, until windows of
 // their own exist); true when the viewer gained one.
 bool host_step(document_host::PersistHost& host, RootDashboards& main);
+
+// The data exchange of the open dashboards: every data view tab trades with
+// the host's data view hub (front tabs of the selected dashboard first) and
+// adopts its finished builds; the views of tabs that went are retired. True
+// when a dashboard must be drawn again. Nothing without a hub.
+bool exchange_step(document_host::PersistHost& host, RootDashboards& main);
+
+// The mock run's document host: the seeded corpus over the mock data engine
+// (`DASH_MOCK_ROWS` multiplies its rows), whose pump runs with the host's
+// and whose answers reach the data view tabs through the host's hub.
+std::unique_ptr<document_host::PersistHost> start_mock_host(const os::Env& env, std::string_view env_name,
+                                                            document_host::HostContext ctx);
+// The replay run's document host over a captured directory (`DASH_REPLAY`)
+// with the capture's data replies behind its hub; the error text when the
+// capture cannot be opened (boot refuses with `replay_arm_refusal`).
+std::expected<std::unique_ptr<document_host::PersistHost>, std::string> start_replay_host(
+    const ReplaySpec& replay, const os::Env& env, document_host::HostContext ctx);
 
 }  // namespace tavrin_client

@@ -1,0 +1,127 @@
+// The mock run's data path end to end, as the slot pump drives it: the
+// seeded corpus (whose dashboards reuse tab instance ids) lands in the main
+// viewer and every data view tab gets the data of its own request from the
+// mock engine through the document host's hub; a dashboard that leaves the
+// viewer takes its tabs' views out of the hub.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <map>
+#include <set>
+#include <thread>
+
+#include "control-host/tabs/host_exchange.hpp"
+#include "tavrin-client/dashboards.hpp"
+#include "tavrin-client/look.hpp"
+#include "temp_dir.hpp"
+#include "text-engine/testing/fonts.hpp"
+
+namespace tavrin_client {
+namespace {
+
+using dataview_tab::DvTab;
+
+struct MockRun {
+  testing_support::TempDir dir;
+  std::shared_ptr<ui_core::ComponentRegistry> registry = std::make_shared<ui_core::ComponentRegistry>();
+  std::shared_ptr<Look> look = std::make_shared<Look>();
+  DashboardKit kit;
+  std::unique_ptr<document_host::DockContentBuilder> builder;
+  std::unique_ptr<document_host::PersistHost> host;
+  std::unique_ptr<RootDashboards> main;
+
+  MockRun() {
+    // No build pool: every tab builds on this thread.
+    kit = build_dashboard_kit(*registry, test_fonts(), look, 0, std::nullopt, 0x1234);
+    builder = std::make_unique<document_host::DockContentBuilder>(*registry, kit.kit, kit.ctx, kit.panels);
+    document_host::HostContext ctx;
+    ctx.builder = builder.get();
+    ctx.registry = registry.get();
+    const os::Env env = os::Env::from_map({{"HOME", dir.path().string()},
+                                           {"XDG_DATA_HOME", (dir.path() / "data").string()},
+                                           {"DASH_TODAY", "20260805"}});
+    host = start_mock_host(env, "test", std::move(ctx));
+    dashboard::ViewerMetrics vm;
+    vm.v = viewer_metrics(look->size, true);
+    main = std::make_unique<RootDashboards>(dashboard::Viewer::create(test_fonts(), {}, vm, kit.panels), test_fonts(),
+                                            kit.panels, look, std::nullopt);
+  }
+
+  control_host::dvtab::HubExchange& hub() {
+    auto* h = dynamic_cast<control_host::dvtab::HubExchange*>(host->data_hub());
+    EXPECT_NE(h, nullptr) << "the mock host trades data through the run's hub";
+    return *h;
+  }
+
+  // The slot pump's dashboard work until the corpus has landed and no data
+  // is in flight (bounded).
+  bool settle() {
+    for (int i = 0; i < 4000; ++i) {
+      host_step(*host, *main);
+      exchange_step(*host, *main);
+      if (main->dashboards() >= 2 && !host->busy()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+  }
+
+  // Every data view tab of every open dashboard, by dashboard id.
+  std::multimap<std::uint64_t, DvTab*> tabs() {
+    std::multimap<std::uint64_t, DvTab*> out;
+    for (dashboard::DashboardEntry& e : main->viewer().dashboards) {
+      if (!e.content) continue;
+      for (auto id : e.content->panel_ids()) {
+        docking::PanelContent* panel = e.content->content_of_mut(id);
+        if (panel == nullptr) continue;
+        panel->for_each_component([&](std::string_view, std::any c) {
+          if (DvTab* const* t = std::any_cast<DvTab*>(&c)) out.emplace(e.id, *t);
+        });
+      }
+    }
+    return out;
+  }
+};
+
+TEST(MockRunData, EveryTabOfTheSeededCorpusGetsTheDataOfItsOwnRequest) {
+  MockRun run;
+  ASSERT_TRUE(run.settle()) << "the corpus landed and its data arrived";
+  const auto tabs = run.tabs();
+  std::set<std::uint64_t> dashboards_with_i1;
+  std::set<std::string> keys;
+  for (const auto& [dashboard, tab] : tabs) {
+    if (tab->instance_id == "i-1") dashboards_with_i1.insert(dashboard);
+    keys.insert(tab->adapter.view_key);
+    ASSERT_TRUE(tab->adapter.spec) << tab->instance_id;
+    ASSERT_TRUE(tab->adapter.data) << tab->adapter.view_key << " never got its data";
+    // The answer to its own request: a Position view never shows P&L rows.
+    EXPECT_EQ(tab->adapter.data->second.data_spec.type, tab->adapter.spec->data_spec.type) << tab->adapter.view_key;
+    EXPECT_NE(tab->pane.grid_kind, dataview_pane::GridKind::None) << tab->adapter.view_key;
+  }
+  EXPECT_GE(dashboards_with_i1.size(), 2u) << "the corpus reuses the instance id i-1 across dashboards";
+  EXPECT_EQ(keys.size(), tabs.size()) << "one view key per tab";
+  EXPECT_EQ(run.hub().refused(), 0u);
+  const std::vector<std::string> views = run.hub().views();
+  EXPECT_EQ(std::set<std::string>(views.begin(), views.end()), keys);
+  EXPECT_FALSE(run.host->data_hub_busy());
+}
+
+TEST(MockRunData, ADashboardThatLeavesTakesItsViewsOutOfTheHub) {
+  MockRun run;
+  ASSERT_TRUE(run.settle());
+  const std::uint64_t leaving = run.main->viewer().dashboards[0].id;
+  std::set<std::string> gone, kept;
+  for (const auto& [dashboard, tab] : run.tabs()) (dashboard == leaving ? gone : kept).insert(tab->adapter.view_key);
+  ASSERT_FALSE(gone.empty());
+  ASSERT_FALSE(kept.empty());
+  ASSERT_TRUE(run.main->viewer().remove_dashboard(0));
+
+  exchange_step(*run.host, *run.main);
+  const std::vector<std::string> views = run.hub().views();
+  EXPECT_EQ(std::set<std::string>(views.begin(), views.end()), kept);
+  // The other dashboards' tabs keep their data and trade on.
+  for (const auto& [dashboard, tab] : run.tabs()) EXPECT_TRUE(tab->adapter.data) << tab->adapter.view_key;
+  EXPECT_FALSE(exchange_step(*run.host, *run.main)) << "nothing moves once settled";
+}
+
+}  // namespace
+}  // namespace tavrin_client
