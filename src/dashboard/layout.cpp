@@ -1,5 +1,6 @@
 #include "dashboard/layout.hpp"
 
+#include <any>
 #include <cstdio>
 
 #include "base/debug.hpp"
@@ -24,6 +25,41 @@ docking::Axis axis_of(dashboard_persist::Axis a) {
 
 DashboardEntry DashboardEntry::make(std::string name, std::unique_ptr<docking::DashboardContent> content) {
   return DashboardEntry{std::move(name), std::move(content), g_next_entry_id.fetch_add(1), false};
+}
+
+std::optional<std::string> open_panel_tab(DashboardEntry& entry, const PanelTabSpec& spec,
+                                          const ui_core::ComponentRegistry& registry, const tabpane::PanelCtx& ctx,
+                                          std::uint64_t a, std::uint64_t b, bool prefer_existing,
+                                          const ConfigureTab& configure) {
+  docking::DashboardContent& layout = *entry.content;
+  // 1-2. The panel: the last one, or a new one beside it (as the root of an
+  // empty layout).
+  const std::vector<docking::PanelId> panels = layout.panel_ids();
+  docking::PanelId target = 0;
+  if (!panels.empty() && prefer_existing) {
+    target = panels.back();
+  } else {
+    const auto [added, id] = panels.empty() ? layout.add_from_factory(0, 0, std::nullopt)
+                                            : layout.add_from_factory(0, panels.back(), docking::Side::Right);
+    if (!added) return std::nullopt;
+    target = id;
+  }
+  // 3. The panel's tab box adds the tab.
+  docking::PanelContent* panel = layout.content_of_mut(target);
+  if (panel == nullptr || ctx.fonts == nullptr) return std::nullopt;
+  std::any any = panel->as_any();
+  auto** box = std::any_cast<tabpane::TabBox*>(&any);
+  if (box == nullptr || *box == nullptr) return std::nullopt;
+  const ui_core::TabMetrics metrics = (*box)->look(ctx);
+  std::unique_ptr<ui_core::TabContent> component =
+      registry.create(spec.type_id, spec.instance_id, spec.config, metrics, ctx.env, *ctx.fonts);
+  ui_core::TabContent* made = component.get();
+  (*box)->push_tab(tabpane::TabEntry::make(spec.title, std::move(component), metrics, *ctx.fonts), ctx);
+  // 4. Its configuration.
+  if (configure && made != nullptr) configure(*made, spec.instance_id, a, b, ctx, spec);
+  // 5.
+  entry.dirty = true;
+  return spec.instance_id;
 }
 
 docking::DockSpec build_dock_spec(const dashboard_persist::Node& node, const ConfigHalves& config,

@@ -14,6 +14,9 @@
 // each with one "[restore]" line on standard error.
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <optional>
+#include <string_view>
 #include <map>
 #include <memory>
 #include <string>
@@ -47,6 +50,30 @@ docking::DockSpec build_dock_spec(const dashboard_persist::Node& node, const Con
                                   const ui_core::ComponentRegistry& registry,
                                   const std::shared_ptr<const tabpane::TabBoxTemplate>& kit,
                                   const tabpane::PanelCtx& ctx);
+
+// What a new tab shows: a component kind of the registry, the instance id
+// the caller minted for it, its tab title and its config half.
+struct PanelTabSpec {
+  std::string type_id;
+  std::string instance_id;
+  std::string title;
+  ui_core::SharedText config;
+};
+
+// Hands a new tab its configuration: its instance id, the caller's two
+// values, the frame's context and the spec it was made from.
+using ConfigureTab = std::function<void(ui_core::TabContent& tab, std::string_view instance_id, std::uint64_t a,
+                                        std::uint64_t b, const tabpane::PanelCtx& ctx, const PanelTabSpec& spec)>;
+
+// Opens a new tab for `spec` in the dashboard's layout: in its last panel
+// when `prefer_existing` is set, else in a new panel made beside the last
+// one (or as the root of an empty layout). The new tab's instance id, or
+// none when the layout refused a panel or the panel is no tab box; the
+// entry is marked dirty when a tab was added.
+std::optional<std::string> open_panel_tab(DashboardEntry& entry, const PanelTabSpec& spec,
+                                          const ui_core::ComponentRegistry& registry, const tabpane::PanelCtx& ctx,
+                                          std::uint64_t a, std::uint64_t b, bool prefer_existing,
+                                          const ConfigureTab& configure);
 
 class DashboardLayout {
  public:

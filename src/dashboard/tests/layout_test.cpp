@@ -167,3 +167,56 @@ TEST(LayoutRestore, FractionsSelectionAndHalvesFollowTheTree) {
 
 }  // namespace
 }  // namespace dashboard
+
+namespace dashboard {
+namespace {
+
+// A new tab for a component: on an empty layout in a new root panel; then
+// beside the last panel, or in it when an existing panel is preferred; the
+// new tab is configured with the caller's values and the entry marked dirty.
+TEST(OpenPanelTab, NewPanelOrTheLastOneAndTheTabConfigured) {
+  Fixture f;
+  auto kit = f.kit;
+  // Panels made with the frame's context (a pane asked before any frame
+  // has none of its own yet).
+  const tabpane::PanelCtx* frame_ctx = &f.ctx;
+  f.entry.content = std::make_unique<docking::DockPane>(
+      std::make_shared<const std::function<std::unique_ptr<docking::PanelContent>(std::uint64_t, const docking::DockLook&,
+                                                                                  const docking::PanelCtx&)>>(
+          [kit, frame_ctx](std::uint64_t, const docking::DockLook&, const docking::PanelCtx&) {
+            return std::unique_ptr<docking::PanelContent>(tabpane::TabBox::make(0, kit, *frame_ctx));
+          }));
+  f.entry.content->set_bounds({0, 0, 1200, 800});
+  std::vector<std::string> configured;
+  const ConfigureTab configure = [&](ui_core::TabContent& tab, std::string_view id, std::uint64_t a, std::uint64_t b,
+                                     const tabpane::PanelCtx&, const PanelTabSpec& spec) {
+    ASSERT_NE(dynamic_cast<Component*>(&tab), nullptr);
+    configured.push_back(std::string(id) + " " + std::to_string(a) + " " + std::to_string(b) + " " + spec.type_id);
+  };
+  auto spec = [](std::string id) { return PanelTabSpec{"test.v1", id, "View " + id, nullptr}; };
+
+  EXPECT_EQ(open_panel_tab(f.entry, spec("v1"), f.registry, f.ctx, 7, 9, true, configure),
+            std::optional<std::string>("v1"));
+  EXPECT_EQ(f.pane().panel_ids().size(), 1u);  // an empty layout always gets a panel
+  EXPECT_TRUE(f.entry.dirty);
+  EXPECT_EQ(open_panel_tab(f.entry, spec("v2"), f.registry, f.ctx, 1, 2, false, configure),
+            std::optional<std::string>("v2"));
+  EXPECT_EQ(f.pane().panel_ids().size(), 2u);  // beside the last panel
+  EXPECT_EQ(open_panel_tab(f.entry, spec("v3"), f.registry, f.ctx, 3, 4, true, configure),
+            std::optional<std::string>("v3"));
+  EXPECT_EQ(f.pane().panel_ids().size(), 2u);  // into the last panel
+  EXPECT_EQ(f.box(1).state.tabs.size(), 2u);
+  EXPECT_EQ(f.box(1).active_instance_id(), std::optional<std::string>("v3"));
+  EXPECT_EQ(configured, (std::vector<std::string>{"v1 7 9 test.v1", "v2 1 2 test.v1", "v3 3 4 test.v1"}));
+}
+
+// A layout whose factory refuses panels opens nothing.
+TEST(OpenPanelTab, ARefusedPanelGivesNothing) {
+  Fixture f;
+  f.entry.dirty = false;
+  EXPECT_FALSE(open_panel_tab(f.entry, PanelTabSpec{"test.v1", "v1", "V", nullptr}, f.registry, f.ctx, 0, 0, false, {}));
+  EXPECT_FALSE(f.entry.dirty);
+}
+
+}  // namespace
+}  // namespace dashboard
