@@ -28,6 +28,63 @@ void append_int(std::string& out, std::int64_t v) {
   out.append(buf.data(), r.ptr);
 }
 
+// Fixed notation of a finite `x` with 0 to 9 decimals, from the exact binary
+// value (ties to even, the sign kept on a value that rounds to zero), as
+// std::to_chars writes it but without its general machinery: a filter over
+// a million float cells formats every one of them. Returns the length, or 0
+// outside the range this covers (the caller then asks std::to_chars).
+std::size_t fast_fixed(char* out, double x, int digits) {
+  static constexpr std::uint64_t kPow10[] = {1,      10,      100,      1000,      10000,
+                                             100000, 1000000, 10000000, 100000000, 1000000000};
+  if (digits < 0 || digits > 9) return 0;
+  const auto bits = std::bit_cast<std::uint64_t>(x);
+  const bool negative = (bits >> 63) != 0;
+  const auto biased = static_cast<int>((bits >> 52) & 0x7FF);
+  std::uint64_t mantissa = bits & ((std::uint64_t{1} << 52) - 1);
+  int exponent = -1074;
+  if (biased != 0) {
+    mantissa |= std::uint64_t{1} << 52;
+    exponent = biased - 1075;
+  }
+  const std::uint64_t scale = kPow10[digits];
+  // |x| * 10^digits = mantissa * scale * 2^exponent, mantissa * scale < 2^83.
+  const unsigned __int128 scaled = static_cast<unsigned __int128>(mantissa) * scale;
+  unsigned __int128 rounded = 0;
+  if (exponent >= 0) {
+    if (exponent > 40) return 0;
+    rounded = scaled << exponent;
+  } else if (-exponent < 128) {
+    const int shift = -exponent;
+    const unsigned __int128 whole = scaled >> shift;
+    const unsigned __int128 rest = scaled - (whole << shift);
+    const unsigned __int128 half = static_cast<unsigned __int128>(1) << (shift - 1);
+    rounded = whole + ((rest > half || (rest == half && (whole & 1) != 0)) ? 1 : 0);
+  }  // else below 2^-44: rounds to zero
+  if ((rounded >> 64) != 0) return 0;
+  const auto units = static_cast<std::uint64_t>(rounded);
+  char* p = out;
+  if (negative) *p++ = '-';
+  p = std::to_chars(p, p + 24, units / scale).ptr;
+  if (digits > 0) {
+    *p++ = '.';
+    std::uint64_t frac = units % scale;
+    for (int i = digits - 1; i >= 0; --i) {
+      p[i] = static_cast<char>('0' + frac % 10);
+      frac /= 10;
+    }
+    p += digits;
+  }
+  return static_cast<std::size_t>(p - out);
+}
+
+// `x` finite; `buf` of at least 352 characters (1.8e308 with 9 decimals
+// needs about 320).
+std::size_t fixed_chars(char* buf, double x, int digits) {
+  if (std::size_t n = fast_fixed(buf, x, digits)) return n;
+  auto r = std::to_chars(buf, buf + 352, x, std::chars_format::fixed, digits);
+  return static_cast<std::size_t>(r.ptr - buf);
+}
+
 }  // namespace
 
 void append_fixed(std::string& out, double x, int digits) {
@@ -39,10 +96,8 @@ void append_fixed(std::string& out, double x, int digits) {
     out += x < 0 ? "-inf" : "inf";
     return;
   }
-  // 1.8e308 in fixed notation with 9 decimals needs about 320 characters.
   std::array<char, 352> buf;
-  auto r = std::to_chars(buf.data(), buf.data() + buf.size(), x, std::chars_format::fixed, digits);
-  out.append(buf.data(), r.ptr);
+  out.append(buf.data(), fixed_chars(buf.data(), x, digits));
 }
 
 std::string fixed_text(double x, int digits) {
@@ -93,8 +148,7 @@ bool CellValue::text_eq(std::string_view text) const {
       // Formatted on the stack (bounded by the double's range), never on the
       // heap: this runs once per row in path lookups.
       std::array<char, 352> buf;
-      auto r = std::to_chars(buf.data(), buf.data() + buf.size(), x, std::chars_format::fixed, 2);
-      return text == std::string_view(buf.data(), static_cast<std::size_t>(r.ptr - buf.data()));
+      return text == std::string_view(buf.data(), fixed_chars(buf.data(), x, 2));
     }
   }
   return false;

@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <bit>
+#include <charconv>
 #include <cmath>
 #include <limits>
+#include <random>
+#include <string>
+#include <vector>
 
 #include "table/cell_value.hpp"
 
@@ -41,6 +47,47 @@ TEST(CellValue, DisplayTexts) {
   std::string big = F(std::numeric_limits<double>::max()).to_text();
   EXPECT_EQ(big.size(), 309u + 3u);
   EXPECT_TRUE(F(std::numeric_limits<double>::max()).text_eq(big));
+}
+
+// The fixed-notation texts (float cells, number formats, filters over float
+// cells) come from an exact fast path for 0 to 9 decimals; on generated
+// doubles of every size, exact ties, both zeros and subnormals they must be
+// std::to_chars's texts, byte for byte.
+TEST(FixedText, MatchesToCharsOnGeneratedDoubles) {
+  std::mt19937_64 rng(56);
+  std::vector<double> xs = {0.0, -0.0, 0.125, 0.375, -0.125, 2.5, 3.5, -2.5, 0.005, 0.015, 0.045, 1e-300,
+                            4.9e-324, -4.9e-324, 9.999, 99.995, 0.5, 1.5, 1e15, 1e16 + 2, 9007199254740993.0,
+                            1.8e308, -1.8e308, 2.2250738585072014e-308, 1e-5, 123456789.123456789};
+  for (int i = 0; i < 20000; ++i) {
+    switch (i % 5) {
+      case 0: {  // any finite bit pattern
+        double x = std::bit_cast<double>(rng());
+        if (std::isfinite(x)) xs.push_back(x);
+        break;
+      }
+      case 1: xs.push_back(static_cast<double>(rng() % 1000000000) / 1e6); break;  // prices
+      case 2: {  // exact binary fractions: ties at some number of decimals
+        const double x = static_cast<double>(static_cast<std::int64_t>(rng() % 2000001) - 1000000) /
+                         static_cast<double>(std::uint64_t{1} << (rng() % 12));
+        xs.push_back(x);
+        break;
+      }
+      case 3: xs.push_back(std::ldexp(static_cast<double>(rng() >> 11), static_cast<int>(rng() % 140) - 100)); break;
+      default: xs.push_back(-std::ldexp(static_cast<double>(rng() >> 11), static_cast<int>(rng() % 200) - 150)); break;
+    }
+  }
+  std::array<char, 400> buf;
+  for (double x : xs) {
+    for (int digits = 0; digits <= 10; ++digits) {
+      auto r = std::to_chars(buf.data(), buf.data() + buf.size(), x, std::chars_format::fixed, digits);
+      const std::string want(buf.data(), r.ptr);
+      ASSERT_EQ(table::fixed_text(x, digits), want) << x << " with " << digits;
+      if (digits == 2) {
+        EXPECT_TRUE(CellValue::floating(x).text_eq(want)) << x;
+        EXPECT_EQ(CellValue::floating(x).to_text(), want);
+      }
+    }
+  }
 }
 
 TEST(CellValue, TextEqNeedsTheWholeText) {
