@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <utility>
 
 #include "base/num.hpp"
 #include "dashboard-gfx/viewer_frame.hpp"
@@ -68,10 +69,6 @@ bool keep_slot(ViewerGfx& shared, FlatSlot& slot, const ds::DrawList& list, bool
 
 // ---- State and the foreign stage --------------------------------------------
 
-ViewerOverlayState::ViewerOverlayState(const ViewerGfx& shared)
-    : extra_rects(shared.device, shared.format, shared.sample_count),
-      hud_rects(shared.device, shared.format, shared.sample_count) {}
-
 gpu::ColorAttachment foreign_stage_attachment(gpu::TextureView target, bool clear, std::array<float, 3> c) {
   return {.view = target,
           .load = clear ? gpu::LoadOp::Clear : gpu::LoadOp::Load,
@@ -83,24 +80,24 @@ namespace {
 
 render_core::Rect rect_of(ds::Rect4 r) { return {r.x, r.y, r.w, r.h}; }
 
-// Kind 0's quads: the overlay image through the image cache.
+// Kind 0's quads: the overlay image through the image cache, tinted.
 void fill_overlay_image(ViewerGfx& shared, const FrameExtras& ex, float wl, float hl, float s) {
   render_core::QuadRenderer& q = *shared.quads_overlay;
   q.clear();
-  if (ex.image) shared.image_cache.draw(q, ex.image->key, rect_of(ex.image->rect), 0.0f, s, 1.0f);
+  if (ex.image)
+    shared.image_cache.draw(q, ex.image->key, rect_of(ex.image->rect), 0.0f, s, 1.0f, ex.image->tint);
   q.prepare(wl, hl, s);
 }
 
 // Kind 6's quads: resident previews through the adopted-preview slot.
-void fill_preview_quads(ViewerGfx& shared, const FrameExtras& ex, ViewerOverlayState& st, float wl, float hl,
-                        float s) {
+void fill_preview_quads(ViewerGfx& shared, const FrameExtras& ex, float wl, float hl, float s) {
   render_core::QuadRenderer& q = *shared.quads_previews;
   q.clear();
   for (const PreviewImageItem& item : ex.preview_items) {
     auto it = std::find_if(shared.previews.begin(), shared.previews.end(),
                            [&](const PreviewEntry& p) { return p.key == item.preview_key; });
     if (it == shared.previews.end() || !it->resident || !it->view) continue;
-    AdoptedPreview& a = st.adopted;
+    AdoptedPreview& a = shared.adopted_preview;
     if (!a.present || a.key != it->key || a.texture.id != it->view.id) {
       a.slot = q.adopt_texture(a.present ? std::optional<std::uint64_t>(a.slot) : std::nullopt, it->view);
       a.present = true;
@@ -118,12 +115,11 @@ void fill_extra_rects(render_core::RectRenderer& r, std::span<const ExtraRect> r
   r.prepare(wl, hl, s);
 }
 
-void fill_summary(const ViewerGfx& shared, const Sheet& sheet, const RasterOutcome& raster, FrameSummary& out) {
+void fill_summary(const ViewerGfx& shared, const Sheet& sheet, const RasterOutcome& raster, FrameResult& out) {
   out.preview_keys = raster.previews > 0 ? raster.preview_keys : std::vector<std::uint64_t>{};
   out.cards_rastered = raster.cards;
   out.previews_rastered = raster.previews;
   out.raster_ms = raster.phase_ms;
-  out.more_pending = raster.more;
   out.cards.clear();
   out.spare_pending = 0;
   for (const auto& c : sheet.cards) {
@@ -146,7 +142,7 @@ void fill_summary(const ViewerGfx& shared, const Sheet& sheet, const RasterOutco
 
 FrameResult record_frame(ViewerGfx& shared, Sheet& sheet, const ds::CardsScene& scene, double t,
                          const BuilderContext& ctx, gpu::CommandEncoder& encoder, gpu::TextureView colour,
-                         const DeckInput* deck, const FrameExtras& ex, ViewerOverlayState* st, FrameSummary* summary) {
+                         const DeckInput* deck, const FrameExtras& ex) {
   FrameResult result;
   const ViewerInputs in = viewer_inputs(scene, t);
   const float s = in.scale;
@@ -160,7 +156,7 @@ FrameResult record_frame(ViewerGfx& shared, Sheet& sheet, const ds::CardsScene& 
     sheet.viewer_slots = make_flat_slots(shared.device, shared.direct->pipes->uniform_layout(), 11);
     sheet.viewer_slots_generation = shared.direct_generation;
     sheet.overlay_keys = {};
-    if (st) st->hud_cache = {};
+    sheet.hud_cache = {};
   }
   if (sheet.overlay_layers.empty())
     for (int i = 0; i < 8; ++i) sheet.overlay_layers.emplace_back(shared.device, shared.format, shared.sample_count);
@@ -195,10 +191,10 @@ FrameResult record_frame(ViewerGfx& shared, Sheet& sheet, const ds::CardsScene& 
       sheet.overlay_keys[*layer] = key;
     }
     if (kind == 0) fill_overlay_image(shared, ex, wl, hl, s);
-    if (kind == 6 && st) fill_preview_quads(shared, ex, *st, wl, hl, s);
+    if (kind == 6) fill_preview_quads(shared, ex, wl, hl, s);
     if (shared.direct) {
       FlatSlot& slot = sheet.viewer_slots[kSlotOverlay + *layer];
-      if (keep_slot(shared, slot, *list, false, wl, hl, s)) ++shared.counters.records_rebuilt;
+      if (keep_slot(shared, slot, *list, false, wl, hl, s)) shared.counters.rebuilt();
       owed = owed || slot.owed;
     }
   }
@@ -212,8 +208,8 @@ FrameResult record_frame(ViewerGfx& shared, Sheet& sheet, const ds::CardsScene& 
       if (a || b) {
         const auto took = std::chrono::steady_clock::now() - start;
         perf::record_span("flat.ops.build (off-thread)", took);
-        ++shared.counters.records_rebuilt;
-        if (st) st->build_ms += std::chrono::duration<double, std::milli>(took).count();
+        shared.counters.rebuilt();
+        shared.counters.build_ms += std::chrono::duration<double, std::milli>(took).count();
       }
       owed = owed || sheet.viewer_slots[kSlotFlatA].owed || sheet.viewer_slots[kSlotFlatB].owed;
     }
@@ -226,7 +222,7 @@ FrameResult record_frame(ViewerGfx& shared, Sheet& sheet, const ds::CardsScene& 
   }
 
   // 8. Extra rects and the deck strip.
-  if (st) fill_extra_rects(st->extra_rects, ex.extra_rects, wl, hl, s);
+  fill_extra_rects(sheet.extra_rects, ex.extra_rects, wl, hl, s);
   if (deck) fill_deck_strip(sheet, *deck, t, s, wl, hl);
 
   // 9. The overlay pass.
@@ -258,7 +254,7 @@ FrameResult record_frame(ViewerGfx& shared, Sheet& sheet, const ds::CardsScene& 
       draw_slot(kSlotFlatA);
       sheet.flat_rects.rects_b.draw(pass);
       draw_slot(kSlotFlatB);
-      if (st) st->extra_rects.draw(pass);
+      sheet.extra_rects.draw(pass);
       pass.set_scissor_rect(0, 0, std::max(ctx.width, 1u), std::max(ctx.height, 1u));
       continue;
     }
@@ -266,7 +262,7 @@ FrameResult record_frame(ViewerGfx& shared, Sheet& sheet, const ds::CardsScene& 
     if (!kinds[kind] || !layer) continue;
     sheet.overlay_layers[*layer].draw(pass);
     if (kind == 0) shared.quads_overlay->draw(pass);
-    if (kind == 6 && st) shared.quads_previews->draw(pass);
+    if (kind == 6) shared.quads_previews->draw(pass);
     draw_slot(kSlotOverlay + *layer);
   }
   pass.end();
@@ -276,18 +272,10 @@ FrameResult record_frame(ViewerGfx& shared, Sheet& sheet, const ds::CardsScene& 
   result.stats[1] = {pass_stats.rebuilt, pass_stats.deferred, deck_recorded};
   result.more_pending = raster.more || pass_stats.deferred > 0 || owed || pass_stats.owed;
   result.work_pending = raster.more;
-  if (summary) {
-    fill_summary(shared, sheet, raster, *summary);
-    summary->deck_recorded = deck_recorded;
-    if (st) {
-      summary->op_builds = shared.counters.records_rebuilt - std::min(st->rebuilt_read, shared.counters.records_rebuilt);
-      summary->build_ms = st->build_ms;
-    }
-  }
-  if (st) {
-    st->rebuilt_read = shared.counters.records_rebuilt;
-    st->build_ms = 0;
-  }
+  fill_summary(shared, sheet, raster, result);
+  result.deck_recorded = deck_recorded;
+  result.op_builds = std::exchange(shared.counters.op_builds, 0);
+  result.build_ms = std::exchange(shared.counters.build_ms, 0.0);
   return result;
 }
 
@@ -299,39 +287,37 @@ FrameResult record_dashboard_frame(ViewerGfx& shared, Sheet& sheet, const ds::Ca
                                    const BuilderContext& ctx, gpu::CommandEncoder& encoder, gpu::TextureView colour,
                                    const DeckInput* deck) {
   static const FrameExtras kNone;
-  return record_frame(shared, sheet, scene, t, ctx, encoder, colour, deck, kNone, nullptr, nullptr);
+  return record_frame(shared, sheet, scene, t, ctx, encoder, colour, deck, kNone);
 }
 
 FrameResult record_dashboard_frame(ViewerGfx& shared, Sheet& sheet, const ds::CardsScene& scene, double t,
                                    const BuilderContext& ctx, gpu::CommandEncoder& encoder, gpu::TextureView colour,
-                                   const DeckInput* deck, const FrameExtras& extras, ViewerOverlayState& state,
-                                   FrameSummary* summary) {
-  return record_frame(shared, sheet, scene, t, ctx, encoder, colour, deck, extras, &state, summary);
+                                   const DeckInput* deck, const FrameExtras& extras) {
+  return record_frame(shared, sheet, scene, t, ctx, encoder, colour, deck, extras);
 }
 
 // ---- The head-up display ----------------------------------------------------
 
-bool prepare_hud(ViewerGfx& shared, Sheet& sheet, const FrameExtras& extras, const BuilderContext& ctx, float scale,
-                 ViewerOverlayState& state) {
+bool prepare_hud(ViewerGfx& shared, Sheet& sheet, const FrameExtras& extras, const BuilderContext& ctx, float scale) {
   if (!extras.hud) return false;
   const float s = scale > 0 ? scale : 1.0f;
   const float wl = std::max(static_cast<float>(ctx.width) / s, 1.0f), hl = std::max(static_cast<float>(ctx.height) / s, 1.0f);
   const ds::DrawList& hud = *extras.hud;
   bool refilled = false;
-  if (!state.hud_cache.matches(hud.generation, wl, hl, s)) {
-    refill_rects(state.hud_rects, hud.base_vertices, wl, hl, s);
-    state.hud_cache = {true, hud.generation, wl, hl, s};
+  if (!sheet.hud_cache.matches(hud.generation, wl, hl, s)) {
+    refill_rects(sheet.hud_rects, hud.base_vertices, wl, hl, s);
+    sheet.hud_cache = {true, hud.generation, wl, hl, s};
     refilled = true;
   }
   if (shared.direct && sheet.viewer_slots.size() == 11 && sheet.viewer_slots_generation == shared.direct_generation) {
-    if (keep_slot(shared, sheet.viewer_slots[kSlotHud], hud, false, wl, hl, s)) ++shared.counters.records_rebuilt;
+    if (keep_slot(shared, sheet.viewer_slots[kSlotHud], hud, false, wl, hl, s)) shared.counters.rebuilt();
   }
   return refilled;
 }
 
-void draw_hud(const ViewerGfx& shared, const Sheet& sheet, const ViewerOverlayState& state, gpu::RenderPass& pass) {
-  if (!state.hud_cache.valid) return;
-  state.hud_rects.draw(pass);
+void draw_hud(const ViewerGfx& shared, const Sheet& sheet, gpu::RenderPass& pass) {
+  if (!sheet.hud_cache.valid) return;
+  sheet.hud_rects.draw(pass);
   if (shared.direct && sheet.viewer_slots.size() == 11 && sheet.viewer_slots_generation == shared.direct_generation &&
       sheet.viewer_slots[kSlotHud].key.valid)
     draw_flat(*shared.direct->pipes, pass, sheet.viewer_slots[kSlotHud], shared.direct->ladder->bind_group());

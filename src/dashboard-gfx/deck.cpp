@@ -99,7 +99,7 @@ std::uint32_t record_deck_cards(ViewerGfx& shared, Sheet& sheet, const DeckInput
         card.records[static_cast<std::size_t>(i)].key.width = size.px_w;
         card.records[static_cast<std::size_t>(i)].key.height = size.px_h;
       }
-      ++shared.counters.records_rebuilt;
+      shared.counters.rebuilt();
     }
     // 7. The card's pass.
     const bool ms = shared.sample_count > 1;

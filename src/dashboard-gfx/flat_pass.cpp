@@ -132,7 +132,7 @@ FlatPassStats record_flat_pass(FrameResult& result, ViewerGfx& shared, Sheet& sh
       stats.quads[static_cast<std::size_t>(i)] = slot.count;
     }
     if (rebuilt) {
-      ++shared.counters.records_rebuilt;
+      shared.counters.rebuilt();
       stats.records_rebuilt = true;
     }
   }

@@ -39,9 +39,18 @@ struct SceneContent {
   std::shared_ptr<Vertices> shapes;             // reusable content buffer
 };
 
+// A frame's own time stamps (process-clock ms): when the frame thread built
+// it, and the earliest user input it answers (absent when it answers none);
+// the render loop measures the first present of a generation from them.
+struct FrameStamps {
+  std::optional<double> clock_ms;
+  std::optional<double> input_ms;
+};
+
 struct ViewerFrame {
   std::uint64_t generation = 0;
   std::uint32_t width = 0, height = 0;
+  FrameStamps stamps;
   // Drawn into the main window's final pass when not empty.
   std::shared_ptr<Vertices> overlay;
   bool fill_cut = false;
@@ -60,6 +69,7 @@ struct ViewerFrame {
 struct SheetFrame {
   std::uint64_t generation = 0;
   std::uint32_t width = 0, height = 0;
+  FrameStamps stamps;
   SceneContent scene;
 };
 
@@ -70,6 +80,9 @@ inline std::uint64_t packet_generation(const FramePacket& p) {
 }
 inline std::pair<std::uint32_t, std::uint32_t> packet_size(const FramePacket& p) {
   return std::visit([](const auto& f) { return std::pair{f.width, f.height}; }, p);
+}
+inline const FrameStamps& packet_stamps(const FramePacket& p) {
+  return std::visit([](const auto& f) -> const FrameStamps& { return f.stamps; }, p);
 }
 
 struct Label {
@@ -138,6 +151,19 @@ struct GpuTiming {
   std::vector<std::pair<std::string, double>> spans_ms;
 };
 
+// One card record of a dashboard frame: its key, its current texture and
+// the one being rastered (texels; 0 when none is pending), its last raster
+// time, whether it has been shown, whether a spare texture is pending.
+struct CardSummary {
+  std::uint64_t key = 0;
+  std::uint32_t width = 0, height = 0;
+  std::uint32_t raster_width = 0, raster_height = 0;
+  float last_raster_ms = 0;
+  bool resident = false;
+  bool spare_pending = false;
+  friend bool operator==(const CardSummary&, const CardSummary&) = default;
+};
+
 // What the frame builders report about their recording.
 struct FrameResult {
   std::array<std::vector<std::uint32_t>, 4> stats;  // per layer: vertex counts, ...
@@ -147,6 +173,23 @@ struct FrameResult {
   bool landable = false;      // flag 1
   bool work_pending = false;  // flag 2
   bool more_pending = false;  // flag 3
+  // The labels (key, value) the frame showed; the render loop passes on
+  // those it has not reported before.
+  std::vector<std::pair<std::uint64_t, std::uint32_t>> labels;
+  // A dashboard frame's pictures: the previews rastered (their keys only
+  // when one was), the card pictures and previews rastered, the raster
+  // phase's time; one summary per card record, the records with a spare
+  // texture pending, the panel raster targets; the op records built and
+  // the flat dashboard's build time since the previous frame read them.
+  std::vector<std::uint64_t> preview_keys;
+  std::uint32_t cards_rastered = 0, previews_rastered = 0;
+  float raster_ms = 0;
+  std::vector<CardSummary> cards;
+  std::uint32_t spare_pending = 0;
+  std::uint32_t raster_targets = 0;
+  std::uint64_t op_builds = 0;
+  double build_ms = 0;
+  std::uint32_t deck_recorded = 0;
 };
 
 inline constexpr std::array<const char*, 10> kChannelNames = {"spin",     "poses", "curve", "sel",   "presence",
@@ -163,7 +206,10 @@ struct PacingBlock {
   std::uint32_t published = 0, sent = 0, poked = 0, ops_pushed = 0;
   std::optional<float> gpu_total_max;
   std::uint32_t missed = 0;
-  std::optional<double> first_present_age_ms;  // first present of a generation: since its arrival
+  // The first present of a generation: since its arrival, and since the
+  // frame's own stamps (built, and the input it answers).
+  std::optional<double> first_present_age_ms;
+  std::optional<float> present_since_built_ms, present_since_input_ms;
   float age_ms = 0;                            // since the frame arrived, at least 0
   std::optional<float> acquire_cost_ms, acquire_residual_ms;
   bool acquire_locked = false;
@@ -172,6 +218,8 @@ struct PacingBlock {
   std::optional<float> timer_slop_ms, timer_slop_max_ms;
   std::optional<std::uint32_t> intervals_since_present;
   bool stuck = false;
+  // The labels the frame showed that no earlier report listed.
+  std::vector<std::pair<std::uint64_t, std::uint32_t>> new_labels;
 };
 
 struct FrameReport {
@@ -207,6 +255,9 @@ struct TimingBlock {
   std::uint32_t failed_acquires = 0;  // frames whose late acquire failed
   std::uint32_t pending = 0;          // non-zero while the builders owe work
   std::uint32_t frames = 0;           // reports folded into this block
+  // The render loop's pacing block of the newest frame; merged blocks keep
+  // every newly shown label.
+  std::optional<PacingBlock> pacing;
 };
 
 namespace notice {

@@ -361,6 +361,11 @@ FrameReport RenderHost::render_frame(TargetId id, const FramePacket& packet, dou
     report.deck_snapshot_drawn = true;
     report.deck_snapshot_key = t.renderer.deck_snapshot.next_key();
   }
+  // The labels the main window shows with this frame (key, value): the
+  // render loop passes on the ones no earlier report listed.
+  if (primary && viewer)
+    for (const auto& [key, label] : shared_->labels)
+      if (label) report.builder.labels.emplace_back(key, label->value);
   // 11
   if (viewer) record_viewer_overlay(*shared_, t.renderer, *viewer, ctx);
   if (viewer && primary && prepare_hud(*shared_, t.renderer, *viewer, ctx)) report.builder.work_pending = true;

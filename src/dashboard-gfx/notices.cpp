@@ -52,6 +52,13 @@ void NoticeQueue::push(TargetId window, RenderNotice n) {
             b.failed_acquires += n2.failed_acquires;
             b.pending = n2.pending;
             b.frames += std::max(n2.frames, 1u);
+            if (n2.pacing) {
+              std::vector<std::pair<std::uint64_t, std::uint32_t>> labels;
+              if (b.pacing) labels = std::move(b.pacing->new_labels);
+              b.pacing = n2.pacing;
+              labels.insert(labels.end(), n2.pacing->new_labels.begin(), n2.pacing->new_labels.end());
+              b.pacing->new_labels = std::move(labels);
+            }
           }
         } else if constexpr (std::is_same_v<T, notice::Blocked>) {
           if (a.blocked) a.blocked->reason |= x.reason;
@@ -97,6 +104,7 @@ std::vector<RenderNotice> report_notices(TargetId window, const FrameReport& r) 
   b.failed_acquires = r.submitted_unpresented ? 1 : 0;
   b.pending = (r.builder.work_pending ? 1u : 0u) | (r.builder.more_pending ? 2u : 0u);
   b.frames = 1;
+  b.pacing = r.pacing;
   out.emplace_back(notice::Timing{std::move(b), window});
   return out;
 }

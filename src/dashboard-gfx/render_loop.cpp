@@ -15,12 +15,14 @@
 
 #include "base/num.hpp"
 #include "base/panic.hpp"
+#include "dashboard-gfx/accounting.hpp"
 #include "dashboard-gfx/gpuframe.hpp"
 #include "dashboard-gfx/phase.hpp"
 #include "dashboard-gfx/threaded.hpp"
 #include "dashboard-gfx/trace.hpp"
 #include "dashboard-scene/clock.hpp"
 #include "dashboard-scene/render_stats.hpp"
+#include "dashboard-scene/scene.hpp"
 
 namespace dashboard_gfx {
 
@@ -101,8 +103,7 @@ class RenderLoop {
   void hand_back();
   void pre_acquire_presented(Instant wake_at);
   void land_gpu_samples();
-  void add_render_sample(const FrameReport& report, const phase::GapClass& gap, phase::PacingEntry& entry,
-                         bool primary_window, double arrival_ms);
+  void add_render_sample(const FrameReport& report, const SampleInputs& in);
   phase::PacingEntry& entry(TargetId id) {
     auto it = entries_.find(id);
     if (it == entries_.end()) base::panic("no entry found for key");
@@ -148,7 +149,7 @@ class RenderLoop {
   // Shared with the poller thread (its poll) and the meter (its fences).
   std::shared_ptr<gpu::WorkWatch> watch_;
   std::optional<dashboard_scene::RenderStats> render_stats_;
-  std::set<std::pair<std::uint64_t, std::uint32_t>> reported_labels_;
+  std::set<LabelEntry> reported_labels_;
 
   // Per wake / iteration.
   float wake_overshoot_ms_ = -1;
@@ -617,6 +618,15 @@ void RenderLoop::draw_window(TargetId id, DrawReason reason, std::map<TargetId, 
   FrameReport report = host_.render_frame(id, frame, *scene_ms_);
   const Instant after_draw = Clock::now();
   const bool drawn = report.drawn;
+  // How long this frame's surface acquire blocked on the display's edge: its
+  // late acquire, or the held image's pre-acquire in phase mode; an acquire
+  // under the blocking threshold did not wait for an edge.
+  std::optional<float> edge_wait_ms;
+  if (drawn && host_.late_acquired) {
+    if (host_.late_acquire_ms >= phase::kBlockingAcquireMs) edge_wait_ms = host_.late_acquire_ms;
+  } else if (drawn && e.last_acquire && e.last_acquire->cost_ms >= phase::kBlockingAcquireMs) {
+    edge_wait_ms = e.last_acquire->cost_ms;
+  }
   // 13
   const WakeState after = t.wake;
   if (new_content && after.kind == WakeState::Kind::Occluded) {
@@ -697,8 +707,13 @@ void RenderLoop::draw_window(TargetId id, DrawReason reason, std::map<TargetId, 
     b.gpu_total_max = since_.gpu_total_max;
     b.missed = e.missed;
     b.age_ms = static_cast<float>(std::max(*scene_ms_ - e.stored_arrival_ms, 0.0));
-    if (report.presented && packet_generation(frame) != presented_generation_before)
+    const FrameStamps& stamps = packet_stamps(frame);
+    if (report.presented && packet_generation(frame) != presented_generation_before) {
       b.first_present_age_ms = std::max(clock_after - e.stored_arrival_ms, 0.0);
+      auto since = [&](double t) { return static_cast<float>(std::max(clock_after - t, 0.0)); };
+      if (stamps.clock_ms) b.present_since_built_ms = since(*stamps.clock_ms);
+      if (stamps.input_ms) b.present_since_input_ms = since(*stamps.input_ms);
+    }
     if (e.last_acquire) {
       b.acquire_cost_ms = e.last_acquire->cost_ms;
       b.acquire_residual_ms = e.last_acquire->residual_ms;
@@ -711,6 +726,7 @@ void RenderLoop::draw_window(TargetId id, DrawReason reason, std::map<TargetId, 
     b.timer_slop_max_ms = stats_.timer_slop_max_ever;
     b.intervals_since_present = intervals_since_present;
     b.stuck = stuck;
+    b.new_labels = reduce_labels(report.builder.labels, reported_labels_);
     report.pacing = b;
     report.recycled = std::exchange(since_.recycled, 0);
     report.dropped = std::exchange(since_.refused, 0);
@@ -720,7 +736,26 @@ void RenderLoop::draw_window(TargetId id, DrawReason reason, std::map<TargetId, 
     since_.published = since_.sent = since_.poked = since_.ops_pushed = 0;
     since_.gpu_total_max.reset();
     e.missed = 0;
-    if (render_stats_) add_render_sample(report, gap, e, id == primary(), e.stored_arrival_ms);
+    if (render_stats_) {
+      SampleInputs in;
+      in.primary = id == primary();
+      in.fresh = reason == DrawReason::Fresh && new_content;
+      in.scene_ms = *scene_ms_;
+      in.arrival_ms = e.stored_arrival_ms;
+      in.after_ms = clock_after;
+      in.clock_ms = stamps.clock_ms;
+      in.input_ms = stamps.input_ms;
+      in.edge_wait_ms = edge_wait_ms;
+      if (const auto* v = std::get_if<ViewerFrame>(&frame); v && v->viewer_scene)
+        if (const auto* cards = std::get_if<dashboard_scene::CardsScene>(&v->viewer_scene->content))
+          in.frozen = cards->flags.frozen;
+      in.phase_on = phase_on_;
+      in.render_phase_ms = static_cast<float>(dur_ms(budget_.render_phase));
+      in.saturated = stats_.saturation_streak >= 60;
+      in.timer_slop_max_ms = stats_.timer_slop_max_ever;
+      if (stats_.anchor_locked) in.anchor_jitter_ms = stats_.anchor_residual_ms;
+      add_render_sample(report, in);
+    }
   }
   // 18
   std::vector<RenderNotice> local;
@@ -871,59 +906,9 @@ void RenderLoop::pre_acquire_presented(Instant wake_at) {
 
 // ---------------------------------------------------------------- the render line
 
-void RenderLoop::add_render_sample(const FrameReport& report, const phase::GapClass& gap, phase::PacingEntry& entry,
-                                   bool primary_window, double arrival_ms) {
-  dashboard_scene::RenderSample s;
-  s.frames = 1;
-  s.presented = report.presented ? 1 : 0;
-  s.unseen = report.submitted_unpresented ? 1 : 0;
-  s.interval = gap.gap_ms;
-  s.lost = gap.lost ? 1 : 0;
-  s.late = gap.late ? 1 : 0;
-  s.encode = report.record_ms;
-  s.acquire = report.acquire_ms;
-  s.present = std::max(report.total_ms - report.record_ms - report.acquire_ms, 0.0f);
-  if (report.gpu_timing && !report.gpu_timing->spans_ms.empty()) {
-    dashboard_scene::GpuReading g;
-    for (const auto& [name, ms] : report.gpu_timing->spans_ms) {
-      if (name == "frame") g.total_ms = static_cast<float>(ms);
-      else if (name == "cylinder") g.cylinder_ms = static_cast<float>(ms);
-      else if (name == "overlay") g.overlay_ms = static_cast<float>(ms);
-      else if (name == "lead") g.lead_ms = static_cast<float>(ms);
-    }
-    s.gpu = g;
-  }
-  s.skipped = report.clock_skipped;
-  s.refused = report.clock_invalid;
-  s.inverted = report.clock_overlong;
-  if (phase_on_) {
-    s.phase_budget = static_cast<float>(dur_ms(budget_.render_phase));
-    s.saturated = stats_.saturation_streak >= 60;
-  }
-  s.timer_slop = stats_.timer_slop_max_ever;
-  // The sums since the previous report, as the pacing block carries them;
-  // frames the loop drew on its own (timer, landed, retry) count as own.
-  if (const auto& p = report.pacing) {
-    s.gpu_frame = p->gpu_total_max;
-    s.wake_a = p->published;
-    s.wake_b = p->sent;
-    s.wake_c = p->poked;
-    s.wake_d = p->ops_pushed;
-    s.parked = p->occluded_skips;
-    s.frames_own = p->not_fresh ? 1 : 0;
-    s.own_timer = p->reason_timer ? 1 : 0;
-    s.own_landed = p->reason_landed ? 1 : 0;
-    s.own_retry = p->reason_retry ? 1 : 0;
-  }
-  s.bodies_returned = report.recycled;
-  s.bodies_dropped = report.dropped;
-  for (std::size_t i = 0; i < s.live_desc.size(); ++i) s.live_desc[i] = report.channel_tally[i];
-  s.phase_missed = report.pacing ? report.pacing->missed : 0;
-  (void)entry;
-  if (primary_window && stats_.anchor_locked) s.anchor_jitter = stats_.anchor_residual_ms;
-  // The frame's age since it arrived, at the scene time it was posed.
-  if (scene_ms_) s.packet_age = static_cast<float>(std::max(*scene_ms_ - arrival_ms, 0.0));
-  if (auto line = render_stats_->tick(s, fixed_clock_)) std::fprintf(stderr, "%s\n", line->c_str());
+void RenderLoop::add_render_sample(const FrameReport& report, const SampleInputs& in) {
+  if (auto line = render_stats_->tick(render_sample(report, in), fixed_clock_))
+    std::fprintf(stderr, "%s\n", line->c_str());
 }
 
 }  // namespace

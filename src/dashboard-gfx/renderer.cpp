@@ -16,7 +16,9 @@ Sheet::Sheet(const ViewerGfx& shared)
       overlay(shared.device, shared.format, shared.sample_count),
       hud_text(shared.device, shared.format, shared.sample_count),
       flat_rects(shared.device, shared.format, shared.sample_count),
-      deck_quads(shared.device, shared.format, shared.sample_count) {
+      deck_quads(shared.device, shared.format, shared.sample_count),
+      extra_rects(shared.device, shared.format, shared.sample_count),
+      hud_rects(shared.device, shared.format, shared.sample_count) {
   gpu::Device d = shared.device;
   vignette_uniform = {d, d.create_buffer({.label = "vignette uni", .size = sizeof(VigUniform),
                                           .usage = gpu::BufferUsage::Uniform | gpu::BufferUsage::CopyDst})};

@@ -69,6 +69,35 @@ struct RecordCounters {
   std::uint32_t content_rebuilt = 0;
   std::uint32_t deferred_total = 0;
   std::uint32_t deferred_frame = 0;
+  // Since the dashboard frame last read them (its result reports them and
+  // starts them over): op records built, and the flat dashboard's summed
+  // build time.
+  std::uint64_t op_builds = 0;
+  double build_ms = 0;
+  void rebuilt() {
+    ++records_rebuilt;
+    ++op_builds;
+  }
+};
+
+// The preview texture the second overlay quad renderer shows (the kind-6
+// layer), re-adopted into its slot only when the preview or its texture
+// changes.
+struct AdoptedPreview {
+  bool present = false;
+  std::uint64_t key = 0;
+  gpu::TextureView texture;
+  std::uint64_t slot = 0;  // in the second quad renderer
+};
+
+// (revision, logical size, scale) of a prepared rect batch.
+struct LayerCache {
+  bool valid = false;
+  std::uint64_t revision = 0;
+  float width = 0, height = 0, scale = 0;
+  bool matches(std::uint64_t r, float w, float h, float s) const {
+    return valid && revision == r && width == w && height == h && scale == s;
+  }
 };
 
 struct CardGpu;
@@ -113,6 +142,7 @@ struct ViewerGfx {
   // preview textures.
   std::unique_ptr<render_core::QuadRenderer> quads_overlay;
   std::unique_ptr<render_core::QuadRenderer> quads_previews;
+  AdoptedPreview adopted_preview;  // in `quads_previews`
   std::uint32_t rebuild_cap = 3;  // direct records rebuilt per frame at most
   std::optional<bool> prepared_fill;
   RasterSettings raster;
@@ -250,6 +280,11 @@ struct Sheet {
   std::vector<std::unique_ptr<DeckCardGpu>> deck_cards;
   render_core::QuadRenderer deck_quads;
   std::optional<std::uint64_t> snapshot_slot;  // the live dashboard's snapshot in the deck batch
+  // The flat dashboard's extra rects, refilled every frame; the head-up
+  // display's rect batch with its cache (the host draws it after the frame).
+  render_core::RectRenderer extra_rects;
+  render_core::RectRenderer hud_rects;
+  LayerCache hud_cache;
 };
 
 // What the builders are handed for one frame.

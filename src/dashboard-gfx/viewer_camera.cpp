@@ -14,6 +14,16 @@ namespace ds = dashboard_scene;
 
 // ---- Scene values -----------------------------------------------------------
 
+PillLayout pill_layout(const std::array<float, 12>& m) {
+  // The placement must be the viewer's own: its pointer zones come from it.
+  PillLayout l;
+  l.metrics = ds::pill_metrics(m);
+  // Line height, band gap, the first line's resting brightness (value 8),
+  // the close button's side (value 9).
+  l.style = {m[2], m[4], m[11], m[7]};
+  return l;
+}
+
 namespace {
 
 Rgb rgb_of(const std::array<float, 4>& c) { return {c[0], c[1], c[2]}; }
@@ -61,9 +71,12 @@ ViewerInputs viewer_inputs(const ds::CardsScene& sc, double t) {
   in.flat_mode = static_cast<bool>(sc.flat_body);
   in.legacy_fill = sc.flags.fill_legacy;
   in.picture = sc.picture == 1;
-  const auto& m = sc.label_metrics;
-  if (m[2] > 0) in.metrics = {m[0], m[1], m[2], m[3], m[4], m[5], m[6], m[7]};
-  if (m[8] > 0) in.pill = {m[8], m[9], m[10], m[11]};
+  if (sc.label_metrics[2] > 0) {
+    const PillLayout l = pill_layout(sc.label_metrics);
+    in.metrics = l.metrics;
+    in.pill = l.style;
+    in.pill_inset = l.metrics.inset_x;
+  }
   const auto& poses = ch.transition.poses;
   in.cards.reserve(sc.cards.size());
   for (std::size_t i = 0; i < sc.cards.size(); ++i) {
@@ -351,19 +364,21 @@ PillUniforms pill_uniforms(const ViewerInputs& in, const ViewerGeometry& g, cons
     const Mat4 at_pill = ui_paint::mat4::multiply(cam.view_proj, model_matrix(qr, centre, 1));
     const float opacity2 = v * c.alpha * (1 - ch.sel) * pill_fade;
     if (pill_fade > 0.003f) {
-      const float text_w = bw * (pl->text.w / std::max(pl->pill.w, 1e-6f));
-      const float text_h = bh * (pl->text.h / std::max(pl->pill.h, 1e-6f));
+      // Both pill records (the pill's ground and its name) are recorded over
+      // the whole pill, pill width x (2b + a) content px: they span the box.
       // Screen px per pill content px: the placement's ratio scale (its
       // `scale` is the card's pixel width per 1.6 world units).
+      const float content_w = std::max(card.pill_width, 1.0f);
+      const float content_h = std::max(2 * in.pill.b + in.pill.a, 1.0f);
       for (PanelUniform* u : {&out.u2, &out.u3}) {
         *u = PanelUniform{};
         copy_mat(u->mvp, at_pill);
-        u->params[0] = text_w;
-        u->params[1] = text_h;
+        u->params[0] = bw;
+        u->params[1] = bh;
         u->params[2] = ch.radius;
         u->params2[0] = c.dim;
-        u->content[0] = std::max(card.pill_width, 1.0f);
-        u->content[1] = std::max(2 * in.pill.b + in.pill.a, 1.0f);
+        u->content[0] = content_w;
+        u->content[1] = content_h;
         u->content[2] = pl->ratio_scale * in.scale;
         base(*u);
       }
@@ -388,13 +403,18 @@ PillUniforms pill_uniforms(const ViewerInputs& in, const ViewerGeometry& g, cons
       q.bg[3] = 1;
       out.pill_written = true;
       if (in.label_flag && ring_fade > 0.003f) {
+        // The ring label (the pill's close button) stands at the pill's
+        // right end, one inner margin in, centred vertically: the square
+        // the viewer's pointer tests.
         PanelUniform& l = out.u4;
         l = PanelUniform{};
-        const Vec3 anchor2 = add(centre, mul(rotate(qr, {0, 1, 0}), -bh));
+        const float sx = bw / content_w, sy = bh / content_h;
+        const float m_px = std::max(in.pill.label_size, 1.0f);
+        const float along = bw / 2 - (in.pill_inset + m_px / 2) * sx;
+        const Vec3 anchor2 = add(centre, mul(rotate(qr, {1, 0, 0}), along));
         copy_mat(l.mvp, ui_paint::mat4::multiply(cam.view_proj, model_matrix(qr, anchor2, 1)));
-        const float ls = in.pill.label_size * bh / std::max(pl->pill.h, 1e-6f);
-        l.params[0] = ls;
-        l.params[1] = ls;
+        l.params[0] = m_px * sx;
+        l.params[1] = m_px * sy;
         l.params[2] = ch.radius;
         l.params2[0] = c.dim;
         l.params2[1] = ring_fade * opacity2;

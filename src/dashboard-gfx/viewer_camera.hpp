@@ -28,11 +28,21 @@ using dashboard_scene::Vec3;
 using Quat = std::array<float, 4>;
 using Rgb = std::array<float, 3>;
 
-// The pill style: line height a, padding b, the first line's resting
-// brightness c, the ring label's size.
+// The pill style: line height a, padding b (a pill is 2b + a high), the
+// first line's resting brightness c, the ring label's size.
 struct PillStyle {
   float a = 16, b = 4, c = 0.6f, label_size = 12;
 };
+
+// The scene's twelve label metric values (the viewer's metric values 11,
+// 0, 1, 2, 3, 5, 4, 9, 6, 39, 7 and 8, in this order) read as the pill
+// placement's metrics (`dashboard_scene::pill_metrics`) and the pill style
+// (value 1, value 3, value 8, value 9).
+struct PillLayout {
+  dashboard_scene::LabelMetrics metrics;
+  PillStyle style;
+};
+PillLayout pill_layout(const std::array<float, 12>& label_metrics);
 
 struct CardInput {
   std::uint64_t key = 0;
@@ -66,6 +76,7 @@ struct ViewerInputs {
   bool label_flag = false, flat_mode = false, legacy_fill = false, picture = false, clear_stage = true;
   dashboard_scene::LabelMetrics metrics;
   PillStyle pill;
+  float pill_inset = 10;  // the pill's inner margin: its text is the pill width less two
   std::vector<CardInput> cards;
 };
 
@@ -87,8 +98,8 @@ struct ViewerInputs {
 // - per card: layer0 the content record, layer1 the band title, layers 2-4
 //   the pill's two lines and ring label; pill_a the pill fade, pill_b the
 //   ring fade; the raster request's factor the picture density;
-// - `label_metrics` 0-7 the pill placement's metrics, 8-11 the pill style
-//   (used when their first value is positive); `label_buttons` the label
+// - `label_metrics` through `pill_layout` (used when the line height is
+//   positive); `label_buttons` the label
 //   flag; a flat body means a dashboard is shown flat; `picture` 1 the
 //   picture path; `flags.fill_legacy` the legacy fill.
 ViewerInputs viewer_inputs(const dashboard_scene::CardsScene& scene, double t);

@@ -186,7 +186,9 @@ ViewerPassStats build_viewer_frame(ViewerGfx& shared, Sheet& sheet, const ds::Ca
   const ds::LabelCamera label_cam{cam.frame, {}};
   for (std::size_t i = 0; i < n; ++i) {
     const CardInput& card = in.cards[i];
-    pills[i] = ds::label_placement(label_cam, card.pose, in.rect, in.metrics, s, card.pill_width);
+    // The placement takes the name's width: the pill less its two margins.
+    const float text_w = std::max(card.pill_width - 2 * in.pill_inset, 0.0f);
+    pills[i] = ds::label_placement(label_cam, card.pose, in.rect, in.metrics, s, text_w);
   }
 
   // 4. Per card: uniforms and record refreshes.
@@ -254,7 +256,7 @@ ViewerPassStats build_viewer_frame(ViewerGfx& shared, Sheet& sheet, const ds::Ca
       if (r == 0) {
         if (res == Refresh::Rebuilt) {
           ++shared.counters.content_rebuilt;
-          ++shared.counters.records_rebuilt;
+          shared.counters.rebuilt();
           if (!evicted) ++rebuilt_now;
           ++stats.rebuilt;
         } else if (res == Refresh::Deferred) {
@@ -264,7 +266,7 @@ ViewerPassStats build_viewer_frame(ViewerGfx& shared, Sheet& sheet, const ds::Ca
           perf::count("rebuild.deferred", 1);
         }
       } else if (res == Refresh::Rebuilt) {
-        ++shared.counters.records_rebuilt;
+        shared.counters.rebuilt();
       }
     };
     if (!in.flat_mode && direct) refresh(0, rebuilt_now < shared.rebuild_cap);
@@ -288,7 +290,7 @@ ViewerPassStats build_viewer_frame(ViewerGfx& shared, Sheet& sheet, const ds::Ca
       st.glyph_scale = st.atlas_scale = s;
       if (refresh_record(ghost->label, direct_content(*scene.ghost_body), d, ladder, st, true, nullptr, misses) ==
           Refresh::Rebuilt)
-        ++shared.counters.records_rebuilt;
+        shared.counters.rebuilt();
     }
     ghost_depth = view_z(cam, in.flight_pose->position);
     stats.ghost = true;

@@ -106,8 +106,13 @@ std::optional<LabelPlacement> label_placement(const LabelCamera& camera, const C
   const float s = std::max(std::round(sc * stage.w) / sc, 1.0f);
   const float band = std::max((1.6f * stage.h - 76.8f) / std::max(stage.w, 1.0f), 0.05f);
   const float offset = band / 2 + (1.6f / s) * 48.0f;
-  // 2. The anchor under the card, in the card's frame.
-  const Vec3 anchor = add_scaled(pose.position, rotate(pose.rotation, {0, offset, -0.8f}), 1.0f);
+  // 2. The anchor under the card: (0, offset, -0.8) with the card frame's y
+  // running down the card, as its content's does, so `offset` below the
+  // card's centre (48 px under its bottom edge) and 0.8 behind its face;
+  // the depth nudge of step 4 brings the box forward. (Read with y up, the
+  // anchor would sit on the card's header band behind the card itself, and
+  // the card would cover its own name.)
+  const Vec3 anchor = add_scaled(pose.position, rotate(pose.rotation, {0, -offset, -0.8f}), 1.0f);
   const auto viewed = transform(cam.view, anchor[0], anchor[1], anchor[2], 1);
   const auto clip = transform(cam.projection, viewed[0], viewed[1], viewed[2], viewed[3]);
   if (!(clip[3] > 0)) return std::nullopt;
@@ -142,12 +147,15 @@ std::optional<LabelPlacement> label_placement(const LabelCamera& camera, const C
                                      : Vec3{0, 0, 1};
   out.facing = std::fabs(dot3(normal, view_dir));
   float moved = 0;
-  if (clearance < 0.016f) {
+  if (clearance < 0.016f)
     moved = std::min((0.016f - clearance) / std::max(out.facing, 0.25f), 3 * std::max(bw, bh));
-    corner = add_scaled(corner, view_dir, moved);
-  }
-  // 5. The result.
+  // 5. The result. The box comes toward the camera scaled about the eye by
+  // the depth it has left, so it covers the same pixels: the anchor moves
+  // `moved` along its ray and the corner along its own. (Sliding the corner
+  // along the anchor's ray would shift the shrunk box sideways off the
+  // pill's pixel rectangle.)
   const float depth_left = view_len > 0 ? std::max((view_len - moved) / view_len, 0.1f) : 1.0f;
+  if (moved > 0) corner = add_scaled(cam.eye, sub3(corner, cam.eye), depth_left);
   out.box_extent = {bw * depth_left, bh * depth_left};
   out.gap = 48.0f * (1.6f / s) / k + metrics.inset_top + 2;
   out.scale = 1.6f / k;
@@ -155,6 +163,19 @@ std::optional<LabelPlacement> label_placement(const LabelCamera& camera, const C
   out.ratio_text = ratio_text;
   out.ratio_scale = f;
   out.passthrough = camera.passthrough;
+  return out;
+}
+
+LabelMetrics pill_metrics(const std::array<float, 12>& m) {
+  LabelMetrics out;
+  out.inset_x = m[3];
+  out.inset_top = m[4];
+  out.pill_height = 2 * m[4] + m[2];
+  out.text_height = m[2];
+  out.text_size = m[1];
+  out.corner_radius = m[10];
+  out.min_scale = m[0];
+  out.scale_divisor = m[1];
   return out;
 }
 

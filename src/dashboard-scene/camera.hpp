@@ -82,6 +82,15 @@ struct LabelPlacement {
 std::optional<LabelPlacement> label_placement(const LabelCamera& camera, const CardPose& pose, Rect4 stage,
                                               const LabelMetrics& metrics, float scale, float text_width);
 
+// The label metrics of the twelve values a Cards scene carries (the
+// viewer's metric values 11, 0, 1, 2, 3, 5, 4, 9, 6, 39, 7 and 8, in this
+// order): insets value 2 and value 3, pill height 2 x value 3 + value 1,
+// text height value 1, text size value 0, corner value 7; the least text
+// size value 11 over the text size value 0, so a pill shrinks with its card
+// down to a name of value 11 px and never below. The viewer's pointer
+// zones and the render side's pills place labels from this one reading.
+LabelMetrics pill_metrics(const std::array<float, 12>& packed);
+
 // Scalar helpers of the frame builder.
 float fade_band(float x);
 float edge_fade(float a, float b);

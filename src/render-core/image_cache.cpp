@@ -26,14 +26,17 @@ void ImageCache::upload(QuadRenderer& quads, std::uint64_t id, const SquareImage
   wanted.erase(key);
 }
 
-void ImageCache::draw(QuadRenderer& quads, std::uint64_t id, Rect rect, float radius, float scale, float opacity) {
+void ImageCache::draw(QuadRenderer& quads, std::uint64_t id, Rect rect, float radius, float scale, float opacity,
+                      std::array<float, 4> tint) {
   const std::uint32_t px = base::scaled_px(std::min(rect.w, rect.h), scale);
   if (auto it = textures.find({id, px}); it != textures.end()) {
     const float x0 = base::snap_px(rect.x, scale), y0 = base::snap_px(rect.y, scale);
     const float x1 = base::snap_px(rect.x + rect.w, scale), y1 = base::snap_px(rect.y + rect.h, scale);
     const Rect snapped{x0, y0, std::max(x1 - x0, 0.0f), std::max(y1 - y0, 0.0f)};
-    quads.push_quad(snapped, {radius, radius, radius, radius}, {1, 1, 1, (opacity > 0.0f ? std::min(opacity, 1.0f) : 0.0f)}, true,
-                    it->second);
+    // A NaN opacity or tint alpha draws nothing rather than anything undefined.
+    const float a = opacity * tint[3];
+    quads.push_quad(snapped, {radius, radius, radius, radius}, {tint[0], tint[1], tint[2], a > 0.0f ? std::min(a, 1.0f) : 0.0f},
+                    true, it->second);
     return;
   }
   if (known.contains(id)) return;

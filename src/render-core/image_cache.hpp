@@ -7,6 +7,7 @@
 // (id, size) pair in `wanted` for whoever produces images, unless the id was
 // already uploaded at another size. A refreshed image reuses its texture
 // slot. Used on the thread that records frames; nothing here is shared.
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -45,7 +46,10 @@ class ImageCache {
   // overflows) is ignored, and so is a side of 0: a texture needs one texel.
   void upload(QuadRenderer& quads, std::uint64_t id, const SquareImage& image);
   // Pushes the image's quad snapped to device pixels, or records the wish.
-  void draw(QuadRenderer& quads, std::uint64_t id, Rect rect, float radius, float scale, float opacity);
+  // The tint multiplies the picture (red, green, blue, and alpha with the
+  // opacity); white leaves it as it is.
+  void draw(QuadRenderer& quads, std::uint64_t id, Rect rect, float radius, float scale, float opacity,
+            std::array<float, 4> tint = {1, 1, 1, 1});
   // The id becomes new again; its textures stay and keep drawing.
   void forget(std::uint64_t id);
 };

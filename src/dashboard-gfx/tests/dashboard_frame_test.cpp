@@ -23,7 +23,6 @@ constexpr auto kFormat = gpu::TextureFormat::Rgba8UnormSrgb;
 struct DashboardFrameNoop : gpu_testing::NoopDeviceTest {
   std::unique_ptr<ViewerGfx> shared;
   std::unique_ptr<Sheet> sheet;
-  std::unique_ptr<ViewerOverlayState> state;
   base::Receiver<render_core::RasterRequest> requests;
   base::Sender<render_core::RasterReply> replies;
   SettingsReports reports{true, true, true, true};
@@ -34,19 +33,17 @@ struct DashboardFrameNoop : gpu_testing::NoopDeviceTest {
     shared = testing::viewer_gfx_with_ladder(device, kFormat, 4, requests, replies);
     ensure_direct_set(*shared, nullptr, false, false, reports);
     sheet = std::make_unique<Sheet>(*shared);
-    state = std::make_unique<ViewerOverlayState>(*shared);
     targets = testing::frame_targets(device, kFormat);
     colour = targets.colour;
     depth = targets.depth;
   }
 
-  FrameResult frame(const ds::CardsScene& scene, const FrameExtras& extras, FrameSummary* summary = nullptr,
-                    const DeckInput* deck = nullptr) {
+  FrameResult frame(const ds::CardsScene& scene, const FrameExtras& extras, const DeckInput* deck = nullptr) {
     ensure_direct_set(*shared, nullptr, false, false, reports);
     const BuilderContext ctx{device, colour, depth, 1600, 900};
     auto enc = device.create_command_encoder("frame");
     const FrameResult r =
-        record_dashboard_frame(*shared, *sheet, scene, 0, ctx, enc, colour, deck, extras, *state, summary);
+        record_dashboard_frame(*shared, *sheet, scene, 0, ctx, enc, colour, deck, extras);
     device.submit(std::move(enc));
     EXPECT_EQ(device.error_count(), 0u) << (device.last_error() ? device.last_error()->message : "");
     return r;
@@ -118,7 +115,7 @@ TEST_F(DashboardFrameNoop, OverlayImageGoesThroughTheImageCacheUnderKindZero) {
   auto scene = scene_of(0);
   scene.tagged.push_back({0, ds::Body::make(testing::dashboard_list(2, 300, 200))});
   FrameExtras extras;
-  extras.image = OverlayImage{55, {10, 10, 40, 40}, {1, 1, 1, 1}};
+  extras.image = OverlayImage{55, {10, 10, 40, 40}, {0.5f, 0.25f, 1, 0.8f}};
   // Not yet uploaded: the cache records the wish at the device size.
   frame(scene, extras);
   EXPECT_TRUE(shared->image_cache.wanted.contains({55, 40}));
@@ -127,7 +124,10 @@ TEST_F(DashboardFrameNoop, OverlayImageGoesThroughTheImageCacheUnderKindZero) {
   shared->image_cache.upload(*shared->quads_overlay, 55, {px, 40});
   hooks->log.clear();
   frame(scene, extras);
-  EXPECT_EQ(shared->quads_overlay->vertices().size(), 6u);
+  ASSERT_EQ(shared->quads_overlay->vertices().size(), 6u);
+  // At alpha 1, tinted.
+  const auto& c = shared->quads_overlay->vertices()[0].color;
+  EXPECT_EQ((std::array<float, 4>{c[0], c[1], c[2], c[3]}), (std::array<float, 4>{0.5f, 0.25f, 1, 0.8f}));
   const std::size_t with_image = draws(pass_lines("viewer overlay"));
   // Without the image flag the quad batch is emptied.
   extras.image.reset();
@@ -150,31 +150,30 @@ TEST_F(DashboardFrameNoop, KindSixAdoptsAResidentPreviewOnceAndFollowsItsTexture
   FrameExtras extras;
   extras.preview_items.push_back({900, {20, 20, 160, 96}, 6, 1, {0, 0, 1600, 900}});
   extras.preview_items.push_back({901, {200, 20, 160, 96}, 6, 1, {0, 0, 1600, 900}});  // no such preview
-  FrameSummary summary;
-  frame(scene, extras, &summary);
+  FrameResult summary = frame(scene, extras);
   ASSERT_EQ(shared->previews.size(), 1u);
   ASSERT_TRUE(shared->previews[0].resident);
   EXPECT_EQ(summary.preview_keys, (std::vector<std::uint64_t>{900}));
-  ASSERT_TRUE(state->adopted.present);
-  EXPECT_EQ(state->adopted.key, 900u);
-  EXPECT_EQ(state->adopted.texture, shared->previews[0].view);
+  ASSERT_TRUE(shared->adopted_preview.present);
+  EXPECT_EQ(shared->adopted_preview.key, 900u);
+  EXPECT_EQ(shared->adopted_preview.texture, shared->previews[0].view);
   EXPECT_EQ(shared->quads_previews->vertices().size(), 6u) << "only the resident preview";
-  const std::uint64_t slot = state->adopted.slot;
+  const std::uint64_t slot = shared->adopted_preview.slot;
   // Unchanged: the slot stays; no preview rastered, no keys reported.
-  frame(scene, extras, &summary);
-  EXPECT_EQ(state->adopted.slot, slot);
+  summary = frame(scene, extras);
+  EXPECT_EQ(shared->adopted_preview.slot, slot);
   EXPECT_TRUE(summary.preview_keys.empty());
   // The preview's texture changes: re-adopted into the same slot.
   const gpu::TextureView other = device.create_view(
       device.create_texture({.label = "other", .width = 8, .height = 8, .format = kFormat,
                              .usage = gpu::TextureUsage::TextureBinding}));
   shared->previews[0].view = other;
-  frame(scene, extras, &summary);
-  EXPECT_EQ(state->adopted.texture, other);
-  EXPECT_EQ(state->adopted.slot, slot);
+  summary = frame(scene, extras);
+  EXPECT_EQ(shared->adopted_preview.texture, other);
+  EXPECT_EQ(shared->adopted_preview.slot, slot);
   // Not resident: nothing pushed.
   shared->previews[0].resident = false;
-  frame(scene, extras, &summary);
+  summary = frame(scene, extras);
   EXPECT_TRUE(shared->quads_previews->vertices().empty());
 }
 
@@ -192,7 +191,7 @@ TEST_F(DashboardFrameNoop, ExtraRectsDrawWithTheFlatDashboardOnly) {
     if (c.flat) sc.flat_body = ds::Body::make(testing::dashboard_list(4, 800, 426, 1));
     if (c.kind2) sc.tagged.push_back({2, ds::Body::make(testing::dashboard_list(5, 10, 10))});
     frame(sc, extras);
-    EXPECT_EQ(state->extra_rects.mesh.vertices.size(), 12u) << "refilled every frame";
+    EXPECT_EQ(sheet->extra_rects.mesh.vertices.size(), 12u) << "refilled every frame";
     hooks->log.clear();
     frame(sc, extras);
     const auto lines = pass_lines("viewer overlay");
@@ -208,8 +207,7 @@ TEST_F(DashboardFrameNoop, SummaryCarriesEveryCardAndReadsTheBuildCountersOnce) 
   auto scene = scene_of(4);
   scene.flat_body = ds::Body::make(testing::dashboard_list(4, 800, 426, 1));
   scene.tagged.push_back({2, ds::Body::make(testing::dashboard_list(5, 10, 10))});
-  FrameSummary summary;
-  frame(scene, {}, &summary);
+  FrameResult summary = frame(scene, {});
   ASSERT_EQ(summary.cards.size(), 4u);
   for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(summary.cards[i].key, scene.cards[i].key);
   EXPECT_GE(summary.op_builds, 1u) << "the flat dashboard's records";
@@ -218,8 +216,8 @@ TEST_F(DashboardFrameNoop, SummaryCarriesEveryCardAndReadsTheBuildCountersOnce) 
   for (const auto& c : summary.cards) pending += c.spare_pending ? 1 : 0;
   EXPECT_EQ(summary.spare_pending, pending);
   // Nothing changed: nothing built since the last read.
-  frame(scene, {}, &summary);
-  frame(scene, {}, &summary);
+  frame(scene, {});
+  summary = frame(scene, {});
   EXPECT_EQ(summary.op_builds, 0u);
   EXPECT_EQ(summary.build_ms, 0.0);
 }
@@ -230,7 +228,7 @@ TEST_F(DashboardFrameNoop, HudCacheByRevisionSizeScaleAndFlatState) {
   FrameExtras extras;
   const BuilderContext ctx{device, colour, depth, 1600, 900};
   const BuilderContext wide{device, colour, depth, 1920, 900};
-  EXPECT_FALSE(prepare_hud(*shared, *sheet, extras, ctx, 1, *state)) << "no record";
+  EXPECT_FALSE(prepare_hud(*shared, *sheet, extras, ctx, 1)) << "no record";
   frame(scene_of(0), {});  // the flat state
   extras.hud = &hud;
   struct Step {
@@ -242,7 +240,7 @@ TEST_F(DashboardFrameNoop, HudCacheByRevisionSizeScaleAndFlatState) {
                {&hud2, &wide, 1, true}, {&hud2, &wide, 2, true}, {&hud2, &wide, 2, false}};
   for (const Step& st : steps) {
     extras.hud = st.record;
-    EXPECT_EQ(prepare_hud(*shared, *sheet, extras, *st.ctx, st.scale, *state), st.refilled)
+    EXPECT_EQ(prepare_hud(*shared, *sheet, extras, *st.ctx, st.scale), st.refilled)
         << st.record->generation << " " << st.ctx->width << " " << st.scale;
   }
   ASSERT_EQ(sheet->viewer_slots.size(), 11u);
@@ -253,19 +251,19 @@ TEST_F(DashboardFrameNoop, HudCacheByRevisionSizeScaleAndFlatState) {
     auto enc = device.create_command_encoder("hud");
     const gpu::ColorAttachment ca{.view = colour, .load = gpu::LoadOp::Load};
     gpu::RenderPass pass = enc.begin_render_pass({.label = "hud layer", .color_attachments = {&ca, 1}});
-    draw_hud(*shared, *sheet, *state, pass);
+    draw_hud(*shared, *sheet, pass);
     pass.end();
     hooks->log.clear();
     device.submit(std::move(enc));
     EXPECT_EQ(device.error_count(), 0u) << (device.last_error() ? device.last_error()->message : "");
     EXPECT_GE(draws(pass_lines("hud layer")), 1u);
-    ASSERT_GT(state->hud_rects.uploaded(), 0u);
-    EXPECT_GE(hooks->count("draw " + std::to_string(state->hud_rects.uploaded()) + " x1"), 1u);
+    ASSERT_GT(sheet->hud_rects.uploaded(), 0u);
+    EXPECT_GE(hooks->count("draw " + std::to_string(sheet->hud_rects.uploaded()) + " x1"), 1u);
   }
   // A new direct set generation makes a new flat state, which forgets the cache.
   ensure_direct_set(*shared, nullptr, false, true, reports);
   frame(scene_of(0), {});
-  EXPECT_TRUE(prepare_hud(*shared, *sheet, extras, wide, 2, *state));
+  EXPECT_TRUE(prepare_hud(*shared, *sheet, extras, wide, 2));
 }
 
 TEST_F(DashboardFrameNoop, DeckCardRecordedAgainAfterAGlyphAtlasChange) {

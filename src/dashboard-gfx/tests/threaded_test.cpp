@@ -3,11 +3,14 @@
 // the frame side's mirrors, removed windows, readbacks, blocked notices,
 // shutdown.
 #include <condition_variable>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <thread>
 
+#include "dashboard-gfx/accounting.hpp"
 #include "dashboard-gfx/threaded.hpp"
+#include "dashboard-scene/clock.hpp"
 #include "fixture.hpp"
 #include "perf/perf.hpp"
 
@@ -285,6 +288,82 @@ TEST(ThreadedSlots, PerfReportWritesTheRenderLineEvery120Frames) {
   // Every frame was freshly published: one publish a frame, none drawn on the loop's own.
   EXPECT_NE(log.find(" | wake a 120 b ", at), std::string::npos) << log.substr(at);
   EXPECT_NE(log.find(" | frames.own 0 | ", at), std::string::npos) << log.substr(at);
+}
+
+// Through the loop: the frames' own stamps reach the render line (input to
+// present on each generation's first present, the wait in the slot), and
+// every frame's pose is measured against its present.
+TEST(ThreadedSlots, RenderLineMeasuresFromTheFramesStamps) {
+  NoopHost n{1};
+  RenderHost host = n.boot();
+  ::testing::internal::CaptureStderr();
+  {
+    ThreadedExecutor exec(std::move(host), n.windows, nullptr, true);
+    for (std::uint64_t g = 1; g <= 120; ++g) {
+      ViewerFrame f = viewer_frame(g);
+      const double now = dashboard_scene::process_clock_ms();
+      f.stamps.clock_ms = now;
+      f.stamps.input_ms = now - 5;  // the input came 5 ms before the build
+      exec.publish(1, std::move(f));
+      bool presented = false;
+      const auto end = std::chrono::steady_clock::now() + 2s;
+      while (!presented && std::chrono::steady_clock::now() < end) {
+        for (auto& [id, list] : exec.take_notices())
+          for (auto& notice : list) presented = presented || std::holds_alternative<notice::Presented>(notice);
+        if (!presented) std::this_thread::sleep_for(100us);
+      }
+      ASSERT_TRUE(presented) << g;
+    }
+    exec.shutdown();
+  }
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  const auto at = log.find("[perf] render 120 frames");
+  ASSERT_NE(at, std::string::npos) << log;
+  const std::string line = log.substr(at, log.find('\n', at) - at);
+  for (const char* field : {"input.to_present ", "packet.wait ", "pose.lead "}) {
+    const auto f = line.find(field);
+    ASSERT_NE(f, std::string::npos) << field << line;
+    EXPECT_NE(line.compare(f + std::strlen(field), 2, "- "), 0) << field << " was measured: " << line;
+    EXPECT_NE(line.find("(120)", f), std::string::npos) << field << line;
+  }
+  // Every input came at least 5 ms before its present.
+  const auto i = line.find("input.to_present ") + std::strlen("input.to_present ");
+  EXPECT_GE(std::stod(line.substr(i)), 5.0) << line;
+}
+
+// The labels the main window shows reach the frame thread once, in the
+// Timing notice's pacing block; a new value (or a label set again) once more.
+TEST_F(Threaded, NewLabelsArePassedOnOnce) {
+  auto labels_of = [&](std::uint64_t generation) {
+    exec->publish(1, viewer_frame(generation));
+    std::vector<LabelEntry> out;
+    bool timed = false;
+    const auto end = std::chrono::steady_clock::now() + 2s;
+    while (!timed && std::chrono::steady_clock::now() < end) {
+      for (auto& [id, list] : exec->take_notices())
+        for (auto& notice : list)
+          if (const auto* t = std::get_if<notice::Timing>(&notice); t && id == 1) {
+            timed = true;
+            EXPECT_TRUE(t->block.pacing) << "the threaded arm writes the pacing block";
+            if (t->block.pacing) out = t->block.pacing->new_labels;
+          }
+      if (!timed) std::this_thread::sleep_for(1ms);
+    }
+    EXPECT_TRUE(timed);
+    return out;
+  };
+  auto label = [](std::string text, std::uint32_t v) { return std::make_shared<const Label>(Label{std::move(text), v}); };
+  exec->send(command::SetLabel{7, label("saved", 1)});
+  exec->send(command::SetLabel{8, label("draft", 2)});
+  EXPECT_EQ(labels_of(1), (std::vector<LabelEntry>{{7, 1}, {8, 2}}));
+  EXPECT_TRUE(labels_of(2).empty());
+  exec->send(command::SetLabel{7, label("saved again", 3)});
+  EXPECT_EQ(labels_of(3), (std::vector<LabelEntry>{{7, 3}}));
+  exec->send(command::RemoveLabel{8});
+  EXPECT_TRUE(labels_of(4).empty());
+  // Shown again with the value it had: the removal forgot it was reported.
+  exec->send(command::SetLabel{8, label("draft", 2)});
+  EXPECT_EQ(labels_of(5), (std::vector<LabelEntry>{{8, 2}}));
 }
 
 TEST(ThreadedSlots, StartUpLinesNameThePhaseAndTheMeter) {

@@ -126,6 +126,73 @@ TEST_F(ViewerFrameGl, CylinderGolden) {
   EXPECT_EQ(dev().error_count(), errors) << (dev().last_error() ? dev().last_error()->message : "");
 }
 
+// The light look of the running client: five cards on the cylinder with
+// their name pills (white ground, dark name, the resting ring; the hovered
+// card's accent ring and close button). The pills of the three cards that
+// face the camera must show their names: dark pixels of the text over the
+// pill's own ground inside the box the viewer places.
+TEST_F(ViewerFrameGl, PillsGolden) {
+  const std::uint64_t errors = dev().error_count();
+  {
+    ViewerGfx shared(dev(), kFormat, 4);
+    shared.ladder = render_core::GlyphLadder::spawn(dev(), test_fonts().setup(), 4096);
+    SettingsReports reports;
+    ::testing::internal::CaptureStderr();
+    Sheet sheet(shared);
+    testing::CylinderOptions o;
+    // The viewer's cylinder of five: a radius of five card widths and gaps
+    // over 2 pi, the camera at its fitting distance.
+    o.cards = 5;
+    o.radius = 1.45f;
+    o.distance = 4.2f;
+    o.tilt = 0.1f;
+    o.ring = 1;
+    o.titles = true;
+    o.light = true;
+    const auto scene = testing::cylinder_scene(o);
+    sync_cards(shared, sheet, scene);
+    const ViewerInputs in = viewer_inputs(scene, 0);
+    Target t(dev(), 4);
+    const BuilderContext ctx{dev(), t.msaa_view, t.depth_view, kW, kH};
+    bool owed = true;
+    for (int frames = 0; frames < 400 && owed; ++frames) {
+      ensure_direct_set(shared, nullptr, true, false, reports);
+      auto enc = dev().create_command_encoder("pills golden");
+      const ViewerPassStats stats = build_viewer_frame(shared, sheet, scene, in, 0, true, ctx, enc, t.msaa_view, 1);
+      dev().submit(std::move(enc));
+      owed = stats.owed || frames < 3;
+      if (owed) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ::testing::internal::GetCapturedStderr();
+    ASSERT_FALSE(owed);
+    ensure_direct_set(shared, nullptr, true, false, reports);
+    auto enc = dev().create_command_encoder("pills golden");
+    build_viewer_frame(shared, sheet, scene, in, 0, true, ctx, enc, t.msaa_view, 1);
+    const auto frame = finish(t, std::move(enc));
+    // Inside each pill's box both the white ground and the dark name show.
+    const ViewerCamera cam = viewer_camera(in.distance, in.yaw, in.pitch, in.rect);
+    for (std::size_t i : {std::size_t{0}, std::size_t{1}, std::size_t{4}}) {
+      const float text_w = in.cards[i].pill_width - 2 * in.pill_inset;
+      const auto pl = dashboard_scene::label_placement({cam.frame, {}}, in.cards[i].pose, in.rect, in.metrics, 1, text_w);
+      ASSERT_TRUE(pl) << i;
+      EXPECT_GT(pl->pill.h, 18.0f) << "a name of at least the least text size: " << i;
+      int ground = 0, ink = 0;
+      for (int y = int(pl->text.y) + 2; y < int(pl->text.y + pl->text.h) - 2; ++y)
+        for (int x = int(pl->text.x) + 2; x < int(pl->text.x + pl->text.w) - 2; ++x) {
+          if (x < 0 || y < 0 || x >= int(kW) || y >= int(kH)) continue;
+          const std::uint8_t* p = &frame.rgba[(std::size_t(y) * kW + std::size_t(x)) * 4];
+          const int lum = (p[0] + p[1] + p[2]) / 3;
+          ground += lum > 235;
+          ink += lum < 160;
+        }
+      EXPECT_GT(ground, 50) << "the pill's ground under card " << i;
+      EXPECT_GT(ink, 30) << "the name's strokes on card " << i << "'s pill";
+    }
+    ui_paint_testing::expect_golden(frame, ui_paint_testing::docs_picture("viewer-gfx-pills.png"));
+  }
+  EXPECT_EQ(dev().error_count(), errors) << (dev().last_error() ? dev().last_error()->message : "");
+}
+
 // One test panel four ways, each in a quarter of the frame over the stage
 // vignette: drawn direct and flat, direct and bent onto the cylinder
 // (curvature 1), as a minified picture sampled through its mips, and as the

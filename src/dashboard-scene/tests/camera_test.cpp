@@ -55,14 +55,21 @@ TEST(ProjectQuad, SizesTheCardAndRejectsBehindTheCamera) {
 
 TEST(LabelPlacement, CentredUnderTheCardWithItsScale) {
   LabelCamera cam{camera(5, 0, 0, {0, 0, 1000, 600}), {1, 2, 3, 4}};
-  // Turned half way round about y: the anchor (0, offset, -0.8) in the card's
-  // frame lands on the camera's side of the card, so nothing is nudged.
+  // Turned half way round about y: the anchor (0, offset, -0.8) in the
+  // card's frame (y down the card) lies under the card on the camera's side
+  // of it, so nothing is nudged.
   CardPose pose;
   pose.rotation = {0, 1, 0, 0};
   LabelMetrics m;
   auto p = label_placement(cam, pose, {0, 0, 1000, 600}, m, 1.0f, 60);
   ASSERT_TRUE(p);
   EXPECT_NEAR(p->pill.x + p->pill.w / 2, 500, 0.5);
+  // Under the card: below its bottom edge (the card is ph high about the
+  // middle of the stage, at 5 units), and on the camera's side.
+  const float ph = (1.6f * 600 - 76.8f) / 1000;
+  const float bottom_px = 300 + (ph / 2) / (5 * 0.5358984f / 600);
+  EXPECT_GT(p->pill.y, bottom_px);
+  EXPECT_NEAR(p->corner[2], 0.8f, 1e-5) << "not nudged";
   EXPECT_NEAR(p->pill.w, 60 * p->ratio_scale + 2 * m.inset_x, 1e-3);
   EXPECT_NEAR(p->pill.h, m.pill_height * p->ratio_scale, 1e-4);
   EXPECT_NEAR(p->facing, 1, 0.01);
@@ -73,7 +80,7 @@ TEST(LabelPlacement, CentredUnderTheCardWithItsScale) {
   EXPECT_NEAR(p->ratio_text, (1.6f / 1000) * m.text_size / k, 1e-4);
   // An anchor behind the camera gives no placement.
   CardPose behind = pose;
-  behind.position = {0, 0, 6};
+  behind.position = {0, 0, 4.5f};
   EXPECT_FALSE(label_placement(cam, behind, {0, 0, 1000, 600}, m, 1.0f, 60));
 }
 
@@ -90,6 +97,69 @@ TEST(LabelPlacement, NudgesABoxBehindTheCardTowardTheCamera) {
   // Moved toward the camera (the camera is at +z), at most three box sides.
   EXPECT_GT(p->corner[2], -0.8f);
   EXPECT_LE(p->corner[2] + 0.8f, 3 * std::max(p->pill.w, p->pill.h) * k + 1e-4);
+}
+
+// The nudged box still covers the pill's pixel rectangle: its moved top-left
+// corner and its far corner (spanned along the camera's right and up axes
+// by the box's extents) project around the rectangle, also for a card off
+// the middle of the stage, where sliding the corner along the anchor's ray
+// would shift the box sideways.
+TEST(LabelPlacement, NudgedBoxCoversThePillsPixels) {
+  const Rect4 stage{0, 0, 1000, 600};
+  LabelCamera cam{camera(5, 0, 0, stage), {}};
+  const Mat4 vp = view_projection(cam.frame);
+  auto to_px = [&](const Vec3& p) {
+    std::array<float, 4> c{};
+    for (int r = 0; r < 4; ++r) c[r] = vp[r] * p[0] + vp[4 + r] * p[1] + vp[8 + r] * p[2] + vp[12 + r];
+    return std::array<float, 2>{(1 + c[0] / c[3]) * 0.5f * stage.w, (1 - c[1] / c[3]) * 0.5f * stage.h};
+  };
+  for (float x : {0.0f, 1.2f, -2.0f}) {
+    CardPose pose;  // facing the camera: the box is nudged
+    pose.position = {x, 0.2f, 0};
+    LabelMetrics m;
+    const auto p = label_placement(cam, pose, stage, m, 1.0f, 90);
+    ASSERT_TRUE(p) << x;
+    ASSERT_LT(p->box_extent[0], p->pill.w * 1.6f / p->scale) << "nudged: " << x;
+    const auto& r = cam.frame.right;
+    const auto& u = cam.frame.up;
+    const Vec3 far{p->corner[0] + r[0] * p->box_extent[0] - u[0] * p->box_extent[1],
+                   p->corner[1] + r[1] * p->box_extent[0] - u[1] * p->box_extent[1],
+                   p->corner[2] + r[2] * p->box_extent[0] - u[2] * p->box_extent[1]};
+    const auto a = to_px(p->corner), b = to_px(far);
+    // Centred on the pill, hanging from its top edge; the box is sized by
+    // the distance to the anchor (not its depth), a few per cent larger off
+    // the axis.
+    EXPECT_NEAR((a[0] + b[0]) / 2, p->pill.x + p->pill.w / 2, 0.5) << x;
+    EXPECT_NEAR(a[1], p->pill.y, 0.5) << x;
+    EXPECT_NEAR((b[0] - a[0]) / p->pill.w, 1, 0.08) << x;
+    EXPECT_NEAR((b[1] - a[1]) / p->pill.h, 1, 0.08) << x;
+  }
+}
+
+// The scene's twelve label values read as the viewer reads them, and the
+// least text size keeps a far card's name legible.
+TEST(PillMetrics, ReadsTheViewersValuesInTheirPackedOrder) {
+  // Values 11, 0, 1, 2, 3, 5, 4, 9, 6, 39, 7, 8 of the medium preset.
+  const std::array<float, 12> packed{15, 16, 22, 8, 2, 6, 6, 22, 220, 16, 8, 0.7f};
+  const LabelMetrics m = pill_metrics(packed);
+  EXPECT_EQ(m.inset_x, 8);
+  EXPECT_EQ(m.inset_top, 2);
+  EXPECT_EQ(m.pill_height, 26);
+  EXPECT_EQ(m.text_height, 22);
+  EXPECT_EQ(m.text_size, 16);
+  EXPECT_EQ(m.corner_radius, 8);
+  const Rect4 stage{0, 0, 1000, 600};
+  CardPose pose;  // turned round: the anchor lies on the camera's side
+  pose.rotation = {0, 1, 0, 0};
+  // Far away the name stays at 15 px (f = 15 / 16); close up it grows with the card.
+  const auto far = label_placement({camera(40, 0, 0, stage), {}}, pose, stage, m, 1.0f, 100);
+  ASSERT_TRUE(far);
+  EXPECT_FLOAT_EQ(far->ratio_scale, 15.0f / 16.0f);
+  EXPECT_NEAR(far->pill.h, 26 * 15.0f / 16.0f, 1e-4);
+  const auto near = label_placement({camera(2.0f, 0, 0, stage), {}}, pose, stage, m, 1.0f, 100);
+  ASSERT_TRUE(near);
+  EXPECT_NEAR(near->ratio_scale, near->ratio_text / 16, 1e-5);
+  EXPECT_GT(near->ratio_scale, 15.0f / 16.0f);
 }
 
 TEST(ScalarHelpers, ByTable) {

@@ -140,6 +140,30 @@ TEST_F(NoopQuads, ImageCacheUploadsDrawsAndRecordsWishes) {
   EXPECT_TRUE(cache.wanted.empty());
 }
 
+// The tint multiplies the picture's colour; its alpha goes with the
+// opacity, clamped to 0..1 (a NaN draws transparent).
+TEST_F(NoopQuads, ImageCacheTintsTheQuad) {
+  QuadRenderer q(device, gpu::TextureFormat::Rgba8UnormSrgb, 1);
+  ImageCache cache;
+  std::vector<std::uint8_t> px(16 * 16 * 4, 200);
+  cache.upload(q, 3, {px, 16});
+  struct Case {
+    std::array<float, 4> tint;
+    float opacity;
+    std::array<float, 4> colour;
+  } cases[] = {{{1, 1, 1, 1}, 1, {1, 1, 1, 1}},
+               {{0.2f, 0.5f, 1, 1}, 0.5f, {0.2f, 0.5f, 1, 0.5f}},
+               {{1, 0, 0, 0.5f}, 4, {1, 0, 0, 1}},
+               {{1, 1, 1, std::nanf("")}, 1, {1, 1, 1, 0}}};
+  for (const Case& c : cases) {
+    q.clear();
+    cache.draw(q, 3, {0, 0, 16, 16}, 0, 1, c.opacity, c.tint);
+    ASSERT_EQ(q.vertices().size(), 6u);
+    for (const QuadVertex& v : q.vertices())
+      for (int i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(v.color[i], c.colour[i]) << i << " tint " << c.tint[0];
+  }
+}
+
 TEST_F(NoopQuads, ImageCacheIgnoresShortOrEmptyImages) {
   QuadRenderer q(device, gpu::TextureFormat::Rgba8UnormSrgb, 1);
   ImageCache cache;
