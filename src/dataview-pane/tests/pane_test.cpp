@@ -395,6 +395,23 @@ TEST(PaneHosting, ViewModeZoomAndLook) {
   EXPECT_EQ(DataViewPane::accent_for(pal), pal.accent_high);
 }
 
+TEST(PaneHosting, ALookChangeDropsEveryLaidOutText) {
+  DataViewPane p = new_pane();
+  RequestState r = request_for(tree_spec(), shared(tree_rows()), 1);
+  p.adopt_build(build_for(r), r, {});
+  ASSERT_TRUE(p.open_context_menu(10, 10));
+  p.prepare(test_fonts(), p.style, 1);
+  p.tree_grid.paint(test_fonts(), p.style, 1);
+  ASSERT_FALSE(p.menu_labels.empty());
+  ASSERT_FALSE(p.tree_grid.label_cache.empty());
+  ASSERT_FALSE(p.dirty);
+  p.apply_look(test_fonts());
+  EXPECT_TRUE(p.menu_labels.empty());
+  EXPECT_TRUE(p.tree_grid.label_cache.empty());
+  EXPECT_TRUE(p.tree_grid.header_labels.empty());
+  EXPECT_TRUE(p.dirty);
+}
+
 TEST(PaneHosting, AWheelScrollsAnOpenMenuNotTheGrid) {
   DataViewPane p = new_pane();
   p.bounds = {0, 0, 400, 120};  // too short for the menu: it overflows
