@@ -361,8 +361,12 @@ bool host_step(document_host::PersistHost& host, RootDashboards& main) {
 // ---------------------------------------------------------------------------
 // The data exchange and the hosts of the mock and replay runs
 
+control_host::dvtab::HubExchange* data_exchange(document_host::PersistHost& host) {
+  return dynamic_cast<control_host::dvtab::HubExchange*>(host.data_hub());
+}
+
 bool exchange_step(document_host::PersistHost& host, RootDashboards& main) {
-  auto* hub = dynamic_cast<control_host::dvtab::HubExchange*>(host.data_hub());
+  control_host::dvtab::HubExchange* hub = data_exchange(host);
   if (hub == nullptr) return false;
   auto span = perf::span("host.exchange_data");
   const std::vector<document_host::ScreenEntry>& dashboards = main.screen(hub, hub->probe());

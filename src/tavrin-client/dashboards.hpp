@@ -29,6 +29,10 @@
 #include "tavrin-client/tab_factories.hpp"
 #include "ui-shell/worker.hpp"
 
+namespace control_host::dvtab {
+class HubExchange;
+}  // namespace control_host::dvtab
+
 namespace tavrin_client {
 
 // The tab-box look of a size preset (the table's lengths) with the
@@ -148,6 +152,11 @@ bool host_step(document_host::PersistHost& host, RootDashboards& main);
 // adopts its finished builds; the views of tabs that went are retired. True
 // when a dashboard must be drawn again. Nothing without a hub.
 bool exchange_step(document_host::PersistHost& host, RootDashboards& main);
+
+// The document host's data view hub with its data view service (the
+// Configure view dialog's reconcile takes both: `hub()`, `service()`); none
+// when the host trades no data.
+control_host::dvtab::HubExchange* data_exchange(document_host::PersistHost& host);
 
 // The mock run's document host: the seeded corpus over the mock data engine
 // (`DASH_MOCK_ROWS` multiplies its rows), whose pump runs with the host's

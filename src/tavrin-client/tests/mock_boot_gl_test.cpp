@@ -3,7 +3,8 @@
 // (golden docs/mock-start.png), and the runs' exit codes: 0 with the
 // capture written, 2 for a scene that does not exist (before anything
 // connects), 3 when the capture cannot be written or an act cannot be
-// performed.
+// performed; and the first dashboard opened flat with the data of its tabs
+// (golden docs/mock-tab-data.png).
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <stdlib.h>
@@ -106,6 +107,20 @@ TEST_F(MockBoot, MainWindowShowsTheMockCorpusAsCards) {
   EXPECT_EQ(frame.width, 1600u);
   EXPECT_EQ(frame.height, 900u);
   ui_paint_testing::expect_golden(frame, ui_paint_testing::docs_picture("mock-start.png"));
+}
+
+TEST_F(MockBoot, AnOpenedDashboardShowsTheDataOfItsTabs) {
+  // The first dashboard opened flat once its data view tabs have their
+  // rows from the mock engine (the corpus reuses tab instance ids across
+  // dashboards; every tab still gets its own data).
+  const ProgramRun r = run({{"DASH_GOLDEN", "flat"}});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.err.find("is another adapter's"), std::string::npos) << r.err;
+  const std::string path = (dir_ / "flat@1.00.png").string();
+  ASSERT_NE(r.err.find("[golden] done: " + path), std::string::npos) << r.err;
+  ui_paint_testing::Frame frame;
+  ASSERT_TRUE(gpu_testing::read_png(path, frame.rgba, frame.width, frame.height)) << path;
+  ui_paint_testing::expect_golden(frame, ui_paint_testing::docs_picture("mock-tab-data.png"));
 }
 
 TEST_F(MockBoot, ScriptedRunsEndWithTheirExitCodes) {
