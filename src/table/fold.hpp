@@ -149,41 +149,66 @@ inline std::vector<std::uint64_t> row_slots(const TreeBase& t) {
 // of its cells feeds them all; `finish(group, folds)` takes a group's folds
 // once its last child is done. `fresh()` gives a group's empty folds.
 //
-// `slots` is `row_slots(t)`. Rows in tree order sit anywhere in storage, so
-// along a child list the walk asks for the slot of a row some children ahead
-// and tells `prefetch(slot)` the slot of a nearer one, so that the reads
-// their turns will need are already on their way.
+// `slots` is `row_slots(t)`. The walk first lists the visit in order (row
+// ids, group entries and exits), then folds along that list, asking for the
+// slot of a row some rows ahead and telling `prefetch(slot)` the slot of a
+// nearer one: rows in tree order sit anywhere in storage, child lists are
+// often short, and waiting for each read in turn would leave the walk
+// stalled on memory most of the time.
 template <class Fresh, class AddRow, class Finish, class Prefetch>
 void fold_groups(const TreeBase& t, std::span<const std::uint64_t> slots, Fresh&& fresh, AddRow&& add_row,
                  Finish&& finish, Prefetch&& prefetch) {
+  constexpr std::uint64_t kEnter = std::uint64_t{1} << 63;
+  constexpr std::uint64_t kExit = ~std::uint64_t{0};
+  // Group or row for every node, one bit each (small enough to stay cached
+  // while the listing reads children in tree order).
+  const std::size_t count = slots.size();
+  std::vector<std::uint64_t> group_bits((count + 63) / 64, 0);
+  for (std::size_t i = 0; i < count; ++i)
+    if (slots[i] == kGroupSlot) group_bits[i >> 6] |= std::uint64_t{1} << (i & 63);
+  const auto is_group = [&](NodeId id) { return ((group_bits[id >> 6] >> (id & 63)) & 1) != 0; };
+
+  std::vector<std::uint64_t> visit;
+  visit.reserve(count + 1);
+  {
+    std::vector<std::pair<NodeId, std::size_t>> stack{{0, 0}};
+    visit.push_back(kEnter | 0);
+    while (!stack.empty()) {
+      auto& [at, pos] = stack.back();
+      const std::vector<NodeId>& kids = t.children(at);
+      bool descended = false;
+      while (pos < kids.size()) {
+        const NodeId c = kids[pos++];
+        if (is_group(c)) {
+          visit.push_back(kEnter | c);
+          stack.emplace_back(c, 0);
+          descended = true;
+          break;
+        }
+        visit.push_back(c);
+      }
+      if (descended) continue;
+      visit.push_back(kExit);
+      stack.pop_back();
+    }
+  }
+
   constexpr std::size_t kSlotAhead = 32;
   constexpr std::size_t kValueAhead = 16;
-  std::vector<GroupFolds> stack;
-  stack.push_back(GroupFolds{0, 0, fresh()});
-  while (!stack.empty()) {
-    GroupFolds& top = stack.back();
-    const std::vector<NodeId>& kids = t.children(top.node);
-    const std::size_t size = kids.size();
-    bool descended = false;
-    while (top.next < size) {
-      const std::size_t i = top.next++;
-      if (i + kSlotAhead < size) __builtin_prefetch(&slots[kids[i + kSlotAhead]]);
-      if (i + kValueAhead < size) {
-        const std::uint64_t ahead = slots[kids[i + kValueAhead]];
-        if (ahead != kGroupSlot) prefetch(ahead);
-      }
-      const NodeId c = kids[i];
-      const std::uint64_t slot = slots[c];
-      if (slot == kGroupSlot) {
-        stack.push_back(GroupFolds{c, 0, fresh()});
-        descended = true;
-        break;
-      }
-      add_row(c, slot, std::span<GroupFolds>(stack));
+  const std::size_t n = visit.size();
+  std::vector<GroupFolds> open;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i + kSlotAhead < n && (visit[i + kSlotAhead] & kEnter) == 0) __builtin_prefetch(&slots[visit[i + kSlotAhead]]);
+    if (i + kValueAhead < n && (visit[i + kValueAhead] & kEnter) == 0) prefetch(slots[visit[i + kValueAhead]]);
+    const std::uint64_t v = visit[i];
+    if (v == kExit) {
+      finish(open.back().node, std::move(open.back().folds));
+      open.pop_back();
+    } else if ((v & kEnter) != 0) {
+      open.push_back(GroupFolds{v & ~kEnter, 0, fresh()});
+    } else {
+      add_row(v, slots[v], std::span<GroupFolds>(open));
     }
-    if (descended) continue;
-    finish(stack.back().node, std::move(stack.back().folds));
-    stack.pop_back();
   }
 }
 
