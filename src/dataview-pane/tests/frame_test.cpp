@@ -153,5 +153,41 @@ TEST(PanePacing, SpinnerWakesAtItsStepsAndRestsOtherwise) {
   EXPECT_FALSE(p.next_frame_delay());
 }
 
+// Under reduced motion a refreshing pane stops asking for frames once
+// everything rests; a change of what it shows asks for exactly one.
+TEST(PanePacing, AtRestTheTickAsksForNothing) {
+  DataViewPane p = DataViewPane::make(test_fonts());
+  p.bounds = {0, 0, 800, 500};
+  p.clock_injected = true;
+  p.status = StatusState::Refreshing;
+  p.reduced_motion = true;
+  for (int i = 0; i < 3; ++i) {
+    p.now_ms += 500;
+    p.tick(0.5f);
+    p.prepare(test_fonts(), p.style, 1);
+    p.frames_wanted = false;  // painted
+  }
+  for (int i = 0; i < 5; ++i) {
+    p.now_ms += 100;
+    EXPECT_FALSE(p.tick(0.1f));
+    EXPECT_FALSE(p.frames_wanted);
+  }
+  ++p.paint_serial;  // something visible changed
+  EXPECT_FALSE(p.tick(0.1f));
+  EXPECT_TRUE(p.frames_wanted);
+  p.frames_wanted = false;
+  EXPECT_FALSE(p.tick(0.1f));
+  EXPECT_FALSE(p.frames_wanted);
+  // A moving drawer keeps the frames coming until it has settled.
+  p.set_messages(MessageKind::Info, {"i"});
+  p.prepare(test_fonts(), p.style, 1);
+  p.open_drawer(MessageKind::Info);
+  EXPECT_TRUE(p.tick(0.1f));
+  for (int i = 0; i < 5; ++i) p.tick(0.1f);
+  p.frames_wanted = false;
+  p.prepare(test_fonts(), p.style, 1);
+  EXPECT_FALSE(p.tick(0.1f));
+}
+
 }  // namespace
 }  // namespace dataview_pane
