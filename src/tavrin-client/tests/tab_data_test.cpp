@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "control-host/tabs/host_exchange.hpp"
+#include "dashboard-persist/mock.hpp"
 #include "tavrin-client/dashboards.hpp"
 #include "tavrin-client/look.hpp"
 #include "temp_dir.hpp"
@@ -29,22 +30,37 @@ struct MockRun {
   std::unique_ptr<document_host::DockContentBuilder> builder;
   std::unique_ptr<document_host::PersistHost> host;
   std::unique_ptr<RootDashboards> main;
+  os::Env env = os::Env::from_map({{"HOME", dir.path().string()},
+                                   {"XDG_DATA_HOME", (dir.path() / "data").string()},
+                                   {"DASH_TODAY", "20260805"}});
 
-  MockRun() {
+  // `replay`: a capture directory holding the seeded corpus and no data
+  // documents, replayed instead of the mock run.
+  explicit MockRun(bool replay = false) {
     // No build pool: every tab builds on this thread.
     kit = build_dashboard_kit(*registry, test_fonts(), look, 0, std::nullopt, 0x1234);
     builder = std::make_unique<document_host::DockContentBuilder>(*registry, kit.kit, kit.ctx, kit.panels);
-    document_host::HostContext ctx;
-    ctx.builder = builder.get();
-    ctx.registry = registry.get();
-    const os::Env env = os::Env::from_map({{"HOME", dir.path().string()},
-                                           {"XDG_DATA_HOME", (dir.path() / "data").string()},
-                                           {"DASH_TODAY", "20260805"}});
-    host = start_mock_host(env, "test", std::move(ctx));
+    if (replay) {
+      const auto capture = dir.path() / "capture";
+      std::filesystem::create_directories(capture);
+      EXPECT_TRUE(dashboard_persist::mock::seed_corpus().write(capture / "mock-store.json"));
+      auto started = start_replay_host(ReplaySpec{capture.string(), std::nullopt}, env, context());
+      EXPECT_TRUE(started) << started.error();
+      if (started) host = std::move(*started);
+    } else {
+      host = start_mock_host(env, "test", context());
+    }
     dashboard::ViewerMetrics vm;
     vm.v = viewer_metrics(look->size, true);
     main = std::make_unique<RootDashboards>(dashboard::Viewer::create(test_fonts(), {}, vm, kit.panels), test_fonts(),
                                             kit.panels, look, std::nullopt);
+  }
+
+  document_host::HostContext context() {
+    document_host::HostContext ctx;
+    ctx.builder = builder.get();
+    ctx.registry = registry.get();
+    return ctx;
   }
 
   control_host::dvtab::HubExchange& hub() {
@@ -56,7 +72,7 @@ struct MockRun {
   // The slot pump's dashboard work until the corpus has landed and no data
   // is in flight (bounded).
   bool settle() {
-    for (int i = 0; i < 4000; ++i) {
+    for (int i = 0; i < 5000; ++i) {
       host_step(*host, *main);
       exchange_step(*host, *main);
       if (main->dashboards() >= 2 && !host->busy()) return true;
@@ -121,6 +137,26 @@ TEST(MockRunData, ADashboardThatLeavesTakesItsViewsOutOfTheHub) {
   // The other dashboards' tabs keep their data and trade on.
   for (const auto& [dashboard, tab] : run.tabs()) EXPECT_TRUE(tab->adapter.data) << tab->adapter.view_key;
   EXPECT_FALSE(exchange_step(*run.host, *run.main)) << "nothing moves once settled";
+}
+
+TEST(ReplayRunData, RequestsWithoutACapturedAnswerEndAndTheHostSettles) {
+  // The replay's data replies come from its worker thread; a view the
+  // capture holds no document for is answered (a failure) rather than left
+  // waiting, so no tab keeps the host busy.
+  MockRun run(true);
+  ASSERT_NE(run.host, nullptr);
+  EXPECT_EQ(run.host->mode(), document_host::HostMode::Replay);
+  ASSERT_NE(data_exchange(*run.host), nullptr);
+  ASSERT_TRUE(run.settle());
+  const auto tabs = run.tabs();
+  ASSERT_FALSE(tabs.empty());
+  for (const auto& [dashboard, tab] : tabs) EXPECT_FALSE(tab->has_pending_work(false)) << tab->adapter.view_key;
+  EXPECT_EQ(run.hub().refused(), 0u);
+
+  const auto missing = start_replay_host(ReplaySpec{(run.dir.path() / "nothing").string(), std::nullopt}, run.env,
+                                         run.context());
+  ASSERT_FALSE(missing);
+  EXPECT_FALSE(missing.error().empty());
 }
 
 }  // namespace
