@@ -870,7 +870,8 @@ bool Viewer::on_avatar(float x, float y) const {
 bool Viewer::chrome_hover(float x, float y) {
   const ChromeSizes z = sizes_of(metrics);
   const Rect window{viewport.x, viewport.y, viewport.w, viewport.h};
-  const bool drawer_covers = browser.is_open() && browser.layout(window).frame.contains(x, y);
+  const bool drawer_covers =
+      browser.is_open() && !browser.own_window() && browser.layout(window).frame.contains(x, y);
   const bool in_rail = z.rail_w > 0 && x >= viewport.x && x <= viewport.x + z.rail_w && y >= viewport.y &&
                        y <= viewport.y + viewport.h && !drawer_covers;
   const bool in_bar = y >= viewport.y && y <= viewport.y + kBar;
@@ -888,7 +889,7 @@ bool Viewer::chrome_hover(float x, float y) {
     }
   bool word = false;
   Rect word_rect;
-  if (connection && in_bar && !browser.is_open()) {
+  if (connection && in_bar && !(browser.is_open() && !browser.own_window())) {
     const float w = std::max(connection_word_width, 0.0f);
     word_rect = {cl.right_limit, cl.text_y, 8 + (w > 0 ? 6 + w : 0.0f), z.status_line};
     word = x >= word_rect.x && x <= word_rect.right();

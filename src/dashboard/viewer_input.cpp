@@ -319,7 +319,7 @@ CursorKind Viewer::splitter_cursor(float x, float y) {
 CursorKind Viewer::content_cursor(float x, float y) {
   if (frozen || !flat_focus() || !selected || *selected >= dashboards.size()) return kCursorNone;
   if (prompt_open() || (frame_hook && frame_hook->is_active())) return kCursorNone;
-  if (browser.is_open()) {
+  if (browser.is_open() && !browser.own_window()) {
     const auto l = browser.layout(ui_paint::Rect{viewport.x, viewport.y, viewport.w, viewport.h});
     if (l.frame.contains(x, y)) return kCursorNone;
   }

@@ -19,13 +19,15 @@ constexpr float kClickSq = 25.0f;  // a click moves less than 5 px
 
 ui_paint::Rect window_rect(const Viewer& v) { return {v.viewport.x, v.viewport.y, v.viewport.w, v.viewport.h}; }
 
-bool in_drawer(Viewer& v, float x, float y) {
-  if (!v.browser.is_open()) return false;
-  return v.browser.layout(window_rect(v)).frame.contains(x, y);
-}
-
 // The drawer is drawn by this viewer (not in a window of its own) and open.
 bool drawer_here(const Viewer& v) { return !v.browser.own_window() && v.browser.is_open(); }
+
+// The point lies on the drawer's panel as this window shows it; a drawer in
+// a window of its own covers nothing here.
+bool in_drawer(Viewer& v, float x, float y) {
+  if (!drawer_here(v)) return false;
+  return v.browser.layout(window_rect(v)).frame.contains(x, y);
+}
 
 }  // namespace
 
@@ -53,7 +55,7 @@ bool Viewer::pointer_move(float x, float y, const docking::PanelCtx& ctx) {
   }
   // 3. The browser drawer.
   const bool free = !pressed || browser_captured;
-  if (free && browser.is_open()) redraw = browser.on_pointer_move(window_rect(*this), x, y) || redraw;
+  if (free && drawer_here(*this)) redraw = browser.on_pointer_move(window_rect(*this), x, y) || redraw;
   if (free && (browser_captured || in_drawer(*this, x, y))) return redraw;
   // 4. Frozen: only the chrome.
   if (frozen) {
@@ -177,12 +179,12 @@ void Viewer::on_press(float x, float y, float scale, std::uint32_t mods, const d
     return;
   }
   // 4. The avatar, unless the drawer covers the point.
-  if (!(browser.is_open() && in_drawer(*this, x, y)) && on_avatar(x, y)) {
+  if (!in_drawer(*this, x, y) && on_avatar(x, y)) {
     avatar_pressed = true;
     drag = PressKind::Idle;
     return;
   }
-  if (browser.is_open() && in_drawer(*this, x, y) && browser.on_press(window_rect(*this), x, y)) {
+  if (in_drawer(*this, x, y) && browser.on_press(window_rect(*this), x, y)) {
     browser_captured = true;
     drag = PressKind::Idle;
     return;
@@ -338,7 +340,7 @@ bool Viewer::on_wheel_turn(float delta, bool zoom_flag) {
   const float x = pointer_x, y = pointer_y;
   if (prompt_open()) return false;
   if (frame_hook && frame_hook->is_active()) return frame_hook->wheel(x, y, delta);
-  if (browser.is_open() && (!pressed || browser_captured) && browser.on_scroll(window_rect(*this), x, y, delta))
+  if (drawer_here(*this) && (!pressed || browser_captured) && browser.on_scroll(window_rect(*this), x, y, delta))
     return true;
   if (frozen) return false;
   if (flat_focus() && selected && *selected < dashboards.size()) {

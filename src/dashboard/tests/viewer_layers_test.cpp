@@ -271,6 +271,31 @@ TEST(PointerShapes, TheDrawerAnswersOnlyWhenShownInThisWindow) {
   EXPECT_EQ(f.v->browser_hover(l.frame.x + 1, l.frame.y + 1), 0u);
 }
 
+// A drawer living in a window of its own covers nothing in this one: the
+// press where its panel would be reaches the stage, and the wheel zooms.
+TEST(PointerShapes, ADrawerInItsOwnWindowTakesNoPointerHere) {
+  Layers f(3);
+  f.v->fit_step();
+  f.v->transition.reset();
+  f.v->browser.set_open(true);
+  for (int i = 0; i < 30; ++i) f.v->browser.tick(0.02f);
+  const auto l = f.v->browser.layout({0, 0, 1600, 900});
+  const float x = l.frame.x + l.frame.width / 2, y = l.frame.y + l.frame.height - 4;
+  f.v->on_press(x, y, 1, 0, f.ctx);
+  EXPECT_EQ(f.v->drag, PressKind::Idle);  // the drawer here takes it
+  f.v->on_release(f.ctx, 1);
+  f.v->browser_captured = false;
+  f.v->browser.set_own_window(true);
+  f.v->pointer_move(x, y, f.ctx);
+  f.v->on_press(x, y, 1, 0, f.ctx);
+  EXPECT_FALSE(f.v->browser_captured);
+  EXPECT_EQ(f.v->drag, PressKind::Background);
+  f.v->on_release(f.ctx, 1);
+  const float before = f.v->distance;
+  EXPECT_TRUE(f.v->on_wheel_turn(1, false));
+  EXPECT_NE(f.v->distance, before);
+}
+
 TEST(ViewToggles, SyncCheckedAndEnabledByTheGridFlag) {
   Layers f(1);
   f.v->footer.items = Footer::view_toggles();
