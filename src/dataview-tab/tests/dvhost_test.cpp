@@ -156,7 +156,9 @@ TEST(DvHost, PreviewBuildsOnThePoolReachTheDialog) {
   w.step();
   w.dialog.select_tab(ConfigDialog::kCharts);
   w.step();  // the FetchPreview went to the adapter's preview lane
-  EXPECT_NE(std::find(w.svc.calls.begin(), w.svc.calls.end(), "data v1#preview"), w.svc.calls.end());
+  // On the tab's own preview lane: its label's, not its instance id's.
+  const std::string lane = "data " + w.dash.tab(0).label + "#preview";
+  EXPECT_NE(std::find(w.svc.calls.begin(), w.svc.calls.end(), lane), w.svc.calls.end());
   w.dialog.adopt_input({DialogInput::PreviewData{typed(), dataview_pane::BuildKind::Tree, shared(tree_rows())}});
   const auto serial = w.dialog.preview_serial;
   EXPECT_TRUE(w.step());  // queued on the pool
