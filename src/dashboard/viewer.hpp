@@ -728,6 +728,7 @@ class Viewer final : public PeopleSink {
   bool avatar_hovered = false, avatar_pressed = false, connection_hovered = false;
   std::optional<std::size_t> clock_hovered;
   std::optional<Identity> identity;
+  std::string identity_initials;  // of `identity`, made once by `set_identity`
   TipTarget tip_target;
   CaptionStrip caption = CaptionStrip::window_buttons();
   std::array<double, 3> backdrop{0, 0, 0};  // behind the bar while frozen

@@ -486,6 +486,7 @@ std::vector<RailSlot> Viewer::rail_slots() const {
 
 void Viewer::set_identity(std::string id, std::string display) {
   identity = Identity{std::move(id), std::move(display)};
+  identity_initials = ui_core::initials(identity->display);
   identity_initials_width = -1.0f;
   tip_cache = TipCache{};
 }
@@ -502,7 +503,7 @@ void Viewer::chrome_caches(float scale) {
   // 2. Initials.
   if (identity_initials_width < 0 && identity)
     identity_initials_width =
-        chrome_text_width(ui_core::initials(identity->display), z.initials, z.initials + 4, false, 400);
+        chrome_text_width(identity_initials, z.initials, z.initials + 4, false, 400);
   // 3. The hover tip's text.
   if (!tip_target.kind || !chrome_tip.shown) {
     tip_cache = TipCache{};
@@ -754,7 +755,7 @@ std::uint32_t Viewer::paint_chrome(const RecordPainter& painter, float scale, st
           if (std::find(avatar_requests.begin(), avatar_requests.end(), want) == avatar_requests.end())
             avatar_requests.push_back(want);
           const float line = z.initials + 4;
-          p.text(chrome_text(ui_core::initials(identity->display), z.initials, line, false, 400),
+          p.text(chrome_text(identity_initials, z.initials, line, false, 400),
                  sq.x + (sq.width - identity_initials_width) / 2, sq.y + (sq.height - line) / 2, rail,
                  ui_paint::Rgba{c.avatar_text.r, c.avatar_text.g, c.avatar_text.b, c.avatar_text.a});
         }
