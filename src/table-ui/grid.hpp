@@ -618,6 +618,11 @@ struct Table {
   std::uint8_t level_button_at() const;
   void set_column_width(NodeId node, float width);
   std::optional<FitSample> fit_sample();
+  // Takes a measured fit (a sample from `fit_sample`, measured here or on a
+  // worker). A result outside (fit_applied, fit_requested], or made for
+  // another deferral token, is refused and leaves the widths alone (the
+  // latter asks for its columns again). True when a stored width changed.
+  bool apply_fit(const fit::Result& r);
   // Leading top-level non-pivot leaves of `leaves`, at most `frozen_columns`.
   std::size_t frozen_run(std::span<const NodeId> leaves) const;
 
@@ -646,6 +651,10 @@ struct Table {
 
   // --- pointer (grid_pointer.cpp) ---
   std::optional<TableEvent> pointer_down(double x, double y, std::uint64_t time_ms, bool fit_all);
+  // Whether (x, y) should show the column-resize cursor: over the resize
+  // grip of a resizable column edge in the header cells, or while a column
+  // is being resized.
+  bool cursor_at(double x, double y) const;
   std::optional<std::string> row_at_y(double x, double y);
   bool pointer_move(double x, double y);
   Rect hbar_track() const;
@@ -699,6 +708,9 @@ struct Table {
 // The fitter's input form of a sample (each measure's extra width becomes
 // the run's offset inside the cell).
 fit::Sample to_fit_sample(const FitSample& s);
+// Measures a sample with the shared font system; callable off the frame
+// thread (the sample owns its texts).
+fit::Result measure_fit(const FitSample& s, FontSystem& fonts);
 
 namespace layout {
 // Widths squeezed into `available` (none below min(minimum, own width)),

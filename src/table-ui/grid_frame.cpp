@@ -834,6 +834,17 @@ void paint_header(Table& t, const Prep& p, const TableStyle& style, FontSystem& 
 
 }  // namespace
 
+bool Table::apply_fit(const fit::Result& r) {
+  const std::uint64_t before = view.generation();
+  accept_fit(*this, r);
+  return view.generation() != before;
+}
+
+fit::Result measure_fit(const FitSample& s, FontSystem& fonts) {
+  FontMeasurer measurer(fonts);
+  return fit::measure(to_fit_sample(s), measurer);
+}
+
 // ---------------------------------------------------------------------------
 // The frame
 
@@ -853,8 +864,7 @@ void Table::paint(FontSystem& fonts, const TableStyle& style, float scale) {
     }
     if (sample) {
       auto s = perf::span("table.fit_inline");
-      FontMeasurer measurer(fonts);
-      accept_fit(*this, fit::measure(to_fit_sample(*sample), measurer));
+      (void)apply_fit(measure_fit(*sample, fonts));
     }
   }
   Prep& p = scratch.prep;

@@ -85,6 +85,21 @@ std::optional<std::string> Table::row_at_y(double x, double y) {
 }
 
 // ---------------------------------------------------------------------------
+// Cursor
+
+bool Table::cursor_at(double x, double y) const {
+  if (col_drag && std::holds_alternative<ColumnDrag::Resize>(col_drag->v)) return true;
+  if (!column_drag_options || !column_drag_options->resizable) return false;
+  const float fx = static_cast<float>(x), fy = static_cast<float>(y);
+  if (scrollbar_gutter && !(fx >= rect.x && fx <= rect.x + content_width())) return false;
+  const float cells_bottom = rect.y + static_cast<float>(header_levels()) * header_row_height;
+  if (!(fy >= rect.y && fy < cells_bottom)) return false;
+  const auto placed = clip_columns(column_layout(), scrollbar_gutter);
+  return header.hit_test(leaf_layout(placed), rect.y, header_row_height, x, y).zone ==
+         HeaderTree::Zone::ResizeGrip;
+}
+
+// ---------------------------------------------------------------------------
 // Press
 
 std::optional<TableEvent> Table::pointer_down(double x, double y, std::uint64_t time_ms, bool fit_all) {

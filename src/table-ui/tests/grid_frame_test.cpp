@@ -207,6 +207,85 @@ TEST(GridFrame, FitsQueuedColumnsOnceAndRefitsTheTreeColumnPerRebuild) {
   EXPECT_EQ(f.fit_requested, 2u);
 }
 
+// A fit measured away from the frame comes back through `apply_fit`; only
+// the answer to the newest request, for the current deferral token, lands.
+struct OffFrameFit : ::testing::Test {
+  Table t = grid();
+  NodeId name = 0;
+  void SetUp() override {
+    t.horizontal_scroll = true;
+    t.fit_paused = true;  // the frame leaves the queue to the host
+    name = t.header.leaves()[1];
+    t.fit_queue.push_back(std::vector<NodeId>{name});
+  }
+  fit::Result measured() {
+    auto sample = t.fit_sample();
+    EXPECT_TRUE(sample);
+    return sample ? measure_fit(*sample, fonts()) : fit::Result{};
+  }
+};
+
+TEST_F(OffFrameFit, AdoptsTheAnswerToTheLastRequestOnce) {
+  const fit::Result r = measured();
+  ASSERT_EQ(r.sequence, 1u);
+  ASSERT_EQ(r.widths.size(), 1u);
+  EXPECT_EQ(r.widths[0].first, "Name");
+  t.paint(fonts(), style(), 1);
+  EXPECT_FALSE(t.view.width("Name")) << "paused: the frame measures nothing itself";
+  EXPECT_TRUE(t.apply_fit(r));
+  ASSERT_TRUE(t.view.width("Name"));
+  EXPECT_EQ(*t.view.width("Name"), r.widths[0].second);
+  EXPECT_EQ(t.fit_applied, 1u);
+  // The same answer again is stale.
+  const auto generation = t.view.generation();
+  EXPECT_FALSE(t.apply_fit(r));
+  EXPECT_EQ(t.view.generation(), generation);
+  // A newer request whose width equals the stored one changes nothing.
+  t.fit_queue.push_back(std::vector<NodeId>{name});
+  const fit::Result again = measured();
+  ASSERT_EQ(again.sequence, 2u);
+  EXPECT_FALSE(t.apply_fit(again));
+  EXPECT_EQ(t.fit_applied, 2u);
+}
+
+TEST_F(OffFrameFit, RefusesResultsOutsideTheOpenRequests) {
+  const fit::Result r = measured();  // request 1 is open
+  struct Case {
+    const char* what;
+    std::uint64_t sequence;
+  };
+  for (const Case c : {Case{"never asked (0)", 0}, Case{"newer than the last request", 2}}) {
+    fit::Result wrong = r;
+    wrong.sequence = c.sequence;
+    wrong.widths[0].second = 333;
+    EXPECT_FALSE(t.apply_fit(wrong)) << c.what;
+    EXPECT_FALSE(t.view.width("Name")) << c.what;
+    EXPECT_EQ(t.fit_applied, 0u) << c.what;
+  }
+  // A later request overtakes an answer still in flight: the older answer
+  // arrives after the newer one and is refused.
+  t.fit_queue.push_back(std::vector<NodeId>{name});
+  fit::Result newer = measured();
+  newer.widths[0].second = 77;
+  EXPECT_TRUE(t.apply_fit(newer));
+  EXPECT_FALSE(t.apply_fit(r));
+  EXPECT_EQ(*t.view.width("Name"), 77.0f);
+}
+
+TEST_F(OffFrameFit, AnAnswerForAnotherDeferralAsksAgain) {
+  t.deferral_open = 7;
+  fit::Result r = measured();
+  ASSERT_EQ(r.token, std::optional<std::uint64_t>(7));
+  t.deferral_open = 8;  // the host moved on while the fit was measured
+  EXPECT_TRUE(t.fit_queue.empty());
+  EXPECT_FALSE(t.apply_fit(r));
+  EXPECT_FALSE(t.view.width("Name"));
+  EXPECT_EQ(t.fit_applied, 1u);
+  ASSERT_EQ(t.fit_queue.size(), 1u);
+  ASSERT_TRUE(t.fit_queue[0]);
+  EXPECT_EQ(*t.fit_queue[0], std::vector<NodeId>{name});
+}
+
 TEST(GridFrame, TraceLineDebugQuotesKeysAndRoundsNumbers) {
   Table t = grid();
   t.pending_toggle = kT1;

@@ -91,6 +91,30 @@ TEST(GridPress, CellModeSelectsCellsAndRowsBeyondTheColumns) {
   ASSERT_TRUE(ev && std::holds_alternative<TableEvent::RowPressed>(ev->v));
 }
 
+TEST(GridCursor, ColumnEdgesOfResizableColumnsAndTheirDrag) {
+  Table t = grid(30);
+  t.horizontal_scroll = true;
+  const double grip = 327, y = 14;  // Name's right edge is at 330
+  EXPECT_FALSE(t.cursor_at(grip, y)) << "columns not resizable";
+  t.column_drag_options = Table::DragOptions{true, false};
+  EXPECT_FALSE(t.cursor_at(grip, y)) << "movable only";
+  t.column_drag_options = Table::DragOptions{true, true};
+  struct Case {
+    double x, y;
+    bool edge;
+  };
+  for (const Case c : {Case{grip, y, true}, Case{260, y, false}, Case{grip, 200, false}, Case{grip, -2, false},
+                       Case{std::nan(""), y, false}})
+    EXPECT_EQ(t.cursor_at(c.x, c.y), c.edge) << c.x << "," << c.y;
+  // While a column is resized the cursor stays, wherever the pointer goes.
+  t.pointer_down(grip, y, 1000, false);
+  ASSERT_TRUE(t.col_drag && std::holds_alternative<ColumnDrag::Resize>(t.col_drag->v));
+  t.pointer_move(500, 250);
+  EXPECT_TRUE(t.cursor_at(500, 250));
+  t.pointer_up();
+  EXPECT_FALSE(t.cursor_at(500, 250));
+}
+
 TEST(GridPress, ScrollbarHeaderGripsAndLevelButtons) {
   Table t = grid(30);
   t.horizontal_scroll = true;
