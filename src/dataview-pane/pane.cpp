@@ -30,6 +30,8 @@ table::Table new_grid() {
   t.header_fill = true;
   t.scrollbar_gutter = true;
   t.reveal_mode = 1;
+  // Columns move and resize (a double click on an edge fits the column).
+  t.column_drag_options = table::Table::DragOptions{true, true};
   return t;
 }
 

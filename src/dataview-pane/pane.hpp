@@ -103,6 +103,12 @@ struct BuildInputs {
 };
 
 // What the capture job turns into a `DataViewViewState`.
+// A grid's fit input with the grid it belongs to (false tree, true pivot).
+struct PendingFit {
+  bool pivot = false;
+  table::FitSample sample;
+};
+
 struct CaptureInput {
   table::ViewState tree_view;
   table::ViewState pivot_view;
@@ -343,6 +349,12 @@ class DataViewPane {
   std::uint64_t state_revision() const;
   // The grid's tracked keys for a pooled build (none: the grid tracks none).
   std::shared_ptr<const TrackedPaths> tracked_paths() const;
+  // A column fit for a worker: the fit input of the first grid that asks for
+  // one (the tree grid first), tagged with its grid; none when no grid asks.
+  std::optional<PendingFit> pending_fit();
+  // While fits are measured off the frame, the grids' frames leave their
+  // fit requests to `pending_fit` (and measure nothing themselves).
+  void set_fits_offloaded(bool offloaded);
 
   // --- hosting (pane_hosting.cpp) ---
   void set_view_mode(ViewMode mode);
@@ -360,6 +372,10 @@ class DataViewPane {
   // The point in the shown grid's content coordinates.
   std::pair<double, double> to_content(double x, double y) const;
   BandArea area_below_band(Rect area, bool for_table) const;
+  // Applies a measured fit to the grid it was made for (false the tree grid,
+  // true the pivot grid); a result the grid no longer waits for is refused.
+  // True when a width changed (the personal state then changed too).
+  bool apply_fit(bool pivot, const table::fit::Result& result);
   // After a look change: every laid-out text is made again and the chart's
   // labels take the new look.
   void apply_look(text_engine::FontSystem& fonts);

@@ -274,6 +274,23 @@ void DataViewPane::rebuild_inline(const RequestState& request, const std::vector
 
 std::shared_ptr<const TrackedPaths> DataViewPane::tracked_paths() const { return nullptr; }
 
+// ------------------------------------------------------------- column fits
+
+std::optional<PendingFit> DataViewPane::pending_fit() {
+  for (const bool pivot : {false, true}) {
+    table::Table& g = pivot ? pivot_grid : tree_grid;
+    if (g.fit_queue.empty()) continue;
+    // A grid without rows answers nothing and forgets its requests.
+    if (auto sample = g.fit_sample()) return PendingFit{pivot, std::move(*sample)};
+  }
+  return std::nullopt;
+}
+
+void DataViewPane::set_fits_offloaded(bool offloaded) {
+  tree_grid.fit_paused = offloaded;
+  pivot_grid.fit_paused = offloaded;
+}
+
 // ---------------------------------------------------------- personal state
 
 void DataViewPane::restore_view_state(const dataview::DataViewViewState& state) {

@@ -102,6 +102,13 @@ std::pair<double, double> DataViewPane::to_content(double x, double y) const {
   return {(x - body.x) / z, (y - body.y) / z};
 }
 
+bool DataViewPane::apply_fit(bool pivot, const table::fit::Result& result) {
+  table::Table& g = pivot ? pivot_grid : tree_grid;
+  if (!g.apply_fit(result)) return false;
+  state_dirty = true;
+  return true;
+}
+
 BandArea DataViewPane::area_below_band(Rect area, bool for_table) const {
   const bool chart_mode = view_mode == ViewMode::Chart;
   const float h = band_height();

@@ -483,7 +483,11 @@ bool DataViewPane::cursor_at(double x, double y) const {
     SplitRects r = split_rects();
     if (r.table.width > 2 && r.chart.width > 2 && divider.hit(static_cast<float>(x), static_cast<float>(y))) return true;
   }
-  return false;
+  // Over the shown grid a column edge asks for the resize cursor.
+  const table::Table* g = shown_grid();
+  if (!g || in_empty_state() || !(split_rects().table.width > 2) || !inside(table_body_rect(), x, y)) return false;
+  const auto [gx, gy] = to_content(x, y);
+  return g->cursor_at(gx, gy);
 }
 
 bool DataViewPane::drawer_cursor(double x, double y) const {

@@ -139,6 +139,125 @@ TEST(PaneZoom, PressesReachTheGridInItsOwnCoordinates) {
   }
 }
 
+// --- column fits measured away from the frame -------------------------------
+
+// One frame of the table region (the grid's own frame runs here).
+void paint_table(DataViewPane& p) {
+  ui_core_test::Recorder rec;
+  p.paint_table(rec, test_fonts(), ui_paint::Palette::from_theme(ui_paint::Theme::dark()));
+}
+
+TEST(PaneFit, AFitGoesOutOnceAndOnlyTheCurrentAnswerLands) {
+  DataViewPane p = tree_pane();
+  p.set_fits_offloaded(true);
+  EXPECT_FALSE(p.pending_fit()) << "no grid asks";
+  // "Fit all columns" on both grids: the tree grid's goes out first; the
+  // frame meanwhile leaves the request alone.
+  p.tree_grid.fit_queue.push_back(std::nullopt);
+  p.pivot_grid.fit_queue.push_back(std::nullopt);
+  paint_table(p);
+  ASSERT_EQ(p.tree_grid.fit_queue.size(), 1u);
+  auto fit = p.pending_fit();
+  ASSERT_TRUE(fit);
+  EXPECT_FALSE(fit->pivot);
+  EXPECT_TRUE(p.tree_grid.fit_queue.empty());
+  EXPECT_FALSE(p.pending_fit()) << "the pivot grid has no rows: nothing to measure, its request dropped";
+  EXPECT_TRUE(p.pivot_grid.fit_queue.empty());
+
+  const table::fit::Result first = table::measure_fit(fit->sample, test_fonts());
+  ASSERT_FALSE(first.widths.empty());
+  // A newer request overtakes the one in flight.
+  p.tree_grid.fit_queue.push_back(std::nullopt);
+  auto newer = p.pending_fit();
+  ASSERT_TRUE(newer);
+  const table::fit::Result second = table::measure_fit(newer->sample, test_fonts());
+
+  p.tick(0.01f);  // settles the personal-state flag
+  const auto revision = p.state_revision();
+  EXPECT_FALSE(p.apply_fit(true, second)) << "made for the tree grid, not the pivot grid";
+  EXPECT_EQ(p.state_revision(), revision);
+  EXPECT_FALSE(p.state_dirty);
+  EXPECT_TRUE(p.apply_fit(false, second));
+  EXPECT_TRUE(p.state_dirty);
+  EXPECT_NE(p.state_revision(), revision);
+  for (const auto& [key, width] : second.widths) {
+    ASSERT_TRUE(p.tree_grid.view.width(key)) << key;
+    EXPECT_EQ(*p.tree_grid.view.width(key), width) << key;
+  }
+  const auto adopted = p.state_revision();
+  EXPECT_FALSE(p.apply_fit(false, second)) << "an answer lands once";
+  EXPECT_FALSE(p.apply_fit(false, first)) << "the older answer arriving late is stale";
+  EXPECT_EQ(p.state_revision(), adopted);
+}
+
+TEST(PaneFit, APivotOnlyPaneTagsItsFitWithThePivotGrid) {
+  DataViewPane p = DataViewPane::make(test_fonts());
+  p.bounds = {0, 0, 1000, 600};
+  RequestState r;
+  r.spec_in_effect = pivot_spec();
+  r.data = shared(pivot_rows());
+  r.model_serial = 1;
+  p.rebuild_inline(r, {});
+  p.set_fits_offloaded(true);
+  p.pivot_grid.fit_queue.push_back(std::nullopt);
+  auto fit = p.pending_fit();
+  ASSERT_TRUE(fit);
+  EXPECT_TRUE(fit->pivot);
+  EXPECT_TRUE(p.apply_fit(true, table::measure_fit(fit->sample, test_fonts())));
+}
+
+TEST(PaneFit, WithoutAWorkerTheFrameFitsInline) {
+  DataViewPane p = tree_pane();
+  p.tree_grid.fit_queue.push_back(std::nullopt);
+  paint_table(p);
+  EXPECT_TRUE(p.tree_grid.fit_queue.empty());
+  EXPECT_EQ(p.tree_grid.fit_applied, 1u);
+  EXPECT_FALSE(p.pending_fit());
+}
+
+// --- the resize cursor over column edges --------------------------------------
+
+TEST(PaneCursor, AColumnEdgeOfTheShownGridAtAnyZoom) {
+  for (const float z : {1.0f, 2.0f, 0.5f}) {
+    SCOPED_TRACE(z);
+    DataViewPane p = tree_pane();
+    p.set_zoom(z);
+    p.prepare(test_fonts(), p.style, 1);
+    const table::Table& g = p.tree_grid;
+    const auto layout = g.column_layout();
+    ASSERT_GE(layout.size(), 2u);
+    const Rect body = p.table_body_rect();
+    const double gy = g.rect.y + g.header_row_height / 2;
+    auto seen = [&](double gx) { return std::pair{body.x + gx * z, body.y + gy * z}; };
+    const auto [ex, ey] = seen(layout[0].x + layout[0].width - 2);     // the first column's right edge
+    const auto [mx, my] = seen(layout[1].x + layout[1].width / 2);     // a header cell's middle
+    EXPECT_TRUE(p.cursor_at(ex, ey));
+    EXPECT_FALSE(p.cursor_at(mx, my));
+    EXPECT_FALSE(p.cursor_at(ex, body.y + (g.rect.y + g.header_row_height * 3) * z)) << "a body row";
+    p.zoom_open = true;
+    EXPECT_FALSE(p.cursor_at(ex, ey)) << "the popover covers the grid";
+  }
+}
+
+TEST(PaneCursor, ResizingAColumnFromThePane) {
+  DataViewPane p = tree_pane(ViewMode::Split);
+  settle(p);
+  const table::Table& g = p.tree_grid;
+  const auto layout = g.column_layout();
+  ASSERT_GE(layout.size(), 2u);
+  const Rect body = p.table_body_rect();
+  const double x = body.x + layout[0].x + layout[0].width - 2, y = body.y + g.header_row_height / 2;
+  ASSERT_TRUE(p.cursor_at(x, y)) << "split at rest: the grid answers away from the divider";
+  const std::string key = g.header.path_key(layout[0].leaf);
+  p.pointer_down(x, y, false);
+  p.pointer_move(x + 20, y);
+  p.pointer_move(x + 40, y);
+  EXPECT_TRUE(p.cursor_at(x + 40, y));
+  p.pointer_up(x + 40, y);
+  ASSERT_TRUE(p.tree_grid.view.width(key));
+  EXPECT_NEAR(*p.tree_grid.view.width(key), layout[0].width + 40, 1.0f);
+}
+
 // --- the drawer ---------------------------------------------------------------
 
 TEST(PaneDrawer, ItsDividerDragsTheHeightAndBelowTheMinimumItCloses) {
