@@ -9,6 +9,7 @@
 
 #include "base/panic.hpp"
 #include "tavrin-client/client_app.hpp"
+#include "tavrin-client/dashboards.hpp"
 
 namespace tavrin_client {
 
@@ -72,6 +73,18 @@ ui_paint::Theme derived_hub_theme(const ui_paint::Theme& theme) {
     out.colours[ui_paint::slot::kWindow] = ui_paint::Rgba{255, 255, 255, 1.0f};
   }
   return out;
+}
+
+PaletteProvider pane_theme_provider(ThemeIndexCell cell) {
+  return [cell = std::move(cell)] { return ui_paint::theme_for_pane(*cell); };
+}
+
+ThemeProvider window_theme_provider(ThemeIndexCell cell) {
+  return [cell = std::move(cell)] { return ui_paint::theme_for_window(*cell); };
+}
+
+ThemeProvider hub_theme_provider(ThemeProvider underlying) {
+  return [underlying = std::move(underlying)] { return derived_hub_theme(underlying()); };
 }
 
 // ---------------------------------------------------------------------------
@@ -148,7 +161,12 @@ void apply_look(ui_shell::App& app, std::uint32_t size, std::uint32_t font, bool
     }
     root.push_reason(reason);
   }
-  // 6
+  // The data view tabs share one look record with their factory: the size
+  // preset is their density (they restyle at their next frame).
+  if (size_changed && c.kit && c.kit->dataview) c.kit->dataview->look->density = static_cast<std::uint8_t>(size);
+  // 6. The dashboard browser's shaped texts (the drawer and the browser
+  // window show the main viewer's one browser) were dropped by the viewer's
+  // re-measure above (`restyle_text`).
   if (font_changed) {
     for (auto& a : c.bodies.assistants) {
       if (a) a->apply_look(look, true);
@@ -170,6 +188,9 @@ void apply_theme(ui_shell::App& app, std::uint32_t theme, ui_shell::Reason reaso
   std::uint32_t kept = theme % 3;
   if (ClientRoot* main = client_root(app.roots[0]); main && main->viewer) kept = main->viewer->set_theme(theme);
   *c.theme_index = kept;
+  // The data view tabs read the theme from the look record they share with
+  // their factory; each restyles at its next frame when it differs.
+  if (c.kit && c.kit->dataview) c.kit->dataview->look->theme = kept;
   // 3
   for (std::size_t i = 0; i < app.roots.size(); ++i) {
     ui_shell::RootWindow& root = app.roots[i];

@@ -12,10 +12,12 @@
 // less to restyle.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string_view>
 #include <utility>
 
+#include "ui-paint/palette.hpp"
 #include "ui-paint/theme.hpp"
 #include "ui-shell/app.hpp"
 
@@ -70,6 +72,24 @@ BrowserMetrics browser_metrics(std::uint32_t size);  // 0 S, 2 L, else M
 // background (colour 8) becomes colour 11 taken through linear light and
 // back; on a light one it becomes opaque white. Everything else is passed on.
 ui_paint::Theme derived_hub_theme(const ui_paint::Theme& theme);
+
+// Theme providers: each holds the shared theme index cell that the main
+// viewer's theme is written to (`apply_theme`) and answers, on every call,
+// the colours of the index the cell holds then, so what they style follows
+// a theme change without being rebuilt. The index is passed on unchanged;
+// the colour builders reduce it modulo 3.
+using ThemeIndexCell = std::shared_ptr<const std::uint32_t>;
+using ThemeProvider = std::function<ui_paint::Theme()>;
+using PaletteProvider = std::function<ui_paint::Palette()>;
+// The data view panes' colours (`theme_for_pane`).
+PaletteProvider pane_theme_provider(ThemeIndexCell cell);
+// The window bodies' colours (`theme_for_window`).
+ThemeProvider window_theme_provider(ThemeIndexCell cell);
+// The derived hub look over another provider (the window bodies'): each
+// answer is `derived_hub_theme` of what the underlying provider answers.
+// The assistant windows hand one to their hub hosting; the event inspector
+// keeps one for its body.
+ThemeProvider hub_theme_provider(ThemeProvider underlying);
 
 // Changes size, font and motion everywhere. Indices above 2 are clamped.
 // Nothing happens when the look already holds these values.

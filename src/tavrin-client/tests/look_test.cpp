@@ -8,6 +8,7 @@
 
 #include "base/panic.hpp"
 #include "tavrin-client/client_app.hpp"
+#include "tavrin-client/dashboards.hpp"
 #include "text-engine/font_system.hpp"
 
 namespace {
@@ -171,6 +172,40 @@ TEST_F(LookTest, ThemeIsKeptModuloThreeEverywhere) {
   EXPECT_EQ(root(0).modal.settings.rows[kThemeRow].current(), 1u);
   EXPECT_EQ(workspace.writes, std::vector<std::string>{"theme Dark"});
   EXPECT_EQ(app.assistants[0]->redraw_reasons.size(), 1u);
+}
+
+TEST_F(LookTest, DataViewTabsShareTheLookRecordThatTheLookWrites) {
+  // The factory's look record, which every data view tab it made holds.
+  state->kit = std::make_shared<DashboardKit>();
+  state->kit->dataview = std::make_shared<dataview_tab::DataViewFactory>();
+  const std::shared_ptr<dataview_tab::LookCell> cell = state->kit->dataview->look;
+  apply_theme(app, 2, "input");
+  EXPECT_EQ(cell->theme, 2u);
+  apply_look(app, 0, 0, false, "input");
+  EXPECT_EQ(cell->density, 0u);
+  apply_theme(app, 4, "input");
+  EXPECT_EQ(cell->theme, 1u);  // the kept value, not the asked one
+  // A motion-only change leaves the density alone.
+  apply_look(app, 0, 0, true, "input");
+  EXPECT_EQ(cell->density, 0u);
+}
+
+TEST_F(LookTest, ThemeProvidersFollowTheThemeWithoutBeingRebuilt) {
+  const ThemeProvider window = window_theme_provider(state->theme_index);
+  const PaletteProvider pane = pane_theme_provider(state->theme_index);
+  const ThemeProvider hub = hub_theme_provider(window);
+  EXPECT_EQ(hub().at(ui_paint::slot::kWindow), (ui_paint::Rgba{255, 255, 255, 1.0f}));
+  EXPECT_EQ(window().at(ui_paint::slot::kCanvas), ui_paint::Theme::light().at(ui_paint::slot::kCanvas));
+  apply_theme(app, 1, "input");
+  EXPECT_EQ(window().at(ui_paint::slot::kCanvas), ui_paint::Theme::dark().at(ui_paint::slot::kCanvas));
+  EXPECT_EQ(pane().canvas, ui_paint::Palette::from_theme(ui_paint::Theme::dark()).canvas);
+  // The hub look now sits on the dark canvas: its window colour is the
+  // dark theme's raised colour, no longer white.
+  const ui_paint::Rgba raised = ui_paint::Theme::dark().at(ui_paint::slot::kRaised);
+  const ui_paint::Rgba got = hub().at(ui_paint::slot::kWindow);
+  EXPECT_NEAR(got.r, raised.r, 1);
+  EXPECT_NEAR(got.g, raised.g, 1);
+  EXPECT_NEAR(got.b, raised.b, 1);
 }
 
 TEST_F(LookTest, BeforeInitIsABrokenInvariant) {

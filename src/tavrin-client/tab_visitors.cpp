@@ -1,0 +1,68 @@
+#include "tavrin-client/tab_visitors.hpp"
+
+#include "docking/dashboard_content.hpp"
+#include "docking/panel_content.hpp"
+#include "tabpane/tab_box.hpp"
+
+namespace tavrin_client {
+
+dataview_tab::DvTab* data_view_tab(const std::any& content) {
+  if (auto* const* tab = std::any_cast<dataview_tab::DvTab*>(&content)) return *tab;
+  return nullptr;
+}
+
+void PoolVisitor::operator()(const std::any& content) const {
+  dataview_tab::DvTab* tab = data_view_tab(content);
+  if (tab == nullptr) return;
+  if (attach) {
+    tab->attach_pool(pool);
+  } else {
+    tab->detach_pool();
+  }
+}
+
+void PromotionVisitor::operator()(const std::any& content) {
+  dataview_tab::DvTab* tab = data_view_tab(content);
+  if (tab == nullptr || tab->instance_id != instance_id) return;
+  // The feed becomes the whole source: no presentation of its own yet.
+  tab->adapter.follow_feed(feed, dataview::Presentation{});
+  tab->request_build();
+  applied = true;
+}
+
+void ConfigureVisitor::operator()(const std::any& content) {
+  if (configured) return;
+  dataview_tab::DvTab* tab = data_view_tab(content);
+  if (tab == nullptr) return;
+  if (config.feed) {
+    tab->adapter.follow_feed(config.feed->first, config.feed->second);
+  } else if (config.spec) {
+    tab->adapter.set_spec(*config.spec);
+  }
+  tab->request_build();
+  configured = tab->instance_id;
+}
+
+void PendingWorkCounter::operator()(const std::any& content) const {
+  const dataview_tab::DvTab* tab = data_view_tab(content);
+  if (tab == nullptr || counter == nullptr || !tab->pool || !tab->last_request) return;
+  const std::uint64_t wanted = tab->adapter.live_updates;
+  if (wanted != tab->pane.adopted_serial && wanted != tab->last_request->model_serial) ++*counter;
+}
+
+std::size_t visit_tabs(docking::DashboardContent& dashboard, const std::function<void(const std::any&)>& visit) {
+  std::size_t visited = 0;
+  for (const docking::PanelId id : dashboard.panel_ids()) {
+    docking::PanelContent* panel = dashboard.content_of_mut(id);
+    if (panel == nullptr) continue;
+    bool any = false;
+    panel->for_each_component([&](std::string_view, std::any component) {
+      any = true;
+      visit(component);
+    });
+    if (any) ++visited;
+  }
+  return visited;
+}
+
+}  // namespace tavrin_client
