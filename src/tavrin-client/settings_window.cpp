@@ -6,6 +6,9 @@
 #include "tavrin-client/settings_window.hpp"
 
 #include <algorithm>
+#include <chrono>
+
+#include "dataview-tab/config_dialog.hpp"
 
 #include "ui-core/caption.hpp"
 #include "ui-core/segmented.hpp"
@@ -245,7 +248,39 @@ void SettingsWindow::paint(ui_paint::Paint& p, Rect window, const ui_paint::Pale
 // ---------------------------------------------------------------------------
 // 4. the modal host
 
-ModalHost::ModalHost(base::CivilDate date) : today(date), settings(SettingsWindow::make()) {}
+namespace {
+
+std::uint64_t wall_clock_seed() {
+  const auto now = std::chrono::system_clock::now().time_since_epoch();
+  const auto secs = std::chrono::floor<std::chrono::seconds>(now);
+  return modal_seed(secs.count(), static_cast<std::uint32_t>(std::chrono::nanoseconds(now - secs).count()));
+}
+
+// The configure-view dialog as the host carries it.
+class ConfigViewDialog final : public HostedDialog {
+ public:
+  ConfigViewDialog(base::CivilDate date, text_engine::FontSystem& fonts)
+      : dialog(dataview_tab::ConfigDialog::make(
+            ui_core::Date::from_ymd(date.year, date.month, date.day).value_or(ui_core::Date{}), fonts)) {}
+  bool is_open() const override { return dialog.open; }
+  void restyle(text_engine::FontSystem&) override { dialog.apply_look(); }
+  dataview_tab::ConfigDialog dialog;
+};
+
+}  // namespace
+
+ModalHost::ModalHost(base::CivilDate date) : today(date), settings(SettingsWindow::make()), seed(wall_clock_seed()) {}
+
+ModalHost::ModalHost(base::CivilDate date, text_engine::FontSystem& fonts) : ModalHost(date) {
+  auto config = std::make_unique<ConfigViewDialog>(date, fonts);
+  config->dialog.set_status(std::string(kFollowsFeedNote), std::string(kFollowsFeedButton));
+  config_dialog = std::move(config);
+}
+
+dataview_tab::ConfigDialog* ModalHost::config_view() {
+  auto* config = dynamic_cast<ConfigViewDialog*>(config_dialog.get());
+  return config ? &config->dialog : nullptr;
+}
 
 bool ModalHost::any_open() const {
   const auto open = [](const std::unique_ptr<HostedDialog>& d) { return d && d->is_open(); };

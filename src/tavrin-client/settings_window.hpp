@@ -32,6 +32,10 @@
 #include "ui-paint/paint.hpp"
 #include "ui-paint/palette.hpp"
 
+namespace dataview_tab {
+class ConfigDialog;
+}
+
 namespace tavrin_client {
 
 inline constexpr float kSettingsWidth = 380;
@@ -114,8 +118,11 @@ inline constexpr std::string_view kFollowsFeedButton = "Open in Studio \xE2\x80\
 class ModalHost {
  public:
   // A host with every modal closed for the given date; its dialogs are
-  // installed by their builders.
+  // installed by their builders. The seed is taken from the wall clock.
   explicit ModalHost(base::CivilDate today);
+  // The same, with the configure-view dialog built for the date and the
+  // shared fonts and given the note it shows for a card that follows a feed.
+  ModalHost(base::CivilDate today, text_engine::FontSystem& fonts);
 
   base::CivilDate today;
   std::unique_ptr<HostedDialog> config_dialog;  // configure-view
@@ -133,6 +140,8 @@ class ModalHost {
   bool any_open() const;
   // Restyles every dialog after a font change.
   void restyle_dialogs(text_engine::FontSystem& fonts);
+  // The configure-view dialog when this host built it; none otherwise.
+  dataview_tab::ConfigDialog* config_view();
 };
 
 // Unix seconds XOR the nanoseconds of the current second; 1 before 1970.

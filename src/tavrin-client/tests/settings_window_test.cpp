@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "dataview-tab/config_dialog.hpp"
+#include "text-engine/testing/fonts.hpp"
+
 namespace {
 
 using namespace tavrin_client;
@@ -97,6 +100,30 @@ TEST(ModalHost, SeedFromTheWallClock) {
   EXPECT_EQ(modal_seed(-5, 123), 1u);
   EXPECT_EQ(modal_seed(0x10, 0x01), 0x11u);
   EXPECT_EQ(modal_seed(0xFF, 0x0F), 0xF0u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ModalHost, BuildsTheConfigureViewDialogWithTheFollowsFeedNote) {
+  ModalHost host({2026, 8, 5}, test_fonts());
+  dataview_tab::ConfigDialog* config = host.config_view();
+  ASSERT_NE(config, nullptr);
+  EXPECT_FALSE(config->open);
+  EXPECT_FALSE(host.any_open());
+  EXPECT_EQ(config->status_text,
+            "This card follows a feed: what it computes \u2014 fields, aggregation, filter, limit \u2014 is the feed's, "
+            "set in Studio \u203a Wire. Its presentation is yours.");
+  EXPECT_EQ(config->status_link, "Open in Studio \u203a Wire");
+  // Open, it holds the host: the settings window stays closed.
+  config->open = true;
+  EXPECT_FALSE(settings_window::open(host, 0, 1, 0, false));
+  EXPECT_FALSE(host.settings.open);
+  // A host built without fonts has no dialog of its own.
+  ModalHost bare({2026, 8, 5});
+  EXPECT_EQ(bare.config_view(), nullptr);
+  EXPECT_NE(bare.seed, 0u);
 }
 
 }  // namespace
