@@ -32,6 +32,19 @@ std::vector<ui_core::MenuItem> dashboard_picker_items(std::span<const DashboardC
   return items;
 }
 
+std::vector<ui_core::Label> menu_row_labels(std::span<const ui_core::MenuItem> items, const ui_core::MenuMetrics& style,
+                                            text_engine::FontSystem& fonts) {
+  std::vector<ui_core::Label> labels;
+  labels.reserve(items.size());
+  for (const ui_core::MenuItem& item : items) {
+    ui_core::Label label = ui_core::Label::make(item.label, kMenuRowTextSize, style.row_height, fonts);
+    label.max_width = style.content_width - kMenuRowWidthInset;
+    label.layout(fonts);
+    labels.push_back(std::move(label));
+  }
+  return labels;
+}
+
 std::vector<ContextEntry> hub_context_menu(std::span<const OpenDashboard> dashboards, std::string_view feed,
                                            std::vector<PublicationGroup> groups) {
   std::vector<ContextEntry> out;

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ui-core/label.hpp"
 #include "ui-core/menu.hpp"
 #include "ui-shell/app.hpp"
 
@@ -34,6 +35,14 @@ struct DashboardChoice {
 // "dash:{id}" per dashboard, labelled with its name, then "new" ("New
 // dashboard…"); no icon, state 1.
 std::vector<ui_core::MenuItem> dashboard_picker_items(std::span<const DashboardChoice> dashboards);
+
+// The menu row labels of `items`, in order: size 13, the style's row height
+// as line height, at most the style's content width less 20 wide (longer
+// labels end in "…"). The picker's labels replace the App's menu rows.
+inline constexpr float kMenuRowTextSize = 13;
+inline constexpr float kMenuRowWidthInset = 20;
+std::vector<ui_core::Label> menu_row_labels(std::span<const ui_core::MenuItem> items, const ui_core::MenuMetrics& style,
+                                            text_engine::FontSystem& fonts);
 
 struct ContextEntry {
   std::string key;

@@ -71,6 +71,53 @@ TEST(MarketClocks, OpenAndClosedByTheLocalClock) {
   }
 }
 
+TEST(MarketClocks, AcrossTheSpringChangeDates) {
+  const MarketClocks m = london_home();
+  struct Case {
+    std::int64_t at;
+    std::size_t market;
+    const char* time;
+    const char* label;
+  };
+  // New York moves to EDT at 07:00 UTC on Sunday 8 March 2026, London to
+  // BST at 01:00 UTC on Sunday 29 March: the same UTC instant of the
+  // opening bell reads an hour later locally after the change.
+  const Case cases[] = {
+      {utc(2026, 3, 8, 6, 59), 2, "01:59", "New York \xC2\xB7 EST \xC2\xB7 NYSE closed"},
+      {utc(2026, 3, 8, 7, 0), 2, "03:00", "New York \xC2\xB7 EDT \xC2\xB7 NYSE closed"},
+      {utc(2026, 3, 6, 14, 29), 2, "09:29", "New York \xC2\xB7 EST \xC2\xB7 NYSE closed"},
+      {utc(2026, 3, 6, 14, 30), 2, "09:30", "New York \xC2\xB7 EST \xC2\xB7 NYSE open"},
+      {utc(2026, 3, 9, 13, 29), 2, "09:29", "New York \xC2\xB7 EDT \xC2\xB7 NYSE closed"},
+      {utc(2026, 3, 9, 13, 30), 2, "09:30", "New York \xC2\xB7 EDT \xC2\xB7 NYSE open"},
+      // Between the two changes London is still on GMT.
+      {utc(2026, 3, 9, 8, 0), 1, "08:00", "London \xC2\xB7 GMT \xC2\xB7 LSE open"},
+      {utc(2026, 3, 29, 0, 59), 1, "00:59", "London \xC2\xB7 GMT \xC2\xB7 LSE closed"},
+      {utc(2026, 3, 29, 1, 0), 1, "02:00", "London \xC2\xB7 BST \xC2\xB7 LSE closed"},
+      {utc(2026, 3, 30, 7, 0), 1, "08:00", "London \xC2\xB7 BST \xC2\xB7 LSE open"},
+      {utc(2026, 3, 30, 6, 59), 1, "07:59", "London \xC2\xB7 BST \xC2\xB7 LSE closed"},
+      // Tokyo keeps no daylight saving time.
+      {utc(2026, 3, 9, 0, 0), 0, "09:00", "Tokyo \xC2\xB7 JST \xC2\xB7 TSE open"},
+  };
+  for (const Case& c : cases) {
+    const auto labels = m.labels(c.at, 0);
+    ASSERT_EQ(labels.size(), 3u);
+    EXPECT_EQ(labels[c.market].time, c.time) << c.label;
+    EXPECT_EQ(labels[c.market].label, c.label);
+  }
+}
+
+TEST(NextFireLabel, CountsCalendarDaysAcrossTheChange) {
+  const TimeZone ny = zone_by_name("America/New_York");
+  // Saturday 7 March 2026, 22:00 EST.
+  const std::int64_t now = utc(2026, 3, 8, 3, 0) * 1000;
+  // Sunday 03:30 EDT is tomorrow, although only 4.5 hours away.
+  EXPECT_EQ(next_fire_label(utc(2026, 3, 8, 7, 30) * 1000, now, ny), "Sun 03:30");
+  // Saturday 14 March 21:00 EDT: the next Saturday is seven calendar days
+  // ahead, though one hour less than seven days of time.
+  EXPECT_EQ(next_fire_label(utc(2026, 3, 15, 1, 0) * 1000, now, ny), "14 Mar 21:00");
+  EXPECT_EQ(next_fire_label(utc(2026, 3, 14, 1, 0) * 1000, now, ny), "Fri 21:00");
+}
+
 TEST(MarketClocks, UnknownZoneIsWorkedOutInUtc) {
   const MarketRow row{"Nowhere", "NWH", "Not/AZone", "NWX", kLondonHours};
   MarketClocks m = london_home();

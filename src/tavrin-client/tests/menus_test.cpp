@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "text-engine/testing/fonts.hpp"
+
 namespace {
 
 using namespace tavrin_client;
@@ -24,6 +26,28 @@ TEST(DashboardPicker, DashboardsThenNew) {
   const auto none = dashboard_picker_items({});
   ASSERT_EQ(none.size(), 1u);
   EXPECT_EQ(none[0].id, "new");
+}
+
+TEST(DashboardPicker, RowLabelsAreLaidOutToTheMenuStyle) {
+  const DashboardChoice ds[] = {{7, "Sales"}, {9, std::string(60, 'W')}};
+  const auto items = dashboard_picker_items(ds);
+  ui_core::MenuMetrics style;
+  style.row_height = 31;
+  style.content_width = 180;
+  auto labels = menu_row_labels(items, style, test_fonts());
+  ASSERT_EQ(labels.size(), 3u);
+  EXPECT_EQ(labels[0].text, "Sales");
+  EXPECT_EQ(labels[2].text, "New dashboard\xE2\x80\xA6");
+  for (const ui_core::Label& l : labels) {
+    EXPECT_EQ(l.font_size, 13);
+    EXPECT_EQ(l.line_height, 31);
+    EXPECT_EQ(l.max_width, 160);
+  }
+  // A name wider than the row is cut with an ellipsis inside the width.
+  EXPECT_TRUE(labels[1].cut.has_value());
+  EXPECT_TRUE(labels[1].shown.ends_with("\xE2\x80\xA6"));
+  EXPECT_LE(labels[1].shown_width, 160.0f);
+  EXPECT_FALSE(labels[0].cut.has_value());
 }
 
 TEST(HubContextMenu, ShowEntriesThenGroupsInKeyOrder) {
