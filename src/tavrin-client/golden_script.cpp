@@ -13,6 +13,7 @@
 #include "dashboard-scene/clock.hpp"
 #include "tavrin-client/client_app.hpp"
 #include "tavrin-client/dashboards.hpp"
+#include "tavrin-client/gallery.hpp"
 #include "tavrin-client/logging.hpp"
 
 namespace tavrin_client {
@@ -282,14 +283,18 @@ void golden_step_input(ui_shell::App& app, const GoldenStep& step) {
       }
       break;
     }
+    case K::Gallery:
+      // The gallery turns on only over a settled main window with no ask
+      // pending; a run that finds it still off cannot show its picture.
+      if (!c.gallery) toggle_gallery(app, 0);
+      if (!c.gallery) fail_step("the gallery did not open: a question is pending in the main window");
+      break;
     case K::OpenBrowser:
     case K::SelectBrowserRow:
     case K::Deck:
     case K::ShowPath:
-    case K::Gallery:
-      // The browser window, the deck, the path display and the gallery
-      // are not part of this build: a scene that needs them cannot settle
-      // into its picture.
+      // The browser window, the deck and the path display are not part of
+      // this build: a scene that needs them cannot settle into its picture.
       fail_step(fmt::format("{} is not part of this build", step.text()));
     case K::None:
     case K::Fail: break;

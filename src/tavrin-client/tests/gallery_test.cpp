@@ -1,0 +1,174 @@
+// Gallery mode: the sample rows, versions and prompt, and turning the
+// gallery on and off over a main window with a real viewer.
+#include "tavrin-client/gallery.hpp"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include "identity-core/principal.hpp"
+#include "tavrin-client/client_app.hpp"
+#include "tavrin-client/dashboards.hpp"
+#include "tavrin-client/people.hpp"
+#include "text-engine/testing/fonts.hpp"
+
+namespace {
+
+using namespace tavrin_client;
+
+std::uint64_t hash_of(std::string_view text) {
+  return identity_core::AvatarKey::hash(identity_core::Principal::Kind::User, text);
+}
+
+TEST(GallerySamples, RowsByTable) {
+  const auto rows = gallery_rows();
+  ASSERT_EQ(rows.size(), 7u);
+  struct Want {
+    const char* id;
+    std::uint32_t day;
+    bool mine, shared, open, sketch;
+  };
+  const Want want[] = {{"g-1", 9, true, true, true, true},    {"g-2", 2, true, false, false, true},
+                       {"g-3", 5, true, false, false, true},   {"g-4", 3, false, true, true, true},
+                       {"g-5", 6, false, true, true, true},    {"g-6", 1, false, true, false, false},
+                       {"g-7", 4, false, true, false, false}};
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const dashboard::BrowserRow& r = rows[i];
+    const Want& w = want[i];
+    EXPECT_EQ(r.id, w.id);
+    EXPECT_EQ(r.latest, w.day) << w.id;
+    EXPECT_EQ(r.modified_ms, w.day * 86'400'000ULL) << w.id;
+    EXPECT_EQ(r.modified_text, fmt::format("2026-08-{:02} 12:00", w.day)) << w.id;
+    EXPECT_EQ(r.mine, w.mine) << w.id;
+    EXPECT_EQ(r.visibility, w.shared ? 1 : 0) << w.id;
+    EXPECT_EQ(r.open, w.open) << w.id;
+    EXPECT_FALSE(r.owner_has_image) << w.id;
+    // The owner's avatar key is the hash of the owner's name.
+    EXPECT_EQ(r.avatar_key, hash_of(r.owner_label)) << w.id;
+    const auto* sk = std::get_if<dashboard::PreviewState::SkeletonOnly>(&r.preview.v);
+    EXPECT_EQ(sk != nullptr && sk->skeleton != nullptr, w.sketch) << w.id;
+  }
+  EXPECT_EQ(rows[0].name, "Risk Overview");
+  EXPECT_GT(rows[2].name.size(), 50u);  // long enough to be elided
+  EXPECT_TRUE(rows[1].description.empty());
+  EXPECT_EQ(rows[3].description, "desk P&L");
+  // Three owners: A owns g-1..g-3, B g-4 and g-6, C g-5 and g-7.
+  EXPECT_EQ(rows[0].owner_label, rows[2].owner_label);
+  EXPECT_EQ(rows[3].owner_label, rows[5].owner_label);
+  EXPECT_EQ(rows[4].owner_label, rows[6].owner_label);
+  EXPECT_NE(rows[0].owner_label, rows[3].owner_label);
+  EXPECT_NE(rows[3].owner_label, rows[4].owner_label);
+}
+
+TEST(GallerySamples, NineVersionsAlternatingBetweenTwoAuthors) {
+  const auto v = sample_versions();
+  ASSERT_EQ(v.size(), 9u);
+  for (std::uint32_t n = 1; n <= 9; ++n) {
+    const dashboard::VersionRow& e = v[n - 1];
+    EXPECT_EQ(e.version, n);
+    EXPECT_EQ(e.author_has_image, n % 2 == 0);
+    const BuiltInPerson& author = n % 2 ? kEmailPeople[0] : kHandlePeople[0];
+    EXPECT_EQ(e.author_label, author.name);
+    EXPECT_EQ(e.avatar_key, hash_of(author.key));
+  }
+  EXPECT_EQ(v[2].saved_text, "2026-08-03 03:15");
+  EXPECT_EQ(v[8].saved_text, "2026-08-09 09:15");
+  // The odd versions' author is the directory's current user.
+  EXPECT_EQ(mock_people().current.text, kEmailPeople[0].key);
+}
+
+TEST(GallerySamples, PromptHasEveryButtonKindAndTheField) {
+  const ui_core::PromptSpec p = gallery_prompt();
+  EXPECT_EQ(p.title, "Gallery \u2014 the prompt dialog");
+  EXPECT_EQ(p.message, "Every button kind, the field, the scrim.\n[T] recolours all of it; Esc unwinds a layer.");
+  EXPECT_EQ(p.initial_text, "Sample name");
+  ASSERT_EQ(p.buttons.size(), 4u);
+  const std::pair<const char*, std::uint8_t> want[] = {
+      {"Save", 1}, {"Save As\u2026", 0}, {"Discard", 2}, {"Cancel", 0}};
+  for (std::size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(p.buttons[i].label, want[i].first);
+    EXPECT_EQ(p.buttons[i].style, want[i].second);
+  }
+}
+
+class GalleryToggle : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto hooks = std::make_unique<ClientHooks>(nullptr, nullptr);
+    state = &hooks->state;
+    app.hooks = std::move(hooks);
+    app.init = std::make_unique<ui_shell::AppInit>();
+    state->fonts = &test_fonts();
+    for (int i = 0; i < 2; ++i) {
+      ui_shell::RootWindow root;
+      auto content = std::make_unique<ClientRoot>(base::CivilDate{2026, 8, 5});
+      if (i == 0) {
+        auto dash = std::make_unique<RootDashboards>(std::make_unique<dashboard::Viewer>(test_fonts()), test_fonts(),
+                                                     docking::PanelFactory{}, state->look, std::nullopt);
+        viewer = &dash->viewer();
+        content->viewer = std::move(dash);
+      }
+      root.content = std::move(content);
+      app.roots.push_back(std::move(root));
+    }
+  }
+  ClientRoot& main() { return *client_root(app.roots[0]); }
+
+  ui_shell::App app;
+  ClientApp* state = nullptr;
+  dashboard::Viewer* viewer = nullptr;
+};
+
+TEST_F(GalleryToggle, OnShowsTheSamplesAndTheDialogOffPutsThemAway) {
+  ::testing::internal::CaptureStderr();
+  toggle_gallery(app, 0);
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err, std::string(kGalleryOnLine) + "\n");
+  EXPECT_TRUE(state->gallery);
+  dashboard::Browser& b = viewer->browser;
+  EXPECT_TRUE(b.is_open());
+  EXPECT_EQ(b.rows().size(), 7u);
+  EXPECT_EQ(b.selected(), "g-1");
+  EXPECT_TRUE(b.strip_expanded());
+  EXPECT_EQ(b.versions.dashboard, "g-1");
+  EXPECT_EQ(b.versions.row_count(), 9u);
+  ui_core::Prompt& p = main().prompt;
+  EXPECT_TRUE(p.open);
+  EXPECT_EQ(p.owner, kGalleryPromptOwner);
+  ASSERT_TRUE(p.spec);
+  EXPECT_EQ(p.spec->title, kGalleryTitle);
+  EXPECT_EQ(app.roots[0].redraw_reasons, std::vector<ui_shell::Reason>{"input"});
+
+  // The second toggle turns it off.
+  toggle_gallery(app, 0);
+  EXPECT_FALSE(state->gallery);
+  EXPECT_FALSE(b.is_open());
+  EXPECT_FALSE(p.open);
+  EXPECT_EQ(app.roots[0].redraw_reasons.size(), 2u);
+}
+
+TEST_F(GalleryToggle, SatelliteBeforeInitAndAPendingAskDoNothing) {
+  toggle_gallery(app, 1);
+  EXPECT_FALSE(state->gallery);
+  EXPECT_TRUE(app.roots[0].redraw_reasons.empty());
+  EXPECT_TRUE(app.roots[1].redraw_reasons.empty());
+
+  // Another owner's question waits: no sample button may answer it.
+  ui_core::PromptSpec ask;
+  ask.title = "Unsaved changes";
+  ask.buttons = {ui_core::PromptButton::primary("Save"), ui_core::PromptButton::plain("Cancel")};
+  main().prompt.open_with(ask, test_fonts(), 42);
+  toggle_gallery(app, 0);
+  EXPECT_FALSE(state->gallery);
+  EXPECT_EQ(main().prompt.owner, 42u);
+  EXPECT_EQ(main().prompt.spec->title, "Unsaved changes");
+  EXPECT_FALSE(viewer->browser.is_open());
+  EXPECT_TRUE(app.roots[0].redraw_reasons.empty());
+
+  app.init.reset();
+  main().prompt.close();
+  main().prompt.take_result();
+  toggle_gallery(app, 0);
+  EXPECT_FALSE(state->gallery);
+}
+
+}  // namespace
