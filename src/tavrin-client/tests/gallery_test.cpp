@@ -9,6 +9,8 @@
 #include "tavrin-client/client_app.hpp"
 #include "tavrin-client/dashboards.hpp"
 #include "tavrin-client/people.hpp"
+#include "tavrin-client/tab_visitors.hpp"
+#include "dashboard/dialog.hpp"
 #include "text-engine/testing/fonts.hpp"
 
 namespace {
@@ -144,6 +146,33 @@ TEST_F(GalleryToggle, OnShowsTheSamplesAndTheDialogOffPutsThemAway) {
   EXPECT_FALSE(b.is_open());
   EXPECT_FALSE(p.open);
   EXPECT_EQ(app.roots[0].redraw_reasons.size(), 2u);
+}
+
+TEST_F(GalleryToggle, TheMainWindowsDataViewTabsGiveUpTheBuildPool) {
+  auto pool = ui_shell::WorkerPool::create(1, "dataview-pipeline", [] {});
+  ui_core::ComponentRegistry registry;
+  const DashboardKit kit = build_dashboard_kit(registry, test_fonts(), state->look, 0, pool, 0x10);
+  dashboard::DashboardEntry entry = dashboard::dialog::placeholder_content("Desk", kit.panels);
+  entry.content->apply_theme(kit.ctx);  // the fonts and look its panels are made with
+  // Two panels, each a tab box opening with one new data view tab.
+  const auto first = entry.content->add_from_factory(0, 0, std::nullopt);
+  ASSERT_TRUE(first.first);
+  ASSERT_TRUE(entry.content->add_from_factory(0, first.second, docking::Side::Right).first);
+  std::vector<dataview_tab::DvTab*> tabs;
+  visit_tabs(*entry.content, [&](const std::any& c) {
+    if (auto* t = data_view_tab(c)) tabs.push_back(t);
+  });
+  ASSERT_EQ(tabs.size(), 2u);
+  for (auto* t : tabs) ASSERT_TRUE(t->pool);
+  auto* dash = dynamic_cast<RootDashboards*>(main().viewer.get());
+  dash->add_entry(std::move(entry), false);
+  viewer->dashboards.back().dirty = false;
+
+  ::testing::internal::CaptureStderr();
+  toggle_gallery(app, 0);
+  ::testing::internal::GetCapturedStderr();
+  for (auto* t : tabs) EXPECT_FALSE(t->pool);
+  EXPECT_TRUE(viewer->dashboards.back().dirty);
 }
 
 TEST_F(GalleryToggle, SatelliteBeforeInitAndAPendingAskDoNothing) {
