@@ -246,6 +246,10 @@ struct LabelBox {
   float order = 0;
   float layout_width = 0;  // laid-out width in pixels
   float scale = 1;
+  // The close button's rectangle in pixels: the button body (value 9
+  // square) at the pill's right end, one inner margin in, centred, scaled
+  // with the pill as it is drawn.
+  float bx = 0, by = 0, bw = 0, bh = 0;
 };
 
 // a + t (b - a) per component with t clamped to 0..1; the fourth is 1.
@@ -586,6 +590,14 @@ class Viewer final : public PeopleSink {
 
   // ---- Card labels (viewer_labels.cpp)
   LabelBox label_layout(std::size_t index, const CameraRecord& camera, float scale) const;
+  // The label metric values the scene carries (values 11, 0, 1, 2, 3, 5, 4,
+  // 9, 6, 39, 7, 8): the render side and `label_layout` read them through
+  // `dashboard_scene::pill_metrics`, one reading for the pills and the zones.
+  std::array<float, 12> label_metric_values() const;
+  // The rectangle the cards and their pills are drawn in (the scene's stage
+  // rectangle) and the camera over it: the pill zones are placed with them.
+  dashboard_scene::Rect4 pill_stage(float scale) const;
+  CameraRecord pill_camera(float scale) const;
   // The pill under card `index`: the label's width and its margins.
   float pill_width(std::size_t index) const;
 

@@ -512,8 +512,7 @@ dashboard_scene::Scene Viewer::update_frame(const RecordPainter& painter, std::u
   c.colours.packed_a = swap_rb(text_colour);
   c.colours.packed_b = swap_rb(th.at(38).argb());
   c.picture = direct_draw && texture_flag ? 0 : 1;
-  const std::size_t metric_order[12] = {11, 0, 1, 2, 3, 5, 4, 9, 6, 39, 7, 8};
-  for (std::size_t k = 0; k < 12; ++k) c.label_metrics[k] = metrics[metric_order[k]];
+  c.label_metrics = label_metric_values();
   c.label_buttons = label_buttons ? 1 : 0;
   c.flags = SceneFlags{open_requested, fill_legacy, frozen,
                        live || preview_pending || records_pending || report_flag != 0};

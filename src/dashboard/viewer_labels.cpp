@@ -7,26 +7,28 @@
 
 #include "dashboard/viewer.hpp"
 #include "text-engine/buffer.hpp"
+#include "ui-paint/mat4.hpp"
 #include "ui-icons/icon_set.hpp"
 
 namespace dashboard {
 
-namespace {
-
-dashboard_scene::LabelMetrics label_metrics(const ViewerMetrics& m) {
-  dashboard_scene::LabelMetrics lm;
-  lm.inset_x = m[2];
-  lm.inset_top = m[3];
-  lm.pill_height = 2 * m[3] + m[1];
-  lm.text_height = m[1];
-  lm.text_size = m[0];
-  lm.corner_radius = m[7];
-  lm.min_scale = m[8];
-  lm.scale_divisor = 1;
-  return lm;
+std::array<float, 12> Viewer::label_metric_values() const {
+  static constexpr std::size_t kOrder[12] = {11, 0, 1, 2, 3, 5, 4, 9, 6, 39, 7, 8};
+  std::array<float, 12> out{};
+  for (std::size_t k = 0; k < 12; ++k) out[k] = metrics[kOrder[k]];
+  return out;
 }
 
-}  // namespace
+dashboard_scene::Rect4 Viewer::pill_stage(float scale) const {
+  const docking::Rect r = content_rect(scale);
+  return {r.x, r.y, r.width, r.height};
+}
+
+CameraRecord Viewer::pill_camera(float scale) const {
+  const OrbitValues o = orbit_now();
+  return dashboard_scene::preview_labels::card_matrix({o.distance, o.yaw, o.tilt}, pill_stage(scale),
+                                                      ui_paint::mat4::inverse);
+}
 
 float Viewer::pill_width(std::size_t index) const {
   const float own = labels.width_of(index);
@@ -37,10 +39,13 @@ float Viewer::pill_width(std::size_t index) const {
 LabelBox Viewer::label_layout(std::size_t index, const CameraRecord& camera, float scale) const {
   LabelBox box;
   if (index >= dashboards.size() || index >= labels.size()) return box;
+  // The render side's reading of the same values, stage rectangle and text
+  // width: the zones are the drawn pill and button.
   const dashboard_scene::LabelCamera cam{camera, {}};
-  const float text_w = std::max(pill_width(index) - 2 * metrics[2], 0.0f);
-  const auto placed =
-      dashboard_scene::label_placement(cam, card_pose(index), stage(), label_metrics(metrics), scale, text_w);
+  const dashboard_scene::LabelMetrics lm = dashboard_scene::pill_metrics(label_metric_values());
+  const float width = pill_width(index);
+  const float text_w = std::max(width - 2 * lm.inset_x, 0.0f);
+  const auto placed = dashboard_scene::label_placement(cam, card_pose(index), pill_stage(scale), lm, scale, text_w);
   if (!placed) return box;
   box.present = true;
   box.x = placed->pill.x;
@@ -51,11 +56,21 @@ LabelBox Viewer::label_layout(std::size_t index, const CameraRecord& camera, flo
   box.order = -placed->gap + placed->facing;  // nearer and more frontal labels win
   box.layout_width = placed->pill.w;
   box.scale = placed->ratio_scale > 0 ? placed->ratio_scale : 1.0f;
+  // The pill's bodies (pill width x pill height content px) are stretched
+  // over the placed box, so the button's content px scale by the box's
+  // width and height over the pill's.
+  const float sx = placed->pill.w / std::max(width, 1.0f);
+  const float sy = placed->pill.h / std::max(lm.pill_height, 1.0f);
+  const float side = std::max(metrics[9], 1.0f);
+  box.bw = side * sx;
+  box.bh = side * sy;
+  box.bx = placed->pill.x + placed->pill.w - (lm.inset_x + side) * sx;
+  box.by = placed->pill.y + (placed->pill.h - box.bh) / 2;
   return box;
 }
 
 void Viewer::record_pills(const RecordPainter& painter, bool titles_ran) {
-  const CameraRecord camera = camera_now();
+  const CameraRecord camera = pill_camera(ui_scale);
   label_boxes.resize(dashboards.size());
   const docking::DockLook look = dashboards.empty() ? current_style() : dashboards.front().content->look();
   // The pill colour is the top bar's band colour; its luminance picks the

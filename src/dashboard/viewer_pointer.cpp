@@ -156,8 +156,7 @@ bool Viewer::pointer_move(float x, float y, const docking::PanelCtx& ctx) {
 ui_paint::Rect Viewer::close_button_rect(std::size_t index) const {
   if (index >= label_boxes.size() || !label_boxes[index].present) return {};
   const LabelBox& b = label_boxes[index];
-  const float size = metrics[9];
-  return {b.x + b.w - metrics[2] - size, b.y + (b.h - size) / 2, size, size};
+  return {b.bx, b.by, b.bw, b.bh};
 }
 
 // ---- Press ----------------------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 // landing (current and stale), the flat record and layer commits.
 #include <gtest/gtest.h>
 
+#include "dashboard-gfx/viewer_camera.hpp"
 #include "dashboard/dialog.hpp"
 #include "dashboard/viewer.hpp"
 #include "docking/tests/fake_content.hpp"
@@ -298,6 +299,89 @@ TEST(LayerCommit, PublishesOnlyWhatChanged) {
   l.next.base_vertices.resize(6);
   EXPECT_TRUE(l.commit());
   EXPECT_EQ(l.version, 2u);
+}
+
+// The pointer zones of the name pills are the rectangles the render side
+// draws for the same scene: the pill's box and the close button's, at any
+// card scale (near and far camera). Both sides are pure functions of the
+// scene at one time, so the viewer's clock is held at that time.
+struct PixelBox {
+  float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
+PixelBox drawn_box(const dashboard_gfx::PanelUniform& u, dashboard_scene::Rect4 rect) {
+  PixelBox b{1e9f, 1e9f, -1e9f, -1e9f};
+  for (float sx : {-0.5f, 0.5f})
+    for (float sy : {-0.5f, 0.5f}) {
+      const float p[4] = {sx * u.params[0], sy * u.params[1], 0, 1};
+      float c[4] = {};
+      for (int r = 0; r < 4; ++r)
+        for (int k = 0; k < 4; ++k) c[r] += u.mvp[k * 4 + r] * p[k];
+      const float x = rect.x + (1 + c[0] / c[3]) * 0.5f * rect.w;
+      const float y = rect.y + (1 - c[1] / c[3]) * 0.5f * rect.h;
+      b = {std::min(b.x0, x), std::min(b.y0, y), std::max(b.x1, x), std::max(b.y1, y)};
+    }
+  return b;
+}
+
+TEST(LabelZones, HoverAndCloseZonesAreTheDrawnPillAndButton) {
+  constexpr float kPx = 1.0f;
+  for (const float distance : {0.0f, 3.0f, 9.0f}) {
+    SCOPED_TRACE(distance);
+    Frame f(3);
+    Viewer& v = *f.v;
+    v.fit_step();
+    if (distance > 0) v.distance = distance;
+    const auto s = f.frame();
+    const auto& scene = std::get<dashboard_scene::CardsScene>(s.content);
+    const double t = v.now();
+    v.frozen = true;
+    v.frozen_at = t;
+    dashboard_gfx::ViewerInputs in = dashboard_gfx::viewer_inputs(scene, t);
+    const auto g = dashboard_gfx::viewer_geometry(in.rect, 1600, 900, in.scale);
+    const auto cam = dashboard_gfx::viewer_camera(in.distance, in.yaw, in.pitch, in.rect);
+    const auto ch = dashboard_gfx::frame_channels(in);
+    const CameraRecord viewer_cam = v.pill_camera(in.scale);
+    std::size_t checked = 0;
+    for (std::size_t i = 0; i < scene.cards.size(); ++i) {
+      SCOPED_TRACE(i);
+      // Shown and highlighted, so the render side writes the pill and its button.
+      in.cards[i].pill_fade = 1;
+      in.cards[i].ring_fade = 1;
+      const float text_w = std::max(in.cards[i].pill_width - 2 * in.pill_inset, 0.0f);
+      const auto placed = dashboard_scene::label_placement({cam.frame, {}}, in.cards[i].pose, in.rect, in.metrics,
+                                                           in.scale, text_w);
+      const LabelBox box = v.label_layout(i, viewer_cam, in.scale);
+      ASSERT_EQ(box.present, placed.has_value());
+      if (!placed) continue;
+      const auto c = dashboard_gfx::card_frame(in, g, cam, ch, i, true, 1600, 900, 1600, 900);
+      const auto u = dashboard_gfx::pill_uniforms(in, g, cam, ch, c, i, placed);
+      ASSERT_TRUE(u.pill_written && u.label);
+      // The zone is the render side's placement exactly ...
+      EXPECT_NEAR(box.x, placed->pill.x, 1e-3f);
+      EXPECT_NEAR(box.y, placed->pill.y, 1e-3f);
+      EXPECT_NEAR(box.w, placed->pill.w, 1e-3f);
+      EXPECT_NEAR(box.h, placed->pill.h, 1e-3f);
+      // ... and covers what is drawn to within a pixel (the camera-facing
+      // box seen off-axis lands up to ~0.85 px beside its placement).
+      const PixelBox pill = drawn_box(u.u2, in.rect);
+      EXPECT_NEAR(box.x, pill.x0, kPx);
+      EXPECT_NEAR(box.y, pill.y0, kPx);
+      EXPECT_NEAR(box.x + box.w, pill.x1, kPx);
+      EXPECT_NEAR(box.y + box.h, pill.y1, kPx);
+      v.label_boxes.resize(scene.cards.size());
+      v.label_boxes[i] = box;
+      const ui_paint::Rect zone = v.close_button_rect(i);
+      const PixelBox button = drawn_box(u.u4, in.rect);
+      EXPECT_NEAR(zone.x, button.x0, kPx);
+      EXPECT_NEAR(zone.y, button.y0, kPx);
+      EXPECT_NEAR(zone.x + zone.width, button.x1, kPx);
+      EXPECT_NEAR(zone.y + zone.height, button.y1, kPx);
+      EXPECT_GT(zone.width, 4.0f);
+      ++checked;
+    }
+    EXPECT_GT(checked, 0u);
+  }
 }
 
 }  // namespace
