@@ -384,5 +384,36 @@ TEST(LabelZones, HoverAndCloseZonesAreTheDrawnPillAndButton) {
   }
 }
 
+// With name labels off and nothing hovered, the scene's pill fades stay 0
+// at every frame, so the render side writes no pill, ring or button for any
+// card (the grid picture must not depend on when it is taken).
+TEST(LabelZones, NameLabelsOffDrawNoPillAtAnyFrame) {
+  Frame f(5);
+  Viewer& v = *f.v;
+  v.set_grid(true);
+  v.name_labels = false;
+  for (int frame = 0; frame < 30; ++frame) {
+    v.tick(1.0f / 60.0f, 1.0f);
+    const auto s = f.frame();
+    const auto& scene = std::get<dashboard_scene::CardsScene>(s.content);
+    const double t = v.now();
+    const dashboard_gfx::ViewerInputs in = dashboard_gfx::viewer_inputs(scene, t);
+    const auto g = dashboard_gfx::viewer_geometry(in.rect, 1600, 900, in.scale);
+    const auto cam = dashboard_gfx::viewer_camera(in.distance, in.yaw, in.pitch, in.rect);
+    const auto ch = dashboard_gfx::frame_channels(in);
+    for (std::size_t i = 0; i < in.cards.size(); ++i) {
+      SCOPED_TRACE(testing::Message() << "frame " << frame << " card " << i);
+      EXPECT_EQ(in.cards[i].pill_fade, 0.0f);
+      EXPECT_EQ(in.cards[i].ring_fade, 0.0f);
+      const float text_w = std::max(in.cards[i].pill_width - 2 * in.pill_inset, 0.0f);
+      const auto placed = dashboard_scene::label_placement({cam.frame, {}}, in.cards[i].pose, in.rect, in.metrics,
+                                                           in.scale, text_w);
+      const auto c = dashboard_gfx::card_frame(in, g, cam, ch, i, true, 1600, 900, 1600, 900);
+      const auto u = dashboard_gfx::pill_uniforms(in, g, cam, ch, c, i, placed);
+      EXPECT_FALSE(u.pill_written || u.label || u.ring || u.parked);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace dashboard
