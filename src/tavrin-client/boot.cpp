@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <limits>
 
@@ -18,6 +19,7 @@
 #include "tavrin-client/shell_handoff.hpp"
 #include "tavrin-client/tab_factories.hpp"
 #include "ui-shell/notices.hpp"
+#include "ui-shell/secondary_windows.hpp"
 #include "window-loop/window_helpers.hpp"
 
 namespace tavrin_client {
@@ -197,22 +199,25 @@ ui_shell::shell::BootResult boot_app(ui_shell::App& app, const ui_shell::shell::
   RootDashboards* main_viewer = dashboards.get();
   root->viewer = std::move(dashboards);
 
-  // 14. The document host of the mode. The live services are not part of
-  // this build, so a live run has none (its viewer stays empty); a replay
-  // refuses rather than quietly running the mock in its place.
-  if (d.mode.mode == RunMode::Replay) {
-    refuse(Refusal{"[app] DASH_REPLAY: the replay host is not part of this build -- refusing to start the MOCK in "
-                   "its place",
-                   1, RefusalChannel::Logged});
-  }
-  if (d.mode.mode == RunMode::Mock) {
+  // 14. The document host of the mode: the mock store over the mock data
+  // engine, or a replay of a capture (refused, exit 1, when it cannot be
+  // opened). The live services are not part of this build, so a live run
+  // has none (its viewer stays empty).
+  if (d.mode.mode == RunMode::Mock || d.mode.mode == RunMode::Replay) {
     auto builder = std::make_shared<document_host::DockContentBuilder>(*c.registry, c.kit->kit, c.kit->ctx,
                                                                        c.kit->panels);
     document_host::HostContext hctx;
     hctx.builder = builder.get();
     hctx.registry = c.registry.get();
     c.builder = builder;
-    c.host = document_host::PersistHost::new_mock(env, c.env_name, std::move(hctx));
+    if (d.mode.mode == RunMode::Replay) {
+      TAVRIN_ASSERT(d.mode.replay.has_value(), "a replay run carries its replay setting");
+      auto started = start_replay_host(*d.mode.replay, env, std::move(hctx));
+      if (!started) refuse(replay_arm_refusal(started.error()));
+      c.host = std::move(*started);
+    } else {
+      c.host = start_mock_host(env, c.env_name, std::move(hctx));
+    }
     // The first answers land before the first frame when the store has them.
     host_step(*c.host, *main_viewer);
   }
@@ -258,7 +263,17 @@ ui_shell::shell::BootResult boot_app(ui_shell::App& app, const ui_shell::shell::
   apply_theme(app, *c.theme_index, "damage");
   apply_look(app, c.look->size, c.look->font, c.look->motion, "damage");
 
-  // 18. No secondary window body is built yet, so no hidden windows.
+  // 18. The secondary windows, requested hidden: of their bodies only the
+  // dashboard browser (the main viewer's) exists in this build.
+  ui_shell::BootWindows which;
+  which.browser = true;
+  which.assistants = {false, false};
+  which.inspector = false;
+  which.editor = false;
+  which.teams = false;
+  which.browser_layer_env = std::getenv("DASH_BROWSER_LAYER");
+  if (c.golden) which.golden_scene = golden_scenes()[c.golden->scene].name;
+  ui_shell::request_secondary_windows(app, which);
   // 19.
   write_line(kInitCompleteLine);
   // 20.

@@ -22,6 +22,9 @@
 #include "app-loop/app_loop.hpp"
 #include "tavrin-client/chrome.hpp"
 #include "tavrin-client/clocks.hpp"
+#include "tavrin-client/drain.hpp"
+#include "tavrin-client/pane_drag.hpp"
+#include "tavrin-client/tab_rename.hpp"
 #include "tavrin-client/look.hpp"
 #include "tavrin-client/people.hpp"
 #include "tavrin-client/settings_window.hpp"
@@ -86,13 +89,19 @@ class WorkspaceLook {
 };
 
 // The application's side of one root window.
+class ViewerInput;  // root_input.hpp
+
 class ClientRoot final : public ui_shell::RootContent {
  public:
-  explicit ClientRoot(base::CivilDate today) : modal(today) {}
+  explicit ClientRoot(base::CivilDate today);
+  ~ClientRoot() override;
 
   std::unique_ptr<ViewerPort> viewer;  // none until the viewer is built
+  // The window's input port (built with the first input).
+  std::unique_ptr<ViewerInput> input;
   ModalHost modal;                     // the viewer's modal host
   ui_core::Prompt prompt = ui_core::Prompt::make();
+  ui_core::PromptPainter prompt_painter;
   // What the viewer keeps, mirrored here so that a window without a viewer
   // still answers its look.
   std::uint32_t theme = 0;
@@ -101,6 +110,8 @@ class ClientRoot final : public ui_shell::RootContent {
   std::array<window_loop::TitlebarButton, 3> buttons = window_loop::titlebar_buttons();
   bool maximised = false;
   std::optional<std::pair<double, double>> pointer;  // logical pixels
+  // A satellite's home placement: where its single pane was taken from.
+  std::optional<PaneHome> home;
 
   // The chrome the application paints until the viewer draws its own: its
   // state, shaped labels, the clock line shown and a revision that changes
@@ -156,6 +167,12 @@ struct ClientApp {
   MarketClocks clocks = MarketClocks::make();
   BuiltInPeople people = mock_people();
   std::optional<HostAction> host_action;
+  // The drain's state: the status line shown, departed dashboards.
+  DrainState drain;
+  // The tab rename waiting for its prompt's answer.
+  std::optional<PendingRename> rename;
+  // A pane carried between root windows.
+  PaneDragger panes;
   std::uint64_t dashboard_counter = 0;
   bool gallery = false;
   bool vsync = true;
@@ -172,9 +189,27 @@ class ClientHooks final : public app_loop::FrameHooks {
   // The root windows' frames carry the application's chrome (and an open
   // settings window) over the render side's stage.
   ui_shell::WindowFrame window_frame(ui_shell::App& app, const ui_shell::FrameRequest& request) override;
-  // Pointer input on the chrome: button hover, and a press released on the
-  // same button runs it; the settings window takes the pointer while open.
+  // Every window event through the window input routing (app-loop's
+  // input), then the follow-ups of the root window's input.
   void handle_input(ui_shell::App& app, ui_shell::WindowId window, const ui_shell::ShellInputEvent& event) override;
+  // The routing's questions, answered for this application (client_hooks.cpp).
+  ui_shell::RootInput* root_input(ui_shell::App& app, std::size_t index) override;
+  void run_titlebar_button(ui_shell::App& app, std::size_t root_index, std::size_t button) override;
+  bool has_document_host(const ui_shell::App& app) const override { return state.host != nullptr; }
+  void host_set_browser_open(ui_shell::App& app, bool open) override;
+  std::uint32_t main_theme_index(const ui_shell::App& app) const override { return *state.theme_index; }
+  void toggle_theme(ui_shell::App& app, std::uint32_t theme, ui_shell::Reason reason) override;
+  void toggle_browser(ui_shell::App& app, std::size_t root_index) override;
+  void build_docked_browser(ui_shell::App& app) override;
+  void close_root_window(ui_shell::App& app, std::size_t index, bool rehome, ui_shell::Reason reason) override;
+  // The pane drag between root windows (`App::panel_drag` mirrors it).
+  void on_drag(ui_shell::App& app, std::size_t root_index) override;
+  void end_drag(ui_shell::App& app) override;
+  void drag_over(ui_shell::App& app) override;
+  void sync_browser_window(ui_shell::App& app) override;
+  // The browser stays a drawer of the main window: its own window is
+  // requested hidden, but its body has no frame of its own yet.
+  bool browser_docked(const ui_shell::App& app) const override { return true; }
   // A root window's dashboards, once its viewer is built.
   app_loop::RootViewer* root_viewer(ui_shell::App& app, ui_shell::RootWindow& root) override;
   // The dashboard host step: the document host's answers, its landed
@@ -191,6 +226,7 @@ class ClientHooks final : public app_loop::FrameHooks {
   ui_shell::SettleProbe settle_probe_parts(const ui_shell::App& app) const override;
 
  private:
+  bool follow_up_root(ui_shell::App& app, std::size_t index, ClientRoot& root, float dt);
   void paint_overlay(ui_shell::App& app, ClientRoot& root, std::size_t index, float width, float height,
                      dashboard_gfx::ViewerFrame& frame);
   render_core::Mesh overlay_mesh_;

@@ -8,6 +8,9 @@
 #include "dashboard-scene/clock.hpp"
 #include "tavrin-client/client_app.hpp"
 #include "tavrin-client/dashboards.hpp"
+#include "tavrin-client/drain.hpp"
+#include "tavrin-client/root_input.hpp"
+#include "app-loop/input.hpp"
 #include "tavrin-client/golden_script.hpp"
 #include "tavrin-client/look.hpp"
 #include "ui-icons/icon_set.hpp"
@@ -31,12 +34,6 @@ ui_paint::Theme theme_of(std::uint32_t index) {
   }
 }
 
-ui_paint::Rect window_rect(const ui_shell::RootWindow& root) {
-  if (!root.window) return {};
-  const auto size = root.window->inner_size();
-  const double s = root.window->scale_factor();
-  return {0, 0, static_cast<float>(size.width / s), static_cast<float>(size.height / s)};
-}
 
 }  // namespace
 
@@ -88,6 +85,36 @@ void on_titlebar_button(ui_shell::App& app, std::size_t index, std::size_t butto
   }
 }
 
+// What a root window's frame carries out first: the drain (main window),
+// dashboards whose cards left, and the shared prompt's fade.
+bool ClientHooks::follow_up_root(ui_shell::App& app, std::size_t index, ClientRoot& root, float dt) {
+  if (index == 0) drain_events(app);
+  if (auto* d = dynamic_cast<RootDashboards*>(root.viewer.get())) {
+    dashboard::Viewer& v = d->viewer();
+    ViewerRenames renames(v, d->ctx());
+    if (rename_step(app, index, root.prompt, renames, state.rename, *state.fonts)) {
+      ++root.chrome_revision;
+      app.roots[index].push_reason("input");
+    }
+    std::unique_ptr<DrainHost> host = state.host ? bind_drain_host(app, *state.host) : nullptr;
+    const RemoveById remove = [&v](std::uint64_t id) -> std::optional<dashboard::DashboardEntry> {
+      for (std::size_t i = 0; i < v.dashboards.size(); ++i)
+        if (v.dashboards[i].id == id) return v.remove_dashboard(i);
+      return std::nullopt;
+    };
+    if (!v.retired_ids.empty() && take_departures(v.take_retired_ids(), remove, host.get(), state.drain))
+      app.roots[index].push_reason("input");
+    if (const auto choice = std::exchange(v.footer_clicked, std::nullopt)) {
+      const bool known = view_toggle(app.roots[index], v, *choice);
+      if (known && root.input) root.input->sync_view_toggles(app.roots[index].grid);
+      app.roots[index].push_reason("input");
+    }
+  }
+  if (!root.prompt.visible() || !root.prompt.tick(dt)) return false;
+  ++root.chrome_revision;
+  return true;
+}
+
 void ClientHooks::paint_overlay(ui_shell::App& app, ClientRoot& root, std::size_t index, float width, float height,
                                 dashboard_gfx::ViewerFrame& frame) {
   if (state.fonts == nullptr) return;
@@ -99,6 +126,7 @@ void ClientHooks::paint_overlay(ui_shell::App& app, ClientRoot& root, std::size_
   const std::string_view title = index == 0 ? std::string_view("dashboard") : std::string_view("dashboard window");
   root.chrome.paint(painter, width, title, root.clock_labels, root.buttons, root.chrome_state, palette, *state.fonts);
   root.modal.settings.paint(painter, window, palette, *state.fonts);
+  if (root.prompt.visible()) root.prompt_painter.paint(painter, root.prompt, window, palette, true, *state.fonts);
   // Solid geometry goes over the viewer's scene in the final pass (over
   // the stand-in stage it joins the stage's shapes); text is laid out here
   // into glyph records that the render side draws in the final pass.
@@ -121,6 +149,7 @@ void ClientHooks::paint_overlay(ui_shell::App& app, ClientRoot& root, std::size_
 ui_shell::WindowFrame ClientHooks::window_frame(ui_shell::App& app, const ui_shell::FrameRequest& request) {
   const ui_shell::WindowKind kind = ui_shell::window_kind(app, request.window);
   ClientRoot* root = nullptr;
+  bool prompt_moving = false;
   if (kind.kind == ui_shell::window_kinds::kRoot && app.init && kind.index < app.roots.size()) {
     root = client_root(app.roots[kind.index]);
     if (kind.index == 0) {
@@ -131,6 +160,7 @@ ui_shell::WindowFrame ClientHooks::window_frame(ui_shell::App& app, const ui_she
       const auto secs = std::chrono::floor<std::chrono::seconds>(now);
       step_clocks(app, secs.count(), static_cast<std::uint32_t>((now - secs).count()));
     }
+    if (root) prompt_moving = follow_up_root(app, kind.index, *root, request.dt);
     // A chrome that changed since it was last drawn needs a new packet.
     if (root && root->chrome_revision != root->chrome_drawn) root_state(request.window).last_description.reset();
   }
@@ -143,6 +173,7 @@ ui_shell::WindowFrame ClientHooks::window_frame(ui_shell::App& app, const ui_she
       root->chrome_drawn = root->chrome_revision;
     }
   }
+  if (prompt_moving) out.wants_anim = true;
   if (root && root->modal.settings.tick(request.dt)) {
     ++root->chrome_revision;
     out.wants_anim = true;
@@ -155,87 +186,7 @@ ui_shell::WindowFrame ClientHooks::window_frame(ui_shell::App& app, const ui_she
 }
 
 void ClientHooks::handle_input(ui_shell::App& app, ui_shell::WindowId window, const ui_shell::ShellInputEvent& event) {
-  app_loop::FrameHooks::handle_input(app, window, event);
-  const ui_shell::WindowKind kind = ui_shell::window_kind(app, window);
-  if (kind.kind != ui_shell::window_kinds::kRoot || kind.index >= app.roots.size() || !app.init) return;
-  ui_shell::RootWindow& rw = app.roots[kind.index];
-  ClientRoot* root = client_root(rw);
-  if (root == nullptr) return;
-  using K = ui_shell::ShellInputEvent::Kind;
-  const ui_paint::Rect window_r = window_rect(rw);
-  const ui_paint::Rect bar{0, 0, window_r.width, kTitleBarHeight};
-  SettingsWindow& settings = root->modal.settings;
-  bool changed = false;
-  switch (event.kind) {
-    case K::PointerMoved: {
-      root->pointer = std::pair<double, double>{event.x, event.y};
-      if (settings.open) changed |= settings.pointer_move(window_r, event.x, event.y);
-      const auto hot = settings.open ? std::nullopt : titlebar_button_at(bar, root->buttons, event.x, event.y);
-      if (hot != root->chrome_state.hovered) {
-        root->chrome_state.hovered = hot;
-        if (!hot) root->chrome_state.pressed = false;
-        changed = true;
-      }
-      break;
-    }
-    case K::PointerLeft:
-      changed = root->chrome_state.hovered.has_value();
-      root->chrome_state.hovered.reset();
-      root->chrome_state.pressed = false;
-      break;
-    case K::PointerDown:
-      if (settings.open) {
-        changed |= settings.pointer_down(window_r, event.x, event.y);
-      } else if (root->chrome_state.hovered) {
-        root->chrome_state.pressed = true;
-        changed = true;
-      }
-      break;
-    case K::PointerUp:
-      if (settings.open) {
-        changed |= settings.pointer_up(window_r, event.x, event.y);
-        // Pending choices are applied at once: every window restyles.
-        if (const auto t = settings.take_pending(kThemeRow)) apply_theme(app, static_cast<std::uint32_t>(*t), "input");
-        const auto s = settings.take_pending(kSizeRow);
-        const auto f = settings.take_pending(kFontRow);
-        const auto m = settings.take_pending(kMotionRow);
-        if (s || f || m) {
-          const Look& look = *state.look;
-          apply_look(app, s ? static_cast<std::uint32_t>(*s) : look.size,
-                     f ? static_cast<std::uint32_t>(*f) : look.font, m ? *m == 1 : look.motion, "input");
-          if (f) root->chrome.restyle();
-        }
-        changed = true;
-      } else if (root->chrome_state.pressed) {
-        root->chrome_state.pressed = false;
-        changed = true;
-        const auto hot = titlebar_button_at(bar, root->buttons, event.x, event.y);
-        if (hot && hot == root->chrome_state.hovered) {
-          ++root->chrome_revision;
-          rw.push_reason("input");
-          on_titlebar_button(app, kind.index, *hot);
-          return;
-        }
-      }
-      break;
-    default: break;
-  }
-  if (changed) {
-    ++root->chrome_revision;
-    rw.push_reason("input");
-  }
-  // What the chrome does not hold goes to the window's dashboards: not
-  // while the settings window is open, a title-bar button is hovered or
-  // pressed, or the pointer is over the title bar.
-  auto* dashboards = dynamic_cast<RootDashboards*>(root->viewer.get());
-  if (dashboards == nullptr || settings.open) return;
-  const bool on_bar = root->pointer && root->pointer->second < kTitleBarHeight;
-  const bool pointer_event = event.kind == K::PointerMoved || event.kind == K::PointerDown ||
-                             event.kind == K::PointerUp || event.kind == K::Wheel;
-  if (pointer_event && (root->chrome_state.hovered || root->chrome_state.pressed) && event.kind != K::PointerUp) return;
-  if (event.kind == K::PointerDown && on_bar) return;
-  const float scale = rw.window ? static_cast<float>(rw.window->scale_factor()) : 1.0f;
-  if (route_viewer_input(*dashboards, event, app.modifiers, scale)) rw.push_reason("input");
+  app_loop::handle_input(app, window, event);
 }
 
 }  // namespace tavrin_client

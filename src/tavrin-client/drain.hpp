@@ -1,0 +1,115 @@
+#pragma once
+// The per-wake drain: the connection status line, the document host's step
+// (the pending host request, the host's dialogs in the shared root prompt
+// and their answers), dashboards whose cards left the viewer, and the end
+// of the close flow.
+//
+// The drain reaches the document host through `DrainHost`, which the
+// application binds to its `PersistHost` over the windows on screen (tests
+// bind a fake). It draws nothing: what must be seen again gets a redraw
+// reason on its window. Frame thread only; never re-entered.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dashboard/browser.hpp"
+#include "dashboard/layout.hpp"
+#include "ui-core/prompt.hpp"
+#include "ui-shell/app.hpp"
+
+namespace document_host {
+class PersistHost;
+}
+
+namespace tavrin_client {
+
+class ClientRoot;
+struct ClientApp;
+
+// The document host as the drain drives it. Every call that needs the
+// dashboards on screen describes them afresh.
+class DrainHost {
+ public:
+  virtual ~DrainHost() = default;
+  // The host's reconciliation of the screen; unforced it throttles itself.
+  virtual void reconcile(bool forced) = 0;
+  // The mock user switcher (the host prints its refusal in other modes).
+  virtual void switch_user() = 0;
+  virtual void save(std::uint64_t key, std::string_view name) = 0;
+  virtual void adopt_dividers(std::uint64_t key, std::string_view name) = 0;
+  // Starts the quit flow; false when a flow already runs.
+  virtual bool begin_quit() = 0;
+  // The host asked for its open dialog to be closed (taken).
+  virtual bool take_close_prompt() = 0;
+  virtual void answer(std::size_t button, std::optional<std::string> text) = 0;
+  // The next question for the root prompt; none while one is open or none
+  // is queued.
+  virtual std::optional<ui_core::PromptSpec> next_dialog() = 0;
+  // The quit flow is complete: nothing asked, nothing in flight, written.
+  virtual bool quit_complete() = 0;
+  // A dashboard whose card left the viewer: its last state is reconciled
+  // and a question is queued when closing it would lose work. True when
+  // the host asks about it (the application keeps the entry until then).
+  virtual bool depart(dashboard::DashboardEntry& entry) = 0;
+  // The host still asks about (or is saving) the departed dashboard `key`.
+  virtual bool still_asks(std::uint64_t key) = 0;
+  // The browser's listing when it changed (taken).
+  virtual std::optional<std::vector<dashboard::BrowserRow>> take_listing() = 0;
+  // A browser action; the dashboard to bring forward when it is open
+  // already (an open of another one lands later as an arrival).
+  virtual std::optional<std::uint64_t> browser_action(const dashboard::BrowserAction& action) = 0;
+};
+
+// The main window's side of the host step: its browser drawer and its
+// viewer's dashboards.
+class DrainWindow {
+ public:
+  virtual ~DrainWindow() = default;
+  virtual void set_listing(std::vector<dashboard::BrowserRow> rows) = 0;
+  virtual std::optional<dashboard::BrowserAction> take_browser_action() = 0;
+  // Selects the dashboard with the viewer key; false when not open here.
+  virtual bool select_dashboard(std::uint64_t key) = 0;
+};
+
+// The status line of a run without a server session.
+inline constexpr std::string_view kMockStatusLine = "Mock services \xC2\xB7 local, no server session";
+inline constexpr std::string_view kCloseFlowDoneLine = "[app] close flow complete -- exiting\n";
+
+// The drain's own state on the application record.
+struct DrainState {
+  bool status_shown = false;
+  // Dashboards whose cards left the viewer while the host still asks
+  // about them (kept so an answer can still save them).
+  std::vector<dashboard::DashboardEntry> departed;
+};
+
+// The host step over `host`: the pending request first (a request without
+// the boot record is dropped with its text), then the host's dialog answer,
+// the browser's listing and actions, the quit flow, the host's next dialog
+// in `prompt`, and the dashboards the browser opened. Answers whether the
+// quit flow completed.
+bool host_drain_step(ui_shell::App& app, DrainHost& host, DrainWindow& main, ui_core::Prompt& prompt,
+                     text_engine::FontSystem& fonts);
+
+// Dashboards whose cards finished leaving: each retired id still in the
+// viewer's list leaves it (`remove` answers the entry, none for an id no
+// longer listed) and goes to the host; an entry the host asks about is
+// kept in `state` until the host is done with it, any other is dropped.
+// Answers whether any dashboard left.
+using RemoveById = std::function<std::optional<dashboard::DashboardEntry>(std::uint64_t id)>;
+bool take_departures(const std::vector<std::uint64_t>& retired, const RemoveById& remove, DrainHost* host,
+                     DrainState& state);
+// Drops the departed entries the host no longer asks about.
+void release_departed(DrainHost& host, DrainState& state);
+
+// The whole drain on the application (nothing without a document host).
+void drain_events(ui_shell::App& app);
+
+// The host bound to the application's document host and its windows.
+std::unique_ptr<DrainHost> bind_drain_host(ui_shell::App& app, document_host::PersistHost& host);
+
+}  // namespace tavrin_client

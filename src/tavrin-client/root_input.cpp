@@ -1,0 +1,373 @@
+// A root window's input port: what each question of the routing means for
+// the window's viewer, its settings window and the shared root prompt.
+//
+// Sections: pointer | keys and toggles | the root prompt
+#include "tavrin-client/root_input.hpp"
+
+#include <string>
+
+#include "tavrin-client/client_app.hpp"
+#include "tavrin-client/dashboards.hpp"
+#include "tavrin-client/look.hpp"
+
+namespace tavrin_client {
+
+RootDashboards* ViewerInput::dashboards() const { return dynamic_cast<RootDashboards*>(root_.viewer.get()); }
+
+// ---------------------------------------------------------------------------
+// Pointer
+
+bool ViewerInput::press_held() const {
+  const RootDashboards* d = dashboards();
+  return press_ == PressOwner::Viewer && d != nullptr && d->viewer().pressed;
+}
+
+bool ViewerInput::pointer_move(float x, float y) {
+  pointer_x_ = x;
+  pointer_y_ = y;
+  root_.pointer = std::pair<double, double>{x, y};
+  if (root_.prompt.open) {
+    const bool changed = press_ == PressOwner::Prompt ? root_.prompt.on_move(window(), x, y, *client_.fonts)
+                                                      : root_.prompt.on_hover(window(), x, y);
+    if (changed) ++root_.chrome_revision;
+    return changed;
+  }
+  SettingsWindow& settings = root_.modal.settings;
+  if (settings.open) {
+    const bool changed = settings.pointer_move(window(), x, y);
+    if (changed) ++root_.chrome_revision;
+    return changed;
+  }
+  RootDashboards* d = dashboards();
+  return d != nullptr && d->viewer().pointer_move(x, y, d->ctx());
+}
+
+ui_shell::CursorHit ViewerInput::cursor_hit(float x, float y) const {
+  ui_shell::CursorHit hit;
+  RootDashboards* d = dashboards();
+  if (d == nullptr || root_.prompt.open || root_.modal.settings.open) return hit;
+  dashboard::Viewer& v = d->viewer();
+  const dashboard::CursorKind content = v.content_cursor(x, y);
+  hit.column_edge = content == 0;
+  hit.row_edge = content == 1;
+  hit.clickable = v.hovered.has_value() || v.new_card_hovered || v.rail_hover.has_value() ||
+                  v.caption.hovered.has_value();
+  return hit;
+}
+
+std::optional<std::uint32_t> ViewerInput::divider_at(float x, float y) const {
+  RootDashboards* d = dashboards();
+  if (d == nullptr || root_.prompt.open || root_.modal.settings.open) return std::nullopt;
+  const dashboard::CursorKind k = d->viewer().splitter_cursor(x, y);
+  if (k == dashboard::kCursorNone) return std::nullopt;
+  return k;
+}
+
+void ViewerInput::pointer_leave() {
+  root_.pointer.reset();
+  if (RootDashboards* d = dashboards()) d->viewer().pointer_leave(d->ctx());
+}
+
+void ViewerInput::focus_lost() {
+  press_ = PressOwner::None;
+  if (RootDashboards* d = dashboards()) d->viewer().cancel_gestures(d->ctx());
+}
+
+void ViewerInput::dismiss_popups() {
+  if (RootDashboards* d = dashboards()) d->viewer().reset_transient(d->ctx());
+}
+
+bool ViewerInput::overlay_covers(float x, float y) const {
+  if (root_.prompt.open || root_.modal.settings.open) return true;
+  RootDashboards* d = dashboards();
+  return d != nullptr && d->viewer().captures_pointer(x, y);
+}
+
+bool ViewerInput::context_click(float x, float y, float scale) {
+  RootDashboards* d = dashboards();
+  return d != nullptr && d->viewer().on_context_click(x, y, scale, d->ctx());
+}
+
+bool ViewerInput::chrome_press(float x, float y) {
+  // The settings window takes every press while it is open.
+  SettingsWindow& settings = root_.modal.settings;
+  if (settings.open && !root_.prompt.open) {
+    settings.pointer_down(window(), x, y);
+    press_ = PressOwner::Settings;
+    ++root_.chrome_revision;
+    return true;
+  }
+  if (root_.prompt.open) return false;
+  RootDashboards* d = dashboards();
+  return d != nullptr && d->viewer().caption_press(x, y);
+}
+
+bool ViewerInput::on_title_strip(float x, float y) const {
+  RootDashboards* d = dashboards();
+  if (d == nullptr || root_.prompt.open) return false;
+  return d->viewer().window_drag_area(x, y);
+}
+
+void ViewerInput::pointer_down(float x, float y, float scale, std::uint32_t modifier_word) {
+  pointer_x_ = x;
+  pointer_y_ = y;
+  if (root_.prompt.open) {
+    root_.prompt.on_press(window(), x, y, *client_.fonts);
+    press_ = PressOwner::Prompt;
+    ++root_.chrome_revision;
+    return;
+  }
+  RootDashboards* d = dashboards();
+  if (d == nullptr) return;
+  d->viewer().on_press(x, y, scale, modifier_word, d->ctx());
+  press_ = PressOwner::Viewer;
+}
+
+bool ViewerInput::title_button_pressed() const {
+  const RootDashboards* d = dashboards();
+  return d != nullptr && d->viewer().caption.pressed.has_value();
+}
+
+std::optional<std::size_t> ViewerInput::title_button_at(float x, float y) const {
+  RootDashboards* d = dashboards();
+  if (d == nullptr) return std::nullopt;
+  return d->viewer().caption_release(x, y);
+}
+
+void ViewerInput::pointer_up(float scale) {
+  const PressOwner owner = std::exchange(press_, PressOwner::None);
+  switch (owner) {
+    case PressOwner::Prompt:
+      root_.prompt.on_release(window(), pointer_x_, pointer_y_);
+      ++root_.chrome_revision;
+      break;
+    case PressOwner::Settings:
+      root_.modal.settings.pointer_up(window(), pointer_x_, pointer_y_);
+      apply_settings_choices();
+      ++root_.chrome_revision;
+      break;
+    case PressOwner::Viewer:
+    case PressOwner::None:
+      if (RootDashboards* d = dashboards(); d != nullptr && d->viewer().pressed) d->viewer().on_release(d->ctx(), scale);
+      break;
+  }
+}
+
+void ViewerInput::apply_settings_choices() {
+  SettingsWindow& settings = root_.modal.settings;
+  // Pending choices are applied at once: every window restyles.
+  if (const auto t = settings.take_pending(kThemeRow)) apply_theme(app_, static_cast<std::uint32_t>(*t), "input");
+  const auto s = settings.take_pending(kSizeRow);
+  const auto f = settings.take_pending(kFontRow);
+  const auto m = settings.take_pending(kMotionRow);
+  if (s || f || m) {
+    const Look& look = *client_.look;
+    apply_look(app_, s ? static_cast<std::uint32_t>(*s) : look.size, f ? static_cast<std::uint32_t>(*f) : look.font,
+               m ? *m != 0 : look.motion, "input");
+    if (f) root_.chrome.restyle();
+  }
+}
+
+bool ViewerInput::modal_active() const {
+  if (root_.modal.settings.open) return true;
+  const RootDashboards* d = dashboards();
+  return d != nullptr && d->viewer().modal_active();
+}
+
+void ViewerInput::wheel(float lines, bool flag) {
+  if (root_.prompt.open || root_.modal.settings.open) return;
+  if (RootDashboards* d = dashboards()) d->viewer().on_wheel_turn(lines, flag);
+}
+
+// ---------------------------------------------------------------------------
+// Keys and toggles
+
+void ViewerInput::focus_pane(int step) {
+  if (RootDashboards* d = dashboards()) d->viewer().focus_pane(step);
+}
+
+void ViewerInput::toggle_auto_rotate() {
+  if (RootDashboards* d = dashboards()) d->viewer().auto_rotate = !d->viewer().auto_rotate;
+}
+
+void ViewerInput::sync_view_toggles(bool grid) {
+  RootDashboards* d = dashboards();
+  if (d == nullptr) return;
+  dashboard::Viewer& v = d->viewer();
+  // The footer's five toggles in order: Cylinder, Grid, Auto-rotate,
+  // Curve, Name labels.
+  const bool states[] = {!grid, grid, v.auto_rotate, v.curve, v.name_labels};
+  for (std::size_t i = 0; i < v.footer.items.size() && i < std::size(states); ++i) v.footer.items[i].active = states[i];
+  v.chrome_dirty = true;
+}
+
+int ViewerInput::focus_state() const {
+  const RootDashboards* d = dashboards();
+  return d != nullptr && d->viewer().focus_state() ? 1 : 0;
+}
+
+void ViewerInput::cycle_selection(int step) {
+  if (RootDashboards* d = dashboards()) d->viewer().cycle_selection(step, d->ctx());
+}
+
+void ViewerInput::fit() {
+  if (RootDashboards* d = dashboards()) d->viewer().fit();
+}
+
+bool ViewerInput::focused_dashboard() const {
+  const RootDashboards* d = dashboards();
+  return d != nullptr && d->viewer().focused_dashboard().has_value();
+}
+
+void ViewerInput::clear_focus() {
+  if (RootDashboards* d = dashboards()) d->viewer().clear_focus();
+}
+
+bool ViewerInput::send_key_to_selected() {
+  RootDashboards* d = dashboards();
+  if (d == nullptr) return false;
+  window_loop::KeyEvent escape;
+  escape.named = window_loop::key::kEscape;
+  escape.pressed = true;
+  return d->viewer().on_key(escape);
+}
+
+bool ViewerInput::flat_open() const {
+  const RootDashboards* d = dashboards();
+  return d != nullptr && d->viewer().flat_focus();
+}
+
+void ViewerInput::back_out() {
+  if (RootDashboards* d = dashboards()) d->viewer().close_flat(d->ctx());
+}
+
+std::optional<std::size_t> ViewerInput::last_fronted() const {
+  const RootDashboards* d = dashboards();
+  return d ? d->viewer().last_closed_index() : std::nullopt;
+}
+
+void ViewerInput::select(std::size_t dashboard) {
+  RootDashboards* d = dashboards();
+  if (d != nullptr && dashboard < d->viewer().dashboards.size()) d->viewer().select(dashboard);
+}
+
+std::optional<ui_shell::SelectedDashboard> ViewerInput::settled_selection() const {
+  const RootDashboards* d = dashboards();
+  if (d == nullptr) return std::nullopt;
+  const dashboard::Viewer& v = d->viewer();
+  if (!v.flat_focus() || !v.selected || *v.selected >= v.dashboards.size()) return std::nullopt;
+  const dashboard::DashboardEntry& e = v.dashboards[*v.selected];
+  return ui_shell::SelectedDashboard{std::to_string(e.id), e.name};
+}
+
+void ViewerInput::toggle_curve() {
+  if (RootDashboards* d = dashboards()) d->viewer().toggle_curve();
+}
+
+void ViewerInput::set_arrangement(bool grid) {
+  if (RootDashboards* d = dashboards()) d->viewer().switch_layout(grid);
+}
+
+bool ViewerInput::ids_overlay() const {
+  const RootDashboards* d = dashboards();
+  return d != nullptr && d->viewer().ids_overlay;
+}
+
+void ViewerInput::set_ids_overlay(bool on) {
+  if (RootDashboards* d = dashboards()) d->viewer().ids_overlay = on;
+}
+
+bool ViewerInput::toggle_labels() {
+  RootDashboards* d = dashboards();
+  if (d == nullptr) return false;
+  d->viewer().name_labels = !d->viewer().name_labels;
+  d->viewer().chrome_dirty = true;
+  return d->viewer().name_labels;
+}
+
+bool ViewerInput::deep_zoom() const {
+  const RootDashboards* d = dashboards();
+  return d != nullptr && d->viewer().deep_zoom;
+}
+
+void ViewerInput::set_deep_zoom(bool on) {
+  if (RootDashboards* d = dashboards()) d->viewer().set_deep_zoom(on);
+}
+
+bool ViewerInput::deck_edit_key(const window_loop::KeyEvent& key, bool, bool) {
+  if (key.named == window_loop::key::kEscape) return false;
+  RootDashboards* d = dashboards();
+  if (d == nullptr || !d->viewer().focused_dashboard()) return false;
+  return d->viewer().on_key(key);
+}
+
+// A footer toggle chosen: Cylinder, Grid, Auto-rotate, Curve, Name labels.
+// A choice outside the list does nothing.
+bool view_toggle(ui_shell::RootWindow& window, dashboard::Viewer& v, std::size_t choice) {
+  switch (choice) {
+    case 0:
+      if (window.grid) {
+        window.grid = false;
+        v.switch_layout(false);
+      }
+      return true;
+    case 1:
+      if (!window.grid) {
+        window.grid = true;
+        v.switch_layout(true);
+      }
+      return true;
+    case 2: v.auto_rotate = !v.auto_rotate; return true;
+    case 3: v.toggle_curve(); return true;
+    case 4: v.name_labels = !v.name_labels; return true;
+    default: return false;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The root prompt
+
+bool ViewerInput::prompt_open() const { return root_.prompt.open; }
+
+void ViewerInput::prompt_enter() {
+  root_.prompt.submit();
+  ++root_.chrome_revision;
+}
+
+void ViewerInput::prompt_escape() {
+  root_.prompt.cancel();
+  ++root_.chrome_revision;
+}
+
+void ViewerInput::prompt_insert(const std::string& text) {
+  root_.prompt.insert_text(text, *client_.fonts);
+  ++root_.chrome_revision;
+}
+
+bool ViewerInput::prompt_input_focused() const { return root_.prompt.input.has_value(); }
+
+void ViewerInput::prompt_motion(std::uint32_t motion, bool shift) {
+  if (!root_.prompt.input) return;
+  root_.prompt.input->motion(static_cast<text_engine::Motion>(motion), shift, *client_.fonts);
+  ++root_.chrome_revision;
+}
+
+void ViewerInput::prompt_backspace() {
+  if (!root_.prompt.input) return;
+  root_.prompt.input->backspace();
+  ++root_.chrome_revision;
+}
+
+void ViewerInput::prompt_delete() {
+  if (!root_.prompt.input) return;
+  root_.prompt.input->delete_forward();
+  ++root_.chrome_revision;
+}
+
+void ViewerInput::prompt_select_all() {
+  if (!root_.prompt.input) return;
+  root_.prompt.input->select_all();
+  ++root_.chrome_revision;
+}
+
+}  // namespace tavrin_client

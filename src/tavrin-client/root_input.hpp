@@ -1,0 +1,115 @@
+#pragma once
+// A root window's input port over the application's side of the window:
+// the dashboard viewer (pointer, wheel, keys, its caption buttons and title
+// strip), the settings window the modal host opens over it, and the shared
+// root prompt. The routing of app-loop/input.hpp asks it in its fixed
+// order; this file only says what each question means for this window.
+//
+// Frame thread only. The port borrows the window's `ClientRoot` and the
+// application record; it lives as long as the root's content and is
+// rebuilt with it.
+#include <optional>
+
+#include "ui-paint/rect.hpp"
+#include "ui-shell/app.hpp"
+#include "ui-shell/input_ports.hpp"
+
+namespace dashboard {
+class Viewer;
+}
+
+namespace tavrin_client {
+
+class ClientRoot;
+struct ClientApp;
+class RootDashboards;
+
+class ViewerInput final : public ui_shell::RootInput {
+ public:
+  ViewerInput(ui_shell::App& app, ClientRoot& root, ClientApp& client) : app_(app), root_(root), client_(client) {}
+
+  // The window's logical size; the prompt and the settings window lay out
+  // in it.
+  void set_window_size(float width, float height) {
+    width_ = width;
+    height_ = height;
+  }
+
+  // -- the viewer: pointer
+  bool press_held() const override;
+  bool pointer_move(float x, float y) override;
+  ui_shell::CursorHit cursor_hit(float x, float y) const override;
+  std::optional<std::uint32_t> divider_at(float x, float y) const override;
+  void pointer_leave() override;
+  void focus_lost() override;
+  void dismiss_popups() override;
+  bool overlay_covers(float x, float y) const override;
+  bool context_click(float x, float y, float scale) override;
+  bool chrome_press(float x, float y) override;
+  bool on_title_strip(float x, float y) const override;
+  void pointer_down(float x, float y, float scale, std::uint32_t modifier_word) override;
+  bool title_button_pressed() const override;
+  std::optional<std::size_t> title_button_at(float x, float y) const override;
+  void pointer_up(float scale) override;
+  bool modal_active() const override;
+  void wheel(float lines, bool flag) override;
+
+  // -- the viewer: keys and toggles
+  void focus_pane(int step) override;
+  void toggle_auto_rotate() override;
+  void sync_view_toggles(bool grid) override;
+  int focus_state() const override;
+  void cycle_selection(int step) override;
+  void fit() override;
+  bool focused_dashboard() const override;
+  void clear_focus() override;
+  bool send_key_to_selected() override;
+  bool flat_open() const override;
+  void back_out() override;
+  std::optional<std::size_t> last_fronted() const override;
+  void select(std::size_t dashboard) override;
+  std::optional<ui_shell::SelectedDashboard> settled_selection() const override;
+  void toggle_curve() override;
+  void set_arrangement(bool grid) override;
+  bool ids_overlay() const override;
+  void set_ids_overlay(bool on) override;
+  bool toggle_labels() override;
+  bool deep_zoom() const override;
+  void set_deep_zoom(bool on) override;
+  // The open dashboard's focused component takes the keys it edits with
+  // (the text fields of its tabs) before the hotkeys see them.
+  bool deck_edit_key(const window_loop::KeyEvent& key, bool shift, bool ctrl_only) override;
+
+  // -- the rename prompt (the shared root prompt)
+  bool prompt_open() const override;
+  void prompt_enter() override;
+  void prompt_escape() override;
+  void prompt_insert(const std::string& text) override;
+  bool prompt_input_focused() const override;
+  void prompt_motion(std::uint32_t motion, bool shift) override;
+  void prompt_backspace() override;
+  void prompt_delete() override;
+  void prompt_select_all() override;
+
+ private:
+  RootDashboards* dashboards() const;
+  ui_paint::Rect window() const { return {0, 0, width_, height_}; }
+  // The settings window's choices, applied to every window at once.
+  void apply_settings_choices();
+
+  ui_shell::App& app_;
+  ClientRoot& root_;
+  ClientApp& client_;
+  float width_ = 1, height_ = 1;
+  // Where the last press went, so its release goes to the same taker.
+  enum class PressOwner : std::uint8_t { None, Prompt, Settings, Viewer };
+  PressOwner press_ = PressOwner::None;
+  float pointer_x_ = 0, pointer_y_ = 0;
+};
+
+// A view toggle of the viewer's footer chosen: 0 Cylinder, 1 Grid (each
+// only when the arrangement differs), 2 Auto-rotate, 3 Curve, 4 Name
+// labels. False for a choice outside the list (nothing changes).
+bool view_toggle(ui_shell::RootWindow& window, dashboard::Viewer& viewer, std::size_t choice);
+
+}  // namespace tavrin_client

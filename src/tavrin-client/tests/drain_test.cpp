@@ -1,0 +1,248 @@
+// The drain's host step over a fake document host: the pending request by
+// kind, the host's dialogs in the shared root prompt and their answers, the
+// quit flow's end; and dashboards whose cards left the viewer.
+#include "tavrin-client/drain.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "document-host/persist_host.hpp"
+#include "text-engine/testing/fonts.hpp"
+
+namespace tavrin_client {
+namespace {
+
+using ui_shell::HostRequest;
+
+struct FakeHost final : DrainHost {
+  std::vector<std::string> calls;
+  std::vector<ui_core::PromptSpec> dialogs;  // handed out front first
+  bool close_prompt = false;
+  bool quit = false;
+  std::vector<std::uint64_t> asks;  // keys the host asks about
+
+  void reconcile(bool forced) override { calls.push_back(forced ? "reconcile forced" : "reconcile"); }
+  void switch_user() override { calls.push_back("switch"); }
+  void save(std::uint64_t key, std::string_view name) override {
+    calls.push_back("save " + std::to_string(key) + " " + std::string(name));
+  }
+  void adopt_dividers(std::uint64_t key, std::string_view name) override {
+    calls.push_back("adopt " + std::to_string(key) + " " + std::string(name));
+  }
+  bool begin_quit() override {
+    calls.push_back("quit");
+    return true;
+  }
+  bool take_close_prompt() override { return std::exchange(close_prompt, false); }
+  void answer(std::size_t button, std::optional<std::string> text) override {
+    calls.push_back("answer " + std::to_string(button) + (text ? " " + *text : ""));
+  }
+  std::optional<ui_core::PromptSpec> next_dialog() override {
+    calls.push_back("next dialog");
+    if (dialogs.empty()) return std::nullopt;
+    ui_core::PromptSpec s = dialogs.front();
+    dialogs.erase(dialogs.begin());
+    return s;
+  }
+  bool quit_complete() override { return quit; }
+  bool depart(dashboard::DashboardEntry& entry) override {
+    calls.push_back("depart " + std::to_string(entry.id));
+    return std::find(asks.begin(), asks.end(), entry.id) != asks.end();
+  }
+  bool still_asks(std::uint64_t key) override { return std::find(asks.begin(), asks.end(), key) != asks.end(); }
+  std::optional<std::vector<dashboard::BrowserRow>> listing;
+  std::optional<std::vector<dashboard::BrowserRow>> take_listing() override { return std::exchange(listing, std::nullopt); }
+  std::optional<std::uint64_t> browser_action(const dashboard::BrowserAction& action) override {
+    calls.push_back("action " + action.id);
+    if (action.id == "d-open") return 42;
+    return std::nullopt;
+  }
+};
+
+struct FakeWindow final : DrainWindow {
+  std::vector<std::string> rows;
+  std::vector<dashboard::BrowserAction> actions;
+  std::vector<std::uint64_t> open{42};
+  std::vector<std::uint64_t> selected;
+  void set_listing(std::vector<dashboard::BrowserRow> r) override {
+    rows.clear();
+    for (const auto& row : r) rows.push_back(row.id);
+  }
+  std::optional<dashboard::BrowserAction> take_browser_action() override {
+    if (actions.empty()) return std::nullopt;
+    dashboard::BrowserAction a = actions.front();
+    actions.erase(actions.begin());
+    return a;
+  }
+  bool select_dashboard(std::uint64_t key) override {
+    if (std::find(open.begin(), open.end(), key) == open.end()) return false;
+    selected.push_back(key);
+    return true;
+  }
+};
+
+ui_core::PromptSpec unsaved(std::string name) {
+  ui_core::PromptSpec s;
+  s.title = "Unsaved changes";
+  s.message = name;
+  s.buttons = {ui_core::PromptButton::primary("Save"), ui_core::PromptButton::danger("Discard")};
+  s.cancel_index = 1;
+  return s;
+}
+
+struct Drain : ::testing::Test {
+  ui_shell::App app;
+  FakeHost host;
+  FakeWindow window;
+  ui_core::Prompt prompt = ui_core::Prompt::make();
+
+  Drain() {
+    app.init = std::make_unique<ui_shell::AppInit>();
+    app.roots.emplace_back();
+  }
+  bool step() { return host_drain_step(app, host, window, prompt, test_fonts()); }
+};
+
+TEST_F(Drain, EachHostRequestReachesTheHostOnceAndTheSlotEmpties) {
+  struct Case {
+    std::optional<HostRequest> request;
+    std::vector<std::string> calls;  // before the dialog question
+  } cases[] = {
+      {std::nullopt, {"reconcile"}},
+      {HostRequest{HostRequest::Kind::SwitchUser, {}, {}}, {"switch"}},
+      // Save and adopt settle the layout first (a forced reconcile).
+      {HostRequest{HostRequest::Kind::Save, "17", "Rates"}, {"reconcile forced", "save 17 Rates"}},
+      {HostRequest{HostRequest::Kind::AdoptDividers, "17", "Rates"}, {"reconcile forced", "adopt 17 Rates"}},
+      {HostRequest{HostRequest::Kind::CloseFlow, {}, {}}, {"quit"}},
+      // A dashboard the hotkeys named by anything but its key is no save.
+      {HostRequest{HostRequest::Kind::Save, "d-17", "Rates"}, {}},
+  };
+  for (const Case& c : cases) {
+    host.calls.clear();
+    app.pending_host_request = c.request;
+    EXPECT_FALSE(step());
+    std::vector<std::string> want = c.calls;
+    want.push_back("next dialog");
+    EXPECT_EQ(host.calls, want);
+    EXPECT_FALSE(app.pending_host_request.has_value());
+  }
+}
+
+TEST_F(Drain, ARequestBeforeTheBootRecordIsDroppedUnheard) {
+  app.init.reset();
+  app.pending_host_request = HostRequest{HostRequest::Kind::Save, "17", "Rates"};
+  EXPECT_FALSE(step());
+  EXPECT_TRUE(host.calls.empty());
+  EXPECT_FALSE(app.pending_host_request.has_value());
+}
+
+TEST_F(Drain, TheHostsDialogsOpenOneAtATimeAndTheirAnswersGoBack) {
+  host.dialogs = {unsaved("FX Desk"), unsaved("Rates")};
+  step();
+  ASSERT_TRUE(prompt.open);
+  EXPECT_EQ(prompt.spec->message, "FX Desk");
+  EXPECT_EQ(prompt.owner, document_host::kPromptOwner);
+  EXPECT_EQ(app.roots[0].redraw_reasons, (std::vector<ui_shell::Reason>{"sweep"}));
+  // While it waits for the user, nothing more is asked of the host.
+  host.calls.clear();
+  step();
+  EXPECT_EQ(host.calls, (std::vector<std::string>{"reconcile"}));
+  // The user chooses Discard: the answer goes back, the next dialog opens.
+  prompt.choose(1);
+  host.calls.clear();
+  step();
+  EXPECT_EQ(host.calls, (std::vector<std::string>{"reconcile", "answer 1", "next dialog"}));
+  ASSERT_TRUE(prompt.open);
+  EXPECT_EQ(prompt.spec->message, "Rates");
+}
+
+TEST_F(Drain, AnotherOwnersAskKeepsTheHostsDialogWaiting) {
+  host.dialogs = {unsaved("FX Desk")};
+  ui_core::PromptSpec rename;
+  rename.title = "Rename tab";
+  rename.buttons = {ui_core::PromptButton::primary("Rename"), ui_core::PromptButton::plain("Cancel")};
+  prompt.open_with(rename, test_fonts(), 7);
+  step();
+  EXPECT_EQ(prompt.spec->title, "Rename tab");
+  EXPECT_EQ(host.dialogs.size(), 1u);
+  // The other owner's answer is not the host's to take.
+  prompt.choose(0);
+  host.calls.clear();
+  step();
+  EXPECT_EQ(host.calls, (std::vector<std::string>{"reconcile"}));
+  ASSERT_TRUE(prompt.take_result_for(7).has_value());
+  step();
+  EXPECT_EQ(prompt.spec->message, "FX Desk");
+}
+
+TEST_F(Drain, AHostCloseAnswersItsOwnDialogAndTheQuitFlowEnds) {
+  host.dialogs = {unsaved("FX Desk")};
+  step();
+  ASSERT_TRUE(prompt.open);
+  host.close_prompt = true;
+  host.quit = true;
+  host.calls.clear();
+  EXPECT_TRUE(step());
+  EXPECT_FALSE(prompt.open);
+  // The host's own close answers nothing (the host dropped the ask itself).
+  EXPECT_EQ(host.calls, (std::vector<std::string>{"reconcile", "next dialog"}));
+}
+
+TEST_F(Drain, TheBrowsersListingAndActionsReachTheirEnds) {
+  dashboard::BrowserRow a, b;
+  a.id = "d-1";
+  b.id = "d-open";
+  host.listing = std::vector<dashboard::BrowserRow>{a, b};
+  dashboard::BrowserAction load, open;
+  load.kind = dashboard::BrowserAction::Kind::LoadData;
+  load.id = "d-1";
+  open.id = "d-open";
+  window.actions = {load, open};
+  step();
+  EXPECT_EQ(window.rows, (std::vector<std::string>{"d-1", "d-open"}));
+  EXPECT_TRUE(window.actions.empty());
+  EXPECT_EQ(host.calls, (std::vector<std::string>{"reconcile", "action d-1", "action d-open", "next dialog"}));
+  // The open answered a dashboard already open: it comes forward.
+  EXPECT_EQ(window.selected, (std::vector<std::uint64_t>{42}));
+  // No new listing: the drawer's rows stay.
+  window.rows.clear();
+  step();
+  EXPECT_TRUE(window.rows.empty());
+}
+
+TEST_F(Drain, DeparturesReachTheHostAndStayWhileItAsks) {
+  std::vector<dashboard::DashboardEntry> listed(3);
+  listed[0].id = 5;
+  listed[1].id = 7;
+  listed[2].id = 8;
+  const RemoveById remove = [&](std::uint64_t id) -> std::optional<dashboard::DashboardEntry> {
+    for (std::size_t i = 0; i < listed.size(); ++i) {
+      if (listed[i].id != id) continue;
+      dashboard::DashboardEntry e = std::move(listed[i]);
+      listed.erase(listed.begin() + static_cast<std::ptrdiff_t>(i));
+      return e;
+    }
+    return std::nullopt;
+  };
+  DrainState state;
+  host.asks = {5};
+  // 9 is no longer listed; 5 has unsaved work; 7 leaves quietly.
+  EXPECT_TRUE(take_departures({5, 9, 7}, remove, &host, state));
+  EXPECT_EQ(host.calls, (std::vector<std::string>{"depart 5", "depart 7"}));
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(listed[0].id, 8u);
+  ASSERT_EQ(state.departed.size(), 1u);
+  EXPECT_EQ(state.departed[0].id, 5u);
+  // Kept while the host asks, released once it is done.
+  release_departed(host, state);
+  EXPECT_EQ(state.departed.size(), 1u);
+  host.asks.clear();
+  release_departed(host, state);
+  EXPECT_TRUE(state.departed.empty());
+  // Nothing listed, nothing left.
+  EXPECT_FALSE(take_departures({9}, remove, &host, state));
+}
+
+}  // namespace
+}  // namespace tavrin_client

@@ -1,0 +1,199 @@
+// A root window's input port over a real dashboard viewer, driven through
+// the window input routing: hotkeys reach the viewer and sync the footer,
+// pointer presses open cards and run the caption buttons, the settings
+// window and the shared prompt take the pointer and keys while open, the
+// save hotkey names the open dashboard; and the footer's view toggles.
+#include "tavrin-client/root_input.hpp"
+
+#include <gtest/gtest.h>
+
+#include "app-loop/input.hpp"
+#include "dashboard/viewer.hpp"
+#include "tavrin-client/client_app.hpp"
+#include "tavrin-client/dashboards.hpp"
+#include "text-engine/testing/fonts.hpp"
+
+namespace tavrin_client {
+namespace {
+
+using ui_shell::ShellInputEvent;
+using K = ShellInputEvent::Kind;
+
+struct Hooks final : ui_shell::AppHooks {
+  ViewerInput* port = nullptr;
+  bool host = false;
+  std::vector<std::size_t> buttons;
+  ui_shell::RootInput* root_input(ui_shell::App&, std::size_t) override { return port; }
+  std::optional<window_loop::LogicalSize> window_logical_size(ui_shell::App&, ui_shell::WindowId) override {
+    return window_loop::LogicalSize{1600, 900};
+  }
+  bool window_maximized(ui_shell::App&, ui_shell::WindowId) override { return false; }
+  void set_window_cursor(ui_shell::App&, ui_shell::WindowId, std::uint32_t) override {}
+  void begin_window_move(ui_shell::App&, ui_shell::WindowId) override {}
+  bool has_document_host(const ui_shell::App&) const override { return host; }
+  void run_titlebar_button(ui_shell::App&, std::size_t, std::size_t b) override { buttons.push_back(b); }
+};
+
+struct Port : ::testing::Test {
+  ui_shell::App app;
+  Hooks* hooks = nullptr;
+  ClientApp client;
+  ClientRoot* root = nullptr;
+  std::unique_ptr<ViewerInput> port;
+  std::string printed;
+
+  Port() {
+    auto h = std::make_unique<Hooks>();
+    hooks = h.get();
+    app.hooks = std::move(h);
+    app.init = std::make_unique<ui_shell::AppInit>();
+    app.print = [this](std::string_view t) { printed += t; };
+    client.fonts = &test_fonts();
+    auto r = std::make_unique<ClientRoot>(base::CivilDate{2026, 8, 5});
+    auto viewer = dashboard::Viewer::create(test_fonts(), {"FX Desk", "Rates", "Credit"},
+                                            dashboard::ViewerMetrics::medium(), nullptr);
+    viewer->viewport = {0, 0, 1600, 900};
+    viewer->fit_step();
+    r->viewer = std::make_unique<RootDashboards>(std::move(viewer), test_fonts(), docking::PanelFactory{}, client.look,
+                                                 std::nullopt);
+    root = r.get();
+    ui_shell::RootWindow w;
+    w.window_id = 1;
+    w.content = std::move(r);
+    app.roots.push_back(std::move(w));
+    port = std::make_unique<ViewerInput>(app, *root, client);
+    port->set_window_size(1600, 900);
+    hooks->port = port.get();
+  }
+  dashboard::Viewer& v() { return dynamic_cast<RootDashboards&>(*root->viewer).viewer(); }
+  void send(ShellInputEvent e) { app_loop::handle_root_input(app, 0, e); }
+  void pointer(K kind, float x, float y) {
+    ShellInputEvent e;
+    e.kind = kind;
+    e.x = x;
+    e.y = y;
+    e.button = window_loop::button::kLeft;
+    send(e);
+  }
+  void click(float x, float y) {
+    pointer(K::PointerMoved, x, y);
+    pointer(K::PointerDown, x, y);
+    pointer(K::PointerUp, x, y);
+  }
+  void key(std::string c, std::uint32_t named = window_loop::key::kNone) {
+    ShellInputEvent e;
+    e.kind = K::Key;
+    e.key.named = named;
+    e.key.character = c;
+    if (!c.empty()) e.key.text = c;
+    e.key.pressed = true;
+    send(e);
+  }
+  std::array<float, 2> centre(std::size_t i) { return *v().project(v().target_pose(i).position); }
+};
+
+TEST_F(Port, GridHotkeyAndACardClickReachTheViewer) {
+  key("g");
+  EXPECT_TRUE(app.roots[0].grid);
+  EXPECT_TRUE(v().layout->is_flat());
+  EXPECT_EQ(printed, "[viewer] arrangement: 2D grid (camera locked; G returns to the cylinder)\n");
+  // The footer follows: Grid on, Cylinder off.
+  ASSERT_GE(v().footer.items.size(), 2u);
+  EXPECT_FALSE(v().footer.items[0].active);
+  EXPECT_TRUE(v().footer.items[1].active);
+  v().transition.reset();
+  const auto c = centre(1);
+  click(c[0], c[1]);
+  EXPECT_EQ(v().selected, std::optional<std::size_t>(1));
+}
+
+TEST_F(Port, CaptionButtonsRunOnReleaseOverTheSameButton) {
+  const auto rects = v().caption.rects(v().top_bar_rect());
+  ASSERT_EQ(rects.size(), 3u);
+  const ui_paint::Rect close = rects[2];
+  click(close.x + close.width / 2, close.y + close.height / 2);
+  EXPECT_EQ(hooks->buttons, (std::vector<std::size_t>{2}));
+  // Pressed on minimise, released on close: nothing runs.
+  const ui_paint::Rect minimise = rects[0];
+  pointer(K::PointerMoved, minimise.x + 4, minimise.y + 4);
+  pointer(K::PointerDown, minimise.x + 4, minimise.y + 4);
+  pointer(K::PointerMoved, close.x + 4, close.y + 4);
+  pointer(K::PointerUp, close.x + 4, close.y + 4);
+  EXPECT_EQ(hooks->buttons, (std::vector<std::size_t>{2}));
+  EXPECT_FALSE(v().pressed);
+}
+
+TEST_F(Port, AnOpenSettingsWindowTakesThePointerFromTheViewer) {
+  root->modal.settings.open = true;
+  // Without the settings window this press would be the viewer's.
+  pointer(K::PointerMoved, 40, 880);
+  pointer(K::PointerDown, 40, 880);
+  EXPECT_FALSE(v().pressed);
+  pointer(K::PointerUp, 40, 880);
+  EXPECT_FALSE(v().pressed);
+  const float distance = v().distance;
+  ShellInputEvent wheel;
+  wheel.kind = K::Wheel;
+  wheel.lines = 1;
+  wheel.dy = 3;
+  send(wheel);
+  EXPECT_EQ(v().distance, distance);
+}
+
+TEST_F(Port, ThePromptTakesKeysFirstAndAnswersWithItsText) {
+  ui_core::PromptSpec spec;
+  spec.title = "Rename tab";
+  spec.buttons = {ui_core::PromptButton::primary("Rename"), ui_core::PromptButton::plain("Cancel")};
+  spec.initial_text = "";
+  root->prompt.open_with(spec, test_fonts(), 7);
+  key("g");  // typed, not the grid hotkey
+  key("x");
+  key("", window_loop::key::kBackspace);
+  key("o");
+  EXPECT_FALSE(app.roots[0].grid);
+  key("", window_loop::key::kEnter);
+  const auto result = root->prompt.take_result_for(7);
+  ASSERT_TRUE(result.has_value());
+  EXPECT_EQ(result->first, 0u);
+  EXPECT_EQ(result->second, std::optional<std::string>("go"));
+}
+
+TEST_F(Port, CtrlSNamesTheOpenDashboardForTheHost) {
+  hooks->host = true;
+  app.modifiers = window_loop::kModCtrl;
+  key("s");  // nothing open flat
+  EXPECT_FALSE(app.pending_host_request.has_value());
+  EXPECT_EQ(printed, "[persist] nothing selected to save\n");
+  v().select_now(2);
+  key("s");
+  ASSERT_TRUE(app.pending_host_request.has_value());
+  EXPECT_EQ(app.pending_host_request->kind, ui_shell::HostRequest::Kind::Save);
+  EXPECT_EQ(app.pending_host_request->dashboard_id, std::to_string(v().dashboards[2].id));
+  EXPECT_EQ(app.pending_host_request->name, "Credit");
+}
+
+TEST_F(Port, FooterTogglesByTable) {
+  struct Case {
+    std::size_t choice;
+    bool known, grid, auto_rotate, curve, labels;
+  } cases[] = {
+      {1, true, true, false, true, true},   // Grid
+      {1, true, true, false, true, true},   // Grid again: no second transition
+      {0, true, false, false, true, true},  // Cylinder
+      {2, true, false, true, true, true},   // Auto-rotate
+      {3, true, false, true, false, true},  // Curve
+      {4, true, false, true, false, false}, // Name labels
+      {5, false, false, true, false, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(view_toggle(app.roots[0], v(), c.choice), c.known) << c.choice;
+    EXPECT_EQ(app.roots[0].grid, c.grid) << c.choice;
+    EXPECT_EQ(v().layout->is_flat(), c.grid) << c.choice;
+    EXPECT_EQ(v().auto_rotate, c.auto_rotate) << c.choice;
+    EXPECT_EQ(v().curve, c.curve) << c.choice;
+    EXPECT_EQ(v().name_labels, c.labels) << c.choice;
+  }
+}
+
+}  // namespace
+}  // namespace tavrin_client
