@@ -16,6 +16,7 @@
 #include "docking/secondary.hpp"
 #include "perf/perf.hpp"
 #include "tavrin-client/boot_settings.hpp"
+#include "tavrin-client/drain.hpp"
 #include "tavrin-client/root_lookup.hpp"
 #include "tavrin-client/viewer_knobs.hpp"
 #include "ui-icons/icon_set.hpp"
@@ -411,6 +412,9 @@ app_loop::RootViewer* ClientHooks::root_viewer(ui_shell::App&, ui_shell::RootWin
 }
 
 void ClientHooks::pump_slots(ui_shell::App& app) {
+  // 2. The event drain (the document host's requests, dialogs, browser and
+  // departures), then the host's arrivals and the data exchange.
+  drain_events(app);
   if (!state.host) return;
   RootDashboards* main = main_dashboards(app);
   if (main == nullptr) return;
