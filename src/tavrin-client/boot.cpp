@@ -218,6 +218,8 @@ ui_shell::shell::BootResult boot_app(ui_shell::App& app, const ui_shell::shell::
     } else {
       c.host = start_mock_host(env, c.env_name, std::move(hctx));
     }
+    // The control host steers the viewers beside the document host.
+    c.control = std::make_unique<ControlSlot>();
     // The first answers land before the first frame when the store has them.
     host_step(*c.host, *main_viewer);
   }

@@ -22,6 +22,7 @@
 #include "app-loop/app_loop.hpp"
 #include "tavrin-client/chrome.hpp"
 #include "tavrin-client/clocks.hpp"
+#include "tavrin-client/control_step.hpp"
 #include "tavrin-client/drain.hpp"
 #include "tavrin-client/pane_drag.hpp"
 #include "tavrin-client/tab_rename.hpp"
@@ -159,6 +160,9 @@ struct ClientApp {
   std::shared_ptr<DashboardKit> kit;
   std::shared_ptr<document_host::ContentBuilder> builder;
   std::shared_ptr<document_host::PersistHost> host;
+  // The control host (the P key's tour, control requests), made with the
+  // document host.
+  std::unique_ptr<ControlSlot> control;
   std::optional<std::uint64_t> stall_ms;
   bool phase_loop = false;
   std::optional<GoldenRun> golden;
@@ -200,6 +204,8 @@ class ClientHooks final : public app_loop::FrameHooks {
   std::uint32_t main_theme_index(const ui_shell::App& app) const override { return *state.theme_index; }
   void toggle_theme(ui_shell::App& app, std::uint32_t theme, ui_shell::Reason reason) override;
   void toggle_browser(ui_shell::App& app, std::size_t root_index) override;
+  // The P key: the control host's tour over the current dashboard's panes.
+  void start_tour(ui_shell::App& app) override;
   void build_docked_browser(ui_shell::App& app) override;
   void close_root_window(ui_shell::App& app, std::size_t index, bool rehome, ui_shell::Reason reason) override;
   // The pane drag between root windows (`App::panel_drag` mirrors it).

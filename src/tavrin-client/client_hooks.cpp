@@ -51,6 +51,8 @@ void ClientHooks::toggle_browser(ui_shell::App& app, std::size_t root_index) {
   sync_browser_window(app);
 }
 
+void ClientHooks::start_tour(ui_shell::App& app) { start_control_tour(app); }
+
 void ClientHooks::build_docked_browser(ui_shell::App& app) {
   RootDashboards* main = main_dashboards(app);
   if (main == nullptr || !state.host) return;

@@ -420,6 +420,8 @@ void ClientHooks::pump_slots(ui_shell::App& app) {
   if (main == nullptr) return;
   if (host_step(*state.host, *main)) app.roots[0].push_reason("sweep");
   if (exchange_step(*state.host, *main)) app.roots[0].push_reason("damage");
+  // The control host's requests and its tour ("damage" when it moved).
+  control_step(app);
 }
 
 void ClientHooks::after_input(ui_shell::App& app, std::size_t index) {
@@ -439,7 +441,13 @@ void ClientHooks::after_input(ui_shell::App& app, std::size_t index) {
 
 std::optional<ui_shell::Instant> ClientHooks::slots_next_deadline(ui_shell::App& app, ui_shell::Instant now) {
   if (!state.host) return std::nullopt;
-  return state.host->next_wake(now, app.effective_frame_interval());
+  std::optional<ui_shell::Instant> wake = state.host->next_wake(now, app.effective_frame_interval());
+  // The control host keeps the pump due on every frame while it has work.
+  if (state.control && control_live(*state.control)) {
+    const ui_shell::Instant soon = now + app.effective_frame_interval();
+    if (!wake || soon < *wake) wake = soon;
+  }
+  return wake;
 }
 
 ui_shell::ServicesBusy ClientHooks::services_busy(const ui_shell::App&) const {

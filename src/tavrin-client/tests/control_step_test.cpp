@@ -1,0 +1,181 @@
+// The control host in the slot pump over the mock run: the P key starts the
+// tour, whose paced requests select the main viewer's open dashboard and
+// light each of its panes in turn, then clear the light and the path
+// overlay; the pump stays due while the tour runs.
+#include "tavrin-client/control_step.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "app-loop/input.hpp"
+#include "control-host/control_host.hpp"
+#include "control-host/viewer/viewer_control.hpp"
+#include "document-host/persist_host.hpp"
+#include "tavrin-client/client_app.hpp"
+#include "tavrin-client/dashboards.hpp"
+#include "temp_dir.hpp"
+#include "text-engine/testing/fonts.hpp"
+
+namespace tavrin_client {
+namespace {
+
+struct TourRun : ::testing::Test {
+  testing_support::TempDir dir;
+  os::Env env = os::Env::from_map({{"HOME", dir.path().string()},
+                                   {"XDG_DATA_HOME", (dir.path() / "data").string()},
+                                   {"DASH_TODAY", "20260805"}});
+  ui_shell::App app;
+  ClientHooks* hooks = nullptr;
+  ClientApp* state = nullptr;
+  RootDashboards* main = nullptr;
+  std::string printed;
+
+  TourRun() {
+    auto h = std::make_unique<ClientHooks>(nullptr, nullptr);
+    hooks = h.get();
+    state = &h->state;
+    app.hooks = std::move(h);
+    app.init = std::make_unique<ui_shell::AppInit>();
+    app.print = [this](std::string_view t) { printed += t; };
+    state->fonts = &test_fonts();
+    state->registry = std::make_shared<ui_core::ComponentRegistry>();
+    // No build pool: every tab builds on this thread.
+    state->kit = std::make_shared<DashboardKit>(
+        build_dashboard_kit(*state->registry, test_fonts(), state->look, 0, std::nullopt, 0x1234));
+    auto builder = std::make_shared<document_host::DockContentBuilder>(*state->registry, state->kit->kit,
+                                                                       state->kit->ctx, state->kit->panels);
+    document_host::HostContext ctx;
+    ctx.builder = builder.get();
+    ctx.registry = state->registry.get();
+    state->builder = builder;
+    state->host = start_mock_host(env, "test", ctx);
+    state->control = std::make_unique<ControlSlot>();
+
+    dashboard::ViewerMetrics vm;
+    vm.v = viewer_metrics(state->look->size, true);
+    auto root = std::make_unique<ClientRoot>(base::CivilDate{2026, 8, 5});
+    auto dashboards = std::make_unique<RootDashboards>(dashboard::Viewer::create(test_fonts(), {}, vm, state->kit->panels),
+                                                       test_fonts(), state->kit->panels, state->look, std::nullopt);
+    main = dashboards.get();
+    root->viewer = std::move(dashboards);
+    ui_shell::RootWindow w;
+    w.window_id = 1;
+    w.content = std::move(root);
+    app.roots.push_back(std::move(w));
+  }
+
+  dashboard::Viewer& viewer() { return main->viewer(); }
+
+  bool settle() {
+    for (int i = 0; i < 5000; ++i) {
+      host_step(*state->host, *main);
+      exchange_step(*state->host, *main);
+      if (main->dashboards() >= 2 && !state->host->busy()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+  }
+
+  void press(const char* c) {
+    window_loop::KeyEvent k;
+    k.character = c;
+    k.text = c;
+    k.pressed = true;
+    app_loop::handle_root_key(app, 0, k);
+  }
+};
+
+TEST_F(TourRun, ThePKeyTourLightsEachPaneOfTheOpenDashboardInTurn) {
+  ASSERT_TRUE(settle()) << "the corpus landed";
+  // The dashboard with the most panes, open flat: the tour's pick.
+  const control_host::ViewerControl probe(viewer());
+  std::uint64_t target = 0;
+  std::vector<control_host::ViewerLeaf> leaves;
+  for (const dashboard::DashboardEntry& e : viewer().dashboards) {
+    auto l = probe.leaves(e.id);
+    if (l && l->size() > leaves.size()) {
+      leaves = *l;
+      target = e.id;
+    }
+  }
+  ASSERT_GE(leaves.size(), 2u) << "a dashboard of several panes to tour";
+  // Another dashboard is selected among the cards: the tour's own select
+  // request is what moves the selection.
+  const std::uint64_t other = viewer().dashboards[0].id == target ? viewer().dashboards[1].id : viewer().dashboards[0].id;
+  ASSERT_TRUE(viewer().select_by_id(target));
+  viewer().open_requested = true;
+  // The opening report of the selection goes out; then the host is idle.
+  control_step(app, 0);
+  ASSERT_FALSE(control_step(app, 0)) << "idle before P";
+  EXPECT_FALSE(control_live(*state->control));
+
+  press("p");
+  EXPECT_TRUE(control_live(*state->control)) << "the tour keeps the pump due";
+  const ui_shell::Instant now{};
+  const auto due = hooks->slots_next_deadline(app, now);
+  ASSERT_TRUE(due);
+  EXPECT_LE(*due, now + app.effective_frame_interval());
+
+  // Move the selection away now that the tour has its dashboard: the
+  // script's first request brings it back.
+  std::uint64_t t = 1000;
+  // The slot pump runs the step: list, describe, the script is made and
+  // its first request issued.
+  hooks->pump_slots(app);
+  ASSERT_TRUE(std::holds_alternative<control_host::ControlHost::Running>(state->control->host->tour()));
+  viewer().open_requested = false;
+  ASSERT_TRUE(viewer().select_by_id(other));
+  app.roots[0].redraw_reasons.clear();
+  t += control_host::kTourPaceMs;
+  ASSERT_TRUE(control_step(app, t));  // the select
+  ASSERT_TRUE(viewer().selected);
+  EXPECT_EQ(viewer().dashboards[*viewer().selected].id, target);
+  const auto& reasons = app.roots[0].redraw_reasons;
+  EXPECT_NE(std::find(reasons.begin(), reasons.end(), ui_shell::Reason("damage")), reasons.end())
+      << "a handled request redraws the main window";
+  t += control_host::kTourPaceMs;
+  ASSERT_TRUE(control_step(app, t));  // the overlay on
+  EXPECT_TRUE(viewer().ids_overlay);
+
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> lit;
+  for (std::size_t i = 0; i < leaves.size(); ++i) {
+    t += control_host::kTourPaceMs;
+    EXPECT_TRUE(control_step(app, t));
+    const auto f = viewer().focused_dashboard();
+    ASSERT_TRUE(f) << "pane " << i << " lit";
+    lit.emplace_back(f->first, f->second);
+  }
+  for (std::size_t i = 0; i < leaves.size(); ++i) {
+    EXPECT_EQ(lit[i].first, target) << i;
+    EXPECT_EQ(lit[i].second, leaves[i].leaf) << "pane " << i << " (" << leaves[i].path << ")";
+  }
+  // The clear issued with the last pane is taken at the next pump; the
+  // overlay's end waits for its pace.
+  EXPECT_TRUE(control_step(app, t + 1));
+  EXPECT_FALSE(viewer().focused_dashboard());
+  control_step(app, t + 2);
+  EXPECT_TRUE(viewer().ids_overlay) << "nothing is issued before the pace";
+  t += control_host::kTourPaceMs;
+  control_step(app, t);  // issues the overlay's end
+  control_step(app, t + 1);
+  EXPECT_FALSE(viewer().ids_overlay);
+  // The last events go out; then the host is idle and the pump rests.
+  for (int i = 0; i < 3 && control_step(app, t); ++i) {
+  }
+  EXPECT_FALSE(control_step(app, t));
+  EXPECT_FALSE(control_live(*state->control));
+}
+
+TEST_F(TourRun, WithoutADocumentHostTheKeyAndTheStepDoNothing) {
+  state->host.reset();
+  press("p");
+  EXPECT_FALSE(control_step(app, 0));
+  EXPECT_FALSE(control_live(*state->control));
+  EXPECT_FALSE(hooks->slots_next_deadline(app, ui_shell::Instant{}));
+}
+
+}  // namespace
+}  // namespace tavrin_client
