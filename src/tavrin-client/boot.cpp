@@ -183,7 +183,7 @@ ui_shell::shell::BootResult boot_app(ui_shell::App& app, const ui_shell::shell::
 
   // 13. Finish the viewer: the title-bar buttons, the theme, the viewer
   // settings from the environment with their lines.
-  auto root = std::make_unique<ClientRoot>(modal_host_date(env));
+  auto root = std::make_unique<ClientRoot>(modal_host_date(env), *c.fonts);
   root->metrics = vm.v;
   root->browser = browser_metrics(c.look->size);
   root->buttons = window_loop::titlebar_buttons();
@@ -218,6 +218,8 @@ ui_shell::shell::BootResult boot_app(ui_shell::App& app, const ui_shell::shell::
     } else {
       c.host = start_mock_host(env, c.env_name, std::move(hctx));
     }
+    // The drawer's rows read owners' photos from the people directory.
+    c.host->set_people(&c.people.directory);
     // The control host steers the viewers beside the document host.
     c.control = std::make_unique<ControlSlot>();
     // The first answers land before the first frame when the store has them.

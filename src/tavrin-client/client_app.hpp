@@ -95,6 +95,8 @@ class ViewerInput;  // root_input.hpp
 class ClientRoot final : public ui_shell::RootContent {
  public:
   explicit ClientRoot(base::CivilDate today);
+  // The modal host with the configure-view dialog shaped by `fonts`.
+  ClientRoot(base::CivilDate today, text_engine::FontSystem& fonts);
   ~ClientRoot() override;
 
   std::unique_ptr<ViewerPort> viewer;  // none until the viewer is built
@@ -159,6 +161,9 @@ struct ClientApp {
   // the run (the host borrows the builder and the registry).
   std::shared_ptr<DashboardKit> kit;
   std::shared_ptr<document_host::ContentBuilder> builder;
+  // The people directory (built with the App); the document host borrows
+  // it, so it is declared first and outlives the host.
+  BuiltInPeople people = mock_people();
   std::shared_ptr<document_host::PersistHost> host;
   // The control host (the P key's tour, control requests), made with the
   // document host.
@@ -169,7 +174,6 @@ struct ClientApp {
 
   // Built with the App, before the event loop runs.
   MarketClocks clocks = MarketClocks::make();
-  BuiltInPeople people = mock_people();
   std::optional<HostAction> host_action;
   // The drain's state: the status line shown, departed dashboards.
   DrainState drain;

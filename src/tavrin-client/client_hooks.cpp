@@ -14,6 +14,7 @@
 namespace tavrin_client {
 
 ClientRoot::ClientRoot(base::CivilDate today) : modal(today) {}
+ClientRoot::ClientRoot(base::CivilDate today, text_engine::FontSystem& fonts) : modal(today, fonts) {}
 ClientRoot::~ClientRoot() = default;
 
 ui_shell::RootInput* ClientHooks::root_input(ui_shell::App& app, std::size_t index) {
