@@ -210,6 +210,9 @@ class ClientHooks final : public app_loop::FrameHooks {
   void toggle_browser(ui_shell::App& app, std::size_t root_index) override;
   // The P key: the control host's tour over the current dashboard's panes.
   void start_tour(ui_shell::App& app) override;
+  // The [Y] key: on the main window it toggles the gallery (the mock
+  // dashboard set itself is seeded by the mock host on its first run).
+  void seed_mock_dashboards(ui_shell::App& app, std::size_t root_index) override;
   void build_docked_browser(ui_shell::App& app) override;
   void close_root_window(ui_shell::App& app, std::size_t index, bool rehome, ui_shell::Reason reason) override;
   // The pane drag between root windows (`App::panel_drag` mirrors it).

@@ -8,6 +8,7 @@
 #include "dashboard/dialog.hpp"
 #include "tavrin-client/client_app.hpp"
 #include "tavrin-client/dashboards.hpp"
+#include "tavrin-client/gallery.hpp"
 #include "tavrin-client/look.hpp"
 #include "tavrin-client/root_input.hpp"
 
@@ -53,6 +54,10 @@ void ClientHooks::toggle_browser(ui_shell::App& app, std::size_t root_index) {
 }
 
 void ClientHooks::start_tour(ui_shell::App& app) { start_control_tour(app); }
+
+void ClientHooks::seed_mock_dashboards(ui_shell::App& app, std::size_t root_index) {
+  if (root_index == 0) toggle_gallery(app, 0);
+}
 
 void ClientHooks::build_docked_browser(ui_shell::App& app) {
   RootDashboards* main = main_dashboards(app);

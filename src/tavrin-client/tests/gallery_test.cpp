@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "app-loop/input.hpp"
 #include "identity-core/principal.hpp"
 #include "tavrin-client/client_app.hpp"
 #include "tavrin-client/dashboards.hpp"
@@ -173,6 +174,31 @@ TEST_F(GalleryToggle, TheMainWindowsDataViewTabsGiveUpTheBuildPool) {
   ::testing::internal::GetCapturedStderr();
   for (auto* t : tabs) EXPECT_FALSE(t->pool);
   EXPECT_TRUE(viewer->dashboards.back().dirty);
+}
+
+TEST_F(GalleryToggle, TheYKeyOfTheMainWindowTurnsItOn) {
+  // Another root window's [Y] leaves it off.
+  app.hooks->seed_mock_dashboards(app, 1);
+  EXPECT_FALSE(state->gallery);
+  window_loop::KeyEvent y;
+  y.character = "y";
+  y.text = "y";
+  y.pressed = true;
+  ::testing::internal::CaptureStderr();
+  app_loop::handle_root_key(app, 0, y);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), std::string(kGalleryOnLine) + "\n");
+  EXPECT_TRUE(state->gallery);
+  EXPECT_TRUE(viewer->browser.is_open());
+  EXPECT_EQ(main().prompt.owner, kGalleryPromptOwner);
+  // With Ctrl held the key is not the hotkey.
+  toggle_gallery(app, 0);
+  ASSERT_FALSE(state->gallery);
+  main().prompt.close();
+  main().prompt.take_result();
+  viewer->browser.set_open(false);
+  app.modifiers = window_loop::kModCtrl;
+  app_loop::handle_root_key(app, 0, y);
+  EXPECT_FALSE(state->gallery);
 }
 
 TEST_F(GalleryToggle, SatelliteBeforeInitAndAPendingAskDoNothing) {
