@@ -266,6 +266,9 @@ ui::WindowFrame FrameHooks::update_viewer(ui::App& app, ui::RootWindow& root, st
     ++root.serial;
     gfx::ViewerFrame frame;
     frame.generation = root.serial;
+    // The build stamp on the process clock the render loop reads too: it
+    // measures how long the packet waited before it was taken.
+    frame.stamps.clock_ms = scene_ms;
     frame.width = px_w;
     frame.height = px_h;
     frame.scene.background = gfx::stage_scene(1, 1, 1.0f).background;

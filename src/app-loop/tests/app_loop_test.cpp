@@ -293,6 +293,21 @@ TEST(Hud, DashHudIsOnWhenSetToAnythingButZero) {
   for (const char* v : {"1", "", "yes", "00", " 0"}) EXPECT_TRUE(hud_requested(v)) << '"' << v << '"';
 }
 
+// A built frame carries its build stamp on the process clock (the window
+// frame's own clock), so the render loop can time how long it waited.
+TEST_F(Loop, ABuiltFrameCarriesItsBuildStamp) {
+  const double before = gfx::scene::now();
+  auto f = app.hook().window_frame(app, {kMain, {window->w, window->h}, 1.0f, 0.016f});
+  const double after = gfx::scene::now();
+  ASSERT_TRUE(f.packet);
+  const auto& stamps = std::get<gfx::ViewerFrame>(f.packet->packet).stamps;
+  ASSERT_TRUE(stamps.clock_ms);
+  EXPECT_EQ(*stamps.clock_ms, f.clock_ms);
+  EXPECT_GE(*stamps.clock_ms, before);
+  EXPECT_LE(*stamps.clock_ms, after);
+  app.hook().frame_tail(app, kMain, 2);
+}
+
 // A root window with the HUD on: the packet carries the laid-out text in the
 // box on the window's bottom edge; an unchanged HUD builds no new frame; a
 // resize moves the box and builds one.
