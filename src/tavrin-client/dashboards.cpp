@@ -122,24 +122,19 @@ std::vector<std::string> apply_viewer_settings(dashboard::Viewer& v, const os::E
     v.content_flag = false;
     v.apply_content_look();
   }
-  const auto k = raster_k_from_env(env);
-  take(k.lines);
-  if (k.value) v.raster_budget_k = *k.value;
-  const auto gpu = gpu_ms_per_mtexel_from_env(env);
-  take(gpu.lines);
-  if (gpu.value) v.gpu_ms_per_mtexel = *gpu.value;
-  const auto raster = raster_ms_from_env(env);
-  take(raster.lines);
-  if (raster.value) v.raster_allowance_ms = *raster.value;
-  const auto glass = glass_g_from_env(env);
-  take(glass.lines);
-  if (glass.value) v.glass_cap_g = *glass.value;
+  // A setting's lines, then its value where it has one.
+  auto set = [&take](const auto& setting, auto& field) {
+    take(setting.lines);
+    if (setting.value) field = *setting.value;
+  };
+  set(raster_k_from_env(env), v.raster_budget_k);
+  set(gpu_ms_per_mtexel_from_env(env), v.gpu_ms_per_mtexel);
+  set(raster_ms_from_env(env), v.raster_allowance_ms);
+  set(glass_g_from_env(env), v.glass_cap_g);
   const auto tier2 = tier2_from_env(env);
   take(tier2.lines);
   v.tier2 = tier2.value;
-  const auto margin = preview_margin_from_env(env);
-  take(margin.lines);
-  if (margin.value) v.preview_margin = *margin.value;
+  set(preview_margin_from_env(env), v.preview_margin);
   const auto breath = preview_breath_from_env(env);
   take(breath.lines);
   v.preview_breath = breath.value;
