@@ -61,7 +61,7 @@ struct PanelTabSpec {
 };
 
 // Hands a new tab its configuration: its instance id, the caller's two
-// values, the frame's context and the spec it was made from.
+// values, the frame's context and the `PanelTabSpec` it was made from.
 using ConfigureTab = std::function<void(ui_core::TabContent& tab, std::string_view instance_id, std::uint64_t a,
                                         std::uint64_t b, const tabpane::PanelCtx& ctx, const PanelTabSpec& spec)>;
 

@@ -40,7 +40,7 @@ struct BlockSpec {
 
 using ContentFactory = std::function<std::unique_ptr<BlockContent>(const BlockSpec&, const StyleHandle&)>;
 
-// A `MarkdownBody` with the style, fed (not finished) with the spec's text.
+// A `MarkdownBody` with the style, fed (not finished) with the `BlockSpec`'s text.
 std::unique_ptr<BlockContent> markdown_factory(const BlockSpec& spec, const StyleHandle& style);
 
 struct ViewBlock {
