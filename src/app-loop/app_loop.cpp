@@ -88,7 +88,24 @@ FrameHooks::FrameHooks(std::shared_ptr<gfx::ExecutorHandle> executor, std::share
 
 void FrameHooks::forget_window(ui::App&, WindowId window) {
   drop_window_entries(pending_notices, window);
+  take_input(window);
   roots_.erase(window);
+}
+
+void FrameHooks::note_input(WindowId window, double at_ms) {
+  for (const auto& [w, at] : input_stamps_)
+    if (w == window) return;  // the earlier input is still unanswered
+  input_stamps_.emplace_back(window, at_ms);
+}
+
+std::optional<double> FrameHooks::take_input(WindowId window) {
+  for (auto it = input_stamps_.begin(); it != input_stamps_.end(); ++it) {
+    if (it->first != window) continue;
+    const double at = it->second;
+    input_stamps_.erase(it);
+    return at;
+  }
+  return std::nullopt;
 }
 
 RootFrameState& FrameHooks::root_state(WindowId window) {
@@ -151,6 +168,16 @@ void FrameHooks::fold_pending(WindowId window, RootFrameState& st) {
 }
 
 ui::WindowFrame FrameHooks::window_frame(ui::App& app, const ui::FrameRequest& request) {
+  // This frame answers every input the window took before it: the packet
+  // it builds (viewer or sheet) carries the earliest one's instant; a
+  // window that builds no packet here drops it.
+  const std::optional<double> input_ms = take_input(request.window);
+  ui::WindowFrame f = build_frame(app, request);
+  if (f.packet) std::visit([&](auto& frame) { frame.stamps.input_ms = input_ms; }, f.packet->packet);
+  return f;
+}
+
+ui::WindowFrame FrameHooks::build_frame(ui::App& app, const ui::FrameRequest& request) {
   app.frame_window = request.window;
   const ui::WindowKind kind = ui::window_kind(app, request.window);
   if (kind.kind == ui::window_kinds::kNone) return {};

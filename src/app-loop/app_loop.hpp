@@ -215,13 +215,30 @@ class FrameHooks : public ui_shell::AppHooks {
   std::vector<std::pair<WindowId, dashboard_gfx::RenderNotice>> pending_notices;
   RootFrameState& root_state(WindowId window);
 
+  // The instant (process-clock ms, the clock the render loop reads) of the
+  // earliest user input a window has not answered yet. The input handling
+  // notes it for every window the input asked to redraw (a later input
+  // keeps the earlier instant); the window's next frame takes it, and the
+  // packet that frame builds carries it, so the render side can time input
+  // to present. A frame that builds no packet answers the input with
+  // nothing new: the instant is dropped.
+  void note_input(WindowId window, double at_ms);
+  std::optional<double> take_input(WindowId window);
+  // Scratch of the input handling: each window's redraw-reason count before
+  // an input, so that it sees which windows the input asked to redraw.
+  std::vector<std::pair<WindowId, std::size_t>> reasons_before;
+
  private:
   bool threaded(const ui_shell::App& app) const { return app.init && app.init->executor_threaded; }
+  // The window's frame and packet, before the input instant is stamped.
+  ui_shell::WindowFrame build_frame(ui_shell::App& app, const ui_shell::FrameRequest& request);
   void fold_pending(WindowId window, RootFrameState& st);
   void paint_hud(RootFrameState& st, std::size_t extra_roots, float logical_w, float logical_h, RootViewer* viewer);
 
   std::shared_ptr<dashboard_gfx::ExecutorHandle> executor_;
   std::shared_ptr<ui_shell::PerfRecord> perf_record_;
+  // (window, instant) of the unanswered inputs; a few windows at most.
+  std::vector<std::pair<WindowId, double>> input_stamps_;
 
  public:
   // The frame-thread performance report (DASH_PERF=1); none while off.

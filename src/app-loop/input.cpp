@@ -5,7 +5,9 @@
 #include <cmath>
 #include <utility>
 
+#include "app-loop/app_loop.hpp"
 #include "base/panic.hpp"
+#include "dashboard-gfx/host.hpp"
 
 namespace app_loop {
 
@@ -216,7 +218,9 @@ std::size_t drag_target_root(const App& app, std::size_t index) {
   return index;
 }
 
-void handle_input(App& app, WindowId window, const ShellInputEvent& event) {
+namespace {
+
+void route_input(App& app, WindowId window, const ShellInputEvent& event) {
   const ui_shell::WindowKind k = ui_shell::window_kind(app, window);
   if (k.kind == ui_shell::window_kinds::kNone) return;
   if (k.kind == ui_shell::window_kinds::kRoot) {
@@ -226,6 +230,40 @@ void handle_input(App& app, WindowId window, const ShellInputEvent& event) {
   if (!app.init || ui_shell::secondary(app, k.kind, k.index) == nullptr) return;
   if (app.hook().secondary_body(app, k.kind, k.index) == nullptr) return;
   handle_secondary_input(app, k.kind, k.index, event);
+}
+
+// What the user did, as opposed to what the window system did to a window
+// (focus taken away, a size imposed).
+bool is_user_input(K kind) { return kind != K::FocusLost && kind != K::Resized; }
+
+// Every window's redraw reasons, in registry order.
+template <class F>
+void each_window_reasons(App& app, F&& f) {
+  for (const RootWindow& root : app.roots) f(root.window_id, root.redraw_reasons.size());
+  for (const std::optional<ui_shell::SecondaryWindow>* w :
+       {&app.browser, &app.assistants[0], &app.assistants[1], &app.inspector, &app.editor, &app.teams})
+    if (*w) f((*w)->window_id, (*w)->redraw_reasons.size());
+}
+
+}  // namespace
+
+void handle_input(App& app, WindowId window, const ShellInputEvent& event) {
+  auto* hooks = app.hooks && is_user_input(event.kind) ? dynamic_cast<FrameHooks*>(&app.hook()) : nullptr;
+  if (!hooks) {
+    route_input(app, window, event);
+    return;
+  }
+  // The input's instant on the process clock the render loop reads; every
+  // window the input asks to redraw owes a frame that answers it.
+  const double at = dashboard_gfx::scene::now();
+  auto& before = hooks->reasons_before;
+  before.clear();
+  each_window_reasons(app, [&](WindowId w, std::size_t n) { before.emplace_back(w, n); });
+  route_input(app, window, event);
+  each_window_reasons(app, [&](WindowId w, std::size_t n) {
+    for (const auto& [bw, bn] : before)
+      if (bw == w && n > bn) hooks->note_input(w, at);
+  });
 }
 
 void handle_root_input(App& app, std::size_t index, const ShellInputEvent& event) {

@@ -2,7 +2,11 @@
 // executor on the no-op GPU back end.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "app-loop/app_loop.hpp"
+#include "app-loop/input.hpp"
+#include "dashboard-gfx/threaded.hpp"
 #include "gpu/noop.hpp"
 #include "perf/perf.hpp"
 #include "text-engine/embedded_fonts.hpp"
@@ -406,6 +410,135 @@ TEST(MergeDescription, NanAlwaysDiffersAndForceFlagsBuild) {
   d.scale = std::numeric_limits<float>::quiet_NaN();
   EXPECT_TRUE(merge_description(last, d, false, false, false));
   EXPECT_TRUE(merge_description(last, d, false, false, false));
+}
+
+// ---- The input instant a frame answers ----------------------------------------
+
+ui::ShellInputEvent stamp_input_of(ui::ShellInputEvent::Kind kind) {
+  ui::ShellInputEvent e;
+  e.kind = kind;
+  e.lines = 1;
+  e.dy = 1;
+  return e;
+}
+
+// A window's frames after scripted inputs: the packet a frame builds carries
+// the earliest input that asked the window to redraw since its last frame;
+// inputs that asked for nothing, or that a frame answered without a packet,
+// leave no instant behind.
+TEST_F(Loop, AFramesPacketCarriesTheEarliestUnansweredInput) {
+  using K = ui::ShellInputEvent::Kind;
+  redraw();
+  redraw();  // settled: only a new size or an input builds a packet now
+  struct Step {
+    const char* what;
+    std::vector<K> inputs;  // before the frame, 2 ms apart
+    bool resize;            // the frame has something new to show
+    bool packet;            // a packet is built
+    int stamp;              // -1 none, else the index of the input it carries
+  };
+  const Step steps[] = {
+      {"an input, then a frame", {K::Wheel}, true, true, 0},
+      {"a frame with no input", {}, true, true, -1},
+      {"two inputs before one frame", {K::Wheel, K::Wheel}, true, true, 0},
+      {"an input the frame answers with nothing new", {K::Wheel}, false, false, -1},
+      {"... is not carried by the next frame", {}, true, true, -1},
+      {"a move that asks for no redraw", {K::PointerMoved}, true, true, -1},
+      {"focus taken away is not the user's input", {K::FocusLost}, true, true, -1},
+      {"a quiet move, then a wheel turn", {K::PointerMoved, K::Wheel}, true, true, 1},
+  };
+  for (const Step& s : steps) {
+    std::vector<std::pair<double, double>> at;  // each input's window on the clock
+    for (K k : s.inputs) {
+      if (!at.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      const double before = gfx::scene::now();
+      handle_input(app, kMain, stamp_input_of(k));
+      at.emplace_back(before, gfx::scene::now());
+    }
+    if (s.resize) window->w += 10;
+    const ui::WindowFrame f = app.hook().window_frame(app, {kMain, {window->w, window->h}, 1.0f, 0.016f});
+    ASSERT_EQ(f.packet != nullptr, s.packet) << s.what;
+    if (f.packet) {
+      const auto& stamp = std::get<gfx::ViewerFrame>(f.packet->packet).stamps.input_ms;
+      if (s.stamp < 0) {
+        EXPECT_FALSE(stamp) << s.what;
+      } else {
+        ASSERT_TRUE(stamp) << s.what;
+        EXPECT_GE(*stamp, at[s.stamp].first) << s.what;
+        EXPECT_LE(*stamp, at[s.stamp].second) << s.what;
+        if (static_cast<std::size_t>(s.stamp) + 1 < at.size()) EXPECT_LT(*stamp, at[s.stamp + 1].first) << s.what;
+      }
+    }
+    app.hook().frame_tail(app, kMain, 2);
+    app.roots[0].redraw_reasons.clear();
+  }
+}
+
+// A window that goes takes its unanswered input with it.
+TEST_F(Loop, AForgottenWindowDropsItsInput) {
+  handle_input(app, kMain, stamp_input_of(ui::ShellInputEvent::Kind::Wheel));
+  hooks->forget_window(app, kMain);
+  EXPECT_FALSE(hooks->take_input(kMain));
+}
+
+// Through the threaded render loop: the frame built after an input reaches
+// its first present with the input's instant, so the pacing block (and the
+// render line's input.to_present) measures input to present; a frame that
+// answers no input measures nothing.
+TEST(ThreadedLoop, InputToPresentIsMeasuredFromTheInputsInstant) {
+  constexpr WindowId kMain = 11;
+  auto gpu_hooks = std::make_shared<gpu::noop::Hooks>();
+  auto window = std::make_shared<FakeWindow>();
+  gfx::WindowList windows{{kMain, window}};
+  ::testing::internal::CaptureStderr();
+  auto host = gfx::RenderHost::boot(windows, {}, {}, gpu::Instance::create_noop(gpu_hooks));
+  auto handle = std::make_shared<gfx::ExecutorHandle>(
+      std::make_unique<gfx::ThreadedExecutor>(std::move(host), windows, nullptr, false));
+  auto adapter = std::make_shared<ExecutorAdapter>(handle);
+  ui::App app;
+  app.hooks = std::make_unique<AppSide>(handle, nullptr);
+  app.init = std::make_unique<ui::AppInit>();
+  app.init->executor = adapter;
+  app.init->executor_threaded = true;
+  ui::RootWindow root;
+  root.window_id = kMain;
+  app.roots.push_back(std::move(root));
+
+  // One frame of a new size, published; the pacing block of its present.
+  auto frame = [&](bool with_input) -> std::optional<gfx::PacingBlock> {
+    if (with_input) handle_input(app, kMain, stamp_input_of(ui::ShellInputEvent::Kind::Wheel));
+    std::this_thread::sleep_for(std::chrono::milliseconds(3));  // the input comes a while before the build
+    window->w += 10;
+    ui::WindowFrame f = app.hook().window_frame(app, {kMain, {window->w, window->h}, 1.0f, 0.016f});
+    EXPECT_TRUE(f.packet);
+    if (!f.packet) return std::nullopt;
+    adapter->publish(kMain, std::move(f.packet));
+    std::optional<gfx::PacingBlock> pacing;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (!pacing && std::chrono::steady_clock::now() < end) {
+      for (auto& [w, n] : handle->take_notices())
+        if (const auto* t = std::get_if<gfx::notice::Timing>(&n); t && w == kMain && t->block.pacing &&
+                                                                 t->block.pacing->present_since_built_ms)
+          pacing = t->block.pacing;
+      if (!pacing) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    app.hook().frame_tail(app, kMain, 2);
+    app.roots[0].redraw_reasons.clear();
+    return pacing;
+  };
+  const auto answered = frame(true);
+  const auto unprompted = frame(false);
+  app.hooks.reset();
+  app.init.reset();
+  adapter.reset();
+  handle.reset();  // joins the render thread
+  ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(answered);
+  ASSERT_TRUE(answered->present_since_input_ms);
+  EXPECT_GE(*answered->present_since_input_ms, *answered->present_since_built_ms + 2.0f)
+      << "the input came at least the sleep before the build";
+  ASSERT_TRUE(unprompted);
+  EXPECT_FALSE(unprompted->present_since_input_ms);
 }
 
 }  // namespace
