@@ -355,6 +355,14 @@ class DataViewPane {
   // While fits are measured off the frame, the grids' frames leave their
   // fit requests to `pending_fit` (and measure nothing themselves).
   void set_fits_offloaded(bool offloaded);
+  // Reprojection (reprojection.cpp). While offloaded, the tree grid defers
+  // its expands and level toggles and asks for their row index here; the
+  // tab builds it on its pool and hands back the finished index, or the
+  // failure of the request it answered.
+  void set_reprojection_offloaded(bool offloaded);
+  std::optional<table::ReprojectionRequest> reprojection_request();
+  bool adopt_reprojection(table::Reprojection& finished);
+  void reprojection_collapse(std::uint64_t id);
 
   // --- hosting (pane_hosting.cpp) ---
   void set_view_mode(ViewMode mode);

@@ -41,6 +41,7 @@ namespace {
 void drop_row_state(Table& t) {
   t.deferral.reset();
   t.deferred_expanded.clear();
+  if (t.reprojection) t.reprojection->pending.reset();
   t.rank_valid = false;
   t.rank_keeper.reset();
   t.selection_cache.reset();
@@ -71,7 +72,7 @@ void Table::set_shared_tree(std::shared_ptr<const TreeBase> tree) {
   if (ended) {
     ensure_rows();
     // The old rank belongs to the old tree: only the log travels.
-    animate_rows(std::move(ended->snapshot), false, std::nullopt, std::move(ended->changes));
+    animate_rows(std::move(ended->snapshot), false, nullptr, std::move(ended->changes));
   }
 }
 

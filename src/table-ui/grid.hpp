@@ -23,6 +23,7 @@
 //   grid_rows.cpp      row index upkeep, toggles, level toggles, release
 //   grid_display.cpp   display list, op translation, label cache, draw
 //   grid_frame.cpp     the frame: preparation, rows, header, thumbs, trace
+//   grid_reproject.cpp expansions indexed off the frame thread
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -384,6 +385,36 @@ struct Deferral {
 };
 
 // ---------------------------------------------------------------------------
+// Reprojection: the visible-row index of a deferred expansion, built off the
+// frame thread and installed by the grid that asked for it
+
+// What a worker needs to build the index of the grid's current expansion:
+// shared, immutable handles only (the view state copies its collapsed keys
+// before it changes them again).
+struct ReprojectionRequest {
+  std::uint64_t id = 0;          // the grid's request number, from 1
+  std::uint64_t token = 0;       // the deferral window it was asked in
+  std::uint64_t generation = 0;  // the view state's expansion generation
+  std::shared_ptr<const TreeBase> tree;
+  std::shared_ptr<const KeySet> collapsed;
+};
+
+// A finished reprojection: the index built for one request. After the grid
+// adopts it, `rank` holds the index it replaced, so that the caller can drop
+// that off the frame thread too.
+struct Reprojection {
+  std::uint64_t id = 0;
+  std::uint64_t token = 0;
+  std::uint64_t generation = 0;
+  std::shared_ptr<const TreeBase> tree;  // the rows it was built for (identity)
+  std::optional<Rank> rank;
+};
+
+// Builds the index a request asks for. Any thread: it reads only the
+// request's shared handles.
+Reprojection reproject(const ReprojectionRequest& request);
+
+// ---------------------------------------------------------------------------
 // Frame records (the frame's own working values; kept in the grid between
 // frames only so that a steady frame reuses their storage)
 
@@ -464,6 +495,15 @@ struct Table {
   std::optional<Deferral> deferral;
   std::unordered_map<NodeId, std::uint32_t> deferred_expanded;
   std::optional<std::string> pending_toggle;
+  // Present while the host builds expansions off the frame thread
+  // (`offload_expansion`): the last request handed out and the one the grid
+  // waits for, with the expansion generation it was asked for.
+  struct ReprojectionState {
+    std::uint64_t issued = 0;
+    std::optional<std::uint64_t> pending;
+    std::uint64_t generation = 0;
+  };
+  std::optional<ReprojectionState> reprojection;
 
   // Header and columns
   HeaderTree header;
@@ -632,6 +672,26 @@ struct Table {
   void expand_level();
   void collapse_level();
   std::optional<TableEvent> pointer_up();
+  // Marks every group of the tree collapsed in the view state and shows it
+  // at once (a pending deferral is dropped: its toggles are superseded).
+  void collapse_all();
+
+  // --- reprojection (grid_reproject.cpp) ---
+  // With a token: expands and level toggles on shared rows are deferred in
+  // that window and their index is asked for through
+  // `reprojection_request`. Without: the window closes, and a pending
+  // deferral is dropped so the next upkeep rebuilds here.
+  void offload_expansion(std::optional<std::uint64_t> token);
+  // The request for the current expansion while a deferral is pending and
+  // that expansion was not asked for yet; none otherwise.
+  std::optional<ReprojectionRequest> reprojection_request();
+  // The request the grid still waits for (its deferral pending), if any.
+  std::optional<std::uint64_t> reprojection_pending() const;
+  // Installs a finished index when it answers the pending request for the
+  // current expansion of the same rows; the deferral ends and the rows
+  // animate from where they stood before its first toggle, as a toggle here
+  // would have. False, and nothing changes, for any other result.
+  bool adopt_reprojection(Reprojection& finished);
 
   // --- frame (grid_frame.cpp) and display list (grid_display.cpp) ---
   void paint(FontSystem& fonts, const TableStyle& style, float scale);
@@ -641,7 +701,8 @@ struct Table {
 
   // --- row animation and reload (grid_anim.cpp) ---
   LayoutSnapshot snapshot();
-  void animate_rows(LayoutSnapshot snap, bool suppress_sweeps, std::optional<Rank> old_rank,
+  // `old_rank`: the index before the change, for the same tree (or null).
+  void animate_rows(LayoutSnapshot snap, bool suppress_sweeps, const Rank* old_rank,
                     std::optional<RankKeeper::ChangeLog> log);
   void reload();
   void show_drop_preview(std::optional<NodeId> excluded, double x, double y, std::uint64_t slot, float grab);

@@ -121,7 +121,7 @@ LayoutSnapshot Table::snapshot() {
 // ---------------------------------------------------------------------------
 // animate_rows
 
-void Table::animate_rows(LayoutSnapshot snap, bool suppress_sweeps, std::optional<Rank> old_rank,
+void Table::animate_rows(LayoutSnapshot snap, bool suppress_sweeps, const Rank* old_rank,
                          std::optional<RankKeeper::ChangeLog> log) {
   const float rh = snap.row_height > 0 ? snap.row_height : row_height;
   const float scroll = scroll_y.offset, viewport = scroll_y.viewport;

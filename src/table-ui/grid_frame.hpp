@@ -51,7 +51,7 @@ void Table::relayout(bool force_rebuild, bool suppress_sweeps, Change&& change, 
     t.old.reset();
     t.log.reset();
   }
-  animate_rows(std::move(snap), suppress_sweeps, std::move(t.old), std::move(t.log));
+  animate_rows(std::move(snap), suppress_sweeps, t.old ? &*t.old : nullptr, std::move(t.log));
 }
 
 }  // namespace table

@@ -147,6 +147,16 @@ void Table::run_level_toggle(bool expand) {
   }
 }
 
+void Table::collapse_all() {
+  if (deferral) {
+    deferral.reset();
+    deferred_expanded.clear();
+    rank_valid = false;
+  }
+  if (reprojection) reprojection->pending.reset();
+  relayout(false, false, [&] { table::collapse_all(tree(), view); });
+}
+
 void Table::expand_level() { table::expand_level(tree(), view); }
 void Table::collapse_level() { table::collapse_level(tree(), view); }
 

@@ -244,6 +244,17 @@ void RankKeeper::reset() {
   made_ = false;
 }
 
+std::optional<Rank> RankKeeper::install(Rank rank, const TreeBase* tree, std::uint64_t generation) {
+  std::optional<Rank> old = std::move(rank_);
+  rank_ = std::move(rank);
+  all_rows_.reset();
+  tree_ = tree;
+  tree_nodes_ = tree ? tree->node_count() : 0;
+  generation_ = generation;
+  made_ = tree != nullptr;
+  return old;
+}
+
 void RankKeeper::finish_transition(Transition& t, const TreeBase* tree, ViewState& state, std::uint64_t g0,
                                    bool second_gap_open, bool record_remains) {
   const std::uint64_t now = state.expansion_generation();

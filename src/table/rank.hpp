@@ -93,6 +93,10 @@ class RankKeeper {
   // tree the rank is dropped.
   bool ensure(const TreeBase* tree, ViewState& state, const Want& want);
   void reset();
+  // Takes a rank built elsewhere (off the frame thread) for `tree` at the
+  // view state's expansion `generation`, excluding nothing; answers the rank
+  // it replaces, for the caller to drop where a large free does no harm.
+  std::optional<Rank> install(Rank rank, const TreeBase* tree, std::uint64_t generation);
 
   using ChangeLog = std::vector<std::pair<std::string, bool>>;
   struct Transition {
