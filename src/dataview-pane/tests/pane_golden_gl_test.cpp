@@ -85,9 +85,9 @@ TEST_F(PaneGolden, SplitWithFilterStripBannerAndDrawer) {
   EXPECT_EQ(device_->error_count(), 0u);
 }
 
-// The table alone with its zoom popover open over the status bar. (The
-// picture stays at 100 %: the test renderer scales glyphs but not their
-// advances, so a zoomed grid's text would not show as the window draws it.)
+// The table alone at 150 % with its zoom popover open over the status bar:
+// the grid's rows, texts included, grow with the zoom; the header, status
+// bar and popover stay at their own size.
 TEST_F(PaneGolden, ZoomedTableWithTheZoomPopover) {
   text_engine::FontSystem& fonts = test_fonts();
   const auto palette = ui_paint::Palette::from_theme(ui_paint::Theme::dark());
@@ -104,6 +104,7 @@ TEST_F(PaneGolden, ZoomedTableWithTheZoomPopover) {
   request.model_serial = 1;
   request.title = spec.name;
   p.rebuild_inline(request, {});
+  p.set_zoom(1.5f);
   p.prepare(fonts, style, 1);
   const Rect z = p.zoom_button.rect;
   p.pointer_down(z.x + 2, z.y + 2, false);

@@ -86,7 +86,11 @@ inline void raster_runs(const std::vector<ui_paint::TextRun>& runs, std::uint32_
         const std::uint32_t argb = glyph.color.value_or(run.colour);
         const float rr = float((argb >> 16) & 0xFF), rg = float((argb >> 8) & 0xFF), rb = float(argb & 0xFF);
         const float ra = float(argb >> 24) / 255.0f;
-        const auto placed = text_engine::raster_key(glyph, run.origin_x, run.origin_y + line.line_y,
+        // A scaled run scales the whole layout about its origin, advances and
+        // baselines included, as the window's glyph pass does.
+        text_engine::LayoutGlyph scaled = glyph;
+        scaled.x = glyph.x * run.scale;
+        const auto placed = text_engine::raster_key(scaled, run.origin_x, run.origin_y + line.line_y * run.scale,
                                                     glyph.font_size * run.scale);
         auto image = rasterizer.rasterize(test_fonts(), placed.key);
         if (!image) continue;
