@@ -140,10 +140,23 @@ endfunction()
 # fails its test. Every test gets it through TAVRIN_TEST_ENVIRONMENT
 # (a PROPERTIES list for gtest_discover_tests: empty, or ENVIRONMENT and the
 # value).
+#
+# intercept_tls_get_addr=0: the sanitizer runtime of GCC 12 records the
+# thread-local blocks of libraries opened at run time (Mesa's LLVM) from its
+# __tls_get_addr hook, and takes a block that begins 16 bytes into a page for
+# the layout of glibc before 2.25, reading the heap chunk header before it as
+# the block's start and size. The leak check at exit then scans that made-up
+# range and dies ("LeakSanitizer has encountered a fatal error") in whichever
+# test the block happens to land there. Nothing is lost without the hook: the
+# blocks are heap blocks the dynamic loader allocates, which LeakSanitizer
+# counts as live, so what they point at stays reachable
+# (tools/test-support/tests: what a closed library holds in its thread storage
+# is no leak; a block right after its chunk header ends the run cleanly).
 set(TAVRIN_LSAN_SUPPRESSIONS "${CMAKE_CURRENT_LIST_DIR}/lsan-suppressions.txt")
 set(TAVRIN_TEST_ENVIRONMENT "")
 if(TAVRIN_SANITIZE MATCHES "address")
-  set(TAVRIN_TEST_ENVIRONMENT ENVIRONMENT "LSAN_OPTIONS=suppressions=${TAVRIN_LSAN_SUPPRESSIONS}:print_suppressions=0")
+  set(TAVRIN_TEST_ENVIRONMENT ENVIRONMENT
+      "LSAN_OPTIONS=suppressions=${TAVRIN_LSAN_SUPPRESSIONS}:print_suppressions=0:intercept_tls_get_addr=0")
 endif()
 
 # The suppressions can only match a library that is still mapped when the

@@ -8,8 +8,12 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <string>
 
 namespace {
 
@@ -46,6 +50,79 @@ Step probe_step(void* library, const char* name) {
 }
 
 bool exited_with_failure(int status) { return WIFEXITED(status) && WEXITSTATUS(status) != 0; }
+
+// Sets an environment variable for the children of one test (a threadsafe
+// death test starts its child with this process's environment) and puts the
+// old value back.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    ::setenv(name, value.c_str(), 1);
+  }
+  ~ScopedEnv() {
+    if (old_) {
+      ::setenv(name_, old_->c_str(), 1);
+    } else {
+      ::unsetenv(name_);
+    }
+  }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+using Where = void* (*)();
+using Size = unsigned long (*)();
+
+// Opens the probe, gives this thread the probe's storage holding a block,
+// closes the library and exits normally. With `after_a_chunk_header`, the
+// storage is first placed in a heap block that begins right after a page's
+// first 16 bytes (the chunk header): blocks of its size are taken until one
+// begins there and all are given back, that one last, so it is the one the
+// loader gets next (the test turns the allocator's quarantine off, so a block given back is
+// handed out again at once).
+[[noreturn]] void hold_in_thread_storage_and_exit(bool after_a_chunk_header) {
+  void* library = dlopen(TAVRIN_PROBE_LIBRARY, RTLD_NOW);
+  if (library == nullptr) std::_Exit(3);
+  const Step hold = probe_step(library, "probe_hold_block_in_thread_storage");
+  const auto where = reinterpret_cast<Where>(dlsym(library, "probe_thread_storage"));
+  const auto size = reinterpret_cast<Size>(dlsym(library, "probe_thread_storage_size"));
+  if (hold == nullptr || where == nullptr || size == nullptr) std::_Exit(4);
+  std::uintptr_t placed = 0;
+  if (after_a_chunk_header) {
+    constexpr std::size_t kMaxTries = 1 << 16;
+    static void* taken[kMaxTries];
+    const std::size_t bytes = size();
+    std::size_t count = 0;
+    void* chosen = nullptr;
+    while (count < kMaxTries) {
+      void* block = std::malloc(bytes);
+      if (reinterpret_cast<std::uintptr_t>(block) % 4096 == 16) {
+        chosen = block;
+        break;
+      }
+      taken[count++] = block;
+    }
+    for (std::size_t i = 0; i < count; ++i) std::free(taken[i]);
+    if (chosen == nullptr) std::_Exit(5);
+    placed = reinterpret_cast<std::uintptr_t>(chosen);
+    std::free(chosen);
+  }
+  const auto storage = reinterpret_cast<std::uintptr_t>(where());
+  if (placed != 0 && storage != placed) {
+    std::fprintf(stderr, "the probe's thread storage is at %#zx, not in the block given back at %#zx\n",
+                 static_cast<std::size_t>(storage), static_cast<std::size_t>(placed));
+    std::_Exit(6);
+  }
+  hold();
+  dlclose(library);
+  scrub_the_stack();
+  std::exit(0);
+}
 #endif
 
 TEST(KeepLoaded, AClosedLibraryStaysMapped) {
@@ -92,6 +169,39 @@ TEST(KeepLoadedDeathTest, ALeakInOurCodeStillFailsTheRun) {
         std::exit(0);
       },
       exited_with_failure, "detected memory leaks");
+#else
+  GTEST_SKIP() << "built without AddressSanitizer";
+#endif
+}
+
+// A library opened at run time keeps its thread-local storage in blocks the
+// loader allocates on each thread's first use; what the block points at is
+// reachable through it, like what a global points at.
+TEST(KeepLoadedDeathTest, WhatAClosedLibraryHoldsInItsThreadStorageIsNoLeak) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(hold_in_thread_storage_and_exit(false), testing::ExitedWithCode(0), "");
+#else
+  GTEST_SKIP() << "built without AddressSanitizer";
+#endif
+}
+
+// The sanitizer runtime of GCC 12 takes a thread-storage block that begins 16
+// bytes into a page for the layout of glibc before 2.25 and reads the 16 bytes
+// before it as that block's start and size. Since glibc 2.25 the block is a
+// plain heap block, and those bytes are the heap allocator's chunk header: the
+// leak check at exit then scans a made-up range and dies ("LeakSanitizer has
+// encountered a fatal error"). Where a block lands is chance (a GL test failed
+// on it in most runs under ctest and passed by hand); here the probe's block is
+// put there on purpose. The test runs switch that guess off
+// (intercept_tls_get_addr=0 in LSAN_OPTIONS, cmake/Tavrin.cmake).
+TEST(KeepLoadedDeathTest, ThreadStorageRightAfterAChunkHeaderEndsTheRunCleanly) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  const std::string options = asan != nullptr && asan[0] != '\0' ? std::string(asan) + ":" : std::string();
+  const ScopedEnv env("ASAN_OPTIONS", options + "quarantine_size_mb=0:thread_local_quarantine_size_kb=0");
+  EXPECT_EXIT(hold_in_thread_storage_and_exit(true), testing::ExitedWithCode(0), "");
 #else
   GTEST_SKIP() << "built without AddressSanitizer";
 #endif
