@@ -81,19 +81,19 @@ namespace {
 render_core::Rect rect_of(ds::Rect4 r) { return {r.x, r.y, r.w, r.h}; }
 
 // Kind 0's quads: the overlay image through the image cache, tinted.
-void fill_overlay_image(ViewerGfx& shared, const FrameExtras& ex, float wl, float hl, float s) {
+void fill_overlay_image(ViewerGfx& shared, const ds::CardsScene& scene, float wl, float hl, float s) {
   render_core::QuadRenderer& q = *shared.quads_overlay;
   q.clear();
-  if (ex.image)
-    shared.image_cache.draw(q, ex.image->key, rect_of(ex.image->rect), 0.0f, s, 1.0f, ex.image->tint);
+  if (scene.image)
+    shared.image_cache.draw(q, scene.image->key, rect_of(scene.image->rect), 0.0f, s, 1.0f, scene.image->tint);
   q.prepare(wl, hl, s);
 }
 
 // Kind 6's quads: resident previews through the adopted-preview slot.
-void fill_preview_quads(ViewerGfx& shared, const FrameExtras& ex, float wl, float hl, float s) {
+void fill_preview_quads(ViewerGfx& shared, const ds::CardsScene& scene, float wl, float hl, float s) {
   render_core::QuadRenderer& q = *shared.quads_previews;
   q.clear();
-  for (const PreviewImageItem& item : ex.preview_items) {
+  for (const PreviewImageItem& item : scene.preview_items) {
     auto it = std::find_if(shared.previews.begin(), shared.previews.end(),
                            [&](const PreviewEntry& p) { return p.key == item.preview_key; });
     if (it == shared.previews.end() || !it->resident || !it->view) continue;
@@ -142,7 +142,7 @@ void fill_summary(const ViewerGfx& shared, const Sheet& sheet, const RasterOutco
 
 FrameResult record_frame(ViewerGfx& shared, Sheet& sheet, const ds::CardsScene& scene, double t,
                          const BuilderContext& ctx, gpu::CommandEncoder& encoder, gpu::TextureView colour,
-                         const DeckInput* deck, const FrameExtras& ex) {
+                         const DeckInput* deck) {
   FrameResult result;
   const ViewerInputs in = viewer_inputs(scene, t);
   const float s = in.scale;
@@ -166,8 +166,9 @@ FrameResult record_frame(ViewerGfx& shared, Sheet& sheet, const ds::CardsScene& 
   const std::uint32_t deck_recorded = deck ? record_deck_cards(shared, sheet, *deck, s, encoder) : 0;
   // 5. The stage: a foreign view's stage is only cleared or kept.
   ViewerPassStats pass_stats;
-  if (ex.foreign_stage) {
-    const gpu::ColorAttachment ca = foreign_stage_attachment(colour, ex.clear, ex.clear_colour);
+  if (scene.foreign_stage) {
+    const gpu::ColorAttachment ca =
+        foreign_stage_attachment(colour, scene.foreign_stage->clear, scene.foreign_stage->colour);
     gpu::RenderPass clear_pass =
         encoder.begin_render_pass({.label = "stage clear (foreign)", .color_attachments = {&ca, 1}});
     clear_pass.end();
@@ -190,8 +191,8 @@ FrameResult record_frame(ViewerGfx& shared, Sheet& sheet, const ds::CardsScene& 
       refill_rects(sheet.overlay_layers[*layer], list->base_vertices, wl, hl, s);
       sheet.overlay_keys[*layer] = key;
     }
-    if (kind == 0) fill_overlay_image(shared, ex, wl, hl, s);
-    if (kind == 6) fill_preview_quads(shared, ex, wl, hl, s);
+    if (kind == 0) fill_overlay_image(shared, scene, wl, hl, s);
+    if (kind == 6) fill_preview_quads(shared, scene, wl, hl, s);
     if (shared.direct) {
       FlatSlot& slot = sheet.viewer_slots[kSlotOverlay + *layer];
       if (keep_slot(shared, slot, *list, false, wl, hl, s)) shared.counters.rebuilt();
@@ -222,7 +223,7 @@ FrameResult record_frame(ViewerGfx& shared, Sheet& sheet, const ds::CardsScene& 
   }
 
   // 8. Extra rects and the deck strip.
-  fill_extra_rects(sheet.extra_rects, ex.extra_rects, wl, hl, s);
+  fill_extra_rects(sheet.extra_rects, scene.extra_rects, wl, hl, s);
   if (deck) fill_deck_strip(sheet, *deck, t, s, wl, hl);
 
   // 9. The overlay pass.
@@ -286,23 +287,20 @@ FrameResult record_frame(ViewerGfx& shared, Sheet& sheet, const ds::CardsScene& 
 FrameResult record_dashboard_frame(ViewerGfx& shared, Sheet& sheet, const ds::CardsScene& scene, double t,
                                    const BuilderContext& ctx, gpu::CommandEncoder& encoder, gpu::TextureView colour,
                                    const DeckInput* deck) {
-  static const FrameExtras kNone;
-  return record_frame(shared, sheet, scene, t, ctx, encoder, colour, deck, kNone);
-}
-
-FrameResult record_dashboard_frame(ViewerGfx& shared, Sheet& sheet, const ds::CardsScene& scene, double t,
-                                   const BuilderContext& ctx, gpu::CommandEncoder& encoder, gpu::TextureView colour,
-                                   const DeckInput* deck, const FrameExtras& extras) {
-  return record_frame(shared, sheet, scene, t, ctx, encoder, colour, deck, extras);
+  return record_frame(shared, sheet, scene, t, ctx, encoder, colour, deck);
 }
 
 // ---- The head-up display ----------------------------------------------------
 
-bool prepare_hud(ViewerGfx& shared, Sheet& sheet, const FrameExtras& extras, const BuilderContext& ctx, float scale) {
-  if (!extras.hud) return false;
+bool prepare_hud(ViewerGfx& shared, Sheet& sheet, const ds::CardsScene& scene, const BuilderContext& ctx, float scale) {
+  if (!scene.hud_body) {
+    // Nothing to draw: a record of an earlier scene must not show.
+    sheet.hud_cache = {};
+    return false;
+  }
   const float s = scale > 0 ? scale : 1.0f;
   const float wl = std::max(static_cast<float>(ctx.width) / s, 1.0f), hl = std::max(static_cast<float>(ctx.height) / s, 1.0f);
-  const ds::DrawList& hud = *extras.hud;
+  const ds::DrawList& hud = *scene.hud_body;
   bool refilled = false;
   if (!sheet.hud_cache.matches(hud.generation, wl, hl, s)) {
     refill_rects(sheet.hud_rects, hud.base_vertices, wl, hl, s);

@@ -369,6 +369,10 @@ FrameReport RenderHost::render_frame(TargetId id, const FramePacket& packet, dou
   // 11
   if (viewer) record_viewer_overlay(*shared_, t.renderer, *viewer, ctx);
   if (viewer && primary && prepare_hud(*shared_, t.renderer, *viewer, ctx)) report.builder.work_pending = true;
+  // The scene's own head-up display record (rects and direct ops), drawn in
+  // the final pass of the main window.
+  const bool scene_hud = cards && primary && cards->hud_body;
+  if (cards && primary) prepare_hud(*shared_, t.renderer, *cards, ctx, cards->window.scale);
   // 12: golden read-back
   gpu::Owned<gpu::Buffer> golden_buffer;
   gpu::Owned<gpu::TextureView> golden_view;
@@ -439,6 +443,7 @@ FrameReport RenderHost::render_frame(TargetId id, const FramePacket& packet, dou
         t.renderer.overlay.draw(pass);
       }
       if (viewer && shared_->ladder && t.renderer.hud_prepared) t.renderer.hud_text.draw(pass, *shared_->ladder);
+      if (scene_hud) draw_hud(*shared_, t.renderer, pass);
     }
     pass.end();
   }

@@ -40,6 +40,7 @@ void Scene::bodies(std::vector<SceneBody>& out) const {
     for (const FlightBody& f : c.flight_bodies)
       if (f.body) out.push_back({9, f.key, f.body});
   if (c.second_body) out.push_back({10, 0, c.second_body});
+  if (c.hud_body) out.push_back({12, 0, c.hud_body});
 }
 
 std::vector<SceneBody> Scene::bodies() const {
@@ -79,6 +80,7 @@ void each_body(const Scene& scene, F&& f) {
     for (const FlightBody& fb : c.flight_bodies)
       if (fb.body) f(9, fb.key, fb.body);
   if (c.second_body) f(10, 0, c.second_body);
+  if (c.hud_body) f(12, 0, c.hud_body);
 }
 }  // namespace
 

@@ -136,6 +136,45 @@ struct SceneFlags {
   friend bool operator==(const SceneFlags&, const SceneFlags&) = default;
 };
 
+// The overlay image the viewer overlay's kind-0 layer shows (the scene's
+// image flag is its presence): an image by key, its rectangle (logical px)
+// and a linear tint.
+struct OverlayImage {
+  std::uint64_t key = 0;
+  Rect4 rect;
+  std::array<float, 4> tint{1, 1, 1, 1};
+  friend bool operator==(const OverlayImage&, const OverlayImage&) = default;
+};
+
+// An image item of the kind-6 overlay record: a preview picture by key, with
+// its rectangle, corner radius, alpha and clip rectangle (logical px).
+struct PreviewImageItem {
+  std::uint64_t preview_key = 0;
+  Rect4 rect;
+  float radius = 0;
+  float alpha = 1;
+  Rect4 clip;
+  friend bool operator==(const PreviewImageItem&, const PreviewImageItem&) = default;
+};
+
+// An extra rectangle of the flat dashboard's overlay: logical px, a linear
+// colour and corner radii (top-left, top-right, bottom-right, bottom-left).
+struct ExtraRect {
+  Rect4 rect;
+  std::array<float, 4> colour{};
+  std::array<float, 4> radii{};
+  friend bool operator==(const ExtraRect&, const ExtraRect&) = default;
+};
+
+// A stage that belongs to a foreign view: the render side records no
+// cylinder pass there, it only clears the stage to `colour` (with `clear`)
+// or keeps what it holds.
+struct ForeignStage {
+  bool clear = false;
+  std::array<float, 3> colour{};  // linear
+  friend bool operator==(const ForeignStage&, const ForeignStage&) = default;
+};
+
 // Every value of a Cards scene except its cards, bodies and lists of
 // bodies: copied whole into the descriptor.
 struct CardsValues {
@@ -154,6 +193,13 @@ struct CardsValues {
   std::array<float, 12> label_metrics{};
   std::uint8_t label_buttons = 0;
   SceneFlags flags;
+  // The viewer overlay's further values: the foreign stage (absent: the
+  // stage is the viewer's own), the overlay image, the kind-6 record's
+  // preview items and the flat dashboard's extra rectangles.
+  std::optional<ForeignStage> foreign_stage;
+  std::optional<OverlayImage> image;
+  std::vector<PreviewImageItem> preview_items;
+  std::vector<ExtraRect> extra_rects;
   friend bool operator==(const CardsValues&, const CardsValues&) = default;
 };
 
@@ -175,6 +221,7 @@ struct CardsScene : CardsValues {
   Body ghost_body;
   Body flat_body;    // role 6
   Body second_body;  // role 10
+  Body hud_body;     // role 12: the head-up display's record
 };
 
 struct SingleValues {

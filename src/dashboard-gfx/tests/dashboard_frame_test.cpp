@@ -38,12 +38,12 @@ struct DashboardFrameNoop : gpu_testing::NoopDeviceTest {
     depth = targets.depth;
   }
 
-  FrameResult frame(const ds::CardsScene& scene, const FrameExtras& extras, const DeckInput* deck = nullptr) {
+  FrameResult frame(const ds::CardsScene& scene, const DeckInput* deck = nullptr) {
     ensure_direct_set(*shared, nullptr, false, false, reports);
     const BuilderContext ctx{device, colour, depth, 1600, 900};
     auto enc = device.create_command_encoder("frame");
     const FrameResult r =
-        record_dashboard_frame(*shared, *sheet, scene, 0, ctx, enc, colour, deck, extras);
+        record_dashboard_frame(*shared, *sheet, scene, 0, ctx, enc, colour, deck);
     device.submit(std::move(enc));
     EXPECT_EQ(device.error_count(), 0u) << (device.last_error() ? device.last_error()->message : "");
     return r;
@@ -93,11 +93,10 @@ TEST(ForeignStage, ClearsOnlyWithTheClearFlag) {
 }
 
 TEST_F(DashboardFrameNoop, ForeignStageRecordsAClearPassInsteadOfTheCylinder) {
-  const auto scene = scene_of(3);
-  FrameExtras extras;
-  extras.foreign_stage = true;
+  auto scene = scene_of(3);
+  scene.foreign_stage = ds::ForeignStage{};
   hooks->log.clear();
-  frame(scene, extras);
+  frame(scene);
   EXPECT_EQ(hooks->count("pass \"cylinder\""), 0u);
   const auto lines = pass_lines("stage clear (foreign)");
   ASSERT_FALSE(lines.empty());
@@ -105,8 +104,9 @@ TEST_F(DashboardFrameNoop, ForeignStageRecordsAClearPassInsteadOfTheCylinder) {
   EXPECT_EQ(draws(lines), 0u);
   EXPECT_EQ(hooks->count("pass \"viewer overlay\""), 1u);
   // The own stage again: the cylinder, no clear pass.
+  scene.foreign_stage.reset();
   hooks->log.clear();
-  frame(scene, {});
+  frame(scene);
   EXPECT_EQ(hooks->count("pass \"stage clear (foreign)\""), 0u);
   EXPECT_EQ(hooks->count("pass \"cylinder\""), 1u);
 }
@@ -114,25 +114,24 @@ TEST_F(DashboardFrameNoop, ForeignStageRecordsAClearPassInsteadOfTheCylinder) {
 TEST_F(DashboardFrameNoop, OverlayImageGoesThroughTheImageCacheUnderKindZero) {
   auto scene = scene_of(0);
   scene.tagged.push_back({0, ds::Body::make(testing::dashboard_list(2, 300, 200))});
-  FrameExtras extras;
-  extras.image = OverlayImage{55, {10, 10, 40, 40}, {0.5f, 0.25f, 1, 0.8f}};
+  scene.image = OverlayImage{55, {10, 10, 40, 40}, {0.5f, 0.25f, 1, 0.8f}};
   // Not yet uploaded: the cache records the wish at the device size.
-  frame(scene, extras);
+  frame(scene);
   EXPECT_TRUE(shared->image_cache.wanted.contains({55, 40}));
   EXPECT_TRUE(shared->quads_overlay->vertices().empty());
   std::vector<std::uint8_t> px(40 * 40 * 4, 200);
   shared->image_cache.upload(*shared->quads_overlay, 55, {px, 40});
   hooks->log.clear();
-  frame(scene, extras);
+  frame(scene);
   ASSERT_EQ(shared->quads_overlay->vertices().size(), 6u);
   // At alpha 1, tinted.
   const auto& c = shared->quads_overlay->vertices()[0].color;
   EXPECT_EQ((std::array<float, 4>{c[0], c[1], c[2], c[3]}), (std::array<float, 4>{0.5f, 0.25f, 1, 0.8f}));
   const std::size_t with_image = draws(pass_lines("viewer overlay"));
   // Without the image flag the quad batch is emptied.
-  extras.image.reset();
+  scene.image.reset();
   hooks->log.clear();
-  frame(scene, extras);
+  frame(scene);
   EXPECT_TRUE(shared->quads_overlay->vertices().empty());
   EXPECT_EQ(draws(pass_lines("viewer overlay")), with_image - 1);
 }
@@ -147,10 +146,9 @@ TEST_F(DashboardFrameNoop, KindSixAdoptsAResidentPreviewOnceAndFollowsItsTexture
   preview.body = ds::Body::make(testing::dashboard_list(1, 800, 480, 5));
   scene.keyed.push_back(preview);
   scene.tagged.push_back({6, ds::Body::make(testing::dashboard_list(3, 300, 200))});
-  FrameExtras extras;
-  extras.preview_items.push_back({900, {20, 20, 160, 96}, 6, 1, {0, 0, 1600, 900}});
-  extras.preview_items.push_back({901, {200, 20, 160, 96}, 6, 1, {0, 0, 1600, 900}});  // no such preview
-  FrameResult summary = frame(scene, extras);
+  scene.preview_items.push_back({900, {20, 20, 160, 96}, 6, 1, {0, 0, 1600, 900}});
+  scene.preview_items.push_back({901, {200, 20, 160, 96}, 6, 1, {0, 0, 1600, 900}});  // no such preview
+  FrameResult summary = frame(scene);
   ASSERT_EQ(shared->previews.size(), 1u);
   ASSERT_TRUE(shared->previews[0].resident);
   EXPECT_EQ(summary.preview_keys, (std::vector<std::uint64_t>{900}));
@@ -160,7 +158,7 @@ TEST_F(DashboardFrameNoop, KindSixAdoptsAResidentPreviewOnceAndFollowsItsTexture
   EXPECT_EQ(shared->quads_previews->vertices().size(), 6u) << "only the resident preview";
   const std::uint64_t slot = shared->adopted_preview.slot;
   // Unchanged: the slot stays; no preview rastered, no keys reported.
-  summary = frame(scene, extras);
+  summary = frame(scene);
   EXPECT_EQ(shared->adopted_preview.slot, slot);
   EXPECT_TRUE(summary.preview_keys.empty());
   // The preview's texture changes: re-adopted into the same slot.
@@ -168,20 +166,19 @@ TEST_F(DashboardFrameNoop, KindSixAdoptsAResidentPreviewOnceAndFollowsItsTexture
       device.create_texture({.label = "other", .width = 8, .height = 8, .format = kFormat,
                              .usage = gpu::TextureUsage::TextureBinding}));
   shared->previews[0].view = other;
-  summary = frame(scene, extras);
+  summary = frame(scene);
   EXPECT_EQ(shared->adopted_preview.texture, other);
   EXPECT_EQ(shared->adopted_preview.slot, slot);
   // Not resident: nothing pushed.
   shared->previews[0].resident = false;
-  summary = frame(scene, extras);
+  summary = frame(scene);
   EXPECT_TRUE(shared->quads_previews->vertices().empty());
 }
 
 TEST_F(DashboardFrameNoop, ExtraRectsDrawWithTheFlatDashboardOnly) {
   auto scene = scene_of(0);
-  FrameExtras extras;
-  extras.extra_rects.push_back({{10, 60, 100, 20}, {1, 0, 0, 1}, {4, 4, 4, 4}});
-  extras.extra_rects.push_back({{10, 90, 100, 20}, {0, 1, 0, 1}, {}});
+  scene.extra_rects.push_back({{10, 60, 100, 20}, {1, 0, 0, 1}, {4, 4, 4, 4}});
+  scene.extra_rects.push_back({{10, 90, 100, 20}, {0, 1, 0, 1}, {}});
   struct Case {
     bool flat, kind2;
     bool drawn;
@@ -190,10 +187,10 @@ TEST_F(DashboardFrameNoop, ExtraRectsDrawWithTheFlatDashboardOnly) {
     auto sc = scene;
     if (c.flat) sc.flat_body = ds::Body::make(testing::dashboard_list(4, 800, 426, 1));
     if (c.kind2) sc.tagged.push_back({2, ds::Body::make(testing::dashboard_list(5, 10, 10))});
-    frame(sc, extras);
+    frame(sc);
     EXPECT_EQ(sheet->extra_rects.mesh.vertices.size(), 12u) << "refilled every frame";
     hooks->log.clear();
-    frame(sc, extras);
+    frame(sc);
     const auto lines = pass_lines("viewer overlay");
     // Drawn: flat rect batches A and B, the extra rects (three draws at
     // least, the last one the extra rects' 12 vertices).
@@ -207,7 +204,7 @@ TEST_F(DashboardFrameNoop, SummaryCarriesEveryCardAndReadsTheBuildCountersOnce) 
   auto scene = scene_of(4);
   scene.flat_body = ds::Body::make(testing::dashboard_list(4, 800, 426, 1));
   scene.tagged.push_back({2, ds::Body::make(testing::dashboard_list(5, 10, 10))});
-  FrameResult summary = frame(scene, {});
+  FrameResult summary = frame(scene);
   ASSERT_EQ(summary.cards.size(), 4u);
   for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(summary.cards[i].key, scene.cards[i].key);
   EXPECT_GE(summary.op_builds, 1u) << "the flat dashboard's records";
@@ -216,38 +213,37 @@ TEST_F(DashboardFrameNoop, SummaryCarriesEveryCardAndReadsTheBuildCountersOnce) 
   for (const auto& c : summary.cards) pending += c.spare_pending ? 1 : 0;
   EXPECT_EQ(summary.spare_pending, pending);
   // Nothing changed: nothing built since the last read.
-  frame(scene, {});
-  summary = frame(scene, {});
+  frame(scene);
+  summary = frame(scene);
   EXPECT_EQ(summary.op_builds, 0u);
   EXPECT_EQ(summary.build_ms, 0.0);
 }
 
 TEST_F(DashboardFrameNoop, HudCacheByRevisionSizeScaleAndFlatState) {
-  const auto hud = testing::dashboard_list(6, 300, 40, 1);
-  const auto hud2 = testing::dashboard_list(6, 300, 40, 2);
-  FrameExtras extras;
+  const auto hud = ds::Body::make(testing::dashboard_list(6, 300, 40, 1));
+  const auto hud2 = ds::Body::make(testing::dashboard_list(6, 300, 40, 2));
+  auto scene = scene_of(0);
   const BuilderContext ctx{device, colour, depth, 1600, 900};
   const BuilderContext wide{device, colour, depth, 1920, 900};
-  EXPECT_FALSE(prepare_hud(*shared, *sheet, extras, ctx, 1)) << "no record";
-  frame(scene_of(0), {});  // the flat state
-  extras.hud = &hud;
+  EXPECT_FALSE(prepare_hud(*shared, *sheet, scene, ctx, 1)) << "no record";
+  frame(scene);  // the flat state
   struct Step {
-    const ds::DrawList* record;
+    const ds::Body* record;
     const BuilderContext* ctx;
     float scale;
     bool refilled;
   } steps[] = {{&hud, &ctx, 1, true},  {&hud, &ctx, 1, false}, {&hud2, &ctx, 1, true},
                {&hud2, &wide, 1, true}, {&hud2, &wide, 2, true}, {&hud2, &wide, 2, false}};
   for (const Step& st : steps) {
-    extras.hud = st.record;
-    EXPECT_EQ(prepare_hud(*shared, *sheet, extras, *st.ctx, st.scale), st.refilled)
-        << st.record->generation << " " << st.ctx->width << " " << st.scale;
+    scene.hud_body = *st.record;
+    EXPECT_EQ(prepare_hud(*shared, *sheet, scene, *st.ctx, st.scale), st.refilled)
+        << (*st.record)->generation << " " << st.ctx->width << " " << st.scale;
   }
   ASSERT_EQ(sheet->viewer_slots.size(), 11u);
   EXPECT_TRUE(sheet->viewer_slots[2].key.valid) << "the head-up display's op record";
   // The host draws the layer in its own pass: the rect batch, then the
   // op record's instances.
-  {
+  auto hud_draws = [&] {
     auto enc = device.create_command_encoder("hud");
     const gpu::ColorAttachment ca{.view = colour, .load = gpu::LoadOp::Load};
     gpu::RenderPass pass = enc.begin_render_pass({.label = "hud layer", .color_attachments = {&ca, 1}});
@@ -256,14 +252,22 @@ TEST_F(DashboardFrameNoop, HudCacheByRevisionSizeScaleAndFlatState) {
     hooks->log.clear();
     device.submit(std::move(enc));
     EXPECT_EQ(device.error_count(), 0u) << (device.last_error() ? device.last_error()->message : "");
-    EXPECT_GE(draws(pass_lines("hud layer")), 1u);
-    ASSERT_GT(sheet->hud_rects.uploaded(), 0u);
-    EXPECT_GE(hooks->count("draw " + std::to_string(sheet->hud_rects.uploaded()) + " x1"), 1u);
-  }
+    return draws(pass_lines("hud layer"));
+  };
+  EXPECT_GE(hud_draws(), 1u);
+  ASSERT_GT(sheet->hud_rects.uploaded(), 0u);
+  EXPECT_GE(hooks->count("draw " + std::to_string(sheet->hud_rects.uploaded()) + " x1"), 1u);
+  // A scene without the record leaves nothing of the old one to draw.
+  const ds::Body kept = scene.hud_body;
+  scene.hud_body = {};
+  EXPECT_FALSE(prepare_hud(*shared, *sheet, scene, wide, 2));
+  EXPECT_EQ(hud_draws(), 0u);
+  scene.hud_body = kept;
+  EXPECT_TRUE(prepare_hud(*shared, *sheet, scene, wide, 2)) << "drawn again from the record";
   // A new direct set generation makes a new flat state, which forgets the cache.
   ensure_direct_set(*shared, nullptr, false, true, reports);
-  frame(scene_of(0), {});
-  EXPECT_TRUE(prepare_hud(*shared, *sheet, extras, wide, 2));
+  frame(scene_of(0));
+  EXPECT_TRUE(prepare_hud(*shared, *sheet, scene, wide, 2));
 }
 
 TEST_F(DashboardFrameNoop, DeckCardRecordedAgainAfterAGlyphAtlasChange) {

@@ -2,6 +2,8 @@
 // and late acquires, passes, read-back rows and failures, extents.
 #include "fixture.hpp"
 
+#include "viewer_scene.hpp"
+
 #include "base/panic.hpp"
 
 namespace dashboard_gfx {
@@ -149,6 +151,37 @@ TEST(HostFrame, MainWindowGetsHudOthersResolve) {
   host.remove_target(1);
   host.render_frame(2, sheet_frame(2), 0.0);
   EXPECT_EQ(n.hooks->count("pass \"hud\""), 2u);
+}
+
+// The scene's head-up display record is prepared after the frame and drawn
+// in the main window's final pass; a scene without it draws none there.
+TEST(HostFrame, TheScenesHeadUpDisplayDrawsInTheFinalPass) {
+  NoopHost n(1, 320, 200);
+  RenderHost host = n.boot();
+  auto hud_draws = [&](std::uint64_t generation, bool hud) {
+    testing::CylinderOptions o;
+    o.cards = 2;
+    o.width = 320;
+    o.height = 200;
+    dashboard_scene::CardsScene scene = testing::cylinder_scene(o);
+    if (hud) scene.hud_body = dashboard_scene::Body::make(testing::dashboard_list(6, 300, 40, 1));
+    ViewerFrame f = viewer_frame(generation, 320, 200);
+    f.viewer_scene = std::make_shared<const dashboard_scene::Scene>(dashboard_scene::Scene{std::move(scene), {}});
+    n.hooks->log.clear();
+    host.render_frame(1, std::move(f), 0.0);
+    std::size_t draws = 0;
+    bool in = false;
+    for (const auto& l : n.hooks->log) {
+      if (l.starts_with("pass \"hud\"")) in = true;
+      if (!in) continue;
+      if (l == "end pass") break;
+      draws += l.starts_with("draw") ? 1 : 0;
+    }
+    return draws;
+  };
+  const std::size_t without = hud_draws(1, false);
+  EXPECT_GT(hud_draws(2, true), without);
+  EXPECT_EQ(hud_draws(3, false), without) << "the earlier record is not drawn again";
 }
 
 TEST(HostFrame, SheetNeverDrawsTheDeckSnapshot) {

@@ -181,6 +181,37 @@ TEST(Snapshot, EqualWhileOnlyTimePasses) {
   EXPECT_EQ(same.snapshot(), d1);
 }
 
+// The viewer overlay's values travel in the scene, so a change of any of
+// them is a new descriptor (a new frame) and an equal copy is none.
+TEST(Snapshot, OverlayValuesAreComparedWithTheScene) {
+  const Scene a = settled_scene(2);
+  const SceneDescriptor d = a.snapshot();
+  struct Case {
+    const char* what;
+    void (*change)(CardsScene&);
+  } cases[] = {
+      {"a foreign stage", [](CardsScene& c) { c.foreign_stage = ForeignStage{}; }},
+      {"its clear colour", [](CardsScene& c) { c.foreign_stage = ForeignStage{true, {0.1f, 0.2f, 0.3f}}; }},
+      {"the overlay image", [](CardsScene& c) { c.image = OverlayImage{55, {1, 2, 3, 4}}; }},
+      {"a preview item", [](CardsScene& c) { c.preview_items.push_back({900, {20, 20, 160, 96}, 6, 1, {}}); }},
+      {"an extra rect", [](CardsScene& c) { c.extra_rects.push_back({{10, 60, 100, 20}, {1, 0, 0, 1}, {}}); }},
+      {"the head-up display's record", [](CardsScene& c) { c.hud_body = body_of(12); }},
+  };
+  for (const Case& k : cases) {
+    Scene b = a;
+    k.change(cards(b));
+    const SceneDescriptor changed = b.snapshot();
+    EXPECT_NE(changed, d) << k.what;
+    Scene copy = b;
+    EXPECT_EQ(copy.snapshot(), changed) << k.what;
+  }
+  Scene tinted = a;
+  cards(tinted).image = OverlayImage{55, {1, 2, 3, 4}};
+  Scene retinted = tinted;
+  cards(retinted).image->tint[3] = 0.5f;
+  EXPECT_NE(retinted.snapshot(), tinted.snapshot()) << "the tint";
+}
+
 TEST(Bodies, RoleOrder) {
   Scene s = settled_scene(1);
   auto& c = cards(s);
@@ -192,9 +223,10 @@ TEST(Bodies, RoleOrder) {
   c.keyed.push_back({body_of(8), 42, {}});
   c.flight_bodies.push_back({0, 9, body_of(9)});  // absent flight: not listed
   c.second_body = body_of(10);
+  c.hud_body = body_of(12);
   std::vector<int> roles;
   for (const auto& b : s.bodies()) roles.push_back(b.role);
-  EXPECT_EQ(roles, (std::vector<int>{0, 1, 5, 6, 7, 8, 10}));
+  EXPECT_EQ(roles, (std::vector<int>{0, 1, 5, 6, 7, 8, 10, 12}));
   Scene single{SingleScene{{}, body_of(11)}, {}};
   ASSERT_EQ(single.bodies().size(), 1u);
   EXPECT_EQ(single.bodies()[0].role, 11);
