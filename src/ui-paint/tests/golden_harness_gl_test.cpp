@@ -5,6 +5,8 @@
 
 #include <gtest/gtest-spi.h>
 
+#include <algorithm>
+#include <array>
 #include <filesystem>
 
 #include "gpu/testing/gl_device_test.hpp"
@@ -50,6 +52,44 @@ TEST_F(GoldenHarness, LaterLayerCoversEarlierText) {
   const Frame two = render_ui(*device_, options, {base, [](UiPainter& p) { p.fill_rect({100, 0, 100, 80}, {0, 0, 0, 1}); }});
   EXPECT_GT(bright_pixels(two, 10, 10, 90, 40), 40);
   EXPECT_EQ(bright_pixels(two, 100, 0, 200, 80), 0);
+  EXPECT_EQ(device_->error_count(), 0u);
+}
+
+// The ink box of bright pixels: (x0, y0, x1, y1), x1 and y1 exclusive.
+std::array<int, 4> ink_box(const Frame& f) {
+  std::array<int, 4> b{int(f.width), int(f.height), 0, 0};
+  for (int y = 0; y < int(f.height); ++y)
+    for (int x = 0; x < int(f.width); ++x)
+      if (bright_pixels(f, x, y, x + 1, y + 1) == 1) {
+        b[0] = std::min(b[0], x);
+        b[1] = std::min(b[1], y);
+        b[2] = std::max(b[2], x + 1);
+        b[3] = std::max(b[3], y + 1);
+      }
+  return b;
+}
+
+TEST_F(GoldenHarness, AScaledRunGrowsAsAWholeAboutItsOrigin) {
+  text_engine::Buffer word(text_engine::Metrics{12, 16});
+  word.set_text("WWWW", text_engine::Attrs{});
+  word.shape(test_fonts());
+  ui_paint_testing::RenderOptions options;
+  options.width = 240;
+  options.height = 100;
+  auto at_scale = [&](float s) {
+    return ink_box(render_ui(*device_, options, {[&](UiPainter& p) {
+      p.fill_rect({0, 0, 240, 100}, {0, 0, 0, 1});
+      p.scale = s;
+      p.text(word, 10, 10, {0, 0, 240 / s, 100 / s}, {255, 255, 255, 1});
+    }}));
+  };
+  const auto one = at_scale(1), two = at_scale(2);
+  ASSERT_LT(one[0], one[2]);
+  // Glyphs, their advances and the baseline all double: the word is twice
+  // as wide and starts and ends twice as far from the origin.
+  EXPECT_NEAR(two[2] - two[0], 2 * (one[2] - one[0]), 3);
+  EXPECT_NEAR(two[0], 2 * one[0], 2);
+  EXPECT_NEAR(two[3], 2 * one[3], 2);
   EXPECT_EQ(device_->error_count(), 0u);
 }
 
