@@ -416,7 +416,11 @@ class Viewer final : public PeopleSink {
   // ---- Camera and layout (viewer_camera.cpp)
   // Slots the layout arranges: dashboards, plus one for the New card.
   std::uint64_t slot_count() const { return dashboards.size() + (new_card_shown ? 1 : 0); }
+  // The area right of the rail, top bar included: the layouts' W and H.
   dashboard_scene::Rect4 stage() const;
+  // The rectangle the render side draws the cards in; the camera, picking
+  // and the name-pill zones use it, so a point picks what is drawn there.
+  dashboard_scene::Rect4 drawn_stage() const;
   CardLayoutParams layout_params() const;
   double now() const;
   float yaw_at(double t) const { return spin.at(t); }

@@ -384,6 +384,64 @@ TEST(LabelZones, HoverAndCloseZonesAreTheDrawnPillAndButton) {
   }
 }
 
+// A click on a card where the render side draws it picks that card: its
+// centre and points 5% in from its top and bottom edges, on the cylinder
+// (the card nearest the eye; the others may stand behind it) and on the
+// grid (every card).
+TEST(CardPicking, APointOnADrawnCardPicksItInBothLayouts) {
+  for (const bool grid : {false, true}) {
+    SCOPED_TRACE(grid ? "grid" : "cylinder");
+    Frame f(5);
+    Viewer& v = *f.v;
+    v.fit_step();
+    if (grid) v.set_grid(true);
+    v.tick(0.016f, 1.0f);
+    const auto s = f.frame();
+    const auto& scene = std::get<dashboard_scene::CardsScene>(s.content);
+    // Both sides read the scene at one time, after the layout switch settled.
+    const double t = v.now() + 1000.0;
+    v.frozen = true;
+    v.frozen_at = t;
+    const dashboard_gfx::ViewerInputs in = dashboard_gfx::viewer_inputs(scene, t);
+    const auto g = dashboard_gfx::viewer_geometry(in.rect, 1600, 900, in.scale);
+    const auto cam = dashboard_gfx::viewer_camera(in.distance, in.yaw, in.pitch, in.rect);
+    const auto ch = dashboard_gfx::frame_channels(in);
+    auto on_screen = [&](const dashboard_gfx::PanelUniform& u, float fy) {
+      const float p[4] = {0, fy * u.params[1], 0, 1};
+      float c[4] = {};
+      for (int r = 0; r < 4; ++r)
+        for (int k = 0; k < 4; ++k) c[r] += u.mvp[k * 4 + r] * p[k];
+      return std::array<float, 2>{in.rect.x + (1 + c[0] / c[3]) * 0.5f * in.rect.w,
+                                  in.rect.y + (1 - c[1] / c[3]) * 0.5f * in.rect.h};
+    };
+    std::size_t nearest = 0;
+    float nearest_d = INFINITY;
+    for (std::size_t i = 0; i < in.cards.size(); ++i) {
+      const auto c = dashboard_gfx::card_frame(in, g, cam, ch, i, true, 1600, 900, 1600, 900);
+      const float d = std::hypot(c.p[0] - cam.eye[0], c.p[1] - cam.eye[1], c.p[2] - cam.eye[2]);
+      if (d < nearest_d) {
+        nearest_d = d;
+        nearest = i;
+      }
+    }
+    std::size_t checked = 0;
+    for (std::size_t i = 0; i < in.cards.size(); ++i) {
+      if (!grid && i != nearest) continue;
+      SCOPED_TRACE(i);
+      const auto c = dashboard_gfx::card_frame(in, g, cam, ch, i, true, 1600, 900, 1600, 900);
+      const auto u = dashboard_gfx::body_uniform(in, g, cam, ch, c, i);
+      const auto top = on_screen(u, 0.5f), bottom = on_screen(u, -0.5f);
+      ASSERT_GT(bottom[1] - top[1], 40.0f);  // a card of some size, upright
+      for (const float fy : {0.0f, 0.45f, -0.45f}) {
+        const auto pt = on_screen(u, fy);
+        EXPECT_EQ(v.pick_card(pt[0], pt[1]), std::optional<std::size_t>(i)) << "at " << pt[0] << ", " << pt[1];
+      }
+      ++checked;
+    }
+    EXPECT_EQ(checked, grid ? in.cards.size() : 1u);
+  }
+}
+
 // With name labels off and nothing hovered, the scene's pill fades stay 0
 // at every frame, so the render side writes no pill, ring or button for any
 // card (the grid picture must not depend on when it is taken).

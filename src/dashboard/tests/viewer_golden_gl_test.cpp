@@ -14,6 +14,7 @@
 #include "dashboard/viewer.hpp"
 #include "gpu/testing/gl_device_test.hpp"
 #include "text-engine/rasterizer.hpp"
+#include "ui-paint/mat4.hpp"
 #include "text-engine/testing/fonts.hpp"
 #include "ui-paint/testing/golden.hpp"
 
@@ -75,8 +76,11 @@ void paint_quadrant(ui_paint::UiPainter& p, std::deque<text_engine::Buffer>& tex
   p.fill_rect({area.x, area.y, rail, area.height}, rgba(t.at(8).linear()));
   p.fill_rect({area.x + rail - 1, area.y, 1, area.height}, rgba(t.at(23).linear()));
 
+  // The cards over the whole area right of the rail (this picture predates
+  // the top bar's band; it shows where the layouts put the cards).
   const auto st = v->stage();
-  const auto cam = v->camera_now();
+  const auto o = v->orbit_now();
+  const auto cam = dashboard_scene::preview_labels::card_matrix({o.distance, o.yaw, o.tilt}, st, ui_paint::mat4::inverse);
   const auto params = v->layout_params();
   struct Drawn {
     float depth;
