@@ -133,6 +133,24 @@ TEST(GroupKey, NotAvailableGroupsWithEmptyAndFloatsByBits) {
   EXPECT_EQ(hash_group_key(a, 7), hash_group_key(GroupKey::from_value(T("x")).view(), 7));
 }
 
+TEST(GroupKey, EveryByteOfAShortTextReachesTheHash) {
+  // Short texts are read in overlapping words: a byte left out would make
+  // texts that differ only there share a hash (and a probe chain).
+  for (std::size_t n = 1; n <= 17; ++n) {
+    const std::string base(n, 'k');
+    const GroupKey::View v{GroupKey::Kind::Text, 0, base};
+    const std::uint64_t h = hash_group_key(v, 7);
+    for (std::size_t i = 0; i < n; ++i) {
+      std::string other = base;
+      other[i] = 'q';
+      EXPECT_NE(hash_group_key(GroupKey::View{GroupKey::Kind::Text, 0, other}, 7), h) << "length " << n << " byte " << i;
+    }
+    // A zero byte past the end is not part of the text.
+    EXPECT_NE(hash_group_key(GroupKey::View{GroupKey::Kind::Text, 0, std::string_view(base.c_str(), n + 1)}, 7), h)
+        << "length " << n;
+  }
+}
+
 TEST(NumberFormat, Parse) {
   struct Case {
     const char* code;
