@@ -120,11 +120,11 @@ struct Fold {
   }
 };
 
-// One open group of the walk below: the group, its next child to visit,
-// and the folds of the rows met under it so far.
+// One open group of the walk below: the group, its payload slot, and the
+// folds of the rows met under it so far.
 struct GroupFolds {
   NodeId node;
-  std::size_t next;
+  std::uint64_t slot;
   std::vector<Fold> folds;
 };
 
@@ -144,20 +144,23 @@ inline std::vector<std::uint64_t> row_slots(const TreeBase& t) {
 // The one walk behind the row tree's and the pivot's group aggregates:
 // depth first from the root, children in display order, so each group sees
 // exactly its rows in the order `rows_under` gives, without a walk per
-// group. Each row is handed once to `add_row(row, slot, open)`, `open`
-// holding the folds of every group above it (the root first), so one read
-// of its cells feeds them all; `finish(group, folds)` takes a group's folds
-// once its last child is done. `fresh()` gives a group's empty folds.
+// group. Each row is handed once to `add_row(row, slot, ordinal, open)`,
+// `open` holding the folds of every group above it (the root first), so one
+// read of its cells feeds them all; `finish(group, group_slot, folds)` takes
+// a group's folds once its last child is done. `fresh()` gives a group's
+// empty folds.
 //
 // `slots` is `row_slots(t)`. The walk first lists the visit in order (row
-// ids, group entries and exits), then folds along that list, asking for the
-// slot of a row some rows ahead and telling `prefetch(slot)` the slot of a
-// nearer one: rows in tree order sit anywhere in storage, child lists are
-// often short, and waiting for each read in turn would leave the walk
-// stalled on memory most of the time.
-template <class Fresh, class AddRow, class Finish, class Prefetch>
-void fold_groups(const TreeBase& t, std::span<const std::uint64_t> slots, Fresh&& fresh, AddRow&& add_row,
-                 Finish&& finish, Prefetch&& prefetch) {
+// ids, group entries and exits) and the rows' slots in that order, hands
+// those slots to `gather(order)`, then folds along the list; `ordinal` is
+// the row's position in `order`. Rows in tree order sit anywhere in
+// storage: a caller that copies its number arrays into visit order in
+// `gather` reads them there in independent loads (many misses in flight),
+// and the folds then read them in sequence, instead of the folds waiting
+// on one miss per row.
+template <class Fresh, class Gather, class AddRow, class Finish>
+void fold_groups(const TreeBase& t, std::span<const std::uint64_t> slots, Fresh&& fresh, Gather&& gather,
+                 AddRow&& add_row, Finish&& finish) {
   constexpr std::uint64_t kEnter = std::uint64_t{1} << 63;
   constexpr std::uint64_t kExit = ~std::uint64_t{0};
   // Group or row for every node, one bit each (small enough to stay cached
@@ -170,9 +173,11 @@ void fold_groups(const TreeBase& t, std::span<const std::uint64_t> slots, Fresh&
 
   std::vector<std::uint64_t> visit;
   visit.reserve(count + 1);
+  std::vector<std::uint64_t> group_slots;  // payload slots, in entry order
   {
     std::vector<std::pair<NodeId, std::size_t>> stack{{0, 0}};
     visit.push_back(kEnter | 0);
+    group_slots.push_back(t.node(0).slot);
     while (!stack.empty()) {
       auto& [at, pos] = stack.back();
       const std::vector<NodeId>& kids = t.children(at);
@@ -181,6 +186,7 @@ void fold_groups(const TreeBase& t, std::span<const std::uint64_t> slots, Fresh&
         const NodeId c = kids[pos++];
         if (is_group(c)) {
           visit.push_back(kEnter | c);
+          group_slots.push_back(t.node(c).slot);
           stack.emplace_back(c, 0);
           descended = true;
           break;
@@ -192,22 +198,24 @@ void fold_groups(const TreeBase& t, std::span<const std::uint64_t> slots, Fresh&
       stack.pop_back();
     }
   }
+  std::vector<std::uint64_t> order;
+  order.reserve(visit.size() - 2 * group_slots.size());
+  for (const std::uint64_t v : visit)
+    if ((v & kEnter) == 0) order.push_back(slots[v]);
+  gather(std::span<const std::uint64_t>(order));
 
-  constexpr std::size_t kSlotAhead = 32;
-  constexpr std::size_t kValueAhead = 16;
-  const std::size_t n = visit.size();
   std::vector<GroupFolds> open;
-  for (std::size_t i = 0; i < n; ++i) {
-    if (i + kSlotAhead < n && (visit[i + kSlotAhead] & kEnter) == 0) __builtin_prefetch(&slots[visit[i + kSlotAhead]]);
-    if (i + kValueAhead < n && (visit[i + kValueAhead] & kEnter) == 0) prefetch(slots[visit[i + kValueAhead]]);
-    const std::uint64_t v = visit[i];
+  std::size_t row = 0;
+  std::size_t entered = 0;
+  for (const std::uint64_t v : visit) {
     if (v == kExit) {
-      finish(open.back().node, std::move(open.back().folds));
+      finish(open.back().node, open.back().slot, std::move(open.back().folds));
       open.pop_back();
     } else if ((v & kEnter) != 0) {
-      open.push_back(GroupFolds{v & ~kEnter, 0, fresh()});
+      open.push_back(GroupFolds{v & ~kEnter, group_slots[entered++], fresh()});
     } else {
-      add_row(v, slots[v], std::span<GroupFolds>(open));
+      add_row(v, order[row], row, std::span<GroupFolds>(open));
+      ++row;
     }
   }
 }

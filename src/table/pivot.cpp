@@ -124,7 +124,7 @@ void PivotBase::refresh_matrix() {
       for (std::size_t f = 0; f < fields; ++f) folds[k * fields + f].kind = kinds[f];
     return folds;
   };
-  const auto add_row = [&](NodeId row, std::uint64_t slot, std::span<detail::GroupFolds> open) {
+  const auto add_row = [&](NodeId row, std::uint64_t slot, std::size_t, std::span<detail::GroupFolds> open) {
     auto it = pivot_of.find(row);
     if (it == pivot_of.end() || it->second >= keys) return;
     const std::size_t first = it->second * fields;
@@ -157,14 +157,14 @@ void PivotBase::refresh_matrix() {
       }
     }
   };
-  const auto finish = [&](NodeId group, std::vector<detail::Fold>&& folds) {
+  const auto finish = [&](NodeId group, std::uint64_t, std::vector<detail::Fold>&& folds) {
     std::vector<CellValue> cells;
     cells.reserve(folds.size());
     for (const auto& fold : folds) cells.push_back(fold.result());
     group_matrix[group] = std::move(cells);
   };
   const std::vector<std::uint64_t> slots = detail::row_slots(t);
-  detail::fold_groups(t, slots, fresh, add_row, finish, [](std::uint64_t) {});
+  detail::fold_groups(t, slots, fresh, [](std::span<const std::uint64_t>) {}, add_row, finish);
   apply_scales();
 }
 

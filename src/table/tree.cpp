@@ -453,7 +453,25 @@ void TreeBase::refresh_aggregates() {
     for (std::size_t c = 0; c < columns; ++c) folds[c].kind = kinds[c];
     return folds;
   };
-  const auto add_row = [&](NodeId, std::uint64_t slot, std::span<detail::GroupFolds> open) {
+  // The plain number columns copied into visit order (see fold_groups).
+  std::vector<std::vector<double>> floats_in_order(columns);
+  std::vector<std::vector<std::int64_t>> ints_in_order(columns);
+  const auto gather = [&](std::span<const std::uint64_t> order) {
+    for (std::size_t col = 0; col < columns; ++col) {
+      const SlotColumn& d = data[col];
+      if (kinds[col] == Aggregate::None || kinds[col] == Aggregate::Count || kinds[col] == Aggregate::Same) continue;
+      if (d.kind == SlotColumn::Kind::Float) {
+        auto& out = floats_in_order[col];
+        out.resize(order.size());
+        for (std::size_t k = 0; k < order.size(); ++k) out[k] = d.floats[order[k]];
+      } else if (d.kind == SlotColumn::Kind::Int) {
+        auto& out = ints_in_order[col];
+        out.resize(order.size());
+        for (std::size_t k = 0; k < order.size(); ++k) out[k] = d.ints[order[k]];
+      }
+    }
+  };
+  const auto add_row = [&](NodeId, std::uint64_t slot, std::size_t ordinal, std::span<detail::GroupFolds> open) {
     for (std::size_t col = 0; col < columns; ++col) {
       const SlotColumn& d = data[col];
       switch (kinds[col]) {
@@ -469,10 +487,10 @@ void TreeBase::refresh_aggregates() {
         }
         default:
           if (d.kind == SlotColumn::Kind::Float) {
-            const double x = d.floats[slot];
+            const double x = floats_in_order[col][ordinal];
             for (detail::GroupFolds& g : open) g.folds[col].numbers.add_float(x);
           } else if (d.kind == SlotColumn::Kind::Int) {
-            const std::int64_t x = d.ints[slot];
+            const std::int64_t x = ints_in_order[col][ordinal];
             for (detail::GroupFolds& g : open) g.folds[col].numbers.add_int(x);
           } else {
             const CellValue& v = d.cells[slot];
@@ -481,22 +499,14 @@ void TreeBase::refresh_aggregates() {
       }
     }
   };
-  const auto finish = [&](NodeId group, std::vector<detail::Fold>&& folds) {
+  const auto finish = [&](NodeId, std::uint64_t group_slot, std::vector<detail::Fold>&& folds) {
     std::vector<CellValue> out;
     out.reserve(columns);
     for (const auto& f : folds) out.push_back(f.result());
-    groups_[nodes_[group].slot].aggregates = std::move(out);
-  };
-  std::vector<const void*> arrays;  // the plain number arrays, for prefetching
-  for (const SlotColumn& d : data) {
-    if (d.kind == SlotColumn::Kind::Float && !d.floats.empty()) arrays.push_back(d.floats.data());
-    if (d.kind == SlotColumn::Kind::Int && !d.ints.empty()) arrays.push_back(d.ints.data());
-  }
-  const auto prefetch = [&](std::uint64_t slot) {
-    for (const void* a : arrays) __builtin_prefetch(static_cast<const double*>(a) + slot);
+    groups_[group_slot].aggregates = std::move(out);
   };
   const std::vector<std::uint64_t> slots = detail::row_slots(*this);
-  detail::fold_groups(*this, slots, fresh, add_row, finish, prefetch);
+  detail::fold_groups(*this, slots, fresh, gather, add_row, finish);
   if (!derived_extremes.empty()) apply_scales();
 }
 
