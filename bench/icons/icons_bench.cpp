@@ -1,9 +1,26 @@
 // The icon set: building it (parse and tessellate all documents, once at
 // start-up; the aim is tens of milliseconds) and drawing an icon into a mesh,
-// fully visible and clipped.
+// fully visible and clipped. Drawing reports "allocs" per icon: drawn into a
+// mesh whose storage is reused, it allocates nothing.
 #include <benchmark/benchmark.h>
 
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
 #include "ui-icons/icon_set.hpp"
+
+namespace {
+std::atomic<std::uint64_t> g_allocs{0};
+}
+
+void* operator new(std::size_t n) {
+  g_allocs.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -21,12 +38,19 @@ void BM_IconDraw(benchmark::State& state) {
   const bool clipped = state.range(0) != 0;
   const render_core::Rect rect{10, 10, 16, 16};
   const render_core::Rect clip = clipped ? render_core::Rect{0, 0, 18, 18} : render_core::Rect{0, 0, 100, 100};
+  // One pass over every icon first, so the mesh holds room for the largest.
+  for (auto name : ui_icons::kIconNames) {
+    mesh.vertices.clear();
+    set.draw(mesh, name, rect, clip, {1, 1, 1, 1});
+  }
   std::size_t i = 0;
+  const std::uint64_t before = g_allocs.load();
   for (auto _ : state) {
     mesh.vertices.clear();
     set.draw(mesh, ui_icons::kIconNames[i++ % ui_icons::kIconCount], rect, clip, {1, 1, 1, 1});
     benchmark::DoNotOptimize(mesh.vertices.data());
   }
+  state.counters["allocs"] = benchmark::Counter(double(g_allocs.load() - before), benchmark::Counter::kAvgIterations);
   state.SetLabel(clipped ? "clipped" : "visible");
 }
 BENCHMARK(BM_IconDraw)->Arg(0)->Arg(1);

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <new>
+#include <string>
 
 #include "dashboard-scene/budget.hpp"
 #include "dashboard-scene/render_stats.hpp"
@@ -122,6 +123,45 @@ void BM_SnapshotCompare50(benchmark::State& state) {
   });
 }
 BENCHMARK(BM_SnapshotCompare50);
+
+// An idle viewer's frame: the 50-card scene with what the viewer adds (its
+// layers by kind, the previews, the text items, the overlay's preview items
+// and extra rects, the head-up display), snapshotted each frame and compared
+// with the last descriptor. Arg 0: a fresh descriptor per frame (every list
+// allocated again); arg 1: the frame loop's way, the same descriptor
+// refilled in place (nothing allocated).
+void BM_SnapshotIdleViewerFrame(benchmark::State& state) {
+  Scene s = animated_scene();
+  auto& c = std::get<CardsScene>(s.content);
+  auto body = [] {
+    DrawList l;
+    l.base_vertices.resize(16);
+    return Body::make(std::move(l));
+  };
+  for (std::uint8_t kind = 0; kind < 10; ++kind) c.tagged.push_back({kind, body()});
+  for (int i = 0; i < 8; ++i) c.keyed.push_back({body(), std::uint64_t(2000 + i), {800, 480}});
+  for (int i = 0; i < 6; ++i)
+    c.text_items.push_back({"a text item long enough to live on the heap " + std::to_string(i), {}, 12, 0xFF202020});
+  for (int i = 0; i < 8; ++i) c.preview_items.push_back({std::uint64_t(2000 + i), {}, 6, 1, {}});
+  for (int i = 0; i < 4; ++i) c.extra_rects.push_back({{}, {1, 0, 0, 1}, {}});
+  c.flat_body = body();
+  c.hud_body = body();
+  const bool reuse = state.range(0) != 0;
+  const SceneDescriptor last = s.snapshot();
+  SceneDescriptor now;
+  std::uint64_t changed = 0;
+  count_allocs(state, [&] {
+    if (reuse) {
+      s.snapshot(now);
+    } else {
+      now = s.snapshot();
+    }
+    changed += now == last ? 0 : 1;
+  });
+  state.counters["changed"] = double(changed);
+  state.SetLabel(reuse ? "reused descriptor" : "fresh descriptor");
+}
+BENCHMARK(BM_SnapshotIdleViewerFrame)->Arg(0)->Arg(1);
 
 void BM_RetireBodies50(benchmark::State& state) {
   DrawListPool pool;

@@ -49,7 +49,7 @@ bool merge_description(std::optional<FrameDescription>& last, const FrameDescrip
   const bool differs = !last || last->window != next.window || last->width != next.width ||
                        last->height != next.height || !(last->scale == next.scale) || last->repaint != next.repaint ||
                        last->owed != next.owed || last->hud_revision != next.hud_revision || last->scene != next.scene;
-  last = next;
+  if (differs) last = next;
   return differs || force_active || force_backlog || force_readback;
 }
 
@@ -245,11 +245,20 @@ ui::WindowFrame FrameHooks::update_viewer(ui::App& app, ui::RootWindow& root, st
   // 11-12: no frame trace and no deck, so no timing and no stall injection.
   // 13: the viewer records its scene into the description; a window
   // without a viewer describes only its size.
-  FrameDescription desc{root.window_id, px_w, px_h, scale, false, false};
+  FrameDescription& desc = st.next_description;
+  desc.window = root.window_id;
+  desc.width = px_w;
+  desc.height = px_h;
+  desc.scale = scale;
+  desc.repaint = desc.owed = false;
+  desc.hud_revision = 0;
   std::shared_ptr<const dashboard_scene::Scene> scene;
-  if (viewer) {
-    scene = viewer->record(root.window_id, px_w, px_h, s);
-    if (scene) desc.scene = scene->snapshot();
+  if (viewer) scene = viewer->record(root.window_id, px_w, px_h, s);
+  if (scene) {
+    if (!desc.scene) desc.scene.emplace();
+    scene->snapshot(*desc.scene);  // into the lists of the previous frames
+  } else {
+    desc.scene.reset();
   }
   // 14: a scripted run's read-back of this window.
   const bool readback = wants_readback(app, root);

@@ -85,7 +85,8 @@ struct FrameDescription {
   // The viewer's scene in its comparable form (none: the stand-in stage).
   std::optional<dashboard_scene::SceneDescriptor> scene;
 };
-// Adopts `next` into `last`; true when a new frame must be built (a field
+// Adopts `next` into `last` (copied only when it differs, into the storage
+// `last` already holds); true when a new frame must be built (a field
 // differs, there was no last description, or a force flag is set).
 bool merge_description(std::optional<FrameDescription>& last, const FrameDescription& next, bool force_active,
                        bool force_backlog, bool force_readback);
@@ -156,6 +157,9 @@ struct RootFrameState {
   bool owed_pending = false;
   bool dirty_once = false;
   std::optional<FrameDescription> last_description;
+  // The description being built, kept between frames so that an idle
+  // window's snapshot reuses its lists instead of allocating new ones.
+  FrameDescription next_description;
   std::optional<FrameReport> frame_report;
   std::optional<Instant> last_publish;
   FrameTotals totals;

@@ -85,22 +85,36 @@ void each_body(const Scene& scene, F&& f) {
 }  // namespace
 
 void Scene::snapshot(SceneDescriptor& out) const {
+  // Every list is refilled in place (cleared by length, copied into the
+  // storage it holds), so snapshotting an unchanged scene into the previous
+  // frame's descriptor allocates nothing. The part of the other kind is
+  // reset, so a reused descriptor equals a fresh one.
   out.bodies.clear();
   out.card_values.clear();
   out.keyed_words.clear();
   out.flight_words.clear();
+  std::size_t bodies = 0;
   if (const auto* single = std::get_if<SingleScene>(&content)) {
     out.kind = 1;
     out.single = *single;
+    if (!(out.cards == CardsValues{})) out.cards = CardsValues{};
+    bodies = 1;
   } else {
     const auto& c = std::get<CardsScene>(content);
     out.kind = 2;
+    out.single = SingleValues{};
     out.cards = static_cast<const CardsValues&>(c);
+    out.card_values.reserve(c.cards.size());
     for (const SceneCard& card : c.cards) out.card_values.push_back(static_cast<const CardValues&>(card));
+    out.keyed_words.reserve(c.keyed.size());
     for (const KeyedBody& k : c.keyed) out.keyed_words.push_back(k.words);
-    if (c.has_flight)
+    if (c.has_flight) {
+      out.flight_words.reserve(c.flight_bodies.size());
       for (const FlightBody& f : c.flight_bodies) out.flight_words.push_back(f.word);
+    }
+    bodies = 5 * c.cards.size() + c.tagged.size() + c.keyed.size() + c.flight_bodies.size() + 4;
   }
+  out.bodies.reserve(bodies);
   each_body(*this, [&](std::uint8_t role, std::uint64_t key, const Body& b) {
     out.bodies.push_back({role, key, b.identity()});
   });

@@ -18,8 +18,12 @@ struct IconMesh {
   // The normalised size is not used: a wide icon lies along the top of the
   // centred square.
   std::vector<Vec2> place(float x, float y, float width, float height, float side) const;
+  // The same appended to `out`, whose storage a caller reuses frame after
+  // frame (nothing allocated once it is large enough).
+  void place(float x, float y, float width, float height, float side, std::vector<Vec2>& out) const;
   // The points turned a quarter turn clockwise, placed at (x, y).
   std::vector<Vec2> place_rotated(float x, float y, float side) const;
+  void place_rotated(float x, float y, float side, std::vector<Vec2>& out) const;
 };
 
 }  // namespace ui_icons

@@ -93,45 +93,87 @@ IconSet IconSet::build() {
 
 // --------------------------------------------------------------- placement
 
+namespace {
+
+// The placement of `place`: (u, v) -> (ox + u side, oy + v side).
+struct Placement {
+  float ox, oy, side;
+  Vec2 operator()(Vec2 p) const { return {ox + p.x * side, oy + p.y * side}; }
+};
+Placement placement(float x, float y, float width, float height, float side) {
+  return {x + (width - side) / 2, y + (height - side) / 2, side};
+}
+
+// Clips one triangle against the rect (edges inclusive) and fans what is
+// left back into triangles, written to `out` (at most 5 triangles, 15
+// points); answers the number of points written.
+std::size_t clip_triangle(const Vec2* triangle, float left, float top, float right, float bottom,
+                          std::array<Vec2, 15>& out) {
+  // A triangle clipped by four half-planes has at most 3 + 4 vertices.
+  std::array<Vec2, 8> a, b;
+  std::copy_n(triangle, 3, a.begin());
+  std::size_t n = 3;
+  n = clip_against(a.data(), n, b.data(), [&](Vec2 p) { return p.x >= left; },
+                   [&](Vec2 g, Vec2 f) { return Vec2{left, g.y + (f.y - g.y) * (left - g.x) / (f.x - g.x)}; });
+  if (n > 0) {
+    n = clip_against(b.data(), n, a.data(), [&](Vec2 p) { return p.x <= right; },
+                     [&](Vec2 g, Vec2 f) { return Vec2{right, g.y + (f.y - g.y) * (right - g.x) / (f.x - g.x)}; });
+  }
+  if (n > 0) {
+    n = clip_against(a.data(), n, b.data(), [&](Vec2 p) { return p.y >= top; },
+                     [&](Vec2 g, Vec2 f) { return Vec2{g.x + (f.x - g.x) * (top - g.y) / (f.y - g.y), top}; });
+  }
+  if (n > 0) {
+    n = clip_against(b.data(), n, a.data(), [&](Vec2 p) { return p.y <= bottom; },
+                     [&](Vec2 g, Vec2 f) { return Vec2{g.x + (f.x - g.x) * (bottom - g.y) / (f.y - g.y), bottom}; });
+  }
+  std::size_t m = 0;
+  for (std::size_t i = 1; i + 1 < n; ++i) {
+    out[m++] = a[0];
+    out[m++] = a[i];
+    out[m++] = a[i + 1];
+  }
+  return m;
+}
+
+}  // namespace
+
 std::vector<Vec2> IconMesh::place(float x, float y, float width, float height, float side) const {
-  const float ox = x + (width - side) / 2, oy = y + (height - side) / 2;
   std::vector<Vec2> out;
-  out.reserve(points.size());
-  for (const Vec2 p : points) out.push_back({ox + p.x * side, oy + p.y * side});
+  place(x, y, width, height, side, out);
   return out;
+}
+
+void IconMesh::place(float x, float y, float width, float height, float side, std::vector<Vec2>& out) const {
+  const Placement at = placement(x, y, width, height, side);
+  out.reserve(out.size() + points.size());
+  for (const Vec2 p : points) out.push_back(at(p));
 }
 
 std::vector<Vec2> IconMesh::place_rotated(float x, float y, float side) const {
   std::vector<Vec2> out;
-  out.reserve(points.size());
-  for (const Vec2 p : points) out.push_back({x + (size.y - p.y) * side, y + p.x * side});
+  place_rotated(x, y, side, out);
   return out;
+}
+
+void IconMesh::place_rotated(float x, float y, float side, std::vector<Vec2>& out) const {
+  out.reserve(out.size() + points.size());
+  for (const Vec2 p : points) out.push_back({x + (size.y - p.y) * side, y + p.x * side});
 }
 
 std::vector<Vec2> clip_triangles(std::span<const Vec2> points, float left, float top, float right, float bottom) {
   std::vector<Vec2> out;
-  // A triangle clipped by four half-planes has at most 3 + 4 vertices.
-  std::array<Vec2, 8> a, b;
-  for (std::size_t t = 0; t + 3 <= points.size(); t += 3) {
-    std::copy_n(points.begin() + static_cast<std::ptrdiff_t>(t), 3, a.begin());
-    std::size_t n = 3;
-    n = clip_against(a.data(), n, b.data(), [&](Vec2 p) { return p.x >= left; },
-                     [&](Vec2 g, Vec2 f) { return Vec2{left, g.y + (f.y - g.y) * (left - g.x) / (f.x - g.x)}; });
-    if (n > 0) {
-      n = clip_against(b.data(), n, a.data(), [&](Vec2 p) { return p.x <= right; },
-                       [&](Vec2 g, Vec2 f) { return Vec2{right, g.y + (f.y - g.y) * (right - g.x) / (f.x - g.x)}; });
-    }
-    if (n > 0) {
-      n = clip_against(a.data(), n, b.data(), [&](Vec2 p) { return p.y >= top; },
-                       [&](Vec2 g, Vec2 f) { return Vec2{g.x + (f.x - g.x) * (top - g.y) / (f.y - g.y), top}; });
-    }
-    if (n > 0) {
-      n = clip_against(b.data(), n, a.data(), [&](Vec2 p) { return p.y <= bottom; },
-                       [&](Vec2 g, Vec2 f) { return Vec2{g.x + (f.x - g.x) * (bottom - g.y) / (f.y - g.y), bottom}; });
-    }
-    for (std::size_t i = 1; i + 1 < n; ++i) out.insert(out.end(), {a[0], a[i], a[i + 1]});
-  }
+  clip_triangles(points, left, top, right, bottom, out);
   return out;
+}
+
+void clip_triangles(std::span<const Vec2> points, float left, float top, float right, float bottom,
+                    std::vector<Vec2>& out) {
+  std::array<Vec2, 15> pieces;
+  for (std::size_t t = 0; t + 3 <= points.size(); t += 3) {
+    const std::size_t m = clip_triangle(points.data() + t, left, top, right, bottom, pieces);
+    out.insert(out.end(), pieces.begin(), pieces.begin() + static_cast<std::ptrdiff_t>(m));
+  }
 }
 
 // ----------------------------------------------------------------- drawing
@@ -140,11 +182,36 @@ void IconSet::draw(render_core::Mesh& mesh, std::string_view name, render_core::
                    render_core::Mesh::Colour colour) const {
   const IconMesh& icon = lookup(name);
   const float side = rect.h < rect.w ? rect.h : rect.w;  // a NaN makes this rect.w
-  std::vector<Vec2> points = icon.place(rect.x, rect.y, rect.w, rect.h, side);
+  const Placement at = placement(rect.x, rect.y, rect.w, rect.h, side);
   const bool inside = rect.x >= clip.x && rect.y >= clip.y && rect.x + rect.w <= clip.x + clip.w &&
                       rect.y + rect.h <= clip.y + clip.h;
-  if (!inside) points = clip_triangles(points, clip.x, clip.y, clip.x + clip.w, clip.y + clip.h);
-  mesh.push_translated(points, points.size(), {0, 0}, colour);
+  // The placed (and clipped) points go through a small buffer on the stack
+  // into the mesh, a run at a time: drawing allocates nothing beyond the
+  // mesh's own growth, so an unchanged frame redrawn into a reused mesh
+  // allocates nothing at all. The triangles are the same, in the same order,
+  // as placing the whole icon and clipping the list.
+  constexpr std::size_t kRun = 96;  // whole triangles
+  std::array<Vec2, kRun + 15> run;
+  std::size_t n = 0;
+  auto flush = [&] {
+    mesh.push_translated(run, n, {0, 0}, colour);
+    n = 0;
+  };
+  const float right = clip.x + clip.w, bottom = clip.y + clip.h;
+  std::array<Vec2, 15> pieces;
+  for (std::size_t t = 0; t + 3 <= icon.points.size(); t += 3) {
+    const Vec2 triangle[3] = {at(icon.points[t]), at(icon.points[t + 1]), at(icon.points[t + 2])};
+    if (inside) {
+      std::copy_n(triangle, 3, run.begin() + static_cast<std::ptrdiff_t>(n));
+      n += 3;
+    } else {
+      const std::size_t m = clip_triangle(triangle, clip.x, clip.y, right, bottom, pieces);
+      std::copy_n(pieces.begin(), m, run.begin() + static_cast<std::ptrdiff_t>(n));
+      n += m;
+    }
+    if (n >= kRun) flush();
+  }
+  if (n > 0) flush();
 }
 
 }  // namespace ui_icons

@@ -7,7 +7,8 @@
 // shared read-only. Drawing is a name lookup (a length dispatch and a few
 // fixed comparisons: no hashing, no allocation), an affine placement into a
 // square and an append of triangles to a `render_core::Mesh`, tinted with
-// one colour. Drawing never touches the SVG text again. An unknown name
+// one colour, through a small buffer on the stack (no allocation beyond the
+// mesh's own growth). Drawing never touches the SVG text again. An unknown name
 // draws icon 0, "caret-right"; there is no failure result.
 #include <array>
 #include <cstddef>
@@ -70,5 +71,8 @@ class IconSet {
 // two points is ignored. Shared with the paint interface's polyline and
 // triangle operations.
 std::vector<Vec2> clip_triangles(std::span<const Vec2> points, float left, float top, float right, float bottom);
+// The same appended to `out` (its storage reused).
+void clip_triangles(std::span<const Vec2> points, float left, float top, float right, float bottom,
+                    std::vector<Vec2>& out);
 
 }  // namespace ui_icons

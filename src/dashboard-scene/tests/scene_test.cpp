@@ -181,6 +181,27 @@ TEST(Snapshot, EqualWhileOnlyTimePasses) {
   EXPECT_EQ(same.snapshot(), d1);
 }
 
+// A descriptor reused frame after frame (as the frame loop keeps it) always
+// equals a fresh snapshot of the same scene, whatever it held before: a
+// scene of the other kind, more cards, a flight.
+TEST(Snapshot, AReusedDescriptorEqualsAFreshOne) {
+  Scene big = settled_scene(4);
+  cards(big).has_flight = true;
+  cards(big).flight = FlightInner{};
+  cards(big).flight_bodies.push_back({7, 101, body_of(9)});
+  cards(big).keyed.push_back({body_of(8), 42, {1, 2}});
+  cards(big).text_items.push_back({"Risk", {1, 2, 3, 4}, 12, 0xFF000000});
+  const Scene small = settled_scene(1);
+  const Scene single{SingleScene{{7, {1, 2, 3, 4}}, body_of(11)}, {}};
+  const Scene empty_cards{CardsScene{}, {}};
+  const Scene* order[] = {&big, &small, &single, &big, &single, &empty_cards, &small, &big};
+  SceneDescriptor reused;
+  for (const Scene* s : order) {
+    s->snapshot(reused);
+    EXPECT_EQ(reused, s->snapshot()) << int(reused.kind) << " " << reused.card_values.size();
+  }
+}
+
 // The viewer overlay's values travel in the scene, so a change of any of
 // them is a new descriptor (a new frame) and an equal copy is none.
 TEST(Snapshot, OverlayValuesAreComparedWithTheScene) {

@@ -181,6 +181,59 @@ TEST_F(IconDraw, ClippingFollowsTheClipRect) {
   EXPECT_TRUE(mesh.vertices.empty());
 }
 
+// Drawing streams the triangles through a buffer on the stack: what it
+// appends is exactly the Part's place-then-clip list, for every icon and
+// clip, after whatever the mesh already held.
+TEST_F(IconDraw, DrawnPointsAreThePlacedAndClippedList) {
+  const Rect rect{10, 20, 64, 40};
+  const struct {
+    const char* what;
+    Rect clip;
+  } clips[] = {{"inside", {0, 0, 200, 200}}, {"cut", {30, 25, 30, 20}}, {"outside", {300, 300, 5, 5}}};
+  std::vector<Vec2> expected;
+  for (std::size_t i = 0; i < kIconCount; ++i) {
+    const IconMesh& icon = icons().at(i);
+    for (const auto& c : clips) {
+      mesh.clear();
+      mesh.fill_rect({0, 0, 1, 1}, kColour);  // earlier content stays first
+      const std::size_t before = mesh.vertices.size();
+      icons().draw(mesh, kIconNames[i], rect, c.clip, kColour);
+      const auto placed = icon.place(rect.x, rect.y, rect.w, rect.h, 40);
+      expected.clear();
+      if (std::string_view(c.what) == "inside")
+        expected = placed;
+      else
+        clip_triangles(placed, c.clip.x, c.clip.y, c.clip.x + c.clip.w, c.clip.y + c.clip.h, expected);
+      ASSERT_EQ(mesh.vertices.size() - before, expected.size()) << kIconNames[i] << " " << c.what;
+      for (std::size_t k = 0; k < expected.size(); ++k) {
+        EXPECT_EQ(mesh.vertices[before + k].position[0], expected[k].x) << kIconNames[i] << " " << c.what << k;
+        EXPECT_EQ(mesh.vertices[before + k].position[1], expected[k].y) << kIconNames[i] << " " << c.what << k;
+      }
+    }
+  }
+}
+
+// The appending forms add after what the list holds and give the same
+// points as the returning forms.
+TEST(IconMeshPlace, AppendingFormsReuseTheCallersList) {
+  const IconMesh& icon = icons().lookup("gear");
+  std::vector<Vec2> out = {{-1, -1}};
+  icon.place(5, 6, 30, 20, 20, out);
+  const auto placed = icon.place(5, 6, 30, 20, 20);
+  ASSERT_EQ(out.size(), placed.size() + 1);
+  EXPECT_TRUE(std::equal(placed.begin(), placed.end(), out.begin() + 1,
+                         [](Vec2 a, Vec2 b) { return a.x == b.x && a.y == b.y; }));
+  out.resize(1);
+  icon.place_rotated(5, 6, 20, out);
+  const auto turned = icon.place_rotated(5, 6, 20);
+  ASSERT_EQ(out.size(), turned.size() + 1);
+  EXPECT_EQ(out.back().x, turned.back().x);
+  out.resize(1);
+  clip_triangles(placed, 10, 10, 20, 20, out);
+  EXPECT_EQ(out.size(), clip_triangles(placed, 10, 10, 20, 20).size() + 1);
+  EXPECT_EQ(out[0].x, -1);
+}
+
 TEST_F(IconDraw, ANanRectAppendsNoUnplaceablePoints) {
   // With a NaN the rect is not known to lie inside the clip, so the points go
   // through the clipper, which keeps none it cannot place.
