@@ -227,17 +227,21 @@ void BM_UpdateFrameIdle(benchmark::State& state) {
   const std::uint64_t fresh0 = b.v->fresh_allocations;
   const std::uint64_t allocs0 = g_allocs.load();
   std::uint64_t in_tick = 0, in_update = 0, in_chrome = 0;
+  // The frame loop's scene, handed back every frame (nothing publishes it).
+  dashboard_scene::Scene s;
+  dashboard_scene::SceneDescriptor d = last;
   for (auto _ : state) {
     std::uint64_t at = g_allocs.load();
     b.v->tick(1.0f / 60, 1);
     in_tick += g_allocs.load() - at;
     at = g_allocs.load();
-    dashboard_scene::Scene s = b.v->update_frame(b.painter, 1, 1600, 900, 1.0f);
+    b.v->update_frame_into(s, b.painter, 1, 1600, 900, 1.0f);
     in_update += g_allocs.load() - at;
-    dashboard_scene::SceneDescriptor d = s.snapshot();
+    // Compared as the frame loop does: the descriptor filled in place.
+    s.snapshot(d);
     if (!(d == last)) {
       ++publishes;
-      last = std::move(d);
+      last = d;
     }
     // The chrome alone, painted again over the same state.
     at = g_allocs.load();

@@ -341,6 +341,25 @@ void Viewer::record_titles(const RecordPainter& painter, float stage_w) {
 
 dashboard_scene::Scene Viewer::update_frame(const RecordPainter& painter, std::uint64_t window_id,
                                             std::uint32_t width_px, std::uint32_t height_px, float scale) {
+  dashboard_scene::Scene scene;
+  update_frame_into(scene, painter, window_id, width_px, height_px, scale);
+  return scene;
+}
+
+namespace {
+
+// Takes a list's storage out of the scene being refilled, emptied.
+template <class T>
+std::vector<T> reuse_list(std::vector<T>& from) {
+  std::vector<T> out = std::move(from);
+  out.clear();
+  return out;
+}
+
+}  // namespace
+
+void Viewer::update_frame_into(dashboard_scene::Scene& scene, const RecordPainter& painter, std::uint64_t window_id,
+                               std::uint32_t width_px, std::uint32_t height_px, float scale) {
   using namespace dashboard_scene;
   const float s = scale > 0 ? scale : 1.0f;
   // 1-2. Stage and its size.
@@ -405,8 +424,16 @@ dashboard_scene::Scene Viewer::update_frame(const RecordPainter& painter, std::u
     commits += paint_layers(painter, s, logical);
   }
 
-  // 18. The scene.
+  // 18. The scene. Every value starts afresh; the lists keep the storage
+  // of the scene handed in.
   CardsScene c;
+  if (CardsScene* old = std::get_if<CardsScene>(&scene.content)) {
+    c.cards = reuse_list(old->cards);
+    c.tagged = reuse_list(old->tagged);
+    c.channels.transition.poses = reuse_list(old->channels.transition.poses);
+    c.text_items = reuse_list(old->text_items);
+    c.extra_rects = reuse_list(old->extra_rects);
+  }
   const double t = now();
   const ModeState m = mode();
   const bool flat = m.mode == ViewerMode::Flat && !m.switching && selected && *selected < dashboards.size();
@@ -535,7 +562,8 @@ dashboard_scene::Scene Viewer::update_frame(const RecordPainter& painter, std::u
   }
   c.avatar_slot = Rect4{avatar_slot.rect.x, avatar_slot.rect.y, avatar_slot.rect.width, avatar_slot.rect.height};
   (void)t;
-  return Scene{std::move(c), {}};
+  scene.content = std::move(c);
+  scene.mark = {};
 }
 
 }  // namespace dashboard

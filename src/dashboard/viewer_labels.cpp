@@ -72,7 +72,10 @@ LabelBox Viewer::label_layout(std::size_t index, const CameraRecord& camera, flo
 void Viewer::record_pills(const RecordPainter& painter, bool titles_ran) {
   const CameraRecord camera = pill_camera(ui_scale);
   label_boxes.resize(dashboards.size());
-  const docking::DockLook look = dashboards.empty() ? current_style() : dashboards.front().content->look();
+  // The titles' colour: the first content's look (read in place; a copy of
+  // the look would allocate its icon name every frame).
+  const std::uint32_t text_colour =
+      dashboards.empty() ? current_style().content_text_colour : dashboards.front().content->look().content_text_colour;
   // The pill colour is the top bar's band colour; its luminance picks the
   // dark or light set of the close button.
   const ui_paint::Linear stage_ref = theme_record.at(14).linear();
@@ -111,7 +114,7 @@ void Viewer::record_pills(const RecordPainter& painter, bool titles_ran) {
     b.set_text(dashboards[i].name, text_engine::Attrs{});
     b.shape(painter.fonts);
     append_glyphs(b, metrics[2], metrics[3], 1, ui_paint::Rect{0, 0, std::max(clip_w, 0.0f), h},
-                  look.content_text_colour, title.base_glyphs);
+                  text_colour, title.base_glyphs);
     title.width = std::max(w, 1.0f);
     title.height = std::max(h, 1.0f);
     ++title.generation;
@@ -126,7 +129,7 @@ void Viewer::record_pills(const RecordPainter& painter, bool titles_ran) {
       c.mesh.push_quad({0, 0, side, side}, {6, 6, 6, 6}, {cv, cv, std::pow(k / 255.0f, 2.2f), alpha});
       ui_paint::Linear icon;
       if (dark) {
-        const std::uint32_t t = look.content_text_colour;
+        const std::uint32_t t = text_colour;
         icon = {ui_paint::byte_to_linear(std::uint8_t(t >> 16)), ui_paint::byte_to_linear(std::uint8_t(t >> 8)),
                 ui_paint::byte_to_linear(std::uint8_t(t)), hover == 2 ? 1.0f : 0.75f};
       } else {

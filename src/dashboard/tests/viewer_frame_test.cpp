@@ -68,6 +68,32 @@ TEST(UpdateFrame, FillsTheCardsSceneForTheRenderSide) {
   EXPECT_FALSE(f.v->dashboards[0].dirty);
 }
 
+// A scene handed back is refilled in place: the same values as a fresh
+// one, in the storage its lists already had; a single scene handed in
+// becomes a cards scene.
+TEST(UpdateFrame, AHandedBackSceneIsRefilledInItsOwnStorage) {
+  Frame f(3);
+  dashboard_scene::Scene kept;
+  kept.content = dashboard_scene::SingleScene{};
+  f.v->update_frame_into(kept, f.painter, 42, 1600, 900, 1.0f);
+  auto* c = std::get_if<dashboard_scene::CardsScene>(&kept.content);
+  ASSERT_NE(c, nullptr);
+  ASSERT_EQ(c->cards.size(), 3u);
+  const void* cards = c->cards.data();
+  const void* tagged = c->tagged.data();
+  const void* poses = c->channels.transition.poses.data();
+  f.v->update_frame_into(kept, f.painter, 42, 1600, 900, 1.0f);
+  c = std::get_if<dashboard_scene::CardsScene>(&kept.content);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->cards.data(), cards);
+  EXPECT_EQ(c->tagged.data(), tagged);
+  EXPECT_EQ(c->channels.transition.poses.data(), poses);
+  EXPECT_EQ(c->cards.size(), 3u);
+  EXPECT_EQ(c->tagged.size(), 10u);
+  const dashboard_scene::Scene fresh = f.frame();
+  EXPECT_TRUE(kept.snapshot() == fresh.snapshot());
+}
+
 TEST(UpdateFrame, TheNewCardCarriesItsTitleWhileShown) {
   Frame f(1);
   f.v->new_card_shown = true;
