@@ -809,6 +809,10 @@ class Viewer final : public PeopleSink {
   std::uint64_t direct_records = 0, direct_seen = 0;
   Body flat_body;
   bool flat_valid = false;
+  // The open dashboard's overlay quads (the spotlight shades, then each
+  // pane's floating quads) as the flat recording left them, in window
+  // logical px: the scene's extra rectangles while it is shown flat.
+  std::vector<dashboard_scene::ExtraRect> flat_quads;
   Body new_card_body;  // the "New dashboard" card's title
   bool new_card_recorded = false;
   std::uint64_t flat_for = 0;
@@ -837,6 +841,8 @@ class Viewer final : public PeopleSink {
   std::vector<float> label_caps_;
   void record_step(const RecordPainter& painter, float stage_w, float stage_h, float scale);
   void flat_record(const RecordPainter& painter, float scale, bool dirty);
+  // Keeps the open content's overlay quads as the scene's extra rectangles.
+  void collect_flat_quads(docking::DashboardContent& content);
   void record_titles(const RecordPainter& painter, float stage_w);
   void record_pills(const RecordPainter& painter, bool titles_ran);
   void periodic_report();

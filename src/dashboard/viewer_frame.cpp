@@ -223,6 +223,19 @@ void Viewer::record_step(const RecordPainter& painter, float stage_w, float stag
                     std::any_of(candidates_.begin(), candidates_.end(), [&](const auto& w) { return w.due && w.visible; });
 }
 
+void Viewer::collect_flat_quads(docking::DashboardContent& content) {
+  // Read right after the flat recording: the quads are in the coordinates
+  // the content was just painted in (a cut recording paints at origin 0).
+  flat_quads.clear();
+  for (const docking::Quad& q : content.overlay_quads()) {
+    const float a = q.colour[3] * q.alpha;
+    if (!(a > 0) || !(q.rect.width >= 1.0f) || !(q.rect.height >= 1.0f)) continue;
+    flat_quads.push_back(dashboard_scene::ExtraRect{{q.rect.x, q.rect.y, q.rect.width, q.rect.height},
+                                                    {q.colour[0], q.colour[1], q.colour[2], a},
+                                                    q.radii});
+  }
+}
+
 void Viewer::flat_record(const RecordPainter& painter, float scale, bool dirty) {
   const ModeState m = mode();
   if (m.mode != ViewerMode::Flat || m.switching || !selected || *selected >= dashboards.size() || !texture_flag)
@@ -235,6 +248,7 @@ void Viewer::flat_record(const RecordPainter& painter, float scale, bool dirty) 
   const double ms =
       record_direct(*e.content, painter, r.x, r.y, r.width, r.height, scale, flat_mesh_, flat_overlay_mesh_, list);
   frame_record_ms += float(ms);
+  collect_flat_quads(*e.content);
   if (ms > 8.0)
     std::fputs(fmt::format("[viewer] SLOW flat record: panel {} '{}' {:.1f} ms ({} glyphs, {} rect verts)\n",
                            *selected, base::log_safe(e.name, 120), ms, list.base_glyphs.size(),
@@ -552,6 +566,8 @@ void Viewer::update_frame_into(dashboard_scene::Scene& scene, const RecordPainte
   const ModeState shown = mode();
   const bool shown_flat = flat_valid && shown.mode == ViewerMode::Flat && !shown.switching && selected &&
                           *selected < dashboards.size() && flat_for == dashboards[*selected].id;
+  // The open dashboard's overlay quads travel beside its recording.
+  if (flat && shown_flat) c.extra_rects.assign(flat_quads.begin(), flat_quads.end());
   static constexpr std::array<std::int8_t, 10> kLayerOfTag = {0, -1, -1, 1, 2, 3, 4, 5, 6, 7};
   for (std::uint8_t tag = 0; tag < 10; ++tag) {
     TaggedBody tb;

@@ -263,7 +263,6 @@ bool Viewer::on_key(const docking::KeyEvent& event) {
 }
 
 bool Viewer::on_context_click(float x, float y, float scale, const docking::PanelCtx& ctx) {
-  (void)ctx;
   if (frozen || !flat_focus() || !selected || *selected >= dashboards.size()) return false;
   const docking::Rect r = content_rect(scale);
   if (!(x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height)) return false;
@@ -271,9 +270,10 @@ bool Viewer::on_context_click(float x, float y, float scale, const docking::Pane
   e.content->set_scale(scale);
   e.content->set_bounds(r);
   e.dirty = true;
-  // The docking layout has no secondary-click operation of its own: the
-  // click reaches it as its bounds and scale only, and nothing answers.
-  return false;
+  // The layout's secondary-click operation (`double_click`, its 23rd):
+  // a popup takes it first, else the pane under the point (fronted); the
+  // layout's answer is the viewer's.
+  return e.content->double_click(x, y, ctx);
 }
 
 bool Viewer::add_drag_wheel(std::int32_t notches) {

@@ -120,6 +120,53 @@ TEST(UpdateFrame, AnIdleViewerPublishesNothingNew) {
   EXPECT_NE(b, c);
 }
 
+// The open dashboard's overlay quads (here the shade over the pane outside
+// the spotlight) travel as the scene's extra rectangles, in the window's
+// logical px, only while it is shown flat.
+TEST(UpdateFrame, TheOpenDashboardsShadesTravelAsExtraRects) {
+  Frame f(2);
+  Viewer& v = *f.v;
+  v.set_texture_limit({8192, true});
+  docking::DashboardContent& content = *v.dashboards[0].content;
+  const docking::PanelId a = content.panel_ids().front();
+  ASSERT_TRUE(content.insert_content(std::make_unique<FakeContent>(f.log, "b"), a, docking::Side::Right).first);
+  content.set_spotlight(a);
+  auto extra = [](const dashboard_scene::Scene& s) {
+    return std::get<dashboard_scene::CardsScene>(s.content).extra_rects;
+  };
+  for (int i = 0; i < 30; ++i) {
+    v.tick(1.0f / 60, 1);
+    EXPECT_TRUE(extra(f.frame()).empty());  // on the cylinder: none
+  }
+  v.select_now(0);
+  std::vector<dashboard_scene::ExtraRect> rects;
+  for (int i = 0; i < 60; ++i) {
+    v.tick(1.0f / 60, 1);
+    rects = extra(f.frame());
+  }
+  ASSERT_EQ(rects.size(), 1u);
+  const docking::Rect r = v.content_rect(1);
+  const dashboard_scene::ExtraRect& shade = rects[0];
+  // The right-hand pane, inside the flat area.
+  EXPECT_GT(shade.rect.x, r.x + r.width / 2 - 20);
+  EXPECT_GE(shade.rect.y, r.y);
+  EXPECT_LE(shade.rect.x + shade.rect.w, r.x + r.width);
+  EXPECT_LE(shade.rect.y + shade.rect.h, r.y + r.height);
+  const docking::DockLook& look = content.look();
+  EXPECT_FLOAT_EQ(shade.colour[0], look.dim_colour[0]);
+  EXPECT_GT(shade.colour[3], 0.0f);
+  EXPECT_LE(shade.colour[3], look.dim_strength + 1e-6f);
+  EXPECT_EQ(shade.radii, (std::array<float, 4>{look.panel_radius, look.panel_radius, look.panel_radius,
+                                               look.panel_radius}));
+  // Back on the cylinder: none again.
+  v.close_flat(f.ctx);
+  for (int i = 0; i < 5; ++i) {
+    v.tick(1.0f / 60, 1);
+    rects = extra(f.frame());
+  }
+  EXPECT_TRUE(rects.empty());
+}
+
 TEST(UpdateFrame, FlatRecordWrittenInPlaceUntilTheRenderSideHoldsIt) {
   Frame f(2);
   f.v->set_texture_limit({8192, true});

@@ -577,8 +577,18 @@ TEST(Input, KeysWheelAndPressesReachOnlyTheOpenDashboard) {
   f.clear_dirty();
   EXPECT_FALSE(v.on_context_click(20, 400, 1, f.ctx));
   EXPECT_FALSE(v.dashboards[1].dirty);
-  // A primary press in the content rectangle goes to the content.
+  // One in the content rectangle reaches the pane under it, which answers;
+  // on the margin around the panes no pane answers.
   const docking::Rect r = v.content_rect(1);
+  f.log->calls.clear();
+  EXPECT_TRUE(v.on_context_click(r.x + 300, r.y + 200, 1, f.ctx));
+  EXPECT_EQ(f.log->calls, (std::vector<std::string>{"a.double"}));
+  EXPECT_TRUE(v.dashboards[1].dirty);
+  f.log->calls.clear();
+  EXPECT_FALSE(v.on_context_click(r.x + 2, r.y + 2, 1, f.ctx));
+  EXPECT_TRUE(f.log->calls.empty());
+  f.clear_dirty();
+  // A primary press in the content rectangle goes to the content.
   EXPECT_EQ(r.x, 84.0f);
   EXPECT_EQ(r.y, 48.0f);
   EXPECT_TRUE(v.press_content(r.x + 300, r.y + 200, 0, 1, f.ctx));
