@@ -352,12 +352,23 @@ class PeopleSink {
   virtual void release_handle(std::shared_ptr<void> handle) = 0;
 };
 
-// A pane taken out of a dashboard for a window of its own.
+// A pane taken out of a dashboard for a window of its own (its panel's
+// pop-out button): the source dashboard's id (0 when the leaf had no place
+// in the split tree), where it sat, the window's title ("Pane" when the
+// panel gives none) and the panel itself, now the caller's.
 struct PopOut {
   std::uint64_t dashboard_id = 0;  // 0: the leaf had no place
   std::optional<docking::Home> place;
   std::string title = "Pane";
   std::unique_ptr<docking::PanelContent> pane;
+
+  // Where the pane goes back with `add_at_placement` on the dashboard
+  // `dashboard_id`: beside its old neighbour, or as the root.
+  std::optional<docking::Placement> home_placement() const {
+    if (!place) return std::nullopt;
+    return docking::Placement{place->kind == docking::Home::Kind::Anchored ? 1u : 0u, place->anchor, place->depth,
+                              place->fraction, place->side};
+  }
 };
 
 // A pane dragged out of the open dashboard towards another window.

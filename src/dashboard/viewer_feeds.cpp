@@ -110,8 +110,23 @@ bool Viewer::browser_preview_live() const {
 // ---- Pane hand-offs --------------------------------------------------------------------------------
 
 std::optional<PopOut> Viewer::take_pop_out() {
-  // The docking pane records no pop-out request yet (its panels' PopOut
-  // answer is not kept): nothing is ever pending.
+  // A pane asks to leave through its pop-out button: the layout fades it
+  // out and then reports it (`take_close_report`, the request slot the
+  // layout fills once the host may act). Each request is taken once; one
+  // that yields no pane is dropped and the search goes on.
+  for (DashboardEntry& e : dashboards) {
+    const std::optional<docking::PanelId> leaf = e.content->take_close_report();
+    if (!leaf) continue;
+    e.dirty = true;
+    PopOut out;
+    if (docking::PanelContent* panel = e.content->content_of_mut(*leaf))
+      if (std::optional<std::string> title = panel->active_title(); title && !title->empty()) out.title = *title;
+    out.place = e.content->home_of(*leaf);
+    out.pane = e.content->remove_panel(*leaf);
+    if (!out.pane) continue;
+    out.dashboard_id = out.place ? e.id : 0;
+    return out;
+  }
   return std::nullopt;
 }
 

@@ -109,6 +109,67 @@ TEST(Feeds, PaneDropsOnlyIntoTheOpenDashboard) {
   EXPECT_FALSE(v->take_pop_out());
 }
 
+// A pane's pop-out button: the pane fades out, then the first dashboard in
+// order hands it over with its title and place, once; the second request
+// waits for the next call. The place puts it back where it sat.
+TEST(Feeds, PoppedOutPanesLeaveTheirDashboardsOneAtATime) {
+  using docking::testing::FakeContent;
+  auto log = std::make_shared<docking::testing::Log>();
+  auto v = viewer(2);
+  docking::PanelCtx ctx;
+  std::vector<FakeContent*> asking;
+  std::vector<docking::PanelId> stays;
+  for (DashboardEntry& e : v->dashboards) {
+    const auto [ok, a] = e.content->insert_content(std::make_unique<FakeContent>(log, "left"), 0, std::nullopt);
+    ASSERT_TRUE(ok);
+    stays.push_back(a);
+    auto b = std::make_unique<FakeContent>(log, e.id == v->dashboards[0].id ? "Blotter" : "");
+    b->press = docking::PanelRequest::PopOut;
+    asking.push_back(b.get());
+    ASSERT_TRUE(e.content->insert_content(std::move(b), a, docking::Side::Right).first);
+  }
+  EXPECT_FALSE(v->take_pop_out());
+  // The second dashboard's pane asks first; order of dashboards decides.
+  for (std::size_t i : {1u, 0u}) {
+    docking::DashboardContent& c = *v->dashboards[i].content;
+    c.set_bounds({84, 48, 1516, 852});
+    c.pointer_down_mods(1300, 400, 0, ctx);
+    c.pointer_up(0);
+  }
+  EXPECT_FALSE(v->take_pop_out());  // still fading out
+  for (int k = 0; k < 30; ++k) v->tick(1.0f / 60, 1);
+  for (DashboardEntry& e : v->dashboards) e.dirty = false;
+  std::optional<PopOut> first = v->take_pop_out();
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->dashboard_id, v->dashboards[0].id);
+  EXPECT_EQ(first->title, "Blotter");
+  EXPECT_EQ(first->pane.get(), asking[0]);
+  ASSERT_TRUE(first->place);
+  EXPECT_EQ(first->place->kind, docking::Home::Kind::Anchored);
+  EXPECT_EQ(first->place->anchor, stays[0]);
+  EXPECT_EQ(v->dashboards[0].content->panel_ids(), std::vector<docking::PanelId>{stays[0]});
+  EXPECT_TRUE(v->dashboards[0].dirty);
+  EXPECT_FALSE(v->dashboards[1].dirty);
+  std::optional<PopOut> second = v->take_pop_out();
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->dashboard_id, v->dashboards[1].id);
+  EXPECT_EQ(second->title, "Pane");  // the panel gives no title
+  EXPECT_EQ(second->pane.get(), asking[1]);
+  EXPECT_FALSE(v->take_pop_out());
+  // Back through its placement, it sits right of the pane that stayed.
+  const std::optional<docking::Placement> home = first->home_placement();
+  ASSERT_TRUE(home);
+  docking::DashboardContent& c0 = *v->dashboards[0].content;
+  auto back = c0.add_at_placement(std::move(first->pane), *home);
+  ASSERT_TRUE(std::holds_alternative<docking::PanelId>(back));
+  const auto rects = c0.panel_rects();
+  ASSERT_EQ(rects.size(), 2u);
+  const auto& left = rects[0].id == stays[0] ? rects[0] : rects[1];
+  const auto& right = rects[0].id == stays[0] ? rects[1] : rects[0];
+  EXPECT_GT(right.rect.x, left.rect.x);
+  EXPECT_NEAR(right.rect.width, left.rect.width, 1.0f);
+}
+
 TEST(Feeds, RetiredIdsComeOutFirstInFirstOut) {
   auto v = viewer(0);
   v->retired_ids = {4, 9};
