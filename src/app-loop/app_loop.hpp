@@ -228,8 +228,9 @@ class FrameHooks : public ui_shell::AppHooks {
   // nothing new: the instant is dropped.
   void note_input(WindowId window, double at_ms);
   std::optional<double> take_input(WindowId window);
-  // Scratch of the input handling: each window's redraw-reason count before
-  // an input, so that it sees which windows the input asked to redraw.
+  // Scratch of the input handling: each window's redraw asks before an
+  // input (reasons pushed, a frame owed), so that it sees which windows the
+  // input asked to redraw.
   std::vector<std::pair<WindowId, std::size_t>> reasons_before;
 
  private:

@@ -236,13 +236,15 @@ void route_input(App& app, WindowId window, const ShellInputEvent& event) {
 // (focus taken away, a size imposed).
 bool is_user_input(K kind) { return kind != K::FocusLost && kind != K::Resized; }
 
-// Every window's redraw reasons, in registry order.
+// Every window's redraw asks, in registry order: its redraw reasons, twice,
+// plus one while a root window owes a frame, so the count grows when an
+// input pushes a reason or leaves a frame owed.
 template <class F>
 void each_window_reasons(App& app, F&& f) {
-  for (const RootWindow& root : app.roots) f(root.window_id, root.redraw_reasons.size());
+  for (const RootWindow& root : app.roots) f(root.window_id, 2 * root.redraw_reasons.size() + (root.owed ? 1 : 0));
   for (const std::optional<ui_shell::SecondaryWindow>* w :
        {&app.browser, &app.assistants[0], &app.assistants[1], &app.inspector, &app.editor, &app.teams})
-    if (*w) f((*w)->window_id, (*w)->redraw_reasons.size());
+    if (*w) f((*w)->window_id, 2 * (*w)->redraw_reasons.size());
 }
 
 }  // namespace

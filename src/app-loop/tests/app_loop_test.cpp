@@ -474,6 +474,25 @@ TEST_F(Loop, AFramesPacketCarriesTheEarliestUnansweredInput) {
   }
 }
 
+// An input to one window that leaves another window owing a frame (F12 in
+// a second root window asks the main one for the deck's help) is that
+// window's input too.
+TEST_F(Loop, AnInputThatLeavesAnotherWindowOwedIsItsInputToo) {
+  ui::RootWindow second;
+  second.window_id = 12;
+  app.roots.push_back(std::move(second));
+  ui::ShellInputEvent key = stamp_input_of(ui::ShellInputEvent::Kind::Key);
+  key.key.named = window_loop::key::kF12;
+  key.key.pressed = true;
+  const double before = gfx::scene::now();
+  handle_input(app, 12, key);
+  ASSERT_TRUE(app.roots[0].owed);
+  const auto main = hooks->take_input(kMain);
+  ASSERT_TRUE(main);
+  EXPECT_GE(*main, before);
+  EXPECT_TRUE(hooks->take_input(12)) << "the key pushed its own window's reason";
+}
+
 // A window that goes takes its unanswered input with it.
 TEST_F(Loop, AForgottenWindowDropsItsInput) {
   handle_input(app, kMain, stamp_input_of(ui::ShellInputEvent::Kind::Wheel));
