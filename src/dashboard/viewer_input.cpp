@@ -358,7 +358,7 @@ bool Viewer::move_content(float x, float y, const docking::PanelCtx& ctx) {
 bool Viewer::on_wheel(float x, float y, float delta) {
   if (frozen || !flat_focus() || !selected || *selected >= dashboards.size()) return false;
   DashboardEntry& e = dashboards[*selected];
-  if (!e.content->wheel(x, y, delta)) return false;
+  if (!e.content->wheel(x, y, delta, false)) return false;
   e.dirty = true;
   return true;
 }

@@ -351,7 +351,7 @@ bool Viewer::on_wheel_turn(float delta, bool zoom_flag) {
       wheel_remainder = std::isfinite(total) ? total - whole : 0.0f;
       return notches != 0 && add_drag_wheel(notches);
     }
-    if (e.content->wheel(x, y, delta)) {
+    if (e.content->wheel(x, y, delta, zoom_flag)) {
       e.dirty = true;
       return true;
     }

@@ -168,9 +168,14 @@ void DvTab::set_clip(std::optional<ui_core::Rect> clip) {
 bool DvTab::has_popup() { return pane.menu.open; }
 bool DvTab::dismiss_popups() { return pane.close_popups(); }
 
-bool DvTab::wheel(float x, float y, float delta) {
+bool DvTab::wheel(float x, float y, float delta, bool zoom) {
   (void)x;
   (void)y;
+  if (zoom) {
+    const float before = pane.zoom;
+    pane.zoom_by(delta);
+    return pane.zoom != before;
+  }
   const table::Table& grid = pane.grid_kind == GridKind::Pivot ? pane.pivot_grid : pane.tree_grid;
   return pane.scroll_y(delta * -3.0f * grid.row_height, false);
 }
@@ -225,6 +230,13 @@ bool DvTab::pointer_move(float x, float y) {
   return pane.pointer_move(x - bounds.x, y - bounds.y);
 }
 
+// Select All reaches a content as the bare "a" key: the chord held with it
+// types no text (a plain "a" arrives with its text).
+bool is_select_all(const window_loop::KeyEvent& event) {
+  return event.named == window_loop::key::kNone && !event.text &&
+         (event.character == "a" || event.character == "A");
+}
+
 bool DvTab::key(const window_loop::KeyEvent& event) {
   if (!event.pressed) return false;
   stamp_clock();
@@ -239,7 +251,11 @@ bool DvTab::key(const window_loop::KeyEvent& event) {
     case kHome: handled = pane.key_action(6); break;
     case kEnd: handled = pane.key_action(7); break;
     case kNone:
-      if (event.text) handled = pane.text_input(*event.text);
+      if (is_select_all(event)) {
+        handled = pane.key_action(10);
+      } else if (event.text) {
+        handled = pane.text_input(*event.text);
+      }
       break;
     default: break;
   }
@@ -255,6 +271,8 @@ void DvTab::set_fronted(bool f) {
   pane.fronted = f;
   pane.state_dirty = true;
   if (f && pane.focus == FocusRegion::None) pane.focus = FocusRegion::Table;
+  // A tab sent to the back keeps no hover or press marks.
+  if (!f) pane.clear_marks();
 }
 
 bool DvTab::wants_frames() { return pane.takes_keys(); }
@@ -281,9 +299,16 @@ bool DvTab::has_pending() {
   return !pane.tree_grid.fit_queue.empty() || !pane.pivot_grid.fit_queue.empty();
 }
 
+// The tab box asks only whether a frame is wanted; the pane's delay says
+// when (none: the pane is at rest and wants no frame).
 bool DvTab::animate() { return pane.next_frame_delay().has_value(); }
 
-void DvTab::apply_look(const ui_core::TabMetrics&) { look_applied = false; }
+// Every laid-out text is made again with the new look; the metrics preset
+// is taken again at the next preparation.
+void DvTab::apply_look(const ui_core::TabMetrics&) {
+  look_applied = false;
+  pane.apply_look(*fonts_);
+}
 
 std::optional<std::pair<std::string, std::string>> DvTab::ids() { return std::make_pair(type_id, instance_id); }
 

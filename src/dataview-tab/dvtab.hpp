@@ -112,7 +112,9 @@ class DvTab final : public ui_core::TabContent {
   void set_clip(std::optional<ui_core::Rect> clip) override;
   bool has_popup() override;
   bool dismiss_popups() override;
-  bool wheel(float x, float y, float delta) override;
+  // With `zoom` the pane zooms by `delta` steps; without it the shown grid
+  // scrolls three rows a step.
+  bool wheel(float x, float y, float delta, bool zoom) override;
   bool pointer_down(float x, float y) override;
   bool pointer_down_mods(float x, float y, std::uint32_t mods) override;
   void pointer_up(float x, float y) override;
@@ -216,6 +218,10 @@ class DvTab final : public ui_core::TabContent {
   text_engine::FontSystem* fonts_;
   std::uint64_t deliveries_ = 0;
 };
+
+// Whether a key event is Select All (the bare "a" key: the chord types no
+// text).
+bool is_select_all(const window_loop::KeyEvent& event);
 
 // "HH:MM:SS" of a millisecond time stamp in the given zone (UTC when the
 // zone cannot be read); empty outside the years -9999..9999.

@@ -99,7 +99,9 @@ class DashboardContent {
   virtual bool pointer_move(float x, float y, const PanelCtx& ctx) = 0;
   virtual void pointer_up(std::uint64_t factory_arg) = 0;
   virtual bool pointer_leave(const PanelCtx& ctx) = 0;
-  virtual bool wheel(float x, float y, float delta) = 0;
+  // `zoom`: the wheel turned with the zoom modifier (the content zooms its
+  // tables).
+  virtual bool wheel(float x, float y, float delta, bool zoom) = 0;
   virtual bool key(const KeyEvent& event) = 0;
   virtual void unfront() = 0;
   virtual bool double_click(float x, float y, const PanelCtx& ctx) = 0;

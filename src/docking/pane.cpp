@@ -273,14 +273,14 @@ bool DockPane::pointer_leave(const PanelCtx& ctx) {
 
 // ---- wheel, keys, double clicks, cursors -----------------------------------------------------------
 
-bool DockPane::wheel(float x, float y, float delta) {
-  if (PanelEntry* owner = popup_owner()) return owner->content->wheel(x, y, delta);
+bool DockPane::wheel(float x, float y, float delta, bool zoom) {
+  if (PanelEntry* owner = popup_owner()) return owner->content->wheel(x, y, delta, zoom);
   const std::optional<PanelId> id = panel_under(x, y);
   if (!id || is_closing(*id)) return false;
   const std::optional<Rect> leaf = leaf_rect_of(*id);
   if (!leaf || !content_rect(*leaf).contains(x, y)) return false;
   PanelEntry* e = entry(*id);
-  return e && e->content && e->content->wheel(x, y, delta);
+  return e && e->content && e->content->wheel(x, y, delta, zoom);
 }
 
 bool DockPane::key(const KeyEvent& event) {

@@ -112,7 +112,7 @@ class DockPane final : public DashboardContent {
   bool pointer_move(float x, float y, const PanelCtx& ctx) override;
   void pointer_up(std::uint64_t factory_arg) override;
   bool pointer_leave(const PanelCtx& ctx) override;
-  bool wheel(float x, float y, float delta) override;
+  bool wheel(float x, float y, float delta, bool zoom) override;
   bool key(const KeyEvent& event) override;
   void unfront() override;
   bool double_click(float x, float y, const PanelCtx& ctx) override;

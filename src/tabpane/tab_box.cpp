@@ -335,10 +335,10 @@ void TabBox::pointer_up(float x, float y) {
   for (auto& b : state.buttons) b.pressed = false;
 }
 
-bool TabBox::wheel(float x, float y, float delta) {
+bool TabBox::wheel(float x, float y, float delta, bool zoom) {
   TabContent* c = selected_content();
   if (!c) return false;
-  if (c->has_popup() || !on_header(x, y)) return c->wheel(x, y, delta);
+  if (c->has_popup() || !on_header(x, y)) return c->wheel(x, y, delta, zoom);
   return false;
 }
 

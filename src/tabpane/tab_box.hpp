@@ -115,7 +115,8 @@ class PanelContent {
   virtual PanelRequest pointer_down_mods(float x, float y, std::uint32_t mods, const PanelCtx& ctx) = 0;
   virtual MoveOutcome pointer_move(float x, float y, const PanelCtx& ctx) = 0;
   virtual void pointer_up(float x, float y) = 0;
-  virtual bool wheel(float x, float y, float delta) = 0;
+  // `zoom`: the wheel turned with the zoom modifier (passed to the content).
+  virtual bool wheel(float x, float y, float delta, bool zoom) = 0;
   virtual bool key(const window_loop::KeyEvent& event) = 0;
   virtual void set_fronted(bool fronted) = 0;
   virtual bool wants_frames() = 0;
@@ -208,7 +209,7 @@ class TabBox final : public PanelContent {
   PanelRequest pointer_down_mods(float x, float y, std::uint32_t mods, const PanelCtx& ctx) override;
   MoveOutcome pointer_move(float x, float y, const PanelCtx& ctx) override;
   void pointer_up(float x, float y) override;
-  bool wheel(float x, float y, float delta) override;
+  bool wheel(float x, float y, float delta, bool zoom) override;
   bool key(const window_loop::KeyEvent& event) override;
   void set_fronted(bool f) override;
   bool wants_frames() override;

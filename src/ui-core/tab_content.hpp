@@ -126,7 +126,9 @@ class TabContent {
   virtual void set_clip(std::optional<Rect> clip) = 0;
   virtual bool has_popup() = 0;
   virtual bool dismiss_popups() = 0;
-  virtual bool wheel(float x, float y, float delta) = 0;
+  // `zoom`: the wheel turned with the zoom modifier (Ctrl without Alt); a
+  // content that zooms zooms, any other ignores the flag.
+  virtual bool wheel(float x, float y, float delta, bool zoom) = 0;
   virtual bool pointer_down(float x, float y) = 0;
   virtual bool pointer_down_mods(float x, float y, std::uint32_t mods) = 0;
   virtual void pointer_up(float x, float y) = 0;
@@ -165,7 +167,7 @@ class QuietContent : public TabContent {
   void set_clip(std::optional<Rect>) override {}
   bool has_popup() override { return false; }
   bool dismiss_popups() override { return false; }
-  bool wheel(float, float, float) override { return false; }
+  bool wheel(float, float, float, bool) override { return false; }
   bool pointer_down(float, float) override { return false; }
   bool pointer_down_mods(float, float, std::uint32_t) override { return false; }
   void pointer_up(float, float) override {}

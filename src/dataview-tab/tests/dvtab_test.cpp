@@ -8,6 +8,8 @@
 #include "../../dataview-pane/tests/fixture.hpp"
 #include "mock_hub.hpp"
 #include "text-engine/testing/fonts.hpp"
+#include "json/reader.hpp"
+#include "ui-core/tests/recorder.hpp"
 
 namespace dataview_tab {
 namespace {
@@ -347,6 +349,104 @@ TEST(DvTabFactory, RegisteredKindsMakeTabsWithTheHostsLookAndPool) {
     ASSERT_TRUE(tab->adapter.spec);
     EXPECT_EQ(tab->adapter.spec->name, "x");
   }
+}
+
+window_loop::KeyEvent typed_key(std::optional<std::string> text, std::string character,
+                                std::uint32_t named = window_loop::key::kNone) {
+  window_loop::KeyEvent k;
+  k.pressed = true;
+  k.named = named;
+  k.character = std::move(character);
+  k.text = std::move(text);
+  return k;
+}
+
+TEST(DvTabCalls, TheWheelZoomsWithTheFlagAndScrollsWithoutIt) {
+  MockHub hub;
+  auto tab = spec_tab(testing::default_view("Position"));
+  tab->deliver_hub(hub);
+  tab->set_bounds({0, 0, 1000, 200});  // fewer rows shown than the data has
+  ui_core_test::Recorder rec;
+  const auto palette = ui_paint::Palette::from_theme(ui_paint::Theme::dark());
+  ui_core::PaintContext ctx{rec, test_fonts(), palette};
+  tab->paint(ctx, {0, 0, 1000, 200});
+  const float zoom = tab->pane.zoom;
+  const float offset = tab->pane.tree_grid.scroll_y.offset;
+  EXPECT_TRUE(tab->wheel(10, 10, 2, true));
+  EXPECT_FLOAT_EQ(tab->pane.zoom, zoom * 1.1f * 1.1f);
+  EXPECT_EQ(tab->pane.tree_grid.scroll_y.offset, offset);  // zooming does not scroll
+  tab->pane.zoom = 1;
+  EXPECT_TRUE(tab->wheel(10, 10, -1, false));
+  EXPECT_EQ(tab->pane.zoom, 1.0f);
+  EXPECT_NEAR(tab->pane.tree_grid.scroll_y.offset - offset, 3 * tab->pane.tree_grid.row_height, 0.01);
+}
+
+TEST(DvTabCalls, SelectAllReachesTheFilterStrip) {
+  MockHub hub;
+  auto tab = spec_tab(testing::default_view("Position"));
+  tab->deliver_hub(hub);
+  tab->set_fronted(true);
+  ASSERT_TRUE(tab->key(typed_key("zq", "z")));
+  const auto typed = tab->pane.filter.text;
+  // Backspace alone takes one character; after Select All it takes all.
+  ASSERT_TRUE(tab->key(typed_key(std::nullopt, "", window_loop::key::kBackspace)));
+  EXPECT_EQ(tab->pane.filter.text.size() + 1, typed.size());
+  struct Case {
+    std::optional<std::string> text;
+    std::string character;
+    bool select_all;
+  };
+  for (const Case& c : {Case{std::nullopt, "a", true}, Case{std::nullopt, "A", true}, Case{"a", "a", false},
+                        Case{std::nullopt, "b", false}}) {
+    EXPECT_EQ(is_select_all(typed_key(c.text, c.character)), c.select_all) << c.character;
+  }
+  const auto gen = tab->pane.filter_generation;
+  EXPECT_TRUE(tab->key(typed_key(std::nullopt, "a")));
+  EXPECT_EQ(tab->pane.filter_generation, gen);  // selecting changes no filter
+  ASSERT_TRUE(tab->key(typed_key(std::nullopt, "", window_loop::key::kBackspace)));
+  EXPECT_EQ(tab->pane.filter.text, "");
+  EXPECT_EQ(tab->noted_filter_generation, tab->pane.filter_generation);
+}
+
+TEST(DvTabCalls, SentBackTheTabDropsItsMarks) {
+  MockHub hub;
+  auto tab = spec_tab(testing::default_view("Position"));
+  tab->deliver_hub(hub);
+  tab->set_fronted(true);
+  tab->pane.menu_button.pressed = true;
+  tab->pane.tooltip_state = dataview_pane::DataViewPane::Tooltip::Hovering;
+  tab->set_fronted(true);  // unchanged: nothing
+  EXPECT_TRUE(tab->pane.menu_button.pressed);
+  tab->set_fronted(false);
+  EXPECT_FALSE(tab->pane.menu_button.pressed);
+  EXPECT_EQ(tab->pane.tooltip_state, dataview_pane::DataViewPane::Tooltip::None);
+  EXPECT_FALSE(tab->pane.fronted);
+}
+
+TEST(DvTabCalls, ALookChangeRemakesTheTextsAndAnimateFollowsTheFrameDelay) {
+  MockHub hub;
+  auto tab = spec_tab(testing::default_view("Position"));
+  tab->deliver_hub(hub);
+  ui_core_test::Recorder rec;
+  const auto palette = ui_paint::Palette::from_theme(ui_paint::Theme::dark());
+  ui_core::PaintContext ctx{rec, test_fonts(), palette};
+  tab->paint(ctx, {0, 0, 1000, 600});
+  ASSERT_FALSE(tab->pane.tree_grid.header_labels.empty());
+  tab->pane.dirty = false;
+  tab->apply_look(ui_core::TabMetrics{});
+  EXPECT_TRUE(tab->pane.tree_grid.header_labels.empty());
+  EXPECT_TRUE(tab->pane.dirty);
+  EXPECT_FALSE(tab->look_applied);
+
+  // At rest the pane wants no frame; a turning spinner does, a hidden one not.
+  tab->paint(ctx, {0, 0, 1000, 600});
+  ASSERT_FALSE(tab->pane.next_frame_delay());
+  EXPECT_FALSE(tab->animate());
+  tab->pane.status = StatusState::Requesting;
+  EXPECT_EQ(tab->animate(), tab->pane.next_frame_delay().has_value());
+  EXPECT_TRUE(tab->animate());
+  tab->set_hidden(true);
+  EXPECT_FALSE(tab->animate());
 }
 
 }  // namespace

@@ -52,7 +52,7 @@ class FakeContent final : public PanelContent {
     return {};
   }
   void pointer_up(float, float) override { note("up"); }
-  bool wheel(float, float, float) override {
+  bool wheel(float, float, float, bool) override {
     note("wheel");
     return true;
   }

@@ -81,8 +81,8 @@ TEST(DockPaneRouting, FocusAndEscape) {
   t.pane.pointer_up(0);
   EXPECT_FALSE(t.pane.pointer_down(5000, 5000, t.ctx));
   EXPECT_EQ(t.pane.focused(), std::nullopt);
-  EXPECT_FALSE(t.pane.wheel(ra.x + 2, ra.y + 2, 1));
-  EXPECT_TRUE(t.pane.wheel(ra.x + 30, ra.y + 30, 1));
+  EXPECT_FALSE(t.pane.wheel(ra.x + 2, ra.y + 2, 1, false));
+  EXPECT_TRUE(t.pane.wheel(ra.x + 30, ra.y + 30, 1, false));
   EXPECT_EQ(t.pane.content_cursor(ra.x + 30, ra.y + 30), 7);
 }
 

@@ -27,8 +27,8 @@ class Fake final : public ui_core::QuietContent {
   Log* log;
   bool popup = false;
   std::optional<std::uint64_t> rev = 1;
-  bool wheel(float, float, float) override {
-    log->calls.push_back(id + ":wheel");
+  bool wheel(float, float, float, bool zoom) override {
+    log->calls.push_back(id + (zoom ? ":zoom" : ":wheel"));
     return true;
   }
   void set_fronted(bool f) override { log->calls.push_back(id + (f ? ":front" : ":back")); }
@@ -274,11 +274,12 @@ TEST(TabBox, WheelRoutingFrontingAndButtons) {
   Fixture fx;
   auto b = fx.box(1);
   fx.log.calls.clear();
-  EXPECT_FALSE(b->wheel(100, 10, 1));  // over the header, no popup
-  EXPECT_TRUE(b->wheel(100, 200, 1));
+  EXPECT_FALSE(b->wheel(100, 10, 1, false));  // over the header, no popup
+  EXPECT_TRUE(b->wheel(100, 200, 1, false));
+  EXPECT_TRUE(b->wheel(100, 200, 1, true));  // the zoom flag reaches the content
   static_cast<Fake*>(b->selected_content())->popup = true;
-  EXPECT_TRUE(b->wheel(100, 10, 1));
-  EXPECT_EQ(fx.log.calls, (std::vector<std::string>{"t0:wheel", "t0:wheel"}));
+  EXPECT_TRUE(b->wheel(100, 10, 1, false));
+  EXPECT_EQ(fx.log.calls, (std::vector<std::string>{"t0:wheel", "t0:zoom", "t0:wheel"}));
   fx.log.calls.clear();
   b->set_fronted(true);
   b->set_fronted(true);
