@@ -229,13 +229,10 @@ GroupKey GroupKey::from_value(CellValue&& v) {
   return k;
 }
 
-namespace {
-
-// The bytes of a text of at most 16 bytes as two little-endian words, zero
-// past the end: what a copy into zeroed words gives, read in whole words
-// (overlapping where the text is shorter) instead of a variable-length copy
-// whose bytes the next read must wait for.
-void load_short(std::string_view t, std::uint64_t (&w)[2]) {
+// What a copy into zeroed words gives, read in whole words (overlapping
+// where the text is shorter) instead of a variable-length copy whose bytes
+// the next read must wait for.
+void short_text_words(std::string_view t, std::uint64_t (&w)[2]) {
   const char* p = t.data();
   const std::size_t n = t.size();
   if constexpr (std::endian::native != std::endian::little) {
@@ -260,8 +257,6 @@ void load_short(std::string_view t, std::uint64_t (&w)[2]) {
   }
 }
 
-}  // namespace
-
 std::uint64_t hash_group_key(GroupKey::View key, std::uint64_t salt) {
   std::uint64_t seed = process_seed() ^ salt;
   if (key.kind == GroupKey::Kind::Text && key.text.size() <= 16) {
@@ -270,7 +265,7 @@ std::uint64_t hash_group_key(GroupKey::View key, std::uint64_t salt) {
     // one length never collide in full; across lengths a collision depends
     // on the secret seed.
     std::uint64_t w[2] = {0, 0};
-    load_short(key.text, w);
+    short_text_words(key.text, w);
     std::uint64_t h = base::splitmix64_mix(w[0] ^ seed);
     h = base::splitmix64_mix(h ^ w[1] ^ (seed * base::kSplitMixIncrement));
     return base::splitmix64_mix(h ^ (key.text.size() + 1) * base::kSplitMixIncrement);

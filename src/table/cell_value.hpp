@@ -115,6 +115,10 @@ class GroupKey {
 // Hash of a key from its variant number and payload, seeded once per process.
 std::uint64_t hash_group_key(GroupKey::View key, std::uint64_t salt);
 
+// The bytes of a text of at most 16 bytes as two little-endian words, zero
+// past the end (`w` must start zeroed).
+void short_text_words(std::string_view t, std::uint64_t (&w)[2]);
+
 struct NumberFormat {
   std::uint8_t kind = 0;    // 0 plain, 1 percent, 2 fixed decimals
   std::uint8_t digits = 0;  // 0..9

@@ -138,6 +138,10 @@ void TreeBase::ChildIndex::grow_entries() {
 std::optional<NodeId> TreeBase::ChildIndex::find(NodeId parent, GroupKey::View key) const {
   const std::uint32_t id = find_key(key, hash_group_key(key, salt_));
   if (id == kNone) return std::nullopt;
+  return find_id(parent, id);
+}
+
+std::optional<NodeId> TreeBase::ChildIndex::find_id(NodeId parent, std::uint32_t id) const {
   const std::size_t mask = entries_.size() - 1;
   for (std::size_t i = entry_slot(parent, id) & mask;; i = (i + 1) & mask) {
     const Entry& e = entries_[i];
@@ -146,12 +150,22 @@ std::optional<NodeId> TreeBase::ChildIndex::find(NodeId parent, GroupKey::View k
   }
 }
 
+std::uint32_t TreeBase::ChildIndex::key_id(const CellValue& value) {
+  const GroupKey::View view = GroupKey::View::of(value);
+  const std::uint64_t hash = hash_group_key(view, salt_);
+  if (const std::uint32_t id = find_key(view, hash); id != kNone) return id;
+  return intern(GroupKey::from_value(value), hash);
+}
+
 void TreeBase::ChildIndex::emplace(NodeId parent, GroupKey key, NodeId child) {
+  const std::uint64_t hash = hash_group_key(key.view(), salt_);
+  emplace_id(parent, intern(std::move(key), hash), child);
+}
+
+void TreeBase::ChildIndex::emplace_id(NodeId parent, std::uint32_t id, NodeId child) {
   constexpr NodeId kMax = std::numeric_limits<std::uint32_t>::max();
   if (parent > kMax) index_error("indexed parent", parent, kMax);
   if (child > kMax) index_error("indexed child", child, kMax);
-  const std::uint64_t hash = hash_group_key(key.view(), salt_);
-  const std::uint32_t id = intern(std::move(key), hash);
   if ((entry_count_ + 1) * 2 > entries_.size()) grow_entries();
   const std::size_t mask = entries_.size() - 1;
   std::size_t i = entry_slot(parent, id) & mask;

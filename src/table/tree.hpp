@@ -13,6 +13,7 @@
 // children, and every operation here keeps that order.
 //
 // The older names of these types and operations are mapped in table.hpp.
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -415,14 +416,21 @@ class TreeBase {
   // compares no text beyond the one interned entry it lands on.
   class ChildIndex {
    public:
+    static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+
     ChildIndex(std::size_t expected, std::uint64_t salt);
     std::optional<NodeId> find(NodeId parent, GroupKey::View key) const;
     bool contains(NodeId parent, GroupKey::View key) const { return find(parent, key).has_value(); }
     // Keeps an existing entry (as a map's emplace does).
     void emplace(NodeId parent, GroupKey key, NodeId child);
 
+    // By key id (a batch interns each row's keys first). The id of a value's
+    // key, interned when new (a key without entries finds nothing).
+    std::uint32_t key_id(const CellValue& value);
+    std::optional<NodeId> find_id(NodeId parent, std::uint32_t key) const;
+    void emplace_id(NodeId parent, std::uint32_t key, NodeId child);
+
    private:
-    static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
     // Twelve bytes: a million-row build probes this table once per level
     // and row, and the probes miss the cache, so a smaller table is faster.
     // Node ids fit 32 bits (a tree past 2^32 nodes would need hundreds of
@@ -448,6 +456,83 @@ class TreeBase {
 
   void rebuild_child_index();
   NodeId create_group(NodeId parent, CellValue value, GroupKey key);
+
+  // Many rows placed at once, exactly as one `insert_row` after another
+  // would place them (node ids, child orders, group values, sizes, index):
+  // the typed tree walks each stored row's level values down through
+  // `descend` (or `ask` and later `answer`) and ends the row with
+  // `add_row`; `finish` then numbers the new nodes as that sequence would
+  // and writes them in id order. Groups are found in a table by (parent,
+  // key id) over the groups this batch touches, and each node is written
+  // once with its final children, instead of every row reaching into its
+  // group's node and child list and every ancestor's size in turn.
+  class Batch {
+   public:
+    static constexpr std::uint32_t kRoot = 0;  // the root's batch group
+
+    // A lookup asked ahead of its answer: the table entry it will read is
+    // already on its way into the cache.
+    struct Pending {
+      std::uint32_t parent = 0;
+      std::uint32_t key = 0;
+      CellValue value;
+    };
+
+    Batch(TreeBase& tree, std::uint64_t first_slot, std::size_t rows);
+    // The batch group under `parent` for a level value of batch row `row`
+    // (created when new; a group belongs to the first row that reaches it,
+    // whatever order the rows' levels are looked up in).
+    std::uint32_t descend(std::uint32_t parent, CellValue&& value, std::size_t row);
+    Pending ask(std::uint32_t parent, CellValue&& value);
+    std::uint32_t answer(Pending&& pending, std::size_t row);
+    // The next row (rows come in order), under batch group `leaf`.
+    void add_row(std::uint32_t leaf);
+    void finish();
+
+   private:
+    struct Group {
+      NodeId node = 0;               // known at once for an existing group, at `finish` for a new one
+      std::uint32_t parent = 0;
+      std::uint32_t key = 0;
+      std::uint32_t new_groups = 0;  // groups this batch adds under it
+      std::uint32_t new_rows = 0;    // rows this batch adds under it
+      std::uint64_t added = 0;       // new group: its subtree size; else the nodes added under it
+      std::uint64_t row = 0;         // new group: the batch row that created it
+      std::uint32_t value = 0;       // new group: its value in `values_`
+      std::uint16_t depth = 0;
+      bool fresh = false;
+    };
+    struct Slot {
+      std::uint32_t parent = 0;
+      std::uint32_t key = ChildIndex::kNone;  // kNone: free
+      std::uint32_t group = 0;
+    };
+    // Key ids of recent level values by their exact payload (texts of up to
+    // 16 bytes and scalars), so that a value met again skips the hash and
+    // the key table. A miss (or a collision forced on purpose) only falls
+    // back to the key table.
+    struct Memo {
+      std::uint64_t w0 = 0;
+      std::uint64_t w1 = 0;
+      std::uint32_t tag = ChildIndex::kNone;  // kind and length; kNone: empty
+      std::uint32_t key = 0;
+    };
+    std::uint32_t key_of(const CellValue& value);
+
+    std::size_t slot_of(std::uint32_t parent, std::uint32_t key) const;
+    std::uint32_t find_or_add(std::uint32_t parent, std::uint32_t key, CellValue&& value, std::size_t row);
+    void grow();
+
+    TreeBase& t_;
+    std::uint64_t first_slot_ = 0;
+    std::vector<Group> groups_;
+    std::vector<std::uint32_t> fresh_;   // new batch groups
+    std::vector<CellValue> values_;      // their values, in creation order
+    std::vector<std::uint32_t> leaves_;  // per row
+    std::vector<Slot> slots_;
+    std::size_t used_ = 0;
+    std::vector<Memo> memo_;
+  };
 
   NodeStore nodes_;
   std::vector<GroupData> groups_;
@@ -500,6 +585,26 @@ class Tree final : public TreeBase {
   // borrowed row, none of a moved one).
   NodeId insert_row(const R& row) { return insert_stored(rows_.push_back(row)); }
   NodeId insert_row(R&& row) { return insert_stored(rows_.push_back(std::move(row))); }
+  // `insert_row` on each row in turn, with the same result (node ids
+  // included), built in passes: a large load takes a fraction of the time.
+  void insert_rows(std::span<const R> rows) {
+    if (sorted_groups) {  // sorted placement compares values as it goes
+      for (const R& r : rows) insert_row(r);
+      return;
+    }
+    const std::uint64_t first = rows_.size();
+    for (const R& r : rows) rows_.push_back(r);
+    place_stored(first);
+  }
+  void insert_rows(std::vector<R>&& rows) {
+    if (sorted_groups) {
+      for (R& r : rows) insert_row(std::move(r));
+      return;
+    }
+    const std::uint64_t first = rows_.size();
+    for (R& r : rows) rows_.push_back(std::move(r));
+    place_stored(first);
+  }
   // Appends a row under `parent`; none (the row dropped) for a row parent.
   std::optional<NodeId> push_row(NodeId parent, R row) {
     if (!is_group(parent)) return std::nullopt;
@@ -557,6 +662,36 @@ class Tree final : public TreeBase {
     NodeId at = 0;
     for (const auto& col : level_columns) at = group_child(at, col.value_of ? col.value_of(row) : CellValue{});
     return append_row_node(at, rows_.size() - 1);
+  }
+  // Places the stored rows from slot `first` on in one batch. The last
+  // level's lookup is the one that misses the cache (the levels above have
+  // few groups), so it is asked for a block of rows before any is answered.
+  void place_stored(std::uint64_t first) {
+    const std::size_t end = rows_.size();
+    Batch batch(*this, first, end - first);
+    const std::size_t levels = level_columns.size();
+    if (levels == 0) {
+      for (std::size_t s = first; s < end; ++s) batch.add_row(Batch::kRoot);
+      batch.finish();
+      return;
+    }
+    const auto value_at = [&](std::size_t level, const R& row) {
+      const auto& f = level_columns[level].value_of;
+      return f ? f(row) : CellValue{};
+    };
+    constexpr std::size_t kBlock = 16;
+    Batch::Pending pending[kBlock];
+    for (std::size_t block = first; block < end; block += kBlock) {
+      const std::size_t count = std::min(kBlock, end - block);
+      for (std::size_t j = 0; j < count; ++j) {
+        const R& row = rows_[block + j];
+        std::uint32_t at = Batch::kRoot;
+        for (std::size_t l = 0; l + 1 < levels; ++l) at = batch.descend(at, value_at(l, row), block + j - first);
+        pending[j] = batch.ask(at, value_at(levels - 1, row));
+      }
+      for (std::size_t j = 0; j < count; ++j) batch.add_row(batch.answer(std::move(pending[j]), block + j - first));
+    }
+    batch.finish();
   }
 
   RowStore<R> rows_;

@@ -1,0 +1,198 @@
+// insert_rows (the batched load) against insert_row one row at a time on
+// generated inputs (fixed seeds): both trees must be the same node for node
+// (ids, parents, child orders, group counts, sizes, depths, group values,
+// row slots), find the same groups through the child index and aggregate to
+// the same cells, whatever the tree held before the batch.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "table/tree.hpp"
+
+namespace table {
+namespace {
+
+struct BatchRow {
+  CellValue k[3];
+  std::int64_t n = 0;
+  double x = 0;
+};
+
+// Keys that are easy to confuse: the same digits as text, integer and float,
+// both zeros, NaN, Empty against n/a, texts holding the key separator, long
+// texts beside short ones, texts that differ only past their eighth byte,
+// integers with the same bits as a one-digit text.
+CellValue batch_key(std::mt19937_64& rng, std::uint64_t spread) {
+  const auto small = static_cast<std::int64_t>(rng() % spread);
+  switch (rng() % 14) {
+    case 0: return CellValue::text(std::to_string(small));
+    case 1: return CellValue::integer(small);
+    case 2: return CellValue::floating(static_cast<double>(small));
+    case 3: return CellValue::floating(small % 2 ? 0.0 : -0.0);
+    case 4: return CellValue::floating(std::numeric_limits<double>::quiet_NaN());
+    case 5: return CellValue::boolean(small % 2 == 0);
+    case 6: return {};
+    case 7: return CellValue::not_available();
+    case 8: return CellValue::text(std::string("k") + kKeySeparator + std::to_string(small));
+    case 9: return CellValue::text("a long grouping key past sixteen bytes " + std::to_string(small));
+    case 10: return CellValue::text("grouping" + std::to_string(small));
+    case 11: return CellValue::integer(0x30 + small % 10);
+    default: return CellValue::text("key-" + std::to_string(small));
+  }
+}
+
+std::vector<BatchRow> batch_rows(std::mt19937_64& rng, std::size_t count, std::uint64_t spread) {
+  std::vector<BatchRow> rows(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    for (CellValue& k : rows[i].k) k = batch_key(rng, spread);
+    rows[i].n = static_cast<std::int64_t>(i);
+    rows[i].x = static_cast<double>(rng() % 1000) / 8.0;
+  }
+  return rows;
+}
+
+Tree<BatchRow> batch_tree(std::size_t levels, bool null_getter) {
+  Tree<BatchRow> t;
+  for (std::size_t l = 0; l < levels; ++l) {
+    TreeColumn<BatchRow> c;
+    c.title = "level " + std::to_string(l);
+    if (!(null_getter && l == 1)) c.value_of = [l](const BatchRow& r) { return r.k[l]; };
+    t.level_columns.push_back(std::move(c));
+  }
+  TreeColumn<BatchRow> x;
+  x.title = "x";
+  x.aggregate = static_cast<std::uint8_t>(Aggregate::Sum);
+  x.value_of = [](const BatchRow& r) { return CellValue::floating(r.x); };
+  TreeColumn<BatchRow> n;
+  n.title = "n";
+  n.aggregate = static_cast<std::uint8_t>(Aggregate::Count);
+  n.value_of = [](const BatchRow& r) { return CellValue::integer(r.n); };
+  t.value_columns = {x, n};
+  return t;
+}
+
+// Same variant and same payload bits (NaN equal to itself here).
+bool batch_same_value(const CellValue& a, const CellValue& b) {
+  if (a.kind() != b.kind()) return false;
+  if (a.as_float()) return std::bit_cast<std::uint64_t>(*a.as_float()) == std::bit_cast<std::uint64_t>(*b.as_float());
+  return a == b;
+}
+
+void expect_same_batch_tree(const Tree<BatchRow>& want, const Tree<BatchRow>& got, const std::string& where) {
+  ASSERT_EQ(want.node_count(), got.node_count()) << where;
+  EXPECT_EQ(want.child_index_present(), got.child_index_present()) << where;
+  for (NodeId id = 0; id < want.node_count(); ++id) {
+    const TreeNode& a = want.node(id);
+    const TreeNode& b = got.node(id);
+    ASSERT_EQ(a.is_group, b.is_group) << where << " node " << id;
+    EXPECT_EQ(a.parent, b.parent) << where << " node " << id;
+    EXPECT_EQ(a.children, b.children) << where << " node " << id;
+    EXPECT_EQ(a.group_count, b.group_count) << where << " node " << id;
+    EXPECT_EQ(a.subtree_size, b.subtree_size) << where << " node " << id;
+    EXPECT_EQ(a.depth, b.depth) << where << " node " << id;
+    EXPECT_EQ(a.slot, b.slot) << where << " node " << id;
+    if (a.is_group) {
+      EXPECT_TRUE(batch_same_value(want.group_value(id), got.group_value(id))) << where << " node " << id;
+    } else {
+      EXPECT_EQ(want.row(id).n, got.row(id).n) << where << " node " << id;
+    }
+  }
+}
+
+// Every group found again under its parent by its value, and the same
+// aggregates after a refresh.
+void expect_same_batch_lookups(Tree<BatchRow>& want, Tree<BatchRow>& got, const std::string& where) {
+  for (NodeId id = 1; id < want.node_count(); ++id) {
+    if (!want.is_group(id)) continue;
+    const CellValue v = want.group_value(id);
+    const NodeId parent = want.parent(id);
+    EXPECT_EQ(want.group_child(parent, v), got.group_child(parent, v)) << where << " node " << id;
+  }
+  ASSERT_EQ(want.node_count(), got.node_count()) << where;
+  want.refresh_aggregates();
+  got.refresh_aggregates();
+  for (NodeId id = 0; id < want.node_count(); ++id) {
+    if (!want.is_group(id)) continue;
+    const auto& a = want.aggregates(id);
+    const auto& b = got.aggregates(id);
+    ASSERT_EQ(a.size(), b.size()) << where << " node " << id;
+    for (std::size_t c = 0; c < a.size(); ++c) EXPECT_TRUE(batch_same_value(a[c], b[c])) << where << " node " << id;
+  }
+}
+
+struct BatchCase {
+  const char* name;
+  std::size_t levels;
+  std::uint64_t spread;      // distinct small numbers behind the keys
+  std::size_t before;        // rows inserted one at a time before the batch
+  bool shuffle_before;       // mixed children, moves, a duplicate group first
+  bool null_getter;          // the second level has no getter (Empty)
+  bool sorted;               // sorted_groups (placed one row at a time)
+  std::size_t batches;       // the batch split into this many insert_rows
+};
+
+TEST(BatchInsert, SameTreeAsOneRowAtATime) {
+  const BatchCase cases[] = {
+      {"three levels", 3, 5, 0, false, false, false, 1},
+      {"three levels, wide", 3, 40, 0, false, false, false, 1},
+      {"one level", 1, 7, 0, false, false, false, 1},
+      {"flat", 0, 3, 0, false, false, false, 1},
+      {"onto rows and groups", 3, 5, 300, false, false, false, 1},
+      {"after moves, mixed children, duplicate group", 2, 4, 300, true, false, false, 1},
+      {"a level without a getter", 3, 5, 50, false, true, false, 1},
+      {"sorted groups", 2, 6, 100, false, false, true, 1},
+      {"in three batches", 3, 6, 0, false, false, false, 3},
+  };
+  for (const BatchCase& c : cases) {
+    for (std::uint64_t seed : {1u, 2u, 3u}) {
+      const std::string where = std::string(c.name) + " seed " + std::to_string(seed);
+      std::mt19937_64 rng(seed);
+      const std::vector<BatchRow> prefix = batch_rows(rng, c.before, c.spread);
+      // Twice the spread: the batch meets new keys under existing groups too.
+      const std::vector<BatchRow> rows = batch_rows(rng, 2500, 2 * c.spread);
+      Tree<BatchRow> one = batch_tree(c.levels, c.null_getter);
+      one.sorted_groups = c.sorted;
+      for (const BatchRow& r : prefix) one.insert_row(r);
+      if (c.shuffle_before) {
+        // A row beside groups, a grand-total style duplicate, moved groups
+        // (the child index is dropped and rebuilt on the next lookup).
+        (void)one.push_row(0, prefix.front());
+        (void)one.append_group(0, one.group_value(one.children(0).front()));
+        for (int m = 0; m < 10; ++m) one.move_node(1 + rng() % (one.node_count() - 1), rng() % one.node_count(), rng() % 3);
+      }
+      Tree<BatchRow> batch = one;
+      for (const BatchRow& r : rows) one.insert_row(r);
+      const std::size_t step = (rows.size() + c.batches - 1) / c.batches;
+      for (std::size_t from = 0; from < rows.size(); from += step) {
+        const std::size_t to = std::min(rows.size(), from + step);
+        if (from == 0) {
+          batch.insert_rows(std::span<const BatchRow>(rows.data() + from, to - from));
+        } else {
+          batch.insert_rows(std::vector<BatchRow>(rows.begin() + static_cast<std::ptrdiff_t>(from), rows.begin() + static_cast<std::ptrdiff_t>(to)));
+        }
+      }
+      expect_same_batch_tree(one, batch, where);
+      if (HasFatalFailure()) return;
+      EXPECT_EQ(one.path_index().size(), batch.path_index().size()) << where;
+      expect_same_batch_lookups(one, batch, where);
+    }
+  }
+}
+
+TEST(BatchInsert, EmptyBatchChangesNothing) {
+  Tree<BatchRow> t = batch_tree(2, false);
+  std::mt19937_64 rng(7);
+  for (const BatchRow& r : batch_rows(rng, 20, 3)) t.insert_row(r);
+  const Tree<BatchRow> before = t;
+  t.insert_rows(std::span<const BatchRow>());
+  expect_same_batch_tree(before, t, "empty batch");
+}
+
+}  // namespace
+}  // namespace table

@@ -1,0 +1,245 @@
+// Row tree: many rows placed in one batch (see TreeBase::Batch).
+//
+// The result must equal one insert_row after another, so the batch keeps
+// that sequence's numbering: walking the rows in order, each row's new
+// groups take the next ids (top level first), then the row itself. Group
+// children precede row children under every parent; an existing parent gets
+// its new groups after its existing groups and its new rows after its
+// existing rows, each in creation order.
+#include <algorithm>
+#include <bit>
+#include <limits>
+
+#include "base/hash.hpp"
+#include "table/tree.hpp"
+
+namespace table {
+
+namespace {
+constexpr unsigned kBatchMemoBits = 10;
+constexpr std::size_t kBatchMemoSize = std::size_t{1} << kBatchMemoBits;
+}  // namespace
+
+TreeBase::Batch::Batch(TreeBase& tree, std::uint64_t first_slot, std::size_t rows)
+    : t_(tree), first_slot_(first_slot) {
+  Group root;
+  root.node = 0;
+  root.depth = t_.nodes_[0].depth;
+  groups_.push_back(root);
+  leaves_.reserve(rows);
+  slots_.assign(1024, Slot{});
+  memo_.assign(kBatchMemoSize, Memo{});
+}
+
+std::uint32_t TreeBase::Batch::key_of(const CellValue& value) {
+  std::uint64_t w[2] = {0, 0};
+  std::uint32_t tag = 0;  // Empty and n/a: one key
+  switch (value.kind()) {
+    case CellValue::Kind::Empty:
+    case CellValue::Kind::NotAvailable: break;
+    case CellValue::Kind::Text: {
+      const std::string& text = *value.as_text();
+      if (text.size() > 16) return t_.child_index_->key_id(value);
+      short_text_words(text, w);
+      tag = (1u << 8) | static_cast<std::uint32_t>(text.size());
+      break;
+    }
+    case CellValue::Kind::Int:
+      w[0] = static_cast<std::uint64_t>(*value.as_int());
+      tag = 2u << 8;
+      break;
+    case CellValue::Kind::Float:
+      w[0] = std::bit_cast<std::uint64_t>(*value.as_float());
+      tag = 3u << 8;
+      break;
+    case CellValue::Kind::Bool:
+      w[0] = *value.as_bool() ? 1 : 0;
+      tag = 4u << 8;
+      break;
+  }
+  const std::uint64_t mixed = (w[0] ^ (w[1] * 0x9E3779B97F4A7C15ull) ^ (tag * 0xC2B2AE3D27D4EB4Full)) * (t_.hash_salt_ | 1);
+  Memo& m = memo_[mixed >> (64 - kBatchMemoBits)];
+  if (m.tag == tag && m.w0 == w[0] && m.w1 == w[1]) return m.key;
+  m = Memo{w[0], w[1], tag, t_.child_index_->key_id(value)};
+  return m.key;
+}
+
+std::size_t TreeBase::Batch::slot_of(std::uint32_t parent, std::uint32_t key) const {
+  const std::uint64_t k = (static_cast<std::uint64_t>(parent) << 32) | key;
+  return base::splitmix64_mix(k ^ t_.hash_salt_);
+}
+
+void TreeBase::Batch::grow() {
+  std::vector<Slot> old = std::move(slots_);
+  slots_.assign(old.size() * 2, Slot{});
+  const std::size_t mask = slots_.size() - 1;
+  for (const Slot& s : old) {
+    if (s.key == ChildIndex::kNone) continue;
+    std::size_t i = slot_of(s.parent, s.key) & mask;
+    while (slots_[i].key != ChildIndex::kNone) i = (i + 1) & mask;
+    slots_[i] = s;
+  }
+}
+
+std::uint32_t TreeBase::Batch::descend(std::uint32_t parent, CellValue&& value, std::size_t row) {
+  return answer(ask(parent, std::move(value)), row);
+}
+
+TreeBase::Batch::Pending TreeBase::Batch::ask(std::uint32_t parent, CellValue&& value) {
+  // As group_child: the index is rebuilt only once a level asks for it.
+  if (!t_.child_index_) t_.rebuild_child_index();
+  Pending p;
+  p.parent = parent;
+  p.key = key_of(value);
+  p.value = std::move(value);
+  __builtin_prefetch(&slots_[slot_of(parent, p.key) & (slots_.size() - 1)]);
+  return p;
+}
+
+std::uint32_t TreeBase::Batch::answer(Pending&& p, std::size_t row) {
+  return find_or_add(p.parent, p.key, std::move(p.value), row);
+}
+
+std::uint32_t TreeBase::Batch::find_or_add(std::uint32_t parent, std::uint32_t key, CellValue&& value,
+                                           std::size_t row) {
+  std::size_t mask = slots_.size() - 1;
+  std::size_t i = slot_of(parent, key) & mask;
+  for (;; i = (i + 1) & mask) {
+    const Slot& s = slots_[i];
+    if (s.key == ChildIndex::kNone) break;
+    if (s.key == key && s.parent == parent) return s.group;
+  }
+  // First time this batch meets the pair: an existing group (only under an
+  // existing parent) or a new one.
+  Group g;
+  g.parent = parent;
+  g.key = key;
+  g.depth = static_cast<std::uint16_t>(groups_[parent].depth + 1);
+  std::optional<NodeId> existing;
+  if (!groups_[parent].fresh) existing = t_.child_index_->find_id(groups_[parent].node, key);
+  if (existing) {
+    g.node = *existing;
+    g.depth = t_.nodes_[*existing].depth;
+  } else {
+    g.fresh = true;
+    g.row = row;
+    g.value = static_cast<std::uint32_t>(values_.size());
+    fresh_.push_back(static_cast<std::uint32_t>(groups_.size()));
+    values_.push_back(std::move(value));
+  }
+  if (groups_.size() >= ChildIndex::kNone) index_error("batch group", groups_.size(), ChildIndex::kNone);
+  const auto id = static_cast<std::uint32_t>(groups_.size());
+  groups_.push_back(g);
+  if ((used_ + 1) * 2 > slots_.size()) {
+    grow();
+    mask = slots_.size() - 1;
+    i = slot_of(parent, key) & mask;
+    while (slots_[i].key != ChildIndex::kNone) i = (i + 1) & mask;
+  }
+  slots_[i] = Slot{parent, key, id};
+  ++used_;
+  return id;
+}
+
+void TreeBase::Batch::add_row(std::uint32_t leaf) { leaves_.push_back(leaf); }
+
+void TreeBase::Batch::finish() {
+  const std::size_t rows = leaves_.size();
+  if (rows == 0) return;
+  const std::size_t fresh = fresh_.size();
+
+  // The numbering of one row after another: each row's new groups (top
+  // level first), then the row. A group may have been met first through a
+  // later row's upper level while an earlier row's last level was still
+  // asked for, so the creation order is put back by (row, depth).
+  std::stable_sort(fresh_.begin(), fresh_.end(), [&](std::uint32_t a, std::uint32_t b) {
+    const Group& x = groups_[a];
+    const Group& y = groups_[b];
+    return x.row != y.row ? x.row < y.row : x.depth < y.depth;
+  });
+
+  // Counts, then every batch group's new children in one array: groups
+  // first (creation order), then rows (row order), numbered on the way.
+  for (std::uint32_t f : fresh_) ++groups_[groups_[f].parent].new_groups;
+  for (std::uint32_t leaf : leaves_) ++groups_[leaf].new_rows;
+  std::vector<std::uint64_t> start(groups_.size() + 1, 0);
+  for (std::size_t g = 0; g < groups_.size(); ++g)
+    start[g + 1] = start[g] + groups_[g].new_groups + groups_[g].new_rows;
+  std::vector<NodeId> kids(start.back());
+  {
+    std::vector<std::uint64_t> at(groups_.size());
+    for (std::size_t g = 0; g < groups_.size(); ++g) at[g] = start[g] + groups_[g].new_groups;
+    NodeId id = t_.nodes_.size();
+    std::size_t next_fresh = 0;
+    for (std::size_t r = 0; r < rows; ++r) {
+      for (; next_fresh < fresh && groups_[fresh_[next_fresh]].row == r; ++next_fresh) groups_[fresh_[next_fresh]].node = id++;
+      kids[at[leaves_[r]]++] = id++;
+    }
+    for (std::size_t g = 0; g < groups_.size(); ++g) at[g] = start[g];
+    for (std::uint32_t f : fresh_) kids[at[groups_[f].parent]++] = groups_[f].node;
+  }
+
+  // Sizes bottom-up: a new group comes after its parent, so the reverse
+  // creation order finishes every child before its parent. An existing
+  // group collects what was added directly under it.
+  for (Group& g : groups_) g.added = g.new_rows + (g.fresh ? 1 : 0);
+  for (std::size_t k = fresh; k-- > 0;) {
+    const Group& g = groups_[fresh_[k]];
+    groups_[g.parent].added += g.added;
+  }
+
+  // The new nodes, in id order.
+  t_.groups_.reserve(t_.groups_.size() + fresh);
+  std::size_t next_fresh = 0;
+  std::size_t row = 0;
+  while (row < rows || next_fresh < fresh) {
+    if (next_fresh < fresh && groups_[fresh_[next_fresh]].row == row) {
+      const std::uint32_t gi = fresh_[next_fresh];
+      const Group& g = groups_[gi];
+      TreeNode n;
+      n.children.assign(kids.begin() + static_cast<std::ptrdiff_t>(start[gi]),
+                        kids.begin() + static_cast<std::ptrdiff_t>(start[gi + 1]));
+      n.parent = groups_[g.parent].node;
+      n.group_count = g.new_groups;
+      n.subtree_size = g.added;
+      n.depth = g.depth;
+      n.is_group = true;
+      n.slot = t_.groups_.size();
+      t_.groups_.push_back(GroupData{std::move(values_[g.value]), {}});
+      t_.nodes_.push_back(std::move(n));
+      ++next_fresh;
+      continue;
+    }
+    const Group& leaf = groups_[leaves_[row]];
+    TreeNode n;
+    n.parent = leaf.node;
+    n.depth = static_cast<std::uint16_t>(leaf.depth + 1);
+    n.is_group = false;
+    n.slot = first_slot_ + row;
+    t_.nodes_.push_back(std::move(n));
+    ++row;
+  }
+
+  // Existing groups: new groups after their groups, new rows after their
+  // rows; sizes up to the root.
+  for (std::uint32_t gi = 0; gi < groups_.size(); ++gi) {
+    const Group& g = groups_[gi];
+    if (g.fresh || g.added == 0) continue;
+    TreeNode& n = t_.nodes_[g.node];
+    const auto first = kids.begin() + static_cast<std::ptrdiff_t>(start[gi]);
+    const auto rows_from = first + g.new_groups;
+    if (g.new_groups > 0) {
+      n.children.insert(n.children.begin() + static_cast<std::ptrdiff_t>(n.group_count), first, rows_from);
+      n.group_count += g.new_groups;
+    }
+    n.children.insert(n.children.end(), rows_from, kids.begin() + static_cast<std::ptrdiff_t>(start[gi + 1]));
+    t_.adjust_sizes(g.node, g.added, false);
+  }
+
+  for (std::uint32_t f : fresh_) t_.child_index_->emplace_id(groups_[groups_[f].parent].node, groups_[f].key, groups_[f].node);
+  if (fresh > 0) t_.path_index_.reset();
+  t_.sibling_cache_.reset();
+  leaves_.clear();
+}
+
+}  // namespace table
