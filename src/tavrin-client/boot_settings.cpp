@@ -3,11 +3,11 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 
 #include "base/debug.hpp"
 #include "base/float_text.hpp"
+#include "dataview-tab/capture_dir.hpp"
 #include "tavrin-client/app_info.hpp"
 #include "tavrin-client/env_name.hpp"
 #include "tavrin-client/env_rules.hpp"
@@ -41,17 +41,9 @@ std::string quoted_list(const std::vector<std::string>& names) {
   return base::debug_list(items);
 }
 
-std::string stage_names_text() {
-  return fmt::format("{}/ or {}/", kStageDirNames[0], kStageDirNames[1]);
-}
 
 Refusal logged(std::string message) { return Refusal{std::move(message), 1, RefusalChannel::Logged}; }
 
-bool has_git_entry(const fs::path& dir) {
-  std::error_code ec;
-  auto st = fs::symlink_status(dir / ".git", ec);
-  return !ec && fs::exists(st);
-}
 
 }  // namespace
 
@@ -239,7 +231,7 @@ std::expected<ModeDecision, Refusal> decide_mode(const os::Env& env, const fs::p
   }
 
   auto judge = [&](std::string_view variable, const std::string& dir) -> std::optional<Refusal> {
-    RepositoryVerdict v = repository_guard(dir, workspace_dir);
+    dataview_tab::CaptureDirVerdict v = dataview_tab::check_capture_dir(dir, workspace_dir);
     for (auto& line : v.lines) d.lines.push_back(std::move(line));
     if (v.refusal) return logged(fmt::format("[app] {}: {}", variable, *v.refusal));
     return std::nullopt;
@@ -263,96 +255,6 @@ fs::path build_workspace_dir() {
 #else
   return fs::path(".");
 #endif
-}
-
-// ---- repository rule ---------------------------------------------------------
-
-std::optional<fs::path> canonical_prefix(const fs::path& path) {
-  std::error_code ec;
-  fs::path abs = fs::absolute(path, ec);
-  if (ec) return std::nullopt;
-  // One walk from the root: each existing component is looked up once
-  // against the physical path resolved so far (a symlink resolved where it
-  // stands, ".." taken physically), and the walk stops at the first
-  // component that does not exist. So the work grows with the path's length,
-  // not with its square.
-  fs::path resolved = abs.root_path();
-  const fs::path relative = abs.relative_path();
-  auto part = relative.begin();
-  const auto end = relative.end();
-  for (; part != end; ++part) {
-    if (part->empty() || *part == ".") continue;
-    if (*part == "..") {
-      resolved = resolved.parent_path();  // `resolved` is physical, so is its parent
-      continue;
-    }
-    fs::path next = resolved / *part;
-    const fs::file_status st = fs::symlink_status(next, ec);
-    if (ec || !fs::exists(st)) break;
-    if (fs::is_symlink(st)) {
-      next = fs::canonical(next, ec);
-      if (ec) break;  // a dangling link: nothing exists from here on
-    }
-    resolved = std::move(next);
-  }
-  // The rest does not exist, so no symlink can hide in it: its ".." fold
-  // lexically, possibly back into the resolved prefix.
-  for (; part != end; ++part) resolved /= *part;
-  return resolved.lexically_normal();
-}
-
-RepositoryVerdict repository_guard(const fs::path& dir, const fs::path& workspace_dir) {
-  RepositoryVerdict verdict;
-  // A path the system cannot take whole (with its terminating NUL) is never
-  // a usable directory; refusing it first also bounds the work below.
-  std::error_code ec;
-  const fs::path abs = fs::absolute(dir, ec);
-  const std::size_t length = std::max(dir.native().size(), ec ? 0 : abs.native().size());
-  if (length >= static_cast<std::size_t>(PATH_MAX)) {
-    verdict.refusal = fmt::format("{} is {} bytes long -- a directory path must be shorter than the system's limit "
-                                  "({} bytes)",
-                                  base::log_safe(dir.native(), 200), length, PATH_MAX);
-    return verdict;
-  }
-  auto resolved = canonical_prefix(dir);
-  if (!resolved) {
-    verdict.lines.push_back(fmt::format(
-        "[app] {} cannot be resolved against any existing directory -- not judged for the repository rule",
-        base::log_safe(dir.string())));
-    return verdict;
-  }
-  std::vector<fs::path> roots;
-  auto add_root = [&](const fs::path& root) {
-    if (std::find(roots.begin(), roots.end(), root) == roots.end()) roots.push_back(root);
-  };
-  if (auto ws = canonical_prefix(workspace_dir)) add_root(*ws);
-  // Repositories around the directory, innermost first. Only existing
-  // folders can hold a ".git", so the walk goes down from the root and stops
-  // at the first folder that does not exist.
-  std::vector<fs::path> repositories;
-  fs::path prefix = resolved->root_path();
-  for (const auto& part : resolved->relative_path()) {
-    prefix /= part;
-    if (!fs::is_directory(prefix, ec)) break;
-    if (has_git_entry(prefix)) repositories.push_back(prefix);
-  }
-  for (auto it = repositories.rbegin(); it != repositories.rend(); ++it) add_root(*it);
-
-  for (const fs::path& root : roots) {
-    auto [root_end, dir_it] = std::mismatch(root.begin(), root.end(), resolved->begin(), resolved->end());
-    if (root_end != root.end()) continue;  // not inside this root
-    bool allowed = false;
-    if (dir_it != resolved->end()) {
-      std::string first = dir_it->string();
-      allowed = os::is_valid_utf8(first) && (first == kStageDirNames[0] || first == kStageDirNames[1]);
-    }
-    if (allowed) continue;
-    verdict.refusal = fmt::format(
-        "{} is inside the repository ({}) -- a capture is production data; use {} or a directory outside the tree",
-        base::log_safe(resolved->string()), base::log_safe(root.string()), stage_names_text());
-    return verdict;
-  }
-  return verdict;
 }
 
 // ---- live-only settings --------------------------------------------------------

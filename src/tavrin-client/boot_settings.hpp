@@ -121,24 +121,9 @@ std::expected<ModeDecision, Refusal> decide_mode(const os::Env& env, const std::
 std::filesystem::path build_workspace_dir();
 
 // ---- repository rule ---------------------------------------------------------
-
-inline constexpr std::string_view kStageDirNames[2] = {"_claude_stage", "fixtures-local"};
-
-// The path made absolute, its longest existing prefix resolved physically
-// (symlinks and ".." as the file system sees them) and the rest appended
-// with ".." folded lexically; nothing when no prefix exists. One walk from
-// the root: the work grows linearly with the path's length.
-std::optional<std::filesystem::path> canonical_prefix(const std::filesystem::path& path);
-
-// A directory whose path (as given, or made absolute) does not fit the
-// system's PATH_MAX is refused before anything else: "{dir} is {n} bytes
-// long -- a directory path must be shorter than the system's limit ({max}
-// bytes)", the directory escaped and cut.
-struct RepositoryVerdict {
-  std::optional<std::string> refusal;  // the rule's text; absent: accepted
-  std::vector<std::string> lines;
-};
-RepositoryVerdict repository_guard(const std::filesystem::path& dir, const std::filesystem::path& workspace_dir);
+// The capture and the replay directory are judged by the data view tab's
+// repository rule (`dataview_tab::check_capture_dir`), with the source tree
+// this program was built from as its build root.
 
 // ---- live-only settings --------------------------------------------------------
 

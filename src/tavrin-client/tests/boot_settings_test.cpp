@@ -293,7 +293,7 @@ TEST_F(ModeDecisionTest, RepositoryRuleRefusesCaptureInsideARepository) {
   ASSERT_FALSE(d);
   EXPECT_EQ(d.error(), (Refusal{"[app] DASH_CAPTURE: " + (repo / "data" / "cap").string() + " is inside the repository (" +
                                     repo.string() +
-                                    ") -- a capture is production data; use _claude_stage/ or fixtures-local/ or a "
+                                    ") -- a capture is production data; use _pallix_stage or fixtures-local or a "
                                     "directory outside the tree",
                                 1, RefusalChannel::Logged}));
   auto r = decide({{"TAVRIN_LIVE", "0"}, {"DASH_REPLAY", (repo / "x").string() + ":2"}});
@@ -301,137 +301,16 @@ TEST_F(ModeDecisionTest, RepositoryRuleRefusesCaptureInsideARepository) {
   EXPECT_TRUE(r.error().message.starts_with("[app] DASH_REPLAY: " + (repo / "x").string() + " is inside"));
 }
 
-class RepositoryGuardTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    fs::create_directories(repo() / ".git");
-    fs::create_directories(repo() / "fixtures-local");
-    fs::create_directories(repo() / "data");
-    fs::create_directories(outer() / "fixtures-local" / "inner");
-    std::ofstream(outer() / ".git") << "gitdir: elsewhere\n";  // a work tree's .git may be a file
-    fs::create_directories(outer() / "fixtures-local" / "inner" / ".git");
-  }
-  fs::path repo() const { return tmp.path() / "repo"; }
-  fs::path outer() const { return tmp.path() / "outer"; }
-  fs::path no_workspace() const { return tmp.path() / "missing-workspace"; }
-  std::optional<std::string> refusal(const fs::path& dir, const fs::path& ws) {
-    auto v = repository_guard(dir, ws);
-    EXPECT_TRUE(v.lines.empty());
-    return v.refusal;
-  }
-  testing_support::TempDir tmp;
-};
-
-TEST_F(RepositoryGuardTest, StageFoldersAloneAreAllowed) {
-  EXPECT_EQ(refusal(tmp.path() / "elsewhere" / "cap", no_workspace()), std::nullopt);
-  EXPECT_EQ(refusal(repo() / "fixtures-local" / "cap1", no_workspace()), std::nullopt);
-  EXPECT_EQ(refusal(repo() / "_claude_stage", no_workspace()), std::nullopt);
-  EXPECT_EQ(refusal(repo() / "_claude_stage" / "new" / "deeper", no_workspace()), std::nullopt);
-
-  auto data = refusal(repo() / "data" / "cap1", no_workspace());
-  ASSERT_TRUE(data);
-  EXPECT_EQ(*data, (repo() / "data" / "cap1").string() + " is inside the repository (" + repo().string() +
-                       ") -- a capture is production data; use _claude_stage/ or fixtures-local/ or a directory "
-                       "outside the tree");
-  EXPECT_TRUE(refusal(repo(), no_workspace()));
-  EXPECT_TRUE(refusal(repo() / "fixtures-local2", no_workspace()));
-}
-
-TEST_F(RepositoryGuardTest, DotDotIsFoldedBeforeJudging) {
-  // Through an existing stage folder and through a missing one.
-  auto a = refusal(repo() / "fixtures-local" / ".." / "x", no_workspace());
-  ASSERT_TRUE(a);
-  EXPECT_TRUE(a->starts_with((repo() / "x").string() + " is inside")) << *a;
-  auto b = refusal(repo() / "_claude_stage" / "missing" / ".." / ".." / "x", no_workspace());
-  ASSERT_TRUE(b);
-  EXPECT_TRUE(b->starts_with((repo() / "x").string() + " is inside")) << *b;
-  EXPECT_EQ(refusal(repo() / "data" / ".." / "fixtures-local" / "ok", no_workspace()), std::nullopt);
-}
-
-TEST_F(RepositoryGuardTest, SymlinksAreResolved) {
-  fs::create_directory_symlink(repo() / "data", tmp.path() / "link");
-  auto r = refusal(tmp.path() / "link" / "cap", no_workspace());
-  ASSERT_TRUE(r);
-  EXPECT_TRUE(r->starts_with((repo() / "data" / "cap").string())) << *r;
-}
-
-TEST_F(RepositoryGuardTest, InnerRepositoryIsJudgedFirst) {
-  fs::path inner = outer() / "fixtures-local" / "inner";
-  auto r = refusal(inner / "x", no_workspace());
-  ASSERT_TRUE(r);
-  EXPECT_NE(r->find("(" + inner.string() + ")"), std::string::npos) << *r;
-  EXPECT_EQ(refusal(inner / "fixtures-local" / "x", no_workspace()), std::nullopt);
-}
-
-TEST_F(RepositoryGuardTest, WorkspaceIsARootEvenWithoutGit) {
-  fs::create_directories(tmp.path() / "ws" / "src");
-  fs::path ws = tmp.path() / "ws";
-  auto r = refusal(ws / "src" / "cap", ws);
-  ASSERT_TRUE(r);
-  EXPECT_NE(r->find("(" + ws.string() + ")"), std::string::npos);
-  EXPECT_EQ(refusal(ws / "fixtures-local", ws), std::nullopt);
-}
-
-// Long directories: one that does not fit PATH_MAX is refused at once
-// (10 kB and 128 kB once took 25 s and more than a minute to decide); one
-// just inside the limit, made of many components and ".." steps, is judged
-// as any other.
-TEST_F(RepositoryGuardTest, LongPathsAreRefusedOrJudgedInLinearTime) {
-  auto repeated = [](std::string_view piece, std::size_t bytes) {
-    std::string out;
-    while (out.size() + piece.size() <= bytes) out += piece;
-    return out;
-  };
-  const std::string limit = fmt::format("a directory path must be shorter than the system's limit ({} bytes)", PATH_MAX);
-  struct Case {
-    std::string name;
-    fs::path dir;
-    std::string refusal_part;  // empty: accepted
-  };
-  const std::string base = repo().string();
-  const Case cases[] = {
-      {"10 kB absolute", repeated("/a", 10 * 1024), limit},
-      {"128 kB absolute", repeated("/a", 128 * 1024), limit},
-      {"relative, long once absolute", fs::path(repeated("a/", PATH_MAX - 2)), limit},
-      {"just inside the limit, in the repository", base + repeated("/a", PATH_MAX - 1 - base.size()),
-       "is inside the repository"},
-      {"just inside the limit, folded into a stage folder",
-       base + repeated("/x/..", PATH_MAX - 200 - base.size()) + "/fixtures-local/cap", ""},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    RepositoryVerdict v = repository_guard(c.dir, no_workspace());
-    if (c.refusal_part.empty()) {
-      EXPECT_EQ(v.refusal, std::nullopt) << *v.refusal;
-      continue;
-    }
-    ASSERT_TRUE(v.refusal);
-    EXPECT_NE(v.refusal->find(c.refusal_part), std::string::npos) << v.refusal->substr(0, 300);
-    EXPECT_LT(v.refusal->size(), c.refusal_part == limit ? 400u : 2u * PATH_MAX);
-  }
-  // Through the mode decision: the usual refusal line, exit 1.
-  auto d = decide_mode(os::Env::from_map({{"TAVRIN_LIVE", "0"}, {"DASH_REPLAY", repeated("/a", 10 * 1024)}}),
-                       no_workspace());
+// A directory that does not fit PATH_MAX stops the start with the usual
+// refusal line and exit 1 (the rule itself is the data view tab's).
+TEST(ModeDecisionRepository, LongPathsAreRefused) {
+  std::string dir;
+  while (dir.size() + 2 <= 10 * 1024) dir += "/a";
+  auto d = decide_mode(os::Env::from_map({{"TAVRIN_LIVE", "0"}, {"DASH_REPLAY", dir}}), fs::path("/nonexistent-ws"));
   ASSERT_FALSE(d);
   EXPECT_EQ(d.error().exit_code, 1);
   EXPECT_TRUE(d.error().message.starts_with("[app] DASH_REPLAY: /a/a/a")) << d.error().message.substr(0, 300);
   EXPECT_NE(d.error().message.find("10240 bytes long"), std::string::npos) << d.error().message.substr(0, 400);
-}
-
-TEST(CanonicalPrefix, ResolvesThroughTheNearestExistingAncestor) {
-  testing_support::TempDir tmp;
-  EXPECT_EQ(canonical_prefix(tmp.path() / "a" / "b" / ".." / "c"), tmp.path() / "a" / "c");
-  EXPECT_EQ(canonical_prefix(tmp.path() / "a" / ".." / ".." / "z"), tmp.path().parent_path() / "z");
-  EXPECT_EQ(canonical_prefix(tmp.path()), tmp.path());
-  // ".." inside the existing part is physical: through a symlink it leaves
-  // the link's target, not the link's folder.
-  fs::create_directories(tmp.path() / "real" / "deep");
-  fs::create_directory_symlink(tmp.path() / "real" / "deep", tmp.path() / "link");
-  EXPECT_EQ(canonical_prefix(tmp.path() / "link" / ".." / "z"), tmp.path() / "real" / "z");
-  EXPECT_EQ(canonical_prefix(tmp.path() / "." / "real" / "." / "deep" / "new"), tmp.path() / "real" / "deep" / "new");
-  // A dangling link ends the existing part.
-  fs::create_directory_symlink(tmp.path() / "nowhere", tmp.path() / "dangling");
-  EXPECT_EQ(canonical_prefix(tmp.path() / "dangling" / "x" / ".." / "y"), tmp.path() / "dangling" / "y");
 }
 
 TEST(BootRefusals, LaterRefusalTexts) {
@@ -455,23 +334,3 @@ TEST(BootRefusals, LaterRefusalTexts) {
                      RefusalChannel::Logged}));
 }
 
-TEST(RepositoryGuard, UnresolvableDirectoryIsNotJudged) {
-  // A relative directory under a working directory that no longer exists has
-  // no existing ancestor to resolve against.
-  const fs::path back = fs::current_path();
-  {
-    testing_support::TempDir tmp;
-    fs::path gone = tmp.path() / "gone";
-    fs::create_directory(gone);
-    fs::current_path(gone);
-    fs::remove(gone);
-    RepositoryVerdict v = repository_guard("caps/x", tmp.path());
-    RepositoryVerdict broken = repository_guard("caps/x\ny", tmp.path());
-    fs::current_path(back);
-    EXPECT_EQ(v.refusal, std::nullopt);
-    EXPECT_EQ(v.lines, Lines{"[app] caps/x cannot be resolved against any existing directory -- not judged for the "
-                             "repository rule"});
-    EXPECT_EQ(broken.lines, Lines{"[app] caps/x\\ny cannot be resolved against any existing directory -- not judged for "
-                             "the repository rule"});
-  }
-}
