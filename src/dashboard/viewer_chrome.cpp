@@ -50,7 +50,6 @@ Linear unpack_exact(std::uint32_t argb) {
   auto ch = [&](int shift) { return srgb_to_linear_exact(float((argb >> shift) & 0xFFu) / 255.0f); };
   return {ch(16), ch(8), ch(0), 1};
 }
-ui_paint::Rgba rgba(const Linear& c) { return ui_paint::Rgba::from_linear(c); }
 ui_paint::Rgba rgba_of(std::uint32_t argb, float alpha) {
   return {std::uint8_t(argb >> 16), std::uint8_t(argb >> 8), std::uint8_t(argb), alpha};
 }
