@@ -63,6 +63,15 @@ struct BuildPanicked {
 };
 using BuildResult = std::variant<BuildPanicked, dataview_pane::BuiltView>;
 
+// A column fit measured off the frame thread, with the grid it was made
+// for (false the tree grid, true the pivot grid). None: the fit job failed
+// and the widths stand.
+struct FitAnswer {
+  bool pivot = false;
+  table::fit::Result result;
+};
+using FitResult = std::optional<FitAnswer>;
+
 struct CaptureResult {
   std::uint64_t revision = 0;
   std::optional<std::string> text;
@@ -147,6 +156,10 @@ class DvTab final : public ui_core::TabContent {
   void attach_pool(std::optional<ui_shell::WorkerPool> pool);
   void detach_pool();
   void request_build();
+  // With a pool: the pane's pending column fit goes out as a "fit" job on
+  // the tab's lane, measured with the shared font system; without one the
+  // grids fit inside their own frames and nothing is submitted.
+  void request_fit();
   // Applies a submitted specification to the adapter (the dialog's Submit
   // on a card of its own, or an agent's proposal), answers how the change
   // was classified and requests a build.
@@ -181,6 +194,7 @@ class DvTab final : public ui_core::TabContent {
   std::shared_ptr<LookCell> look = std::make_shared<LookCell>();
   std::shared_ptr<const dataview::FeedCatalogue> feed_catalogue = std::make_shared<dataview::FeedCatalogue>();
   ui_shell::ResultMailbox<BuildResult> build_mailbox;
+  ui_shell::ResultMailbox<FitResult> fit_mailbox;
   ui_shell::ResultMailbox<CaptureResult> capture_mailbox;
   ui_core::SharedText personal_value = std::make_shared<const std::string>("{}");
   ui_core::Rect bounds;

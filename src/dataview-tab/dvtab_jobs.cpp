@@ -3,6 +3,7 @@
 #include "base/debug.hpp"
 #include "fmt/format.h"
 #include "perf/perf.hpp"
+#include "ui-shell/job_kinds.hpp"
 #include "ui-shell/jobs.hpp"
 
 // Sections: requesting builds; adopting job results; hub data; pools and
@@ -81,6 +82,22 @@ void DvTab::request_build() {
   retire(pane.adopt_build(std::nullopt, request, names));
 }
 
+// ----------------------------------------------------------- column fits
+
+void DvTab::request_fit() {
+  if (!pool) return;
+  std::optional<dataview_pane::PendingFit> fit = pane.pending_fit();
+  if (!fit) return;
+  // The sample carries its texts with the sizes the look gave the grid, so
+  // the job measures with nothing of the tab's.
+  ui_shell::jobs::submit_fit<FitResult>(
+      *pool, label, base::log_safe(label), fit_mailbox,
+      [pivot = fit->pivot, sample = std::move(fit->sample)](text_engine::FontSystem& fonts) {
+        return FitResult(FitAnswer{pivot, table::measure_fit(sample, fonts)});
+      },
+      [] { return FitResult(); });
+}
+
 // ------------------------------------------------------ adopting job results
 
 bool DvTab::adopt_jobs() {
@@ -96,6 +113,18 @@ bool DvTab::adopt_jobs() {
     if (capture_in_flight && capture_revision == capture->revision) capture_in_flight = false;
     personal_cache = std::make_pair(capture->revision, std::move(capture->text));
     restored_personal.reset();
+  }
+  request_fit();
+  if (auto fit = fit_mailbox.take()) {
+    ++deliveries_;
+    // A failed fit leaves the widths; the next request still lands.
+    if (*fit) {
+      if (pane.apply_fit((*fit)->pivot, (*fit)->result)) {
+        changed = true;
+      } else {
+        perf::count("fit.rejected (frame thread)", 1);
+      }
+    }
   }
   if (auto result = build_mailbox.take()) {
     ++deliveries_;
@@ -163,6 +192,8 @@ void DvTab::attach_pool(std::optional<ui_shell::WorkerPool> p) {
   pool = std::move(p);
   if (pool) retire_pool.reset();
   pane.set_streaming(pool.has_value());
+  // With a pool the grids leave their fits to `request_fit`.
+  pane.set_fits_offloaded(pool.has_value());
   if (adapter.spec && !adapter.feed) {
     // The adapter plans its requests again for the pooled mode.
     adapter.spec = DataViewSpec(*adapter.spec);
@@ -177,6 +208,7 @@ void DvTab::detach_pool() {
   pool.reset();
   last_request.reset();
   pane.set_streaming(false);
+  pane.set_fits_offloaded(false);
   request_build();
 }
 

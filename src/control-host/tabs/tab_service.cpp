@@ -159,6 +159,10 @@ ui_core::SharedText rebuild_personal(DvTab& tab) {
   return std::make_shared<const std::string>(*tab.personal_cache->second);
 }
 
+// ---- Column fit ----------------------------------------------------------------------------------------
+
+void request_fit(DvTab& tab) { tab.request_fit(); }
+
 // ---- 5. Visitors ---------------------------------------------------------------------------------------
 
 void read_spec(DvTab& tab, std::optional<DataViewSpec>& slot) { slot = tab.adapter.resolved_spec(); }

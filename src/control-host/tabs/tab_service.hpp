@@ -74,6 +74,11 @@ std::optional<FeedCard> feed_card(const DvTab& tab);
 // by the tab's revision itself would change the revision it is keyed by.
 ui_core::SharedText rebuild_personal(DvTab& tab);
 
+// Queues a column fit: with the tab's pool, the fit the pane waits for goes
+// out as a "fit" job on the tab's lane and lands through the tab's job
+// adoption; without a pool nothing happens (the grids fit in their frames).
+void request_fit(DvTab& tab);
+
 // For every field present in both specifications (matched by id over the
 // four field lists) whose caption differs: (old caption, new caption), in
 // the previous specification's order.

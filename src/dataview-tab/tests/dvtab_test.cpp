@@ -126,6 +126,51 @@ TEST(DvTabJobs, AStaleBuildIsRejectedAndResubmittedOnlyWhenNothingIsQueued) {
   EXPECT_EQ(tab->last_request->model_serial, tab->adapter.request_state().model_serial);
 }
 
+// With a pool, "Fit all columns" leaves the grid's frame and goes out as a
+// fit job; its answer lands through the fit mailbox, and only the current
+// answer changes a width.
+TEST(DvTabJobs, ColumnFitsRunOnThePoolAndLandOnce) {
+  auto pool = ui_shell::WorkerPool::create(2, "dataview-pipeline", [] {});
+  MockHub hub;
+  auto tab = spec_tab(testing::default_view("Position"));
+  tab->attach_pool(pool);
+  tab->deliver_hub(hub);
+  ASSERT_TRUE(settle(*tab, [&] { return tab->pane.grid_kind == GridKind::Tree; }));
+  ui_core_test::Recorder rec;
+  const auto palette = ui_paint::Palette::from_theme(ui_paint::Theme::dark());
+  ui_core::PaintContext ctx{rec, test_fonts(), palette};
+  tab->paint(ctx, {0, 0, 1000, 600});
+
+  table::Table& grid = tab->pane.tree_grid;
+  const auto before = grid.view.generation();
+  grid.fit_queue.push_back(std::nullopt);
+  tab->paint(ctx, {0, 0, 1000, 600});
+  EXPECT_EQ(grid.fit_queue.size(), 1u) << "the frame leaves the fit to the pool";
+  EXPECT_EQ(grid.view.generation(), before);
+  const auto deliveries = tab->delivery_count();
+  ASSERT_TRUE(settle(*tab, [&] { return grid.view.generation() != before; }));
+  EXPECT_FALSE(grid.view.widths().empty());
+  EXPECT_TRUE(grid.fit_queue.empty());
+  EXPECT_GT(tab->delivery_count(), deliveries);
+
+  // A failed fit (no answer) and a stale one leave the widths.
+  const auto fitted = grid.view.generation();
+  tab->fit_mailbox.put(FitResult());
+  EXPECT_FALSE(tab->adopt_jobs());
+  EXPECT_EQ(grid.view.generation(), fitted);
+  tab->fit_mailbox.put(FitResult(FitAnswer{false, table::fit::Result{}}));
+  EXPECT_FALSE(tab->adopt_jobs());
+  EXPECT_EQ(grid.view.generation(), fitted);
+
+  // Without a pool the grid fits inside its own frame again.
+  tab->detach_pool();
+  grid.fit_queue.push_back(std::nullopt);
+  tab->paint(ctx, {0, 0, 1000, 600});
+  EXPECT_TRUE(grid.fit_queue.empty());
+  tab->request_fit();  // nothing to submit without a pool
+  EXPECT_FALSE(tab->fit_mailbox.take());
+}
+
 TEST(DvTabJobs, WithoutAPoolFilterEditsBuildInline) {
   MockHub hub;
   auto tab = spec_tab(testing::default_view("Position"));

@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "../../../dataview-pane/tests/fixture.hpp"
+#include "../../../dataview-tab/tests/mock_hub.hpp"
 #include "text-engine/testing/fonts.hpp"
 
 namespace control_host::dvtab {
@@ -204,6 +208,33 @@ TEST(PersonalText, DefaultStateHasNone) {
   const auto text = rebuild_personal(*tab);
   ASSERT_NE(text, nullptr);
   EXPECT_NE(text->find("1.5"), std::string::npos) << *text;
+}
+
+// Only a tab with a pool queues a fit job; its answer lands through the
+// tab's own job adoption.
+TEST(ColumnFit, GoesOutOnlyWithAPool) {
+  dataview_tab::testing::MockHub hub;
+  auto tab = spec_tab(dataview_tab::testing::default_view("Position"));
+  ASSERT_TRUE(tab->deliver_hub(hub));
+  table::Table& grid = tab->pane.tree_grid;
+  ASSERT_GT(tab->pane.row_count, 0u);
+  grid.fit_queue.push_back(std::nullopt);
+  request_fit(*tab);
+  EXPECT_EQ(grid.fit_queue.size(), 1u) << "without a pool the grid fits in its own frame";
+  EXPECT_FALSE(tab->fit_mailbox.take());
+
+  auto pool = ui_shell::WorkerPool::create(1, "dataview-pipeline", [] {});
+  tab->attach_pool(pool);
+  request_fit(*tab);
+  EXPECT_TRUE(grid.fit_queue.empty()) << "the fit went out";
+  const auto generation = grid.view.generation();
+  bool landed = false;
+  for (int i = 0; i < 500 && !landed; ++i) {
+    tab->adopt_jobs();
+    landed = grid.view.generation() != generation;
+    if (!landed) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(landed);
 }
 
 TEST(Visitors, OnlyDataViewTabsAreSeen) {
