@@ -48,6 +48,15 @@ std::optional<DataViewSpec> DvTab::parse_config(const json::Value& value) {
   return std::move(*read);
 }
 
+std::optional<std::pair<DataViewSpec, std::string>> DvTab::restore_from_store(
+    const std::map<std::string, json::Value>& store, std::string_view key) {
+  const auto it = store.find(std::string(key));
+  if (it == store.end()) return std::nullopt;
+  auto spec = parse_config(it->second);
+  if (!spec) return std::nullopt;
+  return std::make_pair(std::move(*spec), it->first);
+}
+
 std::unique_ptr<DvTab> DvTab::from_config(TabIds ids, text_engine::FontSystem& fonts, std::string_view config) {
   std::unique_ptr<DvTab> tab(new DvTab(std::move(ids), fonts));
   DvTab& t = *tab;
