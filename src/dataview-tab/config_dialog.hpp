@@ -195,6 +195,12 @@ class ConfigDialog {
   void paint(ui_paint::Paint& painter, const ui_paint::Palette& palette) const;
   void paint_chart_preview(ui_paint::Paint& painter, const ui_paint::Palette& palette) const;
   void paint_overlay(ui_paint::Paint& painter, const ui_paint::Palette& palette) const;
+  // The open popup that takes every pointer event alone, in precedence
+  // order: the defaults menu; on Data the source section's popup, then the
+  // data section's (only while the view is this card's own); on Charts an
+  // open combo; on Fields an inspector popup; on Table an open combo.
+  enum class PopupOwner : std::uint8_t { None, DefaultsMenu, Source, Data, Charts, Inspector, Table };
+  PopupOwner popup_owner() const;
   bool pointer_down(float x, float y);
   bool pointer_move(float x, float y);
   DialogOutcome pointer_up(float x, float y);
@@ -269,6 +275,10 @@ class ConfigDialog {
   ConfigDialog(const ui_core::Date& today, text_engine::FontSystem& fonts);
   void set_draft(dataview::Draft next);
   void close_panels_popups();
+  // The chart title's and the Fields tab's text inputs lose the focus.
+  void blur_chart_title();
+  void blur_field_inputs();
+  DialogOutcome popup_release(PopupOwner owner, float x, float y);
   text_engine::FontSystem* fonts_;
 };
 

@@ -228,21 +228,76 @@ void ConfigDialog::paint_overlay(ui_paint::Paint& painter, const ui_paint::Palet
 
 // ---- pointer input ---------------------------------------------------------------
 
+ConfigDialog::PopupOwner ConfigDialog::popup_owner() const {
+  if (defaults_menu.open) return PopupOwner::DefaultsMenu;
+  switch (tab) {
+    case kData:
+      if (source.channel_combo.is_open()) return PopupOwner::Source;
+      if (feed_choice.kind == FeedChoice::Kind::ThisCard && data.has_popup()) return PopupOwner::Data;
+      break;
+    case kCharts:
+      if (charts.has_open_combo()) return PopupOwner::Charts;
+      break;
+    case kFields:
+      if (inspector.has_popup()) return PopupOwner::Inspector;
+      break;
+    case kTable:
+      if (table.freeze_combo.is_open() || table.expand_combo.is_open()) return PopupOwner::Table;
+      break;
+  }
+  return PopupOwner::None;
+}
+
+void ConfigDialog::blur_chart_title() {
+  charts.title_focused = false;
+  charts.title_press = false;
+}
+
+void ConfigDialog::blur_field_inputs() {
+  picker.blur_search();
+  inspector.name_focused = false;
+  inspector.limit_focused = false;
+}
+
 bool ConfigDialog::pointer_down(float x, float y) {
   if (!open) return false;
-  if (defaults_menu.open) {
-    defaults_menu.on_press(x, y, menu_metrics, window_rect);
-    return true;
-  }
   text_engine::FontSystem& fonts = *fonts_;
+  // An open popup takes the press alone and its result is applied at once.
+  switch (popup_owner()) {
+    case PopupOwner::DefaultsMenu:
+      defaults_menu.on_press(x, y, menu_metrics, window_rect);
+      return true;
+    case PopupOwner::Source:
+      source.pointer_down(x, y, fonts);
+      data.commit_focus();
+      drain_data_edits();
+      return true;
+    case PopupOwner::Data:
+      if (auto e = data.pointer_down(x, y, fonts)) apply_data_edit(std::move(*e));
+      drain_data_edits();
+      return true;
+    case PopupOwner::Charts:
+      apply_chart_edit(charts.pointer_down(x, y, fonts));
+      return true;
+    case PopupOwner::Inspector:
+      if (auto e = inspector.pointer_down(x, y, fonts)) edit_field(std::move(*e));
+      return true;
+    case PopupOwner::Table: {
+      auto [took, edit] = table.pointer_down(x, y, fonts);
+      if (took) apply_table_edit(edit);
+      return true;
+    }
+    case PopupOwner::None: break;
+  }
   const auto rects = frame.rect(window_rect);
   const auto press = frame.on_press(rects.frame, x, y);
   if (press == ui_core::kPressClose || press == ui_core::kPressDrag) return true;
   for (std::size_t k = 0; k < 4; ++k) {
-    if (contains_point(buttons[k].rect, x, y)) {
+    if (buttons[k].enabled && contains_point(buttons[k].rect, x, y)) {
       buttons[k].pressed = true;
       data.commit_focus();
       drain_data_edits();
+      blur_chart_title();
       return true;
     }
   }
@@ -261,18 +316,21 @@ bool ConfigDialog::pointer_down(float x, float y) {
       }
       break;
     case kFields:
+      blur_field_inputs();
       if (strip.pointer_down(x, y)) break;
       if (contains_point(inspector.rect, x, y)) {
         if (auto e = inspector.pointer_down(x, y, fonts)) edit_field(std::move(*e));
       } else if (contains_point(picker.bounds, x, y)) {
         if (auto e = picker.pointer_down(x, y, fonts)) apply_picker_edit(std::move(*e));
         inspect_selected();
-      } else {
-        picker.blur_search();
       }
       break;
     case kCharts:
-      if (contains_point(charts.bounds, x, y)) apply_chart_edit(charts.pointer_down(x, y, fonts));
+      if (contains_point(charts.bounds, x, y)) {
+        apply_chart_edit(charts.pointer_down(x, y, fonts));
+      } else {
+        blur_chart_title();
+      }
       break;
     case kTable:
       if (contains_point(table.bounds, x, y)) {
@@ -288,10 +346,18 @@ bool ConfigDialog::pointer_down(float x, float y) {
 
 bool ConfigDialog::pointer_move(float x, float y) {
   if (!open) return false;
-  if (defaults_menu.open) return defaults_menu.on_hover(x, y, menu_metrics, window_rect);
+  text_engine::FontSystem& fonts = *fonts_;
+  switch (popup_owner()) {
+    case PopupOwner::DefaultsMenu: return defaults_menu.on_hover(x, y, menu_metrics, window_rect);
+    case PopupOwner::Source: return source.pointer_move(x, y, fonts);
+    case PopupOwner::Data: return data.pointer_move(x, y, fonts);
+    case PopupOwner::Charts: return charts.pointer_move(x, y, fonts);
+    case PopupOwner::Inspector: return inspector.pointer_move(x, y, fonts);
+    case PopupOwner::Table: return table.pointer_move(x, y, fonts);
+    case PopupOwner::None: break;
+  }
   if (frame.drag_to(window_rect.x, window_rect.y, x, y)) return true;
   bool changed = false;
-  text_engine::FontSystem& fonts = *fonts_;
   switch (tab) {
     case kData:
       changed = source.pointer_move(x, y, fonts) || changed;
@@ -317,14 +383,44 @@ bool ConfigDialog::pointer_move(float x, float y) {
   return changed;
 }
 
+DialogOutcome ConfigDialog::popup_release(PopupOwner owner, float x, float y) {
+  text_engine::FontSystem& fonts = *fonts_;
+  for (auto& button : buttons) button.pressed = false;
+  switch (owner) {
+    case PopupOwner::DefaultsMenu:
+      if (auto picked = defaults_menu.on_release(x, y, menu_metrics, window_rect)) {
+        defaults_menu.open = false;
+        outbox.push_back({DialogEvent::LoadDefault{draft.data_spec.type, std::move(*picked), false}});
+      }
+      return {};
+    case PopupOwner::Source:
+      if (auto action = source.pointer_up(x, y)) return apply_source_action(std::move(*action));
+      return {};
+    case PopupOwner::Data:
+      if (auto e = data.pointer_up(x, y, fonts)) apply_data_edit(std::move(*e));
+      drain_data_edits();
+      return {};
+    case PopupOwner::Charts:
+      apply_chart_edit(charts.pointer_up(x, y));
+      return {};
+    case PopupOwner::Inspector:
+      if (auto e = inspector.pointer_up(x, y, fonts)) edit_field(std::move(*e));
+      return {};
+    case PopupOwner::Table: {
+      const auto e = table.pointer_up(x, y);
+      if (e.kind != dataview_config::TableEdit::kNothing) apply_table_edit(e);
+      return {};
+    }
+    case PopupOwner::None: break;
+  }
+  return {};
+}
+
 DialogOutcome ConfigDialog::pointer_up(float x, float y) {
   if (!open) return {};
-  if (defaults_menu.open) {
-    if (auto picked = defaults_menu.on_release(x, y, menu_metrics, window_rect)) {
-      defaults_menu.open = false;
-      outbox.push_back({DialogEvent::LoadDefault{draft.data_spec.type, std::move(*picked), false}});
-    }
-    return {};
+  if (const PopupOwner owner = popup_owner(); owner != PopupOwner::None) {
+    frame.end_drag();
+    return popup_release(owner, x, y);
   }
   const bool close_hit = frame.drag == ui_core::FrameDrag::Close && frame.close_hot;
   frame.end_drag();
@@ -414,6 +510,27 @@ DialogOutcome ConfigDialog::enter() {
 
 void ConfigDialog::wheel(float x, float y, float delta) {
   if (!open) return;
+  switch (popup_owner()) {
+    case PopupOwner::DefaultsMenu:
+      defaults_menu.scroll_by(delta, menu_metrics, window_rect);
+      return;
+    case PopupOwner::Source:
+      source.wheel(x, y, delta);
+      return;
+    case PopupOwner::Data:
+      data.wheel(x, y, delta);
+      return;
+    case PopupOwner::Charts:
+      charts.wheel(delta);
+      return;
+    case PopupOwner::Inspector:
+      inspector.wheel(x, y, delta);
+      return;
+    case PopupOwner::Table:
+      table.wheel(delta);
+      return;
+    case PopupOwner::None: break;
+  }
   switch (tab) {
     case kFields:
       if (strip.wheel(x, y, delta)) return;

@@ -253,6 +253,112 @@ TEST(ConfigDialog, PointerRoutingOnButtonsAndFrame) {
   EXPECT_EQ(d.cursor_at(sx, sy), ui_core::kCursorNone);
 }
 
+// An open popup takes the pointer alone: with a chart combo open, a press on
+// the frame's close button or on a tab button reaches only the combo, and
+// the defaults menu comes before any panel's popup.
+TEST(ConfigDialogPopups, AnOpenPopupTakesThePointerAloneInPrecedenceOrder) {
+  using Owner = ConfigDialog::PopupOwner;
+  ConfigDialog d = opened();
+  const auto palette = ui_paint::Palette::from_theme(ui_paint::Theme::dark());
+  const ui_core::Rect window{0, 0, 1600, 900};
+  while (d.animate(0.05f)) {
+  }
+  d.select_tab(ConfigDialog::kCharts);
+  d.prepare(window, palette);
+  d.take_outbox();
+  auto centre = [](ui_core::Rect r) { return std::pair{r.x + r.width / 2, r.y + r.height / 2}; };
+  EXPECT_EQ(d.popup_owner(), Owner::None);
+  auto [ox, oy] = centre(d.charts.combos[0].field);
+  d.pointer_down(ox, oy);
+  d.pointer_up(ox, oy);
+  ASSERT_TRUE(d.charts.has_open_combo());
+  EXPECT_EQ(d.popup_owner(), Owner::Charts);
+
+  const auto close = d.frame.rect(window).close;
+  for (auto [x, y] : {centre(close), centre(d.buttons[ConfigDialog::kData].rect)}) {
+    d.charts.combos[0].open(test_fonts(), window);
+    EXPECT_TRUE(d.pointer_down(x, y));
+    EXPECT_TRUE(d.pointer_up(x, y).none());
+    EXPECT_TRUE(d.open);  // the close button never saw the press
+    EXPECT_EQ(d.tab, ConfigDialog::kCharts);
+    EXPECT_FALSE(d.buttons[ConfigDialog::kData].pressed);
+    EXPECT_FALSE(d.charts.has_open_combo());  // a press outside the list closed it
+  }
+
+  // The defaults menu comes first; its release picks an item.
+  d.charts.combos[0].open(test_fonts(), window);
+  d.open_defaults_menu({"Default", "Wide"});
+  EXPECT_EQ(d.popup_owner(), Owner::DefaultsMenu);
+  const auto item = d.defaults_menu.item_rect(0, d.menu_metrics, d.window_rect);
+  auto [ix, iy] = centre(item);
+  d.pointer_down(ix, iy);
+  d.pointer_up(ix, iy);
+  EXPECT_FALSE(d.defaults_menu.open);
+  EXPECT_TRUE(d.charts.has_open_combo());  // untouched while the menu had the pointer
+  EXPECT_EQ(tags(d.take_outbox()), std::vector<std::size_t>{5});  // LoadDefault
+
+  // Each tab's own popup, only on its tab.
+  d.charts.close_popups();
+  struct Case {
+    ConfigDialog::Tab tab;
+    Owner owner;
+  };
+  d.table.freeze_combo.open(test_fonts(), window);
+  for (const Case& c : {Case{ConfigDialog::kTable, Owner::Table}, Case{ConfigDialog::kCharts, Owner::None},
+                        Case{ConfigDialog::kFields, Owner::None}, Case{ConfigDialog::kData, Owner::None}}) {
+    d.tab = c.tab;
+    EXPECT_EQ(d.popup_owner(), c.owner) << int(c.tab);
+  }
+}
+
+// Pressing a tab button, or the Charts tab outside its panel, takes the focus
+// from the chart title; a disabled tab button takes no press.
+TEST(ConfigDialogPopups, TabPressesBlurTheChartTitle) {
+  ConfigDialog d = opened();
+  const auto palette = ui_paint::Palette::from_theme(ui_paint::Theme::dark());
+  const ui_core::Rect window{0, 0, 1600, 900};
+  while (d.animate(0.05f)) {
+  }
+  d.select_tab(ConfigDialog::kCharts);
+  d.prepare(window, palette);
+  auto centre = [](ui_core::Rect r) { return std::pair{r.x + r.width / 2, r.y + r.height / 2}; };
+  ASSERT_TRUE(d.charts.title_input);
+  auto [tx, ty] = centre(d.charts.title_input->rect);
+  auto focus_title = [&] {
+    d.pointer_down(tx, ty);
+    d.pointer_up(tx, ty);
+    ASSERT_TRUE(d.charts.title_focused);
+    ASSERT_TRUE(d.captures_keys());
+  };
+
+  focus_title();
+  const auto tables = d.buttons[ConfigDialog::kTable].rect;
+  auto [bx, by] = centre(tables);
+  d.pointer_down(bx, by);
+  EXPECT_FALSE(d.charts.title_focused);
+  EXPECT_TRUE(d.buttons[ConfigDialog::kTable].pressed);
+  d.pointer_up(bx, by);
+  EXPECT_EQ(d.tab, ConfigDialog::kTable);
+
+  d.select_tab(ConfigDialog::kCharts);
+  d.prepare(window, palette);
+  focus_title();
+  // Below the tab buttons, outside the chart panel.
+  const float below = tables.y + tables.height + 120;
+  ASSERT_FALSE(dataview_config::contains_point(d.charts.bounds, tables.x + 4, below));
+  d.pointer_down(tables.x + 4, below);
+  d.pointer_up(tables.x + 4, below);
+  EXPECT_FALSE(d.charts.title_focused);
+
+  focus_title();
+  d.buttons[ConfigDialog::kData].enabled = false;
+  auto [dx, dy] = centre(d.buttons[ConfigDialog::kData].rect);
+  d.pointer_down(dx, dy);
+  EXPECT_FALSE(d.buttons[ConfigDialog::kData].pressed);
+  d.pointer_up(dx, dy);
+  EXPECT_EQ(d.tab, ConfigDialog::kCharts);
+}
+
 TEST(ConfigDialog, EventsBecomeAdapterRequestsAndAnswersComeBack) {
   dataview_pane::DataViewAdapter a("k");
   a.dialog_request(to_request({DialogEvent::LoadDefault{"Trades", "Default", true}}));
