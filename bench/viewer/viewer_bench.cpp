@@ -212,8 +212,9 @@ struct FrameBench {
     v->set_connection(ConnectionStatus{"Connected", "", 0});
     v->fit_step();
     // Warm up past the settling: label fades, the rest that lets previews
-    // retarget, the first recordings.
-    for (int i = 0; i < 90; ++i) {
+    // retarget, the first recordings, and the first periodic report (every
+    // 120 frames; it prints the warm-up's recordings).
+    for (int i = 0; i < 130; ++i) {
       v->tick(1.0f / 60, 1);
       v->update_frame(painter, 1, 1600, 900, 1.0f);
     }
