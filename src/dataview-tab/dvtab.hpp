@@ -151,8 +151,10 @@ class DvTab final : public ui_core::TabContent {
   bool adopt_jobs();
   bool deliver_hub(HubPort& hub);
   bool has_pending_work() const { return has_pending_work(true); }
-  // `with_feeds` false leaves out a feed's follow and its wait for the first
-  // event: work that nothing answers while the host has no wire service.
+  // A column fit waiting to go out or to land counts too, so the host keeps
+  // trading until the widths arrive. `with_feeds` false leaves out a feed's
+  // follow and its wait for the first event: work that nothing answers while
+  // the host has no wire service.
   bool has_pending_work(bool with_feeds) const;
   void attach_pool(std::optional<ui_shell::WorkerPool> pool);
   void detach_pool();
@@ -208,6 +210,8 @@ class DvTab final : public ui_core::TabContent {
   std::optional<ui_shell::WorkerPool> pool;
   std::optional<ui_shell::WorkerPool> retire_pool;
   bool capture_in_flight = false;
+  // A fit job is out and its answer not yet taken.
+  bool fit_in_flight = false;
   std::uint64_t capture_revision = 0;
   std::uint64_t noted_filter_generation = 0;
   std::optional<std::pair<std::uint64_t, std::optional<std::string>>> personal_cache;

@@ -96,6 +96,7 @@ void DvTab::request_fit() {
         return FitResult(FitAnswer{pivot, table::measure_fit(sample, fonts)});
       },
       [] { return FitResult(); });
+  fit_in_flight = true;
 }
 
 // ------------------------------------------------------ adopting job results
@@ -117,6 +118,7 @@ bool DvTab::adopt_jobs() {
   request_fit();
   if (auto fit = fit_mailbox.take()) {
     ++deliveries_;
+    fit_in_flight = false;
     // A failed fit leaves the widths; the next request still lands.
     if (*fit) {
       if (pane.apply_fit((*fit)->pivot, (*fit)->result)) {
@@ -182,6 +184,7 @@ bool DvTab::has_pending_work(bool with_feeds) const {
              a.defaults_pending || a.values_pending || a.preview_busy) {
     return true;
   }
+  if (pool && (fit_in_flight || !pane.tree_grid.fit_queue.empty() || !pane.pivot_grid.fit_queue.empty())) return true;
   return pool && last_request && last_request->model_serial != pane.adopted_serial &&
          !(build_panicked && panicked_serial == last_request->model_serial);
 }
@@ -204,6 +207,7 @@ void DvTab::attach_pool(std::optional<ui_shell::WorkerPool> p) {
 void DvTab::detach_pool() {
   if (!pool) return;
   pool->cancel_lane(label);
+  fit_in_flight = false;  // a cancelled fit never answers
   retire_pool = std::move(pool);
   pool.reset();
   last_request.reset();

@@ -148,7 +148,10 @@ TEST(DvTabJobs, ColumnFitsRunOnThePoolAndLandOnce) {
   EXPECT_EQ(grid.fit_queue.size(), 1u) << "the frame leaves the fit to the pool";
   EXPECT_EQ(grid.view.generation(), before);
   const auto deliveries = tab->delivery_count();
+  EXPECT_TRUE(tab->has_pending_work()) << "a fit waiting to go out keeps the host trading";
   ASSERT_TRUE(settle(*tab, [&] { return grid.view.generation() != before; }));
+  EXPECT_FALSE(tab->fit_in_flight);
+  EXPECT_FALSE(tab->has_pending_work());
   EXPECT_FALSE(grid.view.widths().empty());
   EXPECT_TRUE(grid.fit_queue.empty());
   EXPECT_GT(tab->delivery_count(), deliveries);
