@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -77,6 +78,52 @@ TEST(IconSet, EveryIconBuildsNormalisedTriangles) {
   // caret-right is exactly the filled triangle (88,40)-(184,128)-(88,216).
   const IconMesh& caret = icons().at(0);
   EXPECT_NEAR(list_area(caret.points) * 256 * 256, 96.0 * 176 / 2, 1e-2);
+}
+
+// The bounds of a triangle list and its mirror about the box's vertical
+// (or horizontal) centre line.
+struct Bounds {
+  float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+};
+Bounds bounds_of(std::span<const Vec2> pts) {
+  Bounds b;
+  for (const Vec2 p : pts) {
+    b.x0 = std::min(b.x0, p.x);
+    b.y0 = std::min(b.y0, p.y);
+    b.x1 = std::max(b.x1, p.x);
+    b.y1 = std::max(b.y1, p.y);
+  }
+  return b;
+}
+
+// Icons drawn as a pair are mirror images: the same area, the bounds
+// reflected about the box's centre line (carets left and right, up and
+// down, the two turning arrows).
+TEST(IconSet, PairedIconsAreMirrorImages) {
+  const struct {
+    const char* a;
+    const char* b;
+    bool vertical;  // mirrored top to bottom, else left to right
+  } pairs[] = {{"caret-right", "caret-left", false},
+               {"caret-down", "caret-up", true},
+               {"arrow-clockwise", "arrow-counter-clockwise", false}};
+  for (const auto& p : pairs) {
+    const IconMesh& a = icons().lookup(p.a);
+    const IconMesh& b = icons().lookup(p.b);
+    ASSERT_NE(IconSet::index_of(p.b), 0u) << p.b << " is in the set";
+    EXPECT_NEAR(list_area(a.points), list_area(b.points), list_area(a.points) * 0.02) << p.a << " / " << p.b;
+    const Bounds ba = bounds_of(a.points), bb = bounds_of(b.points);
+    const float tol = 2.0f / 256;
+    if (p.vertical) {
+      EXPECT_NEAR(ba.y0, 1 - bb.y1, tol) << p.b;
+      EXPECT_NEAR(ba.y1, 1 - bb.y0, tol) << p.b;
+      EXPECT_NEAR(ba.x0, bb.x0, tol) << p.b;
+    } else {
+      EXPECT_NEAR(ba.x0, 1 - bb.x1, tol) << p.b;
+      EXPECT_NEAR(ba.x1, 1 - bb.x0, tol) << p.b;
+      EXPECT_NEAR(ba.y0, bb.y0, tol) << p.b;
+    }
+  }
 }
 
 TEST(IconSet, AnUnreadableDocumentPanicsWithTheIconsName) {
