@@ -4,7 +4,8 @@
 // side's dashboard frame (cards, pills, chrome and the other layers):
 // the cylinder with the chrome (docs/viewer-cylinder.png), the grid
 // (docs/viewer-grid.png) and the first dashboard opened flat at 1:1
-// (docs/viewer-flat.png).
+// (docs/viewer-flat.png), also with a pane in the spotlight
+// (docs/viewer-flat-spotlight.png).
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -218,6 +219,19 @@ TEST_F(ViewerPicture, OneDashboardOpenedFlatWithItsDockedPanes) {
   });
   EXPECT_TRUE(v->flat_focus());
   ui_paint_testing::expect_golden(frame, ui_paint_testing::docs_picture("viewer-flat.png"));
+}
+
+// The open dashboard with its first pane in the spotlight: the layout's
+// shade over the other pane travels as the scene's extra rectangle and the
+// render side lays it over that pane (docs/viewer-flat-spotlight.png).
+TEST_F(ViewerPicture, TheSpotlightShadesTheOtherPaneOfTheFlatView) {
+  auto v = make_viewer();
+  const auto frame = run(*v, 90, [&](int i) {
+    if (i == 10) v->select(0);
+    if (i == 20) v->dashboards[0].content->set_spotlight(v->dashboards[0].content->panel_ids().front());
+  });
+  EXPECT_TRUE(v->flat_focus());
+  ui_paint_testing::expect_golden(frame, ui_paint_testing::docs_picture("viewer-flat-spotlight.png"));
 }
 
 // The open dashboard with the ids overlay naming each pane's path and
