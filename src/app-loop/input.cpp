@@ -250,7 +250,11 @@ void each_window_reasons(App& app, F&& f) {
 }  // namespace
 
 void handle_input(App& app, WindowId window, const ShellInputEvent& event) {
-  auto* hooks = app.hooks && is_user_input(event.kind) ? dynamic_cast<FrameHooks*>(&app.hook()) : nullptr;
+  // Only once the render side is booted (the boot record exists): the
+  // process clock is first read after a golden run has put it on its fixed
+  // grid, never before.
+  auto* hooks =
+      app.hooks && app.init && is_user_input(event.kind) ? dynamic_cast<FrameHooks*>(&app.hook()) : nullptr;
   if (!hooks) {
     route_input(app, window, event);
     return;
