@@ -158,25 +158,30 @@ void TreeBase::Batch::finish() {
     return x.row != y.row ? x.row < y.row : x.depth < y.depth;
   });
 
-  // Counts, then every batch group's new children in one array: groups
-  // first (creation order), then rows (row order), numbered on the way.
+  // Counts, then every batch group's new children in a list of its own
+  // (the child list its node will own): groups first (creation order), then
+  // rows (row order), numbered on the way.
   for (std::uint32_t f : fresh_) ++groups_[groups_[f].parent].new_groups;
   for (std::uint32_t leaf : leaves_) ++groups_[leaf].new_rows;
-  std::vector<std::uint64_t> start(groups_.size() + 1, 0);
-  for (std::size_t g = 0; g < groups_.size(); ++g)
-    start[g + 1] = start[g] + groups_[g].new_groups + groups_[g].new_rows;
-  std::vector<NodeId> kids(start.back());
+  std::vector<std::vector<NodeId>> lists(groups_.size());
   {
-    std::vector<std::uint64_t> at(groups_.size());
-    for (std::size_t g = 0; g < groups_.size(); ++g) at[g] = start[g] + groups_[g].new_groups;
+    std::vector<std::uint32_t> at(groups_.size());
+    for (std::size_t g = 0; g < groups_.size(); ++g) {
+      lists[g].resize(std::size_t{groups_[g].new_groups} + groups_[g].new_rows);
+      at[g] = groups_[g].new_groups;
+    }
     NodeId id = t_.nodes_.size();
     std::size_t next_fresh = 0;
     for (std::size_t r = 0; r < rows; ++r) {
       for (; next_fresh < fresh && groups_[fresh_[next_fresh]].row == r; ++next_fresh) groups_[fresh_[next_fresh]].node = id++;
-      kids[at[leaves_[r]]++] = id++;
+      const std::uint32_t leaf = leaves_[r];
+      lists[leaf][at[leaf]++] = id++;
     }
-    for (std::size_t g = 0; g < groups_.size(); ++g) at[g] = start[g];
-    for (std::uint32_t f : fresh_) kids[at[groups_[f].parent]++] = groups_[f].node;
+    std::fill(at.begin(), at.end(), 0);
+    for (std::uint32_t f : fresh_) {
+      const std::uint32_t parent = groups_[f].parent;
+      lists[parent][at[parent]++] = groups_[f].node;
+    }
   }
 
   // Sizes bottom-up: a new group comes after its parent, so the reverse
@@ -197,8 +202,7 @@ void TreeBase::Batch::finish() {
       const std::uint32_t gi = fresh_[next_fresh];
       const Group& g = groups_[gi];
       TreeNode n;
-      n.children.assign(kids.begin() + static_cast<std::ptrdiff_t>(start[gi]),
-                        kids.begin() + static_cast<std::ptrdiff_t>(start[gi + 1]));
+      n.children = std::move(lists[gi]);
       n.parent = groups_[g.parent].node;
       n.group_count = g.new_groups;
       n.subtree_size = g.added;
@@ -226,13 +230,13 @@ void TreeBase::Batch::finish() {
     const Group& g = groups_[gi];
     if (g.fresh || g.added == 0) continue;
     TreeNode& n = t_.nodes_[g.node];
-    const auto first = kids.begin() + static_cast<std::ptrdiff_t>(start[gi]);
-    const auto rows_from = first + g.new_groups;
+    const std::vector<NodeId>& added = lists[gi];
+    const auto rows_from = added.begin() + g.new_groups;
     if (g.new_groups > 0) {
-      n.children.insert(n.children.begin() + static_cast<std::ptrdiff_t>(n.group_count), first, rows_from);
+      n.children.insert(n.children.begin() + static_cast<std::ptrdiff_t>(n.group_count), added.begin(), rows_from);
       n.group_count += g.new_groups;
     }
-    n.children.insert(n.children.end(), rows_from, kids.begin() + static_cast<std::ptrdiff_t>(start[gi + 1]));
+    n.children.insert(n.children.end(), rows_from, added.end());
     t_.adjust_sizes(g.node, g.added, false);
   }
 
