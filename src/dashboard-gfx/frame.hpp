@@ -84,6 +84,9 @@ inline std::pair<std::uint32_t, std::uint32_t> packet_size(const FramePacket& p)
 inline const FrameStamps& packet_stamps(const FramePacket& p) {
   return std::visit([](const auto& f) -> const FrameStamps& { return f.stamps; }, p);
 }
+inline FrameStamps& packet_stamps(FramePacket& p) {
+  return std::visit([](auto& f) -> FrameStamps& { return f.stamps; }, p);
+}
 
 struct Label {
   std::string text;

@@ -228,6 +228,12 @@ void ThreadedExecutor::publish(TargetId id, FramePacket packet) {
       slot->superseded.fetch_add(1, std::memory_order_relaxed);
       if (auto* n = std::get_if<ViewerFrame>(&packet))
         if (const auto* o = std::get_if<ViewerFrame>(&*slot->packet)) n->merge_flags |= o->merge_flags;
+      // The new frame answers the displaced frame's input too: it carries
+      // the earlier of the two input instants, so input to present is
+      // measured from the input the user made first.
+      const std::optional<double> displaced_input = packet_stamps(*slot->packet).input_ms;
+      std::optional<double>& input = packet_stamps(packet).input_ms;
+      if (displaced_input && (!input || *displaced_input < *input)) input = displaced_input;
       displaced = std::exchange(slot->packet, std::move(packet));
     }
   }

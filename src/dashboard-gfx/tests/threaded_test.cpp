@@ -235,6 +235,56 @@ TEST(ThreadedSlots, SupersedeCountsAndOneWakePerEmptySlot) {
   EXPECT_EQ(gate->entered, 2);
 }
 
+// A frame that displaces an unread frame from its slot answers that frame's
+// input too: its first present is measured from the earlier input instant.
+TEST(ThreadedSlots, ADisplacingFrameKeepsTheEarlierInput) {
+  const struct {
+    const char* what;
+    std::optional<double> displaced_ago, own_ago;  // ms before the build
+    double at_least;
+  } cases[] = {
+      {"the displacing frame answers no input of its own", 30, std::nullopt, 30},
+      {"both answer an input: the earlier one", 30, 5, 30},
+      {"only the displacing frame answers an input", std::nullopt, 5, 5},
+  };
+  for (const auto& c : cases) {
+    NoopHost n{1};
+    auto gate = std::make_shared<GateWindow>();
+    n.windows[0].second = gate;
+    ThreadedExecutor exec(n.boot(), n.windows, nullptr, false);
+    gate->set_open(false);
+    exec.publish(1, viewer_frame(1));
+    gate->wait_entered(1);  // the render thread holds frame 1
+    auto stamped = [](std::uint64_t g, std::optional<double> ago) {
+      ViewerFrame f = viewer_frame(g);
+      const double now = dashboard_scene::process_clock_ms();
+      f.stamps.clock_ms = now;
+      if (ago) f.stamps.input_ms = now - *ago;
+      return f;
+    };
+    exec.publish(1, stamped(2, c.displaced_ago));
+    exec.publish(1, stamped(3, c.own_ago));  // displaces 2
+    gate->set_open(true);
+    std::optional<PacingBlock> pacing;
+    bool presented = false;
+    const auto end = std::chrono::steady_clock::now() + 2s;
+    while (!(presented && pacing) && std::chrono::steady_clock::now() < end) {
+      for (auto& [id, list] : exec.take_notices())
+        for (auto& notice : list) {
+          if (const auto* p = std::get_if<notice::Presented>(&notice); p && p->generation == 3) presented = true;
+          if (const auto* t = std::get_if<notice::Timing>(&notice); t && presented && t->block.pacing)
+            pacing = t->block.pacing;
+        }
+      std::this_thread::sleep_for(1ms);
+    }
+    exec.shutdown();
+    ASSERT_TRUE(presented) << c.what;
+    ASSERT_TRUE(pacing) << c.what;
+    ASSERT_TRUE(pacing->present_since_input_ms) << c.what;
+    EXPECT_GE(*pacing->present_since_input_ms, c.at_least) << c.what;
+  }
+}
+
 TEST(ThreadedSlots, WindowsDrawnInOneIterationShareOneSceneTime) {
   NoopHost n{2};
   auto gate = std::make_shared<GateWindow>();
