@@ -470,18 +470,34 @@ void TreeBase::refresh_aggregates() {
   // The plain number columns copied into visit order (see fold_groups).
   std::vector<std::vector<double>> floats_in_order(columns);
   std::vector<std::vector<std::int64_t>> ints_in_order(columns);
+  // Rows already in slot order (a flat tree, a fresh load without groups)
+  // are read where they are.
+  std::vector<const double*> floats_at(columns, nullptr);
+  std::vector<const std::int64_t*> ints_at(columns, nullptr);
   const auto gather = [&](std::span<const std::uint64_t> order) {
+    bool in_slot_order = true;
+    for (std::size_t k = 0; k < order.size() && in_slot_order; ++k) in_slot_order = order[k] == k;
     for (std::size_t col = 0; col < columns; ++col) {
       const SlotColumn& d = data[col];
       if (kinds[col] == Aggregate::None || kinds[col] == Aggregate::Count || kinds[col] == Aggregate::Same) continue;
       if (d.kind == SlotColumn::Kind::Float) {
+        if (in_slot_order) {
+          floats_at[col] = d.floats.data();
+          continue;
+        }
         auto& out = floats_in_order[col];
         out.resize(order.size());
         for (std::size_t k = 0; k < order.size(); ++k) out[k] = d.floats[order[k]];
+        floats_at[col] = out.data();
       } else if (d.kind == SlotColumn::Kind::Int) {
+        if (in_slot_order) {
+          ints_at[col] = d.ints.data();
+          continue;
+        }
         auto& out = ints_in_order[col];
         out.resize(order.size());
         for (std::size_t k = 0; k < order.size(); ++k) out[k] = d.ints[order[k]];
+        ints_at[col] = out.data();
       }
     }
   };
@@ -501,10 +517,10 @@ void TreeBase::refresh_aggregates() {
         }
         default:
           if (d.kind == SlotColumn::Kind::Float) {
-            const double x = floats_in_order[col][ordinal];
+            const double x = floats_at[col][ordinal];
             for (detail::GroupFolds& g : open) g.folds[col].numbers.add_float(x);
           } else if (d.kind == SlotColumn::Kind::Int) {
-            const std::int64_t x = ints_in_order[col][ordinal];
+            const std::int64_t x = ints_at[col][ordinal];
             for (detail::GroupFolds& g : open) g.folds[col].numbers.add_int(x);
           } else {
             const CellValue& v = d.cells[slot];
