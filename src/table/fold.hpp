@@ -150,8 +150,8 @@ inline std::vector<std::uint64_t> row_slots(const TreeBase& t) {
 // a group's folds once its last child is done. `fresh()` gives a group's
 // empty folds.
 //
-// `slots` is `row_slots(t)`. The walk first lists the visit in order (group
-// entries and exits, runs of rows) and the rows' slots in that order, hands
+// `slots` is `row_slots(t)`. The walk first lists the visit in order (row
+// ids, group entries and exits) and the rows' slots in that order, hands
 // those slots to `gather(order)`, then folds along the list; `ordinal` is
 // the row's position in `order`. Rows in tree order sit anywhere in
 // storage: a caller that copies its number arrays into visit order in
@@ -171,12 +171,8 @@ void fold_groups(const TreeBase& t, std::span<const std::uint64_t> slots, Fresh&
     if (slots[i] == kGroupSlot) group_bits[i >> 6] |= std::uint64_t{1} << (i & 63);
   const auto is_group = [&](NodeId id) { return ((group_bits[id >> 6] >> (id & 63)) & 1) != 0; };
 
-  // The visit: group entries, exits, and runs of consecutive row children
-  // (their ids in `row_ids`, in order).
-  constexpr std::uint64_t kRun = std::uint64_t{1} << 62;
   std::vector<std::uint64_t> visit;
-  std::vector<NodeId> row_ids;
-  row_ids.reserve(count);
+  visit.reserve(count + 1);
   std::vector<std::uint64_t> group_slots;  // payload slots, in entry order
   {
     std::vector<std::pair<NodeId, std::size_t>> stack{{0, 0}};
@@ -187,29 +183,25 @@ void fold_groups(const TreeBase& t, std::span<const std::uint64_t> slots, Fresh&
       const std::vector<NodeId>& kids = t.children(at);
       bool descended = false;
       while (pos < kids.size()) {
-        const NodeId c = kids[pos];
+        const NodeId c = kids[pos++];
         if (is_group(c)) {
-          ++pos;
           visit.push_back(kEnter | c);
           group_slots.push_back(t.node(c).slot);
           stack.emplace_back(c, 0);
           descended = true;
           break;
         }
-        std::size_t end = pos + 1;
-        while (end < kids.size() && !is_group(kids[end])) ++end;
-        row_ids.insert(row_ids.end(), kids.begin() + static_cast<std::ptrdiff_t>(pos),
-                       kids.begin() + static_cast<std::ptrdiff_t>(end));
-        visit.push_back(kRun | (end - pos));
-        pos = end;
+        visit.push_back(c);
       }
       if (descended) continue;
       visit.push_back(kExit);
       stack.pop_back();
     }
   }
-  std::vector<std::uint64_t> order(row_ids.size());
-  for (std::size_t k = 0; k < row_ids.size(); ++k) order[k] = slots[row_ids[k]];
+  std::vector<std::uint64_t> order;
+  order.reserve(visit.size() - 2 * group_slots.size());
+  for (const std::uint64_t v : visit)
+    if ((v & kEnter) == 0) order.push_back(slots[v]);
   gather(std::span<const std::uint64_t>(order));
 
   std::vector<GroupFolds> open;
@@ -222,8 +214,8 @@ void fold_groups(const TreeBase& t, std::span<const std::uint64_t> slots, Fresh&
     } else if ((v & kEnter) != 0) {
       open.push_back(GroupFolds{v & ~kEnter, group_slots[entered++], fresh()});
     } else {
-      const std::span<GroupFolds> folds(open);
-      for (const std::size_t end = row + (v & ~kRun); row < end; ++row) add_row(row_ids[row], order[row], row, folds);
+      add_row(v, order[row], row, std::span<GroupFolds>(open));
+      ++row;
     }
   }
 }
