@@ -85,7 +85,8 @@ void fill_overlay_image(ViewerGfx& shared, const ds::CardsScene& scene, float wl
   render_core::QuadRenderer& q = *shared.quads_overlay;
   q.clear();
   if (scene.image)
-    shared.image_cache.draw(q, scene.image->key, rect_of(scene.image->rect), 0.0f, s, 1.0f, scene.image->tint);
+    shared.image_cache.draw(q, scene.image->key, rect_of(scene.image->rect), scene.image->radius, s, 1.0f,
+                            scene.image->tint);
   q.prepare(wl, hl, s);
 }
 

@@ -137,12 +137,14 @@ struct SceneFlags {
 };
 
 // The overlay image the viewer overlay's kind-0 layer shows (the scene's
-// image flag is its presence): an image by key, its rectangle (logical px)
-// and a linear tint.
+// image flag is its presence): an image by key, its rectangle (logical px),
+// a linear tint and the corner radius of the square it fills (the identity
+// avatar's picture over the rail's rounded avatar square).
 struct OverlayImage {
   std::uint64_t key = 0;
   Rect4 rect;
   std::array<float, 4> tint{1, 1, 1, 1};
+  float radius = 0;
   friend bool operator==(const OverlayImage&, const OverlayImage&) = default;
 };
 

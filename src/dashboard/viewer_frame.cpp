@@ -577,6 +577,11 @@ void Viewer::update_frame_into(dashboard_scene::Scene& scene, const RecordPainte
     c.tagged.push_back(std::move(tb));
   }
   c.avatar_slot = Rect4{avatar_slot.rect.x, avatar_slot.rect.y, avatar_slot.rect.width, avatar_slot.rect.height};
+  // The identity's picture, once delivered, is drawn by the render side over
+  // the chrome's avatar square (keyed by the avatar's hash, untinted, with
+  // the square's corner radius); until then the chrome draws the initials.
+  if (avatar_slot.has_image)
+    c.image = dashboard_scene::OverlayImage{avatar_slot.key_hash, c.avatar_slot, {1, 1, 1, 1}, avatar_slot.radius};
   (void)t;
   scene.content = std::move(c);
   scene.mark = {};

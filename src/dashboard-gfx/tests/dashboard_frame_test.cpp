@@ -114,7 +114,7 @@ TEST_F(DashboardFrameNoop, ForeignStageRecordsAClearPassInsteadOfTheCylinder) {
 TEST_F(DashboardFrameNoop, OverlayImageGoesThroughTheImageCacheUnderKindZero) {
   auto scene = scene_of(0);
   scene.tagged.push_back({0, ds::Body::make(testing::dashboard_list(2, 300, 200))});
-  scene.image = OverlayImage{55, {10, 10, 40, 40}, {0.5f, 0.25f, 1, 0.8f}};
+  scene.image = OverlayImage{55, {10, 10, 40, 40}, {0.5f, 0.25f, 1, 0.8f}, 12};
   // Not yet uploaded: the cache records the wish at the device size.
   frame(scene);
   EXPECT_TRUE(shared->image_cache.wanted.contains({55, 40}));
@@ -127,6 +127,9 @@ TEST_F(DashboardFrameNoop, OverlayImageGoesThroughTheImageCacheUnderKindZero) {
   // At alpha 1, tinted.
   const auto& c = shared->quads_overlay->vertices()[0].color;
   EXPECT_EQ((std::array<float, 4>{c[0], c[1], c[2], c[3]}), (std::array<float, 4>{0.5f, 0.25f, 1, 0.8f}));
+  // Rounded as the square it fills.
+  const auto& r = shared->quads_overlay->vertices()[0].radii;
+  EXPECT_EQ((std::array<float, 4>{r[0], r[1], r[2], r[3]}), (std::array<float, 4>{12, 12, 12, 12}));
   const std::size_t with_image = draws(pass_lines("viewer overlay"));
   // Without the image flag the quad batch is emptied.
   scene.image.reset();

@@ -167,6 +167,31 @@ TEST(UpdateFrame, TheOpenDashboardsShadesTravelAsExtraRects) {
   EXPECT_TRUE(rects.empty());
 }
 
+TEST(UpdateFrame, TheIdentityPictureTravelsAsTheOverlayImageOverTheAvatarSquare) {
+  Frame f(1);
+  Viewer& v = *f.v;
+  auto image = [](const dashboard_scene::Scene& s) { return std::get<dashboard_scene::CardsScene>(s.content).image; };
+  // No identity: nothing to show.
+  EXPECT_FALSE(image(f.frame()));
+  v.set_identity("u-1", "Ada Lovelace");
+  // Until the picture arrives the chrome draws the initials and asks for it.
+  EXPECT_FALSE(image(f.frame()));
+  const auto asks = v.take_requests();
+  ASSERT_EQ(asks.size(), 1u);
+  v.put(asks[0].key, AvatarPicture{1, 2});
+  const dashboard_scene::Scene s = f.frame();
+  const auto& c = std::get<dashboard_scene::CardsScene>(s.content);
+  ASSERT_TRUE(c.image);
+  EXPECT_EQ(c.image->key, asks[0].key);
+  EXPECT_EQ(c.image->rect, c.avatar_slot);
+  EXPECT_EQ(c.image->rect, (dashboard_scene::Rect4{22, 900 - 12 - 40, 40, 40}));
+  EXPECT_EQ(c.image->tint, (std::array<float, 4>{1, 1, 1, 1}));
+  EXPECT_EQ(c.image->radius, 12.0f);
+  // A picture known to be gone: the initials again, no image.
+  v.forget(asks[0].key);
+  EXPECT_FALSE(image(f.frame()));
+}
+
 TEST(UpdateFrame, FlatRecordWrittenInPlaceUntilTheRenderSideHoldsIt) {
   Frame f(2);
   f.v->set_texture_limit({8192, true});
