@@ -15,6 +15,7 @@
 #include "tavrin-client/client_app.hpp"
 #include "tavrin-client/dashboards.hpp"
 #include "tavrin-client/golden_script.hpp"
+#include "tavrin-client/live_boot.hpp"
 #include "tavrin-client/look.hpp"
 #include "tavrin-client/shell_handoff.hpp"
 #include "tavrin-client/tab_factories.hpp"
@@ -60,10 +61,9 @@ std::expected<BootDecision, Refusal> decide_boot(const os::Env& env, bool has_ct
     auto prep = data_prep_limit_from_env(env);
     if (!prep) return std::unexpected(prep.error());
     if (!has_ctl_pool) return std::unexpected(no_control_pool_refusal());
+    // Their lines are written where the data client is built.
     d.data_workers = workers.value;
-    append(d.lines, workers.lines);
     d.prep_limit = prep->value;
-    append(d.lines, prep->lines);
   }
   return d;
 }
@@ -159,12 +159,13 @@ ui_shell::shell::BootResult boot_app(ui_shell::App& app, const ui_shell::shell::
   BootDecision& d = *decided;
   c.env_name = d.mode.app_mode.env;
   write_lines(d.lines);
-  // 7-8. The live services and the feeds that take the build pool belong
-  // to components not built yet: nothing connects in this build.
-  if (d.mode.mode == RunMode::Live) {
-    write_line("[app] LIVE requested: the session and the service machines are not part of this build -- the "
-               "run shows the built-in state only");
-  }
+  // 7. The live services (none in MOCK and REPLAY). 8: no feed of this
+  // build takes the build pool.
+  auto live = start_live_services(d.mode.mode, {&env, c.env_name, d.mode.capture, app.ctl_pool.has_value(),
+                                                std::optional<EventPost>(post_through(app.proxy))});
+  if (!live) refuse(live.error());
+  c.live = std::move(*live);
+  if (c.live) refuse(live_client_refusal());
 
   // 9. Component kinds: the two data view kinds (the hub's component is
   // not part of this build, so its tabs open as the registry's

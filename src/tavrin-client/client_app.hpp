@@ -43,6 +43,7 @@ class PersistHost;
 namespace tavrin_client {
 
 struct DashboardKit;  // dashboards.hpp
+struct LiveServices;  // live_boot.hpp
 
 // The dashboard viewer of a root window, as the application drives it.
 class ViewerPort {
@@ -171,6 +172,8 @@ struct ClientApp {
   std::optional<std::uint64_t> stall_ms;
   bool phase_loop = false;
   std::optional<GoldenRun> golden;
+  // The live services of a LIVE or CAPTURE run (none otherwise).
+  std::shared_ptr<LiveServices> live;
 
   // Built with the App, before the event loop runs.
   MarketClocks clocks = MarketClocks::make();

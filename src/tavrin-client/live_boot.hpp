@@ -1,0 +1,115 @@
+#pragma once
+// The live services of a LIVE or CAPTURE run: the one WebSocket session, the
+// REST clients of the consumers this build has, the dashboard machine's
+// shell with its data client and capture, the event router's eight lanes,
+// the session link and the user machine that resamples avatars.
+//
+// `start_live_services` builds them at boot, on the frame thread, in a fixed
+// order; it writes its diagnostic lines to standard error and answers the
+// refusal that must end the start instead of exiting itself. In MOCK and
+// REPLAY runs it builds nothing and writes nothing. The session and REST
+// threads start here and run until the services are dropped; their results
+// reach the frame thread only through the notifiers bound to the shell's
+// wake-up sender and through the pumps. Never: connect before every refusal
+// of the live settings is decided, or bind a notifier without a sender.
+//
+// Heavy headers stay out: the services' types are forward declared, and the
+// application keeps the record behind a shared handle.
+#include <cstddef>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "auth/session.hpp"
+#include "os/env.hpp"
+#include "tavrin-client/boot_settings.hpp"
+#include "tavrin-client/refusal.hpp"
+#include "tavrin-client/wakers.hpp"
+#include "ui-shell/router.hpp"
+
+namespace auth {
+class RestClient;
+}
+namespace tavrin_dashboard {
+class DashboardShell;
+}
+namespace tavrin_user {
+class UserShell;
+}
+
+namespace tavrin_client {
+
+// The router's lanes in registration order; a lane's index is its position.
+struct LaneSpec {
+  std::string_view name;
+  std::vector<std::string> channels;
+};
+const std::vector<LaneSpec>& live_lanes();
+inline constexpr std::string_view kDataLanePrefix = "data/";
+inline constexpr std::string_view kDataLaneEvent = "DataChanged";
+
+struct LaneIndices {
+  std::size_t dashboard = 0, hub = 1, agent = 2, asset = 3, team = 4, data = 5, wire = 6, rpc = 7;
+};
+
+// Registers the eight lanes on a new router (each writes its "[router] lane
+// ... registered over ..." line), with the data lane's prefix and event.
+ui_shell::Router register_live_lanes(LaneIndices& indices);
+
+// The session as the drain reaches it: a handle to the run's session and
+// the entries taken from it that the lanes have not been handed yet.
+struct SessionLink {
+  std::shared_ptr<auth::SessionShared> session;
+  std::vector<auth::SessionEvent> pending;  // taken, not yet handed to their lanes
+  // Drops the pending entries and holds `session` from now on.
+  void reset(std::shared_ptr<auth::SessionShared> to);
+};
+
+// The REST clients this build has consumers for, all from one
+// configuration and differing in their worker count.
+struct LiveRest {
+  std::shared_ptr<auth::RestClient> data;       // DASH_DATA_WORKERS, with its admission
+  std::shared_ptr<auth::RestClient> dashboard;  // the configuration's own
+  std::shared_ptr<auth::RestClient> users;      // a second configuration, same endpoint
+};
+
+struct LiveServices {
+  LiveServices();
+  ~LiveServices();
+  LiveServices(const LiveServices&) = delete;
+  LiveServices& operator=(const LiveServices&) = delete;
+
+  std::string env_name;
+  // The owning handle: dropping it stops the session thread.
+  std::optional<auth::AuthSession> session;
+  SessionLink link;
+  LiveRest rest;
+  std::unique_ptr<tavrin_dashboard::DashboardShell> dashboard;
+  ui_shell::Router router;
+  LaneIndices lanes;
+  // Absent when the user service's configuration failed.
+  std::unique_ptr<tavrin_user::UserShell> users;
+};
+
+struct LiveBootInputs {
+  const os::Env* env = nullptr;
+  std::string env_name;
+  std::optional<CaptureSetting> capture;  // CAPTURE runs
+  bool has_ctl_pool = false;
+  // The shell's wake-up sender; none: no notifier is bound.
+  std::optional<EventPost> sender;
+};
+
+// The start-up's own end for a live run whose client cannot run on the live
+// services in this build (logged, exit 1).
+Refusal live_client_refusal();
+
+// MOCK and REPLAY: nothing (a null handle). LIVE and CAPTURE: the services,
+// or the first refusal (configurations, data admission, capture store,
+// control-plane pool).
+std::expected<std::shared_ptr<LiveServices>, Refusal> start_live_services(RunMode mode, const LiveBootInputs& in);
+
+}  // namespace tavrin_client

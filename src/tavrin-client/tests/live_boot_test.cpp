@@ -1,0 +1,254 @@
+// The live services' boot against the loopback back-end: the order of its
+// lines, its refusals before anything connects, the capture, the notifiers
+// bound to the wake-up sender (and none without one), and nothing at all in
+// MOCK and REPLAY runs.
+#include "tavrin-client/live_boot.hpp"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "auth/rest.hpp"
+#include "fake_backend.hpp"
+#include "tavrin-client/tests/temp_dir.hpp"
+#include "tavrin-dashboard/shell.hpp"
+#include "tavrin-user/shell.hpp"
+#include "ui-shell/shell_types.hpp"
+
+namespace tavrin_client {
+namespace {
+
+using namespace std::chrono_literals;
+using LiveVars = std::map<std::string, std::string, std::less<>>;
+
+template <class F>
+bool live_eventually(F done, std::chrono::milliseconds timeout = 20s) {
+  const auto end = std::chrono::steady_clock::now() + timeout;
+  while (std::chrono::steady_clock::now() < end) {
+    if (done()) return true;
+    std::this_thread::sleep_for(5ms);
+  }
+  return done();
+}
+
+// The wake-ups the sender was asked to post, by kind.
+struct LivePosts {
+  std::mutex mutex;
+  std::map<std::uint64_t, int> kinds;
+  EventPost sender() {
+    return [this](std::uint64_t kind, std::uint64_t) {
+      std::lock_guard lock(mutex);
+      ++kinds[kind];
+      return true;
+    };
+  }
+  int count(std::uint64_t kind) {
+    std::lock_guard lock(mutex);
+    return kinds[kind];
+  }
+};
+
+class LiveBoot : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // The credential folder of the REST configurations follows the process
+    // environment.
+    if (const char* old = std::getenv("XDG_DATA_HOME")) saved_ = old;
+    ::setenv("XDG_DATA_HOME", (tmp_.path() / "data").c_str(), 1);
+    vars_ = {{"XDG_DATA_HOME", (tmp_.path() / "data").string()},
+             {"CHAT_URL", backend_.chat_url()},
+             {"REST_URL", backend_.rest_url()}};
+  }
+  void TearDown() override {
+    if (saved_) ::setenv("XDG_DATA_HOME", saved_->c_str(), 1);
+    else ::unsetenv("XDG_DATA_HOME");
+  }
+
+  // Starts the services with `extra` variables; standard error is kept.
+  std::expected<std::shared_ptr<LiveServices>, Refusal> start(RunMode mode, const LiveVars& extra = {},
+                                                              std::optional<CaptureSetting> capture = std::nullopt,
+                                                              std::optional<EventPost> sender = std::nullopt,
+                                                              bool ctl = true) {
+    LiveVars all = vars_;
+    for (const auto& [k, v] : extra) all[k] = v;
+    env_ = std::make_unique<os::Env>(os::Env::from_map(all));
+    ::testing::internal::CaptureStderr();
+    auto out = start_live_services(mode, {env_.get(), "DEV", std::move(capture), ctl, std::move(sender)});
+    err_ = ::testing::internal::GetCapturedStderr();
+    return out;
+  }
+  std::size_t at(std::string_view line) const { return err_.find(line); }
+
+  testing_support::TempDir tmp_;
+  fake_backend::FakeBackend backend_;
+  LiveVars vars_;
+  std::unique_ptr<os::Env> env_;
+  std::string err_;
+  std::optional<std::string> saved_;
+};
+
+TEST_F(LiveBoot, LiveRunWritesItsLinesInOrderAndConnects) {
+  auto live = start(RunMode::Live, {{"DASH_DATA_WORKERS", "3"}, {"DASH_DATA_PREP_LIMIT", "-1"}});
+  ASSERT_TRUE(live) << live.error().message;
+  ASSERT_TRUE(*live);
+  const std::vector<std::string> in_order = {
+      "[rest] data pool: 3 worker(s) (DASH_DATA_WORKERS)\n",
+      "[rest] data response admission: unlimited (DASH_DATA_PREP_LIMIT=-1)\n",
+      "[router] lane dashboard registered over [\"asset\", \"admin\"]\n",
+      "[router] lane hub registered over [\"agent\", \"sessionEvents\", \"channel\", \"admin\", \"schedulerEvents\"]\n",
+      "[router] lane agent registered over [\"agent\"]\n",
+      "[router] lane asset registered over [\"asset\", \"admin\"]\n",
+      "[router] lane team registered over [\"admin\"]\n",
+      "[router] lane data registered over []\n",
+      "[router] lane wire registered over [\"schedulerEvents\"]\n",
+      "[router] lane rpc registered over []\n",
+      "[app] LIVE: production service, env DEV -- signing in\xE2\x80\xA6 (the one-session spine drains here)\n",
+  };
+  std::size_t last = 0;
+  for (const std::string& line : in_order) {
+    const std::size_t pos = at(line);
+    ASSERT_NE(pos, std::string::npos) << line << "\nin:\n" << err_;
+    EXPECT_GE(pos, last) << line;
+    last = pos;
+  }
+  EXPECT_EQ(at("DASH_CAPTURE"), std::string::npos);
+  LiveServices& s = **live;
+  // The lanes with their indexes, the data lane's prefix and event.
+  ASSERT_EQ(s.router.lanes.size(), 8u);
+  EXPECT_EQ(s.lanes.data, 5u);
+  EXPECT_EQ(s.lanes.rpc, 7u);
+  EXPECT_EQ(s.router.lanes[s.lanes.data].prefixes, std::vector<std::string>{"data/"});
+  EXPECT_EQ(s.router.lanes[s.lanes.data].event_types, std::vector<std::string>{"DataChanged"});
+  // The link holds the run's session; the user machine runs.
+  ASSERT_TRUE(s.session);
+  EXPECT_EQ(s.link.session, s.session->shared());
+  EXPECT_TRUE(s.link.pending.empty());
+  EXPECT_TRUE(s.users);
+  EXPECT_TRUE(s.dashboard);
+  EXPECT_FALSE(s.dashboard->capturing());
+  // The session registers with the back-end on its own.
+  EXPECT_TRUE(live_eventually([&] { return s.session->is_connected(); }));
+}
+
+TEST_F(LiveBoot, SenderWakesForSessionAndRestRepliesAndNoSenderBindsNothing) {
+  LivePosts posts;
+  auto live = start(RunMode::Live, {}, std::nullopt, posts.sender());
+  ASSERT_TRUE(live && *live);
+  LiveServices& s = **live;
+  backend_.route("GET", "/ping", fake_backend::Route{200, "{}"});
+  // The session's notifier: its registration answer lands.
+  EXPECT_TRUE(live_eventually([&] { return posts.count(ui_shell::user_event::kSocket) > 0; }));
+  // The data client's notifier, through the dashboard shell.
+  s.rest.data->submit(auth::RestRequest{.path = "/ping"});
+  EXPECT_TRUE(live_eventually([&] { return posts.count(ui_shell::user_event::kRest) > 0; }));
+
+  // Without a sender the boot completes the same and nothing is bound: the
+  // replies wait for the pump.
+  auto quiet = start(RunMode::Live);
+  ASSERT_TRUE(quiet && *quiet);
+  EXPECT_NE(at("[app] LIVE: production service"), std::string::npos);
+  EXPECT_TRUE((*quiet)->users);
+  (*quiet)->rest.data->submit(auth::RestRequest{.path = "/ping"});
+  std::size_t replies = 0;
+  EXPECT_TRUE(live_eventually([&] {
+    replies += (*quiet)->rest.data->take_replies().size();
+    return replies > 0;
+  }));
+}
+
+TEST_F(LiveBoot, CaptureRecordsOrRefusesBeforeConnecting) {
+  // Active and passive capture into writable directories.
+  for (const bool passive : {false, true}) {
+    const std::string dir = (tmp_.path() / (passive ? "passive" : "active")).string();
+    auto live = start(RunMode::Capture, {}, CaptureSetting{dir, passive});
+    ASSERT_TRUE(live && *live) << (live ? "" : live.error().message);
+    EXPECT_TRUE((*live)->dashboard->capturing());
+    const std::size_t recording = at("[app] DASH_CAPTURE: recording the dashboards' world to " + dir + "\n");
+    ASSERT_NE(recording, std::string::npos) << err_;
+    EXPECT_LT(recording, at("[router] lane dashboard"));
+    EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::path(dir) / "data"));
+  }
+  // A directory below a plain file cannot be made: the refusal names it and
+  // the error, and no session was opened.
+  const auto file = tmp_.path() / "plain";
+  std::ofstream(file) << "x";
+  const std::string bad = (file / "capture").string();
+  const int sessions = backend_.sessions_opened();
+  auto refused = start(RunMode::Capture, {}, CaptureSetting{bad, true});
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().message, "[app] DASH_CAPTURE: cannot write " + bad + " (" +
+                                         std::make_error_code(std::errc::not_a_directory).message() +
+                                         ") -- refusing to start");
+  EXPECT_EQ(refused.error().exit_code, 1);
+  EXPECT_EQ(at("[router]"), std::string::npos);
+  std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(backend_.sessions_opened(), sessions);
+}
+
+TEST_F(LiveBoot, RefusalsComeBeforeAnythingConnects) {
+  struct Case {
+    LiveVars vars;
+    bool ctl;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {{{"DASH_DATA_PREP_LIMIT", "0"}},
+       true,
+       "DASH_DATA_PREP_LIMIT must be -1 (unlimited) or an integer in 1..=128; unset defaults to 4"},
+      {{}, false, "[app] LIVE but the app has no control-plane pool -- the fed shells' pumps ride it; refusing to start"},
+  };
+  for (const Case& c : cases) {
+    auto r = start(RunMode::Live, c.vars, std::nullopt, std::nullopt, c.ctl);
+    ASSERT_FALSE(r) << c.message;
+    EXPECT_EQ(r.error().message, c.message);
+    EXPECT_EQ(r.error().exit_code, 1);
+    EXPECT_EQ(err_, "") << c.message;
+  }
+  std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(backend_.sessions_opened(), 0);
+  EXPECT_EQ(backend_.requests().size(), 0u);
+}
+
+TEST_F(LiveBoot, MockAndReplayRunsBuildNothing) {
+  // Even settings that would refuse a live start are not read.
+  for (const RunMode mode : {RunMode::Mock, RunMode::Replay}) {
+    auto r = start(mode, {{"DASH_DATA_PREP_LIMIT", "500"}}, CaptureSetting{"/proc/none", false}, std::nullopt, false);
+    ASSERT_TRUE(r);
+    EXPECT_FALSE(*r);
+    EXPECT_EQ(err_, "");
+  }
+  std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(backend_.sessions_opened(), 0);
+}
+
+TEST(LiveLanes, EightLanesInOrderWithTheDataLaneAddresses) {
+  LaneIndices idx{9, 9, 9, 9, 9, 9, 9, 9};
+  ::testing::internal::CaptureStderr();
+  const ui_shell::Router router = register_live_lanes(idx);
+  (void)::testing::internal::GetCapturedStderr();
+  const std::vector<std::string_view> names = {"dashboard", "hub", "agent", "asset", "team", "data", "wire", "rpc"};
+  ASSERT_EQ(router.lanes.size(), names.size());
+  for (std::size_t i = 0; i < names.size(); ++i) EXPECT_EQ(router.lanes[i].name, names[i]);
+  EXPECT_EQ((std::array{idx.dashboard, idx.hub, idx.agent, idx.asset, idx.team, idx.data, idx.wire, idx.rpc}),
+            (std::array<std::size_t, 8>{0, 1, 2, 3, 4, 5, 6, 7}));
+  // A data notification reaches the data lane by prefix or by event.
+  const std::vector<ui_shell::SessionEvent> events = {
+      {std::string(ui_shell::router::kNotification), R"({"channelId":"data/x","event":{"eventTypeId":"Other"}})"},
+      {std::string(ui_shell::router::kNotification), R"({"channelId":"elsewhere","event":{"eventTypeId":"DataChanged"}})"},
+      {std::string(ui_shell::router::kNotification), R"({"channelId":"schedulerEvents"})"},
+  };
+  const auto routed = ui_shell::router::route(router, events);
+  EXPECT_EQ(routed.lanes[idx.data], (std::vector<std::size_t>{0, 1}));
+  EXPECT_EQ(routed.lanes[idx.wire], (std::vector<std::size_t>{2}));
+  EXPECT_EQ(routed.lanes[idx.hub], (std::vector<std::size_t>{2}));
+  EXPECT_TRUE(routed.lanes[idx.rpc].empty());
+}
+
+}  // namespace
+}  // namespace tavrin_client
