@@ -17,6 +17,7 @@
 #include "tavrin-client/golden_script.hpp"
 #include "tavrin-client/live_boot.hpp"
 #include "tavrin-client/look.hpp"
+#include "tavrin-client/modal_hook.hpp"
 #include "tavrin-client/shell_handoff.hpp"
 #include "tavrin-client/tab_factories.hpp"
 #include "ui-shell/notices.hpp"
@@ -195,6 +196,8 @@ ui_shell::shell::BootResult boot_app(ui_shell::App& app, const ui_shell::shell::
   }();
   *c.theme_index = root->theme;
   write_lines(apply_viewer_settings(*viewer, env, app.pipeline_pool.has_value()));
+  // The viewer paints and routes the shared prompt and the modal host.
+  attach_root_modals(*root, *viewer, *c.fonts, c.registry.get());
   auto dashboards =
       std::make_unique<RootDashboards>(std::move(viewer), *c.fonts, c.kit->panels, c.look, app.pipeline_pool);
   RootDashboards* main_viewer = dashboards.get();

@@ -40,6 +40,10 @@ class ContentBuilder;
 class PersistHost;
 }  // namespace document_host
 
+namespace dataview_tab::dvhost {
+struct HostState;
+}
+
 namespace tavrin_client {
 
 struct DashboardKit;  // dashboards.hpp
@@ -104,8 +108,11 @@ class ClientRoot final : public ui_shell::RootContent {
   // The window's input port (built with the first input).
   std::unique_ptr<ViewerInput> input;
   ModalHost modal;                     // the viewer's modal host
+  // The shared root prompt; the viewer paints it and routes its pointer.
   ui_core::Prompt prompt = ui_core::Prompt::make();
-  ui_core::PromptPainter prompt_painter;
+  // The data view host of the window: the configure-view dialog against
+  // the window's data view tabs.
+  std::unique_ptr<dataview_tab::dvhost::HostState> dv;
   // What the viewer keeps, mirrored here so that a window without a viewer
   // still answers its look.
   std::uint32_t theme = 0;
@@ -242,7 +249,10 @@ class ClientHooks final : public app_loop::FrameHooks {
   ui_shell::SettleProbe settle_probe_parts(const ui_shell::App& app) const override;
 
  private:
-  bool follow_up_root(ui_shell::App& app, std::size_t index, ClientRoot& root, float dt);
+  // What a root window's input left behind (`after_input`): the tab rename
+  // before the slot pump; departed cards and the footer's toggle after it.
+  void rename_follow_up(ui_shell::App& app, std::size_t index, ClientRoot& root);
+  void card_follow_ups(ui_shell::App& app, std::size_t index, ClientRoot& root);
   void paint_overlay(ui_shell::App& app, ClientRoot& root, std::size_t index, float width, float height,
                      dashboard_gfx::ViewerFrame& frame);
   render_core::Mesh overlay_mesh_;

@@ -1,6 +1,6 @@
 // The application's part of each root window's frame: the chrome over the
-// stage, the open settings window, the clock line's minute tick, and the
-// chrome's pointer input.
+// stage and the clock line's minute tick; what a root window's input left
+// behind.
 #include <chrono>
 
 #include "base/panic.hpp"
@@ -85,34 +85,38 @@ void on_titlebar_button(ui_shell::App& app, std::size_t index, std::size_t butto
   }
 }
 
-// What a root window's frame carries out first: the drain (main window),
-// dashboards whose cards left, and the shared prompt's fade.
-bool ClientHooks::follow_up_root(ui_shell::App& app, std::size_t index, ClientRoot& root, float dt) {
-  if (index == 0) drain_events(app);
-  if (auto* d = dynamic_cast<RootDashboards*>(root.viewer.get())) {
-    dashboard::Viewer& v = d->viewer();
-    ViewerRenames renames(v, d->ctx());
-    if (rename_step(app, index, root.prompt, renames, state.rename, *state.fonts)) {
-      ++root.chrome_revision;
-      app.roots[index].push_reason("input");
-    }
+// What a root window's input and frames left behind (the frame tail and
+// the key handler call it through `after_input`): a tab rename waiting for
+// the prompt, dashboards whose cards finished leaving, the footer's view
+// toggle. The per-wake drain is the slot pump's, never the frame's.
+void ClientHooks::rename_follow_up(ui_shell::App& app, std::size_t index, ClientRoot& root) {
+  auto* d = dynamic_cast<RootDashboards*>(root.viewer.get());
+  if (d == nullptr || state.fonts == nullptr) return;
+  ViewerRenames renames(d->viewer(), d->ctx());
+  if (rename_step(app, index, root.prompt, renames, state.rename, *state.fonts)) {
+    ++root.chrome_revision;
+    app.roots[index].push_reason("input");
+  }
+}
+
+void ClientHooks::card_follow_ups(ui_shell::App& app, std::size_t index, ClientRoot& root) {
+  auto* d = dynamic_cast<RootDashboards*>(root.viewer.get());
+  if (d == nullptr) return;
+  dashboard::Viewer& v = d->viewer();
+  if (!v.retired_ids.empty()) {
     std::unique_ptr<DrainHost> host = state.host ? bind_drain_host(app, *state.host) : nullptr;
     const RemoveById remove = [&v](std::uint64_t id) -> std::optional<dashboard::DashboardEntry> {
       for (std::size_t i = 0; i < v.dashboards.size(); ++i)
         if (v.dashboards[i].id == id) return v.remove_dashboard(i);
       return std::nullopt;
     };
-    if (!v.retired_ids.empty() && take_departures(v.take_retired_ids(), remove, host.get(), state.drain))
-      app.roots[index].push_reason("input");
-    if (const auto choice = std::exchange(v.footer_clicked, std::nullopt)) {
-      const bool known = view_toggle(app.roots[index], v, *choice);
-      if (known && root.input) root.input->sync_view_toggles(app.roots[index].grid);
-      app.roots[index].push_reason("input");
-    }
+    if (take_departures(v.take_retired_ids(), remove, host.get(), state.drain)) app.roots[index].push_reason("input");
   }
-  if (!root.prompt.visible() || !root.prompt.tick(dt)) return false;
-  ++root.chrome_revision;
-  return true;
+  if (const auto choice = std::exchange(v.footer_clicked, std::nullopt)) {
+    const bool known = view_toggle(app.roots[index], v, *choice);
+    if (known && root.input) root.input->sync_view_toggles(app.roots[index].grid);
+    app.roots[index].push_reason("input");
+  }
 }
 
 void ClientHooks::paint_overlay(ui_shell::App& app, ClientRoot& root, std::size_t index, float width, float height,
@@ -125,8 +129,8 @@ void ClientHooks::paint_overlay(ui_shell::App& app, ClientRoot& root, std::size_
   ui_paint::UiPainter painter(overlay_mesh_, overlay_lists_, icon_set(), window, ui_paint::Rgba{0, 0, 0, 0}, 1.0f);
   const std::string_view title = index == 0 ? std::string_view("dashboard") : std::string_view("dashboard window");
   root.chrome.paint(painter, width, title, root.clock_labels, root.buttons, root.chrome_state, palette, *state.fonts);
-  root.modal.settings.paint(painter, window, palette, *state.fonts);
-  if (root.prompt.visible()) root.prompt_painter.paint(painter, root.prompt, window, palette, true, *state.fonts);
+  // The shared prompt and the modal host are the viewer's to paint (its
+  // prompt layer and its frame hook's two layers).
   // Solid geometry goes over the viewer's scene in the final pass (over
   // the stand-in stage it joins the stage's shapes); text is laid out here
   // into glyph records that the render side draws in the final pass.
@@ -149,7 +153,6 @@ void ClientHooks::paint_overlay(ui_shell::App& app, ClientRoot& root, std::size_
 ui_shell::WindowFrame ClientHooks::window_frame(ui_shell::App& app, const ui_shell::FrameRequest& request) {
   const ui_shell::WindowKind kind = ui_shell::window_kind(app, request.window);
   ClientRoot* root = nullptr;
-  bool prompt_moving = false;
   if (kind.kind == ui_shell::window_kinds::kRoot && app.init && kind.index < app.roots.size()) {
     root = client_root(app.roots[kind.index]);
     if (kind.index == 0) {
@@ -160,7 +163,6 @@ ui_shell::WindowFrame ClientHooks::window_frame(ui_shell::App& app, const ui_she
       const auto secs = std::chrono::floor<std::chrono::seconds>(now);
       step_clocks(app, secs.count(), static_cast<std::uint32_t>((now - secs).count()));
     }
-    if (root) prompt_moving = follow_up_root(app, kind.index, *root, request.dt);
     // A chrome that changed since it was last drawn needs a new packet.
     if (root && root->chrome_revision != root->chrome_drawn) root_state(request.window).last_description.reset();
   }
@@ -172,11 +174,6 @@ ui_shell::WindowFrame ClientHooks::window_frame(ui_shell::App& app, const ui_she
                     static_cast<float>(frame->height) / scale, *frame);
       root->chrome_drawn = root->chrome_revision;
     }
-  }
-  if (prompt_moving) out.wants_anim = true;
-  if (root && root->modal.settings.tick(request.dt)) {
-    ++root->chrome_revision;
-    out.wants_anim = true;
   }
   // A scripted run counts the main window's frames (running and held).
   if (root && kind.index == 0 && state.golden && !state.golden->captured) {

@@ -6,6 +6,7 @@
 
 #include "base/panic.hpp"
 #include "dashboard/dialog.hpp"
+#include "dataview-tab/dvhost.hpp"
 #include "tavrin-client/client_app.hpp"
 #include "tavrin-client/dashboards.hpp"
 #include "tavrin-client/gallery.hpp"
@@ -16,7 +17,8 @@ namespace tavrin_client {
 
 ClientRoot::ClientRoot(base::CivilDate today) : modal(today) {}
 ClientRoot::ClientRoot(base::CivilDate today, text_engine::FontSystem& fonts) : modal(today, fonts) {}
-ClientRoot::~ClientRoot() = default;
+// The viewer borrows the prompt and the modal host: it goes first.
+ClientRoot::~ClientRoot() { viewer.reset(); }
 
 ui_shell::RootInput* ClientHooks::root_input(ui_shell::App& app, std::size_t index) {
   if (index >= app.roots.size()) return nullptr;

@@ -18,6 +18,7 @@
 #include "tavrin-client/boot_settings.hpp"
 #include "tavrin-client/drain.hpp"
 #include "tavrin-client/root_lookup.hpp"
+#include "tavrin-client/tab_verbs.hpp"
 #include "tavrin-client/viewer_knobs.hpp"
 #include "ui-icons/icon_set.hpp"
 
@@ -406,6 +407,27 @@ app_loop::RootViewer* ClientHooks::root_viewer(ui_shell::App&, ui_shell::RootWin
   return r ? dynamic_cast<RootDashboards*>(r->viewer.get()) : nullptr;
 }
 
+bool dataview_host_step(ui_shell::App& app, std::size_t index) {
+  ClientRoot* root = client_root(app.roots[index]);
+  auto* d = root ? dynamic_cast<RootDashboards*>(root->viewer.get()) : nullptr;
+  if (d == nullptr || !root->dv) return false;
+  ClientApp& c = client(app, "data view host");
+  bool changed = take_menu_choice(root->modal, *root->dv);
+  control_host::dvtab::HubExchange* hub = c.host ? data_exchange(*c.host) : nullptr;
+  if (hub != nullptr) {
+    const docking::PanelCtx& ctx = d->ctx();
+    std::vector<EntryDashboard> entries;
+    entries.reserve(d->viewer().dashboards.size());
+    for (dashboard::DashboardEntry& e : d->viewer().dashboards) entries.emplace_back(e, ctx);
+    std::vector<dataview_tab::dvhost::HostedDashboard*> list;
+    list.reserve(entries.size());
+    for (EntryDashboard& e : entries) list.push_back(&e);
+    if (dataview_tab::dvhost::reconcile(*root->dv, list, hub->hub(), hub->service())) changed = true;
+  }
+  if (changed) app.roots[index].push_reason("input");
+  return changed;
+}
+
 void ClientHooks::pump_slots(ui_shell::App& app) {
   // 2. The event drain (the document host's requests, dialogs, browser and
   // departures), then the host's arrivals and the data exchange.
@@ -415,6 +437,9 @@ void ClientHooks::pump_slots(ui_shell::App& app) {
   if (main == nullptr) return;
   if (host_step(*state.host, *main)) app.roots[0].push_reason("sweep");
   if (exchange_step(*state.host, *main)) app.roots[0].push_reason("damage");
+  // The data view host of each root window: the menu's choice, the
+  // configure-view dialog against its tab.
+  for (std::size_t i = 0; i < app.roots.size(); ++i) dataview_host_step(app, i);
   // The control host's requests and its tour ("damage" when it moved).
   control_step(app);
 }
@@ -422,10 +447,23 @@ void ClientHooks::pump_slots(ui_shell::App& app) {
 void ClientHooks::after_input(ui_shell::App& app, std::size_t index) {
   TAVRIN_ASSERT(app.init != nullptr, "input after init");
   TAVRIN_ASSERT(index < app.roots.size(), "a root window index the registry produced");
+  ClientRoot* root = client_root(app.roots[index]);
+  // 3-6. A tab rename waiting for the shared prompt.
+  if (root) rename_follow_up(app, index, *root);
+  // 7. The tab boxes' verbs open the modal host's menu at the pointer.
+  if (auto* d = root ? dynamic_cast<RootDashboards*>(root->viewer.get()) : nullptr) {
+    const auto [px, py] = root->pointer.value_or(std::pair<double, double>{0, 0});
+    const auto say = [&app](std::string_view line) { app.print(line); };
+    if (route_verbs(root->modal, d->viewer().dashboards, static_cast<float>(px), static_cast<float>(py),
+                    client(app, "tab verbs").registry.get(), say))
+      app.roots[index].push_reason("input");
+  }
   // 9. The slot pump runs with the first root window's follow-up.
   if (index == 0) pump_slots(app);
-  ClientRoot* root = client_root(app.roots[index]);
-  auto* dashboards = root ? dynamic_cast<RootDashboards*>(root->viewer.get()) : nullptr;
+  if (root == nullptr) return;
+  // 10-11. Dashboards whose cards finished leaving; the footer's toggle.
+  card_follow_ups(app, index, *root);
+  auto* dashboards = dynamic_cast<RootDashboards*>(root->viewer.get());
   if (dashboards == nullptr) return;
   // 15. The New card: a numbered dashboard, the selection kept.
   if (std::exchange(dashboards->viewer().new_card_clicked, false)) {
@@ -436,6 +474,9 @@ void ClientHooks::after_input(ui_shell::App& app, std::size_t index) {
 
 std::optional<ui_shell::Instant> ClientHooks::slots_next_deadline(ui_shell::App& app, ui_shell::Instant now) {
   if (!state.host) return std::nullopt;
+  // The drain's own work is due at once: a request for the host, the
+  // status line not shown yet, an answer of the host's dialog not taken.
+  if (drain_due(app)) return now;
   std::optional<ui_shell::Instant> wake = state.host->next_wake(now, app.effective_frame_interval());
   // The control host keeps the pump due on every frame while it has work.
   if (state.control && control_live(*state.control)) {

@@ -169,4 +169,10 @@ std::unique_ptr<document_host::PersistHost> start_mock_host(const os::Env& env, 
 std::expected<std::unique_ptr<document_host::PersistHost>, std::string> start_replay_host(
     const ReplaySpec& replay, const os::Env& env, document_host::HostContext ctx);
 
+// The data view host step of root window `index`: the modal host's chosen
+// menu entry, then `dvhost::reconcile` of the window's data view tabs with
+// its configure-view dialog over the document host's data view hub.
+// "input" on the window when anything changed.
+bool dataview_host_step(ui_shell::App& app, std::size_t index);
+
 }  // namespace tavrin_client

@@ -239,10 +239,20 @@ std::unique_ptr<DrainHost> bind_drain_host(ui_shell::App& app, document_host::Pe
 // ---------------------------------------------------------------------------
 // 4. drain_events
 
+bool drain_due(const ui_shell::App& app) {
+  if (!app.init || app.roots.empty() || !app.hooks) return false;
+  const auto* hooks = dynamic_cast<const ClientHooks*>(app.hooks.get());
+  if (hooks == nullptr || !hooks->state.host) return false;
+  if (app.pending_host_request || !hooks->state.drain.status_shown) return true;
+  const auto* main = dynamic_cast<const ClientRoot*>(app.roots[0].content.get());
+  return main != nullptr && main->prompt.result && main->prompt.owner == document_host::kPromptOwner;
+}
+
 void drain_events(ui_shell::App& app) {
   ClientApp& c = client(app, "drain");
   // 1. Nothing before the document host exists.
   if (!c.host) return;
+  ++c.drain.runs;
   TAVRIN_ASSERT(!app.roots.empty(), "frame after init");
   ClientRoot* main = client_root(app.roots[0]);
   if (main == nullptr || c.fonts == nullptr) return;
@@ -263,14 +273,11 @@ void drain_events(ui_shell::App& app) {
   release_departed(*host, c.drain);
   const bool quit = host_drain_step(app, *host, window, main->prompt, *c.fonts);
   // 6. The end of the close flow.
+  // While the host's writes are in flight its next wake keeps the pump
+  // due, so a later pump sees the flow end.
   if (quit) {
     app.print(kCloseFlowDoneLine);
     app.queue_command(ui_shell::ShellCommand::simple(ui_shell::ShellCommand::Kind::Exit));
-  } else if (c.host->flow() && std::holds_alternative<document_host::FlowKind::Quit>(c.host->flow()->v) &&
-             !c.host->dialog() && c.host->asks().empty() && !main->prompt.ask_pending()) {
-    // Every question is answered and the host's writes are in flight: the
-    // main window keeps framing so the next drain sees the flow end.
-    app.roots[0].push_reason("deadline");
   }
 }
 

@@ -82,6 +82,8 @@ inline constexpr std::string_view kCloseFlowDoneLine = "[app] close flow complet
 // The drain's own state on the application record.
 struct DrainState {
   bool status_shown = false;
+  // How many times the drain ran (one per pump).
+  std::uint64_t runs = 0;
   // Dashboards whose cards left the viewer while the host still asks
   // about them (kept so an answer can still save them).
   std::vector<dashboard::DashboardEntry> departed;
@@ -107,7 +109,13 @@ bool take_departures(const std::vector<std::uint64_t>& retired, const RemoveById
 void release_departed(DrainHost& host, DrainState& state);
 
 // The whole drain on the application (nothing without a document host).
+// It runs only inside the slot pump, whose deadline `drain_due` covers.
 void drain_events(ui_shell::App& app);
+
+// Whether the drain has work of its own that cannot wait for the host's
+// next wake: a pending host request, the status line not yet shown, or an
+// answer to the host's dialog waiting in the main window's prompt.
+bool drain_due(const ui_shell::App& app);
 
 // The host bound to the application's document host and its windows.
 std::unique_ptr<DrainHost> bind_drain_host(ui_shell::App& app, document_host::PersistHost& host);

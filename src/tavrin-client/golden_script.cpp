@@ -119,9 +119,23 @@ GoldenStep tick(GoldenRun& run, const GoldenReport& report, Instant now, std::op
   }
   // 7
   if (run.ticks % 120 == 0) {
-    line(fmt::format("[golden] {} tick {}: {}, quiet {} tick(s), revision {} activity {}, {} dashboard(s)",
+    // What kept the tick from being quiet, so a run that never settles says why.
+    std::string busy;
+    auto why = [&busy](bool on, std::string_view what) {
+      if (!on) return;
+      if (!busy.empty()) busy += ' ';
+      busy += what;
+    };
+    why(report.content_pending != 0, "content");
+    why(report.cuts_pending != 0, "cuts");
+    why(report.viewer_dirty, "viewer");
+    why(report.app_busy, "services");
+    why(report.animating, "animating");
+    why(report.dashboard_busy, "dashboard");
+    why(changed, "changed");
+    line(fmt::format("[golden] {} tick {}: {}, quiet {} tick(s), revision {} activity {}, {} dashboard(s){}{}",
                      scene_name(run), run.ticks, run.state.text(), run.quiet, report.revision, report.activity,
-                     report.dashboards));
+                     report.dashboards, busy.empty() ? "" : ", busy: ", busy));
   }
   // 8
   if (std::holds_alternative<GoldenState::Boot>(run.state.value)) {

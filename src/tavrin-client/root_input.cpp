@@ -19,25 +19,14 @@ RootDashboards* ViewerInput::dashboards() const { return dynamic_cast<RootDashbo
 
 bool ViewerInput::press_held() const {
   const RootDashboards* d = dashboards();
-  return press_ == PressOwner::Viewer && d != nullptr && d->viewer().pressed;
+  return press_ && d != nullptr && d->viewer().pressed;
 }
 
+// The viewer routes every pointer event to the shared prompt first, then to
+// its frame hook (the modal host: menu, configure-view dialog, settings
+// window), then to itself.
 bool ViewerInput::pointer_move(float x, float y) {
-  pointer_x_ = x;
-  pointer_y_ = y;
   root_.pointer = std::pair<double, double>{x, y};
-  if (root_.prompt.open) {
-    const bool changed = press_ == PressOwner::Prompt ? root_.prompt.on_move(window(), x, y, *client_.fonts)
-                                                      : root_.prompt.on_hover(window(), x, y);
-    if (changed) ++root_.chrome_revision;
-    return changed;
-  }
-  SettingsWindow& settings = root_.modal.settings;
-  if (settings.open) {
-    const bool changed = settings.pointer_move(window(), x, y);
-    if (changed) ++root_.chrome_revision;
-    return changed;
-  }
   RootDashboards* d = dashboards();
   return d != nullptr && d->viewer().pointer_move(x, y, d->ctx());
 }
@@ -45,7 +34,7 @@ bool ViewerInput::pointer_move(float x, float y) {
 ui_shell::CursorHit ViewerInput::cursor_hit(float x, float y) const {
   ui_shell::CursorHit hit;
   RootDashboards* d = dashboards();
-  if (d == nullptr || root_.prompt.open || root_.modal.settings.open) return hit;
+  if (d == nullptr || root_.prompt.open || d->viewer().modal_active()) return hit;
   dashboard::Viewer& v = d->viewer();
   const dashboard::CursorKind content = v.content_cursor(x, y);
   hit.column_edge = content == 0;
@@ -57,7 +46,7 @@ ui_shell::CursorHit ViewerInput::cursor_hit(float x, float y) const {
 
 std::optional<std::uint32_t> ViewerInput::divider_at(float x, float y) const {
   RootDashboards* d = dashboards();
-  if (d == nullptr || root_.prompt.open || root_.modal.settings.open) return std::nullopt;
+  if (d == nullptr || root_.prompt.open || d->viewer().modal_active()) return std::nullopt;
   const dashboard::CursorKind k = d->viewer().splitter_cursor(x, y);
   if (k == dashboard::kCursorNone) return std::nullopt;
   return k;
@@ -69,7 +58,7 @@ void ViewerInput::pointer_leave() {
 }
 
 void ViewerInput::focus_lost() {
-  press_ = PressOwner::None;
+  press_ = false;
   if (RootDashboards* d = dashboards()) d->viewer().cancel_gestures(d->ctx());
 }
 
@@ -78,7 +67,6 @@ void ViewerInput::dismiss_popups() {
 }
 
 bool ViewerInput::overlay_covers(float x, float y) const {
-  if (root_.prompt.open || root_.modal.settings.open) return true;
   RootDashboards* d = dashboards();
   return d != nullptr && d->viewer().captures_pointer(x, y);
 }
@@ -89,38 +77,22 @@ bool ViewerInput::context_click(float x, float y, float scale) {
 }
 
 bool ViewerInput::chrome_press(float x, float y) {
-  // The settings window takes every press while it is open.
-  SettingsWindow& settings = root_.modal.settings;
-  if (settings.open && !root_.prompt.open) {
-    settings.pointer_down(window(), x, y);
-    press_ = PressOwner::Settings;
-    ++root_.chrome_revision;
-    return true;
-  }
-  if (root_.prompt.open) return false;
+  // The caption buttons answer only while no prompt or modal is up.
   RootDashboards* d = dashboards();
   return d != nullptr && d->viewer().caption_press(x, y);
 }
 
 bool ViewerInput::on_title_strip(float x, float y) const {
   RootDashboards* d = dashboards();
-  if (d == nullptr || root_.prompt.open) return false;
+  if (d == nullptr || root_.prompt.open || d->viewer().modal_active()) return false;
   return d->viewer().window_drag_area(x, y);
 }
 
 void ViewerInput::pointer_down(float x, float y, float scale, std::uint32_t modifier_word) {
-  pointer_x_ = x;
-  pointer_y_ = y;
-  if (root_.prompt.open) {
-    root_.prompt.on_press(window(), x, y, *client_.fonts);
-    press_ = PressOwner::Prompt;
-    ++root_.chrome_revision;
-    return;
-  }
   RootDashboards* d = dashboards();
   if (d == nullptr) return;
   d->viewer().on_press(x, y, scale, modifier_word, d->ctx());
-  press_ = PressOwner::Viewer;
+  press_ = true;
 }
 
 bool ViewerInput::title_button_pressed() const {
@@ -135,22 +107,12 @@ std::optional<std::size_t> ViewerInput::title_button_at(float x, float y) const 
 }
 
 void ViewerInput::pointer_up(float scale) {
-  const PressOwner owner = std::exchange(press_, PressOwner::None);
-  switch (owner) {
-    case PressOwner::Prompt:
-      root_.prompt.on_release(window(), pointer_x_, pointer_y_);
-      ++root_.chrome_revision;
-      break;
-    case PressOwner::Settings:
-      root_.modal.settings.pointer_up(window(), pointer_x_, pointer_y_);
-      apply_settings_choices();
-      ++root_.chrome_revision;
-      break;
-    case PressOwner::Viewer:
-    case PressOwner::None:
-      if (RootDashboards* d = dashboards(); d != nullptr && d->viewer().pressed) d->viewer().on_release(d->ctx(), scale);
-      break;
-  }
+  press_ = false;
+  RootDashboards* d = dashboards();
+  if (d == nullptr || !d->viewer().pressed) return;
+  d->viewer().on_release(d->ctx(), scale);
+  // The settings window's choices are applied as soon as they are made.
+  apply_settings_choices();
 }
 
 void ViewerInput::apply_settings_choices() {
@@ -169,13 +131,11 @@ void ViewerInput::apply_settings_choices() {
 }
 
 bool ViewerInput::modal_active() const {
-  if (root_.modal.settings.open) return true;
   const RootDashboards* d = dashboards();
   return d != nullptr && d->viewer().modal_active();
 }
 
 void ViewerInput::wheel(float lines, bool flag) {
-  if (root_.prompt.open || root_.modal.settings.open) return;
   if (RootDashboards* d = dashboards()) d->viewer().on_wheel_turn(lines, flag);
 }
 

@@ -28,8 +28,8 @@ class ViewerInput final : public ui_shell::RootInput {
  public:
   ViewerInput(ui_shell::App& app, ClientRoot& root, ClientApp& client) : app_(app), root_(root), client_(client) {}
 
-  // The window's logical size; the prompt and the settings window lay out
-  // in it.
+  // The window's logical size (the viewer lays the prompt and the modal
+  // host out over its own viewport).
   void set_window_size(float width, float height) {
     width_ = width;
     height_ = height;
@@ -101,10 +101,8 @@ class ViewerInput final : public ui_shell::RootInput {
   ClientRoot& root_;
   ClientApp& client_;
   float width_ = 1, height_ = 1;
-  // Where the last press went, so its release goes to the same taker.
-  enum class PressOwner : std::uint8_t { None, Prompt, Settings, Viewer };
-  PressOwner press_ = PressOwner::None;
-  float pointer_x_ = 0, pointer_y_ = 0;
+  // A press went to the viewer and its release has not come yet.
+  bool press_ = false;
 };
 
 // A view toggle of the viewer's footer chosen: 0 Cylinder, 1 Grid (each

@@ -19,7 +19,9 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "base/date.hpp"
@@ -115,6 +117,32 @@ inline constexpr std::string_view kFollowsFeedNote =
     "feed's, set in Studio \xE2\x80\xBA Wire. Its presentation is yours.";
 inline constexpr std::string_view kFollowsFeedButton = "Open in Studio \xE2\x80\xBA Wire";
 
+// What the host's menu was opened for (one per host, replaced by each
+// opening, read when an entry is chosen).
+struct MenuContext {
+  struct TabMenu {
+    std::string instance_id;
+    std::uint64_t dashboard = 0;
+  };
+  struct TabList {
+    std::uint64_t dashboard = 0;
+    std::string component;
+  };
+  struct DashboardPick {
+    std::string channel;
+    std::string topic;
+  };
+  std::variant<TabMenu, TabList, DashboardPick> v;
+};
+
+// The answer of a dashboard pick: an open dashboard's id, or none for a new
+// dashboard, with the feed it was asked for.
+struct DashboardPickAnswer {
+  std::optional<std::uint64_t> dashboard;
+  std::string channel;
+  std::string topic;
+};
+
 class ModalHost {
  public:
   // A host with every modal closed for the given date; its dialogs are
@@ -130,6 +158,11 @@ class ModalHost {
   std::unique_ptr<HostedDialog> share_dialog;
   std::unique_ptr<HostedDialog> people_dialog;
   ui_core::Menu menu;  // the tab menu or the dashboard menu
+  std::optional<MenuContext> menu_context;
+  // The id of the entry the user chose, until the input follow-ups act on
+  // it against `menu_context`.
+  std::optional<std::string> menu_choice;
+  std::optional<DashboardPickAnswer> pick_answer;
   // The two shared handles the host's builder installs: the teams feed
   // (without which the access hand-offs are refused) and one more.
   std::shared_ptr<void> teams_feed;

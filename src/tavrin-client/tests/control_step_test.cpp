@@ -16,6 +16,7 @@
 #include "document-host/persist_host.hpp"
 #include "tavrin-client/client_app.hpp"
 #include "tavrin-client/dashboards.hpp"
+#include "ui-shell/frame_tick.hpp"
 #include "temp_dir.hpp"
 #include "text-engine/testing/fonts.hpp"
 
@@ -167,6 +168,31 @@ TEST_F(TourRun, ThePKeyTourLightsEachPaneOfTheOpenDashboardInTurn) {
   }
   EXPECT_FALSE(control_step(app, t));
   EXPECT_FALSE(control_live(*state->control));
+}
+
+// The per-wake drain belongs to the slot pump alone: its own work (the
+// status line, a request for the host) makes the pump due at once, the
+// frame tick's pump drains once, and with nothing left the pump is not due
+// again, so the same wake does not drain a second time.
+TEST_F(TourRun, TheDrainRunsOnceAWakeInsideTheSlotPump) {
+  ASSERT_TRUE(settle()) << "the corpus landed";
+  const ui_shell::Instant now = ui_shell::Instant{} + std::chrono::hours(1);
+  // The status line is not shown yet: due now.
+  EXPECT_EQ(hooks->slots_next_deadline(app, now), std::optional<ui_shell::Instant>(now));
+  app.pump_due = now;
+  ui_shell::frame_tick(app, now, false);
+  EXPECT_EQ(state->drain.runs, 1u);
+  EXPECT_TRUE(state->drain.status_shown);
+  ui_shell::frame_tick(app, now, false);
+  EXPECT_EQ(state->drain.runs, 1u) << "nothing due: the same instant does not drain again";
+
+  // A request for the host is drain work: due at once, taken by one pump.
+  app.pending_host_request = ui_shell::HostRequest{ui_shell::HostRequest::Kind::SwitchUser, {}, {}};
+  EXPECT_EQ(hooks->slots_next_deadline(app, now), std::optional<ui_shell::Instant>(now));
+  ui_shell::frame_tick(app, now, false);  // the wake that notices it sets the pump's deadline
+  ui_shell::frame_tick(app, now, false);
+  EXPECT_EQ(state->drain.runs, 2u);
+  EXPECT_FALSE(app.pending_host_request.has_value());
 }
 
 TEST_F(TourRun, WithoutADocumentHostTheKeyAndTheStepDoNothing) {

@@ -11,6 +11,7 @@
 #include "dashboard/viewer.hpp"
 #include "tavrin-client/client_app.hpp"
 #include "tavrin-client/dashboards.hpp"
+#include "tavrin-client/modal_hook.hpp"
 #include "text-engine/testing/fonts.hpp"
 
 namespace tavrin_client {
@@ -54,6 +55,9 @@ struct Port : ::testing::Test {
                                             dashboard::ViewerMetrics::medium(), nullptr);
     viewer->viewport = {0, 0, 1600, 900};
     viewer->fit_step();
+    // As the boot does: the viewer paints and routes the shared prompt and
+    // the modal host.
+    attach_root_modals(*r, *viewer, test_fonts(), nullptr);
     r->viewer = std::make_unique<RootDashboards>(std::move(viewer), test_fonts(), docking::PanelFactory{}, client.look,
                                                  std::nullopt);
     root = r.get();
@@ -124,13 +128,15 @@ TEST_F(Port, CaptionButtonsRunOnReleaseOverTheSameButton) {
 }
 
 TEST_F(Port, AnOpenSettingsWindowTakesThePointerFromTheViewer) {
-  root->modal.settings.open = true;
-  // Without the settings window this press would be the viewer's.
+  ASSERT_TRUE(settings_window::open(root->modal, 0, 1, 0, false));
+  // Without the settings window this press would start the viewer's orbit.
   pointer(K::PointerMoved, 40, 880);
   pointer(K::PointerDown, 40, 880);
-  EXPECT_FALSE(v().pressed);
+  EXPECT_TRUE(v().hook_captured);
+  EXPECT_EQ(v().drag, dashboard::PressKind::Idle);
   pointer(K::PointerUp, 40, 880);
   EXPECT_FALSE(v().pressed);
+  EXPECT_FALSE(v().hook_captured);
   const float distance = v().distance;
   ShellInputEvent wheel;
   wheel.kind = K::Wheel;

@@ -1,0 +1,203 @@
+// Tab-pane verbs and the dashboard menu over the mock run: a data view
+// tab's configure verb opens the modal host's tab menu, its Configure…
+// entry opens the configure-view dialog on that tab through the data view
+// host; a tab strip's list, the dashboard pick, unrouted verbs.
+#include "tavrin-client/tab_verbs.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "dataview-tab/config_dialog.hpp"
+#include "document-host/persist_host.hpp"
+#include "tabpane/tab_box.hpp"
+#include "tavrin-client/client_app.hpp"
+#include "tavrin-client/dashboards.hpp"
+#include "tavrin-client/modal_hook.hpp"
+#include "temp_dir.hpp"
+#include "text-engine/testing/fonts.hpp"
+
+namespace tavrin_client {
+namespace {
+
+struct VerbRun : ::testing::Test {
+  testing_support::TempDir dir;
+  os::Env env = os::Env::from_map({{"HOME", dir.path().string()},
+                                   {"XDG_DATA_HOME", (dir.path() / "data").string()},
+                                   {"DASH_TODAY", "20260805"}});
+  ui_shell::App app;
+  ClientApp* state = nullptr;
+  ClientRoot* root = nullptr;
+  RootDashboards* main = nullptr;
+  std::string printed;
+
+  VerbRun() {
+    auto h = std::make_unique<ClientHooks>(nullptr, nullptr);
+    state = &h->state;
+    app.hooks = std::move(h);
+    app.init = std::make_unique<ui_shell::AppInit>();
+    app.print = [this](std::string_view t) { printed += t; };
+    state->fonts = &test_fonts();
+    state->registry = std::make_shared<ui_core::ComponentRegistry>();
+    state->kit = std::make_shared<DashboardKit>(
+        build_dashboard_kit(*state->registry, test_fonts(), state->look, 0, std::nullopt, 0x1234));
+    auto builder = std::make_shared<document_host::DockContentBuilder>(*state->registry, state->kit->kit,
+                                                                       state->kit->ctx, state->kit->panels);
+    document_host::HostContext ctx;
+    ctx.builder = builder.get();
+    ctx.registry = state->registry.get();
+    state->builder = builder;
+    state->host = start_mock_host(env, "test", ctx);
+
+    dashboard::ViewerMetrics vm;
+    vm.v = viewer_metrics(state->look->size, true);
+    auto r = std::make_unique<ClientRoot>(base::CivilDate{2026, 8, 5}, test_fonts());
+    auto viewer = dashboard::Viewer::create(test_fonts(), {}, vm, state->kit->panels);
+    attach_root_modals(*r, *viewer, test_fonts(), state->registry.get());
+    auto dashboards = std::make_unique<RootDashboards>(std::move(viewer), test_fonts(), state->kit->panels,
+                                                       state->look, std::nullopt);
+    main = dashboards.get();
+    r->viewer = std::move(dashboards);
+    root = r.get();
+    ui_shell::RootWindow w;
+    w.window_id = 1;
+    w.content = std::move(r);
+    app.roots.push_back(std::move(w));
+  }
+
+  bool settle() {
+    for (int i = 0; i < 5000; ++i) {
+      host_step(*state->host, *main);
+      exchange_step(*state->host, *main);
+      if (main->dashboards() >= 2 && !state->host->busy()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+  }
+
+  // The first tab box holding a data view tab, with that tab's ids.
+  struct Found {
+    dashboard::DashboardEntry* entry = nullptr;
+    tabpane::TabBox* box = nullptr;
+    std::string instance;
+  };
+  Found find_data_tab() {
+    for (dashboard::DashboardEntry& e : main->viewer().dashboards) {
+      for (const docking::PanelId pid : e.content->panel_ids()) {
+        std::any any = e.content->content_of_mut(pid)->as_any();
+        auto** box = std::any_cast<tabpane::TabBox*>(&any);
+        if (box == nullptr) continue;
+        for (auto& item : (*box)->state.tabs.items) {
+          const auto ids = item.value.content->ids();
+          if (ids && ids->first == "dataview.v1") return Found{&e, *box, ids->second};
+        }
+      }
+    }
+    return {};
+  }
+
+  bool route(float x = 300, float y = 200) {
+    return route_verbs(root->modal, main->viewer().dashboards, x, y, state->registry.get(),
+                       [this](std::string_view l) { printed += l; });
+  }
+};
+
+TEST_F(VerbRun, ConfigureFromTheTabMenuOpensTheDialogOnThatTab) {
+  ASSERT_TRUE(settle());
+  const Found f = find_data_tab();
+  ASSERT_NE(f.box, nullptr) << "the corpus has a data view tab";
+  f.box->event = tabpane::TabEvent{"dataview:configure", f.instance};
+  ASSERT_TRUE(route(300, 200));
+  ASSERT_TRUE(root->modal.menu.open);
+  EXPECT_EQ(root->modal.menu.anchor, (std::pair<float, float>{300, 200}));
+  // Configure…, Follow a feed… (both enabled for a data view tab), then the
+  // kinds but the table kind, the tab's own kind disabled.
+  ASSERT_GE(root->modal.menu.items.size(), 3u);
+  EXPECT_EQ(root->modal.menu.items[0].id, "configure");
+  EXPECT_EQ(root->modal.menu.items[0].label, "Configure\xE2\x80\xA6");
+  EXPECT_TRUE(root->modal.menu.items[0].enabled);
+  EXPECT_EQ(root->modal.menu.items[1].id, "follow");
+  EXPECT_TRUE(root->modal.menu.items[1].enabled);
+  for (std::size_t i = 2; i < root->modal.menu.items.size(); ++i) {
+    const ui_core::MenuItem& item = root->modal.menu.items[i];
+    EXPECT_NE(item.id, "component:table.v1");
+    EXPECT_EQ(item.enabled, item.id != "component:dataview.v1") << item.id;
+  }
+  EXPECT_FALSE(f.box->event.has_value()) << "the verb was taken";
+  // The choice reaches the data view host, which opens the dialog.
+  root->modal.menu.open = false;
+  root->modal.menu_choice = "configure";
+  EXPECT_TRUE(dataview_host_step(app, 0));
+  dataview_tab::ConfigDialog* dialog = root->modal.config_view();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_TRUE(dialog->open);
+  ASSERT_TRUE(root->dv->target.has_value());
+  EXPECT_EQ(root->dv->target->key, f.instance);
+  EXPECT_EQ(root->dv->target->dashboard, f.entry->id);
+  EXPECT_FALSE(root->modal.menu_context.has_value());
+  // The viewer now routes the pointer to the dialog (the modal host).
+  EXPECT_TRUE(main->viewer().modal_active());
+}
+
+TEST_F(VerbRun, TabListNewAndUnroutedVerbs) {
+  ASSERT_TRUE(settle());
+  const Found f = find_data_tab();
+  ASSERT_NE(f.box, nullptr);
+  // "tabpane:new" is consumed without a menu.
+  f.box->event = tabpane::TabEvent{"tabpane:new", ""};
+  EXPECT_FALSE(route());
+  EXPECT_FALSE(root->modal.menu.open);
+  // An unknown verb is said and kept inert.
+  f.box->event = tabpane::TabEvent{"tabpane:sparkle", "x-1"};
+  EXPECT_FALSE(route());
+  EXPECT_NE(printed.find("[dvhost] verb tabpane:sparkle on 'x-1' has no route (kept inert)\n"), std::string::npos);
+  // A configure verb for a tab that has gone: dropped without a line.
+  printed.clear();
+  f.box->event = tabpane::TabEvent{"dataview:configure", "no-such-tab"};
+  EXPECT_FALSE(route());
+  EXPECT_TRUE(printed.empty());
+  // The tab list: one entry per tab; choosing one brings it to the front.
+  f.box->event = tabpane::TabEvent{"tabpane:tabs", ""};
+  ASSERT_TRUE(route());
+  ASSERT_EQ(root->modal.menu.items.size(), f.box->state.tabs.items.size());
+  const std::uint64_t tab_id = f.box->state.tabs.items.back().id;
+  EXPECT_EQ(root->modal.menu.items.back().id, "tab:" + std::to_string(tab_id));
+  root->modal.menu_choice = root->modal.menu.items.back().id;
+  root->modal.menu.open = false;
+  EXPECT_TRUE(dataview_host_step(app, 0));
+  EXPECT_EQ(f.box->state.tabs.selected, std::optional<std::uint64_t>(tab_id));
+}
+
+TEST(DashboardPickMenu, ListsTheDashboardsThenNewAndIsRefusedWhileAModalIsOpen) {
+  ModalHost host(base::CivilDate{2026, 8, 5});
+  const std::vector<DashboardName> none;
+  ASSERT_TRUE(open_dashboard_menu(host, "c1", "px", none, 10, 20));
+  ASSERT_EQ(host.menu.items.size(), 1u);
+  EXPECT_EQ(host.menu.items[0].id, "new");
+  EXPECT_EQ(host.menu.items[0].label, "New dashboard\xE2\x80\xA6");
+  // Two dashboards, then the new entry in a section of its own.
+  const std::vector<DashboardName> two{{5, "Risk"}, {9, "FX Desk"}};
+  host.menu.open = false;
+  ASSERT_TRUE(open_dashboard_menu(host, "c1", "px", two, 10, 20));
+  ASSERT_EQ(host.menu.items.size(), 3u);
+  EXPECT_EQ(host.menu.items[1].id, "dash:9");
+  EXPECT_EQ(host.menu.separators, std::vector<std::size_t>{2});
+  dataview_tab::dvhost::HostState dv;
+  host.menu_choice = "dash:9";
+  ASSERT_TRUE(take_menu_choice(host, dv));
+  ASSERT_TRUE(host.pick_answer.has_value());
+  EXPECT_EQ(host.pick_answer->dashboard, std::optional<std::uint64_t>(9));
+  EXPECT_EQ(host.pick_answer->channel, "c1");
+  EXPECT_EQ(host.pick_answer->topic, "px");
+  // Refused while the settings window is open: nothing changes.
+  host.menu = ui_core::Menu{};
+  host.menu_context.reset();
+  host.settings.open = true;
+  EXPECT_FALSE(open_dashboard_menu(host, "c2", "t", two, 0, 0));
+  EXPECT_FALSE(host.menu.open);
+  EXPECT_FALSE(host.menu_context.has_value());
+}
+
+}  // namespace
+}  // namespace tavrin_client
