@@ -83,8 +83,8 @@ using Size = unsigned long (*)();
 // storage is first placed in a heap block that begins right after a page's
 // first 16 bytes (the chunk header): blocks of its size are taken until one
 // begins there and all are given back, that one last, so it is the one the
-// loader gets next (the test turns the allocator's quarantine off, so a block given back is
-// handed out again at once).
+// loader gets next (the test turns the allocator's quarantine off, so a block
+// given back is handed out again at once).
 [[noreturn]] void hold_in_thread_storage_and_exit(bool after_a_chunk_header) {
   void* library = dlopen(TAVRIN_PROBE_LIBRARY, RTLD_NOW);
   if (library == nullptr) std::_Exit(3);
