@@ -47,13 +47,9 @@ set(TAVRIN_TEST_OPT "-O1" CACHE STRING "Optimisation flag of the test binaries (
 # files reuse one file-local name in two files, so they are built file by
 # file. Keep the reason beside each entry; drop an entry once its files no
 # longer collide.
+# (dashboard, dashboard-gfx, tavrin-client-lib and their tests are merged in
+# groups that keep such files apart: cmake/unity_targets.cmake.)
 set(TAVRIN_NO_UNITY
-  dashboard                # radii
-  dashboard_tests          # drain
-  dashboard-gfx            # Clock, MsD, MsF, add_checked
-  dashboard-gfx_tests      # SdlWindow
-  tavrin-client-lib        # Clock
-  tavrin-client-lib_tests  # Map, one, read_file
 )
 
 # Files compiled on their own while the rest of their target is merged:
@@ -67,6 +63,7 @@ set(TAVRIN_UNITY_APART
   table_tests:tests/view_state_test.cpp     # kSep (build_test.cpp)
   ui-shell_tests:tests/frame_tick_test.cpp  # Hooks, Content (shell_window_test.cpp, windows_test.cpp)
   ui-shell_tests:tests/windows_test.cpp     # Hooks, Content (shell_window_test.cpp)
+  dashboard:direct.cpp                      # Clock (dashboard::Clock in viewer.hpp)
 )
 
 # Standard headers included by most of our translation units (see
