@@ -270,6 +270,10 @@ ui_shell::shell::BootResult boot_app(ui_shell::App& app, const ui_shell::shell::
   // the defaults stand, applied through the same path a restore takes.
   apply_theme(app, *c.theme_index, "damage");
   apply_look(app, c.look->size, c.look->font, c.look->motion, "damage");
+  if (c.host) {
+    const auto& rec = c.host->record();
+    restore_look(app, restored_look(rec.grid, rec.theme, rec.size, rec.font, rec.motion));
+  }
 
   // 18. The secondary windows, requested hidden: of their bodies only the
   // dashboard browser (the main viewer's) exists in this build.

@@ -217,4 +217,35 @@ ClientApp& client(ui_shell::App& app, const char* what) {
 
 ClientRoot* client_root(ui_shell::RootWindow& root) { return dynamic_cast<ClientRoot*>(root.content.get()); }
 
+// ---------------------------------------------------------------------------
+// The look restored from the workspace record
+
+RestoredLook restored_look(bool grid, const std::optional<std::string>& theme, const std::optional<std::string>& size,
+                           const std::optional<std::string>& font, const std::optional<std::string>& motion) {
+  RestoredLook out;
+  out.grid = grid;
+  if (theme == "Light") out.theme = 0;
+  if (theme == "Dark") out.theme = 1;
+  if (theme == "Terminal") out.theme = 2;
+  if (size == "S") out.size = 0;
+  if (size == "L") out.size = 2;
+  if (font == "Geist") out.font = 1;
+  if (font == "System default") out.font = 2;
+  out.reduced_motion = motion == "Reduced";
+  return out;
+}
+
+void restore_look(ui_shell::App& app, const RestoredLook& look) {
+  TAVRIN_ASSERT(!app.roots.empty(), "the look is restored after the first root window");
+  ui_shell::RootWindow& main = app.roots[0];
+  RootDashboards* d = main_dashboards(app);
+  if (look.grid && !main.grid) {
+    main.grid = true;
+    if (d) d->viewer().set_grid(true);
+  }
+  if (look.theme) apply_theme(app, *look.theme, "damage");
+  apply_look(app, look.size, look.font, look.reduced_motion, "damage");
+  if (d) d->viewer().sync_view_toggles(main.grid);
+}
+
 }  // namespace tavrin_client

@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -97,5 +99,24 @@ void apply_look(ui_shell::App& app, std::uint32_t size, std::uint32_t font, bool
                 ui_shell::Reason reason);
 // Changes the theme everywhere; the main viewer keeps it modulo 3.
 void apply_theme(ui_shell::App& app, std::uint32_t theme, ui_shell::Reason reason);
+
+// The look a workspace record restores: its grid flag, its theme when the
+// text is exactly "Light", "Dark" or "Terminal" (else the theme stays),
+// the size ("S" 0, "L" 2, anything else 1), the font ("IBM Plex Sans" 0,
+// "Geist" 1, "System default" 2, anything else 0) and the motion
+// ("Reduced", else normal).
+struct RestoredLook {
+  bool grid = false;
+  std::optional<std::uint32_t> theme;
+  std::uint32_t size = 1;
+  std::uint32_t font = 0;
+  bool reduced_motion = false;
+};
+RestoredLook restored_look(bool grid, const std::optional<std::string>& theme, const std::optional<std::string>& size,
+                           const std::optional<std::string>& font, const std::optional<std::string>& motion);
+// Applies it at boot: the first root window's grid (when set and not yet
+// on), the theme, then size, font and motion ("damage"), and the footer's
+// view toggles.
+void restore_look(ui_shell::App& app, const RestoredLook& look);
 
 }  // namespace tavrin_client

@@ -243,3 +243,37 @@ TEST(LookTables, LabelsFontPairsAndPresetColumns) {
 }
 
 }  // namespace
+
+namespace tavrin_client {
+namespace {
+
+// The workspace record's look texts by table: exact texts only.
+TEST(RestoredLookTest, RecordTextsMapByTable) {
+  struct Case {
+    std::optional<std::string> theme, size, font, motion;
+    std::optional<std::uint32_t> want_theme;
+    std::uint32_t want_size, want_font;
+    bool want_reduced;
+  };
+  const Case cases[] = {
+      {std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, 1, 0, false},
+      {"Dark", "S", "Geist", "Reduced", 1u, 0, 1, true},
+      {"Terminal", "L", "System default", "Full", 2u, 2, 2, false},
+      {"Light", "M", "IBM Plex Sans", "reduced", 0u, 1, 0, false},
+      // Lower case, longer or unknown texts: theme unchanged, size medium,
+      // font the first.
+      {"dark", "SS", "geist", std::nullopt, std::nullopt, 1, 0, false},
+      {"", "", "Arial", "", std::nullopt, 1, 0, false},
+  };
+  for (const Case& c : cases) {
+    const RestoredLook got = restored_look(true, c.theme, c.size, c.font, c.motion);
+    EXPECT_TRUE(got.grid);
+    EXPECT_EQ(got.theme, c.want_theme) << c.theme.value_or("-");
+    EXPECT_EQ(got.size, c.want_size) << c.size.value_or("-");
+    EXPECT_EQ(got.font, c.want_font) << c.font.value_or("-");
+    EXPECT_EQ(got.reduced_motion, c.want_reduced) << c.motion.value_or("-");
+  }
+}
+
+}  // namespace
+}  // namespace tavrin_client
