@@ -11,6 +11,8 @@
 #include <chrono>
 #include <cstring>
 #include <thread>
+#include <unordered_map>
+#include <vector>
 
 #include "dashboard-gfx/dashboard_frame.hpp"
 #include "dashboard-gfx/viewer_frame.hpp"
@@ -20,6 +22,7 @@
 #include "dashboard/viewer.hpp"
 #include "ui-icons/icon_set.hpp"
 #include "gpu/testing/gl_device_test.hpp"
+#include "render-core/glyph_ladder.hpp"
 #include "text-engine/testing/fonts.hpp"
 #include "ui-paint/testing/golden.hpp"
 
@@ -44,6 +47,72 @@ dashboard_persist::DefinitionDoc mock_document(dashboard_persist::MockStore& sto
   ADD_FAILURE() << "no mock document " << id;
   return {};
 }
+
+// The glyph ladder's raster worker, answered between frames: the requests a
+// frame made reach the worker only after it, and every answer reaches the
+// ladder before the next frame, in the order the frame asked. The ladder
+// places glyphs in its atlas in the order their rasters land, and where a
+// glyph sits in the atlas moves its sampled texels by a few levels at the
+// edges; a free-running worker lands them in an order set by thread timing,
+// so a picture drawn over it differed between runs on a loaded machine.
+class PacedRasterWorker {
+ public:
+  explicit PacedRasterWorker(const text_engine::FontSetup& setup) {
+    auto [to_ladder_tx, to_ladder_rx] = base::make_channel<render_core::RasterReply>();
+    auto [from_ladder_tx, from_ladder_rx] = base::make_channel<render_core::RasterRequest>();
+    auto [to_worker_tx, to_worker_rx] = base::make_channel<render_core::RasterRequest>();
+    auto [from_worker_tx, from_worker_rx] = base::make_channel<render_core::RasterReply>();
+    to_ladder_ = std::move(to_ladder_tx);
+    from_ladder_ = std::move(from_ladder_rx);
+    to_worker_ = std::move(to_worker_tx);
+    from_worker_ = std::move(from_worker_rx);
+    ladder_end_ = {std::move(from_ladder_tx), std::move(to_ladder_rx)};
+    render_core::spawn_raster_worker(
+        setup, render_core::WorkerLink{std::move(to_worker_rx), std::move(from_worker_tx), waker_});
+  }
+
+  // The ladder over the device's atlases, talking to this worker.
+  std::unique_ptr<render_core::GlyphLadder> ladder(gpu::Device device, std::uint32_t max_texture) {
+    return std::make_unique<render_core::GlyphLadder>(std::make_unique<render_core::GpuAtlases>(std::move(device)),
+                                                      max_texture, std::move(ladder_end_.first),
+                                                      std::move(ladder_end_.second), waker_);
+  }
+
+  // Answers every request made since the last call, in the order made (a
+  // key asked twice once, urgent when either ask was); false when the worker
+  // ended before answering.
+  bool answer_all() {
+    std::vector<render_core::RasterRequest> asked;
+    std::unordered_map<text_engine::GlyphKey, std::size_t, text_engine::GlyphKeyHash> at;
+    while (auto r = from_ladder_.try_recv()) {
+      if (auto it = at.find(r->key); it != at.end()) {
+        if (r->priority == render_core::RasterPriority::Urgent) asked[it->second].priority = r->priority;
+        continue;
+      }
+      at.emplace(r->key, asked.size());
+      asked.push_back(*r);
+    }
+    for (const auto& r : asked)
+      if (!to_worker_.send(r)) return false;
+    std::vector<std::optional<render_core::RasterReply>> got(asked.size());
+    for (std::size_t n = 0; n < asked.size(); ++n) {
+      auto reply = from_worker_.recv();
+      if (!reply) return false;
+      got[at.at(reply->key)] = std::move(*reply);
+    }
+    for (auto& reply : got)
+      if (!to_ladder_.send(std::move(*reply))) return false;
+    return true;
+  }
+
+ private:
+  std::shared_ptr<render_core::WakerSlot> waker_ = std::make_shared<render_core::WakerSlot>();
+  std::pair<base::Sender<render_core::RasterRequest>, base::Receiver<render_core::RasterReply>> ladder_end_;
+  base::Sender<render_core::RasterReply> to_ladder_;
+  base::Receiver<render_core::RasterRequest> from_ladder_;
+  base::Sender<render_core::RasterRequest> to_worker_;
+  base::Receiver<render_core::RasterReply> from_worker_;
+};
 
 class ViewerPicture : public gpu_testing::GlDeviceTest {
  protected:
@@ -149,7 +218,8 @@ class ViewerPicture : public gpu_testing::GlDeviceTest {
     }
     const auto& cards = std::get<dashboard_scene::CardsScene>(scene.content);
     dashboard_gfx::ViewerGfx shared(dev(), kFormat, 4);
-    shared.ladder = render_core::GlyphLadder::spawn(dev(), test_fonts().setup(), 4096);
+    PacedRasterWorker worker(test_fonts().setup());
+    shared.ladder = worker.ladder(dev(), 4096);
     dashboard_gfx::SettingsReports reports;
     dashboard_gfx::Sheet sheet(shared);
     dashboard_gfx::sync_cards(shared, sheet, cards);
@@ -163,17 +233,18 @@ class ViewerPicture : public gpu_testing::GlDeviceTest {
       auto enc = dev().create_command_encoder("viewer picture");
       const auto r = dashboard_gfx::record_dashboard_frame(shared, sheet, cards, at, bctx, enc, t.msaa_view);
       dev().submit(std::move(enc));
+      EXPECT_TRUE(worker.answer_all()) << "the raster worker ended";
       owed = r.more_pending || f < 4;
       if (owed) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    // A few more frames once nothing is owed, so late glyph landings on a
-    // loaded machine settle on the same rungs.
+    // A few more frames once nothing is owed.
     for (int f = 0; f < 10 && !owed; ++f) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
       dashboard_gfx::ensure_direct_set(shared, nullptr, true, false, reports);
       auto enc = dev().create_command_encoder("viewer picture");
       const auto r = dashboard_gfx::record_dashboard_frame(shared, sheet, cards, at, bctx, enc, t.msaa_view);
       dev().submit(std::move(enc));
+      EXPECT_TRUE(worker.answer_all()) << "the raster worker ended";
       owed = r.more_pending;
     }
     ::testing::internal::GetCapturedStderr();
