@@ -218,6 +218,7 @@ void DvTab::pointer_up(float, float) {
     }
     request_build();
   }
+  request_reprojection();
   request_fit();
 }
 
@@ -316,7 +317,8 @@ std::optional<std::pair<std::string, std::string>> DvTab::ids() { return std::ma
 std::any DvTab::as_any() { return this; }
 
 std::uint64_t DvTab::delivery_count() const {
-  return deliveries_ + build_mailbox.replaced() + fit_mailbox.replaced() + capture_mailbox.replaced();
+  return deliveries_ + build_mailbox.replaced() + fit_mailbox.replaced() + reprojection_mailbox.replaced() +
+         capture_mailbox.replaced();
 }
 
 }  // namespace dataview_tab

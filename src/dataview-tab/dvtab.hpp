@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "dataview-pane/pane.hpp"
+#include "dataview-pane/reprojection.hpp"
 #include "dataview/feed_catalogue.hpp"
 #include "ui-core/tab_content.hpp"
 #include "ui-shell/mailbox.hpp"
@@ -163,6 +164,10 @@ class DvTab final : public ui_core::TabContent {
   // the tab's lane, measured with the shared font system; without one the
   // grids fit inside their own frames and nothing is submitted.
   void request_fit();
+  // With a pool: the tree grid's deferred expansion goes out as a
+  // "reproject" job on the tab's lane; its index lands through the
+  // reprojection mailbox. Without one the grid indexes in its own frame.
+  void request_reprojection();
   // Applies a submitted specification to the adapter (the dialog's Submit
   // on a card of its own, or an agent's proposal), answers how the change
   // was classified and requests a build.
@@ -203,6 +208,7 @@ class DvTab final : public ui_core::TabContent {
   std::shared_ptr<const dataview::FeedCatalogue> feed_catalogue = std::make_shared<dataview::FeedCatalogue>();
   ui_shell::ResultMailbox<BuildResult> build_mailbox;
   ui_shell::ResultMailbox<FitResult> fit_mailbox;
+  ui_shell::ResultMailbox<dataview_pane::ReprojectionOutcome> reprojection_mailbox;
   ui_shell::ResultMailbox<CaptureResult> capture_mailbox;
   ui_core::SharedText personal_value = std::make_shared<const std::string>("{}");
   ui_core::Rect bounds;
@@ -212,6 +218,8 @@ class DvTab final : public ui_core::TabContent {
   bool capture_in_flight = false;
   // A fit job is out and its answer not yet taken.
   bool fit_in_flight = false;
+  // A reproject job is out and its answer not yet taken.
+  bool reprojection_in_flight = false;
   std::uint64_t capture_revision = 0;
   std::uint64_t noted_filter_generation = 0;
   std::optional<std::pair<std::uint64_t, std::optional<std::string>>> personal_cache;
@@ -232,6 +240,8 @@ class DvTab final : public ui_core::TabContent {
   std::vector<std::string> view_names() const;
   void retire(dataview_pane::RetiredBundle bundle);
   void retire_data(std::vector<dataview::SharedRows> data);
+  void retire_reprojection(dataview_pane::ReprojectionOutcome outcome);
+  bool reprojection_due() const;
   void prepare_frame(text_engine::FontSystem& fonts, const table::TableStyle& style);
   std::array<std::optional<std::string>, 4> identity_texts() const;
   std::uint64_t recorded_filter_generation() const;

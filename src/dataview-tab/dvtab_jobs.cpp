@@ -99,6 +99,20 @@ void DvTab::request_fit() {
   fit_in_flight = true;
 }
 
+// ------------------------------------------------------------ reprojections
+
+void DvTab::request_reprojection() {
+  if (!pool) return;
+  std::optional<table::ReprojectionRequest> request = pane.reprojection_request();
+  if (!request) return;
+  const std::uint64_t id = request->id;
+  ui_shell::jobs::submit_reproject<dataview_pane::ReprojectionOutcome>(
+      *pool, label, reprojection_mailbox,
+      [r = std::move(*request)] { return dataview_pane::reproject_view(r); },
+      [id] { return dataview_pane::reprojection_failed(id); });
+  reprojection_in_flight = true;
+}
+
 // ------------------------------------------------------ adopting job results
 
 bool DvTab::adopt_jobs() {
@@ -115,6 +129,7 @@ bool DvTab::adopt_jobs() {
     personal_cache = std::make_pair(capture->revision, std::move(capture->text));
     restored_personal.reset();
   }
+  request_reprojection();
   request_fit();
   if (auto fit = fit_mailbox.take()) {
     ++deliveries_;
@@ -127,6 +142,15 @@ bool DvTab::adopt_jobs() {
         perf::count("fit.rejected (frame thread)", 1);
       }
     }
+  }
+  if (auto outcome = reprojection_mailbox.take()) {
+    ++deliveries_;
+    reprojection_in_flight = false;
+    // A failure collapses the tree when the grid still waits for it; a
+    // refused index is counted by the pane.
+    if (dataview_pane::deliver_reprojection(pane, *outcome)) changed = true;
+    // Adopted, it carries the index it replaced; refused, the one it built.
+    retire_reprojection(std::move(*outcome));
   }
   if (auto result = build_mailbox.take()) {
     ++deliveries_;
@@ -185,6 +209,7 @@ bool DvTab::has_pending_work(bool with_feeds) const {
     return true;
   }
   if (pool && (fit_in_flight || !pane.tree_grid.fit_queue.empty() || !pane.pivot_grid.fit_queue.empty())) return true;
+  if (pool && (reprojection_in_flight || reprojection_due())) return true;
   return pool && last_request && last_request->model_serial != pane.adopted_serial &&
          !(build_panicked && panicked_serial == last_request->model_serial);
 }
@@ -197,6 +222,8 @@ void DvTab::attach_pool(std::optional<ui_shell::WorkerPool> p) {
   pane.set_streaming(pool.has_value());
   // With a pool the grids leave their fits to `request_fit`.
   pane.set_fits_offloaded(pool.has_value());
+  // ... and their expansions' row indexes to `request_reprojection`.
+  pane.set_reprojection_offloaded(pool.has_value());
   if (adapter.spec && !adapter.feed) {
     // The adapter plans its requests again for the pooled mode.
     adapter.spec = DataViewSpec(*adapter.spec);
@@ -208,11 +235,14 @@ void DvTab::detach_pool() {
   if (!pool) return;
   pool->cancel_lane(label);
   fit_in_flight = false;  // a cancelled fit never answers
+  reprojection_in_flight = false;
   retire_pool = std::move(pool);
   pool.reset();
   last_request.reset();
   pane.set_streaming(false);
   pane.set_fits_offloaded(false);
+  // A deferred expansion is dropped and indexed by the grid's next frame.
+  pane.set_reprojection_offloaded(false);
   request_build();
 }
 
@@ -220,6 +250,20 @@ void DvTab::retire(dataview_pane::RetiredBundle bundle) {
   if (bundle.empty()) return;
   const ui_shell::WorkerPool* p = pool ? &*pool : retire_pool ? &*retire_pool : nullptr;
   if (p) ui_shell::retire_value(*p, std::move(bundle));
+}
+
+void DvTab::retire_reprojection(dataview_pane::ReprojectionOutcome outcome) {
+  if (!outcome.finished || !outcome.finished->rank) return;
+  const ui_shell::WorkerPool* p = pool ? &*pool : retire_pool ? &*retire_pool : nullptr;
+  if (p) ui_shell::retire_value(*p, std::move(outcome));
+}
+
+bool DvTab::reprojection_due() const {
+  // The grid hands out a request while an expansion is deferred and it has
+  // not asked for that expansion yet.
+  const table::Table& grid = pane.tree_grid;
+  if (!grid.reprojection || !grid.deferral || !grid.deferral_open) return false;
+  return !grid.reprojection->pending || grid.reprojection->generation != grid.view.expansion_generation();
 }
 
 void DvTab::retire_data(std::vector<dataview::SharedRows> data) {

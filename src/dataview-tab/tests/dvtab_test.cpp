@@ -174,6 +174,114 @@ TEST(DvTabJobs, ColumnFitsRunOnThePoolAndLandOnce) {
   EXPECT_FALSE(tab->fit_mailbox.take());
 }
 
+// --- reprojection ---------------------------------------------------------------
+
+// The tree grid's visible rows as keys, indexed up to date.
+std::vector<std::string> shown_keys(table::Table& grid) {
+  grid.ensure_rows();
+  std::vector<std::string> keys;
+  for (const auto& r : grid.rank()->rows_from(*grid.tree(), 0, grid.rank()->total()))
+    keys.push_back(grid.tree()->node_key(r.node));
+  return keys;
+}
+
+// The first group the tree shows expanded, collapsed here (a collapse on
+// its own applies at once).
+std::string collapse_first_group(table::Table& grid) {
+  grid.ensure_rows();
+  const auto rows = grid.rank()->rows_from(*grid.tree(), 0, grid.rank()->total());
+  for (std::size_t i = 0; i + 1 < rows.size(); ++i) {
+    if (rows[i + 1].depth <= rows[i].depth) continue;
+    std::string key = grid.tree()->node_key(rows[i].node);
+    EXPECT_FALSE(grid.toggle(key)) << "collapsed";
+    grid.ensure_rows();
+    return key;
+  }
+  ADD_FAILURE() << "the tree shows no expanded group";
+  return {};
+}
+
+// With a pool an expand waits for its row index from a "reproject" job on
+// the tab's lane and lands once, showing what an inline expand shows; a
+// stale index changes nothing and the newer expansion still lands.
+TEST(DvTabJobs, ExpansionsAreIndexedOnThePoolAndLandOnce) {
+  auto pool = ui_shell::WorkerPool::create(2, "dataview-pipeline", [] {});
+  MockHub hub, inline_hub;
+  auto tab = spec_tab(testing::default_view("Position"));
+  auto here = spec_tab(testing::default_view("Position"), "t-2");
+  tab->attach_pool(pool);
+  tab->deliver_hub(hub);
+  here->deliver_hub(inline_hub);
+  ASSERT_TRUE(settle(*tab, [&] { return tab->pane.grid_kind == GridKind::Tree; }));
+  ASSERT_EQ(here->pane.grid_kind, GridKind::Tree);
+  table::Table& grid = tab->pane.tree_grid;
+  table::Table& inline_grid = here->pane.tree_grid;
+  ASSERT_EQ(shown_keys(grid), shown_keys(inline_grid));
+  const std::string group = collapse_first_group(grid);
+  ASSERT_EQ(collapse_first_group(inline_grid), group);
+  const auto collapsed = shown_keys(grid);
+  ASSERT_EQ(collapsed, shown_keys(inline_grid));
+
+  // Inline: the expand is indexed in the grid's own frame, nothing asked.
+  ASSERT_TRUE(inline_grid.toggle(group));
+  const auto expanded = shown_keys(inline_grid);
+  ASSERT_GT(expanded.size(), collapsed.size());
+  EXPECT_FALSE(here->pane.reprojection_request());
+  EXPECT_FALSE(here->adopt_jobs());
+  EXPECT_FALSE(here->reprojection_mailbox.take());
+
+  // Pooled: the frame keeps the old rows and indexes nothing itself.
+  const auto builds = grid.rank_builds();
+  const auto deliveries = tab->delivery_count();
+  ASSERT_TRUE(grid.toggle(group));
+  EXPECT_EQ(shown_keys(grid), collapsed) << "the rows wait for their index";
+  EXPECT_TRUE(tab->has_pending_work()) << "an expansion waiting to go out keeps the host trading";
+  ASSERT_TRUE(settle(*tab, [&] { return !grid.deferral; }));
+  EXPECT_EQ(shown_keys(grid), expanded) << "the same rows as an inline expand";
+  EXPECT_EQ(grid.rank_builds(), builds) << "the index was built on the pool";
+  EXPECT_GT(tab->delivery_count(), deliveries);
+  EXPECT_FALSE(tab->reprojection_mailbox.take()) << "one answer";
+  EXPECT_FALSE(tab->reprojection_in_flight);
+  EXPECT_FALSE(tab->has_pending_work());
+  EXPECT_FALSE(tab->pane.reprojection_request()) << "nothing more to ask";
+  tab->adopt_jobs();
+  EXPECT_EQ(shown_keys(grid), expanded);
+
+  // A stale index: its request was asked, then the expansion moved on.
+  ASSERT_FALSE(grid.toggle(group));  // collapse: applies at once
+  ASSERT_TRUE(grid.toggle(group));  // expand: deferred
+  auto old = tab->pane.reprojection_request();
+  ASSERT_TRUE(old);
+  dataview_pane::ReprojectionOutcome stale = dataview_pane::reproject_view(*old);
+  ASSERT_FALSE(grid.toggle(group));  // the collapse joins the deferral
+  ASSERT_TRUE(grid.toggle(group));  // and the expand again: a new generation
+  const auto waiting = shown_keys(grid);
+  EXPECT_EQ(waiting, collapsed);
+  tab->reprojection_mailbox.put(std::move(stale));
+  tab->adopt_jobs();
+  EXPECT_EQ(shown_keys(grid), waiting) << "the stale index changes nothing";
+  ASSERT_TRUE(settle(*tab, [&] { return !grid.deferral; })) << "the current expansion still lands";
+  EXPECT_EQ(shown_keys(grid), expanded);
+  EXPECT_EQ(grid.rank_builds(), builds);
+
+  // A failed job for the expansion the grid waits for collapses the tree
+  // here rather than leaving the expand hanging.
+  ASSERT_FALSE(grid.toggle(group));
+  ASSERT_TRUE(grid.toggle(group));
+  auto current = tab->pane.reprojection_request();
+  ASSERT_TRUE(current);
+  tab->reprojection_mailbox.put(dataview_pane::reprojection_failed(current->id));
+  tab->adopt_jobs();
+  EXPECT_FALSE(grid.deferral);
+  EXPECT_FALSE(grid.view.is_expanded(group));
+
+  // Detached, expands are indexed in the grid's frame again.
+  tab->detach_pool();
+  ASSERT_TRUE(grid.toggle(group));
+  EXPECT_FALSE(grid.deferral);
+  EXPECT_FALSE(tab->pane.reprojection_request());
+}
+
 TEST(DvTabJobs, WithoutAPoolFilterEditsBuildInline) {
   MockHub hub;
   auto tab = spec_tab(testing::default_view("Position"));
