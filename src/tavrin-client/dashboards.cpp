@@ -295,10 +295,10 @@ std::shared_ptr<const dashboard_scene::Scene> RootDashboards::record(ui_shell::W
                                                                      float scale) {
   const ui_paint::Palette palette = viewer_->theme;
   const dashboard::RecordPainter painter{fonts_, icon_set(), palette, ctx()};
-  auto scene = std::make_shared<const dashboard_scene::Scene>(
-      viewer_->update_frame(painter, window, width_px, height_px, scale));
+  if (!scene_ || scene_.use_count() != 1) scene_ = std::make_shared<dashboard_scene::Scene>();
+  viewer_->update_frame_into(*scene_, painter, window, width_px, height_px, scale);
   submit_cuts();
-  return scene;
+  return scene_;
 }
 
 bool RootDashboards::content_owed() {

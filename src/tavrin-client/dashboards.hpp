@@ -127,6 +127,9 @@ class RootDashboards final : public ViewerPort, public app_loop::RootViewer {
   BrowserMetrics browser_metrics_{};
   docking::PanelCtx ctx_;
   std::uint64_t cuts_submitted_ = 0;
+  // The scene handed out last frame: once the frame loop has let go of it,
+  // the next frame refills its lists in place instead of allocating them.
+  std::shared_ptr<dashboard_scene::Scene> scene_;
   const void* screen_hub_ = nullptr;
   std::vector<Screen> screens_;
   std::vector<document_host::ScreenEntry> screen_entries_;
