@@ -11,20 +11,9 @@
 #include <new>
 #include <string>
 
+#include "alloc_count.hpp"
 #include "app-loop/app_loop.hpp"
 #include "gpu/noop.hpp"
-
-namespace {
-std::atomic<std::uint64_t> g_allocs{0};
-}
-
-void* operator new(std::size_t n) {
-  g_allocs.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -110,9 +99,9 @@ void BM_IdleRootFrame(benchmark::State& state) {
   };
   for (int i = 0; i < 8; ++i) frame();  // the first frames build and present
   packets = 0;
-  const std::uint64_t before = g_allocs.load();
+  const std::uint64_t before = bench_support::allocations();
   for (auto _ : state) frame();
-  state.counters["allocs"] = benchmark::Counter(double(g_allocs.load() - before), benchmark::Counter::kAvgIterations);
+  state.counters["allocs"] = benchmark::Counter(double(bench_support::allocations() - before), benchmark::Counter::kAvgIterations);
   state.counters["packets"] = double(packets);
 }
 BENCHMARK(BM_IdleRootFrame)->Unit(benchmark::kMicrosecond);

@@ -12,25 +12,12 @@
 #include <filesystem>
 #include <new>
 
+#include "alloc_count.hpp"
 #include "document-host/deck/deck.hpp"
 #include "document-host/persist_host.hpp"
 #include "text-engine/embedded_fonts.hpp"
 #include "text-engine/font_system.hpp"
 #include "ui-icons/icon_set.hpp"
-
-namespace {
-
-std::atomic<std::uint64_t> g_allocations{0};
-
-}  // namespace
-
-void* operator new(std::size_t n) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n == 0 ? 1 : n)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -114,13 +101,13 @@ void BM_IdleOutcomePump(benchmark::State& state) {
   auto env = os::Env::from_map({{"XDG_DATA_HOME", dir.string()}});
   auto host = dh::PersistHost::new_mock(env, "BENCH", ctx);
   while (!host->pending().empty()) host->pump_outcomes();
-  const std::uint64_t before = g_allocations.load();
+  const std::uint64_t before = bench_support::allocations();
   for (auto _ : state) {
     auto arrivals = host->pump_outcomes();
     benchmark::DoNotOptimize(arrivals);
   }
   state.counters["allocs/pump"] =
-      static_cast<double>(g_allocations.load() - before) / static_cast<double>(state.iterations());
+      static_cast<double>(bench_support::allocations() - before) / static_cast<double>(state.iterations());
   host.reset();
   std::filesystem::remove_all(dir);
 }

@@ -8,19 +8,8 @@
 #include <cstdlib>
 #include <new>
 
+#include "alloc_count.hpp"
 #include "ui-icons/icon_set.hpp"
-
-namespace {
-std::atomic<std::uint64_t> g_allocs{0};
-}
-
-void* operator new(std::size_t n) {
-  g_allocs.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -44,13 +33,13 @@ void BM_IconDraw(benchmark::State& state) {
     set.draw(mesh, name, rect, clip, {1, 1, 1, 1});
   }
   std::size_t i = 0;
-  const std::uint64_t before = g_allocs.load();
+  const std::uint64_t before = bench_support::allocations();
   for (auto _ : state) {
     mesh.vertices.clear();
     set.draw(mesh, ui_icons::kIconNames[i++ % ui_icons::kIconCount], rect, clip, {1, 1, 1, 1});
     benchmark::DoNotOptimize(mesh.vertices.data());
   }
-  state.counters["allocs"] = benchmark::Counter(double(g_allocs.load() - before), benchmark::Counter::kAvgIterations);
+  state.counters["allocs"] = benchmark::Counter(double(bench_support::allocations() - before), benchmark::Counter::kAvgIterations);
   state.SetLabel(clipped ? "clipped" : "visible");
 }
 BENCHMARK(BM_IconDraw)->Arg(0)->Arg(1);

@@ -8,22 +8,11 @@
 #include <cstdlib>
 #include <new>
 
+#include "alloc_count.hpp"
 #include "json/json.hpp"
 #include "machine-shell/testing/fakes.hpp"
 #include "tavrin-dashboard/legacy_layout.hpp"
 #include "tavrin-dashboard/shell.hpp"
-
-namespace {
-std::atomic<std::uint64_t> g_allocations{0};
-}  // namespace
-
-void* operator new(std::size_t n) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace tavrin_dashboard {
 namespace {
@@ -72,13 +61,13 @@ void BM_DashboardIdlePump(benchmark::State& state) {
   auto rest = std::make_shared<machine_shell::testing::FakeRest>();
   DashboardShell shell{DashboardPorts{.session = nullptr, .connected = [] { return false; }, .rest = rest}};
   shell.pump();
-  const std::uint64_t before = g_allocations.load();
+  const std::uint64_t before = bench_support::allocations();
   for (auto _ : state) {
     shell.pump();
     benchmark::DoNotOptimize(shell.take_outcomes());
   }
   state.counters["allocs/pump"] =
-      static_cast<double>(g_allocations.load() - before) / static_cast<double>(state.iterations());
+      static_cast<double>(bench_support::allocations() - before) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_DashboardIdlePump)->Unit(benchmark::kMicrosecond);
 

@@ -12,21 +12,10 @@
 #include <new>
 #include <string>
 
+#include "alloc_count.hpp"
 #include "dashboard-scene/budget.hpp"
 #include "dashboard-scene/render_stats.hpp"
 #include "dashboard-scene/scene.hpp"
-
-namespace {
-std::atomic<std::uint64_t> g_allocs{0};
-}
-
-void* operator new(std::size_t n) {
-  g_allocs.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -66,10 +55,10 @@ Scene animated_scene(DrawListPool* pool = nullptr) {
 
 template <class F>
 void count_allocs(benchmark::State& state, F&& body) {
-  std::uint64_t before = g_allocs.load();
+  std::uint64_t before = bench_support::allocations();
   for (auto _ : state) body();
   state.counters["allocs"] =
-      benchmark::Counter(double(g_allocs.load() - before), benchmark::Counter::kAvgIterations);
+      benchmark::Counter(double(bench_support::allocations() - before), benchmark::Counter::kAvgIterations);
 }
 
 void BM_SampleCard(benchmark::State& state) {

@@ -11,18 +11,11 @@
 #include <new>
 #include <string>
 
+#include "alloc_count.hpp"
 #include "table-ui/grid.hpp"
 #include "text-engine/testing/fonts.hpp"
 
 // Heap allocations, counted for the steady-frame figure.
-static std::atomic<std::uint64_t> g_allocs{0};
-void* operator new(std::size_t n) {
-  g_allocs.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -121,10 +114,10 @@ void BM_Frame(benchmark::State& state) {
   std::uint64_t allocs = 0;
   std::uint64_t frames = 0;
   for (auto _ : state) {
-    const auto a0 = g_allocs.load(std::memory_order_relaxed);
+    const auto a0 = bench_support::allocations();
     t.paint(fonts, style, 1);
     t.draw(p);
-    allocs += g_allocs.load(std::memory_order_relaxed) - a0;
+    allocs += bench_support::allocations() - a0;
     ++frames;
   }
   state.counters["allocs/frame"] = static_cast<double>(allocs) / static_cast<double>(frames);

@@ -12,6 +12,7 @@
 #include <new>
 #include <thread>
 
+#include "alloc_count.hpp"
 #include "dashboard/viewer.hpp"
 #include <gtest/gtest.h>  // the fake content header uses its assertions in a fixture we do not use
 
@@ -20,27 +21,15 @@
 #include "ui-icons/icon_set.hpp"
 
 namespace {
-std::atomic<std::uint64_t> g_allocs{0};
-}
-
-void* operator new(std::size_t n) {
-  g_allocs.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-
-namespace {
 
 using namespace dashboard;
 using docking::testing::FakeContent;
 
 template <class F>
 void count_allocs(benchmark::State& state, F&& body) {
-  const std::uint64_t before = g_allocs.load();
+  const std::uint64_t before = bench_support::allocations();
   for (auto _ : state) body();
-  state.counters["allocs"] = benchmark::Counter(double(g_allocs.load() - before), benchmark::Counter::kAvgIterations);
+  state.counters["allocs"] = benchmark::Counter(double(bench_support::allocations() - before), benchmark::Counter::kAvgIterations);
 }
 
 docking::PanelFactory no_panels() {
@@ -226,18 +215,18 @@ void BM_UpdateFrameIdle(benchmark::State& state) {
   dashboard_scene::SceneDescriptor last = b.v->update_frame(b.painter, 1, 1600, 900, 1.0f).snapshot();
   std::uint64_t publishes = 0;
   const std::uint64_t fresh0 = b.v->fresh_allocations;
-  const std::uint64_t allocs0 = g_allocs.load();
+  const std::uint64_t allocs0 = bench_support::allocations();
   std::uint64_t in_tick = 0, in_update = 0, in_chrome = 0;
   // The frame loop's scene, handed back every frame (nothing publishes it).
   dashboard_scene::Scene s;
   dashboard_scene::SceneDescriptor d = last;
   for (auto _ : state) {
-    std::uint64_t at = g_allocs.load();
+    std::uint64_t at = bench_support::allocations();
     b.v->tick(1.0f / 60, 1);
-    in_tick += g_allocs.load() - at;
-    at = g_allocs.load();
+    in_tick += bench_support::allocations() - at;
+    at = bench_support::allocations();
     b.v->update_frame_into(s, b.painter, 1, 1600, 900, 1.0f);
-    in_update += g_allocs.load() - at;
+    in_update += bench_support::allocations() - at;
     // Compared as the frame loop does: the descriptor filled in place.
     s.snapshot(d);
     if (!(d == last)) {
@@ -245,14 +234,14 @@ void BM_UpdateFrameIdle(benchmark::State& state) {
       last = d;
     }
     // The chrome alone, painted again over the same state.
-    at = g_allocs.load();
+    at = bench_support::allocations();
     b.v->paint_chrome(b.painter, 1.0f, {1600, 900}, 0, 0, 1.0f);
-    in_chrome += g_allocs.load() - at;
+    in_chrome += bench_support::allocations() - at;
   }
   // Totals per frame (tick, update and snapshot); then the tick's, the
   // update's (which includes one chrome paint) and one chrome paint's share.
   state.counters["allocs"] =
-      benchmark::Counter(double(g_allocs.load() - allocs0 - in_chrome), benchmark::Counter::kAvgIterations);
+      benchmark::Counter(double(bench_support::allocations() - allocs0 - in_chrome), benchmark::Counter::kAvgIterations);
   state.counters["allocs_tick"] = benchmark::Counter(double(in_tick), benchmark::Counter::kAvgIterations);
   state.counters["allocs_update"] = benchmark::Counter(double(in_update), benchmark::Counter::kAvgIterations);
   state.counters["allocs_chrome"] = benchmark::Counter(double(in_chrome), benchmark::Counter::kAvgIterations);
