@@ -17,68 +17,16 @@
 #include "tavrin-client/client_app.hpp"
 #include "tavrin-client/dashboards.hpp"
 #include "ui-shell/frame_tick.hpp"
-#include "temp_dir.hpp"
+#include "mock_client_run.hpp"
 #include "text-engine/testing/fonts.hpp"
 
 namespace tavrin_client {
 namespace {
 
-struct TourRun : ::testing::Test {
-  testing_support::TempDir dir;
-  os::Env env = os::Env::from_map({{"HOME", dir.path().string()},
-                                   {"XDG_DATA_HOME", (dir.path() / "data").string()},
-                                   {"DASH_TODAY", "20260805"}});
-  ui_shell::App app;
-  ClientHooks* hooks = nullptr;
-  ClientApp* state = nullptr;
-  RootDashboards* main = nullptr;
-  std::string printed;
-
-  TourRun() {
-    auto h = std::make_unique<ClientHooks>(nullptr, nullptr);
-    hooks = h.get();
-    state = &h->state;
-    app.hooks = std::move(h);
-    app.init = std::make_unique<ui_shell::AppInit>();
-    app.print = [this](std::string_view t) { printed += t; };
-    state->fonts = &test_fonts();
-    state->registry = std::make_shared<ui_core::ComponentRegistry>();
-    // No build pool: every tab builds on this thread.
-    state->kit = std::make_shared<DashboardKit>(
-        build_dashboard_kit(*state->registry, test_fonts(), state->look, 0, std::nullopt, 0x1234));
-    auto builder = std::make_shared<document_host::DockContentBuilder>(*state->registry, state->kit->kit,
-                                                                       state->kit->ctx, state->kit->panels);
-    document_host::HostContext ctx;
-    ctx.builder = builder.get();
-    ctx.registry = state->registry.get();
-    state->builder = builder;
-    state->host = start_mock_host(env, "test", ctx);
-    state->control = std::make_unique<ControlSlot>();
-
-    dashboard::ViewerMetrics vm;
-    vm.v = viewer_metrics(state->look->size, true);
-    auto root = std::make_unique<ClientRoot>(base::CivilDate{2026, 8, 5});
-    auto dashboards = std::make_unique<RootDashboards>(dashboard::Viewer::create(test_fonts(), {}, vm, state->kit->panels),
-                                                       test_fonts(), state->kit->panels, state->look, std::nullopt);
-    main = dashboards.get();
-    root->viewer = std::move(dashboards);
-    ui_shell::RootWindow w;
-    w.window_id = 1;
-    w.content = std::move(root);
-    app.roots.push_back(std::move(w));
-  }
+struct TourRun : testing_support::MockClientRun {
+  TourRun() : MockClientRun(false) { state->control = std::make_unique<ControlSlot>(); }
 
   dashboard::Viewer& viewer() { return main->viewer(); }
-
-  bool settle() {
-    for (int i = 0; i < 5000; ++i) {
-      host_step(*state->host, *main);
-      exchange_step(*state->host, *main);
-      if (main->dashboards() >= 2 && !state->host->busy()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return false;
-  }
 
   void press(const char* c) {
     window_loop::KeyEvent k;

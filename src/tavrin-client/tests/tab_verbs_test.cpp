@@ -15,66 +15,14 @@
 #include "tavrin-client/client_app.hpp"
 #include "tavrin-client/dashboards.hpp"
 #include "tavrin-client/modal_hook.hpp"
-#include "temp_dir.hpp"
+#include "mock_client_run.hpp"
 #include "text-engine/testing/fonts.hpp"
 
 namespace tavrin_client {
 namespace {
 
-struct VerbRun : ::testing::Test {
-  testing_support::TempDir dir;
-  os::Env env = os::Env::from_map({{"HOME", dir.path().string()},
-                                   {"XDG_DATA_HOME", (dir.path() / "data").string()},
-                                   {"DASH_TODAY", "20260805"}});
-  ui_shell::App app;
-  ClientApp* state = nullptr;
-  ClientRoot* root = nullptr;
-  RootDashboards* main = nullptr;
-  std::string printed;
-
-  VerbRun() {
-    auto h = std::make_unique<ClientHooks>(nullptr, nullptr);
-    state = &h->state;
-    app.hooks = std::move(h);
-    app.init = std::make_unique<ui_shell::AppInit>();
-    app.print = [this](std::string_view t) { printed += t; };
-    state->fonts = &test_fonts();
-    state->registry = std::make_shared<ui_core::ComponentRegistry>();
-    state->kit = std::make_shared<DashboardKit>(
-        build_dashboard_kit(*state->registry, test_fonts(), state->look, 0, std::nullopt, 0x1234));
-    auto builder = std::make_shared<document_host::DockContentBuilder>(*state->registry, state->kit->kit,
-                                                                       state->kit->ctx, state->kit->panels);
-    document_host::HostContext ctx;
-    ctx.builder = builder.get();
-    ctx.registry = state->registry.get();
-    state->builder = builder;
-    state->host = start_mock_host(env, "test", ctx);
-
-    dashboard::ViewerMetrics vm;
-    vm.v = viewer_metrics(state->look->size, true);
-    auto r = std::make_unique<ClientRoot>(base::CivilDate{2026, 8, 5}, test_fonts());
-    auto viewer = dashboard::Viewer::create(test_fonts(), {}, vm, state->kit->panels);
-    attach_root_modals(*r, *viewer, test_fonts(), state->registry.get());
-    auto dashboards = std::make_unique<RootDashboards>(std::move(viewer), test_fonts(), state->kit->panels,
-                                                       state->look, std::nullopt);
-    main = dashboards.get();
-    r->viewer = std::move(dashboards);
-    root = r.get();
-    ui_shell::RootWindow w;
-    w.window_id = 1;
-    w.content = std::move(r);
-    app.roots.push_back(std::move(w));
-  }
-
-  bool settle() {
-    for (int i = 0; i < 5000; ++i) {
-      host_step(*state->host, *main);
-      exchange_step(*state->host, *main);
-      if (main->dashboards() >= 2 && !state->host->busy()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return false;
-  }
+struct VerbRun : testing_support::MockClientRun {
+  VerbRun() : MockClientRun(true) {}
 
   // The first tab box holding a data view tab, with that tab's ids.
   struct Found {
