@@ -257,9 +257,14 @@ TEST(DvTabJobs, ExpansionsAreIndexedOnThePoolAndLandOnce) {
   ASSERT_TRUE(grid.toggle(group));  // and the expand again: a new generation
   const auto waiting = shown_keys(grid);
   EXPECT_EQ(waiting, collapsed);
+  // The current request is held back here, so that no job of the tab's can
+  // land its fresh index in the mailbox before the stale one is read.
+  auto held = tab->pane.reprojection_request();
+  ASSERT_TRUE(held);
   tab->reprojection_mailbox.put(std::move(stale));
   tab->adopt_jobs();
   EXPECT_EQ(shown_keys(grid), waiting) << "the stale index changes nothing";
+  tab->reprojection_mailbox.put(dataview_pane::reproject_view(*held));
   ASSERT_TRUE(settle(*tab, [&] { return !grid.deferral; })) << "the current expansion still lands";
   EXPECT_EQ(shown_keys(grid), expanded);
   EXPECT_EQ(grid.rank_builds(), builds);
