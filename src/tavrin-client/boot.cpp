@@ -16,6 +16,7 @@
 #include "tavrin-client/dashboards.hpp"
 #include "tavrin-client/golden_script.hpp"
 #include "tavrin-client/live_boot.hpp"
+#include "tavrin-client/logging.hpp"
 #include "tavrin-client/look.hpp"
 #include "tavrin-client/modal_hook.hpp"
 #include "tavrin-client/shell_handoff.hpp"
@@ -27,15 +28,6 @@
 namespace tavrin_client {
 
 namespace {
-
-void write_line(std::string_view line) {
-  std::fwrite(line.data(), 1, line.size(), stderr);
-  std::fputc('\n', stderr);
-}
-
-void write_lines(const std::vector<std::string>& lines) {
-  for (const std::string& l : lines) write_line(l);
-}
 
 void append(std::vector<std::string>& to, const std::vector<std::string>& lines) {
   to.insert(to.end(), lines.begin(), lines.end());

@@ -22,6 +22,7 @@
 #include "base/log.hpp"
 #include "machine-shell/ports.hpp"
 #include "tavrin-client/app_mode.hpp"
+#include "tavrin-client/logging.hpp"
 #include "tavrin-dashboard/shell.hpp"
 #include "tavrin-dataview/capture.hpp"
 #include "tavrin-user/shell.hpp"
@@ -32,15 +33,6 @@ namespace tavrin_client {
 namespace {
 
 constexpr std::string_view kLiveLogTarget = "tavrin_client";
-
-void live_line(std::string_view line) {
-  std::fwrite(line.data(), 1, line.size(), stderr);
-  std::fputc('\n', stderr);
-}
-
-void live_lines(const std::vector<std::string>& lines) {
-  for (const std::string& l : lines) live_line(l);
-}
 
 // A notifier that posts one wake-up of `kind` on the sender.
 std::function<void()> live_waker(const EventPost& sender, std::uint64_t kind) {
@@ -169,8 +161,8 @@ std::expected<std::shared_ptr<LiveServices>, Refusal> start_live_services(RunMod
   std::shared_ptr<auth::SessionShared> shared = session.shared();
 
   // 3. The data client: its worker count and its response admission.
-  live_lines(d.workers.lines);
-  live_lines(d.prep.lines);
+  write_lines(d.workers.lines);
+  write_lines(d.prep.lines);
   auth::RestConfig data_config = d.rest;
   data_config.workers = d.workers.value;
   live->rest.data = d.prep.value
@@ -197,7 +189,7 @@ std::expected<std::shared_ptr<LiveServices>, Refusal> start_live_services(RunMod
     const std::filesystem::path dir(in.capture->dir);
     auto opened = in.capture->passive ? live->dashboard->with_passive_capture(dir) : live->dashboard->with_capture(dir);
     if (!opened) return std::unexpected(capture_store_refusal(in.capture->dir, opened.error()));
-    live_line(fmt::format("[app] DASH_CAPTURE: recording the dashboards' world to {}", base::log_safe(in.capture->dir)));
+    write_line(fmt::format("[app] DASH_CAPTURE: recording the dashboards' world to {}", base::log_safe(in.capture->dir)));
   }
 
   // 7. The dashboard shell's and the session's notifiers.
@@ -219,13 +211,13 @@ std::expected<std::shared_ptr<LiveServices>, Refusal> start_live_services(RunMod
   live->session.emplace(std::move(session));
 
   // 15.
-  live_line(fmt::format("[app] LIVE: production service, env {} -- signing in\xE2\x80\xA6 (the one-session spine drains here)",
+  write_line(fmt::format("[app] LIVE: production service, env {} -- signing in\xE2\x80\xA6 (the one-session spine drains here)",
                         in.env_name));
 
   // 16. The user service over its own configuration.
   auto users_config = auth::RestConfig::make(d.endpoints.rest, in.env_name);
   if (!users_config) {
-    live_line(fmt::format("[app] the user service's REST config failed ({}); avatars keep their initials",
+    write_line(fmt::format("[app] the user service's REST config failed ({}); avatars keep their initials",
                           users_config.error().text));
     return live;
   }

@@ -205,6 +205,15 @@ std::expected<LevelSpec, std::string> level_spec_from_env(std::string_view defau
 
 // ---- line format ----------------------------------------------------------
 
+void write_line(std::string_view line) {
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fputc('\n', stderr);
+}
+
+void write_lines(const std::vector<std::string>& lines) {
+  for (const std::string& l : lines) write_line(l);
+}
+
 void format_log_line(std::string& out, Clock::time_point time, const LogRecord& record) {
   auto ms = std::chrono::floor<std::chrono::milliseconds>(time);
   auto day = std::chrono::floor<std::chrono::days>(ms);

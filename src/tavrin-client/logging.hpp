@@ -72,6 +72,11 @@ struct LogRecord {
 // level padded to five) to `out`.
 void format_log_line(std::string& out, std::chrono::system_clock::time_point time, const LogRecord& record);
 
+// Writes a line of the program's own output on standard error, outside the
+// logger (the boot's setting and service lines).
+void write_line(std::string_view line);
+void write_lines(const std::vector<std::string>& lines);
+
 // The log folder from the text of "app-path.txt" (absent when it could not
 // be read) and the local application-data folder (absent when unknown).
 std::filesystem::path log_folder_from(const std::optional<std::string>& app_path_text,
