@@ -34,8 +34,9 @@ test:
 	[ -f $(BUILD)/ctest-output.log ] && grep -E "tests passed|tests failed out of" $(BUILD)/ctest-output.log | tail -n 1; \
 	exit $$rc
 
-bench: build
-	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b"; done
+bench: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target benches
+	@for b in $(BUILD)/bench/*/bench_*; do [ -x "$$b" ] && "$$b"; done
 
 clean:
 	rm -rf $(BUILD)

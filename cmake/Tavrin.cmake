@@ -269,4 +269,11 @@ function(tavrin_benchmark name)
   add_executable(${name} ${B_UNPARSED_ARGUMENTS})
   target_link_libraries(${name} PRIVATE ${B_DEPS} benchmark::benchmark)
   target_include_directories(${name} PRIVATE ${TAVRIN_ROOT}/src)
+  set_property(GLOBAL APPEND PROPERTY TAVRIN_BENCH_PROGRAMS ${name})
+endfunction()
+
+# A measuring program of bench/ that is not a Google Benchmark program (a
+# driver against an outside anchor): built by `make bench` with the rest.
+function(tavrin_bench_program name)
+  set_property(GLOBAL APPEND PROPERTY TAVRIN_BENCH_PROGRAMS ${name})
 endfunction()
