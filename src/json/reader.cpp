@@ -5,7 +5,7 @@
 //   2. whitespace, nesting, objects and arrays
 //   3. literals, strings and escapes
 //   4. numbers and the number readers
-//   5. documents, skipping and raw spans
+//   5. skipping and raw spans (documents are read in document_reader.cpp)
 //   6. whole-text entry points
 
 #include "json/reader.hpp"
@@ -604,106 +604,7 @@ Failure Reader::read_f32(float& out, std::string_view type) {
   return {};
 }
 
-// ---- 5. documents, skipping and raw spans -------------------------------------
-
-Failure Reader::read_value_impl(Value& out, bool keep_repeats) {
-  const int c = skip_ws();
-  switch (c) {
-    case -1:
-      return error_next("EOF while parsing a value");
-    case 'n':
-      bump();
-      if (auto f = parse_ident("ull")) return f;
-      out = Value();
-      return {};
-    case 't':
-      bump();
-      if (auto f = parse_ident("rue")) return f;
-      out = Value(true);
-      return {};
-    case 'f':
-      bump();
-      if (auto f = parse_ident("alse")) return f;
-      out = Value(false);
-      return {};
-    case '"': {
-      bump();
-      std::string_view s;
-      if (auto f = scan_string(s)) return f;
-      out = Value(std::string(s));
-      return {};
-    }
-    case '[': {
-      if (auto f = enter()) return f;
-      Array items;
-      bool first = true;
-      bool has = false;
-      Failure err;
-      for (;;) {
-        if (Failure f = next_element(first, has)) {
-          err = std::move(f);
-          break;
-        }
-        if (!has) break;
-        // Read in place: the element is not moved again once read.
-        if ((err = read_value_impl(items.emplace_back(), keep_repeats))) break;
-      }
-      leave();
-      if (err) return err;
-      if (auto f = end_array()) return f;
-      out = Value(std::move(items));
-      return {};
-    }
-    case '{': {
-      if (auto f = enter()) return f;
-      Object members;
-      bool first = true;
-      bool has = false;
-      Failure err;
-      std::string_view key_view;
-      for (;;) {
-        if (Failure f = next_key(first, has, key_view)) {
-          err = std::move(f);
-          break;
-        }
-        if (!has) break;
-        // A new name gets its member first and the value is read into it in
-        // place; a repeated one has its value replaced where it stands. The
-        // name is looked up (and copied) before the value is read, as the
-        // value's strings reuse the buffer the name may lie in.
-        Value* repeated = keep_repeats ? nullptr : members.find(key_view);
-        Value& slot = repeated ? *repeated : members.push_back_unchecked(std::string(key_view), Value());
-        if (Failure f = object_colon()) {
-          err = std::move(f);
-          break;
-        }
-        if (repeated) {
-          Value item;
-          if ((err = read_value_impl(item, keep_repeats))) break;
-          *repeated = std::move(item);
-        } else if ((err = read_value_impl(slot, keep_repeats))) {
-          break;
-        }
-      }
-      leave();
-      if (err) return err;
-      if (auto f = end_object()) return f;
-      out = Value(std::move(members));
-      return {};
-    }
-    default:
-      if (c == '-' || is_digit(c)) {
-        std::size_t start = 0;
-        if (auto f = scan_number(start)) return f;
-        std::string_view t = text_.substr(start, pos_ - start);
-        // The integer minus zero is held as 0; every other number as written.
-        if (t == "-0") t = "0";
-        out = Value::number_text(std::string(t));
-        return {};
-      }
-      return error_next("expected value");
-  }
-}
+// ---- 5. skipping and raw spans (documents: document_reader.cpp) --------------
 
 Failure Reader::skip_key_and_colon() {
   const int c = skip_ws();

@@ -123,7 +123,14 @@ class Reader {
   Error invalid_type_here(std::string_view expected);
 
  private:
+  // The document road (document_reader.cpp). `out` must not lie in its
+  // stacks: containers are read into locals and moved in.
   Failure read_value_impl(Value& out, bool keep_repeats);
+  Failure read_array_items(Array& out, bool keep_repeats);
+  Failure read_object_members(Object& out, bool keep_repeats);
+  // Folds each repeated name among the members from `base` up into its first
+  // place (taking the last value); returns how many members remain.
+  std::size_t fold_repeated_names(std::size_t base);
   Failure parse_ident(std::string_view rest);
   Failure scan_string(std::string_view& out);
   Failure skip_string();

@@ -23,6 +23,7 @@ enum class Kind : std::uint8_t { Null, Bool, Number, String, Array, Object };
 
 class Value;
 class Object;
+class Reader;
 using Array = std::vector<Value>;
 
 // A number as decimal text, exactly as it is held and written.
@@ -73,6 +74,9 @@ class Object {
   std::vector<Member>::const_iterator end() const;
 
  private:
+  // The reader hands a parsed object its members in one exact-size vector.
+  friend class Reader;
+
   std::ptrdiff_t index_of(std::string_view key) const;
   void rebuild_index();
   void index_add(std::size_t i);
@@ -145,6 +149,9 @@ class Value {
   const Value* get(std::string_view key) const;
 
  private:
+  // The reader builds values in place.
+  friend class Reader;
+
   std::variant<std::monostate, bool, Number, std::string, Array, Object> v_;
 };
 
