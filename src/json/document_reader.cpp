@@ -152,7 +152,7 @@ Failure Reader::read_object_members(Object& out, bool keep_repeats) {
     // The name is copied before the value is read, as the value's strings
     // reuse the buffer an escaped name was decoded into.
     const std::size_t at = doc_members.size();
-    doc_members.push_back(Member{std::string(key), Value()});
+    doc_members.emplace_back().key.assign(key);
     if ((err = object_colon())) break;
     const int c = skip_ws();
     if (c == '[') {

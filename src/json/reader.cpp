@@ -11,6 +11,7 @@
 #include "json/reader.hpp"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstring>
 #include <cmath>
@@ -34,16 +35,77 @@ bool is_digit(int c) { return c >= '0' && c <= '9'; }
 
 bool is_ws(unsigned char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
 
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
+// Hex digit values by byte; -1 for every other byte.
+constexpr auto kHexDigits = [] {
+  std::array<std::int8_t, 256> t{};
+  for (int c = 0; c < 256; ++c) {
+    t[static_cast<std::size_t>(c)] = c >= '0' && c <= '9'   ? static_cast<std::int8_t>(c - '0')
+                                     : c >= 'a' && c <= 'f' ? static_cast<std::int8_t>(c - 'a' + 10)
+                                     : c >= 'A' && c <= 'F' ? static_cast<std::int8_t>(c - 'A' + 10)
+                                                            : std::int8_t{-1};
+  }
+  return t;
+}();
+
+int hex_value(char c) { return kHexDigits[static_cast<unsigned char>(c)]; }
+
+// The character a one-character escape stands for, by the byte after the
+// backslash; 0 for 'u' and for bytes that escape nothing.
+constexpr auto kSimpleEscapes = [] {
+  std::array<char, 256> t{};
+  t['"'] = '"';
+  t['\\'] = '\\';
+  t['/'] = '/';
+  t['b'] = '\b';
+  t['f'] = '\f';
+  t['n'] = '\n';
+  t['r'] = '\r';
+  t['t'] = '\t';
+  return t;
+}();
+
+// A scalar value (not a surrogate, at most U+10FFFF) as UTF-8 into `out`
+// (room for four bytes); the byte count.
+std::size_t encode_utf8(std::uint32_t cp, char* out) {
+  auto* u = reinterpret_cast<unsigned char*>(out);
+  if (cp < 0x80) {
+    u[0] = static_cast<unsigned char>(cp);
+    return 1;
+  }
+  if (cp < 0x800) {
+    u[0] = static_cast<unsigned char>(0xC0 | (cp >> 6));
+    u[1] = static_cast<unsigned char>(0x80 | (cp & 0x3F));
+    return 2;
+  }
+  if (cp < 0x10000) {
+    u[0] = static_cast<unsigned char>(0xE0 | (cp >> 12));
+    u[1] = static_cast<unsigned char>(0x80 | ((cp >> 6) & 0x3F));
+    u[2] = static_cast<unsigned char>(0x80 | (cp & 0x3F));
+    return 3;
+  }
+  u[0] = static_cast<unsigned char>(0xF0 | (cp >> 18));
+  u[1] = static_cast<unsigned char>(0x80 | ((cp >> 12) & 0x3F));
+  u[2] = static_cast<unsigned char>(0x80 | ((cp >> 6) & 0x3F));
+  u[3] = static_cast<unsigned char>(0x80 | (cp & 0x3F));
+  return 4;
 }
 
 bool is_plain_integer(std::string_view t) {
   return t.find_first_of(".eE") == std::string_view::npos;
 }
+
+#if defined(__SSE2__)
+// Bit k set when byte k of `v` ends a plain run: '"', '\\' or a control byte.
+unsigned stop_mask16(__m128i v) {
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i backslash = _mm_set1_epi8('\\');
+  const __m128i control_max = _mm_set1_epi8(0x1F);
+  // Unsigned v <= 0x1F exactly when max(v, 0x1F) == 0x1F.
+  const __m128i control = _mm_cmpeq_epi8(_mm_max_epu8(v, control_max), control_max);
+  const __m128i stop = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)), control);
+  return static_cast<unsigned>(_mm_movemask_epi8(stop));
+}
+#endif
 
 // The end of the plain run starting at `i`: the first '"', '\\' or control
 // byte, or `n`. Sixteen bytes at a time with SSE2 (every x86-64 has it),
@@ -52,15 +114,9 @@ bool is_plain_integer(std::string_view t) {
 // check.
 std::size_t plain_run_end(const char* p, std::size_t i, std::size_t n, bool& high) {
 #if defined(__SSE2__)
-  const __m128i quote = _mm_set1_epi8('"');
-  const __m128i backslash = _mm_set1_epi8('\\');
-  const __m128i control_max = _mm_set1_epi8(0x1F);
   while (i + 16 <= n) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    // Unsigned v <= 0x1F exactly when max(v, 0x1F) == 0x1F.
-    const __m128i control = _mm_cmpeq_epi8(_mm_max_epu8(v, control_max), control_max);
-    const __m128i stop = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)), control);
-    const auto stops = static_cast<unsigned>(_mm_movemask_epi8(stop));
+    const unsigned stops = stop_mask16(v);
     const auto highs = static_cast<unsigned>(_mm_movemask_epi8(v));
     if (stops != 0) {
       const unsigned k = static_cast<unsigned>(__builtin_ctz(stops));
@@ -123,7 +179,7 @@ Error Reader::fix(Error e) const {
 
 // ---- 2. whitespace, nesting, objects and arrays -------------------------------
 
-int Reader::skip_ws() {
+int Reader::skip_ws_run() {
   const std::size_t n = text_.size();
   while (pos_ < n && is_ws(static_cast<unsigned char>(text_[pos_]))) ++pos_;
   return peek();
@@ -244,15 +300,16 @@ Failure Reader::decode_hex(std::uint16_t& out) {
     pos_ = text_.size();
     return error_last("EOF while parsing a string");
   }
-  int v = 0;
-  for (int i = 0; i < 4; ++i) {
-    const int h = hex_value(text_[pos_ + static_cast<std::size_t>(i)]);
-    if (h < 0) {
-      pos_ += 4;
-      return error_last("invalid escape");
-    }
-    v = v * 16 + h;
+  const char* d = text_.data() + pos_;
+  const int a = hex_value(d[0]);
+  const int b = hex_value(d[1]);
+  const int c = hex_value(d[2]);
+  const int e = hex_value(d[3]);
+  if ((a | b | c | e) < 0) {
+    pos_ += 4;
+    return error_last("invalid escape");
   }
+  const int v = (a << 12) | (b << 8) | (c << 4) | e;
   pos_ += 4;
   out = static_cast<std::uint16_t>(v);
   return {};
@@ -281,24 +338,29 @@ Failure Reader::decode_u_escape(std::uint32_t& out) {
   return {};
 }
 
-Failure Reader::parse_escape(std::string& out) {
+// After the backslash: the escaped character's UTF-8 bytes into `out`
+// (room for four), their count into `len`.
+Failure Reader::parse_escape(char* out, std::size_t& len) {
   if (pos_ >= text_.size()) return error_last("EOF while parsing a string");
   const char c = text_[pos_++];
+  len = 1;
   switch (c) {
-    case '"': out.push_back('"'); return {};
-    case '\\': out.push_back('\\'); return {};
-    case '/': out.push_back('/'); return {};
-    case 'b': out.push_back('\b'); return {};
-    case 'f': out.push_back('\f'); return {};
-    case 'n': out.push_back('\n'); return {};
-    case 'r': out.push_back('\r'); return {};
-    case 't': out.push_back('\t'); return {};
+    case '"': *out = '"'; return {};
+    case '\\': *out = '\\'; return {};
+    case '/': *out = '/'; return {};
+    case 'b': *out = '\b'; return {};
+    case 'f': *out = '\f'; return {};
+    case 'n': *out = '\n'; return {};
+    case 'r': *out = '\r'; return {};
+    case 't': *out = '\t'; return {};
     case 'u': break;
     default: return error_last("invalid escape");
   }
   std::uint32_t cp = 0;
   if (auto f = decode_u_escape(cp)) return f;
-  base::utf8::append(out, cp);
+  // A scalar value: lone surrogates were refused and a pair joins to at
+  // most U+10FFFF.
+  len = encode_utf8(cp, out);
   return {};
 }
 
@@ -321,42 +383,109 @@ Failure Reader::skip_escape() {
 Failure Reader::scan_string(std::string_view& out) {
   const char* p = text_.data();
   const std::size_t n = text_.size();
-  std::size_t start = pos_;
-  bool copied = false;
+  const std::size_t start = pos_;
   bool high = false;
-  scratch_.clear();
+  const std::size_t i = plain_run_end(p, pos_, n, high);
+  if (i < n && p[i] == '"') {
+    pos_ = i + 1;
+    out = text_.substr(start, i - start);
+    if (high && !base::utf8::is_valid(out)) return error_last("invalid unicode code point");
+    return {};
+  }
+  return scan_escaped_string(start, i, high, out);
+}
+
+// The rest of a string whose plain run from `start` ended at `i` on
+// something other than the closing quote. The decoded text is written into
+// `scratch_`, used as a buffer: its size is the room, `used` the text.
+Failure Reader::scan_escaped_string(std::size_t start, std::size_t i, bool high, std::string_view& out) {
+  const char* p = text_.data();
+  const std::size_t n = text_.size();
+  // Room for the first run, then for one block (or escape) at a time.
+  constexpr std::size_t kRoom = 32;
+  std::size_t used = i - start;
+  if (scratch_.size() < used + kRoom) scratch_.resize(std::max(scratch_.size() * 2, used + 4 * kRoom));
+  std::memcpy(scratch_.data(), p + start, used);
   for (;;) {
-    const std::size_t i = plain_run_end(p, pos_, n, high);
     if (i == n) {
       pos_ = n;
       return error_last("EOF while parsing a string");
     }
     const auto c = static_cast<unsigned char>(p[i]);
+    pos_ = i + 1;
     if (c == '"') {
-      pos_ = i + 1;
-      if (!copied) {
-        out = text_.substr(start, i - start);
-        if (high && !base::utf8::is_valid(out)) return error_last("invalid unicode code point");
-        return {};
-      }
-      scratch_.append(p + start, i - start);
-      // Escapes append only valid UTF-8 (lone surrogates are refused), so
+      out = std::string_view(scratch_.data(), used);
+      // Escapes write only valid UTF-8 (lone surrogates are refused), so
       // the copy is valid exactly when its raw runs are: checked only when
       // a run held a byte >= 0x80.
-      if (high && !base::utf8::is_valid(scratch_)) return error_last("invalid unicode code point");
-      out = scratch_;
+      if (high && !base::utf8::is_valid(out)) return error_last("invalid unicode code point");
       return {};
     }
-    if (c == '\\') {
-      scratch_.append(p + start, i - start);
-      copied = true;
-      pos_ = i + 1;
-      if (auto f = parse_escape(scratch_)) return f;
-      start = pos_;
-      continue;
+    if (c != '\\') return error_last("control character (\\u0000-\\u001F) found while parsing a string");
+    // The common escapes inline: a one-character escape, or \u with four
+    // hex digits naming a character outside the surrogates. Anything else
+    // (pairs, errors, the end of the text) goes through parse_escape.
+    char* to = scratch_.data() + used;
+    const unsigned char e = pos_ < n ? static_cast<unsigned char>(p[pos_]) : 0;
+    if (const char simple = kSimpleEscapes[e]; simple != 0) {
+      *to = simple;
+      ++used;
+      ++pos_;
+    } else if (e == 'u' && n - pos_ >= 5) {
+      const int a = hex_value(p[pos_ + 1]);
+      const int b = hex_value(p[pos_ + 2]);
+      const int d = hex_value(p[pos_ + 3]);
+      const int f = hex_value(p[pos_ + 4]);
+      const auto cp = static_cast<std::uint32_t>((a << 12) | (b << 8) | (d << 4) | f);
+      if ((a | b | d | f) >= 0 && (cp < 0xD800 || cp > 0xDFFF)) {
+        used += encode_utf8(cp, to);
+        pos_ += 5;
+      } else {
+        std::size_t len = 0;
+        if (auto fail = parse_escape(to, len)) return fail;
+        used += len;
+      }
+    } else {
+      std::size_t len = 0;
+      if (auto fail = parse_escape(to, len)) return fail;
+      used += len;
     }
-    pos_ = i + 1;
-    return error_last("control character (\\u0000-\\u001F) found while parsing a string");
+    i = pos_;
+    // The next plain run, copied as it is scanned: each block is stored
+    // whole and the text advances to its first stop.
+    for (;;) {
+      if (scratch_.size() < used + kRoom) scratch_.resize(std::max(scratch_.size() * 2, used + 4 * kRoom));
+      char* to = scratch_.data() + used;
+#if defined(__SSE2__)
+      if (i + 16 <= n) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to), v);
+        const auto stops = stop_mask16(v);
+        const auto highs = static_cast<unsigned>(_mm_movemask_epi8(v));
+        if (stops == 0) {
+          high = high || highs != 0;
+          i += 16;
+          used += 16;
+          continue;
+        }
+        const unsigned k = static_cast<unsigned>(__builtin_ctz(stops));
+        high = high || (highs & ((1u << k) - 1u)) != 0;
+        i += k;
+        used += k;
+        break;
+      }
+#endif
+      // The last bytes of the text (or every run, without SSE2).
+      const std::size_t end = plain_run_end(p, i, n, high);
+      if (scratch_.size() < used + (end - i) + kRoom) {
+        scratch_.resize(std::max(scratch_.size() * 2, used + (end - i) + 4 * kRoom));
+        to = scratch_.data() + used;
+      }
+      std::memcpy(to, p + i, end - i);
+      used += end - i;
+      i = end;
+      break;
+    }
   }
 }
 

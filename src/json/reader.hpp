@@ -55,7 +55,10 @@ class Reader {
 
   // ---- bytes ----------------------------------------------------------------
   // Skips space, tab, line feed and carriage return; the next byte or -1.
-  int skip_ws();
+  int skip_ws() {
+    if (pos_ < text_.size() && static_cast<unsigned char>(text_[pos_]) > ' ') return static_cast<unsigned char>(text_[pos_]);
+    return skip_ws_run();
+  }
   int peek() const { return pos_ < text_.size() ? static_cast<unsigned char>(text_[pos_]) : -1; }
   void bump() { ++pos_; }
 
@@ -126,6 +129,7 @@ class Reader {
   // The document road (document_reader.cpp). `out` must not lie in its
   // stacks: containers are read into locals and moved in.
   Failure read_value_impl(Value& out, bool keep_repeats);
+  int skip_ws_run();
   Failure read_array_items(Array& out, bool keep_repeats);
   Failure read_object_members(Object& out, bool keep_repeats);
   // Folds each repeated name among the members from `base` up into its first
@@ -133,8 +137,9 @@ class Reader {
   std::size_t fold_repeated_names(std::size_t base);
   Failure parse_ident(std::string_view rest);
   Failure scan_string(std::string_view& out);
+  Failure scan_escaped_string(std::size_t start, std::size_t i, bool high, std::string_view& out);
   Failure skip_string();
-  Failure parse_escape(std::string& out);
+  Failure parse_escape(char* out, std::size_t& len);
   Failure skip_escape();
   Failure decode_hex(std::uint16_t& out);
   Failure decode_u_escape(std::uint32_t& out);
