@@ -1,6 +1,7 @@
 // Asks to data view calls, answers to reply frames, one batch per pump.
 #include "control-host/tabs/call_answers.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -132,17 +133,26 @@ std::optional<RpcAnswer> answer_ask(const RpcAsk& ask, calls::Snapshot& snapshot
   return RpcAnswer{std::move(frame.type), std::move(frame.body)};
 }
 
-std::size_t answer_batch(RpcAsks& asks, const std::function<calls::Snapshot()>& snapshot) {
+BatchOutcome answer_batch(RpcAsks& asks, const std::function<calls::Snapshot()>& snapshot) {
+  BatchOutcome out;
   std::vector<RpcAsk> batch = asks.take_batch();
+  out.taken = batch.size();
+  const auto note = [](std::vector<std::size_t>& into, const std::vector<std::size_t>& from) {
+    for (const std::size_t i : from) {
+      if (std::find(into.begin(), into.end(), i) == into.end()) into.push_back(i);
+    }
+  };
   for (const RpcAsk& ask : batch) {
     calls::Snapshot s = snapshot();
     std::optional<RpcAnswer> answer = answer_ask(ask, s);
+    note(out.changed, s.changed);
+    note(out.gained_panel, s.gained_panel);
     if (!answer) continue;
     answer_line(fmt::format("[rpc] {} {} answered with {}", ask.kind_name(),
                             base::log_safe(ask.correlation_id, kAnswerEchoCap), answer->name));
     asks.send_answer(*answer);
   }
-  return batch.size();
+  return out;
 }
 
 }  // namespace control_host::dvtab

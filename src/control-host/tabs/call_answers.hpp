@@ -13,6 +13,7 @@
 // Frame thread only, like the tabs.
 #include <cstddef>
 #include <functional>
+#include <vector>
 
 #include "control-host/rpc_slot.hpp"
 #include "dataview-tab/dashboard_calls.hpp"
@@ -33,10 +34,20 @@ tavrin::dashboard_rpc::DashboardReply reply_of(const calls::Reply& reply);
 // would have).
 std::optional<RpcAnswer> answer_ask(const RpcAsk& ask, calls::Snapshot& snapshot);
 
+// What one batch did: the asks taken, and the open dashboards the calls
+// changed and gave a new panel (indexes in the snapshots' dashboard order,
+// which every snapshot of a batch shares; each index once, in the order
+// first met).
+struct BatchOutcome {
+  std::size_t taken = 0;
+  std::vector<std::size_t> changed;
+  std::vector<std::size_t> gained_panel;
+};
+
 // One slot pump's share: takes a batch (at most 8 asks) and answers each
 // once, over a snapshot of the open dashboards made for that ask. Each
 // answer is announced ("[rpc] {kind} {correlation id} answered with
-// {answer}") and sent. Answers the number of asks taken.
-std::size_t answer_batch(RpcAsks& asks, const std::function<calls::Snapshot()>& snapshot);
+// {answer}") and sent.
+BatchOutcome answer_batch(RpcAsks& asks, const std::function<calls::Snapshot()>& snapshot);
 
 }  // namespace control_host::dvtab

@@ -174,10 +174,10 @@ TEST(CallAnswers, BatchesOfEightEachAnsweredOnce) {
     ++snapshots;
     return w.snapshot();
   };
-  EXPECT_EQ(answer_batch(asks, snapshot), 8u);
-  EXPECT_EQ(answer_batch(asks, snapshot), 8u);
-  EXPECT_EQ(answer_batch(asks, snapshot), 4u);
-  EXPECT_EQ(answer_batch(asks, snapshot), 0u);
+  EXPECT_EQ(answer_batch(asks, snapshot).taken, 8u);
+  EXPECT_EQ(answer_batch(asks, snapshot).taken, 8u);
+  EXPECT_EQ(answer_batch(asks, snapshot).taken, 4u);
+  EXPECT_EQ(answer_batch(asks, snapshot).taken, 0u);
   EXPECT_EQ(snapshots, 20);  // one snapshot per ask
   ASSERT_EQ(session->sent.size(), 20u);
   for (int i = 0; i < 20; ++i) {
@@ -188,8 +188,26 @@ TEST(CallAnswers, BatchesOfEightEachAnsweredOnce) {
 
   RpcAsks mock;  // mock and replay runs: no session to answer on
   mock.offer_message("ListDataTypesRequest", R"({"correlationId":"m1"})");
-  EXPECT_EQ(answer_batch(mock, snapshot), 1u);
+  EXPECT_EQ(answer_batch(mock, snapshot).taken, 1u);
   EXPECT_EQ(mock.queued(), 0u);
+}
+
+// A batch reports the dashboards its calls changed, each once, in the
+// snapshots' order; a refused call changes none.
+TEST(CallAnswers, ABatchReportsTheDashboardsItsCallsChanged) {
+  World w;
+  RpcAsks asks;
+  const std::string spec = json_string(text_of(typed("pnl2")));
+  asks.offer_message("ApplyDataViewToDashboardRequest",
+                     R"({"correlationId":"c1","viewId":"v2","dataViewSpecJson":)" + spec + "}");
+  asks.offer_message("ApplyDataViewToDashboardRequest",
+                     R"({"correlationId":"c2","viewId":"v2","dataViewSpecJson":)" + spec + "}");
+  asks.offer_message("ApplyDataViewToDashboardRequest",
+                     R"({"correlationId":"c3","viewId":"no-such","dataViewSpecJson":)" + spec + "}");
+  const BatchOutcome out = answer_batch(asks, [&] { return w.snapshot(); });
+  EXPECT_EQ(out.taken, 3u);
+  EXPECT_EQ(out.changed, (std::vector<std::size_t>{1}));
+  EXPECT_TRUE(out.gained_panel.empty());
 }
 
 }  // namespace
