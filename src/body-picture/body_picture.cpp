@@ -123,6 +123,12 @@ bool same_layer(const PictureLayer& a, const PictureLayer& b) {
 
 bool record_body(BodyRecorder& rec, float width, float height, float scale, const ui_icons::IconSet& icons,
                  BodySource& body, std::span<const BodyQuad> extra) {
+  return record_body(rec, width, height, scale, icons, body, extra, {});
+}
+
+bool record_body(BodyRecorder& rec, float width, float height, float scale, const ui_icons::IconSet& icons,
+                 BodySource& body, std::span<const BodyQuad> extra,
+                 std::span<const ui_paint::GlyphInstance> extra_glyphs) {
   // 1. Reset, keeping every list's storage.
   for (BodyRecorder::Layer* layer : {&rec.first_, &rec.second_}) {
     layer->mesh.clear();
@@ -151,6 +157,7 @@ bool record_body(BodyRecorder& rec, float width, float height, float scale, cons
     lay_out_labels(layer->lists.text_runs, layer->glyphs);
   }
   rec.first_.quads.insert(rec.first_.quads.end(), extra.begin(), extra.end());
+  rec.first_.glyphs.insert(rec.first_.glyphs.end(), extra_glyphs.begin(), extra_glyphs.end());
 
   // 4. Unchanged: keep the shared picture.
   auto same_as = [](const BodyRecorder::Layer& now, const PictureLayer& was) {

@@ -94,7 +94,7 @@ class BodyRecorder {
 
  private:
   friend bool record_body(BodyRecorder&, float, float, float, const ui_icons::IconSet&, BodySource&,
-                          std::span<const BodyQuad>);
+                          std::span<const BodyQuad>, std::span<const ui_paint::GlyphInstance>);
   struct Layer {
     render_core::Mesh mesh;
     ui_paint::DrawLists lists;
@@ -112,6 +112,10 @@ class BodyRecorder {
 // after the body layer's own quads.
 bool record_body(BodyRecorder& recorder, float width, float height, float scale, const ui_icons::IconSet& icons,
                  BodySource& body, std::span<const BodyQuad> extra = {});
+// The same with an overlay's text: `extra_glyphs` close the body layer's
+// glyph records (drawn above everything else in that layer).
+bool record_body(BodyRecorder& recorder, float width, float height, float scale, const ui_icons::IconSet& icons,
+                 BodySource& body, std::span<const BodyQuad> extra, std::span<const ui_paint::GlyphInstance> extra_glyphs);
 
 // Equality as the recorder decides it: rect vertices float by float (a NaN
 // is never equal), quads byte for byte, glyph records field by field (their

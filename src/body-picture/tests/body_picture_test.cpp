@@ -102,6 +102,23 @@ TEST(RecordBody, AHiddenBodyRecordsOnlyTheExtraQuads) {
   EXPECT_EQ(p.first.quads[0].rect[2], 40.0f);
 }
 
+TEST(RecordBody, OverlayGlyphsCloseTheBodyLayerAndCountAsChange) {
+  BodyRecorder rec;
+  SampleBody body;
+  record_body(rec, 640, 420, 1.0f, icons(), body);
+  const std::size_t own = rec.picture()->first.glyphs.size();
+  std::vector<ui_paint::GlyphInstance> overlay(rec.picture()->first.glyphs.begin(),
+                                               rec.picture()->first.glyphs.begin() + 2);
+  for (auto& g : overlay) g.colour = 0xFF102030;
+  ASSERT_TRUE(record_body(rec, 640, 420, 1.0f, icons(), body, {}, overlay));
+  const auto& glyphs = rec.picture()->first.glyphs;
+  ASSERT_EQ(glyphs.size(), own + 2);
+  EXPECT_EQ(glyphs.back().colour, 0xFF102030u);
+  EXPECT_FALSE(record_body(rec, 640, 420, 1.0f, icons(), body, {}, overlay));
+  EXPECT_TRUE(record_body(rec, 640, 420, 1.0f, icons(), body)) << "the overlay went";
+  EXPECT_EQ(rec.version(), 3u);
+}
+
 // A rect holding a NaN never equals itself, so such a body is published
 // every frame rather than mistaken for unchanged.
 TEST(RecordBody, ANaNRectIsNeverEqual) {

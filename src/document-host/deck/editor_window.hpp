@@ -10,16 +10,24 @@
 // same interface (`EditorBody`): nothing is open, so input is refused and
 // the window paints its background.
 //
+// The window's body picture (`body_picture::record_body`) records the
+// editor's frame and its payload view, the tree-chart preview or the text
+// and markdown view, cut to the content rectangle inside the frame; the
+// floating label travels as the picture's overlay.
+//
 // Frame thread only.
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <variant>
+#include <vector>
 
+#include "body-picture/body_picture.hpp"
 #include "markdown/style.hpp"
 #include "ui-core/label.hpp"
 #include "ui-paint/paint.hpp"
@@ -28,6 +36,12 @@
 
 namespace text_engine {
 class FontSystem;
+}
+namespace treechart {
+class TreeChart;
+}
+namespace markdown {
+class MarkdownView;
 }
 
 namespace document_host {
@@ -38,6 +52,8 @@ const EditorMetrics& editor_metrics(std::uint8_t preset);
 // Dark when (0.299 R + 0.587 G + 0.114 B) / 255 over the background's
 // 8-bit channels is below 0.5.
 bool theme_is_dark(const ui_paint::Theme& theme);
+// A floating label's 0xAARRGGBB colour as a paint colour.
+ui_paint::Rgba label_colour(std::uint32_t argb);
 
 // An editor request queued by the asset slot.
 struct EditorRequest {
@@ -56,6 +72,14 @@ struct EditorRequest {
   std::variant<Open, Close, ReplacePayload, Fields> v;
 };
 
+// What the editor shows inside its frame: the tree-chart preview of a
+// tree-chart payload or the text and markdown view (at most one is set).
+// Borrowed from the editor for the duration of a paint.
+struct EditorPayload {
+  const treechart::TreeChart* chart = nullptr;
+  const markdown::MarkdownView* text = nullptr;
+};
+
 struct FloatingLabel {
   std::string text;
   float x = 0, y = 0;
@@ -71,8 +95,17 @@ class EditorBody {
   // Lays out in `rect`; true when anything moved.
   virtual bool layout(ui_paint::Rect rect, const EditorMetrics& metrics, const ui_paint::Palette& palette,
                       float scale) = 0;
+  // Paints the editor's frame (its chrome and controls) in `rect`.
   virtual void paint(ui_paint::Paint& painter, ui_paint::Rect rect, const ui_paint::Palette& palette) = 0;
+  // The content rectangle the frame leaves for the payload view (window
+  // coordinates); an empty one while nothing is laid out.
+  virtual ui_paint::Rect content_rect() const { return {}; }
+  // The payload view shown in the content rectangle.
+  virtual EditorPayload payload() const { return {}; }
   virtual bool is_open() const = 0;
+  // The editor is shown in a window of its own (rather than inside the
+  // main window).
+  virtual bool own_window() const { return true; }
   // Fully shown or fading in.
   virtual bool visible() const = 0;
   virtual std::optional<FloatingLabel> floating_label() const = 0;
@@ -134,7 +167,7 @@ struct EditorLook {
   std::size_t font = 0;
 };
 
-class EditorWindow {
+class EditorWindow final : public body_picture::BodySource {
  public:
   using LookSource = std::function<EditorLook()>;
 
@@ -143,10 +176,30 @@ class EditorWindow {
   // The frame stores the window's logical size first; a change marks dirty.
   void set_size(float width, float height);
   bool sync_look(float scale);
-  // Paints the body; the editor's floating label goes to `overlay` (the
-  // layer the body picture appends). Whether further frames are wanted.
-  bool paint(ui_paint::Paint& painter, ui_paint::Paint& overlay, text_engine::FontSystem& fonts, float scale);
+  // Paints the body; the editor's floating label goes to `overlay` and to
+  // the overlay the body picture appends. Whether further frames are wanted.
+  bool paint(ui_paint::UiPainter& painter, ui_paint::Paint& overlay, text_engine::FontSystem& fonts, float scale);
+  // The frame step of a window whose body is recorded as a picture: the
+  // paint's bookkeeping (scale, overlay, frames wanted, dirty cleared)
+  // without painting; the body is painted by `paint_body` when recorded.
+  bool settle(text_engine::FontSystem& fonts, float scale);
+
+  // --- the body picture (body_picture::BodySource)
+  // Painted only while the editor is shown or fading in.
+  bool body_visible() const override { return body_->visible(); }
+  // The editor's frame, then its payload view cut to the content
+  // rectangle, only when that rectangle has a positive width and height.
+  // Needs the fonts of the last `settle` or `paint` (the preview's card
+  // titles are shaped with them).
+  void paint_body(body_picture::BodyCanvas& canvas) override;
+  // The floating label of the last paint as the picture's overlay: its
+  // quads (none for a bare label) and its glyph records.
+  std::span<const body_picture::BodyQuad> overlay_quads() const { return overlay_quads_; }
+  std::span<const ui_paint::GlyphInstance> overlay_glyphs() const { return overlay_glyphs_; }
   void apply_event(const EditorRequest& request);
+  // After a font change: the shaped texts are let go (shaped again by the
+  // next paint) and the window redraws.
+  void restyle();
 
   bool pointer_down(double x, double y, bool shift);
   void pointer_leave();
@@ -181,6 +234,25 @@ class EditorWindow {
   float scale_ = 1.0f;
   std::optional<FloatingLabel> painted_label_;
   std::optional<ui_core::Label> label_;
+  std::vector<body_picture::BodyQuad> overlay_quads_;
+  std::vector<ui_paint::GlyphInstance> overlay_glyphs_;
+  text_engine::FontSystem* fonts_ = nullptr;
+  // Shaped card texts of the tree-chart preview, by text and pixel size;
+  // kept while the chart shows them. Held by pointer: a painted text run
+  // points at its buffer until the picture is recorded.
+  struct CardText {
+    std::string text;
+    float size = 0;
+    ui_core::Label label;
+    bool used = false;
+  };
+  std::vector<std::unique_ptr<CardText>> card_texts_;
+  const ui_core::Label& card_text(const std::string& text, float size, float line);
+  std::vector<ui_paint::Point> link_points_;
+  void paint_editor(ui_paint::UiPainter& painter);
+  void paint_payload(ui_paint::UiPainter& painter, ui_paint::Rect content);
+  void paint_chart(ui_paint::UiPainter& painter, const treechart::TreeChart& chart, ui_paint::Rect content);
+  void record_overlay(text_engine::FontSystem& fonts);
   bool dirty_ = true;
   bool wants_frames_ = false;
   bool press_pending_ = false;
