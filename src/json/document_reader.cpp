@@ -36,6 +36,9 @@ unsigned name_signature(const std::string& key) {
   return static_cast<unsigned>((n * 7u + first * 3u + last * 5u + (n > 2 ? static_cast<unsigned char>(key[n / 2]) : 0u)) & 63u);
 }
 
+// Slots are made with a constructor that writes only what it needs:
+// `emplace_back()` would value-initialize, zeroing each slot whole first.
+
 // Objects up to this many members look for repeats by signature and a
 // linear scan; larger ones through a hash table.
 constexpr std::size_t kLinearRepeats = 24;
@@ -120,12 +123,12 @@ Failure Reader::read_array_items(Array& out, bool keep_repeats) {
     if (c == '[') {
       Array nested;
       if ((err = read_array_items(nested, keep_repeats))) break;
-      doc_items.emplace_back().v_.emplace<Array>(std::move(nested));
+      doc_items.emplace_back(std::move(nested));
     } else if (c == '{') {
       Object nested;
       if ((err = read_object_members(nested, keep_repeats))) break;
-      doc_items.emplace_back().v_.emplace<Object>(std::move(nested));
-    } else if ((err = read_value_impl(doc_items.emplace_back(), keep_repeats))) {
+      doc_items.emplace_back(std::move(nested));
+    } else if ((err = read_value_impl(doc_items.emplace_back(nullptr), keep_repeats))) {
       break;
     }
   }
@@ -152,7 +155,7 @@ Failure Reader::read_object_members(Object& out, bool keep_repeats) {
     // The name is copied before the value is read, as the value's strings
     // reuse the buffer an escaped name was decoded into.
     const std::size_t at = doc_members.size();
-    doc_members.emplace_back().key.assign(key);
+    doc_members.emplace_back(std::string(key), Value(nullptr));
     if ((err = object_colon())) break;
     const int c = skip_ws();
     if (c == '[') {
