@@ -66,7 +66,7 @@ constexpr auto kSimpleEscapes = [] {
 
 // A scalar value (not a surrogate, at most U+10FFFF) as UTF-8 into `out`
 // (room for four bytes); the byte count.
-std::size_t encode_utf8(std::uint32_t cp, char* out) {
+[[gnu::always_inline]] inline std::size_t encode_utf8(std::uint32_t cp, char* out) {
   auto* u = reinterpret_cast<unsigned char*>(out);
   if (cp < 0x80) {
     u[0] = static_cast<unsigned char>(cp);
@@ -397,91 +397,104 @@ Failure Reader::scan_string(std::string_view& out) {
 
 // The rest of a string whose plain run from `start` ended at `i` on
 // something other than the closing quote. The decoded text is written into
-// `scratch_`, used as a buffer: its size is the room, `used` the text.
+// `scratch_`, used as a buffer: its size is the room, `used` the text. The
+// loop keeps its position and buffer in locals (stores through the buffer's
+// `char*` could otherwise alias every member) and hands `pos_` back at each
+// exit.
 Failure Reader::scan_escaped_string(std::size_t start, std::size_t i, bool high, std::string_view& out) {
   const char* p = text_.data();
   const std::size_t n = text_.size();
-  // Room for the first run, then for one block (or escape) at a time.
+  // Room kept past the text: one block, or one escape.
   constexpr std::size_t kRoom = 32;
   std::size_t used = i - start;
   if (scratch_.size() < used + kRoom) scratch_.resize(std::max(scratch_.size() * 2, used + 4 * kRoom));
-  std::memcpy(scratch_.data(), p + start, used);
+  char* buf = scratch_.data();
+  std::size_t room = scratch_.size();
+  std::memcpy(buf, p + start, used);
+  unsigned highs_seen = high ? 1u : 0u;
+  const auto grow = [&](std::size_t need) {
+    scratch_.resize(std::max(room * 2, need + 4 * kRoom));
+    buf = scratch_.data();
+    room = scratch_.size();
+  };
   for (;;) {
     if (i == n) {
       pos_ = n;
       return error_last("EOF while parsing a string");
     }
     const auto c = static_cast<unsigned char>(p[i]);
-    pos_ = i + 1;
+    std::size_t pos = i + 1;
     if (c == '"') {
-      out = std::string_view(scratch_.data(), used);
+      pos_ = pos;
+      out = std::string_view(buf, used);
       // Escapes write only valid UTF-8 (lone surrogates are refused), so
       // the copy is valid exactly when its raw runs are: checked only when
       // a run held a byte >= 0x80.
-      if (high && !base::utf8::is_valid(out)) return error_last("invalid unicode code point");
+      if (highs_seen != 0 && !base::utf8::is_valid(out)) return error_last("invalid unicode code point");
       return {};
     }
-    if (c != '\\') return error_last("control character (\\u0000-\\u001F) found while parsing a string");
+    if (c != '\\') {
+      pos_ = pos;
+      return error_last("control character (\\u0000-\\u001F) found while parsing a string");
+    }
     // The common escapes inline: a one-character escape, or \u with four
     // hex digits naming a character outside the surrogates. Anything else
     // (pairs, errors, the end of the text) goes through parse_escape.
-    char* to = scratch_.data() + used;
-    const unsigned char e = pos_ < n ? static_cast<unsigned char>(p[pos_]) : 0;
+    const unsigned char e = pos < n ? static_cast<unsigned char>(p[pos]) : 0;
+    bool done = false;
     if (const char simple = kSimpleEscapes[e]; simple != 0) {
-      *to = simple;
-      ++used;
-      ++pos_;
-    } else if (e == 'u' && n - pos_ >= 5) {
-      const int a = hex_value(p[pos_ + 1]);
-      const int b = hex_value(p[pos_ + 2]);
-      const int d = hex_value(p[pos_ + 3]);
-      const int f = hex_value(p[pos_ + 4]);
+      buf[used++] = simple;
+      pos += 1;
+      done = true;
+    } else if (e == 'u' && n - pos >= 5) {
+      const int a = hex_value(p[pos + 1]);
+      const int b = hex_value(p[pos + 2]);
+      const int d = hex_value(p[pos + 3]);
+      const int f = hex_value(p[pos + 4]);
       const auto cp = static_cast<std::uint32_t>((a << 12) | (b << 8) | (d << 4) | f);
       if ((a | b | d | f) >= 0 && (cp < 0xD800 || cp > 0xDFFF)) {
-        used += encode_utf8(cp, to);
-        pos_ += 5;
-      } else {
-        std::size_t len = 0;
-        if (auto fail = parse_escape(to, len)) return fail;
-        used += len;
+        used += encode_utf8(cp, buf + used);
+        pos += 5;
+        done = true;
       }
-    } else {
-      std::size_t len = 0;
-      if (auto fail = parse_escape(to, len)) return fail;
-      used += len;
     }
-    i = pos_;
+    if (!done) {
+      pos_ = pos;
+      std::size_t len = 0;
+      if (auto fail = parse_escape(buf + used, len)) return fail;
+      used += len;
+      pos = pos_;
+    }
+    i = pos;
     // The next plain run, copied as it is scanned: each block is stored
     // whole and the text advances to its first stop.
     for (;;) {
-      if (scratch_.size() < used + kRoom) scratch_.resize(std::max(scratch_.size() * 2, used + 4 * kRoom));
-      char* to = scratch_.data() + used;
+      if (room < used + kRoom) grow(used + kRoom);
 #if defined(__SSE2__)
       if (i + 16 <= n) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(to), v);
-        const auto stops = stop_mask16(v);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(buf + used), v);
+        const unsigned stops = stop_mask16(v);
         const auto highs = static_cast<unsigned>(_mm_movemask_epi8(v));
         if (stops == 0) {
-          high = high || highs != 0;
+          highs_seen |= highs;
           i += 16;
           used += 16;
           continue;
         }
         const unsigned k = static_cast<unsigned>(__builtin_ctz(stops));
-        high = high || (highs & ((1u << k) - 1u)) != 0;
+        highs_seen |= highs & ((1u << k) - 1u);
         i += k;
         used += k;
         break;
       }
 #endif
       // The last bytes of the text (or every run, without SSE2).
-      const std::size_t end = plain_run_end(p, i, n, high);
-      if (scratch_.size() < used + (end - i) + kRoom) {
-        scratch_.resize(std::max(scratch_.size() * 2, used + (end - i) + 4 * kRoom));
-        to = scratch_.data() + used;
-      }
-      std::memcpy(to, p + i, end - i);
+      bool tail_high = false;
+      const std::size_t end = plain_run_end(p, i, n, tail_high);
+      if (tail_high) highs_seen |= 1u;
+      if (room < used + (end - i) + kRoom) grow(used + (end - i) + kRoom);
+      std::memcpy(buf + used, p + i, end - i);
       used += end - i;
       i = end;
       break;
