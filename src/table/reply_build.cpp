@@ -108,8 +108,9 @@ void fill_group_cells(TreeBase& tree, NodeId group, const CellMap& aggregates, c
 }
 
 void adopt_reply_nodes(ReplyTree& tree, NodeId parent, const std::vector<RowNode>& nodes, const NameIndex& index) {
+  TreeBase::GroupLoad load(tree);
   walk_reply(parent, nodes, [&](NodeId at, const RowNode& node) -> std::optional<NodeId> {
-    auto g = tree.try_group_child(at, CellValue::text(node.key));
+    auto g = load.child(at, CellValue::text(node.key));
     if (g) fill_group_cells(tree, *g, node.cells, index);
     return g;
   });
@@ -118,8 +119,9 @@ void adopt_reply_nodes(ReplyTree& tree, NodeId parent, const std::vector<RowNode
 void merge_pivot_nodes(ReplyPivot& pivot, NodeId parent, const std::vector<RowNode>& nodes,
                        const NameIndex& plain_index, const NameIndex& value_index,
                        const std::map<std::string, std::size_t>& key_map) {
+  TreeBase::GroupLoad load(pivot.tree);
   walk_reply(parent, nodes, [&](NodeId at, const RowNode& node) -> std::optional<NodeId> {
-    auto g = pivot.tree.try_group_child(at, CellValue::text(node.key));
+    auto g = load.child(at, CellValue::text(node.key));
     if (g) fill_pivot_cells(pivot, *g, node, plain_index, value_index, key_map);
     return g;
   });

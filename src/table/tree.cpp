@@ -275,8 +275,10 @@ std::optional<NodeId> TreeBase::try_group_child(NodeId parent, CellValue value) 
 
 NodeId TreeBase::append_group(NodeId parent, CellValue value) {
   check(parent);
-  if (!child_index_) rebuild_child_index();
-  const bool taken = child_index_->contains(parent, GroupKey::View::of(value));
+  // Without an index (set aside by a load) there is nothing to keep the new
+  // group out of: the index built again later keeps the earlier of equal
+  // keys by itself.
+  const bool taken = child_index_ && child_index_->contains(parent, GroupKey::View::of(value));
   const bool sorted = sorted_groups;
   sorted_groups = false;  // always after the existing groups
   GroupKey key = GroupKey::from_value(value);
@@ -752,17 +754,27 @@ std::pair<bool, NodeId> TreeBase::find_by_path(std::string_view path) const {
 const PathIndex& TreeBase::path_index() const {
   return path_index_.get_or_build([this] {
     PathIndex index;
-    index.emplace(std::string(), 0);
-    std::vector<std::pair<NodeId, std::string>> stack;
-    stack.emplace_back(0, std::string());
+    index.reserve(groups_.size());
+    // Each key is built once, straight into the string the index keeps; a
+    // group's children read their parent's key there (the index's entries
+    // never move). Equal keys: the last group reached wins.
+    auto root = index.emplace(std::string(), 0).first;
+    std::vector<std::pair<NodeId, const std::string*>> stack;
+    stack.emplace_back(0, &root->first);
     while (!stack.empty()) {
-      auto [id, key] = std::move(stack.back());
+      const auto [id, key] = stack.back();
       stack.pop_back();
       for (NodeId c : nodes_[id].children) {
         if (!nodes_[c].is_group) continue;
-        std::string k = tree::join_key(key, groups_[nodes_[c].slot].value.to_text());
-        index.insert_or_assign(k, c);
-        stack.emplace_back(c, std::move(k));
+        std::string k;
+        if (!key->empty()) {
+          k.reserve(key->size() + 24);
+          k.append(*key);
+          k.push_back(kKeySeparator);
+        }
+        groups_[nodes_[c].slot].value.append_text(k);
+        auto at = index.insert_or_assign(std::move(k), c).first;
+        stack.emplace_back(c, &at->first);
       }
     }
     return index;

@@ -352,6 +352,41 @@ class TreeBase {
   // the same key (the grand-total row). Key lookups keep finding the
   // earlier group.
   NodeId append_group(NodeId parent, CellValue value);
+
+  // Many groups created one after another (a data service's reply: groups
+  // only, no rows), each `child` call exactly as `try_group_child` would
+  // answer it: the same ids, child orders, values and sizes, the first of
+  // equal keys under a parent kept and found again. A parent with few
+  // groups is searched directly; one with more gets a small table of its
+  // own (its existing groups entered once, in child order), so lookups stay
+  // in cache and no key is interned. The child index is set aside at each
+  // new group and built again by the next lookup that needs it. While a
+  // load lives, the tree gains groups only through it.
+  class GroupLoad {
+   public:
+    explicit GroupLoad(TreeBase& tree);
+    std::optional<NodeId> child(NodeId parent, CellValue value);
+
+   private:
+    struct Slot {
+      std::uint32_t hash = 0;   // low half of the key's hash
+      std::uint32_t child = 0;  // 0: free (the root is nobody's child)
+    };
+    struct Table {
+      std::vector<Slot> slots;
+      std::size_t used = 0;
+    };
+    std::optional<NodeId> scan(const TreeNode& parent, GroupKey::View key) const;
+    Table& table_for(NodeId parent);
+    std::optional<NodeId> find(const Table& table, GroupKey::View key, std::uint64_t hash) const;
+    static void enter(Table& table, std::uint64_t hash, NodeId child);
+
+    TreeBase& t_;
+    bool sorted_ = false;
+    std::vector<Table> tables_;
+    std::vector<std::uint32_t> table_of_;  // node id -> its table + 1 (0: none)
+  };
+
   // Moves a node with its subtree; false when refused (root, self, a row
   // parent, a descendant parent, or an equal-keyed group already under the
   // new parent).

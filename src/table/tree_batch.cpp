@@ -1,4 +1,5 @@
-// Row tree: many rows placed in one batch (see TreeBase::Batch).
+// Row tree: many rows placed in one batch (see TreeBase::Batch), and many
+// groups created in one load (see TreeBase::GroupLoad).
 //
 // The result must equal one insert_row after another, so the batch keeps
 // that sequence's numbering: walking the rows in order, each row's new
@@ -244,6 +245,115 @@ void TreeBase::Batch::finish() {
   if (fresh > 0) t_.path_index_.reset();
   t_.sibling_cache_.reset();
   leaves_.clear();
+}
+
+// ------------------------------------------------------------- group loads
+
+namespace {
+// Up to this many groups a parent's children are compared one by one.
+constexpr std::uint64_t kGroupLoadScan = 8;
+}  // namespace
+
+TreeBase::GroupLoad::GroupLoad(TreeBase& tree) : t_(tree), sorted_(tree.sorted_groups) {}
+
+// The first group child with the key (child order: as the index keeps it).
+std::optional<NodeId> TreeBase::GroupLoad::scan(const TreeNode& p, GroupKey::View key) const {
+  for (std::uint64_t i = 0; i < p.group_count && i < p.children.size(); ++i) {
+    const TreeNode& c = t_.nodes_[p.children[i]];
+    if (c.is_group && GroupKey::View::of(t_.groups_[c.slot].value) == key) return p.children[i];
+  }
+  return std::nullopt;
+}
+
+std::optional<NodeId> TreeBase::GroupLoad::find(const Table& table, GroupKey::View key, std::uint64_t hash) const {
+  const std::size_t mask = table.slots.size() - 1;
+  const auto h = static_cast<std::uint32_t>(hash);
+  for (std::size_t i = h & mask;; i = (i + 1) & mask) {
+    const Slot& s = table.slots[i];
+    if (s.child == 0) return std::nullopt;
+    if (s.hash == h && GroupKey::View::of(t_.groups_[t_.nodes_[s.child].slot].value) == key) return s.child;
+  }
+}
+
+void TreeBase::GroupLoad::enter(Table& table, std::uint64_t hash, NodeId child) {
+  constexpr NodeId kMax = std::numeric_limits<std::uint32_t>::max();
+  if (child > kMax) index_error("loaded group", child, kMax);
+  if ((table.used + 1) * 2 > table.slots.size()) {
+    std::vector<Slot> old = std::move(table.slots);
+    table.slots.assign(old.size() * 2, Slot{});
+    const std::size_t mask = table.slots.size() - 1;
+    for (const Slot& s : old) {
+      if (s.child == 0) continue;
+      std::size_t i = s.hash & mask;
+      while (table.slots[i].child != 0) i = (i + 1) & mask;
+      table.slots[i] = s;
+    }
+  }
+  const std::size_t mask = table.slots.size() - 1;
+  const auto h = static_cast<std::uint32_t>(hash);
+  std::size_t i = h & mask;
+  while (table.slots[i].child != 0) i = (i + 1) & mask;
+  table.slots[i] = Slot{h, static_cast<std::uint32_t>(child)};
+  ++table.used;
+}
+
+// The parent's table, made from its groups (in child order, the first of
+// equal keys entered) when it has none yet.
+TreeBase::GroupLoad::Table& TreeBase::GroupLoad::table_for(NodeId parent) {
+  if (parent >= table_of_.size()) table_of_.resize(t_.nodes_.size(), 0);
+  if (table_of_[parent] != 0) return tables_[table_of_[parent] - 1];
+  tables_.emplace_back();
+  table_of_[parent] = static_cast<std::uint32_t>(tables_.size());
+  Table& table = tables_.back();
+  const TreeNode& p = t_.nodes_[parent];
+  table.slots.assign(std::bit_ceil(std::max<std::size_t>(32, 4 * p.group_count)), Slot{});
+  for (std::uint64_t i = 0; i < p.group_count && i < p.children.size(); ++i) {
+    const NodeId c = p.children[i];
+    if (!t_.nodes_[c].is_group) continue;
+    const GroupKey::View key = GroupKey::View::of(t_.groups_[t_.nodes_[c].slot].value);
+    const std::uint64_t hash = hash_group_key(key, t_.hash_salt_);
+    if (!find(table, key, hash)) enter(table, hash, c);
+  }
+  return table;
+}
+
+std::optional<NodeId> TreeBase::GroupLoad::child(NodeId parent, CellValue value) {
+  if (!t_.is_group(parent)) return std::nullopt;
+  if (sorted_) return t_.group_child(parent, std::move(value));  // placed by comparing values
+  const GroupKey::View key = GroupKey::View::of(value);
+  Table* table = nullptr;
+  std::uint64_t hash = 0;
+  if (t_.nodes_[parent].group_count < kGroupLoadScan) {
+    if (auto hit = scan(t_.nodes_[parent], key)) return hit;
+  } else {
+    table = &table_for(parent);
+    hash = hash_group_key(key, t_.hash_salt_);
+    if (auto hit = find(*table, key, hash)) return hit;
+  }
+
+  // As create_group after the parent's groups; the index is set aside
+  // rather than given a key per group.
+  t_.child_index_.reset();
+  t_.path_index_.reset();
+  t_.sibling_cache_.reset();
+  const NodeId id = t_.nodes_.size();
+  TreeNode n;
+  n.parent = parent;
+  n.depth = static_cast<std::uint16_t>(t_.nodes_[parent].depth + 1);
+  n.is_group = true;
+  n.slot = t_.groups_.size();
+  t_.groups_.push_back(GroupData{std::move(value), {}});
+  t_.nodes_.push_back(std::move(n));
+  TreeNode& p = t_.nodes_[parent];
+  if (p.group_count == p.children.size()) {
+    p.children.push_back(id);
+  } else {
+    p.children.insert(p.children.begin() + static_cast<std::ptrdiff_t>(p.group_count), id);
+  }
+  p.group_count += 1;
+  t_.adjust_sizes(parent, 1, false);
+  if (table) enter(*table, hash, id);
+  return id;
 }
 
 }  // namespace table

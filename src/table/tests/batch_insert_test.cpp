@@ -1,8 +1,10 @@
-// insert_rows (the batched load) against insert_row one row at a time on
-// generated inputs (fixed seeds): both trees must be the same node for node
-// (ids, parents, child orders, group counts, sizes, depths, group values,
-// row slots), find the same groups through the child index and aggregate to
-// the same cells, whatever the tree held before the batch.
+// insert_rows (the batched load) against insert_row one row at a time, and
+// a GroupLoad against try_group_child one group at a time, on generated
+// inputs (fixed seeds): both trees must be the same node for node (ids,
+// parents, child orders, group counts, sizes, depths, group values, row
+// slots), find the same groups through the child index and aggregate to the
+// same cells, whatever the tree held before the load. The path index is
+// compared with a plain rebuild.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -84,9 +86,10 @@ bool batch_same_value(const CellValue& a, const CellValue& b) {
   return a == b;
 }
 
-void expect_same_batch_tree(const Tree<BatchRow>& want, const Tree<BatchRow>& got, const std::string& where) {
+void expect_same_batch_tree(const Tree<BatchRow>& want, const Tree<BatchRow>& got, const std::string& where,
+                            bool same_index = true) {
   ASSERT_EQ(want.node_count(), got.node_count()) << where;
-  EXPECT_EQ(want.child_index_present(), got.child_index_present()) << where;
+  if (same_index) EXPECT_EQ(want.child_index_present(), got.child_index_present()) << where;
   for (NodeId id = 0; id < want.node_count(); ++id) {
     const TreeNode& a = want.node(id);
     const TreeNode& b = got.node(id);
@@ -192,6 +195,106 @@ TEST(BatchInsert, EmptyBatchChangesNothing) {
   const Tree<BatchRow> before = t;
   t.insert_rows(std::span<const BatchRow>());
   expect_same_batch_tree(before, t, "empty batch");
+}
+
+// The path index as a plain walk builds it: keys joined with to_text, the
+// last group reached wins an equal key.
+PathIndex plain_path_index(const TreeBase& t) {
+  PathIndex index;
+  index.emplace(std::string(), 0);
+  std::vector<std::pair<NodeId, std::string>> stack{{0, std::string()}};
+  while (!stack.empty()) {
+    auto [id, key] = std::move(stack.back());
+    stack.pop_back();
+    for (NodeId c : t.children(id)) {
+      if (!t.is_group(c)) continue;
+      std::string k = tree::join_key(key, t.group_value(c).to_text());
+      index.insert_or_assign(k, c);
+      stack.emplace_back(c, std::move(k));
+    }
+  }
+  return index;
+}
+
+struct GroupLoadCase {
+  const char* name;
+  std::uint64_t spread;  // distinct small numbers behind the keys
+  std::size_t before;    // rows inserted one at a time first
+  bool shuffle_before;   // a row beside groups, a duplicate group, moves
+  bool sorted;           // sorted_groups (the load places through the index)
+  std::size_t loads;     // the groups split into this many loads, a duplicate grand total between
+};
+
+TEST(GroupLoad, SameTreeAsOneGroupAtATime) {
+  const GroupLoadCase cases[] = {
+      {"fresh tree, few keys", 4, 0, false, false, 1},
+      {"fresh tree, wide parents", 60, 0, false, false, 1},
+      {"onto rows and groups", 30, 300, false, false, 1},
+      {"after moves, mixed children, duplicate group", 30, 300, true, false, 1},
+      {"sorted groups", 20, 100, false, true, 1},
+      {"in three loads", 30, 100, false, false, 3},
+  };
+  for (const GroupLoadCase& c : cases) {
+    for (std::uint64_t seed : {1u, 2u, 3u}) {
+      const std::string where = std::string(c.name) + " seed " + std::to_string(seed);
+      std::mt19937_64 rng(seed);
+      Tree<BatchRow> one = batch_tree(2, false);
+      one.sorted_groups = c.sorted;
+      for (const BatchRow& r : batch_rows(rng, c.before, c.spread)) one.insert_row(r);
+      if (c.shuffle_before && one.node_count() > 1) {
+        (void)one.push_row(0, BatchRow{});
+        (void)one.append_group(0, one.group_value(one.children(0).front()));
+        for (int m = 0; m < 10; ++m) one.move_node(1 + rng() % (one.node_count() - 1), rng() % one.node_count(), rng() % 3);
+      }
+      Tree<BatchRow> got = one;
+      // Parents: the root, one of the last groups made (deep and wide
+      // subtrees, many duplicates) or any node (rows are refused).
+      std::vector<NodeId> recent{0};
+      const std::size_t steps = 3000;
+      const std::size_t per_load = (steps + c.loads - 1) / c.loads;
+      for (std::size_t from = 0; from < steps; from += per_load) {
+        std::vector<std::pair<NodeId, CellValue>> doubled;
+        if (from > 0) {
+          // Duplicates of a first group: under the root and under a small
+          // parent (both the earlier group's to keep).
+          for (NodeId p : {NodeId{0}, recent.back()}) {
+            if (one.group_count(p) == 0) continue;
+            const CellValue first = one.group_value(one.children(p).front());
+            ASSERT_EQ(one.append_group(p, first), got.append_group(p, first)) << where;
+            doubled.emplace_back(p, first);
+          }
+        }
+        TreeBase::GroupLoad load(got);
+        for (const auto& [p, first] : doubled) EXPECT_EQ(one.try_group_child(p, first), load.child(p, first)) << where;
+        for (std::size_t step = from; step < std::min(steps, from + per_load); ++step) {
+          NodeId parent = 0;
+          switch (rng() % 10) {
+            case 0: case 1: case 2: parent = 0; break;
+            case 3: case 4: case 5: case 6: parent = recent[rng() % recent.size()]; break;
+            default: parent = rng() % one.node_count();
+          }
+          const CellValue key = batch_key(rng, c.spread);
+          const std::optional<NodeId> want = one.try_group_child(parent, key);
+          const std::optional<NodeId> have = load.child(parent, key);
+          ASSERT_EQ(want, have) << where << " step " << step;
+          if (want) {
+            if (recent.size() < 24) recent.push_back(*want);
+            else recent[rng() % recent.size()] = *want;
+          }
+        }
+      }
+      expect_same_batch_tree(one, got, where, false);
+      if (HasFatalFailure()) return;
+      EXPECT_EQ(plain_path_index(one), got.path_index()) << where;
+      expect_same_batch_lookups(one, got, where);
+      // Loads go on from the rebuilt index.
+      for (int k = 0; k < 50; ++k) {
+        const NodeId parent = rng() % one.node_count();
+        const CellValue key = batch_key(rng, c.spread);
+        EXPECT_EQ(one.try_group_child(parent, key), got.try_group_child(parent, key)) << where;
+      }
+    }
+  }
 }
 
 }  // namespace
