@@ -61,4 +61,52 @@ TEST(JsonStringScan, MatchesPlainReference) {
   }
 }
 
+// Faults after an escape, at every distance from the 16-byte blocks the
+// escaped-string loop copies: the message (and its position) must be the
+// one the skipping road gives, and a good string must decode whole.
+TEST(JsonStringScan, FaultsAfterAnEscapeAtEveryBlockOffset) {
+  struct Tail {
+    const char* raw;
+    const char* message;  // nullptr: the string is good
+    const char* decoded;
+  };
+  const Tail tails[] = {
+      {"end\"", nullptr, "end"},
+      {"\\u00e9\\n\"", nullptr, "\xc3\xa9\n"},
+      {"\\ud83d\\ude00\"", nullptr, "\xf0\x9f\x98\x80"},
+      {"\\u0000\"", nullptr, ""},  // decoded below: one NUL
+      {"\x01\"", "control character (\\u0000-\\u001F) found while parsing a string", nullptr},
+      {"\\q\"", "invalid escape", nullptr},
+      {"\\u00g0\"", "invalid escape", nullptr},
+      {"\\udc00\"", "lone leading surrogate in hex escape", nullptr},
+      {"\\ud800\\u0041\"", "lone leading surrogate in hex escape", nullptr},
+      {"\xff\"", "invalid unicode code point", nullptr},
+      {"\\u00", "EOF while parsing a string", nullptr},
+      {"\\", "EOF while parsing a string", nullptr},
+      {"no end", "EOF while parsing a string", nullptr},
+  };
+  for (std::size_t lead = 0; lead < 40; ++lead) {
+    for (std::size_t gap = 0; gap < 20; gap += 3) {
+      for (const Tail& t : tails) {
+        const std::string plain(lead, 'p');
+        const std::string text = "\"" + plain + "\\t" + std::string(gap, 'q') + t.raw;
+        const auto value = json::parse(text);
+        const auto span = json::value_text(text);
+        if (t.message == nullptr) {
+          ASSERT_TRUE(value.has_value()) << text << ": " << value.error().display();
+          std::string decoded = plain + "\t" + std::string(gap, 'q') + t.decoded;
+          if (std::string_view(t.raw) == "\\u0000\"") decoded.push_back('\0');
+          EXPECT_EQ(value->as_string(), decoded) << text;
+          EXPECT_TRUE(span.has_value()) << text;
+        } else {
+          ASSERT_FALSE(value.has_value()) << text;
+          EXPECT_EQ(value.error().message, t.message) << text;
+          ASSERT_FALSE(span.has_value()) << text;
+          EXPECT_EQ(value.error(), span.error()) << text;
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
