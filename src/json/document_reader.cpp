@@ -28,7 +28,7 @@ namespace {
 
 // A six-bit signature of a member name: equal names have equal signatures,
 // so a name whose signature is new in its object is not a repeat.
-unsigned name_signature(const std::string& key) {
+unsigned name_signature(std::string_view key) {
   const std::size_t n = key.size();
   if (n == 0) return 0;
   const auto first = static_cast<unsigned char>(key[0]);
@@ -118,17 +118,28 @@ Failure Reader::read_array_items(Array& out, bool keep_repeats) {
   bool has = false;
   Failure err;
   for (;;) {
-    if ((err = next_element(first, has)) || !has) break;
+    if (Failure f = next_element(first, has)) {
+      err = std::move(f);
+      break;
+    }
+    if (!has) break;
     const int c = peek();
     if (c == '[') {
       Array nested;
-      if ((err = read_array_items(nested, keep_repeats))) break;
+      if (Failure f = read_array_items(nested, keep_repeats)) {
+        err = std::move(f);
+        break;
+      }
       doc_items.emplace_back(std::move(nested));
     } else if (c == '{') {
       Object nested;
-      if ((err = read_object_members(nested, keep_repeats))) break;
+      if (Failure f = read_object_members(nested, keep_repeats)) {
+        err = std::move(f);
+        break;
+      }
       doc_items.emplace_back(std::move(nested));
-    } else if ((err = read_value_impl(doc_items.emplace_back(nullptr), keep_repeats))) {
+    } else if (Failure f = read_value_impl(doc_items.emplace_back(nullptr), keep_repeats)) {
+      err = std::move(f);
       break;
     }
   }
@@ -150,23 +161,44 @@ Failure Reader::read_object_members(Object& out, bool keep_repeats) {
   bool has = false;
   Failure err;
   std::string_view key;
+  // One bit per name signature seen: a name whose bit was already set may
+  // repeat an earlier one, and only then are the names folded.
+  std::uint64_t seen = 0;
+  bool maybe_repeated = false;
   for (;;) {
-    if ((err = next_key(first, has, key)) || !has) break;
+    if (Failure f = next_key(first, has, key)) {
+      err = std::move(f);
+      break;
+    }
+    if (!has) break;
+    const std::uint64_t bit = std::uint64_t{1} << name_signature(key);
+    maybe_repeated = maybe_repeated || (seen & bit) != 0;
+    seen |= bit;
     // The name is copied before the value is read, as the value's strings
     // reuse the buffer an escaped name was decoded into.
     const std::size_t at = doc_members.size();
     doc_members.emplace_back(std::string(key), Value(nullptr));
-    if ((err = object_colon())) break;
+    if (Failure f = object_colon()) {
+      err = std::move(f);
+      break;
+    }
     const int c = skip_ws();
     if (c == '[') {
       Array nested;
-      if ((err = read_array_items(nested, keep_repeats))) break;
+      if (Failure f = read_array_items(nested, keep_repeats)) {
+        err = std::move(f);
+        break;
+      }
       doc_members[at].value.v_.emplace<Array>(std::move(nested));
     } else if (c == '{') {
       Object nested;
-      if ((err = read_object_members(nested, keep_repeats))) break;
+      if (Failure f = read_object_members(nested, keep_repeats)) {
+        err = std::move(f);
+        break;
+      }
       doc_members[at].value.v_.emplace<Object>(std::move(nested));
-    } else if ((err = read_value_impl(doc_members[at].value, keep_repeats))) {
+    } else if (Failure f = read_value_impl(doc_members[at].value, keep_repeats)) {
+      err = std::move(f);
       break;
     }
   }
@@ -174,7 +206,7 @@ Failure Reader::read_object_members(Object& out, bool keep_repeats) {
   if (!err) err = end_object();
   const auto from = doc_members.begin() + static_cast<std::ptrdiff_t>(base);
   if (!err) {
-    const std::size_t end = keep_repeats ? doc_members.size() : fold_repeated_names(base);
+    const std::size_t end = keep_repeats || !maybe_repeated ? doc_members.size() : fold_repeated_names(base);
     out.members_.assign(std::make_move_iterator(from),
                         std::make_move_iterator(doc_members.begin() + static_cast<std::ptrdiff_t>(end)));
     out.rebuild_index();

@@ -112,7 +112,7 @@ unsigned stop_mask16(__m128i v) {
 // else eight in a word, while none of them ends the run. `high` is set when
 // a byte >= 0x80 was passed: a run without one is ASCII and needs no UTF-8
 // check.
-std::size_t plain_run_end(const char* p, std::size_t i, std::size_t n, bool& high) {
+[[gnu::always_inline]] inline std::size_t plain_run_end(const char* p, std::size_t i, std::size_t n, bool& high) {
 #if defined(__SSE2__)
   while (i + 16 <= n) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
