@@ -67,6 +67,60 @@ struct NumericFold {
     }
   }
 
+  // add_float / add_int on each value in turn, with the state in locals
+  // (the same operations in the same order).
+  void add_floats(const double* x, std::size_t count) {
+    if (count == 0) return;
+    double sum = fsum, lo = fmin, hi = fmax;
+    bool extreme = any_extreme;
+    for (std::size_t k = 0; k < count; ++k) {
+      const double f = x[k];
+      sum += f;
+      if (!std::isnan(f)) {
+        lo = std::min(lo, f);
+        hi = std::max(hi, f);
+        extreme = true;
+      }
+    }
+    n += count;
+    all_int = false;
+    fsum = sum;
+    fmin = lo;
+    fmax = hi;
+    any_extreme = extreme;
+  }
+  void add_ints(const std::int64_t* x, std::size_t count) {
+    if (count == 0) return;
+    double sum = fsum, lo = fmin, hi = fmax;
+    std::int64_t total = isum, ilo = imin, ihi = imax;
+    bool overflow = int_overflow;
+    for (std::size_t k = 0; k < count; ++k) {
+      const std::int64_t i = x[k];
+      const double d = static_cast<double>(i);
+      sum += d;
+      if (!overflow) {
+        if (auto s = base::checked_add(total, i)) {
+          total = *s;
+        } else {
+          overflow = true;
+        }
+      }
+      ilo = std::min(ilo, i);
+      ihi = std::max(ihi, i);
+      lo = std::min(lo, d);
+      hi = std::max(hi, d);
+    }
+    n += count;
+    fsum = sum;
+    isum = total;
+    int_overflow = overflow;
+    imin = ilo;
+    imax = ihi;
+    fmin = lo;
+    fmax = hi;
+    any_extreme = true;
+  }
+
   CellValue result(Aggregate kind) const {
     if (n == 0) return {};
     switch (kind) {
@@ -217,6 +271,49 @@ void fold_groups(const TreeBase& t, std::span<const std::uint64_t> slots, Fresh&
       add_row(v, order[row], row, std::span<GroupFolds>(open));
       ++row;
     }
+  }
+}
+
+// Every group's rows as one run of a depth-first listing (children in
+// display order, the order `rows_under` gives): `order` holds the rows'
+// slots in that order and each group's rows are `order[begin, end)`. Runs
+// come children before parents.
+struct GroupRun {
+  std::uint64_t group_slot = 0;
+  std::size_t begin = 0;
+  std::size_t end = 0;
+};
+
+inline void list_group_runs(const TreeBase& t, std::span<const std::uint64_t> slots, std::vector<std::uint64_t>& order,
+                            std::vector<GroupRun>& runs) {
+  order.clear();
+  runs.clear();
+  order.reserve(slots.size());
+  struct Open {
+    NodeId node;
+    std::size_t next;
+    std::size_t begin;
+  };
+  std::vector<Open> stack{{0, 0, 0}};
+  while (!stack.empty()) {
+    Open& at = stack.back();
+    const std::vector<NodeId>& kids = t.children(at.node);
+    bool descended = false;
+    while (at.next < kids.size()) {
+      // Children's slots lie anywhere in `slots`: ask a few ahead.
+      if (at.next + 8 < kids.size()) __builtin_prefetch(&slots[kids[at.next + 8]]);
+      const NodeId c = kids[at.next++];
+      const std::uint64_t slot = slots[c];
+      if (slot == kGroupSlot) {
+        stack.push_back(Open{c, 0, order.size()});
+        descended = true;
+        break;
+      }
+      order.push_back(slot);
+    }
+    if (descended) continue;
+    runs.push_back(GroupRun{t.node(at.node).slot, at.begin, order.size()});
+    stack.pop_back();
   }
 }
 

@@ -459,86 +459,84 @@ void TreeBase::refresh_aggregates() {
   std::vector<Aggregate> kinds(columns);
   for (std::size_t c = 0; c < columns; ++c) kinds[c] = kind_of(value_column_def(c).aggregate);
   // Each column a fold needs is read once, row by row in storage order, into
-  // an array by row slot; the walk below then reads those arrays in tree
-  // order. A count needs no value at all.
+  // an array by row slot. A count needs no value at all.
   std::vector<SlotColumn> data(columns);
   for (std::size_t c = 0; c < columns; ++c)
     if (kinds[c] != Aggregate::None && kinds[c] != Aggregate::Count) column_by_slot(c, data[c]);
-  auto fresh = [&] {
-    std::vector<detail::Fold> folds(columns);
-    for (std::size_t c = 0; c < columns; ++c) folds[c].kind = kinds[c];
-    return folds;
-  };
-  // The plain number columns copied into visit order (see fold_groups).
+
+  // The rows in tree order, each group's rows one run of it; the plain
+  // number columns are copied into that order (independent loads, many
+  // misses in flight) unless the rows already lie in slot order (a flat
+  // tree), and each group then folds its run front to back: the same values
+  // in the same order as one fold per row and open group, read in sequence.
+  const std::vector<std::uint64_t> slots = detail::row_slots(*this);
+  std::vector<std::uint64_t> order;
+  std::vector<detail::GroupRun> runs;
+  detail::list_group_runs(*this, slots, order, runs);
+  bool in_slot_order = true;
+  for (std::size_t k = 0; k < order.size() && in_slot_order; ++k) in_slot_order = order[k] == k;
   std::vector<std::vector<double>> floats_in_order(columns);
   std::vector<std::vector<std::int64_t>> ints_in_order(columns);
-  // Rows already in slot order (a flat tree, a fresh load without groups)
-  // are read where they are.
+  std::vector<std::vector<std::string>> texts_in_order(columns);
   std::vector<const double*> floats_at(columns, nullptr);
   std::vector<const std::int64_t*> ints_at(columns, nullptr);
-  const auto gather = [&](std::span<const std::uint64_t> order) {
-    bool in_slot_order = true;
-    for (std::size_t k = 0; k < order.size() && in_slot_order; ++k) in_slot_order = order[k] == k;
-    for (std::size_t col = 0; col < columns; ++col) {
-      const SlotColumn& d = data[col];
-      if (kinds[col] == Aggregate::None || kinds[col] == Aggregate::Count || kinds[col] == Aggregate::Same) continue;
-      if (d.kind == SlotColumn::Kind::Float) {
-        if (in_slot_order) {
-          floats_at[col] = d.floats.data();
-          continue;
-        }
-        auto& out = floats_in_order[col];
-        out.resize(order.size());
-        for (std::size_t k = 0; k < order.size(); ++k) out[k] = d.floats[order[k]];
-        floats_at[col] = out.data();
-      } else if (d.kind == SlotColumn::Kind::Int) {
-        if (in_slot_order) {
-          ints_at[col] = d.ints.data();
-          continue;
-        }
-        auto& out = ints_in_order[col];
-        out.resize(order.size());
-        for (std::size_t k = 0; k < order.size(); ++k) out[k] = d.ints[order[k]];
-        ints_at[col] = out.data();
+  for (std::size_t col = 0; col < columns; ++col) {
+    const SlotColumn& d = data[col];
+    if (kinds[col] == Aggregate::None || kinds[col] == Aggregate::Count) continue;
+    if (kinds[col] == Aggregate::Same) {
+      auto& out = texts_in_order[col];
+      out.reserve(order.size());
+      for (const std::uint64_t slot : order) out.push_back(detail::slot_cell(d, slot).to_text());
+    } else if (d.kind == SlotColumn::Kind::Float) {
+      if (in_slot_order) {
+        floats_at[col] = d.floats.data();
+        continue;
       }
+      auto& out = floats_in_order[col];
+      out.resize(order.size());
+      for (std::size_t k = 0; k < order.size(); ++k) out[k] = d.floats[order[k]];
+      floats_at[col] = out.data();
+    } else if (d.kind == SlotColumn::Kind::Int) {
+      if (in_slot_order) {
+        ints_at[col] = d.ints.data();
+        continue;
+      }
+      auto& out = ints_in_order[col];
+      out.resize(order.size());
+      for (std::size_t k = 0; k < order.size(); ++k) out[k] = d.ints[order[k]];
+      ints_at[col] = out.data();
     }
-  };
-  const auto add_row = [&](NodeId, std::uint64_t slot, std::size_t ordinal, std::span<detail::GroupFolds> open) {
+  }
+
+  for (const detail::GroupRun& run : runs) {
+    std::vector<CellValue> out;
+    out.reserve(columns);
     for (std::size_t col = 0; col < columns; ++col) {
+      detail::Fold f;
+      f.kind = kinds[col];
       const SlotColumn& d = data[col];
       switch (kinds[col]) {
         case Aggregate::None: break;
-        case Aggregate::Count:
-          for (detail::GroupFolds& g : open) g.folds[col].count = base::saturating_add<std::int64_t>(g.folds[col].count, 1);
-          break;
+        case Aggregate::Count: f.count = static_cast<std::int64_t>(run.end - run.begin); break;
         case Aggregate::Same: {
-          std::string text = detail::slot_cell(d, slot).to_text();
-          if (text.empty()) break;
-          for (detail::GroupFolds& g : open) g.folds[col].same.texts.insert(text);
+          const auto& texts = texts_in_order[col];
+          for (std::size_t k = run.begin; k < run.end; ++k)
+            if (!texts[k].empty()) f.same.texts.insert(texts[k]);
           break;
         }
         default:
           if (d.kind == SlotColumn::Kind::Float) {
-            const double x = floats_at[col][ordinal];
-            for (detail::GroupFolds& g : open) g.folds[col].numbers.add_float(x);
+            f.numbers.add_floats(floats_at[col] + run.begin, run.end - run.begin);
           } else if (d.kind == SlotColumn::Kind::Int) {
-            const std::int64_t x = ints_at[col][ordinal];
-            for (detail::GroupFolds& g : open) g.folds[col].numbers.add_int(x);
+            f.numbers.add_ints(ints_at[col] + run.begin, run.end - run.begin);
           } else {
-            const CellValue& v = d.cells[slot];
-            for (detail::GroupFolds& g : open) g.folds[col].numbers.add(v);
+            for (std::size_t k = run.begin; k < run.end; ++k) f.numbers.add(d.cells[order[k]]);
           }
       }
+      out.push_back(f.result());
     }
-  };
-  const auto finish = [&](NodeId, std::uint64_t group_slot, std::vector<detail::Fold>&& folds) {
-    std::vector<CellValue> out;
-    out.reserve(columns);
-    for (const auto& f : folds) out.push_back(f.result());
-    groups_[group_slot].aggregates = std::move(out);
-  };
-  const std::vector<std::uint64_t> slots = detail::row_slots(*this);
-  detail::fold_groups(*this, slots, fresh, gather, add_row, finish);
+    groups_[run.group_slot].aggregates = std::move(out);
+  }
   if (!derived_extremes.empty()) apply_scales();
 }
 
