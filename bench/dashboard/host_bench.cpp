@@ -3,7 +3,8 @@
 // the live view description of a 100-panel dashboard (first pass, and the
 // cached pass reconcile repeats), the unforced reconcile of 20 unchanged
 // dashboards, the record handoff (the frame thread's part: the copy handed
-// to the writer thread), and a deck frame while the deck moves.
+// to the writer thread), a deck frame while the deck moves, and the steady
+// data-hub exchange over 20 dashboards (allocations per call).
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -291,6 +292,121 @@ void BM_DeckFrameWhileMoving(benchmark::State& state) {
   if (body->paints != painted) state.SkipWithError("the frame thread repainted a moving slide");
 }
 BENCHMARK(BM_DeckFrameWhileMoving)->Unit(benchmark::kMicrosecond);
+
+// ---- The data-hub exchange -----------------------------------------------------------
+
+// A data view tab whose texts are longer than a short string holds, handed
+// out through the copying forms; every other frame it has a request queued.
+class BenchTab final : public dh::DataTab {
+ public:
+  BenchTab(std::string view, std::string instance) : view_(std::move(view)), instance_(std::move(instance)) {}
+  std::string view_name() const override { return view_; }
+  std::string instance_id() const override { return instance_; }
+  void view_name_into(std::string& out) const override { out.assign(view_); }
+  void instance_id_into(std::string& out) const override { out.assign(instance_); }
+  bool has_outgoing() const override { return outgoing; }
+  void exchange() override { outgoing = false; }
+  std::pair<bool, bool> adopt() override { return {false, false}; }
+  bool editing() const override { return false; }
+  std::array<std::uint32_t, 4> work() const override { return {}; }
+  void rebuild_personal_if_moved() override {}
+  bool outgoing = false;
+
+ private:
+  std::string view_, instance_;
+};
+
+class BenchPane final : public dh::ScreenPane {
+ public:
+  void visit_data_tabs(const std::function<void(dh::DataTab&)>& visit) override {
+    for (auto& t : tabs) visit(*t);
+  }
+  std::optional<std::string> front_instance_id() const override { return tabs.front()->instance_id(); }
+  bool front_is(std::string_view instance) const override { return front == instance; }
+  std::vector<std::unique_ptr<BenchTab>> tabs;
+  std::string front;
+};
+
+class BenchScreen final : public dh::ScreenDashboard {
+ public:
+  std::optional<dh::LayoutNode> layout_tree() const override { return std::nullopt; }
+  std::optional<std::pair<std::optional<std::size_t>, std::vector<dh::PaneTab>>> pane_tabs(
+      std::uint64_t) const override {
+    return std::nullopt;
+  }
+  std::optional<std::uint64_t> revision() const override { return 1; }
+  bool busy() const override { return false; }
+  void settle() override {}
+  std::vector<std::uint64_t> pane_ids() const override { return ids; }
+  void pane_ids_into(std::vector<std::uint64_t>& out) const override { out.assign(ids.begin(), ids.end()); }
+  dh::ScreenPane* pane(std::uint64_t id) override { return id - 1 < panes.size() ? &panes[id - 1] : nullptr; }
+  std::vector<std::uint64_t> ids;
+  std::vector<BenchPane> panes;
+};
+
+class BenchHub final : public dh::DataHub {
+ public:
+  void pump() override {}
+  void feed_step() override {}
+  std::vector<std::string> views() const override { return names; }
+  void views_into(std::vector<std::string>& out) const override {
+    out.resize(names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) out[i].assign(names[i]);
+  }
+  void retire_view(const std::string&) override { std::abort(); }  // every view has its tab
+  void route() override {}
+  std::uint64_t change_marker() const override { return 0; }
+  std::uint32_t unrouted() const override { return 0; }
+  std::uint32_t refused() const override { return 0; }
+  std::vector<std::string> names;
+};
+
+// One exchange call over 20 dashboards of 4 panes with 3 tabs each, lanes
+// retirable (every view checked against the screen), a request queued on
+// every pane's back tab: after the first calls have sized the host's lists,
+// a call allocates nothing.
+void BM_ExchangeSteady20(benchmark::State& state) {
+  HostOnScreen s(0);
+  auto hub = std::make_unique<BenchHub>();
+  BenchHub* h = hub.get();
+  s.host->set_data_hub(std::move(hub));
+  std::vector<std::unique_ptr<BenchScreen>> screens;
+  std::vector<dh::ScreenEntry> entries;
+  std::vector<BenchTab*> back;
+  for (int d = 0; d < 20; ++d) {
+    auto screen = std::make_unique<BenchScreen>();
+    for (int p = 0; p < 4; ++p) {
+      BenchPane& pane = screen->panes.emplace_back();
+      screen->ids.push_back(std::uint64_t(p + 1));
+      for (int t = 0; t < 3; ++t) {
+        const std::string tag = std::to_string(d) + "-" + std::to_string(p) + "-" + std::to_string(t);
+        pane.tabs.push_back(std::make_unique<BenchTab>("positions by desk view " + tag, "instance-of-data-view-" + tag));
+        h->names.push_back("positions by desk view " + tag);
+      }
+      pane.front = pane.tabs.front()->instance_id();
+      back.push_back(pane.tabs.back().get());
+    }
+    entries.push_back(dh::ScreenEntry{std::uint64_t(d + 1), "D", screen.get(), nullptr});
+    screens.push_back(std::move(screen));
+  }
+  const std::vector<std::uint64_t> selected{1};
+  auto call = [&] {
+    for (BenchTab* t : back) t->outgoing = true;
+    benchmark::DoNotOptimize(s.host->exchange_data(entries, true, selected));
+  };
+  for (int i = 0; i < 3; ++i) call();  // the host's lists grow to the screen
+  const std::uint64_t before = bench_support::allocations();
+  for (auto _ : state) call();
+  const double per_call =
+      static_cast<double>(bench_support::allocations() - before) / static_cast<double>(state.iterations());
+  state.counters["allocs/call"] = per_call;
+  for (BenchTab* t : back) {
+    if (t->outgoing) state.SkipWithError("a queued request was not traded");
+  }
+  if (per_call != 0) state.SkipWithError("the steady exchange allocated");
+  state.SetLabel("20 dashboards x 4 panes x 3 tabs");
+}
+BENCHMARK(BM_ExchangeSteady20)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -12,26 +12,41 @@
 
 namespace document_host {
 
-namespace {
+// The exchange's lists live in the host between calls: strings and lists
+// are refilled in place, so once they have grown to the screen's size a call
+// allocates nothing of its own. The tab visits capture one pointer, small
+// enough for the visitor to hold without allocating.
+struct PersistHost::ExchangeScratch {
+  struct Ref {
+    std::size_t dashboard = 0;
+    std::uint64_t pane = 0;
+    std::uint8_t tag = 2;
+    std::string instance;
+  };
+  std::vector<Ref> refs;
+  std::size_t ref_count = 0;
+  // View names of every tab on screen (only gathered when lanes may be
+  // retired); sorted before lookups.
+  std::vector<std::string> seen;
+  std::size_t seen_count = 0;
+  std::vector<std::uint64_t> panes;
+  std::vector<std::string> views;
+  std::string text;
 
-struct ViewRef {
-  std::size_t dashboard = 0;
-  std::uint64_t pane = 0;
-  std::uint8_t tag = 2;
-  std::string instance;
+  Ref& next_ref() {
+    if (ref_count == refs.size()) refs.emplace_back();
+    return refs[ref_count++];
+  }
+  std::string& next_seen() {
+    if (seen_count == seen.size()) seen.emplace_back();
+    return seen[seen_count++];
+  }
+  bool was_seen(const std::string& view) const {
+    return std::binary_search(seen.begin(), seen.begin() + static_cast<std::ptrdiff_t>(seen_count), view);
+  }
 };
 
-// Stable by tag: insertion sort for short lists (no allocation), a stable
-// merge sort beyond 20.
-void order_by_tag(std::vector<ViewRef>& refs) {
-  if (refs.size() <= 20) {
-    for (std::size_t i = 1; i < refs.size(); ++i) {
-      for (std::size_t j = i; j > 0 && refs[j - 1].tag > refs[j].tag; --j) std::swap(refs[j - 1], refs[j]);
-    }
-    return;
-  }
-  std::stable_sort(refs.begin(), refs.end(), [](const ViewRef& a, const ViewRef& b) { return a.tag < b.tag; });
-}
+namespace {
 
 template <class F>
 void each_tab(const std::vector<ScreenEntry>& dashboards, F&& f) {
@@ -52,6 +67,10 @@ bool PersistHost::exchange_data(const std::vector<ScreenEntry>& dashboards, bool
     return false;
   }
   DataHub& hub = *hub_;
+  if (!exchange_scratch_) exchange_scratch_ = std::make_shared<ExchangeScratch>();
+  ExchangeScratch& x = *exchange_scratch_;
+  x.ref_count = 0;
+  x.seen_count = 0;
   const std::uint64_t marker = hub.change_marker();
   const std::uint32_t unrouted = hub.unrouted();
   const std::uint32_t refused = hub.refused();
@@ -68,42 +87,58 @@ bool PersistHost::exchange_data(const std::vector<ScreenEntry>& dashboards, bool
     }
   }
 
-  // 2. Collect the tabs with outgoing work.
-  std::set<std::string> seen;
-  std::vector<ViewRef> refs;
-  std::vector<std::string> report;
+  // 2. Collect the tabs with outgoing work (and, when lanes may go, the
+  // views on screen).
+  struct Collect {
+    ExchangeScratch* x;
+    std::size_t dashboard;
+    std::uint64_t pane;
+    bool gather_views;
+  } collect{&x, 0, 0, all_idle};
   for (std::size_t d = 0; d < dashboards.size(); ++d) {
     const ScreenEntry& e = dashboards[d];
     if (e.content == nullptr) continue;
     const bool selected = std::find(selected_keys.begin(), selected_keys.end(), e.key) != selected_keys.end();
-    for (std::uint64_t id : e.content->pane_ids()) {
+    e.content->pane_ids_into(x.panes);
+    for (std::uint64_t id : x.panes) {
       ScreenPane* pane = e.content->pane(id);
       if (pane == nullptr) continue;
-      report.clear();
-      pane->visit_data_tabs([&](DataTab& tab) {
-        seen.insert(tab.view_name());
-        if (tab.has_outgoing()) report.push_back(tab.instance_id());
+      const std::size_t first = x.ref_count;
+      collect.dashboard = d;
+      collect.pane = id;
+      pane->visit_data_tabs([c = &collect](DataTab& tab) {
+        if (c->gather_views) tab.view_name_into(c->x->next_seen());
+        if (!tab.has_outgoing()) return;
+        ExchangeScratch::Ref& r = c->x->next_ref();
+        r.dashboard = c->dashboard;
+        r.pane = c->pane;
+        tab.instance_id_into(r.instance);
       });
-      if (report.empty()) continue;
-      const std::optional<std::string> front = pane->front_instance_id();
-      for (std::string& instance : report) {
-        std::uint8_t tag = 2;
-        if (front && *front == instance) tag = selected ? 0 : 1;
-        refs.push_back(ViewRef{d, id, tag, std::move(instance)});
+      for (std::size_t i = first; i < x.ref_count; ++i) {
+        ExchangeScratch::Ref& r = x.refs[i];
+        r.tag = pane->front_is(r.instance) ? (selected ? 0 : 1) : 2;
       }
     }
   }
 
   // 3, 4. Front tabs of selected dashboards first, then other front tabs,
-  // then the tabs behind them.
-  order_by_tag(refs);
-  for (const ViewRef& r : refs) {
-    ScreenDashboard* content = dashboards[r.dashboard].content;
-    ScreenPane* pane = content->pane(r.pane);
-    if (pane == nullptr) continue;
-    pane->visit_data_tabs([&](DataTab& tab) {
-      if (tab.instance_id() == r.instance) tab.exchange();
-    });
+  // then the tabs behind them; collection order within each group.
+  struct Trade {
+    ExchangeScratch* x;
+    const std::string* instance;
+  } trade{&x, nullptr};
+  for (std::uint8_t tag = 0; tag <= 2; ++tag) {
+    for (std::size_t i = 0; i < x.ref_count; ++i) {
+      const ExchangeScratch::Ref& r = x.refs[i];
+      if (r.tag != tag) continue;
+      ScreenPane* pane = dashboards[r.dashboard].content->pane(r.pane);
+      if (pane == nullptr) continue;
+      trade.instance = &r.instance;
+      pane->visit_data_tabs([t = &trade](DataTab& tab) {
+        tab.instance_id_into(t->x->text);
+        if (t->x->text == *t->instance) tab.exchange();
+      });
+    }
   }
 
   // 5. Service the hub.
@@ -112,20 +147,24 @@ bool PersistHost::exchange_data(const std::vector<ScreenEntry>& dashboards, bool
 
   // 6. Adopt finished work.
   bool repaint = false;
-  bool in_flight = false;
+  struct Adopt {
+    bool changed = false;
+    bool in_flight = false;
+  } adopt;
   for (const ScreenEntry& e : dashboards) {
     if (e.content == nullptr) continue;
-    bool changed = false;
-    for (std::uint64_t id : e.content->pane_ids()) {
+    adopt.changed = false;
+    e.content->pane_ids_into(x.panes);
+    for (std::uint64_t id : x.panes) {
       ScreenPane* pane = e.content->pane(id);
       if (pane == nullptr) continue;
-      pane->visit_data_tabs([&](DataTab& tab) {
+      pane->visit_data_tabs([a = &adopt](DataTab& tab) {
         auto [c, busy] = tab.adopt();
-        changed = changed || c;
-        in_flight = in_flight || busy;
+        a->changed = a->changed || c;
+        a->in_flight = a->in_flight || busy;
       });
     }
-    if (changed) {
+    if (adopt.changed) {
       if (e.dirty != nullptr) *e.dirty = true;
       repaint = true;
     }
@@ -133,8 +172,10 @@ bool PersistHost::exchange_data(const std::vector<ScreenEntry>& dashboards, bool
 
   // 7. Views whose tab has gone give their lanes back.
   if (all_idle) {
-    for (const std::string& view : hub.views()) {
-      if (seen.contains(view)) continue;
+    std::sort(x.seen.begin(), x.seen.begin() + static_cast<std::ptrdiff_t>(x.seen_count));
+    hub.views_into(x.views);
+    for (const std::string& view : x.views) {
+      if (x.was_seen(view)) continue;
       eprint(fmt::format("[persist] data view {} went with its tab -- lane retired", base::log_safe(view)));
       hub.retire_view(view);
     }
@@ -147,7 +188,7 @@ bool PersistHost::exchange_data(const std::vector<ScreenEntry>& dashboards, bool
   }
 
   // 10, 11.
-  data_hub_busy_ = mode() != HostMode::Live && in_flight;
+  data_hub_busy_ = mode() != HostMode::Live && adopt.in_flight;
   return repaint || hub.change_marker() != marker;
 }
 

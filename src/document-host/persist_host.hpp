@@ -576,6 +576,10 @@ class PersistHost {
   bool record_unreadable_ = false;
   std::set<std::uint64_t> warned_no_revision_;
   std::unique_ptr<DataHub> hub_;
+  // The exchange's lists, kept between calls so that a steady exchange
+  // allocates nothing of its own (host_exchange.cpp).
+  struct ExchangeScratch;
+  std::shared_ptr<ExchangeScratch> exchange_scratch_;
 };
 
 }  // namespace document_host

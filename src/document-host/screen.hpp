@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -25,6 +26,11 @@ class DataTab {
   // The name of the view the tab shows (its hub lane's view).
   virtual std::string view_name() const = 0;
   virtual std::string instance_id() const = 0;
+  // The same into the caller's string, reusing its storage. The exchange
+  // asks through these every frame; a tab that keeps the texts overrides
+  // them to copy without allocating.
+  virtual void view_name_into(std::string& out) const { out = view_name(); }
+  virtual void instance_id_into(std::string& out) const { out = instance_id(); }
   // The tab has requests queued for the hub.
   virtual bool has_outgoing() const = 0;
   // Hands the queued requests to the hub and takes the replies addressed to
@@ -49,6 +55,11 @@ class ScreenPane {
   virtual void visit_data_tabs(const std::function<void(DataTab&)>& visit) = 0;
   // The instance id of the front tab's content; none without a front tab.
   virtual std::optional<std::string> front_instance_id() const = 0;
+  // Whether the front tab's content has this instance id.
+  virtual bool front_is(std::string_view instance) const {
+    const std::optional<std::string> front = front_instance_id();
+    return front && *front == instance;
+  }
 };
 
 // One dashboard content on screen: its layout (for the live description),
@@ -64,6 +75,8 @@ class ScreenDashboard : public LiveDashboard {
   virtual void settle() = 0;
   // Pane ids in order; a lookup gives none for an id that has gone.
   virtual std::vector<std::uint64_t> pane_ids() const = 0;
+  // The same into the caller's list, reusing its storage.
+  virtual void pane_ids_into(std::vector<std::uint64_t>& out) const { out = pane_ids(); }
   virtual ScreenPane* pane(std::uint64_t id) = 0;
 };
 
@@ -100,6 +113,8 @@ class DataHub {
   virtual void feed_step() = 0;
   // The names of the hub's views.
   virtual std::vector<std::string> views() const = 0;
+  // The same into the caller's list, reusing its storage.
+  virtual void views_into(std::vector<std::string>& out) const { out = views(); }
   // Cancels the view's lanes on the backend and removes the view.
   virtual void retire_view(const std::string& name) = 0;
   // Routes each remaining reply to its owner.
