@@ -1,7 +1,10 @@
 // Grid engine at scale: 1,000,000 rows in three grouping levels (10 x 20 x 50
-// groups), built, aggregated, ranked and filtered.
+// groups), built, aggregated, ranked and filtered; a reply-shaped load of
+// 1,010,100 groups (100 x 100 x 100, no rows) one group at a time and as one
+// load, and its path index.
 #include <benchmark/benchmark.h>
 
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -176,6 +179,53 @@ void BM_BuildPivot(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kRows));
 }
 BENCHMARK(BM_BuildPivot)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->ReportAggregatesOnly(true);
+
+// A data service's reply shape: 100 regions x 100 desks x 100 leaves, all
+// groups, each leaf key distinct (as tree_from_reply meets them, pre-order).
+void load_reply_groups(table::TreeBase& t, bool as_load) {
+  std::optional<table::TreeBase::GroupLoad> load;
+  if (as_load) load.emplace(t);
+  const auto child = [&](NodeId parent, std::string key) {
+    return as_load ? load->child(parent, CellValue::text(std::move(key))) : t.try_group_child(parent, CellValue::text(std::move(key)));
+  };
+  for (int a = 0; a < 100; ++a) {
+    const NodeId region = *child(0, "R" + std::to_string(a));
+    for (int b = 0; b < 100; ++b) {
+      const NodeId desk = *child(region, "D" + std::to_string(b));
+      for (int c = 0; c < 100; ++c) (void)child(desk, "T" + std::to_string((a * 100 + b) * 100 + c));
+    }
+  }
+}
+
+struct NoRow {};
+
+// range(0): 0 try_group_child one group at a time, 1 one GroupLoad.
+void BM_LoadReplyGroups(benchmark::State& state) {
+  for (auto _ : state) {
+    table::Tree<NoRow> t;
+    load_reply_groups(t, state.range(0) != 0);
+    benchmark::DoNotOptimize(t.node_count());
+    state.PauseTiming();
+    { table::Tree<NoRow> gone = std::move(t); }
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_LoadReplyGroups)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->ReportAggregatesOnly(true);
+
+void BM_PathIndexOfReplyGroups(benchmark::State& state) {
+  table::Tree<NoRow> t;
+  load_reply_groups(t, true);
+  for (auto _ : state) {
+    state.PauseTiming();
+    table::Tree<NoRow> copy = t;  // an unbuilt index
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(copy.path_index().size());
+    state.PauseTiming();
+    { table::Tree<NoRow> gone = std::move(copy); }
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_PathIndexOfReplyGroups)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->ReportAggregatesOnly(true);
 
 }  // namespace
 
