@@ -49,6 +49,18 @@ thread_local std::vector<std::uint32_t> doc_names;
 
 constexpr std::size_t kKeptStack = std::size_t{1} << 20;
 
+// Cuts a stack back to the height a container found it at when the read
+// leaves early by an exception (an allocation failing): the normal exits cut
+// it themselves, and a stack left high would never shrink again.
+template <class T>
+struct StackHeight {
+  std::vector<T>& stack;
+  std::size_t base;
+  ~StackHeight() {
+    if (stack.size() > base) stack.erase(stack.begin() + static_cast<std::ptrdiff_t>(base), stack.end());
+  }
+};
+
 // Releases a stack past `kKeptStack` bytes; called when the stack is empty.
 template <class T>
 void release_if_large(std::vector<T>& stack) {
@@ -114,6 +126,7 @@ Failure Reader::read_value_impl(Value& out, bool keep_repeats) {
 Failure Reader::read_array_items(Array& out, bool keep_repeats) {
   if (auto f = enter()) return f;
   const std::size_t base = doc_items.size();
+  const StackHeight<Value> height{doc_items, base};
   bool first = true;
   bool has = false;
   Failure err;
@@ -157,6 +170,7 @@ Failure Reader::read_array_items(Array& out, bool keep_repeats) {
 Failure Reader::read_object_members(Object& out, bool keep_repeats) {
   if (auto f = enter()) return f;
   const std::size_t base = doc_members.size();
+  const StackHeight<Member> height{doc_members, base};
   bool first = true;
   bool has = false;
   Failure err;
