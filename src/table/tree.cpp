@@ -766,7 +766,8 @@ const PathIndex& TreeBase::path_index() const {
         if (!nodes_[c].is_group) continue;
         std::string k;
         if (!key->empty()) {
-          k.reserve(key->size() + 24);
+          // Past the string's own buffer anyway: room for the label at once.
+          if (key->size() + 1 > 15) k.reserve(key->size() + 24);
           k.append(*key);
           k.push_back(kKeySeparator);
         }
