@@ -3,24 +3,39 @@
 alternates one process of each per round (json_anchor, then node, then the
 other way round), medians over the rounds, the ratios and the load.
 
-  run_json_pair.py JSON_ANCHOR [ROUNDS]
+  run_json_pair.py JSON_ANCHOR [ROUNDS] [--before OTHER_ANCHOR]
+
+With --before, a second json_anchor (an earlier build of the layer) takes
+its turn in every round as well, so a change is measured against its
+predecessor and against Node in one run; its figures are reported as
+before_*.
 
 Pin it like every benchmark here: taskset -c 2-7 run_json_pair.py ...
 """
 import json, os, statistics, subprocess, sys, tempfile
 
-anchor = sys.argv[1]
-rounds = int(sys.argv[2]) if len(sys.argv) > 2 else 5
+args = sys.argv[1:]
+before = None
+if "--before" in args:
+    at = args.index("--before")
+    before = args[at + 1]
+    del args[at:at + 2]
+anchor = args[0]
+rounds = int(args[1]) if len(args) > 1 else 5
 here = os.path.dirname(os.path.abspath(__file__))
-runs = {"ours": [], "node": []}
+sides = ["ours", "node"] + (["before"] if before else [])
+runs = {side: [] for side in sides}
 loads = []
 with tempfile.TemporaryDirectory() as tmp:
     page = os.path.join(tmp, "page.json")
     subprocess.run([anchor, "--write", page], check=True)
     for r in range(rounds):
-        for side in ("ours", "node") if r % 2 == 0 else ("node", "ours"):
+        for side in sides if r % 2 == 0 else list(reversed(sides)):
             loads.append(os.getloadavg()[0])
-            cmd = [anchor] if side == "ours" else ["node", os.path.join(here, "json_parse.mjs"), page]
+            if side == "node":
+                cmd = ["node", os.path.join(here, "json_parse.mjs"), page]
+            else:
+                cmd = [anchor if side == "ours" else before]
             out = subprocess.run(cmd, capture_output=True, text=True, check=True).stdout
             rec = json.loads(out.strip().splitlines()[-1])
             runs[side].append(rec)
@@ -38,4 +53,9 @@ summary["ratio_document_to_node"] = summary["document_ms"] / node
 summary["ratio_document_free_to_node"] = summary["document_free_ms"] / node
 if summary["simdjson_ms"]:
     summary["ratio_simdjson_to_node"] = summary["simdjson_ms"] / node
+if before:
+    for key in ("document_ms", "document_free_ms", "spans_ms"):
+        summary["before_" + key] = med("before", key)
+    summary["ratio_before_document_to_node"] = summary["before_document_ms"] / node
+    summary["ratio_document_to_before"] = summary["document_ms"] / summary["before_document_ms"]
 print(json.dumps({"rounds": rounds, "summary": summary, "runs": runs}, indent=1))
