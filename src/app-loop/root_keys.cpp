@@ -120,9 +120,10 @@ void modal_key(App& app, std::size_t index, RootInput& v, const window_loop::Key
   } else if (escape) {
     v.config_dismiss_popups();
   } else if (k.named == keys::kNone && !k.character.empty()) {
+    // Other Ctrl combinations (Ctrl without Alt) type nothing.
     if (ctrl && one_char(k) == 'a') {
       v.config_select_all();
-    } else if (v.config_captures_keys()) {
+    } else if (!ctrl && v.config_captures_keys()) {
       v.config_insert(typed_text(k));
     }
   }

@@ -13,11 +13,14 @@
 namespace control_host {
 class ControlHost;
 class ControlPump;
+class RpcAsks;
 class ViewerControl;
 struct ControlContext;
 }  // namespace control_host
 
 namespace tavrin_client {
+
+class RootDashboards;
 
 // The run's control host and its pump clock, with the viewer controls and
 // the context the pump lends it (kept, so a pump reuses their storage).
@@ -28,9 +31,21 @@ struct ControlSlot {
   std::unique_ptr<control_host::ControlPump> pump;
   std::vector<control_host::ViewerControl> viewers;
   std::unique_ptr<control_host::ControlContext> ctx;
+  // The root windows' dashboards in the context's window order (the main
+  // window's first), for this pump.
+  std::vector<RootDashboards*> windows;
+  // The agents' dashboard asks: the session's drain offers them, the pump
+  // answers them in batches (a live run replaces it with one that holds
+  // the session).
+  std::unique_ptr<control_host::RpcAsks> asks;
   // The last step's answer: the host still had work.
   bool live = false;
 };
+
+// Describes the root windows' viewers to the slot's context for this pump
+// (viewers and `windows` in order, the document host's stored ids when
+// there is a host); false without a main window's viewer.
+bool refresh_control_context(ui_shell::App& app, ControlSlot& slot);
 
 // One control step over the root windows' viewers; "damage" on the main
 // window when a request was handled or an event taken. True while the

@@ -440,8 +440,13 @@ void ClientHooks::pump_slots(ui_shell::App& app) {
   // The data view host of each root window: the menu's choice, the
   // configure-view dialog against its tab.
   for (std::size_t i = 0; i < app.roots.size(); ++i) dataview_host_step(app, i);
-  // The control host's requests and its tour ("damage" when it moved).
+  // The panes' requests of the application (no agent or data slot in this
+  // build: both stages run here, before the control step).
+  app_request_steps(app);
+  // The control host's requests and its tour ("damage" when it moved),
+  // then the agents' dashboard asks.
   control_step(app);
+  dashboard_asks_step(app);
 }
 
 void ClientHooks::after_input(ui_shell::App& app, std::size_t index) {

@@ -5,18 +5,26 @@
 //   2. departures
 //   3. the document host over the windows on screen
 //   4. drain_events
+//   5. the dashboard asks
+//   6. app requests
 #include "tavrin-client/drain.hpp"
 
 #include <charconv>
+#include <chrono>
 #include <fmt/format.h>
 
 #include "base/panic.hpp"
+#include "control-host/addressing.hpp"
+#include "control-host/rpc_slot.hpp"
+#include "control-host/tabs/call_answers.hpp"
+#include "control-host/tabs/docked_calls.hpp"
 #include "document-host/departure.hpp"
 #include "document-host/dock_live.hpp"
 #include "document-host/persist_host.hpp"
 #include "perf/perf.hpp"
 #include "tavrin-client/client_app.hpp"
 #include "tavrin-client/dashboards.hpp"
+#include "tavrin-client/tab_factories.hpp"
 
 namespace tavrin_client {
 
@@ -244,6 +252,8 @@ bool drain_due(const ui_shell::App& app) {
   const auto* hooks = dynamic_cast<const ClientHooks*>(app.hooks.get());
   if (hooks == nullptr || !hooks->state.host) return false;
   if (app.pending_host_request || !hooks->state.drain.status_shown) return true;
+  // Asks left over from the last batch are answered on the next pump.
+  if (hooks->state.control && hooks->state.control->asks && hooks->state.control->asks->queued() > 0) return true;
   const auto* main = dynamic_cast<const ClientRoot*>(app.roots[0].content.get());
   return main != nullptr && main->prompt.result && main->prompt.owner == document_host::kPromptOwner;
 }
@@ -279,6 +289,193 @@ void drain_events(ui_shell::App& app) {
     app.print(kCloseFlowDoneLine);
     app.queue_command(ui_shell::ShellCommand::simple(ui_shell::ShellCommand::Kind::Exit));
   }
+}
+
+// ---------------------------------------------------------------------------
+// 5. The dashboard asks
+
+namespace {
+
+// The root window index whose viewer is `d`.
+std::optional<std::size_t> root_of(ui_shell::App& app, const RootDashboards* d) {
+  for (std::size_t i = 0; i < app.roots.size(); ++i) {
+    const ClientRoot* r = client_root(app.roots[i]);
+    if (r != nullptr && r->viewer.get() == d) return i;
+  }
+  return std::nullopt;
+}
+
+dashboard::DashboardEntry* entry_by_id(RootDashboards& d, std::uint64_t id) {
+  for (dashboard::DashboardEntry& e : d.viewer().dashboards) {
+    if (e.id == id) return &e;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::size_t dashboard_asks_step(ui_shell::App& app) {
+  ClientApp& c = client(app, "rpc");
+  if (!c.control || !c.control->asks) return 0;
+  ControlSlot& slot = *c.control;
+  control_host::RpcAsks& asks = *slot.asks;
+  // 1. No asks: nothing to do.
+  if (asks.queued() == 0) return 0;
+  // 2. Before the boot completed every ask is dropped.
+  if (!app.init || c.fonts == nullptr) {
+    std::size_t dropped = 0;
+    for (std::vector<control_host::RpcAsk> batch = asks.take_batch(); !batch.empty(); batch = asks.take_batch())
+      dropped += batch.size();
+    app.print(fmt::format("[rpc] {} ask(s) arrived before the shell had a font system; dropped\n", dropped));
+    return dropped;
+  }
+  // 3. The open dashboards of every root window, described afresh for each
+  // ask (a call before it may have changed them).
+  std::vector<control_host::OpenDashboard> open;
+  std::vector<control_host::DashboardViewRow> rows;
+  if (refresh_control_context(app, slot)) {
+    open = control_host::open_dashboards(*slot.ctx);
+    rows = control_host::open_dashboard_views(*slot.ctx);
+  }
+  std::vector<std::unique_ptr<control_host::dvtab::DockedDashboard>> docked;
+  auto snapshot = [&]() {
+    docked.clear();
+    dataview_tab::calls::Snapshot s;
+    for (std::size_t i = 0; i < open.size() && i < rows.size(); ++i) {
+      RootDashboards* d = open[i].window < slot.windows.size() ? slot.windows[open[i].window] : nullptr;
+      dashboard::DashboardEntry* e = d != nullptr ? entry_by_id(*d, open[i].id) : nullptr;
+      if (e == nullptr || !e->content) continue;
+      // The new-panel step: a "dataview.v1" tab under a minted instance id,
+      // in a new panel beside the dashboard's last one.
+      control_host::dvtab::DockedDashboard::AddView add;
+      if (c.registry && c.kit && c.kit->pane) {
+        add = [&c, d, id = e->id](docking::DashboardContent&, std::string_view name,
+                                   std::string_view config) -> std::optional<std::string> {
+          dashboard::DashboardEntry* entry = entry_by_id(*d, id);
+          if (entry == nullptr) return std::nullopt;
+          const NewTab minted = c.kit->pane->next_tab();
+          const dashboard::PanelTabSpec spec{"dataview.v1", minted.instance_id, std::string(name),
+                                             std::make_shared<const std::string>(config)};
+          return dashboard::open_panel_tab(*entry, spec, *c.registry, d->ctx(), 0, 0, false, {});
+        };
+      }
+      s.rows.push_back(dataview_tab::calls::ListingRow{rows[i].reference, rows[i].name, rows[i].selected});
+      docked.push_back(std::make_unique<control_host::dvtab::DockedDashboard>(e->name, *e->content, e->dirty,
+                                                                             std::move(add)));
+      s.dashboards.push_back(docked.back().get());
+    }
+    return s;
+  };
+  // The rows as the snapshots list them (a dashboard without content is
+  // left out of each alike).
+  std::vector<std::size_t> listed;
+  for (std::size_t i = 0; i < open.size() && i < rows.size(); ++i) {
+    RootDashboards* d = open[i].window < slot.windows.size() ? slot.windows[open[i].window] : nullptr;
+    dashboard::DashboardEntry* e = d != nullptr ? entry_by_id(*d, open[i].id) : nullptr;
+    if (e != nullptr && e->content) listed.push_back(i);
+  }
+  const control_host::dvtab::BatchOutcome out = control_host::dvtab::answer_batch(asks, snapshot);
+  docked.clear();
+  // 5. One count per batch; the windows the calls changed are drawn again.
+  if (out.taken > 0 && perf::enabled()) perf::count("live.rpc", 1);
+  for (const std::size_t k : out.changed) {
+    if (k >= listed.size()) continue;
+    const control_host::OpenDashboard& o = open[listed[k]];
+    if (o.window >= slot.windows.size()) continue;
+    if (const auto root = root_of(app, slot.windows[o.window])) app.roots[*root].push_reason("damage");
+  }
+  if (asks.queued() > 0) app.roots[0].push_reason("damage");
+  // 6. The last dashboard that gained a panel comes forward on the main
+  // window, unless a gesture is in progress there.
+  if (!out.gained_panel.empty() && out.gained_panel.back() < listed.size() && !slot.windows.empty()) {
+    const control_host::OpenDashboard& o = open[listed[out.gained_panel.back()]];
+    RootDashboards* main = slot.windows.front();
+    bool gesture = false;
+    for (const dashboard::DashboardEntry& e : main->viewer().dashboards) {
+      if (e.content && (e.content->is_busy() || e.content->is_dragging())) gesture = true;
+    }
+    if (gesture) {
+      app.print("[rpc] a created card is left where it is: the root has a live gesture (RPC-2 / PERF-2)\n");
+    } else if (o.window == 0 && o.index < main->viewer().dashboards.size()) {
+      if (main->focus_state()) {
+        main->activate(o.index);
+      } else {
+        main->select(o.index);
+      }
+    }
+  }
+  return out.taken;
+}
+
+// ---------------------------------------------------------------------------
+// 6. App requests
+
+namespace {
+
+// The windows and slots of this build as the requests reach them. No window
+// body takes an Agent Creator subject, the modal host holds no Teams &
+// people share dialog, and there is no data slot or Studio: requests for
+// them take the paths of an absent part.
+class ClientTargets final : public RequestTargets {
+ public:
+  ClientTargets(ui_shell::App& app, ClientApp& c) : app_(app), c_(c) {}
+
+  Creator agent_creator() const override {
+    return c_.bodies.assistants[1] ? Creator::Empty : Creator::Absent;
+  }
+  std::string_view agent_arm() const override { return c_.live ? "live" : "mock"; }
+  // Not reached while no body takes a subject (`agent_creator` is never
+  // ready); the window is brought in line with its frame.
+  void review(std::int64_t, std::string_view, std::int64_t) override { app_.hook().sync_assistant_window(app_, 1); }
+  bool share(const ShareSubject&) override { return false; }
+  // No Studio and no deck: the request is said and nothing waits for it.
+  void open_in_define(std::string_view, std::int64_t) override {}
+  bool data_live() const override { return false; }
+  std::optional<std::string> drop_schema(std::string_view) override {
+    return std::string("this session has no data slot");
+  }
+  std::optional<std::vector<std::string>> catalogue_names() const override { return std::nullopt; }
+
+ private:
+  ui_shell::App& app_;
+  ClientApp& c_;
+};
+
+std::int64_t wall_ms() {
+  const auto now = std::chrono::system_clock::now().time_since_epoch();
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now).count();
+  return ms < 0 ? 0 : static_cast<std::int64_t>(ms);
+}
+
+}  // namespace
+
+void app_request_steps(ui_shell::App& app, bool data_moved) {
+  ClientApp& c = client(app, "app requests");
+  AppRequestState& state = c.drain.requests;
+  // Idle: an empty queue and no drop waiting cost nothing.
+  if (state.queue->empty() && !state.pending_drop && !data_moved) return;
+  ClientTargets targets(app, c);
+  const SayLine say = [&app](std::string_view line) { app.print(line); };
+  const MarkMain mark = [&app](std::string_view reason) {
+    if (!app.roots.empty()) app.roots[0].push_reason(reason == "sweep" ? "sweep" : "damage");
+  };
+  requests_stage_one(state, targets, wall_ms(), say, mark);
+  if (data_moved) check_catalogue(state, targets, say);
+  RootPromptUse root;
+  if (!app.roots.empty()) {
+    if (ClientRoot* main = client_root(app.roots[0])) {
+      root.prompt = &main->prompt;
+      root.title_ask = c.rename && c.rename->window == app.roots[0].window_id;
+      root.other_ask = main->prompt.ask_pending() && main->prompt.owner != kDropPromptOwner;
+    }
+  }
+  drop_schema_answer(state, targets, root, say, mark);
+  StageTwoContext ctx;
+  ctx.booted = app.init != nullptr;
+  ctx.root = root;
+  ctx.fonts = c.fonts;
+  ctx.pool = app.pipeline_pool ? &*app.pipeline_pool : nullptr;
+  requests_stage_two(state, targets, ctx, say, mark);
 }
 
 }  // namespace tavrin_client

@@ -18,6 +18,7 @@
 
 #include "dashboard/browser.hpp"
 #include "dashboard/layout.hpp"
+#include "tavrin-client/app_requests.hpp"
 #include "ui-core/prompt.hpp"
 #include "ui-shell/app.hpp"
 
@@ -87,6 +88,8 @@ struct DrainState {
   // Dashboards whose cards left the viewer while the host still asks
   // about them (kept so an answer can still save them).
   std::vector<dashboard::DashboardEntry> departed;
+  // The panes' requests of the application and the pending drop.
+  AppRequestState requests;
 };
 
 // The host step over `host`: the pending request first (a request without
@@ -116,6 +119,24 @@ void drain_events(ui_shell::App& app);
 // next wake: a pending host request, the status line not yet shown, or an
 // answer to the host's dialog waiting in the main window's prompt.
 bool drain_due(const ui_shell::App& app);
+
+// The dashboard asks step, the slot pump's last: at most 8 of the agents'
+// asks answered against the open dashboards of every root window (one
+// snapshot of them per ask; a Create call opens its new data view panel
+// through the tab kinds' registry), each answer said and sent once.
+// "live.rpc" is counted once for a batch; the root windows whose
+// dashboards a call changed get "damage", and so does the main window
+// while asks stay queued. The last dashboard that gained a panel is brought
+// forward on the main window unless a gesture is in progress there. Asks
+// arriving before the boot completed are dropped with one line. Answers
+// the number of asks taken.
+std::size_t dashboard_asks_step(ui_shell::App& app);
+
+// The slot pump's app request steps in its order: stage one (the agent
+// and sharing requests), the catalogue check when the data slot moved, the
+// drop confirmation's answer, stage two (the Data section's requests).
+// `data_moved`: the data slot moved in this pump.
+void app_request_steps(ui_shell::App& app, bool data_moved = false);
 
 // The host bound to the application's document host and its windows.
 std::unique_ptr<DrainHost> bind_drain_host(ui_shell::App& app, document_host::PersistHost& host);

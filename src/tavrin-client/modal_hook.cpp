@@ -85,16 +85,16 @@ bool ModalFrameHook::pointer_up(float x, float y) {
         host_.menu_choice = std::move(*chosen);
       }
       return true;
-    case Taker::Config: take_outcome(host_.config_view()->pointer_up(x, y)); return true;
+    case Taker::Config: take_dialog_outcome(host_.config_view()->pointer_up(x, y), dv_); return true;
     case Taker::Settings: return host_.settings.pointer_up(window_, x, y);
     case Taker::None: return false;
   }
   return false;
 }
 
-void ModalFrameHook::take_outcome(dataview_tab::DialogOutcome outcome) {
+void take_dialog_outcome(dataview_tab::DialogOutcome outcome, dataview_tab::dvhost::HostState* dv) {
   if (auto* submitted = std::get_if<dataview_tab::DialogOutcome::Submitted>(&outcome.v)) {
-    if (dv_ != nullptr) dv_->submitted = std::move(*submitted);
+    if (dv != nullptr) dv->submitted = std::move(*submitted);
     return;
   }
   // Publishing a view and opening its feed belong to the Studio's Wire

@@ -49,8 +49,6 @@ class ModalFrameHook final : public dashboard::FrameHook {
   enum class Taker : std::uint8_t { None, Menu, Config, Settings };
   Taker taker() const;
 
-  void take_outcome(dataview_tab::DialogOutcome outcome);
-
   ModalHost& host_;
   text_engine::FontSystem& fonts_;
   dataview_tab::dvhost::HostState* dv_;
@@ -63,6 +61,11 @@ class ModalFrameHook final : public dashboard::FrameHook {
 };
 
 class ClientRoot;
+
+// The host's handler of a configure-view dialog outcome (a release's or a
+// key's): a Submit goes to the data view host's state `dv` (none drops
+// it); a publish or an open-feed request is said and kept inert.
+void take_dialog_outcome(dataview_tab::DialogOutcome outcome, dataview_tab::dvhost::HostState* dv);
 
 // Gives the window's viewer the shared prompt (it paints and routes it) and
 // the modal host as its frame hook, with the data view host's state the

@@ -1,16 +1,22 @@
 // A root window's input port: what each question of the routing means for
 // the window's viewer, its settings window and the shared root prompt.
 //
-// Sections: pointer | keys and toggles | the root prompt
+// Sections: pointer | keys and toggles | the root prompt | the modal host
 #include "tavrin-client/root_input.hpp"
 
 #include <string>
 
+#include "dataview-tab/config_dialog.hpp"
 #include "tavrin-client/client_app.hpp"
 #include "tavrin-client/dashboards.hpp"
 #include "tavrin-client/look.hpp"
+#include "tavrin-client/modal_hook.hpp"
 
 namespace tavrin_client {
+
+ViewerInput::ViewerInput(ui_shell::App& app, ClientRoot& root, ClientApp& client)
+    : app_(app), root_(root), client_(client) {}
+ViewerInput::~ViewerInput() = default;
 
 RootDashboards* ViewerInput::dashboards() const { return dynamic_cast<RootDashboards*>(root_.viewer.get()); }
 
@@ -328,6 +334,100 @@ void ViewerInput::prompt_select_all() {
   if (!root_.prompt.input) return;
   root_.prompt.input->select_all();
   ++root_.chrome_revision;
+}
+
+// ---------------------------------------------------------------------------
+// The modal host
+//
+// The routing asks these only while the viewer's modal is active. The
+// window's modal is always its `ModalHost` (the viewer's frame hook), so
+// every key goes through its layers here, the first taker first: the popup
+// menu (Escape closes it, other keys do nothing), the settings window's
+// frame (the same), then the configure-view dialog. The chrome revision
+// moves with every change so the window's frame is built again.
+
+dataview_tab::ConfigDialog* ViewerInput::open_dialog() const {
+  dataview_tab::ConfigDialog* d = root_.modal.config_view();
+  return d != nullptr && d->open ? d : nullptr;
+}
+
+bool ViewerInput::modal_is_dataview() const { return root_.dv != nullptr; }
+
+bool ViewerInput::modal_rows_shown() const { return root_.modal.menu.open; }
+
+void ViewerInput::modal_clear_rows() {
+  root_.modal.menu.open = false;
+  root_.modal.menu.hovered.reset();
+  root_.modal.menu_context.reset();
+  ++root_.chrome_revision;
+}
+
+bool ViewerInput::modal_frame_open() const { return root_.modal.settings.open && open_dialog() == nullptr; }
+
+void ViewerInput::modal_close_frame() {
+  root_.modal.settings.close();
+  ++root_.chrome_revision;
+}
+
+void ViewerInput::config_enter() {
+  dataview_tab::ConfigDialog* d = open_dialog();
+  if (d == nullptr) return;
+  outcome_ = std::make_unique<dataview_tab::DialogOutcome>(d->enter());
+  ++root_.chrome_revision;
+}
+
+bool ViewerInput::config_captures_keys() const {
+  const dataview_tab::ConfigDialog* d = open_dialog();
+  return d != nullptr && d->captures_keys();
+}
+
+void ViewerInput::config_insert(const std::string& text) {
+  dataview_tab::ConfigDialog* d = open_dialog();
+  if (d == nullptr) return;
+  d->insert_text(text);
+  ++root_.chrome_revision;
+}
+
+void ViewerInput::config_move_caret(std::uint32_t motion, bool shift) {
+  dataview_tab::ConfigDialog* d = open_dialog();
+  if (d == nullptr) return;
+  d->move_caret(static_cast<text_engine::Motion>(motion), shift);
+  ++root_.chrome_revision;
+}
+
+void ViewerInput::config_backspace() {
+  dataview_tab::ConfigDialog* d = open_dialog();
+  if (d == nullptr) return;
+  d->backspace();
+  ++root_.chrome_revision;
+}
+
+void ViewerInput::config_delete_selected() {
+  dataview_tab::ConfigDialog* d = open_dialog();
+  if (d == nullptr) return;
+  d->delete_selected();
+  ++root_.chrome_revision;
+}
+
+void ViewerInput::config_dismiss_popups() {
+  dataview_tab::ConfigDialog* d = open_dialog();
+  if (d == nullptr) return;
+  d->dismiss_popups();
+  ++root_.chrome_revision;
+}
+
+void ViewerInput::config_select_all() {
+  dataview_tab::ConfigDialog* d = open_dialog();
+  if (d == nullptr) return;
+  d->select_all();
+  ++root_.chrome_revision;
+}
+
+void ViewerInput::modal_apply_outcome() {
+  // Every key's outcome reaches the host's handler; only Enter's can be a
+  // Submit (the others leave none).
+  std::unique_ptr<dataview_tab::DialogOutcome> outcome = std::move(outcome_);
+  if (outcome) take_dialog_outcome(std::move(*outcome), root_.dv.get());
 }
 
 }  // namespace tavrin_client

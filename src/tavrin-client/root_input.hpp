@@ -8,6 +8,7 @@
 // Frame thread only. The port borrows the window's `ClientRoot` and the
 // application record; it lives as long as the root's content and is
 // rebuilt with it.
+#include <memory>
 #include <optional>
 
 #include "ui-paint/rect.hpp"
@@ -17,6 +18,10 @@
 namespace dashboard {
 class Viewer;
 }
+namespace dataview_tab {
+class ConfigDialog;
+struct DialogOutcome;
+}  // namespace dataview_tab
 
 namespace tavrin_client {
 
@@ -26,7 +31,8 @@ class RootDashboards;
 
 class ViewerInput final : public ui_shell::RootInput {
  public:
-  ViewerInput(ui_shell::App& app, ClientRoot& root, ClientApp& client) : app_(app), root_(root), client_(client) {}
+  ViewerInput(ui_shell::App& app, ClientRoot& root, ClientApp& client);
+  ~ViewerInput() override;
 
   // The window's logical size (the viewer lays the prompt and the modal
   // host out over its own viewport).
@@ -91,8 +97,28 @@ class ViewerInput final : public ui_shell::RootInput {
   void prompt_delete() override;
   void prompt_select_all() override;
 
+  // -- the modal host: its layers in the order the keys meet them (the menu
+  // over everything, the settings window's frame, then the configure-view
+  // dialog); this build has no share dialog or access picker.
+  bool modal_is_dataview() const override;
+  bool modal_rows_shown() const override;
+  void modal_clear_rows() override;
+  bool modal_frame_open() const override;
+  void modal_close_frame() override;
+  void config_enter() override;
+  bool config_captures_keys() const override;
+  void config_insert(const std::string& text) override;
+  void config_move_caret(std::uint32_t motion, bool shift) override;
+  void config_backspace() override;
+  void config_delete_selected() override;
+  void config_dismiss_popups() override;
+  void config_select_all() override;
+  void modal_apply_outcome() override;
+
  private:
   RootDashboards* dashboards() const;
+  // The configure-view dialog while it is open; none otherwise.
+  dataview_tab::ConfigDialog* open_dialog() const;
   ui_paint::Rect window() const { return {0, 0, width_, height_}; }
   // The settings window's choices, applied to every window at once.
   void apply_settings_choices();
@@ -103,6 +129,9 @@ class ViewerInput final : public ui_shell::RootInput {
   float width_ = 1, height_ = 1;
   // A press went to the viewer and its release has not come yet.
   bool press_ = false;
+  // The dialog's outcome of the last key (Enter's; none after other keys),
+  // until the key's routing hands it to the host.
+  std::unique_ptr<dataview_tab::DialogOutcome> outcome_;
 };
 
 // A view toggle of the viewer's footer chosen: 0 Cylinder, 1 Grid (each

@@ -177,7 +177,7 @@ bool route_verbs(ModalHost& host, std::span<dashboard::DashboardEntry> dashboard
 // ---------------------------------------------------------------------------
 // The dashboard pick
 
-bool open_dashboard_menu(ModalHost& host, std::string channel, std::string topic,
+bool open_dashboard_menu(ModalHost& host, std::string_view channel, std::string_view topic,
                          std::span<const DashboardName> dashboards, float x, float y) {
   if (host.any_open()) return false;
   std::vector<ui_core::MenuItem> first;
@@ -186,7 +186,7 @@ bool open_dashboard_menu(ModalHost& host, std::string channel, std::string topic
   if (!first.empty()) sections.push_back(std::move(first));
   sections.push_back({ui_core::MenuItem{"new", "New dashboard\xE2\x80\xA6", {}, true}});
   host.menu = ui_core::Menu::make(x, y, std::move(sections));
-  host.menu_context = MenuContext{MenuContext::DashboardPick{std::move(channel), std::move(topic)}};
+  host.menu_context = MenuContext{MenuContext::DashboardPick{std::string(channel), std::string(topic)}};
   host.menu_choice.reset();
   return true;
 }

@@ -12,6 +12,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dashboard/layout.hpp"
@@ -48,13 +49,14 @@ bool route_verbs(ModalHost& host, std::span<dashboard::DashboardEntry> dashboard
                  const ui_core::ComponentRegistry* registry, const std::function<void(std::string_view)>& say);
 
 // The dashboard pick for a feed (channel, topic): the window's dashboards
-// (id and name, in order) and "New dashboard…". Refused (false, nothing
-// kept) while the host has a modal open.
+// (id and name, in order) and "New dashboard…". The menu keeps its own copy
+// of (channel, topic), so a caller that was refused (false, nothing kept:
+// the host has a modal open) still holds them and asks again later.
 struct DashboardName {
   std::uint64_t id = 0;
   std::string name;
 };
-bool open_dashboard_menu(ModalHost& host, std::string channel, std::string topic,
+bool open_dashboard_menu(ModalHost& host, std::string_view channel, std::string_view topic,
                          std::span<const DashboardName> dashboards, float x, float y);
 
 // Acts on the entry the user chose in the host's menu, against the menu's

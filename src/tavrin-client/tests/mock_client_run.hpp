@@ -5,13 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <any>
 #include <chrono>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <thread>
 
+#include "dataview-tab/config_dialog.hpp"
 #include "document-host/persist_host.hpp"
+#include "tabpane/tab_box.hpp"
 #include "tavrin-client/client_app.hpp"
 #include "tavrin-client/dashboards.hpp"
 #include "tavrin-client/modal_hook.hpp"
@@ -81,6 +84,42 @@ struct MockClientRun : ::testing::Test {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return false;
+  }
+
+  // The first tab box holding a data view tab, with that tab's ids.
+  struct Found {
+    dashboard::DashboardEntry* entry = nullptr;
+    tabpane::TabBox* box = nullptr;
+    std::string instance;
+  };
+  Found find_data_tab() {
+    for (dashboard::DashboardEntry& e : main->viewer().dashboards) {
+      for (const docking::PanelId pid : e.content->panel_ids()) {
+        std::any any = e.content->content_of_mut(pid)->as_any();
+        auto** box = std::any_cast<tabpane::TabBox*>(&any);
+        if (box == nullptr) continue;
+        for (auto& item : (*box)->state.tabs.items) {
+          const auto ids = item.value.content->ids();
+          if (ids && ids->first == "dataview.v1") return Found{&e, *box, ids->second};
+        }
+      }
+    }
+    return {};
+  }
+
+  // The configure-view dialog opened on `f`'s tab as the tab menu's
+  // Configure… entry opens it (needs `root_modals`); none when it did not
+  // open.
+  dataview_tab::ConfigDialog* open_dialog_on(const Found& f) {
+    if (f.box == nullptr) return nullptr;
+    f.box->event = tabpane::TabEvent{"dataview:configure", f.instance};
+    hooks->after_input(app, 0);  // routes the verb: the tab menu opens
+    if (!root->modal.menu.open) return nullptr;
+    root->modal.menu.open = false;
+    root->modal.menu_choice = "configure";
+    hooks->after_input(app, 0);  // the data view host opens the dialog
+    dataview_tab::ConfigDialog* d = root->modal.config_view();
+    return d != nullptr && d->open ? d : nullptr;
   }
 };
 

@@ -24,27 +24,6 @@ namespace {
 struct VerbRun : testing_support::MockClientRun {
   VerbRun() : MockClientRun(true) {}
 
-  // The first tab box holding a data view tab, with that tab's ids.
-  struct Found {
-    dashboard::DashboardEntry* entry = nullptr;
-    tabpane::TabBox* box = nullptr;
-    std::string instance;
-  };
-  Found find_data_tab() {
-    for (dashboard::DashboardEntry& e : main->viewer().dashboards) {
-      for (const docking::PanelId pid : e.content->panel_ids()) {
-        std::any any = e.content->content_of_mut(pid)->as_any();
-        auto** box = std::any_cast<tabpane::TabBox*>(&any);
-        if (box == nullptr) continue;
-        for (auto& item : (*box)->state.tabs.items) {
-          const auto ids = item.value.content->ids();
-          if (ids && ids->first == "dataview.v1") return Found{&e, *box, ids->second};
-        }
-      }
-    }
-    return {};
-  }
-
   bool route(float x = 300, float y = 200) {
     return route_verbs(root->modal, main->viewer().dashboards, x, y, state->registry.get(),
                        [this](std::string_view l) { printed += l; });
@@ -142,9 +121,19 @@ TEST(DashboardPickMenu, ListsTheDashboardsThenNewAndIsRefusedWhileAModalIsOpen) 
   host.menu = ui_core::Menu{};
   host.menu_context.reset();
   host.settings.open = true;
-  EXPECT_FALSE(open_dashboard_menu(host, "c2", "t", two, 0, 0));
+  const std::string channel = "c2", topic = "t";
+  EXPECT_FALSE(open_dashboard_menu(host, channel, topic, two, 0, 0));
   EXPECT_FALSE(host.menu.open);
   EXPECT_FALSE(host.menu_context.has_value());
+  // The caller kept its (channel, topic) and asks again once the window
+  // closed: the menu opens for them.
+  host.settings.open = false;
+  ASSERT_TRUE(open_dashboard_menu(host, channel, topic, two, 0, 0));
+  ASSERT_TRUE(host.menu_context.has_value());
+  const auto* pick = std::get_if<MenuContext::DashboardPick>(&host.menu_context->v);
+  ASSERT_NE(pick, nullptr);
+  EXPECT_EQ(pick->channel, "c2");
+  EXPECT_EQ(pick->topic, "t");
 }
 
 }  // namespace
