@@ -250,7 +250,7 @@ void TreeBase::Batch::finish() {
 // ------------------------------------------------------------- group loads
 
 namespace {
-// Up to this many groups a parent's children are compared one by one.
+// A parent with fewer groups than this is searched child by child.
 constexpr std::uint64_t kGroupLoadScan = 8;
 }  // namespace
 
