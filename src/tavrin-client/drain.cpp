@@ -24,6 +24,7 @@
 #include "perf/perf.hpp"
 #include "tavrin-client/client_app.hpp"
 #include "tavrin-client/dashboards.hpp"
+#include "tabpane/tab_box.hpp"
 #include "tavrin-client/tab_factories.hpp"
 
 namespace tavrin_client {
@@ -346,17 +347,28 @@ std::size_t dashboard_asks_step(ui_shell::App& app) {
       dashboard::DashboardEntry* e = d != nullptr ? entry_by_id(*d, open[i].id) : nullptr;
       if (e == nullptr || !e->content) continue;
       // The new-panel step: a "dataview.v1" tab under a minted instance id,
-      // in a new panel beside the dashboard's last one.
+      // alone in a new tab box beside the dashboard's last panel (the
+      // window's panel context shapes it).
       control_host::dvtab::DockedDashboard::AddView add;
-      if (c.registry && c.kit && c.kit->pane) {
-        add = [&c, d, id = e->id](docking::DashboardContent&, std::string_view name,
-                                   std::string_view config) -> std::optional<std::string> {
-          dashboard::DashboardEntry* entry = entry_by_id(*d, id);
-          if (entry == nullptr) return std::nullopt;
+      if (c.registry && c.kit && c.kit->pane && c.kit->kit) {
+        add = [&c, d](docking::DashboardContent& content, std::string_view name,
+                      std::string_view config) -> std::optional<std::string> {
+          const docking::PanelCtx& ctx = d->ctx();
+          if (ctx.fonts == nullptr) return std::nullopt;
+          std::unique_ptr<tabpane::TabBox> box = tabpane::TabBox::make(0, c.kit->kit, ctx);
+          const ui_core::TabMetrics metrics = box->look(ctx);
           const NewTab minted = c.kit->pane->next_tab();
-          const dashboard::PanelTabSpec spec{"dataview.v1", minted.instance_id, std::string(name),
-                                             std::make_shared<const std::string>(config)};
-          return dashboard::open_panel_tab(*entry, spec, *c.registry, d->ctx(), 0, 0, false, {});
+          std::unique_ptr<ui_core::TabContent> tab = c.registry->create(
+              "dataview.v1", minted.instance_id, std::make_shared<const std::string>(config), metrics, ctx.env,
+              *ctx.fonts);
+          if (!tab) return std::nullopt;
+          box->push_tab(tabpane::TabEntry::make(std::string(name), std::move(tab), metrics, *ctx.fonts), ctx);
+          const std::vector<docking::PanelId> panels = content.panel_ids();
+          const docking::AddResult added =
+              panels.empty() ? content.insert_content(std::move(box), 0, std::nullopt)
+                             : content.insert_content(std::move(box), panels.back(), docking::Side::Right);
+          if (!added.first) return std::nullopt;
+          return minted.instance_id;
         };
       }
       s.rows.push_back(dataview_tab::calls::ListingRow{rows[i].reference, rows[i].name, rows[i].selected});
