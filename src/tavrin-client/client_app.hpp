@@ -151,6 +151,14 @@ struct WindowBodies {
 // The single pending request for the document host.
 enum class HostAction : std::uint8_t { SwitchUser, Save, AdoptDividers, Quit };
 
+// The application record's parts beyond `ui_shell::App`, which holds the
+// windows, the worker pools, the shell command queue, the frame interval,
+// the vsync flag the V key toggles and the boot record's render half. The
+// service slots of the hub, the agents, the assets, the teams, the data
+// pane and the wire, the request queue their panes append to, the Studio's
+// ask queue, the access asks and the root prompt's schema-drop and
+// publish-now asks come with those subsystems, none of which is part of
+// this build: the record has no place for them yet.
 struct ClientApp {
   std::string env_name;
   std::shared_ptr<Look> look = std::make_shared<Look>();
@@ -193,8 +201,6 @@ struct ClientApp {
   PaneDragger panes;
   std::uint64_t dashboard_counter = 0;
   bool gallery = false;
-  bool vsync = true;
-  bool raised_once = false;
 };
 
 // The application's hooks: the frame hooks of the render side plus the

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <tuple>
 
 #include "base/panic.hpp"
 #include "control-host/rpc_slot.hpp"
@@ -18,6 +19,7 @@
 #include "tavrin-client/boot_settings.hpp"
 #include "tavrin-client/drain.hpp"
 #include "tavrin-client/root_lookup.hpp"
+#include "tavrin-client/satellites.hpp"
 #include "tavrin-client/tab_verbs.hpp"
 #include "tavrin-client/viewer_knobs.hpp"
 #include "ui-icons/icon_set.hpp"
@@ -67,6 +69,14 @@ ui_core::TabMetrics tab_box_look(std::uint32_t size, bool reduced_motion, std::u
   return out;
 }
 
+dashboard::BrowserLook browser_look(const BrowserMetrics& metrics) {
+  dashboard::BrowserLook out;
+  std::tie(out.text_size, out.line_height) = metrics.text[7];
+  std::tie(out.small_text_size, out.small_line_height) = metrics.text[8];
+  out.spacing = metrics.spacing;
+  return out;
+}
+
 DashboardKit build_dashboard_kit(ui_core::ComponentRegistry& registry, text_engine::FontSystem& fonts,
                                  std::shared_ptr<Look> look, std::uint32_t theme,
                                  std::optional<ui_shell::WorkerPool> pool, std::uint64_t start_ms) {
@@ -87,6 +97,7 @@ DashboardKit build_dashboard_kit(ui_core::ComponentRegistry& registry, text_engi
   };
   KindFactories kinds;
   kinds.dataview = factory_for("dataview.v1");
+  kinds.hub = hub_component_factory(fonts);
   kinds.table = factory_for("table.v1");
   register_component_kinds(registry, kinds);
 
@@ -198,6 +209,22 @@ void RootDashboards::set_metrics(const ViewerMetrics& metrics) {
   dashboard::ViewerMetrics m;
   m.v = metrics;
   viewer_->set_metrics(m);
+  // The viewer restyles its dashboards' docking; their panels (tab boxes
+  // and the tabs in them, whose density is the size preset) take the new
+  // size now, not at their next restyle.
+  const docking::PanelCtx& panel_ctx = ctx();
+  for (dashboard::DashboardEntry& e : viewer_->dashboards) {
+    if (e.content) e.content->apply_theme(panel_ctx);
+  }
+  for (dashboard::PreviewSlot& p : viewer_->browser_previews) {
+    if (p.payload && p.payload->content) p.payload->content->apply_theme(panel_ctx);
+  }
+}
+
+void RootDashboards::set_browser_metrics(const BrowserMetrics& metrics) {
+  if (browser_metrics_ == metrics) return;
+  browser_metrics_ = metrics;
+  viewer_->browser.apply_look(browser_look(metrics));
 }
 
 void RootDashboards::restyle_text() { viewer_->refresh_fonts(fonts_); }
@@ -452,6 +479,8 @@ void ClientHooks::pump_slots(ui_shell::App& app) {
 void ClientHooks::after_input(ui_shell::App& app, std::size_t index) {
   TAVRIN_ASSERT(app.init != nullptr, "input after init");
   TAVRIN_ASSERT(index < app.roots.size(), "a root window index the registry produced");
+  // 1. Satellites holding two or more panes forget their home placement.
+  forget_shared_homes(app);
   ClientRoot* root = client_root(app.roots[index]);
   // 3-6. A tab rename waiting for the shared prompt.
   if (root) rename_follow_up(app, index, *root);
@@ -475,6 +504,10 @@ void ClientHooks::after_input(ui_shell::App& app, std::size_t index) {
     add_dashboard(app, index, false);
     app.roots[index].push_reason("input");
   }
+  // 16. A popped-out pane: a satellite of its own (the follow-up ends), or
+  // home from a satellite. 17. A satellite left with no pane closes.
+  if (take_popped_pane(app, index)) return;
+  close_emptied_satellite(app, index);
 }
 
 std::optional<ui_shell::Instant> ClientHooks::slots_next_deadline(ui_shell::App& app, ui_shell::Instant now) {

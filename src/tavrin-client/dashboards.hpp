@@ -39,6 +39,11 @@ namespace tavrin_client {
 // theme's colours; the animation time follows the motion setting.
 ui_core::TabMetrics tab_box_look(std::uint32_t size, bool reduced_motion, std::uint32_t theme);
 
+// The dashboard browser's look of a size preset: its text and small text
+// are the type scale's eighth and ninth pairs (the body and the detail
+// line; at M exactly the browser's defaults), its spacing the six steps.
+dashboard::BrowserLook browser_look(const BrowserMetrics& metrics);
+
 // What the component kinds and the dashboard panels are made with.
 struct DashboardKit {
   std::shared_ptr<dataview_tab::DataViewFactory> dataview;
@@ -49,8 +54,9 @@ struct DashboardKit {
   tabpane::PanelCtx ctx;
 };
 
-// Registers the three kinds (the hub's has no factory in this build) on
-// `registry` and builds the tab-box kit and the docking panel factory.
+// Registers the three kinds on `registry` (the hub's answers the
+// placeholder: no hub is part of this build) and builds the tab-box kit and
+// the docking panel factory.
 DashboardKit build_dashboard_kit(ui_core::ComponentRegistry& registry, text_engine::FontSystem& fonts,
                                  std::shared_ptr<Look> look, std::uint32_t theme,
                                  std::optional<ui_shell::WorkerPool> pool, std::uint64_t start_ms);
@@ -73,7 +79,9 @@ class RootDashboards final : public ViewerPort, public app_loop::RootViewer {
 
   // --- ViewerPort
   void set_metrics(const ViewerMetrics& metrics) override;
-  void set_browser_metrics(const BrowserMetrics& metrics) override { browser_metrics_ = metrics; }
+  // Hands the viewer's browser its sizes (`browser_look`) when they differ
+  // from the last ones it was given.
+  void set_browser_metrics(const BrowserMetrics& metrics) override;
   void restyle_text() override;
   std::uint32_t set_theme(std::uint32_t theme) override;
   bool has_deck() const override { return false; }
@@ -124,7 +132,7 @@ class RootDashboards final : public ViewerPort, public app_loop::RootViewer {
   docking::PanelFactory panels_;
   std::shared_ptr<Look> look_;
   std::optional<ui_shell::WorkerPool> cut_pool_;
-  BrowserMetrics browser_metrics_{};
+  std::optional<BrowserMetrics> browser_metrics_;
   docking::PanelCtx ctx_;
   std::uint64_t cuts_submitted_ = 0;
   // The scene handed out last frame: once the frame loop has let go of it,

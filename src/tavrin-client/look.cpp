@@ -133,6 +133,10 @@ void apply_look(ui_shell::App& app, std::uint32_t size, std::uint32_t font, bool
     c.fonts->set_sans_serif_family(std::string(pair.sans));
     c.fonts->set_monospace_family(std::string(pair.mono));
   }
+  // The data view tabs share one look record with their factory: the size
+  // preset is their density, which each tab takes when the viewer below
+  // restyles its dashboards' panels.
+  if (size_changed && c.kit && c.kit->dataview) c.kit->dataview->look->density = static_cast<std::uint8_t>(size);
   // 5
   for (std::size_t i = 0; i < app.roots.size(); ++i) {
     ui_shell::RootWindow& root = app.roots[i];
@@ -161,9 +165,6 @@ void apply_look(ui_shell::App& app, std::uint32_t size, std::uint32_t font, bool
     }
     root.push_reason(reason);
   }
-  // The data view tabs share one look record with their factory: the size
-  // preset is their density (they restyle at their next frame).
-  if (size_changed && c.kit && c.kit->dataview) c.kit->dataview->look->density = static_cast<std::uint8_t>(size);
   // 6. The dashboard browser's shaped texts (the drawer and the browser
   // window show the main viewer's one browser) were dropped by the viewer's
   // re-measure above (`restyle_text`).

@@ -277,6 +277,12 @@ ModalHost::ModalHost(base::CivilDate date, text_engine::FontSystem& fonts) : Mod
   config_dialog = std::move(config);
 }
 
+ModalHost& ModalHost::with_access(std::shared_ptr<TeamFeed> feed, const identity_core::Directory* people) {
+  teams_feed = std::move(feed);
+  directory = people;
+  return *this;
+}
+
 dataview_tab::ConfigDialog* ModalHost::config_view() {
   auto* config = dynamic_cast<ConfigViewDialog*>(config_dialog.get());
   return config ? &config->dialog : nullptr;

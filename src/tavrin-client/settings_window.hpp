@@ -38,6 +38,10 @@ namespace dataview_tab {
 class ConfigDialog;
 }
 
+namespace identity_core {
+class Directory;
+}
+
 namespace tavrin_client {
 
 inline constexpr float kSettingsWidth = 380;
@@ -143,6 +147,9 @@ struct DashboardPickAnswer {
   std::string topic;
 };
 
+// The access panes' team feed (not part of this build; see `ModalHost`).
+class TeamFeed;
+
 class ModalHost {
  public:
   // A host with every modal closed for the given date; its dialogs are
@@ -163,11 +170,18 @@ class ModalHost {
   // it against `menu_context`.
   std::optional<std::string> menu_choice;
   std::optional<DashboardPickAnswer> pick_answer;
-  // The two shared handles the host's builder installs: the teams feed
-  // (without which the access hand-offs are refused) and one more.
-  std::shared_ptr<void> teams_feed;
-  std::shared_ptr<void> second_handle;
+  // The two handles the host's builder installs after creation
+  // (`with_access`): the team feed, without which the host refuses the
+  // access hand-offs, and the people directory that the share and people
+  // dialogs read. The team feed belongs to the access panes, which this
+  // build does not have: the feed stays empty. The directory is the
+  // application record's, which outlives every use the host makes of it.
+  std::shared_ptr<TeamFeed> teams_feed;
+  const identity_core::Directory* directory = nullptr;
   std::uint64_t seed = 1;
+
+  // Replaces both handles (releasing the previous feed); answers the host.
+  ModalHost& with_access(std::shared_ptr<TeamFeed> feed, const identity_core::Directory* people);
 
   // Whether any modal of the host is open.
   bool any_open() const;

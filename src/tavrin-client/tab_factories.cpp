@@ -6,6 +6,10 @@
 
 namespace tavrin_client {
 
+namespace {
+bool accepts_every_config(std::string_view, const std::string*) { return true; }
+}  // namespace
+
 void register_component_kinds(ui_core::ComponentRegistry& registry, const KindFactories& factories) {
   const std::shared_ptr<const ui_core::ComponentFactory>* made[3] = {&factories.dataview, &factories.hub,
                                                                       &factories.table};
@@ -15,8 +19,18 @@ void register_component_kinds(ui_core::ComponentRegistry& registry, const KindFa
     kind.type_id = std::string(kComponentKinds[i].key);
     kind.title = std::string(kComponentKinds[i].title);
     kind.factory = *made[i];
+    kind.accepts = &accepts_every_config;
     registry.register_kind(std::move(kind));
   }
+}
+
+std::shared_ptr<const ui_core::ComponentFactory> hub_component_factory(text_engine::FontSystem& fonts) {
+  return std::make_shared<const ui_core::ComponentFactory>(
+      [fonts = &fonts](ui_core::TabEnv*, const ui_core::TabMetrics& look, std::string_view instance_id,
+                       ui_core::SharedText config) -> std::unique_ptr<ui_core::TabContent> {
+        return ui_core::Placeholder::make(std::string(kComponentKinds[1].key), std::string(instance_id),
+                                          std::move(config), look, *fonts);
+      });
 }
 
 NewTab PaneContext::next_tab() {

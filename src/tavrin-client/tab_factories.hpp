@@ -4,10 +4,11 @@
 // look, the header actions of every tab-box component, and the secondary
 // windows' descriptions.
 //
-// The data-view and hub components are other components; until they are
-// built, `register_component_kinds` registers none of them and every stored
-// tab of those kinds opens as the registry's placeholder, which keeps its
-// stored configuration unchanged. Frame thread only.
+// The data-view tabs are another component's (dashboards.hpp makes their
+// factory). The hub's slot, link and shell are not part of this build: its
+// factory answers the registry's placeholder for every "hub.v1" tab, which
+// keeps the stored configuration unchanged, so saving loses nothing. Frame
+// thread only.
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -28,13 +29,19 @@ inline constexpr std::array<KindName, 3> kComponentKinds{{
     {"dataview.v1", "Data view"}, {"hub.v1", "Hub"}, {"table.v1", "Table (as data view)"}}};
 inline constexpr std::string_view kDefaultKind = "dataview.v1";
 
-// The factories the boot has for each kind (none while their components
-// are not part of the build).
+// The factories the boot has for each kind.
 struct KindFactories {
   std::shared_ptr<const ui_core::ComponentFactory> dataview, hub, table;
 };
-// Registers each kind that has a factory, in the order above.
+// Registers each kind that has a factory, in the order above, each with a
+// predicate that accepts every stored configuration.
 void register_component_kinds(ui_core::ComponentRegistry& registry, const KindFactories& factories);
+
+// The hub's component factory ("hub.v1"). Without a hub in the build it
+// answers the placeholder (type id "hub.v1", the instance id, a copy of the
+// stored configuration) shaped with `fonts`, which must outlive the
+// factory.
+std::shared_ptr<const ui_core::ComponentFactory> hub_component_factory(text_engine::FontSystem& fonts);
 
 // The "+" of a tab box: the n-th tab made this way is titled "P{n}" with the
 // instance id "t-{start ms, lowercase hex}-{n}".

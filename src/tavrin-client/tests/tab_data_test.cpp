@@ -16,6 +16,8 @@
 #include "tavrin-client/look.hpp"
 #include "temp_dir.hpp"
 #include "text-engine/testing/fonts.hpp"
+#include "ui-icons/icon_set.hpp"
+#include "ui-paint/paint.hpp"
 
 namespace tavrin_client {
 namespace {
@@ -157,6 +159,78 @@ TEST(ReplayRunData, RequestsWithoutACapturedAnswerEndAndTheHostSettles) {
                                          run.context());
   ASSERT_FALSE(missing);
   EXPECT_FALSE(missing.error().empty());
+}
+
+}  // namespace
+}  // namespace tavrin_client
+
+namespace tavrin_client {
+namespace {
+
+// Paints every data view tab of the open dashboards once (a tab takes its
+// look when it prepares its frame).
+void paint_tabs(MockRun& run) {
+  static const ui_icons::IconSet icons = ui_icons::IconSet::build();
+  ui_paint::Mesh mesh;
+  ui_paint::DrawLists lists;
+  ui_paint::UiPainter painter{mesh, lists, icons, {0, 0, 800, 600}, {0, 0, 0, 1}, 1};
+  const ui_paint::Palette palette = ui_paint::Palette::from_theme(dashboard::theme_preset(0));
+  ui_core::PaintContext pc{painter, test_fonts(), palette};
+  for (const auto& [dashboard, tab] : run.tabs()) {
+    tab->set_bounds({0, 0, 600, 400});
+    tab->paint(pc, {0, 0, 600, 400});
+  }
+}
+
+TEST(MockRunData, ASizeChangeReachesEveryDataViewTabAndTheBrowserAtOnce) {
+  MockRun run;
+  ASSERT_TRUE(run.settle());
+  paint_tabs(run);
+  ASSERT_FALSE(run.tabs().empty());
+  for (const auto& [dashboard, tab] : run.tabs())
+    ASSERT_EQ(tab->pane.metrics, pane_metrics::DataViewPaneMetrics::preset(1)) << tab->adapter.view_key;
+
+  // What `apply_look` does for a size change to S, on this viewer: the
+  // tabs' shared density, then the viewer's and the browser's presets.
+  run.look->size = 0;
+  run.kit.dataview->look->density = 0;
+  run.main->set_metrics(viewer_metrics(0, true));
+  run.main->set_browser_metrics(browser_metrics(0));
+  // The next frame of every tab is drawn at the new density, whether or
+  // not anything else about it changed.
+  paint_tabs(run);
+  for (const auto& [dashboard, tab] : run.tabs())
+    EXPECT_EQ(tab->pane.metrics, pane_metrics::DataViewPaneMetrics::preset(0)) << tab->adapter.view_key;
+  // The browser takes the S type scale's body and detail pairs and spacing.
+  const dashboard::BrowserMetrics& b = run.main->viewer().browser.metrics;
+  EXPECT_EQ(b.text_size, 11.5f);
+  EXPECT_EQ(b.line_height, 16.0f);
+  EXPECT_EQ(b.small_text_size, 11.0f);
+  EXPECT_EQ(b.small_line_height, 15.0f);
+  EXPECT_EQ(b.space_xs, 3.0f);
+  EXPECT_EQ(b.inset, 11.0f);  // spacing l
+  EXPECT_EQ(b.row_height, 16.0f + 15.0f + 7.0f);
+}
+
+TEST(BrowserLook, EachSizeTakesItsTypeScalePairsAndMediumIsTheBrowsersDefault) {
+  struct Case {
+    std::uint32_t size;
+    float text, line, small, small_line, space_l;
+  };
+  for (const Case& c : {Case{0, 11.5f, 16, 11, 15, 11}, Case{1, 13, 18, 12, 17, 12}, Case{2, 15, 21, 13.5f, 19, 14}}) {
+    const dashboard::BrowserLook look = browser_look(browser_metrics(c.size));
+    EXPECT_EQ(look.text_size, c.text) << c.size;
+    EXPECT_EQ(look.line_height, c.line) << c.size;
+    EXPECT_EQ(look.small_text_size, c.small) << c.size;
+    EXPECT_EQ(look.small_line_height, c.small_line) << c.size;
+    EXPECT_EQ(look.spacing[4], c.space_l) << c.size;
+  }
+  const dashboard::BrowserMetrics medium = dashboard::browser_metrics_for(browser_look(browser_metrics(1)));
+  const dashboard::BrowserMetrics defaults;
+  EXPECT_EQ(medium.text_size, defaults.text_size);
+  EXPECT_EQ(medium.row_height, defaults.row_height);
+  EXPECT_EQ(medium.title_row_height, defaults.title_row_height);
+  EXPECT_EQ(medium.footer_height, defaults.footer_height);
 }
 
 }  // namespace
