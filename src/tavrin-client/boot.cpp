@@ -14,6 +14,7 @@
 #include "base/panic.hpp"
 #include "tavrin-client/client_app.hpp"
 #include "tavrin-client/dashboards.hpp"
+#include "tavrin-client/editor_host.hpp"
 #include "tavrin-client/golden_script.hpp"
 #include "tavrin-client/live_boot.hpp"
 #include "tavrin-client/logging.hpp"
@@ -268,12 +269,13 @@ ui_shell::shell::BootResult boot_app(ui_shell::App& app, const ui_shell::shell::
   }
 
   // 18. The secondary windows, requested hidden: of their bodies only the
-  // dashboard browser (the main viewer's) exists in this build.
+  // dashboard browser (the main viewer's) and the editor (built here, with
+  // an empty editor) exist in this build.
   ui_shell::BootWindows which;
   which.browser = true;
   which.assistants = {false, false};
   which.inspector = false;
-  which.editor = false;
+  which.editor = boot_editor_window(app);
   which.teams = false;
   which.browser_layer_env = std::getenv("DASH_BROWSER_LAYER");
   if (c.golden) which.golden_scene = golden_scenes()[c.golden->scene].name;

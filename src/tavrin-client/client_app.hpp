@@ -236,6 +236,12 @@ class ClientHooks final : public app_loop::FrameHooks {
   void end_drag(ui_shell::App& app) override;
   void drag_over(ui_shell::App& app) override;
   void sync_browser_window(ui_shell::App& app) override;
+  // The editor window (editor_host.cpp): its window follows the editor's
+  // open state, its frame records the editor's body picture, its body
+  // takes the window's input.
+  void sync_editor_window(ui_shell::App& app) override;
+  ui_shell::SecondaryBody* secondary_body(ui_shell::App& app, std::int64_t kind, std::uint64_t index) override;
+  ui_shell::WindowFrame editor_window_frame(ui_shell::App& app, const ui_shell::FrameRequest& request);
   // The browser stays a drawer of the main window: its own window is
   // requested hidden, but its body has no frame of its own yet.
   bool browser_docked(const ui_shell::App& app) const override { return true; }

@@ -152,6 +152,7 @@ void ClientHooks::paint_overlay(ui_shell::App& app, ClientRoot& root, std::size_
 
 ui_shell::WindowFrame ClientHooks::window_frame(ui_shell::App& app, const ui_shell::FrameRequest& request) {
   const ui_shell::WindowKind kind = ui_shell::window_kind(app, request.window);
+  if (kind.kind == ui_shell::window_kinds::kEditor) return editor_window_frame(app, request);
   ClientRoot* root = nullptr;
   if (kind.kind == ui_shell::window_kinds::kRoot && app.init && kind.index < app.roots.size()) {
     root = client_root(app.roots[kind.index]);

@@ -1,0 +1,274 @@
+// The editor window in the running client: its body, its window's
+// synchronisation, its frame and its input.
+#include "tavrin-client/editor_host.hpp"
+
+#include <algorithm>
+#include <utility>
+#include <variant>
+
+#include "dashboard-gfx/frame.hpp"
+#include "dashboard-gfx/host.hpp"
+#include "document-host/deck/editor_window.hpp"
+#include "app-loop/app_loop.hpp"
+#include "ui-icons/icon_set.hpp"
+#include "ui-paint/palette.hpp"
+#include "ui-paint/theme.hpp"
+
+namespace tavrin_client {
+
+namespace {
+
+const ui_icons::IconSet& editor_icons() {
+  static const ui_icons::IconSet icons = ui_icons::IconSet::build();
+  return icons;
+}
+
+constexpr std::uint64_t kEditorIndex = 0;
+
+}  // namespace
+
+// ---- The body ------------------------------------------------------------------------------
+
+EditorHost::EditorHost(std::unique_ptr<document_host::EditorBody> body, ThemeProvider theme,
+                       std::shared_ptr<const Look> look, text_engine::FontSystem* fonts)
+    : theme_(std::move(theme)), look_(std::move(look)), fonts_(fonts) {
+  auto source = [theme = theme_, look = look_] {
+    document_host::EditorLook now;
+    now.theme = theme ? theme() : ui_paint::Theme::light();
+    now.preset = static_cast<std::uint8_t>(std::min<std::uint32_t>(look ? look->size : 1, 2));
+    now.font = look ? look->font : 0;
+    return now;
+  };
+  window_ = std::make_unique<document_host::EditorWindow>(std::move(source), std::move(body));
+}
+
+EditorHost::~EditorHost() = default;
+
+void EditorHost::apply_look(const Look&, bool font_changed) {
+  // Size and theme are read by the next frame's look step; a new font
+  // needs every shaped text again.
+  if (font_changed) window_->restyle();
+  input_dirty_ = true;
+}
+
+std::array<float, 4> EditorHost::background() const {
+  const ui_paint::Palette palette = ui_paint::Palette::from_theme(theme_ ? theme_() : ui_paint::Theme::light());
+  return palette.panel;
+}
+
+bool EditorHost::frame(float, double logical_width, double logical_height) {
+  window_->set_size(static_cast<float>(logical_width), static_cast<float>(logical_height));
+  window_->sync_look(scale_);
+  bool frames = false;
+  if (fonts_ != nullptr) frames = window_->settle(*fonts_, scale_);
+  body_picture::record_body(recorder_, static_cast<float>(logical_width), static_cast<float>(logical_height), scale_,
+                            editor_icons(), *window_, window_->overlay_quads(), window_->overlay_glyphs());
+  input_dirty_ = false;
+  return frames;
+}
+
+bool EditorHost::take_dirty() { return std::exchange(input_dirty_, false) || window_->dirty(); }
+
+// ---- Input ----------------------------------------------------------------------------------
+
+bool EditorHost::pointer_move(float, float) {
+  // The editor's hover follows its own layout; a move changes the window
+  // only when the editor has something open to hover.
+  return window_->body().is_open() && window_->dirty();
+}
+
+std::optional<std::uint32_t> EditorHost::cursor_zone(float x, float y) const {
+  const std::uint8_t cursor = window_->cursor_at(x, y);
+  if (cursor == 0) return std::nullopt;
+  return cursor;
+}
+
+void EditorHost::pointer_leave() { window_->pointer_leave(); }
+
+void EditorHost::focus_lost() { window_->cancel_press(); }
+
+void EditorHost::press(float x, float y, bool shift) { window_->pointer_down(x, y, shift); }
+
+bool EditorHost::wheel(float x, float y, float lines, bool, bool shift) { return window_->wheel(x, y, lines, shift); }
+
+bool EditorHost::key(const window_loop::KeyEvent& key, bool, bool) {
+  if (!key.pressed) return false;
+  if (key.named == window_loop::key::kEscape) return window_->key({}, true);
+  const std::optional<std::string> text = editor_key_text(key);
+  if (!text) return false;
+  return window_->key(*text, false);
+}
+
+void EditorHost::close_by_user() {
+  document_host::EditorBody& body = window_->body();
+  if (body.is_open() && !body.commit_in_flight()) {
+    window_->apply_event(document_host::EditorRequest{document_host::EditorRequest::Close{}});
+  }
+  input_dirty_ = true;
+}
+
+std::optional<std::string> editor_key_text(const window_loop::KeyEvent& key) {
+  namespace k = window_loop::key;
+  switch (key.named) {
+    case k::kNone:
+      if (key.text && !key.text->empty()) return *key.text;
+      if (!key.character.empty()) return key.character;
+      return std::nullopt;
+    case k::kEnter: return "Enter";
+    case k::kTab: return "Tab";
+    case k::kSpace: return "Space";
+    case k::kArrowDown: return "ArrowDown";
+    case k::kArrowLeft: return "ArrowLeft";
+    case k::kArrowRight: return "ArrowRight";
+    case k::kArrowUp: return "ArrowUp";
+    case k::kEnd: return "End";
+    case k::kHome: return "Home";
+    case k::kBackspace: return "Backspace";
+    case k::kDelete: return "Delete";
+    default: return std::nullopt;
+  }
+}
+
+// ---- Boot and the application's record ---------------------------------------------------
+
+bool boot_editor_window(ui_shell::App& app) {
+  ClientApp& state = client(app, "editor boot");
+  state.bodies.editor = std::make_unique<EditorHost>(std::make_unique<document_host::EmptyEditorBody>(),
+                                                     window_theme_provider(state.theme_index), state.look,
+                                                     state.fonts);
+  return true;
+}
+
+EditorHost* editor_host(ui_shell::App& app) {
+  if (!app.init || !app.hooks) return nullptr;
+  return dynamic_cast<EditorHost*>(client(app, "editor").bodies.editor.get());
+}
+
+// ---- The window's synchronisation --------------------------------------------------------
+
+void sync_editor(ui_shell::App& app) {
+  if (!app.editor) return;
+  EditorHost* host = editor_host(app);
+  if (host == nullptr) return;
+  ui_shell::SecondaryWindow& w = *app.editor;
+  const document_host::EditorBody& body = host->window().body();
+  const bool open = body.is_open();
+  // No asset slot delivers editor asks in this build, so nothing raises
+  // the window here.
+  constexpr bool raise = false;
+  auto hide = [&] {
+    w.visible = false;
+    w.built = false;
+    app.queue_command(ui_shell::ShellCommand::simple(ui_shell::ShellCommand::Kind::Hide, w.window_id));
+  };
+  if (!body.own_window()) {
+    if (w.visible) hide();
+    return;
+  }
+  ui_shell::RootInput* main = app.roots.empty() ? nullptr : app.hook().root_input(app, 0);
+  if (main != nullptr && main->prompt_open() && w.visible && !app.main_refocused) {
+    app.main_refocused = true;
+    app.queue_command(ui_shell::ShellCommand::simple(ui_shell::ShellCommand::Kind::Focus, app.roots[0].window_id));
+    app.roots[0].push_reason("show");
+  }
+  if (!w.visible && open) {
+    w.visible = true;
+    w.built = false;
+    host->sheet_version = 0;  // the first frame after showing is drawn afresh
+    // The shell has no show command: a window shows itself (as the
+    // browser's does), and its redraw reason asks its first frame.
+    if (w.window) w.window->set_visible(true);
+    w.push_reason("show");
+    return;
+  }
+  if (w.visible && open) {
+    if (raise) {
+      app.queue_command(ui_shell::ShellCommand::simple(ui_shell::ShellCommand::Kind::Focus, w.window_id));
+      w.push_reason("show");
+    }
+    return;
+  }
+  if (w.visible) hide();
+}
+
+// ---- The frame --------------------------------------------------------------------------------
+
+ui_shell::WindowFrame editor_frame(ui_shell::App& app, app_loop::FrameHooks& hooks,
+                                   const ui_shell::FrameRequest& request) {
+  // The frame answers every input the window took before it: a packet
+  // carries the earliest one's instant, no packet drops it.
+  const std::optional<double> input_ms = hooks.take_input(request.window);
+  EditorHost* host = editor_host(app);
+  if (host != nullptr) {
+    host->set_scale(request.scale);
+    host->set_fonts(client(app, "editor frame").fonts);
+  }
+  const auto build = [&](ui_shell::SecondaryWindow& w, bool, bool) -> std::optional<app_loop::BuiltPacket> {
+    const body_picture::SharedPicture& picture = host->recorder().picture();
+    if (!picture || picture->version == host->sheet_version) return std::nullopt;
+    host->sheet_version = picture->version;
+    dashboard_gfx::SheetFrame sheet;
+    sheet.generation = ++w.serial;
+    sheet.width = request.size.width;
+    sheet.height = request.size.height;
+    const double clock = dashboard_gfx::scene::now();
+    sheet.stamps.clock_ms = clock;
+    picture_sheet(*picture, host->background(), sheet);
+    app_loop::BuiltPacket out;
+    out.packet = std::make_shared<ui_shell::FramePacket>(ui_shell::FramePacket{std::move(sheet)});
+    out.clock_ms = clock;
+    return out;
+  };
+  ui_shell::WindowFrame out = app_loop::secondary_window_frame(app, ui_shell::window_kinds::kEditor, kEditorIndex,
+                                                               request, host, build, false);
+  if (out.packet) std::visit([&](auto& frame) { frame.stamps.input_ms = input_ms; }, out.packet->packet);
+  return out;
+}
+
+std::size_t picture_sheet(const body_picture::BodyPicture& picture, const std::array<float, 4>& background,
+                          dashboard_gfx::SheetFrame& out) {
+  // The picture is recorded in physical pixels; the sheet takes logical
+  // ones and scales them itself.
+  const float s = picture.scale > 0 ? picture.scale : 1.0f;
+  render_core::Mesh mesh;
+  std::size_t dropped = 0;
+  for (const body_picture::PictureLayer* layer : {&picture.first, &picture.second}) {
+    const float opacity = std::clamp(layer->opacity, 0.0f, 1.0f);
+    for (render_core::MeshVertex v : layer->rects) {
+      for (float* f : {&v.position[0], &v.position[1], &v.local[0], &v.local[1], &v.size[0], &v.size[1]}) *f /= s;
+      for (float& r : v.radii) r /= s;
+      v.colour[3] *= opacity;
+      mesh.vertices.push_back(v);
+    }
+    for (const body_picture::BodyQuad& q : layer->quads) {
+      if (q.textured != 0) {
+        ++dropped;
+        continue;
+      }
+      const render_core::Rect rect{q.rect[0] / s, q.rect[1] / s, q.rect[2] / s, q.rect[3] / s};
+      const render_core::Rect clip{q.visible[0] / s, q.visible[1] / s, q.visible[2] / s, q.visible[3] / s};
+      mesh.push_quad_clipped(rect, {q.radii[0] / s, q.radii[1] / s, q.radii[2] / s, q.radii[3] / s},
+                             {q.colour[0], q.colour[1], q.colour[2], q.colour[3] * opacity}, clip);
+    }
+    dropped += layer->glyphs.size();
+  }
+  out.scene.background = background;
+  out.scene.scale = s;
+  out.scene.shapes = std::make_shared<dashboard_gfx::Vertices>(std::move(mesh.vertices));
+  return dropped;
+}
+
+// ---- The application's hooks --------------------------------------------------------------
+
+void ClientHooks::sync_editor_window(ui_shell::App& app) { sync_editor(app); }
+
+ui_shell::WindowFrame ClientHooks::editor_window_frame(ui_shell::App& app, const ui_shell::FrameRequest& request) {
+  return editor_frame(app, *this, request);
+}
+
+ui_shell::SecondaryBody* ClientHooks::secondary_body(ui_shell::App& app, std::int64_t kind, std::uint64_t index) {
+  if (kind == ui_shell::window_kinds::kEditor && index == kEditorIndex) return editor_host(app);
+  return app_loop::FrameHooks::secondary_body(app, kind, index);
+}
+
+}  // namespace tavrin_client

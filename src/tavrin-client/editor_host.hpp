@@ -1,0 +1,122 @@
+#pragma once
+// The editor window in the running client.
+//
+// The boot builds the editor's body (`document_host::EditorWindow`, with an
+// empty editor until the asset editor exists) over the application's look
+// and theme cell, keeps it with the other window bodies and has its window
+// requested hidden. The window synchronisation shows it while the editor is
+// open in a window of its own and hides it otherwise; each frame of the
+// shown window lays the editor out at the window's logical size, keeps its
+// look, records its body picture (published only when it changed) and hands
+// the render side a sheet of that picture. The window's input goes to the
+// editor through the secondary-body port.
+//
+// Frame thread only.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app-loop/frame_steps.hpp"
+#include "body-picture/body_picture.hpp"
+#include "tavrin-client/client_app.hpp"
+#include "ui-shell/input_ports.hpp"
+
+namespace document_host {
+class EditorWindow;
+class EditorBody;
+}  // namespace document_host
+
+namespace dashboard_gfx {
+struct SheetFrame;
+}
+
+namespace tavrin_client {
+
+class EditorHost final : public WindowBody, public app_loop::SecondaryFrameBody, public ui_shell::SecondaryBody {
+ public:
+  // `fonts` is the application's font system (borrowed; none shapes no
+  // text); `theme` and `look` are read on every frame.
+  EditorHost(std::unique_ptr<document_host::EditorBody> body, ThemeProvider theme, std::shared_ptr<const Look> look,
+             text_engine::FontSystem* fonts);
+  ~EditorHost() override;
+
+  document_host::EditorWindow& window() { return *window_; }
+  const document_host::EditorWindow& window() const { return *window_; }
+  const body_picture::BodyRecorder& recorder() const { return recorder_; }
+  // The window's scale for the next frame (the frame request's).
+  void set_scale(float scale) { scale_ = scale > 0 ? scale : 1.0f; }
+  // The font system the editor's texts are shaped with (none: no text).
+  void set_fonts(text_engine::FontSystem* fonts) { fonts_ = fonts; }
+
+  // --- the look (a font change restyles the editor)
+  void apply_look(const Look& look, bool font_changed) override;
+
+  // --- the per-window frame: the editor laid out at the logical size, its
+  // look kept, the picture recorded; answers whether it wants further frames.
+  bool frame(float dt, double logical_width, double logical_height) override;
+  // The picture's version a sheet was last built from (0: none yet).
+  std::uint64_t sheet_version = 0;
+  // The window background under the picture (linear RGBA): the editor's
+  // panel colour of the current theme.
+  std::array<float, 4> background() const;
+
+  // --- input (the window's events; coordinates in logical pixels)
+  bool pointer_move(float x, float y) override;
+  std::optional<std::uint32_t> cursor_zone(float x, float y) const override;
+  void pointer_leave() override;
+  void focus_lost() override;
+  void press(float x, float y, bool shift) override;
+  bool wheel(float x, float y, float lines, bool ctrl_only, bool shift) override;
+  bool key(const window_loop::KeyEvent& key, bool shift, bool ctrl_only) override;
+  // The user closed the window: the editor closes unless it is committing.
+  void close_by_user() override;
+  // The editor's redraw flag, taken (input that changed it asks a frame).
+  bool take_dirty();
+
+ private:
+  std::unique_ptr<document_host::EditorWindow> window_;
+  ThemeProvider theme_;
+  std::shared_ptr<const Look> look_;
+  text_engine::FontSystem* fonts_;
+  body_picture::BodyRecorder recorder_;
+  float scale_ = 1.0f;
+  bool input_dirty_ = false;
+};
+
+// The editor's key text for a key event: the named editing keys by name
+// ("Enter", "Tab", "Space", "ArrowDown", "ArrowLeft", "ArrowRight",
+// "ArrowUp", "End", "Home", "Backspace", "Delete"), else the typed text,
+// else the key's character; none for Escape (the close key) and for other
+// named keys.
+std::optional<std::string> editor_key_text(const window_loop::KeyEvent& key);
+
+// Boot: builds the editor body and keeps it as the application's editor
+// body. Answers whether it exists (its window is then requested).
+bool boot_editor_window(ui_shell::App& app);
+
+// The application's editor body; none before the boot built it.
+EditorHost* editor_host(ui_shell::App& app);
+
+// `sync_editor_window`: shows the editor's window while the editor is open
+// in a window of its own, hides it otherwise; while the main window's
+// prompt is open a shown editor brings the main window forward once. No
+// asset slot exists in this build, so no editor asks are delivered and the
+// window is never raised by them.
+void sync_editor(ui_shell::App& app);
+
+// The frame of the editor's window (kind editor, index 0); `hooks` hands
+// over the window's pending input instant.
+ui_shell::WindowFrame editor_frame(ui_shell::App& app, app_loop::FrameHooks& hooks,
+                                   const ui_shell::FrameRequest& request);
+
+// The sheet the render side draws for a picture: the background, then each
+// layer's rect geometry and its coloured quads as rounded rects, the body
+// layer first. Answers how many of the picture's parts the sheet cannot
+// carry (image quads and glyph records), which the render side's sheet does
+// not draw.
+std::size_t picture_sheet(const body_picture::BodyPicture& picture, const std::array<float, 4>& background,
+                          dashboard_gfx::SheetFrame& out);
+
+}  // namespace tavrin_client
