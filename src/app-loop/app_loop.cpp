@@ -89,6 +89,7 @@ FrameHooks::FrameHooks(std::shared_ptr<gfx::ExecutorHandle> executor, std::share
 void FrameHooks::forget_window(ui::App&, WindowId window) {
   drop_window_entries(pending_notices, window);
   take_input(window);
+  std::erase(readback_requests_, window);
   roots_.erase(window);
 }
 
@@ -261,7 +262,8 @@ ui::WindowFrame FrameHooks::update_viewer(ui::App& app, ui::RootWindow& root, st
     desc.scene.reset();
   }
   // 14: a scripted run's read-back of this window.
-  const bool readback = wants_readback(app, root);
+  const bool asked = std::erase(readback_requests_, root.window_id) > 0;
+  const bool readback = wants_readback(app, root) || asked;
   if (readback) executor_->send(gfx::command::GoldenReadback{root.window_id});
   // 16
   if (st.hud.on) {

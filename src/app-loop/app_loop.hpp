@@ -202,6 +202,10 @@ class FrameHooks : public ui_shell::AppHooks {
   virtual RootViewer* root_viewer(ui_shell::App& app, ui_shell::RootWindow& root) { return nullptr; }
   // A scripted run asked for a read-back of this root window's next frame.
   virtual bool wants_readback(ui_shell::App& app, ui_shell::RootWindow& root) { return false; }
+  // A read-back of root window `window`'s next frame asked besides the
+  // scripted run's own (a capture of a satellite window); the next frame is
+  // built even when nothing changed, and its pixels reach `on_readback`.
+  void request_readback(WindowId window) { readback_requests_.push_back(window); }
   // A window that is gone: its pending render notices and its frame state
   // go with it.
   void forget_window(ui_shell::App& app, WindowId window) override;
@@ -244,6 +248,8 @@ class FrameHooks : public ui_shell::AppHooks {
   std::shared_ptr<ui_shell::PerfRecord> perf_record_;
   // (window, instant) of the unanswered inputs; a few windows at most.
   std::vector<std::pair<WindowId, double>> input_stamps_;
+  // Windows whose next frame is read back (`request_readback`).
+  std::vector<WindowId> readback_requests_;
 
  public:
   // The frame-thread performance report (DASH_PERF=1); none while off.

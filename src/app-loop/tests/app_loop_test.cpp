@@ -105,6 +105,23 @@ TEST_F(Loop, UnchangedDescriptionBuildsNoPacket) {
   EXPECT_EQ(handle->target_size(kMain), (std::pair<std::uint32_t, std::uint32_t>{300, 100}));
 }
 
+TEST_F(Loop, AnAskedReadBackBuildsTheIdleWindowsNextFrameOnce) {
+  int readbacks = 0;
+  hooks->on_readback = [&](WindowId w, float, const gfx::notice::Readback&) {
+    EXPECT_EQ(w, kMain);
+    ++readbacks;
+  };
+  redraw();
+  redraw();
+  ASSERT_FALSE(redraw().frame.packet);  // idle
+  hooks->request_readback(kMain);
+  hooks->request_readback(kMain + 1);  // no such window: nothing
+  EXPECT_TRUE(redraw().frame.packet);
+  EXPECT_EQ(readbacks, 1);
+  EXPECT_FALSE(redraw().frame.packet);  // taken once
+  EXPECT_EQ(readbacks, 1);
+}
+
 TEST_F(Loop, InlinePresentationClearsFreshAndReportsTheGeneration) {
   EXPECT_TRUE(app.roots[0].fresh);
   auto r = redraw();
