@@ -208,7 +208,9 @@ void EditorWindow::paint_chart(ui_paint::UiPainter& painter, const treechart::Tr
   for (const auto& line : chart.links) {
     link_points_.clear();
     for (const treechart::Point& q : line) link_points_.push_back(place(q));
-    if (link_points_.size() >= 2) painter.stroke_polyline(link_points_, chart.metrics.link_width * zoom, content, border);
+    // At least a pixel wide: a thinner line falls between sample points.
+    if (link_points_.size() >= 2)
+      painter.stroke_polyline(link_points_, std::max(chart.metrics.link_width * zoom, 1.0f), content, border);
   }
 
   for (const auto& c : card_texts_) c->used = false;
