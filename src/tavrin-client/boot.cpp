@@ -125,6 +125,37 @@ std::uint64_t wall_ms_now() {
 
 }  // namespace
 
+BuiltRoot build_root_content(ClientApp& c, const dashboard_gfx::ExecutorInfo& info, const os::Env& env,
+                             const std::optional<ui_shell::WorkerPool>& pool, bool main) {
+  BuiltRoot out;
+  // The viewer over the size's metrics and the kit's panels, with the
+  // executor's texture ceiling (direct drawing needs a multisampled target).
+  dashboard::ViewerMetrics vm;
+  vm.v = viewer_metrics(c.look->size, main);
+  auto viewer = dashboard::Viewer::create(*c.fonts, {}, vm, c.kit->panels);
+  viewer->set_texture_limit({info.max_texture_2d, info.ready && info.sample_count >= 2});
+  // The title-bar buttons, the theme, the viewer settings from the
+  // environment with their lines.
+  auto root = std::make_unique<ClientRoot>(modal_host_date(env), *c.fonts);
+  root->modal.with_access(nullptr, &c.people.directory);  // no team feed in this build
+  root->metrics = vm.v;
+  root->browser = browser_metrics(c.look->size);
+  root->buttons = window_loop::titlebar_buttons();
+  root->modal.seed = [] {
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    const auto secs = std::chrono::floor<std::chrono::seconds>(now);
+    return modal_seed(secs.count(), static_cast<std::uint32_t>((now - secs).count() % 1'000'000'000));
+  }();
+  out.lines = apply_viewer_settings(*viewer, env, pool.has_value());
+  // The viewer paints and routes the shared prompt and the modal host.
+  attach_root_modals(*root, *viewer, *c.fonts, c.registry.get());
+  auto dashboards = std::make_unique<RootDashboards>(std::move(viewer), *c.fonts, c.kit->panels, c.look, pool);
+  out.dashboards = dashboards.get();
+  root->viewer = std::move(dashboards);
+  out.root = std::move(root);
+  return out;
+}
+
 ui_shell::shell::BootResult boot_app(ui_shell::App& app, const ui_shell::shell::BootContext& context) {
   const os::Env env = os::Env::process();
   // 1. The root window.
@@ -168,33 +199,14 @@ ui_shell::shell::BootResult boot_app(ui_shell::App& app, const ui_shell::shell::
   c.kit = std::make_shared<DashboardKit>(
       build_dashboard_kit(*c.registry, *c.fonts, c.look, *c.theme_index, app.pipeline_pool, wall_ms_now()));
 
-  // 10. The viewer over the size's metrics and the kit's panels, with the
-  // executor's texture ceiling (direct drawing needs a multisampled target).
+  // 10, 13. The viewer with its title-bar buttons, theme, settings and the
+  // modal host it paints and routes.
   const dashboard_gfx::ExecutorInfo info = adapter->handle().info();
-  dashboard::ViewerMetrics vm;
-  vm.v = viewer_metrics(c.look->size, true);
-  auto viewer = dashboard::Viewer::create(*c.fonts, {}, vm, c.kit->panels);
-  viewer->set_texture_limit({info.max_texture_2d, info.ready && info.sample_count >= 2});
-
-  // 13. Finish the viewer: the title-bar buttons, the theme, the viewer
-  // settings from the environment with their lines.
-  auto root = std::make_unique<ClientRoot>(modal_host_date(env), *c.fonts);
-  root->metrics = vm.v;
-  root->browser = browser_metrics(c.look->size);
-  root->buttons = window_loop::titlebar_buttons();
-  root->modal.seed = [] {
-    const auto now = std::chrono::system_clock::now().time_since_epoch();
-    const auto secs = std::chrono::floor<std::chrono::seconds>(now);
-    return modal_seed(secs.count(), static_cast<std::uint32_t>((now - secs).count() % 1'000'000'000));
-  }();
+  BuiltRoot built = build_root_content(c, info, env, app.pipeline_pool, true);
+  write_lines(built.lines);
+  std::unique_ptr<ClientRoot> root = std::move(built.root);
+  RootDashboards* main_viewer = built.dashboards;
   *c.theme_index = root->theme;
-  write_lines(apply_viewer_settings(*viewer, env, app.pipeline_pool.has_value()));
-  // The viewer paints and routes the shared prompt and the modal host.
-  attach_root_modals(*root, *viewer, *c.fonts, c.registry.get());
-  auto dashboards =
-      std::make_unique<RootDashboards>(std::move(viewer), *c.fonts, c.kit->panels, c.look, app.pipeline_pool);
-  RootDashboards* main_viewer = dashboards.get();
-  root->viewer = std::move(dashboards);
 
   // 14. The document host of the mode: the mock store over the mock data
   // engine, or a replay of a capture (refused, exit 1, when it cannot be

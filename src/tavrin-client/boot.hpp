@@ -15,6 +15,7 @@
 // absent ports: the boot writes what it built and leaves them empty.
 #include <cstdint>
 #include <expected>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,7 +29,15 @@
 #include "ui-shell/app.hpp"
 #include "ui-shell/wrapper.hpp"
 
+namespace dashboard_gfx {
+struct ExecutorInfo;
+}
+
 namespace tavrin_client {
+
+class ClientRoot;
+struct ClientApp;
+class RootDashboards;
 
 // What the boot decided before building anything that connects.
 struct BootDecision {
@@ -62,6 +71,20 @@ base::CivilDate modal_host_date(const os::Env& env);
 
 // The shell's first-resume handler.
 ui_shell::shell::BootResult boot_app(ui_shell::App& app, const ui_shell::shell::BootContext& context);
+
+// A root window's content as the boot builds the main one (satellite root
+// windows are built the same way): the viewer over the look's size metrics
+// (`main`: the first window's) and the kit's panels with the executor's
+// texture ceiling, the title-bar buttons, the modal host and prompt the
+// viewer paints and routes, and the viewer settings read from `env`, whose
+// lines the caller writes.
+struct BuiltRoot {
+  std::unique_ptr<ClientRoot> root;
+  RootDashboards* dashboards = nullptr;  // the root's viewer
+  std::vector<std::string> lines;
+};
+BuiltRoot build_root_content(ClientApp& c, const dashboard_gfx::ExecutorInfo& info, const os::Env& env,
+                             const std::optional<ui_shell::WorkerPool>& pool, bool main);
 
 inline constexpr std::string_view kInitCompleteLine = "[app] init complete \xE2\x80\x94 entering event loop";
 inline constexpr std::string_view kViewerReadyLine = "[app] viewer ready (world restoring from the service)";

@@ -231,6 +231,11 @@ class ClientHooks final : public app_loop::FrameHooks {
   void seed_mock_dashboards(ui_shell::App& app, std::size_t root_index) override;
   void build_docked_browser(ui_shell::App& app) override;
   void close_root_window(ui_shell::App& app, std::size_t index, bool rehome, ui_shell::Reason reason) override;
+  // Satellite root windows (satellites.cpp): the window's content holding
+  // the request's pane or dashboard; a refused window sends it home.
+  std::unique_ptr<ui_shell::RootContent> build_satellite(ui_shell::App& app, const ui_shell::WindowRequest& request,
+                                                         const std::shared_ptr<window_loop::Window>& window) override;
+  void satellite_refused(ui_shell::App& app, const ui_shell::WindowRequest& request) override;
   // The pane drag between root windows (`App::panel_drag` mirrors it).
   void on_drag(ui_shell::App& app, std::size_t root_index) override;
   void end_drag(ui_shell::App& app) override;

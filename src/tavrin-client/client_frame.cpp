@@ -10,6 +10,7 @@
 #include "tavrin-client/dashboards.hpp"
 #include "tavrin-client/drain.hpp"
 #include "tavrin-client/root_input.hpp"
+#include "tavrin-client/satellites.hpp"
 #include "app-loop/input.hpp"
 #include "tavrin-client/golden_script.hpp"
 #include "tavrin-client/look.hpp"
@@ -55,6 +56,15 @@ bool step_clocks(ui_shell::App& app, std::int64_t unix_seconds, std::uint32_t na
 
 void on_titlebar_button(ui_shell::App& app, std::size_t index, std::size_t button) {
   TAVRIN_ASSERT(index < app.roots.size(), "a title-bar button of root window {} of {}", index, app.roots.size());
+  // A satellite's house button stands left of the three: its pane goes
+  // home, as the close button sends it.
+  if (has_house_button(app, index)) {
+    if (button == 0) {
+      app.hook().close_root_window(app, index, true, "input");
+      return;
+    }
+    --button;
+  }
   ui_shell::RootWindow& root = app.roots[index];
   ClientRoot* r = client_root(root);
   const auto buttons = r ? r->buttons : window_loop::titlebar_buttons();
@@ -78,7 +88,7 @@ void on_titlebar_button(ui_shell::App& app, std::size_t index, std::size_t butto
       if (index == 0) {
         app.hook().begin_close_flow(app);
       } else {
-        app.hook().close_root_window(app, index, false, "close");
+        app.hook().close_root_window(app, index, true, "input");
       }
       break;
     default: break;

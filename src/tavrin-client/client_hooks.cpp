@@ -12,6 +12,7 @@
 #include "tavrin-client/gallery.hpp"
 #include "tavrin-client/look.hpp"
 #include "tavrin-client/root_input.hpp"
+#include "tavrin-client/satellites.hpp"
 
 namespace tavrin_client {
 
@@ -155,6 +156,11 @@ void ClientHooks::drag_over(ui_shell::App& app) {
 // empty one is dropped). The window itself goes through the shell's steps.
 void ClientHooks::close_root_window(ui_shell::App& app, std::size_t index, bool rehome, ui_shell::Reason reason) {
   if (index == 0 || index >= app.roots.size()) return;
+  TAVRIN_ASSERT(app.init != nullptr, "close after init");
+  // A drag that started in this window or whose pane it holds ends first:
+  // the carried pane goes home before the window's dashboards are taken.
+  const ui_shell::WindowId id = app.roots[index].window_id;
+  if (app.panel_drag && (app.panel_drag->started_in == id || app.panel_drag->over == id)) end_drag(app);
   std::vector<dashboard::DashboardEntry> moved;
   PanePtr single;
   std::optional<PaneHome> home;
@@ -186,6 +192,13 @@ void ClientHooks::close_root_window(ui_shell::App& app, std::size_t index, bool 
   if (RootDashboards* main = main_dashboards(app)) {
     for (dashboard::DashboardEntry& e : moved) main->add_entry(std::move(e), false);
   }
+}
+
+void rehome_pane(ui_shell::App& app, std::optional<PaneHome> home, PanePtr pane, ui_shell::Reason reason) {
+  TAVRIN_ASSERT(app.init != nullptr, "restore after init");
+  ClientApp& c = client(app, "restore");
+  ClientDragWindows windows(app, c);
+  c.panes.rehome_pane(windows, std::move(home), std::move(pane), reason);
 }
 
 // The browser's window follows its drawer: shown while the browser is open

@@ -1,0 +1,182 @@
+#include "tavrin-client/satellites.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "app-loop/app_loop.hpp"
+#include "base/panic.hpp"
+#include "dashboard/dialog.hpp"
+#include "tavrin-client/boot.hpp"
+#include "tavrin-client/client_app.hpp"
+#include "tavrin-client/dashboards.hpp"
+#include "tavrin-client/look.hpp"
+#include "tavrin-client/startup.hpp"
+#include "ui-shell/secondary_windows.hpp"
+
+namespace tavrin_client {
+
+namespace {
+
+RootDashboards* dashboards_of(ui_shell::RootWindow& root) {
+  ClientRoot* r = client_root(root);
+  return r ? dynamic_cast<RootDashboards*>(r->viewer.get()) : nullptr;
+}
+
+std::size_t panes_of(const dashboard::Viewer& v) {
+  std::size_t n = 0;
+  for (const dashboard::DashboardEntry& e : v.dashboards)
+    if (e.content) n += e.content->panel_ids().size();
+  return n;
+}
+
+// Truncated toward zero into 32 bits, saturating; not-a-number is 0.
+std::int64_t truncate_i32(double v) {
+  if (std::isnan(v)) return 0;
+  constexpr double lo = std::numeric_limits<std::int32_t>::min(), hi = std::numeric_limits<std::int32_t>::max();
+  return static_cast<std::int64_t>(std::trunc(std::clamp(v, lo, hi)));
+}
+
+int saturate_int(std::int64_t v) {
+  return static_cast<int>(std::clamp<std::int64_t>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+}  // namespace
+
+std::optional<std::pair<int, int>> pane_window_position(std::optional<std::pair<int, int>> outer, float pointer_x,
+                                                        float pointer_y, double scale) {
+  if (!outer) return std::nullopt;
+  const std::int64_t dx = truncate_i32(static_cast<double>(pointer_x) * scale);
+  const std::int64_t dy = truncate_i32(static_cast<double>(pointer_y) * scale);
+  return std::pair<int, int>{saturate_int(std::int64_t{outer->first} + dx + kPaneWindowOffset),
+                             saturate_int(std::int64_t{outer->second} + dy + kPaneWindowOffset)};
+}
+
+std::uint64_t open_pane_window(ui_shell::App& app, std::uint64_t kind, SatellitePayload payload,
+                               window_loop::WindowAttributes attributes) {
+  const bool scripted = client(app, "open_pane_window").golden.has_value();
+  return ui_shell::request_window_with_attrs(app, kind, 0, std::make_shared<SatellitePayload>(std::move(payload)),
+                                             std::move(attributes), scripted);
+}
+
+// ---------------------------------------------------------------------------
+// The follow-ups of input
+
+void forget_shared_homes(ui_shell::App& app) {
+  for (ui_shell::RootWindow& root : app.roots) {
+    ClientRoot* r = client_root(root);
+    if (r == nullptr || !r->home) continue;
+    const RootDashboards* d = dashboards_of(root);
+    if (d != nullptr && panes_of(d->viewer()) >= 2) r->home.reset();
+  }
+}
+
+bool take_popped_pane(ui_shell::App& app, std::size_t index) {
+  TAVRIN_ASSERT(index < app.roots.size(), "a root window index the registry produced");
+  RootDashboards* d = dashboards_of(app.roots[index]);
+  if (d == nullptr) return false;
+  std::optional<dashboard::PopOut> out = d->viewer().take_pop_out();
+  if (!out || !out->pane) return false;
+  std::optional<PaneHome> home;
+  if (const auto placement = out->home_placement())
+    home = PaneHome{PaneHome::Kind::InLayout, *placement, out->dashboard_id, 0};
+  app.roots[index].push_reason("input");
+  if (index != 0) {
+    // Out of a satellite: back to where the satellite's own pane came from
+    // when nothing is left here, else a dashboard of its own.
+    ClientRoot* r = client_root(app.roots[index]);
+    std::optional<PaneHome> back;
+    if (panes_of(d->viewer()) == 0 && r != nullptr) back = std::exchange(r->home, std::nullopt);
+    rehome_pane(app, std::move(back), std::move(out->pane), "input");
+    return false;
+  }
+  // Out of the main window: a satellite of its own beside the pointer.
+  ui_shell::RootWindow& main = app.roots[0];
+  window_loop::WindowAttributes attributes = window_attributes(out->title, kPaneWindowWidth, kPaneWindowHeight);
+  if (main.window) {
+    attributes.position = pane_window_position(main.window->outer_position(), main.pointer_x, main.pointer_y,
+                                               app.hook().window_scale(app, main.window_id));
+  }
+  SatellitePayload payload;
+  payload.title = out->title;
+  payload.pane = std::move(out->pane);
+  payload.home = std::move(home);
+  open_pane_window(app, kPaneWindowKind, std::move(payload), std::move(attributes));
+  return true;
+}
+
+void close_emptied_satellite(ui_shell::App& app, std::size_t index) {
+  if (index == 0 || index >= app.roots.size()) return;
+  const RootDashboards* d = dashboards_of(app.roots[index]);
+  if (d != nullptr && panes_of(d->viewer()) > 0) return;
+  app.hook().close_root_window(app, index, false, "input");
+}
+
+// ---------------------------------------------------------------------------
+// The shell's answer
+
+std::unique_ptr<ui_shell::RootContent> build_satellite_root(ui_shell::App& app, const ui_shell::WindowRequest& request,
+                                                            const std::shared_ptr<window_loop::Window>& window) {
+  TAVRIN_ASSERT(app.init != nullptr, "spawn after init");
+  ClientApp& c = client(app, "spawn");
+  if (c.fonts == nullptr || !c.kit) return nullptr;
+  // The executor's texture ceiling, as the main window's viewer has it.
+  dashboard_gfx::ExecutorInfo info;
+  if (auto* adapter = dynamic_cast<app_loop::ExecutorAdapter*>(app.init->executor.get()))
+    info = adapter->handle().info();
+  BuiltRoot built = build_root_content(c, info, os::Env::process(), app.pipeline_pool, false);
+  ClientRoot& root = *built.root;
+  dashboard::Viewer& v = built.dashboards->viewer();
+  // The house button left of the window's buttons; the main window's
+  // content theme.
+  v.caption.icons.insert(v.caption.icons.begin(), std::string(kHouseIcon));
+  root.theme = built.dashboards->set_theme(*c.theme_index);
+  root.modal.settings.rows[kThemeRow].set_current(root.theme);
+  if (window) root.maximised = window->is_maximized();
+  auto* payload = static_cast<SatellitePayload*>(request.payload.get());
+  if (payload != nullptr) {
+    std::optional<dashboard::DashboardEntry> entry;
+    if (payload->dashboard) {
+      entry = std::move(*payload->dashboard);
+      payload->dashboard.reset();
+    } else if (payload->pane) {
+      entry = dashboard::dialog::placeholder_content(payload->title, c.kit->panels);
+      entry->content->insert_content(std::move(payload->pane), 0, std::nullopt);
+      entry->dirty = true;
+      root.home = std::move(payload->home);
+    }
+    // Shown flat at once, without a camera flight.
+    if (entry) v.select_now(v.add_dashboard(std::move(*entry)));
+  }
+  return std::move(built.root);
+}
+
+void refuse_satellite_request(ui_shell::App& app, const ui_shell::WindowRequest& request) {
+  auto* payload = static_cast<SatellitePayload*>(request.payload.get());
+  if (payload == nullptr) return;
+  if (payload->dashboard) {
+    if (RootDashboards* main = main_dashboards(app)) main->add_entry(std::move(*payload->dashboard), false);
+    payload->dashboard.reset();
+    app.roots[0].push_reason("input");
+    return;
+  }
+  if (payload->pane) rehome_pane(app, std::nullopt, std::move(payload->pane), "input");
+}
+
+bool has_house_button(ui_shell::App& app, std::size_t index) {
+  if (index == 0 || index >= app.roots.size()) return false;
+  const RootDashboards* d = dashboards_of(app.roots[index]);
+  return d != nullptr && !d->viewer().caption.icons.empty() && d->viewer().caption.icons.front() == kHouseIcon;
+}
+
+std::unique_ptr<ui_shell::RootContent> ClientHooks::build_satellite(ui_shell::App& app,
+                                                                   const ui_shell::WindowRequest& request,
+                                                                   const std::shared_ptr<window_loop::Window>& window) {
+  return build_satellite_root(app, request, window);
+}
+
+void ClientHooks::satellite_refused(ui_shell::App& app, const ui_shell::WindowRequest& request) {
+  refuse_satellite_request(app, request);
+}
+
+}  // namespace tavrin_client
