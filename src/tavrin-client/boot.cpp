@@ -17,6 +17,7 @@
 #include "tavrin-client/editor_host.hpp"
 #include "tavrin-client/golden_script.hpp"
 #include "tavrin-client/live_boot.hpp"
+#include "tavrin-client/live_host.hpp"
 #include "tavrin-client/logging.hpp"
 #include "tavrin-client/look.hpp"
 #include "tavrin-client/modal_hook.hpp"
@@ -190,7 +191,6 @@ ui_shell::shell::BootResult boot_app(ui_shell::App& app, const ui_shell::shell::
                                                 std::optional<EventPost>(post_through(app.proxy))});
   if (!live) refuse(live.error());
   c.live = std::move(*live);
-  if (c.live) refuse(live_client_refusal());
 
   // 9. Component kinds: the two data view kinds (the hub's component is
   // not part of this build, so its tabs open as the registry's
@@ -208,11 +208,10 @@ ui_shell::shell::BootResult boot_app(ui_shell::App& app, const ui_shell::shell::
   RootDashboards* main_viewer = built.dashboards;
   *c.theme_index = root->theme;
 
-  // 14. The document host of the mode: the mock store over the mock data
-  // engine, or a replay of a capture (refused, exit 1, when it cannot be
-  // opened). The live services are not part of this build, so a live run
-  // has none (its viewer stays empty).
-  if (d.mode.mode == RunMode::Mock || d.mode.mode == RunMode::Replay) {
+  // 14. The document host of the mode: the dashboards on the live
+  // dashboard service, the mock store over the mock data engine, or a
+  // replay of a capture (refused, exit 1, when it cannot be opened).
+  {
     auto builder = std::make_shared<document_host::DockContentBuilder>(*c.registry, c.kit->kit, c.kit->ctx,
                                                                        c.kit->panels);
     document_host::HostContext hctx;
@@ -224,6 +223,8 @@ ui_shell::shell::BootResult boot_app(ui_shell::App& app, const ui_shell::shell::
       auto started = start_replay_host(*d.mode.replay, env, std::move(hctx));
       if (!started) refuse(replay_arm_refusal(started.error()));
       c.host = std::move(*started);
+    } else if (c.live) {
+      c.host = start_live_host(*c.live, env, d.mode.capture, std::move(hctx));
     } else {
       c.host = start_mock_host(env, c.env_name, std::move(hctx));
     }

@@ -24,6 +24,7 @@
 #include "perf/perf.hpp"
 #include "tavrin-client/client_app.hpp"
 #include "tavrin-client/dashboards.hpp"
+#include "tavrin-client/session_drain.hpp"
 #include "tabpane/tab_box.hpp"
 #include "tavrin-client/tab_factories.hpp"
 
@@ -267,15 +268,8 @@ void drain_events(ui_shell::App& app) {
   TAVRIN_ASSERT(!app.roots.empty(), "frame after init");
   ClientRoot* main = client_root(app.roots[0]);
   if (main == nullptr || c.fonts == nullptr) return;
-  // 2. No server session in this build. 3. The status line, once: a run
-  // without a session keeps it.
-  if (!c.drain.status_shown) {
-    c.drain.status_shown = true;
-    if (RootDashboards* d = main_dashboards(app)) {
-      if (d->viewer().set_connection(dashboard::ConnectionStatus{std::string(kMockStatusLine), "globe", 0}))
-        app.roots[0].push_reason("damage");
-    }
-  }
+  // 2-4. Session events by lane, the status line, people and avatars.
+  drain_session_and_people(app);
   // 5. The document host.
   RootDashboards* dashboards = main_dashboards(app);
   if (dashboards == nullptr) return;

@@ -20,9 +20,11 @@
 #include "auth/rest.hpp"
 #include "base/debug.hpp"
 #include "base/log.hpp"
+#include "control-host/rpc_slot.hpp"
 #include "machine-shell/ports.hpp"
 #include "tavrin-client/app_mode.hpp"
 #include "tavrin-client/logging.hpp"
+#include "tavrin-client/session_drain.hpp"
 #include "tavrin-dashboard/shell.hpp"
 #include "tavrin-dataview/capture.hpp"
 #include "tavrin-user/shell.hpp"
@@ -33,6 +35,17 @@ namespace tavrin_client {
 namespace {
 
 constexpr std::string_view kLiveLogTarget = "tavrin_client";
+
+// The dashboard calls' answers go out over the session (refused while it is
+// not connected and authenticated).
+class SessionRpc final : public control_host::RpcSession {
+ public:
+  explicit SessionRpc(std::shared_ptr<auth::SessionShared> session) : session_(std::move(session)) {}
+  bool send(std::string_view json) override { return session_->send(std::string(json)); }
+
+ private:
+  std::shared_ptr<auth::SessionShared> session_;
+};
 
 // A notifier that posts one wake-up of `kind` on the sender.
 std::function<void()> live_waker(const EventPost& sender, std::uint64_t kind) {
@@ -73,22 +86,16 @@ void SessionLink::reset(std::shared_ptr<auth::SessionShared> to) {
   session = std::move(to);
 }
 
-LiveServices::LiveServices() = default;
+LiveServices::LiveServices() : drain(std::make_unique<SessionDrainState>()) {}
 LiveServices::~LiveServices() {
   // The machines that borrow the session and the clients go first; the
   // session itself (its thread joined) last.
+  asks.reset();
   users.reset();
   dashboard.reset();
   rest = {};
   link = {};
   session.reset();
-}
-
-Refusal live_client_refusal() {
-  return Refusal{
-      "[app] LIVE: the dashboards' live document host and the session's event drain are not part of this build -- "
-      "refusing to show an empty client (TAVRIN_LIVE=0 runs the mock)",
-      1, RefusalChannel::Logged};
 }
 
 // ---------------------------------------------------------------------------
@@ -201,8 +208,10 @@ std::expected<std::shared_ptr<LiveServices>, Refusal> start_live_services(RunMod
   // 8. The router's eight lanes.
   live->router = register_live_lanes(live->lanes);
 
-  // 9. The session link, reset to the new session.
+  // 9. The session link, reset to the new session; the ask queue answers
+  // over it.
   live->link.reset(shared);
+  live->asks = std::make_unique<control_host::RpcAsks>(std::make_shared<SessionRpc>(shared));
 
   // 10-13. The hub's fed shell and the slots' live arms: none in this build.
   // The control-plane pool they would ride was checked before connecting.

@@ -39,8 +39,13 @@ class DashboardShell;
 namespace tavrin_user {
 class UserShell;
 }
+namespace control_host {
+class RpcAsks;
+}
 
 namespace tavrin_client {
+
+struct SessionDrainState;  // session_drain.hpp
 
 // The router's lanes in registration order; a lane's index is its position.
 struct LaneSpec {
@@ -87,11 +92,17 @@ struct LiveServices {
   std::optional<auth::AuthSession> session;
   SessionLink link;
   LiveRest rest;
+  // Until the document host takes it into its `Live` arm.
   std::unique_ptr<tavrin_dashboard::DashboardShell> dashboard;
   ui_shell::Router router;
   LaneIndices lanes;
   // Absent when the user service's configuration failed.
   std::unique_ptr<tavrin_user::UserShell> users;
+  // The connection status and the one last shown (the drain's).
+  std::unique_ptr<SessionDrainState> drain;
+  // The dashboard calls' ask queue: the "rpc" lane offers it every frame;
+  // answers go back over the session.
+  std::unique_ptr<control_host::RpcAsks> asks;
 };
 
 struct LiveBootInputs {
@@ -102,10 +113,6 @@ struct LiveBootInputs {
   // The shell's wake-up sender; none: no notifier is bound.
   std::optional<EventPost> sender;
 };
-
-// The start-up's own end for a live run whose client cannot run on the live
-// services in this build (logged, exit 1).
-Refusal live_client_refusal();
 
 // MOCK and REPLAY: nothing (a null handle). LIVE and CAPTURE: the services,
 // or the first refusal (configurations, data admission, capture store,

@@ -234,7 +234,9 @@ bool FakeBackend::Impl::serve_rest(Conn& conn, http::request<http::string_body>&
   {
     std::lock_guard lock(mutex);
     if (bearer) authorised = rec.header("Authorization") == "Bearer " + *bearer;
-    auto it = routes.find({rec.method, path});
+    // A route for the whole target (with its query) before one for the path.
+    auto it = routes.find({rec.method, rec.target});
+    if (it == routes.end()) it = routes.find({rec.method, path});
     if (it != routes.end()) route = it->second;
     recorded.push_back(rec);
   }

@@ -98,6 +98,8 @@ class FakeBackend {
   void stop();
 
   // ---- REST ----
+  // `path` is matched against the request's whole target (path and query)
+  // first, then against its path alone.
   void route(std::string method, std::string path, Route r);
   // Requests without "Authorization: Bearer {token}" get 401.
   void require_bearer(std::optional<std::string> token);
@@ -160,3 +162,37 @@ std::vector<SampleEvent> sample_events();
 std::vector<std::string> malformed_events();
 
 }  // namespace fake_backend
+
+namespace fake_backend {
+
+// A small dashboard world as the dashboard service serves it: the signed-in
+// user, the PUBLIC ACCESS role with its grants, the user directory and a few
+// dashboards (each one version, its payload in the older layout shape).
+struct WorldDashboard {
+  std::int64_t id = 0;
+  std::string name;
+  std::string description;
+  std::string layout;  // the payload's "layout" JSON
+  // The payload's answer waits this long, so a test can fix the order in
+  // which the client's parallel loads land.
+  std::chrono::milliseconds payload_delay{0};
+};
+struct WorldUser {
+  std::int64_t id = 0;
+  std::string email;
+  std::string display_name;
+};
+struct DashboardWorld {
+  WorldUser me;
+  std::vector<WorldUser> people;  // the directory (me included)
+  std::vector<WorldDashboard> dashboards;
+};
+// The world the live client's scripted runs show: three dashboards of Ana
+// Lind's, whose payloads land 250 ms apart in listing order.
+DashboardWorld sample_dashboard_world();
+// Routes every request of the dashboard machine's world, listing, loads and
+// payloads, and the user service's directory, for `world`.
+void serve_dashboard_world(FakeBackend& backend, const DashboardWorld& world);
+
+}  // namespace fake_backend
+

@@ -1,5 +1,7 @@
 // fake-backend: the loopback back-end as a program, for running the client
-// against it by hand. Prints its port, serves until standard input closes.
+// against it by hand (TAVRIN_LIVE=1 with the printed REST_URL and CHAT_URL):
+// the sample dashboard world. Prints its port, serves until standard input
+// closes.
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -8,8 +10,7 @@
 
 int main() {
   fake_backend::FakeBackend server;
-  server.route("GET", "/api/auth/role", fake_backend::Route{.body = "[]"});
-  server.route("GET", "/api/auth/user", fake_backend::Route{.body = "[]"});
+  fake_backend::serve_dashboard_world(server, fake_backend::sample_dashboard_world());
   std::printf("REST_URL=%s\nCHAT_URL=%s\n", server.rest_url().c_str(), server.chat_url().c_str());
   std::fflush(stdout);
   std::string line;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <fstream>
@@ -16,6 +17,10 @@
 
 #include "auth/rest.hpp"
 #include "fake_backend.hpp"
+#include "document-host/content.hpp"
+#include "document-host/persist_host.hpp"
+#include "tavrin-client/live_host.hpp"
+#include "tavrin-client/session_drain.hpp"
 #include "tavrin-client/tests/temp_dir.hpp"
 #include "tavrin-dashboard/shell.hpp"
 #include "tavrin-user/shell.hpp"
@@ -225,6 +230,94 @@ TEST_F(LiveBoot, MockAndReplayRunsBuildNothing) {
   }
   std::this_thread::sleep_for(100ms);
   EXPECT_EQ(backend_.sessions_opened(), 0);
+}
+
+// Restores nothing: records the titles of the dashboards the host opened.
+class LiveTitles final : public document_host::ContentBuilder {
+ public:
+  document_host::BuiltContent build_document(std::string title, const dashboard_persist::DefinitionDoc&,
+                                             const dashboard_persist::DashboardViewState&,
+                                             const document_host::ConfigHalves&) override {
+    return {dashboard::DashboardEntry{std::move(title), nullptr, ++key_, true, false}, {}};
+  }
+  void service_data_tabs(dashboard::DashboardEntry&) override {}
+  std::pair<dashboard::DashboardEntry, bool> build_unavailable(std::string_view) override {
+    return {dashboard::DashboardEntry{"Unavailable", nullptr, ++key_, true, false}, true};
+  }
+  dashboard::DashboardEntry build_text_lines(std::string title, std::string,
+                                             std::vector<document_host::TextLine>) override {
+    return dashboard::DashboardEntry{std::move(title), nullptr, ++key_, false, false};
+  }
+
+ private:
+  std::uint64_t key_ = 5000;
+};
+
+TEST_F(LiveBoot, TheLiveHostOpensTheServicesDashboardsOnceTheSessionSignsIn) {
+  const auto world = fake_backend::sample_dashboard_world();
+  fake_backend::serve_dashboard_world(backend_, world);
+  auto live = start(RunMode::Live);
+  ASSERT_TRUE(live) << live.error().message;
+  LiveServices& s = **live;
+  LiveTitles builder;
+  document_host::HostContext ctx;
+  ctx.builder = &builder;
+  auto host = start_live_host(s, *env_, std::nullopt, ctx);
+  // The host took the dashboard shell into its live arm.
+  EXPECT_FALSE(s.dashboard);
+  tavrin_dashboard::DashboardShell* shell = live_dashboard_shell(*host);
+  ASSERT_NE(shell, nullptr);
+  EXPECT_EQ(host->mode(), document_host::HostMode::Live);
+  ASSERT_NE(host->data_hub(), nullptr);
+  // Before sign-in nothing is known and nothing opens.
+  EXPECT_FALSE(host->principal_id());
+  // The drain's part: the session's items by lane (the dashboard lane to the
+  // shell), then the host's pump.
+  LaneArms arms;
+  arms.live[s.lanes.dashboard] = [shell](const auth::SessionEvent& e) { shell->ingest(e); };
+  std::vector<std::string> opened;
+  ConnectionStatus& status = s.drain->status;
+  EXPECT_EQ(status.kind, ConnectionKind::Connecting);
+  const bool all = live_eventually([&] {
+    std::vector<auth::SessionEvent> batch = s.link.session->take_events();
+    if (!batch.empty()) {
+      apply_status_items(status, batch);
+      deliver_batch(batch, s.router, s.lanes, arms, [](std::string_view) {});
+    }
+    for (document_host::Arrival& a : host->pump_outcomes()) opened.push_back(a.content.name);
+    return opened.size() >= world.dashboards.size();
+  });
+  ASSERT_TRUE(all) << opened.size();
+  std::sort(opened.begin(), opened.end());
+  EXPECT_EQ(opened, (std::vector<std::string>{"FX Desk", "Flow Monitor", "Risk Overview"}));
+  EXPECT_EQ(status.kind, ConnectionKind::Connected);
+  EXPECT_EQ(status.server, "fake-1");
+  EXPECT_EQ(host->principal_id(), std::optional<std::string>(world.me.email));
+  // Each dashboard's payload was fetched by its own address.
+  std::size_t payloads = 0;
+  for (const auto& r : backend_.requests()) payloads += r.target.starts_with("/api/asset-payload?payloadURI=p%2F10");
+  EXPECT_EQ(payloads, world.dashboards.size());
+}
+
+TEST_F(LiveBoot, TheLiveHostKeepsItsRecordsWhereTheCaptureKindSays) {
+  struct Case {
+    std::optional<bool> passive;  // none: no capture
+    bool passive_line;
+    bool capture_state;
+  };
+  for (const Case c : {Case{std::nullopt, false, false}, Case{true, true, false}, Case{false, false, true}}) {
+    const std::string dir = (tmp_.path() / (c.passive ? (*c.passive ? "passive" : "active") : "none")).string();
+    std::optional<CaptureSetting> capture;
+    if (c.passive) capture = CaptureSetting{dir, *c.passive};
+    auto live = start(c.passive ? RunMode::Capture : RunMode::Live, {}, capture);
+    ASSERT_TRUE(live) << live.error().message;
+    ::testing::internal::CaptureStderr();
+    auto host = start_live_host(**live, *env_, capture, document_host::HostContext{});
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.find(kPassiveCaptureLine) != std::string::npos, c.passive_line) << err;
+    EXPECT_EQ(host->record_dir() == std::filesystem::path(dir) / "capture-state", c.capture_state)
+        << host->record_dir();
+  }
 }
 
 TEST(LiveLanes, EightLanesInOrderWithTheDataLaneAddresses) {

@@ -1,0 +1,382 @@
+// The head of the drain: session events by lane, the status line, people.
+//
+// Sections:
+//   1. connection status and its line
+//   2. lanes
+//   3. people and avatars (the step on its ports)
+//   4. the steps on the application
+#include "tavrin-client/session_drain.hpp"
+
+#include <algorithm>
+#include <fmt/format.h>
+
+#include "app-loop/app_loop.hpp"
+#include "base/log.hpp"
+#include "base/panic.hpp"
+#include "base/pixel.hpp"
+#include "control-host/rpc_slot.hpp"
+#include "dashboard-gfx/frame.hpp"
+#include "document-host/persist_host.hpp"
+#include "perf/perf.hpp"
+#include "tavrin-client/client_app.hpp"
+#include "tavrin-client/dashboards.hpp"
+#include "tavrin-client/live_boot.hpp"
+#include "tavrin-client/live_host.hpp"
+#include "tavrin-dashboard/shell.hpp"
+#include "tavrin-user/shell.hpp"
+
+namespace tavrin_client {
+
+// ---------------------------------------------------------------------------
+// 1. Connection status and its line
+
+bool operator==(const ConnectionStatus& a, const ConnectionStatus& b) {
+  if (a.kind != b.kind) return false;
+  switch (a.kind) {
+    case ConnectionKind::Connecting: return a.attempt == b.attempt;
+    case ConnectionKind::Connected: return a.user == b.user && a.server == b.server;
+    case ConnectionKind::NoSession:
+    case ConnectionKind::Disconnected: return true;
+  }
+  return true;
+}
+
+StatusLine status_line(const ConnectionStatus& status, std::string_view env) {
+  switch (status.kind) {
+    case ConnectionKind::NoSession: return {"Mock services \xC2\xB7 local, no server session", 0};
+    case ConnectionKind::Connecting:
+      if (status.attempt == 0) return {fmt::format("Connecting \xE2\x80\xA6 {}", env), 1};
+      return {fmt::format("Reconnecting \xE2\x80\xA6 {} (attempt {})", env, status.attempt), 1};
+    case ConnectionKind::Connected:
+      return {fmt::format("Connected \xC2\xB7 {} \xC2\xB7 {} \xC2\xB7 server {}", env, status.user, status.server), 0};
+    case ConnectionKind::Disconnected: return {fmt::format("Disconnected \xC2\xB7 {}", env), 2};
+  }
+  return {};
+}
+
+void apply_status_items(ConnectionStatus& status, const std::vector<auth::SessionEvent>& batch) {
+  for (const auth::SessionEvent& item : batch) {
+    if (const auto* a = std::get_if<auth::event::Authenticated>(&item)) {
+      status = ConnectionStatus{ConnectionKind::Connected, 0, a->user_email, a->server_version};
+    } else if (std::holds_alternative<auth::event::Disconnected>(item)) {
+      status = ConnectionStatus{ConnectionKind::Disconnected, 0, {}, {}};
+    } else if (const auto* r = std::get_if<auth::event::Reconnecting>(&item)) {
+      status = ConnectionStatus{ConnectionKind::Connecting, r->attempt, {}, {}};
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// 2. Lanes
+
+std::optional<std::string_view> empty_arm_line(std::size_t index) {
+  static constexpr std::array<std::string_view, 8> kLines = {
+      "[service-slot] session event on the mock/replay arm; dropped -- no session exists here\n",
+      "[hub] a session frame reached the MOCK feed; dropped\n",
+      "[agent-slot] session event on the mock arm; dropped -- no session exists here\n",
+      "[asset-slot] session event on the mock arm; dropped -- no session exists here\n",
+      "[team-slot] session event on the mock arm; dropped -- no session exists here\n",
+      "",
+      "[wire-slot] session event on the mock arm; dropped -- no session exists here\n",
+      "",
+  };
+  if (index >= kLines.size() || kLines[index].empty()) return std::nullopt;
+  return kLines[index];
+}
+
+void deliver_batch(const std::vector<auth::SessionEvent>& batch, const ui_shell::Router& router,
+                   const LaneIndices& lanes, LaneArms& arms, const std::function<void(std::string_view)>& print) {
+  // 4. The frames as the router reads them; status items are not routed.
+  std::vector<ui_shell::SessionEvent> frames;
+  std::vector<std::size_t> at;  // the batch position of each routed frame
+  for (std::size_t i = 0; i < batch.size(); ++i) {
+    if (const auto* m = std::get_if<auth::event::Message>(&batch[i])) {
+      frames.push_back(ui_shell::SessionEvent{m->message.type_id, m->message.text});
+      at.push_back(i);
+    }
+  }
+  ui_shell::RouteResult routed = ui_shell::router::route(router, frames);
+  // 5. Unclaimed notifications: one warning for the batch, to the log only.
+  if (auto summary = ui_shell::router::describe_undeclared(routed)) base::log::warn("tavrin_client", "{}", *summary);
+  // 6. Lane after lane in the table's order, each lane's frames in batch
+  // order.
+  const std::array<std::size_t, 8> order = {lanes.dashboard, lanes.hub,  lanes.agent, lanes.asset,
+                                            lanes.team,      lanes.data, lanes.wire,  lanes.rpc};
+  for (std::size_t t = 0; t < order.size(); ++t) {
+    const std::size_t lane = order[t];
+    TAVRIN_ASSERT(lane < routed.lanes.size() && lane < arms.live.size(), "a registered lane");
+    std::vector<std::size_t> items;
+    for (const std::size_t f : routed.lanes[lane]) items.push_back(at[f]);
+    if (t == 0 && arms.live[lane]) {
+      // The dashboard machine also takes the status items, in batch order.
+      for (std::size_t i = 0; i < batch.size(); ++i) {
+        if (!std::holds_alternative<auth::event::Message>(batch[i])) items.push_back(i);
+      }
+      std::sort(items.begin(), items.end());
+    }
+    for (const std::size_t i : items) {
+      if (t == order.size() - 1) {
+        // "rpc": offered to the ask queue whatever the mode.
+        const auto& m = std::get<auth::event::Message>(batch[i]).message;
+        if (arms.asks != nullptr) arms.asks->offer_message(m.type_id, m.text);
+      } else if (arms.live[lane]) {
+        arms.live[lane](batch[i]);
+      } else if (const auto line = empty_arm_line(t)) {
+        if (print) print(*line);
+      }
+    }
+  }
+  // 7. The batch is the caller's, released after the last lane.
+}
+
+// ---------------------------------------------------------------------------
+// 3. People and avatars
+
+std::uint32_t avatar_photo_px(float s) { return base::scaled_px(40.0f, s); }
+
+void run_people_step(PeopleStepPorts& p) {
+  TAVRIN_ASSERT(p.directory != nullptr && p.state != nullptr && p.users != nullptr, "the people step's ports");
+  identity_core::Directory& directory = *p.directory;
+  PeopleDrain& state = *p.state;
+  UsersSlot& users = *p.users;
+  // 1. The first people listing, once the principal is known.
+  if (!state.users_requested && p.principal) {
+    users.open();
+    state.users_requested = true;
+  }
+  // 2. The dashboard machine's principal changed (live arm only).
+  if (p.take_principal_changed && p.take_principal_changed()) users.refresh();
+  // 3. The principal to the users slot, once per change.
+  if (p.principal && state.last_principal != p.principal) {
+    users.set_principal(*p.principal);
+    state.last_principal = p.principal;
+  }
+  // 4. Replies.
+  const std::uint64_t generation = directory.revision();
+  if (take_user_replies(directory, state.book, users)) {
+    auto photos = std::exchange(state.book.pending, {});
+    auto dropped = std::exchange(state.book.done, {});
+    for (AvatarSink* sink : p.sinks) {
+      for (const auto& [key, photo] : photos) sink->put_photo(key, photo);
+      for (const auto& key : dropped) sink->forget_photo(key);
+    }
+    if (!photos.empty() || !dropped.empty()) {
+      perf::count("live.users.delivered", 1);
+      if (p.damage_on_delivery && p.damage_windows) p.damage_windows();
+    }
+  }
+  // 5. People changed.
+  if (directory.revision() != generation) {
+    const std::vector<identity_core::User> people = directory.people();
+    if (p.host_directory) p.host_directory();
+    if (p.machine_people) p.machine_people(people);
+    // The hub's directory and its live shell's people: no hub in this build.
+    request_photos(directory, state.book, users, avatar_photo_px(p.scale));
+  }
+  // 6. Wanted photos: the sinks in order, then the secondary windows'.
+  std::vector<WantedPhoto> wanted;
+  for (AvatarSink* sink : p.sinks) {
+    auto w = sink->wanted_photos();
+    wanted.insert(wanted.end(), w.begin(), w.end());
+  }
+  for (std::vector<WantedPhoto>* list : p.secondary_wanted) {
+    wanted.insert(wanted.end(), list->begin(), list->end());
+    list->clear();
+  }
+  const bool asked = want_photos(directory, state.book, users, wanted);
+  // 7. Busy.
+  if (asked || (!users.live() && users.busy())) perf::count("live.users.busy", 1);
+}
+
+// ---------------------------------------------------------------------------
+// 4. The steps on the application
+
+namespace {
+
+namespace de = identity_core::directory_event;
+
+// The live arm of the users slot: the user machine's shell. Its replies are
+// taken after a pump of the shell (its requests go out, its answers land).
+class LiveUsersSlot final : public UsersSlot {
+ public:
+  explicit LiveUsersSlot(tavrin_user::UserShell& shell) : shell_(shell) {}
+  bool live() const override { return true; }
+  void open() override { shell_.start(); }
+  void refresh() override { shell_.refresh(); }
+  void set_principal(const std::string&) override {}
+  void request(const identity_core::AvatarKey& key, std::uint32_t size) override { shell_.request(key, size); }
+  std::vector<identity_core::DirectoryEvent> take_replies() override {
+    shell_.pump();
+    std::vector<identity_core::DirectoryEvent> out;
+    for (tavrin_user::UserEvent& e : shell_.take_events()) {
+      std::visit(
+          [&](auto& v) {
+            using T = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<T, tavrin_user::user_event::Me>) out.emplace_back(de::Me{std::move(v.user)});
+            else if constexpr (std::is_same_v<T, tavrin_user::user_event::Directory>)
+              out.emplace_back(de::Users{std::move(v.users)});
+            else if constexpr (std::is_same_v<T, tavrin_user::user_event::Tile>)
+              out.emplace_back(de::Photo{std::move(v.image), std::move(v.key), v.size});
+            else if constexpr (std::is_same_v<T, tavrin_user::user_event::NoPhoto>)
+              out.emplace_back(de::NoPhoto{std::move(v.key)});
+            else out.emplace_back(de::Failed{std::move(v.error), v.ticket});
+          },
+          e);
+    }
+    return out;
+  }
+  bool busy() const override { return shell_.is_busy(); }
+
+ private:
+  tavrin_user::UserShell& shell_;
+};
+
+// A root window's viewer: it keeps which people have a picture (by their
+// key's hash) and asks for the ones its chrome shows.
+class ViewerAvatarSink final : public AvatarSink {
+ public:
+  explicit ViewerAvatarSink(dashboard::Viewer& v) : v_(v) {}
+  void put_photo(const identity_core::AvatarKey& key, const identity_core::AvatarImage&) override {
+    const std::uint64_t h = key.hash();
+    v_.put(h, dashboard::AvatarPicture{static_cast<std::uint32_t>(h), static_cast<std::uint32_t>(h >> 32)});
+  }
+  void forget_photo(const identity_core::AvatarKey& key) override { v_.forget(key.hash()); }
+  std::vector<WantedPhoto> wanted_photos() override {
+    std::vector<WantedPhoto> out;
+    for (const dashboard::AvatarRequest& r : v_.take_requests()) out.push_back(WantedPhoto{r.key, r.size});
+    return out;
+  }
+
+ private:
+  dashboard::Viewer& v_;
+};
+
+// The render executor: a copy of the picture goes to its image table under
+// the person's key hash, which the viewer's overlay names.
+class ExecutorAvatarSink final : public AvatarSink {
+ public:
+  explicit ExecutorAvatarSink(dashboard_gfx::ExecutorHandle& h) : h_(h) {}
+  void put_photo(const identity_core::AvatarKey& key, const identity_core::AvatarImage& photo) override {
+    auto payload = std::make_shared<dashboard_gfx::ImagePayload>();
+    payload->bytes = photo.pixels;
+    payload->tag = photo.size;
+    h_.send(dashboard_gfx::command::ImagePut{key.hash(), std::move(payload)});
+  }
+  void forget_photo(const identity_core::AvatarKey& key) override {
+    h_.send(dashboard_gfx::command::ImageForget{key.hash()});
+  }
+  std::vector<WantedPhoto> wanted_photos() override { return {}; }
+
+ private:
+  dashboard_gfx::ExecutorHandle& h_;
+};
+
+void session_print_line(ui_shell::App& app, std::string_view line) {
+  if (app.print) app.print(line);
+  else std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
+void show_connection_status(ui_shell::App& app, ClientApp& c) {
+  RootDashboards* main = main_dashboards(app);
+  std::optional<StatusLine> line;
+  if (c.live) {
+    SessionDrainState& s = *c.live->drain;
+    if (!s.shown || !(*s.shown == s.status)) {
+      s.shown = s.status;
+      line = status_line(s.status, c.env_name);
+    }
+  } else if (!c.drain.status_shown) {
+    line = status_line(ConnectionStatus{}, c.env_name);
+  }
+  c.drain.status_shown = true;
+  if (!line || main == nullptr) return;
+  if (main->viewer().set_connection(dashboard::ConnectionStatus{line->text, std::string(kStatusIcon), line->kind}))
+    app.roots[0].push_reason("damage");
+}
+
+void drain_people_step(ui_shell::App& app, ClientApp& c) {
+  PeopleDrain& state = *c.people.drain;
+  std::unique_ptr<LiveUsersSlot> live_users;
+  UsersSlot* users = nullptr;
+  if (c.live && c.live->users) {
+    live_users = std::make_unique<LiveUsersSlot>(*c.live->users);
+    users = live_users.get();
+  } else {
+    if (!state.mock) state.mock = std::make_unique<MockUsers>(c.people);
+    users = state.mock.get();
+  }
+  PeopleStepPorts p;
+  p.directory = &c.people.directory;
+  p.state = &state;
+  p.users = users;
+  p.principal = c.host->principal_id();
+  if (tavrin_dashboard::DashboardShell* shell = live_dashboard_shell(*c.host)) {
+    p.take_principal_changed = [shell] { return shell->take_directory_flag(); };
+    p.machine_people = [shell](const std::vector<identity_core::User>& people) { shell->set_directory(people); };
+  }
+  p.host_directory = [&c] { c.host->set_people(&c.people.directory); };
+  std::vector<std::unique_ptr<AvatarSink>> sinks;
+  for (ui_shell::RootWindow& root : app.roots) {
+    ClientRoot* r = client_root(root);
+    if (auto* d = r ? dynamic_cast<RootDashboards*>(r->viewer.get()) : nullptr)
+      sinks.push_back(std::make_unique<ViewerAvatarSink>(d->viewer()));
+  }
+  if (app.init) {
+    if (auto* adapter = dynamic_cast<app_loop::ExecutorAdapter*>(app.init->executor.get()))
+      sinks.push_back(std::make_unique<ExecutorAvatarSink>(adapter->handle()));
+  }
+  for (auto& s : sinks) p.sinks.push_back(s.get());
+  // The secondary windows' bodies keep no wanted photos in this build.
+  p.damage_on_delivery = !app.init || !app.init->executor || !app.init->executor->is_threaded();
+  p.damage_windows = [&app] {
+    for (ui_shell::RootWindow& root : app.roots) root.push_reason("damage");
+    for (ui_shell::SecondaryWindow* w : {app.browser ? &*app.browser : nullptr,
+                                         app.assistants[0] ? &*app.assistants[0] : nullptr,
+                                         app.assistants[1] ? &*app.assistants[1] : nullptr,
+                                         app.inspector ? &*app.inspector : nullptr, app.editor ? &*app.editor : nullptr,
+                                         app.teams ? &*app.teams : nullptr}) {
+      if (w != nullptr) w->push_reason("damage");
+    }
+  };
+  if (!app.roots.empty() && app.roots[0].window) {
+    const double s = app.roots[0].window->scale_factor();
+    p.scale = s > 0 ? static_cast<float>(s) : 1.0f;
+  }
+  run_people_step(p);
+}
+
+// The live arms of this build's lanes.
+LaneArms session_lane_arms(ClientApp& c, LiveServices& live) {
+  LaneArms arms;
+  if (tavrin_dashboard::DashboardShell* shell = c.host ? live_dashboard_shell(*c.host) : nullptr) {
+    arms.live[live.lanes.dashboard] = [shell](const auth::SessionEvent& item) { shell->ingest(item); };
+  }
+  // The hub, agent, asset, team, data and wire slots stand on their empty
+  // arms: their machines are not part of this build.
+  arms.asks = live.asks.get();
+  return arms;
+}
+
+}  // namespace
+
+void drain_session_and_people(ui_shell::App& app) {
+  ClientApp& c = client(app, "drain");
+  if (!c.host) return;
+  // 2. Session events (live runs only: a session and a router).
+  if (LiveServices* live = c.live.get(); live != nullptr && live->link.session) {
+    std::vector<auth::SessionEvent> batch = live->link.session->take_events();
+    if (!batch.empty()) {
+      // The agent feed's watch changes would grow the agent lane here; the
+      // agent feed is not part of this build.
+      apply_status_items(live->drain->status, batch);
+      LaneArms arms = session_lane_arms(c, *live);
+      deliver_batch(batch, live->router, live->lanes, arms, [&app](std::string_view line) { session_print_line(app, line); });
+    }
+  }
+  // 3. The status line.
+  show_connection_status(app, c);
+  // 4. People and avatars.
+  drain_people_step(app, c);
+}
+
+}  // namespace tavrin_client

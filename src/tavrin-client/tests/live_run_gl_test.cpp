@@ -1,0 +1,173 @@
+// The real program in a LIVE run against the loopback back-end, under the
+// display: the session signs in, the dashboard service's world lands and a
+// scripted run captures the main window (golden docs/live-start.png) and
+// exits 0; the credential travels to the service and never reaches standard
+// error; a refused live start (exit 1) and an unknown scene (exit 2) end
+// before any session is opened.
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "auth/credential.hpp"
+#include "fake_backend.hpp"
+#include "gpu/testing/png.hpp"
+#include "os/env.hpp"
+#include "ui-paint/testing/golden.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// What the service knows the user by: it answers registration with it, and
+// REST calls without it as bearer are refused.
+constexpr std::string_view kLiveToken = "tok-Live-7Qz9";
+
+struct LiveProgramRun {
+  int exit_code = -1;
+  std::string err;
+};
+
+class LiveRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string tmpl = (fs::temp_directory_path() / "live-run-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+    dir_ = tmpl;
+    fake_backend::serve_dashboard_world(backend_, fake_backend::sample_dashboard_world());
+    fake_backend::RegistrationAnswer answer;
+    answer.user_email = "ana.lind@tavrin.example";
+    answer.secure_id = std::string(kLiveToken);
+    answer.server_version = "fake-1";
+    backend_.set_registration(fake_backend::RegistrationMode::Answer, answer);
+    backend_.require_bearer(std::string(kLiveToken));
+    // The stored credential of the run's environment (PROD by default).
+    const os::Env env = os::Env::from_map({{"XDG_DATA_HOME", (dir_ / "data").string()}});
+    auto path = auth::session::secret_path("PROD", env);
+    ASSERT_TRUE(path) << "no credential path";
+    std::ofstream(*path) << kLiveToken << "\n";
+  }
+  void TearDown() override {
+    backend_.stop();
+    fs::remove_all(dir_);
+  }
+
+  // Runs the program live against the back-end with the display of this
+  // test, a private home and data folder, a 1600 x 900 window and `extra`.
+  LiveProgramRun run(const std::map<std::string, std::string>& extra) {
+    std::map<std::string, std::string> env;
+    for (const char* keep : {"DISPLAY", "XAUTHORITY", "XDG_RUNTIME_DIR", "PATH", "LD_LIBRARY_PATH",
+                             "LIBGL_ALWAYS_SOFTWARE", "GALLIUM_DRIVER", "ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS",
+                             "TSAN_OPTIONS"}) {
+      if (const char* v = std::getenv(keep)) env[keep] = v;
+    }
+    env["HOME"] = dir_.string();
+    env["XDG_DATA_HOME"] = (dir_ / "data").string();
+    env["XDG_STATE_HOME"] = (dir_ / "state").string();
+    env["XDG_CACHE_HOME"] = (dir_ / "cache").string();
+    env["TAVRIN_LIVE"] = "1";
+    env["REST_URL"] = backend_.rest_url();
+    env["CHAT_URL"] = backend_.chat_url();
+    env["DASH_WINDOW"] = "1600x900";
+    env["DASH_TODAY"] = "20260805";
+    env["DASH_GOLDEN_DIR"] = dir_.string();
+    for (const auto& [k, v] : extra) env[k] = v;
+    std::vector<std::string> texts;
+    for (const auto& [k, v] : env) texts.push_back(k + "=" + v);
+    std::vector<char*> envp;
+    for (std::string& t : texts) envp.push_back(t.data());
+    envp.push_back(nullptr);
+    const std::string err_path = (dir_ / "stderr.txt").string();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    std::string program = TAVRIN_CLIENT_BINARY;
+    char* argv[] = {program.data(), nullptr};
+    pid_t pid = 0;
+    LiveProgramRun out;
+    const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) {
+      out.err = "could not start " + program + ": " + std::strerror(rc);
+      return out;
+    }
+    int status = 0;
+    if (::waitpid(pid, &status, 0) == pid) {
+      if (WIFEXITED(status)) out.exit_code = WEXITSTATUS(status);
+      if (WIFSIGNALED(status)) out.err = "ended by signal " + std::to_string(WTERMSIG(status)) + "\n";
+    }
+    std::ifstream f(err_path);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    out.err += ss.str();
+    return out;
+  }
+
+  fs::path dir_;
+  fake_backend::FakeBackend backend_;
+};
+
+TEST_F(LiveRun, TheMainWindowShowsTheServicesDashboardsAndTheRunEndsWithZero) {
+  const LiveProgramRun r = run({{"DASH_GOLDEN", "ring"}});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  // The live boot's lines before the host's, the host's before the loop.
+  std::size_t last = 0;
+  for (const std::string_view line :
+       {"[router] lane dashboard registered over", "[router] lane rpc registered over []",
+        "[app] LIVE: production service, env PROD", "[app] viewer ready (world restoring from the service)",
+        "[app] init complete", "[persist] signed in as ana.lind@tavrin.example: restoring the workspace",
+        "[persist] first run for ana.lind@tavrin.example: opening 3 readable dashboards"}) {
+    const std::size_t at = r.err.find(line);
+    ASSERT_NE(at, std::string::npos) << line << "\nin:\n" << r.err;
+    EXPECT_GE(at, last) << line;
+    last = at;
+  }
+  EXPECT_EQ(r.err.find("refusing"), std::string::npos) << r.err;
+  // The credential went to the service (every REST call carried it) and
+  // never to standard error.
+  EXPECT_GE(backend_.sessions_opened(), 1);
+  for (const auto& req : backend_.requests()) EXPECT_EQ(req.header("Authorization"), "Bearer " + std::string(kLiveToken));
+  EXPECT_EQ(r.err.find(kLiveToken), std::string::npos) << r.err;
+  const std::string path = (dir_ / "ring@1.00.png").string();
+  ASSERT_NE(r.err.find("[golden] done: " + path), std::string::npos) << r.err;
+  ui_paint_testing::Frame frame;
+  ASSERT_TRUE(gpu_testing::read_png(path, frame.rgba, frame.width, frame.height)) << path;
+  EXPECT_EQ(frame.width, 1600u);
+  EXPECT_EQ(frame.height, 900u);
+  ui_paint_testing::expect_golden(frame, ui_paint_testing::docs_picture("live-start.png"));
+}
+
+TEST_F(LiveRun, RefusedStartsEndBeforeAnySessionOpens) {
+  struct Case {
+    std::map<std::string, std::string> env;
+    int exit_code;
+    std::string_view says;
+  };
+  const Case cases[] = {
+      {{{"DASH_GOLDEN", "no-such-scene"}}, 2, "is not a scene"},
+      {{{"DASH_DATA_PREP_LIMIT", "0"}}, 1, "DASH_DATA_PREP_LIMIT"},
+      {{{"DASH_CAPTURE", (dir_ / "plain-file" / "cap").string()}}, 1, "[app] DASH_CAPTURE: cannot write"},
+  };
+  std::ofstream(dir_ / "plain-file") << "not a directory";
+  for (const Case& c : cases) {
+    const LiveProgramRun r = run(c.env);
+    EXPECT_EQ(r.exit_code, c.exit_code) << r.err;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("[app] init complete"), std::string::npos) << r.err;
+  }
+  EXPECT_EQ(backend_.upgrade_requests(), 0);
+  EXPECT_EQ(backend_.sessions_opened(), 0);
+}
+
+}  // namespace
