@@ -100,8 +100,9 @@ struct LiveServices {
   std::unique_ptr<tavrin_user::UserShell> users;
   // The connection status and the one last shown (the drain's).
   std::unique_ptr<SessionDrainState> drain;
-  // The dashboard calls' ask queue: the "rpc" lane offers it every frame;
-  // answers go back over the session.
+  // The dashboard calls' ask queue over the session (answers go back over
+  // it); the first drain hands it to the control step, whose queue the
+  // "rpc" lane offers every frame.
   std::unique_ptr<control_host::RpcAsks> asks;
 };
 

@@ -19,6 +19,7 @@
 #include "document-host/persist_host.hpp"
 #include "perf/perf.hpp"
 #include "tavrin-client/client_app.hpp"
+#include "tavrin-client/control_step.hpp"
 #include "tavrin-client/dashboards.hpp"
 #include "tavrin-client/live_boot.hpp"
 #include "tavrin-client/live_host.hpp"
@@ -353,7 +354,7 @@ LaneArms session_lane_arms(ClientApp& c, LiveServices& live) {
   }
   // The hub, agent, asset, team, data and wire slots stand on their empty
   // arms: their machines are not part of this build.
-  arms.asks = live.asks.get();
+  arms.asks = c.control && c.control->asks ? c.control->asks.get() : live.asks.get();
   return arms;
 }
 
@@ -364,6 +365,9 @@ void drain_session_and_people(ui_shell::App& app) {
   if (!c.host) return;
   // 2. Session events (live runs only: a session and a router).
   if (LiveServices* live = c.live.get(); live != nullptr && live->link.session) {
+    // The control step answers the dashboard asks: its queue becomes the one
+    // that sends over the run's session.
+    if (live->asks && c.control) c.control->asks = std::move(live->asks);
     std::vector<auth::SessionEvent> batch = live->link.session->take_events();
     if (!batch.empty()) {
       // The agent feed's watch changes would grow the agent lane here; the
