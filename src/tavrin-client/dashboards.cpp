@@ -493,7 +493,11 @@ void ClientHooks::after_input(ui_shell::App& app, std::size_t index) {
       app.roots[index].push_reason("input");
   }
   // 9. The slot pump runs with the first root window's follow-up.
-  if (index == 0) pump_slots(app);
+  if (index == 0) {
+    pump_slots(app);
+  } else {
+    wake_pump_for_satellite(app, index);
+  }
   if (root == nullptr) return;
   // 10-11. Dashboards whose cards finished leaving; the footer's toggle.
   card_follow_ups(app, index, *root);

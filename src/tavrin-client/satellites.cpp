@@ -71,6 +71,18 @@ void forget_shared_homes(ui_shell::App& app) {
   }
 }
 
+void wake_pump_for_satellite(ui_shell::App& app, std::size_t index) {
+  if (index == 0 || index >= app.roots.size()) return;
+  const RootDashboards* d = dashboards_of(app.roots[index]);
+  if (d == nullptr) return;
+  for (const dashboard::DashboardEntry& e : d->viewer().dashboards) {
+    if (e.content && e.content->has_pending()) {
+      app.roots[0].push_reason("input");
+      return;
+    }
+  }
+}
+
 bool take_popped_pane(ui_shell::App& app, std::size_t index) {
   TAVRIN_ASSERT(index < app.roots.size(), "a root window index the registry produced");
   RootDashboards* d = dashboards_of(app.roots[index]);

@@ -59,6 +59,10 @@ std::uint64_t open_pane_window(ui_shell::App& app, std::uint64_t kind, Satellite
 // - every satellite whose dashboards hold two or more panes forgets its
 //   home placement;
 void forget_shared_homes(ui_shell::App& app);
+// - a satellite whose panes have work in progress asks the main window
+//   for a frame, so that the slot pump (which runs with the main window's
+//   follow-up) serves them;
+void wake_pump_for_satellite(ui_shell::App& app, std::size_t index);
 // - a pane popped out of root window `index`: from the main window it gets
 //   a satellite (true: the follow-up ends here); from a satellite it goes
 //   home (to the satellite's own home when no pane is left there, else to
