@@ -212,6 +212,10 @@ void RootDashboards::set_metrics(const ViewerMetrics& metrics) {
   // The viewer restyles its dashboards' docking; their panels (tab boxes
   // and the tabs in them, whose density is the size preset) take the new
   // size now, not at their next restyle.
+  restyle_panels();
+}
+
+void RootDashboards::restyle_panels() {
   const docking::PanelCtx& panel_ctx = ctx();
   for (dashboard::DashboardEntry& e : viewer_->dashboards) {
     if (e.content) e.content->apply_theme(panel_ctx);
@@ -231,7 +235,12 @@ void RootDashboards::restyle_text() { viewer_->refresh_fonts(fonts_); }
 
 std::uint32_t RootDashboards::set_theme(std::uint32_t theme) {
   const std::uint32_t kept = theme % 3;
-  if (viewer_->theme_index != kept) viewer_->set_content_theme(kept);
+  if (viewer_->theme_index != kept) {
+    viewer_->set_content_theme(kept);
+    // Every tab takes the new colours now (a placeholder's message, say,
+    // would keep the old theme's text colour until its next restyle).
+    restyle_panels();
+  }
   return kept;
 }
 

@@ -118,6 +118,9 @@ class RootDashboards final : public ViewerPort, public app_loop::RootViewer {
 
  private:
   void submit_cuts();
+  // Hands every dashboard's panels (and the browser previews') the panel
+  // context of the current look and theme.
+  void restyle_panels();
 
   // One open dashboard's view for the data exchange, kept while its entry
   // (same id, same content) is open.
