@@ -1,18 +1,32 @@
 // The real client in mock mode, in a child process of this test (the
 // display, the environment and the exit code stay the child's), driven by
-// a script of steps on the frame tick: closing the main window runs the
-// close flow through the document host, which has nothing unsaved, and the
-// program exits 0.
+// scripted window input through the application's input routing:
+//  - an orbit drag, G for the grid and a click opening a card, then the
+//    scripted run's capture of the main window (docs/windows-input.png);
+//  - closing the main window: the close flow asks the document host, which
+//    has nothing unsaved, and the program exits 0.
+//
+// The child of a death test runs the test binary again, set-up included:
+// the parent makes the run's folder once and hands it down in the
+// environment, so both read and write the same folder.
 #include <gtest/gtest.h>
 
+#include <any>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
+#include "gpu/testing/png.hpp"
+
+#include "tabpane/header.hpp"
+#include "tabpane/tab_box.hpp"
 #include "tavrin-client/boot.hpp"
+#include "tavrin-client/client_app.hpp"
 #include "tavrin-client/ctl_pool.hpp"
 #include "tavrin-client/dashboards.hpp"
 #include "tavrin-client/golden_script.hpp"
 #include "tavrin-client/startup.hpp"
+#include "ui-paint/testing/golden.hpp"
 #include "ui-shell/close_requests.hpp"
 #include "ui-shell/wrapper.hpp"
 
@@ -27,7 +41,31 @@ using ui_shell::ShellInputEvent;
 // between its moves).
 struct Step {
   std::function<std::vector<ShellInputEvent>(ui_shell::App&)> events;
+  // While waiting after this step, the main window draws every tick, so
+  // a scripted run's clock (which moves on main-window frames) runs on for
+  // the other windows' motions too.
+  bool clock_runs = false;
+  // What else the step waits for (none: only the quiet ticks).
+  std::function<bool(ui_shell::App&)> ready;
 };
+
+ShellInputEvent pointer(ShellInputEvent::Kind kind, float x, float y) {
+  ShellInputEvent e;
+  e.kind = kind;
+  e.x = x;
+  e.y = y;
+  e.button = window_loop::button::kLeft;
+  return e;
+}
+
+ShellInputEvent key(const char* c, bool pressed) {
+  ShellInputEvent e;
+  e.kind = ShellInputEvent::Kind::Key;
+  e.key.character = c;
+  if (pressed) e.key.text = c;
+  e.key.pressed = pressed;
+  return e;
+}
 
 // Drives the script ahead of the scripted run (when there is one): the
 // run's ticks are held back until the last step's events are sent.
@@ -57,12 +95,14 @@ class InputScript final : public ui_shell::GoldenRun {
       quiet_ = 0;
       return;
     }
+    if (next_ > 0 && steps_[next_ - 1].clock_runs) app.roots[0].push_reason("deadline");
     // The corpus landed; each step waits 90 ticks (1.5 s of the fixed
     // clock) after the last event, long enough for the viewer's motions.
     const bool ready = d != nullptr && d->viewer().dashboards.size() >= 4;
     quiet_ = ready ? quiet_ + 1 : 0;
     if (quiet_ < 90) return;
-    pending_ = steps_[next_].events(app);
+    if (steps_[next_].ready && !steps_[next_].ready(app)) return;
+    if (steps_[next_].events) pending_ = steps_[next_].events(app);
     ++next_;
   }
 
@@ -78,7 +118,8 @@ class InputScript final : public ui_shell::GoldenRun {
 
 // Runs the client with `steps` and exits with its exit code (the child of
 // a death test; nothing returns).
-[[noreturn]] void run_client(const fs::path& dir, const char* scene, std::vector<Step> steps) {
+[[noreturn]] void run_client(const fs::path& dir, const char* scene, std::vector<Step> steps,
+                             std::function<void(ui_shell::App&)> after_boot = {}) {
   ::setenv("HOME", dir.c_str(), 1);
   ::setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
   ::setenv("XDG_STATE_HOME", (dir / "state").c_str(), 1);
@@ -94,9 +135,11 @@ class InputScript final : public ui_shell::GoldenRun {
   ui_shell::shell::RunArgs args;
   args.root_attributes = window_attributes(kMainWindowTitle, 1600, 900);
   args.perf_record = nullptr;
-  args.boot = [steps = std::move(steps)](ui_shell::App& app, const ui_shell::shell::BootContext& context) mutable {
+  args.boot = [steps = std::move(steps), after_boot = std::move(after_boot)](
+                  ui_shell::App& app, const ui_shell::shell::BootContext& context) mutable {
     ui_shell::shell::BootResult r = boot_app(app, context);
     app.init->golden = std::make_unique<InputScript>(std::move(app.init->golden), std::move(steps));
+    if (after_boot) after_boot(app);
     return r;
   };
   args.ctl_pool = ctl_pool_threads;
@@ -105,20 +148,165 @@ class InputScript final : public ui_shell::GoldenRun {
   std::_Exit(golden_exit_code());
 }
 
+// The run's folder, made by the parent and inherited by the death test's
+// child through this variable.
+constexpr const char* kRunDirVariable = "TAVRIN_WINDOWS_INPUT_DIR";
+
 class WindowsInput : public ::testing::Test {
  protected:
   void SetUp() override {
     if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs a display";
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    if (const char* inherited = std::getenv(kRunDirVariable)) {
+      dir_ = inherited;  // the child: the parent's folder
+      return;
+    }
     std::string tmpl = (fs::temp_directory_path() / "windows-input-XXXXXX").string();
     ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
     dir_ = tmpl;
+    owner_ = true;
+    ASSERT_EQ(::setenv(kRunDirVariable, dir_.c_str(), 1), 0);
   }
   void TearDown() override {
-    if (!dir_.empty()) fs::remove_all(dir_);
+    if (!owner_) return;
+    ::unsetenv(kRunDirVariable);
+    fs::remove_all(dir_);
   }
   fs::path dir_;
+  bool owner_ = false;
 };
+
+std::vector<ShellInputEvent> orbit_drag(ui_shell::App&) {
+  using K = ShellInputEvent::Kind;
+  std::vector<ShellInputEvent> out{pointer(K::PointerMoved, 260, 700), pointer(K::PointerDown, 260, 700)};
+  for (int i = 1; i <= 8; ++i) out.push_back(pointer(K::PointerMoved, 260 + 45.0f * i, 700 - 4.0f * i));
+  out.push_back(pointer(K::PointerUp, 620, 668));
+  return out;
+}
+
+std::vector<ShellInputEvent> grid_key(ui_shell::App&) { return {key("g", true), key("g", false)}; }
+
+// A click on the first card the viewer shows, wherever the layout put it.
+std::vector<ShellInputEvent> click_card(ui_shell::App& app) {
+  using K = ShellInputEvent::Kind;
+  dashboard::Viewer& v = main_dashboards(app)->viewer();
+  for (float y = 120; y < 860; y += 8) {
+    for (float x = 120; x < 1560; x += 8) {
+      if (v.pick_card(x, y) == std::optional<std::size_t>(0)) {
+        return {pointer(K::PointerMoved, x + 24, y + 24), pointer(K::PointerDown, x + 24, y + 24),
+                pointer(K::PointerUp, x + 24, y + 24)};
+      }
+    }
+  }
+  ADD_FAILURE() << "no card under any point";
+  return {};
+}
+
+TEST_F(WindowsInput, OrbitDragGridAndACardClickReachTheViewer) {
+  // The pattern needs the grid's line, the card's dashboard selected and
+  // the capture's PNG written, in that order: a run that exits 0 without
+  // its picture does not pass.
+  EXPECT_EXIT(run_client(dir_, "ring", {{orbit_drag, true}, {grid_key, true}, {click_card}}), ::testing::ExitedWithCode(0),
+              "\\[viewer\\] arrangement: 2D grid.*DashboardSelected \\{ dashboard: Some.*"
+              "ring@1\\.00\\.png written: 1600x900");
+  const std::string path = (dir_ / "ring@1.00.png").string();
+  ui_paint_testing::Frame frame;
+  ASSERT_TRUE(gpu_testing::read_png(path, frame.rgba, frame.width, frame.height)) << path;
+  EXPECT_EQ(frame.width, 1600u);
+  EXPECT_EQ(frame.height, 900u);
+  ui_paint_testing::expect_golden(frame, ui_paint_testing::docs_picture("windows-input.png"));
+}
+
+// A press and release on the pop-out button of the first pane of the
+// dashboard open in the main window, where its header was last laid out.
+std::vector<ShellInputEvent> click_pop_out(ui_shell::App& app) {
+  using K = ShellInputEvent::Kind;
+  dashboard::Viewer& v = main_dashboards(app)->viewer();
+  if (!v.selected || *v.selected >= v.dashboards.size()) {
+    ADD_FAILURE() << "no dashboard is open";
+    return {};
+  }
+  docking::DashboardContent& content = *v.dashboards[*v.selected].content;
+  for (const docking::PanelId id : content.panel_ids()) {
+    std::any any = content.content_of_mut(id)->as_any();
+    auto** box = std::any_cast<tabpane::TabBox*>(&any);
+    if (box == nullptr) continue;
+    const auto rects = tabpane::header::button_rects((*box)->state, (*box)->look(main_dashboards(app)->ctx()));
+    for (std::size_t i = 0; i < (*box)->kit->buttons->size() && i < rects.size(); ++i) {
+      if ((*(*box)->kit->buttons)[i].kind != tabpane::PanelButton::Kind::PopOut) continue;
+      // The header was last laid out either where the pointer meets the
+      // dashboard (the window's content area) or where the viewer records
+      // it (from its own origin).
+      const docking::Rect area = v.content_rect(1.0f);
+      const bool recorded = content.inner_bounds().x < area.x;
+      const ui_paint::Rect r = rects[i];
+      const float x = (recorded ? area.x : 0) + r.x + r.width / 2, y = (recorded ? area.y : 0) + r.y + r.height / 2;
+      return {pointer(K::PointerMoved, x, y), pointer(K::PointerDown, x, y), pointer(K::PointerUp, x, y)};
+    }
+  }
+  ADD_FAILURE() << "no pane with a pop-out button";
+  return {};
+}
+
+// The satellite window exists and its viewer has settled: no frame owed,
+// nothing moving, nothing left to record.
+bool satellite_settled(ui_shell::App& app) {
+  if (app.roots.size() < 2) return false;
+  ClientRoot* root = client_root(app.roots[1]);
+  auto* d = root ? dynamic_cast<RootDashboards*>(root->viewer.get()) : nullptr;
+  if (d == nullptr || app.roots[1].owed || d->viewer().live || d->content_owed()) return false;
+  for (const dashboard::DashboardEntry& e : d->viewer().dashboards)
+    if (e.dirty || e.animating) return false;
+  return true;
+}
+
+// Asks for a read-back of the satellite window's next frame.
+std::vector<ShellInputEvent> capture_satellite(ui_shell::App& app) {
+  if (app.roots.size() < 2) {
+    std::fprintf(stderr, "[test] no satellite window\n");
+    return {};
+  }
+  dynamic_cast<ClientHooks&>(app.hook()).request_readback(app.roots[1].window_id);
+  app.roots[1].push_reason("input");
+  return {};
+}
+
+// The satellite's read-back lands in `path` (the main window's goes on to
+// the scripted run).
+std::function<void(ui_shell::App&)> satellite_capture_to(std::string path) {
+  return [path = std::move(path)](ui_shell::App& app) {
+    auto& hooks = dynamic_cast<ClientHooks&>(app.hook());
+    hooks.on_readback = [inner = hooks.on_readback, path, &app](ui_shell::WindowId window, float scale,
+                                                                 const dashboard_gfx::notice::Readback& r) {
+      if (app.roots.size() < 2 || window != app.roots[1].window_id) {
+        if (inner) inner(window, scale, r);
+        return;
+      }
+      if (!r.pixels) {
+        std::fprintf(stderr, "[test] the satellite's read-back has no pixels\n");
+        return;
+      }
+      const auto& p = *r.pixels;
+      if (const auto error = golden::write_png(path, p.width, p.height, p.row_pitch, p.bgra, p.bytes)) {
+        std::fprintf(stderr, "[test] %s\n", error->c_str());
+        return;
+      }
+      std::fprintf(stderr, "[test] satellite capture written: %ux%u\n", p.width, p.height);
+    };
+  };
+}
+
+TEST_F(WindowsInput, APoppedOutPaneOpensASatelliteWindowHoldingIt) {
+  const std::string path = (dir_ / "satellite.png").string();
+  EXPECT_EXIT(run_client(dir_, "ring", {{click_card, true}, {click_pop_out, true}, {capture_satellite, true, satellite_settled}, {}},
+                         satellite_capture_to(path)),
+              ::testing::ExitedWithCode(0), "satellite capture written: 1100x700.*ring@1\\.00\\.png written");
+  ui_paint_testing::Frame frame;
+  ASSERT_TRUE(gpu_testing::read_png(path, frame.rgba, frame.width, frame.height)) << path;
+  EXPECT_EQ(frame.width, 1100u);
+  EXPECT_EQ(frame.height, 700u);
+  ui_paint_testing::expect_golden(frame, ui_paint_testing::docs_picture("windows-satellite.png"));
+}
 
 TEST_F(WindowsInput, ClosingTheMainWindowRunsTheCloseFlowAndExitsZero) {
   const Step close{[](ui_shell::App& app) {
