@@ -304,11 +304,23 @@ void golden_step_input(ui_shell::App& app, const GoldenStep& step) {
       if (!c.gallery) fail_step("the gallery did not open: a question is pending in the main window");
       break;
     case K::OpenBrowser:
+      // The browser's own window has no body in this build: a run that
+      // captures that window would never read back a frame of it.
+      if (c.golden && golden_scenes()[c.golden->scene].captures_browser_window)
+        fail_step("the browser window draws no frame in this build");
+      app.hook().toggle_browser(app, 0);
+      if (!main || !main->viewer().browser.is_open()) fail_step("browser found no dashboard browser to open");
+      break;
     case K::SelectBrowserRow:
+      if (main) main->viewer().browser.step_selection(1);
+      if (!main || !main->viewer().browser.selected())
+        fail_step("browser-row found no row to select (the listing never landed)");
+      dirty = true;
+      break;
     case K::Deck:
     case K::ShowPath:
-      // The browser window, the deck and the path display are not part of
-      // this build: a scene that needs them cannot settle into its picture.
+      // The deck and the path display are not part of this build: a scene
+      // that needs them cannot settle into its picture.
       fail_step(fmt::format("{} is not part of this build", step.text()));
     case K::None:
     case K::Fail: break;
