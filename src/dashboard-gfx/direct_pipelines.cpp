@@ -84,6 +84,8 @@ layout(location = 3) out vec4 v_radii;
 layout(location = 4) out vec2 v_content;
 layout(location = 5) out vec2 v_uv;
 layout(location = 6) flat out uint v_kind;
+layout(location = 7) out vec2 v_texel;
+layout(location = 8) flat out uvec4 v_texel_rect;
 
 void vs_rect() {
   vec2 pos = in0.xy, local = in1.xy, size = r_size;
@@ -104,6 +106,8 @@ void vs_rect() {
   v_content = pos + bleed;
   v_uv = vec2(0.0);
   v_kind = 0u;
+  v_texel = vec2(0.0);
+  v_texel_rect = uvec4(0u);
 }
 #endif
 
@@ -138,6 +142,8 @@ void vs_quad() {
   vec2 page = (q_kind & 3u) == 2u ? vec2(textureSize(color_tex, 0)) : vec2(textureSize(mask_tex, 0));
   v_uv = texel / page;
   v_kind = q_kind;
+  v_texel = texel;
+  v_texel_rect = q_uv;
 }
 #endif
 
@@ -149,6 +155,8 @@ layout(location = 3) in vec4 v_radii;
 layout(location = 4) in vec2 v_content;
 layout(location = 5) in vec2 v_uv;
 layout(location = 6) flat in uint v_kind;
+layout(location = 7) in vec2 v_texel;
+layout(location = 8) flat in uvec4 v_texel_rect;
 layout(location = 0) out vec4 o_color;
 
 // The panel's rounded silhouette over content point c.
@@ -184,16 +192,24 @@ void fs_rect() {
 
 void fs_opaque() { o_color = vec4(mix(v_color.rgb, uni.bg.rgb, uni.params2.x), 1.0); }
 
+// An exact glyph stands on whole device pixels at its raster's own size:
+// its level-0 texel under the pixel, never one outside its own rect. (A
+// sampled read at an explicit level went through the sampler's anisotropic
+// path, which the software rasteriser can spin in for seconds on one tile.)
+ivec2 exact_texel() {
+  ivec2 lo = ivec2(v_texel_rect.xy);
+  ivec2 hi = lo + max(ivec2(v_texel_rect.zw), ivec2(1)) - ivec2(1);
+  return clamp(ivec2(floor(v_texel)), lo, hi);
+}
+
 void fs_quad() {
   vec4 mask = texture(mask_tex, v_uv);
   vec4 col = texture(color_tex, v_uv);
-  vec4 mask0 = textureLod(mask_tex, v_uv, 0.0);
-  vec4 col0 = textureLod(color_tex, v_uv, 0.0);
   float box = box_cover(v_local, v_size, v_radii);
   float panel = panel_cover(v_content);
   if ((v_kind & 4u) != 0u) {
-    mask = mask0;
-    col = col0;
+    if ((v_kind & 3u) == 1u) mask = texelFetch(mask_tex, exact_texel(), 0);
+    if ((v_kind & 3u) == 2u) col = texelFetch(color_tex, exact_texel(), 0);
   }
   uint src = v_kind & 3u;
   vec3 rgb = v_color.rgb;

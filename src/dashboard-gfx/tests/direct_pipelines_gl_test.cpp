@@ -1,6 +1,7 @@
 // The direct pipelines on llvmpipe: station-split content bends with the
-// panel, the ladder puts rect ops in front of opaque interiors, and flat
-// drawing lands on window pixels.
+// panel, the ladder puts rect ops in front of opaque interiors, flat
+// drawing lands on window pixels, and exact glyphs read their own level-0
+// texels.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -98,6 +99,42 @@ class DirectGl : public gpu_testing::GlDeviceTest {
     dev().destroy(b);
     return out;
   }
+  // Draws quad instances with one depthless pipeline and uniform block.
+  std::vector<std::uint8_t> draw_quads(gpu::RenderPipeline pipeline, const DirectUniform& u,
+                                       const std::vector<QuadInstance>& quads) {
+    const gpu::BindGroup g = uniform_group(u);
+    const gpu::Buffer b = dev().create_buffer({.label = "direct quads vb", .size = quads.size() * sizeof(QuadInstance),
+                                               .usage = gpu::BufferUsage::Vertex | gpu::BufferUsage::CopyDst});
+    dev().write_buffer(b, 0, quads.data(), quads.size() * sizeof(QuadInstance));
+    bufs.push_back(b);
+    auto enc = dev().create_command_encoder("direct quads test");
+    const gpu::ColorAttachment ca{.view = views[0], .resolve_target = views[2], .clear_value = {0, 0, 0, 1}};
+    gpu::RenderPass pass = enc.begin_render_pass(
+        {.label = "direct quads test", .color_attachments = {&ca, 1}});
+    pass.set_pipeline(pipeline);
+    pass.set_bind_group(0, g);
+    pass.set_bind_group(1, atlases->bind_group());
+    pass.set_vertex_buffer(0, b);
+    pass.draw(6, static_cast<std::uint32_t>(quads.size()));
+    pass.end();
+    dev().submit(std::move(enc));
+    return read_back();
+  }
+  std::vector<std::uint8_t> read_back() {
+    const std::uint32_t pitch = 256;
+    auto b = dev().create_buffer({.label = "readback", .size = pitch * kSide,
+                                  .usage = gpu::BufferUsage::MapRead | gpu::BufferUsage::CopyDst});
+    auto enc2 = dev().create_command_encoder("read");
+    enc2.copy_texture_to_buffer(resolved, 0, kSide, kSide, b, 0, pitch);
+    dev().submit(std::move(enc2));
+    dev().map_async(b, 0, pitch * kSide, [](gpu::MapStatus) {});
+    dev().poll(true);
+    auto bytes = dev().mapped_range(b, 0, pitch * kSide);
+    std::vector<std::uint8_t> out(bytes->begin(), bytes->end());
+    dev().unmap(b);
+    dev().destroy(b);
+    return out;
+  }
   static const std::uint8_t* px(const std::vector<std::uint8_t>& img, int x, int y) { return &img[y * 256 + x * 4]; }
 
   // A posed panel 1.8 x 1.6 world units on a radius of 0.6; content 180 x 160.
@@ -170,6 +207,48 @@ TEST_F(DirectGl, FlatDrawingLandsOnWindowPixels) {
   EXPECT_EQ(px(placed, 31, 31)[2], 255);
   EXPECT_EQ(px(placed, 32, 32)[2], 0);
   EXPECT_EQ(px(placed, 15, 20)[2], 0);
+}
+
+TEST_F(DirectGl, ExactGlyphsReadTheirOwnLevelZeroTexels) {
+  // Level 0: the glyph's 8 x 8 texels lit, the texels right of it dark;
+  // level 1 dark, so a read that slid to a coarser level would show it.
+  std::vector<std::uint8_t> level0(64 * 64, 0), level1(32 * 32, 0);
+  for (int y = 8; y < 16; ++y)
+    for (int x = 8; x < 16; ++x) level0[static_cast<std::size_t>(y * 64 + x)] = 255;
+  atlases->upload(render_core::AtlasKind::Mask, 0, 0, 0, 64, 64, level0);
+  atlases->upload(render_core::AtlasKind::Mask, 1, 0, 0, 32, 32, level1);
+  auto glyph = [](float x, float w, std::uint32_t kind) {
+    QuadInstance q;
+    const float bx[4] = {x, 16, 8, 8}, vis[4] = {x, 16, w, 8};
+    std::copy(bx, bx + 4, q.bx);
+    std::copy(vis, vis + 4, q.vis);
+    q.uv[0] = 8;
+    q.uv[1] = 8;
+    q.uv[2] = 8;
+    q.uv[3] = 8;
+    q.color = 0xFFFFFFFFu;
+    q.kind = kind;
+    return q;
+  };
+  struct Case {
+    const char* what;
+    QuadInstance quad;
+    int x;
+    std::uint8_t red;
+  };
+  const Case cases[] = {
+      {"an exact glyph shows its texels at 1:1", glyph(16, 8, 1u | 4u), 19, 255},
+      {"its first and last pixel are its own first and last texel", glyph(16, 8, 1u | 4u), 23, 255},
+      {"pixels past its box repeat its last texel, never its neighbour's", glyph(16, 11, 1u | 4u), 25, 255},
+      {"a sampled glyph past its box reads the dark neighbour", glyph(16, 11, 1u), 25, 0},
+  };
+  const DirectUniform flat = flat_uniform(kSide, kSide, 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto img = draw_quads(pipes->flat_quad_ops(), flat, {c.quad});
+    EXPECT_NEAR(px(img, c.x, 20)[0], c.red, 2);
+    EXPECT_EQ(px(img, 12, 20)[0], 0) << "nothing left of the glyph";
+  }
 }
 
 }  // namespace
