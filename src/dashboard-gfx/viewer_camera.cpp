@@ -34,7 +34,10 @@ float unit(float v) { return std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1.0f); }
 
 ViewerInputs viewer_inputs(const ds::CardsScene& sc, double t) {
   ViewerInputs in;
-  in.rect = sc.stage.rect.w > 0 && sc.stage.rect.h > 0 ? sc.stage.rect : sc.window.area;
+  // The viewer rectangle is the area right of the rail with the top bar
+  // (its top 48 px); the stage rectangle below the bar stands in only for a
+  // scene that gives no area.
+  in.rect = sc.window.area.w > 0 && sc.window.area.h > 0 ? sc.window.area : sc.stage.rect;
   in.scale = sc.window.scale > 0 ? sc.window.scale : 1.0f;
   const ds::Channels& ch = sc.channels;
   const ds::CameraPose cam = ds::camera_at(ch.orbit, ch.transition, t);

@@ -427,11 +427,11 @@ class Viewer final : public PeopleSink {
   // ---- Camera and layout (viewer_camera.cpp)
   // Slots the layout arranges: dashboards, plus one for the New card.
   std::uint64_t slot_count() const { return dashboards.size() + (new_card_shown ? 1 : 0); }
-  // The area right of the rail, top bar included: the layouts' W and H.
+  // The area right of the rail, top bar included: the layouts' W and H,
+  // and the rectangle the render side draws the cards in (the camera,
+  // picking and the name-pill zones read it, so a point picks what is
+  // drawn there).
   dashboard_scene::Rect4 stage() const;
-  // The rectangle the render side draws the cards in; the camera, picking
-  // and the name-pill zones use it, so a point picks what is drawn there.
-  dashboard_scene::Rect4 drawn_stage() const;
   CardLayoutParams layout_params() const;
   double now() const;
   float yaw_at(double t) const { return spin.at(t); }
@@ -614,10 +614,6 @@ class Viewer final : public PeopleSink {
   // 9, 6, 39, 7, 8): the render side and `label_layout` read them through
   // `dashboard_scene::pill_metrics`, one reading for the pills and the zones.
   std::array<float, 12> label_metric_values() const;
-  // The rectangle the cards and their pills are drawn in (the scene's stage
-  // rectangle) and the camera over it: the pill zones are placed with them.
-  dashboard_scene::Rect4 pill_stage(float scale) const;
-  CameraRecord pill_camera(float scale) const;
   // The pill under card `index`: the label's width and its margins.
   float pill_width(std::size_t index) const;
 

@@ -57,10 +57,11 @@ struct Ray {
 };
 
 // The ray under a pointer: the unprojected points at depths 0 and 1.
-// Both read the rectangle the cards are drawn in (`drawn_stage`), so a
-// point picks what is drawn under it.
+// Both read the stage (the area right of the rail, top bar included), the
+// rectangle the render side draws the cards in, so a point picks what is
+// drawn under it.
 std::optional<Ray> pointer_ray(const Viewer& v, float x, float y) {
-  const auto st = v.drawn_stage();
+  const auto st = v.stage();
   const float nx = (x - st.x) * 2 / st.w - 1;
   const float ny = 1 - (y - st.y) * 2 / st.h;
   const CameraRecord cam = v.camera_now();
@@ -132,16 +133,9 @@ OrbitValues Viewer::orbit_now() const {
           tr.from_tilt + (tilt - tr.from_tilt) * e};
 }
 
-dashboard_scene::Rect4 Viewer::drawn_stage() const {
-  // The render side draws the cards in the scene's stage rectangle (the
-  // content rectangle under the top bar), snapped at the frame's scale.
-  const docking::Rect r = content_rect(ui_scale);
-  return {r.x, r.y, std::max(r.width, 1.0f), std::max(r.height, 1.0f)};
-}
-
 CameraRecord Viewer::camera_now() const {
   const OrbitValues o = orbit_now();
-  return dashboard_scene::preview_labels::card_matrix({o.distance, o.yaw, o.tilt}, drawn_stage(),
+  return dashboard_scene::preview_labels::card_matrix({o.distance, o.yaw, o.tilt}, stage(),
                                                       ui_paint::mat4::inverse);
 }
 
@@ -334,7 +328,7 @@ std::optional<Vec3> Viewer::unproject(float x, float y, float plane_z) const {
 }
 
 std::optional<std::array<float, 2>> Viewer::project(const Vec3& p) const {
-  const auto st = drawn_stage();
+  const auto st = stage();
   const CameraRecord cam = camera_now();
   const auto c = mul(mat_mul(cam.projection, cam.view), p[0], p[1], p[2], 1);
   if (!(c[3] > 0.0001f)) return std::nullopt;
@@ -346,7 +340,7 @@ namespace {
 // Half the drawn card's height: its picture (1.6 wide, the stage's aspect
 // under the 48 px band) and its band, as the render side sizes them.
 float card_half_height(const Viewer& v) {
-  const auto st = v.drawn_stage();
+  const auto st = v.stage();
   return 0.5f * (std::max(1.6f * (st.h - 48) / st.w, 0.05f) + 76.8f / st.w);
 }
 

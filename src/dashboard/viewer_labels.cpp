@@ -19,17 +19,6 @@ std::array<float, 12> Viewer::label_metric_values() const {
   return out;
 }
 
-dashboard_scene::Rect4 Viewer::pill_stage(float scale) const {
-  const docking::Rect r = content_rect(scale);
-  return {r.x, r.y, r.width, r.height};
-}
-
-CameraRecord Viewer::pill_camera(float scale) const {
-  const OrbitValues o = orbit_now();
-  return dashboard_scene::preview_labels::card_matrix({o.distance, o.yaw, o.tilt}, pill_stage(scale),
-                                                      ui_paint::mat4::inverse);
-}
-
 float Viewer::pill_width(std::size_t index) const {
   const float own = labels.width_of(index);
   const float margins = label_buttons ? metrics[2] + 2 * metrics[4] + metrics[9] : 2 * metrics[2];
@@ -45,7 +34,7 @@ LabelBox Viewer::label_layout(std::size_t index, const CameraRecord& camera, flo
   const dashboard_scene::LabelMetrics lm = dashboard_scene::pill_metrics(label_metric_values());
   const float width = pill_width(index);
   const float text_w = std::max(width - 2 * lm.inset_x, 0.0f);
-  const auto placed = dashboard_scene::label_placement(cam, card_pose(index), pill_stage(scale), lm, scale, text_w);
+  const auto placed = dashboard_scene::label_placement(cam, card_pose(index), stage(), lm, scale, text_w);
   if (!placed) return box;
   box.present = true;
   box.x = placed->pill.x;
@@ -70,7 +59,7 @@ LabelBox Viewer::label_layout(std::size_t index, const CameraRecord& camera, flo
 }
 
 void Viewer::record_pills(const RecordPainter& painter, bool titles_ran) {
-  const CameraRecord camera = pill_camera(ui_scale);
+  const CameraRecord camera = camera_now();
   label_boxes.resize(dashboards.size());
   // The titles' colour: the first content's look (read in place; a copy of
   // the look would allocate its icon name every frame).

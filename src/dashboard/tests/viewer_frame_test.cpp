@@ -439,7 +439,7 @@ TEST(LabelZones, HoverAndCloseZonesAreTheDrawnPillAndButton) {
     const auto g = dashboard_gfx::viewer_geometry(in.rect, 1600, 900, in.scale);
     const auto cam = dashboard_gfx::viewer_camera(in.distance, in.yaw, in.pitch, in.rect);
     const auto ch = dashboard_gfx::frame_channels(in);
-    const CameraRecord viewer_cam = v.pill_camera(in.scale);
+    const CameraRecord viewer_cam = v.camera_now();
     std::size_t checked = 0;
     for (std::size_t i = 0; i < scene.cards.size(); ++i) {
       SCOPED_TRACE(i);

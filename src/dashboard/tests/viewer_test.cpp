@@ -299,16 +299,17 @@ TEST(ContentState, GestureThresholdWheelAndHandOffs) {
 TEST(Camera, ProjectionAndViewMatrices) {
   ViewerFixture f(3);
   const auto p = f.v->projection();
-  const auto st = f.v->drawn_stage();
+  const auto st = f.v->stage();
   EXPECT_FLOAT_EQ(p[0], 3.7320507f / (st.w / st.h));
   EXPECT_FLOAT_EQ(p[5], 3.7320507f);
   EXPECT_FLOAT_EQ(p[10], -1.001001f);
   EXPECT_FLOAT_EQ(p[11], -1.0f);
   EXPECT_FLOAT_EQ(p[14], -0.1001001f);
   EXPECT_EQ(st.x, 84.0f);
-  EXPECT_EQ(st.y, 48.0f);
+  // The area right of the rail with the top bar: the aspect 1516 / 900.
+  EXPECT_EQ(st.y, 0.0f);
   EXPECT_EQ(st.w, 1600.0f - 84);
-  EXPECT_EQ(st.h, 900.0f - 48);
+  EXPECT_EQ(st.h, 900.0f);
   // The view looks at the pivot from +z at the distance.
   f.v->tilt = 0;
   const auto cam = f.v->camera_now();
@@ -408,7 +409,7 @@ TEST(Picking, CardsSlotsAndPlanes) {
   f.v->switch_layout(true);
   f.v->transition.reset();
   f.v->distance = f.v->fit_distance();
-  const auto st = f.v->drawn_stage();
+  const auto st = f.v->stage();
   const float cx = st.x + st.w / 2, cy = st.y + st.h / 2;
   // One card on the grid, centred in x: the middle of the stage hits it.
   auto pose = f.v->card_pose(0);
@@ -442,7 +443,7 @@ TEST(Picking, TheNewCardBehindANearerCardIsNotPicked) {
   f.v->switch_layout(true);
   f.v->transition.reset();
   f.v->distance = f.v->fit_distance();
-  const auto st = f.v->drawn_stage();
+  const auto st = f.v->stage();
   // Find a point over the New card (the grid's last slot).
   float x_on = -1, y_on = -1;
   for (float y = st.y; y < st.y + st.h && x_on < 0; y += 6)
