@@ -232,11 +232,20 @@ namespace {
 void golden_step_input(ui_shell::App& app, const GoldenStep& step) {
   using K = GoldenStep::Kind;
   if (!app.init || !app.hooks || app.roots.empty()) return;
+  // A running or held run counts frames of the main window, and the fixed
+  // clock steps once per root frame: the frame tick asks for a frame every
+  // tick meanwhile, or an animation drawn on the render side alone (the
+  // cylinder's spin) would never reach its frame count.
+  ClientApp& c = client(app, "golden step");
+  if (c.golden) {
+    const auto& state = c.golden->state.value;
+    app.roots[0].golden_redraw =
+        std::holds_alternative<GoldenState::Running>(state) || std::holds_alternative<GoldenState::Holding>(state);
+  }
   if (step.kind == K::None) return;
   if (step.kind == K::Fail) fail_step(step.failure);
   RootDashboards* main = main_dashboards(app);
   ClientRoot* root = client_root(app.roots[0]);
-  ClientApp& c = client(app, "golden step");
   bool dirty = false;
   switch (step.kind) {
     case K::SelectFirst:

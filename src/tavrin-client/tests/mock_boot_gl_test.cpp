@@ -3,8 +3,11 @@
 // (golden docs/mock-start.png), and the runs' exit codes: 0 with the
 // capture written, 2 for a scene that does not exist (before anything
 // connects), 3 when the capture cannot be written or an act cannot be
-// performed; and the first dashboard opened flat with the data of its tabs
-// (golden docs/mock-tab-data.png).
+// performed; the first dashboard opened flat with the data of its tabs
+// (golden docs/mock-tab-data.png); and every other scene of the scripted
+// run, one program run each, against its picture (docs/mock-*.png and
+// tests/data/scene-*.png) or, for a scene this build cannot show, its
+// failed end.
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <stdlib.h>
@@ -34,7 +37,20 @@ struct ProgramRun {
   std::string err;
 };
 
-class MockBoot : public ::testing::Test {
+// A scene of the scripted run and what its run must end with: a picture
+// (`picture` under the repository) or a failed end (exit code 3 and the
+// failure's text in the log, no capture written).
+struct SceneCase {
+  const char* scene;
+  const char* picture;  // "docs/..." or "src/..."; null for a failed end
+  const char* failure;  // the log's "[golden] FAILED: ..." text of a failed end
+};
+
+void PrintTo(const SceneCase& c, std::ostream* os) { *os << c.scene; }
+
+// One fixture for the plain tests and the scene table, so every program run
+// is a MockBoot test and runs alone.
+class MockBoot : public ::testing::TestWithParam<SceneCase> {
  protected:
   void SetUp() override {
     std::string tmpl = (fs::temp_directory_path() / "mock-boot-XXXXXX").string();
@@ -43,8 +59,9 @@ class MockBoot : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir_); }
 
-  // Runs the program with the display of this test, a private home and
-  // data folder, a 1600 x 900 window and `extra` on top.
+  // Runs the program in the test's folder (its log folder lands there)
+  // with the display of this test, a private home and data folder, a
+  // 1600 x 900 window and `extra` on top.
   ProgramRun run(const std::map<std::string, std::string>& extra) {
     std::map<std::string, std::string> env;
     for (const char* keep : {"DISPLAY", "XAUTHORITY", "XDG_RUNTIME_DIR", "PATH", "LD_LIBRARY_PATH", "LIBGL_ALWAYS_SOFTWARE", "GALLIUM_DRIVER",
@@ -70,6 +87,7 @@ class MockBoot : public ::testing::Test {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addchdir_np(&actions, dir_.c_str());
     std::string program = TAVRIN_CLIENT_BINARY;
     char* argv[] = {program.data(), nullptr};
     pid_t pid = 0;
@@ -90,6 +108,19 @@ class MockBoot : public ::testing::Test {
     ss << f.rdbuf();
     out.err += ss.str();
     return out;
+  }
+
+  // The log the program wrote in the test's folder (empty when none).
+  std::string log_text() const {
+    std::string all;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(dir_ / "logs", ec)) {
+      std::ifstream f(e.path());
+      std::stringstream ss;
+      ss << f.rdbuf();
+      all += ss.str();
+    }
+    return all;
   }
 
   fs::path dir_;
@@ -135,5 +166,54 @@ TEST_F(MockBoot, ScriptedRunsEndWithTheirExitCodes) {
   EXPECT_NE(unwritable.err.find("[golden] FAILED to write"), std::string::npos) << unwritable.err;
   EXPECT_NE(unwritable.err.find("[golden] done\n"), std::string::npos) << unwritable.err;
 }
+
+// Every scene but "ring" and "flat" (above) and "dialog" (the gallery's
+// own test), "hub" and "studio" (the deck's slides are not part of this
+// build). Each settles and is captured at 1600 x 900, or ends as a failed
+// run when this build cannot bring the window into its state.
+TEST_P(MockBoot, ScriptedSceneEndsInItsPicture) {
+  const SceneCase& c = GetParam();
+  const ProgramRun r = run({{"DASH_GOLDEN", c.scene}});
+  const std::string path = (dir_ / (std::string(c.scene) + "@1.00.png")).string();
+  if (c.picture == nullptr) {
+    // The failing act ends the process at once: its text goes to the log,
+    // no capture is asked for and nothing is written.
+    EXPECT_EQ(r.exit_code, 3) << r.err;
+    EXPECT_NE(r.err.find("[app] init complete"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("dumping at tick"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(path));
+    const std::string log = log_text();
+    EXPECT_NE(log.find(std::string("[golden] FAILED: ") + c.failure), std::string::npos) << log;
+    return;
+  }
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.err.find(std::string("[golden] ") + c.scene + ": dumping at tick"), std::string::npos) << r.err;
+  ASSERT_NE(r.err.find("[golden] done: " + path), std::string::npos) << r.err;
+  ui_paint_testing::Frame frame;
+  ASSERT_TRUE(gpu_testing::read_png(path, frame.rgba, frame.width, frame.height)) << path;
+  EXPECT_EQ(frame.width, 1600u);
+  EXPECT_EQ(frame.height, 900u);
+  ui_paint_testing::expect_golden(frame, std::string(TAVRIN_SOURCE_DIR) + "/" + c.picture);
+}
+
+constexpr SceneCase kScenes[] = {
+    {"spin", "docs/mock-cylinder.png", nullptr},
+    {"segue", "src/tavrin-client/tests/data/scene-segue.png", nullptr},
+    {"flip", "src/tavrin-client/tests/data/scene-flip.png", nullptr},
+    {"flat-return", "src/tavrin-client/tests/data/scene-flat-return.png", nullptr},
+    {"browser", "src/tavrin-client/tests/data/scene-browser.png", nullptr},
+    {"browser-row", "docs/mock-browser.png", nullptr},
+    {"flat-path", nullptr, "ShowPath is not part of this build"},
+    {"modal", "src/tavrin-client/tests/data/scene-modal.png", nullptr},
+    {"rail-tip", "src/tavrin-client/tests/data/scene-rail-tip.png", nullptr},
+    {"browser-win", nullptr, "the browser window draws no frame in this build"},
+    {"flat-focus", "docs/mock-flat.png", nullptr},
+};
+
+INSTANTIATE_TEST_SUITE_P(, MockBoot, ::testing::ValuesIn(kScenes), [](const auto& info) {
+  std::string name = info.param.scene;
+  std::erase(name, '-');
+  return name;
+});
 
 }  // namespace
