@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <any>
 #include <tuple>
 
 #include "base/panic.hpp"
@@ -209,19 +210,30 @@ void RootDashboards::set_metrics(const ViewerMetrics& metrics) {
   dashboard::ViewerMetrics m;
   m.v = metrics;
   viewer_->set_metrics(m);
-  // The viewer restyles its dashboards' docking; their panels (tab boxes
-  // and the tabs in them, whose density is the size preset) take the new
-  // size now, not at their next restyle.
+  // The viewer restyles its dashboards' docking; the data view tabs in
+  // them, whose density is the size preset, take the new size at their next
+  // frame, not at their next restyle.
   restyle_panels();
 }
 
 void RootDashboards::restyle_panels() {
-  const docking::PanelCtx& panel_ctx = ctx();
+  // Only the data view tabs: their density is read from the shared look
+  // record when they next restyle. (The panels' own context is the
+  // docking's and stays as it is.)
+  auto visit = [](docking::DashboardContent& content) {
+    for (auto id : content.panel_ids()) {
+      docking::PanelContent* panel = content.content_of_mut(id);
+      if (panel == nullptr) continue;
+      panel->for_each_component([](std::string_view, std::any c) {
+        if (dataview_tab::DvTab* const* tab = std::any_cast<dataview_tab::DvTab*>(&c)) (*tab)->look_applied = false;
+      });
+    }
+  };
   for (dashboard::DashboardEntry& e : viewer_->dashboards) {
-    if (e.content) e.content->apply_theme(panel_ctx);
+    if (e.content) visit(*e.content);
   }
   for (dashboard::PreviewSlot& p : viewer_->browser_previews) {
-    if (p.payload && p.payload->content) p.payload->content->apply_theme(panel_ctx);
+    if (p.payload && p.payload->content) visit(*p.payload->content);
   }
 }
 
@@ -235,12 +247,7 @@ void RootDashboards::restyle_text() { viewer_->refresh_fonts(fonts_); }
 
 std::uint32_t RootDashboards::set_theme(std::uint32_t theme) {
   const std::uint32_t kept = theme % 3;
-  if (viewer_->theme_index != kept) {
-    viewer_->set_content_theme(kept);
-    // Every tab takes the new colours now (a placeholder's message, say,
-    // would keep the old theme's text colour until its next restyle).
-    restyle_panels();
-  }
+  if (viewer_->theme_index != kept) viewer_->set_content_theme(kept);
   return kept;
 }
 

@@ -118,8 +118,8 @@ class RootDashboards final : public ViewerPort, public app_loop::RootViewer {
 
  private:
   void submit_cuts();
-  // Hands every dashboard's panels (and the browser previews') the panel
-  // context of the current look and theme.
+  // Marks every data view tab of the dashboards (and of the browser
+  // previews) to take the shared look record again at its next frame.
   void restyle_panels();
 
   // One open dashboard's view for the data exchange, kept while its entry

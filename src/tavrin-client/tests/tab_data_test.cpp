@@ -11,7 +11,6 @@
 #include <thread>
 
 #include "control-host/tabs/host_exchange.hpp"
-#include "dashboard-persist/doc.hpp"
 #include "dashboard-persist/mock.hpp"
 #include "tavrin-client/dashboards.hpp"
 #include "tavrin-client/look.hpp"
@@ -232,64 +231,6 @@ TEST(BrowserLook, EachSizeTakesItsTypeScalePairsAndMediumIsTheBrowsersDefault) {
   EXPECT_EQ(medium.row_height, defaults.row_height);
   EXPECT_EQ(medium.title_row_height, defaults.title_row_height);
   EXPECT_EQ(medium.footer_height, defaults.footer_height);
-}
-
-}  // namespace
-}  // namespace tavrin_client
-
-namespace tavrin_client {
-namespace {
-
-// A tab content that records every look it is handed.
-class LookProbe final : public ui_core::QuietContent {
- public:
-  explicit LookProbe(std::string id) : id_(std::move(id)) {}
-  std::vector<ui_core::TabMetrics> looks;
-  void apply_look(const ui_core::TabMetrics& m) override { looks.push_back(m); }
-  std::optional<std::pair<std::string, std::string>> ids() override { return std::pair{std::string("probe.v1"), id_}; }
-  std::any as_any() override { return this; }
-
- private:
-  std::string id_;
-};
-
-TEST(MockRunData, AThemeChangeRestylesEveryTabOfTheOpenDashboardsAtOnce) {
-  MockRun run;
-  ASSERT_TRUE(run.settle());
-  ui_core::ComponentKind kind;
-  kind.type_id = "probe.v1";
-  kind.title = "Probe";
-  kind.factory = std::make_shared<const ui_core::ComponentFactory>(
-      [](ui_core::TabEnv*, const ui_core::TabMetrics&, std::string_view id, ui_core::SharedText) {
-        return std::unique_ptr<ui_core::TabContent>(new LookProbe(std::string(id)));
-      });
-  run.registry->register_kind(std::move(kind));
-  const auto doc = dashboard_persist::DefinitionDoc::parse(
-      R"({"format": 1, "root": {"kind": "panel", "tabs": [{"title": "Probe", "type_id": "probe.v1", "instance_id": "p-1"}]}})");
-  ASSERT_TRUE(doc);
-  run.main->add_entry(run.builder->build_document("Probe", *doc, {}, {}).entry, false);
-  LookProbe* probe = nullptr;
-  for (dashboard::DashboardEntry& e : run.main->viewer().dashboards) {
-    for (auto id : e.content->panel_ids()) {
-      if (docking::PanelContent* panel = e.content->content_of_mut(id)) {
-        panel->for_each_component([&](std::string_view, std::any c) {
-          if (LookProbe* const* p = std::any_cast<LookProbe*>(&c)) probe = *p;
-        });
-      }
-    }
-  }
-  ASSERT_NE(probe, nullptr);
-
-  probe->looks.clear();
-  EXPECT_EQ(run.main->set_theme(4), 1u);
-  ASSERT_EQ(probe->looks.size(), 1u) << "the tab takes the dark colours at once";
-  const auto dark = tab_box_look(1, false, 1).caption_colour;
-  ASSERT_NE(dark, tab_box_look(1, false, 0).caption_colour);
-  EXPECT_EQ(probe->looks.back().caption_colour, dark);
-  // The theme it already has restyles nothing.
-  probe->looks.clear();
-  EXPECT_EQ(run.main->set_theme(1), 1u);
-  EXPECT_TRUE(probe->looks.empty());
 }
 
 }  // namespace
