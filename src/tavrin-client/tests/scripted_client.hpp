@@ -1,0 +1,183 @@
+// Drives the real client in mock mode from a test: the program runs in a
+// child process of the test (a death test: the display, the environment
+// and the exit code stay the child's), and scripted window input goes
+// through the application's own input routing before the scripted run
+// captures its picture.
+//
+// The child of a death test runs the test binary again, set-up included:
+// the parent makes the run's folder once and hands it down in the
+// environment, so both read and write the same folder.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tavrin-client/boot.hpp"
+#include "tavrin-client/client_app.hpp"
+#include "tavrin-client/ctl_pool.hpp"
+#include "tavrin-client/dashboards.hpp"
+#include "tavrin-client/golden_script.hpp"
+#include "tavrin-client/startup.hpp"
+#include "ui-shell/wrapper.hpp"
+
+namespace tavrin_client::scripted_client {
+
+namespace fs = std::filesystem;
+using ui_shell::ShellInputEvent;
+
+// One scripted step: it waits a while after the corpus landed (or after the
+// last step), then sends its events (one per tick, so motion has time
+// between its moves).
+struct Step {
+  std::function<std::vector<ShellInputEvent>(ui_shell::App&)> events;
+  // While waiting after this step, the main window draws every tick, so
+  // a scripted run's clock (which moves on main-window frames) runs on for
+  // the other windows' motions too.
+  bool clock_runs = false;
+  // What else the step waits for (none: only the quiet ticks).
+  std::function<bool(ui_shell::App&)> ready;
+  // Ticks of the fixed clock (16 ms each) the client stays quiet before
+  // the step: long enough for the viewer's motions.
+  int quiet_ticks = 90;
+};
+
+inline ShellInputEvent pointer(ShellInputEvent::Kind kind, float x, float y) {
+  ShellInputEvent e;
+  e.kind = kind;
+  e.x = x;
+  e.y = y;
+  e.button = window_loop::button::kLeft;
+  return e;
+}
+
+inline ShellInputEvent key(const char* c, bool pressed) {
+  ShellInputEvent e;
+  e.kind = ShellInputEvent::Kind::Key;
+  e.key.character = c;
+  if (pressed) e.key.text = c;
+  e.key.pressed = pressed;
+  return e;
+}
+
+// Drives the script ahead of the scripted run (when there is one): the
+// run's ticks are held back until the last step's events are sent.
+class InputScript final : public ui_shell::GoldenRun {
+ public:
+  InputScript(std::unique_ptr<ui_shell::GoldenRun> inner, std::vector<Step> steps)
+      : inner_(std::move(inner)), steps_(std::move(steps)) {}
+  bool done() const override { return inner_ && scripted() && inner_->done(); }
+  std::optional<std::string> result_text() const override { return inner_ ? inner_->result_text() : std::nullopt; }
+  // While scripting, one tick every 16 ms (a fixed instant: the tick is
+  // due once the clock passes it).
+  std::optional<ui_shell::Instant> next_step() const override {
+    if (!scripted() || !inner_) return due_;
+    return inner_->next_step();
+  }
+  int scene_index() const override { return inner_ ? inner_->scene_index() : 0; }
+  void tick(ui_shell::App& app, const ui_shell::SettleProbe& probe, ui_shell::Instant now) override {
+    due_ = now + std::chrono::milliseconds(16);
+    if (scripted()) {
+      if (inner_) inner_->tick(app, probe, now);
+      return;
+    }
+    RootDashboards* d = main_dashboards(app);
+    if (!pending_.empty()) {
+      app.hook().handle_input(app, app.roots[0].window_id, pending_.front());
+      pending_.erase(pending_.begin());
+      quiet_ = 0;
+      return;
+    }
+    if (next_ > 0 && steps_[next_ - 1].clock_runs) app.roots[0].push_reason("deadline");
+    // The corpus landed; each step waits its quiet ticks after the last
+    // event.
+    const bool ready = d != nullptr && d->viewer().dashboards.size() >= 4;
+    quiet_ = ready ? quiet_ + 1 : 0;
+    if (quiet_ < steps_[next_].quiet_ticks) return;
+    if (steps_[next_].ready && !steps_[next_].ready(app)) return;
+    if (steps_[next_].events) pending_ = steps_[next_].events(app);
+    ++next_;
+  }
+
+ private:
+  bool scripted() const { return next_ >= steps_.size() && pending_.empty(); }
+  std::unique_ptr<ui_shell::GoldenRun> inner_;
+  std::vector<Step> steps_;
+  std::size_t next_ = 0;
+  std::vector<ShellInputEvent> pending_;
+  int quiet_ = 0;
+  std::optional<ui_shell::Instant> due_;
+};
+
+// Runs the client with `steps` and exits with its exit code (the child of
+// a death test; nothing returns).
+[[noreturn]] inline void run_client(const fs::path& dir, const char* scene, std::vector<Step> steps,
+                                    std::function<void(ui_shell::App&)> after_boot = {}) {
+  ::setenv("HOME", dir.c_str(), 1);
+  ::setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
+  ::setenv("XDG_STATE_HOME", (dir / "state").c_str(), 1);
+  ::setenv("XDG_CACHE_HOME", (dir / "cache").c_str(), 1);
+  ::setenv("TAVRIN_LIVE", "0", 1);
+  ::setenv("DASH_TODAY", "20260805", 1);
+  ::setenv("DASH_GOLDEN_DIR", dir.c_str(), 1);
+  if (scene != nullptr) {
+    ::setenv("DASH_GOLDEN", scene, 1);
+  } else {
+    ::unsetenv("DASH_GOLDEN");
+  }
+  ui_shell::shell::RunArgs args;
+  args.root_attributes = window_attributes(kMainWindowTitle, 1600, 900);
+  args.perf_record = nullptr;
+  args.boot = [steps = std::move(steps), after_boot = std::move(after_boot)](
+                  ui_shell::App& app, const ui_shell::shell::BootContext& context) mutable {
+    ui_shell::shell::BootResult r = boot_app(app, context);
+    app.init->golden = std::make_unique<InputScript>(std::move(app.init->golden), std::move(steps));
+    if (after_boot) after_boot(app);
+    return r;
+  };
+  args.ctl_pool = ctl_pool_threads;
+  ui_shell::shell::run(std::move(args));
+  std::fflush(stderr);
+  std::_Exit(golden_exit_code());
+}
+
+// The run's folder, made by the parent and inherited by the death test's
+// child through `variable` (one name per test suite).
+class RunFolder : public ::testing::Test {
+ protected:
+  RunFolder(const char* variable, const char* prefix) : variable_(variable), prefix_(prefix) {}
+  void SetUp() override {
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs a display";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    if (const char* inherited = std::getenv(variable_)) {
+      dir_ = inherited;  // the child: the parent's folder
+      return;
+    }
+    std::string tmpl = (fs::temp_directory_path() / (std::string(prefix_) + "-XXXXXX")).string();
+    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+    dir_ = tmpl;
+    owner_ = true;
+    ASSERT_EQ(::setenv(variable_, dir_.c_str(), 1), 0);
+  }
+  void TearDown() override {
+    if (!owner_) return;
+    ::unsetenv(variable_);
+    fs::remove_all(dir_);
+  }
+  fs::path dir_;
+  bool owner_ = false;
+
+ private:
+  const char* variable_;
+  const char* prefix_;
+};
+
+}  // namespace tavrin_client::scripted_client
