@@ -5,11 +5,6 @@
 // error; a refused live start (exit 1) and an unknown scene (exit 2) end
 // before any session is opened.
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <stdlib.h>
-#include <sys/wait.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -22,6 +17,7 @@
 #include "auth/credential.hpp"
 #include "fake_backend.hpp"
 #include "gpu/testing/png.hpp"
+#include "program_run.hpp"
 #include "os/env.hpp"
 #include "ui-paint/testing/golden.hpp"
 
@@ -33,10 +29,7 @@ namespace fs = std::filesystem;
 // REST calls without it as bearer are refused.
 constexpr std::string_view kLiveToken = "tok-Live-7Qz9";
 
-struct LiveProgramRun {
-  int exit_code = -1;
-  std::string err;
-};
+using LiveProgramRun = program_run::ProgramRun;
 
 class LiveRun : public ::testing::Test {
  protected:
@@ -65,53 +58,10 @@ class LiveRun : public ::testing::Test {
   // Runs the program live against the back-end with the display of this
   // test, a private home and data folder, a 1600 x 900 window and `extra`.
   LiveProgramRun run(const std::map<std::string, std::string>& extra) {
-    std::map<std::string, std::string> env;
-    for (const char* keep : {"DISPLAY", "XAUTHORITY", "XDG_RUNTIME_DIR", "PATH", "LD_LIBRARY_PATH",
-                             "LIBGL_ALWAYS_SOFTWARE", "GALLIUM_DRIVER", "ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS",
-                             "TSAN_OPTIONS"}) {
-      if (const char* v = std::getenv(keep)) env[keep] = v;
-    }
-    env["HOME"] = dir_.string();
-    env["XDG_DATA_HOME"] = (dir_ / "data").string();
-    env["XDG_STATE_HOME"] = (dir_ / "state").string();
-    env["XDG_CACHE_HOME"] = (dir_ / "cache").string();
-    env["TAVRIN_LIVE"] = "1";
-    env["REST_URL"] = backend_.rest_url();
-    env["CHAT_URL"] = backend_.chat_url();
-    env["DASH_WINDOW"] = "1600x900";
-    env["DASH_TODAY"] = "20260805";
-    env["DASH_GOLDEN_DIR"] = dir_.string();
+    std::map<std::string, std::string> env{
+        {"TAVRIN_LIVE", "1"}, {"REST_URL", backend_.rest_url()}, {"CHAT_URL", backend_.chat_url()}};
     for (const auto& [k, v] : extra) env[k] = v;
-    std::vector<std::string> texts;
-    for (const auto& [k, v] : env) texts.push_back(k + "=" + v);
-    std::vector<char*> envp;
-    for (std::string& t : texts) envp.push_back(t.data());
-    envp.push_back(nullptr);
-    const std::string err_path = (dir_ / "stderr.txt").string();
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    std::string program = TAVRIN_CLIENT_BINARY;
-    char* argv[] = {program.data(), nullptr};
-    pid_t pid = 0;
-    LiveProgramRun out;
-    const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) {
-      out.err = "could not start " + program + ": " + std::strerror(rc);
-      return out;
-    }
-    int status = 0;
-    if (::waitpid(pid, &status, 0) == pid) {
-      if (WIFEXITED(status)) out.exit_code = WEXITSTATUS(status);
-      if (WIFSIGNALED(status)) out.err = "ended by signal " + std::to_string(WTERMSIG(status)) + "\n";
-    }
-    std::ifstream f(err_path);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    out.err += ss.str();
-    return out;
+    return program_run::run_program(dir_, env);
   }
 
   fs::path dir_;

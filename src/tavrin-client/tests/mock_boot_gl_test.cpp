@@ -9,11 +9,6 @@
 // tests/data/scene-*.png) or, for a scene this build cannot show, its
 // failed end.
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <stdlib.h>
-#include <sys/wait.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -24,18 +19,15 @@
 #include <vector>
 
 #include "gpu/testing/png.hpp"
+#include "program_run.hpp"
 #include "ui-paint/testing/golden.hpp"
 
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct ProgramRun {
-  int exit_code = -1;
-  std::string err;
-};
+using ProgramRun = program_run::ProgramRun;
 
 // A scene of the scripted run and what its run must end with: a picture
 // (`picture` under the repository) or a failed end (exit code 3 and the
@@ -63,51 +55,9 @@ class MockBoot : public ::testing::TestWithParam<SceneCase> {
   // with the display of this test, a private home and data folder, a
   // 1600 x 900 window and `extra` on top.
   ProgramRun run(const std::map<std::string, std::string>& extra) {
-    std::map<std::string, std::string> env;
-    for (const char* keep : {"DISPLAY", "XAUTHORITY", "XDG_RUNTIME_DIR", "PATH", "LD_LIBRARY_PATH", "LIBGL_ALWAYS_SOFTWARE", "GALLIUM_DRIVER",
-                             "ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS"}) {
-      if (const char* v = std::getenv(keep)) env[keep] = v;
-    }
-    env["HOME"] = dir_.string();
-    env["XDG_DATA_HOME"] = (dir_ / "data").string();
-    env["XDG_STATE_HOME"] = (dir_ / "state").string();
-    env["XDG_CACHE_HOME"] = (dir_ / "cache").string();
-    env["TAVRIN_LIVE"] = "0";
-    env["DASH_WINDOW"] = "1600x900";
-    env["DASH_TODAY"] = "20260805";
-    env["DASH_GOLDEN_DIR"] = dir_.string();
+    std::map<std::string, std::string> env{{"TAVRIN_LIVE", "0"}};
     for (const auto& [k, v] : extra) env[k] = v;
-    std::vector<std::string> texts;
-    for (const auto& [k, v] : env) texts.push_back(k + "=" + v);
-    std::vector<char*> envp;
-    for (std::string& t : texts) envp.push_back(t.data());
-    envp.push_back(nullptr);
-    const std::string err_path = (dir_ / "stderr.txt").string();
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addchdir_np(&actions, dir_.c_str());
-    std::string program = TAVRIN_CLIENT_BINARY;
-    char* argv[] = {program.data(), nullptr};
-    pid_t pid = 0;
-    ProgramRun out;
-    const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) {
-      out.err = "could not start " + program + ": " + std::strerror(rc);
-      return out;
-    }
-    int status = 0;
-    if (::waitpid(pid, &status, 0) == pid) {
-      if (WIFEXITED(status)) out.exit_code = WEXITSTATUS(status);
-      if (WIFSIGNALED(status)) out.err = "ended by signal " + std::to_string(WTERMSIG(status)) + "\n";
-    }
-    std::ifstream f(err_path);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    out.err += ss.str();
-    return out;
+    return program_run::run_program(dir_, env);
   }
 
   // The log the program wrote in the test's folder (empty when none).

@@ -159,7 +159,9 @@ TEST_F(SatelliteRun, TheSatellitesPaneGoesBackToItsPlaceHoweverTheWindowEnds) {
   enum class End { CloseButton, HouseButton, CloseRequest, PopOutAgain };
   for (const End end : {End::CloseButton, End::HouseButton, End::CloseRequest, End::PopOutAgain}) {
     SCOPED_TRACE(static_cast<int>(end));
-    if (main->dashboards() == 0) ASSERT_TRUE(settle());
+    if (main->dashboards() == 0) {
+      ASSERT_TRUE(settle());
+    }
     const Source s = flat_source();
     ASSERT_NE(s.box, nullptr);
     const std::size_t before = main->viewer().dashboards[s.index].content->panel_ids().size();
