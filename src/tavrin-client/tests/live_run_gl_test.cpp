@@ -16,7 +16,6 @@
 
 #include "auth/credential.hpp"
 #include "fake_backend.hpp"
-#include "gpu/testing/png.hpp"
 #include "program_run.hpp"
 #include "os/env.hpp"
 #include "ui-paint/testing/golden.hpp"
@@ -91,11 +90,7 @@ TEST_F(LiveRun, TheMainWindowShowsTheServicesDashboardsAndTheRunEndsWithZero) {
   EXPECT_EQ(r.err.find(kLiveToken), std::string::npos) << r.err;
   const std::string path = (dir_ / "ring@1.00.png").string();
   ASSERT_NE(r.err.find("[golden] done: " + path), std::string::npos) << r.err;
-  ui_paint_testing::Frame frame;
-  ASSERT_TRUE(gpu_testing::read_png(path, frame.rgba, frame.width, frame.height)) << path;
-  EXPECT_EQ(frame.width, 1600u);
-  EXPECT_EQ(frame.height, 900u);
-  ui_paint_testing::expect_golden(frame, ui_paint_testing::docs_picture("live-start.png"));
+  program_run::expect_capture(path, ui_paint_testing::docs_picture("live-start.png"));
 }
 
 TEST_F(LiveRun, RefusedStartsEndBeforeAnySessionOpens) {

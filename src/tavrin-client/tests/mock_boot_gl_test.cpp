@@ -18,7 +18,6 @@
 #include <string>
 #include <vector>
 
-#include "gpu/testing/png.hpp"
 #include "program_run.hpp"
 #include "ui-paint/testing/golden.hpp"
 
@@ -83,11 +82,7 @@ TEST_F(MockBoot, MainWindowShowsTheMockCorpusAsCards) {
   EXPECT_NE(r.err.find("[golden] ring: dumping at tick"), std::string::npos) << r.err;
   const std::string path = (dir_ / "ring@1.00.png").string();
   ASSERT_NE(r.err.find("[golden] done: " + path), std::string::npos) << r.err;
-  ui_paint_testing::Frame frame;
-  ASSERT_TRUE(gpu_testing::read_png(path, frame.rgba, frame.width, frame.height)) << path;
-  EXPECT_EQ(frame.width, 1600u);
-  EXPECT_EQ(frame.height, 900u);
-  ui_paint_testing::expect_golden(frame, ui_paint_testing::docs_picture("mock-start.png"));
+  program_run::expect_capture(path, ui_paint_testing::docs_picture("mock-start.png"));
 }
 
 TEST_F(MockBoot, AnOpenedDashboardShowsTheDataOfItsTabs) {
@@ -99,9 +94,7 @@ TEST_F(MockBoot, AnOpenedDashboardShowsTheDataOfItsTabs) {
   EXPECT_EQ(r.err.find("is another adapter's"), std::string::npos) << r.err;
   const std::string path = (dir_ / "flat@1.00.png").string();
   ASSERT_NE(r.err.find("[golden] done: " + path), std::string::npos) << r.err;
-  ui_paint_testing::Frame frame;
-  ASSERT_TRUE(gpu_testing::read_png(path, frame.rgba, frame.width, frame.height)) << path;
-  ui_paint_testing::expect_golden(frame, ui_paint_testing::docs_picture("mock-tab-data.png"));
+  program_run::expect_capture(path, ui_paint_testing::docs_picture("mock-tab-data.png"));
 }
 
 TEST_F(MockBoot, ScriptedRunsEndWithTheirExitCodes) {
@@ -139,11 +132,7 @@ TEST_P(MockBoot, ScriptedSceneEndsInItsPicture) {
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_NE(r.err.find(std::string("[golden] ") + c.scene + ": dumping at tick"), std::string::npos) << r.err;
   ASSERT_NE(r.err.find("[golden] done: " + path), std::string::npos) << r.err;
-  ui_paint_testing::Frame frame;
-  ASSERT_TRUE(gpu_testing::read_png(path, frame.rgba, frame.width, frame.height)) << path;
-  EXPECT_EQ(frame.width, 1600u);
-  EXPECT_EQ(frame.height, 900u);
-  ui_paint_testing::expect_golden(frame, std::string(TAVRIN_SOURCE_DIR) + "/" + c.picture);
+  program_run::expect_capture(path, std::string(TAVRIN_SOURCE_DIR) + "/" + c.picture);
 }
 
 constexpr SceneCase kScenes[] = {

@@ -19,6 +19,11 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "gpu/testing/png.hpp"
+#include "ui-paint/testing/golden.hpp"
+
 namespace tavrin_client::program_run {
 
 struct ProgramRun {
@@ -72,6 +77,16 @@ inline ProgramRun run_program(const std::filesystem::path& dir, const std::map<s
   ss << f.rdbuf();
   out.err += ss.str();
   return out;
+}
+
+// The run's capture at `path` (a 1600 x 900 window) against the picture at
+// `golden`.
+inline void expect_capture(const std::string& path, const std::string& golden) {
+  ui_paint_testing::Frame frame;
+  ASSERT_TRUE(gpu_testing::read_png(path, frame.rgba, frame.width, frame.height)) << path;
+  EXPECT_EQ(frame.width, 1600u);
+  EXPECT_EQ(frame.height, 900u);
+  ui_paint_testing::expect_golden(frame, golden);
 }
 
 }  // namespace tavrin_client::program_run
