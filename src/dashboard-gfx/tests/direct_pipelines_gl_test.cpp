@@ -85,19 +85,7 @@ class DirectGl : public gpu_testing::GlDeviceTest {
     }
     pass.end();
     dev().submit(std::move(enc));
-    const std::uint32_t pitch = 256;
-    auto b = dev().create_buffer({.label = "readback", .size = pitch * kSide,
-                                  .usage = gpu::BufferUsage::MapRead | gpu::BufferUsage::CopyDst});
-    auto enc2 = dev().create_command_encoder("read");
-    enc2.copy_texture_to_buffer(resolved, 0, kSide, kSide, b, 0, pitch);
-    dev().submit(std::move(enc2));
-    dev().map_async(b, 0, pitch * kSide, [](gpu::MapStatus) {});
-    dev().poll(true);
-    auto bytes = dev().mapped_range(b, 0, pitch * kSide);
-    std::vector<std::uint8_t> out(bytes->begin(), bytes->end());
-    dev().unmap(b);
-    dev().destroy(b);
-    return out;
+    return read_back();
   }
   // Draws quad instances with one depthless pipeline and uniform block.
   std::vector<std::uint8_t> draw_quads(gpu::RenderPipeline pipeline, const DirectUniform& u,
