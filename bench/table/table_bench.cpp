@@ -1,14 +1,17 @@
 // Grid engine at scale: 1,000,000 rows in three grouping levels (10 x 20 x 50
 // groups), built, aggregated, ranked and filtered; a reply-shaped load of
 // 1,010,100 groups (100 x 100 x 100, no rows) one group at a time and as one
-// load, and its path index.
+// load, and its path index; the group-by a, b, c of the side-by-side
+// comparison's million rows (harness_rows.hpp), built and aggregated.
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "harness_rows.hpp"
 #include "table/filter.hpp"
 #include "table/filter_apply.hpp"
 #include "table/header.hpp"
@@ -226,6 +229,79 @@ void BM_PathIndexOfReplyGroups(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PathIndexOfReplyGroups)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->ReportAggregatesOnly(true);
+
+// ---------------------------------------------- the comparison's group-by
+
+using bench_table::HarnessRow;
+
+const std::vector<HarnessRow>& harness_rows() {
+  static const std::vector<HarnessRow> rows = bench_table::make_harness_rows(kRows);
+  return rows;
+}
+
+table::TreeColumn<HarnessRow> harness_column(std::string title, Aggregate agg,
+                                             std::function<CellValue(const HarnessRow&)> f) {
+  table::TreeColumn<HarnessRow> c;
+  c.title = std::move(title);
+  c.aggregate = static_cast<std::uint8_t>(agg);
+  c.value_of = std::move(f);
+  return c;
+}
+
+// Levels a, b, c; x summed, y counted.
+void harness_columns(table::Tree<HarnessRow>& t) {
+  t.level_columns = {
+      harness_column("a", Aggregate::None, [](const HarnessRow& r) { return CellValue::text(r.a); }),
+      harness_column("b", Aggregate::None, [](const HarnessRow& r) { return CellValue::text(r.b); }),
+      harness_column("c", Aggregate::None, [](const HarnessRow& r) { return CellValue::text(r.c); }),
+  };
+  t.value_columns = {
+      harness_column("x", Aggregate::Sum, [](const HarnessRow& r) { return CellValue::floating(r.x); }),
+      harness_column("y", Aggregate::Count, [](const HarnessRow& r) { return CellValue::integer(r.y); }),
+  };
+}
+
+// The whole group-by: rows in, tree built, aggregates computed (the tree's
+// destruction outside the clock). range(0): 0 the rows copied in from the
+// caller's vector, 1 moved in (the copy made outside the clock).
+void BM_GroupByHarness(benchmark::State& state) {
+  const auto& rows = harness_rows();
+  for (auto _ : state) {
+    std::vector<HarnessRow> moved;
+    if (state.range(0) == 1) {
+      state.PauseTiming();
+      moved = rows;
+      state.ResumeTiming();
+    }
+    auto t = std::make_unique<table::Tree<HarnessRow>>();
+    harness_columns(*t);
+    if (state.range(0) == 1) {
+      t->insert_rows(std::move(moved));
+    } else {
+      t->insert_rows(std::span<const HarnessRow>(rows));
+    }
+    t->refresh_aggregates();
+    benchmark::DoNotOptimize(t->aggregates(0).data());
+    state.PauseTiming();
+    t.reset();
+    moved = {};
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kRows));
+}
+BENCHMARK(BM_GroupByHarness)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// The aggregation alone, on a built tree.
+void BM_RefreshHarness(benchmark::State& state) {
+  table::Tree<HarnessRow> t;
+  harness_columns(t);
+  t.insert_rows(std::span<const HarnessRow>(harness_rows()));
+  for (auto _ : state) {
+    t.refresh_aggregates();
+    benchmark::DoNotOptimize(t.aggregates(0).data());
+  }
+}
+BENCHMARK(BM_RefreshHarness)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(5)->ReportAggregatesOnly(true);
 
 }  // namespace
 
