@@ -62,7 +62,22 @@ void pointer_moved(App& app, std::size_t index, float x, float y) {
   h.on_drag(app, index);
 }
 
+// The hold a left press takes on the pointer, let go of.
+void release_capture(App& app) {
+  if (const auto held = std::exchange(app.pointer_capture, std::nullopt))
+    app.hook().set_pointer_capture(app, *held, false);
+}
+
 void pointer_left(App& app, std::size_t index) {
+  const WindowId id = app.roots[index].window_id;
+  // While the press holds the pointer, a leave is the pointer on its way to
+  // another window: the press (and a drag out of the window) goes on.
+  if (app.pointer_capture == id) return;
+  // With no button down the drag that started here is over.
+  if (app.panel_drag && app.panel_drag->started_in == id) {
+    app.hook().end_drag(app);
+    return;
+  }
   RootInput& v = root_port(app, index);
   v.pointer_leave();
   if (v.has_deck()) v.deck_pointer_left();
@@ -71,6 +86,8 @@ void pointer_left(App& app, std::size_t index) {
 
 void focus_lost(App& app, std::size_t index) {
   RootWindow& root = app.roots[index];
+  // The window system takes the pointer hold away with the focus.
+  if (app.pointer_capture == root.window_id) release_capture(app);
   if (app.panel_drag && app.panel_drag->started_in == root.window_id) {
     app.hook().end_drag(app);
     return;
@@ -128,6 +145,11 @@ void left_button(App& app, std::size_t index, bool press) {
       }
     } else {
       root.title_click.reset();
+      // A press on the content holds the pointer until the button comes up,
+      // so a pane carried out of the window keeps hearing the pointer.
+      release_capture(app);
+      app.pointer_capture = root.window_id;
+      h.set_pointer_capture(app, root.window_id, true);
       if (!v.has_deck() || !v.deck_contains(x, y) || v.overlay_covers(x, y) || !v.deck_press(x, y))
         v.pointer_down(x, y, s, modifier_word(app.modifiers));
     }
@@ -289,6 +311,7 @@ void handle_root_input(App& app, std::size_t index, const ShellInputEvent& event
       break;
     case K::PointerUp:
       if (event.button != window_loop::button::kLeft) break;
+      release_capture(app);
       if (app.panel_drag) {
         app.hook().drag_over(app);
         TAVRIN_ASSERT(app.init != nullptr, "input after init");

@@ -55,6 +55,10 @@ void AppHooks::close_root_window(App& app, std::size_t index, bool flag, Reason 
   TAVRIN_ASSERT(index < app.roots.size(), "close after init");
   const WindowId id = app.roots[index].window_id;
   if (app.panel_drag && (app.panel_drag->started_in == id || app.panel_drag->over == id)) end_drag(app);
+  if (app.pointer_capture == id) {
+    set_pointer_capture(app, id, false);
+    app.pointer_capture.reset();
+  }
   app.roots.erase(app.roots.begin() + static_cast<std::ptrdiff_t>(index));
   if (app.init && app.init->executor) app.init->executor->remove_window(id);
   app.queue_command(ShellCommand::simple(ShellCommand::Kind::Close, id));
@@ -140,6 +144,20 @@ void AppHooks::begin_window_move(App& app, WindowId window) {
 
 void AppHooks::begin_window_resize(App& app, WindowId window, window_loop::ResizeDirection direction) {
   if (window_loop::Window* w = find_window(app, window)) w->drag_resize_window(direction);
+}
+
+void AppHooks::minimize_window(App& app, WindowId window) {
+  if (window_loop::Window* w = find_window(app, window)) w->set_minimized();
+}
+
+std::optional<std::pair<int, int>> AppHooks::window_origin(App& app, WindowId window) {
+  const window_loop::Window* w = find_window(app, window);
+  if (!w) return std::nullopt;
+  return w->outer_position();
+}
+
+void AppHooks::set_pointer_capture(App& app, WindowId window, bool captured) {
+  if (window_loop::Window* w = find_window(app, window)) w->set_pointer_capture(captured);
 }
 
 std::vector<std::pair<WindowId, Reason>> drain_redraw_reasons(App& app) {

@@ -116,6 +116,9 @@ struct RootWindow {
   std::optional<TitleClick> title_click;
   bool maximized = false;
   bool grid = false;
+  // The frame period of the window's monitor (seconds), read when the
+  // window is installed.
+  float period = 1.0f / 60.0f;
 
   void push_reason(Reason reason) { redraw_reasons.push_back(reason); }
 };
@@ -335,6 +338,13 @@ class AppHooks {
   virtual void set_window_cursor(App& app, WindowId window, std::uint32_t icon);
   virtual void begin_window_move(App& app, WindowId window);
   virtual void begin_window_resize(App& app, WindowId window, window_loop::ResizeDirection direction);
+  virtual void minimize_window(App& app, WindowId window);
+  // The client area's origin on the screen (physical pixels; frameless
+  // windows: the outer position); none when it cannot be read.
+  virtual std::optional<std::pair<int, int>> window_origin(App& app, WindowId window);
+  // Holds (or lets go of) every pointer event for the window while a button
+  // is down, wherever the pointer goes.
+  virtual void set_pointer_capture(App& app, WindowId window, bool captured);
   // A window that is gone: whatever the frame loop keeps for it (its
   // pending render notices, its frame state) is dropped with it.
   virtual void forget_window(App& app, WindowId window) {}
@@ -409,6 +419,10 @@ class App {
 
   // Window input and requests.
   std::optional<PanelDrag> panel_drag;
+  // The root window whose left-button press holds the pointer until the
+  // button comes up: a drag out of it keeps going over other windows, and
+  // only the loss of that hold (or a leave with no button down) ends it.
+  std::optional<WindowId> pointer_capture;
   std::optional<HostRequest> pending_host_request;
   std::vector<WindowRequest> pending_window_requests;
   std::uint64_t window_request_counter = 0;

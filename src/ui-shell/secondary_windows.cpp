@@ -118,6 +118,8 @@ void install_satellite(App& app, const WindowRequest& r, std::shared_ptr<window_
   root.window_id = window->id();
   root.window = window;
   root.maximized = window->is_maximized();
+  // Paced by its own monitor, which need not be the main window's.
+  root.period = window_loop::refresh_period(*window);
   root.created = app.clocks.now();
   root.content = app.hook().build_satellite(app, r, window);
   app.roots.push_back(std::move(root));

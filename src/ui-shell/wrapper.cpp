@@ -380,6 +380,10 @@ void ShellState::apply_commands() {
         runner->add_window(w->id(), options, now);
         windows[w->id()] = WindowEntry{w, {0, 0}, c.focus_on_show};
         app.hook().ensure_secondary_windows(app, c.link, w);
+        // A satellite root is paced by its own monitor's period.
+        if (const WindowKind k = window_kind(app, w->id()); k.kind == window_kinds::kRoot)
+          if (auto it = runner->records.find(w->id()); it != runner->records.end())
+            it->second.period = app.roots[k.index].period;
         RunnerInput in;
         in.kind = RunnerInput::Kind::Redraw;
         in.window = w->id();

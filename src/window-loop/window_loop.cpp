@@ -219,6 +219,11 @@ void Window::set_maximized(bool maximized) {
 }
 
 void Window::drag_window() { send_moveresize(kNetWmMove); }
+void Window::set_pointer_capture(bool captured) {
+  // Refused without a focused window or on a video driver without capture:
+  // the press then ends at the window's edge, as without it.
+  (void)SDL_CaptureMouse(captured ? SDL_TRUE : SDL_FALSE);
+}
 void Window::drag_resize_window(ResizeDirection direction) { send_moveresize(net_wm_direction(direction)); }
 
 void Window::send_moveresize(long direction) {

@@ -186,6 +186,10 @@ class Window {
   // _NET_WM_MOVERESIZE); nothing happens without a window manager.
   void drag_window();
   void drag_resize_window(ResizeDirection direction);
+  // Keeps every pointer event coming to the window that has the focus while
+  // a button is held, even when the pointer is over another window or none
+  // (a press carried out of the window); false lets it go.
+  void set_pointer_capture(bool captured);
   // Called before a frame is presented; nothing to do on X11.
   void pre_present_notify() {}
   // The display's refresh rate; 60 Hz when the display reports none.

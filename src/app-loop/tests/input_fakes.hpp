@@ -196,6 +196,8 @@ struct Hooks : AppHooks {
   void begin_window_resize(App&, WindowId w, window_loop::ResizeDirection d) override {
     log.add(fmt::format("os resize {} {}", w, static_cast<int>(d)));
   }
+  std::vector<std::pair<WindowId, bool>> captures;
+  void set_pointer_capture(App&, WindowId w, bool on) override { captures.emplace_back(w, on); }
   void after_input(App&, std::size_t i) override { log.add(fmt::format("after input {}", i)); }
   void on_drag(App&, std::size_t i) override { log.add(fmt::format("on drag {}", i)); }
   void end_drag(App& app) override {

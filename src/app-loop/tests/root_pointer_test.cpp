@@ -253,6 +253,73 @@ TEST(RootPointer, FocusLossAndLeave) {
   EXPECT_TRUE(w.main.log.calls.empty());
 }
 
+// A left press on the content holds the pointer until the button comes
+// up: a drag out of the window survives leaving it, and only the loss of
+// the hold (focus taken away) or a leave with no button down cancels it.
+TEST(PointerCapture, APressHoldsThePointerAndOnlyLossOrAButtonlessLeaveEndsADrag) {
+  using C = std::vector<std::pair<WindowId, bool>>;
+  World w;
+  handle_input(w.app, 100, moved(300, 300));
+  handle_input(w.app, 100, button(K::PointerDown));
+  EXPECT_EQ(w.hooks->captures, (C{{100, true}}));
+  EXPECT_EQ(w.app.pointer_capture, std::optional<WindowId>(100));
+  // Carried out of the window: the leave neither ends the drag nor reaches
+  // the viewer (a viewer that hears it drops the pane it carries).
+  w.app.panel_drag = PanelDrag{100, WindowId{200}};
+  w.clear();
+  handle_input(w.app, 100, simple(K::PointerLeft));
+  EXPECT_TRUE(w.app.panel_drag.has_value());
+  EXPECT_TRUE(w.main.log.calls.empty());
+  EXPECT_TRUE(w.hooks->log.calls.empty());
+  // The release lets go of the hold before the drop.
+  handle_input(w.app, 100, button(K::PointerUp));
+  EXPECT_EQ(w.hooks->captures, (C{{100, true}, {100, false}}));
+  EXPECT_FALSE(w.app.pointer_capture.has_value());
+  EXPECT_EQ(w.hooks->log.calls.front(), "drag over");
+
+  struct Case {
+    const char* name;
+    bool held;
+    K event;
+    WindowId in;
+    bool ends;
+  } cases[] = {
+      {"a leave of the source with the button down goes on", true, K::PointerLeft, 100, false},
+      {"a leave of the source with no button down cancels", false, K::PointerLeft, 100, true},
+      {"a leave of another window changes nothing", false, K::PointerLeft, 200, false},
+      {"the hold lost with the focus cancels", true, K::FocusLost, 100, true},
+      {"focus lost by another window changes nothing", true, K::FocusLost, 200, false},
+  };
+  for (const Case& c : cases) {
+    World v;
+    if (c.held) {
+      handle_input(v.app, 100, moved(300, 300));
+      handle_input(v.app, 100, button(K::PointerDown));
+    }
+    v.app.panel_drag = PanelDrag{100, std::nullopt};
+    v.clear();
+    handle_input(v.app, c.in, simple(c.event));
+    EXPECT_EQ(!v.app.panel_drag.has_value(), c.ends) << c.name;
+    EXPECT_EQ(v.hooks->log.has("end drag"), c.ends) << c.name;
+    if (c.event == K::FocusLost && c.in == 100) EXPECT_FALSE(v.app.pointer_capture.has_value()) << c.name;
+  }
+}
+
+TEST(PointerCapture, ThePressesThatMoveOrResizeTheWindowTakeNoHold) {
+  World w;
+  w.main.title_strip = true;
+  handle_input(w.app, 100, moved(300, 20));
+  handle_input(w.app, 100, button(K::PointerDown));  // the title strip: the window system moves it
+  handle_input(w.app, 100, moved(2, 300));
+  handle_input(w.app, 100, button(K::PointerDown));  // the edge: the window system resizes it
+  w.main.title_strip = false;
+  w.main.chrome = true;
+  handle_input(w.app, 100, moved(300, 300));
+  handle_input(w.app, 100, button(K::PointerDown));  // the chrome's own buttons
+  EXPECT_TRUE(w.hooks->captures.empty());
+  EXPECT_FALSE(w.app.pointer_capture.has_value());
+}
+
 TEST(Dispatch, UnknownWindowsAndEventsBeforeInitAreDropped) {
   World w;
   handle_input(w.app, 999, moved(1, 1));
