@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include "base/panic.hpp"
 #include "perf/perf.hpp"
@@ -85,7 +86,10 @@ DrawVertex to_draw_vertex(const render_core::MeshVertex& v) {
 void append_vertices(std::vector<DrawVertex>& out, const std::vector<render_core::MeshVertex>& in) {
   const std::size_t at = out.size();
   out.resize(at + in.size());
-  if (!in.empty()) std::memcpy(&out[at], in.data(), in.size() * sizeof(render_core::MeshVertex));
+  // Both records are fourteen floats, trivially copyable.
+  static_assert(sizeof(render_core::MeshVertex) == sizeof(DrawVertex));
+  static_assert(std::is_trivially_copyable_v<DrawVertex> && std::is_trivially_copyable_v<render_core::MeshVertex>);
+  if (!in.empty()) std::memcpy(static_cast<void*>(out.data() + at), in.data(), in.size() * sizeof(DrawVertex));
 }
 
 void append_glyphs(const text_engine::Buffer& buffer, float x, float y, float scale, const ui_paint::Rect& clip,

@@ -145,7 +145,9 @@ TEST(CutRecording, SparesRecycleAndCutsLandInSinks) {
   EXPECT_EQ(result.body->generation, 2u);
   EXPECT_EQ(result.body->width, 800.0f);
   EXPECT_EQ(result.body->cut_ends.size(), result.stats.pieces);
-  if (!result.body->cut_ends.empty()) EXPECT_EQ(result.body->cut_ends.back(), result.body->cut_vertices.size());
+  if (!result.body->cut_ends.empty()) {
+    EXPECT_EQ(result.body->cut_ends.back(), result.body->cut_vertices.size());
+  }
   EXPECT_TRUE(result.vertices.empty());  // storage handed back empty
   // The sink holds one result; a newer one replaces it and is counted.
   EXPECT_TRUE(sink->put(std::move(result)));

@@ -87,12 +87,15 @@ TEST(RailLayout, GroupsStackFromTopBottomAndCentre) {
         // The bottom group ends one gap above the bottom limit.
         EXPECT_EQ(l.rects[i].bottom(), bottom_limit - 12) << k.name;
       }
-      if (k.items[i].group == RailGroup::Middle) EXPECT_GE(l.rects[i].y, l.middle_top) << k.name;
+      if (k.items[i].group == RailGroup::Middle) {
+        EXPECT_GE(l.rects[i].y, l.middle_top) << k.name;
+      }
     }
     EXPECT_EQ(l.middle_top, has_top ? top_start + 64 + 12 : top_start) << k.name;
     EXPECT_GE(l.middle_start, l.middle_top) << k.name;
-    if (!has_bottom && std::string(k.name) == "middle only")
+    if (!has_bottom && std::string(k.name) == "middle only") {
       EXPECT_EQ(l.middle_start, std::round(top_start + (bottom_limit - top_start - 64) / 2)) << k.name;
+    }
   }
 }
 

@@ -141,6 +141,9 @@ TEST(Feeds, PoppedOutPanesLeaveTheirDashboardsOneAtATime) {
   for (DashboardEntry& e : v->dashboards) e.dirty = false;
   std::optional<PopOut> first = v->take_pop_out();
   ASSERT_TRUE(first);
+  // Ids start at 1 (each test is a process of its own, so these are the
+  // process's first entries): 0 is left to mean "no place".
+  EXPECT_NE(first->dashboard_id, 0u);
   EXPECT_EQ(first->dashboard_id, v->dashboards[0].id);
   EXPECT_EQ(first->title, "Blotter");
   EXPECT_EQ(first->pane.get(), asking[0]);

@@ -43,20 +43,25 @@ TEST(Gestures, AClickMovesLessThanFivePixels) {
 }
 
 TEST(Gestures, TwoBackgroundClicksFitAThirdStartsAfresh) {
-  Pointer p(3, false);
-  const float x = 100, y = 880;  // the stage's empty bottom left
-  p.v->distance = 9;
-  p.v->running_seconds = 10;
-  p.click(x, y);
-  EXPECT_EQ(p.v->distance, 9.0f);
-  p.v->running_seconds = 10.39;
-  p.click(x, y);
-  EXPECT_NE(p.v->distance, 9.0f);  // fitted
-  EXPECT_EQ(p.v->tilt, -0.12f);
-  p.v->distance = 9;
-  p.v->running_seconds = 10.45;
-  p.click(x, y);
-  EXPECT_EQ(p.v->distance, 9.0f);
+  // Ten seconds in, and forty days in: the clock keeps tenths of a second
+  // after days of running (a single-precision clock would count in halves
+  // of a second by then and take 0.45 s for 0.39 s).
+  for (const double start : {10.0, 40 * 86400.0}) {
+    Pointer p(3, false);
+    const float x = 100, y = 880;  // the stage's empty bottom left
+    p.v->distance = 9;
+    p.v->running_seconds = start;
+    p.click(x, y);
+    EXPECT_EQ(p.v->distance, 9.0f) << start;
+    p.v->running_seconds = start + 0.39;
+    p.click(x, y);
+    EXPECT_NE(p.v->distance, 9.0f) << start;  // fitted
+    EXPECT_EQ(p.v->tilt, -0.12f) << start;
+    p.v->distance = 9;
+    p.v->running_seconds = start + 0.45;
+    p.click(x, y);
+    EXPECT_EQ(p.v->distance, 9.0f) << start;
+  }
 }
 
 TEST(Gestures, DraggingACardOnTheGridReordersOrSettlesBack) {
@@ -88,11 +93,15 @@ TEST(Gestures, DraggingACardOnTheGridReordersOrSettlesBack) {
 
 TEST(Gestures, ReorderFixesStoredIndices) {
   Pointer p(3, false);
-  const std::uint64_t at2 = p.v->dashboards[2].id;
+  const std::uint64_t at1 = p.v->dashboards[1].id, at2 = p.v->dashboards[2].id;
   p.v->select(0);
+  // A press on a card that has not turned into a drag yet follows its card.
+  p.v->drag = PressKind::Card;
+  p.v->drag_index = 1;
   p.v->reorder(0, 2);
   EXPECT_EQ(p.v->dashboards[1].id, at2);
   EXPECT_EQ(p.v->selected, std::optional<std::size_t>(2));
+  EXPECT_EQ(p.v->dashboards[p.v->drag_index].id, at1);
   EXPECT_EQ(p.v->open_tween.index, 2u);
   EXPECT_EQ(p.v->labels[2].card_id, p.v->dashboards[2].id);
   p.v->reorder(1, 1);

@@ -79,7 +79,9 @@ TEST(ViewerModel, BuildsOneCardAndLabelPerDashboardWithUniqueIds) {
     EXPECT_EQ(f.v->labels[i].card_id, f.v->dashboards[i].id);
     EXPECT_EQ(f.v->raster_extents[i], (dashboard_scene::RasterRequest{1, 256, 256, 1.0f}));
     EXPECT_GT(f.v->cards[i].title_width, 2 * ViewerMetrics::medium().card_title_layout());
-    if (i) EXPECT_GT(f.v->dashboards[i].id, f.v->dashboards[i - 1].id);
+    if (i) {
+      EXPECT_GT(f.v->dashboards[i].id, f.v->dashboards[i - 1].id);
+    }
     // Every content holds the viewer's style.
     EXPECT_EQ(f.v->dashboards[i].content->look().content_metrics[0], 16.0f);
   }
