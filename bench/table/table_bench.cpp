@@ -5,6 +5,7 @@
 // comparison's million rows (harness_rows.hpp), built and aggregated.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <random>
@@ -248,13 +249,19 @@ table::TreeColumn<HarnessRow> harness_column(std::string title, Aggregate agg,
   return c;
 }
 
-// Levels a, b, c; x summed, y counted.
-void harness_columns(table::Tree<HarnessRow>& t) {
+// Levels a, b, c (with key getters when `keyed`); x summed, y counted.
+void harness_columns(table::Tree<HarnessRow>& t, bool keyed = false) {
   t.level_columns = {
       harness_column("a", Aggregate::None, [](const HarnessRow& r) { return CellValue::text(r.a); }),
       harness_column("b", Aggregate::None, [](const HarnessRow& r) { return CellValue::text(r.b); }),
       harness_column("c", Aggregate::None, [](const HarnessRow& r) { return CellValue::text(r.c); }),
   };
+  if (keyed) {
+    using table::GroupKey;
+    t.level_columns[0].key_of = [](const HarnessRow& r) { return GroupKey::View::of_text(r.a); };
+    t.level_columns[1].key_of = [](const HarnessRow& r) { return GroupKey::View::of_text(r.b); };
+    t.level_columns[2].key_of = [](const HarnessRow& r) { return GroupKey::View::of_text(r.c); };
+  }
   t.value_columns = {
       harness_column("x", Aggregate::Sum, [](const HarnessRow& r) { return CellValue::floating(r.x); }),
       harness_column("y", Aggregate::Count, [](const HarnessRow& r) { return CellValue::integer(r.y); }),
@@ -262,20 +269,23 @@ void harness_columns(table::Tree<HarnessRow>& t) {
 }
 
 // The whole group-by: rows in, tree built, aggregates computed (the tree's
-// destruction outside the clock). range(0): 0 the rows copied in from the
-// caller's vector, 1 moved in (the copy made outside the clock).
+// destruction outside the clock). range(0): bit 0 clear, the rows copied in
+// from the caller's vector; set, handed in by value (the copy made outside
+// the clock); bit 1: the levels read through key getters.
 void BM_GroupByHarness(benchmark::State& state) {
   const auto& rows = harness_rows();
+  const bool by_value = (state.range(0) & 1) != 0;
+  const bool keyed = (state.range(0) & 2) != 0;
   for (auto _ : state) {
     std::vector<HarnessRow> moved;
-    if (state.range(0) == 1) {
+    if (by_value) {
       state.PauseTiming();
       moved = rows;
       state.ResumeTiming();
     }
     auto t = std::make_unique<table::Tree<HarnessRow>>();
-    harness_columns(*t);
-    if (state.range(0) == 1) {
+    harness_columns(*t, keyed);
+    if (by_value) {
       t->insert_rows(std::move(moved));
     } else {
       t->insert_rows(std::span<const HarnessRow>(rows));
@@ -289,7 +299,11 @@ void BM_GroupByHarness(benchmark::State& state) {
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kRows));
 }
-BENCHMARK(BM_GroupByHarness)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
+// The shared machine's load moves single runs a lot: the minimum is given
+// beside the median.
+double min_of(const std::vector<double>& v) { return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end()); }
+
+BENCHMARK(BM_GroupByHarness)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->ComputeStatistics("min", min_of)->ReportAggregatesOnly(true);
 
 // The aggregation alone, on a built tree.
 void BM_RefreshHarness(benchmark::State& state) {
@@ -301,7 +315,7 @@ void BM_RefreshHarness(benchmark::State& state) {
     benchmark::DoNotOptimize(t.aggregates(0).data());
   }
 }
-BENCHMARK(BM_RefreshHarness)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_RefreshHarness)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(5)->ComputeStatistics("min", min_of)->ReportAggregatesOnly(true);
 
 }  // namespace
 

@@ -212,12 +212,13 @@ GroupKey::View GroupKey::View::of(const CellValue& v) {
   return k;
 }
 
-GroupKey GroupKey::from_value(const CellValue& v) {
-  View w = View::of(v);
+GroupKey GroupKey::from_value(const CellValue& v) { return from_view(View::of(v)); }
+
+GroupKey GroupKey::from_view(const View& v) {
   GroupKey k;
-  k.kind_ = w.kind;
-  k.bits_ = w.bits;
-  k.text_ = std::string(w.text);
+  k.kind_ = v.kind;
+  k.bits_ = v.bits;
+  k.text_ = std::string(v.text);
   return k;
 }
 

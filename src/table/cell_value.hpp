@@ -11,6 +11,7 @@
 //   strict weak order: never hand it to std::sort or an ordered container.
 //   Sorts that may see NaN are stable and tie-break through a total order.
 // - The smallest Int prints through std::to_chars, never by negation.
+#include <bit>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -85,6 +86,8 @@ class GroupKey {
   GroupKey() = default;
   static GroupKey from_value(const CellValue& v);
   static GroupKey from_value(CellValue&& v);
+  struct View;
+  static GroupKey from_view(const View& v);
 
   Kind kind() const { return kind_; }
   std::string_view text() const { return text_; }
@@ -100,6 +103,13 @@ class GroupKey {
     std::uint64_t bits = 0;
     std::string_view text;
     static View of(const CellValue& v);
+    // The key `of` gives for CellValue::text / integer / floating / boolean
+    // of the same payload (Empty and NotAvailable: a default View), without
+    // making the value.
+    static View of_text(std::string_view t) { return View{Kind::Text, 0, t}; }
+    static View of_int(std::int64_t i) { return View{Kind::Int, static_cast<std::uint64_t>(i), {}}; }
+    static View of_float(double f) { return View{Kind::Float, std::bit_cast<std::uint64_t>(f), {}}; }
+    static View of_bool(bool b) { return View{Kind::Bool, b ? 1u : 0u, {}}; }
     friend bool operator==(const View& a, const View& b) {
       return a.kind == b.kind && a.bits == b.bits && a.text == b.text;
     }

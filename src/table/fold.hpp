@@ -284,6 +284,52 @@ struct GroupRun {
   std::size_t end = 0;
 };
 
+// As `list_group_runs` below, reading only the groups' nodes in the walk:
+// a parent's children from its group count on are its rows (groups precede
+// rows), so their ids are listed in tree order first and their slots read
+// afterwards in one pass of independent loads. False (with `order` and
+// `runs` left unspecified) when a group turns up among a parent's rows;
+// the caller then lists by `row_slots`.
+inline bool list_group_runs_by_rows(const TreeBase& t, std::vector<std::uint64_t>& order, std::vector<GroupRun>& runs) {
+  order.clear();
+  runs.clear();
+  std::vector<NodeId> ids;
+  ids.reserve(t.node_count());
+  struct Open {
+    NodeId node;
+    std::size_t next;
+    std::size_t begin;
+    std::uint64_t groups;
+  };
+  std::vector<Open> stack{{0, 0, 0, t.group_count(0)}};
+  while (!stack.empty()) {
+    Open& at = stack.back();
+    const std::vector<NodeId>& kids = t.children(at.node);
+    if (at.next < at.groups && at.next < kids.size()) {
+      const NodeId c = kids[at.next++];
+      const TreeNode& n = t.node(c);
+      if (n.is_group) {
+        stack.push_back(Open{c, 0, ids.size(), n.group_count});
+      } else {
+        ids.push_back(c);
+      }
+      continue;
+    }
+    ids.insert(ids.end(), kids.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(at.next, kids.size())), kids.end());
+    runs.push_back(GroupRun{t.node(at.node).slot, at.begin, ids.size()});
+    stack.pop_back();
+  }
+  constexpr std::size_t kAhead = 16;
+  order.resize(ids.size());
+  for (std::size_t k = 0; k < ids.size(); ++k) {
+    if (k + kAhead < ids.size()) __builtin_prefetch(&t.node(ids[k + kAhead]));
+    const TreeNode& n = t.node(ids[k]);
+    if (n.is_group) return false;
+    order[k] = n.slot;
+  }
+  return true;
+}
+
 inline void list_group_runs(const TreeBase& t, std::span<const std::uint64_t> slots, std::vector<std::uint64_t>& order,
                             std::vector<GroupRun>& runs) {
   order.clear();

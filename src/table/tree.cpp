@@ -150,11 +150,12 @@ std::optional<NodeId> TreeBase::ChildIndex::find_id(NodeId parent, std::uint32_t
   }
 }
 
-std::uint32_t TreeBase::ChildIndex::key_id(const CellValue& value) {
-  const GroupKey::View view = GroupKey::View::of(value);
-  const std::uint64_t hash = hash_group_key(view, salt_);
-  if (const std::uint32_t id = find_key(view, hash); id != kNone) return id;
-  return intern(GroupKey::from_value(value), hash);
+std::uint32_t TreeBase::ChildIndex::key_id(const CellValue& value) { return key_id(GroupKey::View::of(value)); }
+
+std::uint32_t TreeBase::ChildIndex::key_id(GroupKey::View key) {
+  const std::uint64_t hash = hash_group_key(key, salt_);
+  if (const std::uint32_t id = find_key(key, hash); id != kNone) return id;
+  return intern(GroupKey::from_view(key), hash);
 }
 
 void TreeBase::ChildIndex::emplace(NodeId parent, GroupKey key, NodeId child) {
@@ -469,10 +470,9 @@ void TreeBase::refresh_aggregates() {
   // misses in flight) unless the rows already lie in slot order (a flat
   // tree), and each group then folds its run front to back: the same values
   // in the same order as one fold per row and open group, read in sequence.
-  const std::vector<std::uint64_t> slots = detail::row_slots(*this);
   std::vector<std::uint64_t> order;
   std::vector<detail::GroupRun> runs;
-  detail::list_group_runs(*this, slots, order, runs);
+  if (!detail::list_group_runs_by_rows(*this, order, runs)) detail::list_group_runs(*this, detail::row_slots(*this), order, runs);
   bool in_slot_order = true;
   for (std::size_t k = 0; k < order.size() && in_slot_order; ++k) in_slot_order = order[k] == k;
   std::vector<std::vector<double>> floats_in_order(columns);

@@ -72,6 +72,13 @@ struct ColumnDef {
 template <class R>
 struct TreeColumn : ColumnDef {
   std::function<CellValue(const R&)> value_of;
+  // Optional, read by batch builds of level columns: the grouping key of
+  // `value_of`'s value read in place (a text borrowed from the row, see the
+  // GroupKey::View::of_ helpers), so that a build makes a value only for each
+  // new group rather than one per row and level. It must equal
+  // GroupKey::View::of(value_of(row)) on every row; without `value_of` it is
+  // not used.
+  std::function<GroupKey::View(const R&)> key_of;
 };
 
 struct DerivedKey {
@@ -462,6 +469,7 @@ class TreeBase {
     // By key id (a batch interns each row's keys first). The id of a value's
     // key, interned when new (a key without entries finds nothing).
     std::uint32_t key_id(const CellValue& value);
+    std::uint32_t key_id(GroupKey::View key);
     std::optional<NodeId> find_id(NodeId parent, std::uint32_t key) const;
     void emplace_id(NodeId parent, std::uint32_t key, NodeId child);
 
@@ -511,6 +519,7 @@ class TreeBase {
       std::uint32_t parent = 0;
       std::uint32_t key = 0;
       CellValue value;
+      bool keyed = false;  // asked by key: a new group's value comes later
     };
 
     Batch(TreeBase& tree, std::uint64_t first_slot, std::size_t rows);
@@ -519,7 +528,15 @@ class TreeBase {
     // whatever order the rows' levels are looked up in).
     std::uint32_t descend(std::uint32_t parent, CellValue&& value, std::size_t row);
     Pending ask(std::uint32_t parent, CellValue&& value);
+    // By key alone: when the answer creates a group, `wanted` then gives
+    // the place of its value, which the caller fills before the next call.
+    Pending ask_key(std::uint32_t parent, GroupKey::View key);
     std::uint32_t answer(Pending&& pending, std::size_t row);
+    CellValue* wanted() {
+      CellValue* v = wanted_;
+      wanted_ = nullptr;
+      return v;
+    }
     // The next row (rows come in order), under batch group `leaf`.
     void add_row(std::uint32_t leaf);
     void finish();
@@ -552,7 +569,7 @@ class TreeBase {
       std::uint32_t tag = ChildIndex::kNone;  // kind and length; kNone: empty
       std::uint32_t key = 0;
     };
-    std::uint32_t key_of(const CellValue& value);
+    std::uint32_t key_of(GroupKey::View key);
 
     std::size_t slot_of(std::uint32_t parent, std::uint32_t key) const;
     std::uint32_t find_or_add(std::uint32_t parent, std::uint32_t key, CellValue&& value, std::size_t row);
@@ -567,6 +584,7 @@ class TreeBase {
     std::vector<Slot> slots_;
     std::size_t used_ = 0;
     std::vector<Memo> memo_;
+    CellValue* wanted_ = nullptr;
   };
 
   NodeStore nodes_;
@@ -582,9 +600,40 @@ class TreeBase {
 RetainMap compact_tree_nodes(NodeStore& nodes, std::vector<GroupData>& groups,
                              std::span<const std::uint8_t> mask);
 
-// The rows of a tree by slot (see ChunkStore).
+// The rows of a tree by slot: a vector taken over whole (the rows a caller
+// hands in by value, kept where they are instead of copied), then chunks
+// (see ChunkStore) for the rows added after it.
 template <class R>
-using RowStore = ChunkStore<R, detail::chunk_bits_for(sizeof(R))>;
+class RowStore {
+ public:
+  using Tail = ChunkStore<R, detail::chunk_bits_for(sizeof(R))>;
+  static constexpr std::size_t kChunk = Tail::kChunk;
+
+  std::size_t size() const { return head_.size() + tail_.size(); }
+  bool empty() const { return size() == 0; }
+  R& operator[](std::size_t i) { return i < head_.size() ? head_[i] : tail_[i - head_.size()]; }
+  const R& operator[](std::size_t i) const { return i < head_.size() ? head_[i] : tail_[i - head_.size()]; }
+  R& push_back(R&& row) { return tail_.push_back(std::move(row)); }
+  R& push_back(const R& row) { return tail_.push_back(row); }
+  // Takes the rows over as slots 0.. (the store must be empty).
+  void adopt(std::vector<R>&& rows) {
+    if (!empty()) index_error("rows adopted by a filled store", size(), 0);
+    head_ = std::move(rows);
+  }
+  // Drops the rows from slot `n` on.
+  void truncate(std::size_t n) {
+    if (n >= head_.size()) {
+      tail_.truncate(n - head_.size());
+      return;
+    }
+    tail_.truncate(0);
+    head_.erase(head_.begin() + static_cast<std::ptrdiff_t>(n), head_.end());
+  }
+
+ private:
+  std::vector<R> head_;
+  Tail tail_;
+};
 
 // A row tree over rows of type R.
 template <class R>
@@ -631,13 +680,19 @@ class Tree final : public TreeBase {
     for (const R& r : rows) rows_.push_back(r);
     place_stored(first);
   }
+  // The rows handed in by value: into an empty store they are taken over
+  // as they lie, without moving one.
   void insert_rows(std::vector<R>&& rows) {
     if (sorted_groups) {
       for (R& r : rows) insert_row(std::move(r));
       return;
     }
     const std::uint64_t first = rows_.size();
-    for (R& r : rows) rows_.push_back(std::move(r));
+    if (first == 0) {
+      rows_.adopt(std::move(rows));
+    } else {
+      for (R& r : rows) rows_.push_back(std::move(r));
+    }
     place_stored(first);
   }
   // Appends a row under `parent`; none (the row dropped) for a row parent.
@@ -698,9 +753,7 @@ class Tree final : public TreeBase {
     for (const auto& col : level_columns) at = group_child(at, col.value_of ? col.value_of(row) : CellValue{});
     return append_row_node(at, rows_.size() - 1);
   }
-  // Places the stored rows from slot `first` on in one batch. The last
-  // level's lookup is the one that misses the cache (the levels above have
-  // few groups), so it is asked for a block of rows before any is answered.
+  // Places the stored rows from slot `first` on in one batch.
   void place_stored(std::uint64_t first) {
     const std::size_t end = rows_.size();
     Batch batch(*this, first, end - first);
@@ -714,17 +767,37 @@ class Tree final : public TreeBase {
       const auto& f = level_columns[level].value_of;
       return f ? f(row) : CellValue{};
     };
+    // Levels with a key getter are looked up by key; a new group's value is
+    // read then (the first row to reach a group gives its value, as one
+    // insert_row after another would).
+    std::vector<std::uint8_t> keyed(levels);
+    for (std::size_t l = 0; l < levels; ++l) keyed[l] = level_columns[l].key_of && level_columns[l].value_of;
+    const auto ask = [&](std::uint32_t parent, std::size_t level, const R& row) {
+      return keyed[level] ? batch.ask_key(parent, level_columns[level].key_of(row))
+                          : batch.ask(parent, value_at(level, row));
+    };
+    const auto answer = [&](Batch::Pending&& p, std::size_t level, const R& row, std::size_t at_row) {
+      const std::uint32_t g = batch.answer(std::move(p), at_row);
+      if (CellValue* v = batch.wanted()) *v = level_columns[level].value_of(row);
+      return g;
+    };
+    // A block of rows goes down one level at a time, all its lookups of a
+    // level asked before any is answered: the rows' lookups are independent
+    // of each other, so their hashing and table reads overlap. Within a
+    // level the rows are answered in order, so a new group still belongs to
+    // the first row that reaches it.
     constexpr std::size_t kBlock = 16;
     Batch::Pending pending[kBlock];
+    std::uint32_t at[kBlock];
     for (std::size_t block = first; block < end; block += kBlock) {
       const std::size_t count = std::min(kBlock, end - block);
-      for (std::size_t j = 0; j < count; ++j) {
-        const R& row = rows_[block + j];
-        std::uint32_t at = Batch::kRoot;
-        for (std::size_t l = 0; l + 1 < levels; ++l) at = batch.descend(at, value_at(l, row), block + j - first);
-        pending[j] = batch.ask(at, value_at(levels - 1, row));
+      std::fill(at, at + count, Batch::kRoot);
+      for (std::size_t l = 0; l < levels; ++l) {
+        for (std::size_t j = 0; j < count; ++j) pending[j] = ask(at[j], l, rows_[block + j]);
+        for (std::size_t j = 0; j < count; ++j)
+          at[j] = answer(std::move(pending[j]), l, rows_[block + j], block + j - first);
       }
-      for (std::size_t j = 0; j < count; ++j) batch.add_row(batch.answer(std::move(pending[j]), block + j - first));
+      for (std::size_t j = 0; j < count; ++j) batch.add_row(at[j]);
     }
     batch.finish();
   }

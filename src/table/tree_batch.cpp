@@ -32,36 +32,21 @@ TreeBase::Batch::Batch(TreeBase& tree, std::uint64_t first_slot, std::size_t row
   memo_.assign(kBatchMemoSize, Memo{});
 }
 
-std::uint32_t TreeBase::Batch::key_of(const CellValue& value) {
+std::uint32_t TreeBase::Batch::key_of(GroupKey::View key) {
   std::uint64_t w[2] = {0, 0};
-  std::uint32_t tag = 0;  // Empty and n/a: one key
-  switch (value.kind()) {
-    case CellValue::Kind::Empty:
-    case CellValue::Kind::NotAvailable: break;
-    case CellValue::Kind::Text: {
-      const std::string& text = *value.as_text();
-      if (text.size() > 16) return t_.child_index_->key_id(value);
-      short_text_words(text, w);
-      tag = (1u << 8) | static_cast<std::uint32_t>(text.size());
-      break;
-    }
-    case CellValue::Kind::Int:
-      w[0] = static_cast<std::uint64_t>(*value.as_int());
-      tag = 2u << 8;
-      break;
-    case CellValue::Kind::Float:
-      w[0] = std::bit_cast<std::uint64_t>(*value.as_float());
-      tag = 3u << 8;
-      break;
-    case CellValue::Kind::Bool:
-      w[0] = *value.as_bool() ? 1 : 0;
-      tag = 4u << 8;
-      break;
+  std::uint32_t tag = 0;  // Empty (and n/a): one key
+  if (key.kind == GroupKey::Kind::Text) {
+    if (key.text.size() > 16) return t_.child_index_->key_id(key);
+    short_text_words(key.text, w);
+    tag = (1u << 8) | static_cast<std::uint32_t>(key.text.size());
+  } else if (key.kind != GroupKey::Kind::Empty) {
+    w[0] = key.bits;
+    tag = static_cast<std::uint32_t>(key.kind) << 8;
   }
   const std::uint64_t mixed = (w[0] ^ (w[1] * 0x9E3779B97F4A7C15ull) ^ (tag * 0xC2B2AE3D27D4EB4Full)) * (t_.hash_salt_ | 1);
   Memo& m = memo_[mixed >> (64 - kBatchMemoBits)];
   if (m.tag == tag && m.w0 == w[0] && m.w1 == w[1]) return m.key;
-  m = Memo{w[0], w[1], tag, t_.child_index_->key_id(value)};
+  m = Memo{w[0], w[1], tag, t_.child_index_->key_id(key)};
   return m.key;
 }
 
@@ -91,14 +76,27 @@ TreeBase::Batch::Pending TreeBase::Batch::ask(std::uint32_t parent, CellValue&& 
   if (!t_.child_index_) t_.rebuild_child_index();
   Pending p;
   p.parent = parent;
-  p.key = key_of(value);
+  p.key = key_of(GroupKey::View::of(value));
   p.value = std::move(value);
   __builtin_prefetch(&slots_[slot_of(parent, p.key) & (slots_.size() - 1)]);
   return p;
 }
 
+TreeBase::Batch::Pending TreeBase::Batch::ask_key(std::uint32_t parent, GroupKey::View key) {
+  if (!t_.child_index_) t_.rebuild_child_index();
+  Pending p;
+  p.parent = parent;
+  p.key = key_of(key);
+  p.keyed = true;
+  __builtin_prefetch(&slots_[slot_of(parent, p.key) & (slots_.size() - 1)]);
+  return p;
+}
+
 std::uint32_t TreeBase::Batch::answer(Pending&& p, std::size_t row) {
-  return find_or_add(p.parent, p.key, std::move(p.value), row);
+  const std::size_t before = values_.size();
+  const std::uint32_t g = find_or_add(p.parent, p.key, std::move(p.value), row);
+  if (p.keyed && values_.size() != before) wanted_ = &values_.back();
+  return g;
 }
 
 std::uint32_t TreeBase::Batch::find_or_add(std::uint32_t parent, std::uint32_t key, CellValue&& value,
