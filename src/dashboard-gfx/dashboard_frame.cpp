@@ -241,16 +241,20 @@ FrameResult record_frame(ViewerGfx& shared, Sheet& sheet, const ds::CardsScene& 
     if (shared.direct && sheet.viewer_slots[i].key.valid)
       draw_flat(*shared.direct->pipes, pass, sheet.viewer_slots[i], atlas);
   };
+  // A deck covers the viewer's content: its strip stands in the second
+  // place (the surface itself shows only as its capture), and the live flat
+  // dashboard, which would draw over it, stays away.
+  const bool deck_shown = deck != nullptr && !deck->entries.empty();
   for (std::uint8_t kind = 0; kind < 10; ++kind) {
     if (kind == 1) {
-      if (!deck || !kinds[1]) continue;
+      if (!deck_shown) continue;
       pass.set_scissor_rect(whole.x, whole.y, whole.w, whole.h);
       sheet.deck_quads.draw(pass);
       pass.set_scissor_rect(0, 0, std::max(ctx.width, 1u), std::max(ctx.height, 1u));
       continue;
     }
     if (kind == 2) {
-      if (!flat || !kinds[2]) continue;
+      if (!flat || !kinds[2] || deck_shown) continue;
       pass.set_scissor_rect(content.x, content.y, content.w, content.h);
       sheet.flat_rects.rects_a.draw(pass);
       draw_slot(kSlotFlatA);

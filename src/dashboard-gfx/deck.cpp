@@ -9,6 +9,16 @@ namespace dashboard_gfx {
 
 namespace ds = dashboard_scene;
 
+DeckInput deck_input(const DeckPacket& packet) {
+  DeckInput in;
+  in.entries.reserve(packet.items.size());
+  for (const DeckPacketItem& item : packet.items)
+    in.entries.push_back(DeckEntry{item.id, item.rect, item.picture ? &*item.picture : nullptr, packet.background});
+  in.motion = packet.motion ? &*packet.motion : nullptr;
+  in.viewer = packet.area;
+  return in;
+}
+
 DeckSize deck_size(float width, float height, float s, std::uint32_t limit) {
   auto px = [&](float v) {
     const std::uint32_t p = base::saturating_cast<std::uint32_t>(std::round(v * s));

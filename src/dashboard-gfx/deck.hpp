@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "dashboard-gfx/deck_packet.hpp"
 #include "dashboard-gfx/renderer.hpp"
 #include "dashboard-scene/channels.hpp"
 #include "dashboard-scene/draw_list.hpp"
@@ -27,6 +28,11 @@ struct DeckInput {
   float corner_radius = 0;
   dashboard_scene::Rect4 viewer;
 };
+
+// The strip input of a window's deck packet: one entry per item in drawing
+// order (a slide's picture, or the surface's capture), the packet's motion,
+// clipped to the deck's area. Borrows the packet.
+DeckInput deck_input(const DeckPacket& packet);
 
 // A deck card's pixel size (each side max(round(side x s), 1), saturated)
 // and its allocation (rounded up to 256 in 64-bit arithmetic, at most the

@@ -24,7 +24,8 @@ struct Scene;  // dashboard-scene/scene.hpp
 
 namespace dashboard_gfx {
 
-struct HudRecord;  // hud.hpp
+struct HudRecord;   // hud.hpp
+struct DeckPacket;  // deck_packet.hpp
 
 // The 64-bit id of a window as the render side knows it.
 using TargetId = std::uint64_t;
@@ -64,6 +65,9 @@ struct ViewerFrame {
   std::shared_ptr<const dashboard_scene::Scene> viewer_scene;
   // The head-up display's text, drawn in the main window's final pass.
   std::shared_ptr<const HudRecord> hud;
+  // The window's deck of slides while it covers the viewer (a slide shows
+  // or a transition runs); none: the viewer shows alone.
+  std::shared_ptr<const DeckPacket> deck;
 };
 
 struct SheetFrame {
@@ -239,6 +243,7 @@ struct FrameReport {
   bool presented = false;
   bool deck_snapshot_drawn = false;
   std::uint64_t deck_snapshot_key = 0;
+  std::uint32_t deck_snapshot_width = 0, deck_snapshot_height = 0;  // pixels
 };
 
 // A pair of instants, set only when both ends were taken.
@@ -278,6 +283,7 @@ struct Stats {
 struct DeckSnapshotDone {
   TargetId window = 0;
   std::uint64_t key = 0;
+  std::uint32_t width = 0, height = 0;  // the capture's pixel size
 };
 struct Readback {
   std::optional<ReadbackPixels> pixels;

@@ -340,9 +340,17 @@ FrameReport RenderHost::render_frame(TargetId id, const FramePacket& packet, dou
     t.renderer.timestamps.reset();
     if (t.timestamp_writes) t.renderer.timestamps = TimestampSlot{t.timestamp_writes->query_set, t.timestamp_writes->base};
     if (shared_->ladder) ensure_direct_set(*shared_, nullptr, cards->picture == 0, cards->flags.fill_legacy);
-    report.builder = record_dashboard_frame(*shared_, t.renderer, *cards, scene_ms, ctx, encoder, ctx.msaa_view);
-    // An animating scene keeps the render side drawing on its own.
-    if (const auto channel = viewer->viewer_scene->active_channel(scene_ms)) report.builder.live_animation = std::string(*channel);
+    // The deck of slides over the viewer, posed at this frame's time.
+    const std::optional<DeckInput> deck = viewer->deck ? std::optional<DeckInput>(deck_input(*viewer->deck)) : std::nullopt;
+    report.builder = record_dashboard_frame(*shared_, t.renderer, *cards, scene_ms, ctx, encoder, ctx.msaa_view,
+                                            deck ? &*deck : nullptr);
+    // An animating scene keeps the render side drawing on its own; so does
+    // a deck whose slides are still moving.
+    if (const auto channel = viewer->viewer_scene->active_channel(scene_ms)) {
+      report.builder.live_animation = std::string(*channel);
+    } else if (viewer->deck && viewer->deck->motion && viewer->deck->motion->tween.runs(scene_ms)) {
+      report.builder.live_animation = "deck";
+    }
   } else if (viewer) {
     report.builder = record_dashboard_frame(*shared_, t.renderer, *viewer, scene_ms, ctx, encoder, t.timestamp_writes);
     // A stage without a viewer scene has no poses, so no channel animates.
@@ -360,6 +368,8 @@ FrameReport RenderHost::render_frame(TargetId id, const FramePacket& packet, dou
     report.deck_snapshots += 1;
     report.deck_snapshot_drawn = true;
     report.deck_snapshot_key = t.renderer.deck_snapshot.next_key();
+    report.deck_snapshot_width = w;
+    report.deck_snapshot_height = h;
   }
   // The labels the main window shows with this frame (key, value): the
   // render loop passes on the ones no earlier report listed.

@@ -92,7 +92,9 @@ std::vector<std::pair<TargetId, std::vector<RenderNotice>>> NoticeQueue::take() 
 std::vector<RenderNotice> report_notices(TargetId window, const FrameReport& r) {
   std::vector<RenderNotice> out;
   out.emplace_back(notice::Stats{r.builder.stats, window, r.builder.landable || r.builder.more_pending});
-  if (r.deck_snapshot_drawn) out.emplace_back(notice::DeckSnapshotDone{window, r.deck_snapshot_key});
+  if (r.deck_snapshot_drawn)
+    out.emplace_back(
+        notice::DeckSnapshotDone{window, r.deck_snapshot_key, r.deck_snapshot_width, r.deck_snapshot_height});
   TimingBlock b;
   b.record_ms = r.record_ms;
   b.acquire_ms = r.acquire_ms;
