@@ -249,29 +249,32 @@ table::TreeColumn<HarnessRow> harness_column(std::string title, Aggregate agg,
   return c;
 }
 
-// Levels a, b, c (with key getters when `keyed`); x summed, y counted.
+// Levels a, b, c; x summed, y counted; every column with a key getter when
+// `keyed`.
 void harness_columns(table::Tree<HarnessRow>& t, bool keyed = false) {
   t.level_columns = {
       harness_column("a", Aggregate::None, [](const HarnessRow& r) { return CellValue::text(r.a); }),
       harness_column("b", Aggregate::None, [](const HarnessRow& r) { return CellValue::text(r.b); }),
       harness_column("c", Aggregate::None, [](const HarnessRow& r) { return CellValue::text(r.c); }),
   };
+  t.value_columns = {
+      harness_column("x", Aggregate::Sum, [](const HarnessRow& r) { return CellValue::floating(r.x); }),
+      harness_column("y", Aggregate::Count, [](const HarnessRow& r) { return CellValue::integer(r.y); }),
+  };
   if (keyed) {
     using table::GroupKey;
     t.level_columns[0].key_of = [](const HarnessRow& r) { return GroupKey::View::of_text(r.a); };
     t.level_columns[1].key_of = [](const HarnessRow& r) { return GroupKey::View::of_text(r.b); };
     t.level_columns[2].key_of = [](const HarnessRow& r) { return GroupKey::View::of_text(r.c); };
+    t.value_columns[0].key_of = [](const HarnessRow& r) { return GroupKey::View::of_float(r.x); };
+    t.value_columns[1].key_of = [](const HarnessRow& r) { return GroupKey::View::of_int(r.y); };
   }
-  t.value_columns = {
-      harness_column("x", Aggregate::Sum, [](const HarnessRow& r) { return CellValue::floating(r.x); }),
-      harness_column("y", Aggregate::Count, [](const HarnessRow& r) { return CellValue::integer(r.y); }),
-  };
 }
 
 // The whole group-by: rows in, tree built, aggregates computed (the tree's
 // destruction outside the clock). range(0): bit 0 clear, the rows copied in
 // from the caller's vector; set, handed in by value (the copy made outside
-// the clock); bit 1: the levels read through key getters.
+// the clock); bit 1: the columns read through key getters.
 void BM_GroupByHarness(benchmark::State& state) {
   const auto& rows = harness_rows();
   const bool by_value = (state.range(0) & 1) != 0;
@@ -305,17 +308,18 @@ double min_of(const std::vector<double>& v) { return v.empty() ? 0.0 : *std::min
 
 BENCHMARK(BM_GroupByHarness)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->ComputeStatistics("min", min_of)->ReportAggregatesOnly(true);
 
-// The aggregation alone, on a built tree.
+// The aggregation alone, on a built tree; range(0) 1: the value columns
+// read through key getters.
 void BM_RefreshHarness(benchmark::State& state) {
   table::Tree<HarnessRow> t;
-  harness_columns(t);
+  harness_columns(t, state.range(0) != 0);
   t.insert_rows(std::span<const HarnessRow>(harness_rows()));
   for (auto _ : state) {
     t.refresh_aggregates();
     benchmark::DoNotOptimize(t.aggregates(0).data());
   }
 }
-BENCHMARK(BM_RefreshHarness)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(5)->ComputeStatistics("min", min_of)->ReportAggregatesOnly(true);
+BENCHMARK(BM_RefreshHarness)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(5)->ComputeStatistics("min", min_of)->ReportAggregatesOnly(true);
 
 }  // namespace
 

@@ -230,34 +230,6 @@ GroupKey GroupKey::from_value(CellValue&& v) {
   return k;
 }
 
-// What a copy into zeroed words gives, read in whole words (overlapping
-// where the text is shorter) instead of a variable-length copy whose bytes
-// the next read must wait for.
-void short_text_words(std::string_view t, std::uint64_t (&w)[2]) {
-  const char* p = t.data();
-  const std::size_t n = t.size();
-  if constexpr (std::endian::native != std::endian::little) {
-    std::memcpy(w, p, n);
-    return;
-  }
-  const auto u8 = [&](std::size_t i) { return static_cast<std::uint64_t>(static_cast<unsigned char>(p[i])); };
-  if (n >= 8) {
-    std::memcpy(&w[0], p, 8);
-    if (n > 8) {
-      std::uint64_t tail;
-      std::memcpy(&tail, p + n - 8, 8);
-      w[1] = tail >> (8 * (16 - n));
-    }
-  } else if (n >= 4) {
-    std::uint32_t lo, hi;
-    std::memcpy(&lo, p, 4);
-    std::memcpy(&hi, p + n - 4, 4);
-    w[0] = lo | ((static_cast<std::uint64_t>(hi) >> (8 * (8 - n))) << 32);
-  } else if (n > 0) {
-    w[0] = u8(0) | (u8(n / 2) << (8 * (n / 2))) | (u8(n - 1) << (8 * (n - 1)));
-  }
-}
-
 std::uint64_t hash_group_key(GroupKey::View key, std::uint64_t salt) {
   std::uint64_t seed = process_seed() ^ salt;
   if (key.kind == GroupKey::Kind::Text && key.text.size() <= 16) {

@@ -319,7 +319,7 @@ inline bool list_group_runs_by_rows(const TreeBase& t, std::vector<std::uint64_t
     runs.push_back(GroupRun{t.node(at.node).slot, at.begin, ids.size()});
     stack.pop_back();
   }
-  constexpr std::size_t kAhead = 16;
+  constexpr std::size_t kAhead = 64;
   order.resize(ids.size());
   for (std::size_t k = 0; k < ids.size(); ++k) {
     if (k + kAhead < ids.size()) __builtin_prefetch(&t.node(ids[k + kAhead]));

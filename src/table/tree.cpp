@@ -475,6 +475,8 @@ void TreeBase::refresh_aggregates() {
   if (!detail::list_group_runs_by_rows(*this, order, runs)) detail::list_group_runs(*this, detail::row_slots(*this), order, runs);
   bool in_slot_order = true;
   for (std::size_t k = 0; k < order.size() && in_slot_order; ++k) in_slot_order = order[k] == k;
+  // The gathers read at random: a miss per value, asked this far ahead.
+  constexpr std::size_t kGatherAhead = 64;
   std::vector<std::vector<double>> floats_in_order(columns);
   std::vector<std::vector<std::int64_t>> ints_in_order(columns);
   std::vector<std::vector<std::string>> texts_in_order(columns);
@@ -494,7 +496,10 @@ void TreeBase::refresh_aggregates() {
       }
       auto& out = floats_in_order[col];
       out.resize(order.size());
-      for (std::size_t k = 0; k < order.size(); ++k) out[k] = d.floats[order[k]];
+      for (std::size_t k = 0; k < order.size(); ++k) {
+        if (k + kGatherAhead < order.size()) __builtin_prefetch(&d.floats[order[k + kGatherAhead]]);
+        out[k] = d.floats[order[k]];
+      }
       floats_at[col] = out.data();
     } else if (d.kind == SlotColumn::Kind::Int) {
       if (in_slot_order) {
@@ -503,12 +508,19 @@ void TreeBase::refresh_aggregates() {
       }
       auto& out = ints_in_order[col];
       out.resize(order.size());
-      for (std::size_t k = 0; k < order.size(); ++k) out[k] = d.ints[order[k]];
+      for (std::size_t k = 0; k < order.size(); ++k) {
+        if (k + kGatherAhead < order.size()) __builtin_prefetch(&d.ints[order[k + kGatherAhead]]);
+        out[k] = d.ints[order[k]];
+      }
       ints_at[col] = out.data();
     }
   }
 
-  for (const detail::GroupRun& run : runs) {
+  // Groups' payloads lie anywhere: ask a few runs ahead.
+  constexpr std::size_t kRunsAhead = 8;
+  for (std::size_t r = 0; r < runs.size(); ++r) {
+    if (r + kRunsAhead < runs.size()) __builtin_prefetch(&groups_[runs[r + kRunsAhead].group_slot]);
+    const detail::GroupRun& run = runs[r];
     std::vector<CellValue> out;
     out.reserve(columns);
     for (std::size_t col = 0; col < columns; ++col) {

@@ -26,6 +26,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/hash.hpp"
 #include "table/cell_value.hpp"
 
 namespace table {
@@ -72,12 +73,12 @@ struct ColumnDef {
 template <class R>
 struct TreeColumn : ColumnDef {
   std::function<CellValue(const R&)> value_of;
-  // Optional, read by batch builds of level columns: the grouping key of
-  // `value_of`'s value read in place (a text borrowed from the row, see the
-  // GroupKey::View::of_ helpers), so that a build makes a value only for each
-  // new group rather than one per row and level. It must equal
-  // GroupKey::View::of(value_of(row)) on every row; without `value_of` it is
-  // not used.
+  // Optional: the grouping key of `value_of`'s value read in place (a text
+  // borrowed from the row, see the GroupKey::View::of_ helpers). A batch
+  // build looks a level's groups up by it and makes a value only for each
+  // new group; the aggregation reads a value column's numbers through it.
+  // It must equal GroupKey::View::of(value_of(row)) on every row; without
+  // `value_of` it is not used.
   std::function<GroupKey::View(const R&)> key_of;
 };
 
@@ -208,6 +209,15 @@ struct SlotColumn {
   std::vector<CellValue> cells;
 
   void reserve(std::size_t n);
+  // push(CellValue::floating(f)) and push(CellValue::integer(i)).
+  void push_float(double f) {
+    if (kind == Kind::Float) return floats.push_back(f);
+    push(CellValue::floating(f));
+  }
+  void push_int(std::int64_t i) {
+    if (kind == Kind::Int) return ints.push_back(i);
+    push(CellValue::integer(i));
+  }
   // Appends the next slot's value (a mismatched kind turns every earlier
   // number into its cell first).
   void push(CellValue&& v) {
@@ -519,7 +529,6 @@ class TreeBase {
       std::uint32_t parent = 0;
       std::uint32_t key = 0;
       CellValue value;
-      bool keyed = false;  // asked by key: a new group's value comes later
     };
 
     Batch(TreeBase& tree, std::uint64_t first_slot, std::size_t rows);
@@ -528,14 +537,27 @@ class TreeBase {
     // whatever order the rows' levels are looked up in).
     std::uint32_t descend(std::uint32_t parent, CellValue&& value, std::size_t row);
     Pending ask(std::uint32_t parent, CellValue&& value);
-    // By key alone: when the answer creates a group, `wanted` then gives
-    // the place of its value, which the caller fills before the next call.
-    Pending ask_key(std::uint32_t parent, GroupKey::View key);
     std::uint32_t answer(Pending&& pending, std::size_t row);
-    CellValue* wanted() {
-      CellValue* v = wanted_;
-      wanted_ = nullptr;
-      return v;
+    // The same by key, for values read through a key getter: the key's id,
+    // the table entry asked for ahead, the batch group found (kNone when
+    // the pair is new), and a new group made with its value.
+    std::uint32_t key_id(GroupKey::View key) {
+      if (!t_.child_index_) t_.rebuild_child_index();
+      return key_of(key);
+    }
+    void prefetch(std::uint32_t parent, std::uint32_t key) const {
+      __builtin_prefetch(&slots_[slot_of(parent, key) & (slots_.size() - 1)]);
+    }
+    std::uint32_t find(std::uint32_t parent, std::uint32_t key) const {
+      const std::size_t mask = slots_.size() - 1;
+      for (std::size_t i = slot_of(parent, key) & mask;; i = (i + 1) & mask) {
+        const Slot& s = slots_[i];
+        if (s.key == ChildIndex::kNone) return ChildIndex::kNone;
+        if (s.key == key && s.parent == parent) return s.group;
+      }
+    }
+    std::uint32_t add(std::uint32_t parent, std::uint32_t key, CellValue&& value, std::size_t row) {
+      return find_or_add(parent, key, std::move(value), row);
     }
     // The next row (rows come in order), under batch group `leaf`.
     void add_row(std::uint32_t leaf);
@@ -569,9 +591,34 @@ class TreeBase {
       std::uint32_t tag = ChildIndex::kNone;  // kind and length; kNone: empty
       std::uint32_t key = 0;
     };
-    std::uint32_t key_of(GroupKey::View key);
+    static constexpr unsigned kMemoBits = 10;
+    static constexpr std::size_t kMemoSize = std::size_t{1} << kMemoBits;
+    std::uint32_t key_of(GroupKey::View key) {
+      std::uint64_t w[2] = {0, 0};
+      std::uint32_t tag = 0;  // Empty (and n/a): one key
+      if (key.kind == GroupKey::Kind::Text) {
+        if (key.text.size() > 16) return key_missed(key, nullptr);
+        short_text_words(key.text, w);
+        tag = (1u << 8) | static_cast<std::uint32_t>(key.text.size());
+      } else if (key.kind != GroupKey::Kind::Empty) {
+        w[0] = key.bits;
+        tag = static_cast<std::uint32_t>(key.kind) << 8;
+      }
+      const std::uint64_t mixed =
+          (w[0] ^ (w[1] * 0x9E3779B97F4A7C15ull) ^ (tag * 0xC2B2AE3D27D4EB4Full)) * (t_.hash_salt_ | 1);
+      Memo& m = memo_[mixed >> (64 - kMemoBits)];
+      if (m.tag == tag && m.w0 == w[0] && m.w1 == w[1]) return m.key;
+      m = Memo{w[0], w[1], tag, 0};
+      return key_missed(key, &m);
+    }
+    // The key table's id of a key the memo does not hold (entered into
+    // `m` when given).
+    std::uint32_t key_missed(GroupKey::View key, Memo* m);
 
-    std::size_t slot_of(std::uint32_t parent, std::uint32_t key) const;
+    std::size_t slot_of(std::uint32_t parent, std::uint32_t key) const {
+      const std::uint64_t k = (static_cast<std::uint64_t>(parent) << 32) | key;
+      return base::splitmix64_mix(k ^ t_.hash_salt_);
+    }
     std::uint32_t find_or_add(std::uint32_t parent, std::uint32_t key, CellValue&& value, std::size_t row);
     void grow();
 
@@ -584,7 +631,6 @@ class TreeBase {
     std::vector<Slot> slots_;
     std::size_t used_ = 0;
     std::vector<Memo> memo_;
-    CellValue* wanted_ = nullptr;
   };
 
   NodeStore nodes_;
@@ -654,7 +700,27 @@ class Tree final : public TreeBase {
     return f ? f(rows_[row_slot(id)]) : CellValue{};
   }
   void column_by_slot(std::size_t column, SlotColumn& out) const override {
+    if (column < value_columns.size() && value_columns[column].key_of && value_columns[column].value_of) {
+      return numbers_by_slot(value_columns[column], out);
+    }
     values_by_slot(column < value_columns.size() ? value_columns[column].value_of : nullptr, out);
+  }
+  // As values_by_slot with `value_of`, the numbers read through the key
+  // getter (a number's key holds it exactly); only other kinds make a value.
+  void numbers_by_slot(const TreeColumn<R>& col, SlotColumn& out) const {
+    out = SlotColumn{};
+    const std::size_t n = rows_.size();
+    out.reserve(n);
+    for (std::size_t s = 0; s < n; ++s) {
+      const GroupKey::View k = col.key_of(rows_[s]);
+      if (k.kind == GroupKey::Kind::Float) {
+        out.push_float(std::bit_cast<double>(k.bits));
+      } else if (k.kind == GroupKey::Kind::Int) {
+        out.push_int(static_cast<std::int64_t>(k.bits));
+      } else {
+        out.push(col.value_of(rows_[s]));
+      }
+    }
   }
   // `value_of` on every stored row, by row slot (Empty without a getter).
   void values_by_slot(const std::function<CellValue(const R&)>& value_of, SlotColumn& out) const {
@@ -767,35 +833,35 @@ class Tree final : public TreeBase {
       const auto& f = level_columns[level].value_of;
       return f ? f(row) : CellValue{};
     };
-    // Levels with a key getter are looked up by key; a new group's value is
-    // read then (the first row to reach a group gives its value, as one
-    // insert_row after another would).
-    std::vector<std::uint8_t> keyed(levels);
-    for (std::size_t l = 0; l < levels; ++l) keyed[l] = level_columns[l].key_of && level_columns[l].value_of;
-    const auto ask = [&](std::uint32_t parent, std::size_t level, const R& row) {
-      return keyed[level] ? batch.ask_key(parent, level_columns[level].key_of(row))
-                          : batch.ask(parent, value_at(level, row));
-    };
-    const auto answer = [&](Batch::Pending&& p, std::size_t level, const R& row, std::size_t at_row) {
-      const std::uint32_t g = batch.answer(std::move(p), at_row);
-      if (CellValue* v = batch.wanted()) *v = level_columns[level].value_of(row);
-      return g;
-    };
     // A block of rows goes down one level at a time, all its lookups of a
     // level asked before any is answered: the rows' lookups are independent
     // of each other, so their hashing and table reads overlap. Within a
     // level the rows are answered in order, so a new group still belongs to
-    // the first row that reaches it.
-    constexpr std::size_t kBlock = 16;
+    // the first row that reaches it. A level with a key getter is looked up
+    // by key, and a value is made only for a new group (from the row that
+    // creates it, as one insert_row after another would).
+    constexpr std::size_t kBlock = 128;
     Batch::Pending pending[kBlock];
+    std::uint32_t keys[kBlock];
     std::uint32_t at[kBlock];
     for (std::size_t block = first; block < end; block += kBlock) {
       const std::size_t count = std::min(kBlock, end - block);
       std::fill(at, at + count, Batch::kRoot);
       for (std::size_t l = 0; l < levels; ++l) {
-        for (std::size_t j = 0; j < count; ++j) pending[j] = ask(at[j], l, rows_[block + j]);
-        for (std::size_t j = 0; j < count; ++j)
-          at[j] = answer(std::move(pending[j]), l, rows_[block + j], block + j - first);
+        const TreeColumn<R>& col = level_columns[l];
+        if (col.key_of && col.value_of) {
+          for (std::size_t j = 0; j < count; ++j) {
+            keys[j] = batch.key_id(col.key_of(rows_[block + j]));
+            batch.prefetch(at[j], keys[j]);
+          }
+          for (std::size_t j = 0; j < count; ++j) {
+            const std::uint32_t g = batch.find(at[j], keys[j]);
+            at[j] = g != ChildIndex::kNone ? g : batch.add(at[j], keys[j], col.value_of(rows_[block + j]), block + j - first);
+          }
+          continue;
+        }
+        for (std::size_t j = 0; j < count; ++j) pending[j] = batch.ask(at[j], value_at(l, rows_[block + j]));
+        for (std::size_t j = 0; j < count; ++j) at[j] = batch.answer(std::move(pending[j]), block + j - first);
       }
       for (std::size_t j = 0; j < count; ++j) batch.add_row(at[j]);
     }

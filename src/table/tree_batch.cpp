@@ -16,11 +16,6 @@
 
 namespace table {
 
-namespace {
-constexpr unsigned kBatchMemoBits = 10;
-constexpr std::size_t kBatchMemoSize = std::size_t{1} << kBatchMemoBits;
-}  // namespace
-
 TreeBase::Batch::Batch(TreeBase& tree, std::uint64_t first_slot, std::size_t rows)
     : t_(tree), first_slot_(first_slot) {
   Group root;
@@ -29,30 +24,13 @@ TreeBase::Batch::Batch(TreeBase& tree, std::uint64_t first_slot, std::size_t row
   groups_.push_back(root);
   leaves_.reserve(rows);
   slots_.assign(1024, Slot{});
-  memo_.assign(kBatchMemoSize, Memo{});
+  memo_.assign(kMemoSize, Memo{});
 }
 
-std::uint32_t TreeBase::Batch::key_of(GroupKey::View key) {
-  std::uint64_t w[2] = {0, 0};
-  std::uint32_t tag = 0;  // Empty (and n/a): one key
-  if (key.kind == GroupKey::Kind::Text) {
-    if (key.text.size() > 16) return t_.child_index_->key_id(key);
-    short_text_words(key.text, w);
-    tag = (1u << 8) | static_cast<std::uint32_t>(key.text.size());
-  } else if (key.kind != GroupKey::Kind::Empty) {
-    w[0] = key.bits;
-    tag = static_cast<std::uint32_t>(key.kind) << 8;
-  }
-  const std::uint64_t mixed = (w[0] ^ (w[1] * 0x9E3779B97F4A7C15ull) ^ (tag * 0xC2B2AE3D27D4EB4Full)) * (t_.hash_salt_ | 1);
-  Memo& m = memo_[mixed >> (64 - kBatchMemoBits)];
-  if (m.tag == tag && m.w0 == w[0] && m.w1 == w[1]) return m.key;
-  m = Memo{w[0], w[1], tag, t_.child_index_->key_id(key)};
-  return m.key;
-}
-
-std::size_t TreeBase::Batch::slot_of(std::uint32_t parent, std::uint32_t key) const {
-  const std::uint64_t k = (static_cast<std::uint64_t>(parent) << 32) | key;
-  return base::splitmix64_mix(k ^ t_.hash_salt_);
+std::uint32_t TreeBase::Batch::key_missed(GroupKey::View key, Memo* m) {
+  const std::uint32_t id = t_.child_index_->key_id(key);
+  if (m) m->key = id;
+  return id;
 }
 
 void TreeBase::Batch::grow() {
@@ -78,25 +56,12 @@ TreeBase::Batch::Pending TreeBase::Batch::ask(std::uint32_t parent, CellValue&& 
   p.parent = parent;
   p.key = key_of(GroupKey::View::of(value));
   p.value = std::move(value);
-  __builtin_prefetch(&slots_[slot_of(parent, p.key) & (slots_.size() - 1)]);
-  return p;
-}
-
-TreeBase::Batch::Pending TreeBase::Batch::ask_key(std::uint32_t parent, GroupKey::View key) {
-  if (!t_.child_index_) t_.rebuild_child_index();
-  Pending p;
-  p.parent = parent;
-  p.key = key_of(key);
-  p.keyed = true;
-  __builtin_prefetch(&slots_[slot_of(parent, p.key) & (slots_.size() - 1)]);
+  prefetch(parent, p.key);
   return p;
 }
 
 std::uint32_t TreeBase::Batch::answer(Pending&& p, std::size_t row) {
-  const std::size_t before = values_.size();
-  const std::uint32_t g = find_or_add(p.parent, p.key, std::move(p.value), row);
-  if (p.keyed && values_.size() != before) wanted_ = &values_.back();
-  return g;
+  return find_or_add(p.parent, p.key, std::move(p.value), row);
 }
 
 std::uint32_t TreeBase::Batch::find_or_add(std::uint32_t parent, std::uint32_t key, CellValue&& value,
