@@ -4,7 +4,8 @@
 // parents, child orders, group counts, sizes, depths, group values, row
 // slots), find the same groups through the child index and aggregate to the
 // same cells, whatever the tree held before the load. The path index is
-// compared with a plain rebuild.
+// compared with a plain rebuild. Key getters (read in place of the values)
+// must not change any of it.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -293,6 +294,194 @@ TEST(GroupLoad, SameTreeAsOneGroupAtATime) {
         const CellValue key = batch_key(rng, c.spread);
         EXPECT_EQ(one.try_group_child(parent, key), got.try_group_child(parent, key)) << where;
       }
+    }
+  }
+}
+
+
+// ------------------------------------------------------------- key getters
+
+// A getter as a typed row would write it: the payload read by kind through
+// the GroupKey::View helpers (Empty and n/a: the default key).
+GroupKey::View typed_key(const CellValue& v) {
+  switch (v.kind()) {
+    case CellValue::Kind::Text: return GroupKey::View::of_text(*v.as_text());
+    case CellValue::Kind::Int: return GroupKey::View::of_int(*v.as_int());
+    case CellValue::Kind::Float: return GroupKey::View::of_float(*v.as_float());
+    case CellValue::Kind::Bool: return GroupKey::View::of_bool(*v.as_bool());
+    case CellValue::Kind::Empty:
+    case CellValue::Kind::NotAvailable: break;
+  }
+  return {};
+}
+
+TEST(KeyGetter, HelpersGiveTheKeysOfTheirValues) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  const std::int64_t lo = std::numeric_limits<std::int64_t>::min();
+  const std::int64_t hi = std::numeric_limits<std::int64_t>::max();
+  const CellValue values[] = {
+      CellValue::text(""), CellValue::text("a"), CellValue::text("sixteen bytes!!!"),
+      CellValue::text("seventeen bytes!!"), CellValue::text(std::string("k") + kKeySeparator + "1"),
+      CellValue::text(std::string("nul\0inside", 10)), CellValue::integer(0), CellValue::integer(-1),
+      CellValue::integer(lo), CellValue::integer(hi), CellValue::floating(0.0), CellValue::floating(-0.0),
+      CellValue::floating(nan), CellValue::floating(-nan), CellValue::floating(inf), CellValue::floating(-inf),
+      CellValue::floating(1.5), CellValue::boolean(true), CellValue::boolean(false), CellValue::empty(),
+      CellValue::not_available(),
+  };
+  for (const CellValue& v : values) {
+    const GroupKey::View want = GroupKey::View::of(v);
+    const GroupKey::View got = typed_key(v);
+    EXPECT_EQ(want.kind, got.kind) << v.to_text();
+    EXPECT_EQ(want.bits, got.bits) << v.to_text();
+    EXPECT_EQ(want.text, got.text) << v.to_text();
+    EXPECT_TRUE(GroupKey::from_view(got) == GroupKey::from_value(v)) << v.to_text();
+  }
+  // Keys that must stay apart: the same digits as text, integer and float;
+  // both zeros; a NaN's two signs; true against 1.
+  const std::pair<GroupKey::View, GroupKey::View> apart[] = {
+      {GroupKey::View::of_text("1"), GroupKey::View::of_int(1)},
+      {GroupKey::View::of_int(1), GroupKey::View::of_float(1.0)},
+      {GroupKey::View::of_float(0.0), GroupKey::View::of_float(-0.0)},
+      {GroupKey::View::of_float(nan), GroupKey::View::of_float(-nan)},
+      {GroupKey::View::of_bool(true), GroupKey::View::of_int(1)},
+      {GroupKey::View::of_text(""), GroupKey::View{}},
+  };
+  for (const auto& [a, b] : apart) EXPECT_FALSE(a == b);
+  EXPECT_TRUE(GroupKey::View::of_float(nan) == GroupKey::View::of_float(nan));
+}
+
+// The batch tree's columns with key getters on the levels in `keyed` (bit
+// per level) and on the value columns, plus a Max over the first level's
+// mixed kinds (numbers read through the getter, the rest as cells).
+void add_key_getters(Tree<BatchRow>& t, unsigned keyed) {
+  for (std::size_t l = 0; l < t.level_columns.size(); ++l) {
+    if ((keyed >> l) & 1) t.level_columns[l].key_of = [l](const BatchRow& r) { return typed_key(r.k[l]); };
+  }
+  t.value_columns[0].key_of = [](const BatchRow& r) { return GroupKey::View::of_float(r.x); };
+  t.value_columns[1].key_of = [](const BatchRow& r) { return GroupKey::View::of_int(r.n); };
+}
+
+void add_mixed_column(Tree<BatchRow>& t, bool keyed) {
+  TreeColumn<BatchRow> m;
+  m.title = "mixed";
+  m.aggregate = static_cast<std::uint8_t>(Aggregate::Max);
+  m.value_of = [](const BatchRow& r) { return r.k[0]; };
+  if (keyed) m.key_of = [](const BatchRow& r) { return typed_key(r.k[0]); };
+  t.value_columns.push_back(std::move(m));
+}
+
+struct KeyGetterCase {
+  const char* name;
+  std::size_t levels;
+  std::uint64_t spread;
+  std::size_t before;   // rows inserted one at a time first
+  bool shuffle_before;  // a row beside groups, a duplicate group, moves
+  unsigned keyed;       // levels with a key getter, a bit each
+  bool null_getter;     // the second level has a key getter but no value getter
+  std::size_t batches;  // the first by value, the rest borrowed
+};
+
+// Key getters change how a batch finds its groups, never what it builds:
+// the same tree as one row at a time (first of equal keys included: Empty
+// and n/a share a key, and the group keeps the first row's value), the
+// same lookups afterwards and the same aggregates bit for bit.
+TEST(KeyGetter, BatchBuildsTheTreeOfOneRowAtATime) {
+  const KeyGetterCase cases[] = {
+      {"three keyed levels", 3, 5, 0, false, 0b111, false, 1},
+      {"three keyed levels, wide", 3, 40, 0, false, 0b111, false, 1},
+      {"keyed and plain levels mixed", 3, 6, 0, false, 0b101, false, 1},
+      {"onto rows and groups", 3, 5, 300, false, 0b111, false, 1},
+      {"after moves, mixed children, duplicate group", 2, 4, 300, true, 0b11, false, 1},
+      {"a key getter without a value getter", 3, 5, 50, false, 0b111, true, 1},
+      {"in three batches", 3, 6, 0, false, 0b111, false, 3},
+      {"flat", 0, 3, 0, false, 0, false, 2},
+  };
+  for (const KeyGetterCase& c : cases) {
+    for (std::uint64_t seed : {4u, 5u, 6u}) {
+      const std::string where = std::string(c.name) + " seed " + std::to_string(seed);
+      std::mt19937_64 rng(seed);
+      const std::vector<BatchRow> prefix = batch_rows(rng, c.before, c.spread);
+      std::vector<BatchRow> rows = batch_rows(rng, 2500, 2 * c.spread);
+      // Texts whose bytes read as the same words and differ only in length
+      // (trailing NULs), and ones that differ only past the sixteenth byte.
+      const CellValue alike[] = {
+          CellValue::text(""), CellValue::text(std::string(1, '\0')), CellValue::text(std::string(2, '\0')),
+          CellValue::text("a"), CellValue::text(std::string("a\0", 2)), CellValue::text(std::string("a\0\0\0\0\0\0\0\0", 9)),
+          CellValue::text(std::string(16, 'z')), CellValue::text(std::string(16, 'z') + "1"),
+          CellValue::text(std::string(16, 'z') + "2"), CellValue::integer(0), CellValue::not_available(),
+      };
+      for (BatchRow& r : rows)
+        if (rng() % 4 == 0) r.k[rng() % 3] = alike[rng() % std::size(alike)];
+      Tree<BatchRow> one = batch_tree(c.levels, c.null_getter);
+      add_mixed_column(one, false);
+      for (const BatchRow& r : prefix) one.insert_row(r);
+      if (c.shuffle_before) {
+        (void)one.push_row(0, prefix.front());
+        (void)one.append_group(0, one.group_value(one.children(0).front()));
+        for (int m = 0; m < 10; ++m) one.move_node(1 + rng() % (one.node_count() - 1), rng() % one.node_count(), rng() % 3);
+      }
+      Tree<BatchRow> keyed = one;
+      keyed.value_columns.pop_back();
+      add_key_getters(keyed, c.keyed);
+      add_mixed_column(keyed, true);
+      for (const BatchRow& r : rows) one.insert_row(r);
+      const std::size_t step = (rows.size() + c.batches - 1) / c.batches;
+      for (std::size_t from = 0; from < rows.size(); from += step) {
+        const std::size_t to = std::min(rows.size(), from + step);
+        if (from == 0) {
+          keyed.insert_rows(std::vector<BatchRow>(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(to)));
+        } else {
+          keyed.insert_rows(std::span<const BatchRow>(rows.data() + from, to - from));
+        }
+      }
+      expect_same_batch_tree(one, keyed, where);
+      if (HasFatalFailure()) return;
+      EXPECT_EQ(plain_path_index(one), keyed.path_index()) << where;
+      expect_same_batch_lookups(one, keyed, where);
+    }
+  }
+}
+
+// Rows handed in by value to an empty tree are kept where they are; rows
+// added after them, and a filter's compaction (in place, or into a new
+// store after moves put slots out of order), read the same rows as a tree
+// filled one row at a time.
+TEST(KeyGetter, RowsHandedInByValueStayReadableThroughLaterChanges) {
+  for (const bool moves : {false, true}) {
+    for (std::uint64_t seed : {7u, 8u}) {
+      const std::string where = std::string(moves ? "after moves" : "in place") + " seed " + std::to_string(seed);
+      std::mt19937_64 rng(seed);
+      const std::vector<BatchRow> first = batch_rows(rng, 600, 4);
+      const std::vector<BatchRow> more = batch_rows(rng, 300, 6);
+      Tree<BatchRow> one = batch_tree(2, false);
+      Tree<BatchRow> got = batch_tree(2, false);
+      add_key_getters(got, 0b11);
+      for (const BatchRow& r : first) one.insert_row(r);
+      got.insert_rows(std::vector<BatchRow>(first));
+      for (std::size_t i = 0; i < 40; ++i) {
+        one.insert_row(more[i]);
+        got.insert_row(more[i]);
+      }
+      for (std::size_t i = 40; i < more.size(); ++i) one.insert_row(more[i]);
+      got.insert_rows(std::vector<BatchRow>(more.begin() + 40, more.end()));
+      expect_same_batch_tree(one, got, where);
+      if (HasFatalFailure()) return;
+      if (moves) {
+        for (int m = 0; m < 10; ++m) {
+          const NodeId node = 1 + rng() % (one.node_count() - 1);
+          const NodeId parent = rng() % one.node_count();
+          const std::uint64_t at = rng() % 3;
+          ASSERT_EQ(one.move_node(node, parent, at), got.move_node(node, parent, at)) << where;
+        }
+      }
+      std::vector<std::uint8_t> mask(one.node_count());
+      for (auto& keep : mask) keep = rng() % 3 != 0;
+      one.retain(mask);
+      got.retain(mask);
+      expect_same_batch_tree(one, got, where);
+      if (HasFatalFailure()) return;
+      expect_same_batch_lookups(one, got, where);
     }
   }
 }
