@@ -28,35 +28,48 @@ DashboardEntry DashboardEntry::make(std::string name, std::unique_ptr<docking::D
 }
 
 std::optional<std::string> open_panel_tab(DashboardEntry& entry, const PanelTabSpec& spec,
-                                          const ui_core::ComponentRegistry& registry, const tabpane::PanelCtx& ctx,
-                                          std::uint64_t a, std::uint64_t b, bool prefer_existing,
-                                          const ConfigureTab& configure) {
+                                          const ui_core::ComponentRegistry& registry,
+                                          const std::shared_ptr<const tabpane::TabBoxTemplate>& kit,
+                                          const tabpane::PanelCtx& ctx, std::uint64_t a, std::uint64_t b,
+                                          bool prefer_existing, const ConfigureTab& configure) {
+  if (!entry.content || ctx.fonts == nullptr) return std::nullopt;
   docking::DashboardContent& layout = *entry.content;
   // 1-2. The panel: the last one, or a new one beside it (as the root of an
-  // empty layout).
+  // empty layout). A new panel is an empty tab box shaped with the caller's
+  // context, never the layout's factory panel: that one comes with a blank
+  // tab of its own and is shaped with the context the layout was last
+  // painted with, which a dashboard never painted does not have.
   const std::vector<docking::PanelId> panels = layout.panel_ids();
-  docking::PanelId target = 0;
+  tabpane::TabBox* box = nullptr;
+  std::unique_ptr<tabpane::TabBox> fresh;
   if (!panels.empty() && prefer_existing) {
-    target = panels.back();
+    docking::PanelContent* panel = layout.content_of_mut(panels.back());
+    if (panel == nullptr) return std::nullopt;
+    std::any any = panel->as_any();
+    auto** held = std::any_cast<tabpane::TabBox*>(&any);
+    if (held == nullptr || *held == nullptr) return std::nullopt;
+    box = *held;
   } else {
-    const auto [added, id] = panels.empty() ? layout.add_from_factory(0, 0, std::nullopt)
-                                            : layout.add_from_factory(0, panels.back(), docking::Side::Right);
-    if (!added) return std::nullopt;
-    target = id;
+    if (!kit) return std::nullopt;
+    fresh = tabpane::TabBox::make(0, kit, ctx);
+    box = fresh.get();
   }
-  // 3. The panel's tab box adds the tab.
-  docking::PanelContent* panel = layout.content_of_mut(target);
-  if (panel == nullptr || ctx.fonts == nullptr) return std::nullopt;
-  std::any any = panel->as_any();
-  auto** box = std::any_cast<tabpane::TabBox*>(&any);
-  if (box == nullptr || *box == nullptr) return std::nullopt;
-  const ui_core::TabMetrics metrics = (*box)->look(ctx);
+  // 3. The tab, made before a new panel joins the layout, so a refused
+  // component leaves no empty panel behind.
+  const ui_core::TabMetrics metrics = box->look(ctx);
   std::unique_ptr<ui_core::TabContent> component =
       registry.create(spec.type_id, spec.instance_id, spec.config, metrics, ctx.env, *ctx.fonts);
+  if (!component) return std::nullopt;
   ui_core::TabContent* made = component.get();
-  (*box)->push_tab(tabpane::TabEntry::make(spec.title, std::move(component), metrics, *ctx.fonts), ctx);
+  box->push_tab(tabpane::TabEntry::make(spec.title, std::move(component), metrics, *ctx.fonts), ctx);
+  if (fresh) {
+    const docking::AddResult added = panels.empty()
+                                         ? layout.insert_content(std::move(fresh), 0, std::nullopt)
+                                         : layout.insert_content(std::move(fresh), panels.back(), docking::Side::Right);
+    if (!added.first) return std::nullopt;
+  }
   // 4. Its configuration.
-  if (configure && made != nullptr) configure(*made, spec.instance_id, a, b, ctx, spec);
+  if (configure) configure(*made, spec.instance_id, a, b, ctx, spec);
   // 5.
   entry.dirty = true;
   return spec.instance_id;

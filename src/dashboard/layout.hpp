@@ -66,14 +66,17 @@ using ConfigureTab = std::function<void(ui_core::TabContent& tab, std::string_vi
                                         std::uint64_t b, const tabpane::PanelCtx& ctx, const PanelTabSpec& spec)>;
 
 // Opens a new tab for `spec` in the dashboard's layout: in its last panel
-// when `prefer_existing` is set, else in a new panel made beside the last
-// one (or as the root of an empty layout). The new tab's instance id, or
-// none when the layout refused a panel or the panel is no tab box; the
-// entry is marked dirty when a tab was added.
+// when `prefer_existing` is set, else alone in a new panel (an empty tab
+// box of `kit`, shaped with `ctx`) beside the last one, or as the root of an
+// empty layout. The new tab's instance id, or none when `ctx` has no font
+// system, the component's kind refused to make it, the layout refused the
+// panel or the last panel is no tab box (nothing changes then); the entry
+// is marked dirty when a tab was added.
 std::optional<std::string> open_panel_tab(DashboardEntry& entry, const PanelTabSpec& spec,
-                                          const ui_core::ComponentRegistry& registry, const tabpane::PanelCtx& ctx,
-                                          std::uint64_t a, std::uint64_t b, bool prefer_existing,
-                                          const ConfigureTab& configure);
+                                          const ui_core::ComponentRegistry& registry,
+                                          const std::shared_ptr<const tabpane::TabBoxTemplate>& kit,
+                                          const tabpane::PanelCtx& ctx, std::uint64_t a, std::uint64_t b,
+                                          bool prefer_existing, const ConfigureTab& configure);
 
 class DashboardLayout {
  public:

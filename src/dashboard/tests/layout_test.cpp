@@ -4,6 +4,7 @@
 
 #include "dashboard/layout.hpp"
 #include "docking/pane.hpp"
+#include "docking/secondary.hpp"
 #include "json/writer.hpp"
 #include "text-engine/testing/fonts.hpp"
 
@@ -176,17 +177,6 @@ namespace {
 // new tab is configured with the caller's values and the entry marked dirty.
 TEST(OpenPanelTab, NewPanelOrTheLastOneAndTheTabConfigured) {
   Fixture f;
-  auto kit = f.kit;
-  // Panels made with the frame's context (a pane asked before any frame
-  // has none of its own yet).
-  const tabpane::PanelCtx* frame_ctx = &f.ctx;
-  f.entry.content = std::make_unique<docking::DockPane>(
-      std::make_shared<const std::function<std::unique_ptr<docking::PanelContent>(std::uint64_t, const docking::DockLook&,
-                                                                                  const docking::PanelCtx&)>>(
-          [kit, frame_ctx](std::uint64_t, const docking::DockLook&, const docking::PanelCtx&) {
-            return std::unique_ptr<docking::PanelContent>(tabpane::TabBox::make(0, kit, *frame_ctx));
-          }));
-  f.entry.content->set_bounds({0, 0, 1200, 800});
   std::vector<std::string> configured;
   const ConfigureTab configure = [&](ui_core::TabContent& tab, std::string_view id, std::uint64_t a, std::uint64_t b,
                                      const tabpane::PanelCtx&, const PanelTabSpec& spec) {
@@ -195,14 +185,14 @@ TEST(OpenPanelTab, NewPanelOrTheLastOneAndTheTabConfigured) {
   };
   auto spec = [](std::string id) { return PanelTabSpec{"test.v1", id, "View " + id, nullptr}; };
 
-  EXPECT_EQ(open_panel_tab(f.entry, spec("v1"), f.registry, f.ctx, 7, 9, true, configure),
+  EXPECT_EQ(open_panel_tab(f.entry, spec("v1"), f.registry, f.kit, f.ctx, 7, 9, true, configure),
             std::optional<std::string>("v1"));
   EXPECT_EQ(f.pane().panel_ids().size(), 1u);  // an empty layout always gets a panel
   EXPECT_TRUE(f.entry.dirty);
-  EXPECT_EQ(open_panel_tab(f.entry, spec("v2"), f.registry, f.ctx, 1, 2, false, configure),
+  EXPECT_EQ(open_panel_tab(f.entry, spec("v2"), f.registry, f.kit, f.ctx, 1, 2, false, configure),
             std::optional<std::string>("v2"));
   EXPECT_EQ(f.pane().panel_ids().size(), 2u);  // beside the last panel
-  EXPECT_EQ(open_panel_tab(f.entry, spec("v3"), f.registry, f.ctx, 3, 4, true, configure),
+  EXPECT_EQ(open_panel_tab(f.entry, spec("v3"), f.registry, f.kit, f.ctx, 3, 4, true, configure),
             std::optional<std::string>("v3"));
   EXPECT_EQ(f.pane().panel_ids().size(), 2u);  // into the last panel
   EXPECT_EQ(f.box(1).state.tabs.size(), 2u);
@@ -210,11 +200,57 @@ TEST(OpenPanelTab, NewPanelOrTheLastOneAndTheTabConfigured) {
   EXPECT_EQ(configured, (std::vector<std::string>{"v1 7 9 test.v1", "v2 1 2 test.v1", "v3 3 4 test.v1"}));
 }
 
-// A layout whose factory refuses panels opens nothing.
-TEST(OpenPanelTab, ARefusedPanelGivesNothing) {
+// The panel a new tab opens in holds that tab alone, whatever the layout's
+// own panel factory makes (the dashboards' factory makes a panel with a
+// blank tab, shaped with the context the layout was last handed), and a
+// dashboard that was never drawn or touched (its layout holds no context
+// yet) opens its tab the same way.
+TEST(OpenPanelTab, ANewPanelHoldsTheNewTabAloneEvenOnALayoutNeverDrawn) {
+  struct Case {
+    const char* name;
+    bool touched;  // the layout was handed a context by a pointer move
+  };
+  for (const Case& c : {Case{"never drawn", false}, Case{"touched", true}}) {
+    SCOPED_TRACE(c.name);
+    Fixture f;
+    f.entry.content = std::make_unique<docking::DockPane>(docking::panel_factory(f.kit));
+    f.entry.content->set_bounds({0, 0, 1200, 800});
+    if (c.touched) f.pane().pointer_move(10, 10, f.ctx);
+    auto spec = [](std::string id) { return PanelTabSpec{"test.v1", id, "View " + id, nullptr}; };
+    EXPECT_EQ(open_panel_tab(f.entry, spec("v1"), f.registry, f.kit, f.ctx, 0, 0, false, {}),
+              std::optional<std::string>("v1"));
+    EXPECT_EQ(open_panel_tab(f.entry, spec("v2"), f.registry, f.kit, f.ctx, 0, 0, false, {}),
+              std::optional<std::string>("v2"));
+    ASSERT_EQ(f.pane().panel_ids().size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+      EXPECT_EQ(f.box(i).state.tabs.size(), 1u) << "panel " << i;
+      EXPECT_EQ(f.box(i).active_instance_id(), std::optional<std::string>(i == 0 ? "v1" : "v2"));
+    }
+  }
+}
+
+// Nothing opens, and nothing changes, when the new tab cannot be made: a
+// context without a font system, a kind whose factory refuses, no tab-box
+// kit for the new panel.
+TEST(OpenPanelTab, ATabThatCannotBeMadeChangesNothing) {
   Fixture f;
+  f.registry.register_kind(ui_core::ComponentKind{
+      "refuses.v1", "Refuses",
+      std::make_shared<const ui_core::ComponentFactory>(
+          [](ui_core::TabEnv*, const ui_core::TabMetrics&, std::string_view, ui_core::SharedText)
+              -> std::unique_ptr<ui_core::TabContent> { return nullptr; }),
+      nullptr});
+  tabpane::PanelCtx no_fonts = f.ctx;
+  no_fonts.fonts = nullptr;
   f.entry.dirty = false;
-  EXPECT_FALSE(open_panel_tab(f.entry, PanelTabSpec{"test.v1", "v1", "V", nullptr}, f.registry, f.ctx, 0, 0, false, {}));
+  EXPECT_FALSE(open_panel_tab(f.entry, PanelTabSpec{"test.v1", "v1", "V", nullptr}, f.registry, f.kit, no_fonts, 0,
+                              0, false, {}));
+  EXPECT_FALSE(open_panel_tab(f.entry, PanelTabSpec{"refuses.v1", "v1", "V", nullptr}, f.registry, f.kit, f.ctx, 0,
+                              0, false, {}));
+  EXPECT_FALSE(open_panel_tab(f.entry, PanelTabSpec{"test.v1", "v1", "V", nullptr}, f.registry, nullptr, f.ctx, 0,
+                              0, false, {}));
+  EXPECT_TRUE(f.pane().panel_ids().empty());  // no empty panel left behind
+  EXPECT_FALSE(f.entry.dirty);
   EXPECT_FALSE(f.entry.dirty);
 }
 
