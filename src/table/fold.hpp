@@ -289,7 +289,7 @@ struct GroupRun {
 // rows), so their ids are listed in tree order first and their slots read
 // afterwards in one pass of independent loads. False (with `order` and
 // `runs` left unspecified) when a group turns up among a parent's rows;
-// the caller then lists by `row_slots`.
+// the caller then lists with `list_group_runs`.
 inline bool list_group_runs_by_rows(const TreeBase& t, std::vector<std::uint64_t>& order, std::vector<GroupRun>& runs) {
   order.clear();
   runs.clear();
@@ -319,13 +319,16 @@ inline bool list_group_runs_by_rows(const TreeBase& t, std::vector<std::uint64_t
     runs.push_back(GroupRun{t.node(at.node).slot, at.begin, ids.size()});
     stack.pop_back();
   }
-  constexpr std::size_t kAhead = 64;
+  // The slots by node id in one pass over the nodes in storage order, then
+  // read at random from that (an eighth of the nodes' bytes).
+  const std::vector<std::uint64_t> slots = row_slots(t);
+  constexpr std::size_t kAhead = 32;
   order.resize(ids.size());
   for (std::size_t k = 0; k < ids.size(); ++k) {
-    if (k + kAhead < ids.size()) __builtin_prefetch(&t.node(ids[k + kAhead]));
-    const TreeNode& n = t.node(ids[k]);
-    if (n.is_group) return false;
-    order[k] = n.slot;
+    if (k + kAhead < ids.size()) __builtin_prefetch(&slots[ids[k + kAhead]]);
+    const std::uint64_t slot = slots[ids[k]];
+    if (slot == kGroupSlot) return false;
+    order[k] = slot;
   }
   return true;
 }

@@ -123,9 +123,16 @@ std::size_t TreeBase::ChildIndex::entry_slot(NodeId parent, std::uint32_t key) c
   return base::splitmix64_mix((parent * base::kSplitMixIncrement) ^ key ^ salt_);
 }
 
-void TreeBase::ChildIndex::grow_entries() {
+void TreeBase::ChildIndex::reserve(std::size_t more) {
+  const std::size_t size = table_size_for(entry_count_ + more);
+  if (size > entries_.size()) rehash_entries(size);
+}
+
+void TreeBase::ChildIndex::grow_entries() { rehash_entries(entries_.size() * 2); }
+
+void TreeBase::ChildIndex::rehash_entries(std::size_t size) {
   std::vector<Entry> old = std::move(entries_);
-  entries_.assign(old.size() * 2, Entry{});
+  entries_.assign(size, Entry{});
   const std::size_t mask = entries_.size() - 1;
   for (const Entry& e : old) {
     if (e.key == kNone) continue;

@@ -150,6 +150,12 @@ class ChunkStore {
     ++size_;
     return stored;
   }
+  // A default item appended, to be filled in place.
+  T& emplace_back() {
+    T& stored = chunk_for_next().emplace_back();
+    ++size_;
+    return stored;
+  }
   // Drops the items from index `n` on.
   void truncate(std::size_t n) {
     while (size_ > n) {
@@ -482,6 +488,8 @@ class TreeBase {
     std::uint32_t key_id(GroupKey::View key);
     std::optional<NodeId> find_id(NodeId parent, std::uint32_t key) const;
     void emplace_id(NodeId parent, std::uint32_t key, NodeId child);
+    // Room for `more` entries beyond those held, made at once.
+    void reserve(std::size_t more);
 
    private:
     // Twelve bytes: a million-row build probes this table once per level
@@ -497,6 +505,7 @@ class TreeBase {
     std::uint32_t intern(GroupKey&& key, std::uint64_t hash);
     std::size_t entry_slot(NodeId parent, std::uint32_t key) const;
     void grow_entries();
+    void rehash_entries(std::size_t size);
     void grow_keys();
 
     std::uint64_t salt_ = 0;

@@ -165,7 +165,7 @@ void TreeBase::Batch::finish() {
     if (next_fresh < fresh && groups_[fresh_[next_fresh]].row == row) {
       const std::uint32_t gi = fresh_[next_fresh];
       const Group& g = groups_[gi];
-      TreeNode n;
+      TreeNode& n = t_.nodes_.emplace_back();
       n.children = std::move(lists[gi]);
       n.parent = groups_[g.parent].node;
       n.group_count = g.new_groups;
@@ -174,17 +174,15 @@ void TreeBase::Batch::finish() {
       n.is_group = true;
       n.slot = t_.groups_.size();
       t_.groups_.push_back(GroupData{std::move(values_[g.value]), {}});
-      t_.nodes_.push_back(std::move(n));
       ++next_fresh;
       continue;
     }
     const Group& leaf = groups_[leaves_[row]];
-    TreeNode n;
+    TreeNode& n = t_.nodes_.emplace_back();
     n.parent = leaf.node;
     n.depth = static_cast<std::uint16_t>(leaf.depth + 1);
     n.is_group = false;
     n.slot = first_slot_ + row;
-    t_.nodes_.push_back(std::move(n));
     ++row;
   }
 
@@ -204,6 +202,7 @@ void TreeBase::Batch::finish() {
     t_.adjust_sizes(g.node, g.added, false);
   }
 
+  t_.child_index_->reserve(fresh);
   for (std::uint32_t f : fresh_) t_.child_index_->emplace_id(groups_[groups_[f].parent].node, groups_[f].key, groups_[f].node);
   if (fresh > 0) t_.path_index_.reset();
   t_.sibling_cache_.reset();
