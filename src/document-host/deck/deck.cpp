@@ -56,8 +56,7 @@ std::uint64_t Deck::push(std::unique_ptr<HostedPane> slide) {
 }
 
 void Deck::switch_motion() {
-  fade_ = !fade_;
-  eprint(fmt::format("[deck] switch motion: {}", fade_ ? "slide-fade" : "push"));
+  eprint(fmt::format("[deck] switch motion: {}", toggle_fade() ? "slide-fade" : "push"));
 }
 
 // ---- 2. Navigation, capture landing, advance, sampling ---------------------------------
@@ -206,6 +205,15 @@ void Deck::layout(DeckCtx& ctx) {
     rec.layout_key = key;
     rec.painted = false;
   }
+}
+
+void Deck::restyle(DeckCtx& ctx) {
+  for (std::size_t i = 0; i < slides_.size(); ++i) {
+    slides_[i]->apply_look(ctx.fonts);
+    records_[i].layout_key.reset();
+  }
+  layout(ctx);
+  dirty_ = true;
 }
 
 bool Deck::tick(float dt) {
@@ -445,6 +453,26 @@ bool Deck::context_click(double x, double y, DeckCtx& ctx) {
   if (HostedPane* s = slide(current_)) s->context_click(local_x(x), local_y(y), ctx.fonts);
   dirty_ = true;
   return true;
+}
+
+bool Deck::pointer_leave() {
+  inside_ = false;
+  if (!settled_on_slide()) return false;
+  HostedPane* s = slide(current_);
+  const bool repaint = s != nullptr && s->pointer_leave();
+  if (repaint) dirty_ = true;
+  return repaint;
+}
+
+bool Deck::focus_lost(DeckCtx& ctx) {
+  cancel_press(ctx);
+  if (pressed_ && settled_on_slide()) {
+    if (HostedPane* s = slide(current_)) s->pointer_cancel(ctx.fonts);
+    dirty_ = true;
+  }
+  pressed_ = false;
+  pressed_slide_ = 0;
+  return pointer_leave();
 }
 
 CursorHint Deck::cursor_at(double x, double y) {

@@ -126,12 +126,26 @@ class Deck {
   void set_theme(std::shared_ptr<const ui_paint::Theme> theme) { theme_ = std::move(theme); }
   // The run-time motion switch: flips the motion, prints the new name.
   void switch_motion();
+  // Flips the motion without a word; answers true for `slide-fade`.
+  bool toggle_fade() { return fade_ = !fade_; }
+  // A font change: every slide restyles, their cached layouts go, the
+  // visible ones are laid out again and the deck repaints.
+  void restyle(DeckCtx& ctx);
 
   bool pointer_down(double x, double y, DeckCtx& ctx);
   bool pointer_move(double x, double y, DeckCtx& ctx);
   bool pointer_up(DeckCtx& ctx);
   bool wheel(double x, double y, float delta, std::uint32_t modifiers, DeckCtx& ctx);
   bool context_click(double x, double y, DeckCtx& ctx);
+  // The pointer left the window: the inside flag clears and the settled
+  // slide hears it; true when the slide repaints.
+  bool pointer_leave();
+  // The window lost focus: a press held on the settled slide is cancelled,
+  // then as `pointer_leave`.
+  bool focus_lost(DeckCtx& ctx);
+  // The deck's area takes the point: a slide shows or a transition runs,
+  // and the point lies in the area (edges included).
+  bool hit(double x, double y) const { return covers() && inside(x, y); }
   CursorHint cursor_at(double x, double y);
   bool hits_tab_strip(double x, double y);
   // Keys go to the settled slide first; true when it took the key (the

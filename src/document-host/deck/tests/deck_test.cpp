@@ -43,12 +43,13 @@ class Body : public HostedPane {
     return true;
   }
   bool key(const EditKey&, Fonts&) override { return takes_keys; }
+  void apply_look(Fonts&) override { ++restyles; }
   bool needs_paint() override { return wants_paint; }
   bool wants_frames() override { return owes; }
   std::optional<std::uint64_t> focused_text() override { return focus; }
   void set_caret_visible(bool v) override { caret.push_back(v); }
 
-  int layouts = 0, paints = 0;
+  int layouts = 0, paints = 0, restyles = 0;
   float width = 0, height = 0;
   bool takes_keys = false, wants_paint = false, owes = false;
   std::optional<std::uint64_t> focus;
@@ -212,6 +213,52 @@ TEST_F(DeckTest, InputReachesOnlyTheSettledSlide) {
   EXPECT_EQ(log_, (std::vector<std::string>{"hub move 50,50", "hub leave"}));
 }
 
+TEST_F(DeckTest, LeavingTheWindowAndLosingFocusReachOnlyTheSettledSlide) {
+  EXPECT_FALSE(deck_->pointer_leave());
+  EXPECT_FALSE(deck_->focus_lost(ctx_));
+  go_from_surface(1);
+  EXPECT_FALSE(deck_->pointer_leave()) << "a moving slide hears nothing";
+  EXPECT_TRUE(log_.empty());
+  finish();
+  deck_->pointer_down(10, 20, ctx_);
+  EXPECT_TRUE(deck_->focus_lost(ctx_));
+  EXPECT_EQ(log_, (std::vector<std::string>{"hub down 10,20", "hub cancel", "hub leave"}));
+  EXPECT_FALSE(deck_->pointer_up(ctx_)) << "the cancelled press has no release";
+  log_.clear();
+  EXPECT_TRUE(deck_->pointer_leave());
+  EXPECT_EQ(log_, (std::vector<std::string>{"hub leave"}));
+}
+
+TEST_F(DeckTest, TheAreaTakesPointsOnlyWhileTheDeckCovers) {
+  deck_->set_rect(ui_paint::Rect{80, 0, 1520, 900}, 1.0f, ctx_);
+  struct Case {
+    double x, y;
+    bool inside;
+  } cases[] = {{80, 0, true}, {1600, 900, true}, {79.5, 10, false}, {1600.5, 10, false}, {500, 900.5, false}};
+  for (const Case& c : cases) EXPECT_FALSE(deck_->hit(c.x, c.y)) << "resting on the surface: " << c.x;
+  deck_->navigate(2);
+  EXPECT_FALSE(deck_->hit(500, 500)) << "still on the surface while the capture is awaited";
+  deck_->capture_landed(1600, 900);
+  for (const Case& c : cases) EXPECT_EQ(deck_->hit(c.x, c.y), c.inside) << c.x << "," << c.y;
+}
+
+TEST_F(DeckTest, RestyleLaysTheVisibleSlidesOutAgainAndTheOthersWhenShown) {
+  go_from_surface(1);
+  finish();
+  deck_->frame(ctx_);
+  const int hub_layouts = hub_->layouts, studio_layouts = studio_->layouts;
+  EXPECT_FALSE(deck_->dirty());
+  deck_->restyle(ctx_);
+  EXPECT_EQ(hub_->restyles, 1);
+  EXPECT_EQ(studio_->restyles, 1);
+  EXPECT_EQ(hub_->layouts, hub_layouts + 1) << "the shown slide at once";
+  EXPECT_EQ(studio_->layouts, studio_layouts) << "the hidden one waits";
+  EXPECT_TRUE(deck_->dirty());
+  deck_->navigate(2);
+  deck_->layout(ctx_);
+  EXPECT_EQ(studio_->layouts, studio_layouts + 1) << "its cached layout went with the restyle";
+}
+
 TEST_F(DeckTest, ATransitionCancelsTheHeldPress) {
   go_from_surface(1);
   finish();
@@ -301,7 +348,10 @@ TEST_F(DeckTest, MotionSwitchAndLookChanges) {
   ::testing::internal::CaptureStderr();
   deck_->switch_motion();
   deck_->switch_motion();
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "[deck] switch motion: slide-fade\n[deck] switch motion: push\n");
+  EXPECT_TRUE(deck_->toggle_fade());
+  EXPECT_FALSE(deck_->toggle_fade());
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "[deck] switch motion: slide-fade\n[deck] switch motion: push\n")
+      << "the quiet toggle prints nothing";
   go_from_surface(1);
   finish();
   deck_->frame(ctx_);
