@@ -11,6 +11,7 @@
 #include <set>
 #include <span>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -291,9 +292,10 @@ struct GroupRun {
 // `runs` left unspecified) when a group turns up among a parent's rows;
 // the caller then lists with `list_group_runs`.
 inline bool list_group_runs_by_rows(const TreeBase& t, std::vector<std::uint64_t>& order, std::vector<GroupRun>& runs) {
-  order.clear();
+  static_assert(std::is_same_v<NodeId, std::uint64_t>, "the row ids are listed in `order` and become slots in place");
+  std::vector<NodeId>& ids = order;
+  ids.clear();
   runs.clear();
-  std::vector<NodeId> ids;
   ids.reserve(t.node_count());
   struct Open {
     NodeId node;
@@ -323,7 +325,6 @@ inline bool list_group_runs_by_rows(const TreeBase& t, std::vector<std::uint64_t
   // read at random from that (an eighth of the nodes' bytes).
   const std::vector<std::uint64_t> slots = row_slots(t);
   constexpr std::size_t kAhead = 32;
-  order.resize(ids.size());
   for (std::size_t k = 0; k < ids.size(); ++k) {
     if (k + kAhead < ids.size()) __builtin_prefetch(&slots[ids[k + kAhead]]);
     const std::uint64_t slot = slots[ids[k]];

@@ -521,9 +521,9 @@ class TreeBase {
 
   // Many rows placed at once, exactly as one `insert_row` after another
   // would place them (node ids, child orders, group values, sizes, index):
-  // the typed tree walks each stored row's level values down through
-  // `descend` (or `ask` and later `answer`) and ends the row with
-  // `add_row`; `finish` then numbers the new nodes as that sequence would
+  // the typed tree walks each stored row's level values down through `ask`
+  // and later `answer` (or by key: `key_id`, `find`, `add`) and ends the row
+  // with `add_row`; `finish` then numbers the new nodes as that sequence would
   // and writes them in id order. Groups are found in a table by (parent,
   // key id) over the groups this batch touches, and each node is written
   // once with its final children, instead of every row reaching into its
@@ -543,8 +543,8 @@ class TreeBase {
     Batch(TreeBase& tree, std::uint64_t first_slot, std::size_t rows);
     // The batch group under `parent` for a level value of batch row `row`
     // (created when new; a group belongs to the first row that reaches it,
-    // whatever order the rows' levels are looked up in).
-    std::uint32_t descend(std::uint32_t parent, CellValue&& value, std::size_t row);
+    // whatever order the rows' levels are looked up in), asked ahead of its
+    // answer.
     Pending ask(std::uint32_t parent, CellValue&& value);
     std::uint32_t answer(Pending&& pending, std::size_t row);
     // The same by key, for values read through a key getter: the key's id,
@@ -606,7 +606,7 @@ class TreeBase {
       std::uint64_t w[2] = {0, 0};
       std::uint32_t tag = 0;  // Empty (and n/a): one key
       if (key.kind == GroupKey::Kind::Text) {
-        if (key.text.size() > 16) return key_missed(key, nullptr);
+        if (key.text.size() > 16) return t_.child_index_->key_id(key);
         short_text_words(key.text, w);
         tag = (1u << 8) | static_cast<std::uint32_t>(key.text.size());
       } else if (key.kind != GroupKey::Kind::Empty) {
@@ -617,12 +617,10 @@ class TreeBase {
           (w[0] ^ (w[1] * 0x9E3779B97F4A7C15ull) ^ (tag * 0xC2B2AE3D27D4EB4Full)) * (t_.hash_salt_ | 1);
       Memo& m = memo_[mixed >> (64 - kMemoBits)];
       if (m.tag == tag && m.w0 == w[0] && m.w1 == w[1]) return m.key;
-      m = Memo{w[0], w[1], tag, 0};
-      return key_missed(key, &m);
+      const std::uint32_t id = t_.child_index_->key_id(key);
+      m = Memo{w[0], w[1], tag, id};
+      return id;
     }
-    // The key table's id of a key the memo does not hold (entered into
-    // `m` when given).
-    std::uint32_t key_missed(GroupKey::View key, Memo* m);
 
     std::size_t slot_of(std::uint32_t parent, std::uint32_t key) const {
       const std::uint64_t k = (static_cast<std::uint64_t>(parent) << 32) | key;

@@ -27,12 +27,6 @@ TreeBase::Batch::Batch(TreeBase& tree, std::uint64_t first_slot, std::size_t row
   memo_.assign(kMemoSize, Memo{});
 }
 
-std::uint32_t TreeBase::Batch::key_missed(GroupKey::View key, Memo* m) {
-  const std::uint32_t id = t_.child_index_->key_id(key);
-  if (m) m->key = id;
-  return id;
-}
-
 void TreeBase::Batch::grow() {
   std::vector<Slot> old = std::move(slots_);
   slots_.assign(old.size() * 2, Slot{});
@@ -43,10 +37,6 @@ void TreeBase::Batch::grow() {
     while (slots_[i].key != ChildIndex::kNone) i = (i + 1) & mask;
     slots_[i] = s;
   }
-}
-
-std::uint32_t TreeBase::Batch::descend(std::uint32_t parent, CellValue&& value, std::size_t row) {
-  return answer(ask(parent, std::move(value)), row);
 }
 
 TreeBase::Batch::Pending TreeBase::Batch::ask(std::uint32_t parent, CellValue&& value) {
