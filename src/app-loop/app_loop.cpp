@@ -116,17 +116,18 @@ RootFrameState& FrameHooks::root_state(WindowId window) {
 }
 
 void FrameHooks::paint_hud(RootFrameState& st, std::size_t extra_roots, float logical_w, float logical_h,
-                           RootViewer* viewer) {
+                           RootViewer* viewer, const RootDeck* deck) {
   HudState& hud = st.hud;
-  // The frame rate is sampled only for a window with a deck, and no window
-  // has one yet, so it reads 0; without a deck there is no deck surface and
-  // no bottom bar, so the box sits on the window's bottom edge.
+  // The frame rate is sampled only for a window with a deck (it reads 0
+  // elsewhere); no bottom bar shows, so the box sits on the window's
+  // bottom edge.
   HudModeInputs mode;
   mode.popped_out = extra_roots;
   if (viewer) {
     mode.dashboard_open = viewer->dashboard_open();
     mode.dashboards = viewer->dashboards();
   }
+  if (deck) deck->hud_mode(mode);
   std::string text = hud_text(hud.fps, hud.ms, hud_mode_line(mode), vsync, executor_->status_text());
   const float box[4] = {0, logical_h - kHudBoxHeight, logical_w, kHudBoxHeight};
   if (hud.record && text == hud.text && std::equal(box, box + 4, hud.box)) return;
@@ -147,7 +148,7 @@ void FrameHooks::paint_hud(RootFrameState& st, std::size_t extra_roots, float lo
   hud.record = std::move(record);
 }
 
-void FrameHooks::fold_pending(WindowId window, RootFrameState& st) {
+void FrameHooks::fold_pending(WindowId window, RootFrameState& st, RootDeck* deck) {
   // Take this window's notices (the rest stay, in order) and fold them into
   // the window's running totals.
   std::vector<std::pair<WindowId, gfx::RenderNotice>> rest;
@@ -163,6 +164,9 @@ void FrameHooks::fold_pending(WindowId window, RootFrameState& st) {
       st.totals.dropped += t->block.dropped;
       st.totals.failed_acquires += t->block.failed_acquires;
       st.content_owed = t->block.pending != 0;
+    } else if (const auto* d = std::get_if<gfx::notice::DeckSnapshotDone>(&p.second); d && deck) {
+      // The surface's capture landed: a navigation waiting for it starts.
+      deck->capture_landed(d->width, d->height);
     }
   }
   pending_notices = std::move(rest);
@@ -210,6 +214,7 @@ ui::WindowFrame FrameHooks::build_frame(ui::App& app, const ui::FrameRequest& re
 ui::WindowFrame FrameHooks::update_viewer(ui::App& app, ui::RootWindow& root, std::size_t extra_roots, float dt) {
   RootFrameState& st = root_state(root.window_id);
   RootViewer* viewer = root_viewer(app, root);
+  RootDeck* deck = root_deck(app, root);
   // 1
   const Instant now = app.clocks.now();
   const float since_update =
@@ -217,19 +222,37 @@ ui::WindowFrame FrameHooks::update_viewer(ui::App& app, ui::RootWindow& root, st
   const bool carried = root.owed || st.owed_pending;
   st.owed_pending = true;
   st.last_update = now;
-  // 2-3 (no deck: no HUD rate, no frame record)
+  // 2: the HUD's frame rate, sampled at most every 0.25 s (a window with
+  // a deck only).
+  if (deck) {
+    HudState& hud = st.hud;
+    ++hud.frames;
+    if (!hud.sample) hud.sample = now;
+    const float elapsed = std::chrono::duration<float>(now - *hud.sample).count();
+    if (elapsed >= 0.25f) {
+      hud.fps = static_cast<float>(hud.frames) / elapsed;
+      hud.ms = elapsed * 1000.0f / static_cast<float>(hud.frames);
+      hud.frames = 0;
+      hud.sample = now;
+    }
+  }
+  // 3
   const double scene_ms = gfx::scene::now();
   const float scale = root.window ? static_cast<float>(root.window->scale_factor()) : 1.0f;
   const float s = scale > 0 ? scale : 1.0f;
   // 4
-  fold_pending(root.window_id, st);
+  fold_pending(root.window_id, st, deck);
   // 5
   executor_->configure(root.window_id);
   const auto [px_w, px_h] = executor_->target_size(root.window_id);
   const float logical_w = static_cast<float>(px_w) / s;
   const float logical_h = static_cast<float>(px_h) / s;
-  // 6 (no deck) and 7: the viewer steps; landed cuts change it too, and
-  // drawing them is the frame thread's own work while the executor is inline.
+  // 6: the deck over the viewer, stepped before the viewer hears whether
+  // it is covered.
+  const bool deck_animating = deck && deck->step(dt, s, logical_w, logical_h);
+  const bool deck_covers = deck && deck->covers();
+  // 7: the viewer steps; landed cuts change it too, and drawing them is
+  // the frame thread's own work while the executor is inline.
   bool viewer_changed = false;
   bool inline_work = false;
   if (viewer) {
@@ -241,8 +264,9 @@ ui::WindowFrame FrameHooks::update_viewer(ui::App& app, ui::RootWindow& root, st
   // 8
   if (viewer_changed) perf::count("live.viewer.update", 1);
   if (inline_work) perf::count("live.inline.desc", 1);
+  if (deck_animating || deck_covers) perf::count("live.deck", 1);
   // 10
-  root.owed = viewer_changed || inline_work;
+  root.owed = viewer_changed || inline_work || deck_animating;
   // 11-12: no frame trace and no deck, so no timing and no stall injection.
   // 13: the viewer records its scene into the description; a window
   // without a viewer describes only its size.
@@ -265,10 +289,24 @@ ui::WindowFrame FrameHooks::update_viewer(ui::App& app, ui::RootWindow& root, st
   const bool asked = std::erase(readback_requests_, root.window_id) > 0;
   const bool readback = wants_readback(app, root) || asked;
   if (readback) executor_->send(gfx::command::GoldenReadback{root.window_id});
+  // 15: the deck's part of the frame, and the surface's capture once per
+  // request (its answer lands as a DeckSnapshotDone notice).
+  std::shared_ptr<const gfx::DeckPacket> deck_packet;
+  bool snapshot = false;
+  if (deck) {
+    std::uint32_t fresh = 0;
+    deck_packet = deck->frame(fresh);
+    st.totals.deck_pictures += fresh;
+    if (deck->take_capture_send()) {
+      executor_->send(gfx::command::DeckSnapshot{});
+      snapshot = true;
+    }
+  }
   // 16
-  if (st.hud.on) {
+  const bool hud_shown = st.hud.on || (deck && deck->help());
+  if (hud_shown) {
     vsync = app.vsync;
-    paint_hud(st, extra_roots, logical_w, logical_h, viewer);
+    paint_hud(st, extra_roots, logical_w, logical_h, viewer, deck);
     desc.hud_revision = st.hud.record->revision;
   }
   // 18: the content the render side still owes (glyphs on their way) and
@@ -278,12 +316,14 @@ ui::WindowFrame FrameHooks::update_viewer(ui::App& app, ui::RootWindow& root, st
     perf::count("live.viewer.content_owed", 1);
     root.owed = true;
   }
+  if (deck && deck->content_owed()) root.owed = true;
   // 19
   const bool repaint = root.owed || root.fresh || completion;
   desc.repaint = repaint;
   desc.owed = root.owed;
   // 20
-  const bool changed = merge_description(st.last_description, desc, root.owed, false, readback);
+  const bool changed =
+      merge_description(st.last_description, desc, root.owed || deck_covers, false, readback || snapshot);
   // 21
   FrameReport report;
   report.carried_owe = carried;
@@ -319,7 +359,8 @@ ui::WindowFrame FrameHooks::update_viewer(ui::App& app, ui::RootWindow& root, st
       gfx::build_stage_shapes(mesh, logical_w, logical_h);
       frame.scene.shapes = std::make_shared<gfx::Vertices>(std::move(mesh.vertices));
     }
-    if (st.hud.on) frame.hud = st.hud.record;
+    if (hud_shown) frame.hud = st.hud.record;
+    frame.deck = std::move(deck_packet);
     out.packet = std::make_shared<ui::FramePacket>(ui::FramePacket{std::move(frame)});
   }
   out.packet_seq = root.serial;
@@ -418,8 +459,9 @@ ui::EventOutcome FrameHooks::handle_render_event(ui::App& app, WindowId window, 
     rep.report_other = true;
     root.fresh = false;
     presented_fields(*p);
+  } else if (const auto* d = std::get_if<gfx::notice::DeckSnapshotDone>(&n)) {
+    if (RootDeck* deck = root_deck(app, root)) deck->capture_landed(d->width, d->height);
   }
-  // DeckSnapshotDone: no deck to land it on.
   return out;
 }
 

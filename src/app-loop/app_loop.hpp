@@ -114,6 +114,7 @@ struct FrameTotals {
   std::uint64_t recycled = 0;
   std::uint64_t dropped = 0;
   std::uint64_t failed_acquires = 0;
+  std::uint64_t deck_pictures = 0;  // slide pictures newly allocated
 };
 
 // The head-up display of a root window: its switch, the frame rate sampled
@@ -188,6 +189,34 @@ class RootViewer {
   virtual std::size_t dashboards() const = 0;
 };
 
+// The slide deck of a root window as the frame loop drives it; the
+// application implements it over the window's deck (the main window's
+// only).
+class RootDeck {
+ public:
+  virtual ~RootDeck() = default;
+  // Lays the deck over the window's logical size beside the viewer's rail
+  // with the viewer's chrome values, steps its transition by `dt` seconds
+  // and tells the viewer whether the deck covers it. True while the
+  // transition is in progress.
+  virtual bool step(float dt, float scale, float logical_width, float logical_height) = 0;
+  // A transition runs or a slide is current.
+  virtual bool covers() const = 0;
+  // The deck's part of this frame (none while the surface shows alone);
+  // the pictures newly allocated since the last call are added to `fresh`.
+  virtual std::shared_ptr<const dashboard_gfx::DeckPacket> frame(std::uint32_t& fresh) = 0;
+  // True once per capture request: the capture command goes out now.
+  virtual bool take_capture_send() = 0;
+  // The render side captured the surface at this pixel size.
+  virtual void capture_landed(std::uint32_t width, std::uint32_t height) = 0;
+  // The settled current slide owes content.
+  virtual bool content_owed() = 0;
+  // The deck's part of the HUD's mode line, and whether its help line is
+  // asked for (the HUD then shows without DASH_HUD).
+  virtual void hud_mode(HudModeInputs& in) const = 0;
+  virtual bool help() const = 0;
+};
+
 class FrameHooks : public ui_shell::AppHooks {
  public:
   FrameHooks(std::shared_ptr<dashboard_gfx::ExecutorHandle> executor, std::shared_ptr<ui_shell::PerfRecord> perf_record);
@@ -200,6 +229,8 @@ class FrameHooks : public ui_shell::AppHooks {
   ui_shell::WindowFrame update_viewer(ui_shell::App& app, ui_shell::RootWindow& root, std::size_t extra_roots, float dt);
   // The root window's viewer; none draws the stand-in stage.
   virtual RootViewer* root_viewer(ui_shell::App& app, ui_shell::RootWindow& root) { return nullptr; }
+  // The root window's deck of slides; none for a window without one.
+  virtual RootDeck* root_deck(ui_shell::App& app, ui_shell::RootWindow& root) { return nullptr; }
   // A scripted run asked for a read-back of this root window's next frame.
   virtual bool wants_readback(ui_shell::App& app, ui_shell::RootWindow& root) { return false; }
   // A read-back of root window `window`'s next frame asked besides the
@@ -241,8 +272,9 @@ class FrameHooks : public ui_shell::AppHooks {
   bool threaded(const ui_shell::App& app) const { return app.init && app.init->executor_threaded; }
   // The window's frame and packet, before the input instant is stamped.
   ui_shell::WindowFrame build_frame(ui_shell::App& app, const ui_shell::FrameRequest& request);
-  void fold_pending(WindowId window, RootFrameState& st);
-  void paint_hud(RootFrameState& st, std::size_t extra_roots, float logical_w, float logical_h, RootViewer* viewer);
+  void fold_pending(WindowId window, RootFrameState& st, RootDeck* deck);
+  void paint_hud(RootFrameState& st, std::size_t extra_roots, float logical_w, float logical_h, RootViewer* viewer,
+                 const RootDeck* deck);
 
   std::shared_ptr<dashboard_gfx::ExecutorHandle> executor_;
   std::shared_ptr<ui_shell::PerfRecord> perf_record_;

@@ -14,6 +14,7 @@
 #include "base/panic.hpp"
 #include "tavrin-client/client_app.hpp"
 #include "tavrin-client/dashboards.hpp"
+#include "tavrin-client/deck_host.hpp"
 #include "tavrin-client/editor_host.hpp"
 #include "tavrin-client/golden_script.hpp"
 #include "tavrin-client/live_boot.hpp"
@@ -207,6 +208,16 @@ ui_shell::shell::BootResult boot_app(ui_shell::App& app, const ui_shell::shell::
   std::unique_ptr<ClientRoot> root = std::move(built.root);
   RootDashboards* main_viewer = built.dashboards;
   *c.theme_index = root->theme;
+
+  // 12. The deck of slides over the main viewer, in the motion
+  // DASH_DECK_MOTION picks: the Hub window body and the Studio (stand-ins
+  // in this build); the launcher along the rail switches between them.
+  {
+    BuiltDeck deck = build_deck(*main_viewer, *c.fonts, document_host::deck_motion_from_env());
+    main_viewer->set_deck(deck.host.get());
+    root->deck = std::move(deck.host);
+    write_line(deck.line);
+  }
 
   // 14. The document host of the mode: the dashboards on the live
   // dashboard service, the mock store over the mock data engine, or a

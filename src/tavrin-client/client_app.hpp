@@ -96,6 +96,7 @@ class WorkspaceLook {
 
 // The application's side of one root window.
 class ViewerInput;  // root_input.hpp
+class DeckHost;     // deck_host.hpp
 
 class ClientRoot final : public ui_shell::RootContent {
  public:
@@ -105,6 +106,8 @@ class ClientRoot final : public ui_shell::RootContent {
   ~ClientRoot() override;
 
   std::unique_ptr<ViewerPort> viewer;  // none until the viewer is built
+  // The deck of slides over the viewer (the main window's only).
+  std::shared_ptr<DeckHost> deck;
   // The window's input port (built with the first input).
   std::unique_ptr<ViewerInput> input;
   ModalHost modal;                     // the viewer's modal host
@@ -138,6 +141,10 @@ class ClientRoot final : public ui_shell::RootContent {
   std::vector<std::optional<std::uint64_t>> dashboard_revisions() const override {
     return viewer ? viewer->dashboard_revisions() : std::vector<std::optional<std::uint64_t>>{};
   }
+  // The deck's part (deck_host.cpp).
+  bool has_deck() const override;
+  std::optional<double> deck_settle_at(double t_ms) const override;
+  bool deck_caret_tick(ui_shell::Instant now) override;
 };
 
 // The window bodies the boot builds, each optional.
@@ -252,6 +259,8 @@ class ClientHooks final : public app_loop::FrameHooks {
   bool browser_docked(const ui_shell::App& app) const override { return true; }
   // A root window's dashboards, once its viewer is built.
   app_loop::RootViewer* root_viewer(ui_shell::App& app, ui_shell::RootWindow& root) override;
+  // The main window's deck of slides (deck_host.cpp).
+  app_loop::RootDeck* root_deck(ui_shell::App& app, ui_shell::RootWindow& root) override;
   // The dashboard host step: the document host's answers, its landed
   // dashboards joining the main viewer; its next wake while it works.
   void pump_slots(ui_shell::App& app) override;

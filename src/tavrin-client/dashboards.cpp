@@ -18,6 +18,7 @@
 #include "docking/secondary.hpp"
 #include "perf/perf.hpp"
 #include "tavrin-client/boot_settings.hpp"
+#include "tavrin-client/deck_host.hpp"
 #include "tavrin-client/drain.hpp"
 #include "tavrin-client/root_lookup.hpp"
 #include "tavrin-client/satellites.hpp"
@@ -244,6 +245,10 @@ void RootDashboards::set_browser_metrics(const BrowserMetrics& metrics) {
 }
 
 void RootDashboards::restyle_text() { viewer_->refresh_fonts(fonts_); }
+
+void RootDashboards::restyle_deck(const Look&) {
+  if (deck_ != nullptr) deck_->restyle();
+}
 
 std::uint32_t RootDashboards::set_theme(std::uint32_t theme) {
   const std::uint32_t kept = theme % 3;
@@ -517,6 +522,8 @@ void ClientHooks::after_input(ui_shell::App& app, std::size_t index) {
   if (root == nullptr) return;
   // 10-11. Dashboards whose cards finished leaving; the footer's toggle.
   card_follow_ups(app, index, *root);
+  // 12. The launcher's entry chosen on the rail.
+  launcher_step(app, index);
   auto* dashboards = dynamic_cast<RootDashboards*>(root->viewer.get());
   if (dashboards == nullptr) return;
   // 15. The New card: a numbered dashboard, the selection kept.

@@ -84,8 +84,10 @@ class RootDashboards final : public ViewerPort, public app_loop::RootViewer {
   void set_browser_metrics(const BrowserMetrics& metrics) override;
   void restyle_text() override;
   std::uint32_t set_theme(std::uint32_t theme) override;
-  bool has_deck() const override { return false; }
-  void restyle_deck(const Look&) override {}  // no deck in this window
+  bool has_deck() const override { return deck_ != nullptr; }
+  void restyle_deck(const Look& look) override;
+  // The deck over this viewer (the main window's), borrowed from the root.
+  void set_deck(DeckHost* deck) { deck_ = deck; }
   bool focus_state() const override { return viewer_->focus_state(); }
   std::size_t insert_dashboard(std::string title, const Look& look) override;
   void activate(std::size_t index) override;
@@ -131,6 +133,7 @@ class RootDashboards final : public ViewerPort, public app_loop::RootViewer {
   };
 
   std::unique_ptr<dashboard::Viewer> viewer_;
+  DeckHost* deck_ = nullptr;
   text_engine::FontSystem& fonts_;
   docking::PanelFactory panels_;
   std::shared_ptr<Look> look_;

@@ -12,6 +12,7 @@
 #include "base/debug.hpp"
 #include "dashboard-scene/clock.hpp"
 #include "tavrin-client/client_app.hpp"
+#include "tavrin-client/deck_host.hpp"
 #include "tavrin-client/dashboards.hpp"
 #include "tavrin-client/gallery.hpp"
 #include "tavrin-client/logging.hpp"
@@ -327,9 +328,11 @@ void golden_step_input(ui_shell::App& app, const GoldenStep& step) {
       dirty = true;
       break;
     case K::Deck:
+      switch_deck(app, 0, step.slide, "input");
+      break;
     case K::ShowPath:
-      // The deck and the path display are not part of this build: a scene
-      // that needs them cannot settle into its picture.
+      // The path display is not part of this build: a scene that needs it
+      // cannot settle into its picture.
       fail_step(fmt::format("{} is not part of this build", step.text()));
     case K::None:
     case K::Fail: break;
@@ -405,6 +408,8 @@ ui_shell::SettleProbe ClientHooks::settle_probe_parts(const ui_shell::App& app) 
     if (e.dirty || e.animating) p.render_pending = true;
   }
   p.dirty_unsettled = v.live;  // the last tick named a reason for further frames
+  // A deck waiting for its capture or moving between slides has not settled.
+  if (root->deck && (root->deck->deck().pending() || root->deck->deck().transition())) p.dirty_unsettled = true;
   return p;
 }
 

@@ -9,6 +9,8 @@
 #include "dataview-tab/config_dialog.hpp"
 #include "tavrin-client/client_app.hpp"
 #include "tavrin-client/dashboards.hpp"
+#include "tavrin-client/deck_host.hpp"
+#include "tavrin-client/keymaps.hpp"
 #include "tavrin-client/look.hpp"
 #include "tavrin-client/modal_hook.hpp"
 
@@ -260,11 +262,138 @@ void ViewerInput::set_deep_zoom(bool on) {
   if (RootDashboards* d = dashboards()) d->viewer().set_deep_zoom(on);
 }
 
-bool ViewerInput::deck_edit_key(const window_loop::KeyEvent& key, bool, bool) {
-  if (key.named == window_loop::key::kEscape) return false;
-  RootDashboards* d = dashboards();
-  if (d == nullptr || !d->viewer().focused_dashboard()) return false;
-  return d->viewer().on_key(key);
+namespace {
+
+// A text field's key as a slide hears it; none for keys a slide has no
+// use for (page motions, a bare Escape is its own kind).
+std::optional<document_host::EditKey> slide_key(const FieldKey& action) {
+  using K = document_host::EditKey::Kind;
+  document_host::EditKey out;
+  if (const auto* i = std::get_if<field_key::Insert>(&action)) {
+    out.kind = K::Text;
+    out.text = i->text;
+  } else if (const auto* e = std::get_if<field_key::Enter>(&action)) {
+    out.kind = K::Enter;
+    out.shift = e->shift;
+  } else if (std::holds_alternative<field_key::Submit>(action)) {
+    out.kind = K::CtrlEnter;
+  } else if (std::holds_alternative<field_key::Escape>(action)) {
+    out.kind = K::Escape;
+  } else if (std::holds_alternative<field_key::DeleteBackward>(action)) {
+    out.kind = K::Backspace;
+  } else if (std::holds_alternative<field_key::DeleteForward>(action)) {
+    out.kind = K::Delete;
+  } else if (std::holds_alternative<field_key::SelectAll>(action)) {
+    out.kind = K::SelectAll;
+  } else if (std::holds_alternative<field_key::Copy>(action)) {
+    out.kind = K::Copy;
+  } else if (std::holds_alternative<field_key::Cut>(action)) {
+    out.kind = K::Cut;
+  } else if (const auto* m = std::get_if<field_key::Move>(&action)) {
+    if (static_cast<std::uint8_t>(m->motion) > static_cast<std::uint8_t>(Motion::End)) return std::nullopt;
+    out.kind = K::Move;
+    out.direction = static_cast<std::uint8_t>(m->motion);
+    out.shift = m->shift;
+  } else {
+    return std::nullopt;
+  }
+  return out;
+}
+
+}  // namespace
+
+bool ViewerInput::deck_edit_key(const window_loop::KeyEvent& key, bool shift, bool ctrl_only) {
+  const auto viewer = [&] {
+    if (key.named == window_loop::key::kEscape) return false;
+    RootDashboards* d = dashboards();
+    if (d == nullptr || !d->viewer().focused_dashboard()) return false;
+    return d->viewer().on_key(key);
+  };
+  DeckHost* deck = root_.deck.get();
+  if (deck == nullptr || !deck->deck().settled_on_slide()) return viewer();
+  const std::uint32_t mods = (shift ? window_loop::kModShift : 0u) | (ctrl_only ? window_loop::kModCtrl : 0u);
+  const std::optional<FieldKey> action = text_field::key_action(key_press(key, mods));
+  const std::optional<document_host::EditKey> edit = action ? slide_key(*action) : std::nullopt;
+  if (!edit) return viewer();
+  document_host::DeckCtx ctx = deck->ctx();
+  bool redraw = false;
+  const bool took = document_host::deck::viewer_hook(&deck->deck(), *edit, ctx, redraw, viewer);
+  if (redraw) app_.roots[0].push_reason("input");
+  return took;
+}
+
+// ---------------------------------------------------------------------------
+// The deck of slides
+
+bool ViewerInput::has_deck() const { return root_.deck != nullptr; }
+
+bool ViewerInput::deck_shows_pages() const { return root_.deck && root_.deck->deck().covers(); }
+
+bool ViewerInput::deck_hover(float x, float y) {
+  if (!root_.deck) return false;
+  document_host::DeckCtx ctx = root_.deck->ctx();
+  return root_.deck->deck().pointer_move(x, y, ctx);
+}
+
+void ViewerInput::deck_pointer_left() {
+  if (root_.deck) root_.deck->deck().pointer_leave();
+}
+
+void ViewerInput::deck_focus_lost() {
+  if (!root_.deck) return;
+  document_host::DeckCtx ctx = root_.deck->ctx();
+  root_.deck->deck().focus_lost(ctx);
+}
+
+bool ViewerInput::deck_contains(float x, float y) const { return root_.deck && root_.deck->deck().hit(x, y); }
+
+bool ViewerInput::deck_context_click(float x, float y) {
+  if (!root_.deck) return false;
+  document_host::DeckCtx ctx = root_.deck->ctx();
+  return root_.deck->deck().context_click(x, y, ctx);
+}
+
+bool ViewerInput::deck_claims(float x, float y) const { return root_.deck && root_.deck->deck().hits_tab_strip(x, y); }
+
+bool ViewerInput::deck_press(float x, float y) {
+  if (!root_.deck) return false;
+  document_host::DeckCtx ctx = root_.deck->ctx();
+  return root_.deck->deck().pointer_down(x, y, ctx);
+}
+
+bool ViewerInput::deck_release() {
+  if (!root_.deck) return false;
+  document_host::DeckCtx ctx = root_.deck->ctx();
+  return root_.deck->deck().pointer_up(ctx);
+}
+
+bool ViewerInput::deck_wheel(float x, float y, float lines, bool flag) {
+  if (!root_.deck) return false;
+  document_host::DeckCtx ctx = root_.deck->ctx();
+  return root_.deck->deck().wheel(x, y, lines, flag ? 1u : 0u, ctx);
+}
+
+std::optional<std::uint32_t> ViewerInput::deck_divider_at(float x, float y) const {
+  if (!root_.deck) return std::nullopt;
+  const document_host::CursorHint hint = root_.deck->deck().cursor_at(x, y);
+  if (hint > 1) return std::nullopt;
+  return static_cast<std::uint32_t>(hint);
+}
+
+bool ViewerInput::deck_paste(const std::string& text) {
+  if (!root_.deck) return false;
+  document_host::DeckCtx ctx = root_.deck->ctx();
+  bool redraw = false;
+  const bool took = document_host::deck::viewer_hook(
+      &root_.deck->deck(), document_host::EditKey{document_host::EditKey::Kind::Text, text}, ctx, redraw, {});
+  if (redraw) app_.roots[0].push_reason("input");
+  return took;
+}
+
+bool ViewerInput::toggle_slide_fade() { return root_.deck && root_.deck->deck().toggle_fade(); }
+
+void ViewerInput::toggle_help() {
+  if (root_.deck) root_.deck->toggle_help();
 }
 
 // A footer toggle chosen: Cylinder, Grid, Auto-rotate, Curve, Name labels.

@@ -82,9 +82,28 @@ class ViewerInput final : public ui_shell::RootInput {
   bool toggle_labels() override;
   bool deep_zoom() const override;
   void set_deep_zoom(bool on) override;
-  // The open dashboard's focused component takes the keys it edits with
-  // (the text fields of its tabs) before the hotkeys see them.
+  // The deck's slide takes the keys it edits with first while the deck
+  // rests on it; otherwise the open dashboard's focused component (the
+  // text fields of its tabs) does, before the hotkeys see them.
   bool deck_edit_key(const window_loop::KeyEvent& key, bool shift, bool ctrl_only) override;
+
+  // -- the deck of slides (the main window's): its pointer answers while it
+  // covers the viewer, its paste, its motion and help switches.
+  bool has_deck() const override;
+  bool deck_shows_pages() const override;
+  bool deck_hover(float x, float y) override;
+  void deck_pointer_left() override;
+  void deck_focus_lost() override;
+  bool deck_contains(float x, float y) const override;
+  bool deck_context_click(float x, float y) override;
+  bool deck_claims(float x, float y) const override;
+  bool deck_press(float x, float y) override;
+  bool deck_release() override;
+  bool deck_wheel(float x, float y, float lines, bool flag) override;
+  std::optional<std::uint32_t> deck_divider_at(float x, float y) const override;
+  bool deck_paste(const std::string& text) override;
+  bool toggle_slide_fade() override;
+  void toggle_help() override;
 
   // -- the rename prompt (the shared root prompt)
   bool prompt_open() const override;

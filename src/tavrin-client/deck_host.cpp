@@ -1,0 +1,255 @@
+// The main window's deck of slides.
+//
+// Sections: the deck's frame | the launcher | boot | switching | the
+// window's questions about its deck
+#include "tavrin-client/deck_host.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+
+#include "dashboard-gfx/deck_packet.hpp"
+#include "document-host/deck/placeholder_body.hpp"
+#include "document-host/persist_host.hpp"
+#include "tavrin-client/client_app.hpp"
+#include "tavrin-client/dashboards.hpp"
+#include "tavrin-client/root_lookup.hpp"
+#include "tavrin-client/settings_window.hpp"
+#include "ui-icons/icon_set.hpp"
+#include "ui-paint/palette.hpp"
+
+namespace tavrin_client {
+
+namespace {
+
+const ui_icons::IconSet& deck_host_icons() {
+  static const ui_icons::IconSet icons = ui_icons::IconSet::build();
+  return icons;
+}
+
+ui_paint::Theme deck_host_theme(std::uint64_t index) {
+  switch (index % 3) {
+    case 1: return ui_paint::Theme::dark();
+    case 2: return ui_paint::Theme::terminal();
+    default: return ui_paint::Theme::light();
+  }
+}
+
+dashboard_scene::Rect4 rect4(ui_paint::Rect r) { return {r.x, r.y, r.width, r.height}; }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The deck's frame
+
+std::array<float, 5> deck_chrome(const dashboard::Viewer& viewer) {
+  const dashboard::TitleStrip strip = viewer.title_strip();
+  const float left = viewer.viewport.x + viewer.metrics.rail_width();
+  return {strip.height, std::max(viewer.title_x() - left, 0.0f), strip.text_size, strip.line_height,
+          viewer.caption.width() + viewer.clocks_width};
+}
+
+ui_paint::Rect deck_area(float rail_width, float logical_width, float logical_height) {
+  const float rail = std::max(rail_width, 0.0f);
+  return {rail, 0, std::max(logical_width - rail, 1.0f), std::max(logical_height, 1.0f)};
+}
+
+DeckHost::DeckHost(std::unique_ptr<document_host::Deck> deck, RootDashboards& viewer, text_engine::FontSystem& fonts)
+    : deck_(std::move(deck)), viewer_(viewer), fonts_(fonts) {}
+
+DeckHost::~DeckHost() = default;
+
+std::uint64_t DeckHost::push(std::unique_ptr<document_host::HostedPane> body) { return deck_->push(std::move(body)); }
+
+document_host::DeckCtx DeckHost::ctx() { return document_host::DeckCtx{fonts_, deck_host_icons()}; }
+
+void DeckHost::sync_theme() {
+  const std::uint64_t index = viewer_.viewer().theme_index % 3;
+  if (theme_ == index) return;
+  theme_ = index;
+  const ui_paint::Theme theme = deck_host_theme(index);
+  deck_->set_theme(std::make_shared<const ui_paint::Theme>(theme));
+  const ui_paint::Palette palette = ui_paint::Palette::from_theme(theme);
+  for (document_host::PlaceholderBody* body : placeholders_) body->set_palette(palette);
+  deck_->mark_dirty();
+}
+
+void DeckHost::restyle() {
+  document_host::DeckCtx c = ctx();
+  deck_->restyle(c);
+}
+
+bool DeckHost::step(float dt, float scale, float logical_width, float logical_height) {
+  dashboard::Viewer& v = viewer_.viewer();
+  sync_theme();
+  document_host::DeckCtx c = ctx();
+  deck_->set_rect(deck_area(v.metrics.rail_width(), logical_width, logical_height), scale, c);
+  deck_->set_chrome(deck_chrome(v), c);
+  const bool wants = deck_->tick(dt);
+  // A covered viewer keeps a still picture and takes only its rail.
+  v.set_frozen(deck_->covers());
+  return wants || deck_->transition().has_value();
+}
+
+std::shared_ptr<const dashboard_gfx::DeckPacket> DeckHost::frame(std::uint32_t& fresh) {
+  document_host::DeckCtx c = ctx();
+  std::optional<document_host::DeckFrame> f = deck_->frame(c);
+  fresh += deck_->take_fresh_pictures();
+  if (!f) return nullptr;
+  auto packet = std::make_shared<dashboard_gfx::DeckPacket>();
+  packet->items.reserve(f->items.size());
+  for (document_host::DeckItem& item : f->items)
+    packet->items.push_back(dashboard_gfx::DeckPacketItem{rect4(item.rect), item.id, std::move(item.picture)});
+  packet->motion = std::move(f->transition);
+  packet->background = f->background;
+  packet->area = rect4(deck_->rect());
+  return packet;
+}
+
+bool DeckHost::content_owed() {
+  if (!deck_->settled_on_slide()) return false;
+  return deck_->content_owed();
+}
+
+void DeckHost::hud_mode(app_loop::HudModeInputs& in) const {
+  in.deck_surface = deck_->covers();
+  in.surface_name = launcher_label(deck_->current());
+  in.switching = deck_->transition().has_value();
+  in.motion_push = !deck_->fade();
+}
+
+// ---------------------------------------------------------------------------
+// The launcher
+
+std::vector<dashboard::RailItem> launcher_rail() {
+  std::vector<dashboard::RailItem> out;
+  for (const document_host::LauncherItem& item : document_host::persist_host::launcher_items(false)) {
+    dashboard::RailItem r;
+    r.label = item.label;
+    r.icon = item.icon;
+    r.kind = static_cast<dashboard::RailKind>(std::min<std::uint8_t>(item.row_kind, 4));
+    r.group = static_cast<dashboard::RailGroup>(std::min<std::uint8_t>(item.section, 2));
+    out.push_back(std::move(r));
+  }
+  return out;
+}
+
+std::optional<std::size_t> launcher_position(std::uint64_t slide) {
+  const auto [found, index] = document_host::persist_host::launcher_index(slide, false);
+  return found ? std::optional<std::size_t>(index) : std::nullopt;
+}
+
+std::string launcher_label(std::uint64_t slide) {
+  const auto at = launcher_position(slide);
+  if (!at) return "surface";
+  const auto items = document_host::persist_host::launcher_items(false);
+  return items[*at].label.empty() ? std::string("surface") : items[*at].label;
+}
+
+bool launcher_step(ui_shell::App& app, std::size_t index) {
+  ClientRoot* root = client_root(app.roots[index]);
+  auto* d = root ? dynamic_cast<RootDashboards*>(root->viewer.get()) : nullptr;
+  if (d == nullptr) return false;
+  dashboard::Viewer& v = d->viewer();
+  const std::optional<std::size_t> choice = std::exchange(v.rail_clicked, std::nullopt);
+  if (!choice) return false;
+  const auto items = document_host::persist_host::launcher_items(false);
+  if (*choice >= items.size()) return true;
+  const document_host::LauncherItem& item = items[*choice];
+  ui_shell::RootWindow& window = app.roots[index];
+  switch (item.action) {
+    case 1:  // a new dashboard, made the current one
+      add_dashboard(app, index, true);
+      break;
+    case 2:  // the dashboard browser
+      app.hook().toggle_browser(app, index);
+      break;
+    case 3: {  // the dashboards: back from a slide, else out of the flat view
+      const DeckHost* deck = root->deck.get();
+      if (deck == nullptr || (deck->deck().current() == 0 && !deck->deck().transition())) {
+        v.close_flat(d->ctx());
+        window.push_reason("input");
+      } else {
+        switch_deck(app, index, 0, "input");
+      }
+      break;
+    }
+    case 4:  // a slide of the deck
+      switch_deck(app, index, item.pane, "input");
+      break;
+    case 5: {  // the settings window over the window's modal host
+      ClientApp& c = client(app, "launcher");
+      if (settings_window::open(root->modal, root->theme, c.look->size, c.look->font, c.look->motion))
+        ++root->chrome_revision;
+      window.push_reason("input");
+      break;
+    }
+    default: break;  // 0, and the assistant's entry (none in this build)
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Boot
+
+BuiltDeck build_deck(RootDashboards& viewer, text_engine::FontSystem& fonts, bool fade) {
+  const std::uint64_t theme_index = viewer.viewer().theme_index % 3;
+  const ui_paint::Theme theme = deck_host_theme(theme_index);
+  auto deck = std::make_unique<document_host::Deck>(std::make_shared<const ui_paint::Theme>(theme), fade);
+  BuiltDeck out;
+  out.host = std::make_shared<DeckHost>(std::move(deck), viewer, fonts);
+  const ui_paint::Palette palette = ui_paint::Palette::from_theme(theme);
+  // The Hub window body and the Studio are not part of this build: each
+  // slide holds a stand-in with the body's title.
+  for (const char* title : {"Hub", "Studio"}) {
+    auto body = std::make_unique<document_host::PlaceholderBody>(title, palette);
+    out.host->track_placeholder(body.get());
+    const std::uint64_t id = out.host->push(std::move(body));
+    if (std::string_view(title) == "Studio") out.host->set_studio(id);
+  }
+  out.line = fmt::format("[deck] switch motion: {} (DASH_DECK_MOTION=fade for the alternative; [M] cycles)",
+                         fade ? "slide-fade" : "push");
+  // The launcher along the rail, its dashboards entry highlighted.
+  viewer.viewer().rail_items = launcher_rail();
+  viewer.viewer().rail_current = launcher_position(0);
+  viewer.viewer().chrome_dirty = true;
+  return out;
+}
+
+// ---------------------------------------------------------------------------
+// Switching
+
+void switch_deck(ui_shell::App& app, std::size_t window, std::uint64_t slide, ui_shell::Reason reason) {
+  if (window != 0 || app.roots.empty()) return;
+  ClientRoot* root = client_root(app.roots[0]);
+  if (root == nullptr || !root->deck) return;
+  // No wire pump is part of this build, so no promotion origin is ever
+  // recorded for the Studio to forget.
+  root->deck->deck().navigate(slide);
+  if (auto* d = dynamic_cast<RootDashboards*>(root->viewer.get())) {
+    d->viewer().rail_current = launcher_position(slide);
+    d->viewer().chrome_dirty = true;
+  }
+  app.roots[0].push_reason(reason);
+}
+
+// ---------------------------------------------------------------------------
+// The window's questions about its deck
+
+bool ClientRoot::has_deck() const { return deck != nullptr; }
+
+std::optional<double> ClientRoot::deck_settle_at(double t_ms) const {
+  if (!deck) return std::nullopt;
+  const auto& t = deck->deck().transition();
+  if (!t || !t->tween.runs(t_ms)) return std::nullopt;
+  return t->tween.start + t->tween.duration;
+}
+
+bool ClientRoot::deck_caret_tick(ui_shell::Instant now) { return deck && deck->deck().blink_caret(now); }
+
+app_loop::RootDeck* ClientHooks::root_deck(ui_shell::App&, ui_shell::RootWindow& root) {
+  ClientRoot* r = client_root(root);
+  return r ? r->deck.get() : nullptr;
+}
+
+}  // namespace tavrin_client
