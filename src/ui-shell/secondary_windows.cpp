@@ -259,4 +259,49 @@ void AppHooks::ensure_secondary_windows(App& app, std::uint64_t link, std::share
   adopt_requested_window(app, link, std::move(window));
 }
 
+// ---------------------------------------------------------------------------
+// Keeping a window in step with its pane
+
+void sync_secondary_window(App& app, SecondaryWindow& w, bool own_window, bool open, bool raise) {
+  const auto hide = [&] {
+    w.visible = false;
+    w.built = false;
+    app.queue_command(ShellCommand::simple(ShellCommand::Kind::Hide, w.window_id));
+  };
+  if (!own_window) {
+    if (w.visible) hide();
+    return;
+  }
+  RootInput* main = app.roots.empty() ? nullptr : app.hook().root_input(app, 0);
+  if (main != nullptr && main->prompt_open() && w.visible && !app.main_refocused) {
+    app.main_refocused = true;
+    app.queue_command(ShellCommand::simple(ShellCommand::Kind::Focus, app.roots[0].window_id));
+    app.roots[0].push_reason("show");
+  }
+  if (!w.visible && open) {
+    w.visible = true;
+    w.built = false;  // the first frame after showing is drawn afresh
+    // The shell has no show command: the window shows itself, and its
+    // redraw reason asks for its first frame.
+    if (w.window) w.window->set_visible(true);
+    w.push_reason("show");
+    return;
+  }
+  if (w.visible && open) {
+    if (raise) {
+      app.queue_command(ShellCommand::simple(ShellCommand::Kind::Focus, w.window_id));
+      w.push_reason("show");
+    }
+    return;
+  }
+  if (w.visible) hide();
+}
+
+std::vector<SecondaryWindow*> secondary_window_records(App& app) {
+  std::vector<SecondaryWindow*> out;
+  for (std::optional<SecondaryWindow>* w : {&app.browser, &app.assistants[0], &app.assistants[1], &app.inspector, &app.teams})
+    if (*w) out.push_back(&**w);
+  return out;
+}
+
 }  // namespace ui_shell

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "ui-shell/app.hpp"
 
@@ -93,5 +94,18 @@ void adopt_requested_window(App& app, std::uint64_t link, std::shared_ptr<window
 // The physical size for a logical size at a scale, each side clamped into
 // 0..4294967295 and truncated.
 window_loop::PhysicalSize physical_size_for(double width, double height, double scale);
+
+// Keeps a secondary window in step with the pane it hosts: shown while the
+// pane is open in its own-window mode (its first frame drawn afresh),
+// hidden otherwise, each change of visibility queued once. While the main
+// window's prompt is open, the first call that finds the window visible
+// brings the main window to the front instead (once, `main_refocused`).
+// `raise` brings an open, visible window to the front.
+void sync_secondary_window(App& app, SecondaryWindow& window, bool own_window, bool open, bool raise);
+
+// The secondary windows that exist, in this order: browser, assistant 0,
+// assistant 1, inspector, Teams (the editor's is not listed). A window is
+// found by its kind, never by its place in this list.
+std::vector<SecondaryWindow*> secondary_window_records(App& app);
 
 }  // namespace ui_shell

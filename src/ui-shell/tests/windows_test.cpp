@@ -285,6 +285,93 @@ TEST_F(AdoptTest, ASatelliteBecomesARootWindowWithItsContent) {
   EXPECT_EQ(executor->added, (std::vector<WindowId>{w->id()}));
 }
 
+// -- keeping a secondary window in step with its pane --------------------------
+
+struct MainPort : RootInput {
+  bool prompt = false;
+  bool prompt_open() const override { return prompt; }
+};
+
+struct SyncHooks : Hooks {
+  MainPort port;
+  RootInput* root_input(App&, std::size_t i) override { return i == 0 ? &port : nullptr; }
+};
+
+TEST(SecondarySync, AWindowFollowsItsPaneAndEachChangeIsQueuedOnce) {
+  using Kind = ShellCommand::Kind;
+  struct Case {
+    const char* name;
+    bool own, open, visible, prompt, refocused, raise;
+    bool visible_after;
+    std::vector<std::pair<Kind, WindowId>> commands;
+    std::vector<Reason> window_reasons, main_reasons;
+  } cases[] = {
+      {"opened in its own window: shown, its first frame asked", true, true, false, false, false, false, true, {},
+       {"show"}, {}},
+      {"open and shown: nothing", true, true, true, false, false, false, true, {}, {}, {}},
+      {"open and shown, raised", true, true, true, false, false, true, true, {{Kind::Focus, 7}}, {"show"}, {}},
+      {"closed while shown: hidden", true, false, true, false, false, false, false, {{Kind::Hide, 7}}, {}, {}},
+      {"closed and hidden: nothing", true, false, false, false, false, true, false, {}, {}, {}},
+      {"back in the main window while shown: hidden", false, true, true, false, false, false, false,
+       {{Kind::Hide, 7}}, {}, {}},
+      {"the main window's prompt is open: the main window comes first, once", true, true, true, true, false, false,
+       true, {{Kind::Focus, 1000}}, {}, {"show"}},
+      {"the prompt is open and the main window came first already", true, true, true, true, true, false, true, {},
+       {}, {}},
+  };
+  for (const Case& c : cases) {
+    App app;
+    auto h = std::make_unique<SyncHooks>();
+    h->port.prompt = c.prompt;
+    app.hooks = std::move(h);
+    RootWindow main;
+    main.window_id = 1000;
+    app.roots.push_back(std::move(main));
+    app.main_refocused = c.refocused;
+    SecondaryWindow w;
+    w.window_id = 7;
+    w.visible = c.visible;
+    w.built = true;
+    sync_secondary_window(app, w, c.own, c.open, c.raise);
+    EXPECT_EQ(w.visible, c.visible_after) << c.name;
+    std::vector<std::pair<Kind, WindowId>> commands;
+    for (const ShellCommand& k : app.shell_commands) commands.emplace_back(k.kind, k.window);
+    EXPECT_EQ(commands, c.commands) << c.name;
+    EXPECT_EQ(w.redraw_reasons, c.window_reasons) << c.name;
+    EXPECT_EQ(app.roots[0].redraw_reasons, c.main_reasons) << c.name;
+    if (c.visible_after != c.visible) EXPECT_FALSE(w.built) << c.name << ": the last frame is dropped";
+    if (c.prompt && !c.refocused) EXPECT_TRUE(app.main_refocused) << c.name;
+    // Without the raise flag a second call finds nothing to change.
+    app.shell_commands.clear();
+    if (!c.raise && !c.prompt) {
+      sync_secondary_window(app, w, c.own, c.open, false);
+      EXPECT_TRUE(app.shell_commands.empty()) << c.name;
+    }
+  }
+}
+
+TEST_F(WindowsTest, TheSecondaryRecordsListInTheirOrderAndTheBrowserIsFoundByKind) {
+  auto sec = [](WindowId id) {
+    SecondaryWindow w;
+    w.window_id = id;
+    return w;
+  };
+  app.assistants[1] = sec(11);
+  app.inspector = sec(12);
+  app.editor = sec(13);
+  app.teams = sec(14);
+  std::vector<WindowId> ids;
+  for (SecondaryWindow* w : secondary_window_records(app)) ids.push_back(w->window_id);
+  // No browser window this run: the first record is another window.
+  EXPECT_EQ(ids, (std::vector<WindowId>{11, 12, 14}));
+  EXPECT_EQ(secondary(app, window_kinds::kBrowser), nullptr);
+  app.browser = sec(9);
+  app.assistants[0] = sec(10);
+  ids.clear();
+  for (SecondaryWindow* w : secondary_window_records(app)) ids.push_back(w->window_id);
+  EXPECT_EQ(ids, (std::vector<WindowId>{9, 10, 11, 12, 14}));
+}
+
 // -- close requests -----------------------------------------------------------
 
 struct CloseTest : WindowsTest {
