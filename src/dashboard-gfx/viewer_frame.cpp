@@ -109,6 +109,17 @@ void sync_cards(ViewerGfx& shared, Sheet& sheet, const ds::CardsScene& scene) {
 
 // ---- Depth order ------------------------------------------------------------
 
+RecorderSettings card_record_settings(int r, bool exact, float card_px, float pill_px, float s, float flat_x,
+                                      float flat_y, float band_y) {
+  RecorderSettings st;
+  st.flat_or_exact = exact && r < 2;
+  st.offset_x = flat_x;
+  st.offset_y = r == 1 ? band_y : flat_y;
+  st.glyph_scale = r >= 2 ? pill_px : (st.flat_or_exact ? s : card_px);
+  st.atlas_scale = st.glyph_scale;
+  return st;
+}
+
 void sort_by_depth(std::vector<std::pair<std::size_t, float>>& list) {
   auto less = [](const std::pair<std::size_t, float>& x, const std::pair<std::size_t, float>& y) {
     return base::total_cmp(x.second, y.second) < 0;
@@ -234,13 +245,7 @@ ViewerPassStats build_viewer_frame(ViewerGfx& shared, Sheet& sheet, const ds::Ca
     // Pill texts are drawn at the pill's scale, not the card's.
     const float pill_sp = pills[j] ? pills[j]->ratio_scale * s : sp;
     auto settings = [&](int r) {
-      RecorderSettings st;
-      st.flat_or_exact = exact && r < 2;
-      st.offset_x = g.flat_x;
-      st.offset_y = r == 1 ? std::round(in.rect.y * s) / s : g.flat_y;
-      st.glyph_scale = r < 2 ? sp : pill_sp;
-      st.atlas_scale = st.glyph_scale;
-      return st;
+      return card_record_settings(r, exact, sp, pill_sp, s, g.flat_x, g.flat_y, std::round(in.rect.y * s) / s);
     };
     static constexpr std::size_t kUniformOf[5] = {0, 1, 3, 2, 4};
     auto refresh = [&](int r, bool allow) {

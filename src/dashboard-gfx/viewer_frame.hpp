@@ -63,6 +63,18 @@ ViewerPassStats build_viewer_frame(ViewerGfx& shared, Sheet& sheet, const dashbo
                                    const ViewerInputs& in, double t, bool direct, const BuilderContext& ctx,
                                    gpu::CommandEncoder& encoder, gpu::TextureView colour, float s);
 
+// How a card's record `r` (0 content, 1 band, 2-4 the pill's) is rastered:
+// `card_px` and `pill_px` are the card's and its pill's device pixels per
+// content pixel, `s` the display scale. A card standing at exactly 1:1
+// (within 1 %) draws its content and band glyphs from their own rasters at
+// the display scale, the rasters the flat view draws with: keyed by the
+// card's own scale they would be new rasters in every frame of a landing
+// (0.9999 of 1:1 is not 1:1) and missing until each landed. The band's
+// origin is the viewer rectangle's snapped top (`band_y`), the content's
+// the flat area's (`flat_x`, `flat_y`).
+RecorderSettings card_record_settings(int r, bool exact, float card_px, float pill_px, float s, float flat_x,
+                                      float flat_y, float band_y);
+
 // Sorts (index, depth) pairs by depth ascending, stable, floats by their
 // total order: insertion sort up to 20 entries, merge sort beyond.
 void sort_by_depth(std::vector<std::pair<std::size_t, float>>& list);

@@ -129,7 +129,9 @@ TEST_F(HudHost, ThreadedArmDrawsTheTextOnceItsGlyphsLandWithoutANewFrame) {
   }
   exec.shutdown();
   EXPECT_TRUE(settled || drawn_whole) << "no frame was drawn";
-  if (owed_seen) EXPECT_TRUE(settled) << "the stored frame was not redrawn once the glyphs landed";
+  if (owed_seen) {
+    EXPECT_TRUE(settled) << "the stored frame was not redrawn once the glyphs landed";
+  }
 }
 
 }  // namespace

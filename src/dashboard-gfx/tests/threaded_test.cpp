@@ -174,8 +174,11 @@ TEST_F(Threaded, OccludedWindowReportsBlockedAndKeepsItsFrame) {
   auto all = until([](const auto& a) { return count_of<notice::Blocked>(a, 2) > 0; });
   ASSERT_EQ(count_of<notice::Blocked>(all, 2), 1);
   EXPECT_EQ(count_of<notice::Presented>(all, 2), 0);
-  for (const auto& [id, notice] : all)
-    if (const auto* b = std::get_if<notice::Blocked>(&notice)) EXPECT_EQ(b->reason, 1);
+  for (const auto& [id, notice] : all) {
+    if (const auto* b = std::get_if<notice::Blocked>(&notice)) {
+      EXPECT_EQ(b->reason, 1);
+    }
+  }
   // Visible again: the stored frame is drawn at once.
   exec->set_occluded(2, false);
   all = until([](const auto& a) { return count_of<notice::Presented>(a, 2) > 0; });
@@ -191,8 +194,11 @@ TEST_F(Threaded, RemovedWindowsQueueNothingAndNeverEndTheRenderSide) {
   exec->send(command::GoldenReadback{2});
   auto all = until([](const auto& a) { return count_of<notice::Readback>(a, 2) > 0; });
   ASSERT_EQ(count_of<notice::Readback>(all, 2), 1);
-  for (const auto& [id, notice] : all)
-    if (const auto* r = std::get_if<notice::Readback>(&notice)) EXPECT_FALSE(r->pixels);
+  for (const auto& [id, notice] : all) {
+    if (const auto* r = std::get_if<notice::Readback>(&notice)) {
+      EXPECT_FALSE(r->pixels);
+    }
+  }
   exec->publish(1, viewer_frame(1));
   all = until([](const auto& a) { return count_of<notice::Presented>(a, 1) > 0; });
   EXPECT_EQ(count_of<notice::Presented>(all, 1), 1);

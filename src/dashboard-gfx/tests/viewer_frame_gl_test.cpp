@@ -19,19 +19,6 @@ namespace {
 constexpr std::uint32_t kW = 1600, kH = 900;
 constexpr auto kFormat = gpu::TextureFormat::Rgba8UnormSrgb;
 
-// A glyph ladder over the device's atlases whose raster worker never
-// answers: glyph lookups miss, everything else draws.
-std::unique_ptr<render_core::GlyphLadder> silent_ladder(gpu::Device& d, base::Receiver<render_core::RasterRequest>& rx,
-                                                        base::Sender<render_core::RasterReply>& tx) {
-  auto [req_tx, req_rx] = base::make_channel<render_core::RasterRequest>();
-  auto [rep_tx, rep_rx] = base::make_channel<render_core::RasterReply>();
-  rx = std::move(req_rx);
-  tx = std::move(rep_tx);
-  return std::make_unique<render_core::GlyphLadder>(std::make_unique<render_core::GpuAtlases>(d), 2048,
-                                                    std::move(req_tx), std::move(rep_rx),
-                                                    std::make_shared<render_core::WakerSlot>());
-}
-
 class ViewerFrameGl : public gpu_testing::GlDeviceTest {
  protected:
   gpu::Device& dev() { return *device_; }
@@ -108,7 +95,9 @@ TEST_F(ViewerFrameGl, CylinderGolden) {
       ASSERT_TRUE(set.direct_on && set.set_present);
       auto enc = dev().create_command_encoder("viewer golden");
       const ViewerPassStats stats = build_viewer_frame(shared, sheet, scene, in, 0, true, ctx, enc, t.msaa_view, 1);
-      if (frames < 4) EXPECT_EQ(stats.rebuilt, 3u) << frames;
+      if (frames < 4) {
+        EXPECT_EQ(stats.rebuilt, 3u) << frames;
+      }
       dev().submit(std::move(enc));
       owed = stats.owed || frames < 4;
       if (owed) std::this_thread::sleep_for(std::chrono::milliseconds(5));

@@ -348,6 +348,36 @@ TEST_F(CylinderNoop, NofarDropsBackFacingCardsFromTheCardPhaseOnly) {
   EXPECT_EQ(count("set_pipeline \"label pipeline\""), 1u + 4u) << "one ring, four pills";
 }
 
+TEST(CardRecords, ACardAtOneToOneRastersItsGlyphsAtTheDisplayScale) {
+  // Records: 0 content, 1 band, 2-4 the pill's. A landing card stands at
+  // 0.9999 of 1:1 for frames on end; its content and band glyphs must be
+  // the flat view's rasters (keyed by the display scale), not new rasters
+  // at 12.9987 px that are missing in every frame until each lands.
+  const struct {
+    int r;
+    bool exact;
+    float card_px, pill_px, s;
+    bool flat_or_exact;
+    float glyph_scale, offset_y;
+  } cases[] = {
+      {0, true, 0.9999f, 0.8f, 1.0f, true, 1.0f, 48.0f},
+      {0, true, 2.0004f, 0.8f, 2.0f, true, 2.0f, 48.0f},
+      {1, true, 1.0001f, 0.8f, 1.0f, true, 1.0f, 0.0f},   // the band: from the viewer rectangle's top
+      {0, false, 0.6f, 0.8f, 1.0f, false, 0.6f, 48.0f},  // on the ring: the card's own scale
+      {1, false, 0.6f, 0.8f, 1.0f, false, 0.6f, 0.0f},
+      {2, true, 0.9999f, 0.8f, 1.0f, false, 0.8f, 48.0f},  // pills keep the pill's scale
+      {4, false, 0.6f, 0.7f, 1.5f, false, 0.7f, 48.0f},
+  };
+  for (const auto& c : cases) {
+    const RecorderSettings st = card_record_settings(c.r, c.exact, c.card_px, c.pill_px, c.s, 84.0f, 48.0f, 0.0f);
+    EXPECT_EQ(st.flat_or_exact, c.flat_or_exact) << c.r << " " << c.card_px;
+    EXPECT_EQ(st.glyph_scale, c.glyph_scale) << c.r << " " << c.card_px;
+    EXPECT_EQ(st.atlas_scale, c.glyph_scale) << c.r << " " << c.card_px;
+    EXPECT_EQ(st.offset_x, 84.0f);
+    EXPECT_EQ(st.offset_y, c.offset_y) << c.r;
+  }
+}
+
 TEST(DepthOrder, StableTotalOrder) {
   std::vector<std::pair<std::size_t, float>> few = {{0, -5}, {1, -7}, {2, -5}, {3, -9}, {4, -5}};
   sort_by_depth(few);
@@ -358,7 +388,9 @@ TEST(DepthOrder, StableTotalOrder) {
   sort_by_depth(many);
   for (std::size_t i = 1; i < many.size(); ++i) {
     ASSERT_LE(many[i - 1].second, many[i].second);
-    if (many[i - 1].second == many[i].second) EXPECT_LT(many[i - 1].first, many[i].first);
+    if (many[i - 1].second == many[i].second) {
+      EXPECT_LT(many[i - 1].first, many[i].first);
+    }
   }
 }
 
