@@ -153,6 +153,20 @@ DrawText to_draw_text(const ui_paint::TextRun& run) {
   return t;
 }
 
+DrawText item_record(const docking::Quad& item, const ui_paint::Rect& clip) {
+  auto byte = [](float v) {
+    const float b = std::round(v * 255.0f);
+    // NaN and anything below 0 give 0.
+    return static_cast<std::uint8_t>(b >= 255.0f ? 255 : (b > 0.0f ? b : 0.0f));
+  };
+  DrawText t;
+  t.rgba = {byte(item.colour[0]), byte(item.colour[1]), byte(item.colour[2]), byte(item.colour[3] * item.alpha)};
+  t.rects[0] = {item.rect.x, item.rect.y, item.rect.width, item.rect.height};
+  t.rects[1] = {clip.x, clip.y, clip.width, clip.height};
+  t.rects[2] = {item.radii[0], item.radii[1], item.radii[2], item.radii[3]};
+  return t;
+}
+
 // ---- Bodies ---------------------------------------------------------------------
 
 DrawList& body_mut(Body& slot, std::vector<DrawList>& local, DrawListPool* pool, std::uint64_t& fresh) {
@@ -298,8 +312,10 @@ RecordedContent record_content(docking::DashboardContent& content, const RecordP
   paint_into(content, p, paint_mesh, lists, ui_paint::Rect{0, 0, w, h}, false);
   runs_into(lists.text_runs, r.glyphs, r.texts);
   const auto [look_ref, look_value] = look_words(content);
-  // The paint list's text runs are the content's text items (the painter
-  // gathers every pane's texts, shades first); nothing further to collect.
+  // The content's own items, the spotlight's shades first, then every
+  // shown pane's floating quads, in the coordinates just painted.
+  const ui_paint::Rect bounds{0, 0, w, h};
+  for (const docking::Quad& q : content.overlay_quads()) r.extra_texts.push_back(item_record(q, bounds));
   r.vertices = std::move(paint_mesh.vertices);
   paint_mesh.vertices.clear();
   r.width = w;

@@ -70,6 +70,13 @@ void append_glyphs(const text_engine::Buffer& buffer, float x, float y, float sc
 // bytes and the rectangles {laid-out bounds, clip, first line}.
 DrawText to_draw_text(const ui_paint::TextRun& run);
 
+// One of the content's floating items (a spotlight shade or a pane's own
+// floating quad, `overlay_quads`) as a text item with no text: its colour
+// with the item's alpha multiplied in, each channel as round(v × 255)
+// clamped to 0..255, and the rectangles {item, `clip`, the four corner
+// radii top-left, top-right, bottom-right, bottom-left}.
+DrawText item_record(const docking::Quad& item, const ui_paint::Rect& clip);
+
 // What a paint interface recorded (its mesh, layer shapes and text runs)
 // appended to a draw list's base arrays: shapes as quads into the mesh
 // first, then the mesh's vertices, then every run's glyphs and (with

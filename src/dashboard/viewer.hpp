@@ -377,11 +377,14 @@ struct DraggedPane {
   docking::Cargo cargo;
 };
 
-// A line of the scripted runs' description.
+// A line of the scripted runs' description: a card's recorded preview (or
+// the flat view's recording) measured by its glyph records, its blended rect
+// vertices, its opaque vertices and the content's floating items; zeros
+// while nothing is recorded.
 struct ScriptRecord {
   std::string title;
   bool recorded = false;
-  std::array<double, 4> measures{};
+  std::uint64_t glyphs = 0, rects = 0, opaque = 0, quads = 0;
 };
 
 // ---- The viewer ---------------------------------------------------------------

@@ -174,17 +174,20 @@ std::optional<std::uint64_t> Viewer::take_retired_id() {
 std::vector<ScriptRecord> Viewer::describe_for_script() const {
   std::vector<ScriptRecord> out;
   const std::size_t n = std::min(dashboards.size(), cards.size());
-  auto measures = [](const Body& b) {
-    return std::array<double, 4>{double(b->base_vertices.size()), double(b->cut_vertices.size()),
-                                 double(b->base_glyphs.size()), double(b->generation)};
+  auto record = [](std::string title, bool recorded, const Body& b) {
+    ScriptRecord r{std::move(title), recorded && bool(b)};
+    if (!r.recorded) return r;
+    r.glyphs = b->base_glyphs.size();
+    r.rects = b->base_vertices.size();
+    r.opaque = b->cut_vertices.size();
+    r.quads = b->extra_texts.size();
+    return r;
   };
-  for (std::size_t i = 0; i < n; ++i) {
-    ScriptRecord r{dashboards[i].name, cards[i].has_cut && bool(cards[i].cut_body), {}};
-    if (r.recorded) r.measures = measures(cards[i].cut_body);
-    out.push_back(std::move(r));
-  }
-  ScriptRecord flat{"<flat>", flat_valid && bool(flat_body), {}};
-  if (flat.recorded) flat.measures = measures(flat_body);
+  for (std::size_t i = 0; i < n; ++i) out.push_back(record(dashboards[i].name, cards[i].has_cut, cards[i].cut_body));
+  // The flat view's floating items travel beside its body (the scene's
+  // extra rects), not in it.
+  ScriptRecord flat = record("<flat>", flat_valid, flat_body);
+  if (flat.recorded) flat.quads = flat_quads.size();
   out.push_back(std::move(flat));
   return out;
 }

@@ -3,6 +3,7 @@
 // sinks, card records and the browser's floating frame.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <thread>
 
 #include "dashboard/direct.hpp"
@@ -155,6 +156,75 @@ TEST(CutRecording, SparesRecycleAndCutsLandInSinks) {
   EXPECT_EQ(sink->replacements(), 1u);
   EXPECT_TRUE(sink->take());
   EXPECT_FALSE(sink->holds());
+}
+
+TEST(CutRecording, TheContentsFloatingItemsTravelAsTextItems) {
+  Rec r;
+  DashboardEntry entry = DashboardEntry::make("Lit", std::make_unique<docking::DockPane>(nullptr));
+  docking::DashboardContent& c = *entry.content;
+  auto log = std::make_shared<docking::testing::Log>();
+  const auto [ok_a, a] = c.insert_content(std::make_unique<FakeContent>(log, "a"), 0, std::nullopt);
+  const auto [ok_b, b] = c.insert_content(std::make_unique<FakeContent>(log, "b"), a, docking::Side::Right);
+  ASSERT_TRUE(ok_a && ok_b);
+  render_core::Mesh m, o;
+  auto frames = [&](int n) {
+    DrawList scratch;
+    for (int i = 0; i < n; ++i) {
+      c.tick(1.0f / 60.0f);
+      scratch.clear_arrays();
+      record_direct(c, r.painter, 0, 0, 800, 480, 1.0f, m, o, scratch);
+    }
+  };
+  frames(120);
+  CardRecord card = CardRecord::make(test_fonts(), "Lit", 16, 22, 12, 22);
+  std::uint64_t fresh = 0;
+  // Nothing floats over an unlit dashboard.
+  record_for_cut(card, entry, r.painter, 800, 480, 1.0f, 0, nullptr, fresh, false);
+  ASSERT_TRUE(card.pending);
+  EXPECT_TRUE(card.pending->content.extra_texts.empty());
+
+  // A spotlight on `a` shades `b`: the shade is recorded as a text item in
+  // the cut's coordinates, and the cut carries it into the body.
+  c.set_spotlight(a);
+  frames(60);
+  record_for_cut(card, entry, r.painter, 800, 480, 1.0f, 0, nullptr, fresh, false);
+  const std::vector<docking::Quad> quads = c.overlay_quads();
+  ASSERT_EQ(quads.size(), 1u);
+  const std::vector<DrawText> items = card.pending->content.extra_texts;
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_EQ(items[0], item_record(quads[0], ui_paint::Rect{0, 0, 800, 480}));
+  EXPECT_TRUE(items[0].text.empty());
+  EXPECT_GT(items[0].rects[0][0], 400.0f);  // over `b`, the right half
+  EXPECT_GT(items[0].rgba[3], 0);
+  CutRequest req = std::move(*card.pending);
+  card.pending.reset();
+  auto [result, sink] = run_cut_job(std::move(req));
+  ASSERT_EQ(result.body->extra_texts.size(), 1u);
+  EXPECT_EQ(result.body->extra_texts, items);
+  (void)b;
+}
+
+TEST(CutRecording, FloatingItemsAsTextRecords) {
+  // Colour channels round to bytes and clamp; the item's alpha multiplies
+  // the colour's.
+  struct Case {
+    docking::Linear colour;
+    float alpha;
+    std::array<std::uint8_t, 4> rgba;
+  } cases[] = {
+      {{0.5f, 1.2f, -0.1f, 1.0f}, 1.0f, {128, 255, 0, 255}},
+      {{0.0f, 0.0f, 0.0f, 0.5f}, 0.5f, {0, 0, 0, 64}},
+      {{std::nanf(""), 1.0f, 0.2f, 1.0f}, 2.0f, {0, 255, 51, 255}},
+  };
+  for (const Case& k : cases) {
+    const docking::Quad q{{10, 20, 30, 40}, k.colour, {1, 2, 3, 4}, k.alpha};
+    const DrawText t = item_record(q, {0, 0, 800, 480});
+    EXPECT_EQ(t.rgba, k.rgba) << k.alpha;
+    EXPECT_EQ(t.size, 0.0f);
+    EXPECT_EQ(t.rects[0], (std::array<float, 4>{10, 20, 30, 40}));
+    EXPECT_EQ(t.rects[1], (std::array<float, 4>{0, 0, 800, 480}));
+    EXPECT_EQ(t.rects[2], (std::array<float, 4>{1, 2, 3, 4}));
+  }
 }
 
 TEST(CutRecording, PoolThreadsLandWhileTheFrameThreadTakes) {

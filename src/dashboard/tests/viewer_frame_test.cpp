@@ -138,6 +138,17 @@ TEST(UpdateFrame, TheOpenDashboardsShadesTravelAsExtraRects) {
     v.tick(1.0f / 60, 1);
     EXPECT_TRUE(extra(f.frame()).empty());  // on the cylinder: none
   }
+  // On the cylinder the shade travels in the card's cut instead, one item
+  // for the one shaded pane; the other card has none.
+  std::vector<ScriptRecord> script = v.describe_for_script();
+  ASSERT_EQ(script.size(), 3u);
+  EXPECT_TRUE(script[0].recorded);
+  EXPECT_GT(script[0].rects, 0u);  // the fake panes paint no text
+  EXPECT_EQ(script[0].quads, 1u);
+  EXPECT_TRUE(script[1].recorded);
+  EXPECT_EQ(script[1].quads, 0u);
+  EXPECT_FALSE(script[2].recorded);  // nothing open flat yet
+  EXPECT_EQ(script[2].glyphs, 0u);
   v.select_now(0);
   std::vector<dashboard_scene::ExtraRect> rects;
   for (int i = 0; i < 60; ++i) {
@@ -145,6 +156,10 @@ TEST(UpdateFrame, TheOpenDashboardsShadesTravelAsExtraRects) {
     rects = extra(f.frame());
   }
   ASSERT_EQ(rects.size(), 1u);
+  script = v.describe_for_script();
+  EXPECT_EQ(script[2].title, "<flat>");
+  EXPECT_TRUE(script[2].recorded);
+  EXPECT_EQ(script[2].quads, 1u);
   const docking::Rect r = v.content_rect(1);
   const dashboard_scene::ExtraRect& shade = rects[0];
   // The right-hand pane, inside the flat area.
