@@ -840,13 +840,34 @@ class Tree final : public TreeBase {
       const auto& f = level_columns[level].value_of;
       return f ? f(row) : CellValue{};
     };
-    // A block of rows goes down one level at a time, all its lookups of a
-    // level asked before any is answered: the rows' lookups are independent
-    // of each other, so their hashing and table reads overlap. Within a
-    // level the rows are answered in order, so a new group still belongs to
-    // the first row that reaches it. A level with a key getter is looked up
-    // by key, and a value is made only for a new group (from the row that
-    // creates it, as one insert_row after another would).
+    // Without key getters each row goes down its levels in turn and only
+    // the last level's lookup (the one that misses the cache: the levels
+    // above have few groups) is asked for a block of rows ahead.
+    bool any_keyed = false;
+    for (const auto& col : level_columns) any_keyed = any_keyed || (col.key_of && col.value_of);
+    if (!any_keyed) {
+      constexpr std::size_t kRowBlock = 16;
+      Batch::Pending ahead[kRowBlock];
+      for (std::size_t block = first; block < end; block += kRowBlock) {
+        const std::size_t count = std::min(kRowBlock, end - block);
+        for (std::size_t j = 0; j < count; ++j) {
+          const R& row = rows_[block + j];
+          std::uint32_t g = Batch::kRoot;
+          for (std::size_t l = 0; l + 1 < levels; ++l) g = batch.answer(batch.ask(g, value_at(l, row)), block + j - first);
+          ahead[j] = batch.ask(g, value_at(levels - 1, row));
+        }
+        for (std::size_t j = 0; j < count; ++j) batch.add_row(batch.answer(std::move(ahead[j]), block + j - first));
+      }
+      batch.finish();
+      return;
+    }
+    // With key getters a block of rows goes down one level at a time, all
+    // its lookups of a level asked before any is answered: the rows' lookups
+    // are independent of each other, so their hashing and table reads
+    // overlap. Within a level the rows are answered in order, so a new group
+    // still belongs to the first row that reaches it. A level with a key
+    // getter is looked up by key, and a value is made only for a new group
+    // (from the row that creates it, as one insert_row after another would).
     constexpr std::size_t kBlock = 128;
     Batch::Pending pending[kBlock];
     std::uint32_t keys[kBlock];
