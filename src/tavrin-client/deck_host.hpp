@@ -9,6 +9,7 @@
 // Frame thread only. The deck borrows the window's viewer (its rail, its
 // chrome values, its theme and its freeze) and the application's fonts; it
 // lives in the main window's `ClientRoot` as long as the window.
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -20,6 +21,9 @@
 #include "document-host/deck/deck.hpp"
 #include "ui-shell/app.hpp"
 
+namespace dashboard {
+class Viewer;
+}
 namespace document_host {
 class PlaceholderBody;
 }

@@ -111,9 +111,8 @@ TEST_F(MockBoot, ScriptedRunsEndWithTheirExitCodes) {
 }
 
 // Every scene but "ring" and "flat" (above) and "dialog" (the gallery's
-// own test), "hub" and "studio" (the deck's slides are not part of this
-// build). Each settles and is captured at 1600 x 900, or ends as a failed
-// run when this build cannot bring the window into its state.
+// own test). Each settles and is captured at 1600 x 900, or ends as a
+// failed run when this build cannot bring the window into its state.
 TEST_P(MockBoot, ScriptedSceneEndsInItsPicture) {
   const SceneCase& c = GetParam();
   const ProgramRun r = run({{"DASH_GOLDEN", c.scene}});
@@ -142,6 +141,8 @@ constexpr SceneCase kScenes[] = {
     {"flat-return", "src/tavrin-client/tests/data/scene-flat-return.png", nullptr},
     {"browser", "src/tavrin-client/tests/data/scene-browser.png", nullptr},
     {"browser-row", "docs/mock-browser.png", nullptr},
+    {"hub", "docs/deck-hub.png", nullptr},
+    {"studio", "docs/deck-studio.png", nullptr},
     {"flat-path", nullptr, "ShowPath is not part of this build"},
     {"modal", "src/tavrin-client/tests/data/scene-modal.png", nullptr},
     {"rail-tip", "src/tavrin-client/tests/data/scene-rail-tip.png", nullptr},

@@ -1,0 +1,244 @@
+// The main window's deck as the application runs it, over a real dashboard
+// viewer: the launcher's entries along the rail and the slide each stands
+// for, the deck's area beside the rail, switching (the launcher highlight,
+// slides past the last, other windows), the rail's entries carried out, and
+// the window's input offered to the deck while it covers the viewer.
+#include "tavrin-client/deck_host.hpp"
+
+#include <gtest/gtest.h>
+
+#include "app-loop/input.hpp"
+#include "dashboard/viewer.hpp"
+#include "tavrin-client/client_app.hpp"
+#include "tavrin-client/dashboards.hpp"
+#include "tavrin-client/modal_hook.hpp"
+#include "tavrin-client/root_input.hpp"
+#include "text-engine/testing/fonts.hpp"
+
+namespace tavrin_client {
+// A named namespace: the tests of this target share one unity build.
+namespace deck_host_test {
+
+using ui_shell::ShellInputEvent;
+using K = ShellInputEvent::Kind;
+
+TEST(DeckLauncher, TheRailsEntriesAndTheSlidesTheyStandFor) {
+  const std::vector<dashboard::RailItem> rail = launcher_rail();
+  struct Row {
+    const char* label;
+    dashboard::RailKind kind;
+    dashboard::RailGroup group;
+  } rows[] = {{"", dashboard::RailKind::Separator, dashboard::RailGroup::Middle},
+              {"Dashboard", dashboard::RailKind::Tile, dashboard::RailGroup::Middle},
+              {"New dashboard", dashboard::RailKind::Square, dashboard::RailGroup::Middle},
+              {"Browse dashboards", dashboard::RailKind::Square, dashboard::RailGroup::Middle},
+              {"Hub", dashboard::RailKind::Tile, dashboard::RailGroup::Middle},
+              {"Studio", dashboard::RailKind::Tile, dashboard::RailGroup::Middle},
+              {"", dashboard::RailKind::Separator, dashboard::RailGroup::Middle},
+              {"Settings", dashboard::RailKind::Action, dashboard::RailGroup::Bottom}};
+  ASSERT_EQ(rail.size(), std::size(rows)) << "no assistant entry: no assistant window in this build";
+  for (std::size_t i = 0; i < rail.size(); ++i) {
+    EXPECT_EQ(rail[i].label, rows[i].label) << i;
+    EXPECT_EQ(rail[i].kind, rows[i].kind) << i;
+    EXPECT_EQ(rail[i].group, rows[i].group) << i;
+  }
+  struct Slide {
+    std::uint64_t id;
+    std::optional<std::size_t> position;
+    const char* label;
+  } slides[] = {{0, 1, "Dashboard"}, {1, 4, "Hub"}, {2, 5, "Studio"}, {3, std::nullopt, "surface"}};
+  for (const Slide& s : slides) {
+    EXPECT_EQ(launcher_position(s.id), s.position) << s.id;
+    EXPECT_EQ(launcher_label(s.id), s.label) << s.id;
+  }
+}
+
+TEST(DeckLauncher, TheAreaLiesRightOfTheRailOverTheWholeHeight) {
+  struct Case {
+    float rail, w, h;
+    ui_paint::Rect area;
+  } cases[] = {{76, 1600, 900, {76, 0, 1524, 900}},
+               {0, 800, 600, {0, 0, 800, 600}},
+               {120, 100, 0, {120, 0, 1, 1}},  // a window narrower than the rail
+               {-4, 800, 600, {0, 0, 800, 600}}};
+  for (const Case& c : cases) {
+    const ui_paint::Rect a = deck_area(c.rail, c.w, c.h);
+    EXPECT_EQ(a.x, c.area.x);
+    EXPECT_EQ(a.y, c.area.y);
+    EXPECT_EQ(a.width, c.area.width) << c.rail << " " << c.w;
+    EXPECT_EQ(a.height, c.area.height);
+  }
+}
+
+struct NoWindowHooks final : ui_shell::AppHooks {
+  ViewerInput* port = nullptr;
+  ui_shell::RootInput* root_input(ui_shell::App&, std::size_t) override { return port; }
+  std::optional<window_loop::LogicalSize> window_logical_size(ui_shell::App&, ui_shell::WindowId) override {
+    return window_loop::LogicalSize{1600, 900};
+  }
+  bool window_maximized(ui_shell::App&, ui_shell::WindowId) override { return false; }
+  void set_window_cursor(ui_shell::App&, ui_shell::WindowId, std::uint32_t) override {}
+  void begin_window_move(ui_shell::App&, ui_shell::WindowId) override {}
+};
+
+struct MainDeck : ::testing::Test {
+  ui_shell::App app;
+  NoWindowHooks* hooks = nullptr;
+  ClientApp client;
+  ClientRoot* root = nullptr;
+  RootDashboards* dashboards = nullptr;
+  std::unique_ptr<ViewerInput> port;
+  std::string printed;
+
+  MainDeck() {
+    auto h = std::make_unique<NoWindowHooks>();
+    hooks = h.get();
+    app.hooks = std::move(h);
+    app.init = std::make_unique<ui_shell::AppInit>();
+    app.print = [this](std::string_view t) { printed += t; };
+    client.fonts = &test_fonts();
+    auto r = std::make_unique<ClientRoot>(base::CivilDate{2026, 8, 5});
+    auto viewer = dashboard::Viewer::create(test_fonts(), {"FX Desk", "Rates"}, dashboard::ViewerMetrics::medium(),
+                                            nullptr);
+    viewer->viewport = {0, 0, 1600, 900};
+    viewer->fit_step();
+    attach_root_modals(*r, *viewer, test_fonts(), nullptr);
+    auto d = std::make_unique<RootDashboards>(std::move(viewer), test_fonts(), docking::PanelFactory{}, client.look,
+                                              std::nullopt);
+    dashboards = d.get();
+    BuiltDeck deck = build_deck(*d, test_fonts(), false);
+    line = deck.line;
+    d->set_deck(deck.host.get());
+    r->deck = std::move(deck.host);
+    r->viewer = std::move(d);
+    root = r.get();
+    ui_shell::RootWindow w;
+    w.window_id = 1;
+    w.content = std::move(r);
+    app.roots.push_back(std::move(w));
+    port = std::make_unique<ViewerInput>(app, *root, client);
+    port->set_window_size(1600, 900);
+    hooks->port = port.get();
+    step();
+  }
+  document_host::Deck& deck() { return root->deck->deck(); }
+  dashboard::Viewer& v() { return dashboards->viewer(); }
+  void step() { root->deck->step(0.016f, 1.0f, 1600, 900); }
+  // Switches and lands a capture of another size: the deck snaps.
+  void show(std::uint64_t slide) {
+    switch_deck(app, 0, slide, "input");
+    deck().capture_landed(1, 1);
+    step();
+  }
+  void send(ShellInputEvent e) { app_loop::handle_root_input(app, 0, e); }
+  void pointer(K kind, float x, float y) {
+    ShellInputEvent e;
+    e.kind = kind;
+    e.x = x;
+    e.y = y;
+    e.button = window_loop::button::kLeft;
+    send(e);
+  }
+  std::string line;
+};
+
+TEST_F(MainDeck, BuiltWithTwoSlidesTheStudioKeptAndTheDashboardsHighlighted) {
+  EXPECT_EQ(deck().slide_count(), 2u);
+  EXPECT_EQ(root->deck->studio(), 2u);
+  EXPECT_EQ(line, "[deck] switch motion: push (DASH_DECK_MOTION=fade for the alternative; [M] cycles)");
+  EXPECT_EQ(v().rail_items.size(), 8u);
+  EXPECT_EQ(v().rail_current, std::optional<std::size_t>(1));
+  EXPECT_TRUE(root->has_deck());
+  EXPECT_FALSE(v().frozen);
+  const ui_paint::Rect area = deck().rect();
+  EXPECT_EQ(area.x, v().metrics.rail_width());
+  EXPECT_EQ(area.x + area.width, 1600.0f);
+  EXPECT_EQ(deck().chrome()[0], 48.0f) << "the slides' header band is the title strip";
+}
+
+TEST_F(MainDeck, SwitchingHighlightsTheSlidesEntryAndAsksForACaptureFirst) {
+  app.roots[0].redraw_reasons.clear();
+  switch_deck(app, 0, 1, "input");
+  EXPECT_EQ(deck().pending(), std::optional<std::uint64_t>(1));
+  EXPECT_TRUE(deck().capture_requested());
+  EXPECT_EQ(v().rail_current, std::optional<std::size_t>(4));
+  EXPECT_FALSE(app.roots[0].redraw_reasons.empty());
+  // Another window, or a slide past the last: the deck stays; past the
+  // last, the highlight still follows (to nothing) and the reason is kept.
+  switch_deck(app, 1, 2, "input");
+  EXPECT_EQ(deck().pending(), std::optional<std::uint64_t>(1));
+  switch_deck(app, 0, 3, "damage");
+  EXPECT_EQ(deck().pending(), std::optional<std::uint64_t>(1));
+  EXPECT_EQ(v().rail_current, std::nullopt);
+  // The surface asked for while the capture is awaited cancels the switch.
+  switch_deck(app, 0, 0, "input");
+  EXPECT_FALSE(deck().pending());
+  EXPECT_EQ(v().rail_current, std::optional<std::size_t>(1));
+}
+
+TEST_F(MainDeck, ACoveringDeckFreezesTheViewerAndTakesThePointerInItsArea) {
+  show(1);
+  ASSERT_EQ(deck().current(), 1u);
+  EXPECT_TRUE(v().frozen) << "the covered viewer keeps a still picture";
+  EXPECT_TRUE(port->deck_shows_pages());
+  EXPECT_TRUE(port->deck_contains(800, 450));
+  EXPECT_FALSE(port->deck_contains(10, 450)) << "the rail stays the viewer's";
+  // The Dashboard entry on the rail brings the dashboards back.
+  const dashboard::RailLayout layout = v().rail_layout();
+  const ui_paint::Rect tile = layout.rects[1];
+  pointer(K::PointerMoved, tile.x + tile.width / 2, tile.y + tile.height / 2);
+  pointer(K::PointerDown, tile.x + tile.width / 2, tile.y + tile.height / 2);
+  pointer(K::PointerUp, tile.x + tile.width / 2, tile.y + tile.height / 2);
+  EXPECT_EQ(v().rail_clicked, std::optional<std::size_t>(1));
+  EXPECT_TRUE(launcher_step(app, 0));
+  EXPECT_FALSE(v().rail_clicked) << "the choice is taken";
+  step();
+  EXPECT_EQ(deck().current(), 0u) << "the capture is of another size: the deck snaps back";
+  EXPECT_FALSE(v().frozen);
+  EXPECT_FALSE(port->deck_contains(800, 450));
+}
+
+TEST_F(MainDeck, TheRailsSlideEntriesSwitchAndTheMKeyFlipsTheMotion) {
+  struct Case {
+    std::size_t entry;
+    std::uint64_t slide;
+  } cases[] = {{4, 1}, {5, 2}, {4, 1}};
+  for (const Case& c : cases) {
+    v().rail_clicked = c.entry;
+    EXPECT_TRUE(launcher_step(app, 0));
+    deck().capture_landed(1, 1);
+    step();
+    EXPECT_EQ(deck().current(), c.slide) << c.entry;
+    EXPECT_EQ(v().rail_current, std::optional<std::size_t>(c.entry));
+  }
+  v().rail_clicked = 42;
+  EXPECT_TRUE(launcher_step(app, 0)) << "a choice outside the list is taken and does nothing";
+  EXPECT_EQ(deck().current(), 1u);
+  EXPECT_FALSE(launcher_step(app, 0)) << "nothing chosen";
+  ShellInputEvent m;
+  m.kind = K::Key;
+  m.key.character = "m";
+  m.key.text = "m";
+  m.key.pressed = true;
+  send(m);
+  EXPECT_TRUE(deck().fade());
+  EXPECT_EQ(printed, "[deck] switch motion: slide-fade\n");
+}
+
+TEST_F(MainDeck, TheHudNamesTheSlideAndTheSwitch) {
+  app_loop::HudModeInputs in;
+  root->deck->hud_mode(in);
+  EXPECT_FALSE(in.deck_surface);
+  switch_deck(app, 0, 2, "input");
+  deck().capture_landed(1600, 900);
+  ASSERT_TRUE(deck().transition());
+  root->deck->hud_mode(in);
+  EXPECT_TRUE(in.deck_surface);
+  EXPECT_TRUE(in.switching);
+  EXPECT_EQ(in.surface_name, "Studio");
+  EXPECT_EQ(app_loop::hud_mode_line(in),
+            "Studio (switching) | the Dashboard tile: back | [M]/Ctrl+M: switch motion (push) | Ctrl+T: theme");
+}
+
+}  // namespace deck_host_test
+}  // namespace tavrin_client
