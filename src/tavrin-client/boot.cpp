@@ -241,6 +241,9 @@ ui_shell::shell::BootResult boot_app(ui_shell::App& app, const ui_shell::shell::
     }
     // The drawer's rows read owners' photos from the people directory.
     c.host->set_people(&c.people.directory);
+    // The signed-in person at the rail's foot (the drain keeps it current).
+    const auto [who, display] = signed_in(*c.host);
+    main_viewer->viewer().set_identity(who, display);
     // The control host steers the viewers beside the document host.
     c.control = std::make_unique<ControlSlot>();
     // The first answers land before the first frame when the store has them.

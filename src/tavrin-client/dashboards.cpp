@@ -9,6 +9,7 @@
 #include <any>
 #include <tuple>
 
+#include "base/num.hpp"
 #include "base/panic.hpp"
 #include "control-host/rpc_slot.hpp"
 #include "control-host/tabs/host_exchange.hpp"
@@ -22,6 +23,7 @@
 #include "tavrin-client/drain.hpp"
 #include "tavrin-client/root_lookup.hpp"
 #include "tavrin-client/satellites.hpp"
+#include "tavrin-client/startup.hpp"
 #include "tavrin-client/tab_verbs.hpp"
 #include "tavrin-client/viewer_knobs.hpp"
 #include "ui-icons/icon_set.hpp"
@@ -392,13 +394,28 @@ RootDashboards* main_dashboards(ui_shell::App& app) {
 // ---------------------------------------------------------------------------
 // The dashboard host step
 
-bool host_step(document_host::PersistHost& host, RootDashboards& main) {
+bool place_arrival(document_host::Arrival arrival, RootDashboards& main, const OpenSatellite& open_satellite,
+                   double scale) {
+  if (arrival.place == document_host::Place::Satellite && arrival.rect && open_satellite) {
+    const document_host::Rect4& r = *arrival.rect;
+    const double s = scale > 0 ? scale : 1.0;
+    window_loop::WindowAttributes attributes =
+        window_attributes(arrival.content.name, std::max<double>(r.w, 300.0), std::max<double>(r.h, 200.0));
+    // The host keeps where the window stood in logical units.
+    attributes.position = std::pair<int, int>{base::saturating_cast<std::int32_t>(r.x * s),
+                                              base::saturating_cast<std::int32_t>(r.y * s)};
+    open_satellite(std::move(arrival.content), std::move(attributes));
+    return false;
+  }
+  main.add_entry(std::move(arrival.content), arrival.front);
+  return true;
+}
+
+bool host_step(document_host::PersistHost& host, RootDashboards& main, const OpenSatellite& open_satellite,
+               double scale) {
   bool gained = false;
   for (document_host::Arrival& a : host.pump_outcomes()) {
-    // Satellite places open in the main window until root windows of their
-    // own exist: the dashboard is never dropped.
-    main.add_entry(std::move(a.content), a.front);
-    gained = true;
+    if (place_arrival(std::move(a), main, open_satellite, scale)) gained = true;
   }
   return gained;
 }
@@ -483,7 +500,17 @@ void ClientHooks::pump_slots(ui_shell::App& app) {
   if (!state.host) return;
   RootDashboards* main = main_dashboards(app);
   if (main == nullptr) return;
-  if (host_step(*state.host, *main)) app.roots[0].push_reason("sweep");
+  // Dashboards restored to a window of their own open one (the window
+  // arrives in a later frame; a refused window hands it to the main viewer).
+  const OpenSatellite open_satellite = [&app](dashboard::DashboardEntry entry,
+                                              window_loop::WindowAttributes attributes) {
+    SatellitePayload payload;
+    payload.title = entry.name;
+    payload.dashboard = std::move(entry);
+    open_pane_window(app, ui_shell::request_kinds::kRestoredSatellite, std::move(payload), std::move(attributes));
+  };
+  const double scale = app.roots[0].window ? app.roots[0].window->scale_factor() : 1.0;
+  if (host_step(*state.host, *main, open_satellite, scale)) app.roots[0].push_reason("sweep");
   if (exchange_step(*state.host, *main)) app.roots[0].push_reason("damage");
   // The data view host of each root window: the menu's choice, the
   // configure-view dialog against its tab.
@@ -510,8 +537,11 @@ void ClientHooks::after_input(ui_shell::App& app, std::size_t index) {
     const auto [px, py] = root->pointer.value_or(std::pair<double, double>{0, 0});
     const auto say = [&app](std::string_view line) { app.print(line); };
     if (route_verbs(root->modal, d->viewer().dashboards, static_cast<float>(px), static_cast<float>(py),
-                    client(app, "tab verbs").registry.get(), say))
+                    client(app, "tab verbs").registry.get(), say)) {
+      // The menu takes the pointer: the viewer's hover and tips under it go.
+      d->viewer().reset_transient(d->ctx());
       app.roots[index].push_reason("input");
+    }
   }
   // 9. The slot pump runs with the first root window's follow-up.
   if (index == 0) {

@@ -11,6 +11,7 @@
 // wakes the loop through the pool's waker and lands at the next frame.
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -159,10 +160,24 @@ bool route_viewer_input(RootDashboards& dashboards, const ui_shell::ShellInputEv
 // The first root window's dashboards, if its viewer is built.
 RootDashboards* main_dashboards(ui_shell::App& app);
 
+// Opens a window of its own for a dashboard the host restored to a
+// satellite place.
+using OpenSatellite = std::function<void(dashboard::DashboardEntry entry, window_loop::WindowAttributes attributes)>;
+
+// Where a dashboard the host restored goes: a satellite place with its
+// rectangle (logical, scaled by `scale` for the window's position) opens a
+// window of its own titled with the dashboard's name, at least 300 x 200;
+// any other place, or no `open_satellite`, joins the main viewer (shown
+// flat at once when the host brings it forward and nothing is flat there).
+// True when the main viewer gained it.
+bool place_arrival(document_host::Arrival arrival, RootDashboards& main, const OpenSatellite& open_satellite,
+                   double scale);
+
 // The dashboard host step: the host's answers are taken and every landed
-// dashboard joins the main viewer (satellite places too, until windows of
-// their own exist); true when the viewer gained one.
-bool host_step(document_host::PersistHost& host, RootDashboards& main);
+// dashboard is placed (`place_arrival`); true when the main viewer gained
+// one.
+bool host_step(document_host::PersistHost& host, RootDashboards& main, const OpenSatellite& open_satellite = {},
+               double scale = 1.0);
 
 // The data exchange of the open dashboards: every data view tab trades with
 // the host's data view hub (front tabs of the selected dashboard first) and

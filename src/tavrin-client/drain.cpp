@@ -9,6 +9,7 @@
 //   6. app requests
 #include "tavrin-client/drain.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <fmt/format.h>
@@ -25,7 +26,6 @@
 #include "tavrin-client/client_app.hpp"
 #include "tavrin-client/dashboards.hpp"
 #include "tavrin-client/session_drain.hpp"
-#include "tabpane/tab_box.hpp"
 #include "tavrin-client/tab_factories.hpp"
 
 namespace tavrin_client {
@@ -44,11 +44,18 @@ std::optional<std::uint64_t> parse_key(std::string_view text) {
 // ---------------------------------------------------------------------------
 // 1. The host step
 
-bool host_drain_step(ui_shell::App& app, DrainHost& host, DrainWindow& main, ui_core::Prompt& prompt,
-                     text_engine::FontSystem& fonts) {
+std::uint32_t user_theme(const std::optional<std::string>& theme) {
+  if (theme == "Dark") return 1;
+  if (theme == "Terminal") return 2;
+  return 0;
+}
+
+HostStepOutcome host_drain_step(ui_shell::App& app, DrainHost& host, DrainWindow& main, ui_core::Prompt& prompt,
+                                text_engine::FontSystem& fonts) {
+  HostStepOutcome out;
   // 1-2. The pending request, taken; without the boot record it is dropped.
   std::optional<ui_shell::HostRequest> request = std::exchange(app.pending_host_request, std::nullopt);
-  if (!app.init) return false;
+  if (!app.init) return out;
   TAVRIN_ASSERT(!app.roots.empty(), "frame after init");
   // 4. The request.
   using Kind = ui_shell::HostRequest::Kind;
@@ -92,8 +99,22 @@ bool host_drain_step(ui_shell::App& app, DrainHost& host, DrainWindow& main, ui_
     if (const auto key = host.browser_action(*action)) to_open.push_back(*key);
     app.roots[0].push_reason("sweep");
   }
+  // 12. A completed user switch: the main window starts over for the new
+  // user (the look and the other windows follow at the drain's end).
+  if (host.complete_switch()) {
+    UserSettings settings = host.user_settings();
+    main.reset_for_user(settings);
+    main.set_identity(host.whoami());
+    app.roots[0].push_reason("sweep");
+    out.switched = std::move(settings);
+  }
+  // 13. The user switcher asked for: the switch runs in the next drain.
+  if (main.take_user_switcher() && !app.pending_host_request) {
+    app.pending_host_request = ui_shell::HostRequest{Kind::SwitchUser, {}, {}};
+    app.roots[0].push_reason("input");
+  }
   // 14. The quit flow.
-  const bool quit = host.quit_complete();
+  out.quit = host.quit_complete();
   // 15. The host's next dialog, when the root prompt is free.
   if (!prompt.ask_pending()) {
     if (auto spec = host.next_dialog()) {
@@ -101,11 +122,19 @@ bool host_drain_step(ui_shell::App& app, DrainHost& host, DrainWindow& main, ui_
       app.roots[0].push_reason("sweep");
     }
   }
+  // 17. The signed-in person at the rail's foot: compared before it is set.
+  std::pair<std::string, std::string> who = host.whoami();
+  if (main.identity() != who) {
+    main.set_identity(who);
+    app.roots[0].push_reason("damage");
+  }
+  // 18.
+  if (host.is_busy()) perf::count("live.host.busy", 1);
   // 20. Dashboards to open that are open already come forward.
   for (const std::uint64_t key : to_open) {
     if (main.select_dashboard(key)) app.roots[0].push_reason("sweep");
   }
-  return quit;
+  return out;
 }
 
 // ---------------------------------------------------------------------------
@@ -180,6 +209,13 @@ class PersistDrainHost final : public DrainHost {
   std::optional<std::uint64_t> browser_action(const dashboard::BrowserAction& action) override {
     return host_.browser_action(action);
   }
+  std::pair<std::string, std::string> whoami() override { return signed_in(host_); }
+  bool complete_switch() override { return host_.finish_switch(); }
+  UserSettings user_settings() override {
+    const auto& rec = host_.record();
+    return UserSettings{rec.grid, rec.theme, rec.size, rec.font, rec.motion};
+  }
+  bool is_busy() override { return host_.busy(); }
 
  private:
   // The main window's dashboards (with the departed ones the host still
@@ -224,7 +260,7 @@ class PersistDrainHost final : public DrainHost {
 // The main window's viewer and its browser drawer.
 class ViewerDrainWindow final : public DrainWindow {
  public:
-  explicit ViewerDrainWindow(dashboard::Viewer& v) : v_(v) {}
+  ViewerDrainWindow(ui_shell::App& app, RootDashboards& d) : app_(app), d_(d), v_(d.viewer()) {}
   void set_listing(std::vector<dashboard::BrowserRow> rows) override { v_.browser.set_listing(std::move(rows)); }
   std::optional<dashboard::BrowserAction> take_browser_action() override { return v_.browser.take_action(); }
   bool select_dashboard(std::uint64_t key) override {
@@ -235,12 +271,44 @@ class ViewerDrainWindow final : public DrainWindow {
     }
     return false;
   }
+  std::optional<std::pair<std::string, std::string>> identity() const override {
+    if (!v_.identity) return std::nullopt;
+    return std::pair{v_.identity->id, v_.identity->display};
+  }
+  void set_identity(const std::pair<std::string, std::string>& who) override {
+    v_.set_identity(who.first, who.second);
+  }
+  bool take_user_switcher() override { return std::exchange(v_.avatar_clicked, false); }
+  void reset_for_user(const UserSettings& settings) override {
+    // 1-2. Out of the flat view; every dashboard leaves (the host has
+    // dropped their documents with the old user's world).
+    v_.close_flat(d_.ctx());
+    while (!v_.dashboards.empty()) v_.remove_dashboard(0);
+    // 4-5. The user's arrangement and the footer's toggles.
+    ui_shell::RootWindow& root = app_.roots[0];
+    if (settings.grid != root.grid) {
+      root.grid = settings.grid;
+      v_.set_grid(settings.grid);
+    }
+    v_.sync_view_toggles(root.grid);
+    // 6. The user's theme.
+    apply_theme(app_, user_theme(settings.theme), "damage");
+    // 7. The drawer closed on an empty listing.
+    v_.browser.set_open(false);
+    v_.browser.set_listing({});
+  }
 
  private:
+  ui_shell::App& app_;
+  RootDashboards& d_;
   dashboard::Viewer& v_;
 };
 
 }  // namespace
+
+std::pair<std::string, std::string> signed_in(document_host::PersistHost& host) {
+  return control_host::whoami(host.arm());
+}
 
 std::unique_ptr<DrainHost> bind_drain_host(ui_shell::App& app, document_host::PersistHost& host) {
   return std::make_unique<PersistDrainHost>(app, host);
@@ -248,6 +316,33 @@ std::unique_ptr<DrainHost> bind_drain_host(ui_shell::App& app, document_host::Pe
 
 // ---------------------------------------------------------------------------
 // 4. drain_events
+
+void sync_window_titles(ui_shell::App& app, document_host::PersistHost& host, const SetTitle& set_title) {
+  std::vector<std::pair<ui_shell::WindowId, std::string>>& shown = client(app, "titles").drain.titles;
+  // Windows that closed forget their title.
+  std::erase_if(shown, [&app](const auto& t) {
+    return std::none_of(app.roots.begin(), app.roots.end(),
+                        [&](const ui_shell::RootWindow& r) { return r.window_id == t.first; });
+  });
+  for (ui_shell::RootWindow& root : app.roots) {
+    ClientRoot* r = client_root(root);
+    auto* d = r ? dynamic_cast<RootDashboards*>(r->viewer.get()) : nullptr;
+    if (d == nullptr) continue;
+    const dashboard::Viewer& v = d->viewer();
+    // The flat selection: the dashboard shown at 1:1, when there is one.
+    const bool flat = v.flat_focus() && v.selected && *v.selected < v.dashboards.size();
+    std::string title = flat ? host.window_title(true, v.dashboards[*v.selected].id, v.dashboards[*v.selected].name)
+                             : host.window_title(false, std::nullopt, {});
+    auto it = std::find_if(shown.begin(), shown.end(), [&](const auto& t) { return t.first == root.window_id; });
+    if (it != shown.end() && it->second == title) continue;
+    set_title(root, title);
+    if (it == shown.end()) {
+      shown.emplace_back(root.window_id, std::move(title));
+    } else {
+      it->second = std::move(title);
+    }
+  }
+}
 
 bool drain_due(const ui_shell::App& app) {
   if (!app.init || app.roots.empty() || !app.hooks) return false;
@@ -274,13 +369,25 @@ void drain_events(ui_shell::App& app) {
   RootDashboards* dashboards = main_dashboards(app);
   if (dashboards == nullptr) return;
   std::unique_ptr<DrainHost> host = bind_drain_host(app, *c.host);
-  ViewerDrainWindow window(dashboards->viewer());
+  ViewerDrainWindow window(app, *dashboards);
   release_departed(*host, c.drain);
-  const bool quit = host_drain_step(app, *host, window, main->prompt, *c.fonts);
+  const HostStepOutcome out = host_drain_step(app, *host, window, main->prompt, *c.fonts);
+  // 21. After a user switch the other root windows close and the new
+  // user's look applies everywhere.
+  if (out.switched) {
+    while (app.roots.size() > 1) app.hook().close_root_window(app, 1, false, "damage");
+    const RestoredLook look = restored_look(out.switched->grid, std::nullopt, out.switched->size,
+                                            out.switched->font, out.switched->motion);
+    apply_look(app, look.size, look.font, look.reduced_motion, "damage");
+  }
+  // 11, 16. The windows' titles.
+  sync_window_titles(app, *c.host, [](ui_shell::RootWindow& root, std::string_view title) {
+    if (root.window) root.window->set_title(title);
+  });
   // 6. The end of the close flow.
   // While the host's writes are in flight its next wake keeps the pump
   // due, so a later pump sees the flow end.
-  if (quit) {
+  if (out.quit) {
     app.print(kCloseFlowDoneLine);
     app.queue_command(ui_shell::ShellCommand::simple(ui_shell::ShellCommand::Kind::Exit));
   }
@@ -341,28 +448,18 @@ std::size_t dashboard_asks_step(ui_shell::App& app) {
       dashboard::DashboardEntry* e = d != nullptr ? entry_by_id(*d, open[i].id) : nullptr;
       if (e == nullptr || !e->content) continue;
       // The new-panel step: a "dataview.v1" tab under a minted instance id,
-      // alone in a new tab box beside the dashboard's last panel (the
-      // window's panel context shapes it).
+      // alone in a new panel beside the dashboard's last one (the window's
+      // panel context shapes it).
       control_host::dvtab::DockedDashboard::AddView add;
       if (c.registry && c.kit && c.kit->pane && c.kit->kit) {
-        add = [&c, d](docking::DashboardContent& content, std::string_view name,
-                      std::string_view config) -> std::optional<std::string> {
-          const docking::PanelCtx& ctx = d->ctx();
-          if (ctx.fonts == nullptr) return std::nullopt;
-          std::unique_ptr<tabpane::TabBox> box = tabpane::TabBox::make(0, c.kit->kit, ctx);
-          const ui_core::TabMetrics metrics = box->look(ctx);
+        add = [&c, d, e](docking::DashboardContent&, std::string_view name,
+                         std::string_view config) -> std::optional<std::string> {
           const NewTab minted = c.kit->pane->next_tab();
-          std::unique_ptr<ui_core::TabContent> tab = c.registry->create(
-              "dataview.v1", minted.instance_id, std::make_shared<const std::string>(config), metrics, ctx.env,
-              *ctx.fonts);
-          if (!tab) return std::nullopt;
-          box->push_tab(tabpane::TabEntry::make(std::string(name), std::move(tab), metrics, *ctx.fonts), ctx);
-          const std::vector<docking::PanelId> panels = content.panel_ids();
-          const docking::AddResult added =
-              panels.empty() ? content.insert_content(std::move(box), 0, std::nullopt)
-                             : content.insert_content(std::move(box), panels.back(), docking::Side::Right);
-          if (!added.first) return std::nullopt;
-          return minted.instance_id;
+          return dashboard::open_panel_tab(
+              *e,
+              dashboard::PanelTabSpec{"dataview.v1", minted.instance_id, std::string(name),
+                                      std::make_shared<const std::string>(config)},
+              *c.registry, c.kit->kit, d->ctx(), 0, 0, false, {});
         };
       }
       s.rows.push_back(dataview_tab::calls::ListingRow{rows[i].reference, rows[i].name, rows[i].selected});

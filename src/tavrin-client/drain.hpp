@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "dashboard/browser.hpp"
@@ -30,6 +31,12 @@ namespace tavrin_client {
 
 class ClientRoot;
 struct ClientApp;
+
+// The signed-in user's own settings, as their workspace record keeps them.
+struct UserSettings {
+  bool grid = false;
+  std::optional<std::string> theme, size, font, motion;
+};
 
 // The document host as the drain drives it. Every call that needs the
 // dashboards on screen describes them afresh.
@@ -63,6 +70,15 @@ class DrainHost {
   // A browser action; the dashboard to bring forward when it is open
   // already (an open of another one lands later as an arrival).
   virtual std::optional<std::uint64_t> browser_action(const dashboard::BrowserAction& action) = 0;
+  // The signed-in person as the dashboard calls slot reports them: (user
+  // id, display name); ("—", "connecting…") before a live sign-in.
+  virtual std::pair<std::string, std::string> whoami() = 0;
+  // A user switch finished: the new user's record is read and their
+  // dashboards are on their way. True once per switch.
+  virtual bool complete_switch() = 0;
+  virtual UserSettings user_settings() = 0;
+  // Requests in flight or records not yet written.
+  virtual bool is_busy() = 0;
 };
 
 // The main window's side of the host step: its browser drawer and its
@@ -74,6 +90,16 @@ class DrainWindow {
   virtual std::optional<dashboard::BrowserAction> take_browser_action() = 0;
   // Selects the dashboard with the viewer key; false when not open here.
   virtual bool select_dashboard(std::uint64_t key) = 0;
+  // The signed-in person the chrome shows at the rail's foot (none before
+  // one was handed over), and the pair that replaces it.
+  virtual std::optional<std::pair<std::string, std::string>> identity() const = 0;
+  virtual void set_identity(const std::pair<std::string, std::string>& who) = 0;
+  // The user switcher was asked for (the avatar clicked); taken.
+  virtual bool take_user_switcher() = 0;
+  // A completed user switch: the flat view left, every dashboard removed
+  // (their contents dropped), the new user's grid flag, view toggles and
+  // theme, the browser drawer closed and emptied.
+  virtual void reset_for_user(const UserSettings& settings) = 0;
 };
 
 // The status line of a run without a server session.
@@ -90,15 +116,39 @@ struct DrainState {
   std::vector<dashboard::DashboardEntry> departed;
   // The panes' requests of the application and the pending drop.
   AppRequestState requests;
+  // The title each root window was given, by window id.
+  std::vector<std::pair<ui_shell::WindowId, std::string>> titles;
+};
+
+// What the host step leaves for the rest of the drain.
+struct HostStepOutcome {
+  bool quit = false;  // the quit flow completed
+  // A user switch completed: the new user's settings, for the look of
+  // every window and the other root windows' closing.
+  std::optional<UserSettings> switched;
 };
 
 // The host step over `host`: the pending request first (a request without
 // the boot record is dropped with its text), then the host's dialog answer,
-// the browser's listing and actions, the quit flow, the host's next dialog
-// in `prompt`, and the dashboards the browser opened. Answers whether the
-// quit flow completed.
-bool host_drain_step(ui_shell::App& app, DrainHost& host, DrainWindow& main, ui_core::Prompt& prompt,
-                     text_engine::FontSystem& fonts);
+// the browser's listing and actions, a completed user switch (the main
+// window reset for the new user), the user switcher's request (a switch
+// for the next drain), the quit flow, the host's next dialog in `prompt`,
+// the signed-in person (handed to the main window when it differs from the
+// one shown, "damage"), the host's busy count, and the dashboards the
+// browser opened.
+HostStepOutcome host_drain_step(ui_shell::App& app, DrainHost& host, DrainWindow& main, ui_core::Prompt& prompt,
+                                text_engine::FontSystem& fonts);
+
+// The theme a user setting names: "Dark" 1, "Terminal" 2, anything else
+// (or none) 0.
+std::uint32_t user_theme(const std::optional<std::string>& theme);
+
+// The operating-system titles of the root windows: each window's title
+// from the host (its flat dashboard's name with the user, or the user
+// alone), handed to `set_title` only when it differs from the one the
+// window was last given.
+using SetTitle = std::function<void(ui_shell::RootWindow& root, std::string_view title)>;
+void sync_window_titles(ui_shell::App& app, document_host::PersistHost& host, const SetTitle& set_title);
 
 // Dashboards whose cards finished leaving: each retired id still in the
 // viewer's list leaves it (`remove` answers the entry, none for an id no
@@ -137,6 +187,10 @@ std::size_t dashboard_asks_step(ui_shell::App& app);
 // drop confirmation's answer, stage two (the Data section's requests).
 // `data_moved`: the data slot moved in this pump.
 void app_request_steps(ui_shell::App& app, bool data_moved = false);
+
+// The signed-in person of the host's service arm, as the main window's
+// chrome shows them: (user id, display name).
+std::pair<std::string, std::string> signed_in(document_host::PersistHost& host);
 
 // The host bound to the application's document host and its windows.
 std::unique_ptr<DrainHost> bind_drain_host(ui_shell::App& app, document_host::PersistHost& host);

@@ -58,6 +58,13 @@ struct FakeHost final : DrainHost {
     if (action.id == "d-open") return 42;
     return std::nullopt;
   }
+  std::pair<std::string, std::string> who{"ana.ruiz@example.com", "Ana Ruiz"};
+  std::pair<std::string, std::string> whoami() override { return who; }
+  bool switched = false;  // the switch completes at the next step
+  UserSettings settings;
+  bool complete_switch() override { return std::exchange(switched, false); }
+  UserSettings user_settings() override { return settings; }
+  bool is_busy() override { return false; }
 };
 
 struct FakeWindow final : DrainWindow {
@@ -80,6 +87,19 @@ struct FakeWindow final : DrainWindow {
     selected.push_back(key);
     return true;
   }
+  // The boot showed the signed-in person before the first drain.
+  std::optional<std::pair<std::string, std::string>> shown =
+      std::pair<std::string, std::string>{"ana.ruiz@example.com", "Ana Ruiz"};
+  int identity_sets = 0;
+  std::optional<std::pair<std::string, std::string>> identity() const override { return shown; }
+  void set_identity(const std::pair<std::string, std::string>& who) override {
+    shown = who;
+    ++identity_sets;
+  }
+  bool switcher = false;
+  bool take_user_switcher() override { return std::exchange(switcher, false); }
+  std::vector<UserSettings> resets;
+  void reset_for_user(const UserSettings& settings) override { resets.push_back(settings); }
 };
 
 ui_core::PromptSpec unsaved(std::string name) {
@@ -101,7 +121,7 @@ struct Drain : ::testing::Test {
     app.init = std::make_unique<ui_shell::AppInit>();
     app.roots.emplace_back();
   }
-  bool step() { return host_drain_step(app, host, window, prompt, test_fonts()); }
+  bool step() { return host_drain_step(app, host, window, prompt, test_fonts()).quit; }
 };
 
 TEST_F(Drain, EachHostRequestReachesTheHostOnceAndTheSlotEmpties) {
@@ -209,6 +229,80 @@ TEST_F(Drain, TheBrowsersListingAndActionsReachTheirEnds) {
   window.rows.clear();
   step();
   EXPECT_TRUE(window.rows.empty());
+}
+
+// The chrome's signed-in person follows the host's: set (and the main
+// window drawn again) only when either text differs from the pair shown.
+TEST_F(Drain, TheSignedInPersonIsHandedToTheChromeOnlyWhenItChanges) {
+  using Who = std::pair<std::string, std::string>;
+  struct Case {
+    const char* name;
+    Who host;
+    bool set;
+  } cases[] = {
+      {"unchanged", {"ana.ruiz@example.com", "Ana Ruiz"}, false},
+      {"a live run before its sign-in", {"\xE2\x80\x94", "connecting\xE2\x80\xA6"}, true},
+      {"still before the sign-in", {"\xE2\x80\x94", "connecting\xE2\x80\xA6"}, false},
+      {"signed in", {"june.park@tavrin.example", "June Park"}, true},
+      {"the display name alone changed", {"june.park@tavrin.example", "June Park-Lee"}, true},
+      {"the id alone changed", {"june@tavrin.example", "June Park-Lee"}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    host.who = c.host;
+    app.roots[0].redraw_reasons.clear();
+    const int before = window.identity_sets;
+    step();
+    EXPECT_EQ(window.identity_sets - before, c.set ? 1 : 0);
+    EXPECT_EQ(window.shown, std::optional<Who>(c.host));
+    const auto& reasons = app.roots[0].redraw_reasons;
+    EXPECT_EQ(std::count(reasons.begin(), reasons.end(), ui_shell::Reason("damage")), c.set ? 1 : 0);
+  }
+  // A window that shows nobody yet is given the person.
+  window.shown.reset();
+  step();
+  EXPECT_EQ(window.shown, std::optional<Who>(host.who));
+}
+
+// A completed user switch resets the main window once, for the new user's
+// settings, and shows the new person; the avatar's switcher request becomes
+// the next drain's switch.
+TEST_F(Drain, AUserSwitchResetsTheMainWindowOnceAndTheSwitcherAsksForTheNext) {
+  host.switched = true;
+  host.settings = UserSettings{true, "Dark", "L", "Geist", "Reduced"};
+  host.who = {"ben", "Ben Okafor"};
+  const HostStepOutcome out = host_drain_step(app, host, window, prompt, test_fonts());
+  ASSERT_EQ(window.resets.size(), 1u);
+  EXPECT_TRUE(window.resets[0].grid);
+  EXPECT_EQ(window.resets[0].theme, std::optional<std::string>("Dark"));
+  ASSERT_TRUE(out.switched.has_value());
+  EXPECT_EQ(out.switched->size, std::optional<std::string>("L"));
+  EXPECT_EQ(window.shown, (std::optional<std::pair<std::string, std::string>>({"ben", "Ben Okafor"})));
+  EXPECT_EQ(window.identity_sets, 1);  // the account line found it shown already
+  // Nothing more on the next drain.
+  EXPECT_FALSE(host_drain_step(app, host, window, prompt, test_fonts()).switched.has_value());
+  EXPECT_EQ(window.resets.size(), 1u);
+
+  // The switcher asked for: a switch request for the next drain, taken once.
+  window.switcher = true;
+  app.roots[0].redraw_reasons.clear();
+  step();
+  ASSERT_TRUE(app.pending_host_request.has_value());
+  EXPECT_EQ(app.pending_host_request->kind, HostRequest::Kind::SwitchUser);
+  EXPECT_NE(std::find(app.roots[0].redraw_reasons.begin(), app.roots[0].redraw_reasons.end(),
+                      ui_shell::Reason("input")),
+            app.roots[0].redraw_reasons.end());
+  host.calls.clear();
+  step();
+  EXPECT_EQ(host.calls.front(), "switch");
+  EXPECT_FALSE(app.pending_host_request.has_value());
+}
+
+TEST(UserTheme, OnlyTheExactNamesPickATheme) {
+  const std::pair<std::optional<std::string>, std::uint32_t> cases[] = {
+      {"Dark", 1}, {"Terminal", 2}, {"Light", 0}, {"dark", 0}, {"", 0}, {std::nullopt, 0},
+  };
+  for (const auto& [text, theme] : cases) EXPECT_EQ(user_theme(text), theme) << text.value_or("(none)");
 }
 
 TEST_F(Drain, DeparturesReachTheHostAndStayWhileItAsks) {

@@ -96,6 +96,98 @@ TEST_F(VerbRun, TabListNewAndUnroutedVerbs) {
   EXPECT_EQ(f.box->state.tabs.selected, std::optional<std::uint64_t>(tab_id));
 }
 
+// The tab menu's entries by the asking tab's kind, against a registry that
+// lists a kind twice (one entry, at its first place, named by its latest)
+// and the table kind (never listed); of two tabs asking at once the one met
+// last gets the menu.
+TEST_F(VerbRun, TheTabMenuFollowsTheAskingTabsKindAndTheLastAskWins) {
+  ASSERT_TRUE(settle());
+  const Found f = find_data_tab();
+  ASSERT_NE(f.box, nullptr);
+  const docking::PanelCtx& ctx = main->ctx();
+  const ui_core::TabMetrics metrics = f.box->look(ctx);
+  f.box->push_tab(tabpane::TabEntry::make("Hub", state->registry->create("hub.v1", "hub-1", nullptr, metrics, ctx.env,
+                                                                          test_fonts()),
+                                          metrics, test_fonts()),
+                  ctx);
+  ui_core::ComponentRegistry kinds;
+  for (const auto& [type, title] : std::vector<std::pair<std::string, std::string>>{
+           {"dataview.v1", "Data view"}, {"hub.v1", "Hub"}, {"table.v1", "Table"}, {"dataview.v1", "Data view 2"}})
+    kinds.register_kind(ui_core::ComponentKind{type, title, nullptr});
+  auto route_with = [&](const std::string& instance) {
+    f.box->event = tabpane::TabEvent{"dataview:configure", instance};
+    return route_verbs(root->modal, main->viewer().dashboards, 10, 20, &kinds, {});
+  };
+  struct Case {
+    const char* tab;
+    bool configurable;
+    bool dataview_enabled, hub_enabled;
+  } cases[] = {{"data view", true, false, true}, {"hub", false, true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tab);
+    ASSERT_TRUE(route_with(std::string(c.tab) == "hub" ? "hub-1" : f.instance));
+    const auto& items = root->modal.menu.items;
+    std::vector<std::string> ids;
+    for (const auto& item : items) ids.push_back(item.id);
+    EXPECT_EQ(ids, (std::vector<std::string>{"configure", "follow", "component:dataview.v1", "component:hub.v1"}));
+    ASSERT_EQ(items.size(), 4u);
+    EXPECT_EQ(items[0].enabled, c.configurable);
+    EXPECT_EQ(items[1].enabled, c.configurable);
+    EXPECT_EQ(items[2].label, "Data view 2");
+    EXPECT_EQ(items[2].enabled, c.dataview_enabled);
+    EXPECT_EQ(items[3].enabled, c.hub_enabled);
+  }
+  // Two data view tabs of two dashboards ask in one frame: the later one's
+  // menu opens.
+  Found other;
+  for (auto& e : main->viewer().dashboards) {
+    if (&e == f.entry) continue;
+    for (const docking::PanelId pid : e.content->panel_ids()) {
+      std::any any = e.content->content_of_mut(pid)->as_any();
+      auto** box = std::any_cast<tabpane::TabBox*>(&any);
+      if (box == nullptr || other.box != nullptr) continue;
+      for (auto& item : (*box)->state.tabs.items) {
+        const auto ids = item.value.content->ids();
+        if (ids && ids->first == "dataview.v1") {
+          other = Found{&e, *box, ids->second};
+          break;
+        }
+      }
+    }
+  }
+  ASSERT_NE(other.box, nullptr) << "a second dashboard with a data view tab";
+  const bool other_later = std::find_if(main->viewer().dashboards.begin(), main->viewer().dashboards.end(),
+                                        [&](const auto& e) { return &e == other.entry; }) >
+                           std::find_if(main->viewer().dashboards.begin(), main->viewer().dashboards.end(),
+                                        [&](const auto& e) { return &e == f.entry; });
+  f.box->event = tabpane::TabEvent{"dataview:configure", f.instance};
+  other.box->event = tabpane::TabEvent{"dataview:configure", other.instance};
+  ASSERT_TRUE(route());
+  ASSERT_TRUE(root->modal.menu_context.has_value());
+  const auto* menu = std::get_if<MenuContext::TabMenu>(&root->modal.menu_context->v);
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(menu->instance_id, other_later ? other.instance : f.instance);
+  EXPECT_EQ(menu->dashboard, other_later ? other.entry->id : f.entry->id);
+}
+
+// A verb that opens a menu clears the viewer's hover and tips under it.
+TEST_F(VerbRun, AMenuOpenedByAVerbDismissesTheViewersPopups) {
+  ASSERT_TRUE(settle());
+  const Found f = find_data_tab();
+  ASSERT_NE(f.box, nullptr);
+  dashboard::Viewer& v = main->viewer();
+  v.new_card_hovered = true;
+  v.rail_hover = 0;
+  f.box->event = tabpane::TabEvent{"tabpane:new", ""};
+  hooks->after_input(app, 0);
+  EXPECT_TRUE(v.new_card_hovered) << "no menu, nothing dismissed";
+  f.box->event = tabpane::TabEvent{"dataview:configure", f.instance};
+  hooks->after_input(app, 0);
+  ASSERT_TRUE(root->modal.menu.open);
+  EXPECT_FALSE(v.new_card_hovered);
+  EXPECT_FALSE(v.rail_hover.has_value());
+}
+
 TEST(DashboardPickMenu, ListsTheDashboardsThenNewAndIsRefusedWhileAModalIsOpen) {
   ModalHost host(base::CivilDate{2026, 8, 5});
   const std::vector<DashboardName> none;
