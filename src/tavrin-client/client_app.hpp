@@ -212,7 +212,7 @@ struct ClientApp {
 
 // The application's hooks: the frame hooks of the render side plus the
 // application's record.
-class ClientHooks final : public app_loop::FrameHooks {
+class ClientHooks : public app_loop::FrameHooks {
  public:
   using app_loop::FrameHooks::FrameHooks;
   ClientApp state;

@@ -54,47 +54,6 @@ bool step_clocks(ui_shell::App& app, std::int64_t unix_seconds, std::uint32_t na
   return true;
 }
 
-void on_titlebar_button(ui_shell::App& app, std::size_t index, std::size_t button) {
-  TAVRIN_ASSERT(index < app.roots.size(), "a title-bar button of root window {} of {}", index, app.roots.size());
-  // A satellite's house button stands left of the three: its pane goes
-  // home, as the close button sends it.
-  if (has_house_button(app, index)) {
-    if (button == 0) {
-      app.hook().close_root_window(app, index, true, "input");
-      return;
-    }
-    --button;
-  }
-  ui_shell::RootWindow& root = app.roots[index];
-  ClientRoot* r = client_root(root);
-  const auto buttons = r ? r->buttons : window_loop::titlebar_buttons();
-  if (button >= buttons.size() || !buttons[button].present) return;
-  switch (buttons[button].kind) {
-    case window_loop::kTitlebarMinimise:
-      if (root.window) root.window->set_minimized();
-      break;
-    case window_loop::kTitlebarMaximise:
-      if (root.window) {
-        const bool next = !root.window->is_maximized();
-        root.window->set_maximized(next);
-        if (r) {
-          r->maximised = next;
-          r->chrome_state.maximised = next;
-          ++r->chrome_revision;
-        }
-      }
-      break;
-    case window_loop::kTitlebarClose:
-      if (index == 0) {
-        app.hook().begin_close_flow(app);
-      } else {
-        app.hook().close_root_window(app, index, true, "input");
-      }
-      break;
-    default: break;
-  }
-}
-
 // What a root window's input and frames left behind (the frame tail and
 // the key handler call it through `after_input`): a tab rename waiting for
 // the prompt, dashboards whose cards finished leaving, the footer's view

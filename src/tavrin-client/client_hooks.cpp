@@ -88,19 +88,19 @@ class ClientDragWindows final : public DragWindows {
   ui_shell::WindowId id(std::size_t w) const override { return app_.roots[w].window_id; }
   DragViewer* viewer(std::size_t w) override { return w < viewers_.size() ? viewers_[w].get() : nullptr; }
   std::optional<std::pair<double, double>> origin(std::size_t w) const override {
-    // Frameless windows: the outer position is the client area's origin.
-    if (!app_.roots[w].window) return std::nullopt;
-    const auto [x, y] = app_.roots[w].window->outer_position();
-    return std::pair<double, double>{double(x), double(y)};
+    const auto o = app_.hook().window_origin(app_, app_.roots[w].window_id);
+    if (!o) return std::nullopt;
+    return std::pair<double, double>{double(o->first), double(o->second)};
   }
   double scale(std::size_t w) const override {
-    const auto& win = app_.roots[w].window;
-    return win && win->scale_factor() > 0 ? win->scale_factor() : 1.0;
+    const double s = app_.hook().window_scale(app_, app_.roots[w].window_id);
+    return s > 0 ? s : 1.0;
   }
   std::pair<double, double> size(std::size_t w) const override {
-    if (!app_.roots[w].window) return {0, 0};
-    const auto s = app_.roots[w].window->inner_size();
-    return {double(s.width), double(s.height)};
+    const auto logical = app_.hook().window_logical_size(app_, app_.roots[w].window_id);
+    if (!logical) return {0, 0};
+    const double s = scale(w);
+    return {logical->width * s, logical->height * s};
   }
   std::pair<float, float> pointer(std::size_t w) const override {
     return {app_.roots[w].pointer_x, app_.roots[w].pointer_y};
@@ -199,32 +199,6 @@ void rehome_pane(ui_shell::App& app, std::optional<PaneHome> home, PanePtr pane,
   ClientApp& c = client(app, "restore");
   ClientDragWindows windows(app, c);
   c.panes.rehome_pane(windows, std::move(home), std::move(pane), reason);
-}
-
-// The browser's window follows its drawer: shown while the browser is open
-// in its own-window mode, hidden otherwise.
-void ClientHooks::sync_browser_window(ui_shell::App& app) {
-  if (!app.browser) return;
-  RootDashboards* main = main_dashboards(app);
-  if (main == nullptr) return;
-  ui_shell::SecondaryWindow& w = *app.browser;
-  const dashboard::Browser& browser = main->viewer().browser;
-  const bool open = browser.is_open();
-  if (browser.own_window()) {
-    if (!w.visible && open) {
-      w.visible = true;
-      w.built = false;
-      if (w.window) w.window->set_visible(true);
-      return;
-    }
-    if (w.visible && open) return;
-    if (!w.visible) return;
-  } else if (!w.visible) {
-    return;
-  }
-  w.visible = false;
-  w.built = false;
-  app.queue_command(ui_shell::ShellCommand::simple(ui_shell::ShellCommand::Kind::Hide, w.window_id));
 }
 
 }  // namespace tavrin_client

@@ -210,7 +210,13 @@ void ViewerDrag::pointer_move(float x, float y) { v_.pointer_move(x, y, ctx_); }
 
 void ViewerDrag::dismiss_popups() { v_.reset_transient(ctx_); }
 
-PanePtr ViewerDrag::take_carried() { return v_.take_drop_return(); }
+PanePtr ViewerDrag::take_carried() {
+  // A pane still carried over the dashboard is let go first: its layout
+  // keeps it as cargo, which is taken here (without this the pane stayed
+  // in the carry of a window the pointer had left, and was lost).
+  v_.cancel_gestures(ctx_);
+  return v_.take_drop_return();
+}
 
 PanePtr ViewerDrag::offer(float x, float y, PanePtr pane) { return v_.offer_pane_drop(x, y, std::move(pane)); }
 

@@ -36,9 +36,10 @@ struct MockClientRun : ::testing::Test {
   std::string printed;
 
   // `root_modals`: the root carries its modal host and the viewer paints and
-  // routes it (menus, dialogs), as the boot sets it up.
-  explicit MockClientRun(bool root_modals) {
-    auto h = std::make_unique<ClientHooks>(nullptr, nullptr);
+  // routes it (menus, dialogs), as the boot sets it up. `with_hooks`: hooks
+  // of the test's own (answering the window library's questions, say).
+  explicit MockClientRun(bool root_modals, std::unique_ptr<ClientHooks> with_hooks = nullptr) {
+    auto h = with_hooks ? std::move(with_hooks) : std::make_unique<ClientHooks>(nullptr, nullptr);
     hooks = h.get();
     state = &h->state;
     app.hooks = std::move(h);

@@ -1,13 +1,22 @@
-// A pane carried between root windows over fake windows and viewers: the
+// A pane carried between root windows: over fake windows and viewers, the
 // drag starts only when the pointer reaches another window, the pane is
 // handed from window to window, dropped where it is held, and goes home on
 // a cancel (its dashboard, else a dashboard of its own in the main window;
-// dropped only without a home).
+// dropped only without a home). Then the same through the window input
+// routing the shell feeds, with the running client's viewers (headless: the
+// window library's answers come from the test's hooks).
 #include "tavrin-client/pane_drag.hpp"
 
 #include <gtest/gtest.h>
 
+#include <any>
+#include <map>
+
+#include "app-loop/input.hpp"
 #include "docking/tests/fake_content.hpp"
+#include "mock_client_run.hpp"
+#include "tabpane/header.hpp"
+#include "tavrin-client/satellites.hpp"
 
 namespace tavrin_client {
 namespace {
@@ -223,6 +232,236 @@ TEST(PaneDrag, RehomeWithoutAPlacementDocksAndAPaneWithNoHomeIsDropped) {
   d.restore_pane(w, PaneHome{}, std::make_unique<FakeContent>(log, "Gone"), "input");
   EXPECT_EQ(w.docked.size(), 1u);
   EXPECT_EQ(log->destroyed, 1);
+}
+
+// ---------------------------------------------------------------------------
+// Through the window input routing
+//
+// The press holds the pointer, so the drag survives leaving the main
+// window; the release over the satellite docks the pane there, and the loss
+// of the hold (or Escape) sends it home.
+
+
+using testing_support::MockClientRun;
+using DragKind = ui_shell::ShellInputEvent::Kind;
+
+// The window library as the test places the windows: each root window's
+// client origin on the screen and logical size, at scale 1.
+struct PlacedHooks : ClientHooks {
+  using ClientHooks::ClientHooks;
+  struct Place {
+    int x = 0, y = 0;
+    double width = 0, height = 0;
+  };
+  std::map<ui_shell::WindowId, Place> places;
+  std::vector<std::pair<ui_shell::WindowId, bool>> captures;
+
+  double window_scale(ui_shell::App&, ui_shell::WindowId) override { return 1.0; }
+  std::optional<window_loop::LogicalSize> window_logical_size(ui_shell::App&, ui_shell::WindowId w) override {
+    const auto it = places.find(w);
+    if (it == places.end()) return std::nullopt;
+    return window_loop::LogicalSize{it->second.width, it->second.height};
+  }
+  std::optional<std::pair<int, int>> window_origin(ui_shell::App&, ui_shell::WindowId w) override {
+    const auto it = places.find(w);
+    if (it == places.end()) return std::nullopt;
+    return std::pair<int, int>{it->second.x, it->second.y};
+  }
+  bool window_maximized(ui_shell::App&, ui_shell::WindowId) override { return false; }
+  void set_window_cursor(ui_shell::App&, ui_shell::WindowId, std::uint32_t) override {}
+  void set_pointer_capture(ui_shell::App&, ui_shell::WindowId w, bool on) override { captures.emplace_back(w, on); }
+};
+
+ui_shell::ShellInputEvent drag_event(DragKind kind, float x = 0, float y = 0) {
+  ui_shell::ShellInputEvent e;
+  e.kind = kind;
+  e.x = x;
+  e.y = y;
+  e.button = window_loop::button::kLeft;
+  return e;
+}
+
+constexpr ui_shell::WindowId kDragMain = 1, kDragSatellite = 2;
+// The main window at the screen's origin, the satellite right of it with a
+// gap between them.
+constexpr PlacedHooks::Place kDragMainPlace{0, 0, 1400, 800};
+constexpr PlacedHooks::Place kDragSatellitePlace{1500, 40, 1100, 700};
+
+class PaneDragRun : public MockClientRun {
+ protected:
+  PaneDragRun() : MockClientRun(true, std::make_unique<PlacedHooks>(nullptr, nullptr)) {
+    placed = static_cast<PlacedHooks*>(hooks);
+    placed->places = {{kDragMain, kDragMainPlace}, {kDragSatellite, kDragSatellitePlace}};
+  }
+
+  PlacedHooks* placed = nullptr;
+  std::uint64_t source_id = 0;   // the main window's open dashboard
+  std::uint64_t target_id = 0;   // the satellite's dashboard
+
+  RootDashboards& dashboards(std::size_t root) {
+    return dynamic_cast<RootDashboards&>(*client_root(app.roots[root])->viewer);
+  }
+  std::size_t panes(std::size_t root, std::uint64_t id) {
+    for (const dashboard::DashboardEntry& e : dashboards(root).viewer().dashboards)
+      if (e.id == id) return e.content->panel_ids().size();
+    return 0;
+  }
+  // Frames of both windows as the render side would draw them: the
+  // viewers step, and the open dashboards are laid out over the windows'
+  // content areas (where the pointer meets them).
+  void frames(int n = 4) {
+    for (int i = 0; i < n; ++i) {
+      for (std::size_t r = 0; r < app.roots.size(); ++r) {
+        const PlacedHooks::Place& place = r == 0 ? kDragMainPlace : kDragSatellitePlace;
+        dashboard::Viewer& v = dashboards(r).viewer();
+        dashboards(r).update(0.016f, 1.0f, place.width, place.height);
+        if (!v.selected || *v.selected >= v.dashboards.size()) continue;
+        docking::DashboardContent& content = *v.dashboards[*v.selected].content;
+        content.set_bounds(v.content_rect(1.0f));
+        content.tick(0.016f);
+      }
+    }
+  }
+
+  // The main window shows a dashboard of two or more panes flat; another
+  // dashboard is restored into a satellite window of its own.
+  void open_two_windows() {
+    ASSERT_TRUE(settle());
+    dashboard::Viewer& v = main->viewer();
+    std::optional<std::size_t> source, target;
+    for (std::size_t i = 0; i < v.dashboards.size(); ++i) {
+      const std::size_t n = v.dashboards[i].content->panel_ids().size();
+      if (!source && n >= 2) {
+        source = i;
+      } else if (!target && n >= 1) {
+        target = i;
+      }
+    }
+    ASSERT_TRUE(source && target) << "the mock corpus has no two dashboards to use";
+    source_id = v.dashboards[*source].id;
+    target_id = v.dashboards[*target].id;
+    std::optional<dashboard::DashboardEntry> moved = v.remove_dashboard(*target);
+    ASSERT_TRUE(moved.has_value());
+    for (std::size_t i = 0; i < v.dashboards.size(); ++i)
+      if (v.dashboards[i].id == source_id) v.select_now(i);
+    auto payload = std::make_shared<SatellitePayload>();
+    payload->dashboard = std::move(*moved);
+    ui_shell::WindowRequest request;
+    request.kind = ui_shell::request_kinds::kRestoredSatellite;
+    request.payload = payload;
+    ui_shell::RootWindow w;
+    w.window_id = kDragSatellite;
+    w.content = hooks->build_satellite(app, request, nullptr);
+    ASSERT_NE(w.content, nullptr);
+    app.roots.push_back(std::move(w));
+    frames();
+    ASSERT_TRUE(dashboards(0).viewer().flat_focus());
+    ASSERT_TRUE(dashboards(1).viewer().flat_focus());
+  }
+
+  void send(ui_shell::WindowId w, const ui_shell::ShellInputEvent& e) { hooks->handle_input(app, w, e); }
+
+  // A point of the open dashboard's first pane where a press grabs the
+  // pane (the blank part of its header), in window coordinates.
+  std::optional<std::pair<float, float>> grab_point() {
+    dashboard::Viewer& v = main->viewer();
+    docking::DashboardContent& content = *v.dashboards[*v.selected].content;
+    const docking::PanelCtx& ctx = main->ctx();
+    for (const docking::LeafRect& leaf : content.panel_rects()) {
+      std::any any = content.content_of_mut(leaf.id)->as_any();
+      auto** box = std::any_cast<tabpane::TabBox*>(&any);
+      if (box == nullptr) continue;
+      // A first click in the pane lays its header out where the layout
+      // placed it.
+      const float cx = leaf.rect.x + leaf.rect.width - 12, cy = leaf.rect.y + leaf.rect.height - 12;
+      send(kDragMain, drag_event(DragKind::PointerMoved, cx, cy));
+      send(kDragMain, drag_event(DragKind::PointerDown));
+      send(kDragMain, drag_event(DragKind::PointerUp));
+      const auto m = (*box)->look(ctx);
+      for (float y = leaf.rect.y + 2; y < leaf.rect.y + 48; y += 2)
+        for (float x = leaf.rect.x + leaf.rect.width - 8; x > leaf.rect.x; x -= 4)
+          if (tabpane::header::hit_test((*box)->state, x, y, m, *ctx.fonts).code == tabpane::HeaderHit::kBlank)
+            return std::pair<float, float>{x, y};
+    }
+    return std::nullopt;
+  }
+
+  // Presses on the pane's header and carries it out of the main window to
+  // the middle of the satellite (screen coordinates, made main-window
+  // coordinates as the held pointer reports them).
+  void carry_into_satellite() {
+    const auto grab = grab_point();
+    ASSERT_TRUE(grab.has_value()) << "no pane header to grab";
+    placed->captures.clear();
+    send(kDragMain, drag_event(DragKind::PointerMoved, grab->first, grab->second));
+    send(kDragMain, drag_event(DragKind::PointerDown));
+    send(kDragMain, drag_event(DragKind::PointerMoved, grab->first + 30, grab->second + 10));
+    frames(1);
+    ASSERT_TRUE(main->viewer().is_dragging_pane());
+    ASSERT_FALSE(app.panel_drag.has_value());  // still inside its own window
+    const float sx = kDragSatellitePlace.x + 550, sy = kDragSatellitePlace.y + 350;
+    send(kDragMain, drag_event(DragKind::PointerMoved, sx - kDragMainPlace.x, sy - kDragMainPlace.y));
+  }
+};
+
+TEST_F(PaneDragRun, APaneCarriedIntoASatelliteDocksThereWhenReleased) {
+  open_two_windows();
+  const std::size_t source_before = panes(0, source_id), target_before = panes(1, target_id);
+  carry_into_satellite();
+  ASSERT_TRUE(app.panel_drag.has_value());
+  EXPECT_EQ(app.panel_drag->started_in, kDragMain);
+  EXPECT_EQ(app.panel_drag->over, std::optional<ui_shell::WindowId>(kDragSatellite));
+  EXPECT_EQ(app.pointer_capture, std::optional<ui_shell::WindowId>(kDragMain));
+  EXPECT_EQ(panes(0, source_id), source_before - 1);
+  // The pointer left the main window with the button down: the drag goes
+  // on, and it follows the pointer inside the satellite.
+  send(kDragMain, drag_event(DragKind::PointerLeft));
+  ASSERT_TRUE(app.panel_drag.has_value());
+  send(kDragMain, drag_event(DragKind::PointerMoved, kDragSatellitePlace.x + 560, kDragSatellitePlace.y + 360));
+  frames(2);
+  EXPECT_EQ(app.panel_drag->over, std::optional<ui_shell::WindowId>(kDragSatellite));
+  // Released over the satellite: the pane is in its dashboard.
+  send(kDragMain, drag_event(DragKind::PointerUp));
+  frames(2);
+  EXPECT_FALSE(app.panel_drag.has_value());
+  EXPECT_FALSE(app.pointer_capture.has_value());
+  EXPECT_EQ(panes(1, target_id), target_before + 1);
+  EXPECT_EQ(panes(0, source_id), source_before - 1);
+  EXPECT_EQ(placed->captures, (std::vector<std::pair<ui_shell::WindowId, bool>>{{kDragMain, true}, {kDragMain, false}}));
+}
+
+// However the drag is cancelled, the pane goes back to its place in the
+// dashboard it came from.
+TEST_F(PaneDragRun, ACancelledDragSendsThePaneBackToItsDashboard) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<ui_shell::WindowId, ui_shell::ShellInputEvent>> events;
+  };
+  ui_shell::ShellInputEvent escape = drag_event(DragKind::Key);
+  escape.key.named = window_loop::key::kEscape;
+  escape.key.pressed = true;
+  // Between the two windows, over neither.
+  const float gap_x = kDragMainPlace.width + 50, gap_y = 300;
+  const Case cases[] = {
+      {"the main window loses the focus (and the hold)", {{kDragMain, drag_event(DragKind::FocusLost)}}},
+      {"Escape", {{kDragMain, escape}}},
+      {"carried back out of the satellite and released over no window",
+       {{kDragMain, drag_event(DragKind::PointerMoved, gap_x, gap_y)}, {kDragMain, drag_event(DragKind::PointerUp)}}},
+  };
+  open_two_windows();
+  const std::size_t source_before = panes(0, source_id), target_before = panes(1, target_id);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    carry_into_satellite();
+    ASSERT_TRUE(app.panel_drag.has_value());
+    for (const auto& [window, e] : c.events) send(window, e);
+    frames(2);
+    EXPECT_FALSE(app.panel_drag.has_value());
+    EXPECT_EQ(panes(0, source_id), source_before);
+    EXPECT_EQ(panes(1, target_id), target_before);
+    send(kDragMain, drag_event(DragKind::PointerUp));
+    frames(2);
+  }
 }
 
 }  // namespace

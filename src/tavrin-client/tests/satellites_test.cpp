@@ -9,6 +9,9 @@
 #include <any>
 #include <cmath>
 #include <limits>
+#include <map>
+
+#include "fmt/format.h"
 
 #include "mock_client_run.hpp"
 #include "tabpane/header.hpp"
@@ -233,6 +236,77 @@ TEST_F(SatelliteRun, ARefusedWindowDocksThePaneAsADashboardOfItsOwn) {
   EXPECT_EQ(docked.content->panel_ids().size(), 1u);
   EXPECT_EQ(docked.name, title);
   EXPECT_EQ(app.roots.size(), 1u);
+}
+
+// The title-bar buttons through the window library's hooks: the test's
+// hooks stand for the library.
+struct TitleBarHooks : ClientHooks {
+  using ClientHooks::ClientHooks;
+  std::vector<std::string> ops;
+  std::map<ui_shell::WindowId, bool> maximised;
+  void minimize_window(ui_shell::App&, ui_shell::WindowId w) override { ops.push_back(fmt::format("minimise {}", w)); }
+  bool window_maximized(ui_shell::App&, ui_shell::WindowId w) override { return maximised[w]; }
+  void set_window_maximized(ui_shell::App&, ui_shell::WindowId w, bool on) override {
+    maximised[w] = on;
+    ops.push_back(fmt::format("maximise {} {}", w, on));
+  }
+};
+
+class TitleBarRun : public MockClientRun {
+ protected:
+  TitleBarRun() : MockClientRun(true, std::make_unique<TitleBarHooks>(nullptr, nullptr)) {
+    ops = static_cast<TitleBarHooks*>(hooks);
+  }
+  TitleBarHooks* ops = nullptr;
+};
+
+TEST_F(TitleBarRun, EachButtonOfARootWindowByTable) {
+  struct Case {
+    const char* name;
+    std::size_t window, button;
+    std::vector<std::string> ops;
+    std::vector<ui_shell::Reason> reasons;  // of that window
+    bool close_flow;
+    std::size_t roots_after;
+  } cases[] = {
+      {"main: minimise, nothing to draw", 0, 0, {"minimise 1"}, {}, false, 2},
+      {"main: maximise", 0, 1, {"maximise 1 true"}, {"input"}, false, 2},
+      {"main: restore", 0, 1, {"maximise 1 false"}, {"input"}, false, 2},
+      {"main: close starts the close flow, the window stays", 0, 2, {}, {"input"}, true, 2},
+      {"main: no such button", 0, 3, {}, {}, false, 2},
+      {"satellite: the house button comes first", 1, 1, {"minimise 2"}, {}, false, 2},
+      {"satellite: maximise", 1, 2, {"maximise 2 true"}, {"input"}, false, 2},
+      {"satellite: close closes it, re-homing its dashboard", 1, 3, {}, {}, false, 1},
+  };
+  ASSERT_TRUE(settle());
+  // A satellite holding a dashboard restored into a window of its own.
+  auto payload = std::make_shared<SatellitePayload>();
+  payload->dashboard = main->viewer().remove_dashboard(0);
+  ASSERT_TRUE(payload->dashboard.has_value());
+  ui_shell::WindowRequest request;
+  request.kind = ui_shell::request_kinds::kRestoredSatellite;
+  request.payload = payload;
+  ui_shell::RootWindow w;
+  w.window_id = 2;
+  w.content = hooks->build_satellite(app, request, nullptr);
+  app.roots.push_back(std::move(w));
+  const std::size_t dashboards = main->dashboards();
+  for (const Case& c : cases) {
+    ops->ops.clear();
+    app.pending_host_request.reset();
+    for (ui_shell::RootWindow& r : app.roots) r.redraw_reasons.clear();
+    on_titlebar_button(app, c.window, c.button);
+    EXPECT_EQ(ops->ops, c.ops) << c.name;
+    EXPECT_EQ(app.pending_host_request.has_value(), c.close_flow) << c.name;
+    ASSERT_EQ(app.roots.size(), c.roots_after) << c.name;
+    if (c.window < app.roots.size()) {
+      EXPECT_EQ(app.roots[c.window].redraw_reasons, c.reasons) << c.name;
+      EXPECT_EQ(client_root(app.roots[c.window])->maximised, app.roots[c.window].maximized) << c.name;
+      EXPECT_EQ(app.roots[c.window].maximized, ops->maximised[app.roots[c.window].window_id]) << c.name;
+    }
+  }
+  // The satellite's dashboard went back to the main window.
+  EXPECT_EQ(main->dashboards(), dashboards + 1);
 }
 
 }  // namespace

@@ -1,0 +1,68 @@
+// The window handlers of the application: the title-bar buttons of a root
+// window and the browser's window following its drawer.
+//
+// Frame thread only. The window library's operations (minimise, maximise)
+// go through the hooks, so the handlers never touch a window object.
+#include "base/panic.hpp"
+#include "tavrin-client/client_app.hpp"
+#include "tavrin-client/dashboards.hpp"
+#include "tavrin-client/satellites.hpp"
+#include "ui-shell/secondary_windows.hpp"
+
+namespace tavrin_client {
+
+void on_titlebar_button(ui_shell::App& app, std::size_t index, std::size_t button) {
+  TAVRIN_ASSERT(index < app.roots.size(), "a title-bar button of root window {} of {}", index, app.roots.size());
+  // A satellite's house button stands left of the three: its pane goes
+  // home, as the close button sends it.
+  if (has_house_button(app, index)) {
+    if (button == 0) {
+      app.hook().close_root_window(app, index, true, "input");
+      return;
+    }
+    --button;
+  }
+  ui_shell::RootWindow& root = app.roots[index];
+  ClientRoot* r = client_root(root);
+  const auto buttons = r ? r->buttons : window_loop::titlebar_buttons();
+  if (button >= buttons.size() || !buttons[button].present) return;
+  ui_shell::AppHooks& h = app.hook();
+  switch (buttons[button].kind) {
+    case window_loop::kTitlebarMinimise:
+      h.minimize_window(app, root.window_id);
+      break;
+    case window_loop::kTitlebarMaximise: {
+      const bool next = !h.window_maximized(app, root.window_id);
+      h.set_window_maximized(app, root.window_id, next);
+      root.maximized = next;
+      if (r) {
+        r->maximised = next;
+        r->chrome_state.maximised = next;
+        ++r->chrome_revision;
+      }
+      root.push_reason("input");
+      break;
+    }
+    case window_loop::kTitlebarClose:
+      if (index == 0) {
+        h.begin_close_flow(app);
+      } else {
+        h.close_root_window(app, index, true, "input");
+      }
+      break;
+    default: break;
+  }
+}
+
+// The browser's window follows its drawer: shown while the drawer is open
+// in its own-window mode, hidden otherwise; it is never raised here. The
+// window is the browser's by kind (`App::browser`).
+void ClientHooks::sync_browser_window(ui_shell::App& app) {
+  if (!app.browser) return;
+  RootDashboards* main = main_dashboards(app);
+  if (main == nullptr) return;
+  const dashboard::Browser& browser = main->viewer().browser;
+  ui_shell::sync_secondary_window(app, *app.browser, browser.own_window(), browser.is_open(), false);
+}
+
+}  // namespace tavrin_client
