@@ -205,6 +205,13 @@ std::optional<std::string> write_png(const std::string& path, std::uint32_t widt
   return std::nullopt;
 }
 
+std::string record_line(const dashboard::ScriptRecord& r) {
+  const std::string title = base::log_safe(r.title, 120);
+  if (!r.recorded) return fmt::format("[golden]   record '{}': none", title);
+  return fmt::format("[golden]   record '{}': {} glyphs, {} rects, {} opaque, {} quads", title, r.glyphs, r.rects,
+                     r.opaque, r.quads);
+}
+
 GoldenReport report_of(const ui_shell::SettleProbe& p) {
   GoldenReport r;
   r.content_pending = p.pane_probes;
@@ -297,6 +304,8 @@ void golden_step_input(ui_shell::App& app, const GoldenStep& step) {
       break;
     }
     case K::Dump: {
+      if (main)
+        for (const dashboard::ScriptRecord& r : main->viewer().describe_for_script()) line(golden::record_line(r));
       auto* adapter = dynamic_cast<app_loop::ExecutorAdapter*>(app.init->executor.get());
       if (adapter) {
         for (const dashboard_gfx::ExtentSummary& e : adapter->handle().extents(app.roots[0].window_id)) {

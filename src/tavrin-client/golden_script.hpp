@@ -18,6 +18,10 @@
 #include "tavrin-client/golden_run.hpp"
 #include "ui-shell/app.hpp"
 
+namespace dashboard {
+struct ScriptRecord;
+}
+
 namespace tavrin_client {
 
 // What the frame tick reports to the run every tick.
@@ -59,6 +63,10 @@ std::optional<std::string> write_png(const std::string& path, std::uint32_t widt
 
 // The report of the shell's settle probe.
 GoldenReport report_of(const ui_shell::SettleProbe& probe);
+
+// The dump's line for one recording of the main viewer (a card's preview or
+// "<flat>"), its title escaped and capped.
+std::string record_line(const dashboard::ScriptRecord& record);
 
 }  // namespace golden
 

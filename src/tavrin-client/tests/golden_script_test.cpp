@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "dashboard/viewer.hpp"
 #include "gpu/testing/png.hpp"
 
 namespace {
@@ -144,6 +145,21 @@ TEST(GoldenFrames, RunningAndHeldFramesCountToTheDump) {
             std::string::npos)
       << err;
   EXPECT_NE(err.find("[golden] spin: dumping at tick 0, grid step 7"), std::string::npos) << err;
+}
+
+TEST(GoldenDump, OneLinePerRecordingItsTitleEscaped) {
+  const struct {
+    dashboard::ScriptRecord record;
+    const char* line;
+  } cases[] = {
+      {{"Risk", true, 1200, 3400, 560, 2}, "[golden]   record 'Risk': 1200 glyphs, 3400 rects, 560 opaque, 2 quads"},
+      {{"<flat>", false, 0, 0, 0, 0}, "[golden]   record '<flat>': none"},
+      {{"a\nb", true, 0, 6, 0, 0}, "[golden]   record 'a\\nb': 0 glyphs, 6 rects, 0 opaque, 0 quads"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(golden::record_line(c.record), c.line);
+  // A long title is capped.
+  const std::string line = golden::record_line({std::string(500, 'x'), false, 0, 0, 0, 0});
+  EXPECT_LT(line.size(), 200u);
 }
 
 TEST(GoldenPng, RowsAreTakenAtTheirPitchAndWrittenOpaqueInRgbaOrder) {
