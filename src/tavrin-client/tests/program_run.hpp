@@ -1,11 +1,19 @@
 // Runs the client program itself from a test, the way a user starts it:
-// its own process with the display of the test, a private home and data
-// folder in the test's folder (which is also its working folder, so its log
-// lands there), a 1600 x 900 window, the scripted run's capture folder, and
-// the caller's variables on top. Standard error is kept for the test.
+// its own process on a display of its own, a private home and data folder
+// in the test's folder (which is also its working folder, so its log lands
+// there), a 1600 x 900 window, the scripted run's capture folder, and the
+// caller's variables on top. Standard error is kept for the test.
+//
+// A display of its own: program runs share the machine with other tests
+// (and with each other), and on one shared X server a window that opens or
+// closes elsewhere hands the pointer to whatever window lies under it, so a
+// run's front card could catch a hover (and an extra frame) from another
+// test's window. Each run gets a private Xvfb server instead; without Xvfb
+// the test's display is used.
 #pragma once
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -31,6 +39,64 @@ struct ProgramRun {
   std::string err;
 };
 
+// A private X server (Xvfb, 1920 x 1080 x 24, no TCP) for as long as the
+// object lives; `name()` is its display (":N"), empty when none could be
+// started.
+class PrivateDisplay {
+ public:
+  PrivateDisplay() {
+    const char* xvfb = "/usr/bin/Xvfb";
+    if (::access(xvfb, X_OK) != 0) return;
+    int fds[2];
+    if (::pipe(fds) != 0) return;
+    // Xvfb picks a free display and writes its number to the pipe once it
+    // accepts connections.
+    std::string fd_text = std::to_string(fds[1]);
+    std::vector<std::string> args{"Xvfb", "-displayfd", fd_text, "-screen", "0", "1920x1080x24", "-nolisten", "tcp"};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    const int rc = posix_spawn(&pid_, xvfb, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[1]);
+    if (rc != 0) {
+      pid_ = -1;
+      ::close(fds[0]);
+      return;
+    }
+    std::string number;
+    char c = 0;
+    while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    ::close(fds[0]);
+    if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos) {
+      stop();
+      return;
+    }
+    name_ = ":" + number;
+  }
+  PrivateDisplay(const PrivateDisplay&) = delete;
+  PrivateDisplay& operator=(const PrivateDisplay&) = delete;
+  ~PrivateDisplay() { stop(); }
+
+  const std::string& name() const { return name_; }
+
+ private:
+  void stop() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGTERM);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+  }
+  pid_t pid_ = -1;
+  std::string name_;
+};
+
 inline ProgramRun run_program(const std::filesystem::path& dir, const std::map<std::string, std::string>& extra) {
   std::map<std::string, std::string> env;
   for (const char* keep : {"DISPLAY", "XAUTHORITY", "XDG_RUNTIME_DIR", "PATH", "LD_LIBRARY_PATH",
@@ -45,6 +111,11 @@ inline ProgramRun run_program(const std::filesystem::path& dir, const std::map<s
   env["DASH_WINDOW"] = "1600x900";
   env["DASH_TODAY"] = "20260805";
   env["DASH_GOLDEN_DIR"] = dir.string();
+  PrivateDisplay display;
+  if (!display.name().empty()) {
+    env["DISPLAY"] = display.name();
+    env.erase("XAUTHORITY");
+  }
   for (const auto& [k, v] : extra) env[k] = v;
   std::vector<std::string> texts;
   for (const auto& [k, v] : env) texts.push_back(k + "=" + v);

@@ -6,7 +6,9 @@
 //
 // The child of a death test runs the test binary again, set-up included:
 // the parent makes the run's folder once and hands it down in the
-// environment, so both read and write the same folder.
+// environment, so both read and write the same folder. The parent also
+// starts a display of the run's own (program_run.hpp says why) and hands
+// it down the same way.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -21,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "program_run.hpp"
 #include "tavrin-client/boot.hpp"
 #include "tavrin-client/client_app.hpp"
 #include "tavrin-client/ctl_pool.hpp"
@@ -166,14 +169,23 @@ class RunFolder : public ::testing::Test {
     dir_ = tmpl;
     owner_ = true;
     ASSERT_EQ(::setenv(variable_, dir_.c_str(), 1), 0);
+    display_ = std::make_unique<program_run::PrivateDisplay>();
+    if (!display_->name().empty()) {
+      test_display_ = std::getenv("DISPLAY");
+      ASSERT_EQ(::setenv("DISPLAY", display_->name().c_str(), 1), 0);
+    }
   }
   void TearDown() override {
     if (!owner_) return;
     ::unsetenv(variable_);
+    if (test_display_) ::setenv("DISPLAY", test_display_->c_str(), 1);
+    display_.reset();
     fs::remove_all(dir_);
   }
   fs::path dir_;
   bool owner_ = false;
+  std::unique_ptr<program_run::PrivateDisplay> display_;
+  std::optional<std::string> test_display_;
 
  private:
   const char* variable_;
