@@ -103,8 +103,11 @@ TEST_F(MockBoot, ScriptedRunsEndWithTheirExitCodes) {
   EXPECT_EQ(unknown.exit_code, 2) << unknown.err;
   EXPECT_NE(unknown.err.find("is not a scene"), std::string::npos) << unknown.err;
   EXPECT_EQ(unknown.err.find("[app] init complete"), std::string::npos) << unknown.err;
-  // A capture that cannot be written: the run ends without a path.
-  const ProgramRun unwritable = run({{"DASH_GOLDEN", "ring"}, {"DASH_GOLDEN_DIR", (dir_ / "missing").string()}});
+  // A capture that cannot be written: the run ends without a path (a small
+  // window: no picture is compared, and its frames are a fraction of the
+  // cost).
+  const ProgramRun unwritable = run(
+      {{"DASH_GOLDEN", "ring"}, {"DASH_GOLDEN_DIR", (dir_ / "missing").string()}, {"DASH_WINDOW", "400x240"}});
   EXPECT_EQ(unwritable.exit_code, 3) << unwritable.err;
   EXPECT_NE(unwritable.err.find("[golden] FAILED to write"), std::string::npos) << unwritable.err;
   EXPECT_NE(unwritable.err.find("[golden] done\n"), std::string::npos) << unwritable.err;
