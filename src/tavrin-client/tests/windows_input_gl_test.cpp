@@ -3,6 +3,9 @@
 // scripted window input through the application's input routing:
 //  - an orbit drag, G for the grid and a click opening a card, then the
 //    scripted run's capture of the main window (docs/windows-input.png);
+//  - a pane popped out into a satellite window, then a second pane dragged
+//    out of the main window and released over the satellite, which then
+//    holds both (docs/windows-satellite.png, docs/windows-drag.png);
 //  - closing the main window: the close flow asks the document host, which
 //    has nothing unsaved, and the program exits 0.
 #include <gtest/gtest.h>
@@ -170,6 +173,106 @@ TEST_F(WindowsInput, APoppedOutPaneOpensASatelliteWindowHoldingIt) {
   EXPECT_EQ(frame.width, 1100u);
   EXPECT_EQ(frame.height, 700u);
   ui_paint_testing::expect_golden(frame, ui_paint_testing::docs_picture("windows-satellite.png"));
+}
+
+// The open dashboard's remaining pane in the main window: its leaf, where
+// the header was last laid out (see `click_pop_out`), and its tab box.
+struct OpenPane {
+  ui_paint::Rect leaf;
+  tabpane::TabBox* box = nullptr;
+};
+std::optional<OpenPane> open_pane(ui_shell::App& app) {
+  dashboard::Viewer& v = main_dashboards(app)->viewer();
+  if (!v.selected || *v.selected >= v.dashboards.size()) return std::nullopt;
+  docking::DashboardContent& content = *v.dashboards[*v.selected].content;
+  const docking::Rect area = v.content_rect(1.0f);
+  const bool recorded = content.inner_bounds().x < area.x;
+  for (const docking::LeafRect& leaf : content.panel_rects()) {
+    std::any any = content.content_of_mut(leaf.id)->as_any();
+    auto** box = std::any_cast<tabpane::TabBox*>(&any);
+    if (box == nullptr) continue;
+    const float dx = recorded ? area.x : 0, dy = recorded ? area.y : 0;
+    return OpenPane{{leaf.rect.x + dx, leaf.rect.y + dy, leaf.rect.width, leaf.rect.height}, *box};
+  }
+  return std::nullopt;
+}
+
+// A click low in that pane: the pointer meets the dashboard, which lays the
+// pane's header out in the window's coordinates.
+std::vector<ShellInputEvent> click_in_pane(ui_shell::App& app) {
+  using K = ShellInputEvent::Kind;
+  const auto pane = open_pane(app);
+  if (!pane) {
+    ADD_FAILURE() << "no pane left in the main window";
+    return {};
+  }
+  const float x = pane->leaf.x + pane->leaf.width - 12, y = pane->leaf.y + pane->leaf.height - 12;
+  return {pointer(K::PointerMoved, x, y), pointer(K::PointerDown, x, y), pointer(K::PointerUp, x, y)};
+}
+
+// A press on the blank part of the pane's header, a move that lifts it, a
+// move to the middle of the satellite window (in the main window's
+// coordinates, as the held pointer reports them) and the release there.
+std::vector<ShellInputEvent> drag_pane_into_satellite(ui_shell::App& app) {
+  using K = ShellInputEvent::Kind;
+  const auto pane = open_pane(app);
+  if (!pane || app.roots.size() < 2 || !app.roots[0].window || !app.roots[1].window) {
+    ADD_FAILURE() << "no pane or no satellite window";
+    return {};
+  }
+  const auto m = pane->box->look(main_dashboards(app)->ctx());
+  std::optional<std::pair<float, float>> grab;
+  for (float y = pane->leaf.y + 2; !grab && y < pane->leaf.y + 48; y += 2)
+    for (float x = pane->leaf.x + pane->leaf.width - 8; !grab && x > pane->leaf.x; x -= 4)
+      if (tabpane::header::hit_test(pane->box->state, x, y, m, *main_dashboards(app)->ctx().fonts).code ==
+          tabpane::HeaderHit::kBlank)
+        grab = std::pair<float, float>{x, y};
+  if (!grab) {
+    ADD_FAILURE() << "no blank header to grab";
+    return {};
+  }
+  const auto [mx, my] = app.roots[0].window->outer_position();
+  const auto [sx, sy] = app.roots[1].window->outer_position();
+  const float tx = static_cast<float>(sx - mx) + 550, ty = static_cast<float>(sy - my) + 350;
+  std::vector<ShellInputEvent> out{pointer(K::PointerMoved, grab->first, grab->second),
+                                   pointer(K::PointerDown, grab->first, grab->second),
+                                   pointer(K::PointerMoved, grab->first + 30, grab->second + 10)};
+  for (int i = 1; i <= 4; ++i)
+    out.push_back(pointer(K::PointerMoved, grab->first + (tx - grab->first) * i / 4.0f,
+                          grab->second + (ty - grab->second) * i / 4.0f));
+  out.push_back(pointer(K::PointerMoved, tx + 6, ty + 6));
+  out.push_back(pointer(K::PointerUp, tx + 6, ty + 6));
+  return out;
+}
+
+// Says how many panes the satellite holds, then asks for its read-back.
+std::vector<ShellInputEvent> count_and_capture_satellite(ui_shell::App& app) {
+  if (app.roots.size() >= 2) {
+    std::size_t n = 0;
+    if (auto* d = dynamic_cast<RootDashboards*>(client_root(app.roots[1])->viewer.get()))
+      for (const dashboard::DashboardEntry& e : d->viewer().dashboards) n += e.content->panel_ids().size();
+    std::fprintf(stderr, "[test] the satellite holds %zu panes\n", n);
+  }
+  return capture_satellite(app);
+}
+
+TEST_F(WindowsInput, APaneDraggedOutOfTheMainWindowDocksInTheSatellite) {
+  const std::string path = (dir_ / "satellite-drag.png").string();
+  EXPECT_EXIT(run_client(dir_, "ring",
+                         {{click_card, true},
+                          {click_pop_out, true},
+                          {click_in_pane, true, satellite_settled},
+                          {drag_pane_into_satellite, true},
+                          {count_and_capture_satellite, true, satellite_settled},
+                          {}},
+                         satellite_capture_to(path)),
+              ::testing::ExitedWithCode(0),
+              "the satellite holds 2 panes.*satellite capture written: 1100x700.*ring@1\\.00\\.png written");
+  ui_paint_testing::Frame frame;
+  ASSERT_TRUE(gpu_testing::read_png(path, frame.rgba, frame.width, frame.height)) << path;
+  EXPECT_EQ(frame.width, 1100u);
+  EXPECT_EQ(frame.height, 700u);
+  ui_paint_testing::expect_golden(frame, ui_paint_testing::docs_picture("windows-drag.png"));
 }
 
 TEST_F(WindowsInput, ClosingTheMainWindowRunsTheCloseFlowAndExitsZero) {
