@@ -22,6 +22,10 @@ namespace dashboard_scene {
 struct Scene;  // dashboard-scene/scene.hpp
 }
 
+namespace body_picture {
+struct BodyPicture;  // body-picture/body_picture.hpp
+}
+
 namespace dashboard_gfx {
 
 struct HudRecord;   // hud.hpp
@@ -75,6 +79,10 @@ struct SheetFrame {
   std::uint32_t width = 0, height = 0;
   FrameStamps stamps;
   SceneContent scene;
+  // A secondary window's body picture: when present it is drawn over the
+  // background (layer by layer: rects, quads, images, text) and `scene`'s
+  // shapes are not drawn.
+  std::shared_ptr<const body_picture::BodyPicture> picture;
 };
 
 using FramePacket = std::variant<ViewerFrame, SheetFrame>;

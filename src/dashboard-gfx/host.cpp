@@ -12,6 +12,7 @@
 
 #include "base/hash.hpp"
 #include "dashboard-gfx/notices.hpp"
+#include "dashboard-gfx/body_draw.hpp"
 #include "base/panic.hpp"
 #include "dashboard-gfx/dashboard_frame.hpp"
 #include "dashboard-gfx/viewer_frame.hpp"
@@ -354,8 +355,10 @@ FrameReport RenderHost::render_frame(TargetId id, const FramePacket& packet, dou
   } else if (viewer) {
     report.builder = record_dashboard_frame(*shared_, t.renderer, *viewer, scene_ms, ctx, encoder, t.timestamp_writes);
     // A stage without a viewer scene has no poses, so no channel animates.
+  } else if (const auto& sheet = std::get<SheetFrame>(packet); sheet.picture) {
+    report.builder = record_body_frame(*shared_, t.body, sheet, ctx, encoder, t.timestamp_writes);
   } else {
-    report.builder = record_sheet_frame(*shared_, t.renderer, std::get<SheetFrame>(packet), ctx, encoder, t.timestamp_writes);
+    report.builder = record_sheet_frame(*shared_, t.renderer, sheet, ctx, encoder, t.timestamp_writes);
   }
   // 10
   if (primary && viewer && shared_->deck_snapshot_requested) {

@@ -33,6 +33,8 @@ struct FontSetup;
 
 namespace dashboard_gfx {
 
+class BodyDraw;  // body_draw.hpp
+
 using Duration = std::chrono::nanoseconds;
 inline constexpr Duration kDefaultFramePeriod{16'666'668};
 
@@ -113,6 +115,8 @@ struct RenderTarget {
   RenderTarget(TargetId id, ui_shell_gfx::WindowSurface s, const ViewerGfx& shared)
       : renderer(shared), surface(std::move(s)), window_id(id) {}
   Sheet renderer;
+  // A secondary window's body drawing, made with its first body picture.
+  std::shared_ptr<BodyDraw> body;
   std::unique_ptr<GpuClock> gpu_clock;
   std::optional<TimestampWrites> timestamp_writes;
   ui_shell_gfx::WindowSurface surface;
