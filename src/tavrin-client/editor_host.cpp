@@ -213,7 +213,11 @@ ui_shell::WindowFrame editor_frame(ui_shell::App& app, app_loop::FrameHooks& hoo
     sheet.height = request.size.height;
     const double clock = dashboard_gfx::scene::now();
     sheet.stamps.clock_ms = clock;
-    picture_sheet(*picture, host->background(), sheet);
+    // The render side draws the whole picture (rects, quads, images, text)
+    // over the editor's panel colour.
+    sheet.scene.background = host->background();
+    sheet.scene.scale = picture->scale;
+    sheet.picture = picture;
     app_loop::BuiltPacket out;
     out.packet = std::make_shared<ui_shell::FramePacket>(ui_shell::FramePacket{std::move(sheet)});
     out.clock_ms = clock;
@@ -227,16 +231,14 @@ ui_shell::WindowFrame editor_frame(ui_shell::App& app, app_loop::FrameHooks& hoo
 
 std::size_t picture_sheet(const body_picture::BodyPicture& picture, const std::array<float, 4>& background,
                           dashboard_gfx::SheetFrame& out) {
-  // The picture is recorded in physical pixels; the sheet takes logical
-  // ones and scales them itself.
+  // The picture is recorded in logical pixels, as the sheet takes them; the
+  // sheet carries the scale for the render side.
   const float s = picture.scale > 0 ? picture.scale : 1.0f;
   render_core::Mesh mesh;
   std::size_t dropped = 0;
   for (const body_picture::PictureLayer* layer : {&picture.first, &picture.second}) {
     const float opacity = std::clamp(layer->opacity, 0.0f, 1.0f);
     for (render_core::MeshVertex v : layer->rects) {
-      for (float* f : {&v.position[0], &v.position[1], &v.local[0], &v.local[1], &v.size[0], &v.size[1]}) *f /= s;
-      for (float& r : v.radii) r /= s;
       v.colour[3] *= opacity;
       mesh.vertices.push_back(v);
     }
@@ -245,9 +247,9 @@ std::size_t picture_sheet(const body_picture::BodyPicture& picture, const std::a
         ++dropped;
         continue;
       }
-      const render_core::Rect rect{q.rect[0] / s, q.rect[1] / s, q.rect[2] / s, q.rect[3] / s};
-      const render_core::Rect clip{q.visible[0] / s, q.visible[1] / s, q.visible[2] / s, q.visible[3] / s};
-      mesh.push_quad_clipped(rect, {q.radii[0] / s, q.radii[1] / s, q.radii[2] / s, q.radii[3] / s},
+      const render_core::Rect rect{q.rect[0], q.rect[1], q.rect[2], q.rect[3]};
+      const render_core::Rect clip{q.visible[0], q.visible[1], q.visible[2], q.visible[3]};
+      mesh.push_quad_clipped(rect, {q.radii[0], q.radii[1], q.radii[2], q.radii[3]},
                              {q.colour[0], q.colour[1], q.colour[2], q.colour[3] * opacity}, clip);
     }
     dropped += layer->glyphs.size();

@@ -140,8 +140,11 @@ TEST_F(EditorHostTest, ASheetIsBuiltWhenThePictureChangesOrTheWindowIsShownAgain
   ASSERT_TRUE(f.packet);
   const std::uint64_t first = sheet(f).generation;
   EXPECT_EQ(sheet(f).width, 900u);
-  ASSERT_TRUE(sheet(f).scene.shapes);
-  EXPECT_FALSE(sheet(f).scene.shapes->empty()) << "the editor's frame";
+  // The sheet carries the recorded picture itself, drawn whole on the
+  // render side over the editor's panel colour.
+  ASSERT_TRUE(sheet(f).picture);
+  EXPECT_EQ(sheet(f).picture, host->recorder().picture());
+  EXPECT_FALSE(sheet(f).picture->first.rects.empty() && sheet(f).picture->first.quads.empty()) << "the editor's frame";
   EXPECT_EQ(sheet(f).scene.background, host->background());
 
   EXPECT_FALSE(frame().packet) << "an unchanged picture builds no sheet";
@@ -231,27 +234,30 @@ TEST(PictureSheet, LogicalGeometryAndWhatCannotTravel) {
   ASSERT_TRUE(out.scene.shapes);
   const auto& shapes = *out.scene.shapes;
   ASSERT_EQ(shapes.size(), 1u + 6u);
-  EXPECT_EQ(shapes[0].position[0], 20.0f);
-  EXPECT_EQ(shapes[0].position[1], 40.0f);
-  EXPECT_EQ(shapes[0].size[0], 100.0f);
-  EXPECT_EQ(shapes[0].radii[0], 4.0f);
+  // The picture's logical pixels pass unchanged (the sheet's scale says how
+  // many physical pixels each one covers): at scale 2 a division would
+  // draw the body at half its size.
+  EXPECT_EQ(shapes[0].position[0], 40.0f);
+  EXPECT_EQ(shapes[0].position[1], 80.0f);
+  EXPECT_EQ(shapes[0].size[0], 200.0f);
+  EXPECT_EQ(shapes[0].radii[0], 8.0f);
   float min_x = 1e9f, max_x = -1e9f;
   for (std::size_t i = 1; i < shapes.size(); ++i) {
     min_x = std::min(min_x, shapes[i].position[0]);
     max_x = std::max(max_x, shapes[i].position[0]);
     EXPECT_FLOAT_EQ(shapes[i].colour[3], 0.5f);
   }
-  EXPECT_FLOAT_EQ(min_x, 10.0f);
-  EXPECT_FLOAT_EQ(max_x, 60.0f);
+  EXPECT_FLOAT_EQ(min_x, 20.0f);
+  EXPECT_FLOAT_EQ(max_x, 120.0f);
   EXPECT_EQ(out.scene.scale, 2.0f);
   EXPECT_EQ(out.scene.background, (std::array<float, 4>{0.1f, 0.2f, 0.3f, 1}));
 }
 
 class EditorWindowGolden : public gpu_testing::GlDeviceTest {};
 
-// The window as the render side's sheet draws it: cleared to the sheet's
-// background, then the sheet's rects. The empty editor shows nothing open,
-// so the window is its panel colour.
+// The window as the render side draws its sheet: cleared to the sheet's
+// background, then the picture's rects and quads (the empty editor has no
+// text or image). It shows nothing open, so the window is its panel colour.
 TEST_F(EditorWindowGolden, TheWindowWithItsEmptyEditor) {
   ui_shell::App app;
   auto hooks = std::make_unique<ClientHooks>(nullptr, nullptr);
@@ -276,8 +282,11 @@ TEST_F(EditorWindowGolden, TheWindowWithItsEmptyEditor) {
   o.height = sheet.height;
   const auto& bg = sheet.scene.background;
   o.clear = {bg[0], bg[1], bg[2], bg[3]};
+  ASSERT_TRUE(sheet.picture);
+  dashboard_gfx::SheetFrame rects;
+  EXPECT_EQ(picture_sheet(*sheet.picture, bg, rects), 0u) << "nothing but rects and coloured quads";
   const auto frame = ui_paint_testing::render_ui(*device_, o, {[&](ui_paint::UiPainter& p) {
-    if (sheet.scene.shapes) p.mesh.vertices.insert(p.mesh.vertices.end(), sheet.scene.shapes->begin(), sheet.scene.shapes->end());
+    if (rects.scene.shapes) p.mesh.vertices.insert(p.mesh.vertices.end(), rects.scene.shapes->begin(), rects.scene.shapes->end());
   }});
   ui_paint_testing::expect_golden(frame, ui_paint_testing::docs_picture("editor-window.png"));
   app.init.reset();
