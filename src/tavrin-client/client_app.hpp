@@ -145,6 +145,10 @@ class ClientRoot final : public ui_shell::RootContent {
   bool has_deck() const override;
   std::optional<double> deck_settle_at(double t_ms) const override;
   bool deck_caret_tick(ui_shell::Instant now) override;
+  // The viewer's browser in its own window (browser_window.cpp); only the
+  // main window's viewer has a browser window.
+  bool browser_popped_out() const override;
+  void set_browser_popped_out(bool popped) override;
 };
 
 // The window bodies the boot builds, each optional.
@@ -176,6 +180,9 @@ struct ClientApp {
   // Sends the render executor the restyle command (no payload).
   std::function<void()> restyle_executor;
   WindowBodies bodies;
+  // The browser window's body (browser_window.cpp), made once that window
+  // and the main viewer exist.
+  std::shared_ptr<ui_shell::SecondaryBody> browser_body;
   std::unique_ptr<WorkspaceLook> workspace;  // the document host, once built
 
   // The boot record's parts beyond `ui_shell::AppInit`.
@@ -254,9 +261,10 @@ class ClientHooks : public app_loop::FrameHooks {
   void sync_editor_window(ui_shell::App& app) override;
   ui_shell::SecondaryBody* secondary_body(ui_shell::App& app, std::int64_t kind, std::uint64_t index) override;
   ui_shell::WindowFrame editor_window_frame(ui_shell::App& app, const ui_shell::FrameRequest& request);
-  // The browser stays a drawer of the main window: its own window is
-  // requested hidden, but its body has no frame of its own yet.
-  bool browser_docked(const ui_shell::App& app) const override { return true; }
+  // The browser lives in its own window whenever that window exists (it
+  // stays a drawer of the main window when the window was not requested or
+  // was refused).
+  bool browser_docked(const ui_shell::App& app) const override { return false; }
   // A root window's dashboards, once its viewer is built.
   app_loop::RootViewer* root_viewer(ui_shell::App& app, ui_shell::RootWindow& root) override;
   // The main window's deck of slides (deck_host.cpp).

@@ -6,6 +6,7 @@
 #include "base/panic.hpp"
 #include "dashboard-gfx/hud.hpp"
 #include "dashboard-scene/clock.hpp"
+#include "tavrin-client/browser_window.hpp"
 #include "tavrin-client/client_app.hpp"
 #include "tavrin-client/dashboards.hpp"
 #include "tavrin-client/drain.hpp"
@@ -122,6 +123,7 @@ void ClientHooks::paint_overlay(ui_shell::App& app, ClientRoot& root, std::size_
 ui_shell::WindowFrame ClientHooks::window_frame(ui_shell::App& app, const ui_shell::FrameRequest& request) {
   const ui_shell::WindowKind kind = ui_shell::window_kind(app, request.window);
   if (kind.kind == ui_shell::window_kinds::kEditor) return editor_window_frame(app, request);
+  if (kind.kind == ui_shell::window_kinds::kBrowser) return browser_window_frame(app, *this, request);
   ClientRoot* root = nullptr;
   if (kind.kind == ui_shell::window_kinds::kRoot && app.init && kind.index < app.roots.size()) {
     root = client_root(app.roots[kind.index]);
@@ -145,6 +147,9 @@ ui_shell::WindowFrame ClientHooks::window_frame(ui_shell::App& app, const ui_she
       root->chrome_drawn = root->chrome_revision;
     }
   }
+  // The browser window shows the main viewer's browser, which this frame
+  // stepped.
+  if (root && kind.index == 0) follow_main_frame(app);
   // A scripted run counts the main window's frames (running and held).
   if (root && kind.index == 0 && state.golden && !state.golden->captured) {
     golden_step_input(app, golden::on_frame(*state.golden, dashboard_scene::fixed_clock_frame()));

@@ -323,10 +323,6 @@ void golden_step_input(ui_shell::App& app, const GoldenStep& step) {
       if (!c.gallery) fail_step("the gallery did not open: a question is pending in the main window");
       break;
     case K::OpenBrowser:
-      // The browser's own window has no body in this build: a run that
-      // captures that window would never read back a frame of it.
-      if (c.golden && golden_scenes()[c.golden->scene].captures_browser_window)
-        fail_step("the browser window draws no frame in this build");
       app.hook().toggle_browser(app, 0);
       if (!main || !main->viewer().browser.is_open()) fail_step("browser found no dashboard browser to open");
       break;
@@ -397,6 +393,9 @@ namespace tavrin_client {
 bool ClientHooks::wants_readback(ui_shell::App& app, ui_shell::RootWindow& root) {
   if (!state.golden || app.roots.empty() || &root != &app.roots[0]) return false;
   GoldenRun& run = *state.golden;
+  // A scene that captures the browser's window reads that window back
+  // (its own frame asks for it), never the main window.
+  if (golden_scenes()[run.scene].captures_browser_window) return false;
   if (!run.capture_requested || run.captured || run.readback_sent) return false;
   run.readback_sent = true;
   return true;

@@ -35,6 +35,9 @@ struct SceneCase {
   const char* scene;
   const char* picture;  // "docs/..." or "src/..."; null for a failed end
   const char* failure;  // the log's "[golden] FAILED: ..." text of a failed end
+  // The captured window's size: the main window's, or the browser
+  // window's for the scene that captures that window.
+  std::uint32_t width = 1600, height = 900;
 };
 
 void PrintTo(const SceneCase& c, std::ostream* os) { *os << c.scene; }
@@ -114,8 +117,9 @@ TEST_F(MockBoot, ScriptedRunsEndWithTheirExitCodes) {
 }
 
 // Every scene but "ring" and "flat" (above) and "dialog" (the gallery's
-// own test). Each settles and is captured at 1600 x 900, or ends as a
-// failed run when this build cannot bring the window into its state.
+// own test). Each settles and is captured (the main window at 1600 x 900,
+// the browser's window at 900 x 560), or ends as a failed run when this
+// build cannot bring the window into its state.
 TEST_P(MockBoot, ScriptedSceneEndsInItsPicture) {
   const SceneCase& c = GetParam();
   const ProgramRun r = run({{"DASH_GOLDEN", c.scene}});
@@ -134,7 +138,7 @@ TEST_P(MockBoot, ScriptedSceneEndsInItsPicture) {
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_NE(r.err.find(std::string("[golden] ") + c.scene + ": dumping at tick"), std::string::npos) << r.err;
   ASSERT_NE(r.err.find("[golden] done: " + path), std::string::npos) << r.err;
-  program_run::expect_capture(path, std::string(TAVRIN_SOURCE_DIR) + "/" + c.picture);
+  program_run::expect_capture(path, std::string(TAVRIN_SOURCE_DIR) + "/" + c.picture, c.width, c.height);
 }
 
 constexpr SceneCase kScenes[] = {
@@ -149,7 +153,7 @@ constexpr SceneCase kScenes[] = {
     {"flat-path", nullptr, "ShowPath is not part of this build"},
     {"modal", "src/tavrin-client/tests/data/scene-modal.png", nullptr},
     {"rail-tip", "src/tavrin-client/tests/data/scene-rail-tip.png", nullptr},
-    {"browser-win", nullptr, "the browser window draws no frame in this build"},
+    {"browser-win", "docs/browser-window.png", nullptr, 900, 560},
     {"flat-focus", "docs/mock-flat.png", nullptr},
 };
 
