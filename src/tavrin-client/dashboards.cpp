@@ -21,6 +21,7 @@
 #include "tavrin-client/boot_settings.hpp"
 #include "tavrin-client/deck_host.hpp"
 #include "tavrin-client/drain.hpp"
+#include "tavrin-client/live_boot.hpp"
 #include "tavrin-client/root_lookup.hpp"
 #include "tavrin-client/satellites.hpp"
 #include "tavrin-client/startup.hpp"
@@ -573,8 +574,12 @@ std::optional<ui_shell::Instant> ClientHooks::slots_next_deadline(ui_shell::App&
   // status line not shown yet, an answer of the host's dialog not taken.
   if (drain_due(app)) return now;
   std::optional<ui_shell::Instant> wake = state.host->next_wake(now, app.effective_frame_interval());
-  // The control host keeps the pump due on every frame while it has work.
-  if (state.control && control_live(*state.control)) {
+  // The built-in user service answers at the next drain, and the control
+  // host works a step per pump: either keeps the pump due on every frame
+  // while it has work.
+  const PeopleDrain* people = state.people.drain.get();
+  const bool users_due = !(state.live && state.live->users) && people && people->mock && people->mock->busy();
+  if (users_due || (state.control && control_live(*state.control))) {
     const ui_shell::Instant soon = now + app.effective_frame_interval();
     if (!wake || soon < *wake) wake = soon;
   }

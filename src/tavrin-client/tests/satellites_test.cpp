@@ -309,5 +309,22 @@ TEST_F(TitleBarRun, EachButtonOfARootWindowByTable) {
   EXPECT_EQ(main->dashboards(), dashboards + 1);
 }
 
+// The next pump deadline: the built-in user service answers at the next
+// drain, so while it holds a request the pump is due a frame from now.
+TEST_F(SatelliteRun, TheBuiltInUserServiceWithWorkKeepsThePumpDue) {
+  ASSERT_TRUE(settle());
+  state->drain.status_shown = true;  // the drain itself owes nothing
+  const ui_shell::Instant now = ui_shell::Instant{} + std::chrono::hours(2);
+  const ui_shell::Instant soon = now + app.effective_frame_interval();
+  const std::optional<ui_shell::Instant> idle = hooks->slots_next_deadline(app, now);
+  ASSERT_TRUE(!idle || *idle > soon) << "the mock host is due within a frame by itself";
+  state->people.drain->mock = std::make_unique<MockUsers>(state->people);
+  state->people.drain->mock->refresh();  // a directory request waits
+  ASSERT_TRUE(state->people.drain->mock->busy());
+  EXPECT_EQ(hooks->slots_next_deadline(app, now), std::optional<ui_shell::Instant>(soon));
+  state->people.drain->mock->take_replies();
+  EXPECT_EQ(hooks->slots_next_deadline(app, now), idle);
+}
+
 }  // namespace
 }  // namespace tavrin_client
