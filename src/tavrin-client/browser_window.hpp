@@ -17,6 +17,7 @@
 // the window shows, every main-window frame asks it for a frame too, since
 // the listing, the selection and the fades change in the main window's
 // viewer. Frame thread only.
+#include <array>
 #include <cstdint>
 #include <optional>
 
