@@ -555,6 +555,8 @@ void ClientHooks::after_input(ui_shell::App& app, std::size_t index) {
   card_follow_ups(app, index, *root);
   // 12. The launcher's entry chosen on the rail.
   launcher_step(app, index);
+  // 14. "Teams & people…" from the settings window.
+  teams_follow_up(app, root->modal);
   auto* dashboards = dynamic_cast<RootDashboards*>(root->viewer.get());
   if (dashboards == nullptr) return;
   // 15. The New card: a numbered dashboard, the selection kept.

@@ -310,6 +310,19 @@ std::pair<std::string, std::string> signed_in(document_host::PersistHost& host) 
   return control_host::whoami(host.arm());
 }
 
+bool teams_follow_up(ui_shell::App& app, ModalHost& modal) {
+  if (!std::exchange(modal.settings.teams_requested, false)) return false;
+  if (!app.teams) {
+    app.print(kNoTeamsWindowLine);
+    return true;
+  }
+  if (client(app, "teams").bodies.teams) {
+    app.hook().sync_teams_window(app);
+    app.teams->push_reason("input");
+  }
+  return true;
+}
+
 std::unique_ptr<DrainHost> bind_drain_host(ui_shell::App& app, document_host::PersistHost& host) {
   return std::make_unique<PersistDrainHost>(app, host);
 }

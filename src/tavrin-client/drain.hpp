@@ -30,6 +30,7 @@ class PersistHost;
 namespace tavrin_client {
 
 class ClientRoot;
+class ModalHost;
 struct ClientApp;
 
 // The signed-in user's own settings, as their workspace record keeps them.
@@ -191,6 +192,14 @@ void app_request_steps(ui_shell::App& app, bool data_moved = false);
 // The signed-in person of the host's service arm, as the main window's
 // chrome shows them: (user id, display name).
 std::pair<std::string, std::string> signed_in(document_host::PersistHost& host);
+
+// "Teams & people…" chosen in the settings window of `modal` (the request
+// is taken): without a Teams window this session says so; with one, the
+// window is brought in line with its body's frame and drawn again. True
+// when a request was taken.
+bool teams_follow_up(ui_shell::App& app, ModalHost& modal);
+inline constexpr std::string_view kNoTeamsWindowLine =
+    "[access] Teams & people: this session has no Teams window (refused at boot; the layer arm is owed)\n";
 
 // The host bound to the application's document host and its windows.
 std::unique_ptr<DrainHost> bind_drain_host(ui_shell::App& app, document_host::PersistHost& host);

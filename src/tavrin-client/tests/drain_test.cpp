@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "document-host/persist_host.hpp"
+#include "tavrin-client/settings_window.hpp"
 #include "text-engine/testing/fonts.hpp"
 
 namespace tavrin_client {
@@ -296,6 +297,21 @@ TEST_F(Drain, AUserSwitchResetsTheMainWindowOnceAndTheSwitcherAsksForTheNext) {
   step();
   EXPECT_EQ(host.calls.front(), "switch");
   EXPECT_FALSE(app.pending_host_request.has_value());
+}
+
+// "Teams & people…" in a session without a Teams window: said once per
+// request, the request taken.
+TEST(TeamsFollowUp, WithoutATeamsWindowTheRequestIsSaidOnce) {
+  ui_shell::App app;
+  std::string printed;
+  app.print = [&](std::string_view t) { printed += t; };
+  ModalHost modal(base::CivilDate{2026, 8, 5});
+  EXPECT_FALSE(teams_follow_up(app, modal));
+  modal.settings.teams_requested = true;
+  EXPECT_TRUE(teams_follow_up(app, modal));
+  EXPECT_FALSE(modal.settings.teams_requested);
+  EXPECT_FALSE(teams_follow_up(app, modal));
+  EXPECT_EQ(printed, kNoTeamsWindowLine);
 }
 
 TEST(UserTheme, OnlyTheExactNamesPickATheme) {
