@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "table/tree.hpp"
+
 namespace bench_table {
 
 struct HarnessRow {
@@ -43,6 +45,18 @@ inline std::vector<HarnessRow> make_harness_rows(std::size_t n) {
     rows.push_back(std::move(r));
   }
   return rows;
+}
+
+// Key getters for a tree with levels a, b, c and value columns x, y (in
+// that order), agreeing with the value getters CellValue::text(r.a) ...,
+// CellValue::floating(r.x), CellValue::integer(r.y).
+inline void harness_key_getters(table::Tree<HarnessRow>& t) {
+  using table::GroupKey;
+  t.level_columns.at(0).key_of = [](const HarnessRow& r) { return GroupKey::View::of_text(r.a); };
+  t.level_columns.at(1).key_of = [](const HarnessRow& r) { return GroupKey::View::of_text(r.b); };
+  t.level_columns.at(2).key_of = [](const HarnessRow& r) { return GroupKey::View::of_text(r.c); };
+  t.value_columns.at(0).key_of = [](const HarnessRow& r) { return GroupKey::View::of_float(r.x); };
+  t.value_columns.at(1).key_of = [](const HarnessRow& r) { return GroupKey::View::of_int(r.y); };
 }
 
 }  // namespace bench_table

@@ -261,14 +261,7 @@ void harness_columns(table::Tree<HarnessRow>& t, bool keyed = false) {
       harness_column("x", Aggregate::Sum, [](const HarnessRow& r) { return CellValue::floating(r.x); }),
       harness_column("y", Aggregate::Count, [](const HarnessRow& r) { return CellValue::integer(r.y); }),
   };
-  if (keyed) {
-    using table::GroupKey;
-    t.level_columns[0].key_of = [](const HarnessRow& r) { return GroupKey::View::of_text(r.a); };
-    t.level_columns[1].key_of = [](const HarnessRow& r) { return GroupKey::View::of_text(r.b); };
-    t.level_columns[2].key_of = [](const HarnessRow& r) { return GroupKey::View::of_text(r.c); };
-    t.value_columns[0].key_of = [](const HarnessRow& r) { return GroupKey::View::of_float(r.x); };
-    t.value_columns[1].key_of = [](const HarnessRow& r) { return GroupKey::View::of_int(r.y); };
-  }
+  if (keyed) bench_table::harness_key_getters(t);
 }
 
 // The whole group-by: rows in, tree built, aggregates computed (the tree's
