@@ -25,6 +25,7 @@
 #include "perf/perf.hpp"
 #include "tavrin-client/client_app.hpp"
 #include "tavrin-client/dashboards.hpp"
+#include "tavrin-client/deck_host.hpp"
 #include "tavrin-client/session_drain.hpp"
 #include "tavrin-client/tab_factories.hpp"
 
@@ -518,6 +519,8 @@ std::size_t dashboard_asks_step(ui_shell::App& app) {
       } else {
         main->select(o.index);
       }
+      // The dashboards' slide comes to the front for it.
+      switch_deck(app, 0, 0, "damage");
     }
   }
   return out.taken;

@@ -13,6 +13,7 @@
 #include "dataview-tab/dvtab.hpp"
 #include "json/reader.hpp"
 #include "mock_client_run.hpp"
+#include "tavrin-client/deck_host.hpp"
 
 namespace tavrin_client {
 namespace {
@@ -131,6 +132,13 @@ TEST_F(PumpAsks, ACreateCallOpensANewDataViewPanelAndBringsItsDashboardForward) 
   ASSERT_LT(index, rows.size());
   const auto before = data_tabs(*f.entry);
   f.entry->dirty = false;
+  // The main window shows the Studio's slide of its deck.
+  BuiltDeck deck = build_deck(*main, test_fonts(), false);
+  main->set_deck(deck.host.get());
+  root->deck = std::move(deck.host);
+  switch_deck(app, 0, 2, "input");
+  root->deck->deck().capture_landed(1600, 900);  // the surface's capture starts the motion
+  ASSERT_EQ(root->deck->deck().current(), 2u);
 
   asks().offer_message("CreateDashboardViewRequest", R"({"correlationId":"k1","dashboardId":")" +
                                                          rows[index].reference +
@@ -148,8 +156,9 @@ TEST_F(PumpAsks, ACreateCallOpensANewDataViewPanelAndBringsItsDashboardForward) 
       << session->sent[0];
   EXPECT_TRUE(f.entry->dirty);
   EXPECT_TRUE(damaged_main());
-  // Brought forward on the main window.
+  // Brought forward on the main window, its slide in front.
   EXPECT_EQ(main->viewer().selected, std::optional<std::size_t>(index));
+  EXPECT_EQ(root->deck->deck().current(), 0u);
 }
 
 TEST_F(PumpAsks, AsksBeforeTheBootAreDroppedWithOneLine) {
