@@ -40,6 +40,13 @@ std::optional<std::uint64_t> parse_key(std::string_view text) {
   return v;
 }
 
+bool same_version_rows(const std::vector<dashboard::VersionRow>& a, const std::vector<dashboard::VersionRow>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const auto& x, const auto& y) {
+    return x.version == y.version && x.author_label == y.author_label && x.saved_text == y.saved_text &&
+           x.avatar_key == y.avatar_key && x.author_has_image == y.author_has_image;
+  });
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -52,7 +59,7 @@ std::uint32_t user_theme(const std::optional<std::string>& theme) {
 }
 
 HostStepOutcome host_drain_step(ui_shell::App& app, DrainHost& host, DrainWindow& main, ui_core::Prompt& prompt,
-                                text_engine::FontSystem& fonts) {
+                                text_engine::FontSystem& fonts, DrainState& state) {
   HostStepOutcome out;
   // 1-2. The pending request, taken; without the boot record it is dropped.
   std::optional<ui_shell::HostRequest> request = std::exchange(app.pending_host_request, std::nullopt);
@@ -99,6 +106,39 @@ HostStepOutcome host_drain_step(ui_shell::App& app, DrainHost& host, DrainWindow
   while (auto action = main.take_browser_action()) {
     if (const auto key = host.browser_action(*action)) to_open.push_back(*key);
     app.roots[0].push_reason("sweep");
+  }
+  // The preview of the selected row: at the version chosen in the versions
+  // panel when the panel is about that row and its list has arrived, else
+  // at the latest. Asked on every drain while the drawer is open (the host
+  // compares the pair with the one it holds).
+  const BrowserPick pick = main.browser_pick();
+  if (pick.open) {
+    std::optional<std::uint32_t> pinned;
+    if (pick.selected && pick.versions_about == *pick.selected && !pick.versions_loading) pinned = pick.chosen;
+    host.request_preview(pick.selected, pinned);
+  }
+  // The previews the host still stands behind stay; a finished one comes in.
+  main.retain_previews(host.live_previews());
+  if (auto preview = host.take_preview()) {
+    main.adopt_preview(preview->first, std::move(preview->second));
+    app.roots[0].push_reason("damage");
+  }
+  // The versions panel: a history the panel has not been handed yet, or
+  // the one it waits for (a history asked again may answer what it held);
+  // the panel takes one only for the selected row, so only then is one
+  // awaited.
+  if (auto view = host.versions()) {
+    const bool fresh = !state.versions_handed || state.versions_handed->first != view->first ||
+                       !same_version_rows(state.versions_handed->second, view->second);
+    const bool awaited = pick.versions_loading && pick.versions_about == view->first && pick.selected == view->first &&
+                         pick.selected_listed;
+    if (fresh || awaited) {
+      main.set_versions(view->first, view->second);
+      state.versions_handed = std::move(view);
+      app.roots[0].push_reason("damage");
+    }
+  } else {
+    state.versions_handed.reset();
   }
   // 12. A completed user switch: the main window starts over for the new
   // user (the look and the other windows follow at the drain's end).
@@ -217,6 +257,35 @@ class PersistDrainHost final : public DrainHost {
     return UserSettings{rec.grid, rec.theme, rec.size, rec.font, rec.motion};
   }
   bool is_busy() override { return host_.busy(); }
+  void request_preview(const std::optional<std::string>& id, std::optional<std::uint32_t> pinned) override {
+    host_.request_load(id, pinned.has_value(), pinned.value_or(0));
+  }
+  std::optional<std::pair<std::string, std::vector<dashboard::VersionRow>>> versions() override {
+    const std::optional<document_host::HistoryView>& view = host_.history_view();
+    if (!view) return std::nullopt;
+    std::vector<dashboard::VersionRow> rows;
+    rows.reserve(view->rows.size());
+    for (const document_host::HistoryRow& h : view->rows) {
+      // The history names its authors by display name only, so the row
+      // has no avatar key (the author column draws its plain person).
+      dashboard::VersionRow row;
+      row.author_label = h.author;
+      row.saved_text = h.time_text;
+      row.version = h.version;
+      rows.push_back(std::move(row));
+    }
+    return std::pair{view->id, std::move(rows)};
+  }
+  std::vector<std::uint64_t> live_previews() override {
+    std::vector<std::uint64_t> keys;
+    for (const document_host::PreviewKey& k : host_.recent_previews()) {
+      keys.push_back(document_host::view_key_hash(k.id, k.version));
+    }
+    return keys;
+  }
+  std::optional<std::pair<std::uint64_t, dashboard::DashboardEntry>> take_preview() override {
+    return host_.take_preview();
+  }
 
  private:
   // The main window's dashboards (with the departed ones the host still
@@ -280,6 +349,25 @@ class ViewerDrainWindow final : public DrainWindow {
     v_.set_identity(who.first, who.second);
   }
   bool take_user_switcher() override { return std::exchange(v_.avatar_clicked, false); }
+  BrowserPick browser_pick() const override {
+    const dashboard::Browser& b = v_.browser;
+    BrowserPick pick;
+    pick.open = b.is_open();
+    pick.selected = b.selected();
+    pick.selected_listed = pick.selected && b.row_by_id(*pick.selected) != nullptr;
+    pick.versions_about = b.versions.dashboard;
+    pick.versions_loading = b.versions.loading;
+    if (b.versions.has_selection) pick.chosen = b.versions.selected_version;
+    return pick;
+  }
+  void set_versions(std::string_view id, std::vector<dashboard::VersionRow> rows) override {
+    v_.browser.set_versions(id, std::move(rows));
+  }
+  void retain_previews(const std::vector<std::uint64_t>& keys) override { v_.prune_previews(keys); }
+  void adopt_preview(std::uint64_t key, dashboard::DashboardEntry entry) override {
+    if (!entry.content) return;
+    v_.place_preview(dashboard::PreviewPayload{std::move(entry.name), std::move(entry.content), {}}, key);
+  }
   void reset_for_user(const UserSettings& settings) override {
     // 1-2. Out of the flat view; every dashboard leaves (the host has
     // dropped their documents with the old user's world).
@@ -385,7 +473,7 @@ void drain_events(ui_shell::App& app) {
   std::unique_ptr<DrainHost> host = bind_drain_host(app, *c.host);
   ViewerDrainWindow window(app, *dashboards);
   release_departed(*host, c.drain);
-  const HostStepOutcome out = host_drain_step(app, *host, window, main->prompt, *c.fonts);
+  const HostStepOutcome out = host_drain_step(app, *host, window, main->prompt, *c.fonts, c.drain);
   // 21. After a user switch the other root windows close and the new
   // user's look applies everywhere.
   if (out.switched) {

@@ -80,6 +80,33 @@ class DrainHost {
   virtual UserSettings user_settings() = 0;
   // Requests in flight or records not yet written.
   virtual bool is_busy() = 0;
+  // The preview the drawer's selection stands for: the selected dashboard
+  // (none without a selected row) at the pinned version (none: its
+  // latest). Asked on every drain while the drawer is open; the host loads
+  // only a pair it does not hold already.
+  virtual void request_preview(const std::optional<std::string>& id, std::optional<std::uint32_t> pinned) = 0;
+  // The version history of the last answer to a versions request: the
+  // dashboard it is about and its versions as the drawer's rows (none
+  // before any answer, and after a user switch).
+  virtual std::optional<std::pair<std::string, std::vector<dashboard::VersionRow>>> versions() = 0;
+  // The keys of the previews the host still stands behind; the window
+  // drops the others.
+  virtual std::vector<std::uint64_t> live_previews() = 0;
+  // A preview whose load landed for the current selection, built: its key
+  // and its dashboard (taken; none when none is ready).
+  virtual std::optional<std::pair<std::uint64_t, dashboard::DashboardEntry>> take_preview() = 0;
+};
+
+// The browser drawer as the preview and versions steps read it.
+struct BrowserPick {
+  bool open = false;
+  std::optional<std::string> selected;  // the selected row's dashboard
+  bool selected_listed = false;         // the listing has a row for it
+  // The versions panel: the dashboard it is about, whether its list is
+  // still on its way, and the version chosen in it (none chosen).
+  std::string versions_about;
+  bool versions_loading = false;
+  std::optional<std::uint32_t> chosen;
 };
 
 // The main window's side of the host step: its browser drawer and its
@@ -97,6 +124,14 @@ class DrainWindow {
   virtual void set_identity(const std::pair<std::string, std::string>& who) = 0;
   // The user switcher was asked for (the avatar clicked); taken.
   virtual bool take_user_switcher() = 0;
+  virtual BrowserPick browser_pick() const = 0;
+  // A dashboard's version history for the versions panel (ignored unless
+  // the panel is about that dashboard and it is still the selected row).
+  virtual void set_versions(std::string_view id, std::vector<dashboard::VersionRow> rows) = 0;
+  // The previews the viewer holds for the drawer: those of other keys
+  // dropped, and a built one taken in.
+  virtual void retain_previews(const std::vector<std::uint64_t>& keys) = 0;
+  virtual void adopt_preview(std::uint64_t key, dashboard::DashboardEntry entry) = 0;
   // A completed user switch: the flat view left, every dashboard removed
   // (their contents dropped), the new user's grid flag, view toggles and
   // theme, the browser drawer closed and emptied.
@@ -119,6 +154,8 @@ struct DrainState {
   AppRequestState requests;
   // The title each root window was given, by window id.
   std::vector<std::pair<ui_shell::WindowId, std::string>> titles;
+  // The version history last handed to the versions panel.
+  std::optional<std::pair<std::string, std::vector<dashboard::VersionRow>>> versions_handed;
 };
 
 // What the host step leaves for the rest of the drain.
@@ -131,14 +168,16 @@ struct HostStepOutcome {
 
 // The host step over `host`: the pending request first (a request without
 // the boot record is dropped with its text), then the host's dialog answer,
-// the browser's listing and actions, a completed user switch (the main
+// the browser's listing and actions, the preview the drawer's selection
+// asks for and the version histories for its versions panel (`state`
+// remembers the one handed last), a completed user switch (the main
 // window reset for the new user), the user switcher's request (a switch
 // for the next drain), the quit flow, the host's next dialog in `prompt`,
 // the signed-in person (handed to the main window when it differs from the
 // one shown, "damage"), the host's busy count, and the dashboards the
 // browser opened.
 HostStepOutcome host_drain_step(ui_shell::App& app, DrainHost& host, DrainWindow& main, ui_core::Prompt& prompt,
-                                text_engine::FontSystem& fonts);
+                                text_engine::FontSystem& fonts, DrainState& state);
 
 // The theme a user setting names: "Dark" 1, "Terminal" 2, anything else
 // (or none) 0.

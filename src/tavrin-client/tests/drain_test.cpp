@@ -66,6 +66,19 @@ struct FakeHost final : DrainHost {
   bool complete_switch() override { return std::exchange(switched, false); }
   UserSettings user_settings() override { return settings; }
   bool is_busy() override { return false; }
+  using Preview = std::pair<std::optional<std::string>, std::optional<std::uint32_t>>;
+  std::vector<Preview> previews;
+  void request_preview(const std::optional<std::string>& id, std::optional<std::uint32_t> pinned) override {
+    previews.emplace_back(id, pinned);
+  }
+  std::optional<std::pair<std::string, std::vector<dashboard::VersionRow>>> history;
+  std::optional<std::pair<std::string, std::vector<dashboard::VersionRow>>> versions() override { return history; }
+  std::vector<std::uint64_t> live{};
+  std::vector<std::uint64_t> live_previews() override { return live; }
+  std::optional<std::pair<std::uint64_t, dashboard::DashboardEntry>> built;
+  std::optional<std::pair<std::uint64_t, dashboard::DashboardEntry>> take_preview() override {
+    return std::exchange(built, std::nullopt);
+  }
 };
 
 struct FakeWindow final : DrainWindow {
@@ -101,6 +114,27 @@ struct FakeWindow final : DrainWindow {
   bool take_user_switcher() override { return std::exchange(switcher, false); }
   std::vector<UserSettings> resets;
   void reset_for_user(const UserSettings& settings) override { resets.push_back(settings); }
+  BrowserPick pick;
+  BrowserPick browser_pick() const override { return pick; }
+  // The histories handed, as (dashboard, versions); the panel takes one
+  // for the selected, listed row it is about, and stops waiting.
+  std::vector<std::pair<std::string, std::vector<std::uint32_t>>> handed;
+  void set_versions(std::string_view id, std::vector<dashboard::VersionRow> list) override {
+    std::vector<std::uint32_t> numbers;
+    for (const auto& r : list) numbers.push_back(r.version);
+    handed.emplace_back(std::string(id), std::move(numbers));
+    if (pick.selected == id && pick.selected_listed && pick.versions_about == id) pick.versions_loading = false;
+  }
+  // The previews held, by key.
+  std::vector<std::uint64_t> previews;
+  void retain_previews(const std::vector<std::uint64_t>& keys) override {
+    std::erase_if(previews, [&](std::uint64_t k) { return std::find(keys.begin(), keys.end(), k) == keys.end(); });
+  }
+  std::vector<std::string> adopted;
+  void adopt_preview(std::uint64_t key, dashboard::DashboardEntry entry) override {
+    previews.push_back(key);
+    adopted.push_back(entry.name);
+  }
 };
 
 ui_core::PromptSpec unsaved(std::string name) {
@@ -117,12 +151,13 @@ struct Drain : ::testing::Test {
   FakeHost host;
   FakeWindow window;
   ui_core::Prompt prompt = ui_core::Prompt::make();
+  DrainState state;
 
   Drain() {
     app.init = std::make_unique<ui_shell::AppInit>();
     app.roots.emplace_back();
   }
-  bool step() { return host_drain_step(app, host, window, prompt, test_fonts()).quit; }
+  bool step() { return host_drain_step(app, host, window, prompt, test_fonts(), state).quit; }
 };
 
 TEST_F(Drain, EachHostRequestReachesTheHostOnceAndTheSlotEmpties) {
@@ -232,6 +267,154 @@ TEST_F(Drain, TheBrowsersListingAndActionsReachTheirEnds) {
   EXPECT_TRUE(window.rows.empty());
 }
 
+// While the drawer is open every drain asks the host for the selected
+// row's preview, pinned to the version chosen in the versions panel only
+// when the panel is about that row and its list has arrived; a closed
+// drawer asks nothing.
+TEST_F(Drain, TheDrawersSelectionAsksForItsPreviewWhileItIsOpen) {
+  using Preview = FakeHost::Preview;
+  struct Case {
+    const char* name;
+    bool open;
+    std::optional<std::string> selected;
+    std::string about;
+    bool loading;
+    std::optional<std::uint32_t> chosen;
+    std::optional<Preview> asked;
+  };
+  const Case cases[] = {
+      {"closed", false, "d-1", "d-1", false, 3, std::nullopt},
+      {"nothing selected", true, std::nullopt, "", false, std::nullopt, Preview{std::nullopt, std::nullopt}},
+      {"version chosen", true, "d-1", "d-1", false, 3, Preview{"d-1", 3}},
+      {"panel about another row", true, "d-1", "d-2", false, 3, Preview{"d-1", std::nullopt}},
+      {"panel still loading", true, "d-1", "d-1", true, 3, Preview{"d-1", std::nullopt}},
+      {"no version chosen", true, "d-1", "d-1", false, std::nullopt, Preview{"d-1", std::nullopt}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    host.previews.clear();
+    window.pick = BrowserPick{c.open, c.selected, c.selected.has_value(), c.about, c.loading, c.chosen};
+    step();
+    step();
+    if (!c.asked) {
+      EXPECT_TRUE(host.previews.empty());
+    } else {
+      // The same pair again on the next drain: the host compares it.
+      EXPECT_EQ(host.previews, (std::vector<Preview>{*c.asked, *c.asked}));
+    }
+  }
+  // The selection moves: the next drain asks for the new row.
+  host.previews.clear();
+  window.pick = BrowserPick{true, "d-1", true, "d-1", false, std::nullopt};
+  step();
+  window.pick.selected = "d-2";
+  step();
+  EXPECT_EQ(host.previews, (std::vector<Preview>{Preview{"d-1", std::nullopt}, Preview{"d-2", std::nullopt}}));
+}
+
+// Each drain keeps only the previews the host still stands behind, then
+// takes in a finished one (the main window drawn again).
+TEST_F(Drain, PreviewsFollowTheHostsLiveKeysAndAFinishedOneIsAdopted) {
+  auto damages = [&] {
+    const auto& r = app.roots[0].redraw_reasons;
+    const auto n = std::count(r.begin(), r.end(), ui_shell::Reason("damage"));
+    app.roots[0].redraw_reasons.clear();
+    return n;
+  };
+  host.live = {7};
+  dashboard::DashboardEntry first;
+  first.name = "Majors";
+  host.built = std::pair{std::uint64_t{7}, std::move(first)};
+  step();
+  EXPECT_EQ(window.adopted, (std::vector<std::string>{"Majors"}));
+  EXPECT_EQ(window.previews, (std::vector<std::uint64_t>{7}));
+  EXPECT_EQ(damages(), 1);
+  // Nothing new: nothing adopted, nothing drawn again.
+  step();
+  EXPECT_EQ(window.adopted.size(), 1u);
+  EXPECT_EQ(damages(), 0);
+  // The host lets go of 7 while 9 lands: 7 is dropped before 9 comes in.
+  host.live = {9};
+  dashboard::DashboardEntry second;
+  second.name = "Rates";
+  host.built = std::pair{std::uint64_t{9}, std::move(second)};
+  step();
+  EXPECT_EQ(window.previews, (std::vector<std::uint64_t>{9}));
+  // None left: every preview goes.
+  host.live.clear();
+  step();
+  EXPECT_TRUE(window.previews.empty());
+}
+
+// The versions panel gets each history the host answers once (the main
+// window drawn again), and the one it waits for again when a history asked
+// anew answers what it held; a panel that would not take it is not fed
+// over and over.
+TEST_F(Drain, TheVersionsPanelGetsEachHistoryOnceAndTheOneItAwaits) {
+  using Handed = std::pair<std::string, std::vector<std::uint32_t>>;
+  auto history = [](std::string id, std::vector<std::uint32_t> numbers) {
+    std::vector<dashboard::VersionRow> rows;
+    for (std::uint32_t n : numbers) {
+      dashboard::VersionRow r;
+      r.version = n;
+      r.author_label = "Ana Ruiz";
+      r.saved_text = "2026-08-0" + std::to_string(n) + " 09:15";
+      rows.push_back(std::move(r));
+    }
+    return std::pair{std::move(id), std::move(rows)};
+  };
+  auto damages = [&] {
+    const auto& r = app.roots[0].redraw_reasons;
+    const auto n = std::count(r.begin(), r.end(), ui_shell::Reason("damage"));
+    app.roots[0].redraw_reasons.clear();
+    return n;
+  };
+  window.pick = BrowserPick{true, "d-1", true, "d-1", true, std::nullopt};
+  // No answer yet: nothing to hand.
+  step();
+  EXPECT_TRUE(window.handed.empty());
+  EXPECT_EQ(damages(), 0);
+  host.history = history("d-1", {3, 2, 1});
+  step();
+  step();
+  EXPECT_EQ(window.handed, (std::vector<Handed>{{"d-1", {3, 2, 1}}}));
+  EXPECT_FALSE(window.pick.versions_loading);
+  EXPECT_EQ(damages(), 1);
+  // A newer history of the same dashboard.
+  host.history = history("d-1", {4, 3, 2, 1});
+  step();
+  ASSERT_EQ(window.handed.size(), 2u);
+  EXPECT_EQ(window.handed.back(), (Handed{"d-1", {4, 3, 2, 1}}));
+  // The panel asks again and the host still holds the same history: the
+  // panel waiting for it gets it once more.
+  window.pick.versions_loading = true;
+  step();
+  step();
+  EXPECT_EQ(window.handed.size(), 3u);
+  EXPECT_FALSE(window.pick.versions_loading);
+  // A panel waiting on a row that is not the selected one (or not listed)
+  // would not take it: not handed again drain after drain.
+  window.pick.versions_loading = true;
+  window.pick.selected = "d-2";
+  damages();
+  step();
+  step();
+  EXPECT_EQ(window.handed.size(), 3u);
+  EXPECT_EQ(damages(), 0);
+  window.pick.selected = "d-1";
+  window.pick.selected_listed = false;
+  step();
+  EXPECT_EQ(window.handed.size(), 3u);
+  // A user switch empties the host's history; the same history answered
+  // for the new user is handed again.
+  window.pick = BrowserPick{true, "d-1", true, "d-1", false, std::nullopt};
+  host.history.reset();
+  step();
+  host.history = history("d-1", {4, 3, 2, 1});
+  step();
+  EXPECT_EQ(window.handed.size(), 4u);
+}
+
 // The chrome's signed-in person follows the host's: set (and the main
 // window drawn again) only when either text differs from the pair shown.
 TEST_F(Drain, TheSignedInPersonIsHandedToTheChromeOnlyWhenItChanges) {
@@ -272,7 +455,7 @@ TEST_F(Drain, AUserSwitchResetsTheMainWindowOnceAndTheSwitcherAsksForTheNext) {
   host.switched = true;
   host.settings = UserSettings{true, "Dark", "L", "Geist", "Reduced"};
   host.who = {"ben", "Ben Okafor"};
-  const HostStepOutcome out = host_drain_step(app, host, window, prompt, test_fonts());
+  const HostStepOutcome out = host_drain_step(app, host, window, prompt, test_fonts(), state);
   ASSERT_EQ(window.resets.size(), 1u);
   EXPECT_TRUE(window.resets[0].grid);
   EXPECT_EQ(window.resets[0].theme, std::optional<std::string>("Dark"));
@@ -281,7 +464,7 @@ TEST_F(Drain, AUserSwitchResetsTheMainWindowOnceAndTheSwitcherAsksForTheNext) {
   EXPECT_EQ(window.shown, (std::optional<std::pair<std::string, std::string>>({"ben", "Ben Okafor"})));
   EXPECT_EQ(window.identity_sets, 1);  // the account line found it shown already
   // Nothing more on the next drain.
-  EXPECT_FALSE(host_drain_step(app, host, window, prompt, test_fonts()).switched.has_value());
+  EXPECT_FALSE(host_drain_step(app, host, window, prompt, test_fonts(), state).switched.has_value());
   EXPECT_EQ(window.resets.size(), 1u);
 
   // The switcher asked for: a switch request for the next drain, taken once.
