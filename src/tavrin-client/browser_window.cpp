@@ -200,6 +200,26 @@ GoldenRun* browser_capture(ui_shell::App& app) {
 
 }  // namespace
 
+app_loop::BuiltPacket picture_packet(ui_shell::SecondaryWindow& w, std::uint32_t width, std::uint32_t height,
+                                     const std::array<float, 4>& background,
+                                     const body_picture::SharedPicture& picture) {
+  dashboard_gfx::SheetFrame sheet;
+  sheet.generation = ++w.serial;
+  sheet.width = width;
+  sheet.height = height;
+  const double clock = dashboard_gfx::scene::now();
+  sheet.stamps.clock_ms = clock;
+  // The render side draws the whole picture (rects, quads, images, text)
+  // over the background.
+  sheet.scene.background = background;
+  sheet.scene.scale = picture->scale;
+  sheet.picture = picture;
+  app_loop::BuiltPacket out;
+  out.packet = std::make_shared<ui_shell::FramePacket>(ui_shell::FramePacket{std::move(sheet)});
+  out.clock_ms = clock;
+  return out;
+}
+
 ui_shell::WindowFrame browser_window_frame(ui_shell::App& app, app_loop::FrameHooks& hooks,
                                            const ui_shell::FrameRequest& request) {
   const std::optional<double> input_ms = hooks.take_input(request.window);
@@ -218,19 +238,7 @@ ui_shell::WindowFrame browser_window_frame(ui_shell::App& app, app_loop::FrameHo
         capture->readback_sent = true;
       }
     }
-    dashboard_gfx::SheetFrame sheet;
-    sheet.generation = ++w.serial;
-    sheet.width = request.size.width;
-    sheet.height = request.size.height;
-    const double clock = dashboard_gfx::scene::now();
-    sheet.stamps.clock_ms = clock;
-    sheet.scene.background = body->background();
-    sheet.scene.scale = picture->scale;
-    sheet.picture = picture;
-    app_loop::BuiltPacket out;
-    out.packet = std::make_shared<ui_shell::FramePacket>(ui_shell::FramePacket{std::move(sheet)});
-    out.clock_ms = clock;
-    return out;
+    return picture_packet(w, request.size.width, request.size.height, body->background(), picture);
   };
   ui_shell::WindowFrame out = app_loop::secondary_window_frame(app, ui_shell::window_kinds::kBrowser, 0, request,
                                                                body, build, capture != nullptr);

@@ -96,6 +96,13 @@ BrowserWindowBody* browser_window_body(ui_shell::App& app);
 // The frame of the browser's window. A scripted run whose scene captures
 // the browser window asks its read-back here, with a sheet built even when
 // the picture did not change.
+// A body window's picture as its sheet packet: the window's next serial,
+// its physical size, the picture over `background`, stamped with the render
+// clock. The browser and the editor window send their frames this way.
+app_loop::BuiltPacket picture_packet(ui_shell::SecondaryWindow& w, std::uint32_t width, std::uint32_t height,
+                                     const std::array<float, 4>& background,
+                                     const body_picture::SharedPicture& picture);
+
 ui_shell::WindowFrame browser_window_frame(ui_shell::App& app, app_loop::FrameHooks& hooks,
                                            const ui_shell::FrameRequest& request);
 

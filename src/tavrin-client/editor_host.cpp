@@ -208,21 +208,8 @@ ui_shell::WindowFrame editor_frame(ui_shell::App& app, app_loop::FrameHooks& hoo
     const body_picture::SharedPicture& picture = host->recorder().picture();
     if (!picture || picture->version == host->sheet_version) return std::nullopt;
     host->sheet_version = picture->version;
-    dashboard_gfx::SheetFrame sheet;
-    sheet.generation = ++w.serial;
-    sheet.width = request.size.width;
-    sheet.height = request.size.height;
-    const double clock = dashboard_gfx::scene::now();
-    sheet.stamps.clock_ms = clock;
-    // The render side draws the whole picture (rects, quads, images, text)
-    // over the editor's panel colour.
-    sheet.scene.background = host->background();
-    sheet.scene.scale = picture->scale;
-    sheet.picture = picture;
-    app_loop::BuiltPacket out;
-    out.packet = std::make_shared<ui_shell::FramePacket>(ui_shell::FramePacket{std::move(sheet)});
-    out.clock_ms = clock;
-    return out;
+    // The whole picture over the editor's panel colour.
+    return picture_packet(w, request.size.width, request.size.height, host->background(), picture);
   };
   ui_shell::WindowFrame out = app_loop::secondary_window_frame(app, ui_shell::window_kinds::kEditor, kEditorIndex,
                                                                request, host, build, false);
