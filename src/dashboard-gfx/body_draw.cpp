@@ -97,6 +97,8 @@ void fs_main() {
 #endif
 )";
 
+}  // namespace
+
 // One glyph quad: box and clip in device pixels, the texel rectangle in its
 // atlas page, the colour as packed 0xAARRGGBB sRGB bytes, and its kind (bit
 // 0 the colour page, bit 1 an exact glyph read texel by texel).
@@ -111,8 +113,6 @@ struct BodyGlyphQuad {
 static_assert(sizeof(BodyGlyphQuad) == 56, "the body text pipeline reads 56-byte instances");
 
 constexpr std::uint32_t kBodyTextCapacity = 256;  // quads
-
-}  // namespace
 
 // The text of one layer: every glyph record looked up in the ladder at its
 // device size (exactly, at its subpixel position; rung-sampled above the

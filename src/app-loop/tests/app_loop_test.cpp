@@ -483,7 +483,9 @@ TEST_F(Loop, AFramesPacketCarriesTheEarliestUnansweredInput) {
         ASSERT_TRUE(stamp) << s.what;
         EXPECT_GE(*stamp, at[s.stamp].first) << s.what;
         EXPECT_LE(*stamp, at[s.stamp].second) << s.what;
-        if (static_cast<std::size_t>(s.stamp) + 1 < at.size()) EXPECT_LT(*stamp, at[s.stamp + 1].first) << s.what;
+        if (static_cast<std::size_t>(s.stamp) + 1 < at.size()) {
+          EXPECT_LT(*stamp, at[s.stamp + 1].first) << s.what;
+        }
       }
     }
     app.hook().frame_tail(app, kMain, 2);

@@ -301,7 +301,9 @@ TEST(PointerCapture, APressHoldsThePointerAndOnlyLossOrAButtonlessLeaveEndsADrag
     handle_input(v.app, c.in, simple(c.event));
     EXPECT_EQ(!v.app.panel_drag.has_value(), c.ends) << c.name;
     EXPECT_EQ(v.hooks->log.has("end drag"), c.ends) << c.name;
-    if (c.event == K::FocusLost && c.in == 100) EXPECT_FALSE(v.app.pointer_capture.has_value()) << c.name;
+    if (c.event == K::FocusLost && c.in == 100) {
+      EXPECT_FALSE(v.app.pointer_capture.has_value()) << c.name;
+    }
   }
 }
 
