@@ -38,6 +38,10 @@ struct SceneCase {
   // The captured window's size: the main window's, or the browser
   // window's for the scene that captures that window.
   std::uint32_t width = 1600, height = 900;
+  // The same frame with a glyph that was still on its way drawn: a glyph
+  // lookup never waits, so a glyph the run shows for the first time in the
+  // captured frame is drawn there only when its raster came in first.
+  const char* landed = nullptr;
 };
 
 void PrintTo(const SceneCase& c, std::ostream* os) { *os << c.scene; }
@@ -138,13 +142,17 @@ TEST_P(MockBoot, ScriptedSceneEndsInItsPicture) {
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_NE(r.err.find(std::string("[golden] ") + c.scene + ": dumping at tick"), std::string::npos) << r.err;
   ASSERT_NE(r.err.find("[golden] done: " + path), std::string::npos) << r.err;
-  program_run::expect_capture(path, std::string(TAVRIN_SOURCE_DIR) + "/" + c.picture, c.width, c.height);
+  const std::string root = std::string(TAVRIN_SOURCE_DIR) + "/";
+  program_run::expect_capture(path, root + c.picture, c.width, c.height,
+                              c.landed ? root + c.landed : std::string());
 }
 
 constexpr SceneCase kScenes[] = {
     {"spin", "docs/mock-cylinder.png", nullptr},
     {"segue", "src/tavrin-client/tests/data/scene-segue.png", nullptr},
-    {"flip", "src/tavrin-client/tests/data/scene-flip.png", nullptr},
+    // The flip's first frame shows "Majors", whose j no earlier frame drew.
+    {"flip", "src/tavrin-client/tests/data/scene-flip.png", nullptr, 1600, 900,
+     "src/tavrin-client/tests/data/scene-flip-landed.png"},
     {"flat-return", "src/tavrin-client/tests/data/scene-flat-return.png", nullptr},
     {"browser", "src/tavrin-client/tests/data/scene-browser.png", nullptr},
     {"browser-row", "docs/mock-browser.png", nullptr},
