@@ -296,7 +296,8 @@ void InlineExecutor::publish(TargetId id, FramePacket packet) {
   // 9
   std::optional<ReadbackPixels> pixels;
   const bool delivered = report.drawn && report.presented;
-  if (delivered && readback) pixels = std::exchange(t->readback, std::nullopt);
+  const bool readback_now = readback && !report.readback_postponed;
+  if (delivered && readback_now) pixels = std::exchange(t->readback, std::nullopt);
   // 10
   const double t_after = scene::now();
   // 11
@@ -316,12 +317,13 @@ void InlineExecutor::publish(TargetId id, FramePacket packet) {
   }
   // 12-14
   std::vector<RenderNotice> local;
-  const bool drawn = after_frame(id, generation, report, first, readback, std::move(pixels), t_before, t_after, true, local);
+  const bool drawn =
+      after_frame(id, generation, report, first, readback_now, std::move(pixels), t_before, t_after, true, local);
   if (blocked) local.emplace_back(notice::Blocked{id, *blocked});
   notices_.push_all(id, std::move(local));
   // 15-16
   if (delivered) presented_once_.insert(id);
-  if (drawn) readback_wanted_.erase(id);
+  if (drawn && readback_now) readback_wanted_.erase(id);
 }
 
 }  // namespace dashboard_gfx

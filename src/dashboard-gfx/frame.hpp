@@ -252,6 +252,9 @@ struct FrameReport {
   bool deck_snapshot_drawn = false;
   std::uint64_t deck_snapshot_key = 0;
   std::uint32_t deck_snapshot_width = 0, deck_snapshot_height = 0;  // pixels
+  // A read-back was asked for but this frame still owed glyphs or records:
+  // the request stays for a later frame.
+  bool readback_postponed = false;
 };
 
 // A pair of instants, set only when both ends were taken.

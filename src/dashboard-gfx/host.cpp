@@ -390,8 +390,16 @@ FrameReport RenderHost::render_frame(TargetId id, const FramePacket& packet, dou
   gpu::Owned<gpu::Buffer> golden_buffer;
   gpu::Owned<gpu::TextureView> golden_view;
   const std::uint32_t row_pitch = readback_row_pitch(w);
-  if (t.readback_requested) {
+  // A frame that still owes glyphs (a stand-in rung drawn while the right
+  // one rasters) or records is not the picture the caller asked for: the
+  // read-back waits for a complete frame, for a bounded number of frames.
+  const bool owing = report.builder.more_pending || report.builder.work_pending;
+  if (t.readback_requested && owing && t.readback_waited < kReadbackPatience) {
+    ++t.readback_waited;
+    report.readback_postponed = true;
+  } else if (t.readback_requested) {
     t.readback_requested = false;
+    t.readback_waited = 0;
     auto tex = device.create_texture({.label = "golden resolve", .width = w, .height = h, .mip_level_count = 1,
                                       .sample_count = 1, .format = gpu_.surface_format,
                                       .usage = gpu::TextureUsage::RenderAttachment | gpu::TextureUsage::CopySrc});

@@ -126,6 +126,8 @@ struct RenderTarget {
   TargetId window_id = 0;
   std::function<void()> pre_present;
   bool readback_requested = false;
+  // Frames a read-back has waited for owed work (see `kReadbackPatience`).
+  std::uint32_t readback_waited = 0;
 
   std::pair<std::uint32_t, std::uint32_t> size() const { return {surface.width(), surface.height()}; }
 };
@@ -236,6 +238,10 @@ bool after_frame(TargetId window, std::uint64_t generation, FrameReport& report,
 
 // Bytes per read-back row of a w-pixel-wide frame (4 bytes a pixel, padded
 // to 256).
+// How many frames a read-back waits for a frame that owes nothing before it
+// takes the frame as it is (a glyph the atlas refuses stays owed).
+inline constexpr std::uint32_t kReadbackPatience = 240;
+
 inline std::uint32_t readback_row_pitch(std::uint32_t w) { return (w + 63) / 64 * 256; }
 
 }  // namespace dashboard_gfx

@@ -644,7 +644,7 @@ void RenderLoop::draw_window(TargetId id, DrawReason reason, std::map<TargetId, 
     e.wants_frame = !(report.presented && !report.builder.live_animation && !pending_work);
     e.landed_pending = false;
     e.landable = report.builder.landable;
-    if (report.presented && e.readback_requested) {
+    if (report.presented && e.readback_requested && !report.readback_postponed) {
       readback = true;
       pixels = std::exchange(t.readback, std::nullopt);
     }

@@ -39,6 +39,7 @@ constexpr float kBoxY = kH - 64.0f;
 
 struct Frame {
   bool pending = false;
+  bool answered = false;  // a read-back notice came with the frame
   std::optional<ReadbackPixels> pixels;
 };
 
@@ -54,7 +55,10 @@ Frame draw(ExecutorHandle& handle, std::uint64_t generation, std::shared_ptr<con
   Frame out;
   for (auto& [id, n] : handle.take_notices()) {
     if (auto* t = std::get_if<notice::Timing>(&n)) out.pending = t->block.pending != 0;
-    if (auto* r = std::get_if<notice::Readback>(&n)) out.pixels = r->pixels;
+    if (auto* r = std::get_if<notice::Readback>(&n)) {
+      out.answered = true;
+      out.pixels = r->pixels;
+    }
   }
   return out;
 }
@@ -167,6 +171,57 @@ TEST(HudTextGl, TextInksTheHudBoxOnly) {
     EXPECT_GE(min_x, 8u);  // inset from the left edge
     EXPECT_LE(min_x, 12u);
     EXPECT_GT(max_y, kBoxY + 32);  // the second line is drawn too
+    handle.shutdown();
+  }
+  SDL_DestroyWindow(sdl);
+  SDL_Quit();
+}
+
+// A read-back asked for while the frame still owes glyphs waits for the
+// first frame that owes nothing: a capture never shows a stand-in rung or a
+// missing glyph.
+TEST(HudTextGl, AReadbackWaitsForTheGlyphsItsFrameOwes) {
+  ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+  SDL_Window* sdl = SDL_CreateWindow("hud", 0, 0, kW, kH, SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
+  ASSERT_NE(sdl, nullptr) << SDL_GetError();
+  SDL_PumpEvents();
+  auto window = std::make_shared<SdlWindow>(sdl);
+  {
+    text_engine::FontSystem fonts;
+    text_engine::load_embedded_fonts(fonts);
+    FontBundle bundle;
+    bundle.setup = std::make_shared<const text_engine::FontSetup>(fonts.setup());
+    setenv("DASH_RENDER_INLINE", "1", 1);
+    ::testing::internal::CaptureStderr();
+    ExecutorHandle handle = ExecutorHandle::spawn({{1, window}}, RenderConfig{}, bundle, nullptr);
+    ::testing::internal::GetCapturedStderr();
+
+    ui_paint::TextPainter painter;
+    painter.begin_frame();
+    painter.text_regular("Readback waits | 0123456789", 12, 16, 0, 8, kBoxY + 16, 0xFFE6E9EF,
+                         ui_paint::Rect{0, kBoxY, float(kW), 64});
+    ui_paint::GlyphBatch batch;
+    painter.draw(fonts, batch);
+    auto hud = std::make_shared<HudRecord>();
+    hud->revision = 1;
+    hud->glyphs = std::move(batch.glyphs);
+
+    std::uint64_t generation = 0;
+    Frame f = draw(handle, ++generation, hud, true);
+    ASSERT_TRUE(f.pending);  // nothing rastered yet: the first frame owes every glyph
+    EXPECT_FALSE(f.answered);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!f.answered && std::chrono::steady_clock::now() < deadline) {
+      EXPECT_TRUE(f.pending);  // no frame that owed glyphs was taken
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      f = draw(handle, ++generation, hud, false);
+    }
+    ASSERT_TRUE(f.answered) << "the read-back was never answered";
+    EXPECT_FALSE(f.pending);
+    ASSERT_TRUE(f.pixels);
+    EXPECT_EQ(f.pixels->width, kW);
+    // Answered once: the next frame carries no read-back.
+    EXPECT_FALSE(draw(handle, ++generation, hud, false).answered);
     handle.shutdown();
   }
   SDL_DestroyWindow(sdl);
