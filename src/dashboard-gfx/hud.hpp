@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "dashboard-gfx/glyph_quads.hpp"
 #include "gpu/gpu.hpp"
 #include "render-core/glyph_ladder.hpp"
 #include "ui-paint/text_painter.hpp"
@@ -22,21 +23,8 @@ struct HudRecord {
   std::vector<ui_paint::GlyphInstance> glyphs;
 };
 
-// One glyph quad: the box in physical pixels, the texel rectangle in its
-// atlas, the colour as packed 0xAARRGGBB sRGB bytes and the atlas (0 mask,
-// 1 colour).
-struct HudQuad {
-  float box[4];
-  float clip[4];
-  std::uint16_t texels[4];
-  std::uint32_t colour = 0;
-  std::uint32_t atlas = 0;
-  std::uint32_t pad_[2] = {0, 0};
-};
-static_assert(sizeof(HudQuad) == 56, "the HUD text pipeline reads 56-byte instances");
-
 struct HudQuads {
-  std::vector<HudQuad> quads;
+  std::vector<GlyphQuad> quads;
   std::uint32_t missing = 0;  // glyphs requested but not resident yet
 };
 
@@ -58,22 +46,10 @@ class HudText {
                std::uint32_t height);
   // Draws what `prepare` uploaded; nothing when it uploaded nothing.
   void draw(gpu::RenderPass& pass, const render_core::GlyphLadder& ladder) const;
-  std::uint32_t uploaded() const { return uploaded_; }
+  std::uint32_t uploaded() const { return layer_.uploaded(); }
 
  private:
-  void build_pipeline(gpu::BindGroupLayout atlas_layout);
-
-  gpu::Device device_;
-  gpu::TextureFormat format_;
-  std::uint32_t sample_count_;
-  gpu::Owned<gpu::ShaderModule> shader_;
-  gpu::Owned<gpu::BindGroupLayout> bgl_;
-  gpu::Owned<gpu::Buffer> uniform_;
-  gpu::Owned<gpu::BindGroup> bind_group_;
-  gpu::Owned<gpu::RenderPipeline> pipeline_;
-  gpu::Owned<gpu::Buffer> instances_;
-  std::uint32_t capacity_ = 0;
-  std::uint32_t uploaded_ = 0;
+  GlyphQuadLayer layer_;
 };
 
 }  // namespace dashboard_gfx

@@ -96,6 +96,19 @@ bool label_is_current(const ViewerGfx&, std::uint64_t, std::uint32_t) {
   return false;
 }
 
+gpu::RenderPass begin_cleared_pass(gpu::CommandEncoder& encoder, const BuilderContext& ctx,
+                                   const std::array<float, 4>& background, const char* label,
+                                   const std::optional<TimestampWrites>& timestamps) {
+  const auto& bg = background;
+  gpu::ColorAttachment ca{.view = ctx.msaa_view,
+                          .load = gpu::LoadOp::Clear,
+                          .store = gpu::StoreOp::Store,
+                          .clear_value = {bg[0], bg[1], bg[2], bg[3]}};
+  std::optional<gpu::PassTimestampWrites> tw;
+  if (timestamps) tw = gpu::PassTimestampWrites{timestamps->query_set, timestamps->base, timestamps->base + 1};
+  return encoder.begin_render_pass({.label = label, .color_attachments = {&ca, 1}, .timestamp_writes = tw});
+}
+
 namespace {
 FrameResult record_content(Sheet& target, const SceneContent& scene, const char* pass_name,
                            const BuilderContext& ctx, gpu::CommandEncoder& encoder,
@@ -105,14 +118,7 @@ FrameResult record_content(Sheet& target, const SceneContent& scene, const char*
   if (scene.shapes) layer.mesh.extend(*scene.shapes);
   const float scale = scene.scale > 0 ? scene.scale : 1.0f;
   layer.prepare(static_cast<float>(ctx.width) / scale, static_cast<float>(ctx.height) / scale, scale);
-  const auto& bg = scene.background;
-  gpu::ColorAttachment ca{.view = ctx.msaa_view,
-                          .load = gpu::LoadOp::Clear,
-                          .store = gpu::StoreOp::Store,
-                          .clear_value = {bg[0], bg[1], bg[2], bg[3]}};
-  std::optional<gpu::PassTimestampWrites> tw;
-  if (timestamps) tw = gpu::PassTimestampWrites{timestamps->query_set, timestamps->base, timestamps->base + 1};
-  auto pass = encoder.begin_render_pass({.label = pass_name, .color_attachments = {&ca, 1}, .timestamp_writes = tw});
+  auto pass = begin_cleared_pass(encoder, ctx, scene.background, pass_name, timestamps);
   layer.draw(pass);
   pass.end();
   FrameResult part;

@@ -9,6 +9,7 @@
 #include <map>
 #include <tuple>
 #include <memory>
+#include <array>
 #include <optional>
 #include <span>
 #include <vector>
@@ -298,6 +299,13 @@ struct TimestampWrites {
   gpu::QuerySet query_set;
   std::uint32_t base = 0;
 };
+
+// Begins a pass on the window's multisampled colour target, cleared to
+// `background` (linear RGBA) and stored, writing the pass's begin and end
+// timestamps when the frame has a query set.
+gpu::RenderPass begin_cleared_pass(gpu::CommandEncoder& encoder, const BuilderContext& ctx,
+                                   const std::array<float, 4>& background, const char* label,
+                                   const std::optional<TimestampWrites>& timestamps);
 
 // Frame preparation: rebuilds the fill-dependent state when the fill flag
 // changes and stores the flag.
