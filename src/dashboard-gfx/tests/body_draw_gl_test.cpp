@@ -3,7 +3,6 @@
 // background (body layer, then floating layer; rects, quads, images, text)
 // and owes frames until the glyph worker delivered the text. The golden
 // picture is docs/body-frame.png.
-#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -15,25 +14,11 @@
 #include "body-picture/tests/sample_body.hpp"
 #include "dashboard-gfx/body_draw.hpp"
 #include "dashboard-gfx/exec.hpp"
+#include "gl_executor.hpp"
 #include "ui-paint/testing/golden.hpp"
 
 namespace dashboard_gfx {
 namespace {
-
-class BodyTestWindow final : public ui_shell_gfx::SurfaceWindow {
- public:
-  explicit BodyTestWindow(SDL_Window* w) : w_(w) {}
-  std::pair<std::uint32_t, std::uint32_t> inner_size() const override {
-    int a = 0, b = 0;
-    SDL_GL_GetDrawableSize(w_, &a, &b);
-    return {static_cast<std::uint32_t>(a), static_cast<std::uint32_t>(b)};
-  }
-  gpu::SurfaceSource surface_source() const override { return {w_}; }
-  void pre_present_notify() override {}
-
- private:
-  SDL_Window* w_;
-};
 
 constexpr std::uint32_t kBodyW = 640, kBodyH = 420;
 constexpr std::array<float, 4> kSheetBackground{0.02f, 0.03f, 0.05f, 1.0f};
@@ -47,36 +32,19 @@ struct BodyFrame {
 // worker; every test publishes sheet frames to it.
 class BodyDrawGl : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-    sdl_ = SDL_CreateWindow("body", 0, 0, kBodyW, kBodyH, SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
-    ASSERT_NE(sdl_, nullptr) << SDL_GetError();
-    SDL_PumpEvents();
-    FontBundle bundle;
-    bundle.setup = std::make_shared<const text_engine::FontSetup>(test_fonts().setup());
-    setenv("DASH_RENDER_INLINE", "1", 1);
-    ::testing::internal::CaptureStderr();
-    handle_.emplace(ExecutorHandle::spawn({{1, std::make_shared<BodyTestWindow>(sdl_)}}, RenderConfig{}, bundle, nullptr));
-    ::testing::internal::GetCapturedStderr();
-  }
-  void TearDown() override {
-    if (handle_) handle_->shutdown();
-    handle_.reset();
-    if (sdl_) SDL_DestroyWindow(sdl_);
-    SDL_Quit();
-  }
+  void SetUp() override { ASSERT_TRUE(exec_.start("body", kBodyW, kBodyH, true)); }
 
   BodyFrame draw(std::shared_ptr<const body_picture::BodyPicture> picture, bool readback) {
-    if (readback) handle_->send(command::GoldenReadback{1});
+    if (readback) exec_->send(command::GoldenReadback{1});
     SheetFrame f;
     f.generation = ++generation_;
     f.width = kBodyW;
     f.height = kBodyH;
     f.scene.background = kSheetBackground;
     f.picture = std::move(picture);
-    handle_->publish(1, std::move(f));
+    exec_->publish(1, std::move(f));
     BodyFrame out;
-    for (auto& [id, n] : handle_->take_notices()) {
+    for (auto& [id, n] : exec_->take_notices()) {
       if (auto* t = std::get_if<notice::Timing>(&n)) out.pending = t->block.pending != 0;
       if (auto* r = std::get_if<notice::Readback>(&n)) out.pixels = r->pixels;
     }
@@ -96,27 +64,15 @@ class BodyDrawGl : public ::testing::Test {
     EXPECT_FALSE(f.pending) << "the glyph worker did not deliver the body's glyphs";
     f = draw(picture, true);
     EXPECT_TRUE(f.pixels.has_value());
-    ui_paint_testing::Frame frame{kBodyW, kBodyH, std::vector<std::uint8_t>(std::size_t(kBodyW) * kBodyH * 4)};
-    if (!f.pixels) return frame;
-    const ReadbackPixels& px = *f.pixels;
-    for (std::uint32_t y = 0; y < kBodyH; ++y) {
-      for (std::uint32_t x = 0; x < kBodyW; ++x) {
-        const std::uint8_t* s = &px.bytes[std::size_t(y) * px.row_pitch + std::size_t(x) * 4];
-        std::uint8_t* d = &frame.rgba[(std::size_t(y) * kBodyW + x) * 4];
-        d[0] = px.bgra ? s[2] : s[0];
-        d[1] = s[1];
-        d[2] = px.bgra ? s[0] : s[2];
-        d[3] = s[3];
-      }
-    }
-    return frame;
+    if (!f.pixels)
+      return ui_paint_testing::Frame{kBodyW, kBodyH, std::vector<std::uint8_t>(std::size_t(kBodyW) * kBodyH * 4)};
+    return testing::unpadded(*f.pixels);
   }
 
-  ExecutorHandle& handle() { return *handle_; }
+  ExecutorHandle& handle() { return *exec_; }
 
  private:
-  SDL_Window* sdl_ = nullptr;
-  std::optional<ExecutorHandle> handle_;
+  testing::GlExecutor exec_;
   std::uint64_t generation_ = 0;
 };
 

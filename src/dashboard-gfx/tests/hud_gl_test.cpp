@@ -3,7 +3,6 @@
 // frame (frames owe work until every glyph is resident), then drawn by the
 // text layer into a multisampled target, with and without the text: the
 // text must put ink inside the HUD box and nowhere else.
-#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -14,25 +13,10 @@
 #include "dashboard-gfx/exec.hpp"
 #include "dashboard-gfx/hud.hpp"
 #include "dashboard-gfx/stage.hpp"
-#include "text-engine/embedded_fonts.hpp"
+#include "gl_executor.hpp"
 
 namespace dashboard_gfx {
 namespace {
-
-class SdlWindow final : public ui_shell_gfx::SurfaceWindow {
- public:
-  explicit SdlWindow(SDL_Window* w) : w_(w) {}
-  std::pair<std::uint32_t, std::uint32_t> inner_size() const override {
-    int a = 0, b = 0;
-    SDL_GL_GetDrawableSize(w_, &a, &b);
-    return {static_cast<std::uint32_t>(a), static_cast<std::uint32_t>(b)};
-  }
-  gpu::SurfaceSource surface_source() const override { return {w_}; }
-  void pre_present_notify() override {}
-
- private:
-  SDL_Window* w_;
-};
 
 constexpr std::uint32_t kW = 480, kH = 200;
 constexpr float kBoxY = kH - 64.0f;
@@ -64,168 +48,138 @@ Frame draw(ExecutorHandle& handle, std::uint64_t generation, std::shared_ptr<con
 }
 
 TEST(HudTextGl, TextInksTheHudBoxOnly) {
-  ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-  SDL_Window* sdl = SDL_CreateWindow("hud", 0, 0, kW, kH, SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
-  ASSERT_NE(sdl, nullptr) << SDL_GetError();
-  SDL_PumpEvents();
-  auto window = std::make_shared<SdlWindow>(sdl);
-  {
-    text_engine::FontSystem fonts;
-    text_engine::load_embedded_fonts(fonts);
-    FontBundle bundle;
-    bundle.setup = std::make_shared<const text_engine::FontSetup>(fonts.setup());
-    setenv("DASH_RENDER_INLINE", "1", 1);
-    ::testing::internal::CaptureStderr();
-    ExecutorHandle handle = ExecutorHandle::spawn({{1, window}}, RenderConfig{}, bundle, nullptr);
-    ::testing::internal::GetCapturedStderr();
+  testing::GlExecutor exec;
+  ASSERT_TRUE(exec.start("hud", kW, kH, true));
+  ExecutorHandle& handle = *exec;
+  text_engine::FontSystem& fonts = test_fonts();
+  ui_paint::TextPainter painter;
+  painter.begin_frame();
+  painter.text_regular("     0 fps   0.00 ms | HUD\n[V] vsync  [T] theme", 12, 16, 0, 8, kBoxY + 16, 0xFFE6E9EF,
+                       ui_paint::Rect{0, kBoxY, float(kW), 64});
+  ui_paint::GlyphBatch batch;
+  painter.draw(fonts, batch);
+  ASSERT_GT(batch.glyphs.size(), 30u);
+  auto hud = std::make_shared<HudRecord>();
+  hud->revision = 1;
+  hud->glyphs = std::move(batch.glyphs);
 
-    ui_paint::TextPainter painter;
-    painter.begin_frame();
-    painter.text_regular("     0 fps   0.00 ms | HUD\n[V] vsync  [T] theme", 12, 16, 0, 8, kBoxY + 16, 0xFFE6E9EF,
-                         ui_paint::Rect{0, kBoxY, float(kW), 64});
-    ui_paint::GlyphBatch batch;
-    painter.draw(fonts, batch);
-    ASSERT_GT(batch.glyphs.size(), 30u);
-    auto hud = std::make_shared<HudRecord>();
-    hud->revision = 1;
-    hud->glyphs = std::move(batch.glyphs);
+  // The first frames owe their glyphs until the worker delivers them.
+  std::uint64_t generation = 0;
+  Frame f = draw(handle, ++generation, hud, false);
+  EXPECT_TRUE(f.pending);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (f.pending && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    f = draw(handle, ++generation, hud, false);
+  }
+  ASSERT_FALSE(f.pending) << "the glyph worker did not deliver the HUD's glyphs";
 
-    // The first frames owe their glyphs until the worker delivers them.
-    std::uint64_t generation = 0;
-    Frame f = draw(handle, ++generation, hud, false);
-    EXPECT_TRUE(f.pending);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (f.pending && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      f = draw(handle, ++generation, hud, false);
-    }
-    ASSERT_FALSE(f.pending) << "the glyph worker did not deliver the HUD's glyphs";
-
-    // The host's final pass draws the text after the golden read-back has
-    // taken its copy, so the pixels are checked on a target of the test's
-    // own: the same text layer, ladder and device, 4x multisampled and
-    // resolved, as in the final pass.
-    RenderHost& host = static_cast<InlineExecutor*>(handle.executor_for_tests())->host();
-    ViewerGfx& shared = host.shared();
-    ASSERT_TRUE(shared.has_glyph_rasteriser());
-    gpu::Device& d = shared.device;
-    HudText text(d, gpu::TextureFormat::Rgba8UnormSrgb, 4);
-    auto picture = [&](bool with_text) {
-      shared.ladder->begin_frame(++shared.ladder_frame);
-      shared.ladder->adopt();
-      HudRecord none;
-      EXPECT_FALSE(text.prepare(*shared.ladder, with_text ? *hud : none, 1.0f, kW, kH));
-      auto msaa = d.create_texture({.label = "hud test msaa", .width = kW, .height = kH, .sample_count = 4,
-                                    .format = gpu::TextureFormat::Rgba8UnormSrgb,
-                                    .usage = gpu::TextureUsage::RenderAttachment});
-      auto resolved = d.create_texture({.label = "hud test resolve", .width = kW, .height = kH,
-                                        .format = gpu::TextureFormat::Rgba8UnormSrgb,
-                                        .usage = gpu::TextureUsage::RenderAttachment | gpu::TextureUsage::CopySrc});
-      auto msaa_view = d.create_view(msaa);
-      auto resolved_view = d.create_view(resolved);
-      const std::uint32_t pitch = readback_row_pitch(kW);
-      auto buffer = d.create_buffer({.label = "hud test readback", .size = std::uint64_t(pitch) * kH,
-                                     .usage = gpu::BufferUsage::MapRead | gpu::BufferUsage::CopyDst});
-      gpu::ColorAttachment ca{.view = msaa_view, .resolve_target = resolved_view,
-                              .clear_value = {0.011, 0.013, 0.02, 1}};
-      auto enc = d.create_command_encoder("hud test");
-      auto pass = enc.begin_render_pass({.label = "hud test", .color_attachments = {&ca, 1}});
-      text.draw(pass, *shared.ladder);
-      pass.end();
-      enc.copy_texture_to_buffer(resolved, 0, kW, kH, buffer, 0, pitch);
-      d.submit(std::move(enc));
-      d.map_async(buffer, 0, std::uint64_t(pitch) * kH, [](gpu::MapStatus) {});
-      d.poll(true);
-      auto bytes = *d.mapped_range(buffer, 0, std::uint64_t(pitch) * kH);
-      ReadbackPixels px{std::vector<std::uint8_t>(bytes.begin(), bytes.end()), kW, kH, pitch, false};
-      d.unmap(buffer);
-      d.destroy(buffer);
-      d.destroy(msaa_view);
-      d.destroy(resolved_view);
-      d.destroy(msaa);
-      d.destroy(resolved);
-      return px;
-    };
-    const ReadbackPixels a = picture(true);
-    const ReadbackPixels b = picture(false);
-    EXPECT_EQ(d.error_count(), 0u);
-    std::size_t ink_in_box = 0, ink_outside = 0;
-    std::uint32_t min_x = kW, max_y = 0;
-    for (std::uint32_t y = 0; y < kH; ++y) {
-      for (std::uint32_t x = 0; x < kW; ++x) {
-        const std::size_t i = std::size_t(y) * a.row_pitch + x * 4;
-        int diff = 0;
-        for (int c = 0; c < 3; ++c) diff = std::max(diff, std::abs(int(a.bytes[i + c]) - int(b.bytes[i + c])));
-        if (diff <= 40) continue;
-        if (y >= kBoxY) {
-          ++ink_in_box;
-          min_x = std::min(min_x, x);
-          max_y = std::max(max_y, y);
-        } else {
-          ++ink_outside;
-        }
+  // The host's final pass draws the text after the golden read-back has
+  // taken its copy, so the pixels are checked on a target of the test's
+  // own: the same text layer, ladder and device, 4x multisampled and
+  // resolved, as in the final pass.
+  RenderHost& host = static_cast<InlineExecutor*>(handle.executor_for_tests())->host();
+  ViewerGfx& shared = host.shared();
+  ASSERT_TRUE(shared.has_glyph_rasteriser());
+  gpu::Device& d = shared.device;
+  HudText text(d, gpu::TextureFormat::Rgba8UnormSrgb, 4);
+  auto picture = [&](bool with_text) {
+    shared.ladder->begin_frame(++shared.ladder_frame);
+    shared.ladder->adopt();
+    HudRecord none;
+    EXPECT_FALSE(text.prepare(*shared.ladder, with_text ? *hud : none, 1.0f, kW, kH));
+    auto msaa = d.create_texture({.label = "hud test msaa", .width = kW, .height = kH, .sample_count = 4,
+                                  .format = gpu::TextureFormat::Rgba8UnormSrgb,
+                                  .usage = gpu::TextureUsage::RenderAttachment});
+    auto resolved = d.create_texture({.label = "hud test resolve", .width = kW, .height = kH,
+                                      .format = gpu::TextureFormat::Rgba8UnormSrgb,
+                                      .usage = gpu::TextureUsage::RenderAttachment | gpu::TextureUsage::CopySrc});
+    auto msaa_view = d.create_view(msaa);
+    auto resolved_view = d.create_view(resolved);
+    const std::uint32_t pitch = readback_row_pitch(kW);
+    auto buffer = d.create_buffer({.label = "hud test readback", .size = std::uint64_t(pitch) * kH,
+                                   .usage = gpu::BufferUsage::MapRead | gpu::BufferUsage::CopyDst});
+    gpu::ColorAttachment ca{.view = msaa_view, .resolve_target = resolved_view,
+                            .clear_value = {0.011, 0.013, 0.02, 1}};
+    auto enc = d.create_command_encoder("hud test");
+    auto pass = enc.begin_render_pass({.label = "hud test", .color_attachments = {&ca, 1}});
+    text.draw(pass, *shared.ladder);
+    pass.end();
+    enc.copy_texture_to_buffer(resolved, 0, kW, kH, buffer, 0, pitch);
+    d.submit(std::move(enc));
+    d.map_async(buffer, 0, std::uint64_t(pitch) * kH, [](gpu::MapStatus) {});
+    d.poll(true);
+    auto bytes = *d.mapped_range(buffer, 0, std::uint64_t(pitch) * kH);
+    ReadbackPixels px{std::vector<std::uint8_t>(bytes.begin(), bytes.end()), kW, kH, pitch, false};
+    d.unmap(buffer);
+    d.destroy(buffer);
+    d.destroy(msaa_view);
+    d.destroy(resolved_view);
+    d.destroy(msaa);
+    d.destroy(resolved);
+    return px;
+  };
+  const ReadbackPixels a = picture(true);
+  const ReadbackPixels b = picture(false);
+  EXPECT_EQ(d.error_count(), 0u);
+  std::size_t ink_in_box = 0, ink_outside = 0;
+  std::uint32_t min_x = kW, max_y = 0;
+  for (std::uint32_t y = 0; y < kH; ++y) {
+    for (std::uint32_t x = 0; x < kW; ++x) {
+      const std::size_t i = std::size_t(y) * a.row_pitch + x * 4;
+      int diff = 0;
+      for (int c = 0; c < 3; ++c) diff = std::max(diff, std::abs(int(a.bytes[i + c]) - int(b.bytes[i + c])));
+      if (diff <= 40) continue;
+      if (y >= kBoxY) {
+        ++ink_in_box;
+        min_x = std::min(min_x, x);
+        max_y = std::max(max_y, y);
+      } else {
+        ++ink_outside;
       }
     }
-    EXPECT_GT(ink_in_box, 400u);
-    EXPECT_EQ(ink_outside, 0u);
-    EXPECT_GE(min_x, 8u);  // inset from the left edge
-    EXPECT_LE(min_x, 12u);
-    EXPECT_GT(max_y, kBoxY + 32);  // the second line is drawn too
-    handle.shutdown();
   }
-  SDL_DestroyWindow(sdl);
-  SDL_Quit();
+  EXPECT_GT(ink_in_box, 400u);
+  EXPECT_EQ(ink_outside, 0u);
+  EXPECT_GE(min_x, 8u);  // inset from the left edge
+  EXPECT_LE(min_x, 12u);
+  EXPECT_GT(max_y, kBoxY + 32);  // the second line is drawn too
 }
 
 // A read-back asked for while the frame still owes glyphs waits for the
 // first frame that owes nothing: a capture never shows a stand-in rung or a
 // missing glyph.
 TEST(HudTextGl, AReadbackWaitsForTheGlyphsItsFrameOwes) {
-  ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-  SDL_Window* sdl = SDL_CreateWindow("hud", 0, 0, kW, kH, SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
-  ASSERT_NE(sdl, nullptr) << SDL_GetError();
-  SDL_PumpEvents();
-  auto window = std::make_shared<SdlWindow>(sdl);
-  {
-    text_engine::FontSystem fonts;
-    text_engine::load_embedded_fonts(fonts);
-    FontBundle bundle;
-    bundle.setup = std::make_shared<const text_engine::FontSetup>(fonts.setup());
-    setenv("DASH_RENDER_INLINE", "1", 1);
-    ::testing::internal::CaptureStderr();
-    ExecutorHandle handle = ExecutorHandle::spawn({{1, window}}, RenderConfig{}, bundle, nullptr);
-    ::testing::internal::GetCapturedStderr();
+  testing::GlExecutor exec;
+  ASSERT_TRUE(exec.start("hud", kW, kH, true));
+  ExecutorHandle& handle = *exec;
+  text_engine::FontSystem& fonts = test_fonts();
+  ui_paint::TextPainter painter;
+  painter.begin_frame();
+  painter.text_regular("Readback waits | 0123456789", 12, 16, 0, 8, kBoxY + 16, 0xFFE6E9EF,
+                       ui_paint::Rect{0, kBoxY, float(kW), 64});
+  ui_paint::GlyphBatch batch;
+  painter.draw(fonts, batch);
+  auto hud = std::make_shared<HudRecord>();
+  hud->revision = 1;
+  hud->glyphs = std::move(batch.glyphs);
 
-    ui_paint::TextPainter painter;
-    painter.begin_frame();
-    painter.text_regular("Readback waits | 0123456789", 12, 16, 0, 8, kBoxY + 16, 0xFFE6E9EF,
-                         ui_paint::Rect{0, kBoxY, float(kW), 64});
-    ui_paint::GlyphBatch batch;
-    painter.draw(fonts, batch);
-    auto hud = std::make_shared<HudRecord>();
-    hud->revision = 1;
-    hud->glyphs = std::move(batch.glyphs);
-
-    std::uint64_t generation = 0;
-    Frame f = draw(handle, ++generation, hud, true);
-    ASSERT_TRUE(f.pending);  // nothing rastered yet: the first frame owes every glyph
-    EXPECT_FALSE(f.answered);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!f.answered && std::chrono::steady_clock::now() < deadline) {
-      EXPECT_TRUE(f.pending);  // no frame that owed glyphs was taken
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      f = draw(handle, ++generation, hud, false);
-    }
-    ASSERT_TRUE(f.answered) << "the read-back was never answered";
-    EXPECT_FALSE(f.pending);
-    ASSERT_TRUE(f.pixels);
-    EXPECT_EQ(f.pixels->width, kW);
-    // Answered once: the next frame carries no read-back.
-    EXPECT_FALSE(draw(handle, ++generation, hud, false).answered);
-    handle.shutdown();
+  std::uint64_t generation = 0;
+  Frame f = draw(handle, ++generation, hud, true);
+  ASSERT_TRUE(f.pending);  // nothing rastered yet: the first frame owes every glyph
+  EXPECT_FALSE(f.answered);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!f.answered && std::chrono::steady_clock::now() < deadline) {
+    EXPECT_TRUE(f.pending);  // no frame that owed glyphs was taken
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    f = draw(handle, ++generation, hud, false);
   }
-  SDL_DestroyWindow(sdl);
-  SDL_Quit();
+  ASSERT_TRUE(f.answered) << "the read-back was never answered";
+  EXPECT_FALSE(f.pending);
+  ASSERT_TRUE(f.pixels);
+  EXPECT_EQ(f.pixels->width, kW);
+  // Answered once: the next frame carries no read-back.
+  EXPECT_FALSE(draw(handle, ++generation, hud, false).answered);
 }
 
 }  // namespace

@@ -2,12 +2,12 @@
 // set and the rect renderer on the GPU (4x MSAA, as the window target),
 // read back, checked box by box, and written as icons.png in the test's
 // working directory (the copy under docs/ comes from here).
-#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 #include "gpu/gpu.hpp"
+#include "gpu/testing/gl_device_test.hpp"
 #include "raster.hpp"
 #include "render-core/rects.hpp"
 #include "ui-icons/icon_set.hpp"
@@ -38,83 +38,75 @@ std::array<Box, 3> boxes_of(std::size_t i) {
   return out;
 }
 
-TEST(IconSheet, EveryIconCoversPixelsInsideItsBoxAndNoneOutside) {
-  ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-  SDL_Window* window = SDL_CreateWindow("icons", 0, 0, 32, 32, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-  ASSERT_NE(window, nullptr);
-  {
-    auto instance = gpu::Instance::create_gl();
-    auto surface = *instance.create_surface({window});
-    auto device = *gpu::Device::request(*instance.request_adapter({.compatible_surface = &surface}), {});
+using IconSheet = gpu_testing::GlDeviceTest;
 
-    const std::uint32_t w = kColumns * kCellW;
-    const std::uint32_t h = (kIconCount + kColumns - 1) / kColumns * kCellH;
-    const IconSet icons = IconSet::build();
-    render_core::RectRenderer rects(device, gpu::TextureFormat::Rgba8Unorm, 4);
-    for (std::size_t i = 0; i < kIconCount; ++i) {
-      for (const Box b : boxes_of(i)) {
-        const render_core::Rect r{float(b.x), float(b.y), float(b.side), float(b.side)};
-        icons.draw(rects.mesh, kIconNames[i], r, {0, 0, float(w), float(h)}, {1, 1, 1, 1});
-      }
+TEST_F(IconSheet, EveryIconCoversPixelsInsideItsBoxAndNoneOutside) {
+  gpu::Device& device = *device_;
+  const std::uint32_t w = kColumns * kCellW;
+  const std::uint32_t h = (kIconCount + kColumns - 1) / kColumns * kCellH;
+  const IconSet icons = IconSet::build();
+  render_core::RectRenderer rects(device, gpu::TextureFormat::Rgba8Unorm, 4);
+  for (std::size_t i = 0; i < kIconCount; ++i) {
+    for (const Box b : boxes_of(i)) {
+      const render_core::Rect r{float(b.x), float(b.y), float(b.side), float(b.side)};
+      icons.draw(rects.mesh, kIconNames[i], r, {0, 0, float(w), float(h)}, {1, 1, 1, 1});
     }
-    rects.prepare(float(w), float(h), 1.0f);
-
-    auto msaa = device.create_texture({.label = "sheet msaa", .width = w, .height = h, .sample_count = 4,
-                                       .format = gpu::TextureFormat::Rgba8Unorm,
-                                       .usage = gpu::TextureUsage::RenderAttachment});
-    auto target = device.create_texture({.label = "sheet", .width = w, .height = h,
-                                         .format = gpu::TextureFormat::Rgba8Unorm,
-                                         .usage = gpu::TextureUsage::RenderAttachment | gpu::TextureUsage::CopySrc});
-    auto msaa_view = device.create_view(msaa), target_view = device.create_view(target);
-    gpu::ColorAttachment ca{.view = msaa_view, .resolve_target = target_view, .clear_value = {0, 0, 0, 0}};
-    const std::uint32_t pitch = (w * 4 + 255) / 256 * 256;
-    auto buffer = device.create_buffer({.label = "sheet readback", .size = std::uint64_t(pitch) * h,
-                                        .usage = gpu::BufferUsage::MapRead | gpu::BufferUsage::CopyDst});
-    auto enc = device.create_command_encoder("sheet");
-    auto pass = enc.begin_render_pass({.label = "sheet", .color_attachments = {&ca, 1}});
-    rects.draw(pass);
-    pass.end();
-    enc.copy_texture_to_buffer(target, 0, w, h, buffer, 0, pitch);
-    device.submit(std::move(enc));
-    device.map_async(buffer, 0, std::uint64_t(pitch) * h, [](gpu::MapStatus) {});
-    device.poll(true);
-    auto bytes = *device.mapped_range(buffer, 0, std::uint64_t(pitch) * h);
-    std::vector<std::uint8_t> alpha(std::size_t(w) * h);
-    for (std::uint32_t y = 0; y < h; ++y) {
-      for (std::uint32_t x = 0; x < w; ++x) alpha[y * w + x] = bytes[y * pitch + x * 4 + 3];
-    }
-    device.unmap(buffer);
-    EXPECT_EQ(device.error_count(), 0u);
-
-    // Each icon at each size covers pixels inside its box; nothing is drawn
-    // outside the boxes.
-    std::vector<std::uint8_t> in_box(alpha.size(), 0);
-    for (std::size_t i = 0; i < kIconCount; ++i) {
-      for (const Box b : boxes_of(i)) {
-        int covered = 0;
-        for (int y = b.y; y < b.y + b.side; ++y) {
-          for (int x = b.x; x < b.x + b.side; ++x) {
-            in_box[std::size_t(y) * w + x] = 1;
-            covered += alpha[std::size_t(y) * w + x] >= 128;
-          }
-        }
-        EXPECT_GE(covered, b.side / 4) << kIconNames[i] << " at " << b.side << " px";
-      }
-    }
-    std::size_t stray = 0;
-    for (std::size_t k = 0; k < alpha.size(); ++k) stray += !in_box[k] && alpha[k] != 0;
-    EXPECT_EQ(stray, 0u);
-
-    // Dark ink on white, for a reader.
-    testing::Image sheet{int(w), int(h), std::vector<std::uint8_t>(std::size_t(w) * h * 4)};
-    for (std::size_t k = 0; k < alpha.size(); ++k) {
-      const auto v = static_cast<std::uint8_t>(255 - (alpha[k] * (255 - 24) + 127) / 255);
-      std::memcpy(&sheet.rgba[k * 4], std::array<std::uint8_t, 4>{v, v, v, 255}.data(), 4);
-    }
-    EXPECT_TRUE(testing::write_png("icons.png", sheet));
   }
-  SDL_DestroyWindow(window);
-  SDL_Quit();
+  rects.prepare(float(w), float(h), 1.0f);
+
+  auto msaa = device.create_texture({.label = "sheet msaa", .width = w, .height = h, .sample_count = 4,
+                                     .format = gpu::TextureFormat::Rgba8Unorm,
+                                     .usage = gpu::TextureUsage::RenderAttachment});
+  auto target = device.create_texture({.label = "sheet", .width = w, .height = h,
+                                       .format = gpu::TextureFormat::Rgba8Unorm,
+                                       .usage = gpu::TextureUsage::RenderAttachment | gpu::TextureUsage::CopySrc});
+  auto msaa_view = device.create_view(msaa), target_view = device.create_view(target);
+  gpu::ColorAttachment ca{.view = msaa_view, .resolve_target = target_view, .clear_value = {0, 0, 0, 0}};
+  const std::uint32_t pitch = (w * 4 + 255) / 256 * 256;
+  auto buffer = device.create_buffer({.label = "sheet readback", .size = std::uint64_t(pitch) * h,
+                                      .usage = gpu::BufferUsage::MapRead | gpu::BufferUsage::CopyDst});
+  auto enc = device.create_command_encoder("sheet");
+  auto pass = enc.begin_render_pass({.label = "sheet", .color_attachments = {&ca, 1}});
+  rects.draw(pass);
+  pass.end();
+  enc.copy_texture_to_buffer(target, 0, w, h, buffer, 0, pitch);
+  device.submit(std::move(enc));
+  device.map_async(buffer, 0, std::uint64_t(pitch) * h, [](gpu::MapStatus) {});
+  device.poll(true);
+  auto bytes = *device.mapped_range(buffer, 0, std::uint64_t(pitch) * h);
+  std::vector<std::uint8_t> alpha(std::size_t(w) * h);
+  for (std::uint32_t y = 0; y < h; ++y) {
+    for (std::uint32_t x = 0; x < w; ++x) alpha[y * w + x] = bytes[y * pitch + x * 4 + 3];
+  }
+  device.unmap(buffer);
+  EXPECT_EQ(device.error_count(), 0u);
+
+  // Each icon at each size covers pixels inside its box; nothing is drawn
+  // outside the boxes.
+  std::vector<std::uint8_t> in_box(alpha.size(), 0);
+  for (std::size_t i = 0; i < kIconCount; ++i) {
+    for (const Box b : boxes_of(i)) {
+      int covered = 0;
+      for (int y = b.y; y < b.y + b.side; ++y) {
+        for (int x = b.x; x < b.x + b.side; ++x) {
+          in_box[std::size_t(y) * w + x] = 1;
+          covered += alpha[std::size_t(y) * w + x] >= 128;
+        }
+      }
+      EXPECT_GE(covered, b.side / 4) << kIconNames[i] << " at " << b.side << " px";
+    }
+  }
+  std::size_t stray = 0;
+  for (std::size_t k = 0; k < alpha.size(); ++k) stray += !in_box[k] && alpha[k] != 0;
+  EXPECT_EQ(stray, 0u);
+
+  // Dark ink on white, for a reader.
+  testing::Image sheet{int(w), int(h), std::vector<std::uint8_t>(std::size_t(w) * h * 4)};
+  for (std::size_t k = 0; k < alpha.size(); ++k) {
+    const auto v = static_cast<std::uint8_t>(255 - (alpha[k] * (255 - 24) + 127) / 255);
+    std::memcpy(&sheet.rgba[k * 4], std::array<std::uint8_t, 4>{v, v, v, 255}.data(), 4);
+  }
+  EXPECT_TRUE(testing::write_png("icons.png", sheet));
 }
 
 }  // namespace

@@ -1,12 +1,12 @@
 // Device set-up and window surfaces over the no-op back end (and one GL
 // smoke run): size rules, target re-creation, format choice and the fatal
 // set-up failures.
-#include <SDL.h>
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "gpu/noop.hpp"
 #include "ui-shell-gfx/gpu.hpp"
+#include "ui-shell-gfx/testing/sdl_window.hpp"
 
 namespace ui_shell_gfx {
 namespace {
@@ -200,32 +200,16 @@ TEST(InitGpuDeathTest, SetupFailuresEndTheProcessWithTheirMessage) {
 }
 
 TEST(InitGpuGl, OpensLlvmpipeOnARealWindow) {
-  ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0);
-  SDL_Window* w = SDL_CreateWindow("gfx", 0, 0, 96, 64, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-  ASSERT_NE(w, nullptr);
-  struct SdlWindow final : SurfaceWindow {
-    SDL_Window* w;
-    explicit SdlWindow(SDL_Window* x) : w(x) {}
-    std::pair<std::uint32_t, std::uint32_t> inner_size() const override {
-      int a = 0, b = 0;
-      SDL_GL_GetDrawableSize(w, &a, &b);
-      return {static_cast<std::uint32_t>(a), static_cast<std::uint32_t>(b)};
-    }
-    gpu::SurfaceSource surface_source() const override { return {w}; }
-    void pre_present_notify() override {}
-  };
-  {
-    ::testing::internal::CaptureStderr();
-    auto [ctx, first] = init_gpu(std::make_shared<SdlWindow>(w), {.depth_format = gpu::TextureFormat::Depth32Float});
-    auto err = ::testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find("[ui-shell] backends: GL\n"), std::string::npos);
-    EXPECT_NE(err.find("(backend: Gl, type: Cpu)"), std::string::npos) << err;
-    EXPECT_EQ(ctx.surface_format, gpu::TextureFormat::Rgba8UnormSrgb);
-    EXPECT_EQ(first.width(), 96u);
-    EXPECT_EQ(ctx.device.error_count(), 0u);
-  }
-  SDL_DestroyWindow(w);
-  SDL_Quit();
+  ui_shell_gfx_testing::SdlTestWindow sdl;
+  ASSERT_TRUE(sdl.open("gfx", 96, 64, false));
+  ::testing::internal::CaptureStderr();
+  auto [ctx, first] = init_gpu(sdl.window(), {.depth_format = gpu::TextureFormat::Depth32Float});
+  auto err = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("[ui-shell] backends: GL\n"), std::string::npos);
+  EXPECT_NE(err.find("(backend: Gl, type: Cpu)"), std::string::npos) << err;
+  EXPECT_EQ(ctx.surface_format, gpu::TextureFormat::Rgba8UnormSrgb);
+  EXPECT_EQ(first.width(), 96u);
+  EXPECT_EQ(ctx.device.error_count(), 0u);
 }
 
 }  // namespace
