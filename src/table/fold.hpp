@@ -186,11 +186,11 @@ struct GroupFolds {
 // The row slot of every node by id (kGroupSlot for a group), read in
 // storage order: the walk below then never touches a row node itself.
 inline constexpr std::uint64_t kGroupSlot = ~std::uint64_t{0};
-inline std::vector<std::uint64_t> row_slots(const TreeBase& t) {
+inline BlockVector<std::uint64_t> row_slots(const TreeBase& t) {
   const std::size_t count = t.node_count();
-  std::vector<std::uint64_t> out(count);
+  BlockVector<std::uint64_t> out(count);
   for (std::size_t i = 0; i < count; ++i) {
-    const TreeNode& n = t.node(i);
+    const NodeRecord& n = t.stored(i);
     out[i] = n.is_group ? kGroupSlot : n.slot;
   }
   return out;
@@ -226,13 +226,13 @@ void fold_groups(const TreeBase& t, std::span<const std::uint64_t> slots, Fresh&
     if (slots[i] == kGroupSlot) group_bits[i >> 6] |= std::uint64_t{1} << (i & 63);
   const auto is_group = [&](NodeId id) { return ((group_bits[id >> 6] >> (id & 63)) & 1) != 0; };
 
-  std::vector<std::uint64_t> visit;
+  BlockVector<std::uint64_t> visit;
   visit.reserve(count + 1);
   std::vector<std::uint64_t> group_slots;  // payload slots, in entry order
   {
     std::vector<std::pair<NodeId, std::size_t>> stack{{0, 0}};
     visit.push_back(kEnter | 0);
-    group_slots.push_back(t.node(0).slot);
+    group_slots.push_back(t.stored(0).slot);
     while (!stack.empty()) {
       auto& [at, pos] = stack.back();
       const std::vector<NodeId>& kids = t.children(at);
@@ -241,7 +241,7 @@ void fold_groups(const TreeBase& t, std::span<const std::uint64_t> slots, Fresh&
         const NodeId c = kids[pos++];
         if (is_group(c)) {
           visit.push_back(kEnter | c);
-          group_slots.push_back(t.node(c).slot);
+          group_slots.push_back(t.stored(c).slot);
           stack.emplace_back(c, 0);
           descended = true;
           break;
@@ -253,7 +253,7 @@ void fold_groups(const TreeBase& t, std::span<const std::uint64_t> slots, Fresh&
       stack.pop_back();
     }
   }
-  std::vector<std::uint64_t> order;
+  BlockVector<std::uint64_t> order;
   order.reserve(visit.size() - 2 * group_slots.size());
   for (const std::uint64_t v : visit)
     if ((v & kEnter) == 0) order.push_back(slots[v]);
@@ -291,9 +291,9 @@ struct GroupRun {
 // afterwards in one pass of independent loads. False (with `order` and
 // `runs` left unspecified) when a group turns up among a parent's rows;
 // the caller then lists with `list_group_runs`.
-inline bool list_group_runs_by_rows(const TreeBase& t, std::vector<std::uint64_t>& order, std::vector<GroupRun>& runs) {
+inline bool list_group_runs_by_rows(const TreeBase& t, BlockVector<std::uint64_t>& order, std::vector<GroupRun>& runs) {
   static_assert(std::is_same_v<NodeId, std::uint64_t>, "the row ids are listed in `order` and become slots in place");
-  std::vector<NodeId>& ids = order;
+  BlockVector<NodeId>& ids = order;
   ids.clear();
   runs.clear();
   ids.reserve(t.node_count());
@@ -309,21 +309,20 @@ inline bool list_group_runs_by_rows(const TreeBase& t, std::vector<std::uint64_t
     const std::vector<NodeId>& kids = t.children(at.node);
     if (at.next < at.groups && at.next < kids.size()) {
       const NodeId c = kids[at.next++];
-      const TreeNode& n = t.node(c);
-      if (n.is_group) {
-        stack.push_back(Open{c, 0, ids.size(), n.group_count});
+      if (t.stored(c).is_group) {
+        stack.push_back(Open{c, 0, ids.size(), t.group_count(c)});
       } else {
         ids.push_back(c);
       }
       continue;
     }
     ids.insert(ids.end(), kids.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(at.next, kids.size())), kids.end());
-    runs.push_back(GroupRun{t.node(at.node).slot, at.begin, ids.size()});
+    runs.push_back(GroupRun{t.stored(at.node).slot, at.begin, ids.size()});
     stack.pop_back();
   }
   // The slots by node id in one pass over the nodes in storage order, then
   // read at random from that (an eighth of the nodes' bytes).
-  const std::vector<std::uint64_t> slots = row_slots(t);
+  const BlockVector<std::uint64_t> slots = row_slots(t);
   constexpr std::size_t kAhead = 32;
   for (std::size_t k = 0; k < ids.size(); ++k) {
     if (k + kAhead < ids.size()) __builtin_prefetch(&slots[ids[k + kAhead]]);
@@ -334,7 +333,7 @@ inline bool list_group_runs_by_rows(const TreeBase& t, std::vector<std::uint64_t
   return true;
 }
 
-inline void list_group_runs(const TreeBase& t, std::span<const std::uint64_t> slots, std::vector<std::uint64_t>& order,
+inline void list_group_runs(const TreeBase& t, std::span<const std::uint64_t> slots, BlockVector<std::uint64_t>& order,
                             std::vector<GroupRun>& runs) {
   order.clear();
   runs.clear();
@@ -362,7 +361,7 @@ inline void list_group_runs(const TreeBase& t, std::span<const std::uint64_t> sl
       order.push_back(slot);
     }
     if (descended) continue;
-    runs.push_back(GroupRun{t.node(at.node).slot, at.begin, order.size()});
+    runs.push_back(GroupRun{t.stored(at.node).slot, at.begin, order.size()});
     stack.pop_back();
   }
 }

@@ -163,7 +163,7 @@ void PivotBase::refresh_matrix() {
     for (const auto& fold : folds) cells.push_back(fold.result());
     group_matrix[group] = std::move(cells);
   };
-  const std::vector<std::uint64_t> slots = detail::row_slots(t);
+  const auto slots = detail::row_slots(t);
   detail::fold_groups(t, slots, fresh, [](std::span<const std::uint64_t>) {}, add_row, finish);
   apply_scales();
 }

@@ -40,11 +40,30 @@ std::string tree::join_key(std::string_view parent, std::string_view child) {
 
 // ------------------------------------------------------------ chunk memory
 
-void detail::advise_huge(void* p, std::size_t bytes) {
-  const auto begin = reinterpret_cast<std::uintptr_t>(p);
-  const std::uintptr_t first = (begin + kHugePage - 1) & ~(kHugePage - 1);
-  const std::uintptr_t last = (begin + bytes) & ~(kHugePage - 1);
-  if (last > first) (void)::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+namespace {
+// A block's mapped length: whole huge pages.
+std::size_t block_length(std::size_t bytes) { return (bytes + detail::kHugePage - 1) & ~(detail::kHugePage - 1); }
+}  // namespace
+
+void* detail::map_block(std::size_t bytes, bool huge) {
+  const std::size_t length = block_length(bytes);
+  if (length < bytes) throw std::bad_alloc();
+  // One huge page more than needed, then the ends cut off so that the block
+  // starts at a huge-page boundary.
+  void* raw = ::mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (raw == MAP_FAILED) throw std::bad_alloc();
+  const auto begin = reinterpret_cast<std::uintptr_t>(raw);
+  const std::uintptr_t start = (begin + kHugePage - 1) & ~(kHugePage - 1);
+  if (start > begin) (void)::munmap(raw, start - begin);
+  if (const std::uintptr_t tail = begin + kHugePage - start; tail > 0) {
+    (void)::munmap(reinterpret_cast<void*>(start + length), tail);
+  }
+  if (huge) (void)::madvise(reinterpret_cast<void*>(start), length, MADV_HUGEPAGE);
+  return reinterpret_cast<void*>(start);
+}
+
+void detail::unmap_block(void* p, std::size_t bytes) noexcept {
+  if (p) (void)::munmap(p, block_length(bytes));
 }
 
 // ----------------------------------------------------- construction, hashing
@@ -131,7 +150,7 @@ void TreeBase::ChildIndex::reserve(std::size_t more) {
 void TreeBase::ChildIndex::grow_entries() { rehash_entries(entries_.size() * 2); }
 
 void TreeBase::ChildIndex::rehash_entries(std::size_t size) {
-  std::vector<Entry> old = std::move(entries_);
+  auto old = std::move(entries_);
   entries_.assign(size, Entry{});
   const std::size_t mask = entries_.size() - 1;
   for (const Entry& e : old) {
@@ -187,19 +206,19 @@ void TreeBase::ChildIndex::emplace_id(NodeId parent, std::uint32_t id, NodeId ch
 }
 
 TreeBase::TreeBase() : hash_salt_(fresh_salt()) {
-  nodes_.push_back(TreeNode{});
-  groups_.push_back(GroupData{});
+  nodes_.push_back(NodeRecord{});
+  groups_.emplace_back();
   child_index_.emplace(0, hash_salt_);
 }
 
 const CellValue& TreeBase::group_value(NodeId id) const {
-  const TreeNode& n = node(id);
+  const NodeRecord& n = nodes_[check(id)];
   if (!n.is_group) index_error("group value of a row node", id, nodes_.size());
   return groups_[n.slot].value;
 }
 
 const std::vector<CellValue>& TreeBase::aggregates(NodeId id) const {
-  const TreeNode& n = node(id);
+  const NodeRecord& n = nodes_[check(id)];
   if (!n.is_group) index_error("aggregates of a row node", id, nodes_.size());
   return groups_[n.slot].aggregates;
 }
@@ -212,7 +231,7 @@ void TreeBase::invalidate_all() {
 
 void TreeBase::adjust_sizes(NodeId at, std::uint64_t delta, bool subtract) {
   for (;;) {
-    TreeNode& n = nodes_[check(at)];
+    NodeRecord& n = nodes_[check(at)];
     n.subtree_size = subtract ? n.subtree_size - delta : n.subtree_size + delta;
     if (at == 0) break;
     at = n.parent;
@@ -227,9 +246,9 @@ void TreeBase::rebuild_child_index() {
   while (!stack.empty()) {
     NodeId id = stack.back();
     stack.pop_back();
-    const TreeNode& n = nodes_[id];
-    for (std::uint64_t i = 0; i < n.group_count && i < n.children.size(); ++i) {
-      NodeId c = n.children[i];
+    const GroupData& g = groups_[nodes_[id].slot];
+    for (std::uint64_t i = 0; i < g.group_count && i < g.children.size(); ++i) {
+      NodeId c = g.children[i];
       if (!nodes_[c].is_group) continue;
       index.emplace(id, GroupKey::from_value(groups_[nodes_[c].slot].value), c);
       stack.push_back(c);
@@ -239,11 +258,12 @@ void TreeBase::rebuild_child_index() {
 }
 
 NodeId TreeBase::create_group(NodeId parent, CellValue value, GroupKey key) {
-  TreeNode& p = nodes_[check(parent)];
+  const std::uint64_t parent_slot = nodes_[check(parent)].slot;
+  const GroupData& p = groups_[parent_slot];
   std::uint64_t pos = p.group_count;
   if (sorted_groups) {
     for (std::uint64_t i = 0; i < p.group_count; ++i) {
-      const TreeNode& c = nodes_[p.children[i]];
+      const NodeRecord& c = nodes_[p.children[i]];
       if (c.is_group && CellValue::compare(value, groups_[c.slot].value) == Ordering::Less) {
         pos = i;
         break;
@@ -252,14 +272,14 @@ NodeId TreeBase::create_group(NodeId parent, CellValue value, GroupKey key) {
   }
   path_index_.reset();
   NodeId id = nodes_.size();
-  TreeNode n;
+  NodeRecord n;
   n.parent = parent;
   n.depth = static_cast<std::uint16_t>(nodes_[parent].depth + 1);
   n.is_group = true;
   n.slot = groups_.size();
-  groups_.push_back(GroupData{std::move(value), {}});
-  nodes_.push_back(std::move(n));
-  TreeNode& pp = nodes_[parent];
+  groups_.emplace_back(std::move(value));
+  nodes_.push_back(n);
+  GroupData& pp = groups_[parent_slot];
   pp.children.insert(pp.children.begin() + static_cast<std::ptrdiff_t>(pos), id);
   pp.group_count += 1;
   sibling_cache_.reset();
@@ -312,15 +332,15 @@ NodeId TreeBase::insert_path(std::span<const CellValue> keys) {
 
 NodeId TreeBase::append_row_node(NodeId parent, std::uint64_t slot) {
   // Stored nodes never move, so the parent is looked up once.
-  TreeNode& p = nodes_[check(parent)];
+  const NodeRecord& p = nodes_[check(parent)];
   const NodeId id = nodes_.size();
-  TreeNode n;
+  NodeRecord n;
   n.parent = parent;
   n.depth = static_cast<std::uint16_t>(p.depth + 1);
   n.is_group = false;
   n.slot = slot;
-  p.children.push_back(id);
-  nodes_.push_back(std::move(n));
+  groups_[p.slot].children.push_back(id);
+  nodes_.push_back(n);
   sibling_cache_.reset();
   adjust_sizes(parent, 1, false);
   return id;
@@ -333,7 +353,7 @@ void TreeBase::add_subtree_size(NodeId node, std::uint64_t delta) {
 }
 
 void TreeBase::set_aggregate(NodeId node, std::size_t column, CellValue value) {
-  TreeNode& n = nodes_[check(node)];
+  const NodeRecord& n = nodes_[check(node)];
   if (!n.is_group) return;
   auto& aggs = groups_[n.slot].aggregates;
   if (aggs.size() <= column) aggs.resize(column + 1);
@@ -356,26 +376,27 @@ bool TreeBase::move_node(NodeId node, NodeId new_parent, std::uint64_t position)
   // the child index and every path-keyed state rely on unique sibling keys.
   if (group && new_parent != old_parent) {
     GroupKey::View key = GroupKey::View::of(groups_[nodes_[node].slot].value);
-    const TreeNode& np = nodes_[new_parent];
+    const GroupData& np = groups_[nodes_[new_parent].slot];
     for (std::uint64_t i = 0; i < np.group_count; ++i) {
-      const TreeNode& c = nodes_[np.children[i]];
+      const NodeRecord& c = nodes_[np.children[i]];
       if (c.is_group && GroupKey::View::of(groups_[c.slot].value) == key) return false;
     }
   }
   child_index_.reset();
   path_index_.reset();
-  auto& siblings = nodes_[old_parent].children;
+  GroupData& old_group = groups_[nodes_[old_parent].slot];
+  auto& siblings = old_group.children;
   auto it = std::find(siblings.begin(), siblings.end(), node);
   if (it == siblings.end()) return false;
   const auto old_pos = static_cast<std::uint64_t>(it - siblings.begin());
   siblings.erase(it);
-  if (group) nodes_[old_parent].group_count -= 1;
+  if (group) old_group.group_count -= 1;
   sibling_cache_.reset();
   const std::uint64_t size = nodes_[node].subtree_size;
   adjust_sizes(old_parent, size, true);
 
   std::uint64_t p = (new_parent == old_parent && old_pos < position) ? position - 1 : position;
-  TreeNode& np = nodes_[new_parent];
+  GroupData& np = groups_[nodes_[new_parent].slot];
   if (group) {
     p = std::min(p, np.group_count);
   } else {
@@ -393,9 +414,10 @@ bool TreeBase::move_node(NodeId node, NodeId new_parent, std::uint64_t position)
     while (!stack.empty()) {
       NodeId id = stack.back();
       stack.pop_back();
-      TreeNode& n = nodes_[id];
+      NodeRecord& n = nodes_[id];
       n.depth = static_cast<std::uint16_t>(n.depth + diff);
-      stack.insert(stack.end(), n.children.begin(), n.children.end());
+      const auto& children = kids(n);
+      stack.insert(stack.end(), children.begin(), children.end());
     }
   }
   return true;
@@ -477,15 +499,15 @@ void TreeBase::refresh_aggregates() {
   // misses in flight) unless the rows already lie in slot order (a flat
   // tree), and each group then folds its run front to back: the same values
   // in the same order as one fold per row and open group, read in sequence.
-  std::vector<std::uint64_t> order;
+  detail::BlockVector<std::uint64_t> order;
   std::vector<detail::GroupRun> runs;
   if (!detail::list_group_runs_by_rows(*this, order, runs)) detail::list_group_runs(*this, detail::row_slots(*this), order, runs);
   bool in_slot_order = true;
   for (std::size_t k = 0; k < order.size() && in_slot_order; ++k) in_slot_order = order[k] == k;
   // The gathers read at random: a miss per value, asked this far ahead.
   constexpr std::size_t kGatherAhead = 64;
-  std::vector<std::vector<double>> floats_in_order(columns);
-  std::vector<std::vector<std::int64_t>> ints_in_order(columns);
+  std::vector<detail::BlockVector<double>> floats_in_order(columns);
+  std::vector<detail::BlockVector<std::int64_t>> ints_in_order(columns);
   std::vector<std::vector<std::string>> texts_in_order(columns);
   std::vector<const double*> floats_at(columns, nullptr);
   std::vector<const std::int64_t*> ints_at(columns, nullptr);
@@ -566,7 +588,7 @@ void TreeBase::apply_scales_at(NodeId id) {
   const std::size_t columns = value_column_count();
   for (const auto& [key, target] : derived_extremes) {
     double h = 0.0;
-    for (NodeId c : nodes_[id].children) {
+    for (NodeId c : kids(nodes_[id])) {
       CellValue v;
       if (nodes_[c].is_group) {
         const auto& aggs = groups_[nodes_[c].slot].aggregates;
@@ -595,11 +617,12 @@ bool TreeBase::is_complete(NodeId id) const {
   // Iterative: a group is complete when it has children and all are.
   std::vector<NodeId> stack{id};
   while (!stack.empty()) {
-    const TreeNode& n = node(stack.back());
+    const NodeRecord& n = nodes_[check(stack.back())];
     stack.pop_back();
     if (!n.is_group) continue;
-    if (n.children.empty()) return false;
-    stack.insert(stack.end(), n.children.begin(), n.children.end());
+    const auto& children = groups_[n.slot].children;
+    if (children.empty()) return false;
+    stack.insert(stack.end(), children.begin(), children.end());
   }
   return true;
 }
@@ -649,10 +672,11 @@ void TreeBase::reaggregate(std::span<const NodeId> list, std::vector<std::size_t
   const std::size_t columns = value_column_count();
   std::vector<NodeId> rows;
   for (NodeId id : list) {
-    const TreeNode& n = node(id);
+    const NodeRecord& n = nodes_[check(id)];
+    const std::vector<NodeId>& kids_of_n = kids(n);
     bool exact = !n.is_group;
-    if (n.is_group && !n.children.empty()) {
-      exact = std::all_of(n.children.begin(), n.children.end(), [&](NodeId c) { return is_complete(c); });
+    if (n.is_group && !kids_of_n.empty()) {
+      exact = std::all_of(kids_of_n.begin(), kids_of_n.end(), [&](NodeId c) { return is_complete(c); });
     }
     if (exact) {
       if (!n.is_group) continue;
@@ -665,7 +689,7 @@ void TreeBase::reaggregate(std::span<const NodeId> list, std::vector<std::size_t
       }
       continue;
     }
-    const std::vector<NodeId> children = n.children;
+    const std::vector<NodeId> children = kids_of_n;
     for (std::size_t c = 0; c < columns; ++c) {
       if (value_column_def(c).derived) continue;
       CellValue v = roll_up(*this, id, children, c);
@@ -694,12 +718,12 @@ void TreeBase::rows_under(NodeId id, std::vector<NodeId>& out) const {
   check(id);
   while (!stack.empty()) {
     auto& [at, pos] = stack.back();
-    const auto& kids = nodes_[at].children;
-    if (pos == kids.size()) {
+    const auto& kids_at = kids(nodes_[at]);
+    if (pos == kids_at.size()) {
       stack.pop_back();
       continue;
     }
-    NodeId c = kids[pos++];
+    NodeId c = kids_at[pos++];
     if (nodes_[c].is_group) {
       stack.emplace_back(c, 0);
     } else {
@@ -709,7 +733,7 @@ void TreeBase::rows_under(NodeId id, std::vector<NodeId>& out) const {
 }
 
 CellValue TreeBase::cell_value(NodeId id, std::size_t column) const {
-  const TreeNode& n = node(id);
+  const NodeRecord& n = nodes_[check(id)];
   if (n.is_group) {
     const auto& aggs = groups_[n.slot].aggregates;
     return column < aggs.size() ? aggs[column] : CellValue{};
@@ -718,10 +742,10 @@ CellValue TreeBase::cell_value(NodeId id, std::size_t column) const {
 }
 
 std::string TreeBase::node_label(NodeId id) const {
-  const TreeNode& n = node(id);
+  const NodeRecord& n = nodes_[check(id)];
   if (n.is_group) return groups_[n.slot].value.to_text();
   if (value_column_count() > 0) return row_cell(id, 0).to_text();
-  const auto& sib = nodes_[n.parent].children;
+  const auto& sib = kids(nodes_[n.parent]);
   auto it = std::find(sib.begin(), sib.end(), id);
   return std::to_string(it == sib.end() ? 0 : it - sib.begin());
 }
@@ -746,20 +770,20 @@ std::pair<bool, NodeId> TreeBase::find_by_path(std::string_view path) const {
   for (;;) {
     std::size_t end = path.find(kKeySeparator, start);
     std::string_view piece = path.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
-    const auto& kids = nodes_[at].children;
-    if (kids.empty()) return {false, at};
+    const auto& kids_at = kids(nodes_[at]);
+    if (kids_at.empty()) return {false, at};
     std::optional<NodeId> hit;
-    for (std::size_t j = 0; j < kids.size() && !hit; ++j) {
-      const TreeNode& c = nodes_[kids[j]];
+    for (std::size_t j = 0; j < kids_at.size() && !hit; ++j) {
+      const NodeRecord& c = nodes_[kids_at[j]];
       bool match;
       if (c.is_group) {
         match = groups_[c.slot].value.text_eq(piece);
       } else if (has_columns) {
-        match = row_cell(kids[j], 0).text_eq(piece);
+        match = row_cell(kids_at[j], 0).text_eq(piece);
       } else {
         match = std::to_string(j) == piece;
       }
-      if (match) hit = kids[j];
+      if (match) hit = kids_at[j];
     }
     if (!hit) return {false, at};
     at = *hit;
@@ -781,7 +805,7 @@ const PathIndex& TreeBase::path_index() const {
     while (!stack.empty()) {
       const auto [id, key] = stack.back();
       stack.pop_back();
-      for (NodeId c : nodes_[id].children) {
+      for (NodeId c : kids(nodes_[id])) {
         if (!nodes_[c].is_group) continue;
         std::string k;
         if (!key->empty()) {
@@ -813,10 +837,10 @@ const SiblingCache& TreeBase::sibling_cache() const {
     SiblingCache cache;
     cache.child_position.assign(nodes_.size(), 0);
     cache.nodes_before.assign(nodes_.size(), 0);
-    for (const TreeNode& n : nodes_) {
+    for (const GroupData& g : groups_) {
       std::uint64_t before = 0;
-      for (std::size_t j = 0; j < n.children.size(); ++j) {
-        NodeId c = n.children[j];
+      for (std::size_t j = 0; j < g.children.size(); ++j) {
+        NodeId c = g.children[j];
         cache.child_position[c] = static_cast<std::uint32_t>(j);
         cache.nodes_before[c] = before;
         before += nodes_[c].subtree_size;
@@ -827,18 +851,18 @@ const SiblingCache& TreeBase::sibling_cache() const {
 }
 
 std::uint64_t TreeBase::child_rank(NodeId parent, std::uint64_t p) const {
-  const TreeNode& n = node(parent);
+  const std::vector<NodeId>& children = kids(nodes_[check(parent)]);
   if (p == 0) return 0;
-  if (p > n.children.size()) index_error("child position", p, n.children.size());
+  if (p > children.size()) index_error("child position", p, children.size());
   const SiblingCache& cache = sibling_cache();
-  if (p < n.children.size()) return cache.nodes_before[n.children[p]];
-  NodeId last = n.children.back();
+  if (p < children.size()) return cache.nodes_before[children[p]];
+  NodeId last = children.back();
   return cache.nodes_before[last] + nodes_[last].subtree_size;
 }
 
 // --------------------------------------------------------------- compaction
 
-RetainMap compact_tree_nodes(NodeStore& nodes, std::vector<GroupData>& groups,
+RetainMap compact_tree_nodes(NodeStore& nodes, detail::BlockVector<GroupData>& groups,
                              std::span<const std::uint8_t> mask) {
   const std::size_t count = nodes.size();
   auto kept_byte = [&](NodeId id) { return id == 0 || id >= mask.size() || mask[id] != 0; };
@@ -850,9 +874,11 @@ RetainMap compact_tree_nodes(NodeStore& nodes, std::vector<GroupData>& groups,
   while (!stack.empty()) {
     NodeId id = stack.back();
     stack.pop_back();
-    taken[id] = nodes[id].is_group ? 2 : 1;
+    const NodeRecord& n = nodes[id];
+    taken[id] = n.is_group ? 2 : 1;
     ++taken_count;
-    for (NodeId c : nodes[id].children)
+    if (!n.is_group) continue;
+    for (NodeId c : groups[n.slot].children)
       if (kept_byte(c)) stack.push_back(c);
   }
   RetainMap m;
@@ -868,27 +894,30 @@ RetainMap compact_tree_nodes(NodeStore& nodes, std::vector<GroupData>& groups,
 
   // Compacted in place: new ids keep the old order, so a node only ever
   // moves down over a slot whose node has already moved (or was dropped).
-  std::vector<GroupData> out_groups;
+  detail::BlockVector<GroupData> out_groups;
   for (NodeId i = 0; i < count; ++i) {
     if (!taken[i]) continue;
     const NodeId to = *m.map[i];
-    if (to != i) nodes[to] = std::move(nodes[i]);
-    TreeNode& n = nodes[to];
-    std::size_t w = 0;
-    n.group_count = 0;
-    for (NodeId c : n.children) {
-      if (!taken[c]) continue;
-      n.children[w++] = *m.map[c];
-      if (taken[c] == 2) ++n.group_count;
-    }
-    n.children.resize(w);
+    if (to != i) nodes[to] = nodes[i];
+    NodeRecord& n = nodes[to];
     n.parent = i == 0 ? 0 : *m.map[n.parent];
-    if (n.is_group) {
-      out_groups.push_back(std::move(groups[n.slot]));
-      n.slot = out_groups.size() - 1;
+    if (!n.is_group) continue;
+    GroupData& g = out_groups.emplace_back(std::move(groups[n.slot]));
+    n.slot = out_groups.size() - 1;
+    std::size_t w = 0;
+    g.group_count = 0;
+    for (NodeId c : g.children) {
+      if (!taken[c]) continue;
+      g.children[w++] = *m.map[c];
+      if (taken[c] == 2) ++g.group_count;
     }
+    g.children.resize(w);
   }
   nodes.truncate(taken_count);
+  groups = std::move(out_groups);
+  const auto children_of = [&](const NodeRecord& n) -> const std::vector<NodeId>& {
+    return n.is_group ? groups[n.slot].children : detail::kNoChildren;
+  };
   // Sizes bottom-up: a pre-order list processed in reverse.
   std::vector<NodeId> order;
   order.reserve(nodes.size());
@@ -897,14 +926,14 @@ RetainMap compact_tree_nodes(NodeStore& nodes, std::vector<GroupData>& groups,
     NodeId id = stack.back();
     stack.pop_back();
     order.push_back(id);
-    stack.insert(stack.end(), nodes[id].children.begin(), nodes[id].children.end());
+    const auto& children = children_of(nodes[id]);
+    stack.insert(stack.end(), children.begin(), children.end());
   }
   for (auto it = order.rbegin(); it != order.rend(); ++it) {
-    TreeNode& n = nodes[*it];
+    NodeRecord& n = nodes[*it];
     n.subtree_size = 1;
-    for (NodeId c : n.children) n.subtree_size += nodes[c].subtree_size;
+    for (NodeId c : children_of(n)) n.subtree_size += nodes[c].subtree_size;
   }
-  groups = std::move(out_groups);
   return m;
 }
 

@@ -17,11 +17,14 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <new>
 #include <mutex>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -94,29 +97,84 @@ struct DerivedKeyHash {
 
 using DerivedExtremes = std::unordered_map<DerivedKey, std::size_t, DerivedKeyHash>;
 
-struct TreeNode {
-  std::vector<NodeId> children;
+// A node as the arena stores it: 32 bytes, so that a million-row tree
+// writes and reads half the memory it would with the child list inline. A
+// group's children live in its payload (`GroupData`); a row has none.
+struct NodeRecord {
   NodeId parent = 0;
-  std::uint64_t group_count = 0;
   std::uint64_t subtree_size = 1;
+  // Index into the tree's group payloads or row values, by `is_group`.
+  std::uint64_t slot = 0;
   std::uint16_t depth = 0;
   bool marked = false;
   bool is_group = true;
-  // Index into the tree's group payloads or row values, by `is_group`.
-  std::uint64_t slot = 0;
+};
+static_assert(sizeof(NodeRecord) == 32);
+
+// One node as `TreeBase::node` reads it: the stored fields and the child
+// list (empty for a row), valid while the tree is not edited.
+struct TreeNode {
+  const std::vector<NodeId>& children;
+  NodeId parent;
+  std::uint64_t group_count;
+  std::uint64_t subtree_size;
+  std::uint16_t depth;
+  bool marked;
+  bool is_group;
+  std::uint64_t slot;
 };
 
 namespace detail {
-inline constexpr std::size_t kHugePage = std::size_t{2} << 20;
-// Asks the kernel for huge pages over the whole huge pages inside a buffer
-// (advice only: without them the memory works as before). A million-row
-// build otherwise takes a page fault for every 4 KiB it writes and misses
-// the TLB on most reads in tree order.
-void advise_huge(void* p, std::size_t bytes);
+// The child list of every row node.
+inline const std::vector<NodeId> kNoChildren{};
 
-// Chunk bits for items of `size` bytes: chunks of at least two huge pages,
-// so that one whole aligned huge page always lies inside (4,096 items at
-// least).
+inline constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
+// Blocks of a huge page or more, mapped straight from the kernel at a
+// huge-page boundary and, when `huge`, advised to use huge pages (advice
+// only: without them the memory works as before). A million-row build
+// writes about a hundred megabytes of fresh memory; in 4 KiB pages every
+// one of them costs a page fault, which took more time than the build's
+// own work, and its reads in tree order miss the TLB.
+void* map_block(std::size_t bytes, bool huge);
+void unmap_block(void* p, std::size_t bytes) noexcept;
+
+// An allocator that maps blocks of a huge page or more with `map_block` and
+// leaves smaller ones to the ordinary heap. Any instance frees what another
+// allocated (the block's size says where it came from); `huge` only
+// chooses the advice for the blocks it maps.
+template <class T>
+struct BlockAllocator {
+  using value_type = T;
+  using is_always_equal = std::true_type;
+  bool huge = true;
+
+  BlockAllocator() = default;
+  explicit BlockAllocator(bool h) : huge(h) {}
+  template <class U>
+  BlockAllocator(const BlockAllocator<U>& o) noexcept : huge(o.huge) {}
+
+  T* allocate(std::size_t n) {
+    if (n > std::size_t(-1) / sizeof(T)) throw std::bad_array_new_length();
+    if (n * sizeof(T) < kHugePage) return std::allocator<T>{}.allocate(n);
+    return static_cast<T*>(map_block(n * sizeof(T), huge));
+  }
+  void deallocate(T* p, std::size_t n) noexcept {
+    if (n * sizeof(T) < kHugePage) return std::allocator<T>{}.deallocate(p, n);
+    unmap_block(p, n * sizeof(T));
+  }
+  template <class U>
+  friend bool operator==(const BlockAllocator&, const BlockAllocator<U>&) {
+    return true;
+  }
+};
+
+// The large working arrays of a build.
+template <class T>
+using BlockVector = std::vector<T, BlockAllocator<T>>;
+
+// Chunk bits for items of `size` bytes: chunks of at least two huge pages
+// (4,096 items at least).
 constexpr std::size_t chunk_bits_for(std::size_t size) {
   std::size_t bits = 12;
   while ((std::size_t{1} << bits) * size < 2 * kHugePage) ++bits;
@@ -126,9 +184,9 @@ constexpr std::size_t chunk_bits_for(std::size_t size) {
 
 // Items by index in fixed-size chunks: appending never moves the items
 // already stored (a million-row build would otherwise copy every node and
-// row again at each doubling and touch twice the memory). The first chunk
-// keeps ordinary pages (most trees are small); later ones ask for huge
-// pages.
+// row again at each doubling and touch twice the memory). Every chunk is
+// a mapped block; the first keeps ordinary pages (most trees are small),
+// later ones ask for huge pages.
 template <class T, std::size_t Bits>
 class ChunkStore {
  public:
@@ -187,12 +245,11 @@ class ChunkStore {
   Iter<const ChunkStore, const T> end() const { return {this, size_}; }
 
  private:
-  using Chunk = std::vector<T>;
+  using Chunk = detail::BlockVector<T>;
   Chunk& chunk_for_next() {
     if ((size_ & (kChunk - 1)) == 0) {
-      chunks_.emplace_back();
+      chunks_.emplace_back(detail::BlockAllocator<T>(!chunks_.empty()));
       chunks_.back().reserve(kChunk);
-      if (chunks_.size() > 1) detail::advise_huge(chunks_.back().data(), kChunk * sizeof(T));
     }
     return chunks_.back();
   }
@@ -202,7 +259,7 @@ class ChunkStore {
 };
 
 // The nodes of a tree by id.
-using NodeStore = ChunkStore<TreeNode, detail::chunk_bits_for(sizeof(TreeNode))>;
+using NodeStore = ChunkStore<NodeRecord, detail::chunk_bits_for(sizeof(NodeRecord))>;
 
 // One value column read for every stored row, by row slot. Homogeneous
 // columns stay as plain numbers (the common case: a column of doubles or of
@@ -210,8 +267,8 @@ using NodeStore = ChunkStore<TreeNode, detail::chunk_bits_for(sizeof(TreeNode))>
 struct SlotColumn {
   enum class Kind : std::uint8_t { Float, Int, Cells };
   Kind kind = Kind::Float;
-  std::vector<double> floats;
-  std::vector<std::int64_t> ints;
+  detail::BlockVector<double> floats;
+  detail::BlockVector<std::int64_t> ints;
   std::vector<CellValue> cells;
 
   void reserve(std::size_t n);
@@ -248,9 +305,16 @@ struct SlotColumn {
   void to_cells();
 };
 
+// A group's payload: its value, its aggregates and its children in display
+// order (the first `group_count` of them groups, the rest rows).
 struct GroupData {
   CellValue value;
   std::vector<CellValue> aggregates;
+  std::vector<NodeId> children;
+  std::uint64_t group_count = 0;
+
+  GroupData() = default;
+  explicit GroupData(CellValue v) : value(std::move(v)) {}
 };
 
 struct SiblingCache {
@@ -350,15 +414,24 @@ class TreeBase {
 
   // --- node accessors ---
   std::size_t node_count() const { return nodes_.size(); }
-  const TreeNode& node(NodeId id) const { return nodes_[check(id)]; }
-  NodeId parent(NodeId id) const { return node(id).parent; }
-  const std::vector<NodeId>& children(NodeId id) const { return node(id).children; }
-  std::uint64_t group_count(NodeId id) const { return node(id).group_count; }
-  std::uint64_t subtree_size(NodeId id) const { return node(id).subtree_size; }
-  std::uint16_t depth(NodeId id) const { return node(id).depth; }
-  bool marked(NodeId id) const { return node(id).marked; }
+  TreeNode node(NodeId id) const {
+    const NodeRecord& n = nodes_[check(id)];
+    return TreeNode{kids(n), n.parent, n.is_group ? groups_[n.slot].group_count : 0,
+                    n.subtree_size, n.depth, n.marked, n.is_group, n.slot};
+  }
+  // The node as the arena stores it (no child list).
+  const NodeRecord& stored(NodeId id) const { return nodes_[check(id)]; }
+  NodeId parent(NodeId id) const { return nodes_[check(id)].parent; }
+  const std::vector<NodeId>& children(NodeId id) const { return kids(nodes_[check(id)]); }
+  std::uint64_t group_count(NodeId id) const {
+    const NodeRecord& n = nodes_[check(id)];
+    return n.is_group ? groups_[n.slot].group_count : 0;
+  }
+  std::uint64_t subtree_size(NodeId id) const { return nodes_[check(id)].subtree_size; }
+  std::uint16_t depth(NodeId id) const { return nodes_[check(id)].depth; }
+  bool marked(NodeId id) const { return nodes_[check(id)].marked; }
   void set_marked(NodeId id, bool on) { nodes_[check(id)].marked = on; }
-  bool is_group(NodeId id) const { return node(id).is_group; }
+  bool is_group(NodeId id) const { return nodes_[check(id)].is_group; }
   // A group node's value and aggregates (precondition: a group).
   const CellValue& group_value(NodeId id) const;
   const std::vector<CellValue>& aggregates(NodeId id) const;
@@ -399,7 +472,7 @@ class TreeBase {
       std::vector<Slot> slots;
       std::size_t used = 0;
     };
-    std::optional<NodeId> scan(const TreeNode& parent, GroupKey::View key) const;
+    std::optional<NodeId> scan(const GroupData& parent, GroupKey::View key) const;
     Table& table_for(NodeId parent);
     std::optional<NodeId> find(const Table& table, GroupKey::View key, std::uint64_t hash) const;
     static void enter(Table& table, std::uint64_t hash, NodeId child);
@@ -458,7 +531,11 @@ class TreeBase {
  protected:
   // Appends a row node under `parent` with row slot `slot`.
   NodeId append_row_node(NodeId parent, std::uint64_t slot);
-  std::uint64_t row_slot(NodeId id) const { return node(id).slot; }
+  std::uint64_t row_slot(NodeId id) const { return nodes_[check(id)].slot; }
+  // A node's children (a row's: the shared empty list).
+  const std::vector<NodeId>& kids(const NodeRecord& n) const {
+    return n.is_group ? groups_[n.slot].children : detail::kNoChildren;
+  }
   std::size_t check(NodeId id) const {
     if (id >= nodes_.size()) index_error("node", id, nodes_.size());
     return static_cast<std::size_t>(id);
@@ -512,7 +589,7 @@ class TreeBase {
     std::vector<GroupKey> keys_;
     std::vector<std::uint64_t> key_hashes_;
     std::vector<std::uint32_t> key_slots_;  // key id, or kNone
-    std::vector<Entry> entries_;
+    detail::BlockVector<Entry> entries_;
     std::size_t entry_count_ = 0;
   };
 
@@ -631,17 +708,17 @@ class TreeBase {
 
     TreeBase& t_;
     std::uint64_t first_slot_ = 0;
-    std::vector<Group> groups_;
-    std::vector<std::uint32_t> fresh_;   // new batch groups
-    std::vector<CellValue> values_;      // their values, in creation order
-    std::vector<std::uint32_t> leaves_;  // per row
-    std::vector<Slot> slots_;
+    detail::BlockVector<Group> groups_;
+    std::vector<std::uint32_t> fresh_;        // new batch groups
+    detail::BlockVector<CellValue> values_;   // their values, in creation order
+    detail::BlockVector<std::uint32_t> leaves_;  // per row
+    detail::BlockVector<Slot> slots_;
     std::size_t used_ = 0;
     std::vector<Memo> memo_;
   };
 
   NodeStore nodes_;
-  std::vector<GroupData> groups_;
+  detail::BlockVector<GroupData> groups_;
   std::optional<ChildIndex> child_index_;
   OnceCell<PathIndex> path_index_;
   OnceCell<SiblingCache> sibling_cache_;
@@ -650,7 +727,7 @@ class TreeBase {
 
 // Compacts the arena by a keep mask (group payloads compacted too; row slots
 // left to the caller). Shared by every row type.
-RetainMap compact_tree_nodes(NodeStore& nodes, std::vector<GroupData>& groups,
+RetainMap compact_tree_nodes(NodeStore& nodes, detail::BlockVector<GroupData>& groups,
                              std::span<const std::uint8_t> mask);
 
 // The rows of a tree by slot: a vector taken over whole (the rows a caller
@@ -775,7 +852,7 @@ class Tree final : public TreeBase {
     return append_row_node(parent, rows_.size() - 1);
   }
   const R& row(NodeId id) const {
-    const TreeNode& n = node(id);
+    const NodeRecord& n = nodes_[check(id)];
     if (n.is_group) index_error("row of a group node", id, node_count());
     return rows_[n.slot];
   }

@@ -28,7 +28,7 @@ TreeBase::Batch::Batch(TreeBase& tree, std::uint64_t first_slot, std::size_t row
 }
 
 void TreeBase::Batch::grow() {
-  std::vector<Slot> old = std::move(slots_);
+  auto old = std::move(slots_);
   slots_.assign(old.size() * 2, Slot{});
   const std::size_t mask = slots_.size() - 1;
   for (const Slot& s : old) {
@@ -155,20 +155,20 @@ void TreeBase::Batch::finish() {
     if (next_fresh < fresh && groups_[fresh_[next_fresh]].row == row) {
       const std::uint32_t gi = fresh_[next_fresh];
       const Group& g = groups_[gi];
-      TreeNode& n = t_.nodes_.emplace_back();
-      n.children = std::move(lists[gi]);
+      NodeRecord& n = t_.nodes_.emplace_back();
       n.parent = groups_[g.parent].node;
-      n.group_count = g.new_groups;
       n.subtree_size = g.added;
       n.depth = g.depth;
       n.is_group = true;
       n.slot = t_.groups_.size();
-      t_.groups_.push_back(GroupData{std::move(values_[g.value]), {}});
+      GroupData& payload = t_.groups_.emplace_back(std::move(values_[g.value]));
+      payload.children = std::move(lists[gi]);
+      payload.group_count = g.new_groups;
       ++next_fresh;
       continue;
     }
     const Group& leaf = groups_[leaves_[row]];
-    TreeNode& n = t_.nodes_.emplace_back();
+    NodeRecord& n = t_.nodes_.emplace_back();
     n.parent = leaf.node;
     n.depth = static_cast<std::uint16_t>(leaf.depth + 1);
     n.is_group = false;
@@ -181,7 +181,7 @@ void TreeBase::Batch::finish() {
   for (std::uint32_t gi = 0; gi < groups_.size(); ++gi) {
     const Group& g = groups_[gi];
     if (g.fresh || g.added == 0) continue;
-    TreeNode& n = t_.nodes_[g.node];
+    GroupData& n = t_.groups_[t_.nodes_[g.node].slot];
     const std::vector<NodeId>& added = lists[gi];
     const auto rows_from = added.begin() + g.new_groups;
     if (g.new_groups > 0) {
@@ -209,9 +209,9 @@ constexpr std::uint64_t kGroupLoadScan = 8;
 TreeBase::GroupLoad::GroupLoad(TreeBase& tree) : t_(tree), sorted_(tree.sorted_groups) {}
 
 // The first group child with the key (child order: as the index keeps it).
-std::optional<NodeId> TreeBase::GroupLoad::scan(const TreeNode& p, GroupKey::View key) const {
+std::optional<NodeId> TreeBase::GroupLoad::scan(const GroupData& p, GroupKey::View key) const {
   for (std::uint64_t i = 0; i < p.group_count && i < p.children.size(); ++i) {
-    const TreeNode& c = t_.nodes_[p.children[i]];
+    const NodeRecord& c = t_.nodes_[p.children[i]];
     if (c.is_group && GroupKey::View::of(t_.groups_[c.slot].value) == key) return p.children[i];
   }
   return std::nullopt;
@@ -257,7 +257,7 @@ TreeBase::GroupLoad::Table& TreeBase::GroupLoad::table_for(NodeId parent) {
   tables_.emplace_back();
   table_of_[parent] = static_cast<std::uint32_t>(tables_.size());
   Table& table = tables_.back();
-  const TreeNode& p = t_.nodes_[parent];
+  const GroupData& p = t_.groups_[t_.nodes_[parent].slot];
   table.slots.assign(std::bit_ceil(std::max<std::size_t>(32, 4 * p.group_count)), Slot{});
   for (std::uint64_t i = 0; i < p.group_count && i < p.children.size(); ++i) {
     const NodeId c = p.children[i];
@@ -275,8 +275,9 @@ std::optional<NodeId> TreeBase::GroupLoad::child(NodeId parent, CellValue value)
   const GroupKey::View key = GroupKey::View::of(value);
   Table* table = nullptr;
   std::uint64_t hash = 0;
-  if (t_.nodes_[parent].group_count < kGroupLoadScan) {
-    if (auto hit = scan(t_.nodes_[parent], key)) return hit;
+  const std::uint64_t parent_slot = t_.nodes_[parent].slot;
+  if (t_.groups_[parent_slot].group_count < kGroupLoadScan) {
+    if (auto hit = scan(t_.groups_[parent_slot], key)) return hit;
   } else {
     table = &table_for(parent);
     hash = hash_group_key(key, t_.hash_salt_);
@@ -289,14 +290,14 @@ std::optional<NodeId> TreeBase::GroupLoad::child(NodeId parent, CellValue value)
   t_.path_index_.reset();
   t_.sibling_cache_.reset();
   const NodeId id = t_.nodes_.size();
-  TreeNode n;
+  NodeRecord n;
   n.parent = parent;
   n.depth = static_cast<std::uint16_t>(t_.nodes_[parent].depth + 1);
   n.is_group = true;
   n.slot = t_.groups_.size();
-  t_.groups_.push_back(GroupData{std::move(value), {}});
-  t_.nodes_.push_back(std::move(n));
-  TreeNode& p = t_.nodes_[parent];
+  t_.groups_.emplace_back(std::move(value));
+  t_.nodes_.push_back(n);
+  GroupData& p = t_.groups_[parent_slot];
   if (p.group_count == p.children.size()) {
     p.children.push_back(id);
   } else {
