@@ -20,23 +20,7 @@ namespace {
 namespace ds = dashboard_scene;
 constexpr auto kFormat = gpu::TextureFormat::Rgba8UnormSrgb;
 
-struct DashboardFrameNoop : gpu_testing::NoopDeviceTest {
-  std::unique_ptr<ViewerGfx> shared;
-  std::unique_ptr<Sheet> sheet;
-  base::Receiver<render_core::RasterRequest> requests;
-  base::Sender<render_core::RasterReply> replies;
-  SettingsReports reports{true, true, true, true};
-  testing::FrameTargets targets;
-  gpu::TextureView colour, depth;
-
-  void SetUp() override {
-    shared = testing::viewer_gfx_with_ladder(device, kFormat, 4, requests, replies);
-    ensure_direct_set(*shared, nullptr, false, false, reports);
-    sheet = std::make_unique<Sheet>(*shared);
-    targets = testing::frame_targets(device, kFormat);
-    colour = targets.colour;
-    depth = targets.depth;
-  }
+struct DashboardFrameNoop : testing::ViewerGfxNoop {
 
   FrameResult frame(const ds::CardsScene& scene, const DeckInput* deck = nullptr) {
     ensure_direct_set(*shared, nullptr, false, false, reports);

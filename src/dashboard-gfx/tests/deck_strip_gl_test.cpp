@@ -11,6 +11,7 @@
 
 #include "dashboard-gfx/dashboard_frame.hpp"
 #include "dashboard-gfx/deck_packet.hpp"
+#include "gl_target.hpp"
 #include "gpu/testing/gl_device_test.hpp"
 #include "render-core/mesh.hpp"
 #include "ui-paint/testing/golden.hpp"
@@ -71,25 +72,15 @@ class DeckStripGl : public gpu_testing::GlDeviceTest {
   void SetUp() override {
     shared_ = std::make_unique<ViewerGfx>(dev(), kFormat, 4);
     sheet_ = std::make_unique<Sheet>(*shared_);
-    msaa_ = dev().create_texture({.label = "msaa", .width = kW, .height = kH, .sample_count = 4, .format = kFormat,
-                                  .usage = gpu::TextureUsage::RenderAttachment});
-    depth_ = dev().create_texture({.label = "depth", .width = kW, .height = kH, .sample_count = 4,
-                                   .format = gpu::TextureFormat::Depth32Float,
-                                   .usage = gpu::TextureUsage::RenderAttachment});
-    resolved_ = dev().create_texture({.label = "resolved", .width = kW, .height = kH, .format = kFormat,
-                                      .usage = gpu::TextureUsage::RenderAttachment | gpu::TextureUsage::CopySrc});
-    msaa_view_ = dev().create_view(msaa_);
-    depth_view_ = dev().create_view(depth_);
-    resolved_view_ = dev().create_view(resolved_);
+    target_ = std::make_unique<testing::GlTarget>(dev(), kW, kH, 4, kFormat);
   }
   void TearDown() override {
     sheet_.reset();
     shared_.reset();
-    for (auto v : {msaa_view_, depth_view_, resolved_view_}) dev().destroy(v);
-    for (auto t : {msaa_, depth_, resolved_}) dev().destroy(t);
+    target_.reset();
   }
 
-  BuilderContext ctx() { return BuilderContext{dev(), msaa_view_, depth_view_, kW, kH}; }
+  BuilderContext ctx() { return BuilderContext{dev(), target_->msaa_view, target_->depth_view, kW, kH}; }
 
   // The resting surface: a blue-grey stage with an orange block right of
   // the rail, captured as the host captures it when the deck asks.
@@ -97,10 +88,10 @@ class DeckStripGl : public gpu_testing::GlDeviceTest {
     const ds::CardsScene surface =
         stage_scene(0x46505A, rects({{{400, 300, 500, 300}, 0xF59E0B}, {{0, 0, kRail, kH}, 0x1F2933}}, kW, kH));
     auto enc = dev().create_command_encoder("surface");
-    record_dashboard_frame(*shared_, *sheet_, surface, kStart, ctx(), enc, msaa_view_);
+    record_dashboard_frame(*shared_, *sheet_, surface, kStart, ctx(), enc, target_->msaa_view);
     const auto [view, slot] = sheet_->deck_snapshot.ensure(dev(), kW, kH, kFormat, sheet_->deck_quads);
     sheet_->snapshot_slot = slot;
-    const gpu::ColorAttachment ca{.view = msaa_view_, .resolve_target = view, .load = gpu::LoadOp::Load,
+    const gpu::ColorAttachment ca{.view = target_->msaa_view, .resolve_target = view, .load = gpu::LoadOp::Load,
                                   .store = gpu::StoreOp::Store};
     enc.begin_render_pass({.label = "deck snapshot", .color_attachments = {&ca, 1}}).end();
     dev().submit(std::move(enc));
@@ -134,24 +125,9 @@ class DeckStripGl : public gpu_testing::GlDeviceTest {
     const ds::CardsScene live = stage_scene(0x101418, std::nullopt);
     const DeckInput deck = deck_input(p);
     auto enc = dev().create_command_encoder("deck frame");
-    const FrameResult r = record_dashboard_frame(*shared_, *sheet_, live, t, ctx(), enc, msaa_view_, &deck);
+    const FrameResult r = record_dashboard_frame(*shared_, *sheet_, live, t, ctx(), enc, target_->msaa_view, &deck);
     EXPECT_EQ(r.deck_recorded, 1u) << "the slide's picture is recorded once";
-    const gpu::ColorAttachment ca{.view = msaa_view_, .resolve_target = resolved_view_, .load = gpu::LoadOp::Load,
-                                  .store = gpu::StoreOp::Store};
-    enc.begin_render_pass({.label = "resolve", .color_attachments = {&ca, 1}}).end();
-    const std::uint32_t pitch = (kW * 4 + 255) / 256 * 256;
-    auto rb = dev().create_buffer(
-        {.size = std::uint64_t(pitch) * kH, .usage = gpu::BufferUsage::MapRead | gpu::BufferUsage::CopyDst});
-    enc.copy_texture_to_buffer(resolved_, 0, kW, kH, rb, 0, pitch);
-    dev().submit(std::move(enc));
-    dev().map_async(rb, 0, std::uint64_t(pitch) * kH, [](gpu::MapStatus) {});
-    dev().poll(true);
-    ui_paint_testing::Frame f{kW, kH, std::vector<std::uint8_t>(std::size_t(kW) * kH * 4)};
-    auto bytes = *dev().mapped_range(rb, 0, std::uint64_t(pitch) * kH);
-    for (std::uint32_t y = 0; y < kH; ++y) std::memcpy(&f.rgba[std::size_t(y) * kW * 4], &bytes[y * pitch], kW * 4);
-    dev().unmap(rb);
-    dev().destroy(rb);
-    return f;
+    return target_->finish(std::move(enc));
   }
 
   static std::array<int, 3> at(const ui_paint_testing::Frame& f, std::uint32_t x, std::uint32_t y) {
@@ -166,8 +142,7 @@ class DeckStripGl : public gpu_testing::GlDeviceTest {
 
   std::unique_ptr<ViewerGfx> shared_;
   std::unique_ptr<Sheet> sheet_;
-  gpu::Texture msaa_, depth_, resolved_;
-  gpu::TextureView msaa_view_, depth_view_, resolved_view_;
+  std::unique_ptr<testing::GlTarget> target_;
 };
 
 TEST_F(DeckStripGl, PushHalfWayShowsTheCapturedSurfaceLeavingAndTheSlideEntering) {

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "dashboard-gfx/direct_pipelines.hpp"
+#include "gl_target.hpp"
 #include "gpu/testing/gl_device_test.hpp"
 #include "render-core/glyph_ladder.hpp"
 #include "render-core/mesh.hpp"
@@ -24,24 +25,13 @@ class DirectGl : public gpu_testing::GlDeviceTest {
     atlases = std::make_unique<render_core::GpuAtlases>(dev());
     atlases->create(64, 64);
     pipes = std::make_unique<DirectPipelines>(dev(), gpu::TextureFormat::Rgba8Unorm, 4, atlases->layout(), false);
-    msaa = dev().create_texture({.label = "msaa", .width = kSide, .height = kSide, .sample_count = 4,
-                                 .format = gpu::TextureFormat::Rgba8Unorm, .usage = gpu::TextureUsage::RenderAttachment});
-    depth = dev().create_texture({.label = "depth", .width = kSide, .height = kSide, .sample_count = 4,
-                                  .format = gpu::TextureFormat::Depth32Float,
-                                  .usage = gpu::TextureUsage::RenderAttachment});
-    resolved = dev().create_texture({.label = "resolved", .width = kSide, .height = kSide,
-                                     .format = gpu::TextureFormat::Rgba8Unorm,
-                                     .usage = gpu::TextureUsage::RenderAttachment | gpu::TextureUsage::CopySrc});
-    views = {dev().create_view(msaa), dev().create_view(depth), dev().create_view(resolved)};
+    target = std::make_unique<testing::GlTarget>(dev(), kSide, kSide, 4, gpu::TextureFormat::Rgba8Unorm);
     errors = dev().error_count();
   }
   void TearDown() override {
     for (auto b : bufs) dev().destroy(b);
     for (auto g : grps) dev().destroy(g);
-    for (auto v : views) dev().destroy(v);
-    dev().destroy(msaa);
-    dev().destroy(depth);
-    dev().destroy(resolved);
+    target.reset();
     pipes.reset();
     atlases.reset();
     EXPECT_EQ(dev().error_count(), errors) << (dev().last_error() ? dev().last_error()->message : "");
@@ -73,9 +63,9 @@ class DirectGl : public gpu_testing::GlDeviceTest {
     std::vector<std::pair<gpu::BindGroup, gpu::Buffer>> prepared;
     for (const Draw& d : draws) prepared.emplace_back(uniform_group(d.uni), vertices(d.verts));
     auto enc = dev().create_command_encoder("direct test");
-    const gpu::ColorAttachment ca{.view = views[0], .resolve_target = views[2], .clear_value = {0, 0, 0, 1}};
+    const gpu::ColorAttachment ca{.view = target->msaa_view, .resolve_target = target->resolved_view, .clear_value = {0, 0, 0, 1}};
     gpu::RenderPass pass = enc.begin_render_pass(
-        {.label = "direct test", .color_attachments = {&ca, 1}, .depth_attachment = gpu::DepthAttachment{.view = views[1]}});
+        {.label = "direct test", .color_attachments = {&ca, 1}, .depth_attachment = gpu::DepthAttachment{.view = target->depth_view}});
     for (std::size_t i = 0; i < draws.size(); ++i) {
       pass.set_pipeline(draws[i].pipeline);
       pass.set_bind_group(0, prepared[i].first);
@@ -96,7 +86,7 @@ class DirectGl : public gpu_testing::GlDeviceTest {
     dev().write_buffer(b, 0, quads.data(), quads.size() * sizeof(QuadInstance));
     bufs.push_back(b);
     auto enc = dev().create_command_encoder("direct quads test");
-    const gpu::ColorAttachment ca{.view = views[0], .resolve_target = views[2], .clear_value = {0, 0, 0, 1}};
+    const gpu::ColorAttachment ca{.view = target->msaa_view, .resolve_target = target->resolved_view, .clear_value = {0, 0, 0, 1}};
     gpu::RenderPass pass = enc.begin_render_pass(
         {.label = "direct quads test", .color_attachments = {&ca, 1}});
     pass.set_pipeline(pipeline);
@@ -108,21 +98,8 @@ class DirectGl : public gpu_testing::GlDeviceTest {
     dev().submit(std::move(enc));
     return read_back();
   }
-  std::vector<std::uint8_t> read_back() {
-    const std::uint32_t pitch = 256;
-    auto b = dev().create_buffer({.label = "readback", .size = pitch * kSide,
-                                  .usage = gpu::BufferUsage::MapRead | gpu::BufferUsage::CopyDst});
-    auto enc2 = dev().create_command_encoder("read");
-    enc2.copy_texture_to_buffer(resolved, 0, kSide, kSide, b, 0, pitch);
-    dev().submit(std::move(enc2));
-    dev().map_async(b, 0, pitch * kSide, [](gpu::MapStatus) {});
-    dev().poll(true);
-    auto bytes = dev().mapped_range(b, 0, pitch * kSide);
-    std::vector<std::uint8_t> out(bytes->begin(), bytes->end());
-    dev().unmap(b);
-    dev().destroy(b);
-    return out;
-  }
+  // The resolved target as rows of RGBA (kSide * 4 = 256 bytes each).
+  std::vector<std::uint8_t> read_back() { return testing::read_rgba(dev(), target->resolved, kSide, kSide).rgba; }
   static const std::uint8_t* px(const std::vector<std::uint8_t>& img, int x, int y) { return &img[y * 256 + x * 4]; }
 
   // A posed panel 1.8 x 1.6 world units on a radius of 0.6; content 180 x 160.
@@ -150,8 +127,7 @@ class DirectGl : public gpu_testing::GlDeviceTest {
 
   std::unique_ptr<render_core::GpuAtlases> atlases;
   std::unique_ptr<DirectPipelines> pipes;
-  gpu::Texture msaa, depth, resolved;
-  std::vector<gpu::TextureView> views;
+  std::unique_ptr<testing::GlTarget> target;
   std::vector<gpu::Buffer> bufs;
   std::vector<gpu::BindGroup> grps;
   std::uint64_t errors = 0;

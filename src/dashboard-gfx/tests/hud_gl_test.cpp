@@ -14,6 +14,7 @@
 #include "dashboard-gfx/hud.hpp"
 #include "dashboard-gfx/stage.hpp"
 #include "gl_executor.hpp"
+#include "gl_target.hpp"
 
 namespace dashboard_gfx {
 namespace {
@@ -88,47 +89,24 @@ TEST(HudTextGl, TextInksTheHudBoxOnly) {
     shared.ladder->adopt();
     HudRecord none;
     EXPECT_FALSE(text.prepare(*shared.ladder, with_text ? *hud : none, 1.0f, kW, kH));
-    auto msaa = d.create_texture({.label = "hud test msaa", .width = kW, .height = kH, .sample_count = 4,
-                                  .format = gpu::TextureFormat::Rgba8UnormSrgb,
-                                  .usage = gpu::TextureUsage::RenderAttachment});
-    auto resolved = d.create_texture({.label = "hud test resolve", .width = kW, .height = kH,
-                                      .format = gpu::TextureFormat::Rgba8UnormSrgb,
-                                      .usage = gpu::TextureUsage::RenderAttachment | gpu::TextureUsage::CopySrc});
-    auto msaa_view = d.create_view(msaa);
-    auto resolved_view = d.create_view(resolved);
-    const std::uint32_t pitch = readback_row_pitch(kW);
-    auto buffer = d.create_buffer({.label = "hud test readback", .size = std::uint64_t(pitch) * kH,
-                                   .usage = gpu::BufferUsage::MapRead | gpu::BufferUsage::CopyDst});
-    gpu::ColorAttachment ca{.view = msaa_view, .resolve_target = resolved_view,
-                            .clear_value = {0.011, 0.013, 0.02, 1}};
+    testing::GlTarget t(d, kW, kH, 4, gpu::TextureFormat::Rgba8UnormSrgb);
+    gpu::ColorAttachment ca{.view = t.msaa_view, .clear_value = {0.011, 0.013, 0.02, 1}};
     auto enc = d.create_command_encoder("hud test");
     auto pass = enc.begin_render_pass({.label = "hud test", .color_attachments = {&ca, 1}});
     text.draw(pass, *shared.ladder);
     pass.end();
-    enc.copy_texture_to_buffer(resolved, 0, kW, kH, buffer, 0, pitch);
-    d.submit(std::move(enc));
-    d.map_async(buffer, 0, std::uint64_t(pitch) * kH, [](gpu::MapStatus) {});
-    d.poll(true);
-    auto bytes = *d.mapped_range(buffer, 0, std::uint64_t(pitch) * kH);
-    ReadbackPixels px{std::vector<std::uint8_t>(bytes.begin(), bytes.end()), kW, kH, pitch, false};
-    d.unmap(buffer);
-    d.destroy(buffer);
-    d.destroy(msaa_view);
-    d.destroy(resolved_view);
-    d.destroy(msaa);
-    d.destroy(resolved);
-    return px;
+    return t.finish(std::move(enc));
   };
-  const ReadbackPixels a = picture(true);
-  const ReadbackPixels b = picture(false);
+  const ui_paint_testing::Frame a = picture(true);
+  const ui_paint_testing::Frame b = picture(false);
   EXPECT_EQ(d.error_count(), 0u);
   std::size_t ink_in_box = 0, ink_outside = 0;
   std::uint32_t min_x = kW, max_y = 0;
   for (std::uint32_t y = 0; y < kH; ++y) {
     for (std::uint32_t x = 0; x < kW; ++x) {
-      const std::size_t i = std::size_t(y) * a.row_pitch + x * 4;
+      const std::size_t i = (std::size_t(y) * kW + x) * 4;
       int diff = 0;
-      for (int c = 0; c < 3; ++c) diff = std::max(diff, std::abs(int(a.bytes[i + c]) - int(b.bytes[i + c])));
+      for (int c = 0; c < 3; ++c) diff = std::max(diff, std::abs(int(a.rgba[i + c]) - int(b.rgba[i + c])));
       if (diff <= 40) continue;
       if (y >= kBoxY) {
         ++ink_in_box;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "dashboard-gfx/panel_shader.hpp"
+#include "gl_target.hpp"
 #include "gpu/testing/gl_device_test.hpp"
 
 namespace dashboard_gfx {
@@ -83,21 +84,8 @@ class PanelShaderGl : public gpu_testing::GlDeviceTest {
     dev().submit(std::move(enc));
     return read();
   }
-  std::vector<std::uint8_t> read() {
-    const std::uint32_t pitch = 256;
-    auto b = dev().create_buffer({.label = "readback", .size = pitch * kSide,
-                                  .usage = gpu::BufferUsage::MapRead | gpu::BufferUsage::CopyDst});
-    auto enc = dev().create_command_encoder("read");
-    enc.copy_texture_to_buffer(colour, 0, kSide, kSide, b, 0, pitch);
-    dev().submit(std::move(enc));
-    dev().map_async(b, 0, pitch * kSide, [](gpu::MapStatus) {});
-    dev().poll(true);
-    auto bytes = dev().mapped_range(b, 0, pitch * kSide);
-    std::vector<std::uint8_t> out(bytes->begin(), bytes->end());
-    dev().unmap(b);
-    dev().destroy(b);
-    return out;
-  }
+  // The colour target as rows of RGBA (kSide * 4 = 256 bytes each).
+  std::vector<std::uint8_t> read() { return testing::read_rgba(dev(), colour, kSide, kSide).rgba; }
   static const std::uint8_t* px(const std::vector<std::uint8_t>& img, int x, int y) { return &img[y * 256 + x * 4]; }
 
   std::unique_ptr<PanelPipelines> pipes;

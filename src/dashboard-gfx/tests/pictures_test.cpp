@@ -43,23 +43,7 @@ TEST(OverlayScissor, WholeAndContent) {
   EXPECT_EQ(overlay_scissor({-50, 900, 100, 100}, 1, 640, 480, false), (ScissorRect{0, 479, 50, 1}));
 }
 
-struct PicturesNoop : gpu_testing::NoopDeviceTest {
-  std::unique_ptr<ViewerGfx> shared;
-  std::unique_ptr<Sheet> sheet;
-  base::Receiver<render_core::RasterRequest> requests;
-  base::Sender<render_core::RasterReply> replies;
-  SettingsReports reports{true, true, true, true};
-  testing::FrameTargets targets;
-  gpu::TextureView colour, depth;
-
-  void SetUp() override {
-    shared = testing::viewer_gfx_with_ladder(device, kFormat, 4, requests, replies);
-    ensure_direct_set(*shared, nullptr, false, false, reports);
-    sheet = std::make_unique<Sheet>(*shared);
-    targets = testing::frame_targets(device, kFormat);
-    colour = targets.colour;
-    depth = targets.depth;
-  }
+struct PicturesNoop : testing::ViewerGfxNoop {
   static dashboard_scene::CardsScene picture_scene(std::size_t cards) {
     testing::CylinderOptions o;
     o.cards = cards;

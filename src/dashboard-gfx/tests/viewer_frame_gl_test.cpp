@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <thread>
+#include "gl_target.hpp"
 #include "gpu/testing/gl_device_test.hpp"
 #include "ui-paint/testing/golden.hpp"
 #include "viewer_scene.hpp"
@@ -22,48 +23,6 @@ constexpr auto kFormat = gpu::TextureFormat::Rgba8UnormSrgb;
 class ViewerFrameGl : public gpu_testing::GlDeviceTest {
  protected:
   gpu::Device& dev() { return *device_; }
-
-  struct Target {
-    gpu::Device d;
-    gpu::Texture msaa, depth, resolved;
-    gpu::TextureView msaa_view, depth_view, resolved_view;
-    Target(gpu::Device dev, std::uint32_t samples) : d(dev) {
-      msaa = d.create_texture({.label = "msaa", .width = kW, .height = kH, .sample_count = samples, .format = kFormat,
-                               .usage = gpu::TextureUsage::RenderAttachment});
-      depth = d.create_texture({.label = "depth", .width = kW, .height = kH, .sample_count = samples,
-                                .format = gpu::TextureFormat::Depth32Float,
-                                .usage = gpu::TextureUsage::RenderAttachment});
-      resolved = d.create_texture({.label = "resolved", .width = kW, .height = kH, .format = kFormat,
-                                   .usage = gpu::TextureUsage::RenderAttachment | gpu::TextureUsage::CopySrc});
-      msaa_view = d.create_view(msaa);
-      depth_view = d.create_view(depth);
-      resolved_view = d.create_view(resolved);
-    }
-    ~Target() {
-      for (auto v : {msaa_view, depth_view, resolved_view}) d.destroy(v);
-      for (auto t : {msaa, depth, resolved}) d.destroy(t);
-    }
-  };
-
-  // Resolves the target and reads it back.
-  ui_paint_testing::Frame finish(Target& t, gpu::CommandEncoder enc) {
-    const gpu::ColorAttachment ca{.view = t.msaa_view, .resolve_target = t.resolved_view, .load = gpu::LoadOp::Load,
-                                  .store = gpu::StoreOp::Store};
-    enc.begin_render_pass({.label = "resolve", .color_attachments = {&ca, 1}}).end();
-    const std::uint32_t pitch = (kW * 4 + 255) / 256 * 256;
-    auto rb = dev().create_buffer(
-        {.size = std::uint64_t(pitch) * kH, .usage = gpu::BufferUsage::MapRead | gpu::BufferUsage::CopyDst});
-    enc.copy_texture_to_buffer(t.resolved, 0, kW, kH, rb, 0, pitch);
-    dev().submit(std::move(enc));
-    dev().map_async(rb, 0, std::uint64_t(pitch) * kH, [](gpu::MapStatus) {});
-    dev().poll(true);
-    ui_paint_testing::Frame f{kW, kH, std::vector<std::uint8_t>(std::size_t(kW) * kH * 4)};
-    auto bytes = *dev().mapped_range(rb, 0, std::uint64_t(pitch) * kH);
-    for (std::uint32_t y = 0; y < kH; ++y) std::memcpy(&f.rgba[std::size_t(y) * kW * 4], &bytes[y * pitch], kW * 4);
-    dev().unmap(rb);
-    dev().destroy(rb);
-    return f;
-  }
 
   base::Receiver<render_core::RasterRequest> requests;
   base::Sender<render_core::RasterReply> replies;
@@ -85,7 +44,7 @@ TEST_F(ViewerFrameGl, CylinderGolden) {
     const auto scene = testing::cylinder_scene(o);
     sync_cards(shared, sheet, scene);
     const ViewerInputs in = viewer_inputs(scene, 0);
-    Target t(dev(), 4);
+    testing::GlTarget t(dev(), kW, kH, 4, kFormat);
     const BuilderContext ctx{dev(), t.msaa_view, t.depth_view, kW, kH};
     // Three content records a frame; then frames until every glyph landed.
     bool owed = true;
@@ -109,7 +68,7 @@ TEST_F(ViewerFrameGl, CylinderGolden) {
     const ViewerPassStats stats = build_viewer_frame(shared, sheet, scene, in, 0, true, ctx, enc, t.msaa_view, 1);
     EXPECT_EQ(stats.order.size(), 12u);
     EXPECT_EQ(stats.rebuilt, 0u) << "nothing changed";
-    const auto frame = finish(t, std::move(enc));
+    const auto frame = t.finish(std::move(enc));
     ui_paint_testing::expect_golden(frame, ui_paint_testing::docs_picture("viewer-gfx-cylinder.png"));
   }
   EXPECT_EQ(dev().error_count(), errors) << (dev().last_error() ? dev().last_error()->message : "");
@@ -141,7 +100,7 @@ TEST_F(ViewerFrameGl, PillsGolden) {
     const auto scene = testing::cylinder_scene(o);
     sync_cards(shared, sheet, scene);
     const ViewerInputs in = viewer_inputs(scene, 0);
-    Target t(dev(), 4);
+    testing::GlTarget t(dev(), kW, kH, 4, kFormat);
     const BuilderContext ctx{dev(), t.msaa_view, t.depth_view, kW, kH};
     bool owed = true;
     for (int frames = 0; frames < 400 && owed; ++frames) {
@@ -157,7 +116,7 @@ TEST_F(ViewerFrameGl, PillsGolden) {
     ensure_direct_set(shared, nullptr, true, false, reports);
     auto enc = dev().create_command_encoder("pills golden");
     build_viewer_frame(shared, sheet, scene, in, 0, true, ctx, enc, t.msaa_view, 1);
-    const auto frame = finish(t, std::move(enc));
+    const auto frame = t.finish(std::move(enc));
     // Inside each pill's box both the white ground and the dark name show.
     const ViewerCamera cam = viewer_camera(in.distance, in.yaw, in.pitch, in.rect);
     for (std::size_t i : {std::size_t{0}, std::size_t{1}, std::size_t{4}}) {
@@ -226,7 +185,7 @@ TEST_F(ViewerFrameGl, DirectDrawPanelsGolden) {
       q[i].sheet = std::make_unique<Sheet>(shared);
       sync_picture_records(shared, *q[i].sheet, q[i].scene);
     }
-    Target t(dev(), 4);
+    testing::GlTarget t(dev(), kW, kH, 4, kFormat);
     const BuilderContext ctx{dev(), t.msaa_view, t.depth_view, kW, kH};
     ::testing::internal::CaptureStderr();
     auto record = [&](gpu::CommandEncoder& enc) {
@@ -253,7 +212,7 @@ TEST_F(ViewerFrameGl, DirectDrawPanelsGolden) {
     ASSERT_FALSE(owed);
     auto enc = dev().create_command_encoder("panels golden");
     record(enc);
-    const auto frame = finish(t, std::move(enc));
+    const auto frame = t.finish(std::move(enc));
     ui_paint_testing::expect_golden(frame, ui_paint_testing::docs_picture("direct-draw-panels.png"));
   }
   EXPECT_EQ(dev().error_count(), errors) << (dev().last_error() ? dev().last_error()->message : "");
@@ -314,7 +273,7 @@ TEST_F(ViewerFrameGl, FlatGolden) {
     SettingsReports reports;
     Sheet sheet(shared);
     const FlatRecord rec = flat_dashboard();
-    Target t(dev(), 4);
+    testing::GlTarget t(dev(), kW, kH, 4, kFormat);
     const BuilderContext ctx{dev(), t.msaa_view, t.depth_view, kW, kH};
     ::testing::internal::CaptureStderr();
     // Frames until every glyph landed in the atlas.
@@ -336,7 +295,7 @@ TEST_F(ViewerFrameGl, FlatGolden) {
     const FlatPassStats stats = record_flat_pass(result, shared, sheet, {&rec, 1}, ctx, enc, t.msaa_view);
     EXPECT_FALSE(stats.rects_uploaded) << "an unchanged record uploads nothing";
     EXPECT_FALSE(stats.records_rebuilt);
-    const auto frame = finish(t, std::move(enc));
+    const auto frame = t.finish(std::move(enc));
     ui_paint_testing::expect_golden(frame, ui_paint_testing::docs_picture("viewer-gfx-flat.png"));
   }
   EXPECT_EQ(dev().error_count(), errors) << (dev().last_error() ? dev().last_error()->message : "");

@@ -1,13 +1,16 @@
 #pragma once
 // The render side's shared state as the frame tests build it on the no-op
 // device: a ViewerGfx whose glyph ladder's raster channel the test holds,
-// and the window's 1600x900 four-sample colour and depth targets.
+// and the window's 1600x900 four-sample colour and depth targets; with a
+// Sheet and the direct set, the whole of it as a fixture.
 #include <cstdint>
 #include <memory>
 
 #include "base/channel.hpp"
 #include "dashboard-gfx/renderer.hpp"
+#include "dashboard-gfx/viewer_frame.hpp"
 #include "gpu/gpu.hpp"
+#include "gpu/testing/noop_device_test.hpp"
 #include "render-core/glyph_ladder.hpp"
 #include "render-core/raster_worker.hpp"
 
@@ -47,5 +50,28 @@ inline FrameTargets frame_targets(gpu::Device& device, gpu::TextureFormat format
   t.depth = device.create_view(t.depth_tex, {.label = "depth"});
   return t;
 }
+
+// The frame tests' set-up on the no-op device: the shared state with its
+// ladder (the raster channel held here) and the direct set, one window's
+// Sheet, and its targets.
+struct ViewerGfxNoop : gpu_testing::NoopDeviceTest {
+  std::unique_ptr<ViewerGfx> shared;
+  std::unique_ptr<Sheet> sheet;
+  base::Receiver<render_core::RasterRequest> requests;
+  base::Sender<render_core::RasterReply> replies;
+  SettingsReports reports{true, true, true, true};
+  FrameTargets targets;
+  gpu::TextureView colour, depth;
+
+  void SetUp() override {
+    const auto format = gpu::TextureFormat::Rgba8UnormSrgb;
+    shared = viewer_gfx_with_ladder(device, format, 4, requests, replies);
+    ensure_direct_set(*shared, nullptr, false, false, reports);
+    sheet = std::make_unique<Sheet>(*shared);
+    targets = frame_targets(device, format);
+    colour = targets.colour;
+    depth = targets.depth;
+  }
+};
 
 }  // namespace dashboard_gfx::testing
