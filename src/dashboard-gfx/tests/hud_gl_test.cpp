@@ -48,21 +48,25 @@ Frame draw(ExecutorHandle& handle, std::uint64_t generation, std::shared_ptr<con
   return out;
 }
 
+// `text` laid out as the HUD's lines are, in its box along the bottom.
+std::shared_ptr<const HudRecord> hud_record(const char* text) {
+  ui_paint::TextPainter painter;
+  painter.begin_frame();
+  painter.text_regular(text, 12, 16, 0, 8, kBoxY + 16, 0xFFE6E9EF, ui_paint::Rect{0, kBoxY, float(kW), 64});
+  ui_paint::GlyphBatch batch;
+  painter.draw(test_fonts(), batch);
+  auto hud = std::make_shared<HudRecord>();
+  hud->revision = 1;
+  hud->glyphs = std::move(batch.glyphs);
+  return hud;
+}
+
 TEST(HudTextGl, TextInksTheHudBoxOnly) {
   testing::GlExecutor exec;
   ASSERT_TRUE(exec.start("hud", kW, kH, true));
   ExecutorHandle& handle = *exec;
-  text_engine::FontSystem& fonts = test_fonts();
-  ui_paint::TextPainter painter;
-  painter.begin_frame();
-  painter.text_regular("     0 fps   0.00 ms | HUD\n[V] vsync  [T] theme", 12, 16, 0, 8, kBoxY + 16, 0xFFE6E9EF,
-                       ui_paint::Rect{0, kBoxY, float(kW), 64});
-  ui_paint::GlyphBatch batch;
-  painter.draw(fonts, batch);
-  ASSERT_GT(batch.glyphs.size(), 30u);
-  auto hud = std::make_shared<HudRecord>();
-  hud->revision = 1;
-  hud->glyphs = std::move(batch.glyphs);
+  const auto hud = hud_record("     0 fps   0.00 ms | HUD\n[V] vsync  [T] theme");
+  ASSERT_GT(hud->glyphs.size(), 30u);
 
   // The first frames owe their glyphs until the worker delivers them.
   std::uint64_t generation = 0;
@@ -131,16 +135,7 @@ TEST(HudTextGl, AReadbackWaitsForTheGlyphsItsFrameOwes) {
   testing::GlExecutor exec;
   ASSERT_TRUE(exec.start("hud", kW, kH, true));
   ExecutorHandle& handle = *exec;
-  text_engine::FontSystem& fonts = test_fonts();
-  ui_paint::TextPainter painter;
-  painter.begin_frame();
-  painter.text_regular("Readback waits | 0123456789", 12, 16, 0, 8, kBoxY + 16, 0xFFE6E9EF,
-                       ui_paint::Rect{0, kBoxY, float(kW), 64});
-  ui_paint::GlyphBatch batch;
-  painter.draw(fonts, batch);
-  auto hud = std::make_shared<HudRecord>();
-  hud->revision = 1;
-  hud->glyphs = std::move(batch.glyphs);
+  const auto hud = hud_record("Readback waits | 0123456789");
 
   std::uint64_t generation = 0;
   Frame f = draw(handle, ++generation, hud, true);
