@@ -145,6 +145,14 @@ std::expected<void, ClipboardError> ClipboardHandle::set_text(std::string text) 
     ~Closer() { h.close(); }
   } closer{*this};
   if (SDL_SetClipboardText(text.c_str()) != 0) return std::unexpected(ClipboardError::Failed);
+  // On X11 the window library claims the clipboard with a request it only
+  // queues on its own connection, while a paste asks for the owner on ours
+  // (X11Paste): the display serves the two connections in any order, so on
+  // a loaded machine a paste right after the copy could find the earlier
+  // owner (or none) and give nothing. The library's own clipboard query is
+  // a round trip on its connection, which the display answers only after
+  // the queued claim: once it returns, every later request sees the claim.
+  if (on_x11()) (void)SDL_HasClipboardText();
   return {};
 }
 
