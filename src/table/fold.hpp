@@ -298,26 +298,43 @@ inline bool list_group_runs_by_rows(const TreeBase& t, BlockVector<std::uint64_t
   runs.clear();
   ids.reserve(t.node_count());
   struct Open {
-    NodeId node;
+    const GroupData* group;
+    std::uint64_t slot;
     std::size_t next;
     std::size_t begin;
-    std::uint64_t groups;
   };
-  std::vector<Open> stack{{0, 0, 0, t.group_count(0)}};
+  // Group nodes and payloads lie anywhere: the node of a later sibling and
+  // the payload and child list of the next are asked for ahead.
+  const auto ask_ahead = [&](const std::vector<NodeId>& kids, std::size_t next, std::size_t groups) {
+    if (next + 4 < groups) __builtin_prefetch(&t.stored(kids[next + 4]));
+    if (next + 2 < groups) {
+      const NodeRecord& n = t.stored(kids[next + 2]);
+      if (n.is_group) __builtin_prefetch(&t.payload(n.slot));
+    }
+    if (next + 1 < groups) {
+      const NodeRecord& n = t.stored(kids[next + 1]);
+      if (n.is_group) __builtin_prefetch(t.payload(n.slot).children.data());
+    }
+  };
+  const std::uint64_t root_slot = t.stored(0).slot;
+  std::vector<Open> stack{{&t.payload(root_slot), root_slot, 0, 0}};
   while (!stack.empty()) {
     Open& at = stack.back();
-    const std::vector<NodeId>& kids = t.children(at.node);
-    if (at.next < at.groups && at.next < kids.size()) {
+    const std::vector<NodeId>& kids = at.group->children;
+    const std::size_t groups = std::min<std::size_t>(at.group->group_count, kids.size());
+    if (at.next < groups) {
+      ask_ahead(kids, at.next, groups);
       const NodeId c = kids[at.next++];
-      if (t.stored(c).is_group) {
-        stack.push_back(Open{c, 0, ids.size(), t.group_count(c)});
+      const NodeRecord& n = t.stored(c);
+      if (n.is_group) {
+        stack.push_back(Open{&t.payload(n.slot), n.slot, 0, ids.size()});
       } else {
         ids.push_back(c);
       }
       continue;
     }
-    ids.insert(ids.end(), kids.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(at.next, kids.size())), kids.end());
-    runs.push_back(GroupRun{t.stored(at.node).slot, at.begin, ids.size()});
+    ids.insert(ids.end(), kids.begin() + static_cast<std::ptrdiff_t>(at.next), kids.end());
+    runs.push_back(GroupRun{at.slot, at.begin, ids.size()});
     stack.pop_back();
   }
   // The slots by node id in one pass over the nodes in storage order, then

@@ -62,6 +62,10 @@ void* detail::map_block(std::size_t bytes, bool huge) {
   return reinterpret_cast<void*>(start);
 }
 
+void detail::advise_block(void* p, std::size_t bytes) noexcept {
+  if (p) (void)::madvise(p, block_length(bytes), MADV_HUGEPAGE);
+}
+
 void detail::unmap_block(void* p, std::size_t bytes) noexcept {
   if (p) (void)::munmap(p, block_length(bytes));
 }
@@ -501,6 +505,7 @@ void TreeBase::refresh_aggregates() {
   // in the same order as one fold per row and open group, read in sequence.
   detail::BlockVector<std::uint64_t> order;
   std::vector<detail::GroupRun> runs;
+  runs.reserve(groups_.size());
   if (!detail::list_group_runs_by_rows(*this, order, runs)) detail::list_group_runs(*this, detail::row_slots(*this), order, runs);
   bool in_slot_order = true;
   for (std::size_t k = 0; k < order.size() && in_slot_order; ++k) in_slot_order = order[k] == k;

@@ -138,6 +138,8 @@ inline constexpr std::size_t kHugePage = std::size_t{2} << 20;
 // own work, and its reads in tree order miss the TLB.
 void* map_block(std::size_t bytes, bool huge);
 void unmap_block(void* p, std::size_t bytes) noexcept;
+// Huge pages asked for over a block mapped without them.
+void advise_block(void* p, std::size_t bytes) noexcept;
 
 // An allocator that maps blocks of a huge page or more with `map_block` and
 // leaves smaller ones to the ordinary heap. Any instance frees what another
@@ -214,6 +216,13 @@ class ChunkStore {
     ++size_;
     return stored;
   }
+  // `more` items are about to be appended: a store that will outgrow its
+  // first chunk asks for huge pages in that chunk too.
+  void expect(std::size_t more) {
+    if (first_huge_ || size_ + more <= kChunk) return;
+    first_huge_ = true;
+    if (!chunks_.empty()) detail::advise_block(chunks_[0].data(), kChunk * sizeof(T));
+  }
   // Drops the items from index `n` on.
   void truncate(std::size_t n) {
     while (size_ > n) {
@@ -248,7 +257,7 @@ class ChunkStore {
   using Chunk = detail::BlockVector<T>;
   Chunk& chunk_for_next() {
     if ((size_ & (kChunk - 1)) == 0) {
-      chunks_.emplace_back(detail::BlockAllocator<T>(!chunks_.empty()));
+      chunks_.emplace_back(detail::BlockAllocator<T>(first_huge_ || !chunks_.empty()));
       chunks_.back().reserve(kChunk);
     }
     return chunks_.back();
@@ -256,6 +265,7 @@ class ChunkStore {
 
   std::vector<Chunk> chunks_;
   std::size_t size_ = 0;
+  bool first_huge_ = false;
 };
 
 // The nodes of a tree by id.
@@ -419,8 +429,13 @@ class TreeBase {
     return TreeNode{kids(n), n.parent, n.is_group ? groups_[n.slot].group_count : 0,
                     n.subtree_size, n.depth, n.marked, n.is_group, n.slot};
   }
-  // The node as the arena stores it (no child list).
+  // The node as the arena stores it (no child list), and a group's payload
+  // by its slot (`stored(id).slot` of a group node).
   const NodeRecord& stored(NodeId id) const { return nodes_[check(id)]; }
+  const GroupData& payload(std::uint64_t slot) const {
+    if (slot >= groups_.size()) index_error("group payload", slot, groups_.size());
+    return groups_[slot];
+  }
   NodeId parent(NodeId id) const { return nodes_[check(id)].parent; }
   const std::vector<NodeId>& children(NodeId id) const { return kids(nodes_[check(id)]); }
   std::uint64_t group_count(NodeId id) const {
@@ -744,6 +759,7 @@ class RowStore {
   R& operator[](std::size_t i) { return i < head_.size() ? head_[i] : tail_[i - head_.size()]; }
   const R& operator[](std::size_t i) const { return i < head_.size() ? head_[i] : tail_[i - head_.size()]; }
   R& push_back(R&& row) { return tail_.push_back(std::move(row)); }
+  void expect(std::size_t more) { tail_.expect(more); }
   R& push_back(const R& row) { return tail_.push_back(row); }
   // Takes the rows over as slots 0.. (the store must be empty).
   void adopt(std::vector<R>&& rows) {
@@ -827,6 +843,7 @@ class Tree final : public TreeBase {
       return;
     }
     const std::uint64_t first = rows_.size();
+    rows_.expect(rows.size());
     for (const R& r : rows) rows_.push_back(r);
     place_stored(first);
   }
@@ -841,6 +858,7 @@ class Tree final : public TreeBase {
     if (first == 0) {
       rows_.adopt(std::move(rows));
     } else {
+      rows_.expect(rows.size());
       for (R& r : rows) rows_.push_back(std::move(r));
     }
     place_stored(first);
