@@ -50,7 +50,7 @@ DashboardWorld sample_dashboard_world() {
        fmt::format(R"({{"name":"Risk Overview","child":{{"type":"hsplit","divider":0.55,"left":{},)"
                    R"("right":{{"type":"vsplit","divider":0.5,"top":{},"bottom":{}}}}}}})",
                    card("Exposure", "Data View", "risk-exposure"), card("Alerts", "Data View", "risk-alerts"),
-                   card("P&L", "Chart", "risk-pnl"))},
+                   card("P&L", "Data View", "risk-pnl"))},
       {102, "Flow Monitor", "Client flow today",
        fmt::format(R"({{"name":"Flow Monitor","child":{}}})", card("Flow", "Data View", "flow-main"))},
       {103, "FX Desk", "Spot and forwards",
