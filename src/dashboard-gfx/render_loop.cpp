@@ -92,6 +92,9 @@ class RenderLoop {
   Taken take_inbox(std::unique_lock<std::mutex>& lock);
   std::vector<std::pair<TargetId, Instant>> due_list(Instant now) const;
   bool has_last(TargetId id) const { return last_frames_.count(id) > 0; }
+  // The host's wake candidates among the windows it holds, those on the
+  // due list left out.
+  std::vector<WakeCandidate> wake_candidates() const;
   // ---- applying
   void apply_op(WindowOp& op, Instant now);
   void apply_command(HostCommand& command);
@@ -242,6 +245,15 @@ std::vector<std::pair<TargetId, Instant>> RenderLoop::due_list(Instant now) cons
   return out;
 }
 
+std::vector<WakeCandidate> RenderLoop::wake_candidates() const {
+  std::vector<LoopWindow> loop_windows;
+  std::vector<TargetId> exclude;
+  for (const auto& [id, e] : entries_)
+    if (host_.find(id)) loop_windows.push_back({id, e.wants_frame, e.landed_pending && e.landable});
+  for (const auto& d : due_) exclude.push_back(d.first);
+  return host_.wake_candidates(loop_windows, exclude, [&](TargetId id) { return has_last(id); });
+}
+
 bool RenderLoop::wait_for_work(std::unique_lock<std::mutex>& lock) {
   wake_overshoot_ms_ = -1;
   for (;;) {
@@ -263,12 +275,7 @@ bool RenderLoop::wait_for_work(std::unique_lock<std::mutex>& lock) {
     auto offer = [&](Instant t) {
       if (!deadline || t < *deadline) deadline = t;
     };
-    std::vector<LoopWindow> loop_windows;
-    std::vector<TargetId> exclude;
-    for (const auto& [id, e] : entries_)
-      if (host_.find(id)) loop_windows.push_back({id, e.wants_frame, e.landed_pending && e.landable});
-    for (const auto& d : due_) exclude.push_back(d.first);
-    for (const auto& c : host_.wake_candidates(loop_windows, exclude, [&](TargetId id) { return has_last(id); })) {
+    for (const auto& c : wake_candidates()) {
       if (c.deadline)
         offer(*c.deadline);
       else if (c.flag_a)
@@ -519,12 +526,7 @@ void RenderLoop::choose_and_draw(std::map<TargetId, FramePacket>& fresh, bool wo
   for (const auto& [id, packet] : fresh)
     if (!on_due(id)) list.emplace_back(id, DrawReason::Fresh);
   // 2
-  std::vector<LoopWindow> loop_windows;
-  std::vector<TargetId> exclude;
-  for (const auto& [id, e] : entries_)
-    if (host_.find(id)) loop_windows.push_back({id, e.wants_frame, e.landed_pending && e.landable});
-  for (const auto& d : due_) exclude.push_back(d.first);
-  for (const auto& c : host_.wake_candidates(loop_windows, exclude, [&](TargetId id) { return has_last(id); })) {
+  for (const auto& c : wake_candidates()) {
     if (listed(c.window)) continue;
     if (c.deadline && *c.deadline <= now)
       list.emplace_back(c.window, DrawReason::Retry);
