@@ -317,6 +317,19 @@ TEST(ThreadedSlots, WindowsDrawnInOneIterationShareOneSceneTime) {
   EXPECT_EQ(scene_ms.at({1, 2}), scene_ms.at({2, 1}));
 }
 
+// Takes the executor's notices until one says a frame was presented (2 s at
+// most); answers whether one did.
+bool await_present(ThreadedExecutor& exec) {
+  const auto end = std::chrono::steady_clock::now() + 2s;
+  for (;;) {
+    for (auto& [id, list] : exec.take_notices())
+      for (auto& notice : list)
+        if (std::holds_alternative<notice::Presented>(notice)) return true;
+    if (std::chrono::steady_clock::now() >= end) return false;
+    std::this_thread::sleep_for(100us);
+  }
+}
+
 TEST(ThreadedSlots, PerfReportWritesTheRenderLineEvery120Frames) {
   NoopHost n{1};
   RenderHost host = n.boot();
@@ -325,14 +338,7 @@ TEST(ThreadedSlots, PerfReportWritesTheRenderLineEvery120Frames) {
     ThreadedExecutor exec(std::move(host), n.windows, nullptr, true);
     for (std::uint64_t g = 1; g <= 121; ++g) {
       exec.publish(1, viewer_frame(g));
-      bool presented = false;
-      const auto end = std::chrono::steady_clock::now() + 2s;
-      while (!presented && std::chrono::steady_clock::now() < end) {
-        for (auto& [id, list] : exec.take_notices())
-          for (auto& notice : list) presented = presented || std::holds_alternative<notice::Presented>(notice);
-        if (!presented) std::this_thread::sleep_for(100us);
-      }
-      ASSERT_TRUE(presented) << g;
+      ASSERT_TRUE(await_present(exec)) << g;
     }
     exec.shutdown();
   }
@@ -361,14 +367,7 @@ TEST(ThreadedSlots, RenderLineMeasuresFromTheFramesStamps) {
       f.stamps.clock_ms = now;
       f.stamps.input_ms = now - 5;  // the input came 5 ms before the build
       exec.publish(1, std::move(f));
-      bool presented = false;
-      const auto end = std::chrono::steady_clock::now() + 2s;
-      while (!presented && std::chrono::steady_clock::now() < end) {
-        for (auto& [id, list] : exec.take_notices())
-          for (auto& notice : list) presented = presented || std::holds_alternative<notice::Presented>(notice);
-        if (!presented) std::this_thread::sleep_for(100us);
-      }
-      ASSERT_TRUE(presented) << g;
+      ASSERT_TRUE(await_present(exec)) << g;
     }
     exec.shutdown();
   }
