@@ -8,7 +8,7 @@
 
 #include "dashboard-gfx/hud.hpp"
 #include "dashboard-gfx/threaded.hpp"
-#include "text-engine/embedded_fonts.hpp"
+#include "text-engine/testing/fonts.hpp"
 
 namespace dashboard_gfx {
 namespace {
@@ -17,11 +17,10 @@ using testing::NoopHost;
 using testing::viewer_frame;
 
 struct HudHost : ::testing::Test {
-  text_engine::FontSystem fonts;
+  text_engine::FontSystem& fonts = test_fonts();
   std::shared_ptr<const HudRecord> hud;
 
   HudHost() {
-    text_engine::load_embedded_fonts(fonts);
     ui_paint::TextPainter painter;
     painter.begin_frame();
     painter.text_regular("12 fps | HUD", 12, 16, 0, 8, 8, 0xFFFFFFFF, ui_paint::Rect{0, 0, 200, 32});
