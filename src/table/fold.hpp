@@ -276,8 +276,8 @@ void fold_groups(const TreeBase& t, std::span<const std::uint64_t> slots, Fresh&
 }
 
 // Every group's rows as one run of a depth-first listing (children in
-// display order, the order `rows_under` gives): `order` holds the rows'
-// slots in that order and each group's rows are `order[begin, end)`. Runs
+// display order, the order `rows_under` gives): `order` holds the row nodes'
+// ids in that order and each group's rows are `order[begin, end)`. Runs
 // come children before parents.
 struct GroupRun {
   std::uint64_t group_slot = 0;
@@ -287,16 +287,15 @@ struct GroupRun {
 
 // As `list_group_runs` below, reading only the groups' nodes in the walk:
 // a parent's children from its group count on are its rows (groups precede
-// rows), so their ids are listed in tree order first and their slots read
-// afterwards in one pass of independent loads. False (with `order` and
-// `runs` left unspecified) when a group turns up among a parent's rows;
-// the caller then lists with `list_group_runs`.
-inline bool list_group_runs_by_rows(const TreeBase& t, BlockVector<std::uint64_t>& order, std::vector<GroupRun>& runs) {
-  static_assert(std::is_same_v<NodeId, std::uint64_t>, "the row ids are listed in `order` and become slots in place");
+// rows), so they are listed without reading them, and checked afterwards
+// against one bit per node. False (with `order` and `runs` left
+// unspecified) when a group turns up among a parent's rows; the caller then
+// lists with `list_group_runs`.
+inline bool list_group_runs_by_rows(const TreeBase& t, BlockVector<NodeId>& order, std::vector<GroupRun>& runs) {
   BlockVector<NodeId>& ids = order;
   ids.clear();
   runs.clear();
-  ids.reserve(t.node_count());
+  ids.reserve(t.node_count() - t.group_total());
   struct Open {
     const GroupData* group;
     std::uint64_t slot;
@@ -337,20 +336,21 @@ inline bool list_group_runs_by_rows(const TreeBase& t, BlockVector<std::uint64_t
     runs.push_back(GroupRun{at.slot, at.begin, ids.size()});
     stack.pop_back();
   }
-  // The slots by node id in one pass over the nodes in storage order, then
-  // read at random from that (an eighth of the nodes' bytes).
-  const BlockVector<std::uint64_t> slots = row_slots(t);
-  constexpr std::size_t kAhead = 32;
-  for (std::size_t k = 0; k < ids.size(); ++k) {
-    if (k + kAhead < ids.size()) __builtin_prefetch(&slots[ids[k + kAhead]]);
-    const std::uint64_t slot = slots[ids[k]];
-    if (slot == kGroupSlot) return false;
-    order[k] = slot;
-  }
+  // Group or row for every node, one bit each, from one pass over the
+  // nodes in storage order (small enough to stay cached while the listed
+  // ids are checked against it at random).
+  const std::size_t count = t.node_count();
+  std::vector<std::uint64_t> group_bits((count + 63) / 64, 0);
+  for (std::size_t i = 0; i < count; ++i)
+    if (t.stored(i).is_group) group_bits[i >> 6] |= std::uint64_t{1} << (i & 63);
+  for (const NodeId id : ids)
+    if (((group_bits[id >> 6] >> (id & 63)) & 1) != 0) return false;
   return true;
 }
 
-inline void list_group_runs(const TreeBase& t, std::span<const std::uint64_t> slots, BlockVector<std::uint64_t>& order,
+// The same listing by a walk that reads every child (`slots` is
+// `row_slots(t)`, which tells groups from rows).
+inline void list_group_runs(const TreeBase& t, std::span<const std::uint64_t> slots, BlockVector<NodeId>& order,
                             std::vector<GroupRun>& runs) {
   order.clear();
   runs.clear();
@@ -369,13 +369,12 @@ inline void list_group_runs(const TreeBase& t, std::span<const std::uint64_t> sl
       // Children's slots lie anywhere in `slots`: ask a few ahead.
       if (at.next + 8 < kids.size()) __builtin_prefetch(&slots[kids[at.next + 8]]);
       const NodeId c = kids[at.next++];
-      const std::uint64_t slot = slots[c];
-      if (slot == kGroupSlot) {
+      if (slots[c] == kGroupSlot) {
         stack.push_back(Open{c, 0, order.size()});
         descended = true;
         break;
       }
-      order.push_back(slot);
+      order.push_back(c);
     }
     if (descended) continue;
     runs.push_back(GroupRun{t.stored(at.node).slot, at.begin, order.size()});

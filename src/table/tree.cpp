@@ -492,23 +492,24 @@ void TreeBase::refresh_aggregates() {
   const std::size_t columns = value_column_count();
   std::vector<Aggregate> kinds(columns);
   for (std::size_t c = 0; c < columns; ++c) kinds[c] = kind_of(value_column_def(c).aggregate);
-  // Each column a fold needs is read once, row by row in storage order, into
-  // an array by row slot. A count needs no value at all.
+  // Each column a fold needs is read once, node by node in storage order,
+  // into an array by node id. A count needs no value at all.
   std::vector<SlotColumn> data(columns);
   for (std::size_t c = 0; c < columns; ++c)
-    if (kinds[c] != Aggregate::None && kinds[c] != Aggregate::Count) column_by_slot(c, data[c]);
+    if (kinds[c] != Aggregate::None && kinds[c] != Aggregate::Count) column_by_node(c, data[c]);
 
-  // The rows in tree order, each group's rows one run of it; the plain
+  // The row nodes in tree order, each group's rows one run of it; the plain
   // number columns are copied into that order (independent loads, many
-  // misses in flight) unless the rows already lie in slot order (a flat
+  // misses in flight) unless the rows already lie in id order (a flat
   // tree), and each group then folds its run front to back: the same values
   // in the same order as one fold per row and open group, read in sequence.
-  detail::BlockVector<std::uint64_t> order;
+  detail::BlockVector<NodeId> order;
   std::vector<detail::GroupRun> runs;
   runs.reserve(groups_.size());
   if (!detail::list_group_runs_by_rows(*this, order, runs)) detail::list_group_runs(*this, detail::row_slots(*this), order, runs);
-  bool in_slot_order = true;
-  for (std::size_t k = 0; k < order.size() && in_slot_order; ++k) in_slot_order = order[k] == k;
+  bool in_id_order = true;
+  for (std::size_t k = 1; k < order.size() && in_id_order; ++k) in_id_order = order[k] == order[0] + k;
+  const std::size_t first_id = order.empty() ? 0 : order[0];
   // The gathers read at random: a miss per value, asked this far ahead.
   constexpr std::size_t kGatherAhead = 64;
   std::vector<detail::BlockVector<double>> floats_in_order(columns);
@@ -522,10 +523,10 @@ void TreeBase::refresh_aggregates() {
     if (kinds[col] == Aggregate::Same) {
       auto& out = texts_in_order[col];
       out.reserve(order.size());
-      for (const std::uint64_t slot : order) out.push_back(detail::slot_cell(d, slot).to_text());
+      for (const NodeId id : order) out.push_back(detail::slot_cell(d, id).to_text());
     } else if (d.kind == SlotColumn::Kind::Float) {
-      if (in_slot_order) {
-        floats_at[col] = d.floats.data();
+      if (in_id_order) {
+        floats_at[col] = d.floats.data() + first_id;
         continue;
       }
       auto& out = floats_in_order[col];
@@ -536,8 +537,8 @@ void TreeBase::refresh_aggregates() {
       }
       floats_at[col] = out.data();
     } else if (d.kind == SlotColumn::Kind::Int) {
-      if (in_slot_order) {
-        ints_at[col] = d.ints.data();
+      if (in_id_order) {
+        ints_at[col] = d.ints.data() + first_id;
         continue;
       }
       auto& out = ints_in_order[col];

@@ -271,12 +271,14 @@ class ChunkStore {
 // The nodes of a tree by id.
 using NodeStore = ChunkStore<NodeRecord, detail::chunk_bits_for(sizeof(NodeRecord))>;
 
-// One value column read for every stored row, by row slot. Homogeneous
+// One value column read for every stored row, by row slot or by node id
+// (a group's place then holds a gap that nothing reads). Homogeneous
 // columns stay as plain numbers (the common case: a column of doubles or of
 // integers); anything else keeps the cells.
 struct SlotColumn {
   enum class Kind : std::uint8_t { Float, Int, Cells };
   Kind kind = Kind::Float;
+  bool valued = false;  // a value (not a gap) has been pushed
   detail::BlockVector<double> floats;
   detail::BlockVector<std::int64_t> ints;
   std::vector<CellValue> cells;
@@ -284,21 +286,38 @@ struct SlotColumn {
   void reserve(std::size_t n);
   // push(CellValue::floating(f)) and push(CellValue::integer(i)).
   void push_float(double f) {
-    if (kind == Kind::Float) return floats.push_back(f);
+    if (kind == Kind::Float) {
+      valued = true;
+      return floats.push_back(f);
+    }
     push(CellValue::floating(f));
   }
   void push_int(std::int64_t i) {
     if (kind == Kind::Int) return ints.push_back(i);
     push(CellValue::integer(i));
   }
-  // Appends the next slot's value (a mismatched kind turns every earlier
-  // number into its cell first).
+  // A place nobody reads (a group node's), of whatever kind the column is.
+  void push_gap() {
+    if (kind == Kind::Float) return floats.push_back(0.0);
+    if (kind == Kind::Int) return ints.push_back(0);
+    cells.emplace_back();
+  }
+  // Appends the next value (a mismatched kind turns every earlier number
+  // into its cell first).
   void push(CellValue&& v) {
     if (kind == Kind::Float) {
-      if (const double* f = v.as_float()) return floats.push_back(*f);
-      if (floats.empty()) {
+      if (const double* f = v.as_float()) {
+        valued = true;
+        return floats.push_back(*f);
+      }
+      if (!valued) {
         if (const std::int64_t* i = v.as_int()) {
+          // Only gaps so far: they become integer gaps.
           kind = Kind::Int;
+          valued = true;
+          ints.reserve(floats.capacity());
+          ints.assign(floats.size(), 0);
+          floats = {};
           return ints.push_back(*i);
         }
       }
@@ -419,11 +438,14 @@ class TreeBase {
   // `value_of` of value column `column` on the row of row node `node`
   // (Empty when the column index is not below the column count).
   virtual CellValue row_cell(NodeId node, std::size_t column) const = 0;
-  // `value_of` of value column `column` on every stored row, by row slot.
-  virtual void column_by_slot(std::size_t column, SlotColumn& out) const = 0;
+  // `value_of` of value column `column` on the row of every node, by node
+  // id (Empty without a getter; a gap for a group node).
+  virtual void column_by_node(std::size_t column, SlotColumn& out) const = 0;
 
   // --- node accessors ---
   std::size_t node_count() const { return nodes_.size(); }
+  // Group nodes in the tree (the root included).
+  std::size_t group_total() const { return groups_.size(); }
   TreeNode node(NodeId id) const {
     const NodeRecord& n = nodes_[check(id)];
     return TreeNode{kids(n), n.parent, n.is_group ? groups_[n.slot].group_count : 0,
@@ -632,7 +654,9 @@ class TreeBase {
       CellValue value;
     };
 
-    Batch(TreeBase& tree, std::uint64_t first_slot, std::size_t rows);
+    // `levels`: the level columns each row goes down (the groups it can
+    // make at most).
+    Batch(TreeBase& tree, std::uint64_t first_slot, std::size_t rows, std::size_t levels);
     // The batch group under `parent` for a level value of batch row `row`
     // (created when new; a group belongs to the first row that reaches it,
     // whatever order the rows' levels are looked up in), asked ahead of its
@@ -799,26 +823,33 @@ class Tree final : public TreeBase {
     const auto& f = value_columns[column].value_of;
     return f ? f(rows_[row_slot(id)]) : CellValue{};
   }
-  void column_by_slot(std::size_t column, SlotColumn& out) const override {
-    if (column < value_columns.size() && value_columns[column].key_of && value_columns[column].value_of) {
-      return numbers_by_slot(value_columns[column], out);
-    }
-    values_by_slot(column < value_columns.size() ? value_columns[column].value_of : nullptr, out);
-  }
-  // As values_by_slot with `value_of`, the numbers read through the key
-  // getter (a number's key holds it exactly); only other kinds make a value.
-  void numbers_by_slot(const TreeColumn<R>& col, SlotColumn& out) const {
+  // The nodes are read in id order and their rows by slot (in id order too
+  // after a batch or row by row, so the rows are read front to back). With
+  // a key getter the numbers are read through it (a number's key holds it
+  // exactly); only other kinds make a value.
+  void column_by_node(std::size_t column, SlotColumn& out) const override {
     out = SlotColumn{};
-    const std::size_t n = rows_.size();
-    out.reserve(n);
-    for (std::size_t s = 0; s < n; ++s) {
-      const GroupKey::View k = col.key_of(rows_[s]);
+    out.reserve(nodes_.size());
+    const TreeColumn<R>* col = column < value_columns.size() ? &value_columns[column] : nullptr;
+    const bool has_value = col && col->value_of;
+    const bool keyed = has_value && col->key_of;
+    for (const NodeRecord& n : nodes_) {
+      if (n.is_group) {
+        out.push_gap();
+        continue;
+      }
+      const R& row = rows_[n.slot];
+      if (!keyed) {
+        out.push(has_value ? col->value_of(row) : CellValue{});
+        continue;
+      }
+      const GroupKey::View k = col->key_of(row);
       if (k.kind == GroupKey::Kind::Float) {
         out.push_float(std::bit_cast<double>(k.bits));
       } else if (k.kind == GroupKey::Kind::Int) {
         out.push_int(static_cast<std::int64_t>(k.bits));
       } else {
-        out.push(col.value_of(rows_[s]));
+        out.push(col->value_of(row));
       }
     }
   }
@@ -924,8 +955,8 @@ class Tree final : public TreeBase {
   // Places the stored rows from slot `first` on in one batch.
   void place_stored(std::uint64_t first) {
     const std::size_t end = rows_.size();
-    Batch batch(*this, first, end - first);
     const std::size_t levels = level_columns.size();
+    Batch batch(*this, first, end - first, levels);
     if (levels == 0) {
       for (std::size_t s = first; s < end; ++s) batch.add_row(Batch::kRoot);
       batch.finish();

@@ -16,8 +16,17 @@
 
 namespace table {
 
-TreeBase::Batch::Batch(TreeBase& tree, std::uint64_t first_slot, std::size_t rows)
+TreeBase::Batch::Batch(TreeBase& tree, std::uint64_t first_slot, std::size_t rows, std::size_t levels)
     : t_(tree), first_slot_(first_slot) {
+  // Room for every group the rows can make, up to a bound: a large block is
+  // mapped but only the part written is ever backed, so the group list
+  // never grows by copying itself (which touched twice its memory).
+  constexpr std::size_t kGroupRoom = std::size_t{1} << 22;
+  const std::size_t most = rows > kGroupRoom ? kGroupRoom : std::min(kGroupRoom, rows * levels + 1);
+  if (most * sizeof(Group) >= detail::kHugePage) {
+    groups_.reserve(most);
+    values_.reserve(most);
+  }
   Group root;
   root.node = 0;
   root.depth = t_.nodes_[0].depth;
