@@ -1,0 +1,97 @@
+// The build's working memory: columns read by node id with gaps for the
+// groups, and the mapped blocks behind the large arrays.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "table/tree.hpp"
+
+namespace table {
+namespace {
+
+// One push onto a column: a gap ('g'), a float ('f'), an integer ('i') or
+// a text ('t'), with the number it carries.
+struct Push {
+  char what;
+  double number;
+};
+
+void apply(SlotColumn& c, const Push& p) {
+  switch (p.what) {
+    case 'g': c.push_gap(); break;
+    case 'f': c.push_float(p.number); break;
+    case 'i': c.push_int(static_cast<std::int64_t>(p.number)); break;
+    default: c.push(CellValue::text(std::to_string(static_cast<int>(p.number)))); break;
+  }
+}
+
+// The value a column holds at a place that is not a gap, as a cell.
+CellValue held(const SlotColumn& c, std::size_t at) {
+  switch (c.kind) {
+    case SlotColumn::Kind::Float: return CellValue::floating(c.floats.at(at));
+    case SlotColumn::Kind::Int: return CellValue::integer(c.ints.at(at));
+    case SlotColumn::Kind::Cells: break;
+  }
+  return c.cells.at(at);
+}
+
+TEST(SlotColumn, GapsNeitherDecideNorChangeTheKind) {
+  struct Case {
+    std::string name;
+    std::vector<Push> pushes;
+    SlotColumn::Kind kind;
+  };
+  const std::vector<Case> cases = {
+      {"integers after gaps stay integers", {{'g', 0}, {'g', 0}, {'i', 4}, {'g', 0}, {'i', -7}}, SlotColumn::Kind::Int},
+      {"integers pushed as cells after gaps", {{'g', 0}, {'t', 0}}, SlotColumn::Kind::Cells},
+      {"floats after gaps stay floats", {{'g', 0}, {'f', 1.5}, {'g', 0}, {'f', -2.0}}, SlotColumn::Kind::Float},
+      {"an integer after a float makes cells", {{'g', 0}, {'f', 1.5}, {'g', 0}, {'i', 3}}, SlotColumn::Kind::Cells},
+      {"a float after an integer makes cells", {{'g', 0}, {'i', 3}, {'g', 0}, {'f', 0.25}}, SlotColumn::Kind::Cells},
+      {"a text after numbers makes cells", {{'i', 1}, {'g', 0}, {'i', 2}, {'t', 5}, {'g', 0}}, SlotColumn::Kind::Cells},
+      {"gaps alone", {{'g', 0}, {'g', 0}}, SlotColumn::Kind::Float},
+  };
+  for (const Case& c : cases) {
+    SlotColumn col;
+    col.reserve(c.pushes.size());
+    for (const Push& p : c.pushes) apply(col, p);
+    EXPECT_EQ(col.kind, c.kind) << c.name;
+    const std::size_t size = col.kind == SlotColumn::Kind::Float ? col.floats.size()
+                             : col.kind == SlotColumn::Kind::Int ? col.ints.size()
+                                                                 : col.cells.size();
+    ASSERT_EQ(size, c.pushes.size()) << c.name << ": every push holds one place";
+    for (std::size_t k = 0; k < c.pushes.size(); ++k) {
+      const Push& p = c.pushes[k];
+      if (p.what == 'g') continue;
+      const CellValue want = p.what == 'f'   ? CellValue::floating(p.number)
+                             : p.what == 'i' ? CellValue::integer(static_cast<std::int64_t>(p.number))
+                                             : CellValue::text(std::to_string(static_cast<int>(p.number)));
+      EXPECT_EQ(held(col, k), want) << c.name << " at " << k;
+    }
+  }
+}
+
+TEST(BlockAllocator, LargeArraysStartOnAHugePageAndKeepTheirItemsThroughGrowth) {
+  detail::BlockVector<std::uint64_t> v;
+  std::vector<std::uint64_t> want;
+  // From the ordinary heap into mapped blocks and through several growths.
+  for (std::uint64_t i = 0; i < 3 * detail::kHugePage / sizeof(std::uint64_t); ++i) {
+    v.push_back(i * 2654435761u);
+    want.push_back(i * 2654435761u);
+  }
+  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(v.data()) % detail::kHugePage, 0u);
+  EXPECT_TRUE(std::equal(v.begin(), v.end(), want.begin(), want.end()));
+
+  // Blocks mapped without huge pages free and copy the same way.
+  detail::BlockVector<std::uint64_t> plain{detail::BlockAllocator<std::uint64_t>(false)};
+  plain = v;
+  EXPECT_TRUE(std::equal(plain.begin(), plain.end(), want.begin(), want.end()));
+  detail::BlockVector<std::uint64_t> moved = std::move(plain);
+  moved.resize(10);
+  moved.shrink_to_fit();
+  EXPECT_TRUE(std::equal(moved.begin(), moved.end(), want.begin(), want.begin() + 10));
+}
+
+}  // namespace
+}  // namespace table
