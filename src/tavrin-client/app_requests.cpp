@@ -43,6 +43,10 @@ void deliver_share(RequestTargets& targets, const ShareSubject& subject, const S
 
 }  // namespace
 
+ShareSubject dashboard_share_subject(std::string id, std::string name) {
+  return ShareSubject{"DASHBOARD", std::move(id), std::move(name), {}};
+}
+
 // ---------------------------------------------------------------------------
 // Stage one
 

@@ -92,6 +92,10 @@ struct ShareSubject {
   std::string detail;
 };
 
+// A dashboard's share request as the Share dialog takes it: kind
+// "DASHBOARD", its id, its name as the title.
+ShareSubject dashboard_share_subject(std::string id, std::string name);
+
 // The windows and slots that carry requests out.
 class RequestTargets {
  public:

@@ -15,6 +15,7 @@
 #include <fmt/format.h>
 
 #include "base/panic.hpp"
+#include "dashboard/viewer.hpp"
 #include "control-host/addressing.hpp"
 #include "control-host/rpc_slot.hpp"
 #include "control-host/tabs/call_answers.hpp"
@@ -26,8 +27,10 @@
 #include "tavrin-client/client_app.hpp"
 #include "tavrin-client/dashboards.hpp"
 #include "tavrin-client/deck_host.hpp"
+#include "tavrin-client/gallery.hpp"
 #include "tavrin-client/session_drain.hpp"
 #include "tavrin-client/tab_factories.hpp"
+#include "tavrin-client/tab_visitors.hpp"
 
 namespace tavrin_client {
 
@@ -57,6 +60,71 @@ std::uint32_t user_theme(const std::optional<std::string>& theme) {
   if (theme == "Terminal") return 2;
   return 0;
 }
+
+namespace {
+
+// Step 10 of the host step outside gallery mode: the listing, the actions
+// (the dashboards to bring forward collected in `to_open`, a Share… taken
+// into `share`), the selected row's preview, the previews kept, a finished
+// one adopted, the live one bound, and the versions panel's history.
+void browser_host_step(ui_shell::App& app, DrainHost& host, DrainWindow& main, DrainState& state,
+                       std::vector<std::uint64_t>& to_open, std::optional<std::pair<std::string, std::string>>& share) {
+  // 2. A new listing.
+  if (auto rows = host.take_listing()) {
+    main.set_listing(std::move(*rows));
+    app.roots[0].push_reason("damage");
+  }
+  // 4. Every queued action in order.
+  while (auto action = main.take_browser_action()) {
+    if (const auto key = host.browser_action(*action)) to_open.push_back(*key);
+    app.roots[0].push_reason("sweep");
+  }
+  // 5. A Share… for the Share dialog.
+  share = host.take_share();
+  // 6. The preview of the selected row: at the version chosen in the
+  // versions panel when the panel is about that row and its list has
+  // arrived, else at the latest. Asked on every drain while the drawer is
+  // open (the host compares the pair with the one it holds).
+  const BrowserPick pick = main.browser_pick();
+  if (pick.open) {
+    std::optional<std::uint32_t> pinned;
+    if (pick.selected && pick.versions_about == *pick.selected && !pick.versions_loading) pinned = pick.chosen;
+    host.request_preview(pick.selected, pinned);
+  }
+  // 7-8. The previews the host still stands behind stay; a finished one
+  // comes in.
+  main.retain_previews(host.live_previews());
+  if (auto preview = host.take_preview()) {
+    main.adopt_preview(preview->first, std::move(preview->second));
+    app.roots[0].push_reason("damage");
+  }
+  // 9. The live preview's data view tabs work on the build pool; the
+  // others' let go of it.
+  if (main.follow_view_key(host.view_key())) app.roots[0].push_reason("sweep");
+  // 11. A pane focused in the flat view is drawn in its focus at once.
+  const bool focused = main.flat_focused_component();
+  if (focused && !state.flat_focused) app.roots[0].push_reason("damage");
+  state.flat_focused = focused;
+  // The versions panel: a history the panel has not been handed yet, or
+  // the one it waits for (a history asked again may answer what it held);
+  // the panel takes one only for the selected row, so only then is one
+  // awaited.
+  if (auto view = host.versions()) {
+    const bool fresh = !state.versions_handed || state.versions_handed->first != view->first ||
+                       !same_version_rows(state.versions_handed->second, view->second);
+    const bool awaited = pick.versions_loading && pick.versions_about == view->first && pick.selected == view->first &&
+                         pick.selected_listed;
+    if (fresh || awaited) {
+      main.set_versions(view->first, view->second);
+      state.versions_handed = std::move(view);
+      app.roots[0].push_reason("damage");
+    }
+  } else {
+    state.versions_handed.reset();
+  }
+}
+
+}  // namespace
 
 HostStepOutcome host_drain_step(ui_shell::App& app, DrainHost& host, DrainWindow& main, ui_core::Prompt& prompt,
                                 text_engine::FontSystem& fonts, DrainState& state) {
@@ -88,6 +156,8 @@ HostStepOutcome host_drain_step(ui_shell::App& app, DrainHost& host, DrainWindow
       case Kind::CloseFlow: host.begin_quit(); break;
     }
   }
+  // 8. The host's close list, for the drain's end.
+  out.close = host.take_close_list();
   // 9. The root dialog: a close the host asked for, then its answer.
   if (host.take_close_prompt()) {
     prompt.close_by(document_host::kPromptOwner);
@@ -97,48 +167,18 @@ HostStepOutcome host_drain_step(ui_shell::App& app, DrainHost& host, DrainWindow
     host.answer(result->first, std::move(result->second));
     app.roots[0].push_reason("sweep");
   }
-  // 10. The browser: a new listing, then every queued action in order.
+  // 10. The browser.
   std::vector<std::uint64_t> to_open;
-  if (auto rows = host.take_listing()) {
-    main.set_listing(std::move(*rows));
-    app.roots[0].push_reason("damage");
-  }
-  while (auto action = main.take_browser_action()) {
-    if (const auto key = host.browser_action(*action)) to_open.push_back(*key);
-    app.roots[0].push_reason("sweep");
-  }
-  // The preview of the selected row: at the version chosen in the versions
-  // panel when the panel is about that row and its list has arrived, else
-  // at the latest. Asked on every drain while the drawer is open (the host
-  // compares the pair with the one it holds).
-  const BrowserPick pick = main.browser_pick();
-  if (pick.open) {
-    std::optional<std::uint32_t> pinned;
-    if (pick.selected && pick.versions_about == *pick.selected && !pick.versions_loading) pinned = pick.chosen;
-    host.request_preview(pick.selected, pinned);
-  }
-  // The previews the host still stands behind stay; a finished one comes in.
-  main.retain_previews(host.live_previews());
-  if (auto preview = host.take_preview()) {
-    main.adopt_preview(preview->first, std::move(preview->second));
-    app.roots[0].push_reason("damage");
-  }
-  // The versions panel: a history the panel has not been handed yet, or
-  // the one it waits for (a history asked again may answer what it held);
-  // the panel takes one only for the selected row, so only then is one
-  // awaited.
-  if (auto view = host.versions()) {
-    const bool fresh = !state.versions_handed || state.versions_handed->first != view->first ||
-                       !same_version_rows(state.versions_handed->second, view->second);
-    const bool awaited = pick.versions_loading && pick.versions_about == view->first && pick.selected == view->first &&
-                         pick.selected_listed;
-    if (fresh || awaited) {
-      main.set_versions(view->first, view->second);
-      state.versions_handed = std::move(view);
-      app.roots[0].push_reason("damage");
-    }
+  std::optional<std::pair<std::string, std::string>> share;
+  if (main.gallery()) {
+    // The drawer holds the samples: nothing of it reaches the host, and the
+    // host's listing, previews and histories wait for the gallery's end.
+    while (main.take_browser_action()) app.print(kGalleryInertLine);
+    // The sample dialog's answer is as inert as its drawer.
+    if (prompt.take_result_for(kGalleryPromptOwner)) app.roots[0].push_reason("sweep");
+    if (!main.browser_pick().open) main.leave_gallery();
   } else {
-    state.versions_handed.reset();
+    browser_host_step(app, host, main, state, to_open, share);
   }
   // 12. A completed user switch: the main window starts over for the new
   // user (the look and the other windows follow at the drain's end).
@@ -171,11 +211,39 @@ HostStepOutcome host_drain_step(ui_shell::App& app, DrainHost& host, DrainWindow
   }
   // 18.
   if (host.is_busy()) perf::count("live.host.busy", 1);
+  // 19. The Share… taken in step 10 goes to the main window's Share dialog.
+  if (share) main.deliver_share(dashboard_share_subject(std::move(share->first), std::move(share->second)));
   // 20. Dashboards to open that are open already come forward.
   for (const std::uint64_t key : to_open) {
     if (main.select_dashboard(key)) app.roots[0].push_reason("sweep");
   }
   return out;
+}
+
+bool follow_live_previews(std::vector<dashboard::PreviewSlot>& slots, std::optional<std::uint64_t> view_key,
+                          std::vector<std::pair<std::uint64_t, bool>>& bound, const BindPreview& bind) {
+  // Keys no preview holds any more are forgotten.
+  std::erase_if(bound, [&slots](const auto& b) {
+    return std::none_of(slots.begin(), slots.end(),
+                        [&b](const dashboard::PreviewSlot& p) { return p.payload && p.dashboard_id == b.first; });
+  });
+  bool changed = false;
+  for (dashboard::PreviewSlot& p : slots) {
+    if (!p.payload || !p.payload->content) continue;
+    const bool live = view_key && *view_key == p.dashboard_id;
+    auto it = std::find_if(bound.begin(), bound.end(), [&p](const auto& b) { return b.first == p.dashboard_id; });
+    const bool last = it != bound.end() && it->second;
+    if (live == last) continue;
+    bind(*p.payload->content, live);
+    p.dirty = true;
+    if (it == bound.end()) {
+      bound.emplace_back(p.dashboard_id, live);
+    } else {
+      it->second = live;
+    }
+    changed = true;
+  }
+  return changed;
 }
 
 // ---------------------------------------------------------------------------
@@ -248,7 +316,10 @@ class PersistDrainHost final : public DrainHost {
   bool still_asks(std::uint64_t key) override { return document_host::asks_about(host_, key); }
   std::optional<std::vector<dashboard::BrowserRow>> take_listing() override { return host_.browser_model(); }
   std::optional<std::uint64_t> browser_action(const dashboard::BrowserAction& action) override {
-    return host_.browser_action(action);
+    std::optional<std::uint64_t> open = host_.browser_action(action);
+    // The host records a Share… as its share target: this drain takes it.
+    if (action.kind == dashboard::BrowserAction::Kind::Share) share_ = host_.share_target();
+    return open;
   }
   std::pair<std::string, std::string> whoami() override { return signed_in(host_); }
   bool complete_switch() override { return host_.finish_switch(); }
@@ -286,6 +357,13 @@ class PersistDrainHost final : public DrainHost {
   std::optional<std::pair<std::uint64_t, dashboard::DashboardEntry>> take_preview() override {
     return host_.take_preview();
   }
+  std::optional<std::uint64_t> view_key() override {
+    const std::optional<document_host::PreviewKey>& live = host_.preview_target();
+    if (!live) return std::nullopt;
+    return document_host::view_key_hash(live->id, live->version);
+  }
+  std::vector<std::uint64_t> take_close_list() override { return host_.take_reload_keys(); }
+  std::optional<std::pair<std::string, std::string>> take_share() override { return std::exchange(share_, std::nullopt); }
 
  private:
   // The main window's dashboards (with the departed ones the host still
@@ -325,6 +403,7 @@ class PersistDrainHost final : public DrainHost {
 
   ui_shell::App& app_;
   document_host::PersistHost& host_;
+  std::optional<std::pair<std::string, std::string>> share_;
 };
 
 // The main window's viewer and its browser drawer.
@@ -366,6 +445,14 @@ class ViewerDrainWindow final : public DrainWindow {
   void retain_previews(const std::vector<std::uint64_t>& keys) override { v_.prune_previews(keys); }
   void adopt_preview(std::uint64_t key, dashboard::DashboardEntry entry) override {
     if (!entry.content) return;
+    for (const dashboard::PreviewSlot& p : v_.browser_previews)
+      if (p.payload && p.dashboard_id == key) return;  // hosted already
+    // The tab factory bound its data view tabs to the build pool: a
+    // preview starts let go, and works on the pool only once it is the
+    // live one (the next step binds it then).
+    visit_tabs(*entry.content, [](const std::any& tab) { PoolVisitor{false, std::nullopt}(tab); });
+    std::vector<std::pair<std::uint64_t, bool>>& bound = client(app_, "previews").drain.previews_bound;
+    std::erase_if(bound, [key](const auto& b) { return b.first == key; });
     v_.place_preview(dashboard::PreviewPayload{std::move(entry.name), std::move(entry.content), {}}, key);
   }
   void reset_for_user(const UserSettings& settings) override {
@@ -385,6 +472,22 @@ class ViewerDrainWindow final : public DrainWindow {
     // 7. The drawer closed on an empty listing.
     v_.browser.set_open(false);
     v_.browser.set_listing({});
+  }
+  bool gallery() const override { return client(app_, "gallery").gallery; }
+  void leave_gallery() override { end_gallery(app_); }
+  bool follow_view_key(std::optional<std::uint64_t> view_key) override {
+    const std::optional<ui_shell::WorkerPool>& pool = app_.pipeline_pool;
+    return follow_live_previews(v_.browser_previews, view_key, client(app_, "previews").drain.previews_bound,
+                                [&pool](docking::DashboardContent& content, bool live) {
+                                  const PoolVisitor bind{live, live ? pool : std::optional<ui_shell::WorkerPool>{}};
+                                  visit_tabs(content, [&bind](const std::any& tab) { bind(tab); });
+                                });
+  }
+  void deliver_share(const ShareSubject& subject) override { deliver_share_request(app_, subject); }
+  bool flat_focused_component() const override {
+    if (!v_.flat_focus() || !v_.selected || *v_.selected >= v_.dashboards.size()) return false;
+    const dashboard::DashboardEntry& e = v_.dashboards[*v_.selected];
+    return e.content && e.content->spotlight().has_value();
   }
 
  private:
@@ -446,6 +549,25 @@ void sync_window_titles(ui_shell::App& app, document_host::PersistHost& host, co
   }
 }
 
+void close_listed_dashboards(ui_shell::App& app, const std::vector<std::uint64_t>& keys) {
+  for (const std::uint64_t key : keys) {
+    // The last window holding the dashboard is the one touched.
+    for (std::size_t i = app.roots.size(); i-- > 0;) {
+      ClientRoot* r = client_root(app.roots[i]);
+      auto* d = r ? dynamic_cast<RootDashboards*>(r->viewer.get()) : nullptr;
+      if (d == nullptr) continue;
+      dashboard::Viewer& v = d->viewer();
+      auto it = std::find_if(v.dashboards.begin(), v.dashboards.end(),
+                             [key](const dashboard::DashboardEntry& e) { return e.id == key; });
+      if (it == v.dashboards.end()) continue;
+      v.remove_dashboard(static_cast<std::size_t>(it - v.dashboards.begin()));  // its content dropped
+      app.roots[i].push_reason("sweep");
+      if (i != 0 && v.dashboards.empty()) app.hook().close_root_window(app, i, false, "damage");
+      break;
+    }
+  }
+}
+
 bool drain_due(const ui_shell::App& app) {
   if (!app.init || app.roots.empty() || !app.hooks) return false;
   const auto* hooks = dynamic_cast<const ClientHooks*>(app.hooks.get());
@@ -482,6 +604,8 @@ void drain_events(ui_shell::App& app) {
                                             out.switched->font, out.switched->motion);
     apply_look(app, look.size, look.font, look.reduced_motion, "damage");
   }
+  // 22. The dashboards the host took off the screen.
+  close_listed_dashboards(app, out.close);
   // 11, 16. The windows' titles.
   sync_window_titles(app, *c.host, [](ui_shell::RootWindow& root, std::string_view title) {
     if (root.window) root.window->set_title(title);
@@ -634,7 +758,7 @@ class ClientTargets final : public RequestTargets {
   // Not reached while no body takes a subject (`agent_creator` is never
   // ready); the window is brought in line with its frame.
   void review(std::int64_t, std::string_view, std::int64_t) override { app_.hook().sync_assistant_window(app_, 1); }
-  bool share(const ShareSubject&) override { return false; }
+  bool share(const ShareSubject& subject) override { return open_share_dialog(app_, subject); }
   // No Studio and no deck: the request is said and nothing waits for it.
   void open_in_define(std::string_view, std::int64_t) override {}
   bool data_live() const override { return false; }

@@ -26,6 +26,12 @@
 namespace document_host {
 class PersistHost;
 }
+namespace docking {
+class DashboardContent;
+}
+namespace dashboard {
+struct PreviewSlot;
+}
 
 namespace tavrin_client {
 
@@ -95,6 +101,14 @@ class DrainHost {
   // A preview whose load landed for the current selection, built: its key
   // and its dashboard (taken; none when none is ready).
   virtual std::optional<std::pair<std::uint64_t, dashboard::DashboardEntry>> take_preview() = 0;
+  // The preview whose data is live (the one the browser's "Load data"
+  // asked for), keyed as the previews are; none without one.
+  virtual std::optional<std::uint64_t> view_key() = 0;
+  // The dashboards the host takes off the screen by viewer key (one
+  // reloaded at its latest version comes back as an arrival); taken.
+  virtual std::vector<std::uint64_t> take_close_list() = 0;
+  // A Share… chosen in the browser: the dashboard's id and name; taken.
+  virtual std::optional<std::pair<std::string, std::string>> take_share() = 0;
 };
 
 // The browser drawer as the preview and versions steps read it.
@@ -136,11 +150,26 @@ class DrainWindow {
   // (their contents dropped), the new user's grid flag, view toggles and
   // theme, the browser drawer closed and emptied.
   virtual void reset_for_user(const UserSettings& settings) = 0;
+  // Gallery mode: the drawer shows the samples and its actions are inert.
+  virtual bool gallery() const = 0;
+  // The gallery's drawer was closed: the gallery ends (its sample dialog
+  // closes with it).
+  virtual void leave_gallery() = 0;
+  // The hosted previews follow the view key: the data view tabs of the
+  // preview it names are bound to the build pool, every other preview's
+  // let go; each preview is bound anew only when its state changes. True
+  // when one did.
+  virtual bool follow_view_key(std::optional<std::uint64_t> view_key) = 0;
+  // Hands a share request to the main window (`deliver_share_request`).
+  virtual void deliver_share(const ShareSubject& subject) = 0;
+  // The flat view shows a dashboard with a focused (spotlit) pane.
+  virtual bool flat_focused_component() const = 0;
 };
 
 // The status line of a run without a server session.
 inline constexpr std::string_view kMockStatusLine = "Mock services \xC2\xB7 local, no server session";
 inline constexpr std::string_view kCloseFlowDoneLine = "[app] close flow complete -- exiting\n";
+inline constexpr std::string_view kGalleryInertLine = "[gallery] actions are inert here -- [Y] to leave the gallery\n";
 
 // The drain's own state on the application record.
 struct DrainState {
@@ -156,6 +185,12 @@ struct DrainState {
   std::vector<std::pair<ui_shell::WindowId, std::string>> titles;
   // The version history last handed to the versions panel.
   std::optional<std::pair<std::string, std::vector<dashboard::VersionRow>>> versions_handed;
+  // The hosted previews' last binding to the build pool, by preview key
+  // (true: live).
+  std::vector<std::pair<std::uint64_t, bool>> previews_bound;
+  // The main window's last answer to whether its flat view shows a
+  // focused pane.
+  bool flat_focused = false;
 };
 
 // What the host step leaves for the rest of the drain.
@@ -164,20 +199,53 @@ struct HostStepOutcome {
   // A user switch completed: the new user's settings, for the look of
   // every window and the other root windows' closing.
   std::optional<UserSettings> switched;
+  // The dashboards the host takes off the screen, by viewer key, in order.
+  std::vector<std::uint64_t> close;
 };
 
 // The host step over `host`: the pending request first (a request without
 // the boot record is dropped with its text), then the host's dialog answer,
-// the browser's listing and actions, the preview the drawer's selection
-// asks for and the version histories for its versions panel (`state`
+// the browser's listing and actions (in gallery mode only the inert
+// actions' lines, the sample dialog's answer dropped, and the gallery's end
+// once its drawer is closed), the preview the drawer's selection asks for,
+// the previews kept, a finished one adopted, the live one's binding to the
+// build pool, the version histories for its versions panel (`state`
 // remembers the one handed last), a completed user switch (the main
 // window reset for the new user), the user switcher's request (a switch
 // for the next drain), the quit flow, the host's next dialog in `prompt`,
 // the signed-in person (handed to the main window when it differs from the
-// one shown, "damage"), the host's busy count, and the dashboards the
-// browser opened.
+// one shown, "damage"), the host's busy count, a Share… chosen in the
+// browser (handed to the main window), and the dashboards the browser
+// opened. The host's close list is taken and left in the outcome.
 HostStepOutcome host_drain_step(ui_shell::App& app, DrainHost& host, DrainWindow& main, ui_core::Prompt& prompt,
                                 text_engine::FontSystem& fonts, DrainState& state);
+
+// The host's close list on the windows: for each key in order, the last
+// root window whose viewer holds that dashboard removes it (its content
+// dropped, "sweep"); a window other than the main one left without
+// dashboards closes (no re-homing, "damage"). A key no window holds is
+// passed over.
+void close_listed_dashboards(ui_shell::App& app, const std::vector<std::uint64_t>& keys);
+
+// A share request for the main window: dropped before the boot completed;
+// opened in the main window's Teams & people pane when its modal host has
+// one and it is idle ("damage"); otherwise dropped with the line
+// "[access] Share… on {name}: another room is open (one modal per window;
+// close it first)".
+void deliver_share_request(ui_shell::App& app, const ShareSubject& subject);
+// Whether the main window's modal host can open a share dialog now.
+bool open_share_dialog(ui_shell::App& app, const ShareSubject& subject);
+
+// The hosted previews as the view key names the live one: a preview with
+// content is live when the key is its own. Each preview whose state differs
+// from its last one (`bound`: the keys last bound live or not; a key not
+// listed was let go) is bound anew (`bind`: its data view tabs attached to
+// the build pool when live, let go otherwise), marked dirty and keeps the
+// new state; keys no preview holds any more are forgotten. Answers whether
+// any preview changed.
+using BindPreview = std::function<void(docking::DashboardContent& content, bool live)>;
+bool follow_live_previews(std::vector<dashboard::PreviewSlot>& slots, std::optional<std::uint64_t> view_key,
+                          std::vector<std::pair<std::uint64_t, bool>>& bound, const BindPreview& bind);
 
 // The theme a user setting names: "Dark" 1, "Terminal" 2, anything else
 // (or none) 0.

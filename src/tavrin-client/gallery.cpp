@@ -172,6 +172,14 @@ void gallery_on(ClientApp& c, ClientRoot* root, RootDashboards* main) {
 
 }  // namespace
 
+void end_gallery(ui_shell::App& app) {
+  if (!app.hooks || app.roots.empty()) return;
+  ClientApp& c = client(app, "end_gallery");
+  if (!c.gallery) return;
+  gallery_off(c, client_root(app.roots[0]), main_dashboards(app));
+  app.roots[0].push_reason("input");
+}
+
 void toggle_gallery(ui_shell::App& app, std::size_t index) {
   if (index != 0 || !app.init || !app.hooks || app.roots.empty()) return;
   ClientApp& c = client(app, "toggle_gallery");

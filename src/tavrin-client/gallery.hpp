@@ -70,4 +70,9 @@ ui_core::PromptSpec gallery_prompt();
 // "input" to the main window's damage list.
 void toggle_gallery(ui_shell::App& app, std::size_t index);
 
+// The gallery ends because its drawer was closed (the event drain finds
+// it so): as turning it off, with the drawer already shut. Nothing when
+// the gallery is off.
+void end_gallery(ui_shell::App& app);
+
 }  // namespace tavrin_client

@@ -1,11 +1,16 @@
 // The window handlers of the application: the title-bar buttons of a root
-// window and the browser's window following its drawer.
+// window, the browser's window following its drawer, and share requests
+// for the main window.
 //
 // Frame thread only. The window library's operations (minimise, maximise)
 // go through the hooks, so the handlers never touch a window object.
+#include <fmt/format.h>
+
+#include "base/debug.hpp"
 #include "base/panic.hpp"
 #include "tavrin-client/client_app.hpp"
 #include "tavrin-client/dashboards.hpp"
+#include "tavrin-client/drain.hpp"
 #include "tavrin-client/satellites.hpp"
 #include "ui-shell/secondary_windows.hpp"
 
@@ -63,6 +68,24 @@ void ClientHooks::sync_browser_window(ui_shell::App& app) {
   if (main == nullptr) return;
   const dashboard::Browser& browser = main->viewer().browser;
   ui_shell::sync_secondary_window(app, *app.browser, browser.own_window(), browser.is_open(), false);
+}
+
+// Share requests open in the main window's Teams & people pane, when its
+// modal host has one and it is idle. That pane, with the share dialog it
+// opens, belongs to the access panes, which this build does not have: no
+// modal host is ever given a team feed or a share dialog, so there is never
+// an idle pane to take a request, and every request takes the refusal.
+bool open_share_dialog(ui_shell::App&, const ShareSubject&) { return false; }
+
+void deliver_share_request(ui_shell::App& app, const ShareSubject& subject) {
+  if (!app.init) return;  // dropped: nothing can show it yet
+  if (open_share_dialog(app, subject)) {
+    app.roots[0].push_reason("damage");
+    return;
+  }
+  app.print(fmt::format(
+      "[access] Share\xE2\x80\xA6 on {}: another room is open (one modal per window; close it first)\n",
+      base::log_safe(subject.name, 200)));
 }
 
 }  // namespace tavrin_client

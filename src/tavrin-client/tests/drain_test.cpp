@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "document-host/persist_host.hpp"
+#include "tavrin-client/gallery.hpp"
 #include "tavrin-client/settings_window.hpp"
 #include "text-engine/testing/fonts.hpp"
 
@@ -79,6 +80,12 @@ struct FakeHost final : DrainHost {
   std::optional<std::pair<std::uint64_t, dashboard::DashboardEntry>> take_preview() override {
     return std::exchange(built, std::nullopt);
   }
+  std::optional<std::uint64_t> live_key;
+  std::optional<std::uint64_t> view_key() override { return live_key; }
+  std::vector<std::uint64_t> close;
+  std::vector<std::uint64_t> take_close_list() override { return std::exchange(close, {}); }
+  std::optional<std::pair<std::string, std::string>> share;
+  std::optional<std::pair<std::string, std::string>> take_share() override { return std::exchange(share, std::nullopt); }
 };
 
 struct FakeWindow final : DrainWindow {
@@ -135,6 +142,25 @@ struct FakeWindow final : DrainWindow {
     previews.push_back(key);
     adopted.push_back(entry.name);
   }
+  bool in_gallery = false;
+  int gallery_ends = 0;
+  bool gallery() const override { return in_gallery; }
+  void leave_gallery() override {
+    in_gallery = false;
+    ++gallery_ends;
+  }
+  // The view keys the previews were asked to follow; the last one answers
+  // whether a preview changed.
+  std::vector<std::optional<std::uint64_t>> followed;
+  bool follow_view_key(std::optional<std::uint64_t> key) override {
+    const bool changed = !followed.empty() && followed.back() != key;
+    followed.push_back(key);
+    return changed;
+  }
+  std::vector<ShareSubject> shared;
+  void deliver_share(const ShareSubject& subject) override { shared.push_back(subject); }
+  bool focused = false;
+  bool flat_focused_component() const override { return focused; }
 };
 
 ui_core::PromptSpec unsaved(std::string name) {
@@ -480,6 +506,107 @@ TEST_F(Drain, AUserSwitchResetsTheMainWindowOnceAndTheSwitcherAsksForTheNext) {
   step();
   EXPECT_EQ(host.calls.front(), "switch");
   EXPECT_FALSE(app.pending_host_request.has_value());
+}
+
+// The gallery's drawer holds samples: its actions never reach the host
+// (one inert line each), the host's listing, previews and histories do not
+// replace the samples, the sample dialog's answer is dropped (the root
+// prompt is free for the host again), and the gallery ends at the first
+// drain that finds the drawer closed.
+TEST_F(Drain, InTheGalleryTheDrawersActionsAreInertAndItEndsWithTheDrawer) {
+  std::string printed;
+  app.print = [&](std::string_view t) { printed += t; };
+  window.in_gallery = true;
+  window.pick = BrowserPick{true, "g-1", true, "g-1", false, 3};
+  dashboard::BrowserAction open, share, del;
+  open.id = "g-1";
+  share.kind = dashboard::BrowserAction::Kind::Share;
+  share.id = "g-4";
+  del.kind = dashboard::BrowserAction::Kind::Delete;
+  del.id = "g-2";
+  window.actions = {open, share, del};
+  dashboard::BrowserRow row;
+  row.id = "d-1";
+  host.listing = std::vector<dashboard::BrowserRow>{row};
+  host.history = std::pair{std::string("g-1"), std::vector<dashboard::VersionRow>(2)};
+  dashboard::DashboardEntry built;
+  built.name = "Rates";
+  host.built = std::pair{std::uint64_t{7}, std::move(built)};
+  host.share = std::pair{std::string("d-1"), std::string("Rates")};
+  prompt.open_with(gallery_prompt(), test_fonts(), kGalleryPromptOwner);
+  prompt.choose(2);  // "Discard" pressed in the sample dialog
+  step();
+  EXPECT_EQ(printed, std::string(kGalleryInertLine) + std::string(kGalleryInertLine) + std::string(kGalleryInertLine));
+  EXPECT_TRUE(window.actions.empty());
+  // Nothing but the reconcile and the host's next dialog (the sample
+  // answer left the prompt free).
+  EXPECT_EQ(host.calls, (std::vector<std::string>{"reconcile", "next dialog"}));
+  EXPECT_FALSE(prompt.ask_pending());
+  EXPECT_TRUE(window.rows.empty());
+  EXPECT_TRUE(host.previews.empty());
+  EXPECT_TRUE(window.adopted.empty());
+  EXPECT_TRUE(window.handed.empty());
+  EXPECT_TRUE(window.followed.empty());
+  EXPECT_TRUE(window.shared.empty());
+  EXPECT_EQ(window.gallery_ends, 0);
+  // The drawer closed: the gallery ends once, and the next drain is the
+  // host's again.
+  window.pick.open = false;
+  step();
+  EXPECT_EQ(window.gallery_ends, 1);
+  EXPECT_TRUE(window.rows.empty());
+  step();
+  EXPECT_EQ(window.gallery_ends, 1);
+  EXPECT_EQ(window.rows, (std::vector<std::string>{"d-1"}));
+  ASSERT_EQ(window.shared.size(), 1u);
+}
+
+// A Share… chosen in the browser reaches the main window once, as the
+// dashboard's share request; the host's close list is taken for the
+// drain's end, each list once.
+TEST_F(Drain, AShareAndTheCloseListAreEachCarriedOnce) {
+  host.share = std::pair{std::string("d-7"), std::string("Rates <desk>")};
+  host.close = {5, 9};
+  const HostStepOutcome out = host_drain_step(app, host, window, prompt, test_fonts(), state);
+  EXPECT_EQ(out.close, (std::vector<std::uint64_t>{5, 9}));
+  ASSERT_EQ(window.shared.size(), 1u);
+  EXPECT_EQ(window.shared[0].kind, "DASHBOARD");
+  EXPECT_EQ(window.shared[0].id, "d-7");
+  EXPECT_EQ(window.shared[0].name, "Rates <desk>");
+  const HostStepOutcome again = host_drain_step(app, host, window, prompt, test_fonts(), state);
+  EXPECT_TRUE(again.close.empty());
+  EXPECT_EQ(window.shared.size(), 1u);
+}
+
+// Every drain hands the host's view key to the hosted previews; a change of
+// binding draws the main window again.
+TEST_F(Drain, ThePreviewsFollowTheHostsViewKey) {
+  auto sweeps = [&] {
+    const auto& r = app.roots[0].redraw_reasons;
+    const auto n = std::count(r.begin(), r.end(), ui_shell::Reason("sweep"));
+    app.roots[0].redraw_reasons.clear();
+    return n;
+  };
+  step();
+  step();
+  EXPECT_EQ(sweeps(), 0);
+  host.live_key = 7;
+  step();
+  EXPECT_EQ(sweeps(), 1);
+  EXPECT_EQ(window.followed, (std::vector<std::optional<std::uint64_t>>{std::nullopt, std::nullopt, 7}));
+}
+
+// A pane coming into focus in the flat view draws the main window again;
+// staying focused or losing the focus does not.
+TEST_F(Drain, AFocusedPaneInTheFlatViewIsDrawnOnceWhenItComes) {
+  const std::pair<bool, long> steps[] = {{false, 0}, {true, 1}, {true, 0}, {false, 0}, {true, 1}};
+  for (const auto& [focused, damages] : steps) {
+    window.focused = focused;
+    app.roots[0].redraw_reasons.clear();
+    step();
+    const auto& r = app.roots[0].redraw_reasons;
+    EXPECT_EQ(std::count(r.begin(), r.end(), ui_shell::Reason("damage")), damages) << focused;
+  }
 }
 
 // "Teams & people…" in a session without a Teams window: said once per

@@ -11,6 +11,8 @@
 
 #include "dashboard/dialog.hpp"
 #include "mock_client_run.hpp"
+#include "tavrin-client/gallery.hpp"
+#include "tavrin-client/satellites.hpp"
 
 namespace tavrin_client {
 namespace {
@@ -112,6 +114,136 @@ TEST_F(SwitchRun, ARestoredDashboardGoesToItsPlace) {
   EXPECT_TRUE(place_arrival(arrival("Credit", P::Satellite, document_host::Rect4{0, 0, 400, 300}), *main, {}, 1.0));
   EXPECT_EQ(main->dashboards(), before + 2);
   EXPECT_EQ(opened.size(), 1u);
+}
+
+// The host's close list over real windows: each dashboard leaves the last
+// window holding it; a satellite left empty closes, the main window never;
+// a key no window holds changes nothing.
+TEST_F(SwitchRun, TheHostsCloseListTakesEachDashboardFromTheLastWindowHoldingIt) {
+  dashboard::Viewer& v = main->viewer();
+  ASSERT_GE(v.dashboards.size(), 2u);
+  const std::uint64_t shared_key = v.dashboards[0].id;
+  // A satellite holding a second copy under the same key (as a dashboard
+  // open in two windows).
+  auto payload = std::make_shared<SatellitePayload>();
+  payload->dashboard = dashboard::dialog::placeholder_content("copy", state->kit->panels);
+  payload->dashboard->id = shared_key;
+  ui_shell::WindowRequest request;
+  request.kind = ui_shell::request_kinds::kRestoredSatellite;
+  request.payload = payload;
+  ui_shell::RootWindow w;
+  w.window_id = 2;
+  w.content = hooks->build_satellite(app, request, nullptr);
+  ASSERT_NE(w.content, nullptr);
+  app.roots.push_back(std::move(w));
+  auto& satellite = dynamic_cast<RootDashboards&>(*client_root(app.roots[1])->viewer);
+  ASSERT_EQ(satellite.viewer().dashboards.size(), 1u);
+  const std::size_t before = v.dashboards.size();
+
+  close_listed_dashboards(app, {shared_key, 999'999});
+  // The satellite's copy went and the emptied satellite closed.
+  ASSERT_EQ(app.roots.size(), 1u);
+  EXPECT_EQ(v.dashboards.size(), before);
+  const auto closes = std::count_if(app.shell_commands.begin(), app.shell_commands.end(), [](const ui_shell::ShellCommand& c) {
+    return c.kind == ui_shell::ShellCommand::Kind::Close;
+  });
+  EXPECT_EQ(closes, 1);
+  // Now the main window's: removed, and the main window stays.
+  app.roots[0].redraw_reasons.clear();
+  close_listed_dashboards(app, {shared_key});
+  EXPECT_EQ(v.dashboards.size(), before - 1);
+  EXPECT_TRUE(std::none_of(v.dashboards.begin(), v.dashboards.end(),
+                           [&](const dashboard::DashboardEntry& e) { return e.id == shared_key; }));
+  EXPECT_EQ(app.roots[0].redraw_reasons, (std::vector<ui_shell::Reason>{"sweep"}));
+  ASSERT_EQ(app.roots.size(), 1u);
+}
+
+// Only the preview the view key names is bound live; a preview is bound
+// anew only when its state changes, marked dirty then, and a key no
+// preview holds is forgotten.
+TEST_F(SwitchRun, OnlyTheLivePreviewIsBoundToTheBuildPool) {
+  std::vector<dashboard::PreviewSlot> slots(3);
+  for (std::size_t i = 0; i < 2; ++i) {
+    slots[i].payload =
+        dashboard::PreviewPayload{"p", dashboard::dialog::placeholder_content("p", state->kit->panels).content, {}};
+    slots[i].dashboard_id = 10 + i;
+  }
+  slots[2].dashboard_id = 12;  // a slot without content
+  std::vector<std::pair<std::uint64_t, bool>> bound{{99, true}};
+  std::vector<std::pair<const docking::DashboardContent*, bool>> binds;
+  const BindPreview bind = [&](docking::DashboardContent& c, bool live) { binds.emplace_back(&c, live); };
+  const auto content = [&](std::size_t i) { return slots[i].payload->content.get(); };
+  // Nothing live and nothing bound: nothing to do (99 is forgotten).
+  EXPECT_FALSE(follow_live_previews(slots, std::nullopt, bound, bind));
+  EXPECT_TRUE(binds.empty());
+  EXPECT_TRUE(bound.empty());
+  // Preview 11 becomes live.
+  EXPECT_TRUE(follow_live_previews(slots, 11, bound, bind));
+  ASSERT_EQ(binds.size(), 1u);
+  EXPECT_EQ(binds[0], (std::pair<const docking::DashboardContent*, bool>{content(1), true}));
+  EXPECT_TRUE(slots[1].dirty);
+  EXPECT_FALSE(slots[0].dirty);
+  // The same key again: nothing.
+  EXPECT_FALSE(follow_live_previews(slots, 11, bound, bind));
+  EXPECT_EQ(binds.size(), 1u);
+  // The live one moves to 10: 11 lets go, 10 is bound; a key of the slot
+  // without content binds nothing.
+  EXPECT_TRUE(follow_live_previews(slots, 10, bound, bind));
+  ASSERT_EQ(binds.size(), 3u);
+  EXPECT_EQ(binds[1], (std::pair<const docking::DashboardContent*, bool>{content(0), true}));
+  EXPECT_EQ(binds[2], (std::pair<const docking::DashboardContent*, bool>{content(1), false}));
+  EXPECT_TRUE(follow_live_previews(slots, 12, bound, bind));
+  EXPECT_EQ(binds.size(), 4u);  // 10 let go
+}
+
+// The gallery in the running client: the drawer's actions never reach the
+// host and its samples stay while it lasts; closing the drawer ends it,
+// with its sample dialog.
+TEST_F(SwitchRun, TheGallerysDrawerKeepsItsSamplesAndEndsWhenClosed) {
+  hooks->pump_slots(app);
+  toggle_gallery(app, 0);
+  ASSERT_TRUE(state->gallery);
+  dashboard::Browser& b = main->viewer().browser;
+  b.select_by_id("g-1");
+  b.open_selected();
+  hooks->pump_slots(app);
+  EXPECT_NE(printed.find(kGalleryInertLine), std::string::npos) << printed;
+  for (int i = 0; i < 4; ++i) hooks->pump_slots(app);
+  EXPECT_NE(b.row_by_id("g-1"), nullptr);
+  EXPECT_NE(b.row_by_id("g-7"), nullptr);
+  EXPECT_TRUE(state->gallery);
+  b.set_open(false);
+  hooks->pump_slots(app);
+  EXPECT_FALSE(state->gallery);
+  EXPECT_FALSE(root->prompt.open);
+}
+
+// A Share… in the browser: the host records it and the drain takes it once,
+// with the row's name; the main window has no Teams & people pane in this
+// build, so the request is refused with its line (and dropped without a
+// word before the boot completed).
+TEST_F(SwitchRun, AShareChosenInTheBrowserIsTakenOnceAndRefusedWithoutATeamsPane) {
+  state->host->set_browser_open(true);
+  ASSERT_TRUE(pump_until([&] { return !state->host->listing().empty(); })) << printed;
+  const dashboard_persist::DashboardSummary row = state->host->listing().front();
+  std::unique_ptr<DrainHost> host = bind_drain_host(app, *state->host);
+  EXPECT_FALSE(host->take_share().has_value());
+  dashboard::BrowserAction share;
+  share.kind = dashboard::BrowserAction::Kind::Share;
+  share.id = row.id;
+  EXPECT_FALSE(host->browser_action(share).has_value());
+  EXPECT_EQ(host->take_share(), (std::optional<std::pair<std::string, std::string>>({row.id, row.name})));
+  EXPECT_FALSE(host->take_share().has_value());
+
+  printed.clear();
+  deliver_share_request(app, dashboard_share_subject(row.id, row.name));
+  EXPECT_EQ(printed, "[access] Share\xE2\x80\xA6 on " + row.name +
+                         ": another room is open (one modal per window; close it first)\n");
+  auto init = std::move(app.init);
+  printed.clear();
+  deliver_share_request(app, dashboard_share_subject(row.id, row.name));
+  EXPECT_TRUE(printed.empty());
+  app.init = std::move(init);
 }
 
 }  // namespace
