@@ -731,10 +731,15 @@ class TreeBase {
       }
       const std::uint64_t mixed =
           (w[0] ^ (w[1] * 0x9E3779B97F4A7C15ull) ^ (tag * 0xC2B2AE3D27D4EB4Full)) * (t_.hash_salt_ | 1);
-      Memo& m = memo_[mixed >> (64 - kMemoBits)];
-      if (m.tag == tag && m.w0 == w[0] && m.w1 == w[1]) return m.key;
+      // Two ways per set, the latest first: two values that share a set
+      // (a few of a level's hundred values do) no longer push each other
+      // out at every other row.
+      Memo* set = &memo_[(mixed >> (64 - kMemoBits)) & ~std::size_t{1}];
+      if (set[0].tag == tag && set[0].w0 == w[0] && set[0].w1 == w[1]) return set[0].key;
+      if (set[1].tag == tag && set[1].w0 == w[0] && set[1].w1 == w[1]) return set[1].key;
       const std::uint32_t id = t_.child_index_->key_id(key);
-      m = Memo{w[0], w[1], tag, id};
+      set[1] = set[0];
+      set[0] = Memo{w[0], w[1], tag, id};
       return id;
     }
 
