@@ -670,12 +670,18 @@ class TreeBase {
       if (!t_.child_index_) t_.rebuild_child_index();
       return key_of(key);
     }
-    void prefetch(std::uint32_t parent, std::uint32_t key) const {
-      __builtin_prefetch(&slots_[slot_of(parent, key) & (slots_.size() - 1)]);
+    // The pair's hash, its table entry asked for ahead; `find` takes the
+    // hash back (the table may have grown in between: the hash still
+    // places the pair).
+    std::uint64_t probe(std::uint32_t parent, std::uint32_t key) const {
+      const std::uint64_t hash = slot_of(parent, key);
+      __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
+      return hash;
     }
-    std::uint32_t find(std::uint32_t parent, std::uint32_t key) const {
+    void prefetch(std::uint32_t parent, std::uint32_t key) const { (void)probe(parent, key); }
+    std::uint32_t find(std::uint64_t hash, std::uint32_t parent, std::uint32_t key) const {
       const std::size_t mask = slots_.size() - 1;
-      for (std::size_t i = slot_of(parent, key) & mask;; i = (i + 1) & mask) {
+      for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
         const Slot& s = slots_[i];
         if (s.key == ChildIndex::kNone) return ChildIndex::kNone;
         if (s.key == key && s.parent == parent) return s.group;
@@ -1002,6 +1008,7 @@ class Tree final : public TreeBase {
     constexpr std::size_t kBlock = 128;
     Batch::Pending pending[kBlock];
     std::uint32_t keys[kBlock];
+    std::uint64_t hashes[kBlock];
     std::uint32_t at[kBlock];
     for (std::size_t block = first; block < end; block += kBlock) {
       const std::size_t count = std::min(kBlock, end - block);
@@ -1011,10 +1018,10 @@ class Tree final : public TreeBase {
         if (col.key_of && col.value_of) {
           for (std::size_t j = 0; j < count; ++j) {
             keys[j] = batch.key_id(col.key_of(rows_[block + j]));
-            batch.prefetch(at[j], keys[j]);
+            hashes[j] = batch.probe(at[j], keys[j]);
           }
           for (std::size_t j = 0; j < count; ++j) {
-            const std::uint32_t g = batch.find(at[j], keys[j]);
+            const std::uint32_t g = batch.find(hashes[j], at[j], keys[j]);
             at[j] = g != ChildIndex::kNone ? g : batch.add(at[j], keys[j], col.value_of(rows_[block + j]), block + j - first);
           }
           continue;
