@@ -305,13 +305,13 @@ inline bool list_group_runs_by_rows(const TreeBase& t, BlockVector<NodeId>& orde
   // Group nodes and payloads lie anywhere: the node of a later sibling and
   // the payload and child list of the next are asked for ahead.
   const auto ask_ahead = [&](const std::vector<NodeId>& kids, std::size_t next, std::size_t groups) {
-    if (next + 4 < groups) __builtin_prefetch(&t.stored(kids[next + 4]));
-    if (next + 2 < groups) {
-      const NodeRecord& n = t.stored(kids[next + 2]);
+    if (next + 12 < groups) __builtin_prefetch(&t.stored(kids[next + 12]));
+    if (next + 6 < groups) {
+      const NodeRecord& n = t.stored(kids[next + 6]);
       if (n.is_group) __builtin_prefetch(&t.payload(n.slot));
     }
-    if (next + 1 < groups) {
-      const NodeRecord& n = t.stored(kids[next + 1]);
+    if (next + 2 < groups) {
+      const NodeRecord& n = t.stored(kids[next + 2]);
       if (n.is_group) __builtin_prefetch(t.payload(n.slot).children.data());
     }
   };
@@ -339,10 +339,7 @@ inline bool list_group_runs_by_rows(const TreeBase& t, BlockVector<NodeId>& orde
   // Group or row for every node, one bit each, from one pass over the
   // nodes in storage order (small enough to stay cached while the listed
   // ids are checked against it at random).
-  const std::size_t count = t.node_count();
-  std::vector<std::uint64_t> group_bits((count + 63) / 64, 0);
-  for (std::size_t i = 0; i < count; ++i)
-    if (t.stored(i).is_group) group_bits[i >> 6] |= std::uint64_t{1} << (i & 63);
+  const std::vector<std::uint64_t> group_bits = t.group_bits();
   for (const NodeId id : ids)
     if (((group_bits[id >> 6] >> (id & 63)) & 1) != 0) return false;
   return true;

@@ -446,6 +446,16 @@ class TreeBase {
   std::size_t node_count() const { return nodes_.size(); }
   // Group nodes in the tree (the root included).
   std::size_t group_total() const { return groups_.size(); }
+  // One bit per node by id, set for a group.
+  std::vector<std::uint64_t> group_bits() const {
+    std::vector<std::uint64_t> bits((nodes_.size() + 63) / 64, 0);
+    std::size_t i = 0;
+    for (const NodeRecord& n : nodes_) {
+      if (n.is_group) bits[i >> 6] |= std::uint64_t{1} << (i & 63);
+      ++i;
+    }
+    return bits;
+  }
   TreeNode node(NodeId id) const {
     const NodeRecord& n = nodes_[check(id)];
     return TreeNode{kids(n), n.parent, n.is_group ? groups_[n.slot].group_count : 0,
