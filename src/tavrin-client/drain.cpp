@@ -15,7 +15,6 @@
 #include <fmt/format.h>
 
 #include "base/panic.hpp"
-#include "dashboard/viewer.hpp"
 #include "control-host/addressing.hpp"
 #include "control-host/rpc_slot.hpp"
 #include "control-host/tabs/call_answers.hpp"
@@ -30,7 +29,6 @@
 #include "tavrin-client/gallery.hpp"
 #include "tavrin-client/session_drain.hpp"
 #include "tavrin-client/tab_factories.hpp"
-#include "tavrin-client/tab_visitors.hpp"
 
 namespace tavrin_client {
 
@@ -66,7 +64,7 @@ namespace {
 // Step 10 of the host step outside gallery mode: the listing, the actions
 // (the dashboards to bring forward collected in `to_open`, a Share… taken
 // into `share`), the selected row's preview, the previews kept, a finished
-// one adopted, the live one bound, and the versions panel's history.
+// one adopted, the flat view's focus, and the versions panel's history.
 void browser_host_step(ui_shell::App& app, DrainHost& host, DrainWindow& main, DrainState& state,
                        std::vector<std::uint64_t>& to_open, std::optional<std::pair<std::string, std::string>>& share) {
   // 2. A new listing.
@@ -98,9 +96,6 @@ void browser_host_step(ui_shell::App& app, DrainHost& host, DrainWindow& main, D
     main.adopt_preview(preview->first, std::move(preview->second));
     app.roots[0].push_reason("damage");
   }
-  // 9. The live preview's data view tabs work on the build pool; the
-  // others' let go of it.
-  if (main.follow_view_key(host.view_key())) app.roots[0].push_reason("sweep");
   // 11. A pane focused in the flat view is drawn in its focus at once.
   const bool focused = main.flat_focused_component();
   if (focused && !state.flat_focused) app.roots[0].push_reason("damage");
@@ -220,32 +215,6 @@ HostStepOutcome host_drain_step(ui_shell::App& app, DrainHost& host, DrainWindow
   return out;
 }
 
-bool follow_live_previews(std::vector<dashboard::PreviewSlot>& slots, std::optional<std::uint64_t> view_key,
-                          std::vector<std::pair<std::uint64_t, bool>>& bound, const BindPreview& bind) {
-  // Keys no preview holds any more are forgotten.
-  std::erase_if(bound, [&slots](const auto& b) {
-    return std::none_of(slots.begin(), slots.end(),
-                        [&b](const dashboard::PreviewSlot& p) { return p.payload && p.dashboard_id == b.first; });
-  });
-  bool changed = false;
-  for (dashboard::PreviewSlot& p : slots) {
-    if (!p.payload || !p.payload->content) continue;
-    const bool live = view_key && *view_key == p.dashboard_id;
-    auto it = std::find_if(bound.begin(), bound.end(), [&p](const auto& b) { return b.first == p.dashboard_id; });
-    const bool last = it != bound.end() && it->second;
-    if (live == last) continue;
-    bind(*p.payload->content, live);
-    p.dirty = true;
-    if (it == bound.end()) {
-      bound.emplace_back(p.dashboard_id, live);
-    } else {
-      it->second = live;
-    }
-    changed = true;
-  }
-  return changed;
-}
-
 // ---------------------------------------------------------------------------
 // 2. Departures
 
@@ -357,11 +326,6 @@ class PersistDrainHost final : public DrainHost {
   std::optional<std::pair<std::uint64_t, dashboard::DashboardEntry>> take_preview() override {
     return host_.take_preview();
   }
-  std::optional<std::uint64_t> view_key() override {
-    const std::optional<document_host::PreviewKey>& live = host_.preview_target();
-    if (!live) return std::nullopt;
-    return document_host::view_key_hash(live->id, live->version);
-  }
   std::vector<std::uint64_t> take_close_list() override { return host_.take_reload_keys(); }
   std::optional<std::pair<std::string, std::string>> take_share() override { return std::exchange(share_, std::nullopt); }
 
@@ -445,14 +409,6 @@ class ViewerDrainWindow final : public DrainWindow {
   void retain_previews(const std::vector<std::uint64_t>& keys) override { v_.prune_previews(keys); }
   void adopt_preview(std::uint64_t key, dashboard::DashboardEntry entry) override {
     if (!entry.content) return;
-    for (const dashboard::PreviewSlot& p : v_.browser_previews)
-      if (p.payload && p.dashboard_id == key) return;  // hosted already
-    // The tab factory bound its data view tabs to the build pool: a
-    // preview starts let go, and works on the pool only once it is the
-    // live one (the next step binds it then).
-    visit_tabs(*entry.content, [](const std::any& tab) { PoolVisitor{false, std::nullopt}(tab); });
-    std::vector<std::pair<std::uint64_t, bool>>& bound = client(app_, "previews").drain.previews_bound;
-    std::erase_if(bound, [key](const auto& b) { return b.first == key; });
     v_.place_preview(dashboard::PreviewPayload{std::move(entry.name), std::move(entry.content), {}}, key);
   }
   void reset_for_user(const UserSettings& settings) override {
@@ -475,14 +431,6 @@ class ViewerDrainWindow final : public DrainWindow {
   }
   bool gallery() const override { return client(app_, "gallery").gallery; }
   void leave_gallery() override { end_gallery(app_); }
-  bool follow_view_key(std::optional<std::uint64_t> view_key) override {
-    const std::optional<ui_shell::WorkerPool>& pool = app_.pipeline_pool;
-    return follow_live_previews(v_.browser_previews, view_key, client(app_, "previews").drain.previews_bound,
-                                [&pool](docking::DashboardContent& content, bool live) {
-                                  const PoolVisitor bind{live, live ? pool : std::optional<ui_shell::WorkerPool>{}};
-                                  visit_tabs(content, [&bind](const std::any& tab) { bind(tab); });
-                                });
-  }
   void deliver_share(const ShareSubject& subject) override { deliver_share_request(app_, subject); }
   bool flat_focused_component() const override {
     if (!v_.flat_focus() || !v_.selected || *v_.selected >= v_.dashboards.size()) return false;

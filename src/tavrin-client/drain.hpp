@@ -26,12 +26,6 @@
 namespace document_host {
 class PersistHost;
 }
-namespace docking {
-class DashboardContent;
-}
-namespace dashboard {
-struct PreviewSlot;
-}
 
 namespace tavrin_client {
 
@@ -101,9 +95,6 @@ class DrainHost {
   // A preview whose load landed for the current selection, built: its key
   // and its dashboard (taken; none when none is ready).
   virtual std::optional<std::pair<std::uint64_t, dashboard::DashboardEntry>> take_preview() = 0;
-  // The preview whose data is live (the one the browser's "Load data"
-  // asked for), keyed as the previews are; none without one.
-  virtual std::optional<std::uint64_t> view_key() = 0;
   // The dashboards the host takes off the screen by viewer key (one
   // reloaded at its latest version comes back as an arrival); taken.
   virtual std::vector<std::uint64_t> take_close_list() = 0;
@@ -155,11 +146,6 @@ class DrainWindow {
   // The gallery's drawer was closed: the gallery ends (its sample dialog
   // closes with it).
   virtual void leave_gallery() = 0;
-  // The hosted previews follow the view key: the data view tabs of the
-  // preview it names are bound to the build pool, every other preview's
-  // let go; each preview is bound anew only when its state changes. True
-  // when one did.
-  virtual bool follow_view_key(std::optional<std::uint64_t> view_key) = 0;
   // Hands a share request to the main window (`deliver_share_request`).
   virtual void deliver_share(const ShareSubject& subject) = 0;
   // The flat view shows a dashboard with a focused (spotlit) pane.
@@ -185,9 +171,6 @@ struct DrainState {
   std::vector<std::pair<ui_shell::WindowId, std::string>> titles;
   // The version history last handed to the versions panel.
   std::optional<std::pair<std::string, std::vector<dashboard::VersionRow>>> versions_handed;
-  // The hosted previews' last binding to the build pool, by preview key
-  // (true: live).
-  std::vector<std::pair<std::uint64_t, bool>> previews_bound;
   // The main window's last answer to whether its flat view shows a
   // focused pane.
   bool flat_focused = false;
@@ -208,8 +191,8 @@ struct HostStepOutcome {
 // the browser's listing and actions (in gallery mode only the inert
 // actions' lines, the sample dialog's answer dropped, and the gallery's end
 // once its drawer is closed), the preview the drawer's selection asks for,
-// the previews kept, a finished one adopted, the live one's binding to the
-// build pool, the version histories for its versions panel (`state`
+// the previews kept, a finished one adopted, the version histories for its
+// versions panel (`state`
 // remembers the one handed last), a completed user switch (the main
 // window reset for the new user), the user switcher's request (a switch
 // for the next drain), the quit flow, the host's next dialog in `prompt`,
@@ -235,17 +218,6 @@ void close_listed_dashboards(ui_shell::App& app, const std::vector<std::uint64_t
 void deliver_share_request(ui_shell::App& app, const ShareSubject& subject);
 // Whether the main window's modal host can open a share dialog now.
 bool open_share_dialog(ui_shell::App& app, const ShareSubject& subject);
-
-// The hosted previews as the view key names the live one: a preview with
-// content is live when the key is its own. Each preview whose state differs
-// from its last one (`bound`: the keys last bound live or not; a key not
-// listed was let go) is bound anew (`bind`: its data view tabs attached to
-// the build pool when live, let go otherwise), marked dirty and keeps the
-// new state; keys no preview holds any more are forgotten. Answers whether
-// any preview changed.
-using BindPreview = std::function<void(docking::DashboardContent& content, bool live)>;
-bool follow_live_previews(std::vector<dashboard::PreviewSlot>& slots, std::optional<std::uint64_t> view_key,
-                          std::vector<std::pair<std::uint64_t, bool>>& bound, const BindPreview& bind);
 
 // The theme a user setting names: "Dark" 1, "Terminal" 2, anything else
 // (or none) 0.

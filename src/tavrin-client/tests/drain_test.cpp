@@ -80,8 +80,6 @@ struct FakeHost final : DrainHost {
   std::optional<std::pair<std::uint64_t, dashboard::DashboardEntry>> take_preview() override {
     return std::exchange(built, std::nullopt);
   }
-  std::optional<std::uint64_t> live_key;
-  std::optional<std::uint64_t> view_key() override { return live_key; }
   std::vector<std::uint64_t> close;
   std::vector<std::uint64_t> take_close_list() override { return std::exchange(close, {}); }
   std::optional<std::pair<std::string, std::string>> share;
@@ -148,14 +146,6 @@ struct FakeWindow final : DrainWindow {
   void leave_gallery() override {
     in_gallery = false;
     ++gallery_ends;
-  }
-  // The view keys the previews were asked to follow; the last one answers
-  // whether a preview changed.
-  std::vector<std::optional<std::uint64_t>> followed;
-  bool follow_view_key(std::optional<std::uint64_t> key) override {
-    const bool changed = !followed.empty() && followed.back() != key;
-    followed.push_back(key);
-    return changed;
   }
   std::vector<ShareSubject> shared;
   void deliver_share(const ShareSubject& subject) override { shared.push_back(subject); }
@@ -546,7 +536,6 @@ TEST_F(Drain, InTheGalleryTheDrawersActionsAreInertAndItEndsWithTheDrawer) {
   EXPECT_TRUE(host.previews.empty());
   EXPECT_TRUE(window.adopted.empty());
   EXPECT_TRUE(window.handed.empty());
-  EXPECT_TRUE(window.followed.empty());
   EXPECT_TRUE(window.shared.empty());
   EXPECT_EQ(window.gallery_ends, 0);
   // The drawer closed: the gallery ends once, and the next drain is the
@@ -576,24 +565,6 @@ TEST_F(Drain, AShareAndTheCloseListAreEachCarriedOnce) {
   const HostStepOutcome again = host_drain_step(app, host, window, prompt, test_fonts(), state);
   EXPECT_TRUE(again.close.empty());
   EXPECT_EQ(window.shared.size(), 1u);
-}
-
-// Every drain hands the host's view key to the hosted previews; a change of
-// binding draws the main window again.
-TEST_F(Drain, ThePreviewsFollowTheHostsViewKey) {
-  auto sweeps = [&] {
-    const auto& r = app.roots[0].redraw_reasons;
-    const auto n = std::count(r.begin(), r.end(), ui_shell::Reason("sweep"));
-    app.roots[0].redraw_reasons.clear();
-    return n;
-  };
-  step();
-  step();
-  EXPECT_EQ(sweeps(), 0);
-  host.live_key = 7;
-  step();
-  EXPECT_EQ(sweeps(), 1);
-  EXPECT_EQ(window.followed, (std::vector<std::optional<std::uint64_t>>{std::nullopt, std::nullopt, 7}));
 }
 
 // A pane coming into focus in the flat view draws the main window again;

@@ -158,44 +158,6 @@ TEST_F(SwitchRun, TheHostsCloseListTakesEachDashboardFromTheLastWindowHoldingIt)
   ASSERT_EQ(app.roots.size(), 1u);
 }
 
-// Only the preview the view key names is bound live; a preview is bound
-// anew only when its state changes, marked dirty then, and a key no
-// preview holds is forgotten.
-TEST_F(SwitchRun, OnlyTheLivePreviewIsBoundToTheBuildPool) {
-  std::vector<dashboard::PreviewSlot> slots(3);
-  for (std::size_t i = 0; i < 2; ++i) {
-    slots[i].payload =
-        dashboard::PreviewPayload{"p", dashboard::dialog::placeholder_content("p", state->kit->panels).content, {}};
-    slots[i].dashboard_id = 10 + i;
-  }
-  slots[2].dashboard_id = 12;  // a slot without content
-  std::vector<std::pair<std::uint64_t, bool>> bound{{99, true}};
-  std::vector<std::pair<const docking::DashboardContent*, bool>> binds;
-  const BindPreview bind = [&](docking::DashboardContent& c, bool live) { binds.emplace_back(&c, live); };
-  const auto content = [&](std::size_t i) { return slots[i].payload->content.get(); };
-  // Nothing live and nothing bound: nothing to do (99 is forgotten).
-  EXPECT_FALSE(follow_live_previews(slots, std::nullopt, bound, bind));
-  EXPECT_TRUE(binds.empty());
-  EXPECT_TRUE(bound.empty());
-  // Preview 11 becomes live.
-  EXPECT_TRUE(follow_live_previews(slots, 11, bound, bind));
-  ASSERT_EQ(binds.size(), 1u);
-  EXPECT_EQ(binds[0], (std::pair<const docking::DashboardContent*, bool>{content(1), true}));
-  EXPECT_TRUE(slots[1].dirty);
-  EXPECT_FALSE(slots[0].dirty);
-  // The same key again: nothing.
-  EXPECT_FALSE(follow_live_previews(slots, 11, bound, bind));
-  EXPECT_EQ(binds.size(), 1u);
-  // The live one moves to 10: 11 lets go, 10 is bound; a key of the slot
-  // without content binds nothing.
-  EXPECT_TRUE(follow_live_previews(slots, 10, bound, bind));
-  ASSERT_EQ(binds.size(), 3u);
-  EXPECT_EQ(binds[1], (std::pair<const docking::DashboardContent*, bool>{content(0), true}));
-  EXPECT_EQ(binds[2], (std::pair<const docking::DashboardContent*, bool>{content(1), false}));
-  EXPECT_TRUE(follow_live_previews(slots, 12, bound, bind));
-  EXPECT_EQ(binds.size(), 4u);  // 10 let go
-}
-
 // The gallery in the running client: the drawer's actions never reach the
 // host and its samples stay while it lasts; closing the drawer ends it,
 // with its sample dialog.
