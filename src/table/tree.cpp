@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <mutex>
 #include <random>
 #include <set>
 
@@ -43,11 +44,76 @@ std::string tree::join_key(std::string_view parent, std::string_view child) {
 namespace {
 // A block's mapped length: whole huge pages.
 std::size_t block_length(std::size_t bytes) { return (bytes + detail::kHugePage - 1) & ~(detail::kHugePage - 1); }
+
+// Freed blocks kept for the next blocks of the same length: the next build
+// (or the next stage of this one) maps the same sizes again, and a kept
+// block's pages are already backed, so taking it again costs no page
+// faults and no clearing (freeing every block to the kernel made every
+// later build pay them again, where the heap used to hand its memory back
+// for reuse). At most kKeptBytes stay kept, the oldest returned first.
+constexpr std::size_t kKeptBytes = std::size_t{64} << 20;
+
+class KeptBlocks {
+ public:
+  // A kept block of exactly `length` bytes (null when there is none).
+  void* take(std::size_t length, bool huge) {
+    std::lock_guard lock(mutex_);
+    for (std::size_t i = blocks_.size(); i-- > 0;) {
+      if (blocks_[i].length != length) continue;
+      const Block b = blocks_[i];
+      blocks_.erase(blocks_.begin() + static_cast<std::ptrdiff_t>(i));
+      bytes_ -= b.length;
+      if (huge && !b.huge) (void)::madvise(b.p, b.length, MADV_HUGEPAGE);
+      return b.p;
+    }
+    return nullptr;
+  }
+  // Keeps the block, or unmaps it when it is larger than the whole budget.
+  void give(void* p, std::size_t length, bool huge) {
+    if (length > kKeptBytes) {
+      (void)::munmap(p, length);
+      return;
+    }
+    std::vector<Block> out;
+    {
+      std::lock_guard lock(mutex_);
+      // Room first, so that a failure changes nothing.
+      out.reserve(blocks_.size());
+      blocks_.reserve(blocks_.size() + 1);
+      while (bytes_ + length > kKeptBytes && !blocks_.empty()) {
+        out.push_back(blocks_.front());
+        bytes_ -= blocks_.front().length;
+        blocks_.erase(blocks_.begin());
+      }
+      blocks_.push_back(Block{p, length, huge});
+      bytes_ += length;
+    }
+    for (const Block& b : out) (void)::munmap(b.p, b.length);
+  }
+
+ private:
+  struct Block {
+    void* p;
+    std::size_t length;
+    bool huge;
+  };
+  std::mutex mutex_;
+  std::vector<Block> blocks_;  // oldest first
+  std::size_t bytes_ = 0;
+};
+
+// Never destroyed: trees freed during the program's exit still give their
+// blocks back.
+KeptBlocks& kept_blocks() {
+  static KeptBlocks* kept = new KeptBlocks;
+  return *kept;
+}
 }  // namespace
 
 void* detail::map_block(std::size_t bytes, bool huge) {
   const std::size_t length = block_length(bytes);
   if (length < bytes) throw std::bad_alloc();
+  if (void* p = kept_blocks().take(length, huge)) return p;
   // One huge page more than needed, then the ends cut off so that the block
   // starts at a huge-page boundary.
   void* raw = ::mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -66,8 +132,13 @@ void detail::advise_block(void* p, std::size_t bytes) noexcept {
   if (p) (void)::madvise(p, block_length(bytes), MADV_HUGEPAGE);
 }
 
-void detail::unmap_block(void* p, std::size_t bytes) noexcept {
-  if (p) (void)::munmap(p, block_length(bytes));
+void detail::unmap_block(void* p, std::size_t bytes, bool huge) noexcept {
+  if (!p) return;
+  try {
+    kept_blocks().give(p, block_length(bytes), huge);
+  } catch (...) {  // no room to note it: straight back to the kernel
+    (void)::munmap(p, block_length(bytes));
+  }
 }
 
 // ----------------------------------------------------- construction, hashing

@@ -135,9 +135,10 @@ inline constexpr std::size_t kHugePage = std::size_t{2} << 20;
 // only: without them the memory works as before). A million-row build
 // writes about a hundred megabytes of fresh memory; in 4 KiB pages every
 // one of them costs a page fault, which took more time than the build's
-// own work, and its reads in tree order miss the TLB.
+// own work, and its reads in tree order miss the TLB. Freed blocks are
+// kept (up to 64 MiB in all) for later blocks of the same length.
 void* map_block(std::size_t bytes, bool huge);
-void unmap_block(void* p, std::size_t bytes) noexcept;
+void unmap_block(void* p, std::size_t bytes, bool huge) noexcept;
 // Huge pages asked for over a block mapped without them.
 void advise_block(void* p, std::size_t bytes) noexcept;
 
@@ -163,7 +164,7 @@ struct BlockAllocator {
   }
   void deallocate(T* p, std::size_t n) noexcept {
     if (n * sizeof(T) < kHugePage) return std::allocator<T>{}.deallocate(p, n);
-    unmap_block(p, n * sizeof(T));
+    unmap_block(p, n * sizeof(T), huge);
   }
   template <class U>
   friend bool operator==(const BlockAllocator&, const BlockAllocator<U>&) {

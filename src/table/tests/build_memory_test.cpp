@@ -93,5 +93,26 @@ TEST(BlockAllocator, LargeArraysStartOnAHugePageAndKeepTheirItemsThroughGrowth) 
   EXPECT_TRUE(std::equal(moved.begin(), moved.end(), want.begin(), want.begin() + 10));
 }
 
+TEST(BlockAllocator, AFreedBlockIsTakenAgainByTheNextArrayOfItsLength) {
+  constexpr std::size_t kItems = 3 * detail::kHugePage / sizeof(std::uint64_t) + 5;
+  constexpr std::uint64_t kMark = 0x5eed5eed5eed5eedull;
+  detail::BlockAllocator<std::uint64_t> alloc;
+  std::uint64_t* p = alloc.allocate(kItems);
+  p[0] = kMark;
+  p[kItems - 1] = kMark;
+  alloc.deallocate(p, kItems);
+  // The same length again: the kept block, its pages still backed (a fresh
+  // mapping would read zeros).
+  std::uint64_t* q = alloc.allocate(kItems);
+  EXPECT_EQ(q, p);
+  EXPECT_EQ(q[0], kMark);
+  EXPECT_EQ(q[kItems - 1], kMark);
+  // Another length while that block is in use: a block of its own.
+  std::uint64_t* r = alloc.allocate(kItems / 2);
+  EXPECT_NE(r, q);
+  alloc.deallocate(r, kItems / 2);
+  alloc.deallocate(q, kItems);
+}
+
 }  // namespace
 }  // namespace table
