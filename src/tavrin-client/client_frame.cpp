@@ -130,7 +130,8 @@ ui_shell::WindowFrame ClientHooks::window_frame(ui_shell::App& app, const ui_she
     if (kind.index == 0) {
       // A scripted run's process clock moves one grid step per main-window
       // frame, so every animation advances alike on every run.
-      if (state.golden && dashboard_scene::clock_is_fixed()) dashboard_scene::step_fixed_clock();
+      if (state.golden && dashboard_scene::clock_is_fixed() && golden::clock_steps(*state.golden))
+        dashboard_scene::step_fixed_clock();
       const auto now = std::chrono::system_clock::now().time_since_epoch();
       const auto secs = std::chrono::floor<std::chrono::seconds>(now);
       step_clocks(app, secs.count(), static_cast<std::uint32_t>((now - secs).count()));

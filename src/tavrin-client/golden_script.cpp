@@ -212,6 +212,8 @@ std::string record_line(const dashboard::ScriptRecord& r) {
                      r.opaque, r.quads);
 }
 
+bool clock_steps(const GoldenRun& run) { return !run.readback_sent || run.captured; }
+
 GoldenReport report_of(const ui_shell::SettleProbe& p) {
   GoldenReport r;
   r.content_pending = p.pane_probes;

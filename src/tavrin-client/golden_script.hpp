@@ -61,6 +61,14 @@ GoldenStep finish(GoldenRun& run, std::optional<std::uint64_t> grid);
 std::optional<std::string> write_png(const std::string& path, std::uint32_t width, std::uint32_t height,
                                      std::uint32_t row_pitch, bool bgra, std::span<const std::uint8_t> bytes);
 
+// Whether the main window's next frame steps the fixed clock: not while the
+// capture's read-back is on its way. The render side holds a read-back back
+// while a frame still owes glyphs (a stand-in raster drawn while the right
+// one is made), and the frames it waits through must show the instant the
+// read-back was asked at, or a running scene on a loaded machine would be
+// captured a few frames further into its animation.
+bool clock_steps(const GoldenRun& run);
+
 // The report of the shell's settle probe.
 GoldenReport report_of(const ui_shell::SettleProbe& probe);
 
