@@ -126,7 +126,11 @@ TEST_F(MockBoot, ScriptedRunsEndWithTheirExitCodes) {
 // build cannot bring the window into its state.
 TEST_P(MockBoot, ScriptedSceneEndsInItsPicture) {
   const SceneCase& c = GetParam();
-  const ProgramRun r = run({{"DASH_GOLDEN", c.scene}});
+  // A failed end compares no picture: its window is small, so its frames
+  // cost a fraction of the main window's.
+  std::map<std::string, std::string> env{{"DASH_GOLDEN", c.scene}};
+  if (c.picture == nullptr) env["DASH_WINDOW"] = "400x240";
+  const ProgramRun r = run(env);
   const std::string path = (dir_ / (std::string(c.scene) + "@1.00.png")).string();
   if (c.picture == nullptr) {
     // The failing act ends the process at once: its text goes to the log,
