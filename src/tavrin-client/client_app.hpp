@@ -263,8 +263,9 @@ class ClientHooks : public app_loop::FrameHooks {
   ui_shell::WindowFrame editor_window_frame(ui_shell::App& app, const ui_shell::FrameRequest& request);
   // The browser lives in its own window whenever that window exists (it
   // stays a drawer of the main window when the window was not requested or
-  // was refused).
-  bool browser_docked(const ui_shell::App& app) const override { return false; }
+  // was refused), except while the gallery shows its samples: they are a
+  // drawer under the gallery's dialog in the main window.
+  bool browser_docked(const ui_shell::App&) const override { return state.gallery; }
   // A root window's dashboards, once its viewer is built.
   app_loop::RootViewer* root_viewer(ui_shell::App& app, ui_shell::RootWindow& root) override;
   // The main window's deck of slides (deck_host.cpp).

@@ -121,6 +121,18 @@ class GalleryToggle : public ::testing::Test {
   dashboard::Viewer* viewer = nullptr;
 };
 
+// While the gallery is on the browser stays the main window's drawer (the
+// samples under the dialog), never the browser's own window.
+TEST_F(GalleryToggle, TheBrowserIsTheMainWindowsDrawerWhileTheGalleryIsOn) {
+  EXPECT_FALSE(app.hook().browser_docked(app));
+  ::testing::internal::CaptureStderr();
+  toggle_gallery(app, 0);
+  EXPECT_TRUE(app.hook().browser_docked(app));
+  toggle_gallery(app, 0);
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(app.hook().browser_docked(app));
+}
+
 TEST_F(GalleryToggle, OnShowsTheSamplesAndTheDialogOffPutsThemAway) {
   ::testing::internal::CaptureStderr();
   toggle_gallery(app, 0);
