@@ -359,7 +359,9 @@ PillUniforms pill_uniforms(const ViewerInputs& in, const ViewerGeometry& g, cons
   const float ring_c = unit(ring_fade);
   auto base = [&](PanelUniform& u) { std::copy(ch.bg.begin(), ch.bg.end(), u.bg); };
   if (pl) {
-    const float v = unit(pl->facing / 0.2f);
+    // Seen well to the side or from behind, a name shows only while its card
+    // is emphasised or the cards stand flat (the viewer's zones read the same).
+    const float v = ds::pill_visibility(*pl, 1 - in.curvature_lerp, ring_fade);
     // The pill faces the camera; its box hangs from its top-left corner.
     const Quat qr = cam.orientation;
     const float bw = pl->box_extent[0], bh = pl->box_extent[1];

@@ -146,6 +146,10 @@ std::optional<LabelPlacement> label_placement(const LabelCamera& camera, const C
   const Vec3 view_dir = view_len > 0 ? Vec3{to_eye[0] / view_len, to_eye[1] / view_len, to_eye[2] / view_len}
                                      : Vec3{0, 0, 1};
   out.facing = std::fabs(dot3(normal, view_dir));
+  // The camera's back axis (right x up): a card edge-on to it shows no name.
+  const Vec3 back{cam.right[1] * cam.up[2] - cam.right[2] * cam.up[1], cam.right[2] * cam.up[0] - cam.right[0] * cam.up[2],
+                  cam.right[0] * cam.up[1] - cam.right[1] * cam.up[0]};
+  out.fade = edge_fade(dot3(normal, view_dir), dot3(normal, back));
   float moved = 0;
   if (clearance < 0.016f)
     moved = std::min((0.016f - clearance) / std::max(out.facing, 0.25f), 3 * std::max(bw, bh));
@@ -186,5 +190,16 @@ float edge_fade(float a, float b) {
 }
 
 float mix_toward_one(float a, float b, float c) { return a + (1 - a) * std::clamp(std::max(b, c), 0.0f, 1.0f); }
+
+float pill_lift(const LabelPlacement& placed, float flatness, float emphasis) {
+  // A NaN input lifts nothing (std::max keeps its first argument).
+  const float flat = std::isnan(flatness) ? 0.0f : flatness;
+  const float lift = std::isnan(emphasis) ? 0.0f : emphasis;
+  return mix_toward_one(std::isnan(placed.fade) ? 0.0f : placed.fade, flat, lift);
+}
+
+float pill_visibility(const LabelPlacement& placed, float flatness, float emphasis) {
+  return fade_band(pill_lift(placed, flatness, emphasis));
+}
 
 }  // namespace dashboard_scene

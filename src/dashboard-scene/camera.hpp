@@ -75,6 +75,10 @@ struct LabelPlacement {
   float scale = 0;                    // 1.6 / k
   Vec3 corner{};                      // the (moved) top-left corner of the box
   float facing = 0;                   // cosine between card normal and view direction
+  // How plainly the card's face shows its name: edge_fade of the signed
+  // facing cosine (a card seen from behind or well to the side gives 0) and
+  // of the card normal against the camera's back axis.
+  float fade = 0;
   float ratio_text = 0, ratio_scale = 0;
   std::array<float, 4> passthrough{};
 };
@@ -95,5 +99,14 @@ LabelMetrics pill_metrics(const std::array<float, 12>& packed);
 float fade_band(float x);
 float edge_fade(float a, float b);
 float mix_toward_one(float a, float b, float c);
+
+// A name pill's visibility, 0..1: the placement's fade lifted toward 1 by
+// how flat the arrangement is (1 - the cylinder amount: on the grid every
+// name shows) and by the card's emphasis (its hover ring), then banded.
+// Only the pill of a card that faces the camera shows at rest on the
+// cylinder, so neighbouring names never stack over the front card's. The
+// render side draws with it and the viewer's pointer zones test it.
+float pill_lift(const LabelPlacement& placed, float flatness, float emphasis);
+float pill_visibility(const LabelPlacement& placed, float flatness, float emphasis);
 
 }  // namespace dashboard_scene

@@ -41,7 +41,9 @@ LabelBox Viewer::label_layout(std::size_t index, const CameraRecord& camera, flo
   box.y = placed->pill.y;
   box.w = placed->pill.w;
   box.h = placed->pill.h;
-  box.opacity = labels[index].presence.value_at(now()) * std::clamp(placed->facing / 0.2f, 0.0f, 1.0f);
+  // The placement's fade lifted as the render side lifts it (the flat
+  // arrangement, the card's highlight); the pointer zones band it the same.
+  box.opacity = dashboard_scene::pill_lift(*placed, 1 - arrangement_blend(), labels[index].highlight.value_at(now()));
   box.order = -placed->gap + placed->facing;  // nearer and more frontal labels win
   box.layout_width = placed->pill.w;
   box.scale = placed->ratio_scale > 0 ? placed->ratio_scale : 1.0f;

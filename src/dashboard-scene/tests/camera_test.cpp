@@ -173,4 +173,43 @@ TEST(ScalarHelpers, ByTable) {
   EXPECT_FLOAT_EQ(mix_toward_one(0.5f, 2, 0), 1);
 }
 
+// A card's name shows at rest only while the card faces the camera: turned
+// about y (as the cylinder turns its cards) the placement's fade falls to 0
+// well before a neighbour's angle, and a card seen from behind gives 0. The
+// flat arrangement or the card's emphasis lift it back to full.
+TEST(LabelPlacement, FadesANameWithItsCardsTurnAndLiftsItBack) {
+  const Rect4 stage{0, 0, 1000, 600};
+  LabelCamera cam{camera(6, 0, 0, stage), {}};
+  LabelMetrics m;
+  struct Case {
+    float degrees;       // the card's turn about y
+    float flatness, emphasis;
+    float fade_lo, fade_hi;  // the placement's fade
+    float shown;             // the pill's visibility
+  };
+  const Case cases[] = {
+      {0, 0, 0, 0.99f, 1.0f, 1},      // facing the camera
+      {5, 0, 0, 0.99f, 1.0f, 1},      // a little turned
+      {45, 0, 0, 0, 0, 0},            // a neighbour on a ring of eight
+      {72, 0, 0, 0, 0, 0},            // a neighbour on a ring of five
+      {180, 0, 0, 0, 0, 0},           // seen from behind (|cos| is 1)
+      {45, 1, 0, 0, 0, 1},            // the grid: every name
+      {45, 0, 1, 0, 0, 1},            // hovered: its ring lifts it
+      {45, 0.1f, 0, 0, 0, 0.5f},      // lifted to 0.1: half way up the band
+      {45, NAN, NAN, 0, 0, 0},        // NaN lifts nothing
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.degrees << " deg, flat " << c.flatness << ", emphasis " << c.emphasis);
+    CardPose pose;
+    const float half = c.degrees * static_cast<float>(M_PI) / 360.0f;
+    pose.rotation = {0, std::sin(half), 0, std::cos(half)};
+    pose.position = {0, 0, 1.5f};
+    const auto p = label_placement(cam, pose, stage, m, 1.0f, 60);
+    ASSERT_TRUE(p);
+    EXPECT_GE(p->fade, c.fade_lo);
+    EXPECT_LE(p->fade, c.fade_hi);
+    EXPECT_NEAR(pill_visibility(*p, c.flatness, c.emphasis), c.shown, 1e-4);
+  }
+}
+
 }  // namespace

@@ -497,6 +497,79 @@ TEST(LabelZones, HoverAndCloseZonesAreTheDrawnPillAndButton) {
   }
 }
 
+// The name pills as drawn at rest: on the cylinder only the cards that face
+// the camera show their names, so no two shown pills overlap (the side
+// cards' names used to stack over the front card's); on the grid every
+// name shows; a hovered side card's ring lifts its name back. The viewer's
+// pointer zones band the same visibility the render side draws with.
+TEST(LabelPills, OnTheCylinderOnlyFacingNamesShowAndNoneOverlap) {
+  struct Case {
+    std::size_t n;
+    bool grid;
+  };
+  for (const Case k : {Case{5, false}, Case{8, false}, Case{12, false}, Case{5, true}, Case{8, true}}) {
+    SCOPED_TRACE(testing::Message() << k.n << (k.grid ? " on the grid" : " on the cylinder"));
+    Frame f(k.n);
+    Viewer& v = *f.v;
+    v.fit_step();
+    if (k.grid) v.set_grid(true);
+    v.tick(0.016f, 1.0f);
+    const auto s = f.frame();
+    const auto& scene = std::get<dashboard_scene::CardsScene>(s.content);
+    // Both sides read the scene once the layout and the names settled.
+    const double t = v.now() + 2000.0;
+    v.frozen = true;
+    v.frozen_at = t;
+    dashboard_gfx::ViewerInputs in = dashboard_gfx::viewer_inputs(scene, t);
+    const auto g = dashboard_gfx::viewer_geometry(in.rect, 1600, 900, in.scale);
+    const auto cam = dashboard_gfx::viewer_camera(in.distance, in.yaw, in.pitch, in.rect);
+    const auto ch = dashboard_gfx::frame_channels(in);
+    const CameraRecord viewer_cam = v.camera_now();
+    auto draw = [&](std::size_t i) {
+      const float text_w = std::max(in.cards[i].pill_width - 2 * in.pill_inset, 0.0f);
+      const auto placed = dashboard_scene::label_placement({cam.frame, {}}, in.cards[i].pose, in.rect, in.metrics,
+                                                           in.scale, text_w);
+      const auto c = dashboard_gfx::card_frame(in, g, cam, ch, i, true, 1600, 900, 1600, 900);
+      return dashboard_gfx::pill_uniforms(in, g, cam, ch, c, i, placed);
+    };
+    std::vector<PixelBox> shown;
+    std::optional<std::size_t> hidden;
+    for (std::size_t i = 0; i < in.cards.size(); ++i) {
+      SCOPED_TRACE(i);
+      ASSERT_NEAR(in.cards[i].pill_fade, 1.0f, 1e-6f);  // names on, settled
+      ASSERT_EQ(in.cards[i].ring_fade, 0.0f);           // nothing hovered
+      const auto u = draw(i);
+      const float opacity = u.pill_written ? u.u2.params2[1] : 0.0f;
+      // The viewer's zone shows the name exactly when the render side does.
+      const LabelBox box = v.label_layout(i, viewer_cam, in.scale);
+      EXPECT_NEAR(box.present ? dashboard_scene::fade_band(box.opacity) : 0.0f, opacity, 1e-4f);
+      if (opacity > 0.01f) {
+        shown.push_back(drawn_box(u.u2, in.rect));
+      } else {
+        EXPECT_EQ(u.u6.params2[1], 0.0f) << "the pill's ground hides with its name";
+        if (u.pill_written && !hidden) hidden = i;
+      }
+    }
+    if (k.grid) {
+      EXPECT_EQ(shown.size(), k.n);
+      continue;
+    }
+    EXPECT_GE(shown.size(), 1u) << "the front card's name shows";
+    EXPECT_LT(shown.size(), k.n);
+    for (std::size_t a = 0; a < shown.size(); ++a)
+      for (std::size_t b = a + 1; b < shown.size(); ++b) {
+        const bool apart = shown[a].x1 <= shown[b].x0 || shown[b].x1 <= shown[a].x0 || shown[a].y1 <= shown[b].y0 ||
+                           shown[b].y1 <= shown[a].y0;
+        EXPECT_TRUE(apart) << "pills " << a << " and " << b << " overlap";
+      }
+    // Hovering a side card lifts its name to full strength.
+    ASSERT_TRUE(hidden);
+    in.cards[*hidden].ring_fade = 1;
+    const auto lifted = draw(*hidden);
+    EXPECT_NEAR(lifted.u2.params2[1], in.cards[*hidden].presence * in.cards[*hidden].pill_fade, 1e-4f);
+  }
+}
+
 // A click on a card where the render side draws it picks that card: its
 // centre and points 5% in from its top and bottom edges, on the cylinder
 // (the card nearest the eye; the others may stand behind it) and on the
