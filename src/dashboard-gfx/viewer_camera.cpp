@@ -509,7 +509,14 @@ GhostUniforms ghost_uniforms(const ViewerInputs& in, const ViewerGeometry& g, co
   l.params[1] = 60 * g.u;
   l.params[2] = ch.radius;
   l.params[3] = ch.curvature;
-  const float m = in.cards.empty() ? 1.0f : std::max(in.ghost.value_or(0), in.ghost_facing);
+  // Its name shows by how squarely the pane faces the camera, as a card's
+  // pill does (a ghost turned to the side of the ring keeps no name at rest).
+  const Vec3 normal = rotate(pose.rotation, {0, 0, 1});
+  const Vec3 to_eye = sub(cam.eye, lp);
+  const float eye_len = length(to_eye);
+  const float facing = eye_len > 0 ? dot(normal, to_eye) / eye_len : 1.0f;
+  const float facing_fade = ds::edge_fade(facing, dot(normal, cam.back));
+  const float m = in.cards.empty() ? 1.0f : std::max(in.ghost.value_or(0), facing_fade);
   l.params2[1] = (1 - ch.sel) * m;
   l.content[0] = std::max(in.ghost_label_w, 1.0f);
   l.content[1] = 60;

@@ -72,7 +72,6 @@ struct ViewerInputs {
   Rgb edge_tint{0, 0, 0};
   std::array<std::uint8_t, 3> ghost_border{128, 128, 128};
   float ghost_w = 0, ghost_h = 0, ghost_label_w = 0;
-  float ghost_facing = 1;  // the ghost label's facing fade
   bool label_flag = false, flat_mode = false, legacy_fill = false, picture = false, clear_stage = true;
   dashboard_scene::LabelMetrics metrics;
   PillStyle pill;

@@ -97,6 +97,41 @@ TEST(ViewerCamera, LandedFlightSitsOnDevicePixelsAtOneToOne) {
   }
 }
 
+// The New dashboard pane's name shows like a card's: full while the pane
+// faces the camera, none at rest when the pane stands turned to the side of
+// the ring or away; its highlight brings it back, and with no cards it
+// always shows.
+TEST(ViewerCamera, GhostNameFadesWithThePanesTurn) {
+  testing::CylinderOptions o;
+  o.cards = 3;
+  auto scene = testing::cylinder_scene(o);
+  struct Case {
+    float degrees, highlight;
+    bool no_cards;
+    float shown;
+  };
+  const Case cases[] = {
+      {0, 0, false, 1},   {60, 0, false, 0},  {180, 0, false, 0},
+      {60, 1, false, 1},  {60, 0.4f, false, 0.4f}, {60, 0, true, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.degrees << " deg, highlight " << c.highlight << (c.no_cards ? ", no cards" : ""));
+    ViewerInputs in = viewer_inputs(scene, 0);
+    if (c.no_cards) in.cards.clear();
+    const float half = c.degrees * static_cast<float>(M_PI) / 360.0f;
+    CardPose pose;
+    pose.rotation = {0, std::sin(half), 0, std::cos(half)};
+    pose.position = {0, 0, 1};
+    in.flight_pose = pose;
+    in.ghost = c.highlight;
+    const ViewerGeometry g = viewer_geometry(in.rect, 1600, 900, 1);
+    const ViewerCamera cam = viewer_camera(in.distance, 0, 0, in.rect);
+    const FrameChannels ch = frame_channels(in);
+    const GhostUniforms u = ghost_uniforms(in, g, cam, ch, 256, 256);
+    EXPECT_NEAR(u.label.params2[1], c.shown, 1e-4f);
+  }
+}
+
 // ---- The direct pipeline set ------------------------------------------------
 
 struct DirectSetNoop : gpu_testing::NoopDeviceTest {
