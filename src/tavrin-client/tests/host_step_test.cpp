@@ -158,6 +158,22 @@ TEST_F(SwitchRun, TheHostsCloseListTakesEachDashboardFromTheLastWindowHoldingIt)
   ASSERT_EQ(app.roots.size(), 1u);
 }
 
+// The host's close list reaches the windows through the drain: a key the
+// host lists (as its reload of a dashboard does) takes that dashboard off
+// the main window at the next pump, once.
+TEST_F(SwitchRun, TheDrainTakesTheDashboardsTheHostListsOffTheScreen) {
+  dashboard::Viewer& v = main->viewer();
+  ASSERT_GE(v.dashboards.size(), 2u);
+  const std::uint64_t key = v.dashboards[1].id;
+  const std::size_t before = v.dashboards.size();
+  state->host->reload_keys().push_back(key);
+  hooks->pump_slots(app);
+  EXPECT_EQ(v.dashboards.size(), before - 1);
+  EXPECT_TRUE(std::none_of(v.dashboards.begin(), v.dashboards.end(),
+                           [&](const dashboard::DashboardEntry& e) { return e.id == key; }));
+  EXPECT_TRUE(state->host->reload_keys().empty());
+}
+
 // The gallery in the running client: the drawer's actions never reach the
 // host and its samples stay while it lasts; closing the drawer ends it,
 // with its sample dialog.
