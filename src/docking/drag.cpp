@@ -98,7 +98,7 @@ void DockPane::tick_preview(float dt, bool& moved) {
     const float goal = shown ? 1.0f : 0.0f;
     const float step = p.duration > 0 ? dt / p.duration : 1.0f;
     const float next = shown ? std::min(p.value + step, goal) : std::max(p.value - step, goal);
-    if (next != p.value) moved = true;
+    if (p.value != goal) moved = true;  // short of its goal, even on a tick of no length
     p.value = next;
   }
   std::erase_if(preview_, [&](const PreviewFade& p) {

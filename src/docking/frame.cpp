@@ -11,15 +11,20 @@ namespace docking {
 
 namespace {
 
-// Moves `v` towards `goal` by `step`, stopping exactly at it; true when it moved.
+// Moves `v` towards `goal` by `step`, stopping exactly at it; true while it
+// runs: it was short of the goal when the tick began. A tick of no length
+// (a window's first frame after an idle spell advances by 0) moves nothing,
+// yet an animation that has just started must keep the window drawing, or
+// it would hold its first state (a panel faded in on an idle window would
+// stay invisible) until something else moved there.
 bool approach(float& v, float goal, float step) {
-  const float before = v;
+  const bool running = v != goal;
   if (v < goal) {
     v = std::min(v + step, goal);
   } else if (v > goal) {
     v = std::max(v - step, goal);
   }
-  return v != before;
+  return running;
 }
 
 float rate(float dt, float duration) { return duration > 0 ? dt / duration : 1.0f; }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "fake_content.hpp"
 
 namespace docking {
@@ -31,6 +33,62 @@ TEST(DockFrame, NewPanelArrivesAsAPlaceholderThenFadesIn) {
   EXPECT_NEAR(f.pane.panels()[1].painted->alpha, 0.5f, 0.01f);  // smoothstep(0.5)
   f.settle();
   EXPECT_EQ(f.pane.panels()[1].painted->alpha, 1.0f);
+}
+
+// A window's first frame after an idle spell ticks with no time at all. An
+// animation started on an idle pane must say it runs on that tick too, or
+// the window never asks for the frame that moves it and the pane keeps the
+// animation's first state (a panel inserted into an idle window stays
+// invisible).
+TEST(DockFrame, AnimationStartedOnAnIdlePaneRunsThroughATickOfNoLength) {
+  struct Case {
+    const char* what;
+    std::function<void(Fixture&, PanelId)> start;
+    std::function<bool(Fixture&, PanelId)> at_goal;
+  };
+  const Case cases[] = {
+      {"an inserted panel fades in", [](Fixture& f, PanelId a) { f.add("b", a, Side::Right); },
+       [](Fixture& f, PanelId) {
+         RecordingPaint p;
+         f.paint(p);
+         const auto& painted = f.pane.panels().at(1).painted;
+         return painted && painted->alpha == 1.0f;
+       }},
+      {"the spotlight dims the others",
+       [](Fixture& f, PanelId a) {
+         f.add("b", a, Side::Right);
+         f.settle();
+         f.pane.set_spotlight(a);
+       },
+       [](Fixture& f, PanelId) { return f.pane.dim_quads().size() == 1 && f.pane.dim_quads()[0].alpha == 0.6f; }},
+      {"a maximise zooms in",
+       [](Fixture& f, PanelId a) {
+         f.add("b", a, Side::Right);
+         f.settle();
+         f.pane.toggle_maximize(a);
+       },
+       [](Fixture& f, PanelId a) { return f.pane.maximised() == a && !f.pane.zoom_animating(); }},
+      {"a drop preview fades in",
+       [](Fixture& f, PanelId a) {
+         f.pane.begin_new_carry(0, 0);
+         const Rect r = f.rect_of(a);
+         f.pane.pointer_move(r.x + r.width - 10, r.y + r.height / 2, f.ctx);
+       },
+       [](Fixture& f, PanelId) { return f.pane.drop_preview().size() == 1 && f.pane.drop_preview()[0].value == 1.0f; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fixture f;
+    const PanelId a = f.add("a");
+    f.settle();
+    c.start(f, a);
+    ASSERT_FALSE(c.at_goal(f, a));
+    EXPECT_TRUE(f.pane.tick(0.0f));
+    EXPECT_TRUE(f.pane.needs_paint());
+    f.settle();
+    EXPECT_TRUE(c.at_goal(f, a));
+    EXPECT_FALSE(f.pane.tick(1.0f / 60.0f));
+  }
 }
 
 TEST(DockFrame, SpotlightDimsTheOthers) {
