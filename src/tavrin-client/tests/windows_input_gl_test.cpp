@@ -10,6 +10,7 @@
 //    has nothing unsaved, and the program exits 0.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <any>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +18,7 @@
 
 #include "gpu/testing/png.hpp"
 
+#include "docking/pane.hpp"
 #include "tabpane/header.hpp"
 #include "tabpane/tab_box.hpp"
 #include "tavrin-client/boot.hpp"
@@ -127,12 +129,22 @@ bool satellite_settled(ui_shell::App& app) {
   return true;
 }
 
-// Asks for a read-back of the satellite window's next frame.
+// Asks for a read-back of the satellite window's next frame, saying first
+// how opaque its panes were last drawn (the least of them; a settled
+// window draws the next frame the same): a pane whose fade-in never ran
+// is drawn at 0.
 std::vector<ShellInputEvent> capture_satellite(ui_shell::App& app) {
   if (app.roots.size() < 2) {
     std::fprintf(stderr, "[test] no satellite window\n");
     return {};
   }
+  float least = 1;
+  ClientRoot* root = client_root(app.roots[1]);
+  if (auto* d = root ? dynamic_cast<RootDashboards*>(root->viewer.get()) : nullptr)
+    for (const dashboard::DashboardEntry& e : d->viewer().dashboards)
+      if (const auto* pane = dynamic_cast<const docking::DockPane*>(e.content.get()))
+        for (const docking::PanelEntry& p : pane->panels()) least = std::min(least, p.painted ? p.painted->alpha : 0.0f);
+  std::fprintf(stderr, "[test] the satellite's panes drawn at opacity %.2f\n", least);
   dynamic_cast<ClientHooks&>(app.hook()).request_readback(app.roots[1].window_id);
   app.roots[1].push_reason("input");
   return {};
@@ -167,7 +179,8 @@ TEST_F(WindowsInput, APoppedOutPaneOpensASatelliteWindowHoldingIt) {
   const std::string path = (dir_ / "satellite.png").string();
   EXPECT_EXIT(run_client(dir_, "ring", {{click_card, true}, {click_pop_out, true}, {capture_satellite, true, satellite_settled}, {}},
                          satellite_capture_to(path)),
-              ::testing::ExitedWithCode(0), "satellite capture written: 1100x700.*ring@1\\.00\\.png written");
+              ::testing::ExitedWithCode(0),
+              "the satellite's panes drawn at opacity 1\\.00.*satellite capture written: 1100x700.*ring@1\\.00\\.png written");
   ui_paint_testing::Frame frame;
   ASSERT_TRUE(gpu_testing::read_png(path, frame.rgba, frame.width, frame.height)) << path;
   EXPECT_EQ(frame.width, 1100u);
@@ -267,7 +280,7 @@ TEST_F(WindowsInput, APaneDraggedOutOfTheMainWindowDocksInTheSatellite) {
                           {}},
                          satellite_capture_to(path)),
               ::testing::ExitedWithCode(0),
-              "the satellite holds 2 panes.*satellite capture written: 1100x700.*ring@1\\.00\\.png written");
+              "the satellite holds 2 panes.*drawn at opacity 1\\.00.*satellite capture written: 1100x700.*ring@1\\.00\\.png written");
   ui_paint_testing::Frame frame;
   ASSERT_TRUE(gpu_testing::read_png(path, frame.rgba, frame.width, frame.height)) << path;
   EXPECT_EQ(frame.width, 1100u);
