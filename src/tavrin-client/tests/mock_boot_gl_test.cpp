@@ -38,10 +38,6 @@ struct SceneCase {
   // The captured window's size: the main window's, or the browser
   // window's for the scene that captures that window.
   std::uint32_t width = 1600, height = 900;
-  // The same frame with a glyph that was still on its way drawn: a glyph
-  // lookup never waits, so a glyph the run shows for the first time in the
-  // captured frame is drawn there only when its raster came in first.
-  const char* landed = nullptr;
 };
 
 void PrintTo(const SceneCase& c, std::ostream* os) { *os << c.scene; }
@@ -147,16 +143,15 @@ TEST_P(MockBoot, ScriptedSceneEndsInItsPicture) {
   EXPECT_NE(r.err.find(std::string("[golden] ") + c.scene + ": dumping at tick"), std::string::npos) << r.err;
   ASSERT_NE(r.err.find("[golden] done: " + path), std::string::npos) << r.err;
   const std::string root = std::string(TAVRIN_SOURCE_DIR) + "/";
-  program_run::expect_capture(path, root + c.picture, c.width, c.height,
-                              c.landed ? root + c.landed : std::string());
+  program_run::expect_capture(path, root + c.picture, c.width, c.height);
 }
 
 constexpr SceneCase kScenes[] = {
     {"spin", "docs/mock-cylinder.png", nullptr},
     {"segue", "src/tavrin-client/tests/data/scene-segue.png", nullptr},
-    // The flip's first frame shows "Majors", whose j no earlier frame drew.
-    {"flip", "src/tavrin-client/tests/data/scene-flip.png", nullptr, 1600, 900,
-     "src/tavrin-client/tests/data/scene-flip-landed.png"},
+    // The flip's first frame shows "Majors", whose j no earlier frame drew:
+    // the capture waits for its raster, at the frame's own instant.
+    {"flip", "src/tavrin-client/tests/data/scene-flip-landed.png", nullptr},
     {"flat-return", "src/tavrin-client/tests/data/scene-flat-return.png", nullptr},
     {"browser", "src/tavrin-client/tests/data/scene-browser.png", nullptr},
     {"browser-row", "docs/mock-browser.png", nullptr},

@@ -151,30 +151,14 @@ inline ProgramRun run_program(const std::filesystem::path& dir, const std::map<s
   return out;
 }
 
-// Whether `frame` is the picture at `golden` within 3 per channel.
-inline bool same_picture(const ui_paint_testing::Frame& frame, const std::string& golden) {
-  std::vector<std::uint8_t> want;
-  std::uint32_t w = 0, h = 0;
-  if (!gpu_testing::read_png(golden, want, w, h) || w != frame.width || h != frame.height) return false;
-  for (std::size_t i = 0; i < frame.rgba.size(); i += 4) {
-    for (int c = 0; c < 3; ++c) {
-      if (std::abs(int(frame.rgba[i + c]) - int(want[i + c])) > 3) return false;
-    }
-  }
-  return true;
-}
-
 // The run's capture at `path` (a window of `width` x `height`, the main
-// window's 1600 x 900 unless said) against the picture at `golden`, or, when
-// one is named, the picture at `also`: a scene whose captured frame may or
-// may not have a glyph in flight has both.
+// window's 1600 x 900 unless said) against the picture at `golden`.
 inline void expect_capture(const std::string& path, const std::string& golden, std::uint32_t width = 1600,
-                           std::uint32_t height = 900, const std::string& also = {}) {
+                           std::uint32_t height = 900) {
   ui_paint_testing::Frame frame;
   ASSERT_TRUE(gpu_testing::read_png(path, frame.rgba, frame.width, frame.height)) << path;
   EXPECT_EQ(frame.width, width);
   EXPECT_EQ(frame.height, height);
-  if (!also.empty() && same_picture(frame, also)) return;
   ui_paint_testing::expect_golden(frame, golden);
 }
 
