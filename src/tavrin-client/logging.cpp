@@ -90,13 +90,18 @@ class LineFormatter final : public spdlog::formatter {
   std::unique_ptr<spdlog::formatter> clone() const override { return std::make_unique<LineFormatter>(); }
 };
 
+}  // namespace
+
 // A spdlog logger that takes whole records, so each one keeps its own target
-// (spdlog would otherwise stamp every record with the logger's name).
+// (spdlog would otherwise stamp every record with the logger's name). Named,
+// not file-local: the log guard's state holds one.
 class TargetLogger final : public spdlog::logger {
  public:
   using spdlog::logger::logger;
   void write(const spdlog::details::log_msg& msg) { log_it_(msg, true, false); }
 };
+
+namespace {
 
 std::terminate_handler g_previous_terminate = nullptr;
 
