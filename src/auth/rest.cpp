@@ -498,9 +498,22 @@ std::vector<RestReply> RestClient::take_replies() {
 }
 
 void RestClient::set_notifier(std::function<void()> notifier) {
-  std::lock_guard lock(shared_->notifier_mutex);
-  // The previous notifier is destroyed here, under the notifier lock.
-  std::function<void()> old = std::exchange(shared_->notifier, std::move(notifier));
+  {
+    std::lock_guard lock(shared_->notifier_mutex);
+    // The previous notifier is destroyed here, under the notifier lock.
+    std::function<void()> old = std::exchange(shared_->notifier, std::move(notifier));
+  }
+  // Replies that landed before any notifier was bound turned the list
+  // non-empty with no one to tell; the new notifier hears of them now.
+  bool pending = false;
+  {
+    std::lock_guard lock(shared_->reply_mutex);
+    pending = !shared_->replies.empty();
+  }
+  if (pending) {
+    std::lock_guard lock(shared_->notifier_mutex);
+    if (shared_->notifier) shared_->notifier();
+  }
 }
 
 }  // namespace auth

@@ -169,7 +169,8 @@ class RestClient {
   // their admission permits.
   std::vector<RestReply> take_replies();
   // Runs (on a worker, under the notifier lock) when the reply list turns
-  // from empty to non-empty. Must only post a wake-up.
+  // from empty to non-empty; bound over a non-empty list, it runs once at
+  // once on the binding thread. Must only post a wake-up.
   void set_notifier(std::function<void()> notifier);
 
  private:

@@ -106,8 +106,22 @@ std::vector<SessionEvent> SessionShared::take_events() {
 }
 
 void SessionShared::set_notifier(std::function<void()> notifier) {
-  std::lock_guard lock(notifier_mutex_);
-  std::function<void()> old = std::exchange(notifier_, std::move(notifier));
+  {
+    std::lock_guard lock(notifier_mutex_);
+    std::function<void()> old = std::exchange(notifier_, std::move(notifier));
+  }
+  // Events that landed before any notifier was bound turned the inbox
+  // non-empty with no one to tell; later ones will not tell either, so the
+  // new notifier hears of them now.
+  bool pending = false;
+  {
+    std::lock_guard lock(inbox_mutex_);
+    pending = !inbox_.empty();
+  }
+  if (pending) {
+    std::lock_guard lock(notifier_mutex_);
+    if (notifier_) notifier_();
+  }
 }
 
 void SessionShared::request_stop() {

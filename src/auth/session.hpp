@@ -14,8 +14,10 @@
 //
 // Threads: `send`, `take_events`, `is_connected` and `set_notifier` may be
 // called from any thread. The outbound, inbox and notifier locks are never
-// nested and never held during network I/O; the notifier runs on the socket
-// thread under its lock and must only post a wake-up. Never: log a
+// nested and never held during network I/O; the notifier runs under its lock
+// on the socket thread when the inbox turns non-empty (or on the binding
+// thread, once, when it is bound over a non-empty inbox) and must only post
+// a wake-up. Never: log a
 // credential, follow a handshake redirect to another origin (or from wss to
 // ws), or let a stalled peer hold the thread past the connect deadline.
 #include <atomic>
@@ -103,6 +105,8 @@ class SessionShared {
   bool send(std::string frame);
   std::vector<SessionEvent> take_events();
   bool is_connected() const { return authenticated_.load(); }
+  // Runs when the inbox turns from empty to non-empty; bound over a
+  // non-empty inbox, it runs once at once.
   void set_notifier(std::function<void()> notifier);
   // Sets `stop` and wakes a pause that waits for it.
   void request_stop();

@@ -233,6 +233,27 @@ TEST_F(Rest, NotifierRunsOncePerEmptyToNonEmptyTurn) {
   EXPECT_EQ(notified.load(), 2);
 }
 
+// A reply that lands before any notifier is bound is told to the notifier
+// bound later, once: no later reply would turn the list non-empty again.
+TEST_F(Rest, ANotifierBoundAfterAReplyLandedHearsOfItAtOnce) {
+  fake.route("GET", "/n", Route{.body = "n"});
+  RestClient client(config_for(fake, 1));
+  std::atomic<int> finished{0};
+  client.submit_with_finish(RestRequest{.path = "/n"}, [&](RestOutcome) {
+    ++finished;
+    return std::optional<Payload>();
+  });
+  ASSERT_TRUE(eventually([&] { return finished.load() == 1; }));
+  std::this_thread::sleep_for(20ms);  // the append follows its finish step
+  std::atomic<int> notified{0};
+  client.set_notifier([&] { ++notified; });
+  EXPECT_EQ(notified.load(), 1);
+  EXPECT_EQ(client.take_replies().size(), 1u);
+  // Bound over an empty list, a notifier hears nothing until a reply lands.
+  client.set_notifier([&] { ++notified; });
+  EXPECT_EQ(notified.load(), 1);
+}
+
 TEST_F(Rest, PrioritiesAreStrictAndFifoWithin) {
   fake.route("GET", "/block", Route{.body = "b", .delay_before_headers = 300ms});
   fake.route("GET", "/q", Route{.body = "q"});
@@ -340,7 +361,8 @@ TEST_F(Rest, ShutDownJoinsTheWorkers) {
       return std::optional<Payload>();
     });
     ASSERT_TRUE(fake.wait_for_requests(1, 10s));
-    ASSERT_EQ(threads_named("auth-rest-"), 3u);
+    // Each worker names itself once it runs.
+    ASSERT_TRUE(eventually([] { return threads_named("auth-rest-") == 3; }));
   }
   EXPECT_EQ(threads_named("auth-rest-"), 0u);
   EXPECT_EQ(finished.load(), 1);

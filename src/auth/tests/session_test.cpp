@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
 
 #include "auth/browser.hpp"
@@ -131,6 +132,19 @@ TEST_F(Session, RegistersPersistsTheAnswerAndSendsHeartbeats) {
     EXPECT_EQ(r.message.find("stored-cred"), std::string::npos) << r.message;
     EXPECT_EQ(r.message.find("fresh-id"), std::string::npos) << r.message;
   }
+}
+
+// Events that land before a notifier is bound (the boot binds it after the
+// session has started) are told to that notifier once it is bound: no later
+// event would turn the inbox non-empty again, so the wake-up would be lost.
+TEST_F(Session, ANotifierBoundAfterEventsLandedHearsOfThemAtOnce) {
+  auto session = AuthSession::spawn(config());
+  ASSERT_TRUE(eventually([&] { return session.is_connected(); }));
+  std::this_thread::sleep_for(20ms);  // the registration's events follow the flag
+  std::atomic<int> notified{0};
+  session.set_notifier([&] { ++notified; });
+  EXPECT_EQ(notified.load(), 1);
+  EXPECT_FALSE(session.take_events().empty());
 }
 
 TEST_F(Session, CommandsAreAnsweredOrLeftUnanswered) {
