@@ -13,6 +13,7 @@
 #include "tavrin-client/dashboards.hpp"
 #include "tavrin-client/modal_hook.hpp"
 #include "tavrin-client/root_input.hpp"
+#include "tavrin-client/tests/headless_window.hpp"
 #include "text-engine/testing/fonts.hpp"
 
 namespace tavrin_client {
@@ -70,20 +71,9 @@ TEST(DeckLauncher, TheAreaLiesRightOfTheRailOverTheWholeHeight) {
   }
 }
 
-struct NoWindowHooks final : ui_shell::AppHooks {
-  ViewerInput* port = nullptr;
-  ui_shell::RootInput* root_input(ui_shell::App&, std::size_t) override { return port; }
-  std::optional<window_loop::LogicalSize> window_logical_size(ui_shell::App&, ui_shell::WindowId) override {
-    return window_loop::LogicalSize{1600, 900};
-  }
-  bool window_maximized(ui_shell::App&, ui_shell::WindowId) override { return false; }
-  void set_window_cursor(ui_shell::App&, ui_shell::WindowId, std::uint32_t) override {}
-  void begin_window_move(ui_shell::App&, ui_shell::WindowId) override {}
-};
-
 struct MainDeck : ::testing::Test {
   ui_shell::App app;
-  NoWindowHooks* hooks = nullptr;
+  testing_support::HeadlessWindowHooks* hooks = nullptr;
   ClientApp client;
   ClientRoot* root = nullptr;
   RootDashboards* dashboards = nullptr;
@@ -91,7 +81,7 @@ struct MainDeck : ::testing::Test {
   std::string printed;
 
   MainDeck() {
-    auto h = std::make_unique<NoWindowHooks>();
+    auto h = std::make_unique<testing_support::HeadlessWindowHooks>();
     hooks = h.get();
     app.hooks = std::move(h);
     app.init = std::make_unique<ui_shell::AppInit>();

@@ -12,6 +12,7 @@
 #include "tavrin-client/client_app.hpp"
 #include "tavrin-client/dashboards.hpp"
 #include "tavrin-client/modal_hook.hpp"
+#include "tavrin-client/tests/headless_window.hpp"
 #include "text-engine/testing/fonts.hpp"
 
 namespace tavrin_client {
@@ -20,17 +21,9 @@ namespace {
 using ui_shell::ShellInputEvent;
 using K = ShellInputEvent::Kind;
 
-struct Hooks final : ui_shell::AppHooks {
-  ViewerInput* port = nullptr;
+struct Hooks final : testing_support::HeadlessWindowHooks {
   bool host = false;
   std::vector<std::size_t> buttons;
-  ui_shell::RootInput* root_input(ui_shell::App&, std::size_t) override { return port; }
-  std::optional<window_loop::LogicalSize> window_logical_size(ui_shell::App&, ui_shell::WindowId) override {
-    return window_loop::LogicalSize{1600, 900};
-  }
-  bool window_maximized(ui_shell::App&, ui_shell::WindowId) override { return false; }
-  void set_window_cursor(ui_shell::App&, ui_shell::WindowId, std::uint32_t) override {}
-  void begin_window_move(ui_shell::App&, ui_shell::WindowId) override {}
   bool has_document_host(const ui_shell::App&) const override { return host; }
   void run_titlebar_button(ui_shell::App&, std::size_t, std::size_t b) override { buttons.push_back(b); }
 };
