@@ -413,7 +413,7 @@ Upload upload_record(RecordCache& cache, const DirectContent& content, gpu::Devi
     if (cache.exact_word == word && cache.rungs == rungs && !caught_up) return Upload::Unchanged;
     // Owed content is recorded again once the atlas caught up, even when
     // its rungs moved too: keeping the old quads would keep the gaps.
-    if (cache.exact_word == 0 && word == 0 && !force && !caught_up) {
+    if (cache.exact_word == 0 && word == 0 && !force && !settings.current_rungs && !caught_up) {
       if (atlas)
         for (float r : cache.rungs) atlas->touch_rung(r);
       return Upload::Kept;

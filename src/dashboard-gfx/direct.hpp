@@ -61,6 +61,11 @@ struct RecorderSettings {
   float glyph_scale = 1;  // g: content px to atlas px for identity lookups
   float atlas_scale = 1;  // s: the same for rung lookups, bitmaps, border snap (floored at 0.001)
   bool prerequest = false;  // request every glyph at the current scale when it changes
+  // Draw at this frame's rungs: a record kept from an earlier scale (its
+  // rungs moved, nothing else changed) is recorded again. A frame that is
+  // read back asks for it, so its picture does not depend on the frame in
+  // which each record happened to be built last.
+  bool current_rungs = false;
 };
 
 struct BitmapKey {

@@ -330,7 +330,7 @@ FrameReport RenderHost::render_frame(TargetId id, const FramePacket& packet, dou
   }
   // 8
   if (!t.surface.depth_view) base::panic("dashboard windows carry depth (gpu_spec_of)");
-  BuilderContext ctx{device, t.surface.msaa_view.get(), t.surface.depth_view->get(), w, h};
+  BuilderContext ctx{device, t.surface.msaa_view.get(), t.surface.depth_view->get(), w, h, t.readback_requested};
   // 9
   const auto* viewer = std::get_if<ViewerFrame>(&packet);
   const dashboard_scene::CardsScene* cards =

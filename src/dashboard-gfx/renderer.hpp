@@ -294,6 +294,9 @@ struct BuilderContext {
   gpu::TextureView msaa_view;
   gpu::TextureView depth_view;
   std::uint32_t width, height;
+  // The frame is to be read back: records draw at its own rungs
+  // (`RecorderSettings::current_rungs`).
+  bool readback = false;
 };
 struct TimestampWrites {
   gpu::QuerySet query_set;

@@ -245,7 +245,10 @@ ViewerPassStats build_viewer_frame(ViewerGfx& shared, Sheet& sheet, const ds::Ca
     // Pill texts are drawn at the pill's scale, not the card's.
     const float pill_sp = pills[j] ? pills[j]->ratio_scale * s : sp;
     auto settings = [&](int r) {
-      return card_record_settings(r, exact, sp, pill_sp, s, g.flat_x, g.flat_y, std::round(in.rect.y * s) / s);
+      RecorderSettings st =
+          card_record_settings(r, exact, sp, pill_sp, s, g.flat_x, g.flat_y, std::round(in.rect.y * s) / s);
+      st.current_rungs = ctx.readback;
+      return st;
     };
     static constexpr std::size_t kUniformOf[5] = {0, 1, 3, 2, 4};
     auto refresh = [&](int r, bool allow) {
@@ -293,6 +296,7 @@ ViewerPassStats build_viewer_frame(ViewerGfx& shared, Sheet& sheet, const ds::Ca
       ensure_record_bind_group(d, ghost->label, pipes->uniform_layout(), ghost->ghost.uniforms[1].get());
       RecorderSettings st;
       st.glyph_scale = st.atlas_scale = s;
+      st.current_rungs = ctx.readback;
       if (refresh_record(ghost->label, direct_content(*scene.ghost_body), d, ladder, st, true, nullptr, misses) ==
           Refresh::Rebuilt)
         shared.counters.rebuilt();

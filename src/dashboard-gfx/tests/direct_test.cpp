@@ -355,11 +355,18 @@ TEST_F(RecordCacheNoop, UnchangedRecordUploadsNothing) {
   EXPECT_EQ(cache.bytes_uploaded, again);
 
   // Another rung (a new scale) keeps the quads and re-warms; forced, it
-  // re-records; a new record generation re-records.
+  // re-records; so does a frame drawn at its own rungs (one read back);
+  // a new record generation re-records.
   st.atlas_scale = 2;
   EXPECT_EQ(upload_record(cache, content(1), device, fake.ladder.get(), st, false, nullptr, misses), Upload::Kept);
   EXPECT_EQ(upload_record(cache, content(1), device, fake.ladder.get(), st, true, nullptr, misses),
             Upload::Recorded);
+  st.atlas_scale = 4;
+  st.current_rungs = true;
+  EXPECT_EQ(upload_record(cache, content(1), device, fake.ladder.get(), st, false, nullptr, misses),
+            Upload::Recorded);
+  EXPECT_EQ(cache.rungs, (std::vector<float>{render_core::GlyphLadder::rung_px(13.0f * 4)}));
+  st.current_rungs = false;
   EXPECT_EQ(upload_record(cache, content(2), device, fake.ladder.get(), st, false, nullptr, misses),
             Upload::Recorded);
 }
