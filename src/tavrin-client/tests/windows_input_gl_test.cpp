@@ -16,8 +16,6 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "gpu/testing/png.hpp"
-
 #include "docking/pane.hpp"
 #include "tabpane/header.hpp"
 #include "tabpane/tab_box.hpp"
@@ -31,6 +29,7 @@
 #include "ui-shell/close_requests.hpp"
 #include "ui-shell/wrapper.hpp"
 
+#include "program_run.hpp"
 #include "scripted_client.hpp"
 
 namespace tavrin_client {
@@ -38,16 +37,6 @@ namespace {
 
 using namespace scripted_client;
 namespace fs = std::filesystem;
-
-// The capture at `path` has the window's size and matches the committed
-// picture `name` under docs/.
-void expect_picture(const std::string& path, std::uint32_t width, std::uint32_t height, const char* name) {
-  ui_paint_testing::Frame frame;
-  ASSERT_TRUE(gpu_testing::read_png(path, frame.rgba, frame.width, frame.height)) << path;
-  EXPECT_EQ(frame.width, width);
-  EXPECT_EQ(frame.height, height);
-  ui_paint_testing::expect_golden(frame, ui_paint_testing::docs_picture(name));
-}
 
 using ui_shell::ShellInputEvent;
 
@@ -90,7 +79,7 @@ TEST_F(WindowsInput, OrbitDragGridAndACardClickReachTheViewer) {
               "\\[viewer\\] arrangement: 2D grid.*DashboardSelected \\{ dashboard: Some.*"
               "ring@1\\.00\\.png written: 1600x900");
   const std::string path = (dir_ / "ring@1.00.png").string();
-  expect_picture(path, 1600, 900, "windows-input.png");
+  program_run::expect_capture(path, ui_paint_testing::docs_picture("windows-input.png"));
 }
 
 // A press and release on the pop-out button of the first pane of the
@@ -188,7 +177,7 @@ TEST_F(WindowsInput, APoppedOutPaneOpensASatelliteWindowHoldingIt) {
                          satellite_capture_to(path)),
               ::testing::ExitedWithCode(0),
               "the satellite's panes drawn at opacity 1\\.00.*satellite capture written: 1100x700.*ring@1\\.00\\.png written");
-  expect_picture(path, 1100, 700, "windows-satellite.png");
+  program_run::expect_capture(path, ui_paint_testing::docs_picture("windows-satellite.png"), 1100, 700);
 }
 
 // The open dashboard's remaining pane in the main window: its leaf, where
@@ -284,7 +273,7 @@ TEST_F(WindowsInput, APaneDraggedOutOfTheMainWindowDocksInTheSatellite) {
                          satellite_capture_to(path)),
               ::testing::ExitedWithCode(0),
               "the satellite holds 2 panes.*drawn at opacity 1\\.00.*satellite capture written: 1100x700.*ring@1\\.00\\.png written");
-  expect_picture(path, 1100, 700, "windows-drag.png");
+  program_run::expect_capture(path, ui_paint_testing::docs_picture("windows-drag.png"), 1100, 700);
 }
 
 TEST_F(WindowsInput, ClosingTheMainWindowRunsTheCloseFlowAndExitsZero) {
