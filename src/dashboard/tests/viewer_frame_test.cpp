@@ -2,6 +2,8 @@
 // landing (current and stale), the flat record and layer commits.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "dashboard-gfx/viewer_camera.hpp"
 #include "dashboard/dialog.hpp"
 #include "dashboard/viewer.hpp"
@@ -26,7 +28,9 @@ struct Frame {
   ui_paint::Palette palette = ui_paint::Palette::from_theme(ui_paint::Theme::light());
   RecordPainter painter{test_fonts(), icons(), palette, ctx};
 
-  explicit Frame(std::size_t n) {
+  // `setup` runs before the first tick (a setting changed after it starts
+  // that tick's fades over again).
+  explicit Frame(std::size_t n, const std::function<void(Viewer&)>& setup = {}) {
     std::vector<std::string> names;
     for (std::size_t i = 0; i < n; ++i) names.push_back("Dashboard " + std::to_string(i + 1));
     v = Viewer::create(test_fonts(), names, ViewerMetrics::medium(), nullptr);
@@ -35,6 +39,7 @@ struct Frame {
     v->viewport = {0, 0, 1600, 900};
     v->cuts_inline = true;
     v->set_buffer_pool(std::make_shared<BufferPool>());
+    if (setup) setup(*v);
     v->tick(0.016f, 1);
   }
   dashboard_scene::Scene frame() { return v->update_frame(painter, 42, 1600, 900, 1.0f); }
@@ -632,10 +637,13 @@ TEST(CardPicking, APointOnADrawnCardPicksItInBothLayouts) {
 // at every frame, so the render side writes no pill, ring or button for any
 // card (the grid picture must not depend on when it is taken).
 TEST(LabelZones, NameLabelsOffDrawNoPillAtAnyFrame) {
-  Frame f(5);
+  // Off from the first tick: names switched off later fade out, as they
+  // should, and a slow run would catch the tail of that fade.
+  Frame f(5, [](Viewer& v) {
+    v.set_grid(true);
+    v.name_labels = false;
+  });
   Viewer& v = *f.v;
-  v.set_grid(true);
-  v.name_labels = false;
   for (int frame = 0; frame < 30; ++frame) {
     v.tick(1.0f / 60.0f, 1.0f);
     const auto s = f.frame();
