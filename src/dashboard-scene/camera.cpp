@@ -39,16 +39,17 @@ std::array<float, 4> quat_of(const Mat4& m) {
   return q;
 }
 
+Vec3 cross3(Vec3 a, Vec3 b) {
+  return Vec3{a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+}
+
 Vec3 rotate(const std::array<float, 4>& q, Vec3 v) {
   // v + 2w(u x v) + 2 u x (u x v)
   Vec3 u{q[0], q[1], q[2]};
   float w = q[3];
-  auto cross = [](Vec3 a, Vec3 b) {
-    return Vec3{a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-  };
-  Vec3 t = cross(u, v);
+  Vec3 t = cross3(u, v);
   for (auto& x : t) x *= 2;
-  Vec3 c = cross(u, t);
+  Vec3 c = cross3(u, t);
   return {v[0] + w * t[0] + c[0], v[1] + w * t[1] + c[1], v[2] + w * t[2] + c[2]};
 }
 
@@ -147,8 +148,7 @@ std::optional<LabelPlacement> label_placement(const LabelCamera& camera, const C
                                      : Vec3{0, 0, 1};
   out.facing = std::fabs(dot3(normal, view_dir));
   // The camera's back axis (right x up): a card edge-on to it shows no name.
-  const Vec3 back{cam.right[1] * cam.up[2] - cam.right[2] * cam.up[1], cam.right[2] * cam.up[0] - cam.right[0] * cam.up[2],
-                  cam.right[0] * cam.up[1] - cam.right[1] * cam.up[0]};
+  const Vec3 back = cross3(cam.right, cam.up);
   out.fade = edge_fade(dot3(normal, view_dir), dot3(normal, back));
   float moved = 0;
   if (clearance < 0.016f)
