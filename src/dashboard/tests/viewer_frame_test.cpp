@@ -45,6 +45,33 @@ struct Frame {
   dashboard_scene::Scene frame() { return v->update_frame(painter, 42, 1600, 900, 1.0f); }
 };
 
+// What the render side reads of a viewer settled on the cylinder or the
+// grid: the scene `ahead_ms` after a frame, the viewer frozen at that time
+// so both sides read one instant.
+struct SettledView {
+  dashboard_gfx::ViewerInputs in;
+  dashboard_gfx::ViewerGeometry g;
+  dashboard_gfx::ViewerCamera cam;
+  dashboard_gfx::FrameChannels ch;
+};
+
+SettledView settled_view(Frame& f, bool grid, double ahead_ms) {
+  Viewer& v = *f.v;
+  v.fit_step();
+  if (grid) v.set_grid(true);
+  v.tick(0.016f, 1.0f);
+  const auto s = f.frame();
+  const auto& scene = std::get<dashboard_scene::CardsScene>(s.content);
+  const double t = v.now() + ahead_ms;
+  v.frozen = true;
+  v.frozen_at = t;
+  dashboard_gfx::ViewerInputs in = dashboard_gfx::viewer_inputs(scene, t);
+  const auto g = dashboard_gfx::viewer_geometry(in.rect, 1600, 900, in.scale);
+  const auto cam = dashboard_gfx::viewer_camera(in.distance, in.yaw, in.pitch, in.rect);
+  const auto ch = dashboard_gfx::frame_channels(in);
+  return SettledView{std::move(in), g, cam, ch};
+}
+
 TEST(UpdateFrame, FillsTheCardsSceneForTheRenderSide) {
   Frame f(3);
   const dashboard_scene::Scene s = f.frame();
@@ -516,19 +543,12 @@ TEST(LabelPills, OnTheCylinderOnlyFacingNamesShowAndNoneOverlap) {
     SCOPED_TRACE(testing::Message() << k.n << (k.grid ? " on the grid" : " on the cylinder"));
     Frame f(k.n);
     Viewer& v = *f.v;
-    v.fit_step();
-    if (k.grid) v.set_grid(true);
-    v.tick(0.016f, 1.0f);
-    const auto s = f.frame();
-    const auto& scene = std::get<dashboard_scene::CardsScene>(s.content);
     // Both sides read the scene once the layout and the names settled.
-    const double t = v.now() + 2000.0;
-    v.frozen = true;
-    v.frozen_at = t;
-    dashboard_gfx::ViewerInputs in = dashboard_gfx::viewer_inputs(scene, t);
-    const auto g = dashboard_gfx::viewer_geometry(in.rect, 1600, 900, in.scale);
-    const auto cam = dashboard_gfx::viewer_camera(in.distance, in.yaw, in.pitch, in.rect);
-    const auto ch = dashboard_gfx::frame_channels(in);
+    SettledView view = settled_view(f, k.grid, 2000.0);
+    dashboard_gfx::ViewerInputs& in = view.in;
+    const auto& g = view.g;
+    const auto& cam = view.cam;
+    const auto& ch = view.ch;
     const CameraRecord viewer_cam = v.camera_now();
     auto draw = [&](std::size_t i) {
       const float text_w = std::max(in.cards[i].pill_width - 2 * in.pill_inset, 0.0f);
@@ -584,19 +604,12 @@ TEST(CardPicking, APointOnADrawnCardPicksItInBothLayouts) {
     SCOPED_TRACE(grid ? "grid" : "cylinder");
     Frame f(5);
     Viewer& v = *f.v;
-    v.fit_step();
-    if (grid) v.set_grid(true);
-    v.tick(0.016f, 1.0f);
-    const auto s = f.frame();
-    const auto& scene = std::get<dashboard_scene::CardsScene>(s.content);
     // Both sides read the scene at one time, after the layout switch settled.
-    const double t = v.now() + 1000.0;
-    v.frozen = true;
-    v.frozen_at = t;
-    const dashboard_gfx::ViewerInputs in = dashboard_gfx::viewer_inputs(scene, t);
-    const auto g = dashboard_gfx::viewer_geometry(in.rect, 1600, 900, in.scale);
-    const auto cam = dashboard_gfx::viewer_camera(in.distance, in.yaw, in.pitch, in.rect);
-    const auto ch = dashboard_gfx::frame_channels(in);
+    const SettledView view = settled_view(f, grid, 1000.0);
+    const dashboard_gfx::ViewerInputs& in = view.in;
+    const auto& g = view.g;
+    const auto& cam = view.cam;
+    const auto& ch = view.ch;
     auto on_screen = [&](const dashboard_gfx::PanelUniform& u, float fy) {
       const float p[4] = {0, fy * u.params[1], 0, 1};
       float c[4] = {};
