@@ -202,9 +202,38 @@ ivec2 exact_texel() {
   return clamp(ivec2(floor(v_texel)), lo, hi);
 }
 
+// The sampler's anisotropic filter reads every texel of its footprint's
+// bounding box. A glyph a small fraction of a pixel across (a card seen
+// edge-on or far off, or early in its flight) has a footprint of
+// thousands of texels per pixel, and the software rasteriser spins on it
+// for minutes. Past 32 texels per pixel the glyph is a speck: it is read
+// at its centre, where the filter has nothing to walk, and shows the
+// coarsest level's texel there (the glyph's coverage averaged, as the
+// long footprint would). Coarse derivatives: the four pixels of a quad
+// choose alike, and every read stays in uniform control flow.
+bool glyph_speck(vec2 page) {
+  vec2 fx = dFdxCoarse(v_uv) * page, fy = dFdyCoarse(v_uv) * page;
+  float reach = max(dot(fx, fx), dot(fy, fy));
+  return !(reach <= 1024.0);  // a NaN reach is a speck too
+}
+
 void fs_quad() {
-  vec4 mask = texture(mask_tex, v_uv);
-  vec4 col = texture(color_tex, v_uv);
+  // Only the quad's own atlas is read along the glyph; the other one at a
+  // fixed point, so its filter has no footprint to walk either.
+  bool colour = (v_kind & 3u) == 2u;
+  vec2 page = colour ? vec2(textureSize(color_tex, 0)) : vec2(textureSize(mask_tex, 0));
+  bool speck = glyph_speck(page);
+  vec2 centre = vec2(v_texel_rect.xy) + 0.5 * vec2(v_texel_rect.zw);
+  vec2 uv = speck ? centre / page : v_uv;
+  vec4 mask = texture(mask_tex, colour ? vec2(0.0) : uv);
+  vec4 col = texture(color_tex, colour ? uv : vec2(0.0));
+  ivec2 coarse = ivec2(floor(centre)) >> 2;
+  vec4 speck_mask = texelFetch(mask_tex, clamp(coarse, ivec2(0), textureSize(mask_tex, 2) - 1), 2);
+  vec4 speck_col = texelFetch(color_tex, clamp(coarse, ivec2(0), textureSize(color_tex, 2) - 1), 2);
+  if (speck) {
+    mask = speck_mask;
+    col = speck_col;
+  }
   float box = box_cover(v_local, v_size, v_radii);
   float panel = panel_cover(v_content);
   if ((v_kind & 4u) != 0u) {

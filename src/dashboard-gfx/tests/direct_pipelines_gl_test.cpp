@@ -1,7 +1,7 @@
 // The direct pipelines on llvmpipe: station-split content bends with the
 // panel, the ladder puts rect ops in front of opaque interiors, flat
-// drawing lands on window pixels, and exact glyphs read their own level-0
-// texels.
+// drawing lands on window pixels, exact glyphs read their own level-0
+// texels, and a glyph squeezed to a speck shows its averaged coverage.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -213,6 +213,45 @@ TEST_F(DirectGl, ExactGlyphsReadTheirOwnLevelZeroTexels) {
     EXPECT_NEAR(px(img, c.x, 20)[0], c.red, 2);
     EXPECT_EQ(px(img, 12, 20)[0], 0) << "nothing left of the glyph";
   }
+}
+
+TEST_F(DirectGl, AGlyphSqueezedToASpeckShowsItsAveragedCoverage) {
+  // The glyph's 8 x 8 texels lit in a dark atlas. Its box is a hundredth
+  // of a pixel wide while its quad spans 16 pixels: 800 texels a pixel,
+  // a footprint the sampler's anisotropic filter would walk texel by
+  // texel over most of the atlas (for minutes on the software rasteriser)
+  // and average to near black.
+  // Its coarsest level holds the glyph's coverage averaged: a speck shows
+  // that (half lit here), never a texel read along the footprint.
+  std::vector<std::uint8_t> level0(64 * 64, 0), level2(16 * 16, 0);
+  for (int y = 8; y < 16; ++y)
+    for (int x = 8; x < 16; ++x) level0[static_cast<std::size_t>(y * 64 + x)] = 255;
+  for (int y = 2; y < 4; ++y)
+    for (int x = 2; x < 4; ++x) level2[static_cast<std::size_t>(y * 16 + x)] = 128;
+  atlases->upload(render_core::AtlasKind::Mask, 0, 0, 0, 64, 64, level0);
+  atlases->upload(render_core::AtlasKind::Mask, 2, 0, 0, 16, 16, level2);
+  auto glyph = [](float box_width) {
+    QuadInstance q;
+    const float bx[4] = {16, 16, box_width, 8}, vis[4] = {16, 16, 16, 8};
+    std::copy(bx, bx + 4, q.bx);
+    std::copy(vis, vis + 4, q.vis);
+    q.uv[0] = 8;
+    q.uv[1] = 8;
+    q.uv[2] = 8;
+    q.uv[3] = 8;
+    q.color = 0xFFFFFFFFu;
+    q.kind = 1u;
+    return q;
+  };
+  const DirectUniform flat = flat_uniform(kSide, kSide, 1);
+  const auto speck = draw_quads(pipes->flat_quad_ops(), flat, {glyph(0.01f)});
+  for (int x : {17, 24, 31}) EXPECT_NEAR(px(speck, x, 20)[0], 128, 2) << "x " << x;
+  EXPECT_EQ(px(speck, 12, 20)[0], 0) << "nothing left of the quad";
+  // A glyph at a sane size still samples along its box: past its 8 pixels
+  // the quad reads the dark atlas beside it.
+  const auto sane = draw_quads(pipes->flat_quad_ops(), flat, {glyph(8)});
+  EXPECT_NEAR(px(sane, 19, 20)[0], 255, 2);
+  EXPECT_NEAR(px(sane, 29, 20)[0], 0, 2);
 }
 
 }  // namespace
