@@ -134,9 +134,12 @@ GoldenStep tick(GoldenRun& run, const GoldenReport& report, Instant now, std::op
     why(report.animating, "animating");
     why(report.dashboard_busy, "dashboard");
     why(changed, "changed");
-    line(fmt::format("[golden] {} tick {}: {}, quiet {} tick(s), revision {} activity {}, {} dashboard(s){}{}",
+    std::string waits;
+    if (report.awaiting_present) waits += ", awaiting a present";
+    if (report.frames_refused) waits += ", frames refused by the render side";
+    line(fmt::format("[golden] {} tick {}: {}, quiet {} tick(s), revision {} activity {}, {} dashboard(s){}{}{}",
                      scene_name(run), run.ticks, run.state.text(), run.quiet, report.revision, report.activity,
-                     report.dashboards, busy.empty() ? "" : ", busy: ", busy));
+                     report.dashboards, busy.empty() ? "" : ", busy: ", busy, waits));
   }
   // 8
   if (std::holds_alternative<GoldenState::Boot>(run.state.value)) {
@@ -225,6 +228,8 @@ GoldenReport report_of(const ui_shell::SettleProbe& p) {
   r.app_busy = p.services_busy;
   r.animating = p.owed;
   r.dashboard_busy = p.render_pending;
+  r.awaiting_present = p.awaiting_present;
+  r.frames_refused = p.frames_refused;
   return r;
 }
 

@@ -35,6 +35,10 @@ struct GoldenReport {
   bool app_busy = false;
   bool animating = false;
   bool dashboard_busy = false;
+  // Not part of quiet: what the main window's frame loop waits on, printed
+  // with the periodic tick line.
+  bool awaiting_present = false;
+  bool frames_refused = false;
 };
 
 inline constexpr std::uint32_t kTimeoutTicks = 7200;

@@ -192,6 +192,11 @@ struct SettleProbe {
   bool services_busy = false;
   bool render_pending = false;
   bool dirty_unsettled = false;
+  // The main window's frame loop, for a run that does not settle to say
+  // why: a packet is on its way and no present has answered it yet; the
+  // render side refuses further frames (its target waits to be drawn).
+  bool awaiting_present = false;
+  bool frames_refused = false;
 };
 
 // A scripted (golden) run, as the frame tick steps it.

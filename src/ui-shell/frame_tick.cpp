@@ -75,6 +75,8 @@ SettleProbe settle_probe(App& app) {
   probe.fingerprint = content_fingerprint(main.content ? main.content->dashboard_revisions()
                                                        : std::vector<std::optional<std::uint64_t>>{});
   probe.owed = main.owed;
+  probe.awaiting_present = main.repaint_pending;
+  probe.frames_refused = app.init && app.init->executor && app.init->executor->has_deadline(main.window_id);
   ServicesBusy b = app.hook().services_busy(app);
   probe.services_busy =
       b.persist || b.control || b.users || b.asset_mock || b.team_mock || b.data_mock || b.wire_mock;

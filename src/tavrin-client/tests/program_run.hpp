@@ -98,6 +98,26 @@ class PrivateDisplay {
   std::string name_;
 };
 
+// A run that failed prints its whole standard error, boot lines first;
+// a CI log shows only its head. The lines that say why go in front: the
+// failures and the last periodic tick lines of a scripted run (what kept
+// it from settling). Only lines of the text itself, so a search of the
+// text finds what it found before.
+inline std::string failure_digest(const std::string& err) {
+  std::vector<std::string> ticks, failures;
+  std::istringstream in(err);
+  for (std::string l; std::getline(in, l);) {
+    if (l.find("FAILED") != std::string::npos || l.find("panic") != std::string::npos) failures.push_back(l);
+    else if (l.starts_with("[golden] ") && l.find(" tick ") != std::string::npos) ticks.push_back(l);
+  }
+  if (ticks.empty() && failures.empty()) return {};
+  std::string out = "---- why, in short ----\n";
+  const std::size_t first = ticks.size() > 3 ? ticks.size() - 3 : 0;
+  for (std::size_t i = first; i < ticks.size(); ++i) out += ticks[i] + "\n";
+  for (std::size_t i = 0; i < failures.size() && i < 4; ++i) out += failures[i] + "\n";
+  return out + "---- standard error ----\n";
+}
+
 inline ProgramRun run_program(const std::filesystem::path& dir, const std::map<std::string, std::string>& extra) {
   std::map<std::string, std::string> env;
   for (const char* keep : {"DISPLAY", "XAUTHORITY", "XDG_RUNTIME_DIR", "PATH", "LD_LIBRARY_PATH",
@@ -147,6 +167,7 @@ inline ProgramRun run_program(const std::filesystem::path& dir, const std::map<s
   std::ifstream f(err_path);
   std::stringstream ss;
   ss << f.rdbuf();
+  if (out.exit_code != 0) out.err += failure_digest(ss.str());
   out.err += ss.str();
   return out;
 }
