@@ -4,6 +4,10 @@
 SHELL := /bin/bash
 BUILD ?= build
 JOBS ?= $(shell nproc)
+# Tests run two to a core: the program runs (the client started whole, on a
+# display of its own) spend much of their time waiting out their settle
+# windows, and a test phase held to one test per core leaves those cores idle.
+TEST_JOBS ?= $(shell expr $(JOBS) \* 2)
 CMAKE_FLAGS ?=
 
 .PHONY: setup configure build run test bench clean
@@ -28,7 +32,7 @@ test:
 	t1=$$(date +%s); \
 	if [ $$rc -eq 0 ]; then cmake --build $(BUILD) -j $(JOBS); rc=$$?; fi; \
 	t2=$$(date +%s); \
-	if [ $$rc -eq 0 ]; then (cd $(BUILD) && set -o pipefail && xvfb-run -a -s "-screen 0 1920x1080x24" ctest --output-on-failure -j $(JOBS) | tee ctest-output.log); rc=$$?; fi; \
+	if [ $$rc -eq 0 ]; then (cd $(BUILD) && set -o pipefail && xvfb-run -a -s "-screen 0 1920x1080x24" ctest --output-on-failure -j $(TEST_JOBS) | tee ctest-output.log); rc=$$?; fi; \
 	t3=$$(date +%s); \
 	echo "time: set-up and configure $$((t1 - t0)) s, build $$((t2 - t1)) s, tests $$((t3 - t2)) s"; \
 	[ -f $(BUILD)/ctest-output.log ] && grep -E "tests passed|tests failed out of" $(BUILD)/ctest-output.log | tail -n 1; \

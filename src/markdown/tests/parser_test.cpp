@@ -206,7 +206,9 @@ TEST(MarkdownParser, RandomSyntaxKeepsTheTreeConsistent) {
     ASSERT_EQ(t.open, (std::vector<std::uint32_t>{0}));
     for (std::uint32_t i = 0; i < t.nodes.size(); ++i) {
       for (std::uint32_t c : t.nodes[i].children) ASSERT_EQ(t.nodes[c].parent, i) << doc;
-      if (i > 0) ASSERT_TRUE(t.nodes[i].closed) << doc;
+      if (i > 0) {
+        ASSERT_TRUE(t.nodes[i].closed) << doc;
+      }
     }
   }
 }
