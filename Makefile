@@ -6,7 +6,9 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 # Tests run two to a core: the program runs (the client started whole, on a
 # display of its own) spend much of their time waiting out their settle
-# windows, and a test phase held to one test per core leaves those cores idle.
+# windows, and a test phase held to one test per core leaves those cores
+# idle. The program runs themselves stay one to a core: each holds one of
+# JOBS "program" slots (the resource file written below).
 TEST_JOBS ?= $(shell expr $(JOBS) \* 2)
 CMAKE_FLAGS ?=
 
@@ -32,7 +34,7 @@ test:
 	t1=$$(date +%s); \
 	if [ $$rc -eq 0 ]; then cmake --build $(BUILD) -j $(JOBS); rc=$$?; fi; \
 	t2=$$(date +%s); \
-	if [ $$rc -eq 0 ]; then (cd $(BUILD) && set -o pipefail && xvfb-run -a -s "-screen 0 1920x1080x24" ctest --output-on-failure -j $(TEST_JOBS) | tee ctest-output.log); rc=$$?; fi; \
+	if [ $$rc -eq 0 ]; then (cd $(BUILD) && printf '{"version":{"major":1,"minor":0},"local":[{"program":[{"id":"0","slots":%s}]}]}\n' $(JOBS) > program-slots.json && set -o pipefail && xvfb-run -a -s "-screen 0 1920x1080x24" ctest --output-on-failure -j $(TEST_JOBS) --resource-spec-file program-slots.json | tee ctest-output.log); rc=$$?; fi; \
 	t3=$$(date +%s); \
 	echo "time: set-up and configure $$((t1 - t0)) s, build $$((t2 - t1)) s, tests $$((t3 - t2)) s"; \
 	[ -f $(BUILD)/ctest-output.log ] && grep -E "tests passed|tests failed out of" $(BUILD)/ctest-output.log | tail -n 1; \
