@@ -31,17 +31,6 @@ constexpr std::array<std::string_view, 11> kRowNames{"Kind",      "Title",      
                                                      "Series",    "Row level",       "Value column"};
 constexpr float kColumn = 260, kColGap = 20;
 
-ui_core::ComboBox<std::size_t> combo(const std::vector<std::string>& names, std::optional<std::size_t> selected) {
-  ui_core::ComboBox<std::size_t> c;
-  for (std::size_t i = 0; i < names.size(); ++i) c.items.push_back(i);
-  c.text_of = [names](const std::size_t& i) { return i < names.size() ? names[i] : std::string(); };
-  c.measure = [](FontSystem&) { return 18.0f; };
-  c.style.searchable = false;
-  c.style.max_height = 220;
-  c.selected = selected;
-  return c;
-}
-
 // Position of an optional open-enum member among (absent, a, b): absent 0,
 // a 1, b 2, another text none.
 template <class E>
@@ -64,7 +53,7 @@ ui_core::FieldStyle title_style() {
 // ---- sync and combos --------------------------------------------------------------------------
 
 ChartsPanel::ChartsPanel(FontSystem& fonts) : view(chart::ChartConfig{}, fonts) {
-  for (auto& c : combos) c = combo({}, std::nullopt);
+  for (auto& c : combos) c = name_combo({}, std::nullopt);
 }
 
 void ChartsPanel::rebuild_combos() {
@@ -105,7 +94,7 @@ void ChartsPanel::rebuild_combos() {
       pos(f.series),
       f.row_field_index ? std::optional(*f.row_field_index + 1) : std::optional<std::size_t>(0),
       f.value_field_index ? std::optional(*f.value_field_index + 1) : std::optional<std::size_t>(0)};
-  for (std::size_t k = 0; k < kCombos; ++k) combos[k] = combo(choices[k], sel[k]);
+  for (std::size_t k = 0; k < kCombos; ++k) combos[k] = name_combo(choices[k], sel[k]);
 }
 
 void ChartsPanel::sync(const dataview::Draft& draft, FontSystem& fonts) {

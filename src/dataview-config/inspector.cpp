@@ -72,17 +72,6 @@ ui_core::FieldStyle input_style() {
   return ui_core::FieldStyle{text_engine::Family::sans_serif(), d.text_size, d.line_height, d.control_height, d.inset, {}};
 }
 
-ui_core::ComboBox<std::size_t> combo(std::vector<std::string> names, std::optional<std::size_t> selected) {
-  ui_core::ComboBox<std::size_t> c;
-  for (std::size_t i = 0; i < names.size(); ++i) c.items.push_back(i);
-  c.text_of = [names = std::move(names)](const std::size_t& i) { return i < names.size() ? names[i] : std::string(); };
-  c.measure = [](FontSystem&) { return 18.0f; };
-  c.style.searchable = false;
-  c.style.max_height = 220;
-  c.selected = selected;
-  return c;
-}
-
 std::vector<std::string> combo_names(const ui_core::ComboBox<std::size_t>& c) {
   std::vector<std::string> out;
   for (std::size_t i : c.items) out.push_back(c.text_of ? c.text_of(i) : std::string());
@@ -124,7 +113,7 @@ constexpr std::array<std::string_view, 5> kCaptions{"Name", "Placement", "Aggreg
 
 Inspector Inspector::make() {
   Inspector i;
-  for (auto& c : i.combos) c = combo({}, std::nullopt);
+  for (auto& c : i.combos) c = name_combo({}, std::nullopt);
   return i;
 }
 
@@ -136,7 +125,7 @@ void Inspector::rebuild_combos() {
     names.emplace_back(dataview::placement_heading(dataview::Placement(placements[k])));
     if (placements[k] == f.placement) sel = k;
   }
-  combos[0] = combo(std::move(names), sel);
+  combos[0] = name_combo(std::move(names), sel);
   names.clear();
   sel.reset();
   const dataview::AggregationType agg = spec->aggregation_type.value_or(dataview::AggregationType::None);
@@ -144,14 +133,14 @@ void Inspector::rebuild_combos() {
     names.emplace_back(f.aggregation_choices[k].wire());
     if (!sel && f.aggregation_choices[k] == agg) sel = k;
   }
-  combos[1] = combo(std::move(names), sel);
+  combos[1] = name_combo(std::move(names), sel);
   names = {"(default)"};
   sel = 0;
   for (std::size_t k = 0; k < f.format_choices.size(); ++k) {
     names.emplace_back(f.format_choices[k]);
     if (spec->format && *spec->format == f.format_choices[k]) sel = k + 1;
   }
-  combos[2] = combo(std::move(names), sel);
+  combos[2] = name_combo(std::move(names), sel);
   names.clear();
   sel.reset();
   const dataview::SortOrder so = spec->sort_order.value_or(dataview::SortOrder::None);
@@ -159,7 +148,7 @@ void Inspector::rebuild_combos() {
     names.emplace_back(f.sort_choices[k].wire());
     if (!sel && f.sort_choices[k] == so) sel = k;
   }
-  combos[3] = combo(std::move(names), sel);
+  combos[3] = name_combo(std::move(names), sel);
 }
 
 void Inspector::bind(std::optional<InspectorSubject> subject, FontSystem& fonts) {

@@ -173,6 +173,17 @@ void paint_segments(Paint& painter, const ui_core::SegmentStrip& strip, std::spa
   }
 }
 
+ui_core::ComboBox<std::size_t> name_combo(std::vector<std::string> names, std::optional<std::size_t> selected) {
+  ui_core::ComboBox<std::size_t> c;
+  for (std::size_t i = 0; i < names.size(); ++i) c.items.push_back(i);
+  c.text_of = [names = std::move(names)](const std::size_t& i) { return i < names.size() ? names[i] : std::string(); };
+  c.measure = [](FontSystem&) { return 18.0f; };
+  c.style.searchable = false;
+  c.style.max_height = 220;
+  c.selected = selected;
+  return c;
+}
+
 // ---- clipping painter ----------------------------------------------------------
 
 Radii clamp_radii(Radii radii, Rect r) {

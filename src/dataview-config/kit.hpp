@@ -21,8 +21,10 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "table/style.hpp"
 #include "text-engine/font_system.hpp"
@@ -175,6 +177,11 @@ void paint_combo_list(Paint& painter, const ui_core::ComboBox<T>& box, std::span
   }
   paint_combo_list(painter, *box.popup, current, labels, count, text_height, p);
 }
+
+// A combo box over the positions of `names` (shown by name), not searchable,
+// at most 220 px tall, with `selected` chosen: the Charts tab's and the
+// inspector's choice lists.
+ui_core::ComboBox<std::size_t> name_combo(std::vector<std::string> names, std::optional<std::size_t> selected);
 
 // An open combo list's own animation: its list eases its pointer presence in
 // (0.24 s) while the pointer is over it and out (0.6 s) after it left. The
