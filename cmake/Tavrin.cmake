@@ -15,7 +15,8 @@
 #
 # Build time (the cold build must stay small as the tree grows):
 #   * Unity builds (TAVRIN_UNITY, on by default): each library and each test
-#     binary is compiled as a few large translation units. A target whose
+#     binary is compiled as one or a few large translation units
+#     (TAVRIN_UNITY_BATCH files each). A target whose
 #     .cpp files define the same file-local name (anonymous namespace,
 #     `static`, namespace-scope helper types) in two files cannot be merged:
 #     the names would collide or, worse, quietly become overloads of each
@@ -36,6 +37,14 @@
 set(TAVRIN_WARNINGS -Wall -Wextra -Wno-unused-parameter -Wno-missing-field-initializers)
 
 option(TAVRIN_UNITY "Build libraries and test binaries as unity builds" ON)
+# Files per merged unit. Every unit pays for its headers once (parsing, the
+# templates they instantiate, and for a test binary GoogleTest's own share,
+# about a second even for an empty file), and that is most of what a unit
+# of 8 files costs: at 32 nearly every target is one unit, and the cold
+# build spends about a fifth less than at 8 (the largest units take about a
+# minute and under 2 GB). A smaller size rebuilds less after an edit of one
+# .cpp file, at the price of the cold build.
+set(TAVRIN_UNITY_BATCH 32 CACHE STRING "Files per merged unit of a unity build")
 option(TAVRIN_PCH "Use precompiled headers for the standard library, fmt and GoogleTest" ON)
 # Test binaries are compiled at this level (their precompiled header too):
 # GoogleTest's expansions cost twice as long at -O2 as at -O1, and the tests
@@ -82,7 +91,7 @@ set(TAVRIN_TEST_PCH_HEADERS ${TAVRIN_PCH_HEADERS}
 function(tavrin_build_speedups target kind no_unity)
   list(FIND TAVRIN_NO_UNITY ${target} listed)
   if(TAVRIN_UNITY AND NOT no_unity AND listed EQUAL -1)
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${TAVRIN_UNITY_BATCH})
     foreach(entry ${TAVRIN_UNITY_APART})
       if(entry MATCHES "^${target}:(.+)$")
         set(file ${CMAKE_CURRENT_SOURCE_DIR}/${CMAKE_MATCH_1})

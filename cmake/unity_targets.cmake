@@ -22,18 +22,19 @@
 # on its own, as for every other target.
 #
 # Group size: a unit of these targets costs about its headers once (6-9 s of
-# parsing for the application's files) plus each file's own code; groups of
-# 7-9 files keep every unit well under a minute, so a 2-core build still has
-# two units to run side by side at its end (tavrin-client-lib_tests compiles
-# last: it links the client).
+# parsing for the application's files, and as much again for the templates
+# they instantiate) plus each file's own code, so fewer, larger groups make
+# the cold build cheaper. Two groups per target (about a minute each) still
+# give a 2-core build two units to run side by side at its end
+# (tavrin-client-lib_tests compiles last: it links the client).
 
 set(TAVRIN_UNITY_GROUPS
-  dashboard:7
-  dashboard_tests:5
-  dashboard-gfx:7
-  dashboard-gfx_tests:7
-  tavrin-client-lib:9
-  tavrin-client-lib_tests:9
+  dashboard:20
+  dashboard_tests:20
+  dashboard-gfx:14
+  dashboard-gfx_tests:14
+  tavrin-client-lib:24
+  tavrin-client-lib_tests:25
 )
 
 set(TAVRIN_UNITY_SEPARATE
