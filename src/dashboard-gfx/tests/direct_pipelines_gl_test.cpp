@@ -4,6 +4,7 @@
 // texels, and a glyph squeezed to a speck shows its averaged coverage.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 
 #include "dashboard-gfx/direct_pipelines.hpp"
@@ -102,6 +103,18 @@ class DirectGl : public gpu_testing::GlDeviceTest {
   std::vector<std::uint8_t> read_back() { return testing::read_rgba(dev(), target->resolved, kSide, kSide).rgba; }
   static const std::uint8_t* px(const std::vector<std::uint8_t>& img, int x, int y) { return &img[y * 256 + x * 4]; }
 
+  // A white glyph over the atlas's texels (8, 8)-(16, 16): its box, the
+  // part of it drawn, and its kind.
+  static QuadInstance glyph_quad(const std::array<float, 4>& bx, const std::array<float, 4>& vis, std::uint32_t kind) {
+    QuadInstance q;
+    std::copy(bx.begin(), bx.end(), q.bx);
+    std::copy(vis.begin(), vis.end(), q.vis);
+    std::fill(q.uv, q.uv + 4, 8);
+    q.color = 0xFFFFFFFFu;
+    q.kind = kind;
+    return q;
+  }
+
   // A posed panel 1.8 x 1.6 world units on a radius of 0.6; content 180 x 160.
   static DirectUniform posed(float curvature) {
     DirectUniform u;
@@ -181,19 +194,7 @@ TEST_F(DirectGl, ExactGlyphsReadTheirOwnLevelZeroTexels) {
     for (int x = 8; x < 16; ++x) level0[static_cast<std::size_t>(y * 64 + x)] = 255;
   atlases->upload(render_core::AtlasKind::Mask, 0, 0, 0, 64, 64, level0);
   atlases->upload(render_core::AtlasKind::Mask, 1, 0, 0, 32, 32, level1);
-  auto glyph = [](float x, float w, std::uint32_t kind) {
-    QuadInstance q;
-    const float bx[4] = {x, 16, 8, 8}, vis[4] = {x, 16, w, 8};
-    std::copy(bx, bx + 4, q.bx);
-    std::copy(vis, vis + 4, q.vis);
-    q.uv[0] = 8;
-    q.uv[1] = 8;
-    q.uv[2] = 8;
-    q.uv[3] = 8;
-    q.color = 0xFFFFFFFFu;
-    q.kind = kind;
-    return q;
-  };
+  auto glyph = [](float x, float w, std::uint32_t kind) { return glyph_quad({x, 16, 8, 8}, {x, 16, w, 8}, kind); };
   struct Case {
     const char* what;
     QuadInstance quad;
@@ -230,19 +231,7 @@ TEST_F(DirectGl, AGlyphSqueezedToASpeckShowsItsAveragedCoverage) {
     for (int x = 2; x < 4; ++x) level2[static_cast<std::size_t>(y * 16 + x)] = 128;
   atlases->upload(render_core::AtlasKind::Mask, 0, 0, 0, 64, 64, level0);
   atlases->upload(render_core::AtlasKind::Mask, 2, 0, 0, 16, 16, level2);
-  auto glyph = [](float box_width) {
-    QuadInstance q;
-    const float bx[4] = {16, 16, box_width, 8}, vis[4] = {16, 16, 16, 8};
-    std::copy(bx, bx + 4, q.bx);
-    std::copy(vis, vis + 4, q.vis);
-    q.uv[0] = 8;
-    q.uv[1] = 8;
-    q.uv[2] = 8;
-    q.uv[3] = 8;
-    q.color = 0xFFFFFFFFu;
-    q.kind = 1u;
-    return q;
-  };
+  auto glyph = [](float box_width) { return glyph_quad({16, 16, box_width, 8}, {16, 16, 16, 8}, 1u); };
   const DirectUniform flat = flat_uniform(kSide, kSide, 1);
   const auto speck = draw_quads(pipes->flat_quad_ops(), flat, {glyph(0.01f)});
   for (int x : {17, 24, 31}) EXPECT_NEAR(px(speck, x, 20)[0], 128, 2) << "x " << x;
