@@ -44,7 +44,6 @@ set(TAVRIN_UNITY_SEPARATE
   "dashboard: footer.cpp viewer_chrome.cpp"                      # rgba_of
   "dashboard: browser_drawer.cpp dialog.cpp"                     # argb (dialog's in dashboard::dialog)
   "dashboard_tests: tests/browser_drawer_test.cpp tests/browser_test.cpp"   # drain, Kind
-  "dashboard_tests: tests/direct_test.cpp tests/viewer_chrome_test.cpp tests/viewer_frame_test.cpp tests/viewer_layers_test.cpp"  # icons
   "dashboard_tests: tests/browser_test.cpp tests/preview_labels_test.cpp"   # ids
   "dashboard_tests: tests/viewer_golden_gl_test.cpp tests/viewer_picture_gl_test.cpp tests/dialog_test.cpp"  # mock_document, no_panels
   "dashboard-gfx: gpuclock.cpp host.cpp render_loop.cpp"         # Clock

@@ -12,21 +12,17 @@
 #include "text-engine/testing/fonts.hpp"
 #include "ui-core/tests/recorder.hpp"
 #include "ui-icons/icon_set.hpp"
+#include "ui-icons/testing/icons.hpp"
 
 namespace dashboard {
 namespace {
 
 using docking::testing::FakeContent;
 
-const ui_icons::IconSet& icons() {
-  static const ui_icons::IconSet set = ui_icons::IconSet::build();
-  return set;
-}
-
 struct Rec {
   ui_paint::Palette palette = ui_paint::Palette::from_theme(ui_paint::Theme::light());
   docking::PanelCtx ctx;
-  RecordPainter painter{test_fonts(), icons(), palette, ctx};
+  RecordPainter painter{test_fonts(), test_icons(), palette, ctx};
 };
 
 TEST(Bodies, WrittenInPlaceWhileUniqueElseReplaced) {

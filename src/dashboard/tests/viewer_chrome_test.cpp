@@ -9,20 +9,16 @@
 #include "text-engine/testing/fonts.hpp"
 #include "ui-core/layout.hpp"
 #include "ui-icons/icon_set.hpp"
+#include "ui-icons/testing/icons.hpp"
 
 namespace dashboard {
 namespace {
-
-const ui_icons::IconSet& icons() {
-  static const ui_icons::IconSet set = ui_icons::IconSet::build();
-  return set;
-}
 
 struct Chrome {
   std::unique_ptr<Viewer> v;
   docking::PanelCtx ctx;
   ui_paint::Palette palette = ui_paint::Palette::from_theme(ui_paint::Theme::light());
-  RecordPainter painter{test_fonts(), icons(), palette, ctx};
+  RecordPainter painter{test_fonts(), test_icons(), palette, ctx};
 
   explicit Chrome(std::size_t n = 0) {
     std::vector<std::string> names;

@@ -10,23 +10,19 @@
 #include "docking/tests/fake_content.hpp"
 #include "text-engine/testing/fonts.hpp"
 #include "ui-icons/icon_set.hpp"
+#include "ui-icons/testing/icons.hpp"
 
 namespace dashboard {
 namespace {
 
 using docking::testing::FakeContent;
 
-const ui_icons::IconSet& icons() {
-  static const ui_icons::IconSet set = ui_icons::IconSet::build();
-  return set;
-}
-
 struct Frame {
   std::shared_ptr<docking::testing::Log> log = std::make_shared<docking::testing::Log>();
   std::unique_ptr<Viewer> v;
   docking::PanelCtx ctx;
   ui_paint::Palette palette = ui_paint::Palette::from_theme(ui_paint::Theme::light());
-  RecordPainter painter{test_fonts(), icons(), palette, ctx};
+  RecordPainter painter{test_fonts(), test_icons(), palette, ctx};
 
   // `setup` runs before the first tick (a setting changed after it starts
   // that tick's fades over again).
@@ -540,7 +536,7 @@ TEST(LabelPills, OnTheCylinderOnlyFacingNamesShowAndNoneOverlap) {
     bool grid;
   };
   for (const Case k : {Case{5, false}, Case{8, false}, Case{12, false}, Case{5, true}, Case{8, true}}) {
-    SCOPED_TRACE(testing::Message() << k.n << (k.grid ? " on the grid" : " on the cylinder"));
+    SCOPED_TRACE(::testing::Message() << k.n << (k.grid ? " on the grid" : " on the cylinder"));
     Frame f(k.n);
     Viewer& v = *f.v;
     // Both sides read the scene once the layout and the names settled.
@@ -667,7 +663,7 @@ TEST(LabelZones, NameLabelsOffDrawNoPillAtAnyFrame) {
     const auto cam = dashboard_gfx::viewer_camera(in.distance, in.yaw, in.pitch, in.rect);
     const auto ch = dashboard_gfx::frame_channels(in);
     for (std::size_t i = 0; i < in.cards.size(); ++i) {
-      SCOPED_TRACE(testing::Message() << "frame " << frame << " card " << i);
+      SCOPED_TRACE(::testing::Message() << "frame " << frame << " card " << i);
       EXPECT_EQ(in.cards[i].pill_fade, 0.0f);
       EXPECT_EQ(in.cards[i].ring_fade, 0.0f);
       const float text_w = std::max(in.cards[i].pill_width - 2 * in.pill_inset, 0.0f);

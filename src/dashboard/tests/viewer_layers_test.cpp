@@ -8,16 +8,12 @@
 #include "docking/tests/fake_content.hpp"
 #include "text-engine/testing/fonts.hpp"
 #include "ui-icons/icon_set.hpp"
+#include "ui-icons/testing/icons.hpp"
 
 namespace dashboard {
 namespace {
 
 using docking::testing::FakeContent;
-
-const ui_icons::IconSet& icons() {
-  static const ui_icons::IconSet set = ui_icons::IconSet::build();
-  return set;
-}
 
 // A modal host that logs what the viewer asks of it and paints one square
 // into each of its layers.
@@ -56,7 +52,7 @@ struct Layers {
   std::unique_ptr<Viewer> v;
   docking::PanelCtx ctx;
   ui_paint::Palette palette = ui_paint::Palette::from_theme(ui_paint::Theme::light());
-  RecordPainter painter{test_fonts(), icons(), palette, ctx};
+  RecordPainter painter{test_fonts(), test_icons(), palette, ctx};
   ui_core::Prompt prompt = ui_core::Prompt::make();
 
   explicit Layers(std::size_t n, std::size_t panes = 1) {
