@@ -51,14 +51,8 @@ struct SettledView {
   dashboard_gfx::FrameChannels ch;
 };
 
-SettledView settled_view(Frame& f, bool grid, double ahead_ms) {
-  Viewer& v = *f.v;
-  v.fit_step();
-  if (grid) v.set_grid(true);
-  v.tick(0.016f, 1.0f);
-  const auto s = f.frame();
-  const auto& scene = std::get<dashboard_scene::CardsScene>(s.content);
-  const double t = v.now() + ahead_ms;
+// The render side's reading of `scene` at time `t`.
+SettledView render_view(Viewer& v, const dashboard_scene::CardsScene& scene, double t) {
   v.frozen = true;
   v.frozen_at = t;
   dashboard_gfx::ViewerInputs in = dashboard_gfx::viewer_inputs(scene, t);
@@ -66,6 +60,15 @@ SettledView settled_view(Frame& f, bool grid, double ahead_ms) {
   const auto cam = dashboard_gfx::viewer_camera(in.distance, in.yaw, in.pitch, in.rect);
   const auto ch = dashboard_gfx::frame_channels(in);
   return SettledView{std::move(in), g, cam, ch};
+}
+
+SettledView settled_view(Frame& f, bool grid, double ahead_ms) {
+  Viewer& v = *f.v;
+  v.fit_step();
+  if (grid) v.set_grid(true);
+  v.tick(0.016f, 1.0f);
+  const auto s = f.frame();
+  return render_view(v, std::get<dashboard_scene::CardsScene>(s.content), v.now() + ahead_ms);
 }
 
 TEST(UpdateFrame, FillsTheCardsSceneForTheRenderSide) {
@@ -475,13 +478,8 @@ TEST(LabelZones, HoverAndCloseZonesAreTheDrawnPillAndButton) {
     if (distance > 0) v.distance = distance;
     const auto s = f.frame();
     const auto& scene = std::get<dashboard_scene::CardsScene>(s.content);
-    const double t = v.now();
-    v.frozen = true;
-    v.frozen_at = t;
-    dashboard_gfx::ViewerInputs in = dashboard_gfx::viewer_inputs(scene, t);
-    const auto g = dashboard_gfx::viewer_geometry(in.rect, 1600, 900, in.scale);
-    const auto cam = dashboard_gfx::viewer_camera(in.distance, in.yaw, in.pitch, in.rect);
-    const auto ch = dashboard_gfx::frame_channels(in);
+    SettledView view = render_view(v, scene, v.now());
+    auto& [in, g, cam, ch] = view;
     const CameraRecord viewer_cam = v.camera_now();
     std::size_t checked = 0;
     for (std::size_t i = 0; i < scene.cards.size(); ++i) {
