@@ -210,7 +210,8 @@ ivec2 exact_texel() {
 // at its centre, where the filter has nothing to walk, and shows the
 // coarsest level's texel there (the glyph's coverage averaged, as the
 // long footprint would). Coarse derivatives: the four pixels of a quad
-// choose alike, and every read stays in uniform control flow.
+// choose alike, and the sampled reads stay in uniform control flow (the
+// speck's texel fetch needs no derivatives).
 bool glyph_speck(vec2 page) {
   vec2 fx = dFdxCoarse(v_uv) * page, fy = dFdyCoarse(v_uv) * page;
   float reach = max(dot(fx, fx), dot(fy, fy));
@@ -227,12 +228,10 @@ void fs_quad() {
   vec2 uv = speck ? centre / page : v_uv;
   vec4 mask = texture(mask_tex, colour ? vec2(0.0) : uv);
   vec4 col = texture(color_tex, colour ? uv : vec2(0.0));
-  ivec2 coarse = ivec2(floor(centre)) >> 2;
-  vec4 speck_mask = texelFetch(mask_tex, clamp(coarse, ivec2(0), textureSize(mask_tex, 2) - 1), 2);
-  vec4 speck_col = texelFetch(color_tex, clamp(coarse, ivec2(0), textureSize(color_tex, 2) - 1), 2);
   if (speck) {
-    mask = speck_mask;
-    col = speck_col;
+    ivec2 coarse = ivec2(floor(centre)) >> 2;
+    if (colour) col = texelFetch(color_tex, clamp(coarse, ivec2(0), textureSize(color_tex, 2) - 1), 2);
+    else mask = texelFetch(mask_tex, clamp(coarse, ivec2(0), textureSize(mask_tex, 2) - 1), 2);
   }
   float box = box_cover(v_local, v_size, v_radii);
   float panel = panel_cover(v_content);
