@@ -14,6 +14,7 @@
 #include "perf/perf.hpp"
 #include "text-engine/embedded_fonts.hpp"
 #include "app-loop/frame_steps.hpp"
+#include "dashboard-scene/clock.hpp"
 #include "ui-shell-gfx/loop_window.hpp"
 
 namespace app_loop {
@@ -28,6 +29,9 @@ void ExecutorAdapter::publish(WindowId w, ui::PacketBox packet) {
   // The box is the runner's alone after a frame; copy only if someone kept it.
   gfx::FramePacket p = packet.use_count() == 1 ? std::move(packet->packet) : packet->packet;
   h_->publish(w, std::move(p));
+  // Under a scripted run's fixed clock, the frame made at the clock's
+  // instant is now the render side's.
+  dashboard_scene::mark_fixed_step_built();
 }
 
 void ExecutorAdapter::add_window(const std::shared_ptr<window_loop::Window>& window) {

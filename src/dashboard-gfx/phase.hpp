@@ -73,6 +73,8 @@ struct PacingEntry {
   bool animating = false;
   bool presented_before = false;
   bool readback_requested = false;
+  // The last drawn frame left work for later frames (builds still pending).
+  bool work_pending = false;
 
   // On SetVsync, SetPhaseDuration and a rebuilding Resize.
   void reset();

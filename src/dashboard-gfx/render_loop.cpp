@@ -95,6 +95,7 @@ class RenderLoop {
   // The host's wake candidates among the windows it holds, those on the
   // due list left out.
   std::vector<WakeCandidate> wake_candidates() const;
+  bool timer_draw_wasted(TargetId id, bool landed_flag) const;
   // ---- applying
   void apply_op(WindowOp& op, Instant now);
   void apply_command(HostCommand& command);
@@ -254,6 +255,27 @@ std::vector<WakeCandidate> RenderLoop::wake_candidates() const {
   return host_.wake_candidates(loop_windows, exclude, [&](TargetId id) { return has_last(id); });
 }
 
+// Under the fixed scene clock (a scripted run) the clock moves only when the
+// frame thread steps it, as it begins the main window's next frame. A timer
+// wake while that frame is being made would pose the last frame at the new
+// instant just before the new frame replaces it; one after it, with no step
+// since, would pose the last presented frame at the instant it was
+// presented at. Either is a frame drawn for nothing, at the full cost of a
+// frame on a software rasteriser. A window with something landed, a build
+// left over or a read-back asked for is drawn as before. On the wall clock
+// every wake poses a later instant, so this never holds.
+bool RenderLoop::timer_draw_wasted(TargetId id, bool landed_flag) const {
+  if (!fixed_clock_ || landed_flag) return false;
+  const auto e = entries_.find(id);
+  const auto last = last_frames_.find(id);
+  if (e == entries_.end() || last == last_frames_.end()) return false;
+  const phase::PacingEntry& p = e->second;
+  if (p.work_pending || p.readback_requested) return false;
+  if (dashboard_scene::fixed_step_pending()) return true;
+  return p.presented_state == 0 && packet_generation(last->second) == p.presented_generation &&
+         dashboard_scene::process_clock_ms() == p.presented_scene_ms;
+}
+
 bool RenderLoop::wait_for_work(std::unique_lock<std::mutex>& lock) {
   wake_overshoot_ms_ = -1;
   for (;;) {
@@ -285,7 +307,10 @@ bool RenderLoop::wait_for_work(std::unique_lock<std::mutex>& lock) {
       for (const auto& [id, e] : entries_) {
         if (on_due(id) || !e.animating || !has_last(id)) continue;
         const RenderTarget* t = host_.find(id);
-        if (t && t->wake.kind != WakeState::Kind::Occluded) offer(now);
+        // A timer draw that would be wasted waits for the frame thread
+        // (its publish wakes the loop) or the next interval instead.
+        if (t && t->wake.kind != WakeState::Kind::Occluded)
+          offer(timer_draw_wasted(id, e.landed_pending && e.landable) ? add_checked(now, frame_interval_) : now);
       }
     }
     for (const auto& [id, due] : due_) {
@@ -530,7 +555,7 @@ void RenderLoop::choose_and_draw(std::map<TargetId, FramePacket>& fresh, bool wo
     if (listed(c.window)) continue;
     if (c.deadline && *c.deadline <= now)
       list.emplace_back(c.window, DrawReason::Retry);
-    else if (woke_by_timer && (c.flag_a || c.flag_b))
+    else if (woke_by_timer && (c.flag_a || c.flag_b) && !timer_draw_wasted(c.window, c.flag_b))
       list.emplace_back(c.window, DrawReason::Timer);
     else if (landed && (c.flag_a || c.flag_b))
       list.emplace_back(c.window, DrawReason::Landed);
@@ -644,6 +669,7 @@ void RenderLoop::draw_window(TargetId id, DrawReason reason, std::map<TargetId, 
   if (drawn) {
     const bool pending_work = report.builder.work_pending || report.builder.more_pending;
     e.wants_frame = !(report.presented && !report.builder.live_animation && !pending_work);
+    e.work_pending = pending_work;
     e.landed_pending = false;
     e.landable = report.builder.landable;
     if (report.presented && e.readback_requested && !report.readback_postponed) {
@@ -651,7 +677,7 @@ void RenderLoop::draw_window(TargetId id, DrawReason reason, std::map<TargetId, 
       pixels = std::exchange(t.readback, std::nullopt);
     }
   } else {
-    e.wants_frame = e.landed_pending = e.landable = false;
+    e.wants_frame = e.landed_pending = e.landable = e.work_pending = false;
   }
   // 15
   if (std::holds_alternative<ViewerFrame>(frame)) {

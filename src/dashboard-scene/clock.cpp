@@ -20,6 +20,7 @@ struct ClockState {
   std::mutex grid_mu;                 // serialises set_fixed_clock only
   std::atomic<const Grid*> grid{nullptr};  // set once, never freed
   std::atomic<std::uint64_t> count{0};
+  std::atomic<std::uint64_t> built{0};  // the last step whose frame is made
   std::atomic<bool> read{false};
 };
 
@@ -94,6 +95,18 @@ bool clock_is_fixed() { return state().grid.load(std::memory_order_acquire) != n
 std::optional<std::uint64_t> fixed_clock_frame() {
   if (!clock_is_fixed()) return std::nullopt;
   return state().count.load(std::memory_order_acquire);
+}
+
+void mark_fixed_step_built() {
+  auto& s = state();
+  if (!clock_is_fixed()) return;
+  s.built.store(s.count.load(std::memory_order_acquire), std::memory_order_release);
+}
+
+bool fixed_step_pending() {
+  auto& s = state();
+  if (!clock_is_fixed()) return false;
+  return s.built.load(std::memory_order_acquire) < s.count.load(std::memory_order_acquire);
 }
 
 MonoInstant instant_at_ms(double t_ms) {

@@ -26,6 +26,13 @@ double step_fixed_clock();
 std::optional<std::string_view> set_fixed_clock(double dt_ms);
 bool clock_is_fixed();
 std::optional<std::uint64_t> fixed_clock_frame();
+// Fixed arm: the frame thread steps the grid as it begins the main window's
+// frame and marks the step built once that frame is made (its packet, if it
+// has one, handed on). In between, the instant the clock shows has a frame
+// on its way, which other threads can wait for instead of posing the last
+// frame at it. Wall arm: marking does nothing and no step is pending.
+void mark_fixed_step_built();
+bool fixed_step_pending();
 // The monotonic instant of a process time, for operating-system waits.
 MonoInstant instant_at_ms(double t_ms);
 

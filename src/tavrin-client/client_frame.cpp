@@ -125,13 +125,16 @@ ui_shell::WindowFrame ClientHooks::window_frame(ui_shell::App& app, const ui_she
   if (kind.kind == ui_shell::window_kinds::kEditor) return editor_window_frame(app, request);
   if (kind.kind == ui_shell::window_kinds::kBrowser) return browser_window_frame(app, *this, request);
   ClientRoot* root = nullptr;
+  bool stepped = false;
   if (kind.kind == ui_shell::window_kinds::kRoot && app.init && kind.index < app.roots.size()) {
     root = client_root(app.roots[kind.index]);
     if (kind.index == 0) {
       // A scripted run's process clock moves one grid step per main-window
       // frame, so every animation advances alike on every run.
-      if (state.golden && dashboard_scene::clock_is_fixed() && golden::clock_steps(*state.golden))
+      if (state.golden && dashboard_scene::clock_is_fixed() && golden::clock_steps(*state.golden)) {
         dashboard_scene::step_fixed_clock();
+        stepped = true;
+      }
       const auto now = std::chrono::system_clock::now().time_since_epoch();
       const auto secs = std::chrono::floor<std::chrono::seconds>(now);
       step_clocks(app, secs.count(), static_cast<std::uint32_t>((now - secs).count()));
@@ -140,6 +143,9 @@ ui_shell::WindowFrame ClientHooks::window_frame(ui_shell::App& app, const ui_she
     if (root && root->chrome_revision != root->chrome_drawn) root_state(request.window).last_description.reset();
   }
   ui_shell::WindowFrame out = app_loop::FrameHooks::window_frame(app, request);
+  // A step whose frame has no packet is made here; one with a packet once
+  // the packet is handed to the render side (the executor adapter).
+  if (stepped && !out.packet) dashboard_scene::mark_fixed_step_built();
   if (root && out.packet) {
     if (auto* frame = std::get_if<dashboard_gfx::ViewerFrame>(&out.packet->packet)) {
       const float scale = frame->scene.scale > 0 ? frame->scene.scale : 1.0f;

@@ -12,6 +12,7 @@
 #include "dashboard-gfx/threaded.hpp"
 #include "dashboard-scene/clock.hpp"
 #include "fixture.hpp"
+#include "viewer_scene.hpp"
 #include "perf/perf.hpp"
 
 namespace dashboard_gfx {
@@ -438,6 +439,64 @@ TEST(ThreadedSlots, StartUpLinesNameThePhaseAndTheMeter) {
                      "2.0 ms only under a measured timer slop below that (c3 THE DERIVED BUDGET)"),
             std::string::npos)
       << log;
+}
+
+// Under a scripted run's fixed clock the clock moves only when the frame
+// thread steps it, so a spinning scene is drawn once per step: not again at
+// the instant it was drawn at, not while the frame thread makes the step's
+// frame, and once the step is made, with its packet or (the spin is posed
+// here) without one. The clock is process-global and set once, so the case
+// runs in a child process of its own.
+TEST(ThreadedFixedClock, AnAnimatingSceneIsDrawnOncePerClockStep) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        if (dashboard_scene::set_fixed_clock(16.0)) std::exit(2);
+        NoopHost n(1, 320, 200);
+        ThreadedExecutor exec(n.boot(), n.windows, nullptr, false);
+        auto spinning = [](std::uint64_t generation) {
+          testing::CylinderOptions o;
+          o.cards = 2;
+          o.width = 320;
+          o.height = 200;
+          dashboard_scene::CardsScene scene = testing::cylinder_scene(o);
+          scene.channels.orbit.steady_rate = 0.25f;
+          ViewerFrame f = viewer_frame(generation, 320, 200);
+          f.viewer_scene = std::make_shared<const dashboard_scene::Scene>(dashboard_scene::Scene{std::move(scene), {}});
+          return f;
+        };
+        // Presents over `span`, taken every millisecond (one window's
+        // Presented notices merge until taken).
+        auto presents = [&](std::chrono::milliseconds span) {
+          int count = 0;
+          const auto end = std::chrono::steady_clock::now() + span;
+          while (std::chrono::steady_clock::now() < end) {
+            for (auto& [id, list] : exec.take_notices())
+              for (auto& notice : list) count += std::holds_alternative<notice::Presented>(notice) ? 1 : 0;
+            std::this_thread::sleep_for(1ms);
+          }
+          return count;
+        };
+        int failures = 0;
+        auto expect = [&](const char* what, int got, int want) {
+          if (got == want) return;
+          std::fprintf(stderr, "%s: %d present(s), %d expected\n", what, got, want);
+          ++failures;
+        };
+        exec.publish(1, spinning(1));
+        expect("first frame, then no step", presents(300ms), 1);
+        dashboard_scene::step_fixed_clock();
+        expect("step being made", presents(150ms), 0);
+        exec.publish(1, spinning(2));
+        dashboard_scene::mark_fixed_step_built();
+        expect("step made with a packet", presents(150ms), 1);
+        dashboard_scene::step_fixed_clock();
+        dashboard_scene::mark_fixed_step_built();
+        expect("step made without a packet", presents(150ms), 1);
+        exec.shutdown();
+        std::exit(failures);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST(ThreadedSpawn, DefaultArmIsTheRenderThread) {

@@ -67,6 +67,33 @@ TEST(ProcessClock, SecondGridWithoutReadIsAlreadySet) {
   });
 }
 
+TEST(ProcessClock, AStepIsPendingUntilItsFrameIsMarkedBuilt) {
+  isolated([] {
+    CHECK_OR_EXIT(!set_fixed_clock(10.0));
+    CHECK_OR_EXIT(!fixed_step_pending());  // the grid's origin needs no frame
+    step_fixed_clock();
+    CHECK_OR_EXIT(fixed_step_pending());
+    step_fixed_clock();
+    mark_fixed_step_built();  // marks the newest step, and so every earlier one
+    CHECK_OR_EXIT(!fixed_step_pending());
+    mark_fixed_step_built();
+    CHECK_OR_EXIT(!fixed_step_pending());
+    step_fixed_clock();
+    CHECK_OR_EXIT(fixed_step_pending());
+  });
+}
+
+TEST(ProcessClock, OnTheWallArmNoStepIsEverPending) {
+  isolated([] {
+    process_clock_ms();
+    step_fixed_clock();
+    CHECK_OR_EXIT(!fixed_step_pending());
+    mark_fixed_step_built();
+    step_fixed_clock();
+    CHECK_OR_EXIT(!fixed_step_pending());
+  });
+}
+
 TEST(ProcessClock, FixedArmStepsOnTheGrid) {
   isolated([] {
     CHECK_OR_EXIT(!set_fixed_clock(10.0));
