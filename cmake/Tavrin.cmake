@@ -8,7 +8,8 @@
 #   tavrin_component(NAME gpu DEPS base PRIVATE_DEPS epoxy::epoxy)
 #   tavrin_component(NAME app EXCLUDE main.cpp DEPS ...)  # library without main
 #   tavrin_component(NAME tavrin-client EXECUTABLE NO_GLOB SOURCES main.cpp DEPS app)
-#   tavrin_tests(NAME json DEPS extra_libs... [GL])   # GL: runs under a display
+#   tavrin_tests(NAME json DEPS extra_libs... [GL] [ENGINE])   # GL: runs under a display;
+#                                   # ENGINE: kept at TAVRIN_TEST_ENGINE_OPT (below)
 #   NO_UNITY on either: compile this target file by file (see below)
 #
 # Warnings are on for our own code and treated as errors.
@@ -49,8 +50,22 @@ option(TAVRIN_PCH "Use precompiled headers for the standard library, fmt and Goo
 # Test binaries are compiled at this level (their precompiled header too):
 # GoogleTest's expansions cost twice as long at -O2 as at -O1, and the tests
 # spend their time in the libraries, which keep the build type's level.
-# Empty keeps the build type's level everywhere.
-set(TAVRIN_TEST_OPT "-O1" CACHE STRING "Optimisation flag of the test binaries (empty: the build type's)")
+# The CI build type compiles them at -O0 (a fifth less than -O1 for a test
+# unit; the program runs and the libraries keep -O1). Empty keeps the build
+# type's level everywhere.
+if(CMAKE_BUILD_TYPE STREQUAL "CI")
+  set(tavrin_test_opt_default "-O0")
+else()
+  set(tavrin_test_opt_default "-O1")
+endif()
+set(TAVRIN_TEST_OPT "${tavrin_test_opt_default}" CACHE STRING "Optimisation flag of the test binaries (empty: the build type's)")
+# Test binaries that pass ENGINE to tavrin_tests keep this level whatever
+# TAVRIN_TEST_OPT says: the code they exercise is mostly templates that are
+# compiled into the tests themselves (the table's trees, the JSON reader's
+# records, the diagram's ordering), and at -O0 their long checks ran up to
+# fourteen times slower (23.8 s for one case of the table's). Empty: the
+# build type's level.
+set(TAVRIN_TEST_ENGINE_OPT "-O1" CACHE STRING "Optimisation flag of the ENGINE test binaries (empty: the build type's)")
 
 # Targets (library names, and <name>_tests for test binaries) whose .cpp
 # files reuse one file-local name in two files, so they are built file by
@@ -110,6 +125,8 @@ function(tavrin_build_speedups target kind no_unity)
     target_compile_definitions(${target} PRIVATE $<TARGET_PROPERTY:fmt::fmt,INTERFACE_COMPILE_DEFINITIONS>)
     if(kind STREQUAL "TESTS")
       target_precompile_headers(${target} REUSE_FROM tavrin_pch_tests)
+    elseif(kind STREQUAL "ENGINE_TESTS")
+      target_precompile_headers(${target} REUSE_FROM ${TAVRIN_PCH_ENGINE_TESTS})
     else()
       target_precompile_headers(${target} REUSE_FROM tavrin_pch_lib)
     endif()
@@ -137,6 +154,17 @@ function(tavrin_pch_donors)
     target_compile_options(tavrin_pch_tests PRIVATE ${TAVRIN_WARNINGS} ${TAVRIN_TEST_OPT})
     target_link_libraries(tavrin_pch_tests PRIVATE fmt::fmt GTest::gtest GTest::gmock)
     target_precompile_headers(tavrin_pch_tests PRIVATE ${TAVRIN_TEST_PCH_HEADERS})
+    # The ENGINE test binaries' own donor, when their level differs.
+    if(TAVRIN_TEST_ENGINE_OPT STREQUAL TAVRIN_TEST_OPT)
+      set(TAVRIN_PCH_ENGINE_TESTS tavrin_pch_tests PARENT_SCOPE)
+    else()
+      add_library(tavrin_pch_engine_tests OBJECT ${stub})
+      target_include_directories(tavrin_pch_engine_tests PRIVATE ${TAVRIN_ROOT}/src)
+      target_compile_options(tavrin_pch_engine_tests PRIVATE ${TAVRIN_WARNINGS} ${TAVRIN_TEST_ENGINE_OPT})
+      target_link_libraries(tavrin_pch_engine_tests PRIVATE fmt::fmt GTest::gtest GTest::gmock)
+      target_precompile_headers(tavrin_pch_engine_tests PRIVATE ${TAVRIN_TEST_PCH_HEADERS})
+      set(TAVRIN_PCH_ENGINE_TESTS tavrin_pch_engine_tests PARENT_SCOPE)
+    endif()
   endif()
 endfunction()
 
@@ -238,7 +266,7 @@ function(tavrin_component)
 endfunction()
 
 function(tavrin_tests)
-  cmake_parse_arguments(T "GL;NO_UNITY" "NAME" "DEPS" ${ARGN})
+  cmake_parse_arguments(T "GL;NO_UNITY;ENGINE" "NAME" "DEPS" ${ARGN})
   if(NOT TAVRIN_BUILD_TESTS)
     return()
   endif()
@@ -250,8 +278,13 @@ function(tavrin_tests)
   add_executable(${target} ${srcs})
   target_link_libraries(${target} PRIVATE ${T_NAME} ${T_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_include_directories(${target} PRIVATE ${TAVRIN_ROOT}/src ${CMAKE_CURRENT_SOURCE_DIR}/tests)
-  target_compile_options(${target} PRIVATE ${TAVRIN_WARNINGS} ${TAVRIN_TEST_OPT})
-  tavrin_build_speedups(${target} TESTS "${T_NO_UNITY}")
+  if(T_ENGINE)
+    target_compile_options(${target} PRIVATE ${TAVRIN_WARNINGS} ${TAVRIN_TEST_ENGINE_OPT})
+    tavrin_build_speedups(${target} ENGINE_TESTS "${T_NO_UNITY}")
+  else()
+    target_compile_options(${target} PRIVATE ${TAVRIN_WARNINGS} ${TAVRIN_TEST_OPT})
+    tavrin_build_speedups(${target} TESTS "${T_NO_UNITY}")
+  endif()
   tavrin_test_support(${target})
   target_compile_definitions(${target} PRIVATE
     TAVRIN_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
