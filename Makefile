@@ -7,9 +7,14 @@ JOBS ?= $(shell nproc)
 # Tests run two to a core: the program runs (the client started whole, on a
 # display of its own) spend much of their time waiting out their settle
 # windows, and a test phase held to one test per core leaves those cores
-# idle. The program runs themselves stay one to a core: each holds one of
-# JOBS "program" slots (the resource file written below).
+# idle. The program runs themselves hold one of PROGRAM_SLOTS "program"
+# slots each (the resource file written below), three to two cores: a run
+# draws on the software rasteriser in bursts between its 5-second settles,
+# and on two cores three runs side by side took the test phase from 254 s
+# to 210 s (the CPU busy 92 % of it instead of 77 %; the slowest run 45 s
+# of its 120 s limit).
 TEST_JOBS ?= $(shell expr $(JOBS) \* 2)
+PROGRAM_SLOTS ?= $(shell expr \( $(JOBS) \* 3 + 1 \) / 2)
 CMAKE_FLAGS ?=
 
 .PHONY: setup configure build run test bench clean
@@ -34,7 +39,7 @@ test:
 	t1=$$(date +%s); \
 	if [ $$rc -eq 0 ]; then cmake --build $(BUILD) -j $(JOBS); rc=$$?; fi; \
 	t2=$$(date +%s); \
-	if [ $$rc -eq 0 ]; then (cd $(BUILD) && printf '{"version":{"major":1,"minor":0},"local":[{"program":[{"id":"0","slots":%s}]}]}\n' $(JOBS) > program-slots.json && set -o pipefail && xvfb-run -a -s "-screen 0 1920x1080x24" ctest --output-on-failure -j $(TEST_JOBS) --resource-spec-file program-slots.json | tee ctest-output.log); rc=$$?; fi; \
+	if [ $$rc -eq 0 ]; then (cd $(BUILD) && printf '{"version":{"major":1,"minor":0},"local":[{"program":[{"id":"0","slots":%s}]}]}\n' $(PROGRAM_SLOTS) > program-slots.json && set -o pipefail && xvfb-run -a -s "-screen 0 1920x1080x24" ctest --output-on-failure -j $(TEST_JOBS) --resource-spec-file program-slots.json | tee ctest-output.log); rc=$$?; fi; \
 	t3=$$(date +%s); \
 	echo "time: set-up and configure $$((t1 - t0)) s, build $$((t2 - t1)) s, tests $$((t3 - t2)) s"; \
 	[ -f $(BUILD)/ctest-output.log ] && grep -E "tests passed|tests failed out of" $(BUILD)/ctest-output.log | tail -n 1; \
