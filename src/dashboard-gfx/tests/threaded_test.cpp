@@ -390,22 +390,30 @@ TEST(ThreadedSlots, RenderLineMeasuresFromTheFramesStamps) {
 // The labels the main window shows reach the frame thread once, in the
 // Timing notice's pacing block; a new value (or a label set again) once more.
 TEST_F(Threaded, NewLabelsArePassedOnOnce) {
+  // The labels newly reported by every frame drawn until the one published
+  // here is presented: a label command can land in a wake of its own and
+  // redraw the last frame first (reason "landed"), so the labels may come
+  // with that frame's timing instead.
   auto labels_of = [&](std::uint64_t generation) {
     exec->publish(1, viewer_frame(generation));
     std::vector<LabelEntry> out;
-    bool timed = false;
+    bool presented = false;
     const auto end = std::chrono::steady_clock::now() + 2s;
-    while (!timed && std::chrono::steady_clock::now() < end) {
-      for (auto& [id, list] : exec->take_notices())
-        for (auto& notice : list)
-          if (const auto* t = std::get_if<notice::Timing>(&notice); t && id == 1) {
-            timed = true;
+    while (!presented && std::chrono::steady_clock::now() < end) {
+      for (auto& [id, list] : exec->take_notices()) {
+        if (id != 1) continue;
+        for (auto& notice : list) {
+          if (const auto* t = std::get_if<notice::Timing>(&notice)) {
             EXPECT_TRUE(t->block.pacing) << "the threaded arm writes the pacing block";
-            if (t->block.pacing) out = t->block.pacing->new_labels;
+            if (t->block.pacing) out.insert(out.end(), t->block.pacing->new_labels.begin(), t->block.pacing->new_labels.end());
+          } else if (const auto* p = std::get_if<notice::Presented>(&notice)) {
+            presented = presented || p->generation == generation;
           }
-      if (!timed) std::this_thread::sleep_for(1ms);
+        }
+      }
+      if (!presented) std::this_thread::sleep_for(1ms);
     }
-    EXPECT_TRUE(timed);
+    EXPECT_TRUE(presented);
     return out;
   };
   auto label = [](std::string text, std::uint32_t v) { return std::make_shared<const Label>(Label{std::move(text), v}); };
