@@ -133,8 +133,6 @@ function(tavrin_build_speedups target kind no_unity)
   endif()
 endfunction()
 
-# The two donor targets whose precompiled headers every library and test
-# binary reuse. Their flags are the ones our targets compile with.
 # One donor: an object library over an empty file whose precompiled header
 # (`headers`) its users reuse; `libs` bring the headers' include paths and
 # macros, the options are the users' own.
@@ -146,6 +144,9 @@ function(tavrin_pch_donor name stub headers libs)
   target_precompile_headers(${name} PRIVATE ${headers})
 endfunction()
 
+# The donor targets whose precompiled headers every library and test binary
+# reuse (the libraries', the tests' and, at a level of their own, the ENGINE
+# tests'). Their flags are the ones our targets compile with.
 function(tavrin_pch_donors)
   if(NOT TAVRIN_PCH)
     return()
@@ -279,13 +280,14 @@ function(tavrin_tests)
   add_executable(${target} ${srcs})
   target_link_libraries(${target} PRIVATE ${T_NAME} ${T_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_include_directories(${target} PRIVATE ${TAVRIN_ROOT}/src ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+  set(kind TESTS)
+  set(opt ${TAVRIN_TEST_OPT})
   if(T_ENGINE)
-    target_compile_options(${target} PRIVATE ${TAVRIN_WARNINGS} ${TAVRIN_TEST_ENGINE_OPT})
-    tavrin_build_speedups(${target} ENGINE_TESTS "${T_NO_UNITY}")
-  else()
-    target_compile_options(${target} PRIVATE ${TAVRIN_WARNINGS} ${TAVRIN_TEST_OPT})
-    tavrin_build_speedups(${target} TESTS "${T_NO_UNITY}")
+    set(kind ENGINE_TESTS)
+    set(opt ${TAVRIN_TEST_ENGINE_OPT})
   endif()
+  target_compile_options(${target} PRIVATE ${TAVRIN_WARNINGS} ${opt})
+  tavrin_build_speedups(${target} ${kind} "${T_NO_UNITY}")
   tavrin_test_support(${target})
   target_compile_definitions(${target} PRIVATE
     TAVRIN_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"

@@ -95,7 +95,7 @@ class RenderLoop {
   // The host's wake candidates among the windows it holds, those on the
   // due list left out.
   std::vector<WakeCandidate> wake_candidates() const;
-  bool timer_draw_wasted(TargetId id, bool landed_flag) const;
+  bool timer_draw_wasted(TargetId id) const;
   // ---- applying
   void apply_op(WindowOp& op, Instant now);
   void apply_command(HostCommand& command);
@@ -264,13 +264,13 @@ std::vector<WakeCandidate> RenderLoop::wake_candidates() const {
 // frame on a software rasteriser. A window with something landed, a build
 // left over or a read-back asked for is drawn as before. On the wall clock
 // every wake poses a later instant, so this never holds.
-bool RenderLoop::timer_draw_wasted(TargetId id, bool landed_flag) const {
-  if (!fixed_clock_ || landed_flag) return false;
+bool RenderLoop::timer_draw_wasted(TargetId id) const {
+  if (!fixed_clock_) return false;
   const auto e = entries_.find(id);
   const auto last = last_frames_.find(id);
   if (e == entries_.end() || last == last_frames_.end()) return false;
   const phase::PacingEntry& p = e->second;
-  if (p.work_pending || p.readback_requested) return false;
+  if ((p.landed_pending && p.landable) || p.work_pending || p.readback_requested) return false;
   if (dashboard_scene::fixed_step_pending()) return true;
   return p.presented_state == 0 && packet_generation(last->second) == p.presented_generation &&
          dashboard_scene::process_clock_ms() == p.presented_scene_ms;
@@ -310,7 +310,7 @@ bool RenderLoop::wait_for_work(std::unique_lock<std::mutex>& lock) {
         // A timer draw that would be wasted waits for the frame thread
         // (its publish wakes the loop) or the next interval instead.
         if (t && t->wake.kind != WakeState::Kind::Occluded)
-          offer(timer_draw_wasted(id, e.landed_pending && e.landable) ? add_checked(now, frame_interval_) : now);
+          offer(timer_draw_wasted(id) ? add_checked(now, frame_interval_) : now);
       }
     }
     for (const auto& [id, due] : due_) {
@@ -555,7 +555,7 @@ void RenderLoop::choose_and_draw(std::map<TargetId, FramePacket>& fresh, bool wo
     if (listed(c.window)) continue;
     if (c.deadline && *c.deadline <= now)
       list.emplace_back(c.window, DrawReason::Retry);
-    else if (woke_by_timer && (c.flag_a || c.flag_b) && !timer_draw_wasted(c.window, c.flag_b))
+    else if (woke_by_timer && (c.flag_a || c.flag_b) && !timer_draw_wasted(c.window))
       list.emplace_back(c.window, DrawReason::Timer);
     else if (landed && (c.flag_a || c.flag_b))
       list.emplace_back(c.window, DrawReason::Landed);
