@@ -324,9 +324,14 @@ void PersistHost::load_user_record() {
         "[persist] user record UNREADABLE ({}) -- running on an empty workspace; the file stands until the next write",
         err));
     record_ = dp::DashboardUserState{};
-    // Kept aside (under its name, printed) before the first write.
-    record_unreadable_ = read.error().kind == dp::RecordError::Kind::Corrupt ||
-                         std::filesystem::exists(record_path_);
+    // Kept aside (under its name, printed) before the first write. A folder
+    // that cannot even be examined (a symlink loop, no search right, a name
+    // too long) is no reason to stop the start: the query takes an error
+    // code, and what cannot be shown to be absent is treated as present, so
+    // the first write tries to keep it aside rather than write over it.
+    std::error_code probe;
+    const bool present = std::filesystem::exists(record_path_, probe);
+    record_unreadable_ = read.error().kind == dp::RecordError::Kind::Corrupt || present || probe;
   } else {
     record_ = std::move(*read);
     record_unreadable_ = false;

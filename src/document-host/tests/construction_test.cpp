@@ -191,6 +191,28 @@ TEST_F(HostTest, UnreadableRecordRunsOnAnEmptyWorkspace) {
   EXPECT_EQ(slurp(data_folder() / "alice" / "workspace.json"), "[1,");
 }
 
+// A data folder that cannot be examined (a symlink loop in HOME, a name past
+// the system's limit) is reported by the readers; the start goes on on an
+// empty workspace with the corpus in memory instead of ending on a thrown
+// filesystem error.
+TEST_F(HostTest, AMockStartOverAFolderThatCannotBeExaminedRunsOnAnEmptyWorkspace) {
+  std::filesystem::create_directory_symlink(root_ / "b", root_ / "a");
+  std::filesystem::create_directory_symlink(root_ / "a", root_ / "b");
+  const std::string too_long = (root_ / std::string(300, 'x')).string();  // past NAME_MAX
+  for (const std::string& home : {(root_ / "a").string(), too_long}) {
+    SCOPED_TRACE(home.size());
+    ::testing::internal::CaptureStderr();
+    std::unique_ptr<PersistHost> host;
+    EXPECT_NO_THROW(host = PersistHost::new_mock(os::Env::from_map({{"HOME", home}}), "TEST", ctx()));
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    ASSERT_NE(host, nullptr);
+    EXPECT_THAT(err, HasSubstr("[persist] user record UNREADABLE ("));
+    EXPECT_THAT(err, ::testing::ContainsRegex("seeding in memory|seeded IN MEMORY ONLY"));
+    EXPECT_TRUE(host->record().open.empty());
+    EXPECT_FALSE(host->arm().store()->to_store().docs.empty());
+  }
+}
+
 TEST_F(HostTest, ReplayOpensTheCorpusUpToItsLimit) {
   for (std::optional<std::size_t> limit : {std::optional<std::size_t>(2), std::optional<std::size_t>()}) {
     dp::MockStore store = dp::mock::seed_corpus();
