@@ -4,10 +4,16 @@
 // Days are counted from 1970-01-01 (day 0) as signed 64-bit numbers; the
 // conversions are exact for every year representable in 32 bits. "Eight-digit
 // text" is the YYYYMMDD form the date settings and the mock engine exchange.
+// The zone-aware text (`next_fire_label`, in date_zone.cpp) takes a zone of
+// the IANA database by pointer, so this header includes no time-zone header.
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+
+namespace date {
+class time_zone;
+}
 
 namespace base {
 
@@ -40,5 +46,14 @@ std::optional<CivilDate> parse_eight_digit(std::string_view text);
 
 // Today's date in UTC from the system clock.
 CivilDate today_utc();
+
+// A zone of the IANA time-zone database (date/tz); null is UTC.
+using TimeZone = const date::time_zone*;
+
+// A schedule's next fire time in `zone`, relative to now (both Unix
+// milliseconds): "%H:%M" on the same local day, "%a %H:%M" 1 to 6 calendar
+// days ahead, else "%-d %b %H:%M". Empty outside the supported range of
+// instants (years -9999 to 9999).
+std::string next_fire_label(std::int64_t at_ms, std::int64_t now_ms, TimeZone zone);
 
 }  // namespace base

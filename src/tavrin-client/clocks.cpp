@@ -105,22 +105,4 @@ std::vector<ClockLabel> MarketClocks::labels(std::int64_t unix_seconds, std::uin
   return out;
 }
 
-std::string next_fire_label(std::int64_t at_ms, std::int64_t now_ms, TimeZone zone) {
-  constexpr std::int64_t kMin = -377'705'023'201'000, kMax = 253'402'207'200'000;
-  if (at_ms < kMin || at_ms > kMax || now_ms < kMin || now_ms > kMax) return {};
-  // Whole seconds toward zero: the remainder is dropped.
-  const Seconds at{std::chrono::seconds{at_ms / 1000}};
-  const Seconds now{std::chrono::seconds{now_ms / 1000}};
-  const Local a = to_local(zone, at);
-  const Local n = to_local(zone, now);
-  const auto a_day = date::floor<date::days>(a.time);
-  const auto days_ahead = (a_day - date::floor<date::days>(n.time)).count();
-  const char* format = days_ahead == 0 ? "%H:%M" : (days_ahead >= 1 && days_ahead <= 6) ? "%a %H:%M" : "%d %b %H:%M";
-  std::string text = date::format(format, a.time);
-  if (days_ahead != 0 && !(days_ahead >= 1 && days_ahead <= 6) && text.size() > 1 && text[0] == '0') {
-    text.erase(0, 1);  // "%-d": the day without its leading zero
-  }
-  return text;
-}
-
 }  // namespace tavrin_client

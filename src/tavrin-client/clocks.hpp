@@ -4,9 +4,9 @@
 // The main window's clock line shows Tokyo, London and New York with their
 // local time, zone abbreviation and whether the exchange is open. The slot
 // pump rebuilds the labels on the first pump of every new minute and hands
-// them to the viewer, which redraws only when a field changed. The module
-// also gives `next_fire_label`, the Signals list's text for a subscription's
-// next fire time relative to today.
+// them to the viewer, which redraws only when a field changed. (The Signals
+// list's next-fire text, `next_fire_label`, lives with the civil-date
+// helpers in base/date.)
 //
 // Frame thread only. Zones come from the IANA database (date/tz) and are
 // resolved once when the `App` is built; the system zone is read through a
@@ -21,14 +21,12 @@
 #include <utility>
 #include <vector>
 
-namespace date {
-class time_zone;
-}
+#include "base/date.hpp"
 
 namespace tavrin_client {
 
 // A zone of the time-zone database; null is UTC.
-using TimeZone = const date::time_zone*;
+using TimeZone = base::TimeZone;
 
 // The zone with that IANA name; UTC (null) when the database does not hold it.
 TimeZone zone_by_name(std::string_view name);
@@ -82,10 +80,5 @@ struct MarketClocks {
 
 // The home index a system zone name picks.
 std::size_t home_market(const std::optional<std::string>& zone_name);
-
-// A subscription's next fire time in `zone`, relative to now (both Unix
-// milliseconds): "%H:%M" today, "%a %H:%M" 1 to 6 days ahead, else
-// "%-d %b %H:%M". Empty outside the supported range of instants.
-std::string next_fire_label(std::int64_t at_ms, std::int64_t now_ms, TimeZone zone);
 
 }  // namespace tavrin_client

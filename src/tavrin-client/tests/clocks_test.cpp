@@ -1,4 +1,4 @@
-// Market clocks at fixed instants and next-fire labels.
+// Market clocks at fixed instants.
 #include "tavrin-client/clocks.hpp"
 
 #include <gtest/gtest.h>
@@ -106,18 +106,6 @@ TEST(MarketClocks, AcrossTheSpringChangeDates) {
   }
 }
 
-TEST(NextFireLabel, CountsCalendarDaysAcrossTheChange) {
-  const TimeZone ny = zone_by_name("America/New_York");
-  // Saturday 7 March 2026, 22:00 EST.
-  const std::int64_t now = utc(2026, 3, 8, 3, 0) * 1000;
-  // Sunday 03:30 EDT is tomorrow, although only 4.5 hours away.
-  EXPECT_EQ(next_fire_label(utc(2026, 3, 8, 7, 30) * 1000, now, ny), "Sun 03:30");
-  // Saturday 14 March 21:00 EDT: the next Saturday is seven calendar days
-  // ahead, though one hour less than seven days of time.
-  EXPECT_EQ(next_fire_label(utc(2026, 3, 15, 1, 0) * 1000, now, ny), "14 Mar 21:00");
-  EXPECT_EQ(next_fire_label(utc(2026, 3, 14, 1, 0) * 1000, now, ny), "Fri 21:00");
-}
-
 TEST(MarketClocks, UnknownZoneIsWorkedOutInUtc) {
   const MarketRow row{"Nowhere", "NWH", "Not/AZone", "NWX", kLondonHours};
   MarketClocks m = london_home();
@@ -126,28 +114,6 @@ TEST(MarketClocks, UnknownZoneIsWorkedOutInUtc) {
   EXPECT_EQ(labels[1].time, "09:15");
   EXPECT_EQ(labels[1].label, "Nowhere \xC2\xB7 UTC \xC2\xB7 NWX open");
   EXPECT_EQ(labels[0].time, "18:15");  // the others are unaffected
-}
-
-TEST(NextFireLabel, RelativeToToday) {
-  const TimeZone ny = zone_by_name("America/New_York");
-  const std::int64_t now = utc(2026, 8, 5, 16, 0) * 1000;  // Wed 12:00 in New York
-  struct Case {
-    std::int64_t at_ms;
-    const char* want;
-  };
-  const Case cases[] = {
-      {utc(2026, 8, 5, 21, 30) * 1000, "17:30"},        // later today
-      {utc(2026, 8, 5, 13, 0) * 1000, "09:00"},         // earlier today
-      {utc(2026, 8, 6, 13, 0) * 1000, "Thu 09:00"},     // tomorrow
-      {utc(2026, 8, 11, 13, 0) * 1000, "Tue 09:00"},    // six days ahead
-      {utc(2026, 8, 12, 13, 0) * 1000, "12 Aug 09:00"}, // seven days ahead
-      {utc(2026, 8, 4, 13, 0) * 1000, "4 Aug 09:00"},   // yesterday
-      {utc(2026, 8, 6, 3, 59) * 1000, "23:59"},         // still today in New York
-      {253'402'207'200'001, ""},
-  };
-  for (const Case& c : cases) EXPECT_EQ(next_fire_label(c.at_ms, now, ny), c.want) << c.at_ms;
-  EXPECT_EQ(next_fire_label(now, -377'705'023'201'001, ny), "");
-  EXPECT_EQ(next_fire_label(utc(2026, 8, 5, 21, 30) * 1000, now, nullptr), "21:30");
 }
 
 }  // namespace
