@@ -1,0 +1,46 @@
+#pragma once
+// Read-only scans of the item store: how much of a conversation the user
+// has not seen, whether a text names the user with an at-sign, and the
+// conversation's mention and attention entries. They run on every view
+// rebuild; they walk the store's per-conversation index, which gives the
+// same results as walking the whole store in id order.
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "hub/model.hpp"
+#include "hub/state.hpp"
+
+namespace hub::model {
+
+// The marker a conversation without one counts as: (i64 min, 0).
+ReadMarker read_marker(const HubState& state, std::uint64_t conversation);
+// Whether (time, id) of the item is greater than the marker.
+bool newer_than(const TranscriptItem& item, const ReadMarker& marker);
+
+// 0 for a muted conversation; else, over the items newer than the marker,
+// 1 per item of a kind missing from the table, else its counts-unread flag.
+std::uint64_t unread_count(const ItemStore& items, std::uint64_t conversation, const HubState& state,
+                           const ItemKindTable& kinds);
+
+// The needles `mentions` tries, case-folded: the user's display name, then
+// (for a person) the key.
+std::vector<std::string> mention_needles(const LocalUser& user, std::span<const Person> people);
+// Whether the text names the user after an at-sign that starts a word.
+bool mentions(std::string_view text, const LocalUser& user, std::span<const Person> people);
+// `mentions` with needles already made (one fold per conversation scan).
+bool mentions_with(std::string_view text, std::span<const std::string> needles);
+
+// The earliest unread, unresolved, shown item that mentions the user.
+std::optional<AttentionEntry> first_mention(const ItemStore& items, std::uint64_t conversation,
+                                            const HubState& state, const ItemKindTable& kinds,
+                                            const LocalUser& user, std::span<const Person> people);
+// The earliest unresolved item whose kind asks for attention: rule 1 only
+// while unread, rule 2 and above always; labelled with its kind's label.
+std::optional<AttentionEntry> first_attention(const ItemStore& items, std::uint64_t conversation,
+                                              const HubState& state, const ItemKindTable& kinds);
+
+}  // namespace hub::model
