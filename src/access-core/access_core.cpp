@@ -3,9 +3,23 @@
 #include <fmt/format.h>
 
 #include "base/debug.hpp"
+#include "access-core/model.hpp"
 #include "base/white_space.hpp"
 
 namespace access_core {
+
+std::string AccessError::message() const {
+  switch (kind) {
+    case Kind::NotFound: return "That no longer exists.";
+    case Kind::PermissionDenied: return "You don't have permission to do that.";
+    case Kind::NameExists: return "A team with that name exists already.";
+    case Kind::Derived: return "Their access comes from a team \u2014 change the team's membership to remove it.";
+    case Kind::Rejected: return text;
+    case Kind::Unavailable: return "The server is unavailable right now.";
+    case Kind::Unsupported: return "Not supported here.";
+  }
+  return {};
+}
 
 std::string AccessError::debug() const {
   switch (kind) {
@@ -32,9 +46,9 @@ std::expected<std::string, TeamNameRefusal> validate_team_name(std::string_view 
   const std::string_view trimmed = base::trim_white_space(name);
   if (trimmed.empty()) return std::unexpected(TeamNameRefusal::Empty);
   if (trimmed.find('/') != std::string_view::npos) return std::unexpected(TeamNameRefusal::Slash);
-  const std::string folded = lower_ascii(trimmed);
+  const std::string folded = fold(trimmed);
   for (const std::string& t : teams)
-    if (lower_ascii(t) == folded) return std::unexpected(TeamNameRefusal::Taken);
+    if (fold(t) == folded) return std::unexpected(TeamNameRefusal::Taken);
   return std::string(trimmed);
 }
 

@@ -35,6 +35,8 @@ struct AccessError {
   static AccessError of(Kind k) { return AccessError{k, 0, {}}; }
   static AccessError derived(TeamId t) { return AccessError{Kind::Derived, t, {}}; }
   static AccessError rejected(std::string t) { return AccessError{Kind::Rejected, 0, std::move(t)}; }
+  // The user-facing text the panes show for a refusal; Rejected's own text.
+  std::string message() const;
   // "NotFound", "Derived(7)", "Rejected(\"text\")".
   std::string debug() const;
   friend bool operator==(const AccessError&, const AccessError&) = default;
@@ -47,8 +49,9 @@ inline constexpr std::string_view kNoSlashInTeamName = "Team names can't contain
 enum class TeamNameRefusal : std::uint8_t { Empty = 0, Slash = 1, Taken = 2 };
 
 // The name trimmed of white space, or why it cannot name a new team: empty
-// once trimmed, a "/" anywhere, or equal to a listed team's name once both
-// are lower-cased (ASCII).
+// once trimmed (Unicode white space), a "/" anywhere, or equal to a listed
+// team's name once both are case-folded (Unicode; the listed names are not
+// trimmed).
 std::expected<std::string, TeamNameRefusal> validate_team_name(std::string_view name,
                                                                std::span<const std::string> teams);
 // Empty and Slash as `Rejected` with their texts, Taken as `NameExists`.
