@@ -20,9 +20,10 @@
 
 namespace base {
 
-// A text in double quotes: '"', '\\', tab, CR and LF escaped with a backslash
-// (\" \\ \t \r \n); other control characters (U+0000..U+001F, U+007F) as
-// \u{hex} in lowercase without leading zeros; everything else unchanged.
+// A text in double quotes: '"', '\\', tab, CR, LF and NUL escaped with a
+// backslash (\" \\ \t \r \n \0); other control characters (U+0001..U+001F,
+// U+007F, U+0080..U+009F) as \u{hex} in lowercase without leading zeros;
+// everything else unchanged.
 std::string debug_quote(std::string_view text);
 
 // Name(a, b, ...)

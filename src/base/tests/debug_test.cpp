@@ -16,7 +16,7 @@ TEST(DebugRendering, QuotedTextEscapes) {
       {"é ✓", "\"é ✓\""},
   };
   for (const auto& c : cases) EXPECT_EQ(base::debug_quote(c.in), c.want) << c.in;
-  EXPECT_EQ(base::debug_quote(std::string_view("\0", 1)), "\"\\u{0}\"");
+  EXPECT_EQ(base::debug_quote(std::string_view("\0", 1)), "\"\\0\"");
 }
 
 TEST(DebugRendering, ComposesRecordsTuplesOptionsLists) {
