@@ -187,9 +187,9 @@ float measure_width_semibold(std::string_view s, float font_size, float line_hei
 }
 
 std::vector<std::string> wrap_lines(std::string_view s, float font_size, float line_height, float max_width,
-                                    FontSystem& fonts) {
+                                    FontSystem& fonts, BlankText blank) {
   std::vector<std::string> out;
-  if (!text_engine::has_non_white_space(s)) return out;
+  if (blank == BlankText::NoLines && !text_engine::has_non_white_space(s)) return out;
   std::size_t start = 0;
   while (true) {
     const std::size_t nl = s.find('\n', start);

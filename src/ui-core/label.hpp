@@ -80,9 +80,14 @@ float measure_width_medium(std::string_view text, float font_size, float line_he
 float measure_width_semibold(std::string_view text, float font_size, float line_height, FontSystem& fonts);
 float measure_width_weight(std::string_view text, float font_size, float line_height, std::uint16_t weight,
                            FontSystem& fonts);
-// Greedy word wrapping; words are never broken.
+// What a text without any word wraps to: no line at all (labels), or one
+// empty line for each of its pieces (the access panes' paragraphs, whose
+// blank lines keep their place).
+enum class BlankText : std::uint8_t { NoLines, EmptyLines };
+// Greedy word wrapping; words are never broken. Each piece between line
+// feeds wraps on its own; an empty piece gives an empty line.
 std::vector<std::string> wrap_lines(std::string_view text, float font_size, float line_height, float max_width,
-                                    FontSystem& fonts);
+                                    FontSystem& fonts, BlankText blank = BlankText::NoLines);
 
 }  // namespace text
 

@@ -131,6 +131,11 @@ TEST(WrapLines, GreedyWordsParagraphsAndBlankText) {
   FontSystem& f = test_fonts();
   EXPECT_EQ(text::wrap_lines("a\n\nb", 14, 18, 100, f), (std::vector<std::string>{"a", "", "b"}));
   EXPECT_TRUE(text::wrap_lines("   ", 14, 18, 100, f).empty());
+  // Paragraph wrapping keeps a blank text's lines: one empty line a piece.
+  const auto keep = text::BlankText::EmptyLines;
+  EXPECT_EQ(text::wrap_lines("", 14, 18, 100, f, keep), (std::vector<std::string>{""}));
+  EXPECT_EQ(text::wrap_lines("  \n ", 14, 18, 100, f, keep), (std::vector<std::string>{"", ""}));
+  EXPECT_EQ(text::wrap_lines("a\n\nb", 14, 18, 100, f, keep), (std::vector<std::string>{"a", "", "b"}));
   const float limit = std::max(w("alpha beta"), w("gamma delta")) + 1;
   ASSERT_GT(w("alpha beta gamma"), limit);
   EXPECT_EQ(text::wrap_lines("alpha  beta gamma\u3000delta", 14, 18, limit, f),
