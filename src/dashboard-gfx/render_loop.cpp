@@ -391,9 +391,13 @@ void RenderLoop::apply_op(WindowOp& op, Instant now) {
             last_frames_.erase(it);
             recycle_replaced(*pool_, std::move(old), nullptr);
           }
-          std::lock_guard lock(shared_->mu);
-          shared_->mirror.wake_flags.erase(o.window);
-          shared_->mirror.extent_lists.erase(o.window);
+          {
+            std::lock_guard lock(shared_->mu);
+            shared_->mirror.wake_flags.erase(o.window);
+            shared_->mirror.extent_lists.erase(o.window);
+            ++shared_->removals_applied;
+          }
+          shared_->removal_applied.notify_all();
         } else if constexpr (std::is_same_v<T, window_op::Resize>) {
           if (!host_.find(o.window)) return;
           if (host_.resize_target(o.window, o.width, o.height))

@@ -111,6 +111,11 @@ ThreadedExecutor::ThreadedExecutor(RenderHost host, const WindowList& windows, W
         std::lock_guard lock(shared->mu);
         shared->failure = e.what();
       }
+      {
+        std::lock_guard lock(shared->mu);
+        shared->render_gone = true;
+      }
+      shared->removal_applied.notify_all();
     });
   } catch (const std::system_error&) {
     base::panic("spawn the render thread");
@@ -136,11 +141,21 @@ void ThreadedExecutor::add_window(TargetId id, ui_shell_gfx::WindowHandle window
 void ThreadedExecutor::remove_window(TargetId id) {
   if (!windows_.erase(id)) return;  // never added, or removed already: nothing to queue
   last_sizes_.erase(id);
+  std::uint64_t ticket = 0;
   {
     std::lock_guard lock(shared_->mu);
     shared_->slots.erase(id);
+    ticket = ++shared_->removals_asked;
   }
   push_window_op(*shared_, window_op::RemoveWindow{id});
+  if (!render_thread_) return;
+  std::unique_lock lock(shared_->mu);
+  const bool applied = shared_->removal_applied.wait_for(lock, kRemovalWait, [&] {
+    return shared_->removals_applied >= ticket || shared_->failure || shared_->render_gone;
+  });
+  if (!applied)
+    std::fprintf(stderr, "[render] window %llu: its removal was not confirmed within %lld ms\n",
+                 static_cast<unsigned long long>(id), static_cast<long long>(kRemovalWait.count()));
 }
 
 void ThreadedExecutor::resize(TargetId id, std::uint32_t width, std::uint32_t height) {

@@ -16,6 +16,7 @@
 // the render thread is caught at the thread's boundary, reported and kept
 // until the join.
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <map>
@@ -81,6 +82,13 @@ struct RenderShared {
   bool poke = false;
   bool notices_pending = false;
   std::optional<std::string> failure;  // the render thread stopped on this
+  // Window removals: asked by the frame side, applied by the render side.
+  // The frame side waits for its removal to be applied before the shell
+  // destroys the window, so that no swap, size query or read-back of the
+  // render thread ever reaches a destroyed drawable.
+  std::uint64_t removals_asked = 0, removals_applied = 0;
+  std::condition_variable removal_applied;
+  bool render_gone = false;  // the render thread's loop has ended
 };
 
 // Appends a window operation with the coalescing rules (a Resize replaces a
@@ -90,12 +98,17 @@ struct RenderShared {
 // counts `ops_pushed` and notifies the render thread.
 void push_window_op(RenderShared& shared, WindowOp op);
 
+inline constexpr std::chrono::milliseconds kRemovalWait{3000};
+
 class ThreadedExecutor final : public RenderExecutor {
  public:
   ThreadedExecutor(RenderHost host, const WindowList& windows, WakeCallback wake, bool perf_report);
   ~ThreadedExecutor() override;
 
   void add_window(TargetId id, ui_shell_gfx::WindowHandle window) override;
+  // Returns once the render thread no longer holds the window's surface
+  // (bounded by `kRemovalWait`, after which a line says the removal was not
+  // confirmed).
   void remove_window(TargetId id) override;
   void resize(TargetId id, std::uint32_t width, std::uint32_t height) override;
   void configure(TargetId) override {}

@@ -523,6 +523,13 @@ class GlBackend final : public Backend {
     auto it = surfaces_.find(id);
     if (it == surfaces_.end()) return;
     if (it->second.read_fbo) glDeleteFramebuffers(1, &it->second.read_fbo);
+    // The context leaves the window before its owner destroys it: a context
+    // still bound to a destroyed drawable has the driver query its geometry
+    // (BadDrawable) at its next call, and `current_` would name freed memory.
+    if (current_ != nullptr && current_ == it->second.window) {
+      SDL_GL_MakeCurrent(window_, ctx_);
+      current_ = window_;
+    }
     surfaces_.erase(it);
   }
 

@@ -1,5 +1,6 @@
 #include "ui-shell/wrapper.hpp"
 
+#include "base/debug.hpp"
 #include "base/log.hpp"
 #include "base/panic.hpp"
 #include "os/thread_priority.hpp"
@@ -7,6 +8,8 @@
 #include "perf/perf.hpp"
 #include "ui-shell/close_requests.hpp"
 #include "ui-shell/font_cell.hpp"
+#include "ui-shell/secondary_windows.hpp"
+#include "window-loop/window_helpers.hpp"
 
 #include <fmt/format.h>
 
@@ -366,6 +369,7 @@ void ShellState::apply_commands() {
       case ShellCommand::Kind::CreateWindow: {
         window_loop::WindowAttributes attributes = c.attributes;
         if (c.options.show_after_first_present) attributes.visible = false;
+        place_on_main_display(attributes, c.options.size);
         auto created = loop_.create_window(attributes);
         if (!created) {
           line(fmt::format("[ui-shell] window refused ({}); the host degrades\n", created.error()));
@@ -428,6 +432,29 @@ void ShellState::apply_commands() {
         break;
     }
   }
+}
+
+// A window asked for at a position (a satellite beside the pointer, one
+// the workspace restores where it stood, a secondary window at its offset
+// from the main one) opens wholly on the display that shows the main
+// window: an offset that fits is kept, one that does not is pulled in, and
+// a stored position from another display arrangement comes back in reach.
+void ShellState::place_on_main_display(window_loop::WindowAttributes& attributes, window_loop::PhysicalSize size) {
+  if (!attributes.position || !root_id) return;
+  auto root = windows.find(*root_id);
+  if (root == windows.end() || !root->second.window) return;
+  const std::optional<window_loop::DisplayBounds> bounds = root->second.window->display_usable_bounds();
+  if (!bounds) return;
+  if (size.width == 0 || size.height == 0) {
+    const window_loop::LogicalSize logical = attributes.inner_size.value_or(window_loop::LogicalSize{800, 600});
+    size = physical_size_for(logical.width, logical.height, root->second.window->scale_factor());
+  }
+  const std::pair<int, int> asked = *attributes.position;
+  attributes.position = window_loop::fit_window_position(asked, size, *bounds);
+  if (*attributes.position != asked)
+    line(fmt::format("[ui-shell] window \"{}\" placed at {},{} (asked {},{}): kept on the main window's display\n",
+                     base::log_safe(attributes.title, 80), attributes.position->first,
+                     attributes.position->second, asked.first, asked.second));
 }
 
 void ShellState::dispatch(const RunnerInput& input, Instant now) {

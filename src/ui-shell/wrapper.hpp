@@ -111,6 +111,7 @@ class ShellState final : public window_loop::Handler {
 
  private:
   void notice(const AppNotice& n) { app_notices(notices, n); }
+  void place_on_main_display(window_loop::WindowAttributes& attributes, window_loop::PhysicalSize size);
   window_loop::EventLoop& loop_;
   std::function<BootResult(App&, const BootContext&)> boot_;
 };

@@ -1,6 +1,8 @@
 #include "window-loop/window_helpers.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 namespace window_loop {
@@ -59,6 +61,24 @@ void ensure_min_size(Window& window, float min_width, float min_height) {
   if (!target) return;
   // The window library takes logical units and applies the scale itself.
   window.request_inner_size(target->width / scale, target->height / scale);
+}
+
+namespace {
+// One axis: the start of a span of `length` placed at `at`, moved inside
+// [lo, lo + room) where it fits, else at `lo`. Computed in 64 bits: an
+// asked-for position may sit anywhere in the int range.
+int fit_axis(int at, std::uint32_t length, int lo, int room) {
+  const std::int64_t start = lo, end = std::int64_t{lo} + std::max(room, 0);
+  const std::int64_t len = length;
+  if (len >= end - start) return lo;
+  const std::int64_t v = std::clamp<std::int64_t>(at, start, end - len);
+  return static_cast<int>(v);
+}
+}  // namespace
+
+std::pair<int, int> fit_window_position(std::pair<int, int> position, PhysicalSize size, DisplayBounds bounds) {
+  return {fit_axis(position.first, size.width, bounds.x, bounds.width),
+          fit_axis(position.second, size.height, bounds.y, bounds.height)};
 }
 
 }  // namespace window_loop

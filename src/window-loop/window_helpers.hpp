@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include "window-loop/window_loop.hpp"
 
@@ -46,6 +47,13 @@ float refresh_period(const Window& window);
 // current one when that maximum is not a number), rounded at the scale
 // (halves away from zero) and clamped into the 32-bit unsigned range.
 std::optional<PhysicalSize> min_size_request(PhysicalSize physical, double scale, float min_width, float min_height);
+
+// Where a window of outer `size` (physical) asked for at `position` stands
+// wholly inside `bounds`: on each axis the position moved just far enough
+// in from the edge it crosses; a window larger than the bounds on an axis
+// starts at their near edge there, so its title bar stays in reach. A
+// position inside already is kept as asked.
+std::pair<int, int> fit_window_position(std::pair<int, int> position, PhysicalSize size, DisplayBounds bounds);
 
 // Grows `window` to at least the given logical size.
 void ensure_min_size(Window& window, float min_width, float min_height);

@@ -7,12 +7,14 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cmath>
 #include <map>
 #include <mutex>
 #include <set>
 #include <vector>
 
+#include "base/log.hpp"
 #include "base/utf8.hpp"
 
 // Index
@@ -52,6 +54,23 @@ bool EventProxy::send_event(std::uint64_t kind, std::uint64_t payload) const {
 
 namespace {
 std::atomic<bool> g_loop_created{false};
+std::atomic<std::uint64_t> g_x_errors{0};
+
+// Any thread's Xlib call may land here (the render thread's swaps share the
+// display connection). Logs the error and returns, so the process lives on;
+// the call that failed has already returned its failure to its caller.
+int survive_x_error(Display* display, XErrorEvent* e) {
+  g_x_errors.fetch_add(1, std::memory_order_relaxed);
+  char text[160] = {};
+  XGetErrorText(display, e->error_code, text, sizeof text - 1);
+  const std::string line = fmt::format("X error survived: {} (request {}.{}, resource 0x{:x}, serial {})", text,
+                                       static_cast<unsigned>(e->request_code), static_cast<unsigned>(e->minor_code),
+                                       static_cast<unsigned long>(e->resourceid),
+                                       static_cast<unsigned long>(e->serial));
+  base::log::write(base::log::Level::Warn, "window_loop", line);
+  std::fprintf(stderr, "[window-loop] %s\n", line.c_str());
+  return 0;
+}
 
 std::uint32_t mod_bits(SDL_Keymod m) {
   std::uint32_t bits = 0;
@@ -127,6 +146,8 @@ int system_cursor_for_icon(std::uint32_t icon) {
   }
 }
 
+std::uint64_t x_errors_survived() { return g_x_errors.load(std::memory_order_relaxed); }
+
 long net_wm_direction(ResizeDirection d) {
   // _NET_WM_MOVERESIZE_SIZE_{TOPLEFT 0, TOP 1, TOPRIGHT 2, RIGHT 3,
   // BOTTOMRIGHT 4, BOTTOM 5, BOTTOMLEFT 6, LEFT 7}
@@ -180,6 +201,13 @@ bool Window::is_maximized() const { return (SDL_GetWindowFlags(sdl(sdl_)) & SDL_
 bool Window::is_minimized() const { return (SDL_GetWindowFlags(sdl(sdl_)) & SDL_WINDOW_MINIMIZED) != 0; }
 bool Window::has_focus() const { return (SDL_GetWindowFlags(sdl(sdl_)) & SDL_WINDOW_INPUT_FOCUS) != 0; }
 bool Window::is_visible() const { return (SDL_GetWindowFlags(sdl(sdl_)) & SDL_WINDOW_SHOWN) != 0; }
+
+std::optional<DisplayBounds> Window::display_usable_bounds() const {
+  const int index = SDL_GetWindowDisplayIndex(sdl(sdl_));
+  SDL_Rect r{};
+  if (index < 0 || SDL_GetDisplayUsableBounds(index, &r) != 0 || r.w <= 0 || r.h <= 0) return std::nullopt;
+  return DisplayBounds{r.x, r.y, r.w, r.h};
+}
 
 void Window::request_redraw() { core_->redraws.insert(id_); }
 
@@ -459,6 +487,10 @@ class Translator {
         break;
       }
       case SDL_WINDOWEVENT_MOVED:
+        // A moved window is drawn again at the next round: without a
+        // compositor the server may show what it last had there (or what
+        // lay under it) until something else asks for a frame.
+        if (core_.find(w.windowID)) core_.redraws.insert(w.windowID);
         we.kind = WindowEvent::Kind::Moved;
         we.x = w.data1;
         we.y = w.data2;
@@ -476,6 +508,7 @@ class Translator {
       case SDL_WINDOWEVENT_LEAVE: we.kind = WindowEvent::Kind::CursorLeft; break;
       case SDL_WINDOWEVENT_SHOWN:
       case SDL_WINDOWEVENT_RESTORED:
+        if (core_.find(w.windowID)) core_.redraws.insert(w.windowID);
         we.kind = WindowEvent::Kind::Occluded;
         we.flag = false;
         break;
@@ -488,6 +521,7 @@ class Translator {
         if (core_.find(w.windowID)) core_.redraws.insert(w.windowID);
         return;
       case SDL_WINDOWEVENT_RESIZED:  // followed by SIZE_CHANGED, which reports it
+        if (core_.find(w.windowID)) core_.redraws.insert(w.windowID);
         return;
       default: we.kind = WindowEvent::Kind::Other; break;
     }
@@ -515,6 +549,10 @@ std::expected<std::unique_ptr<EventLoop>, std::string> EventLoop::create() {
   // use for, leaving the process deaf to both; keep the default dispositions.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return std::unexpected(std::string(SDL_GetError()));
+  // After SDL's video start-up, which puts in a handler of its own that ends
+  // in Xlib's default (print and exit). SDL's GL calls that set a handler
+  // for a moment put back whatever was there, this one.
+  XSetErrorHandler(survive_x_error);
   auto core = std::make_shared<detail::Core>();
   Uint32 type = SDL_RegisterEvents(1);
   if (type == static_cast<Uint32>(-1)) return std::unexpected("no user event type left");

@@ -53,6 +53,13 @@ struct WindowAttributes {
   bool undecorated_shadow = false;
 };
 
+// A display's usable area in the screen's physical pixels.
+struct DisplayBounds {
+  int x = 0, y = 0;
+  int width = 0, height = 0;
+  friend bool operator==(DisplayBounds, DisplayBounds) = default;
+};
+
 enum class StartCause : std::uint8_t { Init, Poll, WaitCancelled, ResumeTimeReached };
 
 // Modifier bits as the input code tests them.
@@ -196,6 +203,9 @@ class Window {
   double refresh_rate_hz() const;
   // The SDL_Window*, for the GPU layer.
   void* native_handle() const { return sdl_; }
+  // The usable bounds (the display less its panels and docks) of the
+  // display that shows the window; none when the display cannot be read.
+  std::optional<DisplayBounds> display_usable_bounds() const;
 
  private:
   friend struct detail::Core;
@@ -249,5 +259,12 @@ class EventLoop {
 int system_cursor_for_icon(std::uint32_t icon);
 // The _NET_WM_MOVERESIZE direction of a resize direction.
 long net_wm_direction(ResizeDirection direction);
+
+// X protocol errors the loop's error handler logged and survived since the
+// process started. Xlib's own handler ends the process on any error, and a
+// request that meets a window the server has just destroyed (a satellite
+// closing while a query or a swap for it is on its way) is no reason to:
+// the loop installs a handler that logs the error and carries on.
+std::uint64_t x_errors_survived();
 
 }  // namespace window_loop

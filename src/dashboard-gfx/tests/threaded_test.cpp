@@ -2,6 +2,7 @@
 // coalescing, the frame slots (supersede, one wake per batch of notices),
 // the frame side's mirrors, removed windows, readbacks, blocked notices,
 // shutdown.
+#include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <map>
@@ -240,6 +241,37 @@ TEST(ThreadedSlots, SupersedeCountsAndOneWakePerEmptySlot) {
   exec.shutdown();
   exec.shutdown();  // joins once
   EXPECT_EQ(gate->entered, 2);
+}
+
+// The frame side's removal returns only once the render thread has let
+// go of the window's surface: the shell destroys the window right after,
+// and a present still on its way would swap a destroyed drawable (an X
+// BadDrawable that Xlib's default handler turns into an exit).
+TEST(ThreadedSlots, RemovalWaitsForTheRenderSideToLetGoOfTheWindow) {
+  NoopHost n{2};
+  auto gate = std::make_shared<GateWindow>();
+  n.windows[1].second = gate;
+  ThreadedExecutor exec(n.boot(), n.windows, nullptr, false);
+  gate->set_open(false);
+  exec.publish(2, viewer_frame(1));
+  gate->wait_entered(1);  // the render thread is inside window 2's present
+  std::atomic<bool> returned{false};
+  std::thread remover([&] {
+    exec.remove_window(2);
+    returned = true;
+  });
+  std::this_thread::sleep_for(100ms);
+  EXPECT_FALSE(returned.load()) << "returned while the render thread still presented to the window";
+  gate->set_open(true);
+  remover.join();
+  EXPECT_TRUE(returned.load());
+  {
+    std::lock_guard lock(exec.shared_for_tests().mu);
+    EXPECT_EQ(exec.shared_for_tests().removals_applied, 1u);
+    EXPECT_FALSE(exec.shared_for_tests().mirror.wake_flags.contains(2));
+  }
+  exec.shutdown();
+  exec.remove_window(1);  // after the join: nothing to wait for
 }
 
 // A frame that displaces an unread frame from its slot answers that frame's

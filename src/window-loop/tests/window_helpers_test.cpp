@@ -51,3 +51,36 @@ TEST(MinSize, GrowsOnlyTheDimensionsThatAreTooSmall) {
 }
 
 }  // namespace
+
+// A window asked for at a position opens wholly inside the usable bounds:
+// the offset is kept where it fits, a position off any edge is pulled in
+// just far enough, and a window larger than the bounds starts at their
+// near edge (its title bar in reach).
+TEST(FitWindowPosition, KeepsWhatFitsAndPullsInWhatDoesNot) {
+  struct Case {
+    const char* what;
+    std::pair<int, int> asked;
+    PhysicalSize size;
+    DisplayBounds bounds;
+    std::pair<int, int> placed;
+  };
+  const DisplayBounds hd{0, 0, 1920, 1080}, panel{0, 32, 1920, 1048}, second{1920, 0, 1280, 1024},
+      small{0, 0, 1024, 768};
+  const Case cases[] = {
+      // The satellite of the fault: 1100 x 700 asked at x 1754 on a 1920-wide display.
+      {"pointer near the right edge", {1754, 400}, {1100, 700}, hd, {820, 380}},
+      {"fits beside the pointer", {208, 138}, {1100, 700}, hd, {208, 138}},
+      {"off the left edge", {-900, 100}, {1100, 700}, hd, {0, 100}},
+      {"off the top edge", {100, -300}, {1100, 700}, hd, {100, 0}},
+      {"off the bottom edge", {100, 1000}, {1100, 700}, hd, {100, 380}},
+      {"off the bottom right corner", {5000, 5000}, {1100, 700}, hd, {820, 380}},
+      {"under a top panel", {100, 0}, {1100, 700}, panel, {100, 32}},
+      {"main window on a second display", {3100, 900}, {1100, 700}, second, {2100, 324}},
+      {"stored on a display that is gone", {2400, 200}, {1100, 700}, hd, {820, 200}},
+      {"larger than the display", {300, 300}, {1600, 900}, small, {0, 0}},
+      {"exactly the display", {0, 0}, {1920, 1080}, hd, {0, 0}},
+      {"int extremes", {std::numeric_limits<int>::max(), std::numeric_limits<int>::min()}, {1100, 700}, hd, {820, 0}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(fit_window_position(c.asked, c.size, c.bounds), c.placed) << c.what;
+}

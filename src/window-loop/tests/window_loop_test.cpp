@@ -1,5 +1,6 @@
 #include "window-loop/window_loop.hpp"
 #include "window-loop/window_helpers.hpp"
+#include "test_loop.hpp"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -18,17 +19,7 @@ namespace {
 using namespace std::chrono_literals;
 using namespace window_loop;
 
-EventLoop& loop() {
-  static std::unique_ptr<EventLoop> l = [] {
-    auto made = EventLoop::create();
-    if (!made) {
-      ADD_FAILURE() << made.error();
-      std::abort();
-    }
-    return std::move(*made);
-  }();
-  return *l;
-}
+EventLoop& loop() { return test_loop(); }
 
 // A scripted handler: records what arrives and runs the test's hooks.
 struct Script : Handler {
@@ -159,6 +150,60 @@ TEST(WindowLoop, RedrawAskedWhileAboutToWaitIsDeliveredWithoutSleeping) {
     if (kind == WindowEvent::Kind::RedrawRequested && id == (*w)->id()) ++redraws;
   EXPECT_EQ(redraws, 1);
   EXPECT_EQ(s.causes.at(1), StartCause::Poll);
+}
+
+// A window that moves (or is shown or exposed) is drawn at the next round:
+// without a compositor the server keeps what it last had there, and the
+// window would show stale content until something else asked for a frame.
+TEST(WindowLoop, AMovedWindowIsRedrawnAtTheNextRound) {
+  WindowAttributes a;
+  a.title = "moved";
+  a.inner_size = LogicalSize{320, 200};
+  a.position = std::pair<int, int>{40, 40};
+  a.decorations = false;
+  auto w = loop().create_window(a);
+  ASSERT_TRUE(w) << w.error();
+  auto* sdl = static_cast<SDL_Window*>((*w)->native_handle());
+  Script s;
+  std::size_t moved_at = 0;
+  bool moved = false;
+  const auto t0 = std::chrono::steady_clock::now();
+  s.on_wait = [&](Script& me) {
+    if (!moved) {
+      // Whatever the window's mapping asked for is drawn by now.
+      if (me.waits < 3) return loop().set_control_flow(std::chrono::steady_clock::now() + 20ms);
+      moved = true;
+      moved_at = me.events.size();
+      // A move by the window manager, as the X11 back end posts it (SDL
+      // posts none for its own SDL_SetWindowPosition).
+      SDL_SetWindowPosition(sdl, 400, 300);
+      SDL_Event ev{};
+      ev.type = SDL_WINDOWEVENT;
+      ev.window.event = SDL_WINDOWEVENT_MOVED;
+      ev.window.windowID = SDL_GetWindowID(sdl);
+      ev.window.data1 = 400;
+      ev.window.data2 = 300;
+      SDL_PushEvent(&ev);
+      loop().set_control_flow(std::chrono::steady_clock::now() + 20ms);
+      return;
+    }
+    bool redrawn = false;
+    for (std::size_t i = moved_at; i < me.events.size(); ++i)
+      if (me.events[i] == std::pair{(*w)->id(), WindowEvent::Kind::RedrawRequested}) redrawn = true;
+    if (redrawn || std::chrono::steady_clock::now() - t0 > 5s) {
+      loop().exit();
+    } else {
+      loop().set_control_flow(std::chrono::steady_clock::now() + 20ms);
+    }
+  };
+  loop().run(s);
+  loop().set_control_flow(std::nullopt);
+  std::vector<WindowEvent::Kind> after;
+  for (std::size_t i = moved_at; i < s.events.size(); ++i)
+    if (s.events[i].first == (*w)->id()) after.push_back(s.events[i].second);
+  ASSERT_NE(std::find(after.begin(), after.end(), WindowEvent::Kind::Moved), after.end()) << "the move arrived";
+  const auto moved_event = std::find(after.begin(), after.end(), WindowEvent::Kind::Moved);
+  EXPECT_NE(std::find(moved_event, after.end(), WindowEvent::Kind::RedrawRequested), after.end());
 }
 
 // Input as the loop translates it; the events are pushed into SDL's queue
