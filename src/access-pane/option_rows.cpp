@@ -1,0 +1,88 @@
+#include "access-pane/option_rows.hpp"
+
+#include <fmt/format.h>
+
+namespace access_pane {
+
+std::string role_name(const access_core::ShareTarget& target, access_core::RoleByte role) {
+  switch (role) {
+    case access_core::kViewer: return "Viewer";
+    case access_core::kEditor: return target.role1_label.value_or("Editor");
+    case access_core::kOwner: return "Owner";
+    default: return {};
+  }
+}
+
+void role_menu_entries(const access_core::ShareTarget& target, std::vector<RoleMenuEntry>& out) {
+  for (access_core::RoleByte r : target.roles)
+    if (access_core::is_grantable_role(r)) out.push_back({role_name(target, r), r});
+}
+
+std::string member_count_text(std::size_t count) { return fmt::format("{} member{}", count, count == 1 ? "" : "s"); }
+
+namespace {
+
+OptionRow make_row(std::string title, std::string description, std::string icon, std::optional<std::uint32_t> value,
+                   const RowFonts& f, std::optional<float> description_width, text_engine::FontSystem& fs) {
+  OptionRow row;
+  row.title = ui_core::Label::make(std::move(title), f.title_size, f.title_line, fs);
+  row.title.set_weight(500, fs);
+  row.title.layout(fs);
+  row.description = ui_core::Label::make(std::move(description), f.description_size, f.description_line, fs);
+  if (description_width) row.description.max_width = *description_width;
+  row.description.layout(fs);
+  row.icon = std::move(icon);
+  row.value = value;
+  return row;
+}
+
+}  // namespace
+
+void general_access_cards(std::span<const access_core::AccessOption> options, const RowFonts& fonts,
+                          float description_width, text_engine::FontSystem& fs, std::vector<OptionRow>& out) {
+  for (const access_core::AccessOption& o : options)
+    out.push_back(make_row(o.organisation_wide ? "Organisation" : "Private", o.text, o.organisation_wide ? "globe" : "lock",
+                           o.organisation_wide ? 1u : 0u, fonts, description_width, fs));
+}
+
+void team_rows(std::span<const access_core::Team> teams, const RowFonts& fonts, text_engine::FontSystem& fs,
+               std::vector<OptionRow>& out) {
+  for (const access_core::Team& t : teams)
+    out.push_back(make_row(t.name, member_count_text(t.members.size()), "users", t.id, fonts, std::nullopt, fs));
+}
+
+void fixed_choices(std::span<const FixedChoice> choices, const RowFonts& fonts, text_engine::FontSystem& fs,
+                   std::vector<OptionRow>& out) {
+  for (const FixedChoice& c : choices)
+    out.push_back(make_row(c.title, c.description, c.icon, std::nullopt, fonts, std::nullopt, fs));
+}
+
+void paint_option_row(ui_paint::Paint& painter, ui_core::Label& title, ui_core::Label& description,
+                      const OptionRow& row, const ui_paint::Palette& palette) {
+  using ui_paint::Rgba;
+  const ui_paint::Rect r = row.rect;
+  const float radius = palette.radius > 0 ? palette.radius : 6;
+  if (row.selected) {
+    painter.bordered_rounded_rect(r, 1, {radius, radius, radius, radius}, Rgba::from_linear(palette.accent),
+                                  Rgba::from_linear(palette.accent_soft));
+  } else if (row.hovered || row.pressed) {
+    painter.fill_rounded_rect(r, {radius, radius, radius, radius}, Rgba::from_linear(row.pressed ? palette.pressed : palette.hover));
+  }
+  const float alpha = row.enabled ? 1.f : 0.45f;
+  const float pad = 10;
+  const float text_h = title.line_height + description.line_height;
+  const float top = r.y + (r.height - text_h) / 2;
+  Rgba icon_colour = Rgba::from_linear(row.selected ? palette.accent : palette.muted);
+  icon_colour.a *= alpha;
+  const ui_paint::Rect icon{r.x + pad, r.y + (r.height - row.icon_size) / 2, row.icon_size, row.icon_size};
+  painter.icon(row.icon, icon, r, icon_colour);
+  const float tx = icon.right() + row.icon_gap;
+  Rgba strong = Rgba::from_linear(palette.heading);
+  strong.a *= alpha;
+  Rgba muted = Rgba::from_linear(palette.muted);
+  muted.a *= alpha;
+  painter.text(title.buffer, tx, top, r, strong);
+  painter.text(description.buffer, tx, top + title.line_height, r, muted);
+}
+
+}  // namespace access_pane
