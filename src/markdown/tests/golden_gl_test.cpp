@@ -106,6 +106,34 @@ TEST_F(MarkdownGolden, PaneInSplitMode) {
   pane.sync();
   while (pane.tick(0.016f, test_fonts())) {
   }
+  // As a user first sees it: nothing selected, so the only filled spans
+  // are the inline code's (docs/markdown-pane.png).
+  const auto draw = [&] {
+    ui_paint_testing::RenderOptions options;
+    return ui_paint_testing::render_ui(*device_, options, {[&](ui_paint::UiPainter& p) {
+      const MarkdownStyle& st = *style;
+      p.fill_rect(Rect{0, 0, 1600, 900}, st.background);
+      // Header with the three mode buttons, the active one filled.
+      p.fill_rect(regions.bar, st.code_background);
+      for (const ui_paint::IconButton* b :
+           {&pane.toggle.edit_button, &pane.toggle.split_button, &pane.toggle.preview_button}) {
+        if (b->active) p.fill_rounded_rect_uniform(b->rect, b->radius, st.code_span_background);
+        const float inset = (b->rect.width - b->icon_size) / 2;
+        p.icon(b->icon, Rect{b->rect.x + inset, b->rect.y + inset, b->icon_size, b->icon_size}, b->rect,
+               b->active ? st.text : st.muted);
+      }
+      // The editor: its text inside its padding, scrolled.
+      const Rect ed = *regions.editor;
+      p.fill_rect(ed, st.code_background);
+      p.text(pane.editor.buffer(), ed.x + pane.editor.padding(),
+             ed.y + pane.editor.padding() - pane.editor.scroll_y().offset, ed, st.text);
+      p.fill_rect(pane.toggle.splitter.divider_rect(), st.rule);
+      pane.view.paint(p);
+    }});
+  };
+  ASSERT_FALSE(pane.view.has_selection());
+  ui_paint_testing::expect_golden(draw(), ui_paint_testing::docs_picture("markdown-pane.png"));
+
   // A selection from the middle of the first paragraph into the checklist.
   const auto& tops = pane.view.tops();
   const Rect pv = *regions.preview;
@@ -114,28 +142,7 @@ TEST_F(MarkdownGolden, PaneInSplitMode) {
   pane.pointer_release();
   ASSERT_TRUE(pane.view.has_selection());
 
-  ui_paint_testing::RenderOptions options;
-  const auto frame = ui_paint_testing::render_ui(*device_, options, {[&](ui_paint::UiPainter& p) {
-    const MarkdownStyle& st = *style;
-    p.fill_rect(Rect{0, 0, 1600, 900}, st.background);
-    // Header with the three mode buttons, the active one filled.
-    p.fill_rect(regions.bar, st.code_background);
-    for (const ui_paint::IconButton* b :
-         {&pane.toggle.edit_button, &pane.toggle.split_button, &pane.toggle.preview_button}) {
-      if (b->active) p.fill_rounded_rect_uniform(b->rect, b->radius, st.code_span_background);
-      const float inset = (b->rect.width - b->icon_size) / 2;
-      p.icon(b->icon, Rect{b->rect.x + inset, b->rect.y + inset, b->icon_size, b->icon_size}, b->rect,
-             b->active ? st.text : st.muted);
-    }
-    // The editor: its text inside its padding, scrolled.
-    const Rect ed = *regions.editor;
-    p.fill_rect(ed, st.code_background);
-    p.text(pane.editor.buffer(), ed.x + pane.editor.padding(),
-           ed.y + pane.editor.padding() - pane.editor.scroll_y().offset, ed, st.text);
-    p.fill_rect(pane.toggle.splitter.divider_rect(), st.rule);
-    pane.view.paint(p);
-  }});
-  ui_paint_testing::expect_golden(frame, ui_paint_testing::docs_picture("markdown-pane.png"));
+  ui_paint_testing::expect_golden(draw(), std::string(TAVRIN_TEST_DATA_DIR) + "/pane-selection.png");
 }
 
 }  // namespace
