@@ -1,5 +1,7 @@
 #include "machine-shell/ports.hpp"
 
+#include "perf/perf.hpp"
+
 namespace machine_shell {
 
 namespace {
@@ -28,6 +30,12 @@ class RestAdapter final : public RestPort {
 };
 
 }  // namespace
+
+void run_in_span(std::string_view name, PumpJob& step, const Notify& notify) {
+  auto span = perf::span(name);  // closed by its destructor if the step throws
+  step(notify);
+  span.end();
+}
 
 std::shared_ptr<SessionPort> session_port(std::shared_ptr<auth::SessionShared> session) {
   return std::make_shared<SessionAdapter>(std::move(session));
