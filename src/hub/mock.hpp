@@ -43,6 +43,12 @@ struct Account {
   friend bool operator==(const Account&, const Account&) = default;
 };
 
+// The kind names of the demo (and of the mock slot's own messages).
+namespace item_kind {
+inline constexpr std::string_view kMsg = "msg", kRun = "run", kDay = "day", kToolCall = "tool-call",
+                                  kSystemData = "system-data", kApproval = "approval", kRouting = "routing";
+}
+
 namespace mock {
 
 ItemKindTable item_kind_table();

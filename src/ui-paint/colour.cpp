@@ -16,12 +16,27 @@ float srgb_channel(std::uint32_t byte) {
   return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
 }
 
+float clamp_unit(float t) { return t > 0.0f ? (t < 1.0f ? t : 1.0f) : 0.0f; }  // NaN gives 0
+
+}  // namespace
+
 float relative_luminance(std::uint32_t argb) {
   return 0.2126f * srgb_channel((argb >> 16) & 0xFF) + 0.7152f * srgb_channel((argb >> 8) & 0xFF) +
          0.0722f * srgb_channel(argb & 0xFF);
 }
 
-}  // namespace
+float contrast_of_luminances(float a, float b) {
+  const float hi = a > b ? a : b;
+  const float lo = a > b ? b : a;
+  return (hi + 0.05f) / (lo + 0.05f);
+}
+
+Linear mix(const Linear& a, const Linear& b, float t) {
+  const float k = clamp_unit(t);
+  return {a[0] + (b[0] - a[0]) * k, a[1] + (b[1] - a[1]) * k, a[2] + (b[2] - a[2]) * k, a[3] + (b[3] - a[3]) * k};
+}
+
+Rgba mix(const Rgba& a, const Rgba& b, float t) { return Rgba::from_linear(mix(a.linear(), b.linear(), t)); }
 
 float byte_to_linear(std::uint8_t v) {
   static const std::array<float, 256> table = make_linear_table();
@@ -48,11 +63,7 @@ Rgba Rgba::from_linear(const Linear& c) {
 }
 
 float contrast_ratio(std::uint32_t argb_a, std::uint32_t argb_b) {
-  const float ya = relative_luminance(argb_a);
-  const float yb = relative_luminance(argb_b);
-  const float hi = ya > yb ? ya : yb;
-  const float lo = ya > yb ? yb : ya;
-  return (hi + 0.05f) / (lo + 0.05f);
+  return contrast_of_luminances(relative_luminance(argb_a), relative_luminance(argb_b));
 }
 
 }  // namespace ui_paint

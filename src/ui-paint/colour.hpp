@@ -52,6 +52,19 @@ constexpr bool is_dark(const Linear& c) { return luminance(c) < 0.5f; }
 float contrast_ratio(std::uint32_t argb_a, std::uint32_t argb_b);
 inline constexpr float kMinContrast = 4.5f;
 
+// Relative luminance of an ARGB word by the piecewise sRGB curve: the rule
+// of `contrast_ratio`, for tests of a word against a linear colour.
+float relative_luminance(std::uint32_t argb);
+// (max + 0.05) / (min + 0.05) of two luminances.
+float contrast_of_luminances(float a, float b);
+
+// a + (b - a) × t per component, alpha included, in linear light; t is
+// clamped to 0..1 (NaN counts as 0).
+Linear mix(const Linear& a, const Linear& b, float t);
+// The same mix of two byte colours: through linear light by the 2.2 power
+// and back by `linear_to_byte`.
+Rgba mix(const Rgba& a, const Rgba& b, float t);
+
 // The alpha byte of an ARGB word as 0..1.
 constexpr float argb_alpha(std::uint32_t argb) { return float(argb >> 24) / 255.0f; }
 

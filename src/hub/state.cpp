@@ -1,0 +1,508 @@
+// Hub state changes, path normalisation and re-homing, the item store and
+// the item clock.
+//
+//   1. Paths: normalize_path, is_normalized, reparent_path, reparent_entries
+//   2. HubState::apply and the simple changes
+//   3. HubState::remove_folder
+//   4. time_of_day, TranscriptItem, ItemStore
+//   5. debug_text
+#include "hub/state.hpp"
+
+#include <algorithm>
+#include <cstdlib>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "base/debug.hpp"
+#include "text-engine/unicode.hpp"
+
+namespace hub {
+
+namespace state_detail {
+
+bool is_control(char32_t c) { return c <= 0x1F || (c >= 0x7F && c <= 0x9F); }
+
+// Appends the piece trimmed and without control characters (the bytes of
+// every other character copied as they stand).
+void append_clean_piece(std::string& out, std::string_view piece) {
+  piece = text_engine::trim(piece);
+  std::size_t at = 0;
+  while (at < piece.size()) {
+    const std::size_t start = at;
+    const char32_t c = text_engine::decode_utf8(piece, at);
+    if (!is_control(c)) out.append(piece.substr(start, at - start));
+  }
+}
+
+bool piece_is_clean(std::string_view piece) {
+  if (piece.empty() || text_engine::trim(piece).size() != piece.size()) return false;
+  std::size_t at = 0;
+  while (at < piece.size()) {
+    if (is_control(text_engine::decode_utf8(piece, at))) return false;
+  }
+  return true;
+}
+
+// The normalised path, without a copy when the text already is one.
+std::string normalized(std::string&& text) {
+  if (state::is_normalized(text)) return std::move(text);
+  return state::normalize_path(text);
+}
+
+// The parent of a normalised path: the text before its last "/".
+std::string_view parent_of(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? std::string_view{} : path.substr(0, slash);
+}
+
+bool is_under(std::string_view path, std::string_view folder) {
+  return path.size() > folder.size() + 1 && path.starts_with(folder) && path[folder.size()] == '/';
+}
+
+}  // namespace state_detail
+
+// ---------------------------------------------------------------------------
+// 1. Paths
+
+namespace state {
+
+std::string normalize_path(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t slash = text.find('/', start);
+    if (slash == std::string_view::npos) slash = text.size();
+    const std::size_t mark = out.size();
+    if (!out.empty()) out.push_back('/');
+    const std::size_t before = out.size();
+    state_detail::append_clean_piece(out, text.substr(start, slash - start));
+    if (out.size() == before) out.resize(mark);  // an empty piece is dropped with its separator
+    start = slash + 1;
+  }
+  return out;
+}
+
+bool is_normalized(std::string_view text) {
+  if (text.empty()) return true;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t slash = text.find('/', start);
+    if (slash == std::string_view::npos) slash = text.size();
+    if (!state_detail::piece_is_clean(text.substr(start, slash - start))) return false;
+    start = slash + 1;
+  }
+  return true;
+}
+
+std::optional<std::string> reparent_path(std::string_view path, std::string_view removed, std::string_view parent) {
+  if (path == removed) return std::string(parent);
+  if (!state_detail::is_under(path, removed)) return std::nullopt;
+  const std::string_view rest = path.substr(removed.size() + 1);
+  if (parent.empty()) return std::string(rest);
+  return fmt::format("{}/{}", parent, rest);
+}
+
+bool reparent_entries(std::vector<OrderEntry>& entries, std::string_view removed, std::string_view parent) {
+  bool changed = false;
+  for (OrderEntry& e : entries) {
+    if (!e.is_folder()) continue;
+    if (auto moved = reparent_path(e.path, removed, parent)) {
+      if (*moved != e.path) changed = true;
+      e.path = std::move(*moved);
+    }
+  }
+  return changed;
+}
+
+}  // namespace state
+
+// ---------------------------------------------------------------------------
+// 2. Changes
+
+namespace state_detail {
+
+struct Applier {
+  HubState& s;
+
+  bool operator()(change::MarkRead& c) const { return s.mark_read(c.conversation, c.time_ms, c.item_id); }
+
+  bool operator()(change::SetRailFilter& c) const {
+    if (s.rail_filter == c.on) return false;
+    s.rail_filter = c.on;
+    return true;
+  }
+
+  bool operator()(change::AddFolder& c) const {
+    std::string path = normalized(std::move(c.path));
+    if (path.empty()) return false;
+    return s.folders.insert(std::move(path)).second;
+  }
+
+  bool operator()(change::RemoveFolder& c) const { return s.remove_folder(c.path); }
+
+  bool operator()(change::SetPath& c) const {
+    std::string path = normalized(std::move(c.path));
+    if (path.empty()) return s.paths.erase(c.conversation) > 0;
+    auto [it, inserted] = s.paths.try_emplace(c.conversation);
+    if (!inserted && it->second == path) return false;
+    it->second = std::move(path);
+    return true;
+  }
+
+  bool operator()(change::SetOrder& c) const {
+    std::string folder = normalized(std::move(c.folder));
+    if (c.entries.empty()) return s.orders.erase(folder) > 0;
+    for (OrderEntry& e : c.entries) {
+      if (e.is_folder()) e.path = normalized(std::move(e.path));
+    }
+    auto it = s.orders.find(folder);
+    if (it == s.orders.end()) {
+      s.orders.emplace(std::move(folder), std::move(c.entries));
+      return true;
+    }
+    if (it->second == c.entries) return false;
+    it->second = std::move(c.entries);
+    return true;
+  }
+
+  bool operator()(change::SetCollapsed& c) const {
+    if (c.collapsed) {
+      std::string path = normalized(std::move(c.path));
+      if (path.empty()) return false;
+      return s.collapsed.insert(std::move(path)).second;
+    }
+    const std::string path = normalized(std::move(c.path));
+    if (path.empty()) return false;
+    return s.collapsed.erase(path) > 0;
+  }
+
+  bool operator()(change::SetDisclosed& c) const {
+    if (c.open) return s.disclosed.insert(c.item_id).second;
+    return s.disclosed.erase(c.item_id) > 0;
+  }
+
+  bool operator()(change::SetDraft& c) const {
+    if (text_engine::trim(c.text).empty()) return s.drafts.erase(c.conversation) > 0;
+    auto [it, inserted] = s.drafts.try_emplace(c.conversation);
+    if (!inserted && it->second == c.text) return false;
+    it->second = std::move(c.text);
+    return true;
+  }
+};
+
+}  // namespace state_detail
+
+bool HubState::apply(HubChange change) { return std::visit(state_detail::Applier{*this}, change); }
+
+bool HubState::mark_read(std::uint64_t conversation, std::int64_t time_ms, std::uint64_t item_id) {
+  const ReadMarker next{time_ms, item_id};
+  auto [it, inserted] = read_markers.try_emplace(conversation, next);
+  if (inserted) return true;
+  if (!(next > it->second)) return false;
+  it->second = next;
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// 3. RemoveFolder
+//
+// Every step that re-homes keys first takes the affected keys as a snapshot
+// and only then moves them: a re-homed key can itself lie under the target
+// (dissolving "A/A" moves "A/A/A/A" to "A/A/A"), and moving while walking
+// would make the result depend on the containers' iteration order.
+
+namespace state_detail {
+
+// Re-homes every path of the set under target + "/"; true when any moved.
+bool rehome_set(FolderSet& set, std::string_view target, std::string_view parent) {
+  std::vector<std::string> moved_from;
+  for (auto it = set.lower_bound(target); it != set.end() && it->starts_with(target); ++it) {
+    if (is_under(*it, target)) moved_from.push_back(*it);
+  }
+  if (moved_from.empty()) return false;
+  std::vector<std::string> moved_to;
+  moved_to.reserve(moved_from.size());
+  for (const std::string& p : moved_from) {
+    moved_to.push_back(*state::reparent_path(p, target, parent));
+    set.erase(p);
+  }
+  for (std::string& p : moved_to) set.insert(std::move(p));
+  return true;
+}
+
+bool remove_duplicates(std::vector<OrderEntry>& entries) {
+  std::vector<OrderEntry> kept;
+  kept.reserve(entries.size());
+  for (OrderEntry& e : entries) {
+    if (std::find(kept.begin(), kept.end(), e) == kept.end()) kept.push_back(std::move(e));
+  }
+  const bool changed = kept.size() != entries.size();
+  entries = std::move(kept);
+  return changed;
+}
+
+}  // namespace state_detail
+
+bool HubState::remove_folder(std::string_view path) {
+  using state_detail::is_under;
+  const std::string target = state::normalize_path(path);
+  // The top level cannot be dissolved: taken literally, the steps below
+  // would discard the top-level order and change nothing else.
+  if (target.empty()) return false;
+  const std::string parent(state_detail::parent_of(target));
+  bool changed = false;
+
+  // 2. The explicit folder itself.
+  changed |= folders.erase(target) > 0;
+
+  // 3. Conversations in the folder or below it.
+  for (auto it = paths.begin(); it != paths.end();) {
+    auto moved = state::reparent_path(it->second, target, parent);
+    if (!moved) {
+      ++it;
+      continue;
+    }
+    changed = true;
+    if (moved->empty()) {
+      it = paths.erase(it);
+    } else {
+      it->second = std::move(*moved);
+      ++it;
+    }
+  }
+
+  // 4. Explicit folders below it.
+  changed |= state_detail::rehome_set(folders, target, parent);
+
+  // 5. The folder's own order takes its place in the parent's order.
+  if (auto node = orders.extract(target)) {
+    changed = true;
+    std::vector<OrderEntry> taken = std::move(node.mapped());
+    state::reparent_entries(taken, target, parent);
+    if (auto p = orders.find(parent); p != orders.end()) {
+      auto& list = p->second;
+      auto at = std::find(list.begin(), list.end(), OrderEntry::folder(target));
+      if (at != list.end()) {
+        const auto index = at - list.begin();
+        list.erase(at);
+        list.insert(list.begin() + index, std::make_move_iterator(taken.begin()),
+                    std::make_move_iterator(taken.end()));
+      }
+    }
+  }
+
+  // 6. Orders of folders below it move up one level, appended to a list
+  // already stored under the re-homed key.
+  {
+    std::vector<std::string> keys;
+    for (const auto& [key, list] : orders) {
+      if (is_under(key, target)) keys.push_back(key);
+    }
+    std::sort(keys.begin(), keys.end());
+    std::vector<std::pair<std::string, std::vector<OrderEntry>>> moving;
+    moving.reserve(keys.size());
+    for (const std::string& key : keys) {
+      auto node = orders.extract(key);
+      moving.emplace_back(*state::reparent_path(key, target, parent), std::move(node.mapped()));
+    }
+    for (auto& [key, list] : moving) {
+      changed = true;
+      auto [it, inserted] = orders.try_emplace(std::move(key));
+      if (inserted) {
+        it->second = std::move(list);
+      } else {
+        it->second.insert(it->second.end(), std::make_move_iterator(list.begin()),
+                          std::make_move_iterator(list.end()));
+      }
+    }
+  }
+
+  // 7. Whether the target still exists.
+  bool exists = folders.contains(target);
+  for (const auto& [id, p] : paths) {
+    if (exists) break;
+    exists = p == target || is_under(p, target);
+  }
+
+  // 8. Folder entries of every order.
+  for (auto& [key, list] : orders) {
+    for (OrderEntry& e : list) {
+      if (!e.is_folder() || e.path == target) continue;
+      if (auto moved = state::reparent_path(e.path, target, parent)) {
+        e.path = std::move(*moved);
+        changed = true;
+      }
+    }
+    if (!exists) {
+      const auto before = list.size();
+      std::erase(list, OrderEntry::folder(target));
+      changed |= list.size() != before;
+    }
+    changed |= state_detail::remove_duplicates(list);
+  }
+
+  // 9. Collapsed folders.
+  changed |= collapsed.erase(target) > 0;
+  changed |= state_detail::rehome_set(collapsed, target, parent);
+  return changed;
+}
+
+// ---------------------------------------------------------------------------
+// 4. Clock label, items, store
+
+namespace state {
+
+std::string time_of_day(std::int64_t time_ms) {
+  auto floor_div = [](std::int64_t a, std::int64_t b) {
+    std::int64_t q = a / b;
+    if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
+    return q;
+  };
+  auto euclid = [](std::int64_t a, std::int64_t m) {
+    const std::int64_t r = a % m;
+    return r < 0 ? r + m : r;
+  };
+  const std::int64_t minutes = floor_div(time_ms, 60'000);
+  const std::int64_t hours = euclid(floor_div(minutes, 60), 24);
+  return fmt::format("{:02}:{:02}", hours, euclid(minutes, 60));
+}
+
+}  // namespace state
+
+TranscriptItem TranscriptItem::make(std::uint64_t id, std::uint64_t conversation, std::int64_t time_ms,
+                                    std::string_view kind, std::string_view body) {
+  TranscriptItem item;
+  item.body = std::string(body);
+  item.kind = kind;
+  item.id = id;
+  item.conversation = conversation;
+  item.time_ms = time_ms;
+  return item;
+}
+
+const TranscriptItem* ItemStore::get(std::uint64_t id) const {
+  auto it = items_.find(id);
+  return it == items_.end() ? nullptr : &it->second;
+}
+
+void ItemStore::index_add(const TranscriptItem& item) {
+  auto& list = by_conversation_[item.conversation];
+  auto at = std::upper_bound(list.begin(), list.end(), item.id,
+                             [](std::uint64_t id, const TranscriptItem* p) { return id < p->id; });
+  list.insert(at, &item);
+  if (item.resolves) ++resolved_[*item.resolves];
+}
+
+void ItemStore::index_remove(const TranscriptItem& item) {
+  if (auto c = by_conversation_.find(item.conversation); c != by_conversation_.end()) {
+    auto& list = c->second;
+    auto at = std::lower_bound(list.begin(), list.end(), item.id,
+                               [](const TranscriptItem* p, std::uint64_t id) { return p->id < id; });
+    if (at != list.end() && *at == &item) list.erase(at);
+    if (list.empty()) by_conversation_.erase(c);
+  }
+  if (item.resolves) {
+    if (auto r = resolved_.find(*item.resolves); r != resolved_.end() && --r->second == 0) resolved_.erase(r);
+  }
+}
+
+void ItemStore::upsert(TranscriptItem item) {
+  auto it = items_.find(item.id);
+  if (it == items_.end()) {
+    auto [node, inserted] = items_.emplace(item.id, std::move(item));
+    index_add(node->second);
+    return;
+  }
+  TranscriptItem& stored = it->second;
+  const bool same = stored.kind == item.kind && stored.body == item.body && stored.time_ms == item.time_ms &&
+                    stored.resolves == item.resolves;
+  item.revision = same ? stored.revision : stored.revision + 1;
+  index_remove(stored);
+  stored = std::move(item);
+  index_add(stored);
+}
+
+bool ItemStore::remove(std::uint64_t id) {
+  auto it = items_.find(id);
+  if (it == items_.end()) return false;
+  index_remove(it->second);
+  items_.erase(it);
+  return true;
+}
+
+bool ItemStore::append_body(std::uint64_t id, std::string_view text) {
+  auto it = items_.find(id);
+  if (it == items_.end()) return false;
+  it->second.body.append(text);
+  return true;
+}
+
+const std::vector<const TranscriptItem*>& ItemStore::conversation_items(std::uint64_t conversation) const {
+  static const std::vector<const TranscriptItem*> kNone;
+  auto it = by_conversation_.find(conversation);
+  return it == by_conversation_.end() ? kNone : it->second;
+}
+
+std::optional<std::uint64_t> ItemStore::max_id() const {
+  if (items_.empty()) return std::nullopt;
+  return items_.rbegin()->first;
+}
+
+// ---------------------------------------------------------------------------
+// 5. Debug text
+
+namespace state_detail {
+
+std::string entries_text(const std::vector<OrderEntry>& entries) {
+  std::vector<std::string> parts;
+  parts.reserve(entries.size());
+  for (const OrderEntry& e : entries) {
+    parts.push_back(e.is_folder() ? base::debug_tuple("Folder", {base::debug_quote(e.path)})
+                                  : base::debug_tuple("Conversation", {std::to_string(e.id)}));
+  }
+  return base::debug_list(parts);
+}
+
+struct DebugText {
+  std::string operator()(const change::MarkRead& c) const {
+    return base::debug_record("MarkRead", {{"conversation", std::to_string(c.conversation)},
+                                           {"time_ms", std::to_string(c.time_ms)},
+                                           {"item_id", std::to_string(c.item_id)}});
+  }
+  std::string operator()(const change::SetRailFilter& c) const {
+    return base::debug_tuple("SetRailFilter", {base::debug_bool(c.on)});
+  }
+  std::string operator()(const change::AddFolder& c) const {
+    return base::debug_tuple("AddFolder", {base::debug_quote(c.path)});
+  }
+  std::string operator()(const change::RemoveFolder& c) const {
+    return base::debug_tuple("RemoveFolder", {base::debug_quote(c.path)});
+  }
+  std::string operator()(const change::SetPath& c) const {
+    return base::debug_record("SetPath", {{"path", base::debug_quote(c.path)},
+                                          {"conversation", std::to_string(c.conversation)}});
+  }
+  std::string operator()(const change::SetOrder& c) const {
+    return base::debug_record("SetOrder", {{"folder", base::debug_quote(c.folder)}, {"entries", entries_text(c.entries)}});
+  }
+  std::string operator()(const change::SetCollapsed& c) const {
+    return base::debug_record("SetCollapsed", {{"path", base::debug_quote(c.path)},
+                                               {"collapsed", base::debug_bool(c.collapsed)}});
+  }
+  std::string operator()(const change::SetDisclosed& c) const {
+    return base::debug_record("SetDisclosed", {{"item_id", std::to_string(c.item_id)},
+                                               {"open", base::debug_bool(c.open)}});
+  }
+  std::string operator()(const change::SetDraft& c) const {
+    return base::debug_record("SetDraft", {{"text", base::debug_quote(c.text)},
+                                           {"conversation", std::to_string(c.conversation)}});
+  }
+};
+
+}  // namespace state_detail
+
+std::string debug_text(const HubChange& change) { return std::visit(state_detail::DebugText{}, change); }
+
+}  // namespace hub
