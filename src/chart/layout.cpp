@@ -163,14 +163,20 @@ void Chart::record_legend(Frame& f) {
   const std::vector<std::string>& names = kind == ChartKind::Pie ? categories : series;
   const Rect clip{rect.x, rect.y, rect.width, m.legend_row_height};
   float x = rect.x;
+  const float right = rect.x + rect.width;
   for (std::size_t i = 0; i < names.size(); ++i) {
-    if (x >= rect.x + rect.width) break;
-    ops.push_back(FillRectOp{f.style.palette[i % 6], x, rect.y + (m.legend_row_height - 10) / 2, 10, 10});
+    if (x >= right) break;
     const std::size_t label = labels.acquire(names[i], m.legend_font_size, m.legend_row_height, f.fonts);
-    ops.push_back(TextOp{label, x + 16, rect.y, f.style.text, clip});
     // The pooled label is shaped at weight 400 in one line: its width is the
     // text's measured width.
-    x += 16 + labels.labels[label].shown_width_px(f.fonts) + 18;
+    const float w = labels.labels[label].shown_width_px(f.fonts);
+    // One row, no wrapping: an entry whose name would run past the right
+    // edge ends the legend with the entries after it, so that no swatch is
+    // left without its name and no name is cut at the edge.
+    if (x + 16 + w > right) break;
+    ops.push_back(FillRectOp{f.style.palette[i % 6], x, rect.y + (m.legend_row_height - 10) / 2, 10, 10});
+    ops.push_back(TextOp{label, x + 16, rect.y, f.style.text, clip});
+    x += 16 + w + 18;
   }
 }
 

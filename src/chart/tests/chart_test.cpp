@@ -161,6 +161,34 @@ TEST(ChartLayout, PercentTicksAreWrittenInHundreds) {
   EXPECT_EQ(scale::tick_entries(values, 0.05, false, 12, 16, test_fonts())[0].text, "0.25");
 }
 
+// The legend is one row: entries are shown while the whole entry (swatch
+// and name) fits; the first that would run past the right edge ends it, so
+// no swatch is left without its name (a pie of eight months in a narrow
+// pane showed May, then a lone swatch).
+TEST(ChartLayout, LegendEntriesEndBeforeOneWouldRunPastTheEdge) {
+  const std::vector<std::string> months{"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug"};
+  for (const float width : {60.0f, 150.0f, 263.0f, 300.0f, 420.0f, 2000.0f}) {
+    Chart c = make(ChartKind::Pie, months, {"revenue"}, Values(8, {1.0}), {20, 0, width, 200});
+    c.prepare(test_fonts(), style(), 1);
+    const auto swatches = fills_in(c, 10, 15);
+    std::vector<TextOp> names;
+    for (const TextOp& t : ops_of<TextOp>(c))
+      if (t.y == 0 && t.colour == style().text) names.push_back(t);
+    ASSERT_EQ(swatches.size(), names.size()) << "every swatch has its name, at width " << width;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      const float w = c.labels.labels[names[i].label].shown_width_px(test_fonts());
+      EXPECT_LE(names[i].x + w, 20 + width) << months[i] << " runs past the edge at width " << width;
+      EXPECT_EQ(swatches[i].x + 16, names[i].x);
+    }
+    if (width >= 2000) {
+      EXPECT_EQ(names.size(), months.size());
+    }
+    if (width <= 60) {
+      EXPECT_LE(names.size(), 1u);
+    }
+  }
+}
+
 TEST(ChartLayout, LegendTicksZeroLineAndLabelsNeverOverlap) {
   // 150 high with a legend: h0 = 150 - 26 - 22 = 102, three tick intervals.
   Chart c = make(ChartKind::Bar, {"alpha", "beta", "gamma"}, {"one", "two"}, {{10, 20}, {30, 40}, {50, 47}},
