@@ -31,12 +31,14 @@ float contrast_of_luminances(float a, float b) {
   return (hi + 0.05f) / (lo + 0.05f);
 }
 
-Linear mix(const Linear& a, const Linear& b, float t) {
+Linear mix_colour(const Linear& a, const Linear& b, float t) {
   const float k = clamp_unit(t);
   return {a[0] + (b[0] - a[0]) * k, a[1] + (b[1] - a[1]) * k, a[2] + (b[2] - a[2]) * k, a[3] + (b[3] - a[3]) * k};
 }
 
-Rgba mix(const Rgba& a, const Rgba& b, float t) { return Rgba::from_linear(mix(a.linear(), b.linear(), t)); }
+Rgba mix_colour(const Rgba& a, const Rgba& b, float t) {
+  return Rgba::from_linear(mix_colour(a.linear(), b.linear(), t));
+}
 
 float byte_to_linear(std::uint8_t v) {
   static const std::array<float, 256> table = make_linear_table();

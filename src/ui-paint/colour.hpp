@@ -60,10 +60,10 @@ float contrast_of_luminances(float a, float b);
 
 // a + (b - a) × t per component, alpha included, in linear light; t is
 // clamped to 0..1 (NaN counts as 0).
-Linear mix(const Linear& a, const Linear& b, float t);
+Linear mix_colour(const Linear& a, const Linear& b, float t);
 // The same mix of two byte colours: through linear light by the 2.2 power
 // and back by `linear_to_byte`.
-Rgba mix(const Rgba& a, const Rgba& b, float t);
+Rgba mix_colour(const Rgba& a, const Rgba& b, float t);
 
 // The alpha byte of an ARGB word as 0..1.
 constexpr float argb_alpha(std::uint32_t argb) { return float(argb >> 24) / 255.0f; }
