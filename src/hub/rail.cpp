@@ -236,11 +236,11 @@ std::optional<RailAction> Rail::pointer_down(float x, float y) {
     return std::nullopt;
   }
   if (!table.rect.contains(x, y)) return std::nullopt;
-  const std::optional<std::string> key = table.row_at_y(x, y);
-  table.pointer_down(x, y, 0, false);
+  const std::optional<table::TableEvent> ev = table.pointer_down(x, y, 0, false);
+  const auto* pressed = ev ? std::get_if<table::TableEvent::RowPressed>(&ev->v) : nullptr;
   const RailTree* t = tree();
-  if (!key || !t) return std::nullopt;
-  const auto [found, node] = t->find_by_path(*key);
+  if (!pressed || !t) return std::nullopt;
+  const auto [found, node] = t->find_by_path(pressed->key);
   if (!found || node == 0 || t->is_group(node)) return std::nullopt;
   return RailAction{RailAction::Select{t->row(node).id}};
 }
@@ -257,7 +257,7 @@ std::string joined(std::string_view parent, std::string_view child) { return tab
 
 }  // namespace
 
-std::vector<RailAction> Rail::drop(std::string_view dragged, std::string_view drop_key) {
+std::vector<RailAction> Rail::on_row_dropped(std::string_view dragged, std::string_view drop_key) {
   std::vector<RailAction> out;
   cache_.reset();
   const RailTree* t = tree();
@@ -302,7 +302,7 @@ std::vector<RailAction> Rail::pointer_up() {
     if (const auto* toggled = std::get_if<table::TableEvent::Toggled>(&ev->v)) {
       out.push_back(RailAction{RailAction::SetCollapsed{rail::key_path(toggled->key), !toggled->expanded}});
     } else if (const auto* moved = std::get_if<table::TableEvent::RowMoved>(&ev->v)) {
-      out = drop(moved->key, moved->parent);
+      out = on_row_dropped(moved->key, moved->parent);
     }
   }
   const bool changes = std::any_of(out.begin(), out.end(), [](const RailAction& a) {

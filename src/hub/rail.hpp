@@ -166,6 +166,9 @@ class Rail {
   // Pointer moves go straight to the table; (−10000, −10000) when the
   // pointer left or a popup is open.
   bool pointer_move(float x, float y) { return table.pointer_move(x, y); }
+  // What a row drop yields, after the table moved the dragged row (key
+  // `dragged`, as it was) into the folder `drop_key`; `pointer_up` calls it.
+  std::vector<RailAction> on_row_dropped(std::string_view dragged, std::string_view drop_key);
   std::optional<RailEntryHit> entry_at(float x, float y);
   void select_conversation(std::optional<std::uint64_t> id);
   // Every folder, depth first in tree order: (whole "/"-path, label).
@@ -202,7 +205,6 @@ class Rail {
   void adopt(const Inputs& in);
   void install_painter();
   void place_table();
-  std::vector<RailAction> drop(std::string_view dragged, std::string_view drop_key);
 
   ui_paint::Rect rect_;
   RailStyle style_;
