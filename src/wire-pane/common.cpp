@@ -152,4 +152,24 @@ void paint_avatar(ui_paint::Paint& painter, const OwnerCell& person, Rect rect, 
   painter.text(*initials, rect.x + (rect.width - w) * 0.5f, rect.y + (rect.height - h) * 0.5f, rect, ink);
 }
 
+void paint_icon_caption(ui_paint::Paint& painter, const ui_paint::IconButton& button, ui_paint::ButtonKind kind,
+                        const text_engine::Buffer& label, float label_height, const Palette& p, float opacity) {
+  const Rect r = button.rect;
+  if (!(r.width > 0)) return;
+  const float alpha = opacity * (button.enabled != 0 ? 1.0f : 0.4f);
+  const ui_paint::ButtonState state = button.enabled != 0 ? ui_paint::Caption::state_of(button) : ui_paint::kButtonNormal;
+  ui_paint::Caption::paint_with(painter, r, kind, state, alpha, 1.0f, nullptr, label_height, p);
+  const std::uint32_t ink = Palette::button_colours(p, kind, state).text;
+  constexpr float kIconGap = 6;
+  const float icon = button.icon.empty() ? 0.0f : button.icon_size;
+  const float text_w = ui_paint::buffer_width(label);
+  const float total = icon + (icon > 0 ? kIconGap : 0.0f) + text_w;
+  float x = r.x + (r.width - total) * 0.5f;
+  if (icon > 0) {
+    painter.icon(button.icon, {x, r.y + (r.height - icon) * 0.5f, icon, icon}, r, argb(ink, alpha));
+    x += icon + kIconGap;
+  }
+  painter.text(label, x, r.y + (r.height - label_height) * 0.5f, r, argb(ink, alpha));
+}
+
 }  // namespace wire_pane::common

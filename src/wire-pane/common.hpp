@@ -18,6 +18,7 @@
 #include "text-engine/font_system.hpp"
 #include "ui-core/editor.hpp"
 #include "ui-core/label.hpp"
+#include "ui-paint/button.hpp"
 #include "ui-paint/paint.hpp"
 #include "ui-paint/paint_list.hpp"
 #include "ui-paint/palette.hpp"
@@ -82,5 +83,10 @@ void push_avatar(ui_paint::PaintList& list, const OwnerCell& person, Rect rect, 
 // Through a painter (cards): as above with the caller's laid-out initials.
 void paint_avatar(ui_paint::Paint& painter, const OwnerCell& person, Rect rect, const text_engine::Buffer* initials,
                   const Palette& palette, float opacity);
+
+// A captioned button with its icon before its label, the two centred as one
+// group; drawn at 0.4 opacity when disabled.
+void paint_icon_caption(ui_paint::Paint& painter, const ui_paint::IconButton& button, ui_paint::ButtonKind kind,
+                        const text_engine::Buffer& label, float label_height, const Palette& palette, float opacity);
 
 }  // namespace wire_pane::common
