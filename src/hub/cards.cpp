@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "hub/model.hpp"
+#include "ui-core/layout.hpp"
+
 namespace hub {
 namespace {
 
@@ -202,5 +205,73 @@ void HeaderCard::invalidate(float) {
 }
 
 void HeaderCard::set_style(markdown::StyleHandle theme) { body_.set_style(std::move(theme)); }
+
+// --- Day separator and renderers ---------------------------------------------
+
+float DaySeparator::layout(float width, text_engine::FontSystem& fonts) {
+  const float s = style_->scale();
+  if (!label_) {
+    label_ = card_label(text_, 11 * s, 16 * s, 600, fonts);
+  }
+  label_->max_width = std::max(width - 40 * s, 1.0f);
+  label_->layout(fonts);
+  return 28 * s;
+}
+
+void DaySeparator::paint(Rect rect, Rect clip, const markdown::PaintExtra&, ui_paint::Paint& painter) {
+  const float s = style_->scale();
+  const float mid = rect.y + rect.height / 2;
+  const float w = label_ ? label_->shown_width : 0.0f;
+  const float lx = rect.x + (rect.width - w) / 2;
+  const float gap = 10 * s;
+  ui_paint::Rgba rule = style_->secondary;
+  rule.a *= 0.35f;
+  if (lx - gap > rect.x) painter.hairline(ui_paint::intersect({rect.x, mid, lx - gap - rect.x, 1}, clip), rule);
+  const float right = lx + w + gap;
+  if (right < rect.x + rect.width) {
+    painter.hairline(ui_paint::intersect({right, mid, rect.x + rect.width - right, 1}, clip), rule);
+  }
+  if (label_) painter.text(label_->buffer, lx, mid - 8 * s, clip, style_->secondary);
+}
+
+MessageCardSpec message_spec(const TranscriptItem& item) {
+  MessageCardSpec spec;
+  spec.time = state::time_of_day(item.time_ms);
+  const Person* author = item.extra_as<Person>();
+  if (author == nullptr) return spec;
+  spec.author = model::display_name(*author);
+  if (spec.author.empty()) spec.author = author->name;
+  spec.badge_text = ui_core::initials(spec.author);
+  if (author->member.kind != kNoMemberKind) {
+    identity_core::AvatarKey key{author->member.kind == kAgentKind ? identity_core::Principal::Kind::Agent
+                                                                   : identity_core::Principal::Kind::User,
+                                 author->member.key};
+    spec.slot = std::uint32_t(identity_core::AvatarKey::bucket(key.principal(), 6));
+    spec.chip = key;
+    spec.avatar = std::move(key);
+  } else {
+    identity_core::AvatarKey key{identity_core::Principal::Kind::User, author->name};
+    spec.slot = std::uint32_t(identity_core::AvatarKey::bucket(key.principal(), 6));
+    spec.avatar = std::move(key);
+    spec.outside = author->second_flag;
+    spec.named = !author->second_flag;
+    if (author->second_flag && author->display) spec.footer = *author->display;
+  }
+  spec.badge = author->has_picture();
+  return spec;
+}
+
+ItemRenderer message_renderer(bool compact, CardStyleHandle style) {
+  return [compact, style](const TranscriptItem& item, const MarkdownTheme& theme) -> TranscriptBlock {
+    if (compact) return std::make_unique<CompactCard>(message_spec(item), item.body, theme, style);
+    return std::make_unique<HeaderCard>(message_spec(item), item.body, theme, style);
+  };
+}
+
+ItemRenderer day_renderer(CardStyleHandle style) {
+  return [style](const TranscriptItem& item, const MarkdownTheme&) -> TranscriptBlock {
+    return std::make_unique<DaySeparator>(item.body, style);
+  };
+}
 
 }  // namespace hub

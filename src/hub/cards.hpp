@@ -17,6 +17,7 @@
 #include <string>
 #include <utility>
 
+#include "hub/renderers.hpp"
 #include "identity-core/principal.hpp"
 #include "markdown/body.hpp"
 #include "markdown/content.hpp"
@@ -180,6 +181,33 @@ class HeaderCard final : public TranscriptCard {
   std::optional<ui_core::Label> name_label_, time_label_, badge_label_, footer_label_;
   float footer_row_ = 0;
 };
+
+// The day separator: the item's body as a small centred caption between two
+// hairlines, one row high.
+class DaySeparator final : public markdown::BlockContent {
+ public:
+  DaySeparator(std::string text, CardStyleHandle style) : text_(std::move(text)), style_(std::move(style)) {}
+  float layout(float width, text_engine::FontSystem& fonts) override;
+  void paint(ui_paint::Rect rect, ui_paint::Rect clip, const markdown::PaintExtra&, ui_paint::Paint& p) override;
+  bool hoverable() const override { return false; }
+  void release_layout() override { label_.reset(); }
+  const std::string& text() const { return text_; }
+
+ private:
+  std::string text_;
+  CardStyleHandle style_;
+  std::optional<ui_core::Label> label_;
+};
+
+// The card of a "msg" item from its author (`Person` in the item's extra;
+// without one the card has only the item's time): initials as the badge,
+// the member's avatar key and colour slot, an outside sender's attachment
+// as the footer.
+MessageCardSpec message_spec(const TranscriptItem& item);
+// The renderers the mock hostings register: "msg" (the compact card when
+// `compact`, else the header card) and "day".
+ItemRenderer message_renderer(bool compact, CardStyleHandle style);
+ItemRenderer day_renderer(CardStyleHandle style);
 
 // The run card's fixed answers (its measure, paint and hit test are the run
 // card's own).

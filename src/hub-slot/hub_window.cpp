@@ -1,0 +1,168 @@
+#include "hub-slot/hub_window.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "ui-paint/palette.hpp"
+
+namespace hub_slot {
+namespace {
+
+constexpr double kGone = -10000;
+constexpr double kSplitterReach = 4.5;
+
+bool same(float a, float b) { return a == b; }  // a NaN never equals
+
+}  // namespace
+
+HubWindow::HubWindow(std::unique_ptr<HubSlot> slot, document_host::Fonts& fonts)
+    : slot_(std::move(slot)), header_(document_host::WindowHeader::make("Hub", fonts)) {}
+
+ui_paint::Rect HubWindow::pane_rect() const {
+  return {0, metrics_.height, width_, std::max(height_ - metrics_.height, 0.0f)};
+}
+
+void HubWindow::layout_header(document_host::Fonts& fonts) {
+  const WindowLook look = slot_->look_source_for_header();
+  const ui_paint::Palette palette = ui_paint::Palette::from_theme(look.theme);
+  header_.layout(width_, metrics_, slot_->pane().overlay_width(), palette, fonts);
+}
+
+void HubWindow::set_bounds(float width, float height, const document_host::HeaderMetrics& header,
+                           document_host::Fonts& fonts) {
+  if (bounds_set_ && same(width, width_) && same(height, height_) && header == metrics_) return;
+  bounds_set_ = true;
+  width_ = width;
+  height_ = height;
+  metrics_ = header;
+  slot_->pane().relayout(pane_rect());
+  ++layouts_;
+  layout_header(fonts);
+}
+
+void HubWindow::paint(ui_paint::UiPainter& painter, ui_paint::Rect rect, float scale, document_host::Fonts& fonts) {
+  const hub::HubPalette palette = slot_->prepare(scale);
+  scale_ = scale;
+  layout_header(fonts);
+  const ui_paint::Palette ui = ui_paint::Palette::from_theme(slot_->look_source_for_header().theme);
+  const float tx = painter.translation_x, ty = painter.translation_y;
+  const ui_paint::Rect clip = painter.clip;
+  painter.translation_x += rect.x;
+  painter.translation_y += rect.y;
+  header_.paint(painter, ui);
+  hub::HubPane& pane = slot_->pane();
+  pane.paint(painter);
+  const ui_paint::Rect content = pane.content_rect();
+  const ui_paint::Rect cut = ui_paint::intersect(painter.to_target(content), clip);
+  if (cut.width > 0 && cut.height > 0) {
+    painter.clip = cut;
+    pane.paint_markdown(painter, content);
+    painter.clip = clip;
+  }
+  painter.translation_x = tx;
+  painter.translation_y = ty;
+  (void)palette;
+}
+
+void HubWindow::paint_overlay(ui_paint::UiPainter& painter, ui_paint::Rect rect, document_host::Fonts&) {
+  const float tx = painter.translation_x, ty = painter.translation_y;
+  painter.translation_x += rect.x;
+  painter.translation_y += rect.y;
+  slot_->paint_overlay(painter);
+  painter.translation_x = tx;
+  painter.translation_y = ty;
+}
+
+void HubWindow::pointer_down(double x, double y, document_host::Fonts& fonts) {
+  slot_->pane().pointer_down(x, y, fonts);
+  pressed_ = true;
+  slot_->drain_intents();
+  slot_->dirty = true;
+}
+
+void HubWindow::context_click(double x, double y, document_host::Fonts& fonts) {
+  // No wire listing is part of this build: the context menu carries its
+  // ordinary entries only.
+  if (slot_->pane().context_click(x, y, fonts)) slot_->dirty = true;
+}
+
+bool HubWindow::pointer_move(double x, double y, document_host::Fonts& fonts) {
+  if (pressed_) {
+    slot_->pane().pointer_drag(x, y, fonts);
+    slot_->dirty = true;
+    return true;
+  }
+  const bool changed = slot_->pane().pointer_move(x, y);
+  slot_->dirty |= changed;
+  return changed;
+}
+
+void HubWindow::pointer_up(double, double, document_host::Fonts&) {
+  slot_->pane().pointer_up();
+  pressed_ = false;
+  slot_->drain_intents();
+  slot_->dirty = true;
+}
+
+void HubWindow::pointer_cancel(document_host::Fonts&) {
+  slot_->pane().pointer_cancel();
+  pressed_ = false;
+  slot_->dirty = true;
+}
+
+bool HubWindow::pointer_leave() {
+  if (pressed_) return false;
+  const bool changed = slot_->pane().pointer_move(kGone, kGone);
+  slot_->dirty |= changed;
+  return changed;
+}
+
+bool HubWindow::wheel(double x, double y, float delta, std::uint32_t, document_host::Fonts&) {
+  hub::HubPane& pane = slot_->pane();
+  pane.wheel(x, y, delta * -3 * pane.look().wheel_step());
+  slot_->dirty = true;
+  return true;
+}
+
+bool HubWindow::key(const document_host::EditKey& key, document_host::Fonts&) { return slot_->key(key); }
+
+bool HubWindow::tick(float dt) {
+  elapsed_ += dt;
+  slot_->pending_dt += dt;
+  bool out = false;
+  if (slot_->poll(false) || slot_->shell_version() != slot_->shell_seen) {
+    slot_->refresh();
+    out = true;
+  }
+  slot_->dirty |= slot_->animating;
+  return out || slot_->animating;
+}
+
+bool HubWindow::needs_paint() { return slot_->dirty || slot_->stale(); }
+
+document_host::CursorHint HubWindow::cursor_at(double x, double) {
+  const hub::HubPane& pane = slot_->pane();
+  if (pane.busy()) return document_host::kNoCursorPreference;
+  if (const auto r = pane.splitter_x(); r && std::fabs(x - double(r->x)) <= kSplitterReach) return 0;
+  if (const auto r = pane.cursor_hint(); r && std::fabs(x - double(r->x)) <= kSplitterReach) return 0;
+  return document_host::kNoCursorPreference;
+}
+
+std::optional<std::uint64_t> HubWindow::focused_text() {
+  hub::HubPane& pane = slot_->pane();
+  if (pane.keyboard_focused || pane.rail_popups().name_dialog_open()) return kHubFocusId;
+  return std::nullopt;
+}
+
+void HubWindow::set_caret_visible(bool visible) {
+  slot_->pane().caret_visible = visible;
+  slot_->dirty = true;
+}
+
+void HubWindow::apply_look(document_host::Fonts& fonts) {
+  if (slot_->settings_version() == slot_->settings_seen) slot_->pane().apply_look(fonts);
+  slot_->dirty = true;
+  header_.remeasure(fonts);
+}
+
+}  // namespace hub_slot

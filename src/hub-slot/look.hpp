@@ -1,0 +1,85 @@
+#pragma once
+// The hub tab: the `TabContent` behind the dashboard pane kind "hub.v1",
+// which hosts one `HubSlot` inside a dashboard. Input reaches the pane only
+// while painting: between a press and the next paint every event is queued,
+// so the pane sees presses, drags and releases in order and after the
+// latest layout. Frame thread only.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "hub-slot/slot.hpp"
+#include "ui-core/tab_content.hpp"
+
+namespace hub_slot {
+
+// The hub key of a window key event (no modifiers reach a tab).
+std::optional<document_host::EditKey> edit_key_of(const window_loop::KeyEvent& event);
+
+class HubTab final : public ui_core::TabContent {
+ public:
+  HubTab(std::unique_ptr<HubSlot> slot, std::string id);
+
+  void set_bounds(ui_paint::Rect rect) override;
+  void paint(ui_core::PaintContext& ctx, ui_paint::Rect rect) override;
+  void paint_overlay(ui_core::PaintContext& ctx, ui_paint::Rect rect) override;
+  void set_scale(float scale) override { scale_ = scale; }
+  void set_hidden(bool hidden) override;
+  void set_clip(std::optional<ui_paint::Rect>) override {}
+  bool has_popup() override { return false; }
+  bool dismiss_popups() override { return false; }
+  bool wheel(float x, float y, float delta, bool zoom) override;
+  bool pointer_down(float x, float y) override;
+  bool pointer_down_mods(float x, float y, std::uint32_t) override { return pointer_down(x, y); }
+  void pointer_up(float x, float y) override;
+  bool pointer_move(float x, float y) override;
+  bool key(const window_loop::KeyEvent& event) override;
+  void set_fronted(bool fronted) override;
+  bool wants_frames() override { return fronted_ && slot_->pane().window_focused; }
+  bool double_click(float x, float y) override;
+  std::uint8_t cursor_at(float, float) override { return ui_core::kDefaultCursor; }
+  bool tick(float dt) override;
+  bool needs_paint() override;
+  bool has_pending() override { return !hidden_ && slot_->animating; }
+  bool animate() override { return false; }
+  void apply_look(const ui_core::TabMetrics& look) override;
+  std::optional<std::pair<std::string, std::string>> ids() override { return std::pair{std::string("hub.v1"), id_}; }
+  ui_core::SharedText config_json() override { return nullptr; }
+  ui_core::SharedText personal_json() override { return nullptr; }
+  std::optional<std::uint64_t> revision() override { return 0; }
+  bool restore_personal(std::string_view) override { return false; }
+  bool import_foreign_state(std::string_view) override { return false; }
+  std::any as_any() override { return {}; }
+
+  HubSlot& slot() { return *slot_; }
+  std::size_t queued() const { return queue_.size(); }
+  // The second answer of the last `tick`: true when hidden, animating, or
+  // with no input queued.
+  bool settled() const { return settled_; }
+
+ private:
+  // One queued input event; only the fields of its kind are read.
+  struct Input {
+    enum class Kind : std::uint8_t { Press, DoubleClick, Move, Release, Wheel, Key };
+    Kind kind = Kind::Press;
+    float x = 0, y = 0, delta = 0;
+    document_host::EditKey key;
+  };
+
+  bool refresh_if_stale();
+  void replay();
+
+  std::unique_ptr<HubSlot> slot_;
+  std::string id_;
+  std::vector<Input> queue_;
+  ui_paint::Rect bounds_{0, 0, 0, 0};
+  float scale_ = 1;
+  bool pressed_ = false;
+  bool hidden_ = false;
+  bool repaint_once_ = false;
+  bool fronted_ = false;
+  bool settled_ = true;
+};
+
+}  // namespace hub_slot

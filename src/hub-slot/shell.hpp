@@ -1,0 +1,109 @@
+#pragma once
+// `HubShell`: the one hub core every hosting reads (the Hub window, each hub
+// tab, the assistant windows), created once at start, and the mailbox
+// between the hub core and the application: inspect requests, link
+// activations (host rows), created channels, who-has-access requests and
+// the current notice are left in it for the hosts to take.
+//
+// This build carries the mock arm: `MockHub` with the local user, the
+// scripted counterpart (absent until an assistant starts it) and the mock
+// kind table. The shell lives in a `Cell` (hubcore.hpp) on the frame thread;
+// hosts hold it for one step at a time and never across a return.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "hub-slot/hubcore.hpp"
+#include "hub/counterpart.hpp"
+#include "hub/mock.hpp"
+#include "hub/model.hpp"
+
+namespace hub_slot {
+
+// The mock hub behind every mock hosting.
+struct MockHub {
+  hub::Account local_user;
+  std::optional<hub::Counterpart> counterpart;
+  hub::ItemKindTable kinds;
+};
+
+// The arms of the shell; the live arm joins with the live hub client.
+using HubArm = std::variant<MockHub>;
+
+// What the event inspector is asked to show: the event's fields, its body
+// and a title (the channel's name, or "#" and its id).
+struct InspectRequest {
+  std::uint64_t event = 0;
+  std::uint64_t conversation = 0;
+  std::int64_t time_ms = 0;
+  std::string kind;
+  std::string body;
+  std::string title;
+  friend bool operator==(const InspectRequest&, const InspectRequest&) = default;
+};
+
+// The inspection the inspector shows (the request it adopted).
+struct Inspection {
+  InspectRequest shown;
+  friend bool operator==(const Inspection&, const Inspection&) = default;
+};
+
+// A channel whose creation was accepted: its name and an optional second
+// text (the live arm's channel id).
+struct CreatedChannel {
+  std::string name;
+  std::optional<std::string> second;
+  friend bool operator==(const CreatedChannel&, const CreatedChannel&) = default;
+};
+
+// Where the mock arm's "[hub] …" lines go: standard error unless a test
+// gathers them. Each line is handed over with its newline.
+using LineSink = std::function<void(std::string_view)>;
+void stderr_line(std::string_view line);
+
+struct HubShell {
+  HubArm arm;
+  std::optional<InspectRequest> inspect_request;
+  std::optional<Inspection> inspection;
+  std::vector<std::string> host_rows;
+  std::vector<CreatedChannel> created;
+  std::optional<std::pair<std::string, std::string>> access_request;
+  std::uint64_t notice_serial = 0;
+  std::optional<std::string> notice;
+  std::uint64_t version = 0;
+  std::uint64_t notice_count = 0;
+  LineSink lines = stderr_line;
+
+  MockHub* mock() { return std::get_if<MockHub>(&arm); }
+  const MockHub* mock() const { return std::get_if<MockHub>(&arm); }
+
+  // Logs each text at warning level as "[hub] {}" (escaped and capped), makes
+  // it the notice under the next serial and counts one change per text.
+  void post_notices(std::span<const std::string> texts);
+  // Clears the inspect request and replaces the inspection.
+  void set_inspection(std::optional<Inspection> inspection);
+};
+
+using ShellCell = Cell<HubShell>;
+
+// The mock shell, built once at start: the first account of the mock people
+// becomes the local user. An empty list stops the start with "the corpus has
+// a local user".
+std::shared_ptr<ShellCell> mock_corpus(std::span<const hub::Account> people);
+
+// The channels whose creation was accepted since the last call, taken (the
+// list is left empty). The application's slot pump calls it every pump.
+std::vector<CreatedChannel> drain_shell_events(ShellCell& shell);
+
+// What a transcript item links to: on the mock arm a copy of the given text.
+std::optional<std::string> feed_target(ShellCell& shell, std::size_t item_index, std::string_view text);
+std::optional<std::string> feed_target_by_text(ShellCell& shell, std::string_view text);
+
+}  // namespace hub_slot

@@ -1,0 +1,243 @@
+// The hub slot over the mock shell: hostings sharing one shell, notices,
+// the directory poll, refresh, the drain's mock core and its log lines, the
+// palette background pick, and the look presets.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "hub-slot/slot.hpp"
+#include "text-engine/testing/fonts.hpp"
+#include "ui-paint/palette.hpp"
+
+namespace hub_slot {
+namespace {
+
+namespace in = hub::intent;
+
+class SlotTest : public ::testing::Test {
+ protected:
+  ui_core::FontSystem& fonts = test_fonts();
+  std::shared_ptr<ShellCell> shell = mock_corpus(hub::mock::seed_accounts());
+  std::shared_ptr<DirectoryCell> directory = make_directory_cell();
+  std::vector<std::string> lines;
+  ui_paint::Theme theme = ui_paint::Theme::light();
+
+  void SetUp() override {
+    shell->hold()->lines = [this](std::string_view l) { lines.emplace_back(l); };
+  }
+  std::unique_ptr<HubSlot> hosting() {
+    auto slot = std::make_unique<HubSlot>([this] { return WindowLook{theme, 0}; }, directory, shell,
+                                          HubHostOptions::hub_window(), fonts);
+    slot->pane().relayout({0, 0, 1600, 860});
+    slot->prepare(1);
+    return slot;
+  }
+  static std::size_t shown_items(HubSlot& slot) {
+    const hub::TranscriptEntry* e = slot.pane().shown_entry();
+    return e == nullptr ? 0 : e->view.blocks().size();
+  }
+  void start_counterpart() {
+    auto s = shell->hold();
+    s->mock()->counterpart = hub::counterpart::greeting(hub::kCounterpartConversation, s->mock()->local_user, 1000);
+    ++s->version;
+  }
+};
+
+TEST_F(SlotTest, AHostingStartsOnChannel202WithTheDemoContent) {
+  auto slot = hosting();
+  EXPECT_EQ(slot->pane().selected_channel(), 202u);
+  EXPECT_EQ(slot->pane().shown_transcript(), 202u);
+  EXPECT_EQ(shown_items(*slot), 3u);  // a day separator and two messages
+  EXPECT_EQ(slot->fixtures().next_mock_id, 10000u);
+  EXPECT_EQ(slot->fixtures().next_mock_time, 1700000000000);
+}
+
+TEST_F(SlotTest, MockSendsNumberFromTenThousandAMinuteApartAndStayInTheirHosting) {
+  auto a = hosting();
+  auto b = hosting();
+  for (const char* text : {"one", "two", "three"}) {
+    a->pane().take_intents();
+    a->pane().insert_text(text, fonts);
+    a->pane().enter(false, fonts);
+    a->drain_intents();
+  }
+  const hub::ItemStore& records = a->fixtures().records;
+  ASSERT_NE(records.get(10000), nullptr);
+  EXPECT_EQ(records.get(10000)->time_ms, 1700000000000);
+  EXPECT_EQ(records.get(10001)->time_ms, 1700000060000);
+  EXPECT_EQ(records.get(10002)->body, "three");
+  EXPECT_EQ(records.get(10002)->conversation, 202u);
+  EXPECT_NE(records.get(10002)->extra_as<hub::Person>(), nullptr);
+  EXPECT_EQ(shown_items(*a), 6u);
+  // The other hosting's fixtures never saw them.
+  b->prepare(1);
+  EXPECT_EQ(b->fixtures().records.get(10000), nullptr);
+  EXPECT_EQ(shown_items(*b), 3u);
+}
+
+TEST_F(SlotTest, TheCounterpartsChannelShowsInEveryHostingAtItsNextFrame) {
+  auto a = hosting();
+  auto b = hosting();
+  start_counterpart();
+  a->prepare(1);
+  b->prepare(1);
+  // Select 9001 in both hostings through the rail's action path.
+  for (HubSlot* s : {a.get(), b.get()}) {
+    hub::HubPane& p = s->pane();
+    p.select_conversation(2, hub::kCounterpartConversation);
+    p.take_intents();
+    s->refresh();
+  }
+  const std::size_t before = shown_items(*b);
+  a->pane().insert_text("hi", fonts);
+  a->pane().enter(false, fonts);
+  a->drain_intents();
+  {
+    auto s = shell->hold();
+    ASSERT_TRUE(s->mock()->counterpart);
+    s->mock()->counterpart->advance(std::int64_t(time::now_unix_ms()) + 5000);
+    ++s->version;
+  }
+  b->prepare(1);
+  a->prepare(1);
+  EXPECT_GT(shown_items(*b), before);
+  EXPECT_EQ(shown_items(*a), shown_items(*b));
+  EXPECT_EQ(a->fixtures().records.get(10000), nullptr) << "the counterpart consumed the send";
+}
+
+TEST_F(SlotTest, ANoticePostedTwiceShowsTwiceAndNotInALaterHosting) {
+  auto a = hosting();
+  const std::vector<std::string> notice{"Channel renamed"};
+  shell->hold()->post_notices(notice);
+  a->prepare(1);
+  EXPECT_EQ(a->pane().notice().text, "Channel renamed");
+  EXPECT_EQ(a->pane().notice().target, 1);
+  a->pane().set_notice(std::nullopt, fonts);
+  shell->hold()->post_notices(notice);
+  a->prepare(1);
+  EXPECT_EQ(a->pane().notice().target, 1) << "the same text under a new serial shows again";
+  EXPECT_EQ(shell->hold()->notice_serial, 2u);
+  auto later = hosting();
+  EXPECT_FALSE(later->pane().notice().label) << "a hosting made after the notice does not show it";
+}
+
+TEST_F(SlotTest, PollSeesADirectoryChangeOnce) {
+  auto a = hosting();
+  EXPECT_FALSE(a->poll(false));
+  hubcore::publish_directory(*directory, identity_core::Directory{});
+  EXPECT_EQ(directory->hold()->revision, 1u);
+  EXPECT_TRUE(a->poll(false));
+  EXPECT_FALSE(a->poll(false));
+  EXPECT_TRUE(a->poll(true));
+}
+
+TEST_F(SlotTest, RefreshTakesTheShellVersionAndMarksDirty) {
+  auto a = hosting();
+  EXPECT_FALSE(a->dirty);
+  ++shell->hold()->version;
+  EXPECT_TRUE(a->stale());
+  a->refresh();
+  EXPECT_EQ(a->shell_seen, shell->hold()->version);
+  EXPECT_TRUE(a->dirty);
+  EXPECT_FALSE(a->stale());
+}
+
+TEST_F(SlotTest, DrainLinesOfTheMockCore) {
+  auto a = hosting();
+  auto drain = [&](std::vector<hub::HubIntent> intents) {
+    auto s = shell->hold();
+    auto d = directory->hold();
+    return drain_pass(*s, a->fixtures(), std::move(intents), 1, d->directory);
+  };
+  EXPECT_FALSE(drain({in::DeleteChannel{777}}));
+  EXPECT_TRUE(drain({in::DeleteChannel{202}}));
+  EXPECT_FALSE(drain({in::Inspect{424242}}));
+  EXPECT_FALSE(drain({in::Answer{"q-1", std::string("a\nb"), std::nullopt}}));
+  EXPECT_TRUE(drain({in::CreateChannel{"  Desk  ", std::string("Ops")}}));
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(lines[0], "[hub] mock: delete asked for unknown channel #777; dropped\n");
+  EXPECT_EQ(lines[1], "[hub] mock: deleted channel #202\n");
+  EXPECT_EQ(lines[2], "[hub] inspect asked for unknown fixture event #424242; dropped\n");
+  EXPECT_EQ(lines[3], "[hub] answer q-1: Some(\"a\\nb\") None -- no counterpart behind this corpus\n")
+      << "outside text is escaped";
+  EXPECT_NE(lines[4].find("[hub] mock: created channel '"), std::string::npos);
+  EXPECT_NE(lines[4].find(" in 'Ops'"), std::string::npos);
+  ASSERT_EQ(shell->hold()->created.size(), 1u);
+  EXPECT_EQ(shell->hold()->created[0].name, "Desk");
+}
+
+TEST_F(SlotTest, TheLastWhoHasAccessWinsAndHostRowsReachTheShell) {
+  auto a = hosting();
+  {
+    auto s = shell->hold();
+    auto d = directory->hold();
+    drain_pass(*s, a->fixtures(),
+               {in::WhoHasAccess{"first", 1}, in::HostRow{"changes\x1f" "a", 1}, in::WhoHasAccess{"second", 2}}, 1,
+               d->directory);
+  }
+  auto s = shell->hold();
+  ASSERT_TRUE(s->access_request);
+  EXPECT_EQ(s->access_request->first, "second");
+  EXPECT_EQ(s->access_request->second, "second");
+  ASSERT_EQ(s->host_rows.size(), 1u);
+  EXPECT_TRUE(lines.empty()) << "nothing reached the core";
+}
+
+TEST_F(SlotTest, InspectOfAKnownEventTitlesItWithTheChannel) {
+  auto a = hosting();
+  {
+    auto s = shell->hold();
+    s->inspection = Inspection{};
+    auto d = directory->hold();
+    drain_pass(*s, a->fixtures(), {in::Inspect{172}}, 1, d->directory);
+  }
+  auto s = shell->hold();
+  ASSERT_TRUE(s->inspect_request);
+  EXPECT_EQ(s->inspect_request->event, 172u);
+  EXPECT_EQ(s->inspect_request->conversation, 202u);
+  EXPECT_FALSE(s->inspection) << "a new request clears the inspection";
+}
+
+TEST_F(SlotTest, SecondHolderOfACellIsAProgrammingError) {
+  auto held = shell->hold();
+  EXPECT_THROW(shell->hold(), base::Panic);
+}
+
+TEST_F(SlotTest, LookIsDarkBelowHalfLuminance) {
+  ui_paint::Theme t = ui_paint::Theme::light();
+  t.colours[ui_paint::slot::kWindow] = {127, 127, 127, 1};
+  EXPECT_TRUE(look_is_dark(t));
+  t.colours[ui_paint::slot::kWindow] = {128, 128, 128, 1};
+  EXPECT_FALSE(look_is_dark(t));
+}
+
+TEST_F(SlotTest, PresetsAndTheirIndexCheck) {
+  EXPECT_EQ(look_preset(0).text[0], (hub::TextPair{20.5f, 26}));
+  EXPECT_EQ(look_preset(1).body(), (hub::TextPair{14, 20}));
+  EXPECT_EQ(look_preset(2).extra_text, (hub::TextPair{13.5f, 19}));
+  EXPECT_THROW(look_preset(3), base::Panic);
+}
+
+TEST_F(SlotTest, PanelBackgroundPick) {
+  const ui_paint::Palette p = ui_paint::Palette::from_theme(ui_paint::Theme::light());
+  const ui_paint::Linear plain = palette_background(p, false);
+  EXPECT_EQ(plain[0], float(p.clear[0]));
+  ui_paint::Palette lighter = p;
+  lighter.control_quiet = {0.9f, 0.9f, 0.9f, 1};
+  lighter.hover = {0.1f, 0.1f, 0.1f, 1};
+  EXPECT_EQ(palette_background(lighter, true), lighter.control_quiet);
+  lighter.hover = {0.95f, 0.95f, 0.95f, 1};
+  EXPECT_EQ(palette_background(lighter, true), lighter.canvas);
+}
+
+TEST_F(SlotTest, NowUnixMsIsZeroBefore1970) {
+  EXPECT_EQ(time::unix_ms_of(-1, 999'999'999), 0u);
+  EXPECT_EQ(time::unix_ms_of(0, -5), 0u);
+  EXPECT_EQ(time::unix_ms_of(1, 2'500'000), 1002u);
+  EXPECT_GT(time::now_unix_ms(), 1'600'000'000'000u);
+}
+
+}  // namespace
+}  // namespace hub_slot

@@ -1,0 +1,342 @@
+// HubPane: adopting a view, choosing a conversation, the per-frame advance,
+// preparation, looks and themes, the notice and painting.
+#include <algorithm>
+#include <cmath>
+
+#include "hub/pane.hpp"
+
+namespace hub {
+namespace {
+
+constexpr float kNoticeFade = 0.25f;
+constexpr float kMoreShowTime = 0.24f;
+constexpr float kMoreHideTime = 0.6f;
+
+bool step_toward(float& value, float target, float step) {
+  const float before = value;
+  if (value < target) value = std::min(value + step, target);
+  else if (value > target) value = std::max(value - step, target);
+  return value != before;
+}
+
+ui_paint::Rgba faded(ui_paint::Rgba c, float f) {
+  c.a *= f;
+  return c;
+}
+
+Rect header_strip(Rect r, float h) { return {r.x, r.y, r.width, std::min(h, r.height)}; }
+
+// A look compares exactly: a NaN in either never equals.
+bool same_look(const HubLook& a, const HubLook& b) { return a == b; }
+
+}  // namespace
+
+// --- Adoption ---------------------------------------------------------------------
+
+void HubPane::adopt_view(const HubView& view) {
+  shown_ = view.has_selection ? std::optional(view.selected_id) : std::nullopt;
+  stored_draft_ = view.draft;
+  disclosed_ = *view.disclosed;
+  rail_.set_entries(view.rail_entries, view.attention, view.rail_filter, view.folders, *view.explicit_folders,
+                    *view.collapsed);
+  std::uint8_t title_kind = kNoTitle;
+  std::string title_name;
+  selected_section_.reset();
+  if (view.has_selection) {
+    rail_.select_conversation(view.selected_id);
+    for (const RailEntry& e : view.rail_entries) {
+      if (e.id != view.selected_id) continue;
+      if (e.path != model::default_folder(e.kind)) selected_section_ = e.path;
+      title_kind = e.kind;
+      title_name = e.name;
+      break;
+    }
+  } else {
+    rail_.select_conversation(std::nullopt);
+  }
+  header_.set_title(title_kind, title_name);
+  header_.set_members(view.members);
+  members_.set_members(view.members);
+  mention_candidates_ = view.members;
+  mode_ = view.activity;
+  processing_ = view.activity == kProcessing && has_composer_;
+  if (!processing_) processing_clock_ = 0;
+  question_.set_question(has_composer_ ? view.question : std::nullopt);
+  refresh_mentions();
+  shown_items_.clear();
+  if (view.has_selection) {
+    auto& slot = transcripts_[view.selected_id];
+    if (!slot) slot = std::make_unique<TranscriptEntry>(theme_);
+    place_shown_view();
+    transcript::sync_blocks(*slot, view.items, *renderers_, theme_, disclosed_);
+    shown_items_.reserve(view.items.size());
+    for (const TranscriptItem* item : view.items) shown_items_.push_back(item->id);
+    if (!view.items.empty()) {
+      const TranscriptItem* last = view.items.back();
+      queue(intent::Apply{change::MarkRead{view.selected_id, last->time_ms, last->id}});
+    }
+  }
+}
+
+void HubPane::select_conversation(std::uint64_t kind, std::uint64_t id) {
+  if (kind == 0) return;
+  if (kind == conversation_kind_ && (kind != 2 || id == conversation_id_)) return;
+  if (conversation_kind_ == 2) transcripts_.erase(conversation_id_);
+  conversation_kind_ = kind;
+  conversation_id_ = id;
+  if (kind == 2) {
+    selected_channel_ = id;
+    draft_owner_ = id;
+    shown_ = id;
+  } else {
+    selected_channel_.reset();
+    draft_owner_.reset();
+    shown_.reset();
+  }
+  stored_draft_.reset();
+  conversation_switched_ = true;
+  mode_ = kIdle;
+  processing_clock_ = 0;
+  processing_ = false;
+  question_.set_question(std::nullopt);
+  queue(intent::LayoutChanged{});
+}
+
+void HubPane::sync_disclosure() {
+  TranscriptEntry* entry = shown_entry_mut();
+  if (entry == nullptr) return;
+  for (const markdown::ViewBlock& block : entry->view.blocks()) {
+    if (!block.spec.key || !block.content || !block.content->collapsible()) continue;
+    const std::uint64_t key = *block.spec.key;
+    const bool open = !block.spec.collapsed;
+    if (open == disclosed_.contains(key)) continue;
+    if (open) disclosed_.insert(key);
+    else disclosed_.erase(key);
+    queue(intent::Apply{change::SetDisclosed{key, open}});
+  }
+}
+
+// --- Per-frame advance ------------------------------------------------------------
+
+bool HubPane::tick(float dt, ui_core::FontSystem& fonts) {
+  bool changed = false;
+  if (has_composer_) changed |= run_drafts(fonts);
+  const float limit = 0.5f * std::max(members_split_.first_rect().height - header_h(), 0.0f);
+  if (has_composer_) {
+    const float before = composer_current_;
+    fit_composer(limit, fonts);
+    changed |= composer_current_ != before;
+  }
+  changed |= rail_.table.tick(dt);
+  for (ui_core::Splitter* split : {&rail_split_, &members_split_}) {
+    const float before_blend = split->blend;
+    const float before_width = split->first_rect().width;
+    split->tick(dt);
+    if (split->blend != before_blend || split->first_rect().width != before_width) {
+      relayout(rect_);
+      changed = true;
+    }
+  }
+  changed |= members_.grid.tick(dt);
+  const bool show_more = rail_visible() && (popups_.button_hovered || popups_.more_menu_open() ||
+                                            rail_rect()->contains(float(pointer_.first), float(pointer_.second)));
+  popups_.fade_target = show_more ? 1.0f : 0.0f;
+  changed |= step_toward(popups_.fade, popups_.fade_target, dt / (show_more ? kMoreShowTime : kMoreHideTime));
+  changed |= popups_.tick(dt);
+  if (notice_.label) {
+    changed |= step_toward(notice_.opacity, notice_.target, dt / notice_.fade);
+    if (notice_.target == 0 && notice_.opacity == 0) {
+      notice_.label.reset();
+      notice_.text.clear();
+    }
+  }
+  if (processing_) {
+    processing_clock_ += dt;
+    changed = true;
+  }
+  if (TranscriptEntry* entry = shown_entry_mut()) changed |= entry->view.tick(dt, fonts);
+  return changed;
+}
+
+// --- Preparation ----------------------------------------------------------------------
+
+void HubPane::take_colours(const HubPalette& p) {
+  const table::TableStyle& t = p.table;
+  colours_.members_divider = p.contrast_on_accent;
+  colours_.composer_border = table::to_paint(t.line);
+  colours_.composer_ground = table::to_paint(t.surface);
+  colours_.disabled_button = table::to_paint(t.faint);
+  colours_.rail_ground = table::to_paint(p.table_accent.surface);
+  colours_.text = table::to_paint(t.text);
+  colours_.muted = table::to_paint(t.muted_text);
+  colours_.accent = table::to_paint(t.accent);
+  colours_.on_accent = table::to_paint(t.accent_text);
+  colours_.notice_text = table::to_paint(t.highlight_text);
+  colours_.notice_fill = table::to_paint(t.highlight_fill);
+  colours_.notice_border = table::to_paint(t.highlight_strong);
+}
+
+void HubPane::prepare(ui_core::FontSystem& fonts, const HubPalette& palette, float scale) {
+  scale_ = scale;
+  rail_split_.scale = scale;
+  members_split_.scale = scale;
+  HeaderMetrics metrics;
+  metrics.avatar_size = look_.header_avatar_size;
+  metrics.caption_size = look_.text[4].size;
+  metrics.caption_line = look_.text[4].line;
+  metrics.small_size = look_.small().size;
+  metrics.small_line = look_.small().line;
+  metrics.inset = look_.header_inset;
+  metrics.close_size = look_.more_button_size;
+  metrics.close_margin = look_.more_button_margin;
+  metrics.gap = look_.rail.gap;
+  metrics.icon_size = look_.rail.caret_size;
+  const float panel_w = members_visible() ? members_split_.second_rect().width : 0.0f;
+  header_.layout(palette.table, metrics, rail_visible() ? rail_split_.first_rect().width : 0.0f,
+                 members_split_.first_rect().width, panel_w, fonts);
+  rail_.prepare_attention(fonts, palette.table_accent, scale);
+  if (members_visible()) members_.grid.paint(fonts, palette.table, scale);
+  if (has_composer_) prepare_composer(fonts, palette);
+  take_colours(palette);
+  if (notice_.label) {
+    notice_.label->max_width = std::max(content_rect().width - 3 * look_.side_inset - 19, 0.0f);
+    notice_.label->layout(fonts);
+  }
+  if (!close_glyph_) {
+    close_glyph_ = ui_core::Label::make("×", 13, 19, fonts);
+    close_glyph_->layout(fonts);
+  }
+  popups_.prepare(fonts, palette, more_button_rect(), rect_);
+  MentionMetrics mm{look_.body().size, look_.list_row_height};
+  mention::layout(mention_, palette.table, mm, fonts);
+}
+
+// --- Looks and themes ---------------------------------------------------------------
+
+void HubPane::apply_theme(const HubLook& look, ui_core::FontSystem& fonts) {
+  if (same_look(look, look_)) return;
+  look_ = look;
+  restyle_composer(fonts);
+  drop_labels();
+  question_.prepared = false;
+  question_prepared_id_.reset();
+  PopupMetrics pm;
+  pm.text_size = look_.small().size;
+  pm.text_line = look_.small().line;
+  pm.title_size = look_.dialog_title.size;
+  pm.title_line = look_.dialog_title.line;
+  pm.row_height = look_.list_row_height;
+  popups_.apply_metrics(pm, fonts);
+  rail_.set_style(look_.rail, look_.small().size, look_.small().line);
+  members_.apply_style(look_.rail, look_.small().size, look_.small().line);
+  relayout(rect_);
+}
+
+void HubPane::apply_look(ui_core::FontSystem& fonts) {
+  composer_.reapply_family(fonts);
+  drop_labels();
+  question_.prepared = false;
+  question_prepared_id_.reset();
+  header_.rail_caption.reset();
+  header_.panel_caption.reset();
+  if (header_.title_text) header_.title_dirty = true;
+  header_.members_dirty = true;
+  rail_.table.prune_labels();
+  members_.grid.prune_labels();
+  rail_.set_style(look_.rail, look_.small().size, look_.small().line);
+  popups_.apply_look(fonts);
+  for (auto& [id, entry] : transcripts_) entry->view.set_style(theme_);
+}
+
+void HubPane::set_markdown_theme(MarkdownTheme theme) {
+  theme_ = std::move(theme);
+  for (auto& [id, entry] : transcripts_) entry->view.set_style(theme_);
+}
+
+void HubPane::drop_labels() {
+  send_label_.reset();
+  placeholder_.reset();
+  reply_placeholder_.reset();
+  processing_label_.reset();
+  waiting_label_.reset();
+  close_glyph_.reset();
+  notice_.label.reset();
+  notice_.text.clear();
+  notice_.target = 0;
+  notice_.opacity = 0;
+  notice_.fade = kNoticeFade;
+}
+
+// --- Notice ---------------------------------------------------------------------------
+
+void HubPane::set_notice(std::optional<std::string> text, ui_core::FontSystem& fonts) {
+  if (text) {
+    notice_.text = *text;
+    notice_.label = ui_core::Label::make(*text, 13, 19, fonts);
+    notice_.label->layout(fonts);
+    notice_.target = 1;
+  } else {
+    notice_.target = 0;
+    notice_.hovered = false;
+  }
+}
+
+std::optional<Rect> HubPane::notice_rect() const {
+  if (!notice_.label) return std::nullopt;
+  const Rect c = content_rect();
+  const float h = 2 * look_.composer_padding + look_.label_line_height;
+  return Rect{c.x, c.y + c.height - h, c.width, h};
+}
+
+// --- Painting ---------------------------------------------------------------------------
+
+void HubPane::paint(ui_paint::Paint& painter) const {
+  const float h = header_h();
+  if (rail_visible()) painter.fill_rect(rail_split_.first_rect(), colours_.rail_ground);
+  const Rect middle = members_split_.first_rect();
+  if (!no_header_) {
+    std::optional<Rect> panel;
+    if (members_visible()) panel = header_strip(members_split_.second_rect(), h);
+    header_.paint(painter, header_strip(rail_split_.first_rect(), h), header_strip(middle, h), panel);
+  }
+  if (rail_visible()) {
+    rail_.paint_attention(painter);
+    popups_.paint_more_button(painter, more_button_rect());
+  }
+  if (members_visible()) {
+    members_.grid.draw(painter);
+    const Rect region = members_split_.second_rect();
+    const float top = region.y + (no_header_ ? -1.0f : h - 1);
+    painter.fill_rect({region.x, top, 1, std::max(region.y + region.height - top, 0.0f)}, colours_.members_divider);
+  }
+  if (has_composer_) paint_composer(painter);
+}
+
+void HubPane::paint_markdown(ui_paint::Paint& painter, Rect) const {
+  if (const TranscriptEntry* entry = shown_entry()) entry->view.paint(painter);
+}
+
+void HubPane::paint_overlay(ui_paint::Paint& painter) const {
+  if (notice_.label) {
+    const float o = notice_.opacity;
+    const float e = (3 - 2 * o) * o * o;
+    const Rect strip = *notice_rect();
+    painter.fill_rect(strip, faded(colours_.notice_fill, e));
+    painter.stroke_rect(strip, 1, faded(colours_.notice_border, e));
+    if (notice_.hovered) painter.fill_rect(strip, faded(colours_.notice_text, 0.1f * e));
+    const Rect c = content_rect();
+    const float ty = strip.y + (strip.height - notice_.label->line_height) / 2;
+    painter.text(notice_.label->buffer, c.x + look_.side_inset, ty, strip, faded(colours_.notice_text, e));
+    if (close_glyph_) {
+      const float gx = close_glyph_->right_aligned_x(c.x + c.width - look_.side_inset, scale_);
+      painter.text(close_glyph_->buffer, gx, ty, strip, faded(colours_.notice_text, e));
+    }
+  }
+  question_.paint(painter);
+  popups_.paint(painter, more_button_rect(), rect_);
+  if (mention_.open()) {
+    mention::paint(mention_, painter, mention_rect(), MentionMetrics{look_.body().size, look_.list_row_height});
+  }
+}
+
+}  // namespace hub
