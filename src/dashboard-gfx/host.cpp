@@ -134,6 +134,21 @@ bool RenderHost::resize_target(TargetId id, std::uint32_t width, std::uint32_t h
   RenderTarget& t = target(id);
   width = std::max(width, 1u);
   height = std::max(height, 1u);
+  // A surface past the device's texture limit is refused at configure, and
+  // every acquire after it would fail validation: the surface stays at the
+  // limit (the present stretches it over the window), said once.
+  if (const std::uint32_t cap = max_texture_2d(); cap > 0 && (width > cap || height > cap)) {
+    if (!t.size_capped)
+      std::fprintf(stderr,
+                   "[render] %s: the window's %ux%u is past the texture limit %u (DASH_TEX_MAX or the adapter's); its "
+                   "surface stays at %ux%u, stretched over the window\n",
+                   target_debug(id).c_str(), width, height, cap, std::min(width, cap), std::min(height, cap));
+    t.size_capped = true;
+    width = std::min(width, cap);
+    height = std::min(height, cap);
+  } else {
+    t.size_capped = false;
+  }
   if (t.surface.width() == width && t.surface.height() == height) return false;
   if (t.held_frame) {
     t.held_frame.reset();

@@ -128,6 +128,10 @@ struct RenderTarget {
   bool readback_requested = false;
   // Frames a read-back has waited for owed work (see `kReadbackPatience`).
   std::uint32_t readback_waited = 0;
+  // The window is larger than the device's texture limit (DASH_TEX_MAX or
+  // the adapter's) and its surface is held at the limit; said once until
+  // the window fits again.
+  bool size_capped = false;
 
   std::pair<std::uint32_t, std::uint32_t> size() const { return {surface.width(), surface.height()}; }
 };

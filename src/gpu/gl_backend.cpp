@@ -25,6 +25,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -487,7 +488,12 @@ class GlBackend final : public Backend {
     int w = 0, h = 0;
     SDL_GL_GetDrawableSize(s.window, &w, &h);
     if (w <= 0 || h <= 0) return SurfaceStatus::Occluded;
-    if (static_cast<std::uint32_t>(w) != rec.config->width || static_cast<std::uint32_t>(h) != rec.config->height) {
+    // A window larger than the device's texture limit keeps a surface at
+    // the limit (the present stretches it): that surface is current.
+    std::uint32_t cap = std::numeric_limits<std::uint32_t>::max();
+    if (auto d = rec.device.lock(); d && d->limits.max_texture_dimension_2d > 0) cap = d->limits.max_texture_dimension_2d;
+    if (std::min(static_cast<std::uint32_t>(w), cap) != rec.config->width ||
+        std::min(static_cast<std::uint32_t>(h), cap) != rec.config->height) {
       return SurfaceStatus::Outdated;
     }
     bool vsync = rec.config->present_mode == PresentMode::AutoVsync || rec.config->present_mode == PresentMode::Fifo;

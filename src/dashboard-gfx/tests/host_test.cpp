@@ -60,6 +60,35 @@ TEST(HostTargets, AddRemoveResize) {
   EXPECT_EQ(host.find(9), nullptr);
 }
 
+// A window enlarged past the device's texture limit keeps its surface at
+// the limit, so acquires go on succeeding (a surface past it is refused
+// and every retry failed validation, printing a line each frame period);
+// the cap is said once until the window fits again.
+TEST(HostTargets, ASurfaceStaysWithinTheTextureLimitAndSaysSoOnce) {
+  NoopHost n(1);
+  RenderHost host = n.boot({.texture_override = 1024});
+  ASSERT_EQ(host.max_texture_2d(), 1024u);
+  RenderTarget& t = host.target(1);
+  const auto now = std::chrono::steady_clock::now();
+  ::testing::internal::CaptureStderr();
+  EXPECT_TRUE(host.resize_target(1, 3000, 500));
+  EXPECT_EQ(t.size(), (std::pair<std::uint32_t, std::uint32_t>{1024, 500}));
+  EXPECT_TRUE(host.acquire(t, now, Duration(1'000'000))) << "the capped surface hands out frames";
+  t.surface.surface.discard();
+  EXPECT_TRUE(host.resize_target(1, 3100, 2000));
+  EXPECT_EQ(t.size(), (std::pair<std::uint32_t, std::uint32_t>{1024, 1024}));
+  EXPECT_FALSE(host.resize_target(1, 3200, 1500)) << "still capped at the same size";
+  EXPECT_TRUE(host.resize_target(1, 800, 600));  // fits again
+  EXPECT_TRUE(host.resize_target(1, 1600, 600));  // past it once more: said again
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err,
+            "[render] TargetId(1): the window's 3000x500 is past the texture limit 1024 (DASH_TEX_MAX or the "
+            "adapter's); its surface stays at 1024x500, stretched over the window\n"
+            "[render] TargetId(1): the window's 1600x600 is past the texture limit 1024 (DASH_TEX_MAX or the "
+            "adapter's); its surface stays at 1024x600, stretched over the window\n");
+  EXPECT_EQ(err.find("surface error"), std::string::npos);
+}
+
 TEST(HostAcquire, StatusesMoveTheWakeState) {
   NoopHost n(1);
   RenderHost host = n.boot();
