@@ -36,14 +36,28 @@ void SipHasher13::compress(std::uint64_t m) {
 
 void SipHasher13::write(std::span<const std::byte> bytes) {
   length_ += bytes.size();
-  for (std::byte b : bytes) {
-    tail_ |= static_cast<std::uint64_t>(std::to_integer<std::uint8_t>(b)) << (8 * ntail_);
+  const std::size_t n = bytes.size();
+  std::size_t i = 0;
+  const auto byte_at = [&](std::size_t at) {
+    return static_cast<std::uint64_t>(std::to_integer<std::uint8_t>(bytes[at]));
+  };
+  // Complete a pending block first, then take whole 8-byte blocks straight
+  // from the input (long texts are hashed a word at a time, not a byte),
+  // and keep the rest pending.
+  for (; ntail_ != 0 && i < n; ++i) {
+    tail_ |= byte_at(i) << (8 * ntail_);
     if (++ntail_ == 8) {
       compress(tail_);
       tail_ = 0;
       ntail_ = 0;
     }
   }
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t m = 0;
+    for (unsigned k = 0; k < 8; ++k) m |= byte_at(i + k) << (8 * k);
+    compress(m);
+  }
+  for (; i < n; ++i) tail_ |= byte_at(i) << (8 * ntail_++);
 }
 
 void SipHasher13::write_bytes(std::string_view bytes) {
