@@ -20,114 +20,205 @@ KindInk ink(std::uint32_t lf, std::uint32_t lh, std::uint32_t li, std::uint32_t 
   return KindInk{InkTriple{hex(lf), hex(lh), hex(li)}, InkTriple{hex(df), hex(dh), hex(di)}};
 }
 
+// The renderings append into one text: the fingerprint renders the whole
+// configuration at every preparation and adoption, and a text per field
+// would cost an allocation each.
+void put(std::string& out, std::string_view s) { out.append(s); }
+void put_quoted(std::string& out, std::string_view s) { out += base::debug_quote(s); }
+void put_bool(std::string& out, bool b) { out += b ? "true" : "false"; }
+void put_u64(std::string& out, std::uint64_t v) { fmt::format_to(std::back_inserter(out), "{}", v); }
+
+void append(std::string& out, const Rgba& v);
+void append(std::string& out, const InkTriple& v);
+void append(std::string& out, const KindInk& v);
+void append(std::string& out, KindId v);
+void append(std::string& out, EdgeKindId v);
+void append(std::string& out, PayloadKind v);
+void append(std::string& out, Severity v);
+void append(std::string& out, const Placement& v);
+void append(std::string& out, const KindSpec& v);
+void append(std::string& out, const EdgeKindSpec& v);
+void append(std::string& out, const RequiredIncoming& v);
+void append(std::string& out, const MenuAction& v);
+void append(std::string& out, const ExplorerConfig& v);
+void append(std::string& out, const std::string& v) { put_quoted(out, v); }
+
 template <class T>
-std::string list_text(const std::vector<T>& items) {
-  std::vector<std::string> parts;
-  parts.reserve(items.size());
-  for (const T& item : items) {
-    if constexpr (std::is_same_v<T, std::string>) {
-      parts.push_back(base::debug_quote(item));
-    } else {
-      parts.push_back(debug_text(item));
-    }
+void append_list(std::string& out, const std::vector<T>& items) {
+  out += '[';
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i) out += ", ";
+    append(out, items[i]);
   }
-  return base::debug_list(parts);
+  out += ']';
 }
 
-std::string optional_text(const std::optional<std::string>& v) {
-  return base::debug_option(v ? std::optional<std::string>(base::debug_quote(*v)) : std::nullopt);
+template <class T>
+void append_option(std::string& out, const std::optional<T>& v) {
+  if (!v) {
+    out += "None";
+    return;
+  }
+  out += "Some(";
+  append(out, *v);
+  out += ')';
+}
+
+// "Name { " ... " }" around the fields the callback writes; `field` opens
+// each with its name.
+struct Fields {
+  std::string& out;
+  bool first = true;
+  Fields(std::string& o, std::string_view name) : out(o) {
+    out += name;
+    out += " { ";
+  }
+  std::string& field(std::string_view name) {
+    if (!first) out += ", ";
+    first = false;
+    out += name;
+    out += ": ";
+    return out;
+  }
+  ~Fields() { out += " }"; }
+};
+
+void append(std::string& out, const Rgba& v) {
+  Fields f(out, "Rgba");
+  put_u64(f.field("r"), v.r);
+  put_u64(f.field("g"), v.g);
+  put_u64(f.field("b"), v.b);
+  put(f.field("a"), base::debug_float_text(v.a));
+}
+
+void append(std::string& out, const InkTriple& v) {
+  Fields f(out, "InkTriple");
+  append(f.field("fill"), v.fill);
+  append(f.field("fill_hover"), v.fill_hover);
+  append(f.field("ink"), v.ink);
+}
+
+void append(std::string& out, const KindInk& v) {
+  Fields f(out, "KindInk");
+  append(f.field("light"), v.light);
+  append(f.field("dark"), v.dark);
+}
+
+void append(std::string& out, KindId v) {
+  out += "KindId(";
+  put_u64(out, v.value);
+  out += ')';
+}
+
+void append(std::string& out, EdgeKindId v) {
+  out += "EdgeKindId(";
+  put_u64(out, v.value);
+  out += ')';
+}
+
+void append(std::string& out, PayloadKind v) {
+  switch (v) {
+    case PayloadKind::PlainText: out += "PlainText"; return;
+    case PayloadKind::Markdown: out += "Markdown"; return;
+    case PayloadKind::Yaml: out += "Yaml"; return;
+    case PayloadKind::Tree: out += "Tree"; return;
+    case PayloadKind::Data: out += "Data"; return;
+  }
+  out += "PlainText";
+}
+
+void append(std::string& out, Severity v) { out += v == Severity::Error ? "Error" : "Warning"; }
+
+void append(std::string& out, const Placement& v) {
+  switch (v.tag) {
+    case Placement::Tag::Leaf:
+      out += "Leaf(";
+      append_list(out, v.kinds);
+      out += ')';
+      return;
+    case Placement::Tag::Folder: out += "Folder"; return;
+    case Placement::Tag::Both: out += "Both"; return;
+  }
+  out += "Both";
+}
+
+void append(std::string& out, const KindSpec& v) {
+  Fields f(out, "KindSpec");
+  put_quoted(f.field("key"), v.key);
+  put_quoted(f.field("display"), v.display);
+  append_option(f.field("icon"), v.icon);
+  append(f.field("ink"), v.ink);
+  put_bool(f.field("entry_point"), v.entry_point);
+  put_bool(f.field("editable"), v.editable);
+  append(f.field("payload"), v.payload);
+}
+
+void append(std::string& out, const EdgeKindSpec& v) {
+  Fields f(out, "EdgeKindSpec");
+  put_quoted(f.field("key"), v.key);
+  put_quoted(f.field("outgoing"), v.outgoing);
+  put_quoted(f.field("incoming"), v.incoming);
+  put_bool(f.field("dashed"), v.dashed);
+  put_bool(f.field("deep"), v.deep);
+  append_option(f.field("deep_from"), v.deep_from);
+  put_bool(f.field("spine"), v.spine);
+}
+
+void append(std::string& out, const RequiredIncoming& v) {
+  Fields f(out, "RequiredIncoming");
+  append(f.field("node_kind"), v.node_kind);
+  append_option(f.field("exempt_tag"), v.exempt_tag);
+  append_list(f.field("any_of"), v.any_of);
+  put_quoted(f.field("heading"), v.heading);
+  append(f.field("severity"), v.severity);
+}
+
+void append(std::string& out, const MenuAction& v) {
+  Fields f(out, "MenuAction");
+  put_quoted(f.field("id"), v.id);
+  put_quoted(f.field("label"), v.label);
+  append(f.field("applies"), v.applies);
+}
+
+void append(std::string& out, const ExplorerConfig& v) {
+  Fields f(out, "ExplorerConfig");
+  append_list(f.field("kinds"), v.kinds);
+  append_list(f.field("edge_kinds"), v.edge_kinds);
+  append_list(f.field("lint"), v.lint);
+  append_list(f.field("menu"), v.menu);
+  put_bool(f.field("auto_fit"), v.auto_fit);
+  append_list(f.field("skeleton"), v.skeleton);
+  put_quoted(f.field("spine_label"), v.spine_label);
+}
+
+template <class T>
+std::string render(const T& v) {
+  std::string out;
+  append(out, v);
+  return out;
 }
 
 }  // namespace
 
 // ---- rendering ---------------------------------------------------------------
 
-std::string debug_text(const Rgba& v) {
-  return base::debug_record("Rgba", {{"r", std::to_string(v.r)},
-                                     {"g", std::to_string(v.g)},
-                                     {"b", std::to_string(v.b)},
-                                     {"a", base::debug_float_text(v.a)}});
-}
-
-std::string debug_text(const InkTriple& v) {
-  return base::debug_record(
-      "InkTriple", {{"fill", debug_text(v.fill)}, {"fill_hover", debug_text(v.fill_hover)}, {"ink", debug_text(v.ink)}});
-}
-
-std::string debug_text(const KindInk& v) {
-  return base::debug_record("KindInk", {{"light", debug_text(v.light)}, {"dark", debug_text(v.dark)}});
-}
-
-std::string debug_text(KindId v) { return fmt::format("KindId({})", v.value); }
-std::string debug_text(EdgeKindId v) { return fmt::format("EdgeKindId({})", v.value); }
-
-std::string debug_text(PayloadKind v) {
-  switch (v) {
-    case PayloadKind::PlainText: return "PlainText";
-    case PayloadKind::Markdown: return "Markdown";
-    case PayloadKind::Yaml: return "Yaml";
-    case PayloadKind::Tree: return "Tree";
-    case PayloadKind::Data: return "Data";
-  }
-  return "PlainText";
-}
-
-std::string debug_text(Severity v) { return v == Severity::Error ? "Error" : "Warning"; }
-
-std::string debug_text(const Placement& v) {
-  switch (v.tag) {
-    case Placement::Tag::Leaf: return "Leaf(" + list_text(v.kinds) + ")";
-    case Placement::Tag::Folder: return "Folder";
-    case Placement::Tag::Both: return "Both";
-  }
-  return "Both";
-}
-
-std::string debug_text(const KindSpec& v) {
-  return base::debug_record("KindSpec", {{"key", base::debug_quote(v.key)},
-                                         {"display", base::debug_quote(v.display)},
-                                         {"icon", optional_text(v.icon)},
-                                         {"ink", debug_text(v.ink)},
-                                         {"entry_point", base::debug_bool(v.entry_point)},
-                                         {"editable", base::debug_bool(v.editable)},
-                                         {"payload", debug_text(v.payload)}});
-}
-
-std::string debug_text(const EdgeKindSpec& v) {
-  return base::debug_record(
-      "EdgeKindSpec",
-      {{"key", base::debug_quote(v.key)},
-       {"outgoing", base::debug_quote(v.outgoing)},
-       {"incoming", base::debug_quote(v.incoming)},
-       {"dashed", base::debug_bool(v.dashed)},
-       {"deep", base::debug_bool(v.deep)},
-       {"deep_from", base::debug_option(v.deep_from ? std::optional<std::string>(debug_text(*v.deep_from))
-                                                    : std::nullopt)},
-       {"spine", base::debug_bool(v.spine)}});
-}
-
-std::string debug_text(const RequiredIncoming& v) {
-  return base::debug_record("RequiredIncoming", {{"node_kind", debug_text(v.node_kind)},
-                                                 {"exempt_tag", optional_text(v.exempt_tag)},
-                                                 {"any_of", list_text(v.any_of)},
-                                                 {"heading", base::debug_quote(v.heading)},
-                                                 {"severity", debug_text(v.severity)}});
-}
-
-std::string debug_text(const MenuAction& v) {
-  return base::debug_record(
-      "MenuAction",
-      {{"id", base::debug_quote(v.id)}, {"label", base::debug_quote(v.label)}, {"applies", debug_text(v.applies)}});
-}
-
+std::string debug_text(const Rgba& v) { return render(v); }
+std::string debug_text(const InkTriple& v) { return render(v); }
+std::string debug_text(const KindInk& v) { return render(v); }
+std::string debug_text(KindId v) { return render(v); }
+std::string debug_text(EdgeKindId v) { return render(v); }
+std::string debug_text(PayloadKind v) { return render(v); }
+std::string debug_text(Severity v) { return render(v); }
+std::string debug_text(const Placement& v) { return render(v); }
+std::string debug_text(const KindSpec& v) { return render(v); }
+std::string debug_text(const EdgeKindSpec& v) { return render(v); }
+std::string debug_text(const RequiredIncoming& v) { return render(v); }
+std::string debug_text(const MenuAction& v) { return render(v); }
 std::string debug_text(const ExplorerConfig& v) {
-  return base::debug_record("ExplorerConfig", {{"kinds", list_text(v.kinds)},
-                                               {"edge_kinds", list_text(v.edge_kinds)},
-                                               {"lint", list_text(v.lint)},
-                                               {"menu", list_text(v.menu)},
-                                               {"auto_fit", base::debug_bool(v.auto_fit)},
-                                               {"skeleton", list_text(v.skeleton)},
-                                               {"spine_label", base::debug_quote(v.spine_label)}});
+  std::string out;
+  out.reserve(8192);
+  append(out, v);
+  return out;
 }
 
 // ---- the configuration ----------------------------------------------------------

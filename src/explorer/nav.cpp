@@ -45,14 +45,18 @@ namespace nav {
 
 std::string fold_search(std::string_view text) { return fold_text(text_engine::trim(text)); }
 
-bool row_matches(const NavRow& row, std::string_view folded) {
-  if (folded.empty()) return true;
+std::string searched_text(const NavRow& row) {
   std::string searched;
   searched.reserve(row.folder.size() + 1 + row.title.size());
   searched += row.folder;
   searched += '/';
   searched += row.title;
-  return fold_text(searched).find(folded) != std::string::npos;
+  return fold_text(searched);
+}
+
+bool row_matches(const NavRow& row, std::string_view folded) {
+  if (folded.empty()) return true;
+  return searched_text(row).find(folded) != std::string::npos;
 }
 
 bool folder_matches(std::string_view path, std::string_view search) {
@@ -110,7 +114,16 @@ std::unique_ptr<NavTree> group_by_folder(std::span<const NavRow* const> rows, co
   for (const std::string& s : skeleton) {
     if (folded.empty() || fold_text(s).find(folded) != std::string::npos) insert(s);
   }
-  for (const NavRow* r : rows) tree->push_row(insert(r->folder), *r);
+  // Prepared rows come sorted by folder: consecutive rows mostly share one.
+  std::optional<std::string_view> last_folder;
+  table::NodeId last_group = 0;
+  for (const NavRow* r : rows) {
+    if (!last_folder || *last_folder != r->folder) {
+      last_group = insert(r->folder);
+      last_folder = r->folder;
+    }
+    tree->push_row(last_group, *r);
+  }
   finish(*tree);
   return tree;
 }
@@ -138,6 +151,14 @@ std::optional<NavTarget> row_at(const NavModel& model, table::NodeId node) {
 
 // ---- rebuild ------------------------------------------------------------------------
 
+const std::vector<std::string>& FoldedRows::get(const std::vector<NavRow>& rows) const {
+  std::call_once(once_, [&] {
+    folded_.reserve(rows.size());
+    for (const NavRow& r : rows) folded_.push_back(nav::searched_text(r));
+  });
+  return folded_;
+}
+
 std::optional<NavRebuilt> rebuild(const NavRebuildInput& in, const std::atomic<std::uint64_t>& current) {
   if (current.load(std::memory_order_acquire) != in.generation) return std::nullopt;
   static const std::vector<NavRow> kNoRows;
@@ -146,8 +167,17 @@ std::optional<NavRebuilt> rebuild(const NavRebuildInput& in, const std::atomic<s
   const std::string folded = nav::fold_search(in.search);
   std::vector<const NavRow*> passing;
   passing.reserve(rows.size());
-  for (const NavRow& r : rows) {
-    if (nav::row_matches(r, folded)) passing.push_back(&r);
+  if (folded.empty()) {
+    for (const NavRow& r : rows) passing.push_back(&r);
+  } else if (in.folded) {
+    const std::vector<std::string>& texts = in.folded->get(rows);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      if (texts[i].find(folded) != std::string::npos) passing.push_back(&rows[i]);
+    }
+  } else {
+    for (const NavRow& r : rows) {
+      if (nav::row_matches(r, folded)) passing.push_back(&r);
+    }
   }
   std::unique_ptr<NavTree> tree =
       in.grouping == NavGrouping::ByKind
@@ -194,6 +224,7 @@ void NavRows::apply_config(const explorer_core::ExplorerConfig& config) {
 void NavRows::set_rows(std::shared_ptr<const std::vector<NavRow>> rows,
                        std::shared_ptr<const std::vector<std::string>> skeleton) {
   rows_ = std::move(rows);
+  folded_ = std::make_shared<const FoldedRows>();
   skeleton_ = std::move(skeleton);
   dirty_ = true;
 }
@@ -215,7 +246,7 @@ bool NavRows::prepare(const table::ViewState& view) {
   dirty_ = false;
   view_generation_ = view.generation();
   const std::uint64_t g = generation_->fetch_add(1, std::memory_order_acq_rel) + 1;
-  NavRebuildInput in{g, rows_, skeleton_, kind_labels_, search_, grouping_,
+  NavRebuildInput in{g, rows_, folded_, skeleton_, kind_labels_, search_, grouping_,
                      NavViewSnapshot{view.collapsed(), view.selected(), view.generation()}};
   if (!pool_) {
     if (auto built = rebuild(in, *generation_)) mailbox_.put(std::move(*built));

@@ -18,6 +18,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -88,9 +89,22 @@ struct NavViewSnapshot {
   std::uint64_t generation = 0;  // the view state's generation at the copy
 };
 
+// The folded "folder/title" of every row of one row list, made once by the
+// first rebuild that needs it and shared by every later one (a search
+// rebuilds on every keystroke; the rows change only with a new derivation).
+class FoldedRows {
+ public:
+  const std::vector<std::string>& get(const std::vector<NavRow>& rows) const;
+
+ private:
+  mutable std::once_flag once_;
+  mutable std::vector<std::string> folded_;
+};
+
 struct NavRebuildInput {
   std::uint64_t generation = 0;
   std::shared_ptr<const std::vector<NavRow>> rows;
+  std::shared_ptr<const FoldedRows> folded;  // of `rows`; none: fold here
   std::shared_ptr<const std::vector<std::string>> skeleton;
   std::shared_ptr<const std::vector<std::string>> kind_labels;
   std::string search;
@@ -147,6 +161,7 @@ class NavRows {
   std::optional<ui_shell::WorkerPool> pool_;
   std::string lane_;
   std::shared_ptr<const std::vector<NavRow>> rows_;
+  std::shared_ptr<const FoldedRows> folded_;
   std::shared_ptr<const std::vector<std::string>> skeleton_;
   std::shared_ptr<const std::vector<std::string>> kind_labels_;
   std::string search_;
