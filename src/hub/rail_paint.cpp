@@ -33,14 +33,14 @@ RowColours RowColours::of(const table::TableStyle& s) {
   c.muted_text = p(s.faint);
   c.secondary_text = p(s.muted_text);
   c.accent = p(s.accent);
-  c.accent_text = p(s.accent_text);
+  c.accent_text = p(s.highlight_text);
   c.badge = p(s.accent);
-  c.badge_text = p(s.accent_text);
+  c.badge_text = p(s.highlight_text);
   c.folder_badge = p(s.bar_track);
   c.folder_badge_text = p(s.muted_text);
   c.guide = p(s.line);
   c.agent_square = p(s.bar_track);
-  c.initials_text = ui_paint::Rgba{255, 255, 255, 1};
+  c.initials_text = p(s.highlight_text);
   for (std::size_t i = 0; i < c.avatars.size(); ++i) c.avatars[i] = p(s.series[i]);
   return c;
 }
