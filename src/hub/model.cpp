@@ -140,6 +140,11 @@ int section_rank(std::string_view path) {
 
 RailEntry rail_entry(const Conversation& c, std::span<const Person> people, const LocalUser& user,
                      const HubState& state, const ItemStore& items, const ItemKindTable& kinds) {
+  return rail_entry(c, people, user, state, unread_count(items, c.id, state, kinds));
+}
+
+RailEntry rail_entry(const Conversation& c, std::span<const Person> people, const LocalUser& user,
+                     const HubState& state, std::uint64_t unread) {
   RailEntry e;
   e.name = c.name;
   if (auto it = state.paths.find(c.id); it != state.paths.end()) {
@@ -148,7 +153,6 @@ RailEntry rail_entry(const Conversation& c, std::span<const Person> people, cons
     e.path = std::string(default_folder(c.kind));
   }
   e.id = c.id;
-  const std::uint64_t unread = unread_count(items, c.id, state, kinds);
   e.unread = unread > std::uint64_t(std::numeric_limits<std::int64_t>::max())
                  ? std::numeric_limits<std::int64_t>::max()
                  : static_cast<std::int64_t>(unread);
@@ -335,10 +339,27 @@ HubView build_view(const ItemStore& items, std::span<const Conversation> convers
   }
   view.has_selection = selected != nullptr;
 
-  // 2. Rail entries, stably by section.
+  // 2. Rail entries, stably by section. Each visible conversation's items
+  // are walked once for its unread count, mention and attention entries.
+  const std::vector<std::string> needles = mention_needles(user, people);
   std::vector<RailEntry> entries;
+  std::vector<AttentionEntry> attention;
+  std::unordered_set<std::uint64_t> marked;
   for (const Conversation& c : conversations) {
-    if (visible(c, user)) entries.push_back(rail_entry(c, people, user, state, items, kinds));
+    if (!visible(c, user)) continue;
+    ConversationScan scan = scan_conversation(items, c.id, state, kinds, ScanParts{true, &needles, true});
+    entries.push_back(rail_entry(c, people, user, state, scan.unread));
+    // 4 and 5 gather here: the mention entry and the attention entry both
+    // go into the list, which keeps the earliest per conversation; a rail
+    // entry with either is marked.
+    if (scan.mention) {
+      marked.insert(c.id);
+      attention.push_back(std::move(*scan.mention));
+    }
+    if (scan.attention) {
+      marked.insert(c.id);
+      attention.push_back(std::move(*scan.attention));
+    }
   }
   std::stable_sort(entries.begin(), entries.end(),
                    [](const RailEntry& a, const RailEntry& b) { return section_rank(a.path) < section_rank(b.path); });
@@ -348,22 +369,7 @@ HubView build_view(const ItemStore& items, std::span<const Conversation> convers
   view.rail_entries = std::move(flat.entries);
   view.folders = std::move(flat.folders);
 
-  // 4 and 5. Mentions and attention: the conversation's mention entry and
-  // its attention entry both go into the list, which keeps the earliest per
-  // conversation; a rail entry with either is marked.
-  std::vector<AttentionEntry> attention;
-  std::unordered_set<std::uint64_t> marked;
-  for (const Conversation& c : conversations) {
-    if (!visible(c, user)) continue;
-    if (auto m = first_mention(items, c.id, state, kinds, user, people)) {
-      marked.insert(c.id);
-      attention.push_back(std::move(*m));
-    }
-    if (auto a = first_attention(items, c.id, state, kinds)) {
-      marked.insert(c.id);
-      attention.push_back(std::move(*a));
-    }
-  }
+  // 4 and 5. Mention marks and the attention list.
   for (RailEntry& e : view.rail_entries) {
     if (marked.contains(e.id)) e.attention = true;
   }

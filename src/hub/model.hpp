@@ -184,6 +184,9 @@ std::vector<const TranscriptItem*> conversation_items(const ItemStore& items, st
 // status and picture; attention and mention marks are set by build_view).
 RailEntry rail_entry(const Conversation& conversation, std::span<const Person> people, const LocalUser& user,
                      const HubState& state, const ItemStore& items, const ItemKindTable& kinds);
+// The same with the unread count already scanned.
+RailEntry rail_entry(const Conversation& conversation, std::span<const Person> people, const LocalUser& user,
+                     const HubState& state, std::uint64_t unread);
 // The kind's default folder: "Channels", "Mailboxes", "Direct", "Agents".
 std::string_view default_folder(std::uint8_t kind);
 

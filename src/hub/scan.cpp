@@ -35,7 +35,32 @@ bool ends_name(std::string_view text, std::size_t end) {
   return !is_alnum(text_engine::decode_utf8(text, at));
 }
 
-bool earlier(const TranscriptItem& a, const TranscriptItem& b) {
+// Kind lookups of one scan. Items of one kind almost always share the kind
+// name's storage (a literal, or the live client's interned name), so the
+// last answer is kept for the same view; equal storage means equal text.
+class KindCache {
+ public:
+  explicit KindCache(const ItemKindTable& kinds) : kinds_(kinds) {}
+  const KindEntry* find(std::string_view kind) {
+    if (!primed_ || kind.data() != data_ || kind.size() != size_) {
+      auto it = kinds_.find(kind);
+      entry_ = it == kinds_.end() ? nullptr : &it->second;
+      data_ = kind.data();
+      size_ = kind.size();
+      primed_ = true;
+    }
+    return entry_;
+  }
+
+ private:
+  const ItemKindTable& kinds_;
+  const char* data_ = nullptr;
+  std::size_t size_ = 0;
+  const KindEntry* entry_ = nullptr;
+  bool primed_ = false;
+};
+
+bool earlier(const ItemStore::IndexRow& a, const ItemStore::IndexRow& b) {
   if (a.time_ms != b.time_ms) return a.time_ms < b.time_ms;
   return a.id < b.id;
 }
@@ -48,21 +73,9 @@ ReadMarker read_marker(const HubState& state, std::uint64_t conversation) {
   return {std::numeric_limits<std::int64_t>::min(), 0};
 }
 
-bool newer_than(const TranscriptItem& item, const ReadMarker& marker) {
-  return ReadMarker{item.time_ms, item.id} > marker;
-}
-
 std::uint64_t unread_count(const ItemStore& items, std::uint64_t conversation, const HubState& state,
                            const ItemKindTable& kinds) {
-  if (state.muted.contains(conversation)) return 0;
-  const ReadMarker marker = read_marker(state, conversation);
-  std::uint64_t count = 0;
-  for (const TranscriptItem* item : items.conversation_items(conversation)) {
-    if (!newer_than(*item, marker)) continue;
-    auto kind = kinds.find(item->kind);
-    if (kind == kinds.end() || kind->second.counts_unread != 0) ++count;
-  }
-  return count;
+  return scan_conversation(items, conversation, state, kinds, ScanParts{true, nullptr, false}).unread;
 }
 
 std::vector<std::string> mention_needles(const LocalUser& user, std::span<const Person> people) {
@@ -114,38 +127,49 @@ bool mentions(std::string_view text, const LocalUser& user, std::span<const Pers
 std::optional<AttentionEntry> first_mention(const ItemStore& items, std::uint64_t conversation,
                                             const HubState& state, const ItemKindTable& kinds,
                                             const LocalUser& user, std::span<const Person> people) {
-  const ReadMarker marker = read_marker(state, conversation);
-  const TranscriptItem* best = nullptr;
-  std::optional<std::vector<std::string>> needles;  // made at the first candidate
-  for (const TranscriptItem* item : items.conversation_items(conversation)) {
-    if (!newer_than(*item, marker) || items.is_resolved(item->id) || !kind_shown(kinds, item->kind)) continue;
-    if (best && !scan_detail::earlier(*item, *best)) continue;
-    if (item->body.find('@') == std::string::npos) continue;
-    if (!needles) needles = mention_needles(user, people);
-    if (mentions_with(item->body, *needles)) best = item;
-  }
-  if (!best) return std::nullopt;
-  return AttentionEntry{std::string(kMentionLabel), conversation, best->time_ms};
+  const std::vector<std::string> needles = mention_needles(user, people);
+  return scan_conversation(items, conversation, state, kinds, ScanParts{false, &needles, false}).mention;
 }
 
 std::optional<AttentionEntry> first_attention(const ItemStore& items, std::uint64_t conversation,
                                               const HubState& state, const ItemKindTable& kinds) {
-  if (kinds.empty()) return std::nullopt;
+  return scan_conversation(items, conversation, state, kinds, ScanParts{false, nullptr, true}).attention;
+}
+
+ConversationScan scan_conversation(const ItemStore& items, std::uint64_t conversation, const HubState& state,
+                                   const ItemKindTable& kinds, const ScanParts& parts) {
+  using scan_detail::earlier;
   const ReadMarker marker = read_marker(state, conversation);
-  const TranscriptItem* best = nullptr;
-  const KindEntry* best_kind = nullptr;
-  for (const TranscriptItem* item : items.conversation_items(conversation)) {
-    auto kind = kinds.find(item->kind);
-    if (kind == kinds.end() || kind->second.attention == 0) continue;
-    if (kind->second.attention == 1 && !newer_than(*item, marker)) continue;
-    if (items.is_resolved(item->id)) continue;
-    if (!best || scan_detail::earlier(*item, *best)) {
-      best = item;
-      best_kind = &kind->second;
+  const bool count_unread = parts.unread && !state.muted.contains(conversation);
+  const std::vector<std::string>* needles =
+      parts.mention_needles && !parts.mention_needles->empty() ? parts.mention_needles : nullptr;
+  scan_detail::KindCache cache(kinds);
+  ConversationScan out;
+  const ItemStore::IndexRow* mention = nullptr;
+  const ItemStore::IndexRow* attention = nullptr;
+  const KindEntry* attention_kind = nullptr;
+  // Walked in id order; "earliest" is by (time, id), so a row replaces the
+  // one found only when it is earlier.
+  for (const ItemStore::IndexRow& row : items.conversation_rows(conversation)) {
+    const bool newer = newer_than(row.time_ms, row.id, marker);
+    const KindEntry* kind = cache.find(row.kind);  // none: unlisted
+    // Unread: items after the marker, by the kind's flag (unlisted count 1).
+    if (count_unread && newer && (!kind || kind->counts_unread != 0)) ++out.unread;
+    // Mention: unread, shown, unresolved, naming the user.
+    if (needles && newer && row.has_at_sign && (!mention || earlier(row, *mention)) &&
+        (!kind || kind->shown != 0) && !items.is_resolved(row.id) && mentions_with(row.item->body, *needles)) {
+      mention = &row;
+    }
+    // Attention: a listed kind with a rule; rule 1 only while unread.
+    if (parts.attention && kind && kind->attention != 0 && (kind->attention != 1 || newer) &&
+        (!attention || earlier(row, *attention)) && !items.is_resolved(row.id)) {
+      attention = &row;
+      attention_kind = kind;
     }
   }
-  if (!best) return std::nullopt;
-  return AttentionEntry{best_kind->label, conversation, best->time_ms};
+  if (mention) out.mention = AttentionEntry{std::string(kMentionLabel), conversation, mention->time_ms};
+  if (attention) out.attention = AttentionEntry{attention_kind->label, conversation, attention->time_ms};
+  return out;
 }
 
 }  // namespace hub::model

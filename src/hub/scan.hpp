@@ -19,7 +19,12 @@ namespace hub::model {
 // The marker a conversation without one counts as: (i64 min, 0).
 ReadMarker read_marker(const HubState& state, std::uint64_t conversation);
 // Whether (time, id) of the item is greater than the marker.
-bool newer_than(const TranscriptItem& item, const ReadMarker& marker);
+inline bool newer_than(std::int64_t time_ms, std::uint64_t id, const ReadMarker& marker) {
+  return time_ms != marker.time_ms ? time_ms > marker.time_ms : id > marker.item_id;
+}
+inline bool newer_than(const TranscriptItem& item, const ReadMarker& marker) {
+  return newer_than(item.time_ms, item.id, marker);
+}
 
 // 0 for a muted conversation; else, over the items newer than the marker,
 // 1 per item of a kind missing from the table, else its counts-unread flag.
@@ -42,5 +47,20 @@ std::optional<AttentionEntry> first_mention(const ItemStore& items, std::uint64_
 // while unread, rule 2 and above always; labelled with its kind's label.
 std::optional<AttentionEntry> first_attention(const ItemStore& items, std::uint64_t conversation,
                                               const HubState& state, const ItemKindTable& kinds);
+
+// The scans of one conversation in one walk over its items, as
+// `build_view` runs them; each part equals what its function alone answers.
+struct ConversationScan {
+  std::uint64_t unread = 0;
+  std::optional<AttentionEntry> mention;
+  std::optional<AttentionEntry> attention;
+};
+struct ScanParts {
+  bool unread = true;
+  const std::vector<std::string>* mention_needles = nullptr;  // none: no mention part
+  bool attention = true;
+};
+ConversationScan scan_conversation(const ItemStore& items, std::uint64_t conversation, const HubState& state,
+                                   const ItemKindTable& kinds, const ScanParts& parts);
 
 }  // namespace hub::model

@@ -388,20 +388,26 @@ const TranscriptItem* ItemStore::get(std::uint64_t id) const {
 }
 
 void ItemStore::index_add(const TranscriptItem& item) {
-  auto& list = by_conversation_[item.conversation];
-  auto at = std::upper_bound(list.begin(), list.end(), item.id,
+  ConversationIndex& index = by_conversation_[item.conversation];
+  auto at = std::upper_bound(index.items.begin(), index.items.end(), item.id,
                              [](std::uint64_t id, const TranscriptItem* p) { return id < p->id; });
-  list.insert(at, &item);
+  const auto offset = at - index.items.begin();
+  index.items.insert(at, &item);
+  index.rows.insert(index.rows.begin() + offset,
+                    IndexRow{item.time_ms, item.id, item.kind, item.body.find('@') != std::string::npos, &item});
   if (item.resolves) ++resolved_[*item.resolves];
 }
 
 void ItemStore::index_remove(const TranscriptItem& item) {
   if (auto c = by_conversation_.find(item.conversation); c != by_conversation_.end()) {
-    auto& list = c->second;
-    auto at = std::lower_bound(list.begin(), list.end(), item.id,
+    ConversationIndex& index = c->second;
+    auto at = std::lower_bound(index.items.begin(), index.items.end(), item.id,
                                [](const TranscriptItem* p, std::uint64_t id) { return p->id < id; });
-    if (at != list.end() && *at == &item) list.erase(at);
-    if (list.empty()) by_conversation_.erase(c);
+    if (at != index.items.end() && *at == &item) {
+      index.rows.erase(index.rows.begin() + (at - index.items.begin()));
+      index.items.erase(at);
+    }
+    if (index.items.empty()) by_conversation_.erase(c);
   }
   if (item.resolves) {
     if (auto r = resolved_.find(*item.resolves); r != resolved_.end() && --r->second == 0) resolved_.erase(r);
@@ -435,14 +441,27 @@ bool ItemStore::remove(std::uint64_t id) {
 bool ItemStore::append_body(std::uint64_t id, std::string_view text) {
   auto it = items_.find(id);
   if (it == items_.end()) return false;
-  it->second.body.append(text);
+  TranscriptItem& item = it->second;
+  item.body.append(text);
+  if (text.find('@') != std::string_view::npos) {
+    ConversationIndex& index = by_conversation_[item.conversation];
+    auto row = std::lower_bound(index.rows.begin(), index.rows.end(), item.id,
+                                [](const IndexRow& r, std::uint64_t id) { return r.id < id; });
+    if (row != index.rows.end() && row->item == &item) row->has_at_sign = true;
+  }
   return true;
 }
 
 const std::vector<const TranscriptItem*>& ItemStore::conversation_items(std::uint64_t conversation) const {
   static const std::vector<const TranscriptItem*> kNone;
   auto it = by_conversation_.find(conversation);
-  return it == by_conversation_.end() ? kNone : it->second;
+  return it == by_conversation_.end() ? kNone : it->second.items;
+}
+
+const std::vector<ItemStore::IndexRow>& ItemStore::conversation_rows(std::uint64_t conversation) const {
+  static const std::vector<IndexRow> kNone;
+  auto it = by_conversation_.find(conversation);
+  return it == by_conversation_.end() ? kNone : it->second.rows;
 }
 
 std::optional<std::uint64_t> ItemStore::max_id() const {

@@ -210,6 +210,16 @@ class ItemStore {
 
   // The items of one conversation in ascending id order (empty when none).
   const std::vector<const TranscriptItem*>& conversation_items(std::uint64_t conversation) const;
+  // The same items as compact rows, what the scans read on every rebuild
+  // without touching the items themselves.
+  struct IndexRow {
+    std::int64_t time_ms = 0;
+    std::uint64_t id = 0;
+    std::string_view kind;
+    bool has_at_sign = false;  // the body holds an '@' (a mention can only start there)
+    const TranscriptItem* item = nullptr;
+  };
+  const std::vector<IndexRow>& conversation_rows(std::uint64_t conversation) const;
   // Whether a stored item names this id in `resolves`.
   bool is_resolved(std::uint64_t id) const { return resolved_.contains(id); }
   // The greatest item id, or none in an empty store.
@@ -219,8 +229,13 @@ class ItemStore {
   void index_add(const TranscriptItem& item);
   void index_remove(const TranscriptItem& item);
 
+  struct ConversationIndex {
+    std::vector<const TranscriptItem*> items;
+    std::vector<IndexRow> rows;  // parallel to `items`
+  };
+
   Map items_;
-  std::unordered_map<std::uint64_t, std::vector<const TranscriptItem*>> by_conversation_;
+  std::unordered_map<std::uint64_t, ConversationIndex> by_conversation_;
   std::unordered_map<std::uint64_t, std::uint32_t> resolved_;  // id -> how many items name it
 };
 

@@ -1,5 +1,7 @@
 #include "hub/mock.hpp"
 
+#include "hub/hub.hpp"
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -130,6 +132,16 @@ TEST(MockOperations, CreateAndDeleteAChannel) {
   std::vector<Conversation> none;
   HubState empty;
   EXPECT_EQ(mock::create_channel(none, ItemStore{}, empty, mock::person_ref_1(), "first", std::nullopt), 1u);
+}
+
+// Names and bodies of the corpus reach "[hub] …" lines only through
+// `log_text`: escaped and capped.
+TEST(LogText, EscapesAndCaps) {
+  EXPECT_EQ(log_text("risk-private\n[hub] forged"), "risk-private\\n[hub] forged");
+  const std::string long_name(500, 'x');
+  const std::string logged = log_text(long_name);
+  EXPECT_LE(logged.size(), kLogTextCap + std::string_view("…").size());
+  EXPECT_TRUE(logged.ends_with("…"));
 }
 
 }  // namespace

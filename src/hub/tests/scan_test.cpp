@@ -100,6 +100,23 @@ TEST(FirstMention, EarliestUnreadUnresolvedShownItem) {
   EXPECT_EQ(model::first_mention(s, 1, st, kinds(), me, {}), std::nullopt);
 }
 
+// The scans read the store's compact rows; they must follow appends and
+// replacements of the bodies.
+TEST(FirstMention, FollowsAppendedAndReplacedBodies) {
+  const LocalUser me{kPersonKind, "me@x.com", "Me"};
+  ItemStore s;
+  s.upsert(item(1, 1, 10, "msg", "Looking"));
+  HubState st;
+  EXPECT_FALSE(model::first_mention(s, 1, st, kinds(), me, {}));
+  s.append_body(1, " at that, @me");
+  EXPECT_EQ(model::first_mention(s, 1, st, kinds(), me, {}), (AttentionEntry{"mention", 1, 10}));
+  s.upsert(item(1, 1, 10, "msg", "edited away"));
+  EXPECT_FALSE(model::first_mention(s, 1, st, kinds(), me, {}));
+  s.upsert(item(1, 1, 10, "approval", "@me"));  // a hidden kind never mentions
+  EXPECT_FALSE(model::first_mention(s, 1, st, kinds(), me, {}));
+  EXPECT_EQ(model::first_attention(s, 1, st, kinds()), (AttentionEntry{"approve", 1, 10}));
+}
+
 TEST(FirstAttention, RulesOneAndTwoAndResolvedItems) {
   ItemStore s;
   s.upsert(item(1, 1, 100, "routing"));
