@@ -90,17 +90,20 @@ bool Canvas::mailbox_waiting() const {
 
 namespace {
 
-// The job's body: stale checks before and after, any exception turned into
-// the failure marker.
-LayoutResult run_layout(CanvasTextContext& context, const CanvasLook& look, std::shared_ptr<const CardContent> content,
-                        const std::shared_ptr<const CanvasLayout>& current, std::uint8_t option, bool relayout,
-                        std::uint64_t generation) {
+// One layout, inline or in a job: any exception becomes the failure marker
+// (the layout is the job's boundary; nothing above it may see a throw).
+LayoutResult run_layout(const Canvas::LayoutFn& fn, text_engine::FontSystem& fonts, const CanvasLook& look,
+                        std::shared_ptr<const CardContent> content, const std::shared_ptr<const CanvasLayout>& current,
+                        std::uint8_t option, bool relayout, std::uint64_t generation) {
   LayoutResult result;
   try {
-    std::lock_guard lock(context.mu);
-    result = layout_cards(context.fonts, look, std::move(content), current, option, relayout);
+    result = fn(fonts, look, std::move(content), current, option, relayout);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "explorer: canvas layout failed -- %s\n", base::log_safe(e.what(), 300).c_str());
+    result = LayoutResult{};
+    result.outcome = LayoutResult::kFailed;
+  } catch (...) {
+    std::fprintf(stderr, "explorer: canvas layout failed -- unknown exception\n");
     result = LayoutResult{};
     result.outcome = LayoutResult::kFailed;
   }
@@ -163,14 +166,7 @@ void Canvas::update(text_engine::FontSystem& fonts, const CanvasLook& incoming) 
   const bool relayout = !(adopted_look_ && ExplorerMetrics::eq(*adopted_look_, look) &&
                           adopted_font_generation_ == font_generation_);
   if (!pool_) {
-    LayoutResult r;
-    try {
-      r = layout_cards(fonts, look, pending_, current_, option_, relayout);
-    } catch (const std::exception& e) {
-      std::fprintf(stderr, "explorer: canvas layout failed -- %s\n", base::log_safe(e.what(), 300).c_str());
-      r.outcome = LayoutResult::kFailed;
-    }
-    r.generation = generation_;
+    LayoutResult r = run_layout(layout_fn_, fonts, look, pending_, current_, option_, relayout, generation_);
     if (r.outcome == LayoutResult::kFailed) {
       layout_failed = true;
       pending_.reset();
@@ -188,9 +184,13 @@ void Canvas::update(text_engine::FontSystem& fonts, const CanvasLook& incoming) 
   pool_->submit_lane(
       lane_, "canvas.layout",
       [generation, look, revision = revision_, context = text_context_, content = pending_, current = current_,
-       weak_box, option = option_, relayout](const ui_shell::Waker& wake) {
+       weak_box, option = option_, relayout, fn = layout_fn_](const ui_shell::Waker& wake) {
         if (revision->load(std::memory_order_acquire) != generation) return;
-        LayoutResult r = run_layout(*context, look, content, current, option, relayout, generation);
+        LayoutResult r;
+        {
+          std::lock_guard lock(context->mu);
+          r = run_layout(fn, context->fonts, look, content, current, option, relayout, generation);
+        }
         if (revision->load(std::memory_order_acquire) != generation) return;
         auto box = weak_box.lock();
         if (!box) return;

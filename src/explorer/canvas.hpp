@@ -78,6 +78,12 @@ class Canvas {
   // Without a pool, layouts run inline in `update`.
   void set_pool(std::optional<ui_shell::WorkerPool> pool, std::string lane);
   void set_clock(Clock clock) { clock_ = std::move(clock); }
+  // The layout computation (`layout_cards` unless replaced): tests put a
+  // failing one here to exercise the failure marker.
+  using LayoutFn = std::function<LayoutResult(text_engine::FontSystem&, const CanvasLook&,
+                                              std::shared_ptr<const CardContent>,
+                                              const std::shared_ptr<const CanvasLayout>&, std::uint8_t, bool)>;
+  void set_layout_function(LayoutFn fn) { layout_fn_ = std::move(fn); }
   void set_view_size(float w, float h);
   void set_layout_option(std::uint8_t option);
 
@@ -174,6 +180,7 @@ class Canvas {
   bool placed_ = false;
   std::uint64_t jobs_submitted_ = 0;
   Clock clock_;
+  LayoutFn layout_fn_ = &layout_cards;
 };
 
 }  // namespace explorer

@@ -91,10 +91,33 @@ std::vector<std::vector<CanvasPoint>> dash_polyline(const std::vector<CanvasPoin
   return pieces;
 }
 
+LinkCurve link_curve(const CardBox& a, const CardBox& b, float pa, float pb, bool across) {
+  LinkCurve c;
+  if (across) {
+    const bool ahead = a.x + a.w * 0.5f <= b.x + b.w * 0.5f;
+    c.start = {ahead ? a.x + a.w : a.x, a.y + pa * a.h};
+    c.end = {ahead ? b.x : b.x + b.w, b.y + pb * b.h};
+    // max() keeps 24 when the distance is NaN.
+    const float d = std::max(std::fabs(c.end.x - c.start.x) * 0.35f, 24.0f);
+    const float s = ahead ? d : -d;
+    c.c1 = {c.start.x + s, c.start.y};
+    c.c2 = {c.end.x - s, c.end.y};
+  } else {
+    const bool ahead = a.y + a.h * 0.5f <= b.y + b.h * 0.5f;
+    c.start = {a.x + pa * a.w, ahead ? a.y + a.h : a.y};
+    c.end = {b.x + pb * b.w, ahead ? b.y : b.y + b.h};
+    const float d = std::max(std::fabs(c.end.y - c.start.y) * 0.35f, 24.0f);
+    const float s = ahead ? d : -d;
+    c.c1 = {c.start.x, c.start.y + s};
+    c.c2 = {c.end.x, c.end.y - s};
+  }
+  c.points = bezier_points(c.start, c.c1, c.c2, c.end);
+  return c;
+}
+
 namespace {
 
-struct CardRect {
-  float x = 0, y = 0, w = 0, h = 0;
+struct CardRect : CardBox {
   float centre_x() const { return x + w * 0.5f; }
   float centre_y() const { return y + h * 0.5f; }
 };
@@ -235,7 +258,7 @@ LayoutResult layout_cards(text_engine::FontSystem& fonts, const CanvasLook& look
   std::vector<CardRect> rect(n);
   for (std::size_t i = 0; i < n; ++i) {
     const CanvasPoint p = placed.nodes[node_of[i]];
-    rect[i] = CardRect{p.x, p.y, text_of[i]->width, text_of[i]->height};
+    rect[i] = CardRect{{p.x, p.y, text_of[i]->width, text_of[i]->height}};
   }
   const auto layer_centre = [&](std::size_t i) { return across ? rect[i].centre_x() : rect[i].centre_y(); };
   const auto lane_centre = [&](std::size_t i) { return across ? rect[i].centre_y() : rect[i].centre_x(); };
@@ -264,32 +287,12 @@ LayoutResult layout_cards(text_engine::FontSystem& fonts, const CanvasLook& look
   for (std::size_t li = 0; li < in.links.size(); ++li) {
     const CanvasLink& l = in.links[li];
     if (!drawn(l)) continue;
-    const CardRect& a = rect[l.first];
-    const CardRect& b = rect[l.second];
-    const bool ahead = layer_centre(l.first) <= layer_centre(l.second);
     const auto frac = [&](std::size_t card) {
       auto it = fraction.find(key(li, card));
       return it == fraction.end() ? 0.5f : it->second;
     };
-    const float pa = frac(l.first), pb = frac(l.second);
-    CanvasPoint start, end, c1, c2;
-    if (across) {
-      start = {ahead ? a.x + a.w : a.x, a.y + pa * a.h};
-      end = {ahead ? b.x : b.x + b.w, b.y + pb * b.h};
-      const float d = std::max(std::fabs(end.x - start.x) * 0.35f, 24.0f);
-      const float s = ahead ? d : -d;
-      c1 = {start.x + s, start.y};
-      c2 = {end.x - s, end.y};
-    } else {
-      start = {a.x + pa * a.w, ahead ? a.y + a.h : a.y};
-      end = {b.x + pb * b.w, ahead ? b.y : b.y + b.h};
-      const float d = std::max(std::fabs(end.y - start.y) * 0.35f, 24.0f);
-      const float s = ahead ? d : -d;
-      c1 = {start.x, start.y + s};
-      c2 = {end.x, end.y - s};
-    }
     LinkPath path;
-    path.points = bezier_points(start, c1, c2, end);
+    path.points = link_curve(rect[l.first], rect[l.second], frac(l.first), frac(l.second), across).points;
     if (l.dashed) path.dashes = dash_polyline(path.points);
     path.first_id = in.cards[l.first].id;
     path.second_id = in.cards[l.second].id;

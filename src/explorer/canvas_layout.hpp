@@ -126,6 +126,18 @@ std::vector<std::vector<CanvasPoint>> dash_polyline(const std::vector<CanvasPoin
 // The port fraction of entry k (0-based) of m on one card side.
 float port_fraction(std::size_t k, std::size_t m);
 
+// One link's curve between card rectangles A and B (x, y, w, h) with port
+// fractions pa and pb: from the far side of A to the near side of B when A's
+// centre on the layer axis is not past B's (`ahead`), else the reverse.
+struct LinkCurve {
+  CanvasPoint start, c1, c2, end;
+  std::vector<CanvasPoint> points;  // 25
+};
+struct CardBox {
+  float x = 0, y = 0, w = 0, h = 0;
+};
+LinkCurve link_curve(const CardBox& a, const CardBox& b, float pa, float pb, bool across);
+
 // The 25 points of the cubic from `start` over `c1`, `c2` to `end`.
 std::vector<CanvasPoint> bezier_points(CanvasPoint start, CanvasPoint c1, CanvasPoint c2, CanvasPoint end);
 

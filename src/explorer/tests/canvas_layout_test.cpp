@@ -28,12 +28,36 @@ TEST(CanvasLayout, PortFractionsAndCurve) {
   EXPECT_FLOAT_EQ(port_fraction(1, 3), 0.5f);
   EXPECT_FLOAT_EQ(port_fraction(2, 3), 0.69999999f);
   // A = (0, 0, 100, 40), B = (200, 0, 100, 40), layers along x, lone ports.
-  const auto pts = bezier_points({100, 20}, {135, 20}, {165, 20}, {200, 20});
+  const LinkCurve c = link_curve({0, 0, 100, 40}, {200, 0, 100, 40}, 0.5f, 0.5f, true);
+  EXPECT_EQ(c.start, (P{100, 20}));
+  EXPECT_EQ(c.end, (P{200, 20}));
+  EXPECT_EQ(c.c1, (P{135, 20}));
+  EXPECT_EQ(c.c2, (P{165, 20}));
+  const auto& pts = c.points;
   ASSERT_EQ(pts.size(), 25u);
   EXPECT_EQ(pts.front(), (P{100, 20}));
   EXPECT_EQ(pts.back(), (P{200, 20}));
   EXPECT_FLOAT_EQ(pts[12].x, 150);
   EXPECT_FLOAT_EQ(pts[12].y, 20);
+  // Reversed order leaves A on its near side; a short gap keeps the offset
+  // at 24; layers top to bottom use the bottom and top sides.
+  const LinkCurve back = link_curve({200, 0, 100, 40}, {0, 0, 100, 40}, 0.5f, 0.5f, true);
+  EXPECT_EQ(back.start, (P{200, 20}));
+  EXPECT_EQ(back.end, (P{100, 20}));
+  EXPECT_EQ(back.c1, (P{165, 20}));
+  const LinkCurve near = link_curve({0, 0, 100, 40}, {110, 0, 100, 40}, 0.5f, 0.5f, true);
+  EXPECT_EQ(near.c1, (P{124, 20}));
+  const LinkCurve down = link_curve({0, 0, 100, 40}, {0, 100, 100, 40}, 0.3f, 0.7f, false);
+  EXPECT_FLOAT_EQ(down.start.x, 30);
+  EXPECT_EQ(down.start.y, 40);
+  EXPECT_FLOAT_EQ(down.end.x, 70);
+  EXPECT_EQ(down.end.y, 100);
+  EXPECT_FLOAT_EQ(down.c1.x, 30);
+  EXPECT_EQ(down.c1.y, 64);
+  // Equal centres: far side of the first, near side of the second.
+  const LinkCurve same = link_curve({0, 0, 100, 40}, {0, 60, 100, 40}, 0.5f, 0.5f, true);
+  EXPECT_EQ(same.start.x, 100);
+  EXPECT_EQ(same.end.x, 0);
 }
 
 std::shared_ptr<const CardContent> content(std::vector<CanvasCard> cards, std::vector<CanvasLink> links) {

@@ -240,6 +240,38 @@ TEST(CanvasPipeline, TransitionTimingAndRestyle) {
   EXPECT_FALSE(c.tick(0.1f));
 }
 
+TEST(CanvasPipeline, AThrowingLayoutBecomesTheFailureMarker) {
+  const CanvasLook look = ExplorerMetrics::preset(1);
+  const auto failing = [](text_engine::FontSystem&, const CanvasLook&, std::shared_ptr<const CardContent>,
+                          const std::shared_ptr<const CanvasLayout>&, std::uint8_t, bool) -> LayoutResult {
+    throw std::runtime_error("no room\n");
+  };
+  for (bool with_pool : {false, true}) {
+    Canvas c;
+    std::optional<ui_shell::WorkerPool> pool;
+    if (with_pool) pool = ui_shell::WorkerPool::create(1, "canvas-fail", [] {});
+    c.set_pool(pool, "fail");
+    c.set_content(cards({"a", "b"}));
+    c.update(test_fonts(), look);
+    settle(c, look);
+    while (c.transition_running()) c.tick(0.2f);
+    const auto shown = c.current();
+    ASSERT_EQ(shown->places.size(), 2u);
+    c.set_layout_function(failing);
+    c.set_content(cards({"c"}));
+    testing::internal::CaptureStderr();
+    c.update(test_fonts(), look);
+    settle(c, look);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, "explorer: canvas layout failed -- no room\\n\n") << with_pool;
+    // The picture stays, the content is dropped (no retry loop).
+    EXPECT_TRUE(c.layout_failed) << with_pool;
+    EXPECT_FALSE(c.has_pending()) << with_pool;
+    EXPECT_EQ(c.current(), shown) << with_pool;
+    EXPECT_FALSE(c.job_running()) << with_pool;
+  }
+}
+
 TEST(CanvasTeardown, DroppingTheCanvasWhileJobsRun) {
   auto pool = ui_shell::WorkerPool::create(3, "canvas-drop", [] {});
   const CanvasLook look = ExplorerMetrics::preset(1);
