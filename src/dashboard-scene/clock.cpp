@@ -90,6 +90,17 @@ std::optional<std::string_view> set_fixed_clock(double dt_ms) {
   return std::nullopt;
 }
 
+namespace testing {
+void restart_fixed_clock(double dt_ms) {
+  auto& s = state();
+  std::lock_guard lock(s.grid_mu);
+  // The old grid stays allocated: a reader may hold its pointer.
+  s.grid.store(new Grid{wall_ms(), dt_ms}, std::memory_order_release);
+  s.count.store(0, std::memory_order_release);
+  s.built.store(0, std::memory_order_release);
+}
+}  // namespace testing
+
 bool clock_is_fixed() { return state().grid.load(std::memory_order_acquire) != nullptr; }
 
 std::optional<std::uint64_t> fixed_clock_frame() {

@@ -36,4 +36,14 @@ bool fixed_step_pending();
 // The monotonic instant of a process time, for operating-system waits.
 MonoInstant instant_at_ms(double t_ms);
 
+namespace testing {
+// Tests only (the program never calls it): the fixed arm afresh at `dt_ms`,
+// step count 0 and origin the wall time now, whatever read or set the clock
+// before in this process. A picture test drawn on the fixed clock then shows
+// the same instants whichever tests ran before it in the same process; with
+// `set_fixed_clock` alone, a test that read the clock first left it on the
+// wall arm and the picture followed the machine's timing.
+void restart_fixed_clock(double dt_ms);
+}  // namespace testing
+
 }  // namespace dashboard_scene

@@ -257,7 +257,15 @@ class ViewerPicture : public gpu_testing::GlDeviceTest {
 
   void SetUp() override {
     GlDeviceTest::SetUp();
-    dashboard_scene::set_fixed_clock(16.66666753590107);
+    fresh_clock();
+  }
+
+  // Afresh for every picture: a test that read the clock before this one in
+  // the process would otherwise have left it on the wall arm (or on another
+  // grid), and the picture would follow the machine's timing.
+  static void fresh_clock() {
+    dashboard_scene::testing::restart_fixed_clock(16.66666753590107);
+    ASSERT_TRUE(dashboard_scene::clock_is_fixed());
   }
 
   const ui_icons::IconSet icons_ = ui_icons::IconSet::build();
@@ -269,6 +277,19 @@ TEST_F(ViewerPicture, FiveDashboardsOnTheCylinderWithChromeAndPills) {
   auto v = make_viewer();
   const auto frame = run(*v, 90);
   for (const CardRecord& c : v->cards) EXPECT_TRUE(c.has_cut);
+  ui_paint_testing::expect_golden(frame, ui_paint_testing::docs_picture("viewer-cylinder.png"));
+}
+
+// The same picture after other tests used the process clock (read it, set
+// it to another step, stepped it), as the label and picking tests do before
+// this suite in one process: the picture does not depend on what ran first.
+TEST_F(ViewerPicture, TheCylinderIsTheSameAfterOtherTestsUsedTheClock) {
+  dashboard_scene::testing::restart_fixed_clock(1.0);
+  for (int i = 0; i < 37; ++i) dashboard_scene::step_fixed_clock();
+  (void)dashboard_scene::process_clock_ms();
+  fresh_clock();
+  auto v = make_viewer();
+  const auto frame = run(*v, 90);
   ui_paint_testing::expect_golden(frame, ui_paint_testing::docs_picture("viewer-cylinder.png"));
 }
 
