@@ -120,22 +120,61 @@ std::expected<Parts, Refused> check(std::string_view address, Kind kind) {
   return p;
 }
 
+namespace {
+
+// Whether libcurl reads `address` as "scheme://authority...": then the
+// authority ends where libcurl ends it, at the first '/', '?' or '#'.
+bool parses_as_url(std::string_view address) {
+  Url url(curl_url());
+  if (!url) return false;
+  const std::string text(address);
+  return curl_url_set(url.get(), CURLUPART_URL, text.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK;
+}
+
+// The length of a leading "scheme:" (0 for none).
+std::size_t scheme_prefix(std::string_view a) {
+  std::size_t i = 0;
+  auto alpha = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+  auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  if (a.empty() || !alpha(a[0])) return 0;
+  while (i < a.size() && (alpha(a[i]) || digit(a[i]) || a[i] == '+' || a[i] == '-' || a[i] == '.')) ++i;
+  if (i == a.size() || a[i] != ':') return 0;
+  return i + 1;
+}
+
+}  // namespace
+
 std::string for_log(std::string_view address) {
   constexpr std::size_t kMaxBytes = 300;
   std::string_view a = address;
   std::string out;
   out.reserve(std::min(a.size(), kMaxBytes) + 16);
-  // Scheme and "//", kept.
-  std::size_t pos = 0;
-  if (const std::size_t sep = a.find("://"); sep != std::string_view::npos && a.substr(0, sep).find_first_of("/?#@") == std::string_view::npos) {
-    pos = sep + 3;
-    out.append(a.substr(0, pos));
+  // Scheme and slashes, kept.
+  std::size_t pos = scheme_prefix(a);
+  const bool parsed = pos > 0 && a.substr(pos).starts_with("//") && parses_as_url(a);
+  if (parsed) {
+    pos += 2;
+  } else {
+    while (pos > 0 && pos < a.size() && a[pos] == '/') ++pos;
   }
-  // Authority without user information (up to the last '@' before the path).
-  const std::size_t auth_end = std::min(a.find_first_of("/?#", pos), a.size());
-  std::string_view authority = a.substr(pos, auth_end - pos);
-  if (const std::size_t at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
-  out.append(authority);
+  out.append(a.substr(0, pos));
+  std::size_t auth_end = 0;
+  if (parsed) {
+    // The authority as libcurl reads it, without its user information
+    // (everything up to its last '@').
+    auth_end = std::min(a.find_first_of("/?#", pos), a.size());
+    std::string_view authority = a.substr(pos, auth_end - pos);
+    if (const std::size_t at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
+    out.append(authority);
+  } else {
+    // Text that does not parse has no authority anyone can place: a
+    // password may hold '/', '?' or '#'. Everything up to the last '@' goes
+    // (it may all be user information), and what stands where the
+    // authority would is shown as "…".
+    if (const std::size_t at = a.rfind('@'); at != std::string_view::npos && at >= pos) pos = at + 1;
+    auth_end = std::min(a.find_first_of("/?#", pos), a.size());
+    out.append("\xE2\x80\xA6");
+  }
   // Path, kept.
   const std::size_t path_end = std::min(a.find_first_of("?#", auth_end), a.size());
   out.append(a.substr(auth_end, path_end - auth_end));

@@ -56,7 +56,9 @@ bool is_loopback_host(std::string_view host);
 // `address` as a log line may show it: user information dropped, every
 // query value shown as "…" (its name kept; an item without "=" is all
 // value), a fragment as "#…", control characters escaped, at most 300 bytes
-// of the address used. Works on text that does not parse as well.
+// of the address used. Text that does not parse as "scheme://..." also
+// loses everything up to its last '@' and shows its authority as "…" (a
+// password may hold '/', '?' or '#', so no authority can be placed in it).
 std::string for_log(std::string_view address);
 
 }  // namespace auth::endpoint

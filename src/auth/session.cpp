@@ -70,9 +70,12 @@ std::expected<SessionConfig, session::IoError> SessionConfig::from_env(std::stri
   c.address = std::move(address);
   const auto raw = env.text("HEART_BEAT_SECONDS");
   const auto secs = session::parse_heartbeat_seconds(raw ? std::optional<std::string_view>(*raw) : std::nullopt);
-  // Seconds beyond what milliseconds can count are as good as never.
-  constexpr std::uint64_t kMaxSeconds = static_cast<std::uint64_t>(std::chrono::milliseconds::max().count() / 1000);
-  c.heartbeat = std::chrono::milliseconds(static_cast<std::int64_t>(std::min(secs.value_or(30), kMaxSeconds)) * 1000);
+  // A period is compared with the steady clock's nanoseconds and the silence
+  // bound is three periods, so the longest period is a quarter of what that
+  // clock can count (about 73 years): any longer setting is as good as never
+  // and is held there, where no comparison overflows.
+  c.heartbeat = std::chrono::milliseconds(
+      static_cast<std::int64_t>(std::min(secs.value_or(30), session::kMaxHeartbeatSeconds)) * 1000);
   auto path = session::secret_path(environment, env);
   if (!path) return std::unexpected(std::move(path.error()));
   c.secret_path = std::move(*path);

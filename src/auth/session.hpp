@@ -5,7 +5,9 @@
 // A background thread "auth-socket" alone owns the connection: it connects
 // (TCP, TLS with SNI and host-name verification for wss), registers with the
 // stored credential, waits for the answer or follows it through a browser
-// sign-in, sends heartbeats, puts every decoded server frame into the inbox,
+// sign-in, sends heartbeats (each with a WebSocket ping), takes three
+// heartbeat periods without a frame or pong from the service for a
+// disconnect, puts every decoded server frame into the inbox,
 // sends the frames other threads queue, and reconnects after any failure for
 // as long as the owning `AuthSession` lives. Stopping or dropping the owner
 // ends that thread and every browser sign-in it started and joins them,
@@ -173,6 +175,10 @@ namespace session {
 // HEART_BEAT_SECONDS: at most one leading "+", then only digits, within u64;
 // anything else (unset included) is nothing.
 std::optional<std::uint64_t> parse_heartbeat_seconds(std::optional<std::string_view> text);
+// The longest heartbeat period `from_env` keeps: a quarter of what the steady
+// clock's unit can count, so that three periods added to its time still fit.
+inline constexpr std::uint64_t kMaxHeartbeatSeconds = static_cast<std::uint64_t>(
+    std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::duration::max()).count() / 4);
 
 // A usable WebSocket address split up: "ws" or "wss", host (brackets kept
 // for IPv6), port (default 80/443), target (path and query, at least "/").

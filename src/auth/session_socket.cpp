@@ -55,6 +55,14 @@ constexpr auto kWriteTimeout = 5s;
 constexpr auto kCloseGrace = 1s;
 constexpr int kMaxRedirects = 3;
 constexpr std::size_t kMaxMessage = 64u << 20;
+// A connection on which nothing is heard (no frame, no pong to the pings that
+// go with the heartbeats) for three heartbeat periods is taken for dead: a
+// service that holds the socket open and answers nothing would otherwise keep
+// the client believing it is connected while what it sends is lost. A period
+// counts as at least a second here, so that "0" (a heartbeat every pass) does
+// not turn every pass into a silence.
+constexpr int kSilentPeriods = 3;
+constexpr std::chrono::milliseconds kMinSilencePeriod = 1s;
 
 using PlainWs = websocket::stream<tcp::socket>;
 using TlsWs = websocket::stream<ssl::stream<tcp::socket>>;
@@ -252,6 +260,13 @@ struct ReadState {
   bool done = false;
   beast::error_code ec;
   beast::flat_buffer buffer;
+  // When anything last came from the service: a message, a ping or a pong
+  // (the stream's control callback writes it, so it lives as long as the
+  // stream may call back).
+  Clock::time_point heard{};
+  // The receiving side was shut to end a close handshake the WebSocket layer
+  // started on its own (see the pass loop).
+  bool receive_shut = false;
 };
 
 template <class WS>
@@ -259,6 +274,22 @@ beast::error_code write_text(net::io_context& ioc, WS& ws, std::string_view text
   bool done = false;
   beast::error_code ec;
   ws.async_write(net::buffer(text.data(), text.size()), [&](beast::error_code e, std::size_t) {
+    ec = e;
+    done = true;
+  });
+  if (!run_until(ioc, done, Clock::now() + kWriteTimeout)) {
+    close_socket(ws);
+    run_until(ioc, done, Clock::now() + kCloseGrace);
+    return beast::error::timeout;
+  }
+  return ec;
+}
+
+template <class WS>
+beast::error_code write_ping(net::io_context& ioc, WS& ws) {
+  bool done = false;
+  beast::error_code ec;
+  ws.async_ping({}, [&](beast::error_code e) {
     ec = e;
     done = true;
   });
@@ -315,6 +346,9 @@ Ended run_connection(const std::shared_ptr<SessionShared>& shared, net::io_conte
                   ms_since(t_send), cfg.registration_wait.count());
   bool waiting = true;
   auto t_beat = Clock::now();
+  rd.heard = Clock::now();
+  ws.control_callback([&rd](websocket::frame_type, beast::string_view) { rd.heard = Clock::now(); });
+  const auto silence = kSilentPeriods * std::max(cfg.heartbeat, kMinSilencePeriod);
 
   for (;;) {
     // a. stop: a close frame without a code, then the socket goes.
@@ -343,10 +377,30 @@ Ended run_connection(const std::shared_ptr<SessionShared>& shared, net::io_conte
       });
     }
     if (!rd.done) run_until(ioc, rd.done, Clock::now() + kPass);
+    if (rd.pending && !rd.receive_shut && !ws.is_open()) {
+      // The WebSocket layer is failing the connection by itself (a frame
+      // header that declares more than the frame limit, a protocol error)
+      // or answering the service's close. Its close handshake then reads
+      // until the service closes, which a stalled service never does: what
+      // the service sends after this no longer matters, so the receiving
+      // side is shut and the read ends now with the layer's own error.
+      beast::error_code ignored;
+      beast::get_lowest_layer(ws).shutdown(tcp::socket::shutdown_receive, ignored);
+      rd.receive_shut = true;
+      if (!rd.done) run_until(ioc, rd.done, Clock::now() + kPass);
+    }
     if (rd.done) {
       rd.done = false;
+      if (!rd.ec) rd.heard = Clock::now();
       if (rd.ec == websocket::error::closed) {
         base::log::info(kSessionLogTarget, "auth: connection closed ({})", close_debug(ws.reason()));
+        return Ended::Disconnect;
+      }
+      if (rd.ec == websocket::error::message_too_big) {
+        base::log::warn(kSessionLogTarget,
+                        "auth: a frame declaring more than the {} MiB frame limit was refused at its header; "
+                        "reconnecting",
+                        kMaxMessage >> 20);
         return Ended::Disconnect;
       }
       if (rd.ec) {
@@ -382,6 +436,16 @@ Ended run_connection(const std::shared_ptr<SessionShared>& shared, net::io_conte
         }
       }
     }
+    // c2. silence: nothing heard for three heartbeat periods once
+    // authenticated (before that the registration wait, or a sign-in that
+    // may take as long as the person needs, decides).
+    if (s.is_connected() && Clock::now() - rd.heard >= silence) {
+      base::log::warn(kSessionLogTarget,
+                      "auth: nothing heard from the service for {} ms (no frame, no pong, no heartbeat reply in {} "
+                      "heartbeat periods); reconnecting",
+                      ms_since(rd.heard), kSilentPeriods);
+      return Ended::Disconnect;
+    }
     // d. everything queued, one frame at a time.
     while (auto out = s.pop_outbound()) {
       if (auto ec = write_text(ioc, ws, *out)) {
@@ -393,6 +457,12 @@ Ended run_connection(const std::shared_ptr<SessionShared>& shared, net::io_conte
     if (s.is_connected() && Clock::now() - t_beat >= cfg.heartbeat) {
       t_beat = Clock::now();
       if (auto ec = write_text(ioc, ws, heartbeat_frame(std::chrono::system_clock::now()))) {
+        base::log::warn(kSessionLogTarget, "auth: heartbeat failed: {}", ec.message());
+        return Ended::Disconnect;
+      }
+      // A ping rides with each heartbeat: every WebSocket peer answers it,
+      // so a live service that has nothing to say is still heard.
+      if (auto ec = write_ping(ioc, ws)) {
         base::log::warn(kSessionLogTarget, "auth: heartbeat failed: {}", ec.message());
         return Ended::Disconnect;
       }

@@ -132,6 +132,7 @@ struct WsSessionBase {
   virtual void send(std::string text) = 0;
   virtual void send_registration() = 0;
   virtual void close(std::optional<std::uint16_t> code) = 0;
+  virtual void stall(std::optional<std::uint64_t> declared_length) = 0;
   bool awaiting_sign_in = false;
 };
 
@@ -299,6 +300,7 @@ struct WsSession : WsSessionBase, std::enable_shared_from_this<WsSession<Stream>
   bool writing = false;
   bool registered_seen = false;
   bool closing = false;
+  std::optional<net::executor_work_guard<net::io_context::executor_type>> stall_hold;
 
   std::shared_ptr<WsSession> shared_from_this() { return std::enable_shared_from_this<WsSession>::shared_from_this(); }
 
@@ -405,6 +407,26 @@ struct WsSession : WsSessionBase, std::enable_shared_from_this<WsSession<Stream>
     timer->async_wait([self = shared_from_this(), timer, frame = std::move(frame)](beast::error_code ec) mutable {
       if (!ec) self->send(std::move(frame));
     });
+  }
+
+  // Stops reading (so no ping is answered) and sending, keeping the socket
+  // open; with a length, first writes a text frame header that declares
+  // that many payload bytes, none of which follow.
+  void stall(std::optional<std::uint64_t> declared_length) override {
+    if (closing) return;
+    closing = true;
+    // The connection's loop would end (and close the socket) once nothing
+    // is pending: the guard holds it, and the connection this session,
+    // until stop().
+    stall_hold.emplace(conn.ioc.get_executor());
+    beast::error_code ignored;
+    beast::get_lowest_layer(ws).cancel(ignored);
+    if (!declared_length) return;
+    auto header = std::make_shared<std::string>("\x81\x7f");
+    for (int shift = 56; shift >= 0; shift -= 8)
+      header->push_back(static_cast<char>((*declared_length >> shift) & 0xFF));
+    net::async_write(ws.next_layer(), net::buffer(*header),
+                     [self = shared_from_this(), header](beast::error_code, std::size_t) {});
   }
 
   void close(std::optional<std::uint16_t> code) override {
@@ -705,6 +727,10 @@ void FakeBackend::drop_connections() {
       if (auto c = w.lock()) live.push_back(std::move(c));
   }
   for (auto& c : live) c->shutdown_fd();
+}
+
+void FakeBackend::stall_sessions(std::optional<std::uint64_t> declared_length) {
+  for_each_session(*impl_, [declared_length](WsSessionBase& s) { s.stall(declared_length); });
 }
 
 void FakeBackend::close_sessions(std::optional<std::uint16_t> code) {

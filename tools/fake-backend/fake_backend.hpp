@@ -119,6 +119,10 @@ class FakeBackend {
   void complete_sign_in();                             // answers sessions waiting for sign-in
   void drop_connections();                             // ends every session's TCP connection
   void close_sessions(std::optional<std::uint16_t> code);  // a close frame (code or none)
+  // Every open session goes silent with its socket open: it reads nothing
+  // (answers no ping) and sends nothing. With a length, it first sends the
+  // header of a text frame that declares that many bytes, and no payload.
+  void stall_sessions(std::optional<std::uint64_t> declared_length = std::nullopt);
   int upgrade_requests() const;
   int sessions_opened() const;
   bool wait_for_sessions(int n, std::chrono::milliseconds timeout) const;

@@ -92,10 +92,20 @@ TEST(Endpoint, LoggedAddressesCarryNoCredential) {
       {"ws://127.0.0.1:1/chat?token=S3cretPw", "ws://127.0.0.1:1/chat?token=\xE2\x80\xA6"},
       {"ws://127.0.0.1:1/chat?a=1&b=&S3cretPw&c=x=y", "ws://127.0.0.1:1/chat?a=\xE2\x80\xA6&b=\xE2\x80\xA6&\xE2\x80\xA6&c=\xE2\x80\xA6"},
       {"https://u:p@h.example/x?k=v#S3cretPw", "https://h.example/x?k=\xE2\x80\xA6#\xE2\x80\xA6"},
-      {"https://a@b@h.example/", "https://h.example/"},
-      {"alice:S3cretPw@h.example/x", "h.example/x"},
-      {"http:/evil.example.com?token=S3cretPw", "http:/evil.example.com?token=\xE2\x80\xA6"},
-      {"ws://h/chat\r\n?x", "ws://h/chat\\r\\n?\xE2\x80\xA6"},
+      {"https://a@b@h.example/", "https://\xE2\x80\xA6/"},  // libcurl takes no second '@'
+      {"https://a:b@h.example:8443/", "https://h.example:8443/"},
+      // Text that does not parse loses everything up to its last '@' and
+      // shows no authority: a password may hold '/', '?' or '#'.
+      {"alice:S3cretPw@h.example/x", "alice:\xE2\x80\xA6/x"},
+      {"http:/evil.example.com?token=S3cretPw", "http:/\xE2\x80\xA6?token=\xE2\x80\xA6"},
+      {"ws://h/chat\r\n?x", "ws://\xE2\x80\xA6/chat\\r\\n?\xE2\x80\xA6"},
+      {"ws://alice:S3cretPw/x@127.0.0.1:1/chat", "ws://\xE2\x80\xA6/chat"},
+      {"ws://alice:S3cret?Pw@127.0.0.1:1/chat", "ws://\xE2\x80\xA6/chat"},
+      {"ws://alice:S3cret#Pw@127.0.0.1:1/chat", "ws://\xE2\x80\xA6/chat"},
+      {"https://alice:S3cretPw/x@127.0.0.1:1/api?k=v", "https://\xE2\x80\xA6/api?k=\xE2\x80\xA6"},
+      {"https://alice:S3cret?Pw@h.example/api", "https://\xE2\x80\xA6/api"},
+      {"wss://alice:S3/cret?P#w@h.example", "wss://\xE2\x80\xA6"},
+      {"ws://h\x01st/chat", "ws://\xE2\x80\xA6/chat"},
       {"https://h.example/?", "https://h.example/?"},
   };
   for (const Case& c : cases) EXPECT_EQ(for_log(c.address), c.logged) << c.address;

@@ -364,7 +364,7 @@ TEST_F(Rest, ShutDownJoinsTheWorkers) {
     // Each worker names itself once it runs.
     ASSERT_TRUE(eventually([] { return threads_named("auth-rest-") == 3; }));
   }
-  EXPECT_EQ(threads_named("auth-rest-"), 0u);
+  EXPECT_TRUE(auth_test::no_threads_named("auth-rest-"));
   EXPECT_EQ(finished.load(), 1);
   EXPECT_FALSE(log.any_contains("did not end"));
   {

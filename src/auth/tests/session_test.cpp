@@ -329,8 +329,8 @@ TEST_F(Session, DropJoinsTheSocketAndBrowserThreads) {
   ASSERT_TRUE(ev.until([&](auto&) { return ev.messages("AuthElevationRedirectRequest").size() == 1; }));
   ASSERT_TRUE(eventually([&] { return threads_named("auth-browser") == 1; }));
   session.reset();
-  EXPECT_EQ(threads_named("auth-socket"), 0u);
-  EXPECT_EQ(threads_named("auth-browser"), 0u);
+  EXPECT_TRUE(auth_test::no_threads_named("auth-socket"));
+  EXPECT_TRUE(auth_test::no_threads_named("auth-browser"));
   EXPECT_TRUE(opened);
   EXPECT_FALSE(log.any_contains("did not end"));
 }
@@ -349,7 +349,7 @@ TEST_F(Session, StopEndsAStalledConnectAndAPause) {
     if (stall) ASSERT_TRUE(eventually([&] { return fake.upgrade_requests() >= 1; }));
     else ASSERT_TRUE(eventually([&] { return log.any_contains("auth: bad url"); }));
     session.reset();
-    EXPECT_EQ(threads_named("auth-socket"), 0u);
+    EXPECT_TRUE(auth_test::no_threads_named("auth-socket"));
     EXPECT_FALSE(log.any_contains("did not end"));
     EXPECT_TRUE(log.matching("auth: connect failed").empty());  // a stop is no failure
   }
@@ -360,7 +360,10 @@ TEST_F(Session, StopEndsAStalledConnectAndAPause) {
 TEST_F(Session, AThreadThatDoesNotEndIsLoggedAndLeftBehind) {
   fake.set_registration(fake_backend::RegistrationMode::SignInRedirect, {.secure_id = "after-sign-in"});
   auto c = config();
-  c.stop_wait = 300ms;
+  // The wait must cover the socket thread's own end (a pass, the close
+  // handshake) however loaded the machine is, while the blocked opener
+  // never ends within it: the one thread left behind is the opener's.
+  c.stop_wait = 3s;
   std::mutex m;
   std::condition_variable cv;
   bool release = false;
@@ -371,8 +374,9 @@ TEST_F(Session, AThreadThatDoesNotEndIsLoggedAndLeftBehind) {
   auto session = std::make_optional(AuthSession::spawn(c));
   ASSERT_TRUE(eventually([&] { return threads_named("auth-browser") == 1; }));
   session.reset();
-  EXPECT_EQ(threads_named("auth-socket"), 0u);
-  EXPECT_EQ(log.matching("auth: thread auth-browser did not end within 300 ms; left running").size(), 1u);
+  EXPECT_TRUE(auth_test::no_threads_named("auth-socket"));
+  EXPECT_EQ(log.matching("auth: thread auth-browser did not end within 3000 ms; left running").size(), 1u);
+  EXPECT_TRUE(log.matching("auth: thread auth-socket did not end").empty());
   {
     std::lock_guard lock(m);
     release = true;
@@ -380,6 +384,61 @@ TEST_F(Session, AThreadThatDoesNotEndIsLoggedAndLeftBehind) {
   cv.notify_all();
   // The opener refers to this test's locals: see the thread end before they go.
   ASSERT_TRUE(eventually([&] { return threads_named("auth-browser") == 0; }));
+}
+
+// A service that keeps the socket open and neither reads nor sends is taken
+// for gone after three heartbeat periods (a period counts as at least a
+// second): the session says so, disconnects, refuses sends and reconnects.
+// While the service was still answering pings, the same span of quiet was
+// no silence.
+TEST_F(Session, AServiceThatFallsSilentIsDisconnectedAfterThreeHeartbeatPeriods) {
+  auto session = AuthSession::spawn(config());
+  Events ev(session.shared());
+  ASSERT_TRUE(ev.until(authenticated(1)));
+  // Heard only through the pongs: no frame comes for longer than the bound.
+  std::this_thread::sleep_for(3500ms);
+  EXPECT_TRUE(session.is_connected());
+  EXPECT_TRUE(log.matching("auth: nothing heard").empty());
+  const std::size_t beats = fake.count_frames("ClientHeartbeat");
+  fake.stall_sessions();
+  const auto t_stall = std::chrono::steady_clock::now();
+  ASSERT_TRUE(ev.until([](const std::vector<SessionEvent>& all) {
+    return std::any_of(all.begin(), all.end(), [](auto& e) { return std::holds_alternative<event::Disconnected>(e); });
+  }));
+  const auto noticed = std::chrono::steady_clock::now() - t_stall;
+  EXPECT_GE(noticed, 2500ms);
+  EXPECT_LT(noticed, 10s);
+  EXPECT_EQ(log.matching("auth: nothing heard from the service for ").size(), 1u);
+  EXPECT_TRUE(log.any_contains("(no frame, no pong, no heartbeat reply in 3 heartbeat periods); reconnecting"));
+  EXPECT_FALSE(session.send(R"({"lost":false})"));
+  // The next connection registers again and is heard again.
+  ASSERT_TRUE(ev.until(authenticated(2)));
+  EXPECT_EQ(ev.shape(), "AMDR1AM");
+  EXPECT_TRUE(fake.wait_for_frame("ClientHeartbeat", 5s, beats + 1));
+}
+
+// A frame header that declares more than the frame limit is refused at the
+// header, not after its bytes (which never come) or a silence: the session
+// disconnects at once with its line, even though the service, stalled right
+// after the header, never answers the close.
+TEST_F(Session, AFrameHeaderPastTheLimitIsRefusedAtTheHeader) {
+  auto c = config();
+  c.heartbeat = 10s;  // the silence bound (30 s) is far away
+  auto session = AuthSession::spawn(c);
+  Events ev(session.shared());
+  ASSERT_TRUE(ev.until(authenticated(1)));
+  fake.stall_sessions(std::uint64_t{0x7FFF'FFFF'FFFF'FFFF});
+  const auto t_header = std::chrono::steady_clock::now();
+  ASSERT_TRUE(ev.until([](const std::vector<SessionEvent>& all) {
+    return std::any_of(all.begin(), all.end(), [](auto& e) { return std::holds_alternative<event::Disconnected>(e); });
+  }));
+  EXPECT_LT(std::chrono::steady_clock::now() - t_header, 5s);
+  EXPECT_EQ(log.matching("auth: a frame declaring more than the 64 MiB frame limit was refused at its header; "
+                         "reconnecting")
+                .size(),
+            1u);
+  EXPECT_TRUE(log.matching("auth: nothing heard").empty());
+  ASSERT_TRUE(ev.until(authenticated(2)));
 }
 
 // An address that carries a credential (user information, a query value)
@@ -434,6 +493,21 @@ TEST(SessionSettings, HeartbeatSeconds) {
   EXPECT_EQ(from("45")->heartbeat, 45s);
   EXPECT_EQ(from("nope")->heartbeat, 30s);
   EXPECT_EQ(from("0")->heartbeat, 0s);
+  // A period past what the steady clock's nanoseconds can hold (three times
+  // over, for the silence bound) is held at the longest that can: compared
+  // with the clock it is never due, where the unclamped value overflowed and
+  // was always due.
+  for (const char* huge : {"18446744073709551615", "9300000000", "9223372036854775807"}) {
+    SCOPED_TRACE(huge);
+    const auto hb = from(huge)->heartbeat;
+    EXPECT_EQ(hb, std::chrono::seconds(session::kMaxHeartbeatSeconds));
+    EXPECT_LE(std::chrono::duration_cast<std::chrono::nanoseconds>(hb).count(),
+              std::chrono::nanoseconds::max().count() / 3);
+    const std::chrono::nanoseconds an_hour = 1h;
+    EXPECT_FALSE(an_hour >= hb);
+    EXPECT_FALSE(an_hour >= 3 * hb);
+  }
+  EXPECT_EQ(from("2300000000")->heartbeat, 2300000000s);
   auto c = from(std::nullopt);
   EXPECT_EQ(c->reconnect_delay, 5s);
   EXPECT_EQ(c->registration_wait, 30s);

@@ -100,4 +100,11 @@ inline std::size_t threads_named(std::string_view prefix) {
   return n;
 }
 
+// Waits (bounded) until no thread whose name starts with `prefix` is listed:
+// a thread that has been joined can stay listed under /proc/self/task for a
+// moment, so one sample right after the join is no proof either way.
+inline bool no_threads_named(std::string_view prefix, std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
+  return eventually([&] { return threads_named(prefix) == 0; }, timeout);
+}
+
 }  // namespace auth_test
