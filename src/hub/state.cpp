@@ -382,6 +382,18 @@ TranscriptItem TranscriptItem::make(std::uint64_t id, std::uint64_t conversation
   return item;
 }
 
+ItemStore::ItemStore(const ItemStore& other) : items_(other.items_) {
+  for (const auto& [id, item] : items_) index_add(item);
+}
+
+ItemStore& ItemStore::operator=(const ItemStore& other) {
+  if (this != &other) {
+    ItemStore copy(other);
+    *this = std::move(copy);
+  }
+  return *this;
+}
+
 const TranscriptItem* ItemStore::get(std::uint64_t id) const {
   auto it = items_.find(id);
   return it == items_.end() ? nullptr : &it->second;

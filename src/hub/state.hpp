@@ -190,6 +190,14 @@ class ItemStore {
  public:
   using Map = std::map<std::uint64_t, TranscriptItem>;
 
+  ItemStore() = default;
+  // The index points into the map's nodes: a copy builds its own, a move
+  // keeps the nodes and with them the index.
+  ItemStore(const ItemStore& other);
+  ItemStore& operator=(const ItemStore& other);
+  ItemStore(ItemStore&&) noexcept = default;
+  ItemStore& operator=(ItemStore&&) noexcept = default;
+
   const TranscriptItem* get(std::uint64_t id) const;
   // Inserts or replaces the item under its id. A replaced item keeps its
   // revision when kind, body, time and `resolves` are all equal, else takes

@@ -126,6 +126,7 @@ TEST(FirstAttention, RulesOneAndTwoAndResolvedItems) {
   answer.resolves = 3;
   s.upsert(std::move(answer));
   s.upsert(item(5, 1, 10, "unknown"));
+  s.upsert(item(7, 1, 20, "msg"));  // rule 0
   HubState st;
   // Rule 1 while unread: the routing item is earliest.
   EXPECT_EQ(model::first_attention(s, 1, st, kinds()), (AttentionEntry{"route", 1, 100}));

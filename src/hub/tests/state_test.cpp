@@ -32,6 +32,8 @@ struct ChangeCase {
   std::function<bool(const HubState&)> holds;
 };
 
+void PrintTo(const ChangeCase& c, std::ostream* os) { *os << c.name; }
+
 class ChangeTable : public ::testing::TestWithParam<ChangeCase> {};
 
 TEST_P(ChangeTable, AnswersWhetherTheStateChanged) {
@@ -318,6 +320,27 @@ TEST(ItemStore, IndexFollowsInsertsMovesAndRemovals) {
   EXPECT_EQ(store.get(40)->body, "ok then");
   EXPECT_EQ(store.get(40)->revision, 1u);  // from the content change above, not the append
   EXPECT_FALSE(store.append_body(99, "x"));
+}
+
+TEST(ItemStore, CopiesIndexTheirOwnItems) {
+  std::optional<ItemStore> original(std::in_place);
+  TranscriptItem answer = TranscriptItem::make(2, 1, 5, "msg", "@me ok");
+  answer.resolves = 1;
+  original->upsert(TranscriptItem::make(1, 1, 0, "approval", "?"));
+  original->upsert(std::move(answer));
+  ItemStore copy(*original);
+  ItemStore assigned;
+  assigned = *original;
+  original.reset();  // the copies must not point into the gone store
+  for (const ItemStore* s : {&copy, &assigned}) {
+    ASSERT_EQ(s->conversation_items(1).size(), 2u);
+    EXPECT_EQ(s->conversation_items(1)[1], s->get(2));
+    EXPECT_EQ(s->conversation_rows(1)[1].item, s->get(2));
+    EXPECT_TRUE(s->conversation_rows(1)[1].has_at_sign);
+    EXPECT_TRUE(s->is_resolved(1));
+  }
+  ItemStore moved(std::move(copy));
+  EXPECT_EQ(moved.conversation_items(1)[0], moved.get(1));
 }
 
 }  // namespace
