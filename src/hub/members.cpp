@@ -28,7 +28,7 @@ void MemberCell::paint(const table::CellContext& cell, ui_paint::Rect r, ui_pain
       picture = true;
     } else {
       const float size = b * 5 / 12;
-      list.text_centred(0, ui_core::initials(m.name), tile, c.initials_text, size, size * 1.2f);
+      list.text_centred(text_slot::kInitials, ui_core::initials(m.name), tile, c.initials_text, size, size * 1.2f);
     }
   }
   const ui_paint::Rect dot{tile.x + b - 8, tile.y + b - 8, 10, 10};
@@ -38,7 +38,7 @@ void MemberCell::paint(const table::CellContext& cell, ui_paint::Rect r, ui_pain
   else
     list.bordered_rounded_rect(dot, 1, {5, 5, 5, 5}, c.background, fill);
   const float nx = tile.x + b + g;
-  list.text(0, m.name, {nx, r.y, std::max(r.x + r.width - d - nx, 0.0f), r.height}, 1,
+  list.text(text_slot::kName, m.name, {nx, r.y, std::max(r.x + r.width - d - nx, 0.0f), r.height}, 1,
             m.first_flag ? c.text : c.muted_text);
 }
 

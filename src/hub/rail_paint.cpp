@@ -30,7 +30,7 @@ RowColours RowColours::of(const table::TableStyle& s) {
   c.hover = p(s.hover);
   c.text = p(s.text);
   c.strong_text = p(s.group_text);
-  c.muted_text = p(s.faint);
+  c.muted_text = p(s.muted_text);
   c.secondary_text = p(s.muted_text);
   c.accent = p(s.accent);
   c.accent_text = p(s.highlight_text);
@@ -106,7 +106,7 @@ float RailCellPainter::paint_badge(const RowColours& c, ui_paint::Rect row, std:
     list.bordered_rounded_rect(r, style_.badge_border, all(style_.badge_height / 2), c.background, c.folder_badge);
   else
     list.bordered_rounded_rect(r, style_.badge_border, all(style_.badge_height / 2), c.badge, c.badge);
-  list.text_centred(0, text, r, folder ? c.folder_badge_text : c.badge_text, style_.badge_text_size,
+  list.text_centred(text_slot::kBadge, text, r, folder ? c.folder_badge_text : c.badge_text, style_.badge_text_size,
                     style_.badge_line_height);
   return r.x - style_.gap;
 }
@@ -132,7 +132,7 @@ void RailCellPainter::paint_folder(const RailTree& tree, const table::CellContex
   const float lx = cx + s.caret_box + s.gap;
   const auto& group = tree.payload(tree.stored(cell.node).slot).value;
   const std::string* label = group.as_text();
-  list.text_strong(0, label ? *label : std::string(), {lx, r.y, std::max(right - s.gap - lx, 0.0f), r.height}, 1,
+  list.text_strong(text_slot::kName, label ? *label : std::string(), {lx, r.y, std::max(right - s.gap - lx, 0.0f), r.height}, 1,
                    c.secondary_text);
 }
 
@@ -141,7 +141,7 @@ void RailCellPainter::paint_entry(const RailEntry& e, const RowColours& c, ui_pa
   const RailStyle& s = style_;
   const ui_paint::Rect icon{r.x + s.pad, r.y, s.glyph_box, r.height};
   if (e.kind == kChannel || e.kind == kMailbox) {
-    list.text(0, e.kind == kChannel ? "#" : "@", icon, 3, e.attention ? c.accent : c.secondary_text);
+    list.text(text_slot::kGlyph, e.kind == kChannel ? "#" : "@", icon, 3, e.attention ? c.accent : c.secondary_text);
   } else {
     const float a = s.avatar_size;
     const ui_paint::Rect sq{icon.x + (icon.width - a) / 2, icon.y + (icon.height - a) / 2, a, a};
@@ -160,7 +160,7 @@ void RailCellPainter::paint_entry(const RailEntry& e, const RowColours& c, ui_pa
         picture = true;
       } else {
         const float size = a * 5 / 12;
-        list.text_centred(0, ui_core::initials(e.name), sq, c.initials_text, size, size * 1.2f);
+        list.text_centred(text_slot::kInitials, ui_core::initials(e.name), sq, c.initials_text, size, size * 1.2f);
       }
     }
     if (e.status != 2) {
@@ -186,9 +186,9 @@ void RailCellPainter::paint_entry(const RailEntry& e, const RowColours& c, ui_pa
   const float nx = r.x + s.pad + s.glyph_box + s.gap;
   const ui_paint::Rect name{nx, r.y, std::max(right - s.gap - nx, 0.0f), r.height};
   if (e.unread > 0)
-    list.text_strong(0, e.name, name, 1, c.strong_text);
+    list.text_strong(text_slot::kName, e.name, name, 1, c.strong_text);
   else
-    list.text(0, e.name, name, 1, e.muted ? c.secondary_text : c.text);
+    list.text(text_slot::kName, e.name, name, 1, e.muted ? c.secondary_text : c.text);
 }
 
 void RailCellPainter::paint(const table::CellContext& cell, ui_paint::Rect rect, ui_paint::PaintList& list) {

@@ -31,6 +31,13 @@ struct RowColours {
   static RowColours of(const table::TableStyle& style);
 };
 
+// The grid caches one label per cell and text slot (the paint list's font
+// byte, whose low bit asks for an underline): every text of a row takes its
+// own even slot.
+namespace text_slot {
+inline constexpr std::uint8_t kName = 0, kGlyph = 2, kBadge = 4, kInitials = 6;
+}
+
 // The presence dot of a person, in the rail and the members panel alike:
 // green when the person's first flag is set, light grey otherwise.
 inline constexpr ui_paint::Rgba kPresenceOnline{48, 164, 108, 1};
