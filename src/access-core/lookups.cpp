@@ -1,6 +1,8 @@
 #include "access-core/lookups.hpp"
 
 #include <algorithm>
+#include <cstring>
+#include <functional>
 #include <unordered_map>
 
 #include <fmt/format.h>
@@ -129,6 +131,13 @@ PeopleIndex PeopleIndex::build(const identity_core::Directory& directory) {
   }
   std::stable_sort(index.users.begin(), index.users.end(),
                    [](const Entry& a, const Entry& b) { return a.folded_label < b.folded_label; });
+  // The haystacks in the final order, so a search walks memory forwards.
+  for (Entry& e : index.users) {
+    if (!index.haystacks.empty()) index.haystacks.push_back('\x1e');
+    e.hay_at = static_cast<std::uint32_t>(index.haystacks.size());
+    index.haystacks.append(e.folded_label).append(1, '\x1f').append(e.folded_name).append(1, '\x1f').append(e.folded_id);
+    e.hay_size = static_cast<std::uint32_t>(index.haystacks.size() - e.hay_at);
+  }
   return index;
 }
 
@@ -138,10 +147,74 @@ bool PeopleIndex::matches(const Entry& e, std::string_view q) const {
          e.folded_id.find(q) != std::string::npos;
 }
 
+namespace {
+
+// One query matched against many folded texts, its searcher built once per
+// keystroke.
+class QueryMatcher {
+ public:
+  explicit QueryMatcher(std::string_view q) : q_(q), searcher_(q_.begin(), q_.end()) {}
+  bool empty() const { return q_.empty(); }
+  // The first match at or after `from`, or npos.
+  std::size_t find(std::string_view text, std::size_t from = 0) const {
+    if (q_.empty()) return from <= text.size() ? from : std::string_view::npos;
+    if (from >= text.size()) return std::string_view::npos;
+    if (q_.size() == 1) return text.find(q_.front(), from);
+#if defined(__GLIBC__)
+    // glibc's two-way search scans a long buffer several times faster.
+    const void* hit = ::memmem(text.data() + from, text.size() - from, q_.data(), q_.size());
+    return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - text.data()) : std::string_view::npos;
+#else
+    const auto it = std::search(text.begin() + static_cast<std::ptrdiff_t>(from), text.end(), searcher_);
+    return it == text.end() ? std::string_view::npos : static_cast<std::size_t>(it - text.begin());
+#endif
+  }
+  bool in(std::string_view text) const { return q_.empty() || find(text) != std::string_view::npos; }
+  // Whether the query could run across the separators of the joined texts.
+  bool crosses() const { return q_.find_first_of("\x1e\x1f") != std::string_view::npos; }
+
+ private:
+  std::string_view q_;
+  std::boyer_moore_horspool_searcher<std::string_view::const_iterator> searcher_;
+};
+
+// Calls `f` for every entry of the index that matches, in index order: one
+// search over the joined texts, jumping past each matching entry.
+// `f` answers whether to go on.
+template <class F>
+void each_matching(const PeopleIndex& index, const QueryMatcher& match, F&& f) {
+  if (match.empty()) {
+    for (const PeopleIndex::Entry& e : index.users)
+      if (!f(e)) return;
+    return;
+  }
+  if (match.crosses()) {
+    for (const PeopleIndex::Entry& e : index.users)
+      if (match.in(e.folded_label) || match.in(e.folded_name) || match.in(e.folded_id))
+        if (!f(e)) return;
+    return;
+  }
+  const std::string_view all = index.haystacks;
+  std::size_t from = 0;
+  auto next = index.users.begin();
+  while (true) {
+    const std::size_t hit = match.find(all, from);
+    if (hit == std::string_view::npos) return;
+    next = std::upper_bound(next, index.users.end(), hit,
+                            [](std::size_t at, const PeopleIndex::Entry& e) { return at < e.hay_at; });
+    const PeopleIndex::Entry& e = *std::prev(next);
+    if (!f(e)) return;
+    from = e.hay_at + e.hay_size + 1;
+  }
+}
+
+}  // namespace
+
 std::vector<Principal> search_candidates(std::string_view query, bool include_teams, bool include_people,
                                          std::span<const Team> teams, const PeopleIndex& people,
-                                         std::span<const AccessHolder> holders) {
+                                         std::span<const AccessHolder> holders, std::size_t limit) {
   const std::string q = fold_query(query);
+  const QueryMatcher match(q);
   std::vector<Principal> out;
   if (include_teams) {
     struct Named {
@@ -152,22 +225,24 @@ std::vector<Principal> search_candidates(std::string_view query, bool include_te
     for (const Team& t : teams) {
       if (t.admins) continue;
       std::string folded = fold(t.name);
-      if (!q.empty() && folded.find(q) == std::string::npos) continue;
+      if (!match.in(folded)) continue;
       const Principal p = Principal::of_team(t.id);
       if (std::any_of(holders.begin(), holders.end(), [&](const AccessHolder& h) { return h.principal == p; }))
         continue;
       found.push_back({std::move(folded), t.id});
     }
     std::stable_sort(found.begin(), found.end(), [](const Named& a, const Named& b) { return a.folded < b.folded; });
-    for (const Named& n : found) out.push_back(Principal::of_team(n.id));
-  }
-  if (include_people) {
-    for (const PeopleIndex::Entry& e : people.users) {  // already by folded label
-      if (!people.matches(e, q)) continue;
-      if (std::any_of(holders.begin(), holders.end(), [&](const AccessHolder& h) { return h.principal == e.principal; }))
-        continue;
-      out.push_back(e.principal);
+    for (const Named& n : found) {
+      if (out.size() >= limit) return out;
+      out.push_back(Principal::of_team(n.id));
     }
+  }
+  if (include_people && out.size() < limit) {
+    each_matching(people, match, [&](const PeopleIndex::Entry& e) {  // already by folded label
+      if (std::none_of(holders.begin(), holders.end(), [&](const AccessHolder& h) { return h.principal == e.principal; }))
+        out.push_back(e.principal);
+      return out.size() < limit;
+    });
   }
   return out;
 }
@@ -180,6 +255,7 @@ std::vector<Principal> search_candidates(std::string_view query, bool include_te
 
 std::vector<PersonRow> people_rows(std::string_view query, std::span<const Team> teams, const PeopleIndex& people) {
   const std::string q = fold_query(query);
+  const QueryMatcher match(q);
   std::vector<const Team*> ordered;
   ordered.reserve(teams.size());
   for (const Team& t : teams) ordered.push_back(&t);
@@ -200,8 +276,7 @@ std::vector<PersonRow> people_rows(std::string_view query, std::span<const Team>
     }
   }
   std::vector<PersonRow> out;
-  for (const PeopleIndex::Entry& e : people.users) {  // already by folded label
-    if (!people.matches(e, q)) continue;
+  each_matching(people, match, [&](const PeopleIndex::Entry& e) {  // already by folded label
     PersonRow row;
     row.variant = 0;
     row.id = e.principal.text;
@@ -210,7 +285,8 @@ std::vector<PersonRow> people_rows(std::string_view query, std::span<const Team>
     if (auto it = teams_of.find(e.principal.text); it != teams_of.end()) row.teams = it->second;
     row.is_admin = admins_of.contains(e.principal.text);
     out.push_back(std::move(row));
-  }
+    return true;
+  });
   return out;
 }
 

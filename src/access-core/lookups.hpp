@@ -9,6 +9,7 @@
 //
 // Pure functions over the lists they are given; any thread.
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string>
@@ -65,18 +66,28 @@ struct PeopleIndex {
     std::string folded_label;
     std::string folded_name;
     std::string folded_id;
+    // Where the entry's three folded texts, joined by U+001F, sit in
+    // `haystacks` (entries apart by U+001E): a keystroke's match is one
+    // search over one contiguous buffer.
+    std::uint32_t hay_at = 0;
+    std::uint32_t hay_size = 0;
   };
   std::vector<Entry> users;
+  std::string haystacks;
+  std::string_view haystack(const Entry& e) const { return std::string_view(haystacks).substr(e.hay_at, e.hay_size); }
   std::uint64_t revision = 0;
   static PeopleIndex build(const identity_core::Directory& directory);
   bool matches(const Entry& e, std::string_view folded_query) const;
 };
 
 // Teams (not the administrators team, not already holding access, by
-// folded name) then users (not already holding, by folded label).
+// folded name) then users (not already holding, by folded label). With a
+// limit, only that many first candidates (the suggestion list shows six),
+// so a one-letter query over a large directory stops early.
 std::vector<Principal> search_candidates(std::string_view query, bool include_teams, bool include_people,
                                          std::span<const Team> teams, const PeopleIndex& people,
-                                         std::span<const AccessHolder> holders);
+                                         std::span<const AccessHolder> holders,
+                                         std::size_t limit = std::numeric_limits<std::size_t>::max());
 std::vector<Principal> search_candidates(std::string_view query, bool include_teams, bool include_people,
                                          std::span<const Team> teams, const identity_core::Directory& directory,
                                          std::span<const AccessHolder> holders);

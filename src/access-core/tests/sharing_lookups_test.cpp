@@ -207,11 +207,18 @@ TEST(Lookups, SearchCandidatesByTable) {
       {"admins", true, true, {}},
       {"robo", true, true, {}},
       {"adam@", true, true, {Principal::user("adam@x")}},
+      {"x\xC3\xA9", true, true, {}},  // never across two people's texts ("…adam@x" then "éve…")
+      {"ng\x1fz", true, true, {}},     // a separator in the query reads each text apart
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.query);
     EXPECT_EQ(search_candidates(c.query, c.teams, c.people, teams, with_agent, holders), c.want);
   }
+  // A limit keeps the first candidates, teams first.
+  const PeopleIndex index = PeopleIndex::build(with_agent);
+  EXPECT_EQ(search_candidates("", true, true, teams, index, holders, 3),
+            (std::vector<Principal>{Principal::of_team(2), Principal::of_team(3), Principal::user("adam@x")}));
+  EXPECT_EQ(search_candidates("", true, true, teams, index, holders, 1), std::vector<Principal>{Principal::of_team(2)});
 }
 
 TEST(Lookups, PeopleRowsByTable) {
