@@ -2,7 +2,9 @@
 // `HubPalette`: the colours of the hub's painters (pane, rail, transcript
 // tables, dialogs), precomputed from the look, the dark flag and an accent.
 // Colours go through ui-paint's one gamma helper and its luminance rule.
-// Plain value, built when the look changes; any thread.
+// The markdown style of hub bodies is `markdown::hubcore::markdown_theme`
+// (markdown/style.hpp), not built here. Plain value, built when the look
+// changes; any thread.
 #include <array>
 
 #include "table/style.hpp"
