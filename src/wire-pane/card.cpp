@@ -23,12 +23,7 @@ constexpr std::string_view kDash = "\u2014";
 
 ui_core::Label make_label(std::string_view text, float size, float line, FontSystem& fonts,
                           float max_width = std::numeric_limits<float>::infinity()) {
-  ui_core::Label l = ui_core::Label::make(std::string(text), size, line, fonts);
-  if (std::isfinite(max_width)) {
-    l.max_width = max_width;
-    l.layout(fonts);
-  }
-  return l;
+  return common::label(text, size, line, fonts, 400, max_width);
 }
 
 bool inside(Rect r, float x, float y) { return x >= r.x && x <= r.x + r.width && y >= r.y && y <= r.y + r.height; }
@@ -49,8 +44,7 @@ DetailCard DetailCard::make(FontSystem& fonts) {
 
 void DetailCard::build_fixed_labels(FontSystem& fonts) {
   const auto& m = metrics;
-  request_heading = make_label("REQUEST", m.bar.heading_size, m.bar.heading_line, fonts);
-  request_heading.set_weight(m.bar.heading_weight, fonts);
+  request_heading = common::label("REQUEST", m.bar.heading_size, m.bar.heading_line, fonts, m.bar.heading_weight);
   publish_label = make_label("Publish now", m.body_size, m.body_line, fonts);
   cancel_label = make_label("Cancel schedule", m.body_size, m.body_line, fonts);
   working_label = make_label("working\u2026", m.small_size, m.small_line, fonts);
@@ -125,8 +119,7 @@ void DetailCard::set(const wire::WireSchedule* row, const std::optional<std::str
       }
     }
   }
-  title = make_label(topic, m.body_size + 2, m.body_line + 2, fonts);
-  title->set_weight(600, fonts);
+  title = common::label(topic, m.body_size + 2, m.body_line + 2, fonts, 600);
   subtitle = make_label(std::string(row->is_signal ? "Signal" : "Subscription") + " \u00b7 " + channel, m.small_size,
                         m.small_line, fonts);
   add_row("Topic", topic, RowTone::Normal, value_w, fonts);

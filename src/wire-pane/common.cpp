@@ -107,6 +107,15 @@ void paint_field(ui_paint::Paint& painter, const ui_core::TextField& field, cons
   }
 }
 
+ui_core::Label label(std::string_view text, float size, float line, text_engine::FontSystem& fonts,
+                     std::uint16_t weight, float max_width) {
+  ui_core::Label l = ui_core::Label::make(std::string(text), size, line, fonts);
+  if (weight != 400) l.set_weight(weight, fonts);
+  l.max_width = max_width;
+  l.layout(fonts);
+  return l;
+}
+
 text_engine::Buffer layout_text(std::string_view text, float font_size, float wrap_width, std::uint16_t weight,
                                 text_engine::FontSystem& fonts) {
   text_engine::Buffer b(text_engine::Metrics{font_size, font_size * 1.2f});

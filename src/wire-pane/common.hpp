@@ -10,6 +10,7 @@
 // clamped at 0.
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string_view>
 
@@ -52,6 +53,10 @@ ui_paint::Linear divider_colour(const Palette& palette, const ui_paint::Linear& 
 // The window's clear colour as a linear colour.
 ui_paint::Linear clear_of(const Palette& palette);
 
+// The printable-character filter of every text field here: a typed control
+// character (below U+0020, U+007F to U+009F) never enters a field.
+inline bool printable(char32_t c) { return c >= 0x20 && c != 0x7F && !(c >= 0x80 && c < 0xA0); }
+
 // The look of a field as the palette gives it.
 struct FieldLook {
   ui_paint::Linear fill[2];  // 0 without focus, 1 focused
@@ -68,6 +73,11 @@ struct FieldLook {
 // caret when focused and on. A field of no width paints nothing.
 void paint_field(ui_paint::Paint& painter, const ui_core::TextField& field, const ui_core::Label* placeholder,
                  bool focused, bool caret_on, const FieldLook& look, Rgba placeholder_colour, float opacity);
+
+// A one-line label at the size, line height and weight, laid out (cut with
+// an ellipsis past `max_width`) and ready to paint.
+ui_core::Label label(std::string_view text, float size, float line, text_engine::FontSystem& fonts,
+                     std::uint16_t weight = 400, float max_width = std::numeric_limits<float>::infinity());
 
 // A block laid out at the size (line height 1.2 × size) and weight, wrapped
 // at max(0, wrap width).

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "text-engine/unicode.hpp"
+#include "wire-pane/common.hpp"
 #include "wire-pane/form.hpp"
 #include "wire/cron.hpp"
 
@@ -12,22 +13,22 @@ namespace {
 
 using Kind = PaneKey::Kind;
 
+// Replaces the whole text and scrolls back to its start: the caret's next
+// layout brings itself into view again.
 void set_field_text(ui_core::TextField& f, std::string_view text) {
   f.input.select_all();
   f.input.backspace();
   f.insert_text(text);
+  f.hscroll = 0;
 }
-
-// Printable characters only: a typed control character never enters a field.
-bool printable(char32_t c) { return c >= 0x20 && c != 0x7F && !(c >= 0x80 && c < 0xA0); }
 
 }  // namespace
 
 FeedForm FeedForm::make(FontSystem& fonts) {
   FeedForm f;
-  f.topic = ui_core::TextField::make("The topic each event carries", "", printable, f.field_style(false), fonts);
-  f.description = ui_core::TextField::make("What the triggered agent sees", "", printable, f.field_style(false), fonts);
-  f.schedule = ui_core::TextField::make("", kCronPresets[kDefaultPreset].expression, printable, f.field_style(true),
+  f.topic = ui_core::TextField::make("The topic each event carries", "", common::printable, f.field_style(false), fonts);
+  f.description = ui_core::TextField::make("What the triggered agent sees", "", common::printable, f.field_style(false), fonts);
+  f.schedule = ui_core::TextField::make("", kCronPresets[kDefaultPreset].expression, common::printable, f.field_style(true),
                                         fonts);
   f.presets.selected = kDefaultPreset;
   f.publish.selected = kPublishLive;
@@ -117,7 +118,7 @@ void FeedForm::validate(FontSystem& fonts) {
       break;
     }
   }
-  labels.cron = ui_core::Label::make(cron_error.value_or(cron_description.value_or("")), metrics.small_size,
+  labels.cron = common::label(cron_error.value_or(cron_description.value_or("")), metrics.small_size,
                                      metrics.small_line, fonts);
   warning.clear();
   const ChannelChoice* ch = chosen_channel();
@@ -146,7 +147,7 @@ void FeedForm::validate(FontSystem& fonts) {
 void FeedForm::wrap_warning(std::string_view text, FontSystem& fonts) {
   const float width = std::max(metrics.form_width - 2 * frame.content_inset, 80.0f);
   for (const std::string& line : ui_core::text::wrap_lines(text, metrics.small_size, metrics.small_line, width, fonts)) {
-    warning.push_back(ui_core::Label::make(line, metrics.small_size, metrics.small_line, fonts));
+    warning.push_back(common::label(line, metrics.small_size, metrics.small_line, fonts));
   }
 }
 

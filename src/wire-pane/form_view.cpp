@@ -21,7 +21,7 @@ using ui_paint::Palette;
 using ui_paint::Rgba;
 
 ui_core::Label label(std::string_view text, float size, float line, FontSystem& fonts) {
-  return ui_core::Label::make(std::string(text), size, line, fonts);
+  return common::label(text, size, line, fonts);
 }
 
 Rect empty_rect() { return {0, 0, 0, 0}; }
@@ -102,9 +102,8 @@ void FeedForm::restyle(FontSystem& fonts) {
   labels.view_items.clear();
   for (const ViewChoice& v : views) labels.view_items.push_back(label(v.label(), bs, bl, fonts));
   if (mode != FormMode::Closed) {
-    labels.title = label(mode == FormMode::Signal ? "New signal" : "New subscription", frame.title_font_size,
-                         frame.title_line_height, fonts);
-    labels.title.set_weight(600, fonts);
+    labels.title = common::label(mode == FormMode::Signal ? "New signal" : "New subscription", frame.title_font_size,
+                                 frame.title_line_height, fonts, 600);
   }
   validate(fonts);
 }
@@ -184,10 +183,15 @@ void FeedForm::layout(Rect pane, FontSystem& fonts) {
   channel.field = channel_field_rect;
   publish.rect = publish_rect;
   presets.rect = presets_rect;
-  topic.rect = topic_rect;
-  description.rect = description_rect;
-  schedule.rect = schedule_rect;
-  for (ui_core::TextField* f : {&topic, &description, &schedule}) f->layout(fonts);
+  const std::pair<ui_core::TextField*, Rect> fields[] = {
+      {&topic, topic_rect}, {&description, description_rect}, {&schedule, schedule_rect}};
+  for (const auto& [f, r] : fields) {
+    // A field laid out narrower scrolled its caret into that width; a new
+    // width starts from the text's beginning again.
+    if (f->rect.width != r.width) f->hscroll = 0;
+    f->rect = r;
+    f->layout(fonts);
+  }
 }
 
 // ---------------------------------------------------------------------------

@@ -1,0 +1,156 @@
+#pragma once
+// The signals and subscriptions pane (`WirePane`): the body of the Studio's
+// Wire section.
+//
+// Two sides divided by a draggable divider: the list side (a "Subscriptions"
+// | "Signals" segment strip, a filter field, a connection banner while the
+// service is not connected, the list grid of the segment, and "New signal…"
+// and "New subscription…") and the detail side (up to four notices and the
+// detail card of the selected row). The create form floats over both.
+//
+// The pane owns no service data: each frame its host hands it the wire
+// model's view (`sync`), from which it copies what it shows, guarded by the
+// model's revisions so an unchanged model costs no rebuild. What the user
+// asks for leaves as `WireOutcome` values the host drains.
+//
+// Sections: pane.cpp (construction, adoption, columns, layout, restyle,
+// preparation and the list's cell painters), pane_paint.cpp (paint and the
+// floating layer).
+//
+// Frame thread only; the font system is passed in, never kept. Never: call
+// the service or the model's adapter, or walk more rows than the listing.
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "pane-metrics/wire_pane_metrics.hpp"
+#include "table-ui/grid.hpp"
+#include "ui-core/editor.hpp"
+#include "ui-core/label.hpp"
+#include "ui-core/rowlist.hpp"
+#include "ui-core/splitter.hpp"
+#include "ui-paint/button.hpp"
+#include "ui-paint/palette.hpp"
+#include "wire-pane/card.hpp"
+#include "wire-pane/form.hpp"
+#include "wire-pane/model.hpp"
+
+namespace identity_core {
+class Directory;
+}
+
+namespace wire_pane {
+
+// One notice as the detail side shows it.
+struct NoticeRow {
+  std::vector<ui_core::Label> lines;  // wrapped at the notice width
+  bool error = false;
+  ui_paint::IconButton dismiss;
+};
+
+// The record the list's cell painters were last built from.
+struct CellLook {
+  float small_size = 0, small_line = 0;
+  std::uint32_t faint = 0;
+  float badge = 0, space5 = 0, space4 = 0, icon = 0;
+  friend bool operator==(const CellLook&, const CellLook&) = default;
+};
+
+class WirePane {
+ public:
+  // ---- widgets ----
+  ui_core::SegmentStrip segments = ui_core::SegmentStrip::with_len(2);
+  std::array<ui_core::Label, 2> segment_labels;
+  ui_core::TextField filter;
+  ui_core::Label filter_label, topic_label, empty_label, new_signal_label, new_subscription_label;
+  table::Table grid = table::Table::make();
+  DetailCard card;
+  FeedForm form;
+  ui_core::Splitter split;
+  ui_paint::IconButton new_signal, new_subscription;
+
+  // ---- copied data ----
+  std::vector<wire::WireSchedule> rows;
+  std::vector<ChannelChoice> channels;
+  std::vector<ViewChoice> views;
+  std::vector<WireRowCells> visible;
+  std::vector<NoticeRow> notices;
+  std::optional<std::string> selected_id;
+  std::optional<std::string> pending_selection;
+  std::optional<ui_core::Label> banner;
+  wire::LinkState connection = wire::LinkState::Initial;
+  std::size_t segment = 0;  // 0 subscriptions, 1 signals
+  PaneMetrics metrics = PaneMetrics::preset(1);
+  Rect rect;
+  float scale = 1;
+  float list_width = 0;
+  std::vector<WireOutcome> outcomes;
+
+  // ---- change keys ----
+  struct Adopted {
+    std::optional<std::uint64_t> rows, catalogue, connection, notices;
+  } adopted;
+  struct RowsKey {
+    std::uint64_t rows = 0, in_flight = 0, directory = 0, catalogue = 0;
+    std::size_t segment = 0;
+    friend bool operator==(const RowsKey&, const RowsKey&) = default;
+  };
+  std::optional<RowsKey> rows_key;
+  bool force_rows = true;
+  struct DetailKey {
+    std::optional<std::string> id;
+    std::uint64_t rows = 0, next_fires = 0, in_flight = 0, directory = 0;
+    float width = 0;
+    friend bool operator==(const DetailKey&, const DetailKey&) = default;
+  };
+  std::optional<DetailKey> detail_key;
+  float notice_width = -1;
+  bool notices_invalid = true;
+  std::optional<CellLook> cell_look;
+
+  // ---- flags ----
+  bool split_initialised = false;
+  bool split_moved = false;
+  bool rows_dirty = false;
+  bool form_dismissed = false;
+  bool filter_focused = false;
+  bool text_focus = false;
+  bool needs_paint = true;
+  std::uint64_t inputs = 0;
+
+  static WirePane make(FontSystem& fonts);  // `new`
+
+  void sync(const WireModel& model, const identity_core::Directory* directory, std::uint64_t directory_revision,
+            FontSystem& fonts);
+  void layout(Rect r, FontSystem& fonts);
+  void prepare(const ui_paint::Palette& palette, float pixel_scale, FontSystem& fonts);
+  void paint(ui_paint::Paint& painter, const ui_paint::Palette& palette, FontSystem& fonts);
+  void paint_overlay(ui_paint::Paint& painter, const ui_paint::Palette& palette, FontSystem& fonts);
+  // The form's open drop-down list, in a pass above everything else.
+  void paint_lists(ui_paint::Paint& painter, const ui_paint::Palette& palette);
+  void set_metrics(const PaneMetrics& m, FontSystem& fonts);
+  void apply_look(FontSystem& fonts);
+  void fit_columns();
+  // Selects a row without reporting it; a row not listed yet stays pending.
+  void select_quietly(const std::optional<std::string>& id);
+  std::vector<WireOutcome> take_outcomes() { return std::exchange(outcomes, {}); }
+
+  // Layout results.
+  Rect list_rect() const { return split.first_rect(); }
+  Rect detail_rect() const { return split.second_rect(); }
+  Rect banner_rect, grid_rect, card_rect;
+  float header_height() const;
+
+ private:
+  void restyle(FontSystem& fonts);
+  void rebuild_texts(FontSystem& fonts);
+  void rebuild_visible(const WireModel& model, const identity_core::Directory* directory);
+  void rebuild_notices(const WireModel& model, FontSystem& fonts);
+  float notice_text_width() const;
+  float base_width() const { return list_width > 0 ? list_width : metrics.list_width; }
+};
+
+}  // namespace wire_pane

@@ -1,0 +1,134 @@
+// The wire pane on a recording painter over the mock wire: adoption by
+// revision, the split's minimum sides, the columns, the filter and the
+// segments, at most four notices, and the form's list height.
+#include "wire-pane/pane.hpp"
+
+#include <gtest/gtest.h>
+
+#include "wire-pane/testing/world.hpp"
+
+namespace wire_pane {
+namespace {
+
+using testing::light;
+using testing::RecordingPaint;
+using testing::World;
+
+text_engine::FontSystem& pane_fonts() { return test_fonts(); }
+
+WirePane laid_out(World& w, Rect r = {0, 0, 1600, 900}) {
+  WirePane p = WirePane::make(pane_fonts());
+  p.layout(r, pane_fonts());
+  p.sync(w.model, &w.directory, 1, pane_fonts());
+  p.layout(r, pane_fonts());
+  p.prepare(light(), 1, pane_fonts());
+  return p;
+}
+
+TEST(WirePane, AdoptsRowsByRevisionAndKeepsSelection) {
+  World w;
+  WirePane p = laid_out(w);
+  ASSERT_EQ(p.rows.size(), 4u);
+  EXPECT_EQ(p.visible.size(), 3u);  // the subscriptions segment
+  EXPECT_FALSE(p.banner);           // the mock's link is up
+  p.select_quietly(std::string("11111111-0000-0000-0000-000000000002"));
+  p.sync(w.model, &w.directory, 1, pane_fonts());
+  ASSERT_TRUE(p.card.selected_id);
+  EXPECT_EQ(p.card.title->text, "trades");
+  // Nothing moved: no rebuild of the visible rows.
+  const auto key = p.rows_key;
+  p.visible.clear();
+  p.sync(w.model, &w.directory, 1, pane_fonts());
+  EXPECT_TRUE(p.visible.empty());
+  EXPECT_EQ(p.rows_key, key);
+  // A listing without the selected id clears it and reports Selected.
+  w.model.apply_listing({wire::MockWire::seed()[0]});
+  p.sync(w.model, &w.directory, 1, pane_fonts());
+  EXPECT_FALSE(p.selected_id);
+  const auto out = p.take_outcomes();
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_FALSE(std::get<WireOutcome::Selected>(out[0].v).id);
+}
+
+TEST(WirePane, SidesKeepTheirMinimumsAndColumnsFitTheList) {
+  World w;
+  for (float width : {1600.0f, 900.0f, 641.0f, 500.0f}) {
+    SCOPED_TRACE(width);
+    WirePane p = laid_out(w, {0, 0, width, 800});
+    EXPECT_GE(p.list_rect().width, std::min(320.0f, width - 1));
+    if (width >= 641) {
+      EXPECT_GE(p.detail_rect().width, 320.0f);
+    }
+    EXPECT_FLOAT_EQ(p.list_rect().width + 1 + p.detail_rect().width, width);
+  }
+  WirePane p = laid_out(w, {0, 0, 1240, 800});  // list_width 620 / 1240: half
+  EXPECT_FLOAT_EQ(p.list_rect().width, 620);
+  EXPECT_FLOAT_EQ(p.grid.tree_column_width, 130);
+  EXPECT_EQ(p.grid.view.width("Owner"), 190.0f);
+  p.list_width = 310;
+  p.fit_columns();
+  EXPECT_FLOAT_EQ(p.grid.tree_column_width, 65);
+  EXPECT_EQ(p.grid.view.width("Channel"), 65.0f);
+  EXPECT_EQ(p.grid.view.width("Schedule"), 45.0f);
+  EXPECT_EQ(p.grid.view.width("Status"), 40.0f);
+  EXPECT_EQ(p.grid.view.width("Owner"), 95.0f);
+}
+
+TEST(WirePane, PaintsAtMostFourNoticesAndTheBannerWhileDown) {
+  World w;
+  for (int i = 0; i < 6; ++i) w.model.push_notice("error " + std::to_string(i), true);
+  w.model.connection = wire::LinkState::Down;
+  ++w.model.connection_revision;
+  WirePane p = laid_out(w);
+  ASSERT_EQ(p.notices.size(), 4u);
+  ASSERT_TRUE(p.banner);
+  EXPECT_EQ(p.banner->text, "Connection lost \u2014 showing the last list");
+  RecordingPaint rec;
+  p.paint(rec, light(), pane_fonts());
+  EXPECT_EQ(rec.count("icon:x"), 4u);
+  // The card moves below the notices.
+  EXPECT_GT(p.card_rect.y, p.notices.back().dismiss.rect.y);
+  w.model.connection = wire::LinkState::Up;
+  ++w.model.connection_revision;
+  const float grid_top = p.grid_rect.y;
+  p.sync(w.model, &w.directory, 1, pane_fonts());
+  EXPECT_FALSE(p.banner);
+  EXPECT_LT(p.grid_rect.y, grid_top);  // the banner's line goes back to the grid
+}
+
+TEST(WirePane, SignalsSegmentAndFilter) {
+  World w;
+  WirePane p = laid_out(w);
+  p.segment = 1;
+  p.sync(w.model, &w.directory, 1, pane_fonts());
+  ASSERT_EQ(p.visible.size(), 1u);
+  EXPECT_EQ(p.visible[0].topic, "Run Report");
+  p.segment = 0;
+  p.filter.insert_text("  RAJ ");
+  p.force_rows = true;
+  p.sync(w.model, &w.directory, 1, pane_fonts());
+  ASSERT_EQ(p.visible.size(), 1u);  // owner 23's "pnl"
+  EXPECT_EQ(p.visible[0].topic, "pnl");
+}
+
+TEST(WirePane, FormListStaysWithin220Pixels) {
+  World w;
+  std::vector<ChannelChoice> many;
+  for (int i = 0; i < 40; ++i) many.push_back({"c" + std::to_string(i), "Channel " + std::to_string(i)});
+  w.model.set_channel_names(many);
+  WirePane p = laid_out(w);
+  p.form.open_with(FormMode::Subscription, p.channels, p.views, p.rows, pane_fonts());
+  p.layout(p.rect, pane_fonts());
+  const Rect f = p.form.channel_field.rect;
+  p.form.pointer_down(f.x + 3, f.y + 3, pane_fonts());
+  p.form.pointer_up(f.x + 3, f.y + 3, pane_fonts());
+  ASSERT_TRUE(p.form.channel.is_open());
+  EXPECT_LE(p.form.channel.popup->dropdown.list.rect.height, 220.0f);
+  RecordingPaint rec;
+  p.form.tick(1);
+  p.paint_overlay(rec, light(), pane_fonts());
+  EXPECT_GT(rec.count("text"), 5u);
+}
+
+}  // namespace
+}  // namespace wire_pane
