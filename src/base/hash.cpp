@@ -53,8 +53,9 @@ void SipHasher13::write(std::span<const std::byte> bytes) {
     }
   }
   for (; i + 8 <= n; i += 8) {
-    std::uint64_t m = 0;
-    for (unsigned k = 0; k < 8; ++k) m |= byte_at(i + k) << (8 * k);
+    std::uint64_t m;
+    std::memcpy(&m, bytes.data() + i, 8);
+    if constexpr (std::endian::native == std::endian::big) m = std::byteswap(m);
     compress(m);
   }
   for (; i < n; ++i) tail_ |= byte_at(i) << (8 * ntail_++);
