@@ -5,8 +5,20 @@
 namespace base {
 namespace {
 
+// Bytes written as they are: everything but controls, DEL, the two quoted
+// characters and the lead byte of a possible C1 control.
+constexpr bool plain_byte(unsigned char c) { return c >= 0x20 && c != 0x7F && c != '"' && c != '\\' && c != 0xC2; }
+
 void escape_into(std::string& out, std::string_view text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
+    // Runs of plain bytes go in whole.
+    std::size_t run = i;
+    while (run < text.size() && plain_byte(static_cast<unsigned char>(text[run]))) ++run;
+    if (run > i) {
+      out.append(text.substr(i, run - i));
+      i = run;
+      if (i == text.size()) break;
+    }
     const char ch = text[i];
     const auto c = static_cast<unsigned char>(ch);
     // C1 controls (U+0080..U+009F) are two bytes: C2 80..C2 9F.
@@ -59,10 +71,15 @@ std::size_t utf8_floor(std::string_view s, std::size_t cap) {
 }  // namespace
 
 std::string debug_quote(std::string_view text) {
-  std::string out = "\"";
+  std::string out;
+  debug_quote_into(out, text);
+  return out;
+}
+
+void debug_quote_into(std::string& out, std::string_view text) {
+  out += '"';
   escape_into(out, text);
   out += '"';
-  return out;
 }
 
 std::string debug_tuple(std::string_view name, std::initializer_list<std::string> parts) {

@@ -25,6 +25,8 @@ namespace base {
 // U+007F, U+0080..U+009F) as \u{hex} in lowercase without leading zeros;
 // everything else unchanged.
 std::string debug_quote(std::string_view text);
+// The same, appended to `out` (long renderings build one text).
+void debug_quote_into(std::string& out, std::string_view text);
 
 // Name(a, b, ...)
 std::string debug_tuple(std::string_view name, std::initializer_list<std::string> parts);

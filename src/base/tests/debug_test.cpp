@@ -14,9 +14,14 @@ TEST(DebugRendering, QuotedTextEscapes) {
       {"\x7f", "\"\\u{7f}\""},
       {"\xc2\x85", "\"\\u{85}\""},
       {"é ✓", "\"é ✓\""},
+      {"\xc2\xa9 2026 \xc2\x9f end\xc2", "\"\xc2\xa9 2026 \\u{9f} end\xc2\""},  // © stays, a lone C2 too
+      {"long plain run, then \"q\" and \\ and \n at the end", "\"long plain run, then \\\"q\\\" and \\\\ and \\n at the end\""},
   };
   for (const auto& c : cases) EXPECT_EQ(base::debug_quote(c.in), c.want) << c.in;
   EXPECT_EQ(base::debug_quote(std::string_view("\0", 1)), "\"\\0\"");
+  std::string out = "x=";
+  base::debug_quote_into(out, "a\tb");
+  EXPECT_EQ(out, "x=\"a\\tb\"");
 }
 
 TEST(DebugRendering, ComposesRecordsTuplesOptionsLists) {
