@@ -1,5 +1,7 @@
 #include "explorer-core/config.hpp"
 
+#include <charconv>
+
 #include <fmt/format.h>
 
 #include "base/debug.hpp"
@@ -23,10 +25,16 @@ KindInk ink(std::uint32_t lf, std::uint32_t lh, std::uint32_t li, std::uint32_t 
 // The renderings append into one text: the fingerprint renders the whole
 // configuration at every preparation and adoption, and a text per field
 // would cost an allocation each.
+using namespace std::string_view_literals;
+
 void put(std::string& out, std::string_view s) { out.append(s); }
-void put_quoted(std::string& out, std::string_view s) { out += base::debug_quote(s); }
-void put_bool(std::string& out, bool b) { out += b ? "true" : "false"; }
-void put_u64(std::string& out, std::uint64_t v) { fmt::format_to(std::back_inserter(out), "{}", v); }
+void put_quoted(std::string& out, std::string_view s) { base::debug_quote_into(out, s); }
+void put_bool(std::string& out, bool b) { out.append(b ? "true"sv : "false"sv); }
+void put_u64(std::string& out, std::uint64_t v) {
+  char buf[24];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v);
+  out.append(buf, static_cast<std::size_t>(r.ptr - buf));
+}
 
 void append(std::string& out, const Rgba& v);
 void append(std::string& out, const InkTriple& v);
@@ -70,17 +78,17 @@ struct Fields {
   std::string& out;
   bool first = true;
   Fields(std::string& o, std::string_view name) : out(o) {
-    out += name;
-    out += " { ";
+    out.append(name);
+    out.append(" { "sv);
   }
   std::string& field(std::string_view name) {
-    if (!first) out += ", ";
+    if (!first) out.append(", "sv);
     first = false;
-    out += name;
-    out += ": ";
+    out.append(name);
+    out.append(": "sv);
     return out;
   }
-  ~Fields() { out += " }"; }
+  ~Fields() { out.append(" }"sv); }
 };
 
 void append(std::string& out, const Rgba& v) {

@@ -83,6 +83,34 @@ TEST(Catalogue, EntriesAndRelationsAsBuilt) {
   EXPECT_TRUE(find("prompt/System/Default/Empty").summary.starts_with("Well known asset: "));
 }
 
+TEST(Catalogue, EntriesNoRelationTouches) {
+  const AssetCatalogue c = catalogue::seed();
+  std::set<std::string> touched;
+  for (const AssetEdge& e : c.edges) {
+    touched.insert(e.from);
+    touched.insert(e.to);
+  }
+  std::vector<std::string> untouched;
+  for (const AssetNode& n : c.nodes) {
+    if (!touched.contains(n.id)) untouched.push_back(n.id);
+  }
+  const std::vector<std::string> want = {
+      "system/orientation", "system/glossary", "system/dataview/workflows", "system/dataview/examples",
+      "system/vask/design", "system/platform/integrations", "system/platform/python-integrations",
+      "system/framework/operating-model", "system/framework/composition-model", "system/framework/prompt-model",
+      "system/framework/execution-model", "system/framework/sub-tasks", "system/framework/handover",
+      "system/framework/agent-spec", "system/framework/asset-versioning-and-locks",
+      "system/user-guide-exercises-draft", "system/framework/capability-graph",
+      "system/framework/response-envelope", "system/framework/mcp-tool-contract", "tool/describeCollection",
+      "tool/queryDataView", "tool/renderChart", "system/demo/unused-role", "system/demo/orphan-notes"};
+  EXPECT_EQ(untouched, want);
+  // Two configurations and two templates share their titles.
+  std::map<std::string, int> titles;
+  for (const AssetNode& n : c.nodes) ++titles[n.title];
+  EXPECT_EQ(titles["Multi Action"], 2);
+  EXPECT_EQ(titles["Single Action"], 2);
+}
+
 TEST(Catalogue, CallsAreIndependent) {
   AssetCatalogue a = catalogue::seed();
   const AssetCatalogue b = catalogue::seed();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 
 #include "explorer-core/catalogue.hpp"
@@ -33,6 +34,15 @@ TEST(Documents, EveryIdOnceAndEveryTextOfItsForm) {
   const auto& ids = catalogue::document_ids();
   ASSERT_EQ(ids.size(), 57u);
   EXPECT_EQ(std::set<std::string_view>(ids.begin(), ids.end()).size(), 57u);
+  // The lookup compares at most six candidates: no more ids share a length,
+  // and only the documented lengths occur.
+  std::map<std::size_t, int> by_length;
+  for (std::string_view id : ids) ++by_length[id.size()];
+  for (const auto& [length, count] : by_length) EXPECT_LE(count, 6) << length;
+  std::vector<std::size_t> lengths;
+  for (const auto& [length, count] : by_length) lengths.push_back(length);
+  EXPECT_EQ(lengths, (std::vector<std::size_t>{15, 18, 21, 22, 24, 25, 26, 27, 28, 29, 30, 32, 33, 34, 35, 36, 37,
+                                               41, 43}));
   std::size_t total = 0;
   int markdown = 0, roles = 0, specs = 0, templates = 0;
   for (std::string_view id : ids) {
