@@ -290,14 +290,15 @@ void WirePane::sync(const WireModel& model, const identity_core::Directory* dire
     rebuild_notices(model, fonts);
     if (count_changed && rect.width > 0) layout(rect, fonts);
   }
-  const DetailKey dkey{selected_id,
-                       model.rows_revision,
-                       model.next_fires_revision,
-                       model.in_flight_revision,
-                       directory_revision,
-                       detail_rect().width};
-  if (detail_key != dkey) {
-    detail_key = dkey;
+  // Compared field by field first: an unchanged key costs no copy of the id.
+  const float detail_width = detail_rect().width;
+  const bool detail_same = detail_key && detail_key->id == selected_id && detail_key->rows == model.rows_revision &&
+                           detail_key->next_fires == model.next_fires_revision &&
+                           detail_key->in_flight == model.in_flight_revision &&
+                           detail_key->directory == directory_revision && detail_key->width == detail_width;
+  if (!detail_same) {
+    detail_key = DetailKey{selected_id,        model.rows_revision, model.next_fires_revision,
+                           model.in_flight_revision, directory_revision,  detail_width};
     const wire::WireSchedule* row = nullptr;
     if (selected_id) {
       for (const wire::WireSchedule& r : rows)

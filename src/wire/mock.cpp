@@ -229,18 +229,15 @@ JobNumber MockWire::create_subscription(const NewSubscription& request) {
 namespace {
 
 // Moves out the due items (delay 0) in queue order; the rest keep theirs.
+// With nothing due it touches nothing, so an idle wake allocates nothing.
 template <class T, class Q>
 std::vector<T> take_due(Q& queue) {
   std::vector<T> out;
-  Q rest;
+  if (std::none_of(queue.begin(), queue.end(), [](const auto& w) { return w.delay == 0; })) return out;
   for (auto& w : queue) {
-    if (w.delay == 0) {
-      out.push_back(std::move(w.item));
-    } else {
-      rest.push_back(std::move(w));
-    }
+    if (w.delay == 0) out.push_back(std::move(w.item));
   }
-  queue = std::move(rest);
+  std::erase_if(queue, [](const auto& w) { return w.delay == 0; });
   return out;
 }
 
