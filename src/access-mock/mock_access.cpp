@@ -361,12 +361,18 @@ std::vector<identity_core::User> seed_people() {
     const char* name;
     std::uint32_t id;
   };
+  // The client's built-in directory holds the same seven (its first is the
+  // signed-in user).
   static constexpr Seed kPeople[] = {
-      {"maya.lindqvist@tavrin.example", "Maya Lindqvist", 7},  {"jon.okafor@tavrin.example", "Jon Okafor", 12},
-      {"priya.raman@tavrin.example", "Priya Raman", 13},       {"tomas.berg@tavrin.example", "Tomas Berg", 14},
-      {"elena.costa@tavrin.example", "Elena Costa", 15},       {"sam.whitfield@tavrin.example", "Sam Whitfield", 16},
-      {"noor.haddad@tavrin.example", "Noor Haddad", 17},
+      {"ana.lind@tavrin.example", "Ana Lind", 7},
+      {"tomas.berg@tavrin.example", "Tomas Berg", 12},
+      {"lea.moreau@tavrin.example", "L\xC3\xA9" "a Moreau", 13},
+      {"kenji.sato@tavrin.example", "Kenji Sato", 14},
+      {"nadia.haddad@tavrin.example", "Nadia Haddad", 15},
+      {"piet.de.vries@tavrin.example", "Piet de Vries", 16},
+      {"sofia.rossi@tavrin.example", "Sofia Rossi", 17},
   };
+
   std::vector<identity_core::User> out;
   for (const Seed& s : kPeople) {
     identity_core::User u;

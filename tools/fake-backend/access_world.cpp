@@ -41,10 +41,10 @@ void add_all(std::vector<G>& to, std::initializer_list<std::string_view> types, 
 }  // namespace
 
 std::vector<AccessPerson> access_people() {
-  return {{7, "maya.lindqvist@tavrin.example", "Maya Lindqvist"}, {12, "jon.okafor@tavrin.example", "Jon Okafor"},
-          {13, "priya.raman@tavrin.example", "Priya Raman"},      {14, "tomas.berg@tavrin.example", "Tomas Berg"},
-          {15, "elena.costa@tavrin.example", "Elena Costa"},      {16, "sam.whitfield@tavrin.example", "Sam Whitfield"},
-          {17, "noor.haddad@tavrin.example", "Noor Haddad"}};
+  return {{7, "ana.lind@tavrin.example", "Ana Lind"},         {12, "tomas.berg@tavrin.example", "Tomas Berg"},
+          {13, "lea.moreau@tavrin.example", "L\xC3\xA9" "a Moreau"}, {14, "kenji.sato@tavrin.example", "Kenji Sato"},
+          {15, "nadia.haddad@tavrin.example", "Nadia Haddad"}, {16, "piet.de.vries@tavrin.example", "Piet de Vries"},
+          {17, "sofia.rossi@tavrin.example", "Sofia Rossi"}};
 }
 
 void serve_access_world(FakeBackend& backend) {
