@@ -23,8 +23,10 @@
 //   wire/cron.hpp         `cron::parse`, `cron::describe`
 //   wire/describe.hpp     `describe::trigger_text`, `shape_text`,
 //                         `channel_signals`
+//   wire/mock.hpp         `MockWire`, the mock mode's back end
 
 #include "wire/cron.hpp"
 #include "wire/describe.hpp"
+#include "wire/mock.hpp"
 #include "wire/records.hpp"
 #include "wire/service.hpp"
