@@ -137,6 +137,8 @@ void WirePane::rebuild_texts(FontSystem& fonts) {
   new_signal_label = make("New signal\u2026");
   new_subscription_label = make("New subscription\u2026");
   if (banner) banner = common::label(banner->text, metrics.small_size, metrics.small_line, fonts);
+  menu_labels.clear();
+  prompt_painter = {};
 }
 
 void WirePane::restyle(FontSystem& fonts) {
@@ -156,6 +158,19 @@ void WirePane::restyle(FontSystem& fonts) {
   fs.extra = {metrics.type_scale.size(7), metrics.type_scale.line(7), metrics.type_scale.size(8),
               metrics.type_scale.line(8)};
   filter.apply_style(fs, fonts);
+  menu_metrics.row_height = metrics.menu_row;
+  menu_metrics.pad_x = metrics.spacing.space5;
+  menu_metrics.pad_y = metrics.spacing.space3;
+  // The toolkit's prompt keeps its title two points above its body.
+  prompt.title_font_size = metrics.body_size + 2;
+  prompt.title_line_height = metrics.body_line + 2;
+  prompt.font_size = metrics.body_size;
+  prompt.line_height = metrics.body_line;
+  prompt.button_height = metrics.control_height;
+  prompt.button_inset = metrics.spacing.space5 + 2;
+  prompt.button_gap = metrics.spacing.space4;
+  prompt.gap = metrics.spacing.space5;
+  prompt.input_height = metrics.body_line + 12;
   rebuild_texts(fonts);
 }
 
@@ -403,7 +418,19 @@ void WirePane::prepare(const ui_paint::Palette& palette, float pixel_scale, Font
   grid.paint(fonts, style, pixel_scale);
   card.prepare(fonts, palette, pixel_scale);
   for (ui_core::TextField* f : {&filter, &form.topic, &form.description, &form.schedule}) f->layout(fonts);
-  text_focus = filter_focused || (form.open && form.focus != FormFocus::None);
+  text_focus = filter_focused || prompt.open || (form.open && form.focus != FormFocus::None);
+  if (menu.open && menu_labels.size() != menu.items.size()) {
+    menu_labels.clear();
+    float widest = 0;
+    for (const ui_core::MenuItem& item : menu.items) {
+      menu_labels.push_back(common::label(item.label, metrics.body_size, metrics.body_line, fonts));
+      widest = std::max(widest, menu_labels.back().width(fonts));
+    }
+    menu_metrics.content_width =
+        2 * metrics.spacing.space5 + metrics.icon_size + std::max(160.0f, widest) + metrics.spacing.space3;
+  }
+  // The prompt's painter builds its texts on its first paint of an opening.
+  if (!prompt.visible()) prompt_painter = {};
 }
 
 }  // namespace wire_pane

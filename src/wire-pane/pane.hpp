@@ -30,6 +30,8 @@
 #include "table-ui/grid.hpp"
 #include "ui-core/editor.hpp"
 #include "ui-core/label.hpp"
+#include "ui-core/menu.hpp"
+#include "ui-core/prompt.hpp"
 #include "ui-core/rowlist.hpp"
 #include "ui-core/splitter.hpp"
 #include "ui-paint/button.hpp"
@@ -71,6 +73,12 @@ class WirePane {
   FeedForm form;
   ui_core::Splitter split;
   ui_paint::IconButton new_signal, new_subscription;
+  // The row menu and the confirmation prompt; the pane's input opens them.
+  ui_core::Menu menu;
+  ui_core::MenuMetrics menu_metrics;
+  std::vector<ui_core::Label> menu_labels;  // built once per opening
+  ui_core::Prompt prompt = ui_core::Prompt::make();
+  ui_core::PromptPainter prompt_painter;
 
   // ---- copied data ----
   std::vector<wire::WireSchedule> rows;

@@ -52,6 +52,12 @@ void WirePane::paint(ui_paint::Paint& painter, const ui_paint::Palette& p, FontS
 
 void WirePane::paint_overlay(ui_paint::Paint& painter, const ui_paint::Palette& p, FontSystem& fonts) {
   if (card.picker_shown) card.picker.paint_overlay(painter, p, 1.0f);
+  if (menu.open) {
+    ui_core::Menu::paint(painter, p, menu, menu_metrics, rect, menu_labels, metrics.icon_size, metrics.spacing.space3,
+                         scale);
+  }
+  // Scrim, frame, title, message lines and buttons.
+  if (prompt.visible()) prompt_painter.paint(painter, prompt, rect, p, false, fonts);
   if (form.visible()) form.paint(painter, p, fonts);
 }
 

@@ -130,5 +130,21 @@ TEST(WirePane, FormListStaysWithin220Pixels) {
   EXPECT_GT(rec.count("text"), 5u);
 }
 
+TEST(WirePane, MenuLabelsAreBuiltOncePerOpeningAndSetItsWidth) {
+  World w;
+  WirePane p = laid_out(w);
+  p.menu = ui_core::Menu::single(100, 100, {{"publish", "Publish now", "arrow-clockwise", true},
+                                            {"cancel", "Cancel schedule", "trash", true}});
+  p.menu.open = true;
+  p.prepare(light(), 1, pane_fonts());
+  ASSERT_EQ(p.menu_labels.size(), 2u);
+  const float m = p.metrics.spacing.space5 * 2 + p.metrics.icon_size + 160 + p.metrics.spacing.space3;
+  EXPECT_GE(p.menu_metrics.content_width, m);
+  EXPECT_FLOAT_EQ(p.menu_metrics.row_height, p.metrics.menu_row);
+  RecordingPaint rec;
+  p.paint_overlay(rec, light(), pane_fonts());
+  EXPECT_GE(rec.count("text"), 2u);
+}
+
 }  // namespace
 }  // namespace wire_pane
