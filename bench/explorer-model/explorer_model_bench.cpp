@@ -12,7 +12,7 @@
 #include "explorer-core/prepare.hpp"
 #include "explorer/canvas_layout.hpp"
 #include "explorer/nav.hpp"
-#include "text-engine/embedded_fonts.hpp"
+#include "text-engine/testing/fonts.hpp"
 
 namespace {
 
@@ -32,14 +32,7 @@ namespace {
 
 using namespace explorer_core;
 
-text_engine::FontSystem& fonts() {
-  static text_engine::FontSystem* f = [] {
-    auto* s = new text_engine::FontSystem();
-    text_engine::load_embedded_fonts(*s);
-    return s;
-  }();
-  return *f;
-}
+text_engine::FontSystem& fonts() { return test_fonts(); }
 
 // 10,000 nodes over 20 kinds, 50,000 edges over 10 kinds (1 % dangling),
 // 20 rules.

@@ -34,6 +34,28 @@ struct ArrivalHash {
 
 std::uint64_t pair_key(std::uint32_t a, std::uint32_t b) { return (static_cast<std::uint64_t>(a) << 32) | b; }
 
+// The interned index of every node by its position, read off the slots once
+// (a lookup by id text per node and rule would hash every id again).
+std::vector<std::uint32_t> interned_by_position(const Graph& graph) {
+  std::vector<std::uint32_t> out(graph.nodes.size(), 0);
+  for (std::uint32_t i = 0; i < graph.slots.size(); ++i) {
+    if (graph.slots[i] && *graph.slots[i] < out.size()) out[*graph.slots[i]] = i;
+  }
+  return out;
+}
+
+NavRow make_row(const AssetNode& node, std::uint32_t interned,
+                const std::unordered_map<std::uint32_t, Severity>& worst) {
+  NavRow row;
+  row.id = node.id;
+  row.folder = node.folder;
+  row.title = node.title;
+  row.kind = node.kind;
+  row.node = interned;
+  if (auto it = worst.find(interned); it != worst.end()) row.status = it->second;
+  return row;
+}
+
 }  // namespace
 
 std::vector<Issue> compute_issues(const Graph& graph, const std::vector<RequiredIncoming>& rules) {
@@ -58,12 +80,13 @@ std::vector<Issue> compute_issues(const Graph& graph, const std::vector<Required
     issue.detail = to ? graph.ids[e.from] : graph.ids[e.to];
     out.push_back(std::move(issue));
   }
+  const std::vector<std::uint32_t> interned = interned_by_position(graph);
   for (const RequiredIncoming& rule : rules) {
-    for (const AssetNode& node : graph.nodes) {
+    for (std::size_t p = 0; p < graph.nodes.size(); ++p) {
+      const AssetNode& node = graph.nodes[p];
       if (node.kind != rule.node_kind) continue;
       if (rule.exempt_tag && node.tag && *rule.exempt_tag == *node.tag) continue;
-      // Every node's id is interned (the graph's invariant).
-      const std::uint32_t index = *graph.node_index(node.id);
+      const std::uint32_t index = interned[p];
       bool met = false;
       for (EdgeKindId k : rule.any_of) {
         if (incoming.contains(Arrival{index, k.value})) {
@@ -89,14 +112,8 @@ std::unordered_map<std::uint32_t, Severity> worst_by_node(const std::vector<Issu
 
 NavRow NavRow::from_node(const AssetNode& node, const Graph& graph,
                          const std::unordered_map<std::uint32_t, Severity>& worst) {
-  NavRow row;
-  row.id = node.id;
-  row.folder = node.folder;
-  row.title = node.title;
-  row.kind = node.kind;
-  row.node = *graph.node_index(node.id);
-  if (auto it = worst.find(row.node); it != worst.end()) row.status = it->second;
-  return row;
+  // Every node's id is interned (the graph's invariant).
+  return make_row(node, graph.node_index(node.id).value_or(0), worst);
 }
 
 bool row_order(const NavRow& a, const NavRow& b, const ExplorerConfig& config) {
@@ -142,7 +159,8 @@ Prepared prepare(Graph graph, const ExplorerConfig& config) {
   const std::vector<Issue> issues = compute_issues(graph, config.lint);
   const auto worst = worst_by_node(issues);
   out.rows.reserve(graph.nodes.size());
-  for (const AssetNode& node : graph.nodes) out.rows.push_back(NavRow::from_node(node, graph, worst));
+  const std::vector<std::uint32_t> interned = interned_by_position(graph);
+  for (std::size_t p = 0; p < graph.nodes.size(); ++p) out.rows.push_back(make_row(graph.nodes[p], interned[p], worst));
   std::stable_sort(out.rows.begin(), out.rows.end(),
                    [&](const NavRow& a, const NavRow& b) { return row_order(a, b, config); });
 

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "explorer/canvas.hpp"
+#include "pool_drain.hpp"
 #include "text-engine/testing/fonts.hpp"
 
 namespace explorer {
@@ -192,6 +193,7 @@ TEST(CanvasPipeline, OneJobPerGenerationAndStaleJobsDiscard) {
   ASSERT_NE(c.next_layout(), nullptr);
   EXPECT_EQ(c.next_layout()->places.size(), 2u);
   EXPECT_FALSE(c.layout_failed);
+  drain_pool(pool, 1);
 }
 
 TEST(CanvasPipeline, RefusedMetricsKeepThePreviousLook) {
@@ -269,6 +271,7 @@ TEST(CanvasPipeline, AThrowingLayoutBecomesTheFailureMarker) {
     EXPECT_FALSE(c.has_pending()) << with_pool;
     EXPECT_EQ(c.current(), shown) << with_pool;
     EXPECT_FALSE(c.job_running()) << with_pool;
+    if (pool) drain_pool(*pool, 1);
   }
 }
 
@@ -285,11 +288,8 @@ TEST(CanvasTeardown, DroppingTheCanvasWhileJobsRun) {
     if (round % 2) c->restyle();
     c.reset();  // the job may be anywhere: before, inside or after its layout
   }
-  // Let the jobs finish against the dropped canvases.
-  Gate done;
-  pool.submit_free("done", [&](const ui_shell::Waker&) { done.go(); });
-  done.wait();
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // The jobs finish against the dropped canvases and post nothing.
+  drain_pool(pool, 3);
   SUCCEED();
 }
 

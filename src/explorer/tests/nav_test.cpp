@@ -4,6 +4,7 @@
 
 #include "explorer/nav.hpp"
 #include "explorer/nav_painter.hpp"
+#include "pool_drain.hpp"
 
 namespace explorer {
 namespace {
@@ -163,6 +164,7 @@ TEST(NavRows, PoolRebuildOfTheNewestGenerationIsAdopted) {
   EXPECT_EQ(nav.shown()->generation, nav.generation());
   // F, 3, and the rows i % 7 == 3.
   EXPECT_EQ(nav.shown()->rank.total(), 2u + 71u);
+  drain_pool(pool, 2);
 }
 
 TEST(NavPainter, PaintsRowsAndGroupsOnARecordingList) {
