@@ -312,6 +312,14 @@ std::vector<RailAction> Rail::pointer_up() {
   return out;
 }
 
+bool Rail::adopt_deferred() {
+  if (table.row_drag || !deferred_) return false;
+  const Inputs held = std::move(*deferred_);
+  deferred_.reset();
+  adopt(held);
+  return true;
+}
+
 // ---------------------------------------------------------------------------
 // queries
 

@@ -163,6 +163,9 @@ class Rail {
 
   std::optional<RailAction> pointer_down(float x, float y);
   std::vector<RailAction> pointer_up();
+  // Adopts a view held back during a row drag once the table no longer
+  // drags a row; true when it did.
+  bool adopt_deferred();
   // Pointer moves go straight to the table; (−10000, −10000) when the
   // pointer left or a popup is open.
   bool pointer_move(float x, float y) { return table.pointer_move(x, y); }

@@ -66,9 +66,15 @@ int avatar_colour_index(std::string_view text) {
 
 namespace rail {
 std::pair<std::int64_t, bool> subtree_totals(const RailTree& tree, table::NodeId folder) {
+  std::vector<table::NodeId> stack;
+  return subtree_totals(tree, folder, stack);
+}
+
+std::pair<std::int64_t, bool> subtree_totals(const RailTree& tree, table::NodeId folder,
+                                             std::vector<table::NodeId>& stack) {
   std::int64_t sum = 0;
   bool any = false;
-  std::vector<table::NodeId> stack{folder};
+  stack.assign(1, folder);
   while (!stack.empty()) {
     const table::NodeId n = stack.back();
     stack.pop_back();
@@ -122,7 +128,7 @@ void RailCellPainter::paint_folder(const RailTree& tree, const table::CellContex
   list.icon(open ? "caret-down" : "caret-right",
             {cx + (s.caret_box - s.caret_size) / 2, r.y + (r.height - s.caret_size) / 2, s.caret_size, s.caret_size},
             c.secondary_text);
-  const auto [sum, any] = rail::subtree_totals(tree, cell.node);
+  const auto [sum, any] = rail::subtree_totals(tree, cell.node, walk_);
   float right = paint_badge(c, r, sum, r.x + r.width - s.pad, true, list);
   if (any && !open) {
     list.fill_rounded_rect({right - s.dot_size, r.y + (r.height - s.dot_size) / 2, s.dot_size, s.dot_size},

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "hub/model.hpp"
 #include "hub/rail.hpp"
@@ -51,6 +52,10 @@ std::size_t avatar_slot(std::int32_t kind, std::string_view key);
 namespace rail {
 // (sum of `unread`, any `attention`) over every entry below a folder node.
 std::pair<std::int64_t, bool> subtree_totals(const RailTree& tree, table::NodeId folder);
+// The same with the walk's storage lent by the caller (a painter's frame
+// allocates nothing).
+std::pair<std::int64_t, bool> subtree_totals(const RailTree& tree, table::NodeId folder,
+                                             std::vector<table::NodeId>& stack);
 }  // namespace rail
 
 namespace rows {
@@ -79,6 +84,7 @@ class RailCellPainter final : public table::CellPainter {
   void paint_entry(const RailEntry& e, const RowColours& c, ui_paint::Rect r, ui_paint::PaintList& list) const;
 
   RailStyle style_;
+  mutable std::vector<table::NodeId> walk_;  // subtree walks, kept between rows
 };
 
 }  // namespace hub

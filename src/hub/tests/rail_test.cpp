@@ -305,6 +305,15 @@ TEST_F(RailFixture, AdoptionDuringADragIsDeferredUntilRelease) {
   EXPECT_FALSE(rail.has_deferred());
   EXPECT_NE(rail.tree(), before);
   EXPECT_EQ(rows().size(), 3u);
+  // Held again, then adopted once the drag is over.
+  rail.table.row_drag = table::RowDrag{};
+  entries.push_back(entry(3, "c", "A"));
+  adopt();
+  EXPECT_FALSE(rail.adopt_deferred()) << "still dragging";
+  rail.table.row_drag.reset();
+  EXPECT_TRUE(rail.adopt_deferred());
+  EXPECT_FALSE(rail.adopt_deferred());
+  EXPECT_EQ(rows().size(), 4u);
 }
 
 TEST(RailStyle, UnchangedStyleChangesNothing) {
