@@ -1,9 +1,10 @@
 // The deck of slides drawn over a dashboard frame on llvmpipe: the surface
 // is captured into the snapshot texture, then a frame poses the captured
 // surface and a slide's picture at a time half-way through the motion. The
-// push picture is compared with docs/deck-strip-push.png; both motions are
-// probed where the captured surface, the slide and the uncovered rail must
-// show.
+// push picture is compared with tests/data/deck-strip-push.png (a pattern
+// that shows only where the pixels moved, so it stays with this test and
+// not under docs/); both motions are probed where the captured surface,
+// the slide and the uncovered rail must show.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -158,7 +159,7 @@ TEST_F(DeckStripGl, PushHalfWayShowsTheCapturedSurfaceLeavingAndTheSlideEntering
   expect_near(at(f, kRail + 760 + 10, 20), {0xDC, 0x26, 0x26}, "the slide's header band");
   expect_near(at(f, kRail + 760 + 100, 200), {0x10, 0xB9, 0x81}, "the slide's green box");
   expect_near(at(f, kRail + 760 + 600, 600), {0xFF, 0xFF, 0xFF}, "the slide's body");
-  ui_paint_testing::expect_golden(f, ui_paint_testing::docs_picture("deck-strip-push.png"));
+  ui_paint_testing::expect_golden(f, std::string(TAVRIN_TEST_DATA_DIR) + "/deck-strip-push.png");
   EXPECT_EQ(dev().error_count(), errors) << (dev().last_error() ? dev().last_error()->message : "");
 }
 
