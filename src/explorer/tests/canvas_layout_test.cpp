@@ -102,6 +102,10 @@ TEST(CanvasLayout, TwoLinksSpreadTheirPortsInLinkOrder) {
   const float h = r.layout->texts.at("a")->height;
   EXPECT_FLOAT_EQ(r.layout->links[0].points.front().y, a.to.y + port_fraction(0, 2) * h);
   EXPECT_FLOAT_EQ(r.layout->links[1].points.front().y, a.to.y + port_fraction(1, 2) * h);
+  // The lower link position takes the upper port on both cards.
+  const CardPlace& b = r.layout->places[1];
+  EXPECT_FLOAT_EQ(r.layout->links[0].points.back().y, b.to.y + port_fraction(0, 2) * h);
+  EXPECT_FLOAT_EQ(r.layout->links[1].points.back().y, b.to.y + port_fraction(1, 2) * h);
   EXPECT_FALSE(r.layout->links[1].dashes.empty());
   EXPECT_TRUE(r.layout->links[1].dashed);
 }

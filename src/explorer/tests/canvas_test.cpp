@@ -60,6 +60,22 @@ TEST(CanvasFit, ScaleMarginCentreAndZeroGuard) {
   EXPECT_FLOAT_EQ(c.fit().scale, 0.5f * 0.95f);
   c.set_view_size(size.x / 100, size.y);
   EXPECT_FLOAT_EQ(c.fit().scale, 0.1f);
+  // New content that still fits at the current scale leaves the view.
+  c.set_view_size(size.x * 4, size.y * 4);
+  const ViewTransform placed = c.view();
+  while (c.tick(0.2f)) {
+  }
+  c.set_content(cards({"a", "b"}));
+  c.update(test_fonts(), look);
+  EXPECT_EQ(c.view(), placed);
+  EXPECT_FALSE(c.view_animating());
+  // Content that no longer fits animates to the fit.
+  while (c.tick(0.2f)) {
+  }
+  c.set_view_size(size.x / 3, size.y / 3);
+  c.set_content(cards({"a", "b", "c", "d", "e"}));
+  c.update(test_fonts(), look);
+  EXPECT_TRUE(c.view_animating());
   c.set_view_size(0, 500);
   EXPECT_EQ(c.fit(), c.view());
   c.set_view_size(-3, std::numeric_limits<float>::quiet_NaN());
