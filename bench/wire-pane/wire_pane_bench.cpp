@@ -85,40 +85,17 @@ void BM_MockBuildFire(benchmark::State& state) {
 }
 BENCHMARK(BM_MockBuildFire)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
-// Counts the paint calls; draws nothing.
-struct NullPaint final : ui_paint::Paint {
-  std::uint64_t calls = 0;
-  void fill_rect(ui_paint::Rect, ui_paint::Rgba) override { ++calls; }
-  void fill_rounded_rect(ui_paint::Rect, ui_paint::Radii, ui_paint::Rgba) override { ++calls; }
-  void stroke_rect(ui_paint::Rect, float, ui_paint::Rgba) override { ++calls; }
-  void bordered_rounded_rect(ui_paint::Rect, float, ui_paint::Radii, ui_paint::Rgba, ui_paint::Rgba) override {
-    ++calls;
-  }
-  std::pair<ui_paint::Rect, float> inset_rect(ui_paint::Rect r, float w) override { return {r, w}; }
-  void text(const text_engine::Buffer&, float, float, ui_paint::Rect, ui_paint::Rgba) override { ++calls; }
-  void icon(std::string_view, ui_paint::Rect, ui_paint::Rect, ui_paint::Rgba) override { ++calls; }
-  void embed(std::uint32_t, ui_paint::Rect, void*) override { ++calls; }
-  void placeholder(ui_paint::PlaceholderTag, ui_paint::Rect, ui_paint::Rect) override { ++calls; }
-  void image(std::uint64_t, ui_paint::Rect, ui_paint::Rect, float, float) override { ++calls; }
-  void layer_fill_rounded_rect(ui_paint::Rect, ui_paint::Radii, ui_paint::Rgba) override { ++calls; }
-  void layer_bordered_rounded_rect(ui_paint::Rect, float, ui_paint::Radii, ui_paint::Rgba, ui_paint::Rgba) override {
-    ++calls;
-  }
-  void hairline(ui_paint::Rect, ui_paint::Rgba) override { ++calls; }
-  void stroke_polyline(std::span<const ui_paint::Point>, float, ui_paint::Rect, ui_paint::Rgba) override { ++calls; }
-  void fill_triangle(std::array<ui_paint::Point, 3>, std::array<ui_paint::Rgba, 3>, ui_paint::Rect) override {
-    ++calls;
-  }
-};
-
 void BM_PreparePaint500(benchmark::State& state) {
   Setup s;
-  NullPaint painter;
+  testing::RecordingPaint painter;
+  std::size_t calls = 0;
   for (auto _ : state) {
+    painter.calls.clear();
     s.pane.prepare(testing::light(), 1, fonts());
     s.pane.paint(painter, testing::light(), fonts());
+    calls = painter.calls.size();
   }
-  state.counters["calls/frame"] = benchmark::Counter(double(painter.calls) / double(state.iterations()));
+  state.counters["calls/frame"] = benchmark::Counter(double(calls));
 }
 BENCHMARK(BM_PreparePaint500)->Unit(benchmark::kMicrosecond);
 
