@@ -1,6 +1,18 @@
 #include "hub/transcript.hpp"
 
 #include <string_view>
+#include <utility>
+
+namespace hub {
+
+TranscriptEntry::TranscriptEntry(MarkdownTheme theme) : view(std::move(theme)) {
+  view.default_factory = [slot = pending](const markdown::BlockSpec& spec, const markdown::StyleHandle& style) {
+    if (*slot) return std::exchange(*slot, nullptr);
+    return markdown::markdown_factory(spec, style);
+  };
+}
+
+}  // namespace hub
 
 namespace hub::transcript {
 
@@ -85,6 +97,17 @@ SyncCounts sync_blocks(TranscriptEntry& entry, std::span<const TranscriptItem* c
         ++counts.rebuilt;
       }
       *rec = BlockRecord{item.body.size(), item.revision};
+    } else if (i == view.blocks().size()) {
+      // Appended at the end: pushed, nothing else is laid out again.
+      TranscriptBlock block = renderers.render(item, theme);
+      block->finish();
+      *entry.pending = std::move(block);
+      view.push_block(spec_of(item, collapsed));
+      // A factory the host registered for this kind made the block: the
+      // renderer's block replaces it.
+      if (*entry.pending) view.replace_content(i, std::exchange(*entry.pending, nullptr));
+      table.insert_or_assign(item.id, BlockRecord{item.body.size(), item.revision});
+      ++counts.created;
     } else {
       view.insert_block(i, spec_of(item, collapsed), renderers.render(item, theme));
       table.insert_or_assign(item.id, BlockRecord{item.body.size(), item.revision});

@@ -14,6 +14,7 @@
 // rebuilds the block, so an edit in place never shows stale or split text.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <unordered_map>
 #include <unordered_set>
@@ -32,12 +33,16 @@ struct BlockRecord {
 };
 
 struct TranscriptEntry {
-  explicit TranscriptEntry(MarkdownTheme theme) : view(std::move(theme)) {}
+  explicit TranscriptEntry(MarkdownTheme theme);
 
   markdown::MarkdownView view;
   std::unordered_map<std::uint64_t, BlockRecord> blocks;
   // Storage reused by every sync (no state between calls).
   std::vector<BlockRecord*> scratch;
+  // The block a new item appended at the end is pushed with: the view's
+  // default factory hands it over (a view insert would re-queue the layout
+  // of every block, so a long transcript built from empty cost O(n²)).
+  std::shared_ptr<TranscriptBlock> pending = std::make_shared<TranscriptBlock>();
 };
 
 namespace transcript {

@@ -115,6 +115,22 @@ TEST_F(Transcript, ThousandAppendsKeepOneBlock) {
   EXPECT_EQ(builds, 1);
 }
 
+TEST_F(Transcript, AppendedBlocksAreTheRenderersEvenWithAHostFactory) {
+  // A factory the host registered on the view for the kind does not get to
+  // replace the renderer's block.
+  entry.view.register_factory("msg", [](const markdown::BlockSpec& spec, const markdown::StyleHandle& style) {
+    return markdown::markdown_factory(spec, style);
+  });
+  std::vector<TranscriptItem> items{msg(1, "a")};
+  sync(items);
+  items.push_back(msg(2, "b"));
+  EXPECT_EQ(sync(items), (SyncCounts{.created = 1}));
+  EXPECT_EQ(builds, 2);
+  EXPECT_FALSE(*entry.pending) << "nothing is left waiting for the next block";
+  EXPECT_EQ(keys(), (std::vector<std::uint64_t>{1, 2}));
+  EXPECT_EQ(entry.view.blocks()[1].spec.text, "b");
+}
+
 TEST_F(Transcript, DisclosedSetOpensBlocks) {
   std::vector<TranscriptItem> items{msg(1, "a"), msg(2, "b")};
   disclosed = {2};
