@@ -130,6 +130,25 @@ TEST(WirePane, FormListStaysWithin220Pixels) {
   EXPECT_GT(rec.count("text"), 5u);
 }
 
+TEST(WirePane, MetricsRestyleOnChangeAndKeepAUserDraggedDivider) {
+  World w;
+  WirePane p = laid_out(w);
+  EXPECT_FLOAT_EQ(p.split.fraction, 620.0f / 1600.0f);
+  p.set_metrics(PaneMetrics::preset(2), pane_fonts());
+  EXPECT_FLOAT_EQ(p.grid.row_height, 36);
+  EXPECT_FLOAT_EQ(p.split.fraction, 680.0f / 1600.0f);  // not dragged: set again from list_width
+  EXPECT_FLOAT_EQ(p.card.metrics.card_header, 40);
+  EXPECT_FLOAT_EQ(p.form.metrics.form_width, 580);
+  p.split_moved = true;
+  p.split.fraction = 0.3f;
+  p.set_metrics(PaneMetrics::preset(1), pane_fonts());
+  EXPECT_FLOAT_EQ(p.split.fraction, 0.3f);
+  EXPECT_EQ(p.metrics, PaneMetrics::preset(1));
+  p.needs_paint = false;
+  p.set_metrics(PaneMetrics::preset(1), pane_fonts());  // equal: untouched
+  EXPECT_FALSE(p.needs_paint);
+}
+
 TEST(WirePane, MenuLabelsAreBuiltOncePerOpeningAndSetItsWidth) {
   World w;
   WirePane p = laid_out(w);
