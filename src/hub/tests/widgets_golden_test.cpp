@@ -67,6 +67,10 @@ TEST_F(HubWidgetsGolden, Rail) {
   auto& fonts = test_fonts();
   Demo demo;
   demo.state.collapsed.insert("Trading Ops/Equity");
+  // A message after the read marker that mentions the local user: the
+  // positions channel asks for attention with a "mention" entry.
+  const std::string handle = hub::model::display_name(demo.people.front());
+  demo.items.upsert(hub::TranscriptItem::make(125, 103, 9 * 3600000, "msg", "@" + handle + " can you check the EU book?"));
   const hub::HubView view = demo.view(101);
   // Per look: the rail on its own, and beside it the same rail with its
   // more menu open (the menu covers the rows' right-hand side).
