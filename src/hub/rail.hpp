@@ -222,7 +222,6 @@ class Rail {
   std::vector<std::pair<std::uint64_t, std::string>> row_index_;
   std::optional<Inputs> cache_;
   std::optional<Inputs> deferred_;
-  table::TableStyle table_style_;
 };
 
 }  // namespace hub

@@ -268,7 +268,6 @@ void Rail::prepare_attention(ui_core::FontSystem& fonts, const table::TableStyle
   }
   name_colour_ = table::to_paint(style.text);
   accent_colour_ = table::to_paint(style.accent);
-  table_style_ = style;
   place_table();
   table.paint(fonts, style, scale);
 }
