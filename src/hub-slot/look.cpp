@@ -69,6 +69,7 @@ bool HubSlot::key(const document_host::EditKey& key) {
 // --- Painting ----------------------------------------------------------------------
 
 void HubSlot::paint(ui_paint::Paint& painter, const hub::HubPalette&) {
+  if (panel_background) painter.fill_rect(pane_.rect(), ground);
   pane_.paint(painter);
   const ui_paint::Rect content = pane_.content_rect();
   if (content.width > 0 && content.height > 0) pane_.paint_markdown(painter, content);
@@ -226,6 +227,23 @@ bool HubTab::needs_paint() { return slot_->dirty || !queue_.empty() || slot_->st
 void HubTab::apply_look(const ui_core::TabMetrics&) {
   if (slot_->settings_version() == slot_->settings_seen) slot_->pane().apply_look(slot_->fonts());
   slot_->dirty = true;
+}
+
+std::unique_ptr<HubTab> make_hub_tab(const HubTabInputs& in, std::string instance_id) {
+  auto slot = std::make_unique<HubSlot>(in.look, in.directory, in.shell, HubHostOptions::hub_window(), *in.fonts);
+  slot->panel_background = true;
+  slot->dirty = true;
+  if (in.text_settings) slot->share_text_settings(in.text_settings);
+  slot->sync_look();
+  return std::make_unique<HubTab>(std::move(slot), std::move(instance_id));
+}
+
+std::shared_ptr<const ui_core::ComponentFactory> hub_tab_factory(HubTabInputs inputs) {
+  return std::make_shared<const ui_core::ComponentFactory>(
+      [inputs = std::move(inputs)](ui_core::TabEnv*, const ui_core::TabMetrics&, std::string_view instance_id,
+                                   ui_core::SharedText) -> std::unique_ptr<ui_core::TabContent> {
+        return make_hub_tab(inputs, std::string(instance_id));
+      });
 }
 
 }  // namespace hub_slot

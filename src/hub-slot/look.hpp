@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "hub-slot/slot.hpp"
+#include "ui-core/registry.hpp"
 #include "ui-core/tab_content.hpp"
 
 namespace hub_slot {
@@ -81,5 +82,21 @@ class HubTab final : public ui_core::TabContent {
   bool fronted_ = false;
   bool settled_ = true;
 };
+
+// What the "hub.v1" factory builds every hub tab over: the application's
+// look, directory, shell and shared text settings, and its font system
+// (which outlives the factory).
+struct HubTabInputs {
+  LookSource look;
+  std::shared_ptr<DirectoryCell> directory;
+  std::shared_ptr<ShellCell> shell;
+  std::shared_ptr<TextSettingsCell> text_settings;
+  ui_core::FontSystem* fonts = nullptr;
+};
+// One `HubSlot` with the Hub window's options on a dashboard panel, the
+// shared text settings in place of its own (so its first look pass
+// restyles), its look applied at once; the tab's id is the instance id.
+std::unique_ptr<HubTab> make_hub_tab(const HubTabInputs& inputs, std::string instance_id);
+std::shared_ptr<const ui_core::ComponentFactory> hub_tab_factory(HubTabInputs inputs);
 
 }  // namespace hub_slot

@@ -219,8 +219,11 @@ hub::HubPalette HubSlot::prepare(float scale) {
   }
   const WindowLook look = look_source_();
   const ui_paint::Palette palette = ui_paint::Palette::from_theme(look.theme);
-  const hub::HubPalette hub_palette =
-      hub::HubPalette::from_look(palette, dark, palette_background(palette, panel_background));
+  // The hub palette takes the look's accent (its `from_look` reads the third
+  // colour as the accent); on a dashboard panel the picked background fills
+  // the pane's ground instead (`ground`).
+  const hub::HubPalette hub_palette = hub::HubPalette::for_look(palette, dark);
+  ground = ui_paint::Rgba::from_linear(palette_background(palette, panel_background));
   animating = pane_.tick(pending_dt, *fonts_);
   pending_dt = 0;
   pane_.prepare(*fonts_, hub_palette, scale);

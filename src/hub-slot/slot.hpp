@@ -103,6 +103,9 @@ class HubSlot {
   std::optional<std::string> clipboard_text;
   bool dark = false;
   bool panel_background = false;
+  // The pane's ground from the last prepare (the window's clear colour, or
+  // the panel colour picked on a dashboard panel).
+  ui_paint::Rgba ground;
   bool animating = false;
   bool dirty = true;
   float pending_dt = 0;

@@ -203,6 +203,12 @@ class HubPane {
   // Whether a menu, dialog or popup is open or a drag is in progress: the
   // hosts show the default cursor then.
   bool busy() const;
+  // Queues `Inspect` for an event link of the transcript; an event that is
+  // not an item of the conversation on show is refused with a logged reason
+  // and never reaches the inspector. True when queued.
+  bool queue_inspect(std::uint64_t event);
+  void toggle_rail();
+  void toggle_members();
 
   // Read access for hosts and tests.
   const HubLook& look() const { return look_; }
@@ -249,8 +255,6 @@ class HubPane {
 
   // pane.cpp
   void select_channel(bool present, std::uint64_t id);
-  void toggle_rail();
-  void toggle_members();
   void finish_drags();
   void apply_rail_row_action(const RailAction& action);
   void apply_rail_overlay_action(const RailOverlayAction& action);

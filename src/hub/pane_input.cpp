@@ -32,6 +32,18 @@ std::optional<std::uint64_t> event_link(std::string_view target) {
 
 Rect HubPane::question_box() const { return question_.rect; }
 
+bool HubPane::queue_inspect(std::uint64_t event) {
+  // Only an item of the conversation on show may reach the inspector.
+  if (std::find(shown_items_.begin(), shown_items_.end(), event) != shown_items_.end()) {
+    queue(intent::Inspect{event});
+    return true;
+  }
+  const std::string line =
+      fmt::format("[hub] inspect of event #{} refused: it is not an item of the conversation on show; dropped\n", event);
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  return false;
+}
+
 bool HubPane::busy() const {
   return popups_open() || mention_.open() || resizing_ || composer_dragging_ || rail_split_.dragging != 0 ||
          members_split_.dragging != 0;
@@ -216,16 +228,7 @@ void HubPane::pointer_up() {
   if (TranscriptEntry* e = shown_entry_mut()) {
     const markdown::BlockOutcome out = e->view.pointer_release();
     if (out.kind == markdown::BlockOutcome::Kind::Link) {
-      if (auto id = event_link(out.target)) {
-        // Only an item of the conversation on show may reach the inspector.
-        if (std::find(shown_items_.begin(), shown_items_.end(), *id) != shown_items_.end()) {
-          queue(intent::Inspect{*id});
-        } else {
-          const std::string line = fmt::format(
-              "[hub] inspect of event #{} refused: it is not an item of the conversation on show; dropped\n", *id);
-          std::fwrite(line.data(), 1, line.size(), stderr);
-        }
-      }
+      if (auto id = event_link(out.target)) queue_inspect(*id);
     }
   }
   sync_disclosure();

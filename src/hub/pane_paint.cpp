@@ -194,8 +194,14 @@ void HubPane::prepare(ui_core::FontSystem& fonts, const HubPalette& palette, flo
   const float panel_w = members_visible() ? members_split_.second_rect().width : 0.0f;
   header_.layout(palette.table, metrics, rail_visible() ? rail_split_.first_rect().width : 0.0f,
                  members_split_.first_rect().width, panel_w, fonts);
+  // Rows are ranked before the tables lay out their display lists, so the
+  // first frame after an adoption already shows the selection and marks.
+  rail_.table.ensure_rows();
   rail_.prepare_attention(fonts, palette.table_accent, scale);
-  if (members_visible()) members_.grid.paint(fonts, palette.table, scale);
+  if (members_visible()) {
+    members_.grid.ensure_rows();
+    members_.grid.paint(fonts, palette.table, scale);
+  }
   if (has_composer_) prepare_composer(fonts, palette);
   take_colours(palette);
   if (notice_.label) {

@@ -1,0 +1,418 @@
+// The hub pane: layout by table, the intents its gestures queue, the
+// composer (send, Enter, Shift+Enter, drafts), the question card by click
+// and by key, view adoption, the fades of its tick, the paint order and
+// the routing of pointer and key input.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "hub/cards.hpp"
+#include "hub/pane.hpp"
+#include "hub/run_card.hpp"
+#include "identity-core/directory.hpp"
+#include "markdown/style.hpp"
+#include "text-engine/testing/fonts.hpp"
+#include "ui-core/tests/recorder.hpp"
+
+namespace hub {
+namespace {
+
+using ui_core_test::Recorder;
+
+struct Demo {
+  identity_core::Directory directory;
+  ItemStore items = mock::seed_items(directory);
+  std::vector<Conversation> conversations = mock::seed_conversations();
+  std::vector<Person> people = mock::seed_directory();
+  LocalUser user = mock::seed_accounts().front().local_user();
+  HubState state = mock::seed_state();
+  ItemKindTable kinds = mock::item_kind_table();
+  std::vector<PendingQuestion> questions;
+
+  HubView view(std::optional<std::uint64_t> selected) {
+    return model::build_view(items, conversations, people, user, state, {selected.has_value(), selected.value_or(0)},
+                             kinds, questions);
+  }
+};
+
+class PaneTest : public ::testing::Test {
+ protected:
+  ui_core::FontSystem& fonts = test_fonts();
+  MarkdownTheme theme = std::make_shared<markdown::MarkdownStyle>(markdown::MarkdownStyle::light());
+  std::shared_ptr<ItemRenderers> renderers = [] {
+    auto r = std::make_shared<ItemRenderers>();
+    auto style = std::make_shared<CardStyle>();
+    r->register_renderer("msg", message_renderer(false, style));
+    r->register_renderer("run", run_renderer);
+    r->register_renderer("day", day_renderer(style));
+    return r;
+  }();
+  Demo demo;
+
+  std::unique_ptr<HubPane> pane(HubPaneConfig config = {}) {
+    if (!config.selected_channel && config.conversation_kind == 0) config.selected_channel = 202;
+    auto p = std::make_unique<HubPane>(config, theme, renderers, fonts);
+    p->relayout({0, 0, 1600, 852});
+    p->adopt_view(demo.view(p->selected_channel()));
+    settle(*p);
+    p->take_intents();
+    return p;
+  }
+  void settle(HubPane& p, int frames = 30) {
+    const HubPalette palette = HubPalette::for_look(ui_paint::Palette::from_theme(ui_paint::Theme::light()), false);
+    for (int i = 0; i < frames; ++i) {
+      p.tick(1.0f / 60, fonts);
+      p.prepare(fonts, palette, 1);
+    }
+  }
+  template <class T>
+  static std::vector<T> of(const std::vector<HubIntent>& intents) {
+    std::vector<T> out;
+    for (const HubIntent& i : intents)
+      if (const T* t = std::get_if<T>(&i)) out.push_back(*t);
+    return out;
+  }
+};
+
+// --- Layout --------------------------------------------------------------------------
+
+TEST_F(PaneTest, LayoutByTable) {
+  struct Case {
+    const char* name;
+    bool members_open, rail_open, has_rail, no_header;
+    float rail_w, members_w, header;
+  };
+  const Case cases[] = {
+      {"rail open, members closed", false, true, true, false, 320, 0, 44},
+      {"rail and members open", true, true, true, false, 320, 280, 44},
+      {"rail closed", false, false, true, false, 0, 0, 44},
+      {"no rail at all", false, true, false, false, 0, 0, 44},
+      {"embedded, no header", true, true, true, true, 320, 280, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HubPaneConfig config;
+    config.members_open = c.members_open;
+    config.rail_open = c.rail_open;
+    config.has_rail = c.has_rail;
+    config.no_header = c.no_header;
+    auto p = std::make_unique<HubPane>(config, theme, renderers, fonts);
+    p->relayout({0, 0, 1600, 900});
+    EXPECT_NEAR(p->rail_split().first_rect().width, c.rail_w, 1.0f);
+    EXPECT_EQ(p->rail_visible(), c.rail_w > 0);
+    // The members panel takes 0.22 of the main area (less the divider).
+    const float main = 1600 - c.rail_w;
+    if (c.members_w > 0) EXPECT_NEAR(p->members_split().second_rect().width, main * 0.22f, 1.5f);
+    EXPECT_EQ(p->members_visible(), c.members_w > 0);
+    const TranscriptLayout t = p->transcript_layout();
+    EXPECT_EQ(t.content.y, c.header);
+    EXPECT_EQ(t.composer.height, 36) << "an empty composer";
+    const float footer = c.no_header ? 46 : 36;
+    EXPECT_EQ(t.footer.height, footer);
+    EXPECT_EQ(t.footer.y + footer, 900);
+    EXPECT_EQ(t.status.height, 26);
+    EXPECT_EQ(t.handle.height, 7);
+    EXPECT_EQ(t.handle.y, t.composer.y - 3.5f);
+    EXPECT_EQ(t.content.y + t.content.height, t.status.y);
+    EXPECT_EQ(p->splitter_x().has_value(), c.rail_w > 0);
+    EXPECT_EQ(p->cursor_hint().has_value(), c.members_w > 0);
+  }
+}
+
+TEST_F(PaneTest, WithoutComposerTheContentTakesTheColumn) {
+  HubPaneConfig config;
+  config.has_composer = false;
+  auto p = std::make_unique<HubPane>(config, theme, renderers, fonts);
+  p->relayout({0, 0, 1000, 600});
+  const TranscriptLayout t = p->transcript_layout();
+  EXPECT_EQ(t.content.height, 600 - 44);
+  EXPECT_EQ(t.composer, (Rect{0, 0, 0, 0}));
+  EXPECT_EQ(t.footer, (Rect{0, 0, 0, 0}));
+}
+
+TEST_F(PaneTest, ComposerGrowsToItsMaximumAndAHandSetHeightToHalfTheColumn) {
+  auto p = pane();
+  p->insert_text("one", fonts);
+  for (int i = 0; i < 4; ++i) p->enter(true, fonts), p->insert_text("more", fonts);
+  settle(*p, 2);
+  EXPECT_EQ(p->composer_height(), 5 * 20 + 16);
+  for (int i = 0; i < 6; ++i) p->enter(true, fonts), p->insert_text("more", fonts);
+  settle(*p, 2);
+  EXPECT_EQ(p->composer_height(), 160);
+  // A resize drag to 300 px in a column 500 high under a 44 px header: half of 456.
+  p->relayout({0, 0, 1600, 500});
+  settle(*p, 2);
+  const TranscriptLayout t = p->transcript_layout();
+  p->pointer_down(t.handle.x + 400, t.handle.y + 3, fonts);
+  p->pointer_drag(t.handle.x + 400, t.handle.y + 3 - (300 - t.composer.height), fonts);
+  p->pointer_up();
+  settle(*p, 2);
+  EXPECT_EQ(p->composer_height(), 228);
+  EXPECT_EQ(of<intent::LayoutChanged>(p->take_intents()).size(), 1u);
+}
+
+// --- Intents ----------------------------------------------------------------------------
+
+TEST_F(PaneTest, SelectingAnotherChannelFollowsItOnce) {
+  auto p = pane();
+  auto hit = [&](std::uint64_t id) -> std::optional<std::pair<float, float>> {
+    const Rect r = *p->rail_rect();
+    for (float y = r.y + 44; y < r.y + r.height; y += 8) {
+      auto e = p->rail().entry_at(r.x + 60, y);
+      if (e && e->id == id) return std::pair{r.x + 60, y};
+    }
+    return std::nullopt;
+  };
+  const auto at = hit(101);
+  ASSERT_TRUE(at);
+  p->pointer_down(at->first, at->second, fonts);
+  p->pointer_up();
+  const auto intents = p->take_intents();
+  ASSERT_EQ(of<intent::FollowChannel>(intents).size(), 1u);
+  EXPECT_EQ(of<intent::FollowChannel>(intents)[0].channel, 101u);
+  EXPECT_EQ(p->selected_channel(), 101u);
+  p->pointer_down(at->first, at->second, fonts);
+  p->pointer_up();
+  EXPECT_TRUE(of<intent::FollowChannel>(p->take_intents()).empty()) << "the same channel again queues nothing";
+}
+
+TEST_F(PaneTest, AdoptingQueuesMarkReadWithTheLastItem) {
+  auto p = pane();
+  p->adopt_view(demo.view(202));
+  const auto reads = of<intent::Apply>(p->take_intents());
+  ASSERT_EQ(reads.size(), 1u);
+  const auto* mark = std::get_if<change::MarkRead>(&reads[0].change);
+  ASSERT_NE(mark, nullptr);
+  EXPECT_EQ(mark->conversation, 202u);
+  EXPECT_EQ(mark->item_id, 173u);
+}
+
+TEST_F(PaneTest, MembersToggleFromTheStackAndThePanelHeader) {
+  auto p = pane();
+  EXPECT_FALSE(p->members_open());
+  const Rect middle = p->members_split().first_rect();
+  const auto stack = p->header().members_rect({middle.x, middle.y, middle.width, 44});
+  ASSERT_TRUE(stack);
+  p->pointer_down(stack->x + 2, stack->y + stack->height / 2, fonts);
+  p->pointer_up();
+  EXPECT_TRUE(p->members_open());
+  settle(*p, 30);  // the panel slides open over 0.28 s
+  ASSERT_TRUE(p->members_visible());
+  const Rect panel = p->members_split().second_rect();
+  p->pointer_down(panel.x + 20, panel.y + 10, fonts);  // anywhere on its header strip
+  p->pointer_up();
+  EXPECT_FALSE(p->members_open());
+  EXPECT_EQ(of<intent::LayoutChanged>(p->take_intents()).size(), 2u);
+}
+
+TEST_F(PaneTest, TitleTogglesTheRailOnlyWhenThePaneHasOne) {
+  HubPaneConfig config;
+  config.has_rail = false;
+  auto p = pane(config);
+  p->toggle_rail();
+  EXPECT_FALSE(p->rail_visible());
+  EXPECT_TRUE(p->take_intents().empty());
+}
+
+// --- Composer ---------------------------------------------------------------------------
+
+TEST_F(PaneTest, EnterSendsTheTrimmedTextAndClearsTheDraft) {
+  auto p = pane();
+  p->insert_text("  hello  ", fonts);
+  p->enter(false, fonts);
+  const auto intents = p->take_intents();
+  const auto sends = of<intent::Send>(intents);
+  ASSERT_EQ(sends.size(), 1u);
+  EXPECT_EQ(sends[0].text, "hello");
+  EXPECT_EQ(sends[0].conversation, 202u);
+  const auto applies = of<intent::Apply>(intents);
+  ASSERT_EQ(applies.size(), 1u);
+  EXPECT_EQ(std::get<change::SetDraft>(applies[0].change), (change::SetDraft{"", 202}));
+  EXPECT_EQ(p->composer_text(), "");
+}
+
+TEST_F(PaneTest, ShiftEnterBreaksTheLineAndBlanksSendNothing) {
+  auto p = pane();
+  p->insert_text("a", fonts);
+  p->enter(true, fonts);
+  p->insert_text("b", fonts);
+  EXPECT_EQ(p->composer_text(), "a\nb");
+  EXPECT_TRUE(p->take_intents().empty());
+  p->enter(false, fonts);
+  EXPECT_EQ(of<intent::Send>(p->take_intents())[0].text, "a\nb");
+  p->insert_text("   ", fonts);
+  p->enter(false, fonts);
+  EXPECT_TRUE(of<intent::Send>(p->take_intents()).empty());
+  EXPECT_EQ(p->composer_text(), "");
+}
+
+TEST_F(PaneTest, SwitchingConversationSavesTheUntrimmedDraft) {
+  auto p = pane();
+  p->insert_text(" half typed ", fonts);
+  demo.state.drafts[101] = "draft of 101";
+  p->adopt_view(demo.view(101));
+  p->tick(0, fonts);
+  const auto applies = of<intent::Apply>(p->take_intents());
+  bool saved = false;
+  for (const auto& a : applies) {
+    if (const auto* d = std::get_if<change::SetDraft>(&a.change); d && d->conversation == 202) {
+      EXPECT_EQ(d->text, " half typed ");
+      saved = true;
+    }
+  }
+  EXPECT_TRUE(saved);
+  EXPECT_EQ(p->composer_text(), "draft of 101");
+  EXPECT_EQ(p->draft_owner(), 101u);
+}
+
+TEST_F(PaneTest, QuestionAnsweredByKeyAndByClick) {
+  Question q;
+  q.id = "q-1";
+  q.prompt = "Publish?";
+  q.choices = {{"yes", "Publish now"}, {"no", "Do not publish"}};
+  demo.questions.push_back({q, 202, kWaiting});
+  auto p = pane();
+  ASSERT_TRUE(p->question_card().key);
+  // Keys: the first Down selects the first option, Enter answers with it.
+  p->move_cursor(text_engine::Motion::Down, false, fonts);
+  EXPECT_TRUE(p->question_card().keyboard);
+  EXPECT_EQ(p->question_card().options.selected, 0u);
+  EXPECT_TRUE(p->send_enabled());
+  p->enter(false, fonts);
+  auto answers = of<intent::Answer>(p->take_intents());
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_EQ(answers[0], (intent::Answer{"q-1", std::string("yes"), std::nullopt}));
+  // The first Up selects the last option.
+  auto q2 = pane();
+  q2->move_cursor(text_engine::Motion::Up, false, fonts);
+  EXPECT_EQ(q2->question_card().options.selected, 1u);
+  // Click: the second option's row.
+  settle(*q2, 2);
+  const Rect row = q2->question_card().options.row_rect(1);
+  q2->pointer_down(row.x + 5, row.y + row.height / 2, fonts);
+  q2->pointer_up();
+  answers = of<intent::Answer>(q2->take_intents());
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_EQ(answers[0].choice, std::string("no"));
+  // The close mark dismisses it.
+  const Rect close = q2->question_card().close.rect;
+  q2->pointer_down(close.x + 4, close.y + 4, fonts);
+  q2->pointer_up();
+  answers = of<intent::Answer>(q2->take_intents());
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_EQ(answers[0], (intent::Answer{"q-1", std::nullopt, std::nullopt}));
+}
+
+TEST_F(PaneTest, MentionPopupTakesUpDownEnterAndEscape) {
+  auto p = pane();
+  p->insert_text("@", fonts);
+  ASSERT_TRUE(p->mentions().open());
+  const std::size_t n = p->mentions().rows.size();
+  for (std::size_t i = 0; i < n; ++i) p->move_cursor(text_engine::Motion::Down, false, fonts);
+  EXPECT_EQ(p->mentions().selected, 0u) << "Down n times wraps to the first";
+  EXPECT_TRUE(p->has_popup());
+  const std::string name = p->mentions().rows[0].member.display_name;
+  p->enter(false, fonts);
+  EXPECT_EQ(p->composer_text(), "@" + name + " ");
+  EXPECT_TRUE(of<intent::Send>(p->take_intents()).empty());
+  p->insert_text("@", fonts);
+  ASSERT_TRUE(p->mentions().open());
+  p->dismiss_popups();
+  EXPECT_FALSE(p->mentions().open());
+  EXPECT_FALSE(p->has_popup());
+}
+
+TEST_F(PaneTest, APressOutsideTheMentionListOnlyClosesIt) {
+  auto p = pane();
+  p->insert_text("@", fonts);
+  ASSERT_TRUE(p->mentions().open());
+  const Rect send = p->send_button_rect(p->transcript_layout().footer);
+  p->pointer_down(send.x + 5, send.y + 5, fonts);
+  p->pointer_up();
+  EXPECT_FALSE(p->mentions().open());
+  EXPECT_TRUE(of<intent::Send>(p->take_intents()).empty()) << "the press reached nothing else";
+}
+
+// --- Tick, notice, paint -----------------------------------------------------------------
+
+TEST_F(PaneTest, NoticeFadesInOverAQuarterSecondAndOut) {
+  auto p = pane();
+  p->set_notice(std::string("Saved"), fonts);
+  p->tick(0.125f, fonts);
+  EXPECT_NEAR(p->notice().opacity, 0.5f, 1e-5);
+  p->tick(0.2f, fonts);
+  EXPECT_EQ(p->notice().opacity, 1);
+  p->set_notice(std::nullopt, fonts);
+  p->tick(0.25f, fonts);
+  EXPECT_EQ(p->notice().opacity, 0);
+  EXPECT_FALSE(p->notice().label) << "a faded notice no longer exists";
+}
+
+TEST_F(PaneTest, SplitsAnimateOverPoint28Seconds) {
+  auto p = pane();
+  const float open = p->rail_split().first_rect().width;
+  p->toggle_rail();
+  p->tick(0.14f, fonts);
+  const float half = p->rail_split().first_rect().width;
+  EXPECT_GT(half, 0);
+  EXPECT_LT(half, open);
+  p->tick(0.14f, fonts);
+  EXPECT_FALSE(p->rail_visible());
+}
+
+TEST_F(PaneTest, PaintOrderRailHeaderMembersComposer) {
+  HubPaneConfig config;
+  config.members_open = true;
+  auto p = pane(config);
+  Recorder rec;
+  p->paint(rec);
+  ASSERT_FALSE(rec.ops.empty());
+  // The rail ground first, the Send label last of the composer's texts.
+  EXPECT_EQ(rec.ops.front().kind, "fill");
+  EXPECT_EQ(rec.ops.front().rect, *p->rail_rect());
+  const auto texts = rec.texts();
+  ASSERT_FALSE(texts.empty());
+  EXPECT_EQ(texts.back(), "Send");
+  // The members divider is a 1-px line from the header's bottom.
+  const Rect region = p->members_split().second_rect();
+  bool divider = false;
+  for (const auto& op : rec.of("fill"))
+    if (op.rect.x == region.x && op.rect.width == 1 && op.rect.y == region.y + 43) divider = true;
+  EXPECT_TRUE(divider);
+}
+
+// --- Routing -------------------------------------------------------------------------
+
+TEST_F(PaneTest, WheelScrollsTheRegionUnderThePointer) {
+  auto p = pane();
+  const Rect content = p->content_rect();
+  const auto* entry = p->shown_entry();
+  ASSERT_NE(entry, nullptr);
+  p->wheel(content.x + 50, content.y + 50, -3 * 32);  // towards the top: clamped
+  EXPECT_EQ(p->shown_entry()->view.scroll.offset, 0);
+  const Rect rail = *p->rail_rect();
+  p->wheel(rail.x + 20, rail.y + 300, 96);
+  EXPECT_EQ(p->shown_entry()->view.scroll.offset, 0) << "the rail took it";
+}
+
+TEST_F(PaneTest, PointerGoneClearsHover) {
+  auto p = pane();
+  const Rect title = p->members_split().first_rect();
+  p->pointer_move(title.x + 30, title.y + 20);
+  p->pointer_move(-10000, -10000);
+  EXPECT_FALSE(p->header().title_hovered);
+}
+
+TEST_F(PaneTest, AnInspectLinkOutsideTheShownConversationIsRefused) {
+  auto p = pane();
+  // The transcript's items are 172 and 173; a link to event 112 (channel
+  // 102) must not reach the inspector.
+  EXPECT_TRUE(p->queue_inspect(173));
+  EXPECT_FALSE(p->queue_inspect(112));
+  const auto inspects = of<intent::Inspect>(p->take_intents());
+  ASSERT_EQ(inspects.size(), 1u);
+  EXPECT_EQ(inspects[0].event, 173u);
+}
+
+}  // namespace
+}  // namespace hub
