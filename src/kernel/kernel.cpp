@@ -73,6 +73,14 @@ IngestReport Kernel::ingest(std::vector<IngestItem> items, std::uint64_t now) {
     }
   }
   report.changed = store_.flush();
+  watchers_.notify(report.changed);
+  if (report.broke) watchers_.mark(kSessionSlots, true);
+  if (ready_) {
+    std::vector<std::string_view> fresh;
+    for (std::string_view name : kSessionSlots)
+      if (report.changed.contains(name)) fresh.push_back(name);
+    if (!fresh.empty()) watchers_.mark(fresh, false);
+  }
   if (report.registered) {
     for (const RetainedFrame& r : pending_.retained()) outbound_.push_back(r.frame);
   }

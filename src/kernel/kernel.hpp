@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "kernel/pending_commands.hpp"
+#include "kernel/slot_watchers.hpp"
 #include "pipeline/client_store.hpp"
 #include "tavrin/command.hpp"
 
@@ -69,6 +70,12 @@ class Kernel {
   bool ready() const { return ready_; }
   // The e-mail of the last registration; none before the first.
   const std::optional<std::string>& user() const { return user_; }
+  // The first text of the last registration (the same e-mail), as the
+  // session base names it.
+  const std::optional<std::string>& ready_text() const { return user_; }
+
+  SlotWatchers& watchers() { return watchers_; }
+  const SlotWatchers& watchers() const { return watchers_; }
   std::uint64_t sequence() const { return sequence_; }
 
   pipeline::ClientStore& store() { return store_; }
@@ -85,6 +92,7 @@ class Kernel {
   std::vector<tavrin::Frame> outbound_;
   bool ready_ = false;
   std::optional<std::string> user_;
+  SlotWatchers watchers_;
 };
 
 }  // namespace kernel
