@@ -14,6 +14,7 @@
 // only add layers of template code (a third of this unit's compile time)
 // without changing what the connection does.
 #include <openssl/ssl.h>
+#include <openssl/x509.h>
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/io_context.hpp>
@@ -212,13 +213,33 @@ OpenResult open(net::io_context& ioc, WS& ws, const WsAddress& addr, Clock::time
     if (!is_ip_literal(host) && !SSL_set_tlsext_host_name(tls.native_handle(), host.c_str()))
       return OpenResult{Opened::Failed, 0, {}, {}, "could not set the TLS server name"};
     tls.set_verify_mode(ssl::verify_peer);
-    tls.set_verify_callback(ssl::host_name_verification(host));
+    // The TLS layer reports every refused certificate as "certificate verify
+    // failed"; the check that refused it (the chain, or the host name the
+    // leaf names) is noted here for the line.
+    auto refused_by = std::make_shared<std::string>();
+    tls.set_verify_callback([refused_by, host, names = ssl::host_name_verification(host)](
+                                bool preverified, ssl::verify_context& ctx) {
+      if (!preverified) {
+        if (refused_by->empty()) {
+          const int err = X509_STORE_CTX_get_error(ctx.native_handle());
+          *refused_by = fmt::format("the certificate chain is not trusted ({})", X509_verify_cert_error_string(err));
+        }
+        return false;
+      }
+      if (!names(preverified, ctx)) {
+        if (refused_by->empty()) *refused_by = fmt::format("the certificate does not name {}", base::log_safe(host, 200));
+        return false;
+      }
+      return true;
+    });
     done = false;
     tls.async_handshake(ssl::stream_base::client, [&](beast::error_code e) {
       ec = e;
       done = true;
     });
     if (!run_until(ioc, done, deadline, &stop)) return timed_out([&] { close_socket(ws); });
+    if (ec && !refused_by->empty())
+      return OpenResult{Opened::Failed, 0, {}, {}, fmt::format("{}: {}", ec.message(), *refused_by)};
     if (ec) return OpenResult{Opened::Failed, 0, {}, {}, ec.message()};
   }
 

@@ -68,7 +68,14 @@ std::optional<Refusal> check_endpoint(std::string_view variable, std::string_vie
 }
 
 std::expected<Endpoints, Refusal> live_endpoints(const os::Env& env, std::string_view env_name) {
-  Endpoints e{chat_url(env, env_name), rest_url(env, env_name)};
+  Endpoints e{chat_url(env, env_name), rest_url(env, env_name), {}};
+  for (const auto& [variable, used] : {std::pair<std::string_view, const std::string*>{"CHAT_URL", &e.chat},
+                                       std::pair<std::string_view, const std::string*>{"REST_URL", &e.rest}}) {
+    if (env.raw(variable) && !env.text(variable)) {
+      e.lines.push_back(fmt::format("[app] {} is set but is not valid UTF-8 -- ignored, as if unset; using {}",
+                                    variable, auth::endpoint::for_log(*used)));
+    }
+  }
   if (auto r = check_endpoint("CHAT_URL", e.chat, auth::endpoint::Kind::Session)) return std::unexpected(std::move(*r));
   if (auto r = check_endpoint("REST_URL", e.rest, auth::endpoint::Kind::Rest)) return std::unexpected(std::move(*r));
   return e;

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "auth/endpoint.hpp"
 #include "os/env.hpp"
@@ -59,6 +60,10 @@ std::optional<Refusal> check_endpoint(std::string_view variable, std::string_vie
 struct Endpoints {
   std::string chat;
   std::string rest;
+  // A CHAT_URL or REST_URL that is set but not valid UTF-8 counts as unset;
+  // each such variable has its line here, so the run does not go to another
+  // endpoint without a word.
+  std::vector<std::string> lines;
 };
 // `chat_url` and `rest_url`, each checked by `check_endpoint` (CHAT_URL first).
 std::expected<Endpoints, Refusal> live_endpoints(const os::Env& env, std::string_view env_name);

@@ -1,5 +1,7 @@
 #include "tavrin-client/boot_settings.hpp"
 
+#include <chrono>
+
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -83,9 +85,23 @@ Reading<std::array<bool, 7>> parse_ab_skips(std::string_view text) {
     }
   }
   std::vector<std::string> all(kAbSkipNames.begin(), kAbSkipNames.end());
-  if (!unknown.empty())
-    r.lines.push_back(fmt::format("[viewer] DASH_AB: unknown skip(s) {} ignored -- the names are {}",
-                                  quoted_list(unknown), quoted_list(all)));
+  if (!unknown.empty()) {
+    // The line names the first few unknown names, each cut short, and counts
+    // the rest: the variable is outside text of any length.
+    constexpr std::size_t kNamesShown = 8;
+    constexpr std::size_t kNameBytes = 40;
+    const std::size_t more = unknown.size() > kNamesShown ? unknown.size() - kNamesShown : 0;
+    unknown.resize(std::min(unknown.size(), kNamesShown));
+    for (std::string& name : unknown) {
+      if (name.size() <= kNameBytes) continue;
+      std::size_t cut = kNameBytes;  // never inside a UTF-8 sequence
+      while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+      name = name.substr(0, cut) + "\xE2\x80\xA6";
+    }
+    r.lines.push_back(fmt::format("[viewer] DASH_AB: unknown skip(s) {}{} ignored -- the names are {}",
+                                  quoted_list(unknown), more ? fmt::format(" and {} more", more) : std::string(),
+                                  quoted_list(all)));
+  }
   std::vector<std::string> set;
   for (std::size_t i = 0; i < all.size(); ++i)
     if (r.value[i]) set.push_back(all[i]);
@@ -152,6 +168,11 @@ Reading<bool> preview_breath_from_env(const os::Env& env) {
 Reading<std::optional<std::uint64_t>> stall_ms_from_env(const os::Env& env) {
   auto n = read_unsigned(env, "DASH_STALL_MS");
   if (!n || *n == 0) return {};
+  // The sleep is a signed count of milliseconds measured on the steady
+  // clock's nanoseconds: a longer stall is held at the longest both count.
+  constexpr std::uint64_t kMaxStallMs = static_cast<std::uint64_t>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::duration::max()).count());
+  *n = std::min(*n, kMaxStallMs);
   return {n,
           {fmt::format("[app] DASH_STALL_MS={}: a {} ms sleep injected into the root's frame after the acquire-first "
                        "guard, before encoding, every {} frames (marked stall.injected)",

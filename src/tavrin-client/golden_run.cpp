@@ -95,17 +95,22 @@ std::string GoldenRun::boot_line(double scale_factor) const {
 }
 
 std::expected<std::optional<GoldenRun>, Refusal> GoldenRun::from_env(const os::Env& env) {
+  // Set at all, the variable turns the fixed clock on (`golden_clock_requested`
+  // reads the raw bytes), so a value that is not UTF-8 names no scene and is
+  // refused like any other: a run on the fixed clock without a scene would
+  // never end.
+  const auto raw = env.raw("DASH_GOLDEN");
+  if (!raw) return std::optional<GoldenRun>();
   auto value = env.text("DASH_GOLDEN");
-  if (!value) return std::optional<GoldenRun>();
-  auto scene = golden_scene_index(*value);
+  auto scene = value ? golden_scene_index(*value) : std::nullopt;
   if (!scene) {
     std::string names;
     for (const GoldenScene& s : kScenes) {
       if (!names.empty()) names += " | ";
       names += s.name;
     }
-    return std::unexpected(Refusal{fmt::format("[golden] DASH_GOLDEN={} is not a scene ({})",
-                                               base::debug_quote(*value), names),
+    return std::unexpected(Refusal{fmt::format("[golden] DASH_GOLDEN=\"{}\" is not a scene ({})",
+                                               base::log_safe(*raw, 200), names),
                                    2, RefusalChannel::StderrOnly});
   }
   GoldenRun run;

@@ -130,6 +130,7 @@ std::expected<LiveDecided, Refusal> live_decide(const LiveBootInputs& in) {
   // Plain http and ws only to a loopback host: the credential travels on both.
   auto endpoints = live_endpoints(env, in.env_name);
   if (!endpoints) return std::unexpected(endpoints.error());
+  write_lines(endpoints->lines);
   auto session = auth::SessionConfig::from_env(endpoints->chat, in.env_name, env);
   auto rest = auth::RestConfig::make(endpoints->rest, in.env_name);
   if (!session || !rest) {

@@ -149,12 +149,17 @@ LogLevel LevelSpec::max_level() const {
 }
 
 std::expected<LevelSpec, std::string> parse_level_spec(std::string_view text) {
+  // The message quotes outside text of any length: each quoted piece is cut
+  // short and only the first few errors are spelt out, the rest counted.
+  constexpr std::size_t kQuotedBytes = 200;
+  constexpr std::size_t kErrorsShown = 8;
   if (text.find('/') != std::string_view::npos)
-    return std::unexpected(fmt::format("invalid log spec '{}' (too many '/'s), ignoring it", base::log_safe(text)));
+    return std::unexpected(
+        fmt::format("invalid log spec '{}' (too many '/'s), ignoring it", base::log_safe(text, kQuotedBytes)));
   LevelSpec spec;
   std::vector<std::string> errors;
   auto invalid_part = [&](std::string_view piece) {
-    errors.push_back(fmt::format("invalid part in log spec '{}', ignoring it", base::log_safe(piece)));
+    errors.push_back(fmt::format("invalid part in log spec '{}', ignoring it", base::log_safe(piece, kQuotedBytes)));
   };
   std::size_t start = 0;
   while (start <= text.size()) {
@@ -185,17 +190,18 @@ std::expected<LevelSpec, std::string> parse_level_spec(std::string_view text) {
     }
     auto level = level_from_name(level_text);
     if (!level) {
-      errors.push_back(fmt::format("unknown level filter: {}", base::log_safe(level_text)));
+      errors.push_back(fmt::format("unknown level filter: {}", base::log_safe(level_text, kQuotedBytes)));
       continue;
     }
     spec.modules.push_back({std::string(module), *level});
   }
   if (!errors.empty()) {
     std::string joined;
-    for (std::size_t i = 0; i < errors.size(); ++i) {
+    for (std::size_t i = 0; i < errors.size() && i < kErrorsShown; ++i) {
       if (i) joined += "; ";
       joined += errors[i];
     }
+    if (errors.size() > kErrorsShown) joined += fmt::format("; and {} more", errors.size() - kErrorsShown);
     return std::unexpected(std::move(joined));
   }
   std::stable_sort(spec.modules.begin(), spec.modules.end(),

@@ -601,6 +601,13 @@ TEST(SessionTls, VerifiesTheChainAndTheHostName) {
     for (const auto& e : session.take_events()) EXPECT_TRUE(std::holds_alternative<event::Reconnecting>(e)) << host;
   }
   EXPECT_EQ(fake.sessions_opened(), 1);
+  // Each refusal says which check refused the certificate.
+  const auto named = log.matching(": the certificate does not name 127.0.0.1");
+  ASSERT_FALSE(named.empty());
+  EXPECT_TRUE(named[0].starts_with("auth: connect failed: certificate verify failed")) << named[0];
+  const auto untrusted = log.matching(": the certificate chain is not trusted (");
+  ASSERT_FALSE(untrusted.empty());
+  EXPECT_TRUE(untrusted[0].starts_with("auth: connect failed: certificate verify failed")) << untrusted[0];
 }
 
 }  // namespace

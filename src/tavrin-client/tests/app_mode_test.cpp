@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 using namespace tavrin_client;
 using Map = std::map<std::string, std::string, std::less<>>;
 
@@ -117,13 +119,40 @@ TEST(Endpoints, OnlySecureSchemesOrPlainToLoopback) {
   auto slash = check_endpoint("REST_URL", "http:/evil.example.com", auth::endpoint::Kind::Rest);
   ASSERT_TRUE(slash);
   EXPECT_EQ(slash->message,
-            "[app] REST_URL http:/evil.example.com is not a usable address (it is not of the form http://host) -- "
+            "[app] REST_URL http:/\xE2\x80\xA6 is not a usable address (it is not of the form http://host) -- "
             "use https://host, or http:// to a loopback host");
+  // A password that holds '/', '?' or '#' never reaches the refusal line.
+  for (const auto& [variable, address, kind] :
+       {std::tuple{"CHAT_URL", "ws://alice:S3cretPw/x@127.0.0.1:1/chat", auth::endpoint::Kind::Session},
+        std::tuple{"CHAT_URL", "ws://alice:S3cret?Pw@127.0.0.1:1/chat", auth::endpoint::Kind::Session},
+        std::tuple{"REST_URL", "http://alice:S3cret#Pw@127.0.0.1:1/api", auth::endpoint::Kind::Rest},
+        std::tuple{"REST_URL", "https://alice:S3cretPw/x@api.example.com/", auth::endpoint::Kind::Rest}}) {
+    auto refused = check_endpoint(variable, address, kind);
+    ASSERT_TRUE(refused) << address;
+    EXPECT_EQ(refused->message.find("S3cret"), std::string::npos) << refused->message;
+  }
   auto none = check_endpoint("REST_URL", "evil.example.com", auth::endpoint::Kind::Rest);
   ASSERT_TRUE(none);
   EXPECT_EQ(none->message,
-            "[app] REST_URL evil.example.com is not a usable address (it names no scheme) -- use https://host, or "
+            "[app] REST_URL \xE2\x80\xA6 is not a usable address (it names no scheme) -- use https://host, or "
             "http:// to a loopback host");
+}
+
+// A CHAT_URL or REST_URL that is set but not valid UTF-8 counts as unset
+// (the run goes to the environment's endpoint), and says so.
+TEST(Endpoints, AnAddressThatIsNotUtf8IsIgnoredWithItsLine) {
+  const std::string bad("wss://h\xff\xfe/chat", 14);
+  auto both = live_endpoints(os::Env::from_map(Map{{"CHAT_URL", bad}, {"REST_URL", bad}}), "DEV");
+  ASSERT_TRUE(both);
+  EXPECT_EQ(both->chat, "ws://127.0.0.1:8081/chat");
+  EXPECT_EQ(both->rest, "http://127.0.0.1:8081");
+  EXPECT_EQ(both->lines,
+            (std::vector<std::string>{
+                "[app] CHAT_URL is set but is not valid UTF-8 -- ignored, as if unset; using ws://127.0.0.1:8081/chat",
+                "[app] REST_URL is set but is not valid UTF-8 -- ignored, as if unset; using http://127.0.0.1:8081"}));
+  auto fine = live_endpoints(os::Env::from_map(Map{{"CHAT_URL", "wss://h.example/chat"}}), "DEV");
+  ASSERT_TRUE(fine);
+  EXPECT_TRUE(fine->lines.empty());
 }
 
 TEST(Endpoints, LiveEndpointsRefuseAPlainRemoteRestUrl) {

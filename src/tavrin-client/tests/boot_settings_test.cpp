@@ -53,6 +53,26 @@ TEST(BootSettings, AbSkips) {
   EXPECT_TRUE(ab_skips_from_env(kNone).lines.empty());
 }
 
+// Unknown names are outside text of any number and length: the line names
+// the first eight, each cut to 40 bytes, and counts the rest.
+TEST(BootSettings, AbSkipsUnknownNamesAreCappedAndCounted) {
+  std::string many;
+  for (int i = 0; i < 60000; ++i) many += fmt::format("zz{},", i);
+  many += std::string(500, 'q') + ",notext";
+  auto r = parse_ab_skips(many);
+  EXPECT_TRUE(r.value[1]);
+  ASSERT_EQ(r.lines.size(), 2u);
+  EXPECT_LT(r.lines[0].size(), 600u);
+  EXPECT_TRUE(r.lines[0].starts_with("[viewer] DASH_AB: unknown skip(s) [\"zz0\", \"zz1\", "));
+  EXPECT_NE(r.lines[0].find("\"zz7\"] and 59993 more ignored -- the names are"), std::string::npos) << r.lines[0];
+  auto long_name = parse_ab_skips(std::string(45, 'a') + "\xC3\xA9" + std::string(300, 'b'));
+  EXPECT_NE(long_name.lines[0].find("[\"" + std::string(40, 'a') + "\xE2\x80\xA6\"] ignored"), std::string::npos)
+      << long_name.lines[0];
+  auto cut_at_sequence = parse_ab_skips(std::string(39, 'a') + "\xC3\xA9" + std::string(10, 'b'));
+  EXPECT_NE(cut_at_sequence.lines[0].find("[\"" + std::string(39, 'a') + "\xE2\x80\xA6\"]"), std::string::npos)
+      << cut_at_sequence.lines[0];
+}
+
 TEST(BootSettings, ViewerValueLines) {
   EXPECT_EQ(raster_k_from_env(one("DASH_RASTER_K", "12")).lines, Lines{"[viewer] raster budget K = 12 (DASH_RASTER_K)"});
   EXPECT_EQ(raster_k_from_env(one("DASH_RASTER_K", "-1")).value, std::nullopt);
@@ -128,6 +148,9 @@ TEST(BootSettings, ExactAndRawSwitches) {
 TEST(BootSettings, StallMs) {
   EXPECT_EQ(stall_ms_from_env(one("DASH_STALL_MS", "0")).value, std::nullopt);
   EXPECT_TRUE(stall_ms_from_env(one("DASH_STALL_MS", "0")).lines.empty());
+  // Past what the steady clock's nanoseconds hold, the stall is held there.
+  EXPECT_EQ(stall_ms_from_env(one("DASH_STALL_MS", "18446744073709551615")).value,
+            std::optional<std::uint64_t>(9223372036854ull));
   auto r = stall_ms_from_env(one("DASH_STALL_MS", " 40 "));
   EXPECT_EQ(r.value, 40u);
   EXPECT_EQ(r.lines, Lines{"[app] DASH_STALL_MS=40: a 40 ms sleep injected into the root's frame after the "

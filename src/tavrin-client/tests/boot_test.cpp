@@ -21,6 +21,7 @@ TEST(DecideBoot, RefusalsComeBeforeAnythingConnectsWithTheirExitCodes) {
   const Case cases[] = {
       {{{"TAVRIN_LIVE", "0"}}, false, std::nullopt},
       {{{"TAVRIN_LIVE", "0"}, {"DASH_GOLDEN", "no-such-scene"}}, true, 2},
+      {{{"TAVRIN_LIVE", "0"}, {"DASH_GOLDEN", "flat\xFE"}}, true, 2},  // not UTF-8: no scene either
       {{{"TAVRIN_LIVE", "0"}, {"DASH_CAPTURE_PASSIVE", "1"}}, true, 1},
       {{{"TAVRIN_LIVE", "1"}, {"DASH_DATA_PREP_LIMIT", "500"}}, true, 1},
       {{{"TAVRIN_LIVE", "1"}}, false, 1},

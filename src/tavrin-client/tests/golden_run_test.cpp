@@ -27,7 +27,13 @@ TEST(GoldenScenes, TableMatchesNamesAndSpellings) {
 
 TEST(GoldenRun, FromEnvDefaults) {
   EXPECT_EQ(GoldenRun::from_env(os::Env::from_map({})).value(), std::nullopt);
-  EXPECT_EQ(GoldenRun::from_env(os::Env::from_map(Map{{"DASH_GOLDEN", "ring\xFF"}})).value(), std::nullopt);
+  // Bytes that are not UTF-8 name no scene: refused (exit 2), never a run on
+  // the fixed clock with no scene to end it.
+  auto not_utf8 = GoldenRun::from_env(os::Env::from_map(Map{{"DASH_GOLDEN", "ring\xFF"}}));
+  ASSERT_FALSE(not_utf8);
+  EXPECT_EQ(not_utf8.error().exit_code, 2);
+  EXPECT_TRUE(not_utf8.error().message.starts_with("[golden] DASH_GOLDEN=\"ring")) << not_utf8.error().message;
+  EXPECT_NE(not_utf8.error().message.find("is not a scene (ring | "), std::string::npos) << not_utf8.error().message;
 
   auto run = GoldenRun::from_env(os::Env::from_map(Map{{"DASH_GOLDEN", "hub"}}));
   ASSERT_TRUE(run && *run);

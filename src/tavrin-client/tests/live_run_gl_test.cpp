@@ -28,7 +28,7 @@ namespace fs = std::filesystem;
 // REST calls without it as bearer are refused.
 constexpr std::string_view kLiveToken = "tok-Live-7Qz9";
 
-using LiveProgramRun = program_run::ProgramRun;
+using LiveProgramRun = tavrin_client::program_run::ProgramRun;
 
 class LiveRun : public ::testing::Test {
  protected:
@@ -60,7 +60,7 @@ class LiveRun : public ::testing::Test {
     std::map<std::string, std::string> env{
         {"TAVRIN_LIVE", "1"}, {"REST_URL", backend_.rest_url()}, {"CHAT_URL", backend_.chat_url()}};
     for (const auto& [k, v] : extra) env[k] = v;
-    return program_run::run_program(dir_, env);
+    return tavrin_client::program_run::run_program(dir_, env);
   }
 
   fs::path dir_;
@@ -90,7 +90,7 @@ TEST_F(LiveRun, TheMainWindowShowsTheServicesDashboardsAndTheRunEndsWithZero) {
   EXPECT_EQ(r.err.find(kLiveToken), std::string::npos) << r.err;
   const std::string path = (dir_ / "ring@1.00.png").string();
   ASSERT_NE(r.err.find("[golden] done: " + path), std::string::npos) << r.err;
-  program_run::expect_capture(path, ui_paint_testing::docs_picture("live-start.png"));
+  tavrin_client::program_run::expect_capture(path, ui_paint_testing::docs_picture("live-start.png"));
 }
 
 TEST_F(LiveRun, RefusedStartsEndBeforeAnySessionOpens) {

@@ -116,6 +116,23 @@ TEST(LevelSpec, ErrorsAreCollectedAndRefuseTheWholeText) {
   }
 }
 
+// A spec of thousands of bad parts (or one huge one) gives a message of a
+// bounded size: the first eight errors, each quote cut short, and a count.
+TEST(LevelSpec, ErrorsAreCappedAndCounted) {
+  std::string many;
+  for (int i = 0; i < 18000; ++i) many += "a b,";
+  auto s = parse_level_spec(many);
+  ASSERT_FALSE(s);
+  EXPECT_LT(s.error().size(), 600u);
+  EXPECT_TRUE(s.error().ends_with("invalid part in log spec 'a b', ignoring it; and 17992 more")) << s.error();
+  auto huge = parse_level_spec("x=" + std::string(100000, 'y'));
+  ASSERT_FALSE(huge);
+  EXPECT_LT(huge.error().size(), 300u);
+  auto slashes = parse_level_spec(std::string(100000, '/'));
+  ASSERT_FALSE(slashes);
+  EXPECT_LT(slashes.error().size(), 300u);
+}
+
 TEST(LevelSpec, FromEnvironment) {
   auto unset = level_spec_from_env("warn", os::Env::from_map({}));
   EXPECT_TRUE(unset->allows(L::Warn, "x"));

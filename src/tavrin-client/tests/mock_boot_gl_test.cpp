@@ -26,7 +26,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using ProgramRun = program_run::ProgramRun;
+using ProgramRun = tavrin_client::program_run::ProgramRun;
 
 // A scene of the scripted run and what its run must end with: a picture
 // (`picture` under the repository) or a failed end (exit code 3 and the
@@ -59,7 +59,7 @@ class MockBoot : public ::testing::TestWithParam<SceneCase> {
   ProgramRun run(const std::map<std::string, std::string>& extra) {
     std::map<std::string, std::string> env{{"TAVRIN_LIVE", "0"}};
     for (const auto& [k, v] : extra) env[k] = v;
-    return program_run::run_program(dir_, env);
+    return tavrin_client::program_run::run_program(dir_, env);
   }
 
   // The log the program wrote in the test's folder (empty when none).
@@ -85,7 +85,7 @@ TEST_F(MockBoot, MainWindowShowsTheMockCorpusAsCards) {
   EXPECT_NE(r.err.find("[golden] ring: dumping at tick"), std::string::npos) << r.err;
   const std::string path = (dir_ / "ring@1.00.png").string();
   ASSERT_NE(r.err.find("[golden] done: " + path), std::string::npos) << r.err;
-  program_run::expect_capture(path, ui_paint_testing::docs_picture("mock-start.png"));
+  tavrin_client::program_run::expect_capture(path, ui_paint_testing::docs_picture("mock-start.png"));
 }
 
 TEST_F(MockBoot, AnOpenedDashboardShowsTheDataOfItsTabs) {
@@ -97,7 +97,7 @@ TEST_F(MockBoot, AnOpenedDashboardShowsTheDataOfItsTabs) {
   EXPECT_EQ(r.err.find("is another adapter's"), std::string::npos) << r.err;
   const std::string path = (dir_ / "flat@1.00.png").string();
   ASSERT_NE(r.err.find("[golden] done: " + path), std::string::npos) << r.err;
-  program_run::expect_capture(path, ui_paint_testing::docs_picture("mock-tab-data.png"));
+  tavrin_client::program_run::expect_capture(path, ui_paint_testing::docs_picture("mock-tab-data.png"));
 }
 
 TEST_F(MockBoot, ScriptedRunsEndWithTheirExitCodes) {
@@ -143,7 +143,7 @@ TEST_P(MockBoot, ScriptedSceneEndsInItsPicture) {
   EXPECT_NE(r.err.find(std::string("[golden] ") + c.scene + ": dumping at tick"), std::string::npos) << r.err;
   ASSERT_NE(r.err.find("[golden] done: " + path), std::string::npos) << r.err;
   const std::string root = std::string(TAVRIN_SOURCE_DIR) + "/";
-  program_run::expect_capture(path, root + c.picture, c.width, c.height);
+  tavrin_client::program_run::expect_capture(path, root + c.picture, c.width, c.height);
 }
 
 constexpr SceneCase kScenes[] = {
