@@ -12,6 +12,8 @@
 
 #include "app-loop/app_loop.hpp"
 #include "base/panic.hpp"
+#include "hub-slot/hub_window.hpp"
+#include "hub-slot/look.hpp"
 #include "tavrin-client/client_app.hpp"
 #include "tavrin-client/dashboards.hpp"
 #include "tavrin-client/deck_host.hpp"
@@ -193,12 +195,21 @@ ui_shell::shell::BootResult boot_app(ui_shell::App& app, const ui_shell::shell::
   if (!live) refuse(live.error());
   c.live = std::move(*live);
 
-  // 9. Component kinds: the two data view kinds (the hub's component is
-  // not part of this build, so its tabs open as the registry's
-  // placeholder), the tab-box kit and the docking panel factory.
+  // The hub's one shell over the mock corpus (its first account is the
+  // local user) and the people directory its hostings read.
+  c.hub_shell = hub_slot::mock_corpus(hub::mock::seed_accounts());
+  c.hub_directory = hub_slot::make_directory_cell(c.people.directory);
+  const hub_slot::LookSource hub_look = [theme = c.theme_index, look = c.look] {
+    return hub_slot::WindowLook{ui_paint::theme_for_window(*theme), look->font};
+  };
+
+  // 9. Component kinds: the two data view kinds and the hub's ("hub.v1",
+  // each tab a hub slot over the one shell), the tab-box kit and the
+  // docking panel factory.
   c.registry = std::make_shared<ui_core::ComponentRegistry>();
-  c.kit = std::make_shared<DashboardKit>(
-      build_dashboard_kit(*c.registry, *c.fonts, c.look, *c.theme_index, app.pipeline_pool, wall_ms_now()));
+  c.kit = std::make_shared<DashboardKit>(build_dashboard_kit(
+      *c.registry, *c.fonts, c.look, *c.theme_index, app.pipeline_pool, wall_ms_now(),
+      hub_slot::hub_tab_factory({hub_look, c.hub_directory, c.hub_shell, hub_slot::make_text_settings(), c.fonts})));
 
   // 10, 13. The viewer with its title-bar buttons, theme, settings and the
   // modal host it paints and routes.
@@ -210,10 +221,16 @@ ui_shell::shell::BootResult boot_app(ui_shell::App& app, const ui_shell::shell::
   *c.theme_index = root->theme;
 
   // 12. The deck of slides over the main viewer, in the motion
-  // DASH_DECK_MOTION picks: the Hub window body and the Studio (stand-ins
-  // in this build); the launcher along the rail switches between them.
+  // DASH_DECK_MOTION picks: the Hub window body over the hub shell (slide
+  // 1, its look applied at once) and the Studio (a stand-in in this build);
+  // the launcher along the rail switches between them.
   {
-    BuiltDeck deck = build_deck(*main_viewer, *c.fonts, document_host::deck_motion_from_env());
+    auto hub_slot = std::make_unique<hub_slot::HubSlot>(hub_look, c.hub_directory, c.hub_shell,
+                                                        hub_slot::HubHostOptions::hub_window(), *c.fonts);
+    hub_slot->sync_look();
+    auto hub_window = std::make_unique<hub_slot::HubWindow>(std::move(hub_slot), *c.fonts);
+    BuiltDeck deck =
+        build_deck(*main_viewer, *c.fonts, document_host::deck_motion_from_env(), std::move(hub_window));
     main_viewer->set_deck(deck.host.get());
     root->deck = std::move(deck.host);
     write_line(deck.line);

@@ -35,6 +35,13 @@
 #include "window-loop/window_helpers.hpp"
 #include "ui-shell/app.hpp"
 
+namespace hub_slot {
+struct HubShell;
+struct SharedDirectory;
+template <class T>
+class Cell;
+}  // namespace hub_slot
+
 namespace document_host {
 class ContentBuilder;
 class PersistHost;
@@ -165,7 +172,7 @@ enum class HostAction : std::uint8_t { SwitchUser, Save, AdoptDividers, Quit };
 // The application record's parts beyond `ui_shell::App`, which holds the
 // windows, the worker pools, the shell command queue, the frame interval,
 // the vsync flag the V key toggles and the boot record's render half. The
-// service slots of the hub, the agents, the assets, the teams, the data
+// hub's shell is here; the service slots of the agents, the assets, the teams, the data
 // pane and the wire, the request queue their panes append to, the Studio's
 // ask queue, the access asks and the root prompt's schema-drop and
 // publish-now asks come with those subsystems, none of which is part of
@@ -194,6 +201,11 @@ struct ClientApp {
   // The people directory (built with the App); the document host borrows
   // it, so it is declared first and outlives the host.
   BuiltInPeople people = mock_people();
+  // The hub: the one shell every hosting reads (the mock corpus in this
+  // build) and the people directory as the hub's hostings see it; the Hub
+  // window body and each "hub.v1" tab hold a hub slot over both.
+  std::shared_ptr<hub_slot::Cell<hub_slot::HubShell>> hub_shell;
+  std::shared_ptr<hub_slot::Cell<hub_slot::SharedDirectory>> hub_directory;
   std::shared_ptr<document_host::PersistHost> host;
   // The control host (the P key's tour, control requests), made with the
   // document host.

@@ -16,6 +16,7 @@
 #include "dashboard/dialog.hpp"
 #include "dashboard/direct.hpp"
 #include "dashboard-scene/clock.hpp"
+#include "hub-slot/shell.hpp"
 #include "docking/secondary.hpp"
 #include "perf/perf.hpp"
 #include "tavrin-client/boot_settings.hpp"
@@ -84,7 +85,8 @@ dashboard::BrowserLook browser_look(const BrowserMetrics& metrics) {
 
 DashboardKit build_dashboard_kit(ui_core::ComponentRegistry& registry, text_engine::FontSystem& fonts,
                                  std::shared_ptr<Look> look, std::uint32_t theme,
-                                 std::optional<ui_shell::WorkerPool> pool, std::uint64_t start_ms) {
+                                 std::optional<ui_shell::WorkerPool> pool, std::uint64_t start_ms,
+                                 std::shared_ptr<const ui_core::ComponentFactory> hub) {
   DashboardKit out;
   // The data view kinds: one factory record shared by "dataview.v1" and
   // "table.v1", each tab told which kind it is.
@@ -102,7 +104,7 @@ DashboardKit build_dashboard_kit(ui_core::ComponentRegistry& registry, text_engi
   };
   KindFactories kinds;
   kinds.dataview = factory_for("dataview.v1");
-  kinds.hub = hub_component_factory(fonts);
+  kinds.hub = hub ? std::move(hub) : hub_component_factory(fonts);
   kinds.table = factory_for("table.v1");
   register_component_kinds(registry, kinds);
 
@@ -523,6 +525,10 @@ void ClientHooks::pump_slots(ui_shell::App& app) {
   // then the agents' dashboard asks.
   control_step(app);
   dashboard_asks_step(app);
+  // The hub step: the channels the hub's hostings created are taken each
+  // pump. They would become general-access asks; no access picker is part
+  // of this build, so the list is only emptied.
+  if (state.hub_shell) (void)hub_slot::drain_shell_events(*state.hub_shell);
 }
 
 void ClientHooks::after_input(ui_shell::App& app, std::size_t index) {

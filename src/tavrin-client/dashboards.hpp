@@ -55,12 +55,14 @@ struct DashboardKit {
   tabpane::PanelCtx ctx;
 };
 
-// Registers the three kinds on `registry` (the hub's answers the
-// placeholder: no hub is part of this build) and builds the tab-box kit and
-// the docking panel factory.
+// Registers the three kinds on `registry` ("hub.v1" with `hub`, the hub
+// slot's tab factory; without one, as in tests that need no hub, the
+// registry's placeholder) and builds the tab-box kit and the docking panel
+// factory.
 DashboardKit build_dashboard_kit(ui_core::ComponentRegistry& registry, text_engine::FontSystem& fonts,
                                  std::shared_ptr<Look> look, std::uint32_t theme,
-                                 std::optional<ui_shell::WorkerPool> pool, std::uint64_t start_ms);
+                                 std::optional<ui_shell::WorkerPool> pool, std::uint64_t start_ms,
+                                 std::shared_ptr<const ui_core::ComponentFactory> hub = nullptr);
 
 // The viewer settings the environment gives, applied to `viewer` in the
 // boot's order; answers the lines to write, in order.

@@ -94,13 +94,15 @@ std::optional<std::size_t> launcher_position(std::uint64_t slide);
 std::string launcher_label(std::uint64_t slide);
 
 // Boot: the deck with its motion (DASH_DECK_MOTION) and its two slides, the
-// Hub window body and the Studio (stand-in bodies in this build); the
-// Studio's id is kept. Answers the deck and the motion line to write.
+// Hub window body (slide 1; a stand-in when none is given, as in tests that
+// need no hub) and the Studio (a stand-in body in this build);
+// the Studio's id is kept. Answers the deck and the motion line to write.
 struct BuiltDeck {
   std::shared_ptr<DeckHost> host;
   std::string line;
 };
-BuiltDeck build_deck(RootDashboards& viewer, text_engine::FontSystem& fonts, bool fade);
+BuiltDeck build_deck(RootDashboards& viewer, text_engine::FontSystem& fonts, bool fade,
+                     std::unique_ptr<document_host::HostedPane> hub_body = nullptr);
 
 // Moves the main window's deck to `slide` (window commands, the launcher,
 // scripted runs): only window 0 with a deck; a slide past the last leaves
