@@ -23,6 +23,10 @@ template <class... F>
 struct Overloaded : F... {
   using F::operator()...;
 };
+// C++20 deduces an aggregate's arguments by itself, but clang 16 (which
+// builds the fuzz targets) does not yet: the guide keeps both compiling.
+template <class... F>
+Overloaded(F...) -> Overloaded<F...>;
 
 }  // namespace
 

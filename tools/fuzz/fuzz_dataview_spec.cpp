@@ -4,7 +4,7 @@
 // document the text parses to), as a tab's personal view state and as a
 // presentation. Nothing may crash, hang or recurse without bound; a spec read
 // from text must also read from the parsed document, and what is read must
-// write text that reads back.
+// write text that reads back to an equal value.
 
 #include <cstddef>
 #include <cstdint>
@@ -27,15 +27,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (from_text && !from_doc) std::abort();
     (void)dataview::Presentation::read(json::Value(*doc));
   }
+  // What is read writes a text that reads back to the same value: equality,
+  // not just "it reads".
   if (from_text) {
     std::string written;
     from_text->write_text(written);
-    if (!dataview::DataViewSpec::from_str(written)) std::abort();
+    auto again = dataview::DataViewSpec::from_str(written);
+    if (!again || !(*again == *from_text)) std::abort();
   }
   if (auto state = dataview::DataViewViewState::read_json(text)) {
     std::string written;
     state->write_json(written);
-    if (!dataview::DataViewViewState::read_json(written)) std::abort();
+    auto again = dataview::DataViewViewState::read_json(written);
+    if (!again || !(*again == *state)) std::abort();
   }
   return 0;
 }

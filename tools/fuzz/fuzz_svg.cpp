@@ -1,7 +1,8 @@
 // libFuzzer target: the SVG subset reader of the icons.
 //
 // The input is read as a whole document, as path data and as a transform
-// list. Any input must come back as a drawing or an error message, never a
+// list, and tessellated as an icon. Any input must come back as a drawing
+// (whose triangles index its own vertices) or an error message, never a
 // crash, a hang or unbounded recursion.
 
 #include <cstddef>
@@ -10,6 +11,7 @@
 #include <string_view>
 
 #include "ui-icons/svg.hpp"
+#include "ui-icons/tessellate.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
@@ -19,5 +21,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!path && path.error().empty()) std::abort();
   auto transform = ui_icons::svg::parse_transform(text);
   if (!transform && transform.error().empty()) std::abort();
+  if (doc) {
+    auto mesh = ui_icons::tessellate_icon(text);
+    if (!mesh && mesh.error().message.empty()) std::abort();
+    if (mesh && mesh->points.size() % 3 != 0) std::abort();  // a plain triangle list
+  }
   return 0;
 }
