@@ -41,7 +41,7 @@ void HubWindow::set_bounds(float width, float height, const document_host::Heade
 }
 
 void HubWindow::paint(ui_paint::UiPainter& painter, ui_paint::Rect rect, float scale, document_host::Fonts& fonts) {
-  const hub::HubPalette palette = slot_->prepare(scale);
+  slot_->prepare(scale);
   scale_ = scale;
   layout_header(fonts);
   const ui_paint::Palette ui = ui_paint::Palette::from_theme(slot_->look_source_for_header().theme);
@@ -61,7 +61,6 @@ void HubWindow::paint(ui_paint::UiPainter& painter, ui_paint::Rect rect, float s
   }
   painter.translation_x = tx;
   painter.translation_y = ty;
-  (void)palette;
 }
 
 void HubWindow::paint_overlay(ui_paint::UiPainter& painter, ui_paint::Rect rect, document_host::Fonts&) {

@@ -35,10 +35,6 @@ float byte_luminance(const ui_paint::Rgba& c) {
   return 0.2126f * lin(c.r) + 0.7152f * lin(c.g) + 0.0722f * lin(c.b);
 }
 
-ui_paint::Rgba from_argb(std::uint32_t argb) {
-  return {std::uint8_t(argb >> 16), std::uint8_t(argb >> 8), std::uint8_t(argb), float(argb >> 24) / 255.0f};
-}
-
 }  // namespace
 
 // --- Sizing ------------------------------------------------------------------
@@ -177,7 +173,7 @@ void HubPane::refresh_mentions() {
   mention::update(mention_, text, mention_candidates_);
 }
 
-void HubPane::accept_mention(ui_core::FontSystem& fonts) {
+void HubPane::accept_mention(ui_core::FontSystem&) {
   if (!mention_.query || mention_.selected >= mention_.rows.size()) return;
   const std::string name = mention_.rows[mention_.selected].member.display_name;
   if (composer_.copy()) composer_.delete_forward();  // clears the selection
@@ -187,7 +183,6 @@ void HubPane::accept_mention(ui_core::FontSystem& fonts) {
   }
   composer_.backspace_n(chars);
   composer_.insert_text(name + " ");
-  (void)fonts;
   refresh_mentions();
 }
 
@@ -369,7 +364,6 @@ void HubPane::paint_composer(ui_paint::Paint& painter) const {
     const float ly = send.y + (send.height - send_label_->line_height) / 2;
     painter.text(send_label_->buffer, lx, ly, send, enabled ? colours_.on_accent : colours_.muted);
   }
-  (void)from_argb;
 }
 
 }  // namespace hub
