@@ -43,7 +43,22 @@ echo "configuring fuzz targets in $out"
 cmake -S "$root" -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_C_COMPILER="$cc" \
   -DTAVRIN_FUZZ=ON -DTAVRIN_BUILD_TESTS=OFF -DTAVRIN_BUILD_BENCH=OFF >/dev/null
-cmake --build "$out" -j "${FUZZ_JOBS:-$(nproc)}" --target "${targets[@]}"
+# A target that does not build does not stop the others: they all run, and
+# the script fails at the end naming it.
+build_status=0
+cmake --build "$out" -j "${FUZZ_JOBS:-$(nproc)}" --target "${targets[@]}" -- -k 0 || build_status=$?
+unbuilt=()
+built=()
+for target in "${targets[@]}"; do
+  # After a failed build, each target is asked again on its own: one that
+  # built is up to date at once.
+  if [ "$build_status" -eq 0 ] || cmake --build "$out" -j "${FUZZ_JOBS:-$(nproc)}" --target "$target" >/dev/null 2>&1; then
+    built+=("$target")
+  else
+    unbuilt+=("$target")
+  fi
+done
+targets=("${built[@]}")
 
 # Seeds and dictionaries by input kind.
 # A target with a seed folder of its own (tools/fuzz/corpus-<name without
@@ -78,4 +93,8 @@ for target in "${targets[@]}"; do
     exit "$status"
   fi
 done
+if [ "${#unbuilt[@]}" -gt 0 ]; then
+  echo "fuzzing finished: no crash in ${secs}s per target; NOT BUILT: ${unbuilt[*]}" >&2
+  exit 1
+fi
 echo "fuzzing finished: no crash in ${secs}s per target"
