@@ -38,6 +38,11 @@
 set(TAVRIN_WARNINGS -Wall -Wextra -Wno-unused-parameter -Wno-missing-field-initializers)
 
 option(TAVRIN_UNITY "Build libraries and test binaries as unity builds" ON)
+# The test binaries alone built file by file (the libraries stay merged):
+# a test file that leans on a name or an #include another file of its unit
+# supplies shows here, at a fraction of a whole build without unity units.
+# scripts/check-unity-off.sh builds every test binary this way.
+option(TAVRIN_UNITY_TESTS "Build the test binaries as unity builds (with TAVRIN_UNITY)" ON)
 # Files per merged unit. Every unit pays for its headers once (parsing, the
 # templates they instantiate, and for a test binary GoogleTest's own share,
 # about a second even for an empty file), and that is most of what a unit
@@ -105,7 +110,11 @@ set(TAVRIN_TEST_PCH_HEADERS ${TAVRIN_PCH_HEADERS}
 # TESTS; name is the target.
 function(tavrin_build_speedups target kind no_unity)
   list(FIND TAVRIN_NO_UNITY ${target} listed)
-  if(TAVRIN_UNITY AND NOT no_unity AND listed EQUAL -1)
+  set(unity_kind ON)
+  if(kind MATCHES "TESTS$" AND NOT TAVRIN_UNITY_TESTS)
+    set(unity_kind OFF)
+  endif()
+  if(TAVRIN_UNITY AND unity_kind AND NOT no_unity AND listed EQUAL -1)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${TAVRIN_UNITY_BATCH})
     foreach(entry ${TAVRIN_UNITY_APART})
       if(entry MATCHES "^${target}:(.+)$")
@@ -171,9 +180,10 @@ function(tavrin_pch_donors)
 endfunction()
 
 # Test runs under AddressSanitizer keep LeakSanitizer's check on. Its
-# suppressions name only system libraries whose own allocations outlive the
-# process on purpose (cmake/lsan-suppressions.txt); a leak in our code still
-# fails its test. Every test gets it through TAVRIN_TEST_ENVIRONMENT
+# suppressions name only the functions through which system libraries make
+# the once-only allocations they leave for the process's end
+# (cmake/lsan-suppressions.txt), never a whole library; a leak in our code,
+# also of an object a library made for us, still fails its test. Every test gets it through TAVRIN_TEST_ENVIRONMENT
 # (a PROPERTIES list for gtest_discover_tests: empty, or ENVIRONMENT and the
 # value).
 #
@@ -188,12 +198,40 @@ endfunction()
 # counts as live, so what they point at stays reachable
 # (tools/test-support/tests: what a closed library holds in its thread storage
 # is no leak; a block right after its chunk header ends the run cleanly).
+#
+# Under ThreadSanitizer the runs read cmake/tsan-suppressions.txt, which
+# leaves out only the GL driver's own synchronisation.
+#
+# Both files and the leak option are also built into every binary
+# (tavrin_sanitizer_defaults below), so a sanitizer-built client started by
+# hand checks, and exits, as the test runs do.
 set(TAVRIN_LSAN_SUPPRESSIONS "${CMAKE_CURRENT_LIST_DIR}/lsan-suppressions.txt")
+set(TAVRIN_TSAN_SUPPRESSIONS "${CMAKE_CURRENT_LIST_DIR}/tsan-suppressions.txt")
 set(TAVRIN_TEST_ENVIRONMENT "")
 if(TAVRIN_SANITIZE MATCHES "address")
   set(TAVRIN_TEST_ENVIRONMENT ENVIRONMENT
       "LSAN_OPTIONS=suppressions=${TAVRIN_LSAN_SUPPRESSIONS}:print_suppressions=0:intercept_tls_get_addr=0")
+elseif(TAVRIN_SANITIZE MATCHES "thread")
+  set(TAVRIN_TEST_ENVIRONMENT ENVIRONMENT "TSAN_OPTIONS=suppressions=${TAVRIN_TSAN_SUPPRESSIONS}")
 endif()
+
+# The sanitizers' built-in defaults (cmake/sanitizer_defaults.cpp.in) for one
+# executable; nothing without -DTAVRIN_SANITIZE.
+function(tavrin_sanitizer_defaults target)
+  if(NOT TAVRIN_SANITIZE MATCHES "address|thread")
+    return()
+  endif()
+  if(NOT TARGET tavrin_sanitizer_defaults)
+    file(READ ${TAVRIN_LSAN_SUPPRESSIONS} TAVRIN_LSAN_SUPPRESSIONS_TEXT)
+    file(READ ${TAVRIN_TSAN_SUPPRESSIONS} TAVRIN_TSAN_SUPPRESSIONS_TEXT)
+    set(generated ${CMAKE_BINARY_DIR}/generated/sanitizer_defaults.cpp)
+    configure_file(${TAVRIN_ROOT}/cmake/sanitizer_defaults.cpp.in ${generated} @ONLY)
+    set_property(DIRECTORY ${TAVRIN_ROOT} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+                 ${TAVRIN_LSAN_SUPPRESSIONS} ${TAVRIN_TSAN_SUPPRESSIONS})
+    add_library(tavrin_sanitizer_defaults OBJECT ${generated})
+  endif()
+  target_link_libraries(${target} PRIVATE tavrin_sanitizer_defaults)
+endfunction()
 
 # The suppressions can only match a library that is still mapped when the
 # check runs at exit: under AddressSanitizer every test binary links
@@ -209,6 +247,7 @@ function(tavrin_test_support_objects)
 endfunction()
 
 function(tavrin_test_support target)
+  tavrin_sanitizer_defaults(${target})
   if(NOT TAVRIN_SANITIZE MATCHES "address")
     return()
   endif()
@@ -252,6 +291,7 @@ function(tavrin_component)
   if(C_EXECUTABLE)
     add_executable(${C_NAME} ${srcs})
     target_link_libraries(${C_NAME} PRIVATE ${C_DEPS} ${C_PRIVATE_DEPS})
+    tavrin_sanitizer_defaults(${C_NAME})
   elseif(srcs)
     add_library(${C_NAME} STATIC ${srcs})
     target_include_directories(${C_NAME} PUBLIC ${TAVRIN_ROOT}/src)
