@@ -39,9 +39,12 @@ DvTab::DvTab(TabIds ids, text_engine::FontSystem& fonts)
       instance_id(std::move(ids.instance_id)),
       label(adapter.view_key),
       fonts_(&fonts) {
-  // A tab carries out only these; the menu disables the rest.
+  // A tab carries out only these; the menu disables the rest. Configure
+  // (the header's ⋮ and the menu's "Configure…") reaches the tab, which
+  // says that a tab is configured through its host's strip.
   using K = dataview_pane::PaneCommand::Kind;
-  pane.routed_commands = (1u << unsigned(K::ShowChanges)) | (1u << unsigned(K::Refresh)) | (1u << unsigned(K::FitColumns));
+  pane.routed_commands = (1u << unsigned(K::ShowChanges)) | (1u << unsigned(K::Configure)) |
+                         (1u << unsigned(K::Refresh)) | (1u << unsigned(K::FitColumns));
 }
 
 std::unique_ptr<DvTab> DvTab::with_spec(TabIds ids, text_engine::FontSystem& fonts, DataViewSpec spec) {

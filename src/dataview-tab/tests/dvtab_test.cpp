@@ -567,6 +567,33 @@ TEST(DvTabCalls, TheWheelZoomsWithTheFlagAndScrollsWithoutIt) {
   EXPECT_NEAR(tab->pane.tree_grid.scroll_y.offset - offset, 3 * tab->pane.tree_grid.row_height, 0.01);
 }
 
+// The header's ⋮ asks for Configure; a tab is configured through its
+// host's strip, so the tab says so (it used to swallow the release, and the
+// button showed a hover and did nothing at all).
+TEST(DvTabCalls, TheMenuButtonSaysATabIsConfiguredThroughItsStrip) {
+  MockHub hub;
+  auto tab = spec_tab(testing::default_view("Position"));
+  tab->deliver_hub(hub);
+  tab->set_bounds({0, 0, 1000, 400});
+  ui_core_test::Recorder rec;
+  const auto palette = ui_paint::Palette::from_theme(ui_paint::Theme::dark());
+  ui_core::PaintContext ctx{rec, test_fonts(), palette};
+  tab->paint(ctx, {0, 0, 1000, 400});
+  const ui_core::Rect b = tab->pane.menu_button.rect;
+  ASSERT_GT(b.width, 0);
+  const float x = b.x + b.width / 2, y = b.y + b.height / 2;
+  ::testing::internal::CaptureStderr();
+  tab->pointer_move(x, y);
+  tab->pointer_down(x, y);
+  tab->pointer_up(x, y);
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("the pane's own Configure\xe2\x80\xa6 door is off in a tab (the strip's \xe2\x8b\xaf is the route)"),
+            std::string::npos)
+      << err;
+  // The context menu's "Configure…" entry is live for the same line.
+  EXPECT_TRUE(tab->pane.build_menu()[0][0].enabled);
+}
+
 TEST(DvTabCalls, SelectAllReachesTheFilterStrip) {
   MockHub hub;
   auto tab = spec_tab(testing::default_view("Position"));
