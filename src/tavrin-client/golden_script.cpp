@@ -343,9 +343,11 @@ void golden_step_input(ui_shell::App& app, const GoldenStep& step) {
       switch_deck(app, 0, step.slide, "input");
       break;
     case K::ShowPath:
-      // The path display is not part of this build: a scene that needs it
-      // cannot settle into its picture.
-      fail_step(fmt::format("{} is not part of this build", step.text()));
+      // The path display is the viewer's ids overlay (each pane labelled
+      // with its split path and its component).
+      if (main) main->viewer().ids_overlay = true;
+      dirty = true;
+      break;
     case K::None:
     case K::Fail: break;
   }

@@ -5,7 +5,8 @@
 // connects), 3 when the capture cannot be written or an act cannot be
 // performed; the first dashboard opened flat with the data of its tabs
 // (golden docs/mock-tab-data.png); and every other scene of the scripted
-// run, one program run each, against its picture (docs/mock-*.png and
+// run, one program run each, against its picture (under docs/, such as
+// docs/control-overlay.png for the path display of "flat-path", or
 // tests/data/scene-*.png) or, for a scene this build cannot show, its
 // failed end.
 #include <gtest/gtest.h>
@@ -157,7 +158,8 @@ constexpr SceneCase kScenes[] = {
     {"browser-row", "docs/mock-browser.png", nullptr},
     {"hub", "docs/deck-hub.png", nullptr},
     {"studio", "docs/deck-studio.png", nullptr},
-    {"flat-path", nullptr, "ShowPath is not part of this build"},
+    // The path display the P tour turns on, over the first dashboard flat.
+    {"flat-path", "docs/control-overlay.png", nullptr},
     {"modal", "src/tavrin-client/tests/data/scene-modal.png", nullptr},
     {"rail-tip", "src/tavrin-client/tests/data/scene-rail-tip.png", nullptr},
     {"browser-win", "docs/browser-window.png", nullptr, 900, 560},

@@ -2,12 +2,15 @@
 // display, the environment and the exit code stay the child's), driven by
 // scripted window input through the application's input routing:
 //  - an orbit drag, G for the grid and a click opening a card, then the
-//    scripted run's capture of the main window (docs/windows-input.png);
+//    scripted run's capture of the main window: the first dashboard open
+//    flat with its data, the picture the "flat" scene takes
+//    (docs/mock-tab-data.png);
 //  - a pane popped out into a satellite window, then a second pane dragged
 //    out of the main window and released over the satellite, which then
 //    holds both (docs/windows-satellite.png, docs/windows-drag.png);
 //  - closing the main window: the close flow asks the document host, which
 //    has nothing unsaved, and the program exits 0.
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -79,7 +82,7 @@ TEST_F(WindowsInput, OrbitDragGridAndACardClickReachTheViewer) {
               "\\[viewer\\] arrangement: 2D grid.*DashboardSelected \\{ dashboard: Some.*"
               "ring@1\\.00\\.png written: 1600x900");
   const std::string path = (dir_ / "ring@1.00.png").string();
-  program_run::expect_capture(path, ui_paint_testing::docs_picture("windows-input.png"));
+  program_run::expect_capture(path, ui_paint_testing::docs_picture("mock-tab-data.png"));
 }
 
 // A press and release on the pop-out button of the first pane of the
@@ -274,6 +277,113 @@ TEST_F(WindowsInput, APaneDraggedOutOfTheMainWindowDocksInTheSatellite) {
               ::testing::ExitedWithCode(0),
               "the satellite holds 2 panes.*drawn at opacity 1\\.00.*satellite capture written: 1100x700.*ring@1\\.00\\.png written");
   program_run::expect_capture(path, ui_paint_testing::docs_picture("windows-drag.png"), 1100, 700);
+}
+
+// A line in the run folder's "progress.txt": the child's standard error
+// reaches the test only when the run ends, and a run that waits for ever
+// on a step would say nothing.
+void progress(ui_shell::App& app, const char* what) {
+  const char* dir = std::getenv("TAVRIN_WINDOWS_INPUT_DIR");
+  if (dir == nullptr) return;
+  if (FILE* f = std::fopen((fs::path(dir) / "progress.txt").c_str(), "a")) {
+    std::fprintf(f, "%s: %zu root windows\n", what, app.roots.size());
+    std::fclose(f);
+  }
+}
+
+// The main window has no satellite and its open dashboard holds a pane
+// with a pop-out button again.
+bool main_alone(ui_shell::App& app) {
+  if (app.roots.size() != 1) return false;
+  RootDashboards* d = main_dashboards(app);
+  const dashboard::Viewer& v = d->viewer();
+  if (!v.selected || *v.selected >= v.dashboards.size() || v.dashboards[*v.selected].content->panel_ids().empty())
+    return false;
+  // Settled, so that the pane's header stands where the click aims.
+  if (!v.flat_focus() || app.roots[0].owed || v.live || d->content_owed()) return false;
+  for (const dashboard::DashboardEntry& e : v.dashboards)
+    if (e.dirty || e.animating) return false;
+  return true;
+}
+
+// Moves the satellite by the window library, as a user's drag through the
+// window manager would, well away from where it opened.
+std::vector<ShellInputEvent> move_satellite(ui_shell::App& app) {
+  if (app.roots.size() < 2 || !app.roots[1].window) {
+    ADD_FAILURE() << "no satellite to move";
+    return {};
+  }
+  const auto [x, y] = app.roots[1].window->outer_position();
+  SDL_SetWindowPosition(static_cast<SDL_Window*>(app.roots[1].window->native_handle()), x > 400 ? x - 300 : x + 300,
+                        y > 200 ? y - 150 : y + 150);
+  return {};
+}
+
+// Every root window stands wholly inside its display's usable bounds.
+bool windows_on_screen(ui_shell::App& app) {
+  for (const ui_shell::RootWindow& root : app.roots) {
+    if (!root.window) continue;
+    const auto bounds = root.window->display_usable_bounds();
+    const auto [x, y] = root.window->outer_position();
+    const window_loop::PhysicalSize size = root.window->inner_size();
+    if (!bounds || x < bounds->x || y < bounds->y || x + static_cast<int>(size.width) > bounds->x + bounds->width ||
+        y + static_cast<int>(size.height) > bounds->y + bounds->height) {
+      std::fprintf(stderr, "[test] window %llu at %d,%d (%ux%u) is not wholly on screen\n",
+                   static_cast<unsigned long long>(root.window_id), x, y, size.width, size.height);
+      return false;
+    }
+  }
+  return true;
+}
+
+// Twenty round trips of one pane: popped out of the main window into a
+// satellite (which must open wholly on screen), moved on every other trip,
+// then sent home by turns through its house button and through the
+// window's close request. No X error may reach the process (Xlib's default
+// handler would end it), and a last pop-out still opens on screen.
+TEST_F(WindowsInput, TwentyPopOutsMovesAndReturnsEndWithExitZeroAndNoXError) {
+  std::vector<Step> steps{{click_card, true}};
+  constexpr int kTrips = 20;
+  for (int i = 0; i < kTrips; ++i) {
+    steps.push_back({[](ui_shell::App& app) {
+                       progress(app, "pop out");
+                       return click_pop_out(app);
+                     },
+                     true, main_alone, i == 0 ? 90 : 30});
+    steps.push_back({[](ui_shell::App& app) {
+                       progress(app, "opened");
+                       if (!windows_on_screen(app)) ADD_FAILURE() << "a satellite opened off screen";
+                       return std::vector<ShellInputEvent>{};
+                     },
+                     true, [](ui_shell::App& app) { return app.roots.size() == 2; }, 4});
+    if (i % 2 == 0) steps.push_back({move_satellite, true, [](ui_shell::App& app) { return app.roots.size() == 2; }, 4});
+    if (i % 4 < 2) {
+      steps.push_back({[](ui_shell::App& app) {
+                         progress(app, "house");
+                         on_titlebar_button(app, 1, 0);  // the house button, left of the three
+                         return std::vector<ShellInputEvent>{};
+                       },
+                       true, [](ui_shell::App& app) { return app.roots.size() == 2; }, 6});
+    } else {
+      steps.push_back({[](ui_shell::App& app) {
+                         progress(app, "close");
+                         ui_shell::on_close_requested(app, app.roots[1].window_id);
+                         return std::vector<ShellInputEvent>{};
+                       },
+                       true, [](ui_shell::App& app) { return app.roots.size() == 2; }, 6});
+    }
+  }
+  steps.push_back({click_pop_out, true, main_alone, 30});
+  steps.push_back({[](ui_shell::App& app) {
+                     std::fprintf(stderr, "[test] round trips done: %zu windows, on screen: %s, X errors: %llu\n",
+                                  app.roots.size(), windows_on_screen(app) ? "yes" : "no",
+                                  static_cast<unsigned long long>(window_loop::x_errors_survived()));
+                     return std::vector<ShellInputEvent>{};
+                   },
+                   true, satellite_settled});
+  steps.push_back({});
+  EXPECT_EXIT(run_client(dir_, "ring", std::move(steps)), ::testing::ExitedWithCode(0),
+              "round trips done: 2 windows, on screen: yes, X errors: 0.*ring@1\\.00\\.png written");
 }
 
 TEST_F(WindowsInput, ClosingTheMainWindowRunsTheCloseFlowAndExitsZero) {
