@@ -89,6 +89,69 @@ using ServiceReply = std::variant<reply::Catalogue, reply::Described, reply::Pag
 // The request a reply answers; none for notifications.
 std::optional<RequestId> reply_request(const ServiceReply& r);
 
+// A page of query rows as the data service hands it over: the store's page
+// record, whose `truncated` flag is the page's "more" (further rows exist).
+using QueryPage = ResultPage;
+
+namespace request {
+struct Catalogue {};
+struct Describe {
+  std::string schema;
+};
+struct Query {
+  std::uint64_t tab = 0;
+  bool append = false;
+  QueryPayload payload;
+};
+struct Explain {
+  std::uint64_t tab = 0;
+  QueryPayload payload;
+};
+struct Execute {
+  std::uint64_t tab = 0;
+  ExecutePayload payload;
+};
+struct History {
+  std::string schema;
+  std::string table;
+  std::string key;  // the row's key text (`row_label` of its key values)
+};
+struct Cancel {
+  RequestId request = 0;
+};
+}  // namespace request
+
+// One queued service request; the variant index is the kind byte.
+using DataRequest = std::variant<request::Catalogue, request::Describe, request::Query, request::Explain,
+                                 request::Execute, request::History, request::Cancel>;
+
+namespace pending {
+struct Catalogue {};
+struct Describe {
+  std::string schema;
+};
+struct Query {
+  std::uint64_t tab = 0;
+  bool append = false;
+};
+struct Explain {
+  std::uint64_t tab = 0;
+};
+// The write's statement and tab, and the schema it ran against: a write
+// whose tab closed while it was in flight still names the relation it wrote,
+// so its answer can re-query the tabs that show it.
+struct Execute {
+  std::string sql;
+  std::uint64_t tab = 0;
+  std::string schema;
+};
+struct History {};
+}  // namespace pending
+
+// What a sent request will answer, kept under the id the service returned.
+using PendingRequest = std::variant<pending::Catalogue, pending::Describe, pending::Query, pending::Explain,
+                                    pending::Execute, pending::History>;
+
 class DataService {
  public:
   virtual ~DataService() = default;
