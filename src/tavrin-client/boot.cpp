@@ -17,6 +17,7 @@
 #include "tavrin-client/client_app.hpp"
 #include "tavrin-client/dashboards.hpp"
 #include "tavrin-client/deck_host.hpp"
+#include "tavrin-client/team_host.hpp"
 #include "tavrin-client/editor_host.hpp"
 #include "tavrin-client/golden_script.hpp"
 #include "tavrin-client/live_boot.hpp"
@@ -141,7 +142,7 @@ BuiltRoot build_root_content(ClientApp& c, const dashboard_gfx::ExecutorInfo& in
   // The title-bar buttons, the theme, the viewer settings from the
   // environment with their lines.
   auto root = std::make_unique<ClientRoot>(modal_host_date(env), *c.fonts);
-  root->modal.with_access(nullptr, &c.people.directory);  // no team feed in this build
+  root->modal.with_access(c.teams ? c.teams->feed : nullptr, &c.people.directory);
   root->metrics = vm.v;
   root->browser = browser_metrics(c.look->size);
   root->buttons = window_loop::titlebar_buttons();
@@ -191,9 +192,12 @@ ui_shell::shell::BootResult boot_app(ui_shell::App& app, const ui_shell::shell::
   // 7. The live services (none in MOCK and REPLAY). 8: no feed of this
   // build takes the build pool.
   auto live = start_live_services(d.mode.mode, {&env, c.env_name, d.mode.capture, app.ctl_pool.has_value(),
-                                                std::optional<EventPost>(post_through(app.proxy))});
+                                                std::optional<EventPost>(post_through(app.proxy)), app.ctl_pool});
   if (!live) refuse(live.error());
   c.live = std::move(*live);
+  // The team feed: the live one replaces the seeded mock before any modal
+  // host takes its handle, so every holder shares the one feed.
+  c.teams = make_team_host(c.live ? c.live->team_feed : nullptr);
 
   // The hub's one shell over the mock corpus (its first account is the
   // local user) and the people directory its hostings read.

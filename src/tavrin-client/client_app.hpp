@@ -55,6 +55,7 @@ namespace tavrin_client {
 
 struct DashboardKit;  // dashboards.hpp
 struct LiveServices;  // live_boot.hpp
+struct TeamHost;      // team_host.hpp
 
 // The dashboard viewer of a root window, as the application drives it.
 class ViewerPort {
@@ -215,6 +216,9 @@ struct ClientApp {
   std::optional<GoldenRun> golden;
   // The live services of a LIVE or CAPTURE run (none otherwise).
   std::shared_ptr<LiveServices> live;
+  // The team slot with the application's one team feed (mock, or live in
+  // a live run); the modal hosts hold the same feed.
+  std::shared_ptr<TeamHost> teams;
 
   // Built with the App, before the event loop runs.
   MarketClocks clocks = MarketClocks::make();
@@ -290,6 +294,9 @@ class ClientHooks : public app_loop::FrameHooks {
   void after_input(ui_shell::App& app, std::size_t root_index) override;
   std::optional<ui_shell::Instant> slots_next_deadline(ui_shell::App& app, ui_shell::Instant now) override;
   ui_shell::ServicesBusy services_busy(const ui_shell::App& app) const override;
+  // The frame tick's job sources: the team feed's live shell (team_host.cpp).
+  std::optional<std::uint64_t> door_next_due(const ui_shell::App& app, std::size_t source) const override;
+  void door_kick(ui_shell::App& app, std::size_t source) override;
   // The scripted run: one read-back of the main window once it asks for
   // the capture, and the settle probe's parts from the main viewer.
   bool wants_readback(ui_shell::App& app, ui_shell::RootWindow& root) override;

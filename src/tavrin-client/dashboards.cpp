@@ -20,6 +20,7 @@
 #include "docking/secondary.hpp"
 #include "perf/perf.hpp"
 #include "tavrin-client/boot_settings.hpp"
+#include "tavrin-client/team_host.hpp"
 #include "tavrin-client/deck_host.hpp"
 #include "tavrin-client/drain.hpp"
 #include "tavrin-client/live_boot.hpp"
@@ -500,6 +501,8 @@ void ClientHooks::pump_slots(ui_shell::App& app) {
   // 2. The event drain (the document host's requests, dialogs, browser and
   // departures), then the host's arrivals and the data exchange.
   drain_events(app);
+  // The team slot's steps (after the drain handed it the team lane).
+  run_team_slot(app, state);
   if (!state.host) return;
   RootDashboards* main = main_dashboards(app);
   if (main == nullptr) return;
@@ -587,6 +590,10 @@ std::optional<ui_shell::Instant> ClientHooks::slots_next_deadline(ui_shell::App&
   // while it has work.
   const PeopleDrain* people = state.people.drain.get();
   const bool users_due = !(state.live && state.live->users) && people && people->mock && people->mock->busy();
+  // The mock team feed wants a frame only while it holds work.
+  if (state.teams)
+    if (const auto team = team_next_wake(*state.teams, now, app.effective_frame_interval()); team && (!wake || *team < *wake))
+      wake = team;
   if (users_due || (state.control && control_live(*state.control))) {
     const ui_shell::Instant soon = now + app.effective_frame_interval();
     if (!wake || soon < *wake) wake = soon;
@@ -597,6 +604,7 @@ std::optional<ui_shell::Instant> ClientHooks::slots_next_deadline(ui_shell::App&
 ui_shell::ServicesBusy ClientHooks::services_busy(const ui_shell::App&) const {
   ui_shell::ServicesBusy b;
   b.persist = state.host && state.host->busy();
+  b.team_mock = state.teams && team_mock_busy(*state.teams);
   return b;
 }
 

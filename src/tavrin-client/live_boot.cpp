@@ -27,6 +27,7 @@
 #include "tavrin-client/session_drain.hpp"
 #include "tavrin-dashboard/shell.hpp"
 #include "tavrin-dataview/capture.hpp"
+#include "team-slot/feed.hpp"
 #include "tavrin-user/shell.hpp"
 #include "ui-shell/shell_types.hpp"
 
@@ -177,8 +178,12 @@ std::expected<std::shared_ptr<LiveServices>, Refusal> start_live_services(RunMod
                         ? std::make_shared<auth::RestClient>(auth::RestClient::with_admission_limit(data_config, *d.prep.value))
                         : std::make_shared<auth::RestClient>(data_config);
 
-  // 4. The hub, agent, asset, team, data store and wire clients serve slots
-  // that have no live arm in this build (see the top of this file).
+  // 4. The team client (the access machine's, four workers); the hub,
+  // agent, asset, data store and wire clients serve slots that have no live
+  // arm in this build (see the top of this file).
+  auth::RestConfig team_config = d.rest;
+  team_config.workers = 4;
+  live->rest.team = std::make_shared<auth::RestClient>(team_config);
 
   // 5. The dashboard client and the dashboard machine's shell over the
   // session, with the data client. The shell is fed: the drain hands it the
@@ -214,8 +219,16 @@ std::expected<std::shared_ptr<LiveServices>, Refusal> start_live_services(RunMod
   live->link.reset(shared);
   live->asks = std::make_unique<control_host::RpcAsks>(std::make_shared<SessionRpc>(shared));
 
-  // 10-13. The hub's fed shell and the slots' live arms: none in this build.
-  // The control-plane pool they would ride was checked before connecting.
+  // 10-13. The fed shells' four pump submitters on the control-plane pool
+  // (checked before connecting), in their table's order, then the slots'
+  // live arms: of those, this build has the team feed, which takes the
+  // "tavrin-access" submitter. The hub's fed shell and the other slots'
+  // arms are not part of this build.
+  if (in.ctl_pool) {
+    live->submitters = machine_shell::boot_submitters(*in.ctl_pool);
+    live->team_feed = team_slot::TeamFeed::go_live(machine_shell::session_port(shared),
+                                                   machine_shell::rest_port(live->rest.team), live->submitters[2]);
+  }
 
   // 14. The run's session.
   live->session.emplace(std::move(session));

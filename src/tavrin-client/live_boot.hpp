@@ -15,6 +15,7 @@
 //
 // Heavy headers stay out: the services' types are forward declared, and the
 // application keeps the record behind a shared handle.
+#include <array>
 #include <cstddef>
 #include <expected>
 #include <memory>
@@ -29,6 +30,7 @@
 #include "tavrin-client/refusal.hpp"
 #include "tavrin-client/wakers.hpp"
 #include "ui-shell/router.hpp"
+#include "ui-shell/worker.hpp"
 
 namespace auth {
 class RestClient;
@@ -41,6 +43,12 @@ class UserShell;
 }
 namespace control_host {
 class RpcAsks;
+}
+namespace machine_shell {
+class PumpSubmitter;
+}
+namespace team_slot {
+class TeamFeed;
 }
 
 namespace tavrin_client {
@@ -79,6 +87,7 @@ struct LiveRest {
   std::shared_ptr<auth::RestClient> data;       // DASH_DATA_WORKERS, with its admission
   std::shared_ptr<auth::RestClient> dashboard;  // the configuration's own
   std::shared_ptr<auth::RestClient> users;      // a second configuration, same endpoint
+  std::shared_ptr<auth::RestClient> team;       // the access machine's, four workers
 };
 
 struct LiveServices {
@@ -104,6 +113,12 @@ struct LiveServices {
   // it); the first drain hands it to the control step, whose queue the
   // "rpc" lane offers every frame.
   std::unique_ptr<control_host::RpcAsks> asks;
+  // The fed shells' four pump submitters on the "ctl" pool, in boot order
+  // (agents, explorer, access, data store); each shell's slot takes its own.
+  std::array<std::shared_ptr<machine_shell::PumpSubmitter>, 4> submitters;
+  // The team slot's live feed over the access machine's shell; the boot
+  // puts it in place of the mock feed before any modal host takes a handle.
+  std::shared_ptr<team_slot::TeamFeed> team_feed;
 };
 
 struct LiveBootInputs {
@@ -113,6 +128,8 @@ struct LiveBootInputs {
   bool has_ctl_pool = false;
   // The shell's wake-up sender; none: no notifier is bound.
   std::optional<EventPost> sender;
+  // The control-plane pool the fed shells' pumps ride.
+  std::optional<ui_shell::WorkerPool> ctl_pool;
 };
 
 // MOCK and REPLAY: nothing (a null handle). LIVE and CAPTURE: the services,

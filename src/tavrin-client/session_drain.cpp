@@ -7,6 +7,9 @@
 //   4. the steps on the application
 #include "tavrin-client/session_drain.hpp"
 
+#include "tavrin-client/team_host.hpp"
+#include "team-slot/feed.hpp"
+
 #include <algorithm>
 #include <fmt/format.h>
 
@@ -352,8 +355,12 @@ LaneArms session_lane_arms(ClientApp& c, LiveServices& live) {
   if (tavrin_dashboard::DashboardShell* shell = c.host ? live_dashboard_shell(*c.host) : nullptr) {
     arms.live[live.lanes.dashboard] = [shell](const auth::SessionEvent& item) { shell->ingest(item); };
   }
-  // The hub, agent, asset, team, data and wire slots stand on their empty
-  // arms: their machines are not part of this build.
+  // The team slot's live arm hands the lane's frames to the access shell.
+  if (c.teams && c.teams->feed->arm == team_slot::Arm::Live) {
+    arms.live[live.lanes.team] = [feed = c.teams->feed](const auth::SessionEvent& item) { feed->ingest(item); };
+  }
+  // The hub, agent, asset, data and wire slots stand on their empty arms:
+  // their machines are not part of this build.
   arms.asks = c.control && c.control->asks ? c.control->asks.get() : live.asks.get();
   return arms;
 }

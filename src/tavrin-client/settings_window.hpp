@@ -42,6 +42,10 @@ namespace identity_core {
 class Directory;
 }
 
+namespace team_slot {
+class TeamFeed;
+}
+
 namespace tavrin_client {
 
 inline constexpr float kSettingsWidth = 380;
@@ -147,8 +151,8 @@ struct DashboardPickAnswer {
   std::string topic;
 };
 
-// The access panes' team feed (not part of this build; see `ModalHost`).
-class TeamFeed;
+// The access panes' team feed (team-slot), shared with the application.
+using TeamFeed = team_slot::TeamFeed;
 
 class ModalHost {
  public:
@@ -171,11 +175,10 @@ class ModalHost {
   std::optional<std::string> menu_choice;
   std::optional<DashboardPickAnswer> pick_answer;
   // The two handles the host's builder installs after creation
-  // (`with_access`): the team feed, without which the host refuses the
-  // access hand-offs, and the people directory that the share and people
-  // dialogs read. The team feed belongs to the access panes, which this
-  // build does not have: the feed stays empty. The directory is the
-  // application record's, which outlives every use the host makes of it.
+  // (`with_access`): the application's one team feed, without which the
+  // host refuses the access hand-offs, and the people directory that the
+  // share and people dialogs read. The directory is the application
+  // record's, which outlives every use the host makes of it.
   std::shared_ptr<TeamFeed> teams_feed;
   const identity_core::Directory* directory = nullptr;
   std::uint64_t seed = 1;

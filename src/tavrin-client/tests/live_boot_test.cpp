@@ -24,6 +24,7 @@
 #include "tavrin-client/tests/temp_dir.hpp"
 #include "tavrin-dashboard/shell.hpp"
 #include "tavrin-user/shell.hpp"
+#include "team-slot/feed.hpp"
 #include "ui-shell/shell_types.hpp"
 
 namespace tavrin_client {
@@ -139,6 +140,27 @@ TEST_F(LiveBoot, LiveRunWritesItsLinesInOrderAndConnects) {
   EXPECT_FALSE(s.dashboard->capturing());
   // The session registers with the back-end on its own.
   EXPECT_TRUE(live_eventually([&] { return s.session->is_connected(); }));
+}
+
+TEST_F(LiveBoot, ControlPoolGivesTheFourSubmittersAndTheLiveTeamFeed) {
+  LiveVars vars = vars_;
+  env_ = std::make_unique<os::Env>(os::Env::from_map(vars));
+  ui_shell::WorkerPool pool = ui_shell::WorkerPool::create(1, "ctl", [] {});
+  ::testing::internal::CaptureStderr();
+  auto live = start_live_services(RunMode::Live, {env_.get(), "DEV", std::nullopt, true, std::nullopt, pool});
+  err_ = ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(live) << live.error().message;
+  for (const auto& s : (*live)->submitters) EXPECT_TRUE(s);
+  ASSERT_TRUE((*live)->team_feed);
+  EXPECT_EQ((*live)->team_feed->arm, team_slot::Arm::Live);
+  EXPECT_TRUE((*live)->team_feed->live());
+  // The live line comes before the run's LIVE line, after the lanes.
+  EXPECT_LT(at("[router] lane rpc"), at("[teams] live: "));
+  EXPECT_LT(at("[teams] live: "), at("[app] LIVE: production service"));
+  // Without the pool (refused at decision time in a real boot) no feed.
+  auto without = start(RunMode::Live);
+  ASSERT_TRUE(without);
+  EXPECT_FALSE((*without)->team_feed);
 }
 
 TEST_F(LiveBoot, SenderWakesForSessionAndRestRepliesAndNoSenderBindsNothing) {

@@ -1,0 +1,122 @@
+#include "tavrin-client/team_host.hpp"
+
+#include <chrono>
+
+#include "tavrin-client/client_app.hpp"
+#include "team-slot/slot.hpp"
+#include "ui-shell/app.hpp"
+
+namespace tavrin_client {
+
+namespace {
+
+std::int64_t unix_ms_now() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+// A root window's modal host as the slot reaches it. The host has no share
+// dialog and no picker in this build, so it offers no picker: a request
+// offered here is dropped, as for a host without a feed.
+class ModalSlotHost final : public team_slot::SlotHost {
+ public:
+  explicit ModalSlotHost(ModalHost& host) : host_(host) {}
+  std::optional<access_core::TeamId> take_open_team() override { return std::nullopt; }
+  std::vector<team_slot::GeneralAccessChange> take_general_access_changes() override { return {}; }
+  bool any_open() const override { return host_.any_open(); }
+  bool has_feed() const override { return false; }
+  void open_picker(std::string_view, const team_slot::GeneralAccessRequest&, const access_pane::AccessAdapter&) override {}
+  std::optional<std::pair<team_slot::GeneralAccessRequest, team_slot::GeneralAccessChoice>> take_picker_outcome() override {
+    return std::nullopt;
+  }
+  std::vector<access_pane::AccessIntent> take_share_intents() override { return {}; }
+  void set_open_team(access_core::TeamId) override {}
+  void push_general_access_change(team_slot::GeneralAccessChange) override {}
+  void close_share_dialog() override {}
+  bool share_dialog_shown() const override { return false; }
+  std::uint64_t share_interactions() const override { return 0; }
+  void rebuild_share_dialog(const access_pane::AccessAdapter&, const identity_core::Directory&) override {}
+
+ private:
+  ModalHost& host_;
+};
+
+class ClientSlotWorld final : public team_slot::SlotWorld {
+ public:
+  ClientSlotWorld(ui_shell::App& app, ClientApp& c) : app_(app), c_(c) {
+    for (ui_shell::RootWindow& r : app.roots) {
+      ClientRoot* root = client_root(r);
+      hosts_.push_back(root ? std::make_unique<ModalSlotHost>(root->modal) : nullptr);
+    }
+  }
+  std::size_t root_count() const override { return hosts_.size(); }
+  team_slot::SlotHost* host(std::size_t i) override { return hosts_.at(i).get(); }
+  void repaint_root(std::size_t i) override { app_.roots.at(i).push_reason("team"); }
+  // No Teams & people window in this build.
+  bool has_teams_window() const override { return false; }
+  void show_team(access_core::TeamId) override {}
+  std::vector<team_slot::GeneralAccessRequest> take_channel_requests() override { return {}; }
+  std::vector<team_slot::GeneralAccessRequest> take_dashboard_requests() override { return {}; }
+  std::vector<std::string> channels_created_since(std::string_view, std::int64_t) override { return {}; }
+  void set_mock_dashboard_visible(std::string_view, bool) override {}
+  std::uint64_t directory_version() const override { return c_.people.directory.revision(); }
+  const identity_core::Directory& directory() const override { return c_.people.directory; }
+
+ private:
+  ui_shell::App& app_;
+  ClientApp& c_;
+  std::vector<std::unique_ptr<ModalSlotHost>> hosts_;
+};
+
+}  // namespace
+
+TeamHost::TeamHost() = default;
+TeamHost::~TeamHost() = default;
+
+std::shared_ptr<TeamHost> make_team_host(std::shared_ptr<team_slot::TeamFeed> live) {
+  auto h = std::make_shared<TeamHost>();
+  h->feed = live ? std::move(live) : team_slot::TeamFeed::seeded_mock();
+  h->slot = std::make_unique<team_slot::TeamSlot>(h->feed);
+  return h;
+}
+
+void run_team_slot(ui_shell::App& app, ClientApp& c) {
+  if (!c.teams) return;
+  ClientSlotWorld world(app, c);
+  c.teams->slot->pump(world, unix_ms_now());
+}
+
+std::optional<std::chrono::steady_clock::time_point> team_next_wake(const TeamHost& h,
+                                                                    std::chrono::steady_clock::time_point now,
+                                                                    std::chrono::steady_clock::duration frame) {
+  const double frame_ms = std::chrono::duration<double, std::milli>(frame).count();
+  if (!h.feed->next_wake(0, frame_ms)) return std::nullopt;
+  return now + (frame.count() > 0 ? frame : std::chrono::steady_clock::duration(std::chrono::microseconds(16667)));
+}
+
+std::optional<std::uint64_t> team_door_due(const TeamHost& h) {
+  auto* live = h.feed->live();
+  if (!live) return std::nullopt;
+  const auto due = live->shell().next_due();
+  if (!due || *due < 0) return std::nullopt;
+  return static_cast<std::uint64_t>(*due);
+}
+
+void team_door_kick(TeamHost& h) {
+  if (auto* live = h.feed->live()) live->shell().schedule_pump();
+}
+
+bool team_mock_busy(const TeamHost& h) { return h.feed->arm == team_slot::Arm::Mock && h.feed->has_work(); }
+
+// The tick's door sources are numbered as `ui_shell::kDoorSources`: 2 is
+// "team"; the others have no shell in this build.
+std::optional<std::uint64_t> ClientHooks::door_next_due(const ui_shell::App&, std::size_t source) const {
+  if (source != 2 || !state.teams) return std::nullopt;
+  return team_door_due(*state.teams);
+}
+
+void ClientHooks::door_kick(ui_shell::App&, std::size_t source) {
+  if (source == 2 && state.teams) team_door_kick(*state.teams);
+}
+
+}  // namespace tavrin_client
