@@ -187,6 +187,10 @@ endfunction()
 # (a PROPERTIES list for gtest_discover_tests: empty, or ENVIRONMENT and the
 # value).
 #
+# fast_unwind_on_malloc=0: the suppressions name functions, which only a
+# full unwind of each allocation's stack reaches (the frame-pointer unwinder
+# stops in the first system library).
+#
 # intercept_tls_get_addr=0: the sanitizer runtime of GCC 12 records the
 # thread-local blocks of libraries opened at run time (Mesa's LLVM) from its
 # __tls_get_addr hook, and takes a block that begins 16 bytes into a page for
@@ -210,7 +214,7 @@ set(TAVRIN_TSAN_SUPPRESSIONS "${CMAKE_CURRENT_LIST_DIR}/tsan-suppressions.txt")
 set(TAVRIN_TEST_ENVIRONMENT "")
 if(TAVRIN_SANITIZE MATCHES "address")
   set(TAVRIN_TEST_ENVIRONMENT ENVIRONMENT
-      "LSAN_OPTIONS=suppressions=${TAVRIN_LSAN_SUPPRESSIONS}:print_suppressions=0:intercept_tls_get_addr=0")
+      "LSAN_OPTIONS=suppressions=${TAVRIN_LSAN_SUPPRESSIONS}:print_suppressions=0:intercept_tls_get_addr=0:fast_unwind_on_malloc=0")
 elseif(TAVRIN_SANITIZE MATCHES "thread")
   set(TAVRIN_TEST_ENVIRONMENT ENVIRONMENT "TSAN_OPTIONS=suppressions=${TAVRIN_TSAN_SUPPRESSIONS}")
 endif()

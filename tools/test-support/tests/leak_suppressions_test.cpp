@@ -71,10 +71,12 @@ bool exited_with_failure(int status) { return WIFEXITED(status) && WEXITSTATUS(s
 TEST(LeakSuppressionsDeathTest, ALibraryObjectOurCodeLosesFailsTheRun) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(run_and_exit(lose_an_ssl_context), exited_with_failure, "detected memory leaks.*SSL_CTX_new");
-  EXPECT_EXIT(run_and_exit(lose_a_pattern), exited_with_failure, "detected memory leaks.*FcPattern");
-  EXPECT_EXIT(run_and_exit(lose_a_surface), exited_with_failure,
-              "detected memory leaks.*SDL_CreateRGBSurfaceWithFormat");
+  // The report names the function of ours that lost the object (the stack
+  // of an allocation runs through the library into our code).
+  EXPECT_EXIT(run_and_exit(lose_an_ssl_context), exited_with_failure,
+              "detected memory leaks.*SSL_CTX_new.*lose_an_ssl_context");
+  EXPECT_EXIT(run_and_exit(lose_a_pattern), exited_with_failure, "detected memory leaks.*FcPattern.*lose_a_pattern");
+  EXPECT_EXIT(run_and_exit(lose_a_surface), exited_with_failure, "detected memory leaks.*lose_a_surface");
 #else
   GTEST_SKIP() << "built without AddressSanitizer";
 #endif
