@@ -98,7 +98,8 @@ TEST(AgentShellTest, PumpsGoOnTheAgentLane) {
   shell->pump_if_needed();
   shell->pump_if_needed();  // the wake flag was taken: no second pump
   ASSERT_EQ(rec->calls.size(), 1u);
-  EXPECT_EQ(rec->calls[0], (std::pair<std::string, std::string>{"tavrin-agent", "agent.pump.job"}));
+  // Every pump job is labelled "pump"; "agent.pump.job" is the span it runs in.
+  EXPECT_EQ(rec->calls[0], (std::pair<std::string, std::string>{"tavrin-agent", "pump"}));
 }
 
 }  // namespace
