@@ -1,0 +1,141 @@
+#include <gtest/gtest.h>
+
+#include "tavrin-hub/model.hpp"
+#include "tavrin-hub/tests/fixture.hpp"
+
+namespace tavrin_hub {
+namespace {
+
+using namespace testing;
+
+const hub::TranscriptItem& item_of(const HubModel& m, std::string_view event_id) {
+  const hub::TranscriptItem* it = m.items.get(*m.item_ids.lookup(event_id));
+  EXPECT_NE(it, nullptr) << event_id;
+  return *it;
+}
+
+TEST(TranscriptRender, EachKindGetsItsLabelAndBody) {
+  tavrin::EmailWire mail;
+  mail.sender_email_address = "out@y.com";
+  mail.subject = "Hello";
+  tavrin::ScheduledWire sched;
+  sched.result = "{\"a\":1}";
+  tavrin::FileUploadedWire file;
+  file.filename = "f.csv";
+  tavrin::LlmCompleteWire plain, call, call_empty;
+  plain.text = "done";
+  call.text = "t";
+  call.mcp_call = tavrin::McpCall{};
+  call.mcp_call->user_message = "looking up";
+  call_empty.text = "fallback";
+  call_empty.mcp_call = tavrin::McpCall{};
+  tavrin::McpCompleteWire result;
+  result.text = "rows";
+  struct Case {
+    tavrin::InboundPayload payload;
+    std::string_view kind, body;
+  } cases[] = {
+      {input("hi"), "message", "hi"},
+      {mail, "email", "Hello"},
+      {sched, "scheduled", "{\"a\":1}"},
+      {tavrin::ProcessingEvent{}, "processing", ""},
+      {file, "file", "f.csv"},
+      {call, "tool-call", "looking up"},
+      {call_empty, "tool-call", "fallback"},
+      {plain, "message", "done"},
+      {result, "tool-result", "rows"},
+      {tavrin::LlmStartEvent{}, "event", "(unrenderable event)"},
+  };
+  std::vector<TranscriptEvent> rows;
+  for (std::size_t i = 0; i < std::size(cases); ++i)
+    rows.push_back(event("e" + std::to_string(i), "c1", cases[i].payload, 100 + std::int64_t(i)));
+  HubModel m("me@x.com");
+  m.set_events(rows);
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const auto& it = item_of(m, "e" + std::to_string(i));
+    EXPECT_EQ(it.kind, cases[i].kind) << i;
+    EXPECT_EQ(it.body, cases[i].body) << i;
+    EXPECT_EQ(it.time_ms, 100 + std::int64_t(i));
+    ASSERT_NE(it.extra_as<EventAttachment>(), nullptr);
+  }
+  // The e-mail's author is its sender, named by the address when no record
+  // has it.
+  EXPECT_EQ(item_of(m, "e1").extra_as<EventAttachment>()->author, (Author{0, "out@y.com", "out@y.com", 0, 0}));
+}
+
+TEST(TranscriptRender, AuthorsComeFromPeopleAndSessions) {
+  HubModel m("me@x.com");
+  m.set_people({person("ann@x.com", "Ann", 1, identity_core::PhotoState::Present), person("ann@x.com", "Second")});
+  m.set_sessions({session("s1", "Helper", "in1")});
+  m.set_events(std::vector{event("a", "c1", input("x")), event("b", "c1", input("y"), 1, "s1", false),
+                           event("c", "c1", input("z"), 1, "zed@x.com"), event("d", "c1", input("w"), 1, "s9", false)});
+  EXPECT_EQ(item_of(m, "a").extra_as<EventAttachment>()->author, (Author{0, "ann@x.com", "Ann", 0, 1}));
+  EXPECT_EQ(item_of(m, "b").extra_as<EventAttachment>()->author, (Author{1, "s1", "Helper", 1, 0}));
+  EXPECT_EQ(item_of(m, "c").extra_as<EventAttachment>()->author, (Author{0, "zed@x.com", "zed@x.com", 0, 0}));
+  EXPECT_EQ(item_of(m, "d").extra_as<EventAttachment>()->author, (Author{1, "s9", "s9", 1, 0}));
+}
+
+TEST(TranscriptRender, SessionOutputIsShownInItsInputChannelAndBriefsAreMarked) {
+  HubModel m("me@x.com");
+  m.set_sessions({session("s1", "Helper", "in1", "out1")});
+  m.set_events(std::vector{event("out", "out1", input("answer")),
+                           event("self", "in1", input("plain"), 1, "ann@x.com", true, "in1"),
+                           event("brief", "in1", input("a \n\t b"), 1, "ann@x.com", true, "other"),
+                           event("blank", "in1", input(" \n "), 1, "ann@x.com", true, "other")});
+  const std::uint64_t in1 = *m.channel_ids.lookup("in1");
+  EXPECT_EQ(item_of(m, "out").conversation, in1);
+  EXPECT_EQ(item_of(m, "self").kind, "message");
+  EXPECT_EQ(item_of(m, "brief").kind, "tool-call");
+  EXPECT_EQ(item_of(m, "brief").body, "*\u2192 brief dispatched to the specialist \u2014 a b*");
+  EXPECT_EQ(item_of(m, "blank").body, "*\u2192 brief dispatched to the specialist*");
+}
+
+TEST(TranscriptRender, BriefExcerptKeeps160ScalarsAndCuts161) {
+  std::string s160, s161;
+  for (int i = 0; i < 160; ++i) s160 += "\u00e9";
+  s161 = s160 + "x";
+  EXPECT_EQ(transcript::brief_excerpt(s160), s160);
+  const std::string cut = transcript::brief_excerpt(s161);
+  EXPECT_EQ(cut, s160.substr(0, 159 * 2) + "\u2026");
+  EXPECT_EQ(transcript::brief_excerpt("  a  b  "), "a b");
+}
+
+TEST(TranscriptRender, UnchangedInputKeepsRevisionsAndLostEventsAreRemoved) {
+  HubModel m("me@x.com");
+  m.set_sessions({session("s1", "Helper", "in1")});
+  std::vector rows{event("a", "c1", input("x")), event("b", "c1", input("y"), 1, "s1", false)};
+  m.set_events(rows);
+  const auto revisions = [&] {
+    std::vector<std::uint32_t> out;
+    for (const auto& [id, it] : m.items) out.push_back(it.revision);
+    return out;
+  };
+  const auto before = revisions();
+  m.set_events(rows);
+  m.set_people({});
+  EXPECT_EQ(revisions(), before);
+
+  // A session renamed: its item keeps id and content, the author changes
+  // and the revision rises by exactly one.
+  const std::uint32_t rev_b = item_of(m, "b").revision;
+  m.set_sessions({session("s1", "Renamed", "in1")});
+  EXPECT_EQ(item_of(m, "b").revision, rev_b + 1);
+  EXPECT_EQ(item_of(m, "b").extra_as<EventAttachment>()->author.name, "Renamed");
+  EXPECT_EQ(item_of(m, "a").revision, before[0]);
+
+  const std::uint64_t a = *m.item_ids.lookup("a");
+  m.set_events(std::vector{rows[1]});
+  EXPECT_EQ(m.items.get(a), nullptr);
+  EXPECT_EQ(m.item_ids.lookup("a"), a);  // the handle stays
+  EXPECT_EQ(m.items.size(), 1u);
+}
+
+TEST(TranscriptRender, RepeatedIdsCollapseToTheLastEvent) {
+  HubModel m("me@x.com");
+  m.set_events(std::vector{event("a", "c1", input("first")), event("a", "c1", input("last"))});
+  EXPECT_EQ(m.items.size(), 1u);
+  EXPECT_EQ(item_of(m, "a").body, "last");
+}
+
+}  // namespace
+}  // namespace tavrin_hub
