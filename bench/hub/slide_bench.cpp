@@ -121,3 +121,31 @@ void BM_TypeOneCharacter(benchmark::State& state) {
 BENCHMARK(BM_TypeOneCharacter)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+namespace {
+
+// The unchanged frame's two halves, for the allocation count of each.
+void BM_SlidePrepareOnly(benchmark::State& state) {
+  auto slot = slide(0);
+  slot->prepare(1);
+  const std::uint64_t before = bench_support::allocations();
+  for (auto _ : state) benchmark::DoNotOptimize(slot->prepare(1));
+  state.counters["allocs_per_frame"] =
+      double(bench_support::allocations() - before) / double(std::max<std::int64_t>(state.iterations(), 1));
+}
+BENCHMARK(BM_SlidePrepareOnly)->Unit(benchmark::kMicrosecond);
+
+void BM_SlidePaintOnly(benchmark::State& state) {
+  auto slot = slide(0);
+  ui_paint::Mesh mesh;
+  ui_paint::DrawLists lists;
+  const hub::HubPalette palette = slot->prepare(1);
+  paint_once(*slot, palette, mesh, lists);
+  const std::uint64_t before = bench_support::allocations();
+  for (auto _ : state) paint_once(*slot, palette, mesh, lists);
+  state.counters["allocs_per_frame"] =
+      double(bench_support::allocations() - before) / double(std::max<std::int64_t>(state.iterations(), 1));
+}
+BENCHMARK(BM_SlidePaintOnly)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
