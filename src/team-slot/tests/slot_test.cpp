@@ -25,12 +25,18 @@ std::size_t count(const std::string& text, std::string_view what) {
   return n;
 }
 
-TEST(TeamSlot, MockArmPumpsAndThenLetsTheLoopSleep) {
-  auto feed = TeamFeed::seeded_mock();
-  TeamSlot slot(feed);
+// A seeded mock feed, its slot, and one root window with a modal host.
+struct MockRig {
+  std::shared_ptr<TeamFeed> feed = TeamFeed::seeded_mock();
+  TeamSlot slot{feed};
   FakeHost host;
   FakeWorld world;
-  world.hosts = {&host};
+  MockRig() { world.hosts = {&host}; }
+};
+
+TEST(TeamSlot, MockArmPumpsAndThenLetsTheLoopSleep) {
+  MockRig rig;
+  auto& [feed, slot, host, world] = rig;
   EXPECT_TRUE(feed->has_work());  // nothing pumped yet
   EXPECT_EQ(feed->next_wake(1000, 0), 1017);  // a zero period counts as 16.667 ms
   EXPECT_EQ(feed->next_wake(1000, 20), 1020);
@@ -71,11 +77,8 @@ TEST(TeamSlot, MockArmDropsSessionEventsWithItsLine) {
 }
 
 TEST(TeamSlot, PickerRequestsAreAskedOneAtATimeAndResolved) {
-  auto feed = TeamFeed::seeded_mock();
-  TeamSlot slot(feed);
-  FakeHost host;
-  FakeWorld world;
-  world.hosts = {&host};
+  MockRig rig;
+  auto& [feed, slot, host, world] = rig;
   slot.pump(world, 0);
   host.open = true;  // the configure dialog
   world.dashboards.push_back({GeneralAccessRequest::Kind::Dashboard, "1001", "Rates desk", 0});
@@ -128,11 +131,8 @@ TEST(TeamSlot, ARefusedDashboardChangeNeverReachesTheMockStore) {
 }
 
 TEST(TeamSlot, ChannelKeysOnlyFromThisSessionsNewChannels) {
-  auto feed = TeamFeed::seeded_mock();
-  TeamSlot slot(feed);
-  FakeHost host;
-  FakeWorld world;
-  world.hosts = {&host};
+  MockRig rig;
+  auto& [feed, slot, host, world] = rig;
   slot.pump(world, 0);
   world.created = {{"desk", 5}};  // another channel named "desk", before the question
   world.channels.push_back({GeneralAccessRequest::Kind::Channel, std::nullopt, "desk", 0});
@@ -159,11 +159,8 @@ TEST(TeamSlot, ChannelKeysOnlyFromThisSessionsNewChannels) {
 }
 
 TEST(TeamSlot, RefreshDrainsShareIntentsAndRebuildsOnChange) {
-  auto feed = TeamFeed::seeded_mock();
-  TeamSlot slot(feed);
-  FakeHost host;
-  FakeWorld world;
-  world.hosts = {&host};
+  MockRig rig;
+  auto& [feed, slot, host, world] = rig;
   world.teams_window = false;
   host.shown = true;
   host.intents = {access_pane::intent::Watch{access_core::ResourceRef::channel("42")},
