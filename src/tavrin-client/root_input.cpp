@@ -10,6 +10,7 @@
 #include "tavrin-client/client_app.hpp"
 #include "tavrin-client/dashboards.hpp"
 #include "tavrin-client/deck_host.hpp"
+#include "tavrin-client/gallery.hpp"
 #include "tavrin-client/keymaps.hpp"
 #include "tavrin-client/look.hpp"
 #include "tavrin-client/modal_hook.hpp"
@@ -430,6 +431,14 @@ void ViewerInput::prompt_enter() {
 }
 
 void ViewerInput::prompt_escape() {
+  // The gallery's sample dialog keeps its field focused, so [Y] types into
+  // it; Escape is the way out its start line promises ("[Y]/Esc exits"):
+  // the gallery ends, dialog and sample drawer together.
+  if (root_.prompt.owner == kGalleryPromptOwner && client_.gallery) {
+    end_gallery(app_);
+    ++root_.chrome_revision;
+    return;
+  }
   root_.prompt.cancel();
   ++root_.chrome_revision;
 }
