@@ -98,6 +98,9 @@ TEST_F(HubSlotGolden, DashboardWithAHubTab) {
     ui_paint::DrawLists lists;
     ui_paint::UiPainter p(mesh, lists, ui_icons::IconSet::build(), {0, 0, 1600, 900}, {}, 1);
     ui_core::PaintContext pc{p, fonts, palette};
+    // The tab boxes lay their headers out as they paint.
+    left->paint(pc, left_rect, ctx);
+    right->paint(pc, right_rect, ctx);
     hub_tab->paint(pc, content);
   }
   ui_paint_testing::RenderOptions options;
