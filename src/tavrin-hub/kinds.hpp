@@ -15,8 +15,8 @@ KindStyles kind_defaults();
 
 // Registers the eight card factories in the order "scheduled", "tool-call",
 // "tool-result", "processing", "message", "email", "file", "question"; a
-// kind registered before has its factory replaced. `presentation` 1 gives
-// the message kinds the compact card, 0 the header card.
+// kind registered before has its factory replaced. `presentation` 0 gives
+// the message kinds the compact card, any other value the header card.
 void kind_table(hub::ItemRenderers& registry, std::uint8_t presentation, hub::CardStyleHandle style);
 
 }  // namespace tavrin_hub::transcript
