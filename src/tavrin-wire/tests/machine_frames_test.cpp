@@ -90,7 +90,9 @@ TEST_F(Followed, ThePrefixTestDecidesForShortFramesOnly) {
     one.follow({"Desk", "eu"});
     one.on_notification(c.body);
     ASSERT_EQ(one.decode_queue.size(), c.queued ? 1u : 0u) << c.body.substr(0, 80);
-    if (c.queued) EXPECT_EQ(one.decode_queue.front().tested, c.tested);
+    if (c.queued) {
+      EXPECT_EQ(one.decode_queue.front().tested, c.tested);
+    }
   }
 }
 
