@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "document-host/persist_host.hpp"
 #include "tavrin-client/client_app.hpp"
 #include "team-slot/slot.hpp"
 #include "ui-shell/app.hpp"
@@ -58,7 +59,9 @@ class ClientSlotWorld final : public team_slot::SlotWorld {
   std::vector<team_slot::GeneralAccessRequest> take_channel_requests() override { return {}; }
   std::vector<team_slot::GeneralAccessRequest> take_dashboard_requests() override { return {}; }
   std::vector<std::string> channels_created_since(std::string_view, std::int64_t) override { return {}; }
-  void set_mock_dashboard_visible(std::string_view, bool) override {}
+  void set_mock_dashboard_visible(std::string_view dashboard, bool organisation) override {
+    if (c_.host) c_.host->set_visibility(std::string(dashboard), organisation);
+  }
   std::uint64_t directory_version() const override { return c_.people.directory.revision(); }
   const identity_core::Directory& directory() const override { return c_.people.directory; }
 
@@ -82,6 +85,25 @@ std::shared_ptr<TeamHost> make_team_host(std::shared_ptr<team_slot::TeamFeed> li
 
 void run_team_slot(ui_shell::App& app, ClientApp& c) {
   if (!c.teams) return;
+  // Mock runs: the dashboard store's listing, when it moved, to the access mock.
+  // Compared in place first, so an unchanged listing costs no allocation.
+  if (c.teams->feed->arm == team_slot::Arm::Mock && c.host) {
+    const auto& listing = c.host->listing();
+    const auto organisation = [](const dashboard_persist::DashboardSummary& row) {
+      return row.visibility == dashboard_persist::Visibility::Organisation;
+    };
+    const auto& last = c.teams->dashboards;
+    bool same = listing.size() == last.size();
+    for (std::size_t i = 0; same && i < listing.size(); ++i)
+      same = listing[i].id == last[i].first && organisation(listing[i]) == last[i].second;
+    if (!same) {
+      std::vector<std::pair<std::string, bool>> now;
+      now.reserve(listing.size());
+      for (const auto& row : listing) now.emplace_back(row.id, organisation(row));
+      c.teams->slot->sync_dashboards(now);
+      c.teams->dashboards = std::move(now);
+    }
+  }
   ClientSlotWorld world(app, c);
   c.teams->slot->pump(world, unix_ms_now());
 }

@@ -4,6 +4,11 @@
 // live feed before any modal host takes a handle), its `TeamSlot`, and the
 // slot's step of the per-wake slot pump over the root windows' modal hosts.
 //
+// In mock runs the mock dashboard store and the mock access service agree:
+// the store's dashboards and their organisation flags are told to the
+// access mock, and a dashboard's general access that the access mock
+// accepted is set in the store.
+//
 // Frame thread only. In this build no pane raises a "Who can see this?"
 // question and no modal host has a share dialog or a picker yet: those come
 // with the access panes. The slot still runs every step, so the model, the
@@ -13,6 +18,9 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace team_slot {
 class TeamFeed;
@@ -31,6 +39,9 @@ struct TeamHost {
   ~TeamHost();
   std::shared_ptr<team_slot::TeamFeed> feed;
   std::unique_ptr<team_slot::TeamSlot> slot;
+  // The mock dashboard store's listing (id, organisation-visible) last told
+  // to the mock access service.
+  std::vector<std::pair<std::string, bool>> dashboards;
 };
 
 // The host over the live feed when there is one, else over a freshly
