@@ -127,6 +127,7 @@ bool HubPane::tick(float dt, ui_core::FontSystem& fonts) {
     fit_composer(limit, fonts);
     changed |= composer_current_ != before;
   }
+  changed |= rail_.adopt_deferred();
   changed |= rail_.table.tick(dt);
   for (ui_core::Splitter* split : {&rail_split_, &members_split_}) {
     const float before_blend = split->blend;
