@@ -8,6 +8,8 @@
 #include "json/reader.hpp"
 #include "json/record.hpp"
 #include "json/writer.hpp"
+#include "base/debug.hpp"
+#include "base/log.hpp"
 #include "base/white_space.hpp"
 
 namespace tavrin_wire::scheduled {
@@ -97,6 +99,8 @@ struct json::Schema<sw::EnrichedWire> {
 namespace tavrin_wire::scheduled {
 namespace {
 
+constexpr std::string_view kListingLog = "tavrin_wire::wire";
+
 json::Value object_or_empty(std::optional<json::Value> v) {
   return v ? std::move(*v) : json::Value(json::Object{});
 }
@@ -185,16 +189,46 @@ std::string property_text(const json::Value& object, std::string_view name) {
 }
 
 std::expected<std::vector<ScheduledCall>, std::string> decode_listing(std::string_view body) {
+  // The list's syntax is checked whole; each entry is then read on its own,
+  // so one entry the service wrote in an unexpected shape costs that entry
+  // (dropped with its reason) and not the whole listing.
   json::Reader r(body, json::NumberWording::Plain);
-  std::vector<EnrichedWire> entries;
-  json::Failure failure = jk::List<jk::Record<EnrichedWire>>::read(r, entries);
+  std::vector<std::string_view> raw;
+  json::Failure failure;
+  const int c = r.skip_ws();
+  if (c < 0) {
+    failure = r.error_next("EOF while parsing a value");
+  } else if (c != '[') {
+    failure = r.invalid_type_here("a sequence");
+  } else if (!(failure = r.enter())) {
+    bool first = true;
+    bool has = false;
+    for (;;) {
+      if ((failure = r.next_element(first, has)) || !has) break;
+      std::string_view text;
+      if ((failure = r.raw_value(text))) break;
+      raw.push_back(text);
+    }
+    r.leave();
+    json::Failure end = r.end_array();
+    if (!failure) failure = std::move(end);
+  }
   if (!failure) failure = r.finish();
   if (failure) {
     return std::unexpected(fmt::format("bad EnrichedScheduledMcpCall list: {}", r.fix(std::move(*failure)).display()));
   }
   std::vector<ScheduledCall> out;
-  out.reserve(entries.size());
-  for (EnrichedWire& e : entries) {
+  out.reserve(raw.size());
+  for (std::size_t i = 0; i < raw.size(); ++i) {
+    json::Reader er(raw[i], json::NumberWording::Plain);
+    EnrichedWire e;
+    json::Failure bad = jk::Record<EnrichedWire>::read(er, e);
+    if (!bad) bad = er.finish();
+    if (bad) {
+      base::log::warn(kListingLog, "[tavrin-wire] schedule listing entry {} did not read ({}); dropped", i,
+                      base::log_safe(er.fix(std::move(*bad)).display(), 400));
+      continue;
+    }
     if (!e.scheduled_call || !e.scheduled_call->schedule_id || e.scheduled_call->schedule_id->empty()) continue;
     out.push_back(model_of(std::move(e)));
   }

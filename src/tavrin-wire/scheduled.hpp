@@ -95,8 +95,10 @@ std::string property_text(const json::Value& object, std::string_view name);
 inline std::string topic_property(const json::Value& object) { return property_text(object, "topic"); }
 
 // The listing body (a JSON array of entries) in listing order; entries
-// without a schedule or a schedule id are skipped. Any reading error fails
-// the whole listing: "bad EnrichedScheduledMcpCall list: {reason}".
+// without a schedule or a schedule id are skipped. A body that is not a JSON
+// array fails the whole listing: "bad EnrichedScheduledMcpCall list:
+// {reason}". An entry that does not read is dropped with a logged reason
+// (Warn, target "tavrin_wire::wire") and the others are kept.
 std::expected<std::vector<ScheduledCall>, std::string> decode_listing(std::string_view body);
 
 // The one entry a new schedule's reply holds, read by the listing's rules;

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "base/testing/log_capture.hpp"
 #include "json/reader.hpp"
 #include "json/writer.hpp"
 
@@ -41,30 +42,50 @@ TEST(DecodeListing, SkipsEntriesWithoutScheduleOrId) {
   EXPECT_EQ(b.frequency, sc::FrequencyKind::parse("call-less"));
 }
 
-TEST(DecodeListing, AnyReadingErrorFailsTheWholeListing) {
+TEST(DecodeListing, ABodyThatIsNoListFailsTheWholeListing) {
   const struct {
     const char* body;
     const char* want;
   } cases[] = {
       {"{}", "bad EnrichedScheduledMcpCall list: invalid type: map, expected a sequence at line 1 column 0"},  // a bracket is not entered,
-      {R"([{"nextTriggerTimestamp":1.5}])",
-       "bad EnrichedScheduledMcpCall list: invalid type: floating point `1.5`, expected i64 at line 1 column 28"},
-      {R"([{"scheduledCall":{"scheduleId":"a","scheduleId":"b"}}])",
-       "bad EnrichedScheduledMcpCall list: duplicate field `scheduleId` at line 1 column 48"},
       {"[] x", "bad EnrichedScheduledMcpCall list: trailing characters at line 1 column 4"},
       {"[{}", "bad EnrichedScheduledMcpCall list: EOF while parsing a list at line 1 column 3"},
-      {"[5]", "bad EnrichedScheduledMcpCall list: invalid type: number, expected struct EnrichedWire at line 1 column 2"},
-      {R"([{"scheduledCall":{"call":"x"}}])",
-       "bad EnrichedScheduledMcpCall list: invalid type: string \"x\", expected struct CallWire at line 1 column 29"},
-      {R"([{"scheduledCall":{"frequencyProperties":{"cron":5}}}])",
-       "bad EnrichedScheduledMcpCall list: invalid type: number, expected a string at line 1 column 50"},
-      {R"([{"infoText":null}])",  // defaulted, not optional: null is a type error
-       "bad EnrichedScheduledMcpCall list: invalid type: null, expected a string at line 1 column 17"},
+      {R"([{"a":])", "bad EnrichedScheduledMcpCall list: expected value at line 1 column 7"},
   };
   for (const auto& c : cases) {
     auto r = sc::decode_listing(c.body);
     ASSERT_FALSE(r) << c.body;
     EXPECT_EQ(r.error(), c.want);
+  }
+}
+
+TEST(DecodeListing, AnEntryThatDoesNotReadIsDroppedWithItsReasonAndTheOthersAreKept) {
+  const struct {
+    const char* entry;
+    const char* reason;
+  } cases[] = {
+      {R"({"nextTriggerTimestamp":1.5})", "invalid type: floating point `1.5`, expected i64 at line 1 column 27"},
+      {R"({"scheduledCall":{"scheduleId":"a","scheduleId":"b"}})", "duplicate field `scheduleId` at line 1 column 47"},
+      {"5", "invalid type: number, expected struct EnrichedWire at line 1 column 1"},
+      {R"({"scheduledCall":{"call":"x"}})", "invalid type: string \\\"x\\\", expected struct CallWire at line 1 column 28"},
+      {R"({"scheduledCall":{"frequencyProperties":{"cron":5}}})", "invalid type: number, expected a string at line 1 column 49"},
+      {R"({"infoText":null})",  // defaulted, not optional: null is a type error
+       "invalid type: null, expected a string at line 1 column 16"},
+  };
+  for (const auto& c : cases) {
+    base_testing::LogCapture log;
+    const std::string body = std::string(R"([{"scheduledCall":{"scheduleId":"good-1"}},)") + c.entry +
+                             R"(,{"scheduledCall":{"scheduleId":"good-2"}}])";
+    auto r = sc::decode_listing(body);
+    ASSERT_TRUE(r) << r.error();
+    ASSERT_EQ(r->size(), 2u) << c.entry;
+    EXPECT_EQ((*r)[0].schedule_id, "good-1");
+    EXPECT_EQ((*r)[1].schedule_id, "good-2");
+    EXPECT_EQ(log.matching(std::string("[tavrin-wire] schedule listing entry 1 did not read (") + c.reason + "); dropped")
+                  .size(),
+              1u)
+        << c.entry << "\n"
+        << (log.lines().empty() ? std::string("no line") : log.lines().back().message);
   }
 }
 
