@@ -348,6 +348,39 @@ TEST_F(PaneTest, NoticeFadesInOverAQuarterSecondAndOut) {
   EXPECT_FALSE(p->notice().label) << "a faded notice no longer exists";
 }
 
+TEST_F(PaneTest, MoreButtonFadesInOver024AndOutOver06Seconds) {
+  auto p = pane();
+  const Rect rail = *p->rail_rect();
+  p->pointer_move(rail.x + 40, rail.y + 300);
+  p->tick(0.12f, fonts);
+  EXPECT_NEAR(p->rail_popups().fade, 0.5f, 1e-4);
+  p->tick(0.2f, fonts);
+  EXPECT_EQ(p->rail_popups().fade, 1);
+  p->pointer_move(rail.x + rail.width + 400, rail.y + 300);
+  p->tick(0.3f, fonts);
+  EXPECT_NEAR(p->rail_popups().fade, 0.5f, 1e-4);
+}
+
+TEST_F(PaneTest, AdoptingAnEqualViewRebuildsNothing) {
+  HubPaneConfig config;
+  config.members_open = true;
+  auto p = pane(config);
+  const std::uint64_t builds = p->members_panel().builds();
+  const std::size_t blocks = p->shown_entry()->view.blocks().size();
+  const auto* first = p->shown_entry()->view.blocks().front().content.get();
+  p->adopt_view(demo.view(202));
+  EXPECT_EQ(p->members_panel().builds(), builds);
+  EXPECT_EQ(p->shown_entry()->view.blocks().size(), blocks);
+  EXPECT_EQ(p->shown_entry()->view.blocks().front().content.get(), first) << "the block was kept, not rebuilt";
+  // One more item: only it is added.
+  TranscriptItem extra = TranscriptItem::make(9000, 202, 40'000'000, "msg", "late reply");
+  demo.items.upsert(std::move(extra));
+  p->adopt_view(demo.view(202));
+  EXPECT_EQ(p->shown_entry()->view.blocks().size(), blocks + 1);
+  EXPECT_EQ(p->shown_entry()->view.blocks().front().content.get(), first);
+  EXPECT_EQ(p->transcript_count(), 1u);
+}
+
 TEST_F(PaneTest, SplitsAnimateOverPoint28Seconds) {
   auto p = pane();
   const float open = p->rail_split().first_rect().width;
