@@ -262,8 +262,11 @@ std::vector<PersonRow> people_rows(std::string_view query, std::span<const Team>
   std::stable_sort(ordered.begin(), ordered.end(), [](const Team* a, const Team* b) { return team_less(*a, *b); });
   // Each user's teams in team order, and the administrators' membership,
   // gathered once over the teams rather than once per person.
+  std::size_t memberships = 0;
+  for (const Team* t : ordered) memberships += t->members.size();
   std::unordered_map<std::string_view, std::vector<TeamId>> teams_of;
   std::unordered_map<std::string_view, bool> admins_of;
+  teams_of.reserve(memberships);
   for (const Team* t : ordered) {
     for (const Principal& m : t->members) {
       if (m.variant != Principal::Variant::User) continue;
@@ -276,6 +279,7 @@ std::vector<PersonRow> people_rows(std::string_view query, std::span<const Team>
     }
   }
   std::vector<PersonRow> out;
+  if (q.empty()) out.reserve(people.users.size());
   each_matching(people, match, [&](const PeopleIndex::Entry& e) {  // already by folded label
     PersonRow row;
     row.variant = 0;
