@@ -95,6 +95,16 @@ TEST(TeamSlotLiveWorld, TeamsAndGrantsMatchTheMock) {
       EXPECT_EQ(got.organisation_wide, want.organisation_wide);
       EXPECT_EQ(got.can_edit, want.can_edit);
     }
+    // The admin channel's Auth event makes the machine fetch the role's
+    // members again.
+    auto member_fetches = [&] {
+      std::size_t n = 0;
+      for (const auto& r : fake.requests()) n += r.target == "/api/auth/role/2/member";
+      return n;
+    };
+    const std::size_t before = member_fetches();
+    fake.push(fake_backend::access_event("ROLE_MEMBERSHIP_CHANGE", {2}));
+    EXPECT_TRUE(run_until([&] { return member_fetches() > before; }));
     testing::internal::GetCapturedStderr();
   }
   std::filesystem::remove_all(dir);
