@@ -2,6 +2,7 @@
 // and the hub tab ("hub.v1").
 #include "hub-slot/look.hpp"
 
+#include "os/clipboard.hpp"
 #include "ui-paint/palette.hpp"
 
 namespace hub_slot {
@@ -55,11 +56,13 @@ bool HubSlot::key(const document_host::EditKey& key) {
     }
     case K::SelectAll: pane_.select_all(*fonts_); break;
     case K::Copy:
-      // The clipboard is the host's (the window shell's); the slot hands the
-      // text over through `clipboard_text`.
       clipboard_text = pane_.copy_selection();
+      if (clipboard_text) os::clipboard::set_text(*clipboard_text);
       break;
-    case K::Cut: clipboard_text = pane_.cut_selection(*fonts_); break;
+    case K::Cut:
+      clipboard_text = pane_.cut_selection(*fonts_);
+      if (clipboard_text) os::clipboard::set_text(*clipboard_text);
+      break;
   }
   drain_intents();
   dirty = true;

@@ -99,7 +99,7 @@ class HubSlot {
   std::uint64_t settings_version() const;
   std::uint64_t shell_version() const;
 
-  // The text a copy or cut took, for the host to put on the clipboard.
+  // The text the last copy or cut took (also put on the clipboard).
   std::optional<std::string> clipboard_text;
   bool dark = false;
   bool panel_background = false;

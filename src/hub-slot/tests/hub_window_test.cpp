@@ -101,6 +101,20 @@ TEST_F(HubWindowTest, APressAndReleaseDrainTheQueuedIntents) {
   EXPECT_FALSE(w->key({document_host::EditKey::Kind::Escape, {}, false, 0}, fonts)) << "no popup open";
 }
 
+TEST_F(HubWindowTest, CopyAndCutTakeTheComposersSelectionAndNothingWithout) {
+  auto w = window();
+  using K = document_host::EditKey::Kind;
+  EXPECT_TRUE(w->key({K::Copy, {}, false, 0}, fonts));
+  EXPECT_FALSE(w->slot().clipboard_text) << "nothing selected, nothing copied";
+  w->key({K::Text, "quarterly numbers", false, 0}, fonts);
+  w->key({K::SelectAll, {}, false, 0}, fonts);
+  w->key({K::Copy, {}, false, 0}, fonts);
+  EXPECT_EQ(w->slot().clipboard_text, std::string("quarterly numbers"));
+  w->key({K::Cut, {}, false, 0}, fonts);
+  EXPECT_EQ(w->slot().clipboard_text, std::string("quarterly numbers"));
+  EXPECT_EQ(w->slot().pane().composer_text(), "");
+}
+
 TEST_F(HubWindowTest, TheHubTabQueuesInputUntilItPaints) {
   auto tab = make_hub_tab({look, directory, shell, make_text_settings(), &fonts}, "hub-1");
   EXPECT_EQ(tab->ids(), (std::pair<std::string, std::string>{"hub.v1", "hub-1"}));
