@@ -156,6 +156,14 @@ struct StoredRoute {
   std::string wire_body;  // the body as sent (compressed when gzip)
 };
 
+std::shared_ptr<const StoredRoute> stored_route(Route r) {
+  auto stored = std::make_shared<StoredRoute>();
+  std::string plain = r.generated ? std::string(*r.generated, 'a') : r.body;
+  stored->wire_body = r.gzip ? gzip(plain) : std::move(plain);
+  stored->route = std::move(r);
+  return stored;
+}
+
 struct FakeBackend::Impl : std::enable_shared_from_this<FakeBackend::Impl> {
   net::io_context accept_ioc;
   tcp::acceptor acceptor{accept_ioc};
@@ -170,6 +178,7 @@ struct FakeBackend::Impl : std::enable_shared_from_this<FakeBackend::Impl> {
   int next_conn_id = 0;
 
   std::map<std::pair<std::string, std::string>, std::shared_ptr<const StoredRoute>> routes;
+  std::map<std::pair<std::string, std::string>, FakeBackend::Answerer> answerers;
   std::optional<std::string> bearer;
   std::vector<Recorded> recorded;
 
@@ -231,6 +240,7 @@ bool FakeBackend::Impl::serve_rest(Conn& conn, http::request<http::string_body>&
   }
   const std::string path = rec.target.substr(0, rec.target.find('?'));
   std::shared_ptr<const StoredRoute> route;
+  FakeBackend::Answerer answerer;
   bool authorised = true;
   {
     std::lock_guard lock(mutex);
@@ -239,9 +249,13 @@ bool FakeBackend::Impl::serve_rest(Conn& conn, http::request<http::string_body>&
     auto it = routes.find({rec.method, rec.target});
     if (it == routes.end()) it = routes.find({rec.method, path});
     if (it != routes.end()) route = it->second;
+    if (!route) {
+      if (auto a = answerers.find({rec.method, path}); a != answerers.end()) answerer = a->second;
+    }
     recorded.push_back(rec);
   }
   cv.notify_all();
+  if (answerer) route = stored_route(answerer(rec));
 
   unsigned status = 200;
   std::string_view body;
@@ -614,12 +628,14 @@ std::string FakeBackend::chat_url() const {
 }
 
 void FakeBackend::route(std::string method, std::string path, Route r) {
-  auto stored = std::make_shared<StoredRoute>();
-  std::string plain = r.generated ? std::string(*r.generated, 'a') : r.body;
-  stored->wire_body = r.gzip ? gzip(plain) : std::move(plain);
-  stored->route = std::move(r);
+  auto stored = stored_route(std::move(r));
   std::lock_guard lock(impl_->mutex);
   impl_->routes[{std::move(method), std::move(path)}] = std::move(stored);
+}
+
+void FakeBackend::answer(std::string method, std::string path, Answerer answerer) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->answerers[{std::move(method), std::move(path)}] = std::move(answerer);
 }
 
 void FakeBackend::require_bearer(std::optional<std::string> token) {

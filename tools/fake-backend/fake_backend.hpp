@@ -16,6 +16,7 @@
 // destructor) ends and joins every thread.
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -101,6 +102,10 @@ class FakeBackend {
   // `path` is matched against the request's whole target (path and query)
   // first, then against its path alone.
   void route(std::string method, std::string path, Route r);
+  // A route whose answer is computed from each request (on the connection's
+  // thread); a static route of the same method and path wins.
+  using Answerer = std::function<Route(const Recorded&)>;
+  void answer(std::string method, std::string path, Answerer answerer);
   // Requests without "Authorization: Bearer {token}" get 401.
   void require_bearer(std::optional<std::string> token);
   std::vector<Recorded> requests() const;
