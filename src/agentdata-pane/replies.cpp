@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "agentdata-pane/adapter.hpp"
+#include "base/log.hpp"
 
 namespace agentdata_pane {
 
@@ -14,6 +15,8 @@ namespace pending = agentdata::pending;
 namespace reply = agentdata::reply;
 
 namespace {
+
+constexpr std::string_view kLogTarget = "agentdata_pane";
 
 TabMessage message_of(const agentdata::StoreError& e) {
   return TabMessage{e.message, static_cast<std::uint8_t>(e.kind)};
@@ -199,6 +202,9 @@ void DataAdapter::handle_reply(ServiceReply r) {
       return raise(&Revisions::row_dock);
     }
   }
+  // A reply that does not fit its request is dropped with one logged reason.
+  base::log::warn(kLogTarget, "[data] reply #{} of kind {} answers a request of kind {}; dropped", id, r.index(),
+                  p.index());
   notice("The service answered a request with the wrong reply kind.");
 }
 
