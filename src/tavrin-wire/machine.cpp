@@ -92,7 +92,9 @@ void WireMachine::on_session_events(std::vector<auth::SessionEvent> incoming) {
     }
     // Reconnecting: a state event with nothing to do beyond the batch.
   }
-  hand_batch(batch);
+  // The last batch goes over even when empty: the base's flush and the
+  // expiry of overdue commands run on every pump.
+  base.ingest(std::move(batch), unsigned_ms(now_ms));
 }
 
 void WireMachine::on_ready(std::string first, std::string second) {

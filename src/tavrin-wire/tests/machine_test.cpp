@@ -138,6 +138,29 @@ TEST(WireMachineFeeds, ARefusedSubscriptionIsLoggedEscapedAndLeftOutOfBusyUntilR
   EXPECT_EQ(f.sent_with("subscribe-Desk-").size(), 2u);
 }
 
+TEST(WireMachineFeeds, ATimedOutSubscribeWarnsAndWaitsForTheNextReady) {
+  LiveFixture f;
+  LogCapture log;
+  f.push(ready_event());
+  f.pump();
+  f.shell.follow({"Desk", "eu"});
+  f.pump();
+  *f.now += 15000;  // the subscribe command's deadline
+  f.pump();
+  EXPECT_EQ(log.matching("[tavrin-wire] the feed subscription on Desk did not answer: TimedOut").size(), 1u);
+  EXPECT_FALSE(f.shell.machine().channels.at("Desk").resubscribe);
+  EXPECT_TRUE(f.shell.machine().commands.empty());
+  f.push(ready_event());
+  f.pump();
+  EXPECT_EQ(f.sent_with("subscribe-Desk-").size(), 2u);
+}
+
+TEST(WireMachineFeeds, CommandReplyDebugForms) {
+  EXPECT_EQ(tavrin_wire::debug_text(kernel::ReplyOk{"T", "{\"a\":\"b\"}"}), R"(Ok { type_id: "T", raw: "{\"a\":\"b\"}" })");
+  EXPECT_EQ(tavrin_wire::debug_text(kernel::TimedOut{}), "TimedOut");
+  EXPECT_EQ(tavrin_wire::debug_text(kernel::Unavailable{}), "Unavailable");
+}
+
 TEST(WireMachineFeeds, HeartbeatsAreIgnoredAndOtherFramesReachTheStore) {
   WireMachine m;
   std::vector<auth::SessionEvent> events;
