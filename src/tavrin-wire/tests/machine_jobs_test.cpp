@@ -61,6 +61,30 @@ TEST(WireMachineJobs, RequestsMadeBeforeReadyGoOutInOrderAtReadyWithTheirJobNumb
   EXPECT_EQ(std::get<JobKind::Create>(m.jobs.at(2).kind).job, 2u);
 }
 
+TEST(WireMachineJobs, IdsThatCannotStandAsOnePathSegmentAreRefusedAndNothingIsSent) {
+  WireMachine m;
+  make_ready(m);
+  m.tick(1);
+  m.outbound_rest.clear();
+  m.jobs.clear();
+  for (const char* id : {"", ".", ".."}) m.cancel_schedule(id);
+  m.follow({"..", "eu"});
+  m.tick(2);
+  EXPECT_TRUE(m.outbound_rest.empty());
+  std::size_t refused = 0;
+  for (const WireEvent& e : m.take_events())
+    if (const auto* d = std::get_if<WireEvent::JobDone>(&e.event)) {
+      ASSERT_FALSE(d->outcome.has_value());
+      EXPECT_EQ(d->outcome.error().kind, WireFailure::Kind::Refused);
+      EXPECT_EQ(d->outcome.error().text.rfind("the schedule id cannot stand in a path: ", 0), 0u);
+      ++refused;
+    }
+  EXPECT_EQ(refused, 3u);
+  const auto landed = m.take_landed();
+  ASSERT_EQ(landed.size(), 1u);
+  EXPECT_EQ(std::get<wire::LandedItem::Refused>(landed[0].item).reason, "no such channel");
+}
+
 TEST(WireMachineJobs, ALiveScheduleOnlySubscriptionIsRefusedAtOnceAndNeverDeferred) {
   WireMachine m;
   wire::NewSubscription sub{"Desk", "eu", {}, std::nullopt, true};
