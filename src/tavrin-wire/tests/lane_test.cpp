@@ -82,6 +82,17 @@ TEST_F(Lane, AMailboxSwapLandsWhatIsThereAndAbandonsTheRest) {
   EXPECT_TRUE(f.shell.take_frames().empty());
 }
 
+TEST_F(Lane, AMailboxSwapFirstLandsTheResultsAlreadyDelivered) {
+  DecodeLane lane(scripted_decoder);
+  lane.set_worker(f.shell, ui_shell::WorkerPool::create(1, "wire-lane-swap", [this] { ++wakes; }));
+  queue({"a"});
+  lane.run(f.shell);
+  for (int i = 0; i < 500 && wakes.load() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(wakes.load(), 1);
+  lane.set_worker(f.shell, std::nullopt);  // the delivered result still lands
+  EXPECT_EQ(landed(), (std::vector<std::string>{"a"}));
+}
+
 TEST_F(Lane, APanickingDecodeLandsAsNotAFire) {
   DecodeLane lane([](std::string_view) -> std::optional<tavrin_wire::DecodedDocument> {
     throw std::runtime_error("decoder panic");
