@@ -144,6 +144,11 @@ float EventCard::measure(text_engine::FontSystem& fonts) {
 
 float EventCard::link_left(float width) const { return width - 4 - width_of(link_label_); }
 
+float EventCard::time_left() const {
+  const float s = scale();
+  return title_.empty() ? 42 * s : 42 * s + width_of(title_label_) + 8;
+}
+
 void EventCard::paint_card(ui_paint::Paint& painter, Rect rect, Rect clip) const {
   const float s = scale();
   const hub::CardStyle& st = *style_;
@@ -152,8 +157,7 @@ void EventCard::paint_card(ui_paint::Paint& painter, Rect rect, Rect clip) const
   const float text_x = rect.x + 42 * s;
   if (title_label_) painter.text(title_label_->buffer, text_x, rect.y, clip, st.name);
   if (time_label_) {
-    const float tx = title_label_ && !title_.empty() ? text_x + width_of(title_label_) + 8 : text_x;
-    painter.text(time_label_->buffer, tx, rect.y + 2, clip, st.secondary);
+    painter.text(time_label_->buffer, rect.x + time_left(), rect.y + 2, clip, st.secondary);
   }
   if (link_label_) {
     const float lx = rect.x + link_left(rect.width);
@@ -189,7 +193,7 @@ CardResponse EventCard::pointer(std::uint32_t kind, float x, float y, float widt
         return CardResponse::activate(0);
       }
       if (in_header && time_label_ && !time_.empty()) {
-        const float left = (title_.empty() ? 42 * s : 42 * s + width_of(title_label_) + 8);
+        const float left = time_left();
         if (x >= left - 2 && x <= left + width_of(time_label_) + 6) return CardResponse::activate(0);
       }
       return CardResponse::none();

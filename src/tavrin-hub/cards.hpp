@@ -89,6 +89,8 @@ class EventCard final : public markdown::BlockContent {
   bool pressed() const { return pressed_; }
   bool has_layouts() const { return title_label_.has_value(); }
   float scale() const { return style_->scale(); }
+  // Where the time label starts, relative to the card's left edge.
+  float time_left() const;
 
  private:
   float link_left(float width) const;

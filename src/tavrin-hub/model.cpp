@@ -46,6 +46,7 @@ void HubModel::set_events(std::span<const TranscriptEvent> rows) {
 
 void HubModel::set_people(std::vector<User> users) {
   people = std::move(users);
+  ++authors_generation;
   people_members.clear();
   for (const User& u : people) {
     if (u.principal.kind == identity_core::Principal::Kind::Agent) continue;
@@ -75,6 +76,7 @@ void HubModel::set_channel_views(std::vector<ChannelView> rows) {
 
 void HubModel::set_sessions(std::vector<SessionRecord> rows) {
   sessions = std::move(rows);
+  ++authors_generation;
   session_members.clear();
   for (const auto& s : sessions) session_members.push_back(MemberEntry{1, s.session_id, s.name, std::nullopt, 1, 0});
   rebuild_members();

@@ -216,6 +216,13 @@ class HubModel {
   std::uint64_t instance = 0;
   std::uint64_t events_generation = 0;
   bool grants_known = false;
+  // Raised by every replacement of people or sessions, the inputs of authors
+  // and channel re-homing besides the events.
+  std::uint64_t authors_generation = 0;
+  // What the last render read (`events_generation`, `authors_generation`):
+  // with the same event list and the same authors' inputs a render changes
+  // nothing, so it returns at once.
+  std::optional<std::pair<std::uint64_t, std::uint64_t>> rendered_inputs;
 
  private:
   MemberEntry user_entry() const;

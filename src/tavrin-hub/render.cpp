@@ -50,6 +50,8 @@ constexpr std::string_view kBrief = "*\u2192 brief dispatched to the specialist"
 }  // namespace
 
 void render(HubModel& model) {
+  const std::pair stamp{model.events_generation, model.authors_generation};
+  if (model.rendered_inputs == stamp) return;
   const auto& list = *model.events;
   std::vector<std::uint64_t> produced;
   produced.reserve(list.size());
@@ -131,9 +133,15 @@ void render(HubModel& model) {
     const bool same_author = old && old->author.variant == variant && old->author.key == key &&
                              old->author.name == name && old->author.session_flag == session_flag &&
                              old->author.has_photo == has_photo;
-    if (same_author && old->event == ev && existing->kind == label.kind && existing->body == label.body &&
-        existing->time_ms == e.timestamp && existing->conversation == channel && !existing->resolves)
-      continue;  // the item already is what this event renders to
+    if (same_author && existing->kind == label.kind && existing->body == label.body &&
+        existing->time_ms == e.timestamp && existing->conversation == channel && !existing->resolves) {
+      // The item already is what this event renders to. A new list holds new
+      // shared copies of the same events: the attachment takes the new
+      // handle in place (the item map indexes nothing of the attachment),
+      // so the revision stays and nothing is allocated per item.
+      if (old->event != ev) const_cast<EventAttachment*>(old)->event = ev;
+      continue;
+    }
 
     Author author{variant, std::string(key), std::string(name), session_flag, has_photo};
     hub::TranscriptItem item = hub::TranscriptItem::make(id, channel, e.timestamp, label.kind, label.body);
@@ -148,6 +156,7 @@ void render(HubModel& model) {
   for (std::uint64_t old_id : model.rendered_ids)
     if (!std::binary_search(produced.begin(), produced.end(), old_id)) model.items.remove(old_id);
   model.rendered_ids = std::move(produced);
+  model.rendered_inputs = stamp;
 }
 
 }  // namespace transcript

@@ -118,6 +118,10 @@ TEST(EventCard, MeasureRestyleAndPointer) {
   EXPECT_EQ(bare.pointer(1, 390, 10, w400), CardResponse::none());
   EXPECT_EQ(bare.pointer(0, 390, 10, w400), CardResponse::none());
   EXPECT_EQ(bare.pointer(0, 43, 10, w400), CardResponse::none());  // on the title, not the time
+  EXPECT_GT(bare.time_left(), 42);
+  EXPECT_EQ(bare.pointer(0, bare.time_left() + 1, 10, w400), CardResponse::activate(0));
+  EXPECT_EQ(bare.pointer(0, bare.time_left() - 1.5f, 10, w400), CardResponse::activate(0));
+  EXPECT_EQ(bare.pointer(0, bare.time_left() + 1, 40, w400), CardResponse::none());  // below the header
 }
 
 TEST(StatusCard, TextsByEventKind) {

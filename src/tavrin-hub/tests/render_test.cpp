@@ -130,6 +130,18 @@ TEST(TranscriptRender, UnchangedInputKeepsRevisionsAndLostEventsAreRemoved) {
   EXPECT_EQ(m.items.size(), 1u);
 }
 
+TEST(TranscriptRender, ARenderOfTheSameInputsChangesNothing) {
+  HubModel m("me@x.com");
+  m.set_events(std::vector{event("a", "c1", input("x"))});
+  // Someone edits an item behind the renderer's back: a render of the same
+  // list and authors leaves it; new authors' inputs render it again.
+  m.items.upsert(hub::TranscriptItem::make(*m.item_ids.lookup("a"), 1, 0, "message", "edited"));
+  transcript::render(m);
+  EXPECT_EQ(item_of(m, "a").body, "edited");
+  m.set_people({});
+  EXPECT_EQ(item_of(m, "a").body, "x");
+}
+
 TEST(TranscriptRender, RepeatedIdsCollapseToTheLastEvent) {
   HubModel m("me@x.com");
   m.set_events(std::vector{event("a", "c1", input("first")), event("a", "c1", input("last"))});
