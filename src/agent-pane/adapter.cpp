@@ -396,8 +396,14 @@ bool AgentAdapter::awaits_prep(Ticket ticket) const {
 }
 
 PrepResult AgentAdapter::prepare(PrepRequest request) {
+    // The request (and a large memory value with it) is released here, on
+    // the thread that prepared it.
+    return prepare_ref(request);
+}
+
+PrepResult AgentAdapter::prepare_ref(const PrepRequest& request) {
     PrepResult result;
-    if (auto* t = std::get_if<prep::Template>(&request)) {
+    if (const auto* t = std::get_if<prep::Template>(&request)) {
         result.kind = kPrepTemplate;
         result.ticket = t->ticket;
         auto doc = treechart::TreeDoc::parse_yaml(t->text);
@@ -408,7 +414,7 @@ PrepResult AgentAdapter::prepare(PrepRequest request) {
         }
         return result;
     }
-    auto& m = std::get<prep::Memory>(request);
+    const auto& m = std::get<prep::Memory>(request);
     result.kind = kPrepMemory;
     result.ticket = m.ticket;
     result.entries = agent::flatten_memory(m.value);

@@ -151,6 +151,9 @@ public:
     bool sync(AgentBackend& backend, std::uint64_t now);
     // Pure: any thread. Consumes one request.
     static PrepResult prepare(PrepRequest request);
+    // The same preparation over a request the caller keeps (the feed holds
+    // submitted requests so that a change of pool can send them again).
+    static PrepResult prepare_ref(const PrepRequest& request);
     // Applies a result if it is still awaited; true when the model changed.
     bool adopt(PrepResult result);
     // Prepares and adopts every queued request on the calling thread.
