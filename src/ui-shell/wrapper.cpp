@@ -419,11 +419,17 @@ void ShellState::apply_commands() {
           dispatch(in, std::chrono::steady_clock::now());
         }
         break;
-      case ShellCommand::Kind::Close:
+      case ShellCommand::Kind::Close: {
         runner->remove_window(c.window);
         runner->show_guard.remove(c.window);
-        windows.erase(c.window);
+        const bool closed = windows.erase(c.window) > 0;
+        // The keys go back to the main window with the focus (as after a
+        // hide): without a window manager they would go nowhere.
+        if (closed && root_id && *root_id != c.window)
+          if (auto root = windows.find(*root_id); root != windows.end() && root->second.window)
+            root->second.window->focus();
         break;
+      }
       case ShellCommand::Kind::Focus:
         if (auto it = windows.find(c.window); it != windows.end()) it->second.window->focus();
         break;

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -219,7 +220,39 @@ void Window::set_visible(bool visible) {
   }
 }
 
-void Window::focus() { SDL_RaiseWindow(sdl(sdl_)); }
+namespace {
+// Whether a window manager runs on the display (it names its check window
+// on the root window, EWMH).
+bool has_window_manager(Display* display) {
+  const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+  if (check == None) return false;
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  const int rc = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW, &type,
+                                    &format, &count, &after, &data);
+  const bool found = rc == Success && type == XA_WINDOW && count == 1;
+  if (data) XFree(data);
+  return found;
+}
+}  // namespace
+
+void Window::focus() {
+  SDL_RaiseWindow(sdl(sdl_));
+  // Without a window manager nobody hands the keyboard focus on: SDL gives
+  // a window it shows the focus with revert-to-none, so once that window is
+  // hidden or destroyed (a satellite, the browser's window) no window gets
+  // keys at all, and the main window's shortcuts go dead. Take it here.
+  if (!is_visible()) return;
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(sdl(sdl_), &info) || info.subsystem != SDL_SYSWM_X11) return;
+  Display* display = info.info.x11.display;
+  if (has_window_manager(display)) return;
+  XSetInputFocus(display, info.info.x11.window, RevertToPointerRoot, CurrentTime);
+  XFlush(display);
+}
 
 void Window::set_title(std::string_view title) { SDL_SetWindowTitle(sdl(sdl_), std::string(title).c_str()); }
 

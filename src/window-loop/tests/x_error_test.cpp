@@ -35,3 +35,47 @@ TEST(WindowLoopX, AnXErrorOnADestroyedWindowIsSurvived) {
 }
 
 }  // namespace
+
+namespace {
+
+::Window x_window(window_loop::Window& w) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(static_cast<SDL_Window*>(w.native_handle()), &info)) return 0;
+  return info.info.x11.window;
+}
+
+Display* x_display(window_loop::Window& w) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(static_cast<SDL_Window*>(w.native_handle()), &info)) return nullptr;
+  return info.info.x11.display;
+}
+
+// Without a window manager (the test's display has none) SDL gives a window
+// it shows the keyboard focus with revert-to-none: once that window goes,
+// no window gets keys. Focusing the main window takes the keys back.
+TEST(WindowLoopX, FocusTakesTheKeysBackAfterAnotherWindowWent) {
+  window_loop::WindowAttributes a;
+  a.title = "main";
+  a.inner_size = window_loop::LogicalSize{300, 200};
+  a.decorations = false;
+  auto main = window_loop::test_loop().create_window(a);
+  ASSERT_TRUE(main) << main.error();
+  a.title = "satellite";
+  auto other = window_loop::test_loop().create_window(a);
+  ASSERT_TRUE(other) << other.error();
+  Display* display = x_display(**main);
+  ASSERT_NE(display, nullptr);
+  const ::Window main_x = x_window(**main);
+  other->reset();  // the satellite closes
+  XSync(display, False);
+  (*main)->focus();
+  XSync(display, False);
+  ::Window focused = 0;
+  int revert = 0;
+  XGetInputFocus(display, &focused, &revert);
+  EXPECT_EQ(focused, main_x) << "the keys went to window 0x" << std::hex << focused;
+}
+
+}  // namespace
