@@ -304,7 +304,10 @@ void handle_root_key(App& app, std::size_t index, const window_loop::KeyEvent& k
     return;
   }
   root.push_reason("input");
-  if (v.prompt_open()) {
+  // An answered prompt waits only for its owner to take the answer: the
+  // keys after the answer are the window's again (an owner that never took
+  // it left every shortcut typed into a dialog nobody saw any more).
+  if (v.prompt_open() && !v.prompt_answered()) {
     prompt_key(app, index, v, k);
     return;
   }

@@ -425,6 +425,8 @@ bool view_toggle(ui_shell::RootWindow& window, dashboard::Viewer& v, std::size_t
 
 bool ViewerInput::prompt_open() const { return root_.prompt.open; }
 
+bool ViewerInput::prompt_answered() const { return root_.prompt.result.has_value(); }
+
 void ViewerInput::prompt_enter() {
   root_.prompt.submit();
   ++root_.chrome_revision;

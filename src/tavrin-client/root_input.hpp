@@ -107,6 +107,7 @@ class ViewerInput final : public ui_shell::RootInput {
 
   // -- the rename prompt (the shared root prompt)
   bool prompt_open() const override;
+  bool prompt_answered() const override;
   void prompt_enter() override;
   void prompt_escape() override;
   void prompt_insert(const std::string& text) override;

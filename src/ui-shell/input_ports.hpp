@@ -135,6 +135,9 @@ class RootInput {
 
   // -- the rename prompt --------------------------------------------------------
   virtual bool prompt_open() const { return false; }
+  // The prompt holds an answer its owner has not taken yet (it closes when
+  // the owner takes it): the ask is over, so it takes no more keys.
+  virtual bool prompt_answered() const { return false; }
   virtual void prompt_enter() {}
   virtual void prompt_escape() {}
   virtual void prompt_insert(const std::string& text) {}

@@ -33,6 +33,7 @@ struct FakeRoot : RootInput {
   bool held = false, hover = false, deck = false, deck_hover_changed = false, covers = false, context = false;
   bool chrome = false, title_strip = false, title_pressed = false, modal = false, deck_in = false, deck_takes = false;
   bool deck_claim = false, pages = false, paste_taken = false, edit_taken = false, prompt = false, prompt_focus = true;
+  bool prompt_answer = false;  // an answer waits for the prompt's owner
   bool dataview = false, rows = false, frame = false, access = false, share = false, captures = true, drawer = false;
   bool browser_closes = false, labels = false, zoom = false, ids = false, fade = false, focused = false, flat = false;
   int focus = 0;
@@ -105,6 +106,7 @@ struct FakeRoot : RootInput {
   void toggle_help() override { log.add("help"); }
 
   bool prompt_open() const override { return prompt; }
+  bool prompt_answered() const override { return prompt_answer; }
   void prompt_enter() override { log.add("prompt enter"); }
   void prompt_escape() override { log.add("prompt escape"); }
   void prompt_insert(const std::string& t) override { log.add("prompt insert " + t); }

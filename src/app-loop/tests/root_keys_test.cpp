@@ -199,6 +199,16 @@ TEST(RootKeys, TheFirstTakerWinsInOrder) {
   press(w, 100, named_key(key::kBackspace));
   EXPECT_TRUE(w.main.log.calls.empty());
 
+  // An answered prompt (its owner has not taken the answer yet) takes no
+  // more keys: they go on to the modal.
+  w.clear();
+  w.main.prompt_focus = true;
+  w.main.prompt_answer = true;
+  press(w, 100, char_key("g"));
+  EXPECT_TRUE(w.main.log.calls.empty()) << "nothing typed into the answered prompt";
+  EXPECT_EQ(w.hooks->log.calls, (std::vector<std::string>{"after input 0"}));
+  w.main.prompt_answer = false;
+
   // Then the modal, then the docked browser.
   w.clear();
   w.main.prompt = false;

@@ -241,6 +241,63 @@ TEST_F(GalleryToggle, YTypesIntoTheSampleFieldAndEscapeLeavesTheGallery) {
   EXPECT_FALSE(viewer->browser.is_open());
 }
 
+// The root keys reach the viewer again after each thing that held them a
+// while: a dialog closed by Escape, the gallery entered and left, the
+// browser drawer opened and closed. G is the witness: it flips the main
+// window's arrangement and says so.
+TEST_F(GalleryToggle, TheRootKeysReachTheViewerAfterDialogsTheGalleryAndTheBrowser) {
+  const auto press = [&](const char* c) {
+    window_loop::KeyEvent k;
+    k.character = c;
+    k.text = c;
+    k.pressed = true;
+    app_loop::handle_root_key(app, 0, k);
+  };
+  const auto escape = [&] {
+    window_loop::KeyEvent k;
+    k.named = window_loop::key::kEscape;
+    k.pressed = true;
+    app_loop::handle_root_key(app, 0, k);
+  };
+  const auto g_flips = [&](const char* after) {
+    const bool before = app.roots[0].grid;
+    ::testing::internal::CaptureStderr();
+    press("g");
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(app.roots[0].grid, before) << "G after " << after;
+    EXPECT_NE(err.find("[viewer] arrangement:"), std::string::npos) << "G after " << after << ": " << err;
+  };
+  g_flips("nothing");
+  // A dialog closed by Escape.
+  main().prompt.open_with(ui_core::PromptSpec{"Rename dashboard", "Give it a name.",
+                                              {ui_core::PromptButton::plain("Cancel"),
+                                               ui_core::PromptButton::primary("Rename")},
+                                              std::string("Risk"), 1, 0},
+                          test_fonts());
+  ASSERT_TRUE(main().prompt.open);
+  escape();
+  // The answer waits for the prompt's owner (here nobody takes it): the
+  // keys are the window's again all the same.
+  ASSERT_TRUE(main().prompt.result);
+  g_flips("a dialog closed by Escape");
+  EXPECT_TRUE(main().prompt.take_result());
+  EXPECT_FALSE(main().prompt.open);
+  // The gallery entered and left (Escape).
+  ::testing::internal::CaptureStderr();
+  press("y");
+  ASSERT_TRUE(state->gallery);
+  escape();
+  ::testing::internal::GetCapturedStderr();
+  ASSERT_FALSE(state->gallery);
+  g_flips("the gallery");
+  // The browser drawer opened (it takes the keys while open) and closed.
+  viewer->browser.set_open(true);
+  press("g");
+  EXPECT_TRUE(viewer->browser.is_open());
+  viewer->browser.set_open(false);
+  g_flips("the browser");
+}
+
 TEST_F(GalleryToggle, SatelliteBeforeInitAndAPendingAskDoNothing) {
   toggle_gallery(app, 1);
   EXPECT_FALSE(state->gallery);
