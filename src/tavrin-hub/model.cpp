@@ -13,13 +13,19 @@ std::atomic<std::uint64_t> g_instances{0};
 
 std::uint64_t HandleTable::intern(std::string_view name) {
   const std::uint64_t h = table_.intern(name);
-  texts_.try_emplace(h, name);
+  if (h >= texts_.size()) {
+    texts_.resize(h + 1);
+    named_.resize(h + 1, false);
+  }
+  if (!named_[h]) {
+    texts_[h].assign(name);
+    named_[h] = true;
+  }
   return h;
 }
 
 const std::string* HandleTable::text_of(std::uint64_t handle) const {
-  auto it = texts_.find(handle);
-  return it == texts_.end() ? nullptr : &it->second;
+  return handle < named_.size() && named_[handle] ? &texts_[handle] : nullptr;
 }
 
 // ---- creation and setters -----------------------------------------------------

@@ -133,7 +133,9 @@ class HandleTable {
 
  private:
   kernel::NameTable table_;
-  std::unordered_map<std::uint64_t, std::string> texts_;
+  // Indexed by handle (handles are dense from 1); empty for keys.
+  std::vector<std::string> texts_;
+  std::vector<bool> named_;
 };
 
 struct Welcome {
