@@ -13,8 +13,6 @@ namespace {
 constexpr float kMinCardWidth = 60;
 constexpr float kMaxCardWidth = 360;
 constexpr float kFitMargin = 24;            // on each side when fitting
-constexpr float kMinScale = 0.1f;
-constexpr float kMaxScale = 1.0f;
 constexpr float kLinksShownFrom = 0.7f;     // eased progress at which new links appear
 constexpr float kGhostVisible = 0.02f;      // fainter ghosts are dropped
 

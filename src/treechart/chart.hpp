@@ -32,6 +32,10 @@ namespace treechart {
 
 using diagram::Point;
 
+// The zoom that fitting and the wheel keep to.
+inline constexpr float kMinScale = 0.1f;
+inline constexpr float kMaxScale = 1.0f;
+
 // A colour of a float alpha and byte red, green and blue, alpha first.
 // Stands in for the paint layer's colour until the chart paints through it.
 struct Rgba {
@@ -116,6 +120,14 @@ struct PressPanning {
 };
 using PressState = std::variant<PressIdle, PressOnCard, PressPanning>;
 
+// How a card is shown at one moment of a transition; computed, not stored.
+struct CardDisplay {
+    Point position;
+    Point size;
+    float alpha = 1;
+    bool selected = false;
+};
+
 struct BackgroundPress {
     std::chrono::steady_clock::time_point at;
     double x = 0, y = 0;
@@ -142,6 +154,26 @@ public:
     void layout(bool animate, TextMeasure& ui);
     // Zooms and centres the drawing in the view, leaving a margin.
     void fit();
+
+    // Advances the layout transition (0.36 s) and the highlights (0.3 s);
+    // true while another frame is wanted.
+    bool tick(float dt);
+    // The shown state of a card at the eased progress `e`.
+    CardDisplay card_display(const TreeCard& card, float e) const;
+
+    // Pointer input in view coordinates (relative to the view's top-left
+    // corner): a click on a card selects it and sets `clicked`, a drag on
+    // the background pans, a background double click refits, the wheel
+    // zooms about the pointer.
+    void pointer_down(double x, double y);
+    void pointer_down_at(double x, double y, std::chrono::steady_clock::time_point now);
+    void pointer_move(double x, double y);
+    void pointer_up(double x, double y);
+    void wheel(double x, double y, float delta);
+    // The card clicked since the last call, if any (the host takes it).
+    std::optional<std::string> take_clicked() { return std::exchange(clicked, std::nullopt); }
+    // The topmost card containing the chart point, edges included.
+    std::optional<std::size_t> card_at(Point chart_point) const;
 
     std::vector<NodeStyle> styles;
     std::vector<std::string> highlight_keys;
