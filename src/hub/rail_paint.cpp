@@ -138,8 +138,34 @@ void RailCellPainter::paint_folder(const RailTree& tree, const table::CellContex
   const float lx = cx + s.caret_box + s.gap;
   const auto& group = tree.payload(tree.stored(cell.node).slot).value;
   const std::string* label = group.as_text();
-  list.text_strong(text_slot::kName, label ? *label : std::string(), {lx, r.y, std::max(right - s.gap - lx, 0.0f), r.height}, 1,
+  list.text_strong(text_slot::kName, label ? std::string_view(*label) : std::string_view(), {lx, r.y, std::max(right - s.gap - lx, 0.0f), r.height}, 1,
                    c.secondary_text);
+}
+
+namespace {
+// Past this many names the caches start again (a rail of that many people
+// is rare; the bound keeps a long session's churn from growing them).
+constexpr std::size_t kCachedNames = 4096;
+}  // namespace
+
+const std::string& RailCellPainter::initials_of(const std::string& name) const {
+  const std::uint64_t h = base::fnv1a64(name);
+  auto it = initials_.find(h);
+  if (it == initials_.end() || it->second.name != name) {
+    if (it == initials_.end() && initials_.size() >= kCachedNames) initials_.clear();
+    it = initials_.insert_or_assign(h, CachedInitials{name, ui_core::initials(name)}).first;
+  }
+  return it->second.initials;
+}
+
+std::size_t RailCellPainter::slot_of(const MemberRef& ref) const {
+  const std::uint64_t h = base::fnv1a64_word(base::fnv1a64(ref.key), std::uint64_t(std::uint32_t(ref.kind)));
+  auto it = slots_.find(h);
+  if (it == slots_.end() || it->second.kind != ref.kind || it->second.key != ref.key) {
+    if (it == slots_.end() && slots_.size() >= kCachedNames) slots_.clear();
+    it = slots_.insert_or_assign(h, CachedSlot{ref.kind, ref.key, avatar_slot(ref.kind, ref.key)}).first;
+  }
+  return it->second.slot;
 }
 
 void RailCellPainter::paint_entry(const RailEntry& e, const RowColours& c, ui_paint::Rect r,
@@ -158,7 +184,7 @@ void RailCellPainter::paint_entry(const RailEntry& e, const RowColours& c, ui_pa
       list.icon("robot", {sq.x + in, sq.y + in, a - 2 * in, a - 2 * in}, c.text);
     } else {
       std::size_t k = 5;
-      if (e.colour_key) k = avatar_slot(e.colour_key->kind, e.colour_key->key);
+      if (e.colour_key) k = slot_of(*e.colour_key);
       else if (!e.name.empty()) k = std::size_t(base::fnv1a64(e.name) % 6);
       list.fill_rounded_rect(sq, all(a / 3), c.avatars[std::min<std::size_t>(k, 5)]);
       if (e.has_picture) {
@@ -166,7 +192,7 @@ void RailCellPainter::paint_entry(const RailEntry& e, const RowColours& c, ui_pa
         picture = true;
       } else {
         const float size = a * 5 / 12;
-        list.text_centred(text_slot::kInitials, ui_core::initials(e.name), sq, c.initials_text, size, size * 1.2f);
+        list.text_centred(text_slot::kInitials, initials_of(e.name), sq, c.initials_text, size, size * 1.2f);
       }
     }
     if (e.status != 2) {

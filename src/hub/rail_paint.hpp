@@ -10,6 +10,8 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <unordered_map>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -83,8 +85,26 @@ class RailCellPainter final : public table::CellPainter {
                     ui_paint::PaintList& list) const;
   void paint_entry(const RailEntry& e, const RowColours& c, ui_paint::Rect r, ui_paint::PaintList& list) const;
 
+  // An entry's initials and avatar colour slot, worked out once per name
+  // and avatar key (ICU's case mapping and the avatar key's text would
+  // otherwise allocate on every frame). Keyed by the text's hash, checked
+  // against the text itself.
+  struct CachedInitials {
+    std::string name;
+    std::string initials;
+  };
+  struct CachedSlot {
+    std::int32_t kind = 0;
+    std::string key;
+    std::size_t slot = 0;
+  };
+  const std::string& initials_of(const std::string& name) const;
+  std::size_t slot_of(const MemberRef& key) const;
+
   RailStyle style_;
   mutable std::vector<table::NodeId> walk_;  // subtree walks, kept between rows
+  mutable std::unordered_map<std::uint64_t, CachedInitials> initials_;
+  mutable std::unordered_map<std::uint64_t, CachedSlot> slots_;
 };
 
 }  // namespace hub

@@ -550,13 +550,10 @@ void MarkdownBody::paint_at(float x, float y, Rect clip, ui_paint::Paint& painte
   };
   // An explicit stack of (node, next child); list frames draw each item's
   // marker before its children.
-  struct Frame {
-    std::uint32_t node;
-    std::size_t next;
-  };
-  std::vector<Frame> stack{{0, 0}};
+  std::vector<PaintFrame>& stack = paint_stack_;
+  stack.assign(1, PaintFrame{0, 0});
   while (!stack.empty()) {
-    Frame& f = stack.back();
+    PaintFrame& f = stack.back();
     const MarkdownNode& node = tree_.nodes[f.node];
     if (f.next >= node.children.size()) {
       stack.pop_back();

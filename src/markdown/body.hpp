@@ -108,6 +108,13 @@ class MarkdownBody final : public BlockContent, public Selectable {
   float height_ = 0;
   bool caches_valid_ = true;
   bool tail_dirty_ = false;
+  // The paint walk's stack of (node, next child), kept between paints so a
+  // repaint allocates nothing; frame thread only, like every paint.
+  struct PaintFrame {
+    std::uint32_t node;
+    std::size_t next;
+  };
+  mutable std::vector<PaintFrame> paint_stack_;
 
   void sync_blocks();
   void sync_tail();

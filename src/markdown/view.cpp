@@ -64,9 +64,25 @@ void MarkdownView::insert_block(std::size_t index, BlockSpec spec, std::unique_p
   b.content = std::move(content);
   b.progress = spec.collapsed ? 0.0f : 1.0f;
   b.spec = std::move(spec);
-  blocks_.insert(blocks_.begin() + static_cast<std::ptrdiff_t>(std::min(index, blocks_.size())), std::move(b));
+  const std::size_t at = std::min(index, blocks_.size());
+  blocks_.insert(blocks_.begin() + static_cast<std::ptrdiff_t>(at), std::move(b));
   tops_.push_back(tops_.back());
-  relayout_all();
+  // Indices held across the insert name other blocks now: the selection,
+  // hover and press end as on any relayout. The other blocks' layouts do
+  // not depend on their neighbours (tops are summed again each tick), so
+  // only the new block is due: queued first, and the queued indices at or
+  // past it move up by one.
+  clear_selection();
+  hovered_.reset();
+  if (pressed_) {
+    std::size_t p = *pressed_;
+    pressed_.reset();
+    if (p >= at) ++p;
+    if (p < blocks_.size()) blocks_[p].content->event(BlockEvent{2, kFar, kFar}, Rect{});
+  }
+  for (std::size_t& q : relayout_queue_)
+    if (q >= at) ++q;
+  relayout_queue_.push_front(at);
 }
 
 void MarkdownView::replace_at(std::size_t index, ViewBlock block) {

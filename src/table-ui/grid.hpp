@@ -452,6 +452,7 @@ struct Prep {
   std::vector<RowRange> merged;
   std::vector<std::uint64_t> far_rows;
   std::vector<SweepRange> sweep_ranges;
+  table::RowWindowScratch window_scratch;
 };
 
 struct PaintRow {
@@ -471,7 +472,8 @@ struct PaintRow {
 struct Scratch {
   Prep prep;
   std::vector<PaintRow> rows;
-  std::vector<VisibleRow> walked;
+  std::vector<VisibleRow> walked;  // one run of ranked rows of the row walk
+  Rank::WalkPath walk_path;
   std::vector<DisplayOp> overlay;
   PaintList cell_ops;
   std::vector<LabelKey> used_labels;

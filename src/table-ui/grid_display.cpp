@@ -215,7 +215,7 @@ void frame::translate_ops(FrameText& ft, std::vector<DisplayOp>& target, PaintLi
         },
         op);
   }
-  scratch.ops.clear();
+  scratch.clear();
 }
 
 void Table::draw(ui_paint::Paint& painter) const {

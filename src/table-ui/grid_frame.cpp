@@ -303,7 +303,7 @@ void prepare(Table& t, Prep& p) {
     const float reach = std::max(v, rh);
     const float e_rows = std::ceil(std::min(a, reach) / rh);
     const std::uint64_t e = base::saturating_add(base::saturating_cast<std::uint64_t>(e_rows), std::uint64_t{1});
-    p.row_ranges = row_window<SweepRange>(p.sweep_ranges, n, s, v, rh, e);
+    row_window<SweepRange>(p.sweep_ranges, n, s, v, rh, e, p.row_ranges, p.window_scratch);
     if (a > reach) {
       auto& far = p.far_rows;
       far.clear();
@@ -337,7 +337,8 @@ float offset_of(const Table& t, NodeId node) {
   return it == t.row_offsets.end() ? 0.0f : it->second;
 }
 
-void walk_rows(const Table& t, const Prep& p, std::vector<PaintRow>& out) {
+void walk_rows(const Table& t, const Prep& p, std::vector<PaintRow>& out, std::vector<VisibleRow>& rows,
+               Rank::WalkPath& path) {
   const TreeBase* tree = t.tree();
   const float rh = t.row_height, s = t.scroll_y.offset, scale = t.pixel_scale;
   const float top = p.body.y, bottom = p.body.y + p.body.height;
@@ -376,7 +377,7 @@ void walk_rows(const Table& t, const Prep& p, std::vector<PaintRow>& out) {
   // Live rows.
   if (tree && t.rank()) {
     for (const RowRange& range : p.row_ranges) {
-      const auto rows = t.rank()->rows_from(*tree, range.first, range.end - range.first);
+      t.rank()->rows_from(*tree, range.first, range.end - range.first, rows, path);
       for (std::size_t i = 0; i < rows.size(); ++i) {
         const std::uint64_t r = range.first + i;
         const NodeId node = rows[i].node;
@@ -565,7 +566,7 @@ void paint_rows(Table& t, const Prep& p, const std::vector<PaintRow>& rows, cons
         ctx.cell_hovered = cell.contains(px, py);
       }
       if (row.kind == 2) ctx.expanded = false;
-      scratch.ops.clear();
+      scratch.clear();
       t.painter_for(span.leaf).paint(ctx, cell, scratch);
       frame::translate_ops(ft, target, scratch, clip, row.alpha, row.node, ci);
     }
@@ -876,13 +877,13 @@ void Table::paint(FontSystem& fonts, const TableStyle& style, float scale) {
   walked.clear();
   {
     auto s = perf::span("table.rows-walk");
-    if (this->rows) walk_rows(*this, p, walked);
+    if (this->rows) walk_rows(*this, p, walked, scratch.walked, scratch.walk_path);
   }
   {
     auto s = perf::span("table.rows-paint");
     frame::FrameText ft{&fonts, &label_cache, text_metrics, strong_weight, emphasis_weight, scale};
     scratch.overlay.clear();
-    scratch.cell_ops.ops.clear();
+    scratch.cell_ops.clear();
     paint_rows(*this, p, walked, style, ft, scratch.cell_ops, scratch.overlay);
   }
   {

@@ -354,7 +354,7 @@ std::optional<FitSample> Table::fit_sample() {
       CellPainter& painter = painter_for(n);
       for (std::size_t j = 0; j < sampled.size(); ++j) {
         const CellContext ctx = cell_context(style, sampled[j].node, sampled[j].depth, first + j, p, n, true);
-        scratch.ops.clear();
+        scratch.clear();
         painter.paint(ctx, box, scratch);
         for (auto& op : scratch.ops) {
           TextMeasure m;

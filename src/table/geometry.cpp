@@ -118,8 +118,18 @@ float clamp_block_x(std::span<const ColumnSpan> spans, std::size_t moved, std::s
 std::vector<RowRange> detail::row_window(std::span<const Spread> records, std::uint64_t n, float scroll,
                                          float viewport, float row_height, std::uint64_t spread) {
   std::vector<RowRange> out;
-  if (n == 0 || !(row_height > 0.0f)) return out;
-  std::vector<std::uint64_t> cuts{0};
+  std::vector<std::uint64_t> cuts;
+  row_window(records, n, scroll, viewport, row_height, spread, out, cuts);
+  return out;
+}
+
+void detail::row_window(std::span<const Spread> records, std::uint64_t n, float scroll, float viewport,
+                        float row_height, std::uint64_t spread, std::vector<RowRange>& out,
+                        std::vector<std::uint64_t>& cuts) {
+  out.clear();
+  cuts.clear();
+  if (n == 0 || !(row_height > 0.0f)) return;
+  cuts.push_back(0);
   for (const Spread& r : records) cuts.push_back(std::min(r.extra_row, n));
   std::sort(cuts.begin(), cuts.end());
   cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
@@ -141,7 +151,6 @@ std::vector<RowRange> detail::row_window(std::span<const Spread> records, std::u
       out.push_back({first, end});
     }
   }
-  return out;
 }
 
 }  // namespace table

@@ -89,7 +89,15 @@ struct Spread {
 };
 std::vector<RowRange> row_window(std::span<const Spread> records, std::uint64_t n, float scroll, float viewport,
                                  float row_height, std::uint64_t spread);
+void row_window(std::span<const Spread> records, std::uint64_t n, float scroll, float viewport, float row_height,
+                std::uint64_t spread, std::vector<RowRange>& out, std::vector<std::uint64_t>& cuts);
 }  // namespace detail
+
+// Storage `row_window` reuses when its caller keeps it between frames.
+struct RowWindowScratch {
+  std::vector<detail::Spread> spreads;
+  std::vector<std::uint64_t> cuts;
+};
 
 // The runs of rows to walk: per segment between sweep rows, the rows that
 // fall into the viewport after that segment's extra displacement, widened by
@@ -101,6 +109,16 @@ std::vector<RowRange> row_window(std::span<const Rec> records, std::uint64_t n, 
   s.reserve(records.size());
   for (const Rec& r : records) s.push_back({r.extra_row, r.extra});
   return detail::row_window(s, n, scroll, viewport, row_height, spread);
+}
+
+// The same into `out` (cleared first); allocates nothing once `out` and
+// `scratch` have grown.
+template <class Rec>
+void row_window(std::span<const Rec> records, std::uint64_t n, float scroll, float viewport, float row_height,
+                std::uint64_t spread, std::vector<RowRange>& out, RowWindowScratch& scratch) {
+  scratch.spreads.clear();
+  for (const Rec& r : records) scratch.spreads.push_back({r.extra_row, r.extra});
+  detail::row_window(scratch.spreads, n, scroll, viewport, row_height, spread, out, scratch.cuts);
 }
 
 }  // namespace table

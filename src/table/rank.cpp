@@ -190,12 +190,20 @@ std::uint64_t Rank::subtree_rows(std::optional<NodeId> node, const TreeBase* tre
 
 std::vector<VisibleRow> Rank::rows_from(const TreeBase& tree, std::uint64_t start, std::uint64_t count) const {
   std::vector<VisibleRow> out;
-  if (start >= total_) return out;
+  WalkPath path;
+  rows_from(tree, start, count, out, path);
+  return out;
+}
+
+void Rank::rows_from(const TreeBase& tree, std::uint64_t start, std::uint64_t count, std::vector<VisibleRow>& out,
+                     WalkPath& stack) const {
+  out.clear();
+  stack.clear();
+  if (start >= total_) return;
   out.reserve(static_cast<std::size_t>(std::min(count, total_ - start)));
   auto first = node_at(tree, start);
-  if (!first) return out;
+  if (!first) return;
   // (parent, position of the child on the path), root at the bottom.
-  std::vector<std::pair<NodeId, std::uint64_t>> stack;
   for (NodeId x = first->node; x != 0; x = tree.parent(x)) stack.emplace_back(tree.parent(x), tree.child_position(x));
   std::reverse(stack.begin(), stack.end());
   out.push_back(*first);
@@ -231,7 +239,6 @@ std::vector<VisibleRow> Rank::rows_from(const TreeBase& tree, std::uint64_t star
     }
     if (!advanced) break;
   }
-  return out;
 }
 
 // --------------------------------------------------------------- RankKeeper

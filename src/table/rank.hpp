@@ -59,6 +59,12 @@ class Rank {
   std::optional<std::uint64_t> index_of(const TreeBase& tree, NodeId node) const;
   std::uint64_t visible_below(const TreeBase& tree, NodeId node) const;
   std::vector<VisibleRow> rows_from(const TreeBase& tree, std::uint64_t start, std::uint64_t count) const;
+  // The same into `out` (cleared first), with the walk's path kept in
+  // `path`: a caller that keeps both between frames allocates nothing once
+  // they have grown.
+  using WalkPath = std::vector<std::pair<NodeId, std::uint64_t>>;
+  void rows_from(const TreeBase& tree, std::uint64_t start, std::uint64_t count, std::vector<VisibleRow>& out,
+                 WalkPath& path) const;
   static std::uint64_t subtree_rows(std::optional<NodeId> node, const TreeBase* tree, const Rank* rank);
   bool is_collapsed(NodeId node) const { return !collapsed_.empty() && collapsed_.contains(node); }
 

@@ -128,6 +128,26 @@ using PaintOp = std::variant<op::FillRect, op::FillRoundedRect, op::BorderedRoun
                              op::RowText, op::Hairline, op::Icon, op::LabelText, op::Image, op::LayerFillRoundedRect,
                              op::LayerBorderedRoundedRect, op::RichText>;
 
+// A text handed to a push operation: a string given by value is moved in, a
+// borrowed text (a `const std::string&`, a view or a literal) is copied into
+// storage the list kept from its earlier records, so a caller that redraws
+// the same texts every frame allocates nothing once the list has warmed.
+class TextArg {
+ public:
+  TextArg(std::string&& s) : owned_(&s), view_(s) {}  // NOLINT(google-explicit-constructor)
+  TextArg(const std::string& s) : view_(s) {}         // NOLINT(google-explicit-constructor)
+  TextArg(std::string_view s) : view_(s) {}           // NOLINT(google-explicit-constructor)
+  TextArg(const char* s) : view_(s) {}                // NOLINT(google-explicit-constructor)
+
+  // The given string, when it was given by value.
+  std::string* owned() const { return owned_; }
+  std::string_view view() const { return view_; }
+
+ private:
+  std::string* owned_ = nullptr;
+  std::string_view view_;
+};
+
 class PaintList {
  public:
   std::vector<PaintOp> ops;
@@ -135,19 +155,19 @@ class PaintList {
   void fill_rect(Rect rect, Rgba colour);
   void fill_rounded_rect(Rect rect, Radii radii, Rgba colour);
   void bordered_rounded_rect(Rect rect, float width, Radii radii, Rgba border, Rgba fill);
-  void text(std::uint8_t font, std::string text, Rect rect, std::uint8_t align, Rgba colour);
-  void text_strong(std::uint8_t font, std::string text, Rect rect, std::uint8_t align, Rgba colour);
-  void text_medium(std::uint8_t font, std::string text, Rect rect, std::uint8_t align, Rgba colour);
-  void text_sized(std::uint8_t font, std::string text, Rect rect, std::uint8_t align, Rgba colour, float font_size,
+  void text(std::uint8_t font, TextArg text, Rect rect, std::uint8_t align, Rgba colour);
+  void text_strong(std::uint8_t font, TextArg text, Rect rect, std::uint8_t align, Rgba colour);
+  void text_medium(std::uint8_t font, TextArg text, Rect rect, std::uint8_t align, Rgba colour);
+  void text_sized(std::uint8_t font, TextArg text, Rect rect, std::uint8_t align, Rgba colour, float font_size,
                   float line_height);
-  void text_centred(std::uint8_t font, std::string text, Rect rect, Rgba colour, float font_size, float line_height);
-  void row_text(std::uint8_t font, std::string text, Rect rect, std::uint8_t align, Rgba colour,
+  void text_centred(std::uint8_t font, TextArg text, Rect rect, Rgba colour, float font_size, float line_height);
+  void row_text(std::uint8_t font, TextArg text, Rect rect, std::uint8_t align, Rgba colour,
                 std::uint8_t underline);
   void hairline(Rect rect, Rgba colour);
   void icon(std::string_view name, Rect rect, Rgba colour);
   void image(std::uint64_t image, Rect rect, float radius);
   void layer_bordered_rounded_rect(Rect rect, float width, Radii radii, Rgba border, Rgba fill);
-  void push_rich_text(std::uint8_t font, std::string text, std::uint64_t word_a, std::uint64_t word_b, Rect rect,
+  void push_rich_text(std::uint8_t font, TextArg text, std::uint64_t word_a, std::uint64_t word_b, Rect rect,
                       std::uint8_t align, Rgba primary, Rgba secondary);
 
   // Kinds 8 and 10 have no push operation: their builders emplace them.
@@ -160,8 +180,19 @@ class PaintList {
   template <class F>
   void drain(F&& f) {
     for (PaintOp& op : ops) f(std::move(op));
-    ops.clear();
+    clear();
   }
+  // Empties the list, keeping its storage and its records' text storage for
+  // the next texts pushed.
+  void clear();
+
+ private:
+  std::string text_of(TextArg&& t);
+
+  // Text storage of cleared records, at most `kSpareTexts` (a list filled
+  // only with moved-in strings never takes any back).
+  static constexpr std::size_t kSpareTexts = 64;
+  std::vector<std::string> spare_;
 };
 
 // The kind number (0..12) of a record.

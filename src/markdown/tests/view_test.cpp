@@ -19,7 +19,11 @@ struct Fake final : BlockContent {
   bool fold = false;
   BlockOutcome on_press;
   int releases = 0;
-  float layout(float, text_engine::FontSystem&) override { return h; }
+  int layouts = 0;
+  float layout(float, text_engine::FontSystem&) override {
+    ++layouts;
+    return h;
+  }
   void paint(Rect, Rect, const PaintExtra&, ui_paint::Paint&) override {}
   bool collapsible() const override { return fold; }
   BlockOutcome event(const BlockEvent& e, Rect) override {
@@ -70,6 +74,48 @@ TEST(MarkdownView, TopsCountUnmeasuredBlocksAsGapsOnly) {
   EXPECT_EQ(v.visible_range(), (std::pair<std::size_t, std::size_t>{1, 2}));
   v.scroll.offset = 100;
   EXPECT_EQ(v.visible_range(), (std::pair<std::size_t, std::size_t>{0, 2}));
+}
+
+// An inserted block is the only one laid out again: blocks before and after
+// it keep their layouts, a block still queued is laid out once at its new
+// index, and the tops take the new block in.
+TEST(MarkdownView, InsertedBlockAloneIsLaidOut) {
+  for (const std::size_t at : {std::size_t{0}, std::size_t{2}, std::size_t{4}}) {
+    SCOPED_TRACE(at);
+    MarkdownView v(plain_style());
+    v.set_viewport(Rect{0, 0, 400, 2000});
+    std::vector<Fake*> fakes;
+    for (std::uint64_t k = 1; k <= 4; ++k) fakes.push_back(add_fake(v, k, 10));
+    v.tick(0, test_fonts());
+    for (Fake* f : fakes) ASSERT_EQ(f->layouts, 1);
+    auto f = std::make_unique<Fake>();
+    f->h = 30;
+    Fake* added = f.get();
+    v.insert_block(at, spec(9), std::move(f));
+    EXPECT_EQ(v.queue_size(), 1u);
+    v.tick(0, test_fonts());
+    for (Fake* g : fakes) EXPECT_EQ(g->layouts, 1);
+    EXPECT_EQ(added->layouts, 1);
+    EXPECT_EQ(v.blocks()[at].spec.key, 9u);
+    EXPECT_EQ(v.scroll.content, 4 * 10.0f + 30 + 4 * 8);
+    EXPECT_EQ(v.tops()[at + 1] - v.tops()[at], at < 4 ? 30.0f + 8 : 30.0f);  // no gap after the last
+  }
+  // Blocks below the viewport wait in the queue; an insert above them keeps
+  // each queued once, at its shifted index.
+  MarkdownView v(plain_style());
+  v.set_viewport(Rect{0, 0, 400, 20});
+  Fake* first = add_fake(v, 1, 100);
+  Fake* second = add_fake(v, 2, 100);
+  Fake* third = add_fake(v, 3, 100);
+  auto f = std::make_unique<Fake>();
+  Fake* added = f.get();
+  v.insert_block(1, spec(9), std::move(f));
+  for (int i = 0; i < 3; ++i) v.tick(0, test_fonts());
+  EXPECT_EQ(first->layouts, 1);
+  EXPECT_EQ(second->layouts, 1);
+  EXPECT_EQ(third->layouts, 1);
+  EXPECT_EQ(added->layouts, 1);
+  EXPECT_EQ(v.queue_size(), 0u);
 }
 
 TEST(MarkdownView, FollowTailEasesNearAndJumpsFar) {
