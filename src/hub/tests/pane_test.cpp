@@ -447,5 +447,44 @@ TEST_F(PaneTest, AnInspectLinkOutsideTheShownConversationIsRefused) {
   EXPECT_EQ(inspects[0].event, 173u);
 }
 
+// A press on a run card's header turns the card over in the view and is
+// told as a `SetDisclosed` change; once the state has taken it, the next
+// view keeps the card as the press left it (closing, then opening again).
+TEST_F(PaneTest, RunCardTogglePressBecomesSetDisclosedAndSurvivesTheNextView) {
+  HubPaneConfig config;
+  config.selected_channel = 101;
+  auto p = pane(config);
+  constexpr std::uint64_t kRun = 106;
+  const auto block_of = [&]() -> std::size_t {
+    const auto i = p->shown_entry()->view.find_block(kRun);
+    EXPECT_TRUE(i.has_value());
+    return i.value_or(0);
+  };
+  const auto press_header = [&] {
+    const markdown::MarkdownView& v = p->shown_entry()->view;
+    const std::size_t i = block_of();
+    const float y = v.rect().y + v.tops()[i] - v.scroll.offset + 12;
+    ASSERT_TRUE(v.rect().contains(v.rect().x + 40, y)) << "the run card is on screen";
+    p->pointer_down(v.rect().x + 40, y, fonts);
+    p->pointer_up();
+  };
+  ASSERT_TRUE(demo.state.disclosed.contains(kRun)) << "the demo opens this card";
+  ASSERT_FALSE(p->shown_entry()->view.blocks()[block_of()].spec.collapsed);
+  for (const bool open : {false, true}) {
+    SCOPED_TRACE(open ? "opened" : "closed");
+    press_header();
+    EXPECT_EQ(p->shown_entry()->view.blocks()[block_of()].spec.collapsed, !open);
+    const auto applies = of<intent::Apply>(p->take_intents());
+    ASSERT_EQ(applies.size(), 1u);
+    EXPECT_EQ(applies[0].change, HubChange(change::SetDisclosed{kRun, open}));
+    EXPECT_TRUE(demo.state.apply(applies[0].change));
+    p->adopt_view(demo.view(101));
+    settle(*p, 2);
+    EXPECT_EQ(p->shown_entry()->view.blocks()[block_of()].spec.collapsed, !open) << "kept by the next view";
+    for (const intent::Apply& a : of<intent::Apply>(p->take_intents()))
+      EXPECT_FALSE(std::holds_alternative<change::SetDisclosed>(a.change)) << "the disclosure is not told twice";
+  }
+}
+
 }  // namespace
 }  // namespace hub
