@@ -17,6 +17,7 @@
 #include "tavrin-client/client_app.hpp"
 #include "tavrin-client/dashboards.hpp"
 #include "tavrin-client/deck_host.hpp"
+#include "tavrin-client/data_host.hpp"
 #include "tavrin-client/team_host.hpp"
 #include "tavrin-client/editor_host.hpp"
 #include "tavrin-client/golden_script.hpp"
@@ -189,8 +190,8 @@ ui_shell::shell::BootResult boot_app(ui_shell::App& app, const ui_shell::shell::
   BootDecision& d = *decided;
   c.env_name = d.mode.app_mode.env;
   write_lines(d.lines);
-  // 7. The live services (none in MOCK and REPLAY). 8: no feed of this
-  // build takes the build pool.
+  // 7. The live services (none in MOCK and REPLAY). 8: of this build's
+  // feeds, the data feed takes the build pool (below, with the data slot).
   auto live = start_live_services(d.mode.mode, {&env, c.env_name, d.mode.capture, app.ctl_pool.has_value(),
                                                 std::optional<EventPost>(post_through(app.proxy)), app.ctl_pool});
   if (!live) refuse(live.error());
@@ -198,6 +199,9 @@ ui_shell::shell::BootResult boot_app(ui_shell::App& app, const ui_shell::shell::
   // The team feed: the live one replaces the seeded mock before any modal
   // host takes its handle, so every holder shares the one feed.
   c.teams = make_team_host(c.live ? c.live->team_feed : nullptr);
+  // The data slot: the live feed in place of the seeded mock, and the build
+  // pool for its page builds.
+  c.data = make_data_slot(c.live ? c.live->data_feed : nullptr, app.pipeline_pool);
 
   // The hub's one shell over the mock corpus (its first account is the
   // local user) and the people directory its hostings read.

@@ -47,6 +47,10 @@ class ContentBuilder;
 class PersistHost;
 }  // namespace document_host
 
+namespace data_slot {
+class DataSlot;
+}  // namespace data_slot
+
 namespace dataview_tab::dvhost {
 struct HostState;
 }
@@ -219,6 +223,9 @@ struct ClientApp {
   // The team slot with the application's one team feed (mock, or live in
   // a live run); the modal hosts hold the same feed.
   std::shared_ptr<TeamHost> teams;
+  // The data slot (the seeded mock store, or the live vask shell in a live
+  // run) that the Studio's Data section will host.
+  std::shared_ptr<data_slot::DataSlot> data;
 
   // Built with the App, before the event loop runs.
   MarketClocks clocks = MarketClocks::make();

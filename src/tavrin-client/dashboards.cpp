@@ -20,6 +20,7 @@
 #include "docking/secondary.hpp"
 #include "perf/perf.hpp"
 #include "tavrin-client/boot_settings.hpp"
+#include "tavrin-client/data_host.hpp"
 #include "tavrin-client/team_host.hpp"
 #include "tavrin-client/deck_host.hpp"
 #include "tavrin-client/drain.hpp"
@@ -521,9 +522,12 @@ void ClientHooks::pump_slots(ui_shell::App& app) {
   // The data view host of each root window: the menu's choice, the
   // configure-view dialog against its tab.
   for (std::size_t i = 0; i < app.roots.size(); ++i) dataview_host_step(app, i);
-  // The panes' requests of the application (no agent or data slot in this
-  // build: both stages run here, before the control step).
-  app_request_steps(app);
+  // The data step: the data slot's pump (the Studio that would show its
+  // moves is not part of this build), then the panes' requests of the
+  // application (no agent slot in this build: both stages run here, with
+  // the catalogue check when the data slot moved).
+  const bool data_moved = state.data && data_step(*state.data, false);
+  app_request_steps(app, data_moved);
   // The control host's requests and its tour ("damage" when it moved),
   // then the agents' dashboard asks.
   control_step(app);
@@ -594,6 +598,9 @@ std::optional<ui_shell::Instant> ClientHooks::slots_next_deadline(ui_shell::App&
   if (state.teams)
     if (const auto team = team_next_wake(*state.teams, now, app.effective_frame_interval()); team && (!wake || *team < *wake))
       wake = team;
+  if (state.data)
+    if (const auto data = data_next_wake(*state.data, now, app.effective_frame_interval()); data && (!wake || *data < *wake))
+      wake = data;
   if (users_due || (state.control && control_live(*state.control))) {
     const ui_shell::Instant soon = now + app.effective_frame_interval();
     if (!wake || soon < *wake) wake = soon;
@@ -605,6 +612,7 @@ ui_shell::ServicesBusy ClientHooks::services_busy(const ui_shell::App&) const {
   ui_shell::ServicesBusy b;
   b.persist = state.host && state.host->busy();
   b.team_mock = state.teams && team_mock_busy(*state.teams);
+  b.data_mock = state.data && data_mock_busy(*state.data);
   return b;
 }
 

@@ -19,6 +19,7 @@
 #include "control-host/rpc_slot.hpp"
 #include "control-host/tabs/call_answers.hpp"
 #include "control-host/tabs/docked_calls.hpp"
+#include "data-slot/slot.hpp"
 #include "document-host/departure.hpp"
 #include "document-host/dock_live.hpp"
 #include "document-host/persist_host.hpp"
@@ -693,8 +694,8 @@ namespace {
 
 // The windows and slots of this build as the requests reach them. No window
 // body takes an Agent Creator subject, the modal host holds no Teams &
-// people share dialog, and there is no data slot or Studio: requests for
-// them take the paths of an absent part.
+// people share dialog, and there is no Studio: requests for them take the
+// paths of an absent part. Schema drops and the catalogue go to the data slot.
 class ClientTargets final : public RequestTargets {
  public:
   ClientTargets(ui_shell::App& app, ClientApp& c) : app_(app), c_(c) {}
@@ -709,11 +710,22 @@ class ClientTargets final : public RequestTargets {
   bool share(const ShareSubject& subject) override { return open_share_dialog(app_, subject); }
   // No Studio and no deck: the request is said and nothing waits for it.
   void open_in_define(std::string_view, std::int64_t) override {}
-  bool data_live() const override { return false; }
-  std::optional<std::string> drop_schema(std::string_view) override {
-    return std::string("this session has no data slot");
+  bool data_live() const override { return c_.data && c_.data->feed()->is_live(); }
+  std::optional<std::string> drop_schema(std::string_view schema) override {
+    if (!c_.data) return std::string("this session has no data slot");
+    auto done = c_.data->drop_schema(std::string(schema));
+    if (!done) return done.error();
+    return std::nullopt;
   }
-  std::optional<std::vector<std::string>> catalogue_names() const override { return std::nullopt; }
+  std::optional<std::vector<std::string>> catalogue_names() const override {
+    if (!data_live()) return std::nullopt;
+    auto f = c_.data->feed()->borrow();
+    const auto& catalogue = f->adapter.catalogue();
+    if (!catalogue) return std::nullopt;
+    std::vector<std::string> names;
+    for (const auto& s : catalogue->schemas) names.push_back(s.name);
+    return names;
+  }
 
  private:
   ui_shell::App& app_;

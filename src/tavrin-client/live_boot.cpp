@@ -5,8 +5,9 @@
 //
 // Of the service slots that a live run switches to their live arms (hub,
 // agent feed, asset slot, team feed, data slot, wire slot) and of the feeds
-// that take the build pool, none has a live arm in this build; their REST
-// clients are not built either, since nothing would read their replies.
+// that take the build pool, only the team feed and the data slot have a live
+// arm in this build; the others' REST clients are not built either, since
+// nothing would read their replies.
 #include "tavrin-client/live_boot.hpp"
 
 #include <sys/stat.h>
@@ -21,6 +22,7 @@
 #include "base/debug.hpp"
 #include "base/log.hpp"
 #include "control-host/rpc_slot.hpp"
+#include "data-slot/slot.hpp"
 #include "machine-shell/ports.hpp"
 #include "tavrin-client/app_mode.hpp"
 #include "tavrin-client/logging.hpp"
@@ -178,12 +180,16 @@ std::expected<std::shared_ptr<LiveServices>, Refusal> start_live_services(RunMod
                         ? std::make_shared<auth::RestClient>(auth::RestClient::with_admission_limit(data_config, *d.prep.value))
                         : std::make_shared<auth::RestClient>(data_config);
 
-  // 4. The team client (the access machine's, four workers); the hub,
-  // agent, asset, data store and wire clients serve slots that have no live
-  // arm in this build (see the top of this file).
+  // 4. The team and data store clients (four workers each); the hub,
+  // agent, asset and wire clients serve slots that have no live arm in this
+  // build (see the top of this file).
   auth::RestConfig team_config = d.rest;
   team_config.workers = 4;
   live->rest.team = std::make_shared<auth::RestClient>(team_config);
+  // The data store client (the vask machine's, four workers).
+  auth::RestConfig store_config = d.rest;
+  store_config.workers = 4;
+  live->rest.store = std::make_shared<auth::RestClient>(store_config);
 
   // 5. The dashboard client and the dashboard machine's shell over the
   // session, with the data client. The shell is fed: the drain hands it the
@@ -222,12 +228,15 @@ std::expected<std::shared_ptr<LiveServices>, Refusal> start_live_services(RunMod
   // 10-13. The fed shells' four pump submitters on the control-plane pool
   // (checked before connecting), in their table's order, then the slots'
   // live arms: of those, this build has the team feed, which takes the
-  // "tavrin-access" submitter. The hub's fed shell and the other slots'
-  // arms are not part of this build.
+  // "tavrin-access" submitter, and the data feed, which takes "tavrin-vask".
+  // The hub's fed shell and the other slots' arms are not part of this build.
   if (in.ctl_pool) {
     live->submitters = machine_shell::boot_submitters(*in.ctl_pool);
     live->team_feed = team_slot::TeamFeed::go_live(machine_shell::session_port(shared),
                                                    machine_shell::rest_port(live->rest.team), live->submitters[2]);
+    // The data slot's live arm: the vask shell with its "data.pump.job".
+    live->data_feed = data_slot::DataSlot::connect_live(machine_shell::rest_port(live->rest.store),
+                                                        machine_shell::session_port(shared), live->submitters[3]);
   }
 
   // 14. The run's session.

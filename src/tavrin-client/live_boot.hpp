@@ -50,6 +50,9 @@ class PumpSubmitter;
 namespace team_slot {
 class TeamFeed;
 }
+namespace data_slot {
+class DataFeed;
+}
 
 namespace tavrin_client {
 
@@ -88,6 +91,7 @@ struct LiveRest {
   std::shared_ptr<auth::RestClient> dashboard;  // the configuration's own
   std::shared_ptr<auth::RestClient> users;      // a second configuration, same endpoint
   std::shared_ptr<auth::RestClient> team;       // the access machine's, four workers
+  std::shared_ptr<auth::RestClient> store;      // the data store's (vask), four workers
 };
 
 struct LiveServices {
@@ -119,6 +123,9 @@ struct LiveServices {
   // The team slot's live feed over the access machine's shell; the boot
   // puts it in place of the mock feed before any modal host takes a handle.
   std::shared_ptr<team_slot::TeamFeed> team_feed;
+  // The data slot's live feed over the vask machine's shell; the boot puts
+  // it in place of the mock feed.
+  std::shared_ptr<data_slot::DataFeed> data_feed;
 };
 
 struct LiveBootInputs {

@@ -7,6 +7,7 @@
 //   4. the steps on the application
 #include "tavrin-client/session_drain.hpp"
 
+#include "data-slot/slot.hpp"
 #include "tavrin-client/team_host.hpp"
 #include "team-slot/feed.hpp"
 
@@ -359,8 +360,15 @@ LaneArms session_lane_arms(ClientApp& c, LiveServices& live) {
   if (c.teams && c.teams->feed->arm == team_slot::Arm::Live) {
     arms.live[live.lanes.team] = [feed = c.teams->feed](const auth::SessionEvent& item) { feed->ingest(item); };
   }
-  // The hub, agent, asset, data and wire slots stand on their empty arms:
-  // their machines are not part of this build.
+  // The data slot's live arm hands the data lane's frames to the vask shell;
+  // on its mock arm they vanish without a message.
+  if (c.data && c.data->feed()->is_live()) {
+    arms.live[live.lanes.data] = [feed = c.data->feed()](const auth::SessionEvent& item) {
+      feed->live()->shell()->ingest(item);
+    };
+  }
+  // The hub, agent, asset and wire slots stand on their empty arms: their
+  // machines are not part of this build.
   arms.asks = c.control && c.control->asks ? c.control->asks.get() : live.asks.get();
   return arms;
 }

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "auth/rest.hpp"
+#include "data-slot/slot.hpp"
 #include "fake_backend.hpp"
 #include "document-host/content.hpp"
 #include "document-host/persist_host.hpp"
@@ -157,10 +158,17 @@ TEST_F(LiveBoot, ControlPoolGivesTheFourSubmittersAndTheLiveTeamFeed) {
   // The live line comes before the run's LIVE line, after the lanes.
   EXPECT_LT(at("[router] lane rpc"), at("[teams] live: "));
   EXPECT_LT(at("[teams] live: "), at("[app] LIVE: production service"));
+  // The data slot's live feed over the vask shell, announced after the team's.
+  ASSERT_TRUE((*live)->data_feed);
+  EXPECT_TRUE((*live)->data_feed->is_live());
+  EXPECT_TRUE((*live)->rest.store);
+  EXPECT_LT(at("[teams] live: "), at("[data] live: the Data section reads vask v2"));
+  EXPECT_LT(at("[data] live: "), at("[app] LIVE: production service"));
   // Without the pool (refused at decision time in a real boot) no feed.
   auto without = start(RunMode::Live);
   ASSERT_TRUE(without);
   EXPECT_FALSE((*without)->team_feed);
+  EXPECT_FALSE((*without)->data_feed);
 }
 
 TEST_F(LiveBoot, SenderWakesForSessionAndRestRepliesAndNoSenderBindsNothing) {
