@@ -70,7 +70,8 @@ TEST(DataSlotLive, TheVaskWorldShowsWhatTheMockShows) {
     EXPECT_EQ(state().rows->row_count(), 400u);
     EXPECT_EQ(state().executed_as, "timelog_browser");
     EXPECT_EQ(state().elapsed_ms, 5u);
-    EXPECT_EQ(state().rows->keys, std::vector<std::string>{"id"});
+    // (The description races the first page on the live arm: the page's
+    // keys depend on which lands first, so they are checked on the task tab.)
     EXPECT_EQ(slot.schema_asset("timelog"), (std::pair<std::string, std::string>{"asset-timelog", "Library/Ostrane/Timelog"}));
     // Replies in flight do not keep the frame loop awake on the live arm.
     EXPECT_FALSE(slot.next_wake(0, 0));
@@ -79,6 +80,7 @@ TEST(DataSlotLive, TheVaskWorldShowsWhatTheMockShows) {
     slot.handle_ask(ask::OpenRelation{"timelog", "task", std::nullopt});
     ASSERT_TRUE(pump_until(settled));
     const auto task_tab = *m.active_tab();
+    EXPECT_EQ(state().rows->keys, std::vector<std::string>{"id"});  // described by now
     slot.handle_ask(ask::Run{task_tab, "UPDATE task SET default_unit = 'hours' WHERE id = 4"});
     ASSERT_TRUE(pump_until([&] { return settled() && state().affected; }));
     EXPECT_EQ(state().affected, 1u);

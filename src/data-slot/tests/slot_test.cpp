@@ -171,6 +171,25 @@ TEST_F(Slot, ReplacedWorkerRequeuesItemsInFlight) {
   release.count_down();
 }
 
+TEST_F(Slot, ANewerRowsJobOfATabSupersedesTheQueuedOne) {
+  auto pool = ui_shell::WorkerPool::create(1, "data-s", [] {});
+  std::latch release(1);
+  pool.submit_lane("tab-1", "block", [&](const ui_shell::Waker&) { release.wait(); });
+  {
+    auto f = feed->borrow();
+    f->set_worker(pool);
+  }
+  ASSERT_TRUE(pump_until([&] { return !feed->in_flight.empty(); }));  // the first page waits on "tab-1"
+  slot.handle_ask(ask::Run{active(), "SELECT * FROM entry WHERE id <= 10"});
+  ASSERT_TRUE(pump_until([&] {
+    return feed->in_flight.size() == 1 && std::get<agentdata_pane::prep::Rows>(feed->in_flight[0].work).page->rows.size() == 10;
+  }));
+  release.count_down();
+  ASSERT_TRUE(pump_until([&] { return settled(); }));
+  EXPECT_EQ(state().rows->row_count(), 10u);
+  EXPECT_EQ(model().stale_results(), 0u);  // the superseded job never ran
+}
+
 TEST_F(Slot, WakesOnlyWhileLocalWorkExists) {
   EXPECT_EQ(slot.next_wake(1000, 0), 1000u + kFrameNs);  // the first catalogue request
   EXPECT_EQ(slot.next_wake(1000, 5), 1005u);
