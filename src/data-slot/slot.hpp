@@ -15,6 +15,7 @@
 // studio or the pane.
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
