@@ -53,6 +53,11 @@ HubPalette HubPalette::from_look(const ui_paint::Palette& look, bool dark, const
   roles.raised = roles.panel_bright;
   roles.text_dim = word_rgba(look.text_muted, 1.0f);
   p.table_accent = table::TableStyle::with_accent(p.table, roles);
+  // The accent variant lifts the selected row to the raised colour, which
+  // is the rail's own ground here (the rail is drawn on the style's
+  // surface): a selected conversation would show no fill at all. Where the
+  // two meet, the selected row keeps the soft accent of the plain style.
+  if (p.table_accent.selection == p.table_accent.surface) p.table_accent.selection = p.table.selection;
 
   // Surfaces drawn on the accent and on the ground.
   const ui_paint::Linear& candidate = look.raised;

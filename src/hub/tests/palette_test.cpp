@@ -47,6 +47,18 @@ TEST(HubPalette, LightAndDarkLooks) {
   EXPECT_EQ(lp.contrast_on_ground, ui_paint::Rgba::from_linear(light.border_strong));
 }
 
+// The rail paints its rows with the accent style on that style's surface:
+// its selected row must differ from the ground in both looks (a white fill
+// on the white rail showed no selection at all).
+TEST(HubPalette, TheRailsSelectedRowShowsOnItsGround) {
+  for (const bool dark : {false, true}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    const HubPalette p = HubPalette::for_look(Palette::from_theme(dark ? Theme::dark() : Theme::light()), dark);
+    EXPECT_NE(p.table_accent.selection, p.table_accent.surface);
+    EXPECT_EQ(p.table_accent.selection, p.table.selection);
+  }
+}
+
 TEST(HubPalette, TextOnAccentFallsBackBelowTheTextContrast) {
   Palette look = Palette::from_theme(Theme::light());
   look.on_accent = 0xFFFFFFFF;
