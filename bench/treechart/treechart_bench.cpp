@@ -4,6 +4,8 @@
 
 #include "alloc_count.hpp"
 #include "treechart/chart.hpp"
+#include "treechart/tests/recording_painter.hpp"
+#include "ui-paint/palette.hpp"
 
 namespace {
 
@@ -50,6 +52,37 @@ void BM_SettledTick(benchmark::State& state) {
     state.counters["wanted"] = wanted ? 1 : 0;
 }
 BENCHMARK(BM_SettledTick);
+
+// Layout and the first paint together: the budget of one frame (16 ms).
+void BM_LayoutAndFirstPaint(benchmark::State& state) {
+    const TreeDoc doc = *TreeDoc::parse_yaml(five_hundred_nodes());
+    FixedMeasure measure;
+    treechart_testing::RecordingPainter painter;
+    painter.record = false;
+    const ui_paint::Palette palette;
+    for (auto _ : state) {
+        TreeChart chart({});
+        chart.view = {0, 0, 1600, 900};
+        chart.set_document(doc, measure);
+        chart.paint(painter, palette, 0);
+    }
+}
+BENCHMARK(BM_LayoutAndFirstPaint)->Unit(benchmark::kMillisecond);
+
+// A settled frame paints without allocating.
+void BM_SettledPaint(benchmark::State& state) {
+    FixedMeasure measure;
+    TreeChart chart({});
+    chart.set_document(*TreeDoc::parse_yaml(five_hundred_nodes()), measure);
+    treechart_testing::RecordingPainter painter;
+    painter.record = false;
+    const ui_paint::Palette palette;
+    chart.paint(painter, palette, 0);  // grows the stroke scratch once
+    const std::uint64_t before = bench_support::allocations();
+    for (auto _ : state) chart.paint(painter, palette, 1);
+    state.counters["allocations"] = static_cast<double>(bench_support::allocations() - before);
+}
+BENCHMARK(BM_SettledPaint);
 
 }  // namespace
 

@@ -37,6 +37,7 @@ struct Placed {
 CardLabel CardLabel::make(std::string text, float font_size, float line_height, TextMeasure& ui) {
     CardLabel label{std::move(text), font_size, line_height, 0};
     label.width = ui.text_width(label.text, font_size, line_height);
+    label.layout = ui.layout_line(label.text, font_size, line_height);
     return label;
 }
 

@@ -14,8 +14,10 @@
 // orientation, metrics or look change. Links are built from the nodes'
 // places in the document; node keys only match cards across layouts (two
 // nodes may share a key).
+#include <array>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -26,7 +28,16 @@
 #include <vector>
 
 #include "diagram/layered.hpp"
+#include "render-core/mesh.hpp"
 #include "treechart/model.hpp"
+
+namespace text_engine {
+class Buffer;
+}  // namespace text_engine
+namespace ui_paint {
+class Paint;
+struct Palette;
+}  // namespace ui_paint
 
 namespace treechart {
 
@@ -50,6 +61,9 @@ class TextMeasure {
 public:
     virtual ~TextMeasure() = default;
     virtual float text_width(std::string_view text, float font_size, float line_height) = 0;
+    // The shaped line that painting draws; hosts that paint return one,
+    // measuring-only hosts (tests, benchmarks) none, and the text is skipped.
+    virtual std::shared_ptr<const text_engine::Buffer> layout_line(std::string_view, float, float) { return nullptr; }
 };
 
 // A single-line text laid out at a size, with its measured width.
@@ -58,6 +72,7 @@ struct CardLabel {
     float font_size = 0;
     float line_height = 0;
     float width = 0;
+    std::shared_ptr<const text_engine::Buffer> layout;  // built with the label; painted as is
 
     static CardLabel make(std::string text, float font_size, float line_height, TextMeasure& ui);
 };
@@ -142,6 +157,14 @@ public:
     // Lays out with animation when the value changes.
     void set_mode(std::uint8_t show_properties, TextMeasure& ui);
     void set_orientation(std::uint8_t orientation, TextMeasure& ui);
+    // Paints the halos, old and new links, ghosts and cards in chart
+    // coordinates through a painter that applies the view transform; `dark`
+    // (0 or 1) picks the styles' dark colours. Allocates nothing once the
+    // stroke scratch has grown to the longest link.
+    void paint(ui_paint::Paint& painter, const ui_paint::Palette& palette, std::uint8_t dark);
+    void paint_card(ui_paint::Paint& painter, const TreeCard& card, const CardDisplay& shown, std::uint8_t dark,
+                    const ui_paint::Palette& palette) const;
+
     // Lays out without animation (after a change of look).
     void relayout(TextMeasure& ui);
     // Stores the metrics and lays out without animation when any differs.
@@ -200,6 +223,12 @@ public:
     std::uint8_t orientation = 0;
 
 private:
+    void stroke(ui_paint::Paint& painter, const std::vector<Point>& points, float width, float a, std::uint8_t r,
+                std::uint8_t g, std::uint8_t b);
+
+    // Chart points converted for the painter, reused between frames.
+    std::vector<render_core::Point> stroke_scratch_;
+
     // Sets every card's `highlighted` from `highlight_keys`.
     void mark_highlighted();
     // The first style of the type, else the fallback.
