@@ -51,6 +51,10 @@ namespace data_slot {
 class DataSlot;
 }  // namespace data_slot
 
+namespace agent_slot {
+class AgentFeed;
+}  // namespace agent_slot
+
 namespace dataview_tab::dvhost {
 struct HostState;
 }
@@ -226,6 +230,9 @@ struct ClientApp {
   // The data slot (the seeded mock store, or the live vask shell in a live
   // run) that the Studio's Data section will host.
   std::shared_ptr<data_slot::DataSlot> data;
+  // The agent feed (the mock agents) that the Studio's Run section will
+  // host; pumped once per wake by the slot pump.
+  std::shared_ptr<agent_slot::AgentFeed> agent;
 
   // Built with the App, before the event loop runs.
   MarketClocks clocks = MarketClocks::make();

@@ -20,6 +20,7 @@
 #include "docking/secondary.hpp"
 #include "perf/perf.hpp"
 #include "tavrin-client/boot_settings.hpp"
+#include "tavrin-client/agent_host.hpp"
 #include "tavrin-client/data_host.hpp"
 #include "tavrin-client/team_host.hpp"
 #include "tavrin-client/deck_host.hpp"
@@ -527,6 +528,9 @@ void ClientHooks::pump_slots(ui_shell::App& app) {
   // application (no agent slot in this build: both stages run here, with
   // the catalogue check when the data slot moved).
   const bool data_moved = state.data && data_step(*state.data, false);
+  // The agent step: the feed's pump (the Studio that would show it is not
+  // part of this build, so it is never on screen and arms no mock tick).
+  if (state.agent && agent_step(*state.agent, false)) app.roots[0].push_reason("sweep");
   app_request_steps(app, data_moved);
   // The control host's requests and its tour ("damage" when it moved),
   // then the agents' dashboard asks.
@@ -598,6 +602,10 @@ std::optional<ui_shell::Instant> ClientHooks::slots_next_deadline(ui_shell::App&
   if (state.teams)
     if (const auto team = team_next_wake(*state.teams, now, app.effective_frame_interval()); team && (!wake || *team < *wake))
       wake = team;
+  if (state.agent)
+    if (const auto agent = agent_next_wake(*state.agent, now, app.effective_frame_interval());
+        agent && (!wake || *agent < *wake))
+      wake = agent;
   if (state.data)
     if (const auto data = data_next_wake(*state.data, now, app.effective_frame_interval()); data && (!wake || *data < *wake))
       wake = data;
