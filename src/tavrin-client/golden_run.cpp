@@ -19,7 +19,7 @@ constexpr GoldenScene kScenes[] = {
     {"flat-return", {"flat_return", "flatreturn"}, {K::SelectFirst, K::Deselect}, 0, false, K::None, 0, false},
     {"browser", {}, {K::OpenBrowser, K::None}, 0, false, K::None, 0, false},
     {"browser-row", {"browser_row", "browserrow"}, {K::OpenBrowser, K::SelectBrowserRow}, 0, false, K::None, 0, false},
-    {"hub", {}, {K::Deck, K::None}, 1, false, K::None, 0, false},
+    {"hub", {}, {K::Deck, K::OpenMembers}, 1, false, K::None, 0, false},
     {"studio", {}, {K::Deck, K::None}, 2, false, K::None, 0, false},
     {"flat-path", {"flat_path", "flatpath"}, {K::SelectFirst, K::ShowPath}, 0, false, K::None, 0, false},
     {"modal", {}, {K::SelectFirst, K::OpenSettings}, 0, false, K::None, 0, false},
@@ -46,6 +46,7 @@ std::string_view kind_name(K kind) {
     case K::Gallery: return "Gallery";
     case K::Dump: return "Dump";
     case K::Fail: return "Fail";
+    case K::OpenMembers: return "OpenMembers";
   }
   return "None";
 }

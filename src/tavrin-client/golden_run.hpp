@@ -38,6 +38,7 @@ struct GoldenStep {
     Gallery,
     Dump,
     Fail,
+    OpenMembers,  // the Hub slide's members panel, opened as its header button would
   };
   Kind kind = Kind::None;
   std::uint64_t slide = 0;  // Deck

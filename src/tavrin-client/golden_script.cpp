@@ -11,6 +11,7 @@
 
 #include "base/debug.hpp"
 #include "dashboard-scene/clock.hpp"
+#include "hub-slot/hub_window.hpp"
 #include "tavrin-client/client_app.hpp"
 #include "tavrin-client/deck_host.hpp"
 #include "tavrin-client/dashboards.hpp"
@@ -348,6 +349,17 @@ void golden_step_input(ui_shell::App& app, const GoldenStep& step) {
       if (main) main->viewer().ids_overlay = true;
       dirty = true;
       break;
+    case K::OpenMembers: {
+      // The Hub slide's members panel, as a press on the header's members
+      // button opens it.
+      auto* hub = root && root->deck ? dynamic_cast<hub_slot::HubWindow*>(root->deck->deck().slide(1)) : nullptr;
+      if (hub == nullptr) fail_step("hub found no Hub window body on slide 1 to open its members panel");
+      hub::HubPane& pane = hub->slot().pane();
+      if (!pane.members_open()) pane.toggle_members();
+      if (!pane.members_open()) fail_step("hub could not open the members panel");
+      hub->slot().dirty = true;
+      break;
+    }
     case K::None:
     case K::Fail: break;
   }
