@@ -10,6 +10,7 @@
 #include "gpu/testing/gl_device_test.hpp"
 #include "text-engine/buffer.hpp"
 #include "text-engine/testing/fonts.hpp"
+#include "treechart/editor.hpp"
 #include "ui-paint/palette.hpp"
 #include "ui-paint/testing/golden.hpp"
 #include "ui-paint/theme.hpp"
@@ -130,6 +131,63 @@ TEST_F(TreeChartGolden, MockAgentTreeBothOrientationsLightAndDark) {
                                                        }
                                                    }});
     ui_paint_testing::expect_golden(frame, ui_paint_testing::docs_picture("treechart.png"));
+}
+
+// The preview editor over the "demo agent" source after a click on its LLM
+// card: the cursor sits at the start of that node's line.
+TEST_F(TreeChartGolden, PreviewEditorAfterACardClick) {
+    FontMeasure measure;
+    const ui_paint::Palette palette = ui_paint::Palette::from_theme(ui_paint::Theme::light());
+    treechart::TreeChartPreview preview(node_kind_styles(), text::EditorConfig{}, test_fonts());
+    preview.set_rect({0, 0, 1600, 900}, test_fonts());
+    preview.editor.set_text(agent::mock_template_b(), test_fonts());
+    preview.refresh(measure);
+    ASSERT_FALSE(preview.error.has_value());
+    while (preview.tick(0.05f)) {
+    }
+    const ui_core::ViewPanes panes = preview.regions();
+    ASSERT_TRUE(panes.editor && panes.preview);
+    const treechart::TreeCard* llm = nullptr;
+    for (const auto& c : preview.chart.cards)
+        if (c.style.node_type == "LLM") llm = &c;
+    ASSERT_NE(llm, nullptr);
+    const double cx = panes.preview->x + preview.chart.origin.x + preview.chart.scale * (llm->position.x + 10);
+    const double cy = panes.preview->y + preview.chart.origin.y + preview.chart.scale * (llm->position.y + 10);
+    preview.pointer_down(cx, cy);
+    ASSERT_TRUE(preview.pointer_up(cx, cy, test_fonts()));
+    EXPECT_EQ(preview.editor.cursor_line_col().first, llm->line);
+    const std::string keys[] = {llm->key};
+    preview.chart.set_highlighted(keys);
+    while (preview.tick(0.05f)) {
+    }
+    preview.editor.refresh(test_fonts(), false, 0);
+    preview.editor.layout_view(panes.editor->height, panes.editor->width);
+    preview.place_toggle(panes.bar);
+    ASSERT_EQ(preview.chart.scale, 1.0f);
+
+    ui_paint_testing::RenderOptions options;
+    options.clear = palette.clear;
+    const auto frame = ui_paint_testing::render_ui(*device_, options, {[&](ui_paint::UiPainter& p) {
+        const auto rgba = [](const ui_paint::Linear& c) { return ui_paint::Rgba::from_linear(c); };
+        p.fill_rect(panes.bar, rgba(palette.panel));
+        for (const ui_paint::IconButton* b :
+             {&preview.toggle.edit_button, &preview.toggle.split_button, &preview.toggle.preview_button}) {
+            p.fill_rounded_rect_uniform(b->rect, 4, rgba(b->active ? palette.selection : palette.control));
+        }
+        const ui_paint::Rect ed = *panes.editor;
+        p.fill_rect(ed, rgba(palette.field));
+        const float pad = preview.editor.padding();
+        p.text(preview.editor.buffer(), ed.x + pad, ed.y + pad - preview.editor.scroll_y().offset, ed,
+               ui_paint::Rgba{0x20, 0x20, 0x28, 1});
+        const auto [caret_x, caret_y] = preview.editor.caret();
+        p.fill_rect({ed.x + caret_x, ed.y + caret_y, 2, preview.editor.line_height()}, rgba(palette.accent));
+        if (panes.divider) p.fill_rect(*panes.divider, rgba(palette.divider));
+        const ui_paint::Rect pv = *panes.preview;
+        p.fill_rect(pv, rgba(palette.canvas));
+        Offset view(p, pv.x + preview.chart.origin.x, pv.y + preview.chart.origin.y);
+        preview.chart.paint(view, palette, 0);
+    }});
+    ui_paint_testing::expect_golden(frame, ui_paint_testing::docs_picture("treechart-editor.png"));
 }
 
 }  // namespace
