@@ -53,6 +53,11 @@ void TreeChartPreview::set_rect(ui_paint::Rect rect, text_engine::FontSystem& fo
     apply_regions(fonts);
 }
 
+void TreeChartPreview::set_editing(bool editing, text_engine::FontSystem& fonts) {
+    toggle.set_bar_hidden(editing);
+    apply_regions(fonts);
+}
+
 void TreeChartPreview::set_mode(std::uint8_t mode, text_engine::FontSystem& fonts) {
     toggle.set_mode(mode);
     apply_regions(fonts);

@@ -27,6 +27,9 @@ public:
 
     void set_toggle_metrics(float strip_height, float button_size, float gap, text_engine::FontSystem& fonts);
     void set_rect(ui_paint::Rect rect, text_engine::FontSystem& fonts);
+    // While editing the three mode buttons are not shown and the body takes
+    // the whole rectangle; the mode stays as it was.
+    void set_editing(bool editing, text_engine::FontSystem& fonts);
     void set_mode(std::uint8_t mode, text_engine::FontSystem& fonts);
     void drag(float x, float y, text_engine::FontSystem& fonts);
     // 0, 1, 2: a mode button (the mode is switched); 3 the splitter; 4 nothing.

@@ -80,5 +80,34 @@ TEST_F(Preview, PlaceToggleRightAlignsTheButtons) {
     EXPECT_TRUE(preview.hover(0, 0));
 }
 
+TEST_F(Preview, EditingHidesTheButtonsAndGivesTheBodyTheWholeRectangle) {
+    const float button_x = preview.toggle.edit_button.rect.x + 1;
+    const float button_y = preview.toggle.edit_button.rect.y + 1;
+    ASSERT_GT(preview.toggle.edit_button.rect.width, 0);
+    EXPECT_EQ(preview.regions().preview->height, 470);
+    EXPECT_TRUE(preview.hover(button_x, button_y));
+
+    preview.set_editing(true, test_fonts());
+    const auto panes = preview.regions();
+    EXPECT_EQ(panes.bar.height, 0);
+    ASSERT_TRUE(panes.editor && panes.preview);
+    EXPECT_EQ(panes.editor->y, 0);
+    EXPECT_EQ(panes.preview->height, 500);
+    // The chart and the editor follow the new body.
+    EXPECT_EQ(preview.chart.view.height, 500);
+    EXPECT_EQ(preview.chart.view.width, panes.preview->width);
+    // The hidden buttons lose their hover and take no press; the mode stays.
+    EXPECT_TRUE(preview.hover(button_x, button_y));
+    EXPECT_FALSE(preview.toggle.edit_button.hover);
+    EXPECT_EQ(preview.press(button_x, button_y, test_fonts()), ui_core::ViewToggle::kNothing);
+    EXPECT_EQ(preview.toggle.mode, ui_core::ViewToggle::kSplit);
+
+    preview.set_editing(false, test_fonts());
+    EXPECT_EQ(preview.regions().preview->height, 470);
+    EXPECT_EQ(preview.chart.view.height, 470);
+    EXPECT_EQ(preview.press(button_x, button_y, test_fonts()), ui_core::ViewToggle::kEdit);
+    EXPECT_FALSE(preview.regions().preview.has_value());
+}
+
 }  // namespace
 }  // namespace treechart
