@@ -53,7 +53,7 @@ struct Setup {
     model.apply_listing(rows_500());
     pane.layout({0, 0, 1600, 900}, fonts());
     pane.sync(model, &directory, 1, fonts());
-    pane.select_quietly(model.rows[0].id);
+    pane.select_pending(model.rows[0].id);
     pane.sync(model, &directory, 1, fonts());
     pane.layout({0, 0, 1600, 900}, fonts());
     pane.prepare(testing::light(), 1, fonts());

@@ -101,6 +101,7 @@ class FeedForm {
   std::vector<FormOutcome> outcomes;
   std::uint64_t revision = 0;
   bool needs_paint = false;
+  bool caret_on = true;  // the deck's caret blink over the focused field
   PaneMetrics metrics = PaneMetrics::preset(1);
 
   // ---- view state (form_view.cpp) ----

@@ -253,19 +253,19 @@ void FeedForm::paint(ui_paint::Paint& painter, const Palette& p, FontSystem& fon
   row_label(kLabelChannel, channel_field_rect);
   paint_choice_field(painter, p, channel_field, item_label(labels.channel_items, channel.selected));
   row_label(kLabelTopic, topic_rect);
-  common::paint_field(painter, topic, &labels.topic_placeholder, focus == FormFocus::Topic, true, look, text_ink, a);
+  common::paint_field(painter, topic, &labels.topic_placeholder, focus == FormFocus::Topic, caret_on, look, text_ink, a);
   if (mode == FormMode::Subscription) {
     row_label(kLabelPublish, publish_rect);
     ui_core::segmented::paint(painter, publish, labels.publish, p, a, fonts);
   } else {
     row_label(kLabelDescription, description_rect);
-    common::paint_field(painter, description, &labels.description_placeholder, focus == FormFocus::Description, true,
+    common::paint_field(painter, description, &labels.description_placeholder, focus == FormFocus::Description, caret_on,
                         look, text_ink, a);
   }
   if (schedule_shown()) {
     row_label(kLabelSchedule, presets_rect);
     ui_core::segmented::paint(painter, presets, labels.presets, p, a, fonts);
-    common::paint_field(painter, schedule, nullptr, focus == FormFocus::Schedule, true, look, text_ink, a);
+    common::paint_field(painter, schedule, nullptr, focus == FormFocus::Schedule, caret_on, look, text_ink, a);
   }
   const float hy = hint_rect.y + metrics.spacing.space2;
   if (mode == FormMode::Subscription && publish.selected == kPublishLive) {

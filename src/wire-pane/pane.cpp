@@ -201,25 +201,6 @@ void WirePane::apply_look(FontSystem& fonts) {
   needs_paint = true;
 }
 
-void WirePane::select_quietly(const std::optional<std::string>& id) {
-  if (!id) {
-    selected_id.reset();
-    pending_selection.reset();
-    grid.view.select_row(std::nullopt);
-    return;
-  }
-  const bool listed = std::any_of(rows.begin(), rows.end(), [&](const wire::WireSchedule& r) { return r.id == *id; });
-  if (!listed) {
-    if (selected_id != id) pending_selection = id;
-    return;
-  }
-  pending_selection.reset();
-  selected_id = id;
-  const bool shown = std::any_of(visible.begin(), visible.end(), [&](const WireRowCells& c) { return c.id == *id; });
-  grid.view.select_row(shown ? id : std::nullopt);
-  needs_paint = true;
-}
-
 // ---------------------------------------------------------------------------
 // Adoption
 
@@ -274,7 +255,7 @@ void WirePane::sync(const WireModel& model, const identity_core::Directory* dire
     adopted.rows = model.rows_revision;
     rows = model.rows;
   }
-  if (pending_selection) select_quietly(std::optional<std::string>(pending_selection));
+  if (pending_selection) select_pending(std::optional<std::string>(pending_selection));
   if (adopted.connection != model.connection_revision) {
     adopted.connection = model.connection_revision;
     connection = model.connection;

@@ -15,7 +15,11 @@
 //
 // Sections: pane.cpp (construction, adoption, columns, layout, restyle,
 // preparation and the list's cell painters), pane_paint.cpp (paint and the
-// floating layer).
+// floating layer), pane_input.cpp (pointer, wheel, keys, the row menu, the
+// confirmations, selection and the form's results).
+//
+// Input goes to what floats on top first: an open prompt takes everything,
+// then an open create form, then an open menu, then the pane's widgets.
 //
 // Frame thread only; the font system is passed in, never kept. Never: call
 // the service or the model's adapter, or walk more rows than the listing.
@@ -54,6 +58,24 @@ struct NoticeRow {
 };
 
 // The record the list's cell painters were last built from.
+// What an open confirmation will ask for when its confirming button is
+// chosen; cleared by any answer.
+struct PromptPurpose {
+  enum class Kind : std::uint8_t { CancelSchedule, PublishNow };
+  Kind kind = Kind::CancelSchedule;
+  std::string id;
+};
+
+// The prompt content of the publish-now confirmation of a schedule named
+// `name` on `channel`, its message wrapped at max(wrap_width, 40) at the
+// given text size. The client's wire pump asks the same question outside the
+// pane.
+ui_core::PromptSpec publish_confirmation(std::string_view name, std::string_view channel, float wrap_width,
+                                         float size, float line, FontSystem& fonts);
+// The cancel confirmation, wrapped the same way.
+ui_core::PromptSpec cancel_confirmation(std::string_view name, std::string_view channel, float wrap_width,
+                                        float size, float line, FontSystem& fonts);
+
 struct CellLook {
   float small_size = 0, small_line = 0;
   std::uint32_t faint = 0;
@@ -127,7 +149,13 @@ class WirePane {
   bool filter_focused = false;
   bool text_focus = false;
   bool needs_paint = true;
+  // Set by `tick` for the frame: it moved, or something asked for paint.
+  bool frame_dirty = true;
+  // The deck's caret blink over the focused field (the filter or the form's).
+  bool caret_on = true;
   std::uint64_t inputs = 0;
+  std::optional<PromptPurpose> purpose;
+  std::optional<std::string> menu_row;  // the row the menu was opened on
 
   static WirePane make(FontSystem& fonts);  // `new`
 
@@ -142,9 +170,38 @@ class WirePane {
   void set_metrics(const PaneMetrics& m, FontSystem& fonts);
   void apply_look(FontSystem& fonts);
   void fit_columns();
-  // Selects a row without reporting it; a row not listed yet stays pending.
-  void select_quietly(const std::optional<std::string>& id);
   std::vector<WireOutcome> take_outcomes() { return std::exchange(outcomes, {}); }
+
+  // ---- input (pane_input.cpp) ----
+  bool pointer_down(float x, float y, FontSystem& fonts);  // handled
+  bool pointer_move(float x, float y, FontSystem& fonts);  // changed
+  bool pointer_up(float x, float y, FontSystem& fonts);    // always true
+  bool pointer_leave();                                    // changed
+  // One unit of `delta` is one wheel notch; handled.
+  bool wheel(float x, float y, float delta);
+  bool key(const PaneKey& key, FontSystem& fonts);  // handled
+  bool context_click(float x, float y);             // handled
+  // 0 the left-right resize cursor, 2 the default.
+  std::uint8_t cursor_at(float x, float y) const;
+  // Steps every animation; true when one moved. Leaves `frame_dirty` set
+  // when it moved or paint was asked, and clears `needs_paint`.
+  bool tick(float dt);
+  // The selection rule; `report` appends `Selected`. True when it changed.
+  bool select(const std::optional<std::string>& id, bool report);
+  // The host's selection of a row the model asked for (a new schedule):
+  // unreported; a row not listed yet stays pending.
+  void select_pending(const std::optional<std::string>& id);
+  // Selects, unreported, the first listed row publishing on (channel,
+  // topic); false when none does.
+  bool reveal_feed(std::string_view channel, std::string_view topic);
+  void open_form(FormMode mode, FontSystem& fonts);
+  // The form for a subscription of `request`'s view (a card's publish).
+  void open_form_for_view(const ViewChoice& request, FontSystem& fonts);
+  // Stores the caret's visibility in the pane's text fields; true when it
+  // changed anything shown.
+  bool set_caret_visible(bool visible);
+  // Whether a text field of the pane holds the keyboard.
+  bool has_text_focus() const;
 
   // Layout results.
   Rect list_rect() const { return split.first_rect(); }
@@ -159,6 +216,12 @@ class WirePane {
   void rebuild_notices(const WireModel& model, FontSystem& fonts);
   float notice_text_width() const;
   float base_width() const { return list_width > 0 ? list_width : metrics.list_width; }
+  void drain_form();
+  void open_confirmation(PromptPurpose::Kind kind, const std::string& id, FontSystem& fonts);
+  void answer_prompt();
+  std::pair<std::string, std::string> row_names(const std::string& id) const;
+  bool move_selection(int step);
+  void clear_presses();
 };
 
 }  // namespace wire_pane

@@ -18,7 +18,7 @@ void WirePane::paint(ui_paint::Paint& painter, const ui_paint::Palette& p, FontS
   painter.fill_rect(D, common::colour(common::clear_of(p)));
   ui_core::segmented::paint(painter, segments, segment_labels, p, 1.0f, fonts);
   const std::uint32_t list_faint = common::legible_faint(p, p.panel);
-  common::paint_field(painter, filter, &filter_label, filter_focused, true, common::FieldLook::of(p), argb(list_faint),
+  common::paint_field(painter, filter, &filter_label, filter_focused, caret_on, common::FieldLook::of(p), argb(list_faint),
                       1.0f);
   if (banner) painter.text(banner->buffer, banner_rect.x, banner_rect.y, banner_rect, argb(p.text_muted));
   const float hh = header_height();

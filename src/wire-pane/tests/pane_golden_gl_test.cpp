@@ -23,7 +23,7 @@ WirePane world_pane(World& w) {
   WirePane p = WirePane::make(fonts);
   p.layout(kRect, fonts);
   p.sync(w.model, &w.directory, 1, fonts);
-  p.select_quietly(std::string("11111111-0000-0000-0000-000000000001"));
+  p.select_pending(std::string("11111111-0000-0000-0000-000000000001"));
   p.sync(w.model, &w.directory, 1, fonts);
   p.layout(kRect, fonts);
   p.prepare(light(), 1, fonts);

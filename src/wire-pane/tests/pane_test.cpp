@@ -31,7 +31,7 @@ TEST(WirePane, AdoptsRowsByRevisionAndKeepsSelection) {
   ASSERT_EQ(p.rows.size(), 4u);
   EXPECT_EQ(p.visible.size(), 3u);  // the subscriptions segment
   EXPECT_FALSE(p.banner);           // the mock's link is up
-  p.select_quietly(std::string("11111111-0000-0000-0000-000000000002"));
+  p.select_pending(std::string("11111111-0000-0000-0000-000000000002"));
   p.sync(w.model, &w.directory, 1, pane_fonts());
   ASSERT_TRUE(p.card.selected_id);
   EXPECT_EQ(p.card.title->text, "trades");
