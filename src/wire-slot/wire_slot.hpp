@@ -259,6 +259,8 @@ class WireSlot {
 
  private:
   friend class WireFeed;
+  // Tests reach the model through it to list rows no arm would list.
+  friend struct WireSlotProbe;
   // One operation's exclusive access; a nested one is a programming error.
   class Access {
    public:
