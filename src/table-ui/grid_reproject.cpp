@@ -25,7 +25,7 @@ void Table::offload_expansion(std::optional<std::uint64_t> token) {
   if (token) {
     defer_toggles = true;
     deferral_open = token;
-    if (!reprojection) reprojection.emplace();
+    if (!reprojection) reprojection = ReprojectionState{};
     return;
   }
   defer_toggles = false;

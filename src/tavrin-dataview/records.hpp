@@ -31,12 +31,29 @@ struct LeafDto {
 };
 
 struct NodeDto {
+  // Declared here and defaulted below the struct: `children` holds pairs of
+  // this very type, which are complete only once the struct is closed, and a
+  // compiler may instantiate the vector's members at the implicit ones.
+  NodeDto();
+  NodeDto(const NodeDto&);
+  NodeDto(NodeDto&&) noexcept;
+  NodeDto& operator=(const NodeDto&);
+  NodeDto& operator=(NodeDto&&) noexcept;
+  ~NodeDto();
+
   std::vector<json::Value> aggregates;
   std::vector<LeafDto> leaves;
   // Grouping value -> node, in the order of the text; a value given twice
   // gives two pairs (nothing is merged or sorted).
   std::vector<std::pair<std::string, NodeDto>> children;
 };
+
+inline NodeDto::NodeDto() = default;
+inline NodeDto::NodeDto(const NodeDto&) = default;
+inline NodeDto::NodeDto(NodeDto&&) noexcept = default;
+inline NodeDto& NodeDto::operator=(const NodeDto&) = default;
+inline NodeDto& NodeDto::operator=(NodeDto&&) noexcept = default;
+inline NodeDto::~NodeDto() = default;
 
 struct TreeJsonDto {
   std::vector<dataview::FieldSpec> columns;
