@@ -1,0 +1,444 @@
+// The Teams pane's metrics, layout, row painters and painting.
+//
+// Sections: row painters · metrics and labels · layout · prepare and tick ·
+// paint
+#include <algorithm>
+#include <cmath>
+
+#include "access-pane/teams_pane.hpp"
+#include "table-ui/palette_style.hpp"
+#include "ui-core/caption.hpp"
+#include "ui-core/segmented.hpp"
+#include "wire-pane/common.hpp"
+
+namespace access_pane {
+
+namespace wc = wire_pane::common;
+using ui_paint::Rgba;
+
+namespace {
+
+Rgba with_alpha(Rgba c, float a) {
+  c.a *= a;
+  return c;
+}
+
+// The block of a name over a second line, centred in the row.
+void two_lines(ui_paint::PaintList& list, const TeamsRowStyle& s, float x, float width, Rect row,
+               std::string_view first, Rgba first_colour, std::string_view second, Rgba second_colour) {
+  const float top = row.y + (row.height - s.text_line - s.small_line) / 2;
+  list.text_sized(0, first, {x, top, width, s.text_line}, 1, first_colour, s.text_size, s.text_line);
+  list.text_sized(0, second, {x, top + s.text_line, width, s.small_line}, 1, second_colour, s.small_size, s.small_line);
+}
+
+void badge(ui_paint::PaintList& list, const TeamsRowStyle& s, Rect row, float right, float width,
+           std::string_view text, float alpha) {
+  const float h = s.text_line + 4;
+  const Rect r{right - width, row.y + (row.height - h) / 2, width, h};
+  list.fill_rounded_rect(r, {h / 2, h / 2, h / 2, h / 2}, with_alpha(s.badge_fill, alpha));
+  list.text_sized(0, text, r, 3, with_alpha(s.badge_text, alpha), s.text_size, s.text_line);
+}
+
+Rgba grid_rgba(const table::Rgba& c) { return Rgba{c.r, c.g, c.b, c.a}; }
+
+}  // namespace
+
+bool operator==(const TeamsRowStyle& a, const TeamsRowStyle& b) {
+  const auto same_tiles = a.tiles.team == b.tiles.team && a.tiles.backgrounds == b.tiles.backgrounds &&
+                          a.tiles.initials == b.tiles.initials;
+  return a.text_size == b.text_size && a.text_line == b.text_line && a.small_size == b.small_size &&
+         a.small_line == b.small_line && a.second == b.second && a.badge_fill == b.badge_fill &&
+         a.badge_text == b.badge_text && a.row_avatar == b.row_avatar && a.pad_x == b.pad_x && a.gap == b.gap &&
+         a.chip_icon == b.chip_icon && a.admin_badge == b.admin_badge && a.manager_badge == b.manager_badge &&
+         same_tiles;
+}
+
+// ---- row painters -----------------------------------------------------------------------------
+
+void TeamListPainter::paint(const table::CellContext& cell, Rect c, ui_paint::PaintList& list) {
+  if (cell.tree == nullptr || cell.style == nullptr || cell.node == 0 || cell.tree->is_group(cell.node)) return;
+  const TeamListRow& row = static_cast<const TeamListTree&>(*cell.tree).row(cell.node);
+  const TeamsRowStyle& s = style_;
+  AvatarFace face;
+  face.team = row.principal.is_team();
+  face.admins = row.admins;
+  if (!face.team) {
+    face.key = row.principal.key();
+    face.label = row.label;
+    face.has_image = row.has_image;
+  }
+  paint_avatar_tile(list, face, {c.x + s.pad_x, c.y + (c.height - s.row_avatar) / 2, s.row_avatar, s.row_avatar},
+                    s.tiles, 1);
+  float e = c.right() - s.pad_x;
+  if (row.admin_badge) {
+    badge(list, s, c, e, s.admin_badge, "Admin", 1);
+    e -= s.admin_badge + s.gap;
+  }
+  const float x = c.x + s.pad_x + s.row_avatar + s.gap;
+  two_lines(list, s, x, std::max(e - x, 0.f), c, row.first, grid_rgba(cell.style->text), row.second, s.second);
+}
+
+void MemberListPainter::paint(const table::CellContext& cell, Rect c, ui_paint::PaintList& list) {
+  if (cell.tree == nullptr || cell.style == nullptr || cell.node == 0 || cell.tree->is_group(cell.node)) return;
+  const TeamPageRow& row = static_cast<const TeamPageTree&>(*cell.tree).row(cell.node);
+  const TeamsRowStyle& s = style_;
+  const Rect tile{c.x + s.pad_x, c.y + (c.height - s.row_avatar) / 2, s.row_avatar, s.row_avatar};
+  const float x = c.x + s.pad_x + s.row_avatar + s.gap;
+  if (row.team) {
+    AvatarFace face;
+    face.team = true;
+    face.admins = row.admins;
+    paint_avatar_tile(list, face, tile, s.tiles, 1);
+    two_lines(list, s, x, std::max(c.right() - s.pad_x - x, 0.f), c, row.name, grid_rgba(cell.style->text), row.second,
+              s.second);
+    return;
+  }
+  const float opacity = row.pending.empty() ? 1.f : 0.5f;
+  AvatarFace face;
+  face.key = row.person;
+  face.label = row.name;
+  face.has_image = row.has_image;
+  paint_avatar_tile(list, face, tile, s.tiles, opacity);
+  float e = c.right() - s.pad_x - (row.removable ? c.height : 0.f);
+  if (row.is_admin) {
+    badge(list, s, c, e, s.admin_badge, "Admin", opacity);
+    e -= s.admin_badge + s.gap;
+  } else if (row.is_manager) {
+    badge(list, s, c, e, s.manager_badge, "Manager", opacity);
+    e -= s.manager_badge + s.gap;
+  }
+  std::string first = row.me ? row.name + " (you)" : row.name;
+  two_lines(list, s, x, std::max(e - x, 0.f), c, first, with_alpha(grid_rgba(cell.style->text), opacity),
+            row.pending.empty() ? std::string_view(row.second) : std::string_view(row.pending),
+            with_alpha(s.second, opacity));
+}
+
+// ---- metrics and labels -----------------------------------------------------------------------
+
+void TeamsPane::set_metrics(const AccessMetrics& metrics, FontSystem& fonts) {
+  if (metrics == metrics_) return;
+  metrics_ = metrics;
+  restyle_widgets(fonts);
+  restyle_labels(fonts);
+  force_list();
+  invalidate_page();
+  needs_paint = true;
+}
+
+void TeamsPane::restyle_labels(FontSystem& fonts) {
+  const AccessMetrics& m = metrics_;
+  const float ts = m.text.body_size, tl = m.text.body_line, ss = m.text.small_size, sl = m.text.small_line;
+  seg_[0] = fixed("Teams", ts, tl, fonts);
+  seg_[1] = fixed("People", ts, tl, fonts);
+  segment_width_ = std::max(64.f, 2 * m.pad_x() + std::max(seg_[0].width(fonts), seg_[1].width(fonts)));
+  const float widths[2] = {segment_width_, segment_width_};
+  segments.set_widths(widths);
+  find_team_ = fixed("Find a team", ts, tl, fonts);
+  find_person_ = fixed("Find a person", ts, tl, fonts);
+  empty_teams_ = fixed("No teams", ts, tl, fonts);
+  empty_people_ = fixed("No people", ts, tl, fonts);
+  new_team.label = fixed("New team\xE2\x80\xA6", ts, tl, fonts);
+  add_people_ = fixed("Add people to this team", ts, tl, fonts);
+  delete_team.label = fixed("Delete team", ts, tl, fonts);
+  select_hint_ = fixed("Select a team or a person", ts, tl, fonts);
+  add_ = fixed("Add", ts, tl, fonts);
+  team_name_ = fixed("Team name", ts, tl, fonts);
+  no_teams_note_ = fixed("Not a member of any team. Add them from a team's page.", ss, sl, fonts);
+  no_matches_ = fixed("No matches", ss, sl, fonts);
+  keep_typing_ = fixed("Keep typing to narrow down\xE2\x80\xA6", ss, sl, fonts);
+  if (section_) section_ = fixed(section_->text, m.bar.heading_size, m.bar.heading_line, fonts, m.bar.heading_weight);
+  suggestion_copy_.clear();
+  if (prompt.visible()) drop_prompt_texts();
+  row_style_.reset();
+  ++label_builds_;
+}
+
+// ---- layout -----------------------------------------------------------------------------------
+
+void TeamsPane::layout(Rect b, FontSystem& fonts) {
+  const AccessMetrics& m = metrics_;
+  if (!(b == body_)) needs_paint = true;
+  body_ = b;
+  splitter.rect = b;
+  splitter.scale = pixel_scale_;
+  if (!split_initialised_ && b.width > 0) {
+    splitter.set_fraction(std::clamp(m.list_width / b.width, 0.1f, 0.9f));
+    split_initialised_ = true;
+  }
+  left_ = splitter.first_rect();
+  right_ = splitter.second_rect();
+  const float iw = std::max(left_.width - 2 * m.pad_x(), 0.f);
+  const float field_h = m.text.body_line + 10;
+  segments.rect = {left_.x + m.pad_x(), left_.y + m.pad_y(), std::min(2 * segment_width_, iw), m.control_height};
+  list_search.rect = {left_.x + m.pad_x(), segments.rect.bottom() + m.gap(), iw, field_h};
+  list_search.layout(fonts);
+  const float y = list_search.rect.bottom() + m.gap();
+  const float below = new_team_shown_ ? m.control_height + m.pad_y() : 0.f;
+  list_rect_ = {left_.x, y, left_.width, std::max(left_.bottom() - y - below - m.pad_x(), 0.f)};
+  list_grid.rect = list_rect_;
+  list_grid.tree_column_width = list_rect_.width;
+  new_team.shown = new_team_shown_;
+  new_team.rect = new_team_shown_ ? Rect{left_.x + m.pad_x(), left_.bottom() - m.pad_y() - m.control_height, iw,
+                                         m.control_height}
+                                  : Rect{};
+  layout_page(fonts);
+}
+
+void TeamsPane::layout_page(FontSystem& fonts) {
+  const AccessMetrics& m = metrics_;
+  const Rect R = right_;
+  avatar_rect_ = member_field_ = dropdown_ = rows_rect_ = {};
+  for (TeamsButton* b : {&delete_team, &admin_button, &manager_button})
+    if (!b->shown) b->rect = {};
+  member_grid.rect = {};
+  if (!selection_ || !heading_) return;
+  const float x0 = R.x + m.pad_y();
+  const float cw = std::max(R.width - 2 * m.pad_y(), 0.f);
+  avatar_rect_ = {x0, R.y + m.pad_y(), m.page_avatar, m.page_avatar};
+  float y = R.y + 2 * m.pad_y() + m.page_avatar;
+  const float field_h = m.text.body_line + 10;
+  if (member_search_shown_) {
+    member_field_ = {x0, y, cw, field_h};
+    member_search.field.rect = member_field_;
+    member_search.field.layout(fonts);
+    float drop = 0;
+    if (member_search.is_open()) {
+      const ui_core::SearchListGeometry g = member_search.list_geometry();
+      dropdown_ = g.box;
+      drop = g.box.bottom() - member_field_.bottom();
+    }
+    y += field_h + drop + m.pad_y();
+  }
+  const bool any_button = delete_team.shown || admin_button.shown || manager_button.shown;
+  strip_height_ = any_button ? m.control_height + m.pad_y() : 0.f;
+  note_height_ = note_ ? m.text.small_line + m.gap() : 0.f;
+  const float Y = y + m.section_band();
+  rows_rect_ = {R.x + m.pad_x(), Y, std::max(R.width - 2 * m.pad_x(), 0.f),
+                std::max(R.bottom() - Y - strip_height_ - note_height_ - m.pad_y(), 0.f)};
+  member_grid.rect = rows_rect_;
+  member_grid.tree_column_width = rows_rect_.width;
+  const float by = R.bottom() - m.pad_y() - m.control_height;
+  const auto place = [&](TeamsButton& b, float x) {
+    b.rect = {x, by, b.label.width(fonts) + 2 * m.pad_x(), m.control_height};
+  };
+  if (delete_team.shown) place(delete_team, x0);
+  if (admin_button.shown) place(admin_button, x0);
+  if (manager_button.shown) place(manager_button, delete_team.shown ? delete_team.rect.right() + m.gap() : x0);
+}
+
+// ---- prepare and tick -------------------------------------------------------------------------
+
+void TeamsPane::prepare(FontSystem& fonts, const ui_paint::Palette& palette, float scale) {
+  const AccessMetrics& m = metrics_;
+  pixel_scale_ = scale > 0 ? scale : 1;
+  splitter.scale = pixel_scale_;
+  last_palette_ = palette;
+  const ui_paint::Linear page_bg = surface ? palette.raised : wc::clear_of(palette);
+  TeamsRowStyle style;
+  style.text_size = m.text.body_size;
+  style.text_line = m.text.body_line;
+  style.small_size = m.text.small_size;
+  style.small_line = m.text.small_line;
+  style.second = wc::argb(wc::legible_faint(palette, page_bg));
+  style.badge_fill = wc::colour(palette.accent_soft);
+  style.badge_text = wc::argb(palette.accent_text);
+  style.row_avatar = m.row_avatar;
+  style.pad_x = m.pad_x();
+  style.gap = m.gap();
+  style.chip_icon = m.chip_icon;
+  style.tiles = TileStyle::from_palette(palette);
+  if (!row_style_ || !(*row_style_ == style) || !grid_palette_) {
+    style.admin_badge = ui_core::text::measure_width("Admin", m.text.body_size, m.text.body_line, fonts) + 16;
+    style.manager_badge = ui_core::text::measure_width("Manager", m.text.body_size, m.text.body_line, fonts) + 16;
+    if (!row_style_ || !(*row_style_ == style)) {
+      list_grid.painters[table::kTreePainter] = std::make_unique<TeamListPainter>(style);
+      member_grid.painters[table::kTreePainter] = std::make_unique<MemberListPainter>(style);
+      row_style_ = style;
+    }
+    list_style_ = table_ui::palette_grid_style(palette, palette.raised, palette.panel);
+    page_style_ = table_ui::palette_grid_style(palette, palette.raised, page_bg);
+    grid_palette_ = palette;
+  }
+  for (table::Table* g : {&list_grid, &member_grid}) {
+    g->pixel_scale = pixel_scale_;
+    g->ensure_rows();
+  }
+  list_grid.paint(fonts, list_style_, pixel_scale_);
+  member_grid.paint(fonts, page_style_, pixel_scale_);
+  // Remove chips: removable rows wholly inside the member list's viewport.
+  chips_.clear();
+  chip_keys_.clear();
+  const float top = member_grid.body_top(), bottom = member_grid.rect.bottom();
+  for (std::size_t i = 0; i < page_rows_.size(); ++i) {
+    const TeamPageRow& row = page_rows_[i];
+    if (!row.removable || member_grid.rect.width <= 0) continue;
+    const std::optional<Rect> r = member_grid.row_rect(row.key);
+    if (!r || r->y < top || r->bottom() > bottom) continue;
+    chips_.emplace_back(i, Rect{r->right() - m.pad_x() - r->height, r->y, r->height, r->height});
+    chip_keys_.push_back(row.key);
+  }
+  ++chip_builds_;
+  caret_wanted_ = focus_ != TeamsFocus::None || prompt.open;
+}
+
+bool TeamsPane::tick(float dt) {
+  bool moving = list_grid.tick(dt);
+  moving |= member_grid.tick(dt);
+  const float target = splitter.dragging != 0 ? 1.f : 0.f;
+  if (handle_fade_ != target) {
+    const float step = dt / 0.15f;
+    handle_fade_ = handle_fade_ < target ? std::min(target, handle_fade_ + step) : std::max(target, handle_fade_ - step);
+    moving = true;
+  }
+  moving |= prompt.tick(dt);
+  repaint_ = moving || needs_paint;
+  needs_paint = false;
+  return moving;
+}
+
+// ---- paint ------------------------------------------------------------------------------------
+
+void TeamsPane::paint_button(ui_paint::Paint& painter, const TeamsButton& b, ui_paint::ButtonKind kind,
+                             const ui_paint::Palette& palette, float opacity) {
+  ui_paint::IconButton ib;
+  ib.rect = b.rect;
+  ib.icon = b.icon;
+  ib.icon_size = b.icon_size;
+  ib.hover = b.hovered;
+  ib.pressed = b.pressed;
+  ib.enabled = b.enabled ? 1 : 0;
+  wc::paint_icon_caption(painter, ib, kind, b.label.buffer, b.label.line_height, palette, opacity);
+}
+
+void TeamsPane::paint(ui_paint::Paint& painter, const ui_paint::Palette& palette, FontSystem& fonts) {
+  const AccessMetrics& m = metrics_;
+  const ui_paint::Linear page_bg = surface ? palette.raised : wc::clear_of(palette);
+  // 1, 2: the two columns.
+  painter.fill_rect({left_.x, left_.y, std::max(right_.x - left_.x, left_.width), left_.height},
+                    wc::colour(palette.panel));
+  painter.fill_rect(right_, wc::colour(page_bg));
+  const ui_paint::Linear divider = wc::divider_colour(palette, page_bg);
+  painter.fill_rect(splitter.divider_rect(), wc::colour(handle_fade_ > 0 ? palette.accent : divider));
+  // 3: text colours by contrast.
+  const Rgba left_text = wc::argb(wc::legible_faint(palette, palette.panel));
+  const Rgba page_text = wc::argb(wc::legible_faint(palette, page_bg));
+  // 4: the switch.
+  ui_core::segmented::paint(painter, segments, seg_, palette, 1, fonts);
+  // 5: the list search.
+  const wc::FieldLook look = wc::FieldLook::of(palette);
+  wc::paint_field(painter, list_search, people_ ? &find_person_ : &find_team_, focus_ == TeamsFocus::ListSearch,
+                  caret_shown_, look, left_text, 1);
+  // 6: the list.
+  if (list_rows_.empty()) {
+    painter.text((people_ ? empty_people_ : empty_teams_).buffer, list_rect_.x + m.pad_x(), list_rect_.y + m.gap(), list_rect_, left_text);
+  } else {
+    list_grid.draw(painter);
+  }
+  // 7.
+  if (new_team.shown) paint_button(painter, new_team, ui_paint::ButtonKind::Primary, palette, 1);
+  // 8: the page.
+  if (!selection_ || !heading_) {
+    painter.text(select_hint_.buffer, right_.x + m.pad_y(), right_.y + m.pad_y(), right_, page_text);
+  } else {
+    paint_page(painter, palette, fonts, page_text);
+  }
+  // 9: the drop-down over everything.
+  paint_dropdown(painter, palette, fonts);
+}
+
+void TeamsPane::paint_page(ui_paint::Paint& painter, const ui_paint::Palette& palette, FontSystem& fonts,
+                           Rgba text_colour) {
+  const AccessMetrics& m = metrics_;
+  const ui_paint::Linear page_bg = surface ? palette.raised : wc::clear_of(palette);
+  const Rect R = right_;
+  const float x0 = R.x + m.pad_y();
+  const float cw = std::max(R.width - 2 * m.pad_y(), 0.f);
+  if (avatar_)
+    draw_avatar_tile(painter, *avatar_, initials_ ? &*initials_ : nullptr, avatar_rect_, TileStyle::from_palette(palette),
+                     1);
+  const float hx = x0 + m.page_avatar + m.gap();
+  const Rect text_clip{hx, R.y, std::max(x0 + cw - hx, 0.f), R.height};
+  const float hl = heading_->line_height, sl = summary_ ? summary_->line_height : 0.f;
+  const float top = R.y + m.pad_y() + (m.page_avatar - hl - sl) / 2;
+  painter.text(heading_->buffer, hx, top, text_clip, wc::argb(palette.text_strong));
+  if (summary_) painter.text(summary_->buffer, hx, top + hl, text_clip, text_colour);
+  if (member_search_shown_) {
+    const wc::FieldLook look = wc::FieldLook::of(palette);
+    wc::paint_field(painter, member_search.field, &add_people_, focus_ == TeamsFocus::MemberSearch, caret_shown_,
+                    look, text_colour, 1);
+  }
+  const ui_paint::Linear divider = wc::divider_colour(palette, page_bg);
+  if (section_) {
+    const float sy = rows_rect_.y - m.section_band() + (m.section_band() - m.bar.heading_line) / 2;
+    painter.text(section_->buffer, x0, sy, R, wc::argb(palette.text_muted));
+  }
+  painter.fill_rect({rows_rect_.x, rows_rect_.y - 1, rows_rect_.width, 1}, wc::colour(divider));
+  if (selection_->is_person() && page_rows_.empty())
+    painter.text(no_teams_note_.buffer, rows_rect_.x + m.pad_x(), rows_rect_.y + m.gap(), rows_rect_, text_colour);
+  member_grid.draw(painter);
+  for (std::size_t i = 0; i < chips_.size(); ++i) {
+    const Rect& r = chips_[i].second;
+    const bool hot = chip_target_ && *chip_target_ == chip_keys_[i] && chip_hovered_;
+    const float s = m.chip_icon;
+    const Rect inner{r.x + (r.width - s - 8) / 2, r.y + (r.height - s - 8) / 2, s + 8, s + 8};
+    if (hot) painter.fill_rounded_rect(inner, {inner.height / 2, inner.height / 2, inner.height / 2, inner.height / 2},
+                                       wc::colour(palette.danger_soft));
+    painter.icon("x", {inner.x + 4, inner.y + 4, s, s}, r, hot ? wc::argb(palette.danger) : text_colour);
+  }
+  const bool any_button = delete_team.shown || admin_button.shown || manager_button.shown;
+  if (any_button || note_) {
+    const float hy = R.bottom() - m.pad_y() - m.control_height - m.gap() - note_height_;
+    painter.fill_rect({x0, hy, cw, 1}, wc::colour(divider));
+    if (note_) painter.text(note_->buffer, x0, hy + m.gap(), R, text_colour);
+  }
+  if (delete_team.shown) paint_button(painter, delete_team, ui_paint::ButtonKind::Danger, palette, 1);
+  if (admin_button.shown) paint_button(painter, admin_button, ui_paint::ButtonKind::Default, palette, 1);
+  if (manager_button.shown) paint_button(painter, manager_button, ui_paint::ButtonKind::Default, palette, 1);
+}
+
+void TeamsPane::paint_dropdown(ui_paint::Paint& painter, const ui_paint::Palette& palette, FontSystem& fonts) {
+  if (!member_search_shown_ || !member_search.is_open() || !selection_ || !heading_) return;
+  const AccessMetrics& m = metrics_;
+  const ui_core::SearchListGeometry g = member_search.list_geometry();
+  const float r = palette.radius > 0 ? palette.radius : 6;
+  painter.bordered_rounded_rect(g.box, 1, {r, r, r, r}, wc::colour(palette.border), wc::colour(palette.raised));
+  const Rgba muted = wc::argb(wc::legible_faint(palette, palette.raised));
+  if (member_search.count() == 0) {
+    painter.text(no_matches_.buffer, g.box.x + m.pad_x(), g.box.y + (g.box.height - m.text.small_line) / 2, g.box,
+                 muted);
+    return;
+  }
+  const TileStyle tiles = TileStyle::from_palette(palette);
+  for (std::size_t i = 0; i < g.shown; ++i) {
+    const std::optional<Rect> row = g.row(i);
+    if (!row) continue;
+    const Principal& p = (*member_search.suggestions)[i];
+    const float hr = std::min(row->height / 2, r);
+    if (member_search.cursor_row == i)
+      painter.fill_rounded_rect(*row, {hr, hr, hr, hr}, wc::colour(palette.selection));
+    else if (member_search.hovered == i)
+      painter.fill_rounded_rect(*row, {hr, hr, hr, hr}, wc::colour(palette.hover));
+    AvatarFace face;
+    face.key = p.key();
+    face.label = p.text;
+    for (const TeamListRow& lr : list_rows_)
+      if (lr.principal == p) face.label = lr.label;
+    const Rect tile{row->x + m.pad_x(), row->y + (row->height - m.row_avatar) / 2, m.row_avatar, m.row_avatar};
+    draw_avatar_tile(painter, face, nullptr, tile, tiles, 1);
+    ui_core::Label name = fixed(p.text, m.text.body_size, m.text.body_line, fonts);
+    painter.text(name.buffer, tile.right() + m.gap(), row->y + (row->height - m.text.body_line) / 2, *row,
+                 wc::argb(palette.text));
+    ui_paint::IconButton add;
+    add.rect = g.action(i);
+    add.hover = member_search.action_row == i && member_search.action_hot;
+    add.pressed = member_search.action_row == i && member_search.action_armed;
+    ui_paint::Caption::paint(painter, add, ui_paint::ButtonKind::Default, &add_.buffer, add_.line_height, palette);
+  }
+  if (g.more) {
+    const float band = m.text.small_line + m.gap();
+    painter.text(keep_typing_.buffer, g.box.x + m.pad_x(), g.box.bottom() - band + (band - m.text.small_line) / 2,
+                 g.box, muted);
+  }
+}
+
+}  // namespace access_pane

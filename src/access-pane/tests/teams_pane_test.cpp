@@ -1,0 +1,546 @@
+// The Teams pane: its model and actions, the view rebuild and its stamps,
+// the layout and paint on a recording painter, and its input.
+#include <gtest/gtest.h>
+
+#include <variant>
+
+#include "teams_fixture.hpp"
+
+namespace access_pane {
+namespace {
+
+using namespace access_pane::testing;
+using K = TeamsKey::Kind;
+
+std::string describe(const AccessIntent& i) { return debug_text(i); }
+
+std::vector<std::string> drain(TeamsPane& pane) {
+  std::vector<std::string> out;
+  for (const AccessIntent& i : pane.take_outbox()) out.push_back(describe(i));
+  return out;
+}
+
+// ---- helpers --------------------------------------------------------------------------------
+
+TEST(TeamsTexts, FingerprintOfEmptyDirectoryAndWhatMovesIt) {
+  const identity_core::Directory empty;
+  EXPECT_EQ(directory_fingerprint(empty), 13646096770106105413ull);
+  identity_core::Directory d = seeded_directory(false);
+  const std::uint64_t base = directory_fingerprint(d);
+  EXPECT_NE(base, directory_fingerprint(empty));
+  identity_core::Directory signed_in = seeded_directory(true);
+  EXPECT_NE(directory_fingerprint(signed_in), base);
+  auto people = access_mock::seed_people();
+  people[2].display = "Lea M.";
+  d.apply(identity_core::directory_event::Users{people});
+  EXPECT_NE(directory_fingerprint(d), base);
+  EXPECT_EQ(directory_fingerprint(d), directory_fingerprint(d));
+}
+
+TEST(TeamsTexts, MemberTextsAndMatching) {
+  struct Case {
+    std::size_t n;
+    bool admins;
+    const char* text;
+  };
+  for (const Case& c : {Case{1, false, "1 member"}, Case{0, false, "0 members"}, Case{3, false, "3 members"},
+                        Case{2, true, "2 members \xC2\xB7 administrators"}})
+    EXPECT_EQ(team_member_text(c.n, c.admins), c.text);
+  const Team quant{"quant", {}, {}, 3, false, false, false};
+  EXPECT_TRUE(team_matches_query(quant, ""));
+  EXPECT_TRUE(team_matches_query(quant, access_core::fold_query("UAN")));
+  EXPECT_FALSE(team_matches_query(quant, "research"));
+  EXPECT_EQ(principal_key_text(Principal::of_team(3)), "team:3");
+  EXPECT_NE(principal_key_text(Principal::user("x")), principal_key_text(Principal::agent("x")));
+}
+
+// ---- model and actions ------------------------------------------------------------------------
+
+struct TeamsModel : TeamsWorld {};
+
+TEST_F(TeamsModel, SelectShowPeopleAndTheListsByTable) {
+  // An empty search lists every team, the administrators first.
+  ASSERT_EQ(pane.list_rows().size(), 3u);
+  EXPECT_EQ(pane.list_rows()[0].first, "Admins");
+  EXPECT_EQ(pane.list_rows()[0].second, "1 member \xC2\xB7 administrators");
+  EXPECT_EQ(pane.list_rows()[1].first, "quant");
+  EXPECT_TRUE(pane.new_team_shown());
+
+  const std::uint64_t before = pane.input_revision();
+  select_team("quant");
+  EXPECT_GT(pane.input_revision(), before);
+  EXPECT_EQ(pane.heading_text(), "quant");
+  EXPECT_EQ(pane.summary_text(), "Team \xC2\xB7 3 members \xC2\xB7 you manage this team");
+  EXPECT_EQ(pane.section_text(), "MEMBERS");
+  EXPECT_EQ(pane.list_grid.view.selected(), std::optional<std::string>("team:" + std::to_string(team_id("quant"))));
+  ASSERT_EQ(pane.page_rows().size(), 3u);
+  EXPECT_TRUE(page_row(kNadia)->is_manager);
+
+  // The administrators' page summary stops before its first " · ".
+  select_team("Admins");
+  EXPECT_EQ(pane.summary_text(), "Team \xC2\xB7 1 member \xC2\xB7 you manage this team");
+  EXPECT_EQ(pane.note_text(), "Administrators manage every team and every resource.");
+
+  pane.show_people(true);
+  frame();
+  EXPECT_TRUE(pane.showing_people());
+  EXPECT_EQ(pane.segments.selected, std::optional<std::size_t>(1));
+  ASSERT_EQ(pane.list_rows().size(), 7u);
+  const auto sofia = std::find_if(pane.list_rows().begin(), pane.list_rows().end(),
+                                  [](const TeamListRow& r) { return r.principal.text == kSofia; });
+  ASSERT_NE(sofia, pane.list_rows().end());
+  EXPECT_EQ(sofia->second, "no teams");
+  select_person(kSofia);
+  EXPECT_EQ(pane.section_text(), "TEAMS");
+  EXPECT_TRUE(pane.page_rows().empty());
+  select_person(kLea);
+  EXPECT_EQ(pane.page_rows().size(), 2u);  // research, quant in team order
+}
+
+TEST_F(TeamsModel, NewTeamPromptChecksTheNameAndSendsItTrimmed) {
+  pane.open_new_team(fonts);
+  ASSERT_TRUE(pane.prompt_open());
+  ASSERT_EQ(pane.prompt.buttons.size(), 2u);
+  EXPECT_EQ(pane.prompt.buttons[1].enabled, 0);  // starts disabled, no hint
+  EXPECT_FALSE(pane.name_hint_text());
+  struct Case {
+    const char* text;
+    std::optional<std::string> hint;
+    bool enabled;
+  };
+  for (const Case& c : {Case{"a/b", "Team names can't contain '/'", false},
+                        Case{"QUANT", "A team with that name exists already", false}, Case{"", std::nullopt, false},
+                        Case{"  desk  ", std::nullopt, true}}) {
+    SCOPED_TRACE(c.text);
+    pane.prompt.input->select_all();
+    pane.prompt.input->delete_forward();
+    pane.refresh_name_hint(fonts);
+    type(c.text);
+    EXPECT_EQ(pane.name_hint_text(), c.hint);
+    EXPECT_EQ(pane.prompt.buttons[1].enabled != 0, c.enabled);
+  }
+  key(K::Enter);
+  EXPECT_FALSE(pane.prompt_open());
+  EXPECT_EQ(drain(pane), std::vector<std::string>{describe(intent::CreateTeam{"desk"})});
+  // A result that still carries an invalid name is dropped.
+  pane.open_new_team(fonts);
+  pane.on_prompt_result({1, std::string("x/y")});
+  EXPECT_TRUE(drain(pane).empty());
+}
+
+TEST_F(TeamsModel, DeleteConfirmationCountsAndSendsOnDelete) {
+  struct Case {
+    std::string team;
+    const char* count;
+  };
+  for (const Case& c : {Case{"Admins", "1 member"}, Case{"quant", "3 members"}}) {
+    pane.confirm_delete_team(team_id(c.team), c.team, fonts);
+    ASSERT_TRUE(pane.prompt.spec);
+    EXPECT_EQ(pane.prompt.spec->title, "Delete " + c.team + "?");
+    EXPECT_NE(pane.prompt.spec->message.find(c.count), std::string::npos) << pane.prompt.spec->message;
+    key(K::Escape);
+    EXPECT_TRUE(drain(pane).empty());
+  }
+  pane.confirm_delete_team(999, "gone", fonts);
+  EXPECT_NE(pane.prompt.spec->message.find("0 members"), std::string::npos);
+  pane.on_prompt_result({1, std::nullopt});
+  EXPECT_EQ(drain(pane), std::vector<std::string>{describe(intent::DeleteTeam{999})});
+}
+
+TEST_F(TeamsModel, ReleasesQueueMembershipManagerAndAdministratorChanges) {
+  select_team("quant");
+  const TeamId quant = team_id("quant");
+  // Delete team: a press dragged off opens nothing.
+  ASSERT_TRUE(pane.delete_team.shown);
+  const Rect del = pane.delete_team.rect;
+  pane.pointer_down(del.x + 2, del.y + 2, fonts);
+  pane.pointer_up(del.x - 50, del.y - 200, fonts);
+  EXPECT_FALSE(pane.prompt_open());
+  click(del);
+  EXPECT_TRUE(pane.prompt_open());
+  key(K::Escape);
+
+  // Manager button: Piet is no manager, Nadia is.
+  for (const auto& [who, want] : {std::pair{kPiet, describe(intent::MakeManager{Principal::user(kPiet), quant})},
+                                  std::pair{kNadia, describe(intent::RemoveManager{Principal::user(kNadia), quant})}}) {
+    SCOPED_TRACE(who);
+    const auto row = pane.member_grid.row_rect(page_row(who)->key);
+    ASSERT_TRUE(row);
+    click({row->x + 40, row->y, 10, row->height});
+    frame();
+    ASSERT_TRUE(pane.manager_button.shown);
+    EXPECT_EQ(pane.manager_button.label.text, who == kPiet ? "Make manager" : "Remove manager");
+    click(pane.manager_button.rect);
+    EXPECT_EQ(drain(pane), std::vector<std::string>{want});
+  }
+
+  // The remove chip of a member: RemoveMember.
+  frame();
+  ASSERT_FALSE(pane.chips().empty());
+  const Rect chip = pane.chips().front().second;
+  const std::string who = pane.page_rows()[pane.chips().front().first].person.text;
+  pane.pointer_move(chip.x + 2, chip.y + 2, fonts);
+  click(chip);
+  EXPECT_EQ(drain(pane), std::vector<std::string>{describe(intent::RemoveMember{Principal::user(who), quant})});
+
+  // The admin button: Tomas is not an administrator, Nadia is.
+  const TeamId admins = team_id("Admins");
+  for (const auto& [person, want] :
+       {std::pair{kTomas, describe(intent::AddMember{Principal::user(kTomas), admins})}}) {
+    select_person(person);
+    ASSERT_TRUE(pane.admin_button.shown);
+    EXPECT_EQ(pane.admin_button.label.text, "Make admin");
+    click(pane.admin_button.rect);
+    EXPECT_EQ(drain(pane), std::vector<std::string>{want});
+  }
+}
+
+TEST_F(TeamsModel, AdminButtonRemovesAnExistingAdministrator) {
+  // Sofia joins the administrators' team in the service; the button then
+  // reads "Remove admin" and asks to remove her.
+  const TeamId admins = team_id("Admins");
+  model.apply_intent(intent::AddMember{Principal::user(kSofia), admins});
+  model.pump(backend, 0);
+  model.pump(backend, 0);
+  select_person(kSofia);
+  ASSERT_TRUE(pane.admin_button.shown);
+  EXPECT_EQ(pane.admin_button.label.text, "Remove admin");
+  EXPECT_EQ(pane.summary_text(), kSofia + " \xC2\xB7 Admin");
+  click(pane.admin_button.rect);
+  EXPECT_EQ(drain(pane), std::vector<std::string>{describe(intent::RemoveMember{Principal::user(kSofia), admins})});
+}
+
+TEST_F(TeamsModel, OwnRoleIsReadOnly) {
+  // Ana, signed in, manages research: her own row has no chip and no
+  // manager button, and her own page no admin button.
+  select_team("research");
+  const TeamPageRow* ana = page_row(kAna);
+  ASSERT_NE(ana, nullptr);
+  EXPECT_TRUE(ana->me);
+  EXPECT_FALSE(ana->removable);
+  EXPECT_TRUE(page_row(kTomas)->removable);
+  const auto row = pane.member_grid.row_rect(ana->key);
+  click({row->x + 40, row->y, 10, row->height});
+  frame();
+  EXPECT_FALSE(pane.manager_button.shown);
+  select_person(kAna);
+  EXPECT_FALSE(pane.admin_button.shown);
+}
+
+// can-manage is `can_edit_members`, can-delete `can_manage_team`: read the
+// other way, the administrators' team (never `can_manage_team`) would hide
+// its admin button for good.
+TEST_F(TeamsModel, EachTeamsFlagsGateItsButtonsAndMemberSearch) {
+  struct Case {
+    bool can_edit, can_manage, admins;
+    bool search, remove, delete_shown, admin_button;
+  };
+  for (const Case& c : {Case{true, true, false, true, true, true, true}, Case{true, false, false, true, true, false, true},
+                        Case{false, true, false, false, false, true, true}, Case{false, false, false, false, false, false, true},
+                        Case{true, false, true, true, true, false, true}, Case{false, false, true, false, false, false, false}}) {
+    SCOPED_TRACE(::testing::Message() << c.can_edit << c.can_manage << c.admins);
+    AccessAdapter m;
+    Team admins{"Admins", {Principal::user(kAna), Principal::user(kPiet)}, {}, 1, true, c.admins ? c.can_edit : true,
+                false};
+    Team desk{"desk", {Principal::user(kTomas), Principal::user(kLea)}, {}, 2, false, c.can_edit, c.can_manage};
+    m.apply_event(access_core::event::Teams{{admins, desk}, true});
+    TeamsPane p(fonts);
+    p.layout(body, fonts);
+    p.select(c.admins ? 1 : 2);
+    p.rebuild(m, directory, fonts);
+    p.layout(body, fonts);
+    p.prepare(fonts, palette, 1);
+    EXPECT_EQ(p.member_search_shown(), c.search);
+    const bool any_removable = std::any_of(p.page_rows().begin(), p.page_rows().end(),
+                                           [](const TeamPageRow& r) { return r.removable; });
+    EXPECT_EQ(any_removable, c.remove);
+    EXPECT_EQ(!p.chips().empty(), c.remove);
+    EXPECT_EQ(p.delete_team.shown, c.delete_shown && !c.admins);
+    // The admin button on a person's page follows the administrators'
+    // team's can-manage flag.
+    p.show_people(true);
+    p.rebuild(m, directory, fonts);
+    for (const TeamListRow& r : p.list_rows())
+      if (r.principal.text == kTomas) {
+        p.layout(body, fonts);
+        p.prepare(fonts, palette, 1);
+        const auto rect = p.list_grid.row_rect(r.key);
+        p.pointer_down(rect->x + 5, rect->y + 5, fonts);
+        p.pointer_up(rect->x + 5, rect->y + 5, fonts);
+      }
+    p.rebuild(m, directory, fonts);
+    EXPECT_EQ(p.admin_button.shown, c.admin_button);
+  }
+}
+
+// ---- the view rebuild -------------------------------------------------------------------------
+
+struct TeamsRebuild : TeamsWorld {};
+
+TEST_F(TeamsRebuild, RunsOnlyWhenRevisionDirectoryOrViewCounterMoved) {
+  select_team("quant");
+  const auto lists = pane.list_builds(), pages = pane.page_builds();
+  frame();
+  frame();
+  EXPECT_EQ(pane.list_builds(), lists);
+  EXPECT_EQ(pane.page_builds(), pages);
+  // A pending change alone rebuilds the page only.
+  model.apply_intent(intent::AddMember{Principal::user(kSofia), team_id("quant")});
+  frame();
+  EXPECT_EQ(pane.list_builds(), lists);
+  EXPECT_EQ(pane.page_builds(), pages + 1);
+  // The directory moved (a new display name): both.
+  auto people = access_mock::seed_people();
+  people[5].display = "Piet dV";
+  directory.apply(identity_core::directory_event::Users{people});
+  frame();
+  EXPECT_EQ(pane.list_builds(), lists + 1);
+  EXPECT_EQ(pane.page_builds(), pages + 2);
+  // The teams revision: both again.
+  model.pump(backend, 0);
+  model.pump(backend, 0);
+  frame();
+  EXPECT_EQ(pane.list_builds(), lists + 2);
+  // The view counter: switching lists forces the list.
+  pane.show_people(true);
+  frame();
+  EXPECT_EQ(pane.list_builds(), lists + 3);
+}
+
+TEST_F(TeamsRebuild, PendingMarksLiveAsLongAsTheModelsChange) {
+  select_team("quant");
+  const TeamId quant = team_id("quant");
+  model.apply_intent(intent::AddMember{Principal::user(kSofia), quant});
+  model.apply_intent(intent::RemoveMember{Principal::user(kPiet), quant});
+  frame();
+  const TeamPageRow* sofia = page_row(kSofia);
+  ASSERT_NE(sofia, nullptr);
+  EXPECT_EQ(&pane.page_rows().back(), sofia);  // the pending add comes last
+  EXPECT_EQ(sofia->pending, "adding\xE2\x80\xA6");
+  EXPECT_FALSE(sofia->removable);
+  EXPECT_EQ(page_row(kPiet)->pending, "removing\xE2\x80\xA6");
+  EXPECT_FALSE(page_row(kPiet)->removable);
+  // Selecting a member with a pending change shows no manager button.
+  const auto row = pane.member_grid.row_rect(page_row(kPiet)->key);
+  click({row->x + 40, row->y, 10, row->height});
+  frame();
+  EXPECT_FALSE(pane.manager_button.shown);
+  model.pump(backend, 0);
+  model.pump(backend, 0);
+  frame();
+  EXPECT_TRUE(page_row(kSofia)->pending.empty());
+  EXPECT_EQ(page_row(kPiet), nullptr);
+
+  // A manager change shows "saving…" on a disabled button.
+  const auto lea = pane.member_grid.row_rect(page_row(kLea)->key);
+  click({lea->x + 40, lea->y, 10, lea->height});
+  frame();
+  click(pane.manager_button.rect);
+  settle_intents_without_pump();
+  EXPECT_EQ(pane.manager_button.label.text, "saving\xE2\x80\xA6");
+  EXPECT_FALSE(pane.manager_button.enabled);
+  pane.pointer_down(pane.manager_button.rect.x + 2, pane.manager_button.rect.y + 2, fonts);
+  EXPECT_FALSE(pane.manager_button.pressed);
+}
+
+TEST_F(TeamsRebuild, VanishedSelectionAndBadRowsAreDropped) {
+  select_team("quant");
+  // A listing without quant, and one that lists a team twice.
+  std::vector<Team> teams = model.teams;
+  teams.erase(std::remove_if(teams.begin(), teams.end(), [](const Team& t) { return t.name == "quant"; }), teams.end());
+  teams.push_back(teams.front());
+  ::testing::internal::CaptureStderr();
+  model.apply_event(access_core::event::Teams{teams, true});
+  frame();
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("[teams] team 1 (Admins) listed twice"), std::string::npos) << err;
+  EXPECT_FALSE(pane.selection());
+  EXPECT_EQ(pane.list_rows().size(), 2u);
+  EXPECT_TRUE(pane.heading_text().empty());
+}
+
+// ---- layout and paint -------------------------------------------------------------------------
+
+struct TeamsLayout : TeamsWorld {};
+
+TEST_F(TeamsLayout, SplitFractionFromListWidth) {
+  struct Case {
+    float width;
+    float fraction;
+  };
+  for (const Case& c : {Case{200, 0.9f}, Case{4000, 0.1f}, Case{900, 280.f / 900}}) {
+    TeamsPane p(fonts);
+    p.layout({0, 0, 0, 500}, fonts);  // a zero width leaves it alone
+    EXPECT_EQ(p.splitter.fraction, 0.5f);
+    p.layout({0, 0, c.width, 500}, fonts);
+    EXPECT_FLOAT_EQ(p.splitter.fraction, c.fraction);
+    p.layout({0, 0, 1200, 500}, fonts);  // later layouts keep it
+    EXPECT_FLOAT_EQ(p.splitter.fraction, c.fraction);
+  }
+}
+
+TEST_F(TeamsLayout, EachPresetChipsOnlyInsideTheViewportLabelsOnlyOnMetricsChange) {
+  // Research with many members, scrolled: chips only for whole rows inside.
+  for (int i = 0; i < 30; ++i)
+    model.apply_intent(intent::AddMember{Principal::user("p" + std::to_string(i) + "@x"), team_id("research")});
+  model.pump(backend, 0);
+  model.pump(backend, 0);
+  for (std::uint8_t size = 0; size < 3; ++size) {
+    SCOPED_TRACE(int(size));
+    const AccessMetrics m = AccessMetrics::preset(size);
+    const auto labels = pane.label_builds();
+    pane.set_metrics(m, fonts);
+    pane.set_metrics(m, fonts);  // equal: nothing
+    EXPECT_EQ(pane.label_builds(), labels + 1);  // the pane starts at M; every step changes
+    select_team("research");
+    pane.member_grid.scroll_y.scroll_by(m.row_height * 2.5f);
+    pane.member_grid.scroll_y.clamp();
+    frame();
+    const Rect v = pane.member_grid.rect;
+    ASSERT_GT(v.height, 0);
+    ASSERT_FALSE(pane.chips().empty());
+    const std::size_t fits = std::size_t(std::floor(v.height / m.row_height));
+    EXPECT_LE(pane.chips().size(), fits + 1);
+    EXPECT_LT(pane.chips().size(), pane.page_rows().size());
+    for (const auto& [index, chip] : pane.chips()) {
+      EXPECT_GE(chip.y, pane.member_grid.body_top());
+      EXPECT_LE(chip.bottom(), v.bottom());
+      EXPECT_EQ(chip.width, m.row_height);
+    }
+    // Painting records one "x" per chip and rebuilds no label.
+    RecordingPaint rec;
+    const auto before = pane.label_builds();
+    pane.paint(rec, palette, fonts);
+    EXPECT_EQ(rec.count("icon:x"), pane.chips().size());
+    EXPECT_EQ(pane.label_builds(), before);
+    // The segment switch sits at the left column's inset.
+    EXPECT_EQ(pane.segments.rect.x, body.x + m.pad_x());
+    EXPECT_EQ(pane.segments.rect.height, m.control_height);
+  }
+  // A NaN field always restyles.
+  AccessMetrics nan = pane.metrics();
+  nan.row_height = std::nanf("");
+  const auto labels = pane.label_builds();
+  pane.set_metrics(nan, fonts);
+  pane.set_metrics(nan, fonts);
+  EXPECT_EQ(pane.label_builds(), labels + 2);
+}
+
+TEST_F(TeamsLayout, WithoutNewTeamTheListReachesTheBottom) {
+  const Rect with = pane.list_grid.rect;
+  model.apply_event(access_core::event::Teams{model.teams, false});
+  frame();
+  const AccessMetrics& m = pane.metrics();
+  EXPECT_FALSE(pane.new_team_shown());
+  EXPECT_FLOAT_EQ(pane.list_grid.rect.bottom(), body.bottom() - m.pad_x());
+  EXPECT_GT(pane.list_grid.rect.height, with.height);
+}
+
+// ---- input ------------------------------------------------------------------------------------
+
+struct TeamsInput : TeamsWorld {};
+
+TEST_F(TeamsInput, EscapeUnwindsOneStepAtATime) {
+  select_team("quant");
+  click(pane.list_search.rect);
+  type("q");
+  frame();
+  click(pane.member_search.field.rect);
+  type("s");
+  frame();
+  ASSERT_TRUE(pane.suggestions());
+  EXPECT_TRUE(key(K::Escape));  // the suggestion list
+  EXPECT_FALSE(pane.suggestions());
+  EXPECT_EQ(pane.focus(), TeamsFocus::None);
+  click(pane.list_search.rect);
+  EXPECT_TRUE(key(K::Escape));  // the focus
+  EXPECT_EQ(pane.focus(), TeamsFocus::None);
+  EXPECT_TRUE(key(K::Escape));  // the list search text
+  EXPECT_EQ(pane.list_search_text(), "");
+  EXPECT_TRUE(key(K::Escape));  // the selection
+  EXPECT_FALSE(pane.selection());
+  EXPECT_FALSE(key(K::Escape));  // the window's
+}
+
+TEST_F(TeamsInput, UpDownTabAndTyping) {
+  EXPECT_FALSE(pane.key(TeamsKey::typed("x"), fonts));  // no focus: the window's key
+  EXPECT_TRUE(key(K::Up));  // nothing selected: the first row
+  EXPECT_EQ(pane.selection(), std::optional<Principal>(Principal::of_team(team_id("Admins"))));
+  EXPECT_TRUE(key(K::Up));  // stays on the first
+  EXPECT_EQ(pane.selection(), std::optional<Principal>(Principal::of_team(team_id("Admins"))));
+  EXPECT_TRUE(key(K::Down));
+  EXPECT_EQ(pane.selection(), std::optional<Principal>(Principal::of_team(team_id("quant"))));
+  // Tab: the member search only when shown (nothing selected: hidden).
+  key(K::Escape);
+  pane.show_people(true);
+  frame();
+  ASSERT_FALSE(pane.member_search_shown());
+  key(K::Tab);
+  EXPECT_EQ(pane.focus(), TeamsFocus::ListSearch);
+  key(K::Tab);
+  EXPECT_EQ(pane.focus(), TeamsFocus::ListSearch);
+  type("so");
+  frame();
+  ASSERT_EQ(pane.list_rows().size(), 1u);
+  EXPECT_EQ(pane.list_rows()[0].principal.text, kSofia);
+}
+
+TEST_F(TeamsInput, AddFromSearchPresserAndEnter) {
+  select_team("quant");
+  click(pane.member_search.field.rect);
+  type("so");
+  frame();
+  ASSERT_TRUE(pane.suggestions());
+  ASSERT_EQ(pane.suggestions()->size(), 1u);
+  EXPECT_EQ((*pane.suggestions())[0].text, kSofia);
+  EXPECT_TRUE(key(K::Enter));  // no highlight: nobody
+  EXPECT_TRUE(drain(pane).empty());
+  key(K::Down);
+  key(K::Enter);
+  EXPECT_EQ(drain(pane), std::vector<std::string>{describe(intent::AddMember{Principal::user(kSofia), team_id("quant")})});
+  EXPECT_EQ(pane.member_search_text(), "");
+  // A press on a suggestion row adds at once; a team outcome adds nothing.
+  type("ken");
+  frame();
+  ASSERT_TRUE(pane.suggestions() && !pane.suggestions()->empty());
+  const auto row = pane.member_search.row_rect(0);
+  ASSERT_TRUE(row);
+  pane.pointer_down(row->x + 4, row->y + 4, fonts);
+  EXPECT_EQ(drain(pane), std::vector<std::string>{describe(intent::AddMember{Principal::user(kKenji), team_id("quant")})});
+  pane.add_from_search(Principal::of_team(1), fonts);
+  EXPECT_TRUE(drain(pane).empty());
+}
+
+TEST_F(TeamsInput, PressesMovesAndTheWheel) {
+  select_team("quant");
+  // A press on a team row of a person's page selects it in the teams list.
+  select_person(kLea);
+  ASSERT_FALSE(pane.page_rows().empty());
+  const auto team_row = pane.member_grid.row_rect(pane.page_rows()[0].key);
+  ASSERT_TRUE(team_row);
+  pane.pointer_down(team_row->x + 40, team_row->y + 4, fonts);
+  EXPECT_FALSE(pane.showing_people());
+  EXPECT_TRUE(pane.selection() && pane.selection()->is_team());
+  frame();
+  // Hover follows the buttons; leaving clears every mark.
+  const Rect nt = pane.new_team.rect;
+  EXPECT_TRUE(pane.pointer_move(nt.x + 2, nt.y + 2, fonts));
+  EXPECT_TRUE(pane.new_team.hovered);
+  pane.pointer_down(nt.x + 2, nt.y + 2, fonts);
+  EXPECT_TRUE(pane.new_team.pressed);
+  EXPECT_TRUE(pane.pointer_leave());
+  EXPECT_FALSE(pane.new_team.pressed || pane.new_team.hovered);
+  // The wheel: over the list handled, over the page's header not.
+  const Rect list = pane.list_grid.rect;
+  EXPECT_TRUE(pane.wheel(list.x + 5, list.y + 5, 1));
+  EXPECT_FALSE(pane.wheel(pane.member_grid.rect.x + 5, body.y + 5, 1));
+  // With a prompt open every press and the wheel go to it.
+  pane.open_new_team(fonts);
+  EXPECT_TRUE(pane.wheel(list.x + 5, list.y + 5, 1));
+  EXPECT_EQ(pane.cursor_at(pane.splitter.divider_rect().x, 300), kTeamsCursorDefault);
+  key(K::Escape);
+  EXPECT_EQ(pane.cursor_at(pane.splitter.divider_rect().x + 0.5, 300), kTeamsCursorColumn);
+}
+
+}  // namespace
+}  // namespace access_pane
