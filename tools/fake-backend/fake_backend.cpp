@@ -188,6 +188,7 @@ struct FakeBackend::Impl : std::enable_shared_from_this<FakeBackend::Impl> {
   RegistrationMode registration_mode = RegistrationMode::Answer;
   RegistrationAnswer registration;
   std::map<std::string, CommandRule, std::less<>> command_rules;
+  std::map<std::string, FakeBackend::FrameAnswerer, std::less<>> frame_answerers;
   std::vector<Frame> frames;
   int sessions = 0;
   std::vector<std::weak_ptr<Conn>> ws_conns;
@@ -379,12 +380,14 @@ struct WsSession : WsSessionBase, std::enable_shared_from_this<WsSession<Stream>
     }
     RegistrationMode mode;
     std::optional<CommandRule> rule;
+    FakeBackend::FrameAnswerer answerer;
     int n = 0;
     {
       std::lock_guard lock(impl.mutex);
       impl.frames.push_back(Frame{conn.id, type, text, Clock::now()});
       mode = impl.registration_mode;
       if (auto it = impl.command_rules.find(type); it != impl.command_rules.end()) rule = it->second;
+      if (auto it = impl.frame_answerers.find(type); it != impl.frame_answerers.end()) answerer = it->second;
       n = ++impl.serial;
     }
     impl.cv.notify_all();
@@ -398,6 +401,10 @@ struct WsSession : WsSessionBase, std::enable_shared_from_this<WsSession<Stream>
         send(server_frame("AuthElevationRedirectRequest",
                           "\"correlationId\":\"sign-in-1\",\"browseToUri\":\"https://sign-in.example.test/start?s=1\""));
       }
+      return;
+    }
+    if (answerer) {
+      for (std::string& f : answerer(text)) send(std::move(f));
       return;
     }
     const std::string_view reply = FakeBackend::reply_type_for(type);
@@ -672,6 +679,11 @@ void FakeBackend::set_registration(RegistrationMode mode, RegistrationAnswer ans
 void FakeBackend::set_command_rule(std::string request_type, CommandRule rule) {
   std::lock_guard lock(impl_->mutex);
   impl_->command_rules[std::move(request_type)] = rule;
+}
+
+void FakeBackend::answer_frames(std::string type, FrameAnswerer answerer) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->frame_answerers[std::move(type)] = std::move(answerer);
 }
 
 std::optional<Frame> FakeBackend::wait_for_frame(std::string_view type, std::chrono::milliseconds timeout,

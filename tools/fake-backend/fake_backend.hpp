@@ -116,6 +116,13 @@ class FakeBackend {
   void queue_upgrade(Upgrade u);           // for the next one only (FIFO)
   void set_registration(RegistrationMode mode, RegistrationAnswer answer = {});
   void set_command_rule(std::string request_type, CommandRule rule);
+  // Replaces the automatic answer to client frames of `type` (any type, not
+  // only the eight commands): the frames the function returns are sent to
+  // that session in order, none for no answer. Called on the connection's
+  // thread with the frame's text, no lock of the back-end held; a command
+  // rule's drop and delay do not apply to it.
+  using FrameAnswerer = std::function<std::vector<std::string>(const std::string& text)>;
+  void answer_frames(std::string type, FrameAnswerer answerer);
   // The `nth` (1-based) frame of that type, waiting up to `timeout`.
   std::optional<Frame> wait_for_frame(std::string_view type, std::chrono::milliseconds timeout, std::size_t nth = 1) const;
   std::vector<Frame> frames() const;

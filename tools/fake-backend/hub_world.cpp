@@ -1,0 +1,232 @@
+#include "hub_world.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+
+#include "json/reader.hpp"
+#include "json/writer.hpp"
+
+namespace fake_backend {
+namespace {
+
+std::string q(std::string_view s) {
+  std::string out;
+  json::write_string(out, s);
+  return out;
+}
+
+std::string routing(std::string_view source, std::string_view target, std::string_view event_id, std::int64_t at) {
+  return fmt::format(R"("routingDetails":{{"sourceId":{},"targetId":{},"topic":"","timestamp":{},"traceId":"tr-{}","eventId":{}}})",
+                     q(source), q(target), at, event_id, q(event_id));
+}
+
+// A member's text, or empty.
+std::string text_of(const json::Value& v, std::string_view key) {
+  const json::Value* m = v.get(key);
+  return m != nullptr && m->if_string() != nullptr ? *m->if_string() : std::string();
+}
+
+std::string reply(std::string_view type, std::string_view correlation, bool accept, std::string_view more) {
+  std::string members = "\"correlationId\":" + q(correlation) + ",\"responseType\":" + q(accept ? "Accept" : "Reject");
+  if (!more.empty()) members += "," + std::string(more);
+  return server_frame(type, members);
+}
+
+}  // namespace
+
+HubWorld::HubWorld(FakeBackend& backend, std::vector<HubWorldChannel> channels, HubWorldSession session,
+                   std::string user_email)
+    : backend_(backend), session_(std::move(session)), user_email_(std::move(user_email)),
+      channels_(std::move(channels)) {}
+
+std::string HubWorld::channel_event(const HubWorldChannel& c, std::string_view verb, std::string_view event_id,
+                                    std::int64_t at) {
+  return fmt::format(R"({{"eventTypeId":"Channel",{},"channelId":{},"channelName":{},"channelType":"SHARED","verb":{},"createdByUserId":{}}})",
+                     routing("system", c.id, event_id, at), q(c.id), q(c.name), q(verb), c.created_by);
+}
+
+std::string HubWorld::session_event(const HubWorldSession& s, std::string_view verb, std::string_view event_id,
+                                    std::int64_t at) {
+  return fmt::format(R"({{"eventTypeId":"Agent",{},"agentSessionId":{},"verb":{},"sessionData":{{"inputChannelId":{},"outputChannelId":{},"runningState":"RUNNING","userId":{}}}}})",
+                     routing(s.id, s.output_channel, event_id, at), q(s.id), q(verb), q(s.input_channel),
+                     q(s.output_channel), s.user_id);
+}
+
+std::string HubWorld::input_event(std::string_view channel, std::string_view source, std::string_view event_id,
+                                  std::int64_t at, std::string_view text) {
+  return fmt::format(R"({{"eventTypeId":"Input",{},"text":{},"modelId":null,"parentId":"","files":[]}})",
+                     routing(source, channel, event_id, at), q(text));
+}
+
+std::string HubWorld::question_frame(std::string_view session_id, std::string_view correlation_id,
+                                     std::string_view description,
+                                     const std::vector<std::pair<std::string, std::string>>& choices,
+                                     std::int64_t expires_at) {
+  std::string c = "{";
+  for (std::size_t i = 0; i < choices.size(); ++i) {
+    if (i) c += ",";
+    c += q(choices[i].first) + ":" + q(choices[i].second);
+  }
+  c += "}";
+  return server_frame("UserChoiceRequest",
+                      fmt::format(R"("correlationId":{},"expirationEpochMillis":{},"sessionId":{},"choiceDescription":{},"choices":{})",
+                                  q(correlation_id), expires_at, q(session_id), q(description), c));
+}
+
+void HubWorld::serve() {
+  backend_.answer_frames("NewChannelRequestDTO", [this](const std::string& t) { return on_new_channel(t); });
+  backend_.answer_frames("RemoveChannelRequestDTO", [this](const std::string& t) { return on_remove_channel(t); });
+  backend_.answer_frames("SendEventRequestDTO", [this](const std::string& t) { return on_send(t); });
+  backend_.answer_frames("NewSessionRequestV2DTO", [this](const std::string& t) { return on_new_session(t); });
+  backend_.answer_frames("UserChoiceResponse", [this](const std::string& t) { return on_answer(t); });
+  // The grants of whoever asks: the service reads user id 0 as the caller.
+  backend_.answer("GET", "/api/auth/user/id/0/grant", [this](const Recorded&) {
+    std::lock_guard lock(mutex_);
+    std::string body = "[";
+    for (std::size_t i = 0; i < channels_.size(); ++i) {
+      if (i) body += ",";
+      body += fmt::format(R"({{"grantType":"READ","resourceType":"CHANNEL","resourceId":{}}},{{"grantType":"DELETE","resourceType":"CHANNEL","resourceId":{}}})",
+                          q(channels_[i].id), q(channels_[i].id));
+    }
+    return Route{200, body + "]"};
+  });
+  std::vector<std::string> ids = channel_ids();
+  ids.push_back(session_.input_channel);
+  ids.push_back(session_.output_channel);
+  for (const std::string& id : ids) route_history(id);
+}
+
+void HubWorld::route_history(const std::string& channel) {
+  backend_.answer("GET", fmt::format("/api/channel/{}/event", channel), [this, channel](const Recorded&) {
+    std::lock_guard lock(mutex_);
+    std::string body = R"({"events":[)";
+    const auto it = history_.find(channel);
+    if (it != history_.end()) {
+      for (std::size_t i = 0; i < it->second.size(); ++i) body += (i ? "," : "") + it->second[i];
+    }
+    return Route{200, body + "]}"};
+  });
+}
+
+void HubWorld::push_world() {
+  std::vector<HubWorldChannel> channels;
+  {
+    std::lock_guard lock(mutex_);
+    channels = channels_;
+  }
+  int n = 0;
+  for (const HubWorldChannel& c : channels) {
+    ++n;
+    backend_.push(event_notification(c.id, channel_event(c, "ADD", fmt::format("hub-ch-ev-{}", n), 1000 + n)));
+  }
+  backend_.push(event_notification(session_.output_channel, session_event(session_, "ADD", "hub-sess-ev-1", 1100)));
+}
+
+void HubWorld::ask(std::string_view correlation_id, std::string_view description,
+                   const std::vector<std::pair<std::string, std::string>>& choices, std::int64_t expires_at) {
+  backend_.push(question_frame(session_.id, correlation_id, description, choices, expires_at));
+}
+
+void HubWorld::add_history(std::string_view channel, std::string event) {
+  std::lock_guard lock(mutex_);
+  history_[std::string(channel)].push_back(std::move(event));
+}
+
+void HubWorld::refuse_name(std::string name) {
+  std::lock_guard lock(mutex_);
+  refused_.insert(std::move(name));
+}
+
+std::vector<HubWorldAnswer> HubWorld::answers() const {
+  std::lock_guard lock(mutex_);
+  return answers_;
+}
+
+std::vector<std::string> HubWorld::sent_texts() const {
+  std::lock_guard lock(mutex_);
+  return sent_;
+}
+
+std::vector<std::string> HubWorld::channel_ids() const {
+  std::lock_guard lock(mutex_);
+  std::vector<std::string> out;
+  for (const HubWorldChannel& c : channels_) out.push_back(c.id);
+  return out;
+}
+
+std::vector<std::string> HubWorld::on_new_channel(const std::string& text) {
+  auto doc = json::parse(text);
+  if (!doc || !doc->is_object()) return {};
+  const std::string correlation = text_of(*doc, "correlationId");
+  const std::string name = text_of(*doc, "channelName");
+  std::lock_guard lock(mutex_);
+  if (refused_.contains(name))
+    return {reply("NewChannelResponseDTO", correlation, false, R"("text":"a channel of that name exists")")};
+  HubWorldChannel c{fmt::format("hub-new-{}", ++serial_), name, session_.user_id};
+  channels_.push_back(c);
+  route_history(c.id);
+  return {reply("NewChannelResponseDTO", correlation, true,
+                fmt::format(R"("channelId":{},"channelName":{})", q(c.id), q(c.name))),
+          event_notification(c.id, channel_event(c, "ADD", fmt::format("hub-add-{}", serial_), 5000 + serial_))};
+}
+
+std::vector<std::string> HubWorld::on_remove_channel(const std::string& text) {
+  auto doc = json::parse(text);
+  if (!doc || !doc->is_object()) return {};
+  const std::string correlation = text_of(*doc, "correlationId");
+  const std::string id = text_of(*doc, "channelId");
+  std::lock_guard lock(mutex_);
+  auto it = std::find_if(channels_.begin(), channels_.end(), [&](const HubWorldChannel& c) { return c.id == id; });
+  if (it == channels_.end()) return {reply("RemoveChannelResponseDTO", correlation, false, R"("text":"no such channel")")};
+  const HubWorldChannel gone = *it;
+  channels_.erase(it);
+  const int n = ++serial_;
+  return {reply("RemoveChannelResponseDTO", correlation, true, ""),
+          event_notification(gone.id, channel_event(gone, "REMOVE", fmt::format("hub-rm-{}", n), 6000 + n))};
+}
+
+std::vector<std::string> HubWorld::on_send(const std::string& text) {
+  auto doc = json::parse(text);
+  if (!doc || !doc->is_object()) return {};
+  const std::string correlation = text_of(*doc, "correlationId");
+  const json::Value* event = doc->get("event");
+  if (event == nullptr || !event->is_object()) return {reply("SendEventResponseDTO", correlation, false, "")};
+  const json::Value* routing_v = event->get("routingDetails");
+  const std::string channel = routing_v ? text_of(*routing_v, "targetId") : std::string();
+  const std::string source = routing_v ? text_of(*routing_v, "sourceId") : std::string();
+  const std::string body = text_of(*event, "text");
+  std::lock_guard lock(mutex_);
+  sent_.push_back(body);
+  const std::string event_id = fmt::format("hub-sent-{}", ++serial_);
+  const std::string echo = input_event(channel, source, event_id, 7000 + serial_, body);
+  history_[channel].push_back(echo);
+  return {reply("SendEventResponseDTO", correlation, true, fmt::format(R"("eventId":{})", q(event_id))),
+          event_notification(channel, echo)};
+}
+
+std::vector<std::string> HubWorld::on_new_session(const std::string& text) {
+  auto doc = json::parse(text);
+  if (!doc || !doc->is_object()) return {};
+  const std::string correlation = text_of(*doc, "correlationId");
+  return {reply("NewSessionResponseV2DTO", correlation, true,
+                fmt::format(R"("sessionId":{},"sessionData":{{"inputChannelId":{},"outputChannelId":{}}})",
+                            q(session_.id), q(session_.input_channel), q(session_.output_channel))),
+          event_notification(session_.output_channel, session_event(session_, "ADD", "hub-sess-ev-2", 1200))};
+}
+
+std::vector<std::string> HubWorld::on_answer(const std::string& text) {
+  auto doc = json::parse(text);
+  if (!doc || !doc->is_object()) return {};
+  HubWorldAnswer a{text_of(*doc, "correlationId"), std::nullopt};
+  if (const json::Value* c = doc->get("choice"); c != nullptr && c->if_string() != nullptr) a.choice = *c->if_string();
+  std::lock_guard lock(mutex_);
+  answers_.push_back(a);
+  const std::string said = fmt::format("answer {}: {}", a.correlation_id, a.choice.value_or("(none)"));
+  const int n = ++serial_;
+  return {event_notification(session_.output_channel,
+                             input_event(session_.output_channel, session_.id, fmt::format("hub-echo-{}", n),
+                                         8000 + n, said))};
+}
+
+}  // namespace fake_backend

@@ -1,0 +1,105 @@
+#pragma once
+// The hub world of the loopback back-end: the session side the live hub
+// follows. Shared channels (pushed as "Channel" events), one agent session
+// with its input and output channels (an "Agent" event), questions the
+// session asks ("UserChoiceRequest"), and the answers to the hub's commands:
+// a new channel (accepted with a fresh id and its "Channel" ADD event, or
+// refused for a name marked taken), a channel removal (its REMOVE event), a
+// sent message (accepted with an event id and echoed on its channel as an
+// "Input" event), a new interactive session (the world's session with its
+// channel pair and its "Agent" event) and the user-choice echo: an answer is
+// recorded and the session says on its output channel what it was told.
+// REST: the signed-in user's grants at user id 0 (the service reads 0 as
+// the caller) and each channel's history page.
+//
+// Threads: the world is driven by its test's thread; the back-end calls its
+// answers from the connection's thread, so its state is behind a mutex.
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fake_backend.hpp"
+
+namespace fake_backend {
+
+struct HubWorldChannel {
+  std::string id;
+  std::string name;
+  std::int64_t created_by = 7;
+};
+
+struct HubWorldSession {
+  std::string id;
+  std::string input_channel;
+  std::string output_channel;
+  std::int64_t user_id = 7;
+};
+
+// An answer the world received.
+struct HubWorldAnswer {
+  std::string correlation_id;
+  std::optional<std::string> choice;
+};
+
+class HubWorld {
+ public:
+  HubWorld(FakeBackend& backend, std::vector<HubWorldChannel> channels, HubWorldSession session,
+           std::string user_email = "user@example.test");
+
+  // Installs the command answers and the REST routes.
+  void serve();
+  // Pushes every channel's ADD event, then the session's.
+  void push_world();
+  // The session asks a question, pushed as "UserChoiceRequest".
+  void ask(std::string_view correlation_id, std::string_view description,
+           const std::vector<std::pair<std::string, std::string>>& choices, std::int64_t expires_at);
+  // Adds an event (JSON text) to the channel's history page.
+  void add_history(std::string_view channel, std::string event);
+  // A creation under this name is refused.
+  void refuse_name(std::string name);
+
+  std::vector<HubWorldAnswer> answers() const;
+  std::vector<std::string> sent_texts() const;
+  std::vector<std::string> channel_ids() const;
+
+  // ---- the frames and events the world speaks (also for offline tests) ----
+  static std::string channel_event(const HubWorldChannel& c, std::string_view verb, std::string_view event_id,
+                                   std::int64_t at);
+  static std::string session_event(const HubWorldSession& s, std::string_view verb, std::string_view event_id,
+                                   std::int64_t at);
+  static std::string input_event(std::string_view channel, std::string_view source, std::string_view event_id,
+                                 std::int64_t at, std::string_view text);
+  static std::string question_frame(std::string_view session_id, std::string_view correlation_id,
+                                    std::string_view description,
+                                    const std::vector<std::pair<std::string, std::string>>& choices,
+                                    std::int64_t expires_at);
+
+ private:
+  std::vector<std::string> on_new_channel(const std::string& text);
+  std::vector<std::string> on_remove_channel(const std::string& text);
+  std::vector<std::string> on_send(const std::string& text);
+  std::vector<std::string> on_new_session(const std::string& text);
+  std::vector<std::string> on_answer(const std::string& text);
+  void route_history(const std::string& channel);
+
+  FakeBackend& backend_;
+  const HubWorldSession session_;
+  const std::string user_email_;
+  mutable std::mutex mutex_;
+  std::vector<HubWorldChannel> channels_;
+  std::set<std::string> refused_;
+  std::map<std::string, std::vector<std::string>> history_;
+  std::vector<HubWorldAnswer> answers_;
+  std::vector<std::string> sent_;
+  int serial_ = 0;
+};
+
+// Serves the world on its back-end (`HubWorld::serve`).
+inline void serve_hub_world(HubWorld& world) { world.serve(); }
+
+}  // namespace fake_backend
