@@ -50,6 +50,21 @@ AgentFeed AgentFeed::new_mock(LineSink sink) {
     return AgentFeed(AgentArm(std::move(mock)), std::move(sink));
 }
 
+AgentFeed AgentFeed::go_live(std::shared_ptr<machine_shell::SessionPort> session,
+                             std::shared_ptr<machine_shell::RestPort> rest,
+                             std::shared_ptr<machine_shell::PumpSubmitter> pumps, LineSink sink,
+                             machine_shell::Clock clock) {
+    if (sink) {
+        sink(kLiveLine);
+    } else {
+        std::fwrite(kLiveLine.data(), 1, kLiveLine.size(), stderr);
+        std::fputc('\n', stderr);
+    }
+    auto shell = tavrin_agent::AgentShell::create(std::move(session), std::move(rest), std::move(pumps),
+                                                  std::move(clock));
+    return AgentFeed(AgentArm(std::make_unique<LiveAgents>(std::move(shell))), std::move(sink));
+}
+
 void AgentFeed::line(std::string_view text) const {
     if (state_->sink) {
         state_->sink(text);
@@ -143,10 +158,18 @@ bool AgentFeed::pump_prepare(std::int64_t now_ms) {
     return changed;
 }
 
-std::vector<std::optional<std::string>> AgentFeed::take_watch_changes() { return {}; }
-
-void AgentFeed::on_session_event(machine_shell::SessionItem) {
+std::vector<std::optional<std::string>> AgentFeed::take_watch_changes() {
     Hold hold(*state_);
+    LiveAgents* live = state_->arm.live();
+    return live != nullptr ? live->take_watch_changes() : std::vector<std::optional<std::string>>{};
+}
+
+void AgentFeed::on_session_event(machine_shell::SessionItem event) {
+    Hold hold(*state_);
+    if (LiveAgents* live = state_->arm.live()) {
+        live->ingest(std::move(event));
+        return;
+    }
     line(kMockSessionEventLine);
 }
 
@@ -168,9 +191,14 @@ std::optional<std::int64_t> AgentFeed::tick_due() const {
     return state_->tick_armed ? std::optional(state_->tick_due_ms) : std::nullopt;
 }
 
-std::optional<std::int64_t> AgentFeed::job_due() const { return std::nullopt; }
+std::optional<std::int64_t> AgentFeed::job_due() const {
+    const LiveAgents* live = state_->arm.live();
+    return live != nullptr ? live->next_due() : std::nullopt;
+}
 
-void AgentFeed::schedule_pump() const {}
+void AgentFeed::schedule_pump() const {
+    if (LiveAgents* live = state_->arm.live()) live->schedule_pump();
+}
 
 std::uint64_t AgentFeed::replaced_results() const {
     const FeedState& s = *state_;

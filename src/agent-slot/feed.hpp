@@ -1,13 +1,13 @@
 #pragma once
 // The agent feed: the one source of agent data for the studio's Run
 // section. It owns the agent monitor model (`AgentAdapter`) and binds it to
-// an arm, the mock agents (no session needed). Once per wake the
-// application pumps it: the model exchanges commands and updates with the
+// an arm: the mock agents (no session needed) or the live agent machine's
+// shell over the app's one session. Once per wake the application pumps it: the model exchanges commands and updates with the
 // arm, the template parse and the memory flatten go to the worker pool as
 // "run.prep" jobs (lanes "template" and "memory") or run inline, and their
 // results are adopted. The feed also plans its wakes: the mock tick that
 // shows the watched agent's steps ("run.due") and a frame while work is
-// pending.
+// pending, and on the live arm the shell's job deadline ("run.job.due").
 //
 // Everything here runs on the frame thread; `AgentFeed` is a shared handle
 // to one state that one operation at a time may hold (a re-entry stops the
@@ -25,6 +25,7 @@
 
 #include "agent-pane/adapter.hpp"
 #include "agent/mock.hpp"
+#include "agent-slot/live.hpp"
 #include "machine-shell/ports.hpp"
 #include "ui-shell/mailbox.hpp"
 #include "ui-shell/worker.hpp"
@@ -61,27 +62,32 @@ struct FeedWorker {
     PrepBox memory_box;
 };
 
-// The arm: 0 the mock agents (owned).
+// The arm: 0 the mock agents, 1 the live agent machine's shell (each
+// owned). Every backend operation goes to the one the arm holds.
 class AgentArm final : public agent::AgentBackend {
 public:
-    explicit AgentArm(std::unique_ptr<agent::MockAgents> mock) : mock_(std::move(mock)) {}
+    explicit AgentArm(std::unique_ptr<agent::MockAgents> mock) : mock_(std::move(mock)) { backend_ = mock_.get(); }
+    explicit AgentArm(std::unique_ptr<LiveAgents> live) : live_(std::move(live)) { backend_ = live_.get(); }
 
-    std::uint8_t tag() const { return 0; }
+    std::uint8_t tag() const { return mock_ ? 0 : 1; }
     bool is_mock() const { return mock_ != nullptr; }
     agent::MockAgents* mock() const { return mock_.get(); }
+    LiveAgents* live() const { return live_.get(); }
 
-    agent::Ticket set_paused(const std::string& id, bool paused) override { return mock_->set_paused(id, paused); }
-    agent::Ticket remove(const std::string& id) override { return mock_->remove(id); }
-    agent::Ticket relaunch(const agent::LaunchSpec& spec) override { return mock_->relaunch(spec); }
-    agent::Ticket fetch_memory(const std::string& id) override { return mock_->fetch_memory(id); }
-    agent::Ticket fetch_template(const std::string& ref) override { return mock_->fetch_template(ref); }
-    void watch(const std::optional<std::string>& id) override { mock_->watch(id); }
-    void tick(std::int64_t now_ms) override { mock_->tick(now_ms); }
-    std::vector<agent::AgentUpdate> drain_updates() override { return mock_->drain_updates(); }
-    bool is_ready() const override { return mock_->is_ready(); }
+    agent::Ticket set_paused(const std::string& id, bool paused) override { return backend_->set_paused(id, paused); }
+    agent::Ticket remove(const std::string& id) override { return backend_->remove(id); }
+    agent::Ticket relaunch(const agent::LaunchSpec& spec) override { return backend_->relaunch(spec); }
+    agent::Ticket fetch_memory(const std::string& id) override { return backend_->fetch_memory(id); }
+    agent::Ticket fetch_template(const std::string& ref) override { return backend_->fetch_template(ref); }
+    void watch(const std::optional<std::string>& id) override { backend_->watch(id); }
+    void tick(std::int64_t now_ms) override { backend_->tick(now_ms); }
+    std::vector<agent::AgentUpdate> drain_updates() override { return backend_->drain_updates(); }
+    bool is_ready() const override { return backend_->is_ready(); }
 
 private:
     std::unique_ptr<agent::MockAgents> mock_;
+    std::unique_ptr<LiveAgents> live_;
+    agent::AgentBackend* backend_ = nullptr;
 };
 
 struct FeedState {
@@ -108,6 +114,13 @@ public:
     explicit AgentFeed(AgentArm arm, LineSink sink = {});
     // The mock agents with their automatic step every 1500 ms.
     static AgentFeed new_mock(LineSink sink = {});
+    // The live arm: writes the live line, then builds the agent machine's
+    // shell over the app's one session and its REST client, its pumps
+    // submitted through `pumps` (the "ctl" pool's "agent.pump.job").
+    static AgentFeed go_live(std::shared_ptr<machine_shell::SessionPort> session,
+                             std::shared_ptr<machine_shell::RestPort> rest,
+                             std::shared_ptr<machine_shell::PumpSubmitter> pumps, LineSink sink = {},
+                             machine_shell::Clock clock = {});
 
     void set_worker(ui_shell::WorkerPool pool);
     void set_on_screen(bool on);
@@ -115,6 +128,7 @@ public:
     std::vector<std::optional<std::string>> take_watch_changes();
     void on_session_event(machine_shell::SessionItem event);
     std::string arm_name() const;
+    bool is_live() const { return !state_->arm.is_mock(); }
 
     std::optional<std::chrono::nanoseconds> next_wake(std::chrono::nanoseconds now,
                                                       std::chrono::nanoseconds period) const;
