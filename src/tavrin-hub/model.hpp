@@ -39,13 +39,11 @@
 #include "identity-core/principal.hpp"
 #include "kernel/pending_commands.hpp"
 #include "pipeline/catalogue.hpp"
+#include "tavrin-hub/feed_index.hpp"
 #include "tavrin/grants.hpp"
 
 namespace tavrin_hub {
 
-using TranscriptEvent = pipeline::TranscriptEntry;
-using EventPtr = std::shared_ptr<const TranscriptEvent>;
-using EventList = std::shared_ptr<const std::vector<EventPtr>>;
 using ChannelView = pipeline::catalogue::ChannelView;
 using SessionRecord = pipeline::SessionEntry;
 using Grant = tavrin::asset::Grant;
@@ -225,6 +223,12 @@ class HubModel {
   // with the same event list and the same authors' inputs a render changes
   // nothing, so it returns at once.
   std::optional<std::pair<std::uint64_t, std::uint64_t>> rendered_inputs;
+  // The feed index of `events` (feed_index.hpp), the stamp it was built for
+  // (absent until the first adoption) and the count of adoptions that
+  // changed it.
+  FeedIndexPtr feed_index;
+  std::optional<FeedStamp> feed_stamp;
+  std::uint64_t feed_generation = 0;
 
  private:
   MemberEntry user_entry() const;
