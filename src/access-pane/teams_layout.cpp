@@ -23,12 +23,17 @@ Rgba with_alpha(Rgba c, float a) {
   return c;
 }
 
+// The grid caches a cell's shaped texts by their font slot, so each text of
+// a row has a slot of its own (even numbers: the low bit underlines; slot 0
+// is the avatar tile's initials).
+constexpr std::uint8_t kFirstLine = 2, kSecondLine = 4, kBadge = 6;
+
 // The block of a name over a second line, centred in the row.
 void two_lines(ui_paint::PaintList& list, const TeamsRowStyle& s, float x, float width, Rect row,
                std::string_view first, Rgba first_colour, std::string_view second, Rgba second_colour) {
   const float top = row.y + (row.height - s.text_line - s.small_line) / 2;
-  list.text_sized(0, first, {x, top, width, s.text_line}, 1, first_colour, s.text_size, s.text_line);
-  list.text_sized(0, second, {x, top + s.text_line, width, s.small_line}, 1, second_colour, s.small_size, s.small_line);
+  list.text_sized(kFirstLine, first, {x, top, width, s.text_line}, 1, first_colour, s.text_size, s.text_line);
+  list.text_sized(kSecondLine, second, {x, top + s.text_line, width, s.small_line}, 1, second_colour, s.small_size, s.small_line);
 }
 
 void badge(ui_paint::PaintList& list, const TeamsRowStyle& s, Rect row, float right, float width,
@@ -36,7 +41,7 @@ void badge(ui_paint::PaintList& list, const TeamsRowStyle& s, Rect row, float ri
   const float h = s.text_line + 4;
   const Rect r{right - width, row.y + (row.height - h) / 2, width, h};
   list.fill_rounded_rect(r, {h / 2, h / 2, h / 2, h / 2}, with_alpha(s.badge_fill, alpha));
-  list.text_sized(0, text, r, 3, with_alpha(s.badge_text, alpha), s.text_size, s.text_line);
+  list.text_sized(kBadge, text, r, 3, with_alpha(s.badge_text, alpha), s.text_size, s.text_line);
 }
 
 Rgba grid_rgba(const table::Rgba& c) { return Rgba{c.r, c.g, c.b, c.a}; }
@@ -219,7 +224,8 @@ void TeamsPane::layout_page(FontSystem& fonts) {
   member_grid.tree_column_width = rows_rect_.width;
   const float by = R.bottom() - m.pad_y() - m.control_height;
   const auto place = [&](TeamsButton& b, float x) {
-    b.rect = {x, by, b.label.width(fonts) + 2 * m.pad_x(), m.control_height};
+    // Room for the icon beside the label, or the label is cut.
+    b.rect = {x, by, b.label.width(fonts) + 2 * m.pad_x() + b.icon_size + b.icon_gap, m.control_height};
   };
   if (delete_team.shown) place(delete_team, x0);
   if (admin_button.shown) place(admin_button, x0);

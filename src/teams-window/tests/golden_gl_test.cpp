@@ -1,0 +1,173 @@
+// Golden pictures of the Teams & people window as a user sees it at its
+// opening size on a 1600 by 900 screen: in a mock run the teams list with
+// "quant" selected (docs/teams-window.png) and the people list
+// (docs/teams-window-people.png); in a live run against the loopback
+// back-end's access world, seeded like the mock, the same window
+// (docs/live-teams-window.png).
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "access-mock/mock_access.hpp"
+#include "access_world.hpp"
+#include "auth/rest.hpp"
+#include "auth/session.hpp"
+#include "fake_backend.hpp"
+#include "gpu/testing/gl_device_test.hpp"
+#include "machine-shell/testing/fakes.hpp"
+#include "teams-window/teams_window.hpp"
+#include "text-engine/testing/fonts.hpp"
+#include "ui-paint/testing/golden.hpp"
+
+namespace teams_window {
+namespace {
+
+using namespace std::chrono_literals;
+
+identity_core::Directory seeded_directory() {
+  identity_core::Directory d;
+  const auto people = access_mock::seed_people();
+  d.apply(identity_core::directory_event::Me{people[0]});
+  d.apply(identity_core::directory_event::Users{people});
+  return d;
+}
+
+// The window where the boot places it on a 1600 by 900 screen.
+constexpr Rect kWindow{350, 140, kWidth, kHeight};
+
+class TeamsWindowGolden : public gpu_testing::GlDeviceTest {
+ protected:
+  void run_frames(TeamsWindow& w, team_slot::TeamFeed& feed, int n) {
+    auto& fonts = test_fonts();
+    for (int i = 0; i < n; ++i) {
+      {
+        auto f = feed.borrow();
+        f->model.pump(*f->backend, i);
+      }
+      w.sync(fonts);
+      w.set_bounds(kWindow, fonts);
+      w.apply_look(1.f, {ui_paint::Theme::light(), 1, 1}, fonts);
+      w.prepare(fonts, 1);
+    }
+  }
+  void expect(TeamsWindow& w, const std::string& picture) {
+    auto& fonts = test_fonts();
+    const ui_paint::Palette desk = ui_paint::Palette::from_theme(ui_paint::Theme::dark());
+    ui_paint_testing::RenderOptions options;
+    options.clear = desk.clear;
+    const auto frame = ui_paint_testing::render_ui(*device_, options, {[&](ui_paint::UiPainter& p) {
+      w.paint(p, fonts);
+    }});
+    ui_paint_testing::expect_golden(frame, ui_paint_testing::docs_picture(picture));
+  }
+  access_core::TeamId team(team_slot::TeamFeed& feed, std::string_view name) {
+    auto f = feed.borrow();
+    for (const auto& t : f->model.teams)
+      if (t.name == name) return t.id;
+    return 0;
+  }
+  void select_member(TeamsWindow& w, const std::string& email) {
+    auto& fonts = test_fonts();
+    for (const auto& r : w.pane().page_rows())
+      if (r.person.text == email) {
+        const auto rect = w.pane().member_grid.row_rect(r.key);
+        ASSERT_TRUE(rect);
+        w.pointer_down(rect->x + 60, rect->y + 6, fonts);
+        w.pointer_up(rect->x + 60, rect->y + 6, fonts);
+      }
+  }
+};
+
+TEST_F(TeamsWindowGolden, MockTeamsListWithQuantSelected) {
+  auto feed = team_slot::TeamFeed::seeded_mock();
+  const identity_core::Directory directory = seeded_directory();
+  TeamsWindow w(feed, &directory, test_fonts());
+  w.set_native(true);
+  run_frames(w, *feed, 3);
+  w.show_team(team(*feed, "quant"));
+  run_frames(w, *feed, 2);
+  select_member(w, "piet.de.vries@tavrin.example");
+  run_frames(w, *feed, 20);
+  ASSERT_EQ(w.pane().heading_text(), "quant");
+  ASSERT_TRUE(w.pane().manager_button.shown);
+  expect(w, "teams-window.png");
+}
+
+TEST_F(TeamsWindowGolden, MockPeopleList) {
+  auto feed = team_slot::TeamFeed::seeded_mock();
+  const identity_core::Directory directory = seeded_directory();
+  TeamsWindow w(feed, &directory, test_fonts());
+  w.set_native(true);
+  w.open();
+  run_frames(w, *feed, 3);
+  w.pane().show_people(true);
+  run_frames(w, *feed, 2);
+  for (const auto& r : w.pane().list_rows())
+    if (r.principal.text == "lea.moreau@tavrin.example") {
+      const auto rect = w.pane().list_grid.row_rect(r.key);
+      ASSERT_TRUE(rect);
+      w.pointer_down(rect->x + 60, rect->y + 6, test_fonts());
+      w.pointer_up(rect->x + 60, rect->y + 6, test_fonts());
+    }
+  run_frames(w, *feed, 20);
+  ASSERT_EQ(w.pane().list_rows().size(), 7u);
+  ASSERT_EQ(w.pane().page_rows().size(), 2u);
+  expect(w, "teams-window-people.png");
+}
+
+TEST_F(TeamsWindowGolden, LiveRunShowsTheSameWindow) {
+  fake_backend::FakeBackend fake;
+  fake_backend::serve_access_world(fake);
+  std::string tmpl = (std::filesystem::temp_directory_path() / "teams-window-live-XXXXXX").string();
+  const std::filesystem::path dir = ::mkdtemp(tmpl.data());
+  std::ofstream(dir / "secret.txt") << "cred\n";
+  auth::SessionConfig sc;
+  sc.address = fake.chat_url();
+  sc.secret_path = dir / "secret.txt";
+  sc.browser_opener = [](std::string_view) {};
+  auto session = auth::AuthSession::spawn(sc);
+  auth::RestConfig rc;
+  rc.base_url = fake.rest_url();
+  rc.workers = 2;
+  auto client = std::make_shared<auth::RestClient>(rc);
+  auto pool = std::make_shared<machine_shell::testing::LaneThread>([] {});
+  testing::internal::CaptureStderr();
+  {
+    auto feed = team_slot::TeamFeed::go_live(machine_shell::session_port(session.shared()),
+                                             machine_shell::rest_port(client), pool);
+    const identity_core::Directory directory = seeded_directory();
+    TeamsWindow w(feed, &directory, test_fonts());
+    w.set_native(true);
+    const auto pump_until = [&](auto done) {
+      for (int i = 0; i < 2000 && !done(); ++i) {
+        for (auto& e : session.take_events()) feed->ingest(std::move(e));
+        {
+          auto f = feed->borrow();
+          f->sync_directory(directory.revision(), directory);
+        }
+        run_frames(w, *feed, 1);
+        std::this_thread::sleep_for(5ms);
+      }
+      return done();
+    };
+    ASSERT_TRUE(pump_until([&] {
+      auto f = feed->borrow();
+      return f->model.teams.size() == 3;
+    }));
+    w.show_team(team(*feed, "quant"));
+    run_frames(w, *feed, 2);
+    select_member(w, "piet.de.vries@tavrin.example");
+    run_frames(w, *feed, 20);
+    ASSERT_EQ(w.pane().heading_text(), "quant");
+    expect(w, "live-teams-window.png");
+  }
+  testing::internal::GetCapturedStderr();
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace teams_window
