@@ -1,0 +1,358 @@
+// Per-frame preparation, text preparation off the frame thread, and panel
+// painting: what is laid out when, which results are adopted, and what the
+// recording painter receives.
+#include <stdexcept>
+
+#include "pane_fixture.hpp"
+
+namespace agent_pane_test {
+namespace {
+
+using ui_core_test::Recorder;
+
+agent::AgentRecord& record_of(MockModel& m, std::string_view id) {
+  for (auto& r : m.model.records)
+    if (r.id == id) return r;
+  throw std::logic_error("no such agent");
+}
+
+struct Painted : ::testing::Test {
+  MockModel m;
+  AgentPane p = laid_out_pane();
+  AgentLook look = AgentLook::light();
+
+  void SetUp() override { m.select("session:5"); }
+  Recorder paint_all() {
+    frame(p, m.model, look);
+    Recorder r;
+    p.paint_panels(r, look);
+    return r;
+  }
+  static bool has_text(const Recorder& r, std::string_view t) {
+    for (const auto& s : r.texts())
+      if (s == t) return true;
+    return false;
+  }
+};
+
+TEST_F(Painted, PanelOrderTitlesAndNoticeStripLast) {
+  p.notices = {"Failed to pause 'x': gone"};
+  m.model.notices = p.notices;
+  const Recorder r = paint_all();
+  ASSERT_FALSE(r.ops.empty());
+  EXPECT_EQ(r.ops.front().kind, "fill");
+  EXPECT_EQ(r.ops.front().rect, p.bounds);
+  const auto texts = r.texts();
+  const auto at = [&](std::string_view t) { return std::find(texts.begin(), texts.end(), t) - texts.begin(); };
+  EXPECT_LT(at("Agents"), at("Agent State"));
+  EXPECT_LT(at("Agent State"), at("Memory"));
+  EXPECT_EQ(texts.back(), "Failed to pause 'x': gone");
+  EXPECT_EQ(r.ops.back().kind, "icon");  // the strip's close button
+  EXPECT_EQ(r.ops.back().name, "x");
+  EXPECT_TRUE(has_text(r, "research/Macro Watch"));
+}
+
+TEST_F(Painted, EmptyStatesByTab) {
+  struct Case {
+    std::uint8_t tab;
+    std::function<void(Painted&)> setup;
+    std::string text;
+  };
+  const Case cases[] = {
+      {2, [](Painted& t) { record_of(t.m, "session:5").parameters.clear(); }, "This agent records no parameters."},
+      {0, [](Painted& t) { t.m.model.event_rows.clear(); }, "No events from this agent yet."},
+      {0,
+       [](Painted& t) {
+         t.m.model.event_rows = {agent::AgentEvent{"e1", "status", "started", 0, false}};
+         t.p.filter_input.insert_text("nothing like it");
+       },
+       "No events match the filter."},
+  };
+  for (const Case& c : cases) {
+    p.tab = c.tab;
+    c.setup(*this);
+    m.model.selection_rev++;
+    m.model.events_rev++;
+    m.model.revision++;
+    p.relabel = true;
+    const Recorder r = paint_all();
+    EXPECT_TRUE(has_text(r, c.text)) << c.text;
+  }
+}
+
+TEST_F(Painted, EventRowsAndTheFilterRunOnlyOnChange) {
+  p.tab = 0;
+  m.model.event_rows = {agent::AgentEvent{"e1", "x", "first", 3'600'000, false},
+                        agent::AgentEvent{"e2", "node", "tick", 3'601'000, true}};
+  m.model.events_rev++;
+  m.model.revision++;
+  paint_all();
+  EXPECT_EQ(p.visible_events, (std::vector<std::size_t>{0}));  // the system event hidden
+  const std::uint64_t runs = p.filter_runs;
+  for (int i = 0; i < 3; ++i) paint_all();
+  EXPECT_EQ(p.filter_runs, runs);
+  const Recorder r = paint_all();
+  // The second label starts at least 56 px after the first one's start.
+  float first_x = -1, time_x = -1;
+  for (const auto& op : r.of("text")) {
+    if (op.name == "x") first_x = op.rect.x;
+    if (op.name == "01:00:00") time_x = op.rect.x;
+  }
+  ASSERT_GE(first_x, 0);
+  EXPECT_GE(time_x - first_x, 56 + p.metrics.filter_gap());
+  // The box reveals the system event.
+  p.system_events_box.active = true;
+  p.refilter_events();
+  EXPECT_EQ(p.visible_events, (std::vector<std::size_t>{0, 1}));
+  EXPECT_EQ(p.filter_runs, runs + 1);
+}
+
+TEST_F(Painted, PropertiesLayOutOnlyTheVisibleRowsAndOneMore) {
+  p.tab = 2;
+  auto& params = record_of(m, "session:5").parameters;
+  params.clear();
+  for (int i = 0; i < 1000; ++i) params.push_back({"p" + std::to_string(i), std::to_string(i)});
+  m.model.selection_rev++;
+  m.model.revision++;
+  paint_all();
+  const float row_h = p.metrics.small_gap() + p.metrics.body_line();
+  const std::size_t visible = std::size_t(std::ceil(p.properties_scroll.scroll.viewport / row_h));
+  EXPECT_EQ(p.property_rows.size(), visible + 1);
+  EXPECT_FLOAT_EQ(p.properties_scroll.scroll.content, 1000 * row_h);
+}
+
+TEST_F(Painted, NameCellPaintersDrawChipsFoldersAndStatus) {
+  paint_all();
+  Recorder r;
+  p.agents_table.draw(r);
+  int robots = 0, folders = 0;
+  for (const auto& op : r.of("icon")) {
+    robots += op.name == "robot";
+    folders += op.name == "folder";
+  }
+  EXPECT_EQ(robots, 6);
+  EXPECT_EQ(folders, 4);  // ops, ops/mail, research, Others
+  // Agent 2 is paused: its dot takes the third status colour.
+  const table::Rgba paused = p.agent_cell_look->status[2];
+  bool found = false;
+  for (const auto& op : r.of("bordered"))
+    found |= op.colour.r == paused.r && op.colour.g == paused.g && op.colour.b == paused.b && op.rect.width == 10;
+  EXPECT_TRUE(found);
+  // Unchanged look: the painters are not rebuilt.
+  const auto* before = p.agents_table.painters[table::kTreePainter].get();
+  paint_all();
+  EXPECT_EQ(p.agents_table.painters[table::kTreePainter].get(), before);
+}
+
+TEST_F(Painted, IconButtonTintsAndDisabledIcons) {
+  paint_all();
+  p.vertical_button.active = false;
+  p.properties_button.active = false;
+  p.vertical_button.hover = true;
+  p.horizontal_button.enabled = 0;
+  Recorder r;
+  p.paint_panels(r, look);
+  bool tint = false;
+  for (const auto& op : r.of("round"))
+    tint |= op.rect == p.vertical_button.rect && std::fabs(op.colour.a - 0.036f) < 1e-4f && op.colour.b == 0x33;
+  EXPECT_TRUE(tint);
+  for (const auto& op : r.of("icon"))
+    if (op.name == "arrows-out-line-horizontal") {
+      EXPECT_NEAR(op.colour.a, 0.4f, 1e-5);
+    }
+}
+
+TEST_F(Painted, ChartRectSnapsAndTinyChartsPaintNothing) {
+  paint_all();
+  p.scale = 2;
+  p.chart_content = {10.3f, 20.2f, 100.1f, 50.0f};
+  const Rect r = p.chart_rect();
+  EXPECT_FLOAT_EQ(r.x, 10.5f + 1.0f);  // snapped to half pixels, then the 2-device-pixel border
+  EXPECT_FLOAT_EQ(r.width, 110.5f - 10.5f - 2.0f);
+  p.scale = 0;
+  EXPECT_FLOAT_EQ(p.chart_rect().x, 11.3f);
+  p.scale = 1;
+  p.chart_content.width = 2;
+  Recorder rec;
+  p.paint_chart(rec, look, 0);
+  EXPECT_TRUE(rec.ops.empty());
+}
+
+// ---- text preparation ----
+
+struct Prepared : Painted {
+  std::shared_ptr<ManualSink> sink = std::make_shared<ManualSink>();
+  std::shared_ptr<CountingRetire> retire = std::make_shared<CountingRetire>();
+  void SetUp() override {
+    Painted::SetUp();
+    p.attach_preparer(sink, retire);
+  }
+};
+
+TEST_F(Prepared, OneRequestPerKeyAndPlaceholdersWhileWaiting) {
+  Recorder r = paint_all();
+  ASSERT_EQ(sink->jobs.size(), 1u);
+  EXPECT_TRUE(has_text(r, "Preparing text\u2026"));
+  EXPECT_FALSE(has_text(r, "research/Macro Watch"));  // never shaped on the frame thread
+  paint_all();
+  EXPECT_EQ(sink->jobs.size(), 1u);  // same key, no new request
+  sink->run_all();
+  r = paint_all();
+  EXPECT_TRUE(has_text(r, "research/Macro Watch"));
+  EXPECT_FALSE(has_text(r, "Preparing text\u2026"));
+  ASSERT_TRUE(p.preparer->adopted);
+  EXPECT_TRUE(p.preparer->adopted->key == p.current_key(look));
+}
+
+TEST_F(Prepared, FastScrollingSupersedesAndStaleResultsAreDroppedAndCounted) {
+  paint_all();
+  sink->run_all();
+  paint_all();
+  const SharedOverview overview = p.preparer->adopted->overview;
+  // A long memory value to scroll through.
+  std::string big = "{";
+  for (int i = 0; i < 400; ++i) big += "\"k" + std::to_string(i) + "\": " + std::to_string(i) + ",\n";
+  big += "\"end\": 0}";
+  m.model.memory = state::MemoryReady{{MemoryEntry{{"agentCurrentPrompt"}, big}}, 5};
+  m.model.memory_rev++;
+  m.model.revision++;
+  paint_all();
+  sink->run_all();
+  paint_all();
+  ASSERT_TRUE(p.preparer->adopted);
+  ASSERT_EQ(p.preparer->adopted->memory_state, MemoryText::Ready);
+  EXPECT_EQ(p.preparer->adopted->overview, overview);  // reused from the cache
+  const auto& stats = text_job_stats();
+  const std::uint64_t stale_before = stats.stale.load();
+  for (int i = 1; i <= 5; ++i) {
+    p.memory_scroll.scroll.offset = float(i * 30);
+    paint_all();
+  }
+  EXPECT_EQ(sink->jobs.size(), 5u);  // one request per distinct offset
+  sink->run_all();                   // only the newest one does any work
+  EXPECT_EQ(stats.stale.load(), stale_before + 4);
+  paint_all();
+  EXPECT_FLOAT_EQ(p.preparer->adopted->memory->scroll_y, 150);
+  // A result for a key that moved on meanwhile is retired unshown.
+  p.memory_scroll.scroll.offset = 10;
+  paint_all();
+  sink->run_all();
+  p.memory_scroll.scroll.offset = 20;
+  const std::uint64_t retired = retire->count, stale = p.preparer->stale_results;
+  paint_all();
+  EXPECT_EQ(p.preparer->stale_results, stale + 1);
+  EXPECT_GT(retire->count, retired);
+  EXPECT_FLOAT_EQ(p.preparer->adopted->memory->scroll_y, 150);
+}
+
+TEST_F(Prepared, LeavingTheMemoryTabStopsAskingForMemory) {
+  paint_all();
+  sink->run_all();
+  paint_all();
+  p.tab = 0;
+  paint_all();
+  ASSERT_EQ(sink->jobs.size(), 1u);
+  sink->run_all();
+  paint_all();
+  EXPECT_EQ(p.preparer->adopted->memory_state, MemoryText::NotRequested);
+  EXPECT_FALSE(p.preparer->adopted->key.memory_wanted);
+}
+
+TEST_F(Prepared, AFailedJobShowsTheFailureForItsKeyOnly) {
+  // Runs the request of the current key with its layout faulting.
+  const auto fault_current = [&] {
+    sink->jobs.clear();
+    TextPrepRequest req;
+    req.key = *p.preparer->last_key;
+    req.number = p.preparer->counter->load();
+    req.counter = p.preparer->counter;
+    req.fonts = p.preparer->fonts;
+    req.cache = p.preparer->cache;
+    req.name = p.overview_name;
+    req.description = p.overview_description;
+    req.sections = p.overview_sections;
+    req.memory = p.memory_entries;
+    req.mailbox = p.preparer->mailbox;
+    req.metrics = p.metrics;
+    run_text_job(std::move(req), [] {}, [] { throw std::runtime_error("layout fault"); });
+    p.paint(test_fonts(), look, 1);
+  };
+  const auto count_failed = [&] {
+    Recorder r;
+    p.paint_panels(r, look);
+    int n = 0;
+    for (const auto& t : r.texts()) n += t == "Text preparation failed.";
+    return std::pair{n, has_text(r, "research/Macro Watch")};
+  };
+  const auto change_width = [&](float dw) {
+    p.overview_scroll.viewport.width += dw;
+    p.paint(test_fonts(), look, 1);
+    ASSERT_EQ(sink->jobs.size(), 1u);
+  };
+  p.tab = 2;  // the overview alone (on the Memory tab its placeholder fails too)
+  paint_all();
+  fault_current();
+  ASSERT_TRUE(p.preparer->failed_key);
+  EXPECT_FALSE(p.preparer->adopted);
+  // Nothing adopted: in place of the overview and on its last line.
+  EXPECT_EQ(count_failed(), std::pair(2, false));
+  // The cache is still usable: the next key prepares normally.
+  change_width(-30);
+  sink->run_all();
+  p.paint(test_fonts(), look, 1);
+  EXPECT_FALSE(p.preparer->failed_key);
+  EXPECT_EQ(count_failed(), std::pair(0, true));
+  const auto good = p.preparer->adopted->overview;
+  // A later failure keeps the adopted overview and adds the note.
+  change_width(-30);
+  fault_current();
+  EXPECT_EQ(p.preparer->adopted->overview, good);
+  EXPECT_EQ(count_failed(), std::pair(1, true));
+  // Any later change of key asks again.
+  change_width(60);
+  EXPECT_EQ(count_failed().first, 0);
+}
+
+TEST(TextPrepMailbox, AResultReplacingAnUnadoptedOneWakesOnce) {
+  TextMailbox box;
+  int wakes = 0;
+  for (int i = 0; i < 3; ++i)
+    if (box.put(PreparedTexts{})) ++wakes;
+  EXPECT_EQ(wakes, 1);
+  EXPECT_EQ(box.replaced(), 2u);
+  EXPECT_TRUE(box.waiting());
+  EXPECT_TRUE(box.take().has_value());
+  EXPECT_FALSE(box.waiting());
+}
+
+TEST(TextPrepBlocks, OutOfRangeSelectionsAndNegativeWidths) {
+  const auto m = pane_metrics::AgentPaneMetrics::preset(1);
+  TextPrepRequest req;
+  req.key.memory_wanted = true;
+  req.key.memory_selection = 7;
+  req.key.memory_width = 200;
+  req.counter = std::make_shared<std::atomic<std::uint64_t>>(1);
+  req.number = 1;
+  req.fonts = std::make_shared<FontCopy>(test_fonts().setup());
+  req.cache = std::make_shared<TextPrepCache>();
+  req.name = std::make_shared<const std::string>();
+  req.description = std::make_shared<const std::string>();
+  req.sections = std::make_shared<const std::vector<OverviewSection>>();
+  req.memory = std::make_shared<const std::vector<MemoryEntry>>(std::vector<MemoryEntry>{{{"a"}, "1"}});
+  req.metrics = m;
+  TextMailbox box = req.mailbox;
+  run_text_job(std::move(req), [] {});
+  auto out = box.take();
+  ASSERT_TRUE(out);
+  EXPECT_EQ(out->memory_state, MemoryText::None);
+  EXPECT_FLOAT_EQ(out->memory_height, 0);
+  ASSERT_TRUE(out->overview);
+  EXPECT_FLOAT_EQ(out->overview->total_height, 0);  // no texts, no sections
+  TextBlock b = wrapped_text_block("a b c", 13, 18, -5, test_fonts());
+  EXPECT_FLOAT_EQ(b.wrap_width, 0);
+  b.set_wrap_width(-1);
+  EXPECT_FALSE(b.reshape);  // still 0: nothing to lay out again
+}
+
+}  // namespace
+}  // namespace agent_pane_test
