@@ -1,0 +1,108 @@
+#pragma once
+// The Studio: the window body of the deck's Studio slide. A header titled
+// "Studio" with a tab strip of four sections, Define, Wire, Run and Data;
+// every window-body call the deck makes goes to the tab strip when it
+// concerns the strip and otherwise to the current section only. The Studio
+// also drains its inbox of open-in requests (Open in Studio › Wire, the
+// seeded New Subscription form, Open in Define), restyles its sections when
+// the look changes and keeps its shared look cell in step with the
+// application's look.
+//
+// In this build the Wire section hosts the signals and subscriptions pane;
+// Define, Run and Data show the window body's empty ground below the strip
+// until their panes exist.
+//
+// Built once at boot, owned by the deck until the process ends; frame
+// thread only. Never: lay out, tick or paint a section that is not current
+// (a section catches up through its version checks when shown again), or
+// allocate while nothing changed (`needs_paint` compares flags and versions
+// only).
+//
+//   studio/cells.hpp         the look cell, theme source, outbox and inbox
+//   studio/tabs.hpp          the section tabs: geometry and painting
+//   studio/wire_section.hpp  the Wire section
+//   studio/row_pick.hpp      the hub row pick
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "document-host/deck/hosted_pane.hpp"
+#include "document-host/deck/window_header.hpp"
+#include "studio/cells.hpp"
+#include "studio/tabs.hpp"
+#include "studio/wire_section.hpp"
+
+namespace studio {
+
+class Studio final : public document_host::HostedPane {
+ public:
+  // The Studio over the application's wire slot, its outbox and inbox, the
+  // people directory and the look, with Define current; its look cell is
+  // installed in every section.
+  Studio(ThemeSource theme, LookSource look, std::shared_ptr<wire_slot::WireSlot> wire,
+         std::shared_ptr<StudioOutbox> outbox, std::shared_ptr<StudioInbox> inbox,
+         std::shared_ptr<hub_slot::DirectoryCell> directory, Fonts& fonts);
+
+  // ---- HostedPane, in slot order ----
+  void set_bounds(float width, float height, const document_host::HeaderMetrics& header, Fonts& fonts) override;
+  bool hits_tab_strip(double x, double y) override;
+  void paint(ui_paint::UiPainter& painter, Rect rect, float scale, Fonts& fonts) override;
+  void paint_overlay(ui_paint::UiPainter& painter, Rect rect, Fonts& fonts) override;
+  void pointer_down(double x, double y, Fonts& fonts) override;
+  void context_click(double x, double y, Fonts& fonts) override;
+  bool pointer_move(double x, double y, Fonts& fonts) override;
+  void pointer_up(double x, double y, Fonts& fonts) override;
+  void pointer_cancel(Fonts& fonts) override;
+  bool pointer_leave() override;
+  bool wheel(double x, double y, float delta, std::uint32_t modifiers, Fonts& fonts) override;
+  bool key(const document_host::EditKey& key, Fonts& fonts) override;
+  bool tick(float dt) override;
+  bool needs_paint() override;
+  bool wants_frames() override { return false; }
+  document_host::CursorHint cursor_at(double x, double y) override;
+  std::optional<std::uint64_t> focused_text() override;
+  void set_caret_visible(bool visible) override;
+  void apply_look(Fonts& fonts) override;
+  std::uint64_t pending_job() override { return 0; }
+
+  // ---- the Studio's own ----
+  // Makes `section` current: the old one gets a pointer leave, the new one
+  // its bounds.
+  void select_section(StudioSection section, Fonts& fonts);
+  // The header and the tab strip in the stored bounds.
+  void layout_tabs(Fonts& fonts);
+  // The look cell from the look source, and the define look's dark flag.
+  void sync_look();
+
+  StudioSection section() const { return section_; }
+  const StudioTabs& tabs() const { return tabs_; }
+  const document_host::WindowHeader& header() const { return header_; }
+  WireSection& wire() { return wire_; }
+  float strip() const { return metrics_.height; }
+  Rect body_rect() const;
+  bool dirty() const { return dirty_; }
+  bool tab_press() const { return tab_press_; }
+
+ private:
+  void leave_section();
+  void take_inbox(Fonts& fonts);
+  ui_paint::Palette palette() const;
+
+  ThemeSource theme_;
+  LookSource look_source_;
+  std::shared_ptr<LookCell> look_;
+  std::shared_ptr<StudioInbox> inbox_;
+  document_host::WindowHeader header_;
+  StudioTabs tabs_;
+  WireSection wire_;
+  StudioSection section_ = StudioSection::Define;
+  float width_ = 0, height_ = 0;
+  document_host::HeaderMetrics metrics_;
+  std::int64_t look_seen_ = -1;  // the look version the Studio last styled for
+  bool theme_dark_ = false;
+  bool dirty_ = true;
+  bool tab_press_ = false;
+  bool ticking_ = false;
+};
+
+}  // namespace studio
