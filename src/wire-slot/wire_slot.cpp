@@ -126,6 +126,7 @@ void WireSlot::set_zone_source(ZoneSource source) {
   Access a(*this);
   zone_source_ = std::move(source);
   zone_.reset();
+  stamped_.reset();
 }
 
 base::TimeZone WireSlot::zone() {
@@ -212,8 +213,14 @@ std::uint64_t WireSlot::revision() const {
 
 void WireSlot::refresh_listing(std::uint64_t now_ms) {
   Access a(*this);
-  const base::TimeZone z = zone();
   const auto now = static_cast<std::int64_t>(std::min<std::uint64_t>(now_ms, INT64_MAX));
+  // A label reads now only through its local calendar day, and zone offsets
+  // are whole minutes: within one minute of the last stamp over the same
+  // rows, every label is what it was.
+  const std::pair<std::uint64_t, std::int64_t> key{model_.rows_revision, now / 60'000};
+  if (stamped_ == key) return;
+  stamped_ = key;
+  const base::TimeZone z = zone();
   // The labels are compared with the model's in place first, so a wake on
   // which no label moved builds no map.
   std::size_t labelled = 0;

@@ -287,6 +287,8 @@ class WireSlot {
   std::set<std::string> channels_handed_;          // live arm: channels already handed out
   ZoneSource zone_source_;
   std::optional<base::TimeZone> zone_;
+  // (rows revision, minute) of the last restamp.
+  std::optional<std::pair<std::uint64_t, std::int64_t>> stamped_;
   mutable bool borrowed_ = false;
 };
 

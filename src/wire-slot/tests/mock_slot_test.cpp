@@ -101,6 +101,18 @@ TEST_F(MockSlot, RefreshListingLabelsEveryTimedRowAndAnUnchangedMapRaisesNothing
   EXPECT_EQ(slot->model().next_fires.at("a"), "Sun 14:20");
 }
 
+// Restamps within one minute are skipped only while the rows stand.
+TEST_F(MockSlot, ANewListingIsRestampedWithinTheSameMinute) {
+  auto a = subscription("a", "Holdings Watch", "t");
+  a.next_fire = std::int64_t(kNow) + 60'000;
+  WireSlotProbe::list(*slot, {a});
+  slot->refresh_listing(kNow);
+  a.next_fire = std::int64_t(kNow) + 120'000;
+  WireSlotProbe::list(*slot, {a});
+  slot->refresh_listing(kNow + 10);
+  EXPECT_EQ(slot->model().next_fires.at("a"), "13:22");
+}
+
 TEST_F(MockSlot, AnUnknownZoneFallsBackToUtcOnce) {
   int asked = 0;
   slot->set_zone_source([&] {
