@@ -69,6 +69,7 @@ void Studio::sync_look() {
 }
 
 void Studio::layout_tabs(Fonts& fonts) {
+  ++layouts_;
   header_.layout(width_, metrics_, 0, palette(), fonts);
   place_tabs(tabs_, width_, metrics_.height, metrics_.right_gap, header_.label_x() + header_.title_width());
 }

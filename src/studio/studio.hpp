@@ -82,6 +82,9 @@ class Studio final : public document_host::HostedPane {
   Rect body_rect() const;
   bool dirty() const { return dirty_; }
   bool tab_press() const { return tab_press_; }
+  // How many times the header and the strip were laid out (each set_bounds,
+  // paint and look change), for the idle-frame checks.
+  std::uint64_t layouts() const { return layouts_; }
 
  private:
   void leave_section();
@@ -103,6 +106,7 @@ class Studio final : public document_host::HostedPane {
   bool dirty_ = true;
   bool tab_press_ = false;
   bool ticking_ = false;
+  std::uint64_t layouts_ = 0;
 };
 
 }  // namespace studio

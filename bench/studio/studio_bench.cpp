@@ -1,0 +1,72 @@
+// The Studio's idle frame: with the Wire section shown over the mock wire
+// slot and nothing moving, a frame is the deck's `tick` and `needs_paint`.
+// Targets: `needs_paint` false, no layout, no allocation.
+#include <benchmark/benchmark.h>
+
+#include "alloc_count.hpp"
+#include "studio/studio.hpp"
+#include "text-engine/embedded_fonts.hpp"
+#include "ui-icons/icon_set.hpp"
+#include "ui-paint/paint.hpp"
+#include "wire-slot/wire_slot.hpp"
+
+namespace {
+
+text_engine::FontSystem& fonts() {
+  static text_engine::FontSystem* f = [] {
+    auto* s = new text_engine::FontSystem();
+    text_engine::load_embedded_fonts(*s);
+    return s;
+  }();
+  return *f;
+}
+
+struct Setup {
+  std::shared_ptr<wire_slot::WireSlot> slot = wire_slot::WireSlot::start_mock();
+  std::shared_ptr<hub_slot::DirectoryCell> directory = hub_slot::make_directory_cell();
+  ui_paint::Theme theme = ui_paint::Theme::light();
+  studio::Studio body{[this] { return theme; },       [] { return studio::LookCell{1, 0, 0, 0}; },
+                      slot,                           studio::make_outbox(),
+                      studio::make_inbox(),           directory,
+                      fonts()};
+
+  void paint() {
+    static const ui_icons::IconSet icons = ui_icons::IconSet::build();
+    ui_paint::Mesh mesh;
+    ui_paint::DrawLists lists;
+    ui_paint::UiPainter p(mesh, lists, icons, {0, 0, 1600, 900}, {}, 1);
+    body.paint(p, {0, 0, 1600, 852}, 1, fonts());
+  }
+
+  Setup() {
+    body.set_bounds(1600, 852, {48, 28, 16, 22, 120}, fonts());
+    body.select_section(studio::StudioSection::Wire, fonts());
+    slot->pump(1789257600000);
+    // Settle: frames until nothing animates or is owed.
+    for (int i = 0; i < 600; ++i) {
+      const bool more = body.tick(1.0f / 60);
+      if (body.needs_paint()) paint();
+      if (!more && !body.needs_paint()) break;
+    }
+  }
+};
+
+void BM_IdleStudioFrame(benchmark::State& state) {
+  Setup s;
+  const std::uint64_t layouts = s.body.layouts();
+  const std::uint64_t before = bench_support::allocations();
+  std::uint64_t painted = 0, iterations = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(s.body.tick(1.0f / 60));
+    if (s.body.needs_paint()) ++painted;
+    ++iterations;
+  }
+  const double n = double(std::max<std::uint64_t>(iterations, 1));
+  state.counters["allocs/iter"] = benchmark::Counter(double(bench_support::allocations() - before) / n);
+  state.counters["needs_paint/iter"] = benchmark::Counter(double(painted) / n);
+  state.counters["layouts"] = benchmark::Counter(double(s.body.layouts() - layouts));
+}
+BENCHMARK(BM_IdleStudioFrame)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+BENCHMARK_MAIN();
