@@ -229,6 +229,15 @@ void Canvas::adopt_layout(LayoutResult result, const CanvasLook& look) {
     placed_ = true;
     return;
   }
+  if (auto_fit) {
+    const ViewTransform target = fit();
+    if (target == view_) return;
+    view_from_ = view_;
+    view_to_ = target;
+    view_anim_elapsed_ = 0;
+    view_anim_running_ = true;
+    return;
+  }
   const bool fits = content_size_.x * view_.scale <= view_w_ + 0.5f && content_size_.y * view_.scale <= view_h_ + 0.5f;
   if (fits) return;
   const ViewTransform target = fit();
@@ -292,8 +301,36 @@ ViewTransform Canvas::fit() const {
 
 // ---- pointer ----------------------------------------------------------------------
 
+void Canvas::zoom_at(float px, float py, float delta) {
+  const float old = view_.scale;
+  if (!(old > 0)) return;
+  const float factor = delta < 0 ? 1.1f : 1.0f / 1.1f;
+  const float scale = std::clamp(old * factor, 0.1f, 5.0f);
+  view_.pan_x = px - scale * (px - view_.pan_x) / old;
+  view_.pan_y = py - scale * (py - view_.pan_y) / old;
+  view_.scale = scale;
+  view_anim_running_ = false;
+}
+
+void Canvas::set_view(ViewTransform v) {
+  view_ = v;
+  view_anim_running_ = false;
+}
+
+void Canvas::animate_to_fit() {
+  view_from_ = view_;
+  view_to_ = fit();
+  view_anim_elapsed_ = 0;
+  view_anim_running_ = true;
+}
+
+void Canvas::clear_pointer() {
+  hovered_.reset();
+  press_.reset();
+}
+
 std::optional<std::string> Canvas::card_at(double x, double y) const {
-  if (!current_ || !(view_.scale > 0)) return std::nullopt;
+  if (!current_ || !(view_.scale > 0) || !input_current()) return std::nullopt;
   const double cx = (x - view_.pan_x) / view_.scale;
   const double cy = (y - view_.pan_y) / view_.scale;
   float e = 1.0f;

@@ -27,6 +27,7 @@
 #include <string>
 
 #include "explorer/canvas_layout.hpp"
+#include "ui-paint/paint.hpp"
 #include "ui-shell/worker.hpp"
 
 namespace explorer {
@@ -65,6 +66,14 @@ inline constexpr float kMaxScale = 1.0f;
 
 float smoothstep(float s);
 
+// The colours the canvas paints with besides each kind's inks (from the
+// explorer view's look).
+struct CanvasPalette {
+  ui_paint::Rgba link, selected_link, outline;
+  explorer_core::InkTriple fallback;  // cards whose kind is out of range
+  float radius = 6;
+};
+
 class Canvas {
  public:
   // Seconds on a monotonic clock.
@@ -86,6 +95,22 @@ class Canvas {
   void set_layout_function(LayoutFn fn) { layout_fn_ = std::move(fn); }
   void set_view_size(float w, float h);
   void set_layout_option(std::uint8_t option);
+  // With auto-fit every adopted layout fits the view; without it the view
+  // moves only when the new content no longer fits (0.5 px slack).
+  bool auto_fit = false;
+  // Zooms about (px, py) (view coordinates): ×1.1 for a negative delta,
+  // ÷1.1 otherwise, clamped to 0.1..5; the pan keeps the point in place.
+  void zoom_at(float px, float py, float delta);
+  // Jumps to a transform, ending any view animation.
+  void set_view(ViewTransform v);
+  // Moves the view to the fit by the view animation (the explorer view's
+  // refit after a viewport change); nothing while a size is 0 or less.
+  void animate_to_fit();
+  void clear_pointer();
+  // Cards are hit only when the shown layout was made from the newest
+  // content: while newer content waits, positions under the pointer are
+  // about to change.
+  bool input_current() const { return pending_ == nullptr; }
 
   std::optional<std::string> selected;
 
@@ -102,6 +127,12 @@ class Canvas {
   std::optional<CanvasClick> release(double x, double y);
   std::optional<std::string> card_at(double x, double y) const;
   ViewTransform fit() const;
+
+  // Links, then cards, in content coordinates (the caller sets the view
+  // transform on the painter). Reads only the shared layout: no text is
+  // measured here.
+  void paint(ui_paint::Paint& painter, const std::vector<explorer_core::KindSpec>& kinds, const CanvasLook& look,
+             const CanvasPalette& palette, bool dark) const;
 
   // Read by the explorer view and the painter.
   const std::shared_ptr<const CanvasLayout>& current() const { return current_; }

@@ -1,0 +1,383 @@
+// The explorer view and its input: the rectangle's division, adoption and
+// its refusal, focus and history, the listing states, the record exchange
+// with its generations, the context menu's actions, cursors, the wheel
+// and divider drags, and the typed-character mend.
+#include <gtest/gtest.h>
+
+#include "explorer_fixture.hpp"
+
+namespace explorer {
+namespace {
+
+using explorer_testing::kNaN;
+using explorer_testing::light;
+
+std::unique_ptr<Explorer> make(ui_paint::Rect r = {0, 0, 1600, 900}) {
+  auto ex = std::make_unique<Explorer>(explorer_core::explorer_config(), test_fonts());
+  ex->set_metrics(ExplorerMetrics::preset(1));
+  ex->layout(r);
+  return ex;
+}
+
+std::unique_ptr<Explorer> loaded() {
+  auto ex = make();
+  EXPECT_TRUE(ex->adopt(explorer_testing::catalogue_prepared(ex->config)));
+  explorer_testing::settle(*ex);
+  ex->actions.clear();
+  return ex;
+}
+
+std::vector<ExplorerAction> drain(Explorer& ex) {
+  std::vector<ExplorerAction> out;
+  while (auto a = ex.take_action()) out.push_back(std::move(*a));
+  return out;
+}
+
+TEST(ExplorerLayout, NavigatorWidthsByTheSplitterRule) {
+  struct Case {
+    float width, nav, rest;
+  } cases[] = {{2000, 400, 1599}, {400, 180, 219}, {150, 149, 0}};
+  for (const Case& c : cases) {
+    auto ex = make({0, 0, c.width, 600});
+    EXPECT_EQ(ex->nav_split.first_rect().width, c.nav) << c.width;
+    EXPECT_EQ(ex->nav_split.second_rect().width, c.rest) << c.width;
+    EXPECT_EQ(ex->navigator.rect.width, c.nav);
+  }
+}
+
+TEST(ExplorerLayout, NewExplorerShowsLoadingAndAsksNothing) {
+  auto ex = make();
+  ex->prepare_paint(test_fonts(), light());
+  EXPECT_EQ(ex->listing.kind, ListingState::Kind::Loading);
+  ASSERT_TRUE(ex->status_label);
+  EXPECT_EQ(ex->status_label->text, "Loading the graph\u2026");
+  EXPECT_FALSE(ex->take_action());
+  // Strip content, legend band and canvas share the column.
+  const ui_paint::Rect c = ex->canvas_rect();
+  EXPECT_EQ(c.y, ex->toolbar.rect.y + ex->metrics.toolbar_height());
+  EXPECT_EQ(ex->legend.rect.y, c.y + c.height);
+}
+
+TEST(ExplorerAdopt, RefusalLeavesEverythingAndSaysSoOnce) {
+  auto ex = loaded();
+  ex->focus("system/role/orchestrator");
+  explorer_core::Prepared other = explorer_testing::catalogue_prepared(ex->config);
+  other.fingerprint ^= 1;
+  const auto focused = ex->focused;
+  ::testing::internal::CaptureStderr();
+  EXPECT_FALSE(ex->adopt(std::move(other)));
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err, std::string(kAdoptRefused) + "\n");
+  EXPECT_EQ(ex->focused, focused);
+  EXPECT_EQ(ex->listing.kind, ListingState::Kind::Loaded);
+  EXPECT_FALSE(ex->graph.nodes.empty());
+}
+
+TEST(ExplorerAdopt, FocusSurvivesAndTheEmptyGraphIsAnEmptyListing) {
+  auto ex = loaded();
+  EXPECT_EQ(ex->listing.kind, ListingState::Kind::Loaded);
+  ASSERT_TRUE(ex->focused);
+  ex->focus("system/role/orchestrator");
+  ex->focus("system/framework/composition-model");
+  ASSERT_TRUE(ex->adopt(explorer_testing::catalogue_prepared(ex->config)));
+  EXPECT_EQ(ex->focused, "system/framework/composition-model");
+  EXPECT_EQ(ex->back.back(), "system/role/orchestrator");
+  // A graph with nodes but no surviving or prepared focus: Loading.
+  explorer_core::Prepared p = explorer_testing::catalogue_prepared(ex->config);
+  p.focus.reset();
+  p.graph = explorer_core::Graph::build({explorer_core::make_entry("n", "N", "", {0}, "", {}, {})}, {});
+  ASSERT_TRUE(ex->adopt(std::move(p)));
+  EXPECT_EQ(ex->listing.kind, ListingState::Kind::Loading);
+  EXPECT_FALSE(ex->focused);
+  EXPECT_FALSE(ex->selection);
+  // No nodes at all: an empty listing, not Loading for ever.
+  explorer_core::Prepared empty = explorer_core::prepare(explorer_core::Graph::build({}, {}), ex->config);
+  ASSERT_TRUE(ex->adopt(std::move(empty)));
+  EXPECT_EQ(ex->listing.kind, ListingState::Kind::Loaded);
+  EXPECT_FALSE(ex->status_text);
+  EXPECT_FALSE(ex->focused);
+}
+
+TEST(ExplorerListing, StatesAndTheirTexts) {
+  auto ex = make();
+  ex->set_listing(ListingState::failed("boom"));
+  EXPECT_EQ(*ex->status_text, "Couldn't load the graph.\n\nboom");
+  ex->set_listing(ListingState::failed(""));
+  EXPECT_EQ(*ex->status_text, "Couldn't load the graph.\n\n");
+  ex->set_listing(ListingState::loaded());
+  EXPECT_FALSE(ex->status_text);
+  ex->set_listing(ListingState::loading());
+  EXPECT_EQ(*ex->status_text, "Loading the graph\u2026");
+  // A failed card layout is reported as a failed listing.
+  auto l = loaded();
+  l->canvas.layout_failed = true;
+  l->prepare_paint(test_fonts(), light());
+  EXPECT_EQ(*l->status_text, "Couldn't load the graph.\n\nThe graph layout could not be prepared.");
+  EXPECT_FALSE(l->canvas.layout_failed);
+}
+
+TEST(ExplorerFocus, HistoryBackForwardAndStaleIds) {
+  auto ex = loaded();
+  const std::string a = "system/role/orchestrator", b = "system/framework/composition-model",
+                    c = "system/framework/execution-model";
+  ex->focus(a);
+  ex->focus(b);
+  ex->focus(b);  // the same focus pushes nothing
+  EXPECT_EQ(ex->back.back(), a);
+  ex->focus(c);
+  ex->history_back();
+  EXPECT_EQ(ex->focused, b);
+  EXPECT_EQ(ex->forward, (std::vector<std::string>{c}));
+  ex->history_forward();
+  EXPECT_EQ(ex->focused, c);
+  // Stale ids are skipped and dropped.
+  ex->back.push_back("gone/1");
+  ex->back.push_back("gone/2");
+  ex->history_back();
+  EXPECT_EQ(ex->focused, b);
+  // An unknown id changes nothing and says so.
+  ::testing::internal::CaptureStderr();
+  ex->focus("no/such");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "explorer: focus(no/such) ignored \u2014 no such node in the current model\n");
+  EXPECT_EQ(ex->focused, b);
+  // Back with nothing left does nothing; the toolbar's arrow is disabled.
+  ex->back.clear();
+  ex->history_back();
+  EXPECT_EQ(ex->focused, b);
+  ex->prepare_paint(test_fonts(), light());
+  EXPECT_EQ(ex->toolbar.buttons[CanvasToolbar::kBack].enabled, 0);
+  EXPECT_EQ(ex->toolbar.buttons[CanvasToolbar::kForward].enabled, 1);
+}
+
+TEST(ExplorerRecords, VersionItemsParseStrictly) {
+  struct Case {
+    const char* id;
+    std::optional<std::uint64_t> v;
+  } cases[] = {{"v:12", 12},
+               {"v:+12", 12},
+               {"v:-12", std::nullopt},
+               {"v:", std::nullopt},
+               {"v:+", std::nullopt},
+               {"v:18446744073709551616", std::nullopt},
+               {"v:18446744073709551615", 18446744073709551615ull},
+               {"x:12", std::nullopt},
+               {"v:1 2", std::nullopt}};
+  for (const Case& c : cases) EXPECT_EQ(parse_version_item(c.id), c.v) << c.id;
+}
+
+// Opens the version menu and chooses the item `id`.
+void choose_version(Explorer& ex, std::string id) {
+  ex.menu = ui_core::Menu::single(100, 100, {{id, id, {}, true}});
+  ex.menu_target = {MenuTargetRow::Kind::VersionList, {}};
+  const ui_paint::Rect r = ex.menu.item_rect(0, ex.menu_metrics, ex.rect);
+  ex.pointer_down(r.x + 5, r.y + 5, test_fonts());
+  ex.pointer_up(r.x + 5, r.y + 5);
+}
+
+TEST(ExplorerRecords, AVersionChoiceQueuesTheChoiceThenTheRequest) {
+  auto ex = loaded();
+  ex->focus("system/role/orchestrator");
+  drain(*ex);
+  const std::string n = *ex->selection;
+  for (const char* id : {"v:12", "v:+12"}) {
+    const std::uint64_t g = ex->generation;
+    choose_version(*ex, id);
+    EXPECT_EQ(drain(*ex), (std::vector<ExplorerAction>{VersionChosen{n, 12}, RecordRequest{12, n, g + 1}})) << id;
+    EXPECT_EQ(ex->shown_version, 12u);
+  }
+  for (const char* id : {"v:-12", "v:", "v:+", "v:18446744073709551616"}) {
+    choose_version(*ex, id);
+    EXPECT_TRUE(drain(*ex).empty()) << id;
+  }
+  choose_version(*ex, "v:18446744073709551615");
+  const auto actions = drain(*ex);
+  ASSERT_EQ(actions.size(), 2u);
+  EXPECT_EQ(std::get<VersionChosen>(actions[0]).version, 18446744073709551615ull);
+}
+
+TEST(ExplorerRecords, OnlyTheLatestAnswerReachesTheInspector) {
+  auto ex = loaded();
+  ex->focus("system/role/orchestrator");
+  const auto first = drain(*ex);
+  ASSERT_FALSE(first.empty());
+  const auto r1 = std::get<RecordRequest>(first.back());
+  ex->refresh_record();
+  const auto r2 = std::get<RecordRequest>(drain(*ex).back());
+  EXPECT_EQ(r2.generation, r1.generation + 1);
+  EXPECT_EQ(r2.version, std::nullopt);
+  // The older generation's answer is dropped; the latest one shows.
+  ex->inspect_by_id(r1.node, r1.generation, {InspectorSubject::Text{"old"}});
+  EXPECT_FALSE(ex->inspector.subject);
+  ex->set_versions(r1.node, r1.generation, {{"v1", 1}});
+  EXPECT_TRUE(ex->inspector.versions.empty());
+  ex->set_versions(r2.node, r2.generation, {{"v2", 2}, {"v1", 1}});
+  ex->inspect_by_id(r2.node, r2.generation, {InspectorSubject::Text{"new"}});
+  ASSERT_TRUE(ex->inspector.subject);
+  EXPECT_EQ(*ex->inspector.subject, (InspectorSubject{InspectorSubject::Text{"new"}}));
+  EXPECT_EQ(ex->inspector.versions.size(), 2u);
+  // A role is editable: Edit at its newest version, View at an older one.
+  EXPECT_EQ(ex->inspector.mode, ActionMode::Edit);
+  ex->shown_version = 1;
+  ex->request_record(*ex->selection, 1);
+  const auto r3 = std::get<RecordRequest>(drain(*ex).back());
+  ex->inspect_by_id(r3.node, r3.generation, {InspectorSubject::Text{"v1"}});
+  EXPECT_EQ(ex->inspector.mode, ActionMode::View);
+  // A record spec is not editable: None.
+  ex->focus("recordspec/Ostrane/Data/trades");
+  ASSERT_EQ(ex->selection, "recordspec/Ostrane/Data/trades");
+  const auto r4 = std::get<RecordRequest>(drain(*ex).back());
+  ex->inspect_by_id(r4.node, r4.generation, {InspectorSubject::Text{"spec"}});
+  EXPECT_EQ(ex->inspector.mode, ActionMode::None);
+}
+
+TEST(ExplorerInput, ContextMenuCommandsOnNodeAndFolderRows) {
+  auto ex = loaded();
+  ex->focus("system/role/orchestrator");
+  explorer_testing::settle(*ex);
+  drain(*ex);
+  const auto key = ex->navigator.tree.view.selected();
+  ASSERT_TRUE(key);
+  const auto row = ex->navigator.tree.row_rect(*key);
+  ASSERT_TRUE(row);
+  const auto choose = [&](std::string_view item) {
+    for (std::size_t i = 0; i < ex->menu.items.size(); ++i) {
+      if (ex->menu.items[i].id != item) continue;
+      const ui_paint::Rect r = ex->menu.item_rect(i, ex->menu_metrics, ex->rect);
+      ex->pointer_down(r.x + 5, r.y + 5, test_fonts());
+      ex->pointer_up(r.x + 5, r.y + 5);
+      return;
+    }
+    ADD_FAILURE() << "no item " << item;
+  };
+  ex->context_click(row->x + 60, row->y + 5);
+  ASSERT_TRUE(ex->menu.open);
+  EXPECT_EQ(ex->menu_target.kind, MenuTargetRow::Kind::NodeRow);
+  std::vector<std::string> ids;
+  for (const auto& it : ex->menu.items) ids.push_back(it.id + (it.enabled ? "" : "-"));
+  // "launch" is for agents only and hides; "new" and "delete" are off in
+  // the System folders.
+  EXPECT_EQ(ids, (std::vector<std::string>{"new-", "edit", "share", "delete-"}));
+  choose("edit");
+  EXPECT_EQ(drain(*ex), (std::vector<ExplorerAction>{NodeCommand{"system/role/orchestrator", "edit"}}));
+  EXPECT_FALSE(ex->menu.open);
+  // A folder row: the first row of the tree is the top folder.
+  ex->navigator.group_by_kind = false;
+  explorer_testing::settle(*ex);
+  ex->navigator.tree.scroll_y.offset = 0;
+  const float top = ex->navigator.tree.rect.y + 5;
+  ex->context_click(60, top);
+  ASSERT_TRUE(ex->menu.open);
+  EXPECT_EQ(ex->menu_target.kind, MenuTargetRow::Kind::FolderRow);
+  const std::string folder = ex->menu_target.text;
+  choose("new");
+  const auto actions = drain(*ex);
+  ASSERT_EQ(actions.size(), 1u);
+  EXPECT_EQ(std::get<FolderCommand>(actions[0]), (FolderCommand{folder, "new"}));
+  // A press outside closes the menu; the release that follows is swallowed.
+  ex->context_click(60, top);
+  ASSERT_TRUE(ex->menu.open);
+  ex->pointer_down(1500, 800, test_fonts());
+  ex->pointer_up(1500, 800);
+  EXPECT_FALSE(ex->menu.open);
+  EXPECT_TRUE(drain(*ex).empty());
+  // Outside the navigator there is no context menu.
+  ex->context_click(800, 400);
+  EXPECT_FALSE(ex->menu.open);
+}
+
+TEST(ExplorerInput, InspectorButtonQueuesEditOrView) {
+  auto ex = loaded();
+  ex->focus("system/role/orchestrator");
+  explorer_testing::answer_records(*ex);
+  explorer_testing::settle(*ex);
+  const auto b = ex->inspector.button_rect(ex->metrics);
+  ASSERT_TRUE(b);
+  ex->pointer_down(b->x + 4, b->y + 4, test_fonts());
+  ex->pointer_up(b->x + 4, b->y + 4);
+  EXPECT_EQ(drain(*ex), (std::vector<ExplorerAction>{NodeCommand{"system/role/orchestrator", "edit"}}));
+  ex->inspector.mode = ActionMode::View;
+  ex->pointer_down(b->x + 4, b->y + 4, test_fonts());
+  ex->pointer_up(b->x + 4, b->y + 4);
+  EXPECT_EQ(drain(*ex), (std::vector<ExplorerAction>{NodeCommand{"system/role/orchestrator", "view"}}));
+}
+
+TEST(ExplorerInput, CursorCodesWheelAndDividerDrag) {
+  auto ex = loaded();
+  const ui_paint::Rect d = ex->nav_split.divider_rect();
+  const ui_paint::Rect id = ex->inspector_split.divider_rect();
+  const ui_paint::Rect sd = ex->inspector.splitter.divider_rect();
+  EXPECT_EQ(ex->cursor_at(d.x + 3, 300), 0);
+  EXPECT_EQ(ex->cursor_at(id.x - 4, 300), 0);
+  EXPECT_EQ(ex->cursor_at(sd.x + 50, sd.y + 2), 1);
+  EXPECT_EQ(ex->cursor_at(800, 300), 2);
+  // A divider drag moves the navigator's edge and keeps repainting.
+  const float before = ex->nav_split.first_rect().width;
+  ex->pointer_down(d.x, 300, test_fonts());
+  EXPECT_TRUE(ex->dragging);
+  EXPECT_EQ(ex->cursor_at(900, 300), 0);
+  EXPECT_TRUE(ex->pointer_move(d.x + 100, 300, test_fonts()));
+  EXPECT_EQ(ex->nav_split.first_rect().width, before + 100);
+  EXPECT_EQ(ex->navigator.rect.width, before + 100);
+  ex->pointer_up(d.x + 100, 300);
+  EXPECT_FALSE(ex->dragging);
+  EXPECT_FALSE(ex->pointer_move(d.x + 300, 300, test_fonts()) && ex->dragging);
+  // The host turns a wheel step into y × −40; over the canvas a negative
+  // delta zooms in ×1.1 about the pointer, a zero or positive one out.
+  const ui_paint::Rect c = ex->canvas_rect();
+  ex->canvas.set_view({1.0f, 0, 0});
+  const double px = c.x + 100, py = c.y + 50;
+  ex->wheel(px, py, 1 * -40.0f);
+  EXPECT_FLOAT_EQ(ex->canvas.view().scale, 1.1f);
+  EXPECT_FLOAT_EQ(ex->canvas.view().pan_x, 100 - 1.1f * 100);
+  ex->wheel(px, py, 0);
+  EXPECT_NEAR(ex->canvas.view().scale, 1.0f, 1e-6);
+  for (int i = 0; i < 60; ++i) ex->wheel(px, py, -40);
+  EXPECT_FLOAT_EQ(ex->canvas.view().scale, 5.0f);
+  for (int i = 0; i < 60; ++i) ex->wheel(px, py, 40);
+  EXPECT_FLOAT_EQ(ex->canvas.view().scale, 0.1f);
+  // While the menu is open the wheel does nothing.
+  ex->menu = ui_core::Menu::single(100, 100, {{"x", "x", {}, true}});
+  ex->wheel(px, py, -40);
+  EXPECT_FLOAT_EQ(ex->canvas.view().scale, 0.1f);
+}
+
+TEST(ExplorerInput, TypedCharactersAndEscape) {
+  auto ex = loaded();
+  const char32_t dropped[] = {U'\t', 0x7F, 0x85, 0x9F, 0xD800, 0xDFFF, 0x110000, 0xFFFFFFFF};
+  for (const char32_t c : dropped) ex->insert_char(c);
+  EXPECT_EQ(ex->navigator.search_text(), "");
+  ex->insert_char(U'a');
+  ex->insert_char(0xE9);
+  ex->insert_char(0x1F600);
+  EXPECT_EQ(ex->navigator.search_text(), "a\u00e9\U0001F600");
+  ex->backspace();
+  EXPECT_EQ(ex->navigator.search_text(), "a\u00e9");
+  EXPECT_TRUE(ex->escape());
+  EXPECT_EQ(ex->navigator.search_text(), "");
+  EXPECT_FALSE(ex->escape());
+  ex->menu = ui_core::Menu::single(100, 100, {{"x", "x", {}, true}});
+  ex->menu_target = {MenuTargetRow::Kind::NodeRow, "n"};
+  EXPECT_TRUE(ex->escape());
+  EXPECT_FALSE(ex->menu.open);
+  EXPECT_EQ(ex->menu_target.kind, MenuTargetRow::Kind::None);
+}
+
+TEST(ExplorerInput, CancelClearsEveryPressAndQueuesNothing) {
+  auto ex = loaded();
+  const auto& tb = ex->toolbar.buttons[CanvasToolbar::kCaretDown].rect;
+  ex->pointer_down(tb.x + 3, tb.y + 3, test_fonts());
+  EXPECT_TRUE(ex->toolbar.buttons[CanvasToolbar::kCaretDown].pressed);
+  ex->pointer_cancel();
+  EXPECT_FALSE(ex->toolbar.buttons[CanvasToolbar::kCaretDown].pressed);
+  EXPECT_FALSE(ex->take_action());
+  // The layout direction buttons re-lay the same cards out.
+  const std::uint64_t g = ex->canvas.generation();
+  ex->pointer_down(tb.x + 3, tb.y + 3, test_fonts());
+  ex->pointer_up(tb.x + 3, tb.y + 3);
+  EXPECT_EQ(ex->canvas.layout_option(), 0);
+  EXPECT_GT(ex->canvas.generation(), g);
+}
+
+}  // namespace
+}  // namespace explorer
