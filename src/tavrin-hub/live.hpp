@@ -1,0 +1,222 @@
+#pragma once
+// `LiveHub`: the hub's client of the live service.
+//
+// It owns the hub's share of the service protocol: a `Kernel` (client store,
+// pending commands, command sequence, outbound queue), the derived views of
+// that store, the `HubModel` built from them, the pane-facing `HubState`,
+// the assistant sessions (at most one per kind), and the bookkeeping of
+// channel subscriptions, pending channel commands, notices and diagnostics.
+// Each frame the hub slot offers the session's events, calls `follow` with
+// any replayed history, hands the pane's intents to `handle_intent` and
+// calls `pump`; `next_deadline` says when it must run again without input.
+//
+// Frame thread only: the session's socket thread fills the session's inbox,
+// the application copies its events in here; nothing here takes a lock or
+// waits. Never fails to its caller: bad inbound frames, stray intents and
+// events that do not fit an assistant's state are dropped with a logged
+// reason (target `tavrin_hub::live`, lines beginning "[tavrin-hub] ").
+// Never sends a frame the kernel did not queue or the user did not answer,
+// never subscribes a channel twice, and never shows an answer as sent
+// before the session accepted it.
+//
+//   live.cpp             construction, event intake, `follow`, view updates
+//   live_pump.cpp        `send`, `pump`, outcome notices, diagnostics, deadline
+//   live_intents.cpp     pane intents, question answers
+//   live_assistants.cpp  assistant claims, launches and their step
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "auth/session.hpp"
+#include "hub/hub.hpp"
+#include "kernel/kernel.hpp"
+#include "tavrin-hub/assistant.hpp"
+#include "tavrin-hub/inspect_docs.hpp"
+#include "tavrin-hub/kinds.hpp"
+#include "tavrin-hub/model.hpp"
+#include "tavrin-hub/views.hpp"
+
+namespace tavrin_hub {
+
+inline constexpr std::string_view kLiveLog = "tavrin_hub::live";
+// The byte cap of one outside text (a name, an id, a reason) in a log line.
+inline constexpr std::size_t kLiveLogCap = 200;
+// The largest inbound frame body taken in: the session's own read limit
+// (64 MiB), so a replayed or offered frame past it never reaches the store.
+inline constexpr std::size_t kMaxFrameBytes = std::size_t{64} << 20;
+
+namespace connection {
+struct Connecting {
+  friend bool operator==(const Connecting&, const Connecting&) = default;
+};
+struct Reconnecting {
+  std::uint32_t attempt = 0;
+  friend bool operator==(const Reconnecting&, const Reconnecting&) = default;
+};
+struct Ready {
+  std::string user;
+  friend bool operator==(const Ready&, const Ready&) = default;
+};
+struct Lost {
+  std::string user;
+  friend bool operator==(const Lost&, const Lost&) = default;
+};
+}  // namespace connection
+using ConnectionState =
+    std::variant<connection::Connecting, connection::Reconnecting, connection::Ready, connection::Lost>;
+
+// The session's events as the application hands them over: `Authenticated`
+// is the registration, `Message` one inbound frame.
+using SessionEvent = auth::SessionEvent;
+
+struct FollowResult {
+  bool changed = false;
+  bool connection_changed = false;
+  bool transcripts_changed = false;
+  bool registered = false;
+};
+
+struct PendingCreation {
+  std::string name;  // trimmed
+  std::optional<std::string> text;
+};
+
+struct AccessRequest {
+  std::string channel_id;
+  std::string text;
+};
+
+// What `pane_refresh` answers: the channel to select first (when the pane
+// had no selection and the rail has rows) and the view for the selection.
+struct PaneRefresh {
+  std::optional<std::uint64_t> select_first;
+  hub::HubView view;
+};
+
+class LiveHub {
+ public:
+  // A null session refuses every send (a hub that never connects).
+  explicit LiveHub(std::shared_ptr<auth::SessionShared> session);
+
+  // ---- intake and following (live.cpp) ----
+  void offer_session_event(SessionEvent event) { inbox.push_back(std::move(event)); }
+  // Hands the people directory to the model; false without a model.
+  bool offer_event(std::vector<User> people);
+  FollowResult follow(std::uint64_t now, std::vector<kernel::IngestItem> replayed);
+  bool set_grants(std::vector<Grant> grants);
+  // Applies conversation_states, live_turns and user_choices when the last
+  // flush changed them; true when it applied anything.
+  bool apply_views();
+  // The pane's view for its selection (the first rail row's channel when it
+  // has none). Nothing without a model.
+  std::optional<PaneRefresh> pane_refresh(std::optional<std::uint64_t> selection) const;
+
+  // ---- outbound, outcomes, deadline (live_pump.cpp) ----
+  void send();
+  bool pump();
+  std::optional<std::uint64_t> next_deadline() const;
+
+  // ---- pane intents and answers (live_intents.cpp) ----
+  bool handle_intent(std::vector<hub::HubIntent> intents, std::uint64_t now);
+  // The local echo to ingest, only once the session accepted the answer.
+  std::optional<kernel::IngestItem> answer_question(std::string_view correlation_id,
+                                                    const std::optional<std::string>& choice,
+                                                    const std::optional<std::string>& reason);
+
+  // ---- assistants (live_assistants.cpp) ----
+  AssistantSession* assistant_session(Assistant kind);
+  const AssistantSession* assistant_session(Assistant kind) const;
+  // (claimed, index into `assistants`).
+  std::pair<bool, std::size_t> claim_assistant(Assistant kind, const AssistantProfile& profile);
+  bool open_assistant(Assistant kind, const AssistantProfile& profile, AssistantLaunch launch,
+                      std::optional<std::string> opening, std::uint64_t now);
+  bool renew_assistant(Assistant kind, const AssistantProfile& profile, AssistantLaunch launch,
+                       std::optional<std::string> opening, std::uint64_t now);
+  bool assistant_listing(Assistant kind, const std::vector<tavrin::asset::AssetRecord>& listing, std::uint64_t now);
+  bool assistant_prompt_landed(Assistant kind, std::string prompt, std::uint64_t now);
+  bool assistant_prompt_failed(Assistant kind, std::string_view reason);
+  bool listing_failed(Assistant kind, std::string_view error);
+  bool run_command(std::size_t index, std::uint64_t now);
+
+  // ---- what the slot takes ----
+  std::vector<std::string> take_notices() { return std::exchange(notices, {}); }
+  std::vector<std::string> take_fresh_follows() { return std::exchange(fresh_follows, {}); }
+  std::vector<std::pair<std::string, std::optional<std::string>>> take_created() { return std::exchange(created, {}); }
+  std::vector<std::pair<Assistant, PromptOrder>> take_assistant_orders() { return std::exchange(assistant_orders, {}); }
+  std::optional<InspectPayload> take_inspect() { return std::exchange(inspect, std::nullopt); }
+  std::optional<AccessRequest> take_access_request() { return std::exchange(access_request, std::nullopt); }
+
+  // ---- fields, in the record's order ----
+  std::optional<std::uint64_t> lapse_deadline;
+  std::optional<HubModel> model;
+  std::optional<InspectPayload> inspect;
+  std::vector<SessionEvent> inbox;
+  kernel::Kernel kernel;
+  ViewRegistry registry;  // the kernel's derived views
+  HubViews views;
+  std::vector<std::pair<Assistant, AssistantSession>> assistants;
+  std::vector<std::pair<Assistant, PromptOrder>> assistant_orders;
+  std::vector<std::string> fresh_follows;
+  std::vector<std::pair<std::string, std::optional<std::string>>> created;
+  std::vector<std::string> notices;
+  std::optional<std::string> user;
+  std::optional<std::string> redirect;
+  std::optional<AccessRequest> access_request;
+  ConnectionState connection;
+  hub::HubState hub_state;
+  std::shared_ptr<auth::SessionShared> session;
+  KindStyles kind_styles;
+  std::set<std::string, std::less<>> subscribed;
+  std::map<std::uint64_t, PendingCreation> pending_creations;
+  std::map<std::uint64_t, std::string> pending_deletions;
+  std::uint64_t now = 0;
+  std::uint64_t diag_next = 0;
+  // The diagnostics slot's generation last logged: the store's next
+  // diagnostic sequence number, which moves with every line recorded.
+  std::uint64_t diag_generation = 0;
+  std::uint64_t request_counter = 0;
+  bool people_dirty = false;
+  bool topics_subscribed = false;
+  bool channels_changed = false;
+
+ private:
+  friend struct LiveHubAccess;
+
+  // live.cpp
+  bool apply_views(bool all);
+  void select_channels();
+  std::vector<kernel::IngestItem> lapse_questions();
+  void recompute_lapse_deadline();
+  void ingest(std::vector<kernel::IngestItem> items);
+  // live_pump.cpp
+  // Hands one frame to the session after its body reads as JSON; true when
+  // the session queued it.
+  bool transmit(const tavrin::Frame& frame);
+  void on_outcome(const kernel::CommandOutcome& outcome, bool& changed);
+  std::string channel_display_name(const std::string& channel_id) const;
+  void log_diagnostics();
+  // live_intents.cpp
+  bool handle_answer(const hub::intent::Answer& answer);
+  std::optional<kernel::IngestItem> answer_open_question(std::string_view correlation_id,
+                                                         const std::optional<std::string>& choice,
+                                                         const std::optional<std::string>& reason, bool by_user);
+  // live_assistants.cpp
+  std::optional<std::uint64_t> live_input_handle(const AssistantSession& s) const;
+};
+
+namespace live {
+// The handle of the kind's live input channel in the model's channel table.
+std::optional<std::uint64_t> assistant_handle(const LiveHub& hub, Assistant kind);
+// The text every answer that was not sent tells the user.
+inline constexpr std::string_view kAnswerNotSent = "Your answer was not sent: not connected -- the question stands";
+}  // namespace live
+
+}  // namespace tavrin_hub
