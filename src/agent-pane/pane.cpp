@@ -295,7 +295,12 @@ void AgentPane::layout(Rect r, FontSystem&) {
   properties_button.rect = {horizontal_button.rect.x - step, by, bs, bs};
   chart_content = {p.x, p.y + hs, p.width, std::max(p.height - hs, 0.0f)};
   const Rect inner = chart_rect();
-  state_chart.view = {0, 0, inner.width, inner.height};
+  // A new view size fits the drawing again (the chart keeps its own zoom
+  // and pan otherwise).
+  if (state_chart.view.width != inner.width || state_chart.view.height != inner.height) {
+    state_chart.view = {0, 0, inner.width, inner.height};
+    state_chart.fit();
+  }
 
   const Rect q = inset(details_panel, m.panel_padding());
   const float hd = std::min(m.header_height(), q.height);

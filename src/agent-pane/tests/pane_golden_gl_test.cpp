@@ -1,0 +1,97 @@
+// The golden pictures of the agent monitor pane over the mock agents,
+// painted in the Run section's order (sync, layout, paint, panels, chart,
+// then the overlay in a layer of its own):
+// - docs/agent-monitor.png: light, "research/Macro Watch" selected with its
+//   overview, its behaviour tree (the running node's path highlighted) and
+//   its memory;
+// - docs/agent-monitor-dialog.png: dark, the Events tab with the system
+//   events shown, an agent's context menu and the restart confirm dialog.
+#include "gpu/testing/gl_device_test.hpp"
+#include "pane_fixture.hpp"
+#include "ui-paint/testing/golden.hpp"
+
+namespace agent_pane_test {
+namespace {
+
+class AgentMonitorGolden : public gpu_testing::GlDeviceTest {};
+
+constexpr Rect kBounds{0, 0, 1600, 900};
+
+// Five steps of the watched agent: its LLM node runs.
+void walk(MockModel& m) {
+  m.mock.auto_step_ms = 1500;
+  for (int i = 0; i < 5; ++i) {
+    m.now += 1500;
+    m.model.sync(m.mock, m.now);
+    m.model.prepare_inline();
+  }
+  m.run(2);
+}
+
+void settle(AgentPane& p, MockModel& m, const AgentLook& look) {
+  for (int i = 0; i < 3; ++i) frame(p, m.model, look, kBounds);
+  while (p.tick(0.05f)) frame(p, m.model, look, kBounds);
+  frame(p, m.model, look, kBounds);
+}
+
+ui_paint_testing::Frame render(gpu::Device& device, AgentPane& p, const AgentLook& look) {
+  ui_paint_testing::RenderOptions options;
+  options.clear = look.palette.clear;
+  return ui_paint_testing::render_ui(device, options,
+                                     {[&](ui_paint::UiPainter& painter) {
+                                        p.paint_panels(painter, look);
+                                        p.paint_chart(painter, look, look.dark ? 1 : 0);
+                                      },
+                                      [&](ui_paint::UiPainter& painter) { p.paint_overlay(painter, look); }});
+}
+
+TEST_F(AgentMonitorGolden, MacroWatchSelectedLight) {
+  MockModel m;
+  m.select("session:5");
+  walk(m);
+  ASSERT_TRUE(m.model.current_node.has_value());
+  const AgentLook look = AgentLook::light();
+  AgentPane p = AgentPane::make(test_fonts());
+  p.set_metrics(pane_metrics::AgentPaneMetrics::preset(1), test_fonts());
+  p.set_options({{"share", "Share\u2026"}});
+  settle(p, m, look);
+  ASSERT_EQ(*p.overview_name, "research/Macro Watch");
+  ASSERT_FALSE(p.active_path.empty());
+  ASSERT_TRUE(p.selected_memory_entry.has_value());
+  ui_paint_testing::expect_golden(render(*device_, p, look), ui_paint_testing::docs_picture("agent-monitor.png"));
+}
+
+TEST_F(AgentMonitorGolden, DarkWithMenuAndRestartDialog) {
+  MockModel m;
+  m.select("session:1");
+  walk(m);
+  const AgentLook look = AgentLook::dark_look();
+  AgentPane p = AgentPane::make(test_fonts());
+  p.set_metrics(pane_metrics::AgentPaneMetrics::preset(1), test_fonts());
+  p.set_options({{"share", "Share\u2026"}});
+  p.tab = 0;
+  p.tab_strip.set_selected(true, 0);
+  p.system_events_box.active = true;
+  settle(p, m, look);
+  p.refilter_events();
+  settle(p, m, look);
+  ASSERT_FALSE(p.visible_events.empty());
+  // The context menu on the selected agent's row, then the restart dialog
+  // it leads to, opened over it.
+  const auto& r = *std::find_if(p.agent_rows.begin(), p.agent_rows.end(), [](const auto& a) { return a.id == "session:1"; });
+  const auto row = p.agents_table.row_rect(row_key(r.path, r.id));
+  ASSERT_TRUE(row.has_value());
+  p.context_click(row->x + 120, row->y + row->height / 2);
+  ASSERT_TRUE(p.menu.open);
+  p.paint(test_fonts(), look, 1);
+  p.pointer_move(row->x + 130, row->y + row->height / 2 + 30, test_fonts());
+  p.pending_confirm = {PendingConfirm::Restart, "session:1"};
+  p.open_dialog(AgentPane::confirm_restart("ops/mail/Invoice Triage", "ops/Invoice Triage"), test_fonts());
+  for (int i = 0; i < 20; ++i) p.tick(0.05f);
+  p.paint(test_fonts(), look, 1);
+  ui_paint_testing::expect_golden(render(*device_, p, look),
+                                  ui_paint_testing::docs_picture("agent-monitor-dialog.png"));
+}
+
+}  // namespace
+}  // namespace agent_pane_test
