@@ -24,6 +24,7 @@ AvatarFace avatar_face(const access_core::Principal& principal, std::span<const 
   const auto entry = directory.entry(person);
   face.has_image = entry && entry->photo == identity_core::PhotoState::Present;
   face.label = directory.display_name(person);
+  face.initials = initials_of(face.label);
   return face;
 }
 
@@ -76,7 +77,11 @@ void paint_avatar_tile(ui_paint::PaintList& list, const AvatarFace& face, Rect t
     return;
   }
   const float f = initials_size(s);
-  list.text_centred(0, initials_of(face.label), tile, faded(style.initials, alpha), f, 1.2f * f);
+  if (!face.initials.empty()) {
+    list.text_centred(0, std::string_view(face.initials), tile, faded(style.initials, alpha), f, 1.2f * f);
+  } else {
+    list.text_centred(0, initials_of(face.label), tile, faded(style.initials, alpha), f, 1.2f * f);
+  }
 }
 
 void draw_avatar_tile(ui_paint::Paint& painter, const AvatarFace& face, const InitialsRun* initials, Rect tile,

@@ -33,6 +33,9 @@ struct AvatarFace {
   access_core::PersonKey key;  // persons
   std::string label;
   bool has_image = false;  // the directory's entry for the whole key has its photo loaded
+  // The label's initials, made once with the face so that recording a tile
+  // into a paint list each frame makes none (empty: made when recorded).
+  std::string initials;
 };
 
 AvatarFace avatar_face(const access_core::Principal& principal, std::span<const access_core::Team> teams,

@@ -64,15 +64,7 @@ void TeamListPainter::paint(const table::CellContext& cell, Rect c, ui_paint::Pa
   if (cell.tree == nullptr || cell.style == nullptr || cell.node == 0 || cell.tree->is_group(cell.node)) return;
   const TeamListRow& row = static_cast<const TeamListTree&>(*cell.tree).row(cell.node);
   const TeamsRowStyle& s = style_;
-  AvatarFace face;
-  face.team = row.principal.is_team();
-  face.admins = row.admins;
-  if (!face.team) {
-    face.key = row.principal.key();
-    face.label = row.label;
-    face.has_image = row.has_image;
-  }
-  paint_avatar_tile(list, face, {c.x + s.pad_x, c.y + (c.height - s.row_avatar) / 2, s.row_avatar, s.row_avatar},
+  paint_avatar_tile(list, row.face, {c.x + s.pad_x, c.y + (c.height - s.row_avatar) / 2, s.row_avatar, s.row_avatar},
                     s.tiles, 1);
   float e = c.right() - s.pad_x;
   if (row.admin_badge) {
@@ -90,20 +82,13 @@ void MemberListPainter::paint(const table::CellContext& cell, Rect c, ui_paint::
   const Rect tile{c.x + s.pad_x, c.y + (c.height - s.row_avatar) / 2, s.row_avatar, s.row_avatar};
   const float x = c.x + s.pad_x + s.row_avatar + s.gap;
   if (row.team) {
-    AvatarFace face;
-    face.team = true;
-    face.admins = row.admins;
-    paint_avatar_tile(list, face, tile, s.tiles, 1);
+    paint_avatar_tile(list, row.face, tile, s.tiles, 1);
     two_lines(list, s, x, std::max(c.right() - s.pad_x - x, 0.f), c, row.name, grid_rgba(cell.style->text), row.second,
               s.second);
     return;
   }
   const float opacity = row.pending.empty() ? 1.f : 0.5f;
-  AvatarFace face;
-  face.key = row.person;
-  face.label = row.name;
-  face.has_image = row.has_image;
-  paint_avatar_tile(list, face, tile, s.tiles, opacity);
+  paint_avatar_tile(list, row.face, tile, s.tiles, opacity);
   float e = c.right() - s.pad_x - (row.removable ? c.height : 0.f);
   if (row.is_admin) {
     badge(list, s, c, e, s.admin_badge, "Admin", opacity);
@@ -112,8 +97,7 @@ void MemberListPainter::paint(const table::CellContext& cell, Rect c, ui_paint::
     badge(list, s, c, e, s.manager_badge, "Manager", opacity);
     e -= s.manager_badge + s.gap;
   }
-  std::string first = row.me ? row.name + " (you)" : row.name;
-  two_lines(list, s, x, std::max(e - x, 0.f), c, first, with_alpha(grid_rgba(cell.style->text), opacity),
+  two_lines(list, s, x, std::max(e - x, 0.f), c, row.first_line, with_alpha(grid_rgba(cell.style->text), opacity),
             row.pending.empty() ? std::string_view(row.second) : std::string_view(row.pending),
             with_alpha(s.second, opacity));
 }
@@ -253,10 +237,17 @@ void TeamsPane::prepare(FontSystem& fonts, const ui_paint::Palette& palette, flo
   style.gap = m.gap();
   style.chip_icon = m.chip_icon;
   style.tiles = TileStyle::from_palette(palette);
-  if (!row_style_ || !(*row_style_ == style) || !grid_palette_) {
+  // The badge widths are measured once per text size; an unchanged look
+  // then costs this one comparison.
+  if (row_style_ && row_style_->text_size == style.text_size && row_style_->text_line == style.text_line) {
+    style.admin_badge = row_style_->admin_badge;
+    style.manager_badge = row_style_->manager_badge;
+  } else {
     style.admin_badge = ui_core::text::measure_width("Admin", m.text.body_size, m.text.body_line, fonts) + 16;
     style.manager_badge = ui_core::text::measure_width("Manager", m.text.body_size, m.text.body_line, fonts) + 16;
-    if (!row_style_ || !(*row_style_ == style)) {
+  }
+  if (!row_style_ || !(*row_style_ == style) || !grid_palette_) {
+    {
       list_grid.painters[table::kTreePainter] = std::make_unique<TeamListPainter>(style);
       member_grid.painters[table::kTreePainter] = std::make_unique<MemberListPainter>(style);
       row_style_ = style;
@@ -273,15 +264,19 @@ void TeamsPane::prepare(FontSystem& fonts, const ui_paint::Palette& palette, flo
   member_grid.paint(fonts, page_style_, pixel_scale_);
   // Remove chips: removable rows wholly inside the member list's viewport.
   chips_.clear();
-  chip_keys_.clear();
+  // The page's rows are one flat list in page order, so row i lies i rows
+  // below the body's top, less the scroll (the grid's own row lookup parses
+  // keys, which an idle frame must not pay for).
   const float top = member_grid.body_top(), bottom = member_grid.rect.bottom();
-  for (std::size_t i = 0; i < page_rows_.size(); ++i) {
+  const float rh = member_grid.row_height;
+  const float s = pixel_scale_;
+  for (std::size_t i = 0; i < page_rows_.size() && member_grid.rect.width > 0; ++i) {
     const TeamPageRow& row = page_rows_[i];
-    if (!row.removable || member_grid.rect.width <= 0) continue;
-    const std::optional<Rect> r = member_grid.row_rect(row.key);
-    if (!r || r->y < top || r->bottom() > bottom) continue;
-    chips_.emplace_back(i, Rect{r->right() - m.pad_x() - r->height, r->y, r->height, r->height});
-    chip_keys_.push_back(row.key);
+    if (!row.removable) continue;
+    float y = top + static_cast<float>(i) * rh - member_grid.scroll_y.offset;
+    y = s > 0 ? std::round(y * s) / s : y;
+    if (y < top || y + rh > bottom) continue;
+    chips_.emplace_back(i, Rect{member_grid.rect.right() - m.pad_x() - rh, y, rh, rh});
   }
   ++chip_builds_;
   caret_wanted_ = focus_ != TeamsFocus::None || prompt.open;
@@ -384,7 +379,7 @@ void TeamsPane::paint_page(ui_paint::Paint& painter, const ui_paint::Palette& pa
   member_grid.draw(painter);
   for (std::size_t i = 0; i < chips_.size(); ++i) {
     const Rect& r = chips_[i].second;
-    const bool hot = chip_target_ && *chip_target_ == chip_keys_[i] && chip_hovered_;
+    const bool hot = chip_target_ && *chip_target_ == page_rows_[chips_[i].first].key && chip_hovered_;
     const float s = m.chip_icon;
     const Rect inner{r.x + (r.width - s - 8) / 2, r.y + (r.height - s - 8) / 2, s + 8, s + 8};
     if (hot) painter.fill_rounded_rect(inner, {inner.height / 2, inner.height / 2, inner.height / 2, inner.height / 2},

@@ -324,7 +324,7 @@ std::optional<std::pair<std::string, Rect>> TeamsPane::chip_at(double xd, double
   if (!(x >= v.x && x <= v.right() && y >= v.y && y <= v.bottom())) return std::nullopt;
   for (std::size_t i = 0; i < chips_.size(); ++i) {
     const Rect& r = chips_[i].second;
-    if (x >= r.x && x <= r.right() && y >= r.y && y <= r.bottom()) return std::pair{chip_keys_[i], r};
+    if (x >= r.x && x <= r.right() && y >= r.y && y <= r.bottom()) return std::pair{page_rows_[chips_[i].first].key, r};
   }
   return std::nullopt;
 }

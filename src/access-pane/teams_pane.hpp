@@ -61,6 +61,7 @@ struct TeamListRow {
   bool admin_badge = false;
   bool has_image = false;
   std::string label;  // a person's display name (their initials)
+  AvatarFace face;    // made with the row, so painting it makes nothing
 };
 
 // A row of the page: a team on a person's page, or a person on a team's.
@@ -78,6 +79,8 @@ struct TeamPageRow {
   bool is_admin = false;
   bool is_manager = false;
   bool removable = false;
+  AvatarFace face;
+  std::string first_line;  // the name, or "{} (you)" for the signed-in user
 };
 
 using TeamListTree = table::Tree<TeamListRow>;
@@ -356,7 +359,6 @@ class TeamsPane {
   std::optional<ui_paint::Palette> grid_palette_;
   table::TableStyle list_style_, page_style_;
   std::vector<std::pair<std::size_t, Rect>> chips_;
-  std::vector<std::string> chip_keys_;
   ui_paint::Palette last_palette_ = ui_paint::Palette::from_theme(ui_paint::Theme::light());
 
   bool caret_wanted_ = false;

@@ -136,6 +136,8 @@ void TeamsPane::rebuild_list(const identity_core::Directory& directory, std::uin
       row.key = principal_key_text(row.principal);
       row.first = t->name;
       row.second = team_member_text(t->members.size(), t->admins);
+      row.face.team = true;
+      row.face.admins = t->admins;
       list_rows_.push_back(std::move(row));
     }
   } else {
@@ -165,6 +167,7 @@ void TeamsPane::rebuild_list(const identity_core::Directory& directory, std::uin
       row.admin_badge = p.is_admin;
       const auto entry = directory.entry(row.principal.person());
       row.has_image = entry && entry->photo == identity_core::PhotoState::Present;
+      row.face = avatar_face(row.principal, teams_, directory);
       list_rows_.push_back(std::move(row));
     }
   }
@@ -189,7 +192,6 @@ void TeamsPane::rebuild_page(const AccessAdapter& model, const identity_core::Di
   const AccessMetrics& m = metrics_;
   page_rows_.clear();
   chips_.clear();
-  chip_keys_.clear();
   avatar_.reset();
   initials_.reset();
   heading_.reset();
@@ -228,6 +230,8 @@ void TeamsPane::rebuild_page(const AccessAdapter& model, const identity_core::Di
       row.key = principal_key_text(Principal::of_team(t.id));
       row.name = t.name;
       row.second = team_member_text(t.members.size(), t.admins);
+      row.face.team = true;
+      row.face.admins = t.admins;
       page_rows_.push_back(std::move(row));
     }
     // can-manage is `can_edit_members`: the administrators' team never
@@ -285,6 +289,8 @@ void TeamsPane::rebuild_page(const AccessAdapter& model, const identity_core::Di
       row.is_manager = team->is_manager(p);
       // One's own membership is read-only: no remove chip on one's own row.
       row.removable = pending == 2 && team->can_edit_members && !row.me;
+      row.face = avatar_face(p, teams_, directory);
+      row.first_line = row.me ? fmt::format("{} (you)", row.name) : row.name;
       page_rows_.push_back(std::move(row));
     }
     if (selected_member_) {

@@ -146,6 +146,16 @@ bool TeamsWindow::apply_look(float dt, const WindowLook& look, FontSystem& fonts
   return moved;
 }
 
+bool TeamsWindow::frame(float dt, Rect window, const WindowLook& look, float scale, FontSystem& fonts) {
+  sync(fonts);
+  set_bounds(window, fonts);
+  apply_look(dt, look, fonts);
+  if (scale != scale_) dirty_ = true;
+  if (!dirty_) return false;
+  prepare(fonts, scale);
+  return true;
+}
+
 void TeamsWindow::prepare(FontSystem& fonts, float scale) {
   scale_ = scale > 0 ? scale : 1;
   if (!title_) {

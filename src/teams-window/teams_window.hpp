@@ -91,7 +91,9 @@ class TeamsWindow {
   TeamsWindow(std::shared_ptr<team_slot::TeamFeed> feed, const identity_core::Directory* directory,
               FontSystem& fonts);
 
-  // ---- per frame, in this order
+  // ---- per frame, in this order (`frame` runs the four steps, preparing
+  // only when something changed; it answers whether to paint this frame)
+  bool frame(float dt, Rect window, const WindowLook& look, float scale, FontSystem& fonts);
   void sync(FontSystem& fonts);
   void set_bounds(Rect window, FontSystem& fonts);
   bool apply_look(float dt, const WindowLook& look, FontSystem& fonts);
