@@ -93,7 +93,7 @@ void CatalogueCell::paint(const table::CellContext& cell, Rect r, ui_paint::Pain
     for (const auto& [schema, badge] : badges) {
       if (schema != name) continue;
       u = std::min(0.45f * r.width, 2.4f * count_width);
-      list.text(1, badge, Rect{r.x + r.width - gap - u, r.y, u, r.height}, 2, muted);
+      list.text(2, badge, Rect{r.x + r.width - gap - u, r.y, u, r.height}, 2, muted);  // slot 2: a second label of the cell
       break;
     }
     list.text(1, name, Rect{tx, r.y, std::max(0.0f, r.x + r.width - tx - gap - u), r.height}, 1,
@@ -111,7 +111,7 @@ void CatalogueCell::paint(const table::CellContext& cell, Rect r, ui_paint::Pain
   float cw = 0;
   if (const std::int64_t* n = rows.as_int()) {
     cw = count_width;
-    list.text(1, std::to_string(*n), Rect{r.x + r.width - gap - cw, r.y, cw, r.height}, 2, muted);
+    list.text(2, std::to_string(*n), Rect{r.x + r.width - gap - cw, r.y, cw, r.height}, 2, muted);
   }
   list.text(1, name.to_text(), Rect{tx, r.y, std::max(0.0f, r.x + r.width - tx - gap - cw), r.height}, 1, colour);
 }

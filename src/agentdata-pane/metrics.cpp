@@ -46,8 +46,12 @@ void DataPane::restyle_metrics(FontSystem& fonts) {
     g->scrollbar_inset = m.grid_inset;
   }
   results_grid.header_row_height = m.band();
-  results_grid.tree_column_width = m.results_col;
-  dock_grid.tree_column_width = m.dock_col;
+  // The results and dock grids show their models' own first columns (the
+  // key "#", the field name): the grid's tree column, which would repeat
+  // them, takes no width and paints nothing.
+  results_grid.tree_column_width = 0;
+  dock_grid.tree_column_width = 0;
+  results_grid.view.set_width("#", m.results_col);
   catalogue_grid.selection_inset = m.gap();
   // The menu takes its metrics from `menu_metrics()` at each call.
   ui_core::FieldStyle fs = catalogue_filter.field.style;

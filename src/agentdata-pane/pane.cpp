@@ -35,6 +35,15 @@ ResultButton result_button(std::string id, bool right, std::uint8_t style) {
 
 }  // namespace
 
+// The tree column of a flat grid: no width, nothing painted.
+class NoCell final : public table::CellPainter {
+ public:
+  void paint(const table::CellContext&, Rect, ui_paint::PaintList&) override {}
+  std::optional<table::CellAction> hit_test(const table::CellContext&, Rect, double, double) override {
+    return std::nullopt;
+  }
+};
+
 DataPane DataPane::make(FontSystem& fonts) {
   DataPane p;
   p.metrics = DataPaneMetrics::preset(1);
@@ -44,6 +53,8 @@ DataPane DataPane::make(FontSystem& fonts) {
   p.catalogue_grid.header_row_height = 0;
   p.catalogue_grid.header_rule = false;
   p.dock_grid.header_row_height = 0;
+  p.results_grid.painters[table::kTreePainter] = std::make_unique<NoCell>();
+  p.dock_grid.painters[table::kTreePainter] = std::make_unique<NoCell>();
   p.rail_split = make_split(0, 0.22f, 160, 360);
   p.dock_split = make_split(0, 0.72f, 320, 180);
   p.editor_split = make_split(1, 0.38f, 120, 120);

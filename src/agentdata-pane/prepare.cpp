@@ -358,6 +358,7 @@ void DataPane::prepare(FontSystem& fonts, const ui_paint::Palette& palette, floa
       auto tree = std::make_unique<table::Tree<Cell>>();
       table::TreeColumn<Cell> c1;
       c1.title = "column";
+      c1.width = m.dock_col;
       c1.value_of = [](const Cell& c) { return table::CellValue::text(c.first); };
       table::TreeColumn<Cell> c2;
       c2.title = "value";
