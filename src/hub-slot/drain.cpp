@@ -138,7 +138,13 @@ bool drain_pass(HubShell& shell, MockFixtures& f, std::vector<HubIntent> intents
                 author.member.key});
             author.third_flag = entry && entry->photo == identity_core::PhotoState::Present ? 1 : 0;
             item.extra = std::move(author);
+            // One's own message is read: the marker moves to it now, so the
+            // view adopted after this pass queues an unchanged `MarkRead`
+            // instead of a second rebuild of the whole conversation.
+            const hub::change::MarkRead read{v.conversation, item.time_ms, item.id};
             f.records.upsert(std::move(item));
+            hub::HubChange mark = read;
+            f.state.apply(std::move(mark));
             ++f.next_mock_id;
             f.next_mock_time += kMockTimeStep;
             changed = true;

@@ -77,6 +77,37 @@ TEST_F(SlotTest, MockSendsNumberFromTenThousandAMinuteApartAndStayInTheirHosting
   EXPECT_EQ(shown_items(*b), 3u);
 }
 
+// One's own message is read at once: the drain's pass that appends it sets
+// the marker the adopted view would ask for, so the view adopted after the
+// send changes nothing more and the conversation is rebuilt once.
+TEST_F(SlotTest, ASentMessageIsReadByTheDrainThatAppendsIt) {
+  auto slot = hosting();
+  slot->pane().take_intents();
+  MockFixtures& f = slot->fixtures();
+  std::vector<hub::HubIntent> send;
+  send.emplace_back(in::Send{"mine", 202});
+  {
+    auto s = shell->hold();
+    auto d = directory->hold();
+    EXPECT_TRUE(drain_pass(*s, f, std::move(send), 0, d->directory));
+  }
+  const hub::TranscriptItem* sent = f.records.get(10000);
+  ASSERT_NE(sent, nullptr);
+  const auto marker = f.state.read_markers.find(202);
+  ASSERT_NE(marker, f.state.read_markers.end());
+  EXPECT_EQ(marker->second, (hub::ReadMarker{sent->time_ms, sent->id}));
+  // The view adopted next marks its last item, the sent one: unchanged.
+  slot->refresh();
+  std::size_t marks = 0;
+  for (hub::HubIntent& intent : slot->pane().take_intents()) {
+    auto* apply = std::get_if<in::Apply>(&intent);
+    if (apply == nullptr || !std::holds_alternative<hub::change::MarkRead>(apply->change)) continue;
+    ++marks;
+    EXPECT_FALSE(f.state.apply(apply->change));
+  }
+  EXPECT_EQ(marks, 1u);
+}
+
 TEST_F(SlotTest, TheCounterpartsChannelShowsInEveryHostingAtItsNextFrame) {
   auto a = hosting();
   auto b = hosting();
