@@ -89,6 +89,11 @@ struct MenuTargetRow {
 // nothing after the prefix, a minus, an overflow) is none.
 std::optional<std::uint64_t> parse_version_item(std::string_view id);
 
+// The delta a host hands `Explorer::wheel` for one wheel event: the
+// vertical steps × −40 pixels. A horizontal-only event gives none and must
+// not be forwarded: a delta of 0 zooms the canvas out.
+std::optional<float> wheel_delta(float steps_x, float steps_y);
+
 inline constexpr std::string_view kAdoptRefused =
     "explorer: adopt refused -- the prepared value was derived under another config (its navigator rows would not "
     "match this explorer's tables)";

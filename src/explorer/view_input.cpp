@@ -58,6 +58,12 @@ std::optional<std::uint64_t> parse_version_item(std::string_view id) {
   return v;
 }
 
+std::optional<float> wheel_delta(float steps_x, float steps_y) {
+  static_cast<void>(steps_x);
+  if (!(steps_y != 0) || std::isnan(steps_y)) return std::nullopt;
+  return steps_y * -40.0f;
+}
+
 // ---- pointer --------------------------------------------------------------------------
 
 void Explorer::pointer_down(double x, double y, ui_core::FontSystem& fonts) {

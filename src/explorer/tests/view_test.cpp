@@ -381,3 +381,78 @@ TEST(ExplorerInput, CancelClearsEveryPressAndQueuesNothing) {
 
 }  // namespace
 }  // namespace explorer
+
+namespace explorer {
+namespace {
+
+TEST(ExplorerInput, HostWheelDeltaNeverForwardsHorizontalOnlyEvents) {
+  EXPECT_EQ(wheel_delta(0, 1), -40.0f);
+  EXPECT_EQ(wheel_delta(2, -2), 80.0f);
+  EXPECT_EQ(wheel_delta(3, 0), std::nullopt);
+  EXPECT_EQ(wheel_delta(0, std::nanf("")), std::nullopt);
+}
+
+TEST(ExplorerInput, CanvasClicksSelectAndOpenAndHoverClearsOffWindow) {
+  auto ex = loaded();
+  ex->focus("system/role/orchestrator");
+  explorer_testing::settle(*ex);
+  drain(*ex);
+  const auto& places = ex->canvas.current()->places;
+  const auto it = std::find_if(places.begin(), places.end(),
+                               [](const CardPlace& p) { return p.id != "system/role/orchestrator"; });
+  ASSERT_NE(it, places.end());
+  const ViewTransform v = ex->canvas.view();
+  const double x = ex->strip_content.x + it->to.x * v.scale + v.pan_x + 4;
+  const double y = ex->strip_content.y + it->to.y * v.scale + v.pan_y + 4;
+  EXPECT_TRUE(ex->hover_at(x, y));
+  EXPECT_EQ(ex->canvas.hovered(), it->id);
+  EXPECT_TRUE(ex->hover_at(-10000, -10000));
+  EXPECT_FALSE(ex->canvas.hovered());
+  EXPECT_FALSE(ex->hover_at(-10000, -10000));  // nothing left to clear
+  // One click selects without moving the focus; the record is asked for.
+  double now = 100;
+  ex->canvas.set_clock([&] { return now; });
+  ex->pointer_down(x, y, test_fonts());
+  ex->pointer_up(x, y);
+  EXPECT_EQ(ex->selection, it->id);
+  EXPECT_EQ(ex->focused, "system/role/orchestrator");
+  const auto a = drain(*ex);
+  ASSERT_FALSE(a.empty());
+  EXPECT_EQ(std::get<RecordRequest>(a.back()).node, it->id);
+  // A second click soon after opens it: the focus moves, with history.
+  now += 0.2;
+  ex->pointer_down(x, y, test_fonts());
+  ex->pointer_up(x, y);
+  EXPECT_EQ(ex->focused, it->id);
+  EXPECT_EQ(ex->back.back(), "system/role/orchestrator");
+}
+
+TEST(ExplorerInput, SpineToggleAndTheIssueListWheel) {
+  auto ex = loaded();
+  ex->focus("system/role/orchestrator");
+  explorer_testing::settle(*ex);
+  const ui_paint::Rect s = ex->navigator.spine_square;
+  const std::uint64_t g = ex->canvas.generation();
+  ex->pointer_down(s.x + 3, s.y + 3, test_fonts());
+  ex->pointer_up(s.x + 3, s.y + 3);
+  EXPECT_TRUE(ex->spine_only);
+  EXPECT_TRUE(ex->navigator.spine_box.active);
+  EXPECT_GT(ex->canvas.generation(), g);
+  // The issue list scrolls only while open, and never past its end.
+  const ui_paint::Rect list = ex->issues_strip.section_rect();
+  ex->wheel(list.x + 50, list.y + list.height - 2, 40);
+  EXPECT_EQ(ex->issues.scroll, 0);
+  ex->issues_strip.set_collapsed(false);
+  for (int i = 0; i < 30; ++i) ex->tick(1.0f / 60);
+  ex->layout(ex->rect);
+  const ui_paint::Rect open = ex->issues_strip.section_rect();
+  const float content = ex->issues.content_height(ex->metrics);
+  const float visible = open.height - ex->metrics.strip_height();
+  ex->wheel(open.x + 50, open.y + open.height - 2, 1e6f);
+  EXPECT_FLOAT_EQ(ex->issues.scroll, std::max(content - visible, 0.0f));
+  ex->wheel(open.x + 50, open.y + open.height - 2, -1e6f);
+  EXPECT_EQ(ex->issues.scroll, 0);
+}
+
+}  // namespace
+}  // namespace explorer
