@@ -215,7 +215,12 @@ std::vector<InlineRun> parse_inline(std::string_view text, const InlineParams& p
   parser.enter_span = enter_span;
   parser.leave_span = leave_span;
   parser.text = on_text;
-  md_parse(text.data(), static_cast<MD_SIZE>(text.size()), &parser, &p);
+  // The parser reads the byte just past the end it is given, and some
+  // bytes there (a ")" after an unclosed link destination) send it out of
+  // bounds: it always gets a copy that ends in NUL, so a cut of a longer
+  // text parses as that text alone.
+  const std::string source(text);
+  md_parse(source.c_str(), static_cast<MD_SIZE>(source.size()), &parser, &p);
   return std::move(p.runs);
 }
 

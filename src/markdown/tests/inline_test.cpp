@@ -52,6 +52,24 @@ TEST(InlineRuns, ByTable) {
   }
 }
 
+// The parser reads one byte past the end it is given: a cut of a longer
+// text must parse as that text alone, whatever byte follows the cut (a ")"
+// after an unclosed link destination used to crash it).
+TEST(InlineRuns, ACutParsesAsItsOwnTextWhateverFollowsIt) {
+  struct Case {
+    std::string_view whole;
+    std::size_t cut;
+  };
+  const Case cases[] = {{"[a](u)", 5}, {"![a](u)", 6}, {"x [link](dest) y", 13}, {"&amp;", 4}};
+  for (const Case& c : cases) {
+    const std::string source(c.whole);
+    const std::string alone(c.whole.substr(0, c.cut));
+    EXPECT_EQ(show(parse_inline(std::string_view(source).substr(0, c.cut), InlineParams{})),
+              show(parse_inline(alone, InlineParams{})))
+        << c.whole;
+  }
+}
+
 TEST(InlineRuns, TableQueries) {
   const auto runs = parse_inline("a `b` ![i](u) c `d`", InlineParams{});
   const auto texts = text_runs(runs);
