@@ -375,6 +375,23 @@ class AgentPane {
   Rect menu_window() const { return bounds; }
 };
 
+// What a scroll view's thumb is drawn from.
+struct ScrollRecord {
+  bool dragging = false;
+  bool vertical = true;
+  float fade = 0;
+  float offset = 0, viewport = 0, content = 0;
+  Rect bar;
+};
+// A scroll view's thumb, along the bar's far edge; nothing for content that
+// fits, or while idle and faded out.
+void paint_scrollbar(const AgentPaneMetrics& m, ui_paint::Paint& painter, const AgentLook& look,
+                     const ScrollRecord& record);
+// An icon button with its hover or press tint over the packed background
+// colour behind it.
+void paint_icon_button(ui_paint::Paint& painter, const AgentLook& look, const ui_paint::IconButton& button,
+                       std::uint32_t background);
+
 // Row keys of the grids: each segment followed by U+001F, then the key.
 std::string row_key(const std::vector<std::string>& segments, std::string_view key);
 // The memory grid's rows of the entries.

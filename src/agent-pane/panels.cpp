@@ -47,14 +47,6 @@ void draw_block(ui_paint::Paint& p, const TextBlock& b, float x, float y, Rect c
   if (b.buffer) p.text(*b.buffer, x - b.scroll_x, y - b.scroll_y, clip, c);
 }
 
-struct ScrollRecord {
-  bool dragging = false;
-  bool vertical = true;
-  float fade = 0;
-  float offset = 0, viewport = 0, content = 0;
-  Rect bar;
-};
-
 ScrollRecord record_of(const ScrollView& v) {
   return {v.bar.dragging != 0, true, v.visibility, v.scroll.offset, v.scroll.viewport, v.scroll.content, v.track};
 }

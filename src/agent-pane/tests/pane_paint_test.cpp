@@ -1,7 +1,9 @@
 // Per-frame preparation, text preparation off the frame thread, and panel
 // painting: what is laid out when, which results are adopted, and what the
 // recording painter receives.
+#include <chrono>
 #include <stdexcept>
+#include <thread>
 
 #include "pane_fixture.hpp"
 
@@ -160,6 +162,34 @@ TEST_F(Painted, IconButtonTintsAndDisabledIcons) {
     if (op.name == "arrows-out-line-horizontal") {
       EXPECT_NEAR(op.colour.a, 0.4f, 1e-5);
     }
+}
+
+TEST(AgentPaneScrollbar, ThumbByContentFadeAndDrag) {
+  const auto m = pane_metrics::AgentPaneMetrics::preset(1);
+  const AgentLook look = AgentLook::light();
+  const Rect bar{100, 0, 10, 200};
+  struct Case {
+    ScrollRecord r;
+    bool drawn;
+    float y, length;
+  };
+  const Case cases[] = {
+      {{false, true, 1, 0, 200, 200.4f, bar}, false, 0, 0},   // fits within half a pixel
+      {{false, true, 0, 0, 200, 400, bar}, false, 0, 0},      // idle and faded out
+      {{false, true, 1, 100, 200, 400, bar}, true, 50, 100},  // half way down
+      {{true, true, 0, 0, 200, 100000, bar}, true, 0, 18},    // dragging shows it; never shorter than 18
+  };
+  for (const Case& c : cases) {
+    Recorder r;
+    paint_scrollbar(m, r, look, c.r);
+    ASSERT_EQ(r.ops.size(), c.drawn ? 1u : 0u);
+    if (!c.drawn) continue;
+    const Rect t = r.ops[0].rect;
+    EXPECT_FLOAT_EQ(t.x, bar.x + bar.width - m.thumb_inset - m.thumb_thickness);
+    EXPECT_FLOAT_EQ(t.width, m.thumb_thickness);
+    EXPECT_FLOAT_EQ(t.y, c.y);
+    EXPECT_FLOAT_EQ(t.height, c.length);
+  }
 }
 
 TEST_F(Painted, ChartRectSnapsAndTinyChartsPaintNothing) {
@@ -352,6 +382,37 @@ TEST(TextPrepBlocks, OutOfRangeSelectionsAndNegativeWidths) {
   EXPECT_FLOAT_EQ(b.wrap_width, 0);
   b.set_wrap_width(-1);
   EXPECT_FALSE(b.reshape);  // still 0: nothing to lay out again
+}
+
+}  // namespace
+}  // namespace agent_pane_test
+
+namespace agent_pane_test {
+namespace {
+
+// The pool's own lane and retire thread: the overview arrives prepared by
+// the preparer's font copy, and nothing is shaped on the frame thread.
+TEST(PoolPreparer, TextsArriveFromTheWorkerLane) {
+  MockModel m;
+  m.select("session:5");
+  const AgentLook look = AgentLook::light();
+  std::atomic<int> wakes{0};
+  auto pool = ui_shell::WorkerPool::create(1, "agent-pane-test", [&] { wakes.fetch_add(1); });
+  AgentPane p = laid_out_pane();
+  const std::string lane = next_text_lane();
+  EXPECT_TRUE(lane.starts_with("run-text-"));
+  p.attach_preparer(std::make_shared<PoolJobSink>(pool, lane), std::make_shared<PoolRetire>(pool));
+  frame(p, m.model, look);
+  for (int i = 0; i < 2000 && !p.preparer->adopted; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (p.needs_paint()) frame(p, m.model, look);
+  }
+  ASSERT_TRUE(p.preparer->adopted);
+  ASSERT_TRUE(p.preparer->adopted->overview);
+  ASSERT_TRUE(p.preparer->adopted->overview->name);
+  EXPECT_EQ(p.preparer->adopted->overview->name->text, "research/Macro Watch");
+  EXPECT_GE(wakes.load(), 1);
+  EXPECT_FALSE(p.name_label.has_value());  // the frame thread laid out no name
 }
 
 }  // namespace
