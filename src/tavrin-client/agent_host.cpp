@@ -1,7 +1,12 @@
 // The agent feed's wiring in the application.
 #include "tavrin-client/agent_host.hpp"
 
+#include <cstdio>
+
+#include <fmt/format.h>
+
 #include "agent-slot/feed.hpp"
+#include "base/debug.hpp"
 #include "perf/perf.hpp"
 
 namespace tavrin_client {
@@ -16,8 +21,9 @@ std::int64_t agent_wall_ms() {
 
 }  // namespace
 
-std::shared_ptr<agent_slot::AgentFeed> make_agent_feed(const std::optional<ui_shell::WorkerPool>& build_pool) {
-  auto feed = std::make_shared<agent_slot::AgentFeed>(agent_slot::AgentFeed::new_mock());
+std::shared_ptr<agent_slot::AgentFeed> make_agent_feed(std::shared_ptr<agent_slot::AgentFeed> live,
+                                                       const std::optional<ui_shell::WorkerPool>& build_pool) {
+  auto feed = live ? std::move(live) : std::make_shared<agent_slot::AgentFeed>(agent_slot::AgentFeed::new_mock());
   if (build_pool) feed->set_worker(*build_pool);
   return feed;
 }
@@ -33,6 +39,22 @@ bool agent_step(agent_slot::AgentFeed& feed, bool studio_on_screen) {
   return moved;
 }
 
+void grow_agent_lane(agent_slot::AgentFeed& feed, ui_shell::Router& router, std::size_t agent_lane,
+                     std::string_view place, const std::function<void(std::string_view)>& print) {
+  const auto say = [&print](const std::string& line) {
+    if (print) print(line);
+    else std::fwrite(line.data(), 1, line.size(), stderr);
+  };
+  for (std::optional<std::string>& change : feed.take_watch_changes()) {
+    if (!change) {
+      say(fmt::format("[agent] the watch ended -- the old channel stays allowed (no disallow; declared) ({})\n", place));
+      continue;
+    }
+    say(fmt::format("[agent] watching {} -- the router's agent lane grows ({})\n", base::log_safe(*change, 200), place));
+    if (agent_lane < router.lanes.size()) router.lanes[agent_lane].channels.insert(std::move(*change));
+  }
+}
+
 std::optional<ui_shell::Instant> agent_next_wake(agent_slot::AgentFeed& feed, ui_shell::Instant now,
                                                  std::chrono::nanoseconds interval) {
   std::optional<ui_shell::Instant> wake;
@@ -46,5 +68,13 @@ std::optional<ui_shell::Instant> agent_next_wake(agent_slot::AgentFeed& feed, ui
   }
   return wake;
 }
+
+std::optional<std::uint64_t> agent_door_due(const agent_slot::AgentFeed& feed) {
+  const auto due = feed.job_due();
+  if (!due || *due < 0) return std::nullopt;
+  return static_cast<std::uint64_t>(*due);
+}
+
+void agent_door_kick(agent_slot::AgentFeed& feed) { feed.schedule_pump(); }
 
 }  // namespace tavrin_client

@@ -203,9 +203,9 @@ ui_shell::shell::BootResult boot_app(ui_shell::App& app, const ui_shell::shell::
   // The data slot: the live feed in place of the seeded mock, and the build
   // pool for its page builds.
   c.data = make_data_slot(c.live ? c.live->data_feed : nullptr, app.pipeline_pool);
-  // The agent feed on the mock agents, with the build pool for its
-  // template parses and memory flattens.
-  c.agent = make_agent_feed(app.pipeline_pool);
+  // The agent feed: the live one in place of the mock agents, and the build
+  // pool for its template parses and memory flattens.
+  c.agent = make_agent_feed(c.live ? c.live->agent_feed : nullptr, app.pipeline_pool);
 
   // The hub's one shell over the mock corpus (its first account is the
   // local user) and the people directory its hostings read.

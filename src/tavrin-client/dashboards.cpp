@@ -529,8 +529,12 @@ void ClientHooks::pump_slots(ui_shell::App& app) {
   // the catalogue check when the data slot moved).
   const bool data_moved = state.data && data_step(*state.data, false);
   // The agent step: the feed's pump (the Studio that would show it is not
-  // part of this build, so it is never on screen and arms no mock tick).
-  if (state.agent && agent_step(*state.agent, false)) app.roots[0].push_reason("sweep");
+  // part of this build, so it is never on screen and arms no mock tick),
+  // then its watches grow the router's agent lane.
+  if (state.agent) {
+    if (agent_step(*state.agent, false)) app.roots[0].push_reason("sweep");
+    if (state.live) grow_agent_lane(*state.agent, state.live->router, state.live->lanes.agent, kAgentLaneAtPump, app.print);
+  }
   app_request_steps(app, data_moved);
   // The control host's requests and its tour ("damage" when it moved),
   // then the agents' dashboard asks.

@@ -5,8 +5,8 @@
 //
 // Of the service slots that a live run switches to their live arms (hub,
 // agent feed, asset slot, team feed, data slot, wire slot) and of the feeds
-// that take the build pool, only the team feed and the data slot have a live
-// arm in this build; the others' REST clients are not built either, since
+// that take the build pool, only the agent feed, the team feed and the data
+// slot have a live arm in this build; the others' REST clients are not built either, since
 // nothing would read their replies.
 #include "tavrin-client/live_boot.hpp"
 
@@ -21,6 +21,7 @@
 #include "auth/rest.hpp"
 #include "base/debug.hpp"
 #include "base/log.hpp"
+#include "agent-slot/feed.hpp"
 #include "control-host/rpc_slot.hpp"
 #include "data-slot/slot.hpp"
 #include "machine-shell/ports.hpp"
@@ -180,8 +181,8 @@ std::expected<std::shared_ptr<LiveServices>, Refusal> start_live_services(RunMod
                         ? std::make_shared<auth::RestClient>(auth::RestClient::with_admission_limit(data_config, *d.prep.value))
                         : std::make_shared<auth::RestClient>(data_config);
 
-  // 4. The team and data store clients (four workers each); the hub,
-  // agent, asset and wire clients serve slots that have no live arm in this
+  // 4. The team, data store and agent clients (four workers each); the
+  // hub, asset and wire clients serve slots that have no live arm in this
   // build (see the top of this file).
   auth::RestConfig team_config = d.rest;
   team_config.workers = 4;
@@ -190,6 +191,10 @@ std::expected<std::shared_ptr<LiveServices>, Refusal> start_live_services(RunMod
   auth::RestConfig store_config = d.rest;
   store_config.workers = 4;
   live->rest.store = std::make_shared<auth::RestClient>(store_config);
+  // The agent machine's client (four workers).
+  auth::RestConfig agent_config = d.rest;
+  agent_config.workers = 4;
+  live->rest.agent = std::make_shared<auth::RestClient>(agent_config);
 
   // 5. The dashboard client and the dashboard machine's shell over the
   // session, with the data client. The shell is fed: the drain hands it the
@@ -227,11 +232,16 @@ std::expected<std::shared_ptr<LiveServices>, Refusal> start_live_services(RunMod
 
   // 10-13. The fed shells' four pump submitters on the control-plane pool
   // (checked before connecting), in their table's order, then the slots'
-  // live arms: of those, this build has the team feed, which takes the
-  // "tavrin-access" submitter, and the data feed, which takes "tavrin-vask".
-  // The hub's fed shell and the other slots' arms are not part of this build.
+  // live arms in their order: of those, this build has the agent feed
+  // ("tavrin-agent"), the team feed ("tavrin-access") and the data feed
+  // ("tavrin-vask"). The hub's fed shell and the other slots' arms are not
+  // part of this build.
   if (in.ctl_pool) {
     live->submitters = machine_shell::boot_submitters(*in.ctl_pool);
+    // The agent feed's live arm: the agent shell with its "agent.pump.job"
+    // (it writes its live line).
+    live->agent_feed = std::make_shared<agent_slot::AgentFeed>(agent_slot::AgentFeed::go_live(
+        machine_shell::session_port(shared), machine_shell::rest_port(live->rest.agent), live->submitters[0]));
     live->team_feed = team_slot::TeamFeed::go_live(machine_shell::session_port(shared),
                                                    machine_shell::rest_port(live->rest.team), live->submitters[2]);
     // The data slot's live arm: the vask shell with its "data.pump.job".

@@ -53,6 +53,9 @@ class TeamFeed;
 namespace data_slot {
 class DataFeed;
 }
+namespace agent_slot {
+class AgentFeed;
+}
 
 namespace tavrin_client {
 
@@ -92,6 +95,7 @@ struct LiveRest {
   std::shared_ptr<auth::RestClient> users;      // a second configuration, same endpoint
   std::shared_ptr<auth::RestClient> team;       // the access machine's, four workers
   std::shared_ptr<auth::RestClient> store;      // the data store's (vask), four workers
+  std::shared_ptr<auth::RestClient> agent;      // the agent machine's, four workers
 };
 
 struct LiveServices {
@@ -126,6 +130,9 @@ struct LiveServices {
   // The data slot's live feed over the vask machine's shell; the boot puts
   // it in place of the mock feed.
   std::shared_ptr<data_slot::DataFeed> data_feed;
+  // The agent feed's live arm over the agent machine's shell; the boot puts
+  // it in place of the mock agents before the Studio could take a handle.
+  std::shared_ptr<agent_slot::AgentFeed> agent_feed;
 };
 
 struct LiveBootInputs {

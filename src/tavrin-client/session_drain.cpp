@@ -7,7 +7,9 @@
 //   4. the steps on the application
 #include "tavrin-client/session_drain.hpp"
 
+#include "agent-slot/feed.hpp"
 #include "data-slot/slot.hpp"
+#include "tavrin-client/agent_host.hpp"
 #include "tavrin-client/team_host.hpp"
 #include "team-slot/feed.hpp"
 
@@ -367,8 +369,13 @@ LaneArms session_lane_arms(ClientApp& c, LiveServices& live) {
       feed->live()->shell()->ingest(item);
     };
   }
-  // The hub, agent, asset and wire slots stand on their empty arms: their
-  // machines are not part of this build.
+  // The agent feed's live arm hands the agent lane's frames to the agent
+  // shell.
+  if (c.agent && c.agent->is_live()) {
+    arms.live[live.lanes.agent] = [feed = c.agent](const auth::SessionEvent& item) { feed->on_session_event(item); };
+  }
+  // The hub, asset and wire slots stand on their empty arms: their machines
+  // are not part of this build.
   arms.asks = c.control && c.control->asks ? c.control->asks.get() : live.asks.get();
   return arms;
 }
@@ -385,8 +392,12 @@ void drain_session_and_people(ui_shell::App& app) {
     if (live->asks && c.control) c.control->asks = std::move(live->asks);
     std::vector<auth::SessionEvent> batch = live->link.session->take_events();
     if (!batch.empty()) {
-      // The agent feed's watch changes would grow the agent lane here; the
-      // agent feed is not part of this build.
+      // The agent feed's watches grow the router's agent lane first, so a
+      // channel it started watching routes in this batch.
+      if (c.agent) {
+        grow_agent_lane(*c.agent, live->router, live->lanes.agent, kAgentLaneAtDrain,
+                        [&app](std::string_view line) { session_print_line(app, line); });
+      }
       apply_status_items(live->drain->status, batch);
       LaneArms arms = session_lane_arms(c, *live);
       deliver_batch(batch, live->router, live->lanes, arms, [&app](std::string_view line) { session_print_line(app, line); });

@@ -6,8 +6,8 @@
 //
 // Frame thread only, once per drain, after the drain's guard (the document
 // host exists). The session's inbox is the one structure shared with another
-// thread; it is taken whole. A lane whose slot this build has no live arm
-// for (hub, agent, asset, team, data, wire) stands on its empty arm, which
+// thread; it is taken whole. A lane whose slot stands on its mock arm, or
+// has no live arm in this build (hub, asset, wire), stands on its empty arm, which
 // drops the frame with the slot's line ("data" silently). Nothing here draws:
 // what must be seen again gets a redraw reason on its window.
 #include <array>

@@ -2,7 +2,9 @@
 
 #include <chrono>
 
+#include "agent-slot/feed.hpp"
 #include "document-host/persist_host.hpp"
+#include "tavrin-client/agent_host.hpp"
 #include "tavrin-client/client_app.hpp"
 #include "team-slot/slot.hpp"
 #include "ui-shell/app.hpp"
@@ -130,14 +132,16 @@ void team_door_kick(TeamHost& h) {
 
 bool team_mock_busy(const TeamHost& h) { return h.feed->arm == team_slot::Arm::Mock && h.feed->has_work(); }
 
-// The tick's door sources are numbered as `ui_shell::kDoorSources`: 2 is
-// "team"; the others have no shell in this build.
+// The tick's door sources are numbered as `ui_shell::kDoorSources`: 1 is
+// "agent", 2 "team"; the others have no shell in this build.
 std::optional<std::uint64_t> ClientHooks::door_next_due(const ui_shell::App&, std::size_t source) const {
+  if (source == 1 && state.agent) return agent_door_due(*state.agent);
   if (source != 2 || !state.teams) return std::nullopt;
   return team_door_due(*state.teams);
 }
 
 void ClientHooks::door_kick(ui_shell::App&, std::size_t source) {
+  if (source == 1 && state.agent) agent_door_kick(*state.agent);
   if (source == 2 && state.teams) team_door_kick(*state.teams);
 }
 

@@ -15,6 +15,7 @@
 #include <mutex>
 #include <thread>
 
+#include "agent-slot/feed.hpp"
 #include "auth/rest.hpp"
 #include "data-slot/slot.hpp"
 #include "fake_backend.hpp"
@@ -155,6 +156,13 @@ TEST_F(LiveBoot, ControlPoolGivesTheFourSubmittersAndTheLiveTeamFeed) {
   ASSERT_TRUE((*live)->team_feed);
   EXPECT_EQ((*live)->team_feed->arm, team_slot::Arm::Live);
   EXPECT_TRUE((*live)->team_feed->live());
+  // The agent feed's live arm over the agent shell, with its own client;
+  // its live line comes first of the slots'.
+  ASSERT_TRUE((*live)->agent_feed);
+  EXPECT_TRUE((*live)->agent_feed->is_live());
+  EXPECT_TRUE((*live)->rest.agent);
+  EXPECT_LT(at("[router] lane rpc"), at("[agent] live: the Run section reads the FED shell"));
+  EXPECT_LT(at("[agent] live: "), at("[teams] live: "));
   // The live line comes before the run's LIVE line, after the lanes.
   EXPECT_LT(at("[router] lane rpc"), at("[teams] live: "));
   EXPECT_LT(at("[teams] live: "), at("[app] LIVE: production service"));
@@ -169,6 +177,7 @@ TEST_F(LiveBoot, ControlPoolGivesTheFourSubmittersAndTheLiveTeamFeed) {
   ASSERT_TRUE(without);
   EXPECT_FALSE((*without)->team_feed);
   EXPECT_FALSE((*without)->data_feed);
+  EXPECT_FALSE((*without)->agent_feed);
 }
 
 TEST_F(LiveBoot, SenderWakesForSessionAndRestRepliesAndNoSenderBindsNothing) {
