@@ -104,7 +104,7 @@ void Canvas::paint(ui_paint::Paint& painter, const std::vector<explorer_core::Ki
     float title_x = x + inset;
     if (in_range && kinds[text.kind.value].icon) {
       const ui_paint::Rect sq{x + inset, y + inset, icon, icon};
-      painter.icon(*kinds[text.kind.value].icon, sq, sq, with_alpha(rgba(ink.ink), m));
+      painter.icon(*kinds[text.kind.value].icon, sq, kNoClip, with_alpha(rgba(ink.ink), m));
       title_x = x + inset + icon + 6;
     }
     const ui_paint::Rect clip{x, y, w, h};

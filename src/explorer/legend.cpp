@@ -16,6 +16,7 @@ void KindLegend::prepare(ui_core::FontSystem& fonts, float text_size, float line
     widths.push_back(labels.back().width(fonts));
   }
   kind_count = kinds.size();
+  ++builds;
 }
 
 std::vector<LegendItem> KindLegend::layout(const std::vector<float>& widths, float line_height, float s,

@@ -42,6 +42,7 @@ class KindLegend {
   std::vector<float> widths;
   std::uint64_t kind_count = 0;
   ui_paint::Rect rect;
+  std::uint64_t builds = 0;  // label sets built so far
 };
 
 }  // namespace explorer

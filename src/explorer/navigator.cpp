@@ -80,7 +80,10 @@ void Navigator::prepare(ui_core::FontSystem& fonts, const table::TableStyle& sty
     text_size = m.text_size();
     placeholder.reset();
   }
-  if (!placeholder) placeholder = ui_core::Label::make("Filter\u2026", m.text_size(), m.line_height(), fonts);
+  if (!placeholder) {
+    placeholder = ui_core::Label::make("Filter\u2026", m.text_size(), m.line_height(), fonts);
+    ++placeholder_builds;
+  }
   placeholder->max_width = std::max(10.0f, search_rect.width - 12);
   placeholder->layout(fonts);
 

@@ -93,6 +93,7 @@ class Navigator {
   bool group_by_kind = false;
   bool shown_by_kind = false;
   std::optional<std::string> selected_id;  // the asset to keep revealed
+  std::uint64_t placeholder_builds = 0;
 
  private:
   std::optional<std::string> leaf_key(std::string_view id) const;

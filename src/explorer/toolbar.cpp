@@ -48,6 +48,7 @@ void CanvasToolbar::relabel(ui_core::FontSystem& fonts, const ExplorerMetrics& m
   if (pending_texts) {
     auto texts = std::move(*pending_texts);
     pending_texts.reset();
+    ++relabels;
     title_label = ui_core::Label::make(std::move(texts[0]), m.title_size(), m.title_line_height(), fonts);
     subtitle_label = ui_core::Label::make(std::move(texts[1]), m.small_size(), m.small_line_height(), fonts);
     detail_label = ui_core::Label::make(std::move(texts[2]), m.text_size(), m.line_height(), fonts);

@@ -48,6 +48,7 @@ class CanvasToolbar {
   std::optional<std::array<std::string, 3>> pending_texts;
   std::array<ui_paint::IconButton, 4> buttons;
   ui_paint::Rect rect;
+  std::uint64_t relabels = 0;  // label sets built so far
 
   // The labels' width limit on a toolbar `width` wide.
   static float label_width(float width, const ExplorerMetrics& m);

@@ -301,6 +301,12 @@ void Explorer::refresh_selection() {
   request_record(*selection, std::nullopt);
 }
 
+std::uint64_t Explorer::text_layouts() const {
+  const auto& b = inspector.builds;
+  return label_builds + toolbar.relabels + legend.builds + issues.labels_made() + b.sections + b.chip + b.body +
+         b.fields + navigator.placeholder_builds;
+}
+
 // ---- frame ----------------------------------------------------------------------------
 
 bool Explorer::tick(float dt) {
@@ -335,8 +341,14 @@ void Explorer::prepare_paint(ui_core::FontSystem& fonts, const ui_paint::Palette
   legend.prepare(fonts, m.small_size(), m.small_line_height(), config.kinds);
   issues.rebuild(fonts, m);
   inspector.layout(fonts, m, syntax_colours(palette));
-  if (!status_label && status_text) status_label = ui_core::Label::make(*status_text, m.text_size(), m.line_height(), fonts);
-  if (!header_label) header_label = ui_core::Label::make(config.spine_label, m.small_size(), m.small_line_height(), fonts);
+  if (!status_label && status_text) {
+    status_label = ui_core::Label::make(*status_text, m.text_size(), m.line_height(), fonts);
+    ++label_builds;
+  }
+  if (!header_label) {
+    header_label = ui_core::Label::make(config.spine_label, m.small_size(), m.small_line_height(), fonts);
+    ++label_builds;
+  }
   if (status_label) {
     status_label->max_width = std::max(strip_content.width - 2 * m.pad(), 10.0f);
     status_label->layout(fonts);
@@ -350,6 +362,7 @@ void Explorer::prepare_paint(ui_core::FontSystem& fonts, const ui_paint::Palette
     float widest = 0;
     for (const auto& item : menu.items) {
       menu_labels.push_back(ui_core::Label::make(item.label, m.text_size(), m.line_height(), fonts));
+      ++label_builds;
       menu_labels.back().layout(fonts);
       widest = std::max(widest, menu_labels.back().width(fonts));
     }

@@ -179,6 +179,13 @@ class Explorer {
   float legend_height = 0;
   std::pair<float, float> viewport_{0, 0};
 
+  // Texts laid out anew by the explorer's own caches so far (labels of the
+  // toolbar, legend, issues, inspector, menu, status and spine label, and
+  // the search placeholder); an idle frame adds none. Card texts are the
+  // layout jobs'.
+  std::uint64_t text_layouts() const;
+  std::uint64_t label_builds = 0;
+
  private:
   void relayout_canvas();
   void refresh_selection();
