@@ -2,10 +2,11 @@
 // The agent feed: the one source of agent data for the studio's Run
 // section. It owns the agent monitor model (`AgentAdapter`) and binds it to
 // an arm: the mock agents (no session needed) or the live agent machine's
-// shell over the app's one session. Once per wake the application pumps it: the model exchanges commands and updates with the
-// arm, the template parse and the memory flatten go to the worker pool as
-// "run.prep" jobs (lanes "template" and "memory") or run inline, and their
-// results are adopted. The feed also plans its wakes: the mock tick that
+// shell over the app's one session. Once per wake the application pumps
+// it: the model exchanges commands and updates with the arm, the template
+// parse and the memory flatten go to the worker pool as "run.prep" jobs
+// (lanes "template" and "memory") or run inline, and their results are
+// adopted. The feed also plans its wakes: the mock tick that
 // shows the watched agent's steps ("run.due") and a frame while work is
 // pending, and on the live arm the shell's job deadline ("run.job.due").
 //
