@@ -2,18 +2,14 @@
 // feed driving the agent shell over test ports, and the whole road against
 // the loopback back-end's agent world (the mock agents as a service).
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <filesystem>
-#include <fstream>
 #include <thread>
 
 #include "agent-slot/feed.hpp"
 #include "agent_world.hpp"
-#include "auth/rest.hpp"
-#include "auth/session.hpp"
 #include "json/json.hpp"
+#include "live_session.hpp"
 #include "machine-shell/testing/fakes.hpp"
 
 namespace agent_slot {
@@ -207,29 +203,18 @@ TEST(LiveArm, TheAgentWorldListsTheMocksSixAgents) {
 
     fake_backend::FakeBackend fake;
     auto world = fake_backend::serve_agent_world(fake);
-    std::string tmpl = (std::filesystem::temp_directory_path() / "agent-live-XXXXXX").string();
-    const std::filesystem::path dir = ::mkdtemp(tmpl.data());
-    std::ofstream(dir / "secret.txt") << "cred\n";
-    auth::SessionConfig sc;
-    sc.address = fake.chat_url();
-    sc.secret_path = dir / "secret.txt";
-    sc.browser_opener = [](std::string_view) {};
-    auto session = auth::AuthSession::spawn(sc);
-    auth::RestConfig rc;
-    rc.base_url = fake.rest_url();
-    rc.workers = 2;
-    auto client = std::make_shared<auth::RestClient>(rc);
+    fake_backend::LiveSession live(fake, {.folder_prefix = "agent-live"});
     auto pumps = std::make_shared<fk::LaneThread>([] {});
     fk::LogCapture log;
     {
-        AgentFeed feed = AgentFeed::go_live(machine_shell::session_port(session.shared()),
-                                            machine_shell::rest_port(client), pumps, [](std::string_view) {});
+        AgentFeed feed = AgentFeed::go_live(machine_shell::session_port(live.shared()),
+                                            machine_shell::rest_port(live.rest()), pumps, [](std::string_view) {});
         const AgentAdapter& m = feed.adapter();
         std::int64_t now = 1'800'000'000'000;
         bool replayed = false;
         auto pump_until = [&](auto done) {
             for (int i = 0; i < 3000; ++i) {
-                for (auto& e : session.take_events()) feed.on_session_event(std::move(e));
+                for (auto& e : live.session().take_events()) feed.on_session_event(std::move(e));
                 // The service replays the agent channel once it is subscribed.
                 if (!replayed && fake.count_frames("NewSubscriptionRequestDTO") > 0) {
                     replayed = true;
@@ -308,7 +293,6 @@ TEST(LiveArm, TheAgentWorldListsTheMocksSixAgents) {
         EXPECT_EQ(std::ranges::count_if(fake.requests(), [](const auto& r) { return r.method == "PATCH"; }), patches_before);
         EXPECT_FALSE(world->paused(digest));
     }
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
