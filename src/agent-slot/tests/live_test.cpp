@@ -276,7 +276,12 @@ TEST(LiveArm, TheAgentWorldListsTheMocksSixAgents) {
         EXPECT_EQ(watches[0], std::optional<std::string>(world->output_channel(first)));
         // The watched session's node events on its channel move the node.
         fake.push(world->step_frame(first, "Repeat/0:WaitForEvent", "RUNNING", now));
-        ASSERT_TRUE(pump_until([&] { return m.current_node == std::optional<std::string>("Repeat/0:WaitForEvent"); }));
+        ASSERT_TRUE(pump_until([&] {
+            return m.current_node == std::optional<std::string>("Repeat/0:WaitForEvent") && !m.event_rows.empty();
+        }));
+        EXPECT_EQ(m.event_rows.back().kind, "BtNode");
+        EXPECT_EQ(m.event_rows.back().text, "Repeat/0:WaitForEvent · RUNNING");
+        EXPECT_TRUE(m.event_rows.back().flag);  // a system event
 
         // A pause reaches the service and comes back through the channel; the
         // agent the user may not operate is refused before anything is sent.
