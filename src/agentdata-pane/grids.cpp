@@ -139,21 +139,31 @@ TabEditor* DataPane::active_editor() {
 }
 
 bool DataPane::tab_is_write(const TabEditor& e) {
-  if (&e == active_editor()) return classify_cache.classify(e.editor->revision(), e.editor->text()) == StatementKind::Write;
+  if (&e == active_editor()) return active_kind() == StatementKind::Write;
   return agentdata::statement::classify(e.editor->text()) == StatementKind::Write;
+}
+
+StatementKind DataPane::active_kind() {
+  const TabEditor* e = active_editor();
+  if (!e) return StatementKind::Empty;
+  const std::pair<TabId, std::uint64_t> key{e->id, e->editor->revision()};
+  if (kind_key != key) {
+    kind_key = key;
+    kind_value = agentdata::statement::classify(e->editor->text());
+    ++classify_runs;
+  }
+  return kind_value;
 }
 
 // Row writes act on the result's source schema: its level, usable keys and a
 // plain table.
 bool DataPane::row_writes_allowed() const {
   if (!may_write(source_level) || relation_kind != 0 || !rows_handle) return false;
-  return snapshot::usable_keys(rows_handle->grid, key_columns).has_value();
+  return rows_handle->keys.has_value();  // the snapshot's usable keys, found when it was built
 }
 
 void DataPane::refresh_enabled() {
-  const TabEditor* e = active_editor();
-  StatementKind kind = StatementKind::Empty;
-  if (e) kind = classify_cache.classify(e->editor->revision(), e->editor->text());
+  const StatementKind kind = active_kind();
   const bool tab = active_tab.has_value();
   // Run follows the access level of the schema the active tab runs in.
   const bool run = tab && kind != StatementKind::Empty &&

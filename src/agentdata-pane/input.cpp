@@ -130,6 +130,7 @@ std::optional<DataAsk> DataPane::pointer_down(double dx, double dy, bool shift, 
     if (hit.code == tabpane::HeaderHit::kClose && hit.index < tab_order.size()) {
       const TabId id = tab_order[hit.index];
       tab_order.erase(tab_order.begin() + std::ptrdiff_t(hit.index));
+      layout_changed = true;
       return ask::CloseTab{id};
     }
     if (hit.code == tabpane::HeaderHit::kAdd && selected_relation) return ask::NewTab{selected_relation->first};

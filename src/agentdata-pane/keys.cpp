@@ -190,6 +190,7 @@ bool DataPane::key(const PaneKey& k, FontSystem& fonts) {
         default: return false;
       }
       layout_changed = true;
+      filter_edited = true;
       return true;
     }
   }

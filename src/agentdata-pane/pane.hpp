@@ -331,7 +331,22 @@ class DataPane {
   std::vector<std::pair<Rect, Rect>> tab_rects;  // per tab: its rectangle and close mark
   table::StripGrid strip_grid;
   std::vector<table::NodeId> strip_leaves;
-  ClassifyCache classify_cache;
+  std::vector<table::LayoutSpan> strip_layout;
+  std::vector<table::NodeId> strip_key_node;  // the leaf each strip column's name was made for
+  // The active editor's statement kind, kept per (tab, editor revision): the
+  // enabled rules and the status line ask every frame.
+  std::optional<std::pair<TabId, std::uint64_t>> kind_key;
+  agentdata::StatementKind kind_value = agentdata::StatementKind::Empty;
+  std::uint64_t classify_runs = 0;
+  bool filter_edited = true;  // the catalogue filter's text may differ from the applied one
+  struct FrameKeys {
+    std::optional<std::array<std::uint64_t, 4>> info, band, count;
+    std::optional<std::pair<std::uint64_t, std::uint64_t>> editor;  // (tab, revision) last shaped
+    float editor_w = -1, editor_h = -1;
+    Rect tab_bounds{-1, -1, -1, -1};
+    float tab_close = -1;
+    std::uint64_t confirm = ~std::uint64_t{0};
+  } keys;
 
   // ---- construction and look (pane.cpp, metrics.cpp)
   static DataPane make(FontSystem& fonts);  // `new`
@@ -352,6 +367,7 @@ class DataPane {
   std::optional<DataAsk> author_edit() const;
   std::optional<DataAsk> author_restore() const;
   bool tab_is_write(const TabEditor& e);
+  agentdata::StatementKind active_kind();
   bool row_writes_allowed() const;
   const RowModel* shown_model() const;
   const TabEditor* active_editor() const;

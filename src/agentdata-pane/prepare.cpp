@@ -99,10 +99,17 @@ std::string_view kind_name(std::uint8_t kind) {
 void DataPane::fit_filter_strip(FontSystem& fonts) {
   table::Table& g = results_grid;
   table::StripGrid& sg = strip_grid;
-  sg.columns.clear();
-  g.leaves_into(strip_leaves);
-  const auto layout = g.column_layout();
-  for (const table::LayoutSpan& span : layout) sg.columns.push_back({g.header.path_key(span.leaf), span.x, span.width});
+  g.column_layout_into(strip_layout, strip_leaves);
+  sg.columns.resize(strip_layout.size());
+  for (std::size_t i = 0; i < strip_layout.size(); ++i) {
+    const table::LayoutSpan& span = strip_layout[i];
+    table::StripGrid::Column& c = sg.columns[i];
+    if (strip_key_node.size() <= i || strip_key_node[i] != span.leaf) c.name = g.header.path_key(span.leaf);
+    c.x = span.x;
+    c.width = span.width;
+  }
+  strip_key_node.resize(strip_layout.size());
+  for (std::size_t i = 0; i < strip_layout.size(); ++i) strip_key_node[i] = strip_layout[i].leaf;
   sg.frozen_count = 0;
   sg.frozen_edge = g.rect.x;
   sg.x = g.rect.x;
@@ -122,12 +129,17 @@ void DataPane::prepare(FontSystem& fonts, const ui_paint::Palette& palette, floa
   std::uint64_t& laid = cache.labels_laid_out;
   // 1.
   paint_scale = scale;
-  layout_changed = false;
+  const bool relaid = std::exchange(layout_changed, false);
   const bool renew = std::exchange(texts_changed, false);
   if (renew || !enlarge_hint_label) put_label(enlarge_hint_label, "Enlarge pane for actions", m.small_size, m.small_line, fonts, laid, INFINITY, 400, true);
   // 2. Catalogue filter.
-  if (catalogue_filter.field.input.text() != applied_filter) rebuild_catalogue();
-  if (catalogue_filter.field.input.text_changed || renew) catalogue_filter.field.layout(fonts);
+  if (filter_edited) {
+    if (catalogue_filter.field.input.text() != applied_filter) rebuild_catalogue();
+    catalogue_filter.field.layout(fonts);
+    filter_edited = false;
+  } else if (renew) {
+    catalogue_filter.field.layout(fonts);
+  }
   // 3. Tab row.
   {
     const float reserve = tab_style.reserve;
@@ -135,7 +147,19 @@ void DataPane::prepare(FontSystem& fonts, const ui_paint::Palette& palette, floa
     tab_style = build_tab_style(m, palette, window);
     tab_style.reserve = reserve;
     if (tab_order.size() < 2) tab_style.tabs.close_size = tab_style.row.close_size = 0;
-    tab_rects = tabpane::header::label_layouts(tab_row.state, tab_style.tabs, fonts);
+    // The hit rectangles change only with the tabs, the strip or a drag of a
+    // tab (the pointer in the strip); measuring them costs the header's
+    // layout, so an unchanged row keeps them.
+    const bool over = inside(tab_strip, float(pointer.first), float(pointer.second));
+    if (relaid || over || tab_rects.size() != tab_row.state.tabs.size() || keys.tab_bounds != tab_row.state.bounds ||
+        keys.tab_close != tab_style.tabs.close_size) {
+      tab_rects.resize(tab_row.state.tabs.size());
+      for (std::size_t i = 0; i < tab_rects.size(); ++i) {
+        tab_rects[i] = tabpane::header::label_layout(tab_row.state, i, tab_style.tabs, fonts);
+      }
+      keys.tab_bounds = tab_row.state.bounds;
+      keys.tab_close = tab_style.tabs.close_size;
+    }
   }
   // 4. Catalogue painter.
   {
@@ -181,7 +205,12 @@ void DataPane::prepare(FontSystem& fonts, const ui_paint::Palette& palette, floa
     if (active_tab) outbox.push_back(ask::ResultViewChanged{*active_tab, result_sort, ev->filters});
   }
   // 8. Active editor.
-  if (TabEditor* e = active_editor()) {
+  if (TabEditor* e = active_editor(); e && (keys.editor != std::pair{e->id, e->editor->revision()} ||
+                                            keys.editor_w != editor_text.width || keys.editor_h != editor_text.height ||
+                                            e->editor->reveal_cursor() || e->editor->palette() == std::nullopt)) {
+    keys.editor = std::pair{e->id, e->editor->revision()};
+    keys.editor_w = editor_text.width;
+    keys.editor_h = editor_text.height;
     const std::array<std::uint32_t, 8> colours{palette.accent_argb, palette.success,     palette.warning_text,
                                                palette.accent_text, palette.text_faint,  palette.text_muted,
                                                palette.text_muted,  palette.danger};
@@ -212,8 +241,11 @@ void DataPane::prepare(FontSystem& fonts, const ui_paint::Palette& palette, floa
     put_label(dock_empty_label, "Select a row to inspect it.", m.small_size, m.small_line, fonts, laid, INFINITY, 400, true);
     cache.info_width = -1;
   }
-  // 11. Rail information lines.
-  {
+  // 11. Rail information lines (their texts are composed again only when
+  // the catalogue, the selection or the versions moved).
+  if (const std::array<std::uint64_t, 4> key{rail_generation, tabs_generation, std::uint64_t(renew), 0};
+      keys.info != key || std::max(40.0f, rail_info.width - 2 * m.pad()) != cache.info_width) {
+    keys.info = std::array<std::uint64_t, 4>{rail_generation, tabs_generation, 0, 0};
     std::vector<std::string> texts;
     const agentdata::SchemaEntry* schema = nullptr;
     if (catalogue) {
@@ -237,7 +269,9 @@ void DataPane::prepare(FontSystem& fonts, const ui_paint::Palette& palette, floa
     }
   }
   // 12. Band labels.
-  {
+  if (const std::array<std::uint64_t, 4> key{tabs_generation, results_generation, std::uint64_t(renew), 0};
+      keys.band != key) {
+    keys.band = std::array<std::uint64_t, 4>{tabs_generation, results_generation, 0, 0};
     const std::string title = selected_relation ? selected_relation->second : std::string("Data");
     std::string subtitle;
     if (result_source) {
@@ -263,12 +297,12 @@ void DataPane::prepare(FontSystem& fonts, const ui_paint::Palette& palette, floa
   }
   // 14. Results empty state.
   {
-    std::string text = "Run a query to see rows here.";
+    std::string_view text = "Run a query to see rows here.";
     if (tab_phase == std::uint8_t(TabPhase::Running) || tab_phase == std::uint8_t(TabPhase::Refreshing)) text = "Loading\u2026";
-    else if (tab_phase == std::uint8_t(TabPhase::Failed)) text.clear();
+    else if (tab_phase == std::uint8_t(TabPhase::Failed)) text = {};
     if (renew || !empty_label || text != cache.empty_text) {
       put_label(empty_label, text, m.text_size(), m.text_line(), fonts, laid, INFINITY, 400, true);
-      cache.empty_text = text;
+      cache.empty_text = std::string(text);
     }
   }
   // 15. Notice.
@@ -284,7 +318,7 @@ void DataPane::prepare(FontSystem& fonts, const ui_paint::Palette& palette, floa
   }
   // 16. Status line.
   {
-    std::string text;
+    std::string_view text;
     bool alert = false;
     const TabEditor* e = active_editor();
     if (link == 0) {
@@ -301,8 +335,7 @@ void DataPane::prepare(FontSystem& fonts, const ui_paint::Palette& palette, floa
       text = "refreshing\u2026";
     } else if (active_tab && tab_phase == std::uint8_t(TabPhase::Stale)) {
       text = "another writer moved this relation \u2014 Run to refresh";
-    } else if (active_tab && e &&
-               classify_cache.classify(e->editor->revision(), e->editor->text()) == agentdata::StatementKind::Write &&
+    } else if (active_tab && e && active_kind() == agentdata::StatementKind::Write &&
                e->editor->text() != last_write.value_or(std::string())) {
       text = "Statement authored \u2014 Run to apply.";
     } else if (!active_tab && tab_phase == std::uint8_t(TabPhase::Stale)) {
@@ -318,7 +351,7 @@ void DataPane::prepare(FontSystem& fonts, const ui_paint::Palette& palette, floa
     const float w = std::max(40.0f, editor_footer.width - 4 * m.gap() - 3 * m.square);
     if (text != cache.status_text || w != cache.status_width || !status_label) {
       put_label(status_label, text, m.small_size, m.small_line, fonts, laid, w, 400, true);
-      cache.status_text = text;
+      cache.status_text = std::string(text);
       cache.status_width = w;
       confirm_label.reset();
       cache.confirm_text.clear();
@@ -328,16 +361,23 @@ void DataPane::prepare(FontSystem& fonts, const ui_paint::Palette& palette, floa
   if (!pending_sql) {
     confirm_label.reset();
     cache.confirm_text.clear();
+    keys.confirm = ~std::uint64_t{0};
   } else {
-    const std::string text = fmt::format("This will affect about {} rows \u2014 confirm?", pending_estimate);
-    if (text != cache.confirm_text || !confirm_label) {
+    if (keys.confirm != pending_estimate || !confirm_label) {
+      keys.confirm = pending_estimate;
+      const std::string text = fmt::format("This will affect about {} rows \u2014 confirm?", pending_estimate);
       const float w = std::max(40.0f, icon_buttons[kConfirm].rect.x - m.gap() - editor_footer.x - m.inset());
       put_label(confirm_label, text, m.small_size, m.small_line, fonts, laid, w, 400, true);
       cache.confirm_text = text;
     }
   }
   // 18. Results count.
-  {
+  if (const std::array<std::uint64_t, 4> key{rows_handle ? rows_handle->row_count() + 1 : 0,
+                                             relation_rows.value_or(~std::uint64_t{0}),
+                                             std::uint64_t(relation_kind) << 1 | (rows_handle && rows_handle->grid.truncated),
+                                             std::uint64_t(renew)};
+      keys.count != key || !row_count_label) {
+    keys.count = std::array<std::uint64_t, 4>{key[0], key[1], key[2], 0};
     std::string text;
     if (rows_handle) {
       const std::size_t n = rows_handle->row_count();

@@ -77,6 +77,7 @@ void DataPane::sync(const DataAdapter& adapter, FontSystem& fonts) {
   if (catalogue_moved) {
     catalogue = adapter.catalogue();
     rebuild_catalogue();
+    filter_edited = false;
   }
 
   // 3. Tabs and selection.
@@ -209,8 +210,7 @@ void DataPane::sync(const DataAdapter& adapter, FontSystem& fonts) {
     if (st) {
       tab_phase = std::uint8_t(adapter.tab_phase(*active_tab));
       const TabEditor* e = active_editor();
-      write_running = st->running && !st->affected && e &&
-                      agentdata::statement::classify(e->editor->text()) == agentdata::StatementKind::Write;
+      write_running = st->running && !st->affected && e && tab_is_write(*e);
       key_columns = st->key_columns;
       result_source = st->source;
       result_message = st->message ? std::optional<std::string>(st->message->text) : std::nullopt;

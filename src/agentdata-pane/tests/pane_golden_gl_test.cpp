@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "gpu/testing/gl_device_test.hpp"
-#include "pane_host.hpp"
+#include "agentdata-pane/testing/pane_host.hpp"
 #include "ui-paint/testing/golden.hpp"
 
 namespace agentdata_pane {

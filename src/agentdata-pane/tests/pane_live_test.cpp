@@ -8,7 +8,7 @@
 #include <fstream>
 
 #include "machine-shell/testing/fakes.hpp"
-#include "pane_host.hpp"
+#include "agentdata-pane/testing/pane_host.hpp"
 #include "vask_world.hpp"
 
 namespace agentdata_pane {

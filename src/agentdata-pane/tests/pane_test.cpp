@@ -7,7 +7,7 @@
 
 #include <limits>
 
-#include "pane_host.hpp"
+#include "agentdata-pane/testing/pane_host.hpp"
 
 namespace agentdata_pane {
 namespace {
@@ -167,7 +167,9 @@ TEST_F(Settled, TheRailListsTheSeedAndFiltersIt) {
   for (const auto& r : schemas[0].relations) (r.kind == agentdata::RelationKind::View ? views : tables)++;
   EXPECT_EQ(p().schema_badges[0].second,
             "v" + std::to_string(schemas[0].version) + " \u00b7 " + std::to_string(tables) + " + " + std::to_string(views));
-  p().catalogue_filter.field.input.insert_text("zzzz-none");
+  const Rect f = p().catalogue_filter.field.rect;
+  h.click(f.x + 4, f.y + 4);
+  EXPECT_TRUE(p().key(PaneKey::insert("zzzz-none"), h.fonts));
   h.frame();
   EXPECT_EQ(p().applied_filter, "zzzz-none");
   ASSERT_TRUE(p().catalogue_grid.tree());

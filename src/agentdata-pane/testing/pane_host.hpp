@@ -1,5 +1,5 @@
 #pragma once
-// Test support for the data pane: a recording painter that keeps every call
+// Test and benchmark support for the data pane: a recording painter that keeps every call
 // with its texts and colours, and a host that runs the pane over the seeded
 // mock data slot in the Data section's order (sync, layout, prepare, outbox
 // and retired drained, draw).

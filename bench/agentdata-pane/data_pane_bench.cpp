@@ -1,0 +1,106 @@
+// The Data pane's frame costs over the seeded mock slot: an idle frame of
+// sync and prepare (nothing changed: no label laid out, no allocation), a
+// frame showing a 500-row page just sorted, and one character typed into a
+// 200 KB editor text followed by its frame.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+#include "agentdata-pane/testing/pane_host.hpp"
+
+namespace {
+
+std::atomic<std::uint64_t> g_allocations{0};
+
+}  // namespace
+
+void* operator new(std::size_t n) {
+  g_allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+using namespace agentdata_pane;
+using testing::Host;
+
+// The seed's entry table grown to 500 rows, opened and run.
+Host& five_hundred_rows() {
+  static Host* h = [] {
+    auto* host = new Host();
+    host->settle();
+    const TabId tab = *host->pane.active_tab;
+    for (int i = 0; i < 100; ++i) {
+      host->route(ask::Run{tab, "INSERT INTO entry (id, person_id, task_id, day, hours, note) VALUES (" +
+                                    std::to_string(1000 + i) + ", 1, 1, '2026-08-01', 1.5, 'bench')"});
+      host->settle();
+    }
+    host->route(ask::Run{tab, "SELECT * FROM \"timelog\".\"entry\""});
+    host->settle();
+    return host;
+  }();
+  return *h;
+}
+
+void BM_IdleSyncPrepare(benchmark::State& state) {
+  Host& h = five_hundred_rows();
+  h.frame();
+  h.frame();
+  const std::uint64_t labels = h.pane.cache.labels_laid_out;
+  const std::uint64_t before = g_allocations.load();
+  for (auto _ : state) {
+    h.pane.sync(h.feed->adapter, h.fonts);
+    h.pane.prepare(h.fonts, h.palette, 1.0f);
+  }
+  state.counters["labels_laid_out"] = double(h.pane.cache.labels_laid_out - labels);
+  state.counters["allocs_per_frame"] = double(g_allocations.load() - before) / double(state.iterations());
+  state.counters["rows"] = double(h.pane.rows_handle ? h.pane.rows_handle->row_count() : 0);
+}
+BENCHMARK(BM_IdleSyncPrepare)->Unit(benchmark::kMicrosecond);
+
+void BM_FrameAfterASort(benchmark::State& state) {
+  Host& h = five_hundred_rows();
+  bool descending = false;
+  for (auto _ : state) {
+    state.PauseTiming();
+    descending = !descending;
+    h.route(ask::ResultViewChanged{*h.pane.active_tab,
+                                   ResultSort{"hours", descending ? ResultSort::Direction::Descending
+                                                                  : ResultSort::Direction::Ascending},
+                                   ResultsFilter{}});
+    for (int i = 0; i < 50 && !(h.settled() && h.feed->adapter.state(*h.pane.active_tab)->projection); ++i) {
+      h.slot.pump(h.now += 16);
+    }
+    state.ResumeTiming();
+    h.frame();  // sync takes the new projection, layout, prepare, draw
+  }
+  state.counters["rows"] = double(h.pane.rows_handle ? h.pane.rows_handle->row_count() : 0);
+}
+BENCHMARK(BM_FrameAfterASort)->Unit(benchmark::kMillisecond);
+
+void BM_TypeIntoA200KbScript(benchmark::State& state) {
+  Host& h = five_hundred_rows();
+  std::string script;
+  for (int i = 0; script.size() < 200 * 1024; ++i) {
+    script += "SELECT id, note FROM entry WHERE id = " + std::to_string(i) + " AND note LIKE '%bench%';\n";
+  }
+  h.pane.active_editor()->editor->set_text(script, h.fonts);
+  h.pane.focus = PaneFocus::EditorFocus;
+  h.frame();
+  h.frame();
+  for (auto _ : state) {
+    h.pane.key(PaneKey::insert("x"), h.fonts);
+    h.frame();
+  }
+  state.counters["bytes"] = double(script.size());
+}
+BENCHMARK(BM_TypeIntoA200KbScript)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
