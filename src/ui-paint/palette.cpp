@@ -102,4 +102,19 @@ ButtonColours Palette::button_colours(const Palette& p, ButtonKind kind, ButtonS
   return {p.border, std::nullopt, p.control, p.text};
 }
 
+// ---- contrast fallbacks ------------------------------------------------------
+
+std::uint32_t legible_faint(const Palette& p, const Linear& background) {
+  return contrast_of_luminances(relative_luminance(p.text_faint), luminance(background)) >= kMinContrast ? p.text_faint
+                                                                                                         : p.text_muted;
+}
+
+std::uint32_t legible_faint(const Palette& p, const std::array<double, 4>& background) {
+  return legible_faint(p, Linear{float(background[0]), float(background[1]), float(background[2]), float(background[3])});
+}
+
+Linear divider_colour(const Palette& p, const Linear& background) {
+  return contrast_of_luminances(luminance(p.divider), luminance(background)) >= 1.15f ? p.divider : p.border_strong;
+}
+
 }  // namespace ui_paint

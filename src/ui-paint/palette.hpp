@@ -54,4 +54,14 @@ struct Palette {
   static ButtonColours button_colours(const Palette& palette, ButtonKind kind, ButtonState state);
 };
 
+// The text and divider fallbacks the panes share, by the contrast ratio
+// (L1 + 0.05) / (L2 + 0.05) of relative luminances against the background
+// in question (bytes linearised by the sRGB curve, linear colours as they
+// are): `text_faint` when it reads (ratio at least 4.5), else
+// `text_muted`; the divider when it shows (ratio at least 1.15), else the
+// strong border.
+std::uint32_t legible_faint(const Palette& palette, const Linear& background);
+std::uint32_t legible_faint(const Palette& palette, const std::array<double, 4>& background);
+Linear divider_colour(const Palette& palette, const Linear& background);
+
 }  // namespace ui_paint

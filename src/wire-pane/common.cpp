@@ -50,18 +50,6 @@ float contrast(const ui_paint::Linear& a, const ui_paint::Linear& b) {
   return ratio(luminance_of(a[0], a[1], a[2]), luminance_of(b[0], b[1], b[2]));
 }
 
-std::uint32_t legible_faint(const Palette& p, const std::array<double, 4>& background) {
-  return contrast(p.text_faint, background) >= 4.5f ? p.text_faint : p.text_muted;
-}
-
-std::uint32_t legible_faint(const Palette& p, const ui_paint::Linear& background) {
-  return legible_faint(p, std::array<double, 4>{background[0], background[1], background[2], background[3]});
-}
-
-ui_paint::Linear divider_colour(const Palette& p, const ui_paint::Linear& background) {
-  return contrast(p.divider, background) >= 1.15f ? p.divider : p.border_strong;
-}
-
 ui_paint::Linear clear_of(const Palette& p) {
   return {float(p.clear[0]), float(p.clear[1]), float(p.clear[2]), float(p.clear[3])};
 }

@@ -43,13 +43,10 @@ Rgba argb(std::uint32_t c, float opacity = 1.0f);
 // luminance over linear channels (bytes linearised by the sRGB curve).
 float contrast(std::uint32_t argb_a, const std::array<double, 4>& linear_b);
 float contrast(const ui_paint::Linear& a, const ui_paint::Linear& b);
-// `text_faint` when it reads against `background` (ratio at least 4.5),
-// else `text_muted`.
-std::uint32_t legible_faint(const Palette& palette, const ui_paint::Linear& background);
-std::uint32_t legible_faint(const Palette& palette, const std::array<double, 4>& background);
-// The divider when it shows against `background` (ratio at least 1.15),
-// else the strong divider.
-ui_paint::Linear divider_colour(const Palette& palette, const ui_paint::Linear& background);
+// The shared contrast fallbacks (`text_faint` or `text_muted`, the divider
+// or the strong border), kept in the toolkit's palette.
+using ui_paint::divider_colour;
+using ui_paint::legible_faint;
 // The window's clear colour as a linear colour.
 ui_paint::Linear clear_of(const Palette& palette);
 

@@ -211,5 +211,24 @@ TEST(Caption, LinkColours) {
   EXPECT_EQ(Caption::text_colour(b, p), (LinkColour{p.accent_text, false}));
 }
 
+TEST(ContrastFallbacks, FaintTextAndDividersFallBackWhereTheyWouldNotRead) {
+  Palette p = Palette::from_theme(Theme::light());
+  p.text_muted = 0xFF333333;
+  const Linear white{1, 1, 1, 1};
+  // On white: #999999 gives 2.85 and falls back to muted; #767676 gives 4.54.
+  p.text_faint = 0xFF999999;
+  EXPECT_NEAR(contrast_of_luminances(relative_luminance(p.text_faint), luminance(white)), 2.85f, 0.01f);
+  EXPECT_EQ(legible_faint(p, white), 0xFF333333u);
+  p.text_faint = 0xFF767676;
+  EXPECT_NEAR(contrast_of_luminances(relative_luminance(p.text_faint), luminance(white)), 4.54f, 0.01f);
+  EXPECT_EQ(legible_faint(p, white), 0xFF767676u);
+  EXPECT_EQ(legible_faint(p, std::array<double, 4>{1, 1, 1, 1}), 0xFF767676u);
+  // A divider equal to its background falls back to the strong border.
+  p.divider = white;
+  EXPECT_EQ(divider_colour(p, white), p.border_strong);
+  p.divider = Linear{0.2f, 0.2f, 0.2f, 1};
+  EXPECT_EQ(divider_colour(p, white), p.divider);
+}
+
 }  // namespace
 }  // namespace ui_paint
