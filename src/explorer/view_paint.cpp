@@ -12,13 +12,6 @@ namespace {
 
 ui_paint::Rgba lin(const ui_paint::Linear& c) { return ui_paint::Rgba::from_linear(c); }
 
-// The divider colour, or the strong one where it would not show against
-// the pane (a contrast ratio below 1.15).
-ui_paint::Rgba divider_colour(const ui_paint::Palette& p) {
-  const float ratio = ui_paint::contrast_of_luminances(ui_paint::luminance(p.divider), ui_paint::luminance(p.panel));
-  return lin(ratio < 1.15f ? p.border_strong : p.divider);
-}
-
 }  // namespace
 
 void Explorer::paint(ui_paint::Paint& painter, const ui_paint::Palette& p) const {
@@ -26,9 +19,9 @@ void Explorer::paint(ui_paint::Paint& painter, const ui_paint::Palette& p) const
   const bool dark = ui_paint::is_dark(p.panel);
   painter.fill_rect(rect, lin(p.panel));
   painter.fill_rect(nav_split.first_rect(), lin(p.sunken));
-  painter.fill_rect(nav_split.divider_rect(), divider_colour(p));
+  painter.fill_rect(nav_split.divider_rect(), lin(ui_paint::divider_colour(p, p.panel)));
 
-  const NavColours nc{lin(p.field),        lin(p.border), from_argb(p.text),   from_argb(p.text_faint),
+  const NavColours nc{lin(p.field),        lin(p.border), from_argb(p.text),   from_argb(ui_paint::legible_faint(p, p.field)),
                       lin(p.accent),       lin(p.accent), lin(p.hover),        from_argb(p.on_accent),
                       p.radius};
   navigator.paint(painter, m, nc);
@@ -57,11 +50,11 @@ void Explorer::paint(ui_paint::Paint& painter, const ui_paint::Palette& p) const
     painter.icon(open ? "caret-down" : "caret-up", sq, sq, from_argb(p.text_muted));
   }
   inspector.paint(painter, m,
-                  InspectorColours{from_argb(p.text_muted), from_argb(p.text), from_argb(p.text_faint),
-                                   divider_colour(p), 1.0f, lin(p.panel)},
+                  InspectorColours{from_argb(p.text_muted), from_argb(p.text), from_argb(ui_paint::legible_faint(p, p.panel)),
+                                   lin(ui_paint::divider_colour(p, p.panel)), 1.0f, lin(p.panel)},
                   p);
-  painter.fill_rect(inspector_split.divider_rect(), divider_colour(p));
-  painter.fill_rect(issues_strip.divider_rect(), divider_colour(p));
+  painter.fill_rect(inspector_split.divider_rect(), lin(ui_paint::divider_colour(p, p.panel)));
+  painter.fill_rect(issues_strip.divider_rect(), lin(ui_paint::divider_colour(p, p.panel)));
   if (listing.kind != ListingState::Kind::Loaded) {
     const ui_paint::Rect c = canvas_rect();
     painter.fill_rect(c, lin(p.canvas));
