@@ -255,8 +255,24 @@ NavRelease Navigator::pointer_up(double x, double y) {
     group_button.active = group_by_kind;
     return NavRelease::Handled;
   }
-  (void)tree.pointer_up();
+  if (std::isnan(x) || std::isnan(y)) {
+    cancel_tree_press();
+  } else {
+    (void)tree.pointer_up();
+  }
   return NavRelease::Handled;
+}
+
+void Navigator::cancel_tree_press() {
+  // Dropped, not completed: a pending toggle, row drag or scrollbar drag
+  // of the grid ends without its effect.
+  tree.pending_toggle.reset();
+  tree.row_drag.reset();
+  tree.level_press.reset();
+  tree.header_press.armed = false;
+  tree.cell_drag = false;
+  tree.vbar.dragging = 0;
+  tree.hbar.dragging = 0;
 }
 
 void Navigator::scroll(float delta) {

@@ -62,6 +62,8 @@ class Navigator {
   // again at the next prepare.
   void restyle() { text_size = 0; }
   bool rebuild_running() const { return rows.rebuild_running(); }
+  // Ends the grid's press or drag without its effect (a pointer cancel).
+  void cancel_tree_press();
 
   // Search editing, as the explorer's keys reach it.
   void insert_text(std::string_view utf8);

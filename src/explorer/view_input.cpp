@@ -205,7 +205,7 @@ void Explorer::pointer_cancel() {
   canvas.clear_pointer();
   issues_strip.end_drag();
   issues_strip.clear_hover();
-  navigator.tree.pointer_move(-10000, -10000);
+  navigator.cancel_tree_press();
   static_cast<void>(navigator.pointer_up(kNowhere, kNowhere));
   static_cast<void>(toolbar.take_hit(kNowhere, kNowhere));
   static_cast<void>(issues.take_row_hit(kNowhere, kNowhere));

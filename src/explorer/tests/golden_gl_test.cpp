@@ -104,7 +104,7 @@ TEST_F(ExplorerGolden, NodeContextMenu) {
 
 TEST_F(ExplorerGolden, MarkdownPreview) {
   auto ex = orchestrator();
-  ex->focus("system/framework/composition-model");
+  ex->focus("system/orchestration/knowledge");
   explorer_testing::answer_records(*ex);
   explorer_testing::settle(*ex);
   ASSERT_TRUE(ex->payload_preview());

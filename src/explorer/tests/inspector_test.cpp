@@ -256,5 +256,35 @@ TEST(AssetInspector, FadeBetweenSubjects) {
   EXPECT_EQ(*f.in.subject, b);
 }
 
+TEST(AssetInspector, WheelScrollsThePaneUnderThePointerWithinItsContent) {
+  InspectorFixture f;
+  std::vector<Connection> many;
+  for (int i = 0; i < 40; ++i) many.push_back({"id" + std::to_string(i), "Row " + std::to_string(i), false});
+  f.in.set_connections({{"Composes", many}});
+  std::string text;
+  for (int i = 0; i < 200; ++i) text += "line " + std::to_string(i) + "\n";
+  f.put(InspectorSubject{InspectorSubject::Yaml{text}});
+  f.layout();
+  const ui_paint::Rect top = f.in.top_pane(), bottom = f.in.bottom_pane();
+  f.in.wheel(top.x + 5, top.y + 5, 1e6f, f.m);
+  const float top_max = f.m.pad() + 40 * f.m.control_height() + f.m.small_line_height() + 2 + f.m.pad() - top.height;
+  EXPECT_FLOAT_EQ(f.in.top_scroll, top_max);
+  f.in.wheel(top.x + 5, top.y + 5, -1e6f, f.m);
+  EXPECT_EQ(f.in.top_scroll, 0);
+  ASSERT_GT(f.in.bottom_max, 0);
+  f.in.wheel(bottom.x + 5, bottom.y + bottom.height - 5, 1e6f, f.m);
+  EXPECT_EQ(f.in.bottom_scroll, f.in.bottom_max);
+  f.in.wheel(-50, -50, -100, f.m);  // elsewhere: nothing
+  EXPECT_EQ(f.in.bottom_scroll, f.in.bottom_max);
+  // Hover marks change once, then stay.
+  f.layout();
+  const auto& row = f.in.sections[0].rows[0];
+  const double y = row.rect.y + 2;
+  if (row.rect.height > 0) {
+    EXPECT_TRUE(f.in.hover(30, y, f.m));
+    EXPECT_FALSE(f.in.hover(30, y, f.m));
+  }
+}
+
 }  // namespace
 }  // namespace explorer

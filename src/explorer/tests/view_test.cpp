@@ -385,6 +385,18 @@ TEST(ExplorerInput, CancelClearsEveryPressAndQueuesNothing) {
 namespace explorer {
 namespace {
 
+TEST(ExplorerView, MarkdownPreviewUsesTheInspectorsOwnBottomPane) {
+  auto ex = loaded();
+  ex->focus("system/role/orchestrator");
+  explorer_testing::answer_records(*ex);
+  explorer_testing::settle(*ex);
+  const auto preview = ex->payload_preview();
+  ASSERT_TRUE(preview);
+  EXPECT_EQ(preview->rect, ex->inspector.markdown_area(ex->metrics));
+  EXPECT_GE(preview->rect.y, ex->inspector.bottom_pane().y + ex->metrics.control_height());
+  EXPECT_EQ(preview->text, *explorer_core::catalogue::document_text("system/role/orchestrator"));
+}
+
 TEST(ExplorerInput, HostWheelDeltaNeverForwardsHorizontalOnlyEvents) {
   EXPECT_EQ(wheel_delta(0, 1), -40.0f);
   EXPECT_EQ(wheel_delta(2, -2), 80.0f);

@@ -376,6 +376,34 @@ TEST(MarkdownPage, ParsesOnChangeAndClampsTheScroll) {
   page.scroll = 50;
   page.place("Short", r, test_fonts());
   EXPECT_EQ(page.scroll, 0);  // content shorter than the page
+  // Markdown written by others: raw HTML stays text, an image is never
+  // asked for by the page, a link is only drawn.
+  page.place("<b>bold</b> ![x](http://example.invalid/x.png) [l](http://example.invalid)", r, test_fonts());
+  EXPECT_NE(page.body.text().find("<b>"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace explorer
+
+namespace explorer {
+namespace {
+
+TEST(NavigatorRows, ACancelledPressOnAFolderTogglesNothing) {
+  const ExplorerMetrics m = ExplorerMetrics::preset(1);
+  const explorer_core::ExplorerConfig config = explorer_core::explorer_config();
+  const table::TableStyle style = table_ui::palette_grid_style(light(), light().sunken, light().sunken);
+  Navigator nav(test_fonts(), m, "x");
+  nav.layout({0, 0, 240, 600}, m);
+  nav.adopt_entries({entry("a1", "Library/Agents", "Alpha")}, {});
+  nav.sync_kinds(m, config, false, {200, 0, 0, 1}, {200, 150, 0, 1});
+  nav.prepare(test_fonts(), style, 1, m);
+  const double y0 = nav.tree.rect.y + m.tree_row_height() / 2;
+  nav.pointer_down(30, y0, test_fonts());  // on the folder row "Library"
+  EXPECT_EQ(nav.pointer_up(kNaN, kNaN), NavRelease::Handled);
+  EXPECT_TRUE(nav.tree.view.is_expanded("Library"));
+  nav.pointer_down(30, y0, test_fonts());
+  nav.pointer_up(30, y0);
+  EXPECT_FALSE(nav.tree.view.is_expanded("Library"));
 }
 
 }  // namespace
