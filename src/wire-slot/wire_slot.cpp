@@ -211,6 +211,12 @@ std::uint64_t WireSlot::revision() const {
   return model_.revision;
 }
 
+std::uint64_t WireSlot::listing_revision() const {
+  Access a(*this);
+  // Both counters only grow, so their sum moves whenever either does.
+  return model_.rows_revision + model_.choices_revision;
+}
+
 void WireSlot::refresh_listing(std::uint64_t now_ms) {
   Access a(*this);
   const auto now = static_cast<std::int64_t>(std::min<std::uint64_t>(now_ms, INT64_MAX));

@@ -200,6 +200,9 @@ class WireSlot {
   void set_views(std::vector<wire_pane::ViewChoice> views);
   // The model's overall revision.
   std::uint64_t revision() const;
+  // Moves whenever the rows or the channel names change (not the fire
+  // labels): what the published-feeds catalogue is built from.
+  std::uint64_t listing_revision() const;
   // Restamps every row's next-fire text relative to `now_ms` in the system
   // zone ("%H:%M", "%a %H:%M", "%-d %b %H:%M"; `base::next_fire_label`);
   // an unchanged map raises nothing.

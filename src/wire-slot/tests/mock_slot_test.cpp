@@ -93,12 +93,14 @@ TEST_F(MockSlot, RefreshListingLabelsEveryTimedRowAndAnUnchangedMapRaisesNothing
   EXPECT_EQ(labels.at("b"), "Tue 13:20");
   EXPECT_EQ(labels.at("c"), "3 Oct 13:20");
   const std::uint64_t rev = slot->revision();
+  const std::uint64_t listing = slot->listing_revision();
   slot->refresh_listing(kNow + 1000);
   EXPECT_EQ(slot->revision(), rev);
   // The day rolls over: the same-day fire is now tomorrow's weekday label.
   slot->refresh_listing(kNow - day);
   EXPECT_NE(slot->revision(), rev);
   EXPECT_EQ(slot->model().next_fires.at("a"), "Sun 14:20");
+  EXPECT_EQ(slot->listing_revision(), listing);  // labels are not the listing
 }
 
 // Restamps within one minute are skipped only while the rows stand.
