@@ -60,6 +60,20 @@ struct World {
   WireSection& wire() { return studio->wire(); }
 };
 
+TEST(StudioTabs, FourSectionsDefineSelected) {
+  const StudioTabs tabs = section_tabs(StudioSection::Define, fonts());
+  EXPECT_EQ(tabs[0].label.text, "Define");
+  EXPECT_EQ(tabs[1].label.text, "Wire");
+  EXPECT_EQ(tabs[1].icon, "plugs");
+  EXPECT_EQ(tabs[3].icon, "database");
+  EXPECT_TRUE(tabs[0].selected);
+  EXPECT_FALSE(tabs[1].selected);
+  EXPECT_GT(tabs[2].label_width, 0);
+  EXPECT_EQ(tabs[1].label.font_size, 13);
+  EXPECT_EQ(tabs[1].label.line_height, 18);
+  EXPECT_TRUE(tabs[2].enabled);
+}
+
 TEST(StudioTabs, GeometryCentresTheStripButNeverOverTheTitle) {
   World w;
   const StudioTabs& t = w.studio->tabs();
