@@ -4,6 +4,7 @@
 // and divider drags, and the typed-character mend.
 #include <gtest/gtest.h>
 
+#include "explorer/explorer.hpp"
 #include "explorer_fixture.hpp"
 
 namespace explorer {
@@ -464,6 +465,26 @@ TEST(ExplorerInput, SpineToggleAndTheIssueListWheel) {
   EXPECT_FLOAT_EQ(ex->issues.scroll, std::max(content - visible, 0.0f));
   ex->wheel(open.x + 50, open.y + open.height - 2, -1e6f);
   EXPECT_EQ(ex->issues.scroll, 0);
+}
+
+}  // namespace
+}  // namespace explorer
+
+namespace explorer {
+namespace {
+
+TEST(ExplorerInput, AnIssueRowClickFocusesItsAsset) {
+  auto ex = loaded();
+  ex->issues_strip.set_collapsed(false);
+  for (int i = 0; i < 30; ++i) ex->tick(1.0f / 60);
+  ex->layout(ex->rect);
+  ex->prepare_paint(test_fonts(), light());
+  ASSERT_FALSE(ex->issues.laid_out().empty());
+  const auto& row = ex->issues.laid_out()[0].rows.at(0);
+  const double x = row.caption.rect.x + 20, y = row.caption.rect.y + row.caption.rect.height / 2;
+  ex->pointer_down(x, y, test_fonts());
+  ex->pointer_up(x, y);
+  EXPECT_EQ(ex->focused, row.id);
 }
 
 }  // namespace
