@@ -337,6 +337,7 @@ ui::WindowFrame FrameHooks::update_viewer(ui::App& app, ui::RootWindow& root, st
       st.last_publish ? std::chrono::duration<float, std::milli>(now - *st.last_publish).count() : 0.0f;
   report.frame_start = now;
   report.dashboards = viewer ? static_cast<std::uint32_t>(viewer->dashboards()) : 0;
+  report.flat = viewer && viewer->is_settled();
   report.report_seen = changed;
   st.frame_report = report;
   // 22
@@ -526,14 +527,18 @@ void FrameHooks::frame_tail(ui::App& app, WindowId window, std::uint8_t outcome)
       std::optional<FrameReport> report = std::exchange(st.frame_report, std::nullopt);
       if (report) {
         const Instant now = app.clocks.now();
+        // The main window's figures go to the report once per frame it
+        // published, inline (2) or through the render thread (4); a
+        // threaded run publishes every frame with outcome 4, so a report
+        // fed only on 2 never reaches its period line.
+        auto report_frame = [&] {
+          if (frame_perf) frame_perf->report(frame_figures(*report, now), report->flat, report->dashboards);
+        };
         switch (outcome) {
           case 2:
             st.last_publish = now;
-            if (frame_perf) {
-              frame_perf->report(frame_figures(*report, now), false, 0);
-            } else if (perf_record_) {
-              perf_record_->on_frame();  // no deck: the frame counts for the report
-            }
+            if (perf_record_ && !root_deck(app, root)) perf_record_->on_frame();  // no deck: one more frame
+            report_frame();
             break;
           case 0:
           case 1:
@@ -548,6 +553,7 @@ void FrameHooks::frame_tail(ui::App& app, WindowId window, std::uint8_t outcome)
             break;
           case 4:
             st.last_publish = now;
+            report_frame();
             break;
           default: break;
         }

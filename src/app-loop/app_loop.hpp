@@ -99,6 +99,7 @@ struct FrameReport {
   float since_publish_ms = 0;
   Instant frame_start{};
   std::uint32_t dashboards = 0;
+  bool flat = false;         // the viewer settled in its flat mode
   bool report_seen = false;  // a frame was built
   bool report_inline = false;
   bool report_stats = false;
@@ -187,6 +188,8 @@ class RootViewer {
   virtual bool content_owed() = 0;
   virtual bool dashboard_open() const = 0;
   virtual std::size_t dashboards() const = 0;
+  // Settled in the flat mode (no switch running): the report's "flat".
+  virtual bool is_settled() const { return dashboard_open(); }
 };
 
 // The slide deck of a root window as the frame loop drives it; the

@@ -579,5 +579,89 @@ TEST(ThreadedLoop, InputToPresentIsMeasuredFromTheInputsInstant) {
   EXPECT_FALSE(unprompted->present_since_input_ms);
 }
 
+
+// DASH_PERF's period line through the loop: the frame tail hands every
+// main-window frame to the report, the render thread's frames (outcome 4)
+// as well as inline presents (outcome 2), so 120 frames end a period.
+std::vector<std::string> period_lines(const std::vector<std::string>& lines) {
+  std::vector<std::string> out;
+  for (const auto& l : lines)
+    if (l.starts_with("[perf] ") && l.find("targets: root ") != std::string::npos) out.push_back(l);
+  return out;
+}
+
+TEST(ThreadedLoop, PerfReportWritesTheTurnsLineEvery120Frames) {
+  constexpr WindowId kMain = 11;
+  auto gpu_hooks = std::make_shared<gpu::noop::Hooks>();
+  auto window = std::make_shared<FakeWindow>();
+  gfx::WindowList windows{{kMain, window}};
+  ::testing::internal::CaptureStderr();
+  auto host = gfx::RenderHost::boot(windows, {}, {}, gpu::Instance::create_noop(gpu_hooks));
+  auto handle = std::make_shared<gfx::ExecutorHandle>(
+      std::make_unique<gfx::ThreadedExecutor>(std::move(host), windows, nullptr, false));
+  auto adapter = std::make_shared<ExecutorAdapter>(handle);
+  std::vector<std::string> lines;
+  auto record = std::make_shared<FramePerf>(false, true, [&](std::string_view t) { lines.emplace_back(t); });
+  ui::App app;
+  auto hooks = std::make_unique<AppSide>(handle, record);
+  hooks->frame_perf = record;
+  app.hooks = std::move(hooks);
+  app.init = std::make_unique<ui::AppInit>();
+  app.init->executor = adapter;
+  app.init->executor_threaded = true;
+  ui::RootWindow root;
+  root.window_id = kMain;
+  app.roots.push_back(std::move(root));
+  // As the runner drives a threaded executor: each redraw publishes what
+  // it built and closes with outcome 4.
+  auto run = [&](int frames) {
+    for (int i = 0; i < frames; ++i) {
+      ui::WindowFrame f = app.hook().window_frame(app, {kMain, {window->w, window->h}, 1.0f, 0.016f});
+      if (f.packet) adapter->publish(kMain, std::move(f.packet));
+      app.hook().frame_tail(app, kMain, 4);
+      app.roots[0].redraw_reasons.clear();
+    }
+  };
+  run(119);
+  EXPECT_TRUE(period_lines(lines).empty()) << "119 frames end no period";
+  run(1);
+  const auto periods = period_lines(lines);
+  app.hooks.reset();
+  app.init.reset();
+  adapter.reset();
+  handle.reset();  // joins the render thread
+  ::testing::internal::GetCapturedStderr();
+  perf::set_enabled(false);
+  ASSERT_EQ(periods.size(), 1u) << (lines.empty() ? "" : lines.back());
+  EXPECT_TRUE(periods[0].starts_with("[perf] ui 120 turns (3D, 0 dashboards): cpu/turn mean ")) << periods[0];
+  EXPECT_NE(periods[0].find("targets: root 120, +0 other\n"), std::string::npos) << periods[0];
+}
+
+TEST_F(Loop, PerfReportWritesTheFramesLineForInlinePresents) {
+  std::vector<std::string> lines;
+  auto record = std::make_shared<FramePerf>(false, false, [&](std::string_view t) { lines.emplace_back(t); });
+  auto h = std::make_unique<AppSide>(handle, record);
+  h->frame_perf = record;
+  app.hooks = std::move(h);
+  // Every frame presents (a new size each time), so each is counted once
+  // as a further frame (no deck) and once as the main window's.
+  std::uint32_t frames = 0;
+  while (period_lines(lines).empty() && frames < 200) {
+    window->w += 1;
+    redraw();
+    ++frames;
+  }
+  perf::set_enabled(false);
+  const auto periods = period_lines(lines);
+  ASSERT_EQ(periods.size(), 1u);
+  EXPECT_TRUE(periods[0].starts_with("[perf] ")) << periods[0];
+  const std::string head = "[perf] " + std::to_string(frames) + " frames (3D, 0 dashboards): cpu/frame mean ";
+  EXPECT_TRUE(periods[0].starts_with(head)) << periods[0];
+  EXPECT_NE(periods[0].find("targets: root " + std::to_string(frames) + ", +" + std::to_string(frames) + " other"),
+            std::string::npos)
+      << periods[0];
+  EXPECT_LE(frames, 120u);
+}
+
 }  // namespace
 }  // namespace app_loop
