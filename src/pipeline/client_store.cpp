@@ -2,16 +2,13 @@
 
 #include <algorithm>
 
+#include "base/overloaded.hpp"
+
 namespace pipeline {
 
 namespace {
 
-template <class... Fs>
-struct Overloaded : Fs... {
-  using Fs::operator()...;
-};
-template <class... Fs>
-Overloaded(Fs...) -> Overloaded<Fs...>;
+using base::Overloaded;
 
 }  // namespace
 

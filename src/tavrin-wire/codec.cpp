@@ -4,6 +4,7 @@
 
 #include "base/debug.hpp"
 #include "base/log.hpp"
+#include "base/overloaded.hpp"
 #include "base/white_space.hpp"
 #include "tavrin-dataview/feed_document.hpp"
 #include "tavrin-dataview/rows.hpp"
@@ -75,10 +76,7 @@ std::string lossy_utf8(std::string_view s) {
 
 std::string http_status_text(std::uint16_t status) { return fmt::format("server answered HTTP {}", status); }
 
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
+using base::Overloaded;
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 
 #include "base/debug.hpp"
 #include "base/log.hpp"
+#include "base/overloaded.hpp"
 #include "tavrin-wire/machine.hpp"
 
 namespace tavrin_wire {
@@ -17,16 +18,13 @@ namespace {
 constexpr std::string_view kScheduleOnly = "this type publishes on a schedule only -- choose a cron, not live";
 constexpr std::string_view kNotASchedule = "the server's reply was not a schedule";
 
-template <class... F>
-struct JobVisit : F... {
-  using F::operator()...;
-};
+using base::Overloaded;
 
 DecodedReply decode_unchecked(const JobKind& kind, const auth::RestOutcome& outcome,
                               const DocumentDecoder& decode_document) {
   auto body = classify_reply(outcome);
   return std::visit(
-      JobVisit{
+      Overloaded{
           [&](const JobKind::Listing&) -> DecodedReply {
             if (!body) return {DecodedReply::Listing{std::unexpected(body.error().debug())}};
             return {DecodedReply::Listing{scheduled::decode_listing(*body)}};
@@ -69,7 +67,7 @@ DecodedReply decode_reply(const JobKind& kind, const auth::RestOutcome& outcome,
 DecodedReply decoder_fault(const JobKind& kind, std::string_view message) {
   const std::string text(message);
   return std::visit(
-      JobVisit{
+      Overloaded{
           [&](const JobKind::Listing&) -> DecodedReply { return {DecodedReply::Listing{std::unexpected(text)}}; },
           [&](const JobKind::Cancel& c) -> DecodedReply {
             return {DecodedReply::JobResult{c.job, std::unexpected(wire::WireFailure::refused(text))}};
@@ -237,7 +235,7 @@ wire::JobNumber WireMachine::create_subscription(const wire::NewSubscription& re
 
 void WireMachine::replay_deferred() {
   for (DeferredRequest& d : std::exchange(deferred, {})) {
-    std::visit(JobVisit{
+    std::visit(Overloaded{
                    [&](DeferredRequest::Cancel& c) { queue_cancel(c.job, c.id); },
                    [&](DeferredRequest::PublishNow& p) {
                      if (listing_read) {
@@ -270,7 +268,7 @@ void WireMachine::on_decoded_reply(std::uint64_t request, DecodedReply reply) {
     return;
   }
   jobs.erase(it);
-  std::visit(JobVisit{
+  std::visit(Overloaded{
                  [&](DecodedReply::Listing& l) { apply_listing(std::move(l.entries)); },
                  [&](DecodedReply::JobResult& r) {
                    if (r.outcome) listing_wanted = true;

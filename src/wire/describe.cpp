@@ -1,5 +1,6 @@
 #include "wire/describe.hpp"
 
+#include "base/overloaded.hpp"
 #include "wire/cron.hpp"
 
 namespace wire::describe {
@@ -19,14 +20,7 @@ std::string joined_labels(const std::vector<dataview::FieldSpec>& fields, std::s
   return out;
 }
 
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
-// C++20 deduces an aggregate's arguments by itself, but clang 16 (which
-// builds the fuzz targets) does not yet: the guide keeps both compiling.
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
+using base::Overloaded;
 
 }  // namespace
 
