@@ -4,6 +4,7 @@
 //   2. construction, the decode road's worker, the live wake-up
 //   3. the pump and the per-wake hand-overs
 //   4. on-demand queries and the pane's side
+//   5. the data exchange's view
 #include "wire-slot/wire_slot.hpp"
 
 #include <date/tz.h>
@@ -350,6 +351,45 @@ std::optional<std::uint64_t> WireSlot::mock_next_fire() const {
   const wire::MockWire* m = arm_.mock();
   if (m == nullptr || !m->timer_armed()) return std::nullopt;
   return m->timer_due();
+}
+
+// ---- 5. the data exchange's view ---------------------------------------------
+
+void SlotService::follow(const wire::FeedAddress& feed) {
+  slot_->with_service([&](wire::WireService& w) { w.follow(feed); });
+}
+void SlotService::unfollow(const wire::FeedAddress& feed) {
+  slot_->with_service([&](wire::WireService& w) { w.unfollow(feed); });
+}
+void SlotService::pump(std::uint64_t now_ms) {
+  slot_->with_service([&](wire::WireService& w) { w.pump(now_ms); });
+}
+std::vector<wire::LandedItem> SlotService::take_landed() {
+  return slot_->with_service([](wire::WireService& w) { return w.take_landed(); });
+}
+bool SlotService::busy() const {
+  return slot_->with_service([](wire::WireService& w) { return w.busy(); });
+}
+wire::JobNumber SlotService::request_listing() {
+  return slot_->with_service([](wire::WireService& w) { return w.request_listing(); });
+}
+wire::JobNumber SlotService::cancel_schedule(std::string_view id) {
+  return slot_->with_service([&](wire::WireService& w) { return w.cancel_schedule(id); });
+}
+wire::JobNumber SlotService::publish_now(std::string_view id) {
+  return slot_->with_service([&](wire::WireService& w) { return w.publish_now(id); });
+}
+wire::JobNumber SlotService::create_signal(const wire::NewSignal& r) {
+  return slot_->with_service([&](wire::WireService& w) { return w.create_signal(r); });
+}
+wire::JobNumber SlotService::create_subscription(const wire::NewSubscription& r) {
+  return slot_->with_service([&](wire::WireService& w) { return w.create_subscription(r); });
+}
+std::vector<wire::WireEvent> SlotService::take_events() {
+  return slot_->with_service([](wire::WireService& w) { return w.take_events(); });
+}
+bool SlotService::has_pending() const {
+  return slot_->with_service([](wire::WireService& w) { return w.has_pending(); });
 }
 
 }  // namespace wire_slot

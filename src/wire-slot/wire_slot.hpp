@@ -295,6 +295,30 @@ class WireSlot {
   mutable bool borrowed_ = false;
 };
 
+// The slot's arm as the dashboard host's data exchange holds it: a
+// `wire::WireService` whose every call takes the slot for its own length
+// (`with_service`), so the exchange never reaches the arm while another
+// operation of the slot runs. It keeps the slot alive.
+class SlotService final : public wire::WireService {
+ public:
+  explicit SlotService(std::shared_ptr<WireSlot> slot) : slot_(std::move(slot)) {}
+  void follow(const wire::FeedAddress& feed) override;
+  void unfollow(const wire::FeedAddress& feed) override;
+  void pump(std::uint64_t now_ms) override;
+  std::vector<wire::LandedItem> take_landed() override;
+  bool busy() const override;
+  wire::JobNumber request_listing() override;
+  wire::JobNumber cancel_schedule(std::string_view schedule_id) override;
+  wire::JobNumber publish_now(std::string_view schedule_id) override;
+  wire::JobNumber create_signal(const wire::NewSignal& request) override;
+  wire::JobNumber create_subscription(const wire::NewSubscription& request) override;
+  std::vector<wire::WireEvent> take_events() override;
+  bool has_pending() const override;
+
+ private:
+  std::shared_ptr<WireSlot> slot_;
+};
+
 namespace trace {
 // `with_service` inside the profiler span `span` (the event drain passes
 // "host.exchange_data").

@@ -230,4 +230,17 @@ TEST_F(MockSlot, TheDataExchangeSeesTheArmAsAWireService) {
   EXPECT_TRUE(busy);  // following lands the feed's history one pump later
 }
 
+TEST_F(MockSlot, TheSlotServiceReachesTheArmOneCallAtATime) {
+  slot->pump(kNow);
+  wire_slot::SlotService service(slot);
+  const wire::FeedAddress feed = slot->model().rows[0].feed;
+  service.follow(feed);
+  EXPECT_EQ(slot->arm().mock()->followed(), (std::vector<wire::FeedAddress>{feed}));
+  EXPECT_TRUE(service.busy());
+  slot->pump(kNow + 1000);  // the followed feed's history lands
+  EXPECT_FALSE(service.take_landed().empty());
+  service.unfollow(feed);
+  EXPECT_TRUE(slot->arm().mock()->followed().empty());
+}
+
 }  // namespace
