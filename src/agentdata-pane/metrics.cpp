@@ -81,7 +81,8 @@ void DataPane::restyle_metrics(FontSystem& fonts) {
   tab_style.tabs.row_height = tp.height;
   tab_style.row.header_height = tp.height;
   tab_row.state.label_metrics = {};
-  catalogue_grid.scroll_y.offset = std::max(catalogue_grid.scroll_y.offset, 0.0f);
+  catalogue_grid.label_cache.clear();
+  keys = {};
   relabel(fonts);
   layout_changed = true;
   dock_rows_stale = true;

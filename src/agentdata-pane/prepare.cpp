@@ -147,11 +147,11 @@ void DataPane::prepare(FontSystem& fonts, const ui_paint::Palette& palette, floa
     tab_style = build_tab_style(m, palette, window);
     tab_style.reserve = reserve;
     if (tab_order.size() < 2) tab_style.tabs.close_size = tab_style.row.close_size = 0;
-    // The hit rectangles change only with the tabs, the strip or a drag of a
-    // tab (the pointer in the strip); measuring them costs the header's
+    // The hit rectangles change only with the tabs, the strip, a running
+    // tab animation or a drag of a tab (the pointer in the strip); measuring them costs the header's
     // layout, so an unchanged row keeps them.
     const bool over = inside(tab_strip, float(pointer.first), float(pointer.second));
-    if (relaid || over || tab_rects.size() != tab_row.state.tabs.size() || keys.tab_bounds != tab_row.state.bounds ||
+    if (relaid || over || tab_row.state.dirty || tab_row.state.appear || tab_rects.size() != tab_row.state.tabs.size() || keys.tab_bounds != tab_row.state.bounds ||
         keys.tab_close != tab_style.tabs.close_size) {
       tab_rects.resize(tab_row.state.tabs.size());
       for (std::size_t i = 0; i < tab_rects.size(); ++i) {

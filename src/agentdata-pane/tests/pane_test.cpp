@@ -574,6 +574,132 @@ TEST_F(Settled, WheelCursorAndPointerLeave) {
   for (const auto& b : p().icon_buttons) EXPECT_FALSE(b.hover);
 }
 
+TEST_F(Settled, ARailRowOpensItsRelationAndATabCloses) {
+  // The rail: the schema row, then its relations in catalogue order.
+  const table::Table& g = p().catalogue_grid;
+  const float y = g.body_top() + 2.5f * g.row_height;  // the second relation: "person"
+  const auto a = p().pointer_down(g.rect.x + 60, y, false, h.fonts);
+  ASSERT_TRUE(a);
+  const auto* open = std::get_if<ask::OpenRelation>(&*a);
+  ASSERT_TRUE(open);
+  EXPECT_EQ(open->schema, "timelog");
+  EXPECT_EQ(open->relation, "person");
+  EXPECT_FALSE(open->statement);  // no tab shows it yet
+  (void)p().pointer_up(g.rect.x + 60, y, h.fonts);
+  h.route(*a);
+  ASSERT_TRUE(h.settle());
+  ASSERT_EQ(p().tab_order.size(), 2u);
+  EXPECT_EQ(p().selected_relation->second, "person");
+  // The close mark of the active tab: the id leaves the order before the adapter answers.
+  for (int i = 0; i < 30; ++i) p().tick(1.0f / 60);  // the new tab's appearance runs out
+  h.frame();
+  const auto ai = p().tab_row.state.active_index();
+  ASSERT_TRUE(ai && *ai < p().tab_rects.size());
+  const Rect close = p().tab_rects[*ai].second;
+  ASSERT_GT(close.width, 0);
+  const TabId gone = p().tab_order[*ai];
+  p().pointer_move(testing::cx(close), testing::cy(close), h.fonts);
+  EXPECT_EQ(p().tip.text, "Close tab");  // two tabs: the active one's close mark has its tip
+  for (int i = 0; i < 30; ++i) p().tick(1.0f / 60);  // the close mark fades in under the pointer
+  h.frame();
+  const Rect mark = p().tab_rects[*ai].second;
+  const auto c = p().pointer_down(testing::cx(mark), testing::cy(mark), false, h.fonts);
+  ASSERT_TRUE(c && std::holds_alternative<ask::CloseTab>(*c));
+  EXPECT_EQ(std::get<ask::CloseTab>(*c).tab, gone);
+  EXPECT_EQ(p().tab_order.size(), 1u);
+  h.route_all(p().pointer_up(testing::cx(close), testing::cy(close), h.fonts));
+  h.route(*c);
+  ASSERT_TRUE(h.settle());
+  // And the rail again: a relation a tab shows comes with that tab's text.
+  const auto again = p().pointer_down(g.rect.x + 60, g.body_top() + 1.5f * g.row_height, false, h.fonts);
+  ASSERT_TRUE(again && std::holds_alternative<ask::OpenRelation>(*again));
+  EXPECT_EQ(std::get<ask::OpenRelation>(*again).statement, p().tab_editors[0].editor->text());
+}
+
+TEST(DataPaneLayout, TheResultsFooterWrapsThenCramps) {
+  struct Row {
+    float width;
+    bool wrapped, cramped;
+  } rows[] = {{1600, false, false}, {161 + 300, true, false}, {161 + 100, true, true}};  // a cramped footer keeps a line for the count
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.width);
+    Host h;
+    DataPane& p = h.pane;
+    p.row_count_label = ui_core::Label::make("400 of 1200 rows", 11, 14, h.fonts);
+    p.row_count_label->layout(h.fonts);
+    p.rail_split.set_fraction(0.0f);  // the rail at its minimum
+    p.dock_split.set_collapsed(true);
+    p.dock_split.blend = 1;
+    p.layout({0, 0, r.width, 700}, h.fonts);
+    const float footer = p.metrics.text_line() + 10;
+    EXPECT_EQ(p.results_footer.height > footer, r.wrapped);
+    bool any_empty = false;
+    for (const ResultButton& b : p.result_actions) any_empty |= b.rect == Rect{};
+    EXPECT_EQ(any_empty, r.cramped);
+    EXPECT_EQ(!p.cramped_regions.empty(), r.cramped);
+    EXPECT_FLOAT_EQ(p.results_grid.rect.bottom(), p.results_footer.y);
+  }
+}
+
+TEST(DataPaneDraw, SeparatorsAndRailLinesFollowTheContrastRules) {
+  Host h;
+  DataPane& p = h.pane;
+  p.info_lines.clear();
+  for (const char* t : {"one", "two", "three"}) {
+    p.info_lines.push_back(ui_core::Label::make(t, 11, 14, h.fonts));
+    p.info_lines.back().layout(h.fonts);
+  }
+  p.layout(h.rect, h.fonts);
+  ui_paint::Palette pal = h.palette;
+  // Quiet text that reads well on the rail stays muted; too faint, it turns secondary.
+  pal.panel = {1, 1, 1, 1};
+  pal.text_faint = 0xFF202020;
+  Recorder a;
+  p.draw(a, pal);
+  EXPECT_EQ(a.text_call("one")->colour, testing::argb(pal.text_faint));
+  EXPECT_EQ(a.text_call("three")->colour, testing::argb(pal.text_muted));  // the third: always secondary
+  pal.text_faint = 0xFFF0F0F0;
+  Recorder b;
+  p.draw(b, pal);
+  EXPECT_EQ(b.text_call("one")->colour, testing::argb(pal.text_muted));
+  // A divider that barely shows on the footer's fill gives way to the strong one.
+  pal.divider = pal.sunken;
+  Recorder c;
+  p.draw(c, pal);
+  bool strong = false;
+  for (const Call& k : c.calls) {
+    strong |= k.kind == Call::Fill && k.rect.y == p.editor_footer.y && k.rect.height == 1.0f &&
+              k.colour == ui_paint::Rgba::from_linear(pal.border_strong);
+  }
+  EXPECT_TRUE(strong);
+}
+
+TEST_F(Settled, CountsAndTheOfForm) {
+  struct Row {
+    bool truncated;
+    std::optional<std::uint64_t> rows;
+    std::uint8_t kind;
+    const char* want;
+  } rows[] = {{true, 1200, 0, "400 of 1200 rows"},
+              {false, 1200, 0, "400 rows"},
+              {true, std::nullopt, 0, "400 rows"},
+              {true, 1200, 1, "400 rows"}};
+  auto snap = std::make_shared<RowsSnapshot>(*p().rows_handle);
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.want);
+    snap->grid.truncated = r.truncated;
+    p().rows_handle = snap;
+    p().relation_rows = r.rows;
+    p().relation_kind = r.kind;
+    p().prepare(h.fonts, h.palette, 1);
+    EXPECT_EQ(p().row_count_label->text, r.want);
+  }
+  snap->grid.rows.resize(1);
+  p().relation_rows.reset();
+  p().prepare(h.fonts, h.palette, 1);
+  EXPECT_EQ(p().row_count_label->text, "1 row");
+}
+
 // ---- keys, hover, tick ----------------------------------------------------------------------
 
 TEST_F(Settled, EscapeCascade) {
