@@ -97,6 +97,14 @@ TEST_F(Input, MenuChoicesBecomeActions) {
   EXPECT_EQ(choose("pause"), (std::vector<AgentAction>{{AgentAction::Pause, "session:5", 0}}));
   open_menu("session:5");
   EXPECT_EQ(choose("host:share"), (std::vector<AgentAction>{{AgentAction::HostVerb, "share", 0}}));
+  select_in_model("session:2");  // paused
+  open_menu("session:2");
+  EXPECT_EQ(choose("resume"), (std::vector<AgentAction>{{AgentAction::Resume, "session:2", 0}}));
+  // Without the right to operate, nothing is queued even if chosen.
+  select_in_model("session:4");
+  open_menu("session:4");
+  p.menu.items[0].enabled = true;
+  EXPECT_TRUE(choose("pause").empty());
   // The Memory menu's item is ignored from the agent menu's context.
   p.menu_context = 1;
   p.tab = 1;
