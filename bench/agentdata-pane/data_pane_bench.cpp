@@ -4,25 +4,8 @@
 // 200 KB editor text followed by its frame.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
 #include "agentdata-pane/testing/pane_host.hpp"
-
-namespace {
-
-std::atomic<std::uint64_t> g_allocations{0};
-
-}  // namespace
-
-void* operator new(std::size_t n) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#include "alloc_count.hpp"
 
 namespace {
 
@@ -52,13 +35,13 @@ void BM_IdleSyncPrepare(benchmark::State& state) {
   h.frame();
   h.frame();
   const std::uint64_t labels = h.pane.cache.labels_laid_out;
-  const std::uint64_t before = g_allocations.load();
+  const std::uint64_t before = bench_support::allocations();
   for (auto _ : state) {
     h.pane.sync(h.feed->adapter, h.fonts);
     h.pane.prepare(h.fonts, h.palette, 1.0f);
   }
   state.counters["labels_laid_out"] = double(h.pane.cache.labels_laid_out - labels);
-  state.counters["allocs_per_frame"] = double(g_allocations.load() - before) / double(state.iterations());
+  state.counters["allocs_per_frame"] = double(bench_support::allocations() - before) / double(state.iterations());
   state.counters["rows"] = double(h.pane.rows_handle ? h.pane.rows_handle->row_count() : 0);
 }
 BENCHMARK(BM_IdleSyncPrepare)->Unit(benchmark::kMicrosecond);

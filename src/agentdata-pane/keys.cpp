@@ -274,7 +274,7 @@ bool DataPane::tick(float dt) {
   animating |= catalogue_grid.tick(dt);
   animating |= dock_grid.tick(dt);
   // 2.
-  const float target = results_filter.focus ? 1.0f : 0.0f;
+  const float target = results_filter.focus || results_filter.editing ? 1.0f : 0.0f;
   const bool fade_moving = filter_fade != target;
   const float step = results_filter.open_time > 0 ? dt / results_filter.open_time : 1.0f;
   filter_fade = target > filter_fade ? std::min(target, filter_fade + step) : std::max(target, filter_fade - step);

@@ -185,10 +185,7 @@ void DataPane::prepare(FontSystem& fonts, const ui_paint::Palette& palette, floa
     const table::TableStyle rail = table_ui::palette_grid_style(palette, palette.panel, window);
     catalogue_grid.tree_column_width = std::max(40.0f, catalogue_grid.rect.width - catalogue_grid.scrollbar_width);
     catalogue_grid.paint(fonts, rail, scale);
-    if (rows_handle) {
-      results_filter.open = results_filter.editing ? 1.0f : results_filter.open;
-      fit_filter_strip(fonts);
-    }
+    if (rows_handle) fit_filter_strip(fonts);  // its opening eases in with the tick's fade
     results_grid.paint(fonts, plain, scale);
     dock_grid.paint(fonts, plain, scale);
   }
