@@ -2,6 +2,10 @@
 // counter compares, no label is laid out, nothing is allocated), the frame
 // after 1,000 agents changed, and text-preparation jobs started against
 // results delivered while the memory view scrolls fast.
+//
+// The unchanged frame's one allocation is the grid's: a row's cell value is
+// a text made anew for each visible row when painted, and the memory row
+// "agentCurrentPrompt" is longer than a short-string buffer.
 #include <benchmark/benchmark.h>
 
 #include <fmt/format.h>
