@@ -4,7 +4,10 @@
 // under 1 ms CPU). The mock boot: its dashboard steps timed one by one (the
 // kinds and kit, the viewer, the document host over the seeded corpus,
 // the corpus landed in the viewer), and the program itself from its start
-// to "init complete" under the display (skipped without one).
+// to "init complete" under the display (skipped without one). The data
+// exchange of the settled mock corpus over the real screen adapters
+// (docking contents, tab boxes, data view tabs, the run's hub), with its
+// allocations per call.
 #include <benchmark/benchmark.h>
 
 #include <signal.h>
@@ -17,7 +20,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <thread>
 
+#include "alloc_count.hpp"
+#include "control-host/tabs/host_exchange.hpp"
 #include "tavrin-client/clocks.hpp"
 #include "tavrin-client/dashboards.hpp"
 #include "tavrin-client/keymaps.hpp"
@@ -56,7 +62,7 @@ void BM_NextFireLabel(benchmark::State& state) {
   for (auto _ : state) {
     at += 3'600'000;
     if (at > now + 20 * 86'400'000LL) at = now;
-    benchmark::DoNotOptimize(next_fire_label(at, now, zone));
+    benchmark::DoNotOptimize(base::next_fire_label(at, now, zone));
   }
 }
 BENCHMARK(BM_NextFireLabel);
@@ -209,6 +215,66 @@ void BM_MockBootToInitComplete(benchmark::State& state) {
   fs::remove_all(tmpl);
 }
 BENCHMARK(BM_MockBootToInitComplete)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The document host's data exchange once the mock corpus has landed and
+// its data arrived: every dashboard's panes and data view tabs seen through
+// the real adapters (`DockScreen` over the docking content, the tab boxes,
+// `TabView` over each data view tab) and the run's `HubExchange`, lanes
+// retirable. An unchanged call allocates nothing.
+void BM_MockExchangeSteady(benchmark::State& state) {
+  text_engine::FontSystem fonts;
+  text_engine::load_embedded_fonts(fonts);
+  namespace fs = std::filesystem;
+  std::string tmpl = (fs::temp_directory_path() / "bench-exchange-XXXXXX").string();
+  if (!::mkdtemp(tmpl.data())) {
+    state.SkipWithError("no temporary folder");
+    return;
+  }
+  std::FILE* quiet = std::freopen("/dev/null", "w", stderr);
+  {
+    const os::Env env = os::Env::from_map({{"HOME", tmpl}, {"XDG_DATA_HOME", tmpl}, {"DASH_TODAY", "20260805"}});
+    auto registry = std::make_shared<ui_core::ComponentRegistry>();
+    auto look = std::make_shared<Look>();
+    DashboardKit kit = build_dashboard_kit(*registry, fonts, look, 0, std::nullopt, 0);
+    dashboard::ViewerMetrics vm;
+    vm.v = viewer_metrics(1, true);
+    RootDashboards main(dashboard::Viewer::create(fonts, {}, vm, kit.panels), fonts, kit.panels, look, std::nullopt);
+    document_host::DockContentBuilder builder(*registry, kit.kit, kit.ctx, kit.panels);
+    document_host::HostContext ctx;
+    ctx.builder = &builder;
+    ctx.registry = registry.get();
+    auto host = start_mock_host(env, "BENCH", std::move(ctx));
+    bool settled = false;
+    for (int i = 0; i < 5000 && !settled; ++i) {
+      host_step(*host, main);
+      exchange_step(*host, main);
+      settled = main.dashboards() >= 2 && !host->busy();
+      if (!settled) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    control_host::dvtab::HubExchange* hub = data_exchange(*host);
+    if (!settled || hub == nullptr) {
+      state.SkipWithError("the mock corpus never settled");
+    } else {
+      const std::vector<document_host::ScreenEntry>& entries = main.screen(hub, hub->probe());
+      const std::vector<std::uint64_t> selected = main.selected_keys();
+      for (int i = 0; i < 3; ++i) host->exchange_data(entries, true, selected);  // lists sized
+      std::uint64_t tabs = 0;
+      for (const document_host::ScreenEntry& e : entries)
+        for (std::uint64_t id : e.content->pane_ids())
+          if (document_host::ScreenPane* p = e.content->pane(id)) p->visit_data_tabs([&](auto&) { ++tabs; });
+      const std::uint64_t before = bench_support::allocations();
+      for (auto _ : state) benchmark::DoNotOptimize(host->exchange_data(entries, true, selected));
+      state.counters["allocs/call"] = static_cast<double>(bench_support::allocations() - before) /
+                                      static_cast<double>(std::max<std::int64_t>(state.iterations(), 1));
+      state.counters["dashboards"] = static_cast<double>(entries.size());
+      state.counters["tabs"] = static_cast<double>(tabs);
+    }
+    host->flush_store();
+  }
+  if (quiet) std::fflush(stderr);
+  fs::remove_all(tmpl);
+}
+BENCHMARK(BM_MockExchangeSteady)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

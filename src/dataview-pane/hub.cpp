@@ -318,6 +318,12 @@ std::vector<std::string> DataViewHub::views() const {
   return out;
 }
 
+void DataViewHub::views_into(std::vector<std::string>& out) const {
+  out.resize(views_.size());
+  std::size_t i = 0;
+  for (const auto& [key, id] : views_) out[i++].assign(key);
+}
+
 std::optional<std::string> DataViewHub::counter_report(const HubCounters& before) const {
   if (before.unrouted == counters_.unrouted && before.refused == counters_.refused) return std::nullopt;
   return fmt::format("[persist] data hub: {} unrouted, {} refused (cumulative)", counters_.unrouted,

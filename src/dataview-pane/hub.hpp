@@ -97,6 +97,8 @@ class DataViewHub {
 
   // Every claimed view key, for retiring.
   std::vector<std::string> views() const;
+  // The same into the caller's list, reusing its strings' storage.
+  void views_into(std::vector<std::string>& out) const;
   std::uint64_t issued() const { return counters_.issued; }
   std::uint32_t unrouted() const { return counters_.unrouted; }
   std::uint32_t refused() const { return counters_.refused; }

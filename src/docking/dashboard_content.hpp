@@ -122,6 +122,8 @@ class DashboardContent {
   virtual AddResult add_from_factory(std::uint64_t factory_arg, PanelId target, std::optional<Side> side) = 0;
   virtual AddResult insert_content(std::unique_ptr<PanelContent> content, PanelId target, std::optional<Side> side) = 0;
   virtual std::vector<PanelId> panel_ids() const = 0;
+  // The same into the caller's list, reusing its storage.
+  virtual void panel_ids_into(std::vector<PanelId>& out) const { out = panel_ids(); }
   virtual const PanelContent* content_of(PanelId id) const = 0;
   virtual PanelContent* content_of_mut(PanelId id) = 0;
   virtual std::unique_ptr<PanelContent> remove_panel(PanelId id) = 0;

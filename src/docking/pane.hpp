@@ -133,6 +133,7 @@ class DockPane final : public DashboardContent {
   AddResult add_from_factory(std::uint64_t factory_arg, PanelId target, std::optional<Side> side) override;
   AddResult insert_content(std::unique_ptr<PanelContent> content, PanelId target, std::optional<Side> side) override;
   std::vector<PanelId> panel_ids() const override { return tree_.leaf_ids(); }
+  void panel_ids_into(std::vector<PanelId>& out) const override { tree_.leaf_ids_into(out); }
   const PanelContent* content_of(PanelId id) const override;
   PanelContent* content_of_mut(PanelId id) override;
   std::unique_ptr<PanelContent> remove_panel(PanelId id) override;

@@ -278,6 +278,11 @@ std::vector<PanelId> DockTree::leaf_ids() const {
   return out;
 }
 
+void DockTree::leaf_ids_into(std::vector<PanelId>& out) const {
+  out.clear();
+  leaves_of(root_, out);
+}
+
 std::optional<DockTree::Parent> DockTree::parent_of(PanelId id) const {
   int which = 0;
   const DockNode* p = parent_in(root_, id, which);
@@ -380,11 +385,19 @@ std::optional<std::uint64_t> DockTree::layout_hash(
     const std::function<std::optional<std::uint64_t>(PanelId)>& revision_of) const {
   constexpr std::uint64_t phi = base::kSplitMixIncrement;
   std::uint64_t acc = base::splitmix64_mix(version_ + phi);
-  for (const PanelId id : leaf_ids()) {
-    const std::optional<std::uint64_t> rev = revision_of(id);
-    if (!rev) return std::nullopt;
-    acc = base::splitmix64_mix(base::splitmix64_mix(acc ^ (id + phi)) ^ (*rev + phi));
-  }
+  // The leaves in tree order, walked in place: the hash is asked every
+  // frame and must not build a list.
+  auto fold = [&](auto& self, const DockNode& n) -> bool {
+    if (n.is_leaf()) {
+      const std::optional<std::uint64_t> rev = revision_of(n.panel);
+      if (!rev) return false;
+      acc = base::splitmix64_mix(base::splitmix64_mix(acc ^ (n.panel + phi)) ^ (*rev + phi));
+      return true;
+    }
+    if (n.is_split()) return self(self, *n.a) && self(self, *n.b);
+    return true;
+  };
+  if (!fold(fold, root_)) return std::nullopt;
   return acc;
 }
 

@@ -132,6 +132,8 @@ class DockTree {
   bool remove(PanelId id);
   // Depth first, a before b: the tree order used everywhere.
   std::vector<PanelId> leaf_ids() const;
+  // The same into the caller's list, reusing its storage.
+  void leaf_ids_into(std::vector<PanelId>& out) const;
 
   struct Parent {
     const DockNode* split = nullptr;

@@ -53,6 +53,7 @@ class DockScreen final : public ScreenDashboard {
   // Ends the gesture in progress, so a forced pass reads a settled layout.
   void settle() override { content_->pointer_cancel(ctx_); }
   std::vector<std::uint64_t> pane_ids() const override { return content_->panel_ids(); }
+  void pane_ids_into(std::vector<std::uint64_t>& out) const override { content_->panel_ids_into(out); }
   ScreenPane* pane(std::uint64_t id) override;
 
  private:

@@ -38,6 +38,7 @@ class HubExchange final : public document_host::DataHub {
   void pump() override;
   void feed_step() override;
   std::vector<std::string> views() const override { return hub_.views(); }
+  void views_into(std::vector<std::string>& out) const override { hub_.views_into(out); }
   void retire_view(const std::string& name) override;
   // Replies wait in the views' inboxes until their tab takes them; what is
   // left here is the unfollows of views forgotten during the call.
@@ -78,6 +79,9 @@ class TabView final : public document_host::DataTab {
   TabView(dataview_tab::DvTab& tab, HubExchange& hub) : tab_(&tab), hub_(&hub) {}
   std::string view_name() const override { return tab_->adapter.view_key; }
   std::string instance_id() const override { return tab_->instance_id; }
+  // The exchange asks these every frame: copied into the caller's storage.
+  void view_name_into(std::string& out) const override { out.assign(tab_->adapter.view_key); }
+  void instance_id_into(std::string& out) const override { out.assign(tab_->instance_id); }
   bool has_outgoing() const override { return hub_->has_outgoing(*tab_); }
   void exchange() override { hub_->exchange(*tab_); }
   std::pair<bool, bool> adopt() override { return hub_->adopt(*tab_); }

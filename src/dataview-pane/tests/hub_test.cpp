@@ -97,6 +97,13 @@ TEST(Hub, ViewCheckClaimsFirstSubmitterAndRefusesWholeBatchOfAnother) {
   c.requests.push_back({HubRequest::Types{1}});
   hub.submit(c, svc);
   EXPECT_EQ(c.view_id, 2u);
+  {
+    // The into-form lists the same keys and drops what the list held.
+    std::vector<std::string> into{"stale", "stale too", "and more"};
+    hub.views_into(into);
+    EXPECT_EQ(into, (std::vector<std::string>{"j", "k"}));
+    EXPECT_EQ(into, hub.views());
+  }
 
   b.requests.push_back({HubRequest::Types{1}});
   b.requests.push_back(data("k", 2));

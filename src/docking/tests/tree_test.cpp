@@ -60,6 +60,10 @@ TEST(DockTree, InsertBesideBuildsTheSplitOnTheSide) {
   DockTree t = three();
   ASSERT_TRUE(t.insert_beside(3, 1, 4, Side::Right, 0.25f));
   EXPECT_EQ(t.leaf_ids(), (std::vector<PanelId>{1, 2, 3, 4}));
+  // The into-form gives the same order and replaces what the list held.
+  std::vector<PanelId> into{9, 9, 9, 9, 9, 9};
+  t.leaf_ids_into(into);
+  EXPECT_EQ(into, t.leaf_ids());
   EXPECT_TRUE(t.root().b->is_split());
   EXPECT_EQ(t.root().b->b->panel, 4u);
   EXPECT_EQ(t.root().b->a->axis, Axis::V);
