@@ -343,6 +343,7 @@ class DataPane {
     std::optional<std::array<std::uint64_t, 4>> info, band, count;
     std::optional<std::pair<std::uint64_t, std::uint64_t>> editor;  // (tab, revision) last shaped
     float editor_w = -1, editor_h = -1;
+    bool highlight_pending = false;
     Rect tab_bounds{-1, -1, -1, -1};
     float tab_close = -1;
     std::uint64_t confirm = ~std::uint64_t{0};

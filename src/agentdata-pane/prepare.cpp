@@ -201,20 +201,26 @@ void DataPane::prepare(FontSystem& fonts, const ui_paint::Palette& palette, floa
     sent_view = {true, ev->filters};
     if (active_tab) outbox.push_back(ask::ResultViewChanged{*active_tab, result_sort, ev->filters});
   }
-  // 8. Active editor.
-  if (TabEditor* e = active_editor(); e && (keys.editor != std::pair{e->id, e->editor->revision()} ||
-                                            keys.editor_w != editor_text.width || keys.editor_h != editor_text.height ||
-                                            e->editor->reveal_cursor() || e->editor->palette() == std::nullopt)) {
-    keys.editor = std::pair{e->id, e->editor->revision()};
-    keys.editor_w = editor_text.width;
-    keys.editor_h = editor_text.height;
-    const std::array<std::uint32_t, 8> colours{palette.accent_argb, palette.success,     palette.warning_text,
-                                               palette.accent_text, palette.text_faint,  palette.text_muted,
+  // 8. Active editor: shaped, highlighted (2000 lines a frame at most, so a
+  // long script finishes over several frames) and kept in view; again only
+  // when its text, cursor, size or colours moved or lines wait for colour.
+  if (TabEditor* e = active_editor()) {
+    const std::array<std::uint32_t, 8> colours{palette.accent_argb, palette.success,    palette.warning_text,
+                                               palette.accent_text, palette.text_faint, palette.text_muted,
                                                palette.text_muted,  palette.danger};
-    e->editor->set_palette(colours, fonts);
-    e->editor->refresh(fonts, true, 2000);
-    e->editor->measure(fonts);
-    e->editor->layout_view(std::max(1.0f, editor_text.height), std::max(1.0f, editor_text.width - 2 * m.inset()) + 2 * m.inset());
+    if (keys.editor != std::pair{e->id, e->editor->revision()} || keys.editor_w != editor_text.width ||
+        keys.editor_h != editor_text.height || e->editor->reveal_cursor() || e->editor->palette() != colours ||
+        keys.highlight_pending) {
+      keys.editor = std::pair{e->id, e->editor->revision()};
+      keys.editor_w = editor_text.width;
+      keys.editor_h = editor_text.height;
+      e->editor->set_palette(colours, fonts);
+      keys.highlight_pending = e->editor->refresh(fonts, true, 2000);
+      e->editor->measure(fonts);
+      e->editor->layout_view(std::max(1.0f, editor_text.height),
+                             std::max(1.0f, editor_text.width - 2 * m.inset()) + 2 * m.inset());
+      if (keys.highlight_pending) layout_changed = true;  // another frame finishes the colouring
+    }
   }
   // 9. Edited tabs.
   {

@@ -388,10 +388,23 @@ TEST(DataPaneLayout, TheDockCollapsedOrFull) {
 TEST_F(Settled, AnIdleFrameLaysOutNoLabel) {
   h.frame();
   const auto before = p().cache.labels_laid_out;
+  const auto classified = p().classify_runs;
   h.frame();
   h.frame();
   EXPECT_EQ(p().cache.labels_laid_out, before);
+  EXPECT_EQ(p().classify_runs, classified);  // the editor text is classified once per revision
   EXPECT_TRUE(p().outbox.empty());
+  // A look change renews the captions once and recolours the editor.
+  h.palette = ui_paint::Palette::from_theme(ui_paint::Theme::dark());
+  p().apply_look(h.fonts);
+  EXPECT_TRUE(p().dirty);
+  h.frame();
+  EXPECT_GT(p().cache.labels_laid_out, before);
+  ASSERT_TRUE(p().active_editor()->editor->palette());
+  EXPECT_EQ((*p().active_editor()->editor->palette())[0], h.palette.accent_argb);
+  const auto after = p().cache.labels_laid_out;
+  h.frame();
+  EXPECT_EQ(p().cache.labels_laid_out, after);
 }
 
 TEST_F(Settled, StatusCountAndTheAuthoredHint) {
