@@ -126,6 +126,34 @@ void BM_Frame(benchmark::State& state) {
 }
 BENCHMARK(BM_Frame)->Arg(1000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
 
+// An unchanged frame as a pane runs it: tick, the row check, paint and
+// draw, at rest over the 1,000,000-row tree; allocations per frame.
+void BM_UnchangedFrameAllSteps(benchmark::State& state) {
+  Table t = shared_grid(tree_of(1'000'000));
+  t.scroll_y.offset = t.scroll_y.max_offset() * 0.5f;
+  auto& fonts = test_fonts();
+  const auto& style = table::TableStyle::fallback();
+  NullPaint p;
+  for (int i = 0; i < 3; ++i) {
+    t.tick(1.0f / 60);
+    t.ensure_rows();
+    t.paint(fonts, style, 1);
+    t.draw(p);
+  }
+  std::uint64_t allocs = 0, frames = 0;
+  for (auto _ : state) {
+    const auto a0 = bench_support::allocations();
+    benchmark::DoNotOptimize(t.tick(1.0f / 60));
+    t.ensure_rows();
+    t.paint(fonts, style, 1);
+    t.draw(p);
+    allocs += bench_support::allocations() - a0;
+    ++frames;
+  }
+  state.counters["allocs/frame"] = static_cast<double>(allocs) / static_cast<double>(frames);
+}
+BENCHMARK(BM_UnchangedFrameAllSteps)->Unit(benchmark::kMicrosecond);
+
 // A still frame reuses every cell label: none is made, none is reshaped.
 void BM_LabelCacheHits(benchmark::State& state) {
   Table t = shared_grid(tree_of(1'000'000));
