@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <variant>
 
 #include "agent-pane/pane.hpp"
@@ -169,6 +171,11 @@ void AgentPane::sync_feed(const AgentAdapter& model, FontSystem& fonts) {
     ++agent_records_revision;
     agent_records.clear();
     agent_records.reserve(model.records.size());
+    // The first record of each id gives its paused flag (ids repeat only in
+    // a malformed list); one pass keeps a long list linear.
+    std::unordered_map<std::string_view, bool> first_paused;
+    first_paused.reserve(model.records.size());
+    for (const AgentRecord& r : model.records) first_paused.try_emplace(r.id, r.paused);
     for (const AgentRecord& r : model.records) {
       AgentMenuRecord m;
       m.id = r.id;
@@ -178,8 +185,7 @@ void AgentPane::sync_feed(const AgentAdapter& model, FontSystem& fonts) {
       if (o != model.pause_overrides.end()) {
         m.paused = o->second;
       } else {
-        const AgentRecord* first = model.record(r.id);
-        m.paused = first ? first->paused : r.paused;
+        m.paused = first_paused.at(r.id);
       }
       m.source_asset = r.source_asset;
       m.has_source = r.source_asset.has_value();
