@@ -862,6 +862,13 @@ float narrow_to_float(double d) {
 
 // ---- 6. whole-text entry points ------------------------------------------------
 
+namespace {
+thread_local std::uint64_t t_reader_passes = 0;
+}  // namespace
+
+std::uint64_t reader_passes() { return t_reader_passes; }
+void detail::count_reader_pass() { ++t_reader_passes; }
+
 std::expected<Value, Error> parse(std::string_view text) {
   Reader r(text);
   Value v;

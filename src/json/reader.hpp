@@ -32,6 +32,13 @@
 
 namespace json {
 
+// Passes over text started on the calling thread (each `Reader` is one):
+// what shows that an inbound body is read once where it enters.
+std::uint64_t reader_passes();
+namespace detail {
+void count_reader_pass();
+}  // namespace detail
+
 class Reader {
  public:
   // Levels a reader may have open at once, counting the one being opened:
@@ -39,7 +46,9 @@ class Reader {
   static constexpr int kDepthLimit = 128;
 
   explicit Reader(std::string_view text, NumberWording wording = NumberWording::Detailed)
-      : text_(text), wording_(wording) {}
+      : text_(text), wording_(wording) {
+    detail::count_reader_pass();
+  }
 
   std::string_view text() const { return text_; }
   std::size_t offset() const { return pos_; }

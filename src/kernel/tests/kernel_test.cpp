@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "json/reader.hpp"
 #include "json/writer.hpp"
 #include "kernel/kernel.hpp"
 #include "tavrin/replies.hpp"
@@ -129,6 +130,44 @@ TEST(Kernel, IngestFlushesOnceAndExpiresAfterTheDrain) {
   auto empty = k.ingest({}, 17000);
   EXPECT_TRUE(empty.changed.empty());
   EXPECT_EQ(empty.changed.flush_number(), 3u);
+}
+
+
+// An asset, capability or event frame's body is read once where it
+// enters, with commands in flight (waiting for replies of another type):
+// the pending commands and the subscription bookkeeping pass it by on its
+// type, and the store's handler reads it once.
+TEST(Kernel, AnAssetOrEventFrameBodyIsReadOnce) {
+  Kernel k;
+  k.ingest({Registered{"me", ""}}, 0);
+  k.issue(subscribe("c1", "subscribe-1"), 0);
+  k.issue(subscribe("c2", "subscribe-2"), 0);
+  k.ingest({Frame{"tavrin:Asset",
+                  R"({"id":5,"type":"DASHBOARD","name":"A","versions":[{"version":1,"createdAt":3}]})"}},
+           1);  // known before its payload lands
+  struct Case {
+    const char* name;
+    Frame frame;
+  };
+  const Case cases[] = {
+      {"asset", Frame{"tavrin:Asset", R"({"id":5,"type":"DASHBOARD","name":"B","versions":[{"version":1}]})"}},
+      {"asset list", Frame{"tavrin:AssetList", R"([{"id":5,"type":"DASHBOARD","name":"B","versions":[{"version":1}]}])"}},
+      {"asset payload",
+       Frame{"tavrin:AssetPayload",
+             R"({"assetId":5,"version":1,"payload":{"payloadType":"DASHBOARD","layout":{"format":1}}})"}},
+      {"asset gone", Frame{"tavrin:AssetGone", R"({"id":9})"}},
+      {"capability", Frame{"tavrin:CapabilityAsset", R"({"id":7,"type":"SKILL","versions":[]})"}},
+      {"event", Frame{"EventNotificationDTO",
+                      R"({"channelId":"c","event":{"eventTypeId":"Channel","routingDetails":{"eventId":"e"},"channelId":"c","verb":"ADD"}})"}},
+  };
+  for (const Case& c : cases) {
+    const std::uint64_t before = json::reader_passes();
+    k.ingest({c.frame}, 2);
+    EXPECT_EQ(json::reader_passes() - before, 1u) << c.name;
+  }
+  // What the one reading gave the store: the payload landed on its asset.
+  ASSERT_NE(k.store().dashboard.get(5), nullptr);
+  EXPECT_TRUE(k.store().dashboard.get(5)->loaded.has_value());
 }
 
 }  // namespace
