@@ -713,6 +713,39 @@ TEST_F(Settled, CountsAndTheOfForm) {
   EXPECT_EQ(p().row_count_label->text, "1 row");
 }
 
+TEST_F(Settled, TheDockActionsAuthorTheirStatements) {
+  run("UPDATE entry SET note = 'was pairing' WHERE id = 2");
+  run("SELECT * FROM \"timelog\".\"entry\"");
+  select(1);
+  ASSERT_TRUE(h.settle());
+  ASSERT_TRUE(p().dock_row);
+  ASSERT_FALSE(p().row_history.empty());
+  h.frame();
+  EXPECT_EQ(p().icon_buttons[kEditRow].enabled, 0);  // no field line chosen yet
+  EXPECT_EQ(p().icon_buttons[kRestore].enabled, 1);
+  const Rect restore = p().icon_buttons[kRestore].rect;
+  ASSERT_GT(restore.width, 0);
+  (void)p().pointer_down(testing::cx(restore), testing::cy(restore), false, h.fonts);
+  auto out = p().pointer_up(testing::cx(restore), testing::cy(restore), h.fonts);
+  auto tabs = asks_of<ask::AuthoredTab>(out);
+  ASSERT_EQ(tabs.size(), 1u);
+  EXPECT_EQ(tabs[0].title, "Restore row");
+  EXPECT_EQ(tabs[0].schema, "timelog");
+  // A field line of the dock enables Edit row…, which edits that field.
+  p().dock_grid.view.select_row(std::string("note"));
+  p().refresh_enabled();
+  ASSERT_EQ(p().icon_buttons[kEditRow].enabled, 1);
+  auto edit = p().author_edit();
+  ASSERT_TRUE(edit);
+  EXPECT_EQ(std::get<ask::AuthoredTab>(*edit).title, "Edit note");
+  EXPECT_NE(std::get<ask::AuthoredTab>(*edit).statement.find("was pairing"), std::string::npos);
+  const Rect del = p().icon_buttons[kDeleteRow].rect;
+  (void)p().pointer_down(testing::cx(del), testing::cy(del), false, h.fonts);
+  tabs = asks_of<ask::AuthoredTab>(p().pointer_up(testing::cx(del), testing::cy(del), h.fonts));
+  ASSERT_EQ(tabs.size(), 1u);
+  EXPECT_EQ(tabs[0].title, "Delete 1 row");
+}
+
 // ---- keys, hover, tick ----------------------------------------------------------------------
 
 TEST_F(Settled, EscapeCascade) {
