@@ -21,6 +21,7 @@
 #include "tavrin-client/data_host.hpp"
 #include "tavrin-client/team_host.hpp"
 #include "tavrin-client/editor_host.hpp"
+#include "tavrin-client/teams_window_host.hpp"
 #include "tavrin-client/golden_script.hpp"
 #include "tavrin-client/live_boot.hpp"
 #include "tavrin-client/live_host.hpp"
@@ -325,14 +326,16 @@ ui_shell::shell::BootResult boot_app(ui_shell::App& app, const ui_shell::shell::
   }
 
   // 18. The secondary windows, requested hidden: of their bodies only the
-  // dashboard browser (the main viewer's) and the editor (built here, with
-  // an empty editor) exist in this build.
+  // dashboard browser (the main viewer's), the editor (built here, with an
+  // empty editor) and Teams & people (over the team feed) exist in this
+  // build.
   ui_shell::BootWindows which;
   which.browser = true;
   which.assistants = {false, false};
   which.inspector = false;
   which.editor = boot_editor_window(app);
-  which.teams = false;
+  which.teams = boot_teams_window(app);
+  which.teams_live = c.teams && c.teams->feed->arm == team_slot::Arm::Live;
   which.browser_layer_env = std::getenv("DASH_BROWSER_LAYER");
   if (c.golden) which.golden_scene = golden_scenes()[c.golden->scene].name;
   ui_shell::request_secondary_windows(app, which);

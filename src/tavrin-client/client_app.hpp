@@ -289,6 +289,9 @@ class ClientHooks : public app_loop::FrameHooks {
   // open state, its frame records the editor's body picture, its body
   // takes the window's input.
   void sync_editor_window(ui_shell::App& app) override;
+  // The Teams & people window (teams_window_host.cpp): shown while its body
+  // is open, hidden once the user closed it.
+  void sync_teams_window(ui_shell::App& app) override;
   ui_shell::SecondaryBody* secondary_body(ui_shell::App& app, std::int64_t kind, std::uint64_t index) override;
   ui_shell::WindowFrame editor_window_frame(ui_shell::App& app, const ui_shell::FrameRequest& request);
   // The browser lives in its own window whenever that window exists (it

@@ -12,6 +12,7 @@
 #include "tavrin-client/drain.hpp"
 #include "tavrin-client/root_input.hpp"
 #include "tavrin-client/satellites.hpp"
+#include "tavrin-client/teams_window_host.hpp"
 #include "app-loop/input.hpp"
 #include "tavrin-client/golden_script.hpp"
 #include "tavrin-client/look.hpp"
@@ -124,6 +125,7 @@ ui_shell::WindowFrame ClientHooks::window_frame(ui_shell::App& app, const ui_she
   const ui_shell::WindowKind kind = ui_shell::window_kind(app, request.window);
   if (kind.kind == ui_shell::window_kinds::kEditor) return editor_window_frame(app, request);
   if (kind.kind == ui_shell::window_kinds::kBrowser) return browser_window_frame(app, *this, request);
+  if (kind.kind == ui_shell::window_kinds::kTeams) return teams_frame(app, *this, request);
   ClientRoot* root = nullptr;
   bool stepped = false;
   if (kind.kind == ui_shell::window_kinds::kRoot && app.init && kind.index < app.roots.size()) {

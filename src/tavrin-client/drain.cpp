@@ -25,6 +25,7 @@
 #include "document-host/persist_host.hpp"
 #include "perf/perf.hpp"
 #include "tavrin-client/client_app.hpp"
+#include "tavrin-client/teams_window_host.hpp"
 #include "tavrin-client/dashboards.hpp"
 #include "tavrin-client/deck_host.hpp"
 #include "tavrin-client/gallery.hpp"
@@ -453,14 +454,12 @@ std::pair<std::string, std::string> signed_in(document_host::PersistHost& host) 
 
 bool teams_follow_up(ui_shell::App& app, ModalHost& modal) {
   if (!std::exchange(modal.settings.teams_requested, false)) return false;
-  if (!app.teams) {
+  if (!app.teams || teams_host(app) == nullptr) {
     app.print(kNoTeamsWindowLine);
     return true;
   }
-  if (client(app, "teams").bodies.teams) {
-    app.hook().sync_teams_window(app);
-    app.teams->push_reason("input");
-  }
+  open_teams_window(app);
+  app.teams->push_reason("input");
   return true;
 }
 

@@ -11,6 +11,7 @@
 #include "document-host/deck/editor_window.hpp"
 #include "app-loop/app_loop.hpp"
 #include "tavrin-client/browser_window.hpp"
+#include "tavrin-client/teams_window_host.hpp"
 #include "ui-icons/icon_set.hpp"
 #include "ui-paint/palette.hpp"
 #include "ui-paint/theme.hpp"
@@ -259,6 +260,7 @@ ui_shell::WindowFrame ClientHooks::editor_window_frame(ui_shell::App& app, const
 ui_shell::SecondaryBody* ClientHooks::secondary_body(ui_shell::App& app, std::int64_t kind, std::uint64_t index) {
   if (kind == ui_shell::window_kinds::kEditor && index == kEditorIndex) return editor_host(app);
   if (kind == ui_shell::window_kinds::kBrowser && index == 0) return browser_window_body(app);
+  if (kind == ui_shell::window_kinds::kTeams && index == 0) return teams_host(app);
   return app_loop::FrameHooks::secondary_body(app, kind, index);
 }
 

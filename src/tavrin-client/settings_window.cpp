@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 
 #include "dataview-tab/config_dialog.hpp"
 
@@ -45,7 +46,11 @@ SettingsWindow SettingsWindow::make() {
   w.frame.min_size = {kSettingsWidth, kSettingsHeight};
   w.rows = {make_row("Theme", {"Light", "Dark", "Terminal"}), make_row("Size", {"S", "M", "L"}),
             make_row("Font", {"IBM Plex Sans", "Geist", "System default"}), make_row("Motion", {"Full", "Reduced"})};
-  for (ChoiceRow& r : w.rows) r.strip.selected.reset();
+  for (ChoiceRow& r : w.rows) {
+    r.strip.selected.reset();
+    // Each item is at least 64 wide; its label widens it once shaped.
+    r.strip.set_widths(std::vector<float>(r.choices.size(), 64.f));
+  }
   w.restyle = true;
   return w;
 }
@@ -66,104 +71,160 @@ std::optional<std::size_t> SettingsWindow::take_pending(std::size_t row) {
 // 2. geometry and pointer handling
 
 namespace {
-constexpr float kRowHeight = 38;
+constexpr float kRowStep = 38;     // rows at y0, y0 + 38, y0 + 76, y0 + 114
 constexpr float kStripHeight = 28;
-constexpr float kTitleWidth = 78;
+constexpr float kCaptionWidth = 72;
+constexpr float kInset = 16;
 constexpr float kButtonHeight = 28;
+constexpr float kDoneWidth = 76;
 constexpr float kTextSize = 13;
 constexpr float kLineHeight = 18;
+
+// The frame's rect below its header: the rows and buttons are placed from
+// its left and top edges.
+Rect body_of(const ui_core::FrameRects& f, float header) {
+  return {f.frame.x, f.frame.y + header, f.frame.width, std::max(f.frame.height - header, 0.f)};
+}
+
+float strip_width(const ui_core::SegmentStrip& strip) {
+  float w = 0;
+  for (float x : strip.widths) w += x;
+  return w;
+}
+
 }  // namespace
 
 SettingsLayout SettingsWindow::layout(Rect window) const {
   SettingsLayout L;
   L.frame = frame.rect(window);
-  const Rect c = L.frame.content;
-  float y = c.y + 2;
+  const Rect c = body_of(L.frame, frame.title_height);
+  const float x0 = c.x + kInset, y0 = c.y + kInset;
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    L.titles[i] = {c.x + 4, y, kTitleWidth, kRowHeight};
-    L.strips[i] = {c.x + 4 + kTitleWidth, y + (kRowHeight - kStripHeight) / 2, c.width - 8 - kTitleWidth,
-                   kStripHeight};
-    y += kRowHeight;
+    const float y = y0 + kRowStep * static_cast<float>(i);
+    L.titles[i] = {x0, y, kCaptionWidth, kStripHeight};
+    L.strips[i] = {x0 + kCaptionWidth, y, strip_width(rows[i].strip), kStripHeight};
   }
-  L.people_title = {c.x + 4, y, kTitleWidth, kRowHeight};
-  L.teams = {c.x + 4 + kTitleWidth, y + (kRowHeight - kButtonHeight) / 2, 150, kButtonHeight};
-  L.done = {c.x + c.width - 4 - 84, c.y + c.height - kButtonHeight - 2, 84, kButtonHeight};
+  L.people_title = {x0, y0 + 4 * kRowStep, kCaptionWidth, kButtonHeight};
+  L.teams = {x0 + kCaptionWidth, y0 + 4 * kRowStep, teams_width, kButtonHeight};
+  L.done = {L.frame.frame.right() - kInset - kDoneWidth, L.frame.frame.bottom() - kInset - kButtonHeight, kDoneWidth,
+            kButtonHeight};
   return L;
 }
 
 namespace {
 
-// Segments share the strip's width in proportion to their labels' widths
-// plus padding once the labels are shaped (equal shares before), so a long
-// choice ("System default") keeps its margins.
-void fit_strip(const ChoiceRow& row, ui_core::SegmentStrip& strip, Rect r) {
-  const std::size_t n = std::max<std::size_t>(strip.widths.size(), 1);
-  std::vector<float> widths(n, r.width / static_cast<float>(n));
-  if (row.choice_labels.size() == n) {
-    float total = 0;
-    for (std::size_t i = 0; i < n; ++i) total += row.choice_labels[i].shown_width + 24;
-    if (total > 0) {
-      for (std::size_t i = 0; i < n; ++i) widths[i] = r.width * (row.choice_labels[i].shown_width + 24) / total;
-    }
-  }
-  strip.set_widths(widths);
-  strip.rect = r;
+void shape(std::optional<ui_core::Label>& label, std::string_view text, float size, float line, float max_width,
+           text_engine::FontSystem& fonts) {
+  label = ui_core::Label::make(std::string(text), size, line, fonts);
+  label->max_width = max_width;
+  label->layout(fonts);
+}
+
+float item_width(float label) { return std::max(64.f, std::ceil(label + 28)); }
+
+void place(SettingsWindow& w, Rect window) {
+  const SettingsLayout L = w.layout(window);
+  for (std::size_t i = 0; i < w.rows.size(); ++i) w.rows[i].strip.rect = L.strips[i];
+  w.teams_button.rect = L.teams;
+  w.done_button.rect = L.done;
 }
 
 }  // namespace
 
+void SettingsWindow::prepare(text_engine::FontSystem& fonts) {
+  if (!std::exchange(restyle, false)) return;
+  shape(title_label, frame.title, frame.title_font_size, frame.title_line_height, kSettingsWidth, fonts);
+  shape(done_label, "Done", kTextSize, kLineHeight, kDoneWidth, fonts);
+  shape(people_label, "People", kTextSize, kLineHeight, kCaptionWidth, fonts);
+  shape(teams_label, "Teams & people\xE2\x80\xA6", kTextSize, kLineHeight, 300, fonts);
+  teams_width = std::max(76.f, std::ceil(teams_label->shown_width + 28));
+  float widest = teams_width;
+  for (ChoiceRow& row : rows) {
+    shape(row.title_label, row.title, kTextSize, kLineHeight, kCaptionWidth, fonts);
+    row.choice_labels.clear();
+    std::vector<float> widths;
+    for (std::string_view c : row.choices) {
+      row.choice_labels.push_back(ui_core::Label::make(std::string(c), kTextSize, kLineHeight, fonts));
+      row.choice_labels.back().layout(fonts);
+      widths.push_back(item_width(row.choice_labels.back().shown_width));
+    }
+    row.strip.set_widths(widths);
+    widest = std::max(widest, strip_width(row.strip));
+  }
+  const float width = std::max(kSettingsWidth, std::ceil(88 + widest + 16));
+  frame.default_size = {width, kSettingsHeight};
+  frame.custom_size = std::pair{width, kSettingsHeight};
+  frame.min_size = {width, kSettingsHeight};
+}
+
 bool SettingsWindow::pointer_move(Rect window, float x, float y) {
   if (!open) return false;
+  if (frame.drag == ui_core::FrameDrag::Move || frame.drag == ui_core::FrameDrag::Resize)
+    return frame.drag_to(window.x, window.y, x, y);
+  place(*this, window);
   const SettingsLayout L = layout(window);
   bool changed = false;
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    fit_strip(rows[i], rows[i].strip, L.strips[i]);
-    changed |= rows[i].strip.hover(x, y);
-  }
+  for (ChoiceRow& row : rows) changed |= row.strip.hover(x, y);
   const bool t = inside(L.teams, x, y), d = inside(L.done, x, y), cl = inside(L.frame.close, x, y);
   changed |= t != teams_button.hover || d != done_button.hover || cl != frame.close_hover;
   teams_button.hover = t;
   done_button.hover = d;
   frame.close_hover = cl;
-  if (frame.drag != ui_core::FrameDrag::None) changed |= frame.drag_to(window.x, window.y, x, y);
+  if (frame.drag == ui_core::FrameDrag::Close) frame.close_hot = cl;
   return changed;
 }
 
 bool SettingsWindow::pointer_down(Rect window, float x, float y) {
   if (!open) return false;
+  place(*this, window);
   const SettingsLayout L = layout(window);
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    fit_strip(rows[i], rows[i].strip, L.strips[i]);
-    if (rows[i].strip.press(x, y)) return true;
-  }
-  if (inside(L.teams, x, y)) return teams_button.pressed = true;
+  // The frame first: its close button, title and edges.
+  if (frame.on_press(L.frame.frame, x, y) != ui_core::kPressInside) return true;
+  for (ChoiceRow& row : rows)
+    if (row.strip.press(x, y)) return true;
   if (inside(L.done, x, y)) return done_button.pressed = true;
-  frame.on_press(L.frame.frame, x, y);
+  if (inside(L.teams, x, y)) return teams_button.pressed = true;
   return true;
 }
 
 bool SettingsWindow::pointer_up(Rect window, float x, float y) {
   if (!open) return false;
+  place(*this, window);
   const SettingsLayout L = layout(window);
+  // 1. The close button, released on it.
+  if (frame.drag == ui_core::FrameDrag::Close && frame.close_armed && inside(L.frame.close, x, y)) {
+    frame.end_drag();
+    frame.close_hot = frame.close_armed = false;
+    close();
+    return true;
+  }
+  // 2. A frame drag ends here.
+  const bool dragged = frame.drag == ui_core::FrameDrag::Move || frame.drag == ui_core::FrameDrag::Resize;
+  frame.end_drag();
+  frame.close_hot = frame.close_armed = false;
+  const bool teams = std::exchange(teams_button.pressed, false) && inside(L.teams, x, y);
+  const bool done = std::exchange(done_button.pressed, false) && inside(L.done, x, y);
+  if (dragged) {
+    for (ChoiceRow& row : rows) row.strip.pressed.reset();
+    return true;
+  }
+  // 3. A row's change: released on the item it pressed, which is enabled
+  // and not already chosen.
   bool changed = false;
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    fit_strip(rows[i], rows[i].strip, L.strips[i]);
-    const auto [hit, index] = rows[i].strip.release(x, y);
-    if (hit && index < rows[i].choices.size()) {
-      rows[i].pending = index;
+  for (ChoiceRow& row : rows) {
+    const auto [hit, index] = row.strip.release(x, y);
+    if (hit && index < row.choices.size() && row.strip.is_enabled(index) && row.strip.selected != index) {
+      row.pending = index;
       changed = true;
     }
   }
-  const bool teams = std::exchange(teams_button.pressed, false) && inside(L.teams, x, y);
-  const bool done = std::exchange(done_button.pressed, false) && inside(L.done, x, y);
-  const bool close_press = frame.drag == ui_core::FrameDrag::Close;
-  frame.end_drag();
+  // 4, 5.
   if (teams) {
     teams_requested = true;
     close();
     return true;
   }
-  if (done || (close_press && inside(L.frame.close, x, y))) {
+  if (done) {
     close();
     return true;
   }
@@ -179,15 +240,12 @@ Rgba argb(std::uint32_t c, float opacity) {
   return {std::uint8_t(c >> 16), std::uint8_t(c >> 8), std::uint8_t(c), ui_paint::argb_alpha(c) * opacity};
 }
 
-void shape(std::optional<ui_core::Label>& label, std::string_view text, float size, bool restyle,
-           text_engine::FontSystem& fonts) {
-  if (!label || restyle) label = ui_core::Label::make(std::string(text), size, kLineHeight, fonts);
-  label->layout(fonts);
-}
-
 void paint_button(ui_paint::Paint& p, const ui_paint::IconButton& b, ui_paint::ButtonKind kind,
                   const ui_core::Label& label, const ui_paint::Palette& palette, float opacity) {
-  const auto state = b.pressed ? ui_paint::kButtonPressed : b.hover ? ui_paint::kButtonHover : ui_paint::kButtonNormal;
+  // Pressed only while the pointer is still on it.
+  const auto state = b.pressed && b.hover ? ui_paint::kButtonPressed
+                     : b.hover            ? ui_paint::kButtonHover
+                                          : ui_paint::kButtonNormal;
   const auto c = ui_paint::Palette::button_colours(palette, kind, state);
   const float R = palette.radius;
   const Rect r = b.rect;
@@ -208,39 +266,24 @@ void paint_button(ui_paint::Paint& p, const ui_paint::IconButton& b, ui_paint::B
 void SettingsWindow::paint(ui_paint::Paint& p, Rect window, const ui_paint::Palette& palette,
                            text_engine::FontSystem& fonts) {
   if (frame.hidden()) return;
+  prepare(fonts);
+  place(*this, window);
   const float opacity = frame.opacity();
   const SettingsLayout L = layout(window);
-  const bool again = std::exchange(restyle, false);
 
   ui_core::caption::paint_surface(p, frame, L.frame.frame, palette, opacity);
   const auto [title_colour, muted] = ui_core::caption::frame_text_colours(frame, palette, opacity);
-  // Painted texts are drawn after the call: every label painted is a member.
-  shape(title_label, frame.title, frame.title_font_size, again, fonts);
-  p.text(title_label->buffer, L.frame.frame.x + 14, L.frame.frame.y + (frame.title_height - kLineHeight) / 2,
-         L.frame.frame, title_colour);
+  p.text(title_label->buffer, L.frame.frame.x + kInset,
+         L.frame.frame.y + (frame.title_height - title_label->line_height) / 2, L.frame.frame, title_colour);
   ui_core::caption::paint_close(p, frame, L.frame.close, ui_core::CloseMetrics{}, palette, opacity);
 
-  const Rect clip = L.frame.content;
+  const Rect clip = L.frame.frame;
   for (std::size_t i = 0; i < rows.size(); ++i) {
     ChoiceRow& row = rows[i];
-    shape(row.title_label, row.title, kTextSize, again, fonts);
-    p.text(row.title_label->buffer, L.titles[i].x, L.titles[i].y + (kRowHeight - kLineHeight) / 2, clip, muted);
-    if (again || row.choice_labels.size() != row.choices.size()) {
-      row.choice_labels.clear();
-      for (std::string_view c : row.choices) {
-        row.choice_labels.push_back(ui_core::Label::make(std::string(c), kTextSize, kLineHeight, fonts));
-      }
-    }
-    for (ui_core::Label& l : row.choice_labels) l.layout(fonts);
-    fit_strip(row, row.strip, L.strips[i]);
+    p.text(row.title_label->buffer, L.titles[i].x, L.titles[i].y + (kStripHeight - kLineHeight) / 2, clip, muted);
     ui_core::segmented::paint(p, row.strip, row.choice_labels, palette, opacity, fonts);
   }
-  shape(people_label, "People", kTextSize, again, fonts);
-  p.text(people_label->buffer, L.people_title.x, L.people_title.y + (kRowHeight - kLineHeight) / 2, clip, muted);
-  shape(teams_label, "Teams & people\xE2\x80\xA6", kTextSize, again, fonts);
-  shape(done_label, "Done", kTextSize, again, fonts);
-  teams_button.rect = L.teams;
-  done_button.rect = L.done;
+  p.text(people_label->buffer, L.people_title.x, L.people_title.y + (kButtonHeight - kLineHeight) / 2, clip, muted);
   paint_button(p, teams_button, ui_paint::ButtonKind::Default, *teams_label, palette, opacity);
   paint_button(p, done_button, ui_paint::ButtonKind::Primary, *done_label, palette, opacity);
 }

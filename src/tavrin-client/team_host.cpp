@@ -6,6 +6,7 @@
 #include "document-host/persist_host.hpp"
 #include "tavrin-client/agent_host.hpp"
 #include "tavrin-client/client_app.hpp"
+#include "tavrin-client/teams_window_host.hpp"
 #include "team-slot/slot.hpp"
 #include "ui-shell/app.hpp"
 
@@ -55,9 +56,14 @@ class ClientSlotWorld final : public team_slot::SlotWorld {
   std::size_t root_count() const override { return hosts_.size(); }
   team_slot::SlotHost* host(std::size_t i) override { return hosts_.at(i).get(); }
   void repaint_root(std::size_t i) override { app_.roots.at(i).push_reason("team"); }
-  // No Teams & people window in this build.
-  bool has_teams_window() const override { return false; }
-  void show_team(access_core::TeamId) override {}
+  bool has_teams_window() const override { return app_.teams && teams_host(app_) != nullptr; }
+  void show_team(access_core::TeamId team) override {
+    if (TeamsHost* host = teams_host(app_)) {
+      host->window().show_team(team);
+      host->raise_wanted = true;
+      sync_teams(app_);
+    }
+  }
   std::vector<team_slot::GeneralAccessRequest> take_channel_requests() override { return {}; }
   std::vector<team_slot::GeneralAccessRequest> take_dashboard_requests() override { return {}; }
   std::vector<std::string> channels_created_since(std::string_view, std::int64_t) override { return {}; }

@@ -21,7 +21,9 @@ TEST_F(ChromeGolden, SettingsWindowLightAndDark) {
   const ui_paint::Palette dark = ui_paint::Palette::from_theme(ui_paint::Theme::dark());
   // Each half is just large enough for the window at its natural size with
   // the frame's margins.
-  const Rect left{0, 0, 412, 322}, right{412, 0, 412, 322};
+  // (396 wide: the widest row, "IBM Plex Sans | Geist | System default",
+  // widens it past 380).
+  const Rect left{0, 0, 428, 322}, right{428, 0, 428, 322};
   ModalHost a({2026, 8, 5}), b({2026, 8, 5});
   ASSERT_TRUE(settings_window::open(a, 0, 1, 0, false));
   ASSERT_TRUE(settings_window::open(b, 1, 2, 1, true));
@@ -33,7 +35,7 @@ TEST_F(ChromeGolden, SettingsWindowLightAndDark) {
   b.settings.pointer_move(right, L.done.x + 5, L.done.y + 5);
 
   ui_paint_testing::RenderOptions o;
-  o.width = 824;
+  o.width = 856;
   o.height = 322;
   o.clear = light.clear;
   const auto frame = ui_paint_testing::render_ui(

@@ -1,0 +1,254 @@
+// The "Teams & people" window in the running client: its body, its
+// window's synchronisation, its frame and its input.
+//
+// Sections: the body | input | boot and the application's record | the
+// window's synchronisation | the frame
+#include "tavrin-client/teams_window_host.hpp"
+
+#include <algorithm>
+#include <utility>
+#include <variant>
+
+#include "app-loop/app_loop.hpp"
+#include "dashboard-gfx/frame.hpp"
+#include "tavrin-client/browser_window.hpp"
+#include "tavrin-client/team_host.hpp"
+#include "ui-icons/icon_set.hpp"
+#include "ui-paint/palette.hpp"
+#include "ui-paint/theme.hpp"
+
+namespace tavrin_client {
+using ui_paint::Rect;
+}
+
+namespace tavrin_client {
+
+namespace {
+
+const ui_icons::IconSet& teams_icons() {
+  static const ui_icons::IconSet icons = ui_icons::IconSet::build();
+  return icons;
+}
+
+constexpr std::uint64_t kTeamsIndex = 0;
+
+}  // namespace
+
+// ---- The body ------------------------------------------------------------------------------
+
+TeamsHost::TeamsHost(std::unique_ptr<teams_window::TeamsWindow> window, ThemeProvider theme,
+                     std::shared_ptr<const Look> look, text_engine::FontSystem* fonts)
+    : window_(std::move(window)), theme_(std::move(theme)), look_(std::move(look)), fonts_(fonts) {}
+
+TeamsHost::~TeamsHost() = default;
+
+void TeamsHost::apply_look(const Look&, bool font_changed) {
+  if (font_changed && fonts_ != nullptr) window_->pane().apply_look(*fonts_);
+  window_->mark_dirty();
+}
+
+std::array<float, 4> TeamsHost::background() const {
+  const ui_paint::Palette palette = ui_paint::Palette::from_theme(theme_ ? theme_() : ui_paint::Theme::light());
+  return palette.panel;
+}
+
+bool TeamsHost::frame(float dt, double logical_width, double logical_height) {
+  if (fonts_ == nullptr) return false;
+  teams_window::WindowLook look;
+  look.theme = theme_ ? theme_() : ui_paint::Theme::light();
+  look.size = static_cast<std::uint8_t>(std::min<std::uint32_t>(look_ ? look_->size : 1, 2));
+  look.version = look_ ? look_->version : 0;
+  const Rect bounds{0, 0, static_cast<float>(std::max(logical_width, 1.0)),
+                    static_cast<float>(std::max(logical_height, 1.0))};
+  const bool paint = window_->frame(dt, bounds, look, scale_, *fonts_);
+  if (paint || !recorder_.picture())
+    body_picture::record_body(recorder_, static_cast<float>(logical_width), static_cast<float>(logical_height), scale_,
+                              teams_icons(), *this);
+  const bool moving = window_->wants_frames();
+  return moving;
+}
+
+void TeamsHost::paint_body(body_picture::BodyCanvas& canvas) {
+  if (fonts_ == nullptr) return;
+  window_->paint(canvas.body, *fonts_);
+}
+
+// ---- Input ----------------------------------------------------------------------------------
+
+std::optional<access_pane::TeamsKey> teams_key(const window_loop::KeyEvent& key) {
+  namespace k = window_loop::key;
+  using K = access_pane::TeamsKey::Kind;
+  switch (key.named) {
+    case k::kNone: {
+      const std::string& text = key.text ? *key.text : key.character;
+      if (text.empty()) return std::nullopt;
+      for (const unsigned char c : text)
+        if (c < 0x20 || c == 0x7F) return std::nullopt;
+      return access_pane::TeamsKey::typed(text);
+    }
+    case k::kSpace: return access_pane::TeamsKey::typed(" ");
+    case k::kBackspace: return access_pane::TeamsKey::named(K::Backspace);
+    case k::kDelete: return access_pane::TeamsKey::named(K::Delete);
+    case k::kEnter: return access_pane::TeamsKey::named(K::Enter);
+    case k::kEscape: return access_pane::TeamsKey::named(K::Escape);
+    case k::kArrowUp: return access_pane::TeamsKey::named(K::Up);
+    case k::kArrowDown: return access_pane::TeamsKey::named(K::Down);
+    case k::kTab: return access_pane::TeamsKey::named(K::Tab);
+    case k::kHome: return access_pane::TeamsKey::named(K::Home);
+    case k::kEnd: return access_pane::TeamsKey::named(K::End);
+    default: return std::nullopt;
+  }
+}
+
+window_loop::ResizeDirection teams_resize_direction(std::int8_t hx, std::int8_t vy) {
+  using D = window_loop::ResizeDirection;
+  if (vy < 0) return hx < 0 ? D::NorthWest : hx > 0 ? D::NorthEast : D::North;
+  if (vy > 0) return hx < 0 ? D::SouthWest : hx > 0 ? D::SouthEast : D::South;
+  return hx < 0 ? D::West : D::East;
+}
+
+bool TeamsHost::pointer_move(float x, float y) {
+  if (fonts_ == nullptr) return false;
+  return window_->pointer_move(x, y, *fonts_);
+}
+
+std::optional<std::uint32_t> TeamsHost::cursor_zone(float x, float y) const {
+  switch (window_->cursor_at(x, y)) {
+    case teams_window::cursor::kHorizontal: return 0;
+    case teams_window::cursor::kVertical: return 1;
+    case teams_window::cursor::kDiagonalDown: return 2;
+    case teams_window::cursor::kDiagonalUp: return 3;
+    default: return std::nullopt;
+  }
+}
+
+void TeamsHost::pointer_leave() {
+  // A fallback move keeps the pointer until its release; a plain leave
+  // only clears the hover.
+  if (mover.active()) return;
+  window_->pointer_leave();
+}
+
+void TeamsHost::focus_lost() {
+  mover.end();
+  window_->pointer_leave();
+}
+
+void TeamsHost::press(float x, float y, bool) {
+  if (fonts_ == nullptr) return;
+  window_->pointer_down(x, y, *fonts_);
+  const teams_window::WindowDrag drag = window_->take_window_drag();
+  pending_drag = drag;
+  if (drag.kind == teams_window::WindowDrag::Kind::Move) {
+    gesture_ = {ui_shell::WindowGesture::Kind::Move, window_loop::ResizeDirection::East};
+  } else if (drag.kind == teams_window::WindowDrag::Kind::Resize) {
+    gesture_ = {ui_shell::WindowGesture::Kind::Resize, teams_resize_direction(drag.hx, drag.vy)};
+  }
+}
+
+bool TeamsHost::release(float x, float y, std::uint64_t) {
+  mover.end();
+  if (fonts_ != nullptr) window_->pointer_up(x, y, *fonts_);
+  return false;
+}
+
+bool TeamsHost::wheel(float x, float y, float lines, bool, bool) { return window_->wheel(x, y, lines); }
+
+bool TeamsHost::key(const window_loop::KeyEvent& key, bool, bool) {
+  if (!key.pressed || fonts_ == nullptr) return false;
+  const std::optional<access_pane::TeamsKey> k = teams_key(key);
+  if (!k) return false;
+  return window_->key(*k, *fonts_);
+}
+
+ui_shell::WindowGesture TeamsHost::take_gesture() { return std::exchange(gesture_, {}); }
+
+bool TeamsHost::take_close() { return window_->take_closed(); }
+
+void TeamsHost::close_by_user() {
+  gesture_ = {};
+  mover.end();
+  window_->close();
+}
+
+// ---- Boot and the application's record ---------------------------------------------------
+
+bool boot_teams_window(ui_shell::App& app) {
+  ClientApp& c = client(app, "teams boot");
+  if (!c.teams || c.fonts == nullptr) return false;
+  auto window = std::make_unique<teams_window::TeamsWindow>(c.teams->feed, &c.people.directory, *c.fonts);
+  window->set_native(true);
+  c.bodies.teams = std::make_unique<TeamsHost>(std::move(window), window_theme_provider(c.theme_index), c.look, c.fonts);
+  return true;
+}
+
+TeamsHost* teams_host(ui_shell::App& app) {
+  if (!app.init || !app.hooks) return nullptr;
+  return dynamic_cast<TeamsHost*>(client(app, "teams").bodies.teams.get());
+}
+
+void open_teams_window(ui_shell::App& app) {
+  TeamsHost* host = teams_host(app);
+  if (host == nullptr) return;
+  host->window().open();
+  host->raise_wanted = true;
+  sync_teams(app);
+}
+
+// ---- The window's synchronisation --------------------------------------------------------
+
+void sync_teams(ui_shell::App& app) {
+  if (!app.teams) return;
+  TeamsHost* host = teams_host(app);
+  if (host == nullptr) return;
+  ui_shell::SecondaryWindow& w = *app.teams;
+  teams_window::TeamsWindow& body = host->window();
+  const bool open = body.is_open();
+  if (!open) {
+    if (w.visible) {
+      w.visible = false;
+      w.built = false;
+      app.queue_command(ui_shell::ShellCommand::simple(ui_shell::ShellCommand::Kind::Hide, w.window_id));
+    }
+    host->raise_wanted = false;
+    return;
+  }
+  if (!w.visible) {
+    w.visible = true;
+    w.built = false;
+    host->sheet_version = 0;  // the first frame after showing is drawn afresh
+    body.mark_dirty();
+    if (w.window) w.window->set_visible(true);
+    w.push_reason("show");
+  }
+  if (std::exchange(host->raise_wanted, false)) {
+    app.queue_command(ui_shell::ShellCommand::simple(ui_shell::ShellCommand::Kind::Focus, w.window_id));
+    w.push_reason("show");
+  }
+}
+
+// ---- The frame --------------------------------------------------------------------------------
+
+void ClientHooks::sync_teams_window(ui_shell::App& app) { sync_teams(app); }
+
+ui_shell::WindowFrame teams_frame(ui_shell::App& app, app_loop::FrameHooks& hooks,
+                                  const ui_shell::FrameRequest& request) {
+  const std::optional<double> input_ms = hooks.take_input(request.window);
+  TeamsHost* host = teams_host(app);
+  if (host != nullptr) {
+    host->set_scale(request.scale);
+    host->set_fonts(client(app, "teams frame").fonts);
+  }
+  const auto build = [&](ui_shell::SecondaryWindow& w, bool, bool) -> std::optional<app_loop::BuiltPacket> {
+    const body_picture::SharedPicture& picture = host->recorder().picture();
+    if (!picture || picture->version == host->sheet_version) return std::nullopt;
+    host->sheet_version = picture->version;
+    return picture_packet(w, request.size.width, request.size.height, host->background(), picture);
+  };
+  ui_shell::WindowFrame out =
+      app_loop::secondary_window_frame(app, ui_shell::window_kinds::kTeams, kTeamsIndex, request, host, build, false);
+  if (out.packet) std::visit([&](auto& frame) { frame.stamps.input_ms = input_ms; }, out.packet->packet);
+  return out;
+}
+
+}  // namespace tavrin_client

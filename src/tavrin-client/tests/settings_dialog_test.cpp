@@ -1,0 +1,126 @@
+// The settings dialog's press and release rules, its size from its labels,
+// and the Teams & people window's key map and resize directions.
+#include <gtest/gtest.h>
+
+#include "tavrin-client/settings_window.hpp"
+#include "tavrin-client/teams_window_host.hpp"
+#include "text-engine/testing/fonts.hpp"
+
+namespace {
+
+using namespace tavrin_client;
+
+const ui_paint::Rect kScreen{0, 0, 1000, 700};
+
+struct SettingsDialog : ::testing::Test {
+  ModalHost host{base::CivilDate{2026, 8, 5}};
+  SettingsWindow& w = host.settings;
+  void SetUp() override {
+    ASSERT_TRUE(settings_window::open(host, 1, 1, 0, false));  // Dark, M
+    w.prepare(test_fonts());
+  }
+  std::pair<float, float> item(std::size_t row, std::size_t i) {
+    const ui_paint::Rect s = w.layout(kScreen).strips[row];
+    w.rows[row].strip.rect = s;
+    const ui_paint::Rect r = w.rows[row].strip.segment_rect(i);
+    return {r.x + r.width / 2, r.y + r.height / 2};
+  }
+  void click(std::pair<float, float> at) { click(at, at); }
+  void click(std::pair<float, float> down, std::pair<float, float> up) {
+    w.pointer_down(kScreen, down.first, down.second);
+    w.pointer_up(kScreen, up.first, up.second);
+  }
+};
+
+TEST_F(SettingsDialog, OnlyAReleaseOnTheSameOtherItemRaisesAnEvent) {
+  click(item(kThemeRow, 1));  // "Dark", already chosen
+  EXPECT_FALSE(w.take_pending(kThemeRow));
+  click(item(kThemeRow, 0), item(kThemeRow, 2));  // pressed "Light", released on "Terminal"
+  EXPECT_FALSE(w.take_pending(kThemeRow));
+  click(item(kThemeRow, 0));  // "Light"
+  EXPECT_EQ(w.take_pending(kThemeRow), 0u);
+  EXPECT_FALSE(w.take_pending(kThemeRow));
+  EXPECT_TRUE(w.open);
+}
+
+TEST_F(SettingsDialog, DoneAndTeamsCloseOnlyOnTheirOwnRelease) {
+  const SettingsLayout L = w.layout(kScreen);
+  click({L.done.x + 5, L.done.y + 5}, {L.done.x - 40, L.done.y - 40});
+  EXPECT_TRUE(w.open);
+  // The frame's title: a move, never a click of anything under it.
+  const ui_paint::Rect f = L.frame.frame;
+  w.pointer_down(kScreen, f.x + 60, f.y + 10);
+  w.pointer_move(kScreen, f.x + 90, f.y + 30);
+  w.pointer_up(kScreen, f.x + 90, f.y + 30);
+  EXPECT_TRUE(w.open);
+  const SettingsLayout moved = w.layout(kScreen);
+  EXPECT_EQ(moved.frame.frame.x, f.x + 30);
+  // "Teams & people…": the request is set and the dialog closes in one click.
+  click({moved.teams.x + 5, moved.teams.y + 5});
+  EXPECT_TRUE(w.teams_requested);
+  EXPECT_FALSE(w.open);
+}
+
+TEST_F(SettingsDialog, LongLabelsWidenTheDialogNeverBelow380AndTheHeightStays290) {
+  // Short labels never make it narrower than 380.
+  for (ChoiceRow& row : w.rows)
+    for (auto& c : row.choices) c = "A";
+  w.restyle = true;
+  w.prepare(test_fonts());
+  EXPECT_EQ(w.frame.rect(kScreen).frame.width, kSettingsWidth);
+  host.settings = SettingsWindow::make();
+  ASSERT_TRUE(settings_window::open(host, 1, 1, 0, false));
+  w.prepare(test_fonts());
+  const float before = w.frame.rect(kScreen).frame.width;
+  EXPECT_GE(before, kSettingsWidth);
+  EXPECT_EQ(w.frame.rect(kScreen).frame.height, kSettingsHeight);
+  w.rows[kFontRow].choices = {"A very long font family name indeed", "Geist", "System default font of this machine"};
+  w.restyle = true;
+  w.prepare(test_fonts());
+  const ui_paint::Rect f = w.frame.rect(kScreen).frame;
+  EXPECT_GT(f.width, before);
+  EXPECT_EQ(f.height, kSettingsHeight);
+  EXPECT_EQ(w.frame.min_size.first, f.width);
+  // Placement: the rows 38 apart, 28 high, 72 in from the captions.
+  const SettingsLayout L = w.layout(kScreen);
+  for (std::size_t i = 1; i < 4; ++i) EXPECT_EQ(L.strips[i].y - L.strips[i - 1].y, 38);
+  EXPECT_EQ(L.strips[0].x - L.titles[0].x, 72);
+  EXPECT_EQ(L.strips[0].height, 28);
+  EXPECT_EQ(L.teams.y - L.strips[0].y, 152);
+  EXPECT_EQ(f.right() - L.done.right(), 16);
+  EXPECT_EQ(f.bottom() - L.done.bottom(), 16);
+  EXPECT_GE(L.strips[kFontRow].right(), L.strips[kSizeRow].right());
+}
+
+TEST(TeamsWindowHost, KeysAndResizeDirections) {
+  using K = access_pane::TeamsKey::Kind;
+  namespace k = window_loop::key;
+  struct Case {
+    std::uint32_t named;
+    const char* text;
+    std::optional<K> kind;
+  };
+  for (const Case& c : {Case{k::kEscape, "", K::Escape}, Case{k::kEnter, "", K::Enter}, Case{k::kTab, "", K::Tab},
+                        Case{k::kArrowUp, "", K::Up}, Case{k::kArrowDown, "", K::Down},
+                        Case{k::kBackspace, "", K::Backspace}, Case{k::kDelete, "", K::Delete},
+                        Case{k::kHome, "", K::Home}, Case{k::kEnd, "", K::End}, Case{k::kNone, "q", K::Text},
+                        Case{k::kNone, "\x07", std::nullopt}, Case{k::kArrowLeft, "", std::nullopt},
+                        Case{k::kF12, "", std::nullopt}}) {
+    window_loop::KeyEvent e;
+    e.named = c.named;
+    if (*c.text) e.text = std::string(c.text);
+    e.pressed = true;
+    const auto got = teams_key(e);
+    EXPECT_EQ(got.has_value(), c.kind.has_value()) << c.named;
+    if (got && c.kind) EXPECT_EQ(got->kind, *c.kind) << c.named;
+  }
+  using D = window_loop::ResizeDirection;
+  EXPECT_EQ(teams_resize_direction(1, 0), D::East);
+  EXPECT_EQ(teams_resize_direction(-1, 0), D::West);
+  EXPECT_EQ(teams_resize_direction(0, -1), D::North);
+  EXPECT_EQ(teams_resize_direction(-1, -1), D::NorthWest);
+  EXPECT_EQ(teams_resize_direction(1, 1), D::SouthEast);
+  EXPECT_EQ(teams_resize_direction(-1, 1), D::SouthWest);
+}
+
+}  // namespace
