@@ -249,7 +249,7 @@ void Window::focus() {
   SDL_VERSION(&info.version);
   if (!SDL_GetWindowWMInfo(sdl(sdl_), &info) || info.subsystem != SDL_SYSWM_X11) return;
   Display* display = info.info.x11.display;
-  if (has_window_manager(display)) return;
+  if (window_loop::has_window_manager(display)) return;
   XSetInputFocus(display, info.info.x11.window, RevertToPointerRoot, CurrentTime);
   XFlush(display);
 }
@@ -280,6 +280,15 @@ void Window::set_maximized(bool maximized) {
 }
 
 void Window::drag_window() { send_moveresize(kNetWmMove); }
+
+bool Window::has_window_manager() const {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(sdl(sdl_), &info) || info.subsystem != SDL_SYSWM_X11) return true;
+  return window_loop::has_window_manager(info.info.x11.display);
+}
+
+void Window::set_outer_position(int x, int y) { SDL_SetWindowPosition(sdl(sdl_), x, y); }
 void Window::set_pointer_capture(bool captured) {
   // Refused without a focused window or on a video driver without capture:
   // the press then ends at the window's edge, as without it.

@@ -192,6 +192,12 @@ class Window {
   // OS-driven move or resize from the current press (the window manager's
   // _NET_WM_MOVERESIZE); nothing happens without a window manager.
   void drag_window();
+  // Whether a window manager serves the window's display (EWMH's check
+  // window on X11; true on other video drivers, which move windows
+  // themselves). Without one, a body moves and sizes its window itself.
+  bool has_window_manager() const;
+  // Moves the window's outer top-left corner to (x, y), screen pixels.
+  void set_outer_position(int x, int y);
   void drag_resize_window(ResizeDirection direction);
   // Keeps every pointer event coming to the window that has the focus while
   // a button is held, even when the pointer is over another window or none

@@ -69,6 +69,21 @@ TEST(WindowLoop, WindowFollowsItsAttributes) {
   EXPECT_NE((*w)->id(), 0u);
 }
 
+// Xvfb runs no window manager: a body that moves its own window asks, then
+// places the window itself.
+TEST(WindowLoop, WithoutAWindowManagerAWindowIsPlacedByItsOwner) {
+  WindowAttributes a;
+  a.title = "placed";
+  a.inner_size = LogicalSize{320, 200};
+  a.decorations = false;
+  a.visible = false;
+  auto w = loop().create_window(a);
+  ASSERT_TRUE(w) << w.error();
+  EXPECT_FALSE((*w)->has_window_manager());
+  (*w)->set_outer_position(123, 45);
+  EXPECT_EQ((*w)->outer_position(), (std::pair{123, 45}));
+}
+
 TEST(WindowLoop, EnsureMinSizeGrowsASmallWindowAndLeavesALargeOne) {
   WindowAttributes a;
   a.title = "min size";
