@@ -489,3 +489,34 @@ TEST(ExplorerInput, AnIssueRowClickFocusesItsAsset) {
 
 }  // namespace
 }  // namespace explorer
+
+namespace explorer {
+namespace {
+
+TEST(ExplorerLayout, TheCanvasRefitsOnlyOnAViewportMoveOverHalfAPixel) {
+  auto ex = loaded();  // the live configuration fits automatically
+  ASSERT_TRUE(ex->canvas.auto_fit);
+  const ui_paint::Rect r = ex->rect;
+  for (int i = 0; i < 60; ++i) ex->tick(0.1f);
+  // Pane edges snap to pixels, so the viewport moves by whole pixels or
+  // not at all: check the rule against the viewport the layout produced.
+  for (const float grow : {0.0f, 0.2f, 0.4f, 3.0f}) {
+    ex->layout(r);
+    for (int i = 0; i < 60; ++i) ex->tick(0.1f);
+    ex->canvas.set_view({0.5f, 3, 4});
+    const ui_paint::Rect before = ex->canvas_rect();
+    ex->layout({r.x, r.y, r.width + grow, r.height + grow});
+    const ui_paint::Rect after = ex->canvas_rect();
+    const bool moved = std::fabs(after.width - before.width) > 0.5f || std::fabs(after.height - before.height) > 0.5f;
+    EXPECT_EQ(ex->canvas.view_animating(), moved) << grow;
+    if (grow == 0.0f) {
+      EXPECT_FALSE(moved);
+    }
+    if (grow == 3.0f) {
+      EXPECT_TRUE(moved);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace explorer
