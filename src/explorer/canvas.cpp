@@ -229,23 +229,12 @@ void Canvas::adopt_layout(LayoutResult result, const CanvasLook& look) {
     placed_ = true;
     return;
   }
-  if (auto_fit) {
-    const ViewTransform target = fit();
-    if (target == view_) return;
-    view_from_ = view_;
-    view_to_ = target;
-    view_anim_elapsed_ = 0;
-    view_anim_running_ = true;
-    return;
-  }
+  // Auto-fit fits every new layout; otherwise the view moves only when the
+  // content no longer fits at the current scale.
   const bool fits = content_size_.x * view_.scale <= view_w_ + 0.5f && content_size_.y * view_.scale <= view_h_ + 0.5f;
-  if (fits) return;
-  const ViewTransform target = fit();
-  if (target == view_) return;
-  view_from_ = view_;
-  view_to_ = target;
-  view_anim_elapsed_ = 0;
-  view_anim_running_ = true;
+  if (fits && !auto_fit) return;
+  if (fit() == view_) return;
+  animate_to_fit();
 }
 
 void Canvas::restyle() {

@@ -125,15 +125,21 @@ TEST(NavigatorRows, FilteringRunsOffTheFrameThreadAndOnlyTheLastResultShows) {
   EXPECT_FALSE(nav.rebuild_running());
 }
 
-TEST(NavigatorRows, ContextTargetsOfRowsByKindAndByFolder) {
-  const ExplorerMetrics m = ExplorerMetrics::preset(1);
-  const explorer_core::ExplorerConfig config = explorer_core::explorer_config();
-  const table::TableStyle style = table_ui::palette_grid_style(light(), light().sunken, light().sunken);
-  Navigator nav(test_fonts(), m, "x");
+table::TableStyle grid_style() { return table_ui::palette_grid_style(light(), light().sunken, light().sunken); }
+
+// Lays the navigator out with one entry, "a1" in Library/Agents, and its rows.
+void one_entry(Navigator& nav, const ExplorerMetrics& m) {
   nav.layout({0, 0, 240, 600}, m);
   nav.adopt_entries({entry("a1", "Library/Agents", "Alpha")}, {});
-  nav.sync_kinds(m, config, false, {200, 0, 0, 1}, {200, 150, 0, 1});
-  nav.prepare(test_fonts(), style, 1, m);
+  nav.sync_kinds(m, explorer_core::explorer_config(), false, {200, 0, 0, 1}, {200, 150, 0, 1});
+  nav.prepare(test_fonts(), grid_style(), 1, m);
+}
+
+TEST(NavigatorRows, ContextTargetsOfRowsByKindAndByFolder) {
+  const ExplorerMetrics m = ExplorerMetrics::preset(1);
+  const table::TableStyle style = grid_style();
+  Navigator nav(test_fonts(), m, "x");
+  one_entry(nav, m);
   const float row = m.tree_row_height();
   const double y0 = nav.tree.rect.y + row / 2;
   EXPECT_EQ(nav.context_target(50, y0), (NavTarget{NavTarget::Kind::Folder, "Library"}));
@@ -390,13 +396,8 @@ namespace {
 
 TEST(NavigatorRows, ACancelledPressOnAFolderTogglesNothing) {
   const ExplorerMetrics m = ExplorerMetrics::preset(1);
-  const explorer_core::ExplorerConfig config = explorer_core::explorer_config();
-  const table::TableStyle style = table_ui::palette_grid_style(light(), light().sunken, light().sunken);
   Navigator nav(test_fonts(), m, "x");
-  nav.layout({0, 0, 240, 600}, m);
-  nav.adopt_entries({entry("a1", "Library/Agents", "Alpha")}, {});
-  nav.sync_kinds(m, config, false, {200, 0, 0, 1}, {200, 150, 0, 1});
-  nav.prepare(test_fonts(), style, 1, m);
+  one_entry(nav, m);
   const double y0 = nav.tree.rect.y + m.tree_row_height() / 2;
   nav.pointer_down(30, y0, test_fonts());  // on the folder row "Library"
   EXPECT_EQ(nav.pointer_up(kNaN, kNaN), NavRelease::Handled);
