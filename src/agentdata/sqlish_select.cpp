@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <iterator>
 
 #include <fmt/format.h>
@@ -19,6 +20,69 @@ namespace agentdata::sqlish {
 namespace {
 
 constexpr int kMaxNesting = 1000;
+
+// ---- sort keys prepared for comparing (run_select's ORDER BY)
+
+// How a key column compares: every non-NULL cell an Int, every one a Text,
+// or anything else (the store's `Value::compare`).
+enum class KeyMode : std::uint8_t { Int, Text, General };
+
+// One record's cell of one key, read once: its tag (0 no cell of the
+// name, 1 an Int, 2 a Text, 3 NULL, 4 anything else) and, for an Int, the
+// integer biased to unsigned order, for a Text its first sixteen bytes read
+// big endian (the byte order of the texts' own comparison) and its length.
+struct PreparedKey {
+  const Value* value = nullptr;
+  std::uint64_t w0 = 0, w1 = 0;
+  std::size_t length = 0;
+  std::uint8_t tag = 0;
+};
+
+PreparedKey prepare_key(const Value* v) {
+  PreparedKey k;
+  k.value = v;
+  if (v == nullptr) return k;
+  switch (v->kind()) {
+    case Value::Kind::Null: k.tag = 3; break;
+    case Value::Kind::Int:
+      k.tag = 1;
+      k.w0 = static_cast<std::uint64_t>(v->int_value()) ^ (std::uint64_t{1} << 63);
+      break;
+    case Value::Kind::Text: {
+      k.tag = 2;
+      const std::string& t = v->str();
+      k.length = t.size();
+      for (std::size_t i = 0; i < 16; ++i) {
+        std::uint64_t& w = i < 8 ? k.w0 : k.w1;
+        w = (w << 8) | (i < t.size() ? static_cast<unsigned char>(t[i]) : 0u);
+      }
+      break;
+    }
+    default: k.tag = 4; break;
+  }
+  return k;
+}
+
+// -1, 0 or 1 as `Value::compare` orders the two cells; 0 when either has no
+// cell. In the Int and Text modes the tags order as the store's ranks do
+// (numbers, then texts, then NULL).
+int compare_prepared(const PreparedKey& x, const PreparedKey& y, KeyMode mode) {
+  if (x.tag == 0 || y.tag == 0) return 0;
+  if (mode == KeyMode::General) {
+    const auto o = Value::compare(*x.value, *y.value);
+    return o < 0 ? -1 : o > 0 ? 1 : 0;
+  }
+  if (x.tag != y.tag) return x.tag < y.tag ? -1 : 1;
+  if (x.tag == 3) return 0;
+  if (x.w0 != y.w0) return x.w0 < y.w0 ? -1 : 1;
+  if (mode == KeyMode::Int) return 0;
+  if (x.w1 != y.w1) return x.w1 < y.w1 ? -1 : 1;
+  // Equal first sixteen bytes: when both texts fit in them, the shorter is
+  // the other's head followed by zero bytes, so it comes first.
+  if (x.length <= 16 && y.length <= 16) return x.length == y.length ? 0 : x.length < y.length ? -1 : 1;
+  const int o = x.value->str().compare(y.value->str());
+  return o < 0 ? -1 : o > 0 ? 1 : 0;
+}
 
 SqlError undefined(std::string msg) { return SqlError{ErrorKind::Undefined, std::move(msg)}; }
 
@@ -407,23 +471,36 @@ SqlResult<QueryResult> run_select(Select sel) {
       }
       return nullptr;
     };
-    // Look every key up once per record, then sort positions.
+    // Every key is looked up once per record and prepared for comparing:
+    // a column holding only integers (or only texts) besides NULL compares
+    // machine words (a text's first sixteen bytes and its length), in one
+    // pass over the records;
+    // any other column falls back to the store's order.
     const std::size_t nk = keys.size();
-    std::vector<const Value*> kv(kept.size() * nk);
+    std::vector<PreparedKey> kv(kept.size() * nk);
+    std::vector<std::uint8_t> seen(nk, 0);  // per key: bit 1 an Int seen, 2 a Text, 4 anything else
     for (std::size_t i = 0; i < kept.size(); ++i) {
-      for (std::size_t j = 0; j < nk; ++j) kv[i * nk + j] = cell(*kept[i], keys[j]);
-    }
-    auto key_less = [&](std::size_t a, std::size_t b) {
       for (std::size_t j = 0; j < nk; ++j) {
-        const Value* x = kv[a * nk + j];
-        const Value* y = kv[b * nk + j];
-        if (x == nullptr || y == nullptr) continue;
-        auto o = Value::compare(*x, *y);
-        if (o == 0) continue;
-        return keys[j].ascending ? o < 0 : o > 0;
+        PreparedKey& k = kv[i * nk + j];
+        k = prepare_key(cell(*kept[i], keys[j]));
+        seen[j] |= k.tag == 1 ? 1 : k.tag == 2 ? 2 : k.tag == 4 ? 4 : 0;
       }
-      return false;
+    }
+    std::vector<KeyMode> modes(nk);
+    for (std::size_t j = 0; j < nk; ++j)
+      modes[j] = seen[j] == 1 || seen[j] == 0 ? KeyMode::Int : seen[j] == 2 ? KeyMode::Text : KeyMode::General;
+    // The first key on which two records differ decides (a record without
+    // the key's cell differs on it from none).
+    auto order_of = [&](std::size_t a, std::size_t b) {
+      const PreparedKey* x = &kv[a * nk];
+      const PreparedKey* y = &kv[b * nk];
+      for (std::size_t j = 0; j < nk; ++j) {
+        const int o = compare_prepared(x[j], y[j], modes[j]);
+        if (o != 0) return keys[j].ascending ? o : -o;
+      }
+      return 0;
     };
+    auto key_less = [&](std::size_t a, std::size_t b) { return order_of(a, b) < 0; };
     std::vector<std::size_t> order(kept.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
     // Only the rows up to offset + limit are returned: a partial sort with
@@ -433,9 +510,8 @@ SqlResult<QueryResult> run_select(Select sel) {
     } else if (need < order.size()) {
       const auto head = order.begin() + static_cast<std::ptrdiff_t>(need);
       std::partial_sort(order.begin(), head, order.end(), [&](std::size_t a, std::size_t b) {
-        if (key_less(a, b)) return true;
-        if (key_less(b, a)) return false;
-        return a < b;
+        const int o = order_of(a, b);
+        return o != 0 ? o < 0 : a < b;
       });
       order.erase(head, order.end());
     } else {

@@ -309,6 +309,61 @@ TEST_F(SqlishSeed, OrderByNullsAndStability) {
   EXPECT_EQ(column(r, 0), (std::vector<std::string>{"11", "6", "5", "2", "10", "3", "1", "12", "9", "7", "8", "4"}));
 }
 
+// Sorting compares prepared keys (integer words, texts' leading bytes);
+// the order must stay the store's own for every kind of column: texts that
+// share their first sixteen bytes or differ only by trailing zero bytes,
+// integers at both ends of their range, NULLs, and a column of mixed kinds.
+TEST_F(SqlishSeed, OrderByFollowsTheStoresOrderForEveryKindOfKey) {
+  const std::vector<Value> texts = {
+      Value::text("abcdefghijklmnopq"), Value::text("abcdefghijklmnop"), Value::text("abcdefghijklmnopr"),
+      Value::text("a"), Value::text(std::string("a\0", 2)), Value::text(""), Value::null(),
+      Value::text("\xc3\xa9t\xc3\xa9"), Value::text("Z"), Value::text("abcdefghijklmnopq")};
+  const std::vector<Value> ints = {Value::integer(INT64_MIN), Value::integer(-1), Value::integer(0), Value::null(),
+                                   Value::integer(INT64_MAX), Value::integer(1), Value::integer(-1)};
+  const std::vector<Value> mixed = {Value::integer(2), Value::real(1.5), Value::numeric("2.0"), Value::text("2"),
+                                    Value::null(), Value::boolean(true), Value::real(-0.5), Value::integer(-3)};
+  auto& rows = seed.tables["task"];
+  rows.clear();
+  for (std::int64_t i = 0; i < 40; ++i) {
+    rows.push_back(Row{{"id", Value::integer(i + 1)},
+                       {"project_id", ints[static_cast<std::size_t>(i * 3) % ints.size()]},
+                       {"title", texts[static_cast<std::size_t>(i * 7) % texts.size()]},
+                       {"default_unit", mixed[static_cast<std::size_t>(i) % mixed.size()]},
+                       {"created_at", Value::text("x")}});
+  }
+  struct Key {
+    const char* name;
+    bool ascending;
+  };
+  const std::vector<std::vector<Key>> orders = {{{"title", true}},
+                                                {{"title", false}, {"id", true}},
+                                                {{"project_id", true}, {"title", false}},
+                                                {{"default_unit", true}},
+                                                {{"default_unit", false}, {"project_id", false}}};
+  for (const auto& keys : orders) {
+    std::string text;
+    for (const Key& k : keys) text += (text.empty() ? "" : ", ") + std::string(k.name) + (k.ascending ? "" : " DESC");
+    // The expected order: a stable sort of the rows by the store's compare.
+    std::vector<const Row*> sorted;
+    for (const Row& r : rows) sorted.push_back(&r);
+    std::stable_sort(sorted.begin(), sorted.end(), [&](const Row* a, const Row* b) {
+      for (const Key& k : keys) {
+        const auto o = Value::compare(record_value(*a, k.name), record_value(*b, k.name));
+        if (o != 0) return k.ascending ? o < 0 : o > 0;
+      }
+      return false;
+    });
+    std::vector<std::string> want;
+    for (const Row* r : sorted) want.push_back(record_value(*r, "id").to_text());
+    EXPECT_EQ(column(ok("SELECT id FROM task ORDER BY " + text), 0), want) << text;
+    for (std::size_t limit : {1u, 7u, 39u}) {
+      const std::vector<std::string> head(want.begin(), want.begin() + static_cast<std::ptrdiff_t>(limit));
+      EXPECT_EQ(column(ok(fmt::format("SELECT id FROM task ORDER BY {} LIMIT {}", text, limit)), 0), head)
+          << text << " LIMIT " << limit;
+    }
+  }
+}
+
 TEST_F(SqlishSeed, LimitKeepsTheStableOrder) {
   // The head of a limited sort equals the same slice of the full stable sort,
   // ties and NULLs included.
