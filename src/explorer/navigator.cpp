@@ -276,6 +276,7 @@ void Navigator::cancel_tree_press() {
 }
 
 void Navigator::scroll(float delta) {
+  tree.ensure_rows();  // the scroll range of the rows shown now
   tree.scroll_y.scroll_by(delta);
   tree.scroll_y.clamp();
 }

@@ -144,6 +144,11 @@ std::optional<Explorer::Preview> Explorer::payload_preview() const {
   return Preview{md->text, inspector.markdown_area(metrics)};
 }
 
+float Explorer::preview_cover_alpha(float colour_alpha) const {
+  const float f = std::clamp(inspector.fade, 0.0f, 1.0f);
+  return std::max((1 - f * f * (3 - 2 * f)) * colour_alpha, 0.0f);
+}
+
 // ---- listing --------------------------------------------------------------------------
 
 void Explorer::set_listing(ListingState state) {

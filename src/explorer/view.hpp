@@ -124,6 +124,11 @@ class Explorer {
     ui_paint::Rect rect;
   };
   std::optional<Preview> payload_preview() const;
+  // The alpha at which the host covers the markdown preview with its panel
+  // colour (of alpha `colour_alpha`) while the inspector fades: (1 −
+  // smoothstep(fade)) × that alpha, so the preview fades like the
+  // inspector's own subjects; 0 once shown.
+  float preview_cover_alpha(float colour_alpha) const;
 
   // ---- input (view_input.cpp) ----
   void pointer_down(double x, double y, ui_core::FontSystem& fonts);

@@ -396,6 +396,12 @@ TEST(ExplorerView, MarkdownPreviewUsesTheInspectorsOwnBottomPane) {
   EXPECT_EQ(preview->rect, ex->inspector.markdown_area(ex->metrics));
   EXPECT_GE(preview->rect.y, ex->inspector.bottom_pane().y + ex->metrics.control_height());
   EXPECT_EQ(preview->text, *explorer_core::catalogue::document_text("system/role/orchestrator"));
+  // Shown: nothing covers it; half-way through a fade, half of the panel.
+  EXPECT_EQ(ex->preview_cover_alpha(1), 0);
+  ex->inspector.fade = 0.5f;
+  EXPECT_FLOAT_EQ(ex->preview_cover_alpha(0.8f), 0.4f);
+  ex->inspector.fade = 0;
+  EXPECT_FLOAT_EQ(ex->preview_cover_alpha(0.8f), 0.8f);
 }
 
 TEST(ExplorerInput, HostWheelDeltaNeverForwardsHorizontalOnlyEvents) {
