@@ -13,6 +13,8 @@
 #include "app-loop/app_loop.hpp"
 #include "base/panic.hpp"
 #include "hub-slot/hub_window.hpp"
+#include "studio/studio.hpp"
+#include "wire-slot/wire_slot.hpp"
 #include "hub-slot/look.hpp"
 #include "tavrin-client/client_app.hpp"
 #include "tavrin-client/dashboards.hpp"
@@ -235,15 +237,22 @@ ui_shell::shell::BootResult boot_app(ui_shell::App& app, const ui_shell::shell::
 
   // 12. The deck of slides over the main viewer, in the motion
   // DASH_DECK_MOTION picks: the Hub window body over the hub shell (slide
-  // 1, its look applied at once) and the Studio (a stand-in in this build);
+  // 1, its look applied at once) and the Studio (slide 2, Define current);
   // the launcher along the rail switches between them.
   {
     auto hub_slot = std::make_unique<hub_slot::HubSlot>(hub_look, c.hub_directory, c.hub_shell,
                                                         hub_slot::HubHostOptions::hub_window(), *c.fonts);
     hub_slot->sync_look();
     auto hub_window = std::make_unique<hub_slot::HubWindow>(std::move(hub_slot), *c.fonts);
-    BuiltDeck deck =
-        build_deck(*main_viewer, *c.fonts, document_host::deck_motion_from_env(), std::move(hub_window));
+    // The Studio over the wire slot, the studio outbox and ask queue and the
+    // people directory; its look follows the application's look cell.
+    if (!c.wire) c.wire = wire_slot::WireSlot::start_mock();
+    auto studio_body = std::make_unique<studio::Studio>(
+        [theme = c.theme_index] { return ui_paint::theme_for_window(*theme); },
+        [look = c.look] { return studio::LookCell{look->size, look->font, look->version, 0}; }, c.wire,
+        c.studio_outbox, c.studio_inbox, c.hub_directory, *c.fonts);
+    BuiltDeck deck = build_deck(*main_viewer, *c.fonts, document_host::deck_motion_from_env(), std::move(hub_window),
+                                std::move(studio_body));
     main_viewer->set_deck(deck.host.get());
     root->deck = std::move(deck.host);
     write_line(deck.line);

@@ -30,6 +30,7 @@
 #include "tavrin-client/people.hpp"
 #include "tavrin-client/settings_window.hpp"
 #include "tavrin-client/golden_run.hpp"
+#include "studio/cells.hpp"
 #include "ui-core/prompt.hpp"
 #include "ui-core/registry.hpp"
 #include "window-loop/window_helpers.hpp"
@@ -54,6 +55,10 @@ class DataSlot;
 namespace agent_slot {
 class AgentFeed;
 }  // namespace agent_slot
+
+namespace wire_slot {
+class WireSlot;
+}  // namespace wire_slot
 
 namespace dataview_tab::dvhost {
 struct HostState;
@@ -233,6 +238,14 @@ struct ClientApp {
   // The agent feed (the mock agents) that the Studio's Run section will
   // host; pumped once per wake by the slot pump.
   std::shared_ptr<agent_slot::AgentFeed> agent;
+  // The wire slot the Studio's Wire section shows (a mock slot until the
+  // boot's wire step chooses its arm).
+  std::shared_ptr<wire_slot::WireSlot> wire;
+  // The Studio's ask queue (the wire pump's Open in Studio › Wire and seeded
+  // New Subscription forms) and the studio outbox of requests only the
+  // application serves (kind 7: a feed to show on a dashboard).
+  std::shared_ptr<studio::StudioInbox> studio_inbox = studio::make_inbox();
+  std::shared_ptr<studio::StudioOutbox> studio_outbox = studio::make_outbox();
 
   // Built with the App, before the event loop runs.
   MarketClocks clocks = MarketClocks::make();

@@ -2,6 +2,7 @@
 // viewer | the dashboard host step | the data exchange and the hosts of
 // the mock and replay runs
 #include "tavrin-client/dashboards.hpp"
+#include "tavrin-client/studio_host.hpp"
 
 #include <fmt/format.h>
 
@@ -534,6 +535,12 @@ void ClientHooks::pump_slots(ui_shell::App& app) {
   if (state.agent) {
     if (agent_step(*state.agent, false)) app.roots[0].push_reason("sweep");
     if (state.live) grow_agent_lane(*state.agent, state.live->router, state.live->lanes.agent, kAgentLaneAtPump, app.print);
+  }
+  // The studio outbox: the Wire section's feeds to show on a dashboard
+  // join the request queue as request 7, which the wire pump takes.
+  if (state.studio_outbox) {
+    (void)studio_outbox_step(*state.studio_outbox, *state.drain.requests.queue,
+                             [&app](std::string_view line) { app.print(line); });
   }
   app_request_steps(app, data_moved);
   // The control host's requests and its tour ("damage" when it moved),

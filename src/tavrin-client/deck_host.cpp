@@ -193,26 +193,28 @@ bool launcher_step(ui_shell::App& app, std::size_t index) {
 // Boot
 
 BuiltDeck build_deck(RootDashboards& viewer, text_engine::FontSystem& fonts, bool fade,
-                     std::unique_ptr<document_host::HostedPane> hub_body) {
+                     std::unique_ptr<document_host::HostedPane> hub_body,
+                     std::unique_ptr<document_host::HostedPane> studio_body) {
   const std::uint64_t theme_index = viewer.viewer().theme_index % 3;
   const ui_paint::Theme theme = deck_host_theme(theme_index);
   auto deck = std::make_unique<document_host::Deck>(std::make_shared<const ui_paint::Theme>(theme), fade);
   BuiltDeck out;
   out.host = std::make_shared<DeckHost>(std::move(deck), viewer, fonts);
   const ui_paint::Palette palette = ui_paint::Palette::from_theme(theme);
-  // Slide 1 is the Hub window body; the Studio is not part of this build,
-  // so its slide holds a stand-in with the body's title.
+  // Slide 1 is the Hub window body, slide 2 the Studio; a body not given
+  // is a stand-in with its title.
   if (!hub_body) {
     auto stand_in = std::make_unique<document_host::PlaceholderBody>("Hub", palette);
     out.host->track_placeholder(stand_in.get());
     hub_body = std::move(stand_in);
   }
   out.host->push(std::move(hub_body));
-  {
-    auto body = std::make_unique<document_host::PlaceholderBody>("Studio", palette);
-    out.host->track_placeholder(body.get());
-    out.host->set_studio(out.host->push(std::move(body)));
+  if (!studio_body) {
+    auto stand_in = std::make_unique<document_host::PlaceholderBody>("Studio", palette);
+    out.host->track_placeholder(stand_in.get());
+    studio_body = std::move(stand_in);
   }
+  out.host->set_studio(out.host->push(std::move(studio_body)));
   out.line = fmt::format("[deck] switch motion: {} (DASH_DECK_MOTION=fade for the alternative; [M] cycles)",
                          fade ? "slide-fade" : "push");
   // The launcher along the rail, its dashboards entry highlighted.

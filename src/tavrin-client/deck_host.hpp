@@ -94,15 +94,16 @@ std::optional<std::size_t> launcher_position(std::uint64_t slide);
 std::string launcher_label(std::uint64_t slide);
 
 // Boot: the deck with its motion (DASH_DECK_MOTION) and its two slides, the
-// Hub window body (slide 1; a stand-in when none is given, as in tests that
-// need no hub) and the Studio (a stand-in body in this build);
-// the Studio's id is kept. Answers the deck and the motion line to write.
+// Hub window body (slide 1) and the Studio (slide 2), each a stand-in with
+// the body's title when none is given (tests that need neither); the
+// Studio's id is kept. Answers the deck and the motion line to write.
 struct BuiltDeck {
   std::shared_ptr<DeckHost> host;
   std::string line;
 };
 BuiltDeck build_deck(RootDashboards& viewer, text_engine::FontSystem& fonts, bool fade,
-                     std::unique_ptr<document_host::HostedPane> hub_body = nullptr);
+                     std::unique_ptr<document_host::HostedPane> hub_body = nullptr,
+                     std::unique_ptr<document_host::HostedPane> studio_body = nullptr);
 
 // Moves the main window's deck to `slide` (window commands, the launcher,
 // scripted runs): only window 0 with a deck; a slide past the last leaves

@@ -8,21 +8,6 @@
 
 namespace tavrin_client {
 
-std::vector<SectionTab> studio_section_tabs(std::size_t current, text_engine::FontSystem& fonts) {
-  std::vector<SectionTab> tabs;
-  tabs.reserve(std::size(kStudioSections));
-  for (std::size_t i = 0; i < std::size(kStudioSections); ++i) {
-    SectionTab t;
-    t.label = ui_core::Label::make(std::string(kStudioSections[i][0]), 13, 18, fonts);
-    t.label.layout(fonts);
-    t.icon = kStudioSections[i][1];
-    t.selected = i == current;
-    t.width = t.label.shown_width;
-    tabs.push_back(std::move(t));
-  }
-  return tabs;
-}
-
 std::vector<KindRow> asset_kind_rows(std::span<const explorer_core::KindSpec> kinds) {
   std::vector<KindRow> rows;
   rows.reserve(kinds.size());

@@ -1,7 +1,7 @@
 #pragma once
-// Studio and explorer list builders: the Studio's section tabs, the rows of
-// the asset kinds, the tables the Define section prepares from the asset
-// listing (on a worker job), and the asset viewer's version choices. Each
+// Explorer list builders: the rows of the asset kinds, the tables the Define
+// section prepares from the asset listing (on a worker job), and the asset
+// viewer's version choices. Each
 // makes new owned records in the order given and changes nothing it reads.
 //
 // The listing comes from the service: a node whose id is missing from the
@@ -21,20 +21,6 @@
 #include "ui-core/label.hpp"
 
 namespace tavrin_client {
-
-// ---- Studio section tabs -----------------------------------------------------
-
-struct SectionTab {
-  ui_core::Label label;
-  std::string_view icon;
-  float margin_x = 16, margin_y = 6;
-  bool pressed = false, hovered = false, selected = false, shown = true;
-  float width = 0;  // the label's measured width
-};
-inline constexpr std::string_view kStudioSections[4][2] = {
-    {"Define", "brackets-curly"}, {"Wire", "plugs"}, {"Run", "robot"}, {"Data", "database"}};
-// The four tabs; `current` (0 when the Studio is built) is selected.
-std::vector<SectionTab> studio_section_tabs(std::size_t current, text_engine::FontSystem& fonts);
 
 // ---- Asset kinds ---------------------------------------------------------------
 

@@ -17,17 +17,6 @@ explorer_core::KindSpec kind(std::string key, std::string display, std::optional
   return k;
 }
 
-TEST(StudioTabs, FourSectionsDefineSelected) {
-  const auto tabs = studio_section_tabs(0, test_fonts());
-  ASSERT_EQ(tabs.size(), 4u);
-  EXPECT_EQ(tabs[0].label.text, "Define");
-  EXPECT_EQ(tabs[3].icon, "database");
-  EXPECT_TRUE(tabs[0].selected);
-  EXPECT_FALSE(tabs[1].selected);
-  EXPECT_GT(tabs[2].width, 0);
-  EXPECT_EQ(tabs[1].label.font_size, 13);
-}
-
 TEST(KindRows, IconFallsBackToCubeAndCategoriesFollowTheKey) {
   const explorer_core::KindSpec kinds[] = {kind("AGENT", "Agent", "robot"), kind("SKILL", "Skill", std::nullopt),
                                            kind("RECORD_SPEC", "Record", std::nullopt)};
