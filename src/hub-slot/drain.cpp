@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "hub-slot/live_arm.hpp"
 #include "text-engine/unicode.hpp"
 
 namespace hub_slot {
@@ -102,6 +103,7 @@ bool drain_pass(HubShell& shell, MockFixtures& f, std::vector<HubIntent> intents
     }
     return false;
   });
+  if (LiveArm* live = shell.live()) return live_drain_pass(shell, *live, std::move(intents), now);
   MockHub* mock = shell.mock();
   if (mock == nullptr) return false;
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "base/log.hpp"
+#include "hub-slot/live_step.hpp"
 #include "hub/hub.hpp"
 
 namespace hub_slot {
@@ -26,6 +27,11 @@ void HubShell::set_inspection(std::optional<Inspection> next) {
   inspection = std::move(next);
 }
 
+const hub::Account& HubShell::local_account() const {
+  if (const MockHub* m = mock()) return m->local_user;
+  return std::get<std::shared_ptr<LiveArm>>(arm)->local_user;
+}
+
 std::shared_ptr<ShellCell> mock_corpus(std::span<const hub::Account> people) {
   TAVRIN_ASSERT(!people.empty(), "the corpus has a local user");
   HubShell shell;
@@ -35,10 +41,18 @@ std::shared_ptr<ShellCell> mock_corpus(std::span<const hub::Account> people) {
 
 std::vector<CreatedChannel> drain_shell_events(ShellCell& cell) {
   auto shell = cell.hold();
+  if (LiveArm* live = shell->live()) {
+    for (auto& [name, id] : live->hub.take_created()) shell->created.push_back({std::move(name), std::move(id)});
+  }
   return std::exchange(shell->created, {});
 }
 
-std::optional<std::string> feed_target(ShellCell& cell, std::size_t, std::string_view text) {
+std::optional<std::string> feed_target(ShellCell& cell, std::size_t /*item_index*/, std::string_view text) {
+  {
+    auto shell = cell.hold();
+    // The live model resolves no item links yet: a live row links nowhere.
+    if (shell->live() != nullptr) return std::nullopt;
+  }
   return feed_target_by_text(cell, text);
 }
 

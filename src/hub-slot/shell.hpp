@@ -5,9 +5,10 @@
 // activations (host rows), created channels, who-has-access requests and
 // the current notice are left in it for the hosts to take.
 //
-// This build carries the mock arm: `MockHub` with the local user, the
-// scripted counterpart (absent until an assistant starts it) and the mock
-// kind table. The shell lives in a `Cell` (hubcore.hpp) on the frame thread;
+// The mock arm is `MockHub` with the local user, the scripted counterpart
+// (absent until an assistant starts it) and the mock kind table; the live
+// arm is the one `LiveHub` over the application's session with the slot's
+// REST bookkeeping (live_step.hpp). The shell lives in a `Cell` (hubcore.hpp) on the frame thread;
 // hosts hold it for one step at a time and never across a return.
 #include <cstdint>
 #include <functional>
@@ -34,8 +35,12 @@ struct MockHub {
   hub::ItemKindTable kinds;
 };
 
-// The arms of the shell; the live arm joins with the live hub client.
-using HubArm = std::variant<MockHub>;
+struct LiveArm;        // live_step.hpp
+struct FeedIndexLink;  // live_step.hpp
+
+// The arms of the shell. The live arm is shared only so that this header
+// stays free of the live hub's; the shell is its one owner.
+using HubArm = std::variant<MockHub, std::shared_ptr<LiveArm>>;
 
 // What the event inspector is asked to show: the event's fields, its body
 // and a title (the channel's name, or "#" and its id).
@@ -70,6 +75,8 @@ void stderr_line(std::string_view line);
 
 struct HubShell {
   HubArm arm;
+  // The off-thread feed-index build (`attach`); absent until attached.
+  std::shared_ptr<FeedIndexLink> feed_index;
   std::optional<InspectRequest> inspect_request;
   std::optional<Inspection> inspection;
   std::vector<std::string> host_rows;
@@ -83,6 +90,12 @@ struct HubShell {
 
   MockHub* mock() { return std::get_if<MockHub>(&arm); }
   const MockHub* mock() const { return std::get_if<MockHub>(&arm); }
+  LiveArm* live() {
+    auto* p = std::get_if<std::shared_ptr<LiveArm>>(&arm);
+    return p != nullptr ? p->get() : nullptr;
+  }
+  // The account the hostings' mock fixtures are authored by, whatever the arm.
+  const hub::Account& local_account() const;
 
   // Logs each text at warning level as "[hub] {}" (escaped and capped), makes
   // it the notice under the next serial and counts one change per text.

@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "hub-slot/live_arm.hpp"
 #include "hub/cards.hpp"
 #include "hub/run_card.hpp"
+#include "tavrin-hub/kinds.hpp"
 #include "ui-paint/palette.hpp"
 
 namespace hub_slot {
@@ -100,8 +102,7 @@ HubSlot::HubSlot(LookSource look_source, std::shared_ptr<DirectoryCell> director
         hub::Account account;
         {
           auto s = shell_->hold();
-          TAVRIN_ASSERT(s->mock() != nullptr, "the corpus has a local user");
-          account = s->mock()->local_user;
+          account = s->local_account();
         }
         auto d = directory_->hold();
         return MockFixtures::seed(account, d->directory);
@@ -110,15 +111,22 @@ HubSlot::HubSlot(LookSource look_source, std::shared_ptr<DirectoryCell> director
   const WindowLook look = look_source_();
   dark = look_is_dark(look.theme);
   card_style_ = card_style_of(look.theme, 14);
+  bool live = false;
   {
     auto s = shell_->hold();
-    kind_flags_ = s->mock()->kinds;
+    live = s->live() != nullptr;
+    // The live arm's kinds are the live hub's own (it builds the view).
+    kind_flags_ = live ? hub::ItemKindTable{} : s->mock()->kinds;
     shell_seen = s->version;
     notice_seen = s->notice ? s->notice_serial : 0;
   }
-  renderers_->register_renderer("msg", hub::message_renderer(options.compact_cards, card_style_));
-  renderers_->register_renderer("run", hub::run_renderer);
-  renderers_->register_renderer("day", hub::day_renderer(card_style_));
+  if (live) {
+    tavrin_hub::transcript::kind_table(*renderers_, options.compact_cards ? 0 : 1, card_style_);
+  } else {
+    renderers_->register_renderer("msg", hub::message_renderer(options.compact_cards, card_style_));
+    renderers_->register_renderer("run", hub::run_renderer);
+    renderers_->register_renderer("day", hub::day_renderer(card_style_));
+  }
   pane_.set_markdown_theme(build_theme(look));
   pane_.apply_theme(look_preset(text_settings_->hold()->preset), fonts);
   settings_seen = text_settings_->hold()->version;
@@ -200,7 +208,11 @@ void HubSlot::refresh() {
   {
     auto shell = shell_->hold();
     shell_seen = shell->version;
-    if (shell->mock() != nullptr) pane_.adopt_view(mock_view(*shell));
+    if (shell->mock() != nullptr) {
+      pane_.adopt_view(mock_view(*shell));
+    } else if (LiveArm* live = shell->live()) {
+      live_refresh(*live, pane_);
+    }
   }
   dirty = true;
 }

@@ -1,0 +1,58 @@
+// The four reply decoders: the status rules and error texts around the
+// readers of history pages, grant lists, asset listings and specialist
+// prompts.
+#include "hub-slot/decoders.hpp"
+
+#include <fmt/format.h>
+
+#include <utility>
+
+#include "tavrin/history.hpp"
+
+namespace hub_slot {
+namespace {
+
+// Runs the shared three steps: a non-`Reply` outcome and a status outside
+// [lo, hi] become error texts; otherwise `read` decodes (status, body).
+template <class Result, class Read>
+auth::FinishStep decoder(std::uint16_t lo, std::uint16_t hi, Read read) {
+  return [lo, hi, read = std::move(read)](auth::RestOutcome outcome) mutable -> std::optional<auth::Payload> {
+    Result result{std::unexpected(std::string())};
+    auto* reply = std::get_if<auth::outcome::Reply>(&outcome);
+    if (reply == nullptr) {
+      // The outcome's diagnostic form: Failed("…") or Binary { status: …, bytes: […] }.
+      result.value = std::unexpected(auth::debug_text(outcome));
+    } else if (reply->status < lo || reply->status > hi) {
+      result.value = std::unexpected(fmt::format("HTTP {}", reply->status));
+    } else {
+      result.value = read(reply->status, std::move(reply->body));
+    }
+    return auth::Payload::of(std::move(result));
+  };
+}
+
+}  // namespace
+
+auth::FinishStep decode_history_page(std::string channel_id) {
+  return decoder<HistoryPageResult>(200, 200, [id = std::move(channel_id)](std::uint16_t, std::string body) {
+    return tavrin::history::decode_page(body, id);
+  });
+}
+
+auth::FinishStep decode_grants() {
+  return decoder<GrantsResult>(200, 299,
+                               [](std::uint16_t, std::string body) { return tavrin::asset::decode_grant_list(body); });
+}
+
+auth::FinishStep decode_asset_listing() {
+  return decoder<AssetListingResult>(
+      200, 299, [](std::uint16_t, std::string body) { return tavrin::asset::decode_asset_listing(body); });
+}
+
+auth::FinishStep decode_specialist_prompt() {
+  return decoder<SpecialistPromptResult>(0, 0xFFFF, [](std::uint16_t status, std::string body) {
+    return tavrin_hub::live::parse_specialist_prompt(status, body);
+  });
+}
+
+}  // namespace hub_slot

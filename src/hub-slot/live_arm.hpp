@@ -1,0 +1,44 @@
+#pragma once
+// The live arm of the hub shell as the application builds it and the
+// hostings read it: `live_shell` (the one fed shell over the application's
+// session), `attach` (the feed-index link), the refresh's live view with the
+// selection's history page, and the intent drain's live pass.
+//
+// Frame thread only; the shell is held by the caller for each step.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "hub-slot/live_step.hpp"
+#include "hub-slot/shell.hpp"
+#include "hub/hub.hpp"
+#include "hub/pane.hpp"
+
+namespace hub_slot {
+
+// The live shell: writes its one start-up line to standard error and
+// returns a shell with the `Live` arm over a fresh `LiveHub`, empty
+// bookkeeping, and otherwise empty like the mock shell. `local` is the
+// account the hostings' mock fixtures are authored by.
+std::shared_ptr<ShellCell> live_shell(std::shared_ptr<auth::SessionShared> session,
+                                      std::shared_ptr<auth::RestClient> rest, hub::Account local,
+                                      LineSink lines = stderr_line);
+
+// Links the shell to the worker pool for feed-index builds under the job key
+// "hub.feed-index#" and the next number of a process-wide counter (from 0),
+// with a fresh mailbox and, on the live arm with a model, the model's
+// current index. Any earlier link is dropped. Answers the key.
+std::string attach(ShellCell& shell, ui_shell::WorkerPool pool);
+
+// The live view for the pane's selection (the first rail row when it has
+// none), then, while the connection is Ready, the selection's history page:
+// each selection change asks at most one page; reselecting asks nothing, and
+// id 0, an id past the table or an entry without a key asks nothing.
+void live_refresh(LiveArm& arm, hub::HubPane& pane);
+
+// The drain's live pass over the intents left after the host rows were
+// taken; true when something changed.
+bool live_drain_pass(HubShell& shell, LiveArm& arm, std::vector<hub::HubIntent> intents, std::uint64_t now);
+
+}  // namespace hub_slot

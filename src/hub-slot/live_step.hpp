@@ -1,0 +1,80 @@
+#pragma once
+// The live arm of the hub shell: the one `LiveHub` fed by the application's
+// session, the REST client that carries what the live hub needs over REST,
+// and the slot's bookkeeping of those requests; and `live_history`, the
+// live arm's per-pump service step (history pages, grants, the assistants'
+// fetches, the feed index).
+//
+// Frame thread only. The REST workers run the decoders (decoders.hpp) and
+// queue the replies; the feed-index build runs on the worker pool and
+// returns through the link's single-slot mailbox. Nothing here raises: every
+// REST failure becomes one warning and, where an assistant waits for it, a
+// failure text handed to the live hub.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "auth/rest.hpp"
+#include "hub-slot/shell.hpp"
+#include "hub/hub.hpp"
+#include "tavrin-hub/feed_index.hpp"
+#include "tavrin-hub/live.hpp"
+#include "ui-shell/mailbox.hpp"
+#include "ui-shell/worker.hpp"
+
+namespace hub_slot {
+
+inline constexpr std::string_view kSlotLog = "tavrin_client::hub_slot";
+
+struct LiveArm {
+  LiveArm(std::shared_ptr<auth::SessionShared> session, std::shared_ptr<auth::RestClient> client,
+          hub::Account local)
+      : hub(std::move(session)), rest(std::move(client)), local_user(std::move(local)) {}
+
+  tavrin_hub::LiveHub hub;
+  std::shared_ptr<auth::RestClient> rest;
+  // The mock fixtures every hosting seeds, whatever the arm, are authored by
+  // this account.
+  hub::Account local_user;
+
+  // Channel and session keys whose history page was asked for; a key is
+  // asked for at most once while it is here.
+  std::set<std::string, std::less<>> replay_requested;
+  std::map<auth::RestId, std::string> pending_history;
+  std::map<auth::RestId, tavrin_hub::Assistant> pending_listings;
+  std::map<auth::RestId, tavrin_hub::Assistant> pending_prompts;
+  std::optional<auth::RestId> grants_in_flight;
+  // The selection whose page was last requested.
+  std::optional<std::uint64_t> selection_followed;
+};
+
+// The shell's link to the off-thread feed-index build.
+struct FeedIndexLink {
+  std::string key;  // "hub.feed-index#" and the link's number
+  ui_shell::WorkerPool pool;
+  ui_shell::ResultMailbox<tavrin_hub::FeedBuild> mailbox;
+  // The emission (model instance, events generation) last submitted.
+  std::optional<tavrin_hub::FeedStamp> submitted;
+  // The index last installed.
+  tavrin_hub::FeedIndexPtr installed;
+};
+
+// Asks for one history page of a channel or session key unless it was
+// asked for already. A key that cannot be one path segment (empty, "." or
+// "..") is refused with a logged reason. True when a request went out.
+bool request_history(LiveArm& arm, std::string_view key);
+
+// The live arm's step, once per pump before the hostings refresh, holding
+// the shell throughout: takes the finished REST replies, follows with the
+// replayed history, asks the fresh follows' pages, pumps, applies grants and
+// asks them again after a registration or a channel change, sends the
+// assistants' fetch orders and hands their replies over, and runs the feed
+// index. True when anything a hosting shows changed (the shell's version then
+// moved by one). Nothing on the mock arm.
+bool live_history(ShellCell& shell, std::uint64_t now);
+
+}  // namespace hub_slot

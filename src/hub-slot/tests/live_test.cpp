@@ -1,0 +1,308 @@
+// The hub slot's live arm: the four reply decoders by outcome and status;
+// the live service step over a real session and REST client against the
+// loopback back-end's hub world (history pages once per key, grants at user
+// id 0, the assistants' fetches, refused keys, failed pages asked again, the
+// feed index); the live refresh's one page per selection change; the live
+// pass of the intent drain.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "fake_backend.hpp"
+#include "hub-slot/decoders.hpp"
+#include "hub-slot/live_arm.hpp"
+#include "hub-slot/slot.hpp"
+#include "hub_world.hpp"
+#include "live_session.hpp"
+#include "text-engine/testing/fonts.hpp"
+
+namespace hub {
+// The tests' way to select a rail channel as a click would.
+struct PaneAccess {
+  static void select(HubPane& pane, std::uint64_t id) { pane.select_channel(true, id); }
+};
+}  // namespace hub
+
+namespace hub_slot {
+namespace {
+
+using namespace std::chrono_literals;
+using fake_backend::HubWorld;
+
+// ---- decoders ----------------------------------------------------------------------
+
+template <class R>
+std::expected<std::string, std::string> text_of(auth::FinishStep step, auth::RestOutcome outcome) {
+  std::optional<auth::Payload> p = step(std::move(outcome));
+  if (!p) return std::unexpected(std::string("no payload"));
+  R* r = p->get<R>();
+  if (r == nullptr) return std::unexpected(std::string("wrong type"));
+  if (!r->value) return std::unexpected(r->value.error());
+  if constexpr (std::is_same_v<R, HistoryPageResult>) {
+    std::string out;
+    for (const tavrin::Frame& f : *r->value) out += f.type + ";";
+    return out;
+  } else if constexpr (std::is_same_v<R, GrantsResult>) {
+    return std::to_string(r->value->size()) + " grants";
+  } else if constexpr (std::is_same_v<R, AssetListingResult>) {
+    return std::to_string(r->value->assets.size()) + " assets";
+  } else {
+    return *r->value;
+  }
+}
+
+auth::RestOutcome reply(std::uint16_t status, std::string body) { return auth::outcome::Reply{status, std::move(body)}; }
+
+std::string page_of_three() {
+  return "{\"events\":[" + HubWorld::input_event("ch", "user:a@x.test", "e1", 1, "one") + "," +
+         HubWorld::input_event("ch", "user:a@x.test", "e2", 2, "two") + "," +
+         HubWorld::input_event("ch", "user:a@x.test", "e3", 3, "three") + "]}";
+}
+
+TEST(LiveDecoders, StatusRulesAndErrorTexts) {
+  const std::string grants = R"([{"grantType":"READ","resourceType":"CHANNEL","resourceId":1}])";
+  const std::string listing = "[]";
+  struct Case {
+    const char* name;
+    std::expected<std::string, std::string> got;
+    std::expected<std::string, std::string> want;
+  };
+  const std::vector<Case> cases = {
+      {"history 200", text_of<HistoryPageResult>(decode_history_page("ch"), reply(200, page_of_three())),
+       "EventNotificationDTO;EventNotificationDTO;EventNotificationDTO;"},
+      {"history 204", text_of<HistoryPageResult>(decode_history_page("ch"), reply(204, page_of_three())),
+       std::unexpected("HTTP 204")},
+      {"history 201", text_of<HistoryPageResult>(decode_history_page("ch"), reply(201, page_of_three())),
+       std::unexpected("HTTP 201")},
+      {"grants 299", text_of<GrantsResult>(decode_grants(), reply(299, grants)), "1 grants"},
+      {"grants 300", text_of<GrantsResult>(decode_grants(), reply(300, grants)), std::unexpected("HTTP 300")},
+      {"grants 199", text_of<GrantsResult>(decode_grants(), reply(199, grants)), std::unexpected("HTTP 199")},
+      {"listing 200", text_of<AssetListingResult>(decode_asset_listing(), reply(200, listing)), "0 assets"},
+      {"listing 404", text_of<AssetListingResult>(decode_asset_listing(), reply(404, listing)),
+       std::unexpected("HTTP 404")},
+      {"failed empty", text_of<GrantsResult>(decode_grants(), auth::outcome::Failed{""}),
+       std::unexpected("Failed(\"\")")},
+      {"failed quoted", text_of<HistoryPageResult>(decode_history_page("ch"), auth::outcome::Failed{"a\"b\n"}),
+       std::unexpected("Failed(\"a\\\"b\\n\")")},
+      {"binary empty", text_of<AssetListingResult>(decode_asset_listing(), auth::outcome::Binary{200, ""}),
+       std::unexpected("Binary { status: 200, bytes: [] }")},
+      {"binary bytes", text_of<SpecialistPromptResult>(decode_specialist_prompt(), auth::outcome::Binary{200, "\x01\xff"}),
+       std::unexpected("Binary { status: 200, bytes: [1, 255] }")},
+      {"prompt 200", text_of<SpecialistPromptResult>(decode_specialist_prompt(), reply(200, R"({"prompt":"be brief"})")),
+       "be brief"},
+      {"prompt 404 message",
+       text_of<SpecialistPromptResult>(decode_specialist_prompt(), reply(404, R"({"message":"no such specialist"})")),
+       std::unexpected("HTTP 404: no such specialist")},
+      {"prompt 404 bare", text_of<SpecialistPromptResult>(decode_specialist_prompt(), reply(404, "")),
+       std::unexpected("HTTP 404")},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.got, c.want) << c.name << ": " << (c.got ? *c.got : c.got.error());
+  // A page that does not read is the reader's error, not a crash.
+  EXPECT_FALSE(text_of<HistoryPageResult>(decode_history_page("ch"), reply(200, "{not json")).has_value());
+}
+
+// ---- the live step against the hub world ----------------------------------------------------
+
+std::uint64_t wall_ms() {
+  return static_cast<std::uint64_t>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count());
+}
+
+bool has_body(const tavrin_hub::HubModel& m, std::string_view body) {
+  for (const auto& [id, item] : m.items)
+    if (item.body.find(body) != std::string::npos) return true;
+  return false;
+}
+
+class LiveStepTest : public ::testing::Test {
+ protected:
+  fake_backend::FakeBackend fake;
+  HubWorld world{fake,
+                 {{"ch-general", "general"}, {"ch-desk", "fx desk"}},
+                 {"sess-1", "ch-in", "ch-out"}};
+  std::optional<fake_backend::LiveSession> live;
+  std::shared_ptr<ShellCell> shell;
+  std::vector<std::string> lines;
+
+  void SetUp() override {
+    world.add_history("ch-general", HubWorld::input_event("ch-general", "user:ann@example.test", "h-1", 500,
+                                                          "from the history page"));
+    world.serve();
+    live.emplace(fake);
+    shell = live_shell(live->shared(), live->rest(), hub::mock::seed_accounts().front(),
+                       [this](std::string_view l) { lines.emplace_back(l); });
+  }
+  LiveArm& arm() { return *std::get<std::shared_ptr<LiveArm>>(shell->hold()->arm); }
+  void step() {
+    {
+      auto s = shell->hold();
+      for (auto& e : live->session().take_events()) s->live()->hub.offer_session_event(std::move(e));
+    }
+    live_history(*shell, wall_ms());
+  }
+  template <class F>
+  bool run_until(F done, int rounds = 800) {
+    for (int i = 0; i < rounds && !done(); ++i) {
+      step();
+      std::this_thread::sleep_for(5ms);
+    }
+    return done();
+  }
+  std::size_t requests_to(std::string_view prefix) const {
+    std::size_t n = 0;
+    for (const auto& r : fake.requests())
+      if (r.target.starts_with(prefix)) ++n;
+    return n;
+  }
+  bool ready() { return std::holds_alternative<tavrin_hub::connection::Ready>(arm().hub.connection); }
+};
+
+TEST_F(LiveStepTest, StartsWithItsLineAndTheMockShellsEmptiness) {
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_TRUE(lines[0].starts_with("[hub] live: every hosting reads the ONE fed shell"));
+  EXPECT_TRUE(lines[0].ends_with("(OPEN.md)\n"));
+  auto s = shell->hold();
+  EXPECT_NE(s->live(), nullptr);
+  EXPECT_EQ(s->version, 0u);
+  EXPECT_FALSE(s->feed_index);
+  EXPECT_TRUE(s->live()->replay_requested.empty());
+}
+
+TEST_F(LiveStepTest, PagesOncePerKeyGrantsAtIdZeroAndAReconnectAsksAgain) {
+  ASSERT_TRUE(run_until([&] { return ready() && arm().hub.model.has_value(); }));
+  world.push_world();
+  ASSERT_TRUE(run_until([&] {
+    const auto& m = arm().hub.model;
+    return m && has_body(*m, "from the history page") && m->grants_known;
+  }));
+  EXPECT_EQ(requests_to("/api/auth/user/id/0/grant"), 1u);
+  EXPECT_EQ(requests_to("/api/channel/ch-general/event?limit=50"), 1u);
+  EXPECT_EQ(requests_to("/api/channel/ch-desk/event"), 1u);
+  EXPECT_TRUE(arm().replay_requested.contains("ch-general"));
+  EXPECT_TRUE(arm().pending_history.empty());
+  // Asking again for a key already asked sends nothing.
+  EXPECT_FALSE(request_history(arm(), "ch-general"));
+
+  // After a reconnection every followed channel replays once more.
+  fake.drop_connections();
+  ASSERT_TRUE(run_until([&] { return requests_to("/api/channel/ch-general/event") == 2; }, 4000));
+  ASSERT_TRUE(run_until([&] { return requests_to("/api/auth/user/id/0/grant") == 2; }));
+  EXPECT_EQ(requests_to("/api/channel/ch-desk/event"), 2u);
+}
+
+TEST_F(LiveStepTest, KeysThatAreNotOneSegmentAreRefusedAndEncodedOtherwise) {
+  for (const char* bad : {"", ".", ".."}) {
+    EXPECT_FALSE(request_history(arm(), bad)) << bad;
+    EXPECT_FALSE(arm().replay_requested.contains(std::string_view(bad)));
+  }
+  EXPECT_TRUE(arm().pending_history.empty());
+  EXPECT_TRUE(request_history(arm(), "a/b?c"));
+  ASSERT_TRUE(fake.wait_for_requests(1, 5s));
+  EXPECT_TRUE(fake.requests().back().target.starts_with("/api/channel/a%2Fb%3Fc/event?"));
+}
+
+TEST_F(LiveStepTest, AFailedPageLeavesTheKeySoALaterAskRetries) {
+  fake.route("GET", "/api/channel/ch-bad/event", fake_backend::Route{500, R"({"message":"down"})"});
+  ASSERT_TRUE(request_history(arm(), "ch-bad"));
+  ASSERT_TRUE(run_until([&] { return arm().pending_history.empty(); }));
+  EXPECT_FALSE(arm().replay_requested.contains("ch-bad"));
+  EXPECT_TRUE(request_history(arm(), "ch-bad"));
+}
+
+TEST_F(LiveStepTest, FetchOrdersGoOutAndOnlyTheLatestPerKindCounts) {
+  fake.route("GET", "/api/asset", fake_backend::Route{200, "[]"});
+  fake.route("GET", "/api/specialist-prompt", fake_backend::Route{200, R"({"prompt":"p"})"});
+  {
+    auto s = shell->hold();
+    auto& orders = s->live()->hub.assistant_orders;
+    orders.emplace_back(tavrin_hub::Assistant::Orchestrator, std::nullopt);
+    orders.emplace_back(tavrin_hub::Assistant::Orchestrator, std::nullopt);
+    orders.emplace_back(tavrin_hub::Assistant::AgentCreator,
+                        tavrin_hub::AssistantRequest("agent-creator", "create", std::string("s-9")));
+  }
+  step();
+  EXPECT_EQ(arm().pending_listings.size(), 1u);  // the first order's fetch is forgotten
+  EXPECT_EQ(arm().pending_prompts.size(), 1u);
+  ASSERT_TRUE(run_until([&] { return arm().pending_listings.empty() && arm().pending_prompts.empty(); }));
+  EXPECT_EQ(requests_to("/api/asset?filter=SESSION_CONFIGURATION&filter=PROMPT"), 2u);
+  EXPECT_EQ(requests_to("/api/specialist-prompt?specialist=agent-creator&mode=create&targetSessionId=s-9"), 1u);
+}
+
+TEST_F(LiveStepTest, TheFeedIndexIsBuiltOffThreadAndAdopted) {
+  ui_shell::WorkerPool pool = ui_shell::WorkerPool::create(1, "test-pool", [] {});
+  const std::string key = attach(*shell, pool);
+  EXPECT_TRUE(key.starts_with("hub.feed-index#"));
+  EXPECT_NE(attach(*shell, pool), key);  // a fresh number per link
+  ASSERT_TRUE(run_until([&] { return ready() && arm().hub.model.has_value(); }));
+  world.push_world();
+  ASSERT_TRUE(run_until([&] {
+    const auto& m = arm().hub.model;
+    return m && has_body(*m, "from the history page") && tavrin_hub::feed_index::is_current(*m);
+  }));
+  auto s = shell->hold();
+  EXPECT_EQ(s->feed_index->installed, s->live()->hub.model->feed_index);
+}
+
+// ---- refresh and drain on the live arm -----------------------------------------------------
+
+TEST_F(LiveStepTest, RefreshAsksOnePagePerSelectionChange) {
+  ui_core::FontSystem& fonts = test_fonts();
+  auto directory = make_directory_cell();
+  HubSlot slot([] { return WindowLook{ui_paint::Theme::light(), 0}; }, directory, shell, HubHostOptions::hub_window(),
+               fonts);
+  ASSERT_TRUE(run_until([&] { return ready() && arm().hub.model.has_value(); }));
+  world.push_world();
+  ASSERT_TRUE(run_until([&] { return arm().hub.model->channel_ids.lookup("ch-desk").has_value(); }));
+  const std::uint64_t desk = *arm().hub.model->channel_ids.lookup("ch-desk");
+  const std::uint64_t general = *arm().hub.model->channel_ids.lookup("ch-general");
+  // Let the fresh follows' pages settle, then forget them so the selection's
+  // own asks are what is counted.
+  ASSERT_TRUE(run_until([&] { return requests_to("/api/channel/ch-desk/event") == 1 && arm().pending_history.empty(); }));
+  arm().replay_requested.clear();
+
+  struct Case {
+    std::uint64_t select;
+    std::size_t desk_pages;
+    std::size_t general_pages;
+  };
+  // Selecting desk asks once; reselecting asks nothing; general asks once;
+  // 0 and an id past the table ask nothing.
+  const std::vector<Case> cases = {{desk, 2, 1}, {desk, 2, 1}, {general, 2, 2}, {0, 2, 2}, {999999, 2, 2}};
+  for (const Case& c : cases) {
+    hub::PaneAccess::select(slot.pane(), c.select);
+    slot.refresh();
+    step();
+    std::this_thread::sleep_for(50ms);
+    step();
+    EXPECT_EQ(requests_to("/api/channel/ch-desk/event"), c.desk_pages) << c.select;
+    EXPECT_EQ(requests_to("/api/channel/ch-general/event"), c.general_pages) << c.select;
+  }
+  EXPECT_EQ(arm().selection_followed, general);
+}
+
+TEST_F(LiveStepTest, TheDrainCarriesIntentsToTheLiveHubAndHostRowsToTheShell) {
+  ui_core::FontSystem& fonts = test_fonts();
+  auto directory = make_directory_cell();
+  HubSlot slot([] { return WindowLook{ui_paint::Theme::light(), 0}; }, directory, shell, HubHostOptions::hub_window(),
+               fonts);
+  ASSERT_TRUE(run_until([&] { return ready() && arm().hub.model.has_value(); }));
+  world.push_world();
+  ASSERT_TRUE(run_until([&] { return arm().hub.model->channel_ids.lookup("ch-general").has_value(); }));
+  const std::uint64_t general = *arm().hub.model->channel_ids.lookup("ch-general");
+  {
+    auto s = shell->hold();
+    drain_pass(*s, slot.fixtures(),
+                                    {hub::intent::HostRow{"row-1", general},
+                                     hub::intent::Send{"hello from the slot", general}},
+                                    wall_ms(), identity_core::Directory{});
+    EXPECT_EQ(s->host_rows, std::vector<std::string>{"row-1"});
+  }
+  ASSERT_TRUE(run_until([&] { return has_body(*arm().hub.model, "hello from the slot"); }));
+  EXPECT_EQ(world.sent_texts(), std::vector<std::string>{"hello from the slot"});
+  // The mock fixtures saw nothing of it.
+  EXPECT_EQ(slot.fixtures().next_mock_id, kFirstMockId);
+}
+
+}  // namespace
+}  // namespace hub_slot
