@@ -240,6 +240,7 @@ bool Studio::needs_paint() {
   if (dirty_) return true;
   if (std::int64_t(look_->version) != look_seen_) return true;
   if (!inbox_->hold()->empty()) return true;
+  if (theme_().colours != painted_theme_) return true;
   return section_ == StudioSection::Wire && wire_.needs_paint();
 }
 
@@ -291,6 +292,7 @@ void Studio::paint(ui_paint::UiPainter& painter, Rect rect, float scale, Fonts& 
     theme_dark_ = dark;
     dirty_ = true;
   }
+  painted_theme_ = theme.colours;
   take_inbox(fonts);
   const ui_paint::Palette p = ui_paint::Palette::from_theme(theme);
   Translated t(painter, rect);

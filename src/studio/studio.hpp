@@ -22,6 +22,7 @@
 //   studio/tabs.hpp          the section tabs: geometry and painting
 //   studio/wire_section.hpp  the Wire section
 //   studio/row_pick.hpp      the hub row pick
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -103,6 +104,8 @@ class Studio final : public document_host::HostedPane {
   document_host::HeaderMetrics metrics_;
   std::int64_t look_seen_ = -1;  // the look version the Studio last styled for
   bool theme_dark_ = false;
+  // The theme's colours at the last paint: a theme switch repaints.
+  std::array<ui_paint::Rgba, ui_paint::slot::kCount> painted_theme_{};
   bool dirty_ = true;
   bool tab_press_ = false;
   bool ticking_ = false;

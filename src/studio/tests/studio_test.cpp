@@ -213,6 +213,11 @@ TEST(StudioRouting, WireSectionNeedsPaintFollowsTheSlotAndTheDirectory) {
   w.directory->hold()->revision += 1;
   EXPECT_TRUE(w.studio->needs_paint());
   w.paint();
+  // A theme switch.
+  w.theme = ui_paint::Theme::dark();
+  EXPECT_TRUE(w.studio->needs_paint());
+  w.paint();
+  EXPECT_FALSE(w.studio->needs_paint());
   // A look change.
   w.look.version += 1;
   EXPECT_TRUE(w.studio->needs_paint());
