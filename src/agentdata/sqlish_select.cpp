@@ -23,10 +23,6 @@ constexpr int kMaxNesting = 1000;
 
 // ---- sort keys prepared for comparing (run_select's ORDER BY)
 
-// How a key column compares: every non-NULL cell an Int, every one a Text,
-// or anything else (the store's `Value::compare`).
-enum class KeyMode : std::uint8_t { Int, Text, General };
-
 // One record's cell of one key, read once: its tag (0 no cell of the
 // name, 1 an Int, 2 a Text, 3 NULL, 4 anything else) and, for an Int, the
 // integer biased to unsigned order, for a Text its first sixteen bytes read
@@ -64,18 +60,19 @@ PreparedKey prepare_key(const Value* v) {
 }
 
 // -1, 0 or 1 as `Value::compare` orders the two cells; 0 when either has no
-// cell. In the Int and Text modes the tags order as the store's ranks do
-// (numbers, then texts, then NULL).
-int compare_prepared(const PreparedKey& x, const PreparedKey& y, KeyMode mode) {
+// cell. Integers, texts and NULLs order by their tags (the store's ranks:
+// numbers, then texts, then NULL) and words; any other kind by the store's
+// compare.
+int compare_prepared(const PreparedKey& x, const PreparedKey& y) {
   if (x.tag == 0 || y.tag == 0) return 0;
-  if (mode == KeyMode::General) {
+  if (x.tag == 4 || y.tag == 4) {
     const auto o = Value::compare(*x.value, *y.value);
     return o < 0 ? -1 : o > 0 ? 1 : 0;
   }
   if (x.tag != y.tag) return x.tag < y.tag ? -1 : 1;
   if (x.tag == 3) return 0;
   if (x.w0 != y.w0) return x.w0 < y.w0 ? -1 : 1;
-  if (mode == KeyMode::Int) return 0;
+  if (x.tag == 1) return 0;
   if (x.w1 != y.w1) return x.w1 < y.w1 ? -1 : 1;
   // Equal first sixteen bytes: when both texts fit in them, the shorter is
   // the other's head followed by zero bytes, so it comes first.
@@ -472,50 +469,75 @@ SqlResult<QueryResult> run_select(Select sel) {
       return nullptr;
     };
     // Every key is looked up once per record and prepared for comparing:
-    // a column holding only integers (or only texts) besides NULL compares
-    // machine words (a text's first sixteen bytes and its length), in one
-    // pass over the records;
-    // any other column falls back to the store's order.
+    // integers and texts compare machine words (a text's first sixteen
+    // bytes and its length), other kinds by the store's compare.
     const std::size_t nk = keys.size();
-    std::vector<PreparedKey> kv(kept.size() * nk);
-    std::vector<std::uint8_t> seen(nk, 0);  // per key: bit 1 an Int seen, 2 a Text, 4 anything else
-    for (std::size_t i = 0; i < kept.size(); ++i) {
-      for (std::size_t j = 0; j < nk; ++j) {
-        PreparedKey& k = kv[i * nk + j];
-        k = prepare_key(cell(*kept[i], keys[j]));
-        seen[j] |= k.tag == 1 ? 1 : k.tag == 2 ? 2 : k.tag == 4 ? 4 : 0;
+    // The cells of a record a few places ahead are asked for while this
+    // one is read (each record's cells sit in their own block of memory);
+    // the limited sort's stream gains by it, the full pass does not.
+    constexpr std::size_t kAhead = 8;
+    auto prepare_row = [&](std::size_t i, PreparedKey* out, bool ahead_too) {
+      if (ahead_too && i + kAhead < kept.size()) {
+        const Row& ahead = *kept[i + kAhead];
+        for (std::size_t j = 0; j < nk; ++j)
+          if (keys[j].position < ahead.size()) __builtin_prefetch(&ahead[keys[j].position]);
       }
-    }
-    std::vector<KeyMode> modes(nk);
-    for (std::size_t j = 0; j < nk; ++j)
-      modes[j] = seen[j] == 1 || seen[j] == 0 ? KeyMode::Int : seen[j] == 2 ? KeyMode::Text : KeyMode::General;
+      for (std::size_t j = 0; j < nk; ++j) out[j] = prepare_key(cell(*kept[i], keys[j]));
+    };
     // The first key on which two records differ decides (a record without
     // the key's cell differs on it from none).
-    auto order_of = [&](std::size_t a, std::size_t b) {
-      const PreparedKey* x = &kv[a * nk];
-      const PreparedKey* y = &kv[b * nk];
+    auto order_of = [&](const PreparedKey* x, const PreparedKey* y) {
       for (std::size_t j = 0; j < nk; ++j) {
-        const int o = compare_prepared(x[j], y[j], modes[j]);
+        const int o = compare_prepared(x[j], y[j]);
         if (o != 0) return keys[j].ascending ? o : -o;
       }
       return 0;
     };
-    auto key_less = [&](std::size_t a, std::size_t b) { return order_of(a, b) < 0; };
-    std::vector<std::size_t> order(kept.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    // Only the rows up to offset + limit are returned: a partial sort with
-    // the filter order as the last key gives exactly the stable order's head.
+    std::vector<std::size_t> order;
     if (need == 0) {
-      order.clear();
-    } else if (need < order.size()) {
-      const auto head = order.begin() + static_cast<std::ptrdiff_t>(need);
-      std::partial_sort(order.begin(), head, order.end(), [&](std::size_t a, std::size_t b) {
-        const int o = order_of(a, b);
-        return o != 0 ? o < 0 : a < b;
-      });
-      order.erase(head, order.end());
+      // nothing is returned
+    } else if (need < kept.size()) {
+      // Only the rows up to offset + limit are returned: the `need` first
+      // records in (keys, filter order) are kept in a heap as the records
+      // stream past, so the stable order's head comes out without
+      // preparing or sorting the rest.
+      std::vector<PreparedKey> slots(need * nk);
+      std::vector<std::size_t> slot_row(need);
+      std::vector<PreparedKey> next(nk);
+      std::vector<std::size_t> heap;
+      heap.reserve(need);
+      auto before = [&](std::size_t s, std::size_t t) {
+        const int o = order_of(&slots[s * nk], &slots[t * nk]);
+        return o != 0 ? o < 0 : slot_row[s] < slot_row[t];
+      };
+      for (std::size_t i = 0; i < kept.size(); ++i) {
+        if (heap.size() < need) {
+          const std::size_t s = heap.size();
+          prepare_row(i, &slots[s * nk], true);
+          slot_row[s] = i;
+          heap.push_back(s);
+          std::push_heap(heap.begin(), heap.end(), before);
+          continue;
+        }
+        prepare_row(i, next.data(), true);
+        // A later record that ties with the last kept one stays behind it.
+        if (order_of(next.data(), &slots[heap.front() * nk]) >= 0) continue;
+        std::pop_heap(heap.begin(), heap.end(), before);
+        const std::size_t s = heap.back();
+        std::copy(next.begin(), next.end(), slots.begin() + static_cast<std::ptrdiff_t>(s * nk));
+        slot_row[s] = i;
+        std::push_heap(heap.begin(), heap.end(), before);
+      }
+      std::sort(heap.begin(), heap.end(), before);
+      order.reserve(heap.size());
+      for (std::size_t s : heap) order.push_back(slot_row[s]);
     } else {
-      std::stable_sort(order.begin(), order.end(), key_less);
+      std::vector<PreparedKey> kv(kept.size() * nk);
+      for (std::size_t i = 0; i < kept.size(); ++i) prepare_row(i, &kv[i * nk], false);
+      order.resize(kept.size());
+      for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+      std::stable_sort(order.begin(), order.end(),
+                       [&](std::size_t a, std::size_t b) { return order_of(&kv[a * nk], &kv[b * nk]) < 0; });
     }
     std::vector<const Row*> sorted;
     sorted.reserve(order.size());
