@@ -7,7 +7,7 @@ namespace hub_slot {
 namespace hubcore {
 void publish_directory(DirectoryCell& cell, const identity_core::Directory& snapshot) {
   auto shared = cell.hold();
-  shared->directory = snapshot;
+  shared->directory = snapshot.listing();
   ++shared->revision;
 }
 }  // namespace hubcore

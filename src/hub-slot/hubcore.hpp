@@ -82,8 +82,9 @@ inline std::shared_ptr<TextSettingsCell> make_text_settings(std::size_t preset =
 }
 
 namespace hubcore {
-// Replaces the shared directory with a copy of the snapshot and counts one
-// change; every hosting's next poll sees the new revision.
+// Replaces the shared directory with a copy of the snapshot's listing (not
+// the avatar feed's tiles and bookkeeping) and counts one change; every
+// hosting's next poll sees the new revision.
 void publish_directory(DirectoryCell& cell, const identity_core::Directory& snapshot);
 }  // namespace hubcore
 

@@ -69,6 +69,17 @@ bool Directory::set_photo(const AvatarKey& key, PhotoState state) {
   return changed;
 }
 
+Directory Directory::listing() const {
+  Directory copy(hasher_);
+  copy.viewer_ = viewer_;
+  copy.me_ = me_;
+  copy.people_ = people_;
+  copy.by_key_ = by_key_;
+  copy.by_id_ = by_id_;
+  copy.revision_ = revision_;
+  return copy;
+}
+
 bool Directory::apply(const DirectoryEvent& event) {
   if (const auto* e = std::get_if<directory_event::Me>(&event)) {
     const bool same = viewer_ && *viewer_ == e->user.principal && me_ && *me_ == e->user;

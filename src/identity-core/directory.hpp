@@ -8,9 +8,12 @@
 // text, so a crafted name whose hash equals a colleague's never finds (or
 // takes the photo of) that colleague.
 #include <cstdint>
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -43,6 +46,38 @@ struct Failed {
 using DirectoryEvent = std::variant<directory_event::Me, directory_event::Users, directory_event::Photo,
                                     directory_event::NoPhoto, directory_event::Failed>;
 
+// Whole-key order of avatar keys (variant, then text), for ordered maps
+// and sets that must never merge two colliding keys.
+struct AvatarKeyLess {
+  bool operator()(const AvatarKey& a, const AvatarKey& b) const {
+    return std::pair(a.variant, std::string_view(a.text)) < std::pair(b.variant, std::string_view(b.text));
+  }
+};
+using KeySize = std::pair<AvatarKey, std::uint32_t>;
+struct KeySizeLess {
+  bool operator()(const KeySize& a, const KeySize& b) const {
+    if (AvatarKeyLess{}(a.first, b.first)) return true;
+    if (AvatarKeyLess{}(b.first, a.first)) return false;
+    return a.second < b.second;
+  }
+};
+
+// What the avatar feed (avatar_feed.hpp) keeps beside the listing: the
+// delivered tiles by (key, side), the users known to have no photo, those
+// whose photo failed since the last user list, and the photo requests not
+// yet answered (with the set of their (key, side) pairs, so a pair is
+// asked for once while it is pending).
+struct AvatarFeedState {
+  std::map<KeySize, AvatarImage, KeySizeLess> tiles;
+  std::set<AvatarKey, AvatarKeyLess> absent;
+  std::set<AvatarKey, AvatarKeyLess> failed;
+  std::map<std::uint64_t, KeySize> pending;
+  std::set<KeySize, KeySizeLess> asking;
+  // The (revision, side) at which a walk of the people found nothing to
+  // ask; the next walk at that side is skipped while nothing moved since.
+  std::optional<std::pair<std::uint64_t, std::uint32_t>> settled;
+};
+
 class Directory {
  public:
   Directory() = default;
@@ -68,6 +103,15 @@ class Directory {
   // Counts one applied change; the avatar feed calls it when `apply` said so.
   void bump_revision() { ++revision_; }
 
+  // The avatar feed's tiles and bookkeeping.
+  const std::map<KeySize, AvatarImage, KeySizeLess>& tiles() const { return feed_.tiles; }
+  const std::set<AvatarKey, AvatarKeyLess>& absent() const { return feed_.absent; }
+  AvatarFeedState& feed_state() { return feed_; }
+  const AvatarFeedState& feed_state() const { return feed_; }
+  // A copy of the listing (viewer, own record, people and their indexes)
+  // without the feed's tiles and bookkeeping: what the hosts read.
+  Directory listing() const;
+
  private:
   const User* lookup(const AvatarKey& key) const;
   void rebuild_indexes();
@@ -80,6 +124,7 @@ class Directory {
   std::unordered_map<AvatarKey, std::size_t, AvatarKeyHash> by_key_;
   std::unordered_map<UserId, std::size_t, UserIdHash> by_id_;
   std::uint64_t revision_ = 0;
+  AvatarFeedState feed_;
 };
 
 }  // namespace identity_core

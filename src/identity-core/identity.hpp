@@ -20,7 +20,12 @@
 //   identity-core/avatar.hpp        `AvatarImage`, `avatar::resample_square`,
 //                                   `avatar::resample_tile`
 //   identity-core/image_decode.hpp  `decode_image` (PNG, JPEG) with a pixel cap
+//   identity-core/avatar_feed.hpp   `UserService`, `avatar_feed::pump`,
+//                                   `avatar_feed::request_photos`
+//   identity-core/mock_user_service.hpp  `MockUserService` (mock mode)
 #include "identity-core/avatar.hpp"
+#include "identity-core/avatar_feed.hpp"
 #include "identity-core/directory.hpp"
 #include "identity-core/image_decode.hpp"
+#include "identity-core/mock_user_service.hpp"
 #include "identity-core/principal.hpp"
