@@ -600,6 +600,9 @@ ui::shell::BootResult attach_render(ui::App& app, const ui::shell::BootContext& 
     frame_perf = std::make_shared<FramePerf>(handle->info().gpu_timing, handle->is_threaded());
     if (!perf_record) perf_record = frame_perf;
   }
+  // The one record: the frame tail reports into it and the shell's notices
+  // (wake accounting, other windows' frames) count into it.
+  base.perf_record = perf_record;
   std::unique_ptr<FrameHooks> hooks = make_hooks ? make_hooks(handle, std::move(perf_record))
                                                  : std::make_unique<FrameHooks>(handle, std::move(perf_record));
   hooks->frame_perf = std::move(frame_perf);

@@ -273,6 +273,7 @@ void ShellState::resumed() {
   BootResult booted;
   booted.setup.start = std::chrono::steady_clock::now();
   if (boot_) booted = boot_(*app, BootContext{proxy, &loop_, root});
+  if (booted.perf_record && !notices.perf_record) notices.perf_record = booted.perf_record;
 
   auto r = std::make_unique<Runner>(std::move(app), booted.executor, std::move(booted.setup));
   CreationOptions options = booted.root_options;

@@ -41,6 +41,9 @@ struct BootResult {
   std::shared_ptr<ExecutorHandle> executor;
   CreationOptions root_options;
   RunnerSetup setup;
+  // The performance record the boot made (the report is on): the shell's
+  // notices count into it from then on, unless the shell was handed one.
+  std::shared_ptr<PerfRecord> perf_record;
 };
 
 struct RunArgs {

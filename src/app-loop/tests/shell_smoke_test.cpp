@@ -4,6 +4,7 @@
 // hotkeys, and a close request ends the loop.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 
@@ -122,6 +123,55 @@ TEST(ShellSmoke, RealWindowEventsReachTheRoutingAndCloseEndsTheLoop) {
   const auto t0 = std::chrono::steady_clock::now();
   EXPECT_EQ(loop->run(state), 0);
   EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2));
+}
+
+
+// The performance record the boot hands back is the one the shell's notices
+// count into: window events and redraw reasons reach it from then on.
+struct CountingRecord : ui_shell::PerfRecord {
+  std::vector<std::string> events;
+  void count_target_notice(std::string_view span) override { events.emplace_back(span); }
+};
+
+TEST(ShellSmoke, TheBootsPerformanceRecordCountsTheShellsNotices) {
+  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs a display";
+  window_loop::EventLoop* loop = smoke_loop();
+  ASSERT_NE(loop, nullptr);
+  auto record = std::make_shared<CountingRecord>();
+  auto app = std::make_unique<App>();
+  app->hooks = std::make_unique<SmokeHooks>();
+  auto executor = std::make_shared<VsyncExecutor>();
+  window_loop::WindowAttributes attributes;
+  attributes.title = "smoke-perf";
+  attributes.inner_size = window_loop::LogicalSize{400, 300};
+  attributes.decorations = false;
+  attributes.visible = false;
+  ui_shell::shell::ShellState state(*loop, attributes, {}, std::move(app),
+                                    [&](App& a, const ui_shell::shell::BootContext& c) {
+                                      RootWindow r;
+                                      r.window = c.root;
+                                      r.window_id = c.root->id();
+                                      a.roots.push_back(std::move(r));
+                                      a.init = std::make_unique<AppInit>();
+                                      a.init->executor = executor;
+                                      ui_shell::shell::BootResult result;
+                                      result.executor = executor;
+                                      result.perf_record = record;
+                                      return result;
+                                    });
+  state.resumed();
+  ASSERT_TRUE(state.root_id.has_value());
+  EXPECT_EQ(state.notices.perf_record, record);
+  WE move;
+  move.kind = WE::Kind::CursorMoved;
+  move.px = 10;
+  move.py = 10;
+  state.window_event(*state.root_id, move);
+  EXPECT_NE(std::find(record->events.begin(), record->events.end(), "evt.cursor"), record->events.end());
+  WE close;
+  close.kind = WE::Kind::CloseRequested;
+  state.window_event(*state.root_id, close);
+  EXPECT_EQ(loop->run(state), 0);
 }
 
 }  // namespace
