@@ -1,0 +1,220 @@
+// The share dialog's lifecycle: construction, opening on a target and
+// closing, the target's texts, submitting a pick, the role menu's choice,
+// the team note and the fade.
+#include "access-pane/share_dialog.hpp"
+
+#include <algorithm>
+#include <array>
+
+#include <fmt/format.h>
+
+#include "wire-pane/common.hpp"
+
+namespace access_pane {
+
+namespace {
+
+constexpr std::array<std::string_view, 24> kKindIcons = {
+    "hash",   "squares-four", "lightning", "buildings",  "users",      "shield",         "tag",   "table",
+    "sparkle", "lock",        "globe",     "database",   "chart-bar",  "gear",           "robot", "user",
+    "target", "git-branch",   "magic-wand", "book-open-text", "code", "wrench",         "cube",  "folder"};
+
+ui_core::SearchMetrics search_metrics() {
+  using namespace share_size;
+  return {kPrimarySize, kPrimaryLine, kFieldHeight, 6, kSecondarySize, kSecondaryLine, kSecondarySize, kSecondaryLine};
+}
+
+}  // namespace
+
+std::string candidate_key_text(const Principal& p) {
+  return p.is_team() ? fmt::format("team:{}", p.team) : p.text;
+}
+
+std::string_view kind_icon_name(std::string_view icon) {
+  for (std::string_view name : kKindIcons)
+    if (name == icon) return name;
+  return "folder";
+}
+
+ShareDialog::ShareDialog(FontSystem& fonts)
+    : frame(ui_core::FloatingFrame::new_sized("", share_size::kWidth, share_size::kInitialHeight)),
+      grid(table::Table::make()) {
+  using namespace share_size;
+  frame.resize = ui_core::ResizeMode::None;
+  frame.content_inset = kFrameMargin;
+  frame.title_height = kTitleBar;
+  frame.title_font_size = 15;
+  frame.title_line_height = 20;
+  search = ui_core::SearchField<Principal>::with_text("Add people and teams", "", wire_pane::common::printable, search_metrics(), fonts);
+  search.actions_enabled = true;
+  search.max_rows = kMaxSuggestions;
+  search.gap = 3;
+  search.list_padding = 1;
+  search.more_height = 32;
+  search.empty_height = 26;
+  search.action_width = 48;
+  search.action_inset = 6;
+  search.source = [] { return kRowHeight; };
+  grid.header_row_height = 0;
+  grid.header_rule = false;
+  title_ = ui_core::Label::make("", 15, 20, fonts);
+}
+
+void ShareDialog::load_target(const ShareTarget& target, FontSystem& fonts) {
+  using namespace share_size;
+  title_ = ui_core::Label::make(fmt::format("Share {}", target.title), 15, 20, fonts);
+  title_.set_weight(600, fonts);
+  title_.layout(fonts);
+  note_lines_.clear();
+  if (target.note) note_lines_ = wrap_lines(*target.note, kSecondarySize, kSecondaryLine, kTextWidth, fonts);
+  cards_.clear();
+  general_access_cards(target.access_options, RowFonts{}, kCardTextWidth, fonts, cards_);
+  // Disabled and unselected until the model reports on this resource: the
+  // permission to change it is not known before.
+  for (OptionRow& card : cards_) {
+    card.enabled = false;
+    card.selected = false;
+  }
+}
+
+void ShareDialog::open(ShareTarget target, FontSystem& fonts) {
+  outbox.push_back(intent::Watch{target.resource});
+  load_target(target, fonts);
+  target_ = std::move(target);
+  open_ = true;
+  expanded_.clear();
+  ++expansion_;
+  note_.reset();
+  menu_.open = false;
+  menu_.pending.reset();
+  info_.reset();
+  info_memo_valid_ = false;
+  search_enabled_ = false;
+  clear_rows();
+  install_rows();
+  rows_memo_.valid = false;
+  notice_.reset();
+  notice_memo_valid_ = false;
+  scroll_ = 0;
+  search.clear(fonts);
+  search.set_focus(false);
+  search.query.reset();
+  candidate_cache_.reset();
+  frame.fade_duration = 0.15f;
+  frame.open();
+  dirty_ = true;
+}
+
+void ShareDialog::close() {
+  if (!open_) return;
+  open_ = false;
+  outbox.push_back(intent::Watch{std::nullopt});
+  menu_.open = false;
+  menu_.pending.reset();
+  note_.reset();
+  search.set_focus(false);
+  frame.fade_duration = 0.1f;
+  frame.close();
+  dirty_ = true;
+}
+
+bool ShareDialog::animate(float dt) {
+  const bool moving = frame.tick(dt);
+  const bool paint = moving || dirty_;
+  dirty_ = false;
+  return paint;
+}
+
+void ShareDialog::submit(const Principal& pick, FontSystem& fonts) {
+  if (target_ && !target_->roles.empty()) {
+    const RoleByte role = access_core::default_grant_role(target_->roles);
+    outbox.push_back(intent::Grant{pick, target_->resource, role});
+  }
+  search.clear(fonts);
+  dirty_ = true;
+}
+
+void ShareDialog::reset_search(FontSystem& fonts) {
+  search.set_focus(false);
+  if (!search.field.input.text().empty()) search.clear(fonts);
+}
+
+// ---- role menu and team note ------------------------------------------------------------------
+
+void ShareDialog::open_role_menu(std::size_t row) {
+  if (!target_ || row >= rows_.size()) return;
+  const GrantRow& r = rows_[row];
+  menu_.items.clear();
+  role_menu_entries(*target_, menu_.items);
+  menu_.items.push_back({std::string(kRemoveAccess), access_core::kNoRole});
+  menu_.checked.reset();
+  for (std::size_t i = 0; i < menu_.items.size(); ++i)
+    if (menu_.items[i].role == r.role) {
+      menu_.checked = i;
+      break;
+    }
+  menu_.highlight = menu_.checked;
+  menu_.hovered.reset();
+  for (const RowZones& z : zones_)
+    if (z.row == row && z.chip) {
+      const Rect chip = *z.chip;
+      const float h = menu_.item_height * static_cast<float>(menu_.items.size()) + 8;
+      float y = chip.y + chip.height * 0.5f - h * 0.5f;
+      y = std::clamp(y, window_.y, std::max(window_.y, window_.bottom() - h));
+      menu_.rect = {chip.x, y, chip.width, h};
+    }
+  menu_.open = true;
+  menu_.pending = r.principal;
+}
+
+void ShareDialog::apply_role_choice(std::size_t item) {
+  if (target_ && menu_.pending && item < menu_.items.size()) {
+    const RoleByte role = menu_.items[item].role;
+    if (role == access_core::kNoRole)
+      outbox.push_back(intent::Revoke{*menu_.pending, target_->resource});
+    else
+      outbox.push_back(intent::Grant{*menu_.pending, target_->resource, role});
+  }
+  menu_.open = false;
+  menu_.pending.reset();
+  dirty_ = true;
+}
+
+void ShareDialog::open_team_note(std::size_t row, FontSystem& fonts) {
+  if (row >= rows_.size()) return;
+  const GrantRow& r = rows_[row];
+  std::string team_name;
+  for (const Team& t : teams_)
+    if (t.id == r.team) team_name = t.name;
+  TeamAccessNote note;
+  note.lines = wrap_lines(
+      fmt::format("{}'s access comes from {}. Change the team's membership to remove it.", r.name, team_name),
+      share_size::kSecondarySize, share_size::kSecondaryLine, share_size::kTeamNoteWidth, fonts);
+  note.team = r.team;
+  note_ = std::move(note);
+}
+
+void ShareDialog::toggle_expanded(TeamId team) {
+  auto it = std::find(expanded_.begin(), expanded_.end(), team);
+  if (it != expanded_.end())
+    expanded_.erase(it);
+  else
+    expanded_.push_back(team);
+  ++expansion_;
+}
+
+void ShareDialog::run_action(RowAction action, std::size_t row, FontSystem& fonts) {
+  if (row >= rows_.size()) return;
+  switch (action) {
+    case RowAction::RoleChip: open_role_menu(row); break;
+    case RowAction::Remove:
+      if (rows_[row].removable) open_team_note(row, fonts);
+      break;
+    case RowAction::Expand:
+      if (rows_[row].expandable) toggle_expanded(rows_[row].team);
+      break;
+  }
+  dirty_ = true;
+}
+
+}  // namespace access_pane

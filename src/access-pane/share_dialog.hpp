@@ -1,0 +1,284 @@
+#pragma once
+// The share dialog: who has access to one resource (a dashboard, an agent,
+// a channel, a data schema or another library asset), and, for a user who
+// may manage it, adding people and teams, changing or removing their roles
+// and the resource's general access.
+//
+// One `ShareDialog` per root window, owned by its modal host on the frame
+// thread. It never talks to the service and never changes the access
+// model: every change the user makes becomes an `AccessIntent` appended to
+// `outbox`, which the team slot drains; what it shows is rebuilt by
+// `refresh` from the model and the people directory, both borrowed for
+// reading, only when their revisions (or the dialog's own expansion and
+// interaction counters) moved.
+//
+// The option cards stay disabled until the model's first report on this
+// very resource, so nobody can queue a general-access change before the
+// permission is known. Row keys carry the principal's variant, so a chip or
+// a suggestion never acts on another row.
+//
+// Sources: share_dialog.cpp (open, close, targets, submits, the role menu
+// and the team note), share_grants.cpp (refresh: teams, access info, rows,
+// notice, candidates), share_input.cpp (presses, releases, moves, keys),
+// share_layout.cpp (sizes and layout).
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "access-core/lookups.hpp"
+#include "access-core/model.hpp"
+#include "access-core/sharing.hpp"
+#include "access-pane/adapter.hpp"
+#include "access-pane/common.hpp"
+#include "access-pane/option_rows.hpp"
+#include "identity-core/directory.hpp"
+#include "table-ui/grid.hpp"
+#include "ui-core/frame.hpp"
+#include "ui-core/label.hpp"
+#include "ui-core/search_field.hpp"
+#include "ui-paint/rect.hpp"
+
+namespace access_pane {
+
+using access_core::ShareTarget;
+using text_engine::FontSystem;
+using ui_paint::Rect;
+
+// The dialog's fixed sizes (pixels at scale 1).
+namespace share_size {
+inline constexpr float kWidth = 520;
+inline constexpr float kInitialHeight = 400;
+inline constexpr float kFrameMargin = 10;
+inline constexpr float kContentMargin = 12;
+inline constexpr float kSectionRow = 28;
+inline constexpr float kSectionGap = 16;
+inline constexpr float kSmallGap = 8;
+inline constexpr float kNoteInset = 6;
+inline constexpr float kRowHeight = 40;
+inline constexpr float kAvatar = 30;
+inline constexpr float kMemberAvatar = 26;
+inline constexpr float kButtonHeight = 28;
+inline constexpr float kCaretColumn = 14;
+inline constexpr float kChipWidth = 97.5f;  // 7.5 × the primary text size
+inline constexpr float kMinListHeight = 80;
+inline constexpr float kFieldHeight = 28;
+inline constexpr float kTitleBar = 34;
+inline constexpr float kPrimarySize = 13, kPrimaryLine = 18;
+inline constexpr float kSecondarySize = 11, kSecondaryLine = 14;
+inline constexpr std::uint32_t kMaxSuggestions = 6;
+// max(80, 520 − 2 × frame margin − 2 × content margin)
+inline constexpr float kTextWidth = 476;
+// max(80, 520 − 2 × frame margin − 4 × content margin)
+inline constexpr float kTeamNoteWidth = 452;
+// max(40, text width − 2 × (12 + 16 + 8) − 2)
+inline constexpr float kCardTextWidth = 402;
+}  // namespace share_size
+
+inline constexpr std::string_view kEmptyManaging =
+    "No people or teams have been added \xE2\x80\x94 access is set by General access below.";
+inline constexpr std::string_view kEmptyReadOnly =
+    "No people or teams have been added \xE2\x80\x94 access is set by General access below. Managed by "
+    "administrators.";
+inline constexpr std::string_view kRemoveAccess = "Remove access";
+
+// One row of WHO HAS ACCESS: a holder, or a member shown under its
+// expanded team.
+struct GrantRow {
+  Principal principal;
+  AvatarFace face;
+  // principal_row_key for a holder; "v:{team}:{member's key}" for a member
+  // row. Unique within the list, and never equal across variants.
+  std::string key;
+  std::string name;
+  std::string secondary;
+  std::optional<std::string> role_text;
+  std::optional<std::string> via_text;
+  float via_width = 0;
+  bool has_team = false;
+  TeamId team = 0;
+  bool is_me = false;
+  bool via_team = false;
+  bool role_editable = false;
+  bool custom_role = false;
+  bool pending = false;
+  bool expandable = false;
+  bool expanded = false;
+  bool removable = false;
+  RoleByte role = access_core::kNoRole;
+};
+
+// The three action zones of a visible row.
+enum class RowAction : std::uint8_t { RoleChip = 0, Remove = 1, Expand = 2 };
+struct RowZones {
+  std::size_t row = 0;
+  std::optional<Rect> chip, remove, expand;
+  std::optional<Rect> zone(RowAction a) const {
+    return a == RowAction::RoleChip ? chip : a == RowAction::Remove ? remove : expand;
+  }
+};
+
+struct RoleMenu {
+  bool open = false;
+  std::vector<RoleMenuEntry> items;  // the target's roles, then "Remove access" (255)
+  std::optional<std::size_t> checked;
+  std::optional<std::size_t> highlight;
+  std::optional<std::size_t> hovered;
+  Rect rect{};
+  float item_height = share_size::kButtonHeight;
+  std::optional<Principal> pending;  // the row whose role is being changed
+};
+
+struct TeamAccessNote {
+  std::vector<std::string> lines;
+  std::string link = "Open team";
+  Rect rect{};
+  Rect link_rect{};
+  bool hovered = false;
+  bool pressed = false;
+  bool shown = true;
+  TeamId team = 0;
+};
+
+// The keys the dialog takes: typed text or one of the named keys.
+struct ShareKey {
+  enum class Kind : std::uint8_t { Text, Backspace, Delete, Enter, Escape, Up, Down, Tab, Home, End, Left, Right };
+  Kind kind = Kind::Text;
+  std::string text;
+  static ShareKey typed(std::string t) { return {Kind::Text, std::move(t)}; }
+  static ShareKey named(Kind k) { return {k, {}}; }
+};
+
+// "team:{}" for a team, else a copy of the user's id text.
+std::string candidate_key_text(const Principal& p);
+// The target's icon when it is one of the dialog's 24 names (exactly), else "folder".
+std::string_view kind_icon_name(std::string_view icon);
+
+class ShareDialog {
+ public:
+  explicit ShareDialog(FontSystem& fonts);
+
+  // ---- lifecycle (share_dialog.cpp)
+  void open(ShareTarget target, FontSystem& fonts);
+  void close();
+  void load_target(const ShareTarget& target, FontSystem& fonts);
+  void submit(const Principal& pick, FontSystem& fonts);
+  void apply_role_choice(std::size_t item);
+  bool animate(float dt);
+
+  // ---- refresh (share_grants.cpp)
+  void refresh(const AccessAdapter& model, const identity_core::Directory& directory, FontSystem& fonts);
+
+  // ---- layout (share_layout.cpp)
+  void layout(Rect window, FontSystem& fonts);
+
+  // ---- input (share_input.cpp)
+  bool pointer_down(double x, double y, FontSystem& fonts);
+  bool pointer_up(double x, double y, FontSystem& fonts);
+  bool pointer_move(double x, double y);
+  bool pointer_leave();
+  bool wheel(double x, double y, double delta);
+  bool key(const ShareKey& key, FontSystem& fonts);
+
+  // ---- what the host, the team slot and the tests read
+  std::vector<AccessIntent> take_outbox() { return std::exchange(outbox, {}); }
+  bool is_open() const { return open_; }
+  bool visible() const { return !frame.hidden(); }
+  std::uint64_t interactions() const { return interactions_; }
+  const std::optional<ShareTarget>& target() const { return target_; }
+  const std::optional<GrantsInfo>& access_info() const { return info_; }
+  const std::vector<GrantRow>& rows() const { return rows_; }
+  const std::vector<Team>& teams() const { return teams_; }
+  const std::vector<OptionRow>& cards() const { return cards_; }
+  const std::vector<std::string>& empty_lines() const { return empty_lines_; }
+  const std::optional<std::string>& admins_text() const { return admins_; }
+  const std::optional<std::string>& notice() const { return notice_; }
+  const std::optional<TeamAccessNote>& team_note() const { return note_; }
+  const RoleMenu& role_menu() const { return menu_; }
+  const std::vector<TeamId>& expanded_teams() const { return expanded_; }
+  const std::vector<RowZones>& zones() const { return zones_; }
+  bool search_enabled() const { return search_enabled_; }
+  bool search_focused() const { return search.focused; }
+  std::string query_text() const { return search.field.input.text(); }
+  const std::optional<std::vector<Principal>>& suggestions() const { return search.suggestions; }
+  std::uint64_t candidate_searches() const { return candidate_searches_; }
+  std::uint64_t row_builds() const { return row_builds_; }
+  std::string title() const { return title_.text; }
+  const Rect& done_rect() const { return done_rect_; }
+  const Rect& list_rect() const { return list_rect_; }
+  const Rect& frame_rect() const { return frame_rect_; }
+  Rect row_rect(std::size_t i) const;
+  bool take_dirty() { return std::exchange(dirty_, false); }
+
+  ui_core::FloatingFrame frame;
+  ui_core::SearchField<Principal> search;
+  table::Table grid;
+  std::vector<AccessIntent> outbox;
+
+ private:
+  struct RowsMemo {
+    bool valid = false;
+    std::uint64_t grants = 0, pending = 0, teams = 0, fingerprint = 0, expansion = 0;
+  };
+
+  void bump() {
+    ++interactions_;
+    dirty_ = true;
+  }
+  void clear_rows();
+  void install_rows();
+  void build_rows(const AccessAdapter& model, const identity_core::Directory& directory, FontSystem& fonts);
+  void candidate_step(const identity_core::Directory& directory);
+  void reset_search(FontSystem& fonts);
+  void open_role_menu(std::size_t row);
+  void open_team_note(std::size_t row, FontSystem& fonts);
+  void toggle_expanded(TeamId team);
+  void run_action(RowAction action, std::size_t row, FontSystem& fonts);
+  void compute_zones();
+  std::optional<std::pair<RowAction, std::size_t>> zone_at(double x, double y) const;
+
+  bool open_ = false;
+  bool dirty_ = true;
+  std::uint64_t interactions_ = 0;
+  std::optional<ShareTarget> target_;
+  ui_core::Label title_;
+  std::vector<std::string> note_lines_;
+  std::vector<OptionRow> cards_;
+  std::optional<GrantsInfo> info_;
+  std::vector<Team> teams_;
+  std::optional<identity_core::User> me_;
+  std::vector<GrantRow> rows_;
+  std::vector<TeamId> expanded_;
+  std::uint64_t expansion_ = 0;
+  std::vector<std::string> empty_lines_;
+  std::optional<std::string> admins_;
+  std::optional<std::string> notice_;
+  std::optional<TeamAccessNote> note_;
+  RoleMenu menu_;
+  std::vector<RowZones> zones_;
+  std::optional<std::pair<RowAction, std::string>> hovered_action_, pressed_action_;
+  bool done_hovered_ = false, done_pressed_ = false;
+  std::optional<std::size_t> pressed_card_;
+  bool search_enabled_ = false;
+  bool teams_memo_valid_ = false;
+  std::uint64_t teams_memo_ = 0;
+  bool info_memo_valid_ = false;
+  std::uint64_t info_memo_ = 0;
+  RowsMemo rows_memo_;
+  bool notice_memo_valid_ = false;
+  std::uint64_t notice_memo_ = 0;
+  std::optional<std::vector<Principal>> candidate_cache_;
+  access_core::PeopleIndex people_;
+  bool people_valid_ = false;
+  std::uint64_t people_fingerprint_ = 0;
+  std::uint64_t candidate_searches_ = 0;
+  std::uint64_t row_builds_ = 0;
+  float scroll_ = 0;
+
+  // Layout.
+  Rect window_{}, frame_rect_{}, content_{}, field_rect_{}, list_rect_{}, options_rect_{}, done_rect_{};
+  Rect note_rect_{};
+};
+
+}  // namespace access_pane

@@ -1,0 +1,191 @@
+// The share dialog's refresh from the access model: the team copy, the
+// access info of the target, the grant rows (holders in grant order, with
+// the members of expanded teams), the empty text, the admins line, the
+// option cards' state, the notice and the search candidates.
+#include <algorithm>
+#include <memory>
+
+#include <fmt/format.h>
+
+#include "access-pane/share_dialog.hpp"
+#include "access-pane/teams_pane.hpp"
+
+namespace access_pane {
+
+namespace {
+
+std::unique_ptr<table::Tree<GrantRow>> tree_of_rows(const std::vector<GrantRow>& rows) {
+  auto tree = std::make_unique<table::Tree<GrantRow>>();
+  table::TreeColumn<GrantRow> id;
+  id.title = "id";
+  id.hidden = true;
+  id.width = 110;
+  id.value_of = [](const GrantRow& r) { return table::CellValue::text(r.key); };
+  tree->value_columns.push_back(std::move(id));
+  for (const GrantRow& r : rows) tree->push_row(0, r);
+  return tree;
+}
+
+const Team* team_of(std::span<const Team> teams, TeamId id) {
+  for (const Team& t : teams)
+    if (t.id == id) return &t;
+  return nullptr;
+}
+
+}  // namespace
+
+void ShareDialog::clear_rows() {
+  rows_.clear();
+  zones_.clear();
+  admins_.reset();
+  empty_lines_.clear();
+  hovered_action_.reset();
+  pressed_action_.reset();
+}
+
+void ShareDialog::refresh(const AccessAdapter& model, const identity_core::Directory& directory, FontSystem& fonts) {
+  // 1. Teams.
+  if (!teams_memo_valid_ || teams_memo_ != model.teams_revision) {
+    teams_ = model.teams;
+    teams_memo_ = model.teams_revision;
+    teams_memo_valid_ = true;
+  }
+  // 2. Access info: only a report on this very resource counts, so a late
+  // report for the resource of an earlier opening is ignored.
+  if (!info_memo_valid_ || info_memo_ != model.grants_revision) {
+    info_memo_ = model.grants_revision;
+    info_memo_valid_ = true;
+    info_.reset();
+    if (target_ && model.grants_info && model.grants_info->resource == target_->resource) info_ = model.grants_info;
+    dirty_ = true;
+  }
+  // 3. Rows.
+  const std::uint64_t fingerprint = directory_fingerprint(directory);
+  const RowsMemo now{true, model.grants_revision, model.pending_revision, model.teams_revision, fingerprint,
+                     expansion_};
+  if (!rows_memo_.valid || rows_memo_.grants != now.grants || rows_memo_.pending != now.pending ||
+      rows_memo_.teams != now.teams || rows_memo_.fingerprint != now.fingerprint ||
+      rows_memo_.expansion != now.expansion) {
+    rows_memo_ = now;
+    build_rows(model, directory, fonts);
+  }
+  // 4. Notice.
+  if (!notice_memo_valid_ || notice_memo_ != model.failure_revision) {
+    notice_memo_ = model.failure_revision;
+    notice_memo_valid_ = true;
+    notice_ = model.failure;
+    dirty_ = true;
+  }
+  // 5. Candidates, only when a query was posted.
+  candidate_step(directory);
+}
+
+void ShareDialog::build_rows(const AccessAdapter& model, const identity_core::Directory& directory,
+                             FontSystem& fonts) {
+  using namespace share_size;
+  me_ = directory.me();
+  clear_rows();
+  ++row_builds_;
+  if (target_) {
+    search_enabled_ = info_ && info_->can_edit;
+    if (!search_enabled_) {
+      search.set_focus(false);
+      search.suggestions.reset();
+      search.query.reset();
+    }
+    if (info_) {
+      const bool can_edit = info_->can_edit;
+      std::optional<Principal> me;
+      if (me_) me = Principal::of_person(access_core::PersonKey::of(me_->principal));
+      const access_core::HolderOrder order{me, teams_, &directory};
+      const std::vector<AccessHolder> holders = access_core::sorted_holders(info_->holders, order);
+      auto push = [&](const AccessHolder& h, const Team* via) {
+        GrantRow row;
+        row.principal = h.principal;
+        row.face = avatar_face(h.principal, teams_, directory);
+        row.role = h.role;
+        row.via_team = via != nullptr;
+        const std::string key = access_core::principal_row_key(h.principal);
+        row.key = via ? fmt::format("v:{}:{}", via->id, key) : key;
+        row.name = access_core::holder_display_name(h.principal, teams_, directory);
+        const Team* own = h.principal.is_team() ? team_of(teams_, h.principal.team) : nullptr;
+        if (h.principal.is_team())
+          row.secondary = own ? fmt::format("Team \xC2\xB7 {} members", own->members.size()) : std::string();
+        else
+          row.secondary = h.principal.text;
+        if (h.role != access_core::kNoRole) row.role_text = role_name(*target_, h.role);
+        if (via) {
+          row.via_text = fmt::format("via {}", via->name);
+          ui_core::Label l = ui_core::Label::make(*row.via_text, kPrimarySize, kPrimaryLine, fonts);
+          row.via_width = l.width(fonts) + 16;
+        }
+        row.has_team = h.principal.is_team() || via != nullptr;
+        row.team = via ? via->id : h.principal.team;
+        row.is_me = h.principal.is_person() && me && *me == h.principal;
+        row.role_editable = h.role != access_core::kNoRole && !via && can_edit && !row.is_me;
+        row.custom_role = h.role == access_core::kNoRole && !via;
+        row.pending = model.grant_pending(info_->resource, h.principal);
+        row.expandable = !via && own && !own->members.empty();
+        row.expanded = !via && h.principal.is_team() &&
+                       std::find(expanded_.begin(), expanded_.end(), h.principal.team) != expanded_.end();
+        row.removable = via && can_edit;
+        rows_.push_back(std::move(row));
+      };
+      for (const AccessHolder& h : holders) {
+        push(h, nullptr);
+        if (!h.principal.is_team()) continue;
+        if (std::find(expanded_.begin(), expanded_.end(), h.principal.team) == expanded_.end()) continue;
+        const Team* team = team_of(teams_, h.principal.team);
+        if (!team) continue;
+        for (const AccessHolder& m : access_core::team_member_holders(*team, h)) push(m, team);
+      }
+      if (holders.empty())
+        empty_lines_ = wrap_lines(can_edit ? kEmptyManaging : kEmptyReadOnly, kSecondarySize, kSecondaryLine,
+                                  kTextWidth, fonts);
+      const std::size_t admins = access_core::admins_member_count(teams_);
+      if (admins > 0) admins_ = fmt::format("Admins always have access \xC2\xB7 {}", admins);
+      for (OptionRow& card : cards_) {
+        card.selected = card.value && *card.value == (info_->organisation_wide ? 1u : 0u);
+        card.enabled = can_edit;
+      }
+    }
+  }
+  install_rows();
+  dirty_ = true;
+}
+
+void ShareDialog::install_rows() {
+  grid.set_model(tree_of_rows(rows_));
+  grid.view.select_row(std::nullopt);
+}
+
+void ShareDialog::candidate_step(const identity_core::Directory& directory) {
+  if (!search_enabled_) return;
+  if (auto query = search.take_query()) {
+    const std::uint64_t fingerprint = rows_memo_.fingerprint;
+    if (!people_valid_ || people_fingerprint_ != fingerprint) {
+      people_ = access_core::PeopleIndex::build(directory);
+      people_fingerprint_ = fingerprint;
+      people_valid_ = true;
+    }
+    static const std::vector<AccessHolder> kNone;
+    const std::vector<AccessHolder>& holders = info_ ? info_->holders : kNone;
+    search.suggestions = access_core::search_candidates(*query, true, true, teams_, people_, holders);
+    search.hovered.reset();
+    search.cursor_row.reset();
+    search.action_row.reset();
+    search.action_hot = search.action_armed = false;
+    ++candidate_searches_;
+    dirty_ = true;
+  }
+  if (!search.suggestions) {
+    candidate_cache_.reset();
+    return;
+  }
+  const std::vector<Principal>& now = *search.suggestions;
+  const bool same = candidate_cache_ && candidate_cache_->size() == now.size() &&
+                    std::equal(now.begin(), now.end(), candidate_cache_->begin());
+  if (!same) candidate_cache_ = now;
+}
+
+}  // namespace access_pane

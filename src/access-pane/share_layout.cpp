@@ -1,0 +1,116 @@
+// The share dialog's layout: the frame's height from its sections, the
+// search field and its suggestion list, WHO HAS ACCESS and its list, the
+// admins line, the team note, GENERAL ACCESS with its cards, the target's
+// note, the notice and "Done"; then the action zones of the visible rows.
+#include <algorithm>
+#include <cmath>
+
+#include "access-pane/share_dialog.hpp"
+
+namespace access_pane {
+
+void ShareDialog::layout(Rect window, FontSystem& fonts) {
+  using namespace share_size;
+  window_ = window;
+  const float p = std::max(18.f, kPrimaryLine);
+  const float s = kSecondaryLine;
+  const float m = !rows_.empty() ? static_cast<float>(rows_.size()) * kRowHeight
+                                 : static_cast<float>(std::max<std::size_t>(1, empty_lines_.size())) * s + kSmallGap;
+  const float o = note_ ? 2 * kNoteInset + (static_cast<float>(note_->lines.size()) * s + p) + kSmallGap : 0;
+  const float b = static_cast<float>(cards_.size()) * kRowHeight + 2;
+  const float a = static_cast<float>(note_lines_.size()) * s;
+  const float u = notice_ ? s + kSmallGap : 0;
+  const float c = (a > 0 ? kSmallGap + a : 0) + kTitleBar + kContentMargin +
+                  (search_enabled_ ? kSectionGap + kFieldHeight : 0) + kSectionRow + kSmallGap + s + kSectionGap + o +
+                  kSectionRow + b + kSectionGap + u + kButtonHeight + kContentMargin + kFrameMargin;
+  const float d = std::max(200.f, window.height - 48);
+
+  // The suggestion list's rows: as many as fit, at least one, at most six.
+  float f = 0;
+  if (search_enabled_) {
+    const float n = std::floor((d - c - 2 * kRowHeight - 3 - 2 * 1 - 26) / kRowHeight);
+    search.max_rows = static_cast<std::uint32_t>(std::clamp(n, 1.f, static_cast<float>(kMaxSuggestions)));
+    if (search.is_open()) {
+      const std::size_t r = std::min<std::size_t>(search.count(), search.max_rows);
+      const bool more = search.count() > search.max_rows;
+      const float h = r == 0 ? 26 : static_cast<float>(r) * kRowHeight + (more ? 32 : 0);
+      f = 3 + 2 * 1 + h;
+    }
+  }
+  const float g = std::min(m, std::max(d - (c + f), kMinListHeight));
+  const float height = std::min(c + f + g, d);
+  frame.default_size = {kWidth, height};
+  frame.custom_size.reset();
+  const ui_core::FrameRects fr = frame.rect(window);
+  frame_rect_ = fr.frame;
+  content_ = fr.content;
+  const float x0 = content_.x + kContentMargin;
+  const float w0 = std::max(0.f, content_.width - 2 * kContentMargin);
+  float y = content_.y + kContentMargin;
+  if (search_enabled_) {
+    field_rect_ = {x0, y, w0, kFieldHeight};
+    search.field.rect = field_rect_;
+    search.field.layout(fonts);
+    y += kFieldHeight + f + kSectionGap;
+  } else {
+    field_rect_ = {};
+  }
+  list_rect_ = {content_.x, y + kSectionRow, content_.width, g};
+  y = list_rect_.bottom() + kSmallGap + s + kSectionGap;
+  if (note_) {
+    note_->rect = {x0, y, w0, o - kSmallGap};
+    ui_core::Label link = ui_core::Label::make(note_->link, kPrimarySize, kPrimaryLine, fonts);
+    note_->link_rect = {x0 + kContentMargin, note_->rect.bottom() - kNoteInset - p, link.width(fonts), p};
+    y += o;
+  }
+  options_rect_ = {x0, y + kSectionRow, w0, b};
+  const std::size_t shown = std::min<std::size_t>(cards_.size(), 2);
+  if (shown > 0) {
+    const Rect inner{options_rect_.x + 1, options_rect_.y + 1, options_rect_.width - 2, options_rect_.height - 2};
+    const float each = inner.height / static_cast<float>(shown);
+    for (std::size_t i = 0; i < cards_.size(); ++i)
+      cards_[i].rect = i < shown ? Rect{inner.x, inner.y + each * static_cast<float>(i), inner.width, each} : Rect{};
+  }
+  ui_core::Label done = ui_core::Label::make("Done", kPrimarySize, kPrimaryLine, fonts);
+  const float done_w = done.width(fonts) + 2 * (kContentMargin + 6);
+  done_rect_ = {content_.right() - kContentMargin - done_w, content_.bottom() - kContentMargin - kButtonHeight, done_w,
+                kButtonHeight};
+  const float max_scroll = std::max(0.f, static_cast<float>(rows_.size()) * kRowHeight - list_rect_.height);
+  scroll_ = std::clamp(scroll_, 0.f, max_scroll);
+  compute_zones();
+  dirty_ = true;
+}
+
+Rect ShareDialog::row_rect(std::size_t i) const {
+  return {list_rect_.x, list_rect_.y + static_cast<float>(i) * share_size::kRowHeight - scroll_, list_rect_.width,
+          share_size::kRowHeight};
+}
+
+void ShareDialog::compute_zones() {
+  using namespace share_size;
+  zones_.clear();
+  for (std::size_t i = 0; i < rows_.size(); ++i) {
+    const Rect r = row_rect(i);
+    if (r.bottom() <= list_rect_.y || r.y >= list_rect_.bottom()) continue;
+    const GrantRow& row = rows_[i];
+    RowZones z;
+    z.row = i;
+    const float chip_x = r.x + r.width - kContentMargin - kChipWidth;
+    if (row.role_editable) z.chip = Rect{chip_x, r.y + (r.height - kButtonHeight) / 2, kChipWidth, kButtonHeight};
+    if (row.removable) z.remove = Rect{chip_x - r.height, r.y, r.height, r.height};
+    if (row.expandable)
+      z.expand = Rect{r.x + kContentMargin - kSmallGap, r.y, std::max(18.f, kCaretColumn + 2 * kSmallGap), r.height};
+    zones_.push_back(z);
+  }
+}
+
+std::optional<std::pair<RowAction, std::size_t>> ShareDialog::zone_at(double x, double y) const {
+  const float px = static_cast<float>(x), py = static_cast<float>(y);
+  if (!list_rect_.contains(px, py)) return std::nullopt;
+  for (const RowZones& z : zones_)
+    for (RowAction a : {RowAction::RoleChip, RowAction::Remove, RowAction::Expand})
+      if (auto r = z.zone(a); r && r->contains(px, py)) return std::pair{a, z.row};
+  return std::nullopt;
+}
+
+}  // namespace access_pane

@@ -1,0 +1,455 @@
+// The share dialog: opening and closing, the refresh from the model, the
+// option cards, each intent it queues, the grant list (order, roles per
+// kind, expanded teams, the team note, the role menu) and the search.
+#include <gtest/gtest.h>
+
+#include <variant>
+
+#include "access-pane/tests/share_fixture.hpp"
+
+namespace access_pane::testing {
+namespace {
+
+using access_core::ResourceRef;
+template <class T>
+const T* as(const AccessIntent& i) {
+  return std::get_if<T>(&i);
+}
+
+// ---- open, close, refresh --------------------------------------------------------------------
+
+TEST_F(ShareWorld, OpenWatchesTheTargetAndCloseWatchesNothing) {
+  dialog.open(channel(), fonts);
+  EXPECT_TRUE(dialog.is_open());
+  EXPECT_EQ(dialog.title(), "Share #desk");
+  auto out = dialog.take_outbox();
+  ASSERT_EQ(out.size(), 1u);
+  ASSERT_TRUE(as<intent::Watch>(out[0]));
+  EXPECT_EQ(as<intent::Watch>(out[0])->resource, ResourceRef::channel("42"));
+  dialog.close();
+  EXPECT_FALSE(dialog.is_open());
+  out = dialog.take_outbox();
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(as<intent::Watch>(out[0])->resource, std::nullopt);
+  dialog.close();  // a second close queues nothing
+  EXPECT_TRUE(dialog.take_outbox().empty());
+  // Reopening on another target watches it and replaces the target.
+  dialog.open(dashboard(), fonts);
+  out = dialog.take_outbox();
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(as<intent::Watch>(out[0])->resource, ResourceRef::asset("DASHBOARD", "1001", 0));
+  EXPECT_EQ(dialog.title(), "Share Rates");
+}
+
+TEST_F(ShareWorld, CardsStayDisabledAndTheListEmptyUntilTheFirstReport) {
+  open(channel());
+  EXPECT_FALSE(dialog.access_info());
+  EXPECT_TRUE(dialog.rows().empty());
+  EXPECT_TRUE(dialog.empty_lines().empty());
+  EXPECT_FALSE(dialog.search_enabled());
+  ASSERT_EQ(dialog.cards().size(), 2u);
+  for (const OptionRow& c : dialog.cards()) {
+    EXPECT_FALSE(c.enabled);
+    EXPECT_FALSE(c.selected);
+  }
+  // "Private" before the report sends nothing.
+  click(dialog.cards()[0].rect);
+  click(dialog.cards()[1].rect);
+  for (const AccessIntent& i : dialog.take_outbox()) EXPECT_FALSE(as<intent::SetGeneralAccess>(i));
+  EXPECT_TRUE(dialog.is_open());
+
+  report(holders(), true, false);
+  EXPECT_TRUE(dialog.cards()[0].enabled);
+  EXPECT_TRUE(dialog.cards()[0].selected);
+  EXPECT_FALSE(dialog.cards()[1].selected);
+  EXPECT_EQ(dialog.rows().size(), 5u);
+}
+
+TEST_F(ShareWorld, AReportOnAnotherResourceIsIgnored) {
+  open(channel());
+  model.apply_event(access_core::event::Grants{ResourceRef::channel("42"), holders(), false, true});
+  dialog.close();
+  drain();
+  dialog.open(dashboard(), fonts);
+  drain();
+  // The channel's report is still the model's last one: it is not this target's.
+  model.grants_info = GrantsInfo{ResourceRef::channel("42"), holders(), false, true};
+  ++model.grants_revision;
+  sync();
+  EXPECT_FALSE(dialog.access_info());
+  EXPECT_TRUE(dialog.rows().empty());
+}
+
+TEST_F(ShareWorld, RefreshRebuildsRowsOnlyWhenTheModelOrTheExpansionMoved) {
+  open(channel());
+  report(holders());
+  const auto builds = dialog.row_builds();
+  sync();
+  sync();
+  EXPECT_EQ(dialog.row_builds(), builds);
+  model.apply_event(access_core::event::Grants{*model.watched, {holders()[0]}, false, true});
+  sync();
+  EXPECT_EQ(dialog.row_builds(), builds + 1);
+  EXPECT_EQ(names(), (std::vector<std::string>{"cat"}));
+}
+
+TEST_F(ShareWorld, TheNoticeFollowsTheModelsFailure) {
+  open(channel());
+  model.failure = "That role can't be granted on this resource.";
+  ++model.failure_revision;
+  sync();
+  EXPECT_EQ(dialog.notice(), model.failure);
+  model.failure.reset();
+  ++model.failure_revision;
+  sync();
+  EXPECT_FALSE(dialog.notice());
+}
+
+// ---- grant list --------------------------------------------------------------------------------
+
+TEST_F(ShareWorld, GrantOrderIsMeThenRoleThenTeamsThenName) {
+  open(channel());
+  report(holders());
+  EXPECT_EQ(names(), (std::vector<std::string>{"Mia Me", "Al", "zeta", "bob", "cat"}));
+  const GrantRow& me = dialog.rows()[0];
+  EXPECT_TRUE(me.is_me);
+  EXPECT_FALSE(me.role_editable);  // one's own role is read-only
+  EXPECT_EQ(dialog.rows()[1].role_text, "Owner");
+  EXPECT_EQ(dialog.rows()[2].role_text, "Member");  // the channel's own role-1 label
+  EXPECT_EQ(dialog.rows()[2].secondary, "Team \xC2\xB7 2 members");
+  EXPECT_EQ(dialog.rows()[3].secondary, kBob);
+  EXPECT_EQ(dialog.admins_text(), "Admins always have access \xC2\xB7 1");
+}
+
+TEST_F(ShareWorld, RowKeysCarryTheVariant) {
+  open(channel());
+  // A user whose id reads like a team key, and an agent with a user's id.
+  report({{Principal::user("team:5"), std::nullopt, 0},
+          {Principal::of_team(kZeta), std::nullopt, 0},
+          {Principal::agent(kBob), std::nullopt, 0},
+          {Principal::user(kBob), std::nullopt, 0}});
+  std::vector<std::string> keys;
+  for (const GrantRow& r : dialog.rows()) keys.push_back(r.key);
+  std::sort(keys.begin(), keys.end());
+  EXPECT_EQ(std::adjacent_find(keys.begin(), keys.end()), keys.end());
+}
+
+TEST_F(ShareWorld, ExpandingATeamInsertsItsMembersUnderIt) {
+  open(channel());
+  report(holders());
+  const std::size_t zeta = row_of("zeta");
+  EXPECT_TRUE(dialog.rows()[zeta].expandable);
+  EXPECT_FALSE(dialog.rows()[row_of("bob")].expandable);
+  const RowZones* z = zones_of(zeta);
+  ASSERT_TRUE(z && z->expand);
+  click(*z->expand);
+  sync();
+  EXPECT_EQ(names(), (std::vector<std::string>{"Mia Me", "Al", "zeta", "Dan Dale", "cat", "bob", "cat"}));
+  const GrantRow& dan = dialog.rows()[3];
+  EXPECT_TRUE(dan.via_team);
+  EXPECT_EQ(dan.via_text, "via zeta");
+  EXPECT_EQ(dan.role, access_core::kEditor);
+  EXPECT_FALSE(dan.role_editable);
+  EXPECT_TRUE(dan.removable);
+  EXPECT_EQ(dan.key, "v:5:user:" + kDan);
+  EXPECT_TRUE(dialog.rows()[zeta].expanded);
+  // The caret again folds the members away.
+  click(*zones_of(row_of("zeta"))->expand);
+  sync();
+  EXPECT_EQ(dialog.rows().size(), 5u);
+}
+
+TEST_F(ShareWorld, ATeamWithoutMembersHasNoCaretAndAGrantWithoutRoleReadsCustom) {
+  open(channel());
+  report({{Principal::of_team(9), std::nullopt, 0}, {Principal::user(kBob), std::nullopt, access_core::kNoRole}});
+  const GrantRow& empty = dialog.rows()[row_of("empty")];
+  EXPECT_FALSE(empty.expandable);
+  const GrantRow& bob = dialog.rows()[row_of("bob")];
+  EXPECT_TRUE(bob.custom_role);
+  EXPECT_FALSE(bob.role_text);
+  EXPECT_FALSE(bob.role_editable);
+}
+
+TEST_F(ShareWorld, ReadOnlyUsersGetNoSearchNoChipsAndTheAdministratorsText) {
+  open(channel());
+  report({}, false);
+  EXPECT_FALSE(dialog.search_enabled());
+  ASSERT_FALSE(dialog.empty_lines().empty());
+  std::string text;
+  for (const std::string& l : dialog.empty_lines()) text += (text.empty() ? "" : " ") + l;
+  EXPECT_EQ(text, kEmptyReadOnly);
+  for (const OptionRow& c : dialog.cards()) EXPECT_FALSE(c.enabled);
+  report(holders(), false);
+  for (const GrantRow& r : dialog.rows()) EXPECT_FALSE(r.role_editable);
+}
+
+struct RoleCase {
+  const char* what;
+  ShareTarget target;
+  std::vector<std::string> items;
+};
+
+TEST_F(ShareWorld, TheRoleMenuOffersTheKindsRolesAndRemoveAccess) {
+  const RoleCase cases[] = {
+      {"dashboard", dashboard(), {"Viewer", "Remove access"}},
+      {"channel", channel(), {"Viewer", "Member", "Owner", "Remove access"}},
+      {"agent", access_core::sharing::agent_texts("bot", "Bot"), {"Viewer", "Operator", "Owner", "Remove access"}},
+      {"schema", access_core::sharing::schema_texts("rates", "Rates"), {"Viewer", "Editor", "Owner", "Remove access"}},
+  };
+  for (const RoleCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (dialog.is_open()) dialog.close();
+    drain();
+    open(c.target);
+    report(holders());
+    const RowZones* z = zones_of(row_of("cat"));
+    ASSERT_TRUE(z && z->chip);
+    click(*z->chip);
+    ASSERT_TRUE(dialog.role_menu().open);
+    std::vector<std::string> items;
+    for (const RoleMenuEntry& e : dialog.role_menu().items) items.push_back(e.label);
+    EXPECT_EQ(items, c.items);
+    EXPECT_EQ(dialog.role_menu().checked, 0u);  // cat is a Viewer
+    dialog.key(ShareKey::named(ShareKey::Kind::Escape), fonts);
+    EXPECT_FALSE(dialog.role_menu().open);
+    EXPECT_TRUE(dialog.is_open());
+  }
+}
+
+// ---- intents by table ------------------------------------------------------------------------
+
+TEST_F(ShareWorld, EachActionQueuesItsIntent) {
+  open(channel());
+  report(holders());
+  dialog.take_outbox();
+
+  // Grant: a role menu choice, with the chosen role.
+  click(*zones_of(row_of("cat"))->chip);
+  dialog.apply_role_choice(2);
+  // Revoke: "Remove access".
+  click(*zones_of(row_of("bob"))->chip);
+  dialog.apply_role_choice(3);
+  // A menu index beyond the items queues nothing.
+  click(*zones_of(row_of("bob"))->chip);
+  dialog.apply_role_choice(9);
+  // General access: the organisation card (not selected yet).
+  click(dialog.cards()[1].rect);
+  // The selected card queues nothing.
+  click(dialog.cards()[0].rect);
+  // Open team: expand zeta, press a member's remove button, then the link.
+  click(*zones_of(row_of("zeta"))->expand);
+  sync();
+  click(*zones_of(row_of("Dan Dale"))->remove);
+  ASSERT_TRUE(dialog.team_note());
+  EXPECT_EQ(dialog.team_note()->lines.size(), 1u);
+  EXPECT_EQ(dialog.team_note()->lines[0], "Dan Dale's access comes from zeta. Change the team's membership to remove it.");
+  sync();
+  click(dialog.team_note()->link_rect);
+  EXPECT_FALSE(dialog.team_note());
+
+  const auto out = dialog.take_outbox();
+  ASSERT_EQ(out.size(), 4u);
+  const auto* grant = as<intent::Grant>(out[0]);
+  ASSERT_TRUE(grant);
+  EXPECT_EQ(grant->principal, Principal::user(kCat));
+  EXPECT_EQ(grant->role, access_core::kOwner);
+  EXPECT_EQ(grant->resource, ResourceRef::channel("42"));
+  const auto* revoke = as<intent::Revoke>(out[1]);
+  ASSERT_TRUE(revoke);
+  EXPECT_EQ(revoke->principal, Principal::user(kBob));
+  const auto* level = as<intent::SetGeneralAccess>(out[2]);
+  ASSERT_TRUE(level);
+  EXPECT_EQ(level->level, 1);
+  const auto* show = as<intent::ShowTeam>(out[3]);
+  ASSERT_TRUE(show);
+  EXPECT_EQ(show->team, kZeta);
+}
+
+TEST_F(ShareWorld, APressThatMovesOffDoesNothing) {
+  open(channel());
+  report(holders());
+  dialog.take_outbox();
+  const Rect chip = *zones_of(row_of("cat"))->chip;
+  dialog.pointer_down(chip.x + 2, chip.y + 2, fonts);
+  dialog.pointer_move(10, 10);
+  dialog.pointer_up(10, 10, fonts);
+  EXPECT_FALSE(dialog.role_menu().open);
+  const Rect card = dialog.cards()[1].rect;
+  dialog.pointer_down(card.x + 2, card.y + 2, fonts);
+  dialog.pointer_up(dialog.done_rect().x + 2, dialog.done_rect().y + 2, fonts);
+  EXPECT_TRUE(dialog.take_outbox().empty());
+  EXPECT_TRUE(dialog.is_open());
+}
+
+TEST_F(ShareWorld, EscapeClosesMenuThenListThenNoteThenDialog) {
+  open(channel());
+  report(holders());
+  const auto esc = ShareKey::named(ShareKey::Kind::Escape);
+  // The role menu first.
+  click(*zones_of(row_of("cat"))->chip);
+  ASSERT_TRUE(dialog.role_menu().open);
+  dialog.key(esc, fonts);
+  EXPECT_FALSE(dialog.role_menu().open);
+  EXPECT_TRUE(dialog.is_open());
+  // Then the suggestion list, then the team note, then the dialog.
+  click(*zones_of(row_of("zeta"))->expand);
+  sync();
+  click(*zones_of(row_of("Dan Dale"))->remove);
+  sync();
+  ASSERT_TRUE(dialog.team_note());
+  dialog.key(ShareKey::named(ShareKey::Kind::Tab), fonts);
+  sync();
+  ASSERT_TRUE(dialog.suggestions());
+  dialog.key(esc, fonts);
+  EXPECT_FALSE(dialog.suggestions());
+  EXPECT_FALSE(dialog.search_focused());
+  EXPECT_TRUE(dialog.team_note());
+  dialog.key(esc, fonts);
+  EXPECT_FALSE(dialog.team_note());
+  EXPECT_TRUE(dialog.is_open());
+  dialog.key(esc, fonts);
+  EXPECT_FALSE(dialog.is_open());
+}
+
+TEST_F(ShareWorld, DoneEnterAndAPressOutsideClose) {
+  open(channel());
+  report(holders());
+  click(dialog.done_rect());
+  EXPECT_FALSE(dialog.is_open());
+  open(channel());
+  dialog.key(ShareKey::named(ShareKey::Kind::Enter), fonts);
+  EXPECT_FALSE(dialog.is_open());
+  open(channel());
+  report(holders());
+  dialog.key(ShareKey::named(ShareKey::Kind::Tab), fonts);
+  dialog.pointer_down(2, 2, fonts);
+  EXPECT_FALSE(dialog.is_open());
+}
+
+// ---- search ------------------------------------------------------------------------------------
+
+TEST_F(ShareWorld, FocusingTheEmptyFieldListsNonHoldersTeamsFirst) {
+  open(channel());
+  report({{Principal::user(kAl), std::nullopt, access_core::kOwner}});
+  ASSERT_TRUE(dialog.search_enabled());
+  dialog.key(ShareKey::named(ShareKey::Kind::Tab), fonts);
+  sync();
+  ASSERT_TRUE(dialog.suggestions());
+  // Never the administrators' team, never a holder; teams first.
+  EXPECT_EQ(*dialog.suggestions(),
+            (std::vector<Principal>{Principal::of_team(9), Principal::of_team(kZeta), Principal::user(kBob),
+                                    Principal::user(kCat), Principal::user(kDan), Principal::user(kMe)}));
+}
+
+TEST_F(ShareWorld, AtMostSixSuggestionsAreShownAndMoreAsksToKeepTyping) {
+  std::vector<identity_core::User> people;
+  for (int i = 0; i < 12; ++i) people.push_back(person(fmt::format("p{:02}@x", i), fmt::format("Person {:02}", i)));
+  directory.apply(identity_core::directory_event::Users{people});
+  open(channel());
+  report({});
+  dialog.key(ShareKey::named(ShareKey::Kind::Tab), fonts);
+  sync();
+  ASSERT_TRUE(dialog.suggestions());
+  EXPECT_GT(dialog.suggestions()->size(), 6u);
+  const auto g = dialog.search.list_geometry();
+  EXPECT_EQ(g.shown, 6u);
+  EXPECT_TRUE(g.more);
+  EXPECT_FLOAT_EQ(g.box.height, 2 + 6 * 40 + 32);
+  // A window so low there is no room still shows one row.
+  dialog.layout({0, 0, 1600, 200}, fonts);
+  EXPECT_EQ(dialog.search.list_geometry().shown, 1u);
+}
+
+TEST_F(ShareWorld, TheCandidateStepRunsOnlyWhenAQueryIsPosted) {
+  open(channel());
+  report({});
+  dialog.key(ShareKey::named(ShareKey::Kind::Tab), fonts);
+  sync();
+  const auto searches = dialog.candidate_searches();
+  dialog.pointer_move(300, 300);
+  dialog.wheel(800, 450, 1);
+  sync();
+  sync();
+  EXPECT_EQ(dialog.candidate_searches(), searches);
+  type("B");
+  sync();
+  EXPECT_EQ(dialog.candidate_searches(), searches + 1);
+  EXPECT_EQ(*dialog.suggestions(), (std::vector<Principal>{Principal::user(kBob)}));
+  type(" ");  // trailing white space trims to the same query: one more search, same answer
+  sync();
+  EXPECT_EQ(*dialog.suggestions(), (std::vector<Principal>{Principal::user(kBob)}));
+}
+
+TEST_F(ShareWorld, PickingAddsWithTheKindsDefaultRole) {
+  struct Case {
+    const char* what;
+    ShareTarget target;
+    access_core::RoleByte role;
+  };
+  const Case cases[] = {{"dashboard", dashboard(), access_core::kViewer},
+                        {"channel", channel(), access_core::kEditor},
+                        {"agent", access_core::sharing::agent_texts("bot", "Bot"), access_core::kEditor}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (dialog.is_open()) dialog.close();
+    drain();
+    open(c.target);
+    report({});
+    dialog.take_outbox();
+    // A person by Down, Enter.
+    dialog.key(ShareKey::named(ShareKey::Kind::Tab), fonts);
+    type("bob");
+    sync();
+    dialog.key(ShareKey::named(ShareKey::Kind::Down), fonts);
+    dialog.key(ShareKey::named(ShareKey::Kind::Up), fonts);
+    dialog.key(ShareKey::named(ShareKey::Kind::Enter), fonts);
+    EXPECT_EQ(dialog.query_text(), "");
+    EXPECT_TRUE(dialog.is_open());
+    // A team by a press on its row.
+    type("zeta");
+    sync();
+    ASSERT_TRUE(dialog.suggestions());
+    ASSERT_EQ(dialog.suggestions()->size(), 1u);
+    const Rect row = *dialog.search.row_rect(0);
+    dialog.pointer_down(row.x + 40, row.y + row.height / 2, fonts);
+    dialog.pointer_up(row.x + 40, row.y + row.height / 2, fonts);
+    const auto out = dialog.take_outbox();
+    ASSERT_EQ(out.size(), 2u);
+    const auto* bob = as<intent::Grant>(out[0]);
+    ASSERT_TRUE(bob);
+    EXPECT_EQ(bob->principal, Principal::user(kBob));
+    EXPECT_EQ(bob->role, c.role);
+    const auto* zeta = as<intent::Grant>(out[1]);
+    ASSERT_TRUE(zeta);
+    EXPECT_EQ(zeta->principal, Principal::of_team(kZeta));
+    EXPECT_EQ(zeta->role, c.role);
+  }
+}
+
+TEST_F(ShareWorld, APressOnARowButtonReleasedElsewherePicksNothing) {
+  open(channel());
+  report({});
+  dialog.take_outbox();
+  dialog.key(ShareKey::named(ShareKey::Kind::Tab), fonts);
+  sync();
+  const auto button = dialog.search.list_geometry().action(0);
+  dialog.pointer_down(button.x + 2, button.y + 2, fonts);
+  dialog.pointer_up(button.x - 100, button.y + 2, fonts);
+  EXPECT_TRUE(dialog.take_outbox().empty());
+  dialog.pointer_down(button.x + 2, button.y + 2, fonts);
+  dialog.pointer_up(button.x + 2, button.y + 2, fonts);
+  const auto out = dialog.take_outbox();
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(as<intent::Grant>(out[0])->principal, Principal::of_team(9));
+}
+
+TEST(ShareTexts, KindIconNamesAreExact) {
+  EXPECT_EQ(kind_icon_name("robot"), "robot");
+  EXPECT_EQ(kind_icon_name("Robot"), "folder");
+  EXPECT_EQ(kind_icon_name("bogus"), "folder");
+  EXPECT_EQ(candidate_key_text(Principal::of_team(7)), "team:7");
+  EXPECT_EQ(candidate_key_text(Principal::user("a@x")), "a@x");
+}
+
+}  // namespace
+}  // namespace access_pane::testing
