@@ -67,6 +67,7 @@ void ShareDialog::load_target(const ShareTarget& target, FontSystem& fonts) {
   title_.layout(fonts);
   note_lines_.clear();
   if (target.note) note_lines_ = wrap_lines(*target.note, kSecondarySize, kSecondaryLine, kTextWidth, fonts);
+  texts_stale_ = true;
   cards_.clear();
   general_access_cards(target.access_options, RowFonts{}, kCardTextWidth, fonts, cards_);
   // Disabled and unselected until the model reports on this resource: the
@@ -100,6 +101,8 @@ void ShareDialog::open(ShareTarget target, FontSystem& fonts) {
   search.set_focus(false);
   search.query.reset();
   candidate_cache_.reset();
+  candidate_rows_.clear();
+  candidates_stale_ = true;
   frame.fade_duration = 0.15f;
   frame.open();
   dirty_ = true;
@@ -165,6 +168,7 @@ void ShareDialog::open_role_menu(std::size_t row) {
     }
   menu_.open = true;
   menu_.pending = r.principal;
+  texts_stale_ = true;
 }
 
 void ShareDialog::apply_role_choice(std::size_t item) {
@@ -192,6 +196,7 @@ void ShareDialog::open_team_note(std::size_t row, FontSystem& fonts) {
       share_size::kSecondarySize, share_size::kSecondaryLine, share_size::kTeamNoteWidth, fonts);
   note.team = r.team;
   note_ = std::move(note);
+  texts_stale_ = true;
 }
 
 void ShareDialog::toggle_expanded(TeamId team) {

@@ -20,7 +20,8 @@
 // Sources: share_dialog.cpp (open, close, targets, submits, the role menu
 // and the team note), share_grants.cpp (refresh: teams, access info, rows,
 // notice, candidates), share_input.cpp (presses, releases, moves, keys),
-// share_layout.cpp (sizes and layout).
+// share_layout.cpp (sizes and layout), share_paint.cpp (the shaped texts
+// and painting).
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -38,6 +39,8 @@
 #include "ui-core/frame.hpp"
 #include "ui-core/label.hpp"
 #include "ui-core/search_field.hpp"
+#include "ui-paint/paint.hpp"
+#include "ui-paint/palette.hpp"
 #include "ui-paint/rect.hpp"
 
 namespace access_pane {
@@ -141,6 +144,13 @@ struct TeamAccessNote {
   TeamId team = 0;
 };
 
+// One suggestion as its row shows it.
+struct CandidateRow {
+  AvatarFace face;
+  std::string name;       // a team's name, a user's directory label
+  std::string secondary;  // "Team · {} members", a user's id text
+};
+
 // The keys the dialog takes: typed text or one of the named keys.
 struct ShareKey {
   enum class Kind : std::uint8_t { Text, Backspace, Delete, Enter, Escape, Up, Down, Tab, Home, End, Left, Right };
@@ -173,6 +183,11 @@ class ShareDialog {
   // ---- layout (share_layout.cpp)
   void layout(Rect window, FontSystem& fonts);
 
+  // ---- painting (share_paint.cpp); texts are shaped by `layout`, never here
+  void paint(ui_paint::Paint& painter, const ui_paint::Palette& palette);
+  void paint_overlay(ui_paint::Paint& painter, const ui_paint::Palette& palette);
+  void set_caret(bool on) { caret_on_ = on; }
+
   // ---- input (share_input.cpp)
   bool pointer_down(double x, double y, FontSystem& fonts);
   bool pointer_up(double x, double y, FontSystem& fonts);
@@ -202,6 +217,7 @@ class ShareDialog {
   bool search_focused() const { return search.focused; }
   std::string query_text() const { return search.field.input.text(); }
   const std::optional<std::vector<Principal>>& suggestions() const { return search.suggestions; }
+  const std::vector<CandidateRow>& candidate_rows() const { return candidate_rows_; }
   std::uint64_t candidate_searches() const { return candidate_searches_; }
   std::uint64_t row_builds() const { return row_builds_; }
   std::string title() const { return title_.text; }
@@ -236,6 +252,7 @@ class ShareDialog {
   void toggle_expanded(TeamId team);
   void run_action(RowAction action, std::size_t row, FontSystem& fonts);
   void compute_zones();
+  void shape_texts(FontSystem& fonts);
   std::optional<std::pair<RowAction, std::size_t>> zone_at(double x, double y) const;
 
   bool open_ = false;
@@ -269,12 +286,33 @@ class ShareDialog {
   bool notice_memo_valid_ = false;
   std::uint64_t notice_memo_ = 0;
   std::optional<std::vector<Principal>> candidate_cache_;
+  std::vector<CandidateRow> candidate_rows_;
   access_core::PeopleIndex people_;
   bool people_valid_ = false;
   std::uint64_t people_fingerprint_ = 0;
   std::uint64_t candidate_searches_ = 0;
   std::uint64_t row_builds_ = 0;
   float scroll_ = 0;
+
+  // Shaped texts (share_paint.cpp), remade by `layout` when stale.
+  struct RowTexts {
+    ui_core::Label name, secondary, role, via;
+    std::optional<InitialsRun> initials;
+  };
+  struct CandidateTexts {
+    std::optional<InitialsRun> initials;
+    ui_core::Label name, secondary;
+  };
+  bool texts_stale_ = true;
+  bool candidates_stale_ = true;
+  bool caret_on_ = true;
+  std::vector<RowTexts> row_texts_;
+  std::vector<CandidateTexts> candidate_texts_;
+  std::vector<ui_core::Label> note_labels_, empty_labels_, team_note_labels_;
+  std::optional<ui_core::Label> admins_label_, notice_label_;
+  ui_core::Label who_, general_, done_, add_, no_matches_, keep_typing_, placeholder_, custom_, saving_, open_team_,
+      remove_label_;
+  std::vector<ui_core::Label> menu_labels_;
 
   // Layout.
   Rect window_{}, frame_rect_{}, content_{}, field_rect_{}, list_rect_{}, options_rect_{}, done_rect_{};

@@ -74,6 +74,7 @@ void ShareDialog::refresh(const AccessAdapter& model, const identity_core::Direc
     notice_memo_ = model.failure_revision;
     notice_memo_valid_ = true;
     notice_ = model.failure;
+    texts_stale_ = true;
     dirty_ = true;
   }
   // 5. Candidates, only when a query was posted.
@@ -151,6 +152,7 @@ void ShareDialog::build_rows(const AccessAdapter& model, const identity_core::Di
     }
   }
   install_rows();
+  texts_stale_ = true;
   dirty_ = true;
 }
 
@@ -179,13 +181,33 @@ void ShareDialog::candidate_step(const identity_core::Directory& directory) {
     dirty_ = true;
   }
   if (!search.suggestions) {
+    if (candidate_cache_) candidates_stale_ = true;
     candidate_cache_.reset();
+    candidate_rows_.clear();
     return;
   }
   const std::vector<Principal>& now = *search.suggestions;
   const bool same = candidate_cache_ && candidate_cache_->size() == now.size() &&
                     std::equal(now.begin(), now.end(), candidate_cache_->begin());
-  if (!same) candidate_cache_ = now;
+  if (same) return;
+  candidate_cache_ = now;
+  candidates_stale_ = true;
+  candidate_rows_.clear();
+  for (const Principal& p : now) {
+    CandidateRow row;
+    row.face = avatar_face(p, teams_, directory);
+    if (p.is_team()) {
+      // A team missing from the copy shows an empty name and line.
+      if (const Team* t = team_of(teams_, p.team)) {
+        row.name = t->name;
+        row.secondary = fmt::format("Team \xC2\xB7 {} members", t->members.size());
+      }
+    } else {
+      row.name = directory.display_name(p.person());
+      row.secondary = p.text;
+    }
+    candidate_rows_.push_back(std::move(row));
+  }
 }
 
 }  // namespace access_pane

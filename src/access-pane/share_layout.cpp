@@ -12,6 +12,7 @@ namespace access_pane {
 void ShareDialog::layout(Rect window, FontSystem& fonts) {
   using namespace share_size;
   window_ = window;
+  shape_texts(fonts);
   const float p = std::max(18.f, kPrimaryLine);
   const float s = kSecondaryLine;
   const float m = !rows_.empty() ? static_cast<float>(rows_.size()) * kRowHeight

@@ -1,0 +1,78 @@
+// The golden picture docs/share-dialog.png: a dashboard's share dialog over
+// the seeded mock access service in a 1600 by 900 window, with its holders
+// (one added through the dialog's search), the quant team expanded and the
+// general-access cards, in the light look.
+#include <gtest/gtest.h>
+
+#include "access-mock/mock_access.hpp"
+#include "access-pane/share_dialog.hpp"
+#include "gpu/testing/gl_device_test.hpp"
+#include "text-engine/testing/fonts.hpp"
+#include "ui-paint/palette.hpp"
+#include "ui-paint/testing/golden.hpp"
+#include "ui-paint/theme.hpp"
+
+namespace {
+
+using namespace access_pane;
+
+class ShareDialogGolden : public gpu_testing::GlDeviceTest {};
+
+identity_core::Directory seeded_directory() {
+  identity_core::Directory d;
+  const auto people = access_mock::seed_people();
+  d.apply(identity_core::directory_event::Me{people[0]});
+  d.apply(identity_core::directory_event::Users{people});
+  return d;
+}
+
+TEST_F(ShareDialogGolden, DashboardWithHoldersAndAnExpandedTeam) {
+  auto& fonts = test_fonts();
+  access_mock::MockAccess backend = access_mock::seed();
+  AccessAdapter model;
+  const identity_core::Directory directory = seeded_directory();
+  ShareDialog dialog(fonts);
+  const ui_paint::Rect window{0, 0, 1600, 900};
+  std::int64_t now = 1'000;
+  const auto round_trip = [&] {
+    for (const AccessIntent& i : dialog.take_outbox()) model.apply_intent(i);
+    for (int n = 0; n < 3; ++n) model.pump(backend, now += 16);
+    dialog.refresh(model, directory, fonts);
+    dialog.layout(window, fonts);
+  };
+  dialog.open(access_core::sharing::dashboard_texts("1001", "Rates desk"), fonts);
+  round_trip();
+  ASSERT_TRUE(dialog.access_info());
+  ASSERT_TRUE(dialog.search_enabled());
+  // Add Tomas through the search, as a user would.
+  dialog.key(ShareKey::named(ShareKey::Kind::Tab), fonts);
+  dialog.key(ShareKey::typed("tomas"), fonts);
+  round_trip();
+  dialog.key(ShareKey::named(ShareKey::Kind::Down), fonts);
+  dialog.key(ShareKey::named(ShareKey::Kind::Enter), fonts);
+  dialog.key(ShareKey::named(ShareKey::Kind::Tab), fonts);
+  round_trip();
+  // Expand the quant team.
+  std::optional<ui_paint::Rect> caret;
+  for (const RowZones& z : dialog.zones())
+    if (dialog.rows()[z.row].name == "quant") caret = z.expand;
+  ASSERT_TRUE(caret);
+  dialog.pointer_down(caret->x + 4, caret->y + 4, fonts);
+  dialog.pointer_up(caret->x + 4, caret->y + 4, fonts);
+  round_trip();
+  ASSERT_EQ(dialog.rows().size(), 6u);
+  dialog.frame.fade = 1;
+  dialog.set_caret(false);
+
+  const ui_paint::Palette palette = ui_paint::Palette::from_theme(ui_paint::Theme::light());
+  ui_paint_testing::RenderOptions options;
+  options.clear = palette.clear;
+  const auto frame = ui_paint_testing::render_ui(*device_, options, {[&](ui_paint::UiPainter& p) {
+    p.fill_rect(window, ui_paint::Rgba::from_linear(palette.panel));
+    dialog.paint(p, palette);
+    dialog.paint_overlay(p, palette);
+  }});
+  ui_paint_testing::expect_golden(frame, ui_paint_testing::docs_picture("share-dialog.png"));
+}
+
+}  // namespace
