@@ -309,7 +309,16 @@ void ShareDialog::paint(ui_paint::Paint& painter, const ui_paint::Palette& palet
       add.icon = "plus";
       add.hover = search.action_row == i && search.action_hot;
       add.pressed = search.action_row == i && search.action_armed;
-      wc::paint_icon_caption(painter, add, ui_paint::ButtonKind::Default, add_.buffer, add_.line_height, palette, e);
+      // The row's button is 36 wide: with no room for "Add" beside the
+      // icon, the icon stands alone rather than a clipped word.
+      if (ui_paint::buffer_width(add_.buffer) + 16 + 6 + 8 <= button.width) {
+        wc::paint_icon_caption(painter, add, ui_paint::ButtonKind::Default, add_.buffer, add_.line_height, palette, e);
+      } else {
+        ui_paint::Caption::paint_with(painter, button, ui_paint::ButtonKind::Default, ui_paint::Caption::state_of(add),
+                                      e, 1, nullptr, 0, palette);
+        painter.icon("plus", {button.x + (button.width - 16) / 2, button.y + (button.height - 16) / 2, 16, 16},
+                     button, text);
+      }
     }
     if (g.more)
       painter.text(keep_typing_.buffer, g.box.x + kContentMargin, g.box.bottom() - 32 + (32 - kSecondaryLine) / 2,

@@ -1,10 +1,13 @@
 // The golden picture docs/share-dialog.png: a dashboard's share dialog over
 // the seeded mock access service in a 1600 by 900 window, with its holders
 // (one added through the dialog's search), the quant team expanded and the
-// general-access cards, in the light look.
+// general-access cards, in the light look; docs/share-dialog-search.png,
+// the suggestions for a typed name; docs/access-picker.png, "Who can see
+// this?" with its team list open.
 #include <gtest/gtest.h>
 
 #include "access-mock/mock_access.hpp"
+#include "access-pane/access_picker.hpp"
 #include "access-pane/share_dialog.hpp"
 #include "gpu/testing/gl_device_test.hpp"
 #include "text-engine/testing/fonts.hpp"
@@ -73,6 +76,72 @@ TEST_F(ShareDialogGolden, DashboardWithHoldersAndAnExpandedTeam) {
     dialog.paint_overlay(p, palette);
   }});
   ui_paint_testing::expect_golden(frame, ui_paint_testing::docs_picture("share-dialog.png"));
+}
+
+TEST_F(ShareDialogGolden, SuggestionsForATypedName) {
+  auto& fonts = test_fonts();
+  access_mock::MockAccess backend = access_mock::seed();
+  AccessAdapter model;
+  const identity_core::Directory directory = seeded_directory();
+  ShareDialog dialog(fonts);
+  const ui_paint::Rect window{0, 0, 1600, 900};
+  std::int64_t now = 1'000;
+  const auto round_trip = [&] {
+    for (const AccessIntent& i : dialog.take_outbox()) model.apply_intent(i);
+    for (int n = 0; n < 3; ++n) model.pump(backend, now += 16);
+    dialog.refresh(model, directory, fonts);
+    dialog.layout(window, fonts);
+  };
+  dialog.open(access_core::sharing::channel_texts("42", "rates-desk"), fonts);
+  round_trip();
+  ASSERT_TRUE(dialog.search_enabled());
+  dialog.key(ShareKey::named(ShareKey::Kind::Tab), fonts);
+  dialog.key(ShareKey::typed("a"), fonts);
+  round_trip();
+  ASSERT_TRUE(dialog.suggestions());
+  ASSERT_FALSE(dialog.suggestions()->empty());
+  dialog.key(ShareKey::named(ShareKey::Kind::Down), fonts);
+  dialog.frame.fade = 1;
+  dialog.set_caret(true);
+
+  const ui_paint::Palette palette = ui_paint::Palette::from_theme(ui_paint::Theme::light());
+  ui_paint_testing::RenderOptions options;
+  options.clear = palette.clear;
+  const auto frame = ui_paint_testing::render_ui(*device_, options, {[&](ui_paint::UiPainter& p) {
+    p.fill_rect(window, ui_paint::Rgba::from_linear(palette.panel));
+    dialog.paint(p, palette);
+  }});
+  ui_paint_testing::expect_golden(frame, ui_paint_testing::docs_picture("share-dialog-search.png"));
+}
+
+TEST_F(ShareDialogGolden, PickerWithItsTeamList) {
+  auto& fonts = test_fonts();
+  access_mock::MockAccess backend = access_mock::seed();
+  AccessAdapter model;
+  for (int n = 0; n < 3; ++n) model.pump(backend, 1'000 + 16 * n);
+  GeneralAccessPicker picker(fonts);
+  const ui_paint::Rect window{0, 0, 1600, 900};
+  picker.open("Rates desk", fonts);
+  picker.refresh(model, fonts);
+  picker.layout(window);
+  const ui_paint::Rect a_team = picker.options()[1].rect;
+  picker.pointer_down(a_team.x + 20, a_team.y + 20);
+  picker.pointer_up(a_team.x + 20, a_team.y + 20);
+  picker.layout(window);
+  ASSERT_TRUE(picker.team_list_shown());
+  ASSERT_FALSE(picker.team_rows().empty());
+  const ui_paint::Rect first = picker.team_rows()[0].rect;
+  picker.pointer_move(first.x + 20, first.y + 20);
+  picker.frame.fade = 1;
+
+  const ui_paint::Palette palette = ui_paint::Palette::from_theme(ui_paint::Theme::light());
+  ui_paint_testing::RenderOptions options;
+  options.clear = palette.clear;
+  const auto frame = ui_paint_testing::render_ui(*device_, options, {[&](ui_paint::UiPainter& p) {
+    p.fill_rect(window, ui_paint::Rgba::from_linear(palette.panel));
+    picker.paint(p, palette);
+  }});
+  ui_paint_testing::expect_golden(frame, ui_paint_testing::docs_picture("access-picker.png"));
 }
 
 }  // namespace
