@@ -136,7 +136,13 @@ bool TeamsWindow::apply_look(float dt, const WindowLook& look, FontSystem& fonts
     relayout(fonts);
     dirty_ = true;
   }
-  palette_ = ui_paint::Palette::from_theme(look.theme);
+  const ui_paint::Palette palette = ui_paint::Palette::from_theme(look.theme);
+  // A new theme repaints the window (the palettes of the themes differ in
+  // their ground, panel, text and accent).
+  if (palette.clear != palette_.clear || palette.panel != palette_.panel || palette.text != palette_.text ||
+      palette.accent != palette_.accent)
+    dirty_ = true;
+  palette_ = palette;
   bool moved = false;
   moved |= frame_.tick(dt);
   moved |= pane_.tick(dt);

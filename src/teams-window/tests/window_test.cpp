@@ -233,6 +233,17 @@ TEST_F(TeamsWindowTest, SizeSettingRestylesOncePerChange) {
   EXPECT_EQ(window.restyles(), restyles + 1);
 }
 
+TEST_F(TeamsWindowTest, AnIdleFramePreparesNothingAndANewThemeRepaints) {
+  window.open();
+  for (int i = 0; i < 30; ++i) frame();  // the fade in settles
+  ASSERT_FALSE(window.wants_frames());
+  const WindowLook light{ui_paint::Theme::light(), 1, look_version};
+  EXPECT_FALSE(window.frame(1.f / 60, {0, 0, kWidth, kHeight}, light, 1, fonts));
+  EXPECT_TRUE(window.frame(1.f / 60, {0, 0, kWidth, kHeight}, {ui_paint::Theme::dark(), 1, look_version}, 1, fonts));
+  EXPECT_FALSE(window.frame(1.f / 60, {0, 0, kWidth, kHeight}, {ui_paint::Theme::dark(), 1, look_version}, 1, fonts));
+  EXPECT_TRUE(window.frame(1.f / 60, {0, 0, kWidth + 10, kHeight}, {ui_paint::Theme::dark(), 1, look_version}, 1, fonts));
+}
+
 TEST_F(TeamsWindowTest, LeavingClearsFrameMarksAndThePanesHover) {
   window.open();
   settle();
