@@ -128,6 +128,23 @@ bool ShareDialog::animate(float dt) {
   return paint;
 }
 
+void ShareDialog::apply_look(FontSystem& fonts) {
+  search.field.apply_style(search.field.style, fonts);
+  placeholder_ = ui_core::Label{};  // the fixed texts are reshaped by the next layout
+  texts_stale_ = candidates_stale_ = true;
+  candidate_cache_.reset();
+  candidate_rows_.clear();
+  rows_memo_.valid = false;
+  notice_memo_valid_ = false;
+  if (target_) load_target(*target_, fonts);
+  dirty_ = true;
+}
+
+std::uint8_t ShareDialog::cursor_at(double x, double y) const {
+  if (!open_) return ui_core::kCursorNone;
+  return frame.resize_cursor(frame_rect_, static_cast<float>(x), static_cast<float>(y));
+}
+
 void ShareDialog::submit(const Principal& pick, FontSystem& fonts) {
   if (target_ && !target_->roles.empty()) {
     const RoleByte role = access_core::default_grant_role(target_->roles);

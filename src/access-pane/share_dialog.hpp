@@ -176,6 +176,11 @@ class ShareDialog {
   void submit(const Principal& pick, FontSystem& fonts);
   void apply_role_choice(std::size_t item);
   bool animate(float dt);
+  // After a look change: the field's style, every shaped text and the rows
+  // are rebuilt at the next refresh and layout.
+  void apply_look(FontSystem& fonts);
+  // The frame's move or resize cursor while open, else none.
+  std::uint8_t cursor_at(double x, double y) const;
 
   // ---- refresh (share_grants.cpp)
   void refresh(const AccessAdapter& model, const identity_core::Directory& directory, FontSystem& fonts);

@@ -93,6 +93,23 @@ TEST_F(ShareWorld, RefreshRebuildsRowsOnlyWhenTheModelOrTheExpansionMoved) {
   EXPECT_EQ(names(), (std::vector<std::string>{"cat"}));
 }
 
+TEST_F(ShareWorld, ALookChangeRebuildsRowsAndSuggestionsKeepingState) {
+  open(channel());
+  report(holders());
+  click(*zones_of(row_of("zeta"))->expand);
+  dialog.key(ShareKey::named(ShareKey::Kind::Tab), fonts);
+  sync();
+  const auto builds = dialog.row_builds();
+  const auto shown = dialog.candidate_rows().size();
+  ASSERT_GT(shown, 0u);
+  dialog.apply_look(fonts);
+  sync();
+  EXPECT_EQ(dialog.row_builds(), builds + 1);
+  EXPECT_EQ(dialog.rows().size(), 7u);  // zeta stays expanded
+  EXPECT_EQ(dialog.candidate_rows().size(), shown);
+  EXPECT_EQ(dialog.title(), "Share #desk");
+}
+
 TEST_F(ShareWorld, TheNoticeFollowsTheModelsFailure) {
   open(channel());
   model.failure = "That role can't be granted on this resource.";
