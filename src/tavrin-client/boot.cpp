@@ -21,6 +21,8 @@
 #include "tavrin-client/deck_host.hpp"
 #include "tavrin-client/agent_host.hpp"
 #include "tavrin-client/data_host.hpp"
+#include "tavrin-client/wire_host.hpp"
+#include "wire-slot/wire_slot.hpp"
 #include "tavrin-client/team_host.hpp"
 #include "tavrin-client/editor_host.hpp"
 #include "tavrin-client/teams_window_host.hpp"
@@ -206,6 +208,11 @@ ui_shell::shell::BootResult boot_app(ui_shell::App& app, const ui_shell::shell::
   // The data slot: the live feed in place of the seeded mock, and the build
   // pool for its page builds.
   c.data = make_data_slot(c.live ? c.live->data_feed : nullptr, app.pipeline_pool);
+  // The wire slot: the live one (over the run's one session) in place of
+  // the mock, before anything hosts it; the pipeline pool decodes its
+  // pushed feed frames.
+  c.wire = make_wire_slot(c.live ? c.live->wire_slot : nullptr, app.pipeline_pool);
+  c.wire_service = std::make_shared<wire_slot::SlotService>(c.wire);
   // The agent feed: the live one in place of the mock agents, and the build
   // pool for its template parses and memory flattens.
   c.agent = make_agent_feed(c.live ? c.live->agent_feed : nullptr, app.pipeline_pool);
@@ -270,13 +277,13 @@ ui_shell::shell::BootResult boot_app(ui_shell::App& app, const ui_shell::shell::
     c.builder = builder;
     if (d.mode.mode == RunMode::Replay) {
       TAVRIN_ASSERT(d.mode.replay.has_value(), "a replay run carries its replay setting");
-      auto started = start_replay_host(*d.mode.replay, env, std::move(hctx));
+      auto started = start_replay_host(*d.mode.replay, env, std::move(hctx), c.wire_service.get());
       if (!started) refuse(replay_arm_refusal(started.error()));
       c.host = std::move(*started);
     } else if (c.live) {
-      c.host = start_live_host(*c.live, env, d.mode.capture, std::move(hctx));
+      c.host = start_live_host(*c.live, env, d.mode.capture, std::move(hctx), c.wire_service.get());
     } else {
-      c.host = start_mock_host(env, c.env_name, std::move(hctx));
+      c.host = start_mock_host(env, c.env_name, std::move(hctx), c.wire_service.get());
     }
     // The drawer's rows read owners' photos from the people directory.
     c.host->set_people(&c.people.directory);

@@ -30,6 +30,7 @@
 #include "tavrin-client/people.hpp"
 #include "tavrin-client/settings_window.hpp"
 #include "tavrin-client/golden_run.hpp"
+#include "tavrin-client/wire_pump.hpp"
 #include "studio/cells.hpp"
 #include "ui-core/prompt.hpp"
 #include "ui-core/registry.hpp"
@@ -56,8 +57,13 @@ namespace agent_slot {
 class AgentFeed;
 }  // namespace agent_slot
 
+namespace wire {
+class WireService;
+}  // namespace wire
+
 namespace wire_slot {
 class WireSlot;
+struct FeedCatalogueCell;
 }  // namespace wire_slot
 
 namespace dataview_tab::dvhost {
@@ -220,6 +226,9 @@ struct ClientApp {
   // window body and each "hub.v1" tab hold a hub slot over both.
   std::shared_ptr<hub_slot::Cell<hub_slot::HubShell>> hub_shell;
   std::shared_ptr<hub_slot::Cell<hub_slot::SharedDirectory>> hub_directory;
+  // The wire slot's arm as the dashboard host's data exchange holds it
+  // (declared before the host, which keeps a pointer to it).
+  std::shared_ptr<wire::WireService> wire_service;
   std::shared_ptr<document_host::PersistHost> host;
   // The control host (the P key's tour, control requests), made with the
   // document host.
@@ -246,6 +255,10 @@ struct ClientApp {
   // application serves (kind 7: a feed to show on a dashboard).
   std::shared_ptr<studio::StudioInbox> studio_inbox = studio::make_inbox();
   std::shared_ptr<studio::StudioOutbox> studio_outbox = studio::make_outbox();
+  // The wire pump's state and the published feeds it derives from the
+  // wire slot (the list every configure-view dialog offers).
+  WirePumpState wire_pump;
+  std::shared_ptr<wire_slot::FeedCatalogueCell> feeds;
 
   // Built with the App, before the event loop runs.
   MarketClocks clocks = MarketClocks::make();
@@ -324,6 +337,8 @@ class ClientHooks : public app_loop::FrameHooks {
   void after_input(ui_shell::App& app, std::size_t root_index) override;
   std::optional<ui_shell::Instant> slots_next_deadline(ui_shell::App& app, ui_shell::Instant now) override;
   ui_shell::ServicesBusy services_busy(const ui_shell::App& app) const override;
+  // The mock wire's next scripted fire (wire time, Unix ms).
+  std::optional<std::uint64_t> wire_next_fire_ms(const ui_shell::App& app) const override;
   // The frame tick's job sources: the team feed's live shell (team_host.cpp).
   std::optional<std::uint64_t> door_next_due(const ui_shell::App& app, std::size_t source) const override;
   void door_kick(ui_shell::App& app, std::size_t source) override;

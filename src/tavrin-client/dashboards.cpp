@@ -23,6 +23,8 @@
 #include "tavrin-client/boot_settings.hpp"
 #include "tavrin-client/agent_host.hpp"
 #include "tavrin-client/data_host.hpp"
+#include "tavrin-client/wire_host.hpp"
+#include "wire-slot/wire_slot.hpp"
 #include "tavrin-client/team_host.hpp"
 #include "tavrin-client/deck_host.hpp"
 #include "tavrin-client/drain.hpp"
@@ -445,24 +447,24 @@ bool exchange_step(document_host::PersistHost& host, RootDashboards& main) {
 }
 
 std::unique_ptr<document_host::PersistHost> start_mock_host(const os::Env& env, std::string_view env_name,
-                                                            document_host::HostContext ctx) {
+                                                            document_host::HostContext ctx, wire::WireService* wire) {
   std::shared_ptr<dataview::DataViewBackend> service;
   auto host = document_host::PersistHost::new_mock(env, env_name, std::move(ctx), [&](const std::string& today) {
     const control_host::RpcSlot slot = control_host::RpcSlot::open_mock_engine(today, env);
     service = slot.shared_data();
     return slot.data_step();
   });
-  if (service) host->set_data_hub(std::make_unique<control_host::dvtab::HubExchange>(std::move(service)));
+  if (service) host->set_data_hub(std::make_unique<control_host::dvtab::HubExchange>(std::move(service), wire));
   return host;
 }
 
 std::expected<std::unique_ptr<document_host::PersistHost>, std::string> start_replay_host(
-    const ReplaySpec& replay, const os::Env& env, document_host::HostContext ctx) {
+    const ReplaySpec& replay, const os::Env& env, document_host::HostContext ctx, wire::WireService* wire) {
   auto started = control_host::start_replay(control_host::ReplayArg{replay.dir, replay.count}, std::move(ctx),
                                             document_host::today_stamp(env));
   if (!started) return std::unexpected(std::move(started.error().message));
   if (auto service = started->slot.shared_data()) {
-    started->host->set_data_hub(std::make_unique<control_host::dvtab::HubExchange>(std::move(service)));
+    started->host->set_data_hub(std::make_unique<control_host::dvtab::HubExchange>(std::move(service), wire));
   }
   return std::move(started->host);
 }
@@ -543,6 +545,9 @@ void ClientHooks::pump_slots(ui_shell::App& app) {
                              [&app](std::string_view line) { app.print(line); });
   }
   app_request_steps(app, data_moved);
+  // The wire pump: the wire slot with the dashboards, the modal hosts, the
+  // main window's prompt and deck, and the router's wire lane.
+  wire_step(app);
   // The control host's requests and its tour ("damage" when it moved),
   // then the agents' dashboard asks.
   control_step(app);
@@ -620,6 +625,9 @@ std::optional<ui_shell::Instant> ClientHooks::slots_next_deadline(ui_shell::App&
   if (state.data)
     if (const auto data = data_next_wake(*state.data, now, app.effective_frame_interval()); data && (!wake || *data < *wake))
       wake = data;
+  if (state.wire)
+    if (const auto w = wire_next_wake(*state.wire, now, app.effective_frame_interval()); w && (!wake || *w < *wake))
+      wake = w;
   if (users_due || (state.control && control_live(*state.control))) {
     const ui_shell::Instant soon = now + app.effective_frame_interval();
     if (!wake || soon < *wake) wake = soon;
@@ -632,7 +640,12 @@ ui_shell::ServicesBusy ClientHooks::services_busy(const ui_shell::App&) const {
   b.persist = state.host && state.host->busy();
   b.team_mock = state.teams && team_mock_busy(*state.teams);
   b.data_mock = state.data && data_mock_busy(*state.data);
+  b.wire_mock = state.wire && wire_mock_busy(*state.wire);
   return b;
+}
+
+std::optional<std::uint64_t> ClientHooks::wire_next_fire_ms(const ui_shell::App&) const {
+  return state.wire ? state.wire->mock_next_fire() : std::nullopt;
 }
 
 }  // namespace tavrin_client

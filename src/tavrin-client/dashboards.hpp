@@ -195,13 +195,16 @@ control_host::dvtab::HubExchange* data_exchange(document_host::PersistHost& host
 // The mock run's document host: the seeded corpus over the mock data engine
 // (`DASH_MOCK_ROWS` multiplies its rows), whose pump runs with the host's
 // and whose answers reach the data view tabs through the host's hub.
+// `wire`: the wire service the data exchange follows feeds through (none:
+// feed requests stay with their tabs).
 std::unique_ptr<document_host::PersistHost> start_mock_host(const os::Env& env, std::string_view env_name,
-                                                            document_host::HostContext ctx);
+                                                            document_host::HostContext ctx,
+                                                            wire::WireService* wire = nullptr);
 // The replay run's document host over a captured directory (`DASH_REPLAY`)
 // with the capture's data replies behind its hub; the error text when the
 // capture cannot be opened (boot refuses with `replay_arm_refusal`).
 std::expected<std::unique_ptr<document_host::PersistHost>, std::string> start_replay_host(
-    const ReplaySpec& replay, const os::Env& env, document_host::HostContext ctx);
+    const ReplaySpec& replay, const os::Env& env, document_host::HostContext ctx, wire::WireService* wire = nullptr);
 
 // The data view host step of root window `index`: the modal host's chosen
 // menu entry, then `dvhost::reconcile` of the window's data view tabs with

@@ -231,8 +231,14 @@ void switch_deck(ui_shell::App& app, std::size_t window, std::uint64_t slide, ui
   if (window != 0 || app.roots.empty()) return;
   ClientRoot* root = client_root(app.roots[0]);
   if (root == nullptr || !root->deck) return;
-  // No wire pump is part of this build, so no promotion origin is ever
-  // recorded for the Studio to forget.
+  // Leaving the Studio before the seeded form created its subscription:
+  // the card it was seeded from no longer waits for a promotion.
+  auto* hooks = dynamic_cast<ClientHooks*>(app.hooks.get());
+  if (hooks != nullptr && hooks->state.wire_pump.origin && root->deck->deck().current() == root->deck->studio() &&
+      slide != root->deck->studio()) {
+    hooks->state.wire_pump.origin.reset();
+    app.print("[wire] the promotion's origin is forgotten: the Studio was left before a subscription was created\n");
+  }
   root->deck->deck().navigate(slide);
   if (auto* d = dynamic_cast<RootDashboards*>(root->viewer.get())) {
     d->viewer().rail_current = launcher_position(slide);

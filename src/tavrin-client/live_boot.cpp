@@ -24,6 +24,7 @@
 #include "agent-slot/feed.hpp"
 #include "control-host/rpc_slot.hpp"
 #include "data-slot/slot.hpp"
+#include "wire-slot/wire_slot.hpp"
 #include "machine-shell/ports.hpp"
 #include "tavrin-client/app_mode.hpp"
 #include "tavrin-client/logging.hpp"
@@ -248,6 +249,16 @@ std::expected<std::shared_ptr<LiveServices>, Refusal> start_live_services(RunMod
     live->data_feed = data_slot::DataSlot::connect_live(machine_shell::rest_port(live->rest.store),
                                                         machine_shell::session_port(shared), live->submitters[3]);
   }
+  // The wire slot's live arm: the wire shell over the session with its own
+  // REST client (two workers); it needs no pump job (it writes its live line).
+  auth::RestConfig wire_config = d.rest;
+  wire_config.workers = 2;
+  live->rest.wire = std::make_shared<auth::RestClient>(wire_config);
+  live->wire_slot = wire_slot::WireSlot::connect_live(machine_shell::session_port(shared),
+                                                      machine_shell::rest_port(live->rest.wire));
+  // A reply that lands for the wire shell wakes the loop ("rest"): a live
+  // slot asks the frame loop for no deadline of its own.
+  if (in.sender) live->wire_slot->set_reply_notifier(live_waker(*in.sender, ui_shell::user_event::kRest));
 
   // 14. The run's session.
   live->session.emplace(std::move(session));

@@ -57,6 +57,10 @@ namespace agent_slot {
 class AgentFeed;
 }
 
+namespace wire_slot {
+class WireSlot;
+}
+
 namespace tavrin_client {
 
 struct SessionDrainState;  // session_drain.hpp
@@ -96,6 +100,7 @@ struct LiveRest {
   std::shared_ptr<auth::RestClient> team;       // the access machine's, four workers
   std::shared_ptr<auth::RestClient> store;      // the data store's (vask), four workers
   std::shared_ptr<auth::RestClient> agent;      // the agent machine's, four workers
+  std::shared_ptr<auth::RestClient> wire;       // the wire shell's, two workers
 };
 
 struct LiveServices {
@@ -133,6 +138,9 @@ struct LiveServices {
   // The agent feed's live arm over the agent machine's shell; the boot puts
   // it in place of the mock agents before the Studio could take a handle.
   std::shared_ptr<agent_slot::AgentFeed> agent_feed;
+  // The wire slot's live arm over the wire shell; the boot puts it in
+  // place of the mock slot before the Studio or any dashboard hosts it.
+  std::shared_ptr<wire_slot::WireSlot> wire_slot;
 };
 
 struct LiveBootInputs {

@@ -11,7 +11,7 @@ namespace tavrin_client {
 
 std::unique_ptr<document_host::PersistHost> start_live_host(LiveServices& live, const os::Env& env,
                                                             const std::optional<CaptureSetting>& capture,
-                                                            document_host::HostContext ctx) {
+                                                            document_host::HostContext ctx, wire::WireService* wire) {
   TAVRIN_ASSERT(live.dashboard != nullptr, "the live services hold the dashboard shell until the host takes it");
   auto arm = std::make_unique<document_host::LiveArm>(std::move(live.dashboard));
   // The data view tabs' service is the shell's own: it lives in the arm,
@@ -28,7 +28,7 @@ std::unique_ptr<document_host::PersistHost> start_live_host(LiveServices& live, 
     host = document_host::PersistHost::new_live(env, live.env_name, std::move(arm), std::move(ctx));
   }
   std::shared_ptr<dataview::DataViewBackend> service(std::shared_ptr<void>(), &shell->data_view());
-  host->set_data_hub(std::make_unique<control_host::dvtab::HubExchange>(std::move(service)));
+  host->set_data_hub(std::make_unique<control_host::dvtab::HubExchange>(std::move(service), wire));
   return host;
 }
 

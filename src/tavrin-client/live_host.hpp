@@ -12,6 +12,7 @@
 #include "document-host/persist_host.hpp"
 #include "os/env.hpp"
 #include "tavrin-client/boot_settings.hpp"
+#include "wire/service.hpp"
 
 namespace tavrin_dashboard {
 class DashboardShell;
@@ -30,7 +31,8 @@ inline constexpr std::string_view kPassiveCaptureLine =
 // leaves the ordinary records. Writes nothing else.
 std::unique_ptr<document_host::PersistHost> start_live_host(LiveServices& live, const os::Env& env,
                                                             const std::optional<CaptureSetting>& capture,
-                                                            document_host::HostContext ctx);
+                                                            document_host::HostContext ctx,
+                                                            wire::WireService* wire = nullptr);
 
 // The dashboard machine's shell of a `Live` host; none for the other arms.
 tavrin_dashboard::DashboardShell* live_dashboard_shell(document_host::PersistHost& host);

@@ -85,24 +85,28 @@ bool ModalFrameHook::pointer_up(float x, float y) {
         host_.menu_choice = std::move(*chosen);
       }
       return true;
-    case Taker::Config: take_dialog_outcome(host_.config_view()->pointer_up(x, y), dv_); return true;
+    case Taker::Config: take_dialog_outcome(host_.config_view()->pointer_up(x, y), dv_, host_); return true;
     case Taker::Settings: return host_.settings.pointer_up(window_, x, y);
     case Taker::None: return false;
   }
   return false;
 }
 
-void take_dialog_outcome(dataview_tab::DialogOutcome outcome, dataview_tab::dvhost::HostState* dv) {
+void take_dialog_outcome(dataview_tab::DialogOutcome outcome, dataview_tab::dvhost::HostState* dv, ModalHost& host) {
   if (auto* submitted = std::get_if<dataview_tab::DialogOutcome::Submitted>(&outcome.v)) {
     if (dv != nullptr) dv->submitted = std::move(*submitted);
     return;
   }
-  // Publishing a view and opening its feed belong to the Studio's Wire
-  // section, which this build does not have: said, not done.
-  if (std::holds_alternative<dataview_tab::DialogOutcome::Publish>(outcome.v)) {
-    std::fputs("[dvhost] publish has no Studio in this build (kept inert)\n", stderr);
-  } else if (std::holds_alternative<dataview_tab::DialogOutcome::OpenFeed>(outcome.v)) {
-    std::fputs("[dvhost] open feed has no Studio in this build (kept inert)\n", stderr);
+  // Publishing a view and opening its feed go to the Studio's Wire section
+  // through the wire pump, which takes them on its next pass.
+  if (auto* publish = std::get_if<dataview_tab::DialogOutcome::Publish>(&outcome.v)) {
+    if (dv == nullptr || !dv->target) {
+      std::fputs("[dvhost] publish as feed with no card under the dialog; dropped\n", stderr);
+      return;
+    }
+    host.publish_requests.push_back(PublishRequest{dv->target->dashboard, dv->target->key, std::move(publish->spec)});
+  } else if (auto* open = std::get_if<dataview_tab::DialogOutcome::OpenFeed>(&outcome.v)) {
+    host.open_requests.push_back(std::move(open->feed));
   }
 }
 

@@ -64,8 +64,9 @@ class ClientRoot;
 
 // The host's handler of a configure-view dialog outcome (a release's or a
 // key's): a Submit goes to the data view host's state `dv` (none drops
-// it); a publish or an open-feed request is said and kept inert.
-void take_dialog_outcome(dataview_tab::DialogOutcome outcome, dataview_tab::dvhost::HostState* dv);
+// it); "publish as feed" (against the dialog's tab) and "Open in Studio ›
+// Wire" are recorded on `host` for the wire pump.
+void take_dialog_outcome(dataview_tab::DialogOutcome outcome, dataview_tab::dvhost::HostState* dv, ModalHost& host);
 
 // Gives the window's viewer the shared prompt (it paints and routes it) and
 // the modal host as its frame hook, with the data view host's state the

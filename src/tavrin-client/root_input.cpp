@@ -567,7 +567,7 @@ void ViewerInput::modal_apply_outcome() {
   // Every key's outcome reaches the host's handler; only Enter's can be a
   // Submit (the others leave none).
   std::unique_ptr<dataview_tab::DialogOutcome> outcome = std::move(outcome_);
-  if (outcome) take_dialog_outcome(std::move(*outcome), root_.dv.get());
+  if (outcome) take_dialog_outcome(std::move(*outcome), root_.dv.get(), root_.modal);
 }
 
 }  // namespace tavrin_client

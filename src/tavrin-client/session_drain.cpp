@@ -9,6 +9,7 @@
 
 #include "agent-slot/feed.hpp"
 #include "data-slot/slot.hpp"
+#include "wire-slot/wire_slot.hpp"
 #include "tavrin-client/agent_host.hpp"
 #include "tavrin-client/team_host.hpp"
 #include "team-slot/feed.hpp"
@@ -376,6 +377,11 @@ LaneArms session_lane_arms(ClientApp& c, LiveServices& live) {
   }
   // The hub, asset and wire slots stand on their empty arms: their machines
   // are not part of this build.
+  // The wire slot's live arm hands the wire lane's frames to the wire
+  // shell; on its mock arm the lane keeps its "[wire-slot]" line.
+  if (c.wire && c.wire->is_live()) {
+    arms.live[live.lanes.wire] = [slot = c.wire](const auth::SessionEvent& item) { slot->push_event(item); };
+  }
   arms.asks = c.control && c.control->asks ? c.control->asks.get() : live.asks.get();
   return arms;
 }

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "base/date.hpp"
+#include "tavrin-client/wire_pump.hpp"
 #include "text-engine/font_system.hpp"
 #include "ui-core/frame.hpp"
 #include "ui-core/label.hpp"
@@ -179,6 +180,10 @@ class ModalHost {
   // it against `menu_context`.
   std::optional<std::string> menu_choice;
   std::optional<DashboardPickAnswer> pick_answer;
+  // The configure-view dialog's "publish as feed" and "Open in Studio ›
+  // Wire", in the order asked, until the wire pump takes them.
+  std::vector<PublishRequest> publish_requests;
+  std::vector<wire::FeedAddress> open_requests;
   // The two handles the host's builder installs after creation
   // (`with_access`): the application's one team feed, without which the
   // host refuses the access hand-offs, and the people directory that the
