@@ -96,7 +96,7 @@ void ShareDialog::open(ShareTarget target, FontSystem& fonts) {
   rows_memo_.valid = false;
   notice_.reset();
   notice_memo_valid_ = false;
-  scroll_ = 0;
+  grid.scroll_y.offset = 0;
   search.clear(fonts);
   search.set_focus(false);
   search.query.reset();
@@ -122,7 +122,8 @@ void ShareDialog::close() {
 }
 
 bool ShareDialog::animate(float dt) {
-  const bool moving = frame.tick(dt);
+  bool moving = frame.tick(dt);
+  moving |= grid.tick(dt);
   const bool paint = moving || dirty_;
   dirty_ = false;
   return paint;

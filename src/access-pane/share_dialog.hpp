@@ -19,7 +19,8 @@
 //
 // Sources: share_dialog.cpp (open, close, targets, submits, the role menu
 // and the team note), share_grants.cpp (refresh: teams, access info, rows,
-// notice, candidates), share_input.cpp (presses, releases, moves, keys),
+// notice, candidates), share_rows.cpp (the grid's row painter and
+// prepare), share_input.cpp (presses, releases, moves, keys),
 // share_layout.cpp (sizes and layout), share_paint.cpp (the shaped texts
 // and painting).
 #include <cstdint>
@@ -112,6 +113,27 @@ struct GrantRow {
   RoleByte role = access_core::kNoRole;
 };
 
+// The grant rows' painter style.
+struct ShareRowStyle {
+  ui_paint::Rgba text, secondary, muted;
+  TileStyle tiles;
+  friend bool operator==(const ShareRowStyle& a, const ShareRowStyle& b);
+};
+
+// Records one grant row's content into the grid's paint list.
+class GrantRowPainter final : public table::CellPainter {
+ public:
+  explicit GrantRowPainter(const ShareRowStyle& style) : style_(style) {}
+  void paint(const table::CellContext& cell, Rect rect, ui_paint::PaintList& list) override;
+  // A press on a row is the dialog's (its zones), never a grid action.
+  std::optional<table::CellAction> hit_test(const table::CellContext&, Rect, double, double) override {
+    return std::nullopt;
+  }
+
+ private:
+  ShareRowStyle style_;
+};
+
 // The three action zones of a visible row.
 enum class RowAction : std::uint8_t { RoleChip = 0, Remove = 1, Expand = 2 };
 struct RowZones {
@@ -187,6 +209,10 @@ class ShareDialog {
 
   // ---- layout (share_layout.cpp)
   void layout(Rect window, FontSystem& fonts);
+
+  // ---- the grid's rows (share_rows.cpp): lays the grid out in the list and
+  // records its rows; after `layout`, before `paint`
+  void prepare(FontSystem& fonts, const ui_paint::Palette& palette, float scale);
 
   // ---- painting (share_paint.cpp); texts are shaped by `layout`, never here
   void paint(ui_paint::Paint& painter, const ui_paint::Palette& palette);
@@ -297,12 +323,14 @@ class ShareDialog {
   std::uint64_t people_fingerprint_ = 0;
   std::uint64_t candidate_searches_ = 0;
   std::uint64_t row_builds_ = 0;
-  float scroll_ = 0;
+  std::optional<ShareRowStyle> row_style_;
+  table::TableStyle grid_style_;
 
   // Shaped texts (share_paint.cpp), remade by `layout` when stale.
+  // The role chip's label of an editable row; the rest of a row is
+  // recorded by the grid's painter.
   struct RowTexts {
-    ui_core::Label name, secondary, role, via;
-    std::optional<InitialsRun> initials;
+    ui_core::Label role;
   };
   struct CandidateTexts {
     std::optional<InitialsRun> initials;
@@ -315,7 +343,7 @@ class ShareDialog {
   std::vector<CandidateTexts> candidate_texts_;
   std::vector<ui_core::Label> note_labels_, empty_labels_, team_note_labels_;
   std::optional<ui_core::Label> admins_label_, notice_label_;
-  ui_core::Label who_, general_, done_, add_, no_matches_, keep_typing_, placeholder_, custom_, saving_, open_team_,
+  ui_core::Label who_, general_, done_, add_, no_matches_, keep_typing_, placeholder_, open_team_,
       remove_label_;
   std::vector<ui_core::Label> menu_labels_;
 

@@ -215,11 +215,8 @@ bool ShareDialog::wheel(double x, double y, double delta) {
   if (!open_) return false;
   if (menu_.open) return true;  // the menu's few items never scroll
   if (!inside(list_rect_, x, y)) return false;
-  const float max_scroll =
-      std::max(0.f, static_cast<float>(rows_.size()) * share_size::kRowHeight - list_rect_.height);
-  const float next = std::clamp(scroll_ - static_cast<float>(3 * delta) * share_size::kRowHeight, 0.f, max_scroll);
-  if (next == scroll_) return false;
-  scroll_ = next;
+  grid.scroll_y.scroll_by(static_cast<float>(-3 * delta) * share_size::kRowHeight);
+  grid.scroll_y.clamp();
   compute_zones();
   dirty_ = true;
   return true;

@@ -76,14 +76,14 @@ void ShareDialog::layout(Rect window, FontSystem& fonts) {
   const float done_w = done.width(fonts) + 2 * (kContentMargin + 6);
   done_rect_ = {content_.right() - kContentMargin - done_w, content_.bottom() - kContentMargin - kButtonHeight, done_w,
                 kButtonHeight};
-  const float max_scroll = std::max(0.f, static_cast<float>(rows_.size()) * kRowHeight - list_rect_.height);
-  scroll_ = std::clamp(scroll_, 0.f, max_scroll);
+  grid.rect = list_rect_;
+  grid.tree_column_width = list_rect_.width;
   compute_zones();
   dirty_ = true;
 }
 
 Rect ShareDialog::row_rect(std::size_t i) const {
-  return {list_rect_.x, list_rect_.y + static_cast<float>(i) * share_size::kRowHeight - scroll_, list_rect_.width,
+  return {list_rect_.x, list_rect_.y + static_cast<float>(i) * share_size::kRowHeight - grid.scroll_y.offset, list_rect_.width,
           share_size::kRowHeight};
 }
 

@@ -44,8 +44,6 @@ void ShareDialog::shape_texts(FontSystem& fonts) {
     no_matches_ = text_label("No matches", kSecondarySize, kSecondaryLine, fonts);
     keep_typing_ = text_label("Keep typing to narrow down\xE2\x80\xA6", kSecondarySize, kSecondaryLine, fonts);
     placeholder_ = text_label("Add people and teams", kPrimarySize, kPrimaryLine, fonts);
-    custom_ = text_label("Custom", kPrimarySize, kPrimaryLine, fonts);
-    saving_ = text_label("saving\xE2\x80\xA6", kSecondarySize, kSecondaryLine, fonts);
     open_team_ = text_label("Open team", kPrimarySize, kPrimaryLine, fonts);
   }
   if (texts_stale_) {
@@ -53,16 +51,7 @@ void ShareDialog::shape_texts(FontSystem& fonts) {
     row_texts_.clear();
     for (const GrantRow& r : rows_) {
       RowTexts t;
-      t.name = text_label(r.is_me ? fmt::format("{} (you)", r.name) : r.name, kPrimarySize, kPrimaryLine, fonts, 500);
-      t.secondary = text_label(r.secondary, kSecondarySize, kSecondaryLine, fonts);
-      if (r.role_text) t.role = text_label(*r.role_text, kPrimarySize, kPrimaryLine, fonts);
-      if (r.via_text) t.via = text_label(*r.via_text, kPrimarySize, kPrimaryLine, fonts);
-      if (!r.face.team && !r.face.has_image) {
-        const float side = r.via_team ? kMemberAvatar : kAvatar;
-        const float s = initials_size(side);
-        t.initials = initials_run(r.face.initials.empty() ? initials_of(r.face.label) : r.face.initials, s, 1.2f * s,
-                                  600, fonts);
-      }
+      if (r.role_editable && r.role_text) t.role = text_label(*r.role_text, kPrimarySize, kPrimaryLine, fonts);
       row_texts_.push_back(std::move(t));
     }
     note_labels_.clear();
@@ -152,38 +141,12 @@ void ShareDialog::paint(ui_paint::Paint& painter, const ui_paint::Palette& palet
       y += kSecondaryLine;
     }
   }
+  if (!rows_.empty()) grid.draw(painter);
   for (const RowZones& z : zones_) {
     if (z.row >= rows_.size() || z.row >= row_texts_.size()) continue;
     const GrantRow& r = rows_[z.row];
     RowTexts& tx = row_texts_[z.row];
-    const Rect row = row_rect(z.row);
     const float a = r.pending ? 0.5f : 1.f;
-    const float side = r.via_team ? kMemberAvatar : kAvatar;
-    const float ax = r.via_team ? row.x + kContentMargin + kAvatar + kSmallGap
-                                : row.x + kContentMargin + kCaretColumn + kSmallGap;
-    const Rect tile{ax, row.y + (row.height - side) / 2, side, side};
-    draw_avatar_tile(painter, r.face, tx.initials ? &*tx.initials : nullptr, tile, tiles, e * a);
-    const float right = row.x + row.width - kContentMargin - kChipWidth;
-    const Rect chip_box{right, row.y + (row.height - kButtonHeight) / 2, kChipWidth, kButtonHeight};
-    if (r.custom_role) {
-      painter.text(custom_.buffer, chip_box.x + 6, chip_box.y + (chip_box.height - custom_.line_height) / 2, chip_box,
-                   arg(palette.text_muted, a));
-    } else if (!r.role_editable && r.role_text) {
-      painter.text(tx.role.buffer, chip_box.x + 6, chip_box.y + (chip_box.height - tx.role.line_height) / 2, chip_box,
-                   arg(palette.text_muted, a));
-    }
-    float limit = (r.removable ? right - row.height : right) - kSmallGap;
-    if (r.via_text) {
-      const Rect via{limit - r.via_width, row.y, r.via_width, row.height};
-      painter.text(tx.via.buffer, via.x + 8, via.y + (via.height - tx.via.line_height) / 2, via, secondary);
-      limit -= r.via_width + kSmallGap;
-    }
-    const float nx = tile.right() + kSmallGap;
-    const Rect clip{nx, row.y, std::max(0.f, limit - nx), row.height};
-    const float top = row.y + (row.height - kPrimaryLine - kSecondaryLine) / 2;
-    painter.text(tx.name.buffer, nx, top, clip, arg(palette.text_strong, a));
-    ui_core::Label& second = r.pending ? saving_ : tx.secondary;
-    painter.text(second.buffer, nx, top + kPrimaryLine, clip, arg(wc::legible_faint(palette, base), a));
     const auto state = [&](RowAction act) {
       ui_paint::IconButton b;
       b.hover = hovered_action_ && hovered_action_->first == act && hovered_action_->second == r.key;

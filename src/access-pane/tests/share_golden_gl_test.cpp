@@ -68,6 +68,13 @@ TEST_F(ShareDialogGolden, DashboardWithHoldersAndAnExpandedTeam) {
   dialog.set_caret(false);
 
   const ui_paint::Palette palette = ui_paint::Palette::from_theme(ui_paint::Theme::light());
+  // Let the grid's row moves settle, as frames would.
+  for (int n = 0; n < 120; ++n) {
+    dialog.prepare(fonts, palette, 1);
+    dialog.animate(1.f / 60);
+  }
+  dialog.frame.fade = 1;
+  dialog.prepare(fonts, palette, 1);
   ui_paint_testing::RenderOptions options;
   options.clear = palette.clear;
   const auto frame = ui_paint_testing::render_ui(*device_, options, {[&](ui_paint::UiPainter& p) {
@@ -105,6 +112,13 @@ TEST_F(ShareDialogGolden, SuggestionsForATypedName) {
   dialog.set_caret(true);
 
   const ui_paint::Palette palette = ui_paint::Palette::from_theme(ui_paint::Theme::light());
+  // Let the grid's row moves settle, as frames would.
+  for (int n = 0; n < 120; ++n) {
+    dialog.prepare(fonts, palette, 1);
+    dialog.animate(1.f / 60);
+  }
+  dialog.frame.fade = 1;
+  dialog.prepare(fonts, palette, 1);
   ui_paint_testing::RenderOptions options;
   options.clear = palette.clear;
   const auto frame = ui_paint_testing::render_ui(*device_, options, {[&](ui_paint::UiPainter& p) {
