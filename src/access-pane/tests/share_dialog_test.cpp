@@ -282,6 +282,26 @@ TEST_F(ShareWorld, EachActionQueuesItsIntent) {
   EXPECT_EQ(show->team, kZeta);
 }
 
+TEST_F(ShareWorld, AQueuedChangeMarksItsRowPendingUntilTheModelAnswers) {
+  open(channel());
+  report(holders());
+  click(*zones_of(row_of("cat"))->chip);
+  dialog.apply_role_choice(1);
+  drain();  // the model marks the grant pending at once
+  sync();
+  EXPECT_TRUE(dialog.rows()[row_of("cat")].pending);
+  EXPECT_FALSE(dialog.rows()[row_of("bob")].pending);
+}
+
+TEST_F(ShareWorld, WithoutATargetAPickOnlyClearsTheQuery) {
+  dialog.search.field.insert_text("bob");
+  dialog.submit(Principal::user(kBob), fonts);
+  EXPECT_TRUE(dialog.take_outbox().empty());
+  EXPECT_EQ(dialog.query_text(), "");
+  dialog.apply_role_choice(0);
+  EXPECT_TRUE(dialog.take_outbox().empty());
+}
+
 TEST_F(ShareWorld, APressThatMovesOffDoesNothing) {
   open(channel());
   report(holders());
