@@ -1,6 +1,6 @@
 // The wire slot's per-wake cost and its decode road: an idle pump and
 // restamp over 500 listed rows (target under 0.2 ms, no allocation once the
-// labels stand), and a pushed feed frame of 1 MB or 10 MB from the slot's
+// labels stand), the once-a-minute restamp of those rows, and a pushed feed frame of 1 MB or 10 MB from the slot's
 // inbox to a landed fire, decoded on the slot's worker pool (the frame
 // thread only takes and lands).
 #include <benchmark/benchmark.h>
@@ -49,6 +49,18 @@ void BM_IdleSlotPump500Rows(benchmark::State& state) {
   state.counters["rows"] = double(slot->model().rows.size());
 }
 BENCHMARK(BM_IdleSlotPump500Rows)->Unit(benchmark::kMicrosecond);
+
+// The restamp at the first pump of each minute: all 500 labels worked out
+// again (the idle pump skips it within the minute).
+void BM_RestampNewMinute500Rows(benchmark::State& state) {
+  auto slot = WireSlot::start_mock([](std::string_view) {});
+  slot->set_zone_source([] { return base::TimeZone(nullptr); });
+  slot->pump(kNow);
+  wire_slot::WireSlotProbe::list(*slot, rows(500));
+  std::uint64_t now = kNow;
+  for (auto _ : state) slot->refresh_listing(now += 60'000);
+}
+BENCHMARK(BM_RestampNewMinute500Rows)->Unit(benchmark::kMicrosecond);
 
 // A fire notification whose result is a data document of about `bytes`.
 std::string fire_frame(std::string_view id, std::size_t bytes) {
