@@ -175,15 +175,19 @@ void ShareDialog::open_role_menu(std::size_t row) {
       break;
     }
   menu_.highlight = menu_.checked;
-  menu_.hovered.reset();
+  std::vector<ui_core::MenuItem> items;
+  for (std::size_t i = 0; i < menu_.items.size(); ++i) items.push_back({std::to_string(i), menu_.items[i].label, {}, true});
+  // Anchored on the chip: its left and width, centred on the row.
+  float x = 0, y = 0;
+  const float h = menu_.metrics.row_height * static_cast<float>(items.size()) + 2 * menu_.metrics.pad_y;
   for (const RowZones& z : zones_)
     if (z.row == row && z.chip) {
-      const Rect chip = *z.chip;
-      const float h = menu_.item_height * static_cast<float>(menu_.items.size()) + 8;
-      float y = chip.y + chip.height * 0.5f - h * 0.5f;
-      y = std::clamp(y, window_.y, std::max(window_.y, window_.bottom() - h));
-      menu_.rect = {chip.x, y, chip.width, h};
+      x = z.chip->x;
+      y = z.chip->y + z.chip->height * 0.5f - h * 0.5f;
+      menu_.metrics.content_width = std::max(0.f, z.chip->width - 2 * menu_.metrics.pad_x);
     }
+  menu_.menu = ui_core::Menu::single(x, y, std::move(items));
+  menu_.menu.open = true;
   menu_.open = true;
   menu_.pending = r.principal;
   texts_stale_ = true;

@@ -39,6 +39,7 @@
 #include "table-ui/grid.hpp"
 #include "ui-core/frame.hpp"
 #include "ui-core/label.hpp"
+#include "ui-core/menu.hpp"
 #include "ui-core/search_field.hpp"
 #include "ui-paint/paint.hpp"
 #include "ui-paint/palette.hpp"
@@ -144,14 +145,16 @@ struct RowZones {
   }
 };
 
+// The role menu: the toolkit's pop-up menu (geometry, hover, scrolling)
+// over the role entries, with the dialog's check mark and keyboard
+// highlight.
 struct RoleMenu {
   bool open = false;
   std::vector<RoleMenuEntry> items;  // the target's roles, then "Remove access" (255)
   std::optional<std::size_t> checked;
   std::optional<std::size_t> highlight;
-  std::optional<std::size_t> hovered;
-  Rect rect{};
-  float item_height = share_size::kButtonHeight;
+  ui_core::Menu menu;
+  ui_core::MenuMetrics metrics{share_size::kButtonHeight, 6, 4, share_size::kChipWidth - 12};
   std::optional<Principal> pending;  // the row whose role is being changed
 };
 

@@ -13,14 +13,6 @@ namespace {
 
 bool inside(const Rect& r, double x, double y) { return r.contains(static_cast<float>(x), static_cast<float>(y)); }
 
-std::optional<std::size_t> menu_item_at(const RoleMenu& menu, double x, double y) {
-  if (!inside(menu.rect, x, y)) return std::nullopt;
-  const double top = menu.rect.y + 4;
-  if (y < top) return std::nullopt;
-  const auto i = static_cast<std::size_t>((y - top) / menu.item_height);
-  return i < menu.items.size() ? std::optional<std::size_t>(i) : std::nullopt;
-}
-
 }  // namespace
 
 bool ShareDialog::pointer_down(double x, double y, FontSystem& fonts) {
@@ -28,8 +20,9 @@ bool ShareDialog::pointer_down(double x, double y, FontSystem& fonts) {
   bump();
   // 1. The role menu takes the press first.
   if (menu_.open) {
-    if (inside(menu_.rect, x, y)) {
-      if (auto item = menu_item_at(menu_, x, y)) apply_role_choice(*item);
+    const float px = static_cast<float>(x), py = static_cast<float>(y);
+    if (menu_.menu.rect(menu_.metrics, window_).contains(px, py)) {
+      if (const auto [hit, item] = menu_.menu.item_at(px, py, menu_.metrics, window_); hit) apply_role_choice(item);
       return true;
     }
     menu_.open = false;
@@ -163,9 +156,7 @@ bool ShareDialog::pointer_move(double x, double y) {
     return changed;
   }
   if (menu_.open) {
-    const auto item = menu_item_at(menu_, x, y);
-    changed |= item != menu_.hovered;
-    menu_.hovered = item;
+    changed |= menu_.menu.on_hover(px, py, menu_.metrics, window_);
   }
   std::optional<std::pair<RowAction, std::string>> hovered;
   if (auto z = zone_at(x, y)) hovered = std::pair{z->first, rows_[z->second].key};
@@ -213,7 +204,11 @@ bool ShareDialog::pointer_leave() {
 
 bool ShareDialog::wheel(double x, double y, double delta) {
   if (!open_) return false;
-  if (menu_.open) return true;  // the menu's few items never scroll
+  if (menu_.open) {
+    if (menu_.menu.scroll_by(static_cast<float>(-3 * delta) * menu_.metrics.row_height, menu_.metrics, window_))
+      dirty_ = true;
+    return true;
+  }
   if (!inside(list_rect_, x, y)) return false;
   grid.scroll_y.scroll_by(static_cast<float>(-3 * delta) * share_size::kRowHeight);
   grid.scroll_y.clamp();

@@ -68,7 +68,14 @@ void ShareDialog::shape_texts(FontSystem& fonts) {
     notice_label_.reset();
     if (notice_) notice_label_ = text_label(*notice_, kSecondarySize, kSecondaryLine, fonts);
     menu_labels_.clear();
-    for (const RoleMenuEntry& e : menu_.items) menu_labels_.push_back(text_label(e.label, kPrimarySize, kPrimaryLine, fonts));
+    float widest = 0;
+    for (const RoleMenuEntry& e : menu_.items) {
+      menu_labels_.push_back(text_label(e.label, kPrimarySize, kPrimaryLine, fonts));
+      widest = std::max(widest, ui_paint::buffer_width(menu_labels_.back().buffer));
+    }
+    // As wide as the chip, or as "Remove access" and the check mark need.
+    if (!menu_.items.empty())
+      menu_.metrics.content_width = std::max(kChipWidth - 2 * menu_.metrics.pad_x, 12 + widest + 8 + 14 + 12);
   }
   if (candidates_stale_) {
     candidates_stale_ = false;
@@ -296,11 +303,12 @@ void ShareDialog::paint_overlay(ui_paint::Paint& painter, const ui_paint::Palett
   const float t = std::clamp(frame.fade, 0.f, 1.f);
   const float e = (3 - 2 * t) * t * t;
   const float r = palette.radius > 0 ? palette.radius : 6;
-  painter.bordered_rounded_rect(menu_.rect, 1, round(r), wc::colour(palette.border, e), wc::colour(palette.raised, e));
+  const Rect box = menu_.menu.rect(menu_.metrics, window_);
+  painter.bordered_rounded_rect(box, 1, round(r), wc::colour(palette.border, e), wc::colour(palette.raised, e));
   for (std::size_t i = 0; i < menu_.items.size() && i < menu_labels_.size(); ++i) {
-    const Rect item{menu_.rect.x + 4, menu_.rect.y + 4 + menu_.item_height * static_cast<float>(i),
-                    menu_.rect.width - 8, menu_.item_height};
-    if (menu_.hovered == i || (!menu_.hovered && menu_.highlight == i))
+    const Rect item = menu_.menu.item_rect(i, menu_.metrics, window_);
+    if (item.bottom() <= box.y || item.y >= box.bottom()) continue;
+    if (menu_.menu.hovered == i || (!menu_.menu.hovered && menu_.highlight == i))
       painter.fill_rounded_rect(item, round(std::min(r, 0.5f * item.height)), wc::colour(palette.hover, e));
     const bool remove = menu_.items[i].role == access_core::kNoRole;
     ui_core::Label& l = menu_labels_[i];

@@ -302,6 +302,39 @@ TEST_F(ShareWorld, WithoutATargetAPickOnlyClearsTheQuery) {
   EXPECT_TRUE(dialog.take_outbox().empty());
 }
 
+TEST_F(ShareWorld, TheRoleMenuTakesPressesAndAPressOutsideClosesIt) {
+  open(channel());
+  report(holders());
+  dialog.take_outbox();
+  click(*zones_of(row_of("cat"))->chip);
+  const RoleMenu& menu = dialog.role_menu();
+  ASSERT_TRUE(menu.open);
+  const Rect owner = menu.menu.item_rect(2, menu.metrics, window);
+  // The menu sits on the chip, within the window.
+  const Rect chip = *zones_of(row_of("cat"))->chip;
+  EXPECT_FLOAT_EQ(menu.menu.rect(menu.metrics, window).x, chip.x);
+  dialog.pointer_down(owner.x + 4, owner.y + 4, fonts);
+  dialog.pointer_up(owner.x + 4, owner.y + 4, fonts);
+  EXPECT_FALSE(dialog.role_menu().open);
+  auto out = dialog.take_outbox();
+  ASSERT_EQ(out.size(), 1u);
+  ASSERT_TRUE(as<intent::Grant>(out[0]));
+  EXPECT_EQ(as<intent::Grant>(out[0])->role, access_core::kOwner);
+  EXPECT_EQ(as<intent::Grant>(out[0])->principal, Principal::user(kCat));
+  // A press outside the menu closes it and queues nothing; the dialog stays.
+  click(*zones_of(row_of("bob"))->chip);
+  ASSERT_TRUE(dialog.role_menu().open);
+  const Rect title = dialog.frame_rect();
+  dialog.pointer_down(title.x + 200, title.y + 60, fonts);
+  dialog.pointer_up(title.x + 200, title.y + 60, fonts);
+  EXPECT_FALSE(dialog.role_menu().open);
+  EXPECT_TRUE(dialog.is_open());
+  for (const AccessIntent& i : dialog.take_outbox()) {
+    EXPECT_FALSE(as<intent::Grant>(i));
+    EXPECT_FALSE(as<intent::Revoke>(i));
+  }
+}
+
 TEST_F(ShareWorld, APressThatMovesOffDoesNothing) {
   open(channel());
   report(holders());

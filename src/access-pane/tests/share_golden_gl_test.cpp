@@ -80,8 +80,7 @@ TEST_F(ShareDialogGolden, DashboardWithHoldersAndAnExpandedTeam) {
   const auto frame = ui_paint_testing::render_ui(*device_, options, {[&](ui_paint::UiPainter& p) {
     p.fill_rect(window, ui_paint::Rgba::from_linear(palette.panel));
     dialog.paint(p, palette);
-    dialog.paint_overlay(p, palette);
-  }});
+  }, [&](ui_paint::UiPainter& p) { dialog.paint_overlay(p, palette); }});
   ui_paint_testing::expect_golden(frame, ui_paint_testing::docs_picture("share-dialog.png"));
 }
 
