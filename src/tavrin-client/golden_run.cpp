@@ -27,6 +27,9 @@ constexpr GoldenScene kScenes[] = {
     {"dialog", {}, {K::Gallery, K::None}, 0, false, K::None, 0, false},
     {"browser-win", {"browser_win", "browserwin"}, {K::OpenBrowser, K::SelectBrowserRow}, 0, false, K::None, 0, true},
     {"flat-focus", {"flat_focus", "flatfocus"}, {K::SelectFirst, K::LatchFirstPanel}, 0, false, K::None, 0, false},
+    {"studio-wire", {"studio_wire", "studiowire"}, {K::OpenWire, K::None}, 0, false, K::None, 0, false},
+    {"studio-wire-menu", {"studio_wire_menu", "studiowiremenu"}, {K::OpenWire, K::WireMenu}, 0, false, K::None, 0,
+     false},
 };
 
 std::string_view kind_name(K kind) {
@@ -47,6 +50,8 @@ std::string_view kind_name(K kind) {
     case K::Dump: return "Dump";
     case K::Fail: return "Fail";
     case K::OpenMembers: return "OpenMembers";
+    case K::OpenWire: return "OpenWire";
+    case K::WireMenu: return "WireMenu";
   }
   return "None";
 }

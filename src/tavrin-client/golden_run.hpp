@@ -39,6 +39,8 @@ struct GoldenStep {
     Dump,
     Fail,
     OpenMembers,  // the Hub slide's members panel, opened as its header button would
+    OpenWire,     // the Studio's slide, its Wire section, the mock's "trades" opened in it
+    WireMenu,     // the row menu of the Wire section's selected row
   };
   Kind kind = Kind::None;
   std::uint64_t slide = 0;  // Deck
@@ -74,7 +76,7 @@ struct GoldenScene {
   bool captures_browser_window;
 };
 
-// The sixteen scenes, by index.
+// The eighteen scenes, by index.
 std::span<const GoldenScene> golden_scenes();
 // The scene index for a DASH_GOLDEN value: trimmed, A-Z folded, matched
 // against names and accepted spellings.

@@ -12,6 +12,8 @@
 #include "base/debug.hpp"
 #include "dashboard-scene/clock.hpp"
 #include "hub-slot/hub_window.hpp"
+#include "studio/studio.hpp"
+#include "wire-slot/wire_slot.hpp"
 #include "tavrin-client/client_app.hpp"
 #include "tavrin-client/deck_host.hpp"
 #include "tavrin-client/dashboards.hpp"
@@ -358,6 +360,35 @@ void golden_step_input(ui_shell::App& app, const GoldenStep& step) {
       if (!pane.members_open()) pane.toggle_members();
       if (!pane.members_open()) fail_step("hub could not open the members panel");
       hub->slot().dirty = true;
+      break;
+    }
+    case K::OpenWire: {
+      // The Studio's slide, and the mock's "trades" subscription opened in
+      // its Wire section as Open in Studio > Wire opens a feed.
+      const std::uint64_t slide = root && root->deck ? root->deck->studio() : 0;
+      switch_deck(app, 0, slide, "input");
+      auto* body = root && root->deck ? dynamic_cast<studio::Studio*>(root->deck->deck().slide(slide)) : nullptr;
+      if (body == nullptr) fail_step("studio-wire found no Studio on the deck's Studio slide");
+      const wire::WireSchedule* trades = nullptr;
+      if (c.wire) {
+        for (const wire::WireSchedule& r : c.wire->model().rows)
+          if (r.feed.topic == "trades") trades = &r;
+      }
+      if (trades == nullptr) fail_step("studio-wire found no listed schedule \"trades\" (the listing never landed)");
+      c.studio_inbox->hold()->push_back({studio::StudioInboxRequest::OpenInWire{trades->feed}});
+      break;
+    }
+    case K::WireMenu: {
+      // The selected row's menu, as a secondary click on it opens it.
+      auto* body =
+          root && root->deck ? dynamic_cast<studio::Studio*>(root->deck->deck().slide(root->deck->studio())) : nullptr;
+      if (body == nullptr || body->section() != studio::StudioSection::Wire)
+        fail_step("studio-wire-menu found no Studio showing its Wire section");
+      wire_pane::WirePane& pane = body->wire().pane;
+      const auto row = pane.selected_id ? pane.grid.row_rect(*pane.selected_id) : std::nullopt;
+      if (!row) fail_step("studio-wire-menu found no selected row to open the menu on");
+      body->context_click(row->x + 80, row->y + row->height / 2, *c.fonts);
+      if (!pane.menu.open) fail_step("studio-wire-menu: the row menu did not open");
       break;
     }
     case K::None:

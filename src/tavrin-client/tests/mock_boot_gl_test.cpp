@@ -158,6 +158,8 @@ constexpr SceneCase kScenes[] = {
     {"browser-row", "docs/mock-browser.png", nullptr},
     {"hub", "docs/deck-hub.png", nullptr},
     {"studio", "docs/deck-studio.png", nullptr},
+    {"studio-wire", "docs/studio-wire.png", nullptr},
+    {"studio-wire-menu", "docs/studio-wire-menu.png", nullptr},
     // The path display the P tour turns on, over the first dashboard flat.
     {"flat-path", "docs/control-overlay.png", nullptr},
     {"modal", "src/tavrin-client/tests/data/scene-modal.png", nullptr},
