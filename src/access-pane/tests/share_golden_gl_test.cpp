@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "access-mock/mock_access.hpp"
+#include "access-pane/tests/teams_fixture.hpp"
 #include "access-pane/access_picker.hpp"
 #include "access-pane/share_dialog.hpp"
 #include "gpu/testing/gl_device_test.hpp"
@@ -19,30 +20,28 @@ namespace {
 
 using namespace access_pane;
 
-class ShareDialogGolden : public gpu_testing::GlDeviceTest {};
-
-identity_core::Directory seeded_directory() {
-  identity_core::Directory d;
-  const auto people = access_mock::seed_people();
-  d.apply(identity_core::directory_event::Me{people[0]});
-  d.apply(identity_core::directory_event::Users{people});
-  return d;
-}
-
-TEST_F(ShareDialogGolden, DashboardWithHoldersAndAnExpandedTeam) {
-  auto& fonts = test_fonts();
+// The seeded mock service behind a model, its people signed in as the
+// first, and a dialog in a 1600 by 900 window.
+class ShareDialogGolden : public gpu_testing::GlDeviceTest {
+ protected:
+  text_engine::FontSystem& fonts = test_fonts();
   access_mock::MockAccess backend = access_mock::seed();
   AccessAdapter model;
-  const identity_core::Directory directory = seeded_directory();
-  ShareDialog dialog(fonts);
+  const identity_core::Directory directory = access_pane::testing::seeded_directory();
+  ShareDialog dialog{fonts};
   const ui_paint::Rect window{0, 0, 1600, 900};
   std::int64_t now = 1'000;
-  const auto round_trip = [&] {
+
+  // The team slot's round: drain the outbox, pump, refresh, lay out.
+  void round_trip() {
     for (const AccessIntent& i : dialog.take_outbox()) model.apply_intent(i);
     for (int n = 0; n < 3; ++n) model.pump(backend, now += 16);
     dialog.refresh(model, directory, fonts);
     dialog.layout(window, fonts);
-  };
+  }
+};
+
+TEST_F(ShareDialogGolden, DashboardWithHoldersAndAnExpandedTeam) {
   dialog.open(access_core::sharing::dashboard_texts("1001", "Rates desk"), fonts);
   round_trip();
   ASSERT_TRUE(dialog.access_info());
@@ -85,19 +84,6 @@ TEST_F(ShareDialogGolden, DashboardWithHoldersAndAnExpandedTeam) {
 }
 
 TEST_F(ShareDialogGolden, SuggestionsForATypedName) {
-  auto& fonts = test_fonts();
-  access_mock::MockAccess backend = access_mock::seed();
-  AccessAdapter model;
-  const identity_core::Directory directory = seeded_directory();
-  ShareDialog dialog(fonts);
-  const ui_paint::Rect window{0, 0, 1600, 900};
-  std::int64_t now = 1'000;
-  const auto round_trip = [&] {
-    for (const AccessIntent& i : dialog.take_outbox()) model.apply_intent(i);
-    for (int n = 0; n < 3; ++n) model.pump(backend, now += 16);
-    dialog.refresh(model, directory, fonts);
-    dialog.layout(window, fonts);
-  };
   dialog.open(access_core::sharing::channel_texts("42", "rates-desk"), fonts);
   round_trip();
   ASSERT_TRUE(dialog.search_enabled());
@@ -128,12 +114,8 @@ TEST_F(ShareDialogGolden, SuggestionsForATypedName) {
 }
 
 TEST_F(ShareDialogGolden, PickerWithItsTeamList) {
-  auto& fonts = test_fonts();
-  access_mock::MockAccess backend = access_mock::seed();
-  AccessAdapter model;
   for (int n = 0; n < 3; ++n) model.pump(backend, 1'000 + 16 * n);
   GeneralAccessPicker picker(fonts);
-  const ui_paint::Rect window{0, 0, 1600, 900};
   picker.open("Rates desk", fonts);
   picker.refresh(model, fonts);
   picker.layout(window);
