@@ -20,6 +20,10 @@
 //   tavrin-hub/kinds.hpp         kind styles and card factories
 //   tavrin-hub/cards.hpp         `EventCard`, `StatusCard`, message cards
 //   tavrin-hub/inspect_docs.hpp  `InspectPayload`, the outbound commands
+//   tavrin-hub/live.hpp          `LiveHub`, the client of the live service
+//   tavrin-hub/assistant.hpp     `AssistantSession`, one per assistant kind
+//   tavrin-hub/specialist.hpp    the specialist prompt, the review opening
+//   tavrin-hub/feed_index.hpp    `FeedIndex`, built on the worker pool
 #include <any>
 #include <atomic>
 #include <map>

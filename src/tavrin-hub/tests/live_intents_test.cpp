@@ -188,11 +188,20 @@ TEST(LiveAssistants, ALaunchGoesLiveWithItsChannelsAndWelcome) {
   LiveRig r;
   ready(r);
   launch(r);
+  // Neither a live session nor one that is requesting waits for a listing.
+  EXPECT_FALSE(r.hub.listing_failed(Assistant::Orchestrator, "HTTP 500"));
+  EXPECT_TRUE(r.hub.assistant_session(Assistant::Orchestrator)->is_live());
   std::vector<std::string> subs;
   for (const auto& s : r.sent())
     if (s.type == "NewSubscriptionRequestDTO") subs.push_back(LiveRig::member(s, "channelId"));
   EXPECT_EQ(subs, (std::vector<std::string>{"ch-in", "ch-out"}));
   EXPECT_EQ(r.hub.take_fresh_follows(), (std::vector<std::string>{"ch-general", "ch-in", "ch-out"}));
+  // A Subscribe for a channel already followed issues and appends nothing.
+  const std::uint64_t issued = r.hub.kernel.sequence();
+  r.hub.assistant_session(Assistant::Orchestrator)->commands.emplace_back(assistant_command::Subscribe{"ch-in"});
+  r.hub.run_command(0, r.now);
+  EXPECT_EQ(r.hub.kernel.sequence(), issued);
+  EXPECT_TRUE(r.hub.take_fresh_follows().empty());
   ASSERT_EQ(r.hub.model->welcomes.count("sess-1"), 1u);
   EXPECT_EQ(r.hub.model->welcomes.at("sess-1").text, "How can I help you today?");
   // The session lists itself; its channel then has a handle.

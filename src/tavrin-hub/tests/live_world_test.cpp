@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "auth/history_request.hpp"
+#include "base/testing/log_capture.hpp"
 #include "hub_world.hpp"
 #include "live_session.hpp"
 #include "tavrin-hub/live.hpp"
@@ -32,6 +33,7 @@ bool has_body(const HubModel& m, std::string_view body) {
 }
 
 TEST(LiveWorld, RegisterSubscribeCreateSendAndAnswerOverARealSession) {
+  base_testing::LogCapture log;  // TAVRIN_TEST_LOG=1 shows the session's lines
   fake_backend::FakeBackend fake;
   const fake_backend::HubWorldChannel general{"ch-general", "general"};
   const fake_backend::HubWorldSession agent{"sess-1", "ch-in", "ch-out"};
@@ -54,8 +56,11 @@ TEST(LiveWorld, RegisterSubscribeCreateSendAndAnswerOverARealSession) {
     hub.follow(wall_ms(), std::exchange(replay, {}));
     hub.pump();
   };
+  // Waits by the clock, not by a count of steps: under a sanitizer the
+  // session's start (its TLS set-up included) takes many times longer.
   auto run_until = [&](auto done) {
-    for (int i = 0; i < 800 && !done(); ++i) {
+    const auto give_up = std::chrono::steady_clock::now() + 60s;
+    while (!done() && std::chrono::steady_clock::now() < give_up) {
       step();
       std::this_thread::sleep_for(5ms);
     }
