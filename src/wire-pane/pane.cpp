@@ -295,14 +295,7 @@ void WirePane::sync(const WireModel& model, const identity_core::Directory* dire
   if (!detail_same) {
     detail_key = DetailKey{selected_id,        model.rows_revision, model.next_fires_revision,
                            model.in_flight_revision, directory_revision,  detail_width};
-    const wire::WireSchedule* row = nullptr;
-    if (selected_id) {
-      for (const wire::WireSchedule& r : rows)
-        if (r.id == *selected_id) {
-          row = &r;
-          break;
-        }
-    }
+    const wire::WireSchedule* row = selected_id ? listed(*selected_id) : nullptr;
     std::optional<std::string> next;
     if (row != nullptr) {
       if (const auto it = model.next_fires.find(row->id); it != model.next_fires.end()) next = it->second;

@@ -202,6 +202,8 @@ class WirePane {
   bool set_caret_visible(bool visible);
   // Whether a text field of the pane holds the keyboard.
   bool has_text_focus() const;
+  // The first listed row with that id, of either kind; null when none.
+  const wire::WireSchedule* listed(std::string_view id) const;
 
   // Layout results.
   Rect list_rect() const { return split.first_rect(); }

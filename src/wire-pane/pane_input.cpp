@@ -74,9 +74,15 @@ ui_core::PromptSpec cancel_confirmation(std::string_view name, std::string_view 
   return spec;
 }
 
+const wire::WireSchedule* WirePane::listed(std::string_view id) const {
+  for (const wire::WireSchedule& r : rows)
+    if (r.id == id) return &r;
+  return nullptr;
+}
+
 std::pair<std::string, std::string> WirePane::row_names(const std::string& id) const {
-  const auto it = std::find_if(rows.begin(), rows.end(), [&](const wire::WireSchedule& r) { return r.id == id; });
-  if (it == rows.end()) return {"\u2014", "\u2014"};
+  const wire::WireSchedule* it = listed(id);
+  if (it == nullptr) return {"\u2014", "\u2014"};
   std::string name = it->feed.topic.empty() ? std::string("\u2014") : it->feed.topic;
   std::string channel = it->feed.channel;
   for (const ChannelChoice& c : channels) {
@@ -123,15 +129,8 @@ void WirePane::answer_prompt() {
 
 bool WirePane::select(const std::optional<std::string>& id, bool report) {
   if (id == selected_id) return false;
-  const wire::WireSchedule* row = nullptr;
-  if (id) {
-    for (const wire::WireSchedule& r : rows)
-      if (r.id == *id) {
-        row = &r;
-        break;
-      }
-    if (row == nullptr) return false;
-  }
+  const wire::WireSchedule* row = id ? listed(*id) : nullptr;
+  if (id && row == nullptr) return false;
   if (row == nullptr) {
     grid.view.select_row(std::nullopt);
   } else if (std::size_t(row->is_signal ? 1 : 0) == segment) {
@@ -155,8 +154,7 @@ void WirePane::select_pending(const std::optional<std::string>& id) {
     (void)select(std::nullopt, false);
     return;
   }
-  const bool listed = std::any_of(rows.begin(), rows.end(), [&](const wire::WireSchedule& r) { return r.id == *id; });
-  if (listed) {
+  if (listed(*id) != nullptr) {
     (void)select(id, false);
     return;
   }
@@ -356,11 +354,8 @@ bool WirePane::pointer_up(float x, float y, FontSystem& fonts) {
     }
     if (!menu_row) return true;
     if (*chosen == "show") {
-      for (const wire::WireSchedule& r : rows) {
-        if (r.id == *menu_row) {
-          outcomes.push_back({WireOutcome::ShowOnDashboard{r.feed.channel, r.feed.topic}});
-          break;
-        }
+      if (const wire::WireSchedule* r = listed(*menu_row)) {
+        outcomes.push_back({WireOutcome::ShowOnDashboard{r->feed.channel, r->feed.topic}});
       }
     } else if (*chosen == "cancel") {
       open_confirmation(PromptPurpose::Kind::CancelSchedule, *menu_row, fonts);
@@ -452,14 +447,7 @@ bool WirePane::context_click(float x, float y) {
   menu.open = false;
   if (!hit(grid_rect, x, y)) return false;
   const std::optional<std::string> key = grid.row_at_y(x, y);
-  const wire::WireSchedule* row = nullptr;
-  if (key) {
-    for (const wire::WireSchedule& r : rows)
-      if (r.id == *key) {
-        row = &r;
-        break;
-      }
-  }
+  const wire::WireSchedule* row = key ? listed(*key) : nullptr;
   std::vector<ui_core::MenuItem> items;
   if (row == nullptr) {
     menu_row.reset();
