@@ -6,6 +6,7 @@
 #include "tavrin-client/teams_window_host.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 #include <variant>
 
@@ -108,8 +109,25 @@ window_loop::ResizeDirection teams_resize_direction(std::int8_t hx, std::int8_t 
 }
 
 bool TeamsHost::pointer_move(float x, float y) {
+  if (mover_.active() && os_window_) {
+    // Screen pixels: the window's corner plus the pointer in the window.
+    const auto [ox, oy] = os_window_->outer_position();
+    const double s = os_window_->scale_factor();
+    const auto rect = mover_.follow(ox + static_cast<int>(std::lround(x * s)), oy + static_cast<int>(std::lround(y * s)));
+    if (rect) {
+      if (rect->x != ox || rect->y != oy) os_window_->set_outer_position(rect->x, rect->y);
+      const window_loop::PhysicalSize now = os_window_->inner_size();
+      if (static_cast<int>(now.width) != rect->width || static_cast<int>(now.height) != rect->height)
+        os_window_->request_inner_size(rect->width / s, rect->height / s);
+    }
+    return true;
+  }
   if (fonts_ == nullptr) return false;
   return window_->pointer_move(x, y, *fonts_);
+}
+
+void TeamsHost::end_fallback() {
+  if (mover_.end() && os_window_) os_window_->set_pointer_capture(false);
 }
 
 std::optional<std::uint32_t> TeamsHost::cursor_zone(float x, float y) const {
@@ -123,14 +141,14 @@ std::optional<std::uint32_t> TeamsHost::cursor_zone(float x, float y) const {
 }
 
 void TeamsHost::pointer_leave() {
-  // A fallback move keeps the pointer until its release; a plain leave
-  // only clears the hover.
-  if (mover.active()) return;
+  // A fallback move keeps the pointer (captured) until its release; a
+  // plain leave only clears the hover.
+  if (mover_.active()) return;
   window_->pointer_leave();
 }
 
 void TeamsHost::focus_lost() {
-  mover.end();
+  end_fallback();
   window_->pointer_leave();
 }
 
@@ -138,7 +156,9 @@ void TeamsHost::press(float x, float y, bool) {
   if (fonts_ == nullptr) return;
   window_->pointer_down(x, y, *fonts_);
   const teams_window::WindowDrag drag = window_->take_window_drag();
-  pending_drag = drag;
+  pending_drag_ = drag;
+  press_x_ = x;
+  press_y_ = y;
   if (drag.kind == teams_window::WindowDrag::Kind::Move) {
     gesture_ = {ui_shell::WindowGesture::Kind::Move, window_loop::ResizeDirection::East};
   } else if (drag.kind == teams_window::WindowDrag::Kind::Resize) {
@@ -147,7 +167,12 @@ void TeamsHost::press(float x, float y, bool) {
 }
 
 bool TeamsHost::release(float x, float y, std::uint64_t) {
-  mover.end();
+  if (mover_.active()) {
+    // A release anywhere (the pointer was captured) ends the move and lets
+    // the pointer go; it is no click of the window.
+    end_fallback();
+    return false;
+  }
   if (fonts_ != nullptr) window_->pointer_up(x, y, *fonts_);
   return false;
 }
@@ -161,13 +186,26 @@ bool TeamsHost::key(const window_loop::KeyEvent& key, bool, bool) {
   return window_->key(*k, *fonts_);
 }
 
-ui_shell::WindowGesture TeamsHost::take_gesture() { return std::exchange(gesture_, {}); }
+ui_shell::WindowGesture TeamsHost::take_gesture() {
+  const ui_shell::WindowGesture g = std::exchange(gesture_, {});
+  const teams_window::WindowDrag drag = std::exchange(pending_drag_, {});
+  if (g.kind == ui_shell::WindowGesture::Kind::None || !os_window_ || os_window_->has_window_manager()) return g;
+  // No window manager takes the gesture: follow the pointer here, with the
+  // pointer captured so that the release comes back wherever it happens.
+  const auto [ox, oy] = os_window_->outer_position();
+  const double s = os_window_->scale_factor();
+  const window_loop::PhysicalSize size = os_window_->inner_size();
+  mover_.begin(drag, ox + static_cast<int>(std::lround(press_x_ * s)), oy + static_cast<int>(std::lround(press_y_ * s)),
+               {ox, oy, static_cast<int>(size.width), static_cast<int>(size.height)});
+  os_window_->set_pointer_capture(true);
+  return {};
+}
 
 bool TeamsHost::take_close() { return window_->take_closed(); }
 
 void TeamsHost::close_by_user() {
   gesture_ = {};
-  mover.end();
+  end_fallback();
   window_->close();
 }
 
@@ -202,6 +240,7 @@ void sync_teams(ui_shell::App& app) {
   TeamsHost* host = teams_host(app);
   if (host == nullptr) return;
   ui_shell::SecondaryWindow& w = *app.teams;
+  host->set_os_window(w.window);
   teams_window::TeamsWindow& body = host->window();
   const bool open = body.is_open();
   if (!open) {

@@ -69,10 +69,10 @@ class TeamsHost final : public WindowBody,
   bool take_close() override;
   void close_by_user() override;
 
-  // The fallback mover of a window without a window manager (the host
-  // drives it with screen coordinates; see teams_window::WindowMover).
-  teams_window::WindowMover mover;
-  teams_window::WindowDrag pending_drag;
+  // The OS window the body fills (none before the shell made it): a move
+  // or resize with no window manager to take it is carried out here.
+  void set_os_window(std::shared_ptr<window_loop::Window> window) { os_window_ = std::move(window); }
+  const teams_window::WindowMover& mover() const { return mover_; }
 
  private:
   std::unique_ptr<teams_window::TeamsWindow> window_;
@@ -83,6 +83,14 @@ class TeamsHost final : public WindowBody,
   float scale_ = 1.0f;
   std::uint64_t font_epoch_ = 0;
   ui_shell::WindowGesture gesture_;
+  // The fallback move or resize: the press that asked for it, and its
+  // mover while the button is held.
+  teams_window::WindowDrag pending_drag_;
+  float press_x_ = 0, press_y_ = 0;
+  teams_window::WindowMover mover_;
+  std::shared_ptr<window_loop::Window> os_window_;
+  // Ends a fallback move: the pointer is let go whatever the release's place.
+  void end_fallback();
 };
 
 // The window's key as the pane takes it: typed text without control

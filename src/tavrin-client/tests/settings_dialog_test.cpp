@@ -1,8 +1,12 @@
 // The settings dialog's press and release rules, its size from its labels,
-// and the Teams & people window's key map and resize directions.
+// its "Teams & people…" opening the Teams & people window, and that
+// window's key map and resize directions.
 #include <gtest/gtest.h>
 
+#include "mock_client_run.hpp"
+#include "tavrin-client/drain.hpp"
 #include "tavrin-client/settings_window.hpp"
+#include "tavrin-client/team_host.hpp"
 #include "tavrin-client/teams_window_host.hpp"
 #include "text-engine/testing/fonts.hpp"
 
@@ -121,6 +125,54 @@ TEST(TeamsWindowHost, KeysAndResizeDirections) {
   EXPECT_EQ(teams_resize_direction(-1, -1), D::NorthWest);
   EXPECT_EQ(teams_resize_direction(1, 1), D::SouthEast);
   EXPECT_EQ(teams_resize_direction(-1, 1), D::SouthWest);
+}
+
+// "Teams & people…" in a booted client: one click closes the settings dialog
+// and the follow-up opens the Teams & people window (shown, brought forward);
+// its close button closes the body and the next sync hides the window.
+struct TeamsFromSettings : testing_support::MockClientRun {
+  TeamsFromSettings() : MockClientRun(true) {}
+};
+
+TEST_F(TeamsFromSettings, OneClickClosesTheDialogAndOpensTheWindow) {
+  state->teams = make_team_host(nullptr);
+  ASSERT_TRUE(boot_teams_window(app));
+  ui_shell::SecondaryWindow teams;
+  teams.window_id = 9;
+  app.teams = std::move(teams);
+  TeamsHost* host = teams_host(app);
+  ASSERT_NE(host, nullptr);
+  EXPECT_EQ(hooks->secondary_body(app, ui_shell::window_kinds::kTeams, 0), host);
+  EXPECT_FALSE(host->window().is_open());
+
+  ModalHost& modal = root->modal;
+  ASSERT_TRUE(settings_window::open(modal, 0, 1, 0, false));
+  modal.settings.prepare(test_fonts());
+  const ui_paint::Rect screen{0, 0, 1600, 900};
+  const SettingsLayout L = modal.settings.layout(screen);
+  modal.settings.pointer_down(screen, L.teams.x + 5, L.teams.y + 5);
+  modal.settings.pointer_up(screen, L.teams.x + 5, L.teams.y + 5);
+  EXPECT_FALSE(modal.settings.open);
+  app.shell_commands.clear();
+  EXPECT_TRUE(teams_follow_up(app, modal));
+  EXPECT_TRUE(host->window().is_open());
+  EXPECT_TRUE(app.teams->visible);
+  ASSERT_FALSE(app.shell_commands.empty());
+  EXPECT_EQ(app.shell_commands.back().kind, ui_shell::ShellCommand::Kind::Focus);
+  EXPECT_EQ(printed.find("no Teams window"), std::string::npos);
+
+  // A frame of the shown window, after the slot pump's model steps (the
+  // mock answers one pump later), records its picture.
+  for (int i = 0; i < 2; ++i) state->teams->feed->borrow()->pump(0);
+  host->frame(1.f / 60, teams_window::kWidth, teams_window::kHeight);
+  ASSERT_TRUE(host->recorder().picture());
+  EXPECT_EQ(host->window().pane().list_rows().size(), 3u);
+
+  // The close button: closed, then hidden by the sync.
+  host->close_by_user();
+  EXPECT_TRUE(host->take_close());
+  hooks->sync_teams_window(app);
+  EXPECT_FALSE(app.teams->visible);
 }
 
 }  // namespace
