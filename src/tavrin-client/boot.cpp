@@ -12,6 +12,7 @@
 
 #include "app-loop/app_loop.hpp"
 #include "base/panic.hpp"
+#include "hub-slot/live_arm.hpp"
 #include "hub-slot/hub_window.hpp"
 #include "studio/studio.hpp"
 #include "wire-slot/wire_slot.hpp"
@@ -217,9 +218,17 @@ ui_shell::shell::BootResult boot_app(ui_shell::App& app, const ui_shell::shell::
   // pool for its template parses and memory flattens.
   c.agent = make_agent_feed(c.live ? c.live->agent_feed : nullptr, app.pipeline_pool);
 
-  // The hub's one shell over the mock corpus (its first account is the
-  // local user) and the people directory its hostings read.
-  c.hub_shell = hub_slot::mock_corpus(hub::mock::seed_accounts());
+  // The hub's one shell: in a live run the one fed shell over the run's
+  // session and the hub's REST client, else the mock corpus (its first
+  // account is the local user, and authors every hosting's fixtures); its
+  // feed-index builds run on the pipeline pool. Then the people directory
+  // its hostings read.
+  if (c.live && c.live->session && c.live->rest.hub) {
+    c.hub_shell = hub_slot::live_shell(c.live->session->shared(), c.live->rest.hub, hub::mock::seed_accounts().front());
+  } else {
+    c.hub_shell = hub_slot::mock_corpus(hub::mock::seed_accounts());
+  }
+  if (app.pipeline_pool) (void)hub_slot::attach(*c.hub_shell, *app.pipeline_pool);
   c.hub_directory = hub_slot::make_directory_cell(c.people.directory);
   const hub_slot::LookSource hub_look = [theme = c.theme_index, look = c.look] {
     return hub_slot::WindowLook{ui_paint::theme_for_window(*theme), look->font};

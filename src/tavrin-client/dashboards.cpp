@@ -17,6 +17,7 @@
 #include "dashboard/dialog.hpp"
 #include "dashboard/direct.hpp"
 #include "dashboard-scene/clock.hpp"
+#include "hub-slot/live_step.hpp"
 #include "hub-slot/shell.hpp"
 #include "docking/secondary.hpp"
 #include "perf/perf.hpp"
@@ -552,10 +553,18 @@ void ClientHooks::pump_slots(ui_shell::App& app) {
   // then the agents' dashboard asks.
   control_step(app);
   dashboard_asks_step(app);
-  // The hub step: the channels the hub's hostings created are taken each
-  // pump. They would become general-access asks; no access picker is part
-  // of this build, so the list is only emptied.
-  if (state.hub_shell) (void)hub_slot::drain_shell_events(*state.hub_shell);
+  // The hub step: on the live arm the service step (history pages, grants,
+  // the assistants' fetches, the feed index) before the hostings refresh,
+  // every window repainted when it changed what they show; then the
+  // channels the hostings created are taken. They would become
+  // general-access asks; no access picker is part of this build, so the
+  // list is only emptied.
+  if (state.hub_shell) {
+    if (hub_slot::live_history(*state.hub_shell, hub_slot::time::now_unix_ms())) {
+      for (ui_shell::RootWindow& root : app.roots) root.push_reason("damage");
+    }
+    (void)hub_slot::drain_shell_events(*state.hub_shell);
+  }
 }
 
 void ClientHooks::after_input(ui_shell::App& app, std::size_t index) {

@@ -259,6 +259,12 @@ std::expected<std::shared_ptr<LiveServices>, Refusal> start_live_services(RunMod
   // A reply that lands for the wire shell wakes the loop ("rest"): a live
   // slot asks the frame loop for no deadline of its own.
   if (in.sender) live->wire_slot->set_reply_notifier(live_waker(*in.sender, ui_shell::user_event::kRest));
+  // The hub slot's client: history pages, grants and the assistants'
+  // fetches, decoded on its workers; a reply wakes the loop ("rest").
+  auth::RestConfig hub_config = d.rest;
+  hub_config.workers = 2;
+  live->rest.hub = std::make_shared<auth::RestClient>(hub_config);
+  if (in.sender) live->rest.hub->set_notifier(live_waker(*in.sender, ui_shell::user_event::kRest));
 
   // 14. The run's session.
   live->session.emplace(std::move(session));

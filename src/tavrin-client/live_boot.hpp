@@ -101,6 +101,7 @@ struct LiveRest {
   std::shared_ptr<auth::RestClient> store;      // the data store's (vask), four workers
   std::shared_ptr<auth::RestClient> agent;      // the agent machine's, four workers
   std::shared_ptr<auth::RestClient> wire;       // the wire shell's, two workers
+  std::shared_ptr<auth::RestClient> hub;        // the hub slot's, two workers
 };
 
 struct LiveServices {

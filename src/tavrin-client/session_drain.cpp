@@ -9,6 +9,7 @@
 
 #include "agent-slot/feed.hpp"
 #include "data-slot/slot.hpp"
+#include "hub-slot/live_step.hpp"
 #include "wire-slot/wire_slot.hpp"
 #include "tavrin-client/agent_host.hpp"
 #include "tavrin-client/team_host.hpp"
@@ -115,8 +116,9 @@ void deliver_batch(const std::vector<auth::SessionEvent>& batch, const ui_shell:
     TAVRIN_ASSERT(lane < routed.lanes.size() && lane < arms.live.size(), "a registered lane");
     std::vector<std::size_t> items;
     for (const std::size_t f : routed.lanes[lane]) items.push_back(at[f]);
-    if (t == 0 && arms.live[lane]) {
-      // The dashboard machine also takes the status items, in batch order.
+    if ((t == 0 || t == 1) && arms.live[lane]) {
+      // The dashboard machine and the live hub also take the status items
+      // (the registration among them), in batch order.
       for (std::size_t i = 0; i < batch.size(); ++i) {
         if (!std::holds_alternative<auth::event::Message>(batch[i])) items.push_back(i);
       }
@@ -375,8 +377,16 @@ LaneArms session_lane_arms(ClientApp& c, LiveServices& live) {
   if (c.agent && c.agent->is_live()) {
     arms.live[live.lanes.agent] = [feed = c.agent](const auth::SessionEvent& item) { feed->on_session_event(item); };
   }
-  // The hub, asset and wire slots stand on their empty arms: their machines
-  // are not part of this build.
+  // The live hub takes the hub lane's frames and the session's status
+  // items into its inbox; the slot pump's live step follows them.
+  if (c.hub_shell && c.hub_shell->hold()->live() != nullptr) {
+    arms.live[live.lanes.hub] = [shell = c.hub_shell](const auth::SessionEvent& item) {
+      auto s = shell->hold();
+      if (hub_slot::LiveArm* arm = s->live()) arm->hub.offer_session_event(item);
+    };
+  }
+  // The asset slot stands on its empty arm: its machine is not part of
+  // this build.
   // The wire slot's live arm hands the wire lane's frames to the wire
   // shell; on its mock arm the lane keeps its "[wire-slot]" line.
   if (c.wire && c.wire->is_live()) {

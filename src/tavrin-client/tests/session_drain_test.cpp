@@ -112,10 +112,12 @@ TEST_F(LaneDelivery, LiveArmsTakeTheirLanesFramesLaneAfterLaneInBatchOrder) {
       auth::event::Disconnected{},
   };
   deliver(batch, {lanes_.dashboard, lanes_.hub, lanes_.asset, lanes_.data});
-  // The dashboard machine also takes the status items, in batch order.
+  // The dashboard machine and the live hub also take the status items (the
+  // hub needs the registration), in batch order.
   const std::vector<std::string> want = {
       "dashboard:auth", "dashboard:asset", "dashboard:SomeReply", "dashboard:down",
-      "hub:agent",      "hub:SomeReply",   "asset:asset",         "asset:SomeReply",
+      "hub:auth",       "hub:agent",       "hub:SomeReply",       "hub:down",
+      "asset:asset",    "asset:SomeReply",
       "data:SomeReply", "data:data/positions"};  // each lane's frames in batch order
   EXPECT_EQ(got_, want);
   // The empty arms (agent, team, wire) each drop their frames with a line.
