@@ -31,9 +31,16 @@ std::string attach(ShellCell& cell, ui_shell::WorkerPool pool) {
 }
 
 void live_refresh(LiveArm& arm, hub::HubPane& pane) {
-  const std::optional<std::uint64_t> selected = pane.selected_channel();
-  if (std::optional<tavrin_hub::PaneRefresh> refreshed = arm.hub.pane_refresh(selected))
+  std::optional<std::uint64_t> selected = pane.selected_channel();
+  if (std::optional<tavrin_hub::PaneRefresh> refreshed = arm.hub.pane_refresh(selected)) {
+    // A pane with no selection takes the rail's first row first, so the
+    // view adopted is that channel's.
+    if (refreshed->select_first) {
+      pane.select_channel(true, *refreshed->select_first);
+      selected = pane.selected_channel();
+    }
     pane.adopt_view(refreshed->view);
+  }
   if (!std::holds_alternative<tavrin_hub::connection::Ready>(arm.hub.connection)) return;
   if (!selected) {
     arm.selection_followed.reset();

@@ -249,12 +249,15 @@ class HubPane {
   bool has_composer() const { return has_composer_; }
   bool has_members_panel() const { return has_members_panel_; }
   bool has_rail() const { return has_rail_; }
+  // Selects a channel (present) or clears the selection, queueing the
+  // follow and layout intents; nothing while the pane shows one fixed
+  // conversation. The live hub's first refresh selects the rail's first row.
+  void select_channel(bool present, std::uint64_t id);
 
  private:
   friend struct PaneAccess;
 
   // pane.cpp
-  void select_channel(bool present, std::uint64_t id);
   void finish_drags();
   void apply_rail_row_action(const RailAction& action);
   void apply_rail_overlay_action(const RailOverlayAction& action);

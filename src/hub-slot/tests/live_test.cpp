@@ -281,6 +281,27 @@ TEST_F(LiveStepTest, RefreshAsksOnePagePerSelectionChange) {
   EXPECT_EQ(arm().selection_followed, general);
 }
 
+// A hosting with no selection takes the rail's first row at its first live
+// refresh, and that channel's history page is asked.
+TEST_F(LiveStepTest, ARefreshWithNoSelectionSelectsTheRailsFirstRow) {
+  ui_core::FontSystem& fonts = test_fonts();
+  auto directory = make_directory_cell();
+  HubSlot slot([] { return WindowLook{ui_paint::Theme::light(), 0}; }, directory, shell, HubHostOptions::hub_window(),
+               fonts);
+  ASSERT_TRUE(run_until([&] { return ready() && arm().hub.model.has_value(); }));
+  world.push_world();
+  ASSERT_TRUE(run_until([&] { return arm().hub.model->channel_ids.lookup("ch-desk").has_value(); }));
+  slot.pane().select_channel(false, 0);
+  ASSERT_FALSE(slot.pane().selected_channel().has_value());
+  const std::optional<tavrin_hub::PaneRefresh> expected = arm().hub.pane_refresh(std::nullopt);
+  ASSERT_TRUE(expected.has_value());
+  ASSERT_TRUE(expected->select_first.has_value());
+  slot.refresh();
+  EXPECT_EQ(slot.pane().selected_channel(), expected->select_first);
+  EXPECT_EQ(slot.pane().shown_transcript(), expected->select_first);
+  EXPECT_EQ(arm().selection_followed, expected->select_first);
+}
+
 TEST_F(LiveStepTest, TheDrainCarriesIntentsToTheLiveHubAndHostRowsToTheShell) {
   ui_core::FontSystem& fonts = test_fonts();
   auto directory = make_directory_cell();
