@@ -3,24 +3,20 @@
 #include <fmt/format.h>
 
 #include "base/debug.hpp"
+#include "base/overloaded.hpp"
 
 namespace access_pane {
 
 namespace {
 
-template <class... F>
-struct Overload : F... {
-  using F::operator()...;
-};
-template <class... F>
-Overload(F...) -> Overload<F...>;
+using base::Overloaded;
 
 }  // namespace
 
 std::string debug_text(const AccessIntent& i) {
   using access_core::debug_text;
   return std::visit(
-      Overload{
+      Overloaded{
           [](const intent::CreateTeam& x) { return "CreateTeam(" + base::debug_quote(x.name) + ")"; },
           [](const intent::DeleteTeam& x) { return fmt::format("DeleteTeam({})", x.team); },
           [](const intent::AddMember& x) { return fmt::format("AddMember {{ person: {}, team: {} }}", debug_text(x.person), x.team); },
@@ -55,7 +51,7 @@ std::string debug_text(const AccessIntent& i) {
 bool same_change(const PendingChange& a, const PendingChange& b) {
   if (a.index() != b.index()) return false;
   return std::visit(
-      Overload{
+      Overloaded{
           [&](const pending::Membership& x) {
             const auto& y = std::get<pending::Membership>(b);
             return x.adding == y.adding && x.team == y.team && x.person == y.person;
@@ -77,7 +73,7 @@ bool same_change(const PendingChange& a, const PendingChange& b) {
 
 std::optional<PendingChange> pending_of(const AccessRequest& r) {
   return std::visit(
-      Overload{
+      Overloaded{
           [](const request::Refresh&) -> std::optional<PendingChange> { return std::nullopt; },
           [](const request::Watch&) -> std::optional<PendingChange> { return std::nullopt; },
           [](const request::CreateTeam& x) -> std::optional<PendingChange> { return pending::Creating{x.name}; },
@@ -105,7 +101,7 @@ std::optional<PendingChange> pending_of(const AccessRequest& r) {
 
 std::optional<AccessRequest> request_of(const AccessIntent& i) {
   return std::visit(
-      Overload{
+      Overloaded{
           [](const intent::CreateTeam& x) -> std::optional<AccessRequest> { return request::CreateTeam{x.name}; },
           [](const intent::DeleteTeam& x) -> std::optional<AccessRequest> { return request::DeleteTeam{x.team}; },
           [](const intent::AddMember& x) -> std::optional<AccessRequest> { return request::AddMember{x.team, x.person}; },
@@ -183,7 +179,7 @@ bool AccessAdapter::pump(AccessBackend& backend, std::int64_t now_ms) {
     queue.pop_front();
     std::optional<PendingChange> change = pending_of(r);
     std::optional<std::uint64_t> id = std::visit(
-        Overload{
+        Overloaded{
             [&](const request::Refresh&) -> std::optional<std::uint64_t> { return backend.refresh(); },
             [&](const request::CreateTeam& x) -> std::optional<std::uint64_t> { return backend.create_team(x.name); },
             [&](const request::DeleteTeam& x) -> std::optional<std::uint64_t> { return backend.delete_team(x.team); },

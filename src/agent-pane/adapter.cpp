@@ -12,6 +12,7 @@
 #include <fmt/format.h>
 
 #include "base/debug.hpp"
+#include "base/overloaded.hpp"
 #include "base/log.hpp"
 
 namespace agent_pane {
@@ -21,12 +22,7 @@ namespace {
 constexpr const char* kLog = "agent_pane::adapter";
 constexpr std::size_t kLogCap = 200;
 
-template <class... F>
-struct Overloaded : F... {
-    using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
+using base::Overloaded;
 
 }  // namespace
 

@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "base/debug.hpp"
+#include "base/overloaded.hpp"
 #include "base/log.hpp"
 #include "identity-core/directory.hpp"
 #include "text-engine/unicode.hpp"
@@ -22,12 +23,7 @@ namespace wire_pane {
 namespace {
 constexpr std::string_view kLogTarget = "wire_pane::model";
 
-template <class... F>
-struct Overload : F... {
-  using F::operator()...;
-};
-template <class... F>
-Overload(F...) -> Overload<F...>;
+using base::Overloaded;
 }  // namespace
 
 std::string wire_error_text(const wire::WireFailure& failure) {
@@ -47,7 +43,7 @@ std::string wire_error_text(const wire::WireFailure& failure) {
 // Model
 
 bool WireModel::apply_outcome(const WireOutcome& outcome) {
-  return std::visit(Overload{
+  return std::visit(Overloaded{
                         [](const WireOutcome::Selected&) { return true; },
                         [this](const WireOutcome::CancelSchedule& o) {
                           mark_in_flight(o.id);
@@ -172,7 +168,7 @@ void note_created(WireModel& m, const std::string& id) {
 }  // namespace
 
 void apply_event(WireModel& m, wire::WireEvent event) {
-  std::visit(Overload{
+  std::visit(Overloaded{
                  [&m](wire::WireEvent::Listing& e) {
                    std::erase_if(m.pending, [](const WirePending& p) { return p.kind == PendingKind::List; });
                    m.apply_listing(std::move(e.schedules));
@@ -238,7 +234,7 @@ bool run(WireModel& m, wire::WireService& service, std::uint64_t now_ms) {
   while (!m.intents.empty()) {
     WireIntent intent = std::move(m.intents.front());
     m.intents.pop_front();
-    std::visit(Overload{
+    std::visit(Overloaded{
                    [&](WireIntent::List&) { m.pending.push_back({service.request_listing(), PendingKind::List, {}}); },
                    [&](WireIntent::Cancel& i) {
                      m.pending.push_back({service.cancel_schedule(i.id), PendingKind::Cancel, std::move(i.id)});
@@ -268,7 +264,7 @@ bool run(WireModel& m, wire::WireService& service, std::uint64_t now_ms) {
 // Cells
 
 std::string status_text(const wire::ScheduleStatus& status) {
-  return std::visit(Overload{
+  return std::visit(Overloaded{
                         [](const wire::ScheduleStatus::Pending&) { return std::string("Pending"); },
                         [](const wire::ScheduleStatus::Ok&) { return std::string("OK"); },
                         [](const wire::ScheduleStatus::Error&) { return std::string("Error"); },
