@@ -2,11 +2,8 @@
 // the loopback back-end's vask world, the pane driven in the Data section's
 // order; its labels show what the same seed shows on the mock arm.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
-
+#include "live_session.hpp"
 #include "machine-shell/testing/fakes.hpp"
 #include "agentdata-pane/testing/pane_host.hpp"
 #include "vask_world.hpp"
@@ -19,18 +16,9 @@ using namespace std::chrono_literals;
 TEST(DataPaneLive, TheVaskWorldShowsWhatTheMockShows) {
   fake_backend::FakeBackend fake;
   fake_backend::serve_vask_world(fake);
-  std::string tmpl = (std::filesystem::temp_directory_path() / "datapane-live-XXXXXX").string();
-  const std::filesystem::path dir = ::mkdtemp(tmpl.data());
-  std::ofstream(dir / "secret.txt") << "cred\n";
-  auth::SessionConfig sc;
-  sc.address = fake.chat_url();
-  sc.secret_path = dir / "secret.txt";
-  sc.browser_opener = [](std::string_view) {};
-  auto session = auth::AuthSession::spawn(sc);
-  auth::RestConfig rc;
-  rc.base_url = fake.rest_url();
-  rc.workers = 2;
-  auto client = std::make_shared<auth::RestClient>(rc);
+  fake_backend::LiveSession live_session(fake, {.folder_prefix = "datapane-live"});
+  auth::AuthSession& session = live_session.session();
+  const std::shared_ptr<auth::RestClient>& client = live_session.rest();
   auto pumps = std::make_shared<machine_shell::testing::LaneThread>([] {});
   machine_shell::testing::LogCapture log;
   {
@@ -71,7 +59,6 @@ TEST(DataPaneLive, TheVaskWorldShowsWhatTheMockShows) {
     h.click(testing::cx(ok), testing::cy(ok));
     ASSERT_TRUE(until([&] { return settled() && h.pane.status_label->text == "51 rows affected"; }));
   }
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
