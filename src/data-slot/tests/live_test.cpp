@@ -3,14 +3,12 @@
 // the mock store), the vask shell's pumps on their own thread, the test
 // playing the app's router for the data lane.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <filesystem>
-#include <fstream>
 #include <thread>
 
 #include "data-slot/slot.hpp"
+#include "live_session.hpp"
 #include "machine-shell/testing/fakes.hpp"
 #include "vask_world.hpp"
 
@@ -24,18 +22,9 @@ using agentdata_pane::TabPhase;
 TEST(DataSlotLive, TheVaskWorldShowsWhatTheMockShows) {
   fake_backend::FakeBackend fake;
   fake_backend::serve_vask_world(fake);
-  std::string tmpl = (std::filesystem::temp_directory_path() / "data-live-XXXXXX").string();
-  const std::filesystem::path dir = ::mkdtemp(tmpl.data());
-  std::ofstream(dir / "secret.txt") << "cred\n";
-  auth::SessionConfig sc;
-  sc.address = fake.chat_url();
-  sc.secret_path = dir / "secret.txt";
-  sc.browser_opener = [](std::string_view) {};
-  auto session = auth::AuthSession::spawn(sc);
-  auth::RestConfig rc;
-  rc.base_url = fake.rest_url();
-  rc.workers = 2;
-  auto client = std::make_shared<auth::RestClient>(rc);
+  fake_backend::LiveSession live_session(fake, {.folder_prefix = "data-live"});
+  auth::AuthSession& session = live_session.session();
+  const std::shared_ptr<auth::RestClient>& client = live_session.rest();
   auto pumps = std::make_shared<machine_shell::testing::LaneThread>([] {});
   machine_shell::testing::LogCapture log;
   std::vector<std::string> lines;
@@ -111,7 +100,6 @@ TEST(DataSlotLive, TheVaskWorldShowsWhatTheMockShows) {
       return !m.notices().empty() && m.notices().back().starts_with("Drop schema timelog: ");
     }));
   }
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
