@@ -3,11 +3,8 @@
 // which is seeded like the mock. The live slot's teams and grants must come
 // out as the mock's do.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <filesystem>
-#include <fstream>
 #include <thread>
 
 #include "access-core/lookups.hpp"
@@ -15,6 +12,7 @@
 #include "auth/rest.hpp"
 #include "auth/session.hpp"
 #include "fakes.hpp"
+#include "live_session.hpp"
 #include "machine-shell/testing/fakes.hpp"
 
 namespace team_slot_test {
@@ -49,18 +47,9 @@ TEST(TeamSlotLiveWorld, TeamsAndGrantsMatchTheMock) {
 
   fake_backend::FakeBackend fake;
   fake_backend::serve_access_world(fake);
-  std::string tmpl = (std::filesystem::temp_directory_path() / "team-slot-live-XXXXXX").string();
-  const std::filesystem::path dir = ::mkdtemp(tmpl.data());
-  std::ofstream(dir / "secret.txt") << "cred\n";
-  auth::SessionConfig sc;
-  sc.address = fake.chat_url();
-  sc.secret_path = dir / "secret.txt";
-  sc.browser_opener = [](std::string_view) {};
-  auto session = auth::AuthSession::spawn(sc);
-  auth::RestConfig rc;
-  rc.base_url = fake.rest_url();
-  rc.workers = 2;
-  auto client = std::make_shared<auth::RestClient>(rc);
+  fake_backend::LiveSession live_session(fake, {.folder_prefix = "team-slot-live"});
+  auth::AuthSession& session = live_session.session();
+  const std::shared_ptr<auth::RestClient>& client = live_session.rest();
   auto pool = std::make_shared<fk::LaneThread>([] {});
   {
     testing::internal::CaptureStderr();
@@ -107,7 +96,6 @@ TEST(TeamSlotLiveWorld, TeamsAndGrantsMatchTheMock) {
     EXPECT_TRUE(run_until([&] { return member_fetches() > before; }));
     testing::internal::GetCapturedStderr();
   }
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
