@@ -5,11 +5,8 @@
 // back-end's access world, seeded like the mock, the same window
 // (docs/live-teams-window.png).
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <filesystem>
-#include <fstream>
 #include <thread>
 
 #include "access-mock/mock_access.hpp"
@@ -18,6 +15,7 @@
 #include "auth/session.hpp"
 #include "fake_backend.hpp"
 #include "gpu/testing/gl_device_test.hpp"
+#include "live_session.hpp"
 #include "machine-shell/testing/fakes.hpp"
 #include "teams-window/teams_window.hpp"
 #include "text-engine/testing/fonts.hpp"
@@ -122,18 +120,9 @@ TEST_F(TeamsWindowGolden, MockPeopleList) {
 TEST_F(TeamsWindowGolden, LiveRunShowsTheSameWindow) {
   fake_backend::FakeBackend fake;
   fake_backend::serve_access_world(fake);
-  std::string tmpl = (std::filesystem::temp_directory_path() / "teams-window-live-XXXXXX").string();
-  const std::filesystem::path dir = ::mkdtemp(tmpl.data());
-  std::ofstream(dir / "secret.txt") << "cred\n";
-  auth::SessionConfig sc;
-  sc.address = fake.chat_url();
-  sc.secret_path = dir / "secret.txt";
-  sc.browser_opener = [](std::string_view) {};
-  auto session = auth::AuthSession::spawn(sc);
-  auth::RestConfig rc;
-  rc.base_url = fake.rest_url();
-  rc.workers = 2;
-  auto client = std::make_shared<auth::RestClient>(rc);
+  fake_backend::LiveSession live_session(fake, {.folder_prefix = "teams-window-live"});
+  auth::AuthSession& session = live_session.session();
+  const std::shared_ptr<auth::RestClient>& client = live_session.rest();
   auto pool = std::make_shared<machine_shell::testing::LaneThread>([] {});
   testing::internal::CaptureStderr();
   {
@@ -166,7 +155,6 @@ TEST_F(TeamsWindowGolden, LiveRunShowsTheSameWindow) {
     expect(w, "live-teams-window.png");
   }
   testing::internal::GetCapturedStderr();
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
