@@ -2,15 +2,13 @@
 // against the loopback back-end, pumps on their own thread, the test playing
 // the app's frame router and the agent slot.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <filesystem>
-#include <fstream>
 #include <thread>
 
 #include "fake_backend.hpp"
 #include "json/json.hpp"
+#include "live_session.hpp"
 #include "machine-shell/testing/fakes.hpp"
 #include "tavrin-agent/shell.hpp"
 
@@ -37,19 +35,9 @@ TEST(AgentEndToEnd, OperationsReachTheServiceAndAnswerTheSlot) {
   fake.route("GET", "/api/asset-payload", {.body = R"({"payloadType":"TEMPLATE","content":"tpl"})"});
   fake.route("POST", "/api/mcp", {.body = R"({"response":{"text":"{\"sessionId\":\"new-1\"}"}})"});
 
-  std::string tmpl = (std::filesystem::temp_directory_path() / "agent-e2e-XXXXXX").string();
-  const std::filesystem::path dir = ::mkdtemp(tmpl.data());
-  std::ofstream(dir / "secret.txt") << "cred\n";
-  auth::SessionConfig sc;
-  sc.address = fake.chat_url();
-  sc.secret_path = dir / "secret.txt";
-  sc.browser_opener = [](std::string_view) {};
-  auto session = auth::AuthSession::spawn(sc);
-
-  auth::RestConfig rc;
-  rc.base_url = fake.rest_url();
-  rc.workers = 2;
-  auto client = std::make_shared<auth::RestClient>(rc);
+  fake_backend::LiveSession live_session(fake, {.folder_prefix = "agent-e2e"});
+  auth::AuthSession& session = live_session.session();
+  const std::shared_ptr<auth::RestClient>& client = live_session.rest();
   auto pool = std::make_shared<machine_shell::testing::LaneThread>([] {});
   machine_shell::testing::LogCapture log;
   {
@@ -97,13 +85,14 @@ TEST(AgentEndToEnd, OperationsReachTheServiceAndAnswerTheSlot) {
       if (r.target.starts_with("/api/asset-payload")) {
         payload_query = r.target == "/api/asset-payload?payloadURI=asset%3A%2F%2Fp%3Fx%3D1%26y";
       }
-      if (r.method == "PATCH") EXPECT_EQ(r.body, R"([{"op":"add","path":"/runningState","value":"paused"}])");
+      if (r.method == "PATCH") {
+        EXPECT_EQ(r.body, R"([{"op":"add","path":"/runningState","value":"paused"}])");
+      }
     }
     EXPECT_TRUE(payload_query);
     EXPECT_TRUE(fake.wait_for_frame("RemoveSessionRequestDTO", 5s));
     EXPECT_TRUE(log.matching("no mapping").empty());
   }
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
