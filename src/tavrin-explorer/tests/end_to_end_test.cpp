@@ -2,14 +2,12 @@
 // against the loopback back-end, pumps on their own thread, the test playing
 // the app's event drain and the asset slot.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <filesystem>
-#include <fstream>
 #include <thread>
 
 #include "fake_backend.hpp"
+#include "live_session.hpp"
 #include "machine-shell/testing/fakes.hpp"
 #include "tavrin-explorer/lib.hpp"
 
@@ -32,18 +30,9 @@ TEST(ExplorerEndToEnd, WorldReadAndSaveAgainstTheService) {
   fake.route("GET", "/api/asset-payload", {.body = R"({"payloadType":"PROMPT","content":"Good morning"})"});
   fake.route("POST", "/api/asset/1/save-version", {.body = R"({"version":{"version":2,"createdAt":99}})"});
 
-  std::string tmpl = (std::filesystem::temp_directory_path() / "explorer-e2e-XXXXXX").string();
-  const std::filesystem::path dir = ::mkdtemp(tmpl.data());
-  std::ofstream(dir / "secret.txt") << "cred\n";
-  auth::SessionConfig sc;
-  sc.address = fake.chat_url();
-  sc.secret_path = dir / "secret.txt";
-  sc.browser_opener = [](std::string_view) {};
-  auto session = auth::AuthSession::spawn(sc);
-  auth::RestConfig rc;
-  rc.base_url = fake.rest_url();
-  rc.workers = 2;
-  auto client = std::make_shared<auth::RestClient>(rc);
+  fake_backend::LiveSession live_session(fake, {.folder_prefix = "explorer-e2e"});
+  auth::AuthSession& session = live_session.session();
+  const std::shared_ptr<auth::RestClient>& client = live_session.rest();
   auto pool = std::make_shared<machine_shell::testing::LaneThread>([] {});
   machine_shell::testing::LogCapture log;
   {
@@ -107,7 +96,6 @@ TEST(ExplorerEndToEnd, WorldReadAndSaveAgainstTheService) {
     // Both subscriptions reached the service.
     EXPECT_TRUE(fake.wait_for_frame("NewSubscriptionRequestDTO", 2s, 2).has_value());
   }
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
