@@ -2,15 +2,13 @@
 // session against the loopback back-end, pumps on their own thread, the
 // test playing the app's frame router.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <filesystem>
-#include <fstream>
 #include <thread>
 
 #include "fake_backend.hpp"
 #include "json/json.hpp"
+#include "live_session.hpp"
 #include "machine-shell/testing/fakes.hpp"
 #include "tavrin-vask/shell.hpp"
 
@@ -24,19 +22,9 @@ TEST(VaskEndToEnd, CatalogueSubscribeAndChange) {
   const std::string payload = R"({"schemas":[{"schema":"sales","relations":[{"name":"orders"}]}]})";
   fake.route("POST", "/api/mcp", {.body = R"({"response":{"text":)" + json::to_text(json::Value(payload)) + "}}"});
 
-  std::string tmpl = (std::filesystem::temp_directory_path() / "vask-e2e-XXXXXX").string();
-  const std::filesystem::path dir = ::mkdtemp(tmpl.data());
-  std::ofstream(dir / "secret.txt") << "cred\n";
-  auth::SessionConfig sc;
-  sc.address = fake.chat_url();
-  sc.secret_path = dir / "secret.txt";
-  sc.browser_opener = [](std::string_view) {};
-  auto session = auth::AuthSession::spawn(sc);
-
-  auth::RestConfig rc;
-  rc.base_url = fake.rest_url();
-  rc.workers = 2;
-  auto client = std::make_shared<auth::RestClient>(rc);
+  fake_backend::LiveSession live_session(fake, {.folder_prefix = "vask-e2e"});
+  auth::AuthSession& session = live_session.session();
+  const std::shared_ptr<auth::RestClient>& client = live_session.rest();
   auto pool = std::make_shared<machine_shell::testing::LaneThread>([] {});
   machine_shell::testing::LogCapture log;
   {
@@ -74,7 +62,6 @@ TEST(VaskEndToEnd, CatalogueSubscribeAndChange) {
     ASSERT_FALSE(recorded.empty());
     EXPECT_EQ(recorded[0].body, R"({"serviceName":"vaskCatalog","parameters":{}})");
   }
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
