@@ -3,15 +3,13 @@
 #include "tavrin-access/shell.hpp"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <filesystem>
-#include <fstream>
 #include <thread>
 
 #include "base/testing/log_capture.hpp"
 #include "fake_backend.hpp"
+#include "live_session.hpp"
 #include "machine-shell/testing/fakes.hpp"
 
 namespace tavrin_access {
@@ -85,18 +83,9 @@ TEST(AccessShellEndToEnd, WorldAndTeamCreationAgainstTheLoopbackBackEnd) {
   fake.route("GET", "/api/auth/role/7/grant", {.body = "[]"});
   fake.route("POST", "/api/auth/role", {.status = 400, .body = R"({"message":"role already exists"})"});
 
-  std::string tmpl = (std::filesystem::temp_directory_path() / "access-e2e-XXXXXX").string();
-  const std::filesystem::path dir = ::mkdtemp(tmpl.data());
-  std::ofstream(dir / "secret.txt") << "cred\n";
-  auth::SessionConfig sc;
-  sc.address = fake.chat_url();
-  sc.secret_path = dir / "secret.txt";
-  sc.browser_opener = [](std::string_view) {};
-  auto session = auth::AuthSession::spawn(sc);
-  auth::RestConfig rc;
-  rc.base_url = fake.rest_url();
-  rc.workers = 2;
-  auto client = std::make_shared<auth::RestClient>(rc);
+  fake_backend::LiveSession live_session(fake, {.folder_prefix = "access-e2e"});
+  auth::AuthSession& session = live_session.session();
+  const std::shared_ptr<auth::RestClient>& client = live_session.rest();
   auto pool = std::make_shared<fk::LaneThread>([] {});
   base_testing::LogCapture log;
   {
@@ -132,7 +121,6 @@ TEST(AccessShellEndToEnd, WorldAndTeamCreationAgainstTheLoopbackBackEnd) {
       if (r.method == "POST" && r.target == "/api/auth/role") posted = r.body == R"({"displayName":"group/Other"})";
     EXPECT_TRUE(posted);
   }
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
