@@ -3,17 +3,15 @@
 // wire's four schedules. A listing, a follow, a fire and a cancel must give
 // the same events and landed items as the mock world.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <filesystem>
-#include <fstream>
 #include <thread>
 
 #include "auth/path_segment.hpp"
 #include "auth/rest.hpp"
 #include "auth/session.hpp"
 #include "json/writer.hpp"
+#include "live_session.hpp"
 #include "machine-shell/ports.hpp"
 #include "tavrin-wire/lane.hpp"
 #include "wire/mock.hpp"
@@ -106,18 +104,9 @@ TEST(WireLiveWorld, AListingFollowFireAndCancelMatchTheMockWorld) {
   // One fire before anyone follows: the history page holds it.
   world.fire(positions.channel, positions.topic, "fire-0", 1789308000000, document_of(spec));
 
-  std::string tmpl = (std::filesystem::temp_directory_path() / "wire-live-XXXXXX").string();
-  const std::filesystem::path dir = ::mkdtemp(tmpl.data());
-  std::ofstream(dir / "secret.txt") << "cred\n";
-  auth::SessionConfig sc;
-  sc.address = fake.chat_url();
-  sc.secret_path = dir / "secret.txt";
-  sc.browser_opener = [](std::string_view) {};
-  auto session = auth::AuthSession::spawn(sc);
-  auth::RestConfig rc;
-  rc.base_url = fake.rest_url();
-  rc.workers = 2;
-  auto client = std::make_shared<auth::RestClient>(rc);
+  fake_backend::LiveSession live_session(fake, {.folder_prefix = "wire-live"});
+  auth::AuthSession& session = live_session.session();
+  const std::shared_ptr<auth::RestClient>& client = live_session.rest();
   {
     tavrin_wire::WireShell live(machine_shell::session_port(session.shared()), machine_shell::rest_port(client));
     tavrin_wire::DecodeLane lane;
@@ -193,7 +182,6 @@ TEST(WireLiveWorld, AListingFollowFireAndCancelMatchTheMockWorld) {
     EXPECT_TRUE(deleted);
     EXPECT_TRUE(history);
   }
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
