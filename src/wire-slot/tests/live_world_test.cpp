@@ -3,17 +3,15 @@
 // what a mock slot shows: the same rows, fire labels and published feeds,
 // and a pushed fire lands through the slot's worker pool.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <filesystem>
-#include <fstream>
 #include <thread>
 
 #include "auth/path_segment.hpp"
 #include "auth/rest.hpp"
 #include "auth/session.hpp"
 #include "json/writer.hpp"
+#include "live_session.hpp"
 #include "machine-shell/ports.hpp"
 #include "wire-slot/feedcat.hpp"
 #include "wire-slot/wire_slot.hpp"
@@ -56,18 +54,9 @@ TEST(WireSlotLiveWorld, ALiveSlotShowsWhatTheMockSlotShowsAndLandsAPushedFire) {
   fake_backend::WireWorld world(fake, entries, [](std::string_view t) { return *auth::rest::path_segment(t); });
   world.serve();
 
-  std::string tmpl = (std::filesystem::temp_directory_path() / "wire-slot-live-XXXXXX").string();
-  const std::filesystem::path dir = ::mkdtemp(tmpl.data());
-  std::ofstream(dir / "secret.txt") << "cred\n";
-  auth::SessionConfig sc;
-  sc.address = fake.chat_url();
-  sc.secret_path = dir / "secret.txt";
-  sc.browser_opener = [](std::string_view) {};
-  auto session = auth::AuthSession::spawn(sc);
-  auth::RestConfig rc;
-  rc.base_url = fake.rest_url();
-  rc.workers = 2;
-  auto client = std::make_shared<auth::RestClient>(rc);
+  fake_backend::LiveSession live_session(fake, {.folder_prefix = "wire-slot-live"});
+  auth::AuthSession& session = live_session.session();
+  const std::shared_ptr<auth::RestClient>& client = live_session.rest();
   testing::internal::CaptureStderr();
   {
     std::vector<std::string> lines;
@@ -120,7 +109,6 @@ TEST(WireSlotLiveWorld, ALiveSlotShowsWhatTheMockSlotShowsAndLandsAPushedFire) {
     EXPECT_EQ(fire->fire.id, "fire-1");
   }
   testing::internal::GetCapturedStderr();
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
