@@ -7,15 +7,7 @@ namespace pane_metrics {
 DataPaneMetrics DataPaneMetrics::preset(std::uint8_t size) {
   const std::uint8_t s = std::min<std::uint8_t>(size, kLarge);
   DataPaneMetrics m;
-  m.bar = bar_preset(s);
-  const TextSizes t = text_preset(s);
-  m.body_size = t.body_size;
-  m.body_line = t.body_line;
-  m.small_size = t.small_size;
-  m.small_line = t.small_line;
-  m.spacing = spacing_preset(s);
-  m.type_scale = type_preset(s);
-  m.size = s;
+  fill_shared_blocks(m, s);
   switch (s) {
     case kCompact:
       m.editor_text = 11, m.editor_line = 16;

@@ -65,6 +65,22 @@ TextSizes text_preset(std::uint8_t size);
 SpacingScale spacing_preset(std::uint8_t size);
 TypeScale type_preset(std::uint8_t size);
 
+// The shared blocks of a record that spreads its text sizes over four
+// fields of its own (the wire pane's and the data pane's): the bar, the
+// text sizes, spacing, type scale and the preset index, for preset `s`.
+template <class M>
+void fill_shared_blocks(M& m, std::uint8_t s) {
+  m.bar = bar_preset(s);
+  const TextSizes t = text_preset(s);
+  m.body_size = t.body_size;
+  m.body_line = t.body_line;
+  m.small_size = t.small_size;
+  m.small_line = t.small_line;
+  m.spacing = spacing_preset(s);
+  m.type_scale = type_preset(s);
+  m.size = s;
+}
+
 namespace metrics {
 
 // Ordered float equality: NaN is unequal to everything, itself included.
