@@ -4,8 +4,9 @@
 // capture written, 2 for a scene that does not exist (before anything
 // connects), 3 when the capture cannot be written or an act cannot be
 // performed; the first dashboard opened flat with the data of its tabs
-// (golden docs/mock-tab-data.png); and every other scene of the scripted
-// run, one program run each, against its picture (under docs/, such as
+// (golden docs/mock-tab-data.png); DASH_PERF's frame-thread period line
+// after 120 frames; and every other scene of the scripted run, one program
+// run each, against its picture (under docs/, such as
 // docs/control-overlay.png for the path display of "flat-path", or
 // tests/data/scene-*.png) or, for a scene this build cannot show, its
 // failed end.
@@ -99,6 +100,23 @@ TEST_F(MockBoot, AnOpenedDashboardShowsTheDataOfItsTabs) {
   const std::string path = (dir_ / "flat@1.00.png").string();
   ASSERT_NE(r.err.find("[golden] done: " + path), std::string::npos) << r.err;
   tavrin_client::program_run::expect_capture(path, ui_paint_testing::docs_picture("mock-tab-data.png"));
+}
+
+TEST_F(MockBoot, DashPerfWritesTheFrameThreadsPeriodLine) {
+  // A scripted spin draws well past 120 frames of the main window through
+  // the render thread: the frame thread's start line, then its period line
+  // over exactly those 120 frames (a small window: the frames are cheap).
+  const ProgramRun r = run({{"DASH_GOLDEN", "spin"}, {"DASH_PERF", "1"}, {"DASH_WINDOW", "400x240"}});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.err.find("[perf] DASH_PERF=1: frame-thread CPU every 120 frames; level toggles + 30 frames after; the "
+                       "render thread's line every 120 of ITS frames\n"),
+            std::string::npos)
+      << r.err;
+  const std::size_t at = r.err.find("\n[perf] ui 120 turns (");
+  ASSERT_NE(at, std::string::npos) << r.err;
+  const std::string line = r.err.substr(at + 1, r.err.find('\n', at + 1) - at - 1);
+  EXPECT_NE(line.find(" dashboards): cpu/turn mean "), std::string::npos) << line;
+  EXPECT_NE(line.find("| targets: root 120, +"), std::string::npos) << line;
 }
 
 TEST_F(MockBoot, ScriptedRunsEndWithTheirExitCodes) {
