@@ -10,9 +10,8 @@
 # editor's highlighters, number formats and typed dates, cron texts, the
 # grid's filter syntax, the dashboard documents on disk, the wire's pushed
 # frames, the live hub's session events and the hub slot's REST replies. The
-# targets are
-# built from the components' own CMake libraries (-DTAVRIN_FUZZ=ON), so they
-# follow the code. Like `make test`, it first installs what is missing
+# targets are built from the components' own CMake libraries
+# (-DTAVRIN_FUZZ=ON), so they follow the code. Like `make test`, it first installs what is missing
 # (scripts/setup.sh: the packages and the embedded fonts). Fails when a
 # target finds a crash, a leak, a hang or a broken invariant; the reproducer
 # is left in the build directory.
