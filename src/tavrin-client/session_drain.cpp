@@ -116,9 +116,10 @@ void deliver_batch(const std::vector<auth::SessionEvent>& batch, const ui_shell:
     TAVRIN_ASSERT(lane < routed.lanes.size() && lane < arms.live.size(), "a registered lane");
     std::vector<std::size_t> items;
     for (const std::size_t f : routed.lanes[lane]) items.push_back(at[f]);
-    if ((t == 0 || t == 1) && arms.live[lane]) {
-      // The dashboard machine and the live hub also take the status items
-      // (the registration among them), in batch order.
+    if ((t == 0 || t == 1 || lane == lanes.wire) && arms.live[lane]) {
+      // The dashboard machine, the live hub and the live wire also take the
+      // status items (the registration among them), in batch order: the
+      // wire machine asks for its schedule listing on the sign-in.
       for (std::size_t i = 0; i < batch.size(); ++i) {
         if (!std::holds_alternative<auth::event::Message>(batch[i])) items.push_back(i);
       }

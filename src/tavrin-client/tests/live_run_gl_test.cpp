@@ -2,8 +2,10 @@
 // display: the session signs in, the dashboard service's world lands and a
 // scripted run captures the main window (golden docs/live-start.png) and
 // exits 0; the credential travels to the service and never reaches standard
-// error; a refused live start (exit 1) and an unknown scene (exit 2) end
-// before any session is opened.
+// error; with the wire world seeded like the mock wire, the Studio's Wire
+// section lists the service's schedules and opens "trades" as the mock run
+// does (golden docs/live-studio-wire.png); a refused live start (exit 1) and
+// an unknown scene (exit 2) end before any session is opened.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -12,10 +14,15 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "auth/credential.hpp"
+#include "auth/path_segment.hpp"
 #include "fake_backend.hpp"
+#include "json/writer.hpp"
+#include "wire/mock.hpp"
+#include "wire_world.hpp"
 #include "program_run.hpp"
 #include "os/env.hpp"
 #include "ui-paint/testing/golden.hpp"
@@ -29,6 +36,33 @@ namespace fs = std::filesystem;
 constexpr std::string_view kLiveToken = "tok-Live-7Qz9";
 
 using LiveProgramRun = tavrin_client::program_run::ProgramRun;
+
+// One of the mock wire's seeded schedules as the wire world serves it: a
+// signal as an "echo" call of its description, a subscription as a data-view
+// request of its spec.
+fake_backend::WireWorldSchedule served(const wire::WireSchedule& s) {
+  fake_backend::WireWorldSchedule w;
+  w.id = s.id;
+  w.channel = s.feed.channel;
+  w.topic = s.feed.topic;
+  w.signal = s.is_signal;
+  if (s.is_signal) {
+    std::string input;
+    json::write_string(input, s.description);
+    w.service = "echo";
+    w.parameters = "{\"input\":" + input + "}";
+  } else {
+    w.service = "Keld:dataview:requestData";
+    w.parameters = "{\"requestBody\":" + json::to_text(s.spec->write_json()) + "}";
+  }
+  const auto* cron = std::get_if<wire::Trigger::Cron>(&s.trigger.kind);
+  w.frequency = cron != nullptr ? "CRON" : "PUSH";
+  if (cron != nullptr) w.cron = cron->expression;
+  w.status = std::holds_alternative<wire::ScheduleStatus::Pending>(s.status.kind) ? "PENDING" : "OK";
+  w.next_trigger = s.next_fire.value_or(0);
+  if (s.owner) w.user_id = *s.owner;
+  return w;
+}
 
 class LiveRun : public ::testing::Test {
  protected:
@@ -91,6 +125,27 @@ TEST_F(LiveRun, TheMainWindowShowsTheServicesDashboardsAndTheRunEndsWithZero) {
   const std::string path = (dir_ / "ring@1.00.png").string();
   ASSERT_NE(r.err.find("[golden] done: " + path), std::string::npos) << r.err;
   tavrin_client::program_run::expect_capture(path, ui_paint_testing::docs_picture("live-start.png"));
+}
+
+TEST_F(LiveRun, TheStudiosWireSectionListsTheServicesSchedulesAsTheMockRunDoes) {
+  std::vector<fake_backend::WireWorldSchedule> entries;
+  for (const wire::WireSchedule& s : wire::MockWire::seed()) entries.push_back(served(s));
+  fake_backend::WireWorld world(backend_, entries, [](std::string_view t) { return *auth::rest::path_segment(t); });
+  world.serve();
+  const LiveProgramRun r = run({{"DASH_GOLDEN", "studio-wire"}});
+  // The rows came from the service's listing (the live arm asked for it).
+  bool listed = false;
+  std::string asked;
+  for (const auto& req : backend_.requests()) {
+    listed = listed || (req.method == "GET" && req.target.starts_with("/api/mcp/scheduled"));
+    asked += req.method + " " + req.target + "\n";
+  }
+  EXPECT_TRUE(listed) << asked;
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.err.find(kLiveToken), std::string::npos) << r.err;
+  const std::string path = (dir_ / "studio-wire@1.00.png").string();
+  ASSERT_NE(r.err.find("[golden] done: " + path), std::string::npos) << r.err;
+  tavrin_client::program_run::expect_capture(path, ui_paint_testing::docs_picture("live-studio-wire.png"));
 }
 
 TEST_F(LiveRun, RefusedStartsEndBeforeAnySessionOpens) {

@@ -130,6 +130,15 @@ TEST_F(LaneDelivery, LiveArmsTakeTheirLanesFramesLaneAfterLaneInBatchOrder) {
   EXPECT_EQ(lines_, dropped);
 }
 
+// The live wire asks for its schedule listing when the session signs in:
+// its arm takes the status items too, in batch order with its frames.
+TEST_F(LaneDelivery, TheLiveWireArmTakesTheSignInAndTheStatusItems) {
+  deliver({auth::event::Authenticated{"a@x", "1"}, notification("asset"), auth::event::Disconnected{}},
+          {lanes_.wire});
+  const std::vector<std::string> want = {"wire:auth", "wire:down"};
+  EXPECT_EQ(got_, want);
+}
+
 TEST_F(LaneDelivery, EmptyArmsDropEachFrameWithTheirLineAndTheDataLaneSilently) {
   deliver({notification("asset"), notification("agent"), notification("data/x")}, {});
   const std::vector<std::string> want = {
