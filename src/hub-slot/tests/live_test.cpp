@@ -174,7 +174,8 @@ TEST_F(LiveStepTest, PagesOncePerKeyGrantsAtIdZeroAndAReconnectAsksAgain) {
   world.push_world();
   ASSERT_TRUE(run_until([&] {
     const auto& m = arm().hub.model;
-    return m && has_body(*m, "from the history page") && m->grants_known;
+    // Both followed channels' pages landed (the desk's may come last).
+    return m && has_body(*m, "from the history page") && m->grants_known && arm().pending_history.empty();
   }));
   EXPECT_EQ(requests_to("/api/auth/user/id/0/grant"), 1u);
   EXPECT_EQ(requests_to("/api/channel/ch-general/event?limit=50"), 1u);

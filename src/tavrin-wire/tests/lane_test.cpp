@@ -49,10 +49,12 @@ TEST_F(Lane, APoolDecodesTwoAtATimeAndTheThirdWaitsForALanding) {
   EXPECT_EQ(f.shell.machine().handed_out, 2u);
   EXPECT_EQ(f.shell.machine().decode_queue.size(), 1u);
   await(lane, 1, 1);
+  // Two deliveries, one wake (read before the third is handed out: its
+  // delivery wakes again, as soon as a worker is done with it).
+  EXPECT_EQ(wakes.load(), 1);
   lane.run(f.shell);  // lands both, hands out the third
   EXPECT_EQ(landed(), (std::vector<std::string>{"a", "b"}));
   EXPECT_EQ(f.shell.machine().handed_out, 3u);
-  EXPECT_EQ(wakes.load(), 1);  // two deliveries, one wake
   await(lane, 2, 1);
   lane.run(f.shell);
   EXPECT_EQ(landed(), (std::vector<std::string>{"c"}));
