@@ -15,20 +15,11 @@
 
 #include "agent-pane/pane.hpp"
 #include "alloc_count.hpp"
-#include "text-engine/embedded_fonts.hpp"
+#include "text-engine/testing/fonts.hpp"
 
 namespace {
 
 using namespace agent_pane;
-
-text_engine::FontSystem& fonts() {
-  static text_engine::FontSystem* f = [] {
-    auto* s = new text_engine::FontSystem();
-    text_engine::load_embedded_fonts(*s);
-    return s;
-  }();
-  return *f;
-}
 
 constexpr Rect kBounds{0, 0, 1600, 900};
 
@@ -59,15 +50,15 @@ AgentAdapter model_of(std::size_t n) {
 }
 
 void frame(AgentPane& p, const AgentAdapter& m, const AgentLook& look) {
-  p.sync_feed(m, fonts());
-  p.layout(kBounds, fonts());
-  p.paint(fonts(), look, 1.0f);
+  p.sync_feed(m, test_fonts());
+  p.layout(kBounds, test_fonts());
+  p.paint(test_fonts(), look, 1.0f);
 }
 
 void BM_PaneFrameUnchanged(benchmark::State& state) {
   const AgentLook look = AgentLook::light();
   AgentAdapter m = model_of(1000);
-  AgentPane p = AgentPane::make(fonts());
+  AgentPane p = AgentPane::make(test_fonts());
   for (int i = 0; i < 5; ++i) frame(p, m, look);
   const std::uint64_t labels = p.label_generation;
   const std::uint64_t before = bench_support::allocations();
@@ -84,7 +75,7 @@ BENCHMARK(BM_PaneFrameUnchanged)->Unit(benchmark::kMicrosecond);
 void BM_PaneFrameAfterThousandAgentsChanged(benchmark::State& state) {
   const AgentLook look = AgentLook::light();
   AgentAdapter m = model_of(1000);
-  AgentPane p = AgentPane::make(fonts());
+  AgentPane p = AgentPane::make(test_fonts());
   frame(p, m, look);
   bool paused = false;
   for (auto _ : state) {
@@ -110,7 +101,7 @@ void BM_TextPrepFastMemoryScroll(benchmark::State& state) {
   big += "\"end\": 0}";
   std::get<state::MemoryReady>(m.memory).entries.back().text = big;
   auto pool = ui_shell::WorkerPool::create(1, "bench-text", [] {});
-  AgentPane p = AgentPane::make(fonts());
+  AgentPane p = AgentPane::make(test_fonts());
   p.attach_preparer(std::make_shared<PoolJobSink>(pool, next_text_lane()), std::make_shared<PoolRetire>(pool));
   frame(p, m, look);
   // Wait for the first (full) layout of the memory value.

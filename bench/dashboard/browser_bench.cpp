@@ -5,7 +5,7 @@
 #include <fmt/format.h>
 
 #include "dashboard/browser.hpp"
-#include "text-engine/embedded_fonts.hpp"
+#include "text-engine/testing/fonts.hpp"
 #include "ui-icons/icon_set.hpp"
 #include "ui-paint/paint.hpp"
 #include "ui-paint/palette.hpp"
@@ -13,15 +13,6 @@
 namespace {
 
 using namespace dashboard;
-
-text_engine::FontSystem& fonts() {
-  static text_engine::FontSystem* f = [] {
-    auto* s = new text_engine::FontSystem();
-    text_engine::load_embedded_fonts(*s);
-    return s;
-  }();
-  return *f;
-}
 
 std::vector<BrowserRow> rows(int n) {
   static const char* owners[] = {"Ana Ruiz", "Ben Okafor", "Chloé Martin", "Dev Patel"};
@@ -45,7 +36,7 @@ std::vector<BrowserRow> rows(int n) {
 
 // One typed character: the filter changes and the list is rebuilt.
 void BM_BrowserRebuildPerKeystroke5000(benchmark::State& state) {
-  auto b = std::make_unique<Browser>(fonts());
+  auto b = std::make_unique<Browser>(test_fonts());
   b->set_listing(rows(5000));
   bool typed = false;
   for (auto _ : state) {
@@ -63,7 +54,7 @@ BENCHMARK(BM_BrowserRebuildPerKeystroke5000)->Unit(benchmark::kMillisecond);
 
 // A recording painter: the frame's CPU side without a GPU.
 void BM_BrowserPrepareAndPaint5000(benchmark::State& state) {
-  auto b = std::make_unique<Browser>(fonts());
+  auto b = std::make_unique<Browser>(test_fonts());
   b->set_listing(rows(5000));
   b->set_open(true);
   b->tick(1);

@@ -9,7 +9,7 @@
 #include "dataview-pane/changes.hpp"
 #include "dataview-pane/pane.hpp"
 #include "perf/perf.hpp"
-#include "text-engine/embedded_fonts.hpp"
+#include "text-engine/testing/fonts.hpp"
 
 namespace {
 
@@ -135,22 +135,13 @@ BENCHMARK(BM_BuildPivot)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 
-text_engine::FontSystem& fonts() {
-  static text_engine::FontSystem* f = [] {
-    auto* s = new text_engine::FontSystem();
-    text_engine::load_embedded_fonts(*s);
-    return s;
-  }();
-  return *f;
-}
-
 // Adoption and installation of a finished 100k-row build: what the frame
 // thread pays. The replaced build leaves in the bundle and is dropped
 // outside the timing, as the retire thread would.
 void BM_AdoptInstall(benchmark::State& state) {
   const auto spec = spec_with(2, false);
   auto data = std::make_shared<const dataview::Rows>(tree_rows(100000, 2));
-  DataViewPane pane = DataViewPane::make(fonts());
+  DataViewPane pane = DataViewPane::make(test_fonts());
   pane.bounds = {0, 0, 1600, 900};
   RequestState r;
   r.spec_in_effect = spec;

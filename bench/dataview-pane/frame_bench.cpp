@@ -6,7 +6,7 @@
 #include <string>
 
 #include "dataview-pane/pane.hpp"
-#include "text-engine/embedded_fonts.hpp"
+#include "text-engine/testing/fonts.hpp"
 #include "ui-icons/icon_set.hpp"
 #include "ui-paint/palette.hpp"
 #include "ui-paint/theme.hpp"
@@ -14,15 +14,6 @@
 namespace {
 
 using namespace dataview_pane;
-
-text_engine::FontSystem& fonts() {
-  static text_engine::FontSystem* f = [] {
-    auto* s = new text_engine::FontSystem();
-    text_engine::load_embedded_fonts(*s);
-    return s;
-  }();
-  return *f;
-}
 
 dataview::FieldSpec field(std::string id) {
   dataview::FieldSpec f;
@@ -34,7 +25,7 @@ dataview::FieldSpec field(std::string id) {
 
 // 100 x 100 groups (the chart's 10,000 categories) over 1,000,000 leaves.
 struct Fixture {
-  DataViewPane pane = DataViewPane::make(fonts());
+  DataViewPane pane = DataViewPane::make(test_fonts());
   ui_paint::Palette palette = ui_paint::Palette::from_theme(ui_paint::Theme::dark());
   table::TableStyle style = table::TableStyle::fallback();
 
@@ -95,8 +86,8 @@ void BM_SplitFrame(benchmark::State& state) {
     ui_paint::DrawLists lists;
     ui_paint::UiPainter p(mesh, lists, icons, window, ui_paint::Rgba{}, 1.0f);
     f.pane.tick(1.0f / 60.0f);
-    f.pane.prepare(fonts(), f.style, 1.0f);
-    f.pane.paint(p, fonts(), f.palette, 0, 0);
+    f.pane.prepare(test_fonts(), f.style, 1.0f);
+    f.pane.paint(p, test_fonts(), f.palette, 0, 0);
     benchmark::DoNotOptimize(mesh);
   }
   state.counters["rows"] = double(f.pane.row_count);
@@ -109,7 +100,7 @@ void BM_Prepare(benchmark::State& state) {
   const bool dirty = state.range(0) != 0;
   for (auto _ : state) {
     f.pane.dirty = dirty;
-    f.pane.prepare(fonts(), f.style, 1.0f);
+    f.pane.prepare(test_fonts(), f.style, 1.0f);
   }
 }
 BENCHMARK(BM_Prepare)->Arg(0)->Arg(1)->ArgNames({"dirty"})->Unit(benchmark::kMicrosecond);
@@ -117,7 +108,7 @@ BENCHMARK(BM_Prepare)->Arg(0)->Arg(1)->ArgNames({"dirty"})->Unit(benchmark::kMic
 // Wake-ups the pane asks for over 10 s of simulated time.
 void BM_WakeUps(benchmark::State& state) {
   const bool spinning = state.range(0) != 0;
-  DataViewPane pane = DataViewPane::make(fonts());
+  DataViewPane pane = DataViewPane::make(test_fonts());
   pane.status = spinning ? StatusState::Refreshing : StatusState::DataAsOf;
   // The spinner runs on the pane's clock: the simulated time is injected.
   pane.clock_injected = true;

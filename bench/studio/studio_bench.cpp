@@ -5,21 +5,12 @@
 
 #include "alloc_count.hpp"
 #include "studio/studio.hpp"
-#include "text-engine/embedded_fonts.hpp"
+#include "text-engine/testing/fonts.hpp"
 #include "ui-icons/icon_set.hpp"
 #include "ui-paint/paint.hpp"
 #include "wire-slot/wire_slot.hpp"
 
 namespace {
-
-text_engine::FontSystem& fonts() {
-  static text_engine::FontSystem* f = [] {
-    auto* s = new text_engine::FontSystem();
-    text_engine::load_embedded_fonts(*s);
-    return s;
-  }();
-  return *f;
-}
 
 struct Setup {
   std::shared_ptr<wire_slot::WireSlot> slot = wire_slot::WireSlot::start_mock();
@@ -28,19 +19,19 @@ struct Setup {
   studio::Studio body{[this] { return theme; },       [] { return studio::LookCell{1, 0, 0, 0}; },
                       slot,                           studio::make_outbox(),
                       studio::make_inbox(),           directory,
-                      fonts()};
+                      test_fonts()};
 
   void paint() {
     static const ui_icons::IconSet icons = ui_icons::IconSet::build();
     ui_paint::Mesh mesh;
     ui_paint::DrawLists lists;
     ui_paint::UiPainter p(mesh, lists, icons, {0, 0, 1600, 900}, {}, 1);
-    body.paint(p, {0, 0, 1600, 852}, 1, fonts());
+    body.paint(p, {0, 0, 1600, 852}, 1, test_fonts());
   }
 
   Setup() {
-    body.set_bounds(1600, 852, {48, 28, 16, 22, 120}, fonts());
-    body.select_section(studio::StudioSection::Wire, fonts());
+    body.set_bounds(1600, 852, {48, 28, 16, 22, 120}, test_fonts());
+    body.select_section(studio::StudioSection::Wire, test_fonts());
     slot->pump(1789257600000);
     // Settle: frames until nothing animates or is owed.
     for (int i = 0; i < 600; ++i) {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "alloc_count.hpp"
-#include "text-engine/embedded_fonts.hpp"
+#include "text-engine/testing/fonts.hpp"
 #include "wire-pane/adapter.hpp"
 #include "wire-pane/pane.hpp"
 #include "wire-pane/testing/world.hpp"
@@ -16,15 +16,6 @@
 namespace {
 
 using namespace wire_pane;
-
-text_engine::FontSystem& fonts() {
-  static text_engine::FontSystem* f = [] {
-    auto* s = new text_engine::FontSystem();
-    text_engine::load_embedded_fonts(*s);
-    return s;
-  }();
-  return *f;
-}
 
 // 500 rows: the seeded four repeated with distinct ids and topics.
 std::vector<wire::WireSchedule> rows_500() {
@@ -43,7 +34,7 @@ struct Setup {
   wire::MockWire mock;
   WireModel model;
   identity_core::Directory directory = testing::mock_directory();
-  WirePane pane = WirePane::make(fonts());
+  WirePane pane = WirePane::make(test_fonts());
 
   Setup() {
     std::vector<ChannelChoice> channels;
@@ -51,12 +42,12 @@ struct Setup {
     model.set_channel_names(std::move(channels));
     adapter::run(model, mock, testing::kNow);
     model.apply_listing(rows_500());
-    pane.layout({0, 0, 1600, 900}, fonts());
-    pane.sync(model, &directory, 1, fonts());
+    pane.layout({0, 0, 1600, 900}, test_fonts());
+    pane.sync(model, &directory, 1, test_fonts());
     pane.select_pending(model.rows[0].id);
-    pane.sync(model, &directory, 1, fonts());
-    pane.layout({0, 0, 1600, 900}, fonts());
-    pane.prepare(testing::light(), 1, fonts());
+    pane.sync(model, &directory, 1, test_fonts());
+    pane.layout({0, 0, 1600, 900}, test_fonts());
+    pane.prepare(testing::light(), 1, test_fonts());
   }
 };
 
@@ -68,7 +59,7 @@ void BM_IdleRunAndAdoption500(benchmark::State& state) {
   for (auto _ : state) {
     now += 16;
     benchmark::DoNotOptimize(adapter::run(s.model, s.mock, now));
-    s.pane.sync(s.model, &s.directory, 1, fonts());
+    s.pane.sync(s.model, &s.directory, 1, test_fonts());
     ++iterations;
   }
   state.counters["allocs/iter"] =
@@ -91,8 +82,8 @@ void BM_PreparePaint500(benchmark::State& state) {
   std::size_t calls = 0;
   for (auto _ : state) {
     painter.calls.clear();
-    s.pane.prepare(testing::light(), 1, fonts());
-    s.pane.paint(painter, testing::light(), fonts());
+    s.pane.prepare(testing::light(), 1, test_fonts());
+    s.pane.paint(painter, testing::light(), test_fonts());
     calls = painter.calls.size();
   }
   state.counters["calls/frame"] = benchmark::Counter(double(calls));
