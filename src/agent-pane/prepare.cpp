@@ -59,6 +59,16 @@ float content_x(const table::CellContext& c, Rect r, float pad, float indent) {
   return r.x + pad + levels * indent;
 }
 
+// A press on a group row's caret (its icon width and 4 px after it) toggles
+// the group; both tree columns share the rule.
+std::optional<table::CellAction> caret_toggle(const table::CellContext& c, Rect r, double x, double y, float pad,
+                                              float indent, float icon) {
+  if (!c.has_children) return std::nullopt;
+  const float x0 = content_x(c, r, pad, indent);
+  if (x >= x0 && x <= x0 + 0.75f * icon + 4 && y >= r.y && y <= r.bottom()) return table::CellAction::toggle();
+  return std::nullopt;
+}
+
 // The agents grid's tree column: folders with a caret and a folder icon;
 // agents with a chip, the robot icon and a status dot.
 class AgentNamePainter final : public table::CellPainter {
@@ -96,10 +106,7 @@ class AgentNamePainter final : public table::CellPainter {
     list.text(1, row->label, {tx, r.y, std::max(r.right() - tx - 4, 0.0f), r.height}, 1, table::to_paint(s.text));
   }
   std::optional<table::CellAction> hit_test(const table::CellContext& c, Rect r, double x, double y) override {
-    if (!c.has_children) return std::nullopt;
-    const float x0 = content_x(c, r, look_.pad, look_.indent);
-    if (x >= x0 && x <= x0 + 0.75f * look_.icon + 4 && y >= r.y && y <= r.bottom()) return table::CellAction::toggle();
-    return std::nullopt;
+    return caret_toggle(c, r, x, y, look_.pad, look_.indent, look_.icon);
   }
 
  private:
@@ -126,10 +133,7 @@ class MemoryNamePainter final : public table::CellPainter {
     }
   }
   std::optional<table::CellAction> hit_test(const table::CellContext& c, Rect r, double x, double y) override {
-    if (!c.has_children) return std::nullopt;
-    const float x0 = content_x(c, r, look_.pad, look_.indent);
-    if (x >= x0 && x <= x0 + 0.75f * look_.icon + 4 && y >= r.y && y <= r.bottom()) return table::CellAction::toggle();
-    return std::nullopt;
+    return caret_toggle(c, r, x, y, look_.pad, look_.indent, look_.icon);
   }
 
  private:
