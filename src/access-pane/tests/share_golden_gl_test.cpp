@@ -39,6 +39,26 @@ class ShareDialogGolden : public gpu_testing::GlDeviceTest {
     dialog.refresh(model, directory, fonts);
     dialog.layout(window, fonts);
   }
+  // The open dialog's frame in the light look once its grid's row moves
+  // have settled, as frames would settle them; the floating layer (the role
+  // menu) on top when asked.
+  ui_paint_testing::Frame settled_frame(bool with_overlay) {
+    const ui_paint::Palette palette = ui_paint::Palette::from_theme(ui_paint::Theme::light());
+    for (int n = 0; n < 120; ++n) {
+      dialog.prepare(fonts, palette, 1);
+      dialog.animate(1.f / 60);
+    }
+    dialog.frame.fade = 1;
+    dialog.prepare(fonts, palette, 1);
+    ui_paint_testing::RenderOptions options;
+    options.clear = palette.clear;
+    std::vector<ui_paint_testing::PaintLayer> layers = {[&](ui_paint::UiPainter& p) {
+      p.fill_rect(window, ui_paint::Rgba::from_linear(palette.panel));
+      dialog.paint(p, palette);
+    }};
+    if (with_overlay) layers.push_back([&](ui_paint::UiPainter& p) { dialog.paint_overlay(p, palette); });
+    return ui_paint_testing::render_ui(*device_, options, layers);
+  }
 };
 
 TEST_F(ShareDialogGolden, DashboardWithHoldersAndAnExpandedTeam) {
@@ -66,21 +86,7 @@ TEST_F(ShareDialogGolden, DashboardWithHoldersAndAnExpandedTeam) {
   dialog.frame.fade = 1;
   dialog.set_caret(false);
 
-  const ui_paint::Palette palette = ui_paint::Palette::from_theme(ui_paint::Theme::light());
-  // Let the grid's row moves settle, as frames would.
-  for (int n = 0; n < 120; ++n) {
-    dialog.prepare(fonts, palette, 1);
-    dialog.animate(1.f / 60);
-  }
-  dialog.frame.fade = 1;
-  dialog.prepare(fonts, palette, 1);
-  ui_paint_testing::RenderOptions options;
-  options.clear = palette.clear;
-  const auto frame = ui_paint_testing::render_ui(*device_, options, {[&](ui_paint::UiPainter& p) {
-    p.fill_rect(window, ui_paint::Rgba::from_linear(palette.panel));
-    dialog.paint(p, palette);
-  }, [&](ui_paint::UiPainter& p) { dialog.paint_overlay(p, palette); }});
-  ui_paint_testing::expect_golden(frame, ui_paint_testing::docs_picture("share-dialog.png"));
+  ui_paint_testing::expect_golden(settled_frame(true), ui_paint_testing::docs_picture("share-dialog.png"));
 }
 
 TEST_F(ShareDialogGolden, SuggestionsForATypedName) {
@@ -96,21 +102,7 @@ TEST_F(ShareDialogGolden, SuggestionsForATypedName) {
   dialog.frame.fade = 1;
   dialog.set_caret(true);
 
-  const ui_paint::Palette palette = ui_paint::Palette::from_theme(ui_paint::Theme::light());
-  // Let the grid's row moves settle, as frames would.
-  for (int n = 0; n < 120; ++n) {
-    dialog.prepare(fonts, palette, 1);
-    dialog.animate(1.f / 60);
-  }
-  dialog.frame.fade = 1;
-  dialog.prepare(fonts, palette, 1);
-  ui_paint_testing::RenderOptions options;
-  options.clear = palette.clear;
-  const auto frame = ui_paint_testing::render_ui(*device_, options, {[&](ui_paint::UiPainter& p) {
-    p.fill_rect(window, ui_paint::Rgba::from_linear(palette.panel));
-    dialog.paint(p, palette);
-  }});
-  ui_paint_testing::expect_golden(frame, ui_paint_testing::docs_picture("share-dialog-search.png"));
+  ui_paint_testing::expect_golden(settled_frame(false), ui_paint_testing::docs_picture("share-dialog-search.png"));
 }
 
 TEST_F(ShareDialogGolden, PickerWithItsTeamList) {
