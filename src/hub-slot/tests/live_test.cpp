@@ -273,6 +273,12 @@ TEST_F(LiveStepTest, RefreshAsksOnePagePerSelectionChange) {
   for (const Case& c : cases) {
     hub::PaneAccess::select(slot.pane(), c.select);
     slot.refresh();
+    // Steps until the asks expected have reached the back-end (half a
+    // second at most), then a while longer, so an extra ask would be seen.
+    run_until([&] {
+      return requests_to("/api/channel/ch-desk/event") == c.desk_pages &&
+             requests_to("/api/channel/ch-general/event") == c.general_pages;
+    }, 100);
     step();
     std::this_thread::sleep_for(50ms);
     step();

@@ -22,7 +22,9 @@ struct LiveSlot : ::testing::Test {
   std::shared_ptr<machine_shell::testing::FakeRest> rest = std::make_shared<machine_shell::testing::FakeRest>();
   std::shared_ptr<std::int64_t> now = std::make_shared<std::int64_t>(1'000'000);
   wire_slot::test::Lines lines;
-  std::atomic<int> wakes{0};
+  // Shared with the pools' wakers: a worker of a pool the test swapped out
+  // may still finish its job (and wake) while the fixture is torn down.
+  std::shared_ptr<std::atomic<int>> wakes = std::make_shared<std::atomic<int>>(0);
   std::shared_ptr<WireSlot> slot;
 
   explicit LiveSlot(tavrin_wire::DocumentDecoder decode = scripted_decoder) { build(std::move(decode)); }
@@ -37,7 +39,7 @@ struct LiveSlot : ::testing::Test {
     slot->pump(0);
   }
   void give_pool(std::string name) {
-    wire_slot::WireFeed::set_worker(*slot, ui_shell::WorkerPool::create(2, std::move(name), [this] { ++wakes; }));
+    wire_slot::WireFeed::set_worker(*slot, ui_shell::WorkerPool::create(2, std::move(name), [w = wakes] { ++*w; }));
   }
   void push(std::initializer_list<const char*> ids) {
     for (const char* id : ids) slot->push_event(notification(fire_notification("eu", id)));
