@@ -162,6 +162,20 @@ bool DataPane::row_writes_allowed() const {
   return rows_handle->keys.has_value();  // the snapshot's usable keys, found when it was built
 }
 
+bool DataPane::set_define_reason(std::optional<std::string> reason) {
+  if (reason == define_reason) return false;
+  define_reason = std::move(reason);
+  ui_paint::IconButton& b = icon_buttons[kOpenInDefine];
+  b.enabled = define_reason ? 0 : 1;
+  b.hover = b.hover && !define_reason;
+  b.pressed = b.pressed && !define_reason;
+  // A tip already on the button shows the new text.
+  if (tip.state != 2 && tip.anchor == b.rect) tip.text = define_reason ? *define_reason : "Open in Define";
+  dirty = true;
+  needs_paint = true;
+  return true;
+}
+
 void DataPane::refresh_enabled() {
   const StatementKind kind = active_kind();
   const bool tab = active_tab.has_value();

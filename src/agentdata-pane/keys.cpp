@@ -242,7 +242,9 @@ bool DataPane::pointer_move(double dx, double dy, FontSystem& fonts) {
       "", "Dismiss"};
   std::optional<std::pair<std::string_view, Rect>> candidate;
   for (std::size_t i = 0; i < kButtonCount && !candidate; ++i) {
-    if (!kTips[i].empty() && inside(icon_buttons[i].rect, x, y)) candidate = std::pair{kTips[i], icon_buttons[i].rect};
+    if (kTips[i].empty() || !inside(icon_buttons[i].rect, x, y)) continue;
+    const std::string_view text = i == kOpenInDefine && define_reason ? std::string_view(*define_reason) : kTips[i];
+    candidate = std::pair{text, icon_buttons[i].rect};
   }
   if (!candidate && tab_order.size() >= 2) {
     if (auto ai = tab_row.state.active_index(); ai && *ai < tab_rects.size() && inside(tab_rects[*ai].second, x, y)) {

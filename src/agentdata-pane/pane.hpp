@@ -226,6 +226,9 @@ class DataPane {
   ui_core::Menu menu;
   std::vector<ui_core::Label> menu_labels;
   std::vector<std::pair<std::uint64_t, std::string>> host_menu;  // (entry id, label) from the host
+  // Why the host cannot serve Open in Define now: while set, the button is
+  // disabled and the reason is its tip; none leaves it enabled.
+  std::optional<std::string> define_reason;
 
   // ---- labels
   std::optional<ui_core::Label> title_label, filter_placeholder, relation_caption, relation_name_label, run_label,
@@ -360,6 +363,9 @@ class DataPane {
   // ---- grid models and result actions (grids.cpp)
   void rebuild_catalogue();
   void refresh_enabled();
+  // Sets or clears the Open in Define reason; true, with a repaint asked
+  // for, only when the reason changed.
+  bool set_define_reason(std::optional<std::string> reason);
   void sync_selection();
   void request_row_history();
   std::optional<std::string> tab_text_for(const std::string& schema, const std::string& relation) const;

@@ -851,6 +851,37 @@ TEST_F(Settled, TipsWaitHalfASecondAndKeepFramesComing) {
   EXPECT_NE(p().tip.text, "Close tab");
 }
 
+TEST_F(Settled, AReasonDisablesOpenInDefineAndBecomesItsTip) {
+  const std::string reason = "Open in Define needs the live catalogue (the mock's schemas have no Define node)";
+  ASSERT_TRUE(p().selected_relation);
+  ASSERT_EQ(p().icon_buttons[kOpenInDefine].enabled, 1);
+  p().needs_paint = false;
+  EXPECT_TRUE(p().set_define_reason(reason));
+  EXPECT_EQ(p().icon_buttons[kOpenInDefine].enabled, 0);
+  EXPECT_TRUE(p().needs_paint);
+  // The same reason again is no change and asks for no repaint.
+  p().needs_paint = false;
+  p().dirty = false;
+  EXPECT_FALSE(p().set_define_reason(reason));
+  EXPECT_FALSE(p().needs_paint);
+  EXPECT_FALSE(p().dirty);
+  // A press and release on the disabled button asks nothing; its tip is the reason.
+  const Rect def = p().icon_buttons[kOpenInDefine].rect;
+  p().pointer_move(testing::cx(def), testing::cy(def), h.fonts);
+  EXPECT_EQ(p().tip.text, reason);
+  EXPECT_FALSE(p().icon_buttons[kOpenInDefine].hover);
+  (void)p().pointer_down(testing::cx(def), testing::cy(def), false, h.fonts);
+  EXPECT_TRUE(asks_of<ask::OpenInDefine>(p().pointer_up(testing::cx(def), testing::cy(def), h.fonts)).empty());
+  // Cleared (the live arm): enabled again, the plain tip, and the release asks.
+  EXPECT_TRUE(p().set_define_reason(std::nullopt));
+  EXPECT_EQ(p().icon_buttons[kOpenInDefine].enabled, 1);
+  EXPECT_EQ(p().tip.text, "Open in Define");
+  (void)p().pointer_down(testing::cx(def), testing::cy(def), false, h.fonts);
+  const auto asks = asks_of<ask::OpenInDefine>(p().pointer_up(testing::cx(def), testing::cy(def), h.fonts));
+  ASSERT_EQ(asks.size(), 1u);
+  EXPECT_EQ(asks[0].schema, p().selected_relation->first);
+}
+
 // ---- end to end on the mock slot -------------------------------------------------------------
 
 TEST_F(Settled, TheSeedAsTheUserSeesIt) {
