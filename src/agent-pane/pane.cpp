@@ -74,6 +74,7 @@ bool approach(float& v, float target, float step) {
 
 AgentLook AgentLook::light() { return look_of(ui_paint::Theme::light(), false); }
 AgentLook AgentLook::dark_look() { return look_of(ui_paint::Theme::dark(), true); }
+AgentLook AgentLook::of(const ui_paint::Theme& theme, bool dark) { return look_of(theme, dark); }
 
 void ScrollView::set_rect(Rect r, float bar_width) {
   viewport = r;

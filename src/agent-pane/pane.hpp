@@ -60,6 +60,8 @@ struct AgentLook {
 
   static AgentLook light();
   static AgentLook dark_look();
+  // The look of a host's theme, with the host's dark test.
+  static AgentLook of(const ui_paint::Theme& theme, bool dark);
 };
 
 // What the pane asks the Run section to do.
