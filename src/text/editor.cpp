@@ -307,6 +307,8 @@ std::pair<std::uint64_t, std::uint64_t> TextEditor::cursor_line_col() const {
 
 void TextEditor::scroll_by(float dy) { scroll_y_.scroll_by(dy); }
 
+void TextEditor::scroll_x_by(float dx) { scroll_x_.scroll_by(dx); }
+
 // ---------------------------------------------------------------------------
 // Layout, colouring and the view
 

@@ -102,6 +102,8 @@ class TextEditor {
   void goto_line(std::uint64_t line, text_engine::FontSystem& fonts);  // 1-based
   std::pair<std::uint64_t, std::uint64_t> cursor_line_col() const;     // 1-based, columns in code points
   void scroll_by(float dy);
+  // Sideways, for an editor that does not wrap (a wrapping one has nothing to scroll).
+  void scroll_x_by(float dx);
 
   // Layout and appearance.
   void set_width(float width, text_engine::FontSystem& fonts);

@@ -145,6 +145,12 @@ TEST_F(Editor, NoWrapScrollsToTheCaretAndWrappingNeverScrollsSideways) {
       EXPECT_GT(e.scroll_x().content, 200.0f);
       EXPECT_FLOAT_EQ(e.scroll_x().offset, pos->first + 2.0f - e.scroll_x().viewport);
       EXPECT_FLOAT_EQ(e.caret().first + 2.0f, e.scroll_x().viewport);
+      // Sideways by hand, clamped to the content; kept until the caret moves.
+      e.scroll_x_by(-1e6f);
+      e.layout_view(100, 200);
+      EXPECT_EQ(e.scroll_x().offset, 0.0f);
+      e.scroll_x_by(1e6f);
+      EXPECT_FLOAT_EQ(e.scroll_x().offset, e.scroll_x().max_offset());
     } else {
       EXPECT_EQ(e.scroll_x().offset, 0.0f);
       EXPECT_EQ(e.scroll_x().content, 0.0f);
