@@ -226,6 +226,11 @@ ui::WindowFrame FrameHooks::update_viewer(ui::App& app, ui::RootWindow& root, st
   const bool carried = root.owed || st.owed_pending;
   st.owed_pending = true;
   st.last_update = now;
+  // The wait since the main window's first redraw request, taken at the
+  // start of the frame that serves it.
+  std::optional<float> request_latency;
+  if (perf_record_ && ui::perf_root_window() == root.window_id)
+    request_latency = perf_record_->take_redraw_latency(now);
   // 2: the HUD's frame rate, sampled at most every 0.25 s (a window with
   // a deck only).
   if (deck) {
@@ -336,6 +341,7 @@ ui::WindowFrame FrameHooks::update_viewer(ui::App& app, ui::RootWindow& root, st
   report.since_publish_ms =
       st.last_publish ? std::chrono::duration<float, std::milli>(now - *st.last_publish).count() : 0.0f;
   report.frame_start = now;
+  report.request_latency = request_latency;
   report.dashboards = viewer ? static_cast<std::uint32_t>(viewer->dashboards()) : 0;
   report.flat = viewer && viewer->is_settled();
   report.report_seen = changed;
@@ -482,6 +488,7 @@ FrameFigures frame_figures(const FrameReport& r, Instant now) {
   f.between = r.since_publish_ms;
   f.prepare = std::chrono::duration<float, std::milli>(now - r.frame_start).count();
   f.period = 1000.0f / 60.0f;
+  f.request_latency = r.request_latency;
   if (r.timing) {
     f.raster = r.timing->record_ms;
     f.acquire = r.timing->acquire_ms;

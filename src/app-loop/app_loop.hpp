@@ -98,6 +98,8 @@ struct FrameReport {
   float since_update_ms = 0;
   float since_publish_ms = 0;
   Instant frame_start{};
+  // The main window's wait from its first redraw request to this frame.
+  std::optional<float> request_latency;
   std::uint32_t dashboards = 0;
   bool flat = false;         // the viewer settled in its flat mode
   bool report_seen = false;  // a frame was built

@@ -1,6 +1,6 @@
 // The frame-thread performance report.
 //
-// Sections: start and wake accounting | per-frame report | period report |
+// Sections: start and wake accounting (the counter store) | per-frame report | period report |
 // the animation line.
 #include "app-loop/frame_perf.hpp"
 
@@ -19,35 +19,13 @@ namespace {
 
 constexpr std::uint32_t kPeriodFrames = 120;
 constexpr std::uint32_t kFollowFrames = 30;
+// The counter tables' labels, in their report order.
 constexpr std::array<std::string_view, 8> kWakeLabels = {"data", "pump", "rest", "socket",
                                                          "users", "cut", "notice", "deferred"};
 constexpr std::array<std::string_view, 12> kRedrawReasons = {"anim",   "busy",  "wake",  "input",    "resize", "occluded",
                                                              "focus", "show",  "sweep", "deadline", "damage", "other"};
 constexpr std::array<std::string_view, 6> kWindowEvents = {"evt.cursor",  "evt.redraw", "evt.occluded",
                                                            "evt.focus",   "evt.resized", "evt.moved"};
-
-template <std::size_t N>
-void count_in(const std::array<std::string_view, N>& table, std::map<std::string, std::uint64_t, std::less<>>& counts,
-              std::uint64_t& other, std::string_view label) {
-  if (std::find(table.begin(), table.end(), label) != table.end())
-    ++counts[std::string(label)];
-  else
-    ++other;
-}
-
-template <std::size_t N>
-std::string table_text(const std::array<std::string_view, N>& table,
-                       const std::map<std::string, std::uint64_t, std::less<>>& counts, std::uint64_t other) {
-  std::string out;
-  for (std::string_view label : table) {
-    auto it = counts.find(label);
-    const auto dot = label.find('.');
-    const std::string_view shown = dot == std::string_view::npos ? label : label.substr(dot + 1);
-    fmt::format_to(std::back_inserter(out), "{} {} ", shown, it == counts.end() ? 0 : it->second);
-  }
-  if (other != 0) fmt::format_to(std::back_inserter(out), "other {} ", other);
-  return out;
-}
 
 double mean(double sum, std::uint32_t n) { return sum / double(std::max<std::uint32_t>(n, 1)); }
 
@@ -64,11 +42,17 @@ bool perf_report_requested(const char* value) { return value && std::strcmp(valu
 
 FramePerf::FramePerf(bool gpu_timing, bool threaded, Sink sink)
     : sink_(std::move(sink)), gpu_timing_(gpu_timing), threaded_(threaded), start_(Clock::now()) {
+  counters_.wake = {kWakeLabels.data(), kWakeLabels.size(), {}};
+  counters_.redraw = {kRedrawReasons.data(), kRedrawReasons.size(), {}};
+  counters_.events = {kWindowEvents.data(), kWindowEvents.size(), {}};
   perf::set_enabled(true);
+  ui_shell::frame_trace().set_recording(true);
   write(fmt::format("[perf] DASH_PERF=1: frame-thread CPU every {} frames; level toggles + {} frames after{}\n",
                     kPeriodFrames, kFollowFrames,
                     threaded ? "; the render thread's line every 120 of ITS frames" : ""));
 }
+
+FramePerf::~FramePerf() { ui_shell::frame_trace().set_recording(false); }
 
 void FramePerf::write(const std::string& text) const {
   if (sink_)
@@ -77,61 +61,139 @@ void FramePerf::write(const std::string& text) const {
     std::fputs(text.c_str(), stderr);
 }
 
-void FramePerf::count_slot(std::uint8_t slot) {
-  std::lock_guard lock(wakes_mu_);
-  if (slot < wakes_.causes.size()) ++wakes_.causes[slot];
+void FramePerf::CounterTable::count(std::string_view label) {
+  // The label's own counter; else the table's "other" label; else (or past
+  // the twelve label counters) the overflow counter.
+  std::size_t index = 12;
+  const std::string_view* end = labels + size;
+  const std::string_view* hit = std::find(labels, end, label);
+  if (hit == end) hit = std::find(labels, end, std::string_view("other"));
+  if (hit != end) index = std::min<std::size_t>(static_cast<std::size_t>(hit - labels), 12);
+  ++counts[index];
 }
-void FramePerf::count_first_frame() {
-  std::lock_guard lock(wakes_mu_);
-  ++wakes_.evt_wait;
+
+std::string FramePerf::CounterTable::text() const {
+  std::string out;
+  for (std::size_t i = 0; i < size && i < 12; ++i) {
+    const std::string_view label = labels[i];
+    const auto dot = label.find('.');
+    const std::string_view shown = dot == std::string_view::npos ? label : label.substr(dot + 1);
+    fmt::format_to(std::back_inserter(out), "{} {} ", shown, counts[i]);
+  }
+  if (counts[12] != 0) fmt::format_to(std::back_inserter(out), "other {} ", counts[12]);
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
 }
-void FramePerf::count_target_notice(std::string_view span) {
-  std::lock_guard lock(wakes_mu_);
-  count_in(kWindowEvents, wakes_.events, wakes_.events_other, span);
+
+void FramePerf::Counters::reset() {
+  wake.counts = {};
+  redraw.counts = {};
+  events.counts = {};
+  starts = {};
+  wait = guard_refused = 0;
 }
-void FramePerf::count_label(std::string_view label) {
-  std::lock_guard lock(wakes_mu_);
-  count_in(kWakeLabels, wakes_.labels, wakes_.labels_other, label);
+
+void FramePerf::count_start(std::uint8_t cause) {
+  if (!perf::enabled()) return;
+  std::lock_guard lock(counters_mu_);
+  // Causes 0..3 (resumed, cancelled, poll, init) fill the counters from the
+  // back, so that they read init, poll, cancelled, resumed.
+  if (cause < counters_.starts.size()) ++counters_.starts[3 - cause];
 }
-void FramePerf::count_notice(std::string_view reason) {
-  std::lock_guard lock(wakes_mu_);
-  count_in(kRedrawReasons, wakes_.reasons, wakes_.reasons_other, reason);
+void FramePerf::count_wait() {
+  if (!perf::enabled()) return;
+  std::lock_guard lock(counters_mu_);
+  ++counters_.wait;
 }
+void FramePerf::count_window_event(std::string_view label) {
+  if (!perf::enabled()) return;
+  std::lock_guard lock(counters_mu_);
+  counters_.events.count(label);
+}
+void FramePerf::count_wake(std::string_view label) {
+  if (!perf::enabled()) return;
+  std::lock_guard lock(counters_mu_);
+  counters_.wake.count(label);
+}
+void FramePerf::count_redraw(std::string_view reason) {
+  if (!perf::enabled()) return;
+  std::lock_guard lock(counters_mu_);
+  counters_.redraw.count(reason);
+}
+
+void FramePerf::mark_redraw_request() {
+  if (!perf::enabled()) return;
+  const auto now = Clock::now();
+  std::lock_guard lock(redraw_mu_);
+  if (!redraw_request_) redraw_request_ = now;
+}
+
+std::optional<float> FramePerf::take_redraw_latency(Clock::time_point frame) {
+  if (!perf::enabled()) return std::nullopt;
+  std::optional<Clock::time_point> asked;
+  {
+    std::lock_guard lock(redraw_mu_);
+    asked = std::exchange(redraw_request_, std::nullopt);
+  }
+  if (!asked) return std::nullopt;
+  // A frame instant before the request counts as no wait at all.
+  const auto waited = frame > *asked ? frame - *asked : Clock::duration::zero();
+  return std::chrono::duration<float, std::milli>(waited).count();
+}
+
+float FramePerf::lap_ms(Clock::time_point& lap) {
+  const auto now = Clock::now();
+  const float ms = std::chrono::duration<float, std::milli>(now - lap).count();
+  lap = now;
+  return ms;
+}
+
+std::string FramePerf::format_timing(std::optional<float> a, std::optional<float> b, std::optional<float> c) {
+  if (!a) return "-";
+  auto part = [](const std::optional<float>& v) { return v ? fmt::format("{:.2f}", *v) : std::string("-"); };
+  return fmt::format("{:.2f} (cyl {} ovl {})", *a, part(b), part(c));
+}
+
+std::string FramePerf::take_report(std::uint64_t guard_refused, float period_ms) {
+  std::lock_guard lock(counters_mu_);
+  Counters& c = counters_;
+  c.guard_refused += guard_refused;
+  const double rate = period_ms > 0 ? double(c.wait) / (double(period_ms) / 60000.0) : 0.0;
+  std::string text = fmt::format(
+      "start: init {} poll {} cancelled {} resumed {} | wake: {} | redraw: {} | evt: {} | guard.refused {} | "
+      "evt.wait {} over between {:.0f} ms = {:.0f} /min",
+      c.starts[0], c.starts[1], c.starts[2], c.starts[3], c.wake.text(), c.redraw.text(), c.events.text(),
+      c.guard_refused, c.wait, period_ms, rate);
+  c.reset();
+  return text;
+}
+
+void FramePerf::reset_counters() {
+  std::lock_guard lock(counters_mu_);
+  counters_.reset();
+}
+
 void FramePerf::count_present(bool stale) { ++(stale ? stale_ : fresh_); }
 void FramePerf::count_show_forced() { ++shows_forced_; }
 void FramePerf::count_show_occluded() { ++shows_occluded_; }
 void FramePerf::add_present_to_publish(float ms) { present_to_publish_.add(ms); }
 void FramePerf::add_packet_age(float ms) { packet_age_.add(ms); }
 
-std::string FramePerf::idle_summary(float between) {
-  std::lock_guard lock(wakes_mu_);
-  const double rate = between > 0 ? double(wakes_.evt_wait) / (double(between) / 60000.0) : 0.0;
-  return fmt::format(
-      "start: init {} poll {} cancelled {} resumed {} | wake: {} | redraw: {} | evt: {} | guard.refused {} | "
-      "evt.wait {} over between {} ms = {} /min",
-      wakes_.causes[0], wakes_.causes[1], wakes_.causes[2], wakes_.causes[3],
-      table_text(kWakeLabels, wakes_.labels, wakes_.labels_other),
-      table_text(kRedrawReasons, wakes_.reasons, wakes_.reasons_other),
-      table_text(kWindowEvents, wakes_.events, wakes_.events_other), wakes_.guard_refused, wakes_.evt_wait, between,
-      rate);
-}
-
 // ---------------------------------------------------------------- per-frame report
 
 std::string FramePerf::gpu_text(const std::optional<GpuShown>& g) {
-  if (!g) return "-";
-  auto part = [](const std::optional<float>& v) { return v ? fmt::format("{:.2f}", *v) : std::string("-"); };
-  return fmt::format("{:.2f} (cyl {} ovl {})", g->total, part(g->cyl), part(g->ovl));
+  if (!g) return format_timing(std::nullopt, std::nullopt, std::nullopt);
+  return format_timing(g->total, g->cyl, g->ovl);
 }
 
 std::string FramePerf::marks_text(const FrameFigures& f) {
-  if (f.marks.empty()) return "(nothing marked)";
-  std::string out;
-  for (const auto& [name, value] : f.marks) {
-    if (!out.empty()) out += ", ";
-    fmt::format_to(std::back_inserter(out), "{}={}", name, value);
-  }
-  return out;
+  // The trace's labels first, then the profiler counters as name=value.
+  std::vector<std::string> counters;
+  counters.reserve(f.marks.size());
+  for (const auto& [name, value] : f.marks) counters.push_back(fmt::format("{}={}", name, value));
+  std::vector<std::string_view> all(f.trace.begin(), f.trace.end());
+  all.insert(all.end(), counters.begin(), counters.end());
+  return ui_shell::format_marks(all);
 }
 
 void FramePerf::report(FrameFigures figures, bool flat, std::uint32_t dashboards) {
@@ -141,6 +203,7 @@ void FramePerf::report(FrameFigures figures, bool flat, std::uint32_t dashboards
 void FramePerf::report_at(FrameFigures f, bool flat, std::uint32_t dashboards, Clock::time_point now) {
   if (f.marks.empty())
     for (const auto& [name, value] : perf::take_counters()) f.marks.emplace_back(name, value);
+  for (std::string_view label : ui_shell::frame_trace().take()) f.trace.push_back(label);
   // 1
   for (const auto& s : perf::take_slow_spans())
     write(fmt::format("[perf] SLOW section {}: {:.1f} ms\n", s.name,
@@ -201,13 +264,9 @@ void FramePerf::report_at(FrameFigures f, bool flat, std::uint32_t dashboards, C
     cls = idle && *f.request_latency <= 1.5f * target ? 3 : late_kind;
   else
     cls = idle ? 3 : late_kind;
-  {
-    std::lock_guard lock(wakes_mu_);
-    wakes_.guard_refused += guard;
-  }
   // 6-7
   if (cls != 0) {
-    const std::string summary = idle_summary(f.between);
+    const std::string summary = take_report(guard, f.between);
     auto cpu_of = [](const std::optional<FrameFigures>& x) { return x ? x->prepare + x->raster + x->present : 0.0f; };
     const FrameFigures none;
     const FrameFigures& p = previous_ ? *previous_ : none;
@@ -220,10 +279,7 @@ void FramePerf::report_at(FrameFigures f, bool flat, std::uint32_t dashboards, C
         gpu_text(f.gpu_shown), marks_text(f), p.between, cpu_of(previous_), p.acquire, gpu_text(p.gpu_shown),
         marks_text(p), t.between, cpu_of(two_back_), t.acquire, gpu_text(t.gpu_shown), marks_text(t), summary));
   }
-  {
-    std::lock_guard lock(wakes_mu_);
-    wakes_ = Wakes{};
-  }
+  if (cls == 0) reset_counters();  // the counters cover one frame
   // 9 (before the history moves the figures)
   ++frames_;
   cpu_.add(cpu);

@@ -5,18 +5,21 @@
 // frames of the main window (or after 2 s while other windows draw).
 //
 // `FramePerf` is the process's one record; it also keeps the wake
-// accounting the shell's notices feed (start causes, wake labels, redraw
-// reasons, window events) under its own lock. Frame thread only, apart from
-// that accounting. Nothing is written while the report is off (no record).
+// accounting the shell's notices feed (loop starts, waits, wake labels,
+// redraw reasons, window events) under its own lock, and the instant of the
+// main window's first redraw request under a second one; no operation holds
+// both. Any thread may count; the rest is frame thread only. Counting tests
+// the profiler switch first (DASH_PERF turns it on) and never allocates.
+// Nothing is written while the report is off (no record).
 #include <array>
 #include <chrono>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "ui-shell/notices.hpp"
 
@@ -51,6 +54,8 @@ struct FrameFigures {
   // The profiler counters drained for this frame ("marks"), filled by
   // `report` when empty.
   std::vector<std::pair<std::string_view, std::uint64_t>> marks;
+  // The frame trace's marks of this frame; `report` adds the trace's own.
+  std::vector<std::string_view> trace;
 };
 
 class FramePerf final : public ui_shell::PerfRecord {
@@ -60,6 +65,8 @@ class FramePerf final : public ui_shell::PerfRecord {
 
   // Enables the profiler and writes the start line.
   FramePerf(bool gpu_timing, bool threaded, Sink sink = nullptr);
+  // The frame trace stops recording with the record.
+  ~FramePerf() override;
 
   // Once per frame of the main window.
   void report(FrameFigures figures, bool flat, std::uint32_t dashboards);
@@ -67,17 +74,30 @@ class FramePerf final : public ui_shell::PerfRecord {
   void report_at(FrameFigures figures, bool flat, std::uint32_t dashboards, Clock::time_point now);
 
   // ---- PerfRecord (the shell's notices)
-  void count_slot(std::uint8_t slot) override;
-  void count_first_frame() override;
-  void count_target_notice(std::string_view span) override;
-  void count_label(std::string_view label) override;
-  void count_notice(std::string_view reason) override;
+  void count_start(std::uint8_t cause) override;
+  void count_wait() override;
+  void count_window_event(std::string_view label) override;
+  void count_wake(std::string_view label) override;
+  void count_redraw(std::string_view reason) override;
+  void mark_redraw_request() override;
+  std::optional<float> take_redraw_latency(Clock::time_point frame) override;
   void count_present(bool stale) override;
   void on_frame() override;
   void count_show_forced() override;
   void count_show_occluded() override;
   void add_present_to_publish(float ms) override;
   std::string stall_report(const ui_shell::ClockFigures& figures, float period) override;
+
+  // The counter segment of the report: the start counters, the wake,
+  // redraw and window-event tables, guard refusals (plus the profiler's
+  // "acquire.guard_refused" count for the period) and the wait rate over
+  // `period_ms`. Resets every counter.
+  std::string take_report(std::uint64_t guard_refused, float period_ms);
+  // "-" without a; else a, then " (cyl " b " ovl " c ")" with two decimals
+  // each and "-" for an absent one.
+  static std::string format_timing(std::optional<float> a, std::optional<float> b, std::optional<float> c);
+  // Milliseconds since `lap`, which becomes now (a frame phase's timing).
+  static float lap_ms(Clock::time_point& lap);
 
   // The packet age a render notice carried (ms).
   void add_packet_age(float ms);
@@ -100,16 +120,25 @@ class FramePerf final : public ui_shell::PerfRecord {
       max = std::max(max, v);
     }
   };
-  struct Wakes {
-    std::array<std::uint64_t, 4> causes{};
-    std::uint64_t guard_refused = 0, evt_wait = 0;
-    std::map<std::string, std::uint64_t, std::less<>> labels, reasons, events;
-    std::uint64_t labels_other = 0, reasons_other = 0, events_other = 0;
+  // A counter table: its labels and one counter per label (at most 12),
+  // counter 12 for everything else.
+  struct CounterTable {
+    const std::string_view* labels = nullptr;
+    std::size_t size = 0;
+    std::array<std::uint64_t, 13> counts{};
+    void count(std::string_view label);
+    std::string text() const;
+  };
+  struct Counters {
+    CounterTable wake, redraw, events;
+    std::array<std::uint64_t, 4> starts{};  // init, poll, cancelled, resumed
+    std::uint64_t wait = 0, guard_refused = 0;
+    void reset();
   };
   void write(const std::string& text) const;
-  std::string idle_summary(float between);
   void period_report(Clock::time_point now);
   static std::string gpu_text(const std::optional<GpuShown>& g);
+  void reset_counters();
   static std::string marks_text(const FrameFigures& f);
 
   Sink sink_;
@@ -130,8 +159,10 @@ class FramePerf final : public ui_shell::PerfRecord {
   std::uint32_t dashboards_ = 0;
   std::optional<FrameFigures> previous_, two_back_;
   std::uint32_t follow_left_ = 0, follow_index_ = 0;
-  std::mutex wakes_mu_;
-  Wakes wakes_;
+  std::mutex counters_mu_;
+  Counters counters_;
+  std::mutex redraw_mu_;
+  std::optional<Clock::time_point> redraw_request_;
 };
 
 // DASH_PERF exactly "1".

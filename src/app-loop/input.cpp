@@ -277,6 +277,7 @@ void handle_input(App& app, WindowId window, const ShellInputEvent& event) {
   // grid, never before.
   auto* hooks =
       app.hooks && app.init && is_user_input(event.kind) ? dynamic_cast<FrameHooks*>(&app.hook()) : nullptr;
+  if (is_user_input(event.kind)) ui_shell::frame_trace().push("input");
   if (!hooks) {
     route_input(app, window, event);
     return;

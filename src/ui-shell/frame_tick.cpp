@@ -3,6 +3,7 @@
 #include "base/hash.hpp"
 #include "base/panic.hpp"
 #include "perf/perf.hpp"
+#include "ui-shell/notices.hpp"
 
 #include <fmt/format.h>
 
@@ -14,6 +15,13 @@ namespace {
 
 using std::chrono::milliseconds;
 using std::chrono::nanoseconds;
+
+// A fired deadline asks the window for a frame and marks the frame trace.
+template <class W>
+void fire_deadline(W& window) {
+  window.push_reason("deadline");
+  frame_trace().push("deadline");
+}
 
 // The running wake candidate: the earliest instant folded in.
 struct Candidate {
@@ -101,7 +109,7 @@ bool golden_step(App& app, Instant now, std::optional<Instant>& g) {
     SettleProbe probe = settle_probe(app);
     run->tick(app, probe, now);
     RootWindow& main = main_root(app);
-    if (main.golden_redraw) main.push_reason("deadline");
+    if (main.golden_redraw) fire_deadline(main);
     if (run->scene_index() == 14 && app.browser) app.browser->redraw_reasons.push_back("deadline");
     if (run->done()) {
       g.reset();
@@ -131,7 +139,7 @@ void caret_step(App& app, CaretWindow which, SecondaryWindow* win, CaretBlink& r
     if (shown != rec.shown) {
       rec.shown = shown;
       h.set_caret(app, which, shown);
-      win->push_reason("deadline");
+      fire_deadline(*win);
     }
   } else {
     bool was_running = rec.started.has_value();
@@ -139,7 +147,7 @@ void caret_step(App& app, CaretWindow which, SecondaryWindow* win, CaretBlink& r
     if (was_running && !rec.shown) {
       rec.shown = true;
       h.set_caret(app, which, true);
-      win->push_reason("deadline");
+      fire_deadline(*win);
     }
   }
   if (idle && rec.started) {
@@ -154,7 +162,7 @@ void wall_due(App& app, std::optional<std::uint64_t> due, std::string_view count
   std::uint64_t w = app.clocks.wall_ms();
   if (w >= *due) {
     perf::count(counter, 1);
-    main_root(app).push_reason("deadline");
+    fire_deadline(main_root(app));
   } else if (!app.anim_requested) {
     c.fold(app.clocks.now() + milliseconds(*due - w));
   }
@@ -242,7 +250,7 @@ std::vector<std::pair<WindowId, Reason>> frame_tick(App& app, Instant now, bool 
     if (main.content && main.content->preview_pending() && !main.owed) p = now + app.effective_frame_interval();
     if (app.preview_due && now >= *app.preview_due && p) {
       perf::count("live.preview.due", 1);
-      main.push_reason("deadline");
+      fire_deadline(main);
     }
     app.preview_due = keep_or_replace(app.preview_due, p, now);
   }
@@ -257,8 +265,8 @@ std::vector<std::pair<WindowId, Reason>> frame_tick(App& app, Instant now, bool 
     if (!app.blink_due || fresh >= *app.blink_due) {
       app.blink_due = fresh + kCaretHalfPeriod;
       for (auto& root : app.roots)
-        if (root.content && root.content->has_text_focus()) root.push_reason("deadline");
-      if (app.browser && app.browser->visible) app.browser->push_reason("deadline");
+        if (root.content && root.content->has_text_focus()) fire_deadline(root);
+      if (app.browser && app.browser->visible) fire_deadline(*app.browser);
     }
   } else {
     app.blink_due.reset();
@@ -281,7 +289,7 @@ std::vector<std::pair<WindowId, Reason>> frame_tick(App& app, Instant now, bool 
     }
     if (root.settle.armed && t0 >= root.settle.at) {
       perf::count("live.settle.due", 1);
-      root.push_reason("deadline");
+      fire_deadline(root);
     }
     root.settle = SettleRecord{settle.has_value(), settle.value_or(0.0)};
     if (settle) c.fold(app.clocks.instant_at_ms(*settle));
@@ -291,7 +299,7 @@ std::vector<std::pair<WindowId, Reason>> frame_tick(App& app, Instant now, bool 
   {
     RootWindow& main = main_root(app);
     if (main.content && main.content->has_deck()) {
-      if (main.content->deck_caret_tick(app.clocks.now())) main.push_reason("deadline");
+      if (main.content->deck_caret_tick(app.clocks.now())) fire_deadline(main);
       if (idle) c.fold(main.content->deck_next_caret_change());
     }
   }
@@ -313,7 +321,7 @@ std::vector<std::pair<WindowId, Reason>> frame_tick(App& app, Instant now, bool 
       c.fold(app.clocks.now() + milliseconds(limit - w));
     } else {
       perf::count("clocks.due", 1);
-      main_root(app).push_reason("deadline");
+      fire_deadline(main_root(app));
     }
   }
 
@@ -352,7 +360,7 @@ std::vector<std::pair<WindowId, Reason>> frame_tick(App& app, Instant now, bool 
       app.inspector_settle.armed = false;
       if (app.inspector && app.inspector->visible) {
         perf::count("live.settle.due", 1);
-        app.inspector->push_reason("deadline");
+        fire_deadline(*app.inspector);
       }
     } else {
       app.inspector_settle = SettleRecord{settle.has_value(), settle.value_or(0.0)};

@@ -15,19 +15,55 @@ std::atomic<WindowId> g_root{0};
 
 bool is_perf_root(WindowId w) { return g_root_set.load(std::memory_order_acquire) && g_root.load() == w; }
 
-std::uint8_t cause_slot(window_loop::StartCause c) {
-  switch (c) {
-    case window_loop::StartCause::Init: return 0;
-    case window_loop::StartCause::Poll: return 1;
-    case window_loop::StartCause::WaitCancelled: return 2;
-    case window_loop::StartCause::ResumeTimeReached: return 3;
-  }
-  return 0;
-}
-
 void line(const std::string& text) { std::fputs(text.c_str(), stderr); }
 
 }  // namespace
+
+std::uint8_t start_cause_byte(window_loop::StartCause c) {
+  switch (c) {
+    case window_loop::StartCause::ResumeTimeReached: return 0;
+    case window_loop::StartCause::WaitCancelled: return 1;
+    case window_loop::StartCause::Poll: return 2;
+    case window_loop::StartCause::Init: return 3;
+  }
+  return 3;
+}
+
+void FrameTrace::set_recording(bool on) {
+  recording_ = on;
+  // Room for a frame's marks up front, so that pushing does not allocate
+  // on the frame path.
+  if (on) marks_.reserve(kMaxMarks);
+  if (!on) marks_.clear();
+}
+
+void FrameTrace::push(std::string_view label) {
+  // A frame that is never reported must not grow the list: marks past the
+  // reserved room are dropped.
+  if (recording_ && marks_.size() < kMaxMarks) marks_.push_back(label);
+}
+
+std::vector<std::string_view> FrameTrace::take() {
+  std::vector<std::string_view> out;
+  out.swap(marks_);
+  if (recording_) marks_.reserve(kMaxMarks);
+  return out;
+}
+
+FrameTrace& frame_trace() {
+  static FrameTrace trace;
+  return trace;
+}
+
+std::string format_marks(const std::vector<std::string_view>& marks) {
+  if (marks.empty()) return "(nothing marked)";
+  std::string out;
+  for (std::string_view m : marks) {
+    if (!out.empty()) out += ", ";
+    out += m;
+  }
+  return out;
+}
 
 void set_perf_root_window(WindowId window) {
   if (g_root_set.load(std::memory_order_acquire)) return;  // set once
@@ -45,28 +81,28 @@ void app_notices(NoticeSink& sink, const AppNotice& n) {
   using Tag = AppNotice::Tag;
   switch (n.tag) {
     case Tag::NewEvents:
-      if (rec) rec->count_slot(cause_slot(n.cause));
+      if (rec) rec->count_start(start_cause_byte(n.cause));
       break;
     case Tag::AboutToWait:
-      if (rec) rec->count_first_frame();
+      if (rec) rec->count_wait();
       break;
     case Tag::WindowEvent:
-      if (rec) rec->count_target_notice(n.text);
+      if (rec) rec->count_window_event(n.text);
       break;
     case Tag::UserEvent:
       perf::count("live.wake", 1);
-      if (rec) rec->count_label(n.text);
+      if (rec) rec->count_wake(n.text);
       break;
     case Tag::RedrawRequest:
       if (rec) {
-        rec->count_notice(n.text);
-        if (is_perf_root(n.window)) rec->mark_user_event();
+        rec->count_redraw(n.text);
+        if (is_perf_root(n.window)) rec->mark_redraw_request();
       }
       if (n.text == "anim" && sink.tool_anim_windows->contains(n.window)) perf::count("live.tool.anim", 1);
       break;
     case Tag::Deferred:
       if (rec)
-        for (std::uint32_t i = 0; i < n.count; ++i) rec->count_label("deferred");
+        for (std::uint32_t i = 0; i < n.count; ++i) rec->count_wake("deferred");
       break;
     case Tag::Landed: {
       bool tool = sink.tool_anim_windows->contains(n.window);

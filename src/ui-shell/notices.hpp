@@ -17,21 +17,30 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ui_shell {
 
 // The frame-thread performance record and the wake accounting, present only
-// when the performance report is on.
+// when the performance report is on (DASH_PERF=1). The wake accounting is
+// the process's one store of wake, redraw, window-event, loop-start and wait
+// counters; every counting call is a no-op while the profiler switch is off
+// and never allocates.
 class PerfRecord {
  public:
   virtual ~PerfRecord() = default;
-  // Wake accounting.
-  virtual void count_slot(std::uint8_t slot) {}
-  virtual void count_first_frame() {}
-  virtual void count_target_notice(std::string_view span) {}
-  virtual void count_label(std::string_view label) {}
-  virtual void count_notice(std::string_view reason) {}
-  virtual void mark_user_event() {}
+  // Wake accounting. `count_start` takes the window library's start cause
+  // as one byte: 0 resumed at the wake time, 1 wait cancelled, 2 poll,
+  // 3 init (`start_cause_byte`).
+  virtual void count_start(std::uint8_t cause) {}
+  virtual void count_wait() {}
+  virtual void count_window_event(std::string_view label) {}
+  virtual void count_wake(std::string_view label) {}
+  virtual void count_redraw(std::string_view reason) {}
+  // The first redraw request of the main window since the last take, and
+  // the milliseconds from it to the frame that serves it.
+  virtual void mark_redraw_request() {}
+  virtual std::optional<float> take_redraw_latency(Instant frame) { return std::nullopt; }
   // Record figures.
   virtual void count_present(bool stale) {}
   virtual void on_frame() {}
@@ -41,6 +50,33 @@ class PerfRecord {
   // The animation line of a finished frame clock.
   virtual std::string stall_report(const ClockFigures& figures, float period) { return {}; }
 };
+
+// The start cause as `PerfRecord::count_start` takes it.
+std::uint8_t start_cause_byte(window_loop::StartCause cause);
+
+// The frame trace: static labels marked during the current frame of the
+// main window ("input" for handled input, "deadline" for a fired deadline),
+// kept only while the trace records (the performance report is on). Frame
+// thread only; the labels are string literals kept by reference.
+class FrameTrace {
+ public:
+  void set_recording(bool on);
+  bool recording() const { return recording_; }
+  void push(std::string_view label);
+  // The current frame's marks; the list starts empty again.
+  std::vector<std::string_view> take();
+
+ private:
+  static constexpr std::size_t kMaxMarks = 32;
+  bool recording_ = false;
+  std::vector<std::string_view> marks_;
+};
+
+// The process's frame trace (frame thread).
+FrameTrace& frame_trace();
+
+// "(nothing marked)" for no marks, else the labels joined with ", ".
+std::string format_marks(const std::vector<std::string_view>& marks);
 
 struct NoticeSink {
   std::shared_ptr<PerfRecord> perf_record;

@@ -130,7 +130,7 @@ TEST(ShellSmoke, RealWindowEventsReachTheRoutingAndCloseEndsTheLoop) {
 // count into: window events and redraw reasons reach it from then on.
 struct CountingRecord : ui_shell::PerfRecord {
   std::vector<std::string> events;
-  void count_target_notice(std::string_view span) override { events.emplace_back(span); }
+  void count_window_event(std::string_view span) override { events.emplace_back(span); }
 };
 
 TEST(ShellSmoke, TheBootsPerformanceRecordCountsTheShellsNotices) {

@@ -174,7 +174,7 @@ struct CountingRecord : PerfRecord {
   int on_frames = 0;
   std::vector<std::string> reasons;
   void on_frame() override { ++on_frames; }
-  void count_notice(std::string_view r) override { reasons.emplace_back(r); }
+  void count_redraw(std::string_view r) override { reasons.emplace_back(r); }
 };
 
 TEST(AppNotices, LandedFramesOfThePerfRootNeverCountAsFrames) {

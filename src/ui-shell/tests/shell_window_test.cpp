@@ -16,7 +16,7 @@ using fakes::shared_loop;
 
 struct Record : PerfRecord {
   std::vector<std::string> reasons;
-  void count_notice(std::string_view r) override { reasons.emplace_back(r); }
+  void count_redraw(std::string_view r) override { reasons.emplace_back(r); }
 };
 
 struct Hooks : fakes::FakeHooks {
