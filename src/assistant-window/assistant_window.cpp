@@ -39,6 +39,14 @@ LookAdapter LookAdapter::of(const ui_paint::Theme& theme) {
   return out;
 }
 
+ui_paint::Theme LookAdapter::hub_theme(const ui_paint::Theme& theme) {
+  const std::uint32_t packed = of(theme).extra;  // A<<24 | b<<16 | g<<8 | r
+  ui_paint::Theme out = theme;
+  out.colours[ui_paint::slot::kWindow] = ui_paint::Rgba{std::uint8_t(packed), std::uint8_t(packed >> 8),
+                                                        std::uint8_t(packed >> 16), float(packed >> 24) / 255.0f};
+  return out;
+}
+
 std::array<float, 6> header_metrics(std::uint8_t size) {
   static constexpr std::array<std::array<float, 6>, 3> kRows{{
       {2, 3, 5, 7, 11, 14},
@@ -85,7 +93,7 @@ AssistantWindow::AssistantWindow(const Inputs& inputs, Assistant kind, FontSyste
   LookSource look = look_;
   hub_slot::LookSource slot_look = [look] {
     const WindowLook l = look ? look() : WindowLook{};
-    return hub_slot::WindowLook{l.theme, l.font};
+    return hub_slot::WindowLook{LookAdapter::hub_theme(l.theme), l.font};
   };
   slot_ = std::make_unique<hub_slot::HubSlot>(std::move(slot_look), inputs.directory, inputs.shell,
                                               host_options(kind), fonts);

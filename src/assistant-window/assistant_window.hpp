@@ -66,11 +66,14 @@ using LookSource = std::function<WindowLook()>;
 // and one packed colour (`Rgba::to_packed`): opaque white on a light
 // background (relative luminance of the linear background at least 0.5),
 // else the palette's raised colour in 8-bit sRGB with its alpha. The event
-// inspector window takes the same adapter.
+// inspector window takes the same adapter. The hub hosting inside the
+// window reads the theme with that colour as its window colour.
 struct LookAdapter {
   ui_paint::Palette palette;
   std::uint32_t extra = 0;
   static LookAdapter of(const ui_paint::Theme& theme);
+  // `theme` with the window colour replaced by the extra colour.
+  static ui_paint::Theme hub_theme(const ui_paint::Theme& theme);
 };
 
 // The header metrics (a, b, c gap, d pad, e side, f) of a size preset; a

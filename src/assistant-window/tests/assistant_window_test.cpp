@@ -123,6 +123,11 @@ TEST(AssistantLook, TheAdapterTakesWhiteOnLightAndTheRaisedColourOnDark) {
   const LookAdapter dark = LookAdapter::of(ui_paint::Theme::dark());
   EXPECT_EQ(dark.extra, ui_paint::Rgba::from_linear(dark.palette.raised).to_packed());
   EXPECT_NE(dark.extra, 0xFFFFFFFFu);
+  // The hub hosting's window colour is that colour.
+  EXPECT_EQ(LookAdapter::hub_theme(ui_paint::Theme::light()).window(), (ui_paint::Rgba{255, 255, 255, 1.0f}));
+  const ui_paint::Rgba raised = ui_paint::Rgba::from_linear(dark.palette.raised);
+  const ui_paint::Rgba window = LookAdapter::hub_theme(ui_paint::Theme::dark()).window();
+  EXPECT_EQ((std::array{window.r, window.g, window.b}), (std::array{raised.r, raised.g, raised.b}));
 }
 
 // ---- Sessions on the mock orchestrator --------------------------------------------------
