@@ -35,6 +35,10 @@ struct LookCell {
   friend bool operator==(const LookCell&, const LookCell&) = default;
 };
 
+// A look version no cell ever has: a section whose seen version is this
+// restyles at its next look check.
+inline constexpr std::uint64_t kNever = ~std::uint64_t{0};
+
 // The application's current look, read by the Studio into its shared cell
 // once per step (a few integers, no allocation).
 using LookSource = std::function<LookCell()>;

@@ -12,7 +12,9 @@
 
 #include <fmt/format.h>
 
+#include "agent-slot/feed.hpp"
 #include "base/debug.hpp"
+#include "data-slot/slot.hpp"
 #include "wire-slot/wire_slot.hpp"
 
 namespace studio {
@@ -42,19 +44,39 @@ struct Translated {
 
 Studio::Studio(ThemeSource theme, LookSource look, std::shared_ptr<wire_slot::WireSlot> wire,
                std::shared_ptr<StudioOutbox> outbox, std::shared_ptr<StudioInbox> inbox,
-               std::shared_ptr<hub_slot::DirectoryCell> directory, Fonts& fonts)
+               std::shared_ptr<hub_slot::DirectoryCell> directory, Fonts& fonts,
+               std::shared_ptr<agent_slot::AgentFeed> agent, std::shared_ptr<data_slot::DataSlot> data,
+               std::optional<ui_shell::WorkerPool> pool)
     : theme_(std::move(theme)),
       look_source_(std::move(look)),
       look_(std::make_shared<LookCell>(look_source_())),
       inbox_(std::move(inbox)),
       header_(document_host::WindowHeader::make("Studio", fonts)),
       tabs_(section_tabs(StudioSection::Define, fonts)),
-      wire_(theme_, std::move(wire), std::move(outbox), std::move(directory), fonts) {
+      wire_(theme_, std::move(wire), outbox, std::move(directory), fonts) {
+  // The Run section's agent pane, then the Data section's data pane.
+  if (agent) run_.emplace(theme_, std::move(agent), outbox, pool, fonts);
+  if (data) data_.emplace(theme_, std::move(data), outbox, fonts);
   // The sections take the Studio's look cell; each builds its metrics on
   // its first look check.
   sync_look();
   wire_.install_look(look_);
   (void)wire_.apply_metrics(fonts);
+  if (run_) {
+    run_->install_look(look_);
+    (void)run_->apply_metrics(fonts);
+  }
+  if (data_) {
+    data_->install_look(look_);
+    (void)data_->apply_metrics(fonts);
+  }
+}
+
+bool Studio::current_is(StudioSection section) const {
+  if (section_ != section) return false;
+  if (section == StudioSection::Run) return run_.has_value();
+  if (section == StudioSection::Data) return data_.has_value();
+  return true;
 }
 
 Rect Studio::body_rect() const {
@@ -82,6 +104,8 @@ void Studio::set_bounds(float width, float height, const document_host::HeaderMe
   height_ = height;
   metrics_ = header;
   if (section_ == StudioSection::Wire) wire_.set_bounds(body_rect(), fonts);
+  if (current_is(StudioSection::Run)) run_->set_bounds(body_rect(), fonts);
+  if (current_is(StudioSection::Data)) data_->set_bounds(body_rect(), fonts);
   layout_tabs(fonts);
   dirty_ = true;
 }
@@ -93,6 +117,8 @@ void Studio::select_section(StudioSection section, Fonts& fonts) {
   leave_section();
   section_ = section;
   if (section_ == StudioSection::Wire) wire_.dirty = true;
+  if (current_is(StudioSection::Run)) run_->set_shown(true);
+  if (current_is(StudioSection::Data)) data_->dirty = true;
   for (std::size_t i = 0; i < kSectionCount; ++i) tabs_[i].selected = i == std::size_t(section_);
   set_bounds(width_, height_, metrics_, fonts);
   dirty_ = true;
@@ -100,6 +126,11 @@ void Studio::select_section(StudioSection section, Fonts& fonts) {
 
 void Studio::leave_section() {
   if (section_ == StudioSection::Wire) wire_.dirty = wire_.pane.pointer_leave() || wire_.dirty;
+  if (current_is(StudioSection::Run)) {
+    (void)run_->pointer_leave();
+    run_->set_shown(false);
+  }
+  if (current_is(StudioSection::Data)) (void)data_->pointer_leave();
 }
 
 // ---------------------------------------------------------------------------
@@ -117,6 +148,8 @@ void Studio::pointer_down(double x, double y, Fonts& fonts) {
   }
   tab_press_ = false;
   if (section_ == StudioSection::Wire) wire_.pointer_down(x, y, fonts);
+  if (current_is(StudioSection::Run)) run_->pointer_down(x, y, fonts);
+  if (current_is(StudioSection::Data)) data_->pointer_down(x, y, fonts);
 }
 
 void Studio::pointer_up(double x, double y, Fonts& fonts) {
@@ -134,11 +167,15 @@ void Studio::pointer_up(double x, double y, Fonts& fonts) {
     return;
   }
   if (section_ == StudioSection::Wire) wire_.pointer_up(x, y, fonts);
+  if (current_is(StudioSection::Run)) run_->pointer_up(x, y, fonts);
+  if (current_is(StudioSection::Data)) data_->pointer_up(x, y, fonts);
 }
 
 void Studio::context_click(double x, double y, Fonts&) {
   if (y < strip()) return;
   if (section_ == StudioSection::Wire) wire_.context_click(x, y);
+  if (current_is(StudioSection::Run)) run_->context_click(x, y);
+  if (current_is(StudioSection::Data)) data_->context_click(x, y);
 }
 
 bool Studio::pointer_move(double x, double y, Fonts& fonts) {
@@ -157,6 +194,10 @@ bool Studio::pointer_move(double x, double y, Fonts& fonts) {
     section_changed = y < strip() ? wire_.pane.pointer_leave() : wire_.pane.pointer_move(float(x), float(y), fonts);
     wire_.dirty = wire_.dirty || section_changed;
   }
+  if (!any_pressed && current_is(StudioSection::Run))
+    section_changed = y < strip() ? run_->pointer_leave() : run_->pointer_move(x, y, fonts);
+  if (!any_pressed && current_is(StudioSection::Data))
+    section_changed = y < strip() ? data_->pointer_leave() : data_->pointer_move(x, y, fonts);
   const bool result = hover_changed || section_changed;
   dirty_ = dirty_ || result;
   return result;
@@ -173,6 +214,8 @@ bool Studio::pointer_leave() {
     section_changed = wire_.pane.pointer_leave();
     wire_.dirty = wire_.dirty || section_changed;
   }
+  if (current_is(StudioSection::Run)) section_changed = run_->pointer_leave();
+  if (current_is(StudioSection::Data)) section_changed = data_->pointer_leave();
   const bool result = hover_changed || section_changed;
   dirty_ = dirty_ || result;
   return result;
@@ -182,6 +225,8 @@ void Studio::pointer_cancel(Fonts&) {
   tab_press_ = false;
   for (StudioTab& t : tabs_) t.pressed = false;
   if (section_ == StudioSection::Wire) wire_.dirty = wire_.pane.pointer_leave() || wire_.dirty;
+  if (current_is(StudioSection::Run)) (void)run_->pointer_leave();
+  if (current_is(StudioSection::Data)) (void)data_->pointer_leave();
   (void)pointer_leave();
   dirty_ = true;
 }
@@ -193,27 +238,35 @@ bool Studio::wheel(double x, double y, float delta, std::uint32_t, Fonts&) {
     result = wire_.pane.wheel(float(x), float(y), delta);
     wire_.dirty = wire_.dirty || result;
   }
+  if (current_is(StudioSection::Run)) result = run_->wheel(x, y, delta);
+  if (current_is(StudioSection::Data)) result = data_->wheel(x, y, delta);
   dirty_ = dirty_ || result;
   return result;
 }
 
 bool Studio::key(const document_host::EditKey& key, Fonts& fonts) {
   if (section_ == StudioSection::Wire) return wire_.key(key, fonts);
+  if (current_is(StudioSection::Run)) return run_->key(key, fonts);
+  if (current_is(StudioSection::Data)) return data_->key(key, fonts);
   return false;
 }
 
 document_host::CursorHint Studio::cursor_at(double x, double y) {
   if (y < strip()) return document_host::kNoCursorPreference;
   if (section_ == StudioSection::Wire) return wire_.pane.cursor_at(float(x), float(y));
+  if (current_is(StudioSection::Run)) return run_->cursor_at(x, y);
+  if (current_is(StudioSection::Data)) return data_->cursor_at(x, y);
   return document_host::kNoCursorPreference;
 }
 
 std::optional<std::uint64_t> Studio::focused_text() {
   if (section_ == StudioSection::Wire) return wire_.focused_text();
-  return std::nullopt;  // the other sections hold no text field in this build
+  if (current_is(StudioSection::Data)) return data_->focused_text();
+  return std::nullopt;  // Define and Run hold no text field the caret hand-off serves
 }
 
 void Studio::set_caret_visible(bool visible) {
+  if (current_is(StudioSection::Data)) data_->set_caret_visible(visible);
   if (section_ != StudioSection::Wire) return;
   (void)wire_.pane.set_caret_visible(visible);
   wire_.dirty = true;
@@ -224,7 +277,9 @@ void Studio::set_caret_visible(bool visible) {
 
 bool Studio::tick(float dt) {
   sync_look();
-  const bool asked = section_ == StudioSection::Wire && wire_.tick(dt);
+  const bool asked = (section_ == StudioSection::Wire && wire_.tick(dt)) ||
+                     (current_is(StudioSection::Run) && run_->tick(dt)) ||
+                     (current_is(StudioSection::Data) && data_->tick(dt));
   if (asked) {
     dirty_ = true;
     ticking_ = true;
@@ -241,6 +296,8 @@ bool Studio::needs_paint() {
   if (std::int64_t(look_->version) != look_seen_) return true;
   if (!inbox_->hold()->empty()) return true;
   if (theme_().colours != painted_theme_) return true;
+  if (current_is(StudioSection::Run)) return run_->needs_paint();
+  if (current_is(StudioSection::Data)) return data_->needs_paint();
   return section_ == StudioSection::Wire && wire_.needs_paint();
 }
 
@@ -302,21 +359,36 @@ void Studio::paint(ui_paint::UiPainter& painter, Rect rect, float scale, Fonts& 
   const Rect body = body_rect();
   if (section_ == StudioSection::Wire) {
     wire_.paint(painter, p, scale, fonts);
+  } else if (current_is(StudioSection::Run)) {
+    if (body.height > 0) painter.fill_rect(body, ui_paint::Rgba::from_linear(p.canvas));
+    run_->paint(painter, scale, fonts);
+  } else if (current_is(StudioSection::Data)) {
+    if (body.height > 0) painter.fill_rect(body, ui_paint::Rgba::from_linear(p.canvas));
+    data_->paint(painter, p, scale, fonts);
   } else if (body.height > 0) {
-    // Define, Run and Data: the body's ground until their panes exist.
+    // Define, and a section built without its feed: the body's ground.
     painter.fill_rect(body, ui_paint::Rgba::from_linear(p.canvas));
   }
 }
 
 void Studio::paint_overlay(ui_paint::UiPainter& painter, Rect rect, Fonts& fonts) {
-  if (section_ != StudioSection::Wire) return;
-  Translated t(painter, rect);
-  wire_.paint_overlay(painter, palette(), fonts);
+  if (section_ == StudioSection::Wire) {
+    Translated t(painter, rect);
+    wire_.paint_overlay(painter, palette(), fonts);
+  } else if (current_is(StudioSection::Run)) {
+    Translated t(painter, rect);
+    run_->paint_overlay(painter);
+  } else if (current_is(StudioSection::Data)) {
+    Translated t(painter, rect);
+    data_->paint_overlay(painter, palette());
+  }
 }
 
 void Studio::apply_look(Fonts& fonts) {
   sync_look();
   wire_.apply_look(fonts);
+  if (run_) run_->apply_look(fonts);
+  if (data_) data_->apply_look(fonts);
   header_.remeasure(fonts);
   remeasure_tabs(tabs_, fonts);
   layout_tabs(fonts);

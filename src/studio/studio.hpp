@@ -8,9 +8,11 @@
 // the look changes and keeps its shared look cell in step with the
 // application's look.
 //
-// In this build the Wire section hosts the signals and subscriptions pane;
-// Define, Run and Data show the window body's empty ground below the strip
-// until their panes exist.
+// The Wire section hosts the signals and subscriptions pane, the Run
+// section the agent monitor over the agent feed and the Data section the
+// agent data pane over the data slot; a Studio built without the feed or the
+// slot shows the body's empty ground in that section. Define shows the
+// empty ground until its pane exists.
 //
 // Built once at boot, owned by the deck until the process ends; frame
 // thread only. Never: lay out, tick or paint a section that is not current
@@ -21,6 +23,8 @@
 //   studio/cells.hpp         the look cell, theme source, outbox and inbox
 //   studio/tabs.hpp          the section tabs: geometry and painting
 //   studio/wire_section.hpp  the Wire section
+//   studio/run_section.hpp   the Run section
+//   studio/data_section.hpp  the Data section
 //   studio/row_pick.hpp      the hub row pick
 #include <array>
 #include <cstdint>
@@ -30,8 +34,11 @@
 #include "document-host/deck/hosted_pane.hpp"
 #include "document-host/deck/window_header.hpp"
 #include "studio/cells.hpp"
+#include "studio/data_section.hpp"
+#include "studio/run_section.hpp"
 #include "studio/tabs.hpp"
 #include "studio/wire_section.hpp"
+#include "ui-shell/worker.hpp"
 
 namespace studio {
 
@@ -39,10 +46,14 @@ class Studio final : public document_host::HostedPane {
  public:
   // The Studio over the application's wire slot, its outbox and inbox, the
   // people directory and the look, with Define current; its look cell is
-  // installed in every section.
+  // installed in every section. The agent feed and the data slot build the
+  // Run and Data sections (none: that section stays empty); the pool, when
+  // given, takes the sections' off-frame work.
   Studio(ThemeSource theme, LookSource look, std::shared_ptr<wire_slot::WireSlot> wire,
          std::shared_ptr<StudioOutbox> outbox, std::shared_ptr<StudioInbox> inbox,
-         std::shared_ptr<hub_slot::DirectoryCell> directory, Fonts& fonts);
+         std::shared_ptr<hub_slot::DirectoryCell> directory, Fonts& fonts,
+         std::shared_ptr<agent_slot::AgentFeed> agent = nullptr, std::shared_ptr<data_slot::DataSlot> data = nullptr,
+         std::optional<ui_shell::WorkerPool> pool = std::nullopt);
 
   // ---- HostedPane, in slot order ----
   void set_bounds(float width, float height, const document_host::HeaderMetrics& header, Fonts& fonts) override;
@@ -79,6 +90,10 @@ class Studio final : public document_host::HostedPane {
   const StudioTabs& tabs() const { return tabs_; }
   const document_host::WindowHeader& header() const { return header_; }
   WireSection& wire() { return wire_; }
+  // The Run and Data sections (none when the Studio was built without the
+  // agent feed or the data slot).
+  RunSection* run() { return run_ ? &*run_ : nullptr; }
+  DataSection* data() { return data_ ? &*data_ : nullptr; }
   float strip() const { return metrics_.height; }
   Rect body_rect() const;
   bool dirty() const { return dirty_; }
@@ -89,6 +104,8 @@ class Studio final : public document_host::HostedPane {
 
  private:
   void leave_section();
+  // `section` is current and has its pane.
+  bool current_is(StudioSection section) const;
   void take_inbox(Fonts& fonts);
   ui_paint::Palette palette() const;
 
@@ -99,6 +116,8 @@ class Studio final : public document_host::HostedPane {
   document_host::WindowHeader header_;
   StudioTabs tabs_;
   WireSection wire_;
+  std::optional<RunSection> run_;
+  std::optional<DataSection> data_;
   StudioSection section_ = StudioSection::Define;
   float width_ = 0, height_ = 0;
   document_host::HeaderMetrics metrics_;

@@ -41,8 +41,6 @@ inline constexpr std::uint64_t kWireFocusTopic = 0x5749'5245'0002;
 inline constexpr std::uint64_t kWireFocusDescription = 0x5749'5245'0003;
 inline constexpr std::uint64_t kWireFocusSchedule = 0x5749'5245'0004;
 
-inline constexpr std::uint64_t kNever = ~std::uint64_t{0};
-
 class WireSection {
  public:
   WireSection(ThemeSource theme, std::shared_ptr<wire_slot::WireSlot> slot, std::shared_ptr<StudioOutbox> outbox,

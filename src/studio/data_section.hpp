@@ -1,0 +1,108 @@
+#pragma once
+// The Studio's Data section: the host of the agent data pane over the data
+// slot. Input goes to the pane; each ask the pane answers goes to the data
+// slot or, for what only the application can serve (open a schema in
+// Define, share it, drop it after a confirmation, export a result page as
+// CSV), onto the studio outbox as kinds 3 to 6; a copy goes to the system
+// clipboard. While the data slot runs its mock arm the pane's "Open in
+// Define" is disabled with the reason `kDefineNeedsLive` (the mock's schemas
+// have no node in the Define section); on the live arm it is enabled.
+//
+// Owned by the Studio on the frame thread. The data feed and the outbox
+// are shared cells held for one call at a time. Never: lay out, tick or
+// paint while the Data section is not the Studio's current section (the
+// Studio sees to it), drop a result snapshot on the frame thread (retired
+// snapshots go to the slot), or write another user's schema name or asset id
+// into a log line unescaped.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+#include "agentdata-pane/pane.hpp"
+#include "document-host/deck/hosted_pane.hpp"
+#include "studio/cells.hpp"
+#include "ui-paint/paint.hpp"
+#include "ui-paint/palette.hpp"
+
+namespace data_slot {
+class DataSlot;
+}
+
+namespace studio {
+
+using document_host::Fonts;
+using ui_paint::Rect;
+
+inline constexpr std::string_view kDefineNeedsLive =
+    "Open in Define needs the live catalogue (the mock's schemas have no Define node)";
+
+// The focus ids `focused_text` answers for the pane's text fields.
+inline constexpr std::uint64_t kDataFocusEditor = 0x4441'5441'0001;
+inline constexpr std::uint64_t kDataFocusCatalogueFilter = 0x4441'5441'0002;
+
+// The section's key translation: typed text → Insert, Enter, Escape,
+// Backspace, Delete, the six moves (Shift extends), Ctrl+A/C/X, Ctrl+Enter
+// → Run.
+agentdata_pane::PaneKey data_key(const document_host::EditKey& key);
+
+class DataSection {
+ public:
+  // The pane with the preset of the M size (until the Studio installs its
+  // look) and the Open in Define reason of the slot's arm.
+  DataSection(ThemeSource theme, std::shared_ptr<data_slot::DataSlot> slot, std::shared_ptr<StudioOutbox> outbox,
+              Fonts& fonts);
+
+  void install_look(std::shared_ptr<const LookCell> look);
+  // Hands the pane the preset of the look's size when the look's version
+  // moved; tracks the theme's darkness. True when the dark flag changed.
+  bool apply_metrics(Fonts& fonts);
+  // One ask of the pane: kinds 14 to 19 are the section's, every other goes
+  // to the data slot.
+  void apply(agentdata_pane::DataAsk ask);
+  // The Open in Define reason for the slot's current arm; true when it
+  // changed (the pane then asks for its repaint).
+  bool sync_define_reason();
+
+  // ---- the Studio's routing ----
+  void set_bounds(Rect body, Fonts& fonts);
+  void pointer_down(double x, double y, Fonts& fonts);
+  void pointer_up(double x, double y, Fonts& fonts);
+  void context_click(double x, double y);
+  bool pointer_move(double x, double y, Fonts& fonts);
+  bool pointer_leave();
+  bool wheel(double x, double y, float delta);
+  bool key(const document_host::EditKey& key, Fonts& fonts);
+  bool tick(float dt);
+  // Restyle, the reason, sync with the slot's model, layout, preparation,
+  // the asks and retired snapshots, draw.
+  void paint(ui_paint::Paint& painter, const ui_paint::Palette& palette, float scale, Fonts& fonts);
+  void paint_overlay(ui_paint::Paint& painter, const ui_paint::Palette& palette) const;
+  // The font choice changed: the pane takes it at the section's next paint.
+  void apply_look(Fonts& fonts);
+  void set_caret_visible(bool visible);
+  bool needs_paint() const;
+  std::optional<std::uint64_t> focused_text() const;
+  document_host::CursorHint cursor_at(double x, double y) const;
+
+  agentdata_pane::DataPane pane;
+  bool dirty = true;
+  bool look_owed = false;
+  bool dark = false;
+  std::uint64_t look_version_seen = 0;
+  Rect bounds{0, 0, 16, 22};
+  std::uint64_t layouts = 0;
+
+  const std::shared_ptr<data_slot::DataSlot>& slot() const { return slot_; }
+
+ private:
+  void route_outbox();
+  bool slot_live() const;
+
+  ThemeSource theme_;
+  std::shared_ptr<data_slot::DataSlot> slot_;
+  std::shared_ptr<StudioOutbox> outbox_;
+  std::shared_ptr<const LookCell> look_;
+};
+
+}  // namespace studio
