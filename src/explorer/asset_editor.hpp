@@ -31,8 +31,8 @@
 #include <variant>
 #include <vector>
 
+#include "explorer-core/commit_report.hpp"
 #include "explorer-core/config.hpp"
-#include "explorer/commit_report.hpp"
 #include "explorer/metrics.hpp"
 #include "markdown/content.hpp"
 #include "text/editor.hpp"
@@ -57,6 +57,7 @@ class Paint;
 
 namespace explorer {
 
+using explorer_core::CommitReport;
 using ui_paint::Rect;
 
 // The caret shows for the first half of each period.
