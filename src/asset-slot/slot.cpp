@@ -3,9 +3,8 @@
 //   2. the Define section's requests
 //   3. the Studio's number lookup
 //   4. the editor window's side
-#include <algorithm>
 #include <charconv>
-#include <climits>
+#include <cstdint>
 #include <cstdio>
 
 #include <fmt/format.h>
@@ -113,16 +112,16 @@ bool AssetSlot::has_work() const {
 
 std::optional<std::int64_t> AssetSlot::next_due() const {
   const ExplorerPort* port = live();
-  if (port == nullptr) return std::nullopt;
-  std::optional<std::int64_t> due = port->next_due();
-  // A pending commit's time-out is a deadline of its own: the loop must
-  // wake for it even when the shell has nothing due.
+  return port ? port->next_due() : std::nullopt;
+}
+
+std::optional<std::uint64_t> AssetSlot::commit_deadline() const {
+  std::optional<std::uint64_t> due;
   for (const auto& [ticket, p] : pending_) {
     const auto* c = std::get_if<PendingRequest::Commit>(&p.v);
     if (c == nullptr || !c->sent_ms) continue;
-    const std::uint64_t at = *c->sent_ms + kCommitTimeoutMs;
-    const auto at_signed = static_cast<std::int64_t>(std::min<std::uint64_t>(at, INT64_MAX));
-    if (!due || at_signed < *due) due = at_signed;
+    const std::uint64_t at = *c->sent_ms > UINT64_MAX - kCommitTimeoutMs ? UINT64_MAX : *c->sent_ms + kCommitTimeoutMs;
+    if (!due || at < *due) due = at;
   }
   return due;
 }

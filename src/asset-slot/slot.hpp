@@ -196,6 +196,9 @@ class AssetSlot {
   bool has_work() const;
   // Live: the shell's own deadline ("asset.job.due"); mock: none.
   std::optional<std::int64_t> next_due() const;
+  // The wall-clock time (ms) at which the oldest pending commit times out;
+  // the frame loop pumps the slot then, whatever the arm.
+  std::optional<std::uint64_t> commit_deadline() const;
   // Live: asks the shell to pump (its deadline elapsed); mock: nothing.
   void schedule_pump();
   // Live: to the shell; mock: dropped with `kMockEventLine`.

@@ -59,7 +59,8 @@ TEST_F(LiveSlot, ACommitWithNoAnswerFailsAfterThirtySecondsAndFreesTheEditor) {
   slot.commit_reported(CommitReport{"mine", 3});
   // The loop must wake for the time-out even though the shell has no
   // deadline of its own.
-  ASSERT_EQ(slot.next_due(), std::optional<std::int64_t>(kNow + kCommitTimeoutMs));
+  EXPECT_FALSE(slot.next_due());
+  ASSERT_EQ(slot.commit_deadline(), std::optional<std::uint64_t>(kNow + kCommitTimeoutMs));
   EXPECT_FALSE(slot.pump(kNow + kCommitTimeoutMs - 1));
   EXPECT_TRUE(slot.take_editor_asks().empty());
   EXPECT_TRUE(slot.has_work());
@@ -69,6 +70,7 @@ TEST_F(LiveSlot, ACommitWithNoAnswerFailsAfterThirtySecondsAndFreesTheEditor) {
   ASSERT_EQ(failed.size(), 1u);
   EXPECT_TRUE(failed[0].message.starts_with("The commit failed: Unavailable \xE2\x80\x94 no answer in 30 s")) << failed[0].message;
   EXPECT_FALSE(slot.has_work());
+  EXPECT_FALSE(slot.commit_deadline());
   EXPECT_TRUE(slot.dialog_open());  // the editor keeps its text and may commit again or close
   EXPECT_EQ(lines.count_containing("no answer in 30 s"), 1u);
 
