@@ -17,6 +17,10 @@
 
 namespace inspector_window::test {
 
+// The 1600 by 900 screen the frame floats in (it keeps the frame's margin
+// from its edges).
+inline constexpr Rect kScreen{0, 0, 1600, 900};
+
 // A published tree document: key column "k", numeric column "v" (one
 // decimal); each leaf is a row path named by its key.
 inline std::string document(const std::vector<std::pair<std::string, double>>& leaves, std::string_view name = "Desk") {

@@ -10,8 +10,6 @@ namespace {
 using namespace test;
 using ui_core::kFrameMargin;
 
-// The area the frame floats in (it keeps the frame's margin from its edges).
-constexpr Rect kScreen{0, 0, 1600, 900};
 
 struct InspectorTest : ::testing::Test {
   text_engine::FontSystem& fonts = test_fonts();
