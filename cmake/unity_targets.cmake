@@ -54,7 +54,6 @@ set(TAVRIN_UNITY_SEPARATE
   "dashboard-gfx_tests: tests/dashboard_frame_test.cpp tests/pictures_test.cpp tests/viewer_frame_gl_test.cpp tests/viewer_frame_test.cpp"  # kFormat
   "dashboard-gfx_tests: tests/hud_gl_test.cpp tests/viewer_frame_gl_test.cpp"  # kW, kH
   "dashboard-gfx_tests: tests/direct_pipelines_gl_test.cpp tests/panel_shader_gl_test.cpp"  # kSide
-  "tavrin-client-lib: chrome.cpp settings_window.cpp"            # argb, inside, kTextSize, kLineHeight
   "tavrin-client-lib: client_frame.cpp dashboards.cpp"           # icon_set
   "tavrin-client-lib_tests: tests/golden_script_test.cpp tests/log_file_test.cpp"  # Clock (steady here, system there)
   "tavrin-client-lib_tests: tests/look_test.cpp tests/pane_drag_test.cpp"         # FakeViewer

@@ -27,7 +27,7 @@
 #include "tavrin-client/clocks.hpp"
 #include "tavrin-client/dashboards.hpp"
 #include "tavrin-client/keymaps.hpp"
-#include "tavrin-client/settings_window.hpp"
+#include "tavrin-client/modal_hook.hpp"
 #include "text-engine/embedded_fonts.hpp"
 #include "text-engine/font_system.hpp"
 #include "ui-icons/icon_set.hpp"

@@ -44,7 +44,16 @@ void deliver_share(RequestTargets& targets, const ShareSubject& subject, const S
 }  // namespace
 
 ShareSubject dashboard_share_subject(std::string id, std::string name) {
-  return ShareSubject{"DASHBOARD", std::move(id), std::move(name), {}};
+  return ShareSubject{"DASHBOARD", std::move(id), std::move(name), {}, {}};
+}
+
+access_core::ShareTarget share_target(const ShareSubject& s) {
+  namespace sharing = access_core::sharing;
+  if (s.kind == "DASHBOARD") return sharing::dashboard_texts(s.id, s.name);
+  if (s.kind == "agent") return sharing::agent_texts(s.id, s.name);
+  if (s.kind == "schema") return sharing::schema_texts(s.name, s.name);
+  if (s.kind == "channel") return sharing::channel_texts(s.id, s.name);
+  return sharing::default_texts(s.kind, s.id, s.name, s.detail, s.icon);
 }
 
 // ---------------------------------------------------------------------------
@@ -72,9 +81,9 @@ void requests_stage_one(AppRequestState& state, RequestTargets& targets, std::in
           break;
       }
     } else if (auto* agent = std::get_if<AppRequest::ShareAgent>(&r.v)) {
-      deliver_share(targets, ShareSubject{"agent", agent->agent_id, agent->name, {}}, say);
+      deliver_share(targets, ShareSubject{"agent", agent->agent_id, agent->name, {}, {}}, say);
     } else if (auto* res = std::get_if<AppRequest::ShareResource>(&r.v)) {
-      deliver_share(targets, ShareSubject{res->kind, std::to_string(res->id), res->name, res->detail}, say);
+      deliver_share(targets, ShareSubject{res->kind, std::to_string(res->id), res->name, res->detail, res->icon}, say);
     } else {
       kept.push_back(std::move(r));
     }
@@ -201,7 +210,7 @@ void requests_stage_two(AppRequestState& state, RequestTargets& targets, StageTw
   for (AppRequest& r : queue) {
     if (auto* share = std::get_if<AppRequest::ShareSchema>(&r.v)) {
       say(fmt::format("[data] Share\xE2\x80\xA6 on schema {} (asset {})\n", safe(share->schema), share->asset_id));
-      deliver_share(targets, ShareSubject{"schema", std::to_string(share->asset_id), share->schema, {}}, say);
+      deliver_share(targets, ShareSubject{"schema", std::to_string(share->asset_id), share->schema, {}, {}}, say);
     } else if (auto* define = std::get_if<AppRequest::OpenInDefine>(&r.v)) {
       say(fmt::format("[data] Open in Define on schema {} (asset {})\n", safe(define->schema), define->asset_id));
       targets.open_in_define(define->schema, define->asset_id);

@@ -31,6 +31,7 @@
 #include <variant>
 #include <vector>
 
+#include "access-core/sharing.hpp"
 #include "os/env.hpp"
 #include "ui-core/prompt.hpp"
 #include "ui-shell/worker.hpp"
@@ -54,7 +55,8 @@ struct AppRequest {
     std::string kind;
     std::int64_t id = 0;
     std::string name;
-    std::string detail;
+    std::string detail;  // the kind's label
+    std::string icon;    // the kind's icon ("folder" when the dialog has none such)
   };
   struct ShareSchema {  // 3
     std::string schema;
@@ -86,15 +88,21 @@ using AppRequestQueue = std::shared_ptr<std::vector<AppRequest>>;
 
 // What the Share dialog is handed: the resource and its display texts.
 struct ShareSubject {
-  std::string kind;  // "agent", "schema", or the resource's own kind
+  std::string kind;  // "agent", "schema", "channel", "DASHBOARD", or the resource's own kind
   std::string id;
   std::string name;
-  std::string detail;
+  std::string detail;  // another kind's label
+  std::string icon;    // another kind's icon
 };
 
 // A dashboard's share request as the Share dialog takes it: kind
 // "DASHBOARD", its id, its name as the title.
 ShareSubject dashboard_share_subject(std::string id, std::string name);
+// The Share dialog's target for a subject, from the sharing texts of its
+// kind: a dashboard's (`sharing::dashboard_texts`, the one builder of a
+// dashboard's texts), an agent's, a schema's (its name is the resource), a
+// channel's, or any other kind's with the subject's label and icon.
+access_core::ShareTarget share_target(const ShareSubject& subject);
 
 // The windows and slots that carry requests out.
 class RequestTargets {

@@ -28,7 +28,7 @@
 #include "tavrin-client/tab_rename.hpp"
 #include "tavrin-client/look.hpp"
 #include "tavrin-client/people.hpp"
-#include "tavrin-client/settings_window.hpp"
+#include "tavrin-client/modal_hook.hpp"
 #include "tavrin-client/golden_run.hpp"
 #include "tavrin-client/wire_pump.hpp"
 #include "studio/cells.hpp"

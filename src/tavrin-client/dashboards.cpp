@@ -507,11 +507,12 @@ void ClientHooks::pump_slots(ui_shell::App& app) {
   // 2. The event drain (the document host's requests, dialogs, browser and
   // departures), then the host's arrivals and the data exchange.
   drain_events(app);
-  // The team slot's steps (after the drain handed it the team lane).
-  run_team_slot(app, state);
-  if (!state.host) return;
-  RootDashboards* main = main_dashboards(app);
-  if (main == nullptr) return;
+  RootDashboards* main = state.host ? main_dashboards(app) : nullptr;
+  if (main == nullptr) {
+    // No dashboards to carry: only the access hand-offs run.
+    run_team_slot(app, state, {});
+    return;
+  }
   // Dashboards restored to a window of their own open one (the window
   // arrives in a later frame; a refused window hands it to the main viewer).
   const OpenSatellite open_satellite = [&app](dashboard::DashboardEntry entry,
@@ -556,15 +557,18 @@ void ClientHooks::pump_slots(ui_shell::App& app) {
   // The hub step: on the live arm the service step (history pages, grants,
   // the assistants' fetches, the feed index) before the hostings refresh,
   // every window repainted when it changed what they show; then the
-  // channels the hostings created are taken. They would become
-  // general-access asks; no access picker is part of this build, so the
-  // list is only emptied.
+  // channels the hostings created are taken for the access step.
+  std::vector<hub_slot::CreatedChannel> channels;
   if (state.hub_shell) {
     if (hub_slot::live_history(*state.hub_shell, hub_slot::time::now_unix_ms())) {
       for (ui_shell::RootWindow& root : app.roots) root.push_reason("damage");
     }
-    (void)hub_slot::drain_shell_events(*state.hub_shell);
+    channels = hub_slot::drain_shell_events(*state.hub_shell);
   }
+  // The access hand-offs: the modal hosts' Teams requests, "Who can see
+  // this?" for the new channels and dashboards, the waiting grants and the
+  // team slot's pump.
+  run_team_slot(app, state, std::move(channels));
 }
 
 void ClientHooks::after_input(ui_shell::App& app, std::size_t index) {

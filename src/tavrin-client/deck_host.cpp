@@ -14,7 +14,7 @@
 #include "tavrin-client/client_app.hpp"
 #include "tavrin-client/dashboards.hpp"
 #include "tavrin-client/root_lookup.hpp"
-#include "tavrin-client/settings_window.hpp"
+#include "tavrin-client/modal_hook.hpp"
 #include "ui-icons/icon_set.hpp"
 #include "ui-paint/palette.hpp"
 

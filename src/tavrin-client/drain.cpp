@@ -692,9 +692,9 @@ std::size_t dashboard_asks_step(ui_shell::App& app) {
 namespace {
 
 // The windows and slots of this build as the requests reach them. No window
-// body takes an Agent Creator subject, the modal host holds no Teams &
-// people share dialog, and there is no Studio: requests for them take the
-// paths of an absent part. Schema drops and the catalogue go to the data slot.
+// body takes an Agent Creator subject and there is no Studio here: requests
+// for them take the paths of an absent part. Share requests open the main
+// window's Share dialog. Schema drops and the catalogue go to the data slot.
 class ClientTargets final : public RequestTargets {
  public:
   ClientTargets(ui_shell::App& app, ClientApp& c) : app_(app), c_(c) {}
@@ -706,7 +706,11 @@ class ClientTargets final : public RequestTargets {
   // Not reached while no body takes a subject (`agent_creator` is never
   // ready); the window is brought in line with its frame.
   void review(std::int64_t, std::string_view, std::int64_t) override { app_.hook().sync_assistant_window(app_, 1); }
-  bool share(const ShareSubject& subject) override { return open_share_dialog(app_, subject); }
+  bool share(const ShareSubject& subject) override {
+    if (!open_share_dialog(app_, subject)) return false;
+    app_.roots[0].push_reason("damage");
+    return true;
+  }
   // No Studio and no deck: the request is said and nothing waits for it.
   void open_in_define(std::string_view, std::int64_t) override {}
   bool data_live() const override { return c_.data && c_.data->feed()->is_live(); }

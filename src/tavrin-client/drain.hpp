@@ -27,10 +27,14 @@ namespace document_host {
 class PersistHost;
 }
 
+namespace modal_host {
+class ModalHost;
+}
+
 namespace tavrin_client {
 
 class ClientRoot;
-class ModalHost;
+using modal_host::ModalHost;
 struct ClientApp;
 
 // The signed-in user's own settings, as their workspace record keeps them.

@@ -13,6 +13,7 @@
 #include "tavrin-client/gallery.hpp"
 #include "tavrin-client/keymaps.hpp"
 #include "tavrin-client/look.hpp"
+#include "access-pane/share_dialog.hpp"
 #include "tavrin-client/modal_hook.hpp"
 
 namespace tavrin_client {
@@ -506,6 +507,45 @@ bool ViewerInput::modal_frame_open() const { return root_.modal.settings.open &&
 
 void ViewerInput::modal_close_frame() {
   root_.modal.settings.close();
+  ++root_.chrome_revision;
+}
+
+bool ViewerInput::modal_access_prompt_open() const { return root_.modal.picker_open(); }
+
+void ViewerInput::modal_close_prompt() {
+  // The picker answers "Just me" as it closes; the answer is posted for the
+  // next slot pump.
+  root_.modal.close_picker();
+  ++root_.chrome_revision;
+}
+
+bool ViewerInput::modal_share_focused() const { return root_.modal.share_open(); }
+
+void ViewerInput::modal_share_key(const window_loop::KeyEvent& k, bool, bool ctrl_only) {
+  using K = access_pane::ShareKey::Kind;
+  namespace key = window_loop::key;
+  std::optional<access_pane::ShareKey> mapped;
+  switch (k.named) {
+    case key::kBackspace: mapped = access_pane::ShareKey::named(K::Backspace); break;
+    case key::kDelete: mapped = access_pane::ShareKey::named(K::Delete); break;
+    case key::kEnter: mapped = access_pane::ShareKey::named(K::Enter); break;
+    case key::kEscape: mapped = access_pane::ShareKey::named(K::Escape); break;
+    case key::kArrowUp: mapped = access_pane::ShareKey::named(K::Up); break;
+    case key::kArrowDown: mapped = access_pane::ShareKey::named(K::Down); break;
+    case key::kArrowLeft: mapped = access_pane::ShareKey::named(K::Left); break;
+    case key::kArrowRight: mapped = access_pane::ShareKey::named(K::Right); break;
+    case key::kTab: mapped = access_pane::ShareKey::named(K::Tab); break;
+    case key::kHome: mapped = access_pane::ShareKey::named(K::Home); break;
+    case key::kEnd: mapped = access_pane::ShareKey::named(K::End); break;
+    case key::kSpace: mapped = access_pane::ShareKey::typed(" "); break;
+    case key::kNone:
+      // Ctrl chords type nothing.
+      if (!ctrl_only && !k.character.empty()) mapped = access_pane::ShareKey::typed(k.text.value_or(k.character));
+      break;
+    default: break;
+  }
+  if (!mapped) return;
+  root_.modal.share_key(*mapped);
   ++root_.chrome_revision;
 }
 

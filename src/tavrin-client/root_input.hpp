@@ -118,13 +118,18 @@ class ViewerInput final : public ui_shell::RootInput {
   void prompt_select_all() override;
 
   // -- the modal host: its layers in the order the keys meet them (the menu
-  // over everything, the settings window's frame, then the configure-view
-  // dialog); this build has no share dialog or access picker.
+  // over everything, the settings window's frame, the general-access
+  // picker, the share dialog, then the configure-view dialog).
   bool modal_is_dataview() const override;
   bool modal_rows_shown() const override;
   void modal_clear_rows() override;
   bool modal_frame_open() const override;
   void modal_close_frame() override;
+  bool modal_access_prompt_open() const override;
+  void modal_close_prompt() override;
+  // The share dialog takes every key while it is open.
+  bool modal_share_focused() const override;
+  void modal_share_key(const window_loop::KeyEvent& key, bool shift, bool ctrl_only) override;
   void config_enter() override;
   bool config_captures_keys() const override;
   void config_insert(const std::string& text) override;

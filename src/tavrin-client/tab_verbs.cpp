@@ -199,32 +199,32 @@ bool take_menu_choice(ModalHost& host, dataview_tab::dvhost::HostState& dv) {
   const std::string choice = std::exchange(host.menu_choice, std::nullopt).value();
   const std::optional<MenuContext> context = std::exchange(host.menu_context, std::nullopt);
   if (!context) return false;
+  // An id that is none of the host's spellings is dropped with its context.
+  const std::optional<modal_host::MenuId> id = modal_host::parse_menu_id(choice);
+  if (!id) return false;
+  using K = modal_host::MenuId::Kind;
   if (const auto* t = std::get_if<MenuContext::TabMenu>(&context->v)) {
-    if (choice == "configure" || choice == "follow") {
-      dv.verbs.push_back(dataview_tab::dvhost::Verb{t->instance_id, t->dashboard, choice == "follow" ? std::uint8_t{1} : std::uint8_t{0}});
-    } else if (choice.starts_with("component:")) {
-      dv.pick = dataview_tab::dvhost::Pick{t->instance_id, t->dashboard, choice.substr(10)};
+    if (id->kind == K::Configure || id->kind == K::Follow) {
+      dv.verbs.push_back(dataview_tab::dvhost::Verb{t->instance_id, t->dashboard, id->kind == K::Follow ? std::uint8_t{1} : std::uint8_t{0}});
+    } else if (id->kind == K::Component) {
+      dv.pick = dataview_tab::dvhost::Pick{t->instance_id, t->dashboard, id->component};
     } else {
       return false;
     }
     return true;
   }
   if (const auto* t = std::get_if<MenuContext::TabList>(&context->v)) {
-    if (!choice.starts_with("tab:")) return false;
-    const auto id = verb_decimal(std::string_view(choice).substr(4));
-    if (!id) return false;
-    dv.front = dataview_tab::dvhost::FrontTab{t->dashboard, t->component, *id};
+    if (id->kind != K::Tab) return false;
+    dv.front = dataview_tab::dvhost::FrontTab{t->dashboard, t->component, id->number};
     return true;
   }
   const auto& pick = std::get<MenuContext::DashboardPick>(context->v);
-  if (choice == "new") {
+  if (id->kind == K::New) {
     host.pick_answer = DashboardPickAnswer{std::nullopt, pick.channel, pick.topic};
     return true;
   }
-  if (!choice.starts_with("dash:")) return false;
-  const auto id = verb_decimal(std::string_view(choice).substr(5));
-  if (!id) return false;
-  host.pick_answer = DashboardPickAnswer{*id, pick.channel, pick.topic};
+  if (id->kind != K::Dashboard) return false;
+  host.pick_answer = DashboardPickAnswer{id->number, pick.channel, pick.topic};
   return true;
 }
 

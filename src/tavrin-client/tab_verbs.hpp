@@ -18,7 +18,7 @@
 #include "dashboard/layout.hpp"
 #include "dataview-tab/dvhost.hpp"
 #include "docking/dashboard_content.hpp"
-#include "tavrin-client/settings_window.hpp"
+#include "tavrin-client/modal_hook.hpp"
 #include "ui-core/registry.hpp"
 
 namespace tavrin_client {

@@ -7,6 +7,9 @@
 #include "tavrin-client/agent_host.hpp"
 #include "tavrin-client/client_app.hpp"
 #include "tavrin-client/teams_window_host.hpp"
+#include "hub-slot/shell.hpp"
+#include "modal-host/modal_host.hpp"
+#include "perf/perf.hpp"
 #include "team-slot/slot.hpp"
 #include "ui-shell/app.hpp"
 
@@ -19,42 +22,22 @@ std::int64_t unix_ms_now() {
       .count();
 }
 
-// A root window's modal host as the slot reaches it. The host has no share
-// dialog and no picker in this build, so it offers no picker: a request
-// offered here is dropped, as for a host without a feed.
-class ModalSlotHost final : public team_slot::SlotHost {
- public:
-  explicit ModalSlotHost(ModalHost& host) : host_(host) {}
-  std::optional<access_core::TeamId> take_open_team() override { return std::nullopt; }
-  std::vector<team_slot::GeneralAccessChange> take_general_access_changes() override { return {}; }
-  bool any_open() const override { return host_.any_open(); }
-  bool has_feed() const override { return false; }
-  void open_picker(std::string_view, const team_slot::GeneralAccessRequest&, const access_pane::AccessAdapter&) override {}
-  std::optional<std::pair<team_slot::GeneralAccessRequest, team_slot::GeneralAccessChoice>> take_picker_outcome() override {
-    return std::nullopt;
-  }
-  std::vector<access_pane::AccessIntent> take_share_intents() override { return {}; }
-  void set_open_team(access_core::TeamId) override {}
-  void push_general_access_change(team_slot::GeneralAccessChange) override {}
-  void close_share_dialog() override {}
-  bool share_dialog_shown() const override { return false; }
-  std::uint64_t share_interactions() const override { return 0; }
-  void rebuild_share_dialog(const access_pane::AccessAdapter&, const identity_core::Directory&) override {}
-
- private:
-  ModalHost& host_;
-};
-
 class ClientSlotWorld final : public team_slot::SlotWorld {
  public:
-  ClientSlotWorld(ui_shell::App& app, ClientApp& c) : app_(app), c_(c) {
+  // `hosts`: the slot's scratch list, filled here (its capacity kept
+  // between pumps, so an idle pump allocates nothing).
+  ClientSlotWorld(ui_shell::App& app, ClientApp& c, std::vector<hub_slot::CreatedChannel> channels,
+                  std::vector<ModalHost*>& hosts)
+      : app_(app), c_(c), hosts_(hosts), channels_(std::move(channels)) {
+    hosts_.clear();
     for (ui_shell::RootWindow& r : app.roots) {
       ClientRoot* root = client_root(r);
-      hosts_.push_back(root ? std::make_unique<ModalSlotHost>(root->modal) : nullptr);
+      hosts_.push_back(root ? &root->modal : nullptr);
     }
   }
   std::size_t root_count() const override { return hosts_.size(); }
-  team_slot::SlotHost* host(std::size_t i) override { return hosts_.at(i).get(); }
+  team_slot::SlotHost* host(std::size_t i) override { return hosts_.at(i); }
+  const std::vector<ModalHost*>& hosts() const { return hosts_; }
   void repaint_root(std::size_t i) override { app_.roots.at(i).push_reason("team"); }
   bool has_teams_window() const override { return app_.teams && teams_host(app_) != nullptr; }
   void show_team(access_core::TeamId team) override {
@@ -64,8 +47,24 @@ class ClientSlotWorld final : public team_slot::SlotWorld {
       sync_teams(app_);
     }
   }
-  std::vector<team_slot::GeneralAccessRequest> take_channel_requests() override { return {}; }
-  std::vector<team_slot::GeneralAccessRequest> take_dashboard_requests() override { return {}; }
+  // The hub's channels created since the last pump, with their keys when
+  // the create's reply carried one.
+  std::vector<team_slot::GeneralAccessRequest> take_channel_requests() override {
+    std::vector<team_slot::GeneralAccessRequest> out;
+    for (hub_slot::CreatedChannel& ch : std::exchange(channels_, {}))
+      out.push_back({team_slot::GeneralAccessRequest::Kind::Channel, std::move(ch.second), std::move(ch.name), 0});
+    return out;
+  }
+  // The document host's dashboards created since the last pump.
+  std::vector<team_slot::GeneralAccessRequest> take_dashboard_requests() override {
+    std::vector<team_slot::GeneralAccessRequest> out;
+    if (!c_.host) return out;
+    for (auto& [id, name] : c_.host->take_created())
+      out.push_back({team_slot::GeneralAccessRequest::Kind::Dashboard, std::move(id), std::move(name), 0});
+    return out;
+  }
+  // A channel reaches the picker with its key or not at all: this build
+  // never matches a channel by its name.
   std::vector<std::string> channels_created_since(std::string_view, std::int64_t) override { return {}; }
   void set_mock_dashboard_visible(std::string_view dashboard, bool organisation) override {
     if (c_.host) c_.host->set_visibility(std::string(dashboard), organisation);
@@ -76,7 +75,8 @@ class ClientSlotWorld final : public team_slot::SlotWorld {
  private:
   ui_shell::App& app_;
   ClientApp& c_;
-  std::vector<std::unique_ptr<ModalSlotHost>> hosts_;
+  std::vector<ModalHost*>& hosts_;
+  std::vector<hub_slot::CreatedChannel> channels_;
 };
 
 }  // namespace
@@ -91,7 +91,7 @@ std::shared_ptr<TeamHost> make_team_host(std::shared_ptr<team_slot::TeamFeed> li
   return h;
 }
 
-void run_team_slot(ui_shell::App& app, ClientApp& c) {
+void run_team_slot(ui_shell::App& app, ClientApp& c, std::vector<hub_slot::CreatedChannel> channels) {
   if (!c.teams) return;
   // Mock runs: the dashboard store's listing, when it moved, to the access mock.
   // Compared in place first, so an unchanged listing costs no allocation.
@@ -112,8 +112,20 @@ void run_team_slot(ui_shell::App& app, ClientApp& c) {
       c.teams->dashboards = std::move(now);
     }
   }
-  ClientSlotWorld world(app, c);
-  c.teams->slot->pump(world, unix_ms_now());
+  ClientSlotWorld world(app, c, std::move(channels), c.teams->hosts);
+  const std::uint64_t before = c.teams->feed->model.revision;
+  {
+    auto span = perf::span("team.pump");
+    c.teams->slot->pump(world, unix_ms_now());
+  }
+  // A moved slot redraws the windows showing a room it feeds and the Teams
+  // & people window when it is shown.
+  const bool moved = c.teams->feed->model.revision != before;
+  const bool teams_shown = app.teams && app.teams->visible;
+  const modal_host::TeamMovedMarks marks = modal_host::team_moved_marks(moved, world.hosts(), teams_shown);
+  for (const std::size_t i : marks.roots) app.roots[i].push_reason("damage");
+  if (moved && teams_shown) app.teams->push_reason("damage");
+  if (marks.count) perf::count("live.team.moved", 1);
 }
 
 std::optional<std::chrono::steady_clock::time_point> team_next_wake(const TeamHost& h,

@@ -9,11 +9,8 @@
 // access mock, and a dashboard's general access that the access mock
 // accepted is set in the store.
 //
-// Frame thread only. In this build no pane raises a "Who can see this?"
-// question and no modal host has a share dialog or a picker yet: those come
-// with the access panes. The slot still runs every step, so the model, the
-// directory snapshot, the live shell's pump and the refusal line are live.
-// Heavy headers stay out: the slot's types are forward declared.
+// Frame thread only. Heavy headers stay out: the slot's types are forward
+// declared.
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -22,6 +19,12 @@
 #include <utility>
 #include <vector>
 
+namespace hub_slot {
+struct CreatedChannel;
+}
+namespace modal_host {
+class ModalHost;
+}
 namespace team_slot {
 class TeamFeed;
 class TeamSlot;
@@ -42,13 +45,21 @@ struct TeamHost {
   // The mock dashboard store's listing (id, organisation-visible) last told
   // to the mock access service.
   std::vector<std::pair<std::string, bool>> dashboards;
+  // The root windows' modal hosts as the last pump found them (scratch).
+  std::vector<modal_host::ModalHost*> hosts;
 };
 
 // The host over the live feed when there is one, else over a freshly
 // seeded mock feed.
 std::shared_ptr<TeamHost> make_team_host(std::shared_ptr<team_slot::TeamFeed> live);
-// The team step of the slot pump.
-void run_team_slot(ui_shell::App& app, ClientApp& c);
+// The access step of the slot pump (after the wire pump): the modal hosts'
+// open-team requests, the "Who can see this?" asks of the channels the hub
+// created (`channels`) and of the document host's new dashboards, the
+// picker's answers and their grants, the people directory, the team slot's
+// own pump (span "team.pump") and its refusal line; a moved slot redraws
+// the windows showing a room it feeds and the Teams & people window when it
+// is shown, and counts "live.team.moved".
+void run_team_slot(ui_shell::App& app, ClientApp& c, std::vector<hub_slot::CreatedChannel> channels);
 // When the mock feed next wants a frame (none when idle, and never live).
 std::optional<std::chrono::steady_clock::time_point> team_next_wake(const TeamHost& h,
                                                                     std::chrono::steady_clock::time_point now,

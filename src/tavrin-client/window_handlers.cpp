@@ -70,16 +70,18 @@ void ClientHooks::sync_browser_window(ui_shell::App& app) {
   ui_shell::sync_secondary_window(app, *app.browser, browser.own_window(), browser.is_open(), false);
 }
 
-// Share requests open in the main window's Teams & people pane, when its
-// modal host has one and it is idle. That pane, with the share dialog it
-// opens, belongs to the access panes, which this build does not have: no
-// modal host is ever given a team feed or a share dialog, so there is never
-// an idle pane to take a request, and every request takes the refusal.
-bool open_share_dialog(ui_shell::App&, const ShareSubject&) { return false; }
+// Share requests open the Share dialog of the main window's modal host,
+// when every layer there is closed and the host holds the team feed.
+bool open_share_dialog(ui_shell::App& app, const ShareSubject& subject) {
+  if (app.roots.empty()) return false;
+  ClientRoot* root = client_root(app.roots[0]);
+  return root != nullptr && root->modal.open_share(share_target(subject));
+}
 
 void deliver_share_request(ui_shell::App& app, const ShareSubject& subject) {
   if (!app.init) return;  // dropped: nothing can show it yet
   if (open_share_dialog(app, subject)) {
+    app.print(fmt::format("[access] Share\xE2\x80\xA6 on {}\n", base::log_safe(subject.name, 200)));
     app.roots[0].push_reason("damage");
     return;
   }

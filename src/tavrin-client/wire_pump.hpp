@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "dataview/feed_catalogue.hpp"
+#include "modal-host/modal_host.hpp"
 #include "dataview/spec.hpp"
 #include "tavrin-client/app_requests.hpp"
 #include "wire-pane/records.hpp"
@@ -69,11 +70,7 @@ struct WireAction {
 };
 
 // A card's "publish as feed" as a modal host recorded it.
-struct PublishRequest {
-  std::uint64_t dashboard = 0;
-  std::string instance_id;
-  dataview::DataViewSpec spec;
-};
+using modal_host::PublishRequest;
 
 // The dashboard menu's answer: an open dashboard's id, or none for a new
 // dashboard, with the feed it was opened for.

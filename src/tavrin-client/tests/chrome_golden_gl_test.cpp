@@ -4,7 +4,7 @@
 
 #include "gpu/testing/gl_device_test.hpp"
 #include "tavrin-client/chrome.hpp"
-#include "tavrin-client/settings_window.hpp"
+#include "tavrin-client/modal_hook.hpp"
 #include "text-engine/testing/fonts.hpp"
 #include "ui-paint/testing/golden.hpp"
 #include "ui-paint/theme.hpp"

@@ -9,7 +9,7 @@
 
 #include "document-host/persist_host.hpp"
 #include "tavrin-client/gallery.hpp"
-#include "tavrin-client/settings_window.hpp"
+#include "tavrin-client/modal_hook.hpp"
 #include "text-engine/testing/fonts.hpp"
 
 namespace tavrin_client {

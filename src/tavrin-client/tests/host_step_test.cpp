@@ -5,6 +5,8 @@
 // user and the flat dashboard; restored dashboards go to their places.
 #include <gtest/gtest.h>
 
+#include "access-pane/share_dialog.hpp"
+
 #include <algorithm>
 #include <chrono>
 #include <thread>
@@ -197,10 +199,10 @@ TEST_F(SwitchRun, TheGallerysDrawerKeepsItsSamplesAndEndsWhenClosed) {
 }
 
 // A Share… in the browser: the host records it and the drain takes it once,
-// with the row's name; the main window has no Teams & people pane in this
-// build, so the request is refused with its line (and dropped without a
-// word before the boot completed).
-TEST_F(SwitchRun, AShareChosenInTheBrowserIsTakenOnceAndRefusedWithoutATeamsPane) {
+// with the row's name; the main window's Share dialog opens on that
+// dashboard, a second request while it is open is refused with its line,
+// and before the boot completed a request is dropped without a word.
+TEST_F(SwitchRun, AShareChosenInTheBrowserIsTakenOnceAndOpensTheShareDialog) {
   state->host->set_browser_open(true);
   ASSERT_TRUE(pump_until([&] { return !state->host->listing().empty(); })) << printed;
   const dashboard_persist::DashboardSummary row = state->host->listing().front();
@@ -215,8 +217,18 @@ TEST_F(SwitchRun, AShareChosenInTheBrowserIsTakenOnceAndRefusedWithoutATeamsPane
 
   printed.clear();
   deliver_share_request(app, dashboard_share_subject(row.id, row.name));
+  EXPECT_EQ(printed, "[access] Share\xE2\x80\xA6 on " + row.name + "\n");
+  ClientRoot* main = client_root(app.roots[0]);
+  ASSERT_NE(main, nullptr);
+  ASSERT_TRUE(main->modal.share_open());
+  ASSERT_TRUE(main->modal.share_dialog()->target());
+  EXPECT_EQ(main->modal.share_dialog()->target()->resource, access_core::ResourceRef::asset("DASHBOARD", row.id, 0));
+  EXPECT_EQ(main->modal.share_dialog()->title(), "Share " + row.name);
+  printed.clear();
+  deliver_share_request(app, dashboard_share_subject(row.id, row.name));
   EXPECT_EQ(printed, "[access] Share\xE2\x80\xA6 on " + row.name +
                          ": another room is open (one modal per window; close it first)\n");
+  main->modal.close_share_dialog();
   auto init = std::move(app.init);
   printed.clear();
   deliver_share_request(app, dashboard_share_subject(row.id, row.name));

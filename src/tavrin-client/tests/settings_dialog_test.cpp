@@ -5,7 +5,7 @@
 
 #include "mock_client_run.hpp"
 #include "tavrin-client/drain.hpp"
-#include "tavrin-client/settings_window.hpp"
+#include "tavrin-client/modal_hook.hpp"
 #include "tavrin-client/team_host.hpp"
 #include "tavrin-client/teams_window_host.hpp"
 #include "text-engine/testing/fonts.hpp"

@@ -1,5 +1,5 @@
 // The settings window's opening rule, its choices and its buttons.
-#include "tavrin-client/settings_window.hpp"
+#include "modal-host/modal_host.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 
 namespace {
 
-using namespace tavrin_client;
+using namespace modal_host;
 
 class OpenDialog final : public HostedDialog {
  public:

@@ -1,20 +1,16 @@
-// Sections:
+// The settings dialog. Sections:
 //   1. rows and the window's state
 //   2. geometry and pointer handling
 //   3. painting
-//   4. the modal host
-#include "tavrin-client/settings_window.hpp"
+#include "modal-host/settings_window.hpp"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
-
-#include "dataview-tab/config_dialog.hpp"
 
 #include "ui-core/caption.hpp"
 #include "ui-core/segmented.hpp"
 
-namespace tavrin_client {
+namespace modal_host {
 
 using ui_paint::Rect;
 using ui_paint::Rgba;
@@ -288,85 +284,4 @@ void SettingsWindow::paint(ui_paint::Paint& p, Rect window, const ui_paint::Pale
   paint_button(p, done_button, ui_paint::ButtonKind::Primary, *done_label, palette, opacity);
 }
 
-// ---------------------------------------------------------------------------
-// 4. the modal host
-
-namespace {
-
-std::uint64_t wall_clock_seed() {
-  const auto now = std::chrono::system_clock::now().time_since_epoch();
-  const auto secs = std::chrono::floor<std::chrono::seconds>(now);
-  return modal_seed(secs.count(), static_cast<std::uint32_t>(std::chrono::nanoseconds(now - secs).count()));
-}
-
-// The configure-view dialog as the host carries it.
-class ConfigViewDialog final : public HostedDialog {
- public:
-  ConfigViewDialog(base::CivilDate date, text_engine::FontSystem& fonts)
-      : dialog(dataview_tab::ConfigDialog::make(
-            ui_core::Date::from_ymd(date.year, date.month, date.day).value_or(ui_core::Date{}), fonts)) {}
-  bool is_open() const override { return dialog.open; }
-  void restyle(text_engine::FontSystem&) override { dialog.apply_look(); }
-  dataview_tab::ConfigDialog dialog;
-};
-
-}  // namespace
-
-ModalHost::ModalHost(base::CivilDate date) : today(date), settings(SettingsWindow::make()), seed(wall_clock_seed()) {}
-
-ModalHost::ModalHost(base::CivilDate date, text_engine::FontSystem& fonts) : ModalHost(date) {
-  auto config = std::make_unique<ConfigViewDialog>(date, fonts);
-  config->dialog.set_status(std::string(kFollowsFeedNote), std::string(kFollowsFeedButton));
-  config_dialog = std::move(config);
-}
-
-ModalHost& ModalHost::with_access(std::shared_ptr<TeamFeed> feed, const identity_core::Directory* people) {
-  teams_feed = std::move(feed);
-  directory = people;
-  return *this;
-}
-
-dataview_tab::ConfigDialog* ModalHost::config_view() {
-  auto* config = dynamic_cast<ConfigViewDialog*>(config_dialog.get());
-  return config ? &config->dialog : nullptr;
-}
-
-bool ModalHost::any_open() const {
-  const auto open = [](const std::unique_ptr<HostedDialog>& d) { return d && d->is_open(); };
-  return open(config_dialog) || settings.open || open(share_dialog) || open(people_dialog) || menu.open;
-}
-
-void ModalHost::restyle_dialogs(text_engine::FontSystem& fonts) {
-  for (auto* d : {&config_dialog, &share_dialog, &people_dialog}) {
-    if (*d) (*d)->restyle(fonts);
-  }
-}
-
-std::uint64_t modal_seed(std::int64_t unix_seconds, std::uint32_t nanos) {
-  if (unix_seconds < 0) return 1;
-  return static_cast<std::uint64_t>(unix_seconds) ^ nanos;
-}
-
-namespace settings_window {
-
-bool open(ModalHost& host, std::uint32_t theme, std::uint32_t size, std::uint32_t font, bool reduced_motion) {
-  if (host.any_open()) return false;
-  SettingsWindow& w = host.settings;
-  w.open = true;
-  const std::array<std::uint32_t, 4> current{theme, size, font, reduced_motion ? 1u : 0u};
-  for (std::size_t i = 0; i < w.rows.size(); ++i) {
-    w.rows[i].set_current(current[i]);
-    w.rows[i].strip.hovered.reset();
-    w.rows[i].strip.pressed.reset();
-    w.rows[i].pending.reset();
-  }
-  w.teams_button.hover = w.teams_button.pressed = false;
-  w.done_button.hover = w.done_button.pressed = false;
-  w.teams_requested = false;
-  w.frame.open();
-  return true;
-}
-
-}  // namespace settings_window
-
-}  // namespace tavrin_client
+}  // namespace modal_host
