@@ -11,8 +11,9 @@
 // The Wire section hosts the signals and subscriptions pane, the Run
 // section the agent monitor over the agent feed and the Data section the
 // agent data pane over the data slot; a Studio built without the feed or the
-// slot shows the body's empty ground in that section. Define shows the
-// empty ground until its pane exists.
+// slot shows the body's empty ground in that section. The Define section
+// hosts the asset explorer over the asset slot (its preparations run on the
+// Studio's worker pool, `DefineSection`).
 //
 // Built once at boot, owned by the deck until the process ends; frame
 // thread only. Never: lay out, tick or paint a section that is not current
@@ -22,6 +23,8 @@
 //
 //   studio/cells.hpp         the look cell, theme source, outbox and inbox
 //   studio/tabs.hpp          the section tabs: geometry and painting
+//   studio/define_section.hpp  the Define section
+//   studio/job_submitters.hpp  the lanes the Studio's panes submit on
 //   studio/wire_section.hpp  the Wire section
 //   studio/run_section.hpp   the Run section
 //   studio/data_section.hpp  the Data section
@@ -33,7 +36,9 @@
 
 #include "document-host/deck/hosted_pane.hpp"
 #include "document-host/deck/window_header.hpp"
+#include "explorer/markdown_page.hpp"
 #include "studio/cells.hpp"
+#include "studio/define_section.hpp"
 #include "studio/data_section.hpp"
 #include "studio/run_section.hpp"
 #include "studio/tabs.hpp"
@@ -48,12 +53,17 @@ class Studio final : public document_host::HostedPane {
   // people directory and the look, with Define current; its look cell is
   // installed in every section. The agent feed and the data slot build the
   // Run and Data sections (none: that section stays empty); the pool, when
-  // given, takes the sections' off-frame work.
+  // given, takes the sections' off-frame work. The Define section's explorer
+  // works over `assets` (a fresh mock slot when none is given); with the
+  // pool its preparations, navigator rebuilds and card layouts run there,
+  // without one inline. A mock start without a pool shows the catalogue at
+  // once; a live start shows "Loading the graph…" until the first world.
   Studio(ThemeSource theme, LookSource look, std::shared_ptr<wire_slot::WireSlot> wire,
          std::shared_ptr<StudioOutbox> outbox, std::shared_ptr<StudioInbox> inbox,
          std::shared_ptr<hub_slot::DirectoryCell> directory, Fonts& fonts,
          std::shared_ptr<agent_slot::AgentFeed> agent = nullptr, std::shared_ptr<data_slot::DataSlot> data = nullptr,
-         std::optional<ui_shell::WorkerPool> pool = std::nullopt);
+         std::optional<ui_shell::WorkerPool> pool = std::nullopt,
+         std::shared_ptr<asset_slot::AssetSlot> assets = nullptr);
 
   // ---- HostedPane, in slot order ----
   void set_bounds(float width, float height, const document_host::HeaderMetrics& header, Fonts& fonts) override;
@@ -75,7 +85,8 @@ class Studio final : public document_host::HostedPane {
   std::optional<std::uint64_t> focused_text() override;
   void set_caret_visible(bool visible) override;
   void apply_look(Fonts& fonts) override;
-  std::uint64_t pending_job() override { return 0; }
+  // The number of the Define preparation in flight, 0 when none.
+  std::uint64_t pending_job() override;
 
   // ---- the Studio's own ----
   // Makes `section` current: the old one gets a pointer leave, the new one
@@ -85,11 +96,18 @@ class Studio final : public document_host::HostedPane {
   void layout_tabs(Fonts& fonts);
   // The look cell from the look source, and the define look's dark flag.
   void sync_look();
+  // The explorer's metrics for the look's size and the Define markdown
+  // style for the theme, rebuilt when the look's version or the theme's
+  // darkness moved.
+  void sync_define_look();
 
   StudioSection section() const { return section_; }
   const StudioTabs& tabs() const { return tabs_; }
   const document_host::WindowHeader& header() const { return header_; }
   WireSection& wire() { return wire_; }
+  DefineSection& define() { return define_; }
+  const explorer::MarkdownPage& define_page() const { return define_page_; }
+  bool define_caret_visible() const { return define_caret_; }
   // The Run and Data sections (none when the Studio was built without the
   // agent feed or the data slot).
   RunSection* run() { return run_ ? &*run_ : nullptr; }
@@ -107,6 +125,10 @@ class Studio final : public document_host::HostedPane {
   // `section` is current and has its pane.
   bool current_is(StudioSection section) const;
   void take_inbox(Fonts& fonts);
+  void open_in_define(const std::string& asset_id, Fonts& fonts);
+  void paint_define(ui_paint::UiPainter& painter, const ui_paint::Palette& palette, Fonts& fonts);
+  // Body coordinates to the explorer's own frame (laid out at (0, 0)).
+  double define_y(double y) const { return y - double(strip()); }
   ui_paint::Palette palette() const;
 
   ThemeSource theme_;
@@ -118,6 +140,14 @@ class Studio final : public document_host::HostedPane {
   WireSection wire_;
   std::optional<RunSection> run_;
   std::optional<DataSection> data_;
+  DefineSection define_;
+  // The markdown preview of the Define inspector, its style following the
+  // look; the height of its body at the last paint bounds its scroll.
+  explorer::MarkdownPage define_page_;
+  float define_page_height_ = 0;
+  std::int64_t define_look_seen_ = -1;
+  bool define_dark_ = false;
+  bool define_caret_ = true;
   StudioSection section_ = StudioSection::Define;
   float width_ = 0, height_ = 0;
   document_host::HeaderMetrics metrics_;

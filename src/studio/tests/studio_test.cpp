@@ -149,12 +149,13 @@ TEST(StudioRouting, OnlyTheCurrentSectionIsLaidOutTickedAndPainted) {
   EXPECT_FLOAT_EQ(wire.pane.rect.width, 0);
   (void)perf::take_counters();
   perf::set_enabled(true);
-  EXPECT_FALSE(w.studio->tick(0.016f));
+  (void)w.studio->tick(0.016f);
   w.paint();
   EXPECT_EQ(wire.painted_revision, kNever);
-  EXPECT_FALSE(w.studio->wheel(400, 400, 1, 0, fonts()));
+  // The explorer takes the wheel and keys; its search field holds the focus.
+  EXPECT_TRUE(w.studio->wheel(400, 400, 1, 0, fonts()));
   EXPECT_FALSE(w.studio->key(EditKey{EditKey::Kind::Escape}, fonts()));
-  EXPECT_FALSE(w.studio->focused_text());
+  EXPECT_TRUE(w.studio->focused_text());
   for (const auto& [name, n] : perf::take_counters()) EXPECT_NE(name, "wire.ask");
   // Wire current: bounds below the strip, ticks and paints reach it.
   w.click_tab(StudioSection::Wire);
@@ -252,13 +253,14 @@ TEST(StudioInbox, OpenInWireSwitchesToWireWithTheFeed) {
   EXPECT_EQ(w.studio->section(), StudioSection::Wire);
   EXPECT_TRUE(w.wire().pane.form.open);
   EXPECT_EQ(w.wire().pane.form.mode, wire_pane::FormMode::Subscription);
-  // Open in Define has no listing to look in: the section stays.
+  // Open in Define on an id the listing does not hold: the section stays,
+  // and the id is written log-safe.
   w.inbox->hold()->push_back({StudioInboxRequest::OpenInDefine{"asset\n1"}});
   ::testing::internal::CaptureStderr();
   w.paint();
   const std::string define = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(w.studio->section(), StudioSection::Wire);
-  EXPECT_NE(define.find("asset \"asset\\n1\" names no node"), std::string::npos);
+  EXPECT_NE(define.find("asset asset\\n1 names no node"), std::string::npos);
 }
 
 TEST(StudioCaret, TheBlinkReachesTheFocusedWireField) {
