@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "markdown/style.hpp"
 #include "text-engine/testing/fonts.hpp"
 
 namespace markdown {
