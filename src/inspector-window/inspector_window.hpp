@@ -193,6 +193,8 @@ class InspectorWindow {
   // Escape: the pane's popovers first, then the window.
   bool key_escape();
   std::optional<std::uint8_t> cursor_at(float x, float y) const;
+  // The user closed the OS window: as the close button.
+  void close() { close_window(); }
 
   // ---- the application's reads
   std::string title() const { return inspect_.title(); }
