@@ -117,6 +117,7 @@ void AssetEditor::apply_look(text_engine::FontSystem& fonts) {
   button_labels_.reset();
   status_text_.reset();
   text_colours_.reset();
+  layout_key_ = {};
   source_mut().restyle(fonts);
   refresh_tree(fonts, true);
 }
@@ -213,6 +214,7 @@ void AssetEditor::open(std::string title, std::string subtitle, std::string_view
   // 7-8.
   baseline_ = std::move(normalised);
   text_check_.reset();
+  layout_key_ = {};
   pending_dt_ = 0;
   preview_busy_ = false;
   text_busy_ = true;

@@ -271,6 +271,14 @@ class AssetEditor {
     bool non_blank = false;  // holds something besides white space
   };
   mutable std::optional<TextCheck> text_check_;
+  // What the source editor was last laid out for.
+  struct LayoutKey {
+    std::uint64_t revision = 0;
+    float width = -1, height = -1, scroll_y = -1, scroll_x = -1;
+    std::array<std::uint32_t, 8> colours{};
+    friend bool operator==(const LayoutKey&, const LayoutKey&) = default;
+  };
+  LayoutKey layout_key_;
 
   // Timers and counters
   float caret_phase_ = 0;

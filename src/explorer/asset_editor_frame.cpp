@@ -185,12 +185,21 @@ void AssetEditor::prepare(float window_w, float window_h, const ExplorerMetrics&
   for (ui_core::Label& l : *button_labels_) fit(l, 200);
 
   // 9. The source editor, when its side shows.
+  // Each pass walks the whole text, so it runs only when its inputs moved:
+  // the text, the area, the scroll, the colours, a cursor to reveal or
+  // lines still waiting for colour.
   if (const std::optional<Rect> area = text_area(window_w, window_h, m)) {
     text::TextEditor& ed = source_mut();
-    ed.set_width(area->width, fonts);
-    text_busy_ = ed.refresh(fonts, true, kHighlightBudget);
-    ed.measure(fonts);
-    ed.layout_view(std::max(area->height - 2 * m.pad(), 1.0f), area->width);
+    const LayoutKey key{ed.revision(), area->width, area->height, ed.scroll_y().offset, ed.scroll_x().offset,
+                        text_colours_.value_or(std::array<std::uint32_t, 8>{})};
+    if (key != layout_key_ || text_busy_ || ed.reveal_cursor()) {
+      ed.set_width(area->width, fonts);
+      text_busy_ = ed.refresh(fonts, true, kHighlightBudget);
+      ed.measure(fonts);
+      ed.layout_view(std::max(area->height - 2 * m.pad(), 1.0f), area->width);
+      layout_key_ = LayoutKey{ed.revision(), area->width, area->height, ed.scroll_y().offset, ed.scroll_x().offset,
+                              key.colours};
+    }
   } else {
     text_busy_ = false;
   }
