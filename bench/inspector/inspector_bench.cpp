@@ -1,0 +1,110 @@
+// The event inspector's heavy asks: a 1 MB data document resolved to a
+// built view on the worker pool (with the frame thread's adopt timed on its
+// own: it must stay under 1 ms), and the changes of two 10,000-row fires.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include <fmt/format.h>
+
+#include "inspector-window/inspector_window.hpp"
+#include "tavrin-dataview/feed_document.hpp"
+#include "tavrin-dataview/rows.hpp"
+#include "text-engine/testing/fonts.hpp"
+#include "ui-shell/worker.hpp"
+
+namespace {
+
+using namespace inspector_window;
+
+// A positions document of `rows` leaves in 20 sectors, each leaf
+// ["name-i", exposure, weight].
+std::string document(std::size_t rows, double drift) {
+  std::string out =
+      R"({"dataViewSpecDTO":{"name":"Desk positions","dataSpec":{"type":"Position"},)"
+      R"("rowGroupings":[{"id":"sector"}],"columns":[{"id":"name"},{"id":"exposure","format":"DP0"},)"
+      R"({"id":"weight","format":"PC1"}]},"tree":{"columns":[{"id":"name"},{"id":"exposure"},{"id":"weight"}],)"
+      R"("root":{"children":{)";
+  constexpr std::size_t kSectors = 20;
+  for (std::size_t s = 0; s < kSectors; ++s) {
+    if (s) out += ",";
+    out += fmt::format(R"("sector-{}":{{"leaves":[)", s);
+    for (std::size_t i = s; i < rows; i += kSectors) {
+      if (i != s) out += ",";
+      const double exposure = 1000.0 * static_cast<double>(i % 977) + (i % 7 == 0 ? drift : 0);
+      out += fmt::format(R"({{"values":["name-{}",{},{}]}})", i, exposure, static_cast<double>(i % 100) / 1000);
+    }
+    out += "]}";
+  }
+  out += "}}}}";
+  return out;
+}
+
+std::string megabyte_document() {
+  std::size_t rows = 20000;
+  std::string d = document(rows, 0);
+  while (d.size() < (1u << 20)) d = document(rows += 2000, 0);
+  return d;
+}
+
+void BM_ResolveOneMegabyteOnThePool(benchmark::State& state) {
+  auto& fonts = test_fonts();
+  const auto payload = std::make_shared<const std::string>(megabyte_document());
+  ui_shell::WorkerPool pool = ui_shell::WorkerPool::create(2, "bench-inspector", [] {});
+  InspectorWindow window(fonts, [] { return WindowLook{}; });
+  window.with_pool(pool);
+  double adopt_us_max = 0, adopt_us_sum = 0;
+  std::uint64_t n = 0;
+  for (auto _ : state) {
+    window.inspect_event(ResolveAsk{hub::EventHeader{}, payload}, fonts);
+    while (window.busy()) {
+      const auto t0 = std::chrono::steady_clock::now();
+      const bool adopted = window.on_due(fonts);
+      const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
+      if (adopted) {
+        adopt_us_max = std::max(adopt_us_max, us);
+        adopt_us_sum += us;
+        ++n;
+      } else {
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+      }
+    }
+  }
+  state.counters["payload_bytes"] = static_cast<double>(payload->size());
+  state.counters["adopt_us_mean"] = n ? adopt_us_sum / static_cast<double>(n) : 0;
+  state.counters["adopt_us_max"] = adopt_us_max;
+}
+BENCHMARK(BM_ResolveOneMegabyteOnThePool)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+
+wire::FeedFire fire(const std::string& text, std::string id, std::uint64_t at) {
+  auto doc = tavrin_dataview::wire::decode_document(text);
+  wire::FeedFire f;
+  f.document = std::make_shared<const wire::FeedDocument>(wire::FeedDocument{std::move(doc->rows)});
+  f.spec = std::move(doc->spec);
+  f.id = std::move(id);
+  f.fired_at = at;
+  return f;
+}
+
+void BM_ChangesOfTwoTenThousandRowFires(benchmark::State& state) {
+  const wire::FeedFire before = fire(document(10000, 0), "fire-1", 1000);
+  const wire::FeedFire after = fire(document(10000, 250), "fire-2", 5000);
+  std::size_t changed = 0;
+  for (auto _ : state) {
+    ChangesAsk ask;
+    ask.name = "Desk positions";
+    ask.fires.fires = std::make_unique<std::pair<wire::FeedFire, wire::FeedFire>>(before, after);
+    InspectorResult r = compute_changes(1, std::move(ask), false);
+    changed = r.build ? r.build->leaf_count : 0;
+    benchmark::DoNotOptimize(r);
+  }
+  state.counters["change_lines"] = static_cast<double>(changed);
+}
+BENCHMARK(BM_ChangesOfTwoTenThousandRowFires)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
