@@ -232,7 +232,11 @@ void DefineSection::pump() {
 // ---- adopt --------------------------------------------------------------------------
 
 void DefineSection::adopt_prepared(PreparedDefine prepared) {
+  // The values a adoption replaces are as large as the graph; with a pool
+  // they die on its retire thread, not in this frame.
+  explorer_core::Graph old_graph = std::move(explorer.graph);
   if (!explorer.adopt(std::move(prepared.derivation))) {
+    explorer.graph = std::move(old_graph);
     // The rest (kinds, titles, the retained graph) was read against
     // another table: none of it is installed.
     explorer.set_listing(explorer::ListingState::failed(std::string(kPreparedElsewhere)));
@@ -240,9 +244,15 @@ void DefineSection::adopt_prepared(PreparedDefine prepared) {
     return;
   }
   ++adopted_;
-  kind_of_ = std::move(prepared.kind_of);
+  KindOf old_kinds = std::exchange(kind_of_, std::move(prepared.kind_of));
   slot_->set_title_index(std::move(prepared.title_index));
-  if (prepared.retained_graph) retained_graph_ = std::move(prepared.retained_graph);
+  std::shared_ptr<const explorer_core::Graph> old_retained;
+  if (prepared.retained_graph) old_retained = std::exchange(retained_graph_, std::move(prepared.retained_graph));
+  if (pool_) {
+    ui_shell::retire_value(*pool_, std::move(old_graph));
+    ui_shell::retire_value(*pool_, std::move(old_kinds));
+    if (old_retained) ui_shell::retire_value(*pool_, std::move(old_retained));
+  }
   if (prepared.editing && !slot_->editing_available() && !pending_job_) start_re_preparation();
   apply();
 }
