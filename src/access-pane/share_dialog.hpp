@@ -324,6 +324,8 @@ class ShareDialog {
   access_core::PeopleIndex people_;
   bool people_valid_ = false;
   std::uint64_t people_fingerprint_ = 0;
+  bool fingerprint_valid_ = false;
+  std::uint64_t fingerprint_revision_ = 0, fingerprint_ = 0;
   std::uint64_t candidate_searches_ = 0;
   std::uint64_t row_builds_ = 0;
   std::optional<ShareRowStyle> row_style_;

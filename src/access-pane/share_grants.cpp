@@ -60,7 +60,14 @@ void ShareDialog::refresh(const AccessAdapter& model, const identity_core::Direc
     dirty_ = true;
   }
   // 3. Rows.
-  const std::uint64_t fingerprint = directory_fingerprint(directory);
+  // The fingerprint walks the whole directory: taken again only when its
+  // revision moved, not on every keystroke.
+  if (!fingerprint_valid_ || fingerprint_revision_ != directory.revision()) {
+    fingerprint_ = directory_fingerprint(directory);
+    fingerprint_revision_ = directory.revision();
+    fingerprint_valid_ = true;
+  }
+  const std::uint64_t fingerprint = fingerprint_;
   const RowsMemo now{true, model.grants_revision, model.pending_revision, model.teams_revision, fingerprint,
                      expansion_};
   if (!rows_memo_.valid || rows_memo_.grants != now.grants || rows_memo_.pending != now.pending ||
@@ -172,7 +179,11 @@ void ShareDialog::candidate_step(const identity_core::Directory& directory) {
     }
     static const std::vector<AccessHolder> kNone;
     const std::vector<AccessHolder>& holders = info_ ? info_->holders : kNone;
-    search.suggestions = access_core::search_candidates(*query, true, true, teams_, people_, holders);
+    // The list shows at most six rows and marks that more exist, so one
+    // past six is all it can use; the field is cleared and asked again after
+    // every pick, so nothing beyond those is ever reached.
+    search.suggestions =
+        access_core::search_candidates(*query, true, true, teams_, people_, holders, share_size::kMaxSuggestions + 1);
     search.hovered.reset();
     search.cursor_row.reset();
     search.action_row.reset();
@@ -193,7 +204,11 @@ void ShareDialog::candidate_step(const identity_core::Directory& directory) {
   candidate_cache_ = now;
   candidates_stale_ = true;
   candidate_rows_.clear();
-  for (const Principal& p : now) {
+  // Rows only for what the list can show (never more than six); a search
+  // over a large directory may suggest thousands.
+  const std::size_t shown = std::min<std::size_t>(now.size(), share_size::kMaxSuggestions);
+  for (std::size_t i = 0; i < shown; ++i) {
+    const Principal& p = now[i];
     CandidateRow row;
     row.face = avatar_face(p, teams_, directory);
     if (p.is_team()) {

@@ -80,7 +80,11 @@ void ShareDialog::shape_texts(FontSystem& fonts) {
   if (candidates_stale_) {
     candidates_stale_ = false;
     candidate_texts_.clear();
-    for (const CandidateRow& r : candidate_rows_) {
+    // Only rows the list can show are shaped: it never shows more than six,
+    // and a search over a large directory may suggest thousands.
+    const std::size_t shaped = std::min<std::size_t>(candidate_rows_.size(), kMaxSuggestions);
+    for (std::size_t i = 0; i < shaped; ++i) {
+      const CandidateRow& r = candidate_rows_[i];
       CandidateTexts c;
       if (!r.face.team && !r.face.has_image) {
         const float s = initials_size(kAvatar);
