@@ -28,6 +28,7 @@ class WireSlot;
 namespace studio {
 
 using document_host::Fonts;
+using ui_paint::Rect;
 
 // The section's key translation: a typed text, where a text of exactly one
 // tab is `Tab`; Enter, Escape, Backspace, Delete; the six moves. Anything
