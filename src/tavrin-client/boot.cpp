@@ -26,6 +26,8 @@
 #include "wire-slot/wire_slot.hpp"
 #include "tavrin-client/team_host.hpp"
 #include "tavrin-client/editor_host.hpp"
+#include "tavrin-client/asset_host.hpp"
+#include "asset-slot/slot.hpp"
 #include "tavrin-client/teams_window_host.hpp"
 #include "tavrin-client/golden_script.hpp"
 #include "tavrin-client/live_boot.hpp"
@@ -217,6 +219,10 @@ ui_shell::shell::BootResult boot_app(ui_shell::App& app, const ui_shell::shell::
   // The agent feed: the live one in place of the mock agents, and the build
   // pool for its template parses and memory flattens.
   c.agent = make_agent_feed(c.live ? c.live->agent_feed : nullptr, app.pipeline_pool);
+  // The asset slot: the live one (the explorer shell over the run's one
+  // session, its pump on the "ctl" pool) in place of the seeded mock store,
+  // before the Studio or the editor window takes a handle.
+  c.assets = make_asset_slot(c.live ? c.live->asset_slot : nullptr);
 
   // The hub's one shell: in a live run the one fed shell over the run's
   // session and the hub's REST client, else the mock corpus (its first
@@ -359,6 +365,9 @@ ui_shell::shell::BootResult boot_app(ui_shell::App& app, const ui_shell::shell::
   which.assistants = {false, false};
   which.inspector = false;
   which.editor = boot_editor_window(app);
+  // No editor body, no editor window: asset editing is off this session
+  // (a window refused later turns it off through `secondary_refused`).
+  if (!which.editor && c.assets) c.assets->disable_editing();
   which.teams = boot_teams_window(app);
   which.teams_live = c.teams && c.teams->feed->arm == team_slot::Arm::Live;
   which.browser_layer_env = std::getenv("DASH_BROWSER_LAYER");

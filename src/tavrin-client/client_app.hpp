@@ -57,6 +57,10 @@ namespace agent_slot {
 class AgentFeed;
 }  // namespace agent_slot
 
+namespace asset_slot {
+class AssetSlot;
+}  // namespace asset_slot
+
 namespace wire {
 class WireService;
 }  // namespace wire
@@ -247,6 +251,10 @@ struct ClientApp {
   // The agent feed (the mock agents) that the Studio's Run section will
   // host; pumped once per wake by the slot pump.
   std::shared_ptr<agent_slot::AgentFeed> agent;
+  // The asset slot (the seeded mock store, or the live explorer shell in a
+  // live run) that the Studio's Define section and the editor window share;
+  // pumped once per wake by the slot pump.
+  std::shared_ptr<asset_slot::AssetSlot> assets;
   // The wire slot the Studio's Wire section shows (a mock slot until the
   // boot's wire step chooses its arm).
   std::shared_ptr<wire_slot::WireSlot> wire;
@@ -342,6 +350,9 @@ class ClientHooks : public app_loop::FrameHooks {
   // The frame tick's job sources: the team feed's live shell (team_host.cpp).
   std::optional<std::uint64_t> door_next_due(const ui_shell::App& app, std::size_t source) const override;
   void door_kick(ui_shell::App& app, std::size_t source) override;
+  // A refused editor window turns asset editing off for the session
+  // (asset_host.cpp).
+  void secondary_refused(ui_shell::App& app, const ui_shell::WindowRequest& request) override;
   // The scripted run: one read-back of the main window once it asks for
   // the capture, and the settle probe's parts from the main viewer.
   bool wants_readback(ui_shell::App& app, ui_shell::RootWindow& root) override;

@@ -23,6 +23,7 @@
 #include "perf/perf.hpp"
 #include "tavrin-client/boot_settings.hpp"
 #include "tavrin-client/agent_host.hpp"
+#include "tavrin-client/asset_host.hpp"
 #include "tavrin-client/data_host.hpp"
 #include "tavrin-client/wire_host.hpp"
 #include "wire-slot/wire_slot.hpp"
@@ -528,6 +529,9 @@ void ClientHooks::pump_slots(ui_shell::App& app) {
   // The data view host of each root window: the menu's choice, the
   // configure-view dialog against its tab.
   for (std::size_t i = 0; i < app.roots.size(); ++i) dataview_host_step(app, i);
+  // The asset step: the slot's pump; a move while the Studio shows sweeps
+  // the main window, and any move hands the editor window its asks.
+  if (state.assets) run_asset_step(app, *state.assets);
   // The data step: the data slot's pump (the Studio that would show its
   // moves is not part of this build), then the panes' requests of the
   // application (no agent slot in this build: both stages run here, with
@@ -635,6 +639,9 @@ std::optional<ui_shell::Instant> ClientHooks::slots_next_deadline(ui_shell::App&
     if (const auto agent = agent_next_wake(*state.agent, now, app.effective_frame_interval());
         agent && (!wake || *agent < *wake))
       wake = agent;
+  if (state.assets)
+    if (const auto a = asset_next_wake(*state.assets, now, app.effective_frame_interval()); a && (!wake || *a < *wake))
+      wake = a;
   if (state.data)
     if (const auto data = data_next_wake(*state.data, now, app.effective_frame_interval()); data && (!wake || *data < *wake))
       wake = data;
@@ -652,6 +659,7 @@ ui_shell::ServicesBusy ClientHooks::services_busy(const ui_shell::App&) const {
   ui_shell::ServicesBusy b;
   b.persist = state.host && state.host->busy();
   b.team_mock = state.teams && team_mock_busy(*state.teams);
+  b.asset_mock = state.assets && asset_mock_busy(*state.assets);
   b.data_mock = state.data && data_mock_busy(*state.data);
   b.wire_mock = state.wire && wire_mock_busy(*state.wire);
   return b;

@@ -3,11 +3,9 @@
 //   2. decisions before anything connects
 //   3. start_live_services, in the order of its steps
 //
-// Of the service slots that a live run switches to their live arms (hub,
-// agent feed, asset slot, team feed, data slot, wire slot) and of the feeds
-// that take the build pool, only the agent feed, the team feed and the data
-// slot have a live arm in this build; the others' REST clients are not built either, since
-// nothing would read their replies.
+// A live run switches the service slots to their live arms (hub, agent
+// feed, asset slot, team feed, data slot, wire slot), each over the run's
+// one session and a REST client of its own.
 #include "tavrin-client/live_boot.hpp"
 
 #include <sys/stat.h>
@@ -22,6 +20,7 @@
 #include "base/debug.hpp"
 #include "base/log.hpp"
 #include "agent-slot/feed.hpp"
+#include "asset-slot/slot.hpp"
 #include "control-host/rpc_slot.hpp"
 #include "data-slot/slot.hpp"
 #include "wire-slot/wire_slot.hpp"
@@ -96,6 +95,7 @@ LiveServices::~LiveServices() {
   // The machines that borrow the session and the clients go first; the
   // session itself (its thread joined) last.
   asks.reset();
+  asset_slot.reset();
   users.reset();
   dashboard.reset();
   rest = {};
@@ -183,8 +183,8 @@ std::expected<std::shared_ptr<LiveServices>, Refusal> start_live_services(RunMod
                         : std::make_shared<auth::RestClient>(data_config);
 
   // 4. The team, data store and agent clients (four workers each); the
-  // hub, asset and wire clients serve slots that have no live arm in this
-  // build (see the top of this file).
+  // asset, wire and hub clients (two workers each) are built with their
+  // slots below.
   auth::RestConfig team_config = d.rest;
   team_config.workers = 4;
   live->rest.team = std::make_shared<auth::RestClient>(team_config);
@@ -233,16 +233,22 @@ std::expected<std::shared_ptr<LiveServices>, Refusal> start_live_services(RunMod
 
   // 10-13. The fed shells' four pump submitters on the control-plane pool
   // (checked before connecting), in their table's order, then the slots'
-  // live arms in their order: of those, this build has the agent feed
-  // ("tavrin-agent"), the team feed ("tavrin-access") and the data feed
-  // ("tavrin-vask"). The hub's fed shell and the other slots' arms are not
-  // part of this build.
+  // live arms in their order: the agent feed ("tavrin-agent"), the asset
+  // slot ("tavrin-explorer"), the team feed ("tavrin-access") and the data
+  // feed ("tavrin-vask").
   if (in.ctl_pool) {
     live->submitters = machine_shell::boot_submitters(*in.ctl_pool);
     // The agent feed's live arm: the agent shell with its "agent.pump.job"
     // (it writes its live line).
     live->agent_feed = std::make_shared<agent_slot::AgentFeed>(agent_slot::AgentFeed::go_live(
         machine_shell::session_port(shared), machine_shell::rest_port(live->rest.agent), live->submitters[0]));
+    // The asset slot's live arm: the explorer shell with its
+    // "asset.pump.job" (it writes its live line).
+    auth::RestConfig asset_config = d.rest;
+    asset_config.workers = 2;
+    live->rest.asset = std::make_shared<auth::RestClient>(asset_config);
+    live->asset_slot = asset_slot::AssetSlot::connect_live(
+        machine_shell::session_port(shared), machine_shell::rest_port(live->rest.asset), live->submitters[1]);
     live->team_feed = team_slot::TeamFeed::go_live(machine_shell::session_port(shared),
                                                    machine_shell::rest_port(live->rest.team), live->submitters[2]);
     // The data slot's live arm: the vask shell with its "data.pump.job".

@@ -61,6 +61,10 @@ namespace wire_slot {
 class WireSlot;
 }
 
+namespace asset_slot {
+class AssetSlot;
+}
+
 namespace tavrin_client {
 
 struct SessionDrainState;  // session_drain.hpp
@@ -102,6 +106,7 @@ struct LiveRest {
   std::shared_ptr<auth::RestClient> agent;      // the agent machine's, four workers
   std::shared_ptr<auth::RestClient> wire;       // the wire shell's, two workers
   std::shared_ptr<auth::RestClient> hub;        // the hub slot's, two workers
+  std::shared_ptr<auth::RestClient> asset;      // the explorer machine's, two workers
 };
 
 struct LiveServices {
@@ -139,6 +144,9 @@ struct LiveServices {
   // The agent feed's live arm over the agent machine's shell; the boot puts
   // it in place of the mock agents before the Studio could take a handle.
   std::shared_ptr<agent_slot::AgentFeed> agent_feed;
+  // The asset slot's live arm over the explorer shell; the boot puts it in
+  // place of the mock slot before the Studio or the editor takes a handle.
+  std::shared_ptr<asset_slot::AssetSlot> asset_slot;
   // The wire slot's live arm over the wire shell; the boot puts it in
   // place of the mock slot before the Studio or any dashboard hosts it.
   std::shared_ptr<wire_slot::WireSlot> wire_slot;

@@ -8,6 +8,7 @@
 #include "tavrin-client/session_drain.hpp"
 
 #include "agent-slot/feed.hpp"
+#include "asset-slot/slot.hpp"
 #include "data-slot/slot.hpp"
 #include "hub-slot/live_step.hpp"
 #include "wire-slot/wire_slot.hpp"
@@ -386,8 +387,11 @@ LaneArms session_lane_arms(ClientApp& c, LiveServices& live) {
       if (hub_slot::LiveArm* arm = s->live()) arm->hub.offer_session_event(item);
     };
   }
-  // The asset slot stands on its empty arm: its machine is not part of
-  // this build.
+  // The asset slot's live arm hands the asset lane's frames to the
+  // explorer shell; on its mock arm the lane keeps its "[asset-slot]" line.
+  if (c.assets && c.assets->is_live()) {
+    arms.live[live.lanes.asset] = [slot = c.assets](const auth::SessionEvent& item) { slot->route_event(item); };
+  }
   // The wire slot's live arm hands the wire lane's frames to the wire
   // shell; on its mock arm the lane keeps its "[wire-slot]" line.
   if (c.wire && c.wire->is_live()) {

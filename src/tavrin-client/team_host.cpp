@@ -5,6 +5,7 @@
 #include "agent-slot/feed.hpp"
 #include "document-host/persist_host.hpp"
 #include "tavrin-client/agent_host.hpp"
+#include "tavrin-client/asset_host.hpp"
 #include "tavrin-client/client_app.hpp"
 #include "tavrin-client/teams_window_host.hpp"
 #include "hub-slot/shell.hpp"
@@ -151,9 +152,10 @@ void team_door_kick(TeamHost& h) {
 bool team_mock_busy(const TeamHost& h) { return h.feed->arm == team_slot::Arm::Mock && h.feed->has_work(); }
 
 // The tick's door sources are numbered as `ui_shell::kDoorSources`: 1 is
-// "agent", 2 "team"; the others have no shell in this build.
+// "agent", 2 "team", 3 "asset"; the data slot's shell has none here.
 std::optional<std::uint64_t> ClientHooks::door_next_due(const ui_shell::App&, std::size_t source) const {
   if (source == 1 && state.agent) return agent_door_due(*state.agent);
+  if (source == 3 && state.assets) return asset_door_due(*state.assets);
   if (source != 2 || !state.teams) return std::nullopt;
   return team_door_due(*state.teams);
 }
@@ -161,6 +163,7 @@ std::optional<std::uint64_t> ClientHooks::door_next_due(const ui_shell::App&, st
 void ClientHooks::door_kick(ui_shell::App&, std::size_t source) {
   if (source == 1 && state.agent) agent_door_kick(*state.agent);
   if (source == 2 && state.teams) team_door_kick(*state.teams);
+  if (source == 3 && state.assets) asset_door_kick(*state.assets);
 }
 
 }  // namespace tavrin_client
