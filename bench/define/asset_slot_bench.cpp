@@ -41,3 +41,5 @@ void BM_IdleAssetSlotPumpLive(benchmark::State& state) {
 BENCHMARK(BM_IdleAssetSlotPumpLive)->Unit(benchmark::kNanosecond);
 
 }  // namespace
+
+BENCHMARK_MAIN();
