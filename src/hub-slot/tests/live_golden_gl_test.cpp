@@ -1,0 +1,135 @@
+// A live run's Hub slide against the loopback back-end's hub world
+// (docs/live-hub.png): the Hub window body over the one fed shell of a real
+// session and REST client, once the world's channels arrived and the shown
+// channel's history page landed. The rail lists the world's channels, and
+// the selected one's transcript shows its history in order.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <thread>
+
+#include "fake_backend.hpp"
+#include "gpu/testing/gl_device_test.hpp"
+#include "hub-slot/hub_window.hpp"
+#include "hub-slot/live_arm.hpp"
+#include "hub/mock.hpp"
+#include "hub_world.hpp"
+#include "live_session.hpp"
+#include "text-engine/testing/fonts.hpp"
+#include "ui-paint/testing/golden.hpp"
+
+namespace hub_slot {
+namespace {
+
+using namespace std::chrono_literals;
+using fake_backend::HubWorld;
+
+// 2026-03-02 09:30 UTC and the minutes after it.
+constexpr std::int64_t kAt = 1772443800000;
+
+class LiveHubGolden : public gpu_testing::GlDeviceTest {
+ protected:
+  fake_backend::FakeBackend fake;
+  HubWorld world{fake,
+                 {{"ch-desk", "fx-desk"}, {"ch-rates", "rates-commentary"}, {"ch-ops", "ops-alerts"}},
+                 {"sess-1", "ch-in", "ch-out"}};
+  std::optional<fake_backend::LiveSession> live;
+  std::shared_ptr<ShellCell> shell;
+
+  void SetUp() override {
+    world.add_history("ch-desk", HubWorld::input_event("ch-desk", "user:ann.lee@example.test", "h-1", kAt,
+                                                       "EUR/USD through 1.0850 -- the hedge ratio holds."));
+    world.add_history("ch-desk", HubWorld::input_event("ch-desk", "user:raj.patel@example.test", "h-2", kAt + 120000,
+                                                       "Thanks. I'll roll the September forwards after the fix."));
+    world.add_history("ch-desk", HubWorld::input_event("ch-desk", "user:ann.lee@example.test", "h-3", kAt + 300000,
+                                                       "Sounds good -- post the tickets here when they are booked."));
+    world.add_history("ch-rates", HubWorld::input_event("ch-rates", "user:raj.patel@example.test", "h-4", kAt,
+                                                        "Curve steepened 4bp overnight."));
+    world.serve();
+    live.emplace(fake, fake_backend::LiveSessionOptions{.folder_prefix = "hub-live-golden"});
+    shell = live_shell(live->shared(), live->rest(), hub::mock::seed_accounts().front(), [](std::string_view) {});
+  }
+  LiveArm& arm() { return *std::get<std::shared_ptr<LiveArm>>(shell->hold()->arm); }
+  void step() {
+    {
+      auto s = shell->hold();
+      for (auto& e : live->session().take_events()) s->live()->hub.offer_session_event(std::move(e));
+    }
+    live_history(*shell, static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                        std::chrono::system_clock::now().time_since_epoch())
+                                                        .count()));
+  }
+  template <class F>
+  bool run_until(F done, int rounds = 1000) {
+    for (int i = 0; i < rounds && !done(); ++i) {
+      step();
+      std::this_thread::sleep_for(5ms);
+    }
+    return done();
+  }
+};
+
+TEST_F(LiveHubGolden, TheHubSlideShowsTheWorldsChannelsAndTheSelectedHistory) {
+  ui_core::FontSystem& fonts = test_fonts();
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(run_until([&] {
+    return std::holds_alternative<tavrin_hub::connection::Ready>(arm().hub.connection) && arm().hub.model.has_value();
+  }));
+  world.push_world();
+  ASSERT_TRUE(run_until([&] {
+    const auto& m = arm().hub.model;
+    return m && m->channel_ids.lookup("ch-ops").has_value() && m->grants_known && arm().pending_history.empty();
+  }));
+
+  const ui_paint::Theme theme = ui_paint::Theme::light();
+  auto directory = make_directory_cell();
+  auto slot = std::make_unique<HubSlot>([theme] { return WindowLook{theme, 0}; }, directory, shell,
+                                        HubHostOptions::hub_window(), fonts);
+  slot->sync_look();
+  HubWindow window(std::move(slot), fonts);
+  window.set_bounds(1600, 900, document_host::HeaderMetrics{48, 28, 16, 22, 120}, fonts);
+  const std::uint64_t desk = *arm().hub.model->channel_ids.lookup("ch-desk");
+  window.slot().pane().select_channel(true, desk);
+  window.slot().refresh();
+  // The selection's page lands, then the pane settles.
+  ASSERT_TRUE(run_until([&] {
+    window.tick(1.0f / 60);
+    window.slot().prepare(1);
+    const hub::TranscriptEntry* shown = window.slot().pane().shown_entry();
+    return arm().pending_history.empty() && window.slot().pane().shown_transcript() == desk && shown != nullptr;
+  }));
+  for (int i = 0; i < 40; ++i) {
+    step();
+    window.tick(1.0f / 60);
+    window.slot().prepare(1);
+  }
+  // The rail lists the world's three channels; the transcript the desk's
+  // history in order.
+  const std::optional<tavrin_hub::PaneRefresh> view = arm().hub.pane_refresh(desk);
+  ASSERT_TRUE(view.has_value());
+  std::vector<std::string> names;
+  for (const hub::RailEntry& e : view->view.rail_entries) names.push_back(e.name);
+  for (const char* want : {"fx-desk", "rates-commentary", "ops-alerts"})
+    EXPECT_NE(std::find(names.begin(), names.end(), want), names.end()) << want;
+  std::vector<std::string> bodies;
+  for (const hub::TranscriptItem* item : view->view.items) bodies.push_back(item->body);
+  ASSERT_GE(bodies.size(), 3u);
+  EXPECT_NE(bodies[bodies.size() - 3].find("EUR/USD through 1.0850"), std::string::npos);
+  EXPECT_NE(bodies.back().find("post the tickets here"), std::string::npos);
+
+  ui_paint_testing::RenderOptions options;
+  options.clear = ui_paint::Palette::from_theme(theme).clear;
+  const ui_paint::Rect screen{0, 0, 1600, 900};
+  const auto frame = ui_paint_testing::render_ui(
+      *device_, options,
+      {[&](ui_paint::UiPainter& p) { window.paint(p, screen, 1, fonts); },
+       [&](ui_paint::UiPainter& p) { window.paint_overlay(p, screen, fonts); }});
+  ui_paint_testing::expect_golden(frame, ui_paint_testing::docs_picture("live-hub.png"));
+  testing::internal::GetCapturedStderr();
+}
+
+}  // namespace
+}  // namespace hub_slot
