@@ -56,6 +56,12 @@ void BM_ResolveOneMegabyteOnThePool(benchmark::State& state) {
   ui_shell::WorkerPool pool = ui_shell::WorkerPool::create(2, "bench-inspector", [] {});
   InspectorWindow window(fonts, [] { return WindowLook{}; });
   window.with_pool(pool);
+  // The first view makes the window's pane, once per window: not timed.
+  window.inspect_event(ResolveAsk{hub::EventHeader{}, payload}, fonts);
+  while (window.busy()) {
+    window.on_due(fonts);
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
   double adopt_us_max = 0, adopt_us_sum = 0;
   std::uint64_t n = 0;
   for (auto _ : state) {

@@ -258,10 +258,17 @@ void InspectorWindow::adopt(InspectorResult result, FontSystem& fonts) {
     }
     pane_->set_streaming(pool_.has_value());
     apply_pane_metrics(look_.size);
+    // The pane lets go of the data it showed: a share of it is kept until
+    // it reaches the retire thread, so the pane's release is never the last
+    // (a large document's rows would otherwise be freed in the frame).
+    std::optional<dataview_pane::BuildInputs> shown = pane_->build_inputs;
     dataview_pane::RetiredBundle bundle = pane_->adopt_build(std::move(result.build), *result.resolved, {});
-    if (pool_) {
-      ui_shell::jobs::drop_on_pool(*pool_, std::move(bundle));
+    if (shown) {
+      retire(std::move(shown->data));
+      retire(std::move(shown->previous_data));
     }
+    // The pane's retired lists go to the retire thread, which only releases.
+    if (pool_ && !bundle.empty()) ui_shell::retire_value(*pool_, std::move(bundle));
     if (result.reset_view) pane_->set_view_mode(dataview_pane::ViewMode::Table);
     inspect_.set_has_data(true);
     wished_size_ = std::pair{kWishedWidth, kWishedHeight};
