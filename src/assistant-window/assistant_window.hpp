@@ -171,7 +171,9 @@ class AssistantWindow {
   // the host to move or resize it (`take_window_drag`).
   void set_movable(bool movable);
   WindowDrag take_window_drag() { return std::exchange(window_drag_, {}); }
-  // Whether the user closed the window since the last take.
+  // Closes the window as the close button does (the launcher's toggle).
+  void close() { close_window(); }
+  // Whether the window was closed since the last take.
   bool take_closing() { return std::exchange(closing_, false); }
   // Whether anything is still shown: its fade target is 1 or its fade
   // value above 0.

@@ -91,6 +91,26 @@ void HubWorld::serve() {
     }
     return Route{200, body + "]"};
   });
+  // The assistants' assets: the two session configurations and the prompt
+  // their profiles name (one version each), whatever the filters; and the
+  // Agent Creator's specialist prompt for any specialist and mode.
+  backend_.answer("GET", "/api/asset", [](const Recorded&) {
+    std::string body = "[";
+    const std::pair<const char*, const char*> assets[] = {{"SESSION_CONFIGURATION", "System/Default/Hub Agent"},
+                                                          {"SESSION_CONFIGURATION", "System/Default/Multi Action"},
+                                                          {"PROMPT", "System/Default/Empty"}};
+    int n = 0;
+    for (const auto& [type, name] : assets) {
+      ++n;
+      if (n > 1) body += ",";
+      body += fmt::format(R"({{"id":{},"type":{},"name":{},"description":"","versions":[{{"version":1,"id":{}}}]}})",
+                          900 + n, q(type), q(name), 940 + n);
+    }
+    return Route{200, body + "]"};
+  });
+  backend_.answer("GET", "/api/specialist-prompt", [](const Recorded&) {
+    return Route{200, R"({"prompt":"You review the agent named in the request and explain what it does."})"};
+  });
   std::vector<std::string> ids = channel_ids();
   ids.push_back(session_.input_channel);
   ids.push_back(session_.output_channel);

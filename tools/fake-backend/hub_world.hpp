@@ -10,7 +10,10 @@
 // channel pair and its "Agent" event) and the user-choice echo: an answer is
 // recorded and the session says on its output channel what it was told.
 // REST: the signed-in user's grants at user id 0 (the service reads 0 as
-// the caller) and each channel's history page.
+// the caller), each channel's history page, the assistants' asset listing
+// ("/api/asset": the two session configurations and the prompt the
+// assistant profiles name) and the specialist prompt
+// ("/api/specialist-prompt").
 //
 // Threads: the world is driven by its test's thread; the back-end calls its
 // answers from the connection's thread, so its state is behind a mutex.

@@ -1,0 +1,114 @@
+// The assistant windows on the live arm against the loopback back-end's hub
+// world: opening the Vezevuru RA runs the launch through the real session
+// and REST client (the asset listing, the new interactive session) until
+// the window shows the session's conversation with its greeting in place of
+// the status line; a review opens the Agent Creator, whose launch fetches
+// the specialist prompt for the agent under review first.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <optional>
+#include <thread>
+
+#include "assistant-window/assistant_window.hpp"
+#include "fake_backend.hpp"
+#include "hub-slot/live_arm.hpp"
+#include "hub/mock.hpp"
+#include "hub_world.hpp"
+#include "live_session.hpp"
+#include "text-engine/testing/fonts.hpp"
+
+namespace assistant_window {
+namespace {
+
+using namespace std::chrono_literals;
+using fake_backend::HubWorld;
+
+std::uint64_t wall_ms() {
+  return static_cast<std::uint64_t>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count());
+}
+
+class AssistantLive : public ::testing::Test {
+ protected:
+  fake_backend::FakeBackend fake;
+  HubWorld world{fake, {{"ch-general", "general"}}, {"sess-1", "ch-in", "ch-out"}};
+  std::optional<fake_backend::LiveSession> live;
+  std::shared_ptr<hub_slot::ShellCell> shell;
+  std::shared_ptr<hub_slot::DirectoryCell> directory = hub_slot::make_directory_cell();
+
+  void SetUp() override {
+    world.serve();
+    live.emplace(fake, fake_backend::LiveSessionOptions{.folder_prefix = "assistant-live"});
+    shell = hub_slot::live_shell(live->shared(), live->rest(), hub::mock::seed_accounts().front(),
+                                 [](std::string_view) {});
+  }
+  hub_slot::LiveArm& arm() { return *std::get<std::shared_ptr<hub_slot::LiveArm>>(shell->hold()->arm); }
+  void step(AssistantWindow& w) {
+    {
+      auto s = shell->hold();
+      for (auto& e : live->session().take_events()) s->live()->hub.offer_session_event(std::move(e));
+    }
+    hub_slot::live_history(*shell, wall_ms());
+    w.layout({0, 0, 1600, 900});
+    w.tick(1.0f / 60);
+    w.prepare(test_fonts(), 1);
+  }
+  template <class F>
+  bool run_until(AssistantWindow& w, F done, int rounds = 1000) {
+    for (int i = 0; i < rounds && !done(); ++i) {
+      step(w);
+      std::this_thread::sleep_for(5ms);
+    }
+    return done();
+  }
+  std::size_t requests_to(std::string_view prefix) const {
+    std::size_t n = 0;
+    for (const auto& r : fake.requests())
+      if (r.target.starts_with(prefix)) ++n;
+    return n;
+  }
+  Inputs inputs() { return {[] { return WindowLook{}; }, shell, directory, nullptr}; }
+};
+
+TEST_F(AssistantLive, TheOrchestratorGoesLiveAndShowsItsConversation) {
+  testing::internal::CaptureStderr();
+  AssistantWindow w(inputs(), Assistant::Orchestrator, test_fonts());
+  ASSERT_TRUE(run_until(w, [&] {
+    return std::holds_alternative<tavrin_hub::connection::Ready>(arm().hub.connection) && arm().hub.model.has_value();
+  }));
+  world.push_world();
+  EXPECT_EQ(w.shown(), (Conversation{1, 0}));
+  w.start_session(wall_ms(), false, true);
+  ASSERT_TRUE(run_until(w, [&] { return w.shown().code == 2; })) << w.status_text().value_or("(no status)");
+  EXPECT_EQ(w.status_text(), std::nullopt);
+  EXPECT_EQ(requests_to("/api/asset?filter=SESSION_CONFIGURATION&filter=PROMPT"), 1u);
+  // The conversation shown is the session's input channel.
+  const auto handle = tavrin_hub::live::assistant_handle(arm().hub, Assistant::Orchestrator);
+  ASSERT_TRUE(handle.has_value());
+  EXPECT_EQ(w.shown().id, *handle);
+  // Reopening resumes the same conversation.
+  w.start_session(wall_ms(), false, true);
+  step(w);
+  EXPECT_EQ(w.shown().id, *handle);
+  testing::internal::GetCapturedStderr();
+}
+
+TEST_F(AssistantLive, AReviewFetchesTheSpecialistPromptForTheAgent) {
+  testing::internal::CaptureStderr();
+  AssistantWindow w(inputs(), Assistant::AgentCreator, test_fonts());
+  ASSERT_TRUE(run_until(w, [&] {
+    return std::holds_alternative<tavrin_hub::connection::Ready>(arm().hub.connection) && arm().hub.model.has_value();
+  }));
+  world.push_world();
+  w.review("agent-7", "ops/mail/Invoice Triage", wall_ms());
+  ASSERT_TRUE(run_until(w, [&] {
+    return requests_to("/api/specialist-prompt?specialist=agent-creator&mode=REVIEW&targetSessionId=agent-7") == 1;
+  }));
+  ASSERT_TRUE(run_until(w, [&] { return w.shown().code == 2; })) << w.status_text().value_or("(no status)");
+  EXPECT_EQ(w.status_text(), std::nullopt);
+  testing::internal::GetCapturedStderr();
+}
+
+}  // namespace
+}  // namespace assistant_window
