@@ -85,7 +85,6 @@ void AssetSlot::take_replies(std::vector<explorer_core::ReadyReply>& out) {
 }
 
 bool AssetSlot::pump(std::uint64_t now_ms) {
-  now_ms_ = now_ms;
   committed_now_.clear();
   replies_.clear();
   if (ExplorerPort* port = live()) {

@@ -249,10 +249,9 @@ void AssetSlot::commit_reported(CommitReport report) {
     return;
   }
   const std::string& id = *under_edit_;
-  // The stamp is the last pump's clock; before the first pump the next
-  // pump stamps it, so a commit never times out on a clock it never saw.
-  std::optional<std::uint64_t> sent;
-  if (now_ms_ > 0) sent = now_ms_;
+  // The next pump stamps the commit's start: the last pump's clock may be
+  // long past when the app has been idle, and would time it out at once.
+  const std::optional<std::uint64_t> sent;
   ExplorerPort* port = live();
   Ticket t = 0;
   if (port != nullptr && report.base > kWireVersionMax) {

@@ -162,7 +162,7 @@ struct PendingRequest {
   };
   struct Commit {
     std::string id;
-    // The clock of the pump before it was sent; none until a pump stamps it.
+    // The clock of the first pump after it was sent; none until then.
     std::optional<std::uint64_t> sent_ms;
   };
   std::variant<Preview, VersionList, Edit, View, Commit> v;
@@ -265,8 +265,6 @@ class AssetSlot {
   bool dialog_open_ = false;
   bool editing_available_ = true;
   LineSink sink_;
-  // The clock of the last pump (a commit's send time).
-  std::uint64_t now_ms_ = 0;
   // Live: replies the slot answers itself (a request the service cannot
   // take), delivered by the next pump like any other; their tickets count
   // down from the top so they never meet the shell's.

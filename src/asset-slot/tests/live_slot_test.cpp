@@ -57,15 +57,20 @@ TEST_F(LiveSlot, ACommitWithNoAnswerFailsAfterThirtySecondsAndFreesTheEditor) {
   open_orchestrator();
   fake->hold_saves = true;
   slot.commit_reported(CommitReport{"mine", 3});
+  // Timed from the first pump after the commit, not from the last pump
+  // before it (an idle app may not have pumped for a long time).
+  EXPECT_FALSE(slot.commit_deadline());
+  const std::uint64_t sent = kNow + 60'000;
+  EXPECT_FALSE(slot.pump(sent));
   // The loop must wake for the time-out even though the shell has no
   // deadline of its own.
   EXPECT_FALSE(slot.next_due());
-  ASSERT_EQ(slot.commit_deadline(), std::optional<std::uint64_t>(kNow + kCommitTimeoutMs));
-  EXPECT_FALSE(slot.pump(kNow + kCommitTimeoutMs - 1));
+  ASSERT_EQ(slot.commit_deadline(), std::optional<std::uint64_t>(sent + kCommitTimeoutMs));
+  EXPECT_FALSE(slot.pump(sent + kCommitTimeoutMs - 1));
   EXPECT_TRUE(slot.take_editor_asks().empty());
   EXPECT_TRUE(slot.has_work());
 
-  ASSERT_TRUE(slot.pump(kNow + kCommitTimeoutMs));
+  ASSERT_TRUE(slot.pump(sent + kCommitTimeoutMs));
   const auto failed = only<EditorAsk::CommitFailed>(slot.take_editor_asks());
   ASSERT_EQ(failed.size(), 1u);
   EXPECT_TRUE(failed[0].message.starts_with("The commit failed: Unavailable \xE2\x80\x94 no answer in 30 s")) << failed[0].message;
@@ -77,7 +82,7 @@ TEST_F(LiveSlot, ACommitWithNoAnswerFailsAfterThirtySecondsAndFreesTheEditor) {
   // The late answer finds nobody waiting.
   for (auto& a : fake->held) fake->ready.push_back(std::move(a));
   fake->held.clear();
-  slot.pump(kNow + kCommitTimeoutMs + 1);
+  slot.pump(sent + kCommitTimeoutMs + 1);
   EXPECT_TRUE(only<EditorAsk::CommitDone>(slot.take_editor_asks()).empty());
   slot.commit_reported(CommitReport{std::nullopt, 0});
   EXPECT_FALSE(slot.dialog_open());
