@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -23,11 +24,6 @@ namespace {
 using Batch = std::vector<Job>;
 using RetireChannel = BoundedChannel<Batch>;
 
-struct LaneHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-};
-
 [[noreturn]] void stop_process(const char* message) {
   std::fprintf(stderr, "%s\n", message);
   std::fflush(stderr);
@@ -36,17 +32,66 @@ struct LaneHash {
 
 }  // namespace
 
+struct LaneHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+
+// The lanes a pool's workers are running, by text.
+using RunningLanes = std::unordered_set<std::string, LaneHash, std::equal_to<>>;
+
 struct Shared {
-  explicit Shared(RetireChannel::Sender tx) : retire_tx(std::move(tx)) {}
-  RetireChannel::Sender retire_tx;
+  explicit Shared(RetireChannel::Sender tx) : retire_tx(std::in_place, std::move(tx)) {}
+  // Reset when the last handle goes: the retire thread then ends once its
+  // channel is drained. Only handles use it, so no lock guards it.
+  std::optional<RetireChannel::Sender> retire_tx;
   std::string name;
   Waker waker;
   std::mutex mu;
   std::deque<Job> queue;
-  std::unordered_set<std::string, LaneHash, std::equal_to<>> running;
+  RunningLanes running;
   std::condition_variable cv;
+  // Under `mu`: the last handle went (workers end once the queue is empty),
+  // and the jobs running now.
+  bool stopping = false;
+  std::size_t busy = 0;
   std::atomic<std::uint64_t> fallback_batches{0};
   std::atomic<std::uint64_t> fallback_window_us{0};
+};
+
+// The live count of a pool's threads (workers and the retire thread), so
+// that a join can wait for them to end without blocking on `join` itself.
+struct Crew {
+  std::mutex mu;
+  std::condition_variable cv;
+  unsigned live = 0;
+};
+
+// Counts its thread out of the crew as the thread's last act.
+class Departure {
+ public:
+  explicit Departure(std::shared_ptr<Crew> crew) : crew_(std::move(crew)) {}
+  Departure(const Departure&) = delete;
+  Departure& operator=(const Departure&) = delete;
+  ~Departure() {
+    std::lock_guard lock(crew_->mu);
+    --crew_->live;
+    crew_->cv.notify_all();
+  }
+
+ private:
+  std::shared_ptr<Crew> crew_;
+};
+
+// What every handle of one pool shares; its end stops the pool.
+struct Owner {
+  std::shared_ptr<Shared> shared;
+  std::shared_ptr<Crew> crew;
+  std::vector<std::thread> threads;
+  Owner() = default;
+  Owner(const Owner&) = delete;
+  Owner& operator=(const Owner&) = delete;
+  ~Owner();
 };
 
 namespace {
@@ -94,11 +139,13 @@ void worker_main(std::shared_ptr<Shared> s, WorkerPool::StartHook hook) {
         for (pick = s->queue.begin(); pick != s->queue.end(); ++pick) {
           if (!pick->lane || !s->running.contains(*pick->lane)) return true;
         }
-        return false;
+        return s->stopping && s->queue.empty();
       });
+      if (pick == s->queue.end()) return;  // stopped, and every queued job ran
       job = std::move(*pick);
       s->queue.erase(pick);
       if (job.lane) s->running.insert(*job.lane);
+      ++s->busy;
     }
     LaneRelease lane(*s, job.lane);
     bool panicked = false;
@@ -119,6 +166,9 @@ void worker_main(std::shared_ptr<Shared> s, WorkerPool::StartHook hook) {
       }
     }
     lane.release();
+    job = Job{};  // the job's captures go before the pool counts it done
+    std::lock_guard lock(s->mu);
+    --s->busy;
   }
 }
 
@@ -128,7 +178,107 @@ void retire_main(RetireChannel::Receiver rx) {
   }
 }
 
+// Dropped pools whose threads were still running: joined once they end.
+struct DroppedCrew {
+  std::shared_ptr<Crew> crew;
+  std::vector<std::thread> threads;
+};
+struct Reaper {
+  std::mutex mu;
+  std::vector<DroppedCrew> crews;
+  ~Reaper() {
+    for (auto& c : crews)
+      for (auto& t : c.threads)
+        if (t.joinable()) t.detach();
+  }
+};
+
+Reaper& reaper() {
+  static Reaper r;
+  return r;
+}
+
+void join_all(std::vector<std::thread>& threads) {
+  const auto self = std::this_thread::get_id();
+  for (auto& t : threads) {
+    if (!t.joinable()) continue;
+    if (t.get_id() == self)
+      t.detach();  // a pool's own job let the pool go: its thread ends by itself
+    else
+      t.join();
+  }
+}
+
+bool has_thread(const std::vector<std::thread>& threads, std::thread::id id) {
+  return std::any_of(threads.begin(), threads.end(), [&](const std::thread& t) { return t.get_id() == id; });
+}
+
+void reap_at_exit() { reap_dropped_pools(true); }
+
 }  // namespace
+
+std::size_t reap_dropped_pools(bool at_exit) {
+  Reaper& r = reaper();
+  const auto deadline = std::chrono::steady_clock::now() + kExitJoinLimit;
+  std::lock_guard lock(r.mu);
+  for (auto it = r.crews.begin(); it != r.crews.end();) {
+    bool ended = false;
+    {
+      std::unique_lock crew_lock(it->crew->mu);
+      if (at_exit) it->crew->cv.wait_until(crew_lock, deadline, [&] { return it->crew->live == 0; });
+      ended = it->crew->live == 0;
+    }
+    if (ended) {
+      join_all(it->threads);
+      it = r.crews.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  const std::size_t left = r.crews.size();
+  if (at_exit) {
+    // Past the limit: the process leaves them running, as it must.
+    for (auto& c : r.crews)
+      for (auto& t : c.threads)
+        if (t.joinable()) t.detach();
+    r.crews.clear();
+  }
+  return left;
+}
+
+Owner::~Owner() {
+  if (!shared) return;
+  bool idle = false;
+  {
+    std::lock_guard lock(shared->mu);
+    shared->stopping = true;
+    idle = shared->busy == 0 && shared->queue.empty();
+  }
+  shared->cv.notify_all();
+  shared->retire_tx.reset();
+  const bool own_thread = has_thread(threads, std::this_thread::get_id());
+  bool joined = false;
+  if (idle && !own_thread) {
+    // Nothing runs: the workers end at once; the retire thread may still be
+    // releasing a batch, so wait only a moment for it.
+    std::unique_lock lock(crew->mu);
+    joined = crew->cv.wait_for(lock, std::chrono::milliseconds(50), [&] { return crew->live == 0; });
+  }
+  if (joined) {
+    join_all(threads);
+  } else {
+    // A job still runs: never wait for it here. The reaper joins the threads
+    // once they end, at the latest at exit.
+    Reaper& r = reaper();
+    std::lock_guard lock(r.mu);
+    r.crews.push_back(DroppedCrew{crew, std::move(threads)});
+  }
+  // While dropped pools are pending, the exit hook is registered again at
+  // every drop: a hook registered now runs before the destructors of every
+  // static built so far (by any pool's jobs too), which the pending jobs may
+  // still use.
+  if (reap_dropped_pools(false) > 0) std::atexit(reap_at_exit);
+}
 
 std::string panic_line(std::string_view pool, std::string_view label, const std::optional<std::string>& lane) {
   std::string lane_text = lane ? base::debug_option(base::debug_quote(*lane)) : base::debug_option(std::nullopt);
@@ -153,36 +303,51 @@ using worker::Shared;
 
 WorkerPool WorkerPool::create(unsigned threads, std::string name, Waker waker, StartHook start_hook) {
   auto [tx, rx] = worker::RetireChannel::make(kRetireCapacity);
-  try {
-    std::thread([rx = std::move(rx), thread_name = name + "-retire"]() mutable {
-      os::set_thread_name(thread_name);
-      worker::retire_main(std::move(rx));
-    }).detach();
-  } catch (...) {
-    worker::stop_process("spawn retirement worker");
-  }
+  auto owner = std::make_shared<worker::Owner>();
+  owner->crew = std::make_shared<worker::Crew>();
   auto shared = std::make_shared<Shared>(std::move(tx));
   shared->name = std::move(name);
   shared->waker = std::move(waker);
-  unsigned n = std::max(threads, 1u);
+  owner->shared = shared;
+  const unsigned n = std::max(threads, 1u);
+  {
+    std::lock_guard lock(owner->crew->mu);
+    owner->crew->live = n + 1;
+  }
+  owner->threads.reserve(n + 1);
+  try {
+    owner->threads.emplace_back([rx = std::move(rx), crew = owner->crew, thread_name = shared->name + "-retire"]() mutable {
+      worker::Departure departure(crew);
+      os::set_thread_name(thread_name);
+      worker::retire_main(std::move(rx));
+    });
+  } catch (...) {
+    worker::stop_process("spawn retirement worker");
+  }
   for (unsigned i = 0; i < n; ++i) {
     try {
-      std::thread([shared, start_hook, thread_name = fmt::format("{}-{}", shared->name, i)] {
-        os::set_thread_name(thread_name);
-        worker::worker_main(shared, start_hook);
-      }).detach();
+      owner->threads.emplace_back(
+          [shared, crew = owner->crew, start_hook, thread_name = fmt::format("{}-{}", shared->name, i)] {
+            worker::Departure departure(crew);
+            os::set_thread_name(thread_name);
+            worker::worker_main(shared, start_hook);
+          });
     } catch (...) {
       worker::stop_process("spawn a worker thread");
     }
   }
-  return WorkerPool(std::move(shared));
+  return WorkerPool(std::move(owner));
 }
+
+WorkerPool::WorkerPool(std::shared_ptr<worker::Owner> owner) : owner_(std::move(owner)) {}
+
+Shared& WorkerPool::shared() const { return *owner_->shared; }
 
 void WorkerPool::submit(Job job, bool supersede, bool front) const {
   std::optional<Job> displaced;
   {
-    std::lock_guard lock(shared_->mu);
-    auto& q = shared_->queue;
+    std::lock_guard lock(shared().mu);
+    auto& q = shared().queue;
     if (supersede) {
       for (auto it = q.begin(); it != q.end(); ++it) {
         if (worker::same_lane(it->lane, job.lane) && it->label == job.label) {
@@ -197,7 +362,7 @@ void WorkerPool::submit(Job job, bool supersede, bool front) const {
     } else {
       q.push_back(std::move(job));
     }
-    shared_->cv.notify_one();
+    shared().cv.notify_one();
   }
   if (displaced) {
     std::vector<Job> batch;
@@ -221,8 +386,8 @@ void WorkerPool::submit_free(std::string_view label, JobFn run) const {
 void WorkerPool::cancel_lane(std::string_view lane) const {
   std::vector<Job> removed;
   {
-    std::lock_guard lock(shared_->mu);
-    auto& q = shared_->queue;
+    std::lock_guard lock(shared().mu);
+    auto& q = shared().queue;
     for (auto it = q.begin(); it != q.end();) {
       if (it->lane && *it->lane == lane) {
         removed.push_back(std::move(*it));
@@ -237,23 +402,23 @@ void WorkerPool::cancel_lane(std::string_view lane) const {
 
 void WorkerPool::retire(std::vector<Job> jobs) const {
   if (jobs.empty()) return;
-  auto back = shared_->retire_tx.try_send(std::move(jobs));
+  auto back = shared().retire_tx->try_send(std::move(jobs));
   if (!back) return;
   auto start = std::chrono::steady_clock::now();
   for (auto& job : *back) job = Job{};
   back.reset();
   auto elapsed = std::chrono::steady_clock::now() - start;
   auto us = std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count();
-  shared_->fallback_window_us.fetch_add(us < 0 ? 0 : static_cast<std::uint64_t>(us), std::memory_order_relaxed);
-  shared_->fallback_batches.fetch_add(1, std::memory_order_relaxed);
+  shared().fallback_window_us.fetch_add(us < 0 ? 0 : static_cast<std::uint64_t>(us), std::memory_order_relaxed);
+  shared().fallback_batches.fetch_add(1, std::memory_order_relaxed);
 }
 
 WorkerPoolStats WorkerPool::take_stats() const {
-  return WorkerPoolStats{shared_->fallback_batches.exchange(0, std::memory_order_relaxed),
-                         shared_->fallback_window_us.exchange(0, std::memory_order_relaxed)};
+  return WorkerPoolStats{shared().fallback_batches.exchange(0, std::memory_order_relaxed),
+                         shared().fallback_window_us.exchange(0, std::memory_order_relaxed)};
 }
 
-const std::string& WorkerPool::name() const { return shared_->name; }
-const Waker& WorkerPool::waker() const { return shared_->waker; }
+const std::string& WorkerPool::name() const { return shared().name; }
+const Waker& WorkerPool::waker() const { return shared().waker; }
 
 }  // namespace ui_shell

@@ -11,8 +11,18 @@
 // Any thread may submit. The queue's mutex is held only to move jobs; a job
 // runs without it. A job that throws (a panic) is contained: the pool writes
 // one line, calls the job's `on_panic`, releases the lane and serves on.
-// Pools live until the process exits; there is no shutdown.
+//
+// Lifetime: `WorkerPool` values are counted handles of one pool. When the
+// last handle goes (a pool dropped or swapped out), the pool stops taking
+// jobs: its workers still run every job already queued (so an owner always
+// hears back through its mailbox), then end, and the retire thread ends once
+// its channel is drained. A pool with nothing left to run is joined at once;
+// one with a job still running is never waited for on the dropping thread:
+// its threads are joined later, by the next drop or, at the latest, at
+// process exit before the exit handlers release what the jobs still use
+// (waiting there at most `kExitJoinLimit`, then leaving them).
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -46,8 +56,12 @@ struct WorkerPoolStats {
 // Retire batches waiting for the retire thread before callers pay.
 inline constexpr std::size_t kRetireCapacity = 64;
 
+// How long process exit waits, over all dropped pools, for jobs still running.
+inline constexpr std::chrono::milliseconds kExitJoinLimit{2000};
+
 namespace worker {
 struct Shared;
+struct Owner;
 }
 
 class WorkerPool {
@@ -76,8 +90,9 @@ class WorkerPool {
   const Waker& waker() const;
 
  private:
-  explicit WorkerPool(std::shared_ptr<worker::Shared> shared) : shared_(std::move(shared)) {}
-  std::shared_ptr<worker::Shared> shared_;
+  explicit WorkerPool(std::shared_ptr<worker::Owner> owner);
+  worker::Shared& shared() const;
+  std::shared_ptr<worker::Owner> owner_;
 };
 
 // Releases one value on the pool's retire thread (or on the caller when the
@@ -99,6 +114,9 @@ unsigned default_build_threads();
 unsigned default_build_threads_for(unsigned available);
 // The line a contained panic writes (without the line break).
 std::string panic_line(std::string_view pool, std::string_view label, const std::optional<std::string>& lane);
+// Joins the threads of dropped pools that have ended; at exit, waits for the
+// rest up to `kExitJoinLimit`. Answers how many pools are still not joined.
+std::size_t reap_dropped_pools(bool at_exit);
 }  // namespace worker
 
 }  // namespace ui_shell

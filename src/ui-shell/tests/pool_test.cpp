@@ -10,6 +10,9 @@
 #include <functional>
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <optional>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -256,6 +259,135 @@ TEST(PumpSpawner, ABurstOfKicksRunsTheLatestPumpOnce) {
   ASSERT_TRUE(trace->wait_for_size(1));
   std::this_thread::sleep_for(10ms);
   EXPECT_EQ(trace->items(), (std::vector<std::string>{"pump2"}));
+}
+
+// ---- lifetime: a pool whose last handle goes
+
+// The threads of this process whose kernel name starts with `prefix`.
+int threads_named(std::string_view prefix) {
+  int n = 0;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream comm(task.path() / "comm");
+    std::string name;
+    if (std::getline(comm, name) && name.starts_with(prefix)) ++n;
+  }
+  return n;
+}
+
+TEST(WorkerPoolLifetime, AnIdlePoolIsJoinedWhenItsLastHandleGoes) {
+  {
+    auto pool = make_pool(3, "lt-idle");
+    auto copy = pool;
+    for (int i = 0; i < 500 && threads_named("lt-idle") < 4; ++i) std::this_thread::sleep_for(1ms);
+    EXPECT_EQ(threads_named("lt-idle"), 4);  // three workers and the retire thread
+    { auto dropped = std::move(pool); }
+    EXPECT_EQ(threads_named("lt-idle"), 4);  // a handle is left
+  }
+  EXPECT_EQ(threads_named("lt-idle"), 0);  // joined before the drop returned
+}
+
+// A swapped-out pool with a job running: the drop does not wait for it, the
+// running job and the jobs queued behind it still run and deliver into
+// their mailboxes, and their captures are released before the threads end;
+// then the threads are joined.
+TEST(WorkerPoolLifetime, ADroppedBusyPoolDrainsWithoutBlockingTheDropper) {
+  auto hold = std::make_shared<Gate>();
+  auto started = std::make_shared<Gate>();
+  ResultMailbox<std::vector<int>> box;
+  auto released = std::make_shared<std::atomic<int>>(0);
+  std::weak_ptr<int> capture_alive;
+  {
+    auto pool = make_pool(1, "lt-busy");
+    pool.submit_lane("a", "long", [hold, started, box](const Waker& wake) mutable {
+      started->open();
+      hold->wait();
+      ui_shell::deliver_item(box, 1, wake);
+    });
+    auto capture = std::make_shared<int>(7);
+    capture_alive = capture;
+    pool.submit_lane("a", "queued",
+                     [box, capture, g = OnRelease([released] { ++*released; })](const Waker& wake) mutable {
+                       ui_shell::deliver_item(box, *capture, wake);
+                     });
+    ASSERT_TRUE(started->wait());
+    const auto t0 = std::chrono::steady_clock::now();
+    { auto dropped = std::move(pool); }
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, 1s);  // not held by the running job
+  }
+  EXPECT_EQ(box.take(), std::nullopt);
+  hold->open();
+  for (int i = 0; i < 500 && threads_named("lt-busy") > 0; ++i) std::this_thread::sleep_for(1ms);
+  EXPECT_EQ(threads_named("lt-busy"), 0);
+  EXPECT_EQ(box.take(), (std::vector<int>{1, 7}));
+  EXPECT_EQ(released->load(), 1);
+  EXPECT_TRUE(capture_alive.expired());
+  EXPECT_EQ(ui_shell::worker::reap_dropped_pools(false), 0u);  // and joined
+}
+
+// A job that lets its own pool go (the last handle rides in its captures)
+// ends its thread without joining itself.
+TEST(WorkerPoolLifetime, AJobMayReleaseTheLastHandleOfItsOwnPool) {
+  auto done = std::make_shared<Gate>();
+  {
+    auto pool = make_pool(1, "lt-self");
+    auto handle = std::make_shared<std::optional<WorkerPool>>(pool);
+    pool.submit_free("", [handle, done](const Waker&) {
+      handle->reset();
+      done->open();
+    });
+  }
+  ASSERT_TRUE(done->wait());
+  for (int i = 0; i < 500 && threads_named("lt-self") > 0; ++i) std::this_thread::sleep_for(1ms);
+  EXPECT_EQ(threads_named("lt-self"), 0);
+}
+
+// Process exit waits for a dropped pool's running job before the exit
+// handlers release what the job still uses: statics the job reads after the
+// exit has begun, one built before the pool was dropped and one built later
+// by another pool's job. Without the wait the job sees them gone.
+bool g_static_gone = false;
+struct ExitWitness {
+  ~ExitWitness() {
+    g_static_gone = true;
+    std::this_thread::sleep_for(300ms);  // exit handlers at work
+  }
+};
+ExitWitness& early_witness() {
+  static ExitWitness w;
+  return w;
+}
+ExitWitness& late_witness() {
+  static ExitWitness w;
+  return w;
+}
+
+[[noreturn]] void exit_with_a_running_job() {
+  early_witness();
+  auto pool = make_pool(1, "lt-exit");
+  auto started = std::make_shared<Gate>();
+  pool.submit_free("", [started](const Waker&) {
+    started->open();
+    std::this_thread::sleep_for(150ms);
+    if (g_static_gone) std::_Exit(3);
+  });
+  started->wait();
+  { auto dropped = std::move(pool); }
+  {
+    auto other = make_pool(1, "lt-exit-b");
+    auto built = std::make_shared<Gate>();
+    other.submit_free("", [built](const Waker&) {
+      late_witness();
+      built->open();
+    });
+    built->wait();
+    std::this_thread::sleep_for(20ms);  // the other pool is idle when it goes
+  }
+  std::exit(0);
+}
+
+TEST(WorkerPoolLifetimeDeathTest, ExitJoinsADroppedPoolBeforeTheExitHandlersRun) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(exit_with_a_running_job(), testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
