@@ -5,6 +5,7 @@
 // the mock dashboard store, and which windows a moved team slot marks.
 #include <gtest/gtest.h>
 
+#include "access-mock/mock_access.hpp"
 #include "host_fixture.hpp"
 
 namespace modal_host::testing {
@@ -126,6 +127,36 @@ TEST_F(AccessStep, InMockModeACreatedDashboardsLevelReachesTheStoreAndAChannelsN
     EXPECT_EQ(id, "1001");
     EXPECT_TRUE(organisation);
   }
+}
+
+TEST_F(AccessStep, ATeamChosenInThePickerIsGrantedOnePumpLater) {
+  settle(*feed);
+  const auto resource = access_core::ResourceRef::asset("DASHBOARD", "1001", 0);
+  const auto holds = [&](const access_core::Principal& p) {
+    for (const auto& g : feed->mock()->resource(resource)->grants)
+      if (g.holder == p && g.role == access_core::kViewer) return true;
+    return false;
+  };
+  world.dashboards = {dashboard_ask("1001", "Rates")};
+  pump();
+  main.click(main.host.picker()->options()[1].rect);  // "A team…"
+  main.frame();
+  // A team that holds nothing on the dashboard yet.
+  std::optional<std::size_t> row;
+  const auto& rows = main.host.picker()->team_rows();
+  for (std::size_t i = 0; i < rows.size() && !row; ++i)
+    if (!holds(access_core::Principal::of_team(static_cast<access_core::TeamId>(rows[i].value.value_or(0))))) row = i;
+  ASSERT_TRUE(row);
+  const auto principal = access_core::Principal::of_team(static_cast<access_core::TeamId>(rows[*row].value.value_or(0)));
+  main.click(rows[*row].rect);
+  ASSERT_TRUE(main.host.picker_outcome());
+  EXPECT_FALSE(holds(principal));
+  ::testing::internal::CaptureStderr();
+  pump(kT0 + 1);  // the next pump takes the answer, makes the grant and sends it
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("[access] Rates: born "), std::string::npos) << err;
+  EXPECT_TRUE(holds(principal));  // with the dashboard's one role
+  EXPECT_FALSE(feed->model.grant_pending(resource, principal));
 }
 
 TEST(TeamMoved, MarksOnlyWindowsShowingAnAccessRoom) {
