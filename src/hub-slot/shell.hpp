@@ -82,6 +82,10 @@ struct HubShell {
   std::vector<std::string> host_rows;
   std::vector<CreatedChannel> created;
   std::optional<std::pair<std::string, std::string>> access_request;
+  // Hub row picks for the wire pump, oldest first: a row's menu on a
+  // publication posts its request here in the pick spelling
+  // (`studio::hub_row_pick_text`); the pump takes the whole list each wake.
+  std::vector<std::string> row_picks;
   std::uint64_t notice_serial = 0;
   std::optional<std::string> notice;
   std::uint64_t version = 0;
