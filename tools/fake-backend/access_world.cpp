@@ -93,6 +93,14 @@ void serve_access_world(FakeBackend& backend) {
   add_all(grants[user_role(person(1).id)], {"DELETE", "READ", "RESOURCE_PERMISSION", "VERSION"}, "ASSET_SKILL", "77");
   add_all(grants[kQuant], {"READ", "VERSION"}, "ASSET_SKILL", "77");
   add_all(grants[kPublic], {"READ"}, "ASSET_SKILL", "77");
+  // The dashboard world's dashboards (101 to 103) as the service stamps a
+  // new resource: its creator, the signed-in person, and the Administrators
+  // as owners, private.
+  for (const char* dashboard : {"101", "102", "103"}) {
+    add_all(grants[user_role(person(1).id)], {"DELETE", "READ", "RESOURCE_PERMISSION", "VERSION"}, "ASSET_DASHBOARD",
+            dashboard);
+    add_all(grants[kAdmins], {"DELETE", "READ", "RESOURCE_PERMISSION", "VERSION"}, "ASSET_DASHBOARD", dashboard);
+  }
   for (const auto& [role, list] : member_lists) {
     backend.route("GET", fmt::format("/api/auth/role/{}/member", role), Route{.body = list});
     backend.route("GET", fmt::format("/api/auth/role/{}/grant", role), Route{.body = grants_json(grants[role])});
@@ -106,6 +114,7 @@ void serve_access_world(FakeBackend& backend) {
   add_all(mine, {"RESOURCE_PERMISSION"}, "CHANNEL", "42");
   add_all(mine, {"RESOURCE_PERMISSION"}, "ASSET_DASHBOARD", "1001");
   add_all(mine, {"RESOURCE_PERMISSION"}, "ASSET_SKILL", "77");
+  for (const char* dashboard : {"101", "102", "103"}) add_all(mine, {"RESOURCE_PERMISSION"}, "ASSET_DASHBOARD", dashboard);
   backend.route("GET", fmt::format("/api/auth/user/id/{}/grant", me.id), Route{.body = grants_json(mine)});
 }
 

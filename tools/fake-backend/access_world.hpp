@@ -3,8 +3,9 @@
 // user-grant routes the access machine fetches, seeded like the client's
 // mock access service (the same seven people, the Admins, research and
 // quant teams, and the grants on channel "42", dashboard "1001" and skill
-// "77"), signed in as its first person, and the admin channel's Auth event
-// frames that make the machine fetch again.
+// "77"; the dashboard world's dashboards 101 to 103 carry the service's
+// create stamp), signed in as its first person, and the admin channel's
+// Auth event frames that make the machine fetch again.
 #include <cstdint>
 #include <string>
 #include <string_view>
