@@ -35,8 +35,10 @@ struct Tracked {
 
 struct PoolTest : ::testing::Test {
   text_engine::FontSystem& fonts = test_fonts();
-  std::atomic<int> wakes{0};
-  ui_shell::WorkerPool pool = ui_shell::WorkerPool::create(1, "inspector-test", [this] { ++wakes; });
+  // Shared with the pool's waker: a job still running when the fixture goes
+  // wakes a counter that outlives it.
+  std::shared_ptr<std::atomic<int>> wakes = std::make_shared<std::atomic<int>>(0);
+  ui_shell::WorkerPool pool = ui_shell::WorkerPool::create(1, "inspector-test", [w = wakes] { ++*w; });
   WindowLook look{};
   InspectorWindow window{fonts, [this] { return look; }};
 
@@ -67,7 +69,7 @@ TEST_F(PoolTest, ResolveRunsOnThePoolAndIsAdoptedOnDue) {
   EXPECT_TRUE(window.busy());
   EXPECT_EQ(window.pane(), nullptr) << "nothing is built on the frame thread";
   ASSERT_TRUE(tick_until(window, [&] { return !window.busy(); }));
-  EXPECT_GE(wakes.load(), 1);
+  EXPECT_GE(wakes->load(), 1);
   ASSERT_NE(window.pane(), nullptr);
   EXPECT_TRUE(window.pane()->streaming);
   EXPECT_EQ(window.inspect().tab(), hub::inspect::kData);
