@@ -3,14 +3,22 @@
 #include "tavrin-client/editor_host.hpp"
 
 #include <algorithm>
+#include <cstdio>
+#include <type_traits>
 #include <utility>
 #include <variant>
+#include <vector>
 
+#include "agent-pane/node_styles.hpp"
+#include "asset-slot/slot.hpp"
 #include "dashboard-gfx/frame.hpp"
 #include "dashboard-gfx/host.hpp"
+#include "document-host/deck/asset_editor_body.hpp"
 #include "document-host/deck/editor_window.hpp"
 #include "app-loop/app_loop.hpp"
+#include "os/clipboard.hpp"
 #include "tavrin-client/browser_window.hpp"
+#include "tavrin-client/keymaps.hpp"
 #include "tavrin-client/teams_window_host.hpp"
 #include "ui-icons/icon_set.hpp"
 #include "ui-paint/palette.hpp"
@@ -26,6 +34,42 @@ const ui_icons::IconSet& editor_icons() {
 }
 
 constexpr std::uint64_t kEditorIndex = 0;
+
+text::EditorMotion editor_motion(Motion m) {
+  switch (m) {
+    case Motion::Left: return text::EditorMotion::Left;
+    case Motion::Right: return text::EditorMotion::Right;
+    case Motion::Up: return text::EditorMotion::Up;
+    case Motion::Down: return text::EditorMotion::Down;
+    case Motion::Home: return text::EditorMotion::Home;
+    case Motion::End: return text::EditorMotion::End;
+    case Motion::PageUp: return text::EditorMotion::PageUp;
+    case Motion::PageDown: return text::EditorMotion::PageDown;
+  }
+  return text::EditorMotion::Left;
+}
+
+// The slot's ask as the window's request.
+document_host::EditorRequest editor_request(const asset_slot::EditorAsk& ask) {
+  using R = document_host::EditorRequest;
+  return std::visit(
+      [](const auto& a) -> R {
+        using T = std::decay_t<decltype(a)>;
+        using A = asset_slot::EditorAsk;
+        if constexpr (std::is_same_v<T, A::OpenEdit>) {
+          return R{R::OpenEdit{a.title, a.subtitle, a.text, a.base, static_cast<std::uint8_t>(a.payload)}};
+        } else if constexpr (std::is_same_v<T, A::OpenView>) {
+          return R{R::OpenView{a.title, a.subtitle, a.text, static_cast<std::uint8_t>(a.payload)}};
+        } else if constexpr (std::is_same_v<T, A::CommitDone>) {
+          return R{R::CommitDone{}};
+        } else if constexpr (std::is_same_v<T, A::CommitFailed>) {
+          return R{R::CommitFailed{a.message}};
+        } else {
+          return R{R::CommitConflict{a.subtitle, a.message, a.latest}};
+        }
+      },
+      ask.v);
+}
 
 }  // namespace
 
@@ -58,8 +102,9 @@ std::array<float, 4> EditorHost::background() const {
   return palette.panel;
 }
 
-bool EditorHost::frame(float, double logical_width, double logical_height) {
+bool EditorHost::frame(float dt, double logical_width, double logical_height) {
   window_->set_size(static_cast<float>(logical_width), static_cast<float>(logical_height));
+  window_->tick(dt);
   window_->sync_look(scale_);
   bool frames = false;
   if (fonts_ != nullptr) frames = window_->settle(*fonts_, scale_);
@@ -73,16 +118,17 @@ bool EditorHost::take_dirty() { return std::exchange(input_dirty_, false) || win
 
 // ---- Input ----------------------------------------------------------------------------------
 
-bool EditorHost::pointer_move(float, float) {
-  // The editor's hover follows its own layout; a move changes the window
-  // only when the editor has something open to hover.
-  return window_->body().is_open() && window_->dirty();
+bool EditorHost::pointer_move(float x, float y) {
+  const bool changed = window_->pointer_move(x, y);
+  if (changed) input_dirty_ = true;
+  return changed;
 }
 
 std::optional<std::uint32_t> EditorHost::cursor_zone(float x, float y) const {
+  // The body answers 1 + a frame resize cursor (zones 0 to 3), or 0.
   const std::uint8_t cursor = window_->cursor_at(x, y);
   if (cursor == 0) return std::nullopt;
-  return cursor;
+  return static_cast<std::uint32_t>(cursor - 1);
 }
 
 void EditorHost::pointer_leave() { window_->pointer_leave(); }
@@ -91,53 +137,64 @@ void EditorHost::focus_lost() { window_->cancel_press(); }
 
 void EditorHost::press(float x, float y, bool shift) { window_->pointer_down(x, y, shift); }
 
+bool EditorHost::release(float x, float y, std::uint64_t) {
+  window_->pointer_release(x, y);
+  input_dirty_ = true;
+  return false;
+}
+
 bool EditorHost::wheel(float x, float y, float lines, bool, bool shift) { return window_->wheel(x, y, lines, shift); }
 
-bool EditorHost::key(const window_loop::KeyEvent& key, bool, bool) {
+bool EditorHost::key(const window_loop::KeyEvent& key, bool shift, bool ctrl_only) {
   if (!key.pressed) return false;
-  if (key.named == window_loop::key::kEscape) return window_->key({}, true);
-  const std::optional<std::string> text = editor_key_text(key);
-  if (!text) return false;
-  return window_->key(*text, false);
+  document_host::EditorBody& body = window_->body();
+  if (!body.is_open()) return false;
+  std::uint32_t mods = 0;
+  if (shift) mods |= window_loop::kModShift;
+  if (ctrl_only) mods |= window_loop::kModCtrl;
+  const std::optional<EditorCommand> command =
+      editor_key_command(key_press(key, mods), [] { return os::clipboard::get_text(); });
+  if (!command) return false;
+  namespace c = editor_command;
+  std::visit(
+      [&](const auto& cmd) {
+        using T = std::decay_t<decltype(cmd)>;
+        if constexpr (std::is_same_v<T, c::Insert>) body.insert_text(cmd.text);
+        if constexpr (std::is_same_v<T, c::NewLine>) body.newline();
+        if constexpr (std::is_same_v<T, c::Indent>) body.indent(cmd.shift);
+        if constexpr (std::is_same_v<T, c::DeleteBackward>) body.backspace();
+        if constexpr (std::is_same_v<T, c::DeleteForward>) body.delete_forward();
+        if constexpr (std::is_same_v<T, c::Escape>) window_->close_request();
+        if constexpr (std::is_same_v<T, c::SelectAll>) body.select_all();
+        if constexpr (std::is_same_v<T, c::Undo>) body.undo();
+        if constexpr (std::is_same_v<T, c::Redo>) body.redo();
+        if constexpr (std::is_same_v<T, c::Copy>) copy_text_ = body.copy();
+        if constexpr (std::is_same_v<T, c::Cut>) copy_text_ = body.cut();
+        if constexpr (std::is_same_v<T, c::Move>) body.motion(editor_motion(cmd.motion), cmd.shift);
+      },
+      *command);
+  input_dirty_ = true;
+  return true;
 }
 
 void EditorHost::close_by_user() {
-  document_host::EditorBody& body = window_->body();
-  if (body.is_open() && !body.commit_in_flight()) {
-    window_->apply_event(document_host::EditorRequest{document_host::EditorRequest::Close{}});
-  }
+  window_->close_request();
   input_dirty_ = true;
-}
-
-std::optional<std::string> editor_key_text(const window_loop::KeyEvent& key) {
-  namespace k = window_loop::key;
-  switch (key.named) {
-    case k::kNone:
-      if (key.text && !key.text->empty()) return *key.text;
-      if (!key.character.empty()) return key.character;
-      return std::nullopt;
-    case k::kEnter: return "Enter";
-    case k::kTab: return "Tab";
-    case k::kSpace: return "Space";
-    case k::kArrowDown: return "ArrowDown";
-    case k::kArrowLeft: return "ArrowLeft";
-    case k::kArrowRight: return "ArrowRight";
-    case k::kArrowUp: return "ArrowUp";
-    case k::kEnd: return "End";
-    case k::kHome: return "Home";
-    case k::kBackspace: return "Backspace";
-    case k::kDelete: return "Delete";
-    default: return std::nullopt;
-  }
 }
 
 // ---- Boot and the application's record ---------------------------------------------------
 
 bool boot_editor_window(ui_shell::App& app) {
   ClientApp& state = client(app, "editor boot");
-  state.bodies.editor = std::make_unique<EditorHost>(std::make_unique<document_host::EmptyEditorBody>(),
-                                                     window_theme_provider(state.theme_index), state.look,
-                                                     state.fonts);
+  // Without fonts nothing could be shaped: the window gets the empty body.
+  std::unique_ptr<document_host::EditorBody> body;
+  if (state.fonts != nullptr) {
+    body = std::make_unique<document_host::AssetEditorBody>(*state.fonts, agent_pane::node_kind_styles());
+  } else {
+    body = std::make_unique<document_host::EmptyEditorBody>();
+  }
+  state.bodies.editor = std::make_unique<EditorHost>(std::move(body), window_theme_provider(state.theme_index),
+                                                     state.look, state.fonts);
   return true;
 }
 
@@ -148,16 +205,46 @@ EditorHost* editor_host(ui_shell::App& app) {
 
 // ---- The window's synchronisation --------------------------------------------------------
 
+namespace {
+
+// The editor's step with the asset slot; whether asks were delivered.
+bool editor_step(ui_shell::App& app, EditorHost* host, asset_slot::AssetSlot& slot) {
+  const bool windowed = app.editor.has_value() && host != nullptr;
+  // The outcome first: an ask applied after it (a reopening) would discard it.
+  if (windowed) {
+    if (auto report = host->window().body().take_outcome()) slot.commit_reported(std::move(*report));
+  }
+  bool delivered = false;
+  std::vector<asset_slot::EditorAsk> asks = slot.take_editor_asks();
+  if (!asks.empty()) {
+    if (windowed) {
+      for (const asset_slot::EditorAsk& ask : asks) host->window().apply_event(editor_request(ask));
+      if (app.editor->window) app.editor->window->set_title(host->window().body().title());
+      delivered = true;
+    } else {
+      std::fprintf(stderr, "[asset] %zu editor ask(s) with no editor window this session; dropped\n", asks.size());
+      slot.end_dialog();
+    }
+  }
+  const bool open = windowed && host->window().body().is_open();
+  if (!open && (slot.dialog_open() || slot.under_edit())) slot.end_dialog();
+  return delivered;
+}
+
+}  // namespace
+
 void sync_editor(ui_shell::App& app) {
-  if (!app.editor) return;
   EditorHost* host = editor_host(app);
+  bool raise = false;
+  if (app.init && app.hooks) {
+    if (const std::shared_ptr<asset_slot::AssetSlot>& slot = client(app, "editor sync").assets)
+      raise = editor_step(app, host, *slot);
+  }
+  if (!app.editor) return;
   if (host == nullptr) return;
   ui_shell::SecondaryWindow& w = *app.editor;
   const document_host::EditorBody& body = host->window().body();
   const bool open = body.is_open();
-  // No asset slot delivers editor asks in this build, so nothing raises
-  // the window here.
-  constexpr bool raise = false;
   auto hide = [&] {
     w.visible = false;
     w.built = false;

@@ -1,14 +1,17 @@
 #pragma once
 // The editor window in the running client.
 //
-// The boot builds the editor's body (`document_host::EditorWindow`, with an
-// empty editor until the asset editor exists) over the application's look
-// and theme cell, keeps it with the other window bodies and has its window
-// requested hidden. The window synchronisation shows it while the editor is
-// open in a window of its own and hides it otherwise; each frame of the
-// shown window lays the editor out at the window's logical size, keeps its
-// look, records its body picture (published only when it changed) and hands
-// the render side a sheet of that picture. The window's input goes to the
+// The boot builds the editor's body (`document_host::EditorWindow` over the
+// explorer's asset editor) over the application's look and theme cell,
+// keeps it with the other window bodies and has its window requested
+// hidden. The window synchronisation is also the editor's step with the
+// asset slot: the outcome the last input left goes to the slot first, then
+// the slot's asks open, fail, rebase or close the editor; then it shows
+// the window while the editor is open in a window of its own and hides it
+// otherwise. Each frame of the shown window ticks the editor, lays it out
+// at the window's logical size, keeps its look, records its body picture
+// (published only when it changed) and hands the render side a sheet of
+// that picture. The window's input goes to the
 // editor through the secondary-body port.
 //
 // Frame thread only.
@@ -17,6 +20,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "app-loop/frame_steps.hpp"
 #include "body-picture/body_picture.hpp"
@@ -68,9 +72,13 @@ class EditorHost final : public WindowBody, public app_loop::SecondaryFrameBody,
   void pointer_leave() override;
   void focus_lost() override;
   void press(float x, float y, bool shift) override;
+  bool release(float x, float y, std::uint64_t now_unix_ms) override;
   bool wheel(float x, float y, float lines, bool ctrl_only, bool shift) override;
   bool key(const window_loop::KeyEvent& key, bool shift, bool ctrl_only) override;
-  // The user closed the window: the editor closes unless it is committing.
+  // The text a copy or cut left for the clipboard, taken.
+  std::optional<std::string> take_copy_text() override { return std::exchange(copy_text_, std::nullopt); }
+  // The user closed the window: the editor closes unless it is committing
+  // (unsaved edits ask first).
   void close_by_user() override;
   // The editor's redraw flag, taken (input that changed it asks a frame).
   bool take_dirty();
@@ -83,14 +91,8 @@ class EditorHost final : public WindowBody, public app_loop::SecondaryFrameBody,
   body_picture::BodyRecorder recorder_;
   float scale_ = 1.0f;
   bool input_dirty_ = false;
+  std::optional<std::string> copy_text_;
 };
-
-// The editor's key text for a key event: the named editing keys by name
-// ("Enter", "Tab", "Space", "ArrowDown", "ArrowLeft", "ArrowRight",
-// "ArrowUp", "End", "Home", "Backspace", "Delete"), else the typed text,
-// else the key's character; none for Escape (the close key) and for other
-// named keys.
-std::optional<std::string> editor_key_text(const window_loop::KeyEvent& key);
 
 // Boot: builds the editor body and keeps it as the application's editor
 // body. Answers whether it exists (its window is then requested).
@@ -99,11 +101,16 @@ bool boot_editor_window(ui_shell::App& app);
 // The application's editor body; none before the boot built it.
 EditorHost* editor_host(ui_shell::App& app);
 
-// `sync_editor_window`: shows the editor's window while the editor is open
-// in a window of its own, hides it otherwise; while the main window's
-// prompt is open a shown editor brings the main window forward once. No
-// asset slot exists in this build, so no editor asks are delivered and the
-// window is never raised by them.
+// `sync_editor_window`. First the editor's step with the asset slot: the
+// editor's pending outcome goes to `AssetSlot::commit_reported` (before any
+// ask, so a reopening never discards an unreported commit); then the slot's
+// asks, in order, go to the editor and the window takes the editor's title
+// (without an editor window they are dropped with "[asset] {n} editor
+// ask(s) with no editor window this session; dropped" and the slot's edit
+// state ends); an editor no longer open ends the slot's dialog. Then the
+// window: shown while the editor is open in a window of its own (raised
+// when asks were delivered), hidden otherwise; while the main window's
+// prompt is open a shown editor brings the main window forward once.
 void sync_editor(ui_shell::App& app);
 
 // The frame of the editor's window (kind editor, index 0); `hooks` hands

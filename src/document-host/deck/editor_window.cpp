@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "explorer/metrics.hpp"
 #include "markdown/view.hpp"
 #include "text-engine/buffer.hpp"
 #include "treechart/chart.hpp"
@@ -12,17 +13,12 @@
 
 namespace document_host {
 
-namespace {
-
-constexpr std::array<EditorMetrics, 3> kMetrics{{
-    {21, 12, 16, 10, 14, 15, 20, 12, 10, 6, 14, 5, 84, 210, 50, 26, 16, 26, 20, 8, 3, 23},
-    {24, 13, 18, 11, 15, 17, 22, 13, 11, 8, 16, 6, 96, 240, 58, 30, 18, 30, 22, 10, 3.5f, 26},
-    {28, 15, 21, 12, 17, 19, 25, 15, 12, 10, 19, 7, 110, 280, 66, 34, 21, 34, 26, 12, 4, 30},
-}};
-
-}  // namespace
-
-const EditorMetrics& editor_metrics(std::uint8_t preset) { return kMetrics[preset > 2 ? 2 : preset]; }
+const EditorMetrics& editor_metrics(std::uint8_t preset) {
+  static const std::array<EditorMetrics, 3> kMetrics{explorer::ExplorerMetrics::preset(0).v,
+                                                     explorer::ExplorerMetrics::preset(1).v,
+                                                     explorer::ExplorerMetrics::preset(2).v};
+  return kMetrics[preset > 2 ? 2 : preset];
+}
 
 ui_paint::Rgba label_colour(std::uint32_t argb) {
   return {std::uint8_t(argb >> 16), std::uint8_t(argb >> 8), std::uint8_t(argb), float(argb >> 24) / 255.0f};
@@ -141,6 +137,7 @@ void EditorWindow::paint_editor(ui_paint::UiPainter& painter) {
   const ui_paint::Rect content = body_->content_rect();
   // A NaN side fails both tests: nothing is painted.
   if (content.width > 0 && content.height > 0) paint_payload(painter, content);
+  body_->paint_overlay(painter, rect_, palette_);
 }
 
 // The payload view, cut to the content rectangle: everything it paints
@@ -281,6 +278,20 @@ bool EditorWindow::pointer_down(double x, double y, bool shift) {
   return true;
 }
 
+bool EditorWindow::pointer_move(double x, double y) {
+  if (!body_->is_open()) return false;
+  const bool changed = body_->hover(x, y);
+  if (changed) dirty_ = true;
+  return changed;
+}
+
+void EditorWindow::pointer_release(double x, double y) {
+  if (!press_pending_) return;
+  press_pending_ = false;
+  body_->release(x, y);
+  dirty_ = true;
+}
+
 void EditorWindow::pointer_leave() {
   if (body_->is_open()) body_->clear_hover();
   dirty_ = true;
@@ -306,15 +317,17 @@ bool EditorWindow::wheel(double, double, float lines, bool shift) {
   return true;
 }
 
-bool EditorWindow::key(const std::string& key_text, bool close_key) {
+bool EditorWindow::close_request() {
   if (!body_->is_open()) return false;
-  if (close_key) {
-    if (!body_->commit_in_flight()) body_->apply(EditorRequest{EditorRequest::Close{}});
-  } else {
-    body_->key(key_text);
-  }
+  body_->close_request();
   dirty_ = true;
   return true;
+}
+
+bool EditorWindow::tick(float dt) {
+  const bool more = body_->tick(dt);
+  if (more) dirty_ = true;
+  return more;
 }
 
 std::uint8_t EditorWindow::cursor_at(double x, double y) const { return body_->cursor_at(x, y); }

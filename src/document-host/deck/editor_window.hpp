@@ -6,14 +6,16 @@
 // the editor requests the asset slot queues and paints the editor each
 // frame, with the editor's floating label in an overlay.
 //
-// Until the asset editor exists the window hosts an empty body behind the
-// same interface (`EditorBody`): nothing is open, so input is refused and
-// the window paints its background.
+// The body behind the window's interface (`EditorBody`) is the asset editor
+// (`AssetEditorBody`, asset_editor_body.hpp); a window without fonts gets
+// an empty body (`EmptyEditorBody`): nothing is open, so input is refused
+// and the window paints its background.
 //
 // The window's body picture (`body_picture::record_body`) records the
-// editor's frame and its payload view, the tree-chart preview or the text
-// and markdown view, cut to the content rectangle inside the frame; the
-// floating label travels as the picture's overlay.
+// editor's frame and its payload view, the tree-chart preview or the
+// markdown view, cut to the content rectangle inside the frame, then the
+// editor's overlay (veil, caret, scroll bars); the floating label travels
+// as the picture's overlay.
 //
 // Frame thread only.
 #include <array>
@@ -23,12 +25,15 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
 
 #include "body-picture/body_picture.hpp"
+#include "explorer-core/commit_report.hpp"
 #include "markdown/style.hpp"
+#include "text/editor.hpp"
 #include "ui-core/label.hpp"
 #include "ui-paint/paint.hpp"
 #include "ui-paint/palette.hpp"
@@ -47,7 +52,7 @@ class MarkdownView;
 namespace document_host {
 
 using EditorMetrics = std::array<float, 22>;
-// The editor's metrics per size preset (0 S, 1 M, 2 L).
+// The editor's metrics per size preset (0 S, 1 M, 2 L): the explorer's.
 const EditorMetrics& editor_metrics(std::uint8_t preset);
 // Dark when (0.299 R + 0.587 G + 0.114 B) / 255 over the background's
 // 8-bit channels is below 0.5.
@@ -55,21 +60,29 @@ bool theme_is_dark(const ui_paint::Theme& theme);
 // A floating label's 0xAARRGGBB colour as a paint colour.
 ui_paint::Rgba label_colour(std::uint32_t argb);
 
-// An editor request queued by the asset slot.
+// An editor request queued by the asset slot, in the slot's order.
 struct EditorRequest {
-  struct Open {
-    std::string asset_id;
-    std::string payload;
+  // Open for editing the newest text, based on version `base`.
+  struct OpenEdit {
+    std::string title, subtitle, text;
+    std::uint64_t base = 0;
+    std::uint8_t payload = 0;  // the payload kind of the asset's kind
   };
-  struct Close {};
-  struct ReplacePayload {
-    std::string text;
-    std::optional<std::string> second;
+  // Open one version read-only.
+  struct OpenView {
+    std::string title, subtitle, text;
+    std::uint8_t payload = 0;
   };
-  struct Fields {
-    std::string a, b;
+  struct CommitDone {};
+  struct CommitFailed {
+    std::string message;
   };
-  std::variant<Open, Close, ReplacePayload, Fields> v;
+  // Someone committed `latest` meanwhile: the message, then the new base.
+  struct CommitConflict {
+    std::string subtitle, message;
+    std::uint64_t latest = 0;
+  };
+  std::variant<OpenEdit, OpenView, CommitDone, CommitFailed, CommitConflict> v;
 };
 
 // What the editor shows inside its frame: the tree-chart preview of a
@@ -95,8 +108,10 @@ class EditorBody {
   // Lays out in `rect`; true when anything moved.
   virtual bool layout(ui_paint::Rect rect, const EditorMetrics& metrics, const ui_paint::Palette& palette,
                       float scale) = 0;
-  // Paints the editor's frame (its chrome and controls) in `rect`.
+  // Paints the editor's frame (its chrome, controls and source text) in `rect`.
   virtual void paint(ui_paint::Paint& painter, ui_paint::Rect rect, const ui_paint::Palette& palette) = 0;
+  // Paints over the payload view: the veil, the caret and the scroll bars.
+  virtual void paint_overlay(ui_paint::Paint&, ui_paint::Rect, const ui_paint::Palette&) {}
   // The content rectangle the frame leaves for the payload view (window
   // coordinates); an empty one while nothing is laid out.
   virtual ui_paint::Rect content_rect() const { return {}; }
@@ -112,21 +127,44 @@ class EditorBody {
   // Either of the editor's two animations runs.
   virtual bool animating() const = 0;
   virtual bool wants_frames() const = 0;
+  // Advances the editor's timers and fades; true while it wants frames.
+  virtual bool tick(float) { return false; }
   virtual void apply(const EditorRequest& request) = 0;
   // While the floating frame is open, a hit on its zones; else the press.
   virtual void press(double x, double y, bool shift) = 0;
   virtual void release(double x, double y) = 0;
+  // Pointer motion; true when something to repaint changed.
+  virtual bool hover(double, double) { return false; }
   virtual void clear_hover() = 0;
   virtual void scroll(double dx, double dy) = 0;
   virtual void scroll_sideways(double dx) = 0;
-  // True when the key was used.
-  virtual bool key(const std::string& key_text) = 0;
+  // Escape and the window's close request: closes an idle editor (one with
+  // unsaved edits asks first); true when the editor was open.
+  virtual bool close_request() { return false; }
+  // The editing commands of the keyboard; none acts on a closed editor.
+  virtual void insert_text(std::string_view) {}
+  virtual void newline() {}
+  virtual void indent(bool /*unindent*/) {}
+  virtual void backspace() {}
+  virtual void delete_forward() {}
+  virtual void select_all() {}
+  virtual void undo() {}
+  virtual void redo() {}
+  virtual void motion(text::EditorMotion, bool /*extend*/) {}
+  // The selected text for the clipboard; a cut also removes it.
+  virtual std::optional<std::string> copy() { return std::nullopt; }
+  virtual std::optional<std::string> cut() { return std::nullopt; }
   virtual bool commit_in_flight() const = 0;
-  // 0 none, else a cursor code of the window.
+  // 0 none, else 1 + the frame's resize cursor (ui_core's kCursor… codes:
+  // 1 left-right, 2 up-down, 3 and 4 the diagonals).
   virtual std::uint8_t cursor_at(double x, double y) const = 0;
+  // The commit request or closed report the last input left, moved out.
+  virtual std::optional<explorer_core::CommitReport> take_outcome() { return std::nullopt; }
+  // The window's title: the editor's current header line.
+  virtual std::string title() const { return {}; }
 };
 
-// The body until the asset editor exists: nothing is ever open.
+// A body for a window without fonts: nothing is ever open.
 class EmptyEditorBody final : public EditorBody {
  public:
   void set_metrics(const EditorMetrics& metrics) override { metrics_ = metrics; }
@@ -145,7 +183,6 @@ class EmptyEditorBody final : public EditorBody {
   void clear_hover() override {}
   void scroll(double, double) override {}
   void scroll_sideways(double) override {}
-  bool key(const std::string&) override { return false; }
   bool commit_in_flight() const override { return false; }
   std::uint8_t cursor_at(double, double) const override { return 0; }
 
@@ -202,10 +239,15 @@ class EditorWindow final : public body_picture::BodySource {
   void restyle();
 
   bool pointer_down(double x, double y, bool shift);
+  bool pointer_move(double x, double y);
+  void pointer_release(double x, double y);
   void pointer_leave();
   void cancel_press();
   bool wheel(double x, double y, float lines, bool shift);
-  bool key(const std::string& key_text, bool close_key);
+  // Escape and the window's close request (see `EditorBody::close_request`).
+  bool close_request();
+  // The editor's timers; true while it wants frames.
+  bool tick(float dt);
   std::uint8_t cursor_at(double x, double y) const;
 
   const ui_paint::Rect& rect() const { return rect_; }

@@ -1,12 +1,16 @@
 // The editor window in the client: shown while the editor is open in a
 // window of its own, a sheet of its body picture built only when the
-// picture changed (or the window was shown again), its keys, and its
-// golden picture with the empty editor (docs/editor-window.png).
+// picture changed (or the window was shown again), its keys, the editor's
+// step with the asset slot (the outcome out first, then the asks in), and
+// its golden pictures with an asset open (docs/editor-window.png,
+// docs/asset-editor.png).
 #include <gtest/gtest.h>
 
 #include <memory>
 
+#include "asset-slot/slot.hpp"
 #include "dashboard-gfx/frame.hpp"
+#include "document-host/deck/asset_editor_body.hpp"
 #include "document-host/deck/editor_window.hpp"
 #include "gpu/testing/gl_device_test.hpp"
 #include "tavrin-client/editor_host.hpp"
@@ -17,8 +21,8 @@
 namespace tavrin_client {
 namespace {
 
-// An asset editor that opens on an Open request and closes on Close; its
-// frame is a bordered panel with a caption strip.
+// An asset editor that opens on an open request and closes on a written
+// commit or an idle close; it logs what the host asks of it, in order.
 class OpeningBody final : public document_host::EditorBody {
  public:
   void set_metrics(const document_host::EditorMetrics&) override {}
@@ -37,23 +41,40 @@ class OpeningBody final : public document_host::EditorBody {
   bool animating() const override { return false; }
   bool wants_frames() const override { return false; }
   void apply(const document_host::EditorRequest& r) override {
-    open = std::holds_alternative<document_host::EditorRequest::Open>(r.v);
+    using R = document_host::EditorRequest;
+    log.push_back("apply");
+    if (std::holds_alternative<R::OpenEdit>(r.v) || std::holds_alternative<R::OpenView>(r.v)) open = true;
+    if (std::holds_alternative<R::CommitDone>(r.v)) open = false;
   }
   void press(double, double, bool) override {}
   void release(double, double) override {}
   void clear_hover() override {}
   void scroll(double, double) override {}
   void scroll_sideways(double) override {}
-  bool key(const std::string& k) override {
-    keys.push_back(k);
+  bool close_request() override {
+    if (!open) return false;
+    if (!committing) open = false;
     return true;
   }
+  void insert_text(std::string_view t) override { log.push_back("insert " + std::string(t)); }
+  void backspace() override { log.push_back("backspace"); }
+  void indent(bool unindent) override { log.push_back(unindent ? "unindent" : "indent"); }
+  void undo() override { log.push_back("undo"); }
+  void motion(text::EditorMotion m, bool extend) override {
+    log.push_back("motion " + std::to_string(int(m)) + (extend ? " extend" : ""));
+  }
+  std::optional<std::string> copy() override { return std::string("copied"); }
   bool commit_in_flight() const override { return committing; }
   std::uint8_t cursor_at(double, double) const override { return 0; }
+  std::optional<explorer_core::CommitReport> take_outcome() override {
+    log.push_back("outcome");
+    return std::exchange(outcome, std::nullopt);
+  }
 
   bool open = false, windowed = true, committing = false;
+  std::optional<explorer_core::CommitReport> outcome;
   ui_paint::Rgba fill{0xFF, 0xFF, 0xFF, 1};
-  std::vector<std::string> keys;
+  std::vector<std::string> log;
 };
 
 class EditorHostTest : public ::testing::Test {
@@ -162,52 +183,187 @@ TEST_F(EditorHostTest, ASheetIsBuiltWhenThePictureChangesOrTheWindowIsShownAgain
   EXPECT_EQ(host->recorder().version(), 2u) << "the picture itself did not change";
 }
 
-TEST_F(EditorHostTest, KeysReachTheEditorByNameAndEscapeCloses) {
+TEST_F(EditorHostTest, KeysBecomeEditingCommandsAndEscapeClosesAnIdleEditor) {
   body->open = true;
-  window_loop::KeyEvent k;
-  k.pressed = true;
-  k.named = window_loop::key::kBackspace;
-  EXPECT_TRUE(host->key(k, false, false));
-  k.named = window_loop::key::kNone;
-  k.character = "a";
-  k.text = "A";
-  EXPECT_TRUE(host->key(k, true, false));
-  k.pressed = false;
-  EXPECT_FALSE(host->key(k, false, false)) << "releases are not keys";
-  EXPECT_EQ(body->keys, (std::vector<std::string>{"Backspace", "A"}));
+  namespace k = window_loop::key;
+  struct Key {
+    std::uint32_t named;
+    const char* character;
+    std::optional<std::string> text;
+    bool shift, ctrl;
+    const char* want;
+  };
+  const Key keys[] = {
+      {k::kBackspace, "", std::nullopt, false, false, "backspace"},
+      {k::kNone, "a", "A", true, false, "insert A"},
+      {k::kTab, "", std::nullopt, true, false, "unindent"},
+      {k::kNone, "z", std::nullopt, false, true, "undo"},
+      {k::kArrowLeft, "", std::nullopt, true, false, "motion 2 extend"},
+  };
+  for (const Key& c : keys) {
+    window_loop::KeyEvent e;
+    e.pressed = true;
+    e.named = c.named;
+    e.character = c.character;
+    e.text = c.text;
+    EXPECT_TRUE(host->key(e, c.shift, c.ctrl)) << c.want;
+    ASSERT_FALSE(body->log.empty());
+    EXPECT_EQ(body->log.back(), c.want);
+  }
+  // Copy leaves its text for the clipboard.
+  window_loop::KeyEvent copy;
+  copy.pressed = true;
+  copy.character = "c";
+  EXPECT_TRUE(host->key(copy, false, true));
+  EXPECT_EQ(host->take_copy_text(), "copied");
+  EXPECT_FALSE(host->take_copy_text());
+  copy.pressed = false;
+  EXPECT_FALSE(host->key(copy, false, true)) << "releases are not keys";
+  // Escape and the window's close request close it unless a commit is in flight.
   body->committing = true;
-  k = {};
-  k.pressed = true;
-  k.named = window_loop::key::kEscape;
-  host->key(k, false, false);
+  window_loop::KeyEvent esc;
+  esc.pressed = true;
+  esc.named = k::kEscape;
+  host->key(esc, false, false);
   EXPECT_TRUE(body->open) << "a commit in flight keeps the editor open";
   host->close_by_user();
   EXPECT_TRUE(body->open);
   body->committing = false;
-  host->key(k, false, false);
+  host->key(esc, false, false);
   EXPECT_FALSE(body->open);
 }
 
-TEST(EditorKeyText, NamedKeysByNameElseTheText) {
-  namespace k = window_loop::key;
-  const struct {
-    std::uint32_t named;
-    const char* character;
-    std::optional<std::string> text;
-    std::optional<std::string> want;
-  } cases[] = {
-      {k::kEnter, "", std::nullopt, "Enter"},    {k::kArrowLeft, "", std::nullopt, "ArrowLeft"},
-      {k::kDelete, "", std::nullopt, "Delete"},  {k::kEscape, "", std::nullopt, std::nullopt},
-      {k::kF12, "", std::nullopt, std::nullopt}, {k::kNone, "q", "Q", "Q"},
-      {k::kNone, "q", std::nullopt, "q"},        {k::kNone, "", std::string(), std::nullopt},
-  };
-  for (const auto& c : cases) {
-    window_loop::KeyEvent e;
-    e.named = c.named;
-    e.character = c.character;
-    e.text = c.text;
-    EXPECT_EQ(editor_key_text(e), c.want) << c.named << " '" << c.character << "'";
+// The editor's step: the outcome the last input left reaches the slot before
+// any ask is applied, so that a reopening never discards it.
+TEST_F(EditorHostTest, TheStepHandsTheOutcomeOverBeforeItAppliesAsks) {
+  state->assets = asset_slot::AssetSlot::new_mock([](std::string_view) {});
+  asset_slot::AssetSlot& slot = *state->assets;
+  slot.open_view("system/role/orchestrator", 2);
+  slot.pump(1);
+  body->outcome = explorer_core::CommitReport{std::nullopt, 0};
+  sync_editor(app);
+  EXPECT_EQ(body->log, (std::vector<std::string>{"outcome", "apply"}));
+  EXPECT_TRUE(body->open);
+  EXPECT_TRUE(app.editor->visible);
+  // An editor that closed on its own ends the slot's dialog.
+  body->open = false;
+  sync_editor(app);
+  EXPECT_FALSE(slot.dialog_open());
+}
+
+TEST_F(EditorHostTest, AsksWithoutAnEditorWindowAreDroppedWithTheirLine) {
+  state->assets = asset_slot::AssetSlot::new_mock([](std::string_view) {});
+  asset_slot::AssetSlot& slot = *state->assets;
+  app.editor.reset();
+  slot.open_edit("system/role/orchestrator");
+  slot.pump(1);
+  ASSERT_TRUE(slot.dialog_open());
+  ::testing::internal::CaptureStderr();
+  sync_editor(app);
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("[asset] 1 editor ask(s) with no editor window this session; dropped"), std::string::npos) << err;
+  EXPECT_FALSE(slot.dialog_open());
+  EXPECT_FALSE(slot.under_edit());
+  EXPECT_TRUE(slot.take_editor_asks().empty());
+}
+
+// The client's editor over the mock slot, end to end.
+class AssetEditorHost : public ::testing::Test {
+ protected:
+  AssetEditorHost() {
+    auto hooks = std::make_unique<ClientHooks>(nullptr, nullptr);
+    state = &hooks->state;
+    app.hooks = std::move(hooks);
+    app.init = std::make_unique<ui_shell::AppInit>();
+    state->fonts = &::test_fonts();
+    state->assets = asset_slot::AssetSlot::new_mock([this](std::string_view line) { lines.emplace_back(line); });
+    EXPECT_TRUE(boot_editor_window(app));
+    host = editor_host(app);
+    ui_shell::SecondaryWindow w;
+    w.window_id = 9;
+    app.editor = std::move(w);
   }
+  ~AssetEditorHost() override { app.init.reset(); }
+
+  asset_slot::AssetSlot& slot() { return *state->assets; }
+  document_host::AssetEditorBody& body() {
+    return dynamic_cast<document_host::AssetEditorBody&>(host->window().body());
+  }
+  // One wake: the slot's pump (a move runs the step), the frame tick's step,
+  // then a frame of the window.
+  void wake(double w = 900, double h = 640) {
+    if (slot().pump(++now)) sync_editor(app);
+    sync_editor(app);
+    host->frame(1.0f / 60, w, h);
+  }
+  void type(const char* text) {
+    window_loop::KeyEvent k;
+    k.pressed = true;
+    k.character = text;
+    k.text = text;
+    ASSERT_TRUE(host->key(k, false, false));
+    sync_editor(app);  // the app loop's step after a key
+  }
+  void open_orchestrator(double w = 900, double h = 640) {
+    slot().open_edit("system/role/orchestrator");
+    for (int i = 0; i < 20; ++i) wake(w, h);
+  }
+
+  ui_shell::App app;
+  ClientApp* state = nullptr;
+  EditorHost* host = nullptr;
+  std::vector<std::string> lines;
+  std::uint64_t now = 1'790'000'000'000;
+};
+
+// Edit opens the newest version; another open while it shows is dropped by
+// the slot with its line; Commit writes v4 and the written commit closes it.
+TEST_F(AssetEditorHost, EditThenCommitWritesVersionFourAndCloses) {
+  open_orchestrator();
+  const explorer::AssetEditor& ed = body().editor();
+  ASSERT_TRUE(ed.is_open());
+  EXPECT_EQ(ed.subtitle(), "Based on v3 \u00b7 commits as v4");
+  EXPECT_EQ(ed.base_version(), 3u);
+  EXPECT_EQ(ed.payload_kind(), 1) << "a role is markdown";
+  EXPECT_TRUE(app.editor->visible);
+
+  slot().open_view("system/role/orchestrator", 1);
+  wake();
+  bool dropped = false;
+  for (const std::string& l : lines) dropped = dropped || l.find("dropped \u2014 a dialog is already open") != std::string::npos;
+  EXPECT_TRUE(dropped);
+  EXPECT_FALSE(ed.read_only()) << "the editor is left as it was";
+
+  type("x");
+  wake();
+  const ui_paint::Rect c = ed.commit_button().rect;
+  host->press(c.x + 4, c.y + 4, false);
+  host->release(c.x + 4, c.y + 4, 0);
+  sync_editor(app);  // the app loop's step after a release
+  EXPECT_TRUE(ed.committing());
+  EXPECT_EQ(slot().pending_count(), 1u) << "the commit reached the slot";
+  for (int i = 0; i < 5; ++i) wake();
+  EXPECT_FALSE(ed.is_open());
+  EXPECT_FALSE(slot().dialog_open());
+  const auto* history = slot().mock_store()->history("system/role/orchestrator");
+  ASSERT_NE(history, nullptr);
+  ASSERT_EQ(history->size(), 4u);
+  EXPECT_EQ(history->back().text.substr(0, 1), "x");
+  for (int i = 0; i < 20; ++i) wake();
+  EXPECT_FALSE(app.editor->visible) << "hidden once closed";
+}
+
+TEST_F(AssetEditorHost, ClosingAChangedEditorAsksFirstThenEndsTheDialog) {
+  open_orchestrator();
+  type("x");
+  host->close_by_user();
+  sync_editor(app);
+  EXPECT_TRUE(body().editor().is_open()) << "the first close asks";
+  EXPECT_TRUE(slot().dialog_open());
+  host->close_by_user();
+  sync_editor(app);
+  EXPECT_FALSE(body().editor().is_open());
+  EXPECT_FALSE(slot().dialog_open()) << "the closed report ended the dialog";
 }
 
 // The sheet takes logical pixels: a picture recorded at scale 2 is halved;
@@ -255,41 +411,62 @@ TEST(PictureSheet, LogicalGeometryAndWhatCannotTravel) {
 
 class EditorWindowGolden : public gpu_testing::GlDeviceTest {};
 
-// The window as the render side draws its sheet: cleared to the sheet's
-// background, then the picture's rects and quads (the empty editor has no
-// text or image). It shows nothing open, so the window is its panel colour.
-TEST_F(EditorWindowGolden, TheWindowWithItsEmptyEditor) {
+// The editor window as the client runs it: the boot's editor over the mock
+// asset slot, "system/role/orchestrator" (a markdown role) opened for
+// editing over v3, one line typed, and the window painted at its size.
+void render_orchestrator(gpu::Device& device, std::uint32_t width, std::uint32_t height, const char* picture) {
   ui_shell::App app;
   auto hooks = std::make_unique<ClientHooks>(nullptr, nullptr);
   ClientApp& state = hooks->state;
   app.hooks = std::move(hooks);
   app.init = std::make_unique<ui_shell::AppInit>();
   state.fonts = &::test_fonts();
+  state.assets = asset_slot::AssetSlot::new_mock([](std::string_view) {});
   ASSERT_TRUE(boot_editor_window(app));
+  EditorHost* host = editor_host(app);
   ui_shell::SecondaryWindow w;
   w.window_id = 5;
-  w.visible = true;  // shown as its command would
   app.editor = std::move(w);
-  ui_shell::FrameRequest r;
-  r.window = 5;
-  r.size = {900, 640};
-  r.scale = 1;
-  const ui_shell::WindowFrame f = editor_frame(app, dynamic_cast<ClientHooks&>(*app.hooks), r);
-  ASSERT_TRUE(f.packet);
-  const auto& sheet = std::get<dashboard_gfx::SheetFrame>(f.packet->packet);
+  state.assets->open_edit("system/role/orchestrator");
+  std::uint64_t now = 1'790'000'000'000;
+  auto wake = [&] {
+    if (state.assets->pump(++now)) sync_editor(app);
+    host->frame(1.0f / 60, width, height);
+  };
+  for (int i = 0; i < 4; ++i) wake();
+  window_loop::KeyEvent k;
+  k.pressed = true;
+  k.named = window_loop::key::kNone;
+  for (const char* s : {"Reviewed", " ", "again."}) {
+    k.character = s;
+    k.text = s;
+    host->key(k, false, false);
+  }
+  k = {};
+  k.pressed = true;
+  k.named = window_loop::key::kEnter;
+  host->key(k, false, false);
+  for (int i = 0; i < 16; ++i) wake();  // faded in, the caret in its shown half
+  ASSERT_TRUE(host->window().body().is_open());
+  const ui_paint::Palette palette = ui_paint::Palette::from_theme(ui_paint::Theme::light());
   ui_paint_testing::RenderOptions o;
-  o.width = sheet.width;
-  o.height = sheet.height;
-  const auto& bg = sheet.scene.background;
-  o.clear = {bg[0], bg[1], bg[2], bg[3]};
-  ASSERT_TRUE(sheet.picture);
-  dashboard_gfx::SheetFrame rects;
-  EXPECT_EQ(picture_sheet(*sheet.picture, bg, rects), 0u) << "nothing but rects and coloured quads";
-  const auto frame = ui_paint_testing::render_ui(*device_, o, {[&](ui_paint::UiPainter& p) {
-    if (rects.scene.shapes) p.mesh.vertices.insert(p.mesh.vertices.end(), rects.scene.shapes->begin(), rects.scene.shapes->end());
+  o.width = width;
+  o.height = height;
+  o.clear = {palette.panel[0], palette.panel[1], palette.panel[2], 1};
+  const auto frame = ui_paint_testing::render_ui(device, o, {[&](ui_paint::UiPainter& p) {
+    ui_paint::UiPainter overlay = p;
+    host->window().paint(p, overlay, ::test_fonts(), 1.0f);
   }});
-  ui_paint_testing::expect_golden(frame, ui_paint_testing::docs_picture("editor-window.png"));
+  ui_paint_testing::expect_golden(frame, ui_paint_testing::docs_picture(picture));
   app.init.reset();
+}
+
+TEST_F(EditorWindowGolden, TheWindowWithAMarkdownRoleOpenForEditing) {
+  render_orchestrator(*device_, 900, 640, "editor-window.png");
+}
+
+TEST_F(EditorWindowGolden, TheAssetEditorAtTheMainWindowsSize) {
+  render_orchestrator(*device_, 1600, 900, "asset-editor.png");
 }
 
 }  // namespace

@@ -413,7 +413,7 @@ TEST(EditorWindow, LookRebuildsOnlyOnChangeAndInputNeedsAnAsset) {
   EXPECT_FALSE(w.wheel(0, 0, 1, false)) << "no asset open";
   EXPECT_FALSE(w.pointer_down(1, 1, false));
   EXPECT_EQ(w.rect(), (ui_paint::Rect{0, 0, 900, 640}));
-  w.apply_event(EditorRequest{EditorRequest::Close{}});
+  w.apply_event(EditorRequest{EditorRequest::CommitDone{}});
   EXPECT_EQ(w.requests(), 1u);
   EXPECT_EQ(b->requests_ignored, 1);
 }

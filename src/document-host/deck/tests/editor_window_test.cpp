@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "body-picture/body_picture.hpp"
+#include "document-host/deck/asset_editor_body.hpp"
 #include "document-host/deck/editor_window.hpp"
 #include "markdown/view.hpp"
 #include "text-engine/testing/fonts.hpp"
@@ -41,7 +42,6 @@ class FakeBody final : public EditorBody {
   void clear_hover() override {}
   void scroll(double, double) override {}
   void scroll_sideways(double) override {}
-  bool key(const std::string&) override { return false; }
   bool commit_in_flight() const override { return false; }
   std::uint8_t cursor_at(double, double) const override { return 0; }
 
@@ -190,6 +190,73 @@ TEST_F(EditorPicture, TheEmptyEditorRecordsAnEmptyPicture) {
   EXPECT_TRUE(rec.picture()->first.rects.empty());
   EXPECT_TRUE(rec.picture()->first.quads.empty());
   EXPECT_EQ(rec.picture()->width, 900.0f);
+}
+
+// The asset editor in its window: the slot's requests open, fail, rebase
+// and close it; a commit leaves its report for the host; its source text
+// and preview travel in the picture; its resize cursors reach the window.
+TEST(AssetEditorWindow, RequestsDriveTheEditorAndItsPictureShowsTheAsset) {
+  auto b = std::make_unique<AssetEditorBody>(::test_fonts(), std::vector<treechart::NodeStyle>{});
+  AssetEditorBody* body = b.get();
+  EditorWindow window([] { return EditorLook{ui_paint::Theme::light(), 1, 0}; }, std::move(b));
+  window.set_size(900, 640);
+  auto frame = [&](body_picture::BodyRecorder& rec) {
+    window.tick(1.0f / 60);
+    window.sync_look(1);
+    window.settle(::test_fonts(), 1);
+    return body_picture::record_body(rec, 900, 640, 1, icons(), window, window.overlay_quads(),
+                                     window.overlay_glyphs());
+  };
+  window.apply_event(EditorRequest{EditorRequest::OpenEdit{"Edit Skill \u2014 Notes", "Based on v3 \u00b7 commits as v4",
+                                                           "# Notes\r\n\r\nbody\r\n", 3, 1}});
+  ASSERT_TRUE(body->is_open());
+  EXPECT_EQ(body->title(), "Edit Skill \u2014 Notes");
+  body_picture::BodyRecorder rec;
+  for (int i = 0; i < 20; ++i) frame(rec);
+  EXPECT_TRUE(window.wants_frames()) << "an open editor keeps drawing (its caret blinks)";
+  const ui_paint::Rect preview = body->content_rect();
+  EXPECT_GT(preview.width, 0.0f);
+  ASSERT_NE(body->payload().text, nullptr) << "a markdown asset shows its preview";
+  EXPECT_FALSE(rec.picture()->first.glyphs.empty());
+  EXPECT_EQ(body->editor().source().text(), "# Notes\n\nbody\n");
+
+  // Typed, then Commit pressed and released: the host finds the report.
+  body->insert_text("more ");
+  frame(rec);
+  const ui_paint::Rect c = body->editor().commit_button().rect;
+  ASSERT_TRUE(window.pointer_down(c.x + 4, c.y + 4, false));
+  window.pointer_release(c.x + 4, c.y + 4);
+  const auto report = body->take_outcome();
+  ASSERT_TRUE(report);
+  EXPECT_EQ(report->text, "more # Notes\n\nbody\n");
+  EXPECT_EQ(report->base, 3u);
+  EXPECT_TRUE(body->commit_in_flight());
+  EXPECT_TRUE(window.close_request()) << "open";
+  EXPECT_TRUE(body->is_open()) << "a commit in flight keeps it open";
+
+  // A conflict: the message, then the newer base.
+  window.apply_event(EditorRequest{EditorRequest::CommitConflict{
+      "Based on v5 \u00b7 commits as v6", "Someone committed v5 while you edited \u2014 Commit again to save over it.", 5}});
+  EXPECT_FALSE(body->commit_in_flight());
+  EXPECT_EQ(body->editor().base_version(), 5u);
+  EXPECT_EQ(body->editor().subtitle(), "Based on v5 \u00b7 commits as v6");
+  EXPECT_EQ(body->editor().error(), "Someone committed v5 while you edited \u2014 Commit again to save over it.");
+  window.apply_event(EditorRequest{EditorRequest::CommitFailed{"The commit failed: Unavailable"}});
+  EXPECT_EQ(body->editor().error(), "The commit failed: Unavailable");
+
+  // The frame's right edge shows the left-right resize cursor.
+  frame(rec);
+  const ui_paint::Rect f = body->editor().geometry(900, 640, body->metrics()).frame;
+  EXPECT_EQ(window.cursor_at(f.x + f.width - 2, f.y + f.height / 2), 1u + ui_core::kCursorHorizontal);
+  EXPECT_EQ(window.cursor_at(f.x + f.width / 2, f.y + f.height / 2), 0u);
+
+  // A written commit closes it without a report; the picture empties once faded.
+  window.apply_event(EditorRequest{EditorRequest::CommitDone{}});
+  EXPECT_FALSE(body->is_open());
+  EXPECT_FALSE(body->take_outcome());
+  for (int i = 0; i < 20; ++i) frame(rec);
+  EXPECT_FALSE(window.body_visible());
+  EXPECT_TRUE(rec.picture()->first.glyphs.empty());
 }
 
 }  // namespace
