@@ -3,6 +3,7 @@
 // admins line, the team note, GENERAL ACCESS with its cards, the target's
 // note, the notice and "Done"; then the action zones of the visible rows.
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "access-pane/share_dialog.hpp"
@@ -11,6 +12,12 @@ namespace access_pane {
 
 void ShareDialog::layout(Rect window, FontSystem& fonts) {
   using namespace share_size;
+  // Laid out every frame: only a layout that moved something, or texts
+  // shaped anew, asks for paint (else an open dialog would never let its
+  // window settle).
+  const bool reshaped = texts_stale_ || candidates_stale_;
+  const std::array<Rect, 8> before{window_,       frame_rect_, content_,   field_rect_,
+                                   list_rect_,    options_rect_, done_rect_, note_rect_};
   window_ = window;
   shape_texts(fonts);
   const float p = std::max(18.f, kPrimaryLine);
@@ -79,7 +86,9 @@ void ShareDialog::layout(Rect window, FontSystem& fonts) {
   grid.rect = list_rect_;
   grid.tree_column_width = list_rect_.width;
   compute_zones();
-  dirty_ = true;
+  const std::array<Rect, 8> after{window_,       frame_rect_, content_,   field_rect_,
+                                  list_rect_,    options_rect_, done_rect_, note_rect_};
+  if (reshaped || before != after) dirty_ = true;
 }
 
 Rect ShareDialog::row_rect(std::size_t i) const {

@@ -1,9 +1,10 @@
-// The golden picture docs/share-dialog.png: a dashboard's share dialog over
-// the seeded mock access service in a 1600 by 900 window, with its holders
-// (one added through the dialog's search), the quant team expanded and the
-// general-access cards, in the light look; docs/share-dialog-search.png,
-// the suggestions for a typed name; docs/access-picker.png, "Who can see
-// this?" with its team list open.
+// The widgets' golden pictures (tests/data; the client's own are under
+// docs/): share-dialog.png, a dashboard's share dialog over the seeded mock
+// access service in a 1600 by 900 window, with its holders (one added
+// through the dialog's search), the quant team expanded and the
+// general-access cards, in the light look; share-dialog-search.png, the
+// suggestions for a typed name; access-picker.png, "Who can see this?" with
+// its team list open.
 #include <gtest/gtest.h>
 
 #include "access-mock/mock_access.hpp"
@@ -86,7 +87,7 @@ TEST_F(ShareDialogGolden, DashboardWithHoldersAndAnExpandedTeam) {
   dialog.frame.fade = 1;
   dialog.set_caret(false);
 
-  ui_paint_testing::expect_golden(settled_frame(true), ui_paint_testing::docs_picture("share-dialog.png"));
+  ui_paint_testing::expect_golden(settled_frame(true), std::string(TAVRIN_TEST_DATA_DIR) + "/share-dialog.png");
 }
 
 TEST_F(ShareDialogGolden, SuggestionsForATypedName) {
@@ -102,7 +103,7 @@ TEST_F(ShareDialogGolden, SuggestionsForATypedName) {
   dialog.frame.fade = 1;
   dialog.set_caret(true);
 
-  ui_paint_testing::expect_golden(settled_frame(false), ui_paint_testing::docs_picture("share-dialog-search.png"));
+  ui_paint_testing::expect_golden(settled_frame(false), std::string(TAVRIN_TEST_DATA_DIR) + "/share-dialog-search.png");
 }
 
 TEST_F(ShareDialogGolden, PickerWithItsTeamList) {
@@ -128,7 +129,7 @@ TEST_F(ShareDialogGolden, PickerWithItsTeamList) {
     p.fill_rect(window, ui_paint::Rgba::from_linear(palette.panel));
     picker.paint(p, palette);
   }});
-  ui_paint_testing::expect_golden(frame, ui_paint_testing::docs_picture("access-picker.png"));
+  ui_paint_testing::expect_golden(frame, std::string(TAVRIN_TEST_DATA_DIR) + "/access-picker.png");
 }
 
 }  // namespace
