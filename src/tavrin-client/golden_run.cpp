@@ -30,6 +30,9 @@ constexpr GoldenScene kScenes[] = {
     {"studio-wire", {"studio_wire", "studiowire"}, {K::OpenWire, K::None}, 0, false, K::None, 0, false},
     {"studio-wire-menu", {"studio_wire_menu", "studiowiremenu"}, {K::OpenWire, K::WireMenu}, 0, false, K::None, 0,
      false},
+    {"share", {"share_dialog", "sharedialog"}, {K::ShareRow, K::AddTeam, K::ExpandTeam}, 0, false, K::None, 0, false},
+    {"share-search", {"share_search", "sharesearch"}, {K::ShareRow, K::TypeName}, 0, false, K::None, 0, false},
+    {"access-picker", {"access_picker", "accesspicker"}, {K::None, K::None}, 0, true, K::NewDashboard, 240, false},
 };
 
 std::string_view kind_name(K kind) {
@@ -52,6 +55,11 @@ std::string_view kind_name(K kind) {
     case K::OpenMembers: return "OpenMembers";
     case K::OpenWire: return "OpenWire";
     case K::WireMenu: return "WireMenu";
+    case K::ShareRow: return "ShareRow";
+    case K::ExpandTeam: return "ExpandTeam";
+    case K::TypeName: return "TypeName";
+    case K::AddTeam: return "AddTeam";
+    case K::NewDashboard: return "NewDashboard";
   }
   return "None";
 }

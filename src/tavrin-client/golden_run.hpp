@@ -41,6 +41,11 @@ struct GoldenStep {
     OpenMembers,  // the Hub slide's members panel, opened as its header button would
     OpenWire,     // the Studio's slide, its Wire section, the mock's "trades" opened in it
     WireMenu,     // the row menu of the Wire section's selected row
+    ShareRow,     // the browser's Share… on its first listed dashboard
+    ExpandTeam,   // the Share dialog's first team row expanded
+    TypeName,     // a name typed into the Share dialog's search
+    AddTeam,      // the quant team added through the Share dialog's search
+    NewDashboard, // a New card's dashboard saved under the name the prompt proposes
   };
   Kind kind = Kind::None;
   std::uint64_t slide = 0;  // Deck
@@ -67,7 +72,7 @@ struct GoldenState {
 struct GoldenScene {
   std::string_view name;
   std::string_view aliases[2];     // the other accepted spellings ("" when none)
-  GoldenStep::Kind acts[2];        // performed one per settle (None ends the list)
+  GoldenStep::Kind acts[3];        // performed one per settle (None ends the list)
   std::uint64_t deck_slide;        // payload of a Deck act
   bool running;                    // captured at a fixed frame of an animation
   GoldenStep::Kind running_step;   // the running scenes' step
@@ -76,7 +81,7 @@ struct GoldenScene {
   bool captures_browser_window;
 };
 
-// The eighteen scenes, by index.
+// The twenty-one scenes, by index.
 std::span<const GoldenScene> golden_scenes();
 // The scene index for a DASH_GOLDEN value: trimmed, A-Z folded, matched
 // against names and accepted spellings.
@@ -95,6 +100,9 @@ struct GoldenRun {
   std::uint32_t quiet = 0;
   float settle_seconds = 5.0f;
   std::uint32_t hold = 0;
+  // The main window's next question is answered with its proposal (a
+  // scene that saves a new dashboard).
+  bool answer_prompt = false;
   bool capture_requested = false;
   bool readback_sent = false;  // the read-back of the capture was asked for
   bool captured = false;

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "access-pane/share_dialog.hpp"
 #include "base/debug.hpp"
 #include "dashboard-scene/clock.hpp"
 #include "hub-slot/hub_window.hpp"
@@ -18,6 +19,9 @@
 #include "tavrin-client/deck_host.hpp"
 #include "tavrin-client/dashboards.hpp"
 #include "tavrin-client/gallery.hpp"
+#include "tavrin-client/drain.hpp"
+#include "tavrin-client/root_lookup.hpp"
+#include "document-host/persist_host.hpp"
 #include "tavrin-client/logging.hpp"
 
 namespace tavrin_client {
@@ -60,7 +64,7 @@ GoldenStep advance(GoldenRun& run, std::uint64_t act, std::optional<std::uint64_
   run.quiet_start.reset();
   const GoldenScene& scene = golden_scenes()[run.scene];
   std::uint64_t acts = 0;
-  while (acts < 2 && scene.acts[acts] != GoldenStep::Kind::None) ++acts;
+  while (acts < std::size(scene.acts) && scene.acts[acts] != GoldenStep::Kind::None) ++acts;
   auto running = [&] {
     run.state.value = GoldenState::Running{0};
     GoldenStep step{scene.running_step, 0, {}};
@@ -260,6 +264,16 @@ void golden_step_input(ui_shell::App& app, const GoldenStep& step) {
     app.roots[0].golden_redraw =
         std::holds_alternative<GoldenState::Running>(state) || std::holds_alternative<GoldenState::Holding>(state);
   }
+  // A scene that saved a new dashboard answers the name question with the
+  // name it proposes, as soon as the question shows.
+  if (c.golden && c.golden->answer_prompt) {
+    ClientRoot* first = client_root(app.roots[0]);
+    if (first != nullptr && first->prompt.open) {
+      first->prompt.submit();
+      ++first->chrome_revision;
+      c.golden->answer_prompt = false;
+    }
+  }
   if (step.kind == K::None) return;
   if (step.kind == K::Fail) fail_step(step.failure);
   RootDashboards* main = main_dashboards(app);
@@ -389,6 +403,84 @@ void golden_step_input(ui_shell::App& app, const GoldenStep& step) {
       if (!row) fail_step("studio-wire-menu found no selected row to open the menu on");
       body->context_click(row->x + 80, row->y + row->height / 2, *c.fonts);
       if (!pane.menu.open) fail_step("studio-wire-menu: the row menu did not open");
+      break;
+    }
+    case K::ShareRow: {
+      // The browser's Share… on the first stored dashboard the window shows
+      // (its id and name, as the browser's row hands them), given to the
+      // main window's Share dialog as the drain gives it.
+      std::optional<std::pair<std::string, std::string>> row;
+      if (main && c.host) {
+        for (const dashboard::DashboardEntry& e : main->viewer().dashboards) {
+          const auto it = c.host->docs().find(e.id);
+          if (it != c.host->docs().end() && it->second.doc_id) {
+            row = std::pair{*it->second.doc_id, e.name};
+            break;
+          }
+        }
+      }
+      if (!row) fail_step("share found no stored dashboard on the main window");
+      deliver_share_request(app, dashboard_share_subject(row->first, row->second));
+      if (!root || !root->modal.share_open()) fail_step("share: the Share dialog did not open");
+      break;
+    }
+    case K::ExpandTeam: {
+      // The first team row's caret, pressed and released as a click.
+      access_pane::ShareDialog* share = root ? root->modal.share_dialog() : nullptr;
+      if (share == nullptr || !share->is_open()) fail_step("share found no open Share dialog");
+      const access_pane::RowZones* zones = nullptr;
+      for (const access_pane::RowZones& z : share->zones())
+        if (z.expand && zones == nullptr) zones = &z;
+      if (zones == nullptr) fail_step("share found no team row to expand (the access report never landed)");
+      const ui_paint::Rect r = *zones->expand;
+      const float x = r.x + r.width / 2, y = r.y + r.height / 2;
+      share->pointer_down(x, y, *c.fonts);
+      share->pointer_up(x, y, *c.fonts);
+      root->modal.refresh_share();
+      ++root->chrome_revision;
+      break;
+    }
+    case K::TypeName: {
+      access_pane::ShareDialog* share = root ? root->modal.share_dialog() : nullptr;
+      if (share == nullptr || !share->is_open()) fail_step("share-search found no open Share dialog");
+      if (!share->search_enabled()) fail_step("share-search: the search is not enabled (the access report never landed)");
+      share->search.set_focus(true);
+      for (const char ch : std::string_view("an")) root->modal.share_key(access_pane::ShareKey::typed(std::string(1, ch)));
+      ++root->chrome_revision;
+      break;
+    }
+    case K::AddTeam: {
+      // "quant" typed into the search and its suggestion taken with Enter,
+      // as the keyboard does.
+      access_pane::ShareDialog* share = root ? root->modal.share_dialog() : nullptr;
+      if (share == nullptr || !share->is_open()) fail_step("share found no open Share dialog");
+      if (!share->search_enabled()) fail_step("share: the search is not enabled (the access report never landed)");
+      share->search.set_focus(true);
+      for (const char ch : std::string_view("quant")) root->modal.share_key(access_pane::ShareKey::typed(std::string(1, ch)));
+      root->modal.share_key(access_pane::ShareKey::named(access_pane::ShareKey::Kind::Down));
+      root->modal.share_key(access_pane::ShareKey::named(access_pane::ShareKey::Kind::Enter));
+      share->search.set_focus(false);
+      root->modal.refresh_share();
+      ++root->chrome_revision;
+      break;
+    }
+    case K::NewDashboard: {
+      // The New card's dashboard with a panel, saved at once: its name is
+      // asked in the main window's prompt.
+      if (!main) fail_step("access-picker found no main window to add a dashboard to");
+      const std::size_t index = add_dashboard(app, 0, false);
+      dashboard::DashboardEntry& e = main->viewer().dashboards.at(index);
+      // A panel carried over from the first dashboard onto its empty dock.
+      dashboard::DashboardEntry& first = main->viewer().dashboards.front();
+      const std::vector<docking::PanelId> ids = first.content ? first.content->panel_ids() : std::vector<docking::PanelId>{};
+      if (!e.content || ids.size() < 2) fail_step("access-picker found no panel to carry onto the new dashboard");
+      std::unique_ptr<docking::PanelContent> panel = first.content->remove_panel(ids.back());
+      if (!panel) fail_step("access-picker could not take a panel from the first dashboard");
+      e.content->insert_content(std::move(panel), 0, std::nullopt);
+      first.dirty = e.dirty = true;
+      app.pending_host_request = ui_shell::HostRequest{ui_shell::HostRequest::Kind::Save, std::to_string(e.id), e.name};
+      if (c.golden) c.golden->answer_prompt = true;
+      dirty = true;
       break;
     }
     case K::None:

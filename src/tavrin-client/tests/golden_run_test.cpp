@@ -7,11 +7,12 @@ using Map = std::map<std::string, std::string, std::less<>>;
 
 TEST(GoldenScenes, TableMatchesNamesAndSpellings) {
   auto scenes = golden_scenes();
-  ASSERT_EQ(scenes.size(), 18u);
+  ASSERT_EQ(scenes.size(), 21u);
   EXPECT_EQ(scenes[10].name, "flat-path");
   EXPECT_EQ(scenes[14].name, "browser-win");
   EXPECT_TRUE(scenes[14].captures_browser_window);
-  for (std::size_t i = 0; i < scenes.size(); ++i) EXPECT_EQ(scenes[i].running, i == 1 || i == 3 || i == 4) << i;
+  for (std::size_t i = 0; i < scenes.size(); ++i)
+    EXPECT_EQ(scenes[i].running, i == 1 || i == 3 || i == 4 || i == 20) << i;
   EXPECT_EQ(scenes[1].running_step, GoldenStep::Kind::AutoRotate);
   EXPECT_EQ(scenes[1].running_frames, 90u);
   EXPECT_EQ(scenes[9].acts[0], GoldenStep::Kind::Deck);
@@ -72,7 +73,7 @@ TEST(GoldenRun, UnknownSceneRefusesWithExitTwoOnStandardError) {
   EXPECT_EQ(r.error().message,
             "[golden] DASH_GOLDEN=\"flat path\" is not a scene (ring | spin | flat | segue | flip | flat-return | "
             "browser | browser-row | hub | studio | flat-path | modal | rail-tip | dialog | browser-win | flat-focus | "
-            "studio-wire | studio-wire-menu)");
+            "studio-wire | studio-wire-menu | share | share-search | access-picker)");
   auto blank = GoldenRun::from_env(os::Env::from_map(Map{{"DASH_GOLDEN", " \t"}}));
   ASSERT_FALSE(blank);
   EXPECT_EQ(blank.error().message.substr(0, 30), "[golden] DASH_GOLDEN=\" \\t\" is ");

@@ -15,6 +15,7 @@
 #include "mock_client_run.hpp"
 #include "tavrin-client/gallery.hpp"
 #include "tavrin-client/satellites.hpp"
+#include "tavrin-client/team_host.hpp"
 
 namespace tavrin_client {
 namespace {
@@ -203,6 +204,9 @@ TEST_F(SwitchRun, TheGallerysDrawerKeepsItsSamplesAndEndsWhenClosed) {
 // dashboard, a second request while it is open is refused with its line,
 // and before the boot completed a request is dropped without a word.
 TEST_F(SwitchRun, AShareChosenInTheBrowserIsTakenOnceAndOpensTheShareDialog) {
+  // The team feed the boot gives every modal host.
+  state->teams = make_team_host(nullptr);
+  root->modal.with_access(state->teams->feed, &state->people.directory);
   state->host->set_browser_open(true);
   ASSERT_TRUE(pump_until([&] { return !state->host->listing().empty(); })) << printed;
   const dashboard_persist::DashboardSummary row = state->host->listing().front();

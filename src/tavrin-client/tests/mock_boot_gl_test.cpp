@@ -178,6 +178,13 @@ constexpr SceneCase kScenes[] = {
     {"studio", "docs/deck-studio.png", nullptr},
     {"studio-wire", "docs/studio-wire.png", nullptr},
     {"studio-wire-menu", "docs/studio-wire-menu.png", nullptr},
+    // The browser's Share… on a dashboard, the quant team added through its
+    // search and expanded; then the suggestions for a typed name.
+    {"share", "docs/share-dialog.png", nullptr},
+    {"share-search", "docs/share-dialog-search.png", nullptr},
+    // A New card's dashboard saved under the name the prompt proposes asks
+    // "Who can see this?".
+    {"access-picker", "docs/access-picker.png", nullptr},
     // The path display the P tour turns on, over the first dashboard flat.
     {"flat-path", "docs/control-overlay.png", nullptr},
     {"modal", "src/tavrin-client/tests/data/scene-modal.png", nullptr},
