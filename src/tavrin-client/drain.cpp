@@ -28,6 +28,7 @@
 #include "tavrin-client/teams_window_host.hpp"
 #include "tavrin-client/dashboards.hpp"
 #include "tavrin-client/deck_host.hpp"
+#include "tavrin-client/studio_host.hpp"
 #include "tavrin-client/gallery.hpp"
 #include "tavrin-client/session_drain.hpp"
 #include "tavrin-client/tab_factories.hpp"
@@ -711,8 +712,16 @@ class ClientTargets final : public RequestTargets {
     app_.roots[0].push_reason("damage");
     return true;
   }
-  // No Studio and no deck: the request is said and nothing waits for it.
-  void open_in_define(std::string_view, std::int64_t) override {}
+  // The schema's asset number goes to the Studio's ask queue (the Studio
+  // finds the node the world lists for it at its next paint), and the main
+  // window's deck moves to the Studio's slide.
+  void open_in_define(std::string_view, std::int64_t asset_id) override {
+    queue_open_in_define(*c_.studio_inbox, asset_id);
+    if (app_.roots.empty()) return;
+    if (ClientRoot* main = client_root(app_.roots[0]); main != nullptr && main->deck) {
+      switch_deck(app_, 0, main->deck->studio(), "damage");
+    }
+  }
   bool data_live() const override { return c_.data && c_.data->feed()->is_live(); }
   std::optional<std::string> drop_schema(std::string_view schema) override {
     if (!c_.data) return std::string("this session has no data slot");

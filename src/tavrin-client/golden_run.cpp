@@ -33,6 +33,7 @@ constexpr GoldenScene kScenes[] = {
     {"share", {"share_dialog", "sharedialog"}, {K::ShareRow, K::AddTeam, K::ExpandTeam}, 0, false, K::None, 0, false},
     {"share-search", {"share_search", "sharesearch"}, {K::ShareRow, K::TypeName}, 0, false, K::None, 0, false},
     {"access-picker", {"access_picker", "accesspicker"}, {K::None, K::None}, 0, true, K::NewDashboard, 240, false},
+    {"studio-define", {"studio_define", "studiodefine"}, {K::Deck, K::OpenDefine}, 2, false, K::None, 0, false},
 };
 
 std::string_view kind_name(K kind) {
@@ -60,6 +61,7 @@ std::string_view kind_name(K kind) {
     case K::TypeName: return "TypeName";
     case K::AddTeam: return "AddTeam";
     case K::NewDashboard: return "NewDashboard";
+    case K::OpenDefine: return "OpenDefine";
   }
   return "None";
 }

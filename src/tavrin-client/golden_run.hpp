@@ -46,6 +46,7 @@ struct GoldenStep {
     TypeName,     // a name typed into the Share dialog's search
     AddTeam,      // the quant team added through the Share dialog's search
     NewDashboard, // a New card's dashboard saved under the name the prompt proposes
+    OpenDefine,   // the Studio's Define section: the orchestrator role opened in it
   };
   Kind kind = Kind::None;
   std::uint64_t slide = 0;  // Deck
@@ -81,7 +82,7 @@ struct GoldenScene {
   bool captures_browser_window;
 };
 
-// The twenty-one scenes, by index.
+// The twenty-two scenes, by index.
 std::span<const GoldenScene> golden_scenes();
 // The scene index for a DASH_GOLDEN value: trimmed, A-Z folded, matched
 // against names and accepted spellings.

@@ -483,6 +483,24 @@ void golden_step_input(ui_shell::App& app, const GoldenStep& step) {
       dirty = true;
       break;
     }
+    case K::OpenDefine: {
+      // The orchestrator role opened in the Define section of the Studio the
+      // first act showed (its preparation adopted while the run settled), as
+      // an Open in Define request opens a node.
+      const std::uint64_t slide = root && root->deck ? root->deck->studio() : 0;
+      switch_deck(app, 0, slide, "input");
+      auto* body = root && root->deck ? dynamic_cast<studio::Studio*>(root->deck->deck().slide(slide)) : nullptr;
+      if (body == nullptr) fail_step("studio-define found no Studio on the deck's Studio slide");
+      constexpr std::string_view kRole = "system/role/orchestrator";
+      const explorer::Explorer& ex = body->define().explorer;
+      if (!ex.graph.node_index(kRole)) {
+        fail_step(fmt::format("studio-define found no node \"system/role/orchestrator\" among {} (the world never "
+                              "landed; the listing says {})",
+                              ex.graph.nodes.size(), base::log_safe(ex.status_text.value_or("nothing"), 300)));
+      }
+      c.studio_inbox->hold()->push_back({studio::StudioInboxRequest::OpenInDefine{std::string(kRole)}});
+      break;
+    }
     case K::None:
     case K::Fail: break;
   }

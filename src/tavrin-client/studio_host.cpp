@@ -2,12 +2,17 @@
 
 #include <charconv>
 #include <deque>
+#include <string>
 
 #include <fmt/format.h>
 
 #include "base/debug.hpp"
 
 namespace tavrin_client {
+
+void queue_open_in_define(studio::StudioInbox& inbox, std::int64_t asset_id) {
+  inbox.hold()->push_back({studio::StudioInboxRequest::OpenInDefine{std::to_string(asset_id)}});
+}
 
 bool studio_outbox_step(studio::StudioOutbox& outbox, std::vector<AppRequest>& queue,
                         const std::function<void(std::string_view)>& say) {

@@ -14,6 +14,11 @@
 
 namespace tavrin_client {
 
+// Appends "Open in Define" on a data schema's asset number to the Studio's
+// ask queue, the number written in decimal (the Studio resolves it through
+// the asset slot to the node the world lists for it).
+void queue_open_in_define(studio::StudioInbox& inbox, std::int64_t asset_id);
+
 // Moves the outbox's requests onto `queue`; true when one was taken.
 bool studio_outbox_step(studio::StudioOutbox& outbox, std::vector<AppRequest>& queue,
                         const std::function<void(std::string_view)>& say);

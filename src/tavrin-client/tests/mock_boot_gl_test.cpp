@@ -178,6 +178,7 @@ constexpr SceneCase kScenes[] = {
     {"studio", "docs/deck-studio.png", nullptr},
     {"studio-wire", "docs/studio-wire.png", nullptr},
     {"studio-wire-menu", "docs/studio-wire-menu.png", nullptr},
+    {"studio-define", "docs/studio-define.png", nullptr},
     // The browser's Share… on a dashboard, the quant team added through its
     // search and expanded; then the suggestions for a typed name.
     {"share", "docs/share-dialog.png", nullptr},
