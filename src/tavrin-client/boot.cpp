@@ -27,6 +27,7 @@
 #include "tavrin-client/team_host.hpp"
 #include "tavrin-client/editor_host.hpp"
 #include "tavrin-client/asset_host.hpp"
+#include "tavrin-client/assistant_host.hpp"
 #include "asset-slot/slot.hpp"
 #include "tavrin-client/teams_window_host.hpp"
 #include "tavrin-client/golden_script.hpp"
@@ -240,13 +241,18 @@ ui_shell::shell::BootResult boot_app(ui_shell::App& app, const ui_shell::shell::
     return hub_slot::WindowLook{ui_paint::theme_for_window(*theme), look->font};
   };
 
+  // The text settings every hub tab and both assistant windows share.
+  const std::shared_ptr<hub_slot::TextSettingsCell> hub_text = hub_slot::make_text_settings();
+
   // 9. Component kinds: the two data view kinds and the hub's ("hub.v1",
   // each tab a hub slot over the one shell), the tab-box kit and the
   // docking panel factory.
   c.registry = std::make_shared<ui_core::ComponentRegistry>();
   c.kit = std::make_shared<DashboardKit>(build_dashboard_kit(
       *c.registry, *c.fonts, c.look, *c.theme_index, app.pipeline_pool, wall_ms_now(),
-      hub_slot::hub_tab_factory({hub_look, c.hub_directory, c.hub_shell, hub_slot::make_text_settings(), c.fonts})));
+      hub_slot::hub_tab_factory({hub_look, c.hub_directory, c.hub_shell, hub_text, c.fonts})));
+  // The two assistant windows' bodies over the same shell, built hidden.
+  const std::array<bool, 2> assistants = boot_assistant_windows(app, hub_text);
 
   // 10, 13. The viewer with its title-bar buttons, theme, settings and the
   // modal host it paints and routes.
@@ -276,7 +282,10 @@ ui_shell::shell::BootResult boot_app(ui_shell::App& app, const ui_shell::shell::
         [look = c.look] { return studio::LookCell{look->size, look->font, look->version, 0}; }, c.wire,
         c.studio_outbox, c.studio_inbox, c.hub_directory, *c.fonts, nullptr, nullptr, app.pipeline_pool, c.assets);
     BuiltDeck deck = build_deck(*main_viewer, *c.fonts, document_host::deck_motion_from_env(), std::move(hub_window),
-                                std::move(studio_body));
+                                std::move(studio_body),
+                                // The launcher's "AI" entry (built: it toggles the Vezevuru RA) is not
+                                // put on the rail yet; every scripted run's rail picture changes with it.
+                                /*ai_entry=*/false);
     main_viewer->set_deck(deck.host.get());
     root->deck = std::move(deck.host);
     write_line(deck.line);
@@ -358,13 +367,12 @@ ui_shell::shell::BootResult boot_app(ui_shell::App& app, const ui_shell::shell::
     restore_look(app, restored_look(rec.grid, rec.theme, rec.size, rec.font, rec.motion));
   }
 
-  // 18. The secondary windows, requested hidden: of their bodies only the
-  // dashboard browser (the main viewer's), the editor (built here, with an
-  // empty editor) and Teams & people (over the team feed) exist in this
-  // build.
+  // 18. The secondary windows, requested hidden: the dashboard browser
+  // (the main viewer's), the two assistants, the editor (built here, with
+  // an empty editor) and Teams & people (over the team feed).
   ui_shell::BootWindows which;
   which.browser = true;
-  which.assistants = {false, false};
+  which.assistants = assistants;
   which.inspector = false;
   which.editor = boot_editor_window(app);
   // No editor body, no editor window: asset editing is off this session

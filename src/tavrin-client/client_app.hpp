@@ -326,6 +326,10 @@ class ClientHooks : public app_loop::FrameHooks {
   // The Teams & people window (teams_window_host.cpp): shown while its body
   // is open, hidden once the user closed it.
   void sync_teams_window(ui_shell::App& app) override;
+  // The assistant windows (assistant_host.cpp): shown while their body is
+  // open, hidden once closed; the hub shell's version around their input.
+  void sync_assistant_window(ui_shell::App& app, std::size_t index) override;
+  std::optional<std::uint64_t> hub_revision(const ui_shell::App& app) const override;
   ui_shell::SecondaryBody* secondary_body(ui_shell::App& app, std::int64_t kind, std::uint64_t index) override;
   ui_shell::WindowFrame editor_window_frame(ui_shell::App& app, const ui_shell::FrameRequest& request);
   // The browser lives in its own window whenever that window exists (it

@@ -6,6 +6,7 @@
 #include "base/panic.hpp"
 #include "dashboard-gfx/hud.hpp"
 #include "dashboard-scene/clock.hpp"
+#include "tavrin-client/assistant_host.hpp"
 #include "tavrin-client/browser_window.hpp"
 #include "tavrin-client/client_app.hpp"
 #include "tavrin-client/dashboards.hpp"
@@ -126,6 +127,8 @@ ui_shell::WindowFrame ClientHooks::window_frame(ui_shell::App& app, const ui_she
   if (kind.kind == ui_shell::window_kinds::kEditor) return editor_window_frame(app, request);
   if (kind.kind == ui_shell::window_kinds::kBrowser) return browser_window_frame(app, *this, request);
   if (kind.kind == ui_shell::window_kinds::kTeams) return teams_frame(app, *this, request);
+  if (kind.kind == ui_shell::window_kinds::kAssistant && kind.index < 2)
+    return assistant_frame(app, *this, request, static_cast<std::size_t>(kind.index));
   ClientRoot* root = nullptr;
   bool stepped = false;
   if (kind.kind == ui_shell::window_kinds::kRoot && app.init && kind.index < app.roots.size()) {

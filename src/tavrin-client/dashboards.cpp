@@ -24,6 +24,7 @@
 #include "tavrin-client/boot_settings.hpp"
 #include "tavrin-client/agent_host.hpp"
 #include "tavrin-client/asset_host.hpp"
+#include "tavrin-client/assistant_host.hpp"
 #include "tavrin-client/data_host.hpp"
 #include "tavrin-client/wire_host.hpp"
 #include "wire-slot/wire_slot.hpp"
@@ -564,8 +565,13 @@ void ClientHooks::pump_slots(ui_shell::App& app) {
   // channels the hostings created are taken for the access step.
   std::vector<hub_slot::CreatedChannel> channels;
   if (state.hub_shell) {
-    if (hub_slot::live_history(*state.hub_shell, hub_slot::time::now_unix_ms())) {
+    const std::uint64_t now_ms = hub_slot::time::now_unix_ms();
+    // The mock counterpart's script and the live service step: whatever
+    // moved repaints the windows that show the hub.
+    const bool scripted = advance_counterpart(*state.hub_shell, now_ms);
+    if (hub_slot::live_history(*state.hub_shell, now_ms) || scripted) {
       for (ui_shell::RootWindow& root : app.roots) root.push_reason("damage");
+      damage_assistants(app, "damage");
     }
     channels = hub_slot::drain_shell_events(*state.hub_shell);
   }
@@ -648,6 +654,15 @@ std::optional<ui_shell::Instant> ClientHooks::slots_next_deadline(ui_shell::App&
   if (state.wire)
     if (const auto w = wire_next_wake(*state.wire, now, app.effective_frame_interval()); w && (!wake || *w < *wake))
       wake = w;
+  // The hub: the live hub's next deadline, or the mock counterpart's next
+  // scripted step (wall-clock ms; one already due wakes at once).
+  if (state.hub_shell)
+    if (const auto due = hub_next_due(*state.hub_shell)) {
+      const std::uint64_t wall = hub_slot::time::now_unix_ms();
+      const ui_shell::Instant at =
+          now + std::chrono::milliseconds(static_cast<std::int64_t>(*due > wall ? *due - wall : 0));
+      if (!wake || at < *wake) wake = at;
+    }
   if (users_due || (state.control && control_live(*state.control))) {
     const ui_shell::Instant soon = now + app.effective_frame_interval();
     if (!wake || soon < *wake) wake = soon;

@@ -4,6 +4,8 @@
 // window's questions about its deck
 #include "tavrin-client/deck_host.hpp"
 
+#include "tavrin-client/assistant_host.hpp"
+
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -113,7 +115,7 @@ bool DeckHost::content_owed() {
 
 void DeckHost::hud_mode(app_loop::HudModeInputs& in) const {
   in.deck_surface = deck_->covers();
-  in.surface_name = launcher_label(deck_->current());
+  in.surface_name = launcher_label(deck_->current(), ai_entry_);
   in.switching = deck_->transition().has_value();
   in.motion_push = !deck_->fade();
 }
@@ -121,9 +123,9 @@ void DeckHost::hud_mode(app_loop::HudModeInputs& in) const {
 // ---------------------------------------------------------------------------
 // The launcher
 
-std::vector<dashboard::RailItem> launcher_rail() {
+std::vector<dashboard::RailItem> launcher_rail(bool with_assistant) {
   std::vector<dashboard::RailItem> out;
-  for (const document_host::LauncherItem& item : document_host::persist_host::launcher_items(false)) {
+  for (const document_host::LauncherItem& item : document_host::persist_host::launcher_items(with_assistant)) {
     dashboard::RailItem r;
     r.label = item.label;
     r.icon = item.icon;
@@ -134,15 +136,15 @@ std::vector<dashboard::RailItem> launcher_rail() {
   return out;
 }
 
-std::optional<std::size_t> launcher_position(std::uint64_t slide) {
-  const auto [found, index] = document_host::persist_host::launcher_index(slide, false);
+std::optional<std::size_t> launcher_position(std::uint64_t slide, bool with_assistant) {
+  const auto [found, index] = document_host::persist_host::launcher_index(slide, with_assistant);
   return found ? std::optional<std::size_t>(index) : std::nullopt;
 }
 
-std::string launcher_label(std::uint64_t slide) {
-  const auto at = launcher_position(slide);
+std::string launcher_label(std::uint64_t slide, bool with_assistant) {
+  const auto at = launcher_position(slide, with_assistant);
   if (!at) return "surface";
-  const auto items = document_host::persist_host::launcher_items(false);
+  const auto items = document_host::persist_host::launcher_items(with_assistant);
   return items[*at].label.empty() ? std::string("surface") : items[*at].label;
 }
 
@@ -153,7 +155,9 @@ bool launcher_step(ui_shell::App& app, std::size_t index) {
   dashboard::Viewer& v = d->viewer();
   const std::optional<std::size_t> choice = std::exchange(v.rail_clicked, std::nullopt);
   if (!choice) return false;
-  const auto items = document_host::persist_host::launcher_items(false);
+  // The "AI" entry is the first window's, and only while its deck has it.
+  const bool with_assistant = index == 0 && root->deck && root->deck->ai_entry();
+  const auto items = document_host::persist_host::launcher_items(with_assistant);
   if (*choice >= items.size()) return true;
   const document_host::LauncherItem& item = items[*choice];
   ui_shell::RootWindow& window = app.roots[index];
@@ -184,7 +188,10 @@ bool launcher_step(ui_shell::App& app, std::size_t index) {
       window.push_reason("input");
       break;
     }
-    default: break;  // 0, and the assistant's entry (none in this build)
+    case 6:  // the "AI" entry: the Vezevuru RA opens, or closes when open
+      if (index == 0) toggle_orchestrator(app, app.clocks.wall_ms());
+      break;
+    default: break;
   }
   return true;
 }
@@ -194,7 +201,7 @@ bool launcher_step(ui_shell::App& app, std::size_t index) {
 
 BuiltDeck build_deck(RootDashboards& viewer, text_engine::FontSystem& fonts, bool fade,
                      std::unique_ptr<document_host::HostedPane> hub_body,
-                     std::unique_ptr<document_host::HostedPane> studio_body) {
+                     std::unique_ptr<document_host::HostedPane> studio_body, bool ai_entry) {
   const std::uint64_t theme_index = viewer.viewer().theme_index % 3;
   const ui_paint::Theme theme = deck_host_theme(theme_index);
   auto deck = std::make_unique<document_host::Deck>(std::make_shared<const ui_paint::Theme>(theme), fade);
@@ -218,8 +225,9 @@ BuiltDeck build_deck(RootDashboards& viewer, text_engine::FontSystem& fonts, boo
   out.line = fmt::format("[deck] switch motion: {} (DASH_DECK_MOTION=fade for the alternative; [M] cycles)",
                          fade ? "slide-fade" : "push");
   // The launcher along the rail, its dashboards entry highlighted.
-  viewer.viewer().rail_items = launcher_rail();
-  viewer.viewer().rail_current = launcher_position(0);
+  out.host->set_ai_entry(ai_entry);
+  viewer.viewer().rail_items = launcher_rail(ai_entry);
+  viewer.viewer().rail_current = launcher_position(0, ai_entry);
   viewer.viewer().chrome_dirty = true;
   return out;
 }
@@ -241,7 +249,7 @@ void switch_deck(ui_shell::App& app, std::size_t window, std::uint64_t slide, ui
   }
   root->deck->deck().navigate(slide);
   if (auto* d = dynamic_cast<RootDashboards*>(root->viewer.get())) {
-    d->viewer().rail_current = launcher_position(slide);
+    d->viewer().rail_current = launcher_position(slide, root->deck->ai_entry());
     d->viewer().chrome_dirty = true;
   }
   app.roots[0].push_reason(reason);

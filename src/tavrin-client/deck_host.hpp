@@ -45,6 +45,9 @@ class DeckHost final : public app_loop::RootDeck {
   void track_placeholder(document_host::PlaceholderBody* body) { placeholders_.push_back(body); }
   std::uint64_t studio() const { return studio_; }
   void set_studio(std::uint64_t id) { studio_ = id; }
+  // Whether the launcher carries the "AI" entry (the Vezevuru RA was built).
+  bool ai_entry() const { return ai_entry_; }
+  void set_ai_entry(bool on) { ai_entry_ = on; }
   document_host::DeckCtx ctx();
   // The help line (F12): the HUD shows while it is on.
   void toggle_help() { help_ = !help_; }
@@ -72,6 +75,7 @@ class DeckHost final : public app_loop::RootDeck {
   std::uint64_t studio_ = 0;
   std::optional<std::uint64_t> theme_;
   bool help_ = false;
+  bool ai_entry_ = false;
 };
 
 // The viewer's five chrome values a slide is laid out with: the title
@@ -84,26 +88,27 @@ std::array<float, 5> deck_chrome(const dashboard::Viewer& viewer);
 // over the whole height, each side at least 1.
 ui_paint::Rect deck_area(float rail_width, float logical_width, float logical_height);
 
-// The rail's entries of the launcher (without the assistant's entry: no
-// assistant window is part of this build), and the position of the entry
-// that stands for a slide (0: the dashboards) or none.
-std::vector<dashboard::RailItem> launcher_rail();
-std::optional<std::size_t> launcher_position(std::uint64_t slide);
+// The rail's entries of the launcher (the "AI" entry first when asked for),
+// and the position of the entry that stands for a slide (0: the
+// dashboards) or none.
+std::vector<dashboard::RailItem> launcher_rail(bool with_assistant = false);
+std::optional<std::size_t> launcher_position(std::uint64_t slide, bool with_assistant = false);
 // The launcher's label for the slide shown ("surface" when no entry names
 // it).
-std::string launcher_label(std::uint64_t slide);
+std::string launcher_label(std::uint64_t slide, bool with_assistant = false);
 
 // Boot: the deck with its motion (DASH_DECK_MOTION) and its two slides, the
 // Hub window body (slide 1) and the Studio (slide 2), each a stand-in with
 // the body's title when none is given (tests that need neither); the
-// Studio's id is kept. Answers the deck and the motion line to write.
+// Studio's id is kept; `ai_entry` puts the "AI" entry on the launcher.
+// Answers the deck and the motion line to write.
 struct BuiltDeck {
   std::shared_ptr<DeckHost> host;
   std::string line;
 };
 BuiltDeck build_deck(RootDashboards& viewer, text_engine::FontSystem& fonts, bool fade,
                      std::unique_ptr<document_host::HostedPane> hub_body = nullptr,
-                     std::unique_ptr<document_host::HostedPane> studio_body = nullptr);
+                     std::unique_ptr<document_host::HostedPane> studio_body = nullptr, bool ai_entry = false);
 
 // Moves the main window's deck to `slide` (window commands, the launcher,
 // scripted runs): only window 0 with a deck; a slide past the last leaves

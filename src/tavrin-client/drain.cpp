@@ -24,6 +24,7 @@
 #include "document-host/dock_live.hpp"
 #include "document-host/persist_host.hpp"
 #include "perf/perf.hpp"
+#include "tavrin-client/assistant_host.hpp"
 #include "tavrin-client/client_app.hpp"
 #include "tavrin-client/teams_window_host.hpp"
 #include "tavrin-client/dashboards.hpp"
@@ -692,21 +693,24 @@ std::size_t dashboard_asks_step(ui_shell::App& app) {
 
 namespace {
 
-// The windows and slots of this build as the requests reach them. No window
-// body takes an Agent Creator subject and there is no Studio here: requests
-// for them take the paths of an absent part. Share requests open the main
-// window's Share dialog. Schema drops and the catalogue go to the data slot.
+// The windows and slots of this build as the requests reach them. Review
+// with AI goes to the Agent Creator window (absent when its body was not
+// built); there is no Studio here, so its requests take the path of an
+// absent part. Share requests open the main window's Share dialog. Schema
+// drops and the catalogue go to the data slot.
 class ClientTargets final : public RequestTargets {
  public:
   ClientTargets(ui_shell::App& app, ClientApp& c) : app_(app), c_(c) {}
 
   Creator agent_creator() const override {
-    return c_.bodies.assistants[1] ? Creator::Empty : Creator::Absent;
+    return assistant_host(app_, 1) != nullptr ? Creator::Ready : Creator::Absent;
   }
   std::string_view agent_arm() const override { return c_.live ? "live" : "mock"; }
-  // Not reached while no body takes a subject (`agent_creator` is never
-  // ready); the window is brought in line with its frame.
-  void review(std::int64_t, std::string_view, std::int64_t) override { app_.hook().sync_assistant_window(app_, 1); }
+  // The Agent Creator reviews the agent (its id, its name as the context)
+  // and its window is shown.
+  void review(std::int64_t id, std::string_view name, std::int64_t now_ms) override {
+    (void)review_with_assistant(app_, std::to_string(id), name, now_ms < 0 ? 0 : static_cast<std::uint64_t>(now_ms));
+  }
   bool share(const ShareSubject& subject) override {
     if (!open_share_dialog(app_, subject)) return false;
     app_.roots[0].push_reason("damage");

@@ -37,7 +37,7 @@ TEST(DeckLauncher, TheRailsEntriesAndTheSlidesTheyStandFor) {
               {"Studio", dashboard::RailKind::Tile, dashboard::RailGroup::Middle},
               {"", dashboard::RailKind::Separator, dashboard::RailGroup::Middle},
               {"Settings", dashboard::RailKind::Action, dashboard::RailGroup::Bottom}};
-  ASSERT_EQ(rail.size(), std::size(rows)) << "no assistant entry: no assistant window in this build";
+  ASSERT_EQ(rail.size(), std::size(rows)) << "no assistant entry unless asked for";
   for (std::size_t i = 0; i < rail.size(); ++i) {
     EXPECT_EQ(rail[i].label, rows[i].label) << i;
     EXPECT_EQ(rail[i].kind, rows[i].kind) << i;
@@ -51,6 +51,17 @@ TEST(DeckLauncher, TheRailsEntriesAndTheSlidesTheyStandFor) {
   for (const Slide& s : slides) {
     EXPECT_EQ(launcher_position(s.id), s.position) << s.id;
     EXPECT_EQ(launcher_label(s.id), s.label) << s.id;
+  }
+  // With the Vezevuru RA built, "AI" leads the rail and every slide's entry
+  // moves down by one.
+  const std::vector<dashboard::RailItem> with_ai = launcher_rail(true);
+  ASSERT_EQ(with_ai.size(), rail.size() + 1);
+  EXPECT_EQ(with_ai[0].label, "AI");
+  EXPECT_EQ(with_ai[0].icon, "sparkle");
+  for (const Slide& s : slides) {
+    const std::optional<std::size_t> moved = s.position ? std::optional<std::size_t>(*s.position + 1) : std::nullopt;
+    EXPECT_EQ(launcher_position(s.id, true), moved) << s.id;
+    EXPECT_EQ(launcher_label(s.id, true), s.label) << s.id;
   }
 }
 
