@@ -272,15 +272,16 @@ ui_shell::shell::BootResult boot_app(ui_shell::App& app, const ui_shell::shell::
                                                         hub_slot::HubHostOptions::hub_window(), *c.fonts);
     hub_slot->sync_look();
     auto hub_window = std::make_unique<hub_slot::HubWindow>(std::move(hub_slot), *c.fonts);
-    // The Studio over the wire slot, the studio outbox and ask queue and the
-    // people directory; its look follows the application's look cell. Its
+    // The Studio over the wire slot, the studio outbox and ask queue, the
+    // people directory, the agent feed (its Run section) and the data slot
+    // (its Data section); its look follows the application's look cell. Its
     // Define section explores the application's one asset slot, preparing
     // on the pipeline pool.
     if (!c.wire) c.wire = wire_slot::WireSlot::start_mock();
     auto studio_body = std::make_unique<studio::Studio>(
         [theme = c.theme_index] { return ui_paint::theme_for_window(*theme); },
         [look = c.look] { return studio::LookCell{look->size, look->font, look->version, 0}; }, c.wire,
-        c.studio_outbox, c.studio_inbox, c.hub_directory, *c.fonts, nullptr, nullptr, app.pipeline_pool, c.assets);
+        c.studio_outbox, c.studio_inbox, c.hub_directory, *c.fonts, c.agent, c.data, app.pipeline_pool, c.assets);
     BuiltDeck deck = build_deck(*main_viewer, *c.fonts, document_host::deck_motion_from_env(), std::move(hub_window),
                                 std::move(studio_body),
                                 // The launcher's "AI" entry (built: it toggles the Vezevuru RA) is not

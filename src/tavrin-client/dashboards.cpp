@@ -533,16 +533,21 @@ void ClientHooks::pump_slots(ui_shell::App& app) {
   // The asset step: the slot's pump; a move while the Studio shows sweeps
   // the main window, and any move hands the editor window its asks.
   if (state.assets) run_asset_step(app, *state.assets);
-  // The data step: the data slot's pump (the Studio that would show its
-  // moves is not part of this build), then the panes' requests of the
-  // application (no agent slot in this build: both stages run here, with
-  // the catalogue check when the data slot moved).
-  const bool data_moved = state.data && data_step(*state.data, false);
-  // The agent step: the feed's pump (the Studio that would show it is not
-  // part of this build, so it is never on screen and arms no mock tick),
-  // then its watches grow the router's agent lane.
+  // Whether the main window's deck shows the Studio: its Run and Data
+  // sections show what the agent feed and the data slot move.
+  ClientRoot* main_root = client_root(app.roots[0]);
+  const bool studio_shown = main_root != nullptr && main_root->deck &&
+                            main_root->deck->deck().current() == main_root->deck->studio();
+  // The data step: the data slot's pump, then the panes' requests of the
+  // application (both stages run here, with the catalogue check when the
+  // data slot moved); a move while the Studio shows repaints it.
+  const bool data_moved = state.data && data_step(*state.data, studio_shown);
+  if (data_moved && studio_shown) app.roots[0].push_reason("sweep");
+  // The agent step: the feed's pump (on screen while the Studio shows, so
+  // the mock's steps run only while its Run section can be seen), then its
+  // watches grow the router's agent lane.
   if (state.agent) {
-    if (agent_step(*state.agent, false)) app.roots[0].push_reason("sweep");
+    if (agent_step(*state.agent, studio_shown)) app.roots[0].push_reason("sweep");
     if (state.live) grow_agent_lane(*state.agent, state.live->router, state.live->lanes.agent, kAgentLaneAtPump, app.print);
   }
   // The studio outbox: the Wire section's feeds to show on a dashboard

@@ -34,6 +34,8 @@ constexpr GoldenScene kScenes[] = {
     {"share-search", {"share_search", "sharesearch"}, {K::ShareRow, K::TypeName}, 0, false, K::None, 0, false},
     {"access-picker", {"access_picker", "accesspicker"}, {K::None, K::None}, 0, true, K::NewDashboard, 240, false},
     {"studio-define", {"studio_define", "studiodefine"}, {K::Deck, K::OpenDefine}, 2, false, K::None, 0, false},
+    {"studio-run", {"studio_run", "studiorun"}, {K::OpenRun, K::None}, 0, false, K::None, 0, false},
+    {"studio-data", {"studio_data", "studiodata"}, {K::OpenData, K::None}, 0, false, K::None, 0, false},
 };
 
 std::string_view kind_name(K kind) {
@@ -56,6 +58,8 @@ std::string_view kind_name(K kind) {
     case K::OpenMembers: return "OpenMembers";
     case K::OpenWire: return "OpenWire";
     case K::WireMenu: return "WireMenu";
+    case K::OpenRun: return "OpenRun";
+    case K::OpenData: return "OpenData";
     case K::ShareRow: return "ShareRow";
     case K::ExpandTeam: return "ExpandTeam";
     case K::TypeName: return "TypeName";

@@ -47,6 +47,8 @@ struct GoldenStep {
     AddTeam,      // the quant team added through the Share dialog's search
     NewDashboard, // a New card's dashboard saved under the name the prompt proposes
     OpenDefine,   // the Studio's Define section: the orchestrator role opened in it
+    OpenRun,      // the Studio's slide with its Run section (the mock agents)
+    OpenData,     // the Studio's slide with its Data section (the mock store)
   };
   Kind kind = Kind::None;
   std::uint64_t slide = 0;  // Deck

@@ -501,6 +501,22 @@ void golden_step_input(ui_shell::App& app, const GoldenStep& step) {
       c.studio_inbox->hold()->push_back({studio::StudioInboxRequest::OpenInDefine{std::string(kRole)}});
       break;
     }
+    case K::OpenRun:
+    case K::OpenData: {
+      // The Studio's slide, and its Run or Data section chosen as a press
+      // on its tab chooses it.
+      const std::uint64_t slide = root && root->deck ? root->deck->studio() : 0;
+      switch_deck(app, 0, slide, "input");
+      auto* body = root && root->deck ? dynamic_cast<studio::Studio*>(root->deck->deck().slide(slide)) : nullptr;
+      const bool run = step.kind == K::OpenRun;
+      if (body == nullptr) fail_step(run ? "studio-run found no Studio on the deck's Studio slide"
+                                         : "studio-data found no Studio on the deck's Studio slide");
+      if (run ? body->run() == nullptr : body->data() == nullptr)
+        fail_step(run ? "studio-run: the Studio was built without the agent feed"
+                      : "studio-data: the Studio was built without the data slot");
+      body->select_section(run ? studio::StudioSection::Run : studio::StudioSection::Data, *c.fonts);
+      break;
+    }
     case K::None:
     case K::Fail: break;
   }

@@ -1,9 +1,10 @@
 #pragma once
 // The application's side of the Studio's studio outbox: each pump takes the
-// outbox whole and serves what it holds. A feed to show on a dashboard
-// (kind 7, the Wire section's row menu) becomes `AppRequest` 7 on the
-// request queue, which the wire pump takes; the other kinds belong to the
-// Define, Run and Data sections, which push nothing in this build.
+// outbox whole and serves what it holds: each kind becomes the
+// `AppRequest` of the same number on the request queue (review with AI 0,
+// the shares 1 to 3, Open in Define 4, drop schema 5, CSV export 6, Show on
+// dashboard 7, which the wire pump takes). A request whose asset id must be
+// a number and is not one is dropped with a line.
 //
 // Frame thread only; the outbox cell is held for the exchange alone.
 #include <functional>

@@ -7,7 +7,7 @@ using Map = std::map<std::string, std::string, std::less<>>;
 
 TEST(GoldenScenes, TableMatchesNamesAndSpellings) {
   auto scenes = golden_scenes();
-  ASSERT_EQ(scenes.size(), 22u);
+  ASSERT_EQ(scenes.size(), 24u);
   EXPECT_EQ(scenes[10].name, "flat-path");
   EXPECT_EQ(scenes[14].name, "browser-win");
   EXPECT_TRUE(scenes[14].captures_browser_window);
@@ -73,7 +73,7 @@ TEST(GoldenRun, UnknownSceneRefusesWithExitTwoOnStandardError) {
   EXPECT_EQ(r.error().message,
             "[golden] DASH_GOLDEN=\"flat path\" is not a scene (ring | spin | flat | segue | flip | flat-return | "
             "browser | browser-row | hub | studio | flat-path | modal | rail-tip | dialog | browser-win | flat-focus | "
-            "studio-wire | studio-wire-menu | share | share-search | access-picker | studio-define)");
+            "studio-wire | studio-wire-menu | share | share-search | access-picker | studio-define | studio-run | studio-data)");
   auto blank = GoldenRun::from_env(os::Env::from_map(Map{{"DASH_GOLDEN", " \t"}}));
   ASSERT_FALSE(blank);
   EXPECT_EQ(blank.error().message.substr(0, 30), "[golden] DASH_GOLDEN=\" \\t\" is ");

@@ -178,6 +178,8 @@ constexpr SceneCase kScenes[] = {
     {"studio", "docs/deck-studio.png", nullptr},
     {"studio-wire", "docs/studio-wire.png", nullptr},
     {"studio-wire-menu", "docs/studio-wire-menu.png", nullptr},
+    {"studio-run", "docs/studio-run.png", nullptr},
+    {"studio-data", "docs/studio-data.png", nullptr},
     {"studio-define", "docs/studio-define.png", nullptr},
     // The browser's Share… on a dashboard, the quant team added through its
     // search and expanded; then the suggestions for a typed name.
