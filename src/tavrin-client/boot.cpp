@@ -28,6 +28,7 @@
 #include "tavrin-client/editor_host.hpp"
 #include "tavrin-client/asset_host.hpp"
 #include "tavrin-client/assistant_host.hpp"
+#include "tavrin-client/inspector_host.hpp"
 #include "asset-slot/slot.hpp"
 #include "tavrin-client/teams_window_host.hpp"
 #include "tavrin-client/golden_script.hpp"
@@ -369,12 +370,13 @@ ui_shell::shell::BootResult boot_app(ui_shell::App& app, const ui_shell::shell::
   }
 
   // 18. The secondary windows, requested hidden: the dashboard browser
-  // (the main viewer's), the two assistants, the editor (built here, with
-  // an empty editor) and Teams & people (over the team feed).
+  // (the main viewer's), the two assistants, the event inspector (on the
+  // pipeline pool), the editor (built here, with an empty editor) and Teams
+  // & people (over the team feed).
   ui_shell::BootWindows which;
   which.browser = true;
   which.assistants = assistants;
-  which.inspector = false;
+  which.inspector = boot_inspector_window(app);
   which.editor = boot_editor_window(app);
   // No editor body, no editor window: asset editing is off this session
   // (a window refused later turns it off through `secondary_refused`).

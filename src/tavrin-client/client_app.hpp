@@ -31,6 +31,7 @@
 #include "tavrin-client/modal_hook.hpp"
 #include "tavrin-client/golden_run.hpp"
 #include "tavrin-client/wire_pump.hpp"
+#include "hub-slot/shell.hpp"
 #include "studio/cells.hpp"
 #include "ui-core/prompt.hpp"
 #include "ui-core/registry.hpp"
@@ -72,6 +73,10 @@ struct FeedCatalogueCell;
 
 namespace dataview_tab::dvhost {
 struct HostState;
+}
+
+namespace inspector_window {
+struct ChangesAsk;
 }
 
 namespace tavrin_client {
@@ -211,6 +216,10 @@ struct ClientApp {
   // Sends the render executor the restyle command (no payload).
   std::function<void()> restyle_executor;
   WindowBodies bodies;
+  // The hub's two inspector asks until the frame tick takes them: the wire
+  // pump's Show changes, and the event the hub shell asked to inspect.
+  std::shared_ptr<inspector_window::ChangesAsk> inspector_changes;
+  std::optional<hub_slot::InspectRequest> inspector_resolve;
   // The browser window's body (browser_window.cpp), made once that window
   // and the main viewer exist.
   std::shared_ptr<ui_shell::SecondaryBody> browser_body;
@@ -330,6 +339,18 @@ class ClientHooks : public app_loop::FrameHooks {
   // open, hidden once closed; the hub shell's version around their input.
   void sync_assistant_window(ui_shell::App& app, std::size_t index) override;
   std::optional<std::uint64_t> hub_revision(const ui_shell::App& app) const override;
+  // The event inspector (inspector_host.cpp): its window sync, due step,
+  // size request and title, and the hub's two asks.
+  void sync_inspector_window(ui_shell::App& app, bool raise) override;
+  bool inspector_exists(const ui_shell::App& app) const override;
+  bool inspector_on_due(ui_shell::App& app) override;
+  std::optional<window_loop::LogicalSize> take_inspector_size_request(ui_shell::App& app) override;
+  std::string inspector_title(const ui_shell::App& app) const override;
+  bool take_hub_show_changes(ui_shell::App& app) override;
+  std::optional<std::uint64_t> take_hub_inspect_event(ui_shell::App& app) override;
+  void inspector_show_changes(ui_shell::App& app) override;
+  void inspector_refresh(ui_shell::App& app, std::uint64_t event) override;
+  std::optional<double> inspector_animating(const ui_shell::App& app) const override;
   ui_shell::SecondaryBody* secondary_body(ui_shell::App& app, std::int64_t kind, std::uint64_t index) override;
   ui_shell::WindowFrame editor_window_frame(ui_shell::App& app, const ui_shell::FrameRequest& request);
   // The browser lives in its own window whenever that window exists (it

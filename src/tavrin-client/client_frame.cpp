@@ -7,6 +7,7 @@
 #include "dashboard-gfx/hud.hpp"
 #include "dashboard-scene/clock.hpp"
 #include "tavrin-client/assistant_host.hpp"
+#include "tavrin-client/inspector_host.hpp"
 #include "tavrin-client/browser_window.hpp"
 #include "tavrin-client/client_app.hpp"
 #include "tavrin-client/dashboards.hpp"
@@ -129,6 +130,7 @@ ui_shell::WindowFrame ClientHooks::window_frame(ui_shell::App& app, const ui_she
   if (kind.kind == ui_shell::window_kinds::kTeams) return teams_frame(app, *this, request);
   if (kind.kind == ui_shell::window_kinds::kAssistant && kind.index < 2)
     return assistant_frame(app, *this, request, static_cast<std::size_t>(kind.index));
+  if (kind.kind == ui_shell::window_kinds::kInspector) return inspector_frame(app, *this, request);
   ClientRoot* root = nullptr;
   bool stepped = false;
   if (kind.kind == ui_shell::window_kinds::kRoot && app.init && kind.index < app.roots.size()) {

@@ -18,6 +18,7 @@
 #include "app-loop/app_loop.hpp"
 #include "os/clipboard.hpp"
 #include "tavrin-client/assistant_host.hpp"
+#include "tavrin-client/inspector_host.hpp"
 #include "tavrin-client/browser_window.hpp"
 #include "tavrin-client/keymaps.hpp"
 #include "tavrin-client/teams_window_host.hpp"
@@ -350,6 +351,7 @@ ui_shell::SecondaryBody* ClientHooks::secondary_body(ui_shell::App& app, std::in
   if (kind == ui_shell::window_kinds::kBrowser && index == 0) return browser_window_body(app);
   if (kind == ui_shell::window_kinds::kTeams && index == 0) return teams_host(app);
   if (kind == ui_shell::window_kinds::kAssistant && index < 2) return assistant_host(app, index);
+  if (kind == ui_shell::window_kinds::kInspector && index == 0) return inspector_host(app);
   return app_loop::FrameHooks::secondary_body(app, kind, index);
 }
 

@@ -19,6 +19,9 @@
 #include "tavrin-client/wire_pump.hpp"
 #include "wire-slot/feedcat.hpp"
 #include "wire-slot/wire_slot.hpp"
+#include "hub-slot/live_step.hpp"
+#include "inspector-window/inspector_window.hpp"
+#include "tavrin-hub/feed_index.hpp"
 
 namespace tavrin_client {
 
@@ -99,6 +102,26 @@ class ClientWirePorts final : public WirePorts {
   }
 
   std::uint64_t hub_core_revision() const override { return 0; }
+
+  std::optional<tavrin_wire::inspect::FirePair> hub_feed_pair(const wire::FeedAddress& feed) override {
+    if (!c_.hub_shell) return std::nullopt;
+    auto shell = c_.hub_shell->hold();
+    hub_slot::LiveArm* live = shell->live();
+    if (live == nullptr || !live->hub.model) return std::nullopt;
+    auto pair = tavrin_hub::feed_index::entries_for(*live->hub.model, feed.channel, feed.topic);
+    if (!pair) return std::nullopt;
+    return tavrin_wire::inspect::FirePair{tavrin_wire::inspect::FirePair::Events{pair->first, pair->second}};
+  }
+
+  void ask_changes(std::string title, tavrin_wire::inspect::FirePair fires) override {
+    auto ask = std::make_shared<inspector_window::ChangesAsk>();
+    ask->header.subject = "Changes";
+    ask->header.author = title;
+    ask->header.time = static_cast<std::int64_t>(wire_now_ms());
+    ask->name = std::move(title);
+    ask->fires = std::move(fires);
+    c_.inspector_changes = std::move(ask);
+  }
   const identity_core::Directory* directory() const override { return &c_.people.directory; }
 
   void set_feeds(const dataview::FeedCatalogue& feeds) override {

@@ -164,6 +164,23 @@ bool run_action(wire_slot::WireSlot& slot, WirePumpState& state, const AppReques
     ports.mark_main("damage");
     return true;
   }
+  if (auto* c = std::get_if<WireAction::ShowChanges>(&action.v)) {
+    // The live hub's feed index first, else the wire slot's (mock) fires.
+    std::optional<tavrin_wire::inspect::FirePair> pair = ports.hub_feed_pair(c->feed);
+    if (!pair) {
+      if (auto fires = slot.mock_publications(c->feed)) {
+        pair = tavrin_wire::inspect::FirePair{std::make_unique<std::pair<wire::FeedFire, wire::FeedFire>>(
+            std::move((*fires)[0]), std::move((*fires)[1]))};
+      }
+    }
+    if (!pair) {
+      say(fmt::format("[hub] Show changes: {} \u00b7 {} needs two loaded publications\n", safe(c->feed.channel),
+                      safe(c->feed.topic)));
+      return true;
+    }
+    ports.ask_changes(fmt::format("{} \u00b7 {}", c->feed.channel, c->feed.topic), std::move(*pair));
+    return true;
+  }
   const auto& s = std::get<WireAction::ShowOnDashboard>(action.v);
   if (!ports.open_dashboard_menu(s.feed)) return false;
   ports.dismiss_popups();

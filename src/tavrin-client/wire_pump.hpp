@@ -31,6 +31,7 @@
 #include "tavrin-client/app_requests.hpp"
 #include "wire-pane/records.hpp"
 #include "studio/cells.hpp"
+#include "tavrin-wire/fire_pair.hpp"
 #include "wire/records.hpp"
 
 namespace identity_core {
@@ -57,8 +58,7 @@ struct PromotionOrigin {
   std::string instance_id;
 };
 
-// One wire action, in the table's order. (2, Show changes, comes with the
-// hub's row picks, which the hub slot of this build does not make.)
+// One wire action, in the table's order.
 struct WireAction {
   struct PublishNow {  // 0
     std::string id;
@@ -66,7 +66,10 @@ struct WireAction {
   struct ShowOnDashboard {  // 1
     wire::FeedAddress feed;
   };
-  std::variant<PublishNow, ShowOnDashboard> v;
+  struct ShowChanges {  // 2
+    wire::FeedAddress feed;
+  };
+  std::variant<PublishNow, ShowOnDashboard, ShowChanges> v;
 };
 
 // A card's "publish as feed" as a modal host recorded it.
@@ -148,6 +151,18 @@ class WirePorts {
   virtual void bring_forward(std::size_t index) = 0;
   // The main window's deck back on the dashboards (slide 0), "input".
   virtual void switch_to_dashboards() = 0;
+  // The feed's two latest loaded publications in the live hub's feed index
+  // (older first); none on the mock arm or when it does not hold two.
+  virtual std::optional<tavrin_wire::inspect::FirePair> hub_feed_pair(const wire::FeedAddress& feed) {
+    (void)feed;
+    return std::nullopt;
+  }
+  // The hub's Show changes for the inspector: kind "Changes", the title and
+  // the two publications (the frame tick hands it over).
+  virtual void ask_changes(std::string title, tavrin_wire::inspect::FirePair fires) {
+    (void)title;
+    (void)fires;
+  }
 };
 
 // The data views of a dashboard document: (tab instance id, view) for each

@@ -84,6 +84,8 @@ TEST_F(MockBoot, MainWindowShowsTheMockCorpusAsCards) {
   const ProgramRun r = run({{"DASH_GOLDEN", "ring"}});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_NE(r.err.find("[app] init complete"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("[app] inspector window ready (hidden until an event id is pressed)\n"), std::string::npos)
+      << r.err;
   EXPECT_NE(r.err.find("[golden] ring: dumping at tick"), std::string::npos) << r.err;
   const std::string path = (dir_ / "ring@1.00.png").string();
   ASSERT_NE(r.err.find("[golden] done: " + path), std::string::npos) << r.err;

@@ -100,6 +100,10 @@ struct FakePorts final : WirePorts {
   }
   void bring_forward(std::size_t index) override { forward.push_back(index); }
   void switch_to_dashboards() override { ++dashboards_switches; }
+  std::vector<std::pair<std::string, tavrin_wire::inspect::FirePair>> changes;
+  void ask_changes(std::string title, tavrin_wire::inspect::FirePair fires) override {
+    changes.emplace_back(std::move(title), std::move(fires));
+  }
 };
 
 struct WirePump : ::testing::Test {
@@ -454,6 +458,41 @@ TEST_F(WirePump, TheDashboardPickOpensAFeedTabInThePickedOrANewDashboard) {
       EXPECT_EQ(ports.dashboards_switches, 0);
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Show changes: the feed's two latest fires (the mock wire's when the hub
+// has none) go to the inspector; a feed without two says so.
+TEST_F(WirePump, ShowChangesHandsTheFeedsTwoLatestFiresToTheInspector) {
+  settle();
+  const wire::WireSchedule schedule = wire::MockWire::seed().front();
+  ASSERT_TRUE(!schedule.is_signal && schedule.spec);
+  const wire::FeedAddress feed = schedule.feed;
+  state.actions.push_back(WireAction{WireAction::ShowChanges{feed}});
+  pump();
+  ASSERT_TRUE(ports.changes.empty());
+  EXPECT_EQ(said, (std::vector<std::string>{"[hub] Show changes: Holdings Watch \u00b7 positions needs two loaded "
+                                            "publications\n"}));
+  EXPECT_TRUE(state.actions.empty()) << "said once, not retried";
+
+  // Two Publish nows of the feed's schedule make the mock's two latest.
+  for (std::uint64_t i = 1; i <= 2; ++i) {
+    slot->apply(wire_pane::WireOutcome{wire_pane::WireOutcome::PublishNow{schedule.id}});
+    pump(kNow + i * 1000);
+  }
+  ASSERT_TRUE(slot->mock_publications(feed));
+  said.clear();
+  state.actions.push_back(WireAction{WireAction::ShowChanges{feed}});
+  pump();
+  EXPECT_TRUE(said.empty());
+  ASSERT_EQ(ports.changes.size(), 1u);
+  EXPECT_EQ(ports.changes[0].first, "Holdings Watch \u00b7 positions");
+  auto* fires = std::get_if<tavrin_wire::inspect::FirePair::Decoded>(&ports.changes[0].second.fires);
+  ASSERT_TRUE(fires && *fires);
+  EXPECT_NE((*fires)->first.id, (*fires)->second.id);
 }
 
 }  // namespace

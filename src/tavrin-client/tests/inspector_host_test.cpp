@@ -1,0 +1,43 @@
+// The client's side of the event inspector: the hub's resolve ask as the
+// window takes it, and the look the window reads.
+#include <gtest/gtest.h>
+
+#include "tavrin-client/inspector_host.hpp"
+
+namespace {
+
+using namespace tavrin_client;
+
+TEST(InspectorHost, TheHubsInspectRequestBecomesTheResolveAsk) {
+  hub_slot::InspectRequest r;
+  r.event = 42;
+  r.kind = "ScheduledMcpComplete";
+  r.title = "Holdings Watch";
+  r.time_ms = 1789308300000;
+  r.body = R"({"a":1})";
+  const inspector_window::ResolveAsk ask = resolve_ask_of(r);
+  EXPECT_EQ(ask.header.number, 42u);
+  EXPECT_EQ(ask.header.subject, "ScheduledMcpComplete");
+  EXPECT_EQ(ask.header.author, "Holdings Watch");
+  EXPECT_EQ(ask.header.time, 1789308300000);
+  ASSERT_TRUE(ask.payload);
+  EXPECT_EQ(*ask.payload, r.body);
+}
+
+TEST(InspectorHost, TheLookVersionMovesWithTheThemeSizeAndFont) {
+  ClientApp c;
+  auto look = std::make_shared<Look>();
+  c.look = look;
+  const inspector_window::WindowLook a = inspector_look(c);
+  *c.theme_index = 1;
+  const inspector_window::WindowLook b = inspector_look(c);
+  EXPECT_NE(a.version, b.version) << "a new theme restyles";
+  EXPECT_TRUE(inspector_window::is_dark_look(b.theme));
+  look->size = 7;
+  ++look->version;
+  const inspector_window::WindowLook d = inspector_look(c);
+  EXPECT_NE(d.version, b.version);
+  EXPECT_EQ(d.size, 2) << "clamped to the large preset";
+}
+
+}  // namespace
