@@ -6,6 +6,8 @@
 #include <fmt/format.h>
 
 #include "dashboard/layout.hpp"
+#include "hub-slot/live_step.hpp"
+#include "tavrin-hub/model.hpp"
 #include "dataview-tab/dvtab.hpp"
 #include "dataview-tab/factory.hpp"
 #include "document-host/persist_host.hpp"
@@ -102,6 +104,23 @@ class ClientWirePorts final : public WirePorts {
   }
 
   std::uint64_t hub_core_revision() const override { return 0; }
+  std::optional<std::uint64_t> hub_revision() const override {
+    if (!c_.hub_shell) return std::nullopt;
+    return c_.hub_shell->hold()->version;
+  }
+  std::optional<std::vector<std::pair<std::string, std::string>>> hub_sessions() override {
+    if (!c_.hub_shell) return std::nullopt;
+    auto shell = c_.hub_shell->hold();
+    hub_slot::LiveArm* live = shell->live();
+    if (live == nullptr || !live->hub.model) return std::nullopt;
+    return tavrin_hub::live::collect_sessions(*live->hub.model);
+  }
+  std::vector<std::string> take_hub_row_picks() override {
+    if (!c_.hub_shell) return {};
+    auto shell = c_.hub_shell->hold();
+    if (shell->row_picks.empty()) return {};
+    return std::exchange(shell->row_picks, {});
+  }
 
   std::optional<tavrin_wire::inspect::FirePair> hub_feed_pair(const wire::FeedAddress& feed) override {
     if (!c_.hub_shell) return std::nullopt;

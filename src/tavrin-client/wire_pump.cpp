@@ -2,21 +2,20 @@
 //
 //   1-5    the slot's pump, landed work, the dismissed form, a promotion,
 //          the router's wire lane
-//   7-9    wire views, published feeds, the modal hosts' requests
+//   6-10   the hub's live sessions, wire views, published feeds, the modal
+//          hosts' requests, the hub's row picks
 //   11-15  app requests, the Publish now answer, the wire actions, the
 //          dashboard pick, the moved listing
-//
-// Steps 6 (the hub's live sessions) and 10 (the hub's row picks, with the
-// Show changes action only they produce) read a hub slot that has no live
-// arm, no row picks and no changes view in this build; they are not taken.
 #include "tavrin-client/wire_pump.hpp"
 
 #include <fmt/format.h>
 
 #include "base/debug.hpp"
+#include "base/overloaded.hpp"
 #include "dashboard-persist/doc.hpp"
 #include "json/value.hpp"
 #include "perf/perf.hpp"
+#include "studio/row_pick.hpp"
 #include "ui-core/prompt.hpp"
 #include "wire-pane/pane.hpp"
 #include "wire-slot/feedcat.hpp"
@@ -51,6 +50,22 @@ void promotion_step(wire_slot::WireSlot& slot, WirePumpState& state, WirePorts& 
     say(fmt::format("[wire] promotion: the originating card '{}' is gone; the subscription stands on its own\n",
                     safe(origin.instance_id)));
   }
+}
+
+// 6. The live hub's sessions become the channels the pane names, when the
+// hub moved and the list differs from the one handed on last.
+void sessions_step(wire_slot::WireSlot& slot, WirePumpState& state, WirePorts& ports) {
+  if (!slot.is_live()) return;
+  const std::optional<std::uint64_t> revision = ports.hub_revision();
+  if (!revision || state.hub_revision == revision) return;
+  state.hub_revision = revision;
+  std::optional<std::vector<std::pair<std::string, std::string>>> sessions = ports.hub_sessions();
+  if (!sessions || *sessions == state.sessions) return;
+  std::vector<wire_pane::ChannelChoice> names;
+  names.reserve(sessions->size());
+  for (const auto& [id, title] : *sessions) names.push_back({id, title});
+  slot.set_channel_names(std::move(names));
+  state.sessions = std::move(*sessions);
 }
 
 // 7. The data views the create form offers, when the host moved.
@@ -99,6 +114,30 @@ void modal_requests_step(WirePumpState& state, WirePorts& ports, const SayLine& 
   ports.queue_studio_asks(std::move(asks));
   ports.switch_to_studio();
   ports.mark_main("damage");
+}
+
+// 10. The hub's row picks join the wire actions; a pick in another spelling
+// is dropped with its line.
+void row_picks_step(WirePumpState& state, WirePorts& ports, const SayLine& say) {
+  std::vector<std::string> picks = ports.take_hub_row_picks();
+  for (const std::string& text : picks) {
+    std::optional<studio::HubRowPick> pick = studio::parse_hub_row_pick(text);
+    if (!pick) {
+      say(fmt::format("[wire] hub row pick {} is not this host's spelling; dropped\n", quoted_text(text)));
+      continue;
+    }
+    state.actions.push_back(std::visit(
+        base::Overloaded{
+            [](studio::HubRowPick::Publish& p) { return WireAction{WireAction::PublishNow{std::move(p.id)}}; },
+            [](studio::HubRowPick::Show& s) {
+              return WireAction{WireAction::ShowOnDashboard{{std::move(s.channel), std::move(s.topic)}}};
+            },
+            [](studio::HubRowPick::Changes& c) {
+              return WireAction{WireAction::ShowChanges{{std::move(c.channel), std::move(c.topic)}}};
+            },
+        },
+        pick->v));
+  }
 }
 
 // 11. Show on dashboard requests join the wire actions; the rest wait for
@@ -280,10 +319,12 @@ void pump_wire(wire_slot::WireSlot& slot, WirePumpState& state, AppRequestState&
                       channels->size()));
     }
   }
-  // 7-9.
+  // 6-10.
+  sessions_step(slot, state, ports);
   views_step(slot, state, ports, say);
   feeds_step(slot, state, ports);
   modal_requests_step(state, ports, say);
+  row_picks_step(state, ports, say);
   // 11-14.
   app_requests_step(state, requests);
   publish_answer_step(slot, state, requests, ports, say);

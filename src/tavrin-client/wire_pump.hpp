@@ -89,6 +89,10 @@ struct WirePumpState {
   std::optional<std::string> pending_publish;
   std::optional<std::uint64_t> host_revision;
   std::optional<std::pair<std::uint64_t, std::uint64_t>> feeds_revisions;  // (wire listing, hub core)
+  // The hub's revision at the last sessions pass, and the (channel id,
+  // title) pairs last handed to the Wire pane.
+  std::optional<std::uint64_t> hub_revision;
+  std::vector<std::pair<std::string, std::string>> sessions;
 };
 
 // The windows and parts around the wire slot, as the pump reaches them.
@@ -151,6 +155,13 @@ class WirePorts {
   virtual void bring_forward(std::size_t index) = 0;
   // The main window's deck back on the dashboards (slide 0), "input".
   virtual void switch_to_dashboards() = 0;
+  // The hub's revision; none without a hub.
+  virtual std::optional<std::uint64_t> hub_revision() const = 0;
+  // The live hub's sessions as (channel id, title), in row order; none when
+  // the hub is not live or has no hub model yet.
+  virtual std::optional<std::vector<std::pair<std::string, std::string>>> hub_sessions() = 0;
+  // The hub's row picks, oldest first, taken (the list is left empty).
+  virtual std::vector<std::string> take_hub_row_picks() = 0;
   // The feed's two latest loaded publications in the live hub's feed index
   // (older first); none on the mock arm or when it does not hold two.
   virtual std::optional<tavrin_wire::inspect::FirePair> hub_feed_pair(const wire::FeedAddress& feed) {

@@ -4,6 +4,7 @@
 
 #include <map>
 
+#include "base/debug.hpp"
 #include "dashboard-persist/doc.hpp"
 #include "tavrin-client/wire_pump.hpp"
 #include "tavrin-wire/tests/live_support.hpp"
@@ -100,6 +101,16 @@ struct FakePorts final : WirePorts {
   }
   void bring_forward(std::size_t index) override { forward.push_back(index); }
   void switch_to_dashboards() override { ++dashboards_switches; }
+  std::optional<std::uint64_t> hub_rev;
+  std::optional<std::vector<std::pair<std::string, std::string>>> sessions;
+  int session_asks = 0;
+  std::vector<std::string> picks;
+  std::optional<std::uint64_t> hub_revision() const override { return hub_rev; }
+  std::optional<std::vector<std::pair<std::string, std::string>>> hub_sessions() override {
+    ++session_asks;
+    return sessions;
+  }
+  std::vector<std::string> take_hub_row_picks() override { return std::exchange(picks, {}); }
   std::vector<std::pair<std::string, tavrin_wire::inspect::FirePair>> changes;
   void ask_changes(std::string title, tavrin_wire::inspect::FirePair fires) override {
     changes.emplace_back(std::move(title), std::move(fires));
@@ -228,6 +239,66 @@ TEST_F(WirePump, TheMockArmNeverGrowsTheRouter) {
   pump();
   pump();
   EXPECT_TRUE(ports.lanes.empty());
+}
+
+// ---- 6: the hub's live sessions --------------------------------------------
+
+std::vector<std::pair<std::string, std::string>> names_of(const WireSlot& slot) {
+  std::vector<std::pair<std::string, std::string>> out;
+  for (const auto& c : slot.channel_names()) out.emplace_back(c.id, c.name);
+  return out;
+}
+
+// On the live arm the sessions are asked for only when the hub moved, and
+// handed to the pane only when they differ from the list handed on last.
+TEST(WirePumpLive, HubSessionsNameThePanesChannelsWhenTheHubMovedAndTheListDiffers) {
+  using namespace tavrin_wire::test;
+  using Sessions = std::vector<std::pair<std::string, std::string>>;
+  auto session = std::make_shared<machine_shell::testing::FakeSession>();
+  auto rest = std::make_shared<machine_shell::testing::FakeRest>();
+  auto slot = WireSlot::live(std::make_unique<tavrin_wire::WireShell>(session, rest), rest, [](std::string_view) {});
+  slot->push_event(ready_event());
+  WirePumpState state;
+  AppRequestState requests;
+  FakePorts ports;
+  const SayLine say = [](std::string_view) {};
+  const Sessions two = {{"c1", "Desk"}, {"c2", "Ops"}};
+  const Sessions renamed = {{"c1", "Desk"}, {"c2", "Ops room"}};
+  struct Step {
+    std::optional<std::uint64_t> hub_rev;
+    std::optional<Sessions> sessions;
+    int asks;           // sessions asked for so far
+    Sessions names;     // the pane's channel names after the pump
+    bool model_moved;   // the pane's choices moved in this pump
+  } steps[] = {
+      {std::nullopt, two, 0, {}, false},  // no hub
+      {1, two, 1, two, true},
+      {1, renamed, 1, two, false},        // the hub did not move
+      {2, two, 2, two, false},            // an equal list is dropped
+      {3, renamed, 3, renamed, true},     // one title differs
+      {4, std::nullopt, 4, renamed, false},  // the hub is not live: nothing to hand on
+      {5, Sessions{}, 5, {}, true},
+  };
+  for (std::size_t i = 0; i < std::size(steps); ++i) {
+    const Step& st = steps[i];
+    ports.hub_rev = st.hub_rev;
+    ports.sessions = st.sessions;
+    const std::uint64_t before = slot->model().choices_revision;
+    pump_wire(*slot, state, requests, ports, 0, say);
+    EXPECT_EQ(ports.session_asks, st.asks) << i;
+    EXPECT_EQ(names_of(*slot), st.names) << i;
+    EXPECT_EQ(slot->model().choices_revision != before, st.model_moved) << i;
+  }
+}
+
+TEST_F(WirePump, TheMockArmKeepsItsOwnChannelNames) {
+  settle();
+  const auto names = names_of(*slot);
+  ports.hub_rev = 1;
+  ports.sessions = std::vector<std::pair<std::string, std::string>>{{"c1", "Desk"}};
+  pump();
+  EXPECT_EQ(ports.session_asks, 0);
+  EXPECT_EQ(names_of(*slot), names);
 }
 
 // ---- 7: wire views ---------------------------------------------------------
@@ -404,6 +475,45 @@ TEST_F(WirePump, BeforeTheBootEveryActionWaitsInOrder) {
 }
 
 // ---- 11, 13, 14: Show on dashboard ---------------------------------------
+
+// ---- 10: the hub's row picks -----------------------------------------------
+
+// Each pick in this host's spelling becomes its wire action, in order; any
+// other spelling is dropped with its line (the text in its quoted form).
+TEST_F(WirePump, HubRowPicksBecomeWireActionsInOrderAndOtherSpellingsAreSaid) {
+  settle();
+  const std::string us = "\x1f";
+  const std::vector<std::string> rejected = {"publish",  "publish" + us,           "publish" + us + "a" + us + "b",
+                                             "show" + us + "one", "Show" + us + "a" + us + "b", "bogus" + us + "x"};
+  ports.picks = {"publish" + us + "s-1", rejected[0], "show" + us + "Holdings Watch" + us + "eu", rejected[1],
+                 "changes" + us + "Holdings Watch" + us + "eu", rejected[2], rejected[3], rejected[4], rejected[5]};
+  ports.ready = false;  // every action waits, so the queue shows what the picks made
+  pump();
+  EXPECT_TRUE(ports.picks.empty());
+  ASSERT_EQ(state.actions.size(), 3u);
+  EXPECT_EQ(std::get<WireAction::PublishNow>(state.actions[0].v).id, "s-1");
+  EXPECT_EQ(std::get<WireAction::ShowOnDashboard>(state.actions[1].v).feed,
+            (wire::FeedAddress{"Holdings Watch", "eu"}));
+  EXPECT_EQ(std::get<WireAction::ShowChanges>(state.actions[2].v).feed, (wire::FeedAddress{"Holdings Watch", "eu"}));
+  std::vector<std::string> lines;
+  for (const std::string& r : rejected)
+    lines.push_back(fmt::format("[wire] hub row pick {} is not this host's spelling; dropped\n", base::debug_quote(r)));
+  EXPECT_EQ(said, lines);
+
+  // Once booted, Publish now opens the confirmation, Show on dashboard the
+  // menu, and Show changes, with no two publications of that feed loaded,
+  // says so and is not retried.
+  ports.ready = true;
+  said.clear();
+  pump();
+  EXPECT_TRUE(ports.prompt.open);
+  EXPECT_EQ(state.pending_publish, "s-1");
+  EXPECT_EQ(ports.menus, (std::vector<wire::FeedAddress>{{"Holdings Watch", "eu"}}));
+  EXPECT_TRUE(state.actions.empty());
+  EXPECT_TRUE(ports.changes.empty());
+  EXPECT_EQ(said, (std::vector<std::string>{"[hub] Show changes: Holdings Watch \u00b7 eu needs two loaded "
+                                            "publications\n"}));
+}
 
 TEST_F(WirePump, ShowOnDashboardOpensTheMenuAndLeavesOtherRequestsForTheirStage) {
   settle();
