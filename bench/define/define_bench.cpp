@@ -14,7 +14,7 @@
 #include <deque>
 #include <thread>
 
-#include "alloc_count.hpp"
+#include "idle_frames.hpp"
 #include "asset-slot/slot.hpp"
 #include "explorer-core/config.hpp"
 #include "studio/define_section.hpp"
@@ -153,18 +153,7 @@ struct IdleStudio {
 
 void BM_IdleDefineFrame(benchmark::State& state) {
   IdleStudio s;
-  const std::uint64_t layouts = s.body.layouts();
-  const std::uint64_t before = bench_support::allocations();
-  std::uint64_t painted = 0, iterations = 0;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(s.body.tick(1.0f / 60));
-    if (s.body.needs_paint()) ++painted;
-    ++iterations;
-  }
-  const double n = double(std::max<std::uint64_t>(iterations, 1));
-  state.counters["allocs/iter"] = benchmark::Counter(double(bench_support::allocations() - before) / n);
-  state.counters["needs_paint/iter"] = benchmark::Counter(double(painted) / n);
-  state.counters["layouts"] = benchmark::Counter(double(s.body.layouts() - layouts));
+  bench_support::idle_frames(state, s.body);
 }
 BENCHMARK(BM_IdleDefineFrame)->Unit(benchmark::kMicrosecond);
 

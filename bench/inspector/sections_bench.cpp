@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "agent-slot/feed.hpp"
-#include "alloc_count.hpp"
+#include "idle_frames.hpp"
 #include "data-slot/slot.hpp"
 #include "studio/studio.hpp"
 #include "text-engine/testing/fonts.hpp"
@@ -68,22 +68,9 @@ struct Setup {
 
 void idle_frames(benchmark::State& state, studio::StudioSection section) {
   Setup s(section);
-  const std::uint64_t layouts = s.body.layouts();
-  const std::uint64_t section_layouts =
-      section == studio::StudioSection::Run ? s.body.run()->layouts : s.body.data()->layouts;
-  const std::uint64_t before = bench_support::allocations();
-  std::uint64_t painted = 0, iterations = 0;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(s.body.tick(1.0f / 60));
-    if (s.body.needs_paint()) ++painted;
-    ++iterations;
-  }
-  const double n = double(std::max<std::uint64_t>(iterations, 1));
-  const std::uint64_t section_after =
-      section == studio::StudioSection::Run ? s.body.run()->layouts : s.body.data()->layouts;
-  state.counters["allocs/iter"] = benchmark::Counter(double(bench_support::allocations() - before) / n);
-  state.counters["needs_paint/iter"] = benchmark::Counter(double(painted) / n);
-  state.counters["layouts"] = benchmark::Counter(double(s.body.layouts() - layouts + section_after - section_layouts));
+  bench_support::idle_frames(state, s.body, [&]() -> std::uint64_t {
+    return section == studio::StudioSection::Run ? s.body.run()->layouts : s.body.data()->layouts;
+  });
 }
 
 void BM_IdleRunSectionFrame(benchmark::State& state) { idle_frames(state, studio::StudioSection::Run); }

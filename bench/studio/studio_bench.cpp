@@ -3,7 +3,7 @@
 // Targets: `needs_paint` false, no layout, no allocation.
 #include <benchmark/benchmark.h>
 
-#include "alloc_count.hpp"
+#include "idle_frames.hpp"
 #include "studio/studio.hpp"
 #include "text-engine/testing/fonts.hpp"
 #include "ui-icons/icon_set.hpp"
@@ -44,18 +44,7 @@ struct Setup {
 
 void BM_IdleStudioFrame(benchmark::State& state) {
   Setup s;
-  const std::uint64_t layouts = s.body.layouts();
-  const std::uint64_t before = bench_support::allocations();
-  std::uint64_t painted = 0, iterations = 0;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(s.body.tick(1.0f / 60));
-    if (s.body.needs_paint()) ++painted;
-    ++iterations;
-  }
-  const double n = double(std::max<std::uint64_t>(iterations, 1));
-  state.counters["allocs/iter"] = benchmark::Counter(double(bench_support::allocations() - before) / n);
-  state.counters["needs_paint/iter"] = benchmark::Counter(double(painted) / n);
-  state.counters["layouts"] = benchmark::Counter(double(s.body.layouts() - layouts));
+  bench_support::idle_frames(state, s.body);
 }
 BENCHMARK(BM_IdleStudioFrame)->Unit(benchmark::kMicrosecond);
 
