@@ -5,7 +5,7 @@
 // over a flat dashboard (docs/document-dialog.png), the deck half-way
 // through a slide-fade from the dashboard surface to the Hub slide
 // (docs/deck-slide.png) and the editor window with its empty body
-// (docs/editor-window-empty.png).
+// (tests/data/editor-window-empty.png: a blank body is no picture for docs/).
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -284,7 +284,7 @@ TEST_F(HostGolden, EditorWindowWithItsEmptyBody) {
     EXPECT_FALSE(editor.paint(p, overlay, test_fonts(), 1.0f));
   }});
   EXPECT_FALSE(editor.painted_label());
-  ui_paint_testing::expect_golden(frame, ui_paint_testing::docs_picture("editor-window-empty.png"));
+  ui_paint_testing::expect_golden(frame, std::string(TAVRIN_TEST_DATA_DIR) + "/editor-window-empty.png");
 }
 
 }  // namespace
