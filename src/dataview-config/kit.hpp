@@ -158,7 +158,9 @@ void paint_field_button(Paint& painter, Rect r, bool active, const ui_core::Labe
                         const ui_core::Label* trailing, float label_height, float trailing_height, const Palette& p,
                         float opacity);
 // The open list of a combo box: nothing when closed. `current` is the row of
-// the box's value, when it has one.
+// the box's value, when it has one. A list longer than its viewport shows
+// its scroll thumb in `thumb` at smoothstep(the list's pointer presence),
+// whole while dragged.
 void paint_combo_list(Paint& painter, const ui_core::ComboPopup& popup, std::optional<std::size_t> current,
                       std::span<const ui_core::Label> labels, std::size_t count, float text_height,
                       const Palette& p);

@@ -63,7 +63,9 @@ TEST(KitControls, CheckBoxGeometryAndRadii) {
     EXPECT_EQ(box, (Rect{2, c.box_y, 14, 14}));
     const auto rounds = r.of("round");
     ASSERT_EQ(rounds.size(), c.hovered ? 1u : 0u);
-    if (c.hovered) EXPECT_EQ(rounds[0].radii[0], c.hover_radius);
+    if (c.hovered) {
+      EXPECT_EQ(rounds[0].radii[0], c.hover_radius);
+    }
     const auto bordered = r.of("bordered");
     ASSERT_EQ(bordered.size(), 1u);
     EXPECT_EQ(bordered[0].rect, (Rect{1, c.box_y - 1, 16, 16}));
@@ -128,6 +130,72 @@ TEST(KitControls, FrameFieldFaceAndComboList) {
   paint_combo_list(current, popup, 2, {}, 3, 18, p);
   ASSERT_EQ(current.of("round").size(), 1u);
   EXPECT_EQ(current.of("round")[0].colour, paint_colour(p.selection));
+}
+
+// The open list's scroll thumb follows the pointer presence the owner steps:
+// hidden until the pointer comes over the list, eased in over 0.24 s, out
+// over 0.6 s, whole while dragged; a list whose rows all fit has none.
+TEST(KitControls, ComboListThumbFadesWithThePointerOverTheList) {
+  Palette p = palette();
+  p.thumb = {0.2f, 0.2f, 0.2f, 0.5f};
+  auto open_box = [](std::size_t rows) {
+    ui_core::ComboBox<std::size_t> box;
+    box.popup = ui_core::ComboPopup{.dropdown = {}};
+    ui_core::ListBox& list = box.popup->dropdown.list;
+    list = ui_core::ListBox::make(20);
+    list.set_viewport({0, 100, 200, 60}, {188, 100, 12, 60}, 20);
+    std::vector<std::uint64_t> keys(rows);
+    for (std::size_t i = 0; i < rows; ++i) keys[i] = i;
+    list.set_items(std::move(keys));
+    return box;
+  };
+  auto thumbs = [&](const ui_core::ComboBox<std::size_t>& box) {
+    Recorder r;
+    paint_combo_list(r, *box.popup, std::nullopt, {}, box.popup->dropdown.list.rows(), 18, p);
+    std::vector<ui_core_test::Op> out;
+    for (const auto& op : r.of("round"))
+      if (op.rect.width == 3) out.push_back(op);
+    return out;
+  };
+
+  auto box = open_box(10);  // 200 px of rows in a 60 px list
+  EXPECT_TRUE(thumbs(box).empty()) << "no thumb before the pointer came over the list";
+  track_combo_pointer(box, 50, 120);
+  EXPECT_TRUE(step_combo(box, 0.12f));
+  auto half = thumbs(box);
+  ASSERT_EQ(half.size(), 1u);
+  EXPECT_NEAR(half[0].colour.a, 0.5f * 0.5f, 1e-4f);  // smoothstep(0.5) of the thumb's own alpha
+  EXPECT_FALSE(step_combo(box, 0.12f));
+  auto full = thumbs(box);
+  ASSERT_EQ(full.size(), 1u);
+  EXPECT_NEAR(full[0].colour.a, 0.5f, 1e-4f);
+  // In the track, 2 px from its right edge; 60 / 200 of 60 px is under the
+  // 18 px floor; at the top while unscrolled.
+  EXPECT_EQ(full[0].rect, (Rect{195, 100, 3, 18}));
+  EXPECT_EQ(full[0].radii, (Radii{1.5f, 1.5f, 1.5f, 1.5f}));
+  box.popup->dropdown.list.scroll_by(1000);
+  EXPECT_EQ(thumbs(box).at(0).rect.y, 100 + 60 - 18);  // at the bottom once scrolled to the end
+
+  // Out: 0.6 s after the pointer left, and nothing then, unless dragged.
+  track_combo_pointer(box, 50, 300);
+  EXPECT_TRUE(step_combo(box, 0.3f));
+  EXPECT_NEAR(thumbs(box).at(0).colour.a, 0.5f * 0.5f, 1e-4f);
+  EXPECT_FALSE(step_combo(box, 0.3f));
+  EXPECT_TRUE(thumbs(box).empty());
+  box.popup->thumb_drag = true;
+  ASSERT_EQ(thumbs(box).size(), 1u);
+  EXPECT_NEAR(thumbs(box)[0].colour.a, 0.5f, 1e-4f);
+
+  // Rows that fit leave no thumb, whatever the presence.
+  auto short_box = open_box(3);
+  track_combo_pointer(short_box, 50, 120);
+  step_combo(short_box, 1.0f);
+  EXPECT_TRUE(thumbs(short_box).empty());
+  // A closed combo paints nothing at all.
+  ui_core::ComboBox<std::size_t> closed;
+  Recorder none;
+  paint_combo_list(none, closed, {}, 0, 18, p);
+  EXPECT_TRUE(none.ops.empty());
 }
 
 TEST(KitClip, CutsClampsAndKeepsBands) {
