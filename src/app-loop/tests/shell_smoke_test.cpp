@@ -10,6 +10,7 @@
 
 #include "app-loop/input.hpp"
 #include "input_fakes.hpp"
+#include "shell_loop.hpp"
 #include "ui-shell/wrapper.hpp"
 
 namespace {
@@ -17,13 +18,7 @@ namespace {
 using namespace input_fakes;
 using WE = window_loop::WindowEvent;
 
-window_loop::EventLoop* smoke_loop() {
-  static std::unique_ptr<window_loop::EventLoop> loop = [] {
-    auto made = window_loop::EventLoop::create();
-    return made ? std::move(*made) : nullptr;
-  }();
-  return loop.get();
-}
+window_loop::EventLoop* smoke_loop() { return shell_loop(); }
 
 // The application side: the real routing over a fake viewer; the window
 // operations are the window library's own.
