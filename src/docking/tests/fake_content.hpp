@@ -30,6 +30,7 @@ class FakeContent final : public PanelContent {
   bool fronted = false;
   bool zoomed = false;
   Rect bounds;
+  std::optional<tabpane::FadeOverlay> fade;  // the floating quad `fade_overlay` answers
   std::vector<std::unique_ptr<PanelContent>> adopted;
 
   void note(const std::string& what) { log_->calls.push_back(name + "." + what); }
@@ -96,7 +97,7 @@ class FakeContent final : public PanelContent {
   bool animate() override { return false; }
   void paint(PaintContext&, Rect, const PanelCtx&) override { note("paint"); }
   void paint_overlay(PaintContext&, Rect, const PanelCtx&) override {}
-  std::optional<tabpane::FadeOverlay> fade_overlay() override { return std::nullopt; }
+  std::optional<tabpane::FadeOverlay> fade_overlay() override { return fade; }
   std::any as_any() override { return this; }
   void for_each_component(const std::function<void(std::string_view, std::any)>&) override {}
 

@@ -115,6 +115,66 @@ TEST(DockFrame, SpotlightDimsTheOthers) {
   EXPECT_EQ(f.pane.spotlight(), std::nullopt);
 }
 
+// The content's floating items, which the viewer carries beside a recording
+// as its text items: the spotlight's shades first, then, for every panel
+// painted in this frame, its own floating quad with the panel's painted
+// alpha multiplied in; a quad that ends invisible or under a pixel wide or
+// high is left out, and so is the quad of a panel not painted (arriving).
+TEST(DockFrame, FloatingItemsAreTheShadesThenEachPaintedPanelsOwnQuad) {
+  Fixture f;
+  const PanelId a = f.add("a");
+  const PanelId b = f.add("b", a, Side::Right);
+  const PanelId c = f.add("c", b, Side::Bottom);
+  f.settle();
+  const tabpane::FadeOverlay fade_b{{500, 40, 200, 100}, {0.1f, 0.2f, 0.3f, 1.0f}, 0, 4, 6, 0.5f};
+  f.fake(b).fade = fade_b;
+  f.fake(c).fade = tabpane::FadeOverlay{{500, 400, 0.5f, 100}, {1, 1, 1, 1}, 0, 0, 0, 1};  // under a pixel wide
+  f.fake(a).fade = tabpane::FadeOverlay{{10, 10, 100, 100}, {1, 1, 1, 1}, 0, 0, 0, 0};      // invisible
+  f.pane.set_spotlight(a);
+  f.settle();
+  const std::vector<DimQuad> dims = f.pane.dim_quads();
+  ASSERT_EQ(dims.size(), 2u);
+  std::vector<Quad> items = f.pane.overlay_quads();
+  ASSERT_EQ(items.size(), 3u);
+  const float r = f.pane.look().panel_radius;
+  for (std::size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(items[i].rect, dims[i].rect) << i;
+    EXPECT_EQ(items[i].colour, f.pane.look().dim_colour) << i;
+    EXPECT_EQ(items[i].radii, (ui_paint::Radii{r, r, r, r})) << i;
+    EXPECT_FLOAT_EQ(items[i].alpha, dims[i].alpha) << i;
+  }
+  EXPECT_EQ(items[2].rect, fade_b.rect);
+  EXPECT_EQ(items[2].colour, fade_b.colour);
+  EXPECT_EQ(items[2].radii, (ui_paint::Radii{4, 4, 6, 6}));
+  EXPECT_FLOAT_EQ(items[2].alpha, 0.5f);
+
+  // A panel fading in passes its painted alpha on to its quad; while it is
+  // still arriving (drawn as a placeholder) its quad is not shown at all.
+  f.pane.set_spotlight(std::nullopt);
+  f.settle();
+  auto placed = f.pane.add_at_placement(f.make("d"), Placement{1, a, 0, 0.5f, Side::Bottom});
+  const PanelId d = std::get<PanelId>(placed);
+  f.fake(d).fade = tabpane::FadeOverlay{{20, 300, 100, 100}, {0, 0, 0, 1}, 0, 2, 2, 1.0f};
+  RecordingPaint p;
+  f.pane.tick(0.2f);
+  f.paint(p);
+  ASSERT_EQ(f.pane.arriving(), d);
+  items = f.pane.overlay_quads();
+  ASSERT_EQ(items.size(), 1u);  // b's alone
+  EXPECT_EQ(items[0].rect, fade_b.rect);
+  float waited = 0.2f;
+  while (f.pane.arriving() && waited < 1.0f) {
+    f.pane.tick(0.01f);
+    waited += 0.01f;
+  }
+  f.pane.tick(0.115f);
+  f.paint(p);
+  items = f.pane.overlay_quads();
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_EQ(items[1].rect, (Rect{20, 300, 100, 100}));
+  EXPECT_NEAR(items[1].alpha, 0.5f, 0.01f);  // half way through its fade-in
+}
+
 TEST(DockFrame, ClosingAskStaysAPlaceholderUntilTheHostAnswers) {
   Fixture f;
   const PanelId a = f.add("a");
