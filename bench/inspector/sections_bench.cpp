@@ -2,9 +2,9 @@
 // (no agent selected, so no mock step runs) and the seeded mock data store,
 // once everything has landed and settled, a frame is the deck's `tick` and
 // `needs_paint`. Targets: `needs_paint` false, no layout, no allocation.
-// The Data frame's allocations (4 a frame at this writing) are the query tab
-// row's tick: its hover check builds the strip's layout as vectors
-// (tabpane's `header::animate` over ui-core's drag box).
+// The query tab row's hover check reuses the active tab's rectangle while
+// its strip is settled (tabpane's `header::animate`), so the Data frame
+// allocates nothing either.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -54,8 +54,11 @@ struct Setup {
       agents->pump_prepare(now);
       data->pump(now);
       const bool more = body.tick(1.0f / 60);
-      if (body.needs_paint()) paint();
-      if (!more && !body.needs_paint() && !data->busy()) return;
+      // A painted frame is not yet idle: painting measures texts, and the
+      // tick after it may still settle what that changed.
+      const bool painted = body.needs_paint();
+      if (painted) paint();
+      if (!more && !painted && !data->busy()) return;
       std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
   }

@@ -237,14 +237,40 @@ HeaderHit hit_test(TabHeaderState& s, float x, float y, const TabMetrics& m, Fon
   return {HeaderHit::kNone, 0};
 }
 
+Rect active_rect(TabHeaderState& s, std::size_t index) {
+  ActiveRectMemo& m = s.active_rect_memo;
+  const auto& items = s.tabs.items;
+  const std::uint64_t id = items[index].id;
+  bool settled = !s.tabs.dragging();
+  for (const auto& it : items) settled = settled && it.offset == 0;
+  bool same = settled && m.valid && m.tab == id && m.index == index && m.strip == s.tabs.strip &&
+              m.min_width == s.tabs.min_width && m.scale == s.tabs.scale && m.vertical == s.tabs.vertical &&
+              m.widths.size() == items.size();
+  for (std::size_t i = 0; same && i < items.size(); ++i) same = m.widths[i] == items[i].width;
+  if (same) return m.rect;
+  const Rect r = s.tabs.item_rects(index, index + 1).front();
+  m.valid = settled;
+  if (settled) {
+    m.tab = id;
+    m.index = index;
+    m.strip = s.tabs.strip;
+    m.min_width = s.tabs.min_width;
+    m.scale = s.tabs.scale;
+    m.vertical = s.tabs.vertical;
+    m.widths.resize(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) m.widths[i] = items[i].width;
+    m.rect = r;
+  }
+  return r;
+}
+
 bool animate(TabHeaderState& s, float dt, float px, float py) {
   bool moving = s.tabs.settle(dt);
   float target = 0;
   s.over_active = false;
   if (!s.tabs.dragging()) {
     if (const auto ai = s.active_index()) {
-      const Rect r = s.tabs.item_rects(*ai, *ai + 1).front();
-      s.over_active = r.contains(px, py);
+      s.over_active = active_rect(s, *ai).contains(px, py);
     }
     target = s.over_active ? 1.0f : 0.0f;
   }

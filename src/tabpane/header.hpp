@@ -85,6 +85,21 @@ struct LastBounds {
   Rect rect;
 };
 
+// The active tab's rectangle as the last hover test computed it, with the
+// layout inputs it came from. Laying the strip out builds vectors, so an
+// idle header (no slide, no drag, same strip and widths) reuses this and
+// allocates nothing; any offset still sliding computes afresh.
+struct ActiveRectMemo {
+  bool valid = false;
+  std::uint64_t tab = 0;
+  std::size_t index = 0;
+  Rect strip;
+  float min_width = 0, scale = 1;
+  bool vertical = false;
+  std::vector<float> widths;
+  Rect rect;
+};
+
 struct LabelMetrics {
   bool cached = false;
   float font_size = 0, line_height = 0, min_tab_width = 0;
@@ -105,6 +120,7 @@ struct TabHeaderState {
   LastBounds last_bounds;
   std::optional<std::uint64_t> seen_selection;
   LabelMetrics label_metrics;
+  ActiveRectMemo active_rect_memo;
   SwitchTransition switching;
   Rect bounds;
   bool dirty = false;
@@ -153,6 +169,8 @@ Rect add_rect(const TabHeaderState& s, const TabMetrics& m);
 std::optional<Rect> menu_rect(const TabHeaderState& s, const TabMetrics& m);
 // Sets the pressed flag of a hit panel button.
 HeaderHit hit_test(TabHeaderState& s, float x, float y, const TabMetrics& m, FontSystem& fonts);
+// The active tab's rectangle in the strip (through `active_rect_memo`).
+Rect active_rect(TabHeaderState& s, std::size_t index);
 bool animate(TabHeaderState& s, float dt, float px, float py);
 
 }  // namespace header

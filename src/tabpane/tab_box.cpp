@@ -523,7 +523,10 @@ bool TabBox::rename_instance(std::string_view instance_id, std::string title, co
 bool TabBox::tick(float dt, float x, float y, std::string_view pop_out_icon) {
   if (kit->buttons) {
     for (std::size_t i = 0; i < kit->buttons->size() && i < state.buttons.size(); ++i) {
-      if ((*kit->buttons)[i].kind == PanelButton::Kind::PopOut) state.buttons[i].icon = std::string(pop_out_icon);
+      // Compared first: an unchanged icon must not cost a string per frame.
+      if ((*kit->buttons)[i].kind == PanelButton::Kind::PopOut && state.buttons[i].icon != pop_out_icon) {
+        state.buttons[i].icon = std::string(pop_out_icon);
+      }
     }
   }
   sync_fronting();

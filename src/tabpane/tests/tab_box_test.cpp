@@ -175,6 +175,52 @@ TEST(TabHeader, AnimationSettlesAndTheCloseButtonNeedsItsFade) {
   EXPECT_LT(b->state.close_fade, 1);
 }
 
+// The hover test reuses the active tab's rectangle while the strip is
+// settled; every change of what the rectangle depends on must show at once.
+TEST(TabHeader, HoverFollowsTheActiveTabThroughEveryLayoutChange) {
+  Fixture fx;
+  auto b = fx.box(3);
+  auto settle = [&] {
+    for (int i = 0; i < 400 && header::animate(b->state, 0.016f, -1, -1); ++i) {
+    }
+  };
+  // Probes across the header row and the strip: the left edge, the middle and
+  // the right edge of every tab as it is laid out now.
+  auto probes_agree = [&](const char* step) {
+    const auto active = b->state.active_index();
+    ASSERT_TRUE(active) << step;
+    for (std::size_t i = 0; i < b->state.tabs.size(); ++i) {
+      const Rect r = tab_rect(*b, i);
+      for (float x : {r.x + 1, r.x + r.width / 2, r.x + r.width - 1, r.x + r.width + 3}) {
+        const float y = r.y + r.height / 2;
+        header::animate(b->state, 0.0f, x, y);
+        EXPECT_EQ(b->state.over_active, tab_rect(*b, *active).contains(x, y)) << step << " at x " << x;
+      }
+    }
+  };
+  settle();
+  probes_agree("settled");
+  b->state.tabs.set_width(0, b->state.tabs.items[0].width + 60);  // the others slide right
+  probes_agree("sliding after a wider first tab");
+  settle();
+  probes_agree("settled after a wider first tab");
+  b->state.tabs.selected = b->state.tabs.items[2].id;
+  probes_agree("another tab selected");
+  b->state.tabs.strip.x += 100;
+  probes_agree("strip moved");
+  b->state.tabs.strip.width = 90;  // too narrow: the tabs shrink
+  probes_agree("strip narrowed");
+  b->state.tabs.scale = 1.5f;
+  probes_agree("pixel scale changed");
+  b->state.tabs.items[1].width = 20;  // a width written without a slide
+  probes_agree("width written directly");
+  fx.add(*b, "Epsilon");
+  settle();
+  probes_agree("tab added and settled");
+  b->remove_tab(0);
+  probes_agree("first tab removed");
+}
+
 // ---- the tab box ---------------------------------------------------------------
 
 TEST(TabBox, TearOffNeedsTwoTabsAndLeavingTheBand) {
