@@ -159,10 +159,12 @@ void DetailCard::set(const wire::WireSchedule* row, const std::optional<std::str
       picker.set_available({});
       picker.set_feed_owned(dataview_config::PickerMode::ReadOnly);
       picker.sync(dataview::Draft::from_spec(*row->spec), fonts);
+      // A drag begun over the old fields must not carry over to the new ones.
+      (void)picker.abandon_drag();
       request_key = std::pair{row->id, *row->spec};
     }
   } else {
-    picker.set_available({});
+    (void)picker.abandon_drag();
     request_key.reset();
   }
 }

@@ -238,6 +238,9 @@ void WirePane::clear_presses() {
   new_signal.pressed = new_subscription.pressed = false;
   for (NoticeRow& n : notices) n.dismiss.pressed = false;
   card.publish_button.pressed = card.cancel_button.pressed = false;
+  // Every press starts from a picker at rest: a drag it still held (its
+  // fields cannot move here) is called off.
+  if (card.picker_shown) (void)card.picker.abandon_drag();
 }
 
 bool WirePane::pointer_down(float x, float y, FontSystem& fonts) {

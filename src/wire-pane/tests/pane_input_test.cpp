@@ -120,6 +120,60 @@ TEST(WirePaneInput, PressesAndReleasesOnRowsAndButtons) {
   EXPECT_EQ(g.p.split.dragging, 0u);
 }
 
+// The detail card's read-only picker never keeps a drag past a press in the
+// pane or a re-seed with another subscription's fields (the picker's
+// refresh): a started drag is planted as if one had been left running.
+TEST(WirePaneInput, APressOrAReseedCallsOffTheCardPickersDrag) {
+  Fixture f;
+  f.click(f.row(kPositions));
+  f.frame();
+  ASSERT_TRUE(f.p.card.picker_shown);
+  auto plant = [&] {
+    dataview_config::PickerDrag d;
+    d.id = "leftover";
+    d.key = "leftover";
+    d.started = true;
+    f.p.card.picker.drag = d;
+  };
+  struct Case {
+    const char* where;
+    std::function<Rect()> at;
+  };
+  const Case cases[] = {
+      {"a row of the list", [&] { return f.row(kTrades); }},
+      {"the filter field", [&] { return f.p.filter.rect; }},
+      {"a segment", [&] { return f.p.segments.segment_rect(0); }},
+      {"the card's picker", [&] { return f.p.card.picker_rect; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    f.click(f.row(kPositions));
+    f.frame();
+    ASSERT_TRUE(f.p.card.picker_shown);
+    plant();
+    const Rect r = c.at();
+    f.p.pointer_down(r.x + r.width / 2, r.y + r.height / 2, input_fonts());
+    EXPECT_FALSE(f.p.card.picker.drag);
+    f.p.pointer_up(r.x + r.width / 2, r.y + r.height / 2, input_fonts());
+  }
+  // Showing another subscription re-seeds the picker, which ends the drag too.
+  f.click(f.row(kPositions));
+  f.frame();
+  plant();
+  (void)f.p.select(kTrades, false);
+  f.frame();
+  ASSERT_TRUE(f.p.card.picker_shown);
+  EXPECT_FALSE(f.p.card.picker.drag);
+  // An open prompt takes the press: the card is not touched.
+  f.choose(kPositions, "publish");
+  ASSERT_TRUE(f.p.prompt.open);
+  f.frame();
+  plant();
+  const Rect row = f.row(kTrades);
+  f.p.pointer_down(row.x + 4, row.y + 4, input_fonts());
+  EXPECT_TRUE(f.p.card.picker.drag);
+}
+
 TEST(WirePaneInput, RowMenuItemsFollowTheRowAndItsRequests) {
   Fixture f;
   f.w.model.mark_in_flight(kTrades);
