@@ -77,7 +77,14 @@ void BM_SharePrepareAndPaint1000Rows(benchmark::State& state) {
   if (d.dialog.rows().size() < 1'000) state.SkipWithError("the dialog should list 1,000 holders");
   RecordingPaint painter;
   const ui_paint::Palette palette{};
+  // A notch down, then up again, each frame: the grid records the rows it
+  // shows every time (a settled dialog keeps its recording; that frame is
+  // BM_ModalHostIdlePrepare/1).
+  double notch = -1;
   for (auto _ : state) {
+    const ui_paint::Rect list = d.dialog.list_rect();
+    d.dialog.wheel(list.x + 20, list.y + 10, notch);
+    notch = -notch;
     d.dialog.layout(kWindow, d.fonts);
     d.dialog.prepare(d.fonts, palette, 1);
     painter.calls.clear();

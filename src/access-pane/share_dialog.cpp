@@ -123,7 +123,8 @@ void ShareDialog::close() {
 
 bool ShareDialog::animate(float dt) {
   bool moving = frame.tick(dt);
-  moving |= grid.tick(dt);
+  grid_moving_ = grid.tick(dt);
+  moving |= grid_moving_;
   const bool paint = moving || dirty_;
   dirty_ = false;
   return paint;
@@ -133,6 +134,7 @@ void ShareDialog::apply_look(FontSystem& fonts) {
   search.field.apply_style(search.field.style, fonts);
   placeholder_ = ui_core::Label{};  // the fixed texts are reshaped by the next layout
   texts_stale_ = candidates_stale_ = true;
+  grid_memo_.valid = false;  // the grid's texts are shaped with the new fonts
   candidate_cache_.reset();
   candidate_rows_.clear();
   rows_memo_.valid = false;

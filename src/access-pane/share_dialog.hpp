@@ -271,6 +271,15 @@ class ShareDialog {
     bool valid = false;
     std::uint64_t grants = 0, pending = 0, teams = 0, fingerprint = 0, expansion = 0;
   };
+  // What the grid's recorded rows were made from. Recording copies every
+  // shown row's texts, so a settled dialog keeps its display list until one
+  // of these moves; while the grid animates, every prepare records again.
+  struct GridMemo {
+    bool valid = false;
+    std::uint64_t model = 0, view = 0;
+    Rect rect{};
+    float scale = 0, scroll = 0;
+  };
 
   void bump() {
     ++interactions_;
@@ -330,6 +339,9 @@ class ShareDialog {
   std::uint64_t row_builds_ = 0;
   std::optional<ShareRowStyle> row_style_;
   table::TableStyle grid_style_;
+  std::uint64_t grid_model_ = 0;  // bumped with every model handed to the grid
+  bool grid_moving_ = false;      // the grid's last tick still moved something
+  GridMemo grid_memo_;
 
   // Shaped texts (share_paint.cpp), remade by `layout` when stale.
   // The role chip's label of an editable row; the rest of a row is

@@ -164,6 +164,7 @@ void ShareDialog::build_rows(const AccessAdapter& model, const identity_core::Di
 }
 
 void ShareDialog::install_rows() {
+  ++grid_model_;
   grid.set_model(tree_of_rows(rows_));
   grid.view.select_row(std::nullopt);
 }

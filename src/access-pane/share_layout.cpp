@@ -67,8 +67,9 @@ void ShareDialog::layout(Rect window, FontSystem& fonts) {
   y = list_rect_.bottom() + kSmallGap + s + kSectionGap;
   if (note_) {
     note_->rect = {x0, y, w0, o - kSmallGap};
-    ui_core::Label link = ui_core::Label::make(note_->link, kPrimarySize, kPrimaryLine, fonts);
-    note_->link_rect = {x0 + kContentMargin, note_->rect.bottom() - kNoteInset - p, link.width(fonts), p};
+    // The link is painted with the shaped "Open team" (shape_texts): its
+    // width comes from there, so a layout shapes nothing.
+    note_->link_rect = {x0 + kContentMargin, note_->rect.bottom() - kNoteInset - p, open_team_.width(fonts), p};
     y += o;
   }
   options_rect_ = {x0, y + kSectionRow, w0, b};
@@ -79,8 +80,7 @@ void ShareDialog::layout(Rect window, FontSystem& fonts) {
     for (std::size_t i = 0; i < cards_.size(); ++i)
       cards_[i].rect = i < shown ? Rect{inner.x, inner.y + each * static_cast<float>(i), inner.width, each} : Rect{};
   }
-  ui_core::Label done = ui_core::Label::make("Done", kPrimarySize, kPrimaryLine, fonts);
-  const float done_w = done.width(fonts) + 2 * (kContentMargin + 6);
+  const float done_w = done_.width(fonts) + 2 * (kContentMargin + 6);
   done_rect_ = {content_.right() - kContentMargin - done_w, content_.bottom() - kContentMargin - kButtonHeight, done_w,
                 kButtonHeight};
   grid.rect = list_rect_;

@@ -72,6 +72,7 @@ void ShareDialog::prepare(FontSystem& fonts, const ui_paint::Palette& palette, f
     grid.painters[table::kTreePainter] = std::make_unique<GrantRowPainter>(style);
     grid_style_ = table_ui::palette_grid_style(palette, palette.raised, palette.raised);
     row_style_ = style;
+    grid_memo_.valid = false;
   }
   grid.rect = list_rect_;
   grid.tree_column_width = list_rect_.width;
@@ -79,8 +80,18 @@ void ShareDialog::prepare(FontSystem& fonts, const ui_paint::Palette& palette, f
   grid.pixel_scale = scale;
   grid.ensure_rows();
   grid.scroll_y.clamp();
-  grid.paint(fonts, grid_style_, scale);
-  compute_zones();
+  const GridMemo now{true, grid_model_, grid.view.generation(), list_rect_, scale, grid.scroll_y.offset};
+  const GridMemo& was = grid_memo_;
+  const bool same = was.valid && was.model == now.model && was.view == now.view && was.rect == now.rect &&
+                    was.scale == now.scale && was.scroll == now.scroll;
+  if (!same) {
+    grid.paint(fonts, grid_style_, scale);
+    compute_zones();
+    grid_memo_ = now;
+  }
+  // A moving grid records every frame, and once more after it stops: the
+  // tick that ends a movement still changed what the rows show.
+  if (grid_moving_) grid_memo_.valid = false;
 }
 
 }  // namespace access_pane

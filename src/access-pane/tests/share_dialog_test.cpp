@@ -93,6 +93,84 @@ TEST_F(ShareWorld, RefreshRebuildsRowsOnlyWhenTheModelOrTheExpansionMoved) {
   EXPECT_EQ(names(), (std::vector<std::string>{"cat"}));
 }
 
+// The grid keeps its recorded rows while nothing they show moves; each
+// change below must reach the next prepare's recording.
+TEST_F(ShareWorld, TheGridsRecordedRowsFollowEveryChangeOfWhatTheyShow) {
+  const Rect small{0, 0, 1600, 300};  // a list shorter than its rows, so it scrolls
+  // A second of host frames (animate, refresh, layout, prepare): every
+  // fade the change started has ended.
+  auto prepare = [&](Rect w) {
+    for (int i = 0; i < 60; ++i) {
+      (void)dialog.animate(1.f / 60);
+      dialog.refresh(model, directory, fonts);
+      dialog.layout(w, fonts);
+      dialog.prepare(fonts, ui_paint::Palette{}, 1);
+    }
+  };
+  // (text, y) of every recorded cell text, in recording order.
+  auto recorded = [&] {
+    std::vector<std::pair<std::string, float>> out;
+    for (const table::DisplayOp& op : dialog.grid.display_list) {
+      if (op.kind != table::DisplayOp::CellText) continue;
+      const auto it = dialog.grid.label_cache.find(op.key);
+      out.emplace_back(it == dialog.grid.label_cache.end() ? std::string("?") : it->second.text, op.y);
+    }
+    return out;
+  };
+  auto has = [](const std::vector<std::pair<std::string, float>>& r, std::string_view text) {
+    return std::any_of(r.begin(), r.end(), [&](const auto& e) { return e.first == text; });
+  };
+  open(channel());
+  report(holders());
+  prepare(small);
+  const auto first = recorded();
+  ASSERT_FALSE(first.empty());
+  prepare(small);
+  EXPECT_EQ(recorded(), first);
+
+  // A notch down moves the recorded texts up by three rows; a notch up
+  // brings them back.
+  auto y_of = [](const std::vector<std::pair<std::string, float>>& r, std::string_view text) {
+    for (const auto& e : r)
+      if (e.first == text) return e.second;
+    return -1.f;
+  };
+  const Rect list = dialog.list_rect();
+  ASSERT_TRUE(dialog.wheel(list.x + 20, list.y + 10, -1));
+  prepare(small);
+  const auto scrolled = recorded();
+  ASSERT_TRUE(has(scrolled, "cat"));
+  ASSERT_TRUE(has(first, "zeta"));
+  EXPECT_FLOAT_EQ(y_of(scrolled, "zeta"), y_of(first, "zeta") - 3 * share_size::kRowHeight);
+  ASSERT_TRUE(dialog.wheel(list.x + 20, list.y + 10, 1));
+  prepare(small);
+  EXPECT_EQ(recorded(), first);
+
+  // A taller window moves the list down.
+  prepare(window);
+  const auto tall = recorded();
+  ASSERT_FALSE(tall.empty());
+  EXPECT_EQ(tall.front().first, first.front().first);
+
+  // Expanding a team records its members.
+  ASSERT_FALSE(has(tall, "Dan Dale"));
+  click(*zones_of(row_of("zeta"))->expand);
+  prepare(window);
+  EXPECT_TRUE(has(recorded(), "Dan Dale"));
+
+  // A new report records the new holders only.
+  model.apply_event(access_core::event::Grants{*model.watched, {holders()[0]}, false, true});
+  prepare(window);
+  const auto one = recorded();
+  EXPECT_TRUE(has(one, "cat"));
+  EXPECT_FALSE(has(one, "bob"));
+
+  // Another look records again, with the same rows.
+  dialog.apply_look(fonts);
+  prepare(window);
+  EXPECT_EQ(recorded(), one);
+}
+
 TEST_F(ShareWorld, ALookChangeRebuildsRowsAndSuggestionsKeepingState) {
   open(channel());
   report(holders());
