@@ -36,6 +36,7 @@ HubModel::HubModel(std::string u) : user(std::move(u)) {
   viewer.display = identity_core::first_nonblank(std::string_view(user), std::nullopt, user);
   members.push_back(user_entry());
   events = std::make_shared<const std::vector<EventPtr>>();
+  feed_index = std::make_shared<const FeedIndex>();
   instance = g_instances.fetch_add(1);
 }
 

@@ -196,6 +196,10 @@ class HubModel {
   void upsert_live_item(hub::TranscriptItem item, LiveAttachment attachment);
 
   // ---- fields, in the model's order ----
+  // The (instance, events generation) the installed `feed_index` was built
+  // for; absent until the first adoption. The index answers lookups only
+  // while this equals the model's present pair (feed_index::is_current).
+  std::optional<FeedStamp> feed_stamp;
   User viewer;
   HandleTable item_ids;
   HandleTable channel_ids;
@@ -211,6 +215,9 @@ class HubModel {
   std::vector<MemberEntry> session_members;
   std::string user;
   EventList events;
+  // The feed index of `events` (feed_index.hpp): never null, an empty index
+  // from creation until the first adoption replaces it.
+  FeedIndexPtr feed_index;
   std::vector<std::uint64_t> rendered_ids;  // ascending: the ids the last render produced
   std::map<std::string, Welcome, std::less<>> welcomes;
   std::unordered_map<std::string, std::uint64_t> live_turn_items;
@@ -227,11 +234,7 @@ class HubModel {
   // with the same event list and the same authors' inputs a render changes
   // nothing, so it returns at once.
   std::optional<std::pair<std::uint64_t, std::uint64_t>> rendered_inputs;
-  // The feed index of `events` (feed_index.hpp), the stamp it was built for
-  // (absent until the first adoption) and the count of adoptions that
-  // changed it.
-  FeedIndexPtr feed_index;
-  std::optional<FeedStamp> feed_stamp;
+  // The count of adoptions that changed the feed index.
   std::uint64_t feed_generation = 0;
 
  private:

@@ -18,6 +18,13 @@ TEST(HubModel, StartsWithTheUserAsItsOnlyMemberAndADistinctInstance) {
   EXPECT_EQ(a.events_generation, 0u);
   EXPECT_FALSE(a.grants_known);
   EXPECT_FALSE(a.channel_id_of(0));
+  // No feed index was built yet: an empty index, no stamp, so not current.
+  ASSERT_TRUE(a.feed_index);
+  EXPECT_TRUE(a.feed_index->empty());
+  EXPECT_FALSE(a.feed_stamp);
+  EXPECT_FALSE(feed_index::is_current(a));
+  ASSERT_TRUE(a.events);
+  EXPECT_TRUE(a.events->empty());
 }
 
 TEST(HubModel, MembersPutTheUserAfterPeopleAndBeforeSessions) {
