@@ -74,6 +74,7 @@ std::optional<InspectPayload> inspect_payload(const HubModel& model, std::uint64
   if (row) p.channel = row->title;
   else if (auto id = model.channel_id_of(item->conversation)) p.channel = *id;
   else p.channel = "#" + std::to_string(item->conversation);
+  p.run_state = item->resolves;
   p.kind = std::string(item->kind);
   p.item_id = item->id;
   p.time = item->time_ms;

@@ -14,6 +14,9 @@
 namespace tavrin_hub {
 
 struct InspectPayload {
+  // The item's run state, copied: the id of the earlier item it settles (an
+  // answer names its question), none for most items.
+  std::optional<std::uint64_t> run_state;
   std::string kind;
   std::string channel;  // the rail title, else the channel id, else "#{handle}"
   std::uint64_t item_id = 0;

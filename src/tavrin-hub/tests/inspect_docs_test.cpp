@@ -69,6 +69,28 @@ TEST(InspectPayload, ChannelLabelIsTheRowTitleTheIdOrTheHandle) {
   EXPECT_EQ(live::inspect_payload(m, 500)->channel, "#4242");
 }
 
+TEST(InspectPayload, HeaderFieldsAreTheItemsOwn) {
+  HubModel m("me@x.com");
+  m.set_events(std::vector{event("a", "c1", input("x"))});
+  const std::uint64_t a = *m.item_ids.lookup("a");
+  auto plain = live::inspect_payload(m, a);
+  ASSERT_TRUE(plain);
+  EXPECT_FALSE(plain->run_state);  // a stored event settles nothing
+  EXPECT_EQ(plain->item_id, a);
+  // An answer that settles an earlier item carries that item's id along.
+  const std::uint64_t c1 = *m.channel_ids.lookup("c1");
+  hub::TranscriptItem answer = hub::TranscriptItem::make(700, c1, 4000, "message", "Approved.");
+  answer.resolves = a;
+  m.items.upsert(answer);
+  auto p = live::inspect_payload(m, 700);
+  ASSERT_TRUE(p);
+  EXPECT_EQ(p->run_state, std::optional<std::uint64_t>(a));
+  EXPECT_EQ(p->kind, "message");
+  EXPECT_EQ(p->item_id, 700u);
+  EXPECT_EQ(p->time, 4000);
+  EXPECT_EQ(p->document, "Approved.");
+}
+
 TEST(OutboundCommands, BuildFromHandlesAndTheRegisteredUser) {
   HubModel m("me@x.com");
   m.set_channel_views({channel("c1", "general")});
