@@ -15,6 +15,7 @@
 #include "json/reader.hpp"
 #include "json/writer.hpp"
 #include "markdown/style.hpp"
+#include "markdown/tree.hpp"
 #include "ui-paint/paint.hpp"
 
 namespace hub {
@@ -32,6 +33,11 @@ std::pair<SharedText, SharedValue> make_payload(std::string_view text) {
 
 std::string raw_markdown(std::string_view text) {
   std::size_t longest = 0;
+  // Our markdown reader ends a code block at any line of three or more of
+  // its fence character with nothing after them, however long the opening
+  // fence was; such a payload line would end the block early whatever the
+  // backtick fence's length.
+  bool closes_backticks = false, closes_tildes = false;
   std::size_t start = 0;
   while (start <= text.size()) {
     std::size_t end = text.find('\n', start);
@@ -44,61 +50,83 @@ std::string raw_markdown(std::string_view text) {
     std::size_t run = 0;
     while (i + run < line.size() && line[i + run] == '`') ++run;
     longest = std::max(longest, run);
+    closes_backticks = closes_backticks || markdown::closes_fence(line, '`');
+    closes_tildes = closes_tildes || markdown::closes_fence(line, '~');
     start = end + 1;
   }
+  // Then a tilde fence keeps the payload whole, unless a line would close
+  // that too (no fence can hold such a payload; the backtick one stays).
+  if (closes_backticks && !closes_tildes) return fmt::format("~~~\n{}\n~~~", text);
   const std::string fence(std::max<std::size_t>(longest + 1, 3), '`');
   return fmt::format("{}\n{}\n{}", fence, text, fence);
 }
 
-void insert_value(TreeModel& model, std::optional<std::uint32_t> parent, std::string_view key,
-                  const json::Value& value) {
-  const auto index = std::uint32_t(model.rows.size());
-  TreeRow row;
-  row.parent = parent.value_or(index);
-  row.depth = parent ? std::uint16_t(model.rows[*parent].depth + 1) : 0;
-  row.path = parent ? model.rows[*parent].path + '\x1f' + std::string(key) : std::string(key);
+void insert_value(PayloadTree& tree, table::NodeId parent, std::string_view key, const json::Value& value) {
+  // Every node is appended, never looked up by its label: two siblings can
+  // never merge, whatever their labels.
   if (const auto* o = value.if_object()) {
-    row.label = fmt::format("{} {{{}}}", key, o->size());
-    row.children = std::uint32_t(o->size());
-    model.rows.push_back(std::move(row));
+    const table::NodeId node =
+        tree.append_group(parent, table::CellValue::text(fmt::format("{} {{{}}}", key, o->size())));
     std::vector<const json::Member*> members;
+    members.reserve(o->size());
     for (const auto& m : o->members()) members.push_back(&m);
     std::stable_sort(members.begin(), members.end(),
                      [](const json::Member* a, const json::Member* b) { return a->key < b->key; });
-    for (const json::Member* m : members) insert_value(model, index, m->key, m->value);
+    for (const json::Member* m : members) insert_value(tree, node, m->key, m->value);
   } else if (const auto* a = value.if_array()) {
-    row.label = fmt::format("{} [{}]", key, a->size());
-    row.children = std::uint32_t(a->size());
-    model.rows.push_back(std::move(row));
-    for (std::size_t i = 0; i < a->size(); ++i) insert_value(model, index, std::to_string(i), (*a)[i]);
+    const table::NodeId node =
+        tree.append_group(parent, table::CellValue::text(fmt::format("{} [{}]", key, a->size())));
+    for (std::size_t i = 0; i < a->size(); ++i) insert_value(tree, node, std::to_string(i), (*a)[i]);
   } else {
-    row.label = fmt::format("{}: {}", key, json::to_text(value));
-    model.rows.push_back(std::move(row));
+    tree.append_group(parent, table::CellValue::text(fmt::format("{}: {}", key, json::to_text(value))));
   }
 }
 
 TreeModel build_tree(const json::Value& value) {
+  auto tree = std::make_shared<PayloadTree>();
+  table::TreeColumn<PayloadNode> node;
+  node.title = "node";
+  tree->level_columns.push_back(std::move(node));
+  insert_value(*tree, 0, "$", value);
+  tree->refresh_aggregates();
   TreeModel model;
-  insert_value(model, std::nullopt, "$", value);
+  model.tree = std::move(tree);
   return model;
 }
 
-std::vector<std::uint32_t> TreeModel::visible() const {
-  std::vector<std::uint32_t> out;
-  out.reserve(rows.size());
-  std::vector<bool> shown(rows.size(), false);
-  for (std::uint32_t i = 0; i < rows.size(); ++i) {
-    const TreeRow& r = rows[i];
-    const bool root = r.parent == i;
-    shown[i] = root || (shown[r.parent] && rows[r.parent].open);
-    if (shown[i]) out.push_back(i);
+std::vector<TreeRow> TreeModel::rows() const {
+  std::vector<TreeRow> out;
+  if (!tree) return out;
+  out.reserve(tree->node_count());
+  // Pre-order without recursion: children pushed in reverse.
+  std::vector<table::NodeId> stack(tree->children(0).rbegin(), tree->children(0).rend());
+  while (!stack.empty()) {
+    const table::NodeId n = stack.back();
+    stack.pop_back();
+    const auto& kids = tree->children(n);
+    out.push_back(TreeRow{tree->group_value(n).to_text(), tree->node_key(n), std::uint16_t(tree->depth(n) - 1),
+                          std::uint32_t(kids.size())});
+    stack.insert(stack.end(), kids.rbegin(), kids.rend());
   }
   return out;
 }
 
+std::vector<std::string> TreeModel::visible() const {
+  std::vector<std::string> out;
+  if (!tree) return out;
+  if (!rank) {
+    for (TreeRow& r : rows()) out.push_back(std::move(r.label));
+    return out;
+  }
+  for (const table::VisibleRow& r : rank->rows_from(*tree, 0, rank->total()))
+    out.push_back(tree->group_value(r.node).to_text());
+  return out;
+}
+
 void apply_disclosure(TreeModel& model, const Disclosure& disclosure, std::uint64_t setting) {
-  for (TreeRow& r : model.rows)
-    r.open = r.children > 0 && r.depth < setting && !disclosure.closed.contains(r.path);
+  if (!model.tree) return;
+  model.rank = table::Rank::build(*model.tree, disclosure, std::nullopt);
+  model.generation = setting;
 }
 
 std::string header_line(const EventHeader& h) {
@@ -159,8 +187,26 @@ class SharedBody final : public markdown::BlockContent {
 };
 
 constexpr float kHeaderBand = 44, kTabGap = 4, kTabHeight = 26, kSidePad = 14, kPadX = 10, kPadY = 8,
-                kWrapReserve = 12, kLabelSize = 13, kLabelLine = 18, kIndent = 18;
+                kWrapReserve = 12, kLabelSize = 13, kLabelLine = 18;
 constexpr std::string_view kTabNames[4] = {"Raw", "Tree", "Rendered", "Data"};
+
+table::Rgba grid_colour(ui_paint::Rgba c, float alpha = 1) { return table::Rgba{c.r, c.g, c.b, c.a * alpha}; }
+
+// The tree grid's colours from the look the window lends the pane: its text
+// and dim text for the labels and carets, the panel fill for hover, the
+// selected-tab fill (faint) for the selected row.
+table::TableStyle grid_style(const InspectLook& look) {
+  table::TableStyle s = table::TableStyle::fallback();
+  s.text = s.group_text = s.highlight_text = grid_colour(look.text);
+  s.muted_text = s.icon = s.header_text = grid_colour(look.dim_text);
+  s.header_fill = grid_colour(look.header_fill);
+  s.rule = grid_colour(look.separator);
+  s.hover = s.surface = grid_colour(look.panel_fill);
+  s.selection = grid_colour(look.selected_fill, 0.18f);
+  s.focus = s.accent = s.accent_text = grid_colour(look.selected_fill);
+  s.scrollbar = grid_colour(look.dim_text, 0.45f);
+  return s;
+}
 
 ui_core::Label make_label(std::string text, text_engine::FontSystem& fonts) {
   ui_core::Label l = ui_core::Label::make(std::move(text), kLabelSize, kLabelLine, fonts);
@@ -172,10 +218,46 @@ ui_core::Label make_label(std::string text, text_engine::FontSystem& fonts) {
 
 // ---- pane state -------------------------------------------------------------------
 
+namespace {
+
+inspect::SharedTree empty_tree() {
+  auto model = std::make_shared<inspect::TreeModel>();
+  auto tree = std::make_shared<inspect::PayloadTree>();
+  table::TreeColumn<inspect::PayloadNode> node;
+  node.title = "node";
+  tree->level_columns.push_back(std::move(node));
+  model->tree = std::move(tree);
+  return model;
+}
+
+}  // namespace
+
 InspectPane::InspectPane(std::shared_ptr<const markdown::MarkdownStyle> theme)
-    : tree_(std::make_shared<inspect::TreeModel>()),
-      disclosure_(std::make_shared<inspect::Disclosure>()),
-      theme_(std::move(theme)) {}
+    : tree_(empty_tree()),
+      table_(table::Table::make()),
+      table_style_(grid_style(InspectLook{})),
+      theme_(std::move(theme)) {
+  table_.row_height = look_.row_height;
+  table_.header_row_height = 0;  // one unnamed column: no header row
+  table_.header_rule = false;
+  table_.text_metrics = {kLabelSize, kLabelLine};
+  table_.set_shared_tree(tree_->tree);
+}
+
+void InspectPane::install_tree(inspect::SharedTree tree) {
+  // The old model keeps its tree alive in `retired` until the window lets
+  // it go off the frame thread; the grid's own reference goes first here.
+  retired_.push_back(std::exchange(tree_, std::move(tree)));
+  table_.set_shared_tree(tree_->tree);
+  if (tree_->rank && tree_->generation == table_.view.expansion_generation()) {
+    std::optional<table::Rank> old =
+        table_.rank_keeper.install(std::move(*tree_->rank), tree_->tree.get(), tree_->generation);
+    tree_->rank.reset();
+    table_.rank_valid = true;
+    table_.rank_generation = tree_->generation;
+    if (old) retired_.push_back(std::make_shared<const table::Rank>(std::move(*old)));
+  }
+}
 
 std::string InspectPane::title() const {
   if (!header_) return "Event";
@@ -194,10 +276,12 @@ void InspectPane::reset(bool new_event) {
     requested_.reset();
     if (payload_) taken.push_back(std::exchange(payload_, nullptr));
     if (tree_value_) taken.push_back(std::exchange(tree_value_, nullptr));
-    taken.push_back(std::exchange(tree_, std::make_shared<inspect::TreeModel>()));
-    row_labels_.clear();
   }
   if (!taken.empty()) retired_.push_back(std::make_shared<const std::vector<std::shared_ptr<const void>>>(taken));
+  if (new_event) {
+    install_tree(empty_tree());
+    table_.scroll_y.offset = 0;
+  }
 }
 
 void InspectPane::open_event(EventHeader header) {
@@ -244,17 +328,20 @@ void InspectPane::set_theme(std::shared_ptr<const markdown::MarkdownStyle> theme
 
 void InspectPane::apply_look(const InspectLook& look) {
   look_ = look;
+  table_.row_height = look.row_height;
+  table_style_ = grid_style(look);
   header_label_.reset();
   status_label_.reset();
   tab_labels_.clear();
-  row_labels_.clear();
 }
 
 void InspectPane::restyle() {
   header_label_.reset();
   status_label_.reset();
   tab_labels_.clear();
-  row_labels_.clear();
+  table_.header_labels.clear();
+  table_.label_cache.clear();
+  table_style_ = grid_style(look_);
   sync();
 }
 
@@ -273,9 +360,8 @@ void InspectPane::sync() {
     view_.reset();
     if (tree_value_) {
       auto tree = std::make_shared<inspect::TreeModel>(inspect::build_tree(*tree_value_));
-      inspect::apply_disclosure(*tree, *disclosure_, disclosure_setting_);
-      retired_.push_back(std::exchange(tree_, std::move(tree)));
-      row_labels_.clear();
+      inspect::apply_disclosure(*tree, table_.view.collapsed_keys(), table_.view.expansion_generation());
+      install_tree(std::move(tree));
     }
     return;
   }
@@ -306,8 +392,8 @@ std::optional<inspect::PrepareRequest> InspectPane::take_request() {
   r.theme = theme_;
   r.tree_value = tree_value_;
   r.serial = serial_;
-  if (tab_ == inspect::kTree) r.disclosure = disclosure_;
-  r.disclosure_setting = disclosure_setting_;
+  if (tab_ == inspect::kTree) r.disclosure = table_.view.collapsed();
+  r.disclosure_setting = table_.view.expansion_generation();
   r.wrap_width = key.wrap;
   r.tab = tab_;
   return r;
@@ -332,8 +418,7 @@ std::optional<inspect::PrepareResult> InspectPane::adopt(inspect::PrepareResult 
     if (result.document) show_document(result.document, scroll);
     if (result.tree) {
       result.tree->serial = result.serial;
-      retired_.push_back(std::exchange(tree_, result.tree));
-      row_labels_.clear();
+      install_tree(std::move(result.tree));
     }
   }
   adopted_ = Key{result.serial, result.wrap_width};
@@ -344,8 +429,11 @@ std::optional<inspect::PrepareResult> InspectPane::adopt(inspect::PrepareResult 
 
 float InspectPane::layout(Rect rect) {
   rect_ = rect;
-  if (view_) view_->set_viewport(content_rect());
-  return content_rect().height;
+  const Rect content = content_rect();
+  if (view_) view_->set_viewport(content);
+  table_.rect = content;
+  table_.tree_column_width = content.width;
+  return content.height;
 }
 
 Rect InspectPane::content_rect() const {
@@ -389,7 +477,6 @@ void InspectPane::prepare_labels(text_engine::FontSystem& fonts, const InspectLo
     header_label_.reset();
     status_label_.reset();
     tab_labels_.clear();
-    row_labels_.clear();
     label_size_ = kLabelSize;
     label_width_ = rect_.width;
   }
@@ -401,15 +488,13 @@ void InspectPane::prepare_labels(text_engine::FontSystem& fonts, const InspectLo
   if (tab_labels_.empty())
     for (auto name : kTabNames) tab_labels_.push_back(make_label(std::string(name), fonts));
   if (!status_label_) status_label_ = make_label(failed_ ? "Unable to prepare payload" : "Loading payload\u2026", fonts);
-  if (tree_shown()) {
-    row_labels_.resize(tree_->rows.size());
-    for (std::uint32_t i : tree_->visible())
-      if (!row_labels_[i]) row_labels_[i] = make_label(tree_->rows[i].label, fonts);
-  }
+  if (tree_shown()) table_.paint(fonts, table_style_, 1.0f);
 }
 
 bool InspectPane::animate(float dt, text_engine::FontSystem& fonts) {
-  return view_ ? view_->tick(dt, fonts) : false;
+  const bool grid = tree_shown() && table_.tick(dt);
+  const bool view = view_ && view_->tick(dt, fonts);
+  return grid || view;
 }
 
 // ---- paint and input ---------------------------------------------------------------
@@ -434,22 +519,7 @@ void InspectPane::paint(ui_paint::Paint& painter) const {
   }
   const Rect content = content_rect();
   if (tree_shown()) {
-    float y = content.y - tree_scroll_;
-    for (std::uint32_t i : tree_->visible()) {
-      if (y + look_.row_height >= content.y && y <= content.y + content.height && i < row_labels_.size() &&
-          row_labels_[i]) {
-        const auto& row = tree_->rows[i];
-        const float x = content.x + kIndent * float(row.depth);
-        if (row.children > 0) {
-          // The disclosure mark: a small square, filled when open.
-          const Rect mark{x + 2, y + look_.row_height / 2 - 4, 8, 8};
-          if (row.open) painter.fill_rect(mark, look_.dim_text);
-          else painter.fill_rect({mark.x, mark.y + 3, 8, 2}, look_.dim_text);
-        }
-        painter.text(row_labels_[i]->buffer, x + 14, y + (look_.row_height - kLabelLine) / 2, content, look_.text);
-      }
-      y += look_.row_height;
-    }
+    table_.draw(painter);
     return;
   }
   if (payload_ && !async_) return;
@@ -477,21 +547,10 @@ bool InspectPane::pointer_move(float x, float y) {
   const bool changed = hover != tab_hover_ || index != hover_index_;
   tab_hover_ = hover;
   hover_index_ = index;
-  if (!tree_shown() && view_ && content_current()) view_->pointer_move(x, y);
+  // The grid's row hover needs a repaint too.
+  if (tree_shown()) return table_.pointer_move(x, y) || changed;
+  if (view_ && content_current()) view_->pointer_move(x, y);
   return changed;
-}
-
-void InspectPane::toggle_row(float x, float y) {
-  const Rect content = content_rect();
-  if (x < content.x || y < content.y) return;
-  const auto rows = tree_->visible();
-  const auto at = std::size_t((y - content.y + tree_scroll_) / look_.row_height);
-  if (at >= rows.size()) return;
-  auto& row = tree_->rows[rows[at]];
-  if (row.children == 0) return;
-  row.open = !row.open;
-  if (row.open) disclosure_->closed.erase(row.path);
-  else disclosure_->closed.insert(row.path);
 }
 
 bool InspectPane::pointer_down(float x, float y) {
@@ -509,23 +568,28 @@ bool InspectPane::pointer_down(float x, float y) {
     return false;
   }
   if (!content_current()) return false;
-  if (tab_ == inspect::kTree) toggle_row(x, y);
+  // What the grid or the view reports (a toggle, a link) is theirs: the
+  // grid opens and closes rows itself on the release.
+  if (tab_ == inspect::kTree) (void)table_.pointer_down(x, y, 0, false);
   else if (view_) view_->pointer_press(x, y);
   return false;
 }
 
 void InspectPane::pointer_drag(float x, float y) {
-  if (content_current() && tab_ != inspect::kTree && view_) view_->pointer_drag(x, y);
+  if (!content_current()) return;
+  if (tab_ == inspect::kTree) (void)table_.pointer_move(x, y);
+  else if (view_) view_->pointer_drag(x, y);
 }
 
 void InspectPane::pointer_up() {
-  if (tab_ != inspect::kTree && view_) view_->pointer_release();
+  if (tab_ == inspect::kTree) (void)table_.pointer_up();
+  else if (view_) view_->pointer_release();
 }
 
 void InspectPane::wheel(float delta) {
   if (tab_ == inspect::kTree) {
-    const float total = float(tree_->visible().size()) * look_.row_height;
-    tree_scroll_ = std::clamp(tree_scroll_ + delta, 0.0f, std::max(total - content_rect().height, 0.0f));
+    table_.scroll_y.scroll_by(delta);
+    table_.scroll_y.clamp();
   } else if (view_) {
     view_->scroll_by(delta);
   }

@@ -1,7 +1,8 @@
 #pragma once
 // The event inspector's pane: one hub event at a time, a header line and
 // four tabs over the payload ("Raw" the payload verbatim in one fenced code
-// block, "Tree" a disclosure tree of its JSON value, "Rendered" the payload
+// block, "Tree" a disclosure tree of its JSON value in the shared grid
+// (`table::Table` over a `table::Tree`), "Rendered" the payload
 // as markdown, "Data" the window's own data view), and the preparation of
 // those forms (`inspect::prepare`), inline or as jobs on a worker.
 //
@@ -16,13 +17,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include "json/value.hpp"
 #include "markdown/body.hpp"
 #include "markdown/view.hpp"
+#include "table-ui/grid.hpp"
 #include "ui-core/label.hpp"
 #include "ui-paint/colour.hpp"
 #include "ui-paint/rect.hpp"
@@ -47,32 +48,44 @@ using SharedText = std::shared_ptr<const std::string>;
 using SharedValue = std::shared_ptr<const json::Value>;
 using SharedDocument = std::shared_ptr<markdown::MarkdownBody>;
 
-// One row of the payload tree, in pre-order.
+// The payload tree is the shared grid's row tree: one group node per JSON
+// value under the root, labelled as the inspector shows it ("a {1}",
+// "b [2]", "x: null"). Scalars are childless groups too, so that a parent's
+// children keep the payload's order (the tree puts groups before rows).
+struct PayloadNode {};
+using PayloadTree = table::Tree<PayloadNode>;
+
+// One node of the payload tree as a reader sees it, in pre-order.
 struct TreeRow {
   std::string label;
-  std::string path;  // keys from the root joined by 0x1F: names the row across rebuilds
-  std::uint32_t parent = 0;  // row index; the root names itself
-  std::uint16_t depth = 0;
+  std::string path;  // the grid's path key: labels from "$" down, joined by 0x1F
+  std::uint16_t depth = 0;  // 0 for "$"
   std::uint32_t children = 0;
-  bool open = true;  // a container's disclosure
+  friend bool operator==(const TreeRow&, const TreeRow&) = default;
 };
+
+// Which rows the user closed: the grid's collapsed path keys, shared
+// read-only with the jobs that rebuild the tree.
+using Disclosure = table::KeySet;
+using SharedDisclosure = std::shared_ptr<const Disclosure>;
 
 // The tree model of a payload: one column, "node".
 struct TreeModel {
-  std::vector<std::string> columns{"node"};
-  std::vector<TreeRow> rows;
+  std::shared_ptr<const PayloadTree> tree;  // never null once built
+  // The visible-row index with the disclosure applied, built where the
+  // tree was (off the frame thread in async mode), for the view state's
+  // expansion `generation`; the grid takes it over at adoption.
+  std::optional<table::Rank> rank;
+  std::uint64_t generation = 0;
   std::uint64_t serial = 0;  // of the content it was adopted with
-  // The rows every ancestor of which is open, in order.
-  std::vector<std::uint32_t> visible() const;
+
+  // Every node in pre-order.
+  std::vector<TreeRow> rows() const;
+  // The labels of the rows the disclosure leaves visible, in order (every
+  // row without a rank).
+  std::vector<std::string> visible() const;
 };
 using SharedTree = std::shared_ptr<TreeModel>;
-
-// Which rows the user closed (by path), shared between the pane and the
-// jobs that rebuild its tree.
-struct Disclosure {
-  std::unordered_set<std::string> closed;
-};
-using SharedDisclosure = std::shared_ptr<Disclosure>;
 
 inline constexpr std::uint8_t kRaw = 0, kTree = 1, kRendered = 2, kData = 3;
 
@@ -82,7 +95,7 @@ struct PrepareRequest {
   std::uint64_t serial = 0;
   SharedValue tree_value;
   SharedDisclosure disclosure;  // present exactly for "Tree"
-  std::uint64_t disclosure_setting = 0;
+  std::uint64_t disclosure_setting = 0;  // the expansion generation of `disclosure`
   float wrap_width = 0;
   std::uint8_t tab = kRendered;
 };
@@ -102,14 +115,20 @@ std::pair<SharedText, SharedValue> make_payload(std::string_view text);
 // "Rendered", nothing for "Data".
 PrepareResult prepare(const PrepareRequest& request, text_engine::FontSystem& fonts);
 // The payload inside a fence longer than any backtick run that opens one of
-// its lines (after up to three spaces), so it shows verbatim.
+// its lines (after up to three spaces), so it shows verbatim; inside "~~~"
+// when a line of bare backticks would end any backtick fence in our
+// markdown reader.
 std::string raw_markdown(std::string_view text);
 TreeModel build_tree(const json::Value& value);
-void insert_value(TreeModel& model, std::optional<std::uint32_t> parent, std::string_view key,
-                  const json::Value& value);
+// Adds the value's row under `parent` and its children below it (nesting is
+// bounded by the JSON reader's limit).
+void insert_value(PayloadTree& tree, table::NodeId parent, std::string_view key, const json::Value& value);
 // "#7 · ann · fill · 23:59 · resolves #3".
 std::string header_line(const EventHeader& header);
-// Closes the rows the disclosure names; the setting is passed through.
+// Applies the user's closed rows to a freshly built model: its visible-row
+// index. The setting is the view state's expansion generation the
+// disclosure was taken at, passed through so that the pane installs the
+// index only while the view state still has that expansion.
 void apply_disclosure(TreeModel& model, const Disclosure& disclosure, std::uint64_t setting);
 
 }  // namespace inspect
@@ -161,6 +180,8 @@ class InspectPane {
   bool failed() const { return failed_; }
   bool has_markdown() const { return view_ != nullptr; }
   const inspect::TreeModel& tree() const { return *tree_; }
+  // The grid that shows the "Tree" tab.
+  const table::Table& table() const { return table_; }
   ui_paint::Rect content_rect() const;
   ui_paint::Rect tab_rect(int i) const;
   float wrap_width() const;
@@ -183,7 +204,9 @@ class InspectPane {
   bool content_current() const;
   bool tree_shown() const;
   void show_document(inspect::SharedDocument doc, std::optional<float> scroll);
-  void toggle_row(float x, float y);
+  // Hands the grid a new tree model (its rank too, when it was built for
+  // the view state's present expansion); the old model goes to `retired`.
+  void install_tree(inspect::SharedTree tree);
 
   std::optional<EventHeader> header_;
   inspect::SharedText payload_;
@@ -196,20 +219,20 @@ class InspectPane {
   bool failed_ = false;
   std::unique_ptr<markdown::MarkdownView> view_;
   inspect::SharedTree tree_;
+  // The "Tree" grid; its view state's collapsed keys are the disclosure
+  // intent the tree requests carry.
+  table::Table table_;
+  table::TableStyle table_style_;
   inspect::SharedDocument document_;
-  inspect::SharedDisclosure disclosure_;
-  std::uint64_t disclosure_setting_ = ~std::uint64_t{0};
   std::shared_ptr<const markdown::MarkdownStyle> theme_;
   std::vector<std::shared_ptr<const void>> retired_;
   std::optional<ui_core::Label> header_label_, status_label_;
   std::vector<ui_core::Label> tab_labels_;
-  std::vector<std::optional<ui_core::Label>> row_labels_;
   float label_size_ = 0, label_width_ = -1;
   bool tab_hover_ = false;
   int hover_index_ = 4;
   ui_paint::Rect rect_{};
   InspectLook look_;
-  float tree_scroll_ = 0;
   std::uint64_t stale_ = 0;
 };
 
