@@ -82,11 +82,28 @@ void insert_value(PayloadTree& tree, table::NodeId parent, std::string_view key,
   }
 }
 
-TreeModel build_tree(const json::Value& value) {
+namespace {
+
+// A tree with its one column, "node", and only the root.
+std::shared_ptr<PayloadTree> new_payload_tree() {
   auto tree = std::make_shared<PayloadTree>();
   table::TreeColumn<PayloadNode> node;
   node.title = "node";
   tree->level_columns.push_back(std::move(node));
+  return tree;
+}
+
+// What the grid shows before (and between) payloads.
+SharedTree empty_tree() {
+  auto model = std::make_shared<TreeModel>();
+  model->tree = new_payload_tree();
+  return model;
+}
+
+}  // namespace
+
+TreeModel build_tree(const json::Value& value) {
+  std::shared_ptr<PayloadTree> tree = new_payload_tree();
   insert_value(*tree, 0, "$", value);
   tree->refresh_aggregates();
   TreeModel model;
@@ -218,22 +235,8 @@ ui_core::Label make_label(std::string text, text_engine::FontSystem& fonts) {
 
 // ---- pane state -------------------------------------------------------------------
 
-namespace {
-
-inspect::SharedTree empty_tree() {
-  auto model = std::make_shared<inspect::TreeModel>();
-  auto tree = std::make_shared<inspect::PayloadTree>();
-  table::TreeColumn<inspect::PayloadNode> node;
-  node.title = "node";
-  tree->level_columns.push_back(std::move(node));
-  model->tree = std::move(tree);
-  return model;
-}
-
-}  // namespace
-
 InspectPane::InspectPane(std::shared_ptr<const markdown::MarkdownStyle> theme)
-    : tree_(empty_tree()),
+    : tree_(inspect::empty_tree()),
       table_(table::Table::make()),
       table_style_(grid_style(InspectLook{})),
       theme_(std::move(theme)) {
@@ -279,7 +282,7 @@ void InspectPane::reset(bool new_event) {
   }
   if (!taken.empty()) retired_.push_back(std::make_shared<const std::vector<std::shared_ptr<const void>>>(taken));
   if (new_event) {
-    install_tree(empty_tree());
+    install_tree(inspect::empty_tree());
     table_.scroll_y.offset = 0;
   }
 }
