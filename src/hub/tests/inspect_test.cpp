@@ -299,6 +299,24 @@ TEST_F(TreeTabFixture, RowsCloseOnTheCaretAndStayClosedThroughARebuild) {
   EXPECT_EQ(shown_rows(), 4u);
 }
 
+TEST_F(TreeTabFixture, TheWheelAndThePointerReachTheGrid) {
+  pane.layout({0, 0, 600, 400});
+  std::string many = "[";
+  for (int i = 0; i < 40; ++i) many += (i ? ",0" : "0");
+  open(many + "]");
+  click_tab(inspect::kTree);
+  frame();
+  ASSERT_EQ(shown_rows(), 41u);
+  pane.wheel(100);
+  EXPECT_FLOAT_EQ(pane.table().scroll_y.offset, 100);
+  pane.wheel(1e6f);  // clamped to the rows below the view
+  EXPECT_FLOAT_EQ(pane.table().scroll_y.offset, 41 * look.row_height - pane.content_rect().height);
+  // A row under the pointer is the grid's hover: the move asks for a frame.
+  const auto c = pane.content_rect();
+  EXPECT_TRUE(pane.pointer_move(c.x + 40, c.y + 10));
+  EXPECT_FALSE(pane.pointer_move(c.x + 40, c.y + 10));
+}
+
 TEST_F(TreeTabFixture, AsyncTreeJobsCarryTheClosedRowsAndHandTheirIndexOver) {
   pane.set_async(true);
   pane.layout({0, 0, 600, 400});
