@@ -2,8 +2,10 @@
 // until the highlighting is done: the open with its first frame, then each
 // frame (tick, prepare with its 2,000-line highlighting budget, paint, text
 // layer, overlay). Target: every frame under 16 ms; the counters give the
-// slowest frame, the first one (open and shaping), the slowest after it, a
-// frame once all is coloured, and how many frames the colouring took.
+// slowest frame, the first one (open and shaping) and the open's share of
+// it, the slowest after it, a
+// frame once all is coloured, and how many frames the colouring took; then
+// the slowest of 120 wheel frames, a jump to the end and a keystroke there.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -66,39 +68,59 @@ void BM_OpenOneMegabyteYaml(benchmark::State& state) {
   const explorer::ExplorerMetrics m = explorer::ExplorerMetrics::preset(1);
   const ui_paint::Palette palette = ui_paint::Palette::from_theme(ui_paint::Theme::light());
   NullPaint painter;
-  double slowest_ms = 0, first_ms = 0, later_ms = 0, idle_ms = 0;
+  double slowest_ms = 0, first_ms = 0, open_ms = 0, later_ms = 0, idle_ms = 0;
   std::int64_t frames = 0;
+  double scroll_ms = 0, jump_ms = 0, type_ms = 0;
+  {
+    // The client has shaped text before an asset opens: the faces, ICU's
+    // break data and the process's first calls are warm, as here.
+    explorer::AssetEditor warm(m, fonts());
+    warm.open("Warm", "", "a: 1\nb: [x, y]\n", 1, 2, m, fonts());
+    warm.prepare(W, H, m, palette, fonts());
+  }
   for (auto _ : state) {
     explorer::AssetEditor editor(m, fonts());
-    bool first = true;
-    frames = 0;
-    do {
+    // One whole frame after `input`, timed.
+    auto frame = [&](auto&& input) {
       const auto t0 = std::chrono::steady_clock::now();
-      if (first) editor.open("Edit Playbook \u2014 Desks", "Based on v3 \u00b7 commits as v4", text, 3, 2, m, fonts());
+      input();
       editor.tick(1.0f / 60);
       editor.prepare(W, H, m, palette, fonts());
       editor.paint(painter, W, H, m, palette);
       benchmark::DoNotOptimize(editor.text_layer(W, H, m, palette));
       editor.paint_overlay(painter, W, H, m, palette);
-      const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-      if (first) first_ms = ms;
-      if (!first) later_ms = std::max(later_ms, ms);
-      slowest_ms = std::max(slowest_ms, ms);
-      first = false;
+      return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    };
+    const double first = frame([&] {
+      const auto t0 = std::chrono::steady_clock::now();
+      editor.open("Edit Playbook \u2014 Desks", "Based on v3 \u00b7 commits as v4", text, 3, 2, m, fonts());
+      open_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    });
+    first_ms = std::max(first_ms, first);
+    frames = 1;
+    while (editor.text_busy() && frames < 10'000) {
+      later_ms = std::max(later_ms, frame([] {}));
       ++frames;
-    } while (editor.text_busy() && frames < 10'000);
+    }
+    slowest_ms = std::max({slowest_ms, first_ms, later_ms});
     // A frame once everything is coloured: what an idle open editor costs.
-    const auto t0 = std::chrono::steady_clock::now();
-    editor.tick(1.0f / 60);
-    editor.prepare(W, H, m, palette, fonts());
-    editor.paint(painter, W, H, m, palette);
-    editor.paint_overlay(painter, W, H, m, palette);
-    idle_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    idle_ms = frame([] {});
+    // Reading on: wheel steps of three lines, each frame shaping the lines
+    // that scroll into view; then a jump to the end and a keystroke there.
+    scroll_ms = 0;
+    for (int i = 0; i < 120; ++i) scroll_ms = std::max(scroll_ms, frame([&] { editor.wheel(W / 2, H / 2, 120); }));
+    jump_ms = frame([&] { editor.motion(text::EditorMotion::BufferEnd, false, fonts()); });
+    type_ms = frame([&] { editor.insert_text("x", fonts()); });
+    slowest_ms = std::max({slowest_ms, idle_ms, scroll_ms, jump_ms, type_ms});
   }
   state.counters["slowest_frame_ms"] = slowest_ms;
-  state.counters["first_frame_ms"] = first_ms;
+  state.counters["first_frame_ms"] = first_ms;  // the slowest of the runs
+  state.counters["open_ms"] = open_ms;            // the last run's
   state.counters["slowest_later_frame_ms"] = later_ms;
   state.counters["coloured_frame_ms"] = idle_ms;
+  state.counters["slowest_scroll_frame_ms"] = scroll_ms;
+  state.counters["jump_to_end_frame_ms"] = jump_ms;
+  state.counters["keystroke_frame_ms"] = type_ms;
   state.counters["frames_to_colour"] = double(frames);
   state.counters["bytes"] = double(text.size());
 }

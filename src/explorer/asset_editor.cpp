@@ -213,7 +213,9 @@ void AssetEditor::open(std::string title, std::string subtitle, std::string_view
 
   // 7-8.
   baseline_ = std::move(normalised);
-  text_check_.reset();
+  // The editor holds the baseline as given (its text joins the same lines
+  // again): the first check is known without reading a megabyte back.
+  text_check_ = TextCheck{source().revision(), false, text_engine::has_non_white_space(baseline_)};
   layout_key_ = {};
   pending_dt_ = 0;
   preview_busy_ = false;

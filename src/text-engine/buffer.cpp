@@ -16,17 +16,11 @@
 
 namespace text_engine {
 namespace {
-
 constexpr std::uint32_t kNoSpan = 0xFFFFFFFFu;
-using Spans = std::vector<RichSpan>;
+}  // namespace
 
-// The span over byte `at` of a line (spans are sorted), or kNoSpan.
-std::uint32_t span_at(const Spans& spans, std::size_t at) {
-  auto it = std::upper_bound(spans.begin(), spans.end(), at,
-                             [](std::size_t a, const RichSpan& s) { return a < s.start; });
-  if (it == spans.begin() || at >= std::prev(it)->end) return kNoSpan;
-  return static_cast<std::uint32_t>(std::prev(it) - spans.begin());
-}
+// The buffer's per-line state (named, not anonymous: `Buffer::Impl` holds it).
+namespace buffer_detail {
 
 // A glyph as shaped, in logical order, sizes in em.
 struct ShapedGlyph {
@@ -46,6 +40,26 @@ struct ShapedLine {
   std::uint8_t base_level = 0;
   float ascent = 0.8f, descent = 0.2f;  // primary face, em
 };
+
+struct LaidLine {
+  std::vector<LayoutGlyph> glyphs;  // visual order
+  float w = 0;
+};
+
+}  // namespace buffer_detail
+
+namespace {
+using namespace buffer_detail;
+
+using Spans = std::vector<RichSpan>;
+
+// The span over byte `at` of a line (spans are sorted), or kNoSpan.
+std::uint32_t span_at(const Spans& spans, std::size_t at) {
+  auto it = std::upper_bound(spans.begin(), spans.end(), at,
+                             [](std::size_t a, const RichSpan& s) { return a < s.start; });
+  if (it == spans.begin() || at >= std::prev(it)->end) return kNoSpan;
+  return static_cast<std::uint32_t>(std::prev(it) - spans.begin());
+}
 
 // ---------------------------------------------------------------------------
 // Shaping one line
@@ -182,11 +196,6 @@ ShapedLine shape_line(FontSystem& fonts, const std::string& text, const Attrs& a
 // ---------------------------------------------------------------------------
 // Wrapping and reordering
 
-struct LaidLine {
-  std::vector<LayoutGlyph> glyphs;  // visual order
-  float w = 0;
-};
-
 // A shaped glyph's font size: its span's, else the buffer's.
 float size_of(const ShapedGlyph& g, const Spans& spans, const Metrics& m) {
   if (g.span == kNoSpan) return m.font_size;
@@ -311,23 +320,45 @@ std::vector<LaidLine> lay_line(const ShapedLine& shaped, const Metrics& m, std::
 // Buffer
 
 struct Buffer::Impl {
-  struct Line {
-    std::string text;
+  // What a line has once it is shaped, coloured or rich. A line that is
+  // none of these (most of a big text that was never shown) holds only its
+  // text: a megabyte of lines is cheap to make, walk and free.
+  struct LineState {
     std::optional<ShapedLine> shaped;
-    std::vector<LaidLine> laid;
-    bool laid_valid = false;
+    std::vector<LaidLine> laid;  // kept when invalid: its piece count is the line's estimate
     std::vector<ColorSpan> colors;
     std::vector<RichSpan> spans;
   };
+  struct Line {
+    std::string text;
+    std::uint64_t laid_gen = 0;  // its layout is current while this is the buffer's `layout_gen`
+    std::unique_ptr<LineState> state;
+
+    LineState& st() {
+      if (!state) state = std::make_unique<LineState>();
+      return *state;
+    }
+    const std::vector<ColorSpan>& colors() const { return state ? state->colors : kNoColors; }
+    const std::vector<RichSpan>& spans() const { return state ? state->spans : kNoSpans; }
+    const ShapedLine* shaped() const { return state && state->shaped ? &*state->shaped : nullptr; }
+    std::size_t pieces() const { return state ? state->laid.size() : 0; }
+  };
+  static inline const std::vector<ColorSpan> kNoColors{};
+  static inline const std::vector<RichSpan> kNoSpans{};
   Align align = Align::Left;
   Metrics metrics;
   std::optional<float> width;
   Wrap wrap = Wrap::None;
   Attrs attrs;
-  std::vector<Line> lines{Line{}};
+  std::vector<Line> lines = std::vector<Line>(1);
   bool laid_out = false;
+  std::uint64_t layout_gen = 1;
+  bool laid(const Line& l) const { return l.laid_gen == layout_gen; }
+  std::optional<std::pair<float, float>> window;  // lazy shaping: the band laid out
+  bool window_moved = false;           // the runs are current but the window is not theirs
   std::vector<LayoutRun> runs;         // every laid-out line, built by shape()
   std::vector<std::size_t> first_run;  // per buffer line: index of its first run
+  float widest = 0;                    // the widest run in `runs`
 
   // Every change drops the runs: they point into lines that may move.
   void unlay() {
@@ -337,17 +368,120 @@ struct Buffer::Impl {
   }
   void invalidate_layout() {
     unlay();
-    for (Line& l : lines) l.laid_valid = false;
+    ++layout_gen;  // every line's layout at once, without a pass over a big text
   }
   void invalidate_shaping() {
-    for (Line& l : lines) l.shaped.reset();
+    for (Line& l : lines) {
+      if (l.state) l.state->shaped.reset();
+    }
     invalidate_layout();
   }
-  float baseline_offset(const ShapedLine& s) const {
-    const float a = s.ascent * metrics.font_size, d = s.descent * metrics.font_size;
+  float baseline_offset(float ascent, float descent) const {
+    const float a = ascent * metrics.font_size, d = descent * metrics.font_size;
     return (metrics.line_height - (a + d)) * 0.5f + a;
   }
+  void lay_out(FontSystem& fonts, Line& l);
+  void color_glyph(const Line& l, LayoutGlyph& g) const;
+  void build_runs(FontSystem& fonts);
+  bool patch_runs(FontSystem& fonts, std::size_t first, std::size_t last);
+  bool patch_window(FontSystem& fonts);
 };
+
+// Shapes a line if its shaping is gone and lays it out at the buffer's
+// metrics, width, alignment and colours.
+void Buffer::Impl::lay_out(FontSystem& fonts, Line& l) {
+  LineState& s = l.st();
+  if (!s.shaped) {
+    s.shaped = text_engine::shape_line(fonts, l.text, attrs, s.spans);
+    l.laid_gen = 0;
+  }
+  if (laid(l)) return;
+  s.laid = lay_line(*s.shaped, metrics, width, wrap, attrs, s.spans);
+  l.laid_gen = layout_gen;
+  if (align != Align::Left && width) {
+    const float f = align == Align::Center ? 0.5f : 1.0f;
+    for (LaidLine& piece : s.laid) {
+      const float shift = std::max(0.0f, (*width - piece.w) * f);
+      for (LayoutGlyph& g : piece.glyphs) g.x += shift;
+    }
+  }
+  if (!s.colors.empty()) {
+    for (LaidLine& piece : s.laid) {
+      for (LayoutGlyph& g : piece.glyphs) color_glyph(l, g);
+    }
+  }
+}
+
+void Buffer::Impl::color_glyph(const Line& l, LayoutGlyph& g) const {
+  const std::vector<RichSpan>& spans = l.spans();
+  const std::vector<ColorSpan>& colors = l.colors();
+  // Its rich span's colour (the span of its cluster's first byte, as shaped),
+  // else the buffer's; then the line colour over its cluster start.
+  g.color = attrs.color;
+  if (const std::uint32_t span = span_at(spans, g.start); span != kNoSpan && spans[span].attrs.attrs.color)
+    g.color = spans[span].attrs.attrs.color;
+  // Colours are sorted: the last one starting at or before the glyph.
+  auto it = std::upper_bound(colors.begin(), colors.end(), g.start,
+                             [](std::size_t at, const ColorSpan& c) { return at < c.start; });
+  if (it != colors.begin() && g.start < std::prev(it)->end) g.color = std::prev(it)->color;
+}
+
+// The flat run list in one pass down the buffer: tops accumulate, and each
+// line is laid out when it has no layout and lies in the window (every line
+// without a window). A line left out stands as estimated runs.
+void Buffer::Impl::build_runs(FontSystem& fonts) {
+  runs.clear();
+  first_run.clear();
+  widest = 0;
+  runs.reserve(lines.size());
+  first_run.reserve(lines.size());
+  float top = 0;
+  const float lh = metrics.line_height;
+  const ShapedLine defaults;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    Line& l = lines[i];
+    first_run.push_back(runs.size());
+    if (!laid(l)) {
+      const std::size_t guess = std::max<std::size_t>(l.pieces(), 1);
+      const bool inside = !window || (top < window->second && top + static_cast<float>(guess) * lh > window->first);
+      if (inside) lay_out(fonts, l);
+    }
+    if (!laid(l)) {
+      const std::size_t guess = std::max<std::size_t>(l.pieces(), 1);
+      const ShapedLine& s = l.shaped() ? *l.shaped() : defaults;
+      for (std::size_t k = 0; k < guess; ++k) {
+        LayoutRun r;
+        r.line_index = i;
+        r.text = l.text;
+        r.rtl = s.rtl;
+        r.line_top = top;
+        r.line_height = lh;
+        r.line_y = top + baseline_offset(s.ascent, s.descent);
+        r.estimated = true;
+        runs.push_back(r);
+        top += lh;
+      }
+      continue;
+    }
+    const ShapedLine& shaped = *l.state->shaped;  // laid out, so shaped
+    for (const LaidLine& piece : l.state->laid) {
+      LayoutRun r;
+      r.line_index = i;
+      r.text = l.text;
+      r.rtl = shaped.rtl;
+      r.glyphs = piece.glyphs;
+      r.line_top = top;
+      r.line_height = lh;
+      r.line_y = top + baseline_offset(shaped.ascent, shaped.descent);
+      r.line_w = piece.w;
+      widest = std::max(widest, piece.w);
+      runs.push_back(r);
+      top += lh;
+    }
+  }
+  laid_out = true;
+  window_moved = false;
+}
 
 Buffer::Buffer(Metrics metrics) : impl_(std::make_unique<Impl>()) { impl_->metrics = metrics; }
 Buffer::~Buffer() = default;
@@ -377,6 +511,7 @@ void Buffer::set_text(std::string_view text, const Attrs& attrs) {
   const bool same_attrs = attrs == impl_->attrs;
   impl_->attrs = attrs;
   std::vector<Impl::Line> lines;
+  lines.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
   std::size_t start = 0;
   while (true) {
     std::size_t nl = text.find('\n', start);
@@ -386,7 +521,7 @@ void Buffer::set_text(std::string_view text, const Attrs& attrs) {
     // Keep the shaping of identical lines when nothing else changed.
     const std::size_t k = lines.size();
     if (same_attrs && k < impl_->lines.size() && impl_->lines[k].text == line.text &&
-        impl_->lines[k].spans.empty())
+        impl_->lines[k].spans().empty())
       line = std::move(impl_->lines[k]);
     lines.push_back(std::move(line));
     if (nl == std::string_view::npos) break;
@@ -404,10 +539,10 @@ void Buffer::set_line_text(std::size_t line, std::string text) {
   Impl::Line& l = impl_->lines.at(line);
   if (l.text == text) return;
   l.text = std::move(text);
-  l.shaped.reset();
-  l.laid_valid = false;
-  l.colors.clear();
-  l.spans.clear();
+  // Shaping, colours and rich spans go with the old text (their byte
+  // ranges no longer fit).
+  l.state.reset();
+  l.laid_gen = 0;
   impl_->unlay();
 }
 
@@ -423,7 +558,7 @@ void Buffer::set_rich_text(std::span<const RichPiece> pieces, const Attrs& defau
       if (!part.empty()) {
         const std::size_t start = line.text.size();
         line.text.append(part);
-        line.spans.push_back(RichSpan{start, line.text.size(), piece.attrs});
+        line.st().spans.push_back(RichSpan{start, line.text.size(), piece.attrs});
       }
       if (nl == std::string_view::npos) break;
       lines.emplace_back();
@@ -434,7 +569,7 @@ void Buffer::set_rich_text(std::span<const RichPiece> pieces, const Attrs& defau
   impl_->unlay();
 }
 
-const std::vector<RichSpan>& Buffer::line_spans(std::size_t line) const { return impl_->lines.at(line).spans; }
+const std::vector<RichSpan>& Buffer::line_spans(std::size_t line) const { return impl_->lines.at(line).spans(); }
 
 void Buffer::set_align(Align align) {
   if (align == impl_->align) return;
@@ -456,13 +591,19 @@ std::optional<std::pair<std::size_t, std::size_t>> Buffer::hit(float x, float y)
 
 void Buffer::set_line_colors(std::size_t line, std::vector<ColorSpan> colors) {
   Impl::Line& l = impl_->lines.at(line);
-  if (l.colors == colors) return;
-  l.colors = std::move(colors);
-  l.laid_valid = false;
-  impl_->unlay();
+  if (l.colors() == colors) return;
+  if (colors.empty() && !l.state) return;
+  l.st().colors = std::move(colors);
+  // Colours move no glyph: a laid-out line is recoloured in place (its runs
+  // stay valid), and a line not laid out takes them when it is.
+  if (impl_->laid(l)) {
+    for (LaidLine& piece : l.state->laid) {
+      for (LayoutGlyph& g : piece.glyphs) impl_->color_glyph(l, g);
+    }
+  }
 }
 
-const std::vector<ColorSpan>& Buffer::line_colors(std::size_t line) const { return impl_->lines.at(line).colors; }
+const std::vector<ColorSpan>& Buffer::line_colors(std::size_t line) const { return impl_->lines.at(line).colors(); }
 
 void Buffer::insert_line(std::size_t at, std::string text) {
   Impl::Line l;
@@ -487,57 +628,68 @@ std::string Buffer::text() const {
   return out;
 }
 
-void Buffer::shape(FontSystem& fonts) {
-  for (Impl::Line& l : impl_->lines) {
-    if (!l.shaped) {
-      l.shaped = shape_line(fonts, l.text, impl_->attrs, l.spans);
-      l.laid_valid = false;
-    }
-    if (!l.laid_valid) {
-      l.laid = lay_line(*l.shaped, impl_->metrics, impl_->width, impl_->wrap, impl_->attrs, l.spans);
-      l.laid_valid = true;
-      if (impl_->align != Align::Left && impl_->width) {
-        const float f = impl_->align == Align::Center ? 0.5f : 1.0f;
-        for (LaidLine& piece : l.laid) {
-          const float shift = std::max(0.0f, (*impl_->width - piece.w) * f);
-          for (LayoutGlyph& g : piece.glyphs) g.x += shift;
-        }
-      }
-      if (!l.colors.empty()) {
-        for (LaidLine& piece : l.laid) {
-          for (LayoutGlyph& g : piece.glyphs) {
-            // Spans are sorted: the last one starting at or before the glyph.
-            auto it = std::upper_bound(l.colors.begin(), l.colors.end(), g.start,
-                                       [](std::size_t at, const ColorSpan& c) { return at < c.start; });
-            if (it != l.colors.begin() && g.start < std::prev(it)->end) g.color = std::prev(it)->color;
-          }
-        }
-      }
-    }
-  }
-  // The flat run list: tops accumulate down the buffer.
-  impl_->runs.clear();
-  impl_->first_run.clear();
-  float top = 0;
-  const float lh = impl_->metrics.line_height;
-  for (std::size_t i = 0; i < impl_->lines.size(); ++i) {
-    const Impl::Line& l = impl_->lines[i];
-    impl_->first_run.push_back(impl_->runs.size());
-    for (const LaidLine& piece : l.laid) {
-      LayoutRun r;
-      r.line_index = i;
-      r.text = l.text;
-      r.rtl = l.shaped->rtl;
+// Lays out lines [first, last] that have no layout, writing their runs in
+// place of their estimates. Only while each keeps its number of runs (every
+// line without wrapping): then no top moves and the rest of the run list
+// stands. False when a count changed; the caller builds the list again.
+bool Buffer::Impl::patch_runs(FontSystem& fonts, std::size_t first, std::size_t last) {
+  for (std::size_t i = first; i <= last && i < lines.size(); ++i) {
+    Line& l = lines[i];
+    if (laid(l)) continue;
+    const std::size_t at = first_run[i];
+    const std::size_t count = (i + 1 < first_run.size() ? first_run[i + 1] : runs.size()) - at;
+    lay_out(fonts, l);
+    if (l.state->laid.size() != count) return false;
+    const ShapedLine& shaped = *l.state->shaped;
+    for (std::size_t k = 0; k < count; ++k) {
+      LayoutRun& r = runs[at + k];
+      const LaidLine& piece = l.state->laid[k];
+      r.rtl = shaped.rtl;
+      r.estimated = false;
       r.glyphs = piece.glyphs;
-      r.line_top = top;
-      r.line_height = lh;
-      r.line_y = top + impl_->baseline_offset(*l.shaped);
+      r.line_y = r.line_top + baseline_offset(shaped.ascent, shaped.descent);
       r.line_w = piece.w;
-      impl_->runs.push_back(r);
-      top += lh;
+      widest = std::max(widest, piece.w);
     }
   }
-  impl_->laid_out = true;
+  return true;
+}
+
+// After a window move over current runs: the lines whose runs meet the new
+// window are laid out in place.
+bool Buffer::Impl::patch_window(FontSystem& fonts) {
+  if (!window || runs.empty()) return false;
+  const auto lo = std::partition_point(runs.begin(), runs.end(), [&](const LayoutRun& r) {
+    return r.line_top + r.line_height <= window->first;
+  });
+  const auto hi = std::partition_point(lo, runs.end(), [&](const LayoutRun& r) { return r.line_top < window->second; });
+  if (lo != hi && !patch_runs(fonts, lo->line_index, std::prev(hi)->line_index)) return false;
+  window_moved = false;
+  return true;
+}
+
+void Buffer::shape(FontSystem& fonts) {
+  if (impl_->laid_out && !impl_->window_moved) return;
+  if (impl_->laid_out && impl_->patch_window(fonts)) return;
+  impl_->build_runs(fonts);
+}
+
+void Buffer::set_shape_window(std::optional<std::pair<float, float>> window) {
+  if (window == impl_->window) return;
+  impl_->window = window;
+  // The runs stay readable (they still match the text) until the next shape.
+  impl_->window_moved = true;
+}
+
+std::optional<std::pair<float, float>> Buffer::shape_window() const { return impl_->window; }
+
+void Buffer::shape_line(FontSystem& fonts, std::size_t line) {
+  if (line >= impl_->lines.size()) return;
+  Impl::Line& l = impl_->lines[line];
+  if (impl_->laid(l) && impl_->laid_out && !impl_->window_moved) return;
+  if (impl_->laid_out && !impl_->window_moved && impl_->patch_runs(fonts, line, line)) return;
+  impl_->lay_out(fonts, l);
+  impl_->build_runs(fonts);
 }
 
 bool Buffer::is_laid_out() const { return impl_->laid_out; }
@@ -550,6 +702,8 @@ std::span<const LayoutRun> Buffer::line_runs(std::size_t line) const {
   const std::size_t b = line + 1 < impl_->first_run.size() ? impl_->first_run[line + 1] : impl_->runs.size();
   return std::span<const LayoutRun>(impl_->runs).subspan(a, b - a);
 }
+
+float Buffer::widest_run() const { return impl_->laid_out ? impl_->widest : 0.0f; }
 
 float Buffer::content_height() const {
   return static_cast<float>(impl_->runs.size()) * impl_->metrics.line_height;

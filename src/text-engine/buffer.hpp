@@ -17,6 +17,15 @@
 // - line k of the whole buffer has top k × line height; the baseline centres
 //   the primary face's ascender and descender in the line height.
 //
+// Lazy shaping (`set_shape_window`): a large text is shaped only where it is
+// shown. With a window set, `shape` shapes and lays out the lines whose top
+// falls inside it; a line outside keeps a layout it already has, else it
+// stands as estimated runs (no glyphs, zero width, as many line heights as
+// it had pieces when last laid out, else one). Tops below an estimated line
+// are estimates too, refined as lines are shaped; without wrapping every
+// line is one run, so tops stay exact. `shape_line` lays out one line on
+// demand whatever the window (the editor's motions and hit tests use it).
+//
 // A buffer is a plain value owned by one thread; the `FontSystem` passed to
 // `shape` must be the one it is used with throughout.
 #include <cstddef>
@@ -122,6 +131,7 @@ struct LayoutRun {
   std::size_t line_index = 0;  // the buffer line (paragraph) it belongs to
   std::string_view text;       // that paragraph's text
   bool rtl = false;            // paragraph direction
+  bool estimated = false;      // not laid out yet (lazy shaping): no glyphs, width 0
   std::span<const LayoutGlyph> glyphs;  // visual order, left to right
   float line_y = 0;     // baseline
   float line_top = 0;
@@ -183,10 +193,19 @@ class Buffer {
   // laid-out text; nothing while the buffer is not laid out or has no line.
   std::optional<std::pair<std::size_t, std::size_t>> hit(float x, float y) const;
 
-  // Shapes what changed and lays out every line; layout queries below read
-  // the state of the last call.
+  // Shapes what changed and lays out every line (with a shape window, every
+  // line inside it); layout queries below read the state of the last call.
+  // Nothing is redone while nothing changed.
   void shape(FontSystem& fonts);
   bool is_laid_out() const;
+
+  // The band of buffer y, [top, bottom), whose lines `shape` lays out; none
+  // (the default) lays out every line.
+  void set_shape_window(std::optional<std::pair<float, float>> window);
+  std::optional<std::pair<float, float>> shape_window() const;
+  // Lays out one line now if it has no current layout, then the run list
+  // as `shape` does (the lines already laid out are not redone).
+  void shape_line(FontSystem& fonts, std::size_t line);
 
   // Every laid-out line, top to bottom (empty while not laid out). The span
   // stays valid until the buffer changes.
@@ -195,6 +214,9 @@ class Buffer {
   std::span<const LayoutRun> line_runs(std::size_t line) const;
   // Bottom of the last laid-out line (0 when none).
   float content_height() const;
+  // The widest of `layout_runs` (an estimated run counts 0), kept as they
+  // are built: no pass over a big buffer's runs.
+  float widest_run() const;
 
   // Highlight rectangles of bytes [start, end) of a line, one per visually
   // contiguous stretch on each laid-out piece of it.

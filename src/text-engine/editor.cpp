@@ -311,7 +311,7 @@ void Editor::motion(FontSystem& fonts, Motion m) {
   if (!vertical) wanted_x_.reset();
   const std::string& text = buffer_.line_text(cursor_.line);
   auto visual = [&](bool left, Motion back, Motion fwd) {
-    buffer_.shape(fonts);
+    shape_at(fonts, cursor_.line);
     bool rtl = false;
     if (auto run = run_at(buffer_, cursor_)) rtl = rtl_at(*run, cursor_.index);
     motion(fonts, left != rtl ? back : fwd);
@@ -374,7 +374,7 @@ void Editor::motion(FontSystem& fonts, Motion m) {
       break;
     case Motion::Home:
     case Motion::End: {
-      buffer_.shape(fonts);
+      shape_at(fonts, cursor_.line);
       auto run = run_at(buffer_, cursor_);
       if (!run || run->glyphs.empty()) {
         cursor_.index = m == Motion::Home ? 0 : text.size();
@@ -402,7 +402,11 @@ void Editor::motion(FontSystem& fonts, Motion m) {
     }
     case Motion::Up:
     case Motion::Down: {
-      buffer_.shape(fonts);
+      // The line it leaves and the one it may reach need their layout (a
+      // lazily shaped buffer may hold only estimates there).
+      shape_at(fonts, cursor_.line);
+      if (m == Motion::Up && cursor_.line > 0) buffer_.shape_line(fonts, cursor_.line - 1);
+      if (m == Motion::Down) buffer_.shape_line(fonts, cursor_.line + 1);
       auto runs = buffer_.layout_runs();
       auto here = run_at(buffer_, cursor_);
       if (!here) break;
@@ -432,15 +436,22 @@ void Editor::motion(FontSystem& fonts, Motion m) {
 
 Cursor Editor::hit(FontSystem& fonts, float x, float y) {
   buffer_.shape(fonts);
-  auto runs = buffer_.layout_runs();
-  if (runs.empty()) return Cursor{};
-  const LayoutRun* pick = &runs.back();
-  for (const LayoutRun& r : runs) {
-    if (y < r.line_top + r.line_height) {
-      pick = &r;
-      break;
+  auto pick_at = [&]() -> const LayoutRun* {
+    auto runs = buffer_.layout_runs();
+    if (runs.empty()) return nullptr;
+    for (const LayoutRun& r : runs) {
+      if (y < r.line_top + r.line_height) return &r;
     }
+    return &runs.back();
+  };
+  const LayoutRun* pick = pick_at();
+  // An estimated line is laid out and the point looked up again: its real
+  // pieces may move what lies at y. Each round lays out one more line.
+  for (int round = 0; pick != nullptr && pick->estimated && round < 8; ++round) {
+    buffer_.shape_line(fonts, pick->line_index);
+    pick = pick_at();
   }
+  if (pick == nullptr) return Cursor{};
   return Cursor{pick->line_index, run_hit(*pick, x)};
 }
 
@@ -484,8 +495,13 @@ void Editor::drag(FontSystem& fonts, int x, int y) {
   cursor_ = hit(fonts, static_cast<float>(x), static_cast<float>(y));
 }
 
-std::optional<std::pair<float, float>> Editor::cursor_position(FontSystem& fonts) {
+void Editor::shape_at(FontSystem& fonts, std::size_t line) {
   buffer_.shape(fonts);
+  buffer_.shape_line(fonts, line);
+}
+
+std::optional<std::pair<float, float>> Editor::cursor_position(FontSystem& fonts) {
+  shape_at(fonts, cursor_.line);
   return cursor_position();
 }
 

@@ -5,7 +5,8 @@
 // and edits and moves over it grapheme by grapheme (a combining sequence or
 // an emoji sequence is one step and one deletion). Motions that need the
 // layout (visual left and right in right-to-left runs, line start and end of
-// wrapped lines, up and down keeping x, hit tests) shape first. Plain value,
+// wrapped lines, up and down keeping x, hit tests) shape first, and lay out
+// the lines they read even when the buffer shapes lazily. Plain value,
 // one thread; every call that needs shaping takes the `FontSystem`.
 #include <cstddef>
 #include <cstdint>
@@ -138,6 +139,8 @@ class Editor {
   void insert_at(Cursor at, std::string_view text);
   void delete_range(Cursor start, Cursor end);
   std::string range_text(Cursor start, Cursor end) const;
+  // Shapes the buffer and lays out `line` even outside its shape window.
+  void shape_at(FontSystem& fonts, std::size_t line);
 };
 
 // x of a byte offset on one laid-out run (its caret position).

@@ -46,7 +46,14 @@ std::string_view trim_end(std::string_view text) {
   return text.substr(0, end);
 }
 
-bool has_non_white_space(std::string_view text) { return !trim(text).empty(); }
+bool has_non_white_space(std::string_view text) {
+  // Stops at the first code point that is not white space (a megabyte of
+  // text is answered at its first word, not after a full scan).
+  for (std::size_t at = 0; at < text.size();) {
+    if (!is_white_space(decode_utf8(text, at))) return true;
+  }
+  return false;
+}
 
 namespace {
 

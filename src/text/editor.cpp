@@ -76,6 +76,7 @@ TextEditor::TextEditor(const EditorConfig& config, FontSystem& fonts)
       no_wrap_(config.no_wrap),
       tab_width_(std::max<std::size_t>(config.tab_width, 1)) {
   attrs_.family = config.family;
+  editor_.buffer().set_shape_window(shape_band(0, 0));
   editor_.buffer().set_text("", attrs_);
   editor_.buffer().shape(fonts);
   line_spans_.assign(1, {});
@@ -84,8 +85,13 @@ TextEditor::TextEditor(const EditorConfig& config, FontSystem& fonts)
 void TextEditor::set_text(std::string_view text, FontSystem& fonts) {
   editor_.set_selection_anchor(std::nullopt);
   text_engine::Buffer& b = editor_.buffer();
+  // Lines the buffer keeps (same text) keep their colours; only a line with
+  // highlight spans has any, so without spans there is nothing to drop.
+  const bool coloured = std::any_of(line_spans_.begin(), line_spans_.end(), [](const auto& s) { return !s.empty(); });
   b.set_text(text, attrs_);
-  for (std::size_t i = 0; i < b.line_count(); ++i) b.set_line_colors(i, {});
+  if (coloured) {
+    for (std::size_t i = 0; i < b.line_count(); ++i) b.set_line_colors(i, {});
+  }
   editor_.set_cursor(Cursor{0, 0});
   history_.clear();
   ++revision_;
@@ -94,6 +100,7 @@ void TextEditor::set_text(std::string_view text, FontSystem& fonts) {
   scroll_y_.offset = 0;
   scroll_x_.offset = 0;
   reveal_cursor_ = true;
+  b.set_shape_window(shape_band(0, scroll_y_.viewport));
   b.shape(fonts);
 }
 
@@ -347,7 +354,10 @@ void TextEditor::set_palette(const std::array<std::uint32_t, 8>& colours, FontSy
   if (palette_ && *palette_ == colours) return;
   palette_ = colours;
   const std::size_t n = std::min(editor_.buffer().line_count(), line_spans_.size());
-  for (std::size_t i = 0; i < n; ++i) color_line(i);
+  // A line without spans has no colours to change.
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!line_spans_[i].empty()) color_line(i);
+  }
   editor_.buffer().shape(fonts);
 }
 
@@ -397,14 +407,23 @@ void TextEditor::restyle(FontSystem& fonts) {
 
 void TextEditor::measure(FontSystem& fonts) {
   text_engine::Buffer& b = editor_.buffer();
+  // The caret's line first: when the view is about to reveal it, the band
+  // shaped is the one the revealed view will show, not the one it leaves.
+  ui_core::Scroll ahead = scroll_y_;
+  if (reveal_cursor_) {
+    if (const auto pos = editor_.cursor_position(fonts)) ahead.reveal(pos->second, pos->second + line_height_);
+  }
+  b.set_shape_window(shape_band(ahead.offset, ahead.viewport));
   b.shape(fonts);
+  b.shape_line(fonts, editor_.cursor().line);
   const auto runs = b.layout_runs();
   scroll_y_.content = runs.empty() ? line_height_ : runs.back().line_top + line_height_;
-  float widest = 0;
-  if (no_wrap_) {
-    for (const auto& r : runs) widest = std::max(widest, r.line_w);
-  }
-  scroll_x_.content = no_wrap_ ? widest + 2.0f : 0.0f;
+  scroll_x_.content = no_wrap_ ? b.widest_run() + 2.0f : 0.0f;
+}
+
+std::pair<float, float> TextEditor::shape_band(float offset, float viewport) {
+  const float margin = std::max(viewport, kShapeMargin);
+  return {offset - margin, offset + viewport + margin};
 }
 
 void TextEditor::layout_view(float view_height, float width) {
@@ -432,12 +451,20 @@ void TextEditor::layout_view(float view_height, float width) {
   }
 
   line_starts_.clear();
+  // Tops grow down the run list: start at the first run that can be shown
+  // (a big buffer has many more runs than the view).
+  const auto runs = editor_.buffer().layout_runs();
+  auto first = std::lower_bound(runs.begin(), runs.end(), scroll_y_.offset, [&](const auto& r, float offset) {
+    return r.line_top + line_height_ < offset;
+  });
   std::optional<std::size_t> previous;
-  for (const auto& r : editor_.buffer().layout_runs()) {
-    const float y = r.line_top - scroll_y_.offset;
-    const bool visible = !(y + line_height_ < 0 || y > scroll_y_.viewport);
-    if ((!previous || *previous != r.line_index) && visible) line_starts_.push_back(LineStart{r.line_index, y});
-    previous = r.line_index;
+  if (first != runs.begin()) previous = std::prev(first)->line_index;
+  for (auto it = first; it != runs.end(); ++it) {
+    const float y = it->line_top - scroll_y_.offset;
+    if (y > scroll_y_.viewport) break;
+    const bool visible = !(y + line_height_ < 0);
+    if ((!previous || *previous != it->line_index) && visible) line_starts_.push_back(LineStart{it->line_index, y});
+    previous = it->line_index;
   }
 
   caret_visible_ = pos.has_value();

@@ -7,7 +7,8 @@
 // text, incremental per-kind colouring, a revision counter owners poll, its
 // own vertical and horizontal scrolling and the view geometry (selection
 // rectangles, visible line starts, caret point) the owning pane paints. It
-// lays nothing out on its own and paints nothing.
+// lays nothing out on its own and paints nothing. Only the lines near the
+// view are shaped (`kShapeMargin`), so a megabyte of text opens at once.
 //
 // A plain value owned by its pane and used on the frame thread only; every
 // call that shapes takes the shared font system, which must be the same one
@@ -71,6 +72,10 @@ struct LineStart {
 class TextEditor {
  public:
   static constexpr std::uint64_t kFrameBudget = 2000;  // lines highlighted per frame
+  // Shaping is lazy: `measure` lays out the lines within the view and this
+  // much (or one view height, when more) above and below it; the rest of a
+  // big text stands as estimated lines until it scrolls near.
+  static constexpr float kShapeMargin = 600;
 
   TextEditor(const EditorConfig& config, text_engine::FontSystem& fonts);
 
@@ -165,6 +170,7 @@ class TextEditor {
   void color_line(std::size_t line);
   void moved();  // a cursor or pointer operation: new undo step next, reveal the caret
   std::pair<int, int> to_buffer(float x, float y) const;
+  static std::pair<float, float> shape_band(float offset, float viewport);
 };
 
 }  // namespace text

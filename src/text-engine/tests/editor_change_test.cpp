@@ -69,7 +69,9 @@ TEST(EditorChange, EditsRecordItemsThatUndoAndRedoExactly) {
     EXPECT_EQ(e.buffer().text(), c.text) << c.name << " undone";
     e.apply_change(Change{items});
     EXPECT_EQ(e.buffer().text(), c.after) << c.name << " redone";
-    if (c.items == 1 && items[0].insert) EXPECT_EQ(e.cursor(), after) << c.name;
+    if (c.items == 1 && items[0].insert) {
+      EXPECT_EQ(e.cursor(), after) << c.name;
+    }
   }
 }
 

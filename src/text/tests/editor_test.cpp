@@ -247,5 +247,57 @@ TEST_F(Editor, SelectionCutAndRects) {
   EXPECT_EQ(e.engine().cursor().line, 1u);
 }
 
+// A big text is shaped only near the view, and every line the view shows is
+// laid out in the frame that shows it: after a jump (the reveal moves the
+// view in the same frame) and after a scroll.
+TEST_F(Editor, ABigTextIsShapedNearTheViewOnly) {
+  TextEditor e(EditorConfig{.line_height = 20, .padding = 0}, f);
+  e.set_width(400, f);
+  std::string text;
+  for (int i = 0; i < 3000; ++i) text += "entry " + std::to_string(i) + ": value\n";
+  e.set_text(text, f);
+  auto frame = [&] {
+    e.measure(f);
+    e.layout_view(200, 400);
+  };
+  auto shown_lines_are_laid = [&] {
+    ASSERT_FALSE(e.line_starts().empty());
+    for (const LineStart& s : e.line_starts()) {
+      const auto runs = e.buffer().line_runs(s.line);
+      ASSERT_FALSE(runs.empty());
+      EXPECT_FALSE(runs[0].estimated) << "line " << s.line << " is shown but not laid out";
+    }
+  };
+  frame();
+  shown_lines_are_laid();
+  EXPECT_TRUE(e.buffer().line_runs(2000)[0].estimated);
+  EXPECT_FLOAT_EQ(e.scroll_y().content, 3001 * 20);
+
+  e.goto_line(2500, f);
+  e.motion(EditorMotion::ParagraphEnd, false, f);
+  frame();
+  EXPECT_FLOAT_EQ(e.scroll_y().offset, 2499 * 20 + 20 - 200);
+  EXPECT_EQ(e.line_starts().back().line, 2500u);  // its top touches the bottom edge
+  shown_lines_are_laid();
+  // The caret sits at the end of "entry 2499: value", as in an editor
+  // holding that line alone.
+  TextEditor one(EditorConfig{.line_height = 20, .padding = 0}, f);
+  one.set_width(400, f);
+  one.set_text("entry 2499: value", f);
+  one.motion(EditorMotion::ParagraphEnd, false, f);
+  one.measure(f);
+  one.layout_view(200, 400);
+  EXPECT_GT(one.caret().first, 0.0f);
+  EXPECT_FLOAT_EQ(e.caret().first, one.caret().first);
+  EXPECT_FLOAT_EQ(e.caret().second, 180.0f);
+
+  e.scroll_by(-1000);
+  frame();
+  ASSERT_FLOAT_EQ(e.scroll_y().offset, 48800);
+  EXPECT_EQ(e.line_starts().front().line, 2439u);  // y = -20: its bottom touches the top edge
+  EXPECT_EQ(e.line_starts().back().line, 2450u);
+  shown_lines_are_laid();
+}
+
 }  // namespace
 }  // namespace text
