@@ -314,9 +314,35 @@ DirectContent glyph_content(const dashboard_scene::DrawList& list, bool overlay,
   return c;
 }
 
-DirectContent direct_content(const dashboard_scene::DrawList& list) {
+namespace {
+
+// An 8-bit linear channel as the sRGB byte whose decode in the quad
+// pipeline (the piecewise curve) gives the same light back.
+std::uint32_t srgb_byte(std::uint8_t linear) {
+  const float c = float(linear) / 255.0f;
+  const float e = c <= 0.0031308f ? c * 12.92f : 1.055f * std::pow(c, 1.0f / 2.4f) - 0.055f;
+  return static_cast<std::uint32_t>(std::clamp(std::lround(e * 255.0f), 0L, 255L));
+}
+
+}  // namespace
+
+void item_ops(const dashboard_scene::DrawList& list, std::vector<PosedOp>& out) {
+  out.clear();
+  for (const dashboard_scene::DrawText& item : list.extra_texts) {
+    if (item.rgba[3] == 0) continue;
+    // The recording's rectangles: the item, its clip (the body's bounds)
+    // and the four corner radii.
+    const std::uint32_t rgb = srgb_byte(item.rgba[0]) << 16 | srgb_byte(item.rgba[1]) << 8 | srgb_byte(item.rgba[2]);
+    out.push_back(PosedOp::fill(item.rects[0].data(), item.rects[2].data(), rgb, float(item.rgba[3]) / 255.0f,
+                                item.rects[1].data()));
+  }
+}
+
+DirectContent direct_content(const dashboard_scene::DrawList& list, std::vector<PosedOp>& items) {
   static_assert(sizeof(dashboard_scene::DrawVertex) == sizeof(MeshVertex), "draw lists carry mesh vertices");
+  item_ops(list, items);
   DirectContent c;
+  c.after_ops = items;
   c.interiors = {reinterpret_cast<const MeshVertex*>(list.cut_vertices.data()), list.cut_vertices.size()};
   c.bin_ends = list.cut_ends;
   c.rects = {reinterpret_cast<const MeshVertex*>(list.base_vertices.data()), list.base_vertices.size()};

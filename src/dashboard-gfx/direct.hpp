@@ -94,9 +94,21 @@ struct DirectContent {
   std::uint64_t generation = 0;
 };
 
+// A body's floating items (its extra text items: the spotlight's shades
+// first, then each shown pane's own floating quads, such as a tab box's
+// fading ghost) as fill ops, in their order and in the body's own space:
+// each item's rectangle, corner radii and clip, its 8-bit linear channels
+// as the sRGB bytes the quad pipeline decodes, its alpha byte as the op's
+// alpha. Items with no alpha are left out. `out` is emptied first and keeps
+// its storage.
+void item_ops(const dashboard_scene::DrawList& list, std::vector<PosedOp>& out);
+
 // The content of a scene draw list: interiors from its cut, rects from its
-// base vertices, glyphs from its base glyphs. Spans into the list.
-DirectContent direct_content(const dashboard_scene::DrawList& list);
+// base vertices, glyphs from its base glyphs, and its floating items as
+// after-glyph ops (`item_ops` into `items`), so they lie over the body and
+// its text. Spans into the list and into `items`, which must outlive the
+// content.
+DirectContent direct_content(const dashboard_scene::DrawList& list, std::vector<PosedOp>& items);
 
 // The glyphs of one layer of a draw list (its overlay glyphs, else its base
 // glyphs) as a record's content of `w` x `h` logical px. Spans into the list.
@@ -156,6 +168,8 @@ struct RecordCache {
   std::optional<std::pair<float, std::uint64_t>> prerequested;  // scale bits, generation
   bool used_this_frame = false;
   std::uint64_t bytes_uploaded = 0;  // running total, for measurement
+  // The record's floating items as ops (`direct_content`'s storage).
+  std::vector<PosedOp> items;
   // "direct uni bg" over the owner's uniform buffer, made lazily.
   gpu::Owned<gpu::BindGroup> bind_group;
   std::vector<render_core::MeshVertex> scratch;

@@ -38,12 +38,13 @@ float ghost_raster_scale(std::uint32_t tw, std::uint32_t th, float cw, float ch,
 namespace {
 
 // The panel content of a recorded body: its opaque pieces first, then the
-// rest, with its glyphs as direct content.
-PanelContent panel_content(const ds::DrawList& list, std::array<float, 3> background) {
+// rest, with its glyphs and then its floating items (into `items`) as
+// direct content.
+PanelContent panel_content(const ds::DrawList& list, std::array<float, 3> background, std::vector<PosedOp>& items) {
   PanelContent c;
   c.first = {reinterpret_cast<const render_core::MeshVertex*>(list.cut_vertices.data()), list.cut_vertices.size()};
   c.second = {reinterpret_cast<const render_core::MeshVertex*>(list.base_vertices.data()), list.base_vertices.size()};
-  c.direct = direct_content(list);
+  c.direct = direct_content(list, items);
   c.background = background;
   return c;
 }
@@ -78,7 +79,8 @@ std::optional<float> raster_one(ViewerGfx& shared, CardGpu& card, const ds::Draw
   RasterInputs inputs{.pipes = shared.direct->pipes.get(), .slot = &slot, .atlas = shared.direct->ladder,
                       .misses = &misses};
   const auto start = std::chrono::steady_clock::now();
-  p.raster(panel_content(list, background), shared.device, encoder, msaa, inputs, lw, lh, zoom);
+  std::vector<PosedOp> items;
+  p.raster(panel_content(list, background, items), shared.device, encoder, msaa, inputs, lw, lh, zoom);
   shared.panels->mipgen().generate(encoder, p.current.texture, p.current.mip_levels);
   return std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - start).count();
 }

@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "gpu/testing/noop_device_test.hpp"
@@ -427,6 +429,123 @@ TEST_F(RecordCacheNoop, FlatSlotRecordsWindowSpaceQuads) {
   const DirectUniform u = flat_uniform(0, 0, 1);
   EXPECT_FLOAT_EQ(u.mvp[0], 2.0f);
   EXPECT_FLOAT_EQ(u.mvp[5], -2.0f);
+}
+
+// A card body's floating items (the spotlight's shades, a tab box's fading
+// ghost) are drawn over the body and its text, in their order, in the
+// body's own space, with their colours, radii and the body's clip.
+TEST_F(RecordCacheNoop, BodyDrawsItsFloatingItemsOverItsTextInOrder) {
+  dashboard_scene::DrawList list;
+  for (const render_core::MeshVertex& v : rects) {
+    dashboard_scene::DrawVertex dv;
+    std::memcpy(dv.f.data(), &v, sizeof v);
+    list.base_vertices.push_back(dv);
+  }
+  list.base_glyphs = glyphs;
+  list.width = 480;
+  list.height = 300;
+  list.generation = 1;
+  struct Item {
+    std::array<std::uint8_t, 4> rgba;
+    std::array<float, 4> rect, radii;
+    std::uint32_t colour;           // the quad's packed sRGB colour
+    std::array<float, 4> visible;   // x, y, w, h after the body's clip
+  };
+  const Item items[] = {
+      // A shade in the dim colour (linear 213, 219, 227) at strength 0.6.
+      {{213, 219, 227, 153}, {20, 40, 200, 100}, {6, 6, 6, 6}, 0x99ECEEF2u, {20, 40, 200, 100}},
+      // Invisible: left out.
+      {{255, 0, 0, 0}, {0, 0, 100, 100}, {}, 0, {}},
+      // The ghost, partly past the body's bottom right: cut to the body.
+      {{0, 0, 0, 26}, {450, 280, 60, 40}, {4, 4, 2, 2}, 0x1A000000u, {450, 280, 30, 20}},
+  };
+  for (const Item& it : items) {
+    dashboard_scene::DrawText t;
+    t.rgba = it.rgba;
+    t.rects = {it.rect, std::array<float, 4>{0, 0, 480, 300}, it.radii};
+    list.extra_texts.push_back(t);
+  }
+  std::vector<PosedOp> ops{fill(1, 2, 3, 4)};  // storage from another body
+  const DirectContent c = direct_content(list, ops);
+  ASSERT_EQ(c.after_ops.size(), 2u);
+  EXPECT_EQ(c.after_ops.data(), ops.data());
+  RecordCache cache;
+  RecorderSettings st;
+  upload_record(cache, c, device, fake.ladder.get(), st, false, nullptr, misses);
+  fake.serve();
+  ASSERT_EQ(upload_record(cache, c, device, fake.ladder.get(), st, false, nullptr, misses), Upload::Recorded);
+  ASSERT_FALSE(cache.owed);
+
+  // The two glyphs first, then each drawn item's station pieces (10 px).
+  ASSERT_GE(cache.quads.size(), 2u);
+  EXPECT_EQ(cache.quads[0].kind, 1u);
+  EXPECT_EQ(cache.quads[1].kind, 1u);
+  std::size_t at = 2;
+  for (const Item& it : items) {
+    if (it.rgba[3] == 0) continue;
+    float x0 = 1e9f, x1 = -1e9f;
+    std::size_t pieces = 0;
+    for (; at < cache.quads.size() && cache.quads[at].bx[0] == it.rect[0]; ++at, ++pieces) {
+      const QuadInstance& q = cache.quads[at];
+      EXPECT_EQ(q.kind, 0u);
+      EXPECT_EQ(q.color, it.colour) << std::hex << q.color;
+      EXPECT_EQ((std::array{q.bx[0], q.bx[1], q.bx[2], q.bx[3]}), it.rect);
+      EXPECT_EQ((std::array{q.radii[0], q.radii[1], q.radii[2], q.radii[3]}), it.radii);
+      EXPECT_EQ(q.vis[1], it.visible[1]);
+      EXPECT_EQ(q.vis[3], it.visible[3]);
+      x0 = std::min(x0, q.vis[0]);
+      x1 = std::max(x1, q.vis[0] + q.vis[2]);
+    }
+    EXPECT_EQ(pieces, std::size_t(std::ceil(it.visible[2] / 10))) << it.rect[0];
+    EXPECT_FLOAT_EQ(x0, it.visible[0]);
+    EXPECT_FLOAT_EQ(x1, it.visible[0] + it.visible[2]);
+  }
+  EXPECT_EQ(at, cache.quads.size()) << "nothing but the glyphs and the items";
+
+  // A body without items draws its glyphs alone, and the storage is emptied.
+  list.extra_texts.clear();
+  list.generation = 2;
+  const DirectContent bare = direct_content(list, ops);
+  EXPECT_TRUE(bare.after_ops.empty());
+  EXPECT_TRUE(ops.empty());
+  ASSERT_EQ(upload_record(cache, bare, device, fake.ladder.get(), st, false, nullptr, misses), Upload::Recorded);
+  EXPECT_EQ(cache.quads.size(), 2u);
+}
+
+// An item's 8-bit linear channel becomes the sRGB byte that the quad
+// pipeline decodes (by the piecewise curve) back to the same light, within
+// half of that byte's step; the alpha byte stays as it is.
+TEST(DirectItems, ColoursSurviveThePipelinesDecode) {
+  auto decode = [](std::uint32_t b) {
+    const double c = b / 255.0;
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+  };
+  dashboard_scene::DrawList list;
+  for (int v = 0; v < 256; ++v) {
+    dashboard_scene::DrawText t;
+    t.rgba = {std::uint8_t(v), std::uint8_t(255 - v), std::uint8_t(v), std::uint8_t(std::max(v, 1))};
+    t.rects[0] = {0, 0, 10, 10};
+    t.rects[1] = {0, 0, 10, 10};
+    list.extra_texts.push_back(t);
+  }
+  std::vector<PosedOp> ops;
+  item_ops(list, ops);
+  ASSERT_EQ(ops.size(), 256u);
+  // Half the larger step to a neighbouring byte, in light.
+  auto half_step = [&](std::uint32_t b) {
+    const double up = b < 255 ? decode(b + 1) - decode(b) : 0, down = b > 0 ? decode(b) - decode(b - 1) : 0;
+    return std::max(up, down) / 2 + 1e-9;
+  };
+  for (int v = 0; v < 256; ++v) {
+    const std::uint64_t w = ops[std::size_t(v)].word;
+    const std::uint32_t r = (w >> 16) & 255, g = (w >> 8) & 255;
+    EXPECT_NEAR(decode(r), v / 255.0, half_step(r)) << v;
+    EXPECT_NEAR(decode(g), (255 - v) / 255.0, half_step(g)) << v;
+    EXPECT_EQ((w >> 16) & 255, w & 255);
+    EXPECT_FLOAT_EQ(ops[std::size_t(v)].alpha * 255, float(std::max(v, 1)));
+  }
+  EXPECT_EQ(ops[0].word & 0xFFFFFF, 0x00FF00u);
+  EXPECT_EQ(ops[255].word & 0xFFFFFF, 0xFF00FFu);
 }
 
 }  // namespace

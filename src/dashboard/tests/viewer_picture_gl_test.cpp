@@ -5,7 +5,8 @@
 // the cylinder with the chrome (docs/viewer-cylinder.png), the grid
 // (docs/viewer-grid.png) and the first dashboard opened flat at 1:1
 // (docs/viewer-flat.png), also with a pane in the spotlight
-// (docs/viewer-flat-spotlight.png).
+// (docs/viewer-flat-spotlight.png), and a preview card on the cylinder
+// with that shade over it (docs/preview-floating-items.png).
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -324,6 +325,26 @@ TEST_F(ViewerPicture, TheSpotlightShadesTheOtherPaneOfTheFlatView) {
   });
   EXPECT_TRUE(v->flat_focus());
   ui_paint_testing::expect_golden(frame, ui_paint_testing::docs_picture("viewer-flat-spotlight.png"));
+}
+
+// The first dashboard with its first pane in the spotlight, left on the
+// cylinder: its preview card carries the layout's shade over the other
+// pane as a floating item of its recording, and the render side lays it
+// over that pane of the card, in the card's own space
+// (docs/preview-floating-items.png).
+TEST_F(ViewerPicture, ThePreviewCardShowsTheSpotlightShadeOverItsOtherPane) {
+  auto v = make_viewer();
+  const auto frame = run(*v, 90, [&](int i) {
+    if (i == 10) v->dashboards[0].content->set_spotlight(v->dashboards[0].content->panel_ids().front());
+  });
+  EXPECT_FALSE(v->flat_focus());
+  ASSERT_TRUE(v->cards[0].has_cut);
+  // The card's landed cut holds the shade; the other cards hold none.
+  for (std::size_t i = 0; i < v->cards.size(); ++i) {
+    ASSERT_TRUE(v->cards[i].cut_body) << i;
+    EXPECT_EQ(v->cards[i].cut_body->extra_texts.empty(), i != 0) << i;
+  }
+  ui_paint_testing::expect_golden(frame, ui_paint_testing::docs_picture("preview-floating-items.png"));
 }
 
 // The open dashboard with the ids overlay naming each pane's path and
