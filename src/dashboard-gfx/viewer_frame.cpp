@@ -259,7 +259,8 @@ ViewerPassStats build_viewer_frame(ViewerGfx& shared, Sheet& sheet, const ds::Ca
       // A record whose placements an eviction freed is rebuilt outside the
       // cap and does not use up the cap's share of the frame.
       const bool evicted = rec.recorded && ladder && rec.atlas_generation != ladder->generation();
-      const Refresh res = refresh_record(rec, direct_content(**body, rec.items), d, ladder, settings(r), allow, nullptr, misses);
+      const Refresh res =
+          refresh_record(rec, direct_content(**body, rec.items), d, ladder, settings(r), allow, nullptr, misses);
       stats.owed = stats.owed || rec.owed || res == Refresh::Deferred;
       if (r == 0) {
         if (res == Refresh::Rebuilt) {
@@ -297,8 +298,8 @@ ViewerPassStats build_viewer_frame(ViewerGfx& shared, Sheet& sheet, const ds::Ca
       RecorderSettings st;
       st.glyph_scale = st.atlas_scale = s;
       st.current_rungs = ctx.readback;
-      if (refresh_record(ghost->label, direct_content(*scene.ghost_body, ghost->label.items), d, ladder, st, true, nullptr, misses) ==
-          Refresh::Rebuilt)
+      const DirectContent label = direct_content(*scene.ghost_body, ghost->label.items);
+      if (refresh_record(ghost->label, label, d, ladder, st, true, nullptr, misses) == Refresh::Rebuilt)
         shared.counters.rebuilt();
     }
     ghost_depth = view_z(cam, in.flight_pose->position);
