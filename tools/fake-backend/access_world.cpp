@@ -2,24 +2,22 @@
 // access service so that a live run shows the mock's teams and grants.
 #include "access_world.hpp"
 
+#include <algorithm>
 #include <map>
 
 #include <fmt/format.h>
+
+#include "json/reader.hpp"
 
 namespace fake_backend {
 
 namespace {
 
-// Role ids: the teams keep the mock's team ids; the users' own roles and
-// PUBLIC ACCESS sit apart.
-constexpr std::int64_t kAdmins = 1, kResearch = 2, kQuant = 3, kPublic = 50;
-std::int64_t user_role(std::int64_t user_id) { return 100 + user_id; }
+constexpr std::int64_t kAdmins = kAccessAdmins, kResearch = kAccessResearch, kQuant = kAccessQuant,
+                       kPublic = kAccessPublic;
+std::int64_t user_role(std::int64_t user_id) { return access_user_role(user_id); }
 
-struct G {
-  std::string_view type;
-  std::string resource_type;
-  std::string id;
-};
+using G = AccessGrant;
 
 std::string grants_json(const std::vector<G>& grants) {
   std::string out = "[";
@@ -35,7 +33,57 @@ std::string grants_json(const std::vector<G>& grants) {
 }
 
 void add_all(std::vector<G>& to, std::initializer_list<std::string_view> types, std::string_view rt, std::string_view id) {
-  for (std::string_view t : types) to.push_back({t, std::string(rt), std::string(id)});
+  for (std::string_view t : types) to.push_back({std::string(t), std::string(rt), std::string(id)});
+}
+
+// One operation of a role's grant patch.
+struct GrantOp {
+  bool add = false;
+  std::vector<G> grants;
+};
+
+// The patch body as the service reads it: an array of {"op":"add"|"remove",
+// "path":"/grants/-","value":[{grantType, resourceType, resourceId}, ...]}.
+// Anything else (another path, a grant without its three texts) refuses the
+// whole patch.
+std::optional<std::vector<GrantOp>> read_grant_patch(std::string_view body) {
+  auto doc = json::parse(body);
+  if (!doc || !doc->is_array() || doc->as_array().empty()) return std::nullopt;
+  std::vector<GrantOp> ops;
+  for (const json::Value& op : doc->as_array()) {
+    const json::Value* name = op.is_object() ? op.get("op") : nullptr;
+    const json::Value* path = op.is_object() ? op.get("path") : nullptr;
+    const json::Value* value = op.is_object() ? op.get("value") : nullptr;
+    if (name == nullptr || !name->is_string() || path == nullptr || !path->is_string() || value == nullptr ||
+        !value->is_array())
+      return std::nullopt;
+    if (path->as_string() != "/grants/-") return std::nullopt;
+    GrantOp out;
+    if (name->as_string() == "add") {
+      out.add = true;
+    } else if (name->as_string() != "remove") {
+      return std::nullopt;
+    }
+    for (const json::Value& g : value->as_array()) {
+      const json::Value* type = g.is_object() ? g.get("grantType") : nullptr;
+      const json::Value* rt = g.is_object() ? g.get("resourceType") : nullptr;
+      const json::Value* id = g.is_object() ? g.get("resourceId") : nullptr;
+      if (type == nullptr || !type->is_string() || rt == nullptr || !rt->is_string() || id == nullptr ||
+          !id->is_string() || type->as_string().empty() || rt->as_string().empty())
+        return std::nullopt;
+      out.grants.push_back({type->as_string(), rt->as_string(), id->as_string()});
+    }
+    ops.push_back(std::move(out));
+  }
+  return ops;
+}
+
+void apply_grant_op(std::vector<G>& held, const GrantOp& op) {
+  for (const G& g : op.grants) {
+    const auto at = std::find(held.begin(), held.end(), g);
+    if (op.add && at == held.end()) held.push_back(g);
+    if (!op.add && at != held.end()) held.erase(at);
+  }
 }
 
 }  // namespace
@@ -47,11 +95,14 @@ std::vector<AccessPerson> access_people() {
           {17, "sofia.rossi@tavrin.example", "Sofia Rossi"}};
 }
 
-void serve_access_world(FakeBackend& backend) {
+std::shared_ptr<AccessWorldState> serve_access_world(FakeBackend& backend) {
   const std::vector<AccessPerson> people = access_people();
   auto person = [&](std::size_t n) -> const AccessPerson& { return people.at(n - 1); };
   const AccessPerson& me = person(1);
-  backend.route("GET", "/api/auth/user/id/0", Route{.body = fmt::format(R"({{"id":{},"email":"{}"}})", me.id, me.email)});
+  // With the names the dashboard world's record carries, so either world
+  // may answer last for a client that signs in once.
+  backend.route("GET", "/api/auth/user/id/0", Route{.body = fmt::format(R"({{"id":{},"email":"{}","name":"{}","displayName":"{}"}})",
+                                                                      me.id, me.email, me.name, me.name)});
 
   // The role list: the three teams, PUBLIC ACCESS, one role per user.
   std::string roles = fmt::format(R"([{{"id":{},"displayName":"group/superuser"}},{{"id":{},"displayName":"group/research"}},)"
@@ -76,7 +127,8 @@ void serve_access_world(FakeBackend& backend) {
 
   // Grants per role: managers hold their team's three role grants; the
   // resource grants are the mock's seed by level.
-  std::map<std::int64_t, std::vector<G>> grants;
+  auto state = std::shared_ptr<AccessWorldState>(new AccessWorldState(backend));
+  std::map<std::int64_t, std::vector<G>>& grants = state->grants_;
   const std::string research = std::to_string(kResearch), quant = std::to_string(kQuant);
   add_all(grants[user_role(person(1).id)], {"DELETE", "RESOURCE_PERMISSION", "ROLE_MEMBERSHIP"}, "ROLE", research);
   add_all(grants[user_role(person(5).id)], {"DELETE", "RESOURCE_PERMISSION", "ROLE_MEMBERSHIP"}, "ROLE", quant);
@@ -102,20 +154,68 @@ void serve_access_world(FakeBackend& backend) {
     add_all(grants[kAdmins], {"DELETE", "READ", "RESOURCE_PERMISSION", "VERSION"}, "ASSET_DASHBOARD", dashboard);
   }
   for (const auto& [role, list] : member_lists) {
+    grants[role];  // every role answers its grants, none for most
     backend.route("GET", fmt::format("/api/auth/role/{}/member", role), Route{.body = list});
-    backend.route("GET", fmt::format("/api/auth/role/{}/grant", role), Route{.body = grants_json(grants[role])});
+    backend.answer("GET", fmt::format("/api/auth/role/{}/grant", role), [state, role = role](const Recorded&) {
+      std::lock_guard lock(state->mu_);
+      return Route{.body = grants_json(state->grants_.at(role))};
+    });
+    backend.answer("PATCH", fmt::format("/api/auth/role/{}", role), [state, &backend, role = role](const Recorded& r) {
+      const std::optional<std::vector<GrantOp>> ops = read_grant_patch(r.body);
+      if (!ops) return Route{.status = 400, .body = R"({"message":"malformed grant patch"})"};
+      {
+        std::lock_guard lock(state->mu_);
+        for (const GrantOp& op : *ops) apply_grant_op(state->grants_.at(role), op);
+        ++state->patches_;
+      }
+      backend.push(access_event("ROLE_GRANT_CHANGE", {role}));
+      return Route{.body = "{}"};
+    });
   }
 
   // The signed-in user's own grants: an administrator's, as the service
   // sums them (every team's membership, every other team's deletion).
-  std::vector<G> mine = {{"CREATE", "ROLE", ""}};
+  std::vector<G>& mine = state->mine_;
+  mine = {{"CREATE", "ROLE", ""}};
   for (std::int64_t t : {kAdmins, kResearch, kQuant}) mine.push_back({"ROLE_MEMBERSHIP", "ROLE", std::to_string(t)});
   for (std::int64_t t : {kResearch, kQuant}) mine.push_back({"DELETE", "ROLE", std::to_string(t)});
   add_all(mine, {"RESOURCE_PERMISSION"}, "CHANNEL", "42");
   add_all(mine, {"RESOURCE_PERMISSION"}, "ASSET_DASHBOARD", "1001");
   add_all(mine, {"RESOURCE_PERMISSION"}, "ASSET_SKILL", "77");
   for (const char* dashboard : {"101", "102", "103"}) add_all(mine, {"RESOURCE_PERMISSION"}, "ASSET_DASHBOARD", dashboard);
-  backend.route("GET", fmt::format("/api/auth/user/id/{}/grant", me.id), Route{.body = grants_json(mine)});
+  backend.answer("GET", fmt::format("/api/auth/user/id/{}/grant", me.id), [state](const Recorded&) {
+    std::lock_guard lock(state->mu_);
+    return Route{.body = grants_json(state->mine_)};
+  });
+  return state;
+}
+
+std::vector<AccessGrant> AccessWorldState::grants_of(std::int64_t role) const {
+  std::lock_guard lock(mu_);
+  const auto it = grants_.find(role);
+  return it == grants_.end() ? std::vector<AccessGrant>() : it->second;
+}
+
+std::size_t AccessWorldState::patches_applied() const {
+  std::lock_guard lock(mu_);
+  return patches_;
+}
+
+void AccessWorldState::created(std::string_view resource_type, std::string_view id) {
+  const std::int64_t me = user_role(access_people().front().id);
+  {
+    std::lock_guard lock(mu_);
+    const bool asset = resource_type.starts_with("ASSET_");
+    for (const std::int64_t role : {me, kAdmins}) {
+      if (asset) {
+        add_all(grants_[role], {"DELETE", "READ", "RESOURCE_PERMISSION", "VERSION"}, resource_type, id);
+      } else {
+        add_all(grants_[role], {"DELETE", "READ", "RESOURCE_PERMISSION", "WRITE"}, resource_type, id);
+      }
+    }
+    add_all(mine_, {"RESOURCE_PERMISSION"}, resource_type, id);
+  }
+  backend_.push(access_event("ROLE_GRANT_CHANGE", {me, kAdmins}));
 }
 
 std::string access_event(std::string_view auth_event_type, const std::vector<std::int64_t>& role_ids) {

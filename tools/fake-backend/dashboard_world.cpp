@@ -84,7 +84,10 @@ void serve_dashboard_world(FakeBackend& backend, const DashboardWorld& world) {
                         .delay_before_headers = d.payload_delay});
   }
   listing += "]";
-  backend.route("GET", "/api/asset", Route{.body = listing});
+  // On the machine's whole target (its one DASHBOARD filter): the bare path
+  // stays free for another world's listing (the explorer's library types),
+  // so one back-end serves both.
+  backend.route("GET", "/api/asset?filter=DASHBOARD", Route{.body = listing});
   backend.route("GET", "/api/auth/user", Route{.body = directory});
 }
 

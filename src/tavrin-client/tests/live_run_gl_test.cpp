@@ -4,10 +4,16 @@
 // exits 0; the credential travels to the service and never reaches standard
 // error; with the wire world seeded like the mock wire, the Studio's Wire
 // section lists the service's schedules and opens "trades" as the mock run
-// does (golden docs/live-studio-wire.png); a refused live start (exit 1) and
-// an unknown scene (exit 2) end before any session is opened.
+// does (golden docs/live-studio-wire.png); with the explorer world beside
+// it, the Studio's Define section shows the service's library with the
+// orchestrator role open (golden docs/live-studio-define.png); with the
+// access world, the browser's Share… shows the service's holders and grants
+// a team through the service (golden docs/live-share-dialog.png); a refused
+// live start (exit 1) and an unknown scene (exit 2) end before any session
+// is opened.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -23,6 +29,8 @@
 #include "json/writer.hpp"
 #include "wire/mock.hpp"
 #include "wire_world.hpp"
+#include "explorer_world.hpp"
+#include "access_world.hpp"
 #include "program_run.hpp"
 #include "os/env.hpp"
 #include "ui-paint/testing/golden.hpp"
@@ -146,6 +154,60 @@ TEST_F(LiveRun, TheStudiosWireSectionListsTheServicesSchedulesAsTheMockRunDoes) 
   const std::string path = (dir_ / "studio-wire@1.00.png").string();
   ASSERT_NE(r.err.find("[golden] done: " + path), std::string::npos) << r.err;
   tavrin_client::program_run::expect_capture(path, ui_paint_testing::docs_picture("live-studio-wire.png"));
+}
+
+// The explorer world beside the dashboard world, signed in as the same
+// person: the Studio's Define section shows the service's library once the
+// explorer machine, started by the sign-in, has fetched it (a live arm that
+// never saw the sign-in left the section on "Loading the graph…" and the
+// scene failed on the missing role).
+TEST_F(LiveRun, TheStudiosDefineSectionShowsTheServicesLibrary) {
+  fake_backend::ExplorerWorld explorer = fake_backend::sample_explorer_world();
+  const fake_backend::DashboardWorld dashboards = fake_backend::sample_dashboard_world();
+  explorer.me = dashboards.me;
+  explorer.people = dashboards.people;
+  fake_backend::serve_explorer_world(backend_, std::make_shared<fake_backend::ExplorerWorldState>(explorer));
+  const LiveProgramRun r = run({{"DASH_GOLDEN", "studio-define"}});
+  // The world came from the service: the library listing, the orchestrator's
+  // record and its newest payload were asked for.
+  std::size_t listings = 0, records = 0, payloads = 0;
+  std::string asked;
+  for (const auto& req : backend_.requests()) {
+    listings += req.method == "GET" && req.target.starts_with("/api/asset?filter=AGENT");
+    records += req.method == "GET" && req.target == "/api/asset/31";
+    payloads += req.method == "GET" && req.target.starts_with("/api/asset-payload?payloadURI=") &&
+                req.target.find("31") != std::string::npos;
+    asked += req.method + " " + req.target + "\n";
+  }
+  EXPECT_GE(listings, 1u) << asked;
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_GE(records + payloads, 1u) << asked;
+  EXPECT_EQ(r.err.find("Loading the graph"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find(kLiveToken), std::string::npos) << r.err;
+  const std::string path = (dir_ / "studio-define@1.00.png").string();
+  ASSERT_NE(r.err.find("[golden] done: " + path), std::string::npos) << r.err;
+  tavrin_client::program_run::expect_capture(path, ui_paint_testing::docs_picture("live-studio-define.png"));
+}
+
+// The access world beside the dashboard world: the browser's Share… on the
+// first stored dashboard ("Risk Overview", 101) shows the service's holders
+// (the signed-in owner and the Administrators), "quant" added through the
+// search goes out as the role's grant patch and comes back as a Viewer row,
+// expanded to its members (a live arm that never saw the sign-in left the
+// dialog without its access report and the scene failed on the search).
+TEST_F(LiveRun, TheBrowsersShareDialogShowsTheServicesHoldersAndGrantsATeam) {
+  const std::shared_ptr<fake_backend::AccessWorldState> access = fake_backend::serve_access_world(backend_);
+  const LiveProgramRun r = run({{"DASH_GOLDEN", "share"}});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  // The grant went to the service as quant's patch: READ on the dashboard.
+  EXPECT_EQ(access->patches_applied(), 1u) << r.err;
+  const std::vector<fake_backend::AccessGrant> quant = access->grants_of(fake_backend::kAccessQuant);
+  EXPECT_NE(std::find(quant.begin(), quant.end(), fake_backend::AccessGrant{"READ", "ASSET_DASHBOARD", "101"}),
+            quant.end());
+  EXPECT_EQ(r.err.find(kLiveToken), std::string::npos) << r.err;
+  const std::string path = (dir_ / "share@1.00.png").string();
+  ASSERT_NE(r.err.find("[golden] done: " + path), std::string::npos) << r.err;
+  tavrin_client::program_run::expect_capture(path, ui_paint_testing::docs_picture("live-share-dialog.png"));
 }
 
 TEST_F(LiveRun, RefusedStartsEndBeforeAnySessionOpens) {
