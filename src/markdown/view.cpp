@@ -50,6 +50,7 @@ void MarkdownView::push_block(BlockSpec spec) {
   b.spec = std::move(spec);
   blocks_.push_back(std::move(b));
   tops_.push_back(tops_.back());
+  touch(blocks_.size() - 1);
 }
 
 void MarkdownView::push_finished(BlockSpec spec) {
@@ -67,6 +68,9 @@ void MarkdownView::insert_block(std::size_t index, BlockSpec spec, std::unique_p
   const std::size_t at = std::min(index, blocks_.size());
   blocks_.insert(blocks_.begin() + static_cast<std::ptrdiff_t>(at), std::move(b));
   tops_.push_back(tops_.back());
+  touch(at);
+  for (std::size_t& h : held_)
+    if (h >= at) ++h;
   // Indices held across the insert name other blocks now: the selection,
   // hover and press end as on any relayout. The other blocks' layouts do
   // not depend on their neighbours (tops are summed again each tick), so
@@ -92,6 +96,9 @@ void MarkdownView::replace_at(std::size_t index, ViewBlock block) {
   block.height = old.height;
   old = std::move(block);  // drops the old text, attachment and content
   relayout_queue_.push_back(index);
+  touch(index);
+  held_.push_back(index);
+  moving_ = true;
 }
 
 void MarkdownView::upsert_block(std::uint64_t key, BlockSpec spec, std::unique_ptr<BlockContent> content) {
@@ -121,6 +128,8 @@ std::unique_ptr<BlockContent> MarkdownView::replace_content(std::size_t index, s
   b.laid_out_width = ViewBlock::kUnmeasured;
   b.released = false;
   relayout_queue_.push_back(index);
+  touch(index);
+  held_.push_back(index);
   return content;
 }
 
@@ -129,6 +138,10 @@ void MarkdownView::remove_block(std::uint64_t key) {
   if (!i) return;
   blocks_.erase(blocks_.begin() + static_cast<std::ptrdiff_t>(*i));
   tops_.pop_back();
+  touch(*i);
+  std::erase(held_, *i);
+  for (std::size_t& h : held_)
+    if (h > *i) --h;
   relayout_all();
 }
 
@@ -153,7 +166,10 @@ bool MarkdownView::is_collapsed(std::uint64_t key) const {
 }
 
 void MarkdownView::set_collapsed(std::uint64_t key, bool collapsed) {
-  if (const auto i = find_block(key)) blocks_[*i].spec.collapsed = collapsed;
+  if (const auto i = find_block(key)) {
+    blocks_[*i].spec.collapsed = collapsed;
+    moving_ = true;
+  }
 }
 
 void MarkdownView::set_style(StyleHandle style) {
@@ -196,13 +212,17 @@ float MarkdownView::animated_height(std::size_t i) const {
 void MarkdownView::update_tops() {
   const std::size_t n = blocks_.size();
   tops_.resize(n + 1);
-  float s = 0;
-  for (std::size_t i = 0; i < n; ++i) {
+  // The block before the first touched one is summed again too: it gains
+  // or loses the gap when it stops or starts being the last.
+  const std::size_t from = std::min(tops_from_, n) > 0 ? std::min(tops_from_, n) - 1 : 0;
+  float s = tops_[from];
+  for (std::size_t i = from; i < n; ++i) {
     tops_[i] = s;
     if (!std::isnan(blocks_[i].height)) s += animated_height(i);
     if (i + 1 < n) s += kGap;
   }
   tops_[n] = s;
+  tops_from_ = n;
   scroll.content = s;
   scroll.viewport = rect_.height;
   scroll.clamp();
@@ -224,6 +244,7 @@ std::pair<std::size_t, std::size_t> MarkdownView::visible_range() const {
 
 void MarkdownView::requeue_all() {
   for (ViewBlock& b : blocks_) b.laid_out_width = ViewBlock::kUnmeasured;
+  touch(0);
   relayout_queue_.clear();
   const auto [first, end] = visible_range();
   // Nearest to the visible range first, alternately below and above.
@@ -258,6 +279,8 @@ void MarkdownView::lay_out(std::size_t i, float cw, text_engine::FontSystem& fon
   b.height = b.content->layout(cw, fonts);
   b.laid_out_width = cw;
   b.released = false;
+  touch(i);
+  held_.push_back(i);
 }
 
 bool MarkdownView::tick(float dt, text_engine::FontSystem& fonts) {
@@ -288,15 +311,20 @@ bool MarkdownView::tick(float dt, text_engine::FontSystem& fonts) {
     lay_out(i, cw, fonts);
     if (std::chrono::steady_clock::now() >= deadline) break;
   }
-  // 4. Expand and collapse.
+  // 4. Expand and collapse, while any block may be moving.
   bool animating = false;
-  for (ViewBlock& b : blocks_) {
-    const float target = b.spec.collapsed ? 0.0f : 1.0f;
-    if (b.progress != target) {
-      const float step = b.duration > 0 ? dt / b.duration : 1.0f;
-      b.progress = target > b.progress ? std::min(target, b.progress + step) : std::max(target, b.progress - step);
-      animating = true;
+  if (moving_) {
+    for (std::size_t i = 0; i < blocks_.size(); ++i) {
+      ViewBlock& b = blocks_[i];
+      const float target = b.spec.collapsed ? 0.0f : 1.0f;
+      if (b.progress != target) {
+        const float step = b.duration > 0 ? dt / b.duration : 1.0f;
+        b.progress = target > b.progress ? std::min(target, b.progress + step) : std::max(target, b.progress - step);
+        touch(i);
+        animating = true;
+      }
     }
+    moving_ = animating;
   }
   // 5. Tops, and the anchor kept in place.
   update_tops();
@@ -315,15 +343,21 @@ bool MarkdownView::tick(float dt, text_engine::FontSystem& fonts) {
       scroll.offset = target;
     }
   }
-  // 7. Far-away blocks drop their shaped caches.
-  for (std::size_t i = 0; i < blocks_.size(); ++i) {
+  // 7. Far-away blocks drop their shaped caches. Only the held ones can
+  // hold a layout; those kept stay listed once each.
+  std::sort(held_.begin(), held_.end());
+  held_.erase(std::unique(held_.begin(), held_.end()), held_.end());
+  std::erase_if(held_, [&](std::size_t i) {
+    if (i >= blocks_.size()) return true;
     ViewBlock& b = blocks_[i];
-    if (std::isnan(b.height) || b.released) continue;
+    if (std::isnan(b.height) || b.released) return true;
     if (tops_[i + 1] < scroll.offset - 2 * rect_.height || tops_[i] > scroll.offset + 3 * rect_.height) {
       b.content->release_layout();
       b.released = true;
+      return true;
     }
-  }
+    return false;
+  });
   return animating || !relayout_queue_.empty();
 }
 
@@ -409,6 +443,8 @@ BlockOutcome MarkdownView::pointer_press(float x, float y) {
     switch (o.kind) {
       case BlockOutcome::Kind::Toggle:
         blocks_[i].spec.collapsed = !blocks_[i].spec.collapsed;
+        moving_ = true;
+        touch(i);
         [[fallthrough]];
       case BlockOutcome::Kind::Handled:
         clear_selection();
@@ -505,6 +541,8 @@ BlockOutcome MarkdownView::pointer_release() {
       if (o.kind == BlockOutcome::Kind::Handled || o.kind == BlockOutcome::Kind::Toggle) {
         if (o.kind == BlockOutcome::Kind::Toggle) {
           blocks_[i].spec.collapsed = !blocks_[i].spec.collapsed;
+          moving_ = true;
+          touch(i);
           clear_selection();
         }
         pending_link_.reset();

@@ -118,6 +118,17 @@ class MarkdownView {
   std::optional<std::size_t> pressed_;
   std::vector<ViewBlock> blocks_;
   std::vector<float> tops_{0};
+  // Tops are summed again from here on: every block before it kept its
+  // place and its animated height since the last sum, so a tick after one
+  // new block costs one block, not the list.
+  std::size_t tops_from_ = 0;
+  // Set when a block's open state may differ from its progress: the tick's
+  // expand and collapse walk runs only then.
+  bool moving_ = false;
+  // Blocks that may hold a layout (laid out or handed a height since they
+  // were last released), unordered and possibly repeated: the tick releases
+  // far-away ones from this list instead of walking every block.
+  std::vector<std::size_t> held_;
   std::deque<std::size_t> relayout_queue_;
   std::optional<std::string> pending_link_;
   StyleHandle style_;
@@ -127,6 +138,7 @@ class MarkdownView {
   bool drag_selecting_ = false;
 
   void update_tops();
+  void touch(std::size_t i) { tops_from_ = std::min(tops_from_, i); }
   void relayout_all();
   void requeue_all();
   void replace_at(std::size_t index, ViewBlock block);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
 #include <memory>
 
 #include "markdown/body.hpp"
@@ -20,6 +22,8 @@ struct Fake final : BlockContent {
   BlockOutcome on_press;
   int releases = 0;
   int layouts = 0;
+  int dropped = 0;  // release_layout calls
+  void release_layout() override { ++dropped; }
   float layout(float, text_engine::FontSystem&) override {
     ++layouts;
     return h;
@@ -116,6 +120,89 @@ TEST(MarkdownView, InsertedBlockAloneIsLaidOut) {
   EXPECT_EQ(third->layouts, 1);
   EXPECT_EQ(added->layouts, 1);
   EXPECT_EQ(v.queue_size(), 0u);
+}
+
+// The tops are summed again only from the first block an edit touched: after
+// every kind of edit they must still be the sums of the blocks' animated
+// heights and gaps, as a sum from the start gives.
+void expect_tops_are_sums(const MarkdownView& v, const char* step) {
+  const auto& blocks = v.blocks();
+  ASSERT_EQ(v.tops().size(), blocks.size() + 1) << step;
+  float s = 0;
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    EXPECT_EQ(v.tops()[i], s) << step << " top " << i;
+    if (!std::isnan(blocks[i].height)) s += v.animated_height(i);
+    if (i + 1 < blocks.size()) s += 8;
+  }
+  EXPECT_EQ(v.tops().back(), s) << step;
+  EXPECT_EQ(v.scroll.content, s) << step;
+}
+
+TEST(MarkdownView, TopsStayTheSumsAfterEveryEdit) {
+  MarkdownView v(plain_style());
+  v.set_viewport(Rect{0, 0, 400, 5000});
+  std::vector<Fake*> fakes;
+  for (std::uint64_t k = 1; k <= 6; ++k) fakes.push_back(add_fake(v, k, float(10 * k)));
+  v.tick(0, test_fonts());
+  expect_tops_are_sums(v, "start");
+  fakes[5]->fold = true;
+  struct Step {
+    const char* name;
+    std::function<void()> edit;
+  } steps[] = {
+      {"pushed at the end (the old last block gains its gap)", [&] { add_fake(v, 7, 70); }},
+      {"inserted in the middle", [&] { v.insert_block(2, spec(8), std::make_unique<Fake>()); }},
+      {"removed the first", [&] { v.remove_block(1); }},
+      {"removed the last", [&] { v.remove_block(7); }},
+      {"content replaced with a taller one",
+       [&] {
+         auto f = std::make_unique<Fake>();
+         f->h = 300;
+         v.replace_content(3, std::move(f));
+       }},
+      {"collapsed while animating", [&] { v.set_collapsed(6, true); }},
+      {"grown in place and laid out again",
+       [&] {
+         fakes[1]->h = 55;
+         v.upsert_block(2, spec(2), std::make_unique<Fake>());
+       }},
+  };
+  for (const Step& step : steps) {
+    step.edit();
+    for (int i = 0; i < 3; ++i) {
+      v.tick(0.05f, test_fonts());
+      expect_tops_are_sums(v, step.name);
+    }
+  }
+}
+
+// Only blocks far from the viewport drop their layouts, once each, and an
+// insert above a laid-out block keeps it tracked at its new index.
+TEST(MarkdownView, FarAwayBlocksDropTheirLayoutsOnce) {
+  MarkdownView v(plain_style());
+  v.set_viewport(Rect{0, 0, 400, 100});
+  v.follow_tail = false;
+  std::vector<Fake*> fakes;
+  for (std::uint64_t k = 1; k <= 20; ++k) fakes.push_back(add_fake(v, k, 100));
+  for (int i = 0; i < 3; ++i) v.tick(0, test_fonts());  // the queue lays out every block
+  for (Fake* f : fakes) ASSERT_EQ(f->layouts, 1);
+  // From offset 0 a block is kept while it starts at 300 (three viewports)
+  // or above: the fourth starts at 324 and goes with every one after it.
+  for (std::size_t i = 0; i < fakes.size(); ++i) EXPECT_EQ(fakes[i]->dropped, i >= 3 ? 1 : 0) << i;
+  v.insert_block(0, spec(99), std::make_unique<Fake>());
+  v.scroll.offset = 1500;
+  for (int i = 0; i < 3; ++i) v.tick(0, test_fonts());
+  // The first blocks are now far above and drop theirs; the visible ones
+  // were laid out again and keep theirs; the far ones are released.
+  EXPECT_EQ(fakes[0]->dropped, 1);
+  EXPECT_EQ(fakes[1]->dropped, 1);
+  for (Fake* f : fakes) EXPECT_LE(f->dropped, 2);
+  const float o = v.scroll.offset;
+  for (std::size_t i = 0; i < v.blocks().size(); ++i) {
+    const ViewBlock& b = v.blocks()[i];
+    if (v.tops()[i] < o + 100 && v.tops()[i + 1] > o) EXPECT_FALSE(b.released) << i;
+    if (v.tops()[i + 1] < o - 200 || v.tops()[i] > o + 300) EXPECT_TRUE(b.released || std::isnan(b.height)) << i;
+  }
 }
 
 TEST(MarkdownView, FollowTailEasesNearAndJumpsFar) {
