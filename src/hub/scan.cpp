@@ -35,31 +35,6 @@ bool ends_name(std::string_view text, std::size_t end) {
   return !is_alnum(text_engine::decode_utf8(text, at));
 }
 
-// Kind lookups of one scan. Items of one kind almost always share the kind
-// name's storage (a literal, or the live client's interned name), so the
-// last answer is kept for the same view; equal storage means equal text.
-class KindCache {
- public:
-  explicit KindCache(const ItemKindTable& kinds) : kinds_(kinds) {}
-  const KindEntry* find(std::string_view kind) {
-    if (!primed_ || kind.data() != data_ || kind.size() != size_) {
-      auto it = kinds_.find(kind);
-      entry_ = it == kinds_.end() ? nullptr : &it->second;
-      data_ = kind.data();
-      size_ = kind.size();
-      primed_ = true;
-    }
-    return entry_;
-  }
-
- private:
-  const ItemKindTable& kinds_;
-  const char* data_ = nullptr;
-  std::size_t size_ = 0;
-  const KindEntry* entry_ = nullptr;
-  bool primed_ = false;
-};
-
 bool earlier(const ItemStore::IndexRow& a, const ItemStore::IndexRow& b) {
   if (a.time_ms != b.time_ms) return a.time_ms < b.time_ms;
   return a.id < b.id;
@@ -143,7 +118,7 @@ ConversationScan scan_conversation(const ItemStore& items, std::uint64_t convers
   const bool count_unread = parts.unread && !state.muted.contains(conversation);
   const std::vector<std::string>* needles =
       parts.mention_needles && !parts.mention_needles->empty() ? parts.mention_needles : nullptr;
-  scan_detail::KindCache cache(kinds);
+  KindCache cache(kinds);
   ConversationScan out;
   const ItemStore::IndexRow* mention = nullptr;
   const ItemStore::IndexRow* attention = nullptr;

@@ -16,6 +16,33 @@
 
 namespace hub::model {
 
+// Kind lookups of one walk over a conversation's items. Items of one kind
+// almost always share the kind name's storage (a literal, or the live
+// client's interned name), so the last answer is kept for the same view;
+// equal storage means equal text.
+class KindCache {
+ public:
+  explicit KindCache(const ItemKindTable& kinds) : kinds_(kinds) {}
+  // The kind's entry, none for a kind the table does not list.
+  const KindEntry* find(std::string_view kind) {
+    if (!primed_ || kind.data() != data_ || kind.size() != size_) {
+      auto it = kinds_.find(kind);
+      entry_ = it == kinds_.end() ? nullptr : &it->second;
+      data_ = kind.data();
+      size_ = kind.size();
+      primed_ = true;
+    }
+    return entry_;
+  }
+
+ private:
+  const ItemKindTable& kinds_;
+  const char* data_ = nullptr;
+  std::size_t size_ = 0;
+  const KindEntry* entry_ = nullptr;
+  bool primed_ = false;
+};
+
 // The marker a conversation without one counts as: (i64 min, 0).
 ReadMarker read_marker(const HubState& state, std::uint64_t conversation);
 // Whether (time, id) of the item is greater than the marker.

@@ -5,7 +5,9 @@
 // brings the view up to date on every adopted view with as little work as
 // it can: it removes the blocks of vanished items, rebuilds moved or revised
 // ones, appends the new tail of a grown body (streaming) and creates blocks
-// for new items. The pane keeps one `TranscriptEntry` per conversation for
+// for new items. While the items still begin with the blocks' items in the
+// blocks' order, it walks the two lists side by side and only pushes the
+// new tail; any other change takes the full path with a lookup by id. The pane keeps one `TranscriptEntry` per conversation for
 // its whole life; frame thread only.
 //
 // What must stay true: a block's text is the item's body as last laid out.
@@ -26,8 +28,9 @@
 
 namespace hub {
 
-// The body length and revision of an item as last laid out.
+// The id, body length and revision of an item as last laid out.
 struct BlockRecord {
+  std::uint64_t id = 0;
   std::size_t body_length = 0;
   std::uint32_t revision = 0;
 };
@@ -36,9 +39,10 @@ struct TranscriptEntry {
   explicit TranscriptEntry(MarkdownTheme theme);
 
   markdown::MarkdownView view;
-  std::unordered_map<std::uint64_t, BlockRecord> blocks;
-  // Storage reused by every sync (no state between calls).
-  std::vector<BlockRecord*> scratch;
+  // One record per block of the view, in the view's order: a sync compares
+  // them with the items position by position, so the usual change (items
+  // added at the end, one revised) costs no lookup per item.
+  std::vector<BlockRecord> blocks;
   // The block a new item appended at the end is pushed with: the view's
   // default factory hands it over (a view insert would re-queue the layout
   // of every block, so a long transcript built from empty cost O(n²)).

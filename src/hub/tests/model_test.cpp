@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "hub/scan.hpp"
 
 namespace hub {
@@ -86,6 +88,31 @@ TEST(BuildView, ItemsOrderByTimeThenUnsignedIdAndHideUnshownKinds) {
   EXPECT_EQ(ids, (std::vector<std::uint64_t>{4, 3, ~0ull}));
   EXPECT_EQ(v.collapsed, &f.state.collapsed);
   EXPECT_EQ(v.disclosed, &f.state.disclosed);
+}
+
+// Items usually come in (time, id) order already and are then taken as
+// they are; one out of order anywhere sorts the list.
+TEST(BuildView, ItemsInOrderStayAndOneOutOfOrderSortsThem) {
+  struct Case {
+    const char* name;
+    std::vector<std::tuple<std::uint64_t, std::int64_t, std::string_view>> items;  // (id, time, kind)
+    std::vector<std::uint64_t> want;
+  } cases[] = {
+      {"rising", {{1, 10, "msg"}, {2, 20, "msg"}, {3, 30, "msg"}}, {1, 2, 3}},
+      {"equal times by id", {{1, 10, "msg"}, {2, 10, "msg"}, {3, 10, "msg"}}, {1, 2, 3}},
+      {"the last one earlier", {{1, 10, "msg"}, {2, 20, "msg"}, {3, 5, "msg"}}, {3, 1, 2}},
+      {"one in the middle earlier", {{1, 10, "msg"}, {2, 0, "msg"}, {3, 30, "msg"}}, {2, 1, 3}},
+      {"a hidden one out of order is no disorder", {{1, 10, "msg"}, {2, 0, "hidden"}, {3, 30, "msg"}}, {1, 3}},
+  };
+  for (const Case& c : cases) {
+    Fixture f;
+    f.conversations = {conv(1, kChannel)};
+    f.kinds["hidden"] = KindEntry{0, "", 0, 0};
+    for (const auto& [id, time, kind] : c.items) f.items.upsert(item(id, 1, time, kind));
+    std::vector<std::uint64_t> ids;
+    for (const TranscriptItem* i : f.view(1).items) ids.push_back(i->id);
+    EXPECT_EQ(ids, c.want) << c.name;
+  }
 }
 
 TEST(BuildView, MembersDescribedFromThePeopleList) {

@@ -71,6 +71,16 @@ TEST_F(Transcript, SyncByCase) {
   cases.push_back({"cut to a split character", {msg(1, "a\xE2\x82")}, {msg(1, "a\xE2\x82\xAC!")}, {.rebuilt = 1}, {1}});
   cases.push_back({"shrunk", {msg(1, "hello")}, {msg(1, "he")}, {.rebuilt = 1}, {1}});
   cases.push_back({"new", {}, {msg(1, "a"), msg(2, "b")}, {.created = 2}, {1, 2}});
+  cases.push_back({"appended after a grown one", {msg(1, "a"), msg(2, "hel")}, {msg(1, "a"), msg(2, "hello"), msg(3, "c")},
+                   {.appended = 1, .created = 1}, {1, 2, 3}});
+  // The side-by-side walk meets an item that is not the block's after it
+  // already brought the first blocks up to date: nothing is counted twice.
+  cases.push_back({"grown, then one inserted before the rest", {msg(1, "a"), msg(2, "hel"), msg(3, "c")},
+                   {msg(1, "a"), msg(2, "hello"), msg(9, "x"), msg(3, "c")}, {.appended = 1, .created = 1},
+                   {1, 2, 9, 3}});
+  cases.push_back({"the last one vanished and one added", {msg(1, "a"), msg(2, "b")}, {msg(1, "a"), msg(3, "c")},
+                   {.removed = 1, .created = 1}, {1, 3}});
+  cases.push_back({"all gone", {msg(1, "a"), msg(2, "b")}, {}, {.removed = 2}, {}});
   for (const Case& c : cases) {
     hub::TranscriptEntry e{theme()};
     std::vector<const TranscriptItem*> refs;
