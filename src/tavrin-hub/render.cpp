@@ -47,46 +47,157 @@ struct Label {
 
 constexpr std::string_view kBrief = "*\u2192 brief dispatched to the specialist";
 
+// Who an event's author is, as the author rule reads it: an e-mail's sender,
+// else a session by its source id, else a person by its source id. Two
+// events with the same input get the same author from the same people and
+// sessions.
+struct AuthorInput {
+  std::uint8_t source = 0;  // 0 an e-mail sender, 1 a session, 2 a person
+  std::string_view key;
+  friend bool operator==(const AuthorInput&, const AuthorInput&) = default;
+};
+
+AuthorInput author_input(const TranscriptEvent& e) {
+  if (e.payload.index() == 1) return {0, std::get<tavrin::EmailWire>(e.payload).sender_email_address};
+  if (e.source.kind != tavrin::SourcePrincipal::Kind::User) return {1, e.source.id};
+  return {2, e.source.id};
+}
+
+// The author input an item rendered here was made from, read off the item
+// alone (its event is not touched): only an e-mail gets the "email" kind,
+// only a session author variant 1, and the author's key is the input's key.
+AuthorInput author_input(const hub::TranscriptItem& item, const Author& author) {
+  if (item.kind == kind::email) return {0, author.key};
+  return {static_cast<std::uint8_t>(author.variant == 1 ? 1 : 2), author.key};
+}
+
+// First-occurrence lookups by text over one sorted vector (one allocation
+// per list, however long).
+template <class T>
+class FirstByText {
+ public:
+  template <class Range, class Key>
+  void build(const Range& list, Key key) {
+    entries_.clear();
+    entries_.reserve(std::size(list));
+    for (const auto& v : list) entries_.push_back({key(v), &v});
+    // Stable: among equal texts the first in the list comes first.
+    std::stable_sort(entries_.begin(), entries_.end(),
+                     [](const Entry& a, const Entry& b) { return a.text < b.text; });
+  }
+  const T* find(std::string_view text) const {
+    auto it = std::lower_bound(entries_.begin(), entries_.end(), text,
+                               [](const Entry& e, std::string_view t) { return e.text < t; });
+    return it != entries_.end() && it->text == text ? it->value : nullptr;
+  }
+
+ private:
+  struct Entry {
+    std::string_view text;
+    const T* value;
+  };
+  std::vector<Entry> entries_;
+};
+
+// The lookups of people and sessions by their first occurrence, built on
+// the first author that needs them: a render whose authors all carry over
+// builds neither.
+class AuthorMaps {
+ public:
+  explicit AuthorMaps(const HubModel& model) : model_(model) {}
+  const User* person(std::string_view key) {
+    if (!people_built_) {
+      people_.build(model_.people, [](const User& u) { return std::string_view(u.principal.text); });
+      people_built_ = true;
+    }
+    return people_.find(key);
+  }
+  const SessionRecord* session(std::string_view id) {
+    if (!sessions_built_) {
+      sessions_.build(model_.sessions, [](const SessionRecord& s) { return std::string_view(s.session_id); });
+      sessions_built_ = true;
+    }
+    return sessions_.find(id);
+  }
+
+ private:
+  const HubModel& model_;
+  FirstByText<User> people_;
+  FirstByText<SessionRecord> sessions_;
+  bool people_built_ = false, sessions_built_ = false;
+};
+
+// A handle of `table` whose text is `text`: the hint when it names that text
+// (a handle names one text), else the interned one.
+std::uint64_t handle_for(HandleTable& table, std::string_view text, std::uint64_t hint) {
+  if (hint != 0) {
+    if (const std::string* named = table.text_of(hint); named && *named == text) return hint;
+  }
+  return table.intern(text);
+}
+
 }  // namespace
 
+// The walk is built for the common case, a list that differs from the last
+// one in a few events at most: the i-th event's handle is tried as the last
+// render's i-th id (ids ascend with the order events were first seen, which
+// is the list's order while events are only added at its end), its stored
+// item as the one after the previous event's, its channel as the one the
+// item already has, and its author as the one the item already carries when
+// neither the author's input nor the people and sessions moved. Each guess
+// is checked against the text it stands for, so a wrong guess costs only
+// the lookup it tried to spare; nothing here trusts a guess.
 void render(HubModel& model) {
   const std::pair stamp{model.events_generation, model.authors_generation};
   if (model.rendered_inputs == stamp) return;
   const auto& list = *model.events;
+  const std::vector<std::uint64_t>& last_ids = model.rendered_ids;
+  const bool authors_kept = model.rendered_inputs && model.rendered_inputs->second == model.authors_generation;
   std::vector<std::uint64_t> produced;
   produced.reserve(list.size());
 
-  // Built once per call: the re-homing of session output channels, the input
-  // channels and first-occurrence lookups of people and sessions.
+  // Built once per call: the re-homing of session output channels and the
+  // input channels (a handful of sessions).
   std::unordered_map<std::string_view, std::string_view> rehome;
   std::unordered_set<std::string_view> inputs;
   for (const auto& s : model.sessions) {
     if (s.input_channel_id) inputs.insert(*s.input_channel_id);
     if (s.output_channel_id && s.input_channel_id) rehome[*s.output_channel_id] = *s.input_channel_id;
   }
-  std::unordered_map<std::string_view, const User*> people;
-  people.reserve(model.people.size());
-  for (const User& u : model.people) people.try_emplace(u.principal.text, &u);
-  std::unordered_map<std::string_view, const SessionRecord*> sessions;
-  sessions.reserve(model.sessions.size());
-  for (const auto& s : model.sessions) sessions.try_emplace(s.session_id, &s);
+  AuthorMaps maps(model);
 
+  const hub::ItemStore::Map& stored = model.items.items();
+  auto next_stored = stored.begin();
+  bool ascending = true;
   std::string brief;
-  for (const EventPtr& ev : list) {
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    const EventPtr& ev = list[i];
     const TranscriptEvent& e = *ev;
-    const std::uint64_t id = model.item_ids.intern(e.event_id);
+    const std::uint64_t id = handle_for(model.item_ids, e.event_id, i < last_ids.size() ? last_ids[i] : 0);
+    if (!produced.empty() && id <= produced.back()) ascending = false;
     produced.push_back(id);
 
+    auto found = next_stored != stored.end() && next_stored->first == id ? next_stored : stored.find(id);
+    const hub::TranscriptItem* existing = nullptr;
+    if (found != stored.end()) {
+      existing = &found->second;
+      next_stored = std::next(found);
+    }
+    const EventAttachment* old = existing ? existing->extra_as<EventAttachment>() : nullptr;
+
     std::string_view channel_text = e.channel_id;
-    if (auto it = rehome.find(channel_text); it != rehome.end()) channel_text = it->second;
-    const std::uint64_t channel = model.channel_ids.intern(channel_text);
+    if (!rehome.empty()) {
+      if (auto it = rehome.find(channel_text); it != rehome.end()) channel_text = it->second;
+    }
+    const std::uint64_t channel = handle_for(model.channel_ids, channel_text, existing ? existing->conversation : 0);
 
     Label label{kind::event, "(unrenderable event)"};
     switch (e.payload.index()) {
       case 0: {
         const auto& in = std::get<tavrin::InputWire>(e.payload);
         label = {kind::message, in.text};
-        if (inputs.contains(channel_text) && !e.target_id.empty() && e.target_id != channel_text) {
+        if (!inputs.empty() && inputs.contains(channel_text) && !e.target_id.empty() &&
+            e.target_id != channel_text) {
           const std::string excerpt = brief_excerpt(in.text);
           brief.assign(kBrief);
           if (!excerpt.empty()) brief.append(" \u2014 ").append(excerpt);
@@ -111,28 +222,31 @@ void render(HubModel& model) {
       default: break;
     }
 
-    // The author, as views into the event and the lists.
+    // The author, as views into the event and the lists; carried over from
+    // the item when its event had the same author input and the people and
+    // sessions are the ones the last render read.
+    const AuthorInput input = author_input(e);
+    bool same_author = false;
     std::uint64_t variant = 0;
-    std::string_view key = e.source.id, name = e.source.id;
+    std::string_view key = input.key, name = input.key;
     std::uint8_t session_flag = 0, has_photo = 0;
-    if (e.payload.index() == 1) {
-      const auto& sender = std::get<tavrin::EmailWire>(e.payload).sender_email_address;
-      key = name = sender;
-      if (auto it = people.find(sender); it != people.end()) name = it->second->display;
-    } else if (e.source.kind != tavrin::SourcePrincipal::Kind::User) {
-      variant = 1;
-      session_flag = 1;
-      if (auto it = sessions.find(key); it != sessions.end() && !it->second->name.empty()) name = it->second->name;
-    } else if (auto it = people.find(key); it != people.end()) {
-      name = it->second->display;
-      has_photo = it->second->photo == identity_core::PhotoState::Present ? 1 : 0;
+    if (old && authors_kept && author_input(*existing, old->author) == input) {
+      same_author = true;
+    } else {
+      if (input.source == 0) {
+        if (const User* u = maps.person(key)) name = u->display;
+      } else if (input.source == 1) {
+        variant = 1;
+        session_flag = 1;
+        if (const SessionRecord* s = maps.session(key); s && !s->name.empty()) name = s->name;
+      } else if (const User* u = maps.person(key)) {
+        name = u->display;
+        has_photo = u->photo == identity_core::PhotoState::Present ? 1 : 0;
+      }
+      same_author = old && old->author.variant == variant && old->author.key == key && old->author.name == name &&
+                    old->author.session_flag == session_flag && old->author.has_photo == has_photo;
     }
 
-    const hub::TranscriptItem* existing = model.items.get(id);
-    const EventAttachment* old = existing ? existing->extra_as<EventAttachment>() : nullptr;
-    const bool same_author = old && old->author.variant == variant && old->author.key == key &&
-                             old->author.name == name && old->author.session_flag == session_flag &&
-                             old->author.has_photo == has_photo;
     if (same_author && existing->kind == label.kind && existing->body == label.body &&
         existing->time_ms == e.timestamp && existing->conversation == channel && !existing->resolves) {
       // The item already is what this event renders to. A new list holds new
@@ -141,6 +255,14 @@ void render(HubModel& model) {
       // so the revision stays and nothing is allocated per item.
       if (old->event != ev) const_cast<EventAttachment*>(old)->event = ev;
       continue;
+    }
+    if (same_author) {
+      // Carried over, but the item changes: the author is the item's own.
+      variant = old->author.variant;
+      key = old->author.key;
+      name = old->author.name;
+      session_flag = old->author.session_flag;
+      has_photo = old->author.has_photo;
     }
 
     Author author{variant, std::string(key), std::string(name), session_flag, has_photo};
@@ -151,10 +273,16 @@ void render(HubModel& model) {
     if (author_changed) replace_attachment(model.items, id, EventAttachment{std::move(author), ev});
   }
 
-  std::sort(produced.begin(), produced.end());
-  produced.erase(std::unique(produced.begin(), produced.end()), produced.end());
-  for (std::uint64_t old_id : model.rendered_ids)
-    if (!std::binary_search(produced.begin(), produced.end(), old_id)) model.items.remove(old_id);
+  if (!ascending) {
+    std::sort(produced.begin(), produced.end());
+    produced.erase(std::unique(produced.begin(), produced.end()), produced.end());
+  }
+  // Both lists ascend: one walk finds the ids that left.
+  auto kept = produced.begin();
+  for (std::uint64_t old_id : last_ids) {
+    while (kept != produced.end() && *kept < old_id) ++kept;
+    if (kept == produced.end() || *kept != old_id) model.items.remove(old_id);
+  }
   model.rendered_ids = std::move(produced);
   model.rendered_inputs = stamp;
 }

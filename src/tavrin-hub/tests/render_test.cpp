@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "tavrin-hub/model.hpp"
 #include "tavrin-hub/tests/fixture.hpp"
 
@@ -140,6 +142,63 @@ TEST(TranscriptRender, ARenderOfTheSameInputsChangesNothing) {
   EXPECT_EQ(item_of(m, "a").body, "edited");
   m.set_people({});
   EXPECT_EQ(item_of(m, "a").body, "x");
+}
+
+// A render after the list changed guesses each event's handle, item,
+// channel and author from the last render; whatever the change, the items
+// must be what a render of the new list into a fresh model gives, under the
+// handles the events already had.
+TEST(TranscriptRender, AnEditedListRendersAsAFreshRenderDoes) {
+  tavrin::EmailWire mail;
+  mail.sender_email_address = "bob@x.com";
+  mail.subject = "Quarter";
+  const std::vector<TranscriptEvent> base{
+      event("a", "c1", input("one"), 1), event("b", "c1", input("two"), 2, "s1", false),
+      event("c", "c2", mail, 3), event("d", "c2", input("four"), 4, "bob@x.com")};
+  struct Case {
+    const char* name;
+    std::vector<TranscriptEvent> after;
+  };
+  std::vector<Case> cases{
+      {"the same list again", base},
+      {"the first dropped", {base[1], base[2], base[3]}},
+      {"one put in front", {event("z", "c1", input("new"), 0), base[0], base[1], base[2], base[3]}},
+      {"reversed", {base[3], base[2], base[1], base[0]}},
+      {"one appended", {base[0], base[1], base[2], base[3], event("e", "c2", input("five"), 5)}},
+      {"an event's author changed", {base[0], base[1], base[2], event("d", "c2", input("four"), 4, "ann@x.com")}},
+      {"an event became a session's", {event("a", "c1", input("one"), 1, "s1", false), base[1], base[2], base[3]}},
+      {"an event moved channel", {base[0], event("b", "c2", input("two"), 2, "s1", false), base[2], base[3]}},
+      {"a body changed", {base[0], base[1], base[2], event("d", "c2", input("FOUR"), 4, "bob@x.com")}},
+  };
+  auto setup = [](HubModel& m) {
+    m.set_people({person("ann@x.com", "Ann", 1, identity_core::PhotoState::Present), person("bob@x.com", "Bob")});
+    m.set_sessions({session("s1", "Helper", "in1")});
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HubModel edited("me@x.com"), fresh("me@x.com");
+    setup(edited);
+    setup(fresh);
+    edited.set_events(base);
+    std::map<std::string, std::uint64_t> handles;
+    for (const auto& e : base) handles[e.event_id] = *edited.item_ids.lookup(e.event_id);
+    edited.set_events(c.after);
+    fresh.set_events(c.after);
+    ASSERT_EQ(edited.items.size(), fresh.items.size());
+    for (std::size_t i = 0; i < c.after.size(); ++i) {
+      const std::string& id = c.after[i].event_id;
+      const hub::TranscriptItem& got = item_of(edited, id);
+      const hub::TranscriptItem& want = item_of(fresh, id);
+      if (handles.contains(id)) EXPECT_EQ(got.id, handles[id]) << id;
+      EXPECT_EQ(got.kind, want.kind) << id;
+      EXPECT_EQ(got.body, want.body) << id;
+      EXPECT_EQ(got.time_ms, want.time_ms) << id;
+      EXPECT_EQ(*edited.channel_ids.text_of(got.conversation), *fresh.channel_ids.text_of(want.conversation)) << id;
+      ASSERT_NE(got.extra_as<EventAttachment>(), nullptr) << id;
+      EXPECT_EQ(got.extra_as<EventAttachment>()->author, want.extra_as<EventAttachment>()->author) << id;
+      EXPECT_EQ(got.extra_as<EventAttachment>()->event, (*edited.events)[i]) << id;
+    }
+  }
 }
 
 TEST(TranscriptRender, RepeatedIdsCollapseToTheLastEvent) {
