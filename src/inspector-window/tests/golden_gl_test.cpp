@@ -1,9 +1,12 @@
 // Golden pictures of the event inspector as a user sees it at its opening
 // size on a 1600 by 900 screen: an event whose payload is a data document,
-// on its "Data" tab (docs/event-inspector.png), and Show changes of the mock
-// wire's two latest fires of the Holdings Watch feed
-// (docs/event-inspector-changes.png).
+// on its "Data" tab (tests/data/event-inspector.png), and Show changes of the
+// mock wire's two latest fires of the Holdings Watch feed
+// (tests/data/event-inspector-changes.png). The docs/ pictures of the
+// inspector are the client's.
 #include <gtest/gtest.h>
+
+#include <string>
 
 #include "gpu/testing/gl_device_test.hpp"
 #include "support.hpp"
@@ -53,7 +56,7 @@ class InspectorGolden : public gpu_testing::GlDeviceTest {
     const auto frame = ui_paint_testing::render_ui(
         *device_, options,
         {[&](ui_paint::UiPainter& p) { w.paint(p, fonts); }, [&](ui_paint::UiPainter& p) { w.paint_overlay(p, fonts); }});
-    ui_paint_testing::expect_golden(frame, ui_paint_testing::docs_picture(picture));
+    ui_paint_testing::expect_golden(frame, std::string(TAVRIN_TEST_DATA_DIR) + "/" + picture);
   }
 };
 
