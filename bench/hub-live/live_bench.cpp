@@ -1,5 +1,6 @@
 // `transcript::render` of 10,000 stored events by 500 people (a full render
-// after the event list was replaced, budget 4 ms), the same render of
+// after the event list was replaced, budget 4 ms; also with the replaced
+// events held elsewhere, the render's own share), the same render of
 // unchanged input (no revision moves and no allocation per item: "allocs"
 // per render), and `inspect::prepare` of a
 // 1 MB JSON payload as the inspector's worker runs it.
@@ -68,6 +69,30 @@ void BM_RenderReplacedEvents(benchmark::State& state) {
   state.counters["items"] = double(m.items.size());
 }
 BENCHMARK(BM_RenderReplacedEvents)->Unit(benchmark::kMillisecond);
+
+// The same render while the replaced copies are still held elsewhere (the
+// previous list kept by a reader): the render's own work, without the
+// release of the 10,000 events the items let go of, which the render above
+// pays when the items held the last references.
+void BM_RenderReplacedEventsOldHeld(benchmark::State& state) {
+  HubModel m = model();
+  const auto rows = events();
+  m.set_events(rows);
+  for (auto _ : state) {
+    state.PauseTiming();
+    EventList old = m.events;
+    auto list = std::make_shared<std::vector<EventPtr>>();
+    for (const auto& e : rows) list->push_back(std::make_shared<const TranscriptEvent>(e));
+    m.events = std::move(list);
+    ++m.events_generation;
+    state.ResumeTiming();
+    transcript::render(m);
+    state.PauseTiming();
+    old.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_RenderReplacedEventsOldHeld)->Unit(benchmark::kMillisecond);
 
 void BM_RenderFromEmpty(benchmark::State& state) {
   const auto rows = events();
