@@ -89,10 +89,22 @@ class Graph {
   // The focus, its direct neighbours over usable edges, then the downstream
   // closure over deep kinds (and, outside spine-only, `deep_from` kinds from
   // sources of that kind); the links are the usable edges inside the set.
+  // With the edge index `build` makes it reads only the edges at the nodes
+  // it takes (a graph changed by hand afterwards scans every edge); the
+  // answer is the same either way.
   Neighbourhood neighbourhood(std::uint32_t focus, const std::vector<EdgeKindSpec>& kinds, bool spine_only) const;
 
  private:
   std::unordered_map<std::string, std::uint32_t, IdHash, std::equal_to<>> index_;
+  // Edge positions by end, ascending, per id (compressed rows: id i's
+  // outgoing edges are out_edges_[out_start_[i] .. out_start_[i + 1])).
+  // Valid while ids and edges keep the sizes it was built for.
+  std::vector<std::uint32_t> out_start_, out_edges_, in_start_, in_edges_;
+  std::size_t indexed_ids_ = 0, indexed_edges_ = 0;
+
+  void index_edges();
+  bool indexed() const;
+  Neighbourhood scan_neighbourhood(std::uint32_t focus, const std::vector<EdgeKindSpec>& kinds, bool spine_only) const;
 };
 
 }  // namespace explorer_core

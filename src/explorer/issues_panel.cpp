@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -28,11 +29,12 @@ std::size_t clamp_index(double v, std::size_t n) {
 
 }  // namespace
 
-void IssuesPanel::set_report(explorer_core::IssueReport report) {
-  report_ = std::move(report);
+explorer_core::IssueReport IssuesPanel::set_report(explorer_core::IssueReport report) {
+  explorer_core::IssueReport old = std::exchange(report_, std::move(report));
   scroll = 0;
   key_.reset();
   summary_built_ = false;
+  return old;
 }
 
 float IssuesPanel::content_height(const ExplorerMetrics& m) const {

@@ -50,8 +50,9 @@ class IssuesPanel {
   };
 
   // On adoption of a derivation: new groups, scrolled to the top, laid out
-  // from nothing at the next rebuild.
-  void set_report(explorer_core::IssueReport report);
+  // from nothing at the next rebuild. Answers the replaced report (the
+  // caller may free it off the frame thread).
+  explorer_core::IssueReport set_report(explorer_core::IssueReport report);
   // After a look change: chips and layout are built again.
   void restyle() { summary_built_ = false; }
   void rebuild(ui_core::FontSystem& fonts, const ExplorerMetrics& m);

@@ -9,11 +9,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <unordered_map>
 
 #include <fmt/format.h>
 
 #include "base/debug.hpp"
 #include "table-ui/palette_style.hpp"
+#include "ui-shell/worker.hpp"
 
 namespace explorer {
 
@@ -64,10 +66,12 @@ Explorer::Explorer(const explorer_core::ExplorerConfig& cfg, ui_core::FontSystem
 }
 
 void Explorer::set_nav_jobs(std::optional<ui_shell::WorkerPool> pool, std::string lane) {
+  if (pool) retire_pool_ = pool;
   navigator.set_pool(std::move(pool), std::move(lane));
 }
 
 void Explorer::set_canvas_jobs(std::optional<ui_shell::WorkerPool> pool, std::string lane) {
+  if (pool && !retire_pool_) retire_pool_ = pool;
   canvas.set_pool(std::move(pool), std::move(lane));
 }
 
@@ -182,8 +186,17 @@ bool Explorer::adopt(explorer_core::Prepared prepared) {
   canvas.clear_pointer();
   graph = std::move(prepared.graph);
   set_listing(ListingState::loaded());
-  issues.set_report(std::move(prepared.report));
+  explorer_core::IssueReport old_report = issues.set_report(std::move(prepared.report));
+  std::shared_ptr<const std::vector<NavRow>> old_rows = navigator.entries;
+  std::shared_ptr<const std::vector<std::string>> old_folders = navigator.extra_folders;
   navigator.adopt_entries(std::move(prepared.rows), config.skeleton);
+  if (retire_pool_) {
+    // The old report and rows die on the retire thread (the rows there only
+    // when no job still holds them), not in this frame.
+    ui_shell::retire_value(*retire_pool_, std::move(old_report));
+    ui_shell::retire_value(*retire_pool_, std::move(old_rows));
+    ui_shell::retire_value(*retire_pool_, std::move(old_folders));
+  }
 
   if (graph.nodes.empty()) {
     // Nothing to show is a listing of its own: an empty canvas, not a
@@ -264,17 +277,20 @@ void Explorer::relayout_canvas() {
   if (!index || !graph.resolve(*index)) return;
   const explorer_core::Neighbourhood hood = graph.neighbourhood(*index, config.edge_kinds, spine_only);
   CardContent content;
+  // Each card by its node's index: links find their ends in constant time,
+  // not by a search of the cards per end.
+  std::unordered_map<std::uint32_t, std::size_t> card_at;
+  card_at.reserve(hood.nodes.size());
   for (const std::uint32_t n : hood.nodes) {
     const explorer_core::AssetNode* node = graph.resolve(n);
     if (!node) continue;
+    card_at.emplace(n, content.cards.size());
     content.cards.push_back(CanvasCard{node->id, node->title, node->summary, node->kind});
   }
   const auto card_of = [&](std::uint32_t end) -> std::optional<std::size_t> {
-    if (end >= graph.ids.size()) return std::nullopt;
-    for (std::size_t i = 0; i < content.cards.size(); ++i) {
-      if (content.cards[i].id == graph.ids[end]) return i;
-    }
-    return std::nullopt;
+    const auto it = card_at.find(end);
+    if (it == card_at.end()) return std::nullopt;
+    return it->second;
   };
   for (const std::size_t li : hood.links) {
     if (li >= graph.edges.size()) continue;

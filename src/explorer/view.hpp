@@ -197,6 +197,10 @@ class Explorer {
   bool is_node(std::string_view id) const;
   const explorer_core::AssetNode* node_of(std::string_view id) const;
   void open_menu(float x, float y, std::vector<ui_core::MenuItem> items, MenuTargetRow target);
+
+  // The pool of the navigator's or the canvas's jobs: what an adoption
+  // replaces (as large as the graph) is freed on its retire thread.
+  std::optional<ui_shell::WorkerPool> retire_pool_;
 };
 
 }  // namespace explorer

@@ -76,5 +76,48 @@ TEST(Graph, SpineOnlyDropsOtherKindsAndDeepFrom) {
   EXPECT_EQ(n.links, (std::vector<std::size_t>{0}));
 }
 
+TEST(Graph, DeepEdgesListedBeforeTheirSourceJoinInTheNextPass) {
+  // D -> E (deep) comes before C -> D in edge order: E is found one pass
+  // after D, so after F (found in D's pass through a later edge).
+  const Graph g = Graph::build({node("A"), node("C"), node("D"), node("E"), node("F")},
+                               {{"D", "E", EdgeKindId{1}}, {"A", "C", EdgeKindId{0}}, {"C", "D", EdgeKindId{1}},
+                                {"D", "F", EdgeKindId{1}}});
+  const auto id = [&](const char* s) { return *g.node_index(s); };
+  const Neighbourhood n = g.neighbourhood(id("A"), kinds(), false);
+  EXPECT_EQ(n.nodes, (std::vector<std::uint32_t>{id("A"), id("C"), id("D"), id("F"), id("E")}));
+  EXPECT_EQ(n.links, (std::vector<std::size_t>{0, 1, 2, 3}));
+}
+
+TEST(Graph, TheEdgeIndexGivesTheScansAnswerForEveryFocus) {
+  // Generated graphs with every edge kind (one out of range), dangling ends,
+  // self and repeated edges; an id interned after the build drops the index,
+  // so the copy answers by scanning every edge.
+  for (std::uint32_t seed : {1u, 7u, 42u, 1234u}) {
+    std::uint32_t state = seed;
+    const auto next = [&](std::uint32_t n) {
+      state = state * 1664525u + 1013904223u;
+      return (state >> 8) % n;
+    };
+    std::vector<AssetNode> nodes;
+    for (int i = 0; i < 40; ++i) nodes.push_back(node("n" + std::to_string(i), KindId{next(3) == 0 ? 7u : 0u}));
+    std::vector<AssetEdge> edges;
+    for (int i = 0; i < 120; ++i) {
+      const std::string to = next(10) == 0 ? "ghost" + std::to_string(i) : "n" + std::to_string(next(40));
+      edges.push_back({"n" + std::to_string(next(40)), to, EdgeKindId{next(5)}});
+    }
+    const Graph indexed = Graph::build(nodes, edges);
+    Graph scanned = indexed;
+    scanned.intern("after the build");
+    for (std::uint32_t focus = 0; focus < indexed.ids.size(); ++focus) {
+      for (bool spine : {false, true}) {
+        const Neighbourhood a = indexed.neighbourhood(focus, kinds(), spine);
+        const Neighbourhood b = scanned.neighbourhood(focus, kinds(), spine);
+        EXPECT_EQ(a.nodes, b.nodes) << "seed " << seed << " focus " << focus << " spine " << spine;
+        EXPECT_EQ(a.links, b.links) << "seed " << seed << " focus " << focus << " spine " << spine;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace explorer_core

@@ -452,7 +452,9 @@ TEST_F(Editor, HighlightingRunsTwoThousandLinesAFrame) {
     ++frames;
     const auto& h = e.source().highlighter();
     ASSERT_TRUE(h);
-    if (frames == 1) EXPECT_EQ(h->first_dirty(), 2000u);
+    if (frames == 1) {
+      EXPECT_EQ(h->first_dirty(), 2000u);
+    }
   } while (e.text_busy() && frames < 10);
   EXPECT_EQ(frames, 3);  // 5001 lines: 2000, 2000, 1001
   EXPECT_TRUE(e.tick(1.0f / 60)) << "an open panel keeps asking for frames";
