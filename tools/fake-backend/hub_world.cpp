@@ -53,6 +53,13 @@ std::string HubWorld::session_event(const HubWorldSession& s, std::string_view v
                      q(s.output_channel), s.user_id);
 }
 
+std::string HubWorld::subscription_event(std::string_view channel, std::string_view email, std::string_view event_id,
+                                         std::int64_t at) {
+  return fmt::format(R"({{"eventTypeId":"ChannelSubscription",{},"verb":"ADD","subscriptionId":{},)"
+                     R"("channelSubscriptionDetails":{{"sourceChannelId":{},"destination":{},"destinationType":"WEBSOCKET"}}}})",
+                     routing("system", channel, event_id, at), q(fmt::format("sub-{}", event_id)), q(channel), q(email));
+}
+
 std::string HubWorld::input_event(std::string_view channel, std::string_view source, std::string_view event_id,
                                   std::int64_t at, std::string_view text) {
   return fmt::format(R"({{"eventTypeId":"Input",{},"text":{},"modelId":null,"parentId":"","files":[]}})",
@@ -131,14 +138,20 @@ void HubWorld::route_history(const std::string& channel) {
 
 void HubWorld::push_world() {
   std::vector<HubWorldChannel> channels;
+  std::vector<std::pair<std::string, std::string>> members;
   {
     std::lock_guard lock(mutex_);
     channels = channels_;
+    members = members_;
   }
   int n = 0;
   for (const HubWorldChannel& c : channels) {
     ++n;
     backend_.push(event_notification(c.id, channel_event(c, "ADD", fmt::format("hub-ch-ev-{}", n), 1000 + n)));
+  }
+  for (const auto& [channel, email] : members) {
+    ++n;
+    backend_.push(event_notification(channel, subscription_event(channel, email, fmt::format("hub-sub-ev-{}", n), 1000 + n)));
   }
   backend_.push(event_notification(session_.output_channel, session_event(session_, "ADD", "hub-sess-ev-1", 1100)));
 }
@@ -151,6 +164,11 @@ void HubWorld::ask(std::string_view correlation_id, std::string_view description
 void HubWorld::add_history(std::string_view channel, std::string event) {
   std::lock_guard lock(mutex_);
   history_[std::string(channel)].push_back(std::move(event));
+}
+
+void HubWorld::add_member(std::string_view channel, std::string email) {
+  std::lock_guard lock(mutex_);
+  members_.emplace_back(std::string(channel), std::move(email));
 }
 
 void HubWorld::refuse_name(std::string name) {

@@ -63,6 +63,10 @@ class HubWorld {
            const std::vector<std::pair<std::string, std::string>>& choices, std::int64_t expires_at);
   // Adds an event (JSON text) to the channel's history page.
   void add_history(std::string_view channel, std::string event);
+  // Subscribes a person (by e-mail) to a channel: pushed with the world as
+  // a "ChannelSubscription" ADD to a WEBSOCKET destination, the channel's
+  // member from then on.
+  void add_member(std::string_view channel, std::string email);
   // A creation under this name is refused.
   void refuse_name(std::string name);
 
@@ -75,6 +79,8 @@ class HubWorld {
                                    std::int64_t at);
   static std::string session_event(const HubWorldSession& s, std::string_view verb, std::string_view event_id,
                                    std::int64_t at);
+  static std::string subscription_event(std::string_view channel, std::string_view email, std::string_view event_id,
+                                        std::int64_t at);
   static std::string input_event(std::string_view channel, std::string_view source, std::string_view event_id,
                                  std::int64_t at, std::string_view text);
   static std::string question_frame(std::string_view session_id, std::string_view correlation_id,
@@ -97,6 +103,7 @@ class HubWorld {
   std::vector<HubWorldChannel> channels_;
   std::set<std::string> refused_;
   std::map<std::string, std::vector<std::string>> history_;
+  std::vector<std::pair<std::string, std::string>> members_;  // (channel, e-mail), in order
   std::vector<HubWorldAnswer> answers_;
   std::vector<std::string> sent_;
   int serial_ = 0;
