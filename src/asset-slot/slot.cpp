@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -206,7 +207,7 @@ std::optional<std::string> AssetSlot::share_target(std::string_view id) {
 
 std::vector<DefineUpdate> AssetSlot::take_define_updates() { return std::exchange(define_updates_, {}); }
 
-void AssetSlot::set_title_index(TitleIndex titles) { title_index_ = std::move(titles); }
+TitleIndex AssetSlot::set_title_index(TitleIndex titles) { return std::exchange(title_index_, std::move(titles)); }
 
 // ---------------------------------------------------------------------------
 // 3. the Studio's number lookup

@@ -214,7 +214,9 @@ class AssetSlot {
   // Live: the asset's numeric id in decimal; mock: the id itself.
   std::optional<std::string> share_target(std::string_view id);
   std::vector<DefineUpdate> take_define_updates();
-  void set_title_index(TitleIndex titles);
+  // Answers the replaced index: as large as the graph, so the Define
+  // section frees it on the pool's retire thread, not in the frame.
+  TitleIndex set_title_index(TitleIndex titles);
   bool editing_available() const { return editing_available_; }
   bool is_live() const { return arm_.index() == 1; }
   // The live arm's port (the Define section takes the world graph, the

@@ -245,12 +245,13 @@ void DefineSection::adopt_prepared(PreparedDefine prepared) {
   }
   ++adopted_;
   KindOf old_kinds = std::exchange(kind_of_, std::move(prepared.kind_of));
-  slot_->set_title_index(std::move(prepared.title_index));
+  asset_slot::TitleIndex old_titles = slot_->set_title_index(std::move(prepared.title_index));
   std::shared_ptr<const explorer_core::Graph> old_retained;
   if (prepared.retained_graph) old_retained = std::exchange(retained_graph_, std::move(prepared.retained_graph));
   if (pool_) {
     ui_shell::retire_value(*pool_, std::move(old_graph));
     ui_shell::retire_value(*pool_, std::move(old_kinds));
+    ui_shell::retire_value(*pool_, std::move(old_titles));
     if (old_retained) ui_shell::retire_value(*pool_, std::move(old_retained));
   }
   if (prepared.editing && !slot_->editing_available() && !pending_job_) start_re_preparation();
