@@ -10,6 +10,7 @@
 #include "agent-slot/feed.hpp"
 #include "asset-slot/slot.hpp"
 #include "data-slot/slot.hpp"
+#include "hub-slot/hubcore.hpp"
 #include "hub-slot/live_step.hpp"
 #include "wire-slot/wire_slot.hpp"
 #include "tavrin-client/agent_host.hpp"
@@ -117,10 +118,13 @@ void deliver_batch(const std::vector<auth::SessionEvent>& batch, const ui_shell:
     TAVRIN_ASSERT(lane < routed.lanes.size() && lane < arms.live.size(), "a registered lane");
     std::vector<std::size_t> items;
     for (const std::size_t f : routed.lanes[lane]) items.push_back(at[f]);
-    if ((t == 0 || t == 1 || lane == lanes.wire) && arms.live[lane]) {
-      // The dashboard machine, the live hub and the live wire also take the
-      // status items (the registration among them), in batch order: the
-      // wire machine asks for its schedule listing on the sign-in.
+    if (t != order.size() - 1 && arms.live[lane]) {
+      // Every live arm also takes the status items (the registration among
+      // them), in batch order: each machine starts on the sign-in (the wire
+      // its schedule listing, the explorer its world, the access machine
+      // its grants, the agent and data machines their subscriptions) and
+      // parks its calls on a break. Without them a fed shell never leaves
+      // its signed-out state.
       for (std::size_t i = 0; i < batch.size(); ++i) {
         if (!std::holds_alternative<auth::event::Message>(batch[i])) items.push_back(i);
       }
@@ -150,41 +154,50 @@ void run_people_step(PeopleStepPorts& p) {
   TAVRIN_ASSERT(p.directory != nullptr && p.state != nullptr && p.users != nullptr, "the people step's ports");
   identity_core::Directory& directory = *p.directory;
   PeopleDrain& state = *p.state;
-  UsersSlot& users = *p.users;
+  identity_core::UserService& users = *p.users;
   // 1. The first people listing, once the principal is known.
   if (!state.users_requested && p.principal) {
-    users.open();
+    users.request_directory();
     state.users_requested = true;
   }
   // 2. The dashboard machine's principal changed (live arm only).
-  if (p.take_principal_changed && p.take_principal_changed()) users.refresh();
-  // 3. The principal to the users slot, once per change.
+  if (p.take_principal_changed && p.take_principal_changed()) users.request_directory();
+  // 3. The principal to the mock service, once per change (the live
+  // service knows who signed in).
   if (p.principal && state.last_principal != p.principal) {
-    users.set_principal(*p.principal);
+    if (p.mock != nullptr) {
+      p.mock->set_viewer(identity_core::Principal::user(*p.principal));
+      p.mock->request_directory();
+    }
     state.last_principal = p.principal;
   }
-  // 4. Replies.
+  // 4. What the service delivered, through the avatar feed; the new tiles
+  // and the keys that lost their photo go to every sink.
   const std::uint64_t generation = directory.revision();
-  if (take_user_replies(directory, state.book, users)) {
-    auto photos = std::exchange(state.book.pending, {});
-    auto dropped = std::exchange(state.book.done, {});
+  identity_core::avatar_feed::Delivery delivered;
+  if (identity_core::avatar_feed::pump(directory, users, &delivered)) {
     for (AvatarSink* sink : p.sinks) {
-      for (const auto& [key, photo] : photos) sink->put_photo(key, photo);
-      for (const auto& key : dropped) sink->forget_photo(key);
+      for (const identity_core::KeySize& at : delivered.photos) sink->put_photo(at.first, directory.tiles().at(at));
+      for (const auto& key : delivered.dropped) sink->forget_photo(key);
     }
-    if (!photos.empty() || !dropped.empty()) {
+    if (!delivered.photos.empty() || !delivered.dropped.empty()) {
       perf::count("live.users.delivered", 1);
       if (p.damage_on_delivery && p.damage_windows) p.damage_windows();
     }
   }
-  // 5. People changed.
+  // 5. People changed: the hosts and the hub take them.
   if (directory.revision() != generation) {
     const std::vector<identity_core::User> people = directory.people();
     if (p.host_directory) p.host_directory();
     if (p.machine_people) p.machine_people(people);
-    // The hub's directory and its live shell's people: no hub in this build.
-    request_photos(directory, state.book, users, avatar_photo_px(p.scale));
+    if (p.hub_people) p.hub_people(directory, people);
   }
+  // The listed users' missing photos at the window's scale, once the
+  // service was asked for its people (a live run asks nothing before its
+  // sign-in): the feed walks the people only after something moved, and
+  // asks each pair once while it is pending.
+  if (state.users_requested)
+    identity_core::avatar_feed::request_photos(directory, users, avatar_photo_px(p.scale));
   // 6. Wanted photos: the sinks in order, then the secondary windows'.
   std::vector<WantedPhoto> wanted;
   for (AvatarSink* sink : p.sinks) {
@@ -195,9 +208,9 @@ void run_people_step(PeopleStepPorts& p) {
     wanted.insert(wanted.end(), list->begin(), list->end());
     list->clear();
   }
-  const bool asked = want_photos(directory, state.book, users, wanted);
+  const bool asked = identity_core::avatar_feed::request_wanted(directory, users, wanted);
   // 7. Busy.
-  if (asked || (!users.live() && users.busy())) perf::count("live.users.busy", 1);
+  if (asked || (p.mock != nullptr && p.mock->has_pending())) perf::count("live.users.busy", 1);
 }
 
 // ---------------------------------------------------------------------------
@@ -207,18 +220,23 @@ namespace {
 
 namespace de = identity_core::directory_event;
 
-// The live arm of the users slot: the user machine's shell. Its replies are
-// taken after a pump of the shell (its requests go out, its answers land).
-class LiveUsersSlot final : public UsersSlot {
+// The live user service: the user machine's shell. Its first directory
+// request starts the machine (which lists the people), later ones refresh;
+// its events are taken after a pump of the shell (its requests go out, its
+// answers land).
+class LiveUserService final : public identity_core::UserService {
  public:
-  explicit LiveUsersSlot(tavrin_user::UserShell& shell) : shell_(shell) {}
-  bool live() const override { return true; }
-  void open() override { shell_.start(); }
-  void refresh() override { shell_.refresh(); }
-  void set_principal(const std::string&) override {}
-  void request(const identity_core::AvatarKey& key, std::uint32_t size) override { shell_.request(key, size); }
-  std::vector<identity_core::DirectoryEvent> take_replies() override {
-    shell_.pump();
+  explicit LiveUserService(tavrin_user::UserShell& shell) : shell_(shell) {}
+  std::uint64_t request_directory() override {
+    if (shell_.machine().ready()) return shell_.refresh();
+    shell_.start();
+    return 0;
+  }
+  std::uint64_t request_photo(const identity_core::AvatarKey& key, std::uint32_t size) override {
+    return shell_.request(key, size);
+  }
+  void pump() override { shell_.pump(); }
+  std::vector<identity_core::DirectoryEvent> take_events() override {
     std::vector<identity_core::DirectoryEvent> out;
     for (tavrin_user::UserEvent& e : shell_.take_events()) {
       std::visit(
@@ -237,7 +255,7 @@ class LiveUsersSlot final : public UsersSlot {
     }
     return out;
   }
-  bool busy() const override { return shell_.is_busy(); }
+  bool has_pending() const override { return shell_.is_busy(); }
 
  private:
   tavrin_user::UserShell& shell_;
@@ -308,25 +326,36 @@ void show_connection_status(ui_shell::App& app, ClientApp& c) {
 
 void drain_people_step(ui_shell::App& app, ClientApp& c) {
   PeopleDrain& state = *c.people.drain;
-  std::unique_ptr<LiveUsersSlot> live_users;
-  UsersSlot* users = nullptr;
+  std::unique_ptr<LiveUserService> live_users;
+  identity_core::UserService* users = nullptr;
+  identity_core::MockUserService* mock = nullptr;
   if (c.live && c.live->users) {
-    live_users = std::make_unique<LiveUsersSlot>(*c.live->users);
+    live_users = std::make_unique<LiveUserService>(*c.live->users);
     users = live_users.get();
   } else {
     if (!state.mock) state.mock = std::make_unique<MockUsers>(c.people);
-    users = state.mock.get();
+    users = mock = &state.mock->service;
   }
   PeopleStepPorts p;
   p.directory = &c.people.directory;
   p.state = &state;
   p.users = users;
+  p.mock = mock;
   p.principal = c.host->principal_id();
   if (tavrin_dashboard::DashboardShell* shell = live_dashboard_shell(*c.host)) {
     p.take_principal_changed = [shell] { return shell->take_directory_flag(); };
     p.machine_people = [shell](const std::vector<identity_core::User>& people) { shell->set_directory(people); };
   }
   p.host_directory = [&c] { c.host->set_people(&c.people.directory); };
+  // The hub's hostings read the published listing (photo flags included);
+  // a live hub's model takes the people too, one shell change.
+  if (c.hub_directory && c.hub_shell) {
+    p.hub_people = [&c](const identity_core::Directory& directory, const std::vector<identity_core::User>& people) {
+      hub_slot::hubcore::publish_directory(*c.hub_directory, directory);
+      auto shell = c.hub_shell->hold();
+      if (hub_slot::LiveArm* arm = shell->live(); arm != nullptr && arm->hub.offer_event(people)) ++shell->version;
+    };
+  }
   std::vector<std::unique_ptr<AvatarSink>> sinks;
   for (ui_shell::RootWindow& root : app.roots) {
     ClientRoot* r = client_root(root);

@@ -112,13 +112,13 @@ TEST_F(LaneDelivery, LiveArmsTakeTheirLanesFramesLaneAfterLaneInBatchOrder) {
       auth::event::Disconnected{},
   };
   deliver(batch, {lanes_.dashboard, lanes_.hub, lanes_.asset, lanes_.data});
-  // The dashboard machine and the live hub also take the status items (the
-  // hub needs the registration), in batch order.
+  // Every live arm also takes the status items (each machine starts on the
+  // registration), in batch order.
   const std::vector<std::string> want = {
       "dashboard:auth", "dashboard:asset", "dashboard:SomeReply", "dashboard:down",
       "hub:auth",       "hub:agent",       "hub:SomeReply",       "hub:down",
-      "asset:asset",    "asset:SomeReply",
-      "data:SomeReply", "data:data/positions"};  // each lane's frames in batch order
+      "asset:auth",     "asset:asset",     "asset:SomeReply",     "asset:down",
+      "data:auth",      "data:SomeReply",  "data:data/positions", "data:down"};  // each lane's items in batch order
   EXPECT_EQ(got_, want);
   // The empty arms (agent, team, wire) each drop their frames with a line.
   const std::vector<std::string> dropped = {
@@ -137,6 +137,20 @@ TEST_F(LaneDelivery, TheLiveWireArmTakesTheSignInAndTheStatusItems) {
           {lanes_.wire});
   const std::vector<std::string> want = {"wire:auth", "wire:down"};
   EXPECT_EQ(got_, want);
+}
+
+// The fed shells (agents, explorer, access, data store) start on the
+// sign-in: a live arm that never saw the registration stays signed out (the
+// Studio's Define section waited on "Loading the graph…" for ever, the
+// Share dialog for its access report). The ask queue's lane takes frames
+// only.
+TEST_F(LaneDelivery, EveryLiveArmTakesTheSignInAndTheStatusItems) {
+  deliver({auth::event::Authenticated{"a@x", "1"}, auth::event::Reconnecting{1}},
+          {lanes_.agent, lanes_.asset, lanes_.team, lanes_.data});
+  const std::vector<std::string> want = {"agent:auth", "agent:again", "asset:auth", "asset:again",
+                                         "team:auth",  "team:again",  "data:auth",  "data:again"};
+  EXPECT_EQ(got_, want);
+  EXPECT_TRUE(lines_.empty());
 }
 
 TEST_F(LaneDelivery, EmptyArmsDropEachFrameWithTheirLineAndTheDataLaneSilently) {
