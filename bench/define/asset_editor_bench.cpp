@@ -1,16 +1,19 @@
 // Opening a 1 MB YAML asset in the asset editor and running its frames
 // until the highlighting is done: the open with its first frame, then each
 // frame (tick, prepare with its 2,000-line highlighting budget, paint, text
-// layer, overlay). Target: every frame under 16 ms; the counters give the
-// slowest frame, the first one (open and shaping) and the open's share of
-// it, the slowest after it, a
-// frame once all is coloured, and how many frames the colouring took; then
-// the slowest of 120 wheel frames, a jump to the end and a keystroke there.
+// layer, overlay). Target: every frame under 16 ms. The counters give the
+// slowest frame (wall clock, and this thread's CPU time: the machine is
+// shared), the first one (open and shaping) and the open's share of it, the
+// slowest after it, a frame once all is coloured and how many frames the
+// colouring took; then the slowest of 120 wheel frames, a jump to the end
+// and a keystroke there.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <string>
+
+#include <time.h>
 
 #include "explorer/asset_editor.hpp"
 #include "text-engine/embedded_fonts.hpp"
@@ -48,6 +51,14 @@ class NullPaint final : public ui_paint::Paint {
   void fill_triangle(std::array<ui_paint::Point, 3>, std::array<ui_paint::Rgba, 3>, ui_paint::Rect) override {}
 };
 
+// This thread's CPU time in ms: a frame's own work, without the time the
+// scheduler gave to other processes (the shared machine runs many).
+double thread_cpu_ms() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
 // About 1 MB of YAML: nested mappings, lists, comments and block scalars.
 std::string yaml_megabyte() {
   std::string out;
@@ -71,6 +82,7 @@ void BM_OpenOneMegabyteYaml(benchmark::State& state) {
   double slowest_ms = 0, first_ms = 0, open_ms = 0, later_ms = 0, idle_ms = 0;
   std::int64_t frames = 0;
   double scroll_ms = 0, jump_ms = 0, type_ms = 0;
+  double slowest_cpu_ms = 0, first_cpu_ms = 0;
   {
     // The client has shaped text before an asset opens: the faces, ICU's
     // break data and the process's first calls are warm, as here.
@@ -80,15 +92,19 @@ void BM_OpenOneMegabyteYaml(benchmark::State& state) {
   }
   for (auto _ : state) {
     explorer::AssetEditor editor(m, fonts());
-    // One whole frame after `input`, timed.
+    double last_cpu_ms = 0;
+    // One whole frame after `input`, timed (wall clock; CPU time aside).
     auto frame = [&](auto&& input) {
       const auto t0 = std::chrono::steady_clock::now();
+      const double c0 = thread_cpu_ms();
       input();
       editor.tick(1.0f / 60);
       editor.prepare(W, H, m, palette, fonts());
       editor.paint(painter, W, H, m, palette);
       benchmark::DoNotOptimize(editor.text_layer(W, H, m, palette));
       editor.paint_overlay(painter, W, H, m, palette);
+      last_cpu_ms = thread_cpu_ms() - c0;
+      slowest_cpu_ms = std::max(slowest_cpu_ms, last_cpu_ms);
       return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     };
     const double first = frame([&] {
@@ -97,6 +113,7 @@ void BM_OpenOneMegabyteYaml(benchmark::State& state) {
       open_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     });
     first_ms = std::max(first_ms, first);
+    first_cpu_ms = std::max(first_cpu_ms, last_cpu_ms);
     frames = 1;
     while (editor.text_busy() && frames < 10'000) {
       later_ms = std::max(later_ms, frame([] {}));
@@ -114,6 +131,8 @@ void BM_OpenOneMegabyteYaml(benchmark::State& state) {
     slowest_ms = std::max({slowest_ms, idle_ms, scroll_ms, jump_ms, type_ms});
   }
   state.counters["slowest_frame_ms"] = slowest_ms;
+  state.counters["slowest_frame_cpu_ms"] = slowest_cpu_ms;
+  state.counters["first_frame_cpu_ms"] = first_cpu_ms;
   state.counters["first_frame_ms"] = first_ms;  // the slowest of the runs
   state.counters["open_ms"] = open_ms;            // the last run's
   state.counters["slowest_later_frame_ms"] = later_ms;
