@@ -1,6 +1,7 @@
 #include "hub_world.hpp"
 
 #include <fmt/format.h>
+#include <png.h>
 
 #include <algorithm>
 
@@ -169,6 +170,56 @@ void HubWorld::add_history(std::string_view channel, std::string event) {
 void HubWorld::add_member(std::string_view channel, std::string email) {
   std::lock_guard lock(mutex_);
   members_.emplace_back(std::string(channel), std::move(email));
+}
+
+namespace {
+
+// A side x side PNG of one colour, as the photo endpoint sends a picture.
+std::string solid_png(std::uint32_t side, std::array<std::uint8_t, 3> rgb) {
+  std::vector<std::uint8_t> px(std::size_t(side) * side * 4);
+  for (std::size_t i = 0; i < px.size(); i += 4) {
+    px[i] = rgb[0];
+    px[i + 1] = rgb[1];
+    px[i + 2] = rgb[2];
+    px[i + 3] = 255;
+  }
+  png_image img{};
+  img.version = PNG_IMAGE_VERSION;
+  img.width = side;
+  img.height = side;
+  img.format = PNG_FORMAT_RGBA;
+  png_alloc_size_t size = 0;
+  if (!png_image_write_to_memory(&img, nullptr, &size, 0, px.data(), 0, nullptr)) return {};
+  std::string out(size, '\0');
+  if (!png_image_write_to_memory(&img, out.data(), &size, 0, px.data(), 0, nullptr)) return {};
+  out.resize(size);
+  return out;
+}
+
+std::string person_record(const WorldUser& u) {
+  return fmt::format(R"({{"id":{},"email":{},"name":{},"displayName":{}}})", u.id, q(u.email), q(u.display_name),
+                     q(u.display_name));
+}
+
+}  // namespace
+
+std::array<std::uint8_t, 3> HubWorld::photo_colour(std::int64_t user_id) {
+  const auto v = static_cast<std::uint64_t>(user_id) * 0x9E3779B97F4A7C15ull;
+  return {static_cast<std::uint8_t>(64 + (v >> 56) % 160), static_cast<std::uint8_t>(64 + (v >> 48) % 160),
+          static_cast<std::uint8_t>(64 + (v >> 40) % 160)};
+}
+
+void HubWorld::serve_people(const std::vector<WorldUser>& people) {
+  std::string directory = "[";
+  for (std::size_t i = 0; i < people.size(); ++i) {
+    if (i) directory += ",";
+    directory += person_record(people[i]);
+    backend_.route("GET", fmt::format("/api/auth/user/id/{}/avatar/240x240", people[i].id),
+                   Route{.body = solid_png(48, photo_colour(people[i].id)),
+                         .headers = {{"Content-Type", "image/png"}}});
+  }
+  backend_.route("GET", "/api/auth/user", Route{.body = directory + "]"});
+  if (!people.empty()) backend_.route("GET", "/api/auth/user/id/0", Route{.body = person_record(people.front())});
 }
 
 void HubWorld::refuse_name(std::string name) {

@@ -13,10 +13,12 @@
 // the caller), each channel's history page, the assistants' asset listing
 // ("/api/asset": the two session configurations and the prompt the
 // assistant profiles name) and the specialist prompt
-// ("/api/specialist-prompt").
+// ("/api/specialist-prompt"), and on request the people's directory and
+// photos (`serve_people`).
 //
 // Threads: the world is driven by its test's thread; the back-end calls its
 // answers from the connection's thread, so its state is behind a mutex.
+#include <array>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -69,6 +71,13 @@ class HubWorld {
   void add_member(std::string_view channel, std::string email);
   // A creation under this name is refused.
   void refuse_name(std::string name);
+  // Serves the people as the user service does: the directory at
+  // "/api/auth/user" (the first is the signed-in one, also at
+  // "/api/auth/user/id/0") and each person's photo where the user machine
+  // asks for it ("/api/auth/user/id/{id}/avatar/240x240"): a PNG of one
+  // colour per person (`photo_colour`). Call before the client connects.
+  void serve_people(const std::vector<WorldUser>& people);
+  static std::array<std::uint8_t, 3> photo_colour(std::int64_t user_id);
 
   std::vector<HubWorldAnswer> answers() const;
   std::vector<std::string> sent_texts() const;
