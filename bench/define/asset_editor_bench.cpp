@@ -145,6 +145,28 @@ void BM_OpenOneMegabyteYaml(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenOneMegabyteYaml)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The text engine's share of the open: a megabyte split into lines, then
+// the first lazy shape (the view's lines laid out, the rest estimated).
+void BM_BufferOneMegabyte(benchmark::State& state) {
+  const std::string text = yaml_megabyte();
+  double split_ms = 0, shape_ms = 0;
+  for (auto _ : state) {
+    text_engine::Buffer b(text_engine::Metrics{13, 18});
+    b.set_shape_window(std::pair{-600.f, 600.f});
+    const double c0 = thread_cpu_ms();
+    b.set_text(text, text_engine::Attrs{.family = text_engine::Family::monospace()});
+    const double c1 = thread_cpu_ms();
+    b.shape(fonts());
+    const double c2 = thread_cpu_ms();
+    split_ms = c1 - c0;
+    shape_ms = c2 - c1;
+    benchmark::DoNotOptimize(b.layout_runs().data());
+  }
+  state.counters["set_text_cpu_ms"] = split_ms;
+  state.counters["first_shape_cpu_ms"] = shape_ms;
+}
+BENCHMARK(BM_BufferOneMegabyte)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -510,21 +510,21 @@ Wrap Buffer::wrap() const { return impl_->wrap; }
 void Buffer::set_text(std::string_view text, const Attrs& attrs) {
   const bool same_attrs = attrs == impl_->attrs;
   impl_->attrs = attrs;
-  std::vector<Impl::Line> lines;
-  lines.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
+  // Line feeds counted with `find` (a vectorised scan): a megabyte of text
+  // is split into lines in one allocation of the line list.
+  std::size_t count = 1;
+  for (std::size_t at = text.find('\n'); at != std::string_view::npos; at = text.find('\n', at + 1)) ++count;
+  std::vector<Impl::Line> lines(count);
   std::size_t start = 0;
-  while (true) {
-    std::size_t nl = text.find('\n', start);
-    std::string_view piece = text.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start);
-    Impl::Line line;
-    line.text.assign(piece);
+  for (std::size_t k = 0; k < count; ++k) {
+    const std::size_t nl = k + 1 < count ? text.find('\n', start) : text.size();
+    const std::string_view piece = text.substr(start, nl - start);
     // Keep the shaping of identical lines when nothing else changed.
-    const std::size_t k = lines.size();
-    if (same_attrs && k < impl_->lines.size() && impl_->lines[k].text == line.text &&
-        impl_->lines[k].spans().empty())
-      line = std::move(impl_->lines[k]);
-    lines.push_back(std::move(line));
-    if (nl == std::string_view::npos) break;
+    if (same_attrs && k < impl_->lines.size() && impl_->lines[k].text == piece && impl_->lines[k].spans().empty()) {
+      lines[k] = std::move(impl_->lines[k]);
+    } else {
+      lines[k].text.assign(piece);
+    }
     start = nl + 1;
   }
   impl_->lines = std::move(lines);

@@ -201,8 +201,8 @@ void Editor::insert_at(Cursor at, std::string_view text) {
 
 void Editor::apply_change(const Change& change) {
   // Replays must not land in an open record.
-  auto open = std::move(change_);
-  change_.reset();
+  std::optional<Change> open;
+  open.swap(change_);
   anchor_.reset();
   for (const ChangeItem& item : change.items) {
     if (item.insert) {
@@ -211,7 +211,7 @@ void Editor::apply_change(const Change& change) {
       delete_range(item.start, item.end);
     }
   }
-  change_ = std::move(open);
+  change_.swap(open);
 }
 
 bool Editor::delete_selection() {
