@@ -3,7 +3,8 @@
 // BM_PrepareAndAdopt5000: a live world of 5,000 nodes arrives; the pump
 // submits its preparation to the pool and a later pump adopts it. Only the
 // two pumps are timed (the frame thread's share); the wait for the worker
-// is not. Target: under 1 ms in all.
+// is not. Target: under 1 ms in all. Wall time and this thread's CPU time
+// are both given (the machine is shared).
 //
 // BM_IdleDefineFrame: the Studio showing Define over the mock catalogue,
 // settled; a frame is the deck's `tick` and `needs_paint`. Targets: no
@@ -13,6 +14,8 @@
 #include <chrono>
 #include <deque>
 #include <thread>
+
+#include <time.h>
 
 #include "idle_frames.hpp"
 #include "asset-slot/slot.hpp"
@@ -55,6 +58,14 @@ struct WorldPort final : asset_slot::ExplorerPort {
   std::optional<tavrin_explorer::ToolDetails> tool_details(std::string_view) override { return std::nullopt; }
 };
 
+// This thread's CPU time in seconds: the pumps' own work, without the time
+// the scheduler gave to other processes (the shared machine runs many).
+double thread_cpu_s() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
 // 5,000 nodes over the ten kinds in 50 folders; each references the next
 // two (a kind the neighbourhood does not follow transitively), so every
 // node has a small neighbourhood.
@@ -89,20 +100,26 @@ void BM_PrepareAndAdopt5000(benchmark::State& state) {
   d.start();
   d.explorer.layout({0, 0, 1600, 852});
   const Graph world = big_world();
-  double worst = 0, submit = 0, adopt = 0;
+  double worst = 0, submit = 0, adopt = 0, cpu = 0, worst_cpu = 0;
   for (auto _ : state) {
     port->worlds.push_back(world);
     const auto t0 = std::chrono::steady_clock::now();
+    const double c0 = thread_cpu_s();
     d.pump();  // submits
+    double frame_cpu = thread_cpu_s() - c0;
     const double sent = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     double frame = sent;
     while (d.job_pending()) {
       // The worker derives meanwhile; each frame-thread pump is timed.
       std::this_thread::sleep_for(std::chrono::microseconds(200));
       const auto t1 = std::chrono::steady_clock::now();
+      const double c1 = thread_cpu_s();
       d.pump();
+      frame_cpu += thread_cpu_s() - c1;
       frame += std::chrono::duration<double>(std::chrono::steady_clock::now() - t1).count();
     }
+    cpu += frame_cpu;
+    worst_cpu = std::max(worst_cpu, frame_cpu);
     worst = std::max(worst, frame);
     submit += sent;
     adopt += frame - sent;
@@ -114,6 +131,8 @@ void BM_PrepareAndAdopt5000(benchmark::State& state) {
   state.counters["worst_ms"] = worst * 1000;
   state.counters["submit_ms"] = submit * 1000 / runs;
   state.counters["adopt_ms"] = adopt * 1000 / runs;
+  state.counters["cpu_ms"] = cpu * 1000 / runs;
+  state.counters["worst_cpu_ms"] = worst_cpu * 1000;
 }
 BENCHMARK(BM_PrepareAndAdopt5000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
 
