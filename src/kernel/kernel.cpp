@@ -47,14 +47,24 @@ std::uint64_t Kernel::issue(tavrin::Command command, std::uint64_t now) {
 }
 
 void Kernel::on_frame(const tavrin::Frame& frame, std::uint64_t now) {
-  if (auto ticket = pending_.complete(frame.type, frame.body)) {
-    // A kept subscription frame learns its fate from the reply: bound to the
-    // accepted subscription's id, or dropped when refused.
-    if (auto reply = tavrin::commands::decode_subscribe_reply(frame.type, frame.body)) {
-      if (reply->accepted) pending_.bind_subscription(*ticket, reply->subscription_id);
-      else pending_.release_ticket(*ticket);
+  if (tavrin::commands::is_reply_type(frame.type)) {
+    // A reply is read once here; the matchers in flight, the kept
+    // subscription frames and the router all take that one reading.
+    const tavrin::commands::ReplyFrame reply = tavrin::commands::read_reply_frame(frame.type, frame.body);
+    if (auto ticket = pending_.complete(reply, frame.body)) {
+      // A kept subscription frame learns its fate from the reply: bound to
+      // the accepted subscription's id, or dropped when refused.
+      if (reply.subscribe) {
+        if (reply.subscribe->accepted) pending_.bind_subscription(*ticket, reply.subscribe->subscription_id);
+        else pending_.release_ticket(*ticket);
+      }
     }
+    pipeline::ingest::route_reply(store_, reply, now);
+    return;
   }
+  // Any other frame: a matcher claims only its reply's type, so none reads
+  // this body.
+  pending_.complete(frame.type, frame.body);
   pipeline::ingest::route_frame(store_, frame.type, frame.body, now);
 }
 

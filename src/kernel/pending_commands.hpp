@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "tavrin/command.hpp"
+#include "tavrin/replies.hpp"
 
 namespace kernel {
 
@@ -71,6 +72,9 @@ class PendingCommands {
   // first matcher that claims it ends its command with `Ok`. Answers the
   // ticket of the command it answered, if any.
   std::optional<std::uint64_t> complete(std::string_view type, std::string_view body);
+  // The same for a reply frame read once (`body` is its text, kept as the
+  // outcome's raw body): every matcher is asked with that one reading.
+  std::optional<std::uint64_t> complete(const tavrin::commands::ReplyFrame& reply, std::string_view body);
   // Every command whose deadline is at or before `now` ends `TimedOut`, in
   // list order.
   void expire(std::uint64_t now);

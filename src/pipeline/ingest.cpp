@@ -176,11 +176,8 @@ void route_frame(ClientStore& store, std::string_view type, std::string_view bod
     return;
   }
   if (tavrin::commands::is_reply_type(type)) {
-    // The pending commands were offered the frame before; of the replies
-    // only a refused subscription leaves a trace here.
-    if (type == tavrin::commands::kSubscribeReply) {
-      if (auto text = tavrin::commands::subscription_outcome(body)) store.record_diagnostic(std::move(*text), now);
-    }
+    // Only a subscribe reply is read here; the others leave no trace.
+    if (type == tavrin::commands::kSubscribeReply) route_reply(store, tavrin::commands::read_reply_frame(type, body), now);
     return;
   }
   auto outcome = tavrin::decode_event(type, body);
@@ -191,6 +188,10 @@ void route_frame(ClientStore& store, std::string_view type, std::string_view bod
   } else {
     store.record_diagnostic(fmt::format("undecodable frame: {}", std::get<tavrin::Malformed>(outcome).message), now);
   }
+}
+
+void route_reply(ClientStore& store, const tavrin::commands::ReplyFrame& reply, std::uint64_t now) {
+  if (auto text = tavrin::commands::subscription_outcome(reply)) store.record_diagnostic(std::move(*text), now);
 }
 
 }  // namespace pipeline::ingest

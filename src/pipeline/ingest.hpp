@@ -19,12 +19,18 @@
 
 #include "pipeline/client_store.hpp"
 #include "tavrin/events.hpp"
+#include "tavrin/replies.hpp"
 
 namespace pipeline::ingest {
 
 // Routes one frame (message-type name, body) into the store; `now` stamps
 // what it records.
 void route_frame(ClientStore& store, std::string_view type, std::string_view body, std::uint64_t now);
+
+// The command-reply arm of `route_frame` for a reply its owner has already
+// read (the pending commands were offered that same reading): of the
+// replies only a refused subscription leaves a trace, a diagnostic.
+void route_reply(ClientStore& store, const tavrin::commands::ReplyFrame& reply, std::uint64_t now);
 
 // The changes one decoded event implies, in the order they must be applied.
 // Reads the `session` and `channel_subscription` slots; never fails.

@@ -158,6 +158,12 @@ Read<RemoveChannelReplyWire> RemoveChannelReplyWire::visit_map_text(json::Reader
 Read<CorrelatedWire> CorrelatedWire::visit_map_text(json::Reader& r) { return read_record_at<CorrelatedWire>(r); }
 Read<BareWire> BareWire::visit_map_text(json::Reader& r) { return read_record_at<BareWire>(r); }
 
+bool ReplyMatcher::operator()(std::string_view type, std::string_view body) const {
+  if (!armed_ || type != expected_type_) return false;
+  auto wire = read_reply<CorrelatedWire>(body);
+  return wire && wire->correlation_id == correlation_id_;
+}
+
 namespace commands {
 
 bool is_reply_type(std::string_view type) {
@@ -169,18 +175,44 @@ bool is_reply_type(std::string_view type) {
 }
 
 ReplyMatcher reply_matcher(std::string_view expected_type, std::string correlation_id) {
-  return [expected = std::string(expected_type), id = std::move(correlation_id)](std::string_view type,
-                                                                                 std::string_view body) {
-    if (type != expected) return false;
-    auto wire = read_reply<CorrelatedWire>(body);
-    return wire && wire->correlation_id == id;
-  };
+  return ReplyMatcher(std::string(expected_type), std::move(correlation_id));
 }
+
+namespace {
+std::string rejected_text(std::string_view message) {
+  return fmt::format("channel subscription rejected: {}", message.empty() ? "(no reason given)" : message);
+}
+}  // namespace
 
 std::optional<std::string> subscription_outcome(std::string_view body) {
   auto wire = read_reply<SubscribeReplyWire>(body);
   if (!wire || accepts(wire->response_type)) return std::nullopt;
-  return fmt::format("channel subscription rejected: {}", wire->message.empty() ? "(no reason given)" : wire->message);
+  return rejected_text(wire->message);
+}
+
+std::optional<std::string> subscription_outcome(const ReplyFrame& reply) {
+  if (!reply.subscribe || reply.subscribe->accepted) return std::nullopt;
+  return rejected_text(reply.subscribe->message);
+}
+
+ReplyFrame read_reply_frame(std::string_view type, std::string_view body) {
+  ReplyFrame out;
+  out.type = type;
+  json::Reader r(body, kWording);
+  json::Value buffered;
+  if (r.read_buffered(buffered) || r.finish()) return out;
+  const bool subscribe = type == kSubscribeReply;
+  // Each record read consumes what it reads, so the first of two takes a copy.
+  if (auto w = json::record_from_value<CorrelatedWire>(subscribe ? json::Value(buffered) : std::move(buffered),
+                                                       kWording)) {
+    out.correlation_id = std::move(w->correlation_id);
+  }
+  if (subscribe) {
+    if (auto w = json::record_from_value<SubscribeReplyWire>(std::move(buffered), kWording)) {
+      out.subscribe = SubscribeReply{std::move(w->subscription_id), std::move(w->message), accepts(w->response_type)};
+    }
+  }
+  return out;
 }
 
 std::optional<SendReply> decode_send_reply(std::string_view type, std::string_view body) {

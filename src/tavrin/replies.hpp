@@ -160,6 +160,23 @@ std::optional<RemoveChannelReply> decode_remove_channel_reply(std::string_view t
 std::optional<RemoveReply> decode_remove_session_reply(std::string_view type, std::string_view body);
 std::optional<RemoveReply> decode_unsubscribe_reply(std::string_view type, std::string_view body);
 
+// One reply frame read once where it enters: the body is read by a single
+// pass into a buffered document (a name given twice kept twice), and the
+// records its route needs are read from that copy, with the same answers
+// as reading each from the text (a value nested past the reader's depth
+// limit fails the one pass, where a record's skip of an unknown member
+// would have passed it). What travels down the route instead of the text.
+struct ReplyFrame {
+  std::string_view type;                       // the frame's, as handed in
+  std::optional<std::string> correlation_id;   // the `CorrelatedWire` reading
+  std::optional<SubscribeReply> subscribe;     // a subscribe reply's decoding
+};
+ReplyFrame read_reply_frame(std::string_view type, std::string_view body);
+
+// `subscription_outcome` of a subscribe reply already read (nothing for
+// any other reply, or one that did not read).
+std::optional<std::string> subscription_outcome(const ReplyFrame& reply);
+
 }  // namespace commands
 
 }  // namespace tavrin

@@ -170,4 +170,46 @@ TEST(Kernel, AnAssetOrEventFrameBodyIsReadOnce) {
   EXPECT_TRUE(k.store().dashboard.get(5)->loaded.has_value());
 }
 
+// A subscribe reply is read once too, with several subscribes in flight
+// (each matcher asked, oldest first): the reply ends its own command, binds
+// or drops its kept frame, and a refusal leaves its diagnostic.
+TEST(Kernel, ASubscribeReplyIsReadOnceWithSubscribesInFlight) {
+  struct Case {
+    const char* name;
+    const char* response;
+    std::size_t kept_after;  // of the three kept frames
+    std::size_t diagnostics_after;
+  };
+  const Case cases[] = {
+      {"accepted", "Accept", 3, 0},
+      {"refused", "Reject", 2, 1},
+  };
+  for (const Case& c : cases) {
+    Kernel k;
+    k.ingest({Registered{"me", ""}}, 0);
+    k.issue(subscribe("c1", "subscribe-1"), 0);
+    k.issue(subscribe("c2", "subscribe-2"), 0);
+    k.issue(subscribe("c3", "subscribe-3"), 0);
+    k.take_outcomes();
+    const std::uint64_t before = json::reader_passes();
+    k.ingest({subscribe_reply("subscribe-3", c.response, "sub-3")}, 1);
+    EXPECT_EQ(json::reader_passes() - before, 1u) << c.name;
+    auto outcomes = k.take_outcomes();
+    ASSERT_EQ(outcomes.size(), 1u) << c.name;
+    EXPECT_EQ(outcomes[0].ticket, 3u) << c.name;
+    ASSERT_TRUE(std::holds_alternative<kernel::ReplyOk>(outcomes[0].reply)) << c.name;
+    EXPECT_EQ(k.pending().retained().size(), c.kept_after) << c.name;
+    EXPECT_EQ(k.store().diagnostics.size(), c.diagnostics_after) << c.name;
+    if (c.kept_after == 3) {
+      // Bound: an unsubscribe of that id drops the one kept frame.
+      k.issue(unsubscribe("sub-3", "unsub-1"), 2);
+      EXPECT_EQ(k.pending().retained().size(), 2u) << c.name;
+    } else {
+      k.store().diagnostics.for_each([&](std::uint64_t, const pipeline::Diagnostic& d) {
+        EXPECT_EQ(d.message, "channel subscription rejected: m") << c.name;
+      });
+    }
+  }
+}
+
 }  // namespace

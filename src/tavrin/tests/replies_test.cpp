@@ -87,4 +87,49 @@ TEST(Replies, Decoders) {
   EXPECT_EQ(cmd::decode_remove_session_reply("RemoveSessionResponseDTO", R"({"text":"gone"})")->text, "gone");
 }
 
+// One reading of a reply frame gives what reading each record from the
+// text gives: the matcher's claim, the subscribe decoding and the outcome,
+// for well-formed bodies and for each way a body can fail one record only.
+TEST(Replies, OneReadingAgreesWithReadingEachRecord) {
+  const char* bodies[] = {
+      R"({"correlationId":"s-1","responseType":"Accept","subscriptionId":"sub","message":""})",
+      R"({"correlationId":"s-1","responseType":"Reject","message":"busy"})",
+      R"({"correlationId":"s-1","correlationId":"s-1","responseType":"Accept"})",  // the matcher's record fails
+      R"({"correlationId":"s-1","message":"a","message":"b"})",                    // the subscribe record fails
+      R"({"correlationId":7,"responseType":"Reject"})",
+      R"({"correlationId":"s-1","subscriptionId":5})",
+      R"({"correlationId":"s-1","extra":{"deep":[1,{"x":null}]},"responseType":"Accept"})",
+      R"(["s-1"])",                       // array form: one record reads, the other does not
+      R"(["Reject","sub","no"])",
+      R"({"correlationId":"s-1"} x)",     // trailing characters
+      R"({"correlationId":"s-1")",        // cut short
+      R"([])",
+      R"("text")",
+  };
+  const cmd::ReplyFrame none = cmd::read_reply_frame(cmd::kSubscribeReply, "");
+  EXPECT_FALSE(none.correlation_id || none.subscribe);
+  for (const char* body : bodies) {
+    const cmd::ReplyFrame one = cmd::read_reply_frame(cmd::kSubscribeReply, body);
+    const ReplyMatcher m = cmd::reply_matcher(cmd::kSubscribeReply, "s-1");
+    EXPECT_EQ(m.claims(one.type, one.correlation_id), m(cmd::kSubscribeReply, body)) << body;
+    auto wire = read_reply<CorrelatedWire>(body);
+    EXPECT_EQ(one.correlation_id.has_value(), wire.has_value()) << body;
+    if (wire && one.correlation_id) {
+      EXPECT_EQ(*one.correlation_id, wire->correlation_id) << body;
+    }
+    auto decoded = cmd::decode_subscribe_reply(cmd::kSubscribeReply, body);
+    ASSERT_EQ(one.subscribe.has_value(), decoded.has_value()) << body;
+    if (decoded) {
+      EXPECT_EQ(one.subscribe->subscription_id, decoded->subscription_id) << body;
+      EXPECT_EQ(one.subscribe->message, decoded->message) << body;
+      EXPECT_EQ(one.subscribe->accepted, decoded->accepted) << body;
+    }
+    EXPECT_EQ(cmd::subscription_outcome(one), cmd::subscription_outcome(body)) << body;
+    // Another reply type: the correlation only, never a subscribe decoding.
+    const cmd::ReplyFrame send = cmd::read_reply_frame(cmd::kSendReply, body);
+    EXPECT_EQ(send.correlation_id, one.correlation_id) << body;
+    EXPECT_FALSE(send.subscribe.has_value()) << body;
+  }
+}
+
 }  // namespace
