@@ -97,28 +97,17 @@ Member describe_member(const MemberRef& ref, std::span<const Person> people) {
 
 std::vector<const TranscriptItem*> conversation_items(const ItemStore& items, std::uint64_t conversation,
                                                       const ItemKindTable& kinds) {
-  // The store's compact rows hold what the order and the filter read, so
-  // the items themselves are not touched; rows come in id order, which is
-  // already the (time, id) order while times rise with ids (the usual
-  // case), and only a list out of that order is sorted.
-  const std::vector<ItemStore::IndexRow>& rows = items.conversation_rows(conversation);
+  // The store keeps the conversation in (time, id) order with what the
+  // filter reads beside each item, so the items themselves are not touched
+  // and nothing is sorted here.
+  const std::vector<ItemStore::TimeRow>& rows = items.conversation_timeline(conversation);
   std::vector<const TranscriptItem*> out;
   out.reserve(rows.size());
   KindCache cache(kinds);
-  const ItemStore::IndexRow* last = nullptr;
-  bool ordered = true;
-  for (const ItemStore::IndexRow& row : rows) {
+  for (const ItemStore::TimeRow& row : rows) {
     const KindEntry* kind = cache.find(row.kind);
     if (kind && kind->shown == 0) continue;
-    if (last && (row.time_ms < last->time_ms || (row.time_ms == last->time_ms && row.id < last->id))) ordered = false;
     out.push_back(row.item);
-    last = &row;
-  }
-  if (!ordered) {
-    std::stable_sort(out.begin(), out.end(), [](const TranscriptItem* a, const TranscriptItem* b) {
-      if (a->time_ms != b->time_ms) return a->time_ms < b->time_ms;
-      return a->id < b->id;
-    });
   }
   return out;
 }

@@ -399,6 +399,17 @@ const TranscriptItem* ItemStore::get(std::uint64_t id) const {
   return it == items_.end() ? nullptr : &it->second;
 }
 
+bool ItemStore::time_order(const TimeRow& a, const TimeRow& b) {
+  if (a.time_ms != b.time_ms) return a.time_ms < b.time_ms;
+  return a.id < b.id;
+}
+
+const std::vector<ItemStore::TimeRow>& ItemStore::conversation_timeline(std::uint64_t conversation) const {
+  static const std::vector<TimeRow> kNone;
+  auto it = by_conversation_.find(conversation);
+  return it == by_conversation_.end() ? kNone : it->second.timeline;
+}
+
 void ItemStore::index_add(const TranscriptItem& item) {
   ConversationIndex& index = by_conversation_[item.conversation];
   auto at = std::upper_bound(index.items.begin(), index.items.end(), item.id,
@@ -407,6 +418,10 @@ void ItemStore::index_add(const TranscriptItem& item) {
   index.items.insert(at, &item);
   index.rows.insert(index.rows.begin() + offset,
                     IndexRow{item.time_ms, item.id, item.kind, item.body.find('@') != std::string::npos, &item});
+  // Usually the latest item, pushed at the end.
+  const TimeRow row{item.time_ms, item.id, item.kind, &item};
+  auto later = std::upper_bound(index.timeline.begin(), index.timeline.end(), row, time_order);
+  index.timeline.insert(later, row);
   if (item.resolves) ++resolved_[*item.resolves];
 }
 
@@ -418,6 +433,9 @@ void ItemStore::index_remove(const TranscriptItem& item) {
     if (at != index.items.end() && *at == &item) {
       index.rows.erase(index.rows.begin() + (at - index.items.begin()));
       index.items.erase(at);
+      auto row = std::lower_bound(index.timeline.begin(), index.timeline.end(),
+                                  TimeRow{item.time_ms, item.id, {}, nullptr}, time_order);
+      if (row != index.timeline.end() && row->item == &item) index.timeline.erase(row);
     }
     if (index.items.empty()) by_conversation_.erase(c);
   }

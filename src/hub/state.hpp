@@ -10,8 +10,9 @@
 // through a change is normalised first (`state::normalize_path`).
 //
 // `ItemStore` holds the transcript items of every conversation in id order,
-// with an index by conversation and the set of resolved ids kept beside it
-// so that the scans need not walk the whole store per conversation.
+// with an index by conversation (in id order and in time order) and the set
+// of resolved ids kept beside it so that the scans need not walk the whole
+// store per conversation, nor a view sort it.
 //
 // Both are owned by one hub hosting on the frame thread; no locking.
 #include <any>
@@ -228,6 +229,16 @@ class ItemStore {
     const TranscriptItem* item = nullptr;
   };
   const std::vector<IndexRow>& conversation_rows(std::uint64_t conversation) const;
+  // The same items in (time signed, id unsigned) order, the order a
+  // transcript shows, kept as items come and go so that nothing sorts the
+  // conversation again per view.
+  struct TimeRow {
+    std::int64_t time_ms = 0;
+    std::uint64_t id = 0;
+    std::string_view kind;
+    const TranscriptItem* item = nullptr;
+  };
+  const std::vector<TimeRow>& conversation_timeline(std::uint64_t conversation) const;
   // Whether a stored item names this id in `resolves`.
   bool is_resolved(std::uint64_t id) const { return resolved_.contains(id); }
   // The greatest item id, or none in an empty store.
@@ -236,10 +247,12 @@ class ItemStore {
  private:
   void index_add(const TranscriptItem& item);
   void index_remove(const TranscriptItem& item);
+  static bool time_order(const TimeRow& a, const TimeRow& b);
 
   struct ConversationIndex {
     std::vector<const TranscriptItem*> items;
     std::vector<IndexRow> rows;  // parallel to `items`
+    std::vector<TimeRow> timeline;
   };
 
   Map items_;

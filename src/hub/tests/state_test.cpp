@@ -322,6 +322,48 @@ TEST(ItemStore, IndexFollowsInsertsMovesAndRemovals) {
   EXPECT_FALSE(store.append_body(99, "x"));
 }
 
+// The time-ordered index must be, after every change, the conversation's
+// items sorted by (time signed, id unsigned), each row naming its item.
+TEST(ItemStore, TimelineFollowsTimesMovesAndRemovals) {
+  ItemStore store;
+  auto check = [&](const char* step) {
+    for (std::uint64_t c : {1, 2}) {
+      std::vector<const TranscriptItem*> want = store.conversation_items(c);
+      std::stable_sort(want.begin(), want.end(), [](const TranscriptItem* a, const TranscriptItem* b) {
+        return a->time_ms != b->time_ms ? a->time_ms < b->time_ms : a->id < b->id;
+      });
+      const auto& rows = store.conversation_timeline(c);
+      ASSERT_EQ(rows.size(), want.size()) << step;
+      for (std::size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i].item, want[i]) << step << " row " << i;
+        EXPECT_EQ(rows[i].time_ms, want[i]->time_ms) << step;
+        EXPECT_EQ(rows[i].kind, want[i]->kind) << step;
+      }
+    }
+  };
+  struct Step {
+    const char* name;
+    std::function<void()> edit;
+  } steps[] = {
+      {"appended in time order",
+       [&] {
+         for (std::uint64_t id : {1, 2, 3}) store.upsert(TranscriptItem::make(id, 1, std::int64_t(id) * 10, "msg", ""));
+       }},
+      {"an earlier time for a later id", [&] { store.upsert(TranscriptItem::make(9, 1, 15, "msg", "")); }},
+      {"equal times order by id", [&] { store.upsert(TranscriptItem::make(7, 1, 20, "msg", "")); }},
+      {"a negative time first", [&] { store.upsert(TranscriptItem::make(8, 1, -5, "run", "")); }},
+      {"a time moved later", [&] { store.upsert(TranscriptItem::make(1, 1, 99, "msg", "")); }},
+      {"a kind changed", [&] { store.upsert(TranscriptItem::make(2, 1, 20, "day", "")); }},
+      {"moved to another conversation", [&] { store.upsert(TranscriptItem::make(3, 2, 30, "msg", "")); }},
+      {"removed", [&] { store.remove(9); }},
+      {"copied", [&] { store = ItemStore(store); }},
+  };
+  for (const Step& step : steps) {
+    step.edit();
+    check(step.name);
+  }
+}
+
 TEST(ItemStore, CopiesIndexTheirOwnItems) {
   std::optional<ItemStore> original(std::in_place);
   TranscriptItem answer = TranscriptItem::make(2, 1, 5, "msg", "@me ok");

@@ -71,8 +71,8 @@ TEST_F(Transcript, SyncByCase) {
   cases.push_back({"cut to a split character", {msg(1, "a\xE2\x82")}, {msg(1, "a\xE2\x82\xAC!")}, {.rebuilt = 1}, {1}});
   cases.push_back({"shrunk", {msg(1, "hello")}, {msg(1, "he")}, {.rebuilt = 1}, {1}});
   cases.push_back({"new", {}, {msg(1, "a"), msg(2, "b")}, {.created = 2}, {1, 2}});
-  cases.push_back({"appended after a grown one", {msg(1, "a"), msg(2, "hel")}, {msg(1, "a"), msg(2, "hello"), msg(3, "c")},
-                   {.appended = 1, .created = 1}, {1, 2, 3}});
+  cases.push_back({"appended after a grown one", {msg(1, "a"), msg(2, "hel")},
+                   {msg(1, "a"), msg(2, "hello"), msg(3, "c")}, {.appended = 1, .created = 1}, {1, 2, 3}});
   // The side-by-side walk meets an item that is not the block's after it
   // already brought the first blocks up to date: nothing is counted twice.
   cases.push_back({"grown, then one inserted before the rest", {msg(1, "a"), msg(2, "hel"), msg(3, "c")},
