@@ -83,6 +83,9 @@ void BM_OpenOneMegabyteYaml(benchmark::State& state) {
   std::int64_t frames = 0;
   double scroll_ms = 0, jump_ms = 0, type_ms = 0;
   double slowest_cpu_ms = 0, first_cpu_ms = 0;
+  // The first run's opening frame meets fresh memory (the allocator grows
+  // its heap for the megabyte's lines); later runs reuse what it freed.
+  double cold_first_ms = -1, cold_first_cpu_ms = -1, warm_first_ms = 0, warm_first_cpu_ms = 0;
   {
     // The client has shaped text before an asset opens: the faces, ICU's
     // break data and the process's first calls are warm, as here.
@@ -114,6 +117,13 @@ void BM_OpenOneMegabyteYaml(benchmark::State& state) {
     });
     first_ms = std::max(first_ms, first);
     first_cpu_ms = std::max(first_cpu_ms, last_cpu_ms);
+    if (cold_first_ms < 0) {
+      cold_first_ms = first;
+      cold_first_cpu_ms = last_cpu_ms;
+    } else {
+      warm_first_ms = first;
+      warm_first_cpu_ms = last_cpu_ms;
+    }
     frames = 1;
     while (editor.text_busy() && frames < 10'000) {
       later_ms = std::max(later_ms, frame([] {}));
@@ -134,6 +144,10 @@ void BM_OpenOneMegabyteYaml(benchmark::State& state) {
   state.counters["slowest_frame_cpu_ms"] = slowest_cpu_ms;
   state.counters["first_frame_cpu_ms"] = first_cpu_ms;
   state.counters["first_frame_ms"] = first_ms;  // the slowest of the runs
+  state.counters["first_frame_cold_ms"] = cold_first_ms;
+  state.counters["first_frame_cold_cpu_ms"] = cold_first_cpu_ms;
+  state.counters["first_frame_warm_ms"] = warm_first_ms;  // the last run's
+  state.counters["first_frame_warm_cpu_ms"] = warm_first_cpu_ms;
   state.counters["open_ms"] = open_ms;            // the last run's
   state.counters["slowest_later_frame_ms"] = later_ms;
   state.counters["coloured_frame_ms"] = idle_ms;

@@ -136,12 +136,19 @@ ShapedLine shape_line(FontSystem& fonts, const std::string& text, const Attrs& a
   std::vector<FriBidiCharType> types(cps.size());
   std::vector<FriBidiBracketType> brackets(cps.size());
   std::vector<FriBidiLevel> levels(cps.size(), 0);
-  fribidi_get_bidi_types(cps.data(), len, types.data());
-  fribidi_get_bracket_types(cps.data(), len, types.data(), brackets.data());
-  FriBidiParType dir = FRIBIDI_PAR_ON;
-  if (fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), len, &dir, levels.data()) == 0) {
-    std::fill(levels.begin(), levels.end(), FriBidiLevel{0});
-    dir = FRIBIDI_PAR_LTR;
+  FriBidiParType dir = FRIBIDI_PAR_LTR;
+  // ASCII has no right-to-left or explicit-embedding character: its
+  // paragraph is left to right at level 0 throughout (what FriBidi answers),
+  // so most lines of code and data skip the analysis.
+  const bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  if (!ascii) {
+    fribidi_get_bidi_types(cps.data(), len, types.data());
+    fribidi_get_bracket_types(cps.data(), len, types.data(), brackets.data());
+    dir = FRIBIDI_PAR_ON;
+    if (fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), len, &dir, levels.data()) == 0) {
+      std::fill(levels.begin(), levels.end(), FriBidiLevel{0});
+      dir = FRIBIDI_PAR_LTR;
+    }
   }
   line.rtl = FRIBIDI_IS_RTL(dir);
   line.base_level = line.rtl ? 1 : 0;

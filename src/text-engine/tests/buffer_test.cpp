@@ -117,3 +117,18 @@ TEST(Buffer, RangeSpansFollowTheVisualPieces) {
   EXPECT_LT(spans[0].x + spans[0].w, spans[1].x + 0.01f);
   EXPECT_TRUE(b.range_spans(0, 3, 3).empty());
 }
+
+TEST(Buffer, AsciiLinesTakeTheLevelsTheBidiAnalysisGives) {
+  // ASCII lines skip FriBidi; with one accented letter added the same text
+  // goes through it. Both must agree: left to right, every glyph at level 0.
+  for (const char* text : {"123", "(a)[b] {c}", "\t x = -1.5e3; // 42%", "!? ...", "$ 10 + 20 = 30"}) {
+    for (const std::string& line : {std::string(text), std::string(text) + "\u00e9"}) {
+      const Buffer b = laid(line);
+      ASSERT_EQ(b.layout_runs().size(), 1u) << line;
+      const LayoutRun& r = b.layout_runs()[0];
+      EXPECT_FALSE(r.rtl) << line;
+      for (const LayoutGlyph& g : r.glyphs) EXPECT_EQ(g.level, 0u) << line << " at " << g.start;
+      EXPECT_EQ(visual_starts(r).front(), 0u) << line;
+    }
+  }
+}
