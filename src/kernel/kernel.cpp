@@ -82,6 +82,18 @@ IngestReport Kernel::ingest(std::vector<IngestItem> items, std::uint64_t now) {
       on_frame(std::get<tavrin::Frame>(item), now);
     }
   }
+  settle(report, now);
+  return report;
+}
+
+IngestReport Kernel::ingest_document(std::string_view type, const json::Value& body, std::uint64_t now) {
+  IngestReport report;
+  pipeline::ingest::route_document(store_, type, body, now);
+  settle(report, now);
+  return report;
+}
+
+void Kernel::settle(IngestReport& report, std::uint64_t now) {
   report.changed = store_.flush();
   watchers_.notify(report.changed);
   if (report.broke) watchers_.mark(kSessionSlots, true);
@@ -95,7 +107,6 @@ IngestReport Kernel::ingest(std::vector<IngestItem> items, std::uint64_t now) {
     for (const RetainedFrame& r : pending_.retained()) outbound_.push_back(r.frame);
   }
   pending_.expire(now);
-  return report;
 }
 
 }  // namespace kernel

@@ -26,6 +26,7 @@
 #include <variant>
 #include <vector>
 
+#include "json/value.hpp"
 #include "kernel/pending_commands.hpp"
 #include "kernel/slot_watchers.hpp"
 #include "pipeline/client_store.hpp"
@@ -62,6 +63,13 @@ class Kernel {
   // frames again when a registration was seen (also when a later break
   // followed it), and expires overdue commands.
   IngestReport ingest(std::vector<IngestItem> items, std::uint64_t now);
+  // One asset or capability body its owner has already read (a REST reply
+  // that carries the record a frame of `type` would), routed into the store
+  // as that frame would be, without reading it again; then the same flush,
+  // notification and expiry as `ingest`. A type that is none of the eight
+  // asset frame names changes nothing but the flush. No pending command
+  // waits for an asset frame, so none is offered it.
+  IngestReport ingest_document(std::string_view type, const json::Value& body, std::uint64_t now);
 
   // The frames to send, all at once, in queue order.
   std::vector<tavrin::Frame> take_outbound() { return std::exchange(outbound_, {}); }
@@ -85,6 +93,9 @@ class Kernel {
 
  private:
   void on_frame(const tavrin::Frame& frame, std::uint64_t now);
+  // What every ingest ends with: the flush, the watchers, the kept frames
+  // after a registration, the time-outs.
+  void settle(IngestReport& report, std::uint64_t now);
 
   pipeline::ClientStore store_;
   PendingCommands pending_;

@@ -13,6 +13,9 @@ namespace {
 
 namespace ta = tavrin::asset;
 
+constexpr const char* kNotAnAssetList = "tavrin:AssetList body is not a JSON array; dropped";
+constexpr const char* kNotACapabilityList = "tavrin:CapabilityList body is not a JSON array; dropped";
+
 // Carries the stored payload over when its version is still listed.
 template <class Record>
 void carry_loaded(Record& incoming, const Record& stored, const std::vector<ta::AssetVersion>& versions) {
@@ -36,10 +39,8 @@ bool read_id_version(const json::Value& v, std::int64_t& id, std::uint32_t& vers
   return true;
 }
 
-ChangeBatch on_asset(std::string_view body, const ClientStore& store) {
-  auto v = json::parse(body);
-  if (!v) return note_batch("tavrin:Asset body is not JSON; dropped");
-  auto r = ta::decode_dashboard_asset(*v);
+ChangeBatch on_asset(const json::Value& v, const ClientStore& store) {
+  auto r = ta::decode_dashboard_asset(v);
   if (!r) return note_batch(fmt::format("tavrin:Asset dropped: {}", r.error()));
   if (auto* nd = std::get_if<ta::NotDashboard>(&*r)) return dashboard_gone_if_known(nd->id, store);
   if (auto* nv = std::get_if<ta::NoVersions>(&*r)) return dashboard_gone_if_known(nv->id, store);
@@ -49,12 +50,11 @@ ChangeBatch on_asset(std::string_view body, const ClientStore& store) {
   return b;
 }
 
-ChangeBatch on_asset_list(std::string_view body, const ClientStore& store) {
-  auto v = json::parse(body);
-  if (!v || !v->is_array()) return note_batch("tavrin:AssetList body is not a JSON array; dropped");
+ChangeBatch on_asset_list(const json::Value& v, const ClientStore& store) {
+  if (!v.is_array()) return note_batch(kNotAnAssetList);
   std::unordered_set<std::int64_t> seen;
   ChangeBatch b;
-  for (const json::Value& entry : v->as_array()) {
+  for (const json::Value& entry : v.as_array()) {
     auto r = ta::decode_dashboard_asset(entry);
     if (!r) {
       b.push_back(DiagnosticNote{fmt::format("asset in listing dropped: {}", r.error())});
@@ -72,8 +72,7 @@ ChangeBatch on_asset_list(std::string_view body, const ClientStore& store) {
 }
 
 template <class Gone>
-ChangeBatch on_gone(std::string_view body, std::string_view frame) {
-  auto v = json::parse(body);
+ChangeBatch on_gone(const json::Value* v, std::string_view frame) {
   std::int64_t id = 0;
   if (v && ta::integer_of(v->get("id"), id)) {
     ChangeBatch b;
@@ -83,13 +82,11 @@ ChangeBatch on_gone(std::string_view body, std::string_view frame) {
   return note_batch(fmt::format("{} without id; dropped", frame));
 }
 
-ChangeBatch on_asset_payload(std::string_view body, const ClientStore& store) {
-  auto v = json::parse(body);
-  if (!v) return note_batch("tavrin:AssetPayload body is not JSON; dropped");
+ChangeBatch on_asset_payload(const json::Value& v, const ClientStore& store) {
   std::int64_t id = 0;
   std::uint32_t version = 0;
-  if (!read_id_version(*v, id, version)) return note_batch("tavrin:AssetPayload without assetId/version; dropped");
-  const json::Value* payload = v->get("payload");
+  if (!read_id_version(v, id, version)) return note_batch("tavrin:AssetPayload without assetId/version; dropped");
+  const json::Value* payload = v.get("payload");
   if (payload == nullptr) return note_batch(fmt::format("tavrin:AssetPayload for asset {} without payload; dropped", id));
   auto layout = ta::dashboard_layout(*payload);
   if (!layout) return note_batch(fmt::format("tavrin:AssetPayload for asset {}: {}; dropped", id, layout.error()));
@@ -101,10 +98,8 @@ ChangeBatch on_asset_payload(std::string_view body, const ClientStore& store) {
   return b;
 }
 
-ChangeBatch on_capability(std::string_view body, const ClientStore& store) {
-  auto v = json::parse(body);
-  if (!v) return note_batch("tavrin:CapabilityAsset body is not JSON; dropped");
-  auto r = ta::decode_asset(*v);
+ChangeBatch on_capability(const json::Value& v, const ClientStore& store) {
+  auto r = ta::decode_asset(v);
   if (!r) return note_batch(fmt::format("tavrin:CapabilityAsset dropped: {}", r.error()));
   ChangeBatch b;
   if (!ta::is_capability_type(r->type)) {
@@ -116,12 +111,11 @@ ChangeBatch on_capability(std::string_view body, const ClientStore& store) {
   return b;
 }
 
-ChangeBatch on_capability_list(std::string_view body, const ClientStore& store) {
-  auto v = json::parse(body);
-  if (!v || !v->is_array()) return note_batch("tavrin:CapabilityList body is not a JSON array; dropped");
+ChangeBatch on_capability_list(const json::Value& v, const ClientStore& store) {
+  if (!v.is_array()) return note_batch(kNotACapabilityList);
   std::unordered_set<std::int64_t> seen;
   ChangeBatch b;
-  for (const json::Value& entry : v->as_array()) {
+  for (const json::Value& entry : v.as_array()) {
     auto r = ta::decode_asset(entry);
     if (!r) {
       b.push_back(DiagnosticNote{fmt::format("asset in capability listing dropped: {}", r.error())});
@@ -138,13 +132,11 @@ ChangeBatch on_capability_list(std::string_view body, const ClientStore& store) 
   return b;
 }
 
-ChangeBatch on_capability_payload(std::string_view body, const ClientStore& store) {
-  auto v = json::parse(body);
-  if (!v) return note_batch("tavrin:CapabilityPayload body is not JSON; dropped");
+ChangeBatch on_capability_payload(const json::Value& v, const ClientStore& store) {
   std::int64_t id = 0;
   std::uint32_t version = 0;
-  if (!read_id_version(*v, id, version)) return note_batch("tavrin:CapabilityPayload without assetId/version; dropped");
-  const json::Value* payload = v->get("payload");
+  if (!read_id_version(v, id, version)) return note_batch("tavrin:CapabilityPayload without assetId/version; dropped");
+  const json::Value* payload = v.get("payload");
   if (payload == nullptr) {
     return note_batch(fmt::format("tavrin:CapabilityPayload for asset {} without payload; dropped", id));
   }
@@ -178,16 +170,48 @@ ChangeBatch dashboard_gone_if_known(std::int64_t id, const ClientStore& store) {
   return b;
 }
 
-std::optional<ChangeBatch> apply_event(std::string_view type, std::string_view body, const ClientStore& store) {
-  if (type == "tavrin:Asset") return on_asset(body, store);
-  if (type == "tavrin:AssetList") return on_asset_list(body, store);
-  if (type == "tavrin:AssetGone") return on_gone<DashboardGone>(body, type);
-  if (type == "tavrin:AssetPayload") return on_asset_payload(body, store);
-  if (type == "tavrin:CapabilityAsset") return on_capability(body, store);
-  if (type == "tavrin:CapabilityList") return on_capability_list(body, store);
-  if (type == "tavrin:CapabilityGone") return on_gone<CapabilityGone>(body, type);
-  if (type == "tavrin:CapabilityPayload") return on_capability_payload(body, store);
+namespace {
+
+// The eight handlers over a body already read. A body that did not read is
+// `nullptr`: each handler's own word for that.
+std::optional<ChangeBatch> apply_read(std::string_view type, const json::Value* v, const ClientStore& store) {
+  if (type == "tavrin:Asset") return v ? on_asset(*v, store) : note_batch("tavrin:Asset body is not JSON; dropped");
+  if (type == "tavrin:AssetList") return v ? on_asset_list(*v, store) : note_batch(kNotAnAssetList);
+  if (type == "tavrin:AssetGone") return on_gone<DashboardGone>(v, type);
+  if (type == "tavrin:AssetPayload") {
+    return v ? on_asset_payload(*v, store) : note_batch("tavrin:AssetPayload body is not JSON; dropped");
+  }
+  if (type == "tavrin:CapabilityAsset") {
+    return v ? on_capability(*v, store) : note_batch("tavrin:CapabilityAsset body is not JSON; dropped");
+  }
+  if (type == "tavrin:CapabilityList") return v ? on_capability_list(*v, store) : note_batch(kNotACapabilityList);
+  if (type == "tavrin:CapabilityGone") return on_gone<CapabilityGone>(v, type);
+  if (type == "tavrin:CapabilityPayload") {
+    return v ? on_capability_payload(*v, store) : note_batch("tavrin:CapabilityPayload body is not JSON; dropped");
+  }
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<ChangeBatch> apply_event(std::string_view type, std::string_view body, const ClientStore& store) {
+  if (!is_asset_frame(type)) return std::nullopt;
+  auto v = json::parse(body);
+  return apply_read(type, v ? &*v : nullptr, store);
+}
+
+std::optional<ChangeBatch> apply_document(std::string_view type, const json::Value& body, const ClientStore& store) {
+  return apply_read(type, &body, store);
+}
+
+bool is_asset_frame(std::string_view type) {
+  static constexpr std::string_view kTypes[] = {"tavrin:Asset",           "tavrin:AssetList",
+                                                "tavrin:AssetGone",       "tavrin:AssetPayload",
+                                                "tavrin:CapabilityAsset", "tavrin:CapabilityList",
+                                                "tavrin:CapabilityGone",  "tavrin:CapabilityPayload"};
+  for (std::string_view t : kTypes)
+    if (t == type) return true;
+  return false;
 }
 
 }  // namespace pipeline::asset

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string_view>
 
+#include "json/value.hpp"
 #include "pipeline/client_store.hpp"
 
 namespace pipeline::asset {
@@ -19,6 +20,11 @@ namespace pipeline::asset {
 // Nothing when `type` is none of the eight names (exact, case-sensitive);
 // otherwise the change batch, possibly empty.
 std::optional<ChangeBatch> apply_event(std::string_view type, std::string_view body, const ClientStore& store);
+// The same for a body its owner has already read (a document, never read
+// again here).
+std::optional<ChangeBatch> apply_document(std::string_view type, const json::Value& body, const ClientStore& store);
+// Whether `type` is one of the eight names.
+bool is_asset_frame(std::string_view type);
 
 // Whether the record differs from what `dashboard` holds under its id. When
 // the stored record has a loaded payload whose version `incoming` still

@@ -190,6 +190,13 @@ void route_frame(ClientStore& store, std::string_view type, std::string_view bod
   }
 }
 
+bool route_document(ClientStore& store, std::string_view type, const json::Value& body, std::uint64_t now) {
+  auto batch = asset::apply_document(type, body, store);
+  if (!batch) return false;
+  apply_changes(store, std::move(*batch), now);
+  return true;
+}
+
 void route_reply(ClientStore& store, const tavrin::commands::ReplyFrame& reply, std::uint64_t now) {
   if (auto text = tavrin::commands::subscription_outcome(reply)) store.record_diagnostic(std::move(*text), now);
 }

@@ -32,6 +32,11 @@ void route_frame(ClientStore& store, std::string_view type, std::string_view bod
 // replies only a refused subscription leaves a trace, a diagnostic.
 void route_reply(ClientStore& store, const tavrin::commands::ReplyFrame& reply, std::uint64_t now);
 
+// The asset arm of `route_frame` for an asset or capability body its owner
+// has already read: false (nothing recorded) when `type` is none of the
+// eight asset frame names.
+bool route_document(ClientStore& store, std::string_view type, const json::Value& body, std::uint64_t now);
+
 // The changes one decoded event implies, in the order they must be applied.
 // Reads the `session` and `channel_subscription` slots; never fails.
 ChangeBatch changes_for_event(tavrin::InboundEvent event, const ClientStore& store);

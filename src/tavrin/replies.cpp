@@ -159,6 +159,7 @@ Read<CorrelatedWire> CorrelatedWire::visit_map_text(json::Reader& r) { return re
 Read<BareWire> BareWire::visit_map_text(json::Reader& r) { return read_record_at<BareWire>(r); }
 
 bool ReplyMatcher::operator()(std::string_view type, std::string_view body) const {
+  if (predicate_) return predicate_(type, body);
   if (!armed_ || type != expected_type_) return false;
   auto wire = read_reply<CorrelatedWire>(body);
   return wire && wire->correlation_id == correlation_id_;

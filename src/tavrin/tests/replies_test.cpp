@@ -111,7 +111,7 @@ TEST(Replies, OneReadingAgreesWithReadingEachRecord) {
   for (const char* body : bodies) {
     const cmd::ReplyFrame one = cmd::read_reply_frame(cmd::kSubscribeReply, body);
     const ReplyMatcher m = cmd::reply_matcher(cmd::kSubscribeReply, "s-1");
-    EXPECT_EQ(m.claims(one.type, one.correlation_id), m(cmd::kSubscribeReply, body)) << body;
+    EXPECT_EQ(m.claims(one.type, one.correlation_id, body), m(cmd::kSubscribeReply, body)) << body;
     auto wire = read_reply<CorrelatedWire>(body);
     EXPECT_EQ(one.correlation_id.has_value(), wire.has_value()) << body;
     if (wire && one.correlation_id) {
