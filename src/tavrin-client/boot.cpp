@@ -284,10 +284,9 @@ ui_shell::shell::BootResult boot_app(ui_shell::App& app, const ui_shell::shell::
         [look = c.look] { return studio::LookCell{look->size, look->font, look->version, 0}; }, c.wire,
         c.studio_outbox, c.studio_inbox, c.hub_directory, *c.fonts, c.agent, c.data, app.pipeline_pool, c.assets);
     BuiltDeck deck = build_deck(*main_viewer, *c.fonts, document_host::deck_motion_from_env(), std::move(hub_window),
-                                std::move(studio_body),
-                                // The launcher's "AI" entry (built: it toggles the Vezevuru RA) is not
-                                // put on the rail yet; every scripted run's rail picture changes with it.
-                                /*ai_entry=*/false);
+                                // The launcher's "AI" entry heads the rail: it opens the Vezevuru RA
+                                // (its greeting comes from the hub's counterpart) and closes it again.
+                                std::move(studio_body), /*ai_entry=*/true);
     main_viewer->set_deck(deck.host.get());
     root->deck = std::move(deck.host);
     write_line(deck.line);

@@ -9,11 +9,16 @@
 
 #include "app-loop/input.hpp"
 #include "dashboard/viewer.hpp"
+#include "hub-slot/shell.hpp"
+#include "hub/counterpart.hpp"
+#include "hub/mock.hpp"
+#include "tavrin-client/assistant_host.hpp"
 #include "tavrin-client/client_app.hpp"
 #include "tavrin-client/dashboards.hpp"
 #include "tavrin-client/modal_hook.hpp"
 #include "tavrin-client/root_input.hpp"
 #include "tavrin-client/tests/headless_window.hpp"
+#include "tavrin-client/tests/mock_client_run.hpp"
 #include "text-engine/testing/fonts.hpp"
 
 namespace tavrin_client {
@@ -239,6 +244,90 @@ TEST_F(MainDeck, TheHudNamesTheSlideAndTheSwitch) {
   EXPECT_EQ(in.surface_name, "Studio");
   EXPECT_EQ(app_loop::hud_mode_line(in),
             "Studio (switching) | the Dashboard tile: back | [M]/Ctrl+M: switch motion (push) | Ctrl+T: theme");
+}
+
+// The main window as the boot builds it in a mock run: the launcher with
+// its "AI" entry over the mock hub shell, and both assistant bodies built
+// with their (hidden) windows.
+struct AiEntry : testing_support::MockClientRun {
+  AiEntry() : MockClientRun(true) {
+    state->hub_shell = hub_slot::mock_corpus(hub::mock::seed_accounts());
+    state->hub_directory = hub_slot::make_directory_cell(state->people.directory);
+    BuiltDeck deck = build_deck(*main, test_fonts(), false, nullptr, nullptr, /*ai_entry=*/true);
+    main->set_deck(deck.host.get());
+    root->deck = std::move(deck.host);
+    built = boot_assistant_windows(app, nullptr);
+    for (std::size_t i = 0; i < 2; ++i) {
+      app.assistants[i].emplace();
+      app.assistants[i]->window_id = 10 + i;
+    }
+  }
+  assistant_window::AssistantWindow& ra() { return assistant_host(app, 0)->window(); }
+  // The greeting's text when the mock counterpart's transcript holds it.
+  std::optional<std::string> greeting() {
+    auto s = state->hub_shell->hold();
+    if (!s->mock() || !s->mock()->counterpart) return std::nullopt;
+    const hub::TranscriptItem* item = s->mock()->counterpart->items.get(900001);
+    return item ? std::optional<std::string>(item->body) : std::nullopt;
+  }
+  bool choose(std::size_t window, std::size_t entry) {
+    auto* d = dynamic_cast<RootDashboards*>(client_root(app.roots[window])->viewer.get());
+    d->viewer().rail_clicked = entry;
+    return launcher_step(app, window);
+  }
+  std::array<bool, 2> built{};
+};
+
+TEST_F(AiEntry, TheAiEntryOpensVezevuruRaWithTheCounterpartsGreetingAndClosesItAgain) {
+  ASSERT_EQ(built, (std::array<bool, 2>{true, true}));
+  ASSERT_FALSE(main->viewer().rail_items.empty());
+  EXPECT_EQ(main->viewer().rail_items[0].label, "AI");
+  EXPECT_EQ(main->viewer().rail_current, std::optional<std::size_t>(2)) << "the Dashboard entry, below AI";
+  EXPECT_EQ(ra().title(), "Vezevuru RA");
+  EXPECT_FALSE(ra().is_open());
+  EXPECT_FALSE(greeting()) << "no conversation before the entry is chosen";
+
+  app.roots[0].redraw_reasons.clear();
+  EXPECT_TRUE(choose(0, 0));
+  EXPECT_TRUE(ra().is_open());
+  EXPECT_EQ(greeting(), "How can I help you today?");
+  EXPECT_TRUE(app.assistants[0]->visible) << "its own window shows with the frame";
+  EXPECT_FALSE(app.assistants[1]->visible) << "the Agent Creator stays hidden";
+  EXPECT_FALSE(assistant_host(app, 1)->window().is_open());
+  EXPECT_FALSE(app.roots[0].redraw_reasons.empty());
+  EXPECT_FALSE(main->viewer().rail_clicked) << "the choice is taken";
+
+  // Chosen again: the window closes, is hidden, and the conversation stays.
+  app.shell_commands.clear();
+  EXPECT_TRUE(choose(0, 0));
+  EXPECT_FALSE(ra().is_open());
+  EXPECT_FALSE(app.assistants[0]->visible);
+  ASSERT_EQ(app.shell_commands.size(), 1u);
+  EXPECT_EQ(app.shell_commands[0].kind, ui_shell::ShellCommand::Kind::Hide);
+  EXPECT_EQ(greeting(), "How can I help you today?");
+
+  // A third time resumes the same conversation (no second greeting item).
+  EXPECT_TRUE(choose(0, 0));
+  EXPECT_TRUE(ra().is_open());
+  EXPECT_EQ(state->hub_shell->hold()->mock()->counterpart->items.size(), 1u);
+}
+
+TEST_F(AiEntry, OnASatelliteWindowTheFirstEntryIsNotTheAssistant) {
+  // A satellite root window's launcher has no "AI" entry: its first entry is
+  // the separator, and choosing it opens nothing.
+  auto r = std::make_unique<ClientRoot>(base::CivilDate{2026, 8, 5});
+  auto viewer = dashboard::Viewer::create(test_fonts(), {}, dashboard::ViewerMetrics::medium(), nullptr);
+  viewer->rail_items = launcher_rail();
+  r->viewer = std::make_unique<RootDashboards>(std::move(viewer), test_fonts(), docking::PanelFactory{}, state->look,
+                                               std::nullopt);
+  ui_shell::RootWindow w;
+  w.window_id = 2;
+  w.content = std::move(r);
+  app.roots.push_back(std::move(w));
+  EXPECT_TRUE(choose(1, 0));
+  EXPECT_FALSE(ra().is_open());
+  EXPECT_FALSE(greeting());
+  EXPECT_FALSE(app.assistants[0]->visible);
 }
 
 }  // namespace deck_host_test
