@@ -19,9 +19,14 @@ void drop_pending(AvatarFeedState& f, auto&& matches) {
   }
 }
 
+bool holds_tile_of(const AvatarFeedState& f, const AvatarKey& key) {
+  const auto it = f.tiles.lower_bound(KeySize{key, 0});
+  return it != f.tiles.end() && it->first.first == key;
+}
+
 }  // namespace
 
-bool pump(Directory& directory, UserService& service) {
+bool pump(Directory& directory, UserService& service, Delivery* delivered) {
   service.pump();
   std::vector<DirectoryEvent> events = service.take_events();
   if (events.empty()) return false;
@@ -40,9 +45,16 @@ bool pump(Directory& directory, UserService& service) {
       f.absent.erase(photo->key);
       f.failed.erase(photo->key);
       drop_pending(f, [&](const KeySize& p) { return p.second == at.second && p.first == at.first; });
+      if (delivered != nullptr && std::find(delivered->photos.begin(), delivered->photos.end(), at) ==
+                                      delivered->photos.end())
+        delivered->photos.push_back(at);
       changed = true;
     } else if (auto* none = std::get_if<directory_event::NoPhoto>(&event)) {
-      f.absent.insert(none->key);
+      const bool newly = f.absent.insert(none->key).second;
+      if (delivered != nullptr && newly && holds_tile_of(f, none->key)) {
+        delivered->dropped.push_back(none->key);
+        changed = true;
+      }
     } else if (auto* failed = std::get_if<directory_event::Failed>(&event)) {
       if (auto it = f.pending.find(failed->request); it != f.pending.end()) {
         const KeySize at = it->second;
@@ -84,6 +96,31 @@ void request_photos(Directory& directory, UserService& service, std::uint32_t si
   // Nothing to ask and nothing under way: the next walks are skipped until
   // the directory or the feed's sets move.
   if (!open) f.settled = std::pair(directory.revision(), size);
+}
+
+bool request_wanted(Directory& directory, UserService& service, std::span<const Wanted> wanted) {
+  AvatarFeedState& f = directory.feed_state();
+  bool asked = false;
+  for (const Wanted& w : wanted) {
+    if (w.size == 0) continue;
+    const User* listed = nullptr;
+    for (const User& user : directory.people()) {
+      if (AvatarKey::of(user.principal).hash() == w.person) {
+        listed = &user;
+        break;
+      }
+    }
+    if (listed == nullptr || listed->principal.kind != Principal::Kind::User) continue;
+    if (listed->photo == PhotoState::Absent) continue;
+    KeySize at{AvatarKey::of(listed->principal), w.size};
+    if (f.absent.contains(at.first) || f.failed.contains(at.first)) continue;
+    if (f.tiles.contains(at) || f.asking.contains(at)) continue;
+    const std::uint64_t id = service.request_photo(at.first, at.second);
+    f.asking.insert(at);
+    f.pending.emplace(id, std::move(at));
+    asked = true;
+  }
+  return asked;
 }
 
 }  // namespace identity_core::avatar_feed

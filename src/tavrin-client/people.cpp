@@ -4,6 +4,7 @@
 #include <span>
 #include <string>
 
+#include "hub/mock.hpp"
 #include "identity-core/image_decode.hpp"
 
 namespace tavrin_client {
@@ -97,120 +98,44 @@ BuiltInPeople mock_people() {
 }
 
 // ---------------------------------------------------------------------------
-// The built-in user service
+// The mock user service
 
-MockUsers::MockUsers(const BuiltInPeople& people) : people_(people) {}
-
-void MockUsers::refresh() { ++refreshes_; }
-
-void MockUsers::set_principal(const std::string& id) {
-  signed_in_ = id;
-  refresh();
+MockUsers::MockUsers(const BuiltInPeople& people) {
+  // The built-in people in their order, with their pictures.
+  for (const User& u : people.directory.people()) service.upsert_user(u);
+  for (const auto& [key, picture] : people.avatars) service.set_photo(key.principal(), picture);
+  // The hub's demonstration people, whom the mock hub's channels and
+  // messages name: the first two wear the two built-in portraits (no
+  // picture is decoded again), the third shows initials.
+  std::size_t pictured = 0;
+  const AvatarKey portraits[2] = {AvatarKey{Principal::Kind::User, std::string(kEmailPeople[0].key)},
+                                  AvatarKey{Principal::Kind::User, std::string(kEmailPeople[1].key)}};
+  for (const hub::Person& p : hub::mock::seed_directory()) {
+    if (p.member.kind != hub::kPersonKind) continue;
+    const Principal principal = Principal::user(p.member.key);
+    if (people.directory.entry(principal)) continue;
+    User u;
+    u.principal = principal;
+    u.name = p.name;
+    u.display = identity_core::first_nonblank(std::string_view(u.name), std::string_view(principal.text), "");
+    service.upsert_user(std::move(u));
+    if (pictured < std::size(portraits)) {
+      if (const identity_core::AvatarImage* picture = people.avatar(portraits[pictured]))
+        service.set_photo(principal, *picture);
+      ++pictured;
+    }
+  }
+  const std::optional<User> me = people.directory.me();
+  if (me) service.set_viewer(me->principal);
 }
-
-void MockUsers::request(const AvatarKey& key, std::uint32_t size) { photos_.emplace_back(key, size); }
 
 std::vector<identity_core::DirectoryEvent> MockUsers::take_replies() {
-  namespace de = identity_core::directory_event;
   std::vector<identity_core::DirectoryEvent> out;
-  const std::vector<User>& listed = people_.directory.people();
-  for (; refreshes_ > 0; --refreshes_) {
-    out.emplace_back(de::Users{listed});
-    // The signed-in person: the one named last, else the built-in current user.
-    const std::string& who = signed_in_.empty() ? people_.current.text : signed_in_;
-    const auto me = std::find_if(listed.begin(), listed.end(), [&](const User& u) { return u.principal.text == who; });
-    if (me != listed.end()) out.emplace_back(de::Me{*me});
-  }
-  while (!photos_.empty()) {
-    auto [key, size] = std::move(photos_.front());
-    photos_.pop_front();
-    const identity_core::AvatarImage* picture = people_.avatar(key);
-    std::optional<identity_core::AvatarImage> tile;
-    if (picture != nullptr && size > 0) {
-      tile = identity_core::avatar::resample_square(picture->size, picture->size, picture->pixels, size);
-    }
-    if (!tile) {
-      out.emplace_back(de::NoPhoto{std::move(key)});
-      continue;
-    }
-    out.emplace_back(de::Photo{std::move(*tile), std::move(key), size});
+  for (std::uint32_t i = 0; i <= identity_core::MockUserService::kDelay && service.has_pending(); ++i) {
+    service.pump();
+    for (identity_core::DirectoryEvent& e : service.take_events()) out.push_back(std::move(e));
   }
   return out;
-}
-
-// ---------------------------------------------------------------------------
-// The photo book
-
-namespace {
-
-const User* listed_person(const identity_core::Directory& directory, std::uint64_t person) {
-  for (const User& u : directory.people()) {
-    if (AvatarKey::of(u.principal).hash() == person) return &u;
-  }
-  return nullptr;
-}
-
-// Asks for (key, size) unless the book holds it or asked for it already.
-bool ask_photo(PhotoBook& book, UsersSlot& users, const AvatarKey& key, std::uint32_t size) {
-  const std::pair<std::uint64_t, std::uint32_t> at{key.hash(), size};
-  if (book.held.contains(at) || book.asked.contains(at)) return false;
-  book.asked.insert(at);
-  users.request(key, size);
-  return true;
-}
-
-}  // namespace
-
-bool take_user_replies(identity_core::Directory& directory, PhotoBook& book, UsersSlot& users) {
-  namespace de = identity_core::directory_event;
-  bool changed = false;
-  bool people_changed = false;
-  for (identity_core::DirectoryEvent& event : users.take_replies()) {
-    if (auto* photo = std::get_if<de::Photo>(&event)) {
-      directory.apply(event);
-      const std::uint64_t person = photo->key.hash();
-      book.asked.erase({person, photo->size});
-      book.held.insert({person, photo->size});
-      book.pending.emplace_back(photo->key, std::move(photo->tile));
-      changed = true;
-    } else if (const auto* none = std::get_if<de::NoPhoto>(&event)) {
-      changed = directory.apply(event) || changed;
-      const std::uint64_t person = none->key.hash();
-      std::erase_if(book.asked, [&](const auto& at) { return at.first == person; });
-      // A person found without a photo drops the ones held.
-      if (std::erase_if(book.held, [&](const auto& at) { return at.first == person; }) > 0) {
-        book.done.push_back(none->key);
-        changed = true;
-      }
-    } else if (std::holds_alternative<de::Failed>(event)) {
-      // The request stays marked as asked: a failure is not retried on
-      // every drain.
-    } else if (directory.apply(event)) {
-      people_changed = true;
-    }
-  }
-  if (people_changed) directory.bump_revision();
-  return changed || people_changed;
-}
-
-bool request_photos(const identity_core::Directory& directory, PhotoBook& book, UsersSlot& users, std::uint32_t size) {
-  bool asked = false;
-  for (const User& u : directory.people()) {
-    if (u.photo == identity_core::PhotoState::Absent) continue;
-    asked = ask_photo(book, users, AvatarKey::of(u.principal), size) || asked;
-  }
-  return asked;
-}
-
-bool want_photos(const identity_core::Directory& directory, PhotoBook& book, UsersSlot& users,
-                 const std::vector<WantedPhoto>& wanted) {
-  bool asked = false;
-  for (const WantedPhoto& w : wanted) {
-    const User* u = listed_person(directory, w.person);
-    if (u == nullptr || w.size == 0) continue;
-    asked = ask_photo(book, users, AvatarKey::of(u->principal), w.size) || asked;
-  }
-  return asked;
 }
 
 }  // namespace tavrin_client

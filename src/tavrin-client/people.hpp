@@ -7,17 +7,17 @@
 // the same directory. Built once on the frame thread before the event loop
 // starts; the two embedded pictures are the only images decoded at start.
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <set>
 #include <utility>
 #include <vector>
 
 #include "identity-core/avatar.hpp"
+#include "identity-core/avatar_feed.hpp"
 #include "identity-core/directory.hpp"
+#include "identity-core/mock_user_service.hpp"
 
 namespace tavrin_client {
 
@@ -44,8 +44,7 @@ struct BuiltInPeople {
   // Avatar pictures by key, in the order they were stored.
   std::vector<std::pair<identity_core::AvatarKey, identity_core::AvatarImage>> avatars;
   identity_core::AvatarKey current;
-  // The drain's side (1.127's state): the flags, the photo book, the mock
-  // users slot.
+  // The drain's side: its flags and the mock user service.
   std::shared_ptr<PeopleDrain> drain = std::make_shared<PeopleDrain>();
 
   const identity_core::AvatarImage* avatar(const identity_core::AvatarKey& key) const;
@@ -57,18 +56,15 @@ BuiltInPeople mock_people();
 // ---------------------------------------------------------------------------
 // People and avatars in the drain
 //
-// The users slot answers the directory's questions: the built-in user
-// service (`MockUsers`, over the built-in people) in mock and replay runs,
-// the user machine's shell in live runs. The photo book keeps which photos
-// the directory holds, which it asked for, and the finished and dropped ones
-// not yet handed to the sinks. Frame thread only.
+// The drain moves people and photos between a user service and the people
+// directory through the avatar feed (`identity_core::avatar_feed`): the
+// mock user service over the built-in people in mock and replay runs, the
+// user machine's shell in live runs. The directory keeps the tiles and the
+// photo requests under way; the sinks below keep their own copies. Frame
+// thread only.
 
 // One wanted photo: the person (their key's 64-bit hash) and a pixel size.
-struct WantedPhoto {
-  std::uint64_t person = 0;
-  std::uint32_t size = 0;
-  friend bool operator==(const WantedPhoto&, const WantedPhoto&) = default;
-};
+using WantedPhoto = identity_core::avatar_feed::Wanted;
 
 // Where photos go: every root window's viewer, then the render executor.
 class AvatarSink {
@@ -80,72 +76,27 @@ class AvatarSink {
   virtual std::vector<WantedPhoto> wanted_photos() = 0;
 };
 
-class UsersSlot {
- public:
-  virtual ~UsersSlot() = default;
-  virtual bool live() const = 0;
-  // The first people listing (live: the machine starts; mock: a refresh).
-  virtual void open() = 0;
-  virtual void refresh() = 0;
-  // Mock: signs that person in and refreshes; live: ignored (the service
-  // knows who signed in).
-  virtual void set_principal(const std::string& id) = 0;
-  // One photo of `key` at `size` pixels a side.
-  virtual void request(const identity_core::AvatarKey& key, std::uint32_t size) = 0;
-  // The replies that are there, as directory events, in order.
-  virtual std::vector<identity_core::DirectoryEvent> take_replies() = 0;
-  // Mock: requests or replies still queued.
-  virtual bool busy() const = 0;
-};
-
-// The built-in user service: the built-in people, the signed-in one, and
-// their pictures cut to the asked size. A request is answered at the next
-// `take_replies`.
-class MockUsers final : public UsersSlot {
- public:
+// The mock arm of the user service: the mock user service filled with the
+// built-in people, the hub's demonstration people and their pictures. It
+// signs in whoever the dashboard host names (mock only: no
+// authentication).
+struct MockUsers {
   explicit MockUsers(const BuiltInPeople& people);
-  bool live() const override { return false; }
-  void open() override { refresh(); }
-  void refresh() override;
-  void set_principal(const std::string& id) override;
-  void request(const identity_core::AvatarKey& key, std::uint32_t size) override;
-  std::vector<identity_core::DirectoryEvent> take_replies() override;
-  bool busy() const override { return refreshes_ > 0 || !photos_.empty(); }
-
- private:
-  const BuiltInPeople& people_;
-  std::string signed_in_;
-  std::uint32_t refreshes_ = 0;
-  std::deque<std::pair<identity_core::AvatarKey, std::uint32_t>> photos_;
+  identity_core::MockUserService service;
+  // Asks for the people listing again.
+  void refresh() { service.request_directory(); }
+  // Requests or replies still on their way.
+  bool busy() const { return service.has_pending(); }
+  // Runs the service through its delay and takes everything it held, so it
+  // is idle at once (for callers that must not wait for the drain).
+  std::vector<identity_core::DirectoryEvent> take_replies();
 };
-
-// The photos the directory holds and asked for, by person hash and size.
-struct PhotoBook {
-  // (person hash, size) held, and asked for but not answered.
-  std::set<std::pair<std::uint64_t, std::uint32_t>> held;
-  std::set<std::pair<std::uint64_t, std::uint32_t>> asked;
-  // Finished photos and dropped keys not yet handed to the sinks.
-  std::vector<std::pair<identity_core::AvatarKey, identity_core::AvatarImage>> pending;
-  std::vector<identity_core::AvatarKey> done;
-};
-
-// The directory takes the users slot's replies (applied in order; a photo
-// goes to `book.pending`, a person found without one drops what was held
-// into `book.done`); true when anything changed.
-bool take_user_replies(identity_core::Directory& directory, PhotoBook& book, UsersSlot& users);
-// Asks for the photos of every listed person at `size`; true when it asked.
-bool request_photos(const identity_core::Directory& directory, PhotoBook& book, UsersSlot& users, std::uint32_t size);
-// Asks for the wanted photos the book neither holds nor asked for already
-// (a person the directory does not list is skipped); true when it asked.
-bool want_photos(const identity_core::Directory& directory, PhotoBook& book, UsersSlot& users,
-                 const std::vector<WantedPhoto>& wanted);
 
 // The drain's people state.
 struct PeopleDrain {
   bool users_requested = false;
   std::optional<std::string> last_principal;
-  PhotoBook book;
-  std::unique_ptr<UsersSlot> mock;  // made on first use over the built-in people
+  std::unique_ptr<MockUsers> mock;  // made on first use over the built-in people
 };
 
 // The square avatar cut from an RGBA picture: the shorter side's central

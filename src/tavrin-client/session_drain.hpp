@@ -1,8 +1,8 @@
 #pragma once
 // The head of the per-wake drain: the session's events delivered by router
 // lane, the connection status on the main window's status line, and the
-// people and avatars moved between the users slot, the directory and
-// everything that shows people.
+// people and avatars moved between the user service, the directory (through
+// the avatar feed) and everything that shows people.
 //
 // Frame thread only, once per drain, after the drain's guard (the document
 // host exists). The session's inbox is the one structure shared with another
@@ -101,7 +101,10 @@ void drain_session_and_people(ui_shell::App& app);
 struct PeopleStepPorts {
   identity_core::Directory* directory = nullptr;
   PeopleDrain* state = nullptr;
-  UsersSlot* users = nullptr;
+  // The user service the avatar feed pumps; `mock` is set on the mock arm
+  // (the same service), which is told who signs in.
+  identity_core::UserService* users = nullptr;
+  identity_core::MockUserService* mock = nullptr;
   // The dashboard host's principal (none before sign-in).
   std::optional<std::string> principal;
   // Live dashboard arm only: takes (clears) the machine's principal-changed
@@ -110,6 +113,9 @@ struct PeopleStepPorts {
   std::function<void(const std::vector<identity_core::User>&)> machine_people;
   // The dashboard host borrows the directory (none without a host).
   std::function<void()> host_directory;
+  // The hub: its shared directory takes the new listing and a live hub the
+  // people (none without a hub).
+  std::function<void(const identity_core::Directory&, const std::vector<identity_core::User>&)> hub_people;
   // Root windows' viewers first to last, then the render executor.
   std::vector<AvatarSink*> sinks;
   // Each present secondary window's wanted photos (taken whole).

@@ -157,6 +157,74 @@ TEST(Feed, AWalkIsSkippedOnceNothingIsLeftToAsk) {
   EXPECT_EQ(s.asks.size(), 1u);
 }
 
+TEST(Feed, APumpHandsOverEachArrivedTileOnceAndTheKeysThatLostTheirPhoto) {
+  Directory dir;
+  Scripted s;
+  s.next = {directory_event::Users{{listed_user("ann@x.test", "Ann"), listed_user("bob@x.test", "Bob")}}};
+  avatar_feed::pump(dir, s);
+  const AvatarKey ann = AvatarKey::of(Principal::user("ann@x.test"));
+  const AvatarKey bob = AvatarKey::of(Principal::user("bob@x.test"));
+  // Two tiles of one pair in one pump are handed over once (the later one
+  // is the directory's); a NoPhoto of a key without tiles drops nothing.
+  s.next = {directory_event::Photo{AvatarImage::solid(40, {1, 1, 1}), ann, 40},
+            directory_event::Photo{AvatarImage::solid(40, {2, 2, 2}), ann, 40},
+            directory_event::Photo{AvatarImage::solid(80, {3, 3, 3}), ann, 80},
+            directory_event::NoPhoto{bob}};
+  avatar_feed::Delivery d;
+  ASSERT_TRUE(avatar_feed::pump(dir, s, &d));
+  EXPECT_EQ(d.photos, (std::vector<KeySize>{{ann, 40}, {ann, 80}}));
+  EXPECT_TRUE(d.dropped.empty());
+  EXPECT_EQ(dir.tiles().at(KeySize{ann, 40}), AvatarImage::solid(40, {2, 2, 2}));
+  // Ann is then found without photo: her key is dropped once, not on a
+  // repeated NoPhoto.
+  for (const std::size_t want : {1u, 0u}) {
+    s.next = {directory_event::NoPhoto{ann}};
+    avatar_feed::Delivery again;
+    avatar_feed::pump(dir, s, &again);
+    EXPECT_EQ(again.dropped.size(), want);
+    EXPECT_TRUE(again.photos.empty());
+  }
+}
+
+TEST(Feed, WantedPhotosAreAskedOnlyForListedUsersAndOncePerPair) {
+  Directory dir;
+  Scripted s;
+  s.next = {directory_event::Users{{listed_user("ann@x.test", "Ann"), listed_user("bob@x.test", "Bob"),
+                                    listed_user("cy@x.test", "Cy"),
+                                    User{Principal::agent("rebalancer"), "Rebalancer", {}, {}, PhotoState::Unknown}}}};
+  avatar_feed::pump(dir, s);
+  const AvatarKey ann = AvatarKey::of(Principal::user("ann@x.test"));
+  const AvatarKey bob = AvatarKey::of(Principal::user("bob@x.test"));
+  const AvatarKey cy = AvatarKey::of(Principal::user("cy@x.test"));
+  s.next = {directory_event::NoPhoto{cy}};
+  avatar_feed::pump(dir, s);
+  const std::vector<avatar_feed::Wanted> wanted = {
+      {ann.hash(), 32},
+      {ann.hash(), 32},                                             // the same pair twice
+      {bob.hash(), 0},                                              // no side
+      {AvatarKey::of(Principal::user("zed@x.test")).hash(), 32},    // not listed
+      {AvatarKey::of(Principal::agent("rebalancer")).hash(), 32},   // an agent
+      {cy.hash(), 32},                                              // known to have none
+      {bob.hash(), 24},
+  };
+  EXPECT_TRUE(avatar_feed::request_wanted(dir, s, wanted));
+  EXPECT_EQ(s.asks, (std::vector<KeySize>{{ann, 32}, {bob, 24}}));
+  EXPECT_EQ(dir.feed_state().pending.size(), 2u);
+  // Pending, then held: asked no more however often it is wanted.
+  s.asks.clear();
+  EXPECT_FALSE(avatar_feed::request_wanted(dir, s, wanted));
+  s.next = {directory_event::Photo{AvatarImage::solid(32, {1, 2, 3}), ann, 32}};
+  avatar_feed::pump(dir, s);
+  EXPECT_FALSE(avatar_feed::request_wanted(dir, s, wanted));
+  EXPECT_TRUE(s.asks.empty());
+  // A failed pair waits for the next user list.
+  const std::uint64_t bob_request = dir.feed_state().pending.begin()->first;
+  s.next = {directory_event::Failed{avatar_error::Unavailable{"down"}, bob_request}};
+  avatar_feed::pump(dir, s);
+  EXPECT_FALSE(avatar_feed::request_wanted(dir, s, wanted));
+  EXPECT_TRUE(s.asks.empty());
+}
+
 // ---- the mock service itself ----
 
 TEST(MockUsers, AnswersAfterTheDelayOncePerPairWithIdsInOrder) {

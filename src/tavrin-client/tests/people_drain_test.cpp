@@ -1,16 +1,22 @@
 // People and avatars in the drain: the first listing once the principal is
-// known, the principal handed to the users slot once per change, photos
+// known, the principal handed to the mock service once per change, photos
 // delivered to every sink in order (damage only when the executor draws
 // inline), the photo size from the window's scale, wanted photos asked for
-// once, and the built-in user service.
+// once, the mock user service over the built-in and the hub's people, and
+// the whole step on a mock client (the hub's directory gets the photos).
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <map>
 
+#include "identity-core/avatar_feed.hpp"
 #include "perf/perf.hpp"
 #include "tavrin-client/people.hpp"
 #include "tavrin-client/session_drain.hpp"
+#include "tavrin-client/tests/mock_client_run.hpp"
+#include "hub-slot/hubcore.hpp"
+#include "hub-slot/shell.hpp"
+#include "hub/mock.hpp"
 
 namespace tavrin_client {
 namespace {
@@ -33,21 +39,23 @@ User person(std::string_view email, std::string_view name, std::uint32_t id) {
 
 identity_core::AvatarImage tile(std::uint32_t side) { return identity_core::AvatarImage::solid(side, {1, 2, 3}); }
 
-// A users slot that records what it was asked and answers what the test
-// queued.
-struct FakeUsers final : UsersSlot {
-  bool is_live = true;
+// A user service that records what it was asked and delivers what the
+// test queued.
+struct FakeUsers final : identity_core::UserService {
   std::vector<std::string> calls;
   std::vector<identity_core::DirectoryEvent> replies;
-  bool live() const override { return is_live; }
-  void open() override { calls.push_back("open"); }
-  void refresh() override { calls.push_back("refresh"); }
-  void set_principal(const std::string& id) override { calls.push_back("principal " + id); }
-  void request(const AvatarKey& key, std::uint32_t size) override {
-    calls.push_back("photo " + key.text + " " + std::to_string(size));
+  std::uint64_t ids = 0;
+  std::uint64_t request_directory() override {
+    calls.push_back("directory");
+    return ++ids;
   }
-  std::vector<identity_core::DirectoryEvent> take_replies() override { return std::exchange(replies, {}); }
-  bool busy() const override { return false; }
+  std::uint64_t request_photo(const AvatarKey& key, std::uint32_t size) override {
+    calls.push_back("photo " + key.text + " " + std::to_string(size));
+    return ++ids;
+  }
+  void pump() override {}
+  std::vector<identity_core::DirectoryEvent> take_events() override { return std::exchange(replies, {}); }
+  bool has_pending() const override { return !replies.empty(); }
 };
 
 struct FakeSink final : AvatarSink {
@@ -74,7 +82,8 @@ class PeopleStep : public ::testing::Test {
     PeopleStepPorts p;
     p.directory = &directory_;
     p.state = &state_;
-    p.users = &users_;
+    p.users = mock_ ? static_cast<identity_core::UserService*>(mock_) : &users_;
+    p.mock = mock_;
     p.principal = std::move(principal);
     p.sinks = {&viewer_, &executor_};
     p.secondary_wanted = {&secondary_};
@@ -83,6 +92,9 @@ class PeopleStep : public ::testing::Test {
     p.host_directory = [this] { ++host_told_; };
     p.machine_people = [this](const std::vector<User>& people) { machine_people_ = people.size(); };
     p.take_principal_changed = [this] { return std::exchange(principal_changed_, false); };
+    p.hub_people = [this](const identity_core::Directory&, const std::vector<User>& people) {
+      hub_people_.push_back(people.size());
+    };
     p.scale = scale_;
     run_people_step(p);
   }
@@ -91,6 +103,7 @@ class PeopleStep : public ::testing::Test {
   identity_core::Directory directory_;
   PeopleDrain state_;
   FakeUsers users_;
+  identity_core::MockUserService* mock_ = nullptr;  // set: the mock arm
   FakeSink viewer_, executor_;
   std::vector<WantedPhoto> secondary_;
   std::vector<std::string> log_;
@@ -100,28 +113,42 @@ class PeopleStep : public ::testing::Test {
   int damages_ = 0;
   int host_told_ = 0;
   std::size_t machine_people_ = 0;
+  std::vector<std::size_t> hub_people_;
 };
 
 TEST_F(PeopleStep, NothingIsAskedBeforeThePrincipalIsKnown) {
   run(std::nullopt);
   run(std::nullopt);
-  EXPECT_TRUE(users_.calls.empty());
+  EXPECT_TRUE(users_.calls.empty()) << "neither the listing nor a photo";
   EXPECT_FALSE(state_.users_requested);
   EXPECT_FALSE(state_.last_principal);
 }
 
-TEST_F(PeopleStep, TheListingIsAskedOnceAndThePrincipalOncePerChange) {
+TEST_F(PeopleStep, TheListingIsAskedOnceThenTheListedPeoplesPhotos) {
   run(std::string("ana@x"));
-  EXPECT_EQ(take_calls(), (std::vector<std::string>{"open", "principal ana@x"}));
+  EXPECT_EQ(take_calls(), (std::vector<std::string>{"directory", "photo ana@x 40", "photo ben@x 40"}));
   run(std::string("ana@x"));
-  EXPECT_TRUE(take_calls().empty());
-  // A switch in the dashboard machine asks again; a new principal is
-  // handed on once.
+  EXPECT_TRUE(take_calls().empty()) << "asked photos stay pending";
+  // A switch in the dashboard machine asks for the listing again; the live
+  // service is not told the principal.
   principal_changed_ = true;
   run(std::string("ben@x"));
-  EXPECT_EQ(take_calls(), (std::vector<std::string>{"refresh", "principal ben@x"}));
+  EXPECT_EQ(take_calls(), (std::vector<std::string>{"directory"}));
+  EXPECT_EQ(state_.last_principal, std::optional<std::string>("ben@x"));
   run(std::string("ben@x"));
   EXPECT_TRUE(take_calls().empty());
+}
+
+TEST_F(PeopleStep, OnTheMockArmAUserSwitchSignsTheNewPrincipalIn) {
+  identity_core::MockUserService mock;
+  for (const User& u : directory_.people()) mock.upsert_user(u);
+  mock_ = &mock;
+  const auto me = [this] { return directory_.me() ? directory_.me()->principal.text : std::string(); };
+  for (const char* who : {"ben@x", "ana@x"}) {
+    for (int i = 0; i < 4; ++i) run(std::string(who));
+    EXPECT_EQ(me(), who);
+  }
+  EXPECT_EQ(state_.last_principal, std::optional<std::string>("ana@x"));
 }
 
 TEST_F(PeopleStep, PhotosReachEverySinkInOrderAndDamageOnlyAnInlineExecutor) {
@@ -165,16 +192,18 @@ TEST_F(PeopleStep, ChangedPeopleAreHandedOnAndTheirPhotosAskedAtTheWindowsScale)
   }
   scale_ = 1.5f;
   run(std::string("ana@x"));
-  take_calls();
+  EXPECT_EQ(take_calls(), (std::vector<std::string>{"directory", "photo ana@x 60", "photo ben@x 60"}));
   users_.replies = {de::Users{{person("ana@x", "Ana", 7), person("ben@x", "Ben", 8), person("cy@x", "Cy", 9)}}};
   run(std::string("ana@x"));
   EXPECT_EQ(host_told_, 1);
   EXPECT_EQ(machine_people_, 3u);
-  EXPECT_EQ(take_calls(), (std::vector<std::string>{"photo ana@x 60", "photo ben@x 60", "photo cy@x 60"}));
+  EXPECT_EQ(hub_people_, (std::vector<std::size_t>{3}));
+  EXPECT_EQ(take_calls(), (std::vector<std::string>{"photo cy@x 60"})) << "the others are still pending";
   // The same list again: the generation stands, nothing is copied or asked.
   users_.replies = {de::Users{{person("ana@x", "Ana", 7), person("ben@x", "Ben", 8), person("cy@x", "Cy", 9)}}};
   run(std::string("ana@x"));
   EXPECT_EQ(host_told_, 1);
+  EXPECT_EQ(hub_people_.size(), 1u);
   EXPECT_TRUE(take_calls().empty());
 }
 
@@ -198,26 +227,84 @@ TEST_F(PeopleStep, WantedPhotosAreAskedOnceAndSecondaryListsAreTakenWhole) {
   EXPECT_TRUE(take_calls().empty());
 }
 
-TEST(BuiltInUsers, ListTheBuiltInPeopleSignInAndCutTheirPictures) {
+// The mock arm over the built-in people, driven through the avatar feed as
+// the drain drives it.
+TEST(MockPeopleService, ListsTheBuiltInAndTheHubsPeopleAndCutsTheirPictures) {
   const BuiltInPeople people = mock_people();
-  MockUsers users(people);
-  EXPECT_FALSE(users.busy());
-  users.set_principal(std::string(kEmailPeople[1].key));
-  users.request(key_of(kEmailPeople[0].key), 48);  // has a picture
-  users.request(key_of(kEmailPeople[2].key), 48);  // has none
-  EXPECT_TRUE(users.busy());
-  const auto replies = users.take_replies();
-  EXPECT_FALSE(users.busy());
-  ASSERT_EQ(replies.size(), 4u);
-  ASSERT_TRUE(std::holds_alternative<de::Users>(replies[0]));
-  EXPECT_EQ(std::get<de::Users>(replies[0]).users.size(), people.directory.people().size());
-  ASSERT_TRUE(std::holds_alternative<de::Me>(replies[1]));
-  EXPECT_EQ(std::get<de::Me>(replies[1]).user.principal.text, kEmailPeople[1].key);
-  ASSERT_TRUE(std::holds_alternative<de::Photo>(replies[2]));
-  EXPECT_EQ(std::get<de::Photo>(replies[2]).tile.size, 48u);
-  EXPECT_EQ(std::get<de::Photo>(replies[2]).tile.pixels.size(), 48u * 48u * 4u);
-  ASSERT_TRUE(std::holds_alternative<de::NoPhoto>(replies[3]));
-  EXPECT_EQ(std::get<de::NoPhoto>(replies[3]).key.text, kEmailPeople[2].key);
+  MockUsers mock(people);
+  identity_core::Directory directory = people.directory;
+  const auto settle = [&] {
+    for (int i = 0; i < 4; ++i) identity_core::avatar_feed::pump(directory, mock.service);
+  };
+  EXPECT_FALSE(mock.busy());
+  mock.service.request_directory();
+  EXPECT_TRUE(mock.busy());
+  settle();
+  EXPECT_FALSE(mock.busy());
+  // The eleven built-in people first, in order, then the hub's three.
+  const std::vector<User>& listed = directory.people();
+  ASSERT_EQ(listed.size(), 14u);
+  for (std::size_t i = 0; i < 11; ++i) EXPECT_EQ(listed[i].principal, people.directory.people()[i].principal) << i;
+  EXPECT_EQ(listed[11].name, "Alex Morgan");
+  EXPECT_EQ(listed[11].principal.text, "alex.morgan@example.com");
+  ASSERT_TRUE(directory.me());
+  EXPECT_EQ(directory.me()->principal.text, kEmailPeople[0].key) << "the built-in current user is signed in";
+
+  identity_core::avatar_feed::request_photos(directory, mock.service, 48);
+  settle();
+  const auto photo = [&](std::string_view key) { return directory.entry(Principal::user(std::string(key)))->photo; };
+  struct Row {
+    std::string_view key;
+    identity_core::PhotoState state;
+  } rows[] = {
+      {kHandlePeople[0].key, identity_core::PhotoState::Present},  // the solid square
+      {kHandlePeople[1].key, identity_core::PhotoState::Absent},
+      {kEmailPeople[0].key, identity_core::PhotoState::Present},
+      {kEmailPeople[1].key, identity_core::PhotoState::Present},
+      {kEmailPeople[2].key, identity_core::PhotoState::Absent},
+      {kAccessMockPeople[1].key, identity_core::PhotoState::Absent},
+      {"alex.morgan@example.com", identity_core::PhotoState::Present},
+      {"sam.lee@example.com", identity_core::PhotoState::Present},
+      {"jordan.park@example.com", identity_core::PhotoState::Absent},
+  };
+  for (const Row& r : rows) EXPECT_EQ(photo(r.key), r.state) << r.key;
+  const identity_core::AvatarImage& ana = directory.tiles().at({key_of(kEmailPeople[0].key), 48});
+  EXPECT_EQ(ana.size, 48u);
+  EXPECT_EQ(ana.pixels.size(), 48u * 48u * 4u);
+  EXPECT_EQ(directory.tiles().size(), 5u);
+}
+
+// The whole step on a mock client: the built-in service lists the hub's
+// people, their photos reach the main window's viewer, and the hub's shared
+// directory is published with their photo flags (what the hub's rail,
+// header and members panel draw from).
+struct MockClientPeople : testing_support::MockClientRun {
+  MockClientPeople() : MockClientRun(false) {
+    state->hub_shell = hub_slot::mock_corpus(hub::mock::seed_accounts());
+    state->hub_directory = hub_slot::make_directory_cell(state->people.directory);
+  }
+};
+
+TEST_F(MockClientPeople, TheHubsPeopleGetTheirPhotosThroughTheMockService) {
+  ASSERT_TRUE(state->host->principal_id().has_value()) << "the mock host names its user at once";
+  const std::uint64_t published = state->hub_directory->hold()->revision;
+  for (int i = 0; i < 12; ++i) drain_session_and_people(app);
+  EXPECT_FALSE(state->people.drain->mock->busy()) << "every request answered";
+  const auto hub_photo = [&](const char* key) {
+    auto shared = state->hub_directory->hold();
+    const auto entry = shared->directory.entry(Principal::user(key));
+    return entry ? std::optional(entry->photo) : std::nullopt;
+  };
+  EXPECT_GT(state->hub_directory->hold()->revision, published);
+  EXPECT_EQ(hub_photo("alex.morgan@example.com"), identity_core::PhotoState::Present);
+  EXPECT_EQ(hub_photo("sam.lee@example.com"), identity_core::PhotoState::Present);
+  EXPECT_EQ(hub_photo("jordan.park@example.com"), identity_core::PhotoState::Absent);
+  EXPECT_TRUE(state->hub_directory->hold()->directory.tiles().empty()) << "the hub reads the listing only";
+  // The viewer holds the pictures by key hash, at 40 px (no window: scale 1).
+  const identity_core::Directory& d = state->people.directory;
+  EXPECT_TRUE(d.tiles().contains({key_of("alex.morgan@example.com"), 40}));
+  EXPECT_TRUE(main->viewer().avatar_images.contains(key_of("alex.morgan@example.com").hash()));
+  EXPECT_FALSE(main->viewer().avatar_images.contains(key_of("jordan.park@example.com").hash()));
 }
 
 }  // namespace
