@@ -192,6 +192,19 @@ bool DashboardMachine::ingest_asset_event(std::string_view kind, std::string_vie
   std::vector<kernel::IngestItem> items;
   items.emplace_back(tavrin::Frame{std::string(kind), std::string(body)});
   kernel_.ingest(std::move(items), now_);
+  return asset_moved(asset, before);
+}
+
+bool DashboardMachine::ingest_asset_document(std::string_view kind, const json::Value& body,
+                                             std::optional<std::int64_t> asset) {
+  std::optional<ta::DashboardAsset> before;
+  if (asset) before = entry(*asset);
+  kernel_.ingest_document(kind, body, now_);
+  return asset_moved(asset, before);
+}
+
+bool DashboardMachine::asset_moved(std::optional<std::int64_t> asset,
+                                   const std::optional<ta::DashboardAsset>& before) const {
   if (!asset) return false;
   const std::optional<ta::DashboardAsset> after = entry(*asset);
   if (!before && !after) return false;
@@ -507,10 +520,17 @@ void DashboardMachine::world_grants(WorldPiece piece, const auth::outcome::Reply
 }
 
 void DashboardMachine::world_listing(const auth::outcome::Reply& r) {
+  // Read once: the store and the summary line take the same document (a
+  // body that does not read goes in as text, for the store's own word on it).
+  const auto doc = json::parse(r.body);
+  const auto ingest = [&] {
+    if (doc) ingest_asset_document("tavrin:AssetList", *doc, std::nullopt);
+    else ingest_asset_event("tavrin:AssetList", r.body, std::nullopt);
+  };
   if (diff_) {
     std::unordered_map<std::int64_t, ta::DashboardAsset> before;
     kernel_.store().dashboard.for_each([&](std::int64_t id, const ta::DashboardAsset& d) { before.emplace(id, d); });
-    ingest_asset_event("tavrin:AssetList", r.body, std::nullopt);
+    ingest();
     std::vector<std::int64_t> changed;
     const auto& slot = kernel_.store().dashboard;
     slot.for_each([&](std::int64_t id, const ta::DashboardAsset& d) {
@@ -523,14 +543,13 @@ void DashboardMachine::world_listing(const auth::outcome::Reply& r) {
     changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
     for (std::int64_t id : changed) push_changed(id);
   } else {
-    ingest_asset_event("tavrin:AssetList", r.body, std::nullopt);
+    ingest();
   }
-  if (base::log::enabled(base::log::Level::Info, kMachineLog)) log_listing_summary(r.body);
+  if (base::log::enabled(base::log::Level::Info, kMachineLog)) log_listing_summary(doc ? &*doc : nullptr, r.body);
   piece_landed();
 }
 
-void DashboardMachine::log_listing_summary(std::string_view body) const {
-  auto doc = json::parse(body);
+void DashboardMachine::log_listing_summary(const json::Value* doc, std::string_view body) const {
   if (!doc || !doc->is_array()) {
     base::log::info(kMachineLog, "[tavrin-dashboard] listing body is not a JSON array: {}",
                     base::log_safe(first_chars(body, 160)));

@@ -271,6 +271,9 @@ class DashboardMachine {
   // Feeds one asset frame to the store; with an asset id, whether that
   // asset's stored record changed.
   bool ingest_asset_event(std::string_view kind, std::string_view body, std::optional<std::int64_t> asset);
+  // The same for a record already read (a REST reply's body or a part of
+  // it): the store takes the document, nothing reads it again.
+  bool ingest_asset_document(std::string_view kind, const json::Value& body, std::optional<std::int64_t> asset);
 
  private:
   // queueing and the world
@@ -293,7 +296,9 @@ class DashboardMachine {
   void world_roles(const auth::outcome::Reply& r);
   void world_grants(WorldPiece piece, const auth::outcome::Reply& r);
   void world_listing(const auth::outcome::Reply& r);
-  void log_listing_summary(std::string_view body) const;
+  bool asset_moved(std::optional<std::int64_t> asset, const std::optional<tavrin::asset::DashboardAsset>& before) const;
+  // `doc` is the listing body as read (none when it did not read).
+  void log_listing_summary(const json::Value* doc, std::string_view body) const;
 
   // job replies
   void finish_job(DashboardJob j, const auth::RestOutcome& reply);

@@ -206,20 +206,14 @@ void DashboardMachine::finish_load_payload(const job::LoadPayload& q, const auth
     }
     loaded.doc = std::move(*doc);
   }
-  // Record the payload in the store, so later summaries and saves see it.
-  std::string record;
-  {
-    json::Writer w(record);
-    w.begin_object();
-    w.key("assetId");
-    w.i64(q.asset);
-    w.key("version");
-    w.u64(q.version);
-    w.key("payload");
-    w.value(ta::dashboard_payload(std::move(*layout)));
-    w.end_object();
-  }
-  ingest_asset_event("tavrin:AssetPayload", record, std::nullopt);
+  // Record the payload in the store, so later summaries and saves see it:
+  // the payload frame's record built as a document, never written out and
+  // read back.
+  json::Object record;
+  record.insert("assetId", json::Value::from_i64(q.asset));
+  record.insert("version", json::Value::from_u64(q.version));
+  record.insert("payload", ta::dashboard_payload(std::move(*layout)));
+  ingest_asset_document("tavrin:AssetPayload", json::Value(std::move(record)), std::nullopt);
   const auto d = entry(q.asset);
   if (!d) return push_outcome(O{O::Loaded{fail_kind(Kind::NotFound), q.request}});
   loaded.meta = summary(*d);
@@ -275,7 +269,7 @@ void DashboardMachine::finish_rename(const job::RenameDescribe& q, const auth::R
   if (succeeded(reply)) {
     auto body = json::parse(as_reply(reply)->body);
     const json::Value* asset = body ? body->get("asset") : nullptr;
-    if (asset) ingest_asset_event("tavrin:Asset", json::to_text(*asset), q.asset);
+    if (asset) ingest_asset_document("tavrin:Asset", *asset, q.asset);
     else submit_job(job::RenameRefetch{q.asset}, job_get(ta::asset_path(q.asset)));
     push_outcome(O{O::Done{{}, q.request}});
     return push_changed(q.asset);

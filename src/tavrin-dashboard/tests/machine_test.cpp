@@ -308,6 +308,48 @@ TEST(Load, LegacyAndBadPayloadsByTable) {
   }
 }
 
+// Each asset reply is read once on its way into the store: the listing
+// (its summary line reads the same document), an asset record, a rename's
+// asset member (handed on as read, never written out and read back) and a
+// payload, whose record reaches the store as a document; the payload's
+// layout is read once more by the definition's own reader (a probe of its
+// format, then the document), which reads text only.
+TEST(OneRead, AssetRepliesReachTheStoreReadOnce) {
+  base_testing::LogCapture log;  // the listing's summary line is on
+  const std::string listing = "[" + asset(5, "Five", 7, 3) + "]";
+  Fixture f;
+  f.m.list();
+  EXPECT_TRUE(f.get("/api/auth/user/id/0", 200, R"({"id":7,"email":"me@x","displayName":"Me"})"));
+  EXPECT_TRUE(f.get("/api/auth/role", 200, R"([{"id":9,"displayName":"PUBLIC ACCESS"}])"));
+  EXPECT_TRUE(f.get("/api/auth/user/id/0/grant", 200, "[]"));
+  std::uint64_t before = json::reader_passes();
+  EXPECT_TRUE(f.get("/api/asset", 200, listing));
+  EXPECT_EQ(json::reader_passes() - before, 1u) << "world listing";
+  EXPECT_TRUE(log.any_contains("listing: 1 asset(s) -> 1 committed dashboard(s)"));
+  f.get("/api/auth/role/9/grant", 200, "[]");
+  before = json::reader_passes();
+  f.get("/api/asset", 200, listing);
+  EXPECT_EQ(json::reader_passes() - before, 1u) << "listing";
+  f.outcomes();
+
+  f.m.load("5", 0, 0);
+  before = json::reader_passes();
+  EXPECT_TRUE(f.get("/api/asset/5", 200, asset(5, "Five", 7, 3)));
+  EXPECT_EQ(json::reader_passes() - before, 1u) << "asset";
+  before = json::reader_passes();
+  EXPECT_TRUE(f.get("/api/asset-payload", 200, R"({"payloadType":"DASHBOARD","layout":{"format":1}})"));
+  EXPECT_EQ(json::reader_passes() - before, 3u) << "payload: its body once, the definition's probe and read";
+  ASSERT_TRUE(f.m.entry(5)->loaded);
+  EXPECT_EQ(f.m.entry(5)->loaded->version, 3u);
+
+  f.m.rename("5", "Renamed");
+  before = json::reader_passes();
+  f.answer(M::Put, "/api/asset/5", auth::outcome::Reply{200, R"({"asset":)" + asset(5, "Renamed", 7, 3) + "}"});
+  EXPECT_EQ(json::reader_passes() - before, 1u) << "rename";
+  EXPECT_EQ(f.m.entry(5)->name, "Renamed");
+  EXPECT_TRUE(f.m.entry(5)->loaded);  // the payload stays on its listed version
+}
+
 TEST(History, CreatorNamesFromTheDirectory) {
   Ready f;
   UserDirectory dir;
