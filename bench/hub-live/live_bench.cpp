@@ -51,6 +51,15 @@ HubModel model() {
   return m;
 }
 
+// A fresh list of shared copies of the rows, as every store change hands
+// the model one.
+EventList fresh_list(const std::vector<TranscriptEvent>& rows) {
+  auto list = std::make_shared<std::vector<EventPtr>>();
+  list->reserve(rows.size());
+  for (const auto& e : rows) list->push_back(std::make_shared<const TranscriptEvent>(e));
+  return list;
+}
+
 void BM_RenderReplacedEvents(benchmark::State& state) {
   HubModel m = model();
   const auto rows = events();
@@ -59,9 +68,7 @@ void BM_RenderReplacedEvents(benchmark::State& state) {
   // event handle, nothing else changes.
   for (auto _ : state) {
     state.PauseTiming();
-    auto list = std::make_shared<std::vector<EventPtr>>();
-    for (const auto& e : rows) list->push_back(std::make_shared<const TranscriptEvent>(e));
-    m.events = std::move(list);
+    m.events = fresh_list(rows);
     ++m.events_generation;
     state.ResumeTiming();
     transcript::render(m);
@@ -81,9 +88,7 @@ void BM_RenderReplacedEventsOldHeld(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     EventList old = m.events;
-    auto list = std::make_shared<std::vector<EventPtr>>();
-    for (const auto& e : rows) list->push_back(std::make_shared<const TranscriptEvent>(e));
-    m.events = std::move(list);
+    m.events = fresh_list(rows);
     ++m.events_generation;
     state.ResumeTiming();
     transcript::render(m);
@@ -99,9 +104,7 @@ void BM_RenderFromEmpty(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     HubModel m = model();
-    auto list = std::make_shared<std::vector<EventPtr>>();
-    for (const auto& e : rows) list->push_back(std::make_shared<const TranscriptEvent>(e));
-    m.events = std::move(list);
+    m.events = fresh_list(rows);
     ++m.events_generation;
     state.ResumeTiming();
     transcript::render(m);

@@ -1,8 +1,7 @@
 // The Hub slide: a frame with nothing changed (`HubSlot::prepare` and the
 // pane's paint; allocations per frame), the frame after one new message in
 // a 10,000-item transcript, `HubPane::adopt_view` of a 10,000-item
-// conversation, one character typed in the composer, and the unchanged
-// frame again over a 10,000-item transcript.
+// conversation, and one character typed in the composer.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -53,9 +52,11 @@ void paint_once(HubSlot& slot, const hub::HubPalette& palette, ui_paint::Mesh& m
   slot.paint(painter, palette);
 }
 
-// Nothing changed: the slide's prepare and paint (≤ 0.5 ms, no allocation).
+// Nothing changed: the slide's prepare and paint (≤ 0.5 ms, no allocation),
+// over the mock corpus alone and with 10,000 more items in the transcript
+// (the markdown view's tick and the adoption state walk no list of blocks).
 void BM_SlideFrameUnchanged(benchmark::State& state) {
-  auto slot = slide(0);
+  auto slot = slide(std::size_t(state.range(0)));
   ui_paint::Mesh mesh;
   ui_paint::DrawLists lists;
   hub::HubPalette palette = slot->prepare(1);
@@ -68,7 +69,7 @@ void BM_SlideFrameUnchanged(benchmark::State& state) {
   state.counters["allocs_per_frame"] =
       double(bench_support::allocations() - before) / double(std::max<std::int64_t>(state.iterations(), 1));
 }
-BENCHMARK(BM_SlideFrameUnchanged)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SlideFrameUnchanged)->Arg(0)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 // The frame after one new message in a 10,000-item transcript (≤ 4 ms).
 void BM_SlideFrameAfterOneMessage(benchmark::State& state) {
@@ -148,28 +149,5 @@ void BM_SlidePaintOnly(benchmark::State& state) {
       double(bench_support::allocations() - before) / double(std::max<std::int64_t>(state.iterations(), 1));
 }
 BENCHMARK(BM_SlidePaintOnly)->Unit(benchmark::kMicrosecond);
-
-}  // namespace
-
-namespace {
-
-// Nothing changed on a slide that shows a 10,000-item transcript: the
-// markdown view's tick and the pane's adoption state cost no walk over the
-// blocks (≤ 0.5 ms, no allocation, as with a short transcript).
-void BM_SlideFrameUnchanged10k(benchmark::State& state) {
-  auto slot = slide(10000);
-  ui_paint::Mesh mesh;
-  ui_paint::DrawLists lists;
-  hub::HubPalette palette = slot->prepare(1);
-  paint_once(*slot, palette, mesh, lists);
-  const std::uint64_t before = bench_support::allocations();
-  for (auto _ : state) {
-    palette = slot->prepare(1);
-    paint_once(*slot, palette, mesh, lists);
-  }
-  state.counters["allocs_per_frame"] =
-      double(bench_support::allocations() - before) / double(std::max<std::int64_t>(state.iterations(), 1));
-}
-BENCHMARK(BM_SlideFrameUnchanged10k)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
