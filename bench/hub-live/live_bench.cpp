@@ -99,6 +99,17 @@ void BM_RenderReplacedEventsOldHeld(benchmark::State& state) {
 }
 BENCHMARK(BM_RenderReplacedEventsOldHeld)->Unit(benchmark::kMillisecond);
 
+// The path a store change takes today: `set_events` copies every row into a
+// fresh list and renders it (the copies, the render and the release of the
+// previous copies), for a change that left all 10,000 events as they were.
+void BM_SetEventsSameRows(benchmark::State& state) {
+  HubModel m = model();
+  const auto rows = events();
+  m.set_events(rows);
+  for (auto _ : state) m.set_events(rows);
+}
+BENCHMARK(BM_SetEventsSameRows)->Unit(benchmark::kMillisecond);
+
 void BM_RenderFromEmpty(benchmark::State& state) {
   const auto rows = events();
   for (auto _ : state) {
