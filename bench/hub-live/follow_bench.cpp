@@ -110,7 +110,7 @@ void BM_FeedIndexThroughThePool(benchmark::State& state) {
   const EventList events = feed_events();
   std::uint64_t gen = 0;
   for (auto _ : state) {
-    feed_index::submit(pool, box, FeedBuild{events, nullptr, {1, ++gen}, false});
+    feed_index::submit(pool, "hub.feed-index#0", box, FeedBuild{events, nullptr, {1, ++gen}, false});
     std::optional<FeedBuild> out;
     while (!(out = box.take())) std::this_thread::yield();
     benchmark::DoNotOptimize(out->changed);

@@ -48,7 +48,7 @@ bool feed_index_step(FeedIndexLink& link, tavrin_hub::LiveHub& hub) {
     const tavrin_hub::FeedStamp now{hub.model->instance, hub.model->events_generation};
     if (link.submitted != now) {
       link.submitted = now;
-      tavrin_hub::feed_index::submit(link.pool, link.mailbox,
+      tavrin_hub::feed_index::submit(link.pool, link.key, link.mailbox,
                                      tavrin_hub::FeedBuild{hub.model->events, hub.model->feed_index, now, false});
     }
   }

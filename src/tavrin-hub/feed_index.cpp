@@ -90,10 +90,11 @@ std::vector<FeedTarget> target_of(const HubModel& model, std::string_view channe
   return out;
 }
 
-void submit(const ui_shell::WorkerPool& pool, ui_shell::ResultMailbox<FeedBuild> mailbox, FeedBuild input) {
+void submit(const ui_shell::WorkerPool& pool, std::string lane, ui_shell::ResultMailbox<FeedBuild> mailbox,
+            FeedBuild input) {
   ui_shell::MailboxJob<FeedBuild> job;
-  job.lane = "pairs";
-  job.label = "hub.feed-index";
+  job.lane = std::move(lane);
+  job.label = kJobLabel;
   job.perf_name = "hub.feed-index (off-thread)";
   job.compute = [in = std::move(input)]() mutable {
     return build(std::move(in.events), std::move(in.index), in.stamp);
@@ -122,7 +123,7 @@ bool FeedIndexer::step(HubModel& model) {
   const FeedStamp now{model.instance, model.events_generation};
   if (submitted_ != now) {
     submitted_ = now;
-    submit(pool_, mailbox_, FeedBuild{model.events, model.feed_index, now, false});
+    submit(pool_, "hub.feed-index", mailbox_, FeedBuild{model.events, model.feed_index, now, false});
   }
   if (auto out = mailbox_.take()) return adopt(model, std::move(*out), pool_);
   return false;

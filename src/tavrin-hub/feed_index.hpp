@@ -77,10 +77,13 @@ std::vector<FeedTarget> target_of(const HubModel& model, std::string_view channe
 // Whether the model's index was built from its present events.
 bool is_current(const HubModel& model);
 
-// Submits a build on the pool: lane "pairs", label "hub.feed-index" (a
-// newer build supersedes a queued one), timed under
-// "hub.feed-index (off-thread)".
-void submit(const ui_shell::WorkerPool& pool, ui_shell::ResultMailbox<FeedBuild> mailbox, FeedBuild input);
+// Submits a build on the pool (job kind 16): on `lane`, the hosting's own
+// ("hub.feed-index#" and its number; a newer build of that hosting
+// supersedes its queued one, never another hosting's), label "pairs",
+// timed under "hub.feed-index (off-thread)".
+inline constexpr std::string_view kJobLabel = "pairs";
+void submit(const ui_shell::WorkerPool& pool, std::string lane, ui_shell::ResultMailbox<FeedBuild> mailbox,
+            FeedBuild input);
 
 // Submission and adoption for one model on the frame thread.
 class FeedIndexer {

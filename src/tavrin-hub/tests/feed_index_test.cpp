@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
 #include <thread>
 
 #include "fixture.hpp"
@@ -117,6 +118,35 @@ TEST(FeedIndex, TheWorkerBuildIsAdoptedOnlyWhileItMatchesTheModel) {
   m.set_events(std::vector<TranscriptEvent>{fire("f3", "c1", "\"pos\"", 30)});
   EXPECT_FALSE(feed_index::adopt(m, std::move(stale), pool));
   EXPECT_FALSE(feed_index::is_current(m));
+}
+
+// Each hosting builds on a lane of its own: a newer build of one hosting
+// supersedes that hosting's queued build, never another hosting's (on one
+// shared lane the second hosting's submit dropped the first one's build).
+TEST(FeedIndex, EachHostingsBuildRunsOnItsOwnLane) {
+  ui_shell::WorkerPool pool = ui_shell::WorkerPool::create(1, "feedlanes", [] {});
+  std::promise<void> release;
+  std::shared_future<void> gate = release.get_future().share();
+  pool.submit_free("hold", [gate](const ui_shell::Waker&) { gate.wait(); });  // the one worker is busy
+  const EventList events = list_of({fire("f1", "c1", "\"pos\"", 10), fire("f2", "c1", "\"pos\"", 20)});
+  ui_shell::ResultMailbox<FeedBuild> first;
+  ui_shell::ResultMailbox<FeedBuild> second;
+  feed_index::submit(pool, "hub.feed-index#1", first, FeedBuild{events, nullptr, {1, 1}, false});
+  feed_index::submit(pool, "hub.feed-index#2", second, FeedBuild{events, nullptr, {2, 1}, false});
+  feed_index::submit(pool, "hub.feed-index#1", first, FeedBuild{events, nullptr, {1, 2}, false});  // supersedes {1, 1}
+  release.set_value();
+  std::optional<FeedBuild> a;
+  std::optional<FeedBuild> b;
+  for (int i = 0; i < 400 && !(a && b); ++i) {
+    if (!a) a = first.take();
+    if (!b) b = second.take();
+    if (!(a && b)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(a->stamp, (FeedStamp{1, 2}));
+  EXPECT_EQ(b->stamp, (FeedStamp{2, 1}));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(first.take());  // the superseded build never ran
 }
 
 }  // namespace feed_tests
