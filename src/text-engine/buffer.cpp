@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "text-engine/editor.hpp"
 #include "text-engine/face.hpp"
@@ -70,7 +71,7 @@ FontId primary_face(FontSystem& fonts, const Attrs& attrs) {
   return FontId{};  // embedded face 0, or nothing at all in an empty system
 }
 
-void shape_run(FontSystem& fonts, const std::string& text, std::size_t start, std::size_t end, FontId font,
+void shape_run(FontSystem& fonts, std::string_view text, std::size_t start, std::size_t end, FontId font,
                std::uint8_t level, const Attrs& attrs, std::uint32_t span, hb_buffer_t* buf, ShapedLine& out) {
   detail::Face* face = fonts.face(font);
   if (face == nullptr) return;
@@ -112,7 +113,7 @@ void shape_run(FontSystem& fonts, const std::string& text, std::size_t start, st
   }
 }
 
-ShapedLine shape_line(FontSystem& fonts, const std::string& text, const Attrs& attrs, const Spans& spans) {
+ShapedLine shape_line(FontSystem& fonts, std::string_view text, const Attrs& attrs, const Spans& spans) {
   ShapedLine line;
   const FontId primary = primary_face(fonts, attrs);
   if (const FaceInfo* info = fonts.face_info(primary)) {
@@ -335,11 +336,36 @@ struct Buffer::Impl {
     std::vector<LaidLine> laid;  // kept when invalid: its piece count is the line's estimate
     std::vector<ColorSpan> colors;
     std::vector<RichSpan> spans;
+    std::string text;  // the line's own text, while `own`
+    bool own = false;
   };
+  // A line's text is a stretch of `source` (the text `set_text` was given,
+  // held once) until something needs it as its own string (an edit, or
+  // `line_text`): then it is copied into its state once. A megabyte opens
+  // without an allocation per line, in 24 bytes a line.
   struct Line {
-    std::string text;
+    std::uint32_t src_at = 0;  // source[src_at, src_at + src_len) while not own
+    std::uint32_t src_len = 0;
     std::uint64_t laid_gen = 0;  // its layout is current while this is the buffer's `layout_gen`
     std::unique_ptr<LineState> state;
+
+    bool own() const { return state && state->own; }
+    std::string_view view(const std::string& source) const {
+      return own() ? std::string_view(state->text) : std::string_view(source).substr(src_at, src_len);
+    }
+    void take(std::string t) {
+      LineState& s = st();
+      s.text = std::move(t);
+      s.own = true;
+    }
+    void back(std::size_t at, std::size_t len) {
+      src_at = static_cast<std::uint32_t>(at);
+      src_len = static_cast<std::uint32_t>(len);
+      if (state) {
+        state->own = false;
+        state->text = std::string();
+      }
+    }
 
     LineState& st() {
       if (!state) state = std::make_unique<LineState>();
@@ -358,13 +384,27 @@ struct Buffer::Impl {
   Wrap wrap = Wrap::None;
   Attrs attrs;
   std::vector<Line> lines = std::vector<Line>(1);
+  std::string source;  // what source-backed lines read (see `Line`)
+  std::string_view text_of(const Line& l) const { return l.view(source); }
+  // The line's text as its own string, copied out of `source` the first time.
+  const std::string& owned_text(Line& l) {
+    if (!l.own()) l.take(std::string(text_of(l)));
+    return l.state->text;
+  }
   bool laid_out = false;
   std::uint64_t layout_gen = 1;
   bool laid(const Line& l) const { return l.laid_gen == layout_gen; }
   std::optional<std::pair<float, float>> window;  // lazy shaping: the band laid out
   bool window_moved = false;           // the runs are current but the window is not theirs
   std::vector<LayoutRun> runs;         // every laid-out line, built by shape()
-  std::vector<std::size_t> first_run;  // per buffer line: index of its first run
+  // Per buffer line: index of its first run. Left empty while every line
+  // has one run (no wrapping, the usual big text): line k is run k.
+  std::vector<std::size_t> first_run;
+  // Runs [run_start(i), run_start(i + 1)) are line i's, i < lines.size().
+  std::size_t run_start(std::size_t i) const {
+    if (i >= lines.size()) return runs.size();
+    return first_run.empty() ? i : first_run[i];
+  }
   float widest = 0;                    // the widest run in `runs`
 
   // Every change drops the runs: they point into lines that may move.
@@ -399,7 +439,7 @@ struct Buffer::Impl {
 void Buffer::Impl::lay_out(FontSystem& fonts, Line& l) {
   LineState& s = l.st();
   if (!s.shaped) {
-    s.shaped = text_engine::shape_line(fonts, l.text, attrs, s.spans);
+    s.shaped = text_engine::shape_line(fonts, text_of(l), attrs, s.spans);
     l.laid_gen = 0;
   }
   if (laid(l)) return;
@@ -441,13 +481,18 @@ void Buffer::Impl::build_runs(FontSystem& fonts) {
   first_run.clear();
   widest = 0;
   runs.reserve(lines.size());
-  first_run.reserve(lines.size());
   float top = 0;
   const float lh = metrics.line_height;
   const ShapedLine defaults;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     Line& l = lines[i];
-    first_run.push_back(runs.size());
+    if (!first_run.empty()) {
+      first_run.push_back(runs.size());
+    } else if (runs.size() != i) {  // an earlier line had another count than one
+      first_run.reserve(lines.size());
+      for (std::size_t k = 0; k < i; ++k) first_run.push_back(k);  // lines before i had one run each
+      first_run.push_back(runs.size());
+    }
     if (!laid(l)) {
       const std::size_t guess = std::max<std::size_t>(l.pieces(), 1);
       const bool inside = !window || (top < window->second && top + static_cast<float>(guess) * lh > window->first);
@@ -459,7 +504,7 @@ void Buffer::Impl::build_runs(FontSystem& fonts) {
       for (std::size_t k = 0; k < guess; ++k) {
         LayoutRun r;
         r.line_index = i;
-        r.text = l.text;
+        r.text = text_of(l);
         r.rtl = s.rtl;
         r.line_top = top;
         r.line_height = lh;
@@ -474,7 +519,7 @@ void Buffer::Impl::build_runs(FontSystem& fonts) {
     for (const LaidLine& piece : l.state->laid) {
       LayoutRun r;
       r.line_index = i;
-      r.text = l.text;
+      r.text = text_of(l);
       r.rtl = shaped.rtl;
       r.glyphs = piece.glyphs;
       r.line_top = top;
@@ -517,39 +562,51 @@ Wrap Buffer::wrap() const { return impl_->wrap; }
 void Buffer::set_text(std::string_view text, const Attrs& attrs) {
   const bool same_attrs = attrs == impl_->attrs;
   impl_->attrs = attrs;
+  // The text is held once and each line reads its stretch of it; only a
+  // text too long for 32-bit offsets gives every line its own string.
+  std::string source(text);
+  const bool backed = source.size() <= std::numeric_limits<std::uint32_t>::max();
+  const std::string_view src(source);
   // Line feeds counted with `find` (a vectorised scan): a megabyte of text
   // is split into lines in one allocation of the line list.
   std::size_t count = 1;
-  for (std::size_t at = text.find('\n'); at != std::string_view::npos; at = text.find('\n', at + 1)) ++count;
+  for (std::size_t at = src.find('\n'); at != std::string_view::npos; at = src.find('\n', at + 1)) ++count;
   std::vector<Impl::Line> lines(count);
   std::size_t start = 0;
   for (std::size_t k = 0; k < count; ++k) {
-    const std::size_t nl = k + 1 < count ? text.find('\n', start) : text.size();
-    const std::string_view piece = text.substr(start, nl - start);
+    const std::size_t nl = k + 1 < count ? src.find('\n', start) : src.size();
+    const std::string_view piece = src.substr(start, nl - start);
+    Impl::Line& line = lines[k];
     // Keep the shaping of identical lines when nothing else changed.
-    if (same_attrs && k < impl_->lines.size() && impl_->lines[k].text == piece && impl_->lines[k].spans().empty()) {
-      lines[k] = std::move(impl_->lines[k]);
+    if (same_attrs && k < impl_->lines.size() && impl_->lines[k].spans().empty() &&
+        impl_->text_of(impl_->lines[k]) == piece) {
+      line = std::move(impl_->lines[k]);
+    }
+    if (backed) {
+      line.back(start, piece.size());
     } else {
-      lines[k].text.assign(piece);
+      line.take(std::string(piece));
     }
     start = nl + 1;
   }
   impl_->lines = std::move(lines);
+  impl_->source = std::move(source);
   impl_->unlay();
 }
 
 const Attrs& Buffer::attrs() const { return impl_->attrs; }
 std::size_t Buffer::line_count() const { return impl_->lines.size(); }
-const std::string& Buffer::line_text(std::size_t line) const { return impl_->lines.at(line).text; }
+const std::string& Buffer::line_text(std::size_t line) const { return impl_->owned_text(impl_->lines.at(line)); }
+std::string_view Buffer::line_view(std::size_t line) const { return impl_->text_of(impl_->lines.at(line)); }
 
 void Buffer::set_line_text(std::size_t line, std::string text) {
   Impl::Line& l = impl_->lines.at(line);
-  if (l.text == text) return;
-  l.text = std::move(text);
+  if (impl_->text_of(l) == text) return;
   // Shaping, colours and rich spans go with the old text (their byte
   // ranges no longer fit).
   l.state.reset();
   l.laid_gen = 0;
+  l.take(std::move(text));
   impl_->unlay();
 }
 
@@ -563,9 +620,11 @@ void Buffer::set_rich_text(std::span<const RichPiece> pieces, const Attrs& defau
       const std::string_view part = rest.substr(0, nl);
       Impl::Line& line = lines.back();
       if (!part.empty()) {
-        const std::size_t start = line.text.size();
-        line.text.append(part);
-        line.st().spans.push_back(RichSpan{start, line.text.size(), piece.attrs});
+        Impl::LineState& st = line.st();
+        st.own = true;
+        const std::size_t start = st.text.size();
+        st.text.append(part);
+        st.spans.push_back(RichSpan{start, st.text.size(), piece.attrs});
       }
       if (nl == std::string_view::npos) break;
       lines.emplace_back();
@@ -573,6 +632,7 @@ void Buffer::set_rich_text(std::span<const RichPiece> pieces, const Attrs& defau
     }
   }
   impl_->lines = std::move(lines);
+  impl_->source.clear();  // every line holds its own text
   impl_->unlay();
 }
 
@@ -614,7 +674,7 @@ const std::vector<ColorSpan>& Buffer::line_colors(std::size_t line) const { retu
 
 void Buffer::insert_line(std::size_t at, std::string text) {
   Impl::Line l;
-  l.text = std::move(text);
+  l.take(std::move(text));
   impl_->lines.insert(impl_->lines.begin() + static_cast<std::ptrdiff_t>(std::min(at, impl_->lines.size())),
                       std::move(l));
   impl_->unlay();
@@ -628,9 +688,12 @@ void Buffer::erase_line(std::size_t line) {
 
 std::string Buffer::text() const {
   std::string out;
+  std::size_t size = impl_->lines.size() - 1;
+  for (const Impl::Line& l : impl_->lines) size += impl_->text_of(l).size();
+  out.reserve(size);
   for (std::size_t i = 0; i < impl_->lines.size(); ++i) {
     if (i > 0) out.push_back('\n');
-    out += impl_->lines[i].text;
+    out += impl_->text_of(impl_->lines[i]);
   }
   return out;
 }
@@ -643,8 +706,8 @@ bool Buffer::Impl::patch_runs(FontSystem& fonts, std::size_t first, std::size_t 
   for (std::size_t i = first; i <= last && i < lines.size(); ++i) {
     Line& l = lines[i];
     if (laid(l)) continue;
-    const std::size_t at = first_run[i];
-    const std::size_t count = (i + 1 < first_run.size() ? first_run[i + 1] : runs.size()) - at;
+    const std::size_t at = run_start(i);
+    const std::size_t count = run_start(i + 1) - at;
     lay_out(fonts, l);
     if (l.state->laid.size() != count) return false;
     const ShapedLine& shaped = *l.state->shaped;
@@ -704,9 +767,9 @@ bool Buffer::is_laid_out() const { return impl_->laid_out; }
 std::span<const LayoutRun> Buffer::layout_runs() const { return impl_->runs; }
 
 std::span<const LayoutRun> Buffer::line_runs(std::size_t line) const {
-  if (!impl_->laid_out || line >= impl_->first_run.size()) return {};
-  const std::size_t a = impl_->first_run[line];
-  const std::size_t b = line + 1 < impl_->first_run.size() ? impl_->first_run[line + 1] : impl_->runs.size();
+  if (!impl_->laid_out || line >= impl_->lines.size()) return {};
+  const std::size_t a = impl_->run_start(line);
+  const std::size_t b = impl_->run_start(line + 1);
   return std::span<const LayoutRun>(impl_->runs).subspan(a, b - a);
 }
 

@@ -167,7 +167,11 @@ class Buffer {
   const Attrs& attrs() const;
 
   std::size_t line_count() const;
+  // A line's text. `line_text` hands it out as a string (valid until the
+  // line changes); `line_view` reads it without making one, for passes over
+  // every line of a big text (the view stays valid while the text stands).
   const std::string& line_text(std::size_t line) const;
+  std::string_view line_view(std::size_t line) const;
   void set_line_text(std::size_t line, std::string text);
   void insert_line(std::size_t at, std::string text);
   void erase_line(std::size_t line);

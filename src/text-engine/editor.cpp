@@ -105,7 +105,7 @@ std::optional<std::string> Editor::selected_text() const {
   auto [s, e] = *b;
   std::string out;
   for (std::size_t line = s.line; line <= e.line; ++line) {
-    const std::string& t = buffer_.line_text(line);
+    const std::string_view t = buffer_.line_view(line);
     const std::size_t a = line == s.line ? std::min(s.index, t.size()) : 0;
     const std::size_t z = line == e.line ? std::min(e.index, t.size()) : t.size();
     if (line > s.line) out.push_back('\n');
@@ -131,7 +131,7 @@ void Editor::record(std::string text, Cursor start, Cursor end, bool insert) {
 std::string Editor::range_text(Cursor s, Cursor e) const {
   std::string out;
   for (std::size_t line = s.line; line <= e.line; ++line) {
-    const std::string& t = buffer_.line_text(line);
+    const std::string_view t = buffer_.line_view(line);
     const std::size_t a = line == s.line ? std::min(s.index, t.size()) : 0;
     const std::size_t z = line == e.line ? std::min(e.index, t.size()) : t.size();
     if (line > s.line) out.push_back('\n');
@@ -522,7 +522,7 @@ std::vector<LineSpan> Editor::selection_spans() const {
   if (!b) return out;
   auto [s, e] = *b;
   for (std::size_t line = s.line; line <= e.line; ++line) {
-    const std::size_t size = buffer_.line_text(line).size();
+    const std::size_t size = buffer_.line_view(line).size();
     const std::size_t a = line == s.line ? s.index : 0;
     const std::size_t z = line == e.line ? e.index : size;
     auto spans = buffer_.range_spans(line, a, z);

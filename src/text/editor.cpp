@@ -29,7 +29,7 @@ class BufferLines final : public LineSource {
  public:
   explicit BufferLines(const text_engine::Buffer& b) : b_(b) {}
   std::uint64_t line_count() const override { return b_.line_count(); }
-  std::string_view line(std::uint64_t i) const override { return b_.line_text(i); }
+  std::string_view line(std::uint64_t i) const override { return b_.line_view(i); }
 
  private:
   const text_engine::Buffer& b_;

@@ -132,3 +132,85 @@ TEST(Buffer, AsciiLinesTakeTheLevelsTheBidiAnalysisGives) {
     }
   }
 }
+
+// The lines read their stretch of the one text they were given: every way
+// a line can change afterwards must keep each line's text, its runs' text
+// and the joined text right.
+TEST(Buffer, LinesReadTheirTextThroughEveryKindOfChange) {
+  struct Case {
+    const char* what;
+    void (*change)(Buffer&);
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"as given", [](Buffer&) {}, {"alpha", "", "beta gamma", ""}},
+      // Kept lines (same text, shaping kept) read the new text at their new offsets.
+      {"a longer first line shifts the kept ones",
+       [](Buffer& b) { b.set_text("alpha alpha\n\nbeta gamma\n", Attrs{}); },
+       {"alpha alpha", "", "beta gamma", ""}},
+      {"one line edited", [](Buffer& b) { b.set_line_text(2, "delta"); }, {"alpha", "", "delta", ""}},
+      {"a line handed out, then the text replaced",
+       [](Buffer& b) {
+         (void)b.line_text(0);
+         b.set_text("x\nalpha", Attrs{});
+       },
+       {"x", "alpha"}},
+      {"inserted and erased",
+       [](Buffer& b) {
+         b.insert_line(1, "new");
+         b.erase_line(0);
+       },
+       {"new", "", "beta gamma", ""}},
+      {"rich text",
+       [](Buffer& b) {
+         const RichPiece pieces[] = {{"r1\nr", {}}, {"2", {}}};
+         b.set_rich_text(pieces, Attrs{});
+       },
+       {"r1", "r2"}},
+  };
+  for (const Case& c : cases) {
+    Buffer b({16, 20});
+    b.set_text("alpha\n\nbeta gamma\n", Attrs{});
+    b.shape(test_fonts());
+    c.change(b);
+    b.shape(test_fonts());
+    ASSERT_EQ(b.line_count(), c.lines.size()) << c.what;
+    std::string joined;
+    for (std::size_t i = 0; i < c.lines.size(); ++i) {
+      EXPECT_EQ(b.line_view(i), c.lines[i]) << c.what << " line " << i;
+      EXPECT_EQ(b.line_text(i), c.lines[i]) << c.what << " line " << i;
+      ASSERT_EQ(b.line_runs(i).size(), 1u) << c.what;
+      EXPECT_EQ(b.line_runs(i)[0].text, c.lines[i]) << c.what << " line " << i;
+      EXPECT_EQ(b.line_runs(i)[0].glyphs.size(), c.lines[i].size()) << c.what << " line " << i;
+      joined += (i > 0 ? "\n" : "") + c.lines[i];
+    }
+    EXPECT_EQ(b.text(), joined) << c.what;
+  }
+}
+
+// Each line's runs, when some lines wrap and others do not: a wrapped line
+// first, in the middle, last, or none at all.
+TEST(Buffer, LineRunsFindEachLinesPiecesWhereverLinesWrap) {
+  const float full = laid("alpha beta gamma").layout_runs()[0].line_w;
+  const char* texts[] = {"alpha beta gamma\nab\ncd", "ab\nalpha beta gamma\ncd", "ab\ncd\nalpha beta gamma",
+                         "ab\ncd\nef"};
+  for (const char* text : texts) {
+    Buffer b = laid(text, full * 0.7f);
+    std::size_t seen = 0;
+    float top = 0;
+    for (std::size_t i = 0; i < b.line_count(); ++i) {
+      const auto runs = b.line_runs(i);
+      const std::size_t want = b.line_view(i).size() > 2 ? 2 : 1;
+      ASSERT_EQ(runs.size(), want) << text << " line " << i;
+      for (const LayoutRun& r : runs) {
+        EXPECT_EQ(r.line_index, i) << text;
+        EXPECT_FLOAT_EQ(r.line_top, top) << text;
+        top += 20;
+      }
+      EXPECT_EQ(runs.data(), b.layout_runs().data() + seen) << text;
+      seen += runs.size();
+    }
+    EXPECT_EQ(seen, b.layout_runs().size()) << text;
+    EXPECT_TRUE(b.line_runs(b.line_count()).empty()) << text;
+  }
+}
