@@ -1,6 +1,8 @@
 #include "tavrin-hub/model.hpp"
 
 #include <algorithm>
+#include <string_view>
+#include <unordered_map>
 
 namespace tavrin_hub {
 namespace {
@@ -42,10 +44,34 @@ HubModel::HubModel(std::string u) : user(std::move(u)) {
 
 MemberEntry HubModel::user_entry() const { return MemberEntry{0, user, user, std::nullopt, 1, 0}; }
 
+// An unchanged row keeps the handle it had in the previous list (looked up at
+// the same place, else by its event id), so the render's items see the same
+// event handle and neither copy nor free it; only new or changed rows are
+// copied. A handle is reused only for a row equal to what it points at.
 void HubModel::set_events(std::span<const TranscriptEvent> rows) {
+  const std::vector<EventPtr>& before = *events;
+  std::unordered_map<std::string_view, const EventPtr*> by_id;  // built at the first miss
+  bool by_id_built = false;
   auto list = std::make_shared<std::vector<EventPtr>>();
   list->reserve(rows.size());
-  for (const auto& e : rows) list->push_back(std::make_shared<const TranscriptEvent>(e));
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const TranscriptEvent& e = rows[i];
+    if (i < before.size() && *before[i] == e) {
+      list->push_back(before[i]);
+      continue;
+    }
+    if (!by_id_built) {
+      by_id.reserve(before.size());
+      for (const EventPtr& p : before) by_id.try_emplace(p->event_id, &p);
+      by_id_built = true;
+    }
+    const auto hit = by_id.find(e.event_id);
+    if (hit != by_id.end() && **hit->second == e) {
+      list->push_back(*hit->second);
+    } else {
+      list->push_back(std::make_shared<const TranscriptEvent>(e));
+    }
+  }
   events = std::move(list);
   ++events_generation;
   transcript::render(*this);

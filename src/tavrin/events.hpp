@@ -49,6 +49,7 @@ struct SessionEntry {
   std::optional<json::Value> flow_control;
   SessionType session_type = SessionType::Other;
   bool paused = false;
+  friend bool operator==(const SessionEntry&, const SessionEntry&) = default;
 };
 
 // Where a channel subscription delivers.
@@ -61,17 +62,22 @@ struct SubscriptionDestination {
 
 // ---- decoded payloads ---------------------------------------------------------
 
-struct LlmStartEvent {};
+struct LlmStartEvent {
+  friend bool operator==(const LlmStartEvent&, const LlmStartEvent&) = default;
+};
 struct ProcessingEvent {
   Verb verb = Verb::Add;
   std::optional<std::string> parent_id;
+  friend bool operator==(const ProcessingEvent&, const ProcessingEvent&) = default;
 };
 struct ConversationStateEvent {
   ConversationStatus state = ConversationStatus::Idle;
+  friend bool operator==(const ConversationStateEvent&, const ConversationStateEvent&) = default;
 };
 struct SessionEvent {
   Verb verb = Verb::Add;
   SessionEntry record;
+  friend bool operator==(const SessionEvent&, const SessionEvent&) = default;
 };
 struct ChannelEvent {
   Verb verb = Verb::Add;
@@ -79,21 +85,25 @@ struct ChannelEvent {
   std::string channel_id;
   std::string channel_name;
   ChannelType channel_type = ChannelType::Other;
+  friend bool operator==(const ChannelEvent&, const ChannelEvent&) = default;
 };
 struct AssetEvent {
   Verb verb = Verb::Add;
   std::string asset_type;
   std::optional<std::int64_t> id;
+  friend bool operator==(const AssetEvent&, const AssetEvent&) = default;
 };
 struct SubscriptionEvent {
   Verb verb = Verb::Add;
   std::string subscription_id;
   std::string source_channel_id;
   std::optional<SubscriptionDestination> destination;  // none without details or of another type
+  friend bool operator==(const SubscriptionEvent&, const SubscriptionEvent&) = default;
 };
 struct BtNodeEvent {
   std::string path;
   NodeStatus status = NodeStatus::Other;
+  friend bool operator==(const BtNodeEvent&, const BtNodeEvent&) = default;
 };
 
 // ScheduledWire arrives post-processed: an empty scheduleId or request
@@ -113,6 +123,7 @@ struct InboundEvent {
   std::int64_t timestamp = 0;
   std::string channel_id;  // the envelope's "channelId"
   InboundPayload payload;
+  friend bool operator==(const InboundEvent&, const InboundEvent&) = default;
 };
 
 struct Decoded {

@@ -45,6 +45,7 @@ using Read = std::expected<T, json::Error>;
 // One tool call: what to call, its arguments, a message for the user.
 struct McpCall {
   TAVRIN_WIRE_FORMS(McpCall)
+  friend bool operator==(const McpCall&, const McpCall&) = default;
 
   std::string user_message;  // "userMessage", defaulted
   std::string service_name;  // "serviceName", defaulted
@@ -89,6 +90,7 @@ struct ChannelSubscriptionWire {
 // What an agent session takes in or puts out.
 struct SubscriptionWire {
   TAVRIN_WIRE_FORMS(SubscriptionWire)
+  friend bool operator==(const SubscriptionWire&, const SubscriptionWire&) = default;
 
   std::string channel_id;                // "channelId", defaulted
   std::vector<std::string> event_types;  // "eventTypes", defaulted
@@ -106,6 +108,7 @@ struct BtNodeWire {
 // Users who came online or went offline.
 struct AuthWire {
   TAVRIN_WIRE_FORMS(AuthWire)
+  friend bool operator==(const AuthWire&, const AuthWire&) = default;
 
   std::string auth_event_type;            // "authEventType", defaulted
   std::vector<std::string> affected_ids;  // "affectedIds", defaulted
@@ -125,6 +128,7 @@ struct AssetEventWire {
 // A file attached to an input or produced by a tool. Note the key "fileName".
 struct FileReference {
   TAVRIN_WIRE_FORMS(FileReference)
+  friend bool operator==(const FileReference&, const FileReference&) = default;
 
   std::string file_name;  // "fileName", defaulted
   std::string mime_type;  // "mimeType", defaulted
@@ -133,6 +137,7 @@ struct FileReference {
 
 struct InputWire {
   TAVRIN_WIRE_FORMS(InputWire)
+  friend bool operator==(const InputWire&, const InputWire&) = default;
 
   std::string text;                      // "text", defaulted
   std::optional<std::string> model_id;   // "modelId", optional
@@ -142,6 +147,7 @@ struct InputWire {
 
 struct EmailAttachmentSummary {
   TAVRIN_WIRE_FORMS(EmailAttachmentSummary)
+  friend bool operator==(const EmailAttachmentSummary&, const EmailAttachmentSummary&) = default;
 
   std::string name;          // "name", defaulted
   std::string content_type;  // "contentType", defaulted
@@ -149,6 +155,7 @@ struct EmailAttachmentSummary {
 
 struct EmailWire {
   TAVRIN_WIRE_FORMS(EmailWire)
+  friend bool operator==(const EmailWire&, const EmailWire&) = default;
 
   std::string sender_email_address;  // "senderEmailAddress", defaulted
   std::int64_t sent_date_time = 0;   // "sentDateTime", defaulted
@@ -161,6 +168,7 @@ struct EmailWire {
 // One fragment of a model's reply.
 struct TextWire {
   TAVRIN_WIRE_FORMS(TextWire)
+  friend bool operator==(const TextWire&, const TextWire&) = default;
 
   std::string text;  // "text", defaulted
 };
@@ -176,6 +184,7 @@ struct ProcessingWire {
 // Note the key "filename" (lower-case n) and the field order.
 struct FileUploadedWire {
   TAVRIN_WIRE_FORMS(FileUploadedWire)
+  friend bool operator==(const FileUploadedWire&, const FileUploadedWire&) = default;
 
   std::string filename;   // "filename", defaulted
   std::string file_url;   // "fileUrl", defaulted
@@ -184,6 +193,7 @@ struct FileUploadedWire {
 
 struct LlmCompleteWire {
   TAVRIN_WIRE_FORMS(LlmCompleteWire)
+  friend bool operator==(const LlmCompleteWire&, const LlmCompleteWire&) = default;
 
   std::string text;                // "text", defaulted
   std::optional<McpCall> mcp_call;  // "mcpCall", optional
@@ -192,6 +202,7 @@ struct LlmCompleteWire {
 
 struct McpCompleteWire {
   TAVRIN_WIRE_FORMS(McpCompleteWire)
+  friend bool operator==(const McpCompleteWire&, const McpCompleteWire&) = default;
 
   std::string text;                  // "text", defaulted
   std::vector<FileReference> files;  // "files", defaulted
@@ -206,6 +217,7 @@ struct StateWire {
 // The call a scheduled run made.
 struct ScheduledRequestWire {
   TAVRIN_WIRE_FORMS(ScheduledRequestWire)
+  friend bool operator==(const ScheduledRequestWire&, const ScheduledRequestWire&) = default;
 
   std::optional<std::string> service_name;  // "serviceName", opt-default
 };
@@ -214,6 +226,7 @@ struct ScheduledRequestWire {
 // Not the schedule record of the schedule listing, which has its own type.
 struct ScheduledWire {
   TAVRIN_WIRE_FORMS(ScheduledWire)
+  friend bool operator==(const ScheduledWire&, const ScheduledWire&) = default;
 
   std::string result;                          // "result", defaulted
   bool success = false;                        // "success", defaulted

@@ -73,6 +73,59 @@ TEST(HubModel, SetEventsRaisesTheGenerationEvenForIdenticalRows) {
   EXPECT_EQ(first->size(), 1u);  // a holder keeps the older list alive
 }
 
+TEST(HubModel, SetEventsKeepsTheHandleOfEachUnchangedRowAndCopiesChangedOnes) {
+  HubModel m("me@x.com");
+  tavrin::LlmCompleteWire reply;
+  reply.text = "done";
+  reply.mcp_call = tavrin::McpCall{};
+  reply.mcp_call->parameters = json::Value(json::Object{});
+  m.set_events(std::vector<TranscriptEvent>{event("e1", "c1", input("hi")), event("e2", "c1", input("yo")),
+                                            event("e3", "c1", reply, 3000), event("e4", "c1", input("old"))});
+  const EventList first = m.events;
+  const auto handle_of = [&](std::string_view id) -> EventPtr {
+    for (const EventPtr& p : *m.events)
+      if (p->event_id == id) return p;
+    ADD_FAILURE() << id;
+    return nullptr;
+  };
+  const auto old_handle = [&](std::string_view id) -> EventPtr {
+    for (const EventPtr& p : *first)
+      if (p->event_id == id) return p;
+    return nullptr;
+  };
+  // e2 moved to the front (found by its id), e1 changed its text, e3 stays
+  // in place with a changed tool call's parameters, e4 kept its place but
+  // changed its time, e5 is new.
+  tavrin::LlmCompleteWire reply2 = reply;
+  reply2.mcp_call->parameters = json::Value(json::Array{});
+  std::vector<TranscriptEvent> next = {event("e2", "c1", input("yo")), event("e1", "c1", input("hi!")),
+                                       event("e3", "c1", reply2, 3000), event("e4", "c1", input("old"), 4000),
+                                       event("e5", "c1", input("new"))};
+  m.set_events(next);
+  struct Case {
+    const char* id;
+    bool kept;
+  };
+  for (const Case c : {Case{"e1", false}, Case{"e2", true}, Case{"e3", false}, Case{"e4", false}, Case{"e5", false}}) {
+    EXPECT_EQ(handle_of(c.id) == old_handle(c.id), c.kept) << c.id;
+  }
+  for (std::size_t i = 0; i < next.size(); ++i) EXPECT_EQ(*(*m.events)[i], next[i]) << i;
+  // The rendered item of a kept event holds that same handle.
+  const hub::TranscriptItem* e2 = m.items.get(*m.item_ids.lookup("e2"));
+  ASSERT_NE(e2, nullptr);
+  ASSERT_NE(e2->extra_as<EventAttachment>(), nullptr);
+  EXPECT_EQ(e2->extra_as<EventAttachment>()->event, old_handle("e2"));
+
+  // The same rows again keep every handle, also with the tool call restored.
+  const EventList second = m.events;
+  m.set_events(next);
+  for (std::size_t i = 0; i < next.size(); ++i) EXPECT_EQ((*m.events)[i], (*second)[i]) << i;
+  next[2] = event("e3", "c1", reply, 3000);
+  m.set_events(next);
+  EXPECT_NE((*m.events)[2], (*second)[2]);
+  EXPECT_EQ((*m.events)[0], (*second)[0]);
+}
+
 TEST(HubModel, QueriesResolveHandlesAndNames) {
   HubModel m("me@x.com");
   m.set_sessions({session("s1", "Helper", "in1", "out1")});
