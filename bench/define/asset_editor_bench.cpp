@@ -85,6 +85,7 @@ void BM_OpenOneMegabyteYaml(benchmark::State& state) {
   double slowest_cpu_ms = 0, first_cpu_ms = 0;
   // The first run's opening frame meets fresh memory (the allocator grows
   // its heap for the megabyte's lines); later runs reuse what it freed.
+  double cold_open_cpu_ms = -1;  // the open's share of the first run's opening frame
   double cold_first_ms = -1, cold_first_cpu_ms = -1, warm_first_ms = 0, warm_first_cpu_ms = 0;
   {
     // The client has shaped text before an asset opens: the faces, ICU's
@@ -112,8 +113,10 @@ void BM_OpenOneMegabyteYaml(benchmark::State& state) {
     };
     const double first = frame([&] {
       const auto t0 = std::chrono::steady_clock::now();
+      const double c0 = thread_cpu_ms();
       editor.open("Edit Playbook \u2014 Desks", "Based on v3 \u00b7 commits as v4", text, 3, 2, m, fonts());
       open_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+      if (cold_open_cpu_ms < 0) cold_open_cpu_ms = thread_cpu_ms() - c0;
     });
     first_ms = std::max(first_ms, first);
     first_cpu_ms = std::max(first_cpu_ms, last_cpu_ms);
@@ -146,6 +149,7 @@ void BM_OpenOneMegabyteYaml(benchmark::State& state) {
   state.counters["first_frame_ms"] = first_ms;  // the slowest of the runs
   state.counters["first_frame_cold_ms"] = cold_first_ms;
   state.counters["first_frame_cold_cpu_ms"] = cold_first_cpu_ms;
+  state.counters["open_cold_cpu_ms"] = cold_open_cpu_ms;
   state.counters["first_frame_warm_ms"] = warm_first_ms;  // the last run's
   state.counters["first_frame_warm_cpu_ms"] = warm_first_cpu_ms;
   state.counters["open_ms"] = open_ms;            // the last run's

@@ -338,16 +338,16 @@ struct Buffer::Impl {
     std::vector<RichSpan> spans;
     std::string text;  // the line's own text, while `own`
     bool own = false;
+    std::uint64_t laid_gen = 0;  // `laid` is current while this is the buffer's `layout_gen`
   };
   // A line's text is a stretch of `source` (the text `set_text` was given,
   // held once) until something needs it as its own string (an edit, or
   // `line_text`): then it is copied into its state once. A megabyte opens
-  // without an allocation per line, in 24 bytes a line.
+  // without an allocation per line, in 16 bytes a line.
   struct Line {
     std::uint32_t src_at = 0;  // source[src_at, src_at + src_len) while not own
     std::uint32_t src_len = 0;
-    std::uint64_t laid_gen = 0;  // its layout is current while this is the buffer's `layout_gen`
-    std::unique_ptr<LineState> state;
+    std::unique_ptr<LineState> state;  // none until the line is shaped, coloured, rich or its own
 
     bool own() const { return state && state->own; }
     std::string_view view(const std::string& source) const {
@@ -393,7 +393,7 @@ struct Buffer::Impl {
   }
   bool laid_out = false;
   std::uint64_t layout_gen = 1;
-  bool laid(const Line& l) const { return l.laid_gen == layout_gen; }
+  bool laid(const Line& l) const { return l.state && l.state->laid_gen == layout_gen; }
   std::optional<std::pair<float, float>> window;  // lazy shaping: the band laid out
   bool window_moved = false;           // the runs are current but the window is not theirs
   std::vector<LayoutRun> runs;         // every laid-out line, built by shape()
@@ -440,11 +440,11 @@ void Buffer::Impl::lay_out(FontSystem& fonts, Line& l) {
   LineState& s = l.st();
   if (!s.shaped) {
     s.shaped = text_engine::shape_line(fonts, text_of(l), attrs, s.spans);
-    l.laid_gen = 0;
+    s.laid_gen = 0;
   }
   if (laid(l)) return;
   s.laid = lay_line(*s.shaped, metrics, width, wrap, attrs, s.spans);
-  l.laid_gen = layout_gen;
+  s.laid_gen = layout_gen;
   if (align != Align::Left && width) {
     const float f = align == Align::Center ? 0.5f : 1.0f;
     for (LaidLine& piece : s.laid) {
@@ -503,7 +503,7 @@ void Buffer::Impl::build_runs(FontSystem& fonts) {
       const ShapedLine& s = l.shaped() ? *l.shaped() : defaults;
       for (std::size_t k = 0; k < guess; ++k) {
         LayoutRun r;
-        r.line_index = i;
+        r.line_index = static_cast<std::uint32_t>(i);
         r.text = text_of(l);
         r.rtl = s.rtl;
         r.line_top = top;
@@ -518,7 +518,7 @@ void Buffer::Impl::build_runs(FontSystem& fonts) {
     const ShapedLine& shaped = *l.state->shaped;  // laid out, so shaped
     for (const LaidLine& piece : l.state->laid) {
       LayoutRun r;
-      r.line_index = i;
+      r.line_index = static_cast<std::uint32_t>(i);
       r.text = text_of(l);
       r.rtl = shaped.rtl;
       r.glyphs = piece.glyphs;
@@ -605,7 +605,6 @@ void Buffer::set_line_text(std::size_t line, std::string text) {
   // Shaping, colours and rich spans go with the old text (their byte
   // ranges no longer fit).
   l.state.reset();
-  l.laid_gen = 0;
   l.take(std::move(text));
   impl_->unlay();
 }

@@ -127,17 +127,21 @@ struct LayoutGlyph {
 };
 
 // One laid-out line (a whole paragraph, or one wrapped piece of it).
+// A buffer holds one per line of text, laid out or not: kept to 56 bytes
+// (a megabyte of text has some 50,000).
 struct LayoutRun {
-  std::size_t line_index = 0;  // the buffer line (paragraph) it belongs to
-  std::string_view text;       // that paragraph's text
-  bool rtl = false;            // paragraph direction
-  bool estimated = false;      // not laid out yet (lazy shaping): no glyphs, width 0
+  std::uint32_t line_index = 0;  // the buffer line (paragraph) it belongs to
+  bool rtl = false;              // paragraph direction
+  bool estimated = false;        // not laid out yet (lazy shaping): no glyphs, width 0
+  std::string_view text;         // that paragraph's text
   std::span<const LayoutGlyph> glyphs;  // visual order, left to right
   float line_y = 0;     // baseline
   float line_top = 0;
   float line_height = 0;
   float line_w = 0;
 };
+
+static_assert(sizeof(void*) != 8 || sizeof(LayoutRun) == 56);
 
 // A rectangle on a laid-out line (highlights, underline segments).
 struct LineSpan {
