@@ -77,9 +77,8 @@ class AvatarSink {
 };
 
 // The mock arm of the user service: the mock user service filled with the
-// built-in people, the hub's demonstration people and their pictures. It
-// signs in whoever the dashboard host names (mock only: no
-// authentication).
+// built-in people and their pictures. It signs in whoever the dashboard
+// host names (mock only: no authentication).
 struct MockUsers {
   explicit MockUsers(const BuiltInPeople& people);
   identity_core::MockUserService service;

@@ -2,8 +2,8 @@
 // known, the principal handed to the mock service once per change, photos
 // delivered to every sink in order (damage only when the executor draws
 // inline), the photo size from the window's scale, wanted photos asked for
-// once, the mock user service over the built-in and the hub's people, and
-// the whole step on a mock client (the hub's directory gets the photos).
+// once, the mock user service over the built-in people, and the whole step
+// on a mock client (the hub's shared directory gets the photo flags).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -229,7 +229,7 @@ TEST_F(PeopleStep, WantedPhotosAreAskedOnceAndSecondaryListsAreTakenWhole) {
 
 // The mock arm over the built-in people, driven through the avatar feed as
 // the drain drives it.
-TEST(MockPeopleService, ListsTheBuiltInAndTheHubsPeopleAndCutsTheirPictures) {
+TEST(MockPeopleService, ListsTheBuiltInPeopleAndCutsTheirPictures) {
   const BuiltInPeople people = mock_people();
   MockUsers mock(people);
   identity_core::Directory directory = people.directory;
@@ -237,18 +237,16 @@ TEST(MockPeopleService, ListsTheBuiltInAndTheHubsPeopleAndCutsTheirPictures) {
     for (int i = 0; i < 4; ++i) identity_core::avatar_feed::pump(directory, mock.service);
   };
   EXPECT_FALSE(mock.busy());
-  mock.service.request_directory();
+  mock.refresh();
   EXPECT_TRUE(mock.busy());
   settle();
   EXPECT_FALSE(mock.busy());
-  // The eleven built-in people first, in order, then the hub's three.
+  // The eleven built-in people, in order, the current user signed in.
   const std::vector<User>& listed = directory.people();
-  ASSERT_EQ(listed.size(), 14u);
+  ASSERT_EQ(listed.size(), 11u);
   for (std::size_t i = 0; i < 11; ++i) EXPECT_EQ(listed[i].principal, people.directory.people()[i].principal) << i;
-  EXPECT_EQ(listed[11].name, "Alex Morgan");
-  EXPECT_EQ(listed[11].principal.text, "alex.morgan@example.com");
   ASSERT_TRUE(directory.me());
-  EXPECT_EQ(directory.me()->principal.text, kEmailPeople[0].key) << "the built-in current user is signed in";
+  EXPECT_EQ(directory.me()->principal.text, kEmailPeople[0].key);
 
   identity_core::avatar_feed::request_photos(directory, mock.service, 48);
   settle();
@@ -263,21 +261,21 @@ TEST(MockPeopleService, ListsTheBuiltInAndTheHubsPeopleAndCutsTheirPictures) {
       {kEmailPeople[1].key, identity_core::PhotoState::Present},
       {kEmailPeople[2].key, identity_core::PhotoState::Absent},
       {kAccessMockPeople[1].key, identity_core::PhotoState::Absent},
-      {"alex.morgan@example.com", identity_core::PhotoState::Present},
-      {"sam.lee@example.com", identity_core::PhotoState::Present},
-      {"jordan.park@example.com", identity_core::PhotoState::Absent},
   };
   for (const Row& r : rows) EXPECT_EQ(photo(r.key), r.state) << r.key;
   const identity_core::AvatarImage& ana = directory.tiles().at({key_of(kEmailPeople[0].key), 48});
   EXPECT_EQ(ana.size, 48u);
   EXPECT_EQ(ana.pixels.size(), 48u * 48u * 4u);
-  EXPECT_EQ(directory.tiles().size(), 5u);
+  EXPECT_EQ(directory.tiles().size(), 3u);
+  // What is still on its way is taken at once.
+  mock.refresh();
+  EXPECT_EQ(mock.take_replies().size(), 2u);  // the people and the signed-in one
+  EXPECT_FALSE(mock.busy());
 }
 
-// The whole step on a mock client: the built-in service lists the hub's
-// people, their photos reach the main window's viewer, and the hub's shared
-// directory is published with their photo flags (what the hub's rail,
-// header and members panel draw from).
+// The whole step on a mock client: the built-in service's photos reach the
+// main window's viewer, and the hub's shared directory is published with
+// the photo flags (what the hub's hostings draw from).
 struct MockClientPeople : testing_support::MockClientRun {
   MockClientPeople() : MockClientRun(false) {
     state->hub_shell = hub_slot::mock_corpus(hub::mock::seed_accounts());
@@ -285,26 +283,25 @@ struct MockClientPeople : testing_support::MockClientRun {
   }
 };
 
-TEST_F(MockClientPeople, TheHubsPeopleGetTheirPhotosThroughTheMockService) {
+TEST_F(MockClientPeople, PhotosReachTheViewerAndTheHubsDirectoryThroughTheMockService) {
   ASSERT_TRUE(state->host->principal_id().has_value()) << "the mock host names its user at once";
   const std::uint64_t published = state->hub_directory->hold()->revision;
   for (int i = 0; i < 12; ++i) drain_session_and_people(app);
   EXPECT_FALSE(state->people.drain->mock->busy()) << "every request answered";
-  const auto hub_photo = [&](const char* key) {
+  const auto hub_photo = [&](std::string_view key) {
     auto shared = state->hub_directory->hold();
-    const auto entry = shared->directory.entry(Principal::user(key));
+    const auto entry = shared->directory.entry(Principal::user(std::string(key)));
     return entry ? std::optional(entry->photo) : std::nullopt;
   };
   EXPECT_GT(state->hub_directory->hold()->revision, published);
-  EXPECT_EQ(hub_photo("alex.morgan@example.com"), identity_core::PhotoState::Present);
-  EXPECT_EQ(hub_photo("sam.lee@example.com"), identity_core::PhotoState::Present);
-  EXPECT_EQ(hub_photo("jordan.park@example.com"), identity_core::PhotoState::Absent);
+  EXPECT_EQ(hub_photo(kEmailPeople[0].key), identity_core::PhotoState::Present);
+  EXPECT_EQ(hub_photo(kEmailPeople[2].key), identity_core::PhotoState::Absent);
   EXPECT_TRUE(state->hub_directory->hold()->directory.tiles().empty()) << "the hub reads the listing only";
-  // The viewer holds the pictures by key hash, at 40 px (no window: scale 1).
-  const identity_core::Directory& d = state->people.directory;
-  EXPECT_TRUE(d.tiles().contains({key_of("alex.morgan@example.com"), 40}));
-  EXPECT_TRUE(main->viewer().avatar_images.contains(key_of("alex.morgan@example.com").hash()));
-  EXPECT_FALSE(main->viewer().avatar_images.contains(key_of("jordan.park@example.com").hash()));
+  // The viewer holds the pictures by key hash, taken at 40 px (no window:
+  // scale 1).
+  EXPECT_TRUE(state->people.directory.tiles().contains({key_of(kEmailPeople[0].key), 40}));
+  EXPECT_TRUE(main->viewer().avatar_images.contains(key_of(kEmailPeople[0].key).hash()));
+  EXPECT_FALSE(main->viewer().avatar_images.contains(key_of(kEmailPeople[2].key).hash()));
 }
 
 }  // namespace
