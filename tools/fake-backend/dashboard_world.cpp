@@ -65,7 +65,9 @@ void serve_dashboard_world(FakeBackend& backend, const DashboardWorld& world) {
   backend.route("GET", "/api/auth/user/id/0", Route{.body = user_record(world.me)});
   backend.route("GET", "/api/auth/role", Route{.body = fmt::format(R"([{{"id":{},"displayName":"PUBLIC ACCESS"}}])", kPublicRole)});
   backend.route("GET", fmt::format("/api/auth/role/{}/grant", kPublicRole), Route{.body = "[]"});
-  backend.route("GET", "/api/auth/user/id/0/grant", Route{.body = "[]"});
+  // An answer, not a static route: a world served after this one (the
+  // hub's channel grants) answers the caller's grants in its place.
+  backend.answer("GET", "/api/auth/user/id/0/grant", [](const Recorded&) { return Route{.body = "[]"}; });
   std::string listing = "[";
   std::string directory = "[";
   for (std::size_t i = 0; i < world.people.size(); ++i) {
