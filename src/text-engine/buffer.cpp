@@ -484,6 +484,8 @@ void Buffer::Impl::build_runs(FontSystem& fonts) {
   float top = 0;
   const float lh = metrics.line_height;
   const ShapedLine defaults;
+  const float default_baseline = baseline_offset(defaults.ascent, defaults.descent);
+  const float band_top = window ? window->first : 0.0f, band_bottom = window ? window->second : 0.0f;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     Line& l = lines[i];
     if (!first_run.empty()) {
@@ -492,6 +494,19 @@ void Buffer::Impl::build_runs(FontSystem& fonts) {
       first_run.reserve(lines.size());
       for (std::size_t k = 0; k < i; ++k) first_run.push_back(k);  // lines before i had one run each
       first_run.push_back(runs.size());
+    }
+    // Most of a big text: a line never shaped, coloured or edited (it reads
+    // the source) outside the window, one estimated run.
+    if (!l.state && window && !(top < band_bottom && top + lh > band_top)) {
+      LayoutRun& r = runs.emplace_back();
+      r.line_index = static_cast<std::uint32_t>(i);
+      r.estimated = true;
+      r.text = std::string_view(source.data() + l.src_at, l.src_len);
+      r.line_top = top;
+      r.line_height = lh;
+      r.line_y = top + default_baseline;
+      top += lh;
+      continue;
     }
     if (!laid(l)) {
       const std::size_t guess = std::max<std::size_t>(l.pieces(), 1);

@@ -57,6 +57,7 @@ std::size_t expect_laid_runs_match(const Buffer& lazy, const Buffer& eager) {
   for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
     EXPECT_EQ(a[i].line_index, b[i].line_index) << "run " << i;
     EXPECT_FLOAT_EQ(a[i].line_top, b[i].line_top) << "run " << i;
+    EXPECT_EQ(a[i].text, b[i].text) << "run " << i;
     if (a[i].estimated) {
       EXPECT_TRUE(a[i].glyphs.empty());
       continue;
@@ -203,4 +204,24 @@ TEST(LazyShaping, EditorMotionsAndHitsReadLinesOutsideTheWindow) {
   EXPECT_EQ(lazy.cursor(), eager.cursor());
   EXPECT_EQ(lazy.cursor().line, 321u);
   EXPECT_GT(lazy.cursor().index, 0u);
+}
+
+// Estimated runs read their line's text too, after the text is set again
+// with a longer first line (kept lines move within the new text) and after
+// edits, inserts and erases outside the window.
+TEST(LazyShaping, EstimatedRunsCarryTheirLinesTextThroughChanges) {
+  const std::pair window{0.f, 100.f};
+  Buffer lazy = buffer_of(numbered(60), window);
+  std::string text = "a much longer first line\n" + numbered(60).substr(numbered(60).find('\n') + 1);
+  lazy.set_text(text, Attrs{});
+  lazy.set_line_text(40, "edited far below");
+  lazy.insert_line(45, "inserted");
+  lazy.erase_line(50);
+  (void)lazy.line_text(30);  // handed out as its own string
+  lazy.shape(test_fonts());
+  Buffer eager = buffer_of(lazy.text(), std::nullopt);
+  EXPECT_EQ(expect_laid_runs_match(lazy, eager), 5u);
+  EXPECT_EQ(lazy.line_runs(40)[0].text, "edited far below");
+  EXPECT_TRUE(lazy.line_runs(40)[0].estimated);
+  EXPECT_EQ(lazy.line_runs(45)[0].text, "inserted");
 }
