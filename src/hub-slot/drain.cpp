@@ -30,7 +30,7 @@ std::string channel_title(const std::vector<hub::Conversation>& channels, std::u
 
 InspectRequest request_of(const hub::TranscriptItem& item, std::string title) {
   return InspectRequest{item.id, item.conversation, item.time_ms, std::string(item.kind), item.body,
-                        std::move(title)};
+                        std::move(title), item.resolves};
 }
 
 // Whether the local user may see the event's conversation: an inspect of an

@@ -60,7 +60,8 @@ bool live_drain_pass(HubShell& shell, LiveArm& arm, std::vector<hub::HubIntent> 
   if (std::optional<tavrin_hub::InspectPayload> inspect = arm.hub.take_inspect()) {
     shell.inspect_request = InspectRequest{inspect->item_id, 0,
                                            inspect->time,    std::move(inspect->kind),
-                                           std::move(inspect->document), std::move(inspect->channel)};
+                                           std::move(inspect->document), std::move(inspect->channel),
+                                           inspect->run_state};
     shell.inspection.reset();
   }
   if (std::optional<tavrin_hub::AccessRequest> access = arm.hub.take_access_request())

@@ -51,6 +51,7 @@ struct InspectRequest {
   std::string kind;
   std::string body;
   std::string title;
+  std::optional<std::uint64_t> resolves;  // the item's run state: the earlier item it settles
   friend bool operator==(const InspectRequest&, const InspectRequest&) = default;
 };
 

@@ -231,6 +231,27 @@ TEST_F(SlotTest, InspectOfAKnownEventTitlesItWithTheChannel) {
   EXPECT_FALSE(s->inspection) << "a new request clears the inspection";
 }
 
+// The request carries the item's run state, so the inspector's header can
+// say which earlier item it settles ("resolves #152").
+TEST_F(SlotTest, InspectCarriesTheItemsRunState) {
+  auto a = hosting();
+  struct Case {
+    std::uint64_t event;
+    std::optional<std::uint64_t> resolves;
+  };
+  for (const Case& c : std::vector<Case>{{153, 152}, {172, std::nullopt}}) {
+    {
+      auto s = shell->hold();
+      auto d = directory->hold();
+      drain_pass(*s, a->fixtures(), {in::Inspect{c.event}}, 1, d->directory);
+    }
+    auto s = shell->hold();
+    ASSERT_TRUE(s->inspect_request) << c.event;
+    EXPECT_EQ(s->inspect_request->event, c.event);
+    EXPECT_EQ(s->inspect_request->resolves, c.resolves) << c.event;
+  }
+}
+
 TEST_F(SlotTest, SecondHolderOfACellIsAProgrammingError) {
   auto held = shell->hold();
   EXPECT_THROW(shell->hold(), base::Panic);
