@@ -172,8 +172,10 @@ class Buffer {
 
   std::size_t line_count() const;
   // A line's text. `line_text` hands it out as a string (valid until the
-  // line changes); `line_view` reads it without making one, for passes over
-  // every line of a big text (the view stays valid while the text stands).
+  // line changes), made from the buffer's text the first time it is asked
+  // for (so even this const read belongs to the owning thread); `line_view`
+  // reads it without making one, for passes over every line of a big text
+  // (the view stays valid until the line or the whole text changes).
   const std::string& line_text(std::size_t line) const;
   std::string_view line_view(std::size_t line) const;
   void set_line_text(std::size_t line, std::string text);
