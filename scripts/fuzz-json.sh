@@ -9,7 +9,10 @@
 # catalogue, the user service's images, the replay corpus, markdown, the
 # editor's highlighters, number formats and typed dates, cron texts, the
 # grid's filter syntax, the dashboard documents on disk, the wire's pushed
-# frames, the live hub's session events and the hub slot's REST replies. The
+# frames, the live hub's session events, the hub slot's REST replies, the
+# explorer, access, agent and data store machines' replies and pushed
+# frames (each machine driven by a script of steps), the inspector's fire
+# pair and its payload preparation. The
 # targets are built from the components' own CMake libraries
 # (-DTAVRIN_FUZZ=ON), so they follow the code. Like `make test`, it first installs what is missing
 # (scripts/setup.sh: the packages and the embedded fonts). Fails when a
@@ -31,7 +34,8 @@ all=(fuzz_json_reader fuzz_envelope fuzz_dataview_spec fuzz_yaml fuzz_svg
      fuzz_server_message fuzz_dashboard_rpc fuzz_dashboard_listing fuzz_user_directory fuzz_data_reply
      fuzz_tool_catalogue fuzz_image fuzz_replay_index fuzz_markdown fuzz_highlight fuzz_number_date
      fuzz_cron fuzz_filter fuzz_persist_files fuzz_wire_frames fuzz_hub_live
-     fuzz_hub_replies)
+     fuzz_hub_replies fuzz_explorer_replies fuzz_access_replies fuzz_agent_replies fuzz_vask_replies
+     fuzz_fire_pair fuzz_inspector_payload)
 if [ "$#" -gt 0 ]; then targets=("$@"); else targets=("${all[@]}"); fi
 
 if [ "${FUZZ_SETUP:-1}" != 0 ]; then bash "$root/scripts/setup.sh"; fi
