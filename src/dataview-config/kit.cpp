@@ -159,21 +159,24 @@ void paint_combo_list(Paint& painter, const ui_core::ComboPopup& popup, std::opt
       painter.text(labels[item].buffer, lr.x + 8, row.y + (rh - text_height) / 2, lr, packed_colour(p.text, 1.0f));
     }
   }
-  // The list's scroll thumb, drawn from the list's pointer presence that the
-  // owner steps (`step_combo`): it eases in while the pointer is over the
-  // list and out after it left, and stays whole while it is dragged. A list
-  // whose rows all fit has no thumb; the track is the one its press and drag
-  // use, so what is drawn is what a press takes.
+  paint_combo_thumb(painter, popup, p, 1.0f);
+}
+
+// The list's scroll thumb, drawn from the list's pointer presence that the
+// owner steps (`step_combo`): it eases in while the pointer is over the list
+// and out after it left, and stays whole while it is dragged. A list whose
+// rows all fit has no thumb; the track is the one its press and drag use, so
+// what is drawn is what a press takes.
+void paint_combo_thumb(Paint& painter, const ui_core::ComboPopup& popup, const Palette& p, float opacity) {
+  const ui_core::ListBox& list = popup.dropdown.list;
   const ui_core::Scroll& s = list.scroll;
-  if (s.content > s.viewport && list.track.height > 0) {
-    const float a = popup.thumb_drag ? 1.0f : base::smoothstep(list.hover_fade);
-    if (a > 0) {
-      const ui_core::Thumb t = list.scrollbar.thumb(s, list.track);
-      const float tr = std::min(p.radius, 1.5f);
-      painter.fill_rounded_rect({list.track.x + list.track.width - 3 - 2, t.start, 3, t.length}, uniform_radii(tr),
-                                paint_colour(p.thumb, a));
-    }
-  }
+  if (s.content <= s.viewport || list.track.height <= 0) return;
+  const float a = (popup.thumb_drag ? 1.0f : base::smoothstep(list.hover_fade)) * opacity;
+  if (a <= 0) return;
+  const ui_core::Thumb t = list.scrollbar.thumb(s, list.track);
+  const float tr = std::min(p.radius, 1.5f);
+  painter.fill_rounded_rect({list.track.x + list.track.width - 3 - 2, t.start, 3, t.length}, uniform_radii(tr),
+                            paint_colour(p.thumb, a));
 }
 
 void paint_segments(Paint& painter, const ui_core::SegmentStrip& strip, std::span<const ui_core::Label> labels,

@@ -164,6 +164,11 @@ void paint_field_button(Paint& painter, Rect r, bool active, const ui_core::Labe
 void paint_combo_list(Paint& painter, const ui_core::ComboPopup& popup, std::optional<std::size_t> current,
                       std::span<const ui_core::Label> labels, std::size_t count, float text_height,
                       const Palette& p);
+// The open list's scroll thumb alone (drawn by `paint_combo_list`, and by
+// owners that draw their own rows): smoothstep(the list's pointer presence)
+// × `opacity` of the palette's thumb colour, whole × `opacity` while
+// dragged, nothing when every row fits.
+void paint_combo_thumb(Paint& painter, const ui_core::ComboPopup& popup, const Palette& p, float opacity);
 template <class T>
 void paint_combo_list(Paint& painter, const ui_core::ComboBox<T>& box, std::span<const ui_core::Label> labels,
                       std::size_t count, float text_height, const Palette& p) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "dataview-config/kit.hpp"
 #include "ui-core/caption.hpp"
 #include "ui-core/segmented.hpp"
 #include "wire-pane/common.hpp"
@@ -323,6 +324,7 @@ void FeedForm::paint_lists(ui_paint::Paint& painter, const Palette& p) {
                      intersect(row, list.rect), argb(p.accent_argb, a));
       }
     }
+    dataview_config::paint_combo_thumb(painter, pop, p, a);
   }
 }
 
@@ -401,8 +403,14 @@ void FeedForm::pointer_move(float x, float y, FontSystem& fonts) {
   for (auto* box : {&channel, &view}) {
     if (!box->is_open()) continue;
     const auto before = box->popup->hovered_row;
-    box->pointer_move(x, y, false, fonts);
+    // A thumb press holds the button until `pointer_up` clears the drag, so
+    // a move while dragging drags the thumb.
+    const bool dragging = box->popup->thumb_drag;
+    box->pointer_move(x, y, dragging, fonts);
+    changed = changed || dragging;
     changed = changed || before != box->popup->hovered_row;
+    // The list's pointer presence, which the pane's tick eases (its thumb).
+    dataview_config::track_combo_pointer(*box, x, y);
   }
   changed = publish.hover(x, y) || changed;
   changed = presets.hover(x, y) || changed;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ui-core/tests/recorder.hpp"
 #include "wire-pane/testing/world.hpp"
 
 namespace wire_pane {
@@ -128,6 +129,89 @@ TEST(WirePane, FormListStaysWithin220Pixels) {
   p.form.tick(1);
   p.paint_overlay(rec, light(), pane_fonts());
   EXPECT_GT(rec.count("text"), 5u);
+}
+
+// The form's open list shows its scroll thumb from the pointer presence the
+// pane's tick eases: none until the pointer comes over the list, in over
+// 0.24 s, out over 0.6 s after it left, whole while dragged (a press on it
+// drags the list), none when every row fits.
+TEST(WirePane, FormListThumbFadesWithThePointerAndDrags) {
+  const auto open_list = [](World& w, int count) {
+    std::vector<ChannelChoice> many;
+    for (int i = 0; i < count; ++i) many.push_back({"c" + std::to_string(i), "Channel " + std::to_string(i)});
+    w.model.set_channel_names(many);
+    WirePane p = laid_out(w);
+    p.form.open_with(FormMode::Subscription, p.channels, p.views, p.rows, pane_fonts());
+    p.layout(p.rect, pane_fonts());
+    const Rect f = p.form.channel_field.rect;
+    p.form.pointer_down(f.x + 3, f.y + 3, pane_fonts());
+    p.form.pointer_up(f.x + 3, f.y + 3, pane_fonts());
+    p.tick(1);  // the form's own fade-in done; the pointer was never over the list
+    return p;
+  };
+  const ui_paint::Palette& pal = light();
+  const auto thumbs = [&](WirePane& p) {
+    ui_core_test::Recorder r;
+    p.paint_lists(r, pal);
+    std::vector<ui_core_test::Op> out;
+    for (const auto& op : r.of("round"))
+      if (op.rect.width == 3) out.push_back(op);
+    return out;
+  };
+  const float full = pal.thumb[3];
+  ASSERT_GT(full, 0.0f);
+
+  World w;
+  WirePane p = open_list(w, 40);
+  ASSERT_TRUE(p.form.channel.is_open());
+  const ui_core::ListBox& list = p.form.channel.popup->dropdown.list;
+  ASSERT_GT(list.scroll.content, list.scroll.viewport);
+  EXPECT_TRUE(thumbs(p).empty()) << "no thumb before the pointer came over the list";
+  const Rect lr = list.rect;
+  p.pointer_move(lr.x + 10, lr.y + 10, pane_fonts());
+  EXPECT_TRUE(p.tick(0.12f));
+  auto half = thumbs(p);
+  ASSERT_EQ(half.size(), 1u);
+  EXPECT_NEAR(half[0].colour.a, 0.5f * full, 1e-4f);  // smoothstep(0.5)
+  p.tick(0.12f);
+  auto whole = thumbs(p);
+  ASSERT_EQ(whole.size(), 1u);
+  EXPECT_NEAR(whole[0].colour.a, full, 1e-4f);
+  EXPECT_FLOAT_EQ(whole[0].rect.x, list.track.x + list.track.width - 5);
+  EXPECT_FLOAT_EQ(whole[0].rect.y, list.track.y);  // unscrolled: at the top of the track
+
+  // A press on the drawn thumb drags the list; the thumb moves with it.
+  const Rect t = whole[0].rect;
+  p.pointer_down(t.x + 1, t.y + t.height / 2, pane_fonts());
+  ASSERT_TRUE(p.form.channel.popup->thumb_drag);
+  p.pointer_move(t.x + 1, t.y + t.height / 2 + 40, pane_fonts());
+  EXPECT_GT(list.scroll.offset, 0.0f);
+  EXPECT_GT(thumbs(p).at(0).rect.y, t.y);
+  // Whole while dragged, even with the pointer off the list.
+  p.pointer_move(lr.x + lr.width + 100, t.y + t.height / 2 + 40, pane_fonts());
+  p.tick(0.6f);
+  EXPECT_NEAR(thumbs(p).at(0).colour.a, full, 1e-4f);
+  p.pointer_up(lr.x + lr.width + 100, t.y + t.height / 2 + 40, pane_fonts());
+  EXPECT_FALSE(p.form.channel.popup->thumb_drag);
+  EXPECT_TRUE(thumbs(p).empty()) << "out of the list and no longer dragged: faded out";
+
+  // Out over 0.6 s after the pointer left.
+  p.pointer_move(lr.x + 10, lr.y + 10, pane_fonts());
+  p.tick(1);
+  p.pointer_move(lr.x + lr.width + 100, lr.y + 10, pane_fonts());
+  EXPECT_TRUE(p.tick(0.3f));
+  EXPECT_NEAR(thumbs(p).at(0).colour.a, 0.5f * full, 1e-4f);
+  p.tick(0.3f);
+  EXPECT_TRUE(thumbs(p).empty());
+
+  // Rows that all fit leave no thumb, whatever the presence.
+  World few_world;
+  WirePane few = open_list(few_world, 3);
+  ASSERT_TRUE(few.form.channel.is_open());
+  const Rect fr = few.form.channel.popup->dropdown.list.rect;
+  few.pointer_move(fr.x + 10, fr.y + 5, pane_fonts());
+  few.tick(1);
+  EXPECT_TRUE(thumbs(few).empty());
 }
 
 TEST(WirePane, MetricsRestyleOnChangeAndKeepAUserDraggedDivider) {
