@@ -332,39 +332,39 @@ struct Buffer::Impl {
   // none of these (most of a big text that was never shown) holds only its
   // text: a megabyte of lines is cheap to make, walk and free.
   struct LineState {
-    std::optional<ShapedLine> shaped;
+    // First, what every pass down the lines reads.
+    std::uint64_t laid_gen = 0;  // `laid` is current while this is the buffer's `layout_gen`
     std::vector<LaidLine> laid;  // kept when invalid: its piece count is the line's estimate
+    std::optional<ShapedLine> shaped;
     std::vector<ColorSpan> colors;
     std::vector<RichSpan> spans;
-    std::string text;  // the line's own text, while `own`
-    bool own = false;
-    std::uint64_t laid_gen = 0;  // `laid` is current while this is the buffer's `layout_gen`
+    std::string text;  // the line's own text (see `Line`)
   };
   // A line's text is a stretch of `source` (the text `set_text` was given,
   // held once) until something needs it as its own string (an edit, or
-  // `line_text`): then it is copied into its state once. A megabyte opens
-  // without an allocation per line, in 16 bytes a line.
+  // `line_text`): then it is copied into its state once, and `src_at` says
+  // so (kOwn). A megabyte opens without an allocation per line, in 16 bytes
+  // a line, and reading a line's text looks at its state only when it owns
+  // it.
+  static constexpr std::uint32_t kOwn = std::numeric_limits<std::uint32_t>::max();
   struct Line {
-    std::uint32_t src_at = 0;  // source[src_at, src_at + src_len) while not own
+    std::uint32_t src_at = 0;  // source[src_at, src_at + src_len), or kOwn: state->text
     std::uint32_t src_len = 0;
     std::unique_ptr<LineState> state;  // none until the line is shaped, coloured, rich or its own
 
-    bool own() const { return state && state->own; }
+    bool own() const { return src_at == kOwn; }
     std::string_view view(const std::string& source) const {
-      return own() ? std::string_view(state->text) : std::string_view(source).substr(src_at, src_len);
+      return own() ? std::string_view(state->text) : std::string_view(source.data() + src_at, src_len);
     }
     void take(std::string t) {
-      LineState& s = st();
-      s.text = std::move(t);
-      s.own = true;
+      st().text = std::move(t);
+      src_at = kOwn;
+      src_len = 0;
     }
     void back(std::size_t at, std::size_t len) {
       src_at = static_cast<std::uint32_t>(at);
       src_len = static_cast<std::uint32_t>(len);
-      if (state) {
-        state->own = false;
-        state->text = std::string();
-      }
+      if (state) state->text = std::string();
     }
 
     LineState& st() {
@@ -501,7 +501,7 @@ void Buffer::Impl::build_runs(FontSystem& fonts) {
       LayoutRun& r = runs.emplace_back();
       r.line_index = static_cast<std::uint32_t>(i);
       r.estimated = true;
-      r.text = std::string_view(source.data() + l.src_at, l.src_len);
+      r.text = l.view(source);
       r.line_top = top;
       r.line_height = lh;
       r.line_y = top + default_baseline;
@@ -580,7 +580,7 @@ void Buffer::set_text(std::string_view text, const Attrs& attrs) {
   // The text is held once and each line reads its stretch of it; only a
   // text too long for 32-bit offsets gives every line its own string.
   std::string source(text);
-  const bool backed = source.size() <= std::numeric_limits<std::uint32_t>::max();
+  const bool backed = source.size() < Impl::kOwn;
   const std::string_view src(source);
   // Line feeds counted with `find` (a vectorised scan): a megabyte of text
   // is split into lines in one allocation of the line list.
@@ -634,8 +634,8 @@ void Buffer::set_rich_text(std::span<const RichPiece> pieces, const Attrs& defau
       const std::string_view part = rest.substr(0, nl);
       Impl::Line& line = lines.back();
       if (!part.empty()) {
+        if (!line.own()) line.take(std::string());
         Impl::LineState& st = line.st();
-        st.own = true;
         const std::size_t start = st.text.size();
         st.text.append(part);
         st.spans.push_back(RichSpan{start, st.text.size(), piece.attrs});
