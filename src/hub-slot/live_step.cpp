@@ -124,7 +124,15 @@ bool live_history(ShellCell& cell, std::uint64_t now) {
   }
 
   // 3, 4, 5.
-  for (const std::string& key : hub.take_fresh_follows()) request_history(*arm, key);
+  // A fresh follow is a channel the live hub subscribed: its session events
+  // are notified on its own id, so the application is told of it once.
+  for (std::string& key : hub.take_fresh_follows()) {
+    request_history(*arm, key);
+    if (!key.empty() && !arm->announced.contains(key)) {
+      arm->announced.insert(key);
+      arm->announced_channels.push_back(std::move(key));
+    }
+  }
   changed |= hub.pump();
   std::vector<std::string> notices = hub.take_notices();
 

@@ -17,6 +17,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "auth/rest.hpp"
 #include "hub-slot/shell.hpp"
@@ -50,6 +51,13 @@ struct LiveArm {
   std::optional<auth::RestId> grants_in_flight;
   // The selection whose page was last requested.
   std::optional<std::uint64_t> selection_followed;
+  // Channel ids the live hub subscribed and the slot announced to the
+  // application (whose event router must let their session events through
+  // to the hub): each id is announced once for the life of the arm, a
+  // re-registration's replay of every follow announces nothing again.
+  std::set<std::string, std::less<>> announced;
+  // The ids announced since the application last took the list.
+  std::vector<std::string> announced_channels;
 };
 
 // The shell's link to the off-thread feed-index build.

@@ -47,19 +47,29 @@ std::vector<CreatedChannel> drain_shell_events(ShellCell& cell) {
   return std::exchange(shell->created, {});
 }
 
-std::optional<std::string> feed_target(ShellCell& cell, std::size_t /*item_index*/, std::string_view text) {
-  {
-    auto shell = cell.hold();
-    // The live model resolves no item links yet: a live row links nowhere.
-    if (shell->live() != nullptr) return std::nullopt;
-  }
-  return feed_target_by_text(cell, text);
+std::vector<std::string> take_announced_channels(ShellCell& cell) {
+  auto shell = cell.hold();
+  LiveArm* live = shell->live();
+  if (live == nullptr) return {};
+  return std::exchange(live->announced_channels, {});
+}
+
+std::optional<std::string> feed_target(ShellCell& cell, std::size_t item_index, std::string_view text) {
+  auto shell = cell.hold();
+  if (shell->mock() != nullptr) return std::string(text);
+  const LiveArm* live = shell->live();
+  if (live == nullptr || !live->hub.model) return std::nullopt;
+  std::optional<std::string> id = live->hub.model->channel_id_of(item_index);
+  if (id && id->empty()) return std::nullopt;
+  return id;
 }
 
 std::optional<std::string> feed_target_by_text(ShellCell& cell, std::string_view text) {
   auto shell = cell.hold();
   if (shell->mock() != nullptr) return std::string(text);
-  return std::nullopt;
+  const LiveArm* live = shell->live();
+  if (live == nullptr || !live->hub.model) return std::nullopt;
+  return live->hub.model->channel_id_for_name(text);
 }
 
 }  // namespace hub_slot

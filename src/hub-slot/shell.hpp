@@ -120,7 +120,17 @@ std::shared_ptr<ShellCell> mock_corpus(std::span<const hub::Account> people);
 // list is left empty). The application's slot pump calls it every pump.
 std::vector<CreatedChannel> drain_shell_events(ShellCell& shell);
 
-// What a transcript item links to: on the mock arm a copy of the given text.
+// The channel ids the live arm announced since the last call (each id once
+// for the life of the arm), taken (the list is left empty); empty on the
+// mock arm. The application's slot pump calls it after `live_history` and
+// lets the router's hub lane carry those channels' session events.
+std::vector<std::string> take_announced_channels(ShellCell& shell);
+
+// The channel a rail item links to. On the live arm the live model's
+// channel id for the item (the rail row's conversation id), or for
+// `feed_target_by_text` the id of the channel of that name; none while
+// there is no model or the model knows no such channel. On the mock arm a
+// copy of the given text.
 std::optional<std::string> feed_target(ShellCell& shell, std::size_t item_index, std::string_view text);
 std::optional<std::string> feed_target_by_text(ShellCell& shell, std::string_view text);
 

@@ -6,6 +6,7 @@
 // pass of the intent drain.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -225,7 +226,12 @@ TEST_F(LiveStepTest, FetchOrdersGoOutAndOnlyTheLatestPerKindCounts) {
   step();
   EXPECT_EQ(arm().pending_listings.size(), 1u);  // the first order's fetch is forgotten
   EXPECT_EQ(arm().pending_prompts.size(), 1u);
-  ASSERT_TRUE(run_until([&] { return arm().pending_listings.empty() && arm().pending_prompts.empty(); }));
+  // The forgotten fetch still goes out: its request may reach the back-end
+  // after the kept one's reply landed.
+  ASSERT_TRUE(run_until([&] {
+    return arm().pending_listings.empty() && arm().pending_prompts.empty() &&
+           requests_to("/api/asset?filter=SESSION_CONFIGURATION&filter=PROMPT") >= 2;
+  }));
   EXPECT_EQ(requests_to("/api/asset?filter=SESSION_CONFIGURATION&filter=PROMPT"), 2u);
   EXPECT_EQ(requests_to("/api/specialist-prompt?specialist=agent-creator&mode=create&targetSessionId=s-9"), 1u);
 }
@@ -243,6 +249,69 @@ TEST_F(LiveStepTest, TheFeedIndexIsBuiltOffThreadAndAdopted) {
   }));
   auto s = shell->hold();
   EXPECT_EQ(s->feed_index->installed, s->live()->hub.model->feed_index);
+}
+
+// The channels the live hub subscribed are announced to the application
+// once each (its router lets their session events through only then): the
+// re-registration after a reconnection replays every follow, and announces
+// nothing again.
+TEST_F(LiveStepTest, EachSubscribedChannelIsAnnouncedOnceAcrossAReRegistration) {
+  std::vector<std::string> got;
+  const auto take = [&] {
+    for (std::string& id : take_announced_channels(*shell)) got.push_back(std::move(id));
+  };
+  EXPECT_TRUE(take_announced_channels(*shell).empty());  // nothing subscribed yet
+  ASSERT_TRUE(run_until([&] { return ready() && arm().hub.model.has_value(); }));
+  world.push_world();
+  ASSERT_TRUE(run_until([&] {
+    take();
+    return std::ranges::count(got, "ch-general") == 1 && std::ranges::count(got, "ch-desk") == 1;
+  }));
+  const std::size_t before = got.size();
+  EXPECT_TRUE(take_announced_channels(*shell).empty());  // taken whole
+
+  fake.drop_connections();
+  ASSERT_TRUE(run_until([&] { return requests_to("/api/channel/ch-general/event") == 2; }, 4000));
+  ASSERT_TRUE(run_until([&] { return requests_to("/api/channel/ch-desk/event") == 2; }));
+  take();
+  EXPECT_EQ(got.size(), before) << "a re-registration announced a channel again";
+  std::vector<std::string> sorted = got;
+  std::ranges::sort(sorted);
+  EXPECT_EQ(std::ranges::adjacent_find(sorted), sorted.end()) << "an id announced twice";
+
+  // The mock arm announces nothing.
+  EXPECT_TRUE(take_announced_channels(*mock_corpus(hub::mock::seed_accounts())).empty());
+}
+
+// A rail item's link on the live arm is the live model's channel: by the
+// row's conversation id, or by the channel's name; none before the model
+// exists or for an id or name it does not know. The mock arm copies the text.
+TEST_F(LiveStepTest, FeedTargetsAreTheLiveModelsChannels) {
+  EXPECT_EQ(feed_target(*shell, 1, "general"), std::nullopt);  // no model yet
+  EXPECT_EQ(feed_target_by_text(*shell, "general"), std::nullopt);
+  ASSERT_TRUE(run_until([&] { return ready() && arm().hub.model.has_value(); }));
+  world.push_world();
+  ASSERT_TRUE(run_until([&] {
+    return arm().hub.model->channel_id_for_name("fx desk").has_value() &&
+           arm().hub.model->channel_ids.lookup("ch-general").has_value();
+  }));
+  const std::uint64_t general = *arm().hub.model->channel_ids.lookup("ch-general");
+  struct Case {
+    std::uint64_t item;
+    const char* text;
+    std::optional<std::string> want;
+  };
+  const std::vector<Case> by_item = {{general, "fx desk", "ch-general"},  // the id decides, not the text
+                                     {0, "general", std::nullopt},
+                                     {999999, "general", std::nullopt}};
+  for (const Case& c : by_item) EXPECT_EQ(feed_target(*shell, c.item, c.text), c.want) << c.item;
+  const std::vector<std::pair<const char*, std::optional<std::string>>> by_text = {
+      {"fx desk", "ch-desk"}, {"general", "ch-general"}, {"ch-general", std::nullopt}, {"", std::nullopt}};
+  for (const auto& [text, want] : by_text) EXPECT_EQ(feed_target_by_text(*shell, text), want) << text;
+
+  auto mock = mock_corpus(hub::mock::seed_accounts());
+  EXPECT_EQ(feed_target(*mock, 7, "fx desk"), "fx desk");
+  EXPECT_EQ(feed_target_by_text(*mock, "anything"), "anything");
 }
 
 // ---- refresh and drain on the live arm -----------------------------------------------------
