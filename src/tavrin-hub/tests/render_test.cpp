@@ -189,7 +189,9 @@ TEST(TranscriptRender, AnEditedListRendersAsAFreshRenderDoes) {
       const std::string& id = c.after[i].event_id;
       const hub::TranscriptItem& got = item_of(edited, id);
       const hub::TranscriptItem& want = item_of(fresh, id);
-      if (handles.contains(id)) EXPECT_EQ(got.id, handles[id]) << id;
+      if (handles.contains(id)) {
+        EXPECT_EQ(got.id, handles[id]) << id;
+      }
       EXPECT_EQ(got.kind, want.kind) << id;
       EXPECT_EQ(got.body, want.body) << id;
       EXPECT_EQ(got.time_ms, want.time_ms) << id;
