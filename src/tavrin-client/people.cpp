@@ -100,9 +100,11 @@ BuiltInPeople mock_people() {
 // The mock user service
 
 MockUsers::MockUsers(const BuiltInPeople& people) {
-  // The built-in people in their order, with their pictures.
+  // The built-in people in their order. Their pictures are not handed to
+  // the service yet: the main window's modal layer and the deck's slides
+  // record no image quads, so a person whose photo is present there would
+  // draw as a bare colour square instead of initials.
   for (const User& u : people.directory.people()) service.upsert_user(u);
-  for (const auto& [key, picture] : people.avatars) service.set_photo(key.principal(), picture);
   const std::optional<User> me = people.directory.me();
   if (me) service.set_viewer(me->principal);
 }

@@ -77,8 +77,9 @@ class AvatarSink {
 };
 
 // The mock arm of the user service: the mock user service filled with the
-// built-in people and their pictures. It signs in whoever the dashboard
-// host names (mock only: no authentication).
+// built-in people (without their pictures for now: see people.cpp). It
+// signs in whoever the dashboard host names (mock only: no
+// authentication).
 struct MockUsers {
   explicit MockUsers(const BuiltInPeople& people);
   identity_core::MockUserService service;

@@ -229,7 +229,7 @@ TEST_F(PeopleStep, WantedPhotosAreAskedOnceAndSecondaryListsAreTakenWhole) {
 
 // The mock arm over the built-in people, driven through the avatar feed as
 // the drain drives it.
-TEST(MockPeopleService, ListsTheBuiltInPeopleAndCutsTheirPictures) {
+TEST(MockPeopleService, ListsTheBuiltInPeopleAndAnswersEveryPhotoRequest) {
   const BuiltInPeople people = mock_people();
   MockUsers mock(people);
   identity_core::Directory directory = people.directory;
@@ -248,34 +248,23 @@ TEST(MockPeopleService, ListsTheBuiltInPeopleAndCutsTheirPictures) {
   ASSERT_TRUE(directory.me());
   EXPECT_EQ(directory.me()->principal.text, kEmailPeople[0].key);
 
+  // Every listed user is asked once and answered: no pictures are handed
+  // to the service, so each one shows initials.
   identity_core::avatar_feed::request_photos(directory, mock.service, 48);
+  EXPECT_EQ(directory.feed_state().pending.size(), 11u);
   settle();
-  const auto photo = [&](std::string_view key) { return directory.entry(Principal::user(std::string(key)))->photo; };
-  struct Row {
-    std::string_view key;
-    identity_core::PhotoState state;
-  } rows[] = {
-      {kHandlePeople[0].key, identity_core::PhotoState::Present},  // the solid square
-      {kHandlePeople[1].key, identity_core::PhotoState::Absent},
-      {kEmailPeople[0].key, identity_core::PhotoState::Present},
-      {kEmailPeople[1].key, identity_core::PhotoState::Present},
-      {kEmailPeople[2].key, identity_core::PhotoState::Absent},
-      {kAccessMockPeople[1].key, identity_core::PhotoState::Absent},
-  };
-  for (const Row& r : rows) EXPECT_EQ(photo(r.key), r.state) << r.key;
-  const identity_core::AvatarImage& ana = directory.tiles().at({key_of(kEmailPeople[0].key), 48});
-  EXPECT_EQ(ana.size, 48u);
-  EXPECT_EQ(ana.pixels.size(), 48u * 48u * 4u);
-  EXPECT_EQ(directory.tiles().size(), 3u);
+  EXPECT_TRUE(directory.feed_state().pending.empty());
+  for (const User& u : directory.people()) EXPECT_EQ(u.photo, identity_core::PhotoState::Absent) << u.principal.text;
+  EXPECT_TRUE(directory.tiles().empty());
   // What is still on its way is taken at once.
   mock.refresh();
   EXPECT_EQ(mock.take_replies().size(), 2u);  // the people and the signed-in one
   EXPECT_FALSE(mock.busy());
 }
 
-// The whole step on a mock client: the built-in service's photos reach the
-// main window's viewer, and the hub's shared directory is published with
-// the photo flags (what the hub's hostings draw from).
+// The whole step on a mock client: the hub's shared directory is published
+// with the photo flags (what the hub's hostings draw from), and every photo
+// request is answered, so the pump goes idle.
 struct MockClientPeople : testing_support::MockClientRun {
   MockClientPeople() : MockClientRun(false) {
     state->hub_shell = hub_slot::mock_corpus(hub::mock::seed_accounts());
@@ -283,7 +272,7 @@ struct MockClientPeople : testing_support::MockClientRun {
   }
 };
 
-TEST_F(MockClientPeople, PhotosReachTheViewerAndTheHubsDirectoryThroughTheMockService) {
+TEST_F(MockClientPeople, TheHubsDirectoryIsPublishedAndEveryPhotoRequestAnswered) {
   ASSERT_TRUE(state->host->principal_id().has_value()) << "the mock host names its user at once";
   const std::uint64_t published = state->hub_directory->hold()->revision;
   for (int i = 0; i < 12; ++i) drain_session_and_people(app);
@@ -294,14 +283,11 @@ TEST_F(MockClientPeople, PhotosReachTheViewerAndTheHubsDirectoryThroughTheMockSe
     return entry ? std::optional(entry->photo) : std::nullopt;
   };
   EXPECT_GT(state->hub_directory->hold()->revision, published);
-  EXPECT_EQ(hub_photo(kEmailPeople[0].key), identity_core::PhotoState::Present);
+  EXPECT_EQ(hub_photo(kEmailPeople[0].key), identity_core::PhotoState::Absent) << "answered: initials";
   EXPECT_EQ(hub_photo(kEmailPeople[2].key), identity_core::PhotoState::Absent);
   EXPECT_TRUE(state->hub_directory->hold()->directory.tiles().empty()) << "the hub reads the listing only";
-  // The viewer holds the pictures by key hash, taken at 40 px (no window:
-  // scale 1).
-  EXPECT_TRUE(state->people.directory.tiles().contains({key_of(kEmailPeople[0].key), 40}));
-  EXPECT_TRUE(main->viewer().avatar_images.contains(key_of(kEmailPeople[0].key).hash()));
-  EXPECT_FALSE(main->viewer().avatar_images.contains(key_of(kEmailPeople[2].key).hash()));
+  EXPECT_TRUE(state->people.directory.feed_state().pending.empty()) << "no photo request left open";
+  EXPECT_TRUE(main->viewer().avatar_images.empty());
 }
 
 }  // namespace
