@@ -23,8 +23,6 @@ ui_paint::Rgba faded(ui_paint::Rgba c, float alpha) {
   return c;
 }
 
-float snap(float v, float scale) { return frame::snap(v, scale); }
-
 void set_tabular(ui_core::Label& l, bool on) {
   if (l.tabular == on) return;
   l.tabular = on;
