@@ -27,22 +27,30 @@ std::shared_ptr<asset_slot::AssetSlot> make_asset_slot(std::shared_ptr<asset_slo
   return live ? std::move(live) : asset_slot::AssetSlot::new_mock();
 }
 
-bool asset_step(asset_slot::AssetSlot& slot, bool studio_showing) {
+bool asset_step(asset_slot::AssetSlot& slot, bool studio_showing, std::uint64_t now_ms) {
   bool moved = false;
   {
     auto span = perf::span("asset.pump");
-    moved = slot.pump(asset_wall_ms());
+    moved = slot.pump(now_ms);
   }
   if (moved && studio_showing) perf::count("live.asset.moved", 1);
   return moved;
 }
 
+bool asset_step(asset_slot::AssetSlot& slot, bool studio_showing) {
+  return asset_step(slot, studio_showing, asset_wall_ms());
+}
+
 std::optional<ui_shell::Instant> asset_next_wake(const asset_slot::AssetSlot& slot, ui_shell::Instant now,
                                                  std::chrono::nanoseconds interval) {
+  return asset_next_wake(slot, now, interval, asset_wall_ms());
+}
+
+std::optional<ui_shell::Instant> asset_next_wake(const asset_slot::AssetSlot& slot, ui_shell::Instant now,
+                                                 std::chrono::nanoseconds interval, std::uint64_t wall) {
   std::optional<ui_shell::Instant> wake;
   if (!slot.is_live() && slot.has_work()) wake = now + (interval.count() > 0 ? interval : std::chrono::microseconds(16667));
   if (const auto due = slot.commit_deadline()) {
-    const std::uint64_t wall = asset_wall_ms();
     // A time-out is never more than a day away; the clamp keeps the sum in range.
     const std::uint64_t left = *due > wall ? std::min<std::uint64_t>(*due - wall, 86'400'000) : 0;
     const ui_shell::Instant at = now + std::chrono::milliseconds(static_cast<std::int64_t>(left));
@@ -79,10 +87,18 @@ bool studio_showing(ui_shell::App& app) {
 
 void run_asset_step(ui_shell::App& app, asset_slot::AssetSlot& slot) {
   const bool showing = studio_showing(app);
-  if (!asset_step(slot, showing)) return;
+  if (!asset_step(slot, showing, app.clocks.wall_ms())) return;
   if (showing) app.roots[0].push_reason("sweep");
   // Whether or not the Studio shows, the editor window takes its asks.
   sync_editor(app);
+}
+
+void start_commit_clock(ui_shell::App& app, asset_slot::AssetSlot& slot) {
+  if (!slot.is_live()) return;
+  // What this pump takes is handed to the editor by the caller's step (it
+  // takes the slot's asks next); a move still sweeps a showing Studio.
+  const bool showing = studio_showing(app);
+  if (asset_step(slot, showing, app.clocks.wall_ms()) && showing) app.roots[0].push_reason("sweep");
 }
 
 void ClientHooks::secondary_refused(ui_shell::App&, const ui_shell::WindowRequest& request) {

@@ -17,9 +17,11 @@
 #include "document-host/deck/editor_window.hpp"
 #include "app-loop/app_loop.hpp"
 #include "os/clipboard.hpp"
+#include "tavrin-client/asset_host.hpp"
 #include "tavrin-client/assistant_host.hpp"
 #include "tavrin-client/inspector_host.hpp"
 #include "tavrin-client/browser_window.hpp"
+#include "tavrin-client/golden_script.hpp"
 #include "tavrin-client/keymaps.hpp"
 #include "tavrin-client/teams_window_host.hpp"
 #include "ui-icons/icon_set.hpp"
@@ -214,7 +216,12 @@ bool editor_step(ui_shell::App& app, EditorHost* host, asset_slot::AssetSlot& sl
   const bool windowed = app.editor.has_value() && host != nullptr;
   // The outcome first: an ask applied after it (a reopening) would discard it.
   if (windowed) {
-    if (auto report = host->window().body().take_outcome()) slot.commit_reported(std::move(*report));
+    if (auto report = host->window().body().take_outcome()) {
+      const bool commit = report->text.has_value();
+      slot.commit_reported(std::move(*report));
+      // The commit's time-out runs from now, whatever wakes the loop next.
+      if (commit) start_commit_clock(app, slot);
+    }
   }
   bool delivered = false;
   std::vector<asset_slot::EditorAsk> asks = slot.take_editor_asks();
@@ -294,15 +301,19 @@ ui_shell::WindowFrame editor_frame(ui_shell::App& app, app_loop::FrameHooks& hoo
     host->set_scale(request.scale);
     host->set_fonts(client(app, "editor frame").fonts);
   }
-  const auto build = [&](ui_shell::SecondaryWindow& w, bool, bool) -> std::optional<app_loop::BuiltPacket> {
+  // A scripted run that captures this window reads its next frame back.
+  GoldenRun* capture = secondary_capture(app, GoldenScene::Window::Editor);
+  const auto build = [&](ui_shell::SecondaryWindow& w, bool, bool readback) -> std::optional<app_loop::BuiltPacket> {
     const body_picture::SharedPicture& picture = host->recorder().picture();
-    if (!picture || picture->version == host->sheet_version) return std::nullopt;
+    if (!picture) return std::nullopt;
+    if (!readback && picture->version == host->sheet_version) return std::nullopt;
     host->sheet_version = picture->version;
+    if (readback) send_secondary_readback(app, *capture, w.window_id);
     // The whole picture over the editor's panel colour.
     return picture_packet(w, request.size.width, request.size.height, host->background(), picture);
   };
   ui_shell::WindowFrame out = app_loop::secondary_window_frame(app, ui_shell::window_kinds::kEditor, kEditorIndex,
-                                                               request, host, build, false);
+                                                               request, host, build, capture != nullptr);
   if (out.packet) std::visit([&](auto& frame) { frame.stamps.input_ms = input_ms; }, out.packet->packet);
   return out;
 }

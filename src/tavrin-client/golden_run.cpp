@@ -9,33 +9,50 @@ namespace tavrin_client {
 namespace {
 
 using K = GoldenStep::Kind;
+using W = GoldenScene::Window;
 
 constexpr GoldenScene kScenes[] = {
-    {"ring", {}, {K::None, K::None}, 0, false, K::None, 0, false},
-    {"spin", {}, {K::None, K::None}, 0, true, K::AutoRotate, 90, false},
-    {"flat", {}, {K::SelectFirst, K::None}, 0, false, K::None, 0, false},
-    {"segue", {}, {K::None, K::None}, 0, true, K::SelectFirst, 12, false},
-    {"flip", {}, {K::SelectFirst, K::None}, 0, true, K::FlipNext, 1, false},
-    {"flat-return", {"flat_return", "flatreturn"}, {K::SelectFirst, K::Deselect}, 0, false, K::None, 0, false},
-    {"browser", {}, {K::OpenBrowser, K::None}, 0, false, K::None, 0, false},
-    {"browser-row", {"browser_row", "browserrow"}, {K::OpenBrowser, K::SelectBrowserRow}, 0, false, K::None, 0, false},
-    {"hub", {}, {K::Deck, K::OpenMembers}, 1, false, K::None, 0, false},
-    {"studio", {}, {K::Deck, K::None}, 2, false, K::None, 0, false},
-    {"flat-path", {"flat_path", "flatpath"}, {K::SelectFirst, K::ShowPath}, 0, false, K::None, 0, false},
-    {"modal", {}, {K::SelectFirst, K::OpenSettings}, 0, false, K::None, 0, false},
-    {"rail-tip", {"rail_tip", "railtip"}, {K::HoverBadge, K::None}, 0, false, K::None, 0, false},
-    {"dialog", {}, {K::Gallery, K::None}, 0, false, K::None, 0, false},
-    {"browser-win", {"browser_win", "browserwin"}, {K::OpenBrowser, K::SelectBrowserRow}, 0, false, K::None, 0, true},
-    {"flat-focus", {"flat_focus", "flatfocus"}, {K::SelectFirst, K::LatchFirstPanel}, 0, false, K::None, 0, false},
-    {"studio-wire", {"studio_wire", "studiowire"}, {K::OpenWire, K::None}, 0, false, K::None, 0, false},
+    {"ring", {}, {K::None, K::None}, 0, false, K::None, 0, false, W::Main},
+    {"spin", {}, {K::None, K::None}, 0, true, K::AutoRotate, 90, false, W::Main},
+    {"flat", {}, {K::SelectFirst, K::None}, 0, false, K::None, 0, false, W::Main},
+    {"segue", {}, {K::None, K::None}, 0, true, K::SelectFirst, 12, false, W::Main},
+    {"flip", {}, {K::SelectFirst, K::None}, 0, true, K::FlipNext, 1, false, W::Main},
+    {"flat-return", {"flat_return", "flatreturn"}, {K::SelectFirst, K::Deselect}, 0, false, K::None, 0, false, W::Main},
+    {"browser", {}, {K::OpenBrowser, K::None}, 0, false, K::None, 0, false, W::Main},
+    {"browser-row", {"browser_row", "browserrow"}, {K::OpenBrowser, K::SelectBrowserRow}, 0, false, K::None, 0, false,
+     W::Main},
+    {"hub", {}, {K::Deck, K::OpenMembers}, 1, false, K::None, 0, false, W::Main},
+    {"studio", {}, {K::Deck, K::None}, 2, false, K::None, 0, false, W::Main},
+    {"flat-path", {"flat_path", "flatpath"}, {K::SelectFirst, K::ShowPath}, 0, false, K::None, 0, false, W::Main},
+    {"modal", {}, {K::SelectFirst, K::OpenSettings}, 0, false, K::None, 0, false, W::Main},
+    {"rail-tip", {"rail_tip", "railtip"}, {K::HoverBadge, K::None}, 0, false, K::None, 0, false, W::Main},
+    {"dialog", {}, {K::Gallery, K::None}, 0, false, K::None, 0, false, W::Main},
+    {"browser-win", {"browser_win", "browserwin"}, {K::OpenBrowser, K::SelectBrowserRow}, 0, false, K::None, 0, true,
+     W::Main},
+    {"flat-focus", {"flat_focus", "flatfocus"}, {K::SelectFirst, K::LatchFirstPanel}, 0, false, K::None, 0, false,
+     W::Main},
+    {"studio-wire", {"studio_wire", "studiowire"}, {K::OpenWire, K::None}, 0, false, K::None, 0, false, W::Main},
     {"studio-wire-menu", {"studio_wire_menu", "studiowiremenu"}, {K::OpenWire, K::WireMenu}, 0, false, K::None, 0,
-     false},
-    {"share", {"share_dialog", "sharedialog"}, {K::ShareRow, K::AddTeam, K::ExpandTeam}, 0, false, K::None, 0, false},
-    {"share-search", {"share_search", "sharesearch"}, {K::ShareRow, K::TypeName}, 0, false, K::None, 0, false},
-    {"access-picker", {"access_picker", "accesspicker"}, {K::None, K::None}, 0, true, K::NewDashboard, 240, false},
-    {"studio-define", {"studio_define", "studiodefine"}, {K::Deck, K::OpenDefine}, 2, false, K::None, 0, false},
-    {"studio-run", {"studio_run", "studiorun"}, {K::OpenRun, K::None}, 0, false, K::None, 0, false},
-    {"studio-data", {"studio_data", "studiodata"}, {K::OpenData, K::None}, 0, false, K::None, 0, false},
+     false, W::Main},
+    {"share", {"share_dialog", "sharedialog"}, {K::ShareRow, K::AddTeam, K::ExpandTeam}, 0, false, K::None, 0, false,
+     W::Main},
+    {"share-search", {"share_search", "sharesearch"}, {K::ShareRow, K::TypeName}, 0, false, K::None, 0, false, W::Main},
+    {"access-picker", {"access_picker", "accesspicker"}, {K::None, K::None}, 0, true, K::NewDashboard, 240, false,
+     W::Main},
+    {"studio-define", {"studio_define", "studiodefine"}, {K::Deck, K::OpenDefine}, 2, false, K::None, 0, false,
+     W::Main},
+    {"studio-run", {"studio_run", "studiorun"}, {K::OpenRun, K::None}, 0, false, K::None, 0, false, W::Main},
+    {"studio-data", {"studio_data", "studiodata"}, {K::OpenData, K::None}, 0, false, K::None, 0, false, W::Main},
+    {"event-inspector", {"event_inspector", "eventinspector"}, {K::Deck, K::PressEventId}, 1, false, K::None, 0,
+     false, W::Inspector},
+    {"event-inspector-changes", {"event_inspector_changes", "eventinspectorchanges"}, {K::PublishPair, K::ShowChanges},
+     0, false, K::None, 0, false, W::Inspector},
+    {"editor-view", {"editor_view", "editorview"}, {K::Deck, K::OpenDefine, K::ViewAsset}, 2, false, K::None, 0, false,
+     W::Editor},
+    {"asset-editor", {"asset_editor", "asseteditor"}, {K::Deck, K::OpenDefine, K::EditAsset}, 2, false, K::None, 0,
+     false, W::Editor},
+    {"asset-commit", {"asset_commit", "assetcommit"}, {K::Deck, K::EditAsset, K::TypeInEditor, K::CommitAsset}, 2, false,
+     K::None, 0, false, W::Main},
 };
 
 std::string_view kind_name(K kind) {
@@ -66,6 +83,13 @@ std::string_view kind_name(K kind) {
     case K::AddTeam: return "AddTeam";
     case K::NewDashboard: return "NewDashboard";
     case K::OpenDefine: return "OpenDefine";
+    case K::PressEventId: return "PressEventId";
+    case K::PublishPair: return "PublishPair";
+    case K::ShowChanges: return "ShowChanges";
+    case K::ViewAsset: return "ViewAsset";
+    case K::EditAsset: return "EditAsset";
+    case K::TypeInEditor: return "TypeInEditor";
+    case K::CommitAsset: return "CommitAsset";
   }
   return "None";
 }

@@ -49,6 +49,13 @@ struct GoldenStep {
     OpenDefine,   // the Studio's Define section: the orchestrator role opened in it
     OpenRun,      // the Studio's slide with its Run section (the mock agents)
     OpenData,     // the Studio's slide with its Data section (the mock store)
+    PressEventId, // the Hub slide's conversation on show: its first message's id pressed, as its link is
+    PublishPair,  // the Wire section's Publish now on the mock's first feed, twice
+    ShowChanges,  // the hub row menu's Show changes on that feed
+    ViewAsset,    // Define's View on the orchestrator role it shows
+    EditAsset,    // Define's Edit on it
+    TypeInEditor, // a word typed into the open editor
+    CommitAsset,  // the editor's Commit pressed
   };
   Kind kind = Kind::None;
   std::uint64_t slide = 0;  // Deck
@@ -75,16 +82,20 @@ struct GoldenState {
 struct GoldenScene {
   std::string_view name;
   std::string_view aliases[2];     // the other accepted spellings ("" when none)
-  GoldenStep::Kind acts[3];        // performed one per settle (None ends the list)
+  GoldenStep::Kind acts[4];        // performed one per settle (None ends the list)
   std::uint64_t deck_slide;        // payload of a Deck act
   bool running;                    // captured at a fixed frame of an animation
   GoldenStep::Kind running_step;   // the running scenes' step
   std::uint32_t running_frames;    // and how many frames it runs
   // The browser window (not the main window) is captured.
   bool captures_browser_window;
+  // Another secondary window captured instead of the main window: the
+  // event inspector's or the editor's, at its own size.
+  enum class Window : std::uint8_t { Main, Inspector, Editor };
+  Window captured_window;
 };
 
-// The twenty-two scenes, by index.
+// The scenes, by index.
 std::span<const GoldenScene> golden_scenes();
 // The scene index for a DASH_GOLDEN value: trimmed, A-Z folded, matched
 // against names and accepted spellings.

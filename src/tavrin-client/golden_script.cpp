@@ -13,6 +13,9 @@
 #include "base/debug.hpp"
 #include "dashboard-scene/clock.hpp"
 #include "hub-slot/hub_window.hpp"
+#include "document-host/deck/asset_editor_body.hpp"
+#include "document-host/deck/editor_window.hpp"
+#include "studio/row_pick.hpp"
 #include "studio/studio.hpp"
 #include "wire-slot/wire_slot.hpp"
 #include "tavrin-client/client_app.hpp"
@@ -20,6 +23,7 @@
 #include "tavrin-client/dashboards.hpp"
 #include "tavrin-client/gallery.hpp"
 #include "tavrin-client/drain.hpp"
+#include "tavrin-client/editor_host.hpp"
 #include "tavrin-client/root_lookup.hpp"
 #include "document-host/persist_host.hpp"
 #include "tavrin-client/logging.hpp"
@@ -249,6 +253,32 @@ namespace {
 
 [[noreturn]] void fail_step(const std::string& why) { fatal_exit(3, fmt::format("[golden] FAILED: {}", why)); }
 
+// The event the event-inspector scene presses: the first message of the
+// mock's direct conversation the Hub slide shows at start.
+constexpr std::uint64_t kInspectedEvent = 172;
+
+// The first listed feed that publishes (not a signal, with a view).
+const wire::WireSchedule* first_published_feed(const wire_slot::WireSlot& slot) {
+  for (const wire::WireSchedule& r : slot.model().rows)
+    if (!r.is_signal && r.spec) return &r;
+  return nullptr;
+}
+
+// A secondary window's capture is asked for: its window is damaged after
+// every main frame until its frame sends the read-back.
+void damage_captured_window(ui_shell::App& app, const GoldenRun& run) {
+  if (!run.capture_requested || run.captured || run.readback_sent) return;
+  switch (golden_scenes()[run.scene].captured_window) {
+    case GoldenScene::Window::Inspector:
+      if (app.inspector) app.inspector->push_reason("damage");
+      break;
+    case GoldenScene::Window::Editor:
+      if (app.editor) app.editor->push_reason("damage");
+      break;
+    case GoldenScene::Window::Main: break;
+  }
+}
+
 }  // namespace
 
 void golden_step_input(ui_shell::App& app, const GoldenStep& step) {
@@ -264,6 +294,7 @@ void golden_step_input(ui_shell::App& app, const GoldenStep& step) {
     app.roots[0].golden_redraw =
         std::holds_alternative<GoldenState::Running>(state) || std::holds_alternative<GoldenState::Holding>(state);
   }
+  if (c.golden) damage_captured_window(app, *c.golden);
   // A scene that saved a new dashboard answers the name question with the
   // name it proposes, as soon as the question shows.
   if (c.golden && c.golden->answer_prompt) {
@@ -517,6 +548,77 @@ void golden_step_input(ui_shell::App& app, const GoldenStep& step) {
       body->select_section(run ? studio::StudioSection::Run : studio::StudioSection::Data, *c.fonts);
       break;
     }
+    case K::PressEventId: {
+      // The event's id link pressed in the transcript: the pane queues its
+      // inspect, refused for an event the conversation on show lacks.
+      auto* hub = root && root->deck ? dynamic_cast<hub_slot::HubWindow*>(root->deck->deck().slide(1)) : nullptr;
+      if (hub == nullptr) fail_step("event-inspector found no Hub window body on slide 1");
+      if (!hub->slot().pane().queue_inspect(kInspectedEvent))
+        fail_step("event-inspector: event #172 is not an item of the conversation on show");
+      // The window's release drains the pane's intents into the hub shell.
+      hub->slot().drain_intents();
+      hub->slot().dirty = true;
+      break;
+    }
+    case K::PublishPair: {
+      // Publish now on the mock's first listed feed, twice, as the Wire
+      // section's row menu asks it: two fires of one feed.
+      const wire::WireSchedule* feed = c.wire ? first_published_feed(*c.wire) : nullptr;
+      if (feed == nullptr) fail_step("event-inspector-changes found no listed feed to publish (the listing never landed)");
+      const std::string id = feed->id;
+      for (int i = 0; i < 2; ++i)
+        if (!c.wire->apply(wire_pane::WireOutcome{wire_pane::WireOutcome::PublishNow{id}}))
+          fail_step("event-inspector-changes: the wire slot refused Publish now");
+      break;
+    }
+    case K::ShowChanges: {
+      // The hub row menu's Show changes on that feed's publication, posted
+      // in the pick spelling as the menu posts it; the wire pump carries it
+      // to the inspector.
+      const wire::WireSchedule* feed = c.wire ? first_published_feed(*c.wire) : nullptr;
+      if (feed == nullptr || !c.hub_shell) fail_step("event-inspector-changes found no feed or no hub shell");
+      const std::string_view args[] = {feed->feed.channel, feed->feed.topic};
+      c.hub_shell->hold()->row_picks.push_back(studio::hub_row_pick_text("changes", args));
+      break;
+    }
+    case K::ViewAsset:
+    case K::EditAsset: {
+      // The Define section's View or Edit on the node it shows, as its
+      // inspector's buttons ask the slot.
+      const std::uint64_t slide = root && root->deck ? root->deck->studio() : 0;
+      auto* body = root && root->deck ? dynamic_cast<studio::Studio*>(root->deck->deck().slide(slide)) : nullptr;
+      const bool view = step.kind == K::ViewAsset;
+      if (body == nullptr || !c.assets) fail_step(view ? "editor-view found no Studio or no asset slot"
+                                                       : "asset-editor found no Studio or no asset slot");
+      constexpr std::string_view kRole = "system/role/orchestrator";
+      if (!c.assets->is_known(kRole)) fail_step("the asset slot holds no \"system/role/orchestrator\"");
+      if (view) {
+        c.assets->open_view(kRole, body->define().explorer.shown_version);
+      } else {
+        c.assets->open_edit(kRole);
+      }
+      break;
+    }
+    case K::TypeInEditor:
+    case K::CommitAsset: {
+      // A word typed into the editor window, then (once laid out) its
+      // Commit pressed and released, as the window's input hands them over;
+      // the editor step then hands the commit to the slot.
+      EditorHost* host = editor_host(app);
+      auto* body = host ? dynamic_cast<document_host::AssetEditorBody*>(&host->window().body()) : nullptr;
+      if (body == nullptr || !body->is_open()) fail_step("asset-commit found no open asset editor");
+      if (step.kind == K::TypeInEditor) {
+        body->insert_text("Reviewed. ");
+        if (app.editor) app.editor->push_reason("input");
+        break;
+      }
+      const ui_paint::Rect r = body->editor().commit_button().rect;
+      host->press(r.x + r.width / 2, r.y + r.height / 2, false);
+      host->release(r.x + r.width / 2, r.y + r.height / 2, app.clocks.wall_ms());
+      sync_editor(app);
+      if (!body->editor().committing()) fail_step("asset-commit: Commit did not start a commit");
+      break;
+    }
     case K::None:
     case K::Fail: break;
   }
@@ -553,6 +655,24 @@ void golden_readback(ui_shell::App& app, std::uint64_t target, float scale,
 
 int golden_exit_code() { return capture_failed() ? 3 : 0; }
 
+GoldenRun* secondary_capture(ui_shell::App& app, GoldenScene::Window window) {
+  if (!app.init || !app.hooks) return nullptr;
+  ClientApp& c = client(app, "secondary capture");
+  if (!c.golden) return nullptr;
+  GoldenRun& run = *c.golden;
+  if (golden_scenes()[run.scene].captured_window != window) return nullptr;
+  if (!run.capture_requested || run.captured || run.readback_sent) return nullptr;
+  return &run;
+}
+
+bool send_secondary_readback(ui_shell::App& app, GoldenRun& run, std::uint64_t window_id) {
+  auto* adapter = dynamic_cast<app_loop::ExecutorAdapter*>(app.init->executor.get());
+  if (adapter == nullptr) return false;
+  adapter->handle().send(dashboard_gfx::command::GoldenReadback{window_id});
+  run.readback_sent = true;
+  return true;
+}
+
 // ---------------------------------------------------------------------------
 // The shell's view of the run
 
@@ -574,6 +694,7 @@ bool ClientHooks::wants_readback(ui_shell::App& app, ui_shell::RootWindow& root)
   // A scene that captures the browser's window reads that window back
   // (its own frame asks for it), never the main window.
   if (golden_scenes()[run.scene].captures_browser_window) return false;
+  if (golden_scenes()[run.scene].captured_window != GoldenScene::Window::Main) return false;
   if (!run.capture_requested || run.captured || run.readback_sent) return false;
   run.readback_sent = true;
   return true;

@@ -93,6 +93,13 @@ void golden_readback(ui_shell::App& app, std::uint64_t target, float scale,
 // ended without writing its capture, else 0.
 int golden_exit_code();
 
+// The run whose scene captures `window` (the inspector's or the editor's)
+// while that capture is asked for and its read-back not yet sent; none
+// otherwise.
+GoldenRun* secondary_capture(ui_shell::App& app, GoldenScene::Window window);
+// Asks the render side for the read-back of that window's next frame.
+bool send_secondary_readback(ui_shell::App& app, GoldenRun& run, std::uint64_t window_id);
+
 // The run as the shell's frame tick sees it, over the application's record.
 class ScriptedGolden final : public ui_shell::GoldenRun {
  public:

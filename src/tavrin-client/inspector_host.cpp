@@ -11,6 +11,7 @@
 
 #include "app-loop/app_loop.hpp"
 #include "tavrin-client/browser_window.hpp"
+#include "tavrin-client/golden_script.hpp"
 #include "tavrin-client/look.hpp"
 #include "ui-icons/icon_set.hpp"
 #include "ui-paint/palette.hpp"
@@ -206,14 +207,18 @@ ui_shell::WindowFrame inspector_frame(ui_shell::App& app, app_loop::FrameHooks& 
     host->set_scale(request.scale);
     host->set_fonts(client(app, "inspector frame").fonts);
   }
-  const auto build = [&](ui_shell::SecondaryWindow& w, bool, bool) -> std::optional<app_loop::BuiltPacket> {
+  // A scripted run that captures this window reads its next frame back.
+  GoldenRun* capture = secondary_capture(app, GoldenScene::Window::Inspector);
+  const auto build = [&](ui_shell::SecondaryWindow& w, bool, bool readback) -> std::optional<app_loop::BuiltPacket> {
     const body_picture::SharedPicture& picture = host->recorder().picture();
-    if (!picture || picture->version == host->sheet_version) return std::nullopt;
+    if (!picture) return std::nullopt;
+    if (!readback && picture->version == host->sheet_version) return std::nullopt;
     host->sheet_version = picture->version;
+    if (readback) send_secondary_readback(app, *capture, w.window_id);
     return picture_packet(w, request.size.width, request.size.height, host->background(), picture);
   };
   ui_shell::WindowFrame out = app_loop::secondary_window_frame(app, ui_shell::window_kinds::kInspector,
-                                                               kInspectorIndex, request, host, build, false);
+                                                               kInspectorIndex, request, host, build, capture != nullptr);
   if (out.packet) std::visit([&](auto& frame) { frame.stamps.input_ms = input_ms; }, out.packet->packet);
   return out;
 }

@@ -1,18 +1,21 @@
 // The editor window in the client: shown while the editor is open in a
 // window of its own, a sheet of its body picture built only when the
 // picture changed (or the window was shown again), its keys, the editor's
-// step with the asset slot (the outcome out first, then the asks in), and
-// its golden pictures with an asset open (docs/editor-window.png,
-// docs/asset-editor.png).
+// step with the asset slot (the outcome out first, then the asks in), a
+// commit's time-out through the client, and its in-process golden pictures
+// with an asset open (tests/data/editor-window-in-process.png,
+// tests/data/asset-editor-in-process.png).
 #include <gtest/gtest.h>
 
 #include <memory>
 
 #include "asset-slot/slot.hpp"
+#include "asset-slot/tests/fake_explorer.hpp"
 #include "dashboard-gfx/frame.hpp"
 #include "document-host/deck/asset_editor_body.hpp"
 #include "document-host/deck/editor_window.hpp"
 #include "gpu/testing/gl_device_test.hpp"
+#include "tavrin-client/asset_host.hpp"
 #include "tavrin-client/editor_host.hpp"
 #include "text-engine/testing/fonts.hpp"
 #include "ui-paint/testing/golden.hpp"
@@ -409,6 +412,88 @@ TEST(PictureSheet, LogicalGeometryAndWhatCannotTravel) {
   EXPECT_EQ(out.scene.background, (std::array<float, 4>{0.1f, 0.2f, 0.3f, 1}));
 }
 
+// A commit the live service never answers, in an idle client: the first
+// wake after the hand-over comes 29 s later. The commit's 30 s still run
+// from the hand-over (the loop's wake plan has its deadline at once), so
+// the wake 30.1 s after it finds the editor out of Committing with its
+// text kept and the slot idle, and the panel closes again (asking first,
+// as its text still differs).
+TEST(AssetEditorTimeout, AnUnansweredCommitFailsThirtySecondsAfterTheHandOverAndTheEditorClosesAgain) {
+  ui_shell::App app;
+  auto hooks = std::make_unique<ClientHooks>(nullptr, nullptr);
+  ClientApp& state = hooks->state;
+  app.hooks = std::move(hooks);
+  app.init = std::make_unique<ui_shell::AppInit>();
+  std::uint64_t now = 1'790'000'000'000;
+  app.clocks.wall_ms = [&now] { return now; };
+  state.fonts = &::test_fonts();
+  auto fake = asset_slot::testing::seeded_explorer();
+  fake->hold_saves = true;
+  state.assets = std::make_shared<asset_slot::AssetSlot>(
+      asset_slot::AssetArm(std::shared_ptr<asset_slot::ExplorerPort>(fake)), asset_slot::TitleIndex::from_catalogue(),
+      [](std::string_view) {});
+  ASSERT_TRUE(boot_editor_window(app));
+  EditorHost* host = editor_host(app);
+  ui_shell::SecondaryWindow w;
+  w.window_id = 3;
+  app.editor = std::move(w);
+  asset_slot::AssetSlot& slot = *state.assets;
+  // One wake of the loop: the slot pump's asset step, the frame tick's
+  // editor step, a frame of the window.
+  auto wake = [&](std::uint64_t step_ms = 16) {
+    now += step_ms;
+    run_asset_step(app, slot);
+    sync_editor(app);
+    host->frame(1.0f / 60, 900, 640);
+  };
+  slot.open_edit("system/role/orchestrator");
+  for (int i = 0; i < 20; ++i) wake();
+  const auto& body = dynamic_cast<document_host::AssetEditorBody&>(host->window().body());
+  const explorer::AssetEditor& ed = body.editor();
+  ASSERT_TRUE(ed.is_open());
+  ASSERT_EQ(ed.base_version(), 3u);
+  window_loop::KeyEvent k;
+  k.pressed = true;
+  k.character = "x";
+  k.text = "x";
+  host->key(k, false, false);
+  wake();
+  const ui_paint::Rect c = ed.commit_button().rect;
+  host->press(c.x + 4, c.y + 4, false);
+  host->release(c.x + 4, c.y + 4, 0);
+  sync_editor(app);  // the app loop's step after a release
+  ASSERT_TRUE(ed.committing());
+  ASSERT_EQ(fake->saves_seen, 1u);
+  EXPECT_TRUE(slot.has_work());
+  const std::uint64_t handed_over = now;
+  EXPECT_EQ(slot.commit_deadline(), handed_over + asset_slot::kCommitTimeoutMs) << "the clock starts at the hand-over";
+  const ui_shell::Instant at{};
+  EXPECT_EQ(asset_next_wake(slot, at, std::chrono::milliseconds(16), now), at + std::chrono::seconds(30))
+      << "the loop wakes at the time-out with nothing else due";
+  // Escape does nothing while the commit is in flight.
+  host->close_by_user();
+  sync_editor(app);
+  EXPECT_TRUE(ed.committing());
+  wake(29'000);
+  EXPECT_TRUE(ed.committing()) << "not yet";
+  wake(1'100);
+  EXPECT_FALSE(ed.committing());
+  ASSERT_TRUE(ed.error());
+  EXPECT_EQ(ed.error()->rfind("The commit failed: ", 0), 0u) << *ed.error();
+  EXPECT_EQ(ed.source().text().substr(0, 6), "xthree");
+  EXPECT_FALSE(slot.has_work());
+  EXPECT_FALSE(slot.commit_deadline());
+  // Closing works again: the first close asks, the second closes and ends the dialog.
+  host->close_by_user();
+  sync_editor(app);
+  EXPECT_TRUE(ed.is_open());
+  host->close_by_user();
+  sync_editor(app);
+  EXPECT_FALSE(ed.is_open());
+  EXPECT_FALSE(slot.dialog_open());
+  app.init.reset();
+}
+
 class EditorWindowGolden : public gpu_testing::GlDeviceTest {};
 
 // The editor window as the client runs it: the boot's editor over the mock
@@ -457,16 +542,18 @@ void render_orchestrator(gpu::Device& device, std::uint32_t width, std::uint32_t
     ui_paint::UiPainter overlay = p;
     host->window().paint(p, overlay, ::test_fonts(), 1.0f);
   }});
-  ui_paint_testing::expect_golden(frame, ui_paint_testing::docs_picture(picture));
+  ui_paint_testing::expect_golden(frame, std::string(TAVRIN_TEST_DATA_DIR) + "/" + picture);
   app.init.reset();
 }
 
+// The docs/ pictures of the editor are the program's own (the scripted
+// scenes editor-view and asset-editor); these in-process ones are kept here.
 TEST_F(EditorWindowGolden, TheWindowWithAMarkdownRoleOpenForEditing) {
-  render_orchestrator(*device_, 900, 640, "editor-window.png");
+  render_orchestrator(*device_, 900, 640, "editor-window-in-process.png");
 }
 
 TEST_F(EditorWindowGolden, TheAssetEditorAtTheMainWindowsSize) {
-  render_orchestrator(*device_, 1600, 900, "asset-editor.png");
+  render_orchestrator(*device_, 1600, 900, "asset-editor-in-process.png");
 }
 
 }  // namespace

@@ -7,10 +7,26 @@ using Map = std::map<std::string, std::string, std::less<>>;
 
 TEST(GoldenScenes, TableMatchesNamesAndSpellings) {
   auto scenes = golden_scenes();
-  ASSERT_EQ(scenes.size(), 24u);
+  ASSERT_EQ(scenes.size(), 29u);
   EXPECT_EQ(scenes[10].name, "flat-path");
   EXPECT_EQ(scenes[14].name, "browser-win");
   EXPECT_TRUE(scenes[14].captures_browser_window);
+  // The scenes that capture the event inspector's or the editor's window,
+  // and only they, capture a window other than the main one or the browser's.
+  using W = GoldenScene::Window;
+  const std::pair<std::string_view, W> secondary[] = {{"event-inspector", W::Inspector},
+                                                        {"event-inspector-changes", W::Inspector},
+                                                        {"editor-view", W::Editor},
+                                                        {"asset-editor", W::Editor}};
+  for (const GoldenScene& s : scenes) {
+    W want = W::Main;
+    for (const auto& [name, w] : secondary)
+      if (s.name == name) want = w;
+    EXPECT_EQ(s.captured_window, want) << s.name;
+    if (want != W::Main) {
+      EXPECT_FALSE(s.captures_browser_window) << s.name;
+    }
+  }
   for (std::size_t i = 0; i < scenes.size(); ++i)
     EXPECT_EQ(scenes[i].running, i == 1 || i == 3 || i == 4 || i == 20) << i;
   EXPECT_EQ(scenes[1].running_step, GoldenStep::Kind::AutoRotate);
@@ -22,7 +38,8 @@ TEST(GoldenScenes, TableMatchesNamesAndSpellings) {
     const char* value;
     std::optional<std::uint8_t> want;
   } cases[] = {{"  Flat_Path  ", 10}, {"FLIP", 4}, {"flatpath", 10}, {"ring", 0}, {"flat-focus", 15},
-               {"flat path", std::nullopt}, {"", std::nullopt}, {"   ", std::nullopt}, {"flat_focus2", std::nullopt}};
+               {"flat path", std::nullopt}, {"", std::nullopt}, {"   ", std::nullopt}, {"flat_focus2", std::nullopt},
+               {"Event_Inspector_Changes", 25}, {"asseteditor", 27}};
   for (const auto& c : cases) EXPECT_EQ(golden_scene_index(c.value), c.want) << c.value;
 }
 
@@ -73,7 +90,8 @@ TEST(GoldenRun, UnknownSceneRefusesWithExitTwoOnStandardError) {
   EXPECT_EQ(r.error().message,
             "[golden] DASH_GOLDEN=\"flat path\" is not a scene (ring | spin | flat | segue | flip | flat-return | "
             "browser | browser-row | hub | studio | flat-path | modal | rail-tip | dialog | browser-win | flat-focus | "
-            "studio-wire | studio-wire-menu | share | share-search | access-picker | studio-define | studio-run | studio-data)");
+            "studio-wire | studio-wire-menu | share | share-search | access-picker | studio-define | studio-run | studio-data | "
+            "event-inspector | event-inspector-changes | editor-view | asset-editor | asset-commit)");
   auto blank = GoldenRun::from_env(os::Env::from_map(Map{{"DASH_GOLDEN", " \t"}}));
   ASSERT_FALSE(blank);
   EXPECT_EQ(blank.error().message.substr(0, 30), "[golden] DASH_GOLDEN=\" \\t\" is ");

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "gpu/testing/png.hpp"
 #include "program_run.hpp"
 #include "ui-paint/testing/golden.hpp"
 
@@ -37,10 +38,51 @@ struct SceneCase {
   const char* scene;
   const char* picture;  // "docs/..." or "src/..."; null for a failed end
   const char* failure;  // the log's "[golden] FAILED: ..." text of a failed end
-  // The captured window's size: the main window's, or the browser
-  // window's for the scene that captures that window.
+  // The captured window's size: the main window's, or the browser's,
+  // the event inspector's or the editor's for the scenes that capture them.
   std::uint32_t width = 1600, height = 900;
+  // Parts of the picture that differ from run to run: the wall clock's
+  // time of day (the Show changes header's time is the ask's), an editor's
+  // caret (its blink runs with the frames its window drew, and their number
+  // before the capture varies) or a window's title strip (its shade follows
+  // whether the window manager gave it the focus). Painted over in both the
+  // capture and the picture before they are compared. Empty: none.
+  struct Area {
+    std::uint32_t x = 0, y = 0, width = 0, height = 0;
+  };
+  Area unsteady[2] = {};
 };
+
+// Paints `area` of an RGBA picture in one colour.
+void blank(std::vector<std::uint8_t>& rgba, std::uint32_t width, std::uint32_t height, const SceneCase::Area& area) {
+  for (std::uint32_t y = area.y; y < std::min(height, area.y + area.height); ++y)
+    for (std::uint32_t x = area.x; x < std::min(width, area.x + area.width); ++x)
+      for (int c = 0; c < 4; ++c) rgba[(std::size_t(y) * width + x) * 4 + c] = c == 3 ? 255 : 128;
+}
+
+// The capture against its picture with the case's unsteady part painted over
+// in both (TAVRIN_UPDATE_GOLDEN=1: the capture itself becomes the picture).
+void expect_steady_capture(const std::string& path, const std::string& golden, const SceneCase& c) {
+  if (const char* update = std::getenv("TAVRIN_UPDATE_GOLDEN"); update && std::string(update) == "1") {
+    fs::copy_file(path, golden, fs::copy_options::overwrite_existing);
+    GTEST_SKIP() << "wrote " << golden;
+  }
+  ui_paint_testing::Frame got;
+  ASSERT_TRUE(gpu_testing::read_png(path, got.rgba, got.width, got.height)) << path;
+  ASSERT_EQ(got.width, c.width);
+  ASSERT_EQ(got.height, c.height);
+  ui_paint_testing::Frame want;
+  ASSERT_TRUE(gpu_testing::read_png(golden, want.rgba, want.width, want.height)) << golden;
+  ASSERT_EQ(want.width, c.width);
+  ASSERT_EQ(want.height, c.height);
+  for (const SceneCase::Area& a : c.unsteady) {
+    blank(got.rgba, got.width, got.height, a);
+    blank(want.rgba, want.width, want.height, a);
+  }
+  const fs::path masked = fs::path(path).replace_extension(".masked.png");
+  ASSERT_TRUE(gpu_testing::write_png(masked.string(), want.rgba, want.width, want.height));
+  ui_paint_testing::expect_golden(got, masked.string());
+}
 
 void PrintTo(const SceneCase& c, std::ostream* os) { *os << c.scene; }
 
@@ -137,6 +179,17 @@ TEST_F(MockBoot, ScriptedRunsEndWithTheirExitCodes) {
   EXPECT_NE(unwritable.err.find("[golden] done\n"), std::string::npos) << unwritable.err;
 }
 
+TEST_F(MockBoot, EditThenCommitInTheEditorWindowWritesVersionFour) {
+  // Edit on the orchestrator role (based on v3), a word typed and Commit
+  // pressed in the editor's window: the mock store writes v4 and the
+  // written commit closes the editor (no picture: the main window is
+  // captured only to end the run).
+  const ProgramRun r = run({{"DASH_GOLDEN", "asset-commit"}, {"DASH_WINDOW", "400x240"}});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.err.find("[asset] commit system/role/orchestrator \u2192 v4 by ana.lind"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("[asset] commit system/role/orchestrator: no answer"), std::string::npos) << r.err;
+}
+
 // Every scene but "ring" and "flat" (above) and "dialog" (the gallery's
 // own test). Each settles and is captured (the main window at 1600 x 900,
 // the browser's window at 900 x 560), or ends as a failed run when this
@@ -164,6 +217,10 @@ TEST_P(MockBoot, ScriptedSceneEndsInItsPicture) {
   EXPECT_NE(r.err.find(std::string("[golden] ") + c.scene + ": dumping at tick"), std::string::npos) << r.err;
   ASSERT_NE(r.err.find("[golden] done: " + path), std::string::npos) << r.err;
   const std::string root = std::string(TAVRIN_SOURCE_DIR) + "/";
+  if (c.unsteady[0].width != 0) {
+    expect_steady_capture(path, root + c.picture, c);
+    return;
+  }
   tavrin_client::program_run::expect_capture(path, root + c.picture, c.width, c.height);
 }
 
@@ -196,6 +253,18 @@ constexpr SceneCase kScenes[] = {
     {"rail-tip", "src/tavrin-client/tests/data/scene-rail-tip.png", nullptr},
     {"browser-win", "docs/browser-window.png", nullptr, 900, 560},
     {"flat-focus", "docs/mock-flat.png", nullptr},
+    // The event inspector's own window: the id of the Hub's first shown
+    // message pressed (the window at its opening size), and Show changes of
+    // the mock's first feed published twice (the size a data view asks
+    // for, the header's time of day painted over); the title strips too.
+    {"event-inspector", "src/tavrin-client/tests/data/scene-event-inspector.png", nullptr, 560, 460, {{0, 0, 560, 34}}},
+    {"event-inspector-changes", "docs/event-inspector-changes.png", nullptr, 900, 620,
+     {{0, 0, 900, 34}, {240, 44, 90, 26}}},
+    // The editor's window over the orchestrator role opened in Define:
+    // View (read-only, v3) and Edit (based on v3, commits as v4; its caret
+    // at the text's start painted over).
+    {"editor-view", "docs/editor-window.png", nullptr, 900, 640},
+    {"asset-editor", "docs/asset-editor.png", nullptr, 900, 640, {{104, 104, 12, 30}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(, MockBoot, ::testing::ValuesIn(kScenes), [](const auto& info) {
