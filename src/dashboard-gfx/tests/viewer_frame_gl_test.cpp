@@ -69,7 +69,7 @@ TEST_F(ViewerFrameGl, CylinderGolden) {
     EXPECT_EQ(stats.order.size(), 12u);
     EXPECT_EQ(stats.rebuilt, 0u) << "nothing changed";
     const auto frame = t.finish(std::move(enc));
-    ui_paint_testing::expect_golden(frame, ui_paint_testing::docs_picture("viewer-gfx-cylinder.png"));
+    ui_paint_testing::expect_golden(frame, std::string(TAVRIN_TEST_DATA_DIR) + "/viewer-gfx-cylinder.png");
   }
   EXPECT_EQ(dev().error_count(), errors) << (dev().last_error() ? dev().last_error()->message : "");
 }
@@ -136,7 +136,7 @@ TEST_F(ViewerFrameGl, PillsGolden) {
       EXPECT_GT(ground, 50) << "the pill's ground under card " << i;
       EXPECT_GT(ink, 30) << "the name's strokes on card " << i << "'s pill";
     }
-    ui_paint_testing::expect_golden(frame, ui_paint_testing::docs_picture("viewer-gfx-pills.png"));
+    ui_paint_testing::expect_golden(frame, std::string(TAVRIN_TEST_DATA_DIR) + "/viewer-gfx-pills.png");
   }
   EXPECT_EQ(dev().error_count(), errors) << (dev().last_error() ? dev().last_error()->message : "");
 }
@@ -213,7 +213,7 @@ TEST_F(ViewerFrameGl, DirectDrawPanelsGolden) {
     auto enc = dev().create_command_encoder("panels golden");
     record(enc);
     const auto frame = t.finish(std::move(enc));
-    ui_paint_testing::expect_golden(frame, ui_paint_testing::docs_picture("direct-draw-panels.png"));
+    ui_paint_testing::expect_golden(frame, std::string(TAVRIN_TEST_DATA_DIR) + "/direct-draw-panels.png");
   }
   EXPECT_EQ(dev().error_count(), errors) << (dev().last_error() ? dev().last_error()->message : "");
 }
@@ -296,7 +296,7 @@ TEST_F(ViewerFrameGl, FlatGolden) {
     EXPECT_FALSE(stats.rects_uploaded) << "an unchanged record uploads nothing";
     EXPECT_FALSE(stats.records_rebuilt);
     const auto frame = t.finish(std::move(enc));
-    ui_paint_testing::expect_golden(frame, ui_paint_testing::docs_picture("viewer-gfx-flat.png"));
+    ui_paint_testing::expect_golden(frame, std::string(TAVRIN_TEST_DATA_DIR) + "/viewer-gfx-flat.png");
   }
   EXPECT_EQ(dev().error_count(), errors) << (dev().last_error() ? dev().last_error()->message : "");
 }

@@ -1,5 +1,5 @@
-// Golden pictures of the docking pane (docs/docking-layout.png,
-// docs/docking-drag.png).
+// Golden pictures of the docking pane (tests/data/docking-layout.png,
+// tests/data/docking-drag.png).
 #include <gtest/gtest.h>
 
 #include "../../../bench/docking/scene.hpp"
@@ -32,7 +32,7 @@ TEST_F(DockingGolden, LayoutWithASpotlitPanel) {
                                                  {[&](ui_paint::UiPainter& p) { scene.paint(p); },
                                                   [&](ui_paint::UiPainter& p) { scene.paint_overlay(p); }});
   EXPECT_FALSE(crowded->state.overflow.empty());
-  ui_paint_testing::expect_golden(frame, ui_paint_testing::docs_picture("docking-layout.png"));
+  ui_paint_testing::expect_golden(frame, std::string(TAVRIN_TEST_DATA_DIR) + "/docking-layout.png");
 }
 
 TEST_F(DockingGolden, DragWithItsPreview) {
@@ -70,7 +70,7 @@ TEST_F(DockingGolden, DragWithItsPreview) {
          docking::paint_minimap(p, 1.0f, scene.pane->look(), target.x + target.width - 60, target.y + target.height / 2,
                                 1600, 900, scene.pane->layout_bounds(), scene.pane->panel_rects(), items);
        }});
-  ui_paint_testing::expect_golden(frame, ui_paint_testing::docs_picture("docking-drag.png"));
+  ui_paint_testing::expect_golden(frame, std::string(TAVRIN_TEST_DATA_DIR) + "/docking-drag.png");
 }
 
 }  // namespace

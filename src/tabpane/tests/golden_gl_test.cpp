@@ -35,7 +35,7 @@ TEST_F(ToolkitGolden, PanesGalleryTwo) {
   const auto frame = ui_paint_testing::render_ui(*device_, options,
                                                  {[&](ui_paint::UiPainter& p) { gallery.paint_base(p); },
                                                   [&](ui_paint::UiPainter& p) { gallery.paint_popups(p); }});
-  ui_paint_testing::expect_golden(frame, ui_paint_testing::docs_picture("toolkit-widgets-2.png"));
+  ui_paint_testing::expect_golden(frame, std::string(TAVRIN_TEST_DATA_DIR) + "/toolkit-widgets-2.png");
 }
 
 }  // namespace
