@@ -173,7 +173,7 @@ struct TeamAccessNote {
 struct CandidateRow {
   AvatarFace face;
   std::string name;       // a team's name, a user's directory label
-  std::string secondary;  // "Team · {} members", a user's id text
+  std::string secondary;  // "Team · 1 member" / "Team · {} members", a user's id text
 };
 
 // The keys the dialog takes: typed text or one of the named keys.

@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "access-pane/option_rows.hpp"
 #include "access-pane/share_dialog.hpp"
 #include "access-pane/teams_pane.hpp"
 
@@ -118,7 +119,7 @@ void ShareDialog::build_rows(const AccessAdapter& model, const identity_core::Di
         row.name = access_core::holder_display_name(h.principal, teams_, directory);
         const Team* own = h.principal.is_team() ? team_of(teams_, h.principal.team) : nullptr;
         if (h.principal.is_team())
-          row.secondary = own ? fmt::format("Team \xC2\xB7 {} members", own->members.size()) : std::string();
+          row.secondary = own ? "Team \xC2\xB7 " + member_count_text(own->members.size()) : std::string();
         else
           row.secondary = h.principal.text;
         if (h.role != access_core::kNoRole) row.role_text = role_name(*target_, h.role);
@@ -216,7 +217,7 @@ void ShareDialog::candidate_step(const identity_core::Directory& directory) {
       // A team missing from the copy shows an empty name and line.
       if (const Team* t = team_of(teams_, p.team)) {
         row.name = t->name;
-        row.secondary = fmt::format("Team \xC2\xB7 {} members", t->members.size());
+        row.secondary = "Team \xC2\xB7 " + member_count_text(t->members.size());
       }
     } else {
       row.name = directory.display_name(p.person());

@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "access-pane/option_rows.hpp"
 #include "access-pane/teams_pane.hpp"
 #include "ui-paint/button.hpp"
 #include "text-engine/unicode.hpp"
@@ -120,7 +121,7 @@ void TeamsPane::confirm_delete_team(TeamId team, std::string_view name, FontSyst
   std::size_t n = 0;
   for (const Team& t : teams_)
     if (t.id == team) n = t.members.size();
-  const std::string count = n == 1 ? std::string("1 member") : fmt::format("{} members", n);
+  const std::string count = member_count_text(n);
   ui_core::PromptSpec spec;
   spec.title = fmt::format("Delete {}?", name);
   spec.message = fmt::format(

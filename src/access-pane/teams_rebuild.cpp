@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "access-pane/option_rows.hpp"
 #include "access-pane/teams_pane.hpp"
 #include "base/debug.hpp"
 #include "base/hash.hpp"
@@ -63,7 +64,7 @@ std::uint64_t directory_fingerprint(const identity_core::Directory& directory) {
 }
 
 std::string team_member_text(std::size_t count, bool admins) {
-  std::string text = count == 1 ? std::string("1 member") : fmt::format("{} members", count);
+  std::string text = member_count_text(count);
   if (admins) text = fmt::format("{} \xC2\xB7 administrators", text);
   return text;
 }

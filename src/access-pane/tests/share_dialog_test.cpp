@@ -216,6 +216,39 @@ TEST_F(ShareWorld, GrantOrderIsMeThenRoleThenTeamsThenName) {
   EXPECT_EQ(dialog.admins_text(), "Admins always have access \xC2\xB7 1");
 }
 
+// A team's line counts its members, "member" in the singular for one: the
+// administrators' one-member team as a holder, a one-member team among the
+// suggestions, and the empty and two-member teams.
+TEST_F(ShareWorld, TeamLinesCountMembersWithTheSingularForOne) {
+  Team solo;
+  solo.name = "solo";
+  solo.id = 7;
+  solo.members = {Principal::user(kBob)};
+  std::vector<Team> teams = model.teams;
+  teams.push_back(solo);
+  model.apply_event(access_core::event::Teams{teams, false});
+  open(channel());
+  report({{Principal::of_team(kAdmins), std::nullopt, access_core::kViewer},
+          {Principal::of_team(kZeta), std::nullopt, access_core::kEditor},
+          {Principal::of_team(9), std::nullopt, access_core::kViewer},
+          {Principal::user(kAl), std::nullopt, access_core::kOwner}});
+  const struct {
+    std::string_view name, line;
+  } grants[] = {{"Admins", "Team \xC2\xB7 1 member"}, {"zeta", "Team \xC2\xB7 2 members"}, {"empty", "Team \xC2\xB7 0 members"}};
+  for (const auto& c : grants) EXPECT_EQ(dialog.rows()[row_of(c.name)].secondary, c.line) << c.name;
+
+  dialog.key(ShareKey::named(ShareKey::Kind::Tab), fonts);
+  sync();
+  ASSERT_TRUE(dialog.suggestions());
+  bool saw_solo = false;
+  for (const CandidateRow& r : dialog.candidate_rows())
+    if (r.name == "solo") {
+      saw_solo = true;
+      EXPECT_EQ(r.secondary, "Team \xC2\xB7 1 member");
+    }
+  EXPECT_TRUE(saw_solo);
+}
+
 TEST_F(ShareWorld, RowKeysCarryTheVariant) {
   open(channel());
   // A user whose id reads like a team key, and an agent with a user's id.
