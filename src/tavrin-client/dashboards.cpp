@@ -8,8 +8,10 @@
 
 #include <algorithm>
 #include <any>
+#include <cstdio>
 #include <tuple>
 
+#include "base/debug.hpp"
 #include "base/num.hpp"
 #include "base/panic.hpp"
 #include "control-host/rpc_slot.hpp"
@@ -31,6 +33,7 @@
 #include "tavrin-client/team_host.hpp"
 #include "tavrin-client/deck_host.hpp"
 #include "tavrin-client/drain.hpp"
+#include "tavrin-client/hub_step.hpp"
 #include "tavrin-client/live_boot.hpp"
 #include "tavrin-client/root_lookup.hpp"
 #include "tavrin-client/satellites.hpp"
@@ -572,10 +575,21 @@ void ClientHooks::pump_slots(ui_shell::App& app) {
   if (state.hub_shell) {
     const std::uint64_t now_ms = hub_slot::time::now_unix_ms();
     // The mock counterpart's script and the live service step: whatever
-    // moved repaints the windows that show the hub.
+    // moved sweeps the main window and repaints the other windows that
+    // show the hub (hub tabs in satellites, the visible assistants).
     const bool scripted = advance_counterpart(*state.hub_shell, now_ms);
-    if (hub_slot::live_history(*state.hub_shell, now_ms) || scripted) {
-      for (ui_shell::RootWindow& root : app.roots) root.push_reason("damage");
+    bool moved = false;
+    {
+      auto span = perf::span("hub.pump");
+      moved = hub_slot::live_history(*state.hub_shell, now_ms);
+    }
+    // The channels the live hub subscribed since the last pump: their
+    // session events reach the hub from the next drain on.
+    if (state.live) grow_hub_lane(*state.hub_shell, state.live->router, state.live->lanes.hub, app.print);
+    if (moved || scripted) {
+      perf::count("live.hub.moved", 1);
+      app.roots[0].push_reason("sweep");
+      for (std::size_t i = 1; i < app.roots.size(); ++i) app.roots[i].push_reason("damage");
       damage_assistants(app, "damage");
     }
     channels = hub_slot::drain_shell_events(*state.hub_shell);
@@ -584,6 +598,21 @@ void ClientHooks::pump_slots(ui_shell::App& app) {
   // this?" for the new channels and dashboards, the waiting grants and the
   // team slot's pump.
   run_team_slot(app, state, std::move(channels));
+}
+
+std::size_t grow_hub_lane(hub_slot::ShellCell& shell, ui_shell::Router& router, std::size_t hub_lane,
+                          const std::function<void(std::string_view)>& print) {
+  std::size_t added = 0;
+  for (std::string& id : hub_slot::take_announced_channels(shell)) {
+    if (hub_lane >= router.lanes.size()) continue;
+    if (!router.lanes[hub_lane].channels.insert(id).second) continue;
+    ++added;
+    const std::string line =
+        fmt::format("[hub] following {} -- the router's hub lane grows\n", base::log_safe(id, 200));
+    if (print) print(line);
+    else std::fwrite(line.data(), 1, line.size(), stderr);
+  }
+  return added;
 }
 
 void ClientHooks::after_input(ui_shell::App& app, std::size_t index) {
