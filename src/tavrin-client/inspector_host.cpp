@@ -165,6 +165,7 @@ inspector_window::ResolveAsk resolve_ask_of(const hub_slot::InspectRequest& requ
   ask.header.subject = request.kind;
   ask.header.author = request.title;
   ask.header.time = request.time_ms;
+  ask.header.resolves = request.resolves;
   ask.payload = std::make_shared<const std::string>(request.body);
   return ask;
 }
