@@ -1,7 +1,7 @@
 // Pictures of the viewer: twelve cards placed by the viewer's camera and
-// layouts (docs/viewer-layouts.png), and a mock dashboard recorded by
+// layouts (tests/data/viewer-layouts.png), and a mock dashboard recorded by
 // `record_direct` and drawn flat at 1:1 from its draw list
-// (docs/viewer-direct-flat.png).
+// (tests/data/viewer-direct-flat.png).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -169,7 +169,7 @@ TEST_F(ViewerGolden, CylinderAndGridInLightAndDark) {
                                                    paint_quadrant(p, texts, {0, 450, 800, 450}, 1, false);
                                                    paint_quadrant(p, texts, {800, 450, 800, 450}, 1, true);
                                                  }});
-  ui_paint_testing::expect_golden(frame, ui_paint_testing::docs_picture("viewer-layouts.png"));
+  ui_paint_testing::expect_golden(frame, std::string(TAVRIN_TEST_DATA_DIR) + "/viewer-layouts.png");
 }
 
 // ---- The flat recording ------------------------------------------------------------------
@@ -290,7 +290,7 @@ TEST_F(ViewerGolden, MockDashboardRecordedDirectAndDrawnFlat) {
        },
        [&](ui_paint::UiPainter& p) { to_mesh(list.overlay_vertices, p.mesh); }});
   (void)overlay_canvas;
-  ui_paint_testing::expect_golden(frame, ui_paint_testing::docs_picture("viewer-direct-flat.png"));
+  ui_paint_testing::expect_golden(frame, std::string(TAVRIN_TEST_DATA_DIR) + "/viewer-direct-flat.png");
 }
 
 }  // namespace

@@ -2,11 +2,11 @@
 // mock corpus, restored into their docking panes, ticked and updated by the
 // viewer on a fixed clock, and each published scene recorded by the render
 // side's dashboard frame (cards, pills, chrome and the other layers):
-// the cylinder with the chrome (docs/viewer-cylinder.png), the grid
-// (docs/viewer-grid.png) and the first dashboard opened flat at 1:1
-// (docs/viewer-flat.png), also with a pane in the spotlight
-// (docs/viewer-flat-spotlight.png), and a preview card on the cylinder
-// with that shade over it (docs/preview-floating-items.png).
+// the cylinder with the chrome (tests/data/viewer-cylinder.png), the grid
+// (tests/data/viewer-grid.png) and the first dashboard opened flat at 1:1
+// (tests/data/viewer-flat.png), also with a pane in the spotlight
+// (tests/data/viewer-flat-spotlight.png), and a preview card on the cylinder
+// with that shade over it (tests/data/preview-floating-items.png).
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -278,7 +278,7 @@ TEST_F(ViewerPicture, FiveDashboardsOnTheCylinderWithChromeAndPills) {
   auto v = make_viewer();
   const auto frame = run(*v, 90);
   for (const CardRecord& c : v->cards) EXPECT_TRUE(c.has_cut);
-  ui_paint_testing::expect_golden(frame, ui_paint_testing::docs_picture("viewer-cylinder.png"));
+  ui_paint_testing::expect_golden(frame, std::string(TAVRIN_TEST_DATA_DIR) + "/viewer-cylinder.png");
 }
 
 // The same picture after other tests used the process clock (read it, set
@@ -291,7 +291,7 @@ TEST_F(ViewerPicture, TheCylinderIsTheSameAfterOtherTestsUsedTheClock) {
   fresh_clock();
   auto v = make_viewer();
   const auto frame = run(*v, 90);
-  ui_paint_testing::expect_golden(frame, ui_paint_testing::docs_picture("viewer-cylinder.png"));
+  ui_paint_testing::expect_golden(frame, std::string(TAVRIN_TEST_DATA_DIR) + "/viewer-cylinder.png");
 }
 
 TEST_F(ViewerPicture, TheGrid) {
@@ -302,7 +302,7 @@ TEST_F(ViewerPicture, TheGrid) {
   v->name_labels = false;
   const auto frame = run(*v, 90);
   EXPECT_TRUE(v->layout->is_flat());
-  ui_paint_testing::expect_golden(frame, ui_paint_testing::docs_picture("viewer-grid.png"));
+  ui_paint_testing::expect_golden(frame, std::string(TAVRIN_TEST_DATA_DIR) + "/viewer-grid.png");
 }
 
 TEST_F(ViewerPicture, OneDashboardOpenedFlatWithItsDockedPanes) {
@@ -311,12 +311,12 @@ TEST_F(ViewerPicture, OneDashboardOpenedFlatWithItsDockedPanes) {
     if (i == 10) v->select(0);
   });
   EXPECT_TRUE(v->flat_focus());
-  ui_paint_testing::expect_golden(frame, ui_paint_testing::docs_picture("viewer-flat.png"));
+  ui_paint_testing::expect_golden(frame, std::string(TAVRIN_TEST_DATA_DIR) + "/viewer-flat.png");
 }
 
 // The open dashboard with its first pane in the spotlight: the layout's
 // shade over the other pane travels as the scene's extra rectangle and the
-// render side lays it over that pane (docs/viewer-flat-spotlight.png).
+// render side lays it over that pane (tests/data/viewer-flat-spotlight.png).
 TEST_F(ViewerPicture, TheSpotlightShadesTheOtherPaneOfTheFlatView) {
   auto v = make_viewer();
   const auto frame = run(*v, 90, [&](int i) {
@@ -324,14 +324,14 @@ TEST_F(ViewerPicture, TheSpotlightShadesTheOtherPaneOfTheFlatView) {
     if (i == 20) v->dashboards[0].content->set_spotlight(v->dashboards[0].content->panel_ids().front());
   });
   EXPECT_TRUE(v->flat_focus());
-  ui_paint_testing::expect_golden(frame, ui_paint_testing::docs_picture("viewer-flat-spotlight.png"));
+  ui_paint_testing::expect_golden(frame, std::string(TAVRIN_TEST_DATA_DIR) + "/viewer-flat-spotlight.png");
 }
 
 // The first dashboard with its first pane in the spotlight, left on the
 // cylinder: its preview card carries the layout's shade over the other
 // pane as a floating item of its recording, and the render side lays it
 // over that pane of the card, in the card's own space
-// (docs/preview-floating-items.png).
+// (tests/data/preview-floating-items.png).
 TEST_F(ViewerPicture, ThePreviewCardShowsTheSpotlightShadeOverItsOtherPane) {
   auto v = make_viewer();
   const auto frame = run(*v, 90, [&](int i) {
@@ -344,12 +344,12 @@ TEST_F(ViewerPicture, ThePreviewCardShowsTheSpotlightShadeOverItsOtherPane) {
     ASSERT_TRUE(v->cards[i].cut_body) << i;
     EXPECT_EQ(v->cards[i].cut_body->extra_texts.empty(), i != 0) << i;
   }
-  ui_paint_testing::expect_golden(frame, ui_paint_testing::docs_picture("preview-floating-items.png"));
+  ui_paint_testing::expect_golden(frame, std::string(TAVRIN_TEST_DATA_DIR) + "/preview-floating-items.png");
 }
 
 // The open dashboard with the ids overlay naming each pane's path and
 // component, under the shared prompt asking for a new name: the tips and
-// prompt layers over the flat view (docs/viewer-overlays.png).
+// prompt layers over the flat view (tests/data/viewer-overlays.png).
 TEST_F(ViewerPicture, TheIdsOverlayAndThePromptOverTheFlatView) {
   auto v = make_viewer();
   ui_core::Prompt prompt = ui_core::Prompt::make();
@@ -366,7 +366,7 @@ TEST_F(ViewerPicture, TheIdsOverlayAndThePromptOverTheFlatView) {
   });
   EXPECT_TRUE(v->flat_focus());
   EXPECT_EQ(v->overlay.amount, 1.0f);
-  ui_paint_testing::expect_golden(frame, ui_paint_testing::docs_picture("viewer-overlays.png"));
+  ui_paint_testing::expect_golden(frame, std::string(TAVRIN_TEST_DATA_DIR) + "/viewer-overlays.png");
 }
 
 }  // namespace

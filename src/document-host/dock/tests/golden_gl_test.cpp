@@ -1,10 +1,10 @@
 // Golden pictures of the host's user-visible parts: the browser driven by
 // the host over the mock corpus with a row's preview
-// (docs/document-browser.png), the "Unavailable" tile of a dashboard that
+// (tests/data/document-browser.png), the "Unavailable" tile of a dashboard that
 // failed to load (docs/unavailable-tile.png), the unsaved-changes question
-// over a flat dashboard (docs/document-dialog.png), the deck half-way
+// over a flat dashboard (tests/data/document-dialog.png), the deck half-way
 // through a slide-fade from the dashboard surface to the Hub slide
-// (docs/deck-slide.png) and the editor window with its empty body
+// (tests/data/deck-slide.png) and the editor window with its empty body
 // (tests/data/editor-window-empty.png: a blank body is no picture for docs/).
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -105,7 +105,7 @@ TEST_F(HostGolden, BrowserDrivenByTheHostOverTheMockCorpus) {
       p.fill_rect(window, ui_paint::Rgba::from_linear(palette.canvas));
       browser->paint(p, palette, window);
     }});
-    if (i == 1) ui_paint_testing::expect_golden(frame, ui_paint_testing::docs_picture("document-browser.png"));
+    if (i == 1) ui_paint_testing::expect_golden(frame, std::string(TAVRIN_TEST_DATA_DIR) + "/document-browser.png");
   }
 }
 
@@ -205,7 +205,7 @@ TEST_F(HostGolden, UnsavedChangesQuestionOverAFlatDashboard) {
        [&](ui_paint::UiPainter& p) {
          dashboard::dialog::paint_prompt(p, prompt, labels, window, palette, test_fonts(), true);
        }});
-  ui_paint_testing::expect_golden(frame, ui_paint_testing::docs_picture("document-dialog.png"));
+  ui_paint_testing::expect_golden(frame, std::string(TAVRIN_TEST_DATA_DIR) + "/document-dialog.png");
 
   // The answer goes to the owner of the ask only.
   prompt.choose(0);
@@ -268,7 +268,7 @@ TEST_F(HostGolden, DeckHalfWayThroughASlideFade) {
   ui_paint_testing::RenderOptions o;
   o.clear = palette.clear;
   const auto frame = ui_paint_testing::render_ui(*device_, o, layers);
-  ui_paint_testing::expect_golden(frame, ui_paint_testing::docs_picture("deck-slide.png"));
+  ui_paint_testing::expect_golden(frame, std::string(TAVRIN_TEST_DATA_DIR) + "/deck-slide.png");
 }
 
 TEST_F(HostGolden, EditorWindowWithItsEmptyBody) {
