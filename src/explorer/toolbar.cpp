@@ -73,12 +73,18 @@ void CanvasToolbar::place(ui_paint::Rect r, const ExplorerMetrics& m) {
 
 void CanvasToolbar::paint(ui_paint::Paint& painter, const ExplorerMetrics& m, const ToolbarColours& c) const {
   const float tx = rect.x + m.pad() + 2 * m.control_height() + 18;
-  if (title_label) painter.text(title_label->buffer, tx, rect.y + 4, rect, c.title);
-  if (subtitle_label) painter.text(subtitle_label->buffer, tx, rect.y + m.title_line_height() + 4, rect, c.subtitle);
-  if (detail_label) {
-    painter.text(detail_label->buffer, tx, rect.y + m.title_line_height() + m.small_line_height() + 6, rect,
-                 c.detail);
-  }
+  // Each line is clipped to the toolbar, stretched down to hold the line's
+  // whole box: the detail line ends a few pixels below the toolbar's height
+  // at every size, and a clip at the toolbar's edge cut its descenders.
+  const auto line = [&](const std::optional<ui_core::Label>& label, float y, ui_paint::Rgba colour) {
+    if (!label) return;
+    ui_paint::Rect clip = rect;
+    clip.height = std::max(rect.height, y + label->line_height - rect.y);
+    painter.text(label->buffer, tx, y, clip, colour);
+  };
+  line(title_label, rect.y + 4, c.title);
+  line(subtitle_label, rect.y + m.title_line_height() + 4, c.subtitle);
+  line(detail_label, rect.y + m.title_line_height() + m.small_line_height() + 6, c.detail);
   for (const auto& b : buttons) paint_header_button(painter, b, c.hover, c.icon, c.radius);
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "explorer/canvas.hpp"
+#include "explorer/toolbar.hpp"
 #include "explorer_fixture.hpp"
 
 namespace explorer {
@@ -19,6 +20,7 @@ class CanvasRecorder final : public ui_paint::Paint {
     ui_paint::Rgba colour, fill;
     float width = 0;
     std::string name;
+    ui_paint::Rect clip{};  // a text's clip
   };
   std::vector<Op> ops;
   std::vector<Op> of(Op::Kind k) const {
@@ -38,8 +40,8 @@ class CanvasRecorder final : public ui_paint::Paint {
     ops.push_back({Op::Kind::Bordered, r, b, f, w, {}});
   }
   std::pair<ui_paint::Rect, float> inset_rect(ui_paint::Rect r, float w) override { return {r, w}; }
-  void text(const text_engine::Buffer&, float x, float y, ui_paint::Rect, ui_paint::Rgba c) override {
-    ops.push_back({Op::Kind::Text, {x, y, 0, 0}, c, {}, 0, {}});
+  void text(const text_engine::Buffer&, float x, float y, ui_paint::Rect clip, ui_paint::Rgba c) override {
+    ops.push_back({Op::Kind::Text, {x, y, 0, 0}, c, {}, 0, {}, clip});
   }
   void icon(std::string_view n, ui_paint::Rect r, ui_paint::Rect, ui_paint::Rgba c) override {
     ops.push_back({Op::Kind::Icon, r, c, {}, 0, std::string(n)});
@@ -194,5 +196,32 @@ TEST(CanvasPaint, CardsAreHitOnlyOnceTheNewestContentIsShown) {
   EXPECT_TRUE(f.canvas.input_current());
 }
 
+// The toolbar's three lines each get a clip that holds their whole line box
+// (so the font's descent under the last line is drawn) and starts at the
+// toolbar's top, at every size preset.
+TEST(ToolbarPaint, EveryLineIsClippedToHoldItsWholeLineBox) {
+  for (std::uint8_t size : {0, 1, 2}) {
+    const ExplorerMetrics m = ExplorerMetrics::preset(size);
+    CanvasToolbar t;
+    t.place({100, 50, 600, m.toolbar_height()}, m);
+    t.set_texts("orchestrator", "Role", "Agentic context: the single interactive orchestrator");
+    t.relabel(test_fonts(), m);
+    CanvasRecorder rec;
+    t.paint(rec, m, ToolbarColours{});
+    const auto texts = rec.of(Kind::Text);
+    ASSERT_EQ(texts.size(), 3u) << int(size);
+    const float heights[] = {t.title_label->line_height, t.subtitle_label->line_height, t.detail_label->line_height};
+    for (std::size_t i = 0; i < 3; ++i) {
+      const CanvasRecorder::Op& o = texts[i];
+      EXPECT_EQ(o.clip.y, 50.0f);
+      EXPECT_EQ(o.clip.x, 100.0f);
+      EXPECT_EQ(o.clip.width, 600.0f);
+      EXPECT_GE(o.clip.y + o.clip.height, o.rect.y + heights[i]) << "size " << int(size) << " line " << i;
+      EXPECT_GE(o.clip.height, m.toolbar_height());
+    }
+  }
+}
+
 }  // namespace
 }  // namespace explorer
+
