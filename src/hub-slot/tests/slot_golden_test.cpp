@@ -57,9 +57,10 @@ TEST_F(HubSlotGolden, HubSlideDarkWithAMentionPopup) {
   ui_paint_testing::expect_golden(frame, ui_paint_testing::docs_picture("hub-slide-dark.png"));
 }
 
-// A test fixture dashboard drawn flat: two docked panels on the canvas, a
-// data view's placeholder on the left and a tab box whose selected tab is
-// "hub.v1" on the right.
+// A test fixture dashboard drawn flat: two docked panels on the canvas,
+// each a tab box whose selected tab is "hub.v1" (a narrow one on the left,
+// a wide one on the right). Both are panes this component draws itself, so
+// the picture holds no stand-in for a pane kind whose factory is not linked.
 TEST_F(HubSlotGolden, DashboardWithAHubTab) {
   const ui_paint::Theme theme = ui_paint::Theme::light();
   const ui_paint::Palette palette = ui_paint::Palette::from_theme(theme);
@@ -73,11 +74,8 @@ TEST_F(HubSlotGolden, DashboardWithAHubTab) {
   auto kit = tabpane::TabBoxTemplate::make(
       [&](ui_core::TabEnv*, const ui_core::TabMetrics& look, ui_core::FontSystem& f) {
         ++made;
-        if (made == 1) {
-          return tabpane::TabEntry::make(
-              "Positions", ui_core::Placeholder::make("dataview.v1", "dv-1", nullptr, look, f), look, f);
-        }
-        return tabpane::TabEntry::make("Hub", make_hub_tab(inputs, "hub-1"), look, f);
+        return tabpane::TabEntry::make(made == 1 ? "Desk chat" : "Hub",
+                                       make_hub_tab(inputs, made == 1 ? "hub-2" : "hub-1"), look, f);
       },
       [m](const tabpane::LookContext&) { return m; }, {}, false);
   auto left = tabpane::TabBox::make(1, kit, ctx);
@@ -87,12 +85,18 @@ TEST_F(HubSlotGolden, DashboardWithAHubTab) {
   right->set_bounds(right_rect);
   left->layout(m, fonts);
   right->layout(m, fonts);
+  auto* left_tab = dynamic_cast<HubTab*>(left->selected_content());
   auto* hub_tab = dynamic_cast<HubTab*>(right->selected_content());
+  ASSERT_NE(left_tab, nullptr);
   ASSERT_NE(hub_tab, nullptr);
+  const Rect left_content{left_rect.x, left_rect.y + m.header_height, left_rect.width,
+                          left_rect.height - m.header_height};
   const Rect content{right_rect.x, right_rect.y + m.header_height, right_rect.width,
                      right_rect.height - m.header_height};
+  left_tab->set_bounds(left_content);
   hub_tab->set_bounds(content);
   for (int i = 0; i < 30; ++i) {
+    left_tab->tick(1.0f / 60);
     hub_tab->tick(1.0f / 60);
     ui_paint::Mesh mesh;
     ui_paint::DrawLists lists;
@@ -101,6 +105,7 @@ TEST_F(HubSlotGolden, DashboardWithAHubTab) {
     // The tab boxes lay their headers out as they paint.
     left->paint(pc, left_rect, ctx);
     right->paint(pc, right_rect, ctx);
+    left_tab->paint(pc, left_content);
     hub_tab->paint(pc, content);
   }
   ui_paint_testing::RenderOptions options;
@@ -115,10 +120,12 @@ TEST_F(HubSlotGolden, DashboardWithAHubTab) {
            p.fill_rounded_rect_uniform(r, 8, ui_paint::Rgba::from_linear(palette.panel));
            box->paint(pc, r, ctx);
          }
+         left_tab->paint(pc, left_content);
          hub_tab->paint(pc, content);
        },
        [&](ui_paint::UiPainter& p) {
          ui_core::PaintContext pc{p, fonts, palette};
+         left_tab->paint_overlay(pc, left_content);
          hub_tab->paint_overlay(pc, content);
        }});
   ui_paint_testing::expect_golden(frame, ui_paint_testing::docs_picture("hub-tab.png"));
