@@ -53,6 +53,8 @@ constexpr GoldenScene kScenes[] = {
      false, W::Editor},
     {"asset-commit", {"asset_commit", "assetcommit"}, {K::Deck, K::EditAsset, K::TypeInEditor, K::CommitAsset}, 2, false,
      K::None, 0, false, W::Main},
+    {"event-inspector-data", {"event_inspector_data", "eventinspectordata"},
+     {K::Deck, K::ShowRunsChannel, K::PressSnapshotId}, 1, false, K::None, 0, false, W::Inspector},
 };
 
 std::string_view kind_name(K kind) {
@@ -90,6 +92,8 @@ std::string_view kind_name(K kind) {
     case K::EditAsset: return "EditAsset";
     case K::TypeInEditor: return "TypeInEditor";
     case K::CommitAsset: return "CommitAsset";
+    case K::ShowRunsChannel: return "ShowRunsChannel";
+    case K::PressSnapshotId: return "PressSnapshotId";
   }
   return "None";
 }

@@ -56,6 +56,8 @@ struct GoldenStep {
     EditAsset,    // Define's Edit on it
     TypeInEditor, // a word typed into the open editor
     CommitAsset,  // the editor's Commit pressed
+    ShowRunsChannel,   // the Hub slide's rail: the commentary agent's runs channel selected
+    PressSnapshotId,   // that channel's positions snapshot (a data document): its id pressed
   };
   Kind kind = Kind::None;
   std::uint64_t slide = 0;  // Deck

@@ -7,7 +7,7 @@ using Map = std::map<std::string, std::string, std::less<>>;
 
 TEST(GoldenScenes, TableMatchesNamesAndSpellings) {
   auto scenes = golden_scenes();
-  ASSERT_EQ(scenes.size(), 29u);
+  ASSERT_EQ(scenes.size(), 30u);
   EXPECT_EQ(scenes[10].name, "flat-path");
   EXPECT_EQ(scenes[14].name, "browser-win");
   EXPECT_TRUE(scenes[14].captures_browser_window);
@@ -16,6 +16,7 @@ TEST(GoldenScenes, TableMatchesNamesAndSpellings) {
   using W = GoldenScene::Window;
   const std::pair<std::string_view, W> secondary[] = {{"event-inspector", W::Inspector},
                                                         {"event-inspector-changes", W::Inspector},
+                                                        {"event-inspector-data", W::Inspector},
                                                         {"editor-view", W::Editor},
                                                         {"asset-editor", W::Editor}};
   for (const GoldenScene& s : scenes) {
@@ -39,7 +40,8 @@ TEST(GoldenScenes, TableMatchesNamesAndSpellings) {
     std::optional<std::uint8_t> want;
   } cases[] = {{"  Flat_Path  ", 10}, {"FLIP", 4}, {"flatpath", 10}, {"ring", 0}, {"flat-focus", 15},
                {"flat path", std::nullopt}, {"", std::nullopt}, {"   ", std::nullopt}, {"flat_focus2", std::nullopt},
-               {"Event_Inspector_Changes", 25}, {"asseteditor", 27}};
+               {"Event_Inspector_Changes", 25}, {"asseteditor", 27},
+               {"event_inspector_data", 29}};
   for (const auto& c : cases) EXPECT_EQ(golden_scene_index(c.value), c.want) << c.value;
 }
 
@@ -91,7 +93,8 @@ TEST(GoldenRun, UnknownSceneRefusesWithExitTwoOnStandardError) {
             "[golden] DASH_GOLDEN=\"flat path\" is not a scene (ring | spin | flat | segue | flip | flat-return | "
             "browser | browser-row | hub | studio | flat-path | modal | rail-tip | dialog | browser-win | flat-focus | "
             "studio-wire | studio-wire-menu | share | share-search | access-picker | studio-define | studio-run | studio-data | "
-            "event-inspector | event-inspector-changes | editor-view | asset-editor | asset-commit)");
+            "event-inspector | event-inspector-changes | editor-view | asset-editor | asset-commit | "
+            "event-inspector-data)");
   auto blank = GoldenRun::from_env(os::Env::from_map(Map{{"DASH_GOLDEN", " \t"}}));
   ASSERT_FALSE(blank);
   EXPECT_EQ(blank.error().message.substr(0, 30), "[golden] DASH_GOLDEN=\" \\t\" is ");
