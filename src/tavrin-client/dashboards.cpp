@@ -680,7 +680,8 @@ std::optional<ui_shell::Instant> ClientHooks::slots_next_deadline(ui_shell::App&
         agent && (!wake || *agent < *wake))
       wake = agent;
   if (state.assets)
-    if (const auto a = asset_next_wake(*state.assets, now, app.effective_frame_interval()); a && (!wake || *a < *wake))
+    if (const auto a = asset_next_wake(*state.assets, now, app.effective_frame_interval(), app.clocks.wall_ms());
+        a && (!wake || *a < *wake))
       wake = a;
   if (state.data)
     if (const auto data = data_next_wake(*state.data, now, app.effective_frame_interval()); data && (!wake || *data < *wake))
