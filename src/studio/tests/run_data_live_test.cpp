@@ -55,6 +55,13 @@ struct Body {
   }
 };
 
+// Whether the Data pane shows a catalogue: its schema badges and the first
+// information line. Before the catalogue arrives the pane already holds its
+// two information lines, blank, so their count alone says nothing.
+bool shows_catalogue(const agentdata_pane::DataPane& pane) {
+  return !pane.schema_badges.empty() && pane.info_lines.size() >= 2 && !pane.info_lines[0].text.empty();
+}
+
 // What the mock arms show, through the same Studio.
 struct MockShown {
   std::vector<std::string> agent_labels;
@@ -70,7 +77,7 @@ MockShown mock_shown() {
   MockShown out;
   for (const auto& r : b.studio->run()->pane.agent_rows) out.agent_labels.push_back(r.label);
   b.studio->select_section(StudioSection::Data, test_fonts());
-  for (int i = 0; i < 400 && b.studio->data()->pane.info_lines.size() < 2; ++i) {
+  for (int i = 0; i < 2000 && !shows_catalogue(b.studio->data()->pane); ++i) {
     b.frame();
     std::this_thread::sleep_for(1ms);
   }
@@ -83,6 +90,7 @@ TEST(RunDataLive, BothSectionsShowWhatTheMockShows) {
   const MockShown want = mock_shown();
   ASSERT_EQ(want.agent_labels.size(), 6u);
   ASSERT_GE(want.info_lines.size(), 2u);
+  ASSERT_FALSE(want.schema.empty());
 
   fake_backend::FakeBackend agent_fake;
   auto agent_world = fake_backend::serve_agent_world(agent_fake);
@@ -125,7 +133,9 @@ TEST(RunDataLive, BothSectionsShowWhatTheMockShows) {
     // Open in Define enabled.
     b.studio->select_section(StudioSection::Data, test_fonts());
     DataSection& section = *b.studio->data();
-    ASSERT_TRUE(until([&] { return section.pane.info_lines.size() >= 2; }));
+    ASSERT_TRUE(until([&] {
+      return shows_catalogue(section.pane) && section.pane.info_lines.size() >= want.info_lines.size();
+    }));
     ASSERT_FALSE(section.pane.schema_badges.empty());
     EXPECT_EQ(section.pane.schema_badges[0].first, want.schema);
     for (std::size_t i = 0; i < want.info_lines.size(); ++i) EXPECT_EQ(section.pane.info_lines[i].text, want.info_lines[i]);
