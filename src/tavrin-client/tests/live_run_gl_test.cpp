@@ -47,8 +47,9 @@ using LiveProgramRun = tavrin_client::program_run::ProgramRun;
 
 // One of the mock wire's seeded schedules as the wire world serves it: a
 // signal as an "echo" call of its description, a subscription as a data-view
-// request of its spec.
-fake_backend::WireWorldSchedule served(const wire::WireSchedule& s) {
+// request of its spec. Its owner is the service's id of the seed's owner
+// (`owners`: seed id to service id); an owner the table lacks stays as seeded.
+fake_backend::WireWorldSchedule served(const wire::WireSchedule& s, const std::map<std::uint32_t, std::int64_t>& owners) {
   fake_backend::WireWorldSchedule w;
   w.id = s.id;
   w.channel = s.feed.channel;
@@ -68,7 +69,10 @@ fake_backend::WireWorldSchedule served(const wire::WireSchedule& s) {
   if (cron != nullptr) w.cron = cron->expression;
   w.status = std::holds_alternative<wire::ScheduleStatus::Pending>(s.status.kind) ? "PENDING" : "OK";
   w.next_trigger = s.next_fire.value_or(0);
-  if (s.owner) w.user_id = *s.owner;
+  if (s.owner) {
+    const auto it = owners.find(*s.owner);
+    w.user_id = it != owners.end() ? it->second : *s.owner;
+  }
   return w;
 }
 
@@ -135,9 +139,19 @@ TEST_F(LiveRun, TheMainWindowShowsTheServicesDashboardsAndTheRunEndsWithZero) {
   tavrin_client::program_run::expect_capture(path, ui_paint_testing::docs_picture("live-start.png"));
 }
 
+// The schedules' owners are named from the service's directory (the live
+// listing replaces the built-in people): the seed's owners, Ana Lind (21)
+// and Ravi Nair (23), are the service's Ana Lind (the signed-in user, 7) and
+// a Ravi Nair its directory lists, so the Owner column and the detail card
+// read as in the mock run.
 TEST_F(LiveRun, TheStudiosWireSectionListsTheServicesSchedulesAsTheMockRunDoes) {
+  fake_backend::DashboardWorld people = fake_backend::sample_dashboard_world();
+  const fake_backend::WorldUser ravi{23, "ravi.nair@tavrin.example", "Ravi Nair"};
+  people.people.push_back(ravi);
+  fake_backend::serve_dashboard_world(backend_, people);
+  const std::map<std::uint32_t, std::int64_t> owners{{wire::mock_world::kOwner, people.me.id}, {23, ravi.id}};
   std::vector<fake_backend::WireWorldSchedule> entries;
-  for (const wire::WireSchedule& s : wire::MockWire::seed()) entries.push_back(served(s));
+  for (const wire::WireSchedule& s : wire::MockWire::seed()) entries.push_back(served(s, owners));
   fake_backend::WireWorld world(backend_, entries, [](std::string_view t) { return *auth::rest::path_segment(t); });
   world.serve();
   const LiveProgramRun r = run({{"DASH_GOLDEN", "studio-wire"}});
