@@ -120,26 +120,45 @@ TEST_F(TourRun, ThePKeyTourLightsEachPaneOfTheOpenDashboardInTurn) {
 
 // The per-wake drain belongs to the slot pump alone: its own work (the
 // status line, a request for the host) makes the pump due at once, the
-// frame tick's pump drains once, and with nothing left the pump is not due
-// again, so the same wake does not drain a second time.
+// frame tick's pump drains once, and a wake before the pump's next
+// deadline does not drain a second time. The people listing the first
+// drain asks for is on its way for a few pumps (the mock user service
+// answers a fixed number of pumps after each request), each a frame apart
+// and each draining once; with nothing left the pump is not due at all.
 TEST_F(TourRun, TheDrainRunsOnceAWakeInsideTheSlotPump) {
   ASSERT_TRUE(settle()) << "the corpus landed";
   const ui_shell::Instant now = ui_shell::Instant{} + std::chrono::hours(1);
+  const auto frame = app.effective_frame_interval();
   // The status line is not shown yet: due now.
   EXPECT_EQ(hooks->slots_next_deadline(app, now), std::optional<ui_shell::Instant>(now));
   app.pump_due = now;
   ui_shell::frame_tick(app, now, false);
   EXPECT_EQ(state->drain.runs, 1u);
   EXPECT_TRUE(state->drain.status_shown);
+  // The listing asked for is pending: the next pump is a frame away.
+  EXPECT_EQ(hooks->slots_next_deadline(app, now), std::optional<ui_shell::Instant>(now + frame));
   ui_shell::frame_tick(app, now, false);
-  EXPECT_EQ(state->drain.runs, 1u) << "nothing due: the same instant does not drain again";
+  EXPECT_EQ(state->drain.runs, 1u) << "the same instant does not drain again";
+
+  // One drain at each of the pump's deadlines until the people arrived.
+  ui_shell::Instant t = now;
+  std::uint64_t runs = 1;
+  for (int i = 0; i < 20 && app.pump_due; ++i) {
+    t = *app.pump_due;
+    ui_shell::frame_tick(app, t, false);
+    EXPECT_EQ(state->drain.runs, ++runs) << "wake " << i;
+  }
+  ASSERT_FALSE(app.pump_due) << "the user service answered: nothing due";
+  EXPECT_FALSE(hooks->slots_next_deadline(app, t));
+  EXPECT_GT(state->people.directory.people().size(), 0u) << "the listing arrived";
 
   // A request for the host is drain work: due at once, taken by one pump.
   app.pending_host_request = ui_shell::HostRequest{ui_shell::HostRequest::Kind::SwitchUser, {}, {}};
-  EXPECT_EQ(hooks->slots_next_deadline(app, now), std::optional<ui_shell::Instant>(now));
-  ui_shell::frame_tick(app, now, false);  // the wake that notices it sets the pump's deadline
-  ui_shell::frame_tick(app, now, false);
-  EXPECT_EQ(state->drain.runs, 2u);
+  EXPECT_EQ(hooks->slots_next_deadline(app, t), std::optional<ui_shell::Instant>(t));
+  ui_shell::frame_tick(app, t, false);  // the wake that notices it sets the pump's deadline
+  EXPECT_EQ(state->drain.runs, runs);
+  ui_shell::frame_tick(app, t, false);
+  EXPECT_EQ(state->drain.runs, runs + 1);
   EXPECT_FALSE(app.pending_host_request.has_value());
 }
 
