@@ -44,7 +44,8 @@ struct SceneCase {
   // Parts of the picture that differ from run to run: the wall clock's
   // time of day (the Show changes header's time is the ask's), an editor's
   // caret (its blink runs with the frames its window drew, and their number
-  // before the capture varies) or a window's title strip (its shade follows
+  // before the capture varies), a text field's caret that follows the wall
+  // clock or a window's title strip (its shade follows
   // whether the window manager gave it the focus). Painted over in both the
   // capture and the picture before they are compared. Empty: none.
   struct Area {
@@ -243,7 +244,8 @@ constexpr SceneCase kScenes[] = {
     // The browser's Share… on a dashboard, the quant team added through its
     // search and expanded; then the suggestions for a typed name.
     {"share", "docs/share-dialog.png", nullptr},
-    {"share-search", "docs/share-dialog-search.png", nullptr},
+    // The search field's caret blinks with the wall clock.
+    {"share-search", "docs/share-dialog-search.png", nullptr, 1600, 900, {{578, 264, 10, 30}}},
     // A New card's dashboard saved under the name the prompt proposes asks
     // "Who can see this?".
     {"access-picker", "docs/access-picker.png", nullptr},
