@@ -91,12 +91,17 @@ struct KeyHooks : ui_shell::AppHooks {
   ui_shell::RootInput* root_input(App&, std::size_t i) override { return i == 0 ? main : satellite; }
 };
 
+// A script step: runs from the loop's idle callback and says whether it is
+// done; a step that is not done runs again at the next gap (a step waiting
+// for the server gives up after a bounded number of tries, then goes on).
+using Step = std::function<bool()>;
+
 // Runs the loop over the shell and plays a script: each step runs once the
 // previous one is at least `gap` old, from the loop's idle callback, so the
 // server's focus and key events are in before the next step looks.
 class Script final : public window_loop::Handler {
  public:
-  Script(ui_shell::shell::ShellState& state, window_loop::EventLoop& loop, std::vector<std::function<void()>> steps)
+  Script(ui_shell::shell::ShellState& state, window_loop::EventLoop& loop, std::vector<Step> steps)
       : state_(state), loop_(loop), steps_(std::move(steps)) {}
   void new_events(window_loop::StartCause c) override { state_.new_events(c); }
   void resumed() override { state_.resumed(); }
@@ -107,7 +112,7 @@ class Script final : public window_loop::Handler {
     const auto now = Clock::now();
     if (next_ < steps_.size() && now - last_ >= kGap) {
       last_ = now;
-      steps_[next_++]();
+      if (steps_[next_]()) ++next_;
       state_.apply_commands();
     }
     if (next_ >= steps_.size()) {
@@ -121,7 +126,7 @@ class Script final : public window_loop::Handler {
   static constexpr auto kGap = std::chrono::milliseconds(150);
   ui_shell::shell::ShellState& state_;
   window_loop::EventLoop& loop_;
-  std::vector<std::function<void()>> steps_;
+  std::vector<Step> steps_;
   std::size_t next_ = 0;
   Clock::time_point last_ = Clock::now();
 };
@@ -165,13 +170,24 @@ TEST(SatelliteKeys, RootKeysReachTheViewerAfterASatelliteOpenedAndClosed) {
   X main_x, satellite_x;
   ::Window focus_with_satellite = 0, focus_after_close = 0;
   std::size_t roots_with_satellite = 0, roots_after_close = 0;
-  const std::vector<std::function<void()>> steps = {
-      [&] {
+  // Under load the server may hand the focus over a few gaps after the
+  // window showed or went: the steps that read it wait for the expected
+  // window up to kFocusTries gaps, then record whatever holds it.
+  constexpr int kFocusTries = 20;
+  int tries = 0;
+  const auto once = [](std::function<void()> f) -> Step {
+    return [f = std::move(f)] {
+      f();
+      return true;
+    };
+  };
+  const std::vector<Step> steps = {
+      once([&] {
         ASSERT_TRUE(state.root_id);
         main_id = *state.root_id;
         main_x = x_of(*state.windows.at(main_id).window);
-      },
-      [&] {
+      }),
+      once([&] {
         // A pane pops out: the satellite opens beside the main window, as a
         // root of its own, and takes the keys when it shows.
         window_loop::WindowAttributes a;
@@ -182,37 +198,42 @@ TEST(SatelliteKeys, RootKeysReachTheViewerAfterASatelliteOpenedAndClosed) {
         a.visible = true;
         ui_shell::request_window_with_attrs(state.runner->app(), ui_shell::request_kinds::kRestoredSatellite, 0,
                                             nullptr, a, false);
-      },
+      }),
       [&] {
         App& app = state.runner->app();
         roots_with_satellite = app.roots.size();
-        ASSERT_EQ(app.roots.size(), 2u);
+        if (app.roots.size() != 2u) return true;  // checked after the run
         satellite_id = app.roots[1].window_id;
         satellite_x = x_of(*state.windows.at(satellite_id).window);
         XSync(main_x.display, False);
         focus_with_satellite = input_focus(main_x.display);
+        if (focus_with_satellite != satellite_x.window && ++tries < kFocusTries) return false;
+        tries = 0;
         type_key(satellite_x, XK_c);
+        return true;
       },
-      [&] {
+      once([&] {
         // Its close button: the window's close request, as the × sends it.
         window_loop::WindowEvent close;
         close.kind = window_loop::WindowEvent::Kind::CloseRequested;
         state.window_event(satellite_id, close);
-      },
+      }),
       [&] {
         roots_after_close = state.runner->app().roots.size();
         XSync(main_x.display, False);
         focus_after_close = input_focus(main_x.display);
+        if (focus_after_close != main_x.window && ++tries < kFocusTries) return false;
         type_key(main_x, XK_g);
+        return true;
       },
-      [&] { type_key(main_x, XK_Down); },
-      [&] { type_key(main_x, XK_Return); },
-      [] {},
+      once([&] { type_key(main_x, XK_Down); }),
+      once([&] { type_key(main_x, XK_Return); }),
+      once([] {}),
   };
   Script script(state, loop, steps);
   const auto t0 = Clock::now();
   EXPECT_EQ(loop.run(script), 0);
-  EXPECT_LT(Clock::now() - t0, std::chrono::seconds(10));
+  EXPECT_LT(Clock::now() - t0, std::chrono::seconds(20));
   ASSERT_NE(main_x.display, nullptr);
   ASSERT_NE(satellite_x.window, 0u);
 
