@@ -30,6 +30,36 @@ constexpr std::array<std::string_view, 11> kRowNames{"Kind",      "Title",      
                                                      "Orientation", "Category labels", "Value labels", "Categories",
                                                      "Series",    "Row level",       "Value column"};
 constexpr float kColumn = 260, kColGap = 20;
+// The summary starts at Y + 54 and the preview at Y + 120; the lines between
+// are 14 high, so four of them fit.
+constexpr float kSummaryTop = 54, kPreviewTop = 120, kNoteLine = 14;
+constexpr std::size_t kTextLineBudget = static_cast<std::size_t>((kPreviewTop - kSummaryTop) / kNoteLine);
+
+// Wraps the summary and each note to `width`, in order, within the line
+// budget. Every text gets at least one line (a warning must never vanish
+// because an earlier text wrapped); a text given fewer lines than it needs
+// shows its rest on its last line, cut with "…".
+std::vector<ChartsPanel::TextLine> summary_lines(const std::vector<ChartNote>& texts, float width, FontSystem& fonts) {
+  std::vector<ChartsPanel::TextLine> out;
+  std::size_t left = kTextLineBudget;
+  for (std::size_t t = 0; t < texts.size() && left > 0; ++t) {
+    const std::size_t after = texts.size() - t - 1;
+    const std::size_t room = left > after ? left - after : 1;
+    std::vector<std::string> lines = ui_core::text::wrap_lines(texts[t].text, 11, 14, width, fonts);
+    // A text that fits keeps its own spacing (the summary's wide gaps);
+    // wrapping joins words with single spaces.
+    if (lines.size() <= 1) lines = {texts[t].text};
+    if (lines.size() > room) {
+      std::string rest = lines[room - 1];
+      for (std::size_t i = room; i < lines.size(); ++i) rest += " " + lines[i];
+      lines.resize(room);
+      lines.back() = std::move(rest);
+    }
+    for (const std::string& l : lines) out.push_back({single_label(l, 11, 14, width, fonts), texts[t].warning});
+    left -= std::min(left, lines.size());
+  }
+  return out;
+}
 
 // Position of an optional open-enum member among (absent, a, b): absent 0,
 // a 1, b 2, another text none.
@@ -333,10 +363,10 @@ void ChartsPanel::prepare(FontSystem& fonts, const Palette& p, float scale) {
     }
     points_label_.emplace(single_label("Show point markers", 13, 18, 260, fonts));
     chevron_.emplace(single_label("\u25be", 11, 14, 20, fonts));
-    summary_label_.reset();
-    if (form) summary_label_.emplace(single_label(summary(), 11, 14, sum_w, fonts));
-    note_labels_.clear();
-    for (const ChartNote& n : notes()) note_labels_.emplace_back(single_label(n.text, 11, 14, sum_w, fonts), n.warning);
+    std::vector<ChartNote> texts;
+    if (form) texts.push_back({summary(), false});
+    for (ChartNote& n : notes()) texts.push_back(std::move(n));
+    text_lines_ = summary_lines(texts, sum_w, fonts);
     dirty = false;
   }
   for (std::size_t k = 0; k < kCombos; ++k) combos[k].field = combo_rect(k);
@@ -409,14 +439,10 @@ void ChartsPanel::paint(Paint& painter, const Palette& p) const {
     if (points_label_) painter.text(points_label_->buffer, sq.x + 13 + 6, sq.y + (13 - 18) / 2.0f, bounds, text);
   }
   const Rect clip{c3, Y, std::max(X + bounds.width - c3, 0.0f), H};
-  float ny = Y + 54;
-  if (summary_label_) {
-    painter.text(summary_label_->buffer, c3, ny, clip, packed_colour(p.text_faint, 1));
-    ny += 14;
-  }
-  for (const auto& [l, warn] : note_labels_) {
-    painter.text(l.buffer, c3, ny, clip, packed_colour(warn ? p.warning_text : p.text_faint, 1));
-    ny += 14;
+  float ny = Y + kSummaryTop;
+  for (const TextLine& l : text_lines_) {
+    painter.text(l.label.buffer, c3, ny, clip, packed_colour(l.warning ? p.warning_text : p.text_faint, 1));
+    ny += kNoteLine;
   }
 }
 

@@ -104,6 +104,16 @@ class ChartsPanel {
   Rect preview_rect() const;
   float row_y(std::size_t r) const;
 
+  // The summary and notes as laid out by the last prepare: each text wrapped
+  // to the summary width, one 14-px line after another from Y + 54. They
+  // must end above the preview (Y + 120), so every text keeps at least one
+  // line and the last line a text gets ends in "…" when the rest is cut.
+  struct TextLine {
+    ui_core::Label label;
+    bool warning = false;
+  };
+  const std::vector<TextLine>& text_lines() const { return text_lines_; }
+
   // The edit of choice i in combo k; none when it writes nothing.
   std::optional<dataview::ChartSpec> pick(std::size_t k, std::size_t i) const;
 
@@ -116,8 +126,8 @@ class ChartsPanel {
   std::array<std::optional<ui_core::Label>, 11> row_names_;
   std::array<std::optional<ui_core::Label>, kCombos> values_;
   std::array<std::vector<ui_core::Label>, kCombos> items_;
-  std::optional<ui_core::Label> title_label_, points_label_, chevron_, summary_label_;
-  std::vector<std::pair<ui_core::Label, bool>> note_labels_;
+  std::optional<ui_core::Label> title_label_, points_label_, chevron_;
+  std::vector<TextLine> text_lines_;
   std::string title_text_;
   chart::ChartStyle style_;
 };

@@ -134,5 +134,47 @@ TEST(ChartsTab, StatusNotesPreviewAndStaleMapping) {
   EXPECT_NE(e.categories, ChartSource(ChartSource::ColumnGrouping));
 }
 
+
+// The summary and notes wrap to the summary width instead of being cut to
+// one line, and stop above the preview: a note that needs more lines than
+// are left keeps one line ending in "…", and no note is lost.
+TEST(ChartsTab, SummaryAndNotesWrapAboveThePreview) {
+  auto& fonts = test_fonts();
+  const auto joined = [](const ChartsPanel& c) {
+    std::string all;
+    for (const auto& l : c.text_lines()) all += l.label.shown + " ";
+    return all;
+  };
+  // A 460-px column (the dialog's width, 1020): the Bars note needs two lines.
+  ChartsPanel c = synced(chart_draft());
+  c.bounds = {20, 20, 1020, 640};
+  c.prepare(fonts, Palette{}, 1);
+  const float w = 1020 - 560;
+  ASSERT_GE(c.text_lines().size(), 4u);
+  EXPECT_LE(c.text_lines().size(), 4u);
+  for (const auto& l : c.text_lines()) {
+    EXPECT_EQ(l.label.shown.find("\u2026"), std::string::npos) << l.label.shown;
+    EXPECT_LE(ui_core::text::measure_width(l.label.shown, 11, 14, fonts), w + 0.5f) << l.label.shown;
+  }
+  EXPECT_NE(joined(c).find("this preview draws stacked vertical bars"), std::string::npos) << joined(c);
+
+  // A narrow column with three notes: four lines at most (the preview starts
+  // 66 px below the summary), each note keeps a line, the cut ones end in "…".
+  Draft d = chart_draft();
+  ChartSpec stored;
+  stored.row_grouping_field_id = "gone";
+  d.chart_spec = dataview::ChartCarry{stored};
+  ChartsPanel n = synced(d);
+  n.bounds = {0, 0, 560 + 180, 640};
+  n.prepare(fonts, Palette{}, 1);
+  ASSERT_EQ(n.notes().size(), 2u);
+  ASSERT_EQ(n.text_lines().size(), 4u);
+  const auto& lines = n.text_lines();
+  EXPECT_TRUE(lines[3].label.shown.starts_with("bar colour")) << lines[3].label.shown;
+  EXPECT_TRUE(lines[3].label.shown.ends_with("\u2026")) << lines[3].label.shown;
+  EXPECT_TRUE(lines[2].warning);
+  for (const auto& l : lines) EXPECT_LE(ui_core::text::measure_width(l.label.shown, 11, 14, fonts), 180.5f);
+}
+
 }  // namespace
 }  // namespace dataview_config
