@@ -349,6 +349,10 @@ class DataPane {
     bool highlight_pending = false;
     Rect tab_bounds{-1, -1, -1, -1};
     float tab_close = -1;
+    // Each tab's width when its caption was last fitted: a caption re-measured
+    // in another style (a look change before the first prepare restyles with
+    // the default style) changes its tab's width and must be fitted again.
+    std::vector<float> tab_widths;
     std::uint64_t confirm = ~std::uint64_t{0};
   } keys;
 

@@ -151,8 +151,16 @@ void DataPane::prepare(FontSystem& fonts, const ui_paint::Palette& palette, floa
     // tab animation or a drag of a tab (the pointer in the strip); measuring them costs the header's
     // layout, so an unchanged row keeps them.
     const bool over = inside(tab_strip, float(pointer.first), float(pointer.second));
-    if (relaid || over || tab_row.state.dirty || tab_row.state.appear || tab_rects.size() != tab_row.state.tabs.size() || keys.tab_bounds != tab_row.state.bounds ||
+    const auto& tab_items = tab_row.state.tabs.items;
+    const bool widths_moved =
+        keys.tab_widths.size() != tab_items.size() ||
+        !std::equal(tab_items.begin(), tab_items.end(), keys.tab_widths.begin(),
+                    [](const auto& it, float w) { return it.width == w; });
+    if (relaid || over || widths_moved || tab_row.state.dirty || tab_row.state.appear ||
+        tab_rects.size() != tab_row.state.tabs.size() || keys.tab_bounds != tab_row.state.bounds ||
         keys.tab_close != tab_style.tabs.close_size) {
+      keys.tab_widths.clear();
+      for (const auto& it : tab_items) keys.tab_widths.push_back(it.width);
       tab_rects.resize(tab_row.state.tabs.size());
       for (std::size_t i = 0; i < tab_rects.size(); ++i) {
         tab_rects[i] = tabpane::header::label_layout(tab_row.state, i, tab_style.tabs, fonts);

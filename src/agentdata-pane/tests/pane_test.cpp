@@ -449,6 +449,24 @@ TEST(DataPanePrepare, HistoryLines) {
   EXPECT_EQ(lines, want);
 }
 
+// The Studio restyles the pane on its first paint, before the pane's first
+// prepare: the query tab captions must still be measured and laid out with
+// the style they are drawn in, so "entry" shows whole.
+TEST(DataPanePrepare, ALookChangeBeforeTheFirstPrepareKeepsTabCaptionsWhole) {
+  for (const bool early : {false, true}) {
+    Host h(data_slot::DataSlot::new_mock());
+    if (early) h.pane.apply_look(h.fonts);
+    ASSERT_TRUE(h.settle());
+    const auto& items = h.pane.tab_row.state.tabs.items;
+    ASSERT_FALSE(items.empty());
+    for (const auto& it : items) {
+      const ui_core::Label& c = it.value.caption;
+      EXPECT_EQ(c.shown, c.text) << "early look: " << early << ", max width " << c.max_width;
+    }
+    EXPECT_TRUE(h.frame().text_call(items.front().value.caption.text)) << "early look: " << early;
+  }
+}
+
 // ---- draw ---------------------------------------------------------------------------------
 
 TEST_F(Settled, DrawOrderAndColours) {
