@@ -123,6 +123,7 @@ Browser::Browser(text_engine::FontSystem& font_system)
       strip_(ui_core::ItemStrip::make(ui_core::ItemStripConfig::versions(), "Versions")) {
   strip_.set_collapsed(false);
   strip_.set_size(strip_expanded_height());
+  strip_fit_ = strip_.size;
   frame_ = ui_core::FloatingFrame::make(ui_core::FrameMode::Floating, 1200, 620, "Dashboards");
   frame_.min_size = {560, 340};
   frame_.title_height = metrics.title_row_height;
@@ -319,6 +320,7 @@ void Browser::set_versions(std::string_view id, std::vector<VersionRow> list_of)
   versions.header_height = metrics.header_height;
   versions.text_size = metrics.text_size;
   versions.set_versions(id, std::move(list_of), row->mine);
+  fit_strip_to_versions();
 }
 
 void Browser::set_strip_expanded(bool expanded) {

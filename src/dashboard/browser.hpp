@@ -306,6 +306,11 @@ class Browser {
   mutable ui_core::ItemStrip strip_;
   void layout_strip(const BrowserLayout& l) const;
   float strip_expanded_height() const;
+  // Sizes the expanded strip so every loaded version row fits under the
+  // versions header (the list grid keeps the strip's minimum above it; rows
+  // past that scroll). A size the user dragged stays.
+  void fit_strip_to_versions();
+  float strip_fit_ = 0;  // the size the browser last gave the strip
   bool open_ = false;
   bool own_window_ = false;
   float scale_ = 1;

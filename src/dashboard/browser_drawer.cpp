@@ -127,6 +127,8 @@ BrowserMetrics browser_metrics_for(const BrowserLook& look) {
 void Browser::apply_look(const BrowserLook& look) {
   metrics = browser_metrics_for(look);
   strip_.set_size(strip_expanded_height());
+  strip_fit_ = strip_.size;
+  fit_strip_to_versions();
   invalidate_text_caches();
   rebuild_rows();
 }
@@ -221,6 +223,16 @@ BrowserLayout Browser::layout(Rect window) const {
 
 float Browser::strip_expanded_height() const {
   return 3 * metrics.space_xl + 2 * metrics.header_height + metrics.versions_row_height + (metrics.line_height + 12);
+}
+
+void Browser::fit_strip_to_versions() {
+  if (strip_.size != strip_fit_) return;  // dragged by the user
+  // The standard height holds the versions header and one row; each further
+  // row adds its height, so "2 versions" shows two rows.
+  const std::size_t rows = versions.loaded ? versions.row_count() : 0;
+  const float extra = rows > 1 ? static_cast<float>(rows - 1) * versions.row_height : 0.0f;
+  strip_.set_size(strip_expanded_height() + extra);
+  strip_fit_ = strip_.size;
 }
 
 void Browser::layout_strip(const BrowserLayout& l) const {

@@ -258,5 +258,50 @@ TEST_F(Drawer, VersionsStripHeaderClickTogglesAndItsHandleWantsTheRowResizeShape
   EXPECT_EQ(b.strip_rect(b.layout(kWindow)), s);
 }
 
+std::vector<VersionRow> versions_of(std::uint32_t n) {
+  std::vector<VersionRow> out;
+  for (std::uint32_t v = 1; v <= n; ++v) out.push_back(VersionRow{std::nullopt, "Ben Okafor", "2024-03-05 14:09", v, false});
+  return out;
+}
+
+// The versions list shows every loaded row at the window's size, and more
+// rows than the list can spare scroll; the standard strip holds one row.
+TEST_F(Drawer, TheVersionsStripFitsItsRowsOrLeavesTheListItsMinimum) {
+  b.select_by_id("d-3");
+  drain(b);
+  const float row = b.versions.row_height, header = b.versions.header_height;
+  EXPECT_EQ(b.strip_rect(b.layout(kWindow)).height, 164.0f);  // nothing loaded yet
+  for (std::uint32_t n : {1u, 2u, 5u}) {
+    b.set_versions("d-3", versions_of(n));
+    const auto v = b.versions_rect(b.layout(kWindow));
+    ASSERT_TRUE(v) << n;
+    EXPECT_GE(v->height, header + static_cast<float>(n) * row) << n << " versions";
+    const auto restore = b.restore_rect(b.layout(kWindow));
+    ASSERT_TRUE(restore);
+    EXPECT_LE(restore->bottom(), b.strip_rect(b.layout(kWindow)).bottom()) << n;  // the button stays inside
+  }
+  // Forty rows: the list grid above keeps the strip's minimum and the
+  // versions grid scrolls to its last row.
+  b.set_versions("d-3", versions_of(40));
+  const auto l = b.layout(kWindow);
+  EXPECT_GE(b.strip_rect(l).y - l.list.y, 120.0f);
+  const auto v = b.versions_rect(l);
+  ASSERT_TRUE(v);
+  EXPECT_LT(v->height, header + 40 * row);
+  // Back to one version: the strip returns to its standard height.
+  b.set_versions("d-3", versions_of(1));
+  EXPECT_EQ(b.strip_rect(b.layout(kWindow)).height, 164.0f);
+  // A height the user dragged is kept when other versions arrive.
+  const ui_paint::Rect s = b.strip_rect(b.layout(kWindow));
+  b.on_press(kWindow, s.x + 200, s.y + 10);
+  b.on_pointer_move(kWindow, s.x + 200, s.y - 30);
+  b.on_pointer_move(kWindow, s.x + 200, s.y - 90);
+  b.on_release(kWindow, s.x + 200, s.y - 90);
+  const float dragged = b.strip_rect(b.layout(kWindow)).height;
+  ASSERT_GT(dragged, 164.0f + 40);
+  b.set_versions("d-3", versions_of(2));
+  EXPECT_EQ(b.strip_rect(b.layout(kWindow)).height, dragged);
+}
+
 }  // namespace
 }  // namespace dashboard
