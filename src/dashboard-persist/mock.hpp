@@ -213,7 +213,8 @@ namespace mock {
 // false when there is none (the store untouched), or the I/O error.
 std::expected<bool, IoError> read_store(MockStore& store, const std::filesystem::path& path);
 
-// --- The built-in sample corpus: three users, five dashboards.
+// --- The built-in sample corpus: three users, five dashboards, each
+// version stamped with a fixed sample date.
 MockStore seed_corpus();
 TabDef tab(std::string title, std::string instance_id);
 Node split(Axis axis, float fraction, Node a, Node b);

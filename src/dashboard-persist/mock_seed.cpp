@@ -14,6 +14,39 @@ constexpr std::string_view kU2 = "ben";
 constexpr std::string_view kU3 = "chloe";
 constexpr std::string_view kFund = "Global Macro Fund";
 
+// The samples' dates (ms since the Unix epoch, UTC). The seeding operations
+// stamp at the store's clock, which reads 0 while the corpus is built, so
+// a fresh mock run listed every dashboard as saved on 1970-01-01. The dates
+// are fixed so every run, and every picture of one, shows the same.
+constexpr std::uint64_t kMinute = 60'000;
+constexpr std::uint64_t k20240305At1407 = 1'709'647'620'000;  // 2024-03-05 14:07
+constexpr std::uint64_t k20240301At0912 = 1'709'284'320'000;  // 2024-03-01 09:12
+constexpr std::uint64_t k20240304At1630 = 1'709'569'800'000;  // 2024-03-04 16:30
+
+// Per seeded dashboard in seeding order, the time of each version, oldest
+// first; a dashboard's creation is its first version's.
+const std::vector<std::vector<std::uint64_t>>& sample_dates() {
+  static const std::vector<std::vector<std::uint64_t>> dates{
+      {k20240305At1407},                                   // d-1 Risk
+      {k20240305At1407 + 1 * kMinute},                     // d-2 FX Desk
+      {k20240301At0912, k20240305At1407 + 2 * kMinute},    // d-3 PM Overview, versions 1 and 2
+      {k20240304At1630},                                   // d-4 Draft ideas
+      {k20240305At1407 + 3 * kMinute},                     // d-5 Flow Monitor
+  };
+  return dates;
+}
+
+void stamp_sample_dates(MockStore& store) {
+  Store corpus = store.to_store();
+  const auto& dates = sample_dates();
+  for (std::size_t i = 0; i < corpus.docs.size() && i < dates.size(); ++i) {
+    StoredDoc& d = corpus.docs[i];
+    for (std::size_t v = 0; v < d.versions.size() && v < dates[i].size(); ++v) d.versions[v].created = dates[i][v];
+    if (!d.versions.empty()) d.created = d.versions.front().created;
+  }
+  store.replace_store(std::move(corpus));
+}
+
 using Members = std::vector<std::pair<std::string, json::Value>>;
 
 json::Value object(Members members) {
@@ -133,6 +166,7 @@ MockStore seed_corpus() {
 
   for (std::uint64_t t = 0; t < 4; ++t) store.pump(t);
   store.take_outbox();
+  stamp_sample_dates(store);
   return store;
 }
 

@@ -4,6 +4,7 @@
 #include "dashboard-persist/mock.hpp"
 #include "json/writer.hpp"
 
+#include <algorithm>
 #include <functional>
 
 namespace dashboard_persist {
@@ -107,7 +108,9 @@ TEST(MockStore, RightsByOperation) {
     ASSERT_EQ(out.size(), 1u) << c.what;
     EXPECT_EQ(out[0].request(), rid) << c.what;
     EXPECT_EQ(outcome_error(out[0]), c.want) << c.what;
-    if (c.want != "ok") EXPECT_EQ(s.to_store(), before) << c.what;  // a refusal changes nothing
+    if (c.want != "ok") {
+      EXPECT_EQ(s.to_store(), before) << c.what;  // a refusal changes nothing
+    }
   }
 }
 
@@ -311,6 +314,35 @@ TEST(SeedCorpus, SurvivesTheStoreFile) {
   auto back = mock::parse_store(mock::store_json(s.to_store()));
   ASSERT_TRUE(back) << back.error().display();
   EXPECT_EQ(*back, s.to_store());
+}
+
+// The samples carry fixed dates of their own (the seeding runs at clock 0,
+// which read as 1970-01-01 in the browser): each listed dashboard's last
+// save and each of d-3's two versions.
+TEST(SeedCorpus, SamplesCarryFixedDatesNotTheSeedingClock) {
+  MockStore s = mock::seed_corpus();
+  s.listing();
+  s.versions("d-3");
+  auto out = deliver(s);
+  ASSERT_EQ(out.size(), 2u);
+  std::vector<std::pair<std::string, std::uint64_t>> updated;
+  for (const auto& r : *std::get<DashboardOutcome::Listed>(out[0].v).result) updated.emplace_back(r.id, r.updated);
+  const std::uint64_t at1407 = 1'709'647'620'000;  // 2024-03-05 14:07 UTC
+  EXPECT_EQ(updated, (std::vector<std::pair<std::string, std::uint64_t>>{
+                         {"d-1", at1407}, {"d-2", at1407 + 60'000}, {"d-3", at1407 + 120'000}, {"d-5", at1407 + 180'000}}));
+  const auto& versions = *std::get<DashboardOutcome::Versions>(out[1].v).result;
+  ASSERT_EQ(versions.size(), 2u);
+  std::vector<std::uint64_t> stamps;
+  for (const auto& v : versions) stamps.push_back(v.created);
+  std::sort(stamps.begin(), stamps.end());
+  EXPECT_EQ(stamps, (std::vector<std::uint64_t>{1'709'284'320'000, at1407 + 120'000}));  // 2024-03-01 09:12, then v2
+  for (const StoredDoc& d : s.to_store().docs) {
+    ASSERT_FALSE(d.versions.empty()) << d.id;
+    EXPECT_EQ(d.created, d.versions.front().created) << d.id;  // created with its first version
+    EXPECT_GT(d.created, 0u) << d.id;
+  }
+  // The same dates on every seeding: pictures of a fresh run stay the same.
+  EXPECT_EQ(mock::seed_corpus().to_store(), s.to_store());
 }
 
 }  // namespace
