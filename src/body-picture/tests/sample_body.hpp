@@ -32,7 +32,9 @@ class SampleBody final : public body_picture::BodySource {
   bool visible = true;
   bool tip = true;
   ui_paint::Rgba accent{0x2F, 0x6F, 0xD6, 1};
-  std::uint64_t avatar = 0;  // an image key; 0 draws no avatar
+  // An image key for the first person's picture; 0 draws none. The others
+  // have no picture and keep their initials tiles.
+  std::uint64_t avatar = 0;
   text_engine::Buffer title{text_engine::Metrics{18, 24}};
   std::vector<text_engine::Buffer> names, roles, initials;
   text_engine::Buffer tip_text{text_engine::Metrics{12, 16}};
@@ -52,7 +54,7 @@ class SampleBody final : public body_picture::BodySource {
       const float y = frame.y + 64 + float(i) * 52;
       if (i == 1) p.fill_rect({frame.x + 1, y - 6, frame.width - 2, 48}, {0xEE, 0xF4, 0xFF, 1});
       static constexpr ui_paint::Rgba kAvatar[3] = {{0x8E, 0x5B, 0xD6, 1}, {0x1F, 0x9D, 0x8A, 1}, {0xD9, 0x7A, 0x2B, 1}};
-      if (avatar != 0) {
+      if (avatar != 0 && i == 0) {
         p.image(avatar, {frame.x + 18, y, 36, 36}, all, 18, 1);
       } else {
         p.fill_rounded_rect({frame.x + 18, y, 36, 36}, {18, 18, 18, 18}, kAvatar[i]);

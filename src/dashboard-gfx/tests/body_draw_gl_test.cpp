@@ -116,13 +116,28 @@ std::size_t ink_in(const ui_paint_testing::Frame& f, float x0, float y0, float w
   return n;
 }
 
-TEST_F(BodyDrawGl, TheSampleBodyDrawsLayerByLayerWithItsTextAndImage) {
-  // An 8 x 8 picture of one colour for the avatar of every row.
-  constexpr std::uint64_t kAvatar = 77;
+// A 16 x 16 head-and-shoulders picture: a green ground, a round face and
+// dark shoulders, so the first person's avatar reads as a photo.
+std::shared_ptr<ImagePayload> portrait() {
   auto payload = std::make_shared<ImagePayload>();
-  payload->tag = 8;
-  for (int i = 0; i < 64; ++i) payload->bytes.insert(payload->bytes.end(), {0x20, 0xA0, 0x60, 0xFF});
-  handle().send(command::ImagePut{kAvatar, payload});
+  payload->tag = 16;
+  for (int y = 0; y < 16; ++y) {
+    for (int x = 0; x < 16; ++x) {
+      const float fx = float(x) + 0.5f, fy = float(y) + 0.5f;
+      const bool face = (fx - 8) * (fx - 8) + (fy - 6.5f) * (fy - 6.5f) <= 3.6f * 3.6f;
+      const bool shoulders = (fx - 8) * (fx - 8) / 36 + (fy - 16.5f) * (fy - 16.5f) / 25 <= 1;
+      if (face) payload->bytes.insert(payload->bytes.end(), {0xF1, 0xC2, 0x9B, 0xFF});
+      else if (shoulders) payload->bytes.insert(payload->bytes.end(), {0x2B, 0x3A, 0x55, 0xFF});
+      else payload->bytes.insert(payload->bytes.end(), {0x20, 0xA0, 0x60, 0xFF});
+    }
+  }
+  return payload;
+}
+
+TEST_F(BodyDrawGl, TheSampleBodyDrawsLayerByLayerWithItsTextAndImage) {
+  // The first person has a picture; the other two show initials tiles.
+  constexpr std::uint64_t kAvatar = 77;
+  handle().send(command::ImagePut{kAvatar, portrait()});
 
   body_picture_testing::SampleBody body;
   body.avatar = kAvatar;
@@ -140,8 +155,18 @@ TEST_F(BodyDrawGl, TheSampleBodyDrawsLayerByLayerWithItsTextAndImage) {
   const float chip_right = 24 + (kBodyW - 48) - 24, chip_middle = 24 + 64 + 7 + 11;
   // (A layer shape's colour goes through the paint layer's gamma 2.2 to linear.)
   expect_near_rgb(body_pixel(frame, chip_right - 12, chip_middle), {0x2F, 0x6F, 0xD6}, 5, "accent chip");
-  // Its image quads from the host's table.
-  expect_near_rgb(body_pixel(frame, 24 + 18 + 18, 24 + 64 + 18), {0x20, 0xA0, 0x60}, 3, "avatar image");
+  // Its image quad from the host's table: the picture's ground, face and
+  // shoulders where the 36-pixel avatar maps them.
+  expect_near_rgb(body_pixel(frame, 24 + 18 + 7, 24 + 64 + 9), {0x20, 0xA0, 0x60}, 3, "avatar picture's ground");
+  expect_near_rgb(body_pixel(frame, 24 + 18 + 18, 24 + 64 + 14), {0xF1, 0xC2, 0x9B}, 3, "avatar picture's face");
+  expect_near_rgb(body_pixel(frame, 24 + 18 + 18, 24 + 64 + 33), {0x2B, 0x3A, 0x55}, 3, "avatar picture's shoulders");
+  // The people without a picture: their coloured tiles with white initials.
+  const std::array<int, 3> tiles[2] = {{0x1F, 0x9D, 0x8A}, {0xD9, 0x7A, 0x2B}};
+  for (int i = 1; i <= 2; ++i) {
+    const float y = 24 + 64 + float(i) * 52;
+    expect_near_rgb(body_pixel(frame, 24 + 18 + 18, y + 3), tiles[i - 1], 7, "initials tile");  // drawn as a shape, a few bytes off
+    EXPECT_GT(ink_in(frame, 24 + 26, y + 9, 22, 18, tiles[i - 1]), 30u) << "initials of row " << i;
+  }
   // Its text: the title inks its line.
   EXPECT_GT(ink_in(frame, 24 + 18, 24 + 12, 140, 24, {0xFF, 0xFF, 0xFF}), 150u);
   // The floating layer above the body: the tip box covers the second row.
