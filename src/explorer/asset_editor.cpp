@@ -29,9 +29,11 @@ int editor_size_column(float text_size) {
   return 1;
 }
 
-// Every CR LF pair becomes LF, then every remaining CR becomes LF.
-std::string normalise_line_ends(std::string_view text) {
-  if (text.find('\r') == std::string_view::npos) return std::string(text);
+// Every CR LF pair becomes LF, then every remaining CR becomes LF. The
+// result is the one copy of the opened text: the editor's buffer holds it
+// and the baseline shares it (a big asset is not held twice).
+std::shared_ptr<const std::string> normalise_line_ends(std::string_view text) {
+  if (text.find('\r') == std::string_view::npos) return std::make_shared<const std::string>(text);
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -42,7 +44,7 @@ std::string normalise_line_ends(std::string_view text) {
       if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
     }
   }
-  return out;
+  return std::make_shared<const std::string>(std::move(out));
 }
 
 ui_core::FloatingFrame editor_frame(float header_height) {
@@ -181,7 +183,7 @@ void AssetEditor::open(std::string title, std::string subtitle, std::string_view
   text_colours_.reset();
 
   // 5-6. The body for the payload kind, holding the normalised text.
-  std::string normalised = normalise_line_ends(text);
+  std::shared_ptr<const std::string> normalised = normalise_line_ends(text);
   toggle_ = toggle_metrics(metrics.text_size());
   const auto kind = static_cast<PayloadKind>(payload_kind);
   if (kind == PayloadKind::Markdown) {
@@ -215,7 +217,7 @@ void AssetEditor::open(std::string title, std::string subtitle, std::string_view
   baseline_ = std::move(normalised);
   // The editor holds the baseline as given (its text joins the same lines
   // again): the first check is known without reading a megabyte back.
-  text_check_ = TextCheck{source().revision(), false, text_engine::has_non_white_space(baseline_)};
+  text_check_ = TextCheck{source().revision(), false, text_engine::has_non_white_space(*baseline_)};
   layout_key_ = {};
   pending_dt_ = 0;
   preview_busy_ = false;
@@ -289,7 +291,7 @@ const AssetEditor::TextCheck& AssetEditor::check_text() const {
   const text::TextEditor& ed = source();
   if (!text_check_ || text_check_->revision != ed.revision()) {
     const std::string now = ed.text();
-    text_check_ = TextCheck{ed.revision(), now != baseline_, text_engine::has_non_white_space(now)};
+    text_check_ = TextCheck{ed.revision(), now != *baseline_, text_engine::has_non_white_space(now)};
   }
   return *text_check_;
 }

@@ -206,7 +206,7 @@ class AssetEditor {
   bool discard_asked() const { return discard_asked_; }
   const std::string& title() const { return title_; }
   const std::string& subtitle() const { return subtitle_; }
-  const std::string& baseline() const { return baseline_; }
+  const std::string& baseline() const { return *baseline_; }
   std::uint64_t base_version() const { return base_version_; }
   std::uint8_t payload_kind() const { return payload_kind_; }
   const std::optional<std::string>& error() const { return error_; }
@@ -236,7 +236,9 @@ class AssetEditor {
   using PayloadView = std::variant<PlainView, MarkdownBody, TreeBody>;
 
   // Content
-  std::string title_, subtitle_, baseline_;
+  std::string title_, subtitle_;
+  // The text as opened, shared with the editor's buffer (never null).
+  std::shared_ptr<const std::string> baseline_ = std::make_shared<const std::string>();
   std::uint64_t base_version_ = 0;
   std::uint8_t payload_kind_ = 0;
   PayloadView view_;

@@ -353,8 +353,8 @@ struct Buffer::Impl {
     std::unique_ptr<LineState> state;  // none until the line is shaped, coloured, rich or its own
 
     bool own() const { return src_at == kOwn; }
-    std::string_view view(const std::string& source) const {
-      return own() ? std::string_view(state->text) : std::string_view(source.data() + src_at, src_len);
+    std::string_view view(std::string_view source) const {
+      return own() ? std::string_view(state->text) : source.substr(src_at, src_len);
     }
     void take(std::string t) {
       st().text = std::move(t);
@@ -384,7 +384,10 @@ struct Buffer::Impl {
   Wrap wrap = Wrap::None;
   Attrs attrs;
   std::vector<Line> lines = std::vector<Line>(1);
-  std::string source;  // what source-backed lines read (see `Line`)
+  // What source-backed lines read (see `Line`): held, never changed, and
+  // shared with whoever gave it (an editor keeps it as the text it opened).
+  std::shared_ptr<const std::string> held;
+  std::string_view source;  // *held, or empty
   std::string_view text_of(const Line& l) const { return l.view(source); }
   // The line's text as its own string, copied out of `source` the first time.
   const std::string& owned_text(Line& l) {
@@ -575,13 +578,17 @@ void Buffer::set_wrap(Wrap wrap) {
 Wrap Buffer::wrap() const { return impl_->wrap; }
 
 void Buffer::set_text(std::string_view text, const Attrs& attrs) {
+  set_text(std::make_shared<const std::string>(text), attrs);
+}
+
+void Buffer::set_text(std::shared_ptr<const std::string> text, const Attrs& attrs) {
+  if (!text) text = std::make_shared<const std::string>();
   const bool same_attrs = attrs == impl_->attrs;
   impl_->attrs = attrs;
   // The text is held once and each line reads its stretch of it; only a
   // text too long for 32-bit offsets gives every line its own string.
-  std::string source(text);
-  const bool backed = source.size() < Impl::kOwn;
-  const std::string_view src(source);
+  const bool backed = text->size() < Impl::kOwn;
+  const std::string_view src(*text);
   // Line feeds counted with `find` (a vectorised scan): a megabyte of text
   // is split into lines in one allocation of the line list.
   std::size_t count = 1;
@@ -605,7 +612,9 @@ void Buffer::set_text(std::string_view text, const Attrs& attrs) {
     start = nl + 1;
   }
   impl_->lines = std::move(lines);
-  impl_->source = std::move(source);
+  // Lines kept from the old text now read the new one: the old can go.
+  impl_->held = backed ? std::move(text) : nullptr;
+  impl_->source = impl_->held ? std::string_view(*impl_->held) : std::string_view();
   impl_->unlay();
 }
 
@@ -646,7 +655,8 @@ void Buffer::set_rich_text(std::span<const RichPiece> pieces, const Attrs& defau
     }
   }
   impl_->lines = std::move(lines);
-  impl_->source.clear();  // every line holds its own text
+  impl_->held.reset();  // every line holds its own text
+  impl_->source = {};
   impl_->unlay();
 }
 

@@ -168,6 +168,10 @@ class Buffer {
   // Replaces all text (split at line feeds; a trailing line feed gives a last
   // empty line) and the attributes every line is shaped with.
   void set_text(std::string_view text, const Attrs& attrs);
+  // The same, holding `text` itself instead of a copy (lines read it until
+  // they change); it is shared, never written, and released by the next
+  // `set_text` or `set_rich_text`.
+  void set_text(std::shared_ptr<const std::string> text, const Attrs& attrs);
   const Attrs& attrs() const;
 
   std::size_t line_count() const;

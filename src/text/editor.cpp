@@ -79,23 +79,27 @@ TextEditor::TextEditor(const EditorConfig& config, FontSystem& fonts)
   editor_.buffer().set_shape_window(shape_band(0, 0));
   editor_.buffer().set_text("", attrs_);
   editor_.buffer().shape(fonts);
-  line_spans_.assign(1, {});
 }
 
 void TextEditor::set_text(std::string_view text, FontSystem& fonts) {
+  set_text(std::make_shared<const std::string>(text), fonts);
+}
+
+void TextEditor::set_text(std::shared_ptr<const std::string> text, FontSystem& fonts) {
   editor_.set_selection_anchor(std::nullopt);
   text_engine::Buffer& b = editor_.buffer();
   // Lines the buffer keeps (same text) keep their colours; only a line with
   // highlight spans has any, so without spans there is nothing to drop.
   const bool coloured = std::any_of(line_spans_.begin(), line_spans_.end(), [](const auto& s) { return !s.empty(); });
-  b.set_text(text, attrs_);
+  b.set_text(std::move(text), attrs_);
   if (coloured) {
     for (std::size_t i = 0; i < b.line_count(); ++i) b.set_line_colors(i, {});
   }
   editor_.set_cursor(Cursor{0, 0});
   history_.clear();
   ++revision_;
-  line_spans_.assign(b.line_count(), {});
+  line_spans_.clear();
+  if (highlighter_) line_spans_.reserve(b.line_count());
   if (highlighter_) highlighter_->reset(b.line_count());
   scroll_y_.offset = 0;
   scroll_x_.offset = 0;
@@ -139,11 +143,13 @@ void TextEditor::apply_edit(const std::vector<text_engine::ChangeItem>& items, s
   const std::size_t new_count = span + 1;
   const std::size_t old_count = span + 1 + old_lines > count ? span + 1 + old_lines - count : 0;
   ++revision_;
-  const std::size_t from = std::min(first, line_spans_.size());
-  const std::size_t to = std::min(first + old_count, line_spans_.size());
-  line_spans_.erase(line_spans_.begin() + static_cast<std::ptrdiff_t>(from),
-                    line_spans_.begin() + static_cast<std::ptrdiff_t>(to));
-  line_spans_.insert(line_spans_.begin() + static_cast<std::ptrdiff_t>(from), new_count, {});
+  // Lines past the stored spans have none: an edit there changes nothing.
+  if (first < line_spans_.size()) {
+    const std::size_t to = std::min(first + old_count, line_spans_.size());
+    line_spans_.erase(line_spans_.begin() + static_cast<std::ptrdiff_t>(first),
+                      line_spans_.begin() + static_cast<std::ptrdiff_t>(to));
+    line_spans_.insert(line_spans_.begin() + static_cast<std::ptrdiff_t>(first), new_count, {});
+  }
   if (highlighter_) highlighter_->lines_changed(first, old_count, new_count);
   reveal_cursor_ = true;
 }
@@ -342,8 +348,9 @@ void TextEditor::set_metrics(float font_size, float line_height, float padding, 
 void TextEditor::color_line(std::size_t line) {
   if (!palette_) return;
   std::vector<text_engine::ColorSpan> colours;
-  colours.reserve(line_spans_[line].size());
-  for (const HighlightSpan& s : line_spans_[line]) {
+  const auto& spans = line_spans()[line];
+  colours.reserve(spans.size());
+  for (const HighlightSpan& s : spans) {
     colours.push_back(text_engine::ColorSpan{static_cast<std::size_t>(s.start), static_cast<std::size_t>(s.end),
                                              (*palette_)[static_cast<std::size_t>(s.kind) & 7]});
   }
@@ -363,8 +370,9 @@ void TextEditor::set_palette(const std::array<std::uint32_t, 8>& colours, FontSy
 
 void TextEditor::set_highlighter(const LineHighlighter* language, FontSystem& fonts) {
   text_engine::Buffer& b = editor_.buffer();
-  line_spans_.assign(b.line_count(), {});
+  line_spans_.clear();
   if (language != nullptr) {
+    line_spans_.reserve(b.line_count());
     highlighter_.emplace(*language, b.line_count());
     return;
   }
@@ -375,9 +383,10 @@ void TextEditor::set_highlighter(const LineHighlighter* language, FontSystem& fo
 
 void TextEditor::sync_line_spans(std::vector<LineSpans>& results) {
   const std::size_t count = editor_.buffer().line_count();
-  line_spans_.resize(count);
+  if (line_spans_.size() > count) line_spans_.resize(count);
   for (auto& [line, spans] : results) {
     if (line >= count) continue;
+    if (line >= line_spans_.size()) line_spans_.resize(line + 1);
     line_spans_[line] = std::move(spans);
     color_line(line);
   }

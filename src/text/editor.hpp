@@ -15,6 +15,7 @@
 // throughout. Operations never fail towards the caller.
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -81,6 +82,9 @@ class TextEditor {
 
   // Content.
   void set_text(std::string_view text, text_engine::FontSystem& fonts);
+  // The same, with the buffer holding `text` itself rather than a copy (it
+  // stays shared and unchanged: an owner may keep it as what it opened).
+  void set_text(std::shared_ptr<const std::string> text, text_engine::FontSystem& fonts);
   std::string text() const;
   std::optional<std::string> selected_text() const;
 
@@ -140,7 +144,22 @@ class TextEditor {
   bool reveal_cursor() const { return reveal_cursor_; }
   const History& history() const { return history_; }
   const std::optional<Highlighter>& highlighter() const { return highlighter_; }
-  const std::vector<std::vector<HighlightSpan>>& line_spans() const { return line_spans_; }
+  // Every line's highlight spans (`size()` is the line count).
+  class LineSpansView {
+   public:
+    LineSpansView(const std::vector<std::vector<HighlightSpan>>& stored, std::size_t lines)
+        : stored_(stored), lines_(lines) {}
+    std::size_t size() const { return lines_; }
+    const std::vector<HighlightSpan>& operator[](std::size_t line) const {
+      return line < stored_.size() ? stored_[line] : kNoSpans;
+    }
+
+   private:
+    static inline const std::vector<HighlightSpan> kNoSpans{};
+    const std::vector<std::vector<HighlightSpan>>& stored_;
+    std::size_t lines_;
+  };
+  LineSpansView line_spans() const { return {line_spans_, editor_.buffer().line_count()}; }
   const std::optional<std::array<std::uint32_t, 8>>& palette() const { return palette_; }
 
  private:
@@ -148,6 +167,9 @@ class TextEditor {
   text_engine::Attrs attrs_;  // the default family, every line
   std::optional<Highlighter> highlighter_;
   History history_;
+  // Spans of lines [0, size()); the lines past it have none. It grows as
+  // the highlighter reaches lines, so a big text opens without writing a
+  // list per line (its capacity is reserved, which touches no memory).
   std::vector<std::vector<HighlightSpan>> line_spans_;
   std::uint64_t revision_ = 0;
   std::optional<std::array<std::uint32_t, 8>> palette_;

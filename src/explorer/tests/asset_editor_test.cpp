@@ -52,6 +52,12 @@ struct Editor : ::testing::Test {
   }
   void press_outside() { e.pointer_press(kW, kH, m, 5, 5, false, test_fonts()); }
   std::string text() const { return e.source().text(); }
+  // Whether a line (not the caret's, which the editor reads as its own
+  // string) reads the baseline itself, at its place at the baseline's end.
+  bool reads_baseline(std::size_t line) const {
+    const std::string_view v = e.source().buffer().line_view(line);
+    return v.data() == e.baseline().data() + (e.baseline().size() - v.size());
+  }
 };
 
 // ---- opening ---------------------------------------------------------------------------
@@ -69,6 +75,9 @@ TEST_F(Editor, LineEndsAreNormalisedAndTheBaselineIsTheNormalisedText) {
     open(c.in);
     EXPECT_EQ(text(), c.out) << c.in;
     EXPECT_EQ(e.baseline(), c.out);
+    // The baseline is the very text the editor's lines read: a big asset is
+    // held once, not once more as what it opened with.
+    EXPECT_TRUE(reads_baseline(e.source().buffer().line_count() - 1)) << c.in;
     // Opening a CR LF text and committing it unchanged is impossible.
     EXPECT_FALSE(e.can_commit());
   }
@@ -99,6 +108,7 @@ TEST_F(Editor, TheBodyFitsThePayloadKind) {
     // Split bodies open side by side; a plain one has no split.
     EXPECT_EQ(e.split_mode(), c.markdown || c.tree ? std::optional<std::uint8_t>(kSplitBoth) : std::nullopt);
     EXPECT_EQ(e.source().history().undo_size(), 0u);
+    EXPECT_TRUE(reads_baseline(1));
   }
 }
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+
 #include "text-engine/testing/fonts.hpp"
 
 using namespace text_engine;
@@ -186,6 +189,46 @@ TEST(Buffer, LinesReadTheirTextThroughEveryKindOfChange) {
     }
     EXPECT_EQ(b.text(), joined) << c.what;
   }
+}
+
+// A shared text is held as given, not copied: its lines read it until they
+// change, and the next text releases it.
+TEST(Buffer, ASharedTextIsHeldItselfUntilTheNextText) {
+  const auto shared = std::make_shared<const std::string>("alpha\nbeta\ngamma");
+  Buffer b({16, 20});
+  b.set_text(shared, Attrs{});
+  b.shape(test_fonts());
+  EXPECT_EQ(shared.use_count(), 2);
+  EXPECT_EQ(b.line_view(0).data(), shared->data());
+  EXPECT_EQ(b.line_view(2).data(), shared->data() + 11);
+  EXPECT_EQ(b.line_runs(1)[0].text.data(), shared->data() + 6);
+
+  // An edited line has its own text; the others still read the shared one,
+  // which stays as it was given.
+  b.set_line_text(1, "delta");
+  b.shape(test_fonts());
+  EXPECT_EQ(b.text(), "alpha\ndelta\ngamma");
+  EXPECT_EQ(*shared, "alpha\nbeta\ngamma");
+  EXPECT_EQ(b.line_view(2).data(), shared->data() + 11);
+
+  // Lines kept across a new text (same text, shaping kept) read the new one.
+  b.set_text("alpha\nx\ngamma", Attrs{});
+  b.shape(test_fonts());
+  EXPECT_EQ(shared.use_count(), 1);
+  EXPECT_EQ(b.text(), "alpha\nx\ngamma");
+  EXPECT_EQ(b.line_runs(2)[0].text, "gamma");
+
+  b.set_text(shared, Attrs{});
+  const RichPiece pieces[] = {{"r", {}}};
+  b.set_rich_text(pieces, Attrs{});
+  EXPECT_EQ(shared.use_count(), 1);
+
+  // No text at all is the empty text: one empty line.
+  b.set_text(std::shared_ptr<const std::string>(), Attrs{});
+  b.shape(test_fonts());
+  EXPECT_EQ(b.line_count(), 1u);
+  EXPECT_EQ(b.line_view(0), "");
+  EXPECT_EQ(b.layout_runs().size(), 1u);
 }
 
 // Each line's runs, when some lines wrap and others do not: a wrapped line

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -297,6 +298,97 @@ TEST_F(Editor, ABigTextIsShapedNearTheViewOnly) {
   EXPECT_EQ(e.line_starts().front().line, 2439u);  // y = -20: its bottom touches the top edge
   EXPECT_EQ(e.line_starts().back().line, 2450u);
   shown_lines_are_laid();
+}
+
+// Spans are kept only for the lines the highlighter has reached, so a big
+// text opens without a list per line. Whatever is edited (before, across or
+// past the lines reached), once highlighting is done the spans and glyph
+// colours are those of an editor given the final text at once; so are they
+// after a switch of language, which must leave no colour of the old one.
+TEST_F(Editor, HighlightSpansMatchAFreshEditorAfterEditsAroundTheLinesReached) {
+  std::string text;
+  for (int i = 0; i < 600; ++i) {
+    text += "key_" + std::to_string(i) + ": " + std::to_string(i) + "  # note\n";
+    if (i % 50 == 0) text += "body: |\n  plain wording kept\n";
+  }
+  std::array<std::uint32_t, 8> palette{};
+  for (std::uint32_t k = 0; k < 8; ++k) palette[k] = 0xFF000000u | (k + 1);
+  struct Case {
+    const char* what;
+    void (*change)(TextEditor&, text_engine::FontSystem&);
+    const LineHighlighter* language;
+  };
+  const Case cases[] = {
+      {"nothing", [](TextEditor&, text_engine::FontSystem&) {}, &highlight::yaml()},
+      {"a line typed inside the lines reached",
+       [](TextEditor& e, text_engine::FontSystem& fs) {
+         e.goto_line(10, fs);
+         e.insert_text("x: |\n  y: 1\n", fs);
+       },
+       &highlight::yaml()},
+      {"a paste past them",
+       [](TextEditor& e, text_engine::FontSystem& fs) {
+         e.goto_line(600, fs);
+         e.insert_text("# a\nb: 2\n", fs);
+       },
+       &highlight::yaml()},
+      {"a cut across their end",
+       [](TextEditor& e, text_engine::FontSystem& fs) {
+         e.goto_line(95, fs);
+         for (int k = 0; k < 10; ++k) e.motion(EditorMotion::Down, true, fs);
+         e.backspace(fs);
+       },
+       &highlight::yaml()},
+      {"the last line emptied",
+       [](TextEditor& e, text_engine::FontSystem& fs) {
+         e.motion(EditorMotion::BufferEnd, false, fs);
+         e.motion(EditorMotion::Up, true, fs);
+         e.backspace(fs);
+       },
+       &highlight::yaml()},
+      // SQL leaves the block's plain words without a span, where YAML
+      // coloured them as the block scalar's text.
+      {"another language", [](TextEditor& e, text_engine::FontSystem& fs) { e.set_highlighter(&highlight::sql(), fs); },
+       &highlight::sql()},
+  };
+  auto drain = [&](TextEditor& e) {
+    for (int k = 0; k < 1000 && e.refresh(f, true, 100); ++k) {
+    }
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TextEditor e = make(EditorConfig{.no_wrap = true});
+    e.set_highlighter(&highlight::yaml(), f);
+    e.set_palette(palette, f);
+    e.set_text(text, f);
+    ASSERT_TRUE(e.refresh(f, true, 100));  // the first hundred lines only
+    EXPECT_EQ(e.line_spans().size(), e.buffer().line_count());
+    EXPECT_TRUE(e.line_spans()[300].empty());
+    c.change(e, f);
+    drain(e);
+    e.measure(f);
+
+    TextEditor fresh = make(EditorConfig{.no_wrap = true});
+    fresh.set_highlighter(c.language, f);
+    fresh.set_palette(palette, f);
+    fresh.set_text(e.text(), f);
+    drain(fresh);
+    fresh.measure(f);
+    ASSERT_EQ(e.line_spans().size(), fresh.line_spans().size());
+    for (std::size_t i = 0; i < e.line_spans().size(); ++i) {
+      ASSERT_EQ(e.line_spans()[i], fresh.line_spans()[i]) << "line " << i;
+      ASSERT_EQ(e.buffer().line_colors(i), fresh.buffer().line_colors(i)) << "line " << i;
+    }
+    const auto runs = e.buffer().layout_runs();
+    const auto want = fresh.buffer().layout_runs();
+    ASSERT_EQ(runs.size(), want.size());
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+      if (runs[i].estimated || want[i].estimated) continue;
+      ASSERT_EQ(runs[i].glyphs.size(), want[i].glyphs.size()) << "run " << i;
+      for (std::size_t g = 0; g < runs[i].glyphs.size(); ++g)
+        ASSERT_EQ(runs[i].glyphs[g].color, want[i].glyphs[g].color) << "run " << i << " glyph " << g;
+    }
+  }
 }
 
 }  // namespace
