@@ -1,7 +1,7 @@
 // The contact sheet: every icon drawn at 16, 24 and 48 px through the icon
 // set and the rect renderer on the GPU (4x MSAA, as the window target),
-// read back, checked box by box, and written as icons.png in the test's
-// working directory (the copy under docs/ comes from here).
+// read back, checked box by box, and compared, as dark ink on white, with
+// the golden picture docs/icons.png.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -11,6 +11,7 @@
 #include "raster.hpp"
 #include "render-core/rects.hpp"
 #include "ui-icons/icon_set.hpp"
+#include "ui-paint/testing/golden.hpp"
 
 namespace ui_icons {
 namespace {
@@ -101,12 +102,12 @@ TEST_F(IconSheet, EveryIconCoversPixelsInsideItsBoxAndNoneOutside) {
   EXPECT_EQ(stray, 0u);
 
   // Dark ink on white, for a reader.
-  testing::Image sheet{int(w), int(h), std::vector<std::uint8_t>(std::size_t(w) * h * 4)};
+  ui_paint_testing::Frame sheet{std::uint32_t(w), std::uint32_t(h), std::vector<std::uint8_t>(std::size_t(w) * h * 4)};
   for (std::size_t k = 0; k < alpha.size(); ++k) {
     const auto v = static_cast<std::uint8_t>(255 - (alpha[k] * (255 - 24) + 127) / 255);
     std::memcpy(&sheet.rgba[k * 4], std::array<std::uint8_t, 4>{v, v, v, 255}.data(), 4);
   }
-  EXPECT_TRUE(testing::write_png("icons.png", sheet));
+  ui_paint_testing::expect_golden(sheet, ui_paint_testing::docs_picture("icons.png"));
 }
 
 }  // namespace
