@@ -389,10 +389,14 @@ Rect AgentPane::chart_rect() const {
 
 namespace {
 
-// Forwards the chart's paint with every position moved by (dx, dy).
+// Forwards the chart's paint with every position moved by (dx, dy). Links
+// are stroked at least `min_stroke` wide (one device pixel in chart units):
+// a fitted chart is zoomed out, and a thinner stroke covers no pixel centre,
+// so links would break up or vanish between the cards they join.
 class ChartPainter final : public ui_paint::Paint {
  public:
-  ChartPainter(ui_paint::Paint& p, float dx, float dy) : p_(p), dx_(dx), dy_(dy) {}
+  ChartPainter(ui_paint::Paint& p, float dx, float dy, float min_stroke)
+      : p_(p), dx_(dx), dy_(dy), min_stroke_(min_stroke) {}
   Rect m(Rect r) const { return {r.x + dx_, r.y + dy_, r.width, r.height}; }
   void fill_rect(Rect r, ui_paint::Rgba c) override { p_.fill_rect(m(r), c); }
   void fill_rounded_rect(Rect r, ui_paint::Radii radii, ui_paint::Rgba c) override { p_.fill_rounded_rect(m(r), radii, c); }
@@ -424,7 +428,7 @@ class ChartPainter final : public ui_paint::Paint {
   void stroke_polyline(std::span<const ui_paint::Point> pts, float w, Rect clip, ui_paint::Rgba c) override {
     moved_.assign(pts.begin(), pts.end());
     for (auto& q : moved_) q = {q.x + dx_, q.y + dy_};
-    p_.stroke_polyline(moved_, w, m(clip), c);
+    p_.stroke_polyline(moved_, std::max(w, min_stroke_), m(clip), c);
   }
   void fill_triangle(std::array<ui_paint::Point, 3> pts, std::array<ui_paint::Rgba, 3> c, Rect clip) override {
     for (auto& q : pts) q = {q.x + dx_, q.y + dy_};
@@ -434,6 +438,7 @@ class ChartPainter final : public ui_paint::Paint {
  private:
   ui_paint::Paint& p_;
   float dx_, dy_;
+  float min_stroke_;
   std::vector<ui_paint::Point> moved_;
 };
 
@@ -450,7 +455,10 @@ void AgentPane::paint_chart(ui_paint::Paint& painter, const AgentLook& look, std
   const float old_scale = ui ? ui->scale : 1.0f;
   if (ui) ui->scale = old_scale * z;
   const float div = ui ? z : 1.0f;
-  ChartPainter moved(painter, (p.x + inner.x) / div, (p.y + inner.y) / div);
+  // One device pixel: the UI painter multiplies widths by its scale (the
+  // zoom times the pixel scale); other painters draw chart units as given.
+  const float device = ui ? old_scale * z * (ui->pixel_scale > 0 ? ui->pixel_scale : 1.0f) : 1.0f;
+  ChartPainter moved(painter, (p.x + inner.x) / div, (p.y + inner.y) / div, 1.0f / device);
   state_chart.paint(moved, look.palette, flag);
   if (ui) ui->scale = old_scale;
 }

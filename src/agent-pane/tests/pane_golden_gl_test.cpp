@@ -5,7 +5,8 @@
 //   overview, its behaviour tree (the running node's path highlighted) and
 //   its memory;
 // - docs/agent-monitor-dialog.png: dark, the Events tab with the system
-//   events shown, an agent's context menu and the restart confirm dialog.
+//   events shown and the restart confirm dialog that the agent's context
+//   menu opened.
 #include "gpu/testing/gl_device_test.hpp"
 #include "pane_fixture.hpp"
 #include "ui-paint/testing/golden.hpp"
@@ -76,17 +77,27 @@ TEST_F(AgentMonitorGolden, DarkWithMenuAndRestartDialog) {
   p.refilter_events();
   settle(p, m, look);
   ASSERT_FALSE(p.visible_events.empty());
-  // The context menu on the selected agent's row, then the restart dialog
-  // it leads to, opened over it.
+  // As a user reaches it: the context menu on the selected agent's row, then
+  // a click on its "Restart" item, which closes the menu and opens the
+  // restart dialog with the agent's own name and source.
   const auto& r = *std::find_if(p.agent_rows.begin(), p.agent_rows.end(), [](const auto& a) { return a.id == "session:1"; });
   const auto row = p.agents_table.row_rect(row_key(r.path, r.id));
   ASSERT_TRUE(row.has_value());
   p.context_click(row->x + 120, row->y + row->height / 2);
   ASSERT_TRUE(p.menu.open);
   p.paint(test_fonts(), look, 1);
-  p.pointer_move(row->x + 130, row->y + row->height / 2 + 30, test_fonts());
-  p.pending_confirm = {PendingConfirm::Restart, "session:1"};
-  p.open_dialog(AgentPane::confirm_restart("ops/mail/Invoice Triage", "ops/Invoice Triage"), test_fonts());
+  std::optional<Rect> restart;
+  for (std::size_t i = 0; i < p.menu.items.size(); ++i) {
+    if (p.menu.items[i].id == "restart") restart = p.menu.item_rect(i, p.menu_style.metrics(), p.bounds);
+  }
+  ASSERT_TRUE(restart.has_value());
+  const float cx = restart->x + restart->width / 2, cy = restart->y + restart->height / 2;
+  p.pointer_move(cx, cy, test_fonts());
+  p.pointer_down(cx, cy, test_fonts());
+  EXPECT_TRUE(p.pointer_up(cx, cy, test_fonts()).empty());
+  ASSERT_FALSE(p.menu.open);
+  ASSERT_EQ(p.pending_confirm.kind, PendingConfirm::Restart);
+  ASSERT_EQ(p.pending_confirm.agent_id, "session:1");
   for (int i = 0; i < 20; ++i) p.tick(0.05f);
   p.paint(test_fonts(), look, 1);
   ui_paint_testing::expect_golden(render(*device_, p, look),

@@ -2,10 +2,13 @@
 // painting: what is laid out when, which results are adopted, and what the
 // recording painter receives.
 #include <chrono>
+#include <cmath>
 #include <stdexcept>
 #include <thread>
 
 #include "pane_fixture.hpp"
+#include "ui-icons/icon_set.hpp"
+#include "ui-paint/paint.hpp"
 
 namespace agent_pane_test {
 namespace {
@@ -189,6 +192,43 @@ TEST(AgentPaneScrollbar, ThumbByContentFadeAndDrag) {
     EXPECT_FLOAT_EQ(t.width, m.thumb_thickness);
     EXPECT_FLOAT_EQ(t.y, c.y);
     EXPECT_FLOAT_EQ(t.height, c.length);
+  }
+}
+
+// A behaviour tree wider than its panel is fitted, zoomed well below 1; its
+// links must still be stroked at least one device pixel wide, or they break
+// up into pieces that end in empty space between the cards.
+TEST_F(Painted, FittedTreeLinksStayOneDevicePixelWide) {
+  for (int i = 0; i < 3; ++i) frame(p, m.model, look);
+  while (p.tick(0.05f)) frame(p, m.model, look);
+  frame(p, m.model, look);
+  ASSERT_TRUE(p.chart_document);
+  ASSERT_LT(p.state_chart.scale, 0.6f) << "the fixture's tree must be zoomed out to show the fault";
+  for (const float pixel_scale : {1.0f, 2.0f}) {
+    ui_paint::Mesh mesh;
+    ui_paint::DrawLists lists;
+    const auto icons = ui_icons::IconSet::build();
+    // Mesh positions are logical; a device pixel is 1 / pixel_scale of one.
+    ui_paint::UiPainter painter(mesh, lists, icons, {0, 0, 1600, 900}, {}, pixel_scale);
+    p.paint_chart(painter, look, 0);
+    // Links are unsized triangles in the link colour (icons are unsized too,
+    // in the cards' ink); each segment is a quad (an, bn, bm, an, bm, am)
+    // whose bn-bm edge is the stroke's width.
+    const auto link = ui_paint::Rgba::from_linear(look.palette.border_strong).linear();
+    std::vector<render_core::Point> stroke;
+    for (const auto& v : mesh.vertices) {
+      const bool unsized = v.size[0] == 0 && v.size[1] == 0;
+      const bool linked = std::abs(v.colour[0] - link[0]) < 1e-3f && std::abs(v.colour[1] - link[1]) < 1e-3f &&
+                          std::abs(v.colour[2] - link[2]) < 1e-3f;
+      if (unsized && linked) stroke.push_back({v.position[0], v.position[1]});
+    }
+    ASSERT_GE(stroke.size(), 6u) << "no link was stroked";
+    ASSERT_EQ(stroke.size() % 6, 0u);
+    float thinnest = 1e9f;
+    for (std::size_t i = 0; i + 5 < stroke.size(); i += 6) {
+      thinnest = std::min(thinnest, std::hypot(stroke[i + 1].x - stroke[i + 2].x, stroke[i + 1].y - stroke[i + 2].y));
+    }
+    EXPECT_GE(thinnest * pixel_scale, 0.999f) << "pixel scale " << pixel_scale << ", zoom " << p.state_chart.scale;
   }
 }
 
