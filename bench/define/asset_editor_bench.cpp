@@ -13,6 +13,7 @@
 #include <chrono>
 #include <string>
 
+#include <sys/resource.h>
 #include <time.h>
 
 #include "explorer/asset_editor.hpp"
@@ -59,6 +60,14 @@ double thread_cpu_ms() {
   return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
+// Page faults this thread has taken: each is a page of fresh memory met for
+// the first time, most of what the first open of a process costs.
+long thread_page_faults() {
+  rusage u{};
+  getrusage(RUSAGE_THREAD, &u);
+  return u.ru_minflt + u.ru_majflt;
+}
+
 // About 1 MB of YAML: nested mappings, lists, comments and block scalars.
 std::string yaml_megabyte() {
   std::string out;
@@ -86,6 +95,7 @@ void BM_OpenOneMegabyteYaml(benchmark::State& state) {
   // The first run's opening frame meets fresh memory (the allocator grows
   // its heap for the megabyte's lines); later runs reuse what it freed.
   double cold_open_cpu_ms = -1;  // the open's share of the first run's opening frame
+  double cold_open_faults = -1;  // and the pages it met fresh
   double cold_first_ms = -1, cold_first_cpu_ms = -1, warm_first_ms = 0, warm_first_cpu_ms = 0;
   {
     // The client has shaped text before an asset opens: the faces, ICU's
@@ -114,9 +124,13 @@ void BM_OpenOneMegabyteYaml(benchmark::State& state) {
     const double first = frame([&] {
       const auto t0 = std::chrono::steady_clock::now();
       const double c0 = thread_cpu_ms();
+      const long f0 = thread_page_faults();
       editor.open("Edit Playbook \u2014 Desks", "Based on v3 \u00b7 commits as v4", text, 3, 2, m, fonts());
       open_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-      if (cold_open_cpu_ms < 0) cold_open_cpu_ms = thread_cpu_ms() - c0;
+      if (cold_open_cpu_ms < 0) {
+        cold_open_cpu_ms = thread_cpu_ms() - c0;
+        cold_open_faults = double(thread_page_faults() - f0);
+      }
     });
     first_ms = std::max(first_ms, first);
     first_cpu_ms = std::max(first_cpu_ms, last_cpu_ms);
@@ -150,6 +164,7 @@ void BM_OpenOneMegabyteYaml(benchmark::State& state) {
   state.counters["first_frame_cold_ms"] = cold_first_ms;
   state.counters["first_frame_cold_cpu_ms"] = cold_first_cpu_ms;
   state.counters["open_cold_cpu_ms"] = cold_open_cpu_ms;
+  state.counters["open_cold_page_faults"] = cold_open_faults;
   state.counters["first_frame_warm_ms"] = warm_first_ms;  // the last run's
   state.counters["first_frame_warm_cpu_ms"] = warm_first_cpu_ms;
   state.counters["open_ms"] = open_ms;            // the last run's
@@ -184,6 +199,8 @@ void BM_BufferOneMegabyte(benchmark::State& state) {
   state.counters["first_shape_cpu_ms"] = shape_ms;
 }
 BENCHMARK(BM_BufferOneMegabyte)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+
 
 }  // namespace
 
