@@ -2,12 +2,13 @@
 // opening size on a 1600 by 900 screen: in a mock run the teams list with
 // "quant" selected (docs/teams-window.png) and the people list
 // (docs/teams-window-people.png); in a live run against the loopback
-// back-end's access world, seeded like the mock, the same window
-// (docs/live-teams-window.png).
+// back-end's worlds as the fake-backend program serves them, the service's
+// teams over the service's directory (docs/live-teams-window.png).
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <thread>
+#include <variant>
 
 #include "access-mock/mock_access.hpp"
 #include "access_world.hpp"
@@ -17,6 +18,7 @@
 #include "gpu/testing/gl_device_test.hpp"
 #include "live_session.hpp"
 #include "machine-shell/testing/fakes.hpp"
+#include "tavrin-user/tavrin_user.hpp"
 #include "teams-window/teams_window.hpp"
 #include "text-engine/testing/fonts.hpp"
 #include "ui-paint/testing/golden.hpp"
@@ -117,8 +119,15 @@ TEST_F(TeamsWindowGolden, MockPeopleList) {
   expect(w, "teams-window-people.png");
 }
 
-TEST_F(TeamsWindowGolden, LiveRunShowsTheSameWindow) {
+// What a live run shows: the world the fake-backend program serves (the
+// dashboard world's directory of three, the access world's teams, signed in
+// as Ana Lind), the directory as the live user service reads it, and the
+// team she manages, "research", with Kenji Sato selected. Léa Moreau is a
+// member the directory does not list, so her row reads as the service names
+// her, by e-mail; the mock's directory lists everyone.
+TEST_F(TeamsWindowGolden, LiveRunShowsTheServicesTeamsAndPeople) {
   fake_backend::FakeBackend fake;
+  fake_backend::serve_dashboard_world(fake, fake_backend::sample_dashboard_world());
   fake_backend::serve_access_world(fake);
   fake_backend::LiveSession live_session(fake, {.folder_prefix = "teams-window-live"});
   auth::AuthSession& session = live_session.session();
@@ -126,9 +135,29 @@ TEST_F(TeamsWindowGolden, LiveRunShowsTheSameWindow) {
   auto pool = std::make_shared<machine_shell::testing::LaneThread>([] {});
   testing::internal::CaptureStderr();
   {
+    // The directory as the live user service reads it.
+    identity_core::Directory directory;
+    auto users = tavrin_user::UserShell::spawn(machine_shell::rest_port(client));
+    ASSERT_TRUE(users.has_value()) << users.error();
+    users->start();
+    bool me = false;
+    for (int i = 0; i < 2000 && (!me || directory.people().empty()); ++i) {
+      users->pump();
+      for (tavrin_user::UserEvent& e : users->take_events()) {
+        if (auto* m = std::get_if<tavrin_user::user_event::Me>(&e)) {
+          directory.apply(identity_core::directory_event::Me{std::move(m->user)});
+          me = true;
+        } else if (auto* d = std::get_if<tavrin_user::user_event::Directory>(&e)) {
+          directory.apply(identity_core::directory_event::Users{std::move(d->users)});
+        }
+      }
+      std::this_thread::sleep_for(5ms);
+    }
+    ASSERT_TRUE(me);
+    ASSERT_EQ(directory.people().size(), fake_backend::sample_dashboard_world().people.size());
+
     auto feed = team_slot::TeamFeed::go_live(machine_shell::session_port(session.shared()),
                                              machine_shell::rest_port(client), pool);
-    const identity_core::Directory directory = seeded_directory();
     TeamsWindow w(feed, &directory, test_fonts());
     w.set_native(true);
     const auto pump_until = [&](auto done) {
@@ -147,11 +176,11 @@ TEST_F(TeamsWindowGolden, LiveRunShowsTheSameWindow) {
       auto f = feed->borrow();
       return f->model.teams.size() == 3;
     }));
-    w.show_team(team(*feed, "quant"));
+    w.show_team(team(*feed, "research"));
     run_frames(w, *feed, 2);
-    select_member(w, "piet.de.vries@tavrin.example");
+    select_member(w, "kenji.sato@tavrin.example");
     run_frames(w, *feed, 20);
-    ASSERT_EQ(w.pane().heading_text(), "quant");
+    ASSERT_EQ(w.pane().heading_text(), "research");
     expect(w, "live-teams-window.png");
   }
   testing::internal::GetCapturedStderr();
