@@ -105,7 +105,7 @@ void update(MentionState& state, std::string_view text, std::span<const Member> 
 }
 
 void layout(MentionState& state, const table::TableStyle& style, const MentionMetrics& metrics,
-            ui_core::FontSystem& fonts) {
+            ui_core::FontSystem& fonts, float width) {
   const RowColours c = RowColours::of(style);
   state.border = c.border;
   state.background = c.background;
@@ -120,15 +120,34 @@ void layout(MentionState& state, const table::TableStyle& style, const MentionMe
     texts.push_back(r.member.display_name);
     texts.push_back(r.member.name);
   }
-  if (state.label_texts == texts) return;
+  // NaN never equals: a NaN width lays out every time, unbounded.
+  const float fit = width > 0 ? width : 0.0f;
+  if (state.label_texts == texts && state.label_width == fit) return;
   const float s = metrics.body_size;
+  // Row (x + 3, w - 6); the primary label starts 8 into it and keeps 8 free
+  // at its right end.
+  const float inner = std::max(fit - 6 - 16, 0.0f);
   for (MentionRow& r : state.rows) {
     r.primary = ui_core::Label::make(fmt::format("@{}", r.member.display_name), s, s + 6, fonts);
-    r.secondary = ui_core::Label::make(r.member.name, s, s + 6, fonts);
+    r.primary->max_width = inner;
     r.primary->layout(fonts);
+    r.secondary = ui_core::Label::make(r.member.name, s, s + 6, fonts);
+    r.secondary->max_width = std::max(inner - r.primary->shown_width - 10, 0.0f);
     r.secondary->layout(fonts);
   }
   state.label_texts = std::move(texts);
+  state.label_width = fit;
+}
+
+ui_paint::Rect place(float caret_x, ui_paint::Rect composer, ui_paint::Rect pane, std::size_t rows,
+                     const MentionMetrics& metrics) {
+  const float w = std::min(pane.width - 16, 260.0f);
+  const float h = float(rows) * metrics.row_height + 8;
+  float x = std::min(caret_x, composer.x + composer.width - w);
+  x = std::min(x, pane.x + pane.width - w - 8);
+  x = std::max(x, pane.x + 8);
+  const float y = std::max(composer.y - h - 6, pane.y + 4);
+  return {x, y, w, h};
 }
 
 void paint(const MentionState& state, ui_paint::Paint& painter, ui_paint::Rect rect, const MentionMetrics& metrics) {

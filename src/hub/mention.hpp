@@ -9,6 +9,7 @@
 // here inserts text (the pane does, with the picked display name).
 #include <array>
 #include <cstddef>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string>
@@ -45,6 +46,7 @@ struct MentionState {
   std::optional<std::string> query;            // as typed, not lower-cased
   std::optional<std::string> dismissed_query;  // the list stays closed while the query equals it
   std::optional<std::vector<std::string>> label_texts;  // layout cache
+  float label_width = -1;                               // the list width the labels were fitted to
   std::size_t selected = 0;
   std::pair<float, float> hover{-10000, -10000};
   // From the palette's table style at layout: outer border, background,
@@ -64,9 +66,20 @@ std::optional<std::string> active_query(std::string_view text);
 bool matches(const Member& member, std::string_view lower_query);
 // Recomputes the list; an empty text (composer not focused) closes it.
 void update(MentionState& state, std::string_view text, std::span<const Member> members);
-// Builds the row labels when the rows changed, and takes the colours.
+// Builds the row labels when the rows or the list's width changed, and
+// takes the colours. The labels are fitted to a list `width` wide: the
+// primary label to the row less its 8-pixel insets, the secondary label to
+// what the primary leaves after its 10-pixel gap, each cut with a trailing
+// "…" when it does not fit (a name is never drawn past the list's edge).
 void layout(MentionState& state, const table::TableStyle& style, const MentionMetrics& metrics,
-            ui_core::FontSystem& fonts);
+            ui_core::FontSystem& fonts, float width = std::numeric_limits<float>::infinity());
+// Where the list goes for `rows` rows: width min(pane width - 16, 260),
+// height rows x row height + 8; left at the caret, moved left so that it
+// ends at the composer box's right edge and 8 inside the pane's right edge,
+// then at least 8 from the pane's left edge; top 6 above the composer box,
+// at least 4 below the pane's top.
+ui_paint::Rect place(float caret_x, ui_paint::Rect composer, ui_paint::Rect pane, std::size_t rows,
+                     const MentionMetrics& metrics);
 void paint(const MentionState& state, ui_paint::Paint& painter, ui_paint::Rect rect, const MentionMetrics& metrics);
 // A press: inside the list selects the row under it and returns its member's
 // display name; outside dismisses the list and returns none.

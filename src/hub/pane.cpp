@@ -141,15 +141,10 @@ Rect HubPane::more_button_rect() const {
 
 Rect HubPane::mention_rect() const {
   const TranscriptLayout t = transcript_layout();
-  const float w = std::min(rect_.width - 16, 260.0f);
-  const float h = float(mention_.rows.size()) * look_.list_row_height + 8;
   float x = t.composer.x + look_.side_inset + look_.composer_padding;
   if (composer_.caret) x += composer_.caret->first;
-  x = std::min(x, rect_.x + rect_.width - w - 8);
-  float y = t.composer.y - h - 6;
-  x = std::max(x, rect_.x + 8);
-  y = std::max(y, rect_.y + 4);
-  return {x, y, w, h};
+  return mention::place(x, composer_box(), rect_, mention_.rows.size(),
+                        MentionMetrics{look_.body().size, look_.list_row_height});
 }
 
 std::optional<std::tuple<std::string, std::uint64_t, bool>> HubPane::item_link_at(float x, float y) {

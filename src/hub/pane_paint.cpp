@@ -215,7 +215,7 @@ void HubPane::prepare(ui_core::FontSystem& fonts, const HubPalette& palette, flo
   }
   popups_.prepare(fonts, palette, more_button_rect(), rect_);
   MentionMetrics mm{look_.body().size, look_.list_row_height};
-  mention::layout(mention_, palette.table, mm, fonts);
+  mention::layout(mention_, palette.table, mm, fonts, mention_rect().width);
 }
 
 // --- Looks and themes ---------------------------------------------------------------

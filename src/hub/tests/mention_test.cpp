@@ -1,5 +1,6 @@
 // Mentions: the active query, the candidate filter, the list's lifecycle,
-// its layout, painting and presses.
+// its layout (labels fitted to the list), its placement beside the
+// composer, painting and presses.
 #include <gtest/gtest.h>
 
 #include "hub/mention.hpp"
@@ -146,6 +147,53 @@ TEST(MentionPaint, FrameRowsAndLabelsInOrder) {
   hub_test::Recorder none;
   hub::mention::paint(closed, none, rect, m);
   EXPECT_TRUE(none.ops.empty());
+}
+
+// The list stays over the composer: it never ends past the composer box's
+// right edge (nor 8 inside the pane's), and keeps 8 from the pane's left.
+TEST(MentionPlace, TheListEndsAtTheComposersRightEdge) {
+  const hub::MentionMetrics m;
+  const ui_paint::Rect pane{0, 0, 800, 900};
+  struct Case {
+    const char* what;
+    float caret;
+    ui_paint::Rect composer, pane;
+    ui_paint::Rect want;
+  } cases[] = {
+      {"room to the right: at the caret", 160, {150, 780, 420, 40}, pane, {160, 780 - 86 - 6, 260, 86}},
+      {"near the composer's end: moved left", 320, {150, 780, 420, 40}, pane, {310, 688, 260, 86}},
+      {"a composer wider than the pane", 790, {0, 780, 900, 40}, pane, {532, 688, 260, 86}},
+      {"a narrow composer: 8 from the pane's left", 60, {20, 780, 200, 40}, pane, {8, 688, 260, 86}},
+      {"a narrow pane: its width less 16", 50, {10, 780, 200, 40}, {0, 0, 200, 900}, {8, 688, 184, 86}},
+      {"no room above: 4 below the pane's top", 160, {150, 40, 420, 40}, pane, {160, 4, 260, 86}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(hub::mention::place(c.caret, c.composer, c.pane, 3, m), c.want) << c.what;
+  }
+}
+
+// A name that does not fit the list is cut with "…" at the list's edge,
+// the display name first keeping its room.
+TEST(MentionLayout, LabelsAreFittedToTheListWidth) {
+  MentionState s;
+  std::vector<hub::Member> members{person("ca@x.test", "Commentary Agent", "Commentary Agent"),
+                                   person("al@x.test", "Al", "Al")};
+  hub::mention::update(s, "@", members);
+  const hub::MentionMetrics m;
+  hub::mention::layout(s, table::TableStyle::fallback(), m, test_fonts(), 260);
+  const float inner = 260 - 6 - 16;
+  const ui_core::Label& p0 = *s.rows[0].primary;
+  const ui_core::Label& s0 = *s.rows[0].secondary;
+  EXPECT_EQ(p0.shown, "@Commentary Agent");
+  EXPECT_TRUE(s0.shown.ends_with("\u2026")) << s0.shown;
+  EXPECT_LE(p0.shown_width + 10 + s0.shown_width, inner + 0.5f) << "the pair fits inside the row";
+  EXPECT_EQ(s.rows[1].secondary->shown, "Al") << "a short name is whole";
+  // A narrower list fits the labels again.
+  const float before = s0.shown_width;
+  hub::mention::layout(s, table::TableStyle::fallback(), m, test_fonts(), 200);
+  EXPECT_LT(s.rows[0].secondary->shown_width, before);
+  EXPECT_LE(s.rows[0].primary->shown_width + 10 + s.rows[0].secondary->shown_width, 200 - 22 + 0.5f);
+  EXPECT_EQ(s.label_width, 200);
 }
 
 }  // namespace

@@ -213,13 +213,10 @@ TEST_F(HubWidgetsGolden, Widgets) {
     h->composer_text = ui_core::Label::make(typed, 14, 20, fonts);
     h->composer_text->layout(fonts);
     hub::mention::update(h->mention, typed, view.members);
-    hub::mention::layout(h->mention, h->look.hub.table, {}, fonts);
-    const float mh = float(h->mention.rows.size()) * 26 + 8;
-    const float mw = 260;
     const float caret = h->composer.x + 12 + h->composer_text->shown_width;
-    const float mx = std::max(std::min(caret, x0 + 800 - mw - 8), x0 + 8);
-    h->mention_rect = {mx, h->composer.y - mh - 6, mw, mh};
-    h->mention.hover = {mx + 20, h->mention_rect.y + 4 + 26 + 10};
+    h->mention_rect = hub::mention::place(caret, h->composer, {x0, 0, 800, 900}, h->mention.rows.size(), {});
+    hub::mention::layout(h->mention, h->look.hub.table, {}, fonts, h->mention_rect.width);
+    h->mention.hover = {h->mention_rect.x + 20, h->mention_rect.y + 4 + 26 + 10};
     halves.push_back(std::move(h));
   }
   ui_paint_testing::RenderOptions options;
