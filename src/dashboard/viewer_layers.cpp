@@ -6,10 +6,13 @@
 //
 // Sections: tip box; minimap; ids overlay; the layers.
 #include <algorithm>
+#include <any>
 #include <cmath>
 
 #include "base/ease.hpp"
 #include "dashboard/viewer.hpp"
+#include "tabpane/header.hpp"
+#include "tabpane/tab_box.hpp"
 #include "text-engine/buffer.hpp"
 #include "ui-paint/button.hpp"
 
@@ -56,6 +59,24 @@ std::string first_chars(std::string_view text, std::size_t n) {
   return out;
 }
 
+// The free part of a tab pane's header band: from the end of its tabs (with
+// room for the add button after them) to its first header button; none for
+// another content, an empty pane or while tabs are hidden in the menu.
+std::optional<Rect> ids_chip_room(docking::PanelContent& panel) {
+  std::any any = panel.as_any();
+  auto* const* held = std::any_cast<tabpane::TabBox*>(&any);
+  if (held == nullptr || *held == nullptr) return std::nullopt;
+  const tabpane::TabHeaderState& s = (*held)->state;
+  const Rect& h = s.header;
+  if (s.tabs.empty() || !s.overflow.empty() || h.width <= 0 || h.height <= 0) return std::nullopt;
+  const float left = h.x + tabpane::header::strip_end(s) + h.height;
+  float right = h.right();
+  for (const tabpane::HeaderButton& b : s.buttons)
+    if (b.rect.width > 0) right = std::min(right, b.rect.x);
+  if (right <= left) return std::nullopt;
+  return Rect{left, h.y, right - left, h.height};
+}
+
 }  // namespace
 
 // ---- Ids overlay ----------------------------------------------------------------------------------
@@ -88,8 +109,10 @@ void Viewer::paint_ids_overlay(ui_paint::UiPainter& p, docking::DashboardContent
   const float size = std::max(metrics[25], 13.0f), line = std::max(metrics[26], 19.0f);
   const float inset = 2 * content.look().half_gap;
   const float radius = std::max(theme.radius, 4.0f);
+  // Opaque: a chip never lets the pane's own text show through it, which made
+  // both unreadable where they met.
   const ui_paint::Linear box_colour{ui_paint::byte_to_linear(20), ui_paint::byte_to_linear(23),
-                                    ui_paint::byte_to_linear(28), 0.88f};
+                                    ui_paint::byte_to_linear(28), 1.0f};
   if (overlay_texts_.size() > 64) overlay_texts_.clear();
   for (const docking::LeafRect& pane : content.panel_rects()) {
     docking::PanelContent* panel = content.content_of_mut(pane.id);
@@ -113,7 +136,12 @@ void Viewer::paint_ids_overlay(ui_paint::UiPainter& p, docking::DashboardContent
     }
     const float w = ui_paint::buffer_width(*buffer) + 20, h = line + 10;
     if (w > pane.rect.width || h > pane.rect.height) continue;
-    const Rect box{pane.rect.x + inset, pane.rect.y + inset, w, h};
+    // In the header band's free part when the chip fits there (right-aligned
+    // against the header buttons, so it hides no tab label); otherwise at the
+    // pane's top left corner moved in by the inset.
+    Rect box{pane.rect.x + inset, pane.rect.y + inset, w, h};
+    if (const auto room = ids_chip_room(*panel); room && w + inset <= room->width && h <= room->height)
+      box = Rect{room->right() - inset - w, room->y + std::floor((room->height - h) / 2), w, h};
     p.fill_rounded_rect(box, {radius, radius, radius, radius}, ui_paint::Rgba::from_linear(box_colour));
     p.text(*buffer, box.x + 10, box.y + 5, box, ui_paint::Rgba{242, 245, 250, 1.0f});
   }

@@ -9,6 +9,7 @@
 // with that shade over it (tests/data/preview-floating-items.png).
 #include <gtest/gtest.h>
 
+#include <any>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -24,6 +25,8 @@
 #include "ui-icons/icon_set.hpp"
 #include "gpu/testing/gl_device_test.hpp"
 #include "render-core/glyph_ladder.hpp"
+#include "tabpane/header.hpp"
+#include "tabpane/tab_box.hpp"
 #include "text-engine/testing/fonts.hpp"
 #include "ui-paint/testing/golden.hpp"
 
@@ -367,6 +370,58 @@ TEST_F(ViewerPicture, TheIdsOverlayAndThePromptOverTheFlatView) {
   EXPECT_TRUE(v->flat_focus());
   EXPECT_EQ(v->overlay.amount, 1.0f);
   ui_paint_testing::expect_golden(frame, std::string(TAVRIN_TEST_DATA_DIR) + "/viewer-overlays.png");
+}
+
+// The ids overlay's chips hide no tab label: each pane's tabs read the same
+// with the overlay on as with it off, and each pane's chip is drawn, opaque,
+// in the free part of its header band.
+TEST_F(ViewerPicture, TheIdsOverlayChipsLeaveTheTabLabelsAsTheyWere) {
+  const auto flat = [&](bool overlay, std::vector<ui_paint::Rect>* tabs, std::vector<ui_paint::Rect>* bands) {
+    auto v = make_viewer();
+    v->ids_overlay = overlay;
+    const auto frame = run(*v, 90, [&](int i) {
+      if (i == 10) v->select(0);
+    });
+    EXPECT_TRUE(v->flat_focus());
+    if (tabs && bands) {
+      for (const docking::LeafRect& pane : v->dashboards[0].content->panel_rects()) {
+        docking::PanelContent* panel = v->dashboards[0].content->content_of_mut(pane.id);
+        std::any any = panel ? panel->as_any() : std::any{};
+        auto* const* box = std::any_cast<tabpane::TabBox*>(&any);
+        if (box == nullptr) {
+          ADD_FAILURE() << "pane " << pane.id << " holds no tab box";
+          continue;
+        }
+        const ui_paint::Rect h = (*box)->state.header;
+        tabs->push_back({h.x, h.y, tabpane::header::strip_end((*box)->state), h.height});
+        bands->push_back(h);
+      }
+    }
+    return frame;
+  };
+  std::vector<ui_paint::Rect> tabs, bands;
+  const auto off = flat(false, nullptr, nullptr);
+  const auto on = flat(true, &tabs, &bands);
+  ASSERT_EQ(tabs.size(), 2u);
+  const auto differs = [&](std::uint32_t x, std::uint32_t y) {
+    for (int c = 0; c < 3; ++c)
+      if (std::abs(int(off.at(x, y)[c]) - int(on.at(x, y)[c])) > 3) return true;
+    return false;
+  };
+  for (std::size_t i = 0; i < tabs.size(); ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_GT(tabs[i].width, 40.0f);
+    std::size_t over_tabs = 0, chip = 0;
+    for (auto y = std::uint32_t(bands[i].y); y < std::uint32_t(bands[i].bottom()); ++y) {
+      for (auto x = std::uint32_t(bands[i].x); x < std::uint32_t(bands[i].right()); ++x) {
+        if (float(x) < tabs[i].right() && differs(x, y)) ++over_tabs;
+        const auto* px = on.at(x, y);
+        if (float(x) >= tabs[i].right() && std::max({px[0], px[1], px[2]}) <= 40) ++chip;  // the dark box
+      }
+    }
+    EXPECT_EQ(over_tabs, 0u) << "the chip changed pixels over the tab labels";
+    EXPECT_GT(chip, 1000u) << "no opaque chip in the header band";
+  }
 }
 
 }  // namespace
