@@ -634,7 +634,11 @@ TEST(Liveness, FreezeAndThaw) {
   v.tick(0.5f, 1);
   EXPECT_EQ(v.distance, d);
   EXPECT_EQ(v.total_s, 0.0f);
+  // 5 ms pass on either arm of the process clock: a picture test earlier in
+  // the process leaves it on the fixed arm, which moves only when stepped
+  // (a bare wait for the wall time never ended there).
   while (dashboard_scene::process_clock_ms() < at + 5) {
+    if (dashboard_scene::clock_is_fixed()) dashboard_scene::step_fixed_clock();
   }
   v.set_frozen(false);
   EXPECT_GE(v.open_tween.start_ms, start + 5);
