@@ -169,10 +169,24 @@ TEST_F(TreeChartGolden, PreviewEditorAfterACardClick) {
     options.clear = palette.clear;
     const auto frame = ui_paint_testing::render_ui(*device_, options, {[&](ui_paint::UiPainter& p) {
         const auto rgba = [](const ui_paint::Linear& c) { return ui_paint::Rgba::from_linear(c); };
+        const auto packed = [](std::uint32_t c) {
+            return ui_paint::Rgba{std::uint8_t(c >> 16), std::uint8_t(c >> 8), std::uint8_t(c), ui_paint::argb_alpha(c)};
+        };
         p.fill_rect(panes.bar, rgba(palette.panel));
+        // The mode buttons as the asset editor paints them: the current mode
+        // on a pressed plate, each with its icon.
         for (const ui_paint::IconButton* b :
              {&preview.toggle.edit_button, &preview.toggle.split_button, &preview.toggle.preview_button}) {
-            p.fill_rounded_rect_uniform(b->rect, 4, rgba(b->active ? palette.selection : palette.control));
+            ui_paint::Rgba ink = packed(palette.text_muted);
+            if (b->active) {
+                const ui_paint::ButtonColours c = ui_paint::Palette::button_colours(
+                    palette, ui_paint::ButtonKind::Default, ui_paint::kButtonPressed);
+                p.fill_rounded_rect_uniform(b->rect, b->radius, rgba(c.fill));
+                ink = packed(c.text);
+            }
+            const float s = std::min({b->icon_size, b->rect.width, b->rect.height});
+            const ui_paint::Rect ir{b->rect.x + (b->rect.width - s) / 2, b->rect.y + (b->rect.height - s) / 2, s, s};
+            p.icon(b->icon, ir, panes.bar, ink);
         }
         const ui_paint::Rect ed = *panes.editor;
         p.fill_rect(ed, rgba(palette.field));
