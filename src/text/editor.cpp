@@ -357,15 +357,46 @@ void TextEditor::color_line(std::size_t line) {
   editor_.buffer().set_line_colors(line, std::move(colours));
 }
 
+// A line takes its colours once it is laid out: highlighting runs far ahead
+// of the view (2,000 lines a frame), and colours given to a line nobody has
+// shown would only make it a state to hold them. A line that already has
+// colours is always recoloured, so none stays stale.
+bool TextEditor::colour_now(std::size_t line) const {
+  const text_engine::Buffer& b = editor_.buffer();
+  if (!b.line_colors(line).empty()) return true;
+  const auto runs = b.line_runs(line);
+  return !runs.empty() && !runs.front().estimated;
+}
+
+// After a shape: the lines in the shape window that have spans but no
+// colours yet (laid out since their spans came) take them.
+void TextEditor::colour_shown_lines() {
+  if (!palette_ || line_spans_.empty()) return;
+  text_engine::Buffer& b = editor_.buffer();
+  const auto runs = b.layout_runs();
+  const auto window = b.shape_window();
+  auto it = runs.begin();
+  if (window) {
+    it = std::partition_point(runs.begin(), runs.end(),
+                              [&](const text_engine::LayoutRun& r) { return r.line_top + r.line_height <= window->first; });
+  }
+  for (; it != runs.end() && (!window || it->line_top < window->second); ++it) {
+    const std::size_t line = it->line_index;
+    if (it->estimated || line >= line_spans_.size() || line_spans_[line].empty()) continue;
+    if (b.line_colors(line).empty()) color_line(line);
+  }
+}
+
 void TextEditor::set_palette(const std::array<std::uint32_t, 8>& colours, FontSystem& fonts) {
   if (palette_ && *palette_ == colours) return;
   palette_ = colours;
   const std::size_t n = std::min(editor_.buffer().line_count(), line_spans_.size());
   // A line without spans has no colours to change.
   for (std::size_t i = 0; i < n; ++i) {
-    if (!line_spans_[i].empty()) color_line(i);
+    if (!line_spans_[i].empty() && colour_now(i)) color_line(i);
   }
   editor_.buffer().shape(fonts);
+  colour_shown_lines();
 }
 
 void TextEditor::set_highlighter(const LineHighlighter* language, FontSystem& fonts) {
@@ -388,7 +419,7 @@ void TextEditor::sync_line_spans(std::vector<LineSpans>& results) {
     if (line >= count) continue;
     if (line >= line_spans_.size()) line_spans_.resize(line + 1);
     line_spans_[line] = std::move(spans);
-    color_line(line);
+    if (colour_now(line)) color_line(line);
   }
 }
 
@@ -398,6 +429,7 @@ bool TextEditor::refresh(FontSystem& fonts, bool limited, std::uint64_t budget) 
   const bool more = highlighter_->refresh_lines(BufferLines(editor_.buffer()), limited, budget, results);
   sync_line_spans(results);
   editor_.buffer().shape(fonts);
+  colour_shown_lines();
   return more;
 }
 
@@ -407,11 +439,8 @@ void TextEditor::restyle(FontSystem& fonts) {
   b.set_text(b.text(), attrs_);
   for (std::size_t i = 0; i < b.line_count(); ++i) b.set_line_colors(i, {});
   editor_.set_cursor(c);
-  if (palette_) {
-    const std::size_t n = std::min(b.line_count(), line_spans_.size());
-    for (std::size_t i = 0; i < n; ++i) color_line(i);
-  }
   b.shape(fonts);
+  colour_shown_lines();
 }
 
 void TextEditor::measure(FontSystem& fonts) {
@@ -425,6 +454,7 @@ void TextEditor::measure(FontSystem& fonts) {
   b.set_shape_window(shape_band(ahead.offset, ahead.viewport));
   b.shape(fonts);
   b.shape_line(fonts, editor_.cursor().line);
+  colour_shown_lines();
   const auto runs = b.layout_runs();
   scroll_y_.content = runs.empty() ? line_height_ : runs.back().line_top + line_height_;
   scroll_x_.content = no_wrap_ ? b.widest_run() + 2.0f : 0.0f;

@@ -190,6 +190,8 @@ class TextEditor {
   bool replay(std::optional<HistoryStep> step, text_engine::FontSystem& fonts);
   void sync_line_spans(std::vector<LineSpans>& results);
   void color_line(std::size_t line);
+  bool colour_now(std::size_t line) const;
+  void colour_shown_lines();
   void moved();  // a cursor or pointer operation: new undo step next, reveal the caret
   std::pair<int, int> to_buffer(float x, float y) const;
   static std::pair<float, float> shape_band(float offset, float viewport);

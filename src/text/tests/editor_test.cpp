@@ -301,10 +301,12 @@ TEST_F(Editor, ABigTextIsShapedNearTheViewOnly) {
 }
 
 // Spans are kept only for the lines the highlighter has reached, so a big
-// text opens without a list per line. Whatever is edited (before, across or
-// past the lines reached), once highlighting is done the spans and glyph
-// colours are those of an editor given the final text at once; so are they
-// after a switch of language, which must leave no colour of the old one.
+// text opens without a list per line, and a line takes its colours only
+// once it is laid out. Whatever is edited (before, across or past the lines
+// reached), once highlighting is done the spans, and the glyph colours of
+// every line shown, are those of an editor given the final text at once; so
+// are they after a switch of language, which must leave no colour of the
+// old one.
 TEST_F(Editor, HighlightSpansMatchAFreshEditorAfterEditsAroundTheLinesReached) {
   std::string text;
   for (int i = 0; i < 600; ++i) {
@@ -366,27 +368,43 @@ TEST_F(Editor, HighlightSpansMatchAFreshEditorAfterEditsAroundTheLinesReached) {
     EXPECT_TRUE(e.line_spans()[300].empty());
     c.change(e, f);
     drain(e);
-    e.measure(f);
 
     TextEditor fresh = make(EditorConfig{.no_wrap = true});
     fresh.set_highlighter(c.language, f);
     fresh.set_palette(palette, f);
     fresh.set_text(e.text(), f);
     drain(fresh);
-    fresh.measure(f);
+    // Highlighted everywhere, coloured only where laid out.
+    ASSERT_FALSE(fresh.line_spans()[400].empty());
+    EXPECT_TRUE(fresh.buffer().line_colors(400).empty());
     ASSERT_EQ(e.line_spans().size(), fresh.line_spans().size());
     for (std::size_t i = 0; i < e.line_spans().size(); ++i) {
       ASSERT_EQ(e.line_spans()[i], fresh.line_spans()[i]) << "line " << i;
-      ASSERT_EQ(e.buffer().line_colors(i), fresh.buffer().line_colors(i)) << "line " << i;
     }
-    const auto runs = e.buffer().layout_runs();
-    const auto want = fresh.buffer().layout_runs();
-    ASSERT_EQ(runs.size(), want.size());
-    for (std::size_t i = 0; i < runs.size(); ++i) {
-      if (runs[i].estimated || want[i].estimated) continue;
-      ASSERT_EQ(runs[i].glyphs.size(), want[i].glyphs.size()) << "run " << i;
-      for (std::size_t g = 0; g < runs[i].glyphs.size(); ++g)
-        ASSERT_EQ(runs[i].glyphs[g].color, want[i].glyphs[g].color) << "run " << i << " glyph " << g;
+    // Shown at the top, and far down.
+    for (const std::size_t at : {1u, 420u}) {
+      for (TextEditor* x : {&e, &fresh}) {
+        x->goto_line(at, f);
+        x->measure(f);
+        x->layout_view(200, 400);
+      }
+      const auto runs = e.buffer().layout_runs();
+      const auto want = fresh.buffer().layout_runs();
+      ASSERT_EQ(runs.size(), want.size());
+      std::size_t coloured = 0;
+      for (const LineStart& shown : fresh.line_starts()) {
+        ASSERT_FALSE(want[shown.line].estimated);
+        ASSERT_FALSE(runs[shown.line].estimated);
+        ASSERT_EQ(e.buffer().line_colors(shown.line), fresh.buffer().line_colors(shown.line)) << "line " << shown.line;
+        const auto& a = runs[shown.line].glyphs;
+        const auto& b = want[shown.line].glyphs;
+        ASSERT_EQ(a.size(), b.size()) << "line " << shown.line;
+        for (std::size_t g = 0; g < a.size(); ++g) {
+          ASSERT_EQ(a[g].color, b[g].color) << "line " << shown.line << " glyph " << g;
+          if (b[g].color) ++coloured;
+        }
+      }
+      EXPECT_GT(coloured, 0u) << "line " << at;
     }
   }
 }
