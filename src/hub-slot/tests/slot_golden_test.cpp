@@ -95,9 +95,12 @@ TEST_F(HubSlotGolden, DashboardWithAHubTab) {
                      right_rect.height - m.header_height};
   left_tab->set_bounds(left_content);
   hub_tab->set_bounds(content);
+  // The boxes tick as the dashboard ticks them (each ticks its selected tab):
+  // a new tab's caption fades in with its header, and an unticked header
+  // stays blank.
   for (int i = 0; i < 30; ++i) {
-    left_tab->tick(1.0f / 60);
-    hub_tab->tick(1.0f / 60);
+    left->tick(1.0f / 60, -1, -1, "arrow-square-out");
+    right->tick(1.0f / 60, -1, -1, "arrow-square-out");
     ui_paint::Mesh mesh;
     ui_paint::DrawLists lists;
     ui_paint::UiPainter p(mesh, lists, ui_icons::IconSet::build(), {0, 0, 1600, 900}, {}, 1);
@@ -107,6 +110,10 @@ TEST_F(HubSlotGolden, DashboardWithAHubTab) {
     right->paint(pc, right_rect, ctx);
     left_tab->paint(pc, left_content);
     hub_tab->paint(pc, content);
+  }
+  for (auto* box : {left.get(), right.get()}) {
+    ASSERT_FALSE(box->state.appear.has_value()) << "the header's captions are still fading in";
+    ASSERT_EQ(box->state.tabs.size(), 1u);
   }
   ui_paint_testing::RenderOptions options;
   options.clear = palette.clear;
