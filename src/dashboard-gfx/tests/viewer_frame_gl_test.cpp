@@ -1,5 +1,5 @@
 // The viewer's frames on llvmpipe from hand-built scenes, compared with
-// their pictures under docs/: twelve cards on the cylinder (bands, pills,
+// their golden pictures in tests/data: twelve cards on the cylinder (bands, pills,
 // one selection ring, one card opening) and a dashboard's flat pass at 1:1.
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
-// Golden pictures of the toolkit galleries (docs/toolkit-widgets-*.png).
+// Golden pictures of the toolkit galleries (docs/toolkit-widgets-1.png, and
+// the pane sheet with its stand-in tabs in tests/data/toolkit-widgets-2.png).
 #include <gtest/gtest.h>
 
 #include "../../../bench/toolkit/gallery.hpp"
