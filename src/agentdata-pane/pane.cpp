@@ -48,6 +48,9 @@ DataPane DataPane::make(FontSystem& fonts) {
   DataPane p;
   p.metrics = DataPaneMetrics::preset(1);
   p.results_grid.horizontal_scroll = true;
+  // Columns narrower than the grid share its free width (proportionally), so
+  // texts are not cut beside empty space; wider ones scroll as they are.
+  p.results_grid.stretch_columns = true;
   p.results_grid.fit_tree_column = true;  // the results grid's further option: the key column is fitted
   p.catalogue_grid.scrollbar_gutter = true;  // the rail keeps its scrollbar's width off the rows
   p.catalogue_grid.header_row_height = 0;

@@ -467,6 +467,18 @@ TEST(DataPanePrepare, ALookChangeBeforeTheFirstPrepareKeepsTabCaptionsWhole) {
   }
 }
 
+// Result columns narrower than the grid share its free width instead of
+// leaving it empty right of the last column while its texts are cut.
+TEST_F(Settled, ResultColumnsTakeTheGridsWidth) {
+  const auto spans = p().results_grid.column_layout();
+  ASSERT_FALSE(spans.empty());
+  const ui_paint::Rect g = p().results_grid.rect;
+  EXPECT_NEAR(spans.back().x + spans.back().width, g.x + p().results_grid.content_width(), 1.0f);
+  const auto texts = h.frame().texts();
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "review comments"), texts.end());
+  EXPECT_EQ(std::find(texts.begin(), texts.end(), "review comm\u2026"), texts.end());
+}
+
 // ---- draw ---------------------------------------------------------------------------------
 
 TEST_F(Settled, DrawOrderAndColours) {
