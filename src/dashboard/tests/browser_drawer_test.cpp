@@ -288,6 +288,11 @@ TEST_F(Drawer, TheVersionsStripFitsItsRowsOrLeavesTheListItsMinimum) {
   const auto v = b.versions_rect(l);
   ASSERT_TRUE(v);
   EXPECT_LT(v->height, header + 40 * row);
+  b.paint_measure_for_tests();
+  b.hit_test(kWindow, 0, 0);  // places the grids
+  b.versions.grid.ensure_rows();  // as the paint does: the rows' extent
+  EXPECT_TRUE(b.on_scroll(kWindow, v->x + 20, v->y + header + 10, -100));
+  EXPECT_GT(b.versions.grid.scroll_y.offset, 0.0f) << "the rows past the strip scroll into view";
   // Back to one version: the strip returns to its standard height.
   b.set_versions("d-3", versions_of(1));
   EXPECT_EQ(b.strip_rect(b.layout(kWindow)).height, 164.0f);
