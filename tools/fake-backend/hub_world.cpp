@@ -145,16 +145,21 @@ void HubWorld::push_world() {
     channels = channels_;
     members = members_;
   }
+  // The catalogue's events go out on the service topics: a channel is no
+  // one's subscription until the hub learned of it from its ADD, so an ADD
+  // (or a membership) sent on the channel's own id would never pass the
+  // client's router. The memberships come with the channels, on the topic.
   int n = 0;
   for (const HubWorldChannel& c : channels) {
     ++n;
-    backend_.push(event_notification(c.id, channel_event(c, "ADD", fmt::format("hub-ch-ev-{}", n), 1000 + n)));
+    backend_.push(event_notification(kChannelTopic, channel_event(c, "ADD", fmt::format("hub-ch-ev-{}", n), 1000 + n)));
   }
   for (const auto& [channel, email] : members) {
     ++n;
-    backend_.push(event_notification(channel, subscription_event(channel, email, fmt::format("hub-sub-ev-{}", n), 1000 + n)));
+    backend_.push(
+        event_notification(kChannelTopic, subscription_event(channel, email, fmt::format("hub-sub-ev-{}", n), 1000 + n)));
   }
-  backend_.push(event_notification(session_.output_channel, session_event(session_, "ADD", "hub-sess-ev-1", 1100)));
+  backend_.push(event_notification(kSessionTopic, session_event(session_, "ADD", "hub-sess-ev-1", 1100)));
 }
 
 void HubWorld::ask(std::string_view correlation_id, std::string_view description,
@@ -257,7 +262,7 @@ std::vector<std::string> HubWorld::on_new_channel(const std::string& text) {
   route_history(c.id);
   return {reply("NewChannelResponseDTO", correlation, true,
                 fmt::format(R"("channelId":{},"channelName":{})", q(c.id), q(c.name))),
-          event_notification(c.id, channel_event(c, "ADD", fmt::format("hub-add-{}", serial_), 5000 + serial_))};
+          event_notification(kChannelTopic, channel_event(c, "ADD", fmt::format("hub-add-{}", serial_), 5000 + serial_))};
 }
 
 std::vector<std::string> HubWorld::on_remove_channel(const std::string& text) {
@@ -272,7 +277,7 @@ std::vector<std::string> HubWorld::on_remove_channel(const std::string& text) {
   channels_.erase(it);
   const int n = ++serial_;
   return {reply("RemoveChannelResponseDTO", correlation, true, ""),
-          event_notification(gone.id, channel_event(gone, "REMOVE", fmt::format("hub-rm-{}", n), 6000 + n))};
+          event_notification(kChannelTopic, channel_event(gone, "REMOVE", fmt::format("hub-rm-{}", n), 6000 + n))};
 }
 
 std::vector<std::string> HubWorld::on_send(const std::string& text) {
@@ -301,7 +306,7 @@ std::vector<std::string> HubWorld::on_new_session(const std::string& text) {
   return {reply("NewSessionResponseV2DTO", correlation, true,
                 fmt::format(R"("sessionId":{},"sessionData":{{"inputChannelId":{},"outputChannelId":{}}})",
                             q(session_.id), q(session_.input_channel), q(session_.output_channel))),
-          event_notification(session_.output_channel, session_event(session_, "ADD", "hub-sess-ev-2", 1200))};
+          event_notification(kSessionTopic, session_event(session_, "ADD", "hub-sess-ev-2", 1200))};
 }
 
 std::vector<std::string> HubWorld::on_answer(const std::string& text) {
@@ -316,6 +321,23 @@ std::vector<std::string> HubWorld::on_answer(const std::string& text) {
   return {event_notification(session_.output_channel,
                              input_event(session_.output_channel, session_.id, fmt::format("hub-echo-{}", n),
                                          8000 + n, said))};
+}
+
+std::unique_ptr<HubWorld> sample_hub_world(FakeBackend& backend, const DashboardWorld& dashboards) {
+  auto hub = std::make_unique<HubWorld>(backend, std::vector<HubWorldChannel>{{"ch-general", "general"}, {"ch-desk", "fx desk"}},
+                                        HubWorldSession{"sess-1", "ch-in", "ch-out"}, dashboards.me.email);
+  int n = 0;
+  for (const WorldUser& p : dashboards.people) {
+    hub->add_member("ch-general", p.email);
+    ++n;
+    // 2026-08-05 08:00 UTC and a minute per person after it.
+    hub->add_history("ch-general", HubWorld::input_event("ch-general", "user:" + p.email, fmt::format("fb-h-{}", n),
+                                                         1785916800000 + 60000 * n, "Morning from " + p.display_name));
+  }
+  hub->add_member("ch-desk", dashboards.me.email);
+  hub->serve();
+  hub->serve_people(dashboards.people);
+  return hub;
 }
 
 }  // namespace fake_backend

@@ -16,11 +16,18 @@
 // ("/api/specialist-prompt"), and on request the people's directory and
 // photos (`serve_people`).
 //
+// Topics: the catalogue (channel ADD and REMOVE events and the channels'
+// "ChannelSubscription" memberships) goes out on the "channel" topic and the
+// session's events on "sessionEvents", which a client hears from the start;
+// a channel's messages go on the channel's own id, which the client hears
+// once it subscribed the channel.
+//
 // Threads: the world is driven by its test's thread; the back-end calls its
 // answers from the connection's thread, so its state is behind a mutex.
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -58,7 +65,8 @@ class HubWorld {
 
   // Installs the command answers and the REST routes.
   void serve();
-  // Pushes every channel's ADD event, then the session's.
+  // Pushes every channel's ADD event and then every membership on
+  // "channel", then the session's ADD on "sessionEvents".
   void push_world();
   // The session asks a question, pushed as "UserChoiceRequest".
   void ask(std::string_view correlation_id, std::string_view description,
@@ -78,6 +86,9 @@ class HubWorld {
   // colour per person (`photo_colour`). Call before the client connects.
   void serve_people(const std::vector<WorldUser>& people);
   static std::array<std::uint8_t, 3> photo_colour(std::int64_t user_id);
+
+  static constexpr std::string_view kChannelTopic = "channel";
+  static constexpr std::string_view kSessionTopic = "sessionEvents";
 
   std::vector<HubWorldAnswer> answers() const;
   std::vector<std::string> sent_texts() const;
@@ -120,5 +131,13 @@ class HubWorld {
 
 // Serves the world on its back-end (`HubWorld::serve`).
 inline void serve_hub_world(HubWorld& world) { world.serve(); }
+
+// The hub world of the fake-backend program and of a live run's Hub slide:
+// the shared channels "general" and "fx desk", the agent session "sess-1"
+// ("ch-in", "ch-out"), the people of `dashboards` as general's members with
+// a morning line each in its history, the signed-in user the desk's member;
+// served, with the people's directory and photos (`serve_people`). Served
+// after the dashboard world: its channel grants answer the caller's grants.
+std::unique_ptr<HubWorld> sample_hub_world(FakeBackend& backend, const DashboardWorld& dashboards);
 
 }  // namespace fake_backend

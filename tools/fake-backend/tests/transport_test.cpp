@@ -6,12 +6,17 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
+#include <string>
+#include <vector>
 #include <thread>
 
 #include "auth/history_request.hpp"
 #include "auth/rest.hpp"
 #include "auth/session.hpp"
 #include "fake_backend.hpp"
+#include "hub_world.hpp"
+#include "json/reader.hpp"
 #include "kernel/kernel.hpp"
 #include "tavrin/commands.hpp"
 #include "tavrin/history.hpp"
@@ -227,6 +232,74 @@ TEST_F(Transport, HistoryPageOverRestReplaysIntoTheStore) {
   EXPECT_TRUE(k.store().channel_transcript.get({"ch/1", "e-1"}));
   EXPECT_TRUE(k.store().file_upload.get({"ch/1", "e-5"}));
   EXPECT_EQ(fake.requests().at(0).target, "/api/channel/ch%2F1/event?limit=50&fullEvents=ScheduledMcpComplete");
+}
+
+// ---- the hub world's topics --------------------------------------------------------
+
+// What the client's router sees of a notification: the channel it came on
+// and the kind of event it carries, with a subscription's destination.
+struct Seen {
+  std::string channel;
+  std::string kind;
+  std::string destination;  // "ChannelSubscription" only
+  friend bool operator==(const Seen&, const Seen&) = default;
+};
+std::ostream& operator<<(std::ostream& os, const Seen& s) {
+  return os << "(" << s.channel << ", " << s.kind << ", " << s.destination << ")";
+}
+
+// A client hears the service topics from the start and a channel only once
+// it subscribed it (the router drops the rest): the world's catalogue, its
+// channels and their memberships, must come on the topics, or a live hub
+// never learns of a channel to subscribe.
+TEST_F(Transport, HubWorldSendsItsCatalogueOnTheServiceTopics) {
+  fake_backend::HubWorld world(fake, {{"ch-general", "general"}, {"ch-desk", "fx desk"}}, {"sess-1", "ch-in", "ch-out"});
+  world.add_member("ch-general", "ann@example.test");
+  world.add_member("ch-desk", "cy@example.test");
+  world.serve();
+  auto session = start();
+  std::vector<Seen> seen;
+  bool registered = false;
+  auto take = [&] {
+    for (auto& e : session.take_events()) {
+      if (std::holds_alternative<auth::event::Authenticated>(e)) registered = true;
+      const auto* m = std::get_if<auth::event::Message>(&e);
+      if (m == nullptr || m->message.type_id != "EventNotificationDTO") continue;
+      auto doc = json::parse(m->message.text);
+      ASSERT_TRUE(doc) << m->message.text;
+      auto text = [](const json::Value* v, std::string_view key) {
+        const json::Value* x = v != nullptr ? v->get(key) : nullptr;
+        return x != nullptr && x->if_string() != nullptr ? *x->if_string() : std::string();
+      };
+      const json::Value* ev = doc->get("event");
+      seen.push_back({text(&*doc, "channelId"), text(ev, "eventTypeId"),
+                      text(ev != nullptr ? ev->get("channelSubscriptionDetails") : nullptr, "destination")});
+    }
+  };
+  ASSERT_TRUE(eventually([&] {
+    take();
+    return registered;
+  }));
+  world.push_world();
+  const std::vector<Seen> want = {{"channel", "Channel", ""},
+                                  {"channel", "Channel", ""},
+                                  {"channel", "ChannelSubscription", "ann@example.test"},
+                                  {"channel", "ChannelSubscription", "cy@example.test"},
+                                  {"sessionEvents", "Agent", ""}};
+  ASSERT_TRUE(eventually([&] {
+    take();
+    return seen.size() >= want.size();
+  }));
+  EXPECT_EQ(seen, want);
+
+  // A channel the hub creates is announced on the topic too.
+  seen.clear();
+  ASSERT_TRUE(session.send(tavrin::commands::new_channel("desk two", "cid-new").body));
+  ASSERT_TRUE(eventually([&] {
+    take();
+    return !seen.empty();
+  }));
+  EXPECT_EQ(seen, (std::vector<Seen>{{"channel", "Channel", ""}}));
 }
 
 }  // namespace
