@@ -1,6 +1,7 @@
-// A live run's Hub slide against the loopback back-end's hub world
-// (docs/live-hub.png): the Hub window body over the one fed shell of a real
-// session and REST client, once the world's channels arrived and the shown
+// The Hub window body of a live run against the loopback back-end's hub
+// world (tests/data/live-hub-slot.png; the real client's live Hub slide is
+// docs/live-hub.png, taken by the client's live run), over the one fed
+// shell of a real session and REST client, once the world's channels arrived and the shown
 // channel's history page landed. The rail lists the world's channels, and
 // the selected one's transcript shows its history in order.
 #include <gtest/gtest.h>
@@ -127,7 +128,7 @@ TEST_F(LiveHubGolden, TheHubSlideShowsTheWorldsChannelsAndTheSelectedHistory) {
       *device_, options,
       {[&](ui_paint::UiPainter& p) { window.paint(p, screen, 1, fonts); },
        [&](ui_paint::UiPainter& p) { window.paint_overlay(p, screen, fonts); }});
-  ui_paint_testing::expect_golden(frame, ui_paint_testing::docs_picture("live-hub.png"));
+  ui_paint_testing::expect_golden(frame, std::string(TAVRIN_TEST_DATA_DIR) + "/live-hub-slot.png");
   testing::internal::GetCapturedStderr();
 }
 
