@@ -6,7 +6,7 @@
 // shared), the first one (open and shaping) and the open's share of it, the
 // slowest after it, a frame once all is coloured and how many frames the
 // colouring took; then the slowest of 120 wheel frames, a jump to the end
-// and a keystroke there.
+// and a keystroke there, then a page up.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -90,7 +90,7 @@ void BM_OpenOneMegabyteYaml(benchmark::State& state) {
   NullPaint painter;
   double slowest_ms = 0, first_ms = 0, open_ms = 0, later_ms = 0, idle_ms = 0;
   std::int64_t frames = 0;
-  double scroll_ms = 0, jump_ms = 0, type_ms = 0;
+  double scroll_ms = 0, jump_ms = 0, type_ms = 0, page_ms = 0;
   double slowest_cpu_ms = 0, first_cpu_ms = 0;
   // The first run's opening frame meets fresh memory (the allocator grows
   // its heap for the megabyte's lines); later runs reuse what it freed.
@@ -155,7 +155,8 @@ void BM_OpenOneMegabyteYaml(benchmark::State& state) {
     for (int i = 0; i < 120; ++i) scroll_ms = std::max(scroll_ms, frame([&] { editor.wheel(W / 2, H / 2, 120); }));
     jump_ms = frame([&] { editor.motion(text::EditorMotion::BufferEnd, false, fonts()); });
     type_ms = frame([&] { editor.insert_text("x", fonts()); });
-    slowest_ms = std::max({slowest_ms, idle_ms, scroll_ms, jump_ms, type_ms});
+    page_ms = frame([&] { editor.motion(text::EditorMotion::PageUp, false, fonts()); });
+    slowest_ms = std::max({slowest_ms, idle_ms, scroll_ms, jump_ms, type_ms, page_ms});
   }
   state.counters["slowest_frame_ms"] = slowest_ms;
   state.counters["slowest_frame_cpu_ms"] = slowest_cpu_ms;
@@ -173,6 +174,7 @@ void BM_OpenOneMegabyteYaml(benchmark::State& state) {
   state.counters["slowest_scroll_frame_ms"] = scroll_ms;
   state.counters["jump_to_end_frame_ms"] = jump_ms;
   state.counters["keystroke_frame_ms"] = type_ms;
+  state.counters["page_up_frame_ms"] = page_ms;
   state.counters["frames_to_colour"] = double(frames);
   state.counters["bytes"] = double(text.size());
 }

@@ -403,18 +403,23 @@ struct Buffer::Impl {
   // Per buffer line: index of its first run. Left empty while every line
   // has one run (no wrapping, the usual big text): line k is run k.
   std::vector<std::size_t> first_run;
-  // Runs [run_start(i), run_start(i + 1)) are line i's, i < lines.size().
+  // Runs [run_start(i), run_start(i + 1)) are line i's, i < lines.size()
+  // (not while `sparse`).
   std::size_t run_start(std::size_t i) const {
     if (i >= lines.size()) return runs.size();
     return first_run.empty() ? i : first_run[i];
   }
   float widest = 0;                    // the widest run in `runs`
+  float total = 0;                     // the bottom of the last line as `runs` were built
+  bool estimates = true;               // lines not laid out stand as estimated runs
+  bool sparse = false;                 // `runs` were built without them: laid-out lines only
 
   // Every change drops the runs: they point into lines that may move.
   void unlay() {
     laid_out = false;
     runs.clear();
     first_run.clear();
+    total = 0;
   }
   void invalidate_layout() {
     unlay();
@@ -434,6 +439,7 @@ struct Buffer::Impl {
   void color_glyph(const Line& l, LayoutGlyph& g) const;
   void build_runs(FontSystem& fonts);
   bool patch_runs(FontSystem& fonts, std::size_t first, std::size_t last);
+  bool insert_runs(FontSystem& fonts, std::size_t line);
   bool patch_window(FontSystem& fonts);
 };
 
@@ -483,7 +489,8 @@ void Buffer::Impl::build_runs(FontSystem& fonts) {
   runs.clear();
   first_run.clear();
   widest = 0;
-  runs.reserve(lines.size());
+  sparse = window && !estimates;
+  if (!sparse) runs.reserve(lines.size());
   float top = 0;
   const float lh = metrics.line_height;
   const ShapedLine defaults;
@@ -491,7 +498,9 @@ void Buffer::Impl::build_runs(FontSystem& fonts) {
   const float band_top = window ? window->first : 0.0f, band_bottom = window ? window->second : 0.0f;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     Line& l = lines[i];
-    if (!first_run.empty()) {
+    if (sparse) {
+      // Only tops are kept for what is not laid out; no run, no index.
+    } else if (!first_run.empty()) {
       first_run.push_back(runs.size());
     } else if (runs.size() != i) {  // an earlier line had another count than one
       first_run.reserve(lines.size());
@@ -501,6 +510,10 @@ void Buffer::Impl::build_runs(FontSystem& fonts) {
     // Most of a big text: a line never shaped, coloured or edited (it reads
     // the source) outside the window, one estimated run.
     if (!l.state && window && !(top < band_bottom && top + lh > band_top)) {
+      if (sparse) {
+        top += lh;
+        continue;
+      }
       LayoutRun& r = runs.emplace_back();
       r.line_index = static_cast<std::uint32_t>(i);
       r.estimated = true;
@@ -515,6 +528,10 @@ void Buffer::Impl::build_runs(FontSystem& fonts) {
       const std::size_t guess = std::max<std::size_t>(l.pieces(), 1);
       const bool inside = !window || (top < window->second && top + static_cast<float>(guess) * lh > window->first);
       if (inside) lay_out(fonts, l);
+    }
+    if (!laid(l) && sparse) {
+      top += static_cast<float>(std::max<std::size_t>(l.pieces(), 1)) * lh;
+      continue;
     }
     if (!laid(l)) {
       const std::size_t guess = std::max<std::size_t>(l.pieces(), 1);
@@ -549,6 +566,7 @@ void Buffer::Impl::build_runs(FontSystem& fonts) {
       top += lh;
     }
   }
+  total = top;
   laid_out = true;
   window_moved = false;
 }
@@ -727,6 +745,7 @@ std::string Buffer::text() const {
 // line without wrapping): then no top moves and the rest of the run list
 // stands. False when a count changed; the caller builds the list again.
 bool Buffer::Impl::patch_runs(FontSystem& fonts, std::size_t first, std::size_t last) {
+  if (sparse) return false;  // a line laid out now needs a run that is not there
   for (std::size_t i = first; i <= last && i < lines.size(); ++i) {
     Line& l = lines[i];
     if (laid(l)) continue;
@@ -749,10 +768,55 @@ bool Buffer::Impl::patch_runs(FontSystem& fonts, std::size_t first, std::size_t 
   return true;
 }
 
+// Without estimated runs: lays out one line that has none and inserts its
+// runs in order, while it keeps its estimated piece count (every line
+// without wrapping), so no other top moves. False when the count changed;
+// the caller builds the list again. A motion that lays out the next line
+// costs that line, not a pass over a big text.
+bool Buffer::Impl::insert_runs(FontSystem& fonts, std::size_t line) {
+  if (!sparse || line >= lines.size()) return false;
+  Line& l = lines[line];
+  if (laid(l)) return true;
+  const float lh = metrics.line_height;
+  auto height = [&](const Line& x) { return static_cast<float>(std::max<std::size_t>(x.pieces(), 1)) * lh; };
+  const std::size_t guess = std::max<std::size_t>(l.pieces(), 1);
+  lay_out(fonts, l);
+  if (l.state->laid.size() != guess) return false;
+  const auto at = std::partition_point(runs.begin(), runs.end(),
+                                       [&](const LayoutRun& r) { return r.line_index < line; });
+  // Its top: below the run before it and the lines between, which have no run.
+  float top = 0;
+  std::size_t from = 0;
+  if (at != runs.begin()) {
+    top = std::prev(at)->line_top + std::prev(at)->line_height;
+    from = std::prev(at)->line_index + 1;
+  }
+  for (std::size_t k = from; k < line; ++k) top += height(lines[k]);
+  const ShapedLine& shaped = *l.state->shaped;
+  std::vector<LayoutRun> pieces;
+  pieces.reserve(l.state->laid.size());
+  for (const LaidLine& piece : l.state->laid) {
+    LayoutRun r;
+    r.line_index = static_cast<std::uint32_t>(line);
+    r.text = text_of(l);
+    r.rtl = shaped.rtl;
+    r.glyphs = piece.glyphs;
+    r.line_top = top;
+    r.line_height = lh;
+    r.line_y = top + baseline_offset(shaped.ascent, shaped.descent);
+    r.line_w = piece.w;
+    widest = std::max(widest, piece.w);
+    pieces.push_back(r);
+    top += lh;
+  }
+  runs.insert(at, pieces.begin(), pieces.end());
+  return true;
+}
+
 // After a window move over current runs: the lines whose runs meet the new
 // window are laid out in place.
 bool Buffer::Impl::patch_window(FontSystem& fonts) {
-  if (!window || runs.empty()) return false;
+  if (!window || runs.empty() || sparse) return false;
   const auto lo = std::partition_point(runs.begin(), runs.end(), [&](const LayoutRun& r) {
     return r.line_top + r.line_height <= window->first;
   });
@@ -777,11 +841,30 @@ void Buffer::set_shape_window(std::optional<std::pair<float, float>> window) {
 
 std::optional<std::pair<float, float>> Buffer::shape_window() const { return impl_->window; }
 
+void Buffer::set_estimated_runs(bool keep) {
+  if (keep == impl_->estimates) return;
+  impl_->estimates = keep;
+  impl_->unlay();
+}
+
+std::size_t Buffer::line_at(float y) const {
+  const float lh = impl_->metrics.line_height;
+  float top = 0;
+  for (std::size_t i = 0; i < impl_->lines.size(); ++i) {
+    const Impl::Line& l = impl_->lines[i];
+    top += static_cast<float>(std::max<std::size_t>(l.pieces(), 1)) * lh;
+    if (y < top) return i;
+  }
+  return impl_->lines.size() - 1;
+}
+
 void Buffer::shape_line(FontSystem& fonts, std::size_t line) {
   if (line >= impl_->lines.size()) return;
   Impl::Line& l = impl_->lines[line];
   if (impl_->laid(l) && impl_->laid_out && !impl_->window_moved) return;
-  if (impl_->laid_out && !impl_->window_moved && impl_->patch_runs(fonts, line, line)) return;
+  if (impl_->laid_out && !impl_->window_moved &&
+      (impl_->sparse ? impl_->insert_runs(fonts, line) : impl_->patch_runs(fonts, line, line)))
+    return;
   impl_->lay_out(fonts, l);
   impl_->build_runs(fonts);
 }
@@ -792,6 +875,13 @@ std::span<const LayoutRun> Buffer::layout_runs() const { return impl_->runs; }
 
 std::span<const LayoutRun> Buffer::line_runs(std::size_t line) const {
   if (!impl_->laid_out || line >= impl_->lines.size()) return {};
+  if (impl_->sparse) {
+    const auto& runs = impl_->runs;
+    const auto lo = std::partition_point(runs.begin(), runs.end(), [&](const LayoutRun& r) { return r.line_index < line; });
+    const auto hi = std::partition_point(lo, runs.end(), [&](const LayoutRun& r) { return r.line_index == line; });
+    return std::span<const LayoutRun>(runs).subspan(static_cast<std::size_t>(lo - runs.begin()),
+                                                    static_cast<std::size_t>(hi - lo));
+  }
   const std::size_t a = impl_->run_start(line);
   const std::size_t b = impl_->run_start(line + 1);
   return std::span<const LayoutRun>(impl_->runs).subspan(a, b - a);
@@ -799,9 +889,7 @@ std::span<const LayoutRun> Buffer::line_runs(std::size_t line) const {
 
 float Buffer::widest_run() const { return impl_->laid_out ? impl_->widest : 0.0f; }
 
-float Buffer::content_height() const {
-  return static_cast<float>(impl_->runs.size()) * impl_->metrics.line_height;
-}
+float Buffer::content_height() const { return impl_->laid_out ? impl_->total : 0.0f; }
 
 std::vector<LineSpan> Buffer::range_spans(std::size_t line, std::size_t start, std::size_t end) const {
   std::vector<LineSpan> out;

@@ -25,6 +25,9 @@
 // are estimates too, refined as lines are shaped; without wrapping every
 // line is one run, so tops stay exact. `shape_line` lays out one line on
 // demand whatever the window (the editor's motions and hit tests use it).
+// A buffer may also keep no estimated runs (`set_estimated_runs(false)`):
+// then only laid-out lines have runs, at the tops they would have, and a
+// megabyte of text holds runs for the lines near the view only.
 //
 // A buffer is a plain value owned by one thread; the `FontSystem` passed to
 // `shape` must be the one it is used with throughout.
@@ -217,6 +220,14 @@ class Buffer {
   // (the default) lays out every line.
   void set_shape_window(std::optional<std::pair<float, float>> window);
   std::optional<std::pair<float, float>> shape_window() const;
+  // With a shape window: whether a line not laid out stands as estimated
+  // runs (the default) or has no run at all. Without them `layout_runs`
+  // holds the laid-out lines only (in order, at their tops), `line_runs` of
+  // another line is empty, and `line_at` finds the line at a y between.
+  void set_estimated_runs(bool keep);
+  // The line at buffer y of the last layout, every line not laid out at its
+  // estimated height (the first line above the text, the last below it).
+  std::size_t line_at(float y) const;
   // Lays out one line now if it has no current layout, then the run list
   // as `shape` does (the lines already laid out are not redone).
   void shape_line(FontSystem& fonts, std::size_t line);
@@ -226,7 +237,7 @@ class Buffer {
   std::span<const LayoutRun> layout_runs() const;
   // Layout runs of one buffer line, in order, with their buffer-wide tops.
   std::span<const LayoutRun> line_runs(std::size_t line) const;
-  // Bottom of the last laid-out line (0 when none).
+  // Bottom of the last line, laid out or estimated (0 while not laid out).
   float content_height() const;
   // The widest of `layout_runs` (an estimated run counts 0), kept as they
   // are built: no pass over a big buffer's runs.

@@ -444,11 +444,22 @@ Cursor Editor::hit(FontSystem& fonts, float x, float y) {
     }
     return &runs.back();
   };
+  // A line not laid out at y (an estimated run, or in a buffer that keeps
+  // none, a line between the runs) is laid out and the point looked up
+  // again: its real pieces may move what lies at y. Each round lays out one
+  // more line.
+  auto unlaid_at = [&](const LayoutRun* pick) -> std::optional<std::size_t> {
+    if (pick != nullptr && pick->estimated) return pick->line_index;
+    if (pick != nullptr && y >= pick->line_top && y < pick->line_top + pick->line_height) return std::nullopt;
+    const std::size_t line = buffer_.line_at(y);
+    if (!buffer_.line_runs(line).empty()) return std::nullopt;
+    return line;
+  };
   const LayoutRun* pick = pick_at();
-  // An estimated line is laid out and the point looked up again: its real
-  // pieces may move what lies at y. Each round lays out one more line.
-  for (int round = 0; pick != nullptr && pick->estimated && round < 8; ++round) {
-    buffer_.shape_line(fonts, pick->line_index);
+  for (int round = 0; round < 8; ++round) {
+    const auto line = unlaid_at(pick);
+    if (!line) break;
+    buffer_.shape_line(fonts, *line);
     pick = pick_at();
   }
   if (pick == nullptr) return Cursor{};

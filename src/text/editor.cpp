@@ -76,6 +76,8 @@ TextEditor::TextEditor(const EditorConfig& config, FontSystem& fonts)
       no_wrap_(config.no_wrap),
       tab_width_(std::max<std::size_t>(config.tab_width, 1)) {
   attrs_.family = config.family;
+  // A big text keeps runs only for the lines laid out near the view.
+  editor_.buffer().set_estimated_runs(false);
   editor_.buffer().set_shape_window(shape_band(0, 0));
   editor_.buffer().set_text("", attrs_);
   editor_.buffer().shape(fonts);
@@ -449,14 +451,16 @@ void TextEditor::measure(FontSystem& fonts) {
   // shaped is the one the revealed view will show, not the one it leaves.
   ui_core::Scroll ahead = scroll_y_;
   if (reveal_cursor_) {
+    // Revealed within the text's height as last laid out (the stored one
+    // may be older): lines not laid out have no run to show them.
+    if (b.is_laid_out()) ahead.content = std::max(b.content_height(), line_height_);
     if (const auto pos = editor_.cursor_position(fonts)) ahead.reveal(pos->second, pos->second + line_height_);
   }
   b.set_shape_window(shape_band(ahead.offset, ahead.viewport));
   b.shape(fonts);
   b.shape_line(fonts, editor_.cursor().line);
   colour_shown_lines();
-  const auto runs = b.layout_runs();
-  scroll_y_.content = runs.empty() ? line_height_ : runs.back().line_top + line_height_;
+  scroll_y_.content = std::max(b.content_height(), line_height_);
   scroll_x_.content = no_wrap_ ? b.widest_run() + 2.0f : 0.0f;
 }
 

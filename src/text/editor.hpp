@@ -75,7 +75,7 @@ class TextEditor {
   static constexpr std::uint64_t kFrameBudget = 2000;  // lines highlighted per frame
   // Shaping is lazy: `measure` lays out the lines within the view and this
   // much (or one view height, when more) above and below it; the rest of a
-  // big text stands as estimated lines until it scrolls near.
+  // big text is not laid out (its lines have no runs) until it scrolls near.
   static constexpr float kShapeMargin = 600;
 
   TextEditor(const EditorConfig& config, text_engine::FontSystem& fonts);

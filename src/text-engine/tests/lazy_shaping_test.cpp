@@ -179,31 +179,120 @@ TEST(LazyShaping, RichSpanColoursSurviveALineColourChange) {
 
 TEST(LazyShaping, EditorMotionsAndHitsReadLinesOutsideTheWindow) {
   // The same motions on a lazily and an eagerly shaped editor end at the
-  // same cursor and caret, though the lazy one starts with one line laid.
-  const std::string text = numbered(400);
-  Editor eager = text_engine_testing::editor_with(text);
-  Editor lazy = text_engine_testing::editor_with(text);
-  lazy.buffer().set_shape_window(std::pair{0.f, 20.f});
-  const struct {
-    Cursor start;
-    Motion motion;
-  } cases[] = {
-      {{150, 5}, Motion::Down},  {{150, 5}, Motion::Up},    {{399, 3}, Motion::Up},    {{200, 6}, Motion::End},
-      {{200, 6}, Motion::Home},  {{250, 0}, Motion::Right}, {{251, 4}, Motion::Left},  {{0, 2}, Motion::Down},
-  };
-  for (const auto& c : cases) {
-    for (Editor* e : {&eager, &lazy}) {
-      e->set_cursor(c.start);
-      e->motion(test_fonts(), c.motion);
+  // same cursor and caret, though the lazy one starts with one line laid;
+  // whether its other lines stand as estimated runs or have none.
+  for (const bool keep : {true, false}) {
+    SCOPED_TRACE(keep ? "estimated runs" : "no estimated runs");
+    const std::string text = numbered(400);
+    Editor eager = text_engine_testing::editor_with(text);
+    Editor lazy = text_engine_testing::editor_with(text);
+    lazy.buffer().set_estimated_runs(keep);
+    lazy.buffer().set_shape_window(std::pair{0.f, 20.f});
+    const struct {
+      Cursor start;
+      Motion motion;
+    } cases[] = {
+        {{150, 5}, Motion::Down},  {{150, 5}, Motion::Up},    {{399, 3}, Motion::Up},    {{200, 6}, Motion::End},
+        {{200, 6}, Motion::Home},  {{250, 0}, Motion::Right}, {{251, 4}, Motion::Left},  {{0, 2}, Motion::Down},
+    };
+    for (const auto& c : cases) {
+      for (Editor* e : {&eager, &lazy}) {
+        e->set_cursor(c.start);
+        e->motion(test_fonts(), c.motion);
+      }
+      EXPECT_EQ(lazy.cursor(), eager.cursor()) << c.start.line << " motion " << int(c.motion);
+      EXPECT_EQ(lazy.cursor_position(test_fonts()), eager.cursor_position(test_fonts())) << c.start.line;
     }
-    EXPECT_EQ(lazy.cursor(), eager.cursor()) << c.start.line << " motion " << int(c.motion);
-    EXPECT_EQ(lazy.cursor_position(test_fonts()), eager.cursor_position(test_fonts())) << c.start.line;
+    // A point far below the window: the line there, at the right offset;
+    // then points above and below the whole text.
+    for (Editor* e : {&eager, &lazy}) e->click(test_fonts(), 40, 20 * 321 + 5);
+    EXPECT_EQ(lazy.cursor(), eager.cursor());
+    EXPECT_EQ(lazy.cursor().line, 321u);
+    EXPECT_GT(lazy.cursor().index, 0u);
+    for (const float y : {-30.f, 20 * 400 + 50.f, 20 * 380 + 1.f}) {
+      for (Editor* e : {&eager, &lazy}) e->click(test_fonts(), 40, static_cast<int>(y));
+      EXPECT_EQ(lazy.cursor(), eager.cursor()) << y;
+    }
   }
-  // A point far below the window: the line there, at the right offset.
-  for (Editor* e : {&eager, &lazy}) e->click(test_fonts(), 40, 20 * 321 + 5);
-  EXPECT_EQ(lazy.cursor(), eager.cursor());
-  EXPECT_EQ(lazy.cursor().line, 321u);
-  EXPECT_GT(lazy.cursor().index, 0u);
+}
+
+// Without estimated runs only laid-out lines have runs: each equal to an
+// eager buffer's run of that line, at the same top, through window moves
+// (the lines laid before keep theirs); the text's height and the line at a
+// y still count every line.
+TEST(LazyShaping, WithoutEstimatesOnlyLaidOutLinesHaveRuns) {
+  const std::string text = numbered(300);
+  const Buffer eager = buffer_of(text, std::nullopt);
+  Buffer lazy(kMetrics);
+  lazy.set_estimated_runs(false);
+  lazy.set_shape_window(std::pair{0.f, 100.f});
+  lazy.set_text(text, Attrs{});
+  lazy.shape(test_fonts());
+  auto expect_runs_are_eagers = [&](std::size_t count) {
+    const auto runs = lazy.layout_runs();
+    ASSERT_EQ(runs.size(), count);
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+      const LayoutRun& r = runs[i];
+      EXPECT_FALSE(r.estimated);
+      if (i > 0) {
+        EXPECT_LT(runs[i - 1].line_index, r.line_index);
+      }
+      const LayoutRun& e = eager.line_runs(r.line_index)[0];
+      EXPECT_FLOAT_EQ(r.line_top, e.line_top) << "line " << r.line_index;
+      EXPECT_FLOAT_EQ(r.line_y, e.line_y) << "line " << r.line_index;
+      EXPECT_FLOAT_EQ(r.line_w, e.line_w) << "line " << r.line_index;
+      EXPECT_EQ(r.text, e.text) << "line " << r.line_index;
+      EXPECT_EQ(glyphs_of(r), glyphs_of(e)) << "line " << r.line_index;
+      ASSERT_EQ(lazy.line_runs(r.line_index).size(), 1u);
+      EXPECT_EQ(lazy.line_runs(r.line_index).data(), &r);
+    }
+    EXPECT_FLOAT_EQ(lazy.content_height(), 300 * 20.f);
+  };
+  expect_runs_are_eagers(5);
+  EXPECT_TRUE(lazy.line_runs(5).empty());
+  const struct {
+    float top, bottom;
+    std::size_t laid_after;
+  } moves[] = {{60, 160, 8}, {2000, 2100, 13}, {5990, 6000, 14}, {-500, 20, 14}};
+  for (const auto& m : moves) {
+    lazy.set_shape_window(std::pair{m.top, m.bottom});
+    lazy.shape(test_fonts());
+    SCOPED_TRACE(m.top);
+    expect_runs_are_eagers(m.laid_after);
+  }
+  EXPECT_TRUE(lazy.line_runs(50).empty());
+  const struct {
+    float y;
+    std::size_t line;
+  } at[] = {{-5, 0}, {0, 0}, {19.9f, 0}, {20, 1}, {1005, 50}, {5999, 299}, {9000, 299}};
+  for (const auto& a : at) EXPECT_EQ(lazy.line_at(a.y), a.line) << a.y;
+  lazy.shape_line(test_fonts(), 50);
+  expect_runs_are_eagers(15);
+
+  // Wrapped lines: the lines below one laid out in pieces move down, in
+  // the runs and in `line_at`.
+  const std::string wrapped = "one\nalpha beta gamma delta epsilon zeta\nthree\nfour";
+  const Buffer eager_wrapped = buffer_of(wrapped, std::nullopt, Wrap::Word, 60.f);
+  const std::size_t pieces = eager_wrapped.line_runs(1).size();
+  ASSERT_GT(pieces, 2u);
+  Buffer w(kMetrics);
+  w.set_estimated_runs(false);
+  w.set_wrap(Wrap::Word);
+  w.set_width(60.f);
+  w.set_shape_window(std::pair{0.f, 20.f});
+  w.set_text(wrapped, Attrs{});
+  w.shape(test_fonts());
+  EXPECT_EQ(w.layout_runs().size(), 1u);
+  EXPECT_FLOAT_EQ(w.content_height(), 80.f);
+  EXPECT_EQ(w.line_at(65), 3u);
+  w.shape_line(test_fonts(), 3);
+  EXPECT_FLOAT_EQ(w.line_runs(3)[0].line_top, 60.f);
+  w.shape_line(test_fonts(), 1);
+  EXPECT_EQ(w.line_runs(1).size(), pieces);
+  EXPECT_FLOAT_EQ(w.line_runs(3)[0].line_top, eager_wrapped.line_runs(3)[0].line_top);
+  EXPECT_FLOAT_EQ(w.content_height(), eager_wrapped.content_height());
+  EXPECT_EQ(w.line_at(eager_wrapped.line_runs(2)[0].line_top + 1), 2u);
+  EXPECT_TRUE(w.line_runs(2).empty());
 }
 
 // Estimated runs read their line's text too, after the text is set again

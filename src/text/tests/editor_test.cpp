@@ -271,7 +271,7 @@ TEST_F(Editor, ABigTextIsShapedNearTheViewOnly) {
   };
   frame();
   shown_lines_are_laid();
-  EXPECT_TRUE(e.buffer().line_runs(2000)[0].estimated);
+  EXPECT_TRUE(e.buffer().line_runs(2000).empty());  // not laid out: no run at all
   EXPECT_FLOAT_EQ(e.scroll_y().content, 3001 * 20);
 
   e.goto_line(2500, f);
@@ -388,16 +388,15 @@ TEST_F(Editor, HighlightSpansMatchAFreshEditorAfterEditsAroundTheLinesReached) {
         x->measure(f);
         x->layout_view(200, 400);
       }
-      const auto runs = e.buffer().layout_runs();
-      const auto want = fresh.buffer().layout_runs();
-      ASSERT_EQ(runs.size(), want.size());
       std::size_t coloured = 0;
       for (const LineStart& shown : fresh.line_starts()) {
-        ASSERT_FALSE(want[shown.line].estimated);
-        ASSERT_FALSE(runs[shown.line].estimated);
+        const auto runs = e.buffer().line_runs(shown.line);
+        const auto want = fresh.buffer().line_runs(shown.line);
+        ASSERT_EQ(runs.size(), 1u) << "line " << shown.line;
+        ASSERT_EQ(want.size(), 1u) << "line " << shown.line;
         ASSERT_EQ(e.buffer().line_colors(shown.line), fresh.buffer().line_colors(shown.line)) << "line " << shown.line;
-        const auto& a = runs[shown.line].glyphs;
-        const auto& b = want[shown.line].glyphs;
+        const auto& a = runs[0].glyphs;
+        const auto& b = want[0].glyphs;
         ASSERT_EQ(a.size(), b.size()) << "line " << shown.line;
         for (std::size_t g = 0; g < a.size(); ++g) {
           ASSERT_EQ(a[g].color, b[g].color) << "line " << shown.line << " glyph " << g;
