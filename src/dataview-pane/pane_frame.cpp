@@ -206,9 +206,11 @@ void DataViewPane::layout_frame(text_engine::FontSystem& fonts) {
   const float left = bounds.x + a;
   const float room = std::max(0.0f, toggle_rect.x - gap - left);
   const float title_w = title_label.width(fonts);
-  float pill_w = 0, topic_w = 0;
-  if (has_source_label)
-    pill_w = std::max(kPillMin, 2 * kPillInset + gap + kPillIcon + std::min(source_label.width(fonts), kTitleLimit));
+  float pill_w = 0, topic_w = 0, source_w = 0;
+  if (has_source_label) {
+    source_w = std::min(source_label.width(fonts), kTitleLimit);
+    pill_w = std::max(kPillMin, 2 * kPillInset + gap + kPillIcon + source_w);
+  }
   if (has_topic_label) topic_w = topic_label.width(fonts) + (feed_header && feed_header->state == 1 ? 6 + gap : 0);
   const float title_counted = std::min(title_w, kTitleMin);
   source_shown = topic_shown = false;
@@ -232,7 +234,9 @@ void DataViewPane::layout_frame(text_engine::FontSystem& fonts) {
   if (source_shown) {
     const float ph = std::min(kPillMin, r);
     source_rect = {left + title_box + gap, row_y + (r - ph) / 2, pill_w, ph};
-    const float limit = std::max(pill_w - 2 * kPillInset - gap - kPillIcon, 10.0f);
+    // The pill was sized from `source_w`; taking the insets back off in
+    // floats can land an ulp short of it, which cut a label that fits.
+    const float limit = std::max({pill_w - 2 * kPillInset - gap - kPillIcon, source_w, 10.0f});
     if (source_label.max_width != limit) {
       source_label.max_width = limit;
       source_label.layout(fonts);

@@ -159,8 +159,8 @@ TEST(HeaderSort, PlainAndAdditiveCycles) {
   EXPECT_EQ(order_of(a, "px"), SortOrder::Ascending);
   const auto resolved = a.resolved_spec();
   for (const auto& f : resolved->columns) {
-    if (f.id == "px") EXPECT_EQ(f.sort_idx, 1);
-    if (f.id == "qty") EXPECT_EQ(f.sort_idx, 2);
+    if (f.id == "px") { EXPECT_EQ(f.sort_idx, 1); }
+    if (f.id == "qty") { EXPECT_EQ(f.sort_idx, 2); }
   }
   a.header_sort("Qty", std::string("qty"), true);  // ascending turns descending in place
   EXPECT_EQ(order_of(a, "qty"), SortOrder::Descending);

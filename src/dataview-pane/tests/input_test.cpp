@@ -33,8 +33,8 @@ TEST(PaneMenu, IdsMapToCommands) {
     ASSERT_EQ(got.has_value(), c.kind.has_value());
     if (!got) continue;
     EXPECT_EQ(got->kind, *c.kind);
-    if (got->kind == K::SwitchView) EXPECT_EQ(got->view, c.view);
-    if (got->kind == K::Host) EXPECT_EQ(got->host, c.host);
+    if (got->kind == K::SwitchView) { EXPECT_EQ(got->view, c.view); }
+    if (got->kind == K::Host) { EXPECT_EQ(got->host, c.host); }
   }
 }
 

@@ -380,6 +380,50 @@ TEST(PaneDivider, DragsTheRatioWithinTheSidesMinimums) {
   EXPECT_FALSE(p.cursor_at(r2.divider.x + 6, y));
 }
 
+// --- the source pill in the header ----------------------------------------------
+
+// The pill is sized from its label's natural width, so a label that fits the
+// pill's cap shows whole: its width limit must come out no narrower than the
+// width it was sized from, whatever the float sums round to.
+TEST(PaneHeader, ASourcePillSizedToItsLabelShowsItWhole) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"desk-risk", "positions"}, {"c", "t"},           {"desk-credit", "fills"},
+      {"ops", "orders.eu"},       {"risk-2", "limits"}, {"pricing", "curves \xc2\xb7 usd"},
+  };
+  for (const auto& [source, topic] : cases) {
+    SCOPED_TRACE(std::string(source) + " / " + topic);
+    DataViewPane p = tree_pane();
+    p.feed_header = FeedHeader{source, topic, 3, std::nullopt};
+    p.dirty = true;
+    settle(p);
+    ASSERT_TRUE(p.source_shown);
+    const std::string whole = std::string(source) + " \xc2\xb7 " + topic;
+    ASSERT_LE(p.source_label.width(test_fonts()), 180.0f);
+    EXPECT_FALSE(p.source_label.cut.has_value()) << "max " << p.source_label.max_width << " natural "
+                                                 << p.source_label.natural_width;
+    EXPECT_EQ(p.source_label.shown, whole);
+  }
+}
+
+// A source past the pill's cap is cut; a later, shorter one gets its whole
+// width back rather than the earlier cut.
+TEST(PaneHeader, ASourceCutAtTheCapShowsWholeOnceItFits) {
+  DataViewPane p = tree_pane();
+  p.feed_header = FeedHeader{"a-very-long-desk-name-for-the-risk-book", "positions-by-counterparty", 3, std::nullopt};
+  p.dirty = true;
+  settle(p);
+  ASSERT_TRUE(p.source_shown);
+  ASSERT_TRUE(p.source_label.cut.has_value());
+  EXPECT_LE(p.source_label.shown_width, 180.0f);
+
+  p.feed_header = FeedHeader{"desk-risk", "positions", 3, std::nullopt};
+  p.dirty = true;
+  settle(p);
+  EXPECT_FALSE(p.source_label.cut.has_value());
+  EXPECT_EQ(p.source_label.shown, "desk-risk \xc2\xb7 positions");
+  EXPECT_GE(p.source_label.max_width, p.source_label.natural_width);
+}
+
 // --- the banner band ------------------------------------------------------------
 
 TEST(PaneBanner, TheBandSitsOnTheTableOrInChartModeOnTheChart) {
