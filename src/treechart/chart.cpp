@@ -7,6 +7,8 @@
 #include <cmath>
 #include <unordered_set>
 
+#include "base/debug.hpp"
+
 namespace treechart {
 namespace {
 
@@ -34,8 +36,12 @@ struct Placed {
 
 }  // namespace
 
+// A card label is one line: the card is sized for one line per label, so a
+// line break in a value (a template's text, say) would paint its further
+// lines over the next label and past the card's bottom. Line breaks and
+// other control characters become blanks.
 CardLabel CardLabel::make(std::string text, float font_size, float line_height, TextMeasure& ui) {
-    CardLabel label{std::move(text), font_size, line_height, 0};
+    CardLabel label{base::one_line(text), font_size, line_height, 0};
     label.width = ui.text_width(label.text, font_size, line_height);
     label.layout = ui.layout_line(label.text, font_size, line_height);
     return label;

@@ -66,7 +66,8 @@ public:
     virtual std::shared_ptr<const text_engine::Buffer> layout_line(std::string_view, float, float) { return nullptr; }
 };
 
-// A single-line text laid out at a size, with its measured width.
+// A single-line text laid out at a size, with its measured width; line breaks
+// in the text it is made from become blanks.
 struct CardLabel {
     std::string text;
     float font_size = 0;

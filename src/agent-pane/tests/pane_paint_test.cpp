@@ -232,6 +232,53 @@ TEST_F(Painted, FittedTreeLinksStayOneDevicePixelWide) {
   }
 }
 
+// Every text line of a card, title and properties, lies inside that card at
+// any zoom the chart takes (0.1..1). The mock's Template node has a value
+// with line breaks (its prompt text); painted as laid out it put its further
+// lines over the next property and across the card's bottom edge.
+TEST_F(Painted, CardTextLinesStayInsideTheirCardsAtAnyZoom) {
+  for (int i = 0; i < 3; ++i) frame(p, m.model, look);
+  while (p.tick(0.05f)) frame(p, m.model, look);
+  frame(p, m.model, look);
+  ASSERT_TRUE(p.state_chart.document.has_value());
+  ASSERT_EQ(p.state_chart.show_properties, 1);
+  bool broken_value = false;
+  std::vector<const treechart::TreeNode*> open{&p.state_chart.document->root};
+  while (!open.empty()) {
+    const treechart::TreeNode* n = open.back();
+    open.pop_back();
+    for (const auto& [key, value] : n->properties) broken_value |= value.find('\n') != std::string::npos;
+    for (const auto& c : n->children) open.push_back(&c);
+  }
+  ASSERT_TRUE(broken_value) << "the fixture's tree must hold a value with a line break to show the fault";
+  std::size_t labels = 0;
+  for (const auto& card : p.state_chart.cards) labels += 1 + card.properties.size();
+
+  for (const float zoom : {0.1f, 0.28f, 0.5f, 1.0f}) {
+    SCOPED_TRACE(zoom);
+    p.state_chart.scale = zoom;
+    ui_paint::Mesh mesh;
+    ui_paint::DrawLists lists;
+    const auto icons = ui_icons::IconSet::build();
+    ui_paint::UiPainter painter(mesh, lists, icons, {-100000, -100000, 200000, 200000}, {}, 1.0f);
+    p.paint_chart(painter, look, 0);
+    ASSERT_EQ(lists.text_runs.size(), labels);
+    // Each run is clipped to its card, so the clip is the card's box on screen.
+    const float eps = 0.01f;
+    for (const ui_paint::TextRun& run : lists.text_runs) {
+      const auto lines = run.layout->layout_runs();
+      EXPECT_EQ(lines.size(), 1u);
+      for (const auto& line : lines) {
+        const float top = run.origin_y + line.line_top * run.scale;
+        const float bottom = top + line.line_height * run.scale;
+        EXPECT_GE(top, run.clip.y - eps) << line.text;
+        EXPECT_LE(bottom, run.clip.y + run.clip.height + eps) << line.text;
+        EXPECT_GE(run.origin_x, run.clip.x - eps) << line.text;
+      }
+    }
+  }
+}
+
 TEST_F(Painted, ChartRectSnapsAndTinyChartsPaintNothing) {
   paint_all();
   p.scale = 2;

@@ -85,6 +85,22 @@ TEST_F(Chart, PropertiesModeGrowsOnlyCardsWithProperties) {
     EXPECT_EQ(chart.cards[1].properties[0].text, "p: 1");
 }
 
+// A card holds one line per label: a value or name with line breaks (a
+// template's text) is shown on that one line, so the card's height still
+// counts one line per property and nothing paints below it.
+TEST_F(Chart, LineBreaksInAValueOrNameStayOnTheirCardsLine) {
+    chart.set_document(doc("tree:\n  type: Seq\n  name: \"Load\\nData\"\n"
+                           "  p: \"first\\n\\nsecond\\tthird\"\n  q: 1\n"),
+                       ui);
+    const Point bare = chart.cards[0].size;
+    chart.set_mode(1, ui);
+    ASSERT_EQ(chart.cards[0].properties.size(), 2u);
+    EXPECT_EQ(chart.cards[0].title.text, "Load Data \xe2\x80\x94 Seq");
+    EXPECT_EQ(chart.cards[0].properties[0].text, "p: first  second third");
+    EXPECT_EQ(chart.cards[0].size.y, bare.y + 4 + 2 * 15);
+    EXPECT_EQ(chart.cards[0].size.x, 7 * std::string("p: first  second third").size() + 16);
+}
+
 TEST_F(Chart, UnchangedSettingsDoNotLayOut) {
     chart.set_document(doc(kThree), ui);
     const int calls = ui.calls;
