@@ -1,25 +1,30 @@
 // The real program in a LIVE run against the loopback back-end, under the
-// display: the session signs in, the dashboard service's world lands and a
-// scripted run captures the main window (golden docs/live-start.png) and
-// exits 0; the credential travels to the service and never reaches standard
+// display: the session signs in, the dashboard service's world lands with
+// its panes' rows and a scripted run captures the main window (golden
+// docs/live-start.png) and exits 0; the credential travels to the service and never reaches standard
 // error; with the wire world seeded like the mock wire, the Studio's Wire
 // section lists the service's schedules and opens "trades" as the mock run
 // does (golden docs/live-studio-wire.png); with the explorer world beside
 // it, the Studio's Define section shows the service's library with the
 // orchestrator role open (golden docs/live-studio-define.png); with the
 // access world, the browser's Share… shows the service's holders and grants
-// a team through the service (golden docs/live-share-dialog.png); a refused
-// live start (exit 1) and an unknown scene (exit 2) end before any session
-// is opened.
+// a team through the service (golden docs/live-share-dialog.png); with the
+// hub world, the Hub slide lists the service's channels (golden
+// docs/live-hub.png); a refused live start (exit 1) and an unknown scene
+// (exit 2) end before any session is opened.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <variant>
 #include <vector>
 
@@ -31,6 +36,8 @@
 #include "wire_world.hpp"
 #include "explorer_world.hpp"
 #include "access_world.hpp"
+#include "data_world.hpp"
+#include "hub_world.hpp"
 #include "program_run.hpp"
 #include "os/env.hpp"
 #include "ui-paint/testing/golden.hpp"
@@ -113,7 +120,12 @@ class LiveRun : public ::testing::Test {
   fake_backend::FakeBackend backend_;
 };
 
+// The dashboards' panes show the data view service's rows (the mock
+// corpus's views, answered by the mock engine), as the fake-backend program
+// serves them.
 TEST_F(LiveRun, TheMainWindowShowsTheServicesDashboardsAndTheRunEndsWithZero) {
+  fake_backend::serve_dashboard_world(backend_, fake_backend::with_pane_views(fake_backend::sample_dashboard_world()));
+  fake_backend::serve_data_world(backend_, "20260805");
   const LiveProgramRun r = run({{"DASH_GOLDEN", "ring"}});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   // The live boot's lines before the host's, the host's before the loop.
@@ -129,6 +141,13 @@ TEST_F(LiveRun, TheMainWindowShowsTheServicesDashboardsAndTheRunEndsWithZero) {
     last = at;
   }
   EXPECT_EQ(r.err.find("refusing"), std::string::npos) << r.err;
+  // Each of Risk Overview's three panes asked the data view service for
+  // its rows.
+  std::size_t data_requests = 0;
+  for (const auto& req : backend_.requests())
+    data_requests += req.method == "POST" && req.target == "/api/mcp" &&
+                     req.body.find("Keld:dataview:requestData") != std::string::npos;
+  EXPECT_GE(data_requests, 3u);
   // The credential went to the service (every REST call carried it) and
   // never to standard error.
   EXPECT_GE(backend_.sessions_opened(), 1);
@@ -222,6 +241,45 @@ TEST_F(LiveRun, TheBrowsersShareDialogShowsTheServicesHoldersAndGrantsATeam) {
   const std::string path = (dir_ / "share@1.00.png").string();
   ASSERT_NE(r.err.find("[golden] done: " + path), std::string::npos) << r.err;
   tavrin_client::program_run::expect_capture(path, ui_paint_testing::docs_picture("live-share-dialog.png"));
+}
+
+// The fake-backend program's hub world beside the dashboard world: the Hub
+// slide lists the service's channels once the world's catalogue has come on
+// the hub's topics (a catalogue sent on the channels' own ids never passed
+// the router, and the rail stayed empty), and the hub subscribed each one.
+// The world is pushed once the client listens on the "channel" topic.
+TEST_F(LiveRun, TheHubSlideShowsTheServicesHubWorld) {
+  const std::unique_ptr<fake_backend::HubWorld> hub =
+      fake_backend::sample_hub_world(backend_, fake_backend::sample_dashboard_world());
+  std::atomic<bool> stop{false};
+  std::thread pusher([&] {
+    while (!stop.load()) {
+      for (const fake_backend::Frame& f : backend_.frames()) {
+        if (f.type == "NewSubscriptionRequestDTO" && f.text.find("\"channelId\":\"channel\"") != std::string::npos) {
+          hub->push_world();
+          return;
+        }
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  });
+  const LiveProgramRun r = run({{"DASH_GOLDEN", "hub"}});
+  stop = true;
+  pusher.join();
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  // The hub followed both channels (and so the router's hub lane grew) and
+  // asked for their history; nothing of the world was dropped unclaimed.
+  for (const std::string_view line : {"[hub] following ch-general -- the router's hub lane grows",
+                                      "[hub] following ch-desk -- the router's hub lane grows"})
+    EXPECT_NE(r.err.find(line), std::string::npos) << line << "\nin:\n" << r.err;
+  EXPECT_EQ(r.err.find("event(s) on undeclared channel(s)"), std::string::npos) << r.err;
+  std::size_t pages = 0;
+  for (const auto& req : backend_.requests()) pages += req.method == "GET" && req.target.starts_with("/api/channel/ch-");
+  EXPECT_GE(pages, 2u);
+  EXPECT_EQ(r.err.find(kLiveToken), std::string::npos) << r.err;
+  const std::string path = (dir_ / "hub@1.00.png").string();
+  ASSERT_NE(r.err.find("[golden] done: " + path), std::string::npos) << r.err;
+  tavrin_client::program_run::expect_capture(path, ui_paint_testing::docs_picture("live-hub.png"));
 }
 
 TEST_F(LiveRun, RefusedStartsEndBeforeAnySessionOpens) {
