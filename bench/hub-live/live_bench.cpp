@@ -1,6 +1,7 @@
 // `transcript::render` of 10,000 stored events by 500 people (a full render
 // after the event list was replaced, budget 4 ms; also with the replaced
-// events held elsewhere, the render's own share), the same render of
+// events held elsewhere, the render's own share; and the list a store
+// change with one new event gives, unchanged handles kept), the same render of
 // unchanged input (no revision moves and no allocation per item: "allocs"
 // per render), and `inspect::prepare` of a
 // 1 MB JSON payload as the inspector's worker runs it.
@@ -98,6 +99,32 @@ void BM_RenderReplacedEventsOldHeld(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_RenderReplacedEventsOldHeld)->Unit(benchmark::kMillisecond);
+
+// What a store change that brought one new event hands the render: the
+// list `set_events` builds keeps every unchanged event's handle and adds
+// the new one. The two lists alternate, so each render passes 10,000 known
+// events and adds (or removes) one item.
+void BM_RenderOneNewEvent(benchmark::State& state) {
+  HubModel m = model();
+  auto rows = events();
+  m.set_events(rows);
+  const EventList without = m.events;
+  TranscriptEvent extra = rows.back();
+  extra.event_id = "event-new";
+  extra.timestamp += 1000;
+  rows.push_back(extra);
+  m.set_events(rows);
+  const EventList with = m.events;
+  bool add = false;
+  for (auto _ : state) {
+    m.events = add ? with : without;
+    ++m.events_generation;
+    transcript::render(m);
+    add = !add;
+  }
+  state.counters["items"] = double(m.items.size());
+}
+BENCHMARK(BM_RenderOneNewEvent)->Unit(benchmark::kMillisecond);
 
 // The path a store change takes today: `set_events` copies every row into a
 // fresh list and renders it (the copies, the render and the release of the

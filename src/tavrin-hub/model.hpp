@@ -140,6 +140,64 @@ class HandleTable {
   std::vector<bool> named_;
 };
 
+// What the last render made of the event list, kept so that the next render
+// can pass over an event it has seen without reading the event or its item
+// (render.cpp). Authors and channels are interned once into slots; a slot
+// is resolved against the people and sessions once per change of those, not
+// once per event. Holds no pointer into the item store, so nothing here can
+// dangle when items are edited or removed elsewhere; a copy starts empty
+// (the next render of the copy then reads everything). Event items are the
+// renderer's: with the same people and sessions, an event it saw at the
+// same place is trusted to still have the item it rendered.
+class RenderMemo {
+ public:
+  // One event of the last render, in list order.
+  struct Row {
+    // The event its item holds. Only compared, never read: while the item
+    // holds it no other event can have its address.
+    const TranscriptEvent* event = nullptr;
+    std::uint64_t id = 0;                    // the item's handle
+    std::uint32_t author = 0;   // slot in `authors`; ~0 when the author was carried over unread
+    std::uint32_t channel = 0;  // slot in `channels`
+  };
+  // An author input (an e-mail sender, a session, a person) and the author
+  // it resolved to.
+  struct AuthorSlot {
+    std::uint8_t source = 0;
+    std::string key;
+    Author resolved;
+    std::uint64_t resolved_for = 0;  // authors generation + 1; 0 never
+  };
+  // An event's channel id, the channel it shows in (a session's output is
+  // re-homed to its input) and whether that is a session's input channel.
+  struct ChannelSlot {
+    std::string text;
+    std::string shown;
+    std::uint64_t handle = 0;
+    bool input = false;
+    std::uint64_t resolved_for = 0;  // authors generation + 1; 0 never
+  };
+
+  RenderMemo() = default;
+  RenderMemo(const RenderMemo&) {}
+  RenderMemo& operator=(const RenderMemo&) {
+    *this = RenderMemo();
+    return *this;
+  }
+  RenderMemo(RenderMemo&&) noexcept = default;
+  RenderMemo& operator=(RenderMemo&&) noexcept = default;
+
+  std::vector<Row> rows;
+  std::vector<Row> spare;  // the buffer the next render's rows go to
+  // True when the last render's ids were all distinct (a repeated id leaves
+  // its item to the last occurrence, which the fast pass must not assume).
+  bool unique = false;
+  std::vector<AuthorSlot> authors;
+  std::vector<ChannelSlot> channels;
+  std::unordered_map<std::string, std::uint32_t, hub::TextHash, std::equal_to<>> author_index[3];
+  std::unordered_map<std::string, std::uint32_t, hub::TextHash, std::equal_to<>> channel_index;
+};
+
 struct Welcome {
   std::string channel_id;
   std::string text;
@@ -234,6 +292,8 @@ class HubModel {
   // with the same event list and the same authors' inputs a render changes
   // nothing, so it returns at once.
   std::optional<std::pair<std::uint64_t, std::uint64_t>> rendered_inputs;
+  // The last render's rows and its author and channel slots.
+  RenderMemo render_memo;
   // The count of adoptions that changed the feed index.
   std::uint64_t feed_generation = 0;
 

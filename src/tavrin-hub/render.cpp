@@ -136,44 +136,159 @@ std::uint64_t handle_for(HandleTable& table, std::string_view text, std::uint64_
   return table.intern(text);
 }
 
+// The author and channel slots of one render: each slot is resolved against
+// the present people and sessions at its first use after they changed, in
+// event order (so channel handles are interned in the order the events
+// name them, as a render without slots would), once per change of those
+// rather than once per event.
+class Slots {
+ public:
+  Slots(HubModel& model, RenderMemo& memo)
+      : model_(model), memo_(memo), maps_(model), generation_(model.authors_generation + 1) {}
+
+  // The slot of an author input: the hinted slot when it holds that input,
+  // else the one interned for it.
+  std::uint32_t author(const AuthorInput& input, std::uint32_t hint) {
+    if (hint < memo_.authors.size()) {
+      const RenderMemo::AuthorSlot& s = memo_.authors[hint];
+      if (s.source == input.source && s.key == input.key) return fresh_author(hint);
+    }
+    auto& index = memo_.author_index[input.source];
+    if (auto it = index.find(input.key); it != index.end()) return fresh_author(it->second);
+    const auto slot = static_cast<std::uint32_t>(memo_.authors.size());
+    RenderMemo::AuthorSlot s;
+    s.source = input.source;
+    s.key.assign(input.key);
+    memo_.authors.push_back(std::move(s));
+    index.emplace(std::string(input.key), slot);
+    return fresh_author(slot);
+  }
+  std::uint32_t channel(std::string_view text, std::uint32_t hint) {
+    if (hint < memo_.channels.size() && memo_.channels[hint].text == text) return fresh_channel(hint);
+    if (auto it = memo_.channel_index.find(text); it != memo_.channel_index.end()) return fresh_channel(it->second);
+    const auto slot = static_cast<std::uint32_t>(memo_.channels.size());
+    RenderMemo::ChannelSlot s;
+    s.text.assign(text);
+    memo_.channels.push_back(std::move(s));
+    memo_.channel_index.emplace(std::string(text), slot);
+    return fresh_channel(slot);
+  }
+ private:
+  std::uint32_t fresh_author(std::uint32_t slot) {
+    RenderMemo::AuthorSlot& s = memo_.authors[slot];
+    if (s.resolved_for == generation_) return slot;
+    // Assigned in place: a slot re-resolved to the same name allocates
+    // nothing.
+    Author& a = s.resolved;
+    std::string_view name = s.key;
+    a.variant = 0;
+    a.session_flag = 0;
+    a.has_photo = 0;
+    if (s.source == 0) {
+      if (const User* u = maps_.person(s.key)) name = u->display;
+    } else if (s.source == 1) {
+      a.variant = 1;
+      a.session_flag = 1;
+      if (const SessionRecord* r = maps_.session(s.key); r && !r->name.empty()) name = r->name;
+    } else if (const User* u = maps_.person(s.key)) {
+      name = u->display;
+      a.has_photo = u->photo == identity_core::PhotoState::Present ? 1 : 0;
+    }
+    if (s.resolved_for == 0) a.key = s.key;
+    if (a.name != name) a.name.assign(name);
+    s.resolved_for = generation_;
+    return slot;
+  }
+  std::uint32_t fresh_channel(std::uint32_t slot) {
+    RenderMemo::ChannelSlot& s = memo_.channels[slot];
+    if (s.resolved_for == generation_) return slot;
+    build_sessions();
+    std::string_view shown = s.text;
+    if (auto it = rehome_.find(shown); it != rehome_.end()) shown = it->second;
+    s.input = inputs_.contains(shown);
+    if (s.resolved_for == 0 || s.shown != shown) s.shown.assign(shown);
+    s.handle = handle_for(model_.channel_ids, s.shown, s.handle);
+    s.resolved_for = generation_;
+    return slot;
+  }
+  // The re-homing of session output channels and the input channels (a
+  // handful of sessions), built at the first channel that needs them.
+  void build_sessions() {
+    if (sessions_built_) return;
+    sessions_built_ = true;
+    for (const auto& s : model_.sessions) {
+      if (s.input_channel_id) inputs_.insert(*s.input_channel_id);
+      if (s.output_channel_id && s.input_channel_id) rehome_[*s.output_channel_id] = *s.input_channel_id;
+    }
+  }
+
+  HubModel& model_;
+  RenderMemo& memo_;
+  AuthorMaps maps_;
+  const std::uint64_t generation_;
+  bool sessions_built_ = false;
+  std::unordered_map<std::string_view, std::string_view> rehome_;
+  std::unordered_set<std::string_view> inputs_;
+};
+
+// A row's slot when the render did not look it up (the author carried over).
+constexpr std::uint32_t kNoSlot = ~0u;
+
 }  // namespace
 
 // The walk is built for the common case, a list that differs from the last
-// one in a few events at most: the i-th event's handle is tried as the last
-// render's i-th id (ids ascend with the order events were first seen, which
-// is the list's order while events are only added at its end), its stored
-// item as the one after the previous event's, its channel as the one the
-// item already has, and its author as the one the item already carries when
-// neither the author's input nor the people and sessions moved. Each guess
-// is checked against the text it stands for, so a wrong guess costs only
-// the lookup it tried to spare; nothing here trusts a guess.
+// one in a few events at most, most of them the same shared values:
+// - An event whose handle is the one the last render saw at this place (or
+//   one place on, after a removal), with the same people and sessions, the
+//   same id order and no repeated id, already has the item it renders to:
+//   it is passed over from the last render's row alone, neither the event
+//   nor its item is read.
+// - Any other event is rendered and compared with its stored item. Its
+//   handle is tried as the last render's id at this place, its stored item
+//   as the one after the previous event's, its author and channel slots as
+//   the row's. Each guess is checked against the text it stands for, so a
+//   wrong guess costs only the lookup it tried to spare.
 void render(HubModel& model) {
   const std::pair stamp{model.events_generation, model.authors_generation};
   if (model.rendered_inputs == stamp) return;
   const auto& list = *model.events;
+  RenderMemo& memo = model.render_memo;
   const std::vector<std::uint64_t>& last_ids = model.rendered_ids;
   const bool authors_kept = model.rendered_inputs && model.rendered_inputs->second == model.authors_generation;
+  const bool rows_trusted = authors_kept && memo.unique;
+  // The last rows move to the spare buffer; the new ones fill the old spare
+  // (no allocation while the list does not grow).
+  std::swap(memo.rows, memo.spare);
+  const std::vector<RenderMemo::Row>& last_rows = memo.spare;
+  memo.rows.clear();
+  memo.rows.reserve(list.size());
   std::vector<std::uint64_t> produced;
   produced.reserve(list.size());
-
-  // Built once per call: the re-homing of session output channels and the
-  // input channels (a handful of sessions).
-  std::unordered_map<std::string_view, std::string_view> rehome;
-  std::unordered_set<std::string_view> inputs;
-  for (const auto& s : model.sessions) {
-    if (s.input_channel_id) inputs.insert(*s.input_channel_id);
-    if (s.output_channel_id && s.input_channel_id) rehome[*s.output_channel_id] = *s.input_channel_id;
-  }
-  AuthorMaps maps(model);
+  Slots slots(model, memo);
 
   const hub::ItemStore::Map& stored = model.items.items();
   auto next_stored = stored.begin();
   bool ascending = true;
+  std::size_t at = 0;  // the next row of the last render not yet matched
   std::string brief;
   for (std::size_t i = 0; i < list.size(); ++i) {
     const EventPtr& ev = list[i];
+    const RenderMemo::Row* guess = at < last_rows.size() ? &last_rows[at] : nullptr;
+    if (guess && guess->event != ev.get() && at + 1 < last_rows.size() && last_rows[at + 1].event == ev.get())
+      guess = &last_rows[++at];
+    if (rows_trusted && guess && guess->event == ev.get() && ascending &&
+        (produced.empty() || guess->id > produced.back())) {
+      produced.push_back(guess->id);
+      memo.rows.push_back(*guess);
+      ++at;
+      continue;
+    }
+
     const TranscriptEvent& e = *ev;
-    const std::uint64_t id = handle_for(model.item_ids, e.event_id, i < last_ids.size() ? last_ids[i] : 0);
+    const std::uint64_t hint = guess ? guess->id : (i < last_ids.size() ? last_ids[i] : 0);
+    const std::uint64_t id = handle_for(model.item_ids, e.event_id, hint);
+    if (guess && id == guess->id) ++at;
+    else guess = nullptr;
     if (!produced.empty() && id <= produced.back()) ascending = false;
     produced.push_back(id);
 
@@ -185,19 +300,17 @@ void render(HubModel& model) {
     }
     const EventAttachment* old = existing ? existing->extra_as<EventAttachment>() : nullptr;
 
-    std::string_view channel_text = e.channel_id;
-    if (!rehome.empty()) {
-      if (auto it = rehome.find(channel_text); it != rehome.end()) channel_text = it->second;
-    }
-    const std::uint64_t channel = handle_for(model.channel_ids, channel_text, existing ? existing->conversation : 0);
+    const std::uint32_t channel_slot = slots.channel(e.channel_id, guess ? guess->channel : kNoSlot);
+    const RenderMemo::ChannelSlot& ch = memo.channels[channel_slot];
+    const std::uint64_t channel = ch.handle;
+    const std::string_view channel_text = ch.shown;
 
     Label label{kind::event, "(unrenderable event)"};
     switch (e.payload.index()) {
       case 0: {
         const auto& in = std::get<tavrin::InputWire>(e.payload);
         label = {kind::message, in.text};
-        if (!inputs.empty() && inputs.contains(channel_text) && !e.target_id.empty() &&
-            e.target_id != channel_text) {
+        if (ch.input && !e.target_id.empty() && e.target_id != channel_text) {
           const std::string excerpt = brief_excerpt(in.text);
           brief.assign(kBrief);
           if (!excerpt.empty()) brief.append(" \u2014 ").append(excerpt);
@@ -222,30 +335,16 @@ void render(HubModel& model) {
       default: break;
     }
 
-    // The author, as views into the event and the lists; carried over from
-    // the item when its event had the same author input and the people and
-    // sessions are the ones the last render read.
+    // With the same people and sessions an item's author is the resolution
+    // of the input it was made from, which the item itself tells: the
+    // author is carried over without its slot. Otherwise it is the slot's.
     const AuthorInput input = author_input(e);
-    bool same_author = false;
-    std::uint64_t variant = 0;
-    std::string_view key = input.key, name = input.key;
-    std::uint8_t session_flag = 0, has_photo = 0;
-    if (old && authors_kept && author_input(*existing, old->author) == input) {
-      same_author = true;
-    } else {
-      if (input.source == 0) {
-        if (const User* u = maps.person(key)) name = u->display;
-      } else if (input.source == 1) {
-        variant = 1;
-        session_flag = 1;
-        if (const SessionRecord* s = maps.session(key); s && !s->name.empty()) name = s->name;
-      } else if (const User* u = maps.person(key)) {
-        name = u->display;
-        has_photo = u->photo == identity_core::PhotoState::Present ? 1 : 0;
-      }
-      same_author = old && old->author.variant == variant && old->author.key == key && old->author.name == name &&
-                    old->author.session_flag == session_flag && old->author.has_photo == has_photo;
-    }
+    const bool carried = authors_kept && old != nullptr && author_input(*existing, old->author) == input;
+    const std::uint32_t author_slot =
+        carried ? (guess ? guess->author : kNoSlot) : slots.author(input, guess ? guess->author : kNoSlot);
+    const Author& author = carried ? old->author : memo.authors[author_slot].resolved;
+    memo.rows.push_back({ev.get(), id, author_slot, channel_slot});
+    const bool same_author = carried || (old != nullptr && old->author == author);
 
     if (same_author && existing->kind == label.kind && existing->body == label.body &&
         existing->time_ms == e.timestamp && existing->conversation == channel && !existing->resolves) {
@@ -256,27 +355,19 @@ void render(HubModel& model) {
       if (old->event != ev) const_cast<EventAttachment*>(old)->event = ev;
       continue;
     }
-    if (same_author) {
-      // Carried over, but the item changes: the author is the item's own.
-      variant = old->author.variant;
-      key = old->author.key;
-      name = old->author.name;
-      session_flag = old->author.session_flag;
-      has_photo = old->author.has_photo;
-    }
 
-    Author author{variant, std::string(key), std::string(name), session_flag, has_photo};
     hub::TranscriptItem item = hub::TranscriptItem::make(id, channel, e.timestamp, label.kind, label.body);
     item.extra = EventAttachment{author, ev};
     const bool author_changed = old != nullptr && !same_author;
     model.items.upsert(std::move(item));
-    if (author_changed) replace_attachment(model.items, id, EventAttachment{std::move(author), ev});
+    if (author_changed) replace_attachment(model.items, id, EventAttachment{author, ev});
   }
 
   if (!ascending) {
     std::sort(produced.begin(), produced.end());
     produced.erase(std::unique(produced.begin(), produced.end()), produced.end());
   }
+  memo.unique = produced.size() == list.size();
   // Both lists ascend: one walk finds the ids that left.
   auto kept = produced.begin();
   for (std::uint64_t old_id : last_ids) {

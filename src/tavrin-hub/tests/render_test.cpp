@@ -203,6 +203,89 @@ TEST(TranscriptRender, AnEditedListRendersAsAFreshRenderDoes) {
   }
 }
 
+// An id that occurs more than once leaves its item to the last occurrence.
+// A render that passes known events over without reading them must not
+// pass over one whose item another occurrence wrote (in this render or the
+// last), so every such edit must end as a fresh render of the new list.
+TEST(TranscriptRender, RepeatedIdsRenderAsAFreshRenderAfterAnEdit) {
+  const TranscriptEvent a1 = event("a", "c1", input("first"), 1), a2 = event("a", "c1", input("second"), 2),
+                        a3 = event("a", "c2", input("third"), 4, "bob@x.com"), b = event("b", "c1", input("b"), 3);
+  struct Case {
+    const char* name;
+    std::vector<TranscriptEvent> before, after;
+  } cases[] = {
+      {"the later occurrence dropped", {a1, b, a2}, {a1, b}},
+      {"a new occurrence in front of the kept last one", {a1, a2}, {a3, a2}},
+      {"a new occurrence after the kept first one", {a1, b}, {a1, b, a3}},
+      {"a new occurrence in front of known ones", {b, a2}, {a3, b, a2}},
+      {"the last occurrence alone", {a1, a2}, {a2}},
+      {"the same list again", {a1, b, a2}, {a1, b, a2}},
+      {"the occurrences swapped", {a1, a2}, {a2, a1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HubModel edited("me@x.com"), fresh("me@x.com");
+    edited.set_events(c.before);
+    edited.set_events(c.after);
+    fresh.set_events(c.after);
+    ASSERT_EQ(edited.items.size(), fresh.items.size());
+    for (const std::string id : {"a", "b"}) {
+      if (!fresh.item_ids.lookup(id) || !fresh.items.get(*fresh.item_ids.lookup(id))) continue;
+      const hub::TranscriptItem& got = item_of(edited, id);
+      const hub::TranscriptItem& want = item_of(fresh, id);
+      EXPECT_EQ(got.body, want.body) << id;
+      EXPECT_EQ(got.time_ms, want.time_ms) << id;
+      EXPECT_EQ(*edited.channel_ids.text_of(got.conversation), *fresh.channel_ids.text_of(want.conversation)) << id;
+      ASSERT_NE(got.extra_as<EventAttachment>(), nullptr) << id;
+      EXPECT_EQ(got.extra_as<EventAttachment>()->author, want.extra_as<EventAttachment>()->author) << id;
+      EXPECT_EQ(*got.extra_as<EventAttachment>()->event, *want.extra_as<EventAttachment>()->event) << id;
+    }
+  }
+}
+
+// A list of new shared copies of the same events (nothing is known by its
+// handle): every item takes the new handle and keeps its revision, and the
+// replaced copies are let go, not kept alive by the renderer. A copy of the
+// model renders an edit of its own as a fresh model does.
+TEST(TranscriptRender, NewCopiesOfTheSameEventsTakeTheirHandlesOnly) {
+  HubModel m("me@x.com");
+  m.set_people({person("ann@x.com", "Ann")});
+  const std::vector rows{event("a", "c1", input("x"), 1), event("b", "c2", input("y"), 2, "bob@x.com")};
+  m.set_events(rows);
+  std::vector<std::uint32_t> revisions;
+  for (const auto& [id, it] : m.items) revisions.push_back(it.revision);
+  std::vector<std::weak_ptr<const TranscriptEvent>> replaced((*m.events).begin(), (*m.events).end());
+
+  auto copies = std::make_shared<std::vector<EventPtr>>();
+  for (const auto& e : rows) copies->push_back(std::make_shared<const TranscriptEvent>(e));
+  m.events = copies;
+  ++m.events_generation;
+  transcript::render(m);
+  std::vector<std::uint32_t> after;
+  for (const auto& [id, it] : m.items) after.push_back(it.revision);
+  EXPECT_EQ(after, revisions);
+  EXPECT_EQ(item_of(m, "a").extra_as<EventAttachment>()->event, (*copies)[0]);
+  EXPECT_EQ(item_of(m, "b").extra_as<EventAttachment>()->event, (*copies)[1]);
+  for (const auto& w : replaced) EXPECT_TRUE(w.expired());
+
+  HubModel copy = m;
+  HubModel fresh("me@x.com");
+  fresh.set_people({person("ann@x.com", "Ann")});
+  const std::vector edit{rows[1], event("c", "c1", input("z"), 3)};
+  copy.set_events(edit);
+  fresh.set_events(edit);
+  ASSERT_EQ(copy.items.size(), 2u);
+  for (const std::string id : {"b", "c"}) {
+    EXPECT_EQ(item_of(copy, id).body, item_of(fresh, id).body) << id;
+    EXPECT_EQ(item_of(copy, id).extra_as<EventAttachment>()->author,
+              item_of(fresh, id).extra_as<EventAttachment>()->author)
+        << id;
+  }
+  // The original is untouched by its copy's render.
+  EXPECT_EQ(item_of(m, "a").body, "x");
+  EXPECT_EQ(m.items.size(), 2u);
+}
+
 TEST(TranscriptRender, RepeatedIdsCollapseToTheLastEvent) {
   HubModel m("me@x.com");
   m.set_events(std::vector{event("a", "c1", input("first")), event("a", "c1", input("last"))});
