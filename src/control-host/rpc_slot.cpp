@@ -234,19 +234,37 @@ std::expected<ReplayStart, ReplayError> start_replay(const ReplayArg& arg, docum
 std::optional<std::string> principal_id(const document_host::DocumentService& arm) { return arm.principal(); }
 
 std::pair<std::string, std::string> whoami(const document_host::DocumentService& arm) {
+  std::pair<std::string, std::string> out;
+  whoami_into(arm, out);
+  return out;
+}
+
+void whoami_into(const document_host::DocumentService& arm, std::pair<std::string, std::string>& out) {
   if (arm.mode() == document_host::HostMode::Live) {
     auto id = arm.principal();
-    if (!id) return {"\xE2\x80\x94", "connecting\xE2\x80\xA6"};
-    return {*id, arm.principal_display().value_or(*id)};
-  }
-  const dp::MockStore* store = arm.store();
-  const std::string id = store ? store->principal() : arm.principal().value_or(std::string());
-  if (store) {
-    for (const auto& [uid, name] : store->users()) {
-      if (uid == id) return {id, name};
+    if (!id) {
+      out.first.assign("\xE2\x80\x94");
+      out.second.assign("connecting\xE2\x80\xA6");
+      return;
     }
+    out.second.assign(arm.principal_display().value_or(*id));
+    out.first.assign(*id);
+    return;
   }
-  return {id, id};
+  if (const dp::MockStore* store = arm.store()) {
+    const std::string& id = store->principal();
+    out.first.assign(id);
+    for (const auto& [uid, name] : store->users()) {
+      if (uid == id) {
+        out.second.assign(name);
+        return;
+      }
+    }
+    out.second.assign(id);
+    return;
+  }
+  out.first.assign(arm.principal().value_or(std::string()));
+  out.second.assign(out.first);
 }
 
 std::expected<std::optional<std::size_t>, AmbiguousName> find_row(const std::vector<std::string>& rows,

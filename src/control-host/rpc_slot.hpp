@@ -164,6 +164,9 @@ std::optional<std::string> principal_id(const document_host::DocumentService& ar
 // (user id, display name): ("—", "connecting…") before a live principal; the
 // store user's name in mock and replay (the principal itself when absent).
 std::pair<std::string, std::string> whoami(const document_host::DocumentService& arm);
+// The same answer written into `out`, whose texts keep their storage: on the
+// mock and replay arms an unchanged principal allocates nothing.
+void whoami_into(const document_host::DocumentService& arm, std::pair<std::string, std::string>& out);
 
 // The first row equal to `key` byte for byte; else the one row equal to it
 // ignoring case. Several rows equal ignoring case (and none exactly) are

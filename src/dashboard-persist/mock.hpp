@@ -135,7 +135,7 @@ class MockStore {
   // --- The corpus and its directory.
   void set_principal(std::string user_id) { principal_ = std::move(user_id); }
   const std::string& principal() const { return principal_; }
-  std::vector<std::pair<std::string, std::string>> users() const { return store_.users; }
+  const std::vector<std::pair<std::string, std::string>>& users() const { return store_.users; }
   // Appends the pair unless a user with that id exists.
   void add_user(std::string user_id, std::string display_name);
   // The serialisable corpus {users, docs, next_id}; docs in corpus order.

@@ -39,6 +39,14 @@ class DockScreen final : public ScreenDashboard {
  public:
   DockScreen(docking::DashboardContent& content, docking::PanelCtx ctx, DataTabProbe probe)
       : live_(content), content_(&content), ctx_(ctx), probe_(std::move(probe)) {}
+  // Points the screen at `content` under `ctx`, as a fresh one over them
+  // would be (its probe kept), so a caller can keep its screens.
+  void rebind(docking::DashboardContent& content, const docking::PanelCtx& ctx) {
+    live_ = DockLive(content);
+    content_ = &content;
+    ctx_ = ctx;
+    panes_.clear();
+  }
 
   std::optional<LayoutNode> layout_tree() const override { return live_.layout_tree(); }
   std::optional<std::pair<std::optional<std::size_t>, std::vector<PaneTab>>> pane_tabs(

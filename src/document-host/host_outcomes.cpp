@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 
 #include "base/date.hpp"
 #include "base/debug.hpp"
@@ -296,14 +297,33 @@ bool PersistHost::busy() const {
 
 std::string PersistHost::window_title(bool shows_selected, std::optional<std::uint64_t> key,
                                       std::string_view title) const {
-  const std::string user = user_display();
-  if (!shows_selected || !key) return fmt::format("dashboard \u2014 {}", user);
+  std::string out;
+  window_title_into(out, shows_selected, key, title);
+  return out;
+}
+
+void PersistHost::window_title_into(std::string& out, bool shows_selected, std::optional<std::uint64_t> key,
+                                    std::string_view title) const {
+  // The mock store's principal is read in place; other arms hand a copy.
+  std::optional<std::string> copied;
+  std::string_view user;
+  if (const dp::MockStore* store = arm_->store(); store != nullptr && !store->principal().empty()) {
+    user = store->principal();
+  } else {
+    copied = user_display();
+    user = *copied;
+  }
+  out.clear();
+  if (!shows_selected || !key) {
+    fmt::format_to(std::back_inserter(out), "dashboard \u2014 {}", user);
+    return;
+  }
   std::string_view star;
   if (!placeholders_.contains(*key)) {
     auto it = docs_.find(*key);
     star = (it == docs_.end() || it->second.changed()) ? "*" : "";
   }
-  return fmt::format("dashboard \u2014 {} \u2014 {}{}", user, title, star);
+  fmt::format_to(std::back_inserter(out), "dashboard \u2014 {} \u2014 {}{}", user, title, star);
 }
 
 }  // namespace document_host

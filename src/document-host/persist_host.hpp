@@ -325,6 +325,12 @@ class PersistHost {
 
   HostMode mode() const { return arm_->mode(); }
   std::optional<std::string> principal_id() const { return arm_->principal(); }
+  // The mock store's principal in place (the arm's principal when the arm
+  // holds a store); null on the other arms, which hand copies.
+  const std::string* store_principal() const {
+    const dashboard_persist::MockStore* store = arm_->store();
+    return store != nullptr ? &store->principal() : nullptr;
+  }
   // The principal id, or "—".
   std::string user_display() const;
   DocumentService& arm() { return *arm_; }
@@ -383,6 +389,10 @@ class PersistHost {
   void route_outcome(dp::DashboardOutcome outcome);
   bool busy() const;
   std::string window_title(bool shows_selected, std::optional<std::uint64_t> key, std::string_view title) const;
+  // The same title written into `out` (its storage kept): with the mock
+  // store's principal it allocates nothing once `out` is large enough.
+  void window_title_into(std::string& out, bool shows_selected, std::optional<std::uint64_t> key,
+                         std::string_view title) const;
   void put_doc(std::uint64_t key, DocEntry entry);
 
   // --- Close prompts and the view-state merge (close_prompts.cpp)

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <tuple>
 
+#include "base/scratch.hpp"
 #include "base/debug.hpp"
 #include "base/num.hpp"
 #include "base/panic.hpp"
@@ -496,13 +497,13 @@ bool dataview_host_step(ui_shell::App& app, std::size_t index) {
   control_host::dvtab::HubExchange* hub = c.host ? data_exchange(*c.host) : nullptr;
   if (hub != nullptr) {
     const docking::PanelCtx& ctx = d->ctx();
-    std::vector<EntryDashboard> entries;
-    entries.reserve(d->viewer().dashboards.size());
-    for (dashboard::DashboardEntry& e : d->viewer().dashboards) entries.emplace_back(e, ctx);
-    std::vector<dataview_tab::dvhost::HostedDashboard*> list;
-    list.reserve(entries.size());
-    for (EntryDashboard& e : entries) list.push_back(&e);
-    if (dataview_tab::dvhost::reconcile(*root->dv, list, hub->hub(), hub->service())) changed = true;
+    // Leased lists: an idle pump allocates nothing.
+    base::ScratchVec<EntryDashboard> entries;
+    entries->reserve(d->viewer().dashboards.size());
+    for (dashboard::DashboardEntry& e : d->viewer().dashboards) entries->emplace_back(e, ctx);
+    base::ScratchVec<dataview_tab::dvhost::HostedDashboard*> list;
+    for (EntryDashboard& e : *entries) list->push_back(&e);
+    if (dataview_tab::dvhost::reconcile(*root->dv, *list, hub->hub(), hub->service())) changed = true;
   }
   if (changed) app.roots[index].push_reason("input");
   return changed;

@@ -203,8 +203,8 @@ HostStepOutcome host_drain_step(ui_shell::App& app, DrainHost& host, DrainWindow
     }
   }
   // 17. The signed-in person at the rail's foot: compared before it is set.
-  std::pair<std::string, std::string> who = host.whoami();
-  if (main.identity() != who) {
+  const std::pair<std::string, std::string>& who = host.whoami();
+  if (const auto shown = main.identity(); !shown || shown->first != who.first || shown->second != who.second) {
     main.set_identity(who);
     app.roots[0].push_reason("damage");
   }
@@ -245,15 +245,41 @@ void release_departed(DrainHost& host, DrainState& state) {
 
 namespace {
 
-// The dashboards of the windows as the host reads them, alive for one call.
+// The dashboards of the windows as the host reads them. The reconcile of
+// every drain refills one kept screen (its lists and screens reused), so an
+// idle drain allocates nothing; what it points at is valid for one call.
 struct Screen {
   std::vector<std::unique_ptr<document_host::DockScreen>> screens;
+  std::size_t screens_used = 0;
   document_host::MainWindow main;
   std::vector<document_host::SatelliteWindow> satellites;
 
+  // Forgets the last call's dashboards, keeping the storage.
+  void reset() {
+    screens_used = 0;
+    main.selected.reset();
+    main.grid = false;
+  }
+  document_host::DockScreen* screen_for(dashboard::DashboardEntry& e, const docking::PanelCtx& ctx) {
+    if (screens_used == screens.size()) {
+      screens.push_back(std::make_unique<document_host::DockScreen>(*e.content, ctx, document_host::DataTabProbe{}));
+    } else {
+      screens[screens_used]->rebind(*e.content, ctx);
+    }
+    return screens[screens_used++].get();
+  }
+  // Writes `e` as entry `n` of `list` (its title's storage reused).
+  void put(std::vector<document_host::ScreenEntry>& list, std::size_t n, dashboard::DashboardEntry& e,
+           const docking::PanelCtx& ctx) {
+    if (n == list.size()) list.emplace_back();
+    document_host::ScreenEntry& out = list[n];
+    out.key = e.id;
+    out.title.assign(e.name);
+    out.content = screen_for(e, ctx);
+    out.dirty = &e.dirty;
+  }
   document_host::ScreenEntry entry(dashboard::DashboardEntry& e, const docking::PanelCtx& ctx) {
-    screens.push_back(std::make_unique<document_host::DockScreen>(*e.content, ctx, document_host::DataTabProbe{}));
-    return document_host::ScreenEntry{e.id, e.name, screens.back().get(), &e.dirty};
+    return document_host::ScreenEntry{e.id, e.name, screen_for(e, ctx), &e.dirty};
   }
 };
 
@@ -262,18 +288,20 @@ class PersistDrainHost final : public DrainHost {
   PersistDrainHost(ui_shell::App& app, document_host::PersistHost& host) : app_(app), host_(host) {}
 
   void reconcile(bool forced) override {
-    Screen s = screen(true);
-    host_.reconcile(s.main, s.satellites, forced);
+    fill(kept_, true);
+    host_.reconcile(kept_.main, kept_.satellites, forced);
   }
   void switch_user() override {
-    Screen s = screen(false);
+    Screen s;
+    fill(s, false);
     host_.switch_by_command(s.main, s.satellites);
   }
   void save(std::uint64_t key, std::string_view name) override { host_.save_command(key, name); }
   void adopt_dividers(std::uint64_t key, std::string_view name) override { host_.adopt_dividers(key, name); }
   bool begin_quit() override {
     // Departed dashboards already have their question queued.
-    Screen s = screen(false);
+    Screen s;
+    fill(s, false);
     return host_.begin_flow(document_host::FlowKind{document_host::FlowKind::Quit{}}, s.main, s.satellites);
   }
   bool take_close_prompt() override { return host_.take_close_prompt(); }
@@ -294,7 +322,10 @@ class PersistDrainHost final : public DrainHost {
     if (action.kind == dashboard::BrowserAction::Kind::Share) share_ = host_.share_target();
     return open;
   }
-  std::pair<std::string, std::string> whoami() override { return signed_in(host_); }
+  const std::pair<std::string, std::string>& whoami() override {
+    control_host::whoami_into(host_.arm(), who_);
+    return who_;
+  }
   bool complete_switch() override { return host_.finish_switch(); }
   UserSettings user_settings() override {
     const auto& rec = host_.record();
@@ -335,43 +366,52 @@ class PersistDrainHost final : public DrainHost {
 
  private:
   // The main window's dashboards (with the departed ones the host still
-  // asks about, when `with_departed`) and the other root windows'.
-  Screen screen(bool with_departed) {
-    Screen s;
+  // asks about, when `with_departed`) and the other root windows', into `s`.
+  void fill(Screen& s, bool with_departed) {
+    s.reset();
+    std::size_t n = 0;
+    std::size_t windows = 0;
     RootDashboards* main = main_dashboards(app_);
-    if (main == nullptr) return s;
-    const docking::PanelCtx& ctx = main->ctx();
-    dashboard::Viewer& v = main->viewer();
-    s.screens.reserve(v.dashboards.size());
-    for (dashboard::DashboardEntry& e : v.dashboards) s.main.dashboards.push_back(s.entry(e, ctx));
-    if (v.flat_focus() && v.selected && *v.selected < v.dashboards.size()) s.main.selected = v.selected;
-    s.main.grid = app_.roots[0].grid;
-    if (with_departed) {
-      for (dashboard::DashboardEntry& e : client(app_).drain.departed) s.main.dashboards.push_back(s.entry(e, ctx));
-    }
-    for (std::size_t i = 1; i < app_.roots.size(); ++i) {
-      ClientRoot* r = client_root(app_.roots[i]);
-      auto* d = r ? dynamic_cast<RootDashboards*>(r->viewer.get()) : nullptr;
-      if (d == nullptr) continue;
-      document_host::SatelliteWindow w;
-      for (dashboard::DashboardEntry& e : d->viewer().dashboards) w.dashboards.push_back(s.entry(e, d->ctx()));
-      if (const auto& win = app_.roots[i].window) {
-        const double scale = win->scale_factor() > 0 ? win->scale_factor() : 1.0;
-        const auto [x, y] = win->outer_position();
-        w.x = static_cast<float>(x / scale);
-        w.y = static_cast<float>(y / scale);
-        const auto size = win->inner_size();
-        w.w = static_cast<float>(size.width / scale);
-        w.h = static_cast<float>(size.height / scale);
+    if (main != nullptr) {
+      const docking::PanelCtx& ctx = main->ctx();
+      dashboard::Viewer& v = main->viewer();
+      for (dashboard::DashboardEntry& e : v.dashboards) s.put(s.main.dashboards, n++, e, ctx);
+      if (v.flat_focus() && v.selected && *v.selected < v.dashboards.size()) s.main.selected = v.selected;
+      s.main.grid = app_.roots[0].grid;
+      if (with_departed) {
+        for (dashboard::DashboardEntry& e : client(app_).drain.departed) s.put(s.main.dashboards, n++, e, ctx);
       }
-      s.satellites.push_back(std::move(w));
+      for (std::size_t i = 1; i < app_.roots.size(); ++i) {
+        ClientRoot* r = client_root(app_.roots[i]);
+        auto* d = r ? dynamic_cast<RootDashboards*>(r->viewer.get()) : nullptr;
+        if (d == nullptr) continue;
+        if (windows == s.satellites.size()) s.satellites.emplace_back();
+        document_host::SatelliteWindow& w = s.satellites[windows++];
+        std::size_t m = 0;
+        for (dashboard::DashboardEntry& e : d->viewer().dashboards) s.put(w.dashboards, m++, e, d->ctx());
+        w.dashboards.resize(m);
+        w.x = w.y = w.w = w.h = 0;
+        if (const auto& win = app_.roots[i].window) {
+          const double scale = win->scale_factor() > 0 ? win->scale_factor() : 1.0;
+          const auto [x, y] = win->outer_position();
+          w.x = static_cast<float>(x / scale);
+          w.y = static_cast<float>(y / scale);
+          const auto size = win->inner_size();
+          w.w = static_cast<float>(size.width / scale);
+          w.h = static_cast<float>(size.height / scale);
+        }
+      }
     }
-    return s;
+    s.main.dashboards.resize(n);
+    s.satellites.resize(windows);
   }
 
   ui_shell::App& app_;
   document_host::PersistHost& host_;
   std::optional<std::pair<std::string, std::string>> share_;
+  Screen kept_;                                // refilled by every reconcile
+  std::pair<std::string, std::string> who_;    // the last whoami's answer
+
 };
 
 // The main window's viewer and its browser drawer.
@@ -388,9 +428,9 @@ class ViewerDrainWindow final : public DrainWindow {
     }
     return false;
   }
-  std::optional<std::pair<std::string, std::string>> identity() const override {
+  std::optional<std::pair<std::string_view, std::string_view>> identity() const override {
     if (!v_.identity) return std::nullopt;
-    return std::pair{v_.identity->id, v_.identity->display};
+    return std::pair<std::string_view, std::string_view>{v_.identity->id, v_.identity->display};
   }
   void set_identity(const std::pair<std::string, std::string>& who) override {
     v_.set_identity(who.first, who.second);
@@ -486,15 +526,20 @@ void sync_window_titles(ui_shell::App& app, document_host::PersistHost& host, co
     const dashboard::Viewer& v = d->viewer();
     // The flat selection: the dashboard shown at 1:1, when there is one.
     const bool flat = v.flat_focus() && v.selected && *v.selected < v.dashboards.size();
-    std::string title = flat ? host.window_title(true, v.dashboards[*v.selected].id, v.dashboards[*v.selected].name)
-                             : host.window_title(false, std::nullopt, {});
+    // Built into a kept text: an unchanged title allocates nothing.
+    std::string& title = client(app, "titles").drain.title_scratch;
+    if (flat) {
+      host.window_title_into(title, true, v.dashboards[*v.selected].id, v.dashboards[*v.selected].name);
+    } else {
+      host.window_title_into(title, false, std::nullopt, {});
+    }
     auto it = std::find_if(shown.begin(), shown.end(), [&](const auto& t) { return t.first == root.window_id; });
     if (it != shown.end() && it->second == title) continue;
     set_title(root, title);
     if (it == shown.end()) {
-      shown.emplace_back(root.window_id, std::move(title));
+      shown.emplace_back(root.window_id, title);
     } else {
-      it->second = std::move(title);
+      it->second.assign(title);
     }
   }
 }
@@ -542,7 +587,11 @@ void drain_events(ui_shell::App& app) {
   // 5. The document host.
   RootDashboards* dashboards = main_dashboards(app);
   if (dashboards == nullptr) return;
-  std::unique_ptr<DrainHost> host = bind_drain_host(app, *c.host);
+  if (c.drain.bound_to != c.host.get()) {
+    c.drain.bound_host = bind_drain_host(app, *c.host);
+    c.drain.bound_to = c.host.get();
+  }
+  DrainHost* host = c.drain.bound_host.get();
   ViewerDrainWindow window(app, *dashboards);
   release_departed(*host, c.drain);
   const HostStepOutcome out = host_drain_step(app, *host, window, main->prompt, *c.fonts, c.drain);

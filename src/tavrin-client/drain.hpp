@@ -77,7 +77,8 @@ class DrainHost {
   virtual std::optional<std::uint64_t> browser_action(const dashboard::BrowserAction& action) = 0;
   // The signed-in person as the dashboard calls slot reports them: (user
   // id, display name); ("—", "connecting…") before a live sign-in.
-  virtual std::pair<std::string, std::string> whoami() = 0;
+  // The answer is the host's own, valid until the next call.
+  virtual const std::pair<std::string, std::string>& whoami() = 0;
   // A user switch finished: the new user's record is read and their
   // dashboards are on their way. True once per switch.
   virtual bool complete_switch() = 0;
@@ -128,8 +129,9 @@ class DrainWindow {
   // Selects the dashboard with the viewer key; false when not open here.
   virtual bool select_dashboard(std::uint64_t key) = 0;
   // The signed-in person the chrome shows at the rail's foot (none before
-  // one was handed over), and the pair that replaces it.
-  virtual std::optional<std::pair<std::string, std::string>> identity() const = 0;
+  // one was handed over; views of the window's own texts), and the pair
+  // that replaces it.
+  virtual std::optional<std::pair<std::string_view, std::string_view>> identity() const = 0;
   virtual void set_identity(const std::pair<std::string, std::string>& who) = 0;
   // The user switcher was asked for (the avatar clicked); taken.
   virtual bool take_user_switcher() = 0;
@@ -173,6 +175,11 @@ struct DrainState {
   AppRequestState requests;
   // The title each root window was given, by window id.
   std::vector<std::pair<ui_shell::WindowId, std::string>> titles;
+  std::string title_scratch;  // the title being built, kept for its storage
+  // The host as the drain drives it, bound once to the document host
+  // (`bound_to`) and kept, so a drain allocates nothing for it.
+  std::unique_ptr<DrainHost> bound_host;
+  const document_host::PersistHost* bound_to = nullptr;
   // The version history last handed to the versions panel.
   std::optional<std::pair<std::string, std::vector<dashboard::VersionRow>>> versions_handed;
   // The main window's last answer to whether its flat view shows a

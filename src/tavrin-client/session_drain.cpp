@@ -21,6 +21,7 @@
 #include <fmt/format.h>
 
 #include "app-loop/app_loop.hpp"
+#include "base/scratch.hpp"
 #include "base/log.hpp"
 #include "base/panic.hpp"
 #include "base/pixel.hpp"
@@ -166,7 +167,7 @@ void run_people_step(PeopleStepPorts& p) {
   // service knows who signed in).
   if (p.principal && state.last_principal != p.principal) {
     if (p.mock != nullptr) {
-      p.mock->set_viewer(identity_core::Principal::user(*p.principal));
+      p.mock->set_viewer(identity_core::Principal::user(std::string(*p.principal)));
       p.mock->request_directory();
     }
     state.last_principal = p.principal;
@@ -341,7 +342,14 @@ void drain_people_step(ui_shell::App& app, ClientApp& c) {
   p.state = &state;
   p.users = users;
   p.mock = mock;
-  p.principal = c.host->principal_id();
+  // The mock store's principal is read in place: an idle drain copies
+  // nothing.
+  std::optional<std::string> principal_copy;
+  if (const std::string* in_place = c.host->store_principal()) {
+    p.principal = *in_place;
+  } else if ((principal_copy = c.host->principal_id())) {
+    p.principal = *principal_copy;
+  }
   if (tavrin_dashboard::DashboardShell* shell = live_dashboard_shell(*c.host)) {
     p.take_principal_changed = [shell] { return shell->take_directory_flag(); };
     p.machine_people = [shell](const std::vector<identity_core::User>& people) { shell->set_directory(people); };
@@ -356,17 +364,22 @@ void drain_people_step(ui_shell::App& app, ClientApp& c) {
       if (hub_slot::LiveArm* arm = shell->live(); arm != nullptr && arm->hub.offer_event(people)) ++shell->version;
     };
   }
-  std::vector<std::unique_ptr<AvatarSink>> sinks;
+  // The sinks and their list live in leased storage: an idle drain
+  // allocates nothing for them.
+  base::ScratchVec<ViewerAvatarSink> viewer_sinks;
   for (ui_shell::RootWindow& root : app.roots) {
     ClientRoot* r = client_root(root);
-    if (auto* d = r ? dynamic_cast<RootDashboards*>(r->viewer.get()) : nullptr)
-      sinks.push_back(std::make_unique<ViewerAvatarSink>(d->viewer()));
+    if (auto* d = r ? dynamic_cast<RootDashboards*>(r->viewer.get()) : nullptr) viewer_sinks->emplace_back(d->viewer());
   }
+  std::optional<ExecutorAvatarSink> executor_sink;
   if (app.init) {
     if (auto* adapter = dynamic_cast<app_loop::ExecutorAdapter*>(app.init->executor.get()))
-      sinks.push_back(std::make_unique<ExecutorAvatarSink>(adapter->handle()));
+      executor_sink.emplace(adapter->handle());
   }
-  for (auto& s : sinks) p.sinks.push_back(s.get());
+  base::ScratchVec<AvatarSink*> sink_list;
+  for (ViewerAvatarSink& s : *viewer_sinks) sink_list->push_back(&s);
+  if (executor_sink) sink_list->push_back(&*executor_sink);
+  p.sinks = std::move(*sink_list);
   // The secondary windows' bodies keep no wanted photos in this build.
   p.damage_on_delivery = !app.init || !app.init->executor || !app.init->executor->is_threaded();
   p.damage_windows = [&app] {
@@ -384,6 +397,7 @@ void drain_people_step(ui_shell::App& app, ClientApp& c) {
     p.scale = s > 0 ? static_cast<float>(s) : 1.0f;
   }
   run_people_step(p);
+  *sink_list = std::move(p.sinks);  // back to the lease, with its storage
 }
 
 // The live arms of this build's lanes.

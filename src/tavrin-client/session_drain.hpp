@@ -105,8 +105,9 @@ struct PeopleStepPorts {
   // (the same service), which is told who signs in.
   identity_core::UserService* users = nullptr;
   identity_core::MockUserService* mock = nullptr;
-  // The dashboard host's principal (none before sign-in).
-  std::optional<std::string> principal;
+  // The dashboard host's principal (none before sign-in); a view of the
+  // caller's text, valid for the step.
+  std::optional<std::string_view> principal;
   // Live dashboard arm only: takes (clears) the machine's principal-changed
   // flag, and gives the machine the people list.
   std::function<bool()> take_principal_changed;

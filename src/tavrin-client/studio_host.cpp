@@ -30,12 +30,14 @@ void queue_open_in_define(studio::StudioInbox& inbox, std::int64_t asset_id) {
 
 bool studio_outbox_step(studio::StudioOutbox& outbox, std::vector<AppRequest>& queue,
                         const std::function<void(std::string_view)>& say) {
-  std::deque<studio::StudioRequest> taken;
+  // Checked before a list is made: an empty deque allocates its map.
+  std::optional<std::deque<studio::StudioRequest>> held_requests;
   {
     auto held = outbox.hold();
     if (held->empty()) return false;
-    taken.swap(*held);
+    held_requests.emplace().swap(*held);
   }
+  std::deque<studio::StudioRequest>& taken = *held_requests;
   for (studio::StudioRequest& r : taken) {
     if (auto* show = std::get_if<studio::StudioRequest::ShowOnDashboard>(&r.v)) {
       queue.push_back({AppRequest::ShowOnDashboard{std::move(show->channel), std::move(show->topic)}});

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/scratch.hpp"
 #include "dashboard/viewer.hpp"
 
 namespace tavrin_client {
@@ -46,7 +47,9 @@ bool rename_step(ui_shell::App& app, std::size_t index, ui_core::Prompt& prompt,
 std::optional<RenameAsk> ViewerRenames::take_request() {
   for (dashboard::DashboardEntry& e : v_.dashboards) {
     if (!e.content) continue;
-    for (const docking::PanelId id : e.content->panel_ids()) {
+    base::ScratchVec<docking::PanelId> ids;
+    e.content->panel_ids_into(*ids);
+    for (const docking::PanelId id : *ids) {
       docking::PanelContent* box = e.content->content_of_mut(id);
       if (box == nullptr) continue;
       std::optional<std::string> instance = box->take_rename_request();
@@ -67,7 +70,9 @@ std::optional<RenameAsk> ViewerRenames::take_request() {
 bool ViewerRenames::rename(std::uint64_t dashboard, std::string_view instance, std::string title) {
   for (dashboard::DashboardEntry& e : v_.dashboards) {
     if (e.id != dashboard || !e.content) continue;
-    for (const docking::PanelId id : e.content->panel_ids()) {
+    base::ScratchVec<docking::PanelId> ids;
+    e.content->panel_ids_into(*ids);
+    for (const docking::PanelId id : *ids) {
       docking::PanelContent* box = e.content->content_of_mut(id);
       if (box != nullptr && box->rename_instance(instance, title, ctx_)) {
         e.dirty = true;
@@ -83,7 +88,9 @@ void ViewerRenames::dismiss_popups() {
   if (!v_.selected || *v_.selected >= v_.dashboards.size()) return;
   dashboard::DashboardEntry& e = v_.dashboards[*v_.selected];
   if (!e.content) return;
-  for (const docking::PanelId id : e.content->panel_ids()) {
+  base::ScratchVec<docking::PanelId> ids;
+  e.content->panel_ids_into(*ids);
+  for (const docking::PanelId id : *ids) {
     if (docking::PanelContent* box = e.content->content_of_mut(id)) box->dismiss_popups();
   }
 }

@@ -8,6 +8,7 @@
 
 #include <charconv>
 
+#include "base/scratch.hpp"
 #include "tabpane/tab_box.hpp"
 
 namespace tavrin_client {
@@ -35,7 +36,9 @@ std::optional<std::uint64_t> verb_decimal(std::string_view text) {
 
 void EntryDashboard::visit_tabs(const std::function<bool(std::string_view id, ui_core::TabContent& tab)>& visit) {
   if (!entry_.content) return;
-  for (const docking::PanelId pid : entry_.content->panel_ids()) {
+  base::ScratchVec<docking::PanelId> pids;
+  entry_.content->panel_ids_into(*pids);
+  for (const docking::PanelId pid : *pids) {
     tabpane::TabBox* box = verb_tab_box(entry_.content->content_of_mut(pid));
     if (box == nullptr) continue;
     for (auto& item : box->state.tabs.items) {
@@ -57,7 +60,9 @@ bool EntryDashboard::select_tab(std::string_view box_key, std::uint64_t tab_id) 
 std::optional<dataview_tab::dvhost::Replaced> EntryDashboard::replace_tab(std::string_view id,
                                                                          std::unique_ptr<ui_core::TabContent> with) {
   if (!entry_.content) return std::nullopt;
-  for (const docking::PanelId pid : entry_.content->panel_ids()) {
+  base::ScratchVec<docking::PanelId> pids;
+  entry_.content->panel_ids_into(*pids);
+  for (const docking::PanelId pid : *pids) {
     tabpane::TabBox* box = verb_tab_box(entry_.content->content_of_mut(pid));
     if (box == nullptr) continue;
     for (auto& item : box->state.tabs.items) {
@@ -125,7 +130,9 @@ bool route_verbs(ModalHost& host, std::span<dashboard::DashboardEntry> dashboard
   std::optional<TabListTarget> list_target;
   for (dashboard::DashboardEntry& e : dashboards) {
     if (!e.content) continue;
-    for (const docking::PanelId pid : e.content->panel_ids()) {
+    base::ScratchVec<docking::PanelId> pids;
+    e.content->panel_ids_into(*pids);
+    for (const docking::PanelId pid : *pids) {
       docking::PanelContent* content = e.content->content_of_mut(pid);
       if (content == nullptr) continue;
       const std::optional<tabpane::TabEvent> verb = content->take_event();

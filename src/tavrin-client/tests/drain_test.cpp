@@ -61,7 +61,7 @@ struct FakeHost final : DrainHost {
     return std::nullopt;
   }
   std::pair<std::string, std::string> who{"ana.ruiz@example.com", "Ana Ruiz"};
-  std::pair<std::string, std::string> whoami() override { return who; }
+  const std::pair<std::string, std::string>& whoami() override { return who; }
   bool switched = false;  // the switch completes at the next step
   UserSettings settings;
   bool complete_switch() override { return std::exchange(switched, false); }
@@ -110,7 +110,10 @@ struct FakeWindow final : DrainWindow {
   std::optional<std::pair<std::string, std::string>> shown =
       std::pair<std::string, std::string>{"ana.ruiz@example.com", "Ana Ruiz"};
   int identity_sets = 0;
-  std::optional<std::pair<std::string, std::string>> identity() const override { return shown; }
+  std::optional<std::pair<std::string_view, std::string_view>> identity() const override {
+    if (!shown) return std::nullopt;
+    return std::pair<std::string_view, std::string_view>{shown->first, shown->second};
+  }
   void set_identity(const std::pair<std::string, std::string>& who) override {
     shown = who;
     ++identity_sets;
