@@ -10,6 +10,7 @@
 
 #include "body-picture/body_picture.hpp"
 #include "dashboard-gfx/glyph_quads.hpp"
+#include "dashboard-gfx/image_quads.hpp"
 #include "dashboard-gfx/renderer.hpp"
 #include "dashboard-gfx/viewer_gfx.hpp"
 #include "render-core/glyph_ladder.hpp"
@@ -93,18 +94,10 @@ struct BodyDraw::Layer {
   Layer(const gpu::Device& device, gpu::TextureFormat format, std::uint32_t samples)
       : rects(device, format, samples), images(device, format, samples), text(device, format, samples) {}
   render_core::RectRenderer rects;
-  render_core::QuadRenderer images;
+  ImageQuads images;
   BodyText text;
   std::vector<ui_paint::GlyphInstance> glyphs;
   bool text_prepared = false;
-  // An image's texture slot in `images`, with the table revision and side
-  // it was uploaded at.
-  struct Uploaded {
-    std::uint64_t slot = 0;
-    std::uint64_t revision = 0;
-    std::uint32_t side = 0;
-  };
-  std::unordered_map<std::uint64_t, Uploaded> uploaded;
 };
 
 namespace {
@@ -155,26 +148,11 @@ void BodyDraw::fill_layer(Layer& layer, const body_picture::PictureLayer& pictur
                              {q.colour[0], q.colour[1], q.colour[2], q.colour[3] * alpha}, body_rect(q.visible));
       continue;
     }
-    const ImageEntry* found = nullptr;
-    if (images != nullptr) {
-      const auto it = images->images.find(q.image);
-      if (it != images->images.end()) found = &it->second;
-    }
-    if (found == nullptr || found->missing || found->tag == 0 || !image_bytes_cover(found->bytes.size(), found->tag)) {
+    if (!layer.images.push(images, q.image, body_rect(q.rect), q.radii[0],
+                           std::clamp(q.colour[3], 0.0f, 1.0f) * alpha, body_rect(q.visible))) {
       ++out.images_missing;
       continue;
     }
-    const ImageEntry& entry = *found;
-    Layer::Uploaded& up = layer.uploaded[q.image];
-    const bool fresh = up.side == 0;
-    if (fresh || up.revision != images->revision || up.side != entry.tag) {
-      up.slot = layer.images.upload_texture(fresh ? std::nullopt : std::optional<std::uint64_t>(up.slot),
-                                            {entry.bytes, entry.tag, entry.tag});
-      up.revision = images->revision;
-      up.side = entry.tag;
-    }
-    layer.images.push_image(body_rect(q.rect), q.radii[0], up.slot, std::clamp(q.colour[3], 0.0f, 1.0f) * alpha,
-                            body_rect(q.visible));
     ++out.quads_drawn;
   }
   // Text last; its alpha fades with the layer.
@@ -222,7 +200,7 @@ BodyDrawOutcome BodyDraw::prepare(const std::shared_ptr<const body_picture::Body
   } else {
     out.images_missing = built_images_missing_;
     for (const auto& l : layers_)
-      out.quads_drawn += static_cast<std::uint32_t>(l->images.vertices().size() / 6);
+      out.quads_drawn += l->images.quads();
   }
   for (const auto& l : layers_) out.vertices += l->rects.uploaded();
   // Text is looked up every frame: glyphs land between frames.

@@ -161,6 +161,8 @@ FrameResult record_frame(ViewerGfx& shared, Sheet& sheet, const ds::CardsScene& 
   }
   if (sheet.overlay_layers.empty())
     for (int i = 0; i < 8; ++i) sheet.overlay_layers.emplace_back(shared.device, shared.format, shared.sample_count);
+  if (sheet.overlay_images.empty())
+    for (int i = 0; i < 8; ++i) sheet.overlay_images.emplace_back(shared.device, shared.format, shared.sample_count);
   // 3. Pictures.
   const RasterOutcome raster = raster_pictures(shared, sheet, scene, in, ctx, encoder);
   // 4. Deck cards.
@@ -191,6 +193,14 @@ FrameResult record_frame(ViewerGfx& shared, Sheet& sheet, const ds::CardsScene& 
     if (sheet.overlay_keys[*layer] != key) {
       refill_rects(sheet.overlay_layers[*layer], list->base_vertices, wl, hl, s);
       sheet.overlay_keys[*layer] = key;
+    }
+    // The layer's images (the modal dialogs' avatars): filled again when the
+    // layer or the image table moved.
+    const std::tuple<std::uint64_t, float, float, float, std::uint64_t> image_key{list->generation, wl, hl, s,
+                                                                                  shared.images.revision};
+    if (sheet.overlay_image_keys[*layer] != image_key) {
+      fill_image_quads(sheet.overlay_images[*layer], &shared.images, list->base_images, wl, hl, s);
+      sheet.overlay_image_keys[*layer] = image_key;
     }
     if (kind == 0) fill_overlay_image(shared, scene, wl, hl, s);
     if (kind == 6) fill_preview_quads(shared, scene, wl, hl, s);
@@ -267,6 +277,7 @@ FrameResult record_frame(ViewerGfx& shared, Sheet& sheet, const ds::CardsScene& 
     const auto layer = layer_of(kind);
     if (!kinds[kind] || !layer) continue;
     sheet.overlay_layers[*layer].draw(pass);
+    sheet.overlay_images[*layer].draw(pass);
     if (kind == 0) shared.quads_overlay->draw(pass);
     if (kind == 6) shared.quads_previews->draw(pass);
     draw_slot(kSlotOverlay + *layer);

@@ -88,13 +88,19 @@ std::uint32_t record_deck_cards(ViewerGfx& shared, Sheet& sheet, const DeckInput
              slot.key.atlas_generation == shared.direct->ladder->generation() &&
              (!slot.owed || slot.key.atlas_epoch == shared.direct->ladder->adopted());
     };
-    // 5. Unchanged: skipped.
+    // 5. Unchanged: skipped. A card that draws images is unchanged only
+    // while the image table is too (a tile may have landed, or gone).
+    const bool has_images = !e.content->base_images.empty() || !e.content->overlay_images.empty();
     if (card.revision == e.content->generation && card.px_w == size.px_w && card.px_h == size.px_h &&
-        (!direct || (current(card.records[0]) && current(card.records[1]))))
+        (!direct || (current(card.records[0]) && current(card.records[1]))) &&
+        (!has_images || card.images_revision == shared.images.revision))
       continue;
-    // 6. Rect batches and op records.
+    // 6. Rect batches, image quads and op records.
     refill_rects(card.rects_a, e.content->base_vertices, wl, hl, s);
     refill_rects(card.rects_b, e.content->overlay_vertices, wl, hl, s);
+    fill_image_quads(card.images_a, &shared.images, e.content->base_images, wl, hl, s);
+    fill_image_quads(card.images_b, &shared.images, e.content->overlay_images, wl, hl, s);
+    card.images_revision = shared.images.revision;
     if (direct) {
       std::vector<BitmapKey> misses;
       for (int i = 0; i < 2; ++i) {
@@ -122,9 +128,12 @@ std::uint32_t record_deck_cards(ViewerGfx& shared, Sheet& sheet, const DeckInput
     pass.set_viewport(0, 0, static_cast<float>(size.px_w), static_cast<float>(size.px_h), 0, 1);
     pass.set_scissor_rect(0, 0, std::min(card.alloc_w, size.px_w), std::min(card.alloc_h, size.px_h));
     const gpu::BindGroup atlas = direct ? shared.direct->ladder->bind_group() : gpu::BindGroup{};
+    // Each half: its rects, its images over them, its text on top.
     card.rects_a.draw(pass);
+    card.images_a.draw(pass);
     if (direct) draw_flat(*shared.direct->pipes, pass, card.records[0], atlas);
     card.rects_b.draw(pass);
+    card.images_b.draw(pass);
     if (direct) draw_flat(*shared.direct->pipes, pass, card.records[1], atlas);
     pass.end();
     card.revision = e.content->generation;

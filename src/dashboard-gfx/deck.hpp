@@ -44,7 +44,9 @@ struct DeckSize {
 DeckSize deck_size(float width, float height, float s, std::uint32_t limit);
 
 // Keeps every deck card's texture and recording current; answers how many
-// cards were recorded.
+// cards were recorded. A card draws its recording's rects, then its image
+// quads from the image table, then its glyphs (base half, then overlay
+// half); a card with images is drawn again when the table's revision moves.
 std::uint32_t record_deck_cards(ViewerGfx& shared, Sheet& sheet, const DeckInput& deck, float s,
                                 gpu::CommandEncoder& encoder);
 

@@ -35,7 +35,9 @@ CardGpu::CardGpu(const ViewerGfx& shared, std::uint64_t k)
 DeckCardGpu::DeckCardGpu(const ViewerGfx& shared, std::uint64_t k)
     : key(k),
       rects_a(shared.device, shared.format, shared.sample_count),
-      rects_b(shared.device, shared.format, shared.sample_count) {}
+      rects_b(shared.device, shared.format, shared.sample_count),
+      images_a(shared.device, shared.format, shared.sample_count),
+      images_b(shared.device, shared.format, shared.sample_count) {}
 
 GhostGpu::GhostGpu(const ViewerGfx& shared)
     : ghost(shared.device, shared.format, shared.panels->panel_bgl(), shared.panels->sampler(),

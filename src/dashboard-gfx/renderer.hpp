@@ -18,6 +18,7 @@
 #include "dashboard-gfx/direct_pipelines.hpp"
 #include "dashboard-gfx/frame.hpp"
 #include "dashboard-gfx/hud.hpp"
+#include "dashboard-gfx/image_quads.hpp"
 #include "dashboard-gfx/panel_gpu.hpp"
 #include "dashboard-gfx/panel_shader.hpp"
 #include "dashboard-gfx/viewer_gfx.hpp"
@@ -228,6 +229,11 @@ struct DeckCardGpu {
   gpu::Owned<gpu::TextureView> view, msaa_view;
   std::optional<std::uint64_t> slot;  // in the deck quad batch
   render_core::RectRenderer rects_a, rects_b;
+  // The content's image quads (base, overlay) from the image table, and the
+  // table revision they were drawn at: a tile that lands after the card was
+  // drawn draws the card again.
+  ImageQuads images_a, images_b;
+  std::uint64_t images_revision = 0;
   std::vector<FlatSlot> records;  // A and B
   std::uint64_t records_generation = 0;
   std::optional<std::uint64_t> revision;  // none after a texture change
@@ -275,6 +281,10 @@ struct Sheet {
   // one direct set generation.
   std::vector<render_core::RectRenderer> overlay_layers;
   std::array<std::optional<std::tuple<std::uint64_t, float, float, float>>, 8> overlay_keys;
+  // Each layer's image quads (the modal layer's avatars and the like) with
+  // their cache (revision, logical size, scale, image table revision).
+  std::vector<ImageQuads> overlay_images;
+  std::array<std::optional<std::tuple<std::uint64_t, float, float, float, std::uint64_t>>, 8> overlay_image_keys;
   std::vector<FlatSlot> viewer_slots;
   std::uint64_t viewer_slots_generation = 0;
   // The deck: its cards' pictures and the strip's quad batch.

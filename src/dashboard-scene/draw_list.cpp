@@ -18,6 +18,8 @@ void DrawList::clear_arrays() {
   overlay_glyphs.clear();
   overlay_texts.clear();
   words.clear();
+  base_images.clear();
+  overlay_images.clear();
 }
 
 bool DrawListPool::give_back(DrawList&& list) {

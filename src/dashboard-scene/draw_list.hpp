@@ -2,8 +2,8 @@
 // Recorded draw lists, the shared bodies that hold them, and the pool that
 // keeps emptied lists for reuse.
 //
-// A draw list is a plain record of vertex, glyph and text arrays that the
-// render thread draws with its own pipelines. Its arrays are cleared by
+// A draw list is a plain record of vertex, glyph, text and image arrays
+// that the render thread draws with its own pipelines. Its arrays are cleared by
 // length and never shrunk, so in steady state lists circulate between the
 // bodies a scene references, the pool and the recorders without allocating.
 // The element records carry the paint layer's formats byte for byte (the
@@ -59,6 +59,24 @@ struct DrawText {
   friend bool operator==(const DrawText&, const DrawText&) = default;
 };
 
+// A layer quad, drawn over its layer's rect vertices and under its glyphs,
+// in paint order: a picture from the render host's image table (`image`, a
+// person's avatar tile by the avatar key's hash), or with `image` 0 a
+// rounded fill painted over a picture (a presence dot). Its rect unclipped
+// and its visible part, both in the list's logical pixels, the corner radii
+// (top-left, top-right, bottom-right, bottom-left) and a linear colour with
+// straight alpha (a picture's tint: white at the picture's alpha). A
+// picture the table does not hold draws nothing, so the fill painted
+// beneath it shows.
+struct DrawImage {
+  std::uint64_t image = 0;
+  std::array<float, 4> rect{};
+  std::array<float, 4> visible{};
+  std::array<float, 4> radii{};
+  std::array<float, 4> colour{1, 1, 1, 1};
+  friend bool operator==(const DrawImage&, const DrawImage&) = default;
+};
+
 struct DrawList {
   std::vector<DrawVertex> base_vertices;  // after a cut: the blended vertices
   std::vector<DrawVertex> cut_vertices;   // opaque pieces, one after another
@@ -70,13 +88,15 @@ struct DrawList {
   std::vector<DrawGlyph> overlay_glyphs;
   std::vector<DrawText> overlay_texts;
   std::vector<std::uint32_t> words;
+  std::vector<DrawImage> base_images;     // drawn between the base vertices and glyphs
+  std::vector<DrawImage> overlay_images;  // likewise for the overlay arrays
   float width = 1, height = 1;       // logical pixels, each at least 1
   std::uint64_t generation = 0;      // counts re-recordings
   std::uint64_t look_ref = 0;        // passed through from the content's look
   std::uint32_t look_value = 0;
   std::uint32_t tail = 0;
 
-  // Sets the ten arrays' lengths to 0, keeping their storage.
+  // Sets the twelve arrays' lengths to 0, keeping their storage.
   void clear_arrays();
 };
 

@@ -122,8 +122,38 @@ void append_glyphs(const text_engine::Buffer& buffer, float x, float y, float sc
   }
 }
 
+bool append_images(const std::vector<ui_paint::LayerShape>& shapes, std::vector<DrawImage>& out) {
+  const bool pictured = std::any_of(shapes.begin(), shapes.end(), [](const ui_paint::LayerShape& s) {
+    return std::holds_alternative<ui_paint::LayerImage>(s);
+  });
+  if (!pictured) return false;
+  auto four = [](const ui_paint::Rect& r) { return std::array<float, 4>{r.x, r.y, r.width, r.height}; };
+  auto fill = [&](const ui_paint::Rect& rect, const ui_paint::Radii& radii, const ui_paint::Rgba& colour,
+                  const ui_paint::Rect& visible) {
+    const ui_paint::Linear c = colour.linear();
+    out.push_back(DrawImage{0, four(rect), four(ui_paint::intersect(rect, visible)), radii, {c[0], c[1], c[2], c[3]}});
+  };
+  for (const ui_paint::LayerShape& shape : shapes) {
+    if (const auto* image = std::get_if<ui_paint::LayerImage>(&shape)) {
+      const float r = image->radius;
+      out.push_back(DrawImage{image->image, four(image->rect), four(image->visible), {r, r, r, r},
+                              {1, 1, 1, image->alpha}});
+    } else if (const auto* f = std::get_if<ui_paint::LayerRoundedRect>(&shape)) {
+      fill(f->rect, f->radii, f->colour, f->visible);
+    } else if (const auto* b = std::get_if<ui_paint::LayerBorderedRect>(&shape)) {
+      fill(b->rect, b->radii, b->border, b->visible);
+      const ui_paint::Rect in{b->rect.x + b->width, b->rect.y + b->width, std::max(b->rect.width - 2 * b->width, 0.f),
+                              std::max(b->rect.height - 2 * b->width, 0.f)};
+      ui_paint::Radii ir;
+      for (int k = 0; k < 4; ++k) ir[k] = std::max(b->radii[k] - b->width, 0.0f);
+      fill(in, ir, b->fill, b->visible);
+    }
+  }
+  return true;
+}
+
 void flush_painted(render_core::Mesh& mesh, ui_paint::DrawLists& lists, DrawList& out, bool texts) {
-  shapes_into_mesh(lists.layer_shapes, mesh);
+  if (!append_images(lists.layer_shapes, out.base_images)) shapes_into_mesh(lists.layer_shapes, mesh);
   append_vertices(out.base_vertices, mesh.vertices);
   if (texts) {
     runs_into(lists.text_runs, out.base_glyphs, out.base_texts);

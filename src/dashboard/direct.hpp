@@ -47,6 +47,7 @@ namespace dashboard {
 
 using dashboard_scene::Body;
 using dashboard_scene::DrawGlyph;
+using dashboard_scene::DrawImage;
 using dashboard_scene::DrawList;
 using dashboard_scene::DrawListPool;
 using dashboard_scene::DrawText;
@@ -77,11 +78,23 @@ DrawText to_draw_text(const ui_paint::TextRun& run);
 // radii top-left, top-right, bottom-right, bottom-left}.
 DrawText item_record(const docking::Quad& item, const ui_paint::Rect& clip);
 
+// The layer shapes of a paint call that drew a picture (`Paint::image`:
+// avatars and the like) as draw-list layer quads, in paint order: each
+// picture with its key, rect, visible part, radius and alpha, each rounded
+// or bordered fill (a presence dot over the picture) as coloured quads, a
+// bordered one as its border then its inset fill. Layer shapes are drawn
+// after the rect vertices; keeping them in one ordered list keeps a dot
+// over the picture it marks. A call without pictures appends nothing and
+// answers false.
+bool append_images(const std::vector<ui_paint::LayerShape>& shapes, std::vector<DrawImage>& out);
+
 // What a paint interface recorded (its mesh, layer shapes and text runs)
-// appended to a draw list's base arrays: shapes as quads into the mesh
-// first, then the mesh's vertices, then every run's glyphs and (with
-// `texts`) its text item. The viewer's layers, painted every frame, keep
-// glyphs only: their texts would be copied anew each frame.
+// appended to a draw list's base arrays: with a picture among the shapes,
+// the shapes as layer quads (`append_images`), else as quads into the mesh;
+// then the mesh's vertices, then every run's glyphs and (with `texts`) its
+// text item. The viewer's layers,
+// painted every frame, keep glyphs only: their texts would be copied anew
+// each frame.
 void flush_painted(render_core::Mesh& mesh, ui_paint::DrawLists& lists, DrawList& out, bool texts = true);
 
 // ---- Bodies --------------------------------------------------------------------

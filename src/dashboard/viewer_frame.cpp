@@ -138,7 +138,8 @@ bool LayerRecord::commit() {
     return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(DrawGlyph)) == 0);
   };
   if (same_vertices(next.base_vertices, last.base_vertices) && same_glyphs(next.base_glyphs, last.base_glyphs) &&
-      next.base_texts == last.base_texts && next.width == last.width && next.height == last.height)
+      next.base_texts == last.base_texts && next.base_images == last.base_images && next.width == last.width &&
+      next.height == last.height)
     return false;
   next.generation = last.generation + 1;
   ++version;
@@ -146,6 +147,7 @@ bool LayerRecord::commit() {
   published.base_vertices = next.base_vertices;
   published.base_glyphs = next.base_glyphs;
   published.base_texts = next.base_texts;
+  published.base_images = next.base_images;
   published.width = next.width;
   published.height = next.height;
   published.generation = next.generation;

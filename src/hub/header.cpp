@@ -196,21 +196,32 @@ void HeaderBar::paint(ui_paint::Paint& painter, ui_paint::Rect rail, ui_paint::R
   if (tile_sources.empty() || start > r - strip) return;
   const std::size_t slots = tiles.size() + (more_label ? 1 : 0);
   const float radius = c / 3;
+  // Pictures are layer shapes, drawn after the solid geometry: once one is
+  // in the strip, the later slots' separators and fills are layer shapes
+  // too, so each slot still overlaps the one before it.
+  bool pictured = false;
+  auto fill = [&](ui_paint::Rect rect, ui_paint::Rgba colour) {
+    if (pictured)
+      painter.layer_fill_rounded_rect(rect, {radius, radius, radius, radius}, colour);
+    else
+      painter.fill_rounded_rect_uniform(rect, radius, colour);
+  };
   for (std::size_t i = 0; i < slots; ++i) {
     const float x = r - strip + float(i) * 0.75f * c;
     const ui_paint::Rect slot{x, ty, c, c};
-    if (i > 0) painter.fill_rounded_rect_uniform({x - 2, ty, c + 2, c}, radius, colours.header);
+    if (i > 0) fill({x - 2, ty, c + 2, c}, colours.header);
     if (i >= tiles.size()) {
-      painter.fill_rounded_rect_uniform(slot, radius, colours.default_avatar);
+      fill(slot, colours.default_avatar);
       if (more_label)
         painter.text(more_label->buffer, x + (c - more_label->shown_width) / 2, ty + (c - more_label->line_height) / 2,
                      slot, colours.initials);
       continue;
     }
     const AvatarTile& t = tiles[i];
-    painter.fill_rounded_rect_uniform(slot, radius, t.slot < 6 ? colours.avatars[t.slot] : colours.default_avatar);
+    fill(slot, t.slot < 6 ? colours.avatars[t.slot] : colours.default_avatar);
     if (t.picture) {
       painter.image(t.picture->hash(), slot, slot, radius, 1);
+      pictured = true;
     } else {
       painter.text(t.initials.buffer, x + (c - t.initials.shown_width) / 2, ty + (c - t.initials.line_height) / 2,
                    slot, colours.initials);

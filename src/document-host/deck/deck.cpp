@@ -256,6 +256,9 @@ void Deck::repaint(std::size_t index, float width, float height, DeckCtx& ctx) {
     body.paint(painter, local, scale_, ctx.fonts);
   }
   dashboard::append_vertices(picture.base_vertices, rec.content.vertices);
+  // People's photos and the like: the render side draws them from its image
+  // table over the fills painted beneath them.
+  dashboard::append_images(rec.content_lists.layer_shapes, picture.base_images);
   for (const ui_paint::TextRun& run : rec.content_lists.text_runs) {
     if (run.layout == nullptr) continue;
     picture.base_texts.push_back(dashboard::to_draw_text(run));
@@ -269,6 +272,7 @@ void Deck::repaint(std::size_t index, float width, float height, DeckCtx& ctx) {
     body.paint_overlay(painter, local, ctx.fonts);
   }
   dashboard::append_vertices(picture.overlay_vertices, rec.overlay.vertices);
+  dashboard::append_images(rec.overlay_lists.layer_shapes, picture.overlay_images);
   for (const ui_paint::TextRun& run : rec.overlay_lists.text_runs) {
     if (run.layout == nullptr) continue;
     picture.overlay_texts.push_back(dashboard::to_draw_text(run));

@@ -133,4 +133,31 @@ TEST(HeaderPanel, CaptionCloseButtonAndTitleRect) {
   EXPECT_EQ(h.title_rect(kMiddle, false), std::nullopt);
 }
 
+// A picture is a layer shape, drawn after the solid geometry: the slots
+// after it paint their separators and fills as layer shapes, so each slot
+// still overlaps the one before it; a strip without pictures stays solid.
+TEST(HeaderMembers, SlotsAfterAPictureArePaintedAsLayerShapes) {
+  auto strip_ops = [](std::vector<hub::Member> m) {
+    HeaderBar h;
+    h.set_members(m);
+    h.set_title(2, "Pat");
+    h.layout(table::TableStyle::fallback(), kMetrics, 240, 900, 0, test_fonts());
+    hub_test::Recorder rec;
+    h.paint(rec, kRail, kMiddle, std::nullopt);
+    const auto r = h.members_rect(kMiddle);
+    std::vector<std::string> kinds;
+    for (const auto& o : rec.ops)
+      if (r && o.rect.x >= r->x - 2 && o.kind != "text") kinds.push_back(o.kind);
+    return kinds;
+  };
+  auto m = people(3);
+  EXPECT_EQ(strip_ops(m), (std::vector<std::string>{"round", "round", "round", "round", "round"}));
+  m[0].avatar = identity_core::AvatarKey{identity_core::Principal::Kind::User, "p0@x.test"};
+  EXPECT_EQ(strip_ops(m), (std::vector<std::string>{"round", "image", "layer", "layer", "layer", "layer"}));
+  m[0].avatar.reset();
+  m[2].avatar = identity_core::AvatarKey{identity_core::Principal::Kind::User, "p2@x.test"};
+  EXPECT_EQ(strip_ops(m), (std::vector<std::string>{"round", "round", "round", "round", "round", "image"}))
+      << "a picture in the last slot changes nothing before it";
+}
+
 }  // namespace

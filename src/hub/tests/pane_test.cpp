@@ -102,7 +102,9 @@ TEST_F(PaneTest, LayoutByTable) {
     EXPECT_EQ(p->rail_visible(), c.rail_w > 0);
     // The members panel takes 0.22 of the main area (less the divider).
     const float main = 1600 - c.rail_w;
-    if (c.members_w > 0) EXPECT_NEAR(p->members_split().second_rect().width, main * 0.22f, 1.5f);
+    if (c.members_w > 0) {
+      EXPECT_NEAR(p->members_split().second_rect().width, main * 0.22f, 1.5f);
+    }
     EXPECT_EQ(p->members_visible(), c.members_w > 0);
     const TranscriptLayout t = p->transcript_layout();
     EXPECT_EQ(t.content.y, c.header);

@@ -1,0 +1,117 @@
+// Image quads on the render side, on the recording back end: a deck card
+// draws its recording's images from the image table (none while the table
+// lacks the tile, and the card is drawn again once it lands, but not for
+// another key's change when it draws no images), and the viewer's overlay
+// layers (the modal layer) draw theirs the same way.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "dashboard-gfx/dashboard_frame.hpp"
+#include "dashboard-gfx/deck.hpp"
+#include "dashboard-gfx/viewer_gfx.hpp"
+#include "viewer_gfx_fixture.hpp"
+#include "viewer_scene.hpp"
+
+namespace dashboard_gfx {
+namespace {
+
+namespace ds = dashboard_scene;
+constexpr std::uint64_t kAlex = 0xA1E7, kOther = 0x07E2;
+
+std::shared_ptr<const ImagePayload> tile(std::uint32_t side) {
+  auto p = std::make_shared<ImagePayload>();
+  p->tag = side;
+  p->bytes.assign(std::size_t(side) * side * 4, 0xC8);
+  return p;
+}
+
+ds::DrawImage photo(std::uint64_t key, float x, float y) {
+  return ds::DrawImage{key, {x, y, 36, 36}, {x, y, 36, 36}, {12, 12, 12, 12}, {1, 1, 1, 1}};
+}
+
+struct DeckImagesNoop : testing::ViewerGfxNoop {
+  std::uint32_t record(const DeckInput& deck) {
+    auto enc = device.create_command_encoder("deck");
+    const std::uint32_t n = record_deck_cards(*shared, *sheet, deck, 1, enc);
+    device.submit(std::move(enc));
+    EXPECT_EQ(device.error_count(), 0u) << (device.last_error() ? device.last_error()->message : "");
+    return n;
+  }
+  DeckCardGpu& card(std::uint64_t key) {
+    auto it = std::find_if(sheet->deck_cards.begin(), sheet->deck_cards.end(),
+                           [&](const std::unique_ptr<DeckCardGpu>& c) { return c->key == key; });
+    EXPECT_NE(it, sheet->deck_cards.end());
+    return **it;
+  }
+};
+
+TEST_F(DeckImagesNoop, ACardDrawsItsPhotosOnceTheirTilesLand) {
+  ds::DrawList with = testing::dashboard_list(1, 300, 200);
+  // The photo with its presence dot (a fill over its corner) after it.
+  const ds::DrawImage dot{0, {40, 40, 10, 10}, {40, 40, 10, 10}, {5, 5, 5, 5}, {0, 0.6f, 0, 1}};
+  with.base_images = {photo(kAlex, 10, 10), dot};
+  with.overlay_images = {photo(kAlex, 60, 10), photo(kOther, 110, 10)};
+  const ds::DrawList without = testing::dashboard_list(2, 300, 200);
+  DeckInput deck;
+  deck.viewer = {0, 0, 1600, 900};
+  deck.entries.push_back({1, {0, 0, 300, 200}, &with, {1, 1, 1}});
+  deck.entries.push_back({2, {320, 0, 300, 200}, &without, {1, 1, 1}});
+
+  EXPECT_EQ(record(deck), 2u);
+  EXPECT_EQ(card(1).images_a.quads(), 1u) << "no tile yet: the fill beneath shows, the dot draws";
+  EXPECT_EQ(record(deck), 0u) << "nothing moved";
+
+  image_put(shared->images, kAlex, tile(40));
+  EXPECT_EQ(record(deck), 1u) << "the card with photos is drawn again, the other kept";
+  EXPECT_EQ(card(1).images_a.quads(), 2u);
+  EXPECT_EQ(card(1).images_b.quads(), 1u) << "the overlay half's other photo is still missing";
+  const auto& v = card(1).images_a.renderer().vertices();
+  ASSERT_EQ(v.size(), 12u);
+  EXPECT_EQ(v[0].pos[0], 10.0f) << "the photo at its recorded rect, first";
+  EXPECT_EQ(v[6].pos[0], 40.0f) << "the dot after it, over it";
+  EXPECT_FLOAT_EQ(v[6].color[1], 0.6f);
+  EXPECT_EQ(record(deck), 0u);
+
+  // A tile short of its side is kept as missing: nothing drawn from it.
+  image_put(shared->images, kOther, std::make_shared<ImagePayload>(ImagePayload{{1, 2, 3}, 40}));
+  EXPECT_EQ(record(deck), 1u);
+  EXPECT_EQ(card(1).images_b.quads(), 1u);
+  image_put(shared->images, kOther, tile(40));
+  EXPECT_EQ(record(deck), 1u);
+  EXPECT_EQ(card(1).images_b.quads(), 2u);
+}
+
+TEST_F(DeckImagesNoop, TheModalLayerDrawsItsPhotosFromTheImageTable) {
+  testing::CylinderOptions o;
+  o.cards = 0;
+  ds::CardsScene scene = testing::cylinder_scene(o);
+  ds::DrawList dialogs;
+  dialogs.width = 1600;
+  dialogs.height = 900;
+  dialogs.generation = 1;
+  dialogs.base_images = {photo(kAlex, 400, 300), photo(kOther, 400, 340)};
+  std::erase_if(scene.tagged, [](const ds::TaggedBody& t) { return t.tag == 7; });
+  scene.tagged.push_back(ds::TaggedBody{7, ds::Body::make(std::move(dialogs))});
+  auto frame = [&] {
+    ensure_direct_set(*shared, nullptr, false, false, reports);
+    const BuilderContext ctx{device, colour, depth, 1600, 900};
+    auto enc = device.create_command_encoder("frame");
+    record_dashboard_frame(*shared, *sheet, scene, 0, ctx, enc, colour, nullptr);
+    device.submit(std::move(enc));
+    EXPECT_EQ(device.error_count(), 0u) << (device.last_error() ? device.last_error()->message : "");
+  };
+  frame();
+  ASSERT_EQ(sheet->overlay_images.size(), 8u);
+  EXPECT_EQ(sheet->overlay_images[5].quads(), 0u);
+  image_put(shared->images, kAlex, tile(40));
+  frame();
+  EXPECT_EQ(sheet->overlay_images[5].quads(), 1u) << "the landed tile draws; the missing one does not";
+  image_forget(shared->images, shared->image_cache, kAlex);
+  frame();
+  EXPECT_EQ(sheet->overlay_images[5].quads(), 0u) << "a forgotten tile is no longer drawn";
+}
+
+}  // namespace
+}  // namespace dashboard_gfx
