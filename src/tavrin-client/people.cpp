@@ -4,6 +4,7 @@
 #include <span>
 #include <string>
 
+#include "hub/mock.hpp"
 #include "identity-core/image_decode.hpp"
 
 namespace tavrin_client {
@@ -100,11 +101,30 @@ BuiltInPeople mock_people() {
 // The mock user service
 
 MockUsers::MockUsers(const BuiltInPeople& people) {
-  // The built-in people in their order. Their pictures are not handed to
-  // the service yet: the main window's modal layer and the deck's slides
-  // record no image quads, so a person whose photo is present there would
-  // draw as a bare colour square instead of initials.
+  // The built-in people in their order, with their pictures.
   for (const User& u : people.directory.people()) service.upsert_user(u);
+  for (const auto& [key, picture] : people.avatars) service.set_photo(key.principal(), picture);
+  // The hub's demonstration people, whom the mock hub's channels and
+  // messages name: the first two wear the two built-in portraits (no
+  // picture is decoded again), the third shows initials.
+  std::size_t pictured = 0;
+  const AvatarKey portraits[2] = {AvatarKey{Principal::Kind::User, std::string(kEmailPeople[0].key)},
+                                  AvatarKey{Principal::Kind::User, std::string(kEmailPeople[1].key)}};
+  for (const hub::Person& p : hub::mock::seed_directory()) {
+    if (p.member.kind != hub::kPersonKind) continue;
+    const Principal principal = Principal::user(p.member.key);
+    if (people.directory.entry(principal)) continue;
+    User u;
+    u.principal = principal;
+    u.name = p.name;
+    u.display = identity_core::first_nonblank(std::string_view(u.name), std::string_view(principal.text), "");
+    service.upsert_user(std::move(u));
+    if (pictured < std::size(portraits)) {
+      if (const identity_core::AvatarImage* picture = people.avatar(portraits[pictured]))
+        service.set_photo(principal, *picture);
+      ++pictured;
+    }
+  }
   const std::optional<User> me = people.directory.me();
   if (me) service.set_viewer(me->principal);
 }

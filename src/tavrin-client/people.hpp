@@ -77,7 +77,7 @@ class AvatarSink {
 };
 
 // The mock arm of the user service: the mock user service filled with the
-// built-in people (without their pictures for now: see people.cpp). It
+// built-in people, the hub's demonstration people and their pictures. It
 // signs in whoever the dashboard host names (mock only: no
 // authentication).
 struct MockUsers {

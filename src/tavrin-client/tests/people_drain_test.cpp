@@ -2,8 +2,9 @@
 // known, the principal handed to the mock service once per change, photos
 // delivered to every sink in order (damage only when the executor draws
 // inline), the photo size from the window's scale, wanted photos asked for
-// once, the mock user service over the built-in people, and the whole step
-// on a mock client (the hub's shared directory gets the photo flags).
+// once, the mock user service over the built-in and the hub's people with
+// their pictures, and the whole step on a mock client (the hub's shared
+// directory gets the photo flags).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -227,9 +228,10 @@ TEST_F(PeopleStep, WantedPhotosAreAskedOnceAndSecondaryListsAreTakenWhole) {
   EXPECT_TRUE(take_calls().empty());
 }
 
-// The mock arm over the built-in people, driven through the avatar feed as
-// the drain drives it.
-TEST(MockPeopleService, ListsTheBuiltInPeopleAndAnswersEveryPhotoRequest) {
+// The mock arm over the built-in people and the hub's three, driven through
+// the avatar feed as the drain drives it: the people with built-in pictures
+// are answered with tiles cut to the asked side, the others with no photo.
+TEST(MockPeopleService, ListsTheBuiltInAndTheHubsPeopleAndCutsTheirPictures) {
   const BuiltInPeople people = mock_people();
   MockUsers mock(people);
   identity_core::Directory directory = people.directory;
@@ -241,21 +243,44 @@ TEST(MockPeopleService, ListsTheBuiltInPeopleAndAnswersEveryPhotoRequest) {
   EXPECT_TRUE(mock.busy());
   settle();
   EXPECT_FALSE(mock.busy());
-  // The eleven built-in people, in order, the current user signed in.
+  // The eleven built-in people first, in order, then the hub's three.
   const std::vector<User>& listed = directory.people();
-  ASSERT_EQ(listed.size(), 11u);
+  ASSERT_EQ(listed.size(), 14u);
   for (std::size_t i = 0; i < 11; ++i) EXPECT_EQ(listed[i].principal, people.directory.people()[i].principal) << i;
+  EXPECT_EQ(listed[11].name, "Alex Morgan");
+  EXPECT_EQ(listed[11].principal.text, "alex.morgan@example.com");
+  EXPECT_EQ(listed[13].name, "Jordan Park");
   ASSERT_TRUE(directory.me());
-  EXPECT_EQ(directory.me()->principal.text, kEmailPeople[0].key);
+  EXPECT_EQ(directory.me()->principal.text, kEmailPeople[0].key) << "the built-in current user is signed in";
 
-  // Every listed user is asked once and answered: no pictures are handed
-  // to the service, so each one shows initials.
   identity_core::avatar_feed::request_photos(directory, mock.service, 48);
-  EXPECT_EQ(directory.feed_state().pending.size(), 11u);
+  EXPECT_EQ(directory.feed_state().pending.size(), 14u);
   settle();
-  EXPECT_TRUE(directory.feed_state().pending.empty());
-  for (const User& u : directory.people()) EXPECT_EQ(u.photo, identity_core::PhotoState::Absent) << u.principal.text;
-  EXPECT_TRUE(directory.tiles().empty());
+  EXPECT_TRUE(directory.feed_state().pending.empty()) << "every request answered";
+  const auto photo = [&](std::string_view key) { return directory.entry(Principal::user(std::string(key)))->photo; };
+  struct Row {
+    std::string_view key;
+    identity_core::PhotoState state;
+  } rows[] = {
+      {kHandlePeople[0].key, identity_core::PhotoState::Present},  // the solid square
+      {kHandlePeople[1].key, identity_core::PhotoState::Absent},
+      {kEmailPeople[0].key, identity_core::PhotoState::Present},
+      {kEmailPeople[1].key, identity_core::PhotoState::Present},
+      {kEmailPeople[2].key, identity_core::PhotoState::Absent},
+      {kAccessMockPeople[1].key, identity_core::PhotoState::Absent},
+      {"alex.morgan@example.com", identity_core::PhotoState::Present},
+      {"sam.lee@example.com", identity_core::PhotoState::Present},
+      {"jordan.park@example.com", identity_core::PhotoState::Absent},
+  };
+  for (const Row& r : rows) EXPECT_EQ(photo(r.key), r.state) << r.key;
+  ASSERT_EQ(directory.tiles().size(), 5u);
+  const identity_core::AvatarImage& ana = directory.tiles().at({key_of(kEmailPeople[0].key), 48});
+  EXPECT_EQ(ana.size, 48u);
+  EXPECT_EQ(ana.pixels.size(), 48u * 48u * 4u);
+  // Alex wears Ana's portrait: the same picture cut to the same side.
+  EXPECT_EQ(directory.tiles().at({key_of("alex.morgan@example.com"), 48}).pixels, ana.pixels);
+  EXPECT_EQ(directory.tiles().at({key_of("sam.lee@example.com"), 48}).pixels,
+            directory.tiles().at({key_of(kEmailPeople[1].key), 48}).pixels);
   // What is still on its way is taken at once.
   mock.refresh();
   EXPECT_EQ(mock.take_replies().size(), 2u);  // the people and the signed-in one
@@ -283,11 +308,14 @@ TEST_F(MockClientPeople, TheHubsDirectoryIsPublishedAndEveryPhotoRequestAnswered
     return entry ? std::optional(entry->photo) : std::nullopt;
   };
   EXPECT_GT(state->hub_directory->hold()->revision, published);
-  EXPECT_EQ(hub_photo(kEmailPeople[0].key), identity_core::PhotoState::Absent) << "answered: initials";
-  EXPECT_EQ(hub_photo(kEmailPeople[2].key), identity_core::PhotoState::Absent);
+  EXPECT_EQ(hub_photo(kEmailPeople[0].key), identity_core::PhotoState::Present);
+  EXPECT_EQ(hub_photo(kEmailPeople[2].key), identity_core::PhotoState::Absent) << "answered: initials";
+  EXPECT_EQ(hub_photo("alex.morgan@example.com"), identity_core::PhotoState::Present) << "the hub's own people";
+  EXPECT_EQ(hub_photo("jordan.park@example.com"), identity_core::PhotoState::Absent);
   EXPECT_TRUE(state->hub_directory->hold()->directory.tiles().empty()) << "the hub reads the listing only";
   EXPECT_TRUE(state->people.directory.feed_state().pending.empty()) << "no photo request left open";
-  EXPECT_TRUE(main->viewer().avatar_images.empty());
+  // The tiles went to the viewer (the signed-in user's among them).
+  EXPECT_TRUE(main->viewer().avatar_images.contains(key_of(kEmailPeople[0].key).hash()));
 }
 
 }  // namespace
