@@ -37,6 +37,7 @@ std::vector<Arrival> PersistHost::pump_outcomes() {
   const std::uint64_t now = wall_ms();
   clock_ms_ = now == 0 ? clock_ms_ + 16 : now;
   arm_->advance(clock_ms_);
+  const std::uint64_t made = requests_made_;
 
   // Only a sign-in still awaited, or a live session, can change whose record
   // is loaded: an idle mock pump reads no principal (and allocates nothing).
@@ -58,6 +59,10 @@ std::vector<Arrival> PersistHost::pump_outcomes() {
   }
 
   for (dp::DashboardOutcome& o : arm_->take_outcomes()) route_outcome(std::move(o));
+  // A live host asks for no wake of its own (its replies wake the loop), so
+  // the requests this pump made (the listing at sign-in, the first run's
+  // loads) go out now, not at some unrelated later wake that may never come.
+  if (mode() == HostMode::Live && requests_made_ != made) arm_->advance(clock_ms_);
   return std::exchange(arrivals_, {});
 }
 

@@ -460,7 +460,10 @@ class PersistHost {
   std::unordered_map<std::uint64_t, Rect4>& satellite_of() { return satellite_of_; }
   std::uint64_t generation() const { return generation_; }
   const std::vector<PendingRequest>& pending() const { return pending_; }
-  void add_pending(RequestId id, PendingRequest::Kind kind) { pending_.push_back(PendingRequest{id, std::move(kind)}); }
+  void add_pending(RequestId id, PendingRequest::Kind kind) {
+    pending_.push_back(PendingRequest{id, std::move(kind)});
+    ++requests_made_;
+  }
   const std::vector<RestoreEntry>& restore_list() const { return restore_list_; }
   const std::optional<std::string>& front() const { return front_; }
   const std::set<std::string>& opening() const { return opening_; }
@@ -549,6 +552,9 @@ class PersistHost {
   std::uint64_t next_handle_ = 1;
   // 5. Requests and restore
   std::vector<PendingRequest> pending_;
+  // Every request handed to the arm, counted: a live arm sends what it was
+  // asked for only when it is advanced.
+  std::uint64_t requests_made_ = 0;
   std::vector<RestoreEntry> restore_list_;
   std::optional<std::string> front_;
   std::vector<Arrival> arrivals_;

@@ -121,6 +121,9 @@ HubSlot::HubSlot(LookSource look_source, std::shared_ptr<DirectoryCell> director
     notice_seen = s->notice ? s->notice_serial : 0;
   }
   if (live) {
+    // The start conversation is the mock fixtures' id; a live pane starts
+    // with no selection, so its first refresh takes the rail's first row.
+    pane_.select_channel(false, 0);
     tavrin_hub::transcript::kind_table(*renderers_, options.compact_cards ? 0 : 1, card_style_);
   } else {
     renderers_->register_renderer("msg", hub::message_renderer(options.compact_cards, card_style_));

@@ -127,6 +127,41 @@ TEST_F(HostTest, LiveWaitsForItsPrincipalAndNeverWritesTheStore) {
   EXPECT_EQ(host->take_principal_switch(), std::nullopt);
 }
 
+// A live host asks for no wake of its own, so what a pump asks for (the
+// listing at sign-in, the first run's loads) must reach the arm's advance
+// in that same pump: otherwise it waits for some unrelated wake.
+TEST_F(HostTest, ALiveHostsRequestsGoOutInThePumpThatMadeThem) {
+  ScriptedService* svc = nullptr;
+  auto host = live_host(svc);
+  host->pump_outcomes();  // nobody signed in: nothing asked, one advance
+  EXPECT_EQ(svc->requests_at_advance, (std::vector<std::size_t>{0}));
+
+  svc->principal_ = "alice";
+  ::testing::internal::CaptureStderr();
+  host->pump_outcomes();
+  ASSERT_EQ(svc->requests, (std::vector<std::string>{"listing"}));
+  EXPECT_EQ(svc->requests_at_advance.back(), 1u) << "the listing waited for a later pump";
+
+  // The first run's listing lands: its loads go out in the same pump.
+  using O = dashboard_persist::DashboardOutcome;
+  std::vector<dashboard_persist::DashboardSummary> rows;
+  for (const char* id : {"d-1", "d-2"}) {
+    dashboard_persist::DashboardSummary r{id, "alice", "", id};
+    r.latest = 1;
+    rows.push_back(r);
+  }
+  svc->posted.push_back(O{O::Listed{rows, svc->last_id()}});
+  host->pump_outcomes();
+  ::testing::internal::GetCapturedStderr();
+  ASSERT_GT(svc->requests.size(), 1u) << "the first run opened nothing";
+  EXPECT_EQ(svc->requests_at_advance.back(), svc->requests.size()) << "the loads waited for a later pump";
+
+  // An idle pump advances the arm once.
+  const std::size_t advances = svc->requests_at_advance.size();
+  host->pump_outcomes();
+  EXPECT_EQ(svc->requests_at_advance.size(), advances + 1);
+}
+
 TEST_F(HostTest, PrincipalIdIsOneSafeFolderName) {
   ScriptedService* svc = nullptr;
   auto host = live_host(svc);

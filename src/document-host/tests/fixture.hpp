@@ -78,7 +78,10 @@ class ScriptedService : public DocumentService {
   RequestId delete_(std::string_view id) override { return log("delete " + std::string(id)); }
   RequestId history(std::string_view id) override { return log("history " + std::string(id)); }
   std::optional<std::string> principal() const override { return principal_; }
-  void advance(std::uint64_t now_ms) override { last_now = now_ms; }
+  void advance(std::uint64_t now_ms) override {
+    last_now = now_ms;
+    requests_at_advance.push_back(requests.size());
+  }
   std::vector<dp::DashboardOutcome> take_outcomes() override {
     std::vector<dp::DashboardOutcome> out(std::make_move_iterator(posted.begin()), std::make_move_iterator(posted.end()));
     posted.clear();
@@ -96,6 +99,9 @@ class ScriptedService : public DocumentService {
   std::vector<dp::DefinitionDoc> saved_docs;
   std::deque<dp::DashboardOutcome> posted;
   std::uint64_t last_now = 0;
+  // How many requests had been made at each advance (a live arm sends
+  // what it was asked for when it is advanced).
+  std::vector<std::size_t> requests_at_advance;
 
  private:
   HostMode mode_;
