@@ -235,6 +235,13 @@ function(tavrin_sanitizer_defaults target)
     add_library(tavrin_sanitizer_defaults OBJECT ${generated})
   endif()
   target_link_libraries(${target} PRIVATE tavrin_sanitizer_defaults)
+  # Under AddressSanitizer the binary's own __register_frame and
+  # __deregister_frame take the GL driver's JIT registrations (see
+  # sanitizer_defaults.cpp.in): exported, so libLLVM's calls bind to them.
+  if(TAVRIN_SANITIZE MATCHES "address")
+    target_link_options(${target} PRIVATE LINKER:--export-dynamic-symbol=__register_frame
+                        LINKER:--export-dynamic-symbol=__deregister_frame)
+  endif()
 endfunction()
 
 # The suppressions can only match a library that is still mapped when the
