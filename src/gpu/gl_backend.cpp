@@ -230,6 +230,10 @@ class GlBackend final : public Backend {
   void release_current() override {
     glFlush();
     SDL_GL_MakeCurrent(current_ ? current_ : window_, nullptr);
+    // SDL keeps the current context in per-thread storage that it frees
+    // only for threads it started itself; ours (the render thread) would
+    // leave it behind when they end. Nothing is current here any more.
+    SDL_TLSCleanup();
   }
   bool make_current() override {
     if (SDL_GL_MakeCurrent(window_, ctx_) != 0) return false;

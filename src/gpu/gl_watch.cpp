@@ -57,6 +57,9 @@ class GlWorkWatch final : public WorkWatch {
   void detach_thread() override {
     if (attached_.load() != std::this_thread::get_id()) return;
     SDL_GL_MakeCurrent(nullptr, nullptr);
+    // The thread's SDL storage (which held the current context) is freed
+    // here: SDL frees it only for threads it started itself.
+    SDL_TLSCleanup();
     attached_.store(std::thread::id{});
   }
 
