@@ -24,7 +24,7 @@ namespace {
 }
 
 [[gnu::noinline]] void lose_an_ssl_context() {
-  SSL_CTX* volatile ctx = SSL_CTX_new(TLS_client_method());
+  [[maybe_unused]] SSL_CTX* volatile ctx = SSL_CTX_new(TLS_client_method());
   ctx = nullptr;
 }
 
@@ -35,7 +35,7 @@ namespace {
 }
 
 [[gnu::noinline]] void lose_a_surface() {
-  SDL_Surface* volatile s = SDL_CreateRGBSurfaceWithFormat(0, 8, 8, 32, SDL_PIXELFORMAT_RGBA32);
+  [[maybe_unused]] SDL_Surface* volatile s = SDL_CreateRGBSurfaceWithFormat(0, 8, 8, 32, SDL_PIXELFORMAT_RGBA32);
   s = nullptr;
 }
 
