@@ -1,0 +1,95 @@
+#!/usr/bin/env python3
+"""The grid engine against FINOS Perspective on the same rows: one process of
+each per round (table_anchor, then node table_ops.mjs, then the other way
+round), medians over the rounds, the ratios ours / theirs and the load.
+
+  run_table_pair.py TABLE_ANCHOR [ROUNDS] [N] [--perspective DIR]
+
+DIR is the scratch folder install_perspective.sh filled (or PERSPECTIVE_DIR).
+Before any ratio is printed, every round's answers are checked against each
+other: the row count of each result (groups at every level with the total
+row, the pivot's rows and keys, the rows the filter keeps) must be equal and
+the sums (x sum, y count) equal within float rounding; on a difference the
+script prints it and exits 1 with no ratio. The group-by's spread is the
+slowest over the fastest of our rounds.
+
+Pin it like every benchmark here: taskset -c 2-7 run_table_pair.py ...
+"""
+import json, os, statistics, subprocess, sys
+
+args = sys.argv[1:]
+persp = os.environ.get("PERSPECTIVE_DIR")
+if "--perspective" in args:
+    at = args.index("--perspective")
+    persp = args[at + 1]
+    del args[at:at + 2]
+if not args:
+    sys.exit(__doc__)
+if not persp or not os.path.isdir(os.path.join(persp, "node_modules", "@finos", "perspective")):
+    sys.exit("run_table_pair.py: no Perspective install; run install_perspective.sh and pass its folder "
+             "as --perspective DIR")
+anchor = args[0]
+rounds = int(args[1]) if len(args) > 1 else 5
+n = args[2] if len(args) > 2 else "1000000"
+here = os.path.dirname(os.path.abspath(__file__))
+OPS = ("groupby3", "pivot", "filter")
+EXACT = ("groupby3_rows", "groupby3_y_count", "pivot_rows", "pivot_keys", "pivot_y_count", "filter_rows")
+SUMS = ("groupby3_x_sum", "pivot_x_sum", "filter_x_sum")
+
+
+def run(side):
+    if side == "ours":
+        cmd, env = [anchor, n], None
+    else:
+        cmd = ["node", os.path.join(here, "table_ops.mjs"), n]
+        env = dict(os.environ, PERSPECTIVE_DIR=persp)
+    out = subprocess.run(cmd, capture_output=True, text=True, check=True, env=env).stdout
+    return json.loads(out.strip().splitlines()[-1])
+
+
+def differences(ours, theirs):
+    found = []
+    for key in EXACT:
+        if ours.get(key) != theirs.get(key):
+            found.append(f"{key}: ours {ours.get(key)}, Perspective {theirs.get(key)}")
+    for key in SUMS:
+        a, b = ours.get(key), theirs.get(key)
+        if a is None or b is None or abs(a - b) > 1e-9 * max(abs(a), abs(b), 1.0):
+            found.append(f"{key}: ours {a!r}, Perspective {b!r}")
+    return found
+
+
+runs = {"ours": [], "perspective": []}
+loads = []
+for r in range(rounds):
+    order = ["ours", "perspective"] if r % 2 == 0 else ["perspective", "ours"]
+    for side in order:
+        loads.append(os.getloadavg()[0])
+        rec = run(side)
+        runs[side].append(rec)
+        print(side, r, json.dumps(rec), file=sys.stderr, flush=True)
+    wrong = differences(runs["ours"][-1], runs["perspective"][-1])
+    if wrong:
+        print(f"round {r}: the two sides' answers differ; no ratio printed", file=sys.stderr)
+        for line in wrong:
+            print("  " + line, file=sys.stderr)
+        sys.exit(1)
+
+
+def med(side, key):
+    return statistics.median(x[key] for x in runs[side])
+
+
+summary = {"load1_median": statistics.median(loads), "load1_min": min(loads), "load1_max": max(loads),
+           "perspective_load_ms": med("perspective", "load_ms")}
+for op in OPS:
+    for side in runs:
+        summary[f"{side}_{op}_ms"] = med(side, op + "_ms")
+        summary[f"{side}_{op}_cpu_ms"] = med(side, op + "_cpu_ms")
+    summary[f"ratio_{op}"] = summary[f"ours_{op}_ms"] / summary[f"perspective_{op}_ms"]
+ours_gb = [x["groupby3_ms"] for x in runs["ours"]]
+summary["ours_groupby3_ms_each"] = ours_gb
+summary["ours_groupby3_spread"] = max(ours_gb) / min(ours_gb)
+summary["checked"] = {key: runs["ours"][0][key] for key in EXACT + SUMS}
+print(json.dumps({"rounds": rounds, "N": int(n), "perspective": runs["perspective"][0].get("perspective"),
+                  "summary": summary, "runs": runs}, indent=1))

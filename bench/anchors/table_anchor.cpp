@@ -1,0 +1,134 @@
+// Our side of the grid engine's comparison with Perspective
+// (run_table_pair.py alternates this program with table_ops.mjs). The rows
+// are bench/table's harness rows (the same LCG as table_ops.mjs), and each
+// operation is the one table_ops.mjs times, run once per process:
+//   groupby3  Tree with levels a, b, c; x Sum, y Count, key getters, the rows
+//             handed over by value (the copy made before the clock starts)
+//   pivot     PivotTree: levels a, b; pivot field c; x Sum, y Count
+//   filter    filter::apply on a flat tree of the rows (built outside the
+//             clock), global filter "^5|^6|^7|^8|^9" on x shown with two
+//             decimals
+// Besides the times (wall and CPU, getrusage over all threads) it prints
+// what the driver checks against Perspective's answer: each result's row
+// count and its sums, so a ratio is only printed for equal work.
+//   table_anchor [N]        one JSON line
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "harness_rows.hpp"
+#include "table/filter.hpp"
+#include "table/filter_apply.hpp"
+#include "table/header.hpp"
+#include "table/pivot.hpp"
+#include "table/tree.hpp"
+
+namespace {
+
+using table::Aggregate;
+using table::CellValue;
+using Row = bench_table::HarnessRow;
+
+table::TreeColumn<Row> column(std::string title, Aggregate agg, std::function<CellValue(const Row&)> f) {
+  table::TreeColumn<Row> c;
+  c.title = std::move(title);
+  c.aggregate = static_cast<std::uint8_t>(agg);
+  c.value_of = std::move(f);
+  return c;
+}
+
+auto col_a() { return column("a", Aggregate::None, [](const Row& r) { return CellValue::text(r.a); }); }
+auto col_b() { return column("b", Aggregate::None, [](const Row& r) { return CellValue::text(r.b); }); }
+auto col_c() { return column("c", Aggregate::None, [](const Row& r) { return CellValue::text(r.c); }); }
+auto col_x() { return column("x", Aggregate::Sum, [](const Row& r) { return CellValue::floating(r.x); }); }
+auto col_y() { return column("y", Aggregate::Count, [](const Row& r) { return CellValue::integer(r.y); }); }
+
+double cpu_ms() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+}
+
+struct Clock {
+  std::chrono::steady_clock::time_point wall = std::chrono::steady_clock::now();
+  double cpu = cpu_ms();
+};
+
+std::string num(double v) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.17g", v);
+  return buf;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::size_t n = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 1'000'000;
+  const std::vector<Row> rows = bench_table::make_harness_rows(n);
+  std::string out = "{\"N\":" + std::to_string(n);
+  auto put = [&](const char* name, const Clock& c) {
+    const double wall = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - c.wall).count();
+    out += ",\"" + std::string(name) + "_ms\":" + num(wall) + ",\"" + name + "_cpu_ms\":" + num(cpu_ms() - c.cpu);
+  };
+
+  {  // group-by a, b, c
+    std::vector<Row> handed = rows;
+    Clock c;
+    table::Tree<Row> t;
+    t.level_columns = {col_a(), col_b(), col_c()};
+    t.value_columns = {col_x(), col_y()};
+    bench_table::harness_key_getters(t);
+    t.insert_rows(std::move(handed));
+    t.refresh_aggregates();
+    put("groupby3", c);
+    std::uint64_t groups = 0;
+    for (std::size_t i = 0; i < t.node_count(); ++i) groups += t.is_group(i) ? 1 : 0;
+    const auto& agg = t.aggregates(0);
+    // Perspective's view lists the total row and every group at every level.
+    out += ",\"groupby3_rows\":" + std::to_string(groups) + ",\"groupby3_x_sum\":" + num(agg[0].number()) +
+           ",\"groupby3_y_count\":" + num(agg[1].number());
+  }
+  {  // pivot a, b x c
+    Clock c;
+    table::PivotTree<Row> p;
+    p.tree.level_columns = {col_a(), col_b()};
+    p.pivot_fields = {col_c()};
+    p.value_fields = {col_x(), col_y()};
+    for (const Row& r : rows) p.insert_row(r);
+    p.refresh_aggregates();
+    put("pivot", c);
+    std::uint64_t groups = 0;
+    for (std::size_t i = 0; i < p.tree.node_count(); ++i) groups += p.tree.is_group(i) ? 1 : 0;
+    double x_sum = 0, y_count = 0;
+    for (std::size_t k = 0; k < p.pivot_keys.size(); ++k) {
+      x_sum += p.cell(0, k, 0).number();
+      y_count += p.cell(0, k, 1).number();
+    }
+    out += ",\"pivot_rows\":" + std::to_string(groups) + ",\"pivot_keys\":" + std::to_string(p.pivot_keys.size()) +
+           ",\"pivot_x_sum\":" + num(x_sum) + ",\"pivot_y_count\":" + num(y_count);
+  }
+  {  // filter on the flat tree
+    table::Tree<Row> t;
+    t.value_columns = {col_x(), col_a(), col_b(), col_c(), col_y()};
+    for (const Row& r : rows) t.insert_row(r);
+    t.refresh_aggregates();
+    Clock c;
+    table::FilterSet f;
+    f.text = "^5|^6|^7|^8|^9";
+    auto compiled = table::filter::compile(f, table::flat_header(t));
+    table::filter::apply(t, compiled);
+    std::vector<table::NodeId> kept;
+    t.rows_under(0, kept);
+    put("filter", c);
+    double x_sum = 0;
+    for (table::NodeId id : kept) x_sum += t.row(id).x;
+    out += ",\"filter_rows\":" + std::to_string(kept.size()) + ",\"filter_x_sum\":" + num(x_sum);
+  }
+  out += "}";
+  std::puts(out.c_str());
+  return 0;
+}
