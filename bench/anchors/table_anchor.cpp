@@ -8,10 +8,12 @@
 //   filter    filter::apply on a flat tree of the rows (built outside the
 //             clock), global filter "^5|^6|^7|^8|^9" on x shown with two
 //             decimals
-// Besides the times (wall and CPU, getrusage over all threads) it prints
+// Besides the times (wall and CPU, getrusage over all threads, with the
+// kernel's part and the page faults) it prints
 // what the driver checks against Perspective's answer: each result's row
 // count and its sums, so a ratio is only printed for equal work.
-//   table_anchor [N]        one JSON line
+//   table_anchor [N [OPS]]  one JSON line; OPS a comma list of the above
+//                           (all by default), to profile one alone
 #include <sys/resource.h>
 
 #include <chrono>
@@ -47,15 +49,23 @@ auto col_c() { return column("c", Aggregate::None, [](const Row& r) { return Cel
 auto col_x() { return column("x", Aggregate::Sum, [](const Row& r) { return CellValue::floating(r.x); }); }
 auto col_y() { return column("y", Aggregate::Count, [](const Row& r) { return CellValue::integer(r.y); }); }
 
-double cpu_ms() {
+rusage usage() {
   rusage u{};
   getrusage(RUSAGE_SELF, &u);
+  return u;
+}
+
+double cpu_ms(const rusage& u) {
   return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
 }
 
+double system_ms(const rusage& u) { return u.ru_stime.tv_sec * 1e3 + u.ru_stime.tv_usec / 1e3; }
+
+// Wall and CPU time, and the kernel's share of the CPU time with the page
+// faults taken meanwhile (first touches of fresh memory show there).
 struct Clock {
   std::chrono::steady_clock::time_point wall = std::chrono::steady_clock::now();
-  double cpu = cpu_ms();
+  rusage start = usage();
 };
 
 std::string num(double v) {
@@ -68,14 +78,20 @@ std::string num(double v) {
 
 int main(int argc, char** argv) {
   const std::size_t n = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 1'000'000;
+  const std::string ops = argc > 2 ? "," + std::string(argv[2]) + "," : ",groupby3,pivot,filter,";
+  const auto wanted = [&](const char* op) { return ops.find("," + std::string(op) + ",") != std::string::npos; };
   const std::vector<Row> rows = bench_table::make_harness_rows(n);
   std::string out = "{\"N\":" + std::to_string(n);
   auto put = [&](const char* name, const Clock& c) {
     const double wall = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - c.wall).count();
-    out += ",\"" + std::string(name) + "_ms\":" + num(wall) + ",\"" + name + "_cpu_ms\":" + num(cpu_ms() - c.cpu);
+    const rusage now = usage();
+    const std::string key = ",\"" + std::string(name);
+    out += key + "_ms\":" + num(wall) + key + "_cpu_ms\":" + num(cpu_ms(now) - cpu_ms(c.start)) + key +
+           "_sys_ms\":" + num(system_ms(now) - system_ms(c.start)) + key +
+           "_faults\":" + std::to_string(now.ru_minflt + now.ru_majflt - c.start.ru_minflt - c.start.ru_majflt);
   };
 
-  {  // group-by a, b, c
+  if (wanted("groupby3")) {  // group-by a, b, c
     std::vector<Row> handed = rows;
     Clock c;
     table::Tree<Row> t;
@@ -92,7 +108,7 @@ int main(int argc, char** argv) {
     out += ",\"groupby3_rows\":" + std::to_string(groups) + ",\"groupby3_x_sum\":" + num(agg[0].number()) +
            ",\"groupby3_y_count\":" + num(agg[1].number());
   }
-  {  // pivot a, b x c
+  if (wanted("pivot")) {  // pivot a, b x c
     Clock c;
     table::PivotTree<Row> p;
     p.tree.level_columns = {col_a(), col_b()};
@@ -111,7 +127,7 @@ int main(int argc, char** argv) {
     out += ",\"pivot_rows\":" + std::to_string(groups) + ",\"pivot_keys\":" + std::to_string(p.pivot_keys.size()) +
            ",\"pivot_x_sum\":" + num(x_sum) + ",\"pivot_y_count\":" + num(y_count);
   }
-  {  // filter on the flat tree
+  if (wanted("filter")) {  // filter on the flat tree
     table::Tree<Row> t;
     t.value_columns = {col_x(), col_a(), col_b(), col_c(), col_y()};
     for (const Row& r : rows) t.insert_row(r);
