@@ -31,23 +31,13 @@
 
 namespace {
 
-using table::Aggregate;
-using table::CellValue;
 using Row = bench_table::HarnessRow;
 
-table::TreeColumn<Row> column(std::string title, Aggregate agg, std::function<CellValue(const Row&)> f) {
-  table::TreeColumn<Row> c;
-  c.title = std::move(title);
-  c.aggregate = static_cast<std::uint8_t>(agg);
-  c.value_of = std::move(f);
-  return c;
-}
-
-auto col_a() { return column("a", Aggregate::None, [](const Row& r) { return CellValue::text(r.a); }); }
-auto col_b() { return column("b", Aggregate::None, [](const Row& r) { return CellValue::text(r.b); }); }
-auto col_c() { return column("c", Aggregate::None, [](const Row& r) { return CellValue::text(r.c); }); }
-auto col_x() { return column("x", Aggregate::Sum, [](const Row& r) { return CellValue::floating(r.x); }); }
-auto col_y() { return column("y", Aggregate::Count, [](const Row& r) { return CellValue::integer(r.y); }); }
+using bench_table::col_a;
+using bench_table::col_b;
+using bench_table::col_c;
+using bench_table::col_x;
+using bench_table::col_y;
 
 rusage usage() {
   rusage u{};

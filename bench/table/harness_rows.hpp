@@ -5,6 +5,7 @@
 // harness's LCG (JavaScript double arithmetic reproduced exactly).
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,32 @@ inline std::vector<HarnessRow> make_harness_rows(std::size_t n) {
     rows.push_back(std::move(r));
   }
   return rows;
+}
+
+// A tree column over the harness rows, and one per field (the value getters
+// the key getters below agree with).
+inline table::TreeColumn<HarnessRow> harness_column(std::string title, table::Aggregate agg,
+                                                    std::function<table::CellValue(const HarnessRow&)> f) {
+  table::TreeColumn<HarnessRow> c;
+  c.title = std::move(title);
+  c.aggregate = static_cast<std::uint8_t>(agg);
+  c.value_of = std::move(f);
+  return c;
+}
+inline auto col_a() {
+  return harness_column("a", table::Aggregate::None, [](const HarnessRow& r) { return table::CellValue::text(r.a); });
+}
+inline auto col_b() {
+  return harness_column("b", table::Aggregate::None, [](const HarnessRow& r) { return table::CellValue::text(r.b); });
+}
+inline auto col_c() {
+  return harness_column("c", table::Aggregate::None, [](const HarnessRow& r) { return table::CellValue::text(r.c); });
+}
+inline auto col_x() {
+  return harness_column("x", table::Aggregate::Sum, [](const HarnessRow& r) { return table::CellValue::floating(r.x); });
+}
+inline auto col_y() {
+  return harness_column("y", table::Aggregate::Count, [](const HarnessRow& r) { return table::CellValue::integer(r.y); });
 }
 
 // Key getters for a tree with levels a, b, c and value columns x, y (in

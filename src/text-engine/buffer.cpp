@@ -389,6 +389,9 @@ struct Buffer::Impl {
   std::shared_ptr<const std::string> held;
   std::string_view source;  // *held, or empty
   std::string_view text_of(const Line& l) const { return l.view(source); }
+  // The runs of laid-out line `index` from `top`, one per wrapped piece,
+  // appended to `out` (the widest width follows them); the top below them.
+  float append_laid_runs(std::size_t index, const Line& l, float top, std::vector<LayoutRun>& out);
   // The line's text as its own string, copied out of `source` the first time.
   const std::string& owned_text(Line& l) {
     if (!l.own()) l.take(std::string(text_of(l)));
@@ -482,6 +485,26 @@ void Buffer::Impl::color_glyph(const Line& l, LayoutGlyph& g) const {
   if (it != colors.begin() && g.start < std::prev(it)->end) g.color = std::prev(it)->color;
 }
 
+float Buffer::Impl::append_laid_runs(std::size_t index, const Line& l, float top, std::vector<LayoutRun>& out) {
+  const float lh = metrics.line_height;
+  const ShapedLine& shaped = *l.state->shaped;
+  for (const LaidLine& piece : l.state->laid) {
+    LayoutRun r;
+    r.line_index = static_cast<std::uint32_t>(index);
+    r.text = text_of(l);
+    r.rtl = shaped.rtl;
+    r.glyphs = piece.glyphs;
+    r.line_top = top;
+    r.line_height = lh;
+    r.line_y = top + baseline_offset(shaped.ascent, shaped.descent);
+    r.line_w = piece.w;
+    widest = std::max(widest, piece.w);
+    out.push_back(r);
+    top += lh;
+  }
+  return top;
+}
+
 // The flat run list in one pass down the buffer: tops accumulate, and each
 // line is laid out when it has no layout and lies in the window (every line
 // without a window). A line left out stands as estimated runs.
@@ -550,21 +573,7 @@ void Buffer::Impl::build_runs(FontSystem& fonts) {
       }
       continue;
     }
-    const ShapedLine& shaped = *l.state->shaped;  // laid out, so shaped
-    for (const LaidLine& piece : l.state->laid) {
-      LayoutRun r;
-      r.line_index = static_cast<std::uint32_t>(i);
-      r.text = text_of(l);
-      r.rtl = shaped.rtl;
-      r.glyphs = piece.glyphs;
-      r.line_top = top;
-      r.line_height = lh;
-      r.line_y = top + baseline_offset(shaped.ascent, shaped.descent);
-      r.line_w = piece.w;
-      widest = std::max(widest, piece.w);
-      runs.push_back(r);
-      top += lh;
-    }
+    top = append_laid_runs(i, l, top, runs);  // laid out, so shaped
   }
   total = top;
   laid_out = true;
@@ -792,23 +801,9 @@ bool Buffer::Impl::insert_runs(FontSystem& fonts, std::size_t line) {
     from = std::prev(at)->line_index + 1;
   }
   for (std::size_t k = from; k < line; ++k) top += height(lines[k]);
-  const ShapedLine& shaped = *l.state->shaped;
   std::vector<LayoutRun> pieces;
   pieces.reserve(l.state->laid.size());
-  for (const LaidLine& piece : l.state->laid) {
-    LayoutRun r;
-    r.line_index = static_cast<std::uint32_t>(line);
-    r.text = text_of(l);
-    r.rtl = shaped.rtl;
-    r.glyphs = piece.glyphs;
-    r.line_top = top;
-    r.line_height = lh;
-    r.line_y = top + baseline_offset(shaped.ascent, shaped.descent);
-    r.line_w = piece.w;
-    widest = std::max(widest, piece.w);
-    pieces.push_back(r);
-    top += lh;
-  }
+  append_laid_runs(line, l, top, pieces);
   runs.insert(at, pieces.begin(), pieces.end());
   return true;
 }
