@@ -134,7 +134,9 @@ TEST(KeyIndexPaths, OnlyOneKindOfKeyGetsAnIndex) {
     World w(c.shape, 30, 7);
     const KeyIndex* ix = w.keys.find(w.description.tables[0], w.tables["t"]);
     ASSERT_EQ(ix != nullptr, c.indexed) << c.shape;
-    if (ix) EXPECT_EQ(ix->complete, c.complete) << c.shape;
+    if (ix) {
+      EXPECT_EQ(ix->complete, c.complete) << c.shape;
+    }
   }
 }
 
