@@ -208,7 +208,9 @@ TEST(DashboardCalls, CreateViewResolvesDashboardAndChannel) {
     // The configuration opens a tab on the same source.
     auto tab = DvTab::from_config({"dataview.v1", "t"}, test_fonts(), d.added[0].second);
     EXPECT_EQ(tab->adapter.feed.has_value(), c.channel.has_value());
-    if (c.channel == "PRICES") EXPECT_EQ(tab->adapter.feed->address.channel, "channel:7");
+    if (c.channel == "PRICES") {
+      EXPECT_EQ(tab->adapter.feed->address.channel, "channel:7");
+    }
   }
 }
 

@@ -483,8 +483,12 @@ TEST(DvTabPersonal, ForeignStateIsTranslatedOnce) {
     } else {
       EXPECT_EQ(err, "");
     }
-    if (c.scale) EXPECT_EQ(tab->pane.zoom, *c.scale);
-    if (c.mode) EXPECT_EQ(tab->pane.view_mode, *c.mode);
+    if (c.scale) {
+      EXPECT_EQ(tab->pane.zoom, *c.scale);
+    }
+    if (c.mode) {
+      EXPECT_EQ(tab->pane.view_mode, *c.mode);
+    }
     EXPECT_EQ(tab->has_personal, c.scale.has_value() || c.mode.has_value());
   }
   auto tab = spec_tab(tree_spec());
