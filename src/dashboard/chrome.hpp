@@ -7,6 +7,7 @@
 // pure functions of their inputs, so painting and hit-testing share them and
 // always agree on what was drawn.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -24,6 +25,8 @@ class IconSet;
 }
 
 namespace dashboard {
+
+class IconVertexCache;
 
 // ---- Rail entries ------------------------------------------------------------
 
@@ -170,7 +173,57 @@ struct CaptionStrip {
   // Fills and icon colours for normal, hovered and pressed buttons.
   void paint(render_core::Mesh& mesh, const ui_icons::IconSet& icons, ui_paint::Rect bar,
              const std::array<ui_paint::Linear, 3>& fills, const std::array<ui_paint::Linear, 3>& inks,
-             float radius, std::vector<render_core::Point>& scratch) const;
+             float radius, IconVertexCache& cache) const;
+};
+
+// ---- Kept icon vertices ---------------------------------------------------------------
+
+// The chrome's placed icon vertices, kept from frame to frame. The chrome is
+// recorded again every frame, but its icons rarely move or change colour:
+// a draw whose icon, rect, colour and mesh alpha are bit for bit those of a
+// kept one appends the kept vertices (one copy) instead of placing every
+// point again. The kept vertices are exactly what placing would append, so
+// a hit and a miss draw the same pixels. Owned by the viewer on the frame
+// thread; bounded (a flood of distinct placements starts over).
+class IconVertexCache {
+ public:
+  static constexpr std::size_t kMaxEntries = 128;
+
+  // As `draw_icon`: the icon fitted into `rect`; an icon not inside `clip`
+  // takes the set's clipping path and is not kept.
+  void draw(render_core::Mesh& mesh, const ui_icons::IconSet& icons, std::string_view name, ui_paint::Rect rect,
+            ui_paint::Rect clip, render_core::Mesh::Colour colour);
+  // The icon turned a quarter turn clockwise, its normalised units spanning
+  // `side`, placed at (x, y) (the rail's wordmark).
+  void draw_rotated(render_core::Mesh& mesh, const ui_icons::IconSet& icons, std::string_view name, float x, float y,
+                    float side, render_core::Mesh::Colour colour);
+
+  std::size_t size() const { return entries_.size(); }
+  // Draws that had to place their points (kept or not).
+  std::uint64_t misses() const { return misses_; }
+
+ private:
+  struct Key {
+    const void* icon = nullptr;  // the set's mesh of the icon
+    std::uint32_t rotated = 0;
+    float place[4]{};  // rect x, y, width, height; or x, y, side, 0
+    float colour[4]{};
+    float alpha = 1;
+  };
+  struct Entry {
+    Key key;
+    std::vector<render_core::MeshVertex> vertices;
+  };
+  // The kept entry of `key`, or null; `cursor_` starts the search where the
+  // last hit ended, since a frame draws its icons in the same order.
+  const Entry* find(const Key& key);
+  // Appends the points placed in `scratch_` and keeps the vertices appended.
+  void place_and_keep(render_core::Mesh& mesh, const Key& key, render_core::Mesh::Colour colour);
+
+  std::vector<Entry> entries_;
+  std::size_t cursor_ = 0;
+  std::uint64_t misses_ = 0;
+  std::vector<render_core::Point> scratch_;
 };
 
 // ---- Pure helpers ------------------------------------------------------------------------

@@ -874,7 +874,7 @@ class Viewer final : public PeopleSink {
   // The ids overlay's shaped labels by text; emptied between frames only.
   std::unordered_map<std::string, std::unique_ptr<text_engine::Buffer>> overlay_texts_;
   dialog::PromptLabels prompt_labels_;
-  std::vector<render_core::Point> icon_scratch_;  // placed icon points, reused by every chrome icon
+  IconVertexCache chrome_icons_;  // the chrome's placed icon vertices, kept from frame to frame
   struct Canvas {
     render_core::Mesh mesh;
     ui_paint::DrawLists lists;

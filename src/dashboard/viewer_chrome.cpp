@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <type_traits>
 
 #include "base/num.hpp"
 #include "dashboard/viewer.hpp"
@@ -256,7 +258,7 @@ std::optional<std::size_t> CaptionStrip::release(Rect bar, float x, float y) {
 
 void CaptionStrip::paint(render_core::Mesh& mesh, const ui_icons::IconSet& set, Rect bar,
                          const std::array<Linear, 3>& fills, const std::array<Linear, 3>& inks, float radius,
-                         std::vector<render_core::Point>& scratch) const {
+                         IconVertexCache& cache) const {
   // The buttons from the right, as `rects` places them.
   float right = bar.x + bar.width - margin;
   const float y = bar.y + (bar.height - button_height) / 2;
@@ -266,25 +268,110 @@ void CaptionStrip::paint(render_core::Mesh& mesh, const ui_icons::IconSet& set, 
     const std::size_t st = (pressed == i && hovered == i) ? 2 : (hovered == i ? 1 : 0);
     if (fills[st][3] > 0) mesh.push_quad(rc(r), {radius, radius, radius, radius}, fills[st]);
     const float side = 16;
-    draw_icon(mesh, set, icons[i], {r.x + (r.width - side) / 2, r.y + (r.height - side) / 2, side, side}, bar,
-              inks[st], scratch);
+    cache.draw(mesh, set, icons[i], {r.x + (r.width - side) / 2, r.y + (r.height - side) / 2, side, side}, bar,
+               inks[st]);
   }
 }
 
+namespace {
+
+bool icon_inside(Rect rect, Rect clip) {
+  return rect.x >= clip.x && rect.y >= clip.y && rect.x + rect.width <= clip.x + clip.width &&
+         rect.y + rect.height <= clip.y + clip.height;
+}
+
+// The icon's points fitted into `rect` as `IconSet::draw` places them.
+void place_icon(const ui_icons::IconMesh& icon, Rect rect, std::vector<render_core::Point>& out) {
+  const float side = rect.height < rect.width ? rect.height : rect.width;  // a NaN makes this the width
+  const float ox = rect.x + (rect.width - side) / 2, oy = rect.y + (rect.height - side) / 2;
+  out.clear();
+  for (const render_core::Point p : icon.points) out.push_back({ox + p.x * side, oy + p.y * side});
+}
+
+}  // namespace
+
 void draw_icon(render_core::Mesh& mesh, const ui_icons::IconSet& icons, std::string_view name, Rect rect, Rect clip,
                render_core::Mesh::Colour colour, std::vector<render_core::Point>& scratch) {
-  const bool inside = rect.x >= clip.x && rect.y >= clip.y && rect.x + rect.width <= clip.x + clip.width &&
-                      rect.y + rect.height <= clip.y + clip.height;
-  if (!inside) {
+  if (!icon_inside(rect, clip)) {
+    icons.draw(mesh, name, rc(rect), rc(clip), colour);
+    return;
+  }
+  place_icon(icons.lookup(name), rect, scratch);
+  mesh.push_translated(scratch, scratch.size(), {0, 0}, colour);
+}
+
+// ---- Kept icon vertices -----------------------------------------------------------------------
+
+static_assert(std::has_unique_object_representations_v<const void*> && sizeof(float) == 4,
+              "keys are compared byte for byte");
+
+const IconVertexCache::Entry* IconVertexCache::find(const Key& key) {
+  // Byte comparison on purpose: a NaN field matches itself (its vertices
+  // are the same bits again) and -0 and +0 only cost a second entry.
+  const std::size_t n = entries_.size();
+  for (std::size_t k = 0; k < n; ++k) {
+    const std::size_t i = (cursor_ + k) % n;
+    if (std::memcmp(&entries_[i].key, &key, sizeof key) == 0) {
+      cursor_ = i + 1;
+      return &entries_[i];
+    }
+  }
+  return nullptr;
+}
+
+void IconVertexCache::place_and_keep(render_core::Mesh& mesh, const Key& key, render_core::Mesh::Colour colour) {
+  ++misses_;
+  const std::size_t at = mesh.vertices.size();
+  mesh.push_translated(scratch_, scratch_.size(), {0, 0}, colour);
+  if (entries_.size() >= kMaxEntries) {
+    entries_.clear();
+    cursor_ = 0;
+  }
+  const auto first = mesh.vertices.begin() + static_cast<std::ptrdiff_t>(at);
+  entries_.push_back(Entry{key, std::vector<render_core::MeshVertex>(first, mesh.vertices.end())});
+}
+
+void IconVertexCache::draw(render_core::Mesh& mesh, const ui_icons::IconSet& icons, std::string_view name, Rect rect,
+                           Rect clip, render_core::Mesh::Colour colour) {
+  if (!icon_inside(rect, clip)) {
     icons.draw(mesh, name, rc(rect), rc(clip), colour);
     return;
   }
   const ui_icons::IconMesh& icon = icons.lookup(name);
-  const float side = rect.height < rect.width ? rect.height : rect.width;  // a NaN makes this the width
-  const float ox = rect.x + (rect.width - side) / 2, oy = rect.y + (rect.height - side) / 2;
-  scratch.clear();
-  for (const render_core::Point p : icon.points) scratch.push_back({ox + p.x * side, oy + p.y * side});
-  mesh.push_translated(scratch, scratch.size(), {0, 0}, colour);
+  Key key{};
+  key.icon = &icon;
+  key.place[0] = rect.x;
+  key.place[1] = rect.y;
+  key.place[2] = rect.width;
+  key.place[3] = rect.height;
+  std::copy(colour.begin(), colour.end(), key.colour);
+  key.alpha = mesh.alpha();
+  if (const Entry* e = find(key)) {
+    mesh.extend(e->vertices);
+    return;
+  }
+  place_icon(icon, rect, scratch_);
+  place_and_keep(mesh, key, colour);
+}
+
+void IconVertexCache::draw_rotated(render_core::Mesh& mesh, const ui_icons::IconSet& icons, std::string_view name,
+                                   float x, float y, float side, render_core::Mesh::Colour colour) {
+  const ui_icons::IconMesh& icon = icons.lookup(name);
+  Key key{};
+  key.icon = &icon;
+  key.rotated = 1;
+  key.place[0] = x;
+  key.place[1] = y;
+  key.place[2] = side;
+  std::copy(colour.begin(), colour.end(), key.colour);
+  key.alpha = mesh.alpha();
+  if (const Entry* e = find(key)) {
+    mesh.extend(e->vertices);
+    return;
+  }
+  scratch_.clear();
+  icon.place_rotated(x, y, side, scratch_);
+  place_and_keep(mesh, key, colour);
 }
 
 // ---- Text cache --------------------------------------------------------------------------------------
@@ -639,7 +726,7 @@ std::uint32_t Viewer::paint_chrome(const RecordPainter& painter, float scale, st
                 viewport.y + (kBar - z.mark_box) / 2, z.mark_box, z.mark_box};
       const Rect mark_icon{snap_px(mark.x + (mark.width - z.mark_icon) / 2, s),
                            snap_px(mark.y + (mark.height - z.mark_icon) / 2, s), z.mark_icon, z.mark_icon};
-      draw_icon(mesh, painter.icons, "ostrane-mark", mark_icon, rail, c.mark, icon_scratch_);
+      chrome_icons_.draw(mesh, painter.icons, "ostrane-mark", mark_icon, rail, c.mark);
       // 3. The wordmark, reading top to bottom.
       const ui_icons::IconMesh& word = painter.icons.lookup("platform-wordmark");
       const float ratio = word.size.x > 0 ? word.size.y / word.size.x : 0.0f;
@@ -654,10 +741,7 @@ std::uint32_t Viewer::paint_chrome(const RecordPainter& painter, float scale, st
           Linear colour = mix(c.rail_bg, text_lin, c.wordmark_mix);
           colour[3] = c.rail_bg[3];
           // place_rotated spans the icon's normalised units: s = length.
-          icon_scratch_.clear();
-          for (const render_core::Point q : word.points)
-            icon_scratch_.push_back({wx + (word.size.y - q.y) * length, wy + q.x * length});
-          mesh.push_translated(icon_scratch_, icon_scratch_.size(), {0, 0}, colour);
+          chrome_icons_.draw_rotated(mesh, painter.icons, "platform-wordmark", wx, wy, length, colour);
         }
       }
       // 4. Entries.
@@ -696,9 +780,9 @@ std::uint32_t Viewer::paint_chrome(const RecordPainter& painter, float scale, st
               fill[3] = c.rail_fill[3] * dim;
               mesh.push_quad(rc(r), {c.corner_radius, c.corner_radius, c.corner_radius, c.corner_radius}, fill);
               if (!e.icon.empty())
-                draw_icon(mesh, painter.icons, e.icon,
+                chrome_icons_.draw(mesh, painter.icons, e.icon,
                           {r.x + z.pad, r.y + (r.height - z.row_icon) / 2, z.row_icon, z.row_icon}, rail,
-                          unpack(c.text, dim), icon_scratch_);
+                          unpack(c.text, dim));
               const float lx = r.x + z.pad + (e.icon.empty() ? 2.0f : z.row_icon + 5);
               float k = 0;
               for_each_word(e.label, [&](std::string_view piece) {
@@ -716,10 +800,10 @@ std::uint32_t Viewer::paint_chrome(const RecordPainter& painter, float scale, st
             const Linear ink = current ? c.accent : sc.ink;
             if (fill[3] > 0)
               mesh.push_quad(rc(box), {c.corner_radius, c.corner_radius, c.corner_radius, c.corner_radius}, fill);
-            draw_icon(mesh, painter.icons, e.icon,
+            chrome_icons_.draw(mesh, painter.icons, e.icon,
                       {box.x + (box.width - z.tile_icon) / 2, box.y + (box.height - z.tile_icon) / 2, z.tile_icon,
                        z.tile_icon},
-                      rail, ink, icon_scratch_);
+                      rail, ink);
             const float lx = std::max(r.x, r.x + (r.width - e.label_width) / 2);
             p.text(chrome_text(e.label, z.tile_font, z.tile_line, false, 400), lx, r.y + z.box_h + 4, rail,
                    rgba_of(c.text, !e.enabled && !current ? 0.4f : 1.0f));
@@ -728,9 +812,9 @@ std::uint32_t Viewer::paint_chrome(const RecordPainter& painter, float scale, st
           case RailKind::Square: {
             const float rad = std::max(c.corner_radius - 2, 0.0f);
             if (sc.fill[3] > 0) mesh.push_quad(rc(r), {rad, rad, rad, rad}, sc.fill);
-            draw_icon(mesh, painter.icons, e.icon,
+            chrome_icons_.draw(mesh, painter.icons, e.icon,
                       {r.x + (r.width - z.row_icon) / 2, r.y + (r.height - z.row_icon) / 2, z.row_icon, z.row_icon},
-                      rail, sc.ink, icon_scratch_);
+                      rail, sc.ink);
             break;
           }
         }
@@ -796,7 +880,7 @@ std::uint32_t Viewer::paint_chrome(const RecordPainter& painter, float scale, st
         fills[st] = sc.fill;
         inks[st] = sc.ink;
       }
-      caption.paint(mesh, painter.icons, bar, fills, inks, std::max(c.corner_radius - 2, 0.0f), icon_scratch_);
+      caption.paint(mesh, painter.icons, bar, fills, inks, std::max(c.corner_radius - 2, 0.0f), chrome_icons_);
     }
     // 9. Connection dot and word.
     if (connection) {
