@@ -147,45 +147,56 @@ class ManualPool final : public PumpSubmitter {
 };
 
 // A real pool of one lane: one thread runs pump jobs in order, as the "ctl"
-// pool runs one shell's lane. `notify` calls the given waker.
+// pool runs one shell's lane. `notify` calls the given waker. A job may drop
+// the last handle of the pool (a shell it holds goes, and the shell held the
+// pool): the thread then ends by itself on the state it shares.
 class LaneThread final : public PumpSubmitter {
  public:
-  explicit LaneThread(Notify notify) : notify_(std::move(notify)), thread_([this] { run(); }) {}
+  explicit LaneThread(Notify notify) : state_(std::make_shared<State>()) {
+    state_->notify = std::move(notify);
+    thread_ = std::thread([state = state_] { run(*state); });
+  }
   ~LaneThread() override {
     {
-      std::lock_guard lock(mu_);
-      stop_ = true;
+      std::lock_guard lock(state_->mu);
+      state_->stop = true;
     }
-    cv_.notify_all();
-    thread_.join();
+    state_->cv.notify_all();
+    if (thread_.get_id() == std::this_thread::get_id())
+      thread_.detach();
+    else
+      thread_.join();
   }
   void submit(PumpJob job) override {
     {
-      std::lock_guard lock(mu_);
-      jobs_.push_back(std::move(job));
+      std::lock_guard lock(state_->mu);
+      state_->jobs.push_back(std::move(job));
     }
-    cv_.notify_all();
+    state_->cv.notify_all();
   }
 
  private:
-  void run() {
+  struct State {
+    Notify notify;
+    std::mutex mu;
+    std::condition_variable cv;
+    std::deque<PumpJob> jobs;
+    bool stop = false;
+  };
+  static void run(State& state) {
     for (;;) {
       PumpJob job;
       {
-        std::unique_lock lock(mu_);
-        cv_.wait(lock, [&] { return stop_ || !jobs_.empty(); });
-        if (stop_) return;
-        job = std::move(jobs_.front());
-        jobs_.pop_front();
+        std::unique_lock lock(state.mu);
+        state.cv.wait(lock, [&] { return state.stop || !state.jobs.empty(); });
+        if (state.stop) return;
+        job = std::move(state.jobs.front());
+        state.jobs.pop_front();
       }
-      job(notify_);
+      job(state.notify);
     }
   }
-  Notify notify_;
-  std::mutex mu_;
-  std::condition_variable cv_;
-  std::deque<PumpJob> jobs_;
-  bool stop_ = false;
+  std::shared_ptr<State> state_;
   std::thread thread_;
 };
 

@@ -310,6 +310,9 @@ TEST(WorkerPoolLifetime, ADroppedBusyPoolDrainsWithoutBlockingTheDropper) {
                        ui_shell::deliver_item(box, *capture, wake);
                      });
     ASSERT_TRUE(started->wait());
+    // Both threads name themselves once running: count only after they have.
+    for (int i = 0; i < 2000 && threads_named("lt-busy") < 2; ++i) std::this_thread::sleep_for(1ms);
+    ASSERT_EQ(threads_named("lt-busy"), 2);  // the worker and the retire thread
     const auto t0 = std::chrono::steady_clock::now();
     { auto dropped = std::move(pool); }
     EXPECT_LT(std::chrono::steady_clock::now() - t0, 1s);  // not held by the running job
@@ -321,7 +324,12 @@ TEST(WorkerPoolLifetime, ADroppedBusyPoolDrainsWithoutBlockingTheDropper) {
   EXPECT_EQ(box.take(), (std::vector<int>{1, 7}));
   EXPECT_EQ(released->load(), 1);
   EXPECT_TRUE(capture_alive.expired());
-  EXPECT_EQ(ui_shell::worker::reap_dropped_pools(false), 0u);  // and joined
+  std::size_t pending = ui_shell::worker::reap_dropped_pools(false);
+  for (int i = 0; i < 2000 && pending > 0; ++i) {
+    std::this_thread::sleep_for(1ms);
+    pending = ui_shell::worker::reap_dropped_pools(false);
+  }
+  EXPECT_EQ(pending, 0u);  // and joined
 }
 
 // A job that lets its own pool go (the last handle rides in its captures)
