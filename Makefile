@@ -42,6 +42,7 @@ test:
 	t2=$$(date +%s); \
 	if [ $$rc -eq 0 ]; then (cd $(BUILD) && printf '{"version":{"major":1,"minor":0},"local":[{"program":[{"id":"0","slots":%s}]}]}\n' $(PROGRAM_SLOTS) > program-slots.json && set -o pipefail && xvfb-run -a -s "-screen 0 1920x1080x24" ctest --output-on-failure -j $(TEST_JOBS) --resource-spec-file program-slots.json | tee ctest-output.log); rc=$$?; fi; \
 	t3=$$(date +%s); \
+	if [ $$rc -ne 0 ] && [ -f $(BUILD)/ctest-output.log ]; then bash scripts/failed-tests.sh $(BUILD)/ctest-output.log; fi; \
 	echo "time: set-up and configure $$((t1 - t0)) s, build $$((t2 - t1)) s, tests $$((t3 - t2)) s"; \
 	[ -f $(BUILD)/ctest-output.log ] && grep -E "tests passed|tests failed out of" $(BUILD)/ctest-output.log | tail -n 1; \
 	exit $$rc

@@ -206,6 +206,8 @@ class InspectorWindow {
 
   bool is_open() const { return open_; }
   bool busy() const { return busy_; }
+  // A payload, a changes set or a reprojection is still on the pool.
+  bool in_flight() const { return busy_ || reprojecting_; }
   bool dirty() const { return dirty_; }
   bool dark() const { return dark_; }
   bool animating() const { return animating_; }
@@ -270,6 +272,7 @@ class InspectorWindow {
   std::string reason_;
   std::uint64_t serial_ = 0;
   bool busy_ = false;
+  bool reprojecting_ = false;
   bool open_ = false;
   bool pressing_body_ = false;
   bool pressing_pane_ = false;

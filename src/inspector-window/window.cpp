@@ -300,11 +300,13 @@ bool InspectorWindow::on_due(FontSystem& fonts) {
   if (pane_) {
     if (std::optional<dataview_pane::ReprojectionOutcome> o = reprojection_box_.take()) {
       if (dataview_pane::deliver_reprojection(*pane_, *o)) adopted = true;
+      reprojecting_ = false;  // its job ended, finished or failed
       if (pool_ && o->finished) ui_shell::retire_value(*pool_, std::move(*o));
     }
     if (pool_) {
       if (std::optional<table::ReprojectionRequest> request = pane_->reprojection_request()) {
         const std::uint64_t id = request->id;
+        reprojecting_ = true;
         ui_shell::jobs::submit_reproject<dataview_pane::ReprojectionOutcome>(
             *pool_, std::string(ui_shell::jobs::kInspectorLane), reprojection_box_,
             [r = std::move(*request)] { return dataview_pane::reproject_view(r); },

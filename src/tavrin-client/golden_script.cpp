@@ -24,6 +24,7 @@
 #include "tavrin-client/gallery.hpp"
 #include "tavrin-client/drain.hpp"
 #include "tavrin-client/editor_host.hpp"
+#include "tavrin-client/inspector_host.hpp"
 #include "tavrin-client/root_lookup.hpp"
 #include "document-host/persist_host.hpp"
 #include "tavrin-client/logging.hpp"
@@ -737,6 +738,13 @@ ui_shell::SettleProbe ClientHooks::settle_probe_parts(const ui_shell::App& app) 
     if (e.content->has_pending()) ++p.pane_probes;
     if (e.dirty || e.animating) p.render_pending = true;
   }
+  // The event inspector's window settles with the rest: a changes set not
+  // yet handed over, or a payload, a changes set or a reprojection on the
+  // pool, is content still to come.
+  if (state.inspector_changes != nullptr) ++p.pane_probes;
+  if (const auto* inspector = dynamic_cast<const InspectorHost*>(state.bodies.inspector.get());
+      inspector != nullptr && inspector->window().in_flight())
+    ++p.pane_probes;
   p.dirty_unsettled = v.live;  // the last tick named a reason for further frames
   // A deck waiting for its capture or moving between slides has not settled.
   if (root->deck && (root->deck->deck().pending() || root->deck->deck().transition())) p.dirty_unsettled = true;
