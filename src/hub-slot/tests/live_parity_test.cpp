@@ -117,14 +117,17 @@ struct LiveWorld {
   std::optional<fake_backend::LiveSession> live;
   std::shared_ptr<ShellCell> shell;
 
-  LiveWorld() : world(fake, hub_channels(), {"sess-1", "ch-in", "ch-out"}, people().front().email) {
+  // `with_members`: the world pushes the channels' memberships with them.
+  explicit LiveWorld(bool with_members = true)
+      : world(fake, hub_channels(), {"sess-1", "ch-in", "ch-out"}, people().front().email) {
     int n = 0;
     for (const WorldMessage& m : messages()) {
       world.add_history(m.channel, HubWorld::input_event(m.channel, "user:" + people().at(m.author).email,
                                                          "h-" + std::to_string(++n), m.at, m.text));
     }
-    for (const WorldChannel& c : channels())
-      for (const std::size_t p : c.members) world.add_member(c.id, people().at(p).email);
+    if (with_members)
+      for (const WorldChannel& c : channels())
+        for (const std::size_t p : c.members) world.add_member(c.id, people().at(p).email);
     world.serve();
     live.emplace(fake);
     shell = live_shell(live->shared(), live->rest(), hub::mock::seed_accounts().front(), [](std::string_view) {});
@@ -262,6 +265,50 @@ TEST(LiveMockParity, TheRailTranscriptAndMembersReadTheSameOnBothArms) {
     EXPECT_EQ(live_channels, want.rail) << c.name << "\nlive:\n" << text(live) << "\nmock:\n" << text(want);
     EXPECT_EQ(live.items, want.items) << c.name << "\nlive:\n" << text(live) << "\nmock:\n" << text(want);
     EXPECT_EQ(live.members, want.members) << c.name << "\nlive:\n" << text(live) << "\nmock:\n" << text(want);
+  }
+}
+
+// A person who joins a channel after the channel was listed shows among its
+// members as soon as the membership arrives, on either topic the service
+// may use for it (the catalogue's or the channel's own, once followed).
+TEST(LiveMockParity, AMembershipArrivingAfterItsChannelWasListedShows) {
+  struct Late {
+    const char* what;
+    bool on_channel_topic;
+  };
+  for (const Late late : {Late{"on the catalogue topic", true}, Late{"on the channel's own id", false}}) {
+    SCOPED_TRACE(late.what);
+    LiveWorld w(false);
+    ASSERT_TRUE(w.run_until([&] {
+      return std::holds_alternative<tavrin_hub::connection::Ready>(w.arm().hub.connection) && w.arm().hub.model;
+    }));
+    {
+      auto s = w.shell->hold();
+      s->live()->hub.offer_event(directory_users());
+    }
+    w.world.push_world();
+    const WorldChannel& c = channels().front();
+    const std::size_t count = static_cast<std::size_t>(
+        std::count_if(messages().begin(), messages().end(), [&](const WorldMessage& m) { return m.channel == c.id; }));
+    ASSERT_TRUE(w.run_until([&] { return w.arm().hub.model && w.arm().hub.model->channel_ids.lookup(c.id); }));
+    const Shown before = shown(live_view(w, c.id, count));
+    int n = 0;
+    for (const std::size_t p : c.members) {
+      ++n;
+      const std::string event =
+          HubWorld::subscription_event(c.id, people().at(p).email, "late-sub-" + std::to_string(n), 5000 + n);
+      w.fake.push(fake_backend::event_notification(late.on_channel_topic ? HubWorld::kChannelTopic : c.id, event));
+    }
+    const std::optional<std::uint64_t> id = w.arm().hub.model->channel_ids.lookup(c.id);
+    ASSERT_TRUE(id.has_value());
+    std::vector<std::string> got;
+    w.run_until([&] {
+      std::optional<tavrin_hub::PaneRefresh> r = w.arm().hub.pane_refresh(*id);
+      if (r) got = shown(r->view).members;
+      return got.size() > before.members.size();
+    });
+    const Shown want = shown(MockWorld().view(c.id));
+    EXPECT_EQ(got, want.members) << "before: " << text(before);
   }
 }
 
