@@ -54,13 +54,21 @@ void Mesh::push_quad_clipped(Rect rc, Radii radii, Colour colour, Rect clip) {
   vertices.push_back(v(cx0, cy1));
 }
 
+// A run of points shares every field but the position (and, coloured, the
+// colour): the run is appended as copies of one vertex in a single fill and
+// the positions written over it, rather than a vertex built and pushed per
+// point (icons and paths are thousands of points a frame).
 void Mesh::push_translated(std::span<const Point> points, std::size_t count, Point offset, Colour colour) {
   count = std::min(count, points.size());
   if (count == 0) return;
   room_for(count);
-  const Radii zero{0, 0, 0, 0};
+  const std::size_t at = vertices.size();
+  vertices.insert(vertices.end(), count, vertex(0, 0, 0, 0, 0, 0, Radii{0, 0, 0, 0}, colour));
+  MeshVertex* out = vertices.data() + at;
+  const Point* in = points.data();
   for (std::size_t i = 0; i < count; ++i) {
-    vertices.push_back(vertex(points[i].x + offset.x, points[i].y + offset.y, 0, 0, 0, 0, zero, colour));
+    out[i].position[0] = in[i].x + offset.x;
+    out[i].position[1] = in[i].y + offset.y;
   }
 }
 
@@ -68,9 +76,21 @@ void Mesh::push_coloured_points(std::span<const Point> points, std::span<const C
                                 std::size_t end) {
   end = std::min({end, points.size(), colours.size()});
   if (begin >= end) return;
-  room_for((end - begin));
-  const Radii zero{0, 0, 0, 0};
-  for (std::size_t i = begin; i < end; ++i) vertices.push_back(vertex(points[i].x, points[i].y, 0, 0, 0, 0, zero, colours[i]));
+  const std::size_t count = end - begin;
+  room_for(count);
+  const std::size_t at = vertices.size();
+  vertices.insert(vertices.end(), count, vertex(0, 0, 0, 0, 0, 0, Radii{0, 0, 0, 0}, Colour{0, 0, 0, 0}));
+  MeshVertex* out = vertices.data() + at;
+  for (std::size_t i = 0; i < count; ++i) {
+    const Point& p = points[begin + i];
+    const Colour& c = colours[begin + i];
+    out[i].position[0] = p.x;
+    out[i].position[1] = p.y;
+    out[i].colour[0] = c[0];
+    out[i].colour[1] = c[1];
+    out[i].colour[2] = c[2];
+    out[i].colour[3] = c[3] * alpha_;
+  }
 }
 
 void Mesh::extend(std::span<const MeshVertex> run) { vertices.insert(vertices.end(), run.begin(), run.end()); }
