@@ -49,7 +49,7 @@ void register_corpus() {
         benchmark::DoNotOptimize(rows);
       }
       state.counters["rows"] = static_cast<double>(rows);
-      state.SetLabel(sql.substr(0, 60));
+      state.SetLabel(sql);
     })->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
     benchmark::RegisterBenchmark(("sqlite/" + name).c_str(), [sql](benchmark::State& state) {
       auto& f = fixture();

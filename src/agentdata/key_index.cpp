@@ -56,7 +56,7 @@ std::vector<std::size_t> KeyIndex::positions(const std::vector<Span>& spans) con
   std::vector<std::size_t> out;
   for (const auto& [lo, hi] : spans)
     for (std::size_t i = lo; i < hi; ++i) out.push_back(entries[i].second);
-  std::sort(out.begin(), out.end());
+  if (!std::is_sorted(out.begin(), out.end())) std::sort(out.begin(), out.end());
   return out;
 }
 

@@ -105,8 +105,9 @@ struct Select;
 
 // The snapshot of one FROM source. A stored table is read in place (the
 // schema outlives the statement); views and derived tables own their rows.
-// A derived table is checked when parsed but run only when its outer query
-// runs (`pending`), so that an outer LIMIT can bound it.
+// A derived table is checked when parsed and never run into rows of its own
+// by a query (`pending`): the outer query is folded into it, so that its
+// source is read once, in place, and an outer LIMIT bounds the read.
 struct SqlRelation {
   std::string name;
   std::vector<std::pair<std::string, ColumnType>> columns;
@@ -191,7 +192,8 @@ SqlResult<SqlRelation> resolve_relation(const MockSchema& schema, const std::opt
                                         const std::string& name);
 SqlResult<Select> parse_select(Cursor& c, const MockSchema& schema);
 SqlResult<QueryResult> run_select(Select select);
-// Runs a pending derived table into `records` (whole).
+// Runs a pending derived table into `records` (whole), for EXPLAIN's row
+// counts.
 std::optional<SqlError> materialize(SqlRelation& relation);
 SqlResult<QueryResult> query(const MockSchema& schema, std::string_view text);
 

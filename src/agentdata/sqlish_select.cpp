@@ -365,10 +365,103 @@ std::optional<Spans> key_spans(const Cond& cond, const KeyIndex& ix) {
   }
 }
 
-std::optional<std::vector<std::size_t>> key_candidates(const Cond& cond, const KeyIndex& ix) {
+// The rows the index names, ascending; none when no term constrains the key
+// or when the index names most of the rows, which the scan then reads in
+// their stored order.
+std::optional<std::vector<std::size_t>> key_candidates(const Cond& cond, const KeyIndex& ix, std::size_t rows) {
   auto spans = key_spans(cond, ix);
   if (!spans) return std::nullopt;
+  std::size_t named = 0;
+  for (const auto& [lo, hi] : *spans) named += hi - lo;
+  if (named > rows / 2) return std::nullopt;
   return ix.positions(*spans);
+}
+
+// The relation positions of the columns a bound condition reads, each
+// once, up to `cap` of them (the scan asks for their cells ahead).
+void read_positions(const Cond& cond, std::vector<std::size_t>& out, std::size_t cap) {
+  auto add = [&](std::size_t p) {
+    if (p != SIZE_MAX && out.size() < cap && std::find(out.begin(), out.end(), p) == out.end()) out.push_back(p);
+  };
+  switch (cond.kind) {
+    case Cond::Kind::And:
+    case Cond::Kind::Or:
+      // Bounded by the condition's height, which parsing caps.
+      read_positions(*cond.left, out, cap);
+      read_positions(*cond.right, out, cap);
+      break;
+    case Cond::Kind::In:
+      for (std::size_t p : cond.positions) add(p);
+      break;
+    default: add(cond.position); break;
+  }
+}
+
+// Renames every column a condition names through `rename`.
+template <class F>
+void rename_columns(Cond& cond, const F& rename) {
+  switch (cond.kind) {
+    case Cond::Kind::Compare:
+    case Cond::Kind::IsNull:
+    case Cond::Kind::Like: cond.column = rename(cond.column); break;
+    case Cond::Kind::In:
+      for (std::string& col : cond.columns) col = rename(col);
+      break;
+    case Cond::Kind::And:
+    case Cond::Kind::Or:
+      rename_columns(*cond.left, rename);
+      rename_columns(*cond.right, rename);
+      break;
+  }
+}
+
+// The outer query over a derived table as one query over the derived
+// table's own source. A derived column is the value at its select item's
+// position in the source row, so each name the outer query uses (the first
+// derived column of that name) becomes that item's source column; the
+// outer condition is ANDed after the inner one; the outer keys sort first
+// and the inner keys break their ties, as a stable outer sort over the
+// inner order would; LIMIT and OFFSET move in. Needs the outer query
+// checked (every name it uses is a derived column).
+Select folded_into_derived(Select outer) {
+  Select inner = std::move(*outer.source.pending);
+  const auto& derived = outer.source.columns;
+  auto source_name = [&](const std::string& name) -> std::string {
+    std::size_t i = 0;
+    while (i < derived.size() && derived[i].first != name) ++i;
+    return inner.items && i < inner.items->size() ? (*inner.items)[i].name : name;
+  };
+  std::vector<OrderKey> keys;
+  keys.reserve(outer.order_by.size() + inner.order_by.size());
+  for (const OrderKey& k : outer.order_by) keys.push_back(OrderKey{source_name(k.name), k.ascending});
+  for (OrderKey& k : inner.order_by) keys.push_back(std::move(k));
+  inner.order_by = std::move(keys);
+  if (outer.where) {
+    rename_columns(*outer.where, source_name);
+    if (inner.where) {
+      auto both = std::make_unique<Cond>();
+      both->kind = Cond::Kind::And;
+      both->height = std::max(inner.where->height, outer.where->height) + 1;
+      both->left = std::move(inner.where);
+      both->right = std::move(outer.where);
+      inner.where = std::move(both);
+    } else {
+      inner.where = std::move(outer.where);
+    }
+  }
+  // Last: the names above are read through the inner select list.
+  if (outer.items) {
+    std::vector<SelectItem> items;
+    items.reserve(outer.items->size());
+    for (SelectItem& item : *outer.items) {
+      std::string shown = item.alias ? std::move(*item.alias) : item.name;
+      items.push_back(SelectItem{source_name(item.name), std::move(shown)});
+    }
+    inner.items = std::move(items);
+  }
+  inner.limit = outer.limit;
+  inner.offset = outer.offset;
+  return inner;
 }
 
 }  // namespace
@@ -392,27 +485,11 @@ SqlResult<QueryResult> run_select(Select sel) {
   if (auto e = check_select(sel)) return *e;
   auto projected = projection(sel);
   if (auto* e = std::get_if<SqlError>(&projected)) return *e;
+  // A derived table is never run into rows of its own: the outer query is
+  // folded into it and the result read from its source directly.
+  if (sel.source.pending) return run_select(folded_into_derived(std::move(sel)));
   // Rows past offset + limit are never returned.
   const std::uint64_t need = sel.limit ? base::saturating_add(sel.offset, *sel.limit) : UINT64_MAX;
-  if (sel.source.pending) {
-    // Without an outer condition only the outer order's head is read, so
-    // the derived table runs sorted by the outer keys (its own order
-    // breaking their ties, as the outer stable sort keeps it) and bounded.
-    Select& inner = *sel.source.pending;
-    if (!sel.where && need != UINT64_MAX) {
-      std::vector<OrderKey> keys;
-      for (const OrderKey& k : sel.order_by) {
-        std::size_t i = 0;
-        while (i < sel.source.columns.size() && sel.source.columns[i].first != k.name) ++i;
-        keys.push_back(OrderKey{inner.items ? (*inner.items)[i].name : k.name, k.ascending});
-      }
-      for (OrderKey& k : inner.order_by) keys.push_back(std::move(k));
-      inner.order_by = std::move(keys);
-      inner.limit = need;
-      inner.offset = 0;
-    }
-    if (auto e = materialize(sel.source)) return *e;
-  }
   const SqlRelation& src = sel.source;
 
   // Filter, sort and page over pointers: stored rows are never copied until
@@ -432,7 +509,7 @@ SqlResult<QueryResult> run_select(Select sel) {
       return kept.size() < need;
     });
     ordered = true;
-  } else if (auto candidates = ix != nullptr && sel.where ? key_candidates(*sel.where, *ix) : std::nullopt) {
+  } else if (auto candidates = ix != nullptr && sel.where ? key_candidates(*sel.where, *ix, all.size()) : std::nullopt) {
     // A key comparison among the condition's conjuncts: only the rows the
     // index names can match; the whole condition still decides.
     for (std::size_t i : *candidates) {
@@ -441,7 +518,19 @@ SqlResult<QueryResult> run_select(Select sel) {
     }
   } else {
     kept.reserve(sel.where ? all.size() / 4 : all.size());
-    for (const Row& r : all) {
+    // Each record's cells sit in a block of their own, which the scan would
+    // wait for record by record: the cells the condition reads are asked
+    // for a few records ahead.
+    std::vector<std::size_t> reads;
+    if (sel.where) read_positions(*sel.where, reads, 4);
+    constexpr std::size_t kAhead = 8;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+      if (i + kAhead < all.size()) {
+        const Row& ahead = all[i + kAhead];
+        for (std::size_t p : reads)
+          if (p < ahead.size()) __builtin_prefetch(&ahead[p]);
+      }
+      const Row& r = all[i];
       if (!sel.where || sel.where->eval(r)) kept.push_back(&r);
       if (ordered && kept.size() >= need) break;
     }
@@ -536,8 +625,22 @@ SqlResult<QueryResult> run_select(Select sel) {
       for (std::size_t i = 0; i < kept.size(); ++i) prepare_row(i, &kv[i * nk], false);
       order.resize(kept.size());
       for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-      std::stable_sort(order.begin(), order.end(),
-                       [&](std::size_t a, std::size_t b) { return order_of(&kv[a * nk], &kv[b * nk]) < 0; });
+      // Records often come in key order already (a key column in stored
+      // order): one pass finds it and the sort is skipped. Strictly
+      // falling records are reversed; with ties, reversing would break
+      // the stable order, so those are sorted.
+      bool rising = true, falling = true;
+      for (std::size_t i = 1; i < kept.size() && (rising || falling); ++i) {
+        const int o = order_of(&kv[(i - 1) * nk], &kv[i * nk]);
+        rising = rising && o <= 0;
+        falling = falling && o > 0;
+      }
+      if (falling && !rising) {
+        std::reverse(order.begin(), order.end());
+      } else if (!rising) {
+        std::stable_sort(order.begin(), order.end(),
+                         [&](std::size_t a, std::size_t b) { return order_of(&kv[a * nk], &kv[b * nk]) < 0; });
+      }
     }
     std::vector<const Row*> sorted;
     sorted.reserve(order.size());
@@ -553,7 +656,17 @@ SqlResult<QueryResult> run_select(Select sel) {
   Projection& p = std::get<Projection>(projected);
   out.columns = std::move(p.columns);
   out.rows.reserve(end - skip);
-  for (std::size_t i = skip; i < end; ++i) out.rows.push_back(values_at(*kept[i], p.positions));
+  // The picked cells of a record a few places ahead are asked for while
+  // this one is copied.
+  constexpr std::size_t kAhead = 8;
+  for (std::size_t i = skip; i < end; ++i) {
+    if (i + kAhead < end) {
+      const Row& ahead = *kept[i + kAhead];
+      for (std::size_t pos : p.positions)
+        if (pos < ahead.size()) __builtin_prefetch(&ahead[pos]);
+    }
+    out.rows.push_back(values_at(*kept[i], p.positions));
+  }
   return out;
 }
 

@@ -125,6 +125,105 @@ TEST(DerivedTables, AnOuterLimitBoundsTheInnerRunWithoutChangingTheAnswer) {
             "error: column \"nope\" does not exist");
 }
 
+// Column names and types, then the rows: what a reader of the result sees.
+std::string shown(const MockSchema& schema, const std::string& sql) {
+  auto r = sqlish::query(schema, sql);
+  if (auto* e = std::get_if<SqlError>(&r)) return "error: " + e->message;
+  const QueryResult& q = std::get<QueryResult>(r);
+  std::string out;
+  for (const auto& [name, type] : q.columns) out += fmt::format("{}:{} ", name, static_cast<int>(type.kind));
+  out += "\n" + answer(schema, sql);
+  return out;
+}
+
+// One level of a generated nest: a SELECT over `names` (the relation below
+// it), with "{}" standing for its FROM source.
+std::string level_over(const std::vector<std::string>& names, bool outermost, std::mt19937& rng) {
+  const char* aliases[] = {"k", "grp", "note", "id", "x"};
+  auto name = [&] { return names[rng() % names.size()]; };
+  std::string sql = "SELECT ";
+  if (rng() % 3 == 0) {
+    sql += "*";
+  } else {
+    const std::size_t n = 1 + rng() % 3;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (i) sql += ", ";
+      sql += name();
+      if (rng() % 3 == 0) sql += std::string(" AS ") + aliases[rng() % 5];
+    }
+  }
+  sql += " FROM {}";
+  auto atom = [&]() -> std::string {
+    const std::string n = name();
+    switch (rng() % 6) {
+      case 0: return n + " IS NULL";
+      case 1: return n + " IS NOT NULL";
+      case 2: return fmt::format("{} > {}", n, static_cast<int>(rng() % 60) - 45);
+      case 3: return fmt::format("{} = {}", n, rng() % 4);
+      case 4: return n + " IN (1, 2, 'n')";
+      default: return n + " LIKE 'n%'";
+    }
+  };
+  if (rng() % 2) {
+    sql += " WHERE " + atom();
+    if (rng() % 2) sql += (rng() % 2 ? " AND " : " OR ") + atom();
+  }
+  if (rng() % 2) {
+    sql += " ORDER BY " + name() + (rng() % 2 ? " DESC" : "");
+    if (rng() % 2) sql += ", " + name() + (rng() % 2 ? " DESC" : "");
+  }
+  if (outermost && rng() % 2) sql += fmt::format(" LIMIT {}", rng() % 8);
+  if (outermost && rng() % 3 == 0) sql += fmt::format(" OFFSET {}", rng() % 5);
+  return sql;
+}
+
+TEST(DerivedTables, AnswerAsTheirRowsRunIntoATableWould) {
+  // A nest of derived tables is folded into one query over the stored
+  // table; the reference runs each level into a plain table of its result
+  // (its columns in order, each row's values named by them) and queries
+  // that. Aliases that reuse a column's name, repeated columns, ties on
+  // every key and outer conditions on renamed columns all occur.
+  for (std::uint32_t seed = 1; seed <= 12; ++seed) {
+    World w(seed % 2 ? 0 : 1, 40, seed);
+    std::mt19937 rng(seed * 97);
+    for (int round = 0; round < 25; ++round) {
+      const int depth = 2 + static_cast<int>(rng() % 2);
+      std::vector<std::string> names = {"id", "grp", "note"};
+      std::string nested = "t";
+      // The reference: the level below as a stored table "q".
+      SchemaDescription below = w.description;
+      TableMap below_rows = w.tables;
+      std::string reference_sql;
+      for (int level = 0; level < depth; ++level) {
+        const bool outermost = level + 1 == depth;
+        const std::string text = level_over(names, outermost, rng);
+        const std::string here = level == 0 ? "t" : "q";
+        reference_sql = fmt::format(fmt::runtime(text), here);
+        nested = fmt::format(fmt::runtime(text), level == 0 ? "t" : "(" + nested + ") q");
+        if (outermost) break;
+        const MockSchema s{&below, &below_rows, nullptr, nullptr};
+        auto r = sqlish::query(s, reference_sql);
+        if (std::holds_alternative<SqlError>(r)) break;  // the nest fails the same way below
+        const QueryResult& q = std::get<QueryResult>(r);
+        TableDescription table;
+        table.name = "q";
+        for (const auto& [n, type] : q.columns) table.columns.push_back(Column{n, type, true, {}, {}});
+        std::vector<Row> rows;
+        for (const auto& values : q.rows) rows.push_back(named_cells(q.columns, values));
+        below.tables = {w.description.tables[0], table};
+        below_rows = TableMap{{"t", w.tables["t"]}, {"q", std::move(rows)}};
+        names.clear();
+        for (const auto& c : q.columns) names.push_back(c.first);
+      }
+      const MockSchema reference{&below, &below_rows, nullptr, nullptr};
+      const std::string want = shown(reference, reference_sql);
+      if (want.starts_with("error:")) continue;
+      ASSERT_EQ(shown(w.schema(true), nested), want) << nested << "\nreference: " << reference_sql;
+      ASSERT_EQ(shown(w.schema(false), nested), want) << nested;
+    }
+  }
+}
+
 TEST(KeyIndexPaths, OnlyOneKindOfKeyGetsAnIndex) {
   struct Case {
     int shape;

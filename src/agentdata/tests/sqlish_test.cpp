@@ -381,6 +381,39 @@ TEST_F(SqlishSeed, LimitKeepsTheStableOrder) {
   }
 }
 
+// Records that already come in key order, rising or falling, skip the
+// sort; the answer is still the stable sort's (ties in scan order).
+TEST_F(SqlishSeed, RecordsInKeyOrderKeepTheStableOrder) {
+  struct Case {
+    std::vector<int> keys;  // project_id of task 1, 2, ...; -1 for NULL
+    const char* order;
+    std::vector<std::string> want;  // task ids
+  };
+  const std::vector<Case> cases = {
+      {{0, 0, 1, 1}, "project_id", {"1", "2", "3", "4"}},
+      {{0, 0, 1, 1}, "project_id DESC", {"3", "4", "1", "2"}},
+      {{3, 2, 1}, "project_id", {"3", "2", "1"}},
+      {{1, 1, 0, 0}, "project_id", {"3", "4", "1", "2"}},
+      {{2, 1, 1, 0}, "project_id", {"4", "2", "3", "1"}},
+      {{5, 5, 5}, "project_id DESC", {"1", "2", "3"}},
+      {{-1, 0, -1}, "project_id", {"2", "1", "3"}},
+      {{-1, 1, 0}, "project_id DESC", {"1", "2", "3"}},
+      {{1, 1, 0, 0}, "project_id DESC, id DESC", {"2", "1", "4", "3"}},
+  };
+  for (const Case& c : cases) {
+    auto& rows = seed.tables["task"];
+    rows.clear();
+    for (std::size_t i = 0; i < c.keys.size(); ++i) {
+      rows.push_back(Row{{"id", Value::integer(static_cast<std::int64_t>(i) + 1)},
+                         {"project_id", c.keys[i] < 0 ? Value::null() : Value::integer(c.keys[i])},
+                         {"title", Value::text("t")},
+                         {"default_unit", Value::text("days")},
+                         {"created_at", Value::text("x")}});
+    }
+    EXPECT_EQ(column(ok(std::string("SELECT id FROM task ORDER BY ") + c.order), 0), c.want) << c.order;
+  }
+}
+
 TEST_F(SqlishSeed, ErrorsByTable) {
   const std::string clause = "; " + std::string(kNoEngineClause);
   struct Case {
