@@ -194,6 +194,7 @@ void InlineExecutor::set_occluded(TargetId id, bool occluded) {
       t->held_frame.reset();
       t->surface.surface.discard();
     }
+    t->surface.release_targets();  // made again by the next frame drawn
     t->wake = WakeState::occluded();
   } else if (t->wake.kind == WakeState::Kind::Occluded) {
     t->wake = WakeState::at_instant(std::chrono::steady_clock::now());

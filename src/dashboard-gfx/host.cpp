@@ -179,7 +179,8 @@ struct FontLoan {
 void RenderHost::prepare_sheet(TargetId id, std::uint32_t width, std::uint32_t height) {
   configure_target(id, width, height);
   RenderTarget& t = target(id);
-  if (!t.surface.depth_view) base::panic("dashboard windows carry depth (gpu_spec_of)");
+  // The preparation draws nothing: a target let go stays so until a frame draws.
+  if (t.surface.has_targets() && !t.surface.depth_view) base::panic("dashboard windows carry depth (gpu_spec_of)");
   FontLoan loan(fonts);
   prepare_frame(*shared_, t.renderer, false, shared_->prepared_fill.value_or(false));
 }
@@ -187,7 +188,7 @@ void RenderHost::prepare_sheet(TargetId id, std::uint32_t width, std::uint32_t h
 void RenderHost::prepare_viewer(TargetId id, std::uint32_t width, std::uint32_t height, bool fill_cut, bool fill_flag) {
   configure_target(id, width, height);
   RenderTarget& t = target(id);
-  if (!t.surface.depth_view) base::panic("dashboard windows carry depth (gpu_spec_of)");
+  if (t.surface.has_targets() && !t.surface.depth_view) base::panic("dashboard windows carry depth (gpu_spec_of)");
   {
     FontLoan loan(fonts);
     prepare_frame(*shared_, t.renderer, fill_cut, fill_flag);
@@ -343,7 +344,8 @@ FrameReport RenderHost::render_frame(TargetId id, const FramePacket& packet, dou
     clock_slot = t.gpu_clock->begin_frame(encoder);
     if (t.gpu_clock->enabled() && clock_slot) t.timestamp_writes = TimestampWrites{t.gpu_clock->query_set(), 8 * *clock_slot + 2};
   }
-  // 8
+  // 8: a target let go while its window showed nothing is made again
+  t.surface.ensure_targets(gpu_);
   if (!t.surface.depth_view) base::panic("dashboard windows carry depth (gpu_spec_of)");
   BuilderContext ctx{device, t.surface.msaa_view.get(), t.surface.depth_view->get(), w, h, t.readback_requested};
   // 9

@@ -420,6 +420,7 @@ void RenderLoop::apply_op(WindowOp& op, Instant now) {
               t->held_frame.reset();
               t->surface.surface.discard();
             }
+            t->surface.release_targets();  // made again by the next frame drawn
             t->wake = WakeState::occluded();
           } else if (t->wake.kind == WakeState::Kind::Occluded) {
             t->wake = WakeState::at_instant(now);

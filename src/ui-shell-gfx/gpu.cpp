@@ -94,12 +94,25 @@ WindowSurface::~WindowSurface() {
 }
 
 WindowSurface WindowSurface::create(const GpuContext& ctx, const WindowHandle& window, bool vsync) {
-  auto created = create_window_surface(ctx, window);
-  return configure_window_surface(ctx, std::move(created.surface), created.width, created.height, vsync);
+  return from_created(ctx, create_window_surface(ctx, window), vsync);
 }
 
 WindowSurface WindowSurface::from_created(const GpuContext& ctx, CreatedSurface created, bool vsync) {
-  return configure_window_surface(ctx, std::move(created.surface), created.width, created.height, vsync);
+  WindowSurface ws = configure_window_surface(ctx, std::move(created.surface), created.width, created.height, vsync);
+  if (created.hidden) ws.release_targets();
+  return ws;
+}
+
+void WindowSurface::release_targets() {
+  msaa_view.reset();
+  depth_view.reset();
+}
+
+void WindowSurface::ensure_targets(const GpuContext& ctx) {
+  if (ctx.config.depth_format && !depth_view) {
+    depth_view = create_depth_view(ctx.device, config.width, config.height, *ctx.config.depth_format);
+  }
+  if (!msaa_view) msaa_view = create_msaa_view(ctx.device, config);
 }
 
 void WindowSurface::resize(const GpuContext& ctx, std::uint32_t width, std::uint32_t height) {
@@ -122,7 +135,7 @@ CreatedSurface create_window_surface(const GpuContext& ctx, const WindowHandle& 
   auto instance = ctx.instance;
   auto surface = instance.create_surface(window->surface_source());
   if (!surface) fatal("create window surface: " + surface.error().message);
-  return {std::move(*surface), w, h};
+  return {std::move(*surface), w, h, !window->visible()};
 }
 
 std::pair<GpuContext, WindowSurface> init_gpu(const WindowHandle& window, const GpuConfig& config,

@@ -28,6 +28,9 @@ class SurfaceWindow {
   virtual std::pair<std::uint32_t, std::uint32_t> inner_size() const = 0;
   virtual gpu::SurfaceSource surface_source() const = 0;
   virtual void pre_present_notify() = 0;
+  // Whether the window shows now (a hidden window's surface starts without
+  // its draw targets).
+  virtual bool visible() const { return true; }
 };
 using WindowHandle = std::shared_ptr<SurfaceWindow>;
 
@@ -55,6 +58,7 @@ struct GpuContext {
 struct CreatedSurface {
   gpu::Surface surface;
   std::uint32_t width = 0, height = 0;
+  bool hidden = false;  // the window did not show when its surface was made
 };
 
 class WindowSurface {
@@ -74,6 +78,15 @@ class WindowSurface {
   // Switches the present mode and re-applies the configuration; the targets
   // stay.
   void set_vsync(const GpuContext& ctx, bool vsync);
+
+  // The multisampled colour and the depth target go while the window shows
+  // nothing (made hidden, hidden or minimised): on a software rasteriser
+  // they are plain memory, about 46 MB at 1600x900. `ensure_targets` makes
+  // them again at the configured size before a frame draws; every frame
+  // starts with a cleared pass, so nothing drawn is lost.
+  void release_targets();
+  bool has_targets() const { return static_cast<bool>(msaa_view); }
+  void ensure_targets(const GpuContext& ctx);
 
   std::uint32_t width() const { return config.width; }
   std::uint32_t height() const { return config.height; }

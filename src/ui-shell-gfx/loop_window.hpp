@@ -16,6 +16,7 @@ class LoopWindow final : public SurfaceWindow {
   }
   gpu::SurfaceSource surface_source() const override { return {window_->native_handle()}; }
   void pre_present_notify() override { window_->pre_present_notify(); }
+  bool visible() const override { return window_->is_visible(); }
   const std::shared_ptr<window_loop::Window>& window() const { return window_; }
 
  private:

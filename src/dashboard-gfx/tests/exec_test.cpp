@@ -201,6 +201,33 @@ TEST_F(InlineFixture, BlockedNoticesFollowTheWakeStates) {
   EXPECT_TRUE(of<notice::Blocked>(handle.take_notices(), 1).empty());
 }
 
+// A window that shows nothing holds no multisampled colour or depth target:
+// one added hidden starts without them, an occluded one lets them go, and
+// the next frame drawn makes them again and presents.
+TEST_F(InlineFixture, AWindowShowingNothingHoldsNoDrawTargets) {
+  handle.publish(1, viewer_frame(1));
+  EXPECT_TRUE(host().target(1).surface.has_targets());
+  handle.set_occluded(1, true);
+  EXPECT_FALSE(host().target(1).surface.has_targets());
+  EXPECT_FALSE(host().target(1).surface.depth_view.has_value());
+  handle.set_occluded(1, false);
+  EXPECT_FALSE(host().target(1).surface.has_targets());  // not before a frame draws
+  handle.publish(1, viewer_frame(2));
+  EXPECT_TRUE(host().target(1).surface.has_targets());
+  EXPECT_TRUE(host().target(1).surface.depth_view.has_value());
+  auto presented = of<notice::Presented>(handle.take_notices(), 1);
+  ASSERT_EQ(presented.size(), 1u);
+  EXPECT_EQ(presented.back().generation, 2u);
+
+  auto hidden = std::make_shared<testing::FakeWindow>(48, 24);
+  hidden->shown = false;
+  handle.add_window(3, hidden);
+  EXPECT_FALSE(host().target(3).surface.has_targets());
+  handle.publish(3, sheet_frame(1, 48, 24));
+  EXPECT_TRUE(host().target(3).surface.has_targets());
+  EXPECT_EQ(of<notice::Presented>(handle.take_notices(), 3).size(), 1u);
+}
+
 TEST_F(InlineFixture, GoldenReadbackIsAnsweredByTheNextDrawnFrame) {
   handle.send(command::GoldenReadback{77});  // never added
   auto list = handle.take_notices();

@@ -15,8 +15,10 @@ class FakeWindow final : public ui_shell_gfx::SurfaceWindow {
   std::pair<std::uint32_t, std::uint32_t> inner_size() const override { return {w, h}; }
   gpu::SurfaceSource surface_source() const override { return {const_cast<FakeWindow*>(this)}; }
   void pre_present_notify() override { ++notified; }
+  bool visible() const override { return shown; }
   std::uint32_t w, h;
   int notified = 0;
+  bool shown = true;
 };
 
 struct NoopHost {

@@ -17,8 +17,10 @@ class FakeWindow final : public SurfaceWindow {
   std::pair<std::uint32_t, std::uint32_t> inner_size() const override { return {w_, h_}; }
   gpu::SurfaceSource surface_source() const override { return {const_cast<FakeWindow*>(this)}; }
   void pre_present_notify() override { ++notified; }
+  bool visible() const override { return shown; }
   std::uint32_t w_, h_;
   int notified = 0;
+  bool shown = true;
 };
 
 struct Boot {
@@ -177,6 +179,40 @@ TEST(WindowSurface, FurtherWindowsShareTheFormatAndReleaseOnDrop) {
     EXPECT_GT(b.hooks->live_textures, live);
   }
   EXPECT_EQ(b.hooks->live_textures, live);
+}
+
+// A hidden window's surface holds no draw targets until a frame asks for
+// them; letting them go and making them again gives targets of the
+// configured size, and a shown window's surface has them from the start.
+TEST(WindowSurface, AHiddenWindowsTargetsWaitForTheFirstFrame) {
+  Boot b;
+  b.open(64, 32, b.depth_config());
+  auto& [ctx, first] = *b.opened;
+  const auto live = b.hooks->live_textures;
+  auto hidden_window = std::make_shared<FakeWindow>(40, 30);
+  hidden_window->shown = false;
+  auto hidden = WindowSurface::create(ctx, hidden_window, true);
+  EXPECT_FALSE(hidden.has_targets());
+  EXPECT_FALSE(hidden.depth_view.has_value());
+  EXPECT_EQ(b.hooks->live_textures, live + 1);  // the surface's own frame only
+  const auto msaa_made = b.hooks->count("create_texture \"window msaa\"");
+  hidden.ensure_targets(ctx);
+  EXPECT_TRUE(hidden.has_targets());
+  EXPECT_TRUE(hidden.depth_view.has_value());
+  EXPECT_EQ(b.hooks->live_textures, live + 3);
+  EXPECT_EQ(b.hooks->count("create_texture \"window msaa\""), msaa_made + 1);
+  hidden.ensure_targets(ctx);  // already there: nothing made
+  EXPECT_EQ(b.hooks->live_textures, live + 3);
+  hidden.release_targets();
+  EXPECT_EQ(b.hooks->live_textures, live + 1);
+  hidden.ensure_targets(ctx);
+  EXPECT_EQ(b.hooks->live_textures, live + 3);
+  EXPECT_EQ(hidden.width(), 40u);
+  EXPECT_EQ(hidden.height(), 30u);
+
+  auto shown = WindowSurface::create(ctx, std::make_shared<FakeWindow>(20, 10), true);
+  EXPECT_TRUE(shown.has_targets());
+  EXPECT_TRUE(shown.depth_view.has_value());
 }
 
 TEST(InitGpuDeathTest, SetupFailuresEndTheProcessWithTheirMessage) {
