@@ -2,17 +2,9 @@
 
 #include <algorithm>
 
+#include "agentdata/sqlish.hpp"
+
 namespace agentdata {
-namespace {
-
-const Value* key_cell(const Row& row, const std::string& column, std::size_t position) {
-  if (position < row.size() && row[position].first == column) return &row[position].second;
-  for (const auto& [name, value] : row)
-    if (name == column) return &value;
-  return nullptr;
-}
-
-}  // namespace
 
 std::optional<KeyIndex> KeyIndex::build(const TableDescription& table, const std::vector<Row>& rows) {
   if (table.primary_key.size() != 1) return std::nullopt;
@@ -23,7 +15,7 @@ std::optional<KeyIndex> KeyIndex::build(const TableDescription& table, const std
   ix.entries.reserve(rows.size());
   std::optional<Value::Kind> kind;
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    const Value* v = key_cell(rows[i], ix.column, ix.position);
+    const Value* v = record_cell(rows[i], ix.column, ix.position);
     if (v == nullptr || v->is_null()) continue;
     if (!kind) kind = v->kind();
     if (v->kind() != *kind) return std::nullopt;  // mixed kinds: the scan serves them

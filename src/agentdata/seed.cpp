@@ -256,21 +256,27 @@ std::optional<std::vector<Row>> report_month_rows(std::string_view relation, con
   if (person == tables.end() || task == tables.end() || project == tables.end() || entry == tables.end()) {
     return std::nullopt;
   }
-  // "The first row whose id equals": integer ids through an index of first
-  // occurrences (an Int equals only an Int), any other id by a scan.
+  // "The first row whose id equals". Integer ids are found by a scan that
+  // goes only as far as the id asked for, remembering the first row of
+  // every integer id it passes (an Int equals only an Int), so a view over
+  // a few referenced ids reads the head of each table once; any other id
+  // by a scan from the start.
   struct ById {
     const std::vector<Row>* rows;
+    std::size_t scanned = 0;
     std::unordered_map<std::int64_t, const Row*> ints;
-    explicit ById(const std::vector<Row>& r) : rows(&r) {
-      for (const auto& row : r) {
-        const Value id = record_value(row, "id");
-        if (id.kind() == Value::Kind::Int) ints.emplace(id.int_value(), &row);
-      }
-    }
-    const Row* find(const Value& id) const {
+    explicit ById(const std::vector<Row>& r) : rows(&r) {}
+    const Row* find(const Value& id) {
       if (id.kind() == Value::Kind::Int) {
-        auto it = ints.find(id.int_value());
-        return it == ints.end() ? nullptr : it->second;
+        if (auto it = ints.find(id.int_value()); it != ints.end()) return it->second;
+        while (scanned < rows->size()) {
+          const Row& row = (*rows)[scanned++];
+          const Value* v = record_cell(row, "id");
+          if (v == nullptr || v->kind() != Value::Kind::Int) continue;
+          // A row whose id was seen before is not the first of it.
+          if (ints.emplace(v->int_value(), &row).second && v->int_value() == id.int_value()) return &row;
+        }
+        return nullptr;
       }
       for (const auto& row : *rows) {
         if (record_value(row, "id") == id) return &row;
@@ -278,24 +284,79 @@ std::optional<std::vector<Row>> report_month_rows(std::string_view relation, con
       return nullptr;
     }
   };
-  const ById people_by_id(person->second), tasks_by_id(task->second), projects_by_id(project->second);
-  MonthTotals totals;
-  for (const auto& e : entry->second) {
-    const Row* p = people_by_id.find(record_value(e, "person_id"));
-    std::string person_text = p ? record_value(*p, "name").to_text() : std::string();
-    const Row* t = tasks_by_id.find(record_value(e, "task_id"));
+  ById people_by_id(person->second), tasks_by_id(task->second), projects_by_id(project->second);
+  // The texts an integer id leads to, each worked out once.
+  std::unordered_map<std::int64_t, std::string> person_texts, project_texts;
+  auto person_text_of = [&](const Value& person_id) {
+    const Row* p = people_by_id.find(person_id);
+    return p ? record_value(*p, "name").to_text() : std::string();
+  };
+  auto project_text_of = [&](const Value& task_id) {
+    const Row* t = tasks_by_id.find(task_id);
     const Value project_id = t ? record_value(*t, "project_id") : Value::null();
     const Row* pr = projects_by_id.find(project_id);
-    std::string project_text = pr ? record_value(*pr, "code").to_text() : std::string();
-    const std::string day = record_value(e, "day").to_text();
+    return pr ? record_value(*pr, "code").to_text() : std::string();
+  };
+  auto cached = [](std::unordered_map<std::int64_t, std::string>& cache, const Value& id, auto&& work) {
+    if (id.kind() != Value::Kind::Int) return work(id);
+    auto it = cache.find(id.int_value());
+    if (it == cache.end()) it = cache.emplace(id.int_value(), work(id)).first;
+    return it->second;
+  };
+  // The total an entry adds to, by integer person and task ids and month:
+  // the same key always reaches the same total, and each total still sums
+  // its entries in entry order.
+  struct Slot {
+    std::int64_t person, task;
+    std::string month;
+    bool operator==(const Slot&) const = default;
+  };
+  struct SlotHash {
+    std::size_t operator()(const Slot& s) const {
+      const std::size_t h = std::hash<std::int64_t>{}(s.person) * 31 + std::hash<std::int64_t>{}(s.task);
+      return h * 131 + std::hash<std::string>{}(s.month);
+    }
+  };
+  std::unordered_map<Slot, double*, SlotHash> slots;
+  const Value null;
+  MonthTotals totals;
+  const std::vector<Row>& entries = entry->second;
+  constexpr std::size_t kAhead = 8;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    // Each entry's cells sit in a block of their own: those read below are
+    // asked for a few entries ahead.
+    if (i + kAhead < entries.size()) {
+      const Row& ahead = entries[i + kAhead];
+      for (std::size_t c = 1; c < ahead.size() && c < 5; ++c) __builtin_prefetch(&ahead[c]);
+    }
+    const Row& e = entries[i];
+    const Value* person_id = record_cell(e, "person_id", 1);
+    const Value* task_id = record_cell(e, "task_id", 2);
+    const Value* day_cell = record_cell(e, "day", 3);
+    const std::string day = day_cell ? day_cell->to_text() : std::string();
     // The first seven characters, not bytes.
-    const std::size_t cut = base::utf8::prefix_size(day, 7);
-    const Value h = record_value(e, "hours");
+    std::string month = day.substr(0, base::utf8::prefix_size(day, 7));
+    const Value* h = record_cell(e, "hours", 4);
     double hours = 0;
-    if (h.kind() == Value::Kind::Float) hours = h.float_value();
-    else if (h.kind() == Value::Kind::Int) hours = static_cast<double>(h.int_value());
-    else if (h.kind() == Value::Kind::Numeric) hours = h.as_number().value_or(0.0);
-    totals[{std::move(person_text), std::move(project_text), day.substr(0, cut)}] += hours;
+    if (h == nullptr) hours = 0;
+    else if (h->kind() == Value::Kind::Float) hours = h->float_value();
+    else if (h->kind() == Value::Kind::Int) hours = static_cast<double>(h->int_value());
+    else if (h->kind() == Value::Kind::Numeric) hours = h->as_number().value_or(0.0);
+    const bool int_ids = person_id != nullptr && person_id->kind() == Value::Kind::Int && task_id != nullptr &&
+                         task_id->kind() == Value::Kind::Int;
+    Slot slot;
+    if (int_ids) {
+      slot = Slot{person_id->int_value(), task_id->int_value(), month};
+      if (auto it = slots.find(slot); it != slots.end()) {
+        *it->second += hours;
+        continue;
+      }
+    }
+    std::string person_text = cached(person_texts, person_id ? *person_id : null, person_text_of);
+    std::string project_text = cached(project_texts, task_id ? *task_id : null, project_text_of);
+    double& total = totals[{std::move(person_text), std::move(project_text), std::move(month)}];
+    total += hours;
+    if (int_ids) slots.emplace(std::move(slot), &total);
   }
   return agentdata::report_month_rows(totals);
 }

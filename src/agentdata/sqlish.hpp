@@ -156,6 +156,9 @@ std::size_t write_plan_count(const WritePlan& plan);
 
 // Record operations shared by the dialect, the audit and the store.
 Value record_value(const Row& record, std::string_view column);
+// The record's first cell of the column (the one at `position` when it has
+// that name), or null.
+const Value* record_cell(const Row& record, std::string_view column, std::size_t position = SIZE_MAX);
 Row insert_record(const std::vector<std::string>& relation_columns, const std::vector<std::string>& targets,
                   const std::vector<Value>& tuple);
 std::vector<Value> values_at(const Row& record, const std::vector<std::size_t>& positions);

@@ -531,6 +531,10 @@ Value record_value(const Row& record, std::string_view column) {
   return v ? *v : Value::null();
 }
 
+const Value* record_cell(const Row& record, std::string_view column, std::size_t position) {
+  return find_cell(record, column, position);
+}
+
 Row insert_record(const std::vector<std::string>& relation_columns, const std::vector<std::string>& targets,
                   const std::vector<Value>& tuple) {
   Row out;

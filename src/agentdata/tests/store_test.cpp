@@ -99,6 +99,65 @@ TEST(Seed, ReportMonth) {
   EXPECT_FALSE(seed::report_month_rows("report_month", no_people));
 }
 
+// The view by its definition: each entry's person and project are the
+// first rows whose id equals the entry's reference, by a scan from the top.
+std::vector<Row> report_month_by_definition(const TableMap& t) {
+  auto first = [](const std::vector<Row>& rows, const Value& id) -> const Row* {
+    for (const Row& r : rows)
+      if (record_value(r, "id") == id) return &r;
+    return nullptr;
+  };
+  MonthTotals totals;
+  for (const Row& e : t.at("entry")) {
+    const Row* p = first(t.at("person"), record_value(e, "person_id"));
+    const Row* k = first(t.at("task"), record_value(e, "task_id"));
+    const Row* pr = first(t.at("project"), k ? record_value(*k, "project_id") : Value::null());
+    const std::string day = record_value(e, "day").to_text();
+    const Value h = record_value(e, "hours");
+    const double hours = h.kind() == Value::Kind::Float ? h.float_value()
+                         : h.kind() == Value::Kind::Int ? static_cast<double>(h.int_value())
+                                                        : h.as_number().value_or(0.0);
+    totals[{p ? record_value(*p, "name").to_text() : "", pr ? record_value(*pr, "code").to_text() : "",
+            day.substr(0, 7)}] += hours;
+  }
+  return report_month_rows(totals);
+}
+
+TEST(Seed, ReportMonthFindsTheFirstRowOfEachId) {
+  // Ids repeated (the first row counts), ids that are texts or NULL, ids no
+  // row has, references found only at a table's end or before rows already
+  // passed, entries without cells, and sums whose order shows in the last
+  // bits of a float.
+  SeedSchema s = seed::build();
+  auto& person = s.tables["person"];
+  person.push_back(Row{{"id", Value::integer(3)}, {"name", Value::text("Second Three")}});
+  person.push_back(Row{{"id", Value::text("7")}, {"name", Value::text("Text Seven")}});
+  person.push_back(Row{{"id", Value::null()}, {"name", Value::text("Nobody")}});
+  person.insert(person.begin(), Row{{"name", Value::text("No Id")}});
+  person.push_back(Row{{"id", Value::integer(90)}, {"name", Value::text("Last")}});
+  auto& task = s.tables["task"];
+  task.insert(task.begin(), Row{{"id", Value::integer(5)}, {"project_id", Value::text("2")}});
+  task.push_back(Row{{"id", Value::integer(80)}, {"project_id", Value::integer(99)}});
+  auto& entry = s.tables["entry"];
+  for (Row& e : entry) {
+    const std::int64_t id = record_value(e, "id").int_value();
+    if (id % 11 == 0) e[1].second = Value::text("7");
+    if (id % 13 == 0) e[1].second = Value::null();
+    if (id % 17 == 0) e[1].second = Value::integer(90);
+    if (id % 19 == 0) e[2].second = Value::integer(80);
+    if (id % 23 == 0) e[1].second = Value::integer(404);
+    if (id % 29 == 0) e[4].second = Value::real(0.1 * static_cast<double>(id % 7));
+  }
+  entry.push_back(Row{{"id", Value::integer(1000)}, {"hours", Value::real(1.0 / 3)}});
+  entry.push_back(Row{{"id", Value::integer(1001)}, {"person_id", Value::integer(3)}, {"day", Value::text("2026-07-01")},
+                      {"hours", Value::integer(2)}, {"task_id", Value::integer(5)}});
+  const auto rows = seed::report_month_rows("report_month", s.tables);
+  ASSERT_TRUE(rows);
+  const std::vector<Row> want = report_month_by_definition(s.tables);
+  ASSERT_EQ(rows->size(), want.size());
+  for (std::size_t i = 0; i < want.size(); ++i) EXPECT_EQ((*rows)[i], want[i]) << i;
+}
+
 TEST(MonthTotals, KeyOrder) {
   MonthTotals t;
   t[{"p", "P1", "2026-01"}] = 1;
