@@ -4,7 +4,9 @@
 
 #include <sys/resource.h>
 
+#include <chrono>
 #include <filesystem>
+#include <memory>
 #include <random>
 #include <string>
 #include <thread>
@@ -16,6 +18,7 @@
 #include "tavrin-dataview/machine.hpp"
 #include "tavrin-dataview/replay.hpp"
 #include "tavrin-dataview/rows.hpp"
+#include "tavrin-dataview/tools.hpp"
 
 namespace {
 
@@ -82,17 +85,45 @@ const std::string& big_pivot_envelope() {
   return text;
 }
 
+// The timer covers the decode and the result's release (a worker does both);
+// decode_ms and release_ms split them.
 void decode_on_worker(benchmark::State& state, const std::string& envelope) {
   const auth::RestOutcome outcome = auth::outcome::Reply{200, envelope};
   const long rss_before = max_rss_kib();
+  double decode_s = 0;
+  double release_s = 0;
   for (auto _ : state) {
-    DataResult r = decode_data_outcome(outcome, 1, nullptr, nullptr);
+    const auto t0 = std::chrono::steady_clock::now();
+    auto r = std::make_unique<DataResult>(decode_data_outcome(outcome, 1, nullptr, nullptr));
+    const auto t1 = std::chrono::steady_clock::now();
+    if (r->failure()) state.SkipWithError(r->failure()->errors.at(0).c_str());
+    benchmark::DoNotOptimize(*r);
+    r.reset();
+    const auto t2 = std::chrono::steady_clock::now();
+    decode_s += std::chrono::duration<double>(t1 - t0).count();
+    release_s += std::chrono::duration<double>(t2 - t1).count();
+  }
+  const auto n = static_cast<double>(state.iterations());
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * envelope.size()));
+  state.counters["reply_MB"] = static_cast<double>(envelope.size()) / 1e6;
+  state.counters["decode_ms"] = decode_s * 1e3 / n;
+  state.counters["release_ms"] = release_s * 1e3 / n;
+  state.counters["decode_MB_per_s"] = static_cast<double>(envelope.size()) / 1e6 / (decode_s / n);
+  state.counters["peak_rss_growth_MB"] = static_cast<double>(max_rss_kib() - rss_before) / 1024.0;
+}
+
+// The record road (reply -> records -> rows) on the same document, kept as
+// the measure the direct road is compared with. Runs after the direct road's
+// benchmarks, so its peak RSS growth counts only what exceeds theirs.
+void decode_by_records(benchmark::State& state, const std::string& envelope) {
+  const auto tool = wire::decode_tool_reply(200, envelope);
+  const std::string& document = std::get<tool_reply::Text>(tool).text;
+  for (auto _ : state) {
+    DataResult r = wire::decode_records_response(document, 1);
     if (r.failure()) state.SkipWithError(r.failure()->errors.at(0).c_str());
     benchmark::DoNotOptimize(r);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * envelope.size()));
-  state.counters["reply_MB"] = static_cast<double>(envelope.size()) / 1e6;
-  state.counters["peak_rss_growth_MB"] = static_cast<double>(max_rss_kib() - rss_before) / 1024.0;
 }
 
 void BM_DecodeTreeReply500kLeaves(benchmark::State& state) { decode_on_worker(state, big_tree_envelope()); }
@@ -102,6 +133,12 @@ void BM_DecodePivot10kRows200Keys3Measures(benchmark::State& state) {
   decode_on_worker(state, big_pivot_envelope());
 }
 BENCHMARK(BM_DecodePivot10kRows200Keys3Measures)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_DecodeTreeReplyByRecords(benchmark::State& state) { decode_by_records(state, big_tree_envelope()); }
+BENCHMARK(BM_DecodeTreeReplyByRecords)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_DecodePivotReplyByRecords(benchmark::State& state) { decode_by_records(state, big_pivot_envelope()); }
+BENCHMARK(BM_DecodePivotReplyByRecords)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_SpecText200Fields(benchmark::State& state) {
   dataview::DataViewSpec spec;

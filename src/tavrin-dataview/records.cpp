@@ -132,4 +132,24 @@ std::expected<DataServiceResponseDto, json::Error> read_data_response(std::strin
   return json::record_from_text<DataServiceResponseDto>(text, json::NumberWording::Plain);
 }
 
+json::Failure read_spec_part(json::Reader& r, std::optional<dataview::DataViewSpec>& out) {
+  return json::kind::Opt<wk::Spec>::read(r, out);
+}
+
+json::Failure read_fields_part(json::Reader& r, std::vector<dataview::FieldSpec>& out) {
+  return json::kind::List<wk::Field>::read(r, out);
+}
+
+json::Failure read_node_part(json::Reader& r, NodeDto& out) { return json::read_record<NodeDto>(r, out); }
+
+json::Failure read_leaf_part(json::Reader& r, LeafDto& out) { return json::read_record<LeafDto>(r, out); }
+
+json::Failure read_texts_part(json::Reader& r, std::vector<std::string>& out) {
+  return json::kind::List<json::kind::Text>::read(r, out);
+}
+
+json::Failure read_metadata_part(json::Reader& r, ResponseMetadataDto& out) {
+  return json::read_record<ResponseMetadataDto>(r, out);
+}
+
 }  // namespace tavrin_dataview::wire

@@ -16,6 +16,7 @@
 
 #include "dataview/spec.hpp"
 #include "json/error.hpp"
+#include "json/reader.hpp"
 #include "json/value.hpp"
 
 namespace tavrin_dataview::wire {
@@ -78,5 +79,16 @@ struct DataServiceResponseDto {
 // One whole text (white space around the value allowed); errors name their
 // line and column.
 std::expected<DataServiceResponseDto, json::Error> read_data_response(std::string_view text);
+
+// One part of a reply read at the reader's position by the same tables as
+// `read_data_response`, for a reader that walks the rest of the reply its own
+// way (rows.cpp reads the row trees straight into rows and the small parts
+// through these, so both roads accept and refuse exactly the same texts).
+json::Failure read_spec_part(json::Reader& r, std::optional<dataview::DataViewSpec>& out);  // null: absent
+json::Failure read_fields_part(json::Reader& r, std::vector<dataview::FieldSpec>& out);
+json::Failure read_node_part(json::Reader& r, NodeDto& out);
+json::Failure read_leaf_part(json::Reader& r, LeafDto& out);
+json::Failure read_texts_part(json::Reader& r, std::vector<std::string>& out);
+json::Failure read_metadata_part(json::Reader& r, ResponseMetadataDto& out);
 
 }  // namespace tavrin_dataview::wire

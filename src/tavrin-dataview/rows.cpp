@@ -1,9 +1,18 @@
+// Data replies and documents to rows.
+//
+// Sections:
+//   1. cells and messages (shared by both roads)
+//   2. the record road: reply -> records -> rows
+//   3. the direct road: reply -> rows in one pass
+//   4. replies and documents
+//   5. reading rows back (values of a field, ranked keys)
 #include "tavrin-dataview/rows.hpp"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <system_error>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -15,6 +24,8 @@
 #include "tavrin-dataview/tools.hpp"
 
 namespace tavrin_dataview::wire {
+
+// ---- 1. cells and messages ---------------------------------------------------------
 
 namespace {
 
@@ -38,7 +49,7 @@ std::optional<double> read_decimal(std::string_view text) {
 
 // A JSON number's text as a double; nothing when it overflows. A value too
 // small to hold reads as zero of its sign.
-std::optional<double> number_value(const std::string& text) {
+std::optional<double> number_value(std::string_view text) {
   double v = 0;
   const auto res = std::from_chars(text.data(), text.data() + text.size(), v);
   if (res.ec == std::errc::result_out_of_range) {
@@ -133,7 +144,27 @@ dataview::DataResult failed(std::vector<std::string> errors, std::vector<std::st
   return r;
 }
 
+// The result of a read reply: errors first, then error messages, then rows
+// (`rows(r)` sets the outcome, or returns false when there are none).
+template <class MakeRows>
+DataResult settle(RequestId request, std::vector<std::string>& errors, ResponseMetadataDto& meta, MakeRows&& rows) {
+  log_server_lines("server info", meta.info_messages);
+  if (!errors.empty()) {
+    return failed(std::move(errors), std::move(meta.error_messages), std::move(meta.warning_messages), request);
+  }
+  if (!meta.error_messages.empty()) {
+    return failed({}, std::move(meta.error_messages), std::move(meta.warning_messages), request);
+  }
+  DataResult r;
+  r.request = request;
+  r.warnings = std::move(meta.warning_messages);
+  if (!rows(r)) r.outcome = dataview::DataFailure{{std::string(kNeitherDataNorErrors)}, {}};
+  return r;
+}
+
 }  // namespace
+
+// ---- 2. the record road ---------------------------------------------------------
 
 std::string number_key(double v) { return base::plain_float_text(v); }
 
@@ -233,29 +264,395 @@ dataview::PivotRows pivot_rows(PivotJsonDto&& pivot) {
   return out;
 }
 
-DataResult decode_data_response(std::string_view text, RequestId request) {
+DataResult decode_records_response(std::string_view text, RequestId request) {
   auto read = read_data_response(text);
   if (!read) return failed({fmt::format("unreadable data response: {}", read.error().display())}, {}, {}, request);
   DataServiceResponseDto& reply = *read;
-  log_server_lines("server info", reply.metadata.info_messages);
-  auto& meta = reply.metadata;
-  if (!reply.errors.empty()) {
-    return failed(std::move(reply.errors), std::move(meta.error_messages), std::move(meta.warning_messages), request);
-  }
-  if (!meta.error_messages.empty()) {
-    return failed({}, std::move(meta.error_messages), std::move(meta.warning_messages), request);
-  }
-  DataResult r;
-  r.request = request;
-  r.warnings = std::move(meta.warning_messages);
-  if (reply.pivot) {
-    r.outcome = pivot_rows(std::move(*reply.pivot));
-  } else if (reply.tree) {
-    r.outcome = tree_rows(std::move(*reply.tree));
+  return settle(request, reply.errors, reply.metadata, [&](DataResult& r) {
+    if (reply.pivot) {
+      r.outcome = pivot_rows(std::move(*reply.pivot));
+    } else if (reply.tree) {
+      r.outcome = tree_rows(std::move(*reply.tree));
+    } else {
+      return false;
+    }
+    return true;
+  });
+}
+
+// ---- 3. the direct road -------------------------------------------------------
+
+namespace {
+
+// Cells arrive in column order, which is mostly the ids' order: a cell past
+// the last one goes in at the end without a search. Same map either way.
+void put_cell(CellMap& cells, const std::string& id, DocCell&& cell) {
+  if (cells.empty() || cells.rbegin()->first < id) {
+    cells.emplace_hint(cells.end(), id, std::move(cell));
   } else {
-    r.outcome = dataview::DataFailure{{std::string(kNeitherDataNorErrors)}, {}};
+    cells.insert_or_assign(id, std::move(cell));
   }
-  return r;
+}
+
+// The parts a pivot's row tree needs, all read before it.
+struct PivotParts {
+  std::vector<FieldSpec> columns;
+  std::vector<FieldSpec> measures;
+  std::vector<std::string> column_keys;
+};
+
+// Walks one reply once with the record road's reader steps (levels counted
+// where that road counts them) and builds each row as its node is read.
+// Every step returns false to hand the reply to the record road: a reader
+// failure (that road words the error), a member given twice (its "duplicate
+// field"), the array form of a record, or a part read after the rows that
+// depend on it. The small parts (spec, columns, column tree, leaves of a
+// pivot, messages) go through the record road's own readers.
+class DirectReply {
+ public:
+  explicit DirectReply(std::string_view text) : r_(text, json::NumberWording::Plain) {}
+
+  std::optional<DataResult> read(RequestId request);
+
+ private:
+  // The object at the reader: `on_member(name)` reads each member's value.
+  template <class OnMember>
+  bool members(OnMember&& on_member) {
+    if (r_.skip_ws() != '{' || r_.enter()) return false;
+    bool first = true;
+    bool has = false;
+    std::string_view key;
+    for (;;) {
+      if (r_.next_key(first, has, key)) return false;
+      if (!has) break;
+      if (r_.object_colon() || !on_member(key)) return false;
+    }
+    r_.leave();
+    return !r_.end_object();
+  }
+
+  // The array at the reader: `on_item()` reads each element.
+  template <class OnItem>
+  bool items(OnItem&& on_item) {
+    if (r_.skip_ws() != '[' || r_.enter()) return false;
+    bool first = true;
+    bool has = false;
+    for (;;) {
+      if (r_.next_element(first, has)) return false;
+      if (!has) break;
+      if (!on_item()) return false;
+    }
+    r_.leave();
+    return !r_.end_array();
+  }
+
+  // A member seen for the second time ends the road.
+  static bool once(bool& seen) { return !std::exchange(seen, true); }
+
+  bool cell(const FieldSpec* column);
+  bool values(const std::vector<FieldSpec>& columns, CellMap& out);
+  bool leaf(const std::vector<FieldSpec>& columns, dataview::RowNode& out);
+  bool tree_node(const std::vector<FieldSpec>& columns, dataview::RowNode& row);
+  bool tree(dataview::TreeRows& out);
+  bool pivot_values(const PivotParts& p, std::size_t order, dataview::PivotRowNode& row);
+  bool pivot_node(const PivotParts& p, dataview::PivotRowNode& row);
+  bool pivot(dataview::PivotRows& out);
+
+  json::Reader r_;
+  std::optional<DocCell> cell_;
+  std::string text_;
+  json::Value nested_;
+  // Fan warnings by the row's place in a depth-first walk, as the record
+  // road logs them, held until the reply is known to read.
+  std::vector<std::pair<std::size_t, std::string>> warnings_;
+  std::size_t visited_ = 0;
+};
+
+// The value at the reader into `cell_` by `to_cell`'s rules for `column`;
+// with no column the value is read the way the record road reads it, and
+// dropped.
+bool DirectReply::cell(const FieldSpec* column) {
+  cell_.reset();
+  const int c = r_.skip_ws();
+  switch (c) {
+    case 'n': {
+      bool was_null = false;
+      return !r_.read_null(was_null) && was_null;
+    }
+    case 't':
+    case 'f': {
+      bool b = false;
+      if (r_.read_bool(b)) return false;
+      if (column) cell_.emplace(std::string(b ? "true" : "false"));
+      return true;
+    }
+    case '"': {
+      if (r_.read_string(text_)) return false;
+      if (!column) return true;
+      if (numeric_return(*column)) {
+        if (auto v = read_decimal(base::trim_white_space(text_))) {
+          cell_.emplace(*v);
+          return true;
+        }
+      }
+      cell_.emplace(std::move(text_));
+      return true;
+    }
+    case '[':
+    case '{': {
+      if (r_.read_value(nested_)) return false;
+      if (column) cell_.emplace(json::to_text(nested_));
+      nested_ = json::Value();
+      return true;
+    }
+    default: {
+      if (c != '-' && (c < '0' || c > '9')) return false;
+      std::string_view t;
+      if (r_.raw_value(t)) return false;
+      // As a document holds it: the integer minus zero is 0.
+      if (t == "-0") t = "0";
+      if (!column) return true;
+      if (text_return(*column)) {
+        cell_.emplace(std::string(t));
+      } else if (auto v = number_value(t)) {
+        cell_.emplace(*v);
+      }
+      return true;
+    }
+  }
+}
+
+bool DirectReply::values(const std::vector<FieldSpec>& columns, CellMap& out) {
+  std::size_t i = 0;
+  return items([&] {
+    const FieldSpec* column = i < columns.size() ? &columns[i] : nullptr;
+    ++i;
+    if (!cell(column)) return false;
+    // A later column of the same id replaces the earlier one's cell.
+    if (cell_) put_cell(out, column->id, std::move(*cell_));
+    return true;
+  });
+}
+
+bool DirectReply::leaf(const std::vector<FieldSpec>& columns, dataview::RowNode& out) {
+  bool seen = false;
+  const bool ok = members([&](std::string_view name) {
+    if (name != "values") return !r_.skip_value();
+    return once(seen) && values(columns, out.cells);
+  });
+  if (!ok) return false;
+  if (!columns.empty()) {
+    if (auto it = out.cells.find(columns.front().id); it != out.cells.end()) out.key = cell_key(it->second);
+  }
+  return true;
+}
+
+// Grouping children first, then leaf rows, whatever their order in the text.
+bool DirectReply::tree_node(const std::vector<FieldSpec>& columns, dataview::RowNode& row) {
+  std::vector<dataview::RowNode> leaves;
+  bool seen_aggregates = false;
+  bool seen_leaves = false;
+  bool seen_children = false;
+  const bool ok = members([&](std::string_view name) {
+    if (name == "aggregates") return once(seen_aggregates) && values(columns, row.cells);
+    if (name == "leaves") {
+      return once(seen_leaves) && items([&] { return leaf(columns, leaves.emplace_back()); });
+    }
+    if (name == "children") {
+      return once(seen_children) && members([&](std::string_view child) {
+               dataview::RowNode& next = row.children.emplace_back();
+               next.key = child;
+               return tree_node(columns, next);
+             });
+    }
+    return !r_.skip_value();
+  });
+  if (!ok) return false;
+  row.children.insert(row.children.end(), std::make_move_iterator(leaves.begin()),
+                      std::make_move_iterator(leaves.end()));
+  return true;
+}
+
+bool DirectReply::tree(dataview::TreeRows& out) {
+  std::vector<FieldSpec> columns;
+  dataview::RowNode root;
+  bool seen_columns = false;
+  bool seen_root = false;
+  const bool ok = members([&](std::string_view name) {
+    if (name == "columns") return !seen_root && once(seen_columns) && !read_fields_part(r_, columns);
+    if (name == "root") return once(seen_root) && tree_node(columns, root);
+    return !r_.skip_value();
+  });
+  if (!ok) return false;
+  if (!root.cells.empty()) out.totals = std::move(root.cells);
+  out.rows = std::move(root.children);
+  return true;
+}
+
+// The row's own values by the columns, then the fan: each column key's run
+// of values by the measures, in key order.
+bool DirectReply::pivot_values(const PivotParts& p, std::size_t order, dataview::PivotRowNode& row) {
+  const auto& c = p.columns;
+  const auto& m = p.measures;
+  std::size_t i = 0;
+  constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  std::size_t slice_key = kNone;
+  CellMap slice;
+  const auto flush = [&] {
+    if (slice_key != kNone && !slice.empty()) row.fan.insert_or_assign(p.column_keys[slice_key], std::move(slice));
+    slice.clear();
+  };
+  const bool ok = items([&] {
+    const FieldSpec* column = nullptr;
+    CellMap* into = nullptr;
+    if (i < c.size()) {
+      column = &c[i];
+      into = &row.cells;
+    } else if (!m.empty()) {
+      const std::size_t j = i - c.size();
+      if (const std::size_t k = j / m.size(); k < p.column_keys.size()) {
+        if (k != slice_key) {
+          flush();
+          slice_key = k;
+        }
+        column = &m[j % m.size()];
+        into = &slice;
+      }
+    }
+    ++i;
+    if (!cell(column)) return false;
+    if (cell_) put_cell(*into, column->id, std::move(*cell_));
+    return true;
+  });
+  if (!ok) return false;
+  flush();
+  const std::size_t rest = i - std::min(c.size(), i);
+  if (!m.empty() && c.size() < i && rest != p.column_keys.size() * m.size() &&
+      base::log::enabled(base::log::Level::Warn, kWireLog)) {
+    warnings_.emplace_back(order, fmt::format("[tavrin-dataview] pivot fan of {} cells for {} keys x {} measures on '{}'",
+                                              rest, p.column_keys.size(), m.size(), base::log_safe(row.key)));
+  }
+  return true;
+}
+
+bool DirectReply::pivot_node(const PivotParts& p, dataview::PivotRowNode& row) {
+  const std::size_t order = visited_++;
+  bool seen_aggregates = false;
+  bool seen_leaves = false;
+  bool seen_children = false;
+  return members([&](std::string_view name) {
+    if (name == "aggregates") return once(seen_aggregates) && pivot_values(p, order, row);
+    if (name == "leaves") {
+      // A pivot's rows have no leaves; they are read as records and dropped.
+      return once(seen_leaves) && items([&] {
+               LeafDto dropped;
+               return !read_leaf_part(r_, dropped);
+             });
+    }
+    if (name == "children") {
+      return once(seen_children) && members([&](std::string_view child) {
+               dataview::PivotRowNode& next = row.children.emplace_back();
+               next.key = child;
+               return pivot_node(p, next);
+             });
+    }
+    return !r_.skip_value();
+  });
+}
+
+bool DirectReply::pivot(dataview::PivotRows& out) {
+  PivotParts parts;
+  dataview::PivotRowNode root;
+  bool seen_columns = false;
+  bool seen_measures = false;
+  bool seen_column_tree = false;
+  bool seen_row_tree = false;
+  const bool ok = members([&](std::string_view name) {
+    if (name == "columns") return !seen_row_tree && once(seen_columns) && !read_fields_part(r_, parts.columns);
+    if (name == "pivotColumns") {
+      return !seen_row_tree && once(seen_measures) && !read_fields_part(r_, parts.measures);
+    }
+    if (name == "columnTree") {
+      NodeDto column_tree;
+      if (seen_row_tree || !once(seen_column_tree) || read_node_part(r_, column_tree)) return false;
+      parts.column_keys = column_paths(column_tree);
+      return true;
+    }
+    if (name == "rowTree") return once(seen_row_tree) && pivot_node(parts, root);
+    return !r_.skip_value();
+  });
+  if (!ok) return false;
+  out.column_keys = std::move(parts.column_keys);
+  out.rows = std::move(root.children);
+  if (!root.cells.empty() || !root.fan.empty()) {
+    dataview::PivotRowNode total;
+    total.key = "Total";
+    total.cells = std::move(root.cells);
+    total.fan = std::move(root.fan);
+    out.total = std::move(total);
+  }
+  return true;
+}
+
+std::optional<DataResult> DirectReply::read(RequestId request) {
+  std::optional<dataview::DataViewSpec> spec;
+  std::optional<dataview::TreeRows> tree;
+  std::optional<dataview::PivotRows> pivot;
+  std::vector<std::string> errors;
+  ResponseMetadataDto meta;
+  bool seen_spec = false;
+  bool seen_tree = false;
+  bool seen_pivot = false;
+  bool seen_errors = false;
+  bool seen_meta = false;
+  // null is an absent tree or pivot, as `kind::Opt` reads it.
+  const auto optional_rows = [&](bool& seen, auto& rows, auto&& read_rows) {
+    if (!once(seen)) return false;
+    bool was_null = false;
+    if (r_.read_null(was_null)) return false;
+    if (was_null) {
+      rows.reset();
+      return true;
+    }
+    return read_rows(rows.emplace());
+  };
+  const bool ok = members([&](std::string_view name) {
+    if (name == "dataViewSpecDTO") return once(seen_spec) && !read_spec_part(r_, spec);
+    if (name == "tree") return optional_rows(seen_tree, tree, [&](dataview::TreeRows& t) { return this->tree(t); });
+    if (name == "pivot") {
+      return optional_rows(seen_pivot, pivot, [&](dataview::PivotRows& p) { return this->pivot(p); });
+    }
+    if (name == "errors") return once(seen_errors) && !read_texts_part(r_, errors);
+    if (name == "metadata") return once(seen_meta) && !read_metadata_part(r_, meta);
+    return !r_.skip_value();
+  });
+  if (!ok || r_.finish()) return std::nullopt;
+  return settle(request, errors, meta, [&](DataResult& r) {
+    if (pivot) {
+      std::stable_sort(warnings_.begin(), warnings_.end(),
+                       [](const auto& a, const auto& b) { return a.first < b.first; });
+      for (const auto& [order, line] : warnings_) base::log::warn(kWireLog, "{}", line);
+      r.outcome = std::move(*pivot);
+    } else if (tree) {
+      r.outcome = std::move(*tree);
+    } else {
+      return false;
+    }
+    return true;
+  });
+}
+
+}  // namespace
+
+std::optional<DataResult> read_rows_direct(std::string_view text, RequestId request) {
+  return DirectReply(text).read(request);
+}
+
+// ---- 4. replies and documents -----------------------------------------------------
+
+DataResult decode_data_response(std::string_view text, RequestId request) {
+  if (auto direct = read_rows_direct(text, request)) return std::move(*direct);
+  return decode_records_response(text, request);
 }
 
 std::optional<DecodedDocument> decode_document(std::string_view text) {
@@ -272,6 +669,8 @@ std::optional<DecodedDocument> decode_document(std::string_view text) {
                       doc.pivot ? dataview::Rows(pivot_rows(std::move(*doc.pivot))) : dataview::Rows(tree_rows(std::move(*doc.tree)))};
   return out;
 }
+
+// ---- 5. reading rows back -----------------------------------------------------------
 
 std::vector<std::string> cells_from_value(const dataview::DataViewSpec& spec, const dataview::TreeRows& rows,
                                           std::string_view field_id) {

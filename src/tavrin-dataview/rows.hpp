@@ -34,8 +34,20 @@ namespace wire {
 
 inline constexpr std::string_view kNeitherDataNorErrors = "the data service answered with neither data nor errors";
 
-// A request's reply text → rows or a failure carrying `request`.
+// A request's reply text → rows or a failure carrying `request`. Reads the
+// reply straight into rows (`read_rows_direct`) and takes the record road for
+// a reply that road leaves; both give the same result and log the same lines.
 DataResult decode_data_response(std::string_view text, RequestId request);
+
+// The reply read once, front to back, each value turned into its cell where
+// it is met. Nothing, having logged nothing, for a reply that does not read
+// or whose rows depend on a part that follows them (a tree's root before its
+// columns, a pivot's row tree before its columns, measures or column tree),
+// and for the array form of a record.
+std::optional<DataResult> read_rows_direct(std::string_view text, RequestId request);
+
+// The record road: the reply read into records (records.hpp), then into rows.
+DataResult decode_records_response(std::string_view text, RequestId request);
 
 // A stored or published document → its spec and rows; nothing when the text
 // does not read, has no spec, reports errors or holds no rows.
