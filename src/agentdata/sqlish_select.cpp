@@ -6,6 +6,7 @@
 //   writes             parse_write, coerce
 //   EXPLAIN            explain
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -24,62 +25,88 @@ constexpr int kMaxNesting = 1000;
 // ---- sort keys prepared for comparing (run_select's ORDER BY)
 
 // One record's cell of one key, read once: its tag (0 no cell of the
-// name, 1 an Int, 2 a Text, 3 NULL, 4 anything else) and, for an Int, the
-// integer biased to unsigned order, for a Text its first sixteen bytes read
-// big endian (the byte order of the texts' own comparison) and its length.
+// name, 1 an Int, 2 a Float other than NaN, 3 a Text, 4 NULL, 5 anything
+// else) and, for an Int, the integer biased to unsigned order, for a Float
+// its bits mapped to unsigned order (-0 as 0), for a Text its first 24
+// bytes read big endian (the byte order of the texts' own comparison) and
+// its length.
 struct PreparedKey {
   const Value* value = nullptr;
-  std::uint64_t w0 = 0, w1 = 0;
+  std::uint64_t w0 = 0, w1 = 0, w2 = 0;
   std::size_t length = 0;
   std::uint8_t tag = 0;
 };
+
+constexpr std::size_t kTextBytes = 24;
 
 PreparedKey prepare_key(const Value* v) {
   PreparedKey k;
   k.value = v;
   if (v == nullptr) return k;
   switch (v->kind()) {
-    case Value::Kind::Null: k.tag = 3; break;
+    case Value::Kind::Null: k.tag = 4; break;
     case Value::Kind::Int:
       k.tag = 1;
       k.w0 = static_cast<std::uint64_t>(v->int_value()) ^ (std::uint64_t{1} << 63);
       break;
-    case Value::Kind::Text: {
+    case Value::Kind::Float: {
+      const double f = v->float_value();
+      if (std::isnan(f)) {
+        k.tag = 5;  // equal to every number: only the store's compare says so
+        break;
+      }
       k.tag = 2;
+      const auto bits = std::bit_cast<std::uint64_t>(f == 0 ? 0.0 : f);
+      k.w0 = bits >> 63 ? ~bits : bits | (std::uint64_t{1} << 63);
+      break;
+    }
+    case Value::Kind::Text: {
+      k.tag = 3;
       const std::string& t = v->str();
       k.length = t.size();
-      for (std::size_t i = 0; i < 16; ++i) {
-        std::uint64_t& w = i < 8 ? k.w0 : k.w1;
+      for (std::size_t i = 0; i < kTextBytes; ++i) {
+        std::uint64_t& w = i < 8 ? k.w0 : i < 16 ? k.w1 : k.w2;
         w = (w << 8) | (i < t.size() ? static_cast<unsigned char>(t[i]) : 0u);
       }
       break;
     }
-    default: k.tag = 4; break;
+    default: k.tag = 5; break;
   }
   return k;
 }
 
+// The store's ranks by tag: numbers, then texts, then NULL.
+constexpr std::uint8_t kRankOfTag[] = {0, 1, 1, 2, 3, 0};
+
 // -1, 0 or 1 as `Value::compare` orders the two cells; 0 when either has no
-// cell. Integers, texts and NULLs order by their tags (the store's ranks:
-// numbers, then texts, then NULL) and words; any other kind by the store's
-// compare.
+// cell. Ranks decide first; integers, floats, texts and NULLs then compare
+// by their words; an integer against a float and any other kind by the
+// store's compare.
 int compare_prepared(const PreparedKey& x, const PreparedKey& y) {
   if (x.tag == 0 || y.tag == 0) return 0;
-  if (x.tag == 4 || y.tag == 4) {
+  if (x.tag == 5 || y.tag == 5 || (x.tag != y.tag && kRankOfTag[x.tag] == kRankOfTag[y.tag])) {
     const auto o = Value::compare(*x.value, *y.value);
     return o < 0 ? -1 : o > 0 ? 1 : 0;
   }
-  if (x.tag != y.tag) return x.tag < y.tag ? -1 : 1;
-  if (x.tag == 3) return 0;
+  if (x.tag != y.tag) return kRankOfTag[x.tag] < kRankOfTag[y.tag] ? -1 : 1;
+  if (x.tag == 4) return 0;
   if (x.w0 != y.w0) return x.w0 < y.w0 ? -1 : 1;
-  if (x.tag == 1) return 0;
+  if (x.tag != 3) return 0;
   if (x.w1 != y.w1) return x.w1 < y.w1 ? -1 : 1;
-  // Equal first sixteen bytes: when both texts fit in them, the shorter is
-  // the other's head followed by zero bytes, so it comes first.
-  if (x.length <= 16 && y.length <= 16) return x.length == y.length ? 0 : x.length < y.length ? -1 : 1;
+  if (x.w2 != y.w2) return x.w2 < y.w2 ? -1 : 1;
+  // Equal first 24 bytes: when both texts fit in them, the shorter is the
+  // other's head followed by zero bytes, so it comes first.
+  if (x.length <= kTextBytes && y.length <= kTextBytes) {
+    return x.length == y.length ? 0 : x.length < y.length ? -1 : 1;
+  }
   const int o = x.value->str().compare(y.value->str());
   return o < 0 ? -1 : o > 0 ? 1 : 0;
 }
+
+// Whether comparisons of the key are a strict weak order (a record
+// without the cell, NaN or a kind left to the store's compare may tie with
+// records that differ), so that "every neighbour in order" means sorted.
+bool orders_strictly(const PreparedKey& k) { return k.tag != 0 && k.tag != 5; }
 
 SqlError undefined(std::string msg) { return SqlError{ErrorKind::Undefined, std::move(msg)}; }
 
@@ -558,7 +585,7 @@ SqlResult<QueryResult> run_select(Select sel) {
       return nullptr;
     };
     // Every key is looked up once per record and prepared for comparing:
-    // integers and texts compare machine words (a text's first sixteen
+    // integers, floats and texts compare machine words (a text's first 24
     // bytes and its length), other kinds by the store's compare.
     const std::size_t nk = keys.size();
     // The cells of a record a few places ahead are asked for while this
@@ -630,6 +657,9 @@ SqlResult<QueryResult> run_select(Select sel) {
       // falling records are reversed; with ties, reversing would break
       // the stable order, so those are sorted.
       bool rising = true, falling = true;
+      for (const PreparedKey& k : kv) {
+        if (!orders_strictly(k)) rising = falling = false;
+      }
       for (std::size_t i = 1; i < kept.size() && (rising || falling); ++i) {
         const int o = order_of(&kv[(i - 1) * nk], &kv[i * nk]);
         rising = rising && o <= 0;

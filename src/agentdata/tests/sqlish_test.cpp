@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <fmt/format.h>
 
 #include "agentdata/seed.hpp"
@@ -309,17 +311,26 @@ TEST_F(SqlishSeed, OrderByNullsAndStability) {
   EXPECT_EQ(column(r, 0), (std::vector<std::string>{"11", "6", "5", "2", "10", "3", "1", "12", "9", "7", "8", "4"}));
 }
 
-// Sorting compares prepared keys (integer words, texts' leading bytes);
-// the order must stay the store's own for every kind of column: texts that
-// share their first sixteen bytes or differ only by trailing zero bytes,
-// integers at both ends of their range, NULLs, and a column of mixed kinds.
+// Sorting compares prepared keys (integer and float words, texts' leading
+// bytes); the order must stay the store's own for every kind of column:
+// texts that share their first 16 or 24 bytes or differ only by trailing
+// zero bytes, integers at both ends of their range, floats with both
+// zeros and infinities beside integers, NULLs, and a column of mixed
+// kinds.
 TEST_F(SqlishSeed, OrderByFollowsTheStoresOrderForEveryKindOfKey) {
   const std::vector<Value> texts = {
       Value::text("abcdefghijklmnopq"), Value::text("abcdefghijklmnop"), Value::text("abcdefghijklmnopr"),
       Value::text("a"), Value::text(std::string("a\0", 2)), Value::text(""), Value::null(),
-      Value::text("\xc3\xa9t\xc3\xa9"), Value::text("Z"), Value::text("abcdefghijklmnopq")};
+      Value::text("\xc3\xa9t\xc3\xa9"), Value::text("Z"), Value::text("abcdefghijklmnopq"),
+      Value::text("2026-06-15 09:00:00"), Value::text("2026-06-15 09:00:01"), Value::text("2026-06-15 09:00"),
+      Value::text("abcdefghijklmnopqrstuvwx"), Value::text("abcdefghijklmnopqrstuvw"),
+      Value::text(std::string("abcdefghijklmnopqrstuvw\0", 24)), Value::text("abcdefghijklmnopqrstuvwxy"),
+      Value::text("abcdefghijklmnopqrstuvwxa"), Value::text("2026-06-15 09:00:00")};
   const std::vector<Value> ints = {Value::integer(INT64_MIN), Value::integer(-1), Value::integer(0), Value::null(),
                                    Value::integer(INT64_MAX), Value::integer(1), Value::integer(-1)};
+  const std::vector<Value> floats = {Value::real(1.5),  Value::real(-0.0), Value::real(0.0),   Value::real(2.0),
+                                     Value::integer(2), Value::real(-HUGE_VAL), Value::real(HUGE_VAL), Value::null(),
+                                     Value::real(-3.25), Value::real(1.5), Value::integer(-4), Value::real(0.0)};
   const std::vector<Value> mixed = {Value::integer(2), Value::real(1.5), Value::numeric("2.0"), Value::text("2"),
                                     Value::null(), Value::boolean(true), Value::real(-0.5), Value::integer(-3)};
   auto& rows = seed.tables["task"];
@@ -329,7 +340,7 @@ TEST_F(SqlishSeed, OrderByFollowsTheStoresOrderForEveryKindOfKey) {
                        {"project_id", ints[static_cast<std::size_t>(i * 3) % ints.size()]},
                        {"title", texts[static_cast<std::size_t>(i * 7) % texts.size()]},
                        {"default_unit", mixed[static_cast<std::size_t>(i) % mixed.size()]},
-                       {"created_at", Value::text("x")}});
+                       {"created_at", floats[static_cast<std::size_t>(i * 5) % floats.size()]}});
   }
   struct Key {
     const char* name;
@@ -339,7 +350,9 @@ TEST_F(SqlishSeed, OrderByFollowsTheStoresOrderForEveryKindOfKey) {
                                                 {{"title", false}, {"id", true}},
                                                 {{"project_id", true}, {"title", false}},
                                                 {{"default_unit", true}},
-                                                {{"default_unit", false}, {"project_id", false}}};
+                                                {{"default_unit", false}, {"project_id", false}},
+                                                {{"created_at", true}},
+                                                {{"created_at", false}, {"title", true}}};
   for (const auto& keys : orders) {
     std::string text;
     for (const Key& k : keys) text += (text.empty() ? "" : ", ") + std::string(k.name) + (k.ascending ? "" : " DESC");
@@ -412,6 +425,27 @@ TEST_F(SqlishSeed, RecordsInKeyOrderKeepTheStableOrder) {
     }
     EXPECT_EQ(column(ok(std::string("SELECT id FROM task ORDER BY ") + c.order), 0), c.want) << c.order;
   }
+  // NaN ties with every number, so neighbours can all look in order while
+  // the records are not: such a column is sorted as before, never taken as
+  // sorted.
+  auto& rows = seed.tables["task"];
+  rows.clear();
+  for (std::int64_t i = 0; i < 40; ++i) {
+    const double f = i % 2 ? std::nan("") : static_cast<double>(40 - i);
+    rows.push_back(Row{{"id", Value::integer(i + 1)},
+                       {"project_id", Value::real(f)},
+                       {"title", Value::text("t")},
+                       {"default_unit", Value::text("days")},
+                       {"created_at", Value::text("x")}});
+  }
+  std::vector<const Row*> sorted;
+  for (const Row& r : rows) sorted.push_back(&r);
+  std::stable_sort(sorted.begin(), sorted.end(), [](const Row* a, const Row* b) {
+    return Value::compare(record_value(*a, "project_id"), record_value(*b, "project_id")) < 0;
+  });
+  std::vector<std::string> want;
+  for (const Row* r : sorted) want.push_back(record_value(*r, "id").to_text());
+  EXPECT_EQ(column(ok("SELECT id FROM task ORDER BY project_id"), 0), want);
 }
 
 TEST_F(SqlishSeed, ErrorsByTable) {
