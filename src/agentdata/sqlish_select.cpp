@@ -635,9 +635,19 @@ SqlResult<QueryResult> run_select(Select sel) {
           std::push_heap(heap.begin(), heap.end(), before);
           continue;
         }
-        prepare_row(i, next.data(), true);
+        // The first key alone mostly puts a record behind the last kept
+        // one: its other cells are then never read (nor asked for ahead).
+        if (i + kAhead < kept.size()) {
+          const Row& ahead = *kept[i + kAhead];
+          if (keys[0].position < ahead.size()) __builtin_prefetch(&ahead[keys[0].position]);
+        }
+        const PreparedKey* last = &slots[heap.front() * nk];
+        next[0] = prepare_key(cell(*kept[i], keys[0]));
+        const int first = compare_prepared(next[0], last[0]);
+        if ((keys[0].ascending ? first : -first) > 0) continue;
+        for (std::size_t j = 1; j < nk; ++j) next[j] = prepare_key(cell(*kept[i], keys[j]));
         // A later record that ties with the last kept one stays behind it.
-        if (order_of(next.data(), &slots[heap.front() * nk]) >= 0) continue;
+        if (order_of(next.data(), last) >= 0) continue;
         std::pop_heap(heap.begin(), heap.end(), before);
         const std::size_t s = heap.back();
         std::copy(next.begin(), next.end(), slots.begin() + static_cast<std::ptrdiff_t>(s * nk));
