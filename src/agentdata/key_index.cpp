@@ -37,6 +37,12 @@ std::optional<KeyIndex> KeyIndex::build(const TableDescription& table, const std
   ix.complete = ix.entries.size() == rows.size();
   std::stable_sort(ix.entries.begin(), ix.entries.end(),
                    [](const auto& a, const auto& b) { return Value::compare(a.first, b.first) < 0; });
+  if (ix.complete) {
+    ix.stored_in_order = true;
+    for (std::size_t i = 0; i < ix.entries.size() && ix.stored_in_order; ++i) {
+      ix.stored_in_order = ix.entries[i].second == i;
+    }
+  }
   return ix;
 }
 

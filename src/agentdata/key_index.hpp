@@ -30,6 +30,9 @@ class KeyIndex {
   std::string column;
   std::size_t position = SIZE_MAX;  // the key column's place in the table's columns
   bool complete = false;            // every row has a non-null key
+  // Complete, and the rows stored in key order (ties included), so that a
+  // scan reads them as ORDER BY key does.
+  bool stored_in_order = false;
 
   // A run [first, second) of `entries`.
   using Span = std::pair<std::size_t, std::size_t>;

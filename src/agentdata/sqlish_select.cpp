@@ -524,8 +524,11 @@ SqlResult<QueryResult> run_select(Select sel) {
   if (sel.where) sel.where->bind(src.columns);
   const std::vector<Row>& all = src.rows();
   std::vector<const Row*> kept;
-  bool ordered = sel.order_by.empty();
   const KeyIndex* ix = src.key_index;
+  // ORDER BY key over rows stored in key order: the scan's own order is the
+  // stable sort's, so nothing is sorted and a LIMIT stops the scan.
+  bool ordered = sel.order_by.empty() || (ix != nullptr && ix->stored_in_order && sel.order_by.size() == 1 &&
+                                          sel.order_by[0].name == ix->column && sel.order_by[0].ascending);
   if (need == 0) {
     // LIMIT 0: nothing to read.
   } else if (ix != nullptr && ix->complete && sel.order_by.size() == 1 && sel.order_by[0].name == ix->column &&

@@ -20,7 +20,8 @@ Column column(std::string name, std::string_view type) {
 
 // One table "t" (id, grp, note) with primary key id. `shape` picks the key
 // column's contents: 0 unique ints in shuffled order, 1 ints with
-// duplicates and NULLs, 2 unique texts, 3 mixed ints and texts.
+// duplicates and NULLs, 2 unique texts, 3 mixed ints and texts, 4 ints
+// stored in key order with ties.
 struct World {
   SchemaDescription description;
   TableMap tables;
@@ -43,6 +44,7 @@ struct World {
       if (shape == 1) id = rng() % 7 == 0 ? Value{} : Value::integer(static_cast<std::int64_t>(rng() % 40));
       if (shape == 2) id = Value::text(fmt::format("k{:03}", ids[i] + 40));
       if (shape == 3 && i % 5 == 0) id = Value::text(fmt::format("x{}", i));
+      if (shape == 4) id = Value::integer(static_cast<std::int64_t>(i / 3) - 5);
       out.push_back(Row{{"id", id},
                         {"grp", Value::integer(static_cast<std::int64_t>(rng() % 4))},
                         {"note", rng() % 3 ? Value::text("n") : Value{}}});
@@ -78,6 +80,8 @@ std::vector<std::string> statements(int shape, std::mt19937& rng) {
     out.push_back(fmt::format("SELECT * FROM t WHERE id >= {} AND id < {} OR grp = 1", lit(), lit()));
     out.push_back(fmt::format("SELECT * FROM t ORDER BY id{}{}{}", rng() % 2 ? " DESC" : "", limit, offset));
     out.push_back(fmt::format("SELECT * FROM t WHERE note IS NULL ORDER BY id DESC{}", limit));
+    out.push_back(fmt::format("SELECT id, grp FROM t WHERE grp <> {} ORDER BY id{}", rng() % 4, offset));
+    out.push_back(fmt::format("SELECT * FROM t WHERE id >= {} ORDER BY id{}", lit(), rng() % 2 ? limit : ""));
     out.push_back(fmt::format("SELECT * FROM t WHERE id > {}{}{}", lit(), limit, offset));
     out.push_back(fmt::format("SELECT * FROM t ORDER BY grp, id{}", limit));
     out.push_back(fmt::format("SELECT * FROM t WHERE id IN ({}, {}, NULL, {}) ORDER BY id DESC", lit(), lit(), lit()));
@@ -90,7 +94,7 @@ std::vector<std::string> statements(int shape, std::mt19937& rng) {
 }
 
 TEST(KeyIndexPaths, AgreeWithThePlainScanOnGeneratedTables) {
-  for (int shape = 0; shape < 4; ++shape) {
+  for (int shape = 0; shape < 5; ++shape) {
     for (std::uint32_t seed : {1u, 2u, 3u}) {
       World w(shape, 60, seed);
       std::mt19937 rng(seed * 31 + static_cast<std::uint32_t>(shape));
