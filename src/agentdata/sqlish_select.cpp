@@ -10,6 +10,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 
 #include <fmt/format.h>
@@ -37,7 +38,7 @@ struct PreparedKey {
   std::uint8_t tag = 0;
 };
 
-constexpr std::size_t kTextBytes = 24;
+constexpr std::size_t kTextBytes = 24;  // three words
 
 PreparedKey prepare_key(const Value* v) {
   PreparedKey k;
@@ -64,10 +65,17 @@ PreparedKey prepare_key(const Value* v) {
       k.tag = 3;
       const std::string& t = v->str();
       k.length = t.size();
-      for (std::size_t i = 0; i < kTextBytes; ++i) {
-        std::uint64_t& w = i < 8 ? k.w0 : i < 16 ? k.w1 : k.w2;
-        w = (w << 8) | (i < t.size() ? static_cast<unsigned char>(t[i]) : 0u);
+      // Zero bytes past the end; each word read big endian.
+      unsigned char head[kTextBytes] = {};
+      std::memcpy(head, t.data(), std::min(t.size(), kTextBytes));
+      std::uint64_t w[3];
+      std::memcpy(w, head, sizeof w);
+      if constexpr (std::endian::native == std::endian::little) {
+        for (std::uint64_t& x : w) x = __builtin_bswap64(x);
       }
+      k.w0 = w[0];
+      k.w1 = w[1];
+      k.w2 = w[2];
       break;
     }
     default: k.tag = 5; break;
