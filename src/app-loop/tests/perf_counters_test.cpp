@@ -26,6 +26,13 @@ void* operator new(std::size_t size) {
 }
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+// The nothrow forms too (std::stable_sort's buffer): a sanitizer's own
+// nothrow new would otherwise be freed by the delete above.
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  if (g_armed) ++g_allocations;
+  return std::malloc(size == 0 ? 1 : size);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace app_loop {
 namespace {
