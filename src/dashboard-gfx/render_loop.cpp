@@ -948,9 +948,16 @@ void RenderLoop::add_render_sample(const FrameReport& report, const SampleInputs
 
 void render_thread_main(RenderHost host, std::shared_ptr<RenderShared> shared, WakeCallback wake,
                         std::shared_ptr<RecyclePool> pool, std::vector<TargetId> windows, bool perf_report) {
-  RenderLoop loop(std::move(host), std::move(shared), std::move(wake), std::move(pool), std::move(windows),
-                  perf_report);
-  loop.run();
+  gpu::Device device = host.gpu_context().device;  // a handle: the frame side holds the device too
+  {
+    RenderLoop loop(std::move(host), std::move(shared), std::move(wake), std::move(pool), std::move(windows),
+                    perf_report);
+    loop.run();
+  }
+  // Everything the loop drew with is gone: the context leaves this thread,
+  // and with it the windowing library's per-thread storage, which it frees
+  // only for threads it started itself.
+  device.release_from_thread();
 }
 
 }  // namespace dashboard_gfx
