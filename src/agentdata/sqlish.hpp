@@ -186,6 +186,10 @@ std::optional<SqlError> check_columns(const Cond& cond, const std::vector<std::s
 // Whole-text LIKE over Unicode scalar values: "%" any run, "_" one
 // character, no escape. Iterative, O(text x pattern) at worst.
 bool like_match(std::string_view text, std::string_view pattern);
+// -1, 0 or 1 exactly as `Value::compare` orders the two values; integers,
+// texts and floats (and integers against floats, within 2^53) without its
+// general path, for conditions evaluated once per record.
+int compare_values(const Value& a, const Value& b);
 // Keeps the records the condition accepts (all without one), in order.
 std::vector<Row> retain_matching(std::vector<Row> records, const Cond* cond);
 // Positions of the records the condition accepts, ascending.

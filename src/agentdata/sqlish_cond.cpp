@@ -3,6 +3,7 @@
 // record operations that SELECT, the writes and the store share.
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 
 #include "agentdata/sqlish.hpp"
 #include "agentdata/unicode.hpp"
@@ -409,6 +410,31 @@ bool ascii(std::string_view s) {
 
 }  // namespace
 
+int compare_values(const Value& a, const Value& b) {
+  using K = Value::Kind;
+  // Below 2^53 in magnitude an integer converts to a double exactly, and
+  // the store orders an integer against a finite float by their values.
+  constexpr double kExact = 9007199254740992.0;
+  auto float_order = [](double x, double y) { return std::isnan(x) || std::isnan(y) || x == y ? 0 : x < y ? -1 : 1; };
+  auto exact_int = [&](std::int64_t i) { return i > -static_cast<std::int64_t>(kExact) && i < static_cast<std::int64_t>(kExact); };
+  auto plain_float = [&](double f) { return !std::isfinite(f) || std::fabs(f) < kExact; };
+  const K ka = a.kind(), kb = b.kind();
+  if (ka == K::Int && kb == K::Int) return a.int_value() < b.int_value() ? -1 : a.int_value() > b.int_value() ? 1 : 0;
+  if (ka == K::Text && kb == K::Text) {
+    const int o = a.str().compare(b.str());
+    return o < 0 ? -1 : o > 0 ? 1 : 0;
+  }
+  if (ka == K::Float && kb == K::Float) return float_order(a.float_value(), b.float_value());
+  if (ka == K::Float && kb == K::Int && plain_float(a.float_value()) && exact_int(b.int_value())) {
+    return float_order(a.float_value(), static_cast<double>(b.int_value()));
+  }
+  if (ka == K::Int && kb == K::Float && exact_int(a.int_value()) && plain_float(b.float_value())) {
+    return float_order(static_cast<double>(a.int_value()), b.float_value());
+  }
+  const auto o = Value::compare(a, b);
+  return o < 0 ? -1 : o > 0 ? 1 : 0;
+}
+
 bool like_match(std::string_view text, std::string_view pattern) {
   // Bytes are characters when both sides are ASCII.
   if (ascii(text) && ascii(pattern)) return wildcard(text, pattern, '%', '_');
@@ -460,7 +486,7 @@ bool Cond::eval(const Row& record) const {
     case Kind::Compare: {
       const Value* v = find_cell(record, column, position);
       if (v == nullptr || v->is_null() || value.is_null()) return false;
-      const auto o = Value::compare(*v, value);
+      const int o = sqlish::compare_values(*v, value);
       // The operator is one of = < > <> != <= >= (checked when parsed).
       const char a = op[0];
       const char b = op.size() > 1 ? op[1] : '\0';
@@ -480,7 +506,7 @@ bool Cond::eval(const Row& record) const {
       for (const auto& row : rows) {
         bool all = true;
         for (std::size_t i = 0; i < vals.size() && all; ++i) {
-          all = i < row.size() && Value::compare(*vals[i], row[i]) == 0;
+          all = i < row.size() && sqlish::compare_values(*vals[i], row[i]) == 0;
         }
         if (all) return true;
       }

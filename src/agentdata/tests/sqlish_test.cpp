@@ -170,6 +170,32 @@ TEST(SqlishCondition, Evaluation) {
   }
 }
 
+// Conditions compare through a shortcut for the common kinds; every pair of
+// kinds, both zeros, infinities, NaN, integers at and past 2^53 and floats
+// past it must order exactly as the store's compare does.
+TEST(SqlishCondition, ValueComparisonAgreesWithTheStoresCompare) {
+  const double big = 9007199254740992.0;  // 2^53
+  const std::vector<Value> values = {
+      Value::integer(0),           Value::integer(-1),          Value::integer(2),
+      Value::integer(INT64_MAX),   Value::integer(INT64_MIN),   Value::integer(9007199254740993),
+      Value::integer(9007199254740992), Value::integer(-9007199254740991),
+      Value::real(0.0),            Value::real(-0.0),           Value::real(2.0),
+      Value::real(1.5),            Value::real(-1.0),           Value::real(big),
+      Value::real(big * 4),        Value::real(-big * 2),       Value::real(HUGE_VAL),
+      Value::real(-HUGE_VAL),      Value::real(std::nan("")),   Value::real(9007199254740991.0),
+      Value::numeric("2.0"),       Value::numeric("1.50"),      Value::boolean(true),
+      Value::boolean(false),       Value::text(""),             Value::text("2"),
+      Value::text("abc"),          Value::text("ab"),           Value::text(std::string("ab\0", 3)),
+      Value::null()};
+  for (const Value& a : values) {
+    for (const Value& b : values) {
+      const auto o = Value::compare(a, b);
+      const int want = o < 0 ? -1 : o > 0 ? 1 : 0;
+      EXPECT_EQ(sqlish::compare_values(a, b), want) << a << " vs " << b;
+    }
+  }
+}
+
 TEST(SqlishCondition, CheckColumns) {
   auto p = parse_cond("a = 1 AND (b, zz) IN ((1, 2)) OR yy IS NULL");
   ASSERT_TRUE(p.cond);
