@@ -128,6 +128,8 @@ struct PortsFixture {
     std::vector<std::string> lines;
     AgentFeed feed = AgentFeed::go_live(session, rest, pool, [this](std::string_view l) { lines.emplace_back(l); });
     std::int64_t now = 1'800'000'000'000;
+    // A pump still queued holds the shell, and the shell holds the pool.
+    ~PortsFixture() { pool->discard(); }
 
     // A pump of the feed, the shell's pumps it caused, and one more feed pump
     // that takes what they published.

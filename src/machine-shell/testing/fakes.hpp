@@ -118,6 +118,13 @@ class ManualPool final : public PumpSubmitter {
     std::lock_guard lock(mu_);
     return jobs_.size();
   }
+  // Lets go of the queued jobs unrun: a test's end, where a queued pump
+  // holds the shell that holds this pool and neither would ever go.
+  void discard() {
+    std::deque<PumpJob> gone;
+    std::lock_guard lock(mu_);
+    gone.swap(jobs_);
+  }
   // Runs every queued job (and those they queue) on this thread.
   std::size_t run_all() {
     std::size_t n = 0;
