@@ -19,6 +19,28 @@ namespace {
 
 constexpr std::string_view kGitignore = "# a captured production corpus (the replay fixture) -- never tracked\n*\n";
 
+std::expected<void, std::string> private_dirs(const fs::path& dir) {
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  if (ec) return std::unexpected(fmt::format("{}: {}", dir.string(), ec.message()));
+  // The corpus is production data in clear: only this user may enter it.
+  fs::permissions(dir, fs::perms::owner_all, fs::perm_options::replace, ec);
+  if (ec) return std::unexpected(fmt::format("{}: {}", dir.string(), ec.message()));
+  return {};
+}
+
+std::expected<void, std::string> replacing_write(const fs::path& path, std::string_view bytes) {
+  if (path.has_parent_path()) {
+    if (auto made = private_dirs(path.parent_path()); !made) return made;
+  }
+  return os::write_through_tmp(path, bytes);
+}
+
+}  // namespace
+
+// Named, not file-local: the job that holds one is declared in the header.
+namespace capture_detail {
+
 // Returns its bytes to the budget when the job that holds it is dropped,
 // written or not.
 class BudgetPermit {
@@ -38,24 +60,9 @@ class BudgetPermit {
   std::uint64_t total_;
 };
 
-std::expected<void, std::string> private_dirs(const fs::path& dir) {
-  std::error_code ec;
-  fs::create_directories(dir, ec);
-  if (ec) return std::unexpected(fmt::format("{}: {}", dir.string(), ec.message()));
-  // The corpus is production data in clear: only this user may enter it.
-  fs::permissions(dir, fs::perms::owner_all, fs::perm_options::replace, ec);
-  if (ec) return std::unexpected(fmt::format("{}: {}", dir.string(), ec.message()));
-  return {};
-}
+}  // namespace capture_detail
 
-std::expected<void, std::string> replacing_write(const fs::path& path, std::string_view bytes) {
-  if (path.has_parent_path()) {
-    if (auto made = private_dirs(path.parent_path()); !made) return made;
-  }
-  return os::write_through_tmp(path, bytes);
-}
-
-}  // namespace
+using capture_detail::BudgetPermit;
 
 struct CaptureJob {
   fs::path dir;
