@@ -1,11 +1,15 @@
 // The read corpus of the SQLite agreement test on the seed scaled to
 // 100,000 rows per table: per statement, the mock dialect beside SQLite in
-// the same run (report the median aggregate). Also the hot spots the store
+// the same run (report the median aggregate), and "pair/" runs that
+// alternate the two engines and report the median ratio. Also the hot spots the store
 // leans on: a pathological LIKE, a three-key ORDER BY and classification of
 // a large script.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <vector>
 
 #include "agentdata/mock_store.hpp"
 #include "agentdata/statement.hpp"
@@ -31,8 +35,70 @@ Fixture& fixture() {
   return f;
 }
 
+// Seconds per run of `run`, over `reps` runs.
+template <class F>
+double seconds_per_run(F&& run, int reps) {
+  const auto t0 = std::chrono::steady_clock::now();
+  for (int i = 0; i < reps; ++i) run();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / reps;
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+// One statement on both engines in alternating rounds (each engine first in
+// every other round), so that a change in the machine's load between the
+// two sides' measurements shows in one round only. Each timing repeats the
+// statement until it spans about 2 ms; the counters are the medians of 5
+// rounds: milliseconds per run on each side and the ratio mock / SQLite.
+void run_pair(benchmark::State& state, const std::string& sql) {
+  auto& f = fixture();
+  const std::string text = corpus::for_sqlite(sql);
+  auto mock = [&] {
+    auto r = sqlish::query(f.schema(), sql);
+    benchmark::DoNotOptimize(r);
+    return std::holds_alternative<QueryResult>(r);
+  };
+  auto lite = [&] { benchmark::DoNotOptimize(f.lite.query(text).rows.size()); };
+  for (auto _ : state) {
+    if (!mock()) {
+      state.SkipWithError("the statement fails on the mock");
+      return;
+    }
+    const double once = std::max(seconds_per_run(mock, 1), seconds_per_run(lite, 1));
+    const int reps = std::clamp(static_cast<int>(0.002 / std::max(once, 1e-9)), 1, 10000);
+    std::vector<double> m, l, ratio;
+    for (int round = 0; round < 5; ++round) {
+      double tm = 0, tl = 0;
+      if (round % 2 == 0) {
+        tm = seconds_per_run(mock, reps);
+        tl = seconds_per_run(lite, reps);
+      } else {
+        tl = seconds_per_run(lite, reps);
+        tm = seconds_per_run(mock, reps);
+      }
+      m.push_back(tm * 1e3);
+      l.push_back(tl * 1e3);
+      ratio.push_back(tm / tl);
+    }
+    state.counters["mock_ms"] = median(m);
+    state.counters["sqlite_ms"] = median(l);
+    state.counters["ratio"] = median(ratio);
+  }
+  state.SetLabel(sql);
+}
+
 void register_corpus() {
   const auto reads = corpus::read_statements();
+  for (std::size_t i = 0; i < reads.size(); ++i) {
+    const std::string sql = reads[i];
+    benchmark::RegisterBenchmark(fmt::format("pair/{:03}", i).c_str(),
+                                 [sql](benchmark::State& state) { run_pair(state, sql); })
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
+  }
   for (std::size_t i = 0; i < reads.size(); ++i) {
     const std::string sql = reads[i];
     const std::string name = fmt::format("{:03}", i);

@@ -1,5 +1,7 @@
 #include "agentdata/statement.hpp"
 
+#include <algorithm>
+
 #include "text/highlight.hpp"
 
 namespace agentdata::statement {
@@ -71,10 +73,14 @@ bool is_word(std::string_view text, std::string_view upper) {
 }
 
 std::vector<Token> tokens(std::string_view text) {
+  // A token is rarely shorter than three characters with its gap: one
+  // allocation for most statements.
   std::vector<Token> out;
+  out.reserve(text.size() / 3 + 4);
   const auto& sql = text::highlight::sql();
   std::uint32_t state = sql.initial_state();
   std::vector<text::HighlightSpan> spans;
+  spans.reserve(std::min<std::size_t>(text.size() / 3 + 4, 256));
   std::size_t line_start = 0;
   while (true) {
     const std::size_t lf = text.find('\n', line_start);
