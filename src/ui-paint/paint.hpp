@@ -129,6 +129,10 @@ class UiPainter final : public Paint {
   // host, no snapping; `snap_capable` when the pixel scale is positive.
   UiPainter(Mesh& mesh, DrawLists& lists, const ui_icons::IconSet& icons, Rect clip, Rgba placeholder_colour,
             float pixel_scale);
+  // The painter keeps the icon set by reference: a temporary set would be
+  // gone before the first icon is drawn.
+  UiPainter(Mesh& mesh, DrawLists& lists, ui_icons::IconSet&& icons, Rect clip, Rgba placeholder_colour,
+            float pixel_scale) = delete;
 
   bool snap_capable = false;
   float pixel_scale = 0;

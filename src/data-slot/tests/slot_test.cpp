@@ -150,11 +150,26 @@ TEST_F(Slot, PreparesOnARealPoolAndRetiresThere) {
   slot.retire({});
 }
 
+// A gate a held pool job waits on, opened at the latest when the test ends
+// (an assertion that returns early included), so the job never waits on a
+// gate that is gone.
+struct HeldLane {
+  std::shared_ptr<std::latch> gate = std::make_shared<std::latch>(1);
+  bool opened = false;
+  void open() {
+    if (!std::exchange(opened, true)) gate->count_down();
+  }
+  auto job() const {
+    return [gate = gate](const ui_shell::Waker&) { gate->wait(); };
+  }
+  ~HeldLane() { open(); }
+};
+
 TEST_F(Slot, ReplacedWorkerRequeuesItemsInFlight) {
   auto first = ui_shell::WorkerPool::create(1, "data-a", [] {});
-  std::latch release(1);
+  HeldLane release;
   // Hold the first tab's lane so its rows job stays queued on the old pool.
-  first.submit_lane("tab-1", "block", [&](const ui_shell::Waker&) { release.wait(); });
+  first.submit_lane("tab-1", "block", release.job());
   {
     auto f = feed->borrow();
     f->set_worker(first);
@@ -168,13 +183,13 @@ TEST_F(Slot, ReplacedWorkerRequeuesItemsInFlight) {
   }
   ASSERT_TRUE(pump_until([&] { return settled(); }));
   EXPECT_EQ(state().rows->row_count(), 400u);
-  release.count_down();
+  release.open();
 }
 
 TEST_F(Slot, ANewerRowsJobOfATabSupersedesTheQueuedOne) {
   auto pool = ui_shell::WorkerPool::create(1, "data-s", [] {});
-  std::latch release(1);
-  pool.submit_lane("tab-1", "block", [&](const ui_shell::Waker&) { release.wait(); });
+  HeldLane release;
+  pool.submit_lane("tab-1", "block", release.job());
   {
     auto f = feed->borrow();
     f->set_worker(pool);
@@ -184,7 +199,7 @@ TEST_F(Slot, ANewerRowsJobOfATabSupersedesTheQueuedOne) {
   ASSERT_TRUE(pump_until([&] {
     return feed->in_flight.size() == 1 && std::get<agentdata_pane::prep::Rows>(feed->in_flight[0].work).page->rows.size() == 10;
   }));
-  release.count_down();
+  release.open();
   ASSERT_TRUE(pump_until([&] { return settled(); }));
   EXPECT_EQ(state().rows->row_count(), 10u);
   EXPECT_EQ(model().stale_results(), 0u);  // the superseded job never ran

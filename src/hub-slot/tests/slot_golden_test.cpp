@@ -98,12 +98,13 @@ TEST_F(HubSlotGolden, DashboardWithAHubTab) {
   // The boxes tick as the dashboard ticks them (each ticks its selected tab):
   // a new tab's caption fades in with its header, and an unticked header
   // stays blank.
+  const ui_icons::IconSet icons = ui_icons::IconSet::build();
   for (int i = 0; i < 30; ++i) {
     left->tick(1.0f / 60, -1, -1, "arrow-square-out");
     right->tick(1.0f / 60, -1, -1, "arrow-square-out");
     ui_paint::Mesh mesh;
     ui_paint::DrawLists lists;
-    ui_paint::UiPainter p(mesh, lists, ui_icons::IconSet::build(), {0, 0, 1600, 900}, {}, 1);
+    ui_paint::UiPainter p(mesh, lists, icons, {0, 0, 1600, 900}, {}, 1);
     ui_core::PaintContext pc{p, fonts, palette};
     // The tab boxes lay their headers out as they paint.
     left->paint(pc, left_rect, ctx);
