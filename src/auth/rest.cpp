@@ -140,6 +140,11 @@ std::uint32_t saturating_ms(Clock::duration d) {
   return ms > 4294967295LL ? 4294967295U : static_cast<std::uint32_t>(ms);
 }
 
+}  // namespace
+
+// Named, not file-local: the shared part the header declares holds them.
+namespace rest_detail {
+
 struct Job {
   RestRequest request;
   RestId id;
@@ -152,7 +157,10 @@ struct Finished {
   AdmissionPermit permit;
 };
 
-}  // namespace
+}  // namespace rest_detail
+
+using rest_detail::Finished;
+using rest_detail::Job;
 
 struct RestShared {
   std::string base_url;

@@ -552,14 +552,22 @@ void socket_main(std::shared_ptr<SessionShared> shared) {
   SessionShared& s = *shared;
   const SessionConfig& cfg = s.config();
   ssl::context tls_ctx(ssl::context::tls_client);
-  beast::error_code ignored;
-  tls_ctx.set_default_verify_paths(ignored);
   tls_ctx.set_verify_mode(ssl::verify_peer);
-  if (!cfg.extra_ca_file.empty()) {
-    beast::error_code ec;
-    tls_ctx.load_verify_file(cfg.extra_ca_file.string(), ec);
-    if (ec) base::log::warn(kSessionLogTarget, "auth: could not load {}: {}", base::log_safe(cfg.extra_ca_file.string()), ec.message());
-  }
+  // The trust store is read before the first TLS attempt, not at the
+  // thread's start: a plain address never needs it, and reading the
+  // system's certificates is the slowest step of a start (a stop asked
+  // meanwhile would find the thread still inside the TLS library).
+  bool trust_loaded = false;
+  auto load_trust = [&] {
+    if (std::exchange(trust_loaded, true)) return;
+    beast::error_code ignored;
+    tls_ctx.set_default_verify_paths(ignored);
+    if (!cfg.extra_ca_file.empty()) {
+      beast::error_code ec;
+      tls_ctx.load_verify_file(cfg.extra_ca_file.string(), ec);
+      if (ec) base::log::warn(kSessionLogTarget, "auth: could not load {}: {}", base::log_safe(cfg.extra_ca_file.string()), ec.message());
+    }
+  };
   std::uint32_t attempt = 0;
   for (;;) {
     if (s.stop_requested()) return;
@@ -570,6 +578,7 @@ void socket_main(std::shared_ptr<SessionShared> shared) {
       if (s.pause_unless_stopped(cfg.reconnect_delay)) return;
       continue;
     }
+    if (addr->tls) load_trust();
     const Ended ended = addr->tls ? attempt_once<TlsWs>(shared, tls_ctx, std::move(*addr), attempt)
                                   : attempt_once<PlainWs>(shared, tls_ctx, std::move(*addr), attempt);
     if (ended == Ended::Stopped || s.stop_requested()) return;
