@@ -191,6 +191,8 @@ struct LiveRig {
     feed = TeamFeed::go_live(session, rest, pool);
     live_line = testing::internal::GetCapturedStderr();
   }
+  // A pump still queued holds the shell, and the shell holds the pool.
+  ~LiveRig() { pool->discard(); }
   std::string live_line;
 };
 
