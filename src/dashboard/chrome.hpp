@@ -23,6 +23,9 @@
 namespace ui_icons {
 class IconSet;
 }
+namespace ui_paint {
+class UiPainter;
+}
 
 namespace dashboard {
 
@@ -193,6 +196,10 @@ class IconVertexCache {
   // takes the set's clipping path and is not kept.
   void draw(render_core::Mesh& mesh, const ui_icons::IconSet& icons, std::string_view name, ui_paint::Rect rect,
             ui_paint::Rect clip, render_core::Mesh::Colour colour);
+  // As `UiPainter::icon` on `painter`: `rect` and `clip` taken to its
+  // target coordinates, the clip cut to the painter's own, into its mesh.
+  void draw(ui_paint::UiPainter& painter, std::string_view name, ui_paint::Rect rect, ui_paint::Rect clip,
+            ui_paint::Rgba colour);
   // The icon turned a quarter turn clockwise, its normalised units spanning
   // `side`, placed at (x, y) (the rail's wordmark).
   void draw_rotated(render_core::Mesh& mesh, const ui_icons::IconSet& icons, std::string_view name, float x, float y,

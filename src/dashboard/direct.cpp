@@ -83,7 +83,7 @@ DrawVertex to_draw_vertex(const render_core::MeshVertex& v) {
   return out;
 }
 
-void append_vertices(std::vector<DrawVertex>& out, const std::vector<render_core::MeshVertex>& in) {
+void append_vertices(std::vector<DrawVertex>& out, std::span<const render_core::MeshVertex> in) {
   const std::size_t at = out.size();
   out.resize(at + in.size());
   // Both records are fourteen floats, trivially copyable.
@@ -153,12 +153,21 @@ bool append_images(const std::vector<ui_paint::LayerShape>& shapes, std::vector<
 }
 
 void flush_painted(render_core::Mesh& mesh, ui_paint::DrawLists& lists, DrawList& out, bool texts) {
-  if (!append_images(lists.layer_shapes, out.base_images)) shapes_into_mesh(lists.layer_shapes, mesh);
-  append_vertices(out.base_vertices, mesh.vertices);
-  if (texts) {
-    runs_into(lists.text_runs, out.base_glyphs, out.base_texts);
+  if (!texts) {
+    flush_painted_keep_vertices(mesh, lists, out);
+    append_vertices(out.base_vertices, mesh.vertices);
     return;
   }
+  if (!append_images(lists.layer_shapes, out.base_images)) shapes_into_mesh(lists.layer_shapes, mesh);
+  append_vertices(out.base_vertices, mesh.vertices);
+  runs_into(lists.text_runs, out.base_glyphs, out.base_texts);
+}
+
+void flush_painted_keep_vertices(render_core::Mesh& mesh, ui_paint::DrawLists& lists, DrawList& out) {
+  // The shapes go into the mesh before its vertices are taken, as in
+  // `flush_painted`; glyphs live in their own list, so the order against
+  // the vertices does not matter.
+  if (!append_images(lists.layer_shapes, out.base_images)) shapes_into_mesh(lists.layer_shapes, mesh);
   for (const ui_paint::TextRun& run : lists.text_runs)
     if (run.layout != nullptr)
       append_glyphs(*run.layout, run.origin_x, run.origin_y, run.scale, run.clip, run.colour, out.base_glyphs);

@@ -23,6 +23,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,7 +58,7 @@ using dashboard_scene::DrawVertex;
 
 // A mesh vertex as a draw-list vertex (the same 14 floats).
 DrawVertex to_draw_vertex(const render_core::MeshVertex& v);
-void append_vertices(std::vector<DrawVertex>& out, const std::vector<render_core::MeshVertex>& in);
+void append_vertices(std::vector<DrawVertex>& out, std::span<const render_core::MeshVertex> in);
 
 // Every glyph of a laid-out text at (x, y) and `scale` as draw-list glyph
 // records: the face id's two words, glyph id and weight, raster flags with
@@ -96,6 +97,10 @@ bool append_images(const std::vector<ui_paint::LayerShape>& shapes, std::vector<
 // painted every frame, keep glyphs only: their texts would be copied anew
 // each frame.
 void flush_painted(render_core::Mesh& mesh, ui_paint::DrawLists& lists, DrawList& out, bool texts = true);
+// As `flush_painted` without texts, but the vertices stay in the mesh (the
+// layer shapes included): a viewer layer hands them to its record's
+// `commit`, which copies them only when they differ from what it published.
+void flush_painted_keep_vertices(render_core::Mesh& mesh, ui_paint::DrawLists& lists, DrawList& out);
 
 // ---- Bodies --------------------------------------------------------------------
 

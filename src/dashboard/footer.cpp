@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "dashboard/chrome.hpp"
+
 namespace dashboard {
 
 namespace {
@@ -169,6 +171,21 @@ void Footer::measure(text_engine::FontSystem& fonts) {
 }
 
 void Footer::paint(ui_paint::Paint& painter, Rect bounds, const ui_paint::Palette& palette, float opacity) {
+  paint_with(painter, bounds, palette, opacity, [&](std::string_view name, Rect rect, Rect clip, ui_paint::Rgba colour) {
+    painter.icon(name, rect, clip, colour);
+  });
+}
+
+void Footer::paint(ui_paint::UiPainter& painter, Rect bounds, const ui_paint::Palette& palette, float opacity,
+                   IconVertexCache& kept) {
+  paint_with(painter, bounds, palette, opacity, [&](std::string_view name, Rect rect, Rect clip, ui_paint::Rgba colour) {
+    kept.draw(painter, name, rect, clip, colour);
+  });
+}
+
+template <typename DrawIcon>
+void Footer::paint_with(ui_paint::Paint& painter, Rect bounds, const ui_paint::Palette& palette, float opacity,
+                        DrawIcon&& draw_icon) {
   if (!(opacity > 0.01f) || items.empty()) return;
   // Painted every frame: the layout reuses the footer's own arrays.
   layout_into(bounds, paint_rects_, paint_widths_, paint_after_);
@@ -211,7 +228,7 @@ void Footer::paint(ui_paint::Paint& painter, Rect bounds, const ui_paint::Palett
     if (!it.icon.empty()) {
       const float side = style.icon_size;
       const Rect icon{rc.x + (rc.width - side) / 2, rc.y + (rc.height - side) / 2, side, side};
-      painter.icon(it.icon, icon, bounds, rgba_of(fg, s));
+      draw_icon(it.icon, icon, bounds, rgba_of(fg, s));
     } else if (it.text_label) {
       painter.text(it.text_label->buffer, rc.x + style.text_margin, rc.y + (rc.height - style.line_height) / 2,
                    bounds, rgba_of(fg, s));

@@ -21,6 +21,8 @@
 
 namespace dashboard {
 
+class IconVertexCache;
+
 struct FooterItem {
   std::string_view label;  // the tooltip, or the text of an item without icon
   std::string_view icon;   // empty: a text item
@@ -84,6 +86,11 @@ class Footer {
   // Measures and shapes every label at the footer's and the tooltip's sizes.
   void measure(text_engine::FontSystem& fonts);
   void paint(ui_paint::Paint& painter, ui_paint::Rect bounds, const ui_paint::Palette& palette, float opacity);
+  // The same, with the toggles' icons appended through the chrome's kept
+  // icon vertices: the vertices are those `painter.icon` would append, so
+  // the pixels are the same; only the placing is skipped on a hit.
+  void paint(ui_paint::UiPainter& painter, ui_paint::Rect bounds, const ui_paint::Palette& palette, float opacity,
+             IconVertexCache& kept);
 
   std::optional<std::size_t> press_index;
   std::vector<FooterItem> items;
@@ -94,6 +101,10 @@ class Footer {
   FooterStyle style;
 
  private:
+  template <typename DrawIcon>
+  void paint_with(ui_paint::Paint& painter, ui_paint::Rect bounds, const ui_paint::Palette& palette, float opacity,
+                  DrawIcon&& draw_icon);
+
   std::vector<ui_paint::Rect> paint_rects_;
   std::vector<float> paint_widths_, paint_after_;
   std::vector<std::uint8_t> paint_group_;

@@ -29,6 +29,7 @@
 #include <unordered_set>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -256,15 +257,20 @@ struct LabelBox {
 std::array<float, 4> lerp_point(const std::array<float, 3>& a, const std::array<float, 3>& b, float t);
 
 // One of the viewer's eight paint layers: painted into `next` each frame,
-// published into `body` only when it differs from what was published.
+// published into `body` only when it differs from what was published. A
+// layer painted through the chrome canvas leaves its vertices in the canvas
+// mesh (`flush_painted_keep_vertices`) and hands them to `commit`, which
+// compares them in place and copies them only into a new body: an unchanged
+// frame copies no vertex.
 struct LayerRecord {
   DrawList next;
   Body body = Body::make(DrawList{});
   std::uint64_t version = 0;
   float opacity = 1.0f;
   void reset(float width, float height);
-  // True when a new body was published.
-  bool commit();
+  // True when a new body was published: `next`, with `tail` after its own
+  // vertices.
+  bool commit(std::span<const render_core::MeshVertex> tail = {});
 };
 
 // The cut statistics the periodic line prints.

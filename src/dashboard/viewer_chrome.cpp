@@ -354,6 +354,12 @@ void IconVertexCache::draw(render_core::Mesh& mesh, const ui_icons::IconSet& ico
   place_and_keep(mesh, key, colour);
 }
 
+void IconVertexCache::draw(ui_paint::UiPainter& painter, std::string_view name, Rect rect, Rect clip,
+                           ui_paint::Rgba colour) {
+  const Rect target_clip = ui_paint::intersect(painter.to_target(clip), painter.clip);
+  draw(painter.mesh, painter.icons, name, painter.to_target(rect), target_clip, colour.linear());
+}
+
 void IconVertexCache::draw_rotated(render_core::Mesh& mesh, const ui_icons::IconSet& icons, std::string_view name,
                                    float x, float y, float side, render_core::Mesh::Colour colour) {
   const ui_icons::IconMesh& icon = icons.lookup(name);
@@ -859,10 +865,14 @@ std::uint32_t Viewer::paint_chrome(const RecordPainter& painter, float scale, st
     if (!footer.items.empty()) {
       const float fh = 2 * footer.style.pad_v + footer.style.button_height;
       footer.style.scale = s;
-      footer.paint(p, {rail_right, viewport.y + std::max(viewport.h, 1.0f) - fh, bar_w, fh}, theme, footer_alpha);
+      footer.paint(p, {rail_right, viewport.y + std::max(viewport.h, 1.0f) - fh, bar_w, fh}, theme, footer_alpha,
+                   chrome_icons_);
     }
   }
-  flush_painted(chrome_canvas_.mesh, chrome_canvas_.lists, chrome_layer.next, false);
+  flush_painted_keep_vertices(chrome_canvas_.mesh, chrome_canvas_.lists, chrome_layer.next);
+  // Committed before the canvas is cleared for the cap list: the chrome's
+  // vertices are compared where the canvas holds them.
+  std::uint32_t changed = chrome_layer.commit(chrome_canvas_.mesh.vertices) ? 1 : 0;
 
   // The cap list.
   chrome_canvas_.mesh.clear();
@@ -913,10 +923,8 @@ std::uint32_t Viewer::paint_chrome(const RecordPainter& painter, float scale, st
       }
     }
   }
-  flush_painted(chrome_canvas_.mesh, chrome_canvas_.lists, cap_layer.next, false);
-  std::uint32_t changed = 0;
-  if (chrome_layer.commit()) ++changed;
-  if (cap_layer.commit()) ++changed;
+  flush_painted_keep_vertices(chrome_canvas_.mesh, chrome_canvas_.lists, cap_layer.next);
+  if (cap_layer.commit(chrome_canvas_.mesh.vertices)) ++changed;
   return changed;
 }
 

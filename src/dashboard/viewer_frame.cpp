@@ -10,6 +10,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <span>
 
 #include "base/debug.hpp"
 #include "dashboard-scene/budget.hpp"
@@ -129,22 +131,46 @@ std::uint64_t Viewer::poll_cuts() {
 
 // ---- Layer records -----------------------------------------------------------------------------
 
-bool LayerRecord::commit() {
+bool LayerRecord::commit(std::span<const render_core::MeshVertex> tail) {
+  static_assert(sizeof(render_core::MeshVertex) == sizeof(DrawVertex), "a mesh vertex is a draw vertex's bytes");
   const DrawList& last = *body;
-  auto same_vertices = [](const std::vector<DrawVertex>& a, const std::vector<DrawVertex>& b) {
-    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(DrawVertex)) == 0);
+  const std::vector<DrawVertex>& head = next.base_vertices;
+  // The vertices to publish are `head` then `tail`, compared with the last
+  // list's bytes where they stand.
+  auto same_bytes = [](const void* a, const void* b, std::size_t n) { return n == 0 || std::memcmp(a, b, n) == 0; };
+  auto same_vertices = [&] {
+    const std::vector<DrawVertex>& old = last.base_vertices;
+    return old.size() == head.size() + tail.size() &&
+           same_bytes(old.data(), head.data(), head.size() * sizeof(DrawVertex)) &&
+           same_bytes(old.data() + head.size(), tail.data(), tail.size() * sizeof(DrawVertex));
   };
-  auto same_glyphs = [](const std::vector<DrawGlyph>& a, const std::vector<DrawGlyph>& b) {
-    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(DrawGlyph)) == 0);
+  auto same_glyphs = [&] {
+    const std::vector<DrawGlyph>& a = next.base_glyphs;
+    const std::vector<DrawGlyph>& b = last.base_glyphs;
+    return a.size() == b.size() && same_bytes(a.data(), b.data(), a.size() * sizeof(DrawGlyph));
   };
-  if (same_vertices(next.base_vertices, last.base_vertices) && same_glyphs(next.base_glyphs, last.base_glyphs) &&
-      next.base_texts == last.base_texts && next.base_images == last.base_images && next.width == last.width &&
-      next.height == last.height)
+  // The cheap fields first: a resized or re-laid frame is told apart before
+  // a megabyte of vertices is read.
+  if (next.width == last.width && next.height == last.height && next.base_texts == last.base_texts &&
+      next.base_images == last.base_images && same_glyphs() && same_vertices())
     return false;
   next.generation = last.generation + 1;
   ++version;
   DrawList published;
-  published.base_vertices = next.base_vertices;
+  if (DrawList* old = body.unique_mut()) {
+    // No one else holds the last list (the render side let it go): its
+    // storage carries the new one, so a changing layer does not map and
+    // fault in a fresh megabyte each frame. The new body is made while the
+    // old one still lives, so its identity differs.
+    published.base_vertices = std::move(old->base_vertices);
+    published.base_glyphs = std::move(old->base_glyphs);
+    published.base_texts = std::move(old->base_texts);
+    published.base_images = std::move(old->base_images);
+  }
+  published.base_vertices.clear();
+  published.base_vertices.reserve(head.size() + tail.size());
+  published.base_vertices.insert(published.base_vertices.end(), head.begin(), head.end());
+  append_vertices(published.base_vertices, tail);
   published.base_glyphs = next.base_glyphs;
   published.base_texts = next.base_texts;
   published.base_images = next.base_images;

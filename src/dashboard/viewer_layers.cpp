@@ -200,8 +200,8 @@ std::uint32_t Viewer::paint_layers(const RecordPainter& painter, float scale, st
     return ui_paint::UiPainter(chrome_canvas_.mesh, chrome_canvas_.lists, painter.icons, window, {255, 0, 255, 1}, s);
   };
   auto finish = [&](LayerRecord& layer) {
-    flush_painted(chrome_canvas_.mesh, chrome_canvas_.lists, layer.next, false);
-    if (layer.commit()) ++changed;
+    flush_painted_keep_vertices(chrome_canvas_.mesh, chrome_canvas_.lists, layer.next);
+    if (layer.commit(chrome_canvas_.mesh.vertices)) ++changed;
   };
 
   const ModeState m = mode();

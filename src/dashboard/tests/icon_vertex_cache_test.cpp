@@ -1,13 +1,15 @@
 // The chrome's kept icon vertices: a kept draw appends exactly what placing
 // the icon again would, any change of icon, place, colour or mesh alpha
 // places it afresh, clipped icons take the set's clipping path, the cache
-// stays bounded, and the viewer's chrome painted through changing hover
-// states ends with the very list a fresh viewer paints.
+// stays bounded, the footer's toggles drawn through it append what the
+// painter would, and the viewer's chrome painted through changing hover
+// and footer states ends with the very list a fresh viewer paints.
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 #include "dashboard/chrome.hpp"
+#include "dashboard/footer.hpp"
 #include "dashboard/viewer.hpp"
 #include "docking/tests/fake_content.hpp"
 #include "text-engine/testing/fonts.hpp"
@@ -160,6 +162,66 @@ TEST(IconVertexCache, AFloodOfPlacementsStaysBoundedAndCorrect) {
   EXPECT_EQ(cache.misses(), misses);
 }
 
+// ---- The footer's toggles ------------------------------------------------------------------------
+
+// The footer painted with its icons through the kept vertices appends the
+// very vertices `UiPainter::icon` appends, on a painter that moves, scales,
+// fades or clips, and over frames where items change state (so kept runs
+// of an earlier state must not come back).
+TEST(FooterKeptIcons, PaintsTheVerticesThePainterWouldAppend) {
+  struct Case {
+    const char* what;
+    float tx, ty, scale, opacity;
+    ui_paint::Rect target_clip;
+  };
+  const std::vector<Case> cases = {
+      {"plain", 0, 0, 1, 1, {0, 0, 800, 200}},
+      {"moved and scaled", 30.5f, 12.25f, 1.5f, 1, {0, 0, 1600, 400}},
+      {"faded painter", 0, 0, 1, 0.5f, {0, 0, 800, 200}},
+      {"clip through the icons", 0, 0, 1, 1, {0, 0, 800, 62}},
+  };
+  struct State {
+    int active, hovered, disabled;
+    float opacity;
+  };
+  const std::vector<State> frames = {{0, -1, -1, 1}, {0, -1, -1, 1}, {1, 3, -1, 1}, {1, 3, 2, 0.6f}, {0, -1, -1, 1}};
+  const ui_paint::Palette palette = ui_paint::Palette::from_theme(ui_paint::Theme::dark());
+  const ui_paint::Rect bounds{10, 40, 420, 48};
+  for (const Case& c : cases) {
+    Footer footer(Footer::view_toggles());
+    footer.measure(test_fonts());
+    IconVertexCache kept;
+    for (std::size_t f = 0; f < frames.size(); ++f) {
+      const State& st = frames[f];
+      for (std::size_t i = 0; i < footer.items.size(); ++i) {
+        footer.items[i].active = int(i) == st.active;
+        footer.items[i].hovered = int(i) == st.hovered;
+        footer.items[i].enabled = int(i) != st.disabled;
+      }
+      auto paint = [&](bool through_cache) {
+        render_core::Mesh mesh;
+        ui_paint::DrawLists lists;
+        ui_paint::UiPainter p(mesh, lists, test_icons(), c.target_clip, {255, 0, 255, 1}, c.scale);
+        p.translation_x = c.tx;
+        p.translation_y = c.ty;
+        p.scale = c.scale;
+        p.set_opacity(c.opacity);
+        if (through_cache)
+          footer.paint(p, bounds, palette, st.opacity, kept);
+        else
+          footer.paint(p, bounds, palette, st.opacity);
+        return mesh.vertices;
+      };
+      const auto want = paint(false);
+      const auto got = paint(true);
+      ASSERT_FALSE(want.empty()) << c.what;
+      EXPECT_TRUE(same_vertex_bytes(got, want)) << c.what << ", frame " << f;
+    }
+    // The repeated frames were drawn from kept runs, not placed again.
+    EXPECT_LT(kept.misses(), frames.size() * footer.items.size()) << c.what;
+  }
+}
+
 // ---- The viewer's chrome -------------------------------------------------------------------------
 
 struct RailChrome {
@@ -176,7 +238,7 @@ struct RailChrome {
                      RailItem{"Settings", "gear", RailKind::Square, RailGroup::Bottom}};
     v->rail_current = 0;
   }
-  void paint() { v->paint_chrome(painter, 1.0f, {1600, 900}, 0, 0, 1.0f); }
+  void paint(float footer_alpha = 1.0f) { v->paint_chrome(painter, 1.0f, {1600, 900}, 0, 0, footer_alpha); }
 };
 
 TEST(ChromeIcons, PaintingThroughHoverAndPressEndsWithAFreshViewersList) {
@@ -187,6 +249,8 @@ TEST(ChromeIcons, PaintingThroughHoverAndPressEndsWithAFreshViewersList) {
     const char* what;
     std::optional<std::size_t> hover, press;
     std::optional<std::size_t> caption_hover;
+    int footer_active = 0, footer_hovered = -1;
+    float footer_alpha = 1.0f;
   };
   const std::vector<Step> steps = {
       {"rest", {}, {}, {}},
@@ -194,6 +258,9 @@ TEST(ChromeIcons, PaintingThroughHoverAndPressEndsWithAFreshViewersList) {
       {"square pressed", 2, 2, {}},
       {"action hovered", 1, {}, {}},
       {"caption hovered", {}, {}, 0},
+      {"footer toggle hovered", {}, {}, {}, 0, 3},
+      {"other layout active", {}, {}, {}, 1, -1},
+      {"footer fading", {}, {}, {}, 1, -1, 0.5f},
       {"rest again", {}, {}, {}},
   };
   RailChrome through;
@@ -202,13 +269,18 @@ TEST(ChromeIcons, PaintingThroughHoverAndPressEndsWithAFreshViewersList) {
       v.rail_hover = s.hover;
       v.rail_pressed = s.press;
       v.caption.hovered = s.caption_hover;
+      for (std::size_t i = 0; i < v.footer.items.size(); ++i) {
+        v.footer.items[i].active = int(i) == s.footer_active;
+        v.footer.items[i].hovered = int(i) == s.footer_hovered;
+      }
     };
     set(*through.v);
-    through.paint();
+    through.paint(s.footer_alpha);
     RailChrome fresh;
     set(*fresh.v);
-    fresh.paint();
+    fresh.paint(s.footer_alpha);
     ASSERT_FALSE(fresh.v->layers[0].body->base_vertices.empty()) << s.what;
+    ASSERT_FALSE(fresh.v->footer.items.empty());
     for (std::size_t layer = 0; layer < 2; ++layer) {
       const auto& a = through.v->layers[layer].body->base_vertices;
       const auto& b = fresh.v->layers[layer].body->base_vertices;

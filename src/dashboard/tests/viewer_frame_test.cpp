@@ -2,6 +2,8 @@
 // landing (current and stale), the flat record and layer commits.
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstring>
 #include <functional>
 
 #include "dashboard-gfx/viewer_camera.hpp"
@@ -443,6 +445,110 @@ TEST(LayerCommit, PublishesOnlyWhatChanged) {
   l.next.base_vertices.resize(6);
   EXPECT_TRUE(l.commit());
   EXPECT_EQ(l.version, 2u);
+}
+
+// A layer painted through the chrome canvas hands its vertices to `commit`
+// where the canvas holds them: the published list is the record's own
+// vertices followed by them, an unchanged frame publishes nothing (however
+// the same bytes are split), and one changed byte anywhere publishes.
+TEST(LayerCommit, ComparesTheCanvasVerticesWhereTheyStand) {
+  auto mesh_vertices = [](std::size_t n) {
+    std::vector<render_core::MeshVertex> out(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      const float f = float(i);
+      out[i] = {{f, f + 0.5f}, {0, 1}, {8, 8}, {1, 2, 3, 4}, {0.25f, 0.5f, 0.75f, 1}};
+    }
+    return out;
+  };
+  auto as_draw = [](const render_core::MeshVertex& v) { return std::bit_cast<DrawVertex>(v); };
+  const std::vector<render_core::MeshVertex> base_tail = mesh_vertices(3000);
+  const std::vector<DrawVertex> base_head = {as_draw(mesh_vertices(7)[6]), as_draw(mesh_vertices(9)[8])};
+  const DrawGlyph glyph{};
+
+  struct Frame {
+    std::vector<DrawVertex> head;
+    std::vector<render_core::MeshVertex> tail;
+    std::vector<DrawGlyph> glyphs;
+    float width = 100;
+  };
+  auto publish = [](LayerRecord& l, const Frame& f) {
+    l.reset(f.width, 50);
+    l.next.base_vertices = f.head;
+    l.next.base_glyphs = f.glyphs;
+    return l.commit(f.tail);
+  };
+  auto published_is = [&](const LayerRecord& l, const Frame& f) {
+    std::vector<DrawVertex> want = f.head;
+    for (const auto& v : f.tail) want.push_back(as_draw(v));
+    const auto& got = l.body->base_vertices;
+    return got.size() == want.size() && std::memcmp(got.data(), want.data(), got.size() * sizeof(DrawVertex)) == 0 &&
+           l.body->base_glyphs.size() == f.glyphs.size() && l.body->width == f.width;
+  };
+
+  const Frame base{base_head, base_tail, {}, 100};
+  LayerRecord l;
+  ASSERT_TRUE(publish(l, base));
+  EXPECT_TRUE(published_is(l, base));
+  EXPECT_EQ(l.next.base_vertices.size(), base_head.size()) << "the record's own vertices stay as painted";
+
+  // The same bytes again, whole or split at another place between the
+  // record's list and the canvas: nothing is published.
+  const void* id = l.body.identity();
+  const std::uint64_t version = l.version;
+  Frame moved = base;
+  moved.head.push_back(as_draw(base_tail[0]));
+  moved.tail.erase(moved.tail.begin());
+  Frame all_in_canvas = base;
+  all_in_canvas.head.clear();
+  all_in_canvas.tail.insert(all_in_canvas.tail.begin(), {std::bit_cast<render_core::MeshVertex>(base_head[0]),
+                                                         std::bit_cast<render_core::MeshVertex>(base_head[1])});
+  for (const Frame* same : {&base, static_cast<const Frame*>(&moved), static_cast<const Frame*>(&all_in_canvas)}) {
+    EXPECT_FALSE(publish(l, *same));
+    EXPECT_EQ(l.body.identity(), id);
+    EXPECT_EQ(l.version, version);
+  }
+
+  struct Change {
+    const char* what;
+    std::function<void(Frame&)> apply;
+  };
+  const std::vector<Change> changes = {
+      {"first canvas vertex", [](Frame& f) { f.tail.front().colour[3] = 0.5f; }},
+      {"a middle canvas vertex", [](Frame& f) { f.tail[1500].position[0] += 1; }},
+      {"last canvas vertex", [](Frame& f) { f.tail.back().radii[2] = 0; }},
+      {"one canvas vertex fewer", [](Frame& f) { f.tail.pop_back(); }},
+      {"one canvas vertex more", [&](Frame& f) { f.tail.push_back(base_tail[5]); }},
+      {"the record's own vertex", [](Frame& f) { f.head[1].f[13] = 0.125f; }},
+      {"no canvas vertices", [](Frame& f) { f.tail.clear(); }},
+      {"a glyph", [&](Frame& f) { f.glyphs.push_back(glyph); }},
+      {"the width", [](Frame& f) { f.width = 101; }},
+  };
+  for (const Change& c : changes) {
+    Frame changed = base;
+    c.apply(changed);
+    const std::uint64_t before = l.version;
+    const void* before_id = l.body.identity();
+    EXPECT_TRUE(publish(l, changed)) << c.what;
+    EXPECT_NE(l.body.identity(), before_id) << c.what << ": the render side tells bodies apart by identity";
+    EXPECT_TRUE(published_is(l, changed)) << c.what;
+    EXPECT_EQ(l.version, before + 1) << c.what;
+    EXPECT_FALSE(publish(l, changed)) << c.what << ", painted again";
+    EXPECT_TRUE(publish(l, base)) << c.what << ", back to the first frame";
+    EXPECT_TRUE(published_is(l, base)) << c.what;
+  }
+
+  // A list the render side still holds is left as it was: the next one
+  // gets storage of its own, and a body of its own identity.
+  const Body held = l.body;
+  Frame changed = base;
+  changed.tail[10].colour[0] = 0;
+  EXPECT_TRUE(publish(l, changed));
+  EXPECT_NE(l.body.identity(), held.identity());
+  EXPECT_TRUE(published_is(l, changed));
+  ASSERT_EQ(held->base_vertices.size(), base_head.size() + base_tail.size());
+  EXPECT_EQ(std::memcmp(held->base_vertices.data() + base_head.size(), base_tail.data(),
+                        base_tail.size() * sizeof(DrawVertex)),
+            0);
 }
 
 // The pointer zones of the name pills are the rectangles the render side
