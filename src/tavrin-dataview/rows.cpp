@@ -162,6 +162,16 @@ DataResult settle(RequestId request, std::vector<std::string>& errors, ResponseM
   return r;
 }
 
+// The root's own cells and fan, when it has any, as the "Total" row.
+std::optional<dataview::PivotRowNode> total_row(dataview::PivotRowNode& root) {
+  if (root.cells.empty() && root.fan.empty()) return std::nullopt;
+  dataview::PivotRowNode total;
+  total.key = "Total";
+  total.cells = std::move(root.cells);
+  total.fan = std::move(root.fan);
+  return total;
+}
+
 }  // namespace
 
 // ---- 2. the record road ---------------------------------------------------------
@@ -254,13 +264,7 @@ dataview::PivotRows pivot_rows(PivotJsonDto&& pivot) {
   NodeDto row_tree = std::move(pivot.row_tree);
   dataview::PivotRowNode root = pivot_node(std::string(), std::move(row_tree), pivot, out.column_keys);
   out.rows = std::move(root.children);
-  if (!root.cells.empty() || !root.fan.empty()) {
-    dataview::PivotRowNode total;
-    total.key = "Total";
-    total.cells = std::move(root.cells);
-    total.fan = std::move(root.fan);
-    out.total = std::move(total);
-  }
+  out.total = total_row(root);
   return out;
 }
 
@@ -584,13 +588,7 @@ bool DirectReply::pivot(dataview::PivotRows& out) {
   if (!ok) return false;
   out.column_keys = std::move(parts.column_keys);
   out.rows = std::move(root.children);
-  if (!root.cells.empty() || !root.fan.empty()) {
-    dataview::PivotRowNode total;
-    total.key = "Total";
-    total.cells = std::move(root.cells);
-    total.fan = std::move(root.fan);
-    out.total = std::move(total);
-  }
+  out.total = total_row(root);
   return true;
 }
 
