@@ -190,7 +190,10 @@ TEST_F(LiveStepTest, PagesOncePerKeyGrantsAtIdZeroAndAReconnectAsksAgain) {
   fake.drop_connections();
   ASSERT_TRUE(run_until([&] { return requests_to("/api/channel/ch-general/event") == 2; }, 4000));
   ASSERT_TRUE(run_until([&] { return requests_to("/api/auth/user/id/0/grant") == 2; }));
+  // The pages go out one per followed channel, the desk's may come last.
+  ASSERT_TRUE(run_until([&] { return requests_to("/api/channel/ch-desk/event") >= 2; }));
   EXPECT_EQ(requests_to("/api/channel/ch-desk/event"), 2u);
+  EXPECT_EQ(requests_to("/api/channel/ch-general/event"), 2u);
 }
 
 TEST_F(LiveStepTest, KeysThatAreNotOneSegmentAreRefusedAndEncodedOtherwise) {
