@@ -742,9 +742,12 @@ ui_shell::SettleProbe ClientHooks::settle_probe_parts(const ui_shell::App& app) 
   // yet handed over, or a payload, a changes set or a reprojection on the
   // pool, is content still to come.
   if (state.inspector_changes != nullptr) ++p.pane_probes;
-  if (const auto* inspector = dynamic_cast<const InspectorHost*>(state.bodies.inspector.get());
-      inspector != nullptr && inspector->window().in_flight())
-    ++p.pane_probes;
+  if (const auto* inspector = dynamic_cast<const InspectorHost*>(state.bodies.inspector.get())) {
+    if (inspector->window().in_flight()) ++p.pane_probes;
+    // Its frame, tabs or pane still moving (a fade, a hover tint): not
+    // settled either.
+    if (inspector->window().animating()) p.render_pending = true;
+  }
   p.dirty_unsettled = v.live;  // the last tick named a reason for further frames
   // A deck waiting for its capture or moving between slides has not settled.
   if (root->deck && (root->deck->deck().pending() || root->deck->deck().transition())) p.dirty_unsettled = true;
