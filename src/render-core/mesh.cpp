@@ -54,10 +54,10 @@ void Mesh::push_quad_clipped(Rect rc, Radii radii, Colour colour, Rect clip) {
   vertices.push_back(v(cx0, cy1));
 }
 
-// A run of points shares every field but the position (and, coloured, the
-// colour): the run is appended as copies of one vertex in a single fill and
-// the positions written over it, rather than a vertex built and pushed per
-// point (icons and paths are thousands of points a frame).
+// A run of points is appended by growing the list once and writing into it,
+// rather than a vertex pushed per point (icons and paths are thousands of
+// points a frame): a translated run shares every field but the position, so
+// it is one fill of a shared vertex with the positions written over it.
 void Mesh::push_translated(std::span<const Point> points, std::size_t count, Point offset, Colour colour) {
   count = std::min(count, points.size());
   if (count == 0) return;
@@ -79,17 +79,12 @@ void Mesh::push_coloured_points(std::span<const Point> points, std::span<const C
   const std::size_t count = end - begin;
   room_for(count);
   const std::size_t at = vertices.size();
-  vertices.insert(vertices.end(), count, vertex(0, 0, 0, 0, 0, 0, Radii{0, 0, 0, 0}, Colour{0, 0, 0, 0}));
+  vertices.resize(at + count);
   MeshVertex* out = vertices.data() + at;
+  const Radii zero{0, 0, 0, 0};
   for (std::size_t i = 0; i < count; ++i) {
     const Point& p = points[begin + i];
-    const Colour& c = colours[begin + i];
-    out[i].position[0] = p.x;
-    out[i].position[1] = p.y;
-    out[i].colour[0] = c[0];
-    out[i].colour[1] = c[1];
-    out[i].colour[2] = c[2];
-    out[i].colour[3] = c[3] * alpha_;
+    out[i] = vertex(p.x, p.y, 0, 0, 0, 0, zero, colours[begin + i]);
   }
 }
 

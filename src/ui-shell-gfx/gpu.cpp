@@ -55,7 +55,7 @@ gpu::PresentMode present_mode(bool vsync) { return vsync ? gpu::PresentMode::Aut
 }  // namespace
 
 WindowSurface configure_window_surface(const GpuContext& ctx, gpu::Surface surface, std::uint32_t width,
-                                       std::uint32_t height, bool vsync) {
+                                       std::uint32_t height, bool vsync, bool with_targets) {
   WindowSurface ws;
   ws.surface = std::move(surface);
   ws.config = {.usage = gpu::TextureUsage::RenderAttachment,
@@ -66,10 +66,7 @@ WindowSurface configure_window_surface(const GpuContext& ctx, gpu::Surface surfa
                .desired_maximum_frame_latency = ctx.config.frame_latency,
                .alpha_mode = gpu::CompositeAlphaMode::Auto};
   ws.surface.configure(ctx.device, ws.config);
-  if (ctx.config.depth_format) {
-    ws.depth_view = create_depth_view(ctx.device, ws.config.width, ws.config.height, *ctx.config.depth_format);
-  }
-  ws.msaa_view = create_msaa_view(ctx.device, ws.config);
+  if (with_targets) ws.ensure_targets(ctx);
   return ws;
 }
 
@@ -98,9 +95,8 @@ WindowSurface WindowSurface::create(const GpuContext& ctx, const WindowHandle& w
 }
 
 WindowSurface WindowSurface::from_created(const GpuContext& ctx, CreatedSurface created, bool vsync) {
-  WindowSurface ws = configure_window_surface(ctx, std::move(created.surface), created.width, created.height, vsync);
-  if (created.hidden) ws.release_targets();
-  return ws;
+  return configure_window_surface(ctx, std::move(created.surface), created.width, created.height, vsync,
+                                  !created.hidden);
 }
 
 void WindowSurface::release_targets() {
@@ -119,10 +115,8 @@ void WindowSurface::resize(const GpuContext& ctx, std::uint32_t width, std::uint
   config.width = std::max(width, 1u);
   config.height = std::max(height, 1u);
   surface.configure(ctx.device, config);
-  if (ctx.config.depth_format) {
-    depth_view = create_depth_view(ctx.device, config.width, config.height, *ctx.config.depth_format);
-  }
-  msaa_view = create_msaa_view(ctx.device, config);
+  release_targets();
+  ensure_targets(ctx);
 }
 
 void WindowSurface::set_vsync(const GpuContext& ctx, bool vsync) {

@@ -97,7 +97,8 @@ class WindowSurface {
   gpu::SurfaceConfiguration config;
 
  private:
-  friend WindowSurface configure_window_surface(const GpuContext&, gpu::Surface, std::uint32_t, std::uint32_t, bool);
+  friend WindowSurface configure_window_surface(const GpuContext&, gpu::Surface, std::uint32_t, std::uint32_t, bool,
+                                                bool);
   WindowSurface() = default;
 };
 
@@ -106,8 +107,10 @@ class WindowSurface {
 std::pair<GpuContext, WindowSurface> init_gpu(const WindowHandle& window, const GpuConfig& config,
                                               gpu::Instance instance = gpu::Instance::create_gl());
 CreatedSurface create_window_surface(const GpuContext& ctx, const WindowHandle& window);
+// `with_targets` false: the surface waits for `ensure_targets` (a hidden
+// window's).
 WindowSurface configure_window_surface(const GpuContext& ctx, gpu::Surface surface, std::uint32_t width,
-                                       std::uint32_t height, bool vsync);
+                                       std::uint32_t height, bool vsync, bool with_targets = true);
 gpu::Owned<gpu::TextureView> create_msaa_view(gpu::Device device, const gpu::SurfaceConfiguration& config);
 gpu::Owned<gpu::TextureView> create_depth_view(gpu::Device device, std::uint32_t width, std::uint32_t height,
                                                gpu::TextureFormat format);
