@@ -5,18 +5,6 @@
 #include "agentdata/sqlish.hpp"
 
 namespace agentdata {
-namespace {
-
-// The store's order, integers against integers and texts against texts
-// without the general compare (the keys of an index have one of the two
-// kinds; a literal may have any).
-bool key_less(const Value& a, const Value& b) {
-  if (a.kind() == Value::Kind::Int && b.kind() == Value::Kind::Int) return a.int_value() < b.int_value();
-  if (a.kind() == Value::Kind::Text && b.kind() == Value::Kind::Text) return a.str() < b.str();
-  return Value::compare(a, b) < 0;
-}
-
-}  // namespace
 
 std::optional<KeyIndex> KeyIndex::build(const TableDescription& table, const std::vector<Row>& rows) {
   if (table.primary_key.size() != 1) return std::nullopt;
@@ -48,8 +36,10 @@ std::optional<KeyIndex> KeyIndex::build(const TableDescription& table, const std
 
 std::optional<KeyIndex::Span> KeyIndex::span(std::string_view op, const Value& literal) const {
   if (literal.is_null()) return Span{0, 0};  // a comparison with NULL holds for no row
-  const auto below = [](const auto& e, const Value& v) { return key_less(e.first, v); };
-  const auto above = [](const Value& v, const auto& e) { return key_less(v, e.first); };
+  // The store's order through the per-record fast compare: the keys of an
+  // index have one kind, a literal may have any.
+  const auto below = [](const auto& e, const Value& v) { return sqlish::compare_values(e.first, v) < 0; };
+  const auto above = [](const Value& v, const auto& e) { return sqlish::compare_values(v, e.first) < 0; };
   const auto begin = entries.begin();
   const auto lo = static_cast<std::size_t>(std::lower_bound(begin, entries.end(), literal, below) - begin);
   const auto hi = static_cast<std::size_t>(
