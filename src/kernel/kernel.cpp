@@ -49,8 +49,9 @@ std::uint64_t Kernel::issue(tavrin::Command command, std::uint64_t now) {
 void Kernel::on_frame(const tavrin::Frame& frame, std::uint64_t now) {
   if (tavrin::commands::is_reply_type(frame.type)) {
     // A reply is read once here; the matchers in flight, the kept
-    // subscription frames and the router all take that one reading.
-    const tavrin::commands::ReplyFrame reply = tavrin::commands::read_reply_frame(frame.type, frame.body);
+    // subscription frames, the router and (through its outcome's document)
+    // the command's owner all take that one reading.
+    tavrin::commands::ReplyFrame reply = tavrin::commands::read_reply_frame(frame.type, frame.body);
     if (auto ticket = pending_.complete(reply, frame.body)) {
       // A kept subscription frame learns its fate from the reply: bound to
       // the accepted subscription's id, or dropped when refused.

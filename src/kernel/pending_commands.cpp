@@ -23,11 +23,12 @@ std::optional<std::uint64_t> PendingCommands::complete(std::string_view type, st
   return std::nullopt;
 }
 
-std::optional<std::uint64_t> PendingCommands::complete(const tavrin::commands::ReplyFrame& reply, std::string_view body) {
+std::optional<std::uint64_t> PendingCommands::complete(tavrin::commands::ReplyFrame& reply, std::string_view body) {
   for (auto it = in_flight_.begin(); it != in_flight_.end(); ++it) {
     if (!it->matcher.claims(reply.type, reply.correlation_id, body)) continue;
     const std::uint64_t ticket = it->ticket;
-    outcomes_.push_back(CommandOutcome{ReplyOk{std::string(reply.type), std::string(body)}, it->verb, ticket});
+    outcomes_.push_back(CommandOutcome{
+        ReplyOk{std::string(reply.type), std::string(body), std::move(reply.document)}, it->verb, ticket});
     in_flight_.erase(it);
     return ticket;
   }

@@ -25,6 +25,7 @@
 #include <variant>
 #include <vector>
 
+#include "json/value.hpp"
 #include "tavrin/command.hpp"
 #include "tavrin/replies.hpp"
 
@@ -33,7 +34,14 @@ namespace kernel {
 struct ReplyOk {
   std::string type_id;  // the reply frame's type name
   std::string raw;      // the reply frame's body
-  friend bool operator==(const ReplyOk&, const ReplyOk&) = default;
+  // The kernel's one reading of `raw` (null when it did not read); none in
+  // an outcome built by hand. Owners decode the reply through `body()`, so
+  // the text is not read a second time.
+  std::optional<json::Value> document;
+  tavrin::commands::ReplyBody body() const { return {raw, document ? &*document : nullptr}; }
+  // The document is a reading of `raw`, so two outcomes with the same text
+  // are the same outcome.
+  friend bool operator==(const ReplyOk& a, const ReplyOk& b) { return a.type_id == b.type_id && a.raw == b.raw; }
 };
 struct TimedOut {
   friend bool operator==(const TimedOut&, const TimedOut&) = default;
@@ -73,8 +81,10 @@ class PendingCommands {
   // ticket of the command it answered, if any.
   std::optional<std::uint64_t> complete(std::string_view type, std::string_view body);
   // The same for a reply frame read once (`body` is its text, kept as the
-  // outcome's raw body): every matcher is asked with that one reading.
-  std::optional<std::uint64_t> complete(const tavrin::commands::ReplyFrame& reply, std::string_view body);
+  // outcome's raw body): every matcher is asked with that one reading, and
+  // the command it answers takes the reading's document with its outcome
+  // (moved out of `reply`).
+  std::optional<std::uint64_t> complete(tavrin::commands::ReplyFrame& reply, std::string_view body);
   // Every command whose deadline is at or before `now` ends `TimedOut`, in
   // list order.
   void expire(std::uint64_t now);

@@ -368,7 +368,7 @@ void AgentMachine::on_completion(kernel::CommandOutcome outcome) {
       std::expected<void, AgentError> result;
       if (!ok) {
         result = std::unexpected(AgentError{agent_error::Unavailable{}});
-      } else if (auto r = tavrin::commands::decode_remove_session_reply(ok->type_id, ok->raw); !r) {
+      } else if (auto r = tavrin::commands::decode_remove_session_reply(ok->type_id, ok->body()); !r) {
         result = std::unexpected(AgentError{agent_error::Rejected{"undecodable remove reply"}});
       } else if (!r->accepted) {
         result = std::unexpected(AgentError{agent_error::Rejected{r->text}});
@@ -377,7 +377,7 @@ void AgentMachine::on_completion(kernel::CommandOutcome outcome) {
       break;
     }
     case AgentCommand::Watch: {
-      auto r = ok ? tavrin::commands::decode_subscribe_reply(ok->type_id, ok->raw) : std::nullopt;
+      auto r = ok ? tavrin::commands::decode_subscribe_reply(ok->type_id, ok->body()) : std::nullopt;
       if (!r) {
         const std::string what = ok ? "an unreadable answer" : std::holds_alternative<kernel::TimedOut>(outcome.reply)
                                                                    ? "timed out"
@@ -395,7 +395,7 @@ void AgentMachine::on_completion(kernel::CommandOutcome outcome) {
     }
     case AgentCommand::Unwatch: {
       if (ok) {
-        auto r = tavrin::commands::decode_unsubscribe_reply(ok->type_id, ok->raw);
+        auto r = tavrin::commands::decode_unsubscribe_reply(ok->type_id, ok->body());
         if (r && !r->accepted) {
           base::log::info(kMachineLog, "{} the hang-up was refused: {}", kTag, base::log_safe(r->text));
         }

@@ -186,7 +186,7 @@ void WireMachine::apply_command_replies() {
     const auto* ok = std::get_if<kernel::ReplyOk>(&outcome.reply);
     if (std::holds_alternative<PendingCommand::HangUp>(command.kind)) {
       if (!ok) continue;
-      auto reply = tavrin::commands::decode_unsubscribe_reply(ok->type_id, ok->raw);
+      auto reply = tavrin::commands::decode_unsubscribe_reply(ok->type_id, ok->body());
       if (reply && !reply->accepted) {
         base::log::info(kMachineLog, "[tavrin-wire] the hang-up was refused: {}", base::log_safe(reply->text));
       }
@@ -196,7 +196,7 @@ void WireMachine::apply_command_replies() {
     const auto entry = channels.find(sub.channel);
     const bool current = entry != channels.end() && entry->second.generation == sub.generation;
     std::optional<tavrin::commands::SubscribeReply> reply;
-    if (ok) reply = tavrin::commands::decode_subscribe_reply(ok->type_id, ok->raw);
+    if (ok) reply = tavrin::commands::decode_subscribe_reply(ok->type_id, ok->body());
     if (!reply) {
       if (std::holds_alternative<kernel::Unavailable>(outcome.reply)) {
         if (current) entry->second.resubscribe = true;

@@ -202,37 +202,45 @@ ReplyFrame read_reply_frame(std::string_view type, std::string_view body) {
   json::Reader r(body, kWording);
   json::Value buffered;
   if (r.read_buffered(buffered) || r.finish()) return out;
-  const bool subscribe = type == kSubscribeReply;
-  // Each record read consumes what it reads, so the first of two takes a copy.
-  if (auto w = json::record_from_value<CorrelatedWire>(subscribe ? json::Value(buffered) : std::move(buffered),
-                                                       kWording)) {
+  // A record read consumes what it reads, so each reads a copy and the
+  // document itself travels on.
+  if (auto w = json::record_from_value<CorrelatedWire>(json::Value(buffered), kWording)) {
     out.correlation_id = std::move(w->correlation_id);
   }
-  if (subscribe) {
-    if (auto w = json::record_from_value<SubscribeReplyWire>(std::move(buffered), kWording)) {
-      out.subscribe = SubscribeReply{std::move(w->subscription_id), std::move(w->message), accepts(w->response_type)};
-    }
-  }
+  if (type == kSubscribeReply) out.subscribe = decode_subscribe_reply(type, ReplyBody{body, &buffered});
+  out.document = std::move(buffered);
   return out;
 }
 
-std::optional<SendReply> decode_send_reply(std::string_view type, std::string_view body) {
+namespace {
+
+// One wire record of a reply body: from the kept reading (a copy, since a
+// record read consumes it) or, without one, from the text.
+template <class W>
+Read<W> read_body(const ReplyBody& body) {
+  if (body.document != nullptr) return json::record_from_value<W>(json::Value(*body.document), kWording);
+  return read_reply<W>(body.text);
+}
+
+}  // namespace
+
+std::optional<SendReply> decode_send_reply(std::string_view type, const ReplyBody& body) {
   if (type != kSendReply) return std::nullopt;
-  auto w = read_reply<SendReplyWire>(body);
+  auto w = read_body<SendReplyWire>(body);
   if (!w) return std::nullopt;
   return SendReply{std::move(w->message), std::move(w->event_id), accepts(w->response_type)};
 }
 
-std::optional<SubscribeReply> decode_subscribe_reply(std::string_view type, std::string_view body) {
+std::optional<SubscribeReply> decode_subscribe_reply(std::string_view type, const ReplyBody& body) {
   if (type != kSubscribeReply) return std::nullopt;
-  auto w = read_reply<SubscribeReplyWire>(body);
+  auto w = read_body<SubscribeReplyWire>(body);
   if (!w) return std::nullopt;
   return SubscribeReply{std::move(w->subscription_id), std::move(w->message), accepts(w->response_type)};
 }
 
-std::optional<NewChannelReply> decode_new_channel_reply(std::string_view type, std::string_view body) {
+std::optional<NewChannelReply> decode_new_channel_reply(std::string_view type, const ReplyBody& body) {
   if (type != kNewChannelReply) return std::nullopt;
-  auto w = read_reply<NewChannelReplyWire>(body);
+  auto w = read_body<NewChannelReplyWire>(body);
   if (!w) return std::nullopt;
   NewChannelReply out{std::move(w->channel_name), std::move(w->text), std::move(w->channel_id),
                       accepts(w->response_type)};
@@ -240,9 +248,9 @@ std::optional<NewChannelReply> decode_new_channel_reply(std::string_view type, s
   return out;
 }
 
-std::optional<NewSessionReply> decode_new_session_reply(std::string_view type, std::string_view body) {
+std::optional<NewSessionReply> decode_new_session_reply(std::string_view type, const ReplyBody& body) {
   if (type != kNewSessionReply) return std::nullopt;
-  auto w = read_reply<NewSessionReplyWire>(body);
+  auto w = read_body<NewSessionReplyWire>(body);
   if (!w) return std::nullopt;
   NewSessionReply out;
   out.session_id = w->session_id.value_or(std::string());
@@ -255,9 +263,9 @@ std::optional<NewSessionReply> decode_new_session_reply(std::string_view type, s
   return out;
 }
 
-std::optional<RemoveChannelReply> decode_remove_channel_reply(std::string_view type, std::string_view body) {
+std::optional<RemoveChannelReply> decode_remove_channel_reply(std::string_view type, const ReplyBody& body) {
   if (type != kRemoveChannelReply) return std::nullopt;
-  auto w = read_reply<RemoveChannelReplyWire>(body);
+  auto w = read_body<RemoveChannelReplyWire>(body);
   if (!w) return std::nullopt;
   RemoveChannelReply out;
   out.text = std::move(w->text);
@@ -270,20 +278,43 @@ std::optional<RemoveChannelReply> decode_remove_channel_reply(std::string_view t
 }
 
 namespace {
-std::optional<RemoveReply> decode_remove(std::string_view expected, std::string_view type, std::string_view body) {
+std::optional<RemoveReply> decode_remove(std::string_view expected, std::string_view type, const ReplyBody& body) {
   if (type != expected) return std::nullopt;
-  auto w = read_reply<RemoveReplyWire>(body);
+  auto w = read_body<RemoveReplyWire>(body);
   if (!w) return std::nullopt;
   return RemoveReply{std::move(w->text), accepts(w->response_type)};
 }
 }  // namespace
 
-std::optional<RemoveReply> decode_remove_session_reply(std::string_view type, std::string_view body) {
+std::optional<RemoveReply> decode_remove_session_reply(std::string_view type, const ReplyBody& body) {
   return decode_remove(kRemoveSessionReply, type, body);
 }
 
-std::optional<RemoveReply> decode_unsubscribe_reply(std::string_view type, std::string_view body) {
+std::optional<RemoveReply> decode_unsubscribe_reply(std::string_view type, const ReplyBody& body) {
   return decode_remove(kUnsubscribeReply, type, body);
+}
+
+// The text forms: the same decoders over a body with no reading kept.
+std::optional<SendReply> decode_send_reply(std::string_view type, std::string_view body) {
+  return decode_send_reply(type, ReplyBody{body});
+}
+std::optional<SubscribeReply> decode_subscribe_reply(std::string_view type, std::string_view body) {
+  return decode_subscribe_reply(type, ReplyBody{body});
+}
+std::optional<NewChannelReply> decode_new_channel_reply(std::string_view type, std::string_view body) {
+  return decode_new_channel_reply(type, ReplyBody{body});
+}
+std::optional<NewSessionReply> decode_new_session_reply(std::string_view type, std::string_view body) {
+  return decode_new_session_reply(type, ReplyBody{body});
+}
+std::optional<RemoveChannelReply> decode_remove_channel_reply(std::string_view type, std::string_view body) {
+  return decode_remove_channel_reply(type, ReplyBody{body});
+}
+std::optional<RemoveReply> decode_remove_session_reply(std::string_view type, std::string_view body) {
+  return decode_remove_session_reply(type, ReplyBody{body});
+}
+std::optional<RemoveReply> decode_unsubscribe_reply(std::string_view type, std::string_view body) {
+  return decode_unsubscribe_reply(type, ReplyBody{body});
 }
 
 }  // namespace commands

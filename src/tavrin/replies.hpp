@@ -150,8 +150,18 @@ struct RemoveReply {
   bool accepted = false;
 };
 
+// A reply body as the decoders below take it: its text, and the one
+// reading of that text its owner kept (`ReplyFrame::document`). With a
+// reading the text is not read again; without one (an outcome built by
+// hand) the text is read.
+struct ReplyBody {
+  std::string_view text;
+  const json::Value* document = nullptr;
+};
+
 // Each answers nothing unless the type name is its reply name and the body
-// reads; the reading error is dropped.
+// reads; the reading error is dropped. A body given as a reading answers
+// exactly as its text would.
 std::optional<SendReply> decode_send_reply(std::string_view type, std::string_view body);
 std::optional<SubscribeReply> decode_subscribe_reply(std::string_view type, std::string_view body);
 std::optional<NewChannelReply> decode_new_channel_reply(std::string_view type, std::string_view body);
@@ -159,17 +169,29 @@ std::optional<NewSessionReply> decode_new_session_reply(std::string_view type, s
 std::optional<RemoveChannelReply> decode_remove_channel_reply(std::string_view type, std::string_view body);
 std::optional<RemoveReply> decode_remove_session_reply(std::string_view type, std::string_view body);
 std::optional<RemoveReply> decode_unsubscribe_reply(std::string_view type, std::string_view body);
+std::optional<SendReply> decode_send_reply(std::string_view type, const ReplyBody& body);
+std::optional<SubscribeReply> decode_subscribe_reply(std::string_view type, const ReplyBody& body);
+std::optional<NewChannelReply> decode_new_channel_reply(std::string_view type, const ReplyBody& body);
+std::optional<NewSessionReply> decode_new_session_reply(std::string_view type, const ReplyBody& body);
+std::optional<RemoveChannelReply> decode_remove_channel_reply(std::string_view type, const ReplyBody& body);
+std::optional<RemoveReply> decode_remove_session_reply(std::string_view type, const ReplyBody& body);
+std::optional<RemoveReply> decode_unsubscribe_reply(std::string_view type, const ReplyBody& body);
 
 // One reply frame read once where it enters: the body is read by a single
 // pass into a buffered document (a name given twice kept twice), and the
 // records its route needs are read from that copy, with the same answers
 // as reading each from the text (a value nested past the reader's depth
 // limit fails the one pass, where a record's skip of an unknown member
-// would have passed it). What travels down the route instead of the text.
+// would have passed it). What travels down the route instead of the text:
+// the document goes on with the command's outcome, so its owner decodes the
+// reply from it instead of reading the text again.
 struct ReplyFrame {
   std::string_view type;                       // the frame's, as handed in
   std::optional<std::string> correlation_id;   // the `CorrelatedWire` reading
   std::optional<SubscribeReply> subscribe;     // a subscribe reply's decoding
+  // The buffered document; null when the body did not read (every decoder
+  // answers nothing for it, as for the text).
+  json::Value document;
 };
 ReplyFrame read_reply_frame(std::string_view type, std::string_view body);
 

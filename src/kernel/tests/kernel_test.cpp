@@ -198,6 +198,13 @@ TEST(Kernel, ASubscribeReplyIsReadOnceWithSubscribesInFlight) {
     ASSERT_EQ(outcomes.size(), 1u) << c.name;
     EXPECT_EQ(outcomes[0].ticket, 3u) << c.name;
     ASSERT_TRUE(std::holds_alternative<kernel::ReplyOk>(outcomes[0].reply)) << c.name;
+    // The owner decodes its reply from the outcome's document, not the text.
+    const auto& ok = std::get<kernel::ReplyOk>(outcomes[0].reply);
+    const auto decoded = tavrin::commands::decode_subscribe_reply(ok.type_id, ok.body());
+    EXPECT_EQ(json::reader_passes() - before, 1u) << c.name;
+    ASSERT_TRUE(decoded) << c.name;
+    EXPECT_EQ(decoded->subscription_id, "sub-3") << c.name;
+    EXPECT_EQ(decoded->accepted, c.kept_after == 3) << c.name;
     EXPECT_EQ(k.pending().retained().size(), c.kept_after) << c.name;
     EXPECT_EQ(k.store().diagnostics.size(), c.diagnostics_after) << c.name;
     if (c.kept_after == 3) {

@@ -283,8 +283,12 @@ TEST(AgentMachineTest, WatchFollowsTheSessionChannel) {
   EXPECT_TRUE(f.frames().empty());
 
   // Accepted: following. Ids with JSON escapes still pass the pre-filter.
+  // The reply is read once, where the session base takes it in; the
+  // machine decodes it from that reading.
+  const std::uint64_t before = json::reader_passes();
   f.items({frame("NewSubscriptionResponseDTO", accept(corr, "sub-1"))});
   f.tick();
+  EXPECT_EQ(json::reader_passes() - before, 1u);
   EXPECT_EQ(f.m.watch_subscription(), "sub-1");
   f.items({frame("EventNotificationDTO", event_frame("out\\\"ch", "s/1", "hello")),
            frame("EventNotificationDTO", event_frame("other", "s/1", "out\\\"ch")),

@@ -2,6 +2,7 @@
 // driven through the live shell with scripted session events.
 #include <gtest/gtest.h>
 
+#include "json/reader.hpp"
 #include "live_support.hpp"
 
 namespace {
@@ -153,6 +154,47 @@ TEST(WireMachineFeeds, ATimedOutSubscribeWarnsAndWaitsForTheNextReady) {
   f.push(ready_event());
   f.pump();
   EXPECT_EQ(f.sent_with("subscribe-Desk-").size(), 2u);
+}
+
+// A feed's subscribe reply and a hang-up's reply are read once, where the
+// session base takes them in: the machine decodes each from that reading
+// (an accepted one binds the channel, a refused one is logged, a refused
+// hang-up too).
+TEST(WireMachineFeeds, CommandRepliesAreReadOnceOnTheirWayIn) {
+  struct Case {
+    const char* response;
+    const char* line;  // logged after the subscribe reply; empty: none
+  };
+  const Case cases[] = {{"Accept", ""}, {"Reject", "the feed subscription on Desk was refused: m"}};
+  for (const Case& c : cases) {
+    LiveFixture f;
+    LogCapture log;
+    f.push(ready_event());
+    f.pump();
+    f.shell.follow({"Desk", "eu"});
+    f.pump();
+    const std::string correlation = fmt::format("subscribe-Desk-{}", *f.now);
+    f.push(message("NewSubscriptionResponseDTO",
+                   R"({"responseType":")" + std::string(c.response) +
+                       R"(","subscriptionId":"sub-1","message":"m","correlationId":")" + correlation + R"("})"));
+    std::uint64_t before = json::reader_passes();
+    f.pump();
+    EXPECT_EQ(json::reader_passes() - before, 1u) << c.response;
+    if (*c.line != 0) {
+      EXPECT_EQ(log.matching(c.line).size(), 1u) << c.response;
+      continue;
+    }
+    ASSERT_EQ(f.shell.machine().channels.at("Desk").subscription_id, std::optional<std::string>("sub-1"));
+    f.shell.unfollow({"Desk", "eu"});
+    f.pump();
+    ASSERT_EQ(f.sent_with("\"unfollow-sub-1-1\"").size(), 1u);
+    f.push(message("RemoveSubscriptionResponseDTO",
+                   R"({"responseType":"Reject","text":"held","correlationId":"unfollow-sub-1-1"})"));
+    before = json::reader_passes();
+    f.pump();
+    EXPECT_EQ(json::reader_passes() - before, 1u) << "hang-up";
+    EXPECT_EQ(log.matching("[tavrin-wire] the hang-up was refused: held").size(), 1u);
+  }
 }
 
 TEST(WireMachineFeeds, CommandReplyDebugForms) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "json/reader.hpp"
 #include "tavrin/replies.hpp"
 
 namespace {
@@ -130,6 +131,120 @@ TEST(Replies, OneReadingAgreesWithReadingEachRecord) {
     EXPECT_EQ(send.correlation_id, one.correlation_id) << body;
     EXPECT_FALSE(send.subscribe.has_value()) << body;
   }
+}
+
+
+namespace reading {
+
+// Each decoding as one text, so that the text road and the reading road can
+// be compared field for field whatever the reply kind.
+std::string text_of(const std::vector<std::string>& v) {
+  std::string out;
+  for (const std::string& s : v) out += s + ",";
+  return out;
+}
+std::string text_of(const std::optional<std::string>& v) { return v ? "'" + *v + "'" : "none"; }
+template <class T>
+std::string described(const std::optional<T>& d) {
+  if (!d) return "nothing";
+  if constexpr (std::is_same_v<T, cmd::SendReply>) return d->message + "|" + d->event_id + "|" + (d->accepted ? "a" : "r");
+  if constexpr (std::is_same_v<T, cmd::SubscribeReply>)
+    return d->subscription_id + "|" + d->message + "|" + (d->accepted ? "a" : "r");
+  if constexpr (std::is_same_v<T, cmd::NewChannelReply>)
+    return d->channel_name + "|" + d->text + "|" + text_of(d->channel_id) + "|" + (d->accepted ? "a" : "r");
+  if constexpr (std::is_same_v<T, cmd::NewSessionReply>)
+    return d->session_id + "|" + d->text + "|" + text_of(d->input_channel_id) + "|" + text_of(d->output_channel_id) +
+           "|" + (d->accepted ? "a" : "r");
+  if constexpr (std::is_same_v<T, cmd::RemoveChannelReply>)
+    return d->text + "|" + text_of(d->downstream_session_ids) + "|" + text_of(d->upstream_session_ids) + "|" +
+           (d->accepted ? "a" : "r");
+  if constexpr (std::is_same_v<T, cmd::RemoveReply>) return d->text + "|" + (d->accepted ? "a" : "r");
+}
+
+// Both roads of one decoder for one (type, body): the text, and the
+// document the frame's one reading kept.
+struct Roads {
+  std::string text;
+  std::string document;
+};
+template <class Decode>
+Roads both(Decode decode, std::string_view type, std::string_view body) {
+  const cmd::ReplyFrame frame = cmd::read_reply_frame(type, body);
+  return Roads{described(decode(type, body)), described(decode(type, cmd::ReplyBody{body, &frame.document}))};
+}
+
+}  // namespace reading
+
+// The document a reply frame's one reading keeps decodes every reply kind
+// exactly as its text does: accepted and refused replies, every field,
+// repeated names, wrong types, the array form, nulls, trailing text, a body
+// cut short and one that is not JSON; a frame of another reply type
+// decodes to nothing both ways.
+TEST(Replies, EveryDecoderReadsTheKeptDocumentAsItsText) {
+  using reading::both;
+  const char* bodies[] = {
+      R"({"responseType":"Accept","message":"m","eventId":"e"})",
+      R"({"responseType":"Reject","message":"busy","subscriptionId":"s"})",
+      R"({"responseType":"Accept","subscriptionId":"sub-1","correlationId":"c"})",
+      R"({"responseType":"Accept","channelId":"","channelName":"n","text":"t"})",
+      R"({"responseType":"Accept","channelId":"ch","channelName":"n"})",
+      R"({"responseType":"Accept","sessionId":"s","sessionData":{"inputChannelId":"i","outputChannelId":"o"}})",
+      R"({"responseType":"Accept","sessionId":null,"sessionData":null,"text":"x"})",
+      R"({"sessionData":{"inputChannelId":5}})",
+      R"({"responseType":"Accept","downstreamSessionIds":["b","a"],"upstreamSessionIds":["z","y"],"text":"t"})",
+      R"({"downstreamSessionIds":[1]})",
+      R"({"responseType":"Accept","responseType":"Reject"})",
+      R"({"text":"a","text":"b"})",
+      R"({"responseType":7})",
+      R"({"text":null})",
+      R"({"unknown":{"deep":[1,{"x":null}]},"responseType":"Accept"})",
+      R"(["Accept","a","b"])",
+      R"(["Accept","a","b","c","d","e"])",
+      R"({"responseType":"Accept"} x)",
+      R"({"responseType":"Accept")",
+      R"(null)",
+      R"("text")",
+      "not json",
+      "",
+  };
+  const std::string_view types[] = {cmd::kSendReply,          cmd::kSubscribeReply,     cmd::kNewChannelReply,
+                                    cmd::kNewSessionReply,    cmd::kRemoveChannelReply, cmd::kRemoveSessionReply,
+                                    cmd::kUnsubscribeReply};
+  auto send = [](auto t, const auto& b) { return cmd::decode_send_reply(t, b); };
+  auto subscribe = [](auto t, const auto& b) { return cmd::decode_subscribe_reply(t, b); };
+  auto channel = [](auto t, const auto& b) { return cmd::decode_new_channel_reply(t, b); };
+  auto session = [](auto t, const auto& b) { return cmd::decode_new_session_reply(t, b); };
+  auto remove_channel = [](auto t, const auto& b) { return cmd::decode_remove_channel_reply(t, b); };
+  auto remove_session = [](auto t, const auto& b) { return cmd::decode_remove_session_reply(t, b); };
+  auto unsubscribe = [](auto t, const auto& b) { return cmd::decode_unsubscribe_reply(t, b); };
+  std::size_t decoded = 0;
+  for (std::string_view type : types) {
+    for (const char* body : bodies) {
+      const std::string where = std::string(type) + " " + body;
+      for (const reading::Roads& r : {both(send, type, body), both(subscribe, type, body), both(channel, type, body),
+                                      both(session, type, body), both(remove_channel, type, body),
+                                      both(remove_session, type, body), both(unsubscribe, type, body)}) {
+        EXPECT_EQ(r.document, r.text) << where;
+        if (r.text != "nothing") ++decoded;
+      }
+    }
+  }
+  // The table is not vacuous: most bodies decode under their own type.
+  EXPECT_GT(decoded, 60u);
+}
+
+// The reading a frame keeps is what travels: decoding from it starts no
+// pass over the text, and a body that did not read keeps a null document.
+TEST(Replies, DecodingTheKeptDocumentReadsNoText) {
+  const std::string body = R"({"responseType":"Reject","message":"busy","correlationId":"c"})";
+  const cmd::ReplyFrame frame = cmd::read_reply_frame(cmd::kSubscribeReply, body);
+  const std::uint64_t before = json::reader_passes();
+  auto r = cmd::decode_subscribe_reply(cmd::kSubscribeReply, cmd::ReplyBody{body, &frame.document});
+  EXPECT_EQ(json::reader_passes(), before);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->message, "busy");
+  EXPECT_FALSE(r->accepted);
+  EXPECT_TRUE(cmd::read_reply_frame(cmd::kSubscribeReply, "{").document.is_null());
 }
 
 }  // namespace
