@@ -20,6 +20,7 @@
 #include "base/panic.hpp"
 #include "json/document.hpp"
 #include "json/record.hpp"
+#include "json/writer.hpp"
 
 namespace dashboard_persist {
 
@@ -354,6 +355,59 @@ std::expected<DefinitionDoc, DocError> DefinitionDoc::parse(std::string_view tex
   if (auto f = read_definition(r, doc)) return std::unexpected(DocError::malformed(r.fix(std::move(*f)).display()));
   if (auto f = r.finish()) return std::unexpected(DocError::malformed(f->display()));
   return doc;
+}
+
+namespace {
+
+// "format" as `read_u32` reads it from text: digits only, within u32.
+bool format_of(const json::Value& v, std::uint32_t& out) {
+  const json::Number* n = v.if_number();
+  if (n == nullptr || n->text.empty()) return false;
+  const char* first = n->text.data();
+  const char* last = first + n->text.size();
+  if (*first < '0' || *first > '9') return false;
+  const auto res = std::from_chars(first, last, out);
+  return res.ec == std::errc{} && res.ptr == last;
+}
+
+// The document road of `read_definition`: true when every member decodes as
+// the text road would decode it; false for anything else (the caller then
+// takes the text road, which gives the answer and its message).
+bool definition_from_value(const json::Value& value, DefinitionDoc& out) {
+  const json::Object* o = value.if_object();
+  if (o == nullptr) return false;
+  bool seen_format = false;
+  for (const json::Member& m : *o) {
+    if (m.key == "format") {
+      if (!format_of(m.value, out.format)) return false;
+      seen_format = true;
+    } else if (m.key == "root") {
+      if (m.value.is_null()) {
+        out.root.reset();
+        continue;
+      }
+      Node node;
+      if (node_from_value(json::Value(m.value), node)) return false;
+      out.root = std::move(node);
+    } else if (m.key == "config") {
+      const json::Object* config = m.value.if_object();
+      if (config == nullptr) return false;
+      for (const json::Member& c : *config) out.config.insert_or_assign(c.key, c.value);
+    } else {
+      out.extra.insert_or_assign(m.key, m.value);
+    }
+  }
+  return seen_format && out.format <= CURRENT_FORMAT;
+}
+
+}  // namespace
+
+std::expected<DefinitionDoc, DocError> DefinitionDoc::from_value(const json::Value& value) {
+  // An object holds each name once, so the text road's repeated-name
+  // errors cannot arise here.
+  DefinitionDoc doc;
+  if (definition_from_value(value, doc)) return doc;
+  return parse(json::to_text(value));
 }
 
 // ---- writing -------------------------------------------------------------------------

@@ -114,6 +114,11 @@ struct DefinitionDoc {
   // Probes "format" first (a newer format is refused before anything else is
   // read), then reads the whole text; nothing but white space may follow.
   static std::expected<DefinitionDoc, DocError> parse(std::string_view text);
+  // The same for a document its owner has already read (a payload's layout),
+  // with the same answer as `parse` of its compact text; the text is written
+  // and read only for a document that does not decode, so that the error
+  // keeps the text reader's message and position.
+  static std::expected<DefinitionDoc, DocError> from_value(const json::Value& value);
   // Pretty JSON, two-space indent, no final line break.
   std::string to_json() const;
 

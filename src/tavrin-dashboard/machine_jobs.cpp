@@ -198,7 +198,7 @@ void DashboardMachine::finish_load_payload(const job::LoadPayload& q, const auth
     loaded.doc = std::move(converted->doc);
     loaded.foreign_personal = std::move(converted->foreign_personal);
   } else {
-    auto doc = DefinitionDoc::parse(json::to_text(*layout));
+    auto doc = DefinitionDoc::from_value(*layout);
     if (!doc) {
       base::log::warn(kMachineLog, "[tavrin-dashboard] load {} v{}: layout did not decode ({}) -- FormatError", q.asset,
                       q.version, base::log_safe(doc.error().debug()));

@@ -6,6 +6,7 @@
 
 #include "dashboard-persist/doc.hpp"
 #include "json/reader.hpp"
+#include "json/writer.hpp"
 
 namespace dashboard_persist {
 namespace {
@@ -196,6 +197,64 @@ TEST(DefinitionDoc, MalformedTrees) {
     EXPECT_EQ(m.rfind(c.message_start, 0), 0u) << c.text << " -> " << m;
     EXPECT_NE(m.find(" at line 1 column "), std::string::npos) << m;
   }
+}
+
+// A document already read (a payload's layout) decodes as its compact text
+// does, value for value and error for error; one that decodes is never
+// written out and read again.
+TEST(DefinitionDoc, FromAValueAnswersAsItsText) {
+  const std::string panel = R"({"kind":"panel","tabs":[]})";
+  const std::string texts[] = {
+      std::string(kExample),
+      R"({"format":0,"root":null})",
+      R"({"format":1})",
+      R"({"format":1,"root":null,"config":{}})",
+      R"({"zeta":1,"format":1,"kind":"doc","root":{"kind":"split","axis":"v","z":[1.10],"y":null,)"
+      R"("a":{"kind":"panel","axis":"h","tabs":[{"title":"T","type_id":"x","instance_id":"i","n":1e3}]},)"
+      R"("b":{"kind":"panel","tabs":[]}},"alpha":{"b":1,"a":2},"alpha":{"c":3}})",
+      R"({"config":{"i":{"x":1},"j":[2],"i":{"y":3}},"format":1,"root":null})",
+      split_doc(R"("axis":"h","fraction":"0.25")"),
+      split_doc(R"("axis":"h","fraction":1e-50)"),
+      split_doc(R"("axis":"v")"),
+      // Each of these fails one way or another.
+      R"({"root": 5, "format": 2, "deep": [[[[[]]]]]})",
+      R"({"format":2,"root":null})",
+      R"({"root":null})",
+      R"({"format":-1,"root":null})",
+      R"({"format":1.5,"root":null})",
+      R"({"format":1e0,"root":null})",
+      R"({"format":4294967296,"root":null})",
+      R"({"format":"1","root":null})",
+      R"({"format":null,"root":null})",
+      R"({"format":1,"config":[]})",
+      R"({"format":1,"config":null})",
+      R"([1])",
+      R"("text")",
+      split_doc(R"("axis":"h","fraction":true)"),
+      split_doc(R"("axis":"d")"),
+      R"({"format":1,"root":{"kind":"tree"}})",
+      R"({"format":1,"root":{"kind":"split","axis":"h","b":)" + panel + "}}",
+      R"({"format":1,"root":{"kind":"panel","tabs":[{"title":"x","type_id":"i"}]}})",
+      R"({"format":1,"root":5})",
+  };
+  std::size_t read = 0;
+  for (const std::string& text : texts) {
+    auto value = json::parse(text);
+    ASSERT_TRUE(value) << text;
+    auto by_text = DefinitionDoc::parse(json::to_text(*value));
+    const std::uint64_t before = json::reader_passes();
+    auto by_value = DefinitionDoc::from_value(*value);
+    ASSERT_EQ(by_value.has_value(), by_text.has_value()) << text;
+    if (by_text) {
+      ++read;
+      EXPECT_EQ(*by_value, *by_text) << text;
+      EXPECT_EQ(by_value->to_json(), by_text->to_json()) << text;
+      EXPECT_EQ(json::reader_passes(), before) << text;
+    } else {
+      EXPECT_EQ(by_value.error(), by_text.error()) << text;
+    }
+  }
+  EXPECT_EQ(read, 9u);
 }
 
 TEST(DefinitionDoc, NestingLimitCountsTheDocumentAsLevelOne) {

@@ -311,9 +311,8 @@ TEST(Load, LegacyAndBadPayloadsByTable) {
 // Each asset reply is read once on its way into the store: the listing
 // (its summary line reads the same document), an asset record, a rename's
 // asset member (handed on as read, never written out and read back) and a
-// payload, whose record reaches the store as a document; the payload's
-// layout is read once more by the definition's own reader (a probe of its
-// format, then the document), which reads text only.
+// payload, whose record reaches the store as a document and whose layout
+// the definition decodes from that same reading.
 TEST(OneRead, AssetRepliesReachTheStoreReadOnce) {
   base_testing::LogCapture log;  // the listing's summary line is on
   const std::string listing = "[" + asset(5, "Five", 7, 3) + "]";
@@ -338,7 +337,7 @@ TEST(OneRead, AssetRepliesReachTheStoreReadOnce) {
   EXPECT_EQ(json::reader_passes() - before, 1u) << "asset";
   before = json::reader_passes();
   EXPECT_TRUE(f.get("/api/asset-payload", 200, R"({"payloadType":"DASHBOARD","layout":{"format":1}})"));
-  EXPECT_EQ(json::reader_passes() - before, 3u) << "payload: its body once, the definition's probe and read";
+  EXPECT_EQ(json::reader_passes() - before, 1u) << "payload";
   ASSERT_TRUE(f.m.entry(5)->loaded);
   EXPECT_EQ(f.m.entry(5)->loaded->version, 3u);
 
