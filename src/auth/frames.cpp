@@ -128,6 +128,7 @@ std::optional<ServerMessage> decode_server_message(std::string_view text) {
     if (!email || !secure || !version) return std::nullopt;
     msg.body = Registration{*email, *secure, *version};
   }
+  msg.document = std::make_shared<const json::Value>(std::move(*doc));
   return msg;
 }
 

@@ -6,10 +6,15 @@
 // Pure functions; any thread. Frames are compact JSON objects whose first
 // member names their type.
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
+
+namespace json {
+class Value;
+}  // namespace json
 
 namespace auth::session {
 
@@ -35,6 +40,11 @@ struct ServerMessage {
   std::string type_id;  // serverOriginatingMessageTypeId
   std::string text;     // the whole frame as received
   ServerBody body;
+  // The one reading of `text` (as `json::parse` reads it) made here where
+  // the frame enters, shared read-only with every lane the frame goes to,
+  // so that they take it instead of reading the text again. Null in a
+  // message built otherwise (tests).
+  std::shared_ptr<const json::Value> document;
 };
 
 // {"clientOriginatingMessageTypeId":"AuthIdRegistrationRequest","secretUniqueId":...}

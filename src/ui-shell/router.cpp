@@ -29,17 +29,22 @@ struct Addressed {
   std::optional<std::string> event_type;
 };
 
-std::optional<Addressed> address_of(std::string_view payload) {
-  auto doc = json::parse(payload);
-  if (!doc) return std::nullopt;
-  const json::Value* channel = doc->get("channelId");
+std::optional<Addressed> address_in(const json::Value& doc) {
+  const json::Value* channel = doc.get("channelId");
   if (channel == nullptr || !channel->is_string() || channel->as_string().empty()) return std::nullopt;
   Addressed out{channel->as_string(), std::nullopt};
-  if (const json::Value* event = doc->get("event")) {
+  if (const json::Value* event = doc.get("event")) {
     if (const json::Value* type = event->get("eventTypeId"); type != nullptr && type->is_string())
       out.event_type = type->as_string();
   }
   return out;
+}
+
+std::optional<Addressed> address_of(const SessionEvent& ev) {
+  if (ev.document) return address_in(*ev.document);
+  auto doc = json::parse(ev.payload);
+  if (!doc) return std::nullopt;
+  return address_in(*doc);
 }
 
 bool matches(const RouterLane& lane, const Addressed& a) {
@@ -90,7 +95,7 @@ RouteResult route(const Router& router, const std::vector<SessionEvent>& events)
       continue;
     }
     if (*ev.kind == kHeartbeat) continue;
-    auto addressed = address_of(ev.payload);
+    auto addressed = address_of(ev);
     if (!addressed) {
       broadcast(i);
       continue;

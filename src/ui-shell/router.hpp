@@ -10,14 +10,19 @@
 //
 // Payloads come from the server and are untrusted: they are parsed by the
 // JSON layer with its nesting limit, and a payload that does not parse
-// (deeper ones included) is broadcast for each slot's own checks. Frame
-// thread only; routing never changes the router.
+// (deeper ones included) is broadcast for each slot's own checks. A frame
+// read where it entered carries that reading, and the router reads the
+// reading instead of the payload: a routed frame is never parsed here.
+// Frame thread only; routing never changes the router.
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
 #include <vector>
+
+#include "json/value.hpp"
 
 namespace ui_shell {
 
@@ -33,10 +38,12 @@ struct Router {
 };
 
 // What the router reads of a session frame: its message kind (the frame's
-// type name) and its JSON payload.
+// type name) and its JSON payload, or the payload's one reading made where
+// the frame entered (then `payload` is not read and may be left empty).
 struct SessionEvent {
   std::optional<std::string> kind;
   std::string payload;
+  std::shared_ptr<const json::Value> document;
 };
 
 struct UndeclaredEvent {

@@ -1,5 +1,8 @@
 #include "auth/frames.hpp"
 
+#include "json/reader.hpp"
+#include "json/value.hpp"
+
 #include <gtest/gtest.h>
 
 namespace auth::session {
@@ -51,6 +54,9 @@ TEST(DecodeServerMessage, Table) {
     EXPECT_EQ(m->type_id, c.type);
     EXPECT_EQ(m->text, c.text);
     EXPECT_EQ(static_cast<int>(m->body.index()), c.kind) << c.text;
+    // The reading travels with the message: the whole frame, as read here.
+    ASSERT_NE(m->document, nullptr) << c.text;
+    EXPECT_EQ(*m->document, *json::parse(c.text)) << c.text;
   }
   auto reg = decode_server_message(cases[0].text);
   const auto& r = std::get<Registration>(reg->body);

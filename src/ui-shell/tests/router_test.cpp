@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "json/reader.hpp"
 
 namespace {
 
@@ -87,6 +90,43 @@ TEST(Router, MatchesByChannelPrefixAndEventType) {
     auto result = router::route(r, {cases[c].event});
     EXPECT_EQ(lanes_of(result, 0), cases[c].lanes) << "case " << c << ": " << cases[c].event.payload;
   }
+}
+
+// A frame read where it entered is routed by that reading: the same lanes
+// and undeclared channels as from its payload text, with no text read here
+// (the payload left empty, as the drain leaves it).
+TEST(Router, AReadFrameIsRoutedByItsReadingWithoutParsing) {
+  Router r = boot_router();
+  const std::vector<SessionEvent> events = {
+      note("\"admin\""),
+      note("\"agent\""),
+      note("\"data/prices\""),
+      note("\"asset\"", "\"DataChanged\""),
+      note("\"elsewhere\"", "\"DataChanged\""),
+      note("\"nobody\""),
+      note("\"\""),
+      note("42"),
+      heartbeat(),
+      SessionEvent{std::string(router::kNotification), "{\"event\":{}}"},
+      SessionEvent{std::string(router::kNotification), "[1,2]"},
+      SessionEvent{std::nullopt, "{\"channelId\":\"admin\"}"},
+      SessionEvent{std::string("CommandReply"), "{}"},
+      SessionEvent{std::string(router::kNotification), R"({"channelId":"agent","channelId":"zeta"})"},
+  };
+  std::vector<SessionEvent> read;
+  for (const SessionEvent& e : events) {
+    auto doc = json::parse(e.payload);
+    ASSERT_TRUE(doc) << e.payload;
+    read.push_back(SessionEvent{e.kind, std::string(), std::make_shared<const json::Value>(std::move(*doc))});
+  }
+  const RouteResult by_text = router::route(r, events);
+  const std::uint64_t before = json::reader_passes();
+  const RouteResult by_reading = router::route(r, read);
+  EXPECT_EQ(json::reader_passes(), before);
+  EXPECT_EQ(by_reading.lanes, by_text.lanes);
+  EXPECT_EQ(router::describe_undeclared(by_reading), router::describe_undeclared(by_text));
+  ASSERT_EQ(by_text.undeclared.size(), 2u);  // "nobody", and "zeta" (a repeated name's last value)
+  EXPECT_EQ(by_reading.undeclared[1].channel, "zeta");
 }
 
 TEST(Router, TooDeepPayloadCountsAsNotParsing) {
