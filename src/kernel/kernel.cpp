@@ -2,6 +2,7 @@
 
 #include "json/reader.hpp"
 #include "json/writer.hpp"
+#include "pipeline/asset_events.hpp"
 #include "pipeline/ingest.hpp"
 #include "tavrin/replies.hpp"
 
@@ -69,6 +70,18 @@ void Kernel::on_frame(const tavrin::Frame& frame, std::uint64_t now) {
   pipeline::ingest::route_frame(store_, frame.type, frame.body, now);
 }
 
+void Kernel::on_read_frame(ReadFrame& read, std::uint64_t now) {
+  const tavrin::Frame& frame = read.frame;
+  const bool event = read.event && frame.type == tavrin::kEventNotification;
+  const bool asset = read.document && pipeline::asset::is_asset_frame(frame.type);
+  if (!event && !asset) return on_frame(frame, now);
+  // Neither kind is a reply: offered to the pending commands as any other
+  // frame, then routed from what the owner's reading gave.
+  pending_.complete(frame.type, frame.body);
+  if (event) pipeline::ingest::route_event(store_, std::move(*read.event), now);
+  else pipeline::ingest::route_document(store_, frame.type, *read.document, now);
+}
+
 IngestReport Kernel::ingest(std::vector<IngestItem> items, std::uint64_t now) {
   IngestReport report;
   for (IngestItem& item : items) {
@@ -79,6 +92,8 @@ IngestReport Kernel::ingest(std::vector<IngestItem> items, std::uint64_t now) {
     } else if (std::holds_alternative<Break>(item)) {
       ready_ = false;
       report.broke = true;
+    } else if (auto* read = std::get_if<ReadFrame>(&item)) {
+      on_read_frame(*read, now);
     } else {
       on_frame(std::get<tavrin::Frame>(item), now);
     }

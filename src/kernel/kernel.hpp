@@ -20,6 +20,7 @@
 // subscription the owner ended.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -31,6 +32,7 @@
 #include "kernel/slot_watchers.hpp"
 #include "pipeline/client_store.hpp"
 #include "tavrin/command.hpp"
+#include "tavrin/events.hpp"
 
 namespace kernel {
 
@@ -41,9 +43,22 @@ struct Registered {
 };
 // The connection ended.
 struct Break {};
+// A frame that was read where it entered the client, with what that reading
+// gave, so that the kernel routes it without reading the text again:
+// `document` is `json::parse` of the body (the session's reading of the
+// whole frame), and `event` the owner's own decoding of an event
+// notification (`tavrin::decode_event` of the body). Either may be absent;
+// what is absent is read from the text as for a plain frame. A reply frame
+// is read from its text whatever it carries (its records keep repeated
+// names, which a document folds).
+struct ReadFrame {
+  tavrin::Frame frame;
+  std::shared_ptr<const json::Value> document;
+  std::optional<tavrin::DecodeOutcome> event;
+};
 // One item of the session, in arrival order. Replayed history pages arrive
 // as frames too.
-using IngestItem = std::variant<Registered, Break, tavrin::Frame>;
+using IngestItem = std::variant<Registered, Break, tavrin::Frame, ReadFrame>;
 
 struct IngestReport {
   pipeline::ChangedSlots changed;
@@ -93,6 +108,7 @@ class Kernel {
 
  private:
   void on_frame(const tavrin::Frame& frame, std::uint64_t now);
+  void on_read_frame(ReadFrame& read, std::uint64_t now);
   // What every ingest ends with: the flush, the watchers, the kept frames
   // after a registration, the time-outs.
   void settle(IngestReport& report, std::uint64_t now);

@@ -110,8 +110,8 @@ ChangeBatch changes_for_event(InboundEvent e, const ClientStore& store) {
 
     case EventType::Agent: {
       auto& s = std::get<tavrin::SessionEvent>(e.payload);
-      if (s.verb == Verb::Add) return batch_of(SessionPut{std::move(s.record)});
-      const std::string& id = s.record.session_id;
+      if (s.verb == Verb::Add) return batch_of(SessionPut{std::move(*s.record)});
+      const std::string& id = s.record->session_id;
       ChangeBatch b;
       b.push_back(SessionGone{id});
       b.push_back(LiveTurnGone{id});
@@ -180,7 +180,10 @@ void route_frame(ClientStore& store, std::string_view type, std::string_view bod
     if (type == tavrin::commands::kSubscribeReply) route_reply(store, tavrin::commands::read_reply_frame(type, body), now);
     return;
   }
-  auto outcome = tavrin::decode_event(type, body);
+  route_event(store, tavrin::decode_event(type, body), now);
+}
+
+void route_event(ClientStore& store, tavrin::DecodeOutcome outcome, std::uint64_t now) {
   if (auto* d = std::get_if<tavrin::Decoded>(&outcome)) {
     apply_changes(store, changes_for_event(std::move(d->event), store), now);
   } else if (auto* u = std::get_if<tavrin::Unhandled>(&outcome)) {

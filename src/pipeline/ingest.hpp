@@ -32,6 +32,11 @@ void route_frame(ClientStore& store, std::string_view type, std::string_view bod
 // replies only a refused subscription leaves a trace, a diagnostic.
 void route_reply(ClientStore& store, const tavrin::commands::ReplyFrame& reply, std::uint64_t now);
 
+// The event arm of `route_frame` for an "EventNotificationDTO" its owner
+// has already decoded (`tavrin::decode_event`'s outcome): the same changes
+// or the same diagnostic, without reading the body again.
+void route_event(ClientStore& store, tavrin::DecodeOutcome outcome, std::uint64_t now);
+
 // The asset arm of `route_frame` for an asset or capability body its owner
 // has already read: false (nothing recorded) when `type` is none of the
 // eight asset frame names.

@@ -129,9 +129,12 @@ void AgentMachine::on_items(std::vector<machine_shell::SessionItem> items) {
   std::vector<kernel::IngestItem> batch;
   for (machine_shell::SessionItem& item : items) {
     if (auto* m = std::get_if<auth::event::Message>(&item)) {
+      // The session's reading of the frame goes on with it, so that neither
+      // the watch nor the kernel reads an asset frame or a watched event
+      // again.
       tavrin::Frame frame{std::move(m->message.type_id), std::move(m->message.text)};
-      watched_event(frame);
-      batch.emplace_back(std::move(frame));
+      watched_event(frame, m->message.document.get());
+      batch.emplace_back(kernel::ReadFrame{std::move(frame), std::move(m->message.document), std::nullopt});
       continue;
     }
     ingest_frames(batch);
@@ -168,10 +171,10 @@ void AgentMachine::on_authenticated() {
   resolve_watch();
 }
 
-void AgentMachine::watched_event(const tavrin::Frame& frame) {
+void AgentMachine::watched_event(const tavrin::Frame& frame, const json::Value* document) {
   if (!watch_channel_ || !watch_target_ || frame.type != "EventNotificationDTO") return;
   if (!mentions(frame.body, *watch_channel_) || !mentions(frame.body, *watch_target_)) return;
-  auto event = wire::event_summary(frame.type, frame.body);
+  auto event = document ? wire::event_summary(frame.type, *document) : wire::event_summary(frame.type, frame.body);
   if (!event || event->channel_id != *watch_channel_ || event->source_id != *watch_target_) return;
   pending_updates_.emplace_back(agent_update::WatchEvent{*watch_target_, std::move(event->event_id),
                                                          std::move(event->event_type), std::move(event->summary),

@@ -205,7 +205,8 @@ class AgentMachine {
   void set_watch(std::optional<std::string> target);
   void resolve_watch();
   void release_subscription(std::string subscription_id);
-  void watched_event(const tavrin::Frame& frame);
+  // `document`: the frame's reading where it entered, if it was read.
+  void watched_event(const tavrin::Frame& frame, const json::Value* document);
   void publish_watch_state();
   void on_completion(kernel::CommandOutcome outcome);
   void apply_grants(std::optional<GrantSets> sets);

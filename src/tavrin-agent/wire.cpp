@@ -184,13 +184,19 @@ std::optional<AgentEvent> event_summary(std::string_view type_name, std::string_
   if (type_name != "EventNotificationDTO") return std::nullopt;
   auto doc = json::parse(body);
   if (!doc) return std::nullopt;
-  const json::Value* event = member(&*doc, "event");
+  return event_summary(type_name, *doc);
+}
+
+std::optional<AgentEvent> event_summary(std::string_view type_name, const json::Value& doc_value) {
+  if (type_name != "EventNotificationDTO") return std::nullopt;
+  const json::Value* doc = &doc_value;
+  const json::Value* event = member(doc, "event");
   if (!event || !event->is_object()) return std::nullopt;
   const json::Value* type = member(event, "eventTypeId");
   if (!type || !type->if_string()) return std::nullopt;
 
   AgentEvent out;
-  out.channel_id = string_or_empty(member(&*doc, "channelId"));
+  out.channel_id = string_or_empty(member(doc, "channelId"));
   out.event_type = *type->if_string();
   const json::Value* routing = member(event, "routingDetails");
   out.source_id = string_or_empty(member(routing, "sourceId"));

@@ -81,6 +81,9 @@ std::optional<std::int64_t> decode_identity_reply(const auth::RestOutcome& reply
 // Only for "EventNotificationDTO" frames with an "event" object carrying a
 // string "eventTypeId".
 std::optional<AgentEvent> event_summary(std::string_view type_name, std::string_view body);
+// The same from the body's reading (`json::parse` of it) made where the frame
+// entered; the text is not read.
+std::optional<AgentEvent> event_summary(std::string_view type_name, const json::Value& doc);
 
 // The first line, trimmed; past 120 characters its first 120 and "…".
 std::string clip(std::string_view text);

@@ -626,9 +626,12 @@ void DashboardMachine::on_event(const machine_shell::SessionItem& item) {
   const auto& m = std::get<auth::event::Message>(item).message;
   if (!std::holds_alternative<auth::session::Other>(m.body)) return;  // the session's own answers
   if (m.type_id == "ServerHeartbeat") return;
+  // The notification is decoded once here, for this machine's own checks
+  // and for the kernel; an asset frame goes on with the session's reading.
+  std::optional<tavrin::DecodeOutcome> event;
   if (m.type_id == "EventNotificationDTO") {
-    auto decoded = tavrin::decode_event(m.type_id, m.text);
-    if (auto* d = std::get_if<tavrin::Decoded>(&decoded)) {
+    const tavrin::DecodeOutcome& decoded = event.emplace(tavrin::decode_event(m.type_id, m.text));
+    if (const auto* d = std::get_if<tavrin::Decoded>(&decoded)) {
       if (const auto* auth_event = std::get_if<tavrin::AuthWire>(&d->event.payload)) {
         refresh_grants();
         // Presence changes name no one new: the directory stays as it is.
@@ -642,7 +645,7 @@ void DashboardMachine::on_event(const machine_shell::SessionItem& item) {
       }
     }
   }
-  feed(tavrin::Frame{m.type_id, m.text});
+  feed(kernel::ReadFrame{tavrin::Frame{m.type_id, m.text}, m.document, std::move(event)});
 }
 
 void DashboardMachine::refetch_asset(std::int64_t asset) {

@@ -81,7 +81,10 @@ void WireMachine::on_session_events(std::vector<auth::SessionEvent> incoming) {
         on_notification(std::move(m->message.text));
         continue;
       }
-      batch.emplace_back(tavrin::Frame{std::move(type), std::move(m->message.text)});
+      // The session's reading goes on with the frame: an asset frame is not
+      // read again by the kernel.
+      batch.emplace_back(kernel::ReadFrame{tavrin::Frame{std::move(type), std::move(m->message.text)},
+                                           std::move(m->message.document), std::nullopt});
       continue;
     }
     hand_batch(batch);

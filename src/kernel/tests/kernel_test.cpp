@@ -170,6 +170,64 @@ TEST(Kernel, AnAssetOrEventFrameBodyIsReadOnce) {
   EXPECT_TRUE(k.store().dashboard.get(5)->loaded.has_value());
 }
 
+// A frame read where it entered (the session's document, or its owner's
+// decoding of an event) is routed from that reading: no pass over its text
+// in the kernel, and the store ends as it would from the text. A reply
+// still reads its text (its records keep repeated names).
+TEST(Kernel, AReadFrameIsRoutedFromItsReading) {
+  struct Case {
+    const char* name;
+    Frame frame;
+    bool decode;        // hand the owner's event decoding along
+    std::uint64_t passes;  // in the kernel
+  };
+  const Case cases[] = {
+      {"asset", Frame{"tavrin:Asset", R"({"id":5,"type":"DASHBOARD","name":"B","versions":[{"version":1}]})"}, false, 0},
+      {"asset list",
+       Frame{"tavrin:AssetList", R"([{"id":5,"type":"DASHBOARD","name":"C","versions":[{"version":1}]},{"id":6}])"}, false, 0},
+      {"asset payload",
+       Frame{"tavrin:AssetPayload",
+             R"({"assetId":5,"version":1,"payload":{"payloadType":"DASHBOARD","layout":{"format":1}}})"}, false, 0},
+      {"capability", Frame{"tavrin:CapabilityAsset", R"({"id":7,"type":"SKILL","versions":[]})"}, false, 0},
+      {"capability gone", Frame{"tavrin:CapabilityGone", R"({"id":7})"}, false, 0},
+      {"event", Frame{"EventNotificationDTO",
+                      R"({"channelId":"c","event":{"eventTypeId":"Channel","routingDetails":{"eventId":"e"},"channelId":"c","verb":"ADD"}})"},
+       true, 0},
+      {"unknown event", Frame{"EventNotificationDTO", R"({"channelId":"c","event":{"eventTypeId":"Nope"}})"}, true, 0},
+      {"event, document only", Frame{"EventNotificationDTO", R"({"channelId":"d","event":{"eventTypeId":"Channel","routingDetails":{"eventId":"f"},"channelId":"d","verb":"ADD"}})"},
+       false, 1},
+      {"reply", subscribe_reply("nobody", "Reject", ""), false, 1},
+  };
+  auto fresh = [] {
+    Kernel k;
+    k.ingest({Registered{"me", ""}}, 0);
+    k.ingest({Frame{"tavrin:Asset", R"({"id":5,"type":"DASHBOARD","name":"A","versions":[{"version":1}]})"}}, 1);
+    k.ingest({Frame{"tavrin:CapabilityAsset", R"({"id":7,"type":"SKILL","versions":[]})"}}, 1);
+    return k;
+  };
+  for (const Case& c : cases) {
+    Kernel by_text = fresh();
+    Kernel by_reading = fresh();
+    const auto text_report = by_text.ingest({c.frame}, 2);
+    kernel::ReadFrame read{c.frame, std::make_shared<const json::Value>(*json::parse(c.frame.body)), std::nullopt};
+    if (c.decode) read.event = tavrin::decode_event(c.frame.type, c.frame.body);
+    const std::uint64_t before = json::reader_passes();
+    const auto read_report = by_reading.ingest({std::move(read)}, 2);
+    EXPECT_EQ(json::reader_passes() - before, c.passes) << c.name;
+    EXPECT_EQ(read_report.changed.names(), text_report.changed.names()) << c.name;
+    EXPECT_EQ(by_reading.store().dashboard.get(5) != nullptr, by_text.store().dashboard.get(5) != nullptr) << c.name;
+    if (by_text.store().dashboard.get(5) != nullptr) {
+      EXPECT_EQ(*by_reading.store().dashboard.get(5), *by_text.store().dashboard.get(5)) << c.name;
+    }
+    EXPECT_EQ(by_reading.store().capability_asset.get(7) != nullptr,
+              by_text.store().capability_asset.get(7) != nullptr) << c.name;
+    std::vector<std::string> text_notes, read_notes;
+    by_text.store().diagnostics.for_each([&](std::uint64_t, const pipeline::Diagnostic& d) { text_notes.push_back(d.message); });
+    by_reading.store().diagnostics.for_each([&](std::uint64_t, const pipeline::Diagnostic& d) { read_notes.push_back(d.message); });
+    EXPECT_EQ(read_notes, text_notes) << c.name;
+  }
+}
+
 // A subscribe reply is read once too, with several subscribes in flight
 // (each matcher asked, oldest first): the reply ends its own command, binds
 // or drops its kept frame, and a refusal leaves its diagnostic.

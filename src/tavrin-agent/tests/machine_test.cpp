@@ -321,6 +321,24 @@ TEST(AgentMachineTest, WatchFollowsTheSessionChannel) {
   EXPECT_TRUE(f.frames().empty());
 }
 
+// An asset frame that carries the session's reading reaches the kernel's
+// store without another pass over its text.
+TEST(AgentMachineTest, AReadAssetFrameIsNotReadAgain) {
+  Fixture f;
+  f.items({authenticated()});
+  f.tick();
+  const std::string body = R"({"id":5,"type":"DASHBOARD","name":"A","versions":[{"version":1}]})";
+  auth::session::ServerMessage m;
+  m.type_id = "tavrin:Asset";
+  m.text = body;
+  m.document = std::make_shared<const json::Value>(*json::parse(body));
+  const std::uint64_t before = json::reader_passes();
+  f.items({auth::event::Message{std::move(m)}});
+  f.tick();
+  EXPECT_EQ(json::reader_passes() - before, 0u);
+  ASSERT_NE(f.m.kernel().store().dashboard.get(5), nullptr);
+}
+
 TEST(AgentMachineTest, StaleSubscriptionIsReleased) {
   machine_shell::testing::LogCapture logs;
   Fixture f;

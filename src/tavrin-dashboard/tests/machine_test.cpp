@@ -572,6 +572,29 @@ TEST(Events, AssetEventsRefetchOrReportRemoval) {
   EXPECT_EQ(f.m.listing(), std::vector<std::int64_t>{5});
 }
 
+// A session frame is read once on its way in: a notification is decoded
+// once for the machine's own checks and the store, and an asset frame that
+// carries the session's reading is not read again at all.
+TEST(Events, SessionFramesAreReadOnceOnTheirWayIn) {
+  Ready f;
+  std::uint64_t before = json::reader_passes();
+  f.m.on_event(frame("EventNotificationDTO", event("Asset", R"("assetType":"DASHBOARD","id":5,"verb":"ADD")")));
+  EXPECT_EQ(json::reader_passes() - before, 1u) << "notification";
+  EXPECT_EQ(f.count(M::Get, "/api/asset/5"), 1u);  // the machine's own reading of it still acts
+
+  const std::string renamed = asset(5, "Renamed", 7, 3);
+  auth::session::ServerMessage read;
+  read.type_id = "tavrin:Asset";
+  read.text = renamed;
+  read.body = auth::session::Other{};
+  read.document = std::make_shared<const json::Value>(*json::parse(renamed));
+  before = json::reader_passes();
+  f.m.on_event(auth::event::Message{std::move(read)});
+  EXPECT_EQ(json::reader_passes() - before, 0u) << "asset frame with its reading";
+  ASSERT_TRUE(f.m.entry(5));
+  EXPECT_EQ(f.m.entry(5)->name, "Renamed");
+}
+
 TEST(Events, AuthEventsRefreshGrantsAndPresenceLeavesTheDirectory) {
   Ready f;
   f.m.take_directory_flag();

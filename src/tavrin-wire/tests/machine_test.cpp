@@ -197,6 +197,23 @@ TEST(WireMachineFeeds, CommandRepliesAreReadOnceOnTheirWayIn) {
   }
 }
 
+// An asset frame that carries the session's reading reaches the session
+// base's store without another pass over its text.
+TEST(WireMachineFeeds, AReadAssetFrameIsNotReadAgain) {
+  LiveFixture f;
+  f.push(ready_event());
+  f.pump();
+  const std::string body = R"({"id":5,"type":"DASHBOARD","name":"A","versions":[{"version":1}]})";
+  auth::session::ServerMessage m{"tavrin:Asset", body, auth::session::Other{},
+                                 std::make_shared<const json::Value>(*json::parse(body))};
+  f.push(auth::event::Message{std::move(m)});
+  const std::uint64_t before = json::reader_passes();
+  f.pump();
+  EXPECT_EQ(json::reader_passes() - before, 0u);
+  ASSERT_NE(f.shell.machine().base.store().dashboard.get(5), nullptr);
+  EXPECT_EQ(f.shell.machine().base.store().dashboard.get(5)->name, "A");
+}
+
 TEST(WireMachineFeeds, CommandReplyDebugForms) {
   EXPECT_EQ(tavrin_wire::debug_text(kernel::ReplyOk{"T", "{\"a\":\"b\"}"}), R"(Ok { type_id: "T", raw: "{\"a\":\"b\"}" })");
   EXPECT_EQ(tavrin_wire::debug_text(kernel::TimedOut{}), "TimedOut");
