@@ -1,12 +1,20 @@
 // The reader's document road: a whole value built into a `Value`.
 //
-// Values are built where they will stay. The elements and members of the
-// containers being read wait on two stacks (innermost container last); when
-// a container closes, its range moves into one vector of exactly its size
-// and the stack shrinks back. So no array or member vector grows (and moves
-// its values) while a document is read. A container is read into a local and
-// moved into its slot once closed, because the stacks may move while it is
-// read; scalars are built in their slot directly.
+// Sections:
+//   1. the fast road: a container read into a tape, then built in place
+//   2. the exact road: values built on per-thread stacks, every error
+//      given its text and position
+//
+// A container goes by the fast road first; the exact road reads scalars,
+// and any container the fast road refuses, from where it started, so every
+// error comes from the exact road and the two always agree.
+//
+// The exact road: the elements and members of the containers being read
+// wait on two stacks (innermost container last); when a container closes,
+// its range moves into one vector of exactly its size and the stack shrinks
+// back. A container is read into a local and moved into its slot once
+// closed, because the stacks may move while it is read; scalars are built
+// in their slot directly.
 //
 // The stacks belong to the thread and outlive each document: readers on one
 // thread nest (a record reader may parse inside another's read), and each
@@ -16,11 +24,16 @@
 // next read. Past `kKeptStack` bytes they are released when they are empty
 // again.
 
+#include <algorithm>
+#include <array>
+#include <cstring>
 #include <functional>
+#include <memory>
 #include <iterator>
 #include <string_view>
 
 #include "json/reader.hpp"
+#include "json/scan.hpp"
 
 namespace json {
 
@@ -69,8 +82,298 @@ void release_if_large(std::vector<T>& stack) {
 
 }  // namespace
 
+// ---- 1. the fast road: a tape, then the values built in place --------------
+//
+// A container is first read into a flat tape of entries in text order (a
+// container's entry, then its elements, or for an object its names and
+// values), each scalar held as its span of the text and each container's
+// entry given its count when it closes. Then the values are built from the
+// tape: every array and member vector at its exact size, every value
+// constructed once where it stays, nothing moved, and a string with escapes
+// decoded straight into its own storage. The tape only accepts or refuses:
+// the first thing it does not take sends the whole container back to the
+// exact road below, from where it started, which gives the error its text
+// and position (or reads what the tape merely did not expect). So the two
+// roads always agree, and an error costs a second read.
+//
+// The tape belongs to the thread, like the stacks below; one fast read uses
+// it from its start to its end without calling out, so reads never nest in
+// it. It is kept between documents while they keep using a good part of it:
+// growing it again for each large document costs more (fresh pages, copies)
+// than the rest of the tape's work.
+
+struct detail::TapeEntry {
+  std::uint64_t at;    // text offset of a scalar's span
+  std::uint64_t info;  // kind in the low four bits; length or count above
+};
+
+namespace {
+
+enum TapeKind : std::uint64_t {
+  kTapeNull,
+  kTapeTrue,
+  kTapeFalse,
+  kTapeNumber,   // span of the text
+  kTapeText,     // span between the quotes: a string without escapes
+  kTapeEscaped,  // the same for a string with escapes
+  kTapeArray,    // count of elements
+  kTapeObject,   // count of members; kTapeRepeats marks names to fold
+};
+constexpr std::uint64_t kTapeKindMask = 7;
+constexpr std::uint64_t kTapeRepeats = 8;
+constexpr unsigned kTapeShift = 4;  // where a length or count starts
+
+}  // namespace
+
+// The tape's storage, grown by doubling; written through a cursor held in
+// a local (tape_text).
+class detail::Tape {
+ public:
+  std::size_t size() const { return used_; }
+  std::size_t capacity() const { return cap_; }
+  TapeEntry* data() { return data_.get(); }
+  void set_size(std::size_t used) { used_ = used; }
+  // Doubles the room, keeping the first `used` entries.
+  void grow(std::size_t used) {
+    const std::size_t cap = std::max<std::size_t>(cap_ * 2, 1024);
+    auto bigger = std::make_unique_for_overwrite<TapeEntry[]>(cap);
+    if (used != 0) std::memcpy(bigger.get(), data_.get(), used * sizeof(TapeEntry));
+    data_ = std::move(bigger);
+    cap_ = cap;
+  }
+  // Gives the storage back.
+  void release() {
+    data_.reset();
+    used_ = cap_ = 0;
+  }
+
+ private:
+  std::unique_ptr<TapeEntry[]> data_;
+  std::size_t used_ = 0;
+  std::size_t cap_ = 0;
+};
+
+namespace {
+
+thread_local detail::Tape doc_tape;
+
+// A string's value from its checked text between the quotes.
+std::string string_of(std::string_view raw, bool escaped) {
+  if (!escaped) return std::string(raw);
+  std::string s;
+  s.resize_and_overwrite(raw.size(), [&](char* buf, std::size_t) {
+    return scan::decode_checked(raw.data(), raw.size(), buf);
+  });
+  return s;
+}
+
+}  // namespace
+
+// The value from `io` (whitespace skipped, its first byte there) as
+// entries onto the tape; past it, or false. Iterative, with the open
+// containers in a local stack: every position and the tape's cursor stay in
+// registers. `room` is the reader's remaining depth, counted as `enter`
+// does (an opening that leaves none is refused).
+bool Reader::tape_text(std::size_t& io, int room, detail::Tape& tape) const {
+  const char* p = text_.data();
+  const std::size_t n = text_.size();
+  struct Open {
+    std::size_t entry;  // the container's tape entry
+    std::uint64_t count;
+    std::uint64_t seen;  // name signatures (objects)
+    bool object;
+    bool maybe_repeated;
+  };
+  std::array<Open, Reader::kDepthLimit> open;
+  std::size_t depth = 0;
+  detail::TapeEntry* base = tape.data();
+  detail::TapeEntry* cur = base;
+  detail::TapeEntry* lim = base + tape.capacity();
+  const auto push = [&](std::uint64_t at, std::uint64_t info) __attribute__((always_inline)) {
+    if (cur == lim) [[unlikely]] {
+      const auto used = static_cast<std::size_t>(cur - base);
+      tape.grow(used);
+      base = tape.data();
+      cur = base + used;
+      lim = base + tape.capacity();
+    }
+    *cur++ = detail::TapeEntry{at, info};
+  };
+  const auto ws = [&](std::size_t& i) __attribute__((always_inline)) {
+    while (i < n && static_cast<unsigned char>(p[i]) <= ' ' && scan::is_ws(static_cast<unsigned char>(p[i]))) ++i;
+  };
+  // A member name from its opening quote at `i`, and the colon after it.
+  const auto name = [&](std::size_t& i, Open& o) __attribute__((always_inline)) {
+    if (i >= n || p[i] != '"') return false;
+    std::size_t j = i + 1;
+    bool escaped = false;
+    if (!scan::fast_skip_string(p, n, j, escaped)) return false;
+    const std::string_view raw(p + i + 1, j - i - 2);
+    push(i + 1, (escaped ? kTapeEscaped : kTapeText) | (raw.size() << kTapeShift));
+    // A name with escapes has no signature of its own before it is
+    // decoded: it always has its object's names checked for repeats.
+    const std::uint64_t bit = std::uint64_t{1} << name_signature(raw);
+    o.maybe_repeated = o.maybe_repeated || escaped || (o.seen & bit) != 0;
+    o.seen |= bit;
+    ws(j);
+    if (j >= n || p[j] != ':') return false;
+    i = j + 1;
+    return true;
+  };
+  std::size_t i = io;
+  bool ok = false;
+  for (;;) {
+    // One value is due at `i`, after whitespace.
+    ws(i);
+    if (i >= n) break;
+    const char c = p[i];
+    if (c == '[' || c == '{') {
+      if (--room <= 0) break;
+      const bool object = c == '{';
+      open[depth] = Open{static_cast<std::size_t>(cur - base), 0, 0, object, false};
+      push(0, object ? kTapeObject : kTapeArray);
+      ++i;
+      ws(i);
+      if (i < n && p[i] == (object ? '}' : ']')) {
+        ++i;
+        ++room;
+      } else {
+        ++depth;
+        if (object && !name(i, open[depth - 1])) break;
+        continue;
+      }
+    } else if (c == '"') {
+      std::size_t j = i + 1;
+      bool escaped = false;
+      if (!scan::fast_skip_string(p, n, j, escaped)) break;
+      push(i + 1, (escaped ? kTapeEscaped : kTapeText) | ((j - i - 2) << kTapeShift));
+      i = j;
+    } else if (c == 'n' || c == 't') {
+      if (n - i < 4 || std::memcmp(p + i, c == 'n' ? "null" : "true", 4) != 0) break;
+      push(0, c == 'n' ? kTapeNull : kTapeTrue);
+      i += 4;
+    } else if (c == 'f') {
+      if (n - i < 5 || std::memcmp(p + i, "false", 5) != 0) break;
+      push(0, kTapeFalse);
+      i += 5;
+    } else {
+      std::size_t j = i;
+      if (!scan::fast_skip_number(p, n, j)) break;
+      push(i, kTapeNumber | ((j - i) << kTapeShift));
+      i = j;
+    }
+    // A value ended: close what ends with it, or move to the next one.
+    bool next = false;
+    while (depth != 0) {
+      Open& o = open[depth - 1];
+      ++o.count;
+      ws(i);
+      if (i >= n) break;
+      if (p[i] == ',') {
+        ++i;
+        if (o.object) {
+          ws(i);
+          if (!name(i, o)) break;
+        }
+        next = true;
+        break;
+      }
+      if (p[i] != (o.object ? '}' : ']')) break;
+      ++i;
+      ++room;
+      base[o.entry].info = (o.object ? kTapeObject : kTapeArray) | (o.maybe_repeated ? kTapeRepeats : 0) | (o.count << kTapeShift);
+      --depth;
+    }
+    if (next) continue;
+    ok = depth == 0;
+    break;
+  }
+  tape.set_size(static_cast<std::size_t>(cur - base));
+  if (ok) io = i;
+  return ok;
+}
+
+// The reader moves only when the container was read: a refused one is left
+// at its first byte for the exact road.
+bool Reader::read_container_fast(Value& out, bool keep_repeats) {
+  detail::Tape& tape = doc_tape;
+  tape.set_size(0);
+  std::size_t i = pos_;
+  const bool ok = tape_text(i, remaining_depth_, tape);
+  const std::size_t used = tape.size();
+  if (ok) {
+    pos_ = i;
+    Value built;
+    build_from_tape(tape.data(), 0, built, keep_repeats);
+    out = std::move(built);
+  }
+  tape.set_size(0);
+  if (tape.capacity() * sizeof(detail::TapeEntry) > kKeptStack && used < tape.capacity() / 4) tape.release();
+  return ok;
+}
+
+// Builds the value of entry `k` into `slot`, which holds null: the variant
+// is constructed over it (a null has nothing to release). The index after
+// the value's entries.
+std::size_t Reader::build_from_tape(const detail::TapeEntry* t, std::size_t k, Value& slot, bool keep_repeats) const {
+  const auto span = [&](const detail::TapeEntry& e) { return std::string_view(text_.data() + e.at, e.info >> kTapeShift); };
+  const detail::TapeEntry& e = t[k++];
+  switch (e.info & kTapeKindMask) {
+    case kTapeNull:
+      break;
+    case kTapeTrue:
+      std::construct_at(&slot.v_, std::in_place_type<bool>, true);
+      break;
+    case kTapeFalse:
+      std::construct_at(&slot.v_, std::in_place_type<bool>, false);
+      break;
+    case kTapeNumber: {
+      std::string_view v = span(e);
+      // The integer minus zero is held as 0; every other number as written.
+      if (v == "-0") v = "0";
+      std::construct_at(&slot.v_, std::in_place_type<Number>, Number{std::string(v)});
+      break;
+    }
+    case kTapeText:
+    case kTapeEscaped:
+      std::construct_at(&slot.v_, std::in_place_type<std::string>,
+                        string_of(span(e), (e.info & kTapeKindMask) == kTapeEscaped));
+      break;
+    case kTapeArray: {
+      // Each slot made in turn (a sized vector would clear them all as one
+      // block first, at a cost for every element).
+      auto* items = std::get_if<Array>(std::construct_at(&slot.v_, std::in_place_type<Array>));
+      const std::size_t count = e.info >> kTapeShift;
+      items->reserve(count);
+      for (std::size_t i = 0; i < count; ++i) k = build_from_tape(t, k, items->emplace_back(nullptr), keep_repeats);
+      break;
+    }
+    case kTapeObject: {
+      auto* object = std::get_if<Object>(std::construct_at(&slot.v_, std::in_place_type<Object>));
+      std::vector<Member>& members = object->members_;
+      const std::size_t count = e.info >> kTapeShift;
+      members.reserve(count);
+      for (std::size_t i = 0; i < count; ++i) {
+        const detail::TapeEntry& name = t[k++];
+        Member& m = members.emplace_back(string_of(span(name), (name.info & kTapeKindMask) == kTapeEscaped));
+        k = build_from_tape(t, k, m.value, keep_repeats);
+      }
+      if ((e.info & kTapeRepeats) != 0 && !keep_repeats) {
+        const std::size_t kept = fold_repeated_names(members.data(), members.size());
+        members.erase(members.begin() + static_cast<std::ptrdiff_t>(kept), members.end());
+      }
+      object->rebuild_index();
+      break;
+    }
+  }
+  return k;
+}
+
+// ---- 2. the exact road --------------------------------------------------------
+
 Failure Reader::read_value_impl(Value& out, bool keep_repeats) {
   const int c = skip_ws();
+  if ((c == '[' || c == '{') && read_container_fast(out, keep_repeats)) return {};
   switch (c) {
     case -1:
       return error_next("EOF while parsing a value");
@@ -220,7 +523,9 @@ Failure Reader::read_object_members(Object& out, bool keep_repeats) {
   if (!err) err = end_object();
   const auto from = doc_members.begin() + static_cast<std::ptrdiff_t>(base);
   if (!err) {
-    const std::size_t end = keep_repeats || !maybe_repeated ? doc_members.size() : fold_repeated_names(base);
+    const std::size_t end = keep_repeats || !maybe_repeated
+                                ? doc_members.size()
+                                : base + fold_repeated_names(doc_members.data() + base, doc_members.size() - base);
     out.members_.assign(std::make_move_iterator(from),
                         std::make_move_iterator(doc_members.begin() + static_cast<std::ptrdiff_t>(end)));
     out.rebuild_index();
@@ -233,9 +538,7 @@ Failure Reader::read_object_members(Object& out, bool keep_repeats) {
   return err;
 }
 
-std::size_t Reader::fold_repeated_names(std::size_t base) {
-  Member* m = doc_members.data() + base;
-  const std::size_t n = doc_members.size() - base;
+std::size_t Reader::fold_repeated_names(Member* m, std::size_t n) {
   std::size_t kept = 0;
   // Member `i` goes to place `kept` unless its name is already among the
   // kept ones, whose value it then replaces.
@@ -259,7 +562,7 @@ std::size_t Reader::fold_repeated_names(std::size_t base) {
         keep(i);
       }
     }
-    return base + kept;
+    return kept;
   }
   std::size_t cap = 64;
   while (cap < n * 2) cap *= 2;
@@ -279,7 +582,7 @@ std::size_t Reader::fold_repeated_names(std::size_t base) {
       }
     }
   }
-  return base + kept;
+  return kept;
 }
 
 }  // namespace json

@@ -18,134 +18,20 @@
 #include <limits>
 #include <system_error>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include <fmt/format.h>
 
 #include "base/float_text.hpp"
 #include "base/utf8.hpp"
+#include "json/scan.hpp"
 
 namespace json {
 
+using namespace scan;
+
 namespace {
-
-bool is_digit(int c) { return c >= '0' && c <= '9'; }
-
-bool is_ws(unsigned char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
-
-// Hex digit values by byte; -1 for every other byte.
-constexpr auto kHexDigits = [] {
-  std::array<std::int8_t, 256> t{};
-  for (int c = 0; c < 256; ++c) {
-    t[static_cast<std::size_t>(c)] = c >= '0' && c <= '9'   ? static_cast<std::int8_t>(c - '0')
-                                     : c >= 'a' && c <= 'f' ? static_cast<std::int8_t>(c - 'a' + 10)
-                                     : c >= 'A' && c <= 'F' ? static_cast<std::int8_t>(c - 'A' + 10)
-                                                            : std::int8_t{-1};
-  }
-  return t;
-}();
-
-int hex_value(char c) { return kHexDigits[static_cast<unsigned char>(c)]; }
-
-// The character a one-character escape stands for, by the byte after the
-// backslash; 0 for 'u' and for bytes that escape nothing.
-constexpr auto kSimpleEscapes = [] {
-  std::array<char, 256> t{};
-  t['"'] = '"';
-  t['\\'] = '\\';
-  t['/'] = '/';
-  t['b'] = '\b';
-  t['f'] = '\f';
-  t['n'] = '\n';
-  t['r'] = '\r';
-  t['t'] = '\t';
-  return t;
-}();
-
-// A scalar value (not a surrogate, at most U+10FFFF) as UTF-8 into `out`
-// (room for four bytes); the byte count.
-[[gnu::always_inline]] inline std::size_t encode_utf8(std::uint32_t cp, char* out) {
-  auto* u = reinterpret_cast<unsigned char*>(out);
-  if (cp < 0x80) {
-    u[0] = static_cast<unsigned char>(cp);
-    return 1;
-  }
-  if (cp < 0x800) {
-    u[0] = static_cast<unsigned char>(0xC0 | (cp >> 6));
-    u[1] = static_cast<unsigned char>(0x80 | (cp & 0x3F));
-    return 2;
-  }
-  if (cp < 0x10000) {
-    u[0] = static_cast<unsigned char>(0xE0 | (cp >> 12));
-    u[1] = static_cast<unsigned char>(0x80 | ((cp >> 6) & 0x3F));
-    u[2] = static_cast<unsigned char>(0x80 | (cp & 0x3F));
-    return 3;
-  }
-  u[0] = static_cast<unsigned char>(0xF0 | (cp >> 18));
-  u[1] = static_cast<unsigned char>(0x80 | ((cp >> 12) & 0x3F));
-  u[2] = static_cast<unsigned char>(0x80 | ((cp >> 6) & 0x3F));
-  u[3] = static_cast<unsigned char>(0x80 | (cp & 0x3F));
-  return 4;
-}
 
 bool is_plain_integer(std::string_view t) {
   return t.find_first_of(".eE") == std::string_view::npos;
-}
-
-#if defined(__SSE2__)
-// Bit k set when byte k of `v` ends a plain run: '"', '\\' or a control byte.
-unsigned stop_mask16(__m128i v) {
-  const __m128i quote = _mm_set1_epi8('"');
-  const __m128i backslash = _mm_set1_epi8('\\');
-  const __m128i control_max = _mm_set1_epi8(0x1F);
-  // Unsigned v <= 0x1F exactly when max(v, 0x1F) == 0x1F.
-  const __m128i control = _mm_cmpeq_epi8(_mm_max_epu8(v, control_max), control_max);
-  const __m128i stop = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)), control);
-  return static_cast<unsigned>(_mm_movemask_epi8(stop));
-}
-#endif
-
-// The end of the plain run starting at `i`: the first '"', '\\' or control
-// byte, or `n`. Sixteen bytes at a time with SSE2 (every x86-64 has it),
-// else eight in a word, while none of them ends the run. `high` is set when
-// a byte >= 0x80 was passed: a run without one is ASCII and needs no UTF-8
-// check.
-[[gnu::always_inline]] inline std::size_t plain_run_end(const char* p, std::size_t i, std::size_t n, bool& high) {
-#if defined(__SSE2__)
-  while (i + 16 <= n) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    const unsigned stops = stop_mask16(v);
-    const auto highs = static_cast<unsigned>(_mm_movemask_epi8(v));
-    if (stops != 0) {
-      const unsigned k = static_cast<unsigned>(__builtin_ctz(stops));
-      high = high || (highs & ((1u << k) - 1u)) != 0;
-      return i + k;
-    }
-    high = high || highs != 0;
-    i += 16;
-  }
-#endif
-  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-  constexpr std::uint64_t kHighs = 0x8080808080808080ull;
-  while (i + 8 <= n) {
-    std::uint64_t w;
-    std::memcpy(&w, p + i, 8);
-    const std::uint64_t q = w ^ (kOnes * '"');
-    const std::uint64_t b = w ^ (kOnes * '\\');
-    const std::uint64_t stop = ((q - kOnes) & ~q) | ((b - kOnes) & ~b) | ((w - kOnes * 0x20) & ~w);
-    if ((stop & kHighs) != 0) break;
-    high = high || (w & kHighs) != 0;
-    i += 8;
-  }
-  while (i < n) {
-    const auto c = static_cast<unsigned char>(p[i]);
-    if (c == '"' || c == '\\' || c < 0x20) break;
-    high = high || c >= 0x80;
-    ++i;
-  }
-  return i;
 }
 
 }  // namespace
@@ -761,9 +647,106 @@ Failure Reader::skip_key_and_colon() {
   return error_next(d < 0 ? "EOF while parsing an object" : "expected `:`");
 }
 
+namespace {
+
+// The fast check of a skipped value. It only says whether the value is
+// well-formed, so it carries no error texts or positions: a value it refuses
+// is walked again by the exact walk, which says what is wrong and where (or
+// accepts it, when this check refused something merely unusual). What it
+// accepts, the exact walk must accept too, ending at the same byte.
+
+// A member name and its colon, from the whitespace before the name.
+[[gnu::always_inline]] inline bool fast_skip_key(const char* p, std::size_t n, std::size_t& i) {
+  fast_ws(p, n, i);
+  if (i >= n || p[i] != '"') return false;
+  ++i;
+  bool escaped = false;
+  if (!fast_skip_string(p, n, i, escaped)) return false;
+  fast_ws(p, n, i);
+  if (i >= n || p[i] != ':') return false;
+  ++i;
+  return true;
+}
+
+// One whole value from `io` (whitespace first); past it, or false. The open
+// brackets live in `open`, so any depth is safe.
+bool fast_skip_value(const char* p, std::size_t n, std::size_t& io, std::vector<char>& open) {
+  open.clear();
+  std::size_t i = io;
+  for (;;) {
+    // One value is due here.
+    fast_ws(p, n, i);
+    if (i >= n) return false;
+    const char c = p[i];
+    switch (c) {
+      case '"':
+        ++i;
+        if (bool escaped = false; !fast_skip_string(p, n, i, escaped)) return false;
+        break;
+      case 'n':
+        if (n - i < 4 || std::memcmp(p + i, "null", 4) != 0) return false;
+        i += 4;
+        break;
+      case 't':
+        if (n - i < 4 || std::memcmp(p + i, "true", 4) != 0) return false;
+        i += 4;
+        break;
+      case 'f':
+        if (n - i < 5 || std::memcmp(p + i, "false", 5) != 0) return false;
+        i += 5;
+        break;
+      case '[':
+      case '{': {
+        ++i;
+        fast_ws(p, n, i);
+        if (i < n && p[i] == (c == '[' ? ']' : '}')) {
+          ++i;
+          break;
+        }
+        open.push_back(c);
+        if (c == '{' && !fast_skip_key(p, n, i)) return false;
+        continue;
+      }
+      default:
+        if (!fast_skip_number(p, n, i)) return false;
+        break;
+    }
+    // A value ended: close what ends with it, or move to the next element.
+    for (;;) {
+      if (open.empty()) {
+        io = i;
+        return true;
+      }
+      fast_ws(p, n, i);
+      if (i >= n) return false;
+      const char top = open.back();
+      const char d = p[i];
+      if (d == ',') {
+        ++i;
+        if (top == '{' && !fast_skip_key(p, n, i)) return false;
+        break;
+      }
+      if (d != (top == '[' ? ']' : '}')) return false;
+      ++i;
+      open.pop_back();
+    }
+  }
+}
+
+}  // namespace
+
+Failure Reader::skip_value() {
+  std::size_t i = pos_;
+  if (fast_skip_value(text_.data(), text_.size(), i, skip_stack_)) {
+    pos_ = i;
+    return {};
+  }
+  return skip_value_exact();
+}
+
 // Iterative: the open brackets live in `skip_stack_`, never on the call
 // stack, so hostile nesting of any depth costs only that vector.
-Failure Reader::skip_value() {
+Failure Reader::skip_value_exact() {
   std::vector<char>& open = skip_stack_;
   open.clear();
   for (;;) {

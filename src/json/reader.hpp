@@ -37,6 +37,9 @@ namespace json {
 std::uint64_t reader_passes();
 namespace detail {
 void count_reader_pass();
+// One entry of the document road's tape (document_reader.cpp).
+struct TapeEntry;
+class Tape;
 }  // namespace detail
 
 class Reader {
@@ -141,9 +144,16 @@ class Reader {
   int skip_ws_run();
   Failure read_array_items(Array& out, bool keep_repeats);
   Failure read_object_members(Object& out, bool keep_repeats);
-  // Folds each repeated name among the members from `base` up into its first
+  // Folds each repeated name among the `n` members at `m` into its first
   // place (taking the last value); returns how many members remain.
-  std::size_t fold_repeated_names(std::size_t base);
+  static std::size_t fold_repeated_names(Member* m, std::size_t n);
+  // The document road's fast form for a container (document_reader.cpp):
+  // the text is read into a flat tape, then the values are built from it in
+  // place. False when the text is not a well-formed value within the
+  // nesting limit; the reader is then where it was, for the exact road.
+  bool read_container_fast(Value& out, bool keep_repeats);
+  bool tape_text(std::size_t& io, int room, detail::Tape& tape) const;
+  std::size_t build_from_tape(const detail::TapeEntry* t, std::size_t k, Value& slot, bool keep_repeats) const;
   Failure parse_ident(std::string_view rest);
   Failure scan_string(std::string_view& out);
   Failure scan_escaped_string(std::size_t start, std::size_t i, bool high, std::string_view& out);
@@ -160,6 +170,9 @@ class Reader {
   Failure read_int_token(IntToken& tok, std::string_view type);
   Failure float_of_text(std::string_view text, double& out);
   Failure skip_key_and_colon();
+  // skip_value's walk that says what is wrong and where; skip_value runs it
+  // when its fast check refuses a value.
+  Failure skip_value_exact();
 
   std::string_view text_;
   std::size_t pos_ = 0;

@@ -89,7 +89,9 @@ class Object {
 
 class Value {
  public:
-  Value() = default;  // null
+  // Null. Provided rather than defaulted, so a value made in place (a
+  // member, an element) is not cleared byte by byte before it is built.
+  Value() noexcept {}
   Value(std::nullptr_t) {}
   explicit Value(bool b) : v_(b) {}
   // A number needs its form chosen (`from_i64`, `from_u64`, `from_f64`,
