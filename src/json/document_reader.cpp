@@ -157,9 +157,46 @@ namespace {
 
 thread_local detail::Tape doc_tape;
 
+// Copies `n` <= 15 bytes with fixed-size moves (two that may overlap),
+// where a copy call would cost more than the copy.
+[[gnu::always_inline]] inline void copy_short(char* d, const char* s, std::size_t n) {
+  if (n >= 8) {
+    std::uint64_t a;
+    std::uint64_t b;
+    std::memcpy(&a, s, 8);
+    std::memcpy(&b, s + n - 8, 8);
+    std::memcpy(d, &a, 8);
+    std::memcpy(d + n - 8, &b, 8);
+  } else if (n >= 4) {
+    std::uint32_t a;
+    std::uint32_t b;
+    std::memcpy(&a, s, 4);
+    std::memcpy(&b, s + n - 4, 4);
+    std::memcpy(d, &a, 4);
+    std::memcpy(d + n - 4, &b, 4);
+  } else if (n != 0) {
+    d[0] = s[0];
+    d[n / 2] = s[n / 2];
+    d[n - 1] = s[n - 1];
+  }
+}
+
+// A string of the text as it stands; one short enough to live inside the
+// string is copied in place.
+std::string string_of_span(std::string_view raw) {
+  constexpr std::size_t kInside = 15;  // what std::string holds without a block
+  if (raw.size() > kInside) return std::string(raw);
+  std::string s;
+  s.resize_and_overwrite(kInside, [&](char* buf, std::size_t) {
+    copy_short(buf, raw.data(), raw.size());
+    return raw.size();
+  });
+  return s;
+}
+
 // A string's value from its checked text between the quotes.
 std::string string_of(std::string_view raw, bool escaped) {
-  if (!escaped) return std::string(raw);
+  if (!escaped) return string_of_span(raw);
   std::string s;
   s.resize_and_overwrite(raw.size(), [&](char* buf, std::size_t) {
     return scan::decode_checked(raw.data(), raw.size(), buf);
@@ -331,7 +368,7 @@ std::size_t Reader::build_from_tape(const detail::TapeEntry* t, std::size_t k, V
       std::string_view v = span(e);
       // The integer minus zero is held as 0; every other number as written.
       if (v == "-0") v = "0";
-      std::construct_at(&slot.v_, std::in_place_type<Number>, Number{std::string(v)});
+      std::construct_at(&slot.v_, std::in_place_type<Number>, Number{string_of_span(v)});
       break;
     }
     case kTapeText:
