@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """The JSON layer against Node's JSON.parse on the 10 MB history page:
 alternates one process of each per round (json_anchor, then node, then the
-other way round), medians over the rounds, the ratios and the load.
+other way round), medians over the rounds, the ratios and the load. When
+json_anchor has simdjson, the document and the spans are also given as
+ratios to simdjson's DOM parse in the same process (median of the rounds).
 
   run_json_pair.py JSON_ANCHOR [ROUNDS] [--before OTHER_ANCHOR]
 
@@ -53,9 +55,20 @@ summary["ratio_document_to_node"] = summary["document_ms"] / node
 summary["ratio_document_free_to_node"] = summary["document_free_ms"] / node
 if summary["simdjson_ms"]:
     summary["ratio_simdjson_to_node"] = summary["simdjson_ms"] / node
+    # Against simdjson's DOM parse of the same bytes in the same process,
+    # round by round, then the median: the two figures share each round's
+    # conditions.
+    for key in ("document_ms", "spans_ms"):
+        ratios = [x[key] / x["simdjson_ms"] for x in runs["ours"] if x.get("simdjson_ms")]
+        summary["ratio_" + key[:-3] + "_to_simdjson"] = statistics.median(ratios)
 if before:
-    for key in ("document_ms", "document_free_ms", "spans_ms"):
+    for key in ("document_ms", "document_free_ms", "spans_ms", "simdjson_ms"):
         summary["before_" + key] = med("before", key)
     summary["ratio_before_document_to_node"] = summary["before_document_ms"] / node
     summary["ratio_document_to_before"] = summary["document_ms"] / summary["before_document_ms"]
+    summary["ratio_spans_to_before"] = summary["spans_ms"] / summary["before_spans_ms"]
+    for key in ("document_ms", "spans_ms"):
+        ratios = [x[key] / x["simdjson_ms"] for x in runs["before"] if x.get("simdjson_ms")]
+        if ratios:
+            summary["ratio_before_" + key[:-3] + "_to_simdjson"] = statistics.median(ratios)
 print(json.dumps({"rounds": rounds, "summary": summary, "runs": runs}, indent=1))
