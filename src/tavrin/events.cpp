@@ -158,3 +158,10 @@ DecodeOutcome decode_event(std::string_view type, std::string_view body) {
 }
 
 }  // namespace tavrin
+
+namespace tavrin {
+// The client store keeps one of these per transcript event and the hub walks
+// ten thousand per render: a large record added inline to a payload (box it
+// instead) would multiply the memory every render and release touches.
+static_assert(sizeof(InboundEvent) <= 448, "InboundEvent grew: box the large payload record");
+}  // namespace tavrin

@@ -6,8 +6,15 @@
 // ingest works with (verbs, states, kinds, the flattened session record).
 // It keeps no state and writes nothing; every failure is an outcome with a
 // fixed text, never an exception. Any thread.
+//
+// An `InboundEvent` is what the client store keeps per transcript event (the
+// hub renders ten thousand of them per pass), so its layout is kept small:
+// the payload variant is sized by its common alternatives (the one large,
+// rare record, a session, is boxed) and the fields a render reads come
+// first.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -52,6 +59,42 @@ struct SessionEntry {
   friend bool operator==(const SessionEntry&, const SessionEntry&) = default;
 };
 
+// A value kept on the heap, so that a large record that is rarely present
+// does not size every variant it is an alternative of. It behaves as the
+// value: copies are deep, equality is the values', and a box that was moved
+// from reads as a default record (it holds nothing until it is written or
+// assigned), so no use of a moved-from event can fault.
+template <class T>
+class Boxed {
+ public:
+  Boxed() = default;
+  Boxed(T value) : p_(std::make_unique<T>(std::move(value))) {}  // NOLINT: a record converts implicitly
+  Boxed(const Boxed& other) : p_(other.p_ ? std::make_unique<T>(*other.p_) : nullptr) {}
+  Boxed(Boxed&&) noexcept = default;
+  Boxed& operator=(const Boxed& other) {
+    if (this != &other) p_ = other.p_ ? std::make_unique<T>(*other.p_) : nullptr;
+    return *this;
+  }
+  Boxed& operator=(Boxed&&) noexcept = default;
+  ~Boxed() = default;
+
+  const T& operator*() const { return p_ ? *p_ : empty(); }
+  T& operator*() {
+    if (!p_) p_ = std::make_unique<T>();
+    return *p_;
+  }
+  const T* operator->() const { return &**this; }
+  T* operator->() { return &**this; }
+  friend bool operator==(const Boxed& a, const Boxed& b) { return *a == *b; }
+
+ private:
+  static const T& empty() {
+    static const T value{};
+    return value;
+  }
+  std::unique_ptr<T> p_;
+};
+
 // Where a channel subscription delivers.
 struct SubscriptionDestination {
   enum class Kind : std::uint8_t { WebSocket, Session };
@@ -76,7 +119,7 @@ struct ConversationStateEvent {
 };
 struct SessionEvent {
   Verb verb = Verb::Add;
-  SessionEntry record;
+  Boxed<SessionEntry> record;  // 568 bytes inline would size every event
   friend bool operator==(const SessionEvent&, const SessionEvent&) = default;
 };
 struct ChannelEvent {
@@ -113,16 +156,21 @@ using InboundPayload =
                  McpCompleteWire, LlmStartEvent, TextWire, ConversationStateEvent, SessionEvent, ChannelEvent,
                  AuthWire, AssetEvent, SubscriptionEvent, BtNodeEvent>;
 
+// The members are in the order a transcript render reads them: the event's
+// id and channel, the payload (its text opens every rendered alternative,
+// the variant's index follows its storage), then the time, type and source;
+// the routing texts the render hardly reads come last. Equality compares the
+// id first, where two different events usually differ.
 struct InboundEvent {
+  std::string event_id;
+  std::string channel_id;  // the envelope's "channelId"
+  InboundPayload payload;
+  std::int64_t timestamp = 0;
   EventType type = EventType::Input;
   SourcePrincipal source;
   std::string target_id;
   std::string topic;
   std::string trace_id;
-  std::string event_id;
-  std::int64_t timestamp = 0;
-  std::string channel_id;  // the envelope's "channelId"
-  InboundPayload payload;
   friend bool operator==(const InboundEvent&, const InboundEvent&) = default;
 };
 

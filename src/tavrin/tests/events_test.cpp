@@ -109,21 +109,54 @@ TEST(DecodeEvent, PostProcessedPayloads) {
   EXPECT_EQ(sub.source_channel_id, "");
 
   auto bare = std::get<SessionEvent>(decoded(event("Agent", R"("agentSessionId":"s","verb":"ADD")")).payload);
-  EXPECT_EQ(bare.record.session_id, "s");
-  EXPECT_FALSE(bare.record.input_channel_id.has_value());
-  EXPECT_EQ(bare.record.session_type, SessionType::Other);
+  EXPECT_EQ(bare.record->session_id, "s");
+  EXPECT_FALSE(bare.record->input_channel_id.has_value());
+  EXPECT_EQ(bare.record->session_type, SessionType::Other);
 
   auto full = std::get<SessionEvent>(
       decoded(event("Agent",
                     R"("agentSessionId":"s","verb":"REMOVE","sessionData":{"runningState":"paused","sessionBasicMetadata":{"parameters":{"n":1,"s":"x","z":null},"mcpToolConfig":{"allowedTools":null},"inputSubscriptions":[{"channelId":"a","filter":null}]}})"))
           .payload);
   EXPECT_EQ(full.verb, Verb::Remove);
-  EXPECT_TRUE(full.record.paused);
-  EXPECT_EQ(full.record.parameters,
+  EXPECT_TRUE(full.record->paused);
+  EXPECT_EQ(full.record->parameters,
             (std::vector<std::pair<std::string, std::string>>{{"n", "1"}, {"s", "x"}, {"z", "null"}}));
-  EXPECT_FALSE(full.record.allowed_tools.has_value());
-  ASSERT_EQ(full.record.input_subscriptions.size(), 1u);
-  EXPECT_FALSE(full.record.input_subscriptions[0].filter.has_value());
+  EXPECT_FALSE(full.record->allowed_tools.has_value());
+  ASSERT_EQ(full.record->input_subscriptions.size(), 1u);
+  EXPECT_FALSE(full.record->input_subscriptions[0].filter.has_value());
+}
+
+}  // namespace
+
+namespace {
+
+// A boxed session record behaves as the value it holds: copies are deep and
+// independent, equality is the values', and a moved-from event (the ingest
+// moves the record out) still reads, copies and compares as a default record.
+TEST(DecodeEvent, BoxedSessionRecordIsAValue) {
+  const InboundEvent original =
+      decoded(event("Agent", R"("agentSessionId":"s","verb":"ADD","sessionData":{"inputChannelId":"in"})"));
+  InboundEvent copy = original;
+  EXPECT_EQ(copy, original);
+  auto& record = *std::get<SessionEvent>(copy.payload).record;
+  record.name = "changed";
+  EXPECT_NE(copy, original);
+  EXPECT_EQ(std::get<SessionEvent>(original.payload).record->name, "");
+  EXPECT_EQ(std::get<SessionEvent>(original.payload).record->input_channel_id, "in");
+
+  SessionEntry taken = std::move(*std::get<SessionEvent>(copy.payload).record);
+  EXPECT_EQ(taken.name, "changed");
+  InboundEvent moved_from = std::move(copy);
+  const InboundEvent after_move = copy;  // NOLINT: reading a moved-from event is the point
+  EXPECT_EQ(std::get<SessionEvent>(after_move.payload).record->session_id, "");
+  EXPECT_EQ(std::get<SessionEvent>(moved_from.payload).record->session_id, "");  // its record was taken
+  EXPECT_EQ(SessionEvent{}, (SessionEvent{Verb::Add, SessionEntry{}}));
+
+  // Copy assignment replaces the value, and assigning to itself keeps it.
+  InboundEvent assigned;
+  assigned = original;
+  assigned = *&assigned;
+  EXPECT_EQ(assigned, original);
 }
 
 }  // namespace
