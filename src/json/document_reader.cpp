@@ -354,38 +354,53 @@ bool Reader::read_container_fast(Value& out, bool keep_repeats) {
 // the value's entries.
 std::size_t Reader::build_from_tape(const detail::TapeEntry* t, std::size_t k, Value& slot, bool keep_repeats) const {
   const auto span = [&](const detail::TapeEntry& e) { return std::string_view(text_.data() + e.at, e.info >> kTapeShift); };
-  const detail::TapeEntry& e = t[k++];
-  switch (e.info & kTapeKindMask) {
-    case kTapeNull:
-      break;
-    case kTapeTrue:
-      std::construct_at(&slot.v_, std::in_place_type<bool>, true);
-      break;
-    case kTapeFalse:
-      std::construct_at(&slot.v_, std::in_place_type<bool>, false);
-      break;
-    case kTapeNumber: {
-      std::string_view v = span(e);
-      // The integer minus zero is held as 0; every other number as written.
-      if (v == "-0") v = "0";
-      std::construct_at(&slot.v_, std::in_place_type<Number>, Number{string_of_span(v)});
-      break;
+  // A scalar's entry into its slot; containers call this inline for their
+  // scalar elements and recurse only into nested containers.
+  const auto scalar = [&](const detail::TapeEntry& e, Value& into) __attribute__((always_inline)) {
+    switch (e.info & kTapeKindMask) {
+      case kTapeTrue:
+        std::construct_at(&into.v_, std::in_place_type<bool>, true);
+        break;
+      case kTapeFalse:
+        std::construct_at(&into.v_, std::in_place_type<bool>, false);
+        break;
+      case kTapeNumber: {
+        std::string_view v = span(e);
+        // The integer minus zero is held as 0; every other number as written.
+        if (v == "-0") v = "0";
+        std::construct_at(&into.v_, std::in_place_type<Number>, Number{string_of_span(v)});
+        break;
+      }
+      case kTapeText:
+      case kTapeEscaped:
+        std::construct_at(&into.v_, std::in_place_type<std::string>,
+                          string_of(span(e), (e.info & kTapeKindMask) == kTapeEscaped));
+        break;
+      default:  // kTapeNull: the slot already holds null
+        break;
     }
-    case kTapeText:
-    case kTapeEscaped:
-      std::construct_at(&slot.v_, std::in_place_type<std::string>,
-                        string_of(span(e), (e.info & kTapeKindMask) == kTapeEscaped));
-      break;
+  };
+  const auto element = [&](std::size_t at, Value& into) __attribute__((always_inline)) {
+    if ((t[at].info & kTapeKindMask) < kTapeArray) {
+      scalar(t[at], into);
+      return at + 1;
+    }
+    return build_from_tape(t, at, into, keep_repeats);
+  };
+  const detail::TapeEntry& e = t[k];
+  switch (e.info & kTapeKindMask) {
     case kTapeArray: {
+      ++k;
       // Each slot made in turn (a sized vector would clear them all as one
       // block first, at a cost for every element).
       auto* items = std::get_if<Array>(std::construct_at(&slot.v_, std::in_place_type<Array>));
       const std::size_t count = e.info >> kTapeShift;
       items->reserve(count);
-      for (std::size_t i = 0; i < count; ++i) k = build_from_tape(t, k, items->emplace_back(nullptr), keep_repeats);
-      break;
+      for (std::size_t i = 0; i < count; ++i) k = element(k, items->emplace_back(nullptr));
+      return k;
     }
     case kTapeObject: {
+      ++k;
       auto* object = std::get_if<Object>(std::construct_at(&slot.v_, std::in_place_type<Object>));
       std::vector<Member>& members = object->members_;
       const std::size_t count = e.info >> kTapeShift;
@@ -393,17 +408,19 @@ std::size_t Reader::build_from_tape(const detail::TapeEntry* t, std::size_t k, V
       for (std::size_t i = 0; i < count; ++i) {
         const detail::TapeEntry& name = t[k++];
         Member& m = members.emplace_back(string_of(span(name), (name.info & kTapeKindMask) == kTapeEscaped));
-        k = build_from_tape(t, k, m.value, keep_repeats);
+        k = element(k, m.value);
       }
       if ((e.info & kTapeRepeats) != 0 && !keep_repeats) {
         const std::size_t kept = fold_repeated_names(members.data(), members.size());
         members.erase(members.begin() + static_cast<std::ptrdiff_t>(kept), members.end());
       }
       object->rebuild_index();
-      break;
+      return k;
     }
+    default:
+      scalar(e, slot);
+      return k + 1;
   }
-  return k;
 }
 
 // ---- 2. the exact road --------------------------------------------------------
