@@ -26,8 +26,6 @@
 
 namespace json {
 
-using namespace scan;
-
 namespace {
 
 bool is_plain_integer(std::string_view t) {
@@ -67,7 +65,7 @@ Error Reader::fix(Error e) const {
 
 int Reader::skip_ws_run() {
   const std::size_t n = text_.size();
-  while (pos_ < n && is_ws(static_cast<unsigned char>(text_[pos_]))) ++pos_;
+  while (pos_ < n && scan::is_ws(static_cast<unsigned char>(text_[pos_]))) ++pos_;
   return peek();
 }
 
@@ -187,10 +185,10 @@ Failure Reader::decode_hex(std::uint16_t& out) {
     return error_last("EOF while parsing a string");
   }
   const char* d = text_.data() + pos_;
-  const int a = hex_value(d[0]);
-  const int b = hex_value(d[1]);
-  const int c = hex_value(d[2]);
-  const int e = hex_value(d[3]);
+  const int a = scan::hex_value(d[0]);
+  const int b = scan::hex_value(d[1]);
+  const int c = scan::hex_value(d[2]);
+  const int e = scan::hex_value(d[3]);
   if ((a | b | c | e) < 0) {
     pos_ += 4;
     return error_last("invalid escape");
@@ -246,7 +244,7 @@ Failure Reader::parse_escape(char* out, std::size_t& len) {
   if (auto f = decode_u_escape(cp)) return f;
   // A scalar value: lone surrogates were refused and a pair joins to at
   // most U+10FFFF.
-  len = encode_utf8(cp, out);
+  len = scan::encode_utf8(cp, out);
   return {};
 }
 
@@ -271,7 +269,7 @@ Failure Reader::scan_string(std::string_view& out) {
   const std::size_t n = text_.size();
   const std::size_t start = pos_;
   bool high = false;
-  const std::size_t i = plain_run_end(p, pos_, n, high);
+  const std::size_t i = scan::plain_run_end(p, pos_, n, high);
   if (i < n && p[i] == '"') {
     pos_ = i + 1;
     out = text_.substr(start, i - start);
@@ -328,18 +326,18 @@ Failure Reader::scan_escaped_string(std::size_t start, std::size_t i, bool high,
     // (pairs, errors, the end of the text) goes through parse_escape.
     const unsigned char e = pos < n ? static_cast<unsigned char>(p[pos]) : 0;
     bool done = false;
-    if (const char simple = kSimpleEscapes[e]; simple != 0) {
+    if (const char simple = scan::kSimpleEscapes[e]; simple != 0) {
       buf[used++] = simple;
       pos += 1;
       done = true;
     } else if (e == 'u' && n - pos >= 5) {
-      const int a = hex_value(p[pos + 1]);
-      const int b = hex_value(p[pos + 2]);
-      const int d = hex_value(p[pos + 3]);
-      const int f = hex_value(p[pos + 4]);
+      const int a = scan::hex_value(p[pos + 1]);
+      const int b = scan::hex_value(p[pos + 2]);
+      const int d = scan::hex_value(p[pos + 3]);
+      const int f = scan::hex_value(p[pos + 4]);
       const auto cp = static_cast<std::uint32_t>((a << 12) | (b << 8) | (d << 4) | f);
       if ((a | b | d | f) >= 0 && (cp < 0xD800 || cp > 0xDFFF)) {
-        used += encode_utf8(cp, buf + used);
+        used += scan::encode_utf8(cp, buf + used);
         pos += 5;
         done = true;
       }
@@ -360,7 +358,7 @@ Failure Reader::scan_escaped_string(std::size_t start, std::size_t i, bool high,
       if (i + 16 <= n) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(buf + used), v);
-        const unsigned stops = stop_mask16(v);
+        const unsigned stops = scan::stop_mask16(v);
         const auto highs = static_cast<unsigned>(_mm_movemask_epi8(v));
         if (stops == 0) {
           highs_seen |= highs;
@@ -377,7 +375,7 @@ Failure Reader::scan_escaped_string(std::size_t start, std::size_t i, bool high,
 #endif
       // The last bytes of the text (or every run, without SSE2).
       bool tail_high = false;
-      const std::size_t end = plain_run_end(p, i, n, tail_high);
+      const std::size_t end = scan::plain_run_end(p, i, n, tail_high);
       if (tail_high) highs_seen |= 1u;
       if (room < used + (end - i) + kRoom) grow(used + (end - i) + kRoom);
       std::memcpy(buf + used, p + i, end - i);
@@ -396,7 +394,7 @@ Failure Reader::skip_string() {
   const std::size_t start = pos_;
   bool high = false;
   for (;;) {
-    const std::size_t i = plain_run_end(p, pos_, n, high);
+    const std::size_t i = scan::plain_run_end(p, pos_, n, high);
     if (i == n) {
       pos_ = n;
       return error_last("EOF while parsing a string");
@@ -506,16 +504,16 @@ Failure Reader::scan_number(std::size_t& start) {
   if (pos_ >= n) return error_last("invalid number");
   const char first = text_[pos_++];
   if (first == '0') {
-    if (is_digit(peek())) return error_next("invalid number");
+    if (scan::is_digit(peek())) return error_next("invalid number");
   } else if (first >= '1' && first <= '9') {
-    while (is_digit(peek())) bump();
+    while (scan::is_digit(peek())) bump();
   } else {
     return error_last("invalid number");
   }
   if (peek() == '.') {
     bump();
     bool any = false;
-    while (is_digit(peek())) {
+    while (scan::is_digit(peek())) {
       bump();
       any = true;
     }
@@ -525,8 +523,8 @@ Failure Reader::scan_number(std::size_t& start) {
     bump();
     if (peek() == '+' || peek() == '-') bump();
     if (pos_ >= n) return error_last("invalid number");
-    if (!is_digit(text_[pos_++])) return error_last("invalid number");
-    while (is_digit(peek())) bump();
+    if (!scan::is_digit(text_[pos_++])) return error_last("invalid number");
+    while (scan::is_digit(peek())) bump();
   }
   return {};
 }
@@ -554,7 +552,7 @@ struct Reader::IntToken {
 Failure Reader::read_int_token(IntToken& tok, std::string_view type) {
   const int c = skip_ws();
   if (c < 0) return error_next("EOF while parsing a value");
-  if (c != '-' && !is_digit(c)) return invalid_type_here(type);
+  if (c != '-' && !scan::is_digit(c)) return invalid_type_here(type);
   std::size_t start = 0;
   if (auto f = scan_number(start)) return f;
   const std::string_view t = text_.substr(start, pos_ - start);
@@ -657,12 +655,12 @@ namespace {
 
 // A member name and its colon, from the whitespace before the name.
 [[gnu::always_inline]] inline bool fast_skip_key(const char* p, std::size_t n, std::size_t& i) {
-  fast_ws(p, n, i);
+  scan::fast_ws(p, n, i);
   if (i >= n || p[i] != '"') return false;
   ++i;
   bool escaped = false;
-  if (!fast_skip_string(p, n, i, escaped)) return false;
-  fast_ws(p, n, i);
+  if (!scan::fast_skip_string(p, n, i, escaped)) return false;
+  scan::fast_ws(p, n, i);
   if (i >= n || p[i] != ':') return false;
   ++i;
   return true;
@@ -675,13 +673,13 @@ bool fast_skip_value(const char* p, std::size_t n, std::size_t& io, std::vector<
   std::size_t i = io;
   for (;;) {
     // One value is due here.
-    fast_ws(p, n, i);
+    scan::fast_ws(p, n, i);
     if (i >= n) return false;
     const char c = p[i];
     switch (c) {
       case '"':
         ++i;
-        if (bool escaped = false; !fast_skip_string(p, n, i, escaped)) return false;
+        if (bool escaped = false; !scan::fast_skip_string(p, n, i, escaped)) return false;
         break;
       case 'n':
         if (n - i < 4 || std::memcmp(p + i, "null", 4) != 0) return false;
@@ -698,7 +696,7 @@ bool fast_skip_value(const char* p, std::size_t n, std::size_t& io, std::vector<
       case '[':
       case '{': {
         ++i;
-        fast_ws(p, n, i);
+        scan::fast_ws(p, n, i);
         if (i < n && p[i] == (c == '[' ? ']' : '}')) {
           ++i;
           break;
@@ -708,7 +706,7 @@ bool fast_skip_value(const char* p, std::size_t n, std::size_t& io, std::vector<
         continue;
       }
       default:
-        if (!fast_skip_number(p, n, i)) return false;
+        if (!scan::fast_skip_number(p, n, i)) return false;
         break;
     }
     // A value ended: close what ends with it, or move to the next element.
@@ -717,7 +715,7 @@ bool fast_skip_value(const char* p, std::size_t n, std::size_t& io, std::vector<
         io = i;
         return true;
       }
-      fast_ws(p, n, i);
+      scan::fast_ws(p, n, i);
       if (i >= n) return false;
       const char top = open.back();
       const char d = p[i];
@@ -787,7 +785,7 @@ Failure Reader::skip_value_exact() {
         continue;  // the first element or member value is due
       }
       default: {
-        if (c != '-' && !is_digit(c)) return error_next("expected value");
+        if (c != '-' && !scan::is_digit(c)) return error_next("expected value");
         std::size_t start = 0;
         if (auto f = scan_number(start)) return f;
         break;
