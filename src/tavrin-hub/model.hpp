@@ -159,6 +159,9 @@ class RenderMemo {
     std::uint64_t id = 0;                    // the item's handle
     std::uint32_t author = 0;   // slot in `authors`; ~0 when the author was carried over unread
     std::uint32_t channel = 0;  // slot in `channels`
+    // Where its item was last seen, for prefetching only: the item may have
+    // moved or gone since, so this is never read through.
+    const void* item_hint = nullptr;
   };
   // An author input (an e-mail sender, a session, a person) and the author
   // it resolved to.

@@ -234,6 +234,158 @@ class Slots {
 // A row's slot when the render did not look it up (the author carried over).
 constexpr std::uint32_t kNoSlot = ~0u;
 
+// ---- warming memory ahead of the walk ----
+//
+// A render that reads its events and items (a new list of copies, a change
+// of people or sessions, the first render) is bound by memory latency, not
+// work: each event, its item, the item's text and attachment and the event
+// the attachment held sit in separate cold lines, and the walk would wait
+// on each in turn. So the memory an event some places ahead will need is
+// requested while the present one is rendered, in stages: first what the
+// list and the last rows name directly, then, once those lines are in, what
+// they point to. Prefetching never faults, so a stale address costs nothing
+// but the request; nothing here is read through a pointer that may dangle.
+
+inline void warm(const void* p) { __builtin_prefetch(p, 0, 3); }
+
+// The lines of an event a render reads: the shared count before it, its id,
+// channel and the text of its payload, the payload's index with the time
+// and source.
+struct EventOffsets {
+  std::ptrdiff_t time = 0, source_end = 0;
+  EventOffsets() {
+    const TranscriptEvent probe;
+    const char* base = reinterpret_cast<const char*>(&probe);
+    time = reinterpret_cast<const char*>(&probe.timestamp) - base;
+    source_end = reinterpret_cast<const char*>(&probe.source + 1) - base;
+  }
+};
+
+void warm_event_lines(const TranscriptEvent* e) {
+  static const EventOffsets offsets;
+  const char* p = reinterpret_cast<const char*>(e);
+  warm(p - 16);
+  warm(p + 48);
+  warm(p + offsets.time - 8);  // the variant's index sits just before the time
+  warm(p + offsets.source_end - 8);
+}
+
+void warm_text(const std::string& s) {
+  if (s.size() > 15) warm(s.data());
+}
+
+// The allocator's header of a text about to be freed.
+void warm_block(const std::string& s) {
+  if (s.size() > 15) warm(s.data() - 16);
+}
+
+void warm_text_blocks(const TranscriptEvent& e) {
+  switch (e.payload.index()) {
+    case 0: warm_block(std::get<tavrin::InputWire>(e.payload).text); break;
+    case 1: warm_block(std::get<tavrin::EmailWire>(e.payload).subject); break;
+    case 2: warm_block(std::get<tavrin::ScheduledWire>(e.payload).result); break;
+    case 5: warm_block(std::get<tavrin::LlmCompleteWire>(e.payload).text); break;
+    case 6: warm_block(std::get<tavrin::McpCompleteWire>(e.payload).text); break;
+    default: break;
+  }
+  warm_block(e.source.id);
+}
+
+// What the event's lines point to: its payload's text and its source's id.
+void warm_event_texts(const TranscriptEvent& e) {
+  switch (e.payload.index()) {
+    case 0: warm_text(std::get<tavrin::InputWire>(e.payload).text); break;
+    case 1: warm_text(std::get<tavrin::EmailWire>(e.payload).subject); break;
+    case 2: warm_text(std::get<tavrin::ScheduledWire>(e.payload).result); break;
+    case 5: warm_text(std::get<tavrin::LlmCompleteWire>(e.payload).text); break;
+    case 6: warm_text(std::get<tavrin::McpCompleteWire>(e.payload).text); break;
+    default: break;
+  }
+  warm_text(e.source.id);
+}
+
+// Keeps a valid iterator some items past the walk's next stored item and
+// warms what those items point to (their text and attachment); a few items
+// later, what the attachments point to (the author's key, the shared count
+// of the event the item held); a few more later, when the item holds that
+// event last (the render will release it), the event's lines.
+//
+// Attachments are read only while their item is unchanged: an entry is
+// dropped when the walk renders its id, and the iterator is given up when
+// the walk is about to erase the item it stands on.
+class ItemsAhead {
+ public:
+  static constexpr std::size_t kDepth = 12;
+  explicit ItemsAhead(const hub::ItemStore::Map& map) : at_(map.begin()), end_(map.end()) {}
+
+  // `next` is the walk's next stored item after it rendered item `id`.
+  void follow(hub::ItemStore::Map::const_iterator next, std::uint64_t id) {
+    for (Entry& e : ring_) {
+      if (e.id == id) e = {};
+    }
+    if (next == end_) return;
+    if (at_ == end_ || at_->first < next->first) {
+      at_ = next;
+      ahead_ = 0;
+    } else if (ahead_ > 0) {
+      --ahead_;
+    }
+    while (ahead_ < kDepth && at_ != end_) {
+      step(at_->first, at_->second);
+      ++at_;
+      ++ahead_;
+    }
+  }
+  // The walk is about to erase the item `id` (and insert it anew).
+  void erasing(std::uint64_t id) {
+    if (at_ != end_ && at_->first == id) at_ = end_;
+    for (Entry& e : ring_) {
+      if (e.id == id) e = {};
+    }
+  }
+
+ private:
+  struct Entry {
+    std::uint64_t id = 0;
+    const EventAttachment* attachment = nullptr;
+  };
+  // The later stages, in items after the first.
+  static constexpr std::size_t kRing = 8, kSecond = 2, kThird = 4, kFourth = 6;
+
+  void step(std::uint64_t id, const hub::TranscriptItem& item) {
+    warm_text(item.body);
+    const EventAttachment* a = item.extra_as<EventAttachment>();
+    if (a != nullptr) {
+      warm(a);
+      warm(reinterpret_cast<const char*>(a) + 64);
+    }
+    const std::size_t slot = count_++ % kRing;
+    if (const EventAttachment* b = ring_[(slot + kRing - kSecond) % kRing].attachment) {
+      warm_text(b->author.key);
+      if (b->event) warm(reinterpret_cast<const char*>(b->event.get()) - 16);
+    }
+    // An event released here is destroyed and freed: its lines, the
+    // allocator's header before them and the next block's after them, and
+    // (once those are in) the headers of its texts.
+    if (const EventAttachment* c = ring_[(slot + kRing - kThird) % kRing].attachment) {
+      if (c->event && c->event.use_count() == 1) {
+        const char* p = reinterpret_cast<const char*>(c->event.get());
+        warm(p - 32);
+        for (std::size_t off = 48; off < sizeof(TranscriptEvent) + 64; off += 64) warm(p + off);
+      }
+    }
+    if (const EventAttachment* d = ring_[(slot + kRing - kFourth) % kRing].attachment) {
+      if (d->event && d->event.use_count() == 1) warm_text_blocks(*d->event);
+    }
+    ring_[slot] = {id, a};
+  }
+
+  hub::ItemStore::Map::const_iterator at_, end_;
+  std::size_t ahead_ = 0;
+  std::size_t count_ = 0;
+  Entry ring_[kRing];
+};
+
 }  // namespace
 
 // The walk is built for the common case, a list that differs from the last
@@ -271,8 +423,28 @@ void render(HubModel& model) {
   bool ascending = true;
   std::size_t at = 0;  // the next row of the last render not yet matched
   std::string brief;
+  ItemsAhead ahead(stored);
+  // How far ahead the list's events and the last rows' items are warmed.
+  constexpr std::size_t kFar = 2 * ItemsAhead::kDepth, kNear = ItemsAhead::kDepth;
+  // Whether the last event was read (not passed over on its row): a run of
+  // read events is where warming pays; a pass over known rows needs none.
+  bool reading = !rows_trusted;
   for (std::size_t i = 0; i < list.size(); ++i) {
     const EventPtr& ev = list[i];
+    if (reading) {
+      if (const std::size_t j = i + kFar; j < list.size()) {
+        warm_event_lines(list[j].get());
+        if (j < last_rows.size() && last_rows[j].item_hint != nullptr) {
+          // The item and, before it, its map node's links and key (40
+          // bytes in libstdc++), which the walk ahead reads to step there.
+          const char* item = static_cast<const char*>(last_rows[j].item_hint);
+          warm(item - 40);
+          warm(item + 24);
+          warm(item + 88);
+        }
+      }
+      if (const std::size_t j = i + kNear; j < list.size()) warm_event_texts(*list[j]);
+    }
     const RenderMemo::Row* guess = at < last_rows.size() ? &last_rows[at] : nullptr;
     if (guess && guess->event != ev.get() && at + 1 < last_rows.size() && last_rows[at + 1].event == ev.get())
       guess = &last_rows[++at];
@@ -281,8 +453,10 @@ void render(HubModel& model) {
       produced.push_back(guess->id);
       memo.rows.push_back(*guess);
       ++at;
+      reading = false;
       continue;
     }
+    reading = true;
 
     const TranscriptEvent& e = *ev;
     const std::uint64_t hint = guess ? guess->id : (i < last_ids.size() ? last_ids[i] : 0);
@@ -292,12 +466,17 @@ void render(HubModel& model) {
     if (!produced.empty() && id <= produced.back()) ascending = false;
     produced.push_back(id);
 
-    auto found = next_stored != stored.end() && next_stored->first == id ? next_stored : stored.find(id);
+    // A handle past every stored one (a new event's, in a first render
+    // every one) has no item: no search of the map.
+    auto found = next_stored != stored.end() && next_stored->first == id ? next_stored
+                 : stored.empty() || id > stored.rbegin()->first         ? stored.end()
+                                                                         : stored.find(id);
     const hub::TranscriptItem* existing = nullptr;
     if (found != stored.end()) {
       existing = &found->second;
       next_stored = std::next(found);
     }
+    ahead.follow(next_stored, id);
     const EventAttachment* old = existing ? existing->extra_as<EventAttachment>() : nullptr;
 
     const std::uint32_t channel_slot = slots.channel(e.channel_id, guess ? guess->channel : kNoSlot);
@@ -343,7 +522,7 @@ void render(HubModel& model) {
     const std::uint32_t author_slot =
         carried ? (guess ? guess->author : kNoSlot) : slots.author(input, guess ? guess->author : kNoSlot);
     const Author& author = carried ? old->author : memo.authors[author_slot].resolved;
-    memo.rows.push_back({ev.get(), id, author_slot, channel_slot});
+    memo.rows.push_back({ev.get(), id, author_slot, channel_slot, existing});
     const bool same_author = carried || (old != nullptr && old->author == author);
 
     if (same_author && existing->kind == label.kind && existing->body == label.body &&
@@ -360,7 +539,10 @@ void render(HubModel& model) {
     item.extra = EventAttachment{author, ev};
     const bool author_changed = old != nullptr && !same_author;
     model.items.upsert(std::move(item));
-    if (author_changed) replace_attachment(model.items, id, EventAttachment{author, ev});
+    if (author_changed) {
+      ahead.erasing(id);
+      replace_attachment(model.items, id, EventAttachment{author, ev});
+    }
   }
 
   if (!ascending) {

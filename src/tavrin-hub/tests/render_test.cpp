@@ -286,6 +286,79 @@ TEST(TranscriptRender, NewCopiesOfTheSameEventsTakeTheirHandlesOnly) {
   EXPECT_EQ(m.items.size(), 2u);
 }
 
+// A long list (longer than the render looks ahead of itself) replaced by
+// new copies with every kind of edit at once: authors renamed (every
+// attachment replaced), the order shuffled, ids repeated and dropped,
+// bodies and channels changed. Each render must end as a fresh render of
+// its list does, and let go of every copy it replaced.
+TEST(TranscriptRender, LongListsEditedEveryWayRenderAsAFreshRenderDoes) {
+  auto people = [](std::string_view suffix) {
+    std::vector<User> out;
+    for (int p = 0; p < 5; ++p)
+      out.push_back(person("person" + std::to_string(p) + "@example.com", "P" + std::to_string(p) + std::string(suffix)));
+    return out;
+  };
+  std::vector<TranscriptEvent> base;
+  for (int i = 0; i < 300; ++i) {
+    const bool from_session = i % 11 == 0;
+    base.push_back(event("event-" + std::to_string(i), "channel-" + std::to_string(i % 7),
+                         input("a message long enough to live on the heap " + std::to_string(i)), 1000 + i,
+                         from_session ? "s1" : "person" + std::to_string(i % 5) + "@example.com", !from_session));
+  }
+  std::vector<TranscriptEvent> shuffled;
+  for (int i = 0; i < 300; ++i) {
+    if (i % 13 == 5) continue;                                   // dropped
+    TranscriptEvent e = base[(i * 7) % 300];                     // a permutation
+    if (i % 5 == 0) std::get<tavrin::InputWire>(e.payload).text += " (edited)";
+    if (i % 17 == 0) e.channel_id = "channel-moved";
+    shuffled.push_back(std::move(e));
+    if (i % 29 == 0) shuffled.push_back(base[(i * 3) % 300]);  // an id repeated
+  }
+  struct Step {
+    const char* name;
+    const std::vector<TranscriptEvent>* rows;
+    std::string_view people_suffix;
+  } steps[] = {
+      {"first render", &base, ""},
+      {"authors renamed", &base, " renamed"},
+      {"shuffled, repeated, dropped, edited", &shuffled, " renamed"},
+      {"back, authors renamed again", &base, ""},
+  };
+  HubModel edited("me@x.com");
+  edited.set_sessions({session("s1", "Helper", "in1")});
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    std::vector<std::weak_ptr<const TranscriptEvent>> replaced;
+    for (const auto& [id, it] : edited.items) replaced.push_back(it.extra_as<EventAttachment>()->event);
+    edited.set_people(people(step.people_suffix));
+    auto copies = std::make_shared<std::vector<EventPtr>>();
+    for (const auto& e : *step.rows) copies->push_back(std::make_shared<const TranscriptEvent>(e));
+    edited.events = copies;
+    ++edited.events_generation;
+    transcript::render(edited);
+
+    HubModel fresh("me@x.com");
+    fresh.set_sessions({session("s1", "Helper", "in1")});
+    fresh.set_people(people(step.people_suffix));
+    fresh.set_events(*step.rows);
+    ASSERT_EQ(edited.items.size(), fresh.items.size());
+    for (const auto& [fresh_id, want] : fresh.items) {
+      const std::string& event_id = want.extra_as<EventAttachment>()->event->event_id;
+      const hub::TranscriptItem& got = item_of(edited, event_id);
+      EXPECT_EQ(got.kind, want.kind) << event_id;
+      EXPECT_EQ(got.body, want.body) << event_id;
+      EXPECT_EQ(got.time_ms, want.time_ms) << event_id;
+      EXPECT_EQ(*edited.channel_ids.text_of(got.conversation), *fresh.channel_ids.text_of(want.conversation));
+      ASSERT_NE(got.extra_as<EventAttachment>(), nullptr) << event_id;
+      EXPECT_EQ(got.extra_as<EventAttachment>()->author, want.extra_as<EventAttachment>()->author) << event_id;
+      EXPECT_EQ(*got.extra_as<EventAttachment>()->event, *want.extra_as<EventAttachment>()->event) << event_id;
+    }
+    std::size_t alive = 0;
+    for (const auto& w : replaced) alive += w.expired() ? 0 : 1;
+    EXPECT_EQ(alive, 0u);
+  }
+}
+
 TEST(TranscriptRender, RepeatedIdsCollapseToTheLastEvent) {
   HubModel m("me@x.com");
   m.set_events(std::vector{event("a", "c1", input("first")), event("a", "c1", input("last"))});
