@@ -99,11 +99,15 @@ std::optional<std::string_view> empty_arm_line(std::size_t index) {
 void deliver_batch(const std::vector<auth::SessionEvent>& batch, const ui_shell::Router& router,
                    const LaneIndices& lanes, LaneArms& arms, const std::function<void(std::string_view)>& print) {
   // 4. The frames as the router reads them; status items are not routed.
+  // A frame the session read where it entered goes with that reading and
+  // without a copy of its text.
   std::vector<ui_shell::SessionEvent> frames;
   std::vector<std::size_t> at;  // the batch position of each routed frame
   for (std::size_t i = 0; i < batch.size(); ++i) {
     if (const auto* m = std::get_if<auth::event::Message>(&batch[i])) {
-      frames.push_back(ui_shell::SessionEvent{m->message.type_id, m->message.text});
+      const auth::session::ServerMessage& message = m->message;
+      frames.push_back(ui_shell::SessionEvent{message.type_id, message.document ? std::string() : message.text,
+                                              message.document});
       at.push_back(i);
     }
   }

@@ -7,7 +7,9 @@
 
 #include <fmt/format.h>
 
+#include "auth/frames.hpp"
 #include "base/testing/log_capture.hpp"
+#include "json/reader.hpp"
 #include "control-host/rpc_slot.hpp"
 #include "tavrin-client/live_boot.hpp"
 
@@ -128,6 +130,43 @@ TEST_F(LaneDelivery, LiveArmsTakeTheirLanesFramesLaneAfterLaneInBatchOrder) {
       "[wire-slot] session event on the mock arm; dropped -- no session exists here\n",
   };
   EXPECT_EQ(lines_, dropped);
+}
+
+// Frames as the session delivers them carry its reading: the drain routes
+// them by it (no pass over any text), to the same arms as their texts, and
+// each arm gets the session's own reading with its frame.
+TEST_F(LaneDelivery, FramesReadByTheSessionAreRoutedWithoutAnotherPass) {
+  auto session_frame = [](const auth::SessionEvent& e) -> auth::SessionEvent {
+    const auto& m = std::get<auth::event::Message>(e).message;
+    auto read = auth::session::decode_server_message(m.text);
+    EXPECT_TRUE(read && read->document) << m.text;
+    return auth::event::Message{std::move(*read)};
+  };
+  const std::vector<auth::SessionEvent> by_text = {
+      notification("asset"), notification("agent"), notification("nobody"), notification("data/positions"),
+      frame("SomeReply", R"({"serverOriginatingMessageTypeId":"SomeReply"})"),
+  };
+  std::vector<auth::SessionEvent> by_session;
+  for (const auth::SessionEvent& e : by_text) by_session.push_back(session_frame(e));
+  const std::initializer_list<std::size_t> live = {lanes_.dashboard, lanes_.hub, lanes_.asset, lanes_.data};
+  deliver(by_text, live);
+  const std::vector<std::string> want = got_;
+  got_.clear();
+  base_testing::LogCapture log;
+  const std::uint64_t before = json::reader_passes();
+  deliver(by_session, live);
+  EXPECT_EQ(json::reader_passes(), before);
+  EXPECT_EQ(got_, want);
+  EXPECT_TRUE(log.any_contains("[router] 1 event(s) on undeclared channel(s) [\"nobody\"] dropped"));
+
+  LaneArms arms;
+  std::vector<const json::Value*> seen;
+  arms.live[lanes_.hub] = [&](const auth::SessionEvent& e) {
+    seen.push_back(std::get<auth::event::Message>(e).message.document.get());
+  };
+  deliver_batch(by_session, router_, lanes_, arms, nullptr);
+  ASSERT_EQ(seen.size(), 2u);  // "agent" and the reply
+  EXPECT_EQ(seen[0], std::get<auth::event::Message>(by_session[1]).message.document.get());
 }
 
 // The live wire asks for its schedule listing when the session signs in:
