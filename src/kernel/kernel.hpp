@@ -8,7 +8,10 @@
 // session's items in arrival order: every frame is offered to the pending
 // commands and then, whether or not a command claimed it, routed into the
 // store; then the store is flushed once, the kept subscription frames are
-// queued again after a registration, and overdue commands time out.
+// queued again after a registration, and overdue commands time out. A body
+// is read once: a reply where it enters here (the matchers, the kept frames,
+// the router and the command's outcome share that reading), and a frame that
+// was read where it entered the client (`ReadFrame`) not at all.
 //
 // Owners: each service machine shell, the wire client and the live hub own
 // one and drive it from their pump thread; no locks. Owners that keep
