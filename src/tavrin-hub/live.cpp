@@ -78,8 +78,12 @@ FollowResult LiveHub::follow(std::uint64_t now_ms, std::vector<kernel::IngestIte
       } else if (std::holds_alternative<auth::session::Registration>(msg.body)) {
         // The session acted on it already; the store has nothing to learn.
       } else if (msg.type_id != "ServerHeartbeat") {
-        tavrin::Frame frame{std::move(msg.type_id), std::move(msg.text)};
-        if (within_cap(frame)) items.emplace_back(std::move(frame));
+        // The session's reading goes in with the text, so the kernel routes
+        // the frame without reading it again (a message the session did not
+        // read has none, and is read from its text).
+        kernel::ReadFrame read{tavrin::Frame{std::move(msg.type_id), std::move(msg.text)}, std::move(msg.document),
+                               std::nullopt};
+        if (within_cap(read.frame)) items.emplace_back(std::move(read));
       }
     } else if (std::holds_alternative<auth::event::Disconnected>(event)) {
       if (auto* r = std::get_if<connection::Ready>(&connection)) connection = connection::Lost{std::move(r->user)};
@@ -96,7 +100,9 @@ FollowResult LiveHub::follow(std::uint64_t now_ms, std::vector<kernel::IngestIte
     }
   }
   for (kernel::IngestItem& item : replayed) {
-    if (const auto* f = std::get_if<tavrin::Frame>(&item); f != nullptr && !within_cap(*f)) continue;
+    const tavrin::Frame* f = std::get_if<tavrin::Frame>(&item);
+    if (const auto* read = std::get_if<kernel::ReadFrame>(&item)) f = &read->frame;
+    if (f != nullptr && !within_cap(*f)) continue;
     items.push_back(std::move(item));
   }
   ingest(std::move(items));

@@ -154,16 +154,20 @@ TEST(LiveFollow, BadFramesAreDroppedWithOneWarningEachAndTheRestStays) {
   events.push_back(LiveRig::event("ch-general", bad[3]));  // a kind nobody knows
   std::vector<kernel::IngestItem> oversized;
   oversized.emplace_back(tavrin::Frame{"EventNotificationDTO", std::string(kMaxFrameBytes + 1, ' ')});
+  // A frame handed in with a reading passes the same cap.
+  oversized.emplace_back(kernel::ReadFrame{tavrin::Frame{"EventNotificationDTO", std::string(kMaxFrameBytes + 1, ' ')},
+                                           std::make_shared<const json::Value>(), std::nullopt});
   r.step(std::move(events), std::move(oversized));
 
   EXPECT_EQ(bodies(*r.hub.model), before);
   std::vector<std::string> warnings;
   for (const auto& l : log.lines())
     if (l.level == base::log::Level::Warn && l.target == kLiveLog) warnings.push_back(l.message);
-  ASSERT_EQ(warnings.size(), 3u) << ::testing::PrintToString(warnings);
+  ASSERT_EQ(warnings.size(), 4u) << ::testing::PrintToString(warnings);
   EXPECT_NE(warnings[0].find("passes the 67108864 byte cap"), std::string::npos) << warnings[0];
-  EXPECT_TRUE(warnings[1].starts_with("[tavrin-hub] [diag] undecodable frame: ")) << warnings[1];
-  EXPECT_EQ(warnings[2], "[tavrin-hub] [diag] unknown event type 'SomethingNew'; dropped");
+  EXPECT_NE(warnings[1].find("passes the 67108864 byte cap"), std::string::npos) << warnings[1];
+  EXPECT_TRUE(warnings[2].starts_with("[tavrin-hub] [diag] undecodable frame: ")) << warnings[2];
+  EXPECT_EQ(warnings[3], "[tavrin-hub] [diag] unknown event type 'SomethingNew'; dropped");
 }
 
 }  // namespace follow_tests
