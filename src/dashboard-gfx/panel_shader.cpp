@@ -259,16 +259,24 @@ PanelPipelines::PanelPipelines(gpu::Device device, gpu::TextureFormat format, st
                                             .type = gpu::BindingType::UniformBuffer};
   vignette_bgl_ = {d, d.create_bind_group_layout({.label = "vignette bgl", .entries = {&vig_entry, 1}})};
   const gpu::BindGroupLayout vig_pl[] = {vignette_bgl_.get()};
-  const gpu::ColorTargetState vig_target{.format = format, .blend = alpha};
-  vignette_ = {d, d.create_render_pipeline({.label = "vignette pipeline",
-                                            .bind_group_layouts = vig_pl,
-                                            .module = vignette_shader_.get(),
-                                            .targets = {&vig_target, 1},
-                                            .depth_stencil = gpu::DepthStencilState{
-                                                .format = gpu::TextureFormat::Depth32Float,
-                                                .depth_write_enabled = false,
-                                                .depth_compare = CF::Always},
-                                            .sample_count = sample_count})};
+  // The blended vignette fades the stage in and out around a selection; at
+  // full strength its alpha is 1 and blending would only read back the
+  // cleared stage it replaces, so that case writes without blending (the
+  // same pixels: src * 1 + dst * 0).
+  auto make_vignette = [&](const char* label, std::optional<gpu::BlendState> blend) {
+    const gpu::ColorTargetState vig_target{.format = format, .blend = blend};
+    return gpu::Owned<gpu::RenderPipeline>{
+        d, d.create_render_pipeline({.label = label,
+                                     .bind_group_layouts = vig_pl,
+                                     .module = vignette_shader_.get(),
+                                     .targets = {&vig_target, 1},
+                                     .depth_stencil = gpu::DepthStencilState{.format = gpu::TextureFormat::Depth32Float,
+                                                                             .depth_write_enabled = false,
+                                                                             .depth_compare = CF::Always},
+                                     .sample_count = sample_count})};
+  };
+  vignette_ = make_vignette("vignette pipeline", alpha);
+  vignette_opaque_ = make_vignette("vignette pipeline (opaque)", std::nullopt);
 
   // 8. "panel sampler".
   sampler_ = {d, d.create_sampler({.label = "panel sampler",

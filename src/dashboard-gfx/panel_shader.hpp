@@ -77,6 +77,8 @@ class PanelPipelines {
   gpu::RenderPipeline band(int i) const { return band_[i != 0 ? 1 : 0].get(); }
   gpu::RenderPipeline ground() const { return ground_.get(); }
   gpu::RenderPipeline vignette() const { return vignette_.get(); }
+  // The vignette at full strength (alpha 1): written without blending.
+  gpu::RenderPipeline vignette_opaque() const { return vignette_opaque_.get(); }
   gpu::Sampler sampler() const { return sampler_.get(); }
   gpu::TextureView blank_view() const { return blank_view_.get(); }
   MipGen& mipgen() { return *mipgen_; }
@@ -89,7 +91,7 @@ class PanelPipelines {
   gpu::Owned<gpu::Buffer> quad_vb_, quad_ib_;
   gpu::Owned<gpu::BindGroupLayout> panel_bgl_, vignette_bgl_;
   gpu::Owned<gpu::ShaderModule> panel_shader_, vignette_shader_;
-  gpu::Owned<gpu::RenderPipeline> panel_, label_, band_[2], ground_, vignette_;
+  gpu::Owned<gpu::RenderPipeline> panel_, label_, band_[2], ground_, vignette_, vignette_opaque_;
   gpu::Owned<gpu::Sampler> sampler_;
   gpu::Owned<gpu::TextureView> blank_view_;
   std::unique_ptr<MipGen> mipgen_;

@@ -328,7 +328,7 @@ ViewerPassStats build_viewer_frame(ViewerGfx& shared, Sheet& sheet, const ds::Ca
 
   // 10. Vignette.
   if (vig.params[0] > 0.001f && !diag.novignette) {
-    pass.set_pipeline(pp.vignette());
+    pass.set_pipeline(vig.params[0] >= 1.0f ? pp.vignette_opaque() : pp.vignette());
     pass.set_bind_group(0, sheet.vignette_bind.get());
     pass.draw(3, 1);
     stats.vignette = true;

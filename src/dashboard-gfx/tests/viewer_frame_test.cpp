@@ -262,9 +262,20 @@ TEST_F(CylinderNoop, EmptySceneDrawsOnlyTheVignette) {
   ViewerPassStats stats = frame(scene, in);
   EXPECT_TRUE(stats.order.empty());
   EXPECT_TRUE(stats.vignette);
-  EXPECT_EQ(count("set_pipeline \"vignette pipeline\""), 1u);
+  // At full strength the vignette is opaque: written without blending.
+  EXPECT_EQ(count("set_pipeline \"vignette pipeline (opaque)\""), 1u);
+  EXPECT_EQ(count("set_pipeline \"vignette pipeline\""), 0u);
   EXPECT_EQ(count("draw 3 x1"), 1u);
   EXPECT_EQ(count("draw_indexed"), 0u);
+  // Fading with a selection it blends over the stage.
+  in.selected = 0;
+  for (const float sel : {0.0005f, 0.5f, 0.998f}) {
+    in.sel = sel;
+    EXPECT_TRUE(frame(scene, in).vignette) << sel;
+    EXPECT_EQ(count("set_pipeline \"vignette pipeline\""), 1u) << sel;
+    EXPECT_EQ(count("set_pipeline \"vignette pipeline (opaque)\""), 0u) << sel;
+  }
+  in.selected.reset();
   // Switched off, or at a selection value of 1 (no strength): no vignette.
   shared->diag.novignette = true;
   EXPECT_FALSE(frame(scene, in).vignette);
@@ -273,6 +284,7 @@ TEST_F(CylinderNoop, EmptySceneDrawsOnlyTheVignette) {
   in.sel = 1;
   EXPECT_FALSE(frame(scene, in).vignette);
   EXPECT_EQ(count("set_pipeline \"vignette pipeline\""), 0u);
+  EXPECT_EQ(count("set_pipeline \"vignette pipeline (opaque)\""), 0u);
 }
 
 TEST_F(CylinderNoop, RebuildCapDefersTheFourthAndCountsOnce) {
