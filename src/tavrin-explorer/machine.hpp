@@ -294,7 +294,7 @@ class ExplorerMachine {
   void expire_saves();
   std::string my_name() const;
   // Events and the graph (10.208).
-  void on_message(std::string type, std::string body);
+  void on_message(std::string type, std::string body, std::shared_ptr<const json::Value> document);
   void ingest_local(std::string_view type, std::string body);
   void refetch_head(std::int64_t asset_id);
   bool is_readable(const tavrin::asset::AssetRecord& asset) const;

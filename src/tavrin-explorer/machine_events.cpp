@@ -46,7 +46,7 @@ void ExplorerMachine::on_items(std::vector<machine_shell::SessionItem> items) {
       kernel_.ingest(std::move(one), unsigned_now(now_));
       fetch_world();
     } else if (auto* m = std::get_if<auth::event::Message>(&item)) {
-      on_message(std::move(m->message.type_id), std::move(m->message.text));
+      on_message(std::move(m->message.type_id), std::move(m->message.text), std::move(m->message.document));
     } else {
       enabled_ = false;
       std::vector<kernel::IngestItem> one;
@@ -56,10 +56,13 @@ void ExplorerMachine::on_items(std::vector<machine_shell::SessionItem> items) {
   }
 }
 
-void ExplorerMachine::on_message(std::string type, std::string body) {
+void ExplorerMachine::on_message(std::string type, std::string body, std::shared_ptr<const json::Value> document) {
   if (type == "ServerHeartbeat") return;
+  // A notification is decoded once here, for this machine's own checks and
+  // for the kernel; an asset frame goes on with the session's reading.
+  std::optional<tavrin::DecodeOutcome> event;
   if (type == tavrin::kEventNotification) {
-    tavrin::DecodeOutcome decoded = tavrin::decode_event(type, body);
+    const tavrin::DecodeOutcome& decoded = event.emplace(tavrin::decode_event(type, body));
     if (auto* d = std::get_if<tavrin::Decoded>(&decoded)) {
       if (std::holds_alternative<tavrin::AuthWire>(d->event.payload)) {
         const bool grants_pending = std::any_of(pending_.begin(), pending_.end(), [](const auto& e) {
@@ -85,7 +88,7 @@ void ExplorerMachine::on_message(std::string type, std::string body) {
     }
   }
   std::vector<kernel::IngestItem> one;
-  one.emplace_back(tavrin::Frame{std::move(type), std::move(body)});
+  one.emplace_back(kernel::ReadFrame{tavrin::Frame{std::move(type), std::move(body)}, std::move(document), std::move(event)});
   kernel_.ingest(std::move(one), unsigned_now(now_));
 }
 

@@ -442,5 +442,46 @@ TEST(ExplorerMachine, NotificationsPayloadsAndTheModel) {
   EXPECT_EQ(rig.m.world_state(), WorldState::Ready);
 }
 
+// Frames as the session delivers them, with its reading: an asset frame
+// reaches the store without another pass over its text, and a notification
+// costs this machine one decode in all (its own checks and the kernel's).
+TEST(ExplorerMachine, SessionFramesAreReadOnceOnTheirWayIn) {
+  Rig rig;
+  rig.ready();
+  rig.world();
+  const auto read_message = [](std::string type, std::string body) {
+    auth::event::Message m;
+    m.message.type_id = std::move(type);
+    m.message.text = std::move(body);
+    m.message.document = std::make_shared<const json::Value>(*json::parse(m.message.text));
+    return machine_shell::SessionItem(std::move(m));
+  };
+  const std::string asset = R"({"id":9,"type":"DASHBOARD","name":"A","versions":[{"version":1}]})";
+  // Counted over the hand-over alone: the tick after it derives the model.
+  const auto passes_of = [&](machine_shell::SessionItem item) {
+    std::vector<machine_shell::SessionItem> one;
+    one.push_back(std::move(item));
+    rig.m.set_now(rig.now);
+    const std::uint64_t before = json::reader_passes();
+    rig.m.on_items(std::move(one));
+    const std::uint64_t passes = json::reader_passes() - before;
+    rig.tick();
+    return passes;
+  };
+  EXPECT_EQ(passes_of(read_message("tavrin:Asset", asset)), 0u);
+  EXPECT_NE(rig.m.kernel().store().dashboard.get(9), nullptr);
+
+  const std::string event = asset_event("ROLE", 1);
+  const std::uint64_t before = json::reader_passes();
+  (void)tavrin::decode_event(tavrin::kEventNotification, event);
+  const std::uint64_t one_decode = json::reader_passes() - before;
+  ASSERT_GT(one_decode, 0u);
+  const std::size_t sent = rig.sent.size();
+  EXPECT_EQ(passes_of(read_message("EventNotificationDTO", event)), one_decode);
+  // The decode still drives the machine: the asset is fetched again.
+  ASSERT_EQ(rig.sent.size(), sent + 1);
+  EXPECT_EQ(rig.sent.back().request.path, "/api/asset/1");
+}
+
 }  // namespace
 }  // namespace tavrin_explorer
