@@ -7,6 +7,7 @@
 #include "base/debug.hpp"
 #include "base/log.hpp"
 #include "base/panic.hpp"
+#include "json/reader.hpp"
 #include "tavrin/commands.hpp"
 
 namespace tavrin_vask {
@@ -66,7 +67,15 @@ void VaskMachine::on_item(const machine_shell::SessionItem& item) {
   const auto& message = std::get<auth::event::Message>(item).message;
   const std::string_view type = message.type_id;
   const std::string_view body = message.text;
-  if (auto change = wire::read_data_changed(type, body)) {
+  // The session's reading of the frame answers every question below; a
+  // message built without one (a test's) is read here once.
+  const json::Value* doc = message.document.get();
+  std::optional<json::Value> own;
+  if (!doc && (type == "EventNotificationDTO" || type == "NewSubscriptionResponseDTO")) {
+    if (auto parsed = json::parse(body)) doc = &own.emplace(std::move(*parsed));
+  }
+  if (!doc) return;
+  if (auto change = wire::read_data_changed(type, *doc)) {
     if (change->dropped) {
       wanted_.erase(change->schema);
       subscribed_.erase(change->schema);
@@ -76,12 +85,12 @@ void VaskMachine::on_item(const machine_shell::SessionItem& item) {
     }
     return;
   }
-  if (wire::is_data_event(type, body)) {
+  if (wire::is_data_event(type, *doc)) {
     base::log::warn(kMachineLog, "[tavrin-vask] an event on a data channel decoded to nothing; ignored: {}",
                     base::log_safe(wire::first_chars(body, 200)));
     return;
   }
-  if (auto answer = wire::read_subscribe_reply(type, body)) {
+  if (auto answer = wire::read_subscribe_reply(type, *doc)) {
     if (answer->accepted) {
       base::log::info(kMachineLog, "[tavrin-vask] subscribed to {}", base::log_safe(answer->channel));
     } else {

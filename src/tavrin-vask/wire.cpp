@@ -525,13 +525,11 @@ std::optional<std::string> non_empty_string(const json::Value* v) {
 
 }  // namespace
 
-std::optional<DataChange> read_data_changed(std::string_view type, std::string_view body) {
+std::optional<DataChange> read_data_changed(std::string_view type, const json::Value& doc) {
   if (type != "EventNotificationDTO") return std::nullopt;
-  auto doc = json::parse(body);
-  if (!doc) return std::nullopt;
-  const auto from_channel = channel_schema(*doc);
-  if (!is_data_changed_type(*doc) && !from_channel) return std::nullopt;
-  const json::Value* event = member(&*doc, "event");
+  const auto from_channel = channel_schema(doc);
+  if (!is_data_changed_type(doc) && !from_channel) return std::nullopt;
+  const json::Value* event = member(&doc, "event");
   std::optional<std::string> schema = non_empty_string(member(event, "schema"));
   if (!schema) schema = from_channel;
   if (!schema || schema->empty()) return std::nullopt;
@@ -543,30 +541,47 @@ std::optional<DataChange> read_data_changed(std::string_view type, std::string_v
   return change;
 }
 
-bool is_data_event(std::string_view type, std::string_view body) {
-  if (type != "EventNotificationDTO") return false;
-  auto doc = json::parse(body);
-  return doc && (is_data_changed_type(*doc) || channel_schema(*doc).has_value());
+bool is_data_event(std::string_view type, const json::Value& doc) {
+  return type == "EventNotificationDTO" && (is_data_changed_type(doc) || channel_schema(doc).has_value());
 }
 
-std::optional<SubscribeAnswer> read_subscribe_reply(std::string_view type, std::string_view body) {
+std::optional<SubscribeAnswer> read_subscribe_reply(std::string_view type, const json::Value& doc) {
   if (type != "NewSubscriptionResponseDTO") return std::nullopt;
-  auto doc = json::parse(body);
-  if (!doc) return std::nullopt;
-  const auto correlation = string_of(member(&*doc, "correlationId"));
+  const auto correlation = string_of(member(&doc, "correlationId"));
   if (!correlation || !correlation->starts_with("subscribe-")) return std::nullopt;
   const std::string_view rest = std::string_view(*correlation).substr(10);
   if (rest.size() <= 4 || !rest.starts_with("data/")) return std::nullopt;
   const auto dash = rest.rfind('-');
   SubscribeAnswer answer;
   answer.channel = std::string(dash == std::string_view::npos ? rest : rest.substr(0, dash));
-  const auto response = string_of(member(&*doc, "responseType"));
+  const auto response = string_of(member(&doc, "responseType"));
   answer.accepted = response && *response == "Accept";
   if (!answer.accepted) {
-    answer.reason = string_or_empty(member(&*doc, "message"));
+    answer.reason = string_or_empty(member(&doc, "message"));
     if (answer.reason.empty()) answer.reason = "(no reason given)";
   }
   return answer;
+}
+
+// The text forms read the frame, then answer as its reading does.
+std::optional<DataChange> read_data_changed(std::string_view type, std::string_view body) {
+  if (type != "EventNotificationDTO") return std::nullopt;
+  auto doc = json::parse(body);
+  if (!doc) return std::nullopt;
+  return read_data_changed(type, *doc);
+}
+
+bool is_data_event(std::string_view type, std::string_view body) {
+  if (type != "EventNotificationDTO") return false;
+  auto doc = json::parse(body);
+  return doc && is_data_event(type, *doc);
+}
+
+std::optional<SubscribeAnswer> read_subscribe_reply(std::string_view type, std::string_view body) {
+  if (type != "NewSubscriptionResponseDTO") return std::nullopt;
+  auto doc = json::parse(body);
+  if (!doc) return std::nullopt;
+  return read_subscribe_reply(type, *doc);
 }
 
 }  // namespace tavrin_vask::wire

@@ -116,6 +116,11 @@ std::vector<agentdata::Value> read_row(const json::Value& v,
 std::optional<DataChange> read_data_changed(std::string_view type, std::string_view body);
 bool is_data_event(std::string_view type, std::string_view body);
 std::optional<SubscribeAnswer> read_subscribe_reply(std::string_view type, std::string_view body);
+// The same over the frame's reading (the session's `json::parse` of the
+// text): the same answers, no pass over the text.
+std::optional<DataChange> read_data_changed(std::string_view type, const json::Value& doc);
+bool is_data_event(std::string_view type, const json::Value& doc);
+std::optional<SubscribeAnswer> read_subscribe_reply(std::string_view type, const json::Value& doc);
 
 // The first `n` Unicode scalar values of a text (for quotes of payloads).
 std::string first_chars(std::string_view text, std::size_t n);

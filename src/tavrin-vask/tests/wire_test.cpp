@@ -6,11 +6,13 @@
 #include "envelope.hpp"
 #include "json/json.hpp"
 #include "machine-shell/testing/fakes.hpp"
+#include "tavrin-vask/machine.hpp"
 
 namespace tavrin_vask {
 namespace {
 
 using agentdata::Value;
+using machine_shell::testing::LogCapture;
 using testing::envelope;
 
 TEST(VaskCalls, BodiesPerTool) {
@@ -201,6 +203,11 @@ TEST(VaskFrames, ChangeEventsAndSubscribeAnswers) {
   for (const Case& c : cases) {
     EXPECT_EQ(wire::read_data_changed("EventNotificationDTO", c.body), c.want) << c.body;
     EXPECT_EQ(wire::is_data_event("EventNotificationDTO", c.body), c.data_event) << c.body;
+    // The frame's reading answers as its text.
+    const json::Value doc = *json::parse(c.body);
+    EXPECT_EQ(wire::read_data_changed("EventNotificationDTO", doc), c.want) << c.body;
+    EXPECT_EQ(wire::is_data_event("EventNotificationDTO", doc), c.data_event) << c.body;
+    EXPECT_FALSE(wire::is_data_event("Other", doc)) << c.body;
   }
   EXPECT_FALSE(wire::read_data_changed("Other", cases[0].body));
 
@@ -218,6 +225,68 @@ TEST(VaskFrames, ChangeEventsAndSubscribeAnswers) {
             (SubscribeAnswer{"data/x", false, "no"}));
   EXPECT_FALSE(wire::read_subscribe_reply("NewSubscriptionResponseDTO", answer("subscribe-chat/x-1", "")));
   EXPECT_FALSE(wire::read_subscribe_reply("NewSubscriptionResponseDTO", answer("subscribe-data", "")));
+  for (const std::string& text : {answer("subscribe-data/sales-17", R"(,"responseType":"Accept")"),
+                                  answer("subscribe-data/x-1", R"(,"message":"no")"), answer("subscribe-data", ""),
+                                  answer("subscribe-chat/x-1", "")}) {
+    const json::Value doc = *json::parse(text);
+    EXPECT_EQ(wire::read_subscribe_reply("NewSubscriptionResponseDTO", doc),
+              wire::read_subscribe_reply("NewSubscriptionResponseDTO", text))
+        << text;
+    EXPECT_FALSE(wire::read_subscribe_reply("EventNotificationDTO", doc)) << text;
+  }
+}
+
+// Frames as the session delivers them, with its reading: none is read again
+// in this lane, and the change and the refusal still come through. A frame
+// built without a reading is read once (it was read up to twice).
+TEST(VaskFrames, SessionFramesAreReadOnceOnTheirWayIn) {
+  LogCapture logs;
+  VaskMachine m;
+  m.set_now(1);
+  m.on_items({auth::event::Authenticated{"me@x", "1"}});
+  (void)m.take_outbox();
+  const auto message = [](std::string type, std::string text, bool read) {
+    auth::session::ServerMessage sm;
+    sm.type_id = std::move(type);
+    sm.text = std::move(text);
+    if (read) sm.document = std::make_shared<const json::Value>(*json::parse(sm.text));
+    return machine_shell::SessionItem(auth::event::Message{std::move(sm)});
+  };
+  const auto passes_of = [&](machine_shell::SessionItem item) {
+    std::vector<machine_shell::SessionItem> one;
+    one.push_back(std::move(item));
+    const std::uint64_t before = json::reader_passes();
+    m.on_items(std::move(one));
+    return json::reader_passes() - before;
+  };
+  const std::string asset = R"({"id":5,"type":"DASHBOARD","name":"A","versions":[{"version":1}]})";
+  const std::string change =
+      R"({"channelId":"data/sales","event":{"eventTypeId":"DataChanged","table":"t"}})";
+  const std::string empty_change = R"({"channelId":"other","event":{"eventTypeId":"DataChanged"}})";
+  const std::string refused = R"({"correlationId":"subscribe-data/x-1","message":"no"})";
+  struct Case {
+    std::string type, text;
+    bool read;
+    std::uint64_t passes;
+  };
+  const Case cases[] = {
+      {"tavrin:Asset", asset, true, 0},
+      {"EventNotificationDTO", change, true, 0},
+      {"EventNotificationDTO", empty_change, true, 0},
+      {"NewSubscriptionResponseDTO", refused, true, 0},
+      {"tavrin:Asset", asset, false, 0},
+      {"EventNotificationDTO", empty_change, false, 1},
+      {"NewSubscriptionResponseDTO", refused, false, 1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(passes_of(message(c.type, c.text, c.read)), c.passes) << c.type << " " << c.read;
+  const std::vector<StoreReply> out = m.take_outbox();
+  ASSERT_EQ(out.size(), 1u);
+  const auto* changed = std::get_if<agentdata::reply::DataChanged>(&out[0]);
+  ASSERT_NE(changed, nullptr);
+  EXPECT_EQ(changed->schema, "sales");
+  EXPECT_EQ(changed->table, std::optional<std::string>("t"));
+  EXPECT_EQ(logs.matching("an event on a data channel decoded to nothing; ignored").size(), 2u);
+  EXPECT_EQ(logs.matching("the server REFUSED the subscribe to data/x: no").size(), 2u);
 }
 
 }  // namespace
