@@ -6,6 +6,7 @@
 
 #include "base/testing/log_capture.hpp"
 #include "json/json.hpp"
+#include "tavrin/events.hpp"
 
 namespace tavrin_access {
 namespace {
@@ -222,6 +223,42 @@ TEST(Notices, SmallestRefetches) {
   f.m.on_event(auth::event::Reconnecting{1});
   f.m.on_event(auth::event::Reconnecting{2});
   EXPECT_EQ(of<ao::Status>(f.settle()).size(), 1u);
+}
+
+// Frames as the session delivers them, with its reading: an asset frame or a
+// reply costs this lane no pass over its text, and a notice no more than its
+// one decode (the lane reads no frame besides).
+TEST(Notices, SessionFramesAreReadOnceOnTheirWayIn) {
+  Fixture f;
+  f.world();
+  f.settle();
+  f.sent.clear();
+  const auto read = [](machine_shell::SessionItem item) {
+    auto& m = std::get<auth::event::Message>(item).message;
+    m.body = auth::session::Other{};
+    m.document = std::make_shared<const json::Value>(*json::parse(m.text));
+    return item;
+  };
+  const auto passes_of = [&](const machine_shell::SessionItem& item) {
+    const std::uint64_t before = json::reader_passes();
+    f.m.on_event(item);
+    return json::reader_passes() - before;
+  };
+  const auto message = [&](std::string type, std::string text) {
+    auth::session::ServerMessage m;
+    m.type_id = std::move(type);
+    m.text = std::move(text);
+    return read(auth::event::Message{std::move(m)});
+  };
+  EXPECT_EQ(passes_of(message("tavrin:Asset", R"({"id":5,"type":"DASHBOARD","name":"A","versions":[]})")), 0u);
+  EXPECT_EQ(passes_of(message("NewSubscriptionResponseDTO", R"({"correlationId":"c","responseType":"Accept"})")), 0u);
+  const machine_shell::SessionItem n = read(notice("ROLE_GRANT_CHANGE", R"(["20"])"));
+  const std::uint64_t before = json::reader_passes();
+  const std::string& text = std::get<auth::event::Message>(n).message.text;
+  (void)tavrin::decode_event(tavrin::kEventNotification, text);
+  const std::uint64_t one_decode = json::reader_passes() - before;
+  EXPECT_EQ(passes_of(n), one_decode);
+  EXPECT_EQ(f.count(M::Get, "/api/auth/role/20/grant"), 1u);
 }
 
 TEST(Sharing, LevelsToGrantSetsAndPatchesByTable) {
