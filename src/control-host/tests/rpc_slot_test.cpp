@@ -10,6 +10,7 @@
 #include "base/testing/log_capture.hpp"
 #include "control-host/rpc_slot.hpp"
 #include "dataview/mock.hpp"
+#include "json/reader.hpp"
 #include "document-host/persist_host.hpp"
 
 namespace control_host {
@@ -89,6 +90,31 @@ TEST(RpcAsks, SessionMessagesAreDecodedOnce) {
   const auto* get = std::get_if<tavrin::dashboard_rpc::request::GetDashboardView>(&*batch[0].request);
   ASSERT_NE(get, nullptr);
   EXPECT_EQ(get->view_id, "v-2");
+}
+
+// The rpc lane is offered every frame the session delivers: one that is not a
+// dashboard call (an asset frame, a notification) costs no pass over its
+// text, a call the one reading its record reader makes.
+TEST(RpcAsks, OnlyDashboardCallsAreRead) {
+  RpcAsks q;
+  struct Case {
+    std::string_view type, body;
+    std::uint64_t passes;
+  };
+  const Case cases[] = {
+      {"tavrin:Asset", R"({"id":5,"type":"DASHBOARD","name":"A","versions":[{"version":1}]})", 0},
+      {"tavrin:AssetList", R"([{"id":5}])", 0},
+      {"EventNotificationDTO", R"({"channelId":"c","event":{"eventTypeId":"Asset"}})", 0},
+      {"NewSubscriptionResponseDTO", R"({"correlationId":"c","responseType":"Accept"})", 0},
+      {"GetDashboardViewRequest", R"({"correlationId":"c-9","viewId":"v-2"})", 1},
+      {"ListDashboardViewsRequest", R"({"correlationId":"c-8"})", 1},
+  };
+  for (const Case& c : cases) {
+    const std::uint64_t before = json::reader_passes();
+    q.offer_message(c.type, c.body);
+    EXPECT_EQ(json::reader_passes() - before, c.passes) << c.type;
+  }
+  EXPECT_EQ(q.queued(), 2u);
 }
 
 class FakeSession : public RpcSession {
