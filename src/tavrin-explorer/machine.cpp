@@ -82,11 +82,15 @@ ExplorerError classify_failure(const auth::RestOutcome& reply) {
   return error::Unavailable{};
 }
 
-std::expected<tavrin::asset::AssetRecord, ExplorerError> decode_asset_reply(const auth::RestOutcome& reply) {
+std::expected<tavrin::asset::AssetRecord, ExplorerError> decode_asset_reply(
+    const auth::RestOutcome& reply, std::shared_ptr<const json::Value>* reading) {
   if (const auto* r = ok_text(reply)) {
     if (auto parsed = json::parse(r->body)) {
       auto asset = tavrin::asset::decode_asset(*parsed);
-      if (asset) return std::move(*asset);
+      if (asset) {
+        if (reading) *reading = std::make_shared<const json::Value>(std::move(*parsed));
+        return std::move(*asset);
+      }
       base::log::warn(kMachineLog, "{} asset reply did not parse: {}", kTag, base::log_safe(asset.error()));
       return std::unexpected(ExplorerError(error::Unavailable{}));
     }
@@ -516,21 +520,23 @@ void ExplorerMachine::start_history(RequestId id, const std::string& node_id) {
   send(purpose::History{id, node_id}, get(tavrin::asset::asset_path(n->asset_id)));
 }
 
-void ExplorerMachine::apply_and_mark(std::int64_t asset_id, const auth::RestOutcome& reply) {
-  if (apply_asset_body(asset_id, std::get<auth::outcome::Reply>(reply).body)) {
+void ExplorerMachine::apply_and_mark(std::int64_t asset_id, const auth::RestOutcome& reply,
+                                     std::shared_ptr<const json::Value> reading) {
+  if (apply_asset_body(asset_id, std::get<auth::outcome::Reply>(reply).body, std::move(reading))) {
     rebuild_nodes();
     dirty();
   }
 }
 
 void ExplorerMachine::on_history(const purpose::History& p, const auth::RestOutcome& reply) {
-  auto asset = decode_asset_reply(reply);
+  std::shared_ptr<const json::Value> reading;
+  auto asset = decode_asset_reply(reply, &reading);
   if (!asset) {
     if (std::holds_alternative<error::NotFound>(asset.error())) mark_gone(p.node_id);
     answers_.emplace_back(answer::History{p.id, std::unexpected(asset.error())});
     return;
   }
-  apply_and_mark(asset->id, reply);
+  apply_and_mark(asset->id, reply, std::move(reading));
   std::vector<VersionEntry> entries;
   for (const auto& v : asset->versions) {
     entries.push_back(VersionEntry{author_name(v.created_by), v.version, std::max<std::int64_t>(v.created_at, 0)});
@@ -566,13 +572,14 @@ void ExplorerMachine::start_read(RequestId id, const std::string& node_id, std::
 }
 
 void ExplorerMachine::on_read(const purpose::Read& p, const auth::RestOutcome& reply) {
-  auto asset = decode_asset_reply(reply);
+  std::shared_ptr<const json::Value> reading;
+  auto asset = decode_asset_reply(reply, &reading);
   if (!asset) {
     if (std::holds_alternative<error::NotFound>(asset.error())) mark_gone(p.node_id);
     answers_.emplace_back(answer::Read{p.id, std::unexpected(asset.error())});
     return;
   }
-  apply_and_mark(asset->id, reply);
+  apply_and_mark(asset->id, reply, std::move(reading));
   const std::uint32_t version = p.version.value_or(head_of(*asset));
   const auto v = std::find_if(asset->versions.begin(), asset->versions.end(),
                               [&](const auto& x) { return x.version == version; });
@@ -598,7 +605,13 @@ void ExplorerMachine::feed_payload(std::int64_t asset_id, std::uint32_t version,
   w.key("payload");
   w.value(payload);
   w.end_object();
-  ingest_local("tavrin:CapabilityPayload", std::move(body));
+  // The frame goes with its reading, built from the same values as its
+  // text, so the store does not read the text back.
+  json::Object o;
+  o.insert("assetId", json::Value(json::Number{std::to_string(asset_id)}));
+  o.insert("version", json::Value(json::Number{std::to_string(version)}));
+  o.insert("payload", payload);
+  ingest_local("tavrin:CapabilityPayload", std::move(body), std::make_shared<const json::Value>(std::move(o)));
 }
 
 void ExplorerMachine::on_read_payload(const purpose::ReadPayload& p, const auth::RestOutcome& reply) {
@@ -619,11 +632,12 @@ void ExplorerMachine::on_read_payload(const purpose::ReadPayload& p, const auth:
   answers_.emplace_back(answer::Read{p.id, std::unexpected(classify_failure(reply))});
 }
 
-bool ExplorerMachine::apply_asset_body(std::int64_t asset_id, std::string_view body) {
+bool ExplorerMachine::apply_asset_body(std::int64_t asset_id, std::string_view body,
+                                       std::shared_ptr<const json::Value> reading) {
   const pipeline::CapabilityAsset* before_ptr = kernel_.store().capability_asset.get(asset_id);
   std::optional<pipeline::CapabilityAsset> before;
   if (before_ptr) before = *before_ptr;
-  ingest_local("tavrin:CapabilityAsset", std::string(body));
+  ingest_local("tavrin:CapabilityAsset", std::string(body), std::move(reading));
   const pipeline::CapabilityAsset* after = kernel_.store().capability_asset.get(asset_id);
   if (!before && !after) return false;
   if (before && after) return !(*before == *after);

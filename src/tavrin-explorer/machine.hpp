@@ -190,7 +190,10 @@ std::string describe_failure(const auth::RestOutcome& reply);
 // the "exchange failed" warning.
 ExplorerError classify_failure(const auth::RestOutcome& reply);
 // A 2xx JSON body through the asset decoder; otherwise `classify_failure`.
-std::expected<tavrin::asset::AssetRecord, ExplorerError> decode_asset_reply(const auth::RestOutcome& reply);
+// Given `reading`, a decoded body's reading is kept there, so that the store
+// takes it without reading the body again.
+std::expected<tavrin::asset::AssetRecord, ExplorerError> decode_asset_reply(
+    const auth::RestOutcome& reply, std::shared_ptr<const json::Value>* reading = nullptr);
 // Nothing, or "payloadType '{}' is not {}" / "payload without payloadType".
 std::optional<std::string> check_payload_type(const json::Value& payload, std::string_view expected);
 // The text a node's editor shows; none (logged) when a text kind lacks its key.
@@ -275,8 +278,12 @@ class ExplorerMachine {
   void on_history(const purpose::History& p, const auth::RestOutcome& reply);
   void on_read(const purpose::Read& p, const auth::RestOutcome& reply);
   void on_read_payload(const purpose::ReadPayload& p, const auth::RestOutcome& reply);
-  bool apply_asset_body(std::int64_t asset_id, std::string_view body);
-  void apply_and_mark(std::int64_t asset_id, const auth::RestOutcome& reply);
+  // `reading`, when given, is `json::parse` of `body` (the store routes it
+  // instead of reading the body again).
+  bool apply_asset_body(std::int64_t asset_id, std::string_view body,
+                        std::shared_ptr<const json::Value> reading = nullptr);
+  void apply_and_mark(std::int64_t asset_id, const auth::RestOutcome& reply,
+                      std::shared_ptr<const json::Value> reading);
   void mark_gone(const std::string& node_id);
   std::string author_name(std::int64_t user_id) const;
   void answer_read(RequestId id, std::uint32_t version, std::string_view type, const json::Value& payload);
@@ -295,7 +302,9 @@ class ExplorerMachine {
   std::string my_name() const;
   // Events and the graph (10.208).
   void on_message(std::string type, std::string body, std::shared_ptr<const json::Value> document);
-  void ingest_local(std::string_view type, std::string body);
+  // A frame of the machine's own making into the kernel; `reading`, when
+  // given, is what `json::parse` makes of `body`.
+  void ingest_local(std::string_view type, std::string body, std::shared_ptr<const json::Value> reading = nullptr);
   void refetch_head(std::int64_t asset_id);
   bool is_readable(const tavrin::asset::AssetRecord& asset) const;
   void on_head_refetch(const purpose::HeadRefetch& p, const auth::RestOutcome& reply);

@@ -92,9 +92,9 @@ void ExplorerMachine::on_message(std::string type, std::string body, std::shared
   kernel_.ingest(std::move(one), unsigned_now(now_));
 }
 
-void ExplorerMachine::ingest_local(std::string_view type, std::string body) {
+void ExplorerMachine::ingest_local(std::string_view type, std::string body, std::shared_ptr<const json::Value> reading) {
   std::vector<kernel::IngestItem> one;
-  one.emplace_back(tavrin::Frame{std::string(type), std::move(body)});
+  one.emplace_back(kernel::ReadFrame{tavrin::Frame{std::string(type), std::move(body)}, std::move(reading), std::nullopt});
   kernel_.ingest(std::move(one), unsigned_now(now_));
 }
 

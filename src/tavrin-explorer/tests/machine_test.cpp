@@ -371,6 +371,45 @@ TEST(ExplorerMachine, CachedBasePostsAtOnceAndSilentSavesTimeOut) {
   EXPECT_EQ(rig.m.next_deadline(), std::nullopt);
 }
 
+// An asset reply and a payload reply are read once each: the store takes the
+// reading the machine made, and holds what it would from their texts.
+TEST(ExplorerMachine, RestRepliesAreReadOnceOnTheirWayIn) {
+  Rig rig;
+  rig.ready();
+  rig.world();
+  const auto passes_of = [&](std::uint64_t job, std::string body) {
+    rig.m.set_now(rig.now);
+    const std::uint64_t before = json::reader_passes();
+    rig.m.on_rest_reply(job, Reply{200, std::move(body)});
+    const std::uint64_t passes = json::reader_passes() - before;
+    rig.tick();
+    return passes;
+  };
+  rig.ask(request::Read{"prompt/p", std::nullopt, 3});
+  const std::string asset = asset_json(2, "PROMPT", "p", 1);
+  ASSERT_NE(rig.find("/api/asset/2"), nullptr);
+  EXPECT_EQ(passes_of(rig.find("/api/asset/2")->job, asset), 1u);
+  const std::string payload = R"({"payloadType":"PROMPT","content":"h\u00e9llo","n":1.50})";
+  const auto* sent = rig.find("/api/asset-payload", "uri:2:1");
+  ASSERT_NE(sent, nullptr);
+  EXPECT_EQ(passes_of(sent->job, payload), 1u);
+  ASSERT_EQ(rig.answers_of<answer::Read>().size(), 1u);
+  EXPECT_EQ(*rig.answers_of<answer::Read>()[0].result, (ReadText{1, "h\u00e9llo"}));
+
+  kernel::Kernel from_text;
+  std::vector<kernel::IngestItem> items;
+  items.emplace_back(tavrin::Frame{"tavrin:CapabilityAsset", asset});
+  items.emplace_back(tavrin::Frame{"tavrin:CapabilityPayload",
+                                   std::string(R"({"assetId":2,"version":1,"payload":)") + payload + "}"});
+  from_text.ingest(std::move(items), 1);
+  const auto* want = from_text.store().capability_asset.get(2);
+  const auto* got = rig.m.kernel().store().capability_asset.get(2);
+  ASSERT_NE(want, nullptr);
+  ASSERT_TRUE(want->loaded.has_value());
+  ASSERT_NE(got, nullptr);
+  EXPECT_EQ(*got, *want);
+}
+
 std::string asset_event(std::string_view type, std::int64_t id) {
   return fmt::format(
       R"({{"channelId":"c","event":{{"eventTypeId":"Asset","routingDetails":{{"eventId":"e"}},"verb":"ADD","assetType":"{}","id":{}}}}})",
