@@ -167,9 +167,12 @@ TEST(WireLiveWorld, AListingFollowFireAndCancelMatchTheMockWorld) {
     const std::string fire = "fire Holdings Watch/positions Positions by strategy";
     EXPECT_EQ(live_arm.landed_lines(), (std::vector<std::string>{fire, fire, "closed Holdings Watch/positions 0"}));
     EXPECT_EQ(live_arm.landed_lines(), mock_arm.landed_lines());
-    ASSERT_EQ(live_arm.job_events().size(), 1u);
-    const auto& live_done = std::get<WireEvent::JobDone>(live_arm.job_events()[0].event);
-    const auto& mock_done = std::get<WireEvent::JobDone>(mock_arm.job_events().at(0).event);
+    // job_events() returns a copy: hold it while its elements are read.
+    const std::vector<WireEvent> live_jobs = live_arm.job_events();
+    const std::vector<WireEvent> mock_jobs = mock_arm.job_events();
+    ASSERT_EQ(live_jobs.size(), 1u);
+    const auto& live_done = std::get<WireEvent::JobDone>(live_jobs[0].event);
+    const auto& mock_done = std::get<WireEvent::JobDone>(mock_jobs.at(0).event);
     EXPECT_EQ(live_done.outcome, mock_done.outcome);
     ASSERT_NE(mock_arm.last_listing(), nullptr);
     EXPECT_EQ(live_arm.last_listing()->schedules, mock_arm.last_listing()->schedules);

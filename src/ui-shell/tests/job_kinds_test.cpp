@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -137,7 +138,9 @@ TEST(JobKinds, EveryFailingComputationStillAnswersItsOwner) {
   for (Case& c : cases) {
     OnePool p;
     ResultMailbox<Outcome> box;
-    int own_wakes = 0;
+    // Bumped on the pool's thread right after the result is posted, so the
+    // test may see the result first: read it only through the atomic.
+    std::atomic<int> own_wakes = 0;
     testing::internal::CaptureStderr();
     c.submit(p.pool, box, [&] { ++own_wakes; });
     const auto got = p.await(box);
@@ -145,7 +148,10 @@ TEST(JobKinds, EveryFailingComputationStillAnswersItsOwner) {
     ASSERT_TRUE(got.has_value()) << c.name;
     EXPECT_TRUE(got->failed) << c.name;
     if (!c.line.empty()) EXPECT_NE(err.find(c.line), std::string::npos) << c.name << ": " << err;
-    if (std::string(c.name) == "cut") EXPECT_EQ(own_wakes, 1);
+    if (std::string(c.name) == "cut") {
+      for (int i = 0; i < 500 && own_wakes.load() == 0; ++i) std::this_thread::sleep_for(2ms);
+      EXPECT_EQ(own_wakes.load(), 1);
+    }
   }
 }
 
@@ -202,34 +208,35 @@ TEST(JobKinds, ANewerBuildSupersedesTheQueuedOne) {
 
 struct Bundle {
   std::vector<int> rows;
-  std::shared_ptr<std::thread::id> released_on;
+  // Written by whichever thread releases the bundle, read by the test's.
+  std::shared_ptr<std::atomic<std::thread::id>> released_on;
   bool empty() const { return rows.empty(); }
   Bundle() = default;
   Bundle(Bundle&&) = default;
   ~Bundle() {
-    if (released_on) *released_on = std::this_thread::get_id();
+    if (released_on) released_on->store(std::this_thread::get_id());
   }
 };
 
 TEST(JobKinds, RetiredListsAreReleasedOffTheCallerUnlessEmpty) {
   OnePool p;
-  auto where = std::make_shared<std::thread::id>();
+  auto where = std::make_shared<std::atomic<std::thread::id>>();
   {
     Bundle empty;
     empty.released_on = where;
     jobs::drop_on_pool(p.pool, std::move(empty));
   }
-  EXPECT_EQ(*where, std::this_thread::get_id());
-  auto off = std::make_shared<std::thread::id>();
+  EXPECT_EQ(where->load(), std::this_thread::get_id());
+  auto off = std::make_shared<std::atomic<std::thread::id>>();
   {
     Bundle full;
     full.rows = {1, 2, 3};
     full.released_on = off;
     jobs::drop_on_pool(p.pool, std::move(full));
   }
-  for (int i = 0; i < 500 && *off == std::thread::id(); ++i) std::this_thread::sleep_for(2ms);
-  EXPECT_NE(*off, std::thread::id());
-  EXPECT_NE(*off, std::this_thread::get_id());
+  for (int i = 0; i < 500 && off->load() == std::thread::id(); ++i) std::this_thread::sleep_for(2ms);
+  EXPECT_NE(off->load(), std::thread::id());
+  EXPECT_NE(off->load(), std::this_thread::get_id());
 }
 
 TEST(CsvExport, WritesAPrivateFileInThePerUserFolder) {
