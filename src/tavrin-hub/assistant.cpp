@@ -179,7 +179,7 @@ void AssistantSession::session_reply(const kernel::CommandOutcome& outcome) {
     return;
   }
   const auto& ok = std::get<kernel::ReplyOk>(outcome.reply);
-  auto reply = tavrin::commands::decode_new_session_reply(ok.type_id, ok.raw);
+  auto reply = tavrin::commands::decode_new_session_reply(ok.type_id, ok.body());
   if (!reply) {
     state = Failed{"undecodable session reply"};
     return;

@@ -69,7 +69,7 @@ void LiveHub::on_outcome(const kernel::CommandOutcome& outcome, bool& changed) {
       notices.push_back(fmt::format("Could not create channel '{}': no reply from the server", c.name));
     } else if (!ok) {
       notices.push_back(fmt::format("Could not create channel '{}': not connected", c.name));
-    } else if (auto reply = tavrin::commands::decode_new_channel_reply(ok->type_id, ok->raw); !reply) {
+    } else if (auto reply = tavrin::commands::decode_new_channel_reply(ok->type_id, ok->body()); !reply) {
       notices.push_back(fmt::format("Could not create channel '{}': the reply could not be read", c.name));
     } else if (reply->accepted) {
       channels_changed = true;
@@ -89,7 +89,7 @@ void LiveHub::on_outcome(const kernel::CommandOutcome& outcome, bool& changed) {
       notices.push_back(fmt::format("Could not delete channel '{}': no reply from the server", name));
     } else if (!ok) {
       notices.push_back(fmt::format("Could not delete channel '{}': not connected", name));
-    } else if (auto reply = tavrin::commands::decode_remove_channel_reply(ok->type_id, ok->raw); !reply) {
+    } else if (auto reply = tavrin::commands::decode_remove_channel_reply(ok->type_id, ok->body()); !reply) {
       notices.push_back(fmt::format("Could not delete channel '{}': the reply could not be read", name));
     } else if (reply->accepted) {
       channels_changed = true;
@@ -103,7 +103,7 @@ void LiveHub::on_outcome(const kernel::CommandOutcome& outcome, bool& changed) {
   }
 
   if (ok) {
-    if (auto sent = tavrin::commands::decode_send_reply(ok->type_id, ok->raw); sent && !sent->accepted)
+    if (auto sent = tavrin::commands::decode_send_reply(ok->type_id, ok->body()); sent && !sent->accepted)
       base::log::warn(kLiveLog, "[tavrin-hub] send rejected: {}", base::log_safe(sent->message, kLiveLogCap));
   } else if (timed_out) {
     base::log::warn(kLiveLog, "[tavrin-hub] command '{}' timed out", outcome.verb);

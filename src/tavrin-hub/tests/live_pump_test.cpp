@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "base/testing/log_capture.hpp"
+#include "json/reader.hpp"
 #include "live_fixture.hpp"
 
 namespace tavrin_hub {
@@ -62,9 +63,14 @@ TEST(LivePump, ChannelCreationOutcomesByTable) {
       changed = r.hub.pump();
       EXPECT_EQ(log.matching("[tavrin-hub] command 'new_channel' timed out").size(), 1u);
     } else {
-      r.hub.offer_session_event(LiveRig::reply("NewChannelResponseDTO", *req, c.reply_members));
+      // The reply is read once, by the kernel; the outcome is decoded from
+      // that reading.
+      auto reply = LiveRig::reply("NewChannelResponseDTO", *req, c.reply_members);
+      const std::uint64_t passes = json::reader_passes();
+      r.hub.offer_session_event(std::move(reply));
       r.hub.follow(r.now, {});
       changed = r.hub.pump();
+      EXPECT_EQ(json::reader_passes() - passes, 1u);
     }
     const auto notices = r.hub.take_notices();
     if (c.notice.empty()) {
