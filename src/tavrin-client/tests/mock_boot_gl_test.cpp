@@ -260,9 +260,13 @@ constexpr SceneCase kScenes[] = {
     // message pressed (the window at its opening size), and Show changes of
     // the mock's first feed published twice (the size a data view asks
     // for, the header's time of day painted over); the title strips too.
+    // The changes grid's horizontal thumb fades in over the frames its
+    // window draws once the pointer is over the grid, and how many it drew
+    // before the capture varies (under load its shade differed by up to 12
+    // levels): painted over as well.
     {"event-inspector", "src/tavrin-client/tests/data/scene-event-inspector.png", nullptr, 560, 460, {{0, 0, 560, 34}}},
     {"event-inspector-changes", "docs/event-inspector-changes.png", nullptr, 900, 620,
-     {{0, 0, 900, 34}, {240, 44, 90, 26}}},
+     {{0, 0, 900, 34}, {240, 44, 90, 26}, {22, 574, 722, 8}}},
     // The runs channel selected on the Hub, its positions snapshot's id
     // pressed: a data document, shown on the Data tab at the size its view
     // asks for.
