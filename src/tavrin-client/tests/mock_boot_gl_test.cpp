@@ -51,7 +51,7 @@ struct SceneCase {
   struct Area {
     std::uint32_t x = 0, y = 0, width = 0, height = 0;
   };
-  Area unsteady[2] = {};
+  Area unsteady[3] = {};
 };
 
 // Paints `area` of an RGBA picture in one colour.
