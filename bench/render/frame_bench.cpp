@@ -17,25 +17,11 @@
 #include <thread>
 #include <vector>
 
+#include "bench_window.hpp"
 #include "dashboard-gfx/exec.hpp"
 #include "dashboard-gfx/stage.hpp"
 
 namespace {
-
-class SdlWindow final : public ui_shell_gfx::SurfaceWindow {
- public:
-  explicit SdlWindow(SDL_Window* w) : w_(w) {}
-  std::pair<std::uint32_t, std::uint32_t> inner_size() const override {
-    int a = 0, b = 0;
-    SDL_GL_GetDrawableSize(w_, &a, &b);
-    return {static_cast<std::uint32_t>(a), static_cast<std::uint32_t>(b)};
-  }
-  gpu::SurfaceSource surface_source() const override { return {w_}; }
-  void pre_present_notify() override {}
-
- private:
-  SDL_Window* w_;
-};
 
 void frame(benchmark::State& state, std::uint32_t w, std::uint32_t h, bool readback) {
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
@@ -44,7 +30,7 @@ void frame(benchmark::State& state, std::uint32_t w, std::uint32_t h, bool readb
   }
   SDL_Window* sdl = SDL_CreateWindow("bench", 0, 0, static_cast<int>(w), static_cast<int>(h), SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
   SDL_PumpEvents();
-  auto window = std::make_shared<SdlWindow>(sdl);
+  auto window = std::make_shared<render_bench::BenchWindow>(sdl);
   {
     setenv("DASH_RENDER_INLINE", "1", 1);
     std::fflush(stderr);
@@ -110,7 +96,7 @@ BENCHMARK(BM_Frame1600x900Readback)->Unit(benchmark::kMillisecond)->UseRealTime(
 
 struct Session {
   SDL_Window* sdl = nullptr;
-  std::shared_ptr<SdlWindow> window;
+  std::shared_ptr<render_bench::BenchWindow> window;
   std::optional<dashboard_gfx::ExecutorHandle> handle;
   dashboard_gfx::SceneContent scene;
   std::uint64_t generation = 0;
@@ -119,7 +105,7 @@ struct Session {
     if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
     sdl = SDL_CreateWindow("bench", 0, 0, int(w), int(h), SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
     SDL_PumpEvents();
-    window = std::make_shared<SdlWindow>(sdl);
+    window = std::make_shared<render_bench::BenchWindow>(sdl);
     if (inline_arm)
       setenv("DASH_RENDER_INLINE", "1", 1);
     else

@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "body-picture/body_picture.hpp"
+#include "bench_window.hpp"
 #include "dashboard-gfx/exec.hpp"
 #include "dashboard-gfx/stage.hpp"
 #include "tavrin-client/dashboards.hpp"
@@ -50,21 +51,6 @@ namespace gfx = dashboard_gfx;
 using Clock = std::chrono::steady_clock;
 
 constexpr std::uint32_t kW = 1600, kH = 900;
-
-class KindsWindow final : public ui_shell_gfx::SurfaceWindow {
- public:
-  explicit KindsWindow(SDL_Window* w) : w_(w) {}
-  std::pair<std::uint32_t, std::uint32_t> inner_size() const override {
-    int a = 0, b = 0;
-    SDL_GL_GetDrawableSize(w_, &a, &b);
-    return {static_cast<std::uint32_t>(a), static_cast<std::uint32_t>(b)};
-  }
-  gpu::SurfaceSource surface_source() const override { return {w_}; }
-  void pre_present_notify() override {}
-
- private:
-  SDL_Window* w_;
-};
 
 double thread_cpu_ms() {
   timespec t{};
@@ -180,7 +166,7 @@ class KindsRig {
     }
     sdl_ = SDL_CreateWindow("bench kinds", 0, 0, int(kW), int(kH), SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
     SDL_PumpEvents();
-    window_ = std::make_shared<KindsWindow>(sdl_);
+    window_ = std::make_shared<render_bench::BenchWindow>(sdl_);
     text_engine::load_embedded_fonts(client_.fonts);
     setenv("DASH_RENDER_INLINE", "1", 1);
     gfx::FontBundle bundle;
@@ -359,7 +345,7 @@ class KindsRig {
 
  private:
   SDL_Window* sdl_ = nullptr;
-  std::shared_ptr<KindsWindow> window_;
+  std::shared_ptr<render_bench::BenchWindow> window_;
   MockClient client_;
   std::optional<gfx::ExecutorHandle> handle_;
   void (*finish_)() = nullptr;
