@@ -48,42 +48,9 @@ struct SceneCase {
   // clock or a window's title strip (its shade follows
   // whether the window manager gave it the focus). Painted over in both the
   // capture and the picture before they are compared. Empty: none.
-  struct Area {
-    std::uint32_t x = 0, y = 0, width = 0, height = 0;
-  };
+  using Area = tavrin_client::program_run::UnsteadyArea;
   Area unsteady[3] = {};
 };
-
-// Paints `area` of an RGBA picture in one colour.
-void blank(std::vector<std::uint8_t>& rgba, std::uint32_t width, std::uint32_t height, const SceneCase::Area& area) {
-  for (std::uint32_t y = area.y; y < std::min(height, area.y + area.height); ++y)
-    for (std::uint32_t x = area.x; x < std::min(width, area.x + area.width); ++x)
-      for (int c = 0; c < 4; ++c) rgba[(std::size_t(y) * width + x) * 4 + c] = c == 3 ? 255 : 128;
-}
-
-// The capture against its picture with the case's unsteady part painted over
-// in both (TAVRIN_UPDATE_GOLDEN=1: the capture itself becomes the picture).
-void expect_steady_capture(const std::string& path, const std::string& golden, const SceneCase& c) {
-  if (const char* update = std::getenv("TAVRIN_UPDATE_GOLDEN"); update && std::string(update) == "1") {
-    fs::copy_file(path, golden, fs::copy_options::overwrite_existing);
-    GTEST_SKIP() << "wrote " << golden;
-  }
-  ui_paint_testing::Frame got;
-  ASSERT_TRUE(gpu_testing::read_png(path, got.rgba, got.width, got.height)) << path;
-  ASSERT_EQ(got.width, c.width);
-  ASSERT_EQ(got.height, c.height);
-  ui_paint_testing::Frame want;
-  ASSERT_TRUE(gpu_testing::read_png(golden, want.rgba, want.width, want.height)) << golden;
-  ASSERT_EQ(want.width, c.width);
-  ASSERT_EQ(want.height, c.height);
-  for (const SceneCase::Area& a : c.unsteady) {
-    blank(got.rgba, got.width, got.height, a);
-    blank(want.rgba, want.width, want.height, a);
-  }
-  const fs::path masked = fs::path(path).replace_extension(".masked.png");
-  ASSERT_TRUE(gpu_testing::write_png(masked.string(), want.rgba, want.width, want.height));
-  ui_paint_testing::expect_golden(got, masked.string());
-}
 
 void PrintTo(const SceneCase& c, std::ostream* os) { *os << c.scene; }
 
@@ -219,7 +186,7 @@ TEST_P(MockBoot, ScriptedSceneEndsInItsPicture) {
   ASSERT_NE(r.err.find("[golden] done: " + path), std::string::npos) << r.err;
   const std::string root = std::string(TAVRIN_SOURCE_DIR) + "/";
   if (c.unsteady[0].width != 0) {
-    expect_steady_capture(path, root + c.picture, c);
+    tavrin_client::program_run::expect_steady_capture(path, root + c.picture, c.width, c.height, c.unsteady);
     return;
   }
   tavrin_client::program_run::expect_capture(path, root + c.picture, c.width, c.height);

@@ -18,12 +18,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -181,6 +183,43 @@ inline void expect_capture(const std::string& path, const std::string& golden, s
   EXPECT_EQ(frame.width, width);
   EXPECT_EQ(frame.height, height);
   ui_paint_testing::expect_golden(frame, golden);
+}
+
+// A part of a capture that differs from run to run. Empty: none.
+struct UnsteadyArea {
+  std::uint32_t x = 0, y = 0, width = 0, height = 0;
+};
+
+// Paints `area` of an RGBA picture in one colour.
+inline void blank(std::vector<std::uint8_t>& rgba, std::uint32_t width, std::uint32_t height, const UnsteadyArea& area) {
+  for (std::uint32_t y = area.y; y < std::min(height, area.y + area.height); ++y)
+    for (std::uint32_t x = area.x; x < std::min(width, area.x + area.width); ++x)
+      for (int c = 0; c < 4; ++c) rgba[(std::size_t(y) * width + x) * 4 + c] = c == 3 ? 255 : 128;
+}
+
+// The capture against its picture with the unsteady parts painted over in
+// both (TAVRIN_UPDATE_GOLDEN=1: the capture itself becomes the picture).
+inline void expect_steady_capture(const std::string& path, const std::string& golden, std::uint32_t width,
+                                  std::uint32_t height, std::span<const UnsteadyArea> unsteady) {
+  if (const char* update = std::getenv("TAVRIN_UPDATE_GOLDEN"); update && std::string(update) == "1") {
+    std::filesystem::copy_file(path, golden, std::filesystem::copy_options::overwrite_existing);
+    GTEST_SKIP() << "wrote " << golden;
+  }
+  ui_paint_testing::Frame got;
+  ASSERT_TRUE(gpu_testing::read_png(path, got.rgba, got.width, got.height)) << path;
+  ASSERT_EQ(got.width, width);
+  ASSERT_EQ(got.height, height);
+  ui_paint_testing::Frame want;
+  ASSERT_TRUE(gpu_testing::read_png(golden, want.rgba, want.width, want.height)) << golden;
+  ASSERT_EQ(want.width, width);
+  ASSERT_EQ(want.height, height);
+  for (const UnsteadyArea& a : unsteady) {
+    blank(got.rgba, got.width, got.height, a);
+    blank(want.rgba, want.width, want.height, a);
+  }
+  const std::filesystem::path masked = std::filesystem::path(path).replace_extension(".masked.png");
+  ASSERT_TRUE(gpu_testing::write_png(masked.string(), want.rgba, want.width, want.height));
+  ui_paint_testing::expect_golden(got, masked.string());
 }
 
 }  // namespace tavrin_client::program_run
