@@ -63,15 +63,17 @@ TEST(LiveAccess, ACreatedDashboardIsStampedAndGoesOrganisationWideThroughThePubl
   ASSERT_TRUE(w.run_until([&] { return !w.feed->model.teams.empty(); }));
   w.access->created("ASSET_DASHBOARD", "104");
   w.feed->model.apply_intent(access_pane::intent::Watch{created_dashboard()});
-  ASSERT_TRUE(w.run_until([&] { return w.info() != nullptr && w.info()->can_edit; }));
-  EXPECT_FALSE(w.info()->organisation_wide);
-  // The stamp's two owners hold it directly.
+  // The stamp's two owners hold it directly. Under load the holders were
+  // seen to land a pump after the edit right: wait for them too.
   const auto direct = [&](const access_core::Principal& p) {
     return std::any_of(w.info()->holders.begin(), w.info()->holders.end(),
                        [&](const access_core::AccessHolder& h) { return h.principal == p && !h.via; });
   };
-  EXPECT_TRUE(direct(access_core::Principal::user(fake_backend::access_people().front().email)));
-  EXPECT_TRUE(direct(access_core::Principal::of_team(fake_backend::kAccessAdmins)));
+  const access_core::Principal owner = access_core::Principal::user(fake_backend::access_people().front().email);
+  const access_core::Principal admins = access_core::Principal::of_team(fake_backend::kAccessAdmins);
+  ASSERT_TRUE(w.run_until(
+      [&] { return w.info() != nullptr && w.info()->can_edit && direct(owner) && direct(admins); }));
+  EXPECT_FALSE(w.info()->organisation_wide);
 
   w.feed->model.apply_intent(access_pane::intent::SetGeneralAccess{created_dashboard(), access_core::kOrganisation});
   ASSERT_TRUE(w.run_until([&] { return w.info() != nullptr && w.info()->organisation_wide; }));
