@@ -96,9 +96,10 @@ void restart_fixed_clock(double dt_ms) {
   auto& s = state();
   std::lock_guard lock(s.grid_mu);
   // The old grid stays allocated, and kept where the leak check finds it: a
-  // reader may hold its pointer.
-  static std::vector<const Grid*> retired;
-  if (const Grid* old = s.grid.load(std::memory_order_acquire)) retired.push_back(old);
+  // reader may hold its pointer. The list itself is never destroyed, so it
+  // still holds them when the check runs after the static destructors.
+  static auto* const retired = new std::vector<const Grid*>;
+  if (const Grid* old = s.grid.load(std::memory_order_acquire)) retired->push_back(old);
   s.grid.store(new Grid{wall_ms(), dt_ms}, std::memory_order_release);
   s.count.store(0, std::memory_order_release);
   s.built.store(0, std::memory_order_release);
