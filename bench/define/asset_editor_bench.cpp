@@ -14,8 +14,8 @@
 #include <string>
 
 #include <sys/resource.h>
-#include <time.h>
 
+#include "../support/cpu_time.hpp"
 #include "explorer/asset_editor.hpp"
 #include "text-engine/embedded_fonts.hpp"
 #include "ui-paint/paint.hpp"
@@ -52,13 +52,7 @@ class NullPaint final : public ui_paint::Paint {
   void fill_triangle(std::array<ui_paint::Point, 3>, std::array<ui_paint::Rgba, 3>, ui_paint::Rect) override {}
 };
 
-// This thread's CPU time in ms: a frame's own work, without the time the
-// scheduler gave to other processes (the shared machine runs many).
-double thread_cpu_ms() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
+using bench_support::thread_cpu_ms;
 
 // Page faults this thread has taken: each is a page of fresh memory met for
 // the first time, most of what the first open of a process costs.

@@ -15,8 +15,7 @@
 #include <deque>
 #include <thread>
 
-#include <time.h>
-
+#include "cpu_time.hpp"
 #include "idle_frames.hpp"
 #include "asset-slot/slot.hpp"
 #include "explorer-core/config.hpp"
@@ -58,13 +57,8 @@ struct WorldPort final : asset_slot::ExplorerPort {
   std::optional<tavrin_explorer::ToolDetails> tool_details(std::string_view) override { return std::nullopt; }
 };
 
-// This thread's CPU time in seconds: the pumps' own work, without the time
-// the scheduler gave to other processes (the shared machine runs many).
-double thread_cpu_s() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
+// This thread's CPU time in seconds: the pumps' own work.
+double thread_cpu_s() { return bench_support::thread_cpu_ms() / 1e3; }
 
 // 5,000 nodes over the ten kinds in 50 folders; each references the next
 // two (a kind the neighbourhood does not follow transitively), so every

@@ -26,7 +26,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -36,6 +35,7 @@
 
 #include "body-picture/body_picture.hpp"
 #include "bench_window.hpp"
+#include "../support/cpu_time.hpp"
 #include "dashboard-gfx/exec.hpp"
 #include "dashboard-gfx/stage.hpp"
 #include "tavrin-client/dashboards.hpp"
@@ -52,16 +52,8 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::uint32_t kW = 1600, kH = 900;
 
-double thread_cpu_ms() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
-double process_cpu_ms() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
+using bench_support::process_cpu_ms;
+using bench_support::thread_cpu_ms;
 
 double median(std::vector<double> v) {
   if (v.empty()) return std::nan("");
