@@ -6,6 +6,9 @@
 // here reclassifies statements.
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 
 #include "base/hash.hpp"
 #include "text/highlight.hpp"
@@ -57,8 +60,65 @@ bool upper16(std::string_view word, std::array<char, 16>& buf, std::size_t& n) {
   return true;
 }
 
-bool keyword_upper(std::string_view upper) {
-  return std::binary_search(kKeywords.begin(), kKeywords.end(), upper);
+// Keyword lookup without comparing strings (it runs for every word of every
+// line): an upper-cased word of at most 15 bytes, zero-padded to 16, is two
+// machine words with its length in the last byte, and the keywords sit in an
+// open-addressed table of such pairs built at compile time. Words of 16 bytes
+// are longer than every keyword.
+struct PackedWord {
+  std::uint64_t lo = 0, hi = 0;
+};
+
+constexpr PackedWord pack_keyword(std::string_view w) {
+  PackedWord p;
+  for (std::size_t i = 0; i < w.size(); ++i) {
+    const auto b = static_cast<std::uint64_t>(static_cast<unsigned char>(w[i]));
+    if (i < 8) p.lo |= b << (8 * i);
+    else p.hi |= b << (8 * (i - 8));
+  }
+  p.hi |= static_cast<std::uint64_t>(w.size()) << 56;
+  return p;
+}
+
+constexpr std::size_t kKeywordSlots = 256;  // a power of two, about three times the keywords
+
+constexpr std::size_t keyword_slot(const PackedWord& p) {
+  return static_cast<std::size_t>(((p.lo ^ (p.hi * 0xC2B2AE3D27D4EB4Full)) * 0x9E3779B97F4A7C15ull) >> 56);
+}
+
+constexpr std::array<PackedWord, kKeywordSlots> kKeywordTable = [] {
+  std::array<PackedWord, kKeywordSlots> table{};
+  for (std::string_view k : kKeywords) {
+    const PackedWord p = pack_keyword(k);
+    std::size_t s = keyword_slot(p);
+    while (table[s].lo != 0) s = (s + 1) % kKeywordSlots;
+    table[s] = p;
+  }
+  return table;
+}();
+
+constexpr bool keywords_fit() {
+  for (std::string_view k : kKeywords)
+    if (k.empty() || k.size() > 15) return false;
+  return kKeywords.size() * 2 < kKeywordSlots;
+}
+static_assert(keywords_fit(), "every keyword is 1 to 15 bytes and the table stays at most half full");
+
+// `buf` holds the upper-cased word in its first `len` bytes and zeros after.
+bool keyword_upper(const std::array<char, 16>& buf, std::size_t len) {
+  if (len == 0 || len > 15) return false;
+  std::uint64_t w[2];
+  std::memcpy(w, buf.data(), sizeof w);
+  if constexpr (std::endian::native == std::endian::big) {
+    w[0] = __builtin_bswap64(w[0]);
+    w[1] = __builtin_bswap64(w[1]);
+  }
+  const PackedWord p{w[0], w[1] | static_cast<std::uint64_t>(len) << 56};
+  for (std::size_t s = keyword_slot(p);; s = (s + 1) % kKeywordSlots) {
+    const PackedWord& k = kKeywordTable[s];
+    if (k.lo == 0) return false;
+    if (k.lo == p.lo && k.hi == p.hi) return true;
+  }
 }
 
 // Looks for a closing dollar delimiter whose tag hashes to `hash`, from
@@ -227,7 +287,7 @@ class SqlHighlighter final : public LineHighlighter {
         std::size_t len = 0;
         if (upper16(line.substr(i, j - i), buf, len)) {
           std::string_view up(buf.data(), len);
-          if (keyword_upper(up)) {
+          if (keyword_upper(buf, len)) {
             push(i, j, SpanKind::Key);
           } else if (up == "TRUE" || up == "FALSE" || up == "NULL") {
             push(i, j, SpanKind::Literal);
@@ -252,7 +312,7 @@ std::uint32_t sql_tag_hash(std::string_view tag) { return base::fnv1a32(tag, 0xF
 bool is_sql_keyword(std::string_view word) {
   std::array<char, 16> buf{};
   std::size_t len = 0;
-  return upper16(word, buf, len) && keyword_upper(std::string_view(buf.data(), len));
+  return upper16(word, buf, len) && keyword_upper(buf, len);
 }
 
 const std::vector<std::string_view>& sql_keywords() {

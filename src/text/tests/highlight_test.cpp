@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -137,6 +138,33 @@ TEST(SqlHighlight, KeywordTable) {
   EXPECT_TRUE(std::is_sorted(words.begin(), words.end()));
   EXPECT_TRUE(is_sql_keyword("limit"));
   EXPECT_FALSE(is_sql_keyword("null"));
+}
+
+// The lookup finds every word of the table in any ASCII case, and nothing
+// that differs from one by a byte, a length or a trailing zero byte.
+TEST(SqlHighlight, KeywordLookupExact) {
+  for (std::string_view w : sql_keywords()) {
+    std::string lower(w), mixed(w);
+    for (std::size_t i = 0; i < lower.size(); ++i) {
+      lower[i] = static_cast<char>(lower[i] - 'A' + 'a');
+      if (i % 2 == 1) mixed[i] = lower[i];
+    }
+    EXPECT_TRUE(is_sql_keyword(w)) << w;
+    EXPECT_TRUE(is_sql_keyword(lower)) << lower;
+    EXPECT_TRUE(is_sql_keyword(mixed)) << mixed;
+    EXPECT_EQ(kinds(run(sql(), lower)), (std::vector<K>{K::Key})) << lower;
+    // A word one letter longer or shorter is a keyword only when the table
+    // holds it too (AS and ASC).
+    for (const std::string& near : {std::string(w) + "S", std::string(w.substr(0, w.size() - 1))}) {
+      const bool listed = std::binary_search(sql_keywords().begin(), sql_keywords().end(), std::string_view(near));
+      EXPECT_EQ(is_sql_keyword(near), listed) << near;
+    }
+    EXPECT_FALSE(is_sql_keyword(std::string(w) + '\0')) << w;
+  }
+  for (std::string_view w : {"", "A", "SELEC", "ORDERBY", "LIMIT_", "_AS", "NULL", "TRUE", "ABCDEFGHIJKLMNOP",
+                             "REFERENCESREFERE", "S\xc3\xa9LECT", "1AS"}) {
+    EXPECT_FALSE(is_sql_keyword(w)) << w;
+  }
 }
 
 }  // namespace
