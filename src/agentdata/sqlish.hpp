@@ -183,6 +183,8 @@ namespace sqlish {
 SqlResult<Value> parse_literal(Cursor& c);
 SqlResult<std::unique_ptr<Cond>> parse_condition(Cursor& c);
 std::optional<SqlError> check_columns(const Cond& cond, const std::vector<std::string>& names);
+// The same over a relation's (name, type) columns.
+std::optional<SqlError> check_columns_in(const Cond& cond, const std::vector<std::pair<std::string, ColumnType>>& columns);
 // Whole-text LIKE over Unicode scalar values: "%" any run, "_" one
 // character, no escape. Iterative, O(text x pattern) at worst.
 bool like_match(std::string_view text, std::string_view pattern);

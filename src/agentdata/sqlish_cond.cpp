@@ -351,9 +351,14 @@ SqlResult<std::unique_ptr<Cond>> parse_or(Cursor& c) {
 
 SqlResult<std::unique_ptr<Cond>> parse_condition(Cursor& c) { return parse_or(c); }
 
-std::optional<SqlError> check_columns(const Cond& cond, const std::vector<std::string>& names) {
+namespace {
+
+// The first column the condition names (in its reading order) for which
+// `has` is false, as the missing-column error.
+template <class Has>
+std::optional<SqlError> first_missing(const Cond& cond, const Has& has) {
   auto missing = [&](const std::string& col) -> std::optional<SqlError> {
-    if (std::find(names.begin(), names.end(), col) != names.end()) return std::nullopt;
+    if (has(col)) return std::nullopt;
     return SqlError{ErrorKind::Undefined, "column \"" + col + "\" does not exist"};
   };
   switch (cond.kind) {
@@ -368,10 +373,20 @@ std::optional<SqlError> check_columns(const Cond& cond, const std::vector<std::s
       return std::nullopt;
     case Cond::Kind::And:
     case Cond::Kind::Or:
-      if (auto e = check_columns(*cond.left, names)) return e;
-      return check_columns(*cond.right, names);
+      if (auto e = first_missing(*cond.left, has)) return e;
+      return first_missing(*cond.right, has);
   }
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<SqlError> check_columns(const Cond& cond, const std::vector<std::string>& names) {
+  return first_missing(cond, [&](const std::string& col) { return std::find(names.begin(), names.end(), col) != names.end(); });
+}
+
+std::optional<SqlError> check_columns_in(const Cond& cond, const std::vector<std::pair<std::string, ColumnType>>& columns) {
+  return first_missing(cond, [&](const std::string& col) { return first_position(columns, col) != SIZE_MAX; });
 }
 
 namespace {
@@ -496,16 +511,25 @@ bool Cond::eval(const Row& record) const {
       return b == '=' ? o >= 0 : o > 0;
     }
     case Kind::In: {
-      std::vector<const Value*> vals;
-      vals.reserve(columns.size());
-      for (std::size_t i = 0; i < columns.size(); ++i) {
+      // Each column's cell is looked up once per record; a tuple of a few
+      // columns keeps them on the stack (no allocation per record).
+      constexpr std::size_t kOnStack = 8;
+      const Value* on_stack[kOnStack];
+      std::vector<const Value*> on_heap;
+      const Value** vals = on_stack;
+      if (columns.size() > kOnStack) {
+        on_heap.resize(columns.size());
+        vals = on_heap.data();
+      }
+      const std::size_t n = columns.size();
+      for (std::size_t i = 0; i < n; ++i) {
         const Value* v = find_cell(record, columns[i], i < positions.size() ? positions[i] : SIZE_MAX);
         if (v == nullptr || v->is_null()) return false;
-        vals.push_back(v);
+        vals[i] = v;
       }
       for (const auto& row : rows) {
         bool all = true;
-        for (std::size_t i = 0; i < vals.size() && all; ++i) {
+        for (std::size_t i = 0; i < n && all; ++i) {
           all = i < row.size() && sqlish::compare_values(*vals[i], row[i]) == 0;
         }
         if (all) return true;

@@ -210,7 +210,7 @@ namespace {
 std::optional<SqlError> check_select(const Select& sel) {
   const SqlRelation& src = sel.source;
   if (sel.where) {
-    if (auto e = check_columns(*sel.where, names_of(src))) return *e;
+    if (auto e = check_columns_in(*sel.where, src.columns)) return *e;
   }
   for (const auto& k : sel.order_by) {
     if (!has_column(src, k.name)) return missing_column(k.name);
@@ -223,14 +223,20 @@ struct Projection {
   std::vector<std::size_t> positions;  // in the source's columns
 };
 
-SqlResult<Projection> projection(const Select& sel) {
+// The output columns and their source positions. Without `columns` for
+// "*": the caller, which owns the source, moves its columns out instead of
+// copying them.
+SqlResult<Projection> projection(const Select& sel, bool star_columns = true) {
   const SqlRelation& src = sel.source;
   Projection out;
   if (!sel.items) {
-    out.columns = src.columns;
-    for (std::size_t i = 0; i < src.columns.size(); ++i) out.positions.push_back(i);
+    if (star_columns) out.columns = src.columns;
+    out.positions.resize(src.columns.size());
+    for (std::size_t i = 0; i < src.columns.size(); ++i) out.positions[i] = i;
     return out;
   }
+  out.columns.reserve(sel.items->size());
+  out.positions.reserve(sel.items->size());
   for (const auto& item : *sel.items) {
     std::size_t pos = src.columns.size();
     for (std::size_t i = 0; i < src.columns.size(); ++i) {
@@ -368,7 +374,8 @@ std::optional<Spans> key_spans(const Cond& cond, const KeyIndex& ix) {
       if (cond.column != ix.column) return std::nullopt;
       const auto s = ix.span(cond.op, cond.value);
       if (!s) return std::nullopt;
-      return normalised({*s});
+      if (s->first >= s->second) return Spans{};
+      return Spans{*s};
     }
     case Cond::Kind::In: {
       if (cond.columns.size() != 1 || cond.columns[0] != ix.column) return std::nullopt;
@@ -518,7 +525,7 @@ std::optional<SqlError> materialize(SqlRelation& rel) {
 
 SqlResult<QueryResult> run_select(Select sel) {
   if (auto e = check_select(sel)) return *e;
-  auto projected = projection(sel);
+  auto projected = projection(sel, false);
   if (auto* e = std::get_if<SqlError>(&projected)) return *e;
   // A derived table is never run into rows of its own: the outer query is
   // folded into it and the result read from its source directly.
@@ -550,6 +557,7 @@ SqlResult<QueryResult> run_select(Select sel) {
   } else if (auto candidates = ix != nullptr && sel.where ? key_candidates(*sel.where, *ix, all.size()) : std::nullopt) {
     // A key comparison among the condition's conjuncts: only the rows the
     // index names can match; the whole condition still decides.
+    kept.reserve(candidates->size());
     for (std::size_t i : *candidates) {
       if (sel.where->eval(all[i])) kept.push_back(&all[i]);
       if (ordered && kept.size() >= need) break;
@@ -705,7 +713,7 @@ SqlResult<QueryResult> run_select(Select sel) {
 
   QueryResult out;
   Projection& p = std::get<Projection>(projected);
-  out.columns = std::move(p.columns);
+  out.columns = sel.items ? std::move(p.columns) : std::move(sel.source.columns);
   out.rows.reserve(end - skip);
   // The picked cells of a record a few places ahead are asked for while
   // this one is copied.
@@ -764,7 +772,7 @@ SqlResult<std::vector<std::size_t>> parse_where_rows(Cursor& c, const SqlRelatio
     auto cond = parse_condition(c);
     if (auto* e = std::get_if<SqlError>(&cond)) return *e;
     where = std::move(std::get<std::unique_ptr<Cond>>(cond));
-    if (auto e = check_columns(*where, names_of(r))) return *e;
+    if (auto e = check_columns_in(*where, r.columns)) return *e;
     where->bind(r.columns);
   }
   return matching_indices(r.rows(), where.get());

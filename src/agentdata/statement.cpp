@@ -79,8 +79,9 @@ std::vector<Token> tokens(std::string_view text) {
   out.reserve(text.size() / 3 + 4);
   const auto& sql = text::highlight::sql();
   std::uint32_t state = sql.initial_state();
-  std::vector<text::HighlightSpan> spans;
-  spans.reserve(std::min<std::size_t>(text.size() / 3 + 4, 256));
+  // One line's spans at a time, in a buffer each thread keeps, so that a
+  // short statement costs the token list's allocation alone.
+  thread_local std::vector<text::HighlightSpan> spans;
   std::size_t line_start = 0;
   while (true) {
     const std::size_t lf = text.find('\n', line_start);
@@ -101,6 +102,8 @@ std::vector<Token> tokens(std::string_view text) {
     if (lf == std::string_view::npos) break;
     line_start = lf + 1;
   }
+  // A very long line's spans are not kept past the call.
+  if (spans.capacity() > 4096) spans = {};
   return out;
 }
 

@@ -170,6 +170,45 @@ TEST(SqlishCondition, Evaluation) {
   }
 }
 
+// A tuple IN looks each column's cell up once per record; tuples wider
+// than the few cells kept on the stack take the same path with a buffer.
+TEST(SqlishCondition, TupleInOfAnyWidth) {
+  for (const int width : {1, 2, 8, 9, 12}) {
+    Row rec;
+    std::string cols, same, other, with_null;
+    for (int i = 0; i < width; ++i) {
+      rec.emplace_back(fmt::format("c{}", i), Value::integer(i * 10));
+      const char* sep = i ? ", " : "";
+      cols += fmt::format("{}c{}", sep, i);
+      same += fmt::format("{}{}", sep, i * 10);
+      other += fmt::format("{}{}", sep, i == width - 1 ? -1 : i * 10);
+      with_null += fmt::format("{}{}", sep, i == width / 2 ? "NULL" : std::to_string(i * 10));
+    }
+    const auto tuple_in = [&](const std::string& rows) {
+      return width == 1 ? cols + " IN (" + rows + ")" : "(" + cols + ") IN (" + rows + ")";
+    };
+    const auto wrap = [&](const std::string& t) { return width == 1 ? t : "(" + t + ")"; };
+    const struct {
+      std::string cond;
+      bool holds;
+    } cases[] = {
+        {tuple_in(wrap(same)), true},
+        {tuple_in(wrap(other)), false},
+        {tuple_in(wrap(other) + ", " + wrap(same)), true},
+        {tuple_in(wrap(with_null)), false},
+    };
+    for (const auto& c : cases) {
+      auto p = parse_cond(c.cond);
+      ASSERT_TRUE(p.cond) << c.cond << ": " << p.error;
+      EXPECT_EQ(p.cond->eval(rec), c.holds) << c.cond;
+    }
+    // A record whose middle cell is NULL matches no tuple.
+    Row holed = rec;
+    holed[static_cast<std::size_t>(width / 2)].second = Value::null();
+    EXPECT_FALSE(parse_cond(tuple_in(wrap(same))).cond->eval(holed)) << width;
+  }
+}
+
 // Conditions compare through a shortcut for the common kinds; every pair of
 // kinds, both zeros, infinities, NaN, integers at and past 2^53 and floats
 // past it must order exactly as the store's compare does.
