@@ -4,7 +4,9 @@
 // operation is the one table_ops.mjs times, run once per process:
 //   groupby3  Tree with levels a, b, c; x Sum, y Count, key getters, the rows
 //             handed over by value (the copy made before the clock starts)
-//   pivot     PivotTree: levels a, b; pivot field c; x Sum, y Count
+//   pivot     PivotTree: levels a, b (with key getters); pivot field c;
+//             x Sum, y Count; the rows handed over by value as for groupby3
+//             (PivotTree::insert_rows)
 //   filter    filter::apply on a flat tree of the rows (built outside the
 //             clock), global filter "^5|^6|^7|^8|^9" on x shown with two
 //             decimals
@@ -99,12 +101,15 @@ int main(int argc, char** argv) {
            ",\"groupby3_y_count\":" + num(agg[1].number());
   }
   if (wanted("pivot")) {  // pivot a, b x c
+    std::vector<Row> handed = rows;
     Clock c;
     table::PivotTree<Row> p;
     p.tree.level_columns = {col_a(), col_b()};
+    p.tree.level_columns[0].key_of = [](const Row& r) { return table::GroupKey::View::of_text(r.a); };
+    p.tree.level_columns[1].key_of = [](const Row& r) { return table::GroupKey::View::of_text(r.b); };
     p.pivot_fields = {col_c()};
     p.value_fields = {col_x(), col_y()};
-    for (const Row& r : rows) p.insert_row(r);
+    p.insert_rows(std::move(handed));
     p.refresh_aggregates();
     put("pivot", c);
     std::uint64_t groups = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <stdexcept>
 
 #include "table/fold.hpp"
 
@@ -27,6 +28,26 @@ void note(std::vector<std::size_t>& list, std::size_t v) {
 
 }  // namespace
 
+bool PivotKeyMap::emplace(NodeId node, std::size_t key) {
+  if (key >= kAbsent) index_error("pivot key", key, kAbsent);
+  if (node >= slots_.size()) {
+    if (node >= std::size_t{1} << 40) index_error("pivot row", node, std::size_t{1} << 40);
+    // Grows by doubling (resize alone would grow by exactly what is asked).
+    if (node >= slots_.capacity()) slots_.reserve(std::max<std::size_t>(node + 1, 2 * slots_.capacity()));
+    slots_.resize(node + 1, kAbsent);
+  }
+  if (slots_[node] != kAbsent) return false;
+  slots_[node] = static_cast<std::uint32_t>(key);
+  ++count_;
+  return true;
+}
+
+std::size_t PivotKeyMap::at(NodeId node) const {
+  const std::uint32_t k = key_of(node);
+  if (k == kAbsent) throw std::out_of_range("PivotKeyMap::at: node without a pivot key");
+  return k;
+}
+
 std::size_t PivotBase::key_index(const PivotKey& key) {
   std::string j = joined(key);
   if (auto it = key_lookup_.find(j); it != key_lookup_.end()) return it->second;
@@ -41,8 +62,8 @@ std::size_t PivotBase::key_index(const PivotKey& key) {
 CellValue PivotBase::cell(NodeId node, std::size_t key, std::size_t field) const {
   const TreeBase& t = base_tree();
   if (!t.is_group(node)) {
-    auto it = pivot_of.find(node);
-    if (it == pivot_of.end() || it->second != key || field >= value_field_count()) return {};
+    const std::uint32_t k = pivot_of.key_of(node);
+    if (k == PivotKeyMap::kAbsent || k != key || field >= value_field_count()) return {};
     return field_value(node, field);
   }
   auto it = group_matrix.find(node);
@@ -124,10 +145,54 @@ void PivotBase::refresh_matrix() {
       for (std::size_t f = 0; f < fields; ++f) folds[k * fields + f].kind = kinds[f];
     return folds;
   };
-  const auto add_row = [&](NodeId row, std::uint64_t slot, std::size_t, std::span<detail::GroupFolds> open) {
-    auto it = pivot_of.find(row);
-    if (it == pivot_of.end() || it->second >= keys) return;
-    const std::size_t first = it->second * fields;
+  // The rows' keys by slot, from one pass over the nodes in id order; the
+  // gather below copies them and the plain number columns into visit order
+  // (independent loads, many misses in flight), so the folds read them in
+  // sequence instead of waiting on a miss per row and array.
+  const auto slots = detail::row_slots(t);
+  detail::BlockVector<std::uint32_t> key_by_slot;
+  {
+    std::size_t rows = 0;
+    for (const std::uint64_t s : slots)
+      if (s != detail::kGroupSlot) rows = std::max<std::size_t>(rows, s + 1);
+    key_by_slot.assign(rows, PivotKeyMap::kAbsent);
+    for (NodeId id = 0; id < slots.size(); ++id)
+      if (slots[id] != detail::kGroupSlot) key_by_slot[slots[id]] = pivot_of.key_of(id);
+  }
+  constexpr std::size_t kGatherAhead = 64;
+  detail::BlockVector<std::uint32_t> keys_in_order;
+  std::vector<detail::BlockVector<double>> floats_in_order(fields);
+  std::vector<detail::BlockVector<std::int64_t>> ints_in_order(fields);
+  const auto gather = [&](std::span<const std::uint64_t> order) {
+    keys_in_order.resize(order.size());
+    for (std::size_t k = 0; k < order.size(); ++k) {
+      if (k + kGatherAhead < order.size()) __builtin_prefetch(&key_by_slot[order[k + kGatherAhead]]);
+      keys_in_order[k] = key_by_slot[order[k]];
+    }
+    for (std::size_t f = 0; f < fields; ++f) {
+      const SlotColumn& d = data[f];
+      if (kinds[f] == Aggregate::None || kinds[f] == Aggregate::Count || kinds[f] == Aggregate::Same) continue;
+      if (d.kind == SlotColumn::Kind::Float) {
+        auto& out = floats_in_order[f];
+        out.resize(order.size());
+        for (std::size_t k = 0; k < order.size(); ++k) {
+          if (k + kGatherAhead < order.size()) __builtin_prefetch(&d.floats[order[k + kGatherAhead]]);
+          out[k] = d.floats[order[k]];
+        }
+      } else if (d.kind == SlotColumn::Kind::Int) {
+        auto& out = ints_in_order[f];
+        out.resize(order.size());
+        for (std::size_t k = 0; k < order.size(); ++k) {
+          if (k + kGatherAhead < order.size()) __builtin_prefetch(&d.ints[order[k + kGatherAhead]]);
+          out[k] = d.ints[order[k]];
+        }
+      }
+    }
+  };
+  const auto add_row = [&](NodeId, std::uint64_t slot, std::size_t ordinal, std::span<detail::GroupFolds> open) {
+    const std::uint32_t key = keys_in_order[ordinal];
+    if (key == PivotKeyMap::kAbsent || key >= keys) return;
+    const std::size_t first = key * fields;
     for (std::size_t f = 0; f < fields; ++f) {
       const SlotColumn& d = data[f];
       switch (kinds[f]) {
@@ -145,10 +210,10 @@ void PivotBase::refresh_matrix() {
         }
         default:
           if (d.kind == SlotColumn::Kind::Float) {
-            const double x = d.floats[slot];
+            const double x = floats_in_order[f][ordinal];
             for (detail::GroupFolds& g : open) g.folds[first + f].numbers.add_float(x);
           } else if (d.kind == SlotColumn::Kind::Int) {
-            const std::int64_t x = d.ints[slot];
+            const std::int64_t x = ints_in_order[f][ordinal];
             for (detail::GroupFolds& g : open) g.folds[first + f].numbers.add_int(x);
           } else {
             const CellValue& v = d.cells[slot];
@@ -163,8 +228,7 @@ void PivotBase::refresh_matrix() {
     for (const auto& fold : folds) cells.push_back(fold.result());
     group_matrix[group] = std::move(cells);
   };
-  const auto slots = detail::row_slots(t);
-  detail::fold_groups(t, slots, fresh, [](std::span<const std::uint64_t>) {}, add_row, finish);
+  detail::fold_groups(t, slots, fresh, gather, add_row, finish);
   apply_scales();
 }
 
@@ -175,8 +239,8 @@ static CellValue pivot_roll_up(const PivotBase& p, NodeId node, std::span<const 
   const TreeBase& t = p.base_tree();
   const Aggregate kind = aggregate_kind(p.value_field_def(f).aggregate);
   auto in_key = [&](NodeId r) {
-    auto it = p.pivot_of.find(r);
-    return it != p.pivot_of.end() && it->second == k;
+    const std::uint32_t key = p.pivot_of.key_of(r);
+    return key != PivotKeyMap::kAbsent && key == k;
   };
   switch (kind) {
     case Aggregate::None: {
@@ -234,9 +298,9 @@ void PivotBase::reaggregate(std::span<const NodeId> nodes, std::vector<std::size
       for (std::size_t k = 0; k < keys; ++k)
         for (std::size_t f = 0; f < fields; ++f) folds[k * fields + f].kind = aggregate_kind(value_field_def(f).aggregate);
       for (NodeId leaf : leaves) {
-        auto it = pivot_of.find(leaf);
-        if (it == pivot_of.end() || it->second >= keys) continue;
-        for (std::size_t f = 0; f < fields; ++f) folds[it->second * fields + f].add(field_value(leaf, f));
+        const std::uint32_t key = pivot_of.key_of(leaf);
+        if (key == PivotKeyMap::kAbsent || key >= keys) continue;
+        for (std::size_t f = 0; f < fields; ++f) folds[key * fields + f].add(field_value(leaf, f));
       }
       std::vector<CellValue> cells;
       cells.reserve(folds.size());
@@ -271,10 +335,10 @@ void PivotBase::reaggregate_total(NodeId node, std::span<const NodeId> rows, Fil
 
 void PivotBase::remap(const RetainMap& map) {
   if (map.identity) return;
-  std::unordered_map<NodeId, std::size_t> of;
-  of.reserve(pivot_of.size());
-  for (auto& [node, k] : pivot_of)
-    if (node < map.map.size() && map.map[node]) of.emplace(*map.map[node], k);
+  PivotKeyMap of;
+  const std::span<const std::uint32_t> keys = pivot_of.slots();
+  for (NodeId node = 0; node < keys.size(); ++node)
+    if (keys[node] != PivotKeyMap::kAbsent && node < map.map.size() && map.map[node]) of.emplace(*map.map[node], keys[node]);
   pivot_of = std::move(of);
   std::unordered_map<NodeId, std::vector<CellValue>> matrix;
   matrix.reserve(group_matrix.size());

@@ -29,11 +29,45 @@ struct FilterOutcome {
 
 using PivotKey = std::vector<std::string>;
 
+// Row node -> pivot key index, one slot per node id up to the highest
+// entered. Most nodes of a pivot are rows with a key, so a slot array is
+// both smaller than a node-based hash map (4 bytes an entry, no allocation
+// per row) and read without a miss per lookup: a million-row pivot looked
+// every row up in a hash map while folding, which cost more than the folds.
+class PivotKeyMap {
+ public:
+  // No key: the node is absent.
+  static constexpr std::uint32_t kAbsent = 0xFFFFFFFFu;
+
+  // Enters (node, key) unless the node already has a key (which is kept);
+  // true when entered.
+  bool emplace(NodeId node, std::size_t key);
+  // The node's key index (std::out_of_range when absent).
+  std::size_t at(NodeId node) const;
+  // The node's key index, or kAbsent.
+  std::uint32_t key_of(NodeId node) const { return node < slots_.size() ? slots_[node] : kAbsent; }
+  bool contains(NodeId node) const { return key_of(node) != kAbsent; }
+  std::size_t size() const { return count_; }
+  bool empty() const { return count_ == 0; }
+  void clear() {
+    slots_.clear();
+    count_ = 0;
+  }
+  // Room for nodes below `nodes` without growing.
+  void reserve(std::size_t nodes) { slots_.reserve(nodes); }
+  // The slots by node id (kAbsent where there is no entry).
+  std::span<const std::uint32_t> slots() const { return slots_; }
+
+ private:
+  std::vector<std::uint32_t> slots_;
+  std::size_t count_ = 0;
+};
+
 // The pivot parts that do not depend on the row type.
 class PivotBase : public PivotScales {
  public:
   std::vector<PivotKey> pivot_keys;
-  std::unordered_map<NodeId, std::size_t> pivot_of;                 // row node -> key index
+  PivotKeyMap pivot_of;                                             // row node -> key index
   std::unordered_map<NodeId, std::vector<CellValue>> group_matrix;  // group -> key-major cells
   DerivedExtremes pivot_scales;  // (source field, min) -> target field
 
@@ -99,8 +133,43 @@ class PivotTree final : public PivotBase {
   // Inserts a source row under its level groups and files it under the
   // pivot key made of its pivot fields' display texts.
   NodeId insert_row(R row) {
-    // The joined key is built in a reused buffer; the key itself is only
-    // split into parts when it is new.
+    const std::size_t k = key_for(row);
+    NodeId n = tree.insert_row(std::move(row));
+    pivot_of.emplace(n, k);
+    return n;
+  }
+  // `insert_row` on each row in turn, with the same result (node ids, keys
+  // and their order, maps), the rows placed in the tree as one batch
+  // (`Tree::insert_rows`, which takes the rows over as they lie).
+  void insert_rows(std::vector<R>&& rows) {
+    // Keys first, in row order: a key's index is the order of first sight.
+    detail::BlockVector<std::uint32_t> keys(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      const std::size_t k = key_for(rows[i]);
+      if (k >= PivotKeyMap::kAbsent) index_error("pivot key", k, PivotKeyMap::kAbsent);
+      keys[i] = static_cast<std::uint32_t>(k);
+    }
+    const NodeId first = tree.node_count();
+    tree.insert_rows(std::move(rows));
+    // One row after another gets ascending node ids, whatever groups it
+    // makes on its way down: the new row nodes in id order are the rows in
+    // order.
+    pivot_of.reserve(tree.node_count());
+    std::size_t at = 0;
+    for (NodeId id = first; id < tree.node_count(); ++id)
+      if (!tree.stored(id).is_group) pivot_of.emplace(id, keys[at++]);
+  }
+  // Plain aggregates, then the pivot matrix, then both scale passes.
+  void refresh_aggregates() {
+    tree.refresh_aggregates();
+    refresh_matrix();
+  }
+
+ private:
+  // The index of the row's pivot key, the key appended when new. The
+  // joined key is built in a reused buffer; the key itself is only split
+  // into parts when it is new.
+  std::size_t key_for(const R& row) {
     key_buffer_.clear();
     for (const auto& f : pivot_fields) {
       if (f.value_of) f.value_of(row).append_text(key_buffer_);
@@ -113,15 +182,7 @@ class PivotTree final : public PivotBase {
       for (const auto& f : pivot_fields) key.push_back(f.value_of ? f.value_of(row).to_text() : std::string());
       k = key_index(key);
     }
-    NodeId n = tree.insert_row(std::move(row));
-    pivot_of.emplace(n, k);
-    return n;
-  }
-
-  // Plain aggregates, then the pivot matrix, then both scale passes.
-  void refresh_aggregates() {
-    tree.refresh_aggregates();
-    refresh_matrix();
+    return k;
   }
 };
 
