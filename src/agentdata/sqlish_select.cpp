@@ -116,6 +116,14 @@ int compare_prepared(const PreparedKey& x, const PreparedKey& y) {
 // records that differ), so that "every neighbour in order" means sorted.
 bool orders_strictly(const PreparedKey& k) { return k.tag != 0 && k.tag != 5; }
 
+// Asks for a cell's memory ahead of reading it: its name and its value span
+// two cache lines at most (a short text lies inside the value).
+inline void prefetch_cell(const Cell& cell) {
+  const char* p = reinterpret_cast<const char*>(&cell);
+  __builtin_prefetch(p);
+  __builtin_prefetch(p + sizeof(Cell) - 1);
+}
+
 SqlError undefined(std::string msg) { return SqlError{ErrorKind::Undefined, std::move(msg)}; }
 
 SqlError missing_column(const std::string& name) {
@@ -574,7 +582,7 @@ SqlResult<QueryResult> run_select(Select sel) {
       if (i + kAhead < all.size()) {
         const Row& ahead = all[i + kAhead];
         for (std::size_t p : reads)
-          if (p < ahead.size()) __builtin_prefetch(&ahead[p]);
+          if (p < ahead.size()) prefetch_cell(ahead[p]);
       }
       const Row& r = all[i];
       if (!sel.where || sel.where->eval(r)) kept.push_back(&r);
@@ -615,7 +623,7 @@ SqlResult<QueryResult> run_select(Select sel) {
       if (ahead_too && i + kAhead < kept.size()) {
         const Row& ahead = *kept[i + kAhead];
         for (std::size_t j = 0; j < nk; ++j)
-          if (keys[j].position < ahead.size()) __builtin_prefetch(&ahead[keys[j].position]);
+          if (keys[j].position < ahead.size()) prefetch_cell(ahead[keys[j].position]);
       }
       for (std::size_t j = 0; j < nk; ++j) out[j] = prepare_key(cell(*kept[i], keys[j]));
     };
@@ -658,7 +666,7 @@ SqlResult<QueryResult> run_select(Select sel) {
         // one: its other cells are then never read (nor asked for ahead).
         if (i + kAhead < kept.size()) {
           const Row& ahead = *kept[i + kAhead];
-          if (keys[0].position < ahead.size()) __builtin_prefetch(&ahead[keys[0].position]);
+          if (keys[0].position < ahead.size()) prefetch_cell(ahead[keys[0].position]);
         }
         const PreparedKey* last = &slots[heap.front() * nk];
         next[0] = prepare_key(cell(*kept[i], keys[0]));
@@ -722,7 +730,7 @@ SqlResult<QueryResult> run_select(Select sel) {
     if (i + kAhead < end) {
       const Row& ahead = *kept[i + kAhead];
       for (std::size_t pos : p.positions)
-        if (pos < ahead.size()) __builtin_prefetch(&ahead[pos]);
+        if (pos < ahead.size()) prefetch_cell(ahead[pos]);
     }
     out.rows.push_back(values_at(*kept[i], p.positions));
   }
