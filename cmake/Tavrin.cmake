@@ -212,6 +212,13 @@ endfunction()
 set(TAVRIN_LSAN_SUPPRESSIONS "${CMAKE_CURRENT_LIST_DIR}/lsan-suppressions.txt")
 set(TAVRIN_TSAN_SUPPRESSIONS "${CMAKE_CURRENT_LIST_DIR}/tsan-suppressions.txt")
 set(TAVRIN_TEST_ENVIRONMENT "")
+# A test's time limit. The sanitizers run the code several times slower (the
+# program runs most: every frame is drawn by the instrumented client), so
+# their builds give each test three times as long.
+set(TAVRIN_TEST_TIMEOUT 300)
+if(TAVRIN_SANITIZE)
+  set(TAVRIN_TEST_TIMEOUT 900)
+endif()
 if(TAVRIN_SANITIZE MATCHES "address")
   set(TAVRIN_TEST_ENVIRONMENT ENVIRONMENT
       "LSAN_OPTIONS=suppressions=${TAVRIN_LSAN_SUPPRESSIONS}:print_suppressions=0:intercept_tls_get_addr=0:fast_unwind_on_malloc=0")
@@ -356,7 +363,7 @@ function(tavrin_tests)
   gtest_discover_tests(${target}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${labels}" TIMEOUT 300 ${TAVRIN_TEST_ENVIRONMENT})
+    PROPERTIES LABELS "${labels}" TIMEOUT ${TAVRIN_TEST_TIMEOUT} ${TAVRIN_TEST_ENVIRONMENT})
 endfunction()
 
 # A Google Benchmark program in bench/.
