@@ -28,15 +28,23 @@ void append_int(std::string& out, std::int64_t v) {
   out.append(buf.data(), r.ptr);
 }
 
-// Fixed notation of a finite `x` with 0 to 9 decimals, from the exact binary
-// value (ties to even, the sign kept on a value that rounds to zero), as
-// std::to_chars writes it but without its general machinery: a filter over
-// a million float cells formats every one of them. Returns the length, or 0
-// outside the range this covers (the caller then asks std::to_chars).
-std::size_t fast_fixed(char* out, double x, int digits) {
-  static constexpr std::uint64_t kPow10[] = {1,      10,      100,      1000,      10000,
-                                             100000, 1000000, 10000000, 100000000, 1000000000};
-  if (digits < 0 || digits > 9) return 0;
+// Fixed notation of a finite `x` with `Digits` decimals (0 to 9), from the
+// exact binary value (ties to even, the sign kept on a value that rounds to
+// zero), as std::to_chars writes it but without its general machinery: a
+// filter over a million float cells formats every one of them. The number
+// of decimals is a template argument so that the divisions by its power of
+// ten are multiplications, and with up to three decimals the scaled
+// mantissa fits 64 bits, so the usual values round without 128-bit shifts.
+// Returns the length, or 0 outside the range this covers (the caller then
+// asks std::to_chars).
+template <int Digits>
+std::size_t fast_fixed_digits(char* out, double x) {
+  static_assert(Digits >= 0 && Digits <= 9);
+  constexpr std::uint64_t kScale = [] {
+    std::uint64_t p = 1;
+    for (int i = 0; i < Digits; ++i) p *= 10;
+    return p;
+  }();
   const auto bits = std::bit_cast<std::uint64_t>(x);
   const bool negative = (bits >> 63) != 0;
   const auto biased = static_cast<int>((bits >> 52) & 0x7FF);
@@ -46,35 +54,63 @@ std::size_t fast_fixed(char* out, double x, int digits) {
     mantissa |= std::uint64_t{1} << 52;
     exponent = biased - 1075;
   }
-  const std::uint64_t scale = kPow10[digits];
   // |x| * 10^digits = mantissa * scale * 2^exponent, mantissa * scale < 2^83.
-  const unsigned __int128 scaled = static_cast<unsigned __int128>(mantissa) * scale;
-  unsigned __int128 rounded = 0;
-  if (exponent >= 0) {
-    if (exponent > 40) return 0;
-    rounded = scaled << exponent;
-  } else if (-exponent < 128) {
+  std::uint64_t units = 0;
+  if (Digits <= 3 && exponent < 0 && exponent > -64) {
+    // mantissa * scale < 2^63: the whole computation in 64 bits.
+    const std::uint64_t scaled = mantissa * kScale;
     const int shift = -exponent;
-    const unsigned __int128 whole = scaled >> shift;
-    const unsigned __int128 rest = scaled - (whole << shift);
-    const unsigned __int128 half = static_cast<unsigned __int128>(1) << (shift - 1);
-    rounded = whole + ((rest > half || (rest == half && (whole & 1) != 0)) ? 1 : 0);
-  }  // else below 2^-44: rounds to zero
-  if ((rounded >> 64) != 0) return 0;
-  const auto units = static_cast<std::uint64_t>(rounded);
+    const std::uint64_t whole = scaled >> shift;
+    const std::uint64_t rest = scaled & ((std::uint64_t{1} << shift) - 1);
+    const std::uint64_t half = std::uint64_t{1} << (shift - 1);
+    units = whole + ((rest > half || (rest == half && (whole & 1) != 0)) ? 1 : 0);
+  } else if (Digits <= 3 && exponent <= -64) {
+    units = 0;  // below half a unit of the last decimal (scaled < 2^63 <= half)
+  } else {
+    const unsigned __int128 scaled = static_cast<unsigned __int128>(mantissa) * kScale;
+    unsigned __int128 rounded = 0;
+    if (exponent >= 0) {
+      if (exponent > 40) return 0;
+      rounded = scaled << exponent;
+    } else if (-exponent < 128) {
+      const int shift = -exponent;
+      const unsigned __int128 whole = scaled >> shift;
+      const unsigned __int128 rest = scaled - (whole << shift);
+      const unsigned __int128 half = static_cast<unsigned __int128>(1) << (shift - 1);
+      rounded = whole + ((rest > half || (rest == half && (whole & 1) != 0)) ? 1 : 0);
+    }  // else below 2^-44: rounds to zero
+    if ((rounded >> 64) != 0) return 0;
+    units = static_cast<std::uint64_t>(rounded);
+  }
   char* p = out;
   if (negative) *p++ = '-';
-  p = std::to_chars(p, p + 24, units / scale).ptr;
-  if (digits > 0) {
+  p = std::to_chars(p, p + 24, units / kScale).ptr;
+  if constexpr (Digits > 0) {
     *p++ = '.';
-    std::uint64_t frac = units % scale;
-    for (int i = digits - 1; i >= 0; --i) {
+    std::uint64_t frac = units % kScale;
+    for (int i = Digits - 1; i >= 0; --i) {
       p[i] = static_cast<char>('0' + frac % 10);
       frac /= 10;
     }
-    p += digits;
+    p += Digits;
   }
   return static_cast<std::size_t>(p - out);
+}
+
+std::size_t fast_fixed(char* out, double x, int digits) {
+  switch (digits) {
+    case 0: return fast_fixed_digits<0>(out, x);
+    case 1: return fast_fixed_digits<1>(out, x);
+    case 2: return fast_fixed_digits<2>(out, x);
+    case 3: return fast_fixed_digits<3>(out, x);
+    case 4: return fast_fixed_digits<4>(out, x);
+    case 5: return fast_fixed_digits<5>(out, x);
+    case 6: return fast_fixed_digits<6>(out, x);
+    case 7: return fast_fixed_digits<7>(out, x);
+    case 8: return fast_fixed_digits<8>(out, x);
+    case 9: return fast_fixed_digits<9>(out, x);
+    default: return 0;
+  }
 }
 
 // `x` finite; `buf` of at least 352 characters (1.8e308 with 9 decimals
@@ -98,6 +134,17 @@ void append_fixed(std::string& out, double x, int digits) {
   }
   std::array<char, 352> buf;
   out.append(buf.data(), fixed_chars(buf.data(), x, digits));
+}
+
+std::string_view int_display_text(std::int64_t v, char* buf) {
+  auto r = std::to_chars(buf, buf + kNumberTextMax, v);
+  return {buf, static_cast<std::size_t>(r.ptr - buf)};
+}
+
+std::string_view float_display_text(double x, char* buf) {
+  if (std::isnan(x)) return "NaN";
+  if (std::isinf(x)) return x < 0 ? "-inf" : "inf";
+  return {buf, fixed_chars(buf, x, 2)};
 }
 
 std::string fixed_text(double x, int digits) {

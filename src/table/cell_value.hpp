@@ -78,6 +78,14 @@ class CellValue {
 std::string fixed_text(double x, int digits);
 void append_fixed(std::string& out, double x, int digits);
 
+// The display texts of CellValue::integer and CellValue::floating written
+// into a caller's buffer of kNumberTextMax characters (a float with two
+// decimals needs up to about 312), for passes over a column of numbers that
+// must not allocate per cell. The view points into `buf`, or at a constant.
+inline constexpr std::size_t kNumberTextMax = 352;
+std::string_view int_display_text(std::int64_t v, char* buf);
+std::string_view float_display_text(double x, char* buf);
+
 // The grouping form of a value: Empty (from Empty and NotAvailable), Text,
 // Int, Float (compared by bit pattern), Bool.
 class GroupKey {

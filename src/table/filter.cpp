@@ -18,33 +18,36 @@ char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c -
 
 // `text` at `at` equals the lowercase ASCII `term`, ASCII letters of the
 // text compared by their lower-case form.
-bool ascii_equal_at(std::string_view text, std::size_t at, std::string_view term) {
+inline bool ascii_equal_at(std::string_view text, std::size_t at, std::string_view term) {
+  const char* p = text.data() + at;
   for (std::size_t i = 0; i < term.size(); ++i)
-    if (ascii_lower(text[at + i]) != term[i]) return false;
+    if (ascii_lower(p[i]) != term[i]) return false;
   return true;
 }
 
-bool match_mode(const CompiledTerm& t, std::string_view text, bool fold_ascii) {
-  const std::string_view term = t.text;
-  auto equal_at = [&](std::size_t at) {
-    return fold_ascii ? ascii_equal_at(text, at, term) : text.substr(at, term.size()) == term;
-  };
-  if (text.size() < term.size()) return false;
-  if (t.anchor_start && t.anchor_end) return text.size() == term.size() && equal_at(0);
+// The four modes over one comparison of the term at a position. Every row
+// of a filtered build runs this once per term, so it stays inline and the
+// mode is decided before any text is read.
+template <class EqualAt>
+inline bool match_mode(const CompiledTerm& t, std::string_view text, EqualAt&& equal_at) {
+  const std::size_t n = t.text.size();
+  if (text.size() < n) return false;
+  if (t.anchor_start && t.anchor_end) return text.size() == n && equal_at(0);
   if (t.anchor_start) return equal_at(0);
-  if (t.anchor_end) return equal_at(text.size() - term.size());
-  for (std::size_t at = 0; at + term.size() <= text.size(); ++at)
+  if (t.anchor_end) return equal_at(text.size() - n);
+  for (std::size_t at = 0; at + n <= text.size(); ++at)
     if (equal_at(at)) return true;
   return false;
 }
 
-bool term_matches(const CompiledTerm& t, std::string_view text) {
-  if (t.ascii) return match_mode(t, text, true);
-  std::string lowered = to_lower(text);
-  return match_mode(t, lowered, false);
+inline bool term_matches(const CompiledTerm& t, std::string_view text) {
+  if (t.ascii) return match_mode(t, text, [&](std::size_t at) { return ascii_equal_at(text, at, t.text); });
+  const std::string lowered = to_lower(text);
+  const std::string_view low = lowered;
+  return match_mode(t, low, [&](std::size_t at) { return low.substr(at, t.text.size()) == t.text; });
 }
 
-bool group_holds(const CompiledGroup& g, std::string_view text) {
+inline bool group_holds(const CompiledGroup& g, std::string_view text) {
   for (const CompiledTerm& t : g)
     if (term_matches(t, text) == t.negate) return false;
   return true;
@@ -169,12 +172,59 @@ CompiledFilter compile(const FilterSet& filters, const HeaderTree& header) {
 
 bool matches(const std::vector<CompiledGroup>& groups, std::string_view text) {
   if (groups.empty()) return true;
-  return std::any_of(groups.begin(), groups.end(), [&](const CompiledGroup& g) { return group_holds(g, text); });
+  for (const CompiledGroup& g : groups)
+    if (group_holds(g, text)) return true;
+  return false;
 }
 
 bool matches_cell(const std::vector<CompiledGroup>& groups, const CellValue& value) {
   if (const std::string* t = value.as_text()) return matches(groups, *t);
   return matches(groups, value.to_text());
+}
+
+namespace {
+
+// The lowered first byte every text a group holds on starts with, or -1
+// when the group has no such requirement. Only an ASCII term counts: it
+// compares the text's bytes with ASCII case folding, so the requirement
+// is exact; a non-ASCII term lowercases the whole text first, which may
+// change its first byte.
+int required_first_byte(const CompiledGroup& g) {
+  for (const CompiledTerm& t : g)
+    if (t.ascii && !t.negate && t.anchor_start && !t.text.empty()) return static_cast<unsigned char>(t.text[0]);
+  return -1;
+}
+
+}  // namespace
+
+GroupMatcher::GroupMatcher(const std::vector<CompiledGroup>& groups) : groups_(&groups) {
+  constexpr std::size_t kEmpty = 256;
+  std::vector<std::vector<std::uint32_t>> by_byte(kEmpty + 1);
+  for (std::size_t i = 0; i < groups.size(); ++i) {
+    const int b = required_first_byte(groups[i]);
+    if (b >= 0) {
+      by_byte[static_cast<std::size_t>(b)].push_back(static_cast<std::uint32_t>(i));
+      // An ASCII letter term also holds on the upper-case letter.
+      if (b >= 'a' && b <= 'z') by_byte[static_cast<std::size_t>(b - 'a' + 'A')].push_back(static_cast<std::uint32_t>(i));
+      continue;
+    }
+    for (auto& list : by_byte) list.push_back(static_cast<std::uint32_t>(i));
+  }
+  start_.reserve(kEmpty + 2);
+  for (const auto& list : by_byte) {
+    start_.push_back(static_cast<std::uint32_t>(list_.size()));
+    list_.insert(list_.end(), list.begin(), list.end());
+  }
+  start_.push_back(static_cast<std::uint32_t>(list_.size()));
+}
+
+bool GroupMatcher::operator()(std::string_view text) const {
+  const std::vector<CompiledGroup>& groups = *groups_;
+  if (groups.empty()) return true;
+  const std::size_t b = text.empty() ? 256 : static_cast<unsigned char>(text[0]);
+  for (std::uint32_t at = start_[b]; at < start_[b + 1]; ++at)
+    if (group_holds(groups[list_[at]], text)) return true;
+  return false;
 }
 
 bool is_empty(const FilterSet& filters) {

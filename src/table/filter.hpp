@@ -66,6 +66,25 @@ bool matches(const std::vector<CompiledGroup>& groups, std::string_view text);
 bool matches_cell(const std::vector<CompiledGroup>& groups, const CellValue& value);
 bool is_empty(const FilterSet& filters);
 
+// `matches` over many texts with the same groups: a group that needs its
+// text to start with a given letter (one of its terms is a plain ASCII
+// "^..." term) is only tried on texts that start with it, so a text is
+// checked against the groups that can hold on it, found by its first byte.
+// The answers are `matches`'s. Holds a pointer to the groups, which must
+// outlive it.
+class GroupMatcher {
+ public:
+  explicit GroupMatcher(const std::vector<CompiledGroup>& groups);
+  bool operator()(std::string_view text) const;
+
+ private:
+  const std::vector<CompiledGroup>* groups_;
+  // Groups that may hold on a text whose ASCII-lowered first byte is b:
+  // list_[start_[b] .. start_[b + 1]); entry 256 for the empty text.
+  std::vector<std::uint32_t> start_;
+  std::vector<std::uint32_t> list_;
+};
+
 // The complete lowercase mapping (root locale); white space is trimmed by
 // `base::trim_white_space`.
 std::string to_lower(std::string_view text);

@@ -15,11 +15,6 @@ struct Frame {
   bool lost = false;
 };
 
-struct Visit {
-  bool kept;
-  bool lost;
-};
-
 CellValue column_cell(const TreeBase& tree, const PivotBase* pivot, NodeId node, const HeaderValue& target) {
   switch (target.kind) {
     case HeaderValue::Kind::Column: return tree.cell_value(node, static_cast<std::size_t>(target.a));
@@ -31,62 +26,120 @@ CellValue column_cell(const TreeBase& tree, const PivotBase* pivot, NodeId node,
   return {};
 }
 
+constexpr std::uint8_t kMatched = 1;
+constexpr std::uint8_t kTested = 2;
+
+// The global test of every node by id (kMatched | kTested, kTested, or 0
+// where it does not run), decided before the walk over whole columns: a
+// group by its value, a row by its first column's display text (read for
+// all rows at once, numbers formatted into one stack buffer, so a pass over
+// a million float cells allocates nothing per cell), a row of a tree
+// without columns by its decimal position among its parent's children.
+std::vector<std::uint8_t> global_tests(const TreeBase& tree, const std::vector<CompiledGroup>& groups,
+                                       std::optional<std::uint16_t> level) {
+  const std::size_t count = tree.node_count();
+  std::vector<std::uint8_t> out(count, 0);
+  const auto at_level = [&](const NodeRecord& n) { return !level || *level == n.depth; };
+  const auto result = [](bool matched) { return static_cast<std::uint8_t>(kTested | (matched ? kMatched : 0)); };
+  const bool has_columns = tree.value_column_count() > 0;
+  SlotColumn first;
+  if (has_columns) tree.column_by_node(0, first);
+  const GroupMatcher match(groups);
+  char buf[kNumberTextMax];
+  for (NodeId id = 1; id < count; ++id) {
+    const NodeRecord& n = tree.stored(id);
+    if (!at_level(n)) continue;
+    if (n.is_group) {
+      out[id] = result(matches_cell(groups, tree.payload(n.slot).value));
+      continue;
+    }
+    if (!has_columns) continue;  // by position, below
+    switch (first.kind) {
+      case SlotColumn::Kind::Float: out[id] = result(match(float_display_text(first.floats[id], buf))); break;
+      case SlotColumn::Kind::Int: out[id] = result(match(int_display_text(first.ints[id], buf))); break;
+      case SlotColumn::Kind::Cells: out[id] = result(matches_cell(groups, first.cells[id])); break;
+    }
+  }
+  if (!has_columns) {
+    for (NodeId id = 0; id < count; ++id) {
+      const NodeRecord& n = tree.stored(id);
+      if (!n.is_group) continue;
+      const std::vector<NodeId>& kids = tree.payload(n.slot).children;
+      for (std::size_t pos = 0; pos < kids.size(); ++pos) {
+        const NodeRecord& c = tree.stored(kids[pos]);
+        if (c.is_group || !at_level(c)) continue;
+        out[kids[pos]] = result(match(int_display_text(static_cast<std::int64_t>(pos), buf)));
+      }
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 KeepMask keep_mask(const TreeBase& tree, const PivotBase* pivot, const CompiledFilter& filters) {
   KeepMask out;
   out.mask.assign(tree.node_count(), 0);
   out.mask[0] = 1;
-  const bool has_columns = tree.value_column_count() > 0;
+  const std::vector<std::uint8_t> global =
+      filters.global ? global_tests(tree, *filters.global, filters.level) : std::vector<std::uint8_t>{};
 
-  auto global_test = [&](NodeId n) -> std::pair<bool, bool> {  // (matched, tested)
-    if (n == 0 || !filters.global) return {false, false};
-    if (filters.level && *filters.level != tree.depth(n)) return {false, false};
-    if (tree.is_group(n)) return {matches_cell(*filters.global, tree.group_value(n)), true};
-    if (has_columns) return {matches_cell(*filters.global, tree.row_cell(n, 0)), true};
-    return {matches(*filters.global, tree.node_label(n)), true};
-  };
   // A node without children (not the root): the global filter on its path,
-  // then every column filter on its own cells.
+  // then every column filter on its own cells. The global part is a matter
+  // of bits (it is as likely to fail as not, row after row, so a branch on
+  // it would be mispredicted half the time).
+  const bool has_global = filters.global.has_value();
   auto leaf_passes = [&](NodeId n, bool matched, bool tested) {
-    if (filters.global && tested && !matched) return false;
+    const bool global_ok = !(has_global & tested & !matched);
+    if (!global_ok || filters.columns.empty()) return global_ok;
     for (const ColumnFilter& c : filters.columns)
       if (!matches_cell(c.groups, column_cell(tree, pivot, n, c.column))) return false;
     return true;
   };
 
+  // Depth first with an explicit stack (depth is bounded only by the tree);
+  // a node's leaf children are decided in the loop over its children.
   std::vector<Frame> stack;
   stack.push_back(Frame{0, false, false});
-  std::optional<Visit> returned;
+  bool child_returned = false;
+  bool child_kept = false;
+  bool child_lost = false;
   while (!stack.empty()) {
     Frame& f = stack.back();
-    if (returned) {
-      f.any_kept = f.any_kept || returned->kept;
-      f.lost = f.lost || !returned->kept || returned->lost;
-      returned.reset();
+    if (child_returned) {
+      f.any_kept = f.any_kept || child_kept;
+      f.lost = f.lost || !child_kept || child_lost;
+      child_returned = false;
     }
     const auto& kids = tree.children(f.node);
-    if (f.next < kids.size()) {
+    bool descended = false;
+    while (f.next < kids.size()) {
       const NodeId c = kids[f.next++];
-      auto [m, t] = global_test(c);
-      const bool matched = f.matched || m;
-      const bool tested = f.tested || t;
-      if (c != 0 && tree.children(c).empty()) {
+      const std::uint8_t g = global.empty() ? 0 : global[c];
+      const bool matched = f.matched || (g & kMatched) != 0;
+      const bool tested = f.tested || (g & kTested) != 0;
+      const NodeRecord& n = tree.stored(c);
+      if (c != 0 && (!n.is_group || tree.payload(n.slot).children.empty())) {
         const bool kept = leaf_passes(c, matched, tested);
         out.mask[c] = kept ? 1 : 0;
-        returned = Visit{kept, false};
-      } else {
-        stack.push_back(Frame{c, matched, tested});
+        f.any_kept = f.any_kept || kept;
+        f.lost = f.lost || !kept;
+        continue;
       }
-      continue;
+      stack.push_back(Frame{c, matched, tested});  // `f` is not used after this
+      descended = true;
+      break;
     }
+    if (descended) continue;
     const NodeId n = f.node;
     const bool kept = n == 0 || f.any_kept;
     const bool lost = f.lost;
     out.mask[n] = kept ? 1 : 0;
     if (kept && lost) out.partial.push_back(n);
     stack.pop_back();
-    returned = Visit{kept, kept && lost};
+    child_returned = true;
+    child_kept = kept;
+    child_lost = kept && lost;
   }
   return out;
 }

@@ -691,6 +691,9 @@ void TreeBase::apply_scales() {
 }
 
 bool TreeBase::is_complete(NodeId id) const {
+  // A row is complete: asked once per child of every re-aggregated group,
+  // so it takes no stack.
+  if (!nodes_[check(id)].is_group) return true;
   // Iterative: a group is complete when it has children and all are.
   std::vector<NodeId> stack{id};
   while (!stack.empty()) {
@@ -946,38 +949,56 @@ RetainMap compact_tree_nodes(NodeStore& nodes, detail::BlockVector<GroupData>& g
   // 0: dropped; 1: a kept row; 2: a kept group. Read after the nodes start
   // moving, so it must not come from the nodes themselves.
   std::vector<std::uint8_t> taken(count, 0);
-  std::size_t taken_count = 0;
-  std::vector<NodeId> stack{0};
-  while (!stack.empty()) {
-    NodeId id = stack.back();
-    stack.pop_back();
-    const NodeRecord& n = nodes[id];
-    taken[id] = n.is_group ? 2 : 1;
-    ++taken_count;
-    if (!n.is_group) continue;
-    for (NodeId c : groups[n.slot].children)
-      if (kept_byte(c)) stack.push_back(c);
-  }
   RetainMap m;
-  m.map.resize(count);
-  if (taken_count == count) {
-    for (NodeId i = 0; i < count; ++i) m.map[i] = i;
-    return m;
-  }
-  m.identity = false;
+  m.map.assign(count, NodeRenumbering::kRemoved);
   NodeId next = 0;
-  for (NodeId i = 0; i < count; ++i)
-    if (taken[i]) m.map[i] = next++;
+  // While every node comes after its parent (true of every tree built by
+  // inserting; a move can break it), one pass in id order decides
+  // reachability (a node is taken when it is kept and its parent was) and
+  // numbers the taken nodes, and one pass backwards sums the sizes, instead
+  // of two walks with stacks and more passes over the nodes: a filter over
+  // a million rows spends its time reading nodes. A node before its parent
+  // sends the rest to the walks.
+  bool parents_first = true;
+  for (NodeId i = 0; i < count; ++i) {
+    const NodeRecord& n = nodes[i];
+    if (i != 0 && n.parent >= i) {
+      parents_first = false;
+      break;
+    }
+    if (i != 0 && (!kept_byte(i) || taken[n.parent] == 0)) continue;
+    taken[i] = n.is_group ? 2 : 1;
+    m.map.set(i, next++);
+  }
+  if (!parents_first) {
+    std::fill(taken.begin(), taken.end(), std::uint8_t{0});
+    std::vector<NodeId> stack{0};
+    while (!stack.empty()) {
+      NodeId id = stack.back();
+      stack.pop_back();
+      const NodeRecord& n = nodes[id];
+      taken[id] = n.is_group ? 2 : 1;
+      if (!n.is_group) continue;
+      for (NodeId c : groups[n.slot].children)
+        if (kept_byte(c)) stack.push_back(c);
+    }
+    next = 0;
+    for (NodeId i = 0; i < count; ++i) m.map.set(i, taken[i] ? next++ : NodeRenumbering::kRemoved);
+  }
+  const std::size_t taken_count = next;
+  if (taken_count == count) return m;  // every id maps to itself
+  m.identity = false;
 
   // Compacted in place: new ids keep the old order, so a node only ever
   // moves down over a slot whose node has already moved (or was dropped).
   detail::BlockVector<GroupData> out_groups;
   for (NodeId i = 0; i < count; ++i) {
     if (!taken[i]) continue;
-    const NodeId to = *m.map[i];
+    const NodeId to = m.map.raw(i);
     if (to != i) nodes[to] = nodes[i];
     NodeRecord& n = nodes[to];
-    n.parent = i == 0 ? 0 : *m.map[n.parent];
+    n.parent = i == 0 ? 0 : m.map.raw(n.parent);
+    n.subtree_size = 1;
     if (!n.is_group) continue;
     GroupData& g = out_groups.emplace_back(std::move(groups[n.slot]));
     n.slot = out_groups.size() - 1;
@@ -985,20 +1006,25 @@ RetainMap compact_tree_nodes(NodeStore& nodes, detail::BlockVector<GroupData>& g
     g.group_count = 0;
     for (NodeId c : g.children) {
       if (!taken[c]) continue;
-      g.children[w++] = *m.map[c];
+      g.children[w++] = m.map.raw(c);
       if (taken[c] == 2) ++g.group_count;
     }
     g.children.resize(w);
   }
   nodes.truncate(taken_count);
   groups = std::move(out_groups);
+  if (parents_first) {
+    // Renumbering keeps the order, so parents still come first.
+    for (NodeId i = taken_count; i-- > 1;) nodes[nodes[i].parent].subtree_size += nodes[i].subtree_size;
+    return m;
+  }
   const auto children_of = [&](const NodeRecord& n) -> const std::vector<NodeId>& {
     return n.is_group ? groups[n.slot].children : detail::kNoChildren;
   };
   // Sizes bottom-up: a pre-order list processed in reverse.
   std::vector<NodeId> order;
   order.reserve(nodes.size());
-  stack.assign(1, 0);
+  std::vector<NodeId> stack{0};
   while (!stack.empty()) {
     NodeId id = stack.back();
     stack.pop_back();

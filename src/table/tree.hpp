@@ -408,10 +408,30 @@ class OnceCell {
   mutable std::atomic<bool> ready_{false};
 };
 
-// Old node id -> new node id (none for a removed node).
+// Old node id -> new node id, none for a removed node: eight bytes an
+// entry (a filter over a million-row tree fills one entry per node, and an
+// optional per entry doubled the fresh memory it touched).
+class NodeRenumbering {
+ public:
+  static constexpr NodeId kRemoved = ~NodeId{0};
+
+  std::size_t size() const { return ids_.size(); }
+  std::optional<NodeId> operator[](std::size_t old) const {
+    const NodeId id = ids_[old];
+    return id == kRemoved ? std::nullopt : std::optional<NodeId>(id);
+  }
+  // The new id, or kRemoved.
+  NodeId raw(std::size_t old) const { return ids_[old]; }
+  void assign(std::size_t count, NodeId id) { ids_.assign(count, id); }
+  void set(std::size_t old, NodeId id) { ids_[old] = id; }
+
+ private:
+  detail::BlockVector<NodeId> ids_;
+};
+
 struct RetainMap {
   bool identity = true;
-  std::vector<std::optional<NodeId>> map;
+  NodeRenumbering map;
 };
 
 struct StringHash {
