@@ -54,6 +54,9 @@ std::optional<KeyIndex::Span> KeyIndex::span(std::string_view op, const Value& l
 
 std::vector<std::size_t> KeyIndex::positions(const std::vector<Span>& spans) const {
   std::vector<std::size_t> out;
+  std::size_t named = 0;
+  for (const auto& [lo, hi] : spans) named += hi - lo;
+  out.reserve(named);
   for (const auto& [lo, hi] : spans)
     for (std::size_t i = lo; i < hi; ++i) out.push_back(entries[i].second);
   if (!std::is_sorted(out.begin(), out.end())) std::sort(out.begin(), out.end());

@@ -52,11 +52,27 @@ struct Cursor {
 
   bool at_end() const { return index >= toks->size(); }
   const Token* current() const { return at_end() ? nullptr : &(*toks)[index]; }
-  bool peek_keyword(std::string_view upper) const;
-  bool accept_keyword(std::string_view upper);
+  // The four tests below are inline so that the words and texts they are
+  // asked about, all literals, are compared with their length known.
+  bool peek_keyword(std::string_view upper) const {
+    const Token* t = current();
+    return t != nullptr && statement::is_word(t->text, upper);
+  }
+  bool accept_keyword(std::string_view upper) {
+    if (!peek_keyword(upper)) return false;
+    ++index;
+    return true;
+  }
   std::optional<SqlError> expect_keyword(std::string_view upper);
-  bool peek_text(std::string_view text) const;
-  bool accept_text(std::string_view text);
+  bool peek_text(std::string_view text) const {
+    const Token* t = current();
+    return t != nullptr && t->text == text;
+  }
+  bool accept_text(std::string_view text) {
+    if (!peek_text(text)) return false;
+    ++index;
+    return true;
+  }
   std::optional<SqlError> expect_text(std::string_view text);
   SqlResult<std::string> expect_identifier();
   SqlResult<std::string> column_ref();

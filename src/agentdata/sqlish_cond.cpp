@@ -48,31 +48,9 @@ SqlError not_evaluated(std::string_view subject) {
 // ---------------------------------------------------------------------------
 // Cursor
 
-bool Cursor::peek_keyword(std::string_view upper) const {
-  const Token* t = current();
-  return t != nullptr && statement::is_word(t->text, upper);
-}
-
-bool Cursor::accept_keyword(std::string_view upper) {
-  if (!peek_keyword(upper)) return false;
-  ++index;
-  return true;
-}
-
 std::optional<SqlError> Cursor::expect_keyword(std::string_view upper) {
   if (accept_keyword(upper)) return std::nullopt;
   return syntax_error_here();
-}
-
-bool Cursor::peek_text(std::string_view text) const {
-  const Token* t = current();
-  return t != nullptr && t->text == text;
-}
-
-bool Cursor::accept_text(std::string_view text) {
-  if (!peek_text(text)) return false;
-  ++index;
-  return true;
 }
 
 std::optional<SqlError> Cursor::expect_text(std::string_view text) {

@@ -268,6 +268,7 @@ SqlResult<Select> parse_select_clauses(Cursor& c, const MockSchema& schema, bool
     sel.items.reset();
   } else {
     std::vector<SelectItem> items;
+    items.reserve(4);
     while (true) {
       const Token* first = c.current();
       auto col = c.column_ref();

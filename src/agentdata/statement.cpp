@@ -62,16 +62,6 @@ std::optional<RelationRef> read_name(const std::vector<Token>& toks, std::size_t
 
 }  // namespace
 
-bool is_word(std::string_view text, std::string_view upper) {
-  if (text.size() != upper.size()) return false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    if (c != upper[i]) return false;
-  }
-  return true;
-}
-
 std::vector<Token> tokens(std::string_view text) {
   // A token is rarely shorter than three characters with its gap: one
   // allocation for most statements.

@@ -54,7 +54,17 @@ std::optional<RelationRef> write_target(std::string_view text);
 std::string unquote(std::string_view word);
 
 // ASCII case-insensitive equality of a token text and an upper-case word.
-bool is_word(std::string_view text, std::string_view upper);
+// Inline: the parser asks it of nearly every token, mostly about words
+// whose length already differs.
+inline bool is_word(std::string_view text, std::string_view upper) {
+  if (text.size() != upper.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    if (c != upper[i]) return false;
+  }
+  return true;
+}
 
 }  // namespace statement
 }  // namespace agentdata
