@@ -410,29 +410,41 @@ const std::vector<ItemStore::TimeRow>& ItemStore::conversation_timeline(std::uin
   return it == by_conversation_.end() ? kNone : it->second.timeline;
 }
 
+// Items usually come in id and time order (a transcript grows at its end):
+// each index takes such an item with a push at its end, and searches only
+// otherwise. The searches run over the rows, which hold the ids, so they
+// never read the items themselves.
 void ItemStore::index_add(const TranscriptItem& item) {
   ConversationIndex& index = by_conversation_[item.conversation];
-  auto at = std::upper_bound(index.items.begin(), index.items.end(), item.id,
-                             [](std::uint64_t id, const TranscriptItem* p) { return id < p->id; });
-  const auto offset = at - index.items.begin();
-  index.items.insert(at, &item);
-  index.rows.insert(index.rows.begin() + offset,
-                    IndexRow{item.time_ms, item.id, item.kind, item.body.find('@') != std::string::npos, &item});
-  // Usually the latest item, pushed at the end.
+  const IndexRow entry{item.time_ms, item.id, item.kind, item.body.find('@') != std::string::npos, &item};
+  if (index.rows.empty() || index.rows.back().id < item.id) {
+    index.items.push_back(&item);
+    index.rows.push_back(entry);
+  } else {
+    auto at = std::upper_bound(index.rows.begin(), index.rows.end(), item.id,
+                               [](std::uint64_t id, const IndexRow& r) { return id < r.id; });
+    const auto offset = at - index.rows.begin();
+    index.rows.insert(at, entry);
+    index.items.insert(index.items.begin() + offset, &item);
+  }
   const TimeRow row{item.time_ms, item.id, item.kind, &item};
-  auto later = std::upper_bound(index.timeline.begin(), index.timeline.end(), row, time_order);
-  index.timeline.insert(later, row);
+  if (index.timeline.empty() || !time_order(row, index.timeline.back())) {
+    index.timeline.push_back(row);
+  } else {
+    index.timeline.insert(std::upper_bound(index.timeline.begin(), index.timeline.end(), row, time_order), row);
+  }
   if (item.resolves) ++resolved_[*item.resolves];
 }
 
 void ItemStore::index_remove(const TranscriptItem& item) {
   if (auto c = by_conversation_.find(item.conversation); c != by_conversation_.end()) {
     ConversationIndex& index = c->second;
-    auto at = std::lower_bound(index.items.begin(), index.items.end(), item.id,
-                               [](const TranscriptItem* p, std::uint64_t id) { return p->id < id; });
-    if (at != index.items.end() && *at == &item) {
-      index.rows.erase(index.rows.begin() + (at - index.items.begin()));
-      index.items.erase(at);
+    auto at = std::lower_bound(index.rows.begin(), index.rows.end(), item.id,
+                               [](const IndexRow& r, std::uint64_t id) { return r.id < id; });
+    if (at != index.rows.end() && at->item == &item) {
+      const auto offset = at - index.rows.begin();
+      index.rows.erase(at);
+      index.items.erase(index.items.begin() + offset);
       auto row = std::lower_bound(index.timeline.begin(), index.timeline.end(),
                                   TimeRow{item.time_ms, item.id, {}, nullptr}, time_order);
       if (row != index.timeline.end() && row->item == &item) index.timeline.erase(row);
@@ -445,9 +457,11 @@ void ItemStore::index_remove(const TranscriptItem& item) {
 }
 
 void ItemStore::upsert(TranscriptItem item) {
-  auto it = items_.find(item.id);
-  if (it == items_.end()) {
-    auto [node, inserted] = items_.emplace(item.id, std::move(item));
+  // An id past every stored one (a growing transcript's, a first fill's)
+  // goes in at the end without a search of the tree.
+  auto it = items_.empty() || items_.rbegin()->first < item.id ? items_.end() : items_.lower_bound(item.id);
+  if (it == items_.end() || it->first != item.id) {
+    auto node = items_.emplace_hint(it, item.id, std::move(item));
     index_add(node->second);
     return;
   }

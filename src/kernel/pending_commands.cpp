@@ -84,26 +84,99 @@ void PendingCommands::release_subscription(std::string_view subscription_id) {
   std::erase_if(retained_, [&](const RetainedFrame& r) { return r.subscription_id == subscription_id; });
 }
 
+// ---- name table ----
+//
+// A key's hash has its top bit flipped, so the probe for a name passes a
+// key of the same text on the hash alone. A slot matches only when hash,
+// key space and text are all equal.
+
+namespace {
+
+std::uint64_t text_hash(std::string_view text, bool key) {
+  const std::uint64_t h = std::hash<std::string_view>{}(text);
+  return key ? h ^ (std::uint64_t{1} << 63) : h;
+}
+
+}  // namespace
+
+std::uint64_t NameTable::find(std::string_view text, bool key, std::uint64_t hash) const {
+  if (slots_.empty()) return 0;
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+    const Slot& s = slots_[i];
+    if (s.handle == 0) return 0;
+    if (s.hash == hash && keys_[s.handle - 1] == key && texts_[s.handle - 1] == text) return s.handle;
+  }
+}
+
+void NameTable::grow(std::size_t slots) {
+  std::vector<Slot> next(slots);
+  const std::size_t mask = slots - 1;
+  for (const Slot& s : slots_) {
+    if (s.handle == 0) continue;
+    std::size_t i = s.hash & mask;
+    while (next[i].handle != 0) i = (i + 1) & mask;
+    next[i] = s;
+  }
+  slots_ = std::move(next);
+}
+
+void NameTable::reserve(std::size_t count) {
+  const std::size_t wanted = texts_.size() + count;
+  // Growth stays geometric when a caller reserves a few at a time.
+  if (wanted > texts_.capacity()) {
+    texts_.reserve(std::max(wanted, 2 * texts_.capacity()));
+    keys_.reserve(texts_.capacity());
+  }
+  std::size_t slots = slots_.empty() ? 16 : slots_.size();
+  while (wanted * 4 > slots * 3) slots *= 2;
+  if (slots != slots_.size()) grow(slots);
+}
+
+std::uint64_t NameTable::add(std::string_view text, bool key, std::uint64_t hash) {
+  if ((texts_.size() + 1) * 4 > slots_.size() * 3) grow(slots_.empty() ? 16 : slots_.size() * 2);
+  texts_.emplace_back(text);
+  keys_.push_back(key);
+  const std::uint64_t handle = texts_.size();
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t i = hash & mask;
+  while (slots_[i].handle != 0) i = (i + 1) & mask;
+  slots_[i] = {hash, handle};
+  return handle;
+}
+
 std::optional<std::uint64_t> NameTable::lookup(std::string_view name) const {
-  auto it = by_name_.find(name);
-  if (it == by_name_.end()) return std::nullopt;
-  return it->second;
+  const std::uint64_t h = find(name, false, text_hash(name, false));
+  if (h == 0) return std::nullopt;
+  return h;
 }
 
 std::uint64_t NameTable::intern(std::string_view name) {
-  if (auto it = by_name_.find(name); it != by_name_.end()) return it->second;
-  names_.emplace_back(std::string(name));
-  const std::uint64_t handle = names_.size();
-  by_name_.emplace(std::string(name), handle);
-  return handle;
+  const std::uint64_t hash = text_hash(name, false);
+  if (const std::uint64_t h = find(name, false, hash)) return h;
+  return add(name, false, hash);
+}
+
+NameTable::Hashed NameTable::hashed(std::string_view name) { return Hashed(name, text_hash(name, false)); }
+
+void NameTable::warm(const Hashed& name) const {
+  if (!slots_.empty()) __builtin_prefetch(&slots_[name.hash_ & (slots_.size() - 1)], 0, 3);
+}
+
+std::uint64_t NameTable::intern(const Hashed& name) {
+  if (const std::uint64_t h = find(name.text_, false, name.hash_)) return h;
+  return add(name.text_, false, name.hash_);
 }
 
 std::uint64_t NameTable::intern_key(std::string_view key) {
-  if (auto it = by_key_.find(key); it != by_key_.end()) return it->second;
-  names_.emplace_back(std::nullopt);
-  const std::uint64_t handle = names_.size();
-  by_key_.emplace(std::string(key), handle);
-  return handle;
+  const std::uint64_t hash = text_hash(key, true);
+  if (const std::uint64_t h = find(key, true, hash)) return h;
+  return add(key, true, hash);
+}
+
+const std::string* NameTable::name_of(std::uint64_t handle) const {
+  if (handle == 0 || handle > texts_.size() || keys_[handle - 1]) return nullptr;
+  return &texts_[handle - 1];
 }
 
 }  // namespace kernel

@@ -114,22 +114,56 @@ class PendingCommands {
 
 // Small stable handles for texts, in two key spaces (names and keys) that
 // share one counter. Handles start at 1 and are never reused.
+//
+// Each text is stored once, in handle order; the lookup is an open-address
+// table of (hash, handle) slots beside it, so interning a new text costs no
+// node allocation and a growth rehashes from the kept hashes without
+// reading a text. A probe compares a text only when its full hash matches.
 class NameTable {
  public:
   std::optional<std::uint64_t> lookup(std::string_view name) const;
   std::uint64_t intern(std::string_view name);
   std::uint64_t intern_key(std::string_view key);
+  // A name with its hash, for a caller that walks a long list: it makes one
+  // some places ahead, warms its slot (`warm`) and interns it when it gets
+  // there, so the table's memory is in by then. Only `hashed` makes one, so
+  // the hash always is the text's.
+  class Hashed {
+   public:
+    Hashed() = default;
+    std::string_view text() const { return text_; }
+
+   private:
+    friend class NameTable;
+    Hashed(std::string_view text, std::uint64_t hash) : text_(text), hash_(hash) {}
+    std::string_view text_;
+    std::uint64_t hash_ = 0;
+  };
+  // The view is kept: the text must outlive the `Hashed`.
+  static Hashed hashed(std::string_view name);
+  void warm(const Hashed& name) const;
+  std::uint64_t intern(const Hashed& name);
+  // The text interned as a name under `handle`; nothing for 0, a key's
+  // handle or one not handed out.
+  const std::string* name_of(std::uint64_t handle) const;
+  // Room for `count` more texts without a rehash (a caller about to intern
+  // a long list).
+  void reserve(std::size_t count);
+  // How many handles were handed out (the greatest handle).
+  std::size_t size() const { return texts_.size(); }
 
  private:
-  std::vector<std::optional<std::string>> names_;
-  // Transparent, so a lookup by view costs one hash and one comparison.
-  struct TextHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+  struct Slot {
+    std::uint64_t hash = 0;
+    std::uint64_t handle = 0;  // 0: empty
   };
-  using Map = std::unordered_map<std::string, std::uint64_t, TextHash, std::equal_to<>>;
-  Map by_name_;
-  Map by_key_;
+  std::uint64_t find(std::string_view text, bool key, std::uint64_t hash) const;
+  std::uint64_t add(std::string_view text, bool key, std::uint64_t hash);
+  void grow(std::size_t slots);
+
+  std::vector<std::string> texts_;  // by handle - 1
+  std::vector<bool> keys_;          // by handle - 1: interned with `intern_key`
+  std::vector<Slot> slots_;         // a power of two long, at most 3/4 full
 };
 
 }  // namespace kernel

@@ -11,25 +11,6 @@ std::atomic<std::uint64_t> g_instances{0};
 
 }  // namespace
 
-// ---- handle table --------------------------------------------------------------
-
-std::uint64_t HandleTable::intern(std::string_view name) {
-  const std::uint64_t h = table_.intern(name);
-  if (h >= texts_.size()) {
-    texts_.resize(h + 1);
-    named_.resize(h + 1, false);
-  }
-  if (!named_[h]) {
-    texts_[h].assign(name);
-    named_[h] = true;
-  }
-  return h;
-}
-
-const std::string* HandleTable::text_of(std::uint64_t handle) const {
-  return handle < named_.size() && named_[handle] ? &texts_[handle] : nullptr;
-}
-
 // ---- creation and setters -----------------------------------------------------
 
 HubModel::HubModel(std::string u) : user(std::move(u)) {

@@ -127,17 +127,21 @@ struct SessionRow {
 // Names (`intern`) and keys (`intern_key`) share one numbering from 1.
 class HandleTable {
  public:
-  std::uint64_t intern(std::string_view name);
+  std::uint64_t intern(std::string_view name) { return table_.intern(name); }
+  // A name hashed ahead of its intern, its slot warmed (`kernel::NameTable`).
+  using Hashed = kernel::NameTable::Hashed;
+  static Hashed hashed(std::string_view name) { return kernel::NameTable::hashed(name); }
+  void warm(const Hashed& name) const { table_.warm(name); }
+  std::uint64_t intern(const Hashed& name) { return table_.intern(name); }
   std::uint64_t intern_key(std::string_view key) { return table_.intern_key(key); }
   std::optional<std::uint64_t> lookup(std::string_view name) const { return table_.lookup(name); }
   // The interned name of the handle; nothing for 0, a key or an unknown one.
-  const std::string* text_of(std::uint64_t handle) const;
+  const std::string* text_of(std::uint64_t handle) const { return table_.name_of(handle); }
+  // Room for `count` more texts (a render about to intern a long list).
+  void reserve(std::size_t count) { table_.reserve(count); }
 
  private:
   kernel::NameTable table_;
-  // Indexed by handle (handles are dense from 1); empty for keys.
-  std::vector<std::string> texts_;
-  std::vector<bool> named_;
 };
 
 // What the last render made of the event list, kept so that the next render
@@ -197,8 +201,12 @@ class RenderMemo {
   bool unique = false;
   std::vector<AuthorSlot> authors;
   std::vector<ChannelSlot> channels;
-  std::unordered_map<std::string, std::uint32_t, hub::TextHash, std::equal_to<>> author_index[3];
-  std::unordered_map<std::string, std::uint32_t, hub::TextHash, std::equal_to<>> channel_index;
+  // The author inputs by key, one table per source: handle h of table s
+  // names slot `author_slots[s][h - 1]`.
+  kernel::NameTable author_keys[3];
+  std::vector<std::uint32_t> author_slots[3];
+  // The channel texts: handle h names `channels[h - 1]`.
+  kernel::NameTable channel_texts;
 };
 
 struct Welcome {

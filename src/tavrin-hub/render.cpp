@@ -129,11 +129,16 @@ class AuthorMaps {
 
 // A handle of `table` whose text is `text`: the hint when it names that text
 // (a handle names one text), else the interned one.
-std::uint64_t handle_for(HandleTable& table, std::string_view text, std::uint64_t hint) {
+template <class Name>
+std::uint64_t handle_for(HandleTable& table, std::string_view text, std::uint64_t hint, const Name& name) {
   if (hint != 0) {
     if (const std::string* named = table.text_of(hint); named && *named == text) return hint;
   }
-  return table.intern(text);
+  return table.intern(name);
+}
+
+std::uint64_t handle_for(HandleTable& table, std::string_view text, std::uint64_t hint) {
+  return handle_for(table, text, hint, text);
 }
 
 // The author and channel slots of one render: each slot is resolved against
@@ -153,24 +158,27 @@ class Slots {
       const RenderMemo::AuthorSlot& s = memo_.authors[hint];
       if (s.source == input.source && s.key == input.key) return fresh_author(hint);
     }
-    auto& index = memo_.author_index[input.source];
-    if (auto it = index.find(input.key); it != index.end()) return fresh_author(it->second);
+    std::vector<std::uint32_t>& by_handle = memo_.author_slots[input.source];
+    const std::uint64_t handle = memo_.author_keys[input.source].intern(input.key);
+    if (handle <= by_handle.size()) return fresh_author(by_handle[handle - 1]);
     const auto slot = static_cast<std::uint32_t>(memo_.authors.size());
     RenderMemo::AuthorSlot s;
     s.source = input.source;
     s.key.assign(input.key);
     memo_.authors.push_back(std::move(s));
-    index.emplace(std::string(input.key), slot);
+    by_handle.push_back(slot);
     return fresh_author(slot);
   }
   std::uint32_t channel(std::string_view text, std::uint32_t hint) {
     if (hint < memo_.channels.size() && memo_.channels[hint].text == text) return fresh_channel(hint);
-    if (auto it = memo_.channel_index.find(text); it != memo_.channel_index.end()) return fresh_channel(it->second);
-    const auto slot = static_cast<std::uint32_t>(memo_.channels.size());
-    RenderMemo::ChannelSlot s;
-    s.text.assign(text);
-    memo_.channels.push_back(std::move(s));
-    memo_.channel_index.emplace(std::string(text), slot);
+    // Slots are made in the table's handle order, one per new text.
+    const std::uint64_t handle = memo_.channel_texts.intern(text);
+    const auto slot = static_cast<std::uint32_t>(handle - 1);
+    if (slot == memo_.channels.size()) {
+      RenderMemo::ChannelSlot s;
+      s.text.assign(text);
+      memo_.channels.push_back(std::move(s));
+    }
     return fresh_channel(slot);
   }
  private:
@@ -416,6 +424,9 @@ void render(HubModel& model) {
   memo.rows.reserve(list.size());
   std::vector<std::uint64_t> produced;
   produced.reserve(list.size());
+  // A list longer than the last one brings new ids: room for them at once
+  // (a first render interns every id) rather than a rehash per doubling.
+  if (list.size() > last_ids.size()) model.item_ids.reserve(list.size() - last_ids.size());
   Slots slots(model, memo);
 
   const hub::ItemStore::Map& stored = model.items.items();
@@ -429,6 +440,13 @@ void render(HubModel& model) {
   // Whether the last event was read (not passed over on its row): a run of
   // read events is where warming pays; a pass over known rows needs none.
   bool reading = !rows_trusted;
+  // Ids hashed ahead of the walk, by list index modulo the ring's length.
+  struct IdAhead {
+    std::size_t at = 0;
+    HandleTable::Hashed name;
+  };
+  constexpr std::size_t kIdsAhead = kNear + 1;
+  IdAhead ids_ahead[kIdsAhead];
   for (std::size_t i = 0; i < list.size(); ++i) {
     const EventPtr& ev = list[i];
     if (reading) {
@@ -443,7 +461,17 @@ void render(HubModel& model) {
           warm(item + 88);
         }
       }
-      if (const std::size_t j = i + kNear; j < list.size()) warm_event_texts(*list[j]);
+      if (const std::size_t j = i + kNear; j < list.size()) {
+        warm_event_texts(*list[j]);
+        // Past the last render's rows no hint names the id: it is hashed
+        // now and its slot in the id table warmed (the walk's worst miss
+        // in a first render).
+        if (j >= last_rows.size()) {
+          IdAhead& a = ids_ahead[j % kIdsAhead];
+          a = {j, HandleTable::hashed(list[j]->event_id)};
+          model.item_ids.warm(a.name);
+        }
+      }
     }
     const RenderMemo::Row* guess = at < last_rows.size() ? &last_rows[at] : nullptr;
     if (guess && guess->event != ev.get() && at + 1 < last_rows.size() && last_rows[at + 1].event == ev.get())
@@ -460,7 +488,10 @@ void render(HubModel& model) {
 
     const TranscriptEvent& e = *ev;
     const std::uint64_t hint = guess ? guess->id : (i < last_ids.size() ? last_ids[i] : 0);
-    const std::uint64_t id = handle_for(model.item_ids, e.event_id, hint);
+    const IdAhead& ahead_id = ids_ahead[i % kIdsAhead];
+    const std::uint64_t id = ahead_id.at == i && !ahead_id.name.text().empty()
+                                 ? handle_for(model.item_ids, e.event_id, hint, ahead_id.name)
+                                 : handle_for(model.item_ids, e.event_id, hint);
     if (guess && id == guess->id) ++at;
     else guess = nullptr;
     if (!produced.empty() && id <= produced.back()) ascending = false;
@@ -536,7 +567,7 @@ void render(HubModel& model) {
     }
 
     hub::TranscriptItem item = hub::TranscriptItem::make(id, channel, e.timestamp, label.kind, label.body);
-    item.extra = EventAttachment{author, ev};
+    item.extra.emplace<EventAttachment>(author, ev);
     const bool author_changed = old != nullptr && !same_author;
     model.items.upsert(std::move(item));
     if (author_changed) {

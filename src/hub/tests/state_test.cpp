@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
+#include <tuple>
 
 namespace hub {
 namespace {
@@ -362,6 +364,50 @@ TEST(ItemStore, TimelineFollowsTimesMovesAndRemovals) {
     step.edit();
     check(step.name);
   }
+}
+
+// Ids and times arrive in every order: ascending runs (which take the
+// store's appends at the ends), ids below the greatest, equal and falling
+// times, moves between conversations and removals. After each step every
+// index must equal what the items alone say, rows parallel to items.
+TEST(ItemStore, IndexesMatchTheItemsWhateverOrderTheyCome) {
+  ItemStore store;
+  auto check = [&](std::size_t step) {
+    std::map<std::uint64_t, std::vector<const TranscriptItem*>> want;
+    for (const auto& [id, item] : store) want[item.conversation].push_back(&item);
+    for (std::uint64_t c = 0; c < 4; ++c) {
+      const auto& items = store.conversation_items(c);
+      const auto& rows = store.conversation_rows(c);
+      ASSERT_EQ(items, want[c]) << "step " << step << " conversation " << c;
+      ASSERT_EQ(rows.size(), items.size()) << step;
+      for (std::size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i].item, items[i]) << step;
+        EXPECT_EQ(rows[i].id, items[i]->id) << step;
+        EXPECT_EQ(rows[i].time_ms, items[i]->time_ms) << step;
+      }
+      std::vector<const TranscriptItem*> by_time = want[c];
+      std::stable_sort(by_time.begin(), by_time.end(), [](const TranscriptItem* a, const TranscriptItem* b) {
+        return a->time_ms != b->time_ms ? a->time_ms < b->time_ms : a->id < b->id;
+      });
+      const auto& timeline = store.conversation_timeline(c);
+      ASSERT_EQ(timeline.size(), by_time.size()) << step;
+      for (std::size_t i = 0; i < timeline.size(); ++i) EXPECT_EQ(timeline[i].item, by_time[i]) << step;
+    }
+  };
+  // (id, conversation, time; a negative id removes the item)
+  const std::tuple<std::int64_t, std::uint64_t, std::int64_t> steps[] = {
+      {10, 0, 100}, {11, 0, 100}, {12, 1, 90},  {20, 0, 50},  {5, 0, 200},  {15, 0, 100}, {21, 1, 90},
+      {22, 1, 95},  {3, 1, 95},   {23, 0, -7},  {11, 1, 100}, {-12, 0, 0},  {24, 1, 90},  {12, 1, 90},
+      {-24, 0, 0},  {30, 2, 0},   {31, 2, 0},   {29, 2, 0},   {31, 3, 5},   {-5, 0, 0},   {32, 0, 300},
+      {1, 0, 300},  {33, 0, 299}, {-33, 0, 0},  {33, 0, 301},
+  };
+  for (std::size_t i = 0; i < std::size(steps); ++i) {
+    const auto [id, conversation, time] = steps[i];
+    if (id < 0) EXPECT_TRUE(store.remove(std::uint64_t(-id))) << i;
+    else store.upsert(TranscriptItem::make(std::uint64_t(id), conversation, time, "msg", ""));
+    check(i);
+  }
+  EXPECT_EQ(store.max_id(), 33u);
 }
 
 TEST(ItemStore, CopiesIndexTheirOwnItems) {

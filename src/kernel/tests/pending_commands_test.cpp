@@ -114,4 +114,62 @@ TEST(NameTable, HandlesShareOneCounterAcrossBothKeySpaces) {
   EXPECT_EQ(t.intern("beta"), 4u);
 }
 
+// Thousands of texts, names and keys of the same texts mixed, interned
+// across many growths of the table (and reserves in between): each keeps
+// its first handle, resolves back to its text only as a name, and a key
+// never answers a name's lookup.
+TEST(NameTable, ManyTextsKeepTheirHandlesAcrossGrowth) {
+  kernel::NameTable t;
+  std::vector<std::pair<std::string, bool>> texts;  // (text, interned as a key), by handle - 1
+  for (int i = 0; i < 3000; ++i) {
+    std::string text = (i % 3 == 0 ? "event-" : "channel-") + std::to_string(i / 2);
+    const bool key = i % 2 == 1;
+    if (i == 1000) t.reserve(5);
+    if (i == 2000) t.reserve(4000);
+    // Every (text, space) here is new; many texts come in both spaces.
+    const std::uint64_t h = key ? t.intern_key(text) : t.intern(text);
+    texts.emplace_back(text, key);
+    EXPECT_EQ(h, texts.size()) << text;
+  }
+  ASSERT_EQ(t.size(), texts.size());
+  for (std::size_t j = 0; j < texts.size(); ++j) {
+    const auto& [text, key] = texts[j];
+    const std::uint64_t handle = j + 1;
+    EXPECT_EQ(key ? t.intern_key(text) : t.intern(text), handle) << text;
+    const std::string* name = t.name_of(handle);
+    if (key) {
+      EXPECT_EQ(name, nullptr) << text;
+    } else {
+      ASSERT_NE(name, nullptr) << text;
+      EXPECT_EQ(*name, text);
+      EXPECT_EQ(t.lookup(text), handle);
+    }
+  }
+  EXPECT_EQ(t.size(), texts.size());  // the second pass added nothing
+  EXPECT_FALSE(t.lookup("event-99999").has_value());
+  for (std::uint64_t h : {std::uint64_t{0}, std::uint64_t(texts.size() + 1), ~std::uint64_t{0}})
+    EXPECT_EQ(t.name_of(h), nullptr) << h;
+}
+
+// A name hashed ahead and interned later is the same name: same handle as
+// the plain intern, in both orders, and never a key's handle.
+TEST(NameTable, HashedNamesInternAsTheirText) {
+  kernel::NameTable t;
+  const std::uint64_t key = t.intern_key("shared");
+  const auto ahead = kernel::NameTable::hashed("shared");
+  t.warm(ahead);
+  const std::uint64_t name = t.intern(ahead);
+  EXPECT_NE(name, key);
+  EXPECT_EQ(t.intern("shared"), name);
+  EXPECT_EQ(t.intern(kernel::NameTable::hashed("shared")), name);
+  const std::uint64_t fresh = t.intern("fresh");
+  EXPECT_EQ(t.intern(kernel::NameTable::hashed("fresh")), fresh);
+  EXPECT_EQ(t.intern(kernel::NameTable::hashed("")), t.intern(""));
+  kernel::NameTable empty;
+  empty.warm(kernel::NameTable::hashed("x"));  // nothing to warm yet: no fault
+  EXPECT_EQ(empty.intern(kernel::NameTable::hashed("x")), 1u);
+  ASSERT_NE(t.name_of(name), nullptr);
+  EXPECT_EQ(*t.name_of(name), "shared");
+}
+
 }  // namespace
