@@ -3,7 +3,7 @@
 each per round (table_anchor, then node table_ops.mjs, then the other way
 round), medians over the rounds, the ratios ours / theirs and the load.
 
-  run_table_pair.py TABLE_ANCHOR [ROUNDS] [N] [--perspective DIR]
+  run_table_pair.py TABLE_ANCHOR [ROUNDS] [N] [--perspective DIR] [--before OTHER_ANCHOR]
 
 DIR is the scratch folder install_perspective.sh filled (or PERSPECTIVE_DIR).
 Before any ratio is printed, every round's answers are checked against each
@@ -13,12 +13,22 @@ the sums (x sum, y count) equal within float rounding; on a difference the
 script prints it and exits 1 with no ratio. The group-by's spread is the
 slowest over the fastest of our rounds.
 
+With --before, a second table_anchor (an earlier build of the engine) takes
+its turn in every round too (the order of the three reversed every other
+round), its answers are checked the same way, and the summary adds its
+medians, its ratios to Perspective and ours to it (before_*).
+
 Pin it like every benchmark here: taskset -c 2-7 run_table_pair.py ...
 """
 import json, os, statistics, subprocess, sys
 
 args = sys.argv[1:]
 persp = os.environ.get("PERSPECTIVE_DIR")
+before = None
+if "--before" in args:
+    at = args.index("--before")
+    before = args[at + 1]
+    del args[at:at + 2]
 if "--perspective" in args:
     at = args.index("--perspective")
     persp = args[at + 1]
@@ -38,8 +48,8 @@ SUMS = ("groupby3_x_sum", "pivot_x_sum", "filter_x_sum")
 
 
 def run(side):
-    if side == "ours":
-        cmd, env = [anchor, n], None
+    if side in ("ours", "before"):
+        cmd, env = [anchor if side == "ours" else before, n], None
     else:
         cmd = ["node", os.path.join(here, "table_ops.mjs"), n]
         env = dict(os.environ, PERSPECTIVE_DIR=persp)
@@ -59,21 +69,23 @@ def differences(ours, theirs):
     return found
 
 
-runs = {"ours": [], "perspective": []}
+sides = ["ours", "perspective"] + (["before"] if before else [])
+runs = {side: [] for side in sides}
 loads = []
 for r in range(rounds):
-    order = ["ours", "perspective"] if r % 2 == 0 else ["perspective", "ours"]
+    order = sides if r % 2 == 0 else list(reversed(sides))
     for side in order:
         loads.append(os.getloadavg()[0])
         rec = run(side)
         runs[side].append(rec)
         print(side, r, json.dumps(rec), file=sys.stderr, flush=True)
-    wrong = differences(runs["ours"][-1], runs["perspective"][-1])
-    if wrong:
-        print(f"round {r}: the two sides' answers differ; no ratio printed", file=sys.stderr)
-        for line in wrong:
-            print("  " + line, file=sys.stderr)
-        sys.exit(1)
+    for side in [s for s in sides if s != "perspective"]:
+        wrong = differences(runs[side][-1], runs["perspective"][-1])
+        if wrong:
+            print(f"round {r}: {side} and Perspective answer differently; no ratio printed", file=sys.stderr)
+            for line in wrong:
+                print("  " + line, file=sys.stderr)
+            sys.exit(1)
 
 
 def med(side, key):
@@ -87,9 +99,13 @@ for op in OPS:
         summary[f"{side}_{op}_ms"] = med(side, op + "_ms")
         summary[f"{side}_{op}_cpu_ms"] = med(side, op + "_cpu_ms")
     summary[f"ratio_{op}"] = summary[f"ours_{op}_ms"] / summary[f"perspective_{op}_ms"]
-ours_gb = [x["groupby3_ms"] for x in runs["ours"]]
-summary["ours_groupby3_ms_each"] = ours_gb
-summary["ours_groupby3_spread"] = max(ours_gb) / min(ours_gb)
+    if before:
+        summary[f"ratio_before_{op}"] = summary[f"before_{op}_ms"] / summary[f"perspective_{op}_ms"]
+        summary[f"ratio_{op}_to_before"] = summary[f"ours_{op}_ms"] / summary[f"before_{op}_ms"]
+for side in [s for s in sides if s != "perspective"]:
+    each = [x["groupby3_ms"] for x in runs[side]]
+    summary[f"{side}_groupby3_ms_each"] = each
+    summary[f"{side}_groupby3_spread"] = max(each) / min(each)
 summary["checked"] = {key: runs["ours"][0][key] for key in EXACT + SUMS}
 print(json.dumps({"rounds": rounds, "N": int(n), "perspective": runs["perspective"][0].get("perspective"),
                   "summary": summary, "runs": runs}, indent=1))

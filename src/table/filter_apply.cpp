@@ -46,12 +46,18 @@ std::vector<std::uint8_t> global_tests(const TreeBase& tree, const std::vector<C
   if (has_columns) tree.column_by_node(0, first);
   const GroupMatcher match(groups);
   char buf[kNumberTextMax];
+  // Without a level only groups need their node read; rows are told apart
+  // by one bit each (the node records are 32 bytes, the bits stay cached).
+  const std::vector<std::uint64_t> group_bits = tree.group_bits();
   for (NodeId id = 1; id < count; ++id) {
-    const NodeRecord& n = tree.stored(id);
-    if (!at_level(n)) continue;
-    if (n.is_group) {
-      out[id] = result(matches_cell(groups, tree.payload(n.slot).value));
-      continue;
+    const bool group = ((group_bits[id >> 6] >> (id & 63)) & 1) != 0;
+    if (group || level) {
+      const NodeRecord& n = tree.stored(id);
+      if (!at_level(n)) continue;
+      if (group) {
+        out[id] = result(matches_cell(groups, tree.payload(n.slot).value));
+        continue;
+      }
     }
     if (!has_columns) continue;  // by position, below
     switch (first.kind) {
@@ -99,6 +105,8 @@ KeepMask keep_mask(const TreeBase& tree, const PivotBase* pivot, const CompiledF
 
   // Depth first with an explicit stack (depth is bounded only by the tree);
   // a node's leaf children are decided in the loop over its children.
+  const std::vector<std::uint64_t> group_bits = tree.group_bits();
+  const auto is_group = [&](NodeId id) { return ((group_bits[id >> 6] >> (id & 63)) & 1) != 0; };
   std::vector<Frame> stack;
   stack.push_back(Frame{0, false, false});
   bool child_returned = false;
@@ -118,8 +126,7 @@ KeepMask keep_mask(const TreeBase& tree, const PivotBase* pivot, const CompiledF
       const std::uint8_t g = global.empty() ? 0 : global[c];
       const bool matched = f.matched || (g & kMatched) != 0;
       const bool tested = f.tested || (g & kTested) != 0;
-      const NodeRecord& n = tree.stored(c);
-      if (c != 0 && (!n.is_group || tree.payload(n.slot).children.empty())) {
+      if (c != 0 && (!is_group(c) || tree.children(c).empty())) {
         const bool kept = leaf_passes(c, matched, tested);
         out.mask[c] = kept ? 1 : 0;
         f.any_kept = f.any_kept || kept;
