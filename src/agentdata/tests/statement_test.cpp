@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <thread>
+#include <vector>
+
 #include "agentdata/statement.hpp"
 
 namespace agentdata {
@@ -34,6 +38,52 @@ TEST(StatementTokens, OffsetsAndClasses) {
   ASSERT_EQ(punct.size(), 5u);  // every punctuation character is a token of its own
   EXPECT_EQ(punct[0].text, "a");
   EXPECT_EQ(punct[1].text, "<");
+}
+
+// Token texts and classes, for comparing whole token lists.
+std::vector<std::pair<std::string, TokenClass>> texts(const std::vector<Token>& toks) {
+  std::vector<std::pair<std::string, TokenClass>> out;
+  for (const auto& t : toks) out.emplace_back(std::string(t.text), t.cls);
+  return out;
+}
+
+// The tokenizer reuses one buffer of line spans per thread: a line with
+// thousands of spans before a short statement, and several threads
+// tokenizing different statements at once, must each get the tokens a
+// fresh tokenizer gives.
+TEST(StatementTokens, ReusedSpanBufferKeepsCallsApart) {
+  std::string wide;
+  for (int i = 0; i < 6000; ++i) wide += "a=1 ";
+  const auto wide_toks = statement::tokens(wide);
+  EXPECT_EQ(wide_toks.size(), 18000u);
+  const auto short_toks = statement::tokens("SELECT 'x' -- c");
+  ASSERT_EQ(short_toks.size(), 2u);
+  EXPECT_EQ(short_toks[1].text, "'x'");
+
+  const std::vector<std::string> statements = {
+      "SELECT a, b FROM t WHERE x = 'it''s' -- note\nORDER BY a",
+      "/* one\ntwo */ UPDATE t SET a = $1::int WHERE b <> 2.5e3",
+      "$fn$ body\nmore $fn$; DELETE FROM \"q\"\"t\"",
+      wide.substr(0, 4000) + "\nLIMIT 3",
+  };
+  std::vector<std::vector<std::pair<std::string, TokenClass>>> want;
+  for (const auto& s : statements) want.push_back(texts(statement::tokens(s)));
+  std::vector<int> mismatches(statements.size(), 0);
+  std::vector<std::thread> threads;
+  for (std::size_t t = 0; t < statements.size(); ++t) {
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < 300; ++round) {
+        // Each thread also runs the others' statements, so buffers of
+        // every size are in use at once.
+        for (std::size_t k = 0; k < statements.size(); ++k) {
+          const std::size_t i = (t + k) % statements.size();
+          if (texts(statement::tokens(statements[i])) != want[i]) ++mismatches[t];
+        }
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  for (std::size_t t = 0; t < statements.size(); ++t) EXPECT_EQ(mismatches[t], 0) << t;
 }
 
 TEST(StatementClassify, ByTable) {
