@@ -290,10 +290,18 @@ void PivotBase::reaggregate(std::span<const NodeId> nodes, std::vector<std::size
   for (NodeId id : nodes) {
     if (!t.is_group(id)) continue;
     const auto& kids = t.children(id);
-    const bool exact = !kids.empty() && std::all_of(kids.begin(), kids.end(), [&](NodeId c) { return t.is_complete(c); });
+    // Only rows below (groups come first): exact, and the leaves are the
+    // children in order.
+    const bool only_rows = !kids.empty() && t.group_count(id) == 0;
+    const bool exact =
+        only_rows || (!kids.empty() && std::all_of(kids.begin(), kids.end(), [&](NodeId c) { return t.is_complete(c); }));
     if (exact) {
       leaves.clear();
-      t.rows_under(id, leaves);
+      if (only_rows) {
+        leaves.assign(kids.begin(), kids.end());
+      } else {
+        t.rows_under(id, leaves);
+      }
       std::vector<detail::Fold> folds(keys * fields);
       for (std::size_t k = 0; k < keys; ++k)
         for (std::size_t f = 0; f < fields; ++f) folds[k * fields + f].kind = aggregate_kind(value_field_def(f).aggregate);

@@ -754,6 +754,17 @@ void TreeBase::reaggregate(std::span<const NodeId> list, std::vector<std::size_t
   for (NodeId id : list) {
     const NodeRecord& n = nodes_[check(id)];
     const std::vector<NodeId>& kids_of_n = kids(n);
+    // A group whose children are all rows (no group among them: groups come
+    // first) is exact, and its rows are its children in order: the flat
+    // tree's root after a filter, with half a million rows, is neither
+    // walked for completeness nor listed again.
+    if (n.is_group && !kids_of_n.empty() && groups_[n.slot].group_count == 0) {
+      for (std::size_t c = 0; c < columns; ++c) {
+        if (value_column_def(c).derived) continue;
+        set_aggregate(id, c, aggregate(kids_of_n, c));
+      }
+      continue;
+    }
     bool exact = !n.is_group;
     if (n.is_group && !kids_of_n.empty()) {
       exact = std::all_of(kids_of_n.begin(), kids_of_n.end(), [&](NodeId c) { return is_complete(c); });

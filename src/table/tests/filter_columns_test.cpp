@@ -262,5 +262,44 @@ TEST(KeepMaskColumns, SameAsTheNodeByNodeVisit) {
   }
 }
 
+TEST(KeepMaskColumns, ReaggregatedGroupsHoldTheirKeptRows) {
+  // A flat tree (the root's children all rows) and a grouped one: after the
+  // filter every group that lost rows holds the folds of the rows left.
+  for (bool flat : {true, false}) {
+    Tree<FRow> t = fc_tree(11, 0, 2, false);
+    if (flat) {
+      Tree<FRow> f;
+      f.value_columns = t.value_columns;
+      std::vector<NodeId> rows;
+      t.rows_under(0, rows);
+      for (NodeId r : rows) f.insert_row(t.row(r));
+      t = std::move(f);
+    }
+    t.value_columns[1].aggregate = static_cast<std::uint8_t>(Aggregate::Count);
+    t.refresh_aggregates();
+    FilterSet fs;
+    fs.text = "^1|^2";
+    const FilterOutcome out = filter::apply(t, filter::compile(fs, flat_header(t)));
+    EXPECT_GT(out.dropped, 0u);
+    EXPECT_TRUE(out.na_columns.empty());
+    std::vector<NodeId> rows;
+    for (NodeId g = 0; g < t.node_count(); ++g) {
+      if (!t.is_group(g)) continue;
+      rows.clear();
+      t.rows_under(g, rows);
+      ASSERT_FALSE(rows.empty());
+      double sum = 0;
+      for (NodeId r : rows) {
+        const std::string text = t.row(r).first.to_text();
+        EXPECT_TRUE(text[0] == '1' || text[0] == '2') << text;
+        sum += *t.row(r).first.as_float();
+      }
+      ASSERT_EQ(t.aggregates(g).size(), 2u);
+      EXPECT_EQ(t.aggregates(g)[0], CellValue::floating(sum)) << (flat ? "flat" : "grouped") << " group " << g;
+      EXPECT_EQ(t.aggregates(g)[1], CellValue::integer(static_cast<std::int64_t>(rows.size())));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace table
