@@ -24,8 +24,17 @@ const Value* find_cell(const Row& record, std::string_view column) {
   return nullptr;
 }
 
+// A cell's name against a column name, inline: the per-record lookups of a
+// scan compare short names whose lengths mostly decide.
+inline bool same_name(const std::string& name, std::string_view column) {
+  if (name.size() != column.size()) return false;
+  for (std::size_t i = 0; i < column.size(); ++i)
+    if (name[i] != column[i]) return false;
+  return true;
+}
+
 const Value* find_cell(const Row& record, std::string_view column, std::size_t position) {
-  if (position < record.size() && record[position].first == column) return &record[position].second;
+  if (position < record.size() && same_name(record[position].first, column)) return &record[position].second;
   return find_cell(record, column);
 }
 
@@ -479,10 +488,17 @@ bool Cond::eval(const Row& record) const {
     case Kind::Compare: {
       const Value* v = find_cell(record, column, position);
       if (v == nullptr || v->is_null() || value.is_null()) return false;
-      const int o = sqlish::compare_values(*v, value);
       // The operator is one of = < > <> != <= >= (checked when parsed).
       const char a = op[0];
       const char b = op.size() > 1 ? op[1] : '\0';
+      const bool equality = a == '=' || a == '!' || (a == '<' && b == '>');
+      if (equality && v->kind() == Value::Kind::Text && value.kind() == Value::Kind::Text) {
+        // Two texts order as equal exactly when their bytes are equal: texts
+        // of other lengths differ without being compared.
+        const bool same = v->str() == value.str();
+        return a == '=' ? same : !same;
+      }
+      const int o = sqlish::compare_values(*v, value);
       if (a == '=') return o == 0;
       if (a == '!' || (a == '<' && b == '>')) return o != 0;
       if (a == '<') return b == '=' ? o <= 0 : o < 0;

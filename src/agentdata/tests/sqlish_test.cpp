@@ -160,6 +160,15 @@ TEST(SqlishCondition, Evaluation) {
       {"flag = 1", true},
       {"flag = true", true},
       {"name > 5", true},  // texts sort after numbers
+      {"name = 'ABC'", true},
+      {"name = 'AB'", false},
+      {"name = 'ABCD'", false},
+      {"name = 'abc'", false},
+      {"name <> 'ABC'", false},
+      {"name != 'ABD'", true},
+      {"name <> 'AB'", true},
+      {"name = 3", false},
+      {"name <> 3", true},
       {"a = 3 OR missing = 1", true},
       {"a = 4 AND b = 4", false},
   };
