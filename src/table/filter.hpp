@@ -79,7 +79,7 @@ class GroupMatcher {
 
  private:
   const std::vector<CompiledGroup>* groups_;
-  // Groups that may hold on a text whose ASCII-lowered first byte is b:
+  // Groups that may hold on a text whose first byte is b:
   // list_[start_[b] .. start_[b + 1]); entry 256 for the empty text.
   std::vector<std::uint32_t> start_;
   std::vector<std::uint32_t> list_;

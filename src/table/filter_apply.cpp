@@ -26,6 +26,13 @@ CellValue column_cell(const TreeBase& tree, const PivotBase* pivot, NodeId node,
   return {};
 }
 
+// Group or row for every node, one bit each (`TreeBase::group_bits`), made
+// once per mask for the global test and the walk.
+struct GroupBits {
+  std::vector<std::uint64_t> bits;
+  bool operator()(NodeId id) const { return ((bits[id >> 6] >> (id & 63)) & 1) != 0; }
+};
+
 constexpr std::uint8_t kMatched = 1;
 constexpr std::uint8_t kTested = 2;
 
@@ -36,7 +43,7 @@ constexpr std::uint8_t kTested = 2;
 // a million float cells allocates nothing per cell), a row of a tree
 // without columns by its decimal position among its parent's children.
 std::vector<std::uint8_t> global_tests(const TreeBase& tree, const std::vector<CompiledGroup>& groups,
-                                       std::optional<std::uint16_t> level) {
+                                       std::optional<std::uint16_t> level, const GroupBits& is_group) {
   const std::size_t count = tree.node_count();
   std::vector<std::uint8_t> out(count, 0);
   const auto at_level = [&](const NodeRecord& n) { return !level || *level == n.depth; };
@@ -48,9 +55,8 @@ std::vector<std::uint8_t> global_tests(const TreeBase& tree, const std::vector<C
   char buf[kNumberTextMax];
   // Without a level only groups need their node read; rows are told apart
   // by one bit each (the node records are 32 bytes, the bits stay cached).
-  const std::vector<std::uint64_t> group_bits = tree.group_bits();
   for (NodeId id = 1; id < count; ++id) {
-    const bool group = ((group_bits[id >> 6] >> (id & 63)) & 1) != 0;
+    const bool group = is_group(id);
     if (group || level) {
       const NodeRecord& n = tree.stored(id);
       if (!at_level(n)) continue;
@@ -87,8 +93,9 @@ KeepMask keep_mask(const TreeBase& tree, const PivotBase* pivot, const CompiledF
   KeepMask out;
   out.mask.assign(tree.node_count(), 0);
   out.mask[0] = 1;
+  const GroupBits is_group{tree.group_bits()};
   const std::vector<std::uint8_t> global =
-      filters.global ? global_tests(tree, *filters.global, filters.level) : std::vector<std::uint8_t>{};
+      filters.global ? global_tests(tree, *filters.global, filters.level, is_group) : std::vector<std::uint8_t>{};
 
   // A node without children (not the root): the global filter on its path,
   // then every column filter on its own cells. The global part is a matter
@@ -105,8 +112,6 @@ KeepMask keep_mask(const TreeBase& tree, const PivotBase* pivot, const CompiledF
 
   // Depth first with an explicit stack (depth is bounded only by the tree);
   // a node's leaf children are decided in the loop over its children.
-  const std::vector<std::uint64_t> group_bits = tree.group_bits();
-  const auto is_group = [&](NodeId id) { return ((group_bits[id >> 6] >> (id & 63)) & 1) != 0; };
   std::vector<Frame> stack;
   stack.push_back(Frame{0, false, false});
   bool child_returned = false;
