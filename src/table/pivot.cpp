@@ -163,30 +163,21 @@ void PivotBase::refresh_matrix() {
   detail::BlockVector<std::uint32_t> keys_in_order;
   std::vector<detail::BlockVector<double>> floats_in_order(fields);
   std::vector<detail::BlockVector<std::int64_t>> ints_in_order(fields);
-  const auto gather = [&](std::span<const std::uint64_t> order) {
-    keys_in_order.resize(order.size());
+  // `out[k] = by_slot[order[k]]`, fetching a little ahead.
+  const auto gather_column = [](auto& out, const auto& by_slot, std::span<const std::uint64_t> order) {
+    out.resize(order.size());
     for (std::size_t k = 0; k < order.size(); ++k) {
-      if (k + kGatherAhead < order.size()) __builtin_prefetch(&key_by_slot[order[k + kGatherAhead]]);
-      keys_in_order[k] = key_by_slot[order[k]];
+      if (k + kGatherAhead < order.size()) __builtin_prefetch(&by_slot[order[k + kGatherAhead]]);
+      out[k] = by_slot[order[k]];
     }
+  };
+  const auto gather = [&](std::span<const std::uint64_t> order) {
+    gather_column(keys_in_order, key_by_slot, order);
     for (std::size_t f = 0; f < fields; ++f) {
       const SlotColumn& d = data[f];
       if (kinds[f] == Aggregate::None || kinds[f] == Aggregate::Count || kinds[f] == Aggregate::Same) continue;
-      if (d.kind == SlotColumn::Kind::Float) {
-        auto& out = floats_in_order[f];
-        out.resize(order.size());
-        for (std::size_t k = 0; k < order.size(); ++k) {
-          if (k + kGatherAhead < order.size()) __builtin_prefetch(&d.floats[order[k + kGatherAhead]]);
-          out[k] = d.floats[order[k]];
-        }
-      } else if (d.kind == SlotColumn::Kind::Int) {
-        auto& out = ints_in_order[f];
-        out.resize(order.size());
-        for (std::size_t k = 0; k < order.size(); ++k) {
-          if (k + kGatherAhead < order.size()) __builtin_prefetch(&d.ints[order[k + kGatherAhead]]);
-          out[k] = d.ints[order[k]];
-        }
-      }
+      if (d.kind == SlotColumn::Kind::Float) gather_column(floats_in_order[f], d.floats, order);
+      else if (d.kind == SlotColumn::Kind::Int) gather_column(ints_in_order[f], d.ints, order);
     }
   };
   const auto add_row = [&](NodeId, std::uint64_t slot, std::size_t ordinal, std::span<detail::GroupFolds> open) {
