@@ -346,8 +346,11 @@ TEST_F(Session, StopEndsAStalledConnectAndAPause) {
     if (stall) fake.queue_upgrade({.mode = fake_backend::UpgradeMode::Stall});
     else c.address = "http://127.0.0.1/chat";  // unusable: retried after the pause
     auto session = std::make_optional(AuthSession::spawn(c));
-    if (stall) ASSERT_TRUE(eventually([&] { return fake.upgrade_requests() >= 1; }));
-    else ASSERT_TRUE(eventually([&] { return log.any_contains("auth: bad url"); }));
+    if (stall) {
+      ASSERT_TRUE(eventually([&] { return fake.upgrade_requests() >= 1; }));
+    } else {
+      ASSERT_TRUE(eventually([&] { return log.any_contains("auth: bad url"); }));
+    }
     session.reset();
     EXPECT_TRUE(auth_test::no_threads_named("auth-socket"));
     EXPECT_FALSE(log.any_contains("did not end"));

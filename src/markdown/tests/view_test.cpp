@@ -200,7 +200,7 @@ TEST(MarkdownView, FarAwayBlocksDropTheirLayoutsOnce) {
   const float o = v.scroll.offset;
   for (std::size_t i = 0; i < v.blocks().size(); ++i) {
     const ViewBlock& b = v.blocks()[i];
-    if (v.tops()[i] < o + 100 && v.tops()[i + 1] > o) EXPECT_FALSE(b.released) << i;
+    if (v.tops()[i] < o + 100 && v.tops()[i + 1] > o) { EXPECT_FALSE(b.released) << i; }
     if (v.tops()[i + 1] < o - 200 || v.tops()[i] > o + 300) {
       EXPECT_TRUE(b.released || std::isnan(b.height)) << i;
     }

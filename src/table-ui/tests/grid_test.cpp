@@ -282,7 +282,7 @@ TEST(GridPainters, BarFillsTheShareOfTheSiblingsMaximum) {
     PaintList list;
     bar.paint(b.ctx(0, c.v), cell, list);
     ASSERT_EQ(list.size(), c.ops) << c.v.to_text();
-    if (c.fill >= 0) EXPECT_FLOAT_EQ(std::get<ui_paint::op::FillRoundedRect>(list.ops[1]).rect.width, c.fill);
+    if (c.fill >= 0) { EXPECT_FLOAT_EQ(std::get<ui_paint::op::FillRoundedRect>(list.ops[1]).rect.width, c.fill); }
   }
   // An only child draws just the text.
   BarTree only({I(5)}, false);

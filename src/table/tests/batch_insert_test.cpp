@@ -90,7 +90,7 @@ bool batch_same_value(const CellValue& a, const CellValue& b) {
 void expect_same_batch_tree(const Tree<BatchRow>& want, const Tree<BatchRow>& got, const std::string& where,
                             bool same_index = true) {
   ASSERT_EQ(want.node_count(), got.node_count()) << where;
-  if (same_index) EXPECT_EQ(want.child_index_present(), got.child_index_present()) << where;
+  if (same_index) { EXPECT_EQ(want.child_index_present(), got.child_index_present()) << where; }
   for (NodeId id = 0; id < want.node_count(); ++id) {
     const TreeNode& a = want.node(id);
     const TreeNode& b = got.node(id);

@@ -54,10 +54,11 @@ TEST(CellValue, DisplayTexts) {
 // doubles of every size, exact ties, both zeros and subnormals they must be
 // std::to_chars's texts, byte for byte.
 TEST(FixedText, MatchesToCharsOnGeneratedDoubles) {
+  constexpr double kInf = std::numeric_limits<double>::infinity();
   std::mt19937_64 rng(56);
   std::vector<double> xs = {0.0, -0.0, 0.125, 0.375, -0.125, 2.5, 3.5, -2.5, 0.005, 0.015, 0.045, 1e-300,
                             4.9e-324, -4.9e-324, 9.999, 99.995, 0.5, 1.5, 1e15, 1e16 + 2, 9007199254740993.0,
-                            1.8e308, -1.8e308, 2.2250738585072014e-308, 1e-5, 123456789.123456789};
+                            kInf, -kInf, 2.2250738585072014e-308, 1e-5, 123456789.123456789};
   for (int i = 0; i < 20000; ++i) {
     switch (i % 5) {
       case 0: {  // any finite bit pattern

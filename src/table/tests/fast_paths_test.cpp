@@ -257,13 +257,13 @@ TEST(FastPaths, RetainInPlaceKeepsRowsAndStructure) {
       ASSERT_TRUE(map.map[old].has_value()) << "seed " << seed << " node " << old;
       const NodeId now = *map.map[old];
       ASSERT_EQ(t.is_group(now), before.is_group(old));
-      if (old != 0) EXPECT_EQ(t.parent(now), *map.map[before.parent(old)]);
+      if (old != 0) { EXPECT_EQ(t.parent(now), *map.map[before.parent(old)]); }
       if (!before.is_group(old)) {
         EXPECT_EQ(t.row(now).id, before.row(old).id) << "seed " << seed << " node " << old;
         EXPECT_EQ(t.row(now).v.size(), 4u);
         continue;
       }
-      if (old != 0) EXPECT_TRUE(same_cell(t.group_value(now), before.group_value(old)));
+      if (old != 0) { EXPECT_TRUE(same_cell(t.group_value(now), before.group_value(old))); }
       std::vector<NodeId> kept;
       std::uint64_t groups = 0, size = 1;
       for (NodeId c : before.children(old)) {

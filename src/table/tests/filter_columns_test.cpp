@@ -248,7 +248,7 @@ TEST(KeepMaskColumns, SameAsTheNodeByNodeVisit) {
         }
         ASSERT_EQ(map.map[old], next) << where << " node " << old;
         EXPECT_EQ(describe(next), kept_nodes[next]) << where << " node " << old;
-        if (next != 0) EXPECT_EQ(t.parent(next), map.map[old_parent[next]]) << where << " node " << old;
+        if (next != 0) { EXPECT_EQ(t.parent(next), map.map[old_parent[next]]) << where << " node " << old; }
         std::uint64_t size = 1;
         for (NodeId ch : t.children(next)) {
           EXPECT_EQ(t.parent(ch), next) << where;

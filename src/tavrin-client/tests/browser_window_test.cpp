@@ -195,7 +195,7 @@ TEST_F(BrowserWindow, PressesOnTheFrameMoveOrResizeTheWindow) {
     body.release(c.x, c.y, 0);
     const ui_shell::WindowGesture g = body.take_gesture();
     EXPECT_EQ(g.kind, c.kind);
-    if (c.kind == G::Resize) EXPECT_EQ(g.direction, c.direction);
+    if (c.kind == G::Resize) { EXPECT_EQ(g.direction, c.direction); }
     EXPECT_EQ(body.take_gesture().kind, G::None) << "a gesture is taken once";
   }
 }

@@ -79,8 +79,6 @@ class LogFileTest : public ::testing::Test {
   testing_support::TempDir tmp;
 };
 
-}  // namespace
-
 TEST(LogFileNames, CurrentAndRotated) {
   EXPECT_EQ(current_log_file_name(), "application_rCURRENT.log");
   EXPECT_EQ(rotated_log_file_name(kT0 + 117ms), "application_r2025-03-04_09-15-02.log");
@@ -249,3 +247,5 @@ TEST_F(LogFileTest, RetentionLeavesWhatIsNotARegularFile) {
   EXPECT_TRUE(S_ISFIFO(st.st_mode));
   EXPECT_EQ(gunzip(tmp.path() / (rotated_log_file_name(kT0 + 2min) + ".gz")), "c\n");
 }
+
+}  // namespace

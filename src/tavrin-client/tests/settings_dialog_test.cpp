@@ -116,7 +116,7 @@ TEST(TeamsWindowHost, KeysAndResizeDirections) {
     e.pressed = true;
     const auto got = teams_key(e);
     EXPECT_EQ(got.has_value(), c.kind.has_value()) << c.named;
-    if (got && c.kind) EXPECT_EQ(got->kind, *c.kind) << c.named;
+    if (got && c.kind) { EXPECT_EQ(got->kind, *c.kind) << c.named; }
   }
   using D = window_loop::ResizeDirection;
   EXPECT_EQ(teams_resize_direction(1, 0), D::East);

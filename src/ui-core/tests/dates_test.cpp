@@ -48,7 +48,7 @@ TEST(DateBound, TextFormsByTable) {
     EXPECT_EQ(got.has_value(), c.want.has_value());
     if (got && c.want) {
       EXPECT_TRUE(*got == *c.want);
-      if (c.written) EXPECT_EQ(got->to_text(), c.written);
+      if (c.written) { EXPECT_EQ(got->to_text(), c.written); }
     }
   }
   EXPECT_EQ(format_offset({1, 0, -3}), "P1Y-3D");
@@ -171,15 +171,15 @@ TEST(MonthGrid, MarksAndBands) {
   // A selection across a week boundary starts a new band on Sunday.
   const auto cells = month_cells(2024, 3, std::pair{D(2024, 3, 8), D(2024, 3, 12)}, t);
   for (const DayCell& c : cells) {
-    if (c.date == D(2024, 3, 8)) EXPECT_EQ(c.mark, 3);
-    if (c.date == D(2024, 3, 12)) EXPECT_EQ(c.mark, 4);
+    if (c.date == D(2024, 3, 8)) { EXPECT_EQ(c.mark, 3); }
+    if (c.date == D(2024, 3, 12)) { EXPECT_EQ(c.mark, 4); }
     if (c.date == D(2024, 3, 10)) {
       EXPECT_EQ(c.mark, 2);
       EXPECT_TRUE(c.band_starts);  // Sunday
     }
-    if (c.date == D(2024, 3, 11)) EXPECT_FALSE(c.band_starts);
-    if (c.date == D(2024, 3, 20)) EXPECT_EQ(c.mark, 1);
-    if (!c.in_month) EXPECT_EQ(c.mark, 0);
+    if (c.date == D(2024, 3, 11)) { EXPECT_FALSE(c.band_starts); }
+    if (c.date == D(2024, 3, 20)) { EXPECT_EQ(c.mark, 1); }
+    if (!c.in_month) { EXPECT_EQ(c.mark, 0); }
   }
 }
 

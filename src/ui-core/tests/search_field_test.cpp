@@ -45,8 +45,6 @@ struct SearchFieldTest : ::testing::Test {
   void open(int n) { f.suggestions = items(n); }
 };
 
-}  // namespace
-
 TEST(SearchFieldBuild, WithTextKeepsTheTextAndPostsNothing) {
   const SearchMetrics m{12.5f, 18, 28, 8, 11.5f, 16, 11, 15};
   auto s = Field::with_text("Filter", "ab\ncd", [](char32_t c) { return c != U'x'; }, m, test_fonts());
@@ -303,3 +301,5 @@ TEST_F(SearchFieldTest, KeyboardCursorStaysInTheShownRows) {
   EXPECT_FALSE(f.take_selected());
   EXPECT_FALSE(f.cursor_row);
 }
+
+}  // namespace

@@ -147,7 +147,7 @@ TEST(JobKinds, EveryFailingComputationStillAnswersItsOwner) {
     const std::string err = testing::internal::GetCapturedStderr();
     ASSERT_TRUE(got.has_value()) << c.name;
     EXPECT_TRUE(got->failed) << c.name;
-    if (!c.line.empty()) EXPECT_NE(err.find(c.line), std::string::npos) << c.name << ": " << err;
+    if (!c.line.empty()) { EXPECT_NE(err.find(c.line), std::string::npos) << c.name << ": " << err; }
     if (std::string(c.name) == "cut") {
       for (int i = 0; i < 500 && own_wakes.load() == 0; ++i) std::this_thread::sleep_for(2ms);
       EXPECT_EQ(own_wakes.load(), 1);

@@ -339,8 +339,8 @@ TEST(SecondarySync, AWindowFollowsItsPaneAndEachChangeIsQueuedOnce) {
     EXPECT_EQ(commands, c.commands) << c.name;
     EXPECT_EQ(w.redraw_reasons, c.window_reasons) << c.name;
     EXPECT_EQ(app.roots[0].redraw_reasons, c.main_reasons) << c.name;
-    if (c.visible_after != c.visible) EXPECT_FALSE(w.built) << c.name << ": the last frame is dropped";
-    if (c.prompt && !c.refocused) EXPECT_TRUE(app.main_refocused) << c.name;
+    if (c.visible_after != c.visible) { EXPECT_FALSE(w.built) << c.name << ": the last frame is dropped"; }
+    if (c.prompt && !c.refocused) { EXPECT_TRUE(app.main_refocused) << c.name; }
     // Without the raise flag a second call finds nothing to change.
     app.shell_commands.clear();
     if (!c.raise && !c.prompt) {
