@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "base/debug.hpp"
+#include "json/document.hpp"
 #include "json/reader.hpp"
 #include "json/value.hpp"
 #include "json/writer.hpp"
@@ -14,6 +15,35 @@ namespace {
 const std::string* string_member(const json::Value& top, std::string_view key) {
   const json::Value* v = top.get(key);
   return v ? v->if_string() : nullptr;
+}
+
+// Whether some object in a buffered reading (which keeps a repeated name
+// twice, in place) names a member more than once. A small object compares
+// each name with the ones before it; a larger one asks its index, whose
+// `find` gives a name's first member, so a member that is not its own
+// name's first is a repeat. The reading comes from the reader, whose nesting
+// limit bounds the recursion.
+bool repeats_a_name(const json::Value& v) {
+  if (const json::Array* a = v.if_array()) {
+    for (const json::Value& item : *a)
+      if (repeats_a_name(item)) return true;
+    return false;
+  }
+  const json::Object* o = v.if_object();
+  if (o == nullptr) return false;
+  const std::vector<json::Member>& members = o->members();
+  constexpr std::size_t kPairwise = 8;
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    const std::string& name = members[i].key;
+    if (members.size() <= kPairwise) {
+      for (std::size_t j = 0; j < i; ++j)
+        if (members[j].key == name) return true;
+    } else if (o->find(name) != &members[i].value) {
+      return true;
+    }
+    if (repeats_a_name(members[i].value)) return true;
+  }
+  return false;
 }
 
 // Member names whose values are credentials: compared without case and
@@ -111,8 +141,15 @@ std::string heartbeat_frame(std::chrono::system_clock::time_point now) {
 }
 
 std::optional<ServerMessage> decode_server_message(std::string_view text) {
-  auto doc = json::parse(text);
-  if (!doc || !doc->is_object()) return std::nullopt;
+  // One pass, read as `json::parse` reads (the same texts refused, levels
+  // counted alike) but with repeated names kept, so that the reading can
+  // say whether it folds any.
+  json::Reader reader(text);
+  auto doc = std::make_optional<json::Value>();
+  if (reader.read_buffered(*doc) || reader.finish()) return std::nullopt;
+  const bool repeats = repeats_a_name(*doc);
+  if (repeats) *doc = json::into_document(std::move(*doc));  // first place, last value, as json::parse
+  if (!doc->is_object()) return std::nullopt;
   const std::string* type = string_member(*doc, "serverOriginatingMessageTypeId");
   if (!type) return std::nullopt;
   ServerMessage msg{*type, std::string(text), Other{}};
@@ -128,7 +165,7 @@ std::optional<ServerMessage> decode_server_message(std::string_view text) {
     if (!email || !secure || !version) return std::nullopt;
     msg.body = Registration{*email, *secure, *version};
   }
-  msg.document = std::make_shared<const json::Value>(std::move(*doc));
+  if (!repeats) msg.document = std::make_shared<const json::Value>(std::move(*doc));
   return msg;
 }
 

@@ -42,8 +42,11 @@ struct ServerMessage {
   ServerBody body;
   // The one reading of `text` (as `json::parse` reads it) made here where
   // the frame enters, shared read-only with every lane the frame goes to,
-  // so that they take it instead of reading the text again. Null in a
-  // message built otherwise (tests).
+  // so that they take it instead of reading the text again. It is kept only
+  // when it answers every reader as the text does: a frame in which some
+  // object names a member twice has none (a document folds the repetition,
+  // which the records read from text refuse), so its readers read the text.
+  // Null as well in a message built otherwise (tests).
   std::shared_ptr<const json::Value> document;
 };
 

@@ -44,9 +44,9 @@ std::string_view RpcAsk::kind_name() const {
   return "ListDashboardViewsRequest";
 }
 
-DecodedCall decode_call(std::string_view type, std::string_view body) {
+DecodedCall decode_call(std::string_view type, std::string_view body, const json::Value* reading) {
   namespace rpc = tavrin::dashboard_rpc;
-  rpc::RequestParse parsed = rpc::parse_request(type, body);
+  rpc::RequestParse parsed = rpc::parse_request(type, body, reading);
   if (std::holds_alternative<rpc::NotDashboardRequest>(parsed)) return NotADashboardCall{};
   if (auto* bad = std::get_if<rpc::Invalid>(&parsed)) return std::move(bad->text);
   auto& request = std::get<rpc::DashboardRequest>(parsed);

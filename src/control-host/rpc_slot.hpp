@@ -72,8 +72,10 @@ struct NotADashboardCall {};
 using DecodedCall = std::variant<NotADashboardCall, std::string /* the decoder's error */, RpcAsk>;
 
 // The session's dashboard-call decoder over one server message (its type
-// name and JSON body): parsed once, the ask carrying the record.
-DecodedCall decode_call(std::string_view type, std::string_view body);
+// name and JSON body): parsed once, the ask carrying the record. With the
+// session's reading of the body (`auth::session::ServerMessage::document`)
+// the call is read from it and the text is not read again.
+DecodedCall decode_call(std::string_view type, std::string_view body, const json::Value* reading = nullptr);
 
 class RpcAsks {
  public:
@@ -82,7 +84,9 @@ class RpcAsks {
 
   void offer(DecodedCall call);
   // One server message of the dashboard-call channel, decoded and offered.
-  void offer_message(std::string_view type, std::string_view body) { offer(decode_call(type, body)); }
+  void offer_message(std::string_view type, std::string_view body, const json::Value* reading = nullptr) {
+    offer(decode_call(type, body, reading));
+  }
   std::vector<RpcAsk> take_batch();
   bool send_answer(const RpcAnswer& answer);
 

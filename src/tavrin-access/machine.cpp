@@ -175,7 +175,7 @@ void AccessMachine::on_event(const machine_shell::SessionItem& item) {
   const auto& m = std::get<auth::event::Message>(item).message;
   if (!std::holds_alternative<auth::session::Other>(m.body)) return;
   if (m.type_id == "ServerHeartbeat") return;
-  auto decoded = tavrin::decode_event(m.type_id, m.text);
+  auto decoded = tavrin::decode_event(m.type_id, m.text, m.document.get());
   const auto* d = std::get_if<tavrin::Decoded>(&decoded);
   if (!d) return;
   const auto* notice = std::get_if<tavrin::AuthWire>(&d->event.payload);

@@ -626,11 +626,12 @@ void DashboardMachine::on_event(const machine_shell::SessionItem& item) {
   const auto& m = std::get<auth::event::Message>(item).message;
   if (!std::holds_alternative<auth::session::Other>(m.body)) return;  // the session's own answers
   if (m.type_id == "ServerHeartbeat") return;
-  // The notification is decoded once here, for this machine's own checks
-  // and for the kernel; an asset frame goes on with the session's reading.
+  // The notification is decoded once here, from the session's reading, for
+  // this machine's own checks and for the kernel; an asset frame goes on
+  // with the session's reading.
   std::optional<tavrin::DecodeOutcome> event;
   if (m.type_id == "EventNotificationDTO") {
-    const tavrin::DecodeOutcome& decoded = event.emplace(tavrin::decode_event(m.type_id, m.text));
+    const tavrin::DecodeOutcome& decoded = event.emplace(tavrin::decode_event(m.type_id, m.text, m.document.get()));
     if (const auto* d = std::get_if<tavrin::Decoded>(&decoded)) {
       if (const auto* auth_event = std::get_if<tavrin::AuthWire>(&d->event.payload)) {
         refresh_grants();

@@ -363,7 +363,12 @@ void ExplorerMachine::rebuild_nodes() {
 
 void ExplorerMachine::on_listing(const purpose::Listing& p, const auth::RestOutcome& reply) {
   if (const auto* r = ok_text(reply)) {
-    auto listing = tavrin::asset::decode_asset_listing(r->body);
+    // Read once: the rows decoded here and the kernel's capability list
+    // below both come from this reading.
+    auto parsed = json::parse(r->body);
+    std::shared_ptr<const json::Value> reading =
+        parsed ? std::make_shared<const json::Value>(std::move(*parsed)) : nullptr;
+    auto listing = reading ? tavrin::asset::decode_asset_listing(*reading) : tavrin::asset::decode_asset_listing(r->body);
     if (!listing) {
       world_failed(p.epoch, listing.error());
       return;
@@ -384,7 +389,7 @@ void ExplorerMachine::on_listing(const purpose::Listing& p, const auth::RestOutc
       return out;
     };
     const std::map<std::int64_t, Summary> before = summaries();
-    ingest_local("tavrin:CapabilityList", r->body);
+    ingest_local("tavrin:CapabilityList", r->body, std::move(reading));
     rebuild_nodes();
     const std::map<std::int64_t, Summary> after = summaries();
     if (!before.empty()) {

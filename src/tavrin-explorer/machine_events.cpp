@@ -58,11 +58,12 @@ void ExplorerMachine::on_items(std::vector<machine_shell::SessionItem> items) {
 
 void ExplorerMachine::on_message(std::string type, std::string body, std::shared_ptr<const json::Value> document) {
   if (type == "ServerHeartbeat") return;
-  // A notification is decoded once here, for this machine's own checks and
-  // for the kernel; an asset frame goes on with the session's reading.
+  // A notification is decoded once here, from the session's reading, for
+  // this machine's own checks and for the kernel; an asset frame goes on
+  // with the session's reading.
   std::optional<tavrin::DecodeOutcome> event;
   if (type == tavrin::kEventNotification) {
-    const tavrin::DecodeOutcome& decoded = event.emplace(tavrin::decode_event(type, body));
+    const tavrin::DecodeOutcome& decoded = event.emplace(tavrin::decode_event(type, body, document.get()));
     if (auto* d = std::get_if<tavrin::Decoded>(&decoded)) {
       if (std::holds_alternative<tavrin::AuthWire>(d->event.payload)) {
         const bool grants_pending = std::any_of(pending_.begin(), pending_.end(), [](const auto& e) {

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "auth/path_segment.hpp"
+#include "json/document.hpp"
 #include "json/reader.hpp"
 #include "json/record.hpp"
 #include "json/writer.hpp"
@@ -134,6 +135,31 @@ json::Value one_member(std::string_view name, json::Value v) {
   return json::Value(std::move(o));
 }
 
+// One entry read from its own text by the listing's rules: none when it
+// does not read (logged with its place in the listing) or names no schedule.
+std::optional<ScheduledCall> entry_from_text(std::string_view text, std::size_t index) {
+  json::Reader r(text, json::NumberWording::Plain);
+  EnrichedWire e;
+  json::Failure bad = jk::Record<EnrichedWire>::read(r, e);
+  if (!bad) bad = r.finish();
+  if (bad) {
+    base::log::warn(kListingLog, "[tavrin-wire] schedule listing entry {} did not read ({}); dropped", index,
+                    base::log_safe(r.fix(std::move(*bad)).display(), 400));
+    return std::nullopt;
+  }
+  if (!e.scheduled_call || !e.scheduled_call->schedule_id || e.scheduled_call->schedule_id->empty()) return std::nullopt;
+  return model_of(std::move(e));
+}
+
+// The text of the one value in `body`, whose syntax was checked: JSON's
+// four whitespace characters stripped from both ends.
+std::string_view value_span(std::string_view body) {
+  constexpr std::string_view kSpace = " \t\n\r";
+  const std::size_t first = body.find_first_not_of(kSpace);
+  if (first == std::string_view::npos) return {};
+  return body.substr(first, body.find_last_not_of(kSpace) - first + 1);
+}
+
 auth::RestRequest post(std::string body) {
   auth::RestRequest r;
   r.method = auth::RestMethod::Post;
@@ -220,17 +246,7 @@ std::expected<std::vector<ScheduledCall>, std::string> decode_listing(std::strin
   std::vector<ScheduledCall> out;
   out.reserve(raw.size());
   for (std::size_t i = 0; i < raw.size(); ++i) {
-    json::Reader er(raw[i], json::NumberWording::Plain);
-    EnrichedWire e;
-    json::Failure bad = jk::Record<EnrichedWire>::read(er, e);
-    if (!bad) bad = er.finish();
-    if (bad) {
-      base::log::warn(kListingLog, "[tavrin-wire] schedule listing entry {} did not read ({}); dropped", i,
-                      base::log_safe(er.fix(std::move(*bad)).display(), 400));
-      continue;
-    }
-    if (!e.scheduled_call || !e.scheduled_call->schedule_id || e.scheduled_call->schedule_id->empty()) continue;
-    out.push_back(model_of(std::move(e)));
+    if (auto call = entry_from_text(raw[i], i)) out.push_back(std::move(*call));
   }
   return out;
 }
@@ -323,15 +339,26 @@ std::expected<auth::RestRequest, std::string> delete_request(std::string_view sc
 // ---- entries, status events, active schedules ---------------------------------------
 
 std::optional<ScheduledCall> decode_entry(std::string_view body) {
-  if (!json::parse(body)) return std::nullopt;
-  std::string wrapped;
-  wrapped.reserve(body.size() + 2);
-  wrapped += '[';
-  wrapped += body;
-  wrapped += ']';
-  auto list = decode_listing(wrapped);
-  if (!list || list->empty()) return std::nullopt;
-  return std::move(list->front());
+  // One pass: the whole value, checked as `json::parse` checks it (syntax,
+  // every level counted against the nesting limit, only whitespace after)
+  // and buffered with repeated names kept, so that the record read from it
+  // refuses a repeated field as the text does. A body it reads is the entry
+  // the listing's rules give; one it refuses is read from its text as the
+  // first entry of a listing, for the same logged reason and position.
+  json::Reader r(body, json::NumberWording::Plain);
+  json::Value buffered;
+  if (r.read_buffered(buffered) || r.finish()) return std::nullopt;
+  EnrichedWire e;
+  if (json::read_record<EnrichedWire>(std::move(buffered), e, json::NumberWording::Plain)) {
+    return entry_from_text(value_span(body), 0);
+  }
+  if (!e.scheduled_call || !e.scheduled_call->schedule_id || e.scheduled_call->schedule_id->empty()) return std::nullopt;
+  // The documents kept as they stand take the text's form: first place,
+  // last value for a repeated name.
+  ScheduledWire& s = *e.scheduled_call;
+  if (s.call && s.call->parameters) *s.call->parameters = json::into_document(std::move(*s.call->parameters));
+  if (s.event_properties) *s.event_properties = json::into_document(std::move(*s.event_properties));
+  return model_of(std::move(e));
 }
 
 std::optional<ScheduleInfo> on_status_event(std::string_view body) {

@@ -14,6 +14,8 @@ namespace tavrin::asset {
 
 namespace {
 
+constexpr std::string_view kNotAList = "asset list body is not a JSON array";
+
 template <class T>
 bool integer_text(const json::Value* v, T& out) {
   if (v == nullptr) return false;
@@ -111,9 +113,14 @@ std::expected<DashboardReading, std::string> decode_dashboard_asset(const json::
 
 std::expected<AssetListing, std::string> decode_asset_listing(std::string_view body) {
   auto parsed = json::parse(body);
-  if (!parsed || !parsed->is_array()) return std::unexpected(std::string("asset list body is not a JSON array"));
+  if (!parsed) return std::unexpected(std::string(kNotAList));
+  return decode_asset_listing(*parsed);
+}
+
+std::expected<AssetListing, std::string> decode_asset_listing(const json::Value& listing) {
+  if (!listing.is_array()) return std::unexpected(std::string(kNotAList));
   AssetListing out;
-  for (const json::Value& entry : parsed->as_array()) {
+  for (const json::Value& entry : listing.as_array()) {
     auto r = decode_asset(entry);
     if (r) out.assets.push_back(std::move(*r));
     else out.dropped.push_back(std::move(r.error()));

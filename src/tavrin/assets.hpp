@@ -93,6 +93,10 @@ struct AssetListing {
 std::expected<AssetRecord, std::string> decode_asset(const json::Value& v);
 std::expected<DashboardReading, std::string> decode_dashboard_asset(const json::Value& v);
 std::expected<AssetListing, std::string> decode_asset_listing(std::string_view body);
+// The same from a reading of the body (`json::parse` of it), for a caller
+// that hands that reading on (the kernel's "tavrin:CapabilityList" takes it)
+// instead of having the text read twice.
+std::expected<AssetListing, std::string> decode_asset_listing(const json::Value& listing);
 
 // {"payloadType":"DASHBOARD","layout":<layout>}.
 json::Value dashboard_payload(json::Value layout);

@@ -86,8 +86,36 @@ struct Schema<CreateWire> {
 namespace tavrin::dashboard_rpc {
 namespace {
 
+// The record from the session's reading, when the reading reads: the same
+// record the text gives, since the reading holds no repeated name (the
+// session keeps none that does) and passed the same syntax and nesting
+// checks. A record the reading refuses is read from the text, whose errors
+// carry the position. The reading is shared: each read takes a copy.
 template <class R>
-std::expected<R, std::string> read(std::string_view type, std::string_view body) {
+std::optional<R> read_reading(const json::Value& reading) {
+  if constexpr (std::is_same_v<R, BareWire>) {
+    // BareWire's one field, "correlationId", a defaulted text (its table
+    // lives with the replies).
+    if (!reading.is_object()) return std::nullopt;
+    BareWire out;
+    if (const json::Value* cid = reading.get("correlationId")) {
+      const std::string* text = cid->if_string();
+      if (text == nullptr) return std::nullopt;
+      out.correlation_id = *text;
+    }
+    return out;
+  } else {
+    auto r = json::record_from_value<R>(json::Value(reading), kWording);
+    if (!r) return std::nullopt;
+    return std::move(*r);
+  }
+}
+
+template <class R>
+std::expected<R, std::string> read(std::string_view type, std::string_view body, const json::Value* reading) {
+  if (reading != nullptr) {
+    if (auto r = read_reading<R>(*reading)) return std::move(*r);
+  }
   Read<R> r;
   if constexpr (std::is_same_v<R, BareWire>) r = read_reply<BareWire>(body);  // its table lives with the replies
   else r = json::record_from_text<R>(body, kWording);
@@ -102,8 +130,8 @@ RequestParse checked(std::string_view type, const std::string& correlation_id, D
 }
 
 template <class R, class Make>
-RequestParse parse_as(std::string_view type, std::string_view body, Make make) {
-  auto r = read<R>(type, body);
+RequestParse parse_as(std::string_view type, std::string_view body, const json::Value* reading, Make make) {
+  auto r = read<R>(type, body, reading);
   if (!r) return Invalid{std::move(r.error())};
   std::string cid = r->correlation_id;
   return checked(type, cid, make(std::move(*r)));
@@ -194,32 +222,34 @@ std::string_view reply_type_of(const DashboardReply& reply) {
 
 }  // namespace
 
-RequestParse parse_request(std::string_view type, std::string_view body) {
+RequestParse parse_request(std::string_view type, std::string_view body) { return parse_request(type, body, nullptr); }
+
+RequestParse parse_request(std::string_view type, std::string_view body, const json::Value* reading) {
   if (type == "ListDashboardViewsRequest") {
-    return parse_as<BareWire>(type, body, [](BareWire r) {
+    return parse_as<BareWire>(type, body, reading, [](BareWire r) {
       return DashboardRequest(request::ListDashboardViews{std::move(r.correlation_id)});
     });
   }
   if (type == "GetDashboardViewRequest") {
-    return parse_as<wire::ViewWire>(type, body, [](wire::ViewWire r) {
+    return parse_as<wire::ViewWire>(type, body, reading, [](wire::ViewWire r) {
       return DashboardRequest(request::GetDashboardView{std::move(r.correlation_id), std::move(r.view_id)});
     });
   }
   if (type == "ApplyDataViewToDashboardRequest") {
-    return parse_as<wire::ApplyWire>(type, body, [](wire::ApplyWire r) {
+    return parse_as<wire::ApplyWire>(type, body, reading, [](wire::ApplyWire r) {
       return DashboardRequest(request::ApplyDataViewToDashboard{std::move(r.correlation_id), std::move(r.view_id),
                                                                 std::move(r.data_view_spec_json).value_or("")});
     });
   }
   if (type == "CreateDashboardViewRequest") {
-    return parse_as<wire::CreateWire>(type, body, [](wire::CreateWire r) {
+    return parse_as<wire::CreateWire>(type, body, reading, [](wire::CreateWire r) {
       return DashboardRequest(request::CreateDashboardView{std::move(r.correlation_id), std::move(r.dashboard_id),
                                                            std::move(r.name), std::move(r.data_view_spec_json),
                                                            std::move(r.feed)});
     });
   }
   if (type == "ListDataTypesRequest") {
-    return parse_as<BareWire>(type, body, [](BareWire r) {
+    return parse_as<BareWire>(type, body, reading, [](BareWire r) {
       return DashboardRequest(request::ListDataTypes{std::move(r.correlation_id)});
     });
   }

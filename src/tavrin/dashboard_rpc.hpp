@@ -16,6 +16,10 @@
 
 #include "tavrin/command.hpp"
 
+namespace json {
+class Value;
+}  // namespace json
+
 namespace tavrin::dashboard_rpc {
 
 struct FeedRef {
@@ -101,6 +105,12 @@ using DashboardReply = std::variant<reply::ListDashboardViews, reply::GetDashboa
 // `Invalid` ("undecodable {}: {}" or "{} without a correlationId; dropped
 // (the server's call will time out)") or the request.
 RequestParse parse_request(std::string_view type, std::string_view body);
+// The same answer from the session's reading of `body`
+// (`auth::session::ServerMessage::document`: `json::parse` of it, kept only
+// when no object in it names a member twice), without another pass over the
+// text; null reads the text. A request the reading does not read is read
+// from the text, so a refusal keeps its text and position.
+RequestParse parse_request(std::string_view type, std::string_view body, const json::Value* reading);
 
 // The reply frame: {"clientOriginatingMessageTypeId":..,"correlationId":..,
 // <the reply's members>,"error":..}.

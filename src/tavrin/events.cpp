@@ -115,15 +115,27 @@ Post post_process(EventPayload&& raw) {
       std::move(raw));
 }
 
-}  // namespace
+// The envelope from the session's reading, when the reading gives what the
+// text would: an object whose "channelId" is absent or a string and whose
+// "event" is present (a copy: the reading is shared). Anything else is an
+// envelope the text refuses, with a position only the text can give.
+std::optional<NotificationWire> envelope_of(const json::Value& reading) {
+  const json::Value* event = reading.get("event");
+  if (event == nullptr) return std::nullopt;
+  NotificationWire note;
+  if (const json::Value* channel = reading.get("channelId")) {
+    const std::string* text = channel->if_string();
+    if (text == nullptr) return std::nullopt;
+    note.channel_id = *text;
+  }
+  note.event = *event;
+  return note;
+}
 
-DecodeOutcome decode_event(std::string_view type, std::string_view body) {
-  if (type != kEventNotification) return Unhandled{std::string(type)};
-
-  auto note = read_notification(body);
-  if (!note) return Malformed{fmt::format("bad EventNotificationDTO: {}", note.error().display())};
-
-  json::Object* event = note->event.if_object();
+// Everything after the envelope, which both roads read alike: the event is
+// a document either way.
+DecodeOutcome decode_envelope(NotificationWire&& note) {
+  json::Object* event = note.event.if_object();
   const json::Value* type_value = event != nullptr ? event->find("eventTypeId") : nullptr;
   if (type_value == nullptr || !type_value->is_string()) return Malformed{"event without eventTypeId"};
   std::string type_id = type_value->as_string();
@@ -139,7 +151,7 @@ DecodeOutcome decode_event(std::string_view type, std::string_view body) {
   const std::optional<EventType> kind = event_type_from_id(type_id);
   if (!kind) return Unhandled{std::move(type_id)};
 
-  auto raw = read_event_payload(*kind, std::move(note->event));
+  auto raw = read_event_payload(*kind, std::move(note.event));
   if (!raw) return Malformed{fmt::format("{}: {}", type_id, raw.error().display())};
   auto payload = post_process(std::move(*raw));
   if (!payload) return Malformed{fmt::format("{}: {}", type_id, payload.error())};
@@ -152,9 +164,27 @@ DecodeOutcome decode_event(std::string_view type, std::string_view body) {
   e.trace_id = std::move(routing->trace_id);
   e.event_id = std::move(routing->event_id);
   e.timestamp = routing->timestamp;
-  e.channel_id = std::move(note->channel_id);
+  e.channel_id = std::move(note.channel_id);
   e.payload = std::move(*payload);
   return Decoded{std::move(e)};
+}
+
+}  // namespace
+
+DecodeOutcome decode_event(std::string_view type, std::string_view body) {
+  if (type != kEventNotification) return Unhandled{std::string(type)};
+
+  auto note = read_notification(body);
+  if (!note) return Malformed{fmt::format("bad EventNotificationDTO: {}", note.error().display())};
+  return decode_envelope(std::move(*note));
+}
+
+DecodeOutcome decode_event(std::string_view type, std::string_view body, const json::Value* reading) {
+  if (type != kEventNotification) return Unhandled{std::string(type)};
+  if (reading != nullptr) {
+    if (auto note = envelope_of(*reading)) return decode_envelope(std::move(*note));
+  }
+  return decode_event(type, body);
 }
 
 }  // namespace tavrin

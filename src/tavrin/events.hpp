@@ -187,5 +187,13 @@ struct Malformed {
 using DecodeOutcome = std::variant<Decoded, Unhandled, Malformed>;
 
 DecodeOutcome decode_event(std::string_view type, std::string_view body);
+// The same outcome from the session's reading of `body`
+// (`auth::session::ServerMessage::document`: `json::parse` of it, kept only
+// when no object in it names a member twice), without another pass over the
+// text; null reads the text. An envelope the reading cannot answer for (no
+// "event", a "channelId" that is not a string: refusals whose texts give a
+// position in the text) is read from the text, so every outcome is the
+// text's.
+DecodeOutcome decode_event(std::string_view type, std::string_view body, const json::Value* reading);
 
 }  // namespace tavrin

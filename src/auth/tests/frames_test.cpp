@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 namespace auth::session {
 namespace {
 
@@ -65,6 +67,58 @@ TEST(DecodeServerMessage, Table) {
   EXPECT_EQ(r.server_version, "1");
   auto red = decode_server_message(cases[5].text);
   EXPECT_EQ(std::get<Redirect>(red->body).browse_to_uri, "https://x");
+}
+
+// The frame is read once, as json::parse reads it; the reading travels only
+// when it answers as the text does: a frame in which some object names a
+// member twice keeps none (a document folds the repetition, which records
+// read from text refuse), and the session's own fields take the last value.
+TEST(DecodeServerMessage, AReadingIsKeptOnlyWhenNoObjectNamesAMemberTwice) {
+  std::string wide = R"({"serverOriginatingMessageTypeId":"W")";
+  for (int i = 0; i < 40; ++i) wide += fmt::format(R"(,"m{}":{})", i, i);
+  const std::string wide_twice = wide + R"(,"m17":true})";
+  wide += "}";
+  const std::string deep = R"({"serverOriginatingMessageTypeId":"D","x":)" + std::string(126, '[') + std::string(126, ']') + "}";
+  const std::string too_deep = R"({"serverOriginatingMessageTypeId":"D","x":)" + std::string(127, '[') + std::string(127, ']') + "}";
+  struct Case {
+    std::string text;
+    std::string_view type;  // empty: undecodable
+    bool kept;
+  };
+  const Case cases[] = {
+      {R"({"serverOriginatingMessageTypeId":"X","a":{"serverOriginatingMessageTypeId":1},"b":[{"a":1},{"a":2}]})", "X", true},
+      {wide, "W", true},
+      {deep, "D", true},
+      {too_deep, "", false},
+      {R"({"serverOriginatingMessageTypeId":"A","serverOriginatingMessageTypeId":"EventNotificationDTO","event":{}})",
+       "EventNotificationDTO", false},
+      {R"({"serverOriginatingMessageTypeId":"X","a":{"b":1,"b":2}})", "X", false},
+      {R"({"serverOriginatingMessageTypeId":"X","a":[1,[{"c":null,"d":0,"c":null}]]})", "X", false},
+      {R"({"serverOriginatingMessageTypeId":"X","\u0061":1,"a":2})", "X", false},
+      {wide_twice, "W", false},
+      {R"({"serverOriginatingMessageTypeId":"X","a":{"b":1,"b":2}} x)", "", false},
+  };
+  for (const Case& c : cases) {
+    const std::uint64_t before = json::reader_passes();
+    auto m = decode_server_message(c.text);
+    EXPECT_EQ(json::reader_passes() - before, 1u) << c.text;
+    ASSERT_EQ(m.has_value(), !c.type.empty()) << c.text;
+    EXPECT_EQ(json::parse(c.text).has_value(), !c.type.empty()) << c.text;
+    if (!m) continue;
+    EXPECT_EQ(m->type_id, c.type) << c.text;
+    EXPECT_EQ(m->text, c.text);
+    EXPECT_EQ(m->document != nullptr, c.kept) << c.text;
+    if (m->document) {
+      EXPECT_EQ(*m->document, *json::parse(c.text)) << c.text;
+    }
+  }
+  // The session's own answers read the folded document: the last value.
+  auto reg = decode_server_message(
+      R"({"serverOriginatingMessageTypeId":"AuthIdRegistrationResponse","userEmail":"old@x","secureId":"s",)"
+      R"("serverVersion":"1","userEmail":"a@b"})");
+  ASSERT_TRUE(reg);
+  EXPECT_EQ(std::get<Registration>(reg->body).user_email, "a@b");
+  EXPECT_EQ(reg->document, nullptr);
 }
 
 TEST(UndecodableForLog, RedactsCredentialMembersAndCapsAt300Characters) {

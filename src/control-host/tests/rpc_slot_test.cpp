@@ -7,6 +7,8 @@
 
 #include <fstream>
 
+#include <fmt/format.h>
+
 #include "base/testing/log_capture.hpp"
 #include "control-host/rpc_slot.hpp"
 #include "dataview/mock.hpp"
@@ -115,6 +117,48 @@ TEST(RpcAsks, OnlyDashboardCallsAreRead) {
     EXPECT_EQ(json::reader_passes() - before, c.passes) << c.type;
   }
   EXPECT_EQ(q.queued(), 2u);
+}
+
+// With the session's reading of a call (json::parse of a frame that names
+// no member twice; the session keeps none for one that does) the call is
+// read from it: no pass over the text, the same ask or the same refusal.
+TEST(RpcAsks, ACallIsReadFromTheSessionsReading) {
+  struct Case {
+    std::string_view type, body;
+    bool kept;        // the session keeps a reading of this frame
+    bool reads_text;  // no reading, or a refusal whose text names a position
+  };
+  const Case cases[] = {
+      {"GetDashboardViewRequest", R"({"serverOriginatingMessageTypeId":"GetDashboardViewRequest","correlationId":"c-9","viewId":"v-2"})", true, false},
+      {"CreateDashboardViewRequest", R"({"correlationId":"c-7","name":"n","feed":{"channel":"ch","topic":"t"}})", true, false},
+      {"ListDataTypesRequest", R"({"correlationId":""})", true, false},
+      {"ApplyDataViewToDashboardRequest", R"({"correlationId":"c","viewId":5})", true, true},
+      {"CreateDashboardViewRequest", R"({"correlationId":"c","feed":{"channel":"a","channel":"b","topic":"t"}})", false, true},
+      {"tavrin:Asset", R"({"id":5})", true, false},
+  };
+  const auto describe = [](const DecodedCall& d) -> std::string {
+    if (std::holds_alternative<NotADashboardCall>(d)) return "not a call";
+    if (const auto* e = std::get_if<std::string>(&d)) return "error: " + *e;
+    const RpcAsk& a = std::get<RpcAsk>(d);
+    return fmt::format("{} {} {} {}", a.kind_name(), a.correlation_id, a.body, a.request ? static_cast<int>(a.request->index()) : -1);
+  };
+  for (const Case& c : cases) {
+    const std::string from_text = describe(decode_call(c.type, c.body));
+    const auto parsed = json::parse(c.body);
+    ASSERT_TRUE(parsed) << c.body;
+    const std::uint64_t before = json::reader_passes();
+    const std::string from_reading = describe(decode_call(c.type, c.body, c.kept ? &*parsed : nullptr));
+    EXPECT_EQ(json::reader_passes() - before, c.reads_text ? 1u : 0u) << c.body;
+    EXPECT_EQ(from_reading, from_text) << c.body;
+  }
+  RpcAsks q;
+  const std::string_view body = R"({"correlationId":"c-8"})";
+  const auto parsed = json::parse(body);
+  const std::uint64_t before = json::reader_passes();
+  q.offer_message("ListDashboardViewsRequest", body, &*parsed);
+  EXPECT_EQ(json::reader_passes(), before);
+  ASSERT_EQ(q.queued(), 1u);
+  EXPECT_EQ(q.take_batch()[0].correlation_id, "c-8");
 }
 
 class FakeSession : public RpcSession {

@@ -257,8 +257,22 @@ TEST(Notices, SessionFramesAreReadOnceOnTheirWayIn) {
   const std::string& text = std::get<auth::event::Message>(n).message.text;
   (void)tavrin::decode_event(tavrin::kEventNotification, text);
   const std::uint64_t one_decode = json::reader_passes() - before;
-  EXPECT_EQ(passes_of(n), one_decode);
+  ASSERT_GT(one_decode, 0u);
+  // The notice is decoded from the session's reading: no pass at all.
+  EXPECT_EQ(passes_of(n), 0u);
   EXPECT_EQ(f.count(M::Get, "/api/auth/role/20/grant"), 1u);
+  // Without a reading (the session keeps none for a frame that names a
+  // member twice) the text is read once, with the same outcome.
+  Fixture g;
+  g.world();
+  g.settle();
+  g.sent.clear();
+  machine_shell::SessionItem unread = n;
+  std::get<auth::event::Message>(unread).message.document = nullptr;
+  const std::uint64_t start = json::reader_passes();
+  g.m.on_event(unread);
+  EXPECT_EQ(json::reader_passes() - start, one_decode);
+  EXPECT_EQ(g.count(M::Get, "/api/auth/role/20/grant"), 1u);
 }
 
 TEST(Sharing, LevelsToGrantSetsAndPatchesByTable) {

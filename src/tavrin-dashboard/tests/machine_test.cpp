@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "auth/frames.hpp"
 #include "base/testing/log_capture.hpp"
 #include "json/json.hpp"
 #include "tavrin-dashboard/tests/support.hpp"
@@ -593,6 +594,33 @@ TEST(Events, SessionFramesAreReadOnceOnTheirWayIn) {
   EXPECT_EQ(json::reader_passes() - before, 0u) << "asset frame with its reading";
   ASSERT_TRUE(f.m.entry(5));
   EXPECT_EQ(f.m.entry(5)->name, "Renamed");
+}
+
+// A notification as the session delivers it, with its reading, is decoded
+// from that reading: no pass over its text, the same refetch. Without one
+// (a frame that names a member twice has none) the text is read once, and
+// the envelope's refusal of the repetition stands.
+TEST(Events, NotificationsAreDecodedFromTheSessionsReading) {
+  Ready f;
+  const std::string body = event("Asset", R"("assetType":"DASHBOARD","id":5,"verb":"ADD")");
+  const std::string text = R"({"serverOriginatingMessageTypeId":"EventNotificationDTO",)" + body.substr(1);
+  auto read = auth::session::decode_server_message(text);
+  ASSERT_TRUE(read);
+  ASSERT_NE(read->document, nullptr);
+  std::uint64_t before = json::reader_passes();
+  f.m.on_event(auth::event::Message{std::move(*read)});
+  EXPECT_EQ(json::reader_passes() - before, 0u);
+  EXPECT_EQ(f.count(M::Get, "/api/asset/5"), 1u);
+
+  Ready g;
+  const std::string twice = R"({"serverOriginatingMessageTypeId":"EventNotificationDTO","event":{},)" + body.substr(1);
+  auto unread = auth::session::decode_server_message(twice);
+  ASSERT_TRUE(unread);
+  EXPECT_EQ(unread->document, nullptr);
+  before = json::reader_passes();
+  g.m.on_event(auth::event::Message{std::move(*unread)});
+  EXPECT_EQ(json::reader_passes() - before, 1u);
+  EXPECT_EQ(g.count(M::Get, "/api/asset/5"), 0u);
 }
 
 TEST(Events, AuthEventsRefreshGrantsAndPresenceLeavesTheDirectory) {

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "auth/frames.hpp"
 #include "base/testing/log_capture.hpp"
 #include "json/json.hpp"
 #include "tavrin-explorer/machine.hpp"
@@ -373,6 +374,44 @@ TEST(ExplorerMachine, CachedBasePostsAtOnceAndSilentSavesTimeOut) {
 
 // An asset reply and a payload reply are read once each: the store takes the
 // reading the machine made, and holds what it would from their texts.
+// The world listing is read once: the rows the machine maps and the
+// kernel's capability list come from one reading, the store holds what a
+// kernel fed the text holds, and the dropped rows are logged as before.
+TEST(ExplorerMachine, TheWorldListingIsReadOnce) {
+  Rig rig;
+  rig.ready();
+  const std::string body = "[" + asset_json(1, "ROLE", "system/role/a", 2) + R"(,{"type":"SKILL","name":"no id"},)" +
+                           R"({"id":7,"type":"PROMPT","versions":[{"version":1.5}]},)" +
+                           asset_json(2, "PROMPT", "p\u00e9", 1) + R"(,{"id":3,"name":"a","name":"b","type":"SKILL"}])";
+  const auto* listing = rig.find("/api/asset");
+  ASSERT_NE(listing, nullptr);
+  base_testing::LogCapture log;
+  rig.m.set_now(rig.now);
+  const std::uint64_t before = json::reader_passes();
+  rig.m.on_rest_reply(listing->job, Reply{200, body});
+  EXPECT_EQ(json::reader_passes() - before, 1u);
+  rig.tick();
+  EXPECT_EQ(log.matching("listing row dropped: asset without id: {\\\"type\\\":\\\"SKILL\\\",\\\"name\\\":\\\"no id\\\"}").size(),
+            1u);
+  EXPECT_EQ(log.matching("listing row dropped: asset 7: malformed version 1.5").size(), 1u);
+  EXPECT_EQ(log.matching("listing row dropped").size(), 2u);
+
+  kernel::Kernel from_text;
+  std::vector<kernel::IngestItem> items;
+  items.emplace_back(tavrin::Frame{"tavrin:CapabilityList", body});
+  from_text.ingest(std::move(items), 1);
+  std::size_t held = 0;
+  from_text.store().capability_asset.for_each([&](std::int64_t id, const pipeline::CapabilityAsset& want) {
+    const auto* got = rig.m.kernel().store().capability_asset.get(id);
+    ASSERT_NE(got, nullptr) << id;
+    EXPECT_EQ(*got, want) << id;
+    ++held;
+  });
+  EXPECT_EQ(held, 3u);
+  ASSERT_NE(rig.m.kernel().store().capability_asset.get(3), nullptr);
+  EXPECT_EQ(rig.m.kernel().store().capability_asset.get(3)->record.name, "b");
+}
+
 TEST(ExplorerMachine, RestRepliesAreReadOnceOnTheirWayIn) {
   Rig rig;
   rig.ready();
@@ -516,10 +555,21 @@ TEST(ExplorerMachine, SessionFramesAreReadOnceOnTheirWayIn) {
   const std::uint64_t one_decode = json::reader_passes() - before;
   ASSERT_GT(one_decode, 0u);
   const std::size_t sent = rig.sent.size();
-  EXPECT_EQ(passes_of(read_message("EventNotificationDTO", event)), one_decode);
+  // The notification is decoded from the session's reading: no pass at all.
+  EXPECT_EQ(passes_of(read_message("EventNotificationDTO", event)), 0u);
   // The decode still drives the machine: the asset is fetched again.
   ASSERT_EQ(rig.sent.size(), sent + 1);
   EXPECT_EQ(rig.sent.back().request.path, "/api/asset/1");
+  // A frame that names a member twice comes without a reading (the session
+  // keeps none for it): its text is read once, and the envelope's refusal
+  // of the repetition stands, so nothing is fetched.
+  const std::string twice = R"({"serverOriginatingMessageTypeId":"EventNotificationDTO","channelId":"a","channelId":"b",)" +
+                            asset_event("ROLE", 2).substr(1);
+  auto session_read = auth::session::decode_server_message(twice);
+  ASSERT_TRUE(session_read);
+  EXPECT_EQ(session_read->document, nullptr);
+  EXPECT_EQ(passes_of(machine_shell::SessionItem(auth::event::Message{std::move(*session_read)})), one_decode);
+  EXPECT_EQ(rig.sent.size(), sent + 1);
 }
 
 }  // namespace

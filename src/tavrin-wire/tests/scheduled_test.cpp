@@ -248,6 +248,83 @@ TEST(DecodeEntry, OneValueWithAScheduleId) {
     EXPECT_FALSE(sc::decode_entry(bad)) << bad;
 }
 
+// A new schedule's reply is read in one pass, with the answers and the
+// logged lines of the listing's rules applied to the body as the listing's
+// one entry (what it was read as before: checked whole, then wrapped in a
+// listing and read again).
+TEST(DecodeEntry, OnePassWithTheListingsAnswersAndLines) {
+  const auto describe = [](const std::optional<sc::ScheduledCall>& c) -> std::string {
+    if (!c) return "none";
+    return fmt::format("{}|{}|{}|{}|{}|{}|{}|{}|{}|{}|{}", c->schedule_id, c->service_name, json::to_text(c->parameters),
+                       c->frequency == sc::FrequencyKind::parse("CRON"), c->cron.value_or("<none>"),
+                       c->destination_channel_id, json::to_text(c->event_properties),
+                       c->user_id ? std::to_string(*c->user_id) : "<none>", static_cast<int>(c->status.kind),
+                       c->info_text, c->next_trigger_timestamp);
+  };
+  // What the reply was read as before: the body checked whole, then read as
+  // the only entry of a listing.
+  const auto as_listing_entry = [](std::string_view body) -> std::optional<sc::ScheduledCall> {
+    if (!json::parse(body)) return std::nullopt;
+    auto list = sc::decode_listing("[" + std::string(body) + "]");
+    if (!list || list->empty()) return std::nullopt;
+    return std::move(list->front());
+  };
+  const auto nested = [](int levels) { return std::string(levels, '[') + std::string(levels, ']'); };
+  struct Case {
+    std::string body;
+    std::uint64_t passes;  // 1, or 2 when a refused entry is read again from its text for its logged reason
+  };
+  const Case cases[] = {
+      {R"({"scheduledCall":{"scheduleId":"s1","call":{"serviceName":"echo","parameters":{"input":"x","input":"y","n":1.50,"v":0.000001}},)"
+       R"("eventProperties":{"topic":"t","topic":"u","signal":true},"frequency":"CRON","frequencyProperties":{"cron":"0 * * * * ?"},)"
+       R"("userId":-0,"destinationChannelId":"ch"},"infoStatus":"OK","infoText":"\u00e9","nextTriggerTimestamp":7})",
+       1},
+      {"\n  [[\"b\",null,\"CRON\",\"d\",null,{\"cron\":\"\"}],5,\"PENDING\",\"t\"]\t\r\n", 1},
+      {R"({"x":1,"x":2,"scheduledCall":{"scheduleId":"a","y":[{"z":1,"z":2}]}})", 1},
+      {R"({"scheduledCall":{"scheduleId":"","call":null}})", 1},
+      {R"({"nextTriggerTimestamp":1})", 1},
+      {"[]", 1},
+      {R"({"scheduledCall":{"scheduleId":"a"},"x":)" + nested(125) + "}", 1},
+      // Refused by the entry's records: logged, positions in the value's own text.
+      {"\n\n   {\"nextTriggerTimestamp\":1.5}  \n", 2},
+      {R"({"scheduledCall":{"scheduleId":"a","scheduleId":"b"}})", 2},
+      {R"({"scheduledCall":{"scheduleId":"a"},"scheduledCall":{"scheduleId":"b"}})", 2},
+      {R"({"scheduledCall":{"scheduleId":"a","call":{"serviceName":"x","serviceName":"y"}}})", 2},
+      {R"({"scheduledCall":{"scheduleId":"a","userId":1e3}})", 2},
+      {R"({"scheduledCall":{"call":")" + std::string(600, 'q') + R"("}})", 2},
+      {R"([{"scheduleId":"a"},1,"OK","t","extra"])", 2},
+      {"5", 2},
+      {"null", 2},
+      // Not exactly one JSON value within the nesting limit: nothing, no line.
+      {R"({"scheduledCall":{"scheduleId":"a"},"x":)" + nested(127) + "}", 1},
+      {R"({"scheduledCall":{"scheduleId":"a"}} {})", 1},
+      {R"({"scheduledCall":{"scheduleId":"a"})", 1},
+      {"", 1},
+      {"  ", 1},
+  };
+  std::size_t read = 0;
+  for (const Case& c : cases) {
+    std::vector<std::string> want_lines;
+    std::string want;
+    {
+      base_testing::LogCapture log;
+      want = describe(as_listing_entry(c.body));
+      for (const auto& l : log.lines()) want_lines.push_back(l.message);
+    }
+    base_testing::LogCapture log;
+    const std::uint64_t before = json::reader_passes();
+    const std::string got = describe(sc::decode_entry(c.body));
+    EXPECT_EQ(json::reader_passes() - before, c.passes) << c.body;
+    EXPECT_EQ(got, want) << c.body;
+    std::vector<std::string> lines;
+    for (const auto& l : log.lines()) lines.push_back(l.message);
+    EXPECT_EQ(lines, want_lines) << c.body;
+    EXPECT_EQ(lines.size(), c.passes - 1) << c.body;
+    if (want != "none") ++read;
+  }
+  EXPECT_EQ(read, 4u);
+}
+
 TEST(StatusEvent, ByTable) {
   struct Case {
     std::string_view event;
