@@ -139,7 +139,7 @@ void deliver_batch(const std::vector<auth::SessionEvent>& batch, const ui_shell:
       if (t == order.size() - 1) {
         // "rpc": offered to the ask queue whatever the mode.
         const auto& m = std::get<auth::event::Message>(batch[i]).message;
-        if (arms.asks != nullptr) arms.asks->offer_message(m.type_id, m.text);
+        if (arms.asks != nullptr) arms.asks->offer_message(m.type_id, m.text, m.document.get());
       } else if (arms.live[lane]) {
         arms.live[lane](batch[i]);
       } else if (const auto line = empty_arm_line(t)) {

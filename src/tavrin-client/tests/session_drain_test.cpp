@@ -226,6 +226,23 @@ TEST_F(LaneDelivery, TheRpcLaneOffersEveryItemToTheAskQueue) {
   EXPECT_EQ(batch[1].correlation_id, "c2");
 }
 
+// A call as the session delivers it, with its reading, is read from that
+// reading: the rpc lane takes no pass over its text.
+TEST_F(LaneDelivery, TheRpcLaneReadsACallFromTheSessionsReading) {
+  control_host::RpcAsks asks;
+  auto call = auth::session::decode_server_message(
+      R"({"serverOriginatingMessageTypeId":"GetDashboardViewRequest","correlationId":"c1","viewId":"v"})");
+  ASSERT_TRUE(call && call->document);
+  const std::uint64_t before = json::reader_passes();
+  deliver({auth::event::Message{std::move(*call)}}, {lanes_.dashboard}, &asks);
+  EXPECT_EQ(json::reader_passes(), before);
+  const auto batch = asks.take_batch();
+  ASSERT_EQ(batch.size(), 1u);
+  EXPECT_EQ(batch[0].correlation_id, "c1");
+  ASSERT_TRUE(batch[0].request);
+  EXPECT_EQ(std::get<tavrin::dashboard_rpc::request::GetDashboardView>(*batch[0].request).view_id, "v");
+}
+
 TEST_F(LaneDelivery, UnclaimedNotificationsAreLoggedOnceAsAWarningNotWritten) {
   base_testing::LogCapture log;
   deliver({notification("nobody-1"), notification("nobody-2")}, {lanes_.dashboard});
