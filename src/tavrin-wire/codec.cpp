@@ -81,8 +81,14 @@ using base::Overloaded;
 }  // namespace
 
 DecodedFrame decode_feed_frame(std::string frame, const DocumentDecoder& decode_document) {
-  tavrin::DecodeOutcome decoded = tavrin::decode_event(tavrin::kEventNotification, frame);
-  std::string().swap(frame);  // the text is not needed past the decode
+  return decode_feed_frame(std::move(frame), nullptr, decode_document);
+}
+
+DecodedFrame decode_feed_frame(std::string frame, std::shared_ptr<const json::Value> reading,
+                               const DocumentDecoder& decode_document) {
+  tavrin::DecodeOutcome decoded = tavrin::decode_event(tavrin::kEventNotification, frame, reading.get());
+  std::string().swap(frame);  // neither is needed past the decode
+  reading.reset();
   if (std::holds_alternative<tavrin::Malformed>(decoded)) {
     return {DecodedFrame::NotAFire{std::string(kNotANotification)}};
   }

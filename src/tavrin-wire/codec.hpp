@@ -84,6 +84,12 @@ std::optional<DecodedDocument> decode_data_document(std::string_view text);
 // One pushed frame's text (consumed) → a published fire, a failed one, or
 // the reason it is no fire.
 DecodedFrame decode_feed_frame(std::string frame, const DocumentDecoder& decode_document);
+// The same, from the session's reading of the frame when it kept one
+// (`auth::session::ServerMessage::document`; null reads the text): the
+// notification is decoded without another pass over the text. Both are
+// released once decoded.
+DecodedFrame decode_feed_frame(std::string frame, std::shared_ptr<const json::Value> reading,
+                               const DocumentDecoder& decode_document);
 
 // The fire of a "ScheduledMcpComplete" event whose request names one of the
 // three data-view tools; nothing for any other event.

@@ -33,9 +33,10 @@ void DecodeLane::run(WireShell& shell) {
     for (QueuedFrame& f : frames) {
       const std::uint64_t seq = f.seq;
       DecodeMailbox box = mailbox_;
-      ui_shell::JobFn job = [box, seq, text = std::move(f.text), decode = decode_document_](
-                                const ui_shell::Waker& wake) mutable {
-        DecodedFrame decoded = perf::timed(kDecodeSpan, [&] { return decode_feed_frame(std::move(text), decode); });
+      ui_shell::JobFn job = [box, seq, text = std::move(f.text), reading = std::move(f.reading),
+                             decode = decode_document_](const ui_shell::Waker& wake) mutable {
+        DecodedFrame decoded =
+            perf::timed(kDecodeSpan, [&] { return decode_feed_frame(std::move(text), std::move(reading), decode); });
         ui_shell::deliver_item(box, DecodeResult{seq, std::move(decoded)}, wake);
       };
       ui_shell::JobFn on_panic = [box, seq](const ui_shell::Waker& wake) mutable {
@@ -56,7 +57,8 @@ void DecodeLane::run(WireShell& shell) {
                       "declared exception -- `WireFeed::set_worker` is the door)");
     }
     for (QueuedFrame& f : frames) {
-      DecodedFrame decoded = perf::timed(kDecodeSpan, [&] { return decode_feed_frame(std::move(f.text), decode_document_); });
+      DecodedFrame decoded = perf::timed(
+          kDecodeSpan, [&] { return decode_feed_frame(std::move(f.text), std::move(f.reading), decode_document_); });
       shell.land_decoded(f.seq, std::move(decoded));
     }
   }

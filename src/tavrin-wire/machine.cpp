@@ -78,7 +78,7 @@ void WireMachine::on_session_events(std::vector<auth::SessionEvent> incoming) {
       std::string& type = m->message.type_id;
       if (type == kHeartbeat) continue;
       if (type == tavrin::kEventNotification) {
-        on_notification(std::move(m->message.text));
+        on_notification(std::move(m->message.text), std::move(m->message.document));
         continue;
       }
       // The session's reading goes on with the frame: an asset frame is not

@@ -28,6 +28,7 @@
 #include <deque>
 #include <expected>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -57,10 +58,13 @@ inline constexpr std::string_view kSchedulerChannel = "schedulerEvents";
 inline constexpr std::string_view kCompleteEvent = "ScheduledMcpComplete";
 inline constexpr std::string_view kInfoEvent = "ScheduledMcpInfo";
 
-// A frame on its way to the decode lane: its body and sequence number.
+// A frame on its way to the decode lane: its body and sequence number, and
+// the session's reading of the body when it kept one (shared read-only; the
+// lane decodes from it instead of reading the text again).
 struct QueuedFrame {
   std::string text;
   std::uint64_t seq = 0;
+  std::shared_ptr<const json::Value> reading;
 };
 
 // A socket message for the shell to send: a label for log lines and its
@@ -174,6 +178,7 @@ struct PendingCommand {
 struct WaitingFrame {
   std::string text;
   bool tested = false;
+  std::shared_ptr<const json::Value> reading;  // the session's, when it kept one
 };
 
 // `Ok { type_id: "…", raw: "…" }`, `TimedOut`, `Unavailable`.
@@ -193,8 +198,9 @@ class WireMachine {
   bool has_pending() const;
 
   // ---- feed frames (machine_frames.cpp) ----
-  // The filter over one "EventNotificationDTO" body.
-  void on_notification(std::string body);
+  // The filter over one "EventNotificationDTO" body, with the session's
+  // reading of it when it kept one (`auth::session::ServerMessage::document`).
+  void on_notification(std::string body, std::shared_ptr<const json::Value> reading = nullptr);
   std::vector<QueuedFrame> take_frames();
   void land_decoded(std::uint64_t seq, DecodedFrame frame);
   // Every handed-out number that has not landed lands as `NotAFire` with the
@@ -261,7 +267,7 @@ class WireMachine {
   void hand_batch(std::vector<kernel::IngestItem>& batch);
   void hang_up(const std::string& subscription_id);
   void apply_command_replies();
-  void queue_frame(std::string body, bool tested);
+  void queue_frame(std::string body, bool tested, std::shared_ptr<const json::Value> reading);
   void release(DecodedFrame frame);
   void run_watchdog();
 
@@ -270,7 +276,7 @@ class WireMachine {
   void queue_cancel(wire::JobNumber job, std::string_view id);
   void create_schedule(wire::JobNumber job, const scheduled::NewSchedule& request);
   void replay_deferred();
-  void on_status_event(std::string_view body);
+  void on_status_event(std::string_view body, const json::Value* reading);
   void apply_listing(std::expected<std::vector<scheduled::ScheduledCall>, std::string> entries);
   void request_history();
   void apply_history(HistoryPage page);

@@ -22,27 +22,27 @@ std::string_view filter_prefix(std::string_view body) {
 
 }  // namespace
 
-void WireMachine::on_notification(std::string body) {
+void WireMachine::on_notification(std::string body, std::shared_ptr<const json::Value> reading) {
   const std::string_view prefix = filter_prefix(body);
   if (prefix.find(kInfoEvent) != std::string_view::npos) {
-    on_status_event(body);
+    on_status_event(body, reading.get());
     return;
   }
   if (channels.empty()) return;
   if (body.size() > kFilterPrefix) {
-    queue_frame(std::move(body), false);
+    queue_frame(std::move(body), false, std::move(reading));
     return;
   }
   if (prefix.find(kCompleteEvent) == std::string_view::npos) return;
   for (const auto& [channel, entry] : channels) {
     if (prefix.find(channel) != std::string_view::npos) {
-      queue_frame(std::move(body), true);
+      queue_frame(std::move(body), true, std::move(reading));
       return;
     }
   }
 }
 
-void WireMachine::queue_frame(std::string body, bool tested) {
+void WireMachine::queue_frame(std::string body, bool tested, std::shared_ptr<const json::Value> reading) {
   if (decode_queue.size() >= kQueueBound) {
     // An untested (long) body gives way first, so a burst of big unrelated
     // notifications cannot push out frames that named a followed channel.
@@ -55,7 +55,7 @@ void WireMachine::queue_frame(std::string body, bool tested) {
                     "dropped ({} so far; {} in flight, {} queued)",
                     dropped, in_flight(), decode_queue.size());
   }
-  decode_queue.push_back({std::move(body), tested});
+  decode_queue.push_back({std::move(body), tested, std::move(reading)});
 }
 
 std::vector<QueuedFrame> WireMachine::take_frames() {
@@ -63,7 +63,7 @@ std::vector<QueuedFrame> WireMachine::take_frames() {
   const std::uint64_t window = flying >= kWindow ? 0 : kWindow - flying;
   std::vector<QueuedFrame> out;
   while (out.size() < window && !decode_queue.empty()) {
-    out.push_back({std::move(decode_queue.front().text), handed_out});
+    out.push_back({std::move(decode_queue.front().text), handed_out, std::move(decode_queue.front().reading)});
     decode_queue.pop_front();
     handed_at[handed_out] = now_ms;
     ++handed_out;

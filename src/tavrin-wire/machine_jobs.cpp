@@ -144,8 +144,9 @@ void WireMachine::apply_listing(std::expected<std::vector<scheduled::ScheduledCa
   for (DeferredRequest::PublishNow& p : std::exchange(held_publish, {})) run_publish_now(p.job, p.id);
 }
 
-void WireMachine::on_status_event(std::string_view body) {
-  std::optional<scheduled::ScheduleInfo> info = scheduled::on_status_event(body);
+void WireMachine::on_status_event(std::string_view body, const json::Value* reading) {
+  std::optional<scheduled::ScheduleInfo> info =
+      reading != nullptr ? scheduled::on_status_event(*reading) : scheduled::on_status_event(body);
   if (!info) return;
   listing_wanted = true;
   if (info->verb != "Remove") return;

@@ -364,7 +364,11 @@ std::optional<ScheduledCall> decode_entry(std::string_view body) {
 std::optional<ScheduleInfo> on_status_event(std::string_view body) {
   auto doc = json::parse(body);
   if (!doc) return std::nullopt;
-  const json::Value* event = doc->get("event");
+  return on_status_event(*doc);
+}
+
+std::optional<ScheduleInfo> on_status_event(const json::Value& notification) {
+  const json::Value* event = notification.get("event");
   if (!event) return std::nullopt;
   const json::Value* type = event->get("eventTypeId");
   if (!type || !type->is_string() || type->as_string() != "ScheduledMcpInfo") return std::nullopt;

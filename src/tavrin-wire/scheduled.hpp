@@ -119,6 +119,8 @@ struct ScheduleInfo {
 // one ("eventTypeId" exactly "ScheduledMcpInfo", a non-empty string
 // "scheduleId"). Reports nothing.
 std::optional<ScheduleInfo> on_status_event(std::string_view body);
+// The same from a reading of the body (`json::parse` of it).
+std::optional<ScheduleInfo> on_status_event(const json::Value& notification);
 
 // The listed schedules whose status is Pending or Ok, in order.
 std::vector<const ScheduledCall*> active_calls(const std::vector<ScheduledCall>& calls);

@@ -1,6 +1,8 @@
 // Pushed frames into fires, and fires into published documents.
 #include <gtest/gtest.h>
 
+#include "auth/frames.hpp"
+#include "json/reader.hpp"
 #include "tavrin-wire/codec.hpp"
 #include "tavrin-wire/tests/support.hpp"
 
@@ -38,6 +40,45 @@ TEST(DecodeFeedFrame, FramesThatAreNoFire) {
       {fire_frame("vaskRequestData", R"("DOC:x")", true, R"({"topic":"eu"})", "Desk", "f", -5), kNoFire},
   };
   for (const auto& c : cases) EXPECT_EQ(not_a_fire_message(decode_feed_frame(c.frame, kDecoder)), c.want) << c.frame;
+}
+
+// From the session's reading a frame decodes as from its text, with no
+// pass over the text; a frame the session keeps no reading of (a member
+// named twice) is read from its text.
+TEST(DecodeFeedFrame, FromTheSessionsReadingAsFromTheText) {
+  const auto describe = [](const DecodedFrame& f) -> std::string {
+    if (const auto* n = std::get_if<DecodedFrame::NotAFire>(&f.outcome)) return "no fire: " + n->message;
+    if (const auto* x = std::get_if<DecodedFrame::Failed>(&f.outcome)) {
+      return "failed: " + x->address.debug() + " " + x->fire_id + " " + x->message;
+    }
+    const auto& p = std::get<DecodedFrame::Published>(f.outcome);
+    return "published: " + p.address.debug() + " " + p.fire_id + " " + p.fire->id + " " + p.fire->spec.name + " " +
+           std::to_string(p.fire->fired_at);
+  };
+  const std::string frames[] = {
+      fire_frame("vaskRequestData", R"("DOC:Positions")", true),
+      fire_frame("Keld:dataview:requestData", R"("DOC:Positions")", true, R"({"topic":{"a":1.50}})"),
+      fire_frame("scriptRequestData", R"("not a document")", true),
+      fire_frame("vaskRequestData", R"("DOC:x")", false),
+      fire_frame("vaskQuery", R"("DOC:x")", true),
+      R"({"channelId":"c","event":{"eventTypeId":"Input","routingDetails":{"eventId":"e"},"text":"hi"}})",
+      R"({"channelId":7,"event":{"eventTypeId":"Input","routingDetails":{"eventId":"e"},"text":"hi"}})",
+      R"({"channelId":"c","event":{"eventTypeId":"Input","routingDetails":{"eventId":"e"},"text":"a","text":"b"}})",
+  };
+  std::size_t published = 0;
+  for (const std::string& frame : frames) {
+    auto m = auth::session::decode_server_message(R"({"serverOriginatingMessageTypeId":"EventNotificationDTO",)" +
+                                                  frame.substr(1));
+    ASSERT_TRUE(m) << frame;
+    const std::string from_text = describe(decode_feed_frame(m->text, kDecoder));
+    const bool envelope_refused = frame.starts_with(R"({"channelId":7)");
+    const std::uint64_t before = json::reader_passes();
+    const std::string from_reading = describe(decode_feed_frame(m->text, m->document, kDecoder));
+    EXPECT_EQ(json::reader_passes() - before, m->document && !envelope_refused ? 0u : 1u) << frame;
+    EXPECT_EQ(from_reading, from_text) << frame;
+    if (from_text.starts_with("published")) ++published;
+  }
+  EXPECT_EQ(published, 2u);
 }
 
 TEST(DecodeFeedFrame, PublishedFireOfEachDataTool) {

@@ -2,6 +2,8 @@
 // in-order landing, and the watchdog and abandon mends.
 #include <gtest/gtest.h>
 
+#include "auth/frames.hpp"
+#include "json/reader.hpp"
 #include "live_support.hpp"
 
 namespace {
@@ -21,6 +23,32 @@ struct Followed : ::testing::Test {
   WireMachine m{scripted_decoder};
   Followed() { m.follow({"Desk", "eu"}); }
 };
+
+// A notification as the session delivers it goes to the decode lane with
+// the session's reading, and a schedule status event is read from it: the
+// machine reads no text of either.
+TEST_F(Followed, SessionNotificationsTravelWithTheSessionsReading) {
+  const auto session_message = [](const std::string& frame) {
+    auto m = auth::session::decode_server_message(R"({"serverOriginatingMessageTypeId":"EventNotificationDTO",)" +
+                                                  frame.substr(1));
+    EXPECT_TRUE(m && m->document) << frame;
+    return m ? std::move(*m) : auth::session::ServerMessage{};
+  };
+  auth::session::ServerMessage fire = session_message(fire_notification("eu", "a"));
+  const json::Value* reading = fire.document.get();
+  std::vector<auth::SessionEvent> events;
+  events.emplace_back(auth::event::Message{std::move(fire)});
+  events.emplace_back(auth::event::Message{session_message(
+      R"({"channelId":"schedulerEvents","event":{"eventTypeId":"ScheduledMcpInfo","scheduleId":"s1","verb":"Run"}})")});
+  m.listing_wanted = false;
+  const std::uint64_t before = json::reader_passes();
+  m.on_session_events(std::move(events));
+  EXPECT_EQ(json::reader_passes(), before);
+  EXPECT_TRUE(m.listing_wanted);  // the status event was read
+  auto frames = m.take_frames();
+  ASSERT_EQ(frames.size(), 1u);
+  EXPECT_EQ(frames[0].reading.get(), reading);
+}
 
 TEST_F(Followed, FramesHandedOutAsZeroAndOneLandInOrderWhateverOrderTheyComeBack) {
   m.on_notification(fire_notification("eu", "a"));
