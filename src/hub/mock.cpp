@@ -177,18 +177,18 @@ HubState seed_state() {
 ItemStore seed_items(const identity_core::Directory& directory) {
   ItemStore store;
   auto add = [&](std::uint64_t conversation, std::uint64_t id, std::int64_t time, std::string_view kind,
-                 std::string_view body, std::any extra = {}) {
+                 std::string_view body, ItemExtra extra = {}) {
     TranscriptItem item = TranscriptItem::make(id, conversation, time, kind, body);
     item.extra = std::move(extra);
     store.upsert(std::move(item));
     return id;
   };
-  auto from = [&](const DemoPerson& p) { return std::any(person_message(directory, p.name)); };
-  auto named = [](std::string_view name) { return std::any(named_message(name)); };
+  auto from = [&](const DemoPerson& p) { return ItemExtra(person_message(directory, p.name)); };
+  auto named = [](std::string_view name) { return ItemExtra(named_message(name)); };
   auto run = [](std::string_view title, std::string_view outcome, bool acted, std::string_view duration,
                 std::string_view number) {
-    return std::any(RunDetails{std::string(title), std::string(duration), std::string(number), std::string(outcome),
-                               std::uint8_t(acted ? 1 : 0)});
+    return ItemExtra(RunDetails{std::string(title), std::string(duration), std::string(number), std::string(outcome),
+                                std::uint8_t(acted ? 1 : 0)});
   };
   const std::string_view kMsg = item_kind::kMsg, kRun = item_kind::kRun;
   const std::string address = "enquiries@example.net";
@@ -208,7 +208,7 @@ ItemStore seed_items(const identity_core::Directory& directory) {
       "2 keys, 60.4 KB retrieved via `getInputEventsOfChannelDataViewDiff`. Report body published to the channel.",
       run(kCommentaryAgentName, "Report published", true, "39s", "64839"));
   add(101, 107, at(19, 12), kMsg, "Commentary looks right today — the energy attribution matches my numbers.",
-      std::any(person_message(directory, "Robin Hale")));
+      ItemExtra(person_message(directory, "Robin Hale")));
   add(101, 108, at(19, 30), item_kind::kApproval, "Publish the commentary?");
 
   add(102, 112, at(10, 0), kMsg, "Run 38536 complete.", named(kMailboxAgentName));
@@ -225,13 +225,13 @@ ItemStore seed_items(const identity_core::Directory& directory) {
       run(kCommentaryAgentName, "No change", false, "2s", "64801"));
 
   add(104, 132, at(9, 14), kMsg, "**Test email**\n\nHi — just checking this address works.",
-      std::any(sender_message(address, std::nullopt)));
+      ItemExtra(sender_message(address, std::nullopt)));
   add(104, 133, at(9, 15), kRun,
       "No CV or software development experience mentioned. 0 matching rule groups; no forward sent.",
       run(kMailboxAgentName, "No match", false, "3s", "38536"));
   add(104, 134, at(11, 2), kMsg,
       "**Application — Senior Developer**\n\nPlease consider my CV for the senior developer role.",
-      std::any(sender_message(applicant, std::string("cv-senior-developer.pdf"))));
+      ItemExtra(sender_message(applicant, std::string("cv-senior-developer.pdf"))));
   add(104, 135, at(11, 3), kRun,
       fmt::format("CV attached with seven years of software development experience. Matched the rule group "
                   "*Engineering candidates*; forwarded to {}.",
@@ -244,7 +244,7 @@ ItemStore seed_items(const identity_core::Directory& directory) {
   add(104, 139, at(11, 32), item_kind::kRouting, "Compliance query needs routing.");
 
   for (std::uint64_t i = 0; i < 7; ++i) {
-    add(105, 141 + i, at(8, std::int64_t(i)), kMsg, "Application received", std::any(sender_message(careers, std::nullopt)));
+    add(105, 141 + i, at(8, std::int64_t(i)), kMsg, "Application received", ItemExtra(sender_message(careers, std::nullopt)));
   }
 
   add(106, 152, at(9, 40), item_kind::kApproval, "Rebalance?");

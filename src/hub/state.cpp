@@ -382,8 +382,116 @@ TranscriptItem TranscriptItem::make(std::uint64_t id, std::uint64_t conversation
   return item;
 }
 
-ItemStore::ItemStore(const ItemStore& other) : items_(other.items_) {
-  for (const auto& [id, item] : items_) index_add(item);
+// ---- the slots ----
+//
+// Blocks grow with the store up to `kMaxBlock` slots, which keeps each one
+// below the allocator's mapping threshold: a block comes from the heap's
+// recycled memory, not from fresh pages that fault on first touch.
+
+namespace {
+constexpr std::size_t kMinBlock = 16, kMaxBlock = 512;
+}
+
+void ItemStore::add_block(std::size_t capacity) {
+  Block b;
+  b.slots = std::make_unique_for_overwrite<Slot[]>(capacity);
+  b.capacity = capacity;
+  blocks_.push_back(std::move(b));
+  spare_ += capacity;
+}
+
+ItemStore::value_type* ItemStore::take_slot(TranscriptItem&& item) {
+  Slot* slot = nullptr;
+  if (!free_.empty()) {
+    slot = free_.back();
+    free_.pop_back();
+  } else {
+    while (fill_ < blocks_.size() && blocks_[fill_].used == blocks_[fill_].capacity) ++fill_;
+    if (fill_ == blocks_.size()) add_block(std::clamp(order_.size(), kMinBlock, kMaxBlock));
+    Block& b = blocks_[fill_];
+    slot = &b.slots[b.used++];
+    --spare_;
+    // A fill writes the slots in turn into memory that is seldom in cache:
+    // the lines of the slot after next are asked for now.
+    if (b.used + 1 < b.capacity) {
+      const auto* ahead = reinterpret_cast<const char*>(&b.slots[b.used + 1]);
+      for (std::size_t off = 0; off < sizeof(Slot); off += 64) __builtin_prefetch(ahead + off, 1, 3);
+    }
+  }
+  const std::uint64_t id = item.id;
+  return ::new (static_cast<void*>(slot->bytes)) value_type(id, std::move(item));
+}
+
+void ItemStore::reserve(std::size_t count) {
+  order_.reserve(order_.size() + count);
+  std::size_t room = free_.size() + spare_;
+  while (room < count) {
+    const std::size_t capacity = std::clamp(count - room, kMinBlock, kMaxBlock);
+    add_block(capacity);
+    room += capacity;
+  }
+}
+
+void ItemStore::destroy_all() noexcept {
+  for (Row& r : order_) r.entry->~value_type();
+  order_.clear();
+  blocks_.clear();
+  free_.clear();
+  spare_ = 0;
+  fill_ = 0;
+  by_conversation_.clear();
+  recent_.clear();
+  resolved_.clear();
+}
+
+ItemStore::~ItemStore() { destroy_all(); }
+
+ItemStore::ItemStore(const ItemStore& other) {
+  reserve(other.size());
+  for (const Row& r : other.order_) {
+    TranscriptItem copy = r.entry->second;
+    order_.push_back({r.id, take_slot(std::move(copy))});
+  }
+  for (const Row& r : order_) index_add(r.entry->second);
+}
+
+ItemStore::ItemStore(ItemStore&& other) noexcept
+    : order_(std::move(other.order_)),
+      blocks_(std::move(other.blocks_)),
+      free_(std::move(other.free_)),
+      spare_(std::exchange(other.spare_, 0)),
+      fill_(std::exchange(other.fill_, 0)),
+      by_conversation_(std::move(other.by_conversation_)),
+      recent_(),
+      resolved_(std::move(other.resolved_)) {
+  // A moved-from store is empty and usable. The recent entries are not
+  // taken over (they start empty here) but cleared there.
+  other.recent_.clear();
+  other.order_.clear();
+  other.blocks_.clear();
+  other.free_.clear();
+  other.by_conversation_.clear();
+  other.resolved_.clear();
+}
+
+ItemStore& ItemStore::operator=(ItemStore&& other) noexcept {
+  if (this != &other) {
+    destroy_all();
+    order_ = std::move(other.order_);
+    blocks_ = std::move(other.blocks_);
+    free_ = std::move(other.free_);
+    spare_ = std::exchange(other.spare_, 0);
+    fill_ = std::exchange(other.fill_, 0);
+    by_conversation_ = std::move(other.by_conversation_);
+    other.recent_.clear();
+    resolved_ = std::move(other.resolved_);
+    other.order_.clear();
+    other.blocks_.clear();
+    other.free_.clear();
+    other.by_conversation_.clear();
+    other.resolved_.clear();
+  }
+  return *this;
 }
 
 ItemStore& ItemStore::operator=(const ItemStore& other) {
@@ -394,9 +502,23 @@ ItemStore& ItemStore::operator=(const ItemStore& other) {
   return *this;
 }
 
+std::vector<ItemStore::Row>::iterator ItemStore::lower_row(std::uint64_t id) {
+  return std::lower_bound(order_.begin(), order_.end(), id, [](const Row& r, std::uint64_t v) { return r.id < v; });
+}
+
+std::vector<ItemStore::Row>::const_iterator ItemStore::lower_row(std::uint64_t id) const {
+  return std::lower_bound(order_.begin(), order_.end(), id, [](const Row& r, std::uint64_t v) { return r.id < v; });
+}
+
+ItemStore::const_iterator ItemStore::find(std::uint64_t id) const {
+  auto r = lower_row(id);
+  if (r == order_.end() || r->id != id) return end();
+  return const_iterator(order_.data() + (r - order_.begin()));
+}
+
 const TranscriptItem* ItemStore::get(std::uint64_t id) const {
-  auto it = items_.find(id);
-  return it == items_.end() ? nullptr : &it->second;
+  auto r = lower_row(id);
+  return r == order_.end() || r->id != id ? nullptr : &r->entry->second;
 }
 
 bool ItemStore::time_order(const TimeRow& a, const TimeRow& b) {
@@ -410,12 +532,26 @@ const std::vector<ItemStore::TimeRow>& ItemStore::conversation_timeline(std::uin
   return it == by_conversation_.end() ? kNone : it->second.timeline;
 }
 
+ItemStore::ConversationIndex& ItemStore::index_of(std::uint64_t conversation) {
+  RecentIndex& recent = recent_.entries[conversation % kRecent];
+  if (recent.index != nullptr && recent.conversation == conversation) return *recent.index;
+  ConversationIndex& index = by_conversation_[conversation];
+  recent = {conversation, &index};
+  return index;
+}
+
+void ItemStore::forget_index(std::uint64_t conversation) {
+  RecentIndex& recent = recent_.entries[conversation % kRecent];
+  if (recent.conversation == conversation) recent = {};
+  by_conversation_.erase(conversation);
+}
+
 // Items usually come in id and time order (a transcript grows at its end):
 // each index takes such an item with a push at its end, and searches only
 // otherwise. The searches run over the rows, which hold the ids, so they
 // never read the items themselves.
 void ItemStore::index_add(const TranscriptItem& item) {
-  ConversationIndex& index = by_conversation_[item.conversation];
+  ConversationIndex& index = index_of(item.conversation);
   const IndexRow entry{item.time_ms, item.id, item.kind, item.body.find('@') != std::string::npos, &item};
   if (index.rows.empty() || index.rows.back().id < item.id) {
     index.items.push_back(&item);
@@ -449,7 +585,7 @@ void ItemStore::index_remove(const TranscriptItem& item) {
                                   TimeRow{item.time_ms, item.id, {}, nullptr}, time_order);
       if (row != index.timeline.end() && row->item == &item) index.timeline.erase(row);
     }
-    if (index.items.empty()) by_conversation_.erase(c);
+    if (index.items.empty()) forget_index(item.conversation);
   }
   if (item.resolves) {
     if (auto r = resolved_.find(*item.resolves); r != resolved_.end() && --r->second == 0) resolved_.erase(r);
@@ -458,14 +594,23 @@ void ItemStore::index_remove(const TranscriptItem& item) {
 
 void ItemStore::upsert(TranscriptItem item) {
   // An id past every stored one (a growing transcript's, a first fill's)
-  // goes in at the end without a search of the tree.
-  auto it = items_.empty() || items_.rbegin()->first < item.id ? items_.end() : items_.lower_bound(item.id);
-  if (it == items_.end() || it->first != item.id) {
-    auto node = items_.emplace_hint(it, item.id, std::move(item));
-    index_add(node->second);
+  // appends a row without a search.
+  const std::uint64_t id = item.id;
+  auto row = order_.empty() || order_.back().id < id ? order_.end() : lower_row(id);
+  if (row == order_.end() || row->id != id) {
+    // The row's room first, so that a failed allocation leaves no slot
+    // taken that no row names.
+    if (order_.size() == order_.capacity()) {
+      const auto at = row - order_.begin();
+      order_.reserve(std::max<std::size_t>(kMinBlock, 2 * order_.capacity()));
+      row = order_.begin() + at;
+    }
+    value_type* entry = take_slot(std::move(item));
+    order_.insert(row, Row{id, entry});
+    index_add(entry->second);
     return;
   }
-  TranscriptItem& stored = it->second;
+  TranscriptItem& stored = row->entry->second;
   const bool same = stored.kind == item.kind && stored.body == item.body && stored.time_ms == item.time_ms &&
                     stored.resolves == item.resolves;
   item.revision = same ? stored.revision : stored.revision + 1;
@@ -474,21 +619,33 @@ void ItemStore::upsert(TranscriptItem item) {
   index_add(stored);
 }
 
+bool ItemStore::replace_extra(std::uint64_t id, ItemExtra extra) {
+  auto row = lower_row(id);
+  if (row == order_.end() || row->id != id) return false;
+  TranscriptItem& stored = row->entry->second;
+  stored.extra = std::move(extra);
+  ++stored.revision;
+  return true;
+}
+
 bool ItemStore::remove(std::uint64_t id) {
-  auto it = items_.find(id);
-  if (it == items_.end()) return false;
-  index_remove(it->second);
-  items_.erase(it);
+  auto row = lower_row(id);
+  if (row == order_.end() || row->id != id) return false;
+  value_type* entry = row->entry;
+  index_remove(entry->second);
+  order_.erase(row);
+  entry->~value_type();
+  free_.push_back(reinterpret_cast<Slot*>(entry));
   return true;
 }
 
 bool ItemStore::append_body(std::uint64_t id, std::string_view text) {
-  auto it = items_.find(id);
-  if (it == items_.end()) return false;
-  TranscriptItem& item = it->second;
+  auto found = lower_row(id);
+  if (found == order_.end() || found->id != id) return false;
+  TranscriptItem& item = found->entry->second;
   item.body.append(text);
   if (text.find('@') != std::string_view::npos) {
-    ConversationIndex& index = by_conversation_[item.conversation];
+    ConversationIndex& index = index_of(item.conversation);
     auto row = std::lower_bound(index.rows.begin(), index.rows.end(), item.id,
                                 [](const IndexRow& r, std::uint64_t id) { return r.id < id; });
     if (row != index.rows.end() && row->item == &item) row->has_at_sign = true;
@@ -509,8 +666,8 @@ const std::vector<ItemStore::IndexRow>& ItemStore::conversation_rows(std::uint64
 }
 
 std::optional<std::uint64_t> ItemStore::max_id() const {
-  if (items_.empty()) return std::nullopt;
-  return items_.rbegin()->first;
+  if (order_.empty()) return std::nullopt;
+  return order_.back().id;
 }
 
 // ---------------------------------------------------------------------------

@@ -175,16 +175,8 @@ Author HubModel::session_author(std::string_view session_id) const {
 
 // ---- attachments ----------------------------------------------------------------
 
-void replace_attachment(hub::ItemStore& items, std::uint64_t id, std::any attachment) {
-  const hub::TranscriptItem* stored = items.get(id);
-  if (stored == nullptr) return;
-  hub::TranscriptItem copy = *stored;
-  copy.extra = std::move(attachment);
-  copy.revision = stored->revision + 1;
-  // A new id keeps the revision it carries: removing first is what lets the
-  // raised revision stand (an upsert of equal content would keep the old).
-  items.remove(id);
-  items.upsert(std::move(copy));
+void replace_attachment(hub::ItemStore& items, std::uint64_t id, hub::ItemExtra attachment) {
+  items.replace_extra(id, std::move(attachment));
 }
 
 Author author_of(const hub::TranscriptItem& item) {

@@ -24,7 +24,6 @@
 //   tavrin-hub/assistant.hpp     `AssistantSession`, one per assistant kind
 //   tavrin-hub/specialist.hpp    the specialist prompt, the review opening
 //   tavrin-hub/feed_index.hpp    `FeedIndex`, built on the worker pool
-#include <any>
 #include <atomic>
 #include <map>
 #include <cstdint>
@@ -71,10 +70,31 @@ struct Author {
   friend bool operator==(const Author&, const Author&) = default;
 };
 
-// What a stored event's item came from.
+// An author every item a render attributes to them shares: one per person
+// and render, not a copy per item. Immutable once made.
+using AuthorPtr = std::shared_ptr<const Author>;
+
+// What a stored event's item came from. `author` reads the shared author as
+// a plain value; the attachment holds its count, so the value lives as long
+// as the attachment (only a moved-from attachment's `author` must not be
+// read). Small enough to sit inside the item (`hub::ItemExtra`).
 struct EventAttachment {
-  Author author;
+  EventAttachment(AuthorPtr shared, EventPtr ev) noexcept
+      : author(*shared), event(std::move(ev)), shared_(std::move(shared)) {}
+  EventAttachment(const EventAttachment& o) noexcept : author(o.author), event(o.event), shared_(o.shared_) {}
+  EventAttachment(EventAttachment&& o) noexcept
+      : author(o.author), event(std::move(o.event)), shared_(std::move(o.shared_)) {}
+  EventAttachment& operator=(const EventAttachment&) = delete;
+  EventAttachment& operator=(EventAttachment&&) = delete;
+
+  // Another counted handle on the author.
+  const AuthorPtr& shared_author() const { return shared_; }
+
+  const Author& author;
   EventPtr event;
+
+ private:
+  AuthorPtr shared_;
 };
 
 // A user choice request made into the question a session waits on.
@@ -172,7 +192,7 @@ class RenderMemo {
   struct AuthorSlot {
     std::uint8_t source = 0;
     std::string key;
-    Author resolved;
+    AuthorPtr resolved;  // null until first resolved
     std::uint64_t resolved_for = 0;  // authors generation + 1; 0 never
   };
   // An event's channel id, the channel it shows in (a session's output is
@@ -313,7 +333,7 @@ class HubModel {
 };
 
 // Replaces an item's attachment, raising its revision by one.
-void replace_attachment(hub::ItemStore& items, std::uint64_t id, std::any attachment);
+void replace_attachment(hub::ItemStore& items, std::uint64_t id, hub::ItemExtra attachment);
 // A copy of an item's author: the attached `Author`, or the placeholder of
 // variant 2 named "?".
 Author author_of(const hub::TranscriptItem& item);

@@ -2,7 +2,9 @@
 // under its id's handle; rendering the same list again changes nothing (and
 // allocates nothing per item); items of events that left the list go.
 #include <algorithm>
+#include <cstring>
 
+#include "base/hash.hpp"
 #include "base/utf8.hpp"
 #include "base/white_space.hpp"
 #include "tavrin-hub/model.hpp"
@@ -141,6 +143,35 @@ std::uint64_t handle_for(HandleTable& table, std::string_view text, std::uint64_
   return handle_for(table, text, hint, text);
 }
 
+// A text's slot remembered under a cheap tag of the text (its length and its
+// first and last eight bytes), one entry per tag modulo the length: a list
+// that names a few hundred authors and channels over and over finds each
+// without hashing the whole text and searching the table. Every hit is
+// checked against the slot's own text, so texts that share a tag cost only
+// the lookup the entry tried to spare.
+class RecentSlots {
+ public:
+  explicit RecentSlots(std::size_t length) : length_(length) {}
+  // The entry for the text: slot + 1, or 0 when none was noted there.
+  std::uint32_t& entry(std::string_view text, std::uint8_t source = 0) {
+    if (entries_.empty()) entries_.assign(length_, 0);
+    std::uint64_t head = 0, tail = 0;
+    if (text.size() >= 8) {
+      std::memcpy(&head, text.data(), 8);
+      std::memcpy(&tail, text.data() + text.size() - 8, 8);
+    } else if (!text.empty()) {
+      std::memcpy(&head, text.data(), text.size());
+    }
+    const std::uint64_t tag =
+        base::splitmix64_mix(head ^ (tail * base::kSplitMixIncrement) ^ (text.size() << 8) ^ source);
+    return entries_[tag & (length_ - 1)];
+  }
+
+ private:
+  std::size_t length_;  // a power of two
+  std::vector<std::uint32_t> entries_;  // made at the first use
+};
+
 // The author and channel slots of one render: each slot is resolved against
 // the present people and sessions at its first use after they changed, in
 // event order (so channel handles are interned in the order the events
@@ -158,19 +189,31 @@ class Slots {
       const RenderMemo::AuthorSlot& s = memo_.authors[hint];
       if (s.source == input.source && s.key == input.key) return fresh_author(hint);
     }
+    std::uint32_t& recent = recent_authors_.entry(input.key, input.source);
+    if (recent != 0) {
+      const RenderMemo::AuthorSlot& s = memo_.authors[recent - 1];
+      if (s.source == input.source && s.key == input.key) return fresh_author(recent - 1);
+    }
     std::vector<std::uint32_t>& by_handle = memo_.author_slots[input.source];
     const std::uint64_t handle = memo_.author_keys[input.source].intern(input.key);
-    if (handle <= by_handle.size()) return fresh_author(by_handle[handle - 1]);
-    const auto slot = static_cast<std::uint32_t>(memo_.authors.size());
-    RenderMemo::AuthorSlot s;
-    s.source = input.source;
-    s.key.assign(input.key);
-    memo_.authors.push_back(std::move(s));
-    by_handle.push_back(slot);
+    std::uint32_t slot = 0;
+    if (handle <= by_handle.size()) {
+      slot = by_handle[handle - 1];
+    } else {
+      slot = static_cast<std::uint32_t>(memo_.authors.size());
+      RenderMemo::AuthorSlot s;
+      s.source = input.source;
+      s.key.assign(input.key);
+      memo_.authors.push_back(std::move(s));
+      by_handle.push_back(slot);
+    }
+    recent = slot + 1;
     return fresh_author(slot);
   }
   std::uint32_t channel(std::string_view text, std::uint32_t hint) {
     if (hint < memo_.channels.size() && memo_.channels[hint].text == text) return fresh_channel(hint);
+    std::uint32_t& recent = recent_channels_.entry(text);
+    if (recent != 0 && memo_.channels[recent - 1].text == text) return fresh_channel(recent - 1);
     // Slots are made in the table's handle order, one per new text.
     const std::uint64_t handle = memo_.channel_texts.intern(text);
     const auto slot = static_cast<std::uint32_t>(handle - 1);
@@ -179,31 +222,34 @@ class Slots {
       s.text.assign(text);
       memo_.channels.push_back(std::move(s));
     }
+    recent = slot + 1;
     return fresh_channel(slot);
   }
  private:
   std::uint32_t fresh_author(std::uint32_t slot) {
     RenderMemo::AuthorSlot& s = memo_.authors[slot];
     if (s.resolved_for == generation_) return slot;
-    // Assigned in place: a slot re-resolved to the same name allocates
-    // nothing.
-    Author& a = s.resolved;
+    std::uint64_t variant = 0;
+    std::uint8_t session_flag = 0, has_photo = 0;
     std::string_view name = s.key;
-    a.variant = 0;
-    a.session_flag = 0;
-    a.has_photo = 0;
     if (s.source == 0) {
       if (const User* u = maps_.person(s.key)) name = u->display;
     } else if (s.source == 1) {
-      a.variant = 1;
-      a.session_flag = 1;
+      variant = 1;
+      session_flag = 1;
       if (const SessionRecord* r = maps_.session(s.key); r && !r->name.empty()) name = r->name;
     } else if (const User* u = maps_.person(s.key)) {
       name = u->display;
-      a.has_photo = u->photo == identity_core::PhotoState::Present ? 1 : 0;
+      has_photo = u->photo == identity_core::PhotoState::Present ? 1 : 0;
     }
-    if (s.resolved_for == 0) a.key = s.key;
-    if (a.name != name) a.name.assign(name);
+    // A slot that resolves to the author it holds keeps it (allocating
+    // nothing, and its items compare equal by address); another author is a
+    // new shared value, the items that held the old one keep theirs.
+    const Author* held = s.resolved.get();
+    if (held == nullptr || held->variant != variant || held->name != name || held->session_flag != session_flag ||
+        held->has_photo != has_photo) {
+      s.resolved = std::make_shared<const Author>(Author{variant, s.key, std::string(name), session_flag, has_photo});
+    }
     s.resolved_for = generation_;
     return slot;
   }
@@ -237,6 +283,7 @@ class Slots {
   bool sessions_built_ = false;
   std::unordered_map<std::string_view, std::string_view> rehome_;
   std::unordered_set<std::string_view> inputs_;
+  RecentSlots recent_authors_{2048}, recent_channels_{256};
 };
 
 // A row's slot when the render did not look it up (the author carried over).
@@ -324,29 +371,32 @@ void warm_event_texts(const TranscriptEvent& e) {
 class ItemsAhead {
  public:
   static constexpr std::size_t kDepth = 12;
-  explicit ItemsAhead(const hub::ItemStore::Map& map) : at_(map.begin()), end_(map.end()) {}
+  explicit ItemsAhead(const hub::ItemStore& store) : store_(store) {}
 
-  // `next` is the walk's next stored item after it rendered item `id`.
-  void follow(hub::ItemStore::Map::const_iterator next, std::uint64_t id) {
+  // `next` is the position of the walk's next stored item after it
+  // rendered item `id`. Positions are only looked through after a bounds
+  // check: an insertion shifts them, which costs a wasted warm at most.
+  void follow(std::size_t next, std::uint64_t id) {
     for (Entry& e : ring_) {
       if (e.id == id) e = {};
     }
-    if (next == end_) return;
-    if (at_ == end_ || at_->first < next->first) {
+    const std::size_t size = store_.size();
+    if (next >= size) return;
+    const auto items = store_.begin();
+    if (at_ >= size || items[at_].first < items[next].first) {
       at_ = next;
       ahead_ = 0;
     } else if (ahead_ > 0) {
       --ahead_;
     }
-    while (ahead_ < kDepth && at_ != end_) {
-      step(at_->first, at_->second);
+    while (ahead_ < kDepth && at_ < size) {
+      step(items[at_].first, items[at_].second);
       ++at_;
       ++ahead_;
     }
   }
-  // The walk is about to erase the item `id` (and insert it anew).
+  // The walk is about to replace the attachment of item `id`.
   void erasing(std::uint64_t id) {
-    if (at_ != end_ && at_->first == id) at_ = end_;
     for (Entry& e : ring_) {
       if (e.id == id) e = {};
     }
@@ -363,10 +413,7 @@ class ItemsAhead {
   void step(std::uint64_t id, const hub::TranscriptItem& item) {
     warm_text(item.body);
     const EventAttachment* a = item.extra_as<EventAttachment>();
-    if (a != nullptr) {
-      warm(a);
-      warm(reinterpret_cast<const char*>(a) + 64);
-    }
+    if (a != nullptr) warm(&a->author);
     const std::size_t slot = count_++ % kRing;
     if (const EventAttachment* b = ring_[(slot + kRing - kSecond) % kRing].attachment) {
       warm_text(b->author.key);
@@ -388,7 +435,8 @@ class ItemsAhead {
     ring_[slot] = {id, a};
   }
 
-  hub::ItemStore::Map::const_iterator at_, end_;
+  const hub::ItemStore& store_;
+  std::size_t at_ = ~std::size_t{0};
   std::size_t ahead_ = 0;
   std::size_t count_ = 0;
   Entry ring_[kRing];
@@ -424,13 +472,17 @@ void render(HubModel& model) {
   memo.rows.reserve(list.size());
   std::vector<std::uint64_t> produced;
   produced.reserve(list.size());
-  // A list longer than the last one brings new ids: room for them at once
-  // (a first render interns every id) rather than a rehash per doubling.
-  if (list.size() > last_ids.size()) model.item_ids.reserve(list.size() - last_ids.size());
+  // A list longer than the last one brings new ids and items: room for
+  // them at once (a first render interns every id and makes every item)
+  // rather than a rehash or a block per doubling.
+  if (list.size() > last_ids.size()) {
+    model.item_ids.reserve(list.size() - last_ids.size());
+    model.items.reserve(list.size() - last_ids.size());
+  }
   Slots slots(model, memo);
 
-  const hub::ItemStore::Map& stored = model.items.items();
-  auto next_stored = stored.begin();
+  const hub::ItemStore& stored = model.items;
+  std::size_t next_stored = 0;  // the position after the last item found
   bool ascending = true;
   std::size_t at = 0;  // the next row of the last render not yet matched
   std::string brief;
@@ -453,12 +505,12 @@ void render(HubModel& model) {
       if (const std::size_t j = i + kFar; j < list.size()) {
         warm_event_lines(list[j].get());
         if (j < last_rows.size() && last_rows[j].item_hint != nullptr) {
-          // The item and, before it, its map node's links and key (40
-          // bytes in libstdc++), which the walk ahead reads to step there.
+          // The item's lines: its body's handle, kind, time and
+          // conversation, and its attachment.
           const char* item = static_cast<const char*>(last_rows[j].item_hint);
-          warm(item - 40);
-          warm(item + 24);
-          warm(item + 88);
+          warm(item);
+          warm(item + 64);
+          warm(item + sizeof(hub::TranscriptItem) - 1);
         }
       }
       if (const std::size_t j = i + kNear; j < list.size()) {
@@ -498,14 +550,16 @@ void render(HubModel& model) {
     produced.push_back(id);
 
     // A handle past every stored one (a new event's, in a first render
-    // every one) has no item: no search of the map.
-    auto found = next_stored != stored.end() && next_stored->first == id ? next_stored
-                 : stored.empty() || id > stored.rbegin()->first         ? stored.end()
-                                                                         : stored.find(id);
+    // every one) has no item: no search.
+    const std::size_t stored_count = stored.size();
+    const auto stored_items = stored.begin();
+    std::size_t found = stored_count;
+    if (next_stored < stored_count && stored_items[next_stored].first == id) found = next_stored;
+    else if (stored_count != 0 && id <= stored_items[stored_count - 1].first) found = stored.find(id) - stored_items;
     const hub::TranscriptItem* existing = nullptr;
-    if (found != stored.end()) {
-      existing = &found->second;
-      next_stored = std::next(found);
+    if (found != stored_count) {
+      existing = &stored_items[found].second;
+      next_stored = found + 1;
     }
     ahead.follow(next_stored, id);
     const EventAttachment* old = existing ? existing->extra_as<EventAttachment>() : nullptr;
@@ -552,27 +606,32 @@ void render(HubModel& model) {
     const bool carried = authors_kept && old != nullptr && author_input(*existing, old->author) == input;
     const std::uint32_t author_slot =
         carried ? (guess ? guess->author : kNoSlot) : slots.author(input, guess ? guess->author : kNoSlot);
-    const Author& author = carried ? old->author : memo.authors[author_slot].resolved;
+    const AuthorPtr& shared_author = carried ? old->shared_author() : memo.authors[author_slot].resolved;
+    const Author& author = *shared_author;
     memo.rows.push_back({ev.get(), id, author_slot, channel_slot, existing});
-    const bool same_author = carried || (old != nullptr && old->author == author);
+    const bool same_author =
+        carried || (old != nullptr && (old->shared_author() == shared_author || old->author == author));
 
     if (same_author && existing->kind == label.kind && existing->body == label.body &&
         existing->time_ms == e.timestamp && existing->conversation == channel && !existing->resolves) {
       // The item already is what this event renders to. A new list holds new
       // shared copies of the same events: the attachment takes the new
-      // handle in place (the item map indexes nothing of the attachment),
+      // handle in place (the item store indexes nothing of the attachment),
       // so the revision stays and nothing is allocated per item.
       if (old->event != ev) const_cast<EventAttachment*>(old)->event = ev;
       continue;
     }
 
     hub::TranscriptItem item = hub::TranscriptItem::make(id, channel, e.timestamp, label.kind, label.body);
-    item.extra.emplace<EventAttachment>(author, ev);
+    item.extra.emplace<EventAttachment>(shared_author, ev);
     const bool author_changed = old != nullptr && !same_author;
     model.items.upsert(std::move(item));
+    // A new item placed at or before the walk's next stored one moved that
+    // one a place on (the row now there is the new one or one past it).
+    if (existing == nullptr && next_stored < stored.size() && stored.begin()[next_stored].first >= id) ++next_stored;
     if (author_changed) {
       ahead.erasing(id);
-      replace_attachment(model.items, id, EventAttachment{author, ev});
+      replace_attachment(model.items, id, EventAttachment{shared_author, ev});
     }
   }
 
