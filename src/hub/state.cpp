@@ -532,6 +532,16 @@ const std::vector<ItemStore::TimeRow>& ItemStore::conversation_timeline(std::uin
   return it == by_conversation_.end() ? kNone : it->second.timeline;
 }
 
+namespace {
+
+// Asks for the line the vector's next element goes to, when it has room.
+template <class T>
+void warm_tail(const std::vector<T>& v) {
+  if (v.size() < v.capacity()) __builtin_prefetch(v.data() + v.size() + 1, 1, 3);
+}
+
+}  // namespace
+
 ItemStore::ConversationIndex& ItemStore::index_of(std::uint64_t conversation) {
   RecentIndex& recent = recent_.entries[conversation % kRecent];
   if (recent.index != nullptr && recent.conversation == conversation) return *recent.index;
@@ -570,6 +580,12 @@ void ItemStore::index_add(const TranscriptItem& item) {
     index.timeline.insert(std::upper_bound(index.timeline.begin(), index.timeline.end(), row, time_order), row);
   }
   if (item.resolves) ++resolved_[*item.resolves];
+  // A fill moves between conversations, so the tails of their indexes are
+  // seldom in cache when the next item comes: the lines the next row of each
+  // will be written to are asked for now.
+  warm_tail(index.items);
+  warm_tail(index.rows);
+  warm_tail(index.timeline);
 }
 
 void ItemStore::index_remove(const TranscriptItem& item) {
@@ -592,7 +608,7 @@ void ItemStore::index_remove(const TranscriptItem& item) {
   }
 }
 
-void ItemStore::upsert(TranscriptItem item) {
+void ItemStore::upsert(TranscriptItem&& item) {
   // An id past every stored one (a growing transcript's, a first fill's)
   // appends a row without a search.
   const std::uint64_t id = item.id;

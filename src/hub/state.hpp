@@ -371,7 +371,9 @@ class ItemStore {
   // Inserts or replaces the item under its id. A replaced item keeps its
   // revision when kind, body, time and `resolves` are all equal, else takes
   // the stored revision plus one; a new id keeps the revision it carries.
-  void upsert(TranscriptItem item);
+  // Taken by reference: the item is moved once, into its slot.
+  void upsert(TranscriptItem&& item);
+  void upsert(const TranscriptItem& item) { upsert(TranscriptItem(item)); }
   // Replaces the item's extra and raises its revision by one; false when
   // there is no such item. Nothing the indexes hold changes.
   bool replace_extra(std::uint64_t id, ItemExtra extra);

@@ -316,8 +316,7 @@ struct EventOffsets {
   }
 };
 
-void warm_event_lines(const TranscriptEvent* e) {
-  static const EventOffsets offsets;
+void warm_event_lines(const TranscriptEvent* e, const EventOffsets& offsets) {
   const char* p = reinterpret_cast<const char*>(e);
   warm(p - 16);
   warm(p + 48);
@@ -499,11 +498,12 @@ void render(HubModel& model) {
   };
   constexpr std::size_t kIdsAhead = kNear + 1;
   IdAhead ids_ahead[kIdsAhead];
+  const EventOffsets offsets;
   for (std::size_t i = 0; i < list.size(); ++i) {
     const EventPtr& ev = list[i];
     if (reading) {
       if (const std::size_t j = i + kFar; j < list.size()) {
-        warm_event_lines(list[j].get());
+        warm_event_lines(list[j].get(), offsets);
         if (j < last_rows.size() && last_rows[j].item_hint != nullptr) {
           // The item's lines: its body's handle, kind, time and
           // conversation, and its attachment.
