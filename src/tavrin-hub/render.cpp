@@ -146,30 +146,55 @@ std::uint64_t handle_for(HandleTable& table, std::string_view text, std::uint64_
 // A text's slot remembered under a cheap tag of the text (its length and its
 // first and last eight bytes), one entry per tag modulo the length: a list
 // that names a few hundred authors and channels over and over finds each
-// without hashing the whole text and searching the table. Every hit is
-// checked against the slot's own text, so texts that share a tag cost only
-// the lookup the entry tried to spare.
+// without hashing the whole text and searching the table. An entry keeps
+// those bytes, which are the whole text up to 16 bytes: such a text is
+// matched on the entry alone, a longer one is checked against the slot's
+// own text, so texts that share an entry cost only the lookup it tried to
+// spare.
 class RecentSlots {
  public:
-  explicit RecentSlots(std::size_t length) : length_(length) {}
-  // The entry for the text: slot + 1, or 0 when none was noted there.
-  std::uint32_t& entry(std::string_view text, std::uint8_t source = 0) {
-    if (entries_.empty()) entries_.assign(length_, 0);
+  struct Entry {
     std::uint64_t head = 0, tail = 0;
-    if (text.size() >= 8) {
-      std::memcpy(&head, text.data(), 8);
-      std::memcpy(&tail, text.data() + text.size() - 8, 8);
-    } else if (!text.empty()) {
-      std::memcpy(&head, text.data(), text.size());
+    std::uint32_t size = 0;
+    std::uint32_t slot = 0;  // slot + 1; 0 when none was noted
+  };
+  struct Probe {
+    Entry* entry;
+    Entry key;  // the text's bytes, `slot` 0
+    // Whether the entry names this text for certain (a short text), or may
+    // (a longer one, with the same ends and length: check its text).
+    bool exact() const { return entry->slot != 0 && key.size <= 16 && same_ends(); }
+    bool maybe() const { return entry->slot != 0 && key.size > 16 && same_ends(); }
+    bool same_ends() const {
+      return entry->head == key.head && entry->tail == key.tail && entry->size == key.size;
     }
-    const std::uint64_t tag =
-        base::splitmix64_mix(head ^ (tail * base::kSplitMixIncrement) ^ (text.size() << 8) ^ source);
-    return entries_[tag & (length_ - 1)];
+    void note(std::uint32_t slot) const {
+      *entry = key;
+      entry->slot = slot + 1;
+    }
+  };
+
+  explicit RecentSlots(std::size_t length) : length_(length) {}
+  // `source` keeps apart equal texts of different sources (the size field
+  // carries it in its top byte; no text here is 16 MB long).
+  Probe probe(std::string_view text, std::uint8_t source = 0) {
+    if (entries_.empty()) entries_.assign(length_, Entry{});
+    Entry key;
+    if (text.size() >= 8) {
+      std::memcpy(&key.head, text.data(), 8);
+      std::memcpy(&key.tail, text.data() + text.size() - 8, 8);
+    } else if (!text.empty()) {
+      std::memcpy(&key.head, text.data(), text.size());
+    }
+    key.size = static_cast<std::uint32_t>(std::min<std::size_t>(text.size(), 0xFFFFFF)) |
+               (std::uint32_t{source} << 24);
+    const std::uint64_t tag = base::splitmix64_mix(key.head ^ (key.tail * base::kSplitMixIncrement) ^ key.size);
+    return {&entries_[tag & (length_ - 1)], key};
   }
 
  private:
   std::size_t length_;  // a power of two
-  std::vector<std::uint32_t> entries_;  // made at the first use
+  std::vector<Entry> entries_;  // made at the first use
 };
 
 // The author and channel slots of one render: each slot is resolved against
@@ -189,10 +214,11 @@ class Slots {
       const RenderMemo::AuthorSlot& s = memo_.authors[hint];
       if (s.source == input.source && s.key == input.key) return fresh_author(hint);
     }
-    std::uint32_t& recent = recent_authors_.entry(input.key, input.source);
-    if (recent != 0) {
-      const RenderMemo::AuthorSlot& s = memo_.authors[recent - 1];
-      if (s.source == input.source && s.key == input.key) return fresh_author(recent - 1);
+    const RecentSlots::Probe recent = recent_authors_.probe(input.key, input.source);
+    if (recent.exact()) return fresh_author(recent.entry->slot - 1);
+    if (recent.maybe()) {
+      const RenderMemo::AuthorSlot& s = memo_.authors[recent.entry->slot - 1];
+      if (s.source == input.source && s.key == input.key) return fresh_author(recent.entry->slot - 1);
     }
     std::vector<std::uint32_t>& by_handle = memo_.author_slots[input.source];
     const std::uint64_t handle = memo_.author_keys[input.source].intern(input.key);
@@ -207,13 +233,15 @@ class Slots {
       memo_.authors.push_back(std::move(s));
       by_handle.push_back(slot);
     }
-    recent = slot + 1;
+    recent.note(slot);
     return fresh_author(slot);
   }
   std::uint32_t channel(std::string_view text, std::uint32_t hint) {
     if (hint < memo_.channels.size() && memo_.channels[hint].text == text) return fresh_channel(hint);
-    std::uint32_t& recent = recent_channels_.entry(text);
-    if (recent != 0 && memo_.channels[recent - 1].text == text) return fresh_channel(recent - 1);
+    const RecentSlots::Probe recent = recent_channels_.probe(text);
+    if (recent.exact()) return fresh_channel(recent.entry->slot - 1);
+    if (recent.maybe() && memo_.channels[recent.entry->slot - 1].text == text)
+      return fresh_channel(recent.entry->slot - 1);
     // Slots are made in the table's handle order, one per new text.
     const std::uint64_t handle = memo_.channel_texts.intern(text);
     const auto slot = static_cast<std::uint32_t>(handle - 1);
@@ -222,7 +250,7 @@ class Slots {
       s.text.assign(text);
       memo_.channels.push_back(std::move(s));
     }
-    recent = slot + 1;
+    recent.note(slot);
     return fresh_channel(slot);
   }
  private:
@@ -283,7 +311,7 @@ class Slots {
   bool sessions_built_ = false;
   std::unordered_map<std::string_view, std::string_view> rehome_;
   std::unordered_set<std::string_view> inputs_;
-  RecentSlots recent_authors_{2048}, recent_channels_{256};
+  RecentSlots recent_authors_{1024}, recent_channels_{256};
 };
 
 // A row's slot when the render did not look it up (the author carried over).

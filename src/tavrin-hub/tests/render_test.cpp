@@ -77,6 +77,40 @@ TEST(TranscriptRender, AuthorsComeFromPeopleAndSessions) {
   EXPECT_EQ(item_of(m, "d").extra_as<EventAttachment>()->author, (Author{1, "s9", "s9", 1, 0}));
 }
 
+// Authors and channels whose ids agree in length and in their first and
+// last eight bytes (long ones), or differ in one byte (short ones), keep
+// their own names and channels however they alternate, also after the
+// people are renamed; a session and a person with the same id stay apart.
+TEST(TranscriptRender, LookAlikeAuthorsAndChannelsStayApart) {
+  const std::vector<std::string> keys = {"ann.smith1@x.co.uk", "ann.smith2@x.co.uk", "a1@x.com", "a2@x.com",
+                                         "abcdefgh12345678",   "abcdefgh22345678",   "abc",      "abd"};
+  const std::vector<std::string> channels = {"channel-0000-general", "channel-1111-general", "c1", "c2", "c"};
+  auto people = [&](std::string_view prefix) {
+    std::vector<User> out;
+    for (std::size_t k = 0; k < keys.size(); ++k) out.push_back(person(keys[k], std::string(prefix) + std::to_string(k)));
+    return out;
+  };
+  std::vector<TranscriptEvent> rows;
+  for (std::size_t i = 0; i < 60; ++i)
+    rows.push_back(event("e" + std::to_string(i), channels[i % channels.size()], input("x"), 1,
+                         keys[(i * 3) % keys.size()]));
+  rows.push_back(event("bot", "c1", input("y"), 1, "a1@x.com", false));
+  HubModel m("me@x.com");
+  m.set_sessions({session("a1@x.com", "Bot", "in1")});
+  for (std::string_view prefix : {"P", "Renamed "}) {
+    m.set_people(people(prefix));
+    m.set_events(rows);
+    for (std::size_t i = 0; i < 60; ++i) {
+      const std::size_t k = (i * 3) % keys.size();
+      const hub::TranscriptItem& it = item_of(m, "e" + std::to_string(i));
+      EXPECT_EQ(it.extra_as<EventAttachment>()->author, (Author{0, keys[k], std::string(prefix) + std::to_string(k), 0, 0}))
+          << i;
+      EXPECT_EQ(it.conversation, m.channel_ids.lookup(channels[i % channels.size()])) << i;
+    }
+    EXPECT_EQ(item_of(m, "bot").extra_as<EventAttachment>()->author, (Author{1, "a1@x.com", "Bot", 1, 0}));
+  }
+}
+
 TEST(TranscriptRender, SessionOutputIsShownInItsInputChannelAndBriefsAreMarked) {
   HubModel m("me@x.com");
   m.set_sessions({session("s1", "Helper", "in1", "out1")});
