@@ -72,14 +72,25 @@ void Kernel::on_frame(const tavrin::Frame& frame, std::uint64_t now) {
 
 void Kernel::on_read_frame(ReadFrame& read, std::uint64_t now) {
   const tavrin::Frame& frame = read.frame;
-  const bool event = read.event && frame.type == tavrin::kEventNotification;
+  // A notification is decoded here from the session's reading when its owner
+  // did not decode it: `route_frame` claims no "EventNotificationDTO" body
+  // before its own decode (its asset, user-choice and reply arms each take
+  // other types), so routing the outcome straight away is what the text
+  // road does. Without a reading (none was kept, e.g. a member named twice)
+  // the decode reads the text, once, as that road would.
+  const bool event = frame.type == tavrin::kEventNotification && (read.event || read.document);
   const bool asset = read.document && pipeline::asset::is_asset_frame(frame.type);
   if (!event && !asset) return on_frame(frame, now);
   // Neither kind is a reply: offered to the pending commands as any other
   // frame, then routed from what the owner's reading gave.
   pending_.complete(frame.type, frame.body);
-  if (event) pipeline::ingest::route_event(store_, std::move(*read.event), now);
-  else pipeline::ingest::route_document(store_, frame.type, *read.document, now);
+  if (event) {
+    tavrin::DecodeOutcome outcome = read.event ? std::move(*read.event)
+                                               : tavrin::decode_event(frame.type, frame.body, read.document.get());
+    pipeline::ingest::route_event(store_, std::move(outcome), now);
+  } else {
+    pipeline::ingest::route_document(store_, frame.type, *read.document, now);
+  }
 }
 
 IngestReport Kernel::ingest(std::vector<IngestItem> items, std::uint64_t now) {

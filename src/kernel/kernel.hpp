@@ -11,7 +11,8 @@
 // queued again after a registration, and overdue commands time out. A body
 // is read once: a reply where it enters here (the matchers, the kept frames,
 // the router and the command's outcome share that reading), and a frame that
-// was read where it entered the client (`ReadFrame`) not at all.
+// was read where it entered the client (`ReadFrame`) not at all (but for a
+// notification whose envelope only the text can refuse, with its position).
 //
 // Owners: each service machine shell, the wire client and the live hub own
 // one and drive it from their pump thread; no locks. Owners that keep
@@ -49,11 +50,14 @@ struct Break {};
 // A frame that was read where it entered the client, with what that reading
 // gave, so that the kernel routes it without reading the text again:
 // `document` is `json::parse` of the body (the session's reading of the
-// whole frame), and `event` the owner's own decoding of an event
-// notification (`tavrin::decode_event` of the body). Either may be absent;
-// what is absent is read from the text as for a plain frame. A reply frame
-// is read from its text whatever it carries (its records keep repeated
-// names, which a document folds).
+// whole frame, which the session keeps only when no object in it names a
+// member twice), and `event` the owner's own decoding of an event
+// notification (`tavrin::decode_event` of the body). Either may be absent.
+// A notification without `event` is decoded here from `document`
+// (`tavrin::decode_event` with the reading, which answers as the text does);
+// one with neither, like any other frame without what it needs, is read
+// from the text as a plain frame. A reply frame is read from its text whatever it
+// carries (its records keep repeated names, which a document folds).
 struct ReadFrame {
   tavrin::Frame frame;
   std::shared_ptr<const json::Value> document;

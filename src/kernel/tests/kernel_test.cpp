@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "auth/frames.hpp"
 #include "json/reader.hpp"
 #include "json/writer.hpp"
 #include "kernel/kernel.hpp"
@@ -195,7 +196,7 @@ TEST(Kernel, AReadFrameIsRoutedFromItsReading) {
        true, 0},
       {"unknown event", Frame{"EventNotificationDTO", R"({"channelId":"c","event":{"eventTypeId":"Nope"}})"}, true, 0},
       {"event, document only", Frame{"EventNotificationDTO", R"({"channelId":"d","event":{"eventTypeId":"Channel","routingDetails":{"eventId":"f"},"channelId":"d","verb":"ADD"}})"},
-       false, 1},
+       false, 0},
       {"reply", subscribe_reply("nobody", "Reject", ""), false, 1},
   };
   auto fresh = [] {
@@ -225,6 +226,105 @@ TEST(Kernel, AReadFrameIsRoutedFromItsReading) {
     by_text.store().diagnostics.for_each([&](std::uint64_t, const pipeline::Diagnostic& d) { text_notes.push_back(d.message); });
     by_reading.store().diagnostics.for_each([&](std::uint64_t, const pipeline::Diagnostic& d) { read_notes.push_back(d.message); });
     EXPECT_EQ(read_notes, text_notes) << c.name;
+  }
+}
+
+// A notification handed in with the session's reading and no decoding of
+// its owner's (the agent and hub lanes) is decoded from that reading: no
+// pass over its text where the reading answers, and the store ends as from
+// the text. Without a reading (none handed on, or the session kept none
+// because a member is named twice) it is decoded from the text, once, with
+// the same outcome.
+TEST(Kernel, ANotificationIsDecodedFromTheSessionsReading) {
+  struct Case {
+    const char* name;
+    std::string envelope;        // the members after the type name
+    std::uint64_t passes;        // in the kernel, with the session's reading
+    bool kept;                   // the session keeps a reading
+    const char* diagnostic;      // the one note left, or none: the event landed
+  };
+  const Case cases[] = {
+      {"input", R"("channelId":"c","event":{"eventTypeId":"Input","routingDetails":{"eventId":"e","timestamp":5},"text":"hi \u00e9"})",
+       0, true, nullptr},
+      {"channel added",
+       R"("channelId":"c","event":{"eventTypeId":"Channel","routingDetails":{"eventId":"f"},"channelId":"d","channelName":"Desk","verb":"ADD"})",
+       0, true, nullptr},
+      {"unhandled type", R"("channelId":"c","event":{"eventTypeId":"Nope","routingDetails":{"eventId":"e"}})", 0, true,
+       "unknown event type 'Nope'; dropped"},
+      {"routing refused", R"("channelId":"c","event":{"eventTypeId":"Input","routingDetails":{"sourceId":"x"}})", 0, true,
+       "undecodable frame: "},
+      {"payload refused",
+       R"("channelId":"c","event":{"eventTypeId":"Channel","routingDetails":{"eventId":"e"},"verb":"merge"})", 0, true,
+       "undecodable frame: "},
+      // Refusals whose texts give a position in the text: read from it.
+      {"channel id a number", R"("channelId":5,"event":{"eventTypeId":"LLMStart","routingDetails":{"eventId":"e"}})", 1, true,
+       "undecodable frame: "},
+      {"no event", R"("channelId":"c")", 1, true, "undecodable frame: "},
+      // A name given twice: no reading kept, the text's answer stands (the
+  // envelope refuses a repeated name; the payload record takes it).
+      {"channel id twice",
+       R"("channelId":"a","channelId":"b","event":{"eventTypeId":"LLMStart","routingDetails":{"eventId":"e"}})", 1, false,
+       "undecodable frame: bad EventNotificationDTO: duplicate field `channelId` at line 1 column 84"},
+      {"payload text twice",
+       R"("channelId":"c","event":{"eventTypeId":"Input","routingDetails":{"eventId":"e"},"text":"a","text":"b"})", 1, false,
+       nullptr},
+  };
+  auto fresh = [] {
+    Kernel k;
+    k.ingest({Registered{"me", ""}}, 0);
+    return k;
+  };
+  auto notes = [](const Kernel& k) {
+    std::vector<std::string> out;
+    k.store().diagnostics.for_each([&](std::uint64_t, const pipeline::Diagnostic& d) { out.push_back(d.message); });
+    return out;
+  };
+  auto channels = [](const Kernel& k) {
+    std::vector<std::string> out;
+    k.store().channel.for_each([&](const std::string& id, const pipeline::ChannelEntry& e) {
+      out.push_back(id + "=" + e.channel_name);
+    });
+    return out;
+  };
+  for (const Case& c : cases) {
+    const std::string text =
+        fmt::format(R"({{"serverOriginatingMessageTypeId":"EventNotificationDTO",{}}})", c.envelope);
+    auto m = auth::session::decode_server_message(text);
+    ASSERT_TRUE(m.has_value()) << c.name;
+    EXPECT_EQ(m->document != nullptr, c.kept) << c.name;
+    const Frame frame{m->type_id, m->text};
+
+    Kernel by_text = fresh();
+    std::uint64_t before = json::reader_passes();
+    const auto text_report = by_text.ingest({frame}, 2);
+    EXPECT_EQ(json::reader_passes() - before, 1u) << c.name;
+
+    Kernel by_reading = fresh();
+    before = json::reader_passes();
+    const auto read_report = by_reading.ingest({kernel::ReadFrame{frame, m->document, std::nullopt}}, 2);
+    EXPECT_EQ(json::reader_passes() - before, c.passes) << c.name;
+
+    Kernel without = fresh();
+    before = json::reader_passes();
+    const auto without_report = without.ingest({kernel::ReadFrame{frame, nullptr, std::nullopt}}, 2);
+    EXPECT_EQ(json::reader_passes() - before, 1u) << c.name;
+
+    // What the text road left, so that the comparisons below compare something.
+    const std::vector<std::string> text_notes = notes(by_text);
+    if (c.diagnostic == nullptr) {
+      EXPECT_TRUE(text_notes.empty()) << c.name;
+      EXPECT_EQ(by_text.store().channel_transcript.size() + by_text.store().channel.size(), 1u) << c.name;
+    } else {
+      ASSERT_EQ(text_notes.size(), 1u) << c.name;
+      EXPECT_TRUE(text_notes[0].starts_with(c.diagnostic)) << c.name << ": " << text_notes[0];
+    }
+    for (const Kernel* k : {&by_reading, &without}) {
+      EXPECT_EQ(notes(*k), text_notes) << c.name;
+      EXPECT_EQ(k->store().channel_transcript.entries(), by_text.store().channel_transcript.entries()) << c.name;
+      EXPECT_EQ(channels(*k), channels(by_text)) << c.name;
+    }
+    EXPECT_EQ(read_report.changed.names(), text_report.changed.names()) << c.name;
+    EXPECT_EQ(without_report.changed.names(), text_report.changed.names()) << c.name;
   }
 }
 
