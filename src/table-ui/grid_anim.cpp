@@ -457,10 +457,10 @@ void Table::animate_rows(LayoutSnapshot snap, bool suppress_sweeps, const Rank* 
     }
     next.push_back(g);
   }
-  const std::optional<NodeId> dragged =
-      row_drag && row_drag->started ? std::optional<NodeId>(row_drag->node) : std::nullopt;
+  const bool dragging = row_drag && row_drag->started;
+  const NodeId dragged = dragging ? row_drag->node : NodeId{};
   for (const auto& wr : snap.window) {
-    if (reseeded.contains(wr.node) || dragged == wr.node) continue;
+    if (reseeded.contains(wr.node) || (dragging && dragged == wr.node)) continue;
     perf::sample("animate.ghost_probes", 1);
     if (visible_now(wr.node) || snap.masked.contains(wr.node)) continue;
     const auto [y_old, y_base] = snap.positions[wr.node];

@@ -550,12 +550,21 @@ std::expected<std::vector<Segment>, std::string> shape_segments(const pugi::xml_
     TRY_LEN(w, "width", 0);
     TRY_LEN(h, "height", 0);
     if (w <= 0 || h <= 0) return out;
-    auto rx_o = el.attribute("rx") ? attr_length(el, "rx", 0) : std::optional<float>{};
-    auto ry_o = el.attribute("ry") ? attr_length(el, "ry", 0) : std::optional<float>{};
-    if ((el.attribute("rx") && !rx_o) || (el.attribute("ry") && !ry_o)) {
-      return std::unexpected("<rect> has bad corner radii");
+    // A radius given alone serves both corners' axes; neither given is 0.
+    const bool has_rx = el.attribute("rx"), has_ry = el.attribute("ry");
+    float rx = 0, ry = 0;
+    if (has_rx) {
+      const auto v = attr_length(el, "rx", 0);
+      if (!v) return std::unexpected("<rect> has bad corner radii");
+      rx = *v;
     }
-    float rx = rx_o.value_or(ry_o.value_or(0)), ry = ry_o.value_or(rx_o.value_or(0));
+    if (has_ry) {
+      const auto v = attr_length(el, "ry", 0);
+      if (!v) return std::unexpected("<rect> has bad corner radii");
+      ry = *v;
+    }
+    if (!has_rx) rx = ry;
+    if (!has_ry) ry = rx;
     rx = std::clamp(rx, 0.0f, w / 2);
     ry = std::clamp(ry, 0.0f, h / 2);
     if (rx == 0 || ry == 0) {

@@ -55,6 +55,9 @@ TEST(IconTessellation, FilledShapesMatchExactAreas) {
        pi * (100 * 100 - 50 * 50), 0.01},
       // Rounded corners take away (4 - pi) r² in all.
       {"<rect x='28' y='28' width='200' height='100' rx='20'/>", 20000 - (4 - pi) * 400, 0.01},
+      // A radius given alone serves both axes; two give elliptic corners.
+      {"<rect x='28' y='28' width='200' height='100' ry='20'/>", 20000 - (4 - pi) * 400, 0.003},
+      {"<rect x='28' y='28' width='200' height='100' rx='20' ry='10'/>", 20000 - (4 - pi) * 200, 0.003},
       {"<polygon points='0,0 100,0 0,100'/>", 5000, 1e-3},
   };
   for (const auto& c : cases) {
@@ -173,6 +176,8 @@ TEST(IconTessellation, UnreadableDocumentsFailWithAMessage) {
       "<svg viewBox='0 0 256 256'><path d='M0 0 L'/></svg>",
       "<svg viewBox='0 0 256 256'><path d='0 0 L10 10'/></svg>",
       "<svg viewBox='0 0 256 256'><rect width='x'/></svg>",
+      "<svg viewBox='0 0 256 256'><rect width='9' height='9' rx='x'/></svg>",
+      "<svg viewBox='0 0 256 256'><rect width='9' height='9' rx='2' ry='x'/></svg>",
       "<svg viewBox='0 0 256 256'><g transform='spin(3)'/></svg>",
       "<svg viewBox='0 0 256 256'><path d='M0 0' stroke-linecap='pointy'/></svg>",
       "<svg viewBox='0 0 256'/>",
