@@ -93,22 +93,11 @@ namespace {
 // carry the position. The reading is shared: each read takes a copy.
 template <class R>
 std::optional<R> read_reading(const json::Value& reading) {
-  if constexpr (std::is_same_v<R, BareWire>) {
-    // BareWire's one field, "correlationId", a defaulted text (its table
-    // lives with the replies).
-    if (!reading.is_object()) return std::nullopt;
-    BareWire out;
-    if (const json::Value* cid = reading.get("correlationId")) {
-      const std::string* text = cid->if_string();
-      if (text == nullptr) return std::nullopt;
-      out.correlation_id = *text;
-    }
-    return out;
-  } else {
-    auto r = json::record_from_value<R>(json::Value(reading), kWording);
-    if (!r) return std::nullopt;
-    return std::move(*r);
-  }
+  Read<R> r;
+  if constexpr (std::is_same_v<R, BareWire>) r = read_reply<BareWire>(reading);  // its table lives with the replies
+  else r = json::record_from_value<R>(json::Value(reading), kWording);
+  if (!r) return std::nullopt;
+  return std::move(*r);
 }
 
 template <class R>

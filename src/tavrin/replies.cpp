@@ -131,6 +131,13 @@ template Read<RemoveChannelReplyWire> read_reply<RemoveChannelReplyWire>(std::st
 template Read<CorrelatedWire> read_reply<CorrelatedWire>(std::string_view);
 template Read<BareWire> read_reply<BareWire>(std::string_view);
 
+template <class R>
+Read<R> read_reply(const json::Value& body) {
+  return json::record_from_value<R>(json::Value(body), kWording);
+}
+
+template Read<BareWire> read_reply<BareWire>(const json::Value&);
+
 Read<SendReplyWire> SendReplyWire::visit_map_text(json::Reader& r) { return read_record_at<SendReplyWire>(r); }
 Read<SubscribeReplyWire> SubscribeReplyWire::visit_map_text(json::Reader& r) {
   return read_record_at<SubscribeReplyWire>(r);

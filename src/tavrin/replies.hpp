@@ -91,6 +91,10 @@ struct BareWire {
 // A whole body: the record, then only whitespace. Errors carry positions.
 template <class R>
 Read<R> read_reply(std::string_view body);
+// The same record from a reading of the body (the session's document),
+// by the same field table.
+template <class R>
+Read<R> read_reply(const json::Value& body);
 
 namespace commands {
 
