@@ -135,6 +135,11 @@ json::Value one_member(std::string_view name, json::Value v) {
   return json::Value(std::move(o));
 }
 
+// An entry is kept only when it names its schedule.
+bool names_a_schedule(const EnrichedWire& e) {
+  return e.scheduled_call && e.scheduled_call->schedule_id && !e.scheduled_call->schedule_id->empty();
+}
+
 // One entry read from its own text by the listing's rules: none when it
 // does not read (logged with its place in the listing) or names no schedule.
 std::optional<ScheduledCall> entry_from_text(std::string_view text, std::size_t index) {
@@ -147,7 +152,7 @@ std::optional<ScheduledCall> entry_from_text(std::string_view text, std::size_t 
                     base::log_safe(r.fix(std::move(*bad)).display(), 400));
     return std::nullopt;
   }
-  if (!e.scheduled_call || !e.scheduled_call->schedule_id || e.scheduled_call->schedule_id->empty()) return std::nullopt;
+  if (!names_a_schedule(e)) return std::nullopt;
   return model_of(std::move(e));
 }
 
@@ -352,7 +357,7 @@ std::optional<ScheduledCall> decode_entry(std::string_view body) {
   if (json::read_record<EnrichedWire>(std::move(buffered), e, json::NumberWording::Plain)) {
     return entry_from_text(value_span(body), 0);
   }
-  if (!e.scheduled_call || !e.scheduled_call->schedule_id || e.scheduled_call->schedule_id->empty()) return std::nullopt;
+  if (!names_a_schedule(e)) return std::nullopt;
   // The documents kept as they stand take the text's form: first place,
   // last value for a repeated name.
   ScheduledWire& s = *e.scheduled_call;
