@@ -455,17 +455,16 @@ ItemStore::ItemStore(const ItemStore& other) {
   for (const Row& r : order_) index_add(r.entry->second);
 }
 
-ItemStore::ItemStore(ItemStore&& other) noexcept
-    : order_(std::move(other.order_)),
-      blocks_(std::move(other.blocks_)),
-      free_(std::move(other.free_)),
-      spare_(std::exchange(other.spare_, 0)),
-      fill_(std::exchange(other.fill_, 0)),
-      by_conversation_(std::move(other.by_conversation_)),
-      recent_(),
-      resolved_(std::move(other.resolved_)) {
-  // A moved-from store is empty and usable. The recent entries are not
-  // taken over (they start empty here) but cleared there.
+// The recent-index entries are not taken over (they start empty here) but
+// cleared there.
+void ItemStore::take_from(ItemStore& other) noexcept {
+  order_ = std::move(other.order_);
+  blocks_ = std::move(other.blocks_);
+  free_ = std::move(other.free_);
+  spare_ = std::exchange(other.spare_, 0);
+  fill_ = std::exchange(other.fill_, 0);
+  by_conversation_ = std::move(other.by_conversation_);
+  resolved_ = std::move(other.resolved_);
   other.recent_.clear();
   other.order_.clear();
   other.blocks_.clear();
@@ -474,22 +473,12 @@ ItemStore::ItemStore(ItemStore&& other) noexcept
   other.resolved_.clear();
 }
 
+ItemStore::ItemStore(ItemStore&& other) noexcept { take_from(other); }
+
 ItemStore& ItemStore::operator=(ItemStore&& other) noexcept {
   if (this != &other) {
     destroy_all();
-    order_ = std::move(other.order_);
-    blocks_ = std::move(other.blocks_);
-    free_ = std::move(other.free_);
-    spare_ = std::exchange(other.spare_, 0);
-    fill_ = std::exchange(other.fill_, 0);
-    by_conversation_ = std::move(other.by_conversation_);
-    other.recent_.clear();
-    resolved_ = std::move(other.resolved_);
-    other.order_.clear();
-    other.blocks_.clear();
-    other.free_.clear();
-    other.by_conversation_.clear();
-    other.resolved_.clear();
+    take_from(other);
   }
   return *this;
 }

@@ -442,6 +442,9 @@ class ItemStore {
   value_type* take_slot(TranscriptItem&& item);
   void add_block(std::size_t capacity);
   void destroy_all() noexcept;
+  // Takes every item and index of `other` into this empty store; `other` is
+  // left empty and usable.
+  void take_from(ItemStore& other) noexcept;
 
   struct ConversationIndex {
     std::vector<const TranscriptItem*> items;
