@@ -121,6 +121,9 @@ struct GoldenRun {
   bool answer_prompt = false;
   bool capture_requested = false;
   bool readback_sent = false;  // the read-back of the capture was asked for
+  // The capture's frame was reached while its cards or panes were still
+  // being made: the clock stays at that instant until they are.
+  bool capture_held = false;
   bool captured = false;
   std::uint8_t scene = 0;
 

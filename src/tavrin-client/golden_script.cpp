@@ -100,7 +100,11 @@ GoldenStep tick(GoldenRun& run, const GoldenReport& report, Instant now, std::op
   run.deadline = now + run.step;
   ++run.ticks;
   // 3-4
-  if (std::holds_alternative<GoldenState::Done>(run.state.value)) return GoldenStep{};
+  if (std::holds_alternative<GoldenState::Done>(run.state.value)) {
+    if (run.capture_held && !run.readback_sent && run.ticks > kTimeoutTicks)
+      return GoldenStep::fail("the capture's cards and panes were never made (TIMEOUT_TICKS)");
+    return GoldenStep{};
+  }
   if (run.ticks > kTimeoutTicks) {
     run.state.value = GoldenState::Done{};
     return GoldenStep::fail("the run never settled (TIMEOUT_TICKS)");
@@ -227,7 +231,7 @@ std::string record_line(const dashboard::ScriptRecord& r) {
                      r.opaque, r.quads);
 }
 
-bool clock_steps(const GoldenRun& run) { return !run.readback_sent || run.captured; }
+bool clock_steps(const GoldenRun& run) { return (!run.readback_sent && !run.capture_held) || run.captured; }
 
 GoldenReport report_of(const ui_shell::SettleProbe& p) {
   GoldenReport r;
@@ -284,6 +288,23 @@ void damage_captured_window(ui_shell::App& app, const GoldenRun& run) {
   }
 }
 
+// Whether the main window still makes what its current frame shows: a
+// shown card that waits for its new recording, or for the cut of one (not
+// yet sent to the workers, or not yet back), a pane's content on its way.
+bool capture_owes_work(ui_shell::App& app) {
+  RootDashboards* main = main_dashboards(app);
+  if (main == nullptr) return false;
+  const dashboard::Viewer& v = main->viewer();
+  for (std::size_t i = 0; i < v.dashboards.size(); ++i) {
+    const dashboard::DashboardEntry& e = v.dashboards[i];
+    if (e.content && e.content->has_pending()) return true;
+    if (i >= v.cards.size()) continue;
+    const dashboard::CardRecord& c = v.cards[i];
+    if (c.pending || c.cut_in_flight != 0 || (e.dirty && !c.hidden)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 void golden_step_input(ui_shell::App& app, const GoldenStep& step) {
@@ -296,8 +317,8 @@ void golden_step_input(ui_shell::App& app, const GoldenStep& step) {
   ClientApp& c = client(app, "golden step");
   if (c.golden) {
     const auto& state = c.golden->state.value;
-    app.roots[0].golden_redraw =
-        std::holds_alternative<GoldenState::Running>(state) || std::holds_alternative<GoldenState::Holding>(state);
+    app.roots[0].golden_redraw = std::holds_alternative<GoldenState::Running>(state) ||
+                                 std::holds_alternative<GoldenState::Holding>(state) || c.golden->capture_held;
   }
   if (c.golden) damage_captured_window(app, *c.golden);
   // A scene that saved a new dashboard answers the name question with the
@@ -720,6 +741,18 @@ bool ClientHooks::wants_readback(ui_shell::App& app, ui_shell::RootWindow& root)
   if (golden_scenes()[run.scene].captures_browser_window) return false;
   if (golden_scenes()[run.scene].captured_window != GoldenScene::Window::Main) return false;
   if (!run.capture_requested || run.captured || run.readback_sent) return false;
+  // A running scene is captured at a fixed frame, but the cards and panes
+  // that frame shows are made on the workers, which keep their own pace: on
+  // a slow machine (an instrumented build) the frame could still show a
+  // card's old recording or a pane's placeholder. The clock stays at the
+  // frame's instant until that work is done, and its read-back follows.
+  if (capture_owes_work(app)) {
+    if (!run.capture_held)
+      line(fmt::format("[golden] {}: the capture's frame waits for its cards and panes at tick {}", scene_name(run),
+                       run.ticks));
+    run.capture_held = true;
+    return false;
+  }
   run.readback_sent = true;
   return true;
 }

@@ -41,7 +41,16 @@ struct GoldenReport {
   bool frames_refused = false;
 };
 
+// The ticks a run has to settle. An instrumented build (the sanitizers)
+// runs the workers that record cards and make panes several times slower,
+// while the frame thread, which allocates nothing on an unchanged frame,
+// ticks at nearly its usual pace: its runs get three times the ticks, as
+// its tests get three times the time.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+inline constexpr std::uint32_t kTimeoutTicks = 3 * 7200;
+#else
 inline constexpr std::uint32_t kTimeoutTicks = 7200;
+#endif
 inline constexpr std::uint32_t kSettleTicks = 30;
 
 namespace golden {
@@ -66,11 +75,12 @@ std::optional<std::string> write_png(const std::string& path, std::uint32_t widt
                                      std::uint32_t row_pitch, bool bgra, std::span<const std::uint8_t> bytes);
 
 // Whether the main window's next frame steps the fixed clock: not while the
-// capture's read-back is on its way. The render side holds a read-back back
-// while a frame still owes glyphs (a stand-in raster drawn while the right
-// one is made), and the frames it waits through must show the instant the
-// read-back was asked at, or a running scene on a loaded machine would be
-// captured a few frames further into its animation.
+// capture's frame waits for its cards and panes, nor while its read-back is
+// on its way. The render side holds a read-back back while a frame still
+// owes glyphs (a stand-in raster drawn while the right one is made), and
+// the frames either wait through must show the instant of the capture's
+// frame, or a running scene on a loaded machine would be captured a few
+// frames further into its animation.
 bool clock_steps(const GoldenRun& run);
 
 // The report of the shell's settle probe.

@@ -120,6 +120,46 @@ TEST(GoldenTick, TimesOutAfter7200Ticks) {
   EXPECT_EQ(run.state.text(), "Done");
 }
 
+TEST(GoldenCapture, AHeldCaptureKeepsItsInstantAndHasTheRunsBudget) {
+  // The clock steps until the capture's frame is reached; then neither a
+  // frame that waits for its cards and panes nor one whose read-back is on
+  // its way moves it, until the capture is written.
+  struct Case {
+    bool held, sent, captured, steps;
+  };
+  for (const Case c : {Case{false, false, false, true}, Case{true, false, false, false},
+                       Case{false, true, false, false}, Case{true, true, false, false}, Case{true, true, true, true}}) {
+    GoldenRun run = run_of("access-picker");
+    run.capture_requested = true;
+    run.capture_held = c.held;
+    run.readback_sent = c.sent;
+    run.captured = c.captured;
+    EXPECT_EQ(golden::clock_steps(run), c.steps) << c.held << c.sent << c.captured;
+  }
+  // A dumped run waits for its read-back without a budget of its own, but a
+  // held one whose work never ends fails once the run's ticks are spent.
+  for (const bool held : {false, true}) {
+    GoldenRun run = run_of("access-picker");
+    run.state.value = GoldenState::Done{};
+    run.capture_requested = true;
+    run.capture_held = held;
+    run.ticks = kTimeoutTicks - 1;
+    Clock::time_point now{};
+    EXPECT_EQ(golden::tick(run, quiet_report(), now, std::nullopt).kind, K::None) << held;
+    const GoldenStep s = golden::tick(run, quiet_report(), now, std::nullopt);
+    if (!held) {
+      EXPECT_EQ(s.kind, K::None);
+      continue;
+    }
+    EXPECT_EQ(s.kind, K::Fail);
+    EXPECT_EQ(s.failure, "the capture's cards and panes were never made (TIMEOUT_TICKS)");
+    // Once its read-back is sent the hold is over: the render side's answer
+    // ends the run.
+    run.readback_sent = true;
+    EXPECT_EQ(golden::tick(run, quiet_report(), now, std::nullopt).kind, K::None);
+  }
+}
+
 TEST(GoldenFrames, RunningAndHeldFramesCountToTheDump) {
   ::testing::internal::CaptureStderr();
   struct Case {
