@@ -128,10 +128,6 @@ void* detail::map_block(std::size_t bytes, bool huge) {
   return reinterpret_cast<void*>(start);
 }
 
-void detail::advise_block(void* p, std::size_t bytes) noexcept {
-  if (p) (void)::madvise(p, block_length(bytes), MADV_HUGEPAGE);
-}
-
 void detail::unmap_block(void* p, std::size_t bytes, bool huge) noexcept {
   if (!p) return;
   try {

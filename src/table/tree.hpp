@@ -132,15 +132,16 @@ inline constexpr std::size_t kHugePage = std::size_t{2} << 20;
 
 // Blocks of a huge page or more, mapped straight from the kernel at a
 // huge-page boundary and, when `huge`, advised to use huge pages (advice
-// only: without them the memory works as before). A million-row build
-// writes about a hundred megabytes of fresh memory; in 4 KiB pages every
-// one of them costs a page fault, which took more time than the build's
-// own work, and its reads in tree order miss the TLB. Freed blocks are
-// kept (up to 64 MiB in all) for later blocks of the same length.
+// only: without them the memory works as before). The build's arrays map
+// ordinary pages: a fresh huge page is cleared whole at its first touch,
+// and where the host has taken the memory back (a virtual machine that
+// returns free memory to its host) that cost several times what the same
+// bytes in 4 KiB pages did, and varied threefold from one process to the
+// next (a million-row group-by: 100 to 230 ms of its time in the kernel,
+// against a steady 40 to 60 in small pages). Freed blocks are kept (up to
+// 64 MiB in all) for later blocks of the same length.
 void* map_block(std::size_t bytes, bool huge);
 void unmap_block(void* p, std::size_t bytes, bool huge) noexcept;
-// Huge pages asked for over a block mapped without them.
-void advise_block(void* p, std::size_t bytes) noexcept;
 
 // An allocator that maps blocks of a huge page or more with `map_block` and
 // leaves smaller ones to the ordinary heap. Any instance frees what another
@@ -150,7 +151,7 @@ template <class T>
 struct BlockAllocator {
   using value_type = T;
   using is_always_equal = std::true_type;
-  bool huge = true;
+  bool huge = false;
 
   BlockAllocator() = default;
   explicit BlockAllocator(bool h) : huge(h) {}
@@ -188,8 +189,7 @@ constexpr std::size_t chunk_bits_for(std::size_t size) {
 // Items by index in fixed-size chunks: appending never moves the items
 // already stored (a million-row build would otherwise copy every node and
 // row again at each doubling and touch twice the memory). Every chunk is
-// a mapped block; the first keeps ordinary pages (most trees are small),
-// later ones ask for huge pages.
+// a mapped block.
 template <class T, std::size_t Bits>
 class ChunkStore {
  public:
@@ -216,13 +216,6 @@ class ChunkStore {
     T& stored = chunk_for_next().emplace_back();
     ++size_;
     return stored;
-  }
-  // `more` items are about to be appended: a store that will outgrow its
-  // first chunk asks for huge pages in that chunk too.
-  void expect(std::size_t more) {
-    if (first_huge_ || size_ + more <= kChunk) return;
-    first_huge_ = true;
-    if (!chunks_.empty()) detail::advise_block(chunks_[0].data(), kChunk * sizeof(T));
   }
   // Drops the items from index `n` on.
   void truncate(std::size_t n) {
@@ -258,7 +251,7 @@ class ChunkStore {
   using Chunk = detail::BlockVector<T>;
   Chunk& chunk_for_next() {
     if ((size_ & (kChunk - 1)) == 0) {
-      chunks_.emplace_back(detail::BlockAllocator<T>(first_huge_ || !chunks_.empty()));
+      chunks_.emplace_back();
       chunks_.back().reserve(kChunk);
     }
     return chunks_.back();
@@ -266,7 +259,6 @@ class ChunkStore {
 
   std::vector<Chunk> chunks_;
   std::size_t size_ = 0;
-  bool first_huge_ = false;
 };
 
 // The nodes of a tree by id.
@@ -825,7 +817,6 @@ class RowStore {
   R& operator[](std::size_t i) { return i < head_.size() ? head_[i] : tail_[i - head_.size()]; }
   const R& operator[](std::size_t i) const { return i < head_.size() ? head_[i] : tail_[i - head_.size()]; }
   R& push_back(R&& row) { return tail_.push_back(std::move(row)); }
-  void expect(std::size_t more) { tail_.expect(more); }
   R& push_back(const R& row) { return tail_.push_back(row); }
   // Takes the rows over as slots 0.. (the store must be empty).
   void adopt(std::vector<R>&& rows) {
@@ -916,7 +907,6 @@ class Tree final : public TreeBase {
       return;
     }
     const std::uint64_t first = rows_.size();
-    rows_.expect(rows.size());
     for (const R& r : rows) rows_.push_back(r);
     place_stored(first);
   }
@@ -931,7 +921,6 @@ class Tree final : public TreeBase {
     if (first == 0) {
       rows_.adopt(std::move(rows));
     } else {
-      rows_.expect(rows.size());
       for (R& r : rows) rows_.push_back(std::move(r));
     }
     place_stored(first);

@@ -32,7 +32,6 @@ TreeBase::Batch::Batch(TreeBase& tree, std::uint64_t first_slot, std::size_t row
   root.depth = t_.nodes_[0].depth;
   groups_.push_back(root);
   leaves_.reserve(rows);
-  t_.nodes_.expect(rows);
   slots_.assign(1024, Slot{});
   memo_.assign(kMemoSize, Memo{});
 }
