@@ -374,7 +374,7 @@ std::string time_of_day(std::int64_t time_ms) {
 TranscriptItem TranscriptItem::make(std::uint64_t id, std::uint64_t conversation, std::int64_t time_ms,
                                     std::string_view kind, std::string_view body) {
   TranscriptItem item;
-  item.body = std::string(body);
+  item.body.assign(body);
   item.kind = kind;
   item.id = id;
   item.conversation = conversation;

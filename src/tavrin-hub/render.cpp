@@ -144,41 +144,60 @@ std::uint64_t handle_for(HandleTable& table, std::string_view text, std::uint64_
 }
 
 // A text's slot remembered under a cheap tag of the text (its length and its
-// first and last eight bytes), one entry per tag modulo the length: a list
-// that names a few hundred authors and channels over and over finds each
-// without hashing the whole text and searching the table. An entry keeps
-// those bytes, which are the whole text up to 16 bytes: such a text is
-// matched on the entry alone, a longer one is checked against the slot's
-// own text, so texts that share an entry cost only the lookup it tried to
-// spare.
+// first and last eight bytes): a list that names a few hundred authors and
+// channels over and over finds each without hashing the whole text and
+// searching the table. An entry keeps those bytes, which are the whole text
+// up to 16 bytes: such a text is matched on the entry alone, a longer one is
+// checked against its slot's own text.
+//
+// Open addressing, at most half full (it doubles before that), and nothing
+// is ever evicted: each text is noted once and found from then on. A probe
+// looks at `kProbes` entries at most, so texts that share a tag (long ones
+// with the same ends and length) cost a bounded search: those that find no
+// free entry within reach are not noted and take the interning path, which
+// is what every text cost without this table.
 class RecentSlots {
  public:
+  static constexpr std::uint32_t kNone = ~0u;
+
+  explicit RecentSlots(std::size_t length) : length_(length) {}
+
+  // The slot noted for the text, or `kNone`. `holds(slot)` tells whether a
+  // noted slot whose entry has the text's tag holds this very text (asked
+  // only for texts over 16 bytes). `source` keeps apart equal texts of
+  // different sources (the size field carries it in its top byte; no text
+  // here is 16 MB long).
+  template <class Holds>
+  std::uint32_t find(std::string_view text, std::uint8_t source, Holds holds) {
+    if (entries_.empty()) entries_.assign(length_, Entry{});
+    key_ = key_of(text, source);
+    const std::size_t mask = length_ - 1;
+    for (std::size_t n = 0, at = tag_of(key_) & mask; n < kProbes; ++n, at = (at + 1) & mask) {
+      const Entry& e = entries_[at];
+      if (e.slot == 0) return kNone;
+      if (e.head == key_.head && e.tail == key_.tail && e.size == key_.size &&
+          (text.size() <= 16 || holds(e.slot - 1)))
+        return e.slot - 1;
+    }
+    return kNone;
+  }
+  // Notes `slot` for the text of the last `find`, which found none.
+  void note(std::uint32_t slot) {
+    if (2 * (count_ + 1) > length_) grow();
+    Entry e = key_;
+    e.slot = slot + 1;
+    if (place(e)) ++count_;
+  }
+
+ private:
   struct Entry {
     std::uint64_t head = 0, tail = 0;
     std::uint32_t size = 0;
-    std::uint32_t slot = 0;  // slot + 1; 0 when none was noted
+    std::uint32_t slot = 0;  // slot + 1; 0 when free
   };
-  struct Probe {
-    Entry* entry;
-    Entry key;  // the text's bytes, `slot` 0
-    // Whether the entry names this text for certain (a short text), or may
-    // (a longer one, with the same ends and length: check its text).
-    bool exact() const { return entry->slot != 0 && key.size <= 16 && same_ends(); }
-    bool maybe() const { return entry->slot != 0 && key.size > 16 && same_ends(); }
-    bool same_ends() const {
-      return entry->head == key.head && entry->tail == key.tail && entry->size == key.size;
-    }
-    void note(std::uint32_t slot) const {
-      *entry = key;
-      entry->slot = slot + 1;
-    }
-  };
+  static constexpr std::size_t kProbes = 8;
 
-  explicit RecentSlots(std::size_t length) : length_(length) {}
-  // `source` keeps apart equal texts of different sources (the size field
-  // carries it in its top byte; no text here is 16 MB long).
-  Probe probe(std::string_view text, std::uint8_t source = 0) {
-    if (entries_.empty()) entries_.assign(length_, Entry{});
+  static Entry key_of(std::string_view text, std::uint8_t source) {
     Entry key;
     if (text.size() >= 8) {
       std::memcpy(&key.head, text.data(), 8);
@@ -188,13 +207,37 @@ class RecentSlots {
     }
     key.size = static_cast<std::uint32_t>(std::min<std::size_t>(text.size(), 0xFFFFFF)) |
                (std::uint32_t{source} << 24);
-    const std::uint64_t tag = base::splitmix64_mix(key.head ^ (key.tail * base::kSplitMixIncrement) ^ key.size);
-    return {&entries_[tag & (length_ - 1)], key};
+    return key;
+  }
+  static std::uint64_t tag_of(const Entry& key) {
+    return base::splitmix64_mix(key.head ^ (key.tail * base::kSplitMixIncrement) ^ key.size);
+  }
+  // Puts the entry in the first free place within reach; false when there
+  // is none.
+  bool place(const Entry& e) {
+    const std::size_t mask = length_ - 1;
+    for (std::size_t n = 0, at = tag_of(e) & mask; n < kProbes; ++n, at = (at + 1) & mask) {
+      if (entries_[at].slot == 0) {
+        entries_[at] = e;
+        return true;
+      }
+    }
+    return false;
+  }
+  void grow() {
+    std::vector<Entry> old(2 * length_);
+    old.swap(entries_);
+    length_ *= 2;
+    count_ = 0;
+    for (const Entry& e : old) {
+      if (e.slot != 0 && place(e)) ++count_;
+    }
   }
 
- private:
   std::size_t length_;  // a power of two
+  std::size_t count_ = 0;
   std::vector<Entry> entries_;  // made at the first use
+  Entry key_;                   // the text of the last `find`
 };
 
 // The author and channel slots of one render: each slot is resolved against
@@ -214,12 +257,11 @@ class Slots {
       const RenderMemo::AuthorSlot& s = memo_.authors[hint];
       if (s.source == input.source && s.key == input.key) return fresh_author(hint);
     }
-    const RecentSlots::Probe recent = recent_authors_.probe(input.key, input.source);
-    if (recent.exact()) return fresh_author(recent.entry->slot - 1);
-    if (recent.maybe()) {
-      const RenderMemo::AuthorSlot& s = memo_.authors[recent.entry->slot - 1];
-      if (s.source == input.source && s.key == input.key) return fresh_author(recent.entry->slot - 1);
-    }
+    const std::uint32_t noted = recent_authors_.find(input.key, input.source, [&](std::uint32_t slot) {
+      const RenderMemo::AuthorSlot& s = memo_.authors[slot];
+      return s.source == input.source && s.key == input.key;
+    });
+    if (noted != RecentSlots::kNone) return fresh_author(noted);
     std::vector<std::uint32_t>& by_handle = memo_.author_slots[input.source];
     const std::uint64_t handle = memo_.author_keys[input.source].intern(input.key);
     std::uint32_t slot = 0;
@@ -233,15 +275,14 @@ class Slots {
       memo_.authors.push_back(std::move(s));
       by_handle.push_back(slot);
     }
-    recent.note(slot);
+    recent_authors_.note(slot);
     return fresh_author(slot);
   }
   std::uint32_t channel(std::string_view text, std::uint32_t hint) {
     if (hint < memo_.channels.size() && memo_.channels[hint].text == text) return fresh_channel(hint);
-    const RecentSlots::Probe recent = recent_channels_.probe(text);
-    if (recent.exact()) return fresh_channel(recent.entry->slot - 1);
-    if (recent.maybe() && memo_.channels[recent.entry->slot - 1].text == text)
-      return fresh_channel(recent.entry->slot - 1);
+    const std::uint32_t noted =
+        recent_channels_.find(text, 0, [&](std::uint32_t slot) { return memo_.channels[slot].text == text; });
+    if (noted != RecentSlots::kNone) return fresh_channel(noted);
     // Slots are made in the table's handle order, one per new text.
     const std::uint64_t handle = memo_.channel_texts.intern(text);
     const auto slot = static_cast<std::uint32_t>(handle - 1);
@@ -250,7 +291,7 @@ class Slots {
       s.text.assign(text);
       memo_.channels.push_back(std::move(s));
     }
-    recent.note(slot);
+    recent_channels_.note(slot);
     return fresh_channel(slot);
   }
  private:
@@ -404,9 +445,7 @@ class ItemsAhead {
   // rendered item `id`. Positions are only looked through after a bounds
   // check: an insertion shifts them, which costs a wasted warm at most.
   void follow(std::size_t next, std::uint64_t id) {
-    for (Entry& e : ring_) {
-      if (e.id == id) e = {};
-    }
+    erasing(id);
     const std::size_t size = store_.size();
     if (next >= size) return;
     const auto items = store_.begin();
@@ -424,6 +463,7 @@ class ItemsAhead {
   }
   // The walk is about to replace the attachment of item `id`.
   void erasing(std::uint64_t id) {
+    if (count_ == 0) return;  // nothing warmed yet (a walk past every stored item, a first render)
     for (Entry& e : ring_) {
       if (e.id == id) e = {};
     }

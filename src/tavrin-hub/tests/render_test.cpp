@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 
 #include "tavrin-hub/model.hpp"
@@ -108,6 +109,73 @@ TEST(TranscriptRender, LookAlikeAuthorsAndChannelsStayApart) {
       EXPECT_EQ(it.conversation, m.channel_ids.lookup(channels[i % channels.size()])) << i;
     }
     EXPECT_EQ(item_of(m, "bot").extra_as<EventAttachment>()->author, (Author{1, "a1@x.com", "Bot", 1, 0}));
+  }
+}
+
+// Hundreds of authors and channels, more than the render's lookups of
+// recent texts first make room for, in families whose ids share their
+// length and their first and last eight bytes (so many share one tag), next
+// to short ids that differ in one byte and sessions named like people: every
+// item gets the author and channel its own event names, in a first render
+// and after every person is renamed, and a renaming raises each person's
+// item by exactly one revision.
+TEST(TranscriptRender, ManyLookAlikeAuthorsAndChannelsKeepTheirOwn) {
+  auto pad = [](std::size_t n) {
+    std::string s = std::to_string(n);
+    return std::string(4 - s.size(), '0') + s;
+  };
+  struct Family {
+    const char* name;
+    std::function<std::string(std::size_t)> key;
+  } families[] = {
+      {"short, one byte apart", [&](std::size_t n) { return "p" + std::to_string(n) + "@x.io"; }},
+      {"long, same ends and length", [&](std::size_t n) { return "member." + pad(n) + ".x@team.example.org"; }},
+      {"long, same ends, lengths vary", [&](std::size_t n) { return "person-" + std::to_string(n) + "@example.com"; }},
+  };
+  std::vector<std::string> keys;
+  for (const Family& f : families) {
+    for (std::size_t n = 0; n < 250; ++n) keys.push_back(f.key(n));
+  }
+  std::vector<std::string> channels;
+  for (std::size_t n = 0; n < 300; ++n) channels.push_back(n % 2 ? "channel-" + std::to_string(n) + "-general" : "c" + pad(n));
+  // Sessions named like people: their events keep the session as author.
+  const std::vector<std::string> session_ids = {keys[3], keys[260], keys[520]};
+  auto people = [&](std::string_view prefix) {
+    std::vector<User> out;
+    for (std::size_t k = 0; k < keys.size(); ++k) out.push_back(person(keys[k], std::string(prefix) + std::to_string(k)));
+    return out;
+  };
+  std::vector<TranscriptEvent> rows;
+  for (std::size_t i = 0; i < 4000; ++i) {
+    const bool from_session = i % 97 == 0;
+    const std::string& source = from_session ? session_ids[i % session_ids.size()] : keys[(i * 7) % keys.size()];
+    rows.push_back(event("e" + std::to_string(i), channels[(i * 11) % channels.size()], input("x"), 1, source,
+                         !from_session));
+  }
+  HubModel m("me@x.com");
+  m.set_sessions({session(session_ids[0], "Bot A", {}), session(session_ids[1], "Bot B", {}),
+                  session(session_ids[2], "Bot C", {})});
+  m.set_people(people("P"));
+  m.set_events(rows);
+  std::vector<std::uint32_t> revisions;
+  for (const std::string_view prefix : {"P", "Renamed "}) {
+    SCOPED_TRACE(std::string(prefix));
+    if (prefix != "P") m.set_people(people(prefix));
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      const hub::TranscriptItem& it = item_of(m, rows[i].event_id);
+      const Author& got = it.extra_as<EventAttachment>()->author;
+      if (i % 97 == 0) {
+        const std::size_t s = i % session_ids.size();
+        EXPECT_EQ(got, (Author{1, session_ids[s], std::string("Bot ") + char('A' + s), 1, 0})) << i;
+      } else {
+        const std::size_t k = (i * 7) % keys.size();
+        EXPECT_EQ(got, (Author{0, keys[k], std::string(prefix) + std::to_string(k), 0, 0}))
+            << families[k / 250].name << " " << i;
+      }
+      EXPECT_EQ(*m.channel_ids.text_of(it.conversation), channels[(i * 11) % channels.size()]) << i;
+      if (prefix == "P") revisions.push_back(it.revision);
+      else EXPECT_EQ(it.revision, revisions[i] + (i % 97 == 0 ? 0 : 1)) << i;
+    }
   }
 }
 
