@@ -54,7 +54,7 @@ std::vector<std::uint8_t> global_tests(const TreeBase& tree, const std::vector<C
   const GroupMatcher match(groups);
   char buf[kNumberTextMax];
   // Without a level only groups need their node read; rows are told apart
-  // by one bit each (the node records are 32 bytes, the bits stay cached).
+  // by one bit each (the node records are 16 bytes each, the bits stay cached).
   for (NodeId id = 1; id < count; ++id) {
     const bool group = is_group(id);
     if (group || level) {

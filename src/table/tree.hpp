@@ -97,19 +97,23 @@ struct DerivedKeyHash {
 
 using DerivedExtremes = std::unordered_map<DerivedKey, std::size_t, DerivedKeyHash>;
 
-// A node as the arena stores it: 32 bytes, so that a million-row tree
-// writes and reads half the memory it would with the child list inline. A
-// group's children live in its payload (`GroupData`); a row has none.
+// A node as the arena stores it: 16 bytes, so that a million-row tree
+// writes and reads a quarter of the memory it would with the child list
+// inline (every node of a large build is fresh memory, and its first touch
+// costs a page fault). A group's children live in its payload
+// (`GroupData`); a row has none. Ids, sizes and slots fit 32 bits: the
+// node store refuses to grow past `kMaxItems`, and a tree has no more group
+// payloads or rows than nodes.
 struct NodeRecord {
-  NodeId parent = 0;
-  std::uint64_t subtree_size = 1;
+  std::uint32_t parent = 0;
+  std::uint32_t subtree_size = 1;
   // Index into the tree's group payloads or row values, by `is_group`.
-  std::uint64_t slot = 0;
+  std::uint32_t slot = 0;
   std::uint16_t depth = 0;
   bool marked = false;
   bool is_group = true;
 };
-static_assert(sizeof(NodeRecord) == 32);
+static_assert(sizeof(NodeRecord) == 16);
 
 // One node as `TreeBase::node` reads it: the stored fields and the child
 // list (empty for a row), valid while the tree is not edited.
@@ -195,6 +199,8 @@ class ChunkStore {
  public:
   static constexpr std::size_t kChunkBits = Bits;
   static constexpr std::size_t kChunk = std::size_t{1} << kChunkBits;
+  // Items a store holds at most: ids, sizes and slots below it fit 32 bits.
+  static constexpr std::size_t kMaxItems = (std::size_t{1} << 32) - kChunk;
 
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
@@ -251,6 +257,7 @@ class ChunkStore {
   using Chunk = detail::BlockVector<T>;
   Chunk& chunk_for_next() {
     if ((size_ & (kChunk - 1)) == 0) {
+      if (size_ >= kMaxItems) index_error("item past the store's limit", size_, kMaxItems);
       chunks_.emplace_back();
       chunks_.back().reserve(kChunk);
     }
