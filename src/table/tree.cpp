@@ -565,91 +565,148 @@ void TreeBase::refresh_aggregates() {
   for (std::size_t c = 0; c < columns; ++c)
     if (kinds[c] != Aggregate::None && kinds[c] != Aggregate::Count) column_by_node(c, data[c]);
 
-  // The row nodes in tree order, each group's rows one run of it; the plain
-  // number columns are copied into that order (independent loads, many
-  // misses in flight) unless the rows already lie in id order (a flat
-  // tree), and each group then folds its run front to back: the same values
-  // in the same order as one fold per row and open group, read in sequence.
-  detail::BlockVector<NodeId> order;
-  std::vector<detail::GroupRun> runs;
-  runs.reserve(groups_.size());
-  if (!detail::list_group_runs_by_rows(*this, order, runs)) detail::list_group_runs(*this, detail::row_slots(*this), order, runs);
-  bool in_id_order = true;
-  for (std::size_t k = 1; k < order.size() && in_id_order; ++k) in_id_order = order[k] == order[0] + k;
-  const std::size_t first_id = order.empty() ? 0 : order[0];
-  // The gathers read at random: a miss per value, asked this far ahead.
-  constexpr std::size_t kGatherAhead = 64;
-  std::vector<detail::BlockVector<double>> floats_in_order(columns);
-  std::vector<detail::BlockVector<std::int64_t>> ints_in_order(columns);
-  std::vector<std::vector<std::string>> texts_in_order(columns);
-  std::vector<const double*> floats_at(columns, nullptr);
-  std::vector<const std::int64_t*> ints_at(columns, nullptr);
-  for (std::size_t col = 0; col < columns; ++col) {
-    const SlotColumn& d = data[col];
-    if (kinds[col] == Aggregate::None || kinds[col] == Aggregate::Count) continue;
-    if (kinds[col] == Aggregate::Same) {
-      auto& out = texts_in_order[col];
-      out.reserve(order.size());
-      for (const NodeId id : order) out.push_back(detail::slot_cell(d, id).to_text());
-    } else if (d.kind == SlotColumn::Kind::Float) {
-      if (in_id_order) {
-        floats_at[col] = d.floats.data() + first_id;
-        continue;
-      }
-      auto& out = floats_in_order[col];
-      out.resize(order.size());
-      for (std::size_t k = 0; k < order.size(); ++k) {
-        if (k + kGatherAhead < order.size()) __builtin_prefetch(&d.floats[order[k + kGatherAhead]]);
-        out[k] = d.floats[order[k]];
-      }
-      floats_at[col] = out.data();
-    } else if (d.kind == SlotColumn::Kind::Int) {
-      if (in_id_order) {
-        ints_at[col] = d.ints.data() + first_id;
-        continue;
-      }
-      auto& out = ints_in_order[col];
-      out.resize(order.size());
-      for (std::size_t k = 0; k < order.size(); ++k) {
-        if (k + kGatherAhead < order.size()) __builtin_prefetch(&d.ints[order[k + kGatherAhead]]);
-        out[k] = d.ints[order[k]];
-      }
-      ints_at[col] = out.data();
+  // One walk, depth first from the root with children in display order,
+  // lists the row nodes in the order `rows_under` gives, in segments of a
+  // few thousand rows: every group's rows are one run of that listing (its
+  // groups' rows first, then its own), cut where a segment ends. Each
+  // segment's values are copied out of the columns in listing order (the
+  // ids lie anywhere: independent loads, many misses in flight), and every
+  // run then folds its part front to back into its group's folds, which
+  // carry over to the next segment while the group is open: the same values
+  // in the same order as one fold over the whole listing, without a listing
+  // or a copy of the columns the size of the tree (fresh memory, each page
+  // of it a fault).
+  const std::vector<std::uint64_t> bits = group_bits();
+  const auto is_group_id = [&](NodeId id) { return ((bits[id >> 6] >> (id & 63)) & 1) != 0; };
+  struct Open {
+    std::uint64_t slot;
+    std::size_t next;   // the next child to visit
+    std::size_t begin;  // where the group's rows start in this segment
+  };
+  // A group's rows in this segment, [begin, end); `closes` when the group
+  // ends there.
+  struct Run {
+    std::uint64_t slot;
+    std::uint32_t level;
+    std::uint32_t begin;
+    std::uint32_t end;
+    bool closes;
+  };
+  constexpr std::size_t kSegment = 4096;
+  constexpr std::size_t kAhead = 64;
+  std::vector<NodeId> ids;
+  ids.reserve(kSegment);
+  std::vector<Run> runs;
+  std::vector<std::vector<double>> floats(columns);
+  std::vector<std::vector<std::int64_t>> ints(columns);
+  std::vector<std::vector<std::string>> texts(columns);
+  std::vector<detail::Fold> folds;  // `columns` per level, the root's first
+  // A level's folds made empty for the next group at that level (after the
+  // closing run of the one before it has been folded).
+  const auto reset = [&](std::size_t level) {
+    if (folds.size() < (level + 1) * columns) folds.resize((level + 1) * columns);
+    for (std::size_t c = 0; c < columns; ++c) {
+      folds[level * columns + c] = detail::Fold{};
+      folds[level * columns + c].kind = kinds[c];
     }
-  }
+  };
 
-  // Groups' payloads lie anywhere: ask a few runs ahead.
-  constexpr std::size_t kRunsAhead = 8;
-  for (std::size_t r = 0; r < runs.size(); ++r) {
-    if (r + kRunsAhead < runs.size()) __builtin_prefetch(&groups_[runs[r + kRunsAhead].group_slot]);
-    const detail::GroupRun& run = runs[r];
-    std::vector<CellValue> out;
-    out.reserve(columns);
-    for (std::size_t col = 0; col < columns; ++col) {
-      detail::Fold f;
-      f.kind = kinds[col];
-      const SlotColumn& d = data[col];
-      switch (kinds[col]) {
-        case Aggregate::None: break;
-        case Aggregate::Count: f.count = static_cast<std::int64_t>(run.end - run.begin); break;
-        case Aggregate::Same: {
-          const auto& texts = texts_in_order[col];
-          for (std::size_t k = run.begin; k < run.end; ++k)
-            if (!texts[k].empty()) f.same.texts.insert(texts[k]);
-          break;
-        }
-        default:
-          if (d.kind == SlotColumn::Kind::Float) {
-            f.numbers.add_floats(floats_at[col] + run.begin, run.end - run.begin);
-          } else if (d.kind == SlotColumn::Kind::Int) {
-            f.numbers.add_ints(ints_at[col] + run.begin, run.end - run.begin);
-          } else {
-            for (std::size_t k = run.begin; k < run.end; ++k) f.numbers.add(d.cells[order[k]]);
-          }
+  std::vector<Open> stack{{nodes_[0].slot, 0, 0}};
+  reset(0);
+  while (!stack.empty()) {
+    // Walk until the segment is full or the tree is done.
+    ids.clear();
+    runs.clear();
+    while (!stack.empty() && ids.size() < kSegment) {
+      Open& at = stack.back();
+      const std::vector<NodeId>& kids = groups_[at.slot].children;
+      std::size_t rows_end = at.next;
+      while (rows_end < kids.size() && rows_end - at.next < kSegment - ids.size() && !is_group_id(kids[rows_end]))
+        ++rows_end;
+      ids.insert(ids.end(), kids.begin() + static_cast<std::ptrdiff_t>(at.next),
+                 kids.begin() + static_cast<std::ptrdiff_t>(rows_end));
+      at.next = rows_end;
+      if (ids.size() == kSegment) break;
+      if (at.next < kids.size()) {
+        // Later sibling groups' nodes, payloads and child lists lie
+        // anywhere: each is asked for a few siblings ahead of its visit,
+        // one step of the chain at a time.
+        const std::size_t more = kids.size() - at.next;
+        if (more > 16 && is_group_id(kids[at.next + 16])) __builtin_prefetch(&nodes_[kids[at.next + 16]]);
+        if (more > 8 && is_group_id(kids[at.next + 8])) __builtin_prefetch(&groups_[nodes_[kids[at.next + 8]].slot]);
+        if (more > 4 && is_group_id(kids[at.next + 4]))
+          __builtin_prefetch(groups_[nodes_[kids[at.next + 4]].slot].children.data());
+        const NodeId child = kids[at.next++];
+        stack.push_back(Open{nodes_[child].slot, 0, ids.size()});
+        if (folds.size() < stack.size() * columns) reset(stack.size() - 1);
+        continue;
       }
-      out.push_back(f.result());
+      runs.push_back(Run{at.slot, static_cast<std::uint32_t>(stack.size() - 1), static_cast<std::uint32_t>(at.begin),
+                         static_cast<std::uint32_t>(ids.size()), true});
+      stack.pop_back();
     }
-    groups_[run.group_slot].aggregates = std::move(out);
+    // The groups still open take their rows so far and go on from the
+    // start of the next segment.
+    for (std::size_t level = 0; level < stack.size(); ++level) {
+      runs.push_back(Run{stack[level].slot, static_cast<std::uint32_t>(level),
+                         static_cast<std::uint32_t>(stack[level].begin), static_cast<std::uint32_t>(ids.size()), false});
+      stack[level].begin = 0;
+    }
+
+    const std::size_t n = ids.size();
+    for (std::size_t c = 0; c < columns; ++c) {
+      const SlotColumn& d = data[c];
+      if (kinds[c] == Aggregate::None || kinds[c] == Aggregate::Count) continue;
+      if (kinds[c] == Aggregate::Same) {
+        texts[c].resize(n);
+        for (std::size_t k = 0; k < n; ++k) texts[c][k] = detail::slot_cell(d, ids[k]).to_text();
+      } else if (d.kind == SlotColumn::Kind::Float) {
+        floats[c].resize(n);
+        for (std::size_t k = 0; k < n; ++k) {
+          if (k + kAhead < n) __builtin_prefetch(&d.floats[ids[k + kAhead]]);
+          floats[c][k] = d.floats[ids[k]];
+        }
+      } else if (d.kind == SlotColumn::Kind::Int) {
+        ints[c].resize(n);
+        for (std::size_t k = 0; k < n; ++k) {
+          if (k + kAhead < n) __builtin_prefetch(&d.ints[ids[k + kAhead]]);
+          ints[c][k] = d.ints[ids[k]];
+        }
+      }
+    }
+
+    // Runs come children before parents, and a level's closing run before
+    // the next group at that level starts folding.
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+      const Run& run = runs[r];
+      const std::size_t count = run.end - run.begin;
+      for (std::size_t c = 0; c < columns; ++c) {
+        detail::Fold& f = folds[run.level * columns + c];
+        const SlotColumn& d = data[c];
+        switch (kinds[c]) {
+          case Aggregate::None: break;
+          case Aggregate::Count: f.count += static_cast<std::int64_t>(count); break;
+          case Aggregate::Same:
+            for (std::size_t k = run.begin; k < run.end; ++k)
+              if (!texts[c][k].empty()) f.same.texts.insert(texts[c][k]);
+            break;
+          default:
+            if (d.kind == SlotColumn::Kind::Float) {
+              f.numbers.add_floats(floats[c].data() + run.begin, count);
+            } else if (d.kind == SlotColumn::Kind::Int) {
+              f.numbers.add_ints(ints[c].data() + run.begin, count);
+            } else {
+              for (std::size_t k = run.begin; k < run.end; ++k) f.numbers.add(d.cells[ids[k]]);
+            }
+        }
+      }
+      if (!run.closes) continue;
+      std::vector<CellValue>& out = groups_[run.slot].aggregates;
+      out.clear();
+      out.reserve(columns);
+      for (std::size_t c = 0; c < columns; ++c) out.push_back(folds[run.level * columns + c].result());
+      reset(run.level);
+    }
   }
   if (!derived_extremes.empty()) apply_scales();
 }

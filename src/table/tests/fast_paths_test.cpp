@@ -236,6 +236,80 @@ TEST(FastPaths, AggregatesFromColumnArraysMatchThePlainFolds) {
   }
 }
 
+// Trees whose tree-order listing is many thousands of rows long, so the
+// aggregation's walk reads it in many pieces and a group's rows are cut
+// between them: a flat tree, groups of thousands of rows, a chain of single
+// groups, many small groups under a few large ones, rows of the root and of
+// an inner group beside their groups, and moves that leave tree order and
+// storage order apart. Every group against the plain fold over its rows.
+TEST(FastPaths, AggregatesOfLongListingsMatchThePlainFolds) {
+  struct Shape {
+    const char* name;
+    std::size_t rows;
+    std::vector<std::int64_t> keys;  // distinct values per level
+    int moves;
+    bool loose_rows;  // rows pushed straight under the root and a group
+  };
+  const std::vector<Shape> shapes = {
+      {"flat", 10000, {}, 0, false},
+      {"two large groups", 12000, {2}, 0, true},
+      {"many small under a few large", 15000, {3, 400}, 0, true},
+      {"chain of single groups", 9000, {1, 1, 1, 1, 1, 1}, 0, true},
+      {"uneven, moved", 20000, {5, 7, 300}, 40, true},
+  };
+  for (const Shape& shape : shapes) {
+    std::mt19937_64 rng(7);
+    Tree<Cells> t;
+    for (std::size_t l = 0; l < shape.keys.size(); ++l) {
+      TreeColumn<Cells> lv;
+      const std::int64_t k = shape.keys[l];
+      // Uneven groups: the value grows with the square of the row's place.
+      lv.value_of = [k, l](const Cells& c) {
+        const auto id = static_cast<std::int64_t>(c.id);
+        return CellValue::integer((id * id / (1000 + 37 * static_cast<std::int64_t>(l)) + id % 3) % k);
+      };
+      t.level_columns.push_back(std::move(lv));
+    }
+    for (std::uint8_t agg = 0; agg <= 6; ++agg) {
+      for (int d = 0; d < 4; ++d) {
+        TreeColumn<Cells> c;
+        c.aggregate = agg;
+        c.value_of = [d](const Cells& row) { return row.v[static_cast<std::size_t>(d)]; };
+        t.value_columns.push_back(std::move(c));
+      }
+    }
+    const auto make = [&](std::uint64_t id) {
+      Cells c;
+      c.id = id;
+      for (int mode = 0; mode < 4; ++mode) c.v.push_back(random_cell(rng, mode));
+      return c;
+    };
+    std::vector<Cells> rows;
+    for (std::size_t i = 0; i < shape.rows; ++i) rows.push_back(make(i));
+    t.insert_rows(std::move(rows));
+    if (shape.loose_rows) {
+      const NodeId inner = t.children(0).front();
+      for (std::uint64_t i = 0; i < 5000; ++i) ASSERT_TRUE(t.push_row(i % 2 ? 0 : inner, make(shape.rows + i)));
+    }
+    for (int m = 0; m < shape.moves; ++m) t.move_node(rng() % t.node_count(), rng() % t.node_count(), rng() % 4);
+    t.refresh_aggregates();
+
+    std::vector<NodeId> under;
+    for (NodeId g = 0; g < t.node_count(); ++g) {
+      if (!t.is_group(g)) continue;
+      under.clear();
+      t.rows_under(g, under);
+      const auto& got = t.aggregates(g);
+      ASSERT_EQ(got.size(), t.value_columns.size()) << shape.name;
+      for (std::size_t c = 0; c < got.size(); ++c) {
+        const CellValue want = t.aggregate(under, c);
+        ASSERT_TRUE(same_cell(got[c], want)) << shape.name << ": group " << g << " (" << under.size() << " rows) column "
+                                             << c << ": " << got[c].to_text() << " vs " << want.to_text();
+      }
+    }
+  }
+}
+
 TEST(FastPaths, RetainInPlaceKeepsRowsAndStructure) {
   for (std::uint64_t seed : {31u, 32u, 33u}) {
     // More nodes and rows than one chunk of either store holds.
