@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <tuple>
 #include <utility>
 
 #include <fmt/format.h>
@@ -400,26 +401,41 @@ void ItemStore::add_block(std::size_t capacity) {
   spare_ += capacity;
 }
 
-ItemStore::value_type* ItemStore::take_slot(TranscriptItem&& item) {
-  Slot* slot = nullptr;
+ItemStore::Taken ItemStore::next_slot() {
   if (!free_.empty()) {
-    slot = free_.back();
+    Slot* slot = free_.back();
     free_.pop_back();
-  } else {
-    while (fill_ < blocks_.size() && blocks_[fill_].used == blocks_[fill_].capacity) ++fill_;
-    if (fill_ == blocks_.size()) add_block(std::clamp(order_.size(), kMinBlock, kMaxBlock));
-    Block& b = blocks_[fill_];
-    slot = &b.slots[b.used++];
-    --spare_;
-    // A fill writes the slots in turn into memory that is seldom in cache:
-    // the lines of the slot after next are asked for now.
-    if (b.used + 1 < b.capacity) {
-      const auto* ahead = reinterpret_cast<const char*>(&b.slots[b.used + 1]);
-      for (std::size_t off = 0; off < sizeof(Slot); off += 64) __builtin_prefetch(ahead + off, 1, 3);
-    }
+    return {slot, true};
   }
+  while (fill_ < blocks_.size() && blocks_[fill_].used == blocks_[fill_].capacity) ++fill_;
+  if (fill_ == blocks_.size()) add_block(std::clamp(order_.size(), kMinBlock, kMaxBlock));
+  Block& b = blocks_[fill_];
+  Slot* slot = &b.slots[b.used++];
+  --spare_;
+  // A fill writes the slots in turn into memory that is seldom in cache:
+  // the lines of the slot after next are asked for now.
+  if (b.used + 1 < b.capacity) {
+    const auto* ahead = reinterpret_cast<const char*>(&b.slots[b.used + 1]);
+    for (std::size_t off = 0; off < sizeof(Slot); off += 64) __builtin_prefetch(ahead + off, 1, 3);
+  }
+  return {slot, false};
+}
+
+// The slot was the last one handed out: from `free_`, whose room it left
+// (so the push allocates nothing), or from the block `fill_` stands on.
+void ItemStore::give_back(Taken taken) noexcept {
+  if (taken.recycled) {
+    free_.push_back(taken.slot);
+    return;
+  }
+  --blocks_[fill_].used;
+  ++spare_;
+}
+
+ItemStore::value_type* ItemStore::take_slot(TranscriptItem&& item) {
+  const Taken taken = next_slot();
   const std::uint64_t id = item.id;
-  return ::new (static_cast<void*>(slot->bytes)) value_type(id, std::move(item));
+  return ::new (static_cast<void*>(taken.slot->bytes)) value_type(id, std::move(item));
 }
 
 void ItemStore::reserve(std::size_t count) {
@@ -615,13 +631,45 @@ void ItemStore::upsert(TranscriptItem&& item) {
     index_add(entry->second);
     return;
   }
-  TranscriptItem& stored = row->entry->second;
+  replace(row->entry->second, std::move(item));
+}
+
+void ItemStore::replace(TranscriptItem& stored, TranscriptItem&& item) {
   const bool same = stored.kind == item.kind && stored.body == item.body && stored.time_ms == item.time_ms &&
                     stored.resolves == item.resolves;
   item.revision = same ? stored.revision : stored.revision + 1;
   index_remove(stored);
   stored = std::move(item);
   index_add(stored);
+}
+
+void ItemStore::upsert_filled_with(std::uint64_t id, void (*fill)(TranscriptItem&, void*), void* context) {
+  auto row = order_.empty() || order_.back().id < id ? order_.end() : lower_row(id);
+  if (row != order_.end() && row->id == id) {
+    TranscriptItem item;
+    fill(item, context);
+    item.id = id;
+    replace(row->entry->second, std::move(item));
+    return;
+  }
+  if (order_.size() == order_.capacity()) {
+    const auto at = row - order_.begin();
+    order_.reserve(std::max<std::size_t>(kMinBlock, 2 * order_.capacity()));
+    row = order_.begin() + at;
+  }
+  const Taken taken = next_slot();
+  value_type* entry = ::new (static_cast<void*>(taken.slot->bytes))
+      value_type(std::piecewise_construct, std::forward_as_tuple(id), std::forward_as_tuple());
+  try {
+    fill(entry->second, context);
+  } catch (...) {
+    entry->~value_type();
+    give_back(taken);
+    throw;
+  }
+  entry->second.id = id;
+  order_.insert(row, Row{id, entry});
+  index_add(entry->second);
 }
 
 bool ItemStore::replace_extra(std::uint64_t id, ItemExtra extra) {

@@ -374,6 +374,17 @@ class ItemStore {
   // Taken by reference: the item is moved once, into its slot.
   void upsert(TranscriptItem&& item);
   void upsert(const TranscriptItem& item) { upsert(TranscriptItem(item)); }
+  // `upsert` of the item that `fill(TranscriptItem&)` writes into a default
+  // one, stored under `id` (whatever id the fill gives it). A new id's item
+  // is written straight into its slot, so a fill of new items moves none.
+  // When `fill` throws, the store is left as it was.
+  template <class Fill>
+  void upsert_filled(std::uint64_t id, Fill&& fill) {
+    using F = std::remove_reference_t<Fill>;
+    upsert_filled_with(
+        id, [](TranscriptItem& item, void* f) { (*static_cast<F*>(f))(item); },
+        const_cast<void*>(static_cast<const void*>(std::addressof(fill))));
+  }
   // Replaces the item's extra and raises its revision by one; false when
   // there is no such item. Nothing the indexes hold changes.
   bool replace_extra(std::uint64_t id, ItemExtra extra);
@@ -440,6 +451,17 @@ class ItemStore {
   std::vector<Row>::iterator lower_row(std::uint64_t id);
   std::vector<Row>::const_iterator lower_row(std::uint64_t id) const;
   value_type* take_slot(TranscriptItem&& item);
+  // A slot for a new item; `recycled` when it came from `free_`.
+  struct Taken {
+    Slot* slot;
+    bool recycled;
+  };
+  Taken next_slot();
+  // Returns a slot `next_slot` just gave, unused.
+  void give_back(Taken taken) noexcept;
+  void upsert_filled_with(std::uint64_t id, void (*fill)(TranscriptItem&, void*), void* context);
+  // Replaces a stored item by `item`, with the revision rule of `upsert`.
+  void replace(TranscriptItem& stored, TranscriptItem&& item);
   void add_block(std::size_t capacity);
   void destroy_all() noexcept;
   // Takes every item and index of `other` into this empty store; `other` is

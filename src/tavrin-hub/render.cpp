@@ -295,9 +295,17 @@ class Slots {
     return fresh_channel(slot);
   }
  private:
+  // A slot resolved in this render is taken as it is (the test every event
+  // makes, kept inline); the others are resolved first.
   std::uint32_t fresh_author(std::uint32_t slot) {
-    RenderMemo::AuthorSlot& s = memo_.authors[slot];
-    if (s.resolved_for == generation_) return slot;
+    if (memo_.authors[slot].resolved_for != generation_) resolve_author(memo_.authors[slot]);
+    return slot;
+  }
+  std::uint32_t fresh_channel(std::uint32_t slot) {
+    if (memo_.channels[slot].resolved_for != generation_) resolve_channel(memo_.channels[slot]);
+    return slot;
+  }
+  [[gnu::noinline]] void resolve_author(RenderMemo::AuthorSlot& s) {
     std::uint64_t variant = 0;
     std::uint8_t session_flag = 0, has_photo = 0;
     std::string_view name = s.key;
@@ -320,11 +328,8 @@ class Slots {
       s.resolved = std::make_shared<const Author>(Author{variant, s.key, std::string(name), session_flag, has_photo});
     }
     s.resolved_for = generation_;
-    return slot;
   }
-  std::uint32_t fresh_channel(std::uint32_t slot) {
-    RenderMemo::ChannelSlot& s = memo_.channels[slot];
-    if (s.resolved_for == generation_) return slot;
+  [[gnu::noinline]] void resolve_channel(RenderMemo::ChannelSlot& s) {
     build_sessions();
     std::string_view shown = s.text;
     if (auto it = rehome_.find(shown); it != rehome_.end()) shown = it->second;
@@ -332,7 +337,6 @@ class Slots {
     if (s.resolved_for == 0 || s.shown != shown) s.shown.assign(shown);
     s.handle = handle_for(model_.channel_ids, s.shown, s.handle);
     s.resolved_for = generation_;
-    return slot;
   }
   // The re-homing of session output channels and the input channels (a
   // handful of sessions), built at the first channel that needs them.
@@ -690,10 +694,14 @@ void render(HubModel& model) {
       continue;
     }
 
-    hub::TranscriptItem item = hub::TranscriptItem::make(id, channel, e.timestamp, label.kind, label.body);
-    item.extra.emplace<EventAttachment>(shared_author, ev);
     const bool author_changed = old != nullptr && !same_author;
-    model.items.upsert(std::move(item));
+    model.items.upsert_filled(id, [&](hub::TranscriptItem& item) {
+      item.conversation = channel;
+      item.time_ms = e.timestamp;
+      item.kind = label.kind;
+      item.body.assign(label.body);
+      item.extra.emplace<EventAttachment>(shared_author, ev);
+    });
     // A new item placed at or before the walk's next stored one moved that
     // one a place on (the row now there is the new one or one past it).
     if (existing == nullptr && next_stored < stored.size() && stored.begin()[next_stored].first >= id) ++next_stored;

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -180,6 +182,122 @@ TEST(ItemStore, ItemsKeepTheirAddressesAcrossBlocksRemovalsAndReuse) {
   moved = std::move(store);
   EXPECT_EQ(moved.size(), 1u);
   EXPECT_EQ(moved.get(1)->body, "again");
+}
+
+// A filled upsert stores what `upsert` of the same item stores: the same
+// items, revisions, extras and indexes, step by step, new ids at the end and
+// in the middle, unchanged and changed content, moves and answers; the
+// fill's own id is not the one it is stored under.
+TEST(ItemStore, FilledUpsertsStoreWhatUpsertsStore) {
+  struct Step {
+    std::uint64_t id, conversation;
+    std::int64_t time;
+    const char* body;
+    std::optional<std::uint64_t> resolves;
+    bool remove;
+  } steps[] = {
+      {10, 1, 100, "a", {}, false},  {20, 1, 90, "b", {}, false},   {15, 2, 95, "c", 10, false},
+      {20, 1, 90, "b", {}, false},   {20, 1, 90, "b2", {}, false},  {15, 1, 95, "c", 10, false},
+      {15, 1, 95, "c", {}, false},   {5, 2, -1, "@d", {}, false},   {10, 0, 0, "", {}, true},
+      {12, 2, 99, "e", 5, false},    {30, 2, 99, "f", {}, false},   {12, 2, 99, "e", 5, false},
+  };
+  ItemStore plain, filled;
+  for (std::size_t i = 0; i < std::size(steps); ++i) {
+    const Step& s = steps[i];
+    SCOPED_TRACE(i);
+    if (s.remove) {
+      EXPECT_TRUE(plain.remove(s.id));
+      EXPECT_TRUE(filled.remove(s.id));
+    } else {
+      TranscriptItem item = TranscriptItem::make(s.id, s.conversation, s.time, "msg", s.body);
+      item.resolves = s.resolves;
+      item.extra = Small(int(i));
+      plain.upsert(std::move(item));
+      filled.upsert_filled(s.id, [&](TranscriptItem& it) {
+        it.id = s.id + 1000;  // not the id it is stored under
+        it.conversation = s.conversation;
+        it.time_ms = s.time;
+        it.kind = "msg";
+        it.body.assign(s.body);
+        it.resolves = s.resolves;
+        it.extra.emplace<Small>(int(i));
+      });
+    }
+    ASSERT_EQ(filled.size(), plain.size());
+    for (auto p = plain.begin(), f = filled.begin(); p != plain.end(); ++p, ++f) {
+      const TranscriptItem& want = p->second;
+      const TranscriptItem& got = f->second;
+      EXPECT_EQ(f->first, p->first);
+      EXPECT_EQ(got.id, want.id);
+      EXPECT_EQ(got.body, want.body);
+      EXPECT_EQ(got.conversation, want.conversation);
+      EXPECT_EQ(got.time_ms, want.time_ms);
+      EXPECT_EQ(got.resolves, want.resolves);
+      EXPECT_EQ(got.revision, want.revision) << got.id;
+      ASSERT_NE(got.extra_as<Small>(), nullptr);
+      EXPECT_EQ(got.extra_as<Small>()->value, want.extra_as<Small>()->value);
+      EXPECT_EQ(filled.is_resolved(got.id), plain.is_resolved(want.id));
+    }
+    for (std::uint64_t c = 0; c < 3; ++c) {
+      const auto& rows = filled.conversation_rows(c);
+      const auto& want = plain.conversation_rows(c);
+      ASSERT_EQ(rows.size(), want.size()) << c;
+      for (std::size_t r = 0; r < rows.size(); ++r) {
+        EXPECT_EQ(rows[r].id, want[r].id);
+        EXPECT_EQ(rows[r].has_at_sign, want[r].has_at_sign);
+        EXPECT_EQ(rows[r].item, filled.get(rows[r].id));
+        EXPECT_EQ(filled.conversation_timeline(c)[r].id, plain.conversation_timeline(c)[r].id);
+      }
+    }
+  }
+}
+
+// A fill that throws leaves the store as it was, for a new id (its slot
+// from a fresh block or from a removed item) and for a stored one, and
+// releases what it had written; later upserts work as before.
+TEST(ItemStore, AFailedFillLeavesTheStoreAsItWas) {
+  Counted::live = 0;
+  {
+    ItemStore store;
+    for (std::uint64_t id : {1, 2, 3}) {
+      TranscriptItem item = TranscriptItem::make(id, 1, std::int64_t(id), "msg", "kept");
+      item.extra = Small(int(id));
+      store.upsert(std::move(item));
+    }
+    EXPECT_TRUE(store.remove(2));  // a slot to reuse
+    const std::vector<const TranscriptItem*> items = store.conversation_items(1);
+    struct Case {
+      const char* name;
+      std::uint64_t id;
+    } cases[] = {{"a new id past every stored one", 9}, {"a new id between stored ones", 2}, {"a stored id", 3}};
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      EXPECT_THROW(store.upsert_filled(c.id,
+                                       [](TranscriptItem& it) {
+                                         it.body.assign("a body long enough to live on the heap");
+                                         it.extra.emplace<Large>(7);
+                                         throw std::runtime_error("fill failed");
+                                       }),
+                   std::runtime_error);
+      EXPECT_EQ(Counted::live, 2);
+      EXPECT_EQ(store.size(), 2u);
+      EXPECT_EQ(store.get(c.id), c.id == 3 ? items[1] : nullptr);
+      EXPECT_EQ(store.conversation_items(1), items);
+      EXPECT_EQ(store.get(3)->body, "kept");
+      EXPECT_EQ(store.get(3)->revision, 0u);
+    }
+    for (std::uint64_t id = 10; id < 700; ++id) {  // past the first block
+      store.upsert_filled(id, [&](TranscriptItem& it) {
+        it.conversation = 2;
+        it.extra.emplace<Small>(int(id));
+      });
+    }
+    EXPECT_EQ(store.size(), 692u);
+    EXPECT_EQ(store.conversation_items(2).size(), 690u);
+    EXPECT_EQ(Counted::live, 692);
+    EXPECT_EQ(store.get(1), items[0]);
+  }
+  EXPECT_EQ(Counted::live, 0);
 }
 
 }  // namespace
