@@ -45,8 +45,9 @@ namespace {
 // A block's mapped length: whole huge pages.
 std::size_t block_length(std::size_t bytes) { return (bytes + detail::kHugePage - 1) & ~(detail::kHugePage - 1); }
 
-// Freed blocks kept for the next blocks of the same length: the next build
-// (or the next stage of this one) maps the same sizes again, and a kept
+// Freed blocks kept for the next blocks of their length or shorter: the
+// next build (or the next stage of this one) maps the same sizes again, and
+// a kept
 // block's pages are already backed, so taking it again costs no page
 // faults and no clearing (freeing every block to the kernel made every
 // later build pay them again, where the heap used to hand its memory back
@@ -55,18 +56,31 @@ constexpr std::size_t kKeptBytes = std::size_t{64} << 20;
 
 class KeptBlocks {
  public:
-  // A kept block of exactly `length` bytes (null when there is none).
+  // A kept block of `length` bytes (null when there is none): the smallest
+  // kept block that holds it, the latest of equal ones. A longer block is
+  // cut, its rest kept as a block of its own (a filter's renumbering map
+  // then reuses the half of a column it replaces, where an exact match
+  // found nothing and took fresh pages).
   void* take(std::size_t length, bool huge) {
     std::lock_guard lock(mutex_);
+    std::size_t best = blocks_.size();
     for (std::size_t i = blocks_.size(); i-- > 0;) {
-      if (blocks_[i].length != length) continue;
-      const Block b = blocks_[i];
-      blocks_.erase(blocks_.begin() + static_cast<std::ptrdiff_t>(i));
-      bytes_ -= b.length;
-      if (huge && !b.huge) (void)::madvise(b.p, b.length, MADV_HUGEPAGE);
-      return b.p;
+      if (blocks_[i].length < length) continue;
+      if (best == blocks_.size() || blocks_[i].length < blocks_[best].length) best = i;
+      if (blocks_[i].length == length) break;
     }
-    return nullptr;
+    if (best == blocks_.size()) return nullptr;
+    Block b = blocks_[best];
+    if (b.length > length) {
+      // The rest keeps its place (and its age) in the list.
+      blocks_[best] = Block{static_cast<char*>(b.p) + length, b.length - length, b.huge};
+      b.length = length;
+    } else {
+      blocks_.erase(blocks_.begin() + static_cast<std::ptrdiff_t>(best));
+    }
+    bytes_ -= b.length;
+    if (huge && !b.huge) (void)::madvise(b.p, b.length, MADV_HUGEPAGE);
+    return b.p;
   }
   // Keeps the block, or unmaps it when it is larger than the whole budget.
   void give(void* p, std::size_t length, bool huge) {
@@ -857,9 +871,12 @@ void TreeBase::reaggregate_total(NodeId id, std::span<const NodeId> rows, std::v
 // ------------------------------------------------------------------- reading
 
 void TreeBase::rows_under(NodeId id, std::vector<NodeId>& out) const {
+  // Room for every node below at once (more than the rows when there are
+  // groups): a large listing grown by doubling copies itself and touches
+  // twice the fresh memory.
+  out.reserve(out.size() + nodes_[check(id)].subtree_size);
   // Pre-order with an explicit stack of (node, next child position).
   std::vector<std::pair<NodeId, std::size_t>> stack{{id, 0}};
-  check(id);
   while (!stack.empty()) {
     auto& [at, pos] = stack.back();
     const auto& kids_at = kids(nodes_[at]);

@@ -143,7 +143,7 @@ inline constexpr std::size_t kHugePage = std::size_t{2} << 20;
 // bytes in 4 KiB pages did, and varied threefold from one process to the
 // next (a million-row group-by: 100 to 230 ms of its time in the kernel,
 // against a steady 40 to 60 in small pages). Freed blocks are kept (up to
-// 64 MiB in all) for later blocks of the same length.
+// 64 MiB in all) for later blocks of their length or shorter.
 void* map_block(std::size_t bytes, bool huge);
 void unmap_block(void* p, std::size_t bytes, bool huge) noexcept;
 
@@ -223,12 +223,17 @@ class ChunkStore {
     ++size_;
     return stored;
   }
-  // Drops the items from index `n` on.
+  // Drops the items from index `n` on, whole chunks at a time.
   void truncate(std::size_t n) {
     while (size_ > n) {
-      chunks_.back().pop_back();
-      if (chunks_.back().empty()) chunks_.pop_back();
-      --size_;
+      const std::size_t base = (chunks_.size() - 1) << kChunkBits;
+      if (base >= n) {
+        size_ = base;
+        chunks_.pop_back();
+      } else {
+        chunks_.back().erase(chunks_.back().begin() + static_cast<std::ptrdiff_t>(n - base), chunks_.back().end());
+        size_ = n;
+      }
     }
   }
 
@@ -407,25 +412,35 @@ class OnceCell {
   mutable std::atomic<bool> ready_{false};
 };
 
-// Old node id -> new node id, none for a removed node: eight bytes an
-// entry (a filter over a million-row tree fills one entry per node, and an
-// optional per entry doubled the fresh memory it touched).
+// Old node id -> new node id, none for a removed node: four bytes an
+// entry (a filter over a million-row tree fills one entry per node, all of
+// it fresh memory). Node ids fit 32 bits (see NodeRecord), so the one value
+// no id takes marks a removed node.
 class NodeRenumbering {
  public:
   static constexpr NodeId kRemoved = ~NodeId{0};
 
   std::size_t size() const { return ids_.size(); }
   std::optional<NodeId> operator[](std::size_t old) const {
-    const NodeId id = ids_[old];
-    return id == kRemoved ? std::nullopt : std::optional<NodeId>(id);
+    const std::uint32_t id = ids_[old];
+    return id == kGone ? std::nullopt : std::optional<NodeId>(id);
   }
   // The new id, or kRemoved.
-  NodeId raw(std::size_t old) const { return ids_[old]; }
-  void assign(std::size_t count, NodeId id) { ids_.assign(count, id); }
-  void set(std::size_t old, NodeId id) { ids_[old] = id; }
+  NodeId raw(std::size_t old) const {
+    const std::uint32_t id = ids_[old];
+    return id == kGone ? kRemoved : NodeId{id};
+  }
+  void assign(std::size_t count, NodeId id) { ids_.assign(count, narrow(id)); }
+  void set(std::size_t old, NodeId id) { ids_[old] = narrow(id); }
 
  private:
-  detail::BlockVector<NodeId> ids_;
+  static constexpr std::uint32_t kGone = 0xFFFFFFFFu;
+  static std::uint32_t narrow(NodeId id) {
+    if (id == kRemoved) return kGone;
+    if (id >= kGone) index_error("renumbered node", id, kGone);
+    return static_cast<std::uint32_t>(id);
+  }
+  detail::BlockVector<std::uint32_t> ids_;
 };
 
 struct RetainMap {

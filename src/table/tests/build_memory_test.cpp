@@ -114,5 +114,31 @@ TEST(BlockAllocator, AFreedBlockIsTakenAgainByTheNextArrayOfItsLength) {
   alloc.deallocate(q, kItems);
 }
 
+TEST(BlockAllocator, AShorterArrayTakesTheFrontOfAFreedLongerBlockAndTheRestStaysKept) {
+  // 58 MiB: freeing it leaves room for at most 6 MiB of other kept blocks,
+  // all too short for the arrays below.
+  constexpr std::size_t kPage = detail::kHugePage / sizeof(std::uint64_t);
+  constexpr std::uint64_t kMark = 0x0ddba11c0ffee000ull;
+  detail::BlockAllocator<std::uint64_t> alloc;
+  std::uint64_t* p = alloc.allocate(29 * kPage);
+  for (std::size_t page = 0; page < 29; ++page) p[page * kPage] = kMark + page;
+  alloc.deallocate(p, 29 * kPage);
+  // The front, with what was written there.
+  std::uint64_t* q = alloc.allocate(13 * kPage);
+  ASSERT_EQ(q, p);
+  EXPECT_EQ(q[12 * kPage], kMark + 12);
+  // The rest of the same block, still backed; nothing of it handed twice.
+  std::uint64_t* r = alloc.allocate(16 * kPage - 3);
+  ASSERT_EQ(r, p + 13 * kPage);
+  EXPECT_EQ(r[0], kMark + 13);
+  EXPECT_EQ(r[15 * kPage], kMark + 28);
+  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(r) % detail::kHugePage, 0u);
+  std::uint64_t* s = alloc.allocate(13 * kPage);
+  EXPECT_TRUE(s + 13 * kPage <= p || s >= p + 29 * kPage) << "a block in use handed out again";
+  alloc.deallocate(s, 13 * kPage);
+  alloc.deallocate(r, 16 * kPage - 3);
+  alloc.deallocate(q, 13 * kPage);
+}
+
 }  // namespace
 }  // namespace table
