@@ -3,6 +3,8 @@
 // allocates nothing per item); items of events that left the list go.
 #include <algorithm>
 #include <cstring>
+#include <new>
+#include <type_traits>
 
 #include "base/hash.hpp"
 #include "base/utf8.hpp"
@@ -170,15 +172,27 @@ class RecentSlots {
   template <class Holds>
   std::uint32_t find(std::string_view text, std::uint8_t source, Holds holds) {
     if (entries_.empty()) entries_.assign(length_, Entry{});
-    key_ = key_of(text, source);
+    // The key stays in registers: built as a record on the stack and read
+    // back whole, it stalled each lookup on its own stores.
+    std::uint64_t head = 0, tail = 0;
+    if (text.size() >= 8) {
+      std::memcpy(&head, text.data(), 8);
+      std::memcpy(&tail, text.data() + text.size() - 8, 8);
+    } else {
+      for (std::size_t i = 0; i < text.size(); ++i) head |= std::uint64_t{std::uint8_t(text[i])} << (8 * i);
+    }
+    const std::uint32_t size =
+        static_cast<std::uint32_t>(std::min<std::size_t>(text.size(), 0xFFFFFF)) | (std::uint32_t{source} << 24);
     const std::size_t mask = length_ - 1;
-    for (std::size_t n = 0, at = tag_of(key_) & mask; n < kProbes; ++n, at = (at + 1) & mask) {
+    for (std::size_t n = 0, at = tag_of(head, tail, size) & mask; n < kProbes; ++n, at = (at + 1) & mask) {
       const Entry& e = entries_[at];
-      if (e.slot == 0) return kNone;
-      if (e.head == key_.head && e.tail == key_.tail && e.size == key_.size &&
-          (text.size() <= 16 || holds(e.slot - 1)))
+      if (e.slot == 0) break;
+      if (e.head == head && e.tail == tail && e.size == size && (text.size() <= 16 || holds(e.slot - 1)))
         return e.slot - 1;
     }
+    key_.head = head;
+    key_.tail = tail;
+    key_.size = size;
     return kNone;
   }
   // Notes `slot` for the text of the last `find`, which found none.
@@ -197,26 +211,14 @@ class RecentSlots {
   };
   static constexpr std::size_t kProbes = 8;
 
-  static Entry key_of(std::string_view text, std::uint8_t source) {
-    Entry key;
-    if (text.size() >= 8) {
-      std::memcpy(&key.head, text.data(), 8);
-      std::memcpy(&key.tail, text.data() + text.size() - 8, 8);
-    } else if (!text.empty()) {
-      std::memcpy(&key.head, text.data(), text.size());
-    }
-    key.size = static_cast<std::uint32_t>(std::min<std::size_t>(text.size(), 0xFFFFFF)) |
-               (std::uint32_t{source} << 24);
-    return key;
-  }
-  static std::uint64_t tag_of(const Entry& key) {
-    return base::splitmix64_mix(key.head ^ (key.tail * base::kSplitMixIncrement) ^ key.size);
+  static std::uint64_t tag_of(std::uint64_t head, std::uint64_t tail, std::uint32_t size) {
+    return base::splitmix64_mix(head ^ (tail * base::kSplitMixIncrement) ^ size);
   }
   // Puts the entry in the first free place within reach; false when there
   // is none.
   bool place(const Entry& e) {
     const std::size_t mask = length_ - 1;
-    for (std::size_t n = 0, at = tag_of(e) & mask; n < kProbes; ++n, at = (at + 1) & mask) {
+    for (std::size_t n = 0, at = tag_of(e.head, e.tail, e.size) & mask; n < kProbes; ++n, at = (at + 1) & mask) {
       if (entries_[at].slot == 0) {
         entries_[at] = e;
         return true;
@@ -568,6 +570,7 @@ void render(HubModel& model) {
     std::size_t at = 0;
     HandleTable::Hashed name;
   };
+  static_assert(std::is_trivially_destructible_v<HandleTable::Hashed>, "names are made over one another in place");
   constexpr std::size_t kIdsAhead = kNear + 1;
   IdAhead ids_ahead[kIdsAhead];
   const EventOffsets offsets;
@@ -592,7 +595,10 @@ void render(HubModel& model) {
         // in a first render).
         if (j >= last_rows.size()) {
           IdAhead& a = ids_ahead[j % kIdsAhead];
-          a = {j, HandleTable::hashed(list[j]->event_id)};
+          a.at = j;
+          // Made in place (the name is a plain value): a copy of the
+          // returned record read its fresh stores back whole and stalled.
+          ::new (static_cast<void*>(&a.name)) HandleTable::Hashed(HandleTable::hashed(list[j]->event_id));
           model.item_ids.warm(a.name);
         }
       }
