@@ -6,6 +6,7 @@
 // per render), and `inspect::prepare` of a
 // 1 MB JSON payload as the inspector's worker runs it.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <string>
 #include <vector>
@@ -137,20 +138,32 @@ void BM_SetEventsSameRows(benchmark::State& state) {
 }
 BENCHMARK(BM_SetEventsSameRows)->Unit(benchmark::kMillisecond);
 
+// "faults" per render: the minor page faults the render itself takes (the
+// kernel's zeroing of fresh pages it touches), counted outside the timing.
+std::int64_t minor_faults() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_minflt;
+}
+
 void BM_RenderFromEmpty(benchmark::State& state) {
   const auto rows = events();
+  std::int64_t faults = 0;
   for (auto _ : state) {
     state.PauseTiming();
     HubModel m = model();
     m.events = fresh_list(rows);
     ++m.events_generation;
+    const std::int64_t f0 = minor_faults();
     state.ResumeTiming();
     transcript::render(m);
     state.PauseTiming();
+    faults += minor_faults() - f0;
     benchmark::DoNotOptimize(m.items.size());
     { HubModel dropped = std::move(m); }
     state.ResumeTiming();
   }
+  state.counters["faults"] = benchmark::Counter(double(faults), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_RenderFromEmpty)->Unit(benchmark::kMillisecond);
 
