@@ -47,8 +47,7 @@ std::size_t block_length(std::size_t bytes) { return (bytes + detail::kHugePage 
 
 // Freed blocks kept for the next blocks of their length or shorter: the
 // next build (or the next stage of this one) maps the same sizes again, and
-// a kept
-// block's pages are already backed, so taking it again costs no page
+// a kept block's pages are already backed, so taking it again costs no page
 // faults and no clearing (freeing every block to the kernel made every
 // later build pay them again, where the heap used to hand its memory back
 // for reuse). At most kKeptBytes stay kept, the oldest returned first.
