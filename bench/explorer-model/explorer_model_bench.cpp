@@ -4,29 +4,14 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
-#include <cstdlib>
-#include <new>
 #include <random>
 
+#include "alloc_count.hpp"
 #include "explorer-core/catalogue.hpp"
 #include "explorer-core/prepare.hpp"
 #include "explorer/canvas_layout.hpp"
 #include "explorer/nav.hpp"
 #include "text-engine/testing/fonts.hpp"
-
-namespace {
-
-std::atomic<std::uint64_t> g_allocations{0};
-
-}  // namespace
-
-void* operator new(std::size_t n) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -189,9 +174,9 @@ void BM_DocumentLookup(benchmark::State& state) {
   std::uint64_t allocations = 0;
   std::size_t found = 0;
   for (auto _ : state) {
-    const std::uint64_t before = g_allocations.load(std::memory_order_relaxed);
+    const std::uint64_t before = bench_support::allocations();
     for (std::string_view id : probes) found += catalogue::document_text(id).has_value() ? 1 : 0;
-    allocations += g_allocations.load(std::memory_order_relaxed) - before;
+    allocations += bench_support::allocations() - before;
   }
   benchmark::DoNotOptimize(found);
   state.counters["allocations"] = static_cast<double>(allocations);
