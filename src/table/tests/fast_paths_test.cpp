@@ -216,23 +216,28 @@ Tree<Cells> generated_tree(std::uint64_t seed, std::size_t rows) {
   return t;
 }
 
+// Every group's refreshed aggregates against the plain fold over its rows.
+void expect_plain_folds(const Tree<Cells>& t, const std::string& label) {
+  std::vector<NodeId> under;
+  for (NodeId g = 0; g < t.node_count(); ++g) {
+    if (!t.is_group(g)) continue;
+    under.clear();
+    t.rows_under(g, under);
+    const auto& got = t.aggregates(g);
+    ASSERT_EQ(got.size(), t.value_columns.size()) << label;
+    for (std::size_t c = 0; c < got.size(); ++c) {
+      const CellValue want = t.aggregate(under, c);
+      ASSERT_TRUE(same_cell(got[c], want)) << label << ": group " << g << " (" << under.size() << " rows) column " << c
+                                           << ": " << got[c].to_text() << " vs " << want.to_text();
+    }
+  }
+}
+
 TEST(FastPaths, AggregatesFromColumnArraysMatchThePlainFolds) {
   for (std::uint64_t seed : {21u, 22u, 23u, 24u}) {
     Tree<Cells> t = generated_tree(seed, 3000);
     t.refresh_aggregates();
-    std::vector<NodeId> rows;
-    for (NodeId g = 0; g < t.node_count(); ++g) {
-      if (!t.is_group(g)) continue;
-      rows.clear();
-      t.rows_under(g, rows);
-      const auto& got = t.aggregates(g);
-      ASSERT_EQ(got.size(), t.value_columns.size());
-      for (std::size_t c = 0; c < got.size(); ++c) {
-        const CellValue want = t.aggregate(rows, c);
-        EXPECT_TRUE(same_cell(got[c], want))
-            << "seed " << seed << " group " << g << " column " << c << ": " << got[c].to_text() << " vs " << want.to_text();
-      }
-    }
+    expect_plain_folds(t, "seed " + std::to_string(seed));
   }
 }
 
@@ -293,20 +298,7 @@ TEST(FastPaths, AggregatesOfLongListingsMatchThePlainFolds) {
     }
     for (int m = 0; m < shape.moves; ++m) t.move_node(rng() % t.node_count(), rng() % t.node_count(), rng() % 4);
     t.refresh_aggregates();
-
-    std::vector<NodeId> under;
-    for (NodeId g = 0; g < t.node_count(); ++g) {
-      if (!t.is_group(g)) continue;
-      under.clear();
-      t.rows_under(g, under);
-      const auto& got = t.aggregates(g);
-      ASSERT_EQ(got.size(), t.value_columns.size()) << shape.name;
-      for (std::size_t c = 0; c < got.size(); ++c) {
-        const CellValue want = t.aggregate(under, c);
-        ASSERT_TRUE(same_cell(got[c], want)) << shape.name << ": group " << g << " (" << under.size() << " rows) column "
-                                             << c << ": " << got[c].to_text() << " vs " << want.to_text();
-      }
-    }
+    expect_plain_folds(t, shape.name);
   }
 }
 
