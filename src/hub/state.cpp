@@ -613,25 +613,31 @@ void ItemStore::index_remove(const TranscriptItem& item) {
   }
 }
 
-void ItemStore::upsert(TranscriptItem&& item) {
+// Inline in both upserts: they run once per new item of a fill.
+[[gnu::always_inline]] inline std::vector<ItemStore::Row>::iterator ItemStore::row_for(std::uint64_t id) {
   // An id past every stored one (a growing transcript's, a first fill's)
   // appends a row without a search.
-  const std::uint64_t id = item.id;
   auto row = order_.empty() || order_.back().id < id ? order_.end() : lower_row(id);
-  if (row == order_.end() || row->id != id) {
-    // The row's room first, so that a failed allocation leaves no slot
-    // taken that no row names.
-    if (order_.size() == order_.capacity()) {
-      const auto at = row - order_.begin();
-      order_.reserve(std::max<std::size_t>(kMinBlock, 2 * order_.capacity()));
-      row = order_.begin() + at;
-    }
-    value_type* entry = take_slot(std::move(item));
-    order_.insert(row, Row{id, entry});
-    index_add(entry->second);
-    return;
+  if (row != order_.end() && row->id == id) return row;
+  // The row's room first, so that a failed allocation leaves no slot taken
+  // that no row names.
+  if (order_.size() == order_.capacity()) {
+    const auto at = row - order_.begin();
+    order_.reserve(std::max<std::size_t>(kMinBlock, 2 * order_.capacity()));
+    row = order_.begin() + at;
   }
-  replace(row->entry->second, std::move(item));
+  return row;
+}
+
+[[gnu::always_inline]] inline void ItemStore::add_row(std::vector<Row>::iterator row, value_type* entry) {
+  order_.insert(row, Row{entry->first, entry});
+  index_add(entry->second);
+}
+
+void ItemStore::upsert(TranscriptItem&& item) {
+  const auto row = row_for(item.id);
+  if (row != order_.end() && row->id == item.id) return replace(row->entry->second, std::move(item));
+  add_row(row, take_slot(std::move(item)));
 }
 
 void ItemStore::replace(TranscriptItem& stored, TranscriptItem&& item) {
@@ -644,18 +650,13 @@ void ItemStore::replace(TranscriptItem& stored, TranscriptItem&& item) {
 }
 
 void ItemStore::upsert_filled_with(std::uint64_t id, void (*fill)(TranscriptItem&, void*), void* context) {
-  auto row = order_.empty() || order_.back().id < id ? order_.end() : lower_row(id);
+  const auto row = row_for(id);
   if (row != order_.end() && row->id == id) {
     TranscriptItem item;
     fill(item, context);
     item.id = id;
     replace(row->entry->second, std::move(item));
     return;
-  }
-  if (order_.size() == order_.capacity()) {
-    const auto at = row - order_.begin();
-    order_.reserve(std::max<std::size_t>(kMinBlock, 2 * order_.capacity()));
-    row = order_.begin() + at;
   }
   const Taken taken = next_slot();
   value_type* entry = ::new (static_cast<void*>(taken.slot->bytes))
@@ -668,8 +669,7 @@ void ItemStore::upsert_filled_with(std::uint64_t id, void (*fill)(TranscriptItem
     throw;
   }
   entry->second.id = id;
-  order_.insert(row, Row{id, entry});
-  index_add(entry->second);
+  add_row(row, entry);
 }
 
 bool ItemStore::replace_extra(std::uint64_t id, ItemExtra extra) {

@@ -451,6 +451,11 @@ class ItemStore {
   std::vector<Row>::iterator lower_row(std::uint64_t id);
   std::vector<Row>::const_iterator lower_row(std::uint64_t id) const;
   value_type* take_slot(TranscriptItem&& item);
+  // The row of `id`, or where a new one goes, with room made for it
+  // (defined inline where the upserts are).
+  inline std::vector<Row>::iterator row_for(std::uint64_t id);
+  // Names a new item's slot in the rows at `row` and indexes the item.
+  inline void add_row(std::vector<Row>::iterator row, value_type* entry);
   // A slot for a new item; `recycled` when it came from `free_`.
   struct Taken {
     Slot* slot;
