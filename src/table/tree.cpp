@@ -667,6 +667,14 @@ void TreeBase::refresh_aggregates() {
     }
 
     const std::size_t n = ids.size();
+    // A number column's values of the segment, in listing order.
+    const auto gather = [&](auto& out, const auto& values) {
+      out.resize(n);
+      for (std::size_t k = 0; k < n; ++k) {
+        if (k + kAhead < n) __builtin_prefetch(&values[ids[k + kAhead]]);
+        out[k] = values[ids[k]];
+      }
+    };
     for (std::size_t c = 0; c < columns; ++c) {
       const SlotColumn& d = data[c];
       if (kinds[c] == Aggregate::None || kinds[c] == Aggregate::Count) continue;
@@ -674,17 +682,9 @@ void TreeBase::refresh_aggregates() {
         texts[c].resize(n);
         for (std::size_t k = 0; k < n; ++k) texts[c][k] = detail::slot_cell(d, ids[k]).to_text();
       } else if (d.kind == SlotColumn::Kind::Float) {
-        floats[c].resize(n);
-        for (std::size_t k = 0; k < n; ++k) {
-          if (k + kAhead < n) __builtin_prefetch(&d.floats[ids[k + kAhead]]);
-          floats[c][k] = d.floats[ids[k]];
-        }
+        gather(floats[c], d.floats);
       } else if (d.kind == SlotColumn::Kind::Int) {
-        ints[c].resize(n);
-        for (std::size_t k = 0; k < n; ++k) {
-          if (k + kAhead < n) __builtin_prefetch(&d.ints[ids[k + kAhead]]);
-          ints[c][k] = d.ints[ids[k]];
-        }
+        gather(ints[c], d.ints);
       }
     }
 
