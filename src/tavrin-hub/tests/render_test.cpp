@@ -17,6 +17,13 @@ const hub::TranscriptItem& item_of(const HubModel& m, std::string_view event_id)
   return *it;
 }
 
+// A person for each key, named `prefix` and the key's place.
+std::vector<User> people_named(const std::vector<std::string>& keys, std::string_view prefix) {
+  std::vector<User> out;
+  for (std::size_t k = 0; k < keys.size(); ++k) out.push_back(person(keys[k], std::string(prefix) + std::to_string(k)));
+  return out;
+}
+
 TEST(TranscriptRender, EachKindGetsItsLabelAndBody) {
   tavrin::EmailWire mail;
   mail.sender_email_address = "out@y.com";
@@ -86,11 +93,6 @@ TEST(TranscriptRender, LookAlikeAuthorsAndChannelsStayApart) {
   const std::vector<std::string> keys = {"ann.smith1@x.co.uk", "ann.smith2@x.co.uk", "a1@x.com", "a2@x.com",
                                          "abcdefgh12345678",   "abcdefgh22345678",   "abc",      "abd"};
   const std::vector<std::string> channels = {"channel-0000-general", "channel-1111-general", "c1", "c2", "c"};
-  auto people = [&](std::string_view prefix) {
-    std::vector<User> out;
-    for (std::size_t k = 0; k < keys.size(); ++k) out.push_back(person(keys[k], std::string(prefix) + std::to_string(k)));
-    return out;
-  };
   std::vector<TranscriptEvent> rows;
   for (std::size_t i = 0; i < 60; ++i)
     rows.push_back(event("e" + std::to_string(i), channels[i % channels.size()], input("x"), 1,
@@ -99,7 +101,7 @@ TEST(TranscriptRender, LookAlikeAuthorsAndChannelsStayApart) {
   HubModel m("me@x.com");
   m.set_sessions({session("a1@x.com", "Bot", "in1")});
   for (std::string_view prefix : {"P", "Renamed "}) {
-    m.set_people(people(prefix));
+    m.set_people(people_named(keys, prefix));
     m.set_events(rows);
     for (std::size_t i = 0; i < 60; ++i) {
       const std::size_t k = (i * 3) % keys.size();
@@ -140,11 +142,6 @@ TEST(TranscriptRender, ManyLookAlikeAuthorsAndChannelsKeepTheirOwn) {
   for (std::size_t n = 0; n < 300; ++n) channels.push_back(n % 2 ? "channel-" + std::to_string(n) + "-general" : "c" + pad(n));
   // Sessions named like people: their events keep the session as author.
   const std::vector<std::string> session_ids = {keys[3], keys[260], keys[520]};
-  auto people = [&](std::string_view prefix) {
-    std::vector<User> out;
-    for (std::size_t k = 0; k < keys.size(); ++k) out.push_back(person(keys[k], std::string(prefix) + std::to_string(k)));
-    return out;
-  };
   std::vector<TranscriptEvent> rows;
   for (std::size_t i = 0; i < 4000; ++i) {
     const bool from_session = i % 97 == 0;
@@ -155,12 +152,12 @@ TEST(TranscriptRender, ManyLookAlikeAuthorsAndChannelsKeepTheirOwn) {
   HubModel m("me@x.com");
   m.set_sessions({session(session_ids[0], "Bot A", {}), session(session_ids[1], "Bot B", {}),
                   session(session_ids[2], "Bot C", {})});
-  m.set_people(people("P"));
+  m.set_people(people_named(keys, "P"));
   m.set_events(rows);
   std::vector<std::uint32_t> revisions;
   for (const std::string_view prefix : {"P", "Renamed "}) {
     SCOPED_TRACE(std::string(prefix));
-    if (prefix != "P") m.set_people(people(prefix));
+    if (prefix != "P") m.set_people(people_named(keys, prefix));
     for (std::size_t i = 0; i < rows.size(); ++i) {
       const hub::TranscriptItem& it = item_of(m, rows[i].event_id);
       const Author& got = it.extra_as<EventAttachment>()->author;
