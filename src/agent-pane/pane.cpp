@@ -233,10 +233,13 @@ void AgentPane::attach_preparer(std::shared_ptr<JobSink> sink, std::shared_ptr<R
                   std::exchange(inline_memory, std::nullopt)};
   if (retire) retire->retire(boxed(std::move(old)));
   if (preparer) {
-    // The old link's adopted result and cache leave with it.
-    auto gone = std::move(*preparer);
+    // The old link's adopted result and cache leave with it; its pool
+    // handles end here, after the hand-over.
+    Preparer gone = std::move(*preparer);
     preparer.reset();
-    if (gone.retire) gone.retire->retire(boxed(std::move(gone)));
+    const std::shared_ptr<JobSink> old_sink = std::move(gone.sink);
+    const std::shared_ptr<RetireHandle> old_retire = std::move(gone.retire);
+    if (old_retire) old_retire->retire(boxed(std::move(gone)));
   }
   Preparer p;
   p.sink = std::move(sink);
@@ -253,10 +256,14 @@ void AgentPane::release_preparer() {
                 std::exchange(overview_description, std::make_shared<const std::string>()),
                 std::exchange(overview_sections, std::make_shared<const std::vector<OverviewSection>>()),
                 std::exchange(memory_entries, std::make_shared<const std::vector<MemoryEntry>>())};
-  auto retire = preparer->retire;
-  retire->retire(boxed(std::move(old)));
-  auto link = std::move(*preparer);
+  Preparer link = std::move(*preparer);
   preparer.reset();
+  // The link's handles of the pool stay on this thread: a value the pool's
+  // retire thread frees must never hold the pool, or its last handle could
+  // end on that thread, as late as the process's exit.
+  const std::shared_ptr<JobSink> sink = std::move(link.sink);
+  const std::shared_ptr<RetireHandle> retire = std::move(link.retire);
+  retire->retire(boxed(std::move(old)));
   retire->retire(boxed(std::move(link)));
 }
 

@@ -186,16 +186,15 @@ struct DroppedCrew {
 struct Reaper {
   std::mutex mu;
   std::vector<DroppedCrew> crews;
-  ~Reaper() {
-    for (auto& c : crews)
-      for (auto& t : c.threads)
-        if (t.joinable()) t.detach();
-  }
 };
 
+// Never destroyed: a pool's last handle can end on one of the pool's own
+// threads (a value its retire thread frees, a job), and that can happen
+// while the process's exit already destroys its statics. Left threads are
+// detached by the exit hook, so nothing here needs a destructor.
 Reaper& reaper() {
-  static Reaper r;
-  return r;
+  static Reaper* r = new Reaper;
+  return *r;
 }
 
 void join_all(std::vector<std::thread>& threads) {

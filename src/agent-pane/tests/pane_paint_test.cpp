@@ -483,8 +483,8 @@ TEST(PoolPreparer, TextsArriveFromTheWorkerLane) {
   MockModel m;
   m.select("session:5");
   const AgentLook look = AgentLook::light();
-  std::atomic<int> wakes{0};
-  auto pool = ui_shell::WorkerPool::create(1, "agent-pane-test", [&] { wakes.fetch_add(1); });
+  auto wakes = std::make_shared<std::atomic<int>>(0);
+  auto pool = ui_shell::WorkerPool::create(1, "agent-pane-test", [wakes] { wakes->fetch_add(1); });
   AgentPane p = laid_out_pane();
   const std::string lane = next_text_lane();
   EXPECT_TRUE(lane.starts_with("run-text-"));
@@ -498,7 +498,7 @@ TEST(PoolPreparer, TextsArriveFromTheWorkerLane) {
   ASSERT_TRUE(p.preparer->adopted->overview);
   ASSERT_TRUE(p.preparer->adopted->overview->name);
   EXPECT_EQ(p.preparer->adopted->overview->name->text, "research/Macro Watch");
-  EXPECT_GE(wakes.load(), 1);
+  EXPECT_GE(wakes->load(), 1);
   EXPECT_FALSE(p.name_label.has_value());  // the frame thread laid out no name
 }
 

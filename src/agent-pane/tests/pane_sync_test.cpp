@@ -164,5 +164,41 @@ TEST(AgentPaneSync, RowKeysAndReplacedValuesGoToTheRetireThread) {
   EXPECT_GE(retire->count, before + 2);  // the old overview inputs and the old memory list
 }
 
+// What a pane hands to the retire thread never holds the pool that thread
+// belongs to: an old link, replaced or released, goes without its sink and
+// its retire handle, so a pool's last handle never ends on its own thread.
+class KeepingRetire final : public RetireHandle {
+ public:
+  std::vector<std::unique_ptr<Retired>> kept;
+  void retire(std::unique_ptr<Retired> value) override { kept.push_back(std::move(value)); }
+};
+
+TEST(AgentPaneSync, ARetiredLinkHoldsNeitherItsSinkNorItsRetireHandle) {
+  MockModel m;
+  m.select("session:5");
+  const AgentLook look = AgentLook::light();
+  auto kept = std::make_shared<KeepingRetire>();
+  std::weak_ptr<ManualSink> replaced_sink, released_sink;
+  {
+    AgentPane p = laid_out_pane();
+    auto first = std::make_shared<ManualSink>();
+    replaced_sink = first;
+    p.attach_preparer(first, kept);
+    frame(p, m.model, look);
+    first->run_all();
+    frame(p, m.model, look);
+    ASSERT_TRUE(p.preparer->adopted);  // the old link leaves with a result and a cache
+    first.reset();
+    auto second = std::make_shared<ManualSink>();
+    released_sink = second;
+    p.attach_preparer(std::move(second), kept);
+    EXPECT_TRUE(replaced_sink.expired());
+    EXPECT_FALSE(released_sink.expired());
+  }
+  EXPECT_TRUE(released_sink.expired());
+  EXPECT_GE(kept->kept.size(), 3u);  // both links and what they held went to the retire handle
+  EXPECT_EQ(kept.use_count(), 1);  // and none of it holds the handle
+}
+
 }  // namespace
 }  // namespace agent_pane_test

@@ -401,4 +401,57 @@ TEST(WorkerPoolLifetimeDeathTest, ExitJoinsADroppedPoolBeforeTheExitHandlersRun)
   EXPECT_EXIT(exit_with_a_running_job(), testing::ExitedWithCode(0), "");
 }
 
+// A pool's last handle can end on its own retire thread (a retired value
+// holds it) while the exit already destroys the statics, the dropped-pool
+// list's among them: the drop still files the pool there and the process
+// exits cleanly. The list held a dropped pool before, so a list destroyed
+// at exit would be written after its storage was freed.
+struct ExitTurn {
+  std::shared_ptr<Gate> go = std::make_shared<Gate>();
+  std::shared_ptr<Gate> dropped = std::make_shared<Gate>();
+  ~ExitTurn() {
+    go->open();
+    if (!dropped->wait(3s)) std::_Exit(4);
+  }
+};
+ExitTurn& exit_turn() {
+  static ExitTurn t;
+  return t;
+}
+
+// Lets the pool's handle go only once the exit has begun; says so after.
+struct HeldUntilExit {
+  OnRelease after;  // members end in reverse: the handle first
+  std::optional<WorkerPool> handle;
+  std::shared_ptr<Gate> go;
+  HeldUntilExit(HeldUntilExit&& o) noexcept
+      : after(std::move(o.after)), handle(std::exchange(o.handle, std::nullopt)), go(std::move(o.go)) {}
+  HeldUntilExit(OnRelease a, WorkerPool h, std::shared_ptr<Gate> g)
+      : after(std::move(a)), handle(std::move(h)), go(std::move(g)) {}
+  ~HeldUntilExit() {
+    if (handle) go->wait(3s);
+  }
+};
+
+[[noreturn]] void exit_while_a_retire_thread_drops_its_pool() {
+  ExitTurn& turn = exit_turn();  // built first: ends after the pool machinery's statics
+  {
+    auto busy = make_pool(1, "lt-turn-a");
+    auto hold = std::make_shared<Gate>();
+    busy.submit_free("", [hold](const Waker&) { hold->wait(); });
+    { auto dropped = std::move(busy); }  // filed as a dropped pool
+    hold->open();
+    while (ui_shell::worker::reap_dropped_pools(false) > 0) std::this_thread::sleep_for(1ms);
+  }
+  auto pool = make_pool(1, "lt-turn-b");
+  ui_shell::retire_value(pool, HeldUntilExit(OnRelease([d = turn.dropped] { d->open(); }), pool, turn.go));
+  { auto dropped = std::move(pool); }  // the retired value holds the last handle
+  std::exit(0);
+}
+
+TEST(WorkerPoolLifetimeDeathTest, ALastHandleEndingOnTheRetireThreadDuringExitIsSafe) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(exit_while_a_retire_thread_drops_its_pool(), testing::ExitedWithCode(0), "");
+}
+
 }  // namespace
