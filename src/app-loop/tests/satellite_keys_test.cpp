@@ -227,8 +227,13 @@ TEST(SatelliteKeys, RootKeysReachTheViewerAfterASatelliteOpenedAndClosed) {
         return true;
       },
       once([&] { type_key(main_x, XK_Down); }),
-      once([&] { type_key(main_x, XK_Return); }),
-      once([] {}),
+      once([&] {
+        type_key(main_x, XK_Return);
+        tries = 0;
+      }),
+      // Under load the last presses can still be on their way a gap later:
+      // the run ends once all four arrived, or after kFocusTries gaps.
+      [&] { return h->key_windows.size() >= 4 || ++tries >= kFocusTries; },
   };
   Script script(state, loop, steps);
   const auto t0 = Clock::now();

@@ -177,12 +177,12 @@ inline ProgramRun run_program(const std::filesystem::path& dir, const std::map<s
 // The run's capture at `path` (a window of `width` x `height`, the main
 // window's 1600 x 900 unless said) against the picture at `golden`.
 inline void expect_capture(const std::string& path, const std::string& golden, std::uint32_t width = 1600,
-                           std::uint32_t height = 900) {
+                           std::uint32_t height = 900, int tolerance = 3) {
   ui_paint_testing::Frame frame;
   ASSERT_TRUE(gpu_testing::read_png(path, frame.rgba, frame.width, frame.height)) << path;
   EXPECT_EQ(frame.width, width);
   EXPECT_EQ(frame.height, height);
-  ui_paint_testing::expect_golden(frame, golden);
+  ui_paint_testing::expect_golden(frame, golden, tolerance);
 }
 
 // A part of a capture that differs from run to run. Empty: none.
