@@ -197,11 +197,11 @@ TEST_P(MockBoot, ScriptedSceneEndsInItsPicture) {
 
 constexpr SceneCase kScenes[] = {
     {"spin", "docs/mock-cylinder.png", nullptr},
-    // The card caught in flight, drawn scaled through its pose from the
-    // glyph atlases. Where a glyph lands in them follows the raster
-    // worker's pace, and the sampler's rounding with it: text edges differ
-    // from run to run by up to 4 levels under load (221 to 224 on one pixel
-    // of "Equity" in 28 runs), the pose and every colour stay.
+    // The card caught in flight, its text drawn scaled through the pose
+    // from glyph atlases that the raster worker fills at its own pace: text
+    // edges differ from run to run by up to 4 levels under load (221 to 224
+    // on one pixel of "Equity" in 28 runs side by side), while the pose and
+    // every colour stay.
     {"segue", "src/tavrin-client/tests/data/scene-segue.png", nullptr, 1600, 900, {}, 6},
     // The flip's first frame shows "Majors", whose j no earlier frame drew:
     // the capture waits for its raster, at the frame's own instant.
