@@ -85,6 +85,41 @@ const std::string& big_pivot_envelope() {
   return text;
 }
 
+// 20 leaves of 20,000 columns whose ids come in falling byte order, and a
+// pivot of 20 rows under 20,000 column keys in falling order: every row's
+// cells arrive in the reverse of their map's order.
+const std::string& reversed_tree_envelope() {
+  static const std::string text = [] {
+    constexpr int kColumns = 20000;
+    std::string doc = R"({"tree":{"columns":[)";
+    for (int c = kColumns - 1; c >= 0; --c) doc += fmt::format(R"({}{{"id":"c{:05}"}})", c + 1 < kColumns ? "," : "", c);
+    std::string values = "[";
+    for (int c = 0; c < kColumns; ++c) values += fmt::format("{}{}", c ? "," : "", c);
+    values += "]";
+    doc += fmt::format(R"(],"root":{{"aggregates":{},"leaves":[)", values);
+    for (int l = 0; l < 20; ++l) doc += fmt::format(R"({}{{"values":{}}})", l ? "," : "", values);
+    doc += "]}}}";
+    return envelope_of(doc);
+  }();
+  return text;
+}
+
+const std::string& reversed_pivot_envelope() {
+  static const std::string text = [] {
+    constexpr int kKeys = 20000;
+    std::string doc = R"({"pivot":{"columns":[{"id":"n"}],"pivotColumns":[{"id":"m"}],"columnTree":{"children":{)";
+    for (int k = kKeys - 1; k >= 0; --k) doc += fmt::format(R"({}"k{:05}":{{}})", k + 1 < kKeys ? "," : "", k);
+    std::string values = "[0";
+    for (int k = 0; k < kKeys; ++k) values += fmt::format(",{}", k);
+    values += "]";
+    doc += R"(}},"rowTree":{"children":{)";
+    for (int r = 0; r < 20; ++r) doc += fmt::format(R"({}"r{}":{{"aggregates":{}}})", r ? "," : "", r, values);
+    doc += "}}}}";
+    return envelope_of(doc);
+  }();
+  return text;
+}
+
 // The timer covers the decode and the result's release (a worker does both);
 // decode_ms and release_ms split them.
 void decode_on_worker(benchmark::State& state, const std::string& envelope) {
@@ -139,6 +174,20 @@ BENCHMARK(BM_DecodeTreeReplyByRecords)->Unit(benchmark::kMillisecond)->Iteration
 
 void BM_DecodePivotReplyByRecords(benchmark::State& state) { decode_by_records(state, big_pivot_envelope()); }
 BENCHMARK(BM_DecodePivotReplyByRecords)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_DecodeTreeReversedColumns(benchmark::State& state) { decode_on_worker(state, reversed_tree_envelope()); }
+BENCHMARK(BM_DecodeTreeReversedColumns)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_DecodePivotReversedKeys(benchmark::State& state) { decode_on_worker(state, reversed_pivot_envelope()); }
+BENCHMARK(BM_DecodePivotReversedKeys)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_DecodeTreeReversedColumnsByRecords(benchmark::State& state) {
+  decode_by_records(state, reversed_tree_envelope());
+}
+BENCHMARK(BM_DecodeTreeReversedColumnsByRecords)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_DecodePivotReversedKeysByRecords(benchmark::State& state) { decode_by_records(state, reversed_pivot_envelope()); }
+BENCHMARK(BM_DecodePivotReversedKeysByRecords)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_SpecText200Fields(benchmark::State& state) {
   dataview::DataViewSpec spec;

@@ -15,13 +15,13 @@
 // refuses deeper documents anyway); nothing here recurses over server data.
 #include <cstddef>
 #include <cstdint>
-#include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <variant>
 #include <vector>
+
+#include "dataview/sorted_map.hpp"
 
 namespace dataview {
 
@@ -33,13 +33,14 @@ using DocCell = FieldValue;
 
 // Field id -> value, ordered by the bytes of the id; an id occurs once. A
 // missing id is a missing value, not an empty text. Looked up by any text
-// without a copy of the key.
-using ValueMap = std::map<std::string, FieldValue, std::less<>>;
+// without a copy of the key. One contiguous block per row (sorted_map.hpp):
+// an insertion invalidates references into the map.
+using ValueMap = SortedMap<FieldValue>;
 using CellMap = ValueMap;
 
 // Pivot column key -> the values of the pivot's measures under that column,
 // ordered by the bytes of the key.
-using PivotFan = std::map<std::string, ValueMap, std::less<>>;
+using PivotFan = SortedMap<ValueMap>;
 
 // One row of a tree or a pivot. A group row's `cells` are its aggregates; a
 // leaf row's are the leaf's values and its `key` the text of its first

@@ -179,13 +179,14 @@ std::optional<dataview::PivotRowNode> total_row(dataview::PivotRowNode& root) {
 std::string number_key(double v) { return base::plain_float_text(v); }
 
 CellMap row_cells(std::vector<json::Value>&& values, const std::vector<FieldSpec>& columns) {
-  CellMap cells;
   const std::size_t n = std::min(values.size(), columns.size());
+  std::vector<CellMap::value_type> cells;
+  cells.reserve(n);
   for (std::size_t i = 0; i < n; ++i) {
-    // A later column of the same id replaces the earlier one's cell.
-    if (auto cell = to_cell(values[i], columns[i])) cells.insert_or_assign(columns[i].id, std::move(*cell));
+    if (auto cell = to_cell(values[i], columns[i])) cells.emplace_back(columns[i].id, std::move(*cell));
   }
-  return cells;
+  // A later column of the same id replaces the earlier one's cell.
+  return CellMap::from_items(std::move(cells), CellMap::Keep::Last);
 }
 
 dataview::RowNode tree_node(std::string key, NodeDto&& node, const std::vector<FieldSpec>& columns) {
@@ -241,6 +242,7 @@ dataview::PivotRowNode pivot_node(std::string key, NodeDto&& node, const PivotJs
                       column_keys.size(), m.size(), base::log_safe(row.key));
     }
     std::vector<json::Value> slice;
+    std::vector<dataview::PivotFan::value_type> fan;
     for (std::size_t k = 0; k < column_keys.size() && k * m.size() < rest; ++k) {
       const std::size_t from = head + k * m.size();
       const std::size_t to = head + std::min((k + 1) * m.size(), rest);
@@ -248,8 +250,10 @@ dataview::PivotRowNode pivot_node(std::string key, NodeDto&& node, const PivotJs
                    std::make_move_iterator(a.begin() + static_cast<std::ptrdiff_t>(to)));
       dataview::CellMap cells = row_cells(std::move(slice), m);
       slice.clear();
-      if (!cells.empty()) row.fan.insert_or_assign(column_keys[k], std::move(cells));
+      if (!cells.empty()) fan.emplace_back(column_keys[k], std::move(cells));
     }
+    // A later key of the same text replaces the earlier one's values.
+    row.fan = dataview::PivotFan::from_items(std::move(fan), dataview::PivotFan::Keep::Last);
   }
   row.children.reserve(node.children.size());
   for (auto& [name, child] : node.children) {
@@ -288,22 +292,94 @@ DataResult decode_records_response(std::string_view text, RequestId request) {
 
 namespace {
 
-// Cells arrive in column order, which is mostly the ids' order: a cell past
-// the last one goes in at the end without a search. Same map either way.
-void put_cell(CellMap& cells, const std::string& id, DocCell&& cell) {
-  if (cells.empty() || cells.rbegin()->first < id) {
-    cells.emplace_hint(cells.end(), id, std::move(cell));
-  } else {
-    cells.insert_or_assign(id, std::move(cell));
+// The place each key of a list (a reply's columns, measures or pivot column
+// keys) takes in a map of them, worked out once per reply: its rank among
+// the list's distinct keys in byte order. A row's values then go into their
+// map by rank, with no comparison of keys.
+struct KeyOrder {
+  std::vector<std::uint32_t> rank;
+  bool rising = true;  // ranks rise strictly along the list: values go in as they come
+
+  template <class KeyOf>
+  KeyOrder(std::size_t n, KeyOf&& key_of) : rank(n) {
+    std::vector<std::uint32_t> by_key(n);
+    for (std::size_t i = 0; i < n; ++i) by_key[i] = static_cast<std::uint32_t>(i);
+    std::stable_sort(by_key.begin(), by_key.end(), [&](std::uint32_t a, std::uint32_t b) {
+      return std::string_view(key_of(a)) < std::string_view(key_of(b));
+    });
+    std::uint32_t r = 0;
+    for (std::size_t j = 0; j < n; ++j) {
+      if (j > 0 && key_of(by_key[j - 1]) != key_of(by_key[j])) ++r;
+      rank[by_key[j]] = r;
+    }
+    for (std::size_t i = 1; i < n && rising; ++i) rising = rank[i - 1] < rank[i];
   }
-}
+  KeyOrder() = default;
+};
+
+// One map's values as they are read, in list order, until `finish` puts them
+// into the map: sorted by rank, the last value of a key replacing earlier
+// ones (as inserting each over the last would), in one reservation. Reused
+// from row to row, so a row costs its map's one allocation. A read that
+// fails leaves values behind; the reply is then read by the record road and
+// this reader is dropped.
+template <class V>
+class MapFill {
+ public:
+  void add(std::uint32_t at, V&& value) { pending_.push_back({at, std::move(value)}); }
+  bool empty() const { return pending_.empty(); }
+
+  template <class KeyOf>
+  void finish(const KeyOrder& order, KeyOf&& key_of, dataview::SortedMap<V>& out) {
+    if (!order.rising) {
+      std::stable_sort(pending_.begin(), pending_.end(),
+                       [&](const Pending& a, const Pending& b) { return order.rank[a.at] < order.rank[b.at]; });
+    }
+    const auto last_of_key = [&](std::size_t i) {
+      return order.rising || i + 1 == pending_.size() || order.rank[pending_[i].at] != order.rank[pending_[i + 1].at];
+    };
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < pending_.size(); ++i) kept += last_of_key(i) ? 1 : 0;
+    // Into an empty map the kept values go in rising key order, each at the
+    // end; over earlier cells each replaces its key's.
+    const bool append = out.empty();
+    out.reserve(out.size() + kept);
+    for (std::size_t i = 0; i < pending_.size(); ++i) {
+      if (!last_of_key(i)) continue;
+      if (append) {
+        out.emplace_hint(out.end(), key_of(pending_[i].at), std::move(pending_[i].value));
+      } else {
+        out.insert_or_assign(key_of(pending_[i].at), std::move(pending_[i].value));
+      }
+    }
+    pending_.clear();
+  }
+
+ private:
+  struct Pending {
+    std::uint32_t at;  // the key's place in its list
+    V value;
+  };
+  std::vector<Pending> pending_;
+};
 
 // The parts a pivot's row tree needs, all read before it.
 struct PivotParts {
   std::vector<FieldSpec> columns;
   std::vector<FieldSpec> measures;
   std::vector<std::string> column_keys;
+  KeyOrder column_order;
+  KeyOrder measure_order;
+  KeyOrder key_order;
 };
+
+KeyOrder order_of(const std::vector<FieldSpec>& fields) {
+  return KeyOrder(fields.size(), [&](std::size_t i) -> const std::string& { return fields[i].id; });
+}
+
+KeyOrder order_of(const std::vector<std::string>& keys) {
+  return KeyOrder(keys.size(), [&](std::size_t i) -> const std::string& { return keys[i]; });
+}
 
 // Walks one reply once with the record road's reader steps (levels counted
 // where that road counts them) and builds each row as its node is read.
@@ -354,9 +430,9 @@ class DirectReply {
   static bool once(bool& seen) { return !std::exchange(seen, true); }
 
   bool cell(const FieldSpec* column);
-  bool values(const std::vector<FieldSpec>& columns, CellMap& out);
-  bool leaf(const std::vector<FieldSpec>& columns, dataview::RowNode& out);
-  bool tree_node(const std::vector<FieldSpec>& columns, dataview::RowNode& row);
+  bool values(const std::vector<FieldSpec>& columns, const KeyOrder& order, CellMap& out);
+  bool leaf(const std::vector<FieldSpec>& columns, const KeyOrder& order, dataview::RowNode& out);
+  bool tree_node(const std::vector<FieldSpec>& columns, const KeyOrder& order, dataview::RowNode& row);
   bool tree(dataview::TreeRows& out);
   bool pivot_values(const PivotParts& p, std::size_t order, dataview::PivotRowNode& row);
   bool pivot_node(const PivotParts& p, dataview::PivotRowNode& row);
@@ -366,6 +442,11 @@ class DirectReply {
   std::optional<DocCell> cell_;
   std::string text_;
   json::Value nested_;
+  // A row's cells and a pivot row's fan while they are read; a row's
+  // values are read to their end before its children.
+  MapFill<DocCell> cells_;
+  MapFill<DocCell> slice_;
+  MapFill<CellMap> fan_;
   // Fan warnings by the row's place in a depth-first walk, as the record
   // road logs them, held until the reply is known to read.
   std::vector<std::pair<std::size_t, std::string>> warnings_;
@@ -426,23 +507,25 @@ bool DirectReply::cell(const FieldSpec* column) {
   }
 }
 
-bool DirectReply::values(const std::vector<FieldSpec>& columns, CellMap& out) {
+bool DirectReply::values(const std::vector<FieldSpec>& columns, const KeyOrder& order, CellMap& out) {
   std::size_t i = 0;
-  return items([&] {
+  const bool ok = items([&] {
     const FieldSpec* column = i < columns.size() ? &columns[i] : nullptr;
-    ++i;
     if (!cell(column)) return false;
-    // A later column of the same id replaces the earlier one's cell.
-    if (cell_) put_cell(out, column->id, std::move(*cell_));
+    if (cell_) cells_.add(static_cast<std::uint32_t>(i), std::move(*cell_));
+    ++i;
     return true;
   });
+  // A later column of the same id replaces the earlier one's cell.
+  if (ok) cells_.finish(order, [&](std::size_t at) -> const std::string& { return columns[at].id; }, out);
+  return ok;
 }
 
-bool DirectReply::leaf(const std::vector<FieldSpec>& columns, dataview::RowNode& out) {
+bool DirectReply::leaf(const std::vector<FieldSpec>& columns, const KeyOrder& order, dataview::RowNode& out) {
   bool seen = false;
   const bool ok = members([&](std::string_view name) {
     if (name != "values") return !r_.skip_value();
-    return once(seen) && values(columns, out.cells);
+    return once(seen) && values(columns, order, out.cells);
   });
   if (!ok) return false;
   if (!columns.empty()) {
@@ -452,39 +535,54 @@ bool DirectReply::leaf(const std::vector<FieldSpec>& columns, dataview::RowNode&
 }
 
 // Grouping children first, then leaf rows, whatever their order in the text.
-bool DirectReply::tree_node(const std::vector<FieldSpec>& columns, dataview::RowNode& row) {
-  std::vector<dataview::RowNode> leaves;
+bool DirectReply::tree_node(const std::vector<FieldSpec>& columns, const KeyOrder& order, dataview::RowNode& row) {
+  // Leaves go straight into the children; grouping children read after them
+  // are moved in front of them at the end.
+  std::size_t leaves_from = 0;
+  std::size_t leaves_to = 0;
   bool seen_aggregates = false;
   bool seen_leaves = false;
   bool seen_children = false;
   const bool ok = members([&](std::string_view name) {
-    if (name == "aggregates") return once(seen_aggregates) && values(columns, row.cells);
+    if (name == "aggregates") return once(seen_aggregates) && values(columns, order, row.cells);
     if (name == "leaves") {
-      return once(seen_leaves) && items([&] { return leaf(columns, leaves.emplace_back()); });
+      if (!once(seen_leaves)) return false;
+      leaves_from = row.children.size();
+      const bool read = items([&] { return leaf(columns, order, row.children.emplace_back()); });
+      leaves_to = row.children.size();
+      return read;
     }
     if (name == "children") {
       return once(seen_children) && members([&](std::string_view child) {
                dataview::RowNode& next = row.children.emplace_back();
                next.key = child;
-               return tree_node(columns, next);
+               return tree_node(columns, order, next);
              });
     }
     return !r_.skip_value();
   });
   if (!ok) return false;
-  row.children.insert(row.children.end(), std::make_move_iterator(leaves.begin()),
-                      std::make_move_iterator(leaves.end()));
+  if (seen_leaves && leaves_to < row.children.size()) {
+    const auto first = row.children.begin();
+    std::rotate(first + static_cast<std::ptrdiff_t>(leaves_from), first + static_cast<std::ptrdiff_t>(leaves_to),
+                row.children.end());
+  }
   return true;
 }
 
 bool DirectReply::tree(dataview::TreeRows& out) {
   std::vector<FieldSpec> columns;
+  KeyOrder order;
   dataview::RowNode root;
   bool seen_columns = false;
   bool seen_root = false;
   const bool ok = members([&](std::string_view name) {
-    if (name == "columns") return !seen_root && once(seen_columns) && !read_fields_part(r_, columns);
-    if (name == "root") return once(seen_root) && tree_node(columns, root);
+    if (name == "columns") {
+      if (seen_root || !once(seen_columns) || read_fields_part(r_, columns)) return false;
+      order = order_of(columns);
+      return true;
+    }
+    if (name == "root") return once(seen_root) && tree_node(columns, order, root);
     return !r_.skip_value();
   });
   if (!ok) return false;
@@ -501,17 +599,24 @@ bool DirectReply::pivot_values(const PivotParts& p, std::size_t order, dataview:
   std::size_t i = 0;
   constexpr std::size_t kNone = static_cast<std::size_t>(-1);
   std::size_t slice_key = kNone;
-  CellMap slice;
+  const auto column_id = [&](std::size_t at) -> const std::string& { return c[at].id; };
+  const auto measure_id = [&](std::size_t at) -> const std::string& { return m[at].id; };
+  // A key's values make its slice of the fan; a later key of the same text
+  // replaces the earlier one's values, an empty slice replaces nothing.
   const auto flush = [&] {
-    if (slice_key != kNone && !slice.empty()) row.fan.insert_or_assign(p.column_keys[slice_key], std::move(slice));
-    slice.clear();
+    if (slice_key == kNone || slice_.empty()) return;
+    CellMap slice;
+    slice_.finish(p.measure_order, measure_id, slice);
+    fan_.add(static_cast<std::uint32_t>(slice_key), std::move(slice));
   };
   const bool ok = items([&] {
     const FieldSpec* column = nullptr;
-    CellMap* into = nullptr;
+    MapFill<DocCell>* into = nullptr;
+    std::size_t at = 0;
     if (i < c.size()) {
       column = &c[i];
-      into = &row.cells;
+      into = &cells_;
+      at = i;
     } else if (!m.empty()) {
       const std::size_t j = i - c.size();
       if (const std::size_t k = j / m.size(); k < p.column_keys.size()) {
@@ -519,17 +624,20 @@ bool DirectReply::pivot_values(const PivotParts& p, std::size_t order, dataview:
           flush();
           slice_key = k;
         }
-        column = &m[j % m.size()];
-        into = &slice;
+        at = j % m.size();
+        column = &m[at];
+        into = &slice_;
       }
     }
     ++i;
     if (!cell(column)) return false;
-    if (cell_) put_cell(*into, column->id, std::move(*cell_));
+    if (cell_) into->add(static_cast<std::uint32_t>(at), std::move(*cell_));
     return true;
   });
   if (!ok) return false;
   flush();
+  cells_.finish(p.column_order, column_id, row.cells);
+  fan_.finish(p.key_order, [&](std::size_t at) -> const std::string& { return p.column_keys[at]; }, row.fan);
   const std::size_t rest = i - std::min(c.size(), i);
   if (!m.empty() && c.size() < i && rest != p.column_keys.size() * m.size() &&
       base::log::enabled(base::log::Level::Warn, kWireLog)) {
@@ -572,14 +680,21 @@ bool DirectReply::pivot(dataview::PivotRows& out) {
   bool seen_column_tree = false;
   bool seen_row_tree = false;
   const bool ok = members([&](std::string_view name) {
-    if (name == "columns") return !seen_row_tree && once(seen_columns) && !read_fields_part(r_, parts.columns);
+    if (name == "columns") {
+      if (seen_row_tree || !once(seen_columns) || read_fields_part(r_, parts.columns)) return false;
+      parts.column_order = order_of(parts.columns);
+      return true;
+    }
     if (name == "pivotColumns") {
-      return !seen_row_tree && once(seen_measures) && !read_fields_part(r_, parts.measures);
+      if (seen_row_tree || !once(seen_measures) || read_fields_part(r_, parts.measures)) return false;
+      parts.measure_order = order_of(parts.measures);
+      return true;
     }
     if (name == "columnTree") {
       NodeDto column_tree;
       if (seen_row_tree || !once(seen_column_tree) || read_node_part(r_, column_tree)) return false;
       parts.column_keys = column_paths(column_tree);
+      parts.key_order = order_of(parts.column_keys);
       return true;
     }
     if (name == "rowTree") return once(seen_row_tree) && pivot_node(parts, root);

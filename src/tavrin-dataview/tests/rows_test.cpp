@@ -166,6 +166,42 @@ TEST(TreeRows, RootWithOnlyNullAggregatesHasNoTotals) {
   EXPECT_TRUE(r.tree()->rows.empty());
 }
 
+// Whatever order the columns come in, a row's cells are ordered by id, and of
+// two columns with one id the later one's cell stands unless it has none.
+// Both roads, as a reply that one road reads and the other would not must
+// not change its rows.
+TEST(TreeRows, CellsFollowTheIdsWhateverTheColumnOrder) {
+  struct Case {
+    const char* name;
+    const char* columns;
+    const char* values;
+    CellMap cells;
+  };
+  const Case cases[] = {
+      {"reversed", R"([{"id":"z"},{"id":"m"},{"id":"a"}])", "[1,2,3]", {{"a", 3.0}, {"m", 2.0}, {"z", 1.0}}},
+      {"repeat with a value", R"([{"id":"z"},{"id":"a"},{"id":"m"},{"id":"a"}])", "[1,2,3,4]",
+       {{"a", 4.0}, {"m", 3.0}, {"z", 1.0}}},
+      {"repeat without a value", R"([{"id":"z"},{"id":"a"},{"id":"m"},{"id":"a"}])", "[1,2,3,null]",
+       {{"a", 2.0}, {"m", 3.0}, {"z", 1.0}}},
+      {"repeats in order", R"([{"id":"a"},{"id":"a"},{"id":"a"}])", "[1,null,3]", {{"a", 3.0}}},
+      {"bytes, not letters", R"([{"id":"b"},{"id":"B"},{"id":"\u00e9"},{"id":""}])", "[1,2,3,4]",
+       {{"", 4.0}, {"B", 2.0}, {"b", 1.0}, {"\xc3\xa9", 3.0}}},
+      {"fewer values", R"([{"id":"z"},{"id":"y"},{"id":"x"}])", "[1,2]", {{"y", 2.0}, {"z", 1.0}}},
+  };
+  for (const Case& c : cases) {
+    const std::string doc = tree_doc(c.columns, fmt::format(R"({{"aggregates":{0},"leaves":[{{"values":{0}}}]}})", c.values));
+    for (const bool direct : {true, false}) {
+      SCOPED_TRACE(::testing::Message() << c.name << (direct ? " direct" : " records"));
+      const auto r = direct ? read_rows_direct(doc, 1) : std::optional<DataResult>(decode_records_response(doc, 1));
+      ASSERT_TRUE(r && r->tree());
+      ASSERT_TRUE(r->tree()->totals);
+      EXPECT_EQ(*r->tree()->totals, c.cells);
+      ASSERT_EQ(r->tree()->rows.size(), 1u);
+      EXPECT_EQ(r->tree()->rows[0].cells, c.cells);
+    }
+  }
+}
+
 // ---- pivots ---------------------------------------------------------------------
 
 std::string pivot_doc(int values) {
@@ -210,6 +246,24 @@ TEST(PivotRows, ShortFanWarnsAndFillsWhatItCan) {
     }
   }
   EXPECT_EQ(warns, 1);
+}
+
+// The fan is ordered by key and the measures by id, whatever their order in
+// the reply; a key given twice keeps the later one's values unless it has none.
+TEST(PivotRows, FanFollowsKeysAndIdsWhateverTheirOrder) {
+  const std::string doc =
+      R"({"pivot":{"columns":[{"id":"n"}],"pivotColumns":[{"id":"mz"},{"id":"ma"}],)"
+      R"("columnTree":{"children":{"k3":{},"k1":{},"k2":{},"k1":{},"k3":{}}},)"
+      R"("rowTree":{"children":{"r":{"aggregates":[0, 1,2, 3,4, 5,6, 7,8, null,null]}}}}})";
+  for (const bool direct : {true, false}) {
+    SCOPED_TRACE(direct ? "direct" : "records");
+    const auto r = direct ? read_rows_direct(doc, 1) : std::optional<DataResult>(decode_records_response(doc, 1));
+    ASSERT_TRUE(r && r->pivot());
+    const auto& fan = r->pivot()->rows.at(0).fan;
+    EXPECT_EQ(fan, (dataview::PivotFan{{"k1", {{"ma", 8.0}, {"mz", 7.0}}},
+                                       {"k2", {{"ma", 6.0}, {"mz", 5.0}}},
+                                       {"k3", {{"ma", 2.0}, {"mz", 1.0}}}}));
+  }
 }
 
 TEST(PivotRows, TotalRowFromTheRootAndPivotWinsOverTree) {
