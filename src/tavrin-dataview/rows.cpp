@@ -317,8 +317,8 @@ struct KeyOrder {
   KeyOrder() = default;
 };
 
-// One map's values as they are read, in list order, until `finish` puts them
-// into the map: sorted by rank, the last value of a key replacing earlier
+// One map's values as they are read, in list order, until `finish` makes
+// the map of them: sorted by rank, the last value of a key replacing earlier
 // ones (as inserting each over the last would), in one reservation. Reused
 // from row to row, so a row costs its map's one allocation. A read that
 // fails leaves values behind; the reply is then read by the record road and
@@ -330,7 +330,7 @@ class MapFill {
   bool empty() const { return pending_.empty(); }
 
   template <class KeyOf>
-  void finish(const KeyOrder& order, KeyOf&& key_of, dataview::SortedMap<V>& out) {
+  dataview::SortedMap<V> finish(const KeyOrder& order, KeyOf&& key_of) {
     if (!order.rising) {
       std::stable_sort(pending_.begin(), pending_.end(),
                        [&](const Pending& a, const Pending& b) { return order.rank[a.at] < order.rank[b.at]; });
@@ -340,19 +340,14 @@ class MapFill {
     };
     std::size_t kept = 0;
     for (std::size_t i = 0; i < pending_.size(); ++i) kept += last_of_key(i) ? 1 : 0;
-    // Into an empty map the kept values go in rising key order, each at the
-    // end; over earlier cells each replaces its key's.
-    const bool append = out.empty();
-    out.reserve(out.size() + kept);
+    // The kept values come in rising key order: each goes in at the end.
+    dataview::SortedMap<V> out;
+    out.reserve(kept);
     for (std::size_t i = 0; i < pending_.size(); ++i) {
-      if (!last_of_key(i)) continue;
-      if (append) {
-        out.emplace_hint(out.end(), key_of(pending_[i].at), std::move(pending_[i].value));
-      } else {
-        out.insert_or_assign(key_of(pending_[i].at), std::move(pending_[i].value));
-      }
+      if (last_of_key(i)) out.emplace_hint(out.end(), key_of(pending_[i].at), std::move(pending_[i].value));
     }
     pending_.clear();
+    return out;
   }
 
  private:
@@ -517,7 +512,7 @@ bool DirectReply::values(const std::vector<FieldSpec>& columns, const KeyOrder& 
     return true;
   });
   // A later column of the same id replaces the earlier one's cell.
-  if (ok) cells_.finish(order, [&](std::size_t at) -> const std::string& { return columns[at].id; }, out);
+  if (ok) out = cells_.finish(order, [&](std::size_t at) -> const std::string& { return columns[at].id; });
   return ok;
 }
 
@@ -605,9 +600,7 @@ bool DirectReply::pivot_values(const PivotParts& p, std::size_t order, dataview:
   // replaces the earlier one's values, an empty slice replaces nothing.
   const auto flush = [&] {
     if (slice_key == kNone || slice_.empty()) return;
-    CellMap slice;
-    slice_.finish(p.measure_order, measure_id, slice);
-    fan_.add(static_cast<std::uint32_t>(slice_key), std::move(slice));
+    fan_.add(static_cast<std::uint32_t>(slice_key), slice_.finish(p.measure_order, measure_id));
   };
   const bool ok = items([&] {
     const FieldSpec* column = nullptr;
@@ -636,8 +629,8 @@ bool DirectReply::pivot_values(const PivotParts& p, std::size_t order, dataview:
   });
   if (!ok) return false;
   flush();
-  cells_.finish(p.column_order, column_id, row.cells);
-  fan_.finish(p.key_order, [&](std::size_t at) -> const std::string& { return p.column_keys[at]; }, row.fan);
+  row.cells = cells_.finish(p.column_order, column_id);
+  row.fan = fan_.finish(p.key_order, [&](std::size_t at) -> const std::string& { return p.column_keys[at]; });
   const std::size_t rest = i - std::min(c.size(), i);
   if (!m.empty() && c.size() < i && rest != p.column_keys.size() * m.size() &&
       base::log::enabled(base::log::Level::Warn, kWireLog)) {
