@@ -226,6 +226,17 @@ struct Snapshots {
   std::shared_ptr<const std::vector<OverviewSection>> sections;
   std::shared_ptr<const std::vector<MemoryEntry>> memory;
 };
+
+// Hands a link to its own retire handle. Its handles of the pool end here,
+// on this thread, after the hand-over: a value the pool's retire thread
+// frees must never hold the pool, or its last handle could end on that
+// thread, as late as the process's exit.
+void retire_link(Preparer link) {
+  const std::shared_ptr<JobSink> sink = std::move(link.sink);
+  const std::shared_ptr<RetireHandle> retire = std::move(link.retire);
+  if (retire) retire->retire(boxed(std::move(link)));
+}
+
 }  // namespace
 
 void AgentPane::attach_preparer(std::shared_ptr<JobSink> sink, std::shared_ptr<RetireHandle> retire) {
@@ -233,13 +244,9 @@ void AgentPane::attach_preparer(std::shared_ptr<JobSink> sink, std::shared_ptr<R
                   std::exchange(inline_memory, std::nullopt)};
   if (retire) retire->retire(boxed(std::move(old)));
   if (preparer) {
-    // The old link's adopted result and cache leave with it; its pool
-    // handles end here, after the hand-over.
-    Preparer gone = std::move(*preparer);
+    // The old link's adopted result and cache leave with it.
+    retire_link(std::move(*preparer));
     preparer.reset();
-    const std::shared_ptr<JobSink> old_sink = std::move(gone.sink);
-    const std::shared_ptr<RetireHandle> old_retire = std::move(gone.retire);
-    if (old_retire) old_retire->retire(boxed(std::move(gone)));
   }
   Preparer p;
   p.sink = std::move(sink);
@@ -256,15 +263,9 @@ void AgentPane::release_preparer() {
                 std::exchange(overview_description, std::make_shared<const std::string>()),
                 std::exchange(overview_sections, std::make_shared<const std::vector<OverviewSection>>()),
                 std::exchange(memory_entries, std::make_shared<const std::vector<MemoryEntry>>())};
-  Preparer link = std::move(*preparer);
+  preparer->retire->retire(boxed(std::move(old)));
+  retire_link(std::move(*preparer));
   preparer.reset();
-  // The link's handles of the pool stay on this thread: a value the pool's
-  // retire thread frees must never hold the pool, or its last handle could
-  // end on that thread, as late as the process's exit.
-  const std::shared_ptr<JobSink> sink = std::move(link.sink);
-  const std::shared_ptr<RetireHandle> retire = std::move(link.retire);
-  retire->retire(boxed(std::move(old)));
-  retire->retire(boxed(std::move(link)));
 }
 
 // ---------------------------------------------------------------------------
