@@ -7,7 +7,9 @@
 // sends the next key to no window and the main window's shortcuts are dead
 // with no line in the log. The shell gives the main window the focus back
 // when another window closes; this test types real keys at the server and
-// watches them reach the main window's viewer, or not.
+// watches them reach the main window's viewer, or not. It runs on an X
+// server of its own: on the suite's shared server any other test's window
+// that shows takes the keys, and leaves them to no window when it goes.
 //
 // Compiled on its own: Xlib's macros and `Window` clash with the window
 // layer's names in a unity unit.
@@ -25,6 +27,7 @@
 #include "shell_loop.hpp"
 #include "ui-shell/secondary_windows.hpp"
 #include "ui-shell/wrapper.hpp"
+#include "window-loop/testing/private_display.hpp"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -39,6 +42,16 @@ using ui_shell::App;
 using ui_shell::ShellCommand;
 using ui_shell::WindowId;
 using Clock = std::chrono::steady_clock;
+
+// The shell's loop on a private X server when one can be started (the
+// loop is made once per process, so the first call decides), else on the
+// test's display; null when there is neither.
+window_loop::EventLoop* loop_on_own_display() {
+  static window_loop::testing::PrivateDisplay display;
+  static const bool own = !display.name().empty() && ::setenv("DISPLAY", display.name().c_str(), 1) == 0;
+  if (!own && std::getenv("DISPLAY") == nullptr) return nullptr;
+  return input_fakes::shell_loop();
+}
 
 struct X {
   Display* display = nullptr;
@@ -132,8 +145,8 @@ class Script final : public window_loop::Handler {
 };
 
 TEST(SatelliteKeys, RootKeysReachTheViewerAfterASatelliteOpenedAndClosed) {
-  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs a display";
-  window_loop::EventLoop* made = input_fakes::shell_loop();
+  window_loop::EventLoop* made = loop_on_own_display();
+  if (made == nullptr && std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs a display or Xvfb";
   ASSERT_NE(made, nullptr);
   window_loop::EventLoop& loop = *made;
 
