@@ -1,7 +1,8 @@
 // The reader's document road: a whole value built into a `Value`.
 //
 // Sections:
-//   1. the fast road: a container read into a tape, then built in place
+//   1. the fast road: a container read into a tape, each container built
+//      as it closes
 //   2. the exact road: values built on per-thread stacks, every error
 //      given its text and position
 //
@@ -82,29 +83,37 @@ void release_if_large(std::vector<T>& stack) {
 
 }  // namespace
 
-// ---- 1. the fast road: a tape, then the values built in place --------------
+// ---- 1. the fast road: a tape, each container built as it closes ------------
 //
-// A container is first read into a flat tape of entries in text order (a
-// container's entry, then its elements, or for an object its names and
-// values), each scalar held as its span of the text and each container's
-// entry given its count when it closes. Then the values are built from the
-// tape: every array and member vector at its exact size, every value
-// constructed once where it stays, nothing moved, and a string with escapes
-// decoded straight into its own storage. The tape only accepts or refuses:
-// the first thing it does not take sends the whole container back to the
-// exact road below, from where it started, which gives the error its text
-// and position (or reads what the tape merely did not expect). So the two
-// roads always agree, and an error costs a second read.
+// The elements of the open containers (for an object its names and values)
+// wait on a flat tape of entries in text order, each scalar held as its
+// span of the text. When a container closes its count is known, and it is
+// built then from its entries: a vector of exactly its size, every scalar
+// constructed once where it stays. Its entries leave the tape and one entry
+// naming the built value takes their place; the value waits on a stack of
+// built values until its parent closes and moves it into its slot. A string
+// with escapes is decoded as it is checked, in the same pass over its text,
+// into a buffer its container's build copies it from; the buffer is cut
+// back when the container closes. Building each
+// container while its text and entries were just read keeps that work in
+// cache: built after a tape of the whole document, every scalar's text and
+// entry would come from memory a second time.
 //
-// The tape belongs to the thread, like the stacks below; one fast read uses
-// it from its start to its end without calling out, so reads never nest in
-// it. It is kept between documents while they keep using a good part of it:
-// growing it again for each large document costs more (fresh pages, copies)
-// than the rest of the tape's work.
+// The tape only accepts or refuses: the first thing it does not take drops
+// what was built and sends the whole container back to the exact road
+// below, from where it started, which gives the error its text and position
+// (or reads what the tape merely did not expect). So the two roads always
+// agree, and an error costs a second read.
+//
+// The tape and the stack of built values belong to the thread, like the
+// stacks below; one fast read uses them from its start to its end without
+// calling out, so reads never nest in them. They are kept between documents
+// while documents keep using a good part of them: growing them again for
+// each large document costs more (fresh pages, copies) than it saves.
 
 struct detail::TapeEntry {
-  std::uint64_t at;    // text offset of a scalar's span
-  std::uint64_t info;  // kind in the low four bits; length or count above
+  std::uint64_t at;    // offset of a scalar's span; a built value's place
+  std::uint64_t info;  // kind in the low four bits; a span's length above
 };
 
 namespace {
@@ -113,17 +122,29 @@ enum TapeKind : std::uint64_t {
   kTapeNull,
   kTapeTrue,
   kTapeFalse,
-  kTapeNumber,   // span of the text
-  kTapeText,     // span between the quotes: a string without escapes
-  kTapeEscaped,  // the same for a string with escapes
-  kTapeArray,    // count of elements
-  kTapeObject,   // count of members; kTapeRepeats marks names to fold
+  kTapeNumber,       // span of the text
+  kTapeText,         // span between the quotes: a string without escapes
+  kTapeDecoded,      // a string with escapes: span of the decoded buffer
+  kTapeBuilt,        // a container, built: its place among the built values
+  kTapeEmptyArray,
+  kTapeEmptyObject,
+  kTapeOpen,         // a container still open (its entry until it closes)
 };
-constexpr std::uint64_t kTapeKindMask = 7;
-constexpr std::uint64_t kTapeRepeats = 8;
-constexpr unsigned kTapeShift = 4;  // where a length or count starts
+constexpr std::uint64_t kTapeKindMask = 15;
+constexpr unsigned kTapeShift = 4;  // where a length starts
 
 }  // namespace
+
+// What a build reads the tape's entries against.
+struct detail::BuildFrom {
+  const char* text;
+  const char* decoded;  // the decoded buffer
+  Value* built;         // the stack of built values
+  // A string's (or a number's) span.
+  std::string_view span(const TapeEntry& e) const {
+    return {((e.info & kTapeKindMask) == kTapeDecoded ? decoded : text) + e.at, e.info >> kTapeShift};
+  }
+};
 
 // The tape's storage, grown by doubling; written through a cursor held in
 // a local (tape_text).
@@ -156,6 +177,123 @@ class detail::Tape {
 namespace {
 
 thread_local detail::Tape doc_tape;
+thread_local std::vector<Value> doc_built;
+
+// The decoded values of the strings with escapes that wait on the tape.
+class DecodeBuffer {
+ public:
+  char* data() const { return data_.get(); }
+  std::size_t capacity() const { return cap_; }
+  // Room for `need` bytes at least, keeping the first `used`.
+  void grow(std::size_t used, std::size_t need) {
+    const std::size_t cap = std::max({cap_ * 2, need, std::size_t{4096}});
+    auto bigger = std::make_unique_for_overwrite<char[]>(cap);
+    if (used != 0) std::memcpy(bigger.get(), data_.get(), used);
+    data_ = std::move(bigger);
+    cap_ = cap;
+  }
+  void release() {
+    data_.reset();
+    cap_ = 0;
+  }
+
+ private:
+  std::unique_ptr<char[]> data_;
+  std::size_t cap_ = 0;
+};
+
+thread_local DecodeBuffer doc_decoded;
+
+// The rest of a string whose plain run from `start` stopped at `io` on
+// something other than the closing quote: checked, and its value decoded
+// onto `d` from `used`; past the closing quote and `used` past the value,
+// or false. `high` says the run held a byte >= 0x80.
+bool decode_string(const char* p, std::size_t n, std::size_t start, std::size_t& io, bool high, DecodeBuffer& d,
+                   std::size_t& used) {
+  // Room kept past the value: one block, or one escape.
+  constexpr std::size_t kRoom = 32;
+  std::size_t i = io;
+  std::size_t o = used;
+  if (d.capacity() < o + (i - start) + kRoom) d.grow(o, o + (i - start) + kRoom);
+  char* buf = d.data();
+  std::size_t room = d.capacity();
+  std::memcpy(buf + o, p + start, i - start);
+  o += i - start;
+  unsigned highs_seen = high ? 1u : 0u;
+  for (;;) {
+    if (i >= n) return false;
+    const auto c = static_cast<unsigned char>(p[i]);
+    if (c == '"') break;
+    if (c != '\\' || n - i < 2) return false;  // a control byte, or the text ends
+    const auto e = static_cast<unsigned char>(p[i + 1]);
+    if (const char simple = scan::kSimpleEscapes[e]; simple != 0) {
+      buf[o++] = simple;
+      i += 2;
+    } else {
+      if (e != 'u' || n - i < 6) return false;
+      auto cp = static_cast<std::uint32_t>(scan::fast_hex4(p + i + 2));
+      if (cp > 0xFFFF || (cp >= 0xDC00 && cp <= 0xDFFF)) return false;  // > 0xFFFF: not four hex digits
+      if (cp >= 0xD800 && cp <= 0xDBFF) {
+        // A leading surrogate: its trailing one must follow as an escape.
+        if (n - i < 12 || p[i + 6] != '\\' || p[i + 7] != 'u') return false;
+        const auto low = static_cast<std::uint32_t>(scan::fast_hex4(p + i + 8));
+        if (low < 0xDC00 || low > 0xDFFF) return false;
+        cp = 0x10000 + (((cp - 0xD800) << 10) | (low - 0xDC00));
+        i += 12;
+      } else {
+        i += 6;
+      }
+      o += scan::encode_utf8(cp, buf + o);
+    }
+    // The next plain run, copied as it is scanned: each block is stored
+    // whole and the text advances to its first stop.
+    for (;;) {
+      if (room < o + kRoom) {
+        d.grow(o, o + kRoom);
+        buf = d.data();
+        room = d.capacity();
+      }
+#if defined(__SSE2__)
+      if (i + 16 <= n) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(buf + o), v);
+        const unsigned stops = scan::stop_mask16(v);
+        const auto highs = static_cast<unsigned>(_mm_movemask_epi8(v));
+        if (stops == 0) {
+          highs_seen |= highs;
+          i += 16;
+          o += 16;
+          continue;
+        }
+        const unsigned k = static_cast<unsigned>(__builtin_ctz(stops));
+        highs_seen |= highs & ((1u << k) - 1u);
+        i += k;
+        o += k;
+        break;
+      }
+#endif
+      // The last bytes of the text (or every run, without SSE2).
+      bool tail_high = false;
+      const std::size_t end = scan::plain_run_end(p, i, n, tail_high);
+      if (tail_high) highs_seen |= 1u;
+      if (room < o + (end - i) + kRoom) {
+        d.grow(o, o + (end - i) + kRoom);
+        buf = d.data();
+        room = d.capacity();
+      }
+      std::memcpy(buf + o, p + i, end - i);
+      o += end - i;
+      i = end;
+      break;
+    }
+  }
+  // Escapes are ASCII, so the text is valid UTF-8 exactly when its raw
+  // runs are: checked only when a run held a byte >= 0x80.
+  if (highs_seen != 0 && !base::utf8::is_valid(std::string_view(p + start, i - start))) return false;
+  io = i + 1;
+  used = o;
+  return true;
+}
 
 // Copies `n` <= 15 bytes with fixed-size moves (two that may overlap),
 // where a copy call would cost more than the copy.
@@ -181,51 +319,64 @@ thread_local detail::Tape doc_tape;
   }
 }
 
-// A string of the text as it stands; one short enough to live inside the
-// string is copied in place.
-std::string string_of_span(std::string_view raw) {
+// Fills `s`, which is empty, with the text as it stands, in place: a
+// string built elsewhere and moved in would be copied a second time when
+// it is short enough to live inside the string (std::string moves those
+// byte by byte), and those are copied with fixed-size moves.
+[[gnu::always_inline]] inline void fill_span(std::string& s, std::string_view raw) {
   constexpr std::size_t kInside = 15;  // what std::string holds without a block
-  if (raw.size() > kInside) return std::string(raw);
-  std::string s;
+  if (raw.size() > kInside) {
+    s.assign(raw.data(), raw.size());
+    return;
+  }
   s.resize_and_overwrite(kInside, [&](char* buf, std::size_t) {
     copy_short(buf, raw.data(), raw.size());
     return raw.size();
   });
-  return s;
 }
 
-// A string's value from its checked text between the quotes.
-std::string string_of(std::string_view raw, bool escaped) {
-  if (!escaped) return string_of_span(raw);
-  std::string s;
-  s.resize_and_overwrite(raw.size(), [&](char* buf, std::size_t) {
-    return scan::decode_checked(raw.data(), raw.size(), buf);
-  });
-  return s;
-}
+
+// Empties the stack of built values when a fast read ends, however it
+// ends (an allocation failing included), and gives a large one back when
+// the read used little of it.
+struct BuiltStack {
+  std::vector<Value>& built;
+  std::size_t& peak;
+  ~BuiltStack() {
+    built.clear();
+    if (built.capacity() * sizeof(Value) > kKeptStack && peak < built.capacity() / 4) std::vector<Value>().swap(built);
+  }
+};
 
 }  // namespace
 
-// The value from `io` (whitespace skipped, its first byte there) as
-// entries onto the tape; past it, or false. Iterative, with the open
-// containers in a local stack: every position and the tape's cursor stay in
-// registers. `room` is the reader's remaining depth, counted as `enter`
-// does (an opening that leaves none is refused).
-bool Reader::tape_text(std::size_t& io, int room, detail::Tape& tape) const {
+// The value from `io` (whitespace skipped, its first byte there) into
+// `out`, which holds null, and `io` past it; or false, `io` and `out` left
+// as they were. Iterative, with the open containers in a local stack: every
+// position and the tape's cursor stay in registers. `room` is the reader's
+// remaining depth, counted as `enter` does (an opening that leaves none is
+// refused).
+bool Reader::tape_text(std::size_t& io, int room, detail::Tape& tape, Value& out, bool keep_repeats) const {
   const char* p = text_.data();
   const std::size_t n = text_.size();
   struct Open {
-    std::size_t entry;  // the container's tape entry
-    std::uint64_t count;
+    std::size_t entry;   // the container's tape entry; its elements follow
+    std::size_t place;   // its place among the built values
     std::uint64_t seen;  // name signatures (objects)
+    std::size_t decoded;  // the decoded buffer's height when it opened
     bool object;
     bool maybe_repeated;
   };
   std::array<Open, Reader::kDepthLimit> open;
   std::size_t depth = 0;
+  std::vector<Value>& built = doc_built;
+  std::size_t built_peak = 0;
+  const BuiltStack built_guard{built, built_peak};
+  built.clear();
   detail::TapeEntry* base = tape.data();
   detail::TapeEntry* cur = base;
   detail::TapeEntry* lim = base + tape.capacity();
+  std::size_t tape_peak = 0;
   const auto push = [&](std::uint64_t at, std::uint64_t info) __attribute__((always_inline)) {
     if (cur == lim) [[unlikely]] {
       const auto used = static_cast<std::size_t>(cur - base);
@@ -236,6 +387,29 @@ bool Reader::tape_text(std::size_t& io, int room, detail::Tape& tape) const {
     }
     *cur++ = detail::TapeEntry{at, info};
   };
+  DecodeBuffer& decoded = doc_decoded;
+  std::size_t decoded_used = 0;
+  std::size_t decoded_peak = 0;
+  // A string from its opening quote at `i - 1` onto the tape; `i` past it,
+  // or false. `escaped` is set for a string with escapes, whose value is
+  // decoded onto the buffer now, while its text is in cache.
+  const auto string = [&](std::size_t& i, bool& escaped) __attribute__((always_inline)) {
+    const std::size_t start = i;
+    bool high = false;
+    std::size_t j = scan::plain_run_end(p, i, n, high);
+    if (j < n && p[j] == '"') [[likely]] {
+      if (high && !base::utf8::is_valid(std::string_view(p + start, j - start))) return false;
+      push(start, kTapeText | ((j - start) << kTapeShift));
+      i = j + 1;
+      return true;
+    }
+    const std::size_t from = decoded_used;
+    if (!decode_string(p, n, start, j, high, decoded, decoded_used)) return false;
+    escaped = true;
+    push(from, kTapeDecoded | ((decoded_used - from) << kTapeShift));
+    i = j;
+    return true;
+  };
   const auto ws = [&](std::size_t& i) __attribute__((always_inline)) {
     while (i < n && static_cast<unsigned char>(p[i]) <= ' ' && scan::is_ws(static_cast<unsigned char>(p[i]))) ++i;
   };
@@ -244,9 +418,8 @@ bool Reader::tape_text(std::size_t& io, int room, detail::Tape& tape) const {
     if (i >= n || p[i] != '"') return false;
     std::size_t j = i + 1;
     bool escaped = false;
-    if (!scan::fast_skip_string(p, n, j, escaped)) return false;
+    if (!string(j, escaped)) return false;
     const std::string_view raw(p + i + 1, j - i - 2);
-    push(i + 1, (escaped ? kTapeEscaped : kTapeText) | (raw.size() << kTapeShift));
     // A name with escapes has no signature of its own before it is
     // decoded: it always has its object's names checked for repeats.
     const std::uint64_t bit = std::uint64_t{1} << name_signature(raw);
@@ -267,24 +440,24 @@ bool Reader::tape_text(std::size_t& io, int room, detail::Tape& tape) const {
     if (c == '[' || c == '{') {
       if (--room <= 0) break;
       const bool object = c == '{';
-      open[depth] = Open{static_cast<std::size_t>(cur - base), 0, 0, object, false};
-      push(0, object ? kTapeObject : kTapeArray);
       ++i;
       ws(i);
       if (i < n && p[i] == (object ? '}' : ']')) {
         ++i;
         ++room;
+        push(0, object ? kTapeEmptyObject : kTapeEmptyArray);
       } else {
+        open[depth] = Open{static_cast<std::size_t>(cur - base), built.size(), 0, decoded_used, object, false};
+        built.emplace_back(nullptr);
+        push(0, kTapeOpen);
         ++depth;
         if (object && !name(i, open[depth - 1])) break;
         continue;
       }
     } else if (c == '"') {
-      std::size_t j = i + 1;
+      ++i;
       bool escaped = false;
-      if (!scan::fast_skip_string(p, n, j, escaped)) break;
-      push(i + 1, (escaped ? kTapeEscaped : kTapeText) | ((j - i - 2) << kTapeShift));
-      i = j;
+      if (!string(i, escaped)) break;
     } else if (c == 'n' || c == 't') {
       if (n - i < 4 || std::memcmp(p + i, c == 'n' ? "null" : "true", 4) != 0) break;
       push(0, c == 'n' ? kTapeNull : kTapeTrue);
@@ -303,7 +476,6 @@ bool Reader::tape_text(std::size_t& io, int room, detail::Tape& tape) const {
     bool next = false;
     while (depth != 0) {
       Open& o = open[depth - 1];
-      ++o.count;
       ws(i);
       if (i >= n) break;
       if (p[i] == ',') {
@@ -318,15 +490,34 @@ bool Reader::tape_text(std::size_t& io, int room, detail::Tape& tape) const {
       if (p[i] != (o.object ? '}' : ']')) break;
       ++i;
       ++room;
-      base[o.entry].info = (o.object ? kTapeObject : kTapeArray) | (o.maybe_repeated ? kTapeRepeats : 0) | (o.count << kTapeShift);
+      // Built now; its elements' entries give way to one naming it.
+      detail::TapeEntry* first = base + o.entry + 1;
+      const auto entries = static_cast<std::size_t>(cur - first);
+      tape_peak = std::max(tape_peak, static_cast<std::size_t>(cur - base));
+      built_peak = std::max(built_peak, built.size());
+      decoded_peak = std::max(decoded_peak, decoded_used);
+      const detail::BuildFrom from{text_.data(), decoded.data(), built.data()};
+      build_container(first, entries, o.object, o.maybe_repeated && !keep_repeats, built[o.place], from);
+      decoded_used = o.decoded;
+      built.erase(built.begin() + static_cast<std::ptrdiff_t>(o.place + 1), built.end());
+      base[o.entry] = detail::TapeEntry{o.place, kTapeBuilt};
+      cur = first;
       --depth;
     }
     if (next) continue;
     ok = depth == 0;
     break;
   }
-  tape.set_size(static_cast<std::size_t>(cur - base));
-  if (ok) io = i;
+  tape.set_size(std::max(tape_peak, static_cast<std::size_t>(cur - base)));
+  decoded_peak = std::max(decoded_peak, decoded_used);
+  if (decoded.capacity() > kKeptStack && decoded_peak < decoded.capacity() / 4) decoded.release();
+  if (ok) {
+    // The outermost value's entry is the tape's first.
+    Value value;
+    build_element(base[0], value, detail::BuildFrom{text_.data(), decoded.data(), built.data()});
+    out = std::move(value);
+    io = i;
+  }
   return ok;
 }
 
@@ -336,91 +527,81 @@ bool Reader::read_container_fast(Value& out, bool keep_repeats) {
   detail::Tape& tape = doc_tape;
   tape.set_size(0);
   std::size_t i = pos_;
-  const bool ok = tape_text(i, remaining_depth_, tape);
+  const bool ok = tape_text(i, remaining_depth_, tape, out, keep_repeats);
   const std::size_t used = tape.size();
-  if (ok) {
-    pos_ = i;
-    Value built;
-    build_from_tape(tape.data(), 0, built, keep_repeats);
-    out = std::move(built);
-  }
+  if (ok) pos_ = i;
   tape.set_size(0);
   if (tape.capacity() * sizeof(detail::TapeEntry) > kKeptStack && used < tape.capacity() / 4) tape.release();
   return ok;
 }
 
-// Builds the value of entry `k` into `slot`, which holds null: the variant
-// is constructed over it (a null has nothing to release). The index after
-// the value's entries.
-std::size_t Reader::build_from_tape(const detail::TapeEntry* t, std::size_t k, Value& slot, bool keep_repeats) const {
-  const auto span = [&](const detail::TapeEntry& e) { return std::string_view(text_.data() + e.at, e.info >> kTapeShift); };
-  // A scalar's entry into its slot; containers call this inline for their
-  // scalar elements and recurse only into nested containers.
-  const auto scalar = [&](const detail::TapeEntry& e, Value& into) __attribute__((always_inline)) {
-    switch (e.info & kTapeKindMask) {
-      case kTapeTrue:
-        std::construct_at(&into.v_, std::in_place_type<bool>, true);
-        break;
-      case kTapeFalse:
-        std::construct_at(&into.v_, std::in_place_type<bool>, false);
-        break;
-      case kTapeNumber: {
-        std::string_view v = span(e);
-        // The integer minus zero is held as 0; every other number as written.
-        if (v == "-0") v = "0";
-        std::construct_at(&into.v_, std::in_place_type<Number>, Number{string_of_span(v)});
-        break;
-      }
-      case kTapeText:
-      case kTapeEscaped:
-        std::construct_at(&into.v_, std::in_place_type<std::string>,
-                          string_of(span(e), (e.info & kTapeKindMask) == kTapeEscaped));
-        break;
-      default:  // kTapeNull: the slot already holds null
-        break;
-    }
-  };
-  const auto element = [&](std::size_t at, Value& into) __attribute__((always_inline)) {
-    if ((t[at].info & kTapeKindMask) < kTapeArray) {
-      scalar(t[at], into);
-      return at + 1;
-    }
-    return build_from_tape(t, at, into, keep_repeats);
-  };
-  const detail::TapeEntry& e = t[k];
+// Builds the value of entry `e` into `into`, which holds null: the variant
+// is constructed over it (a null has nothing to release). A built
+// container is moved out of `built`.
+[[gnu::always_inline]] inline void Reader::build_element(const detail::TapeEntry& e, Value& into,
+                                                         const detail::BuildFrom& from) const {
   switch (e.info & kTapeKindMask) {
-    case kTapeArray: {
-      ++k;
-      // Each slot made in turn (a sized vector would clear them all as one
-      // block first, at a cost for every element).
-      auto* items = std::get_if<Array>(std::construct_at(&slot.v_, std::in_place_type<Array>));
-      const std::size_t count = e.info >> kTapeShift;
-      items->reserve(count);
-      for (std::size_t i = 0; i < count; ++i) k = element(k, items->emplace_back(nullptr));
-      return k;
+    case kTapeTrue:
+      std::construct_at(&into.v_, std::in_place_type<bool>, true);
+      break;
+    case kTapeFalse:
+      std::construct_at(&into.v_, std::in_place_type<bool>, false);
+      break;
+    case kTapeNumber: {
+      std::string_view v(from.text + e.at, e.info >> kTapeShift);
+      // The integer minus zero is held as 0; every other number as written.
+      if (v == "-0") v = "0";
+      fill_span(std::get_if<Number>(std::construct_at(&into.v_, std::in_place_type<Number>))->text, v);
+      break;
     }
-    case kTapeObject: {
-      ++k;
-      auto* object = std::get_if<Object>(std::construct_at(&slot.v_, std::in_place_type<Object>));
-      std::vector<Member>& members = object->members_;
-      const std::size_t count = e.info >> kTapeShift;
-      members.reserve(count);
-      for (std::size_t i = 0; i < count; ++i) {
-        const detail::TapeEntry& name = t[k++];
-        Member& m = members.emplace_back(string_of(span(name), (name.info & kTapeKindMask) == kTapeEscaped));
-        k = element(k, m.value);
-      }
-      if ((e.info & kTapeRepeats) != 0 && !keep_repeats) {
-        const std::size_t kept = fold_repeated_names(members.data(), members.size());
-        members.erase(members.begin() + static_cast<std::ptrdiff_t>(kept), members.end());
-      }
-      object->rebuild_index();
-      return k;
-    }
-    default:
-      scalar(e, slot);
-      return k + 1;
+    case kTapeText:
+    case kTapeDecoded:
+      fill_span(*std::get_if<std::string>(std::construct_at(&into.v_, std::in_place_type<std::string>)),
+                from.span(e));
+      break;
+    case kTapeBuilt:
+      std::construct_at(&into.v_, std::move(from.built[e.at].v_));
+      break;
+    case kTapeEmptyArray:
+      std::construct_at(&into.v_, std::in_place_type<Array>);
+      break;
+    case kTapeEmptyObject:
+      std::construct_at(&into.v_, std::in_place_type<Object>);
+      break;
+    default:  // kTapeNull: the slot already holds null
+      break;
   }
+}
+
+// A closed container from the `entries` entries of its elements (an
+// object's: name, value, name, value...) into `slot`, which holds null.
+// `fold` folds repeated names (first place, last value).
+void Reader::build_container(const detail::TapeEntry* t, std::size_t entries, bool object, bool fold, Value& slot,
+                             const detail::BuildFrom& from) const {
+  if (!object) {
+    // Each slot made in turn (a sized vector would clear them all as one
+    // block first, at a cost for every element).
+    auto* items = std::get_if<Array>(std::construct_at(&slot.v_, std::in_place_type<Array>));
+    items->reserve(entries);
+    for (std::size_t i = 0; i < entries; ++i) build_element(t[i], items->emplace_back(nullptr), from);
+    return;
+  }
+  auto* object_value = std::get_if<Object>(std::construct_at(&slot.v_, std::in_place_type<Object>));
+  std::vector<Member>& members = object_value->members_;
+  members.reserve(entries / 2);
+  for (std::size_t i = 0; i < entries; i += 2) {
+    const detail::TapeEntry& name = t[i];
+    // The name made in place (an aggregate made from nothing would be
+    // cleared whole first).
+    Member& m = members.emplace_back(std::string());
+    fill_span(m.key, from.span(name));
+    build_element(t[i + 1], m.value, from);
+  }
+  if (fold) {
+    const std::size_t kept = fold_repeated_names(members.data(), members.size());
+    members.erase(members.begin() + static_cast<std::ptrdiff_t>(kept), members.end());
+  }
+  object_value->rebuild_index();
 }
 
 // ---- 2. the exact road --------------------------------------------------------

@@ -40,6 +40,7 @@ void count_reader_pass();
 // One entry of the document road's tape (document_reader.cpp).
 struct TapeEntry;
 class Tape;
+struct BuildFrom;
 }  // namespace detail
 
 class Reader {
@@ -148,12 +149,15 @@ class Reader {
   // place (taking the last value); returns how many members remain.
   static std::size_t fold_repeated_names(Member* m, std::size_t n);
   // The document road's fast form for a container (document_reader.cpp):
-  // the text is read into a flat tape, then the values are built from it in
-  // place. False when the text is not a well-formed value within the
-  // nesting limit; the reader is then where it was, for the exact road.
+  // the text is read into a flat tape, and each container is built from it
+  // in place as it closes. False when the text is not a well-formed value
+  // within the nesting limit; the reader is then where it was, for the
+  // exact road.
   bool read_container_fast(Value& out, bool keep_repeats);
-  bool tape_text(std::size_t& io, int room, detail::Tape& tape) const;
-  std::size_t build_from_tape(const detail::TapeEntry* t, std::size_t k, Value& slot, bool keep_repeats) const;
+  bool tape_text(std::size_t& io, int room, detail::Tape& tape, Value& out, bool keep_repeats) const;
+  void build_element(const detail::TapeEntry& e, Value& into, const detail::BuildFrom& from) const;
+  void build_container(const detail::TapeEntry* t, std::size_t entries, bool object, bool fold, Value& slot,
+                       const detail::BuildFrom& from) const;
   Failure parse_ident(std::string_view rest);
   Failure scan_string(std::string_view& out);
   Failure scan_escaped_string(std::size_t start, std::size_t i, bool high, std::string_view& out);

@@ -4,6 +4,7 @@
 // acceptance, and for every refusal the exact road's message and position.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -194,6 +195,69 @@ TEST(JsonFastRoad, StringsDecodeAsTheExactRoadDecodesThemAtEveryBlockOffset) {
       }
     }
   }
+}
+
+// Strings with escapes on every level of a tree, names and values, before
+// and after nested containers and long enough to outgrow the buffer they
+// are decoded into while others still wait: each keeps its own value, in
+// its own place.
+TEST(JsonFastRoad, EscapedStringsKeepTheirValuesAroundNestedContainers) {
+  // Every byte but letters written as an escape; the value is known without
+  // a reader.
+  const auto escaped = [](const std::string& value) {
+    std::string out = "\"";
+    for (const char c : value) {
+      if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) {
+        out += c;
+      } else if (c == '"') {
+        out += "\\\"";
+      } else {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "\\u%04x", static_cast<unsigned char>(c));
+        out += hex;
+      }
+    }
+    return out + "\"";
+  };
+  const auto value_of = [](int depth, int k, std::size_t length) {
+    std::string v = "d" + std::to_string(depth) + "k" + std::to_string(k) + "\"";
+    while (v.size() < length) v += static_cast<char>('a' + v.size() % 26) + std::string(v.size() % 7 == 0 ? " " : "");
+    return v;
+  };
+  const std::size_t lengths[] = {1, 14, 15, 16, 40, 5000};
+  // Text and the tree it stands for, built side by side.
+  struct Built {
+    std::string text;
+    json::Value value;
+  };
+  const auto build = [&](auto& self, int depth) -> Built {
+    Built b{"{", json::Value(json::Object{})};
+    json::Object& o = b.value.as_object();
+    for (int k = 0; k < 4; ++k) {
+      const std::string name = value_of(depth, k, lengths[(depth + k) % 6]);
+      b.text += (k ? "," : "") + escaped(name) + ":";
+      if (k == 1 && depth < 4) {
+        Built inner = self(self, depth + 1);
+        json::Array items;
+        items.push_back(json::Value(value_of(depth, 10 + k, lengths[k])));
+        items.push_back(std::move(inner.value));
+        items.push_back(json::Value(value_of(depth, 20 + k, lengths[5 - k])));
+        b.text += "[" + escaped(items[0].as_string()) + "," + inner.text + "," + escaped(items[2].as_string()) + "]";
+        o.insert(name, json::Value(std::move(items)));
+      } else {
+        const std::string v = value_of(depth, 30 + k, lengths[(depth * 3 + k) % 6]);
+        b.text += escaped(v);
+        o.insert(name, json::Value(v));
+      }
+    }
+    b.text += "}";
+    return b;
+  };
+  const Built want = build(build, 0);
+  const auto doc = json::parse(want.text);
+  ASSERT_TRUE(doc.has_value()) << doc.error().display();
+  // The compact text shows the order of members as well as their values.
+  EXPECT_EQ(json::to_text(*doc), json::to_text(want.value));
 }
 
 // Each control byte, at every distance from the blocks the scans take, in a
