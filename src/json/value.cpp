@@ -1,5 +1,6 @@
 #include "json/value.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -19,39 +20,53 @@ std::size_t hash_key(std::string_view key) { return std::hash<std::string_view>{
 
 Object::Object() = default;
 Object::~Object() = default;
-Object::Object(const Object&) = default;
 Object::Object(Object&&) noexcept = default;
-Object& Object::operator=(const Object&) = default;
 Object& Object::operator=(Object&&) noexcept = default;
 
+Object::Object(const Object& other) : members_(other.members_) {
+  if (other.index_) {
+    const std::size_t words = other.index_[0] + std::size_t{1};
+    index_ = std::make_unique_for_overwrite<std::uint32_t[]>(words);
+    std::copy_n(other.index_.get(), words, index_.get());
+  }
+}
+
+Object& Object::operator=(const Object& other) {
+  if (this != &other) *this = Object(other);
+  return *this;
+}
+
 std::ptrdiff_t Object::index_of(std::string_view key) const {
-  if (index_.empty()) {
+  if (!index_) {
     for (std::size_t i = 0; i < members_.size(); ++i) {
       if (members_[i].key == key) return static_cast<std::ptrdiff_t>(i);
     }
     return -1;
   }
-  const std::size_t mask = index_.size() - 1;
+  const std::uint32_t* slots = index_.get() + 1;
+  const std::size_t mask = index_[0] - std::size_t{1};
   for (std::size_t slot = hash_key(key) & mask;; slot = (slot + 1) & mask) {
-    const std::uint32_t entry = index_[slot];
+    const std::uint32_t entry = slots[slot];
     if (entry == 0) return -1;
     if (members_[entry - 1].key == key) return static_cast<std::ptrdiff_t>(entry - 1);
   }
 }
 
 void Object::index_add(std::size_t i) {
-  const std::size_t mask = index_.size() - 1;
+  std::uint32_t* slots = index_.get() + 1;
+  const std::size_t mask = index_[0] - std::size_t{1};
   std::size_t slot = hash_key(members_[i].key) & mask;
-  while (index_[slot] != 0) slot = (slot + 1) & mask;
-  index_[slot] = static_cast<std::uint32_t>(i + 1);
+  while (slots[slot] != 0) slot = (slot + 1) & mask;
+  slots[slot] = static_cast<std::uint32_t>(i + 1);
 }
 
 void Object::rebuild_index() {
-  index_.clear();
+  index_.reset();
   if (members_.size() < kIndexFrom) return;
   std::size_t cap = 32;
   while (cap < members_.size() * 2) cap *= 2;
-  index_.assign(cap, 0);
+  index_ = std::make_unique<std::uint32_t[]>(cap + 1);  // the slots start empty
+  index_[0] = static_cast<std::uint32_t>(cap);
   for (std::size_t i = 0; i < members_.size(); ++i) index_add(i);
 }
 
@@ -69,7 +84,7 @@ Value& Object::push_back_unchecked(std::string key, Value value) {
   members_.push_back(Member{std::move(key), std::move(value)});
   if (members_.size() >= kIndexFrom) {
     // Keep the load factor at or below one half.
-    if (index_.size() < members_.size() * 2) {
+    if (!index_ || index_[0] < members_.size() * 2) {
       rebuild_index();
     } else {
       index_add(members_.size() - 1);
@@ -99,7 +114,7 @@ bool Object::erase(std::string_view key) {
 Value& Object::value_at(std::size_t i) { return members_[i].value; }
 
 std::vector<Member> Object::take_members() {
-  index_.clear();
+  index_.reset();
   return std::exchange(members_, {});
 }
 

@@ -82,9 +82,11 @@ class Object {
   void index_add(std::size_t i);
 
   std::vector<Member> members_;
-  // Open-addressed table of member positions + 1 (0 is empty); built once
-  // the object outgrows a linear scan.
-  std::vector<std::uint32_t> index_;
+  // Open-addressed table of member positions + 1 (0 is empty), built once
+  // the object outgrows a linear scan: its slot count (a power of two)
+  // first, then the slots. One pointer, so that every value (and member) of
+  // a document is smaller by the size of a vector.
+  std::unique_ptr<std::uint32_t[]> index_;
 };
 
 class Value {
