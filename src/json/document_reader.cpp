@@ -27,11 +27,16 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <iterator>
 #include <string_view>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "json/reader.hpp"
 #include "json/scan.hpp"
@@ -42,7 +47,7 @@ namespace {
 
 // A six-bit signature of a member name: equal names have equal signatures,
 // so a name whose signature is new in its object is not a repeat.
-unsigned name_signature(std::string_view key) {
+[[gnu::always_inline]] inline unsigned name_signature(std::string_view key) {
   const std::size_t n = key.size();
   if (n == 0) return 0;
   const auto first = static_cast<unsigned char>(key[0]);
@@ -204,55 +209,102 @@ class DecodeBuffer {
 
 thread_local DecodeBuffer doc_decoded;
 
+// Room kept past a decoded value while a string is decoded: one block, or
+// one escape.
+constexpr std::size_t kDecodeRoom = 64;
+
+// One escape at `p + i` (its backslash): checked, and the character it
+// stands for written at `buf + o`; `i` and `o` past them, or false.
+[[gnu::always_inline]] inline bool decode_escape(const char* p, std::size_t n, std::size_t& i, char* buf,
+                                                 std::size_t& o) {
+  if (n - i < 2) return false;
+  const auto e = static_cast<unsigned char>(p[i + 1]);
+  if (const char simple = scan::kSimpleEscapes[e]; simple != 0) {
+    buf[o++] = simple;
+    i += 2;
+    return true;
+  }
+  if (e != 'u' || n - i < 6) return false;
+  auto cp = static_cast<std::uint32_t>(scan::fast_hex4(p + i + 2));
+  if (cp > 0xFFFF || (cp >= 0xDC00 && cp <= 0xDFFF)) return false;  // > 0xFFFF: not four hex digits
+  if (cp >= 0xD800 && cp <= 0xDBFF) {
+    // A leading surrogate: its trailing one must follow as an escape.
+    if (n - i < 12 || p[i + 6] != '\\' || p[i + 7] != 'u') return false;
+    const auto low = static_cast<std::uint32_t>(scan::fast_hex4(p + i + 8));
+    if (low < 0xDC00 || low > 0xDFFF) return false;
+    cp = 0x10000 + (((cp - 0xD800) << 10) | (low - 0xDC00));
+    i += 12;
+  } else {
+    i += 6;
+  }
+  o += scan::encode_utf8(cp, buf + o);
+  return true;
+}
+
+// The plain run at `p + i` shorter than a block (the text ends within it)
+// copied to `buf + o`, up to its first stop; `i` and `o` past it.
+[[gnu::always_inline]] inline void decode_tail(const char* p, std::size_t n, std::size_t& i, DecodeBuffer& d,
+                                               char*& buf, std::size_t& room, std::size_t& o, unsigned& highs_seen) {
+  bool tail_high = false;
+  const std::size_t end = scan::plain_run_end(p, i, n, tail_high);
+  if (tail_high) highs_seen |= 1u;
+  if (room < o + (end - i) + kDecodeRoom) {
+    d.grow(o, o + (end - i) + kDecodeRoom);
+    buf = d.data();
+    room = d.capacity();
+  }
+  std::memcpy(buf + o, p + i, end - i);
+  o += end - i;
+  i = end;
+}
+
+// Makes room for a block or an escape past `o`.
+[[gnu::always_inline]] inline void decode_room(DecodeBuffer& d, char*& buf, std::size_t& room, std::size_t o) {
+  if (room < o + kDecodeRoom) [[unlikely]] {
+    d.grow(o, o + kDecodeRoom);
+    buf = d.data();
+    room = d.capacity();
+  }
+}
+
+// The start of decode_string: the plain run already scanned copied.
+[[gnu::always_inline]] inline char* decode_start(const char* p, std::size_t start, std::size_t i, DecodeBuffer& d,
+                                                 std::size_t& o) {
+  if (d.capacity() < o + (i - start) + kDecodeRoom) d.grow(o, o + (i - start) + kDecodeRoom);
+  std::memcpy(d.data() + o, p + start, i - start);
+  o += i - start;
+  return d.data();
+}
+
+// The end of decode_string: the raw runs checked for UTF-8. Escapes are
+// ASCII, so the text is valid UTF-8 exactly when its raw runs are: checked
+// only when a run held a byte >= 0x80.
+[[gnu::always_inline]] inline bool decode_end(const char* p, std::size_t start, std::size_t i, unsigned highs_seen) {
+  return highs_seen == 0 || base::utf8::is_valid(std::string_view(p + start, i - start));
+}
+
 // The rest of a string whose plain run from `start` stopped at `io` on
 // something other than the closing quote: checked, and its value decoded
 // onto `d` from `used`; past the closing quote and `used` past the value,
-// or false. `high` says the run held a byte >= 0x80.
+// or false. `high` says the run held a byte >= 0x80. The runs between
+// escapes are copied as they are scanned, a block at a time, each block
+// stored whole and the text advanced to its first stop: sixteen bytes with
+// SSE2 (every x86-64 has it), thirty-two with AVX2 where the processor has
+// it (decode_string_avx2; the two differ only in their blocks).
 bool decode_string(const char* p, std::size_t n, std::size_t start, std::size_t& io, bool high, DecodeBuffer& d,
                    std::size_t& used) {
-  // Room kept past the value: one block, or one escape.
-  constexpr std::size_t kRoom = 32;
   std::size_t i = io;
   std::size_t o = used;
-  if (d.capacity() < o + (i - start) + kRoom) d.grow(o, o + (i - start) + kRoom);
-  char* buf = d.data();
+  char* buf = decode_start(p, start, i, d, o);
   std::size_t room = d.capacity();
-  std::memcpy(buf + o, p + start, i - start);
-  o += i - start;
   unsigned highs_seen = high ? 1u : 0u;
   for (;;) {
     if (i >= n) return false;
     const auto c = static_cast<unsigned char>(p[i]);
     if (c == '"') break;
-    if (c != '\\' || n - i < 2) return false;  // a control byte, or the text ends
-    const auto e = static_cast<unsigned char>(p[i + 1]);
-    if (const char simple = scan::kSimpleEscapes[e]; simple != 0) {
-      buf[o++] = simple;
-      i += 2;
-    } else {
-      if (e != 'u' || n - i < 6) return false;
-      auto cp = static_cast<std::uint32_t>(scan::fast_hex4(p + i + 2));
-      if (cp > 0xFFFF || (cp >= 0xDC00 && cp <= 0xDFFF)) return false;  // > 0xFFFF: not four hex digits
-      if (cp >= 0xD800 && cp <= 0xDBFF) {
-        // A leading surrogate: its trailing one must follow as an escape.
-        if (n - i < 12 || p[i + 6] != '\\' || p[i + 7] != 'u') return false;
-        const auto low = static_cast<std::uint32_t>(scan::fast_hex4(p + i + 8));
-        if (low < 0xDC00 || low > 0xDFFF) return false;
-        cp = 0x10000 + (((cp - 0xD800) << 10) | (low - 0xDC00));
-        i += 12;
-      } else {
-        i += 6;
-      }
-      o += scan::encode_utf8(cp, buf + o);
-    }
-    // The next plain run, copied as it is scanned: each block is stored
-    // whole and the text advances to its first stop.
+    if (c != '\\' || !decode_escape(p, n, i, buf, o)) return false;  // a control byte, or a bad escape
     for (;;) {
-      if (room < o + kRoom) {
-        d.grow(o, o + kRoom);
-        buf = d.data();
-        room = d.capacity();
-      }
+      decode_room(d, buf, room, o);
 #if defined(__SSE2__)
       if (i + 16 <= n) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
@@ -272,28 +324,82 @@ bool decode_string(const char* p, std::size_t n, std::size_t start, std::size_t&
         break;
       }
 #endif
-      // The last bytes of the text (or every run, without SSE2).
-      bool tail_high = false;
-      const std::size_t end = scan::plain_run_end(p, i, n, tail_high);
-      if (tail_high) highs_seen |= 1u;
-      if (room < o + (end - i) + kRoom) {
-        d.grow(o, o + (end - i) + kRoom);
-        buf = d.data();
-        room = d.capacity();
-      }
-      std::memcpy(buf + o, p + i, end - i);
-      o += end - i;
-      i = end;
+      decode_tail(p, n, i, d, buf, room, o, highs_seen);
       break;
     }
   }
-  // Escapes are ASCII, so the text is valid UTF-8 exactly when its raw
-  // runs are: checked only when a run held a byte >= 0x80.
-  if (highs_seen != 0 && !base::utf8::is_valid(std::string_view(p + start, i - start))) return false;
+  if (!decode_end(p, start, i, highs_seen)) return false;
   io = i + 1;
   used = o;
   return true;
 }
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) bool decode_string_avx2(const char* p, std::size_t n, std::size_t start,
+                                                         std::size_t& io, bool high, DecodeBuffer& d,
+                                                         std::size_t& used) {
+  std::size_t i = io;
+  std::size_t o = used;
+  char* buf = decode_start(p, start, i, d, o);
+  std::size_t room = d.capacity();
+  unsigned highs_seen = high ? 1u : 0u;
+  const __m256i quote = _mm256_set1_epi8('"');
+  const __m256i backslash = _mm256_set1_epi8('\\');
+  const __m256i control_max = _mm256_set1_epi8(0x1F);
+  for (;;) {
+    if (i >= n) return false;
+    const auto c = static_cast<unsigned char>(p[i]);
+    if (c == '"') break;
+    if (c != '\\' || !decode_escape(p, n, i, buf, o)) return false;  // a control byte, or a bad escape
+    for (;;) {
+      decode_room(d, buf, room, o);
+      if (i + 32 <= n) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(buf + o), v);
+        // Unsigned v <= 0x1F exactly when max(v, 0x1F) == 0x1F.
+        const __m256i stop =
+            _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(v, quote), _mm256_cmpeq_epi8(v, backslash)),
+                            _mm256_cmpeq_epi8(_mm256_max_epu8(v, control_max), control_max));
+        const auto stops = static_cast<unsigned>(_mm256_movemask_epi8(stop));
+        const auto highs = static_cast<unsigned>(_mm256_movemask_epi8(v));
+        if (stops == 0) {
+          highs_seen |= highs;
+          i += 32;
+          o += 32;
+          continue;
+        }
+        const unsigned k = static_cast<unsigned>(__builtin_ctz(stops));
+        highs_seen |= highs & ((1u << k) - 1u);
+        i += k;
+        o += k;
+        break;
+      }
+      decode_tail(p, n, i, d, buf, room, o, highs_seen);
+      break;
+    }
+  }
+  if (!decode_end(p, start, i, highs_seen)) return false;
+  io = i + 1;
+  used = o;
+  return true;
+}
+
+// Whether this processor runs decode_string_avx2 (asked once, before main:
+// the processor's description is read first).
+const bool kHasAvx2 = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") != 0;
+}();
+#else
+constexpr bool kHasAvx2 = false;
+bool decode_string_avx2(const char* p, std::size_t n, std::size_t start, std::size_t& io, bool high, DecodeBuffer& d,
+                        std::size_t& used) {
+  return decode_string(p, n, start, io, high, d, used);
+}
+#endif
+
+// Whether reads take decode_string_avx2 (the tests take both).
+std::atomic<bool> wide_decode{kHasAvx2};
 
 // Copies `n` <= 15 bytes with fixed-size moves (two that may overlap),
 // where a copy call would cost more than the copy.
@@ -319,16 +425,15 @@ bool decode_string(const char* p, std::size_t n, std::size_t start, std::size_t&
   }
 }
 
-// Fills `s`, which is empty, with the text as it stands, in place: a
-// string built elsewhere and moved in would be copied a second time when
-// it is short enough to live inside the string (std::string moves those
-// byte by byte), and those are copied with fixed-size moves.
-[[gnu::always_inline]] inline void fill_span(std::string& s, std::string_view raw) {
-  constexpr std::size_t kInside = 15;  // what std::string holds without a block
-  if (raw.size() > kInside) {
-    s.assign(raw.data(), raw.size());
-    return;
-  }
+constexpr std::size_t kInside = 15;  // what std::string holds without a block
+
+// Fills `s`, which is empty, with `raw` (at most kInside bytes) in place,
+// with fixed-size moves and no call: strings this short are most of a
+// document's, and a string made elsewhere and moved in would be copied
+// again (std::string moves these byte by byte). Longer strings are made
+// where they stay, from their text. (build_container inlines the whole
+// of this, std::string's part included.)
+[[gnu::always_inline]] inline void fill_short(std::string& s, std::string_view raw) {
   s.resize_and_overwrite(kInside, [&](char* buf, std::size_t) {
     copy_short(buf, raw.data(), raw.size());
     return raw.size();
@@ -349,6 +454,8 @@ struct BuiltStack {
 };
 
 }  // namespace
+
+bool detail::set_wide_decode(bool on) { return wide_decode.exchange(on && kHasAvx2); }
 
 // The value from `io` (whitespace skipped, its first byte there) into
 // `out`, which holds null, and `io` past it; or false, `io` and `out` left
@@ -388,6 +495,7 @@ bool Reader::tape_text(std::size_t& io, int room, detail::Tape& tape, Value& out
     *cur++ = detail::TapeEntry{at, info};
   };
   DecodeBuffer& decoded = doc_decoded;
+  const bool avx2 = wide_decode.load(std::memory_order_relaxed);
   std::size_t decoded_used = 0;
   std::size_t decoded_peak = 0;
   // A string from its opening quote at `i - 1` onto the tape; `i` past it,
@@ -404,7 +512,7 @@ bool Reader::tape_text(std::size_t& io, int room, detail::Tape& tape, Value& out
       return true;
     }
     const std::size_t from = decoded_used;
-    if (!decode_string(p, n, start, j, high, decoded, decoded_used)) return false;
+    if (!(avx2 ? decode_string_avx2 : decode_string)(p, n, start, j, high, decoded, decoded_used)) return false;
     escaped = true;
     push(from, kTapeDecoded | ((decoded_used - from) << kTapeShift));
     i = j;
@@ -551,17 +659,34 @@ bool Reader::read_container_fast(Value& out, bool keep_repeats) {
       std::string_view v(from.text + e.at, e.info >> kTapeShift);
       // The integer minus zero is held as 0; every other number as written.
       if (v == "-0") v = "0";
-      fill_span(std::get_if<Number>(std::construct_at(&into.v_, std::in_place_type<Number>))->text, v);
+      std::string& text = std::get_if<Number>(std::construct_at(&into.v_, std::in_place_type<Number>))->text;
+      if (v.size() > kInside) {
+        text.assign(v.data(), v.size());
+      } else {
+        fill_short(text, v);
+      }
       break;
     }
     case kTapeText:
-    case kTapeDecoded:
-      fill_span(*std::get_if<std::string>(std::construct_at(&into.v_, std::in_place_type<std::string>)),
-                from.span(e));
+    case kTapeDecoded: {
+      const std::string_view raw = from.span(e);
+      if (raw.size() > kInside) {
+        std::construct_at(&into.v_, std::in_place_type<std::string>, raw.data(), raw.size());
+      } else {
+        fill_short(*std::get_if<std::string>(std::construct_at(&into.v_, std::in_place_type<std::string>)), raw);
+      }
       break;
-    case kTapeBuilt:
-      std::construct_at(&into.v_, std::move(from.built[e.at].v_));
+    }
+    case kTapeBuilt: {
+      // A built value is a container: moved as the one it is.
+      Value& built = from.built[e.at];
+      if (Array* items = std::get_if<Array>(&built.v_)) {
+        std::construct_at(&into.v_, std::in_place_type<Array>, std::move(*items));
+      } else {
+        std::construct_at(&into.v_, std::in_place_type<Object>, std::move(*std::get_if<Object>(&built.v_)));
+      }
       break;
+    }
     case kTapeEmptyArray:
       std::construct_at(&into.v_, std::in_place_type<Array>);
       break;
@@ -576,7 +701,21 @@ bool Reader::read_container_fast(Value& out, bool keep_repeats) {
 // A closed container from the `entries` entries of its elements (an
 // object's: name, value, name, value...) into `slot`, which holds null.
 // `fold` folds repeated names (first place, last value).
-void Reader::build_container(const detail::TapeEntry* t, std::size_t entries, bool object, bool fold, Value& slot,
+// The end of an object's build: repeated names folded, the index made. Kept
+// out of build_container, which inlines everything else it calls.
+[[gnu::noinline]] void Reader::finish_object(Object& object, bool fold) {
+  std::vector<Member>& members = object.members_;
+  if (fold) {
+    const std::size_t kept = fold_repeated_names(members.data(), members.size());
+    members.erase(members.begin() + static_cast<std::ptrdiff_t>(kept), members.end());
+  }
+  object.rebuild_index();
+}
+
+// Inlines everything it calls (std::string's and std::vector's parts
+// included) but finish_object: the calls cost more than the work for the
+// short strings and small containers that make up most of a document.
+[[gnu::flatten]] void Reader::build_container(const detail::TapeEntry* t, std::size_t entries, bool object, bool fold, Value& slot,
                              const detail::BuildFrom& from) const {
   if (!object) {
     // Each slot made in turn (a sized vector would clear them all as one
@@ -593,15 +732,12 @@ void Reader::build_container(const detail::TapeEntry* t, std::size_t entries, bo
     const detail::TapeEntry& name = t[i];
     // The name made in place (an aggregate made from nothing would be
     // cleared whole first).
-    Member& m = members.emplace_back(std::string());
-    fill_span(m.key, from.span(name));
+    const std::string_view key = from.span(name);
+    Member& m = members.emplace_back(key.size() > kInside ? std::string(key) : std::string());
+    if (key.size() <= kInside) fill_short(m.key, key);
     build_element(t[i + 1], m.value, from);
   }
-  if (fold) {
-    const std::size_t kept = fold_repeated_names(members.data(), members.size());
-    members.erase(members.begin() + static_cast<std::ptrdiff_t>(kept), members.end());
-  }
-  object_value->rebuild_index();
+  finish_object(*object_value, fold);
 }
 
 // ---- 2. the exact road --------------------------------------------------------

@@ -41,6 +41,10 @@ void count_reader_pass();
 struct TapeEntry;
 class Tape;
 struct BuildFrom;
+// Whether the document road decodes strings with escapes 32 bytes at a
+// time where the processor can (the default) or 16: the tests read both
+// ways. Returns the previous choice.
+bool set_wide_decode(bool on);
 }  // namespace detail
 
 class Reader {
@@ -158,6 +162,7 @@ class Reader {
   void build_element(const detail::TapeEntry& e, Value& into, const detail::BuildFrom& from) const;
   void build_container(const detail::TapeEntry* t, std::size_t entries, bool object, bool fold, Value& slot,
                        const detail::BuildFrom& from) const;
+  static void finish_object(Object& object, bool fold);
   Failure parse_ident(std::string_view rest);
   Failure scan_string(std::string_view& out);
   Failure scan_escaped_string(std::size_t start, std::size_t i, bool high, std::string_view& out);

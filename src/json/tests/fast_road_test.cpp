@@ -174,24 +174,33 @@ TEST(JsonFastRoad, EveryOneByteChangeIsAcceptedExactlyWhenTheGrammarAllowsIt) {
 
 // The same value read by the fast road (inside an array) and by the exact
 // road (the scalar alone at the top level, which the fast road never takes).
+// Both block widths of the decoder are taken where the processor has the
+// wider one.
 TEST(JsonFastRoad, StringsDecodeAsTheExactRoadDecodesThemAtEveryBlockOffset) {
   const std::string_view escapes[] = {
       "\\n", "\\\"", "\\\\", "\\/", "\\b", "\\f", "\\r", "\\t", "\\u0000", "\\u001f", "\\u00e9", "\\u07ff",
       "\\u0800", "\\uffff", "\\ud800\\udc00", "\\udbff\\udfff", "\xc3\xa9", "\xf0\x9f\x98\x80",
   };
-  for (std::size_t lead = 0; lead < 36; ++lead) {
-    for (const std::string_view e : escapes) {
-      for (std::size_t tail : {0u, 1u, 7u, 15u, 16u, 17u}) {
-        const std::string raw = std::string(lead, 'a') + std::string(e) + std::string(tail, 'z');
-        const auto alone = json::parse("\"" + raw + "\"");
-        ASSERT_TRUE(alone.has_value()) << raw;
-        const auto in_array = json::parse("[\"" + raw + "\", \"" + raw + raw + "\"]");
-        ASSERT_TRUE(in_array.has_value()) << raw << ": " << in_array.error().display();
-        EXPECT_EQ(in_array->as_array()[0].as_string(), alone->as_string()) << raw;
-        EXPECT_EQ(in_array->as_array()[1].as_string(), alone->as_string() + alone->as_string()) << raw;
-        const auto as_name = json::parse("{\"" + raw + "\": 1}");
-        ASSERT_TRUE(as_name.has_value()) << raw;
-        EXPECT_EQ(as_name->as_object().members()[0].key, alone->as_string()) << raw;
+  struct Restore {
+    bool wide;
+    ~Restore() { json::detail::set_wide_decode(wide); }
+  } const restore{json::detail::set_wide_decode(true)};
+  for (const bool wide : {true, false}) {
+    json::detail::set_wide_decode(wide);
+    for (std::size_t lead = 0; lead < 68; ++lead) {
+      for (const std::string_view e : escapes) {
+        for (std::size_t tail : {0u, 1u, 7u, 15u, 16u, 17u, 31u, 32u, 33u}) {
+          const std::string raw = std::string(lead, 'a') + std::string(e) + std::string(tail, 'z');
+          const auto alone = json::parse("\"" + raw + "\"");
+          ASSERT_TRUE(alone.has_value()) << raw;
+          const auto in_array = json::parse("[\"" + raw + "\", \"" + raw + raw + "\"]");
+          ASSERT_TRUE(in_array.has_value()) << raw << ": " << in_array.error().display();
+          EXPECT_EQ(in_array->as_array()[0].as_string(), alone->as_string()) << raw;
+          EXPECT_EQ(in_array->as_array()[1].as_string(), alone->as_string() + alone->as_string()) << raw;
+          const auto as_name = json::parse("{\"" + raw + "\": 1}");
+          ASSERT_TRUE(as_name.has_value()) << raw;
+          EXPECT_EQ(as_name->as_object().members()[0].key, alone->as_string()) << raw;
+        }
       }
     }
   }
@@ -264,8 +273,14 @@ TEST(JsonFastRoad, EscapedStringsKeepTheirValuesAroundNestedContainers) {
 // string inside a container: refused by the exact road's message, on the
 // byte itself.
 TEST(JsonFastRoad, EveryControlByteIsRefusedOnItsOwnPosition) {
+  struct Restore {
+    bool wide;
+    ~Restore() { json::detail::set_wide_decode(wide); }
+  } const restore{json::detail::set_wide_decode(true)};
   for (int c = 0; c < 0x20; ++c) {
-    for (std::size_t lead = 0; lead < 34; ++lead) {
+    // Past the wider of the decoder's blocks, read both ways.
+    for (std::size_t lead = 0; lead < 66; ++lead) {
+      json::detail::set_wide_decode(lead % 2 == 0);
       for (const bool escaped_before : {false, true}) {
         const std::string before = escaped_before ? "\\u00e9" + std::string(lead, 'b') : std::string(lead, 'b');
         const std::string text = "[\"" + before + static_cast<char>(c) + "tail\"]";
