@@ -106,10 +106,15 @@ struct MockClient {
 
 template <class F>
 void count_allocs(benchmark::State& state, F&& body) {
-  const std::uint64_t before = bench_support::allocations();
+  const std::uint64_t before = bench_support::thread_allocations();
+  const std::uint64_t before_all = bench_support::allocations();
   for (auto _ : state) body();
+  // The call's own (this thread's), and the whole process's in the same
+  // time: the mock client's workers and services go on beside it.
   state.counters["allocs"] =
-      benchmark::Counter(double(bench_support::allocations() - before), benchmark::Counter::kAvgIterations);
+      benchmark::Counter(double(bench_support::thread_allocations() - before), benchmark::Counter::kAvgIterations);
+  state.counters["allocs_all_threads"] =
+      benchmark::Counter(double(bench_support::allocations() - before_all), benchmark::Counter::kAvgIterations);
 }
 
 // One idle slot pump: the event drain, the host and exchange steps, the

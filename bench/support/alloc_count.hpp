@@ -9,5 +9,7 @@ namespace bench_support {
 
 // Allocations made through operator new since the program started.
 std::uint64_t allocations();
+// Those made by the calling thread.
+std::uint64_t thread_allocations();
 
 }  // namespace bench_support
