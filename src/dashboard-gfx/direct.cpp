@@ -394,7 +394,23 @@ void upload_rects(RecordCache& cache, const DirectContent& content, gpu::Device&
 
 std::uint32_t exact_word(const RecorderSettings& st) { return st.flat_or_exact ? fbits(st.glyph_scale) : 0; }
 
+template <class T>
+std::uint64_t kept(const std::vector<T>& v) {
+  return v.capacity() * sizeof(T);
+}
+
+Upload count_kept(RecordCache& cache, Upload result) {
+  cache.held.set(record_cache_gauge(), kept(cache.bin_ends) + kept(cache.quads) + kept(cache.rungs) +
+                                           kept(cache.rungs_now) + kept(cache.items) + kept(cache.scratch));
+  return result;
+}
+
 }  // namespace
+
+gpu::ByteGauge& record_cache_gauge() {
+  static gpu::ByteGauge g;
+  return g;
+}
 
 Upload upload_record(RecordCache& cache, const DirectContent& content, gpu::Device& device, GlyphLadder* atlas,
                      const RecorderSettings& settings, bool force, const BitmapSource* bitmaps,
@@ -436,13 +452,13 @@ Upload upload_record(RecordCache& cache, const DirectContent& content, gpu::Devi
   const bool must = !cache.recorded || cache.quad_generation != content.generation || cache.atlas_generation != gen;
   if (!must) {
     const bool caught_up = cache.owed && cache.atlas_epoch != epoch;
-    if (cache.exact_word == word && cache.rungs == rungs && !caught_up) return Upload::Unchanged;
+    if (cache.exact_word == word && cache.rungs == rungs && !caught_up) return count_kept(cache, Upload::Unchanged);
     // Owed content is recorded again once the atlas caught up, even when
     // its rungs moved too: keeping the old quads would keep the gaps.
     if (cache.exact_word == 0 && word == 0 && !force && !settings.current_rungs && !caught_up) {
       if (atlas)
         for (float r : cache.rungs) atlas->touch_rung(r);
-      return Upload::Kept;
+      return count_kept(cache, Upload::Kept);
     }
   }
   cache.quads.clear();
@@ -462,7 +478,7 @@ Upload upload_record(RecordCache& cache, const DirectContent& content, gpu::Devi
   cache.atlas_epoch = epoch;
   cache.exact_word = word;
   cache.rungs = rungs;
-  return Upload::Recorded;
+  return count_kept(cache, Upload::Recorded);
 }
 
 Refresh refresh_record(RecordCache& cache, const DirectContent& content, gpu::Device& device, GlyphLadder* atlas,

@@ -22,6 +22,7 @@
 
 #include "dashboard-gfx/direct_pipelines.hpp"
 #include "dashboard-scene/draw_list.hpp"
+#include "gpu/gauge.hpp"
 #include "gpu/gpu.hpp"
 #include "render-core/glyph_ladder.hpp"
 #include "render-core/mesh.hpp"
@@ -143,6 +144,11 @@ RecordOutcome record_ops(std::span<const PosedOp> ops, std::span<const PosedGlyp
 void ensure_vertex_buffer(gpu::Device& device, gpu::Owned<gpu::Buffer>& buffer, std::uint64_t& capacity,
                           const void* bytes, std::uint64_t size, const char* label);
 
+// The CPU side of every record cache in the process (the vectors a cache
+// keeps between uploads; its vertex buffers count as GPU buffers), one item
+// per cache that recorded, moved by `upload_record`.
+gpu::ByteGauge& record_cache_gauge();
+
 struct RecordCache {
   bool valid = false;
   std::uint64_t generation = 0;
@@ -173,6 +179,7 @@ struct RecordCache {
   // "direct uni bg" over the owner's uniform buffer, made lazily.
   gpu::Owned<gpu::BindGroup> bind_group;
   std::vector<render_core::MeshVertex> scratch;
+  gpu::GaugeShare held;  // the vectors' capacity in `record_cache_gauge`
 };
 
 enum class Upload : std::uint8_t { Unchanged = 0, Recorded = 1, Kept = 2 };

@@ -9,6 +9,7 @@
 
 #include <cstdio>
 
+#include "gpu/gauge.hpp"
 #include "gpu/internal.hpp"
 #include "gpu/noop.hpp"
 
@@ -36,6 +37,26 @@ std::uint32_t bytes_per_pixel(TextureFormat f) {
     case TextureFormat::Undefined: return 0;
     default: return 4;
   }
+}
+std::uint64_t texture_bytes(const TextureDesc& d) {
+  const std::uint64_t texel = std::uint64_t{bytes_per_pixel(d.format)} * std::max(d.sample_count, 1u);
+  std::uint64_t total = 0;
+  for (std::uint32_t level = 0; level < std::max(d.mip_level_count, 1u); ++level) {
+    total += std::uint64_t{std::max(1u, d.width >> level)} * std::max(1u, d.height >> level) * texel;
+  }
+  return total;
+}
+ByteGauge& texture_gauge() {
+  static ByteGauge g;
+  return g;
+}
+ByteGauge& buffer_gauge() {
+  static ByteGauge g;
+  return g;
+}
+ByteGauge& pipeline_gauge() {
+  static ByteGauge g;
+  return g;
 }
 std::string features_text(std::uint32_t features) {
   std::string out = "{";
@@ -118,8 +139,15 @@ DeviceState::~DeviceState() {
   for (auto& [id, r] : pipelines) backend->destroy_pipeline(id);
   for (auto& [id, r] : shaders) backend->destroy_shader(id);
   for (auto& [id, r] : views) backend->destroy_view(id);
-  for (auto& [id, r] : textures) backend->destroy_texture(id);
-  for (auto& [id, r] : buffers) backend->destroy_buffer(id);
+  for (auto& [id, r] : textures) {
+    backend->destroy_texture(id);
+    texture_gauge().add(-static_cast<std::int64_t>(texture_bytes(r.desc)), -1);
+  }
+  for (auto& [id, r] : buffers) {
+    backend->destroy_buffer(id);
+    buffer_gauge().add(-static_cast<std::int64_t>(r.size), -1);
+  }
+  pipeline_gauge().add(0, -static_cast<std::int64_t>(pipelines.size()));
   for (auto& [id, r] : samplers) backend->destroy_sampler(id);
   for (auto& [id, r] : query_sets) backend->destroy_query_set(id);
 }
@@ -315,6 +343,7 @@ Buffer Device::create_buffer(const BufferDesc& desc) {
     rec.map_size = desc.size;
   }
   d.backend->create_buffer(id, rec, desc.mapped_at_creation);
+  buffer_gauge().add(static_cast<std::int64_t>(rec.size), 1);
   d.buffers.emplace(id, std::move(rec));
   return Buffer{id};
 }
@@ -345,6 +374,7 @@ Texture Device::create_texture(const TextureDesc& desc) {
   std::uint32_t id = d.inst->next_id++;
   TextureRec rec{desc.label ? desc.label : "", t};
   d.backend->create_texture(id, rec);
+  texture_gauge().add(static_cast<std::int64_t>(texture_bytes(t)), 1);
   d.textures.emplace(id, std::move(rec));
   return Texture{id};
 }
@@ -494,6 +524,7 @@ RenderPipeline Device::create_render_pipeline(const RenderPipelineDesc& desc) {
   rec.topology = desc.topology;
   std::uint32_t id = d.inst->next_id++;
   if (auto log = d.backend->create_pipeline(id, rec)) return fail(*log);
+  pipeline_gauge().add(0, 1);
   d.pipelines.emplace(id, std::move(rec));
   return RenderPipeline{id};
 }
@@ -536,6 +567,7 @@ void Device::destroy(Buffer h) {
   }
   if (it->second.map == BufferRec::Map::Mapped) d.backend->unmap(h.id);
   d.backend->destroy_buffer(h.id);
+  buffer_gauge().add(-static_cast<std::int64_t>(it->second.size), -1);
   d.buffers.erase(it);
 }
 void Device::destroy(Texture h) {
@@ -546,6 +578,7 @@ void Device::destroy(Texture h) {
   it->second.destroyed = true;
   if (it->second.views == 0) {
     d.backend->destroy_texture(h.id);
+    texture_gauge().add(-static_cast<std::int64_t>(texture_bytes(it->second.desc)), -1);
     d.textures.erase(it);
   }
 }
@@ -560,6 +593,7 @@ void Device::destroy(TextureView h) {
   auto t = d.textures.find(tex);
   if (t != d.textures.end() && --t->second.views == 0 && t->second.destroyed) {
     d.backend->destroy_texture(tex);
+    texture_gauge().add(-static_cast<std::int64_t>(texture_bytes(t->second.desc)), -1);
     d.textures.erase(t);
   }
 }
@@ -581,7 +615,10 @@ void Device::destroy(BindGroup h) {
 }
 void Device::destroy(RenderPipeline h) {
   if (defer(h)) return;
-  if (st_->pipelines.erase(h.id)) st_->backend->destroy_pipeline(h.id);
+  if (st_->pipelines.erase(h.id)) {
+    st_->backend->destroy_pipeline(h.id);
+    pipeline_gauge().add(0, -1);
+  }
 }
 void Device::destroy(QuerySet h) {
   if (defer(h)) return;

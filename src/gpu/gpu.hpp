@@ -145,6 +145,8 @@ struct TextureDesc {
   TextureFormat format = TextureFormat::Undefined;
   std::uint32_t usage = 0;  // TextureUsage bits
 };
+// The storage a texture of `d` takes: every mip level and every sample.
+std::uint64_t texture_bytes(const TextureDesc& d);
 
 struct TextureViewDesc {
   const char* label = nullptr;

@@ -39,6 +39,11 @@ GpuAtlases::~GpuAtlases() {
   if (sampler_) device_.destroy(sampler_);
 }
 
+gpu::ByteGauge& glyph_atlas_gauge() {
+  static gpu::ByteGauge g;
+  return g;
+}
+
 gpu::Texture GpuAtlases::make_texture(AtlasKind atlas, std::uint32_t size) {
   gpu::TextureDesc d;
   d.label = atlas_label(atlas);
@@ -47,7 +52,10 @@ gpu::Texture GpuAtlases::make_texture(AtlasKind atlas, std::uint32_t size) {
   d.sample_count = 1;
   d.format = atlas_format(atlas);
   d.usage = gpu::TextureUsage::CopySrc | gpu::TextureUsage::CopyDst | gpu::TextureUsage::TextureBinding;
-  return device_.create_texture(d);
+  gpu::Texture t = device_.create_texture(d);
+  // The texture replaces the one of its kind (a grow destroys the old one).
+  held_[static_cast<int>(atlas)].set(glyph_atlas_gauge(), t ? gpu::texture_bytes(d) : 0);
+  return t;
 }
 
 void GpuAtlases::rebuild_bind_group() {

@@ -24,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "gpu/gauge.hpp"
 #include "gpu/gpu.hpp"
 #include "render-core/atlas_allocator.hpp"
 #include "render-core/raster_worker.hpp"
@@ -91,6 +92,11 @@ class AtlasGpu {
   virtual gpu::BindGroup bind_group() const { return {}; }
 };
 
+// The atlas textures of every ladder in the process (bytes of all three
+// mip levels; one item per texture), moved as atlases are made, grown and
+// released.
+gpu::ByteGauge& glyph_atlas_gauge();
+
 // The atlases on a gpu::Device: textures "glyph ladder (mask)" (R8) and
 // "glyph ladder (color)" (RGBA8 sRGB), sampler "glyph ladder sampler",
 // layout "glyph ladder bgl" and bind group "glyph ladder bg".
@@ -114,6 +120,7 @@ class GpuAtlases final : public AtlasGpu {
   gpu::Device device_;
   gpu::Texture textures_[2];
   gpu::TextureView views_[2];
+  gpu::GaugeShare held_[2];  // the textures' storage in `glyph_atlas_gauge`
   gpu::Sampler sampler_;
   gpu::BindGroupLayout layout_;
   gpu::BindGroup bind_group_;
