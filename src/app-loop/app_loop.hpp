@@ -47,6 +47,8 @@ struct RenderNotice {
 
 namespace app_loop {
 
+class MemoryReport;
+
 using ui_shell::Instant;
 using ui_shell::WindowId;
 
@@ -291,6 +293,9 @@ class FrameHooks : public ui_shell::AppHooks {
  public:
   // The frame-thread performance report (DASH_PERF=1); none while off.
   std::shared_ptr<FramePerf> frame_perf;
+  // The report's memory line, waiting for its moment (memory_report.hpp);
+  // the application starts it at the end of its boot when `frame_perf` is on.
+  std::shared_ptr<MemoryReport> memory_report;
 
  private:
   std::unordered_map<WindowId, RootFrameState> roots_;

@@ -11,6 +11,7 @@
 #include <limits>
 
 #include "app-loop/app_loop.hpp"
+#include "app-loop/memory_report.hpp"
 #include "base/panic.hpp"
 #include "hub-slot/live_arm.hpp"
 #include "hub-slot/hub_window.hpp"
@@ -387,6 +388,9 @@ ui_shell::shell::BootResult boot_app(ui_shell::App& app, const ui_shell::shell::
   ui_shell::request_secondary_windows(app, which);
   // 19.
   write_line(kInitCompleteLine);
+  // With the performance report on, the memory line a few seconds on, when
+  // the first frames have made the windows' targets and the cards' records.
+  if (hooks.frame_perf) hooks.memory_report = std::make_shared<app_loop::MemoryReport>(kMemoryLineDelay);
   // 20.
   result.setup.phase_off = !phase_ms.has_value();
   if (phase_ms) result.setup.phase_lead = *phase_ms;

@@ -13,6 +13,7 @@
 // returns. Parts that other components have not built yet (the dashboard
 // viewer, the document host, the window bodies, the live services) are
 // absent ports: the boot writes what it built and leaves them empty.
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <memory>
@@ -88,5 +89,8 @@ BuiltRoot build_root_content(ClientApp& c, const dashboard_gfx::ExecutorInfo& in
 
 inline constexpr std::string_view kInitCompleteLine = "[app] init complete \xE2\x80\x94 entering event loop";
 inline constexpr std::string_view kViewerReadyLine = "[app] viewer ready (world restoring from the service)";
+// How long after the init complete line the performance report's memory
+// line is written.
+inline constexpr std::chrono::milliseconds kMemoryLineDelay{5000};
 
 }  // namespace tavrin_client

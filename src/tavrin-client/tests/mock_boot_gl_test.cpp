@@ -5,7 +5,8 @@
 // connects), 3 when the capture cannot be written or an act cannot be
 // performed; the first dashboard opened flat with the data of its tabs
 // (golden docs/mock-tab-data.png); DASH_PERF's frame-thread period line
-// after 120 frames; and every other scene of the scripted run, one program
+// after 120 frames, and its memory line once the boot has settled (none
+// without DASH_PERF); and every other scene of the scripted run, one program
 // run each, against its picture (under docs/, such as
 // docs/control-overlay.png for the path display of "flat-path", or
 // tests/data/scene-*.png) or, for a scene this build cannot show, its
@@ -16,12 +17,14 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "gpu/testing/png.hpp"
 #include "program_run.hpp"
+#include "tavrin-client/boot.hpp"
 #include "ui-paint/testing/golden.hpp"
 
 
@@ -132,6 +135,51 @@ TEST_F(MockBoot, DashPerfWritesTheFrameThreadsPeriodLine) {
   const std::string line = r.err.substr(at + 1, r.err.find('\n', at + 1) - at - 1);
   EXPECT_NE(line.find(" dashboards): cpu/turn mean "), std::string::npos) << line;
   EXPECT_NE(line.find("| targets: root 120, +"), std::string::npos) << line;
+}
+
+TEST_F(MockBoot, DashPerfWritesTheMemoryLineAfterBoot) {
+  // Left to idle (no scripted run) until the line: the process's resident
+  // size and heap, then what the owners hold, each area with its count.
+  const ProgramRun r = tavrin_client::program_run::run_program_until(dir_, {{"TAVRIN_LIVE", "0"}, {"DASH_PERF", "1"}},
+                                                                      "\n[perf] memory: ", std::chrono::seconds(120));
+  const std::size_t boot = r.err.find("[app] init complete");
+  const std::size_t at = r.err.find("\n[perf] memory: ");
+  ASSERT_NE(at, std::string::npos) << r.err;
+  EXPECT_LT(boot, at) << r.err;
+  const std::string line = r.err.substr(at + 1, r.err.find('\n', at + 1) - at - 1);
+  EXPECT_EQ(r.err.find("\n[perf] memory: ", at + 1), std::string::npos) << "written twice:\n" << r.err;
+  const std::regex shape(
+      R"(\[perf\] memory: rss (\d+\.\d) MiB \| heap (\d+\.\d) MiB in use, (\d+\.\d) MiB free kept \| )"
+      R"(textures (\d+\.\d) MiB in (\d+) \(glyph atlases (\d+\.\d) MiB in (\d+)\) \| buffers (\d+\.\d) MiB in (\d+) \| )"
+      R"(pipelines (\d+) \| card records (\d+\.\d) MiB in (\d+))");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_match(line, m, shape)) << line;
+  const auto mib = [&](int i) { return std::stod(m[i].str()); };
+  const auto count = [&](int i) { return std::stoull(m[i].str()); };
+  EXPECT_GT(mib(1), 0) << line;
+  EXPECT_GT(mib(2), 0) << line;
+  // The main window's 4-sample colour and depth targets alone are 2 x 22 MiB.
+  EXPECT_GT(mib(4), 43.9) << line;
+  EXPECT_GE(count(5), 4u) << line;
+  // Both glyph atlases, inside the textures.
+  EXPECT_EQ(count(7), 2u) << line;
+  EXPECT_GT(mib(6), 0) << line;
+  EXPECT_LT(mib(6), mib(4)) << line;
+  EXPECT_GT(count(9), 0u) << line;
+  EXPECT_GT(count(10), 0u) << line;
+  // The corpus's cards have recorded.
+  EXPECT_GT(count(12), 0u) << line;
+  EXPECT_GT(mib(11), 0) << line;
+}
+
+TEST_F(MockBoot, WithoutDashPerfNoMemoryLine) {
+  // Past the moment the line would have come, in a small window (the
+  // frames cost little): nothing.
+  const ProgramRun r = tavrin_client::program_run::run_program_until(
+      dir_, {{"TAVRIN_LIVE", "0"}, {"DASH_WINDOW", "400x240"}}, "[app] init complete", std::chrono::seconds(120),
+      tavrin_client::kMemoryLineDelay + std::chrono::seconds(2));
+  ASSERT_NE(r.err.find("[app] init complete"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("[perf] memory"), std::string::npos) << r.err;
 }
 
 TEST_F(MockBoot, ScriptedRunsEndWithTheirExitCodes) {

@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -28,6 +29,7 @@
 #include <span>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -120,7 +122,18 @@ inline std::string failure_digest(const std::string& err) {
   return out + "---- standard error ----\n";
 }
 
-inline ProgramRun run_program(const std::filesystem::path& dir, const std::map<std::string, std::string>& extra) {
+// A started program: its process (0 when it could not start, with the
+// reason in `failed`) and the file its standard error goes to.
+struct StartedProgram {
+  pid_t pid = 0;
+  std::string err_path;
+  std::string failed;
+};
+
+// Starts the program in `dir` on `display` (when it has a name) with the
+// run's variables and `extra` on top.
+inline StartedProgram start_program(const std::filesystem::path& dir, const std::map<std::string, std::string>& extra,
+                                    const PrivateDisplay& display) {
   std::map<std::string, std::string> env;
   for (const char* keep : {"DISPLAY", "XAUTHORITY", "XDG_RUNTIME_DIR", "PATH", "LD_LIBRARY_PATH",
                            "LIBGL_ALWAYS_SOFTWARE", "GALLIUM_DRIVER", "ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS",
@@ -134,7 +147,6 @@ inline ProgramRun run_program(const std::filesystem::path& dir, const std::map<s
   env["DASH_WINDOW"] = "1600x900";
   env["DASH_TODAY"] = "20260805";
   env["DASH_GOLDEN_DIR"] = dir.string();
-  PrivateDisplay display;
   if (!display.name().empty()) {
     env["DISPLAY"] = display.name();
     env.erase("XAUTHORITY");
@@ -145,32 +157,94 @@ inline ProgramRun run_program(const std::filesystem::path& dir, const std::map<s
   std::vector<char*> envp;
   for (std::string& t : texts) envp.push_back(t.data());
   envp.push_back(nullptr);
-  const std::string err_path = (dir / "stderr.txt").string();
+  StartedProgram out;
+  out.err_path = (dir / "stderr.txt").string();
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, 2, out.err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
   std::string program = TAVRIN_CLIENT_BINARY;
   char* argv[] = {program.data(), nullptr};
-  pid_t pid = 0;
-  ProgramRun out;
-  const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data());
+  const int rc = posix_spawn(&out.pid, program.c_str(), &actions, nullptr, argv, envp.data());
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) {
-    out.err = "could not start " + program + ": " + std::strerror(rc);
+    out.pid = 0;
+    out.failed = "could not start " + program + ": " + std::strerror(rc);
+  }
+  return out;
+}
+
+inline std::string read_text(const std::string& path) {
+  std::ifstream f(path);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
+inline ProgramRun run_program(const std::filesystem::path& dir, const std::map<std::string, std::string>& extra) {
+  PrivateDisplay display;
+  const StartedProgram started = start_program(dir, extra, display);
+  ProgramRun out;
+  if (started.pid == 0) {
+    out.err = started.failed;
     return out;
   }
   int status = 0;
-  if (::waitpid(pid, &status, 0) == pid) {
+  if (::waitpid(started.pid, &status, 0) == started.pid) {
     if (WIFEXITED(status)) out.exit_code = WEXITSTATUS(status);
     if (WIFSIGNALED(status)) out.err = "ended by signal " + std::to_string(WTERMSIG(status)) + "\n";
   }
-  std::ifstream f(err_path);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  if (out.exit_code != 0) out.err += failure_digest(ss.str());
-  out.err += ss.str();
+  const std::string err = read_text(started.err_path);
+  if (out.exit_code != 0) out.err += failure_digest(err);
+  out.err += err;
+  return out;
+}
+
+// Runs the program (as `run_program` does) until its standard error holds
+// `until` and `after` has passed since, or `limit` has passed since the
+// start, whichever comes first, then ends it (SIGTERM, then SIGKILL after
+// 10 s more). The standard error as it was then; the exit code is the
+// program's own only when it ended by itself before that.
+inline ProgramRun run_program_until(const std::filesystem::path& dir, const std::map<std::string, std::string>& extra,
+                                    std::string_view until, std::chrono::milliseconds limit,
+                                    std::chrono::milliseconds after = std::chrono::milliseconds(0)) {
+  PrivateDisplay display;
+  const StartedProgram started = start_program(dir, extra, display);
+  ProgramRun out;
+  if (started.pid == 0) {
+    out.err = started.failed;
+    return out;
+  }
+  auto end = std::chrono::steady_clock::now() + limit;
+  int status = 0;
+  bool ended = false, seen = false;
+  while (std::chrono::steady_clock::now() < end) {
+    if (::waitpid(started.pid, &status, WNOHANG) == started.pid) {
+      ended = true;
+      break;
+    }
+    if (!seen && read_text(started.err_path).find(until) != std::string::npos) {
+      seen = true;
+      end = std::min(end, std::chrono::steady_clock::now() + after);
+    }
+    ::usleep(50 * 1000);
+  }
+  if (!ended) {
+    ::kill(started.pid, SIGTERM);
+    const auto grace = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (::waitpid(started.pid, &status, WNOHANG) != started.pid) {
+      if (std::chrono::steady_clock::now() > grace) {
+        ::kill(started.pid, SIGKILL);
+        ::waitpid(started.pid, &status, 0);
+        break;
+      }
+      ::usleep(20 * 1000);
+    }
+  } else if (WIFEXITED(status)) {
+    out.exit_code = WEXITSTATUS(status);
+  }
+  out.err = read_text(started.err_path);
   return out;
 }
 
