@@ -182,7 +182,61 @@ class detail::Tape {
 namespace {
 
 thread_local detail::Tape doc_tape;
-thread_local std::vector<Value> doc_built;
+// The stack of built values. A value moved out of it (into its parent's
+// slot) holds nothing, so it is left as it is when the stack is cut back
+// past it: only the values still on the stack are destroyed, when a read
+// ends. (A std::vector would destroy each moved-out value, a call through
+// the variant's table for every container.)
+class BuiltValues {
+ public:
+  BuiltValues() = default;
+  BuiltValues(const BuiltValues&) = delete;
+  BuiltValues& operator=(const BuiltValues&) = delete;
+  ~BuiltValues() { release(); }
+
+  Value* data() { return slots_; }
+  std::size_t size() const { return top_; }
+  std::size_t capacity() const { return cap_; }
+  Value& operator[](std::size_t i) { return slots_[i]; }
+  // A null value on top; its place.
+  std::size_t push() {
+    if (top_ == cap_) [[unlikely]] grow();
+    std::construct_at(slots_ + top_);
+    return top_++;
+  }
+  // Cuts the stack back to `height`; every value above was moved out.
+  void cut(std::size_t height) { top_ = height; }
+  // Destroys the values on the stack.
+  void clear() {
+    std::destroy(slots_, slots_ + top_);
+    top_ = 0;
+  }
+  void release() {
+    clear();
+    std::allocator<Value>().deallocate(slots_, cap_);
+    slots_ = nullptr;
+    cap_ = 0;
+  }
+
+ private:
+  void grow() {
+    const std::size_t cap = std::max<std::size_t>(cap_ * 2, 256);
+    Value* bigger = std::allocator<Value>().allocate(cap);
+    for (std::size_t i = 0; i < top_; ++i) {
+      std::construct_at(bigger + i, std::move(slots_[i]));
+      std::destroy_at(slots_ + i);
+    }
+    std::allocator<Value>().deallocate(slots_, cap_);
+    slots_ = bigger;
+    cap_ = cap;
+  }
+
+  Value* slots_ = nullptr;
+  std::size_t top_ = 0;
+  std::size_t cap_ = 0;
+};
+
+thread_local BuiltValues doc_built;
 
 // The decoded values of the strings with escapes that wait on the tape.
 class DecodeBuffer {
@@ -445,11 +499,11 @@ constexpr std::size_t kInside = 15;  // what std::string holds without a block
 // ends (an allocation failing included), and gives a large one back when
 // the read used little of it.
 struct BuiltStack {
-  std::vector<Value>& built;
+  BuiltValues& built;
   std::size_t& peak;
   ~BuiltStack() {
     built.clear();
-    if (built.capacity() * sizeof(Value) > kKeptStack && peak < built.capacity() / 4) std::vector<Value>().swap(built);
+    if (built.capacity() * sizeof(Value) > kKeptStack && peak < built.capacity() / 4) built.release();
   }
 };
 
@@ -476,7 +530,7 @@ bool Reader::tape_text(std::size_t& io, int room, detail::Tape& tape, Value& out
   };
   std::array<Open, Reader::kDepthLimit> open;
   std::size_t depth = 0;
-  std::vector<Value>& built = doc_built;
+  BuiltValues& built = doc_built;
   std::size_t built_peak = 0;
   const BuiltStack built_guard{built, built_peak};
   built.clear();
@@ -555,8 +609,7 @@ bool Reader::tape_text(std::size_t& io, int room, detail::Tape& tape, Value& out
         ++room;
         push(0, object ? kTapeEmptyObject : kTapeEmptyArray);
       } else {
-        open[depth] = Open{static_cast<std::size_t>(cur - base), built.size(), 0, decoded_used, object, false};
-        built.emplace_back(nullptr);
+        open[depth] = Open{static_cast<std::size_t>(cur - base), built.push(), 0, decoded_used, object, false};
         push(0, kTapeOpen);
         ++depth;
         if (object && !name(i, open[depth - 1])) break;
@@ -607,7 +660,7 @@ bool Reader::tape_text(std::size_t& io, int room, detail::Tape& tape, Value& out
       const detail::BuildFrom from{text_.data(), decoded.data(), built.data()};
       build_container(first, entries, o.object, o.maybe_repeated && !keep_repeats, built[o.place], from);
       decoded_used = o.decoded;
-      built.erase(built.begin() + static_cast<std::ptrdiff_t>(o.place + 1), built.end());
+      built.cut(o.place + 1);
       base[o.entry] = detail::TapeEntry{o.place, kTapeBuilt};
       cur = first;
       --depth;

@@ -269,6 +269,41 @@ TEST(JsonFastRoad, EscapedStringsKeepTheirValuesAroundNestedContainers) {
   EXPECT_EQ(json::to_text(*doc), json::to_text(want.value));
 }
 
+// Containers built before their parent closes wait for it, as many as the
+// parent holds: each arrives whole and in place; and a refusal after many of
+// them were built gives the exact road's error, with nothing of them left.
+TEST(JsonFastRoad, ManyBuiltContainersWaitForTheirParent) {
+  std::string text = "[";
+  for (int i = 0; i < 2000; ++i) {
+    text += i ? "," : "";
+    text += i % 2 ? "{\"i\":" + std::to_string(i) + ",\"s\":\"v\\u00e9" + std::to_string(i) + "\"}"
+                  : "[" + std::to_string(i) + ",[\"" + std::to_string(i) + "\"]]";
+  }
+  const auto doc = json::parse(text + "]");
+  ASSERT_TRUE(doc.has_value()) << doc.error().display();
+  const json::Array& items = doc->as_array();
+  ASSERT_EQ(items.size(), 2000u);
+  for (int i = 0; i < 2000; ++i) {
+    const json::Value& v = items[static_cast<std::size_t>(i)];
+    if (i % 2) {
+      EXPECT_EQ(v.get("i")->number_text(), std::to_string(i));
+      EXPECT_EQ(v.get("s")->as_string(), "v\xc3\xa9" + std::to_string(i));
+    } else {
+      EXPECT_EQ(v.as_array()[0].number_text(), std::to_string(i));
+      EXPECT_EQ(v.as_array()[1].as_array()[0].as_string(), std::to_string(i));
+    }
+  }
+  const auto refused = json::parse(text + ",]");
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error().message, "trailing comma");
+  EXPECT_EQ(refused.error().column, text.size() + 2);  // on the bracket after the comma
+  EXPECT_EQ(refused.error(), json::value_text(text + ",]").error());
+  // The next read on the thread starts clean.
+  const auto again = json::parse("[{\"a\":[1]}]");
+  ASSERT_TRUE(again.has_value());
+  EXPECT_EQ(json::to_text(*again), "[{\"a\":[1]}]");
+}
+
 // Each control byte, at every distance from the blocks the scans take, in a
 // string inside a container: refused by the exact road's message, on the
 // byte itself.
