@@ -73,5 +73,8 @@ class GaugeShare {
 ByteGauge& texture_gauge();
 ByteGauge& buffer_gauge();
 ByteGauge& pipeline_gauge();
+// The programs the OpenGL back end has linked and keeps (items; bytes 0):
+// pipelines of the same shader stages share one.
+ByteGauge& program_gauge();
 
 }  // namespace gpu

@@ -32,6 +32,7 @@
 #include <utility>
 #include <algorithm>
 
+#include "gpu/gauge.hpp"
 #include "gpu/internal.hpp"
 
 namespace gpu {
@@ -128,9 +129,15 @@ void APIENTRY debug_callback(GLenum source, GLenum type, GLuint, GLenum severity
 }
 
 struct GlPipeline {
-  GLuint program = 0;
+  GLuint program = 0;  // shared with the pipelines of the same stages
   GLuint vao = 0;
   PipelineRec rec;
+  std::string program_key;
+};
+
+struct LinkedProgram {
+  GLuint program = 0;
+  std::uint32_t users = 0;
 };
 
 struct GlSurface {
@@ -148,6 +155,7 @@ struct GlSurface {
 class GlBackend final : public Backend {
  public:
   ~GlBackend() override {
+    program_gauge().add(0, -static_cast<std::int64_t>(programs_.size()));
     if (ctx_) {
       for (auto& [k, fbo] : fbos_) glDeleteFramebuffers(1, &fbo);
       for (auto& [s, sync] : fences_) glDeleteSync(sync);
@@ -347,34 +355,25 @@ class GlBackend final : public Backend {
   }
   void destroy_shader(std::uint32_t id) override { shaders_.erase(id); }
 
+  // Pipelines built from one shader text and the same entry points share
+  // one linked program: windows and cards each build their own pipelines
+  // over the same shaders, and every program the driver links holds its own
+  // compiled code (about a megabyte each on the software rasteriser). A
+  // program carries no state of ours (bindings are fixed in the text and no
+  // uniform is set), so sharing changes nothing a draw sees.
   std::optional<std::string> create_pipeline(std::uint32_t id, const PipelineRec& rec) override {
-    const std::string& src = shaders_.at(rec.module);
-    std::string log;
-    GLuint vs = compile(GL_VERTEX_SHADER, src, rec.vertex_entry, log);
-    if (!vs) return "vertex stage: " + log;
-    GLuint fs = 0;
-    if (!rec.targets.empty()) {
-      fs = compile(GL_FRAGMENT_SHADER, src, rec.fragment_entry, log);
-      if (!fs) {
-        glDeleteShader(vs);
-        return "fragment stage: " + log;
-      }
+    std::string key = program_key(shaders_.at(rec.module), rec);
+    GLuint prog = 0;
+    if (auto it = programs_.find(key); it != programs_.end()) {
+      prog = it->second.program;
+      ++it->second.users;
+    } else {
+      std::string log;
+      prog = link_program(shaders_.at(rec.module), rec, log);
+      if (!prog) return log;
+      programs_.emplace(key, LinkedProgram{prog, 1});
+      program_gauge().add(0, 1);
     }
-    GLuint prog = glCreateProgram();
-    glAttachShader(prog, vs);
-    if (fs) glAttachShader(prog, fs);
-    glLinkProgram(prog);
-    glDeleteShader(vs);
-    if (fs) glDeleteShader(fs);
-    GLint ok = 0;
-    glGetProgramiv(prog, GL_LINK_STATUS, &ok);
-    if (!ok) {
-      char buf[2048];
-      glGetProgramInfoLog(prog, sizeof buf, nullptr, buf);
-      glDeleteProgram(prog);
-      return std::string("link: ") + buf;
-    }
-    label(GL_PROGRAM, prog, rec.label);
     GLuint vao = 0;
     glCreateVertexArrays(1, &vao);
     for (std::size_t b = 0; b < rec.buffers.size(); ++b) {
@@ -396,13 +395,17 @@ class GlBackend final : public Backend {
       }
       glVertexArrayBindingDivisor(vao, static_cast<GLuint>(b), vb.step == VertexStepMode::Instance ? 1 : 0);
     }
-    pipelines_[id] = GlPipeline{prog, vao, rec};
+    pipelines_[id] = GlPipeline{prog, vao, rec, std::move(key)};
     return std::nullopt;
   }
   void destroy_pipeline(std::uint32_t id) override {
     auto it = pipelines_.find(id);
     if (it == pipelines_.end()) return;
-    glDeleteProgram(it->second.program);
+    if (auto p = programs_.find(it->second.program_key); p != programs_.end() && --p->second.users == 0) {
+      glDeleteProgram(p->second.program);
+      programs_.erase(p);
+      program_gauge().add(0, -1);
+    }
     glDeleteVertexArrays(1, &it->second.vao);
     if (bound_pipeline_ == id) bound_pipeline_ = 0;
     pipelines_.erase(it);
@@ -573,6 +576,51 @@ class GlBackend final : public Backend {
 
   static void label(GLenum kind, GLuint name, const std::string& text) {
     if (!text.empty()) glObjectLabel(kind, name, static_cast<GLsizei>(text.size()), text.data());
+  }
+
+  // What a linked program is made of: the shader text, the vertex entry and
+  // the fragment entry (none for a pipeline without colour targets).
+  static std::string program_key(const std::string& src, const PipelineRec& rec) {
+    std::string key = rec.vertex_entry;
+    key += '\0';
+    if (!rec.targets.empty()) key += rec.fragment_entry;
+    key += '\0';
+    key += src;
+    return key;
+  }
+  // The program of `rec`'s stages, or 0 with the failure in `log`.
+  GLuint link_program(const std::string& src, const PipelineRec& rec, std::string& log) {
+    GLuint vs = compile(GL_VERTEX_SHADER, src, rec.vertex_entry, log);
+    if (!vs) {
+      log = "vertex stage: " + log;
+      return 0;
+    }
+    GLuint fs = 0;
+    if (!rec.targets.empty()) {
+      fs = compile(GL_FRAGMENT_SHADER, src, rec.fragment_entry, log);
+      if (!fs) {
+        glDeleteShader(vs);
+        log = "fragment stage: " + log;
+        return 0;
+      }
+    }
+    GLuint prog = glCreateProgram();
+    glAttachShader(prog, vs);
+    if (fs) glAttachShader(prog, fs);
+    glLinkProgram(prog);
+    glDeleteShader(vs);
+    if (fs) glDeleteShader(fs);
+    GLint ok = 0;
+    glGetProgramiv(prog, GL_LINK_STATUS, &ok);
+    if (!ok) {
+      char buf[2048];
+      glGetProgramInfoLog(prog, sizeof buf, nullptr, buf);
+      glDeleteProgram(prog);
+      log = std::string("link: ") + buf;
+      return 0;
+    }
+    label(GL_PROGRAM, prog, rec.label);
+    return prog;
   }
 
   static GLuint compile(GLenum stage, const std::string& src, const std::string& entry, std::string& log) {
@@ -827,6 +875,7 @@ class GlBackend final : public Backend {
   std::unordered_map<std::uint32_t, GLuint> samplers_;
   std::unordered_map<std::uint32_t, std::string> shaders_;
   std::unordered_map<std::uint32_t, GlPipeline> pipelines_;
+  std::unordered_map<std::string, LinkedProgram> programs_;  // by program_key
   std::unordered_map<std::uint32_t, std::vector<GLuint>> queries_;
   std::unordered_map<std::string, GLuint> fbos_;
   std::unordered_map<GLuint, std::vector<GLuint>> fbo_members_;

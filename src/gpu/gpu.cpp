@@ -58,6 +58,10 @@ ByteGauge& pipeline_gauge() {
   static ByteGauge g;
   return g;
 }
+ByteGauge& program_gauge() {
+  static ByteGauge g;
+  return g;
+}
 std::string features_text(std::uint32_t features) {
   std::string out = "{";
   if (features & Feature::TimestampQuery) out += "TIMESTAMP_QUERY";

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <thread>
 
+#include "gpu/gauge.hpp"
 #include "gpu/gpu.hpp"
 
 namespace gpu {
@@ -116,6 +117,52 @@ SDL_Window* GlDevice::window_ = nullptr;
 Instance* GlDevice::instance_ = nullptr;
 Surface* GlDevice::surface_ = nullptr;
 Device* GlDevice::device_ = nullptr;
+
+// Pipelines built over one shader text (here each from a module of its own,
+// as each window and card makes them) share one linked program, whatever
+// their other state; the program stays while any of them does.
+TEST_F(GlDevice, PipelinesOfOneShaderTextShareOneProgramUntilTheLastGoes) {
+  const auto programs = [&] { return program_gauge().items(); };
+  const std::int64_t before = programs();
+  auto opaque = pipeline(TextureFormat::Rgba8Unorm, 1, std::nullopt);
+  auto blended = pipeline(TextureFormat::Rgba8Unorm, 1, BlendState::alpha_blending());
+  EXPECT_EQ(programs() - before, 1);
+  auto mod = dev().create_shader_module({.label = "other shader", .glsl = std::string(kShader) + "// another text\n"});
+  VertexAttribute attrs[] = {{VertexFormat::Float32x3, 0, 0}, {VertexFormat::Float32x4, 12, 1}};
+  VertexBufferLayout vbl{.array_stride = sizeof(Vertex), .attributes = attrs};
+  ColorTargetState target{.format = TextureFormat::Rgba8Unorm};
+  auto other = dev().create_render_pipeline(
+      {.label = "other pipeline", .module = mod, .buffers = {&vbl, 1}, .targets = {&target, 1}, .sample_count = 1});
+  dev().destroy(mod);
+  EXPECT_EQ(programs() - before, 2);
+
+  // The first user goes: the second still draws with the program.
+  dev().destroy(opaque);
+  EXPECT_EQ(programs() - before, 2);
+  auto t = texture(4, 4, 1, TextureFormat::Rgba8Unorm);
+  auto v = dev().create_view(t);
+  Vertex tri[] = {{-1, -1, 0, 0, 1, 0, 1}, {3, -1, 0, 0, 1, 0, 1}, {-1, 3, 0, 0, 1, 0, 1}};
+  auto vb = vertices(tri);
+  ColorAttachment ca{.view = v, .clear_value = {0, 0, 0, 1}};
+  auto enc = dev().create_command_encoder("frame");
+  auto pass = enc.begin_render_pass({.label = "draw", .color_attachments = {&ca, 1}});
+  pass.set_pipeline(blended);
+  pass.set_vertex_buffer(0, vb);
+  pass.draw(3);
+  pass.end();
+  dev().submit(std::move(enc));
+  const auto px = read(t, 4, 4);
+  EXPECT_EQ(px[0], 0);
+  EXPECT_EQ(px[1], 255);
+
+  dev().destroy(blended);
+  EXPECT_EQ(programs() - before, 1);
+  dev().destroy(other);
+  EXPECT_EQ(programs() - before, 0);
+  dev().destroy(vb);
+  dev().destroy(v);
+  dev().destroy(t);
+}
 
 TEST_F(GlDevice, ClipSpaceTopIsRowZero) {
   auto t = texture(4, 4, 1, TextureFormat::Rgba8Unorm);
