@@ -389,6 +389,32 @@ bool decode_string(const char* p, std::size_t n, std::size_t start, std::size_t&
 }
 
 #if defined(__x86_64__)
+// Bit k set when byte k of `v` ends a plain run: '"', '\\' or a control
+// byte (unsigned v <= 0x1F exactly when max(v, 0x1F) == 0x1F).
+__attribute__((target("avx2"), always_inline)) inline std::uint64_t stop_bits(__m256i v) {
+  const __m256i quote = _mm256_set1_epi8('"');
+  const __m256i backslash = _mm256_set1_epi8('\\');
+  const __m256i control_max = _mm256_set1_epi8(0x1F);
+  const __m256i stop = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(v, quote), _mm256_cmpeq_epi8(v, backslash)),
+                                       _mm256_cmpeq_epi8(_mm256_max_epu8(v, control_max), control_max));
+  return static_cast<std::uint32_t>(_mm256_movemask_epi8(stop));
+}
+
+// Bit k set when byte k of `v` is >= 0x80.
+__attribute__((target("avx2"), always_inline)) inline std::uint64_t high_bits(__m256i v) {
+  return static_cast<std::uint32_t>(_mm256_movemask_epi8(v));
+}
+
+// The bits of a 64-bit mask from `from` up to (not including) `to` <= 64.
+inline std::uint64_t bits_between(unsigned from, unsigned to) {
+  const std::uint64_t below_to = to == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << to) - 1;
+  return below_to & (~std::uint64_t{0} << from);
+}
+
+// The runs are found in windows of 64 bytes: the stops of a window are
+// found once, and the escapes within it are stepped over by its bits
+// instead of scanning the text again after each one (escapes come every
+// few dozen bytes in text that has them).
 __attribute__((target("avx2"))) bool decode_string_avx2(const char* p, std::size_t n, std::size_t start,
                                                          std::size_t& io, bool high, DecodeBuffer& d,
                                                          std::size_t& used) {
@@ -397,33 +423,77 @@ __attribute__((target("avx2"))) bool decode_string_avx2(const char* p, std::size
   char* buf = decode_start(p, start, i, d, o);
   std::size_t room = d.capacity();
   unsigned highs_seen = high ? 1u : 0u;
-  const __m256i quote = _mm256_set1_epi8('"');
-  const __m256i backslash = _mm256_set1_epi8('\\');
-  const __m256i control_max = _mm256_set1_epi8(0x1F);
+  // The window: 64 bytes of text from `w`, with a bit for each stop and
+  // each byte >= 0x80; `window` says it holds `i`'s run.
+  std::size_t w = 0;
+  std::uint64_t stops = 0;
+  std::uint64_t highs = 0;
+  bool window = false;
   for (;;) {
+    // At a stop.
     if (i >= n) return false;
     const auto c = static_cast<unsigned char>(p[i]);
     if (c == '"') break;
     if (c != '\\' || !decode_escape(p, n, i, buf, o)) return false;  // a control byte, or a bad escape
+    // The plain run from `i` copied, up to its stop.
     for (;;) {
       decode_room(d, buf, room, o);
+      if (window && i < w + 64 && i + 64 <= n) {
+        // The run's end is known from the window's bits; its bytes are
+        // copied as two blocks (the text from `i`, so the decoded value
+        // stays packed).
+        const auto rel = static_cast<unsigned>(i - w);
+        const std::uint64_t rest = stops & (~std::uint64_t{0} << rel);
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 32));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(buf + o), a);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(buf + o + 32), b);
+        const unsigned end = rest != 0 ? static_cast<unsigned>(__builtin_ctzll(rest)) : 64u;
+        if ((highs & bits_between(rel, end)) != 0) highs_seen = 1;
+        o += end - rel;
+        i = w + end;
+        if (rest != 0) break;
+        window = false;  // the run goes on past the window
+        continue;
+      }
+      if (i + 64 <= n) {
+        // A new window at `i`.
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 32));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(buf + o), a);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(buf + o + 32), b);
+        w = i;
+        stops = stop_bits(a) | (stop_bits(b) << 32);
+        highs = high_bits(a) | (high_bits(b) << 32);
+        if (stops == 0) {
+          if (highs != 0) highs_seen = 1;
+          i += 64;
+          o += 64;
+          continue;
+        }
+        window = true;
+        const auto k = static_cast<unsigned>(__builtin_ctzll(stops));
+        if ((highs & bits_between(0, k)) != 0) highs_seen = 1;
+        i += k;
+        o += k;
+        break;
+      }
+      // The last bytes of the text: a block while one fits, then byte by
+      // byte.
+      window = false;
       if (i + 32 <= n) {
         const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(buf + o), v);
-        // Unsigned v <= 0x1F exactly when max(v, 0x1F) == 0x1F.
-        const __m256i stop =
-            _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(v, quote), _mm256_cmpeq_epi8(v, backslash)),
-                            _mm256_cmpeq_epi8(_mm256_max_epu8(v, control_max), control_max));
-        const auto stops = static_cast<unsigned>(_mm256_movemask_epi8(stop));
-        const auto highs = static_cast<unsigned>(_mm256_movemask_epi8(v));
-        if (stops == 0) {
-          highs_seen |= highs;
+        const std::uint64_t block_stops = stop_bits(v);
+        const std::uint64_t block_highs = high_bits(v);
+        if (block_stops == 0) {
+          if (block_highs != 0) highs_seen = 1;
           i += 32;
           o += 32;
           continue;
         }
-        const unsigned k = static_cast<unsigned>(__builtin_ctz(stops));
-        highs_seen |= highs & ((1u << k) - 1u);
+        const auto k = static_cast<unsigned>(__builtin_ctzll(block_stops));
+        if ((block_highs & bits_between(0, k)) != 0) highs_seen = 1;
         i += k;
         o += k;
         break;
@@ -510,6 +580,12 @@ struct BuiltStack {
 }  // namespace
 
 bool detail::set_wide_decode(bool on) { return wide_decode.exchange(on && kHasAvx2); }
+
+namespace {
+thread_local std::uint64_t t_fast_refusals = 0;
+}  // namespace
+
+std::uint64_t detail::fast_road_refusals() { return t_fast_refusals; }
 
 // The value from `io` (whitespace skipped, its first byte there) into
 // `out`, which holds null, and `io` past it; or false, `io` and `out` left
@@ -690,7 +766,11 @@ bool Reader::read_container_fast(Value& out, bool keep_repeats) {
   std::size_t i = pos_;
   const bool ok = tape_text(i, remaining_depth_, tape, out, keep_repeats);
   const std::size_t used = tape.size();
-  if (ok) pos_ = i;
+  if (ok) {
+    pos_ = i;
+  } else {
+    ++t_fast_refusals;
+  }
   tape.set_size(0);
   if (tape.capacity() * sizeof(detail::TapeEntry) > kKeptStack && used < tape.capacity() / 4) tape.release();
   return ok;

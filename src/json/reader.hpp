@@ -41,6 +41,10 @@ void count_reader_pass();
 struct TapeEntry;
 class Tape;
 struct BuildFrom;
+// Containers the document road's fast form refused on the calling thread
+// (the exact road then read them): only ill-formed text and text past the
+// nesting limit are refused, which the tests check.
+std::uint64_t fast_road_refusals();
 // Whether the document road decodes strings with escapes 32 bytes at a
 // time where the processor can (the default) or 16: the tests read both
 // ways. Returns the previous choice.

@@ -140,7 +140,13 @@ TEST(JsonFastRoad, EveryOneByteChangeIsAcceptedExactlyWhenTheGrammarAllowsIt) {
   int refused = 0;
   const auto check = [&](const std::string& text) {
     const bool want = Reference(text).whole();
+    const std::uint64_t refusals = json::detail::fast_road_refusals();
     const auto doc = json::parse(text);
+    // What is well-formed is read by the fast road, not handed back.
+    if (want && text.find_first_not_of(" \t\r\n") != std::string::npos &&
+        std::string_view("[{").find(text[text.find_first_not_of(" \t\r\n")]) != std::string_view::npos) {
+      EXPECT_EQ(json::detail::fast_road_refusals(), refusals) << text;
+    }
     const auto span = json::value_text(text);
     ASSERT_EQ(doc.has_value(), want) << text << (doc ? "" : ": " + doc.error().display());
     ASSERT_EQ(span.has_value(), want) << text;
@@ -193,8 +199,10 @@ TEST(JsonFastRoad, StringsDecodeAsTheExactRoadDecodesThemAtEveryBlockOffset) {
           const std::string raw = std::string(lead, 'a') + std::string(e) + std::string(tail, 'z');
           const auto alone = json::parse("\"" + raw + "\"");
           ASSERT_TRUE(alone.has_value()) << raw;
+          const std::uint64_t refusals = json::detail::fast_road_refusals();
           const auto in_array = json::parse("[\"" + raw + "\", \"" + raw + raw + "\"]");
           ASSERT_TRUE(in_array.has_value()) << raw << ": " << in_array.error().display();
+          EXPECT_EQ(json::detail::fast_road_refusals(), refusals) << raw;  // read by the fast road
           EXPECT_EQ(in_array->as_array()[0].as_string(), alone->as_string()) << raw;
           EXPECT_EQ(in_array->as_array()[1].as_string(), alone->as_string() + alone->as_string()) << raw;
           const auto as_name = json::parse("{\"" + raw + "\": 1}");
@@ -263,7 +271,9 @@ TEST(JsonFastRoad, EscapedStringsKeepTheirValuesAroundNestedContainers) {
     return b;
   };
   const Built want = build(build, 0);
+  const std::uint64_t refusals = json::detail::fast_road_refusals();
   const auto doc = json::parse(want.text);
+  EXPECT_EQ(json::detail::fast_road_refusals(), refusals);  // read by the fast road
   ASSERT_TRUE(doc.has_value()) << doc.error().display();
   // The compact text shows the order of members as well as their values.
   EXPECT_EQ(json::to_text(*doc), json::to_text(want.value));
@@ -279,8 +289,10 @@ TEST(JsonFastRoad, ManyBuiltContainersWaitForTheirParent) {
     text += i % 2 ? "{\"i\":" + std::to_string(i) + ",\"s\":\"v\\u00e9" + std::to_string(i) + "\"}"
                   : "[" + std::to_string(i) + ",[\"" + std::to_string(i) + "\"]]";
   }
+  const std::uint64_t refusals = json::detail::fast_road_refusals();
   const auto doc = json::parse(text + "]");
   ASSERT_TRUE(doc.has_value()) << doc.error().display();
+  EXPECT_EQ(json::detail::fast_road_refusals(), refusals);  // read by the fast road
   const json::Array& items = doc->as_array();
   ASSERT_EQ(items.size(), 2000u);
   for (int i = 0; i < 2000; ++i) {
@@ -314,10 +326,12 @@ TEST(JsonFastRoad, EveryControlByteIsRefusedOnItsOwnPosition) {
   } const restore{json::detail::set_wide_decode(true)};
   for (int c = 0; c < 0x20; ++c) {
     // Past the wider of the decoder's blocks, read both ways.
-    for (std::size_t lead = 0; lead < 66; ++lead) {
-      json::detail::set_wide_decode(lead % 2 == 0);
-      for (const bool escaped_before : {false, true}) {
-        const std::string before = escaped_before ? "\\u00e9" + std::string(lead, 'b') : std::string(lead, 'b');
+    for (std::size_t lead = 0; lead < 132; ++lead) {
+      json::detail::set_wide_decode(lead < 66);
+      // No escape before it, one, or three close together (the decoder
+      // steps from one to the next within the block it holds).
+      for (const char* escapes : {"", "\\u00e9", "\\u00e9x\\t\\\"y"}) {
+        const std::string before = escapes + std::string(lead % 66, 'b');
         const std::string text = "[\"" + before + static_cast<char>(c) + "tail\"]";
         const std::size_t column = 2 + before.size() + 1;  // columns count the byte itself
         for (const auto& result : {json::parse(text), json::parse("{\"k\":" + text + "}")}) {
