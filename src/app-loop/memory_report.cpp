@@ -58,6 +58,7 @@ MemoryFigures read_memory_figures() {
   f.buffer_bytes = gpu::buffer_gauge().bytes();
   f.buffers = gpu::buffer_gauge().items();
   f.pipelines = gpu::pipeline_gauge().items();
+  f.programs = gpu::program_gauge().items();
   f.record_bytes = dashboard_gfx::record_cache_gauge().bytes();
   f.records = dashboard_gfx::record_cache_gauge().items();
   return f;
@@ -66,9 +67,9 @@ MemoryFigures read_memory_figures() {
 std::string format_memory_line(const MemoryFigures& f) {
   return fmt::format(
       "[perf] memory: rss {} | heap {} in use, {} free kept | textures {} in {} (glyph atlases {} in {}) | buffers {} "
-      "in {} | pipelines {} | card records {} in {}\n",
+      "in {} | pipelines {} over {} programs | card records {} in {}\n",
       mib(f.rss), mib(f.heap_in_use), mib(f.heap_free), mib(f.texture_bytes), f.textures, mib(f.atlas_bytes),
-      f.atlases, mib(f.buffer_bytes), f.buffers, f.pipelines, mib(f.record_bytes), f.records);
+      f.atlases, mib(f.buffer_bytes), f.buffers, f.pipelines, f.programs, mib(f.record_bytes), f.records);
 }
 
 MemoryReport::MemoryReport(std::chrono::milliseconds delay, Sink sink, Read read)

@@ -5,7 +5,7 @@
 //
 //   [perf] memory: rss 354.1 MiB | heap 301.0 MiB in use, 27.3 MiB free kept
 //   | textures 67.0 MiB in 41 (glyph atlases 2.6 MiB in 2) | buffers 23.1 MiB
-//   in 310 | pipelines 150 | card records 9.9 MiB in 120
+//   in 310 | pipelines 150 over 24 programs | card records 9.9 MiB in 120
 //
 // (one line; wrapped here). The figures come from their owners: the
 // kernel's resident size (/proc/self/statm), the allocator's statistics
@@ -15,7 +15,8 @@
 // figure) and the record caches (the vectors they keep between uploads;
 // their vertex buffers are in the buffers figure) keep. On a software
 // driver a texture's storage is heap memory, so it is in the heap figure
-// too; a pipeline's compiled code is the driver's and only counted.
+// too; a pipeline's compiled code is the driver's, so pipelines and the
+// linked programs they share are only counted.
 //
 // The line is written from a thread of its own ("perf-memory"): reading the
 // figures takes the allocator's locks, never the frame thread's time, and
@@ -38,7 +39,7 @@ struct MemoryFigures {
   std::uint64_t texture_bytes = 0, textures = 0;
   std::uint64_t atlas_bytes = 0, atlases = 0;
   std::uint64_t buffer_bytes = 0, buffers = 0;
-  std::uint64_t pipelines = 0;
+  std::uint64_t pipelines = 0, programs = 0;
   std::uint64_t record_bytes = 0, records = 0;
 };
 

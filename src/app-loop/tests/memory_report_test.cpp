@@ -53,11 +53,13 @@ TEST(MemoryLine, ShowsEveryAreaInMiBWithOneDecimal) {
   f.buffer_bytes = kMiB - 1;  // 0.99999: rounds up to 1.0
   f.buffers = 251;
   f.pipelines = 116;
+  f.programs = 21;
   f.record_bytes = 0;
   f.records = 0;
   EXPECT_EQ(format_memory_line(f),
             "[perf] memory: rss 354.1 MiB | heap 301.0 MiB in use, 27.3 MiB free kept | textures 66.7 MiB in 40 "
-            "(glyph atlases 2.6 MiB in 2) | buffers 1.0 MiB in 251 | pipelines 116 | card records 0.0 MiB in 0\n");
+            "(glyph atlases 2.6 MiB in 2) | buffers 1.0 MiB in 251 | pipelines 116 over 21 programs | card records 0.0 MiB in "
+            "0\n");
 }
 
 TEST(MemoryLine, ThisProcessHasAResidentSizeAndAHeap) {

@@ -151,7 +151,7 @@ TEST_F(MockBoot, DashPerfWritesTheMemoryLineAfterBoot) {
   const std::regex shape(
       R"(\[perf\] memory: rss (\d+\.\d) MiB \| heap (\d+\.\d) MiB in use, (\d+\.\d) MiB free kept \| )"
       R"(textures (\d+\.\d) MiB in (\d+) \(glyph atlases (\d+\.\d) MiB in (\d+)\) \| buffers (\d+\.\d) MiB in (\d+) \| )"
-      R"(pipelines (\d+) \| card records (\d+\.\d) MiB in (\d+))");
+      R"(pipelines (\d+) over (\d+) programs \| card records (\d+\.\d) MiB in (\d+))");
   std::smatch m;
   ASSERT_TRUE(std::regex_match(line, m, shape)) << line;
   const auto mib = [&](int i) { return std::stod(m[i].str()); };
@@ -167,9 +167,12 @@ TEST_F(MockBoot, DashPerfWritesTheMemoryLineAfterBoot) {
   EXPECT_LT(mib(6), mib(4)) << line;
   EXPECT_GT(count(9), 0u) << line;
   EXPECT_GT(count(10), 0u) << line;
+  // Pipelines share linked programs: some, never more than the pipelines.
+  EXPECT_GT(count(11), 0u) << line;
+  EXPECT_LE(count(11), count(10)) << line;
   // The corpus's cards have recorded.
-  EXPECT_GT(count(12), 0u) << line;
-  EXPECT_GT(mib(11), 0) << line;
+  EXPECT_GT(count(13), 0u) << line;
+  EXPECT_GT(mib(12), 0) << line;
 }
 
 TEST_F(MockBoot, WithoutDashPerfNoMemoryLine) {
