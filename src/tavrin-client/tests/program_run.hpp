@@ -36,6 +36,7 @@
 
 #include "gpu/testing/png.hpp"
 #include "ui-paint/testing/golden.hpp"
+#include "window-loop/testing/private_display.hpp"
 
 namespace tavrin_client::program_run {
 
@@ -44,63 +45,9 @@ struct ProgramRun {
   std::string err;
 };
 
-// A private X server (Xvfb, 1920 x 1080 x 24, no TCP) for as long as the
-// object lives; `name()` is its display (":N"), empty when none could be
-// started.
-class PrivateDisplay {
- public:
-  PrivateDisplay() {
-    const char* xvfb = "/usr/bin/Xvfb";
-    if (::access(xvfb, X_OK) != 0) return;
-    int fds[2];
-    if (::pipe(fds) != 0) return;
-    // Xvfb picks a free display and writes its number to the pipe once it
-    // accepts connections.
-    std::string fd_text = std::to_string(fds[1]);
-    std::vector<std::string> args{"Xvfb", "-displayfd", fd_text, "-screen", "0", "1920x1080x24", "-nolisten", "tcp"};
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    const int rc = posix_spawn(&pid_, xvfb, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(fds[1]);
-    if (rc != 0) {
-      pid_ = -1;
-      ::close(fds[0]);
-      return;
-    }
-    std::string number;
-    char c = 0;
-    while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    ::close(fds[0]);
-    if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos) {
-      stop();
-      return;
-    }
-    name_ = ":" + number;
-  }
-  PrivateDisplay(const PrivateDisplay&) = delete;
-  PrivateDisplay& operator=(const PrivateDisplay&) = delete;
-  ~PrivateDisplay() { stop(); }
-
-  const std::string& name() const { return name_; }
-
- private:
-  void stop() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGTERM);
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-    pid_ = -1;
-  }
-  pid_t pid_ = -1;
-  std::string name_;
-};
+// A private X server for as long as the object lives; `name()` is its
+// display (":N"), empty when none could be started.
+using PrivateDisplay = window_loop::testing::PrivateDisplay;
 
 // A run that failed prints its whole standard error, boot lines first;
 // a CI log shows only its head. The lines that say why go in front: the
