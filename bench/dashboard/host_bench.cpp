@@ -225,10 +225,13 @@ struct HostOnScreen {
 void BM_ReconcileUnchanged20(benchmark::State& state) {
   HostOnScreen s(20);
   std::uint64_t generation = s.host->generation();
+  const std::uint64_t before = bench_support::allocations();
   for (auto _ : state) {
     s.now += std::chrono::milliseconds(300);
     s.host->reconcile(s.main, {}, false);
   }
+  state.counters["allocs/pass"] =
+      static_cast<double>(bench_support::allocations() - before) / static_cast<double>(state.iterations());
   if (s.host->generation() != generation || s.host->record_dirty()) state.SkipWithError("a dashboard was walked");
   state.SetLabel("20 dashboards, none walked");
 }

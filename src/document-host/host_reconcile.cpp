@@ -56,16 +56,19 @@ void PersistHost::reconcile(const MainWindow& main, const std::vector<SatelliteW
   if (!forced && now - last_reconcile_ < kReconcileEvery) return;
   last_reconcile_ = now;
 
-  std::set<std::uint64_t> on_screen;
-  std::size_t count = 0;
-  for (const ScreenEntry& e : main.dashboards) on_screen.insert(e.key), ++count;
+  std::vector<std::uint64_t>& on_screen = on_screen_;
+  on_screen.clear();
+  for (const ScreenEntry& e : main.dashboards) on_screen.push_back(e.key);
   for (const SatelliteWindow& w : satellites) {
-    for (const ScreenEntry& e : w.dashboards) on_screen.insert(e.key), ++count;
+    for (const ScreenEntry& e : w.dashboards) on_screen.push_back(e.key);
   }
+  const std::size_t count = on_screen.size();
+  std::sort(on_screen.begin(), on_screen.end());
+  const auto shown = [&](std::uint64_t key) { return std::binary_search(on_screen.begin(), on_screen.end(), key); };
 
   // Closed "Unavailable" tiles: their references leave the workspace.
   for (auto it = placeholders_.begin(); it != placeholders_.end();) {
-    if (on_screen.contains(it->first)) {
+    if (shown(it->first)) {
       ++it;
       continue;
     }
@@ -84,7 +87,7 @@ void PersistHost::reconcile(const MainWindow& main, const std::vector<SatelliteW
   perf::sample("reconcile.skipped", count > walked.size() ? count - walked.size() : 0);
 
   auto tail = perf::span("reconcile.tail");
-  const auto gone = [&](std::uint64_t key) { return !on_screen.contains(key); };
+  const auto gone = [&](std::uint64_t key) { return !shown(key); };
   const std::size_t dropped = std::erase_if(docs_, [&](const auto& kv) { return gone(kv.first); }) +
                               std::erase_if(scratch_, [&](const auto& kv) { return gone(kv.first); });
   std::erase_if(revisions_, [&](const auto& kv) { return gone(kv.first); });
@@ -107,52 +110,88 @@ void PersistHost::reconcile(const MainWindow& main, const std::vector<SatelliteW
     auto it = docs_.find(key);
     return it == docs_.end() || !it->second.doc_id ? nullptr : &it->second.doc_id;
   };
-  std::vector<dp::OpenRef> open;
+  // The lists are written over the kept ones in place (an id assigned over
+  // the one before keeps its storage), and go into the record only when
+  // they differ from its own.
+  std::vector<dp::OpenRef>& open = open_scratch_;
+  std::size_t opens = 0;
+  const auto put_open = [&](const std::string& id, const dp::VersionRef& pin) {
+    if (opens == open.size()) open.emplace_back();
+    dp::OpenRef& o = open[opens++];
+    o.id.assign(id);
+    o.pin = pin;
+  };
   for (const ScreenEntry& e : main.dashboards) {
     const auto* id = stored_id(e.key);
     if (id == nullptr) continue;
     auto old = std::find_if(record_.open.begin(), record_.open.end(), [&](const dp::OpenRef& r) { return r.id == **id; });
-    open.push_back(dp::OpenRef{**id, old != record_.open.end() ? old->pin : dp::VersionRef::latest()});
+    put_open(**id, old != record_.open.end() ? old->pin : dp::VersionRef::latest());
   }
-  std::vector<dp::SatelliteRef> sats;
+  std::vector<dp::SatelliteRef>& sats = satellites_scratch_;
+  std::size_t placed = 0;
+  const auto put_satellite = [&](const std::string& id, const dp::VersionRef& pin, float x, float y, float w, float h) {
+    if (placed == sats.size()) sats.emplace_back();
+    dp::SatelliteRef& r = sats[placed++];
+    r.id.assign(id);
+    r.pin = pin;
+    r.x = x;
+    r.y = y;
+    r.w = w;
+    r.h = h;
+  };
   for (const SatelliteWindow& w : satellites) {
     for (const ScreenEntry& e : w.dashboards) {
       const auto* id = stored_id(e.key);
       if (id == nullptr) continue;
       auto old = std::find_if(record_.satellites.begin(), record_.satellites.end(),
                               [&](const dp::SatelliteRef& r) { return r.id == **id; });
-      sats.push_back(dp::SatelliteRef{**id, old != record_.satellites.end() ? old->pin : dp::VersionRef::latest(), w.x,
-                                      w.y, w.w, w.h});
+      put_satellite(**id, old != record_.satellites.end() ? old->pin : dp::VersionRef::latest(), w.x, w.y, w.w, w.h);
     }
   }
   // Opens the restore still waits for stay in the record.
   for (const RestoreEntry& r : restore_list_) {
     if (r.place == Place::Main) {
-      if (std::none_of(open.begin(), open.end(), [&](const dp::OpenRef& o) { return o.id == r.id; })) {
-        open.push_back(dp::OpenRef{r.id, r.pin});
+      if (std::none_of(open.begin(), open.begin() + static_cast<std::ptrdiff_t>(opens),
+                       [&](const dp::OpenRef& o) { return o.id == r.id; })) {
+        put_open(r.id, r.pin);
       }
-    } else if (std::none_of(sats.begin(), sats.end(), [&](const dp::SatelliteRef& s) { return s.id == r.id; })) {
-      sats.push_back(dp::SatelliteRef{r.id, r.pin, r.rect.x, r.rect.y, r.rect.w, r.rect.h});
+    } else if (std::none_of(sats.begin(), sats.begin() + static_cast<std::ptrdiff_t>(placed),
+                            [&](const dp::SatelliteRef& s) { return s.id == r.id; })) {
+      put_satellite(r.id, r.pin, r.rect.x, r.rect.y, r.rect.w, r.rect.h);
     }
   }
+  open.resize(opens);
+  sats.resize(placed);
 
-  std::optional<std::string> selected;
+  // The selected dashboard's id, where it stands (no copy unless it changes).
+  const std::string* selected = nullptr;
   if (main.selected && *main.selected < main.dashboards.size()) {
-    if (const auto* id = stored_id(main.dashboards[*main.selected].key)) selected = **id;
+    if (const auto* id = stored_id(main.dashboards[*main.selected].key)) selected = &**id;
   }
+  // While the restore's front dashboard is not yet on screen, the record's
+  // selection stands.
+  bool keep_selected = false;
   if (front_) {
     if (selected) {
       front_.reset();
     } else {
-      selected = record_.selected;
+      keep_selected = true;
     }
   }
+  const bool selected_moved =
+      !keep_selected && (selected ? !record_.selected || *record_.selected != *selected : record_.selected.has_value());
 
-  if (!same_open(open, record_.open) || !same_satellites(sats, record_.satellites) || selected != record_.selected ||
+  if (!same_open(open, record_.open) || !same_satellites(sats, record_.satellites) || selected_moved ||
       main.grid != record_.grid) {
-    record_.open = std::move(open);
-    record_.satellites = std::move(sats);
-    record_.selected = std::move(selected);
+    record_.open.swap(open);
+    record_.satellites.swap(sats);
+    if (selected_moved) {
+      if (selected) {
+        record_.selected = *selected;
+      } else {
+        record_.selected.reset();
+      }
+    }
     record_.grid = main.grid;
     record_dirty_ = true;
   }

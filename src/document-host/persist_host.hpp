@@ -591,6 +591,13 @@ class PersistHost {
   // The record file could not be read: kept aside before the first write.
   bool record_unreadable_ = false;
   std::set<std::uint64_t> warned_no_revision_;
+  // The reconcile pass's lists, kept between passes so that a pass over
+  // unchanged windows allocates nothing (host_reconcile.cpp): the keys on
+  // screen (sorted), and the open and satellite lists it builds to compare
+  // with the record's.
+  std::vector<std::uint64_t> on_screen_;
+  std::vector<dp::OpenRef> open_scratch_;
+  std::vector<dp::SatelliteRef> satellites_scratch_;
   std::unique_ptr<DataHub> hub_;
   // The exchange's lists, kept between calls so that a steady exchange
   // allocates nothing of its own (host_exchange.cpp).

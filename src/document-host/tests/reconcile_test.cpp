@@ -121,6 +121,58 @@ TEST_F(Reconcile, RecordListsFollowTheWindows) {
   EXPECT_FALSE(host_->docs().contains(3));
 }
 
+// Each pass writes its lists over the ones it kept from the pass before: a
+// pass after a longer or a shorter one holds exactly the windows'
+// dashboards (ids too long to be held inline), and one that changes
+// nothing marks nothing.
+TEST_F(Reconcile, RecordListsFollowEachPassAsDashboardsComeAndGo) {
+  const std::string id = "dashboard-with-a-long-id-";
+  for (int i = 1; i <= 3; ++i) show(i, id + std::to_string(i), "A", main_.dashboards);
+  SatelliteWindow sat;
+  sat.w = 300, sat.h = 200;
+  show(4, id + "4", "A", sat.dashboards);
+  show(5, id + "5", "A", sat.dashboards);
+  main_.selected = 2;
+  const auto opens = [&] {
+    std::vector<std::string> out;
+    for (const dp::OpenRef& o : host_->record().open) out.push_back(o.id);
+    return out;
+  };
+  const auto satellites = [&] {
+    std::vector<std::string> out;
+    for (const dp::SatelliteRef& r : host_->record().satellites) out.push_back(r.id);
+    return out;
+  };
+  pass(true, {sat});
+  EXPECT_EQ(opens(), (std::vector<std::string>{id + "1", id + "2", id + "3"}));
+  EXPECT_EQ(satellites(), (std::vector<std::string>{id + "4", id + "5"}));
+  EXPECT_EQ(host_->record().selected, std::optional<std::string>(id + "3"));
+
+  // Two leave the main window and one the satellite; nothing is selected.
+  main_.dashboards.erase(main_.dashboards.begin(), main_.dashboards.begin() + 2);
+  sat.dashboards.pop_back();
+  main_.selected.reset();
+  pass(true, {sat});
+  EXPECT_EQ(opens(), (std::vector<std::string>{id + "3"}));
+  EXPECT_EQ(satellites(), (std::vector<std::string>{id + "4"}));
+  EXPECT_EQ(host_->record().selected, std::nullopt);
+
+  // One opens after them and is selected.
+  show(6, id + "6", "A", main_.dashboards);
+  main_.selected = 1;
+  pass(true, {sat});
+  EXPECT_EQ(opens(), (std::vector<std::string>{id + "3", id + "6"}));
+  EXPECT_EQ(satellites(), (std::vector<std::string>{id + "4"}));
+  EXPECT_EQ(host_->record().selected, std::optional<std::string>(id + "6"));
+  ASSERT_TRUE(host_->record_dirty());
+
+  host_->handoff_record(true);
+  ASSERT_FALSE(host_->record_dirty());
+  pass(true, {sat});
+  EXPECT_FALSE(host_->record_dirty());
+  EXPECT_EQ(opens(), (std::vector<std::string>{id + "3", id + "6"}));
+}
+
 TEST_F(Reconcile, AwaitedOpensAndTheFrontStayInTheRecord) {
   dp::DashboardUserState rec;
   rec.open = {dp::OpenRef{"d-1", dp::VersionRef::pin(2)}, dp::OpenRef{"d-9", dp::VersionRef::latest()}};
