@@ -90,13 +90,21 @@ struct MockClient {
   }
 
   // The mock corpus on the viewer, the host idle, and a few pumps so every
-  // step has sized its lists; false when it never settles.
+  // step has sized its lists; false when it never settles. Then a second
+  // and a half more of pumps: the rest of the workspace's dashboards land,
+  // and the workspace reconcile (every 250 ms) sees each at its settled
+  // revision, so what is counted afterwards is the idle pump.
   bool settle() {
     for (int i = 0; i < 5000; ++i) {
       hooks->pump_slots(app);
       if (main->dashboards() >= 2 && !state->host->busy()) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+        while (std::chrono::steady_clock::now() < until) {
+          hooks->pump_slots(app);
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
         for (int j = 0; j < 20; ++j) hooks->after_input(app, 0);
-        return true;
+        return !state->host->busy();
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
