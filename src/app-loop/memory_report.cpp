@@ -5,7 +5,15 @@
 #include <unistd.h>
 
 #include <charconv>
+#include <cstddef>
 #include <cstdio>
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// The sanitizer runtime's allocator statistics (its allocator_interface).
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+extern "C" std::size_t __sanitizer_get_free_bytes();
+#define APP_LOOP_SANITIZER_HEAP 1
+#endif
 
 #include <fmt/format.h>
 
@@ -47,10 +55,17 @@ std::string mib(std::uint64_t bytes) { return fmt::format("{:.1f} MiB", static_c
 MemoryFigures read_memory_figures() {
   MemoryFigures f;
   f.rss = read_rss();
+#if defined(APP_LOOP_SANITIZER_HEAP)
+  // An instrumented build's heap is the sanitizer's allocator, which the C
+  // library's statistics do not see.
+  f.heap_in_use = __sanitizer_get_current_allocated_bytes();
+  f.heap_free = __sanitizer_get_free_bytes();
+#else
   const struct mallinfo2 heap = ::mallinfo2();
   // Blocks mapped on their own are in use as long as they are mapped.
   f.heap_in_use = heap.uordblks + heap.hblkhd;
   f.heap_free = heap.fordblks;
+#endif
   f.texture_bytes = gpu::texture_gauge().bytes();
   f.textures = gpu::texture_gauge().items();
   f.atlas_bytes = render_core::glyph_atlas_gauge().bytes();
