@@ -132,7 +132,9 @@ struct GlPipeline {
   GLuint program = 0;  // shared with the pipelines of the same stages
   GLuint vao = 0;
   PipelineRec rec;
-  std::string program_key;
+  // The program's key in the back end's table (its node's own key: a
+  // table's elements stay where they are as it grows).
+  const std::string* program_key = nullptr;
 };
 
 struct LinkedProgram {
@@ -363,15 +365,14 @@ class GlBackend final : public Backend {
   // uniform is set), so sharing changes nothing a draw sees.
   std::optional<std::string> create_pipeline(std::uint32_t id, const PipelineRec& rec) override {
     std::string key = program_key(shaders_.at(rec.module), rec);
-    GLuint prog = 0;
-    if (auto it = programs_.find(key); it != programs_.end()) {
-      prog = it->second.program;
-      ++it->second.users;
+    auto linked = programs_.find(key);
+    if (linked != programs_.end()) {
+      ++linked->second.users;
     } else {
       std::string log;
-      prog = link_program(shaders_.at(rec.module), rec, log);
-      if (!prog) return log;
-      programs_.emplace(key, LinkedProgram{prog, 1});
+      const GLuint made = link_program(shaders_.at(rec.module), rec, log);
+      if (!made) return log;
+      linked = programs_.emplace(std::move(key), LinkedProgram{made, 1}).first;
       program_gauge().add(0, 1);
     }
     GLuint vao = 0;
@@ -395,13 +396,13 @@ class GlBackend final : public Backend {
       }
       glVertexArrayBindingDivisor(vao, static_cast<GLuint>(b), vb.step == VertexStepMode::Instance ? 1 : 0);
     }
-    pipelines_[id] = GlPipeline{prog, vao, rec, std::move(key)};
+    pipelines_[id] = GlPipeline{linked->second.program, vao, rec, &linked->first};
     return std::nullopt;
   }
   void destroy_pipeline(std::uint32_t id) override {
     auto it = pipelines_.find(id);
     if (it == pipelines_.end()) return;
-    if (auto p = programs_.find(it->second.program_key); p != programs_.end() && --p->second.users == 0) {
+    if (auto p = programs_.find(*it->second.program_key); p != programs_.end() && --p->second.users == 0) {
       glDeleteProgram(p->second.program);
       programs_.erase(p);
       program_gauge().add(0, -1);

@@ -62,6 +62,13 @@ ByteGauge& program_gauge() {
   static ByteGauge g;
   return g;
 }
+namespace {
+// The gauges' moves as a device makes (+1) and releases (-1) a resource.
+void count_texture(const TextureDesc& d, std::int64_t sign) {
+  texture_gauge().add(sign * static_cast<std::int64_t>(texture_bytes(d)), sign);
+}
+void count_buffer(std::uint64_t size, std::int64_t sign) { buffer_gauge().add(sign * static_cast<std::int64_t>(size), sign); }
+}  // namespace
 std::string features_text(std::uint32_t features) {
   std::string out = "{";
   if (features & Feature::TimestampQuery) out += "TIMESTAMP_QUERY";
@@ -145,11 +152,11 @@ DeviceState::~DeviceState() {
   for (auto& [id, r] : views) backend->destroy_view(id);
   for (auto& [id, r] : textures) {
     backend->destroy_texture(id);
-    texture_gauge().add(-static_cast<std::int64_t>(texture_bytes(r.desc)), -1);
+    count_texture(r.desc, -1);
   }
   for (auto& [id, r] : buffers) {
     backend->destroy_buffer(id);
-    buffer_gauge().add(-static_cast<std::int64_t>(r.size), -1);
+    count_buffer(r.size, -1);
   }
   pipeline_gauge().add(0, -static_cast<std::int64_t>(pipelines.size()));
   for (auto& [id, r] : samplers) backend->destroy_sampler(id);
@@ -347,7 +354,7 @@ Buffer Device::create_buffer(const BufferDesc& desc) {
     rec.map_size = desc.size;
   }
   d.backend->create_buffer(id, rec, desc.mapped_at_creation);
-  buffer_gauge().add(static_cast<std::int64_t>(rec.size), 1);
+  count_buffer(rec.size, 1);
   d.buffers.emplace(id, std::move(rec));
   return Buffer{id};
 }
@@ -378,7 +385,7 @@ Texture Device::create_texture(const TextureDesc& desc) {
   std::uint32_t id = d.inst->next_id++;
   TextureRec rec{desc.label ? desc.label : "", t};
   d.backend->create_texture(id, rec);
-  texture_gauge().add(static_cast<std::int64_t>(texture_bytes(t)), 1);
+  count_texture(t, 1);
   d.textures.emplace(id, std::move(rec));
   return Texture{id};
 }
@@ -571,7 +578,7 @@ void Device::destroy(Buffer h) {
   }
   if (it->second.map == BufferRec::Map::Mapped) d.backend->unmap(h.id);
   d.backend->destroy_buffer(h.id);
-  buffer_gauge().add(-static_cast<std::int64_t>(it->second.size), -1);
+  count_buffer(it->second.size, -1);
   d.buffers.erase(it);
 }
 void Device::destroy(Texture h) {
@@ -582,7 +589,7 @@ void Device::destroy(Texture h) {
   it->second.destroyed = true;
   if (it->second.views == 0) {
     d.backend->destroy_texture(h.id);
-    texture_gauge().add(-static_cast<std::int64_t>(texture_bytes(it->second.desc)), -1);
+    count_texture(it->second.desc, -1);
     d.textures.erase(it);
   }
 }
@@ -597,7 +604,7 @@ void Device::destroy(TextureView h) {
   auto t = d.textures.find(tex);
   if (t != d.textures.end() && --t->second.views == 0 && t->second.destroyed) {
     d.backend->destroy_texture(tex);
-    texture_gauge().add(-static_cast<std::int64_t>(texture_bytes(t->second.desc)), -1);
+    count_texture(t->second.desc, -1);
     d.textures.erase(t);
   }
 }
