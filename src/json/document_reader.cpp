@@ -86,6 +86,13 @@ void release_if_large(std::vector<T>& stack) {
   if (stack.capacity() * sizeof(T) > kKeptStack) std::vector<T>().swap(stack);
 }
 
+// Whether a kept buffer of `capacity` elements of `element` bytes is given
+// back after a read that used `peak` of them: past `kKeptStack` bytes, and
+// under a quarter of it used.
+constexpr bool give_back(std::size_t capacity, std::size_t peak, std::size_t element) {
+  return capacity * element > kKeptStack && peak < capacity / 4;
+}
+
 }  // namespace
 
 // ---- 1. the fast road: a tape, each container built as it closes ------------
@@ -573,7 +580,7 @@ struct BuiltStack {
   std::size_t& peak;
   ~BuiltStack() {
     built.clear();
-    if (built.capacity() * sizeof(Value) > kKeptStack && peak < built.capacity() / 4) built.release();
+    if (give_back(built.capacity(), peak, sizeof(Value))) built.release();
   }
 };
 
@@ -747,7 +754,7 @@ bool Reader::tape_text(std::size_t& io, int room, detail::Tape& tape, Value& out
   }
   tape.set_size(std::max(tape_peak, static_cast<std::size_t>(cur - base)));
   decoded_peak = std::max(decoded_peak, decoded_used);
-  if (decoded.capacity() > kKeptStack && decoded_peak < decoded.capacity() / 4) decoded.release();
+  if (give_back(decoded.capacity(), decoded_peak, 1)) decoded.release();
   if (ok) {
     // The outermost value's entry is the tape's first.
     Value value;
@@ -772,7 +779,7 @@ bool Reader::read_container_fast(Value& out, bool keep_repeats) {
     ++t_fast_refusals;
   }
   tape.set_size(0);
-  if (tape.capacity() * sizeof(detail::TapeEntry) > kKeptStack && used < tape.capacity() / 4) tape.release();
+  if (give_back(tape.capacity(), used, sizeof(detail::TapeEntry))) tape.release();
   return ok;
 }
 
