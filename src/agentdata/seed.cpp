@@ -318,7 +318,7 @@ std::optional<std::vector<Row>> report_month_rows(std::string_view relation, con
     }
   };
   std::unordered_map<Slot, double*, SlotHash> slots;
-  const Value null;
+  const Value null{};
   MonthTotals totals;
   const std::vector<Row>& entries = entry->second;
   constexpr std::size_t kAhead = 8;
