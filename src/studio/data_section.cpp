@@ -18,11 +18,6 @@ namespace {
 
 constexpr std::string_view kDataLogTarget = "tavrin_client::datasection";
 
-pane_metrics::DataPaneMetrics data_preset(std::uint64_t size) {
-  TAVRIN_ASSERT(size <= 2, "the look's size preset is 0, 1 or 2 (got {})", size);
-  return pane_metrics::DataPaneMetrics::preset(std::uint8_t(size));
-}
-
 }  // namespace
 
 agentdata_pane::PaneKey data_key(const document_host::EditKey& key) {
@@ -50,15 +45,10 @@ agentdata_pane::PaneKey data_key(const document_host::EditKey& key) {
 
 DataSection::DataSection(ThemeSource theme, std::shared_ptr<data_slot::DataSlot> slot,
                          std::shared_ptr<StudioOutbox> outbox, Fonts& fonts)
-    : pane(agentdata_pane::DataPane::make(fonts)),
-      theme_(std::move(theme)),
+    : PaneSection(agentdata_pane::DataPane::make(fonts), std::move(theme), fonts),
       slot_(std::move(slot)),
-      outbox_(std::move(outbox)),
-      look_(std::make_shared<const LookCell>(LookCell{1, 0, 0, 0})) {
-  pane.set_metrics(data_preset(look_->size), fonts);
+      outbox_(std::move(outbox)) {
   (void)sync_define_reason();
-  look_version_seen = look_->version;
-  dark = theme_is_dark(theme_());
   dirty = true;
 }
 
@@ -69,24 +59,6 @@ bool DataSection::sync_define_reason() {
       pane.set_define_reason(slot_live() ? std::nullopt : std::optional<std::string>(kDefineNeedsLive));
   dirty = dirty || changed;
   return changed;
-}
-
-void DataSection::install_look(std::shared_ptr<const LookCell> look) {
-  look_ = std::move(look);
-  look_version_seen = kNever;
-}
-
-bool DataSection::apply_metrics(Fonts& fonts) {
-  if (look_->version != look_version_seen) {
-    look_version_seen = look_->version;
-    pane.set_metrics(data_preset(look_->size), fonts);
-    dirty = true;
-  }
-  const bool dark_now = theme_is_dark(theme_());
-  if (dark_now == dark) return false;
-  dark = dark_now;
-  dirty = true;
-  return true;
 }
 
 void DataSection::apply(agentdata_pane::DataAsk ask) {
@@ -164,24 +136,6 @@ void DataSection::context_click(double x, double y) {
   dirty = true;
 }
 
-bool DataSection::pointer_move(double x, double y, Fonts& fonts) {
-  const bool changed = pane.pointer_move(x, y, fonts);
-  dirty = dirty || changed;
-  return changed;
-}
-
-bool DataSection::pointer_leave() {
-  const bool changed = pane.pointer_leave();
-  dirty = dirty || changed;
-  return changed;
-}
-
-bool DataSection::wheel(double x, double y, float delta) {
-  const bool changed = pane.wheel(x, y, delta);
-  dirty = dirty || changed;
-  return changed;
-}
-
 bool DataSection::key(const document_host::EditKey& event, Fonts& fonts) {
   const bool handled = pane.key(data_key(event), fonts);
   if (handled) {
@@ -236,7 +190,7 @@ void DataSection::set_caret_visible(bool visible) {
 
 bool DataSection::needs_paint() const {
   if (dirty || pane.needs_paint || pane.dirty) return true;
-  if (look_->version != look_version_seen) return true;
+  if (look_moved()) return true;
   // The arm changed under the pane (the boot replaced the feed): its
   // reason is owed.
   if (pane.define_reason.has_value() == slot_live()) return true;

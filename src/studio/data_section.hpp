@@ -22,6 +22,7 @@
 #include "agentdata-pane/pane.hpp"
 #include "document-host/deck/hosted_pane.hpp"
 #include "studio/cells.hpp"
+#include "studio/pane_section.hpp"
 #include "ui-paint/paint.hpp"
 #include "ui-paint/palette.hpp"
 
@@ -46,17 +47,13 @@ inline constexpr std::uint64_t kDataFocusCatalogueFilter = 0x4441'5441'0002;
 // → Run.
 agentdata_pane::PaneKey data_key(const document_host::EditKey& key);
 
-class DataSection {
+class DataSection : public PaneSection<agentdata_pane::DataPane, pane_metrics::DataPaneMetrics> {
  public:
   // The pane with the preset of the M size (until the Studio installs its
   // look) and the Open in Define reason of the slot's arm.
   DataSection(ThemeSource theme, std::shared_ptr<data_slot::DataSlot> slot, std::shared_ptr<StudioOutbox> outbox,
               Fonts& fonts);
 
-  void install_look(std::shared_ptr<const LookCell> look);
-  // Hands the pane the preset of the look's size when the look's version
-  // moved; tracks the theme's darkness. True when the dark flag changed.
-  bool apply_metrics(Fonts& fonts);
   // One ask of the pane: kinds 14 to 19 are the section's, every other goes
   // to the data slot.
   void apply(agentdata_pane::DataAsk ask);
@@ -69,9 +66,6 @@ class DataSection {
   void pointer_down(double x, double y, Fonts& fonts);
   void pointer_up(double x, double y, Fonts& fonts);
   void context_click(double x, double y);
-  bool pointer_move(double x, double y, Fonts& fonts);
-  bool pointer_leave();
-  bool wheel(double x, double y, float delta);
   bool key(const document_host::EditKey& key, Fonts& fonts);
   bool tick(float dt);
   // Restyle, the reason, sync with the slot's model, layout, preparation,
@@ -85,12 +79,7 @@ class DataSection {
   std::optional<std::uint64_t> focused_text() const;
   document_host::CursorHint cursor_at(double x, double y) const;
 
-  agentdata_pane::DataPane pane;
-  bool dirty = true;
   bool look_owed = false;
-  bool dark = false;
-  std::uint64_t look_version_seen = 0;
-  Rect bounds{0, 0, 16, 22};
   std::uint64_t layouts = 0;
 
   const std::shared_ptr<data_slot::DataSlot>& slot() const { return slot_; }
@@ -99,10 +88,8 @@ class DataSection {
   void route_outbox();
   bool slot_live() const;
 
-  ThemeSource theme_;
   std::shared_ptr<data_slot::DataSlot> slot_;
   std::shared_ptr<StudioOutbox> outbox_;
-  std::shared_ptr<const LookCell> look_;
 };
 
 }  // namespace studio

@@ -16,11 +16,6 @@ namespace {
 
 constexpr std::string_view kRunLogTarget = "tavrin_client::runsection";
 
-pane_metrics::AgentPaneMetrics run_preset(std::uint64_t size) {
-  TAVRIN_ASSERT(size <= 2, "the look's size preset is 0, 1 or 2 (got {})", size);
-  return pane_metrics::AgentPaneMetrics::preset(std::uint8_t(size));
-}
-
 }  // namespace
 
 std::optional<agent_pane::AgentKey> agent_key(const document_host::EditKey& key) {
@@ -38,39 +33,16 @@ std::optional<agent_pane::AgentKey> agent_key(const document_host::EditKey& key)
 RunSection::RunSection(ThemeSource theme, std::shared_ptr<agent_slot::AgentFeed> feed,
                        std::shared_ptr<StudioOutbox> outbox, const std::optional<ui_shell::WorkerPool>& pool,
                        Fonts& fonts)
-    : pane(agent_pane::AgentPane::make(fonts)),
-      theme_(std::move(theme)),
+    : PaneSection(agent_pane::AgentPane::make(fonts), std::move(theme), fonts),
       feed_(std::move(feed)),
-      outbox_(std::move(outbox)),
-      look_(std::make_shared<const LookCell>(LookCell{1, 0, 0, 0})) {
-  pane.set_metrics(run_preset(look_->size), fonts);
+      outbox_(std::move(outbox)) {
   pane.set_options({{std::string(kShareVerb), std::string(kShareLabel)}});
   if (pool) {
     text_lane = agent_pane::next_text_lane();
     pane.attach_preparer(std::make_shared<agent_pane::PoolJobSink>(*pool, *text_lane),
                          std::make_shared<agent_pane::PoolRetire>(*pool));
   }
-  look_version_seen = look_->version;
-  dark = theme_is_dark(theme_());
   dirty = true;
-}
-
-void RunSection::install_look(std::shared_ptr<const LookCell> look) {
-  look_ = std::move(look);
-  look_version_seen = kNever;
-}
-
-bool RunSection::apply_metrics(Fonts& fonts) {
-  if (look_->version != look_version_seen) {
-    look_version_seen = look_->version;
-    pane.set_metrics(run_preset(look_->size), fonts);
-    dirty = true;
-  }
-  const bool dark_now = theme_is_dark(theme_());
-  if (dark_now == dark) return false;
-  dark = dark_now;
-  dirty = true;
-  return true;
 }
 
 void RunSection::apply(agent_pane::AgentAction action) {
@@ -165,24 +137,6 @@ void RunSection::context_click(double x, double y) {
   dirty = true;
 }
 
-bool RunSection::pointer_move(double x, double y, Fonts& fonts) {
-  const bool changed = pane.pointer_move(x, y, fonts);
-  dirty = dirty || changed;
-  return changed;
-}
-
-bool RunSection::pointer_leave() {
-  const bool changed = pane.pointer_leave();
-  dirty = dirty || changed;
-  return changed;
-}
-
-bool RunSection::wheel(double x, double y, float delta) {
-  const bool changed = pane.wheel(x, y, delta);
-  dirty = dirty || changed;
-  return changed;
-}
-
 bool RunSection::key(const document_host::EditKey& event, Fonts& fonts) {
   const std::optional<agent_pane::AgentKey> k = agent_key(event);
   if (!k) return false;
@@ -223,7 +177,7 @@ void RunSection::apply_look(Fonts&) {
 
 bool RunSection::needs_paint() const {
   if (dirty || pane.needs_paint()) return true;
-  if (look_->version != look_version_seen) return true;
+  if (look_moved()) return true;
   return feed_->revision() != synced_revision;
 }
 

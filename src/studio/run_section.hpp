@@ -20,6 +20,7 @@
 #include "agent-pane/pane.hpp"
 #include "document-host/deck/hosted_pane.hpp"
 #include "studio/cells.hpp"
+#include "studio/pane_section.hpp"
 #include "ui-paint/paint.hpp"
 #include "ui-shell/worker.hpp"
 
@@ -40,7 +41,7 @@ inline constexpr std::string_view kShareLabel = "Share\u2026";
 // everything else is not the pane's.
 std::optional<agent_pane::AgentKey> agent_key(const document_host::EditKey& key);
 
-class RunSection {
+class RunSection : public PaneSection<agent_pane::AgentPane, pane_metrics::AgentPaneMetrics> {
  public:
   // The pane with its header buttons, the preset of the M size (until the
   // Studio installs its look), the "share" row action, and, with a pool,
@@ -48,12 +49,6 @@ class RunSection {
   RunSection(ThemeSource theme, std::shared_ptr<agent_slot::AgentFeed> feed, std::shared_ptr<StudioOutbox> outbox,
              const std::optional<ui_shell::WorkerPool>& pool, Fonts& fonts);
 
-  // The Studio's shared look; the next `apply_metrics` restyles whatever
-  // its size is.
-  void install_look(std::shared_ptr<const LookCell> look);
-  // Hands the pane the preset of the look's size when the look's version
-  // moved; tracks the theme's darkness. True when the dark flag changed.
-  bool apply_metrics(Fonts& fonts);
   // One action of the pane, to the feed or onto the outbox.
   void apply(agent_pane::AgentAction action);
 
@@ -65,9 +60,6 @@ class RunSection {
   void pointer_down(double x, double y, Fonts& fonts);
   void pointer_up(double x, double y, Fonts& fonts);
   void context_click(double x, double y);
-  bool pointer_move(double x, double y, Fonts& fonts);
-  bool pointer_leave();
-  bool wheel(double x, double y, float delta);
   bool key(const document_host::EditKey& key, Fonts& fonts);
   bool tick(float dt);
   // Restyle, sync with the feed, layout, preparation, the panels and the
@@ -79,14 +71,9 @@ class RunSection {
   bool needs_paint() const;
   document_host::CursorHint cursor_at(double x, double y) const;
 
-  agent_pane::AgentPane pane;
-  bool dirty = true;
   bool look_owed = false;
-  bool dark = false;
-  std::uint64_t look_version_seen = 0;
   // The feed's model revision the pane last copied.
   std::uint64_t synced_revision = ~std::uint64_t{0};
-  Rect bounds{0, 0, 16, 22};
   // The pane's text lane, when a pool was given.
   std::optional<std::string> text_lane;
   // How many times the pane was laid out, for the idle-frame checks.
@@ -97,10 +84,8 @@ class RunSection {
  private:
   agent_pane::AgentLook look() const;
 
-  ThemeSource theme_;
   std::shared_ptr<agent_slot::AgentFeed> feed_;
   std::shared_ptr<StudioOutbox> outbox_;
-  std::shared_ptr<const LookCell> look_;
 };
 
 }  // namespace studio

@@ -14,11 +14,6 @@ namespace {
 
 constexpr std::string_view kLogTarget = "tavrin_client::wiresection";
 
-wire_pane::PaneMetrics preset_of(std::uint64_t size) {
-  TAVRIN_ASSERT(size <= 2, "the look's size preset is 0, 1 or 2 (got {})", size);
-  return wire_pane::PaneMetrics::preset(std::uint8_t(size));
-}
-
 }  // namespace
 
 bool theme_is_dark(const ui_paint::Theme& theme) {
@@ -53,35 +48,11 @@ std::optional<wire_pane::PaneKey> pane_key(const document_host::EditKey& key) {
 WireSection::WireSection(ThemeSource theme, std::shared_ptr<wire_slot::WireSlot> slot,
                          std::shared_ptr<StudioOutbox> outbox, std::shared_ptr<hub_slot::DirectoryCell> directory,
                          Fonts& fonts)
-    : pane(wire_pane::WirePane::make(fonts)),
-      theme_(std::move(theme)),
+    : PaneSection(wire_pane::WirePane::make(fonts), std::move(theme), fonts),
       slot_(std::move(slot)),
       outbox_(std::move(outbox)),
-      directory_(std::move(directory)),
-      look_(std::make_shared<const LookCell>(LookCell{1, 0, 0, 0})) {
-  const bool dark_now = theme_is_dark(theme_());
-  pane.set_metrics(preset_of(look_->size), fonts);
-  look_version_seen = look_->version;
-  dark = dark_now;
+      directory_(std::move(directory)) {
   dirty = true;
-}
-
-void WireSection::install_look(std::shared_ptr<const LookCell> look) {
-  look_ = std::move(look);
-  look_version_seen = kNever;
-}
-
-bool WireSection::apply_metrics(Fonts& fonts) {
-  if (look_->version != look_version_seen) {
-    look_version_seen = look_->version;
-    pane.set_metrics(preset_of(look_->size), fonts);
-    dirty = true;
-  }
-  const bool dark_now = theme_is_dark(theme_());
-  if (dark_now == dark) return false;
-  dark = dark_now;
-  dirty = true;
-  return true;
 }
 
 void WireSection::apply(wire_pane::WireOutcome outcome) {
@@ -177,7 +148,7 @@ void WireSection::apply_look(Fonts& fonts) {
 
 bool WireSection::needs_paint() const {
   if (dirty || pane.needs_paint || pane.frame_dirty) return true;
-  if (look_->version != look_version_seen) return true;
+  if (look_moved()) return true;
   if (slot_->revision() != painted_revision) return true;
   return directory_->hold()->revision != directory_revision;
 }

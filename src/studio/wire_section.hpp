@@ -17,6 +17,7 @@
 #include "document-host/deck/hosted_pane.hpp"
 #include "hub-slot/hubcore.hpp"
 #include "studio/cells.hpp"
+#include "studio/pane_section.hpp"
 #include "ui-paint/paint.hpp"
 #include "ui-paint/palette.hpp"
 #include "wire-pane/pane.hpp"
@@ -42,17 +43,11 @@ inline constexpr std::uint64_t kWireFocusTopic = 0x5749'5245'0002;
 inline constexpr std::uint64_t kWireFocusDescription = 0x5749'5245'0003;
 inline constexpr std::uint64_t kWireFocusSchedule = 0x5749'5245'0004;
 
-class WireSection {
+class WireSection : public PaneSection<wire_pane::WirePane, wire_pane::PaneMetrics> {
  public:
   WireSection(ThemeSource theme, std::shared_ptr<wire_slot::WireSlot> slot, std::shared_ptr<StudioOutbox> outbox,
               std::shared_ptr<hub_slot::DirectoryCell> directory, Fonts& fonts);
 
-  // The Studio's shared look; the next `apply_metrics` restyles whatever
-  // its size is.
-  void install_look(std::shared_ptr<const LookCell> look);
-  // Restyles the pane when the look's version moved; tracks the theme's
-  // darkness. True when the dark flag changed.
-  bool apply_metrics(Fonts& fonts);
   // One outcome of the pane: show-on-dashboard onto the outbox as kind 7,
   // everything else to the wire slot's model.
   void apply(wire_pane::WireOutcome outcome);
@@ -76,25 +71,18 @@ class WireSection {
   bool needs_paint() const;
   std::optional<std::uint64_t> focused_text() const;
 
-  wire_pane::WirePane pane;
-  bool dirty = true;
   std::uint64_t keys_handled = 0;
   std::uint64_t directory_revision = kNever;
   std::uint64_t painted_revision = kNever;
-  std::uint64_t look_version_seen = 0;
-  bool dark = false;
-  Rect bounds{0, 0, 16, 22};
 
   const std::shared_ptr<wire_slot::WireSlot>& slot() const { return slot_; }
 
  private:
   void route_outcomes();
 
-  ThemeSource theme_;
   std::shared_ptr<wire_slot::WireSlot> slot_;
   std::shared_ptr<StudioOutbox> outbox_;
   std::shared_ptr<hub_slot::DirectoryCell> directory_;
-  std::shared_ptr<const LookCell> look_;
 };
 
 }  // namespace studio
