@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "json/json.hpp"
+#include "tavrin-dataview/view_kinds.hpp"
 
 namespace tavrin_dataview::wire::catalogue {
 
@@ -40,37 +41,6 @@ struct AvailableRolesResponseDto {
 };
 struct DefaultDataViewSpecsResponseDto {
   std::vector<dataview::DataViewSpec> data_view_specs;
-};
-
-// View records, read by the view specification's own readers.
-struct FieldKind {
-  using type = dataview::FieldSpec;
-  static json::Failure read(json::Reader& r, type& out) {
-    auto read = dataview::FieldSpec::from_str(r);
-    if (!read) return std::move(read.error());
-    out = std::move(*read);
-    return {};
-  }
-  static json::Failure read(json::Value&& v, type& out, json::NumberWording) {
-    auto read = dataview::FieldSpec::from_value(std::move(v));
-    if (!read) return std::move(read.error());
-    out = std::move(*read);
-    return {};
-  }
-};
-struct SpecKind {
-  using type = dataview::DataViewSpec;
-  static json::Failure read(json::Reader& r, type& out) {
-    json::Value buffered;
-    if (auto f = r.read_value(buffered)) return f;
-    return read(std::move(buffered), out, json::NumberWording::Plain);
-  }
-  static json::Failure read(json::Value&& v, type& out, json::NumberWording) {
-    auto read = dataview::DataViewSpec::from_value(std::move(v));
-    if (!read) return std::move(read.error());
-    out = std::move(*read);
-    return {};
-  }
 };
 
 }  // namespace tavrin_dataview::wire::catalogue
@@ -126,7 +96,7 @@ template <>
 struct json::Schema<c::AvailableFieldsResponseDto> {
   using R = c::AvailableFieldsResponseDto;
   static constexpr std::string_view name = "AvailableFieldsResponseDto";
-  static constexpr std::array fields{json::field<k::List<c::FieldKind>, &R::fields>("fields", kDef)};
+  static constexpr std::array fields{json::field<k::List<tavrin_dataview::wire::kinds::Field>, &R::fields>("fields", kDef)};
 };
 template <>
 struct json::Schema<c::AvailableRolesResponseDto> {
@@ -139,7 +109,7 @@ struct json::Schema<c::DefaultDataViewSpecsResponseDto> {
   using R = c::DefaultDataViewSpecsResponseDto;
   static constexpr std::string_view name = "DefaultDataViewSpecsResponseDto";
   static constexpr std::array fields{
-      json::field<k::List<c::SpecKind>, &R::data_view_specs>("dataViewSpecs", kDef)};
+      json::field<k::List<tavrin_dataview::wire::kinds::Spec>, &R::data_view_specs>("dataViewSpecs", kDef)};
 };
 
 namespace tavrin_dataview::wire {

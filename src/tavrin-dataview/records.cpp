@@ -3,42 +3,9 @@
 #include <array>
 
 #include "json/json.hpp"
+#include "tavrin-dataview/view_kinds.hpp"
 
 namespace tavrin_dataview::wire::kinds {
-
-// A view field, read by the view specification's own reader.
-struct Field {
-  using type = dataview::FieldSpec;
-  static json::Failure read(json::Reader& r, type& out) {
-    auto read = dataview::FieldSpec::from_str(r);
-    if (!read) return std::move(read.error());
-    out = std::move(*read);
-    return {};
-  }
-  static json::Failure read(json::Value&& v, type& out, json::NumberWording) {
-    auto read = dataview::FieldSpec::from_value(std::move(v));
-    if (!read) return std::move(read.error());
-    out = std::move(*read);
-    return {};
-  }
-};
-
-// A view specification: buffered (levels counted) and read by the
-// specification's document reader.
-struct Spec {
-  using type = dataview::DataViewSpec;
-  static json::Failure read(json::Reader& r, type& out) {
-    json::Value buffered;
-    if (auto f = r.read_value(buffered)) return f;
-    return read(std::move(buffered), out, json::NumberWording::Plain);
-  }
-  static json::Failure read(json::Value&& v, type& out, json::NumberWording) {
-    auto read = dataview::DataViewSpec::from_value(std::move(v));
-    if (!read) return std::move(read.error());
-    out = std::move(*read);
-    return {};
-  }
-};
 
 // `children`: an object whose members stay pairs in text order, repeats kept.
 struct Children {
