@@ -90,35 +90,7 @@ Frame draw_picture(gpu::Device& d, const BodyPicture& pic) {
     }
     layers.push_back(std::move(layer));
   }
-  auto target = d.create_texture({.width = W, .height = H, .format = format,
-                                  .usage = gpu::TextureUsage::RenderAttachment | gpu::TextureUsage::CopySrc});
-  auto view = d.create_view(target);
-  for (auto& l : layers) {
-    l->rects.prepare(float(W), float(H), pic.scale);
-    l->quads.prepare(float(W), float(H), pic.scale);
-  }
-  const std::uint32_t pitch = (W * 4 + 255) / 256 * 256;
-  auto readback = d.create_buffer({.size = std::uint64_t(pitch) * H, .usage = gpu::BufferUsage::MapRead | gpu::BufferUsage::CopyDst});
-  gpu::ColorAttachment ca{.view = view, .clear_value = {0, 0, 0, 1}};
-  auto enc = d.create_command_encoder("body picture");
-  auto pass = enc.begin_render_pass({.label = "body picture", .color_attachments = {&ca, 1}});
-  for (auto& l : layers) {
-    l->rects.draw(pass);
-    l->quads.draw(pass);
-  }
-  pass.end();
-  enc.copy_texture_to_buffer(target, 0, W, H, readback, 0, pitch);
-  d.submit(std::move(enc));
-  d.map_async(readback, 0, std::uint64_t(pitch) * H, [](gpu::MapStatus) {});
-  d.poll(true);
-  Frame frame{W, H, std::vector<std::uint8_t>(std::size_t(W) * H * 4)};
-  auto bytes = *d.mapped_range(readback, 0, std::uint64_t(pitch) * H);
-  for (std::uint32_t y = 0; y < H; ++y) std::memcpy(&frame.rgba[std::size_t(y) * W * 4], &bytes[y * pitch], W * 4);
-  d.unmap(readback);
-  d.destroy(readback);
-  d.destroy(view);
-  d.destroy(target);
-  return frame;
+  return ui_paint_testing::draw_layers(d, W, H, {0, 0, 0, 1}, pic.scale, layers);
 }
 
 TEST_F(BodyPictureGolden, ThePictureDrawsWhatTheBodyPainted) {

@@ -20,11 +20,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -136,6 +138,45 @@ inline render_core::Rect rc(ui_paint::Rect r) { return {r.x, r.y, r.width, r.hei
 
 }  // namespace detail
 
+// Prepares each layer's rects and quads for a W x H target at `scale`,
+// draws them in order over the clear colour (linear) into an sRGB texture,
+// and reads the frame back. `Layer` holds `rects` (a RectRenderer) and
+// `quads` (a QuadRenderer), filled by the caller.
+template <class Layer>
+Frame draw_layers(gpu::Device& d, std::uint32_t W, std::uint32_t H, const std::array<double, 4>& clear, float scale,
+                  std::vector<std::unique_ptr<Layer>>& layers) {
+  auto target = d.create_texture({.width = W, .height = H, .format = gpu::TextureFormat::Rgba8UnormSrgb,
+                                  .usage = gpu::TextureUsage::RenderAttachment | gpu::TextureUsage::CopySrc});
+  auto view = d.create_view(target);
+  for (auto& layer : layers) {
+    layer->rects.prepare(float(W), float(H), scale);
+    layer->quads.prepare(float(W), float(H), scale);
+  }
+  const std::uint32_t pitch = (W * 4 + 255) / 256 * 256;
+  auto readback = d.create_buffer(
+      {.size = std::uint64_t(pitch) * H, .usage = gpu::BufferUsage::MapRead | gpu::BufferUsage::CopyDst});
+  gpu::ColorAttachment ca{.view = view, .clear_value = {clear[0], clear[1], clear[2], clear[3]}};
+  auto enc = d.create_command_encoder("golden");
+  auto pass = enc.begin_render_pass({.label = "golden", .color_attachments = {&ca, 1}});
+  for (auto& layer : layers) {
+    layer->rects.draw(pass);
+    layer->quads.draw(pass);
+  }
+  pass.end();
+  enc.copy_texture_to_buffer(target, 0, W, H, readback, 0, pitch);
+  d.submit(std::move(enc));
+  d.map_async(readback, 0, std::uint64_t(pitch) * H, [](gpu::MapStatus) {});
+  d.poll(true);
+  Frame frame{W, H, std::vector<std::uint8_t>(std::size_t(W) * H * 4)};
+  auto bytes = *d.mapped_range(readback, 0, std::uint64_t(pitch) * H);
+  for (std::uint32_t y = 0; y < H; ++y) std::memcpy(&frame.rgba[std::size_t(y) * W * 4], &bytes[y * pitch], W * 4);
+  d.unmap(readback);
+  d.destroy(readback);
+  d.destroy(view);
+  d.destroy(target);
+  return frame;
+}
+
 // Paints `layers` in order and reads the frame back.
 inline Frame render_ui(gpu::Device& d, const RenderOptions& options, const std::vector<PaintLayer>& layers) {
   const auto format = gpu::TextureFormat::Rgba8UnormSrgb;
@@ -181,37 +222,7 @@ inline Frame render_ui(gpu::Device& d, const RenderOptions& options, const std::
     drawn.push_back(std::move(layer));
   }
 
-  auto target = d.create_texture({.width = W, .height = H, .format = format,
-                                  .usage = gpu::TextureUsage::RenderAttachment | gpu::TextureUsage::CopySrc});
-  auto view = d.create_view(target);
-  for (auto& layer : drawn) {
-    layer->rects.prepare(float(W), float(H), 1);
-    layer->quads.prepare(float(W), float(H), 1);
-  }
-  const std::uint32_t pitch = (W * 4 + 255) / 256 * 256;
-  auto readback = d.create_buffer(
-      {.size = std::uint64_t(pitch) * H, .usage = gpu::BufferUsage::MapRead | gpu::BufferUsage::CopyDst});
-  gpu::ColorAttachment ca{.view = view,
-                          .clear_value = {options.clear[0], options.clear[1], options.clear[2], options.clear[3]}};
-  auto enc = d.create_command_encoder("golden");
-  auto pass = enc.begin_render_pass({.label = "golden", .color_attachments = {&ca, 1}});
-  for (auto& layer : drawn) {
-    layer->rects.draw(pass);
-    layer->quads.draw(pass);
-  }
-  pass.end();
-  enc.copy_texture_to_buffer(target, 0, W, H, readback, 0, pitch);
-  d.submit(std::move(enc));
-  d.map_async(readback, 0, std::uint64_t(pitch) * H, [](gpu::MapStatus) {});
-  d.poll(true);
-  Frame frame{W, H, std::vector<std::uint8_t>(std::size_t(W) * H * 4)};
-  auto bytes = *d.mapped_range(readback, 0, std::uint64_t(pitch) * H);
-  for (std::uint32_t y = 0; y < H; ++y) std::memcpy(&frame.rgba[std::size_t(y) * W * 4], &bytes[y * pitch], W * 4);
-  d.unmap(readback);
-  d.destroy(readback);
-  d.destroy(view);
-  d.destroy(target);
-  return frame;
+  return draw_layers(d, W, H, options.clear, 1, drawn);
 }
 
 // The repository's docs/ picture of that name.
