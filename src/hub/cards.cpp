@@ -23,12 +23,13 @@ float card_label_width(const std::optional<ui_core::Label>& label) {
 }
 
 // The footer pill of either card (the tagged frame of tag 64): a rounded
-// pill in the style's pill colour, its label centred vertically.
-void paint_card_footer(ui_paint::Paint& painter, const CardStyle& style, const ui_core::Label& label, Rect pill,
+// pill in the style's pill colour, its label's first line centred
+// vertically in the pill's first 24 s, the wrapped lines below it.
+void paint_card_footer(ui_paint::Paint& painter, const CardStyle& style, const CardFooter& label, Rect pill,
                   float label_x, Rect clip) {
   const ui_paint::ClipResult cut = ui_paint::clip_rect(pill, clip);
   if (cut.kind == ui_paint::ClipKind::Inside) {
-    painter.fill_rounded_rect_uniform(pill, pill.height / 2, style.pill);
+    painter.fill_rounded_rect_uniform(pill, std::min(pill.height, 24 * style.scale()) / 2, style.pill);
   } else if (cut.kind == ui_paint::ClipKind::Clipped) {
     painter.fill_rect(cut.rect, style.pill);
   }
@@ -37,6 +38,28 @@ void paint_card_footer(ui_paint::Paint& painter, const CardStyle& style, const u
 }
 
 }  // namespace
+
+// --- Footer label ------------------------------------------------------------
+
+CardFooter CardFooter::make(const std::string& text, float size, float line_height, text_engine::FontSystem& fonts) {
+  CardFooter f;
+  f.line_height = line_height;
+  f.buffer.set_metrics(text_engine::Metrics{size, line_height});
+  f.buffer.set_wrap(text_engine::Wrap::Word);
+  f.buffer.set_width(std::nullopt);
+  text_engine::Attrs attrs;
+  attrs.weight = 400;
+  f.buffer.set_text(text, attrs);
+  f.buffer.shape(fonts);
+  return f;
+}
+
+void CardFooter::wrap(float max_width, text_engine::FontSystem& fonts) {
+  buffer.set_width(std::max(max_width, 1.0f));
+  buffer.shape(fonts);  // re-wraps only when the width moved
+  width = buffer.widest_run();
+  lines = std::max<std::size_t>(buffer.layout_runs().size(), 1);
+}
 
 // --- Compact card ----------------------------------------------------------
 
@@ -61,14 +84,9 @@ std::pair<float, float> CompactCard::measure(float width, text_engine::FontSyste
   const float p = pad();
   const float body_width = std::max(1.0f, width - gutter_ - 2 * p);
   const float body_height = body_.layout(body_width, fonts);
-  footer_row_ = spec_.footer ? 30 * s : 0.0f;
-  if (spec_.footer && !footer_label_) {
-    footer_label_ = card_label(*spec_.footer, 11.5f * s, 16 * s, 400, fonts);
-  }
-  if (footer_label_) {
-    footer_label_->max_width = std::max(body_width - 20 * s, 1.0f);
-    footer_label_->layout(fonts);
-  }
+  if (spec_.footer && !footer_label_) footer_label_ = CardFooter::make(*spec_.footer, 11.5f * s, 16 * s, fonts);
+  if (footer_label_) footer_label_->wrap(body_width - 20 * s, fonts);
+  footer_row_ = footer_label_ ? 30 * s + footer_label_->extra_height() : 0.0f;
   return {body_height + p + footer_row_ + p, footer_row_};
 }
 
@@ -88,8 +106,9 @@ void CompactCard::paint_card(ui_paint::Paint& painter, Rect rect, Rect clip) {
                   std::max(rect.height - 2 * p - footer_row_, 1.0f)};
   body_.paint_at(body.x, body.y, ui_paint::intersect(body, clip), painter);
   if (footer_label_) {
-    const float pill_w = std::min(20 * s + footer_label_->shown_width, body.width);
-    const Rect pill{body.x, rect.y + rect.height - p - 24 * s, pill_w, 24 * s};
+    const float pill_w = std::min(20 * s + footer_label_->width, body.width);
+    const float pill_h = 24 * s + footer_label_->extra_height();
+    const Rect pill{body.x, rect.y + rect.height - p - pill_h, pill_w, pill_h};
     paint_card_footer(painter, *style_, *footer_label_, pill, body.x + 10 * s, clip);
   }
 }
@@ -134,16 +153,13 @@ std::pair<float, float> HeaderCard::measure(float width, text_engine::FontSystem
   const float s = style_->scale();
   const float body_width = std::max(1.0f, width - 42 * s);
   const float body_height = body_.layout(body_width, fonts);
-  footer_row_ = spec_.footer ? 30 * s : 0.0f;
   if (!name_label_) name_label_ = card_label(spec_.author, 13.5f * s, 34 * s, 600, fonts);
   if (!time_label_) time_label_ = card_label(spec_.time, 11 * s, 34 * s, 400, fonts);
   if (spec_.badge_text && !badge_label_) badge_label_ = card_label(*spec_.badge_text, 12 * s, 16 * s, 600, fonts);
   // The footer's pill needs its label as the compact card's does.
-  if (spec_.footer && !footer_label_) footer_label_ = card_label(*spec_.footer, 11.5f * s, 16 * s, 400, fonts);
-  if (footer_label_) {
-    footer_label_->max_width = std::max(body_width - 20 * s, 1.0f);
-    footer_label_->layout(fonts);
-  }
+  if (spec_.footer && !footer_label_) footer_label_ = CardFooter::make(*spec_.footer, 11.5f * s, 16 * s, fonts);
+  if (footer_label_) footer_label_->wrap(body_width - 20 * s, fonts);
+  footer_row_ = footer_label_ ? 30 * s + footer_label_->extra_height() : 0.0f;
   return {body_height + 34 * s + footer_row_, footer_row_};
 }
 
@@ -175,7 +191,8 @@ void HeaderCard::paint_card(ui_paint::Paint& painter, Rect rect, Rect clip) {
                   std::max(rect.height - 34 * s - footer_row_, 1.0f)};
   body_.paint_at(body.x, body.y, ui_paint::intersect(body, clip), painter);
   if (footer_label_) {
-    const Rect pill{rect.x + 42 * s, rect.y + rect.height - 24 * s, 20 * s + footer_label_->shown_width, 24 * s};
+    const float pill_h = 24 * s + footer_label_->extra_height();
+    const Rect pill{rect.x + 42 * s, rect.y + rect.height - pill_h, 20 * s + footer_label_->width, pill_h};
     paint_card_footer(painter, *style_, *footer_label_, pill, rect.x + 52 * s, clip);
   }
 }

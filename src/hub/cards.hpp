@@ -108,6 +108,23 @@ struct MessageCardSpec {
   identity_core::AvatarKey avatar;
 };
 
+// A card's footer label (an attached file's name): 11.5 s / 16 s at weight
+// 400, shaped once and wrapped at words to the width the pill leaves it, so
+// a long name takes more lines instead of being cut. A width change only
+// re-wraps; the card drops the footer with its other labels.
+struct CardFooter {
+  text_engine::Buffer buffer{text_engine::Metrics{}};
+  float line_height = 0;
+  float width = 0;          // the widest laid-out line
+  std::size_t lines = 0;    // laid-out lines, at least 1
+
+  static CardFooter make(const std::string& text, float size, float line_height, text_engine::FontSystem& fonts);
+  // Wraps at `max_width` (at least 1).
+  void wrap(float max_width, text_engine::FontSystem& fonts);
+  // What the lines past the first add to the footer row and the pill.
+  float extra_height() const { return float(lines > 1 ? lines - 1 : 0) * line_height; }
+};
+
 // The compact card: a gutter of a fifth of the width on the left (unless the
 // author is a member or the card is suppressed), the body on a rounded
 // surface, an optional footer pill.
@@ -132,7 +149,7 @@ class CompactCard final : public TranscriptCard {
 
   bool has_gutter() const { return !spec_.chip && !spec_.named && !spec_.outside; }
   float gutter() const { return gutter_; }
-  const std::optional<ui_core::Label>& footer_label() const { return footer_label_; }
+  const std::optional<CardFooter>& footer_label() const { return footer_label_; }
 
  private:
   float pad() const;
@@ -141,7 +158,7 @@ class CompactCard final : public TranscriptCard {
   markdown::MarkdownBody body_;
   std::string source_;
   CardStyleHandle style_;
-  std::optional<ui_core::Label> footer_label_;
+  std::optional<CardFooter> footer_label_;
   float gutter_ = 0;
   float footer_row_ = 0;
 };
@@ -170,6 +187,7 @@ class HeaderCard final : public TranscriptCard {
   const std::optional<ui_core::Label>& name_label() const { return name_label_; }
   const std::optional<ui_core::Label>& time_label() const { return time_label_; }
   const std::optional<ui_core::Label>& badge_label() const { return badge_label_; }
+  const std::optional<CardFooter>& footer_label() const { return footer_label_; }
 
  private:
   void drop_labels();
@@ -178,7 +196,8 @@ class HeaderCard final : public TranscriptCard {
   markdown::MarkdownBody body_;
   std::string source_;
   CardStyleHandle style_;
-  std::optional<ui_core::Label> name_label_, time_label_, badge_label_, footer_label_;
+  std::optional<ui_core::Label> name_label_, time_label_, badge_label_;
+  std::optional<CardFooter> footer_label_;
   float footer_row_ = 0;
 };
 

@@ -94,10 +94,54 @@ TEST_F(CardsTest, CompactCardPaintsSurfaceBodyAndFooterPill) {
   EXPECT_EQ(pill.x, 122);
   EXPECT_EQ(pill.y, 20 + h - 12 - 24);
   EXPECT_EQ(pill.height, 24);
-  EXPECT_EQ(pill.width, 20 + card.footer_label()->shown_width);
+  EXPECT_EQ(pill.width, 20 + card.footer_label()->width);
   const auto texts = rec.texts();
   ASSERT_FALSE(texts.empty());
   EXPECT_EQ(texts.back(), "cv.pdf");
+}
+
+// A footer longer than the pill's room wraps at words: the footer row and
+// the pill grow by one line height per extra line, and nothing of the name
+// is cut off; a short one stays one line in the 30 / 24 px row and pill.
+TEST_F(CardsTest, ALongFooterWrapsAndTheRowAndPillGrowWithItsLines) {
+  const std::string long_name = "quarterly risk attribution by desk and strategy including the overnight moves.pdf";
+  struct Case {
+    const char* name;
+    bool header;
+  };
+  for (const Case c : {Case{"compact", false}, Case{"header", true}}) {
+    SCOPED_TRACE(c.name);
+    MessageCardSpec spec = person();
+    spec.footer = long_name;
+    std::unique_ptr<TranscriptCard> card;
+    if (c.header) {
+      card = std::make_unique<HeaderCard>(spec, "hi", theme, style);
+    } else {
+      card = std::make_unique<CompactCard>(spec, "hi", theme, style);
+    }
+    const auto footer_of = [&]() -> const CardFooter& {
+      return c.header ? *static_cast<HeaderCard&>(*card).footer_label()
+                      : *static_cast<CompactCard&>(*card).footer_label();
+    };
+    const float width = 420;
+    const float room = c.header ? width - 42 - 20 : width - 84 - 24 - 20;  // body width less the pill's 20
+    const auto [h, row] = card->measure(width, fonts);
+    const CardFooter& f = footer_of();
+    ASSERT_GE(f.lines, 2u) << "the name is wider than " << room;
+    EXPECT_LE(f.width, room);
+    EXPECT_EQ(row, 30 + float(f.lines - 1) * 16);
+    Recorder rec;
+    card->paint_card(rec, {0, 0, width, h}, {0, 0, 1000, 1000});
+    const Rect pill = rec.of("round").back().rect;
+    EXPECT_EQ(pill.height, 24 + float(f.lines - 1) * 16);
+    EXPECT_EQ(pill.width, 20 + f.width);
+    EXPECT_EQ(rec.texts().back(), long_name) << "the whole name is drawn, no ellipsis";
+    // Wider, it fits on one line again: the plain row and pill.
+    const auto [h2, row2] = card->measure(2000, fonts);
+    EXPECT_EQ(footer_of().lines, 1u);
+    EXPECT_EQ(row2, 30);
+    EXPECT_LT(h2, h);
+  }
 }
 
 TEST_F(CardsTest, ACutSurfaceIsFilledAsItsVisiblePart) {
