@@ -1,6 +1,9 @@
 #include "pipeline/asset_events.hpp"
 
-#include <unordered_set>
+#include <expected>
+#include <optional>
+#include <unordered_map>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -50,19 +53,37 @@ ChangeBatch on_asset(const json::Value& v, const ClientStore& store) {
   return b;
 }
 
+// A listing that names an id twice stands for its last record of that id:
+// only that one is compared with the store and written. (Comparing each
+// against the store as it was made the outcome depend on what the store
+// held: the same listing twice could leave another record the second time.)
+template <class Reading, class Id>
+std::unordered_map<std::int64_t, std::size_t> last_of_each_id(const std::vector<Reading>& readings, Id&& id_of) {
+  std::unordered_map<std::int64_t, std::size_t> last;
+  for (std::size_t i = 0; i < readings.size(); ++i)
+    if (const std::optional<std::int64_t> id = id_of(readings[i])) last[*id] = i;
+  return last;
+}
+
 ChangeBatch on_asset_list(const json::Value& v, const ClientStore& store) {
   if (!v.is_array()) return note_batch(kNotAnAssetList);
-  std::unordered_set<std::int64_t> seen;
+  std::vector<std::expected<ta::DashboardReading, std::string>> readings;
+  readings.reserve(v.as_array().size());
+  for (const json::Value& entry : v.as_array()) readings.push_back(ta::decode_dashboard_asset(entry));
+  // Not a dashboard, or no version: not seen.
+  const auto seen = last_of_each_id(readings, [](const auto& r) -> std::optional<std::int64_t> {
+    const auto* d = r ? std::get_if<ta::DashboardAsset>(&*r) : nullptr;
+    return d ? std::optional<std::int64_t>(d->id) : std::nullopt;
+  });
   ChangeBatch b;
-  for (const json::Value& entry : v.as_array()) {
-    auto r = ta::decode_dashboard_asset(entry);
+  for (std::size_t i = 0; i < readings.size(); ++i) {
+    auto& r = readings[i];
     if (!r) {
       b.push_back(DiagnosticNote{fmt::format("asset in listing dropped: {}", r.error())});
       continue;
     }
     auto* d = std::get_if<ta::DashboardAsset>(&*r);
-    if (d == nullptr) continue;  // not a dashboard, or no version: not seen
-    seen.insert(d->id);
+    if (d == nullptr || seen.at(d->id) != i) continue;
     if (dashboard_differs(*d, store)) b.push_back(DashboardPut{std::move(*d)});
   }
   store.dashboard.for_each([&](std::int64_t id, const DashboardAsset&) {
@@ -113,16 +134,20 @@ ChangeBatch on_capability(const json::Value& v, const ClientStore& store) {
 
 ChangeBatch on_capability_list(const json::Value& v, const ClientStore& store) {
   if (!v.is_array()) return note_batch(kNotACapabilityList);
-  std::unordered_set<std::int64_t> seen;
+  std::vector<std::expected<ta::AssetRecord, std::string>> readings;
+  readings.reserve(v.as_array().size());
+  for (const json::Value& entry : v.as_array()) readings.push_back(ta::decode_asset(entry));
+  const auto seen = last_of_each_id(readings, [](const auto& r) -> std::optional<std::int64_t> {
+    return r && ta::is_capability_type(r->type) ? std::optional<std::int64_t>(r->id) : std::nullopt;
+  });
   ChangeBatch b;
-  for (const json::Value& entry : v.as_array()) {
-    auto r = ta::decode_asset(entry);
+  for (std::size_t i = 0; i < readings.size(); ++i) {
+    auto& r = readings[i];
     if (!r) {
       b.push_back(DiagnosticNote{fmt::format("asset in capability listing dropped: {}", r.error())});
       continue;
     }
-    if (!ta::is_capability_type(r->type)) continue;
-    seen.insert(r->id);
+    if (!ta::is_capability_type(r->type) || seen.at(r->id) != i) continue;
     CapabilityAsset c{std::move(*r), std::nullopt};
     if (capability_differs(c, store)) b.push_back(CapabilityPut{std::move(c)});
   }

@@ -48,6 +48,29 @@ TEST_F(AssetFrames, ListingIsCompleteAndUnchangedListingsChangeNothing) {
   EXPECT_TRUE(store.dashboard.empty());
 }
 
+// A listing naming an id twice stands for its last record of that id, so
+// the same listing leaves the same store whatever the store held before.
+TEST_F(AssetFrames, AListingNamingAnIdTwiceKeepsItsLastRecordEveryTime) {
+  route("tavrin:Asset", R"({"id":5,"type":"DASHBOARD","versions":[{"version":1}]})");
+  route("tavrin:AssetPayload", R"({"assetId":5,"version":1,"payload":{"payloadType":"DASHBOARD","layout":{"k":1}}})");
+  const std::string dashboards = R"([{"id":5,"type":"DASHBOARD","name":"first","versions":[{"version":2}]},)"
+                                 R"({"id":5,"type":"DASHBOARD","name":"last","versions":[{"version":1}]}])";
+  const std::string capabilities = R"([{"id":7,"type":"SKILL","name":"first"},{"id":7,"type":"SKILL","name":"last"},)"
+                                   R"({"id":7,"type":"DASHBOARD","name":"not a capability"}])";
+  for (int pass = 0; pass < 2; ++pass) {
+    route("tavrin:AssetList", dashboards);
+    route("tavrin:CapabilityList", capabilities);
+    ASSERT_NE(store.dashboard.get(5), nullptr);
+    EXPECT_EQ(store.dashboard.get(5)->name, "last") << "pass " << pass;
+    ASSERT_TRUE(store.dashboard.get(5)->loaded.has_value()) << "pass " << pass;
+    EXPECT_EQ(store.dashboard.get(5)->loaded->version, 1u);
+    ASSERT_NE(store.capability_asset.get(7), nullptr);
+    EXPECT_EQ(store.capability_asset.get(7)->record.name, "last") << "pass " << pass;
+  }
+  EXPECT_TRUE(batch("tavrin:AssetList", dashboards).empty());
+  EXPECT_TRUE(batch("tavrin:CapabilityList", capabilities).empty());
+}
+
 TEST_F(AssetFrames, LoadedPayloadSurvivesARereadThatStillListsItsVersion) {
   route("tavrin:Asset", R"({"id":5,"type":"DASHBOARD","versions":[{"version":3}]})");
   route("tavrin:AssetPayload", R"({"assetId":5,"version":3,"payload":{"payloadType":"DASHBOARD","layout":{"k":1}}})");
