@@ -43,6 +43,7 @@ CheckList CheckList::make(FontSystem& fonts, float font_scale) {
 }
 
 void CheckList::set_options(std::vector<std::string> opts, const std::vector<std::string>& chosen_texts) {
+  if (options.empty() && !opts.empty()) reveal_checked = true;
   options = std::move(opts);
   checked.assign(options.size(), false);
   for (std::size_t i = 0; i < options.size(); ++i) {
@@ -63,6 +64,17 @@ void CheckList::place(Rect f, FontSystem& fonts) {
   header = {f.x, f.y + fh + 6, f.width, 22};
   const float y0 = f.y + fh + 6 + 22 + 6;
   list_area = {f.x + 4, y0 + 4, std::max(f.width - 8, 0.0f), std::max(std::max(f.y + f.height - y0, 0.0f) - 8, 0.0f)};
+  if (reveal_checked && list_area.height > 0) {
+    reveal_checked = false;
+    const auto& shown = filter.shown();
+    const auto first = std::find_if(shown.begin(), shown.end(), [&](std::size_t i) { return checked[i]; });
+    if (first != shown.end()) {
+      // The least scroll that shows the whole row: a row already in view
+      // leaves the list at its top.
+      const float bottom = float(first - shown.begin() + 1) * row_height;
+      scroll = std::max(bottom - list_area.height, 0.0f);
+    }
+  }
   scroll = std::clamp(scroll, 0.0f, max_scroll());
 }
 

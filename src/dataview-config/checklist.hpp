@@ -33,6 +33,11 @@ struct CheckList {
   float row_height = 28;    // × scale
   Rect frame, field_rect, header, list_area;
   float scroll = 0;
+  // Set when the list is first given options: the next `place` scrolls the
+  // first checked option into view. A chosen value the listed values lack
+  // is appended after them, so on a long list the summary counted a check
+  // the user could not see.
+  bool reveal_checked = false;
   std::optional<std::size_t> hovered;  // index into `filter.shown()`
   bool header_hovered = false;
   // The list's scroll bar: its drag state, and the thumb's fade (0..1)
@@ -46,7 +51,9 @@ struct CheckList {
   std::optional<ui_core::Label> summary, filter_label;
 
   static CheckList make(FontSystem& fonts, float font_scale);
-  // New options (the checked flags follow `chosen`); the filter stays.
+  // New options (the checked flags follow `chosen`); the filter stays. The
+  // first options given also ask the next `place` to scroll the first
+  // checked option into view.
   void set_options(std::vector<std::string> opts, const std::vector<std::string>& chosen);
   // Frame (x, t, w, h): the filter field on top, the header 6 below it,
   // the list under the header.

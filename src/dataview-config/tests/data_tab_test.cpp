@@ -3,6 +3,8 @@
 // is shown again as the editor's text) and the date picker.
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include "dataview-config/data_tab.hpp"
 #include "text-engine/testing/fonts.hpp"
 #include "ui-core/tests/recorder.hpp"
@@ -300,6 +302,57 @@ float thumb_alpha(const DataPanel& d, const CheckList& c) {
     if (op.rect.width == 3 && op.rect.x == g.x + g.width - 5) return op.colour.a;
   }
   return 0;
+}
+
+// A check list first shows its first checked option: a chosen value the
+// listing lacks comes after the twenty listed ones, below the list's fold,
+// where the summary counted a check no visible box showed.
+TEST(DataTabChecklist, FirstShowScrollsTheFirstCheckedOptionIntoView) {
+  auto& fonts = test_fonts();
+  std::vector<std::string> funds;
+  for (int i = 1; i <= 20; ++i) funds.push_back(fmt::format("Fund {:02}", i));
+  struct Case {
+    std::vector<std::string> chosen;
+    std::optional<std::size_t> first_checked;  // its option index
+    bool scrolled;
+  } cases[] = {
+      {{"Global Macro"}, 20, true},         // not listed: appended, the 21st
+      {{"Fund 02", "Fund 19"}, 1, false},   // already in view: the list stays at its top
+      {{"Fund 18"}, 17, true},
+      {{}, std::nullopt, false},
+  };
+  for (const Case& c : cases) {
+    dataview::DataViewSpec s = spec();
+    s.data_spec.properties.clear();
+    if (!c.chosen.empty()) s.data_spec.properties["funds"] = PropertyValue{PropertyValue::List{c.chosen}};
+    DataPanel d = DataPanel::make(kDataToday, fonts);
+    d.adopt_properties({PropertyListing::State::Listed, "", {{"funds", "Funds", std::nullopt, "list/fund_id", funds}}});
+    d.sync(s, fonts);
+    d.prepare(fonts);
+    const CheckList& list = *d.editors[0].checklist;
+    ASSERT_GT(list.max_scroll(), 0) << "the list overflows";
+    EXPECT_EQ(list.scroll > 0, c.scrolled) << c.chosen.size();
+    if (!c.first_checked) continue;
+    ASSERT_TRUE(list.checked[*c.first_checked]);
+    const float top = list.list_area.y + float(*c.first_checked) * list.row_height - list.scroll;
+    EXPECT_GE(top, list.list_area.y - 0.5f) << *c.first_checked;
+    EXPECT_LE(top + list.row_height, list.list_area.y + list.list_area.height + 0.5f) << *c.first_checked;
+  }
+}
+
+// Only the first show moves the list: the user's scroll stays when the
+// property's value changes under it.
+TEST(DataTabChecklist, ALaterValueLeavesTheUsersScroll) {
+  auto& fonts = test_fonts();
+  DataPanel d = long_list_panel();
+  CheckList& c = *d.editors[0].checklist;
+  c.scroll = 0;
+  dataview::DataViewSpec s = spec();
+  s.data_spec.properties["desks"] = PropertyValue{PropertyValue::List{{"Desk 19"}}};
+  d.sync(s, fonts);
+  d.prepare(fonts);
+  EXPECT_TRUE(d.editors[0].checklist->checked[19]);
+  EXPECT_EQ(d.editors[0].checklist->scroll, 0);
 }
 
 TEST(DataTabMotion, ChecklistThumbFadesInOverTheListAndOut) {
