@@ -68,14 +68,21 @@ std::optional<Refusal> check_endpoint(std::string_view variable, std::string_vie
 }
 
 std::expected<Endpoints, Refusal> live_endpoints(const os::Env& env, std::string_view env_name) {
-  Endpoints e{chat_url(env, env_name), rest_url(env, env_name), {}};
-  for (const auto& [variable, used] : {std::pair<std::string_view, const std::string*>{"CHAT_URL", &e.chat},
-                                       std::pair<std::string_view, const std::string*>{"REST_URL", &e.rest}}) {
+  // A variable that is set names the endpoint the user chose; one that cannot
+  // be read is refused like any other unusable address, never replaced by
+  // the environment's default (the credential would go to a service the
+  // user did not name).
+  for (const auto variable : {std::string_view("CHAT_URL"), std::string_view("REST_URL")}) {
     if (env.raw(variable) && !env.text(variable)) {
-      e.lines.push_back(fmt::format("[app] {} is set but is not valid UTF-8 -- ignored, as if unset; using {}",
-                                    variable, auth::endpoint::for_log(*used)));
+      const bool rest = variable == "REST_URL";
+      return std::unexpected(Refusal{
+          fmt::format("[app] {} is set but is not valid UTF-8, so it is not a usable address -- use {}://host, or "
+                      "{}:// to a loopback host",
+                      variable, rest ? "https" : "wss", rest ? "http" : "ws"),
+          1, RefusalChannel::Logged});
     }
   }
+  Endpoints e{chat_url(env, env_name), rest_url(env, env_name), {}};
   if (auto r = check_endpoint("CHAT_URL", e.chat, auth::endpoint::Kind::Session)) return std::unexpected(std::move(*r));
   if (auto r = check_endpoint("REST_URL", e.rest, auth::endpoint::Kind::Rest)) return std::unexpected(std::move(*r));
   return e;

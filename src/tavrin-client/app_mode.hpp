@@ -60,12 +60,12 @@ std::optional<Refusal> check_endpoint(std::string_view variable, std::string_vie
 struct Endpoints {
   std::string chat;
   std::string rest;
-  // A CHAT_URL or REST_URL that is set but not valid UTF-8 counts as unset;
-  // each such variable has its line here, so the run does not go to another
-  // endpoint without a word.
+  // Lines the start-up writes about the endpoints it chose.
   std::vector<std::string> lines;
 };
 // `chat_url` and `rest_url`, each checked by `check_endpoint` (CHAT_URL first).
+// A CHAT_URL or REST_URL that is set but not valid UTF-8 is refused (exit 1,
+// logged) before either is checked.
 std::expected<Endpoints, Refusal> live_endpoints(const os::Env& env, std::string_view env_name);
 
 }  // namespace tavrin_client

@@ -138,18 +138,35 @@ TEST(Endpoints, OnlySecureSchemesOrPlainToLoopback) {
             "http:// to a loopback host");
 }
 
-// A CHAT_URL or REST_URL that is set but not valid UTF-8 counts as unset
-// (the run goes to the environment's endpoint), and says so.
-TEST(Endpoints, AnAddressThatIsNotUtf8IsIgnoredWithItsLine) {
+// A CHAT_URL or REST_URL that is set but not valid UTF-8 is refused with its
+// line and exit 1: the run must not go to the environment's endpoint (PROD's
+// by default) with the user's credential when the user named another.
+TEST(Endpoints, AnAddressThatIsNotUtf8IsRefused) {
   const std::string bad("wss://h\xff\xfe/chat", 14);
-  auto both = live_endpoints(os::Env::from_map(Map{{"CHAT_URL", bad}, {"REST_URL", bad}}), "DEV");
-  ASSERT_TRUE(both);
-  EXPECT_EQ(both->chat, "ws://127.0.0.1:8081/chat");
-  EXPECT_EQ(both->rest, "http://127.0.0.1:8081");
-  EXPECT_EQ(both->lines,
-            (std::vector<std::string>{
-                "[app] CHAT_URL is set but is not valid UTF-8 -- ignored, as if unset; using ws://127.0.0.1:8081/chat",
-                "[app] REST_URL is set but is not valid UTF-8 -- ignored, as if unset; using http://127.0.0.1:8081"}));
+  for (const auto& [variable, env_name, expected] :
+       {std::tuple{"CHAT_URL", "PROD",
+                   "[app] CHAT_URL is set but is not valid UTF-8, so it is not a usable address -- use wss://host, or "
+                   "ws:// to a loopback host"},
+        std::tuple{"REST_URL", "PROD",
+                   "[app] REST_URL is set but is not valid UTF-8, so it is not a usable address -- use https://host, "
+                   "or http:// to a loopback host"},
+        std::tuple{"REST_URL", "DEV",
+                   "[app] REST_URL is set but is not valid UTF-8, so it is not a usable address -- use https://host, "
+                   "or http:// to a loopback host"}}) {
+    auto refused = live_endpoints(os::Env::from_map(Map{{variable, bad}}), env_name);
+    ASSERT_FALSE(refused) << variable << " went to " << refused->rest;
+    EXPECT_EQ(refused.error().message, expected);
+    EXPECT_EQ(refused.error().exit_code, 1);
+    EXPECT_EQ(refused.error().message.find("\xff"), std::string::npos);
+  }
+  // Both unreadable: CHAT_URL is named first, as every endpoint check is.
+  auto both = live_endpoints(os::Env::from_map(Map{{"CHAT_URL", bad}, {"REST_URL", bad}}), "PROD");
+  ASSERT_FALSE(both);
+  EXPECT_TRUE(both.error().message.starts_with("[app] CHAT_URL is set but is not valid UTF-8")) << both.error().message;
+  // A readable address beside it changes nothing of the refusal.
+  auto one = live_endpoints(os::Env::from_map(Map{{"CHAT_URL", "wss://h.example/chat"}, {"REST_URL", bad}}), "PROD");
+  ASSERT_FALSE(one);
+  EXPECT_TRUE(one.error().message.starts_with("[app] REST_URL is set but")) << one.error().message;
   auto fine = live_endpoints(os::Env::from_map(Map{{"CHAT_URL", "wss://h.example/chat"}}), "DEV");
   ASSERT_TRUE(fine);
   EXPECT_TRUE(fine->lines.empty());
