@@ -6,6 +6,7 @@
 
 #include "base/debug.hpp"
 #include "base/log.hpp"
+#include "auth/reply_text.hpp"
 #include "base/utf8.hpp"
 
 namespace tavrin_dashboard {
@@ -47,8 +48,8 @@ PersistError classify_failure(std::string_view label, const auth::RestOutcome& r
   if (const auto* r = std::get_if<auth::outcome::Reply>(&reply)) {
     if (r->status == 401 || r->status == 403) return PersistError::of(Kind::PermissionDenied);
     if (r->status == 404) return PersistError::of(Kind::NotFound);
-    base::log::warn(kMachineLog, "[tavrin-dashboard] {}: HTTP {} -- {}", label, r->status,
-                    base::log_safe(first_chars(r->body, 160)));
+    // The status and the body's length: the body may hold a person's data.
+    base::log::warn(kMachineLog, "[tavrin-dashboard] {}: HTTP {}, {} bytes", label, r->status, r->body.size());
     return PersistError::of(Kind::Unavailable);
   }
   if (const auto* b = std::get_if<auth::outcome::Binary>(&reply)) {
@@ -61,12 +62,6 @@ PersistError classify_failure(std::string_view label, const auth::RestOutcome& r
   return PersistError::of(Kind::Unavailable);
 }
 
-std::string failure_reason(const auth::RestOutcome& reply) {
-  if (const auto* r = std::get_if<auth::outcome::Reply>(&reply))
-    return fmt::format("HTTP {} -- {}", r->status, first_chars(r->body, 160));
-  if (const auto* b = std::get_if<auth::outcome::Binary>(&reply))
-    return fmt::format("HTTP {} -- {} binary bytes (unexpected)", b->status, b->bytes.size());
-  return "transport: " + std::get<auth::outcome::Failed>(reply).text;
-}
+std::string failure_reason(const auth::RestOutcome& reply) { return auth::failure_text(reply); }
 
 }  // namespace tavrin_dashboard

@@ -33,10 +33,10 @@ std::string doc_id_debug(std::string_view text);
 std::string_view first_chars(std::string_view body, std::size_t count);
 
 // 401/403 PermissionDenied and 404 NotFound silently; anything else
-// Unavailable with one warning naming `label` (a body quoted to 160
-// characters, control characters escaped).
+// Unavailable with one warning naming `label`, the status and the body's
+// length (never the body: it may hold a person's data).
 PersistError classify_failure(std::string_view label, const auth::RestOutcome& reply);
-// "HTTP {} -- {160 characters}", "HTTP {} -- {} binary bytes (unexpected)",
+// `auth::failure_text`: "HTTP {}, {} bytes", "HTTP {}, {} binary bytes",
 // "transport: {}".
 std::string failure_reason(const auth::RestOutcome& reply);
 

@@ -385,6 +385,8 @@ void DashboardMachine::start_world() {
     restart_ = true;
     return;
   }
+  // Whatever starts a fetch (a request, a sign-in, the retry) ends a wait.
+  world_retry_.cancel();
   diff_ = state_ == WorldState::Ready;
   state_ = WorldState::Fetching;
   outstanding_ = 0;
@@ -409,6 +411,7 @@ void DashboardMachine::piece_landed() {
   if (outstanding_ > 0) --outstanding_;
   if (before > 1 || state_ != WorldState::Fetching) return;
   state_ = WorldState::Ready;
+  world_retry_.clear();
   base::log::info(kMachineLog, "[tavrin-dashboard] world ready ({} dashboards)", kernel_.store().dashboard.size());
   drain_requests();
   if (restart_) {
@@ -418,9 +421,18 @@ void DashboardMachine::piece_landed() {
 }
 
 void DashboardMachine::fail_world(std::string_view label, const std::string& reason) {
-  base::log::warn(kMachineLog, "[tavrin-dashboard] world fetch failed at {}: {}", label, base::log_safe(reason));
+  if (state_ != WorldState::Fetching) {
+    // A second piece of a fetch that already failed: its retry is set.
+    base::log::warn(kMachineLog, "[tavrin-dashboard] world fetch failed at {}: {}", label, base::log_safe(reason));
+    return;
+  }
+  const auto now = static_cast<std::int64_t>(std::min<std::uint64_t>(now_, std::numeric_limits<std::int64_t>::max()));
+  const std::int64_t due = world_retry_.failed(now);
+  base::log::warn(kMachineLog, "[tavrin-dashboard] world fetch failed at {}: {} -- trying again in {} ms", label,
+                  base::log_safe(reason), due - now);
   state_ = WorldState::NotFetched;
   restart_ = false;
+  if (world_retry_.failures() < kAnswerQueuedAfter) return;
   std::deque<DashboardRequest> waiting = std::exchange(queue_, {});
   for (const DashboardRequest& r : waiting) answer_error(r, PersistError::of(Kind::Unavailable));
 }
@@ -465,7 +477,9 @@ void DashboardMachine::on_world_reply(const job::World& w, const auth::RestOutco
 void DashboardMachine::world_me(const auth::outcome::Reply& r, const auth::RestOutcome& whole) {
   auto doc = json::parse(r.body);
   if (!doc) {
-    fail_world("me", failure_reason(whole));
+    // The reader's error and the body's length; the body is a person's
+    // record and stays out of the log.
+    fail_world("me", fmt::format("{}: {}", failure_reason(whole), doc.error().display()));
     return;
   }
   std::int64_t id = 0;
@@ -551,8 +565,7 @@ void DashboardMachine::world_listing(const auth::outcome::Reply& r) {
 
 void DashboardMachine::log_listing_summary(const json::Value* doc, std::string_view body) const {
   if (!doc || !doc->is_array()) {
-    base::log::info(kMachineLog, "[tavrin-dashboard] listing body is not a JSON array: {}",
-                    base::log_safe(first_chars(body, 160)));
+    base::log::info(kMachineLog, "[tavrin-dashboard] listing body is not a JSON array ({} bytes)", body.size());
     return;
   }
   std::size_t committed = 0, uncommitted = 0, bad = 0;
@@ -576,8 +589,18 @@ void DashboardMachine::log_listing_summary(const json::Value* doc, std::string_v
                                  doc->as_array().size(), committed, uncommitted, bad, map);
   if (committed == 0) {
     const auto& a = doc->as_array();
+    // The first entry's member names, not its values (names and owners are
+    // the service's data, not this log's).
     line += "; first entry: ";
-    line += a.empty() ? std::string("(none)") : base::log_safe(first_chars(json::to_text(a.front()), 160));
+    if (a.empty()) {
+      line += "(none)";
+    } else if (!a.front().is_object()) {
+      line += "not an object";
+    } else {
+      std::vector<std::string> names;
+      for (const json::Member& m : a.front().as_object()) names.push_back(base::log_safe(m.key, 40));
+      line += "members " + base::debug_list(names);
+    }
   }
   base::log::info(kMachineLog, "[tavrin-dashboard] {}", line);
 }
@@ -602,6 +625,12 @@ void DashboardMachine::tick(std::int64_t now_ms) {
                     std::holds_alternative<kernel::TimedOut>(c.reply) ? "TimedOut" : "Unavailable");
   }
   if (state_ == WorldState::Ready) drain_requests();
+  // A failed world is fetched again when its wait is over; a fetch under
+  // way (a sign-in's) has already ended the wait.
+  if (state_ == WorldState::NotFetched && world_retry_.take(now_ms)) {
+    base::log::info(kMachineLog, "[tavrin-dashboard] fetching the world again (attempt {})", world_retry_.failures() + 1);
+    start_world();
+  }
 }
 
 // ---- session items --------------------------------------------------------------------------

@@ -34,6 +34,7 @@
 #include "identity-core/principal.hpp"
 #include "kernel/kernel.hpp"
 #include "machine-shell/ports.hpp"
+#include "machine-shell/retry.hpp"
 #include "machine-shell/shell.hpp"
 #include "tavrin-dashboard/errors.hpp"
 #include "tavrin/assets.hpp"
@@ -247,6 +248,11 @@ class DashboardMachine {
 
   // ---- the world and its store.
   WorldState world_state() const { return state_; }
+  // When a failed world fetch is tried again (none while nothing failed);
+  // the shell's owner wakes the loop for it.
+  std::optional<std::int64_t> next_deadline() const { return world_retry_.deadline(); }
+  // The failures in a row of the world fetch (0 once it is Ready).
+  std::uint32_t world_failures() const { return world_retry_.failures(); }
   std::uint32_t generation() const { return generation_; }
   const std::optional<Principal>& principal() const { return principal_; }
   std::optional<std::int64_t> public_role() const { return public_role_; }
@@ -338,6 +344,15 @@ class DashboardMachine {
   bool subscribed_ = false;
   bool directory_flag_ = false;
   WorldState state_ = WorldState::NotFetched;
+  // A failed world is fetched again with backoff; the queued requests wait
+  // through the first failures (a lost answer costs the user nothing) and
+  // are answered Unavailable at the kAnswerQueuedAfter-th in a row, so no
+  // request waits for ever on a service that does not come back.
+  machine_shell::Retry world_retry_{0x7461'7672'696e'6462ull};
 };
+
+// Failures in a row of the world fetch after which the queued requests are
+// answered Unavailable (the fetch goes on being retried).
+inline constexpr std::uint32_t kAnswerQueuedAfter = 3;
 
 }  // namespace tavrin_dashboard

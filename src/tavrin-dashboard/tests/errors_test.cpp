@@ -1,5 +1,6 @@
 #include "tavrin-dashboard/errors.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "base/testing/log_capture.hpp"
@@ -20,9 +21,9 @@ TEST(Classify, FailureClassesByTable) {
       {out::Reply{401, "x"}, Kind::PermissionDenied, ""},
       {out::Reply{403, ""}, Kind::PermissionDenied, ""},
       {out::Reply{404, "gone"}, Kind::NotFound, ""},
-      {out::Reply{409, "conflict"}, Kind::Unavailable, "[tavrin-dashboard] save: HTTP 409 -- conflict"},
-      {out::Reply{200, "ok"}, Kind::Unavailable, "[tavrin-dashboard] save: HTTP 200 -- ok"},
-      {out::Reply{500, "a\nb"}, Kind::Unavailable, "[tavrin-dashboard] save: HTTP 500 -- a\\nb"},
+      {out::Reply{409, "conflict"}, Kind::Unavailable, "[tavrin-dashboard] save: HTTP 409, 8 bytes"},
+      {out::Reply{200, "ok"}, Kind::Unavailable, "[tavrin-dashboard] save: HTTP 200, 2 bytes"},
+      {out::Reply{500, "a\nb"}, Kind::Unavailable, "[tavrin-dashboard] save: HTTP 500, 3 bytes"},
       {out::Binary{200, std::string(12, 'x')}, Kind::Unavailable,
        "[tavrin-dashboard] save: unexpected binary reply, HTTP 200, 12 bytes"},
       {out::Failed{"timed out"}, Kind::Unavailable, "[tavrin-dashboard] save: transport failure -- timed out"},
@@ -41,16 +42,18 @@ TEST(Classify, FailureClassesByTable) {
   }
 }
 
-TEST(Classify, BodiesCutAtTheirCharacter160) {
-  std::string body;
-  for (int i = 0; i < 300; ++i) body += "\xC3\xA9";  // é: two bytes each
+// A reply's body may hold a person's data: the warning and the reason name
+// the status and the length only.
+TEST(Classify, NoBodyContentReachesALine) {
+  std::string body = R"({"message":"carol@example.com is not a member"})";
+  for (int i = 0; i < 300; ++i) body += "\xC3\xA9";
   base_testing::LogCapture log;
   classify_failure("list", out::Reply{500, body});
   ASSERT_EQ(log.lines().size(), 1u);
-  EXPECT_EQ(log.lines()[0].message, "[tavrin-dashboard] list: HTTP 500 -- " + body.substr(0, 320));
-  EXPECT_EQ(failure_reason(out::Reply{500, body}), "HTTP 500 -- " + body.substr(0, 320));
-  EXPECT_EQ(failure_reason(out::Reply{503, ""}), "HTTP 503 -- ");
-  EXPECT_EQ(failure_reason(out::Binary{200, "abc"}), "HTTP 200 -- 3 binary bytes (unexpected)");
+  EXPECT_EQ(log.lines()[0].message, fmt::format("[tavrin-dashboard] list: HTTP 500, {} bytes", body.size()));
+  EXPECT_EQ(failure_reason(out::Reply{500, body}), fmt::format("HTTP 500, {} bytes", body.size()));
+  EXPECT_EQ(failure_reason(out::Reply{503, ""}), "HTTP 503, 0 bytes");
+  EXPECT_EQ(failure_reason(out::Binary{200, "abc"}), "HTTP 200, 3 binary bytes");
   EXPECT_EQ(failure_reason(out::Failed{"refused: x"}), "transport: refused: x");
 }
 

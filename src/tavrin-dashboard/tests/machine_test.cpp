@@ -65,28 +65,146 @@ TEST(World, AuthenticatedWhileFetchingRestartsOnceAfterReady) {
   EXPECT_FALSE(f.m.take_directory_flag());
 }
 
-TEST(World, FailureAnswersEveryQueuedRequestUnavailable) {
+// A failed world is fetched again with backoff on the machine's own clock,
+// without waiting for a request or a sign-in; the queued requests wait
+// through the first failures and run once a fetch is whole.
+TEST(World, AFailedWorldIsFetchedAgainAndTheQueuedRequestsRunThen) {
   base_testing::LogCapture log;
   Fixture f;
+  const std::int64_t t0 = 1'700'000'000'000;
+  const RequestId a = f.m.list();
+  // The roles answer cut in half: the piece fails with the reader's word.
+  EXPECT_TRUE(f.get("/api/auth/user/id/0", 200, R"({"id":7,"email":"me@x"})"));
+  EXPECT_TRUE(f.get("/api/auth/role", 200, R"([{"id":9,"displayName":"PUB)"));
+  EXPECT_EQ(f.m.world_state(), WorldState::NotFetched);
+  EXPECT_TRUE(log.any_contains("[tavrin-dashboard] world fetch failed at roles: role list body is not a JSON array"));
+  EXPECT_TRUE(f.outcomes().empty());  // the list waits
+  // Due within the first delay, less its jitter.
+  ASSERT_TRUE(f.m.next_deadline());
+  const std::int64_t due = *f.m.next_deadline();
+  EXPECT_GE(due, t0 + 750);
+  EXPECT_LE(due, t0 + 1000);
+  // The other pieces of the failed fetch land late and change nothing.
+  EXPECT_TRUE(f.get("/api/auth/user/id/0/grant", 200, "[]"));
+  EXPECT_TRUE(f.get("/api/asset", 200, "[]"));
+  f.m.tick(due - 1);
+  EXPECT_EQ(f.m.world_state(), WorldState::NotFetched);
+  EXPECT_EQ(f.count(M::Get, "/api/auth/role"), 0u);
+  // At the deadline: a new fetch of all four pieces, no request needed.
+  f.m.set_now(due);
+  f.m.tick(due);
+  EXPECT_EQ(f.m.world_state(), WorldState::Fetching);
+  EXPECT_EQ(f.m.generation(), 2u);
+  EXPECT_FALSE(f.m.next_deadline());
+  f.world("[" + asset(4, "Four", 7) + "]");
+  EXPECT_EQ(f.m.world_state(), WorldState::Ready);
+  EXPECT_EQ(f.m.world_failures(), 0u);
+  // The list made before the failure runs now and is answered.
+  EXPECT_TRUE(f.get("/api/asset", 200, "[" + asset(4, "Four", 7) + "]"));
+  const auto listed = of<O::Listed>(f.outcomes());
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(listed[0].request, a);
+  ASSERT_TRUE(listed[0].result);
+  ASSERT_EQ(listed[0].result->size(), 1u);
+  EXPECT_EQ((*listed[0].result)[0].name, "Four");
+}
+
+TEST(World, RetriesBackOffToTheCapAndASignInTriesAtOnce) {
+  Fixture f;
+  std::int64_t now = 1'700'000'000'000;
+  f.m.list();
+  std::vector<std::int64_t> waits;
+  for (int i = 0; i < 8; ++i) {
+    EXPECT_TRUE(f.answer(M::Get, "/api/auth/user/id/0", auth::outcome::Failed{"timed out after 30003 milliseconds"}));
+    ASSERT_TRUE(f.m.next_deadline());
+    waits.push_back(*f.m.next_deadline() - now);
+    now = *f.m.next_deadline();
+    f.m.set_now(now);
+    f.m.tick(now);
+    // The pieces of the failed fetch are never answered; the new fetch's are.
+    f.sent.clear();
+  }
+  // 1 s, 2 s, 4 s, ... never past 30 s, each less at most a quarter.
+  const std::int64_t base[] = {1000, 2000, 4000, 8000, 16000, 30000, 30000, 30000};
+  for (std::size_t i = 0; i < waits.size(); ++i) {
+    EXPECT_LE(waits[i], base[i]) << i;
+    EXPECT_GE(waits[i], base[i] - base[i] / 4) << i;
+  }
+  // A sign-in while a retry waits fetches at once and ends the wait; the
+  // count is kept until a fetch is whole.
+  EXPECT_TRUE(f.answer(M::Get, "/api/auth/user/id/0", auth::outcome::Failed{"refused"}));
+  ASSERT_TRUE(f.m.next_deadline());
+  f.sent.clear();
+  f.m.on_event(authenticated());
+  EXPECT_EQ(f.m.world_state(), WorldState::Fetching);
+  EXPECT_FALSE(f.m.next_deadline());
+  EXPECT_EQ(f.m.world_failures(), 9u);
+  f.world();
+  EXPECT_EQ(f.m.world_failures(), 0u);
+  EXPECT_FALSE(f.m.next_deadline());
+}
+
+// A warning names the failure, never what the reply held: a cut identity
+// reply carries the person's e-mail address.
+TEST(World, AFailedPieceLogsNoBodyContent) {
+  base_testing::LogCapture log;
+  Fixture f;
+  f.m.list();
+  const std::string cut = R"({"id":7,"email":"alice@example.com","displayName":"Al)";
+  EXPECT_TRUE(f.get("/api/auth/user/id/0", 200, cut));
+  EXPECT_TRUE(log.any_contains(fmt::format("[tavrin-dashboard] world fetch failed at me: HTTP 200, {} bytes: ", cut.size())));
+  for (const auto& line : log.lines()) EXPECT_EQ(line.message.find("alice"), std::string::npos) << line.message;
+  // Nor does a refused request's warning.
+  Fixture g;
+  g.m.list();
+  g.world();
+  g.get("/api/asset", 200, "[]");
+  g.m.load("4", 0, 0);
+  EXPECT_TRUE(g.get("/api/asset/4", 500, R"({"error":"no such user bob@example.com"})"));
+  EXPECT_TRUE(log.any_contains("[tavrin-dashboard] load: asset fetch: HTTP 500, 40 bytes"));
+  for (const auto& line : log.lines()) EXPECT_EQ(line.message.find("bob"), std::string::npos) << line.message;
+}
+
+TEST(World, FailureAnswersEveryQueuedRequestUnavailableAfterThreeInARow) {
+  base_testing::LogCapture log;
+  Fixture f;
+  std::int64_t now = 1'700'000'000'000;
   const RequestId a = f.m.list();
   const RequestId b = f.m.rename("3", "x");
   const RequestId c = f.m.load("3", 0, 0);
-  EXPECT_TRUE(f.get("/api/asset", 503, "busy"));
-  EXPECT_EQ(f.m.world_state(), WorldState::NotFetched);
-  EXPECT_TRUE(log.any_contains("[tavrin-dashboard] world fetch failed at listing: HTTP 503 -- busy"));
+  for (std::uint32_t attempt = 1; attempt <= kAnswerQueuedAfter; ++attempt) {
+    EXPECT_TRUE(f.get("/api/asset", 503, "busy"));
+    EXPECT_EQ(f.m.world_state(), WorldState::NotFetched);
+    EXPECT_EQ(f.m.world_failures(), attempt);
+    if (attempt < kAnswerQueuedAfter) {
+      EXPECT_TRUE(f.outcomes().empty()) << attempt;
+      EXPECT_EQ(f.m.queued_requests(), 3u);
+      ASSERT_TRUE(f.m.next_deadline());
+      now = *f.m.next_deadline();
+      f.sent.clear();  // the failed fetch's other pieces never answer
+      f.m.tick(now);
+      EXPECT_EQ(f.m.world_state(), WorldState::Fetching) << attempt;
+    }
+  }
+  EXPECT_TRUE(log.any_contains("[tavrin-dashboard] world fetch failed at listing: HTTP 503, 4 bytes -- trying again in"));
+  EXPECT_FALSE(log.any_contains("busy"));
   const auto out = f.outcomes();
   ASSERT_EQ(out.size(), 3u);
   EXPECT_EQ(std::get<O::Listed>(out[0].v).request, a);
   EXPECT_EQ(std::get<O::Listed>(out[0].v).result.error(), PersistError::of(Kind::Unavailable));
   EXPECT_EQ(std::get<O::Done>(out[1].v).request, b);
   EXPECT_EQ(std::get<O::Loaded>(out[2].v).request, c);
+  // The fetch goes on being retried after the requests were answered.
+  ASSERT_TRUE(f.m.next_deadline());
   // A late piece of the failed fetch is applied but cannot make it Ready.
   EXPECT_TRUE(f.get("/api/auth/user/id/0", 200, R"({"id":7,"email":"me@x"})"));
   EXPECT_EQ(f.m.world_state(), WorldState::NotFetched);
   EXPECT_TRUE(f.m.principal());
-  // The next request starts a new fetch.
+  // The next request starts a new fetch at once; its wait ends.
+  const std::uint32_t gen = f.m.generation();
   f.m.list();
-  EXPECT_EQ(f.m.generation(), 2u);
+  EXPECT_EQ(f.m.generation(), gen + 1);
+  EXPECT_FALSE(f.m.next_deadline());
 }
 
 TEST(World, PieceRulesAndStaleReplies) {
@@ -101,7 +219,7 @@ TEST(World, PieceRulesAndStaleReplies) {
       {R"({"id":0,"email":"a@x"})", "identity reply without id/email"},
       {R"({"id":7,"email":""})", "identity reply without id/email"},
       {R"([1])", "identity reply without id/email"},
-      {"not json", "HTTP 200 -- not json"},
+      {"not json", "HTTP 200, 8 bytes: "},
   };
   for (const Case& c : cases) {
     base_testing::LogCapture log;
@@ -399,7 +517,7 @@ TEST(Save, ConflictProbeAndSuccess) {
   f.m.save("5", doc, 5);
   f.answer(M::Post, "/api/asset/5/save-version", auth::outcome::Reply{500, "x"});
   EXPECT_EQ(of<O::Saved>(f.outcomes())[0].result.error(), PersistError::of(Kind::Unavailable));
-  EXPECT_TRUE(log.any_contains("[tavrin-dashboard] save: HTTP 500 -- x"));
+  EXPECT_TRUE(log.any_contains("[tavrin-dashboard] save: HTTP 500, 1 bytes"));
   f.m.save("6", doc, 1);  // not stored
   EXPECT_EQ(of<O::Saved>(f.outcomes())[0].result.error(), PersistError::of(Kind::NotFound));
 }
