@@ -160,6 +160,10 @@ void AccessMachine::on_event(const machine_shell::SessionItem& item) {
     role_list_applied_ = false;
     reload_lists_ = true;
     my_grants_.reset();
+    // The reload fetches every list again; a retry still waiting would only
+    // fetch one twice (a list that fails again is marked again).
+    retries_.clear_all();
+    me_retry_.cancel();
     const bool me_in_flight =
         std::any_of(jobs_.begin(), jobs_.end(), [](const auto& kv) { return std::holds_alternative<access_job::Me>(kv.second); });
     if (!me_in_flight) issue(access_job::Me{}, wire::get(ta::user_path(0)));
@@ -337,10 +341,16 @@ void AccessMachine::on_reply(std::uint64_t job_id, AccessReply reply) {
 
   if (std::holds_alternative<access_job::Me>(job)) {
     auto& r = std::get<reply::IdentityReply>(reply).result;
-    if (r) me_ = r->id;
-    else
-      base::log::warn(kMachineLog, "[tavrin-access] the identity fetch failed ({}); grants ride the 0-means-me route",
-                      r.error().debug());
+    if (r) {
+      me_ = r->id;
+      me_retry_.clear();
+    } else {
+      const std::int64_t due = me_retry_.failed(now_);
+      base::log::warn(kMachineLog,
+                      "[tavrin-access] the identity fetch failed ({}); grants ride the 0-means-me route -- trying again "
+                      "in {} ms",
+                      r.error().debug(), due - now_);
+    }
     fetch({FetchKey::Kind::RoleList});
     fetch({FetchKey::Kind::MyGrants});
     return advance_waiters(job_id, {});
@@ -348,12 +358,14 @@ void AccessMachine::on_reply(std::uint64_t job_id, AccessReply reply) {
   if (std::holds_alternative<access_job::Roles>(job)) {
     auto& r = std::get<reply::RoleList>(reply).result;
     if (!r) {
-      base::log::warn(kMachineLog, "[tavrin-access] the role list failed ({}); the world publishes without it", r.error().debug());
+      fetch_failed(FetchKey{FetchKey::Kind::RoleList}, "the role list failed", r.error());
       role_list_applied_ = true;
       reload_lists_ = false;
       return advance_waiters(job_id, {});
     }
-    const bool changed = apply_role_list(*r);
+    const bool was_missing = retries_.missing(FetchKey{FetchKey::Kind::RoleList});
+    retries_.clear(FetchKey{FetchKey::Kind::RoleList});
+    const bool changed = apply_role_list(*r) || was_missing;
     if ((was_refetched || changed) && !follow_up) {
       republish_world_ = true;
       republish_sharing_ = true;
@@ -364,8 +376,17 @@ void AccessMachine::on_reply(std::uint64_t job_id, AccessReply reply) {
   if (auto* m = std::get_if<access_job::Members>(&job)) {
     auto& r = std::get<reply::MemberList>(reply).result;
     std::vector<Member> list;
-    if (r) list = std::move(*r);
-    else base::log::warn(kMachineLog, "[tavrin-access] members of role {} failed ({}); shown empty", m->role, r.error().debug());
+    const FetchKey key{FetchKey::Kind::Members, m->role};
+    const bool was_missing = retries_.missing(key);
+    if (r) {
+      list = std::move(*r);
+      retries_.clear(key);
+    } else {
+      fetch_failed(key, fmt::format("members of role {} failed", m->role), r.error());
+    }
+    // The missing note changes the published world even when the list
+    // (empty either way) does not.
+    if (was_missing != retries_.missing(key) && !follow_up) republish_world_ = true;
     const auto it_role = roles_.find(m->role);
     auto holds_me = [&]() {
       if (!me_ || it_role == roles_.end() || !it_role->second.members) return false;
@@ -385,8 +406,15 @@ void AccessMachine::on_reply(std::uint64_t job_id, AccessReply reply) {
   if (auto* g = std::get_if<access_job::Grants>(&job)) {
     auto& r = std::get<reply::GrantList>(reply).result;
     std::vector<Grant> list;
-    if (r) list = std::move(*r);
-    else base::log::warn(kMachineLog, "[tavrin-access] grants of role {} failed ({}); shown empty", g->role, r.error().debug());
+    const FetchKey key{FetchKey::Kind::Grants, g->role};
+    const bool was_missing = retries_.missing(key);
+    if (r) {
+      list = std::move(*r);
+      retries_.clear(key);
+    } else {
+      fetch_failed(key, fmt::format("grants of role {} failed", g->role), r.error());
+    }
+    if (was_missing != retries_.missing(key) && !follow_up) republish_world_ = true;
     if (const auto it_role = roles_.find(g->role); it_role != roles_.end()) {
       std::vector<std::string> old_types, new_types;
       if (focused_) old_types = types_on(g->role, *focused_);
@@ -399,8 +427,15 @@ void AccessMachine::on_reply(std::uint64_t job_id, AccessReply reply) {
   if (std::holds_alternative<access_job::MyGrants>(job)) {
     auto& r = std::get<reply::GrantList>(reply).result;
     std::vector<Grant> list;
-    if (r) list = std::move(*r);
-    else base::log::warn(kMachineLog, "[tavrin-access] my grants failed ({}); nothing is manageable this session", r.error().debug());
+    const FetchKey key{FetchKey::Kind::MyGrants};
+    const bool was_missing = retries_.missing(key);
+    if (r) {
+      list = std::move(*r);
+      retries_.clear(key);
+    } else {
+      fetch_failed(key, "my grants failed", r.error());
+    }
+    if (was_missing != retries_.missing(key) && !follow_up) republish_world_ = true;
     const bool changed = !my_grants_ || *my_grants_ != list;
     my_grants_ = std::move(list);
     if ((changed || was_refetched) && !follow_up) {
@@ -537,8 +572,53 @@ void AccessMachine::answer_waiter(const Waiter& w) {
 
 // ---- settle ------------------------------------------------------------------------------------------
 
+void AccessMachine::fetch_failed(FetchKey key, std::string_view what, const AccessError& error) {
+  const bool was_missing = retries_.missing(key);
+  const std::int64_t due = retries_.failed(key, now_);
+  base::log::warn(kMachineLog, "[tavrin-access] {} ({}); shown empty -- trying again in {} ms", what, error.debug(),
+                  due - now_);
+  if (!was_missing) republish_world_ = true;
+}
+
+void AccessMachine::retry_due(std::int64_t now_ms) {
+  if (me_retry_.take(now_ms)) {
+    const bool me_in_flight = std::any_of(jobs_.begin(), jobs_.end(),
+                                          [](const auto& kv) { return std::holds_alternative<access_job::Me>(kv.second); });
+    if (!me_in_flight) issue(access_job::Me{}, wire::get(ta::user_path(0)));
+  }
+  for (const FetchKey& key : retries_.take_due(now_ms)) {
+    // A role that left the list since is not fetched again.
+    if ((key.kind == FetchKey::Kind::Members || key.kind == FetchKey::Kind::Grants) && !roles_.contains(key.role)) {
+      retries_.clear(key);
+      continue;
+    }
+    // The key stays missing (and keeps its count) until its answer.
+    fetch(key);
+  }
+}
+
+std::vector<std::string> AccessMachine::missing() const {
+  std::vector<std::string> out;
+  auto role_name = [&](std::int64_t id) {
+    const auto it = roles_.find(id);
+    if (it == roles_.end()) return fmt::format("role {}", id);
+    // A team by its own name, a person's role by the e-mail it stands for.
+    return it->second.cls.name.empty() ? it->second.display_name : it->second.cls.name;
+  };
+  for (const FetchKey& key : retries_.missing_keys()) {
+    switch (key.kind) {
+      case FetchKey::Kind::RoleList: out.push_back("the team list"); break;
+      case FetchKey::Kind::Members: out.push_back("the members of " + role_name(key.role)); break;
+      case FetchKey::Kind::Grants: out.push_back("the access of " + role_name(key.role)); break;
+      case FetchKey::Kind::MyGrants: out.push_back("your own access"); break;
+    }
+  }
+  return out;
+}
+
 void AccessMachine::settle(std::int64_t now_ms) {
   now_ = now_ms;
+  retry_due(now_ms);
   answer_waiters_without_jobs();
   if (ready()) {
     if (!settled_) {
@@ -567,7 +647,7 @@ void AccessMachine::settle(std::int64_t now_ms) {
       if (my_grants_)
         for (const Grant& g : *my_grants_)
           if (g.grant_type == "CREATE" && !g.resource_id && (!g.resource_type || *g.resource_type == "ROLE")) can_create = true;
-      outcomes_.push_back(access_outcome::World{team_snapshot(), can_create});
+      outcomes_.push_back(access_outcome::World{team_snapshot(), can_create, missing()});
     }
     if (republish_sharing_) {
       republish_sharing_ = false;

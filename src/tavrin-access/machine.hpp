@@ -23,6 +23,7 @@
 
 #include "identity-core/directory.hpp"
 #include "identity-core/principal.hpp"
+#include "machine-shell/retry.hpp"
 #include "machine-shell/shell.hpp"
 #include "tavrin-access/wire.hpp"
 
@@ -139,6 +140,10 @@ namespace access_outcome {
 struct World {
   std::vector<TeamEntry> teams;
   bool can_create_teams = false;
+  // What could not be fetched and is being tried again ("the team list",
+  // "the members of Design", "your own grants"), in a fixed order; empty
+  // when the world is whole.
+  std::vector<std::string> missing;
 };
 struct Sharing {
   std::string resource_id;
@@ -258,7 +263,10 @@ class AccessMachine {
   std::vector<machine_shell::OutboundFrame> take_frames() { return std::exchange(frames_, {}); }
   std::vector<machine_shell::OutboundRest> take_rest() { return std::exchange(rest_, {}); }
   bool pending() const { return !rest_.empty() || !jobs_.empty(); }
-  std::optional<std::int64_t> next_deadline() const { return std::nullopt; }
+  // A failed fetch's retry (the earliest due); the frame tick pumps then.
+  std::optional<std::int64_t> next_deadline() const {
+    return machine_shell::earliest(retries_.deadline(), me_retry_.deadline());
+  }
   std::vector<AccessOutcome> take_outbox() { return std::exchange(published_, {}); }
   std::vector<SideNone> take_side() { return {}; }
 
@@ -292,6 +300,10 @@ class AccessMachine {
   std::size_t parked() const { return parked_.size(); }
   std::size_t waiters() const { return waiters_.size(); }
   std::size_t jobs_in_flight() const { return jobs_.size(); }
+  // The fetches that failed and wait for their retry.
+  std::vector<FetchKey> retrying() const { return retries_.waiting_keys(); }
+  // The names of what the published world lacks (see `World::missing`).
+  std::vector<std::string> missing() const;
 
  private:
   void run(AccessRequest request);
@@ -341,6 +353,12 @@ class AccessMachine {
   std::optional<Resource> focused_;
   std::shared_ptr<const identity_core::Directory> directory_;
   std::int64_t now_ = 0;
+  // Failed fetches, tried again with backoff until they succeed or a
+  // sign-in reloads the world; the identity has its own.
+  machine_shell::RetryMap<FetchKey> retries_{0x6163'6365'7373ull};
+  machine_shell::Retry me_retry_{0x6d65ull};
+  void fetch_failed(FetchKey key, std::string_view what, const AccessError& error);
+  void retry_due(std::int64_t now_ms);
 };
 
 }  // namespace tavrin_access

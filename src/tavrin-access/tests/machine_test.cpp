@@ -165,6 +165,73 @@ TEST(World, ListsFetchedByClassAndReadinessPublishesInOrder) {
   EXPECT_TRUE(std::get<ao::Finished>(outs[1]).result);
 }
 
+// A team's members or grants that failed (cut, retyped, timed out) are shown
+// empty with a note of what is missing, fetched again with backoff on the
+// machine's clock, and filled in by the later success.
+TEST(World, AFailedListIsFetchedAgainAndFillsInTheWorld) {
+  base_testing::LogCapture log;
+  Fixture f;
+  f.m.set_now(1000);
+  f.world(R"([{"grantType":"CREATE","resourceType":"ROLE"}])", R"([{"id":1,"email":"me@)");
+  EXPECT_TRUE(log.any_contains("[tavrin-access] members of role 20 failed ("));
+  EXPECT_TRUE(log.any_contains("shown empty -- trying again in"));
+  auto outs = f.settle();
+  auto worlds = of<ao::World>(outs);
+  ASSERT_EQ(worlds.size(), 1u);
+  EXPECT_TRUE(worlds[0].teams[1].members.empty());
+  EXPECT_EQ(worlds[0].missing, (std::vector<std::string>{"the members of Quant"}));
+  EXPECT_EQ(f.m.retrying(), (std::vector<FetchKey>{FetchKey{FetchKey::Kind::Members, 20}}));
+  ASSERT_TRUE(f.m.next_deadline());
+  const std::int64_t due = *f.m.next_deadline();
+  EXPECT_GE(due, 1000 + 750);
+  EXPECT_LE(due, 1000 + 1000);
+  // Not before its time.
+  f.m.settle(due - 1);
+  EXPECT_EQ(f.count(M::Get, "/api/auth/role/20/member"), 0u);
+  // Fails again, the type changed this time: the wait doubles.
+  f.m.settle(due);
+  EXPECT_EQ(f.count(M::Get, "/api/auth/role/20/member"), 1u);
+  f.m.set_now(due);
+  f.get("/api/auth/role/20/member", R"({"id":1,"email":"me@x"})");
+  ASSERT_TRUE(f.m.next_deadline());
+  const std::int64_t second = *f.m.next_deadline();
+  EXPECT_GE(second - due, 1500);
+  EXPECT_LE(second - due, 2000);
+  // The service answers: the members arrive and the note goes.
+  f.m.settle(second);
+  f.get("/api/auth/role/20/member", R"([{"id":1,"email":"me@x"}])");
+  f.m.settle(second);
+  worlds = of<ao::World>(f.m.take_outbox());
+  ASSERT_EQ(worlds.size(), 1u);
+  EXPECT_EQ(worlds[0].teams[1].members, (std::vector<Principal>{Principal::user("me@x")}));
+  EXPECT_TRUE(worlds[0].missing.empty());
+  EXPECT_FALSE(f.m.next_deadline());
+  EXPECT_TRUE(f.m.retrying().empty());
+}
+
+// A sign-in reloads every list; a retry still waiting is dropped with the
+// rest, and a failed identity is fetched again on its own.
+TEST(World, ASignInReplacesWaitingRetriesAndTheIdentityRetries) {
+  Fixture f;
+  f.m.set_now(5000);
+  f.m.on_event(authenticated());
+  EXPECT_TRUE(f.answer(M::Get, "/api/auth/user/id/0", 503, ""));
+  EXPECT_TRUE(f.answer(M::Get, "/api/auth/role", 200, R"({"not":"a list"})"));
+  EXPECT_EQ(f.m.missing(), (std::vector<std::string>{"the team list"}));
+  ASSERT_TRUE(f.m.next_deadline());
+  // Both due after at most a second: the identity and the role list again.
+  f.m.settle(6000);
+  EXPECT_EQ(f.count(M::Get, "/api/auth/user/id/0"), 1u);
+  EXPECT_EQ(f.count(M::Get, "/api/auth/role"), 1u);
+  EXPECT_TRUE(f.get("/api/auth/user/id/0", R"({"id":1,"email":"me@x"})"));
+  EXPECT_EQ(f.m.me(), 1);
+  // A sign-in reloads everything: nothing waits any more.
+  f.world();
+  f.m.settle(6000);
+  EXPECT_FALSE(f.m.next_deadline());
+  EXPECT_TRUE(f.m.missing().empty());
+}
+
 TEST(Settle, AnEmptyWaiterMadeByADrainIsAnsweredInThatSettle) {
   Fixture f;
   f.m.handle_request(aq::AddManager{5, 20, Principal::user("bo@x")});
