@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "auth/path_segment.hpp"
+#include "auth/reply_text.hpp"
 #include "base/debug.hpp"
 #include "base/log.hpp"
 #include "json/json.hpp"
@@ -61,7 +62,7 @@ AgentOutcome AgentMachine::decode(AgentJob kind, RequestId id, const auth::RestO
         base::log::warn(kMachineLog,
                         "{} the grants fetch failed ({}); nothing is deletable or operable and the list keeps its last "
                         "word until the next refetch",
-                        kTag, base::log_safe(auth::debug_text(reply), 400));
+                        kTag, base::log_safe(auth::failure_text(reply)));
         return agent_outcome::Grants{};
       }
       std::string error;
@@ -167,6 +168,8 @@ void AgentMachine::on_authenticated() {
   watch_channel_.reset();
   watch_wanted_ = watch_target_.has_value();
   identity_wanted_ = true;
+  // The fetch a sign-in makes replaces a retry still waiting.
+  grants_retry_.cancel();
   for (AgentRequest& r : std::exchange(deferred_, {})) on_request(std::move(r));
   resolve_watch();
 }
@@ -330,6 +333,11 @@ void AgentMachine::tick(std::int64_t now) {
     issue(tavrin::commands::subscribe_channel("agent", stamps_.next(now_)));
     agent_channel_subscribed_ = true;
   }
+  if (grants_retry_.take(now_)) {
+    base::log::info(kMachineLog, "{} fetching the identity and grants again (attempt {})", kTag,
+                    grants_retry_.failures() + 1);
+    identity_wanted_ = true;
+  }
   if (ready_ && identity_wanted_ && !identity_in_flight()) {
     identity_wanted_ = false;
     auth::RestRequest req;
@@ -350,7 +358,7 @@ void AgentMachine::tick(std::int64_t now) {
   }
   if (sessions_changed_) {
     sessions_changed_ = false;
-    pending_updates_.emplace_back(agent_update::Sessions{session_rows()});
+    pending_updates_.emplace_back(agent_update::Sessions{session_rows(), grants_missing()});
   }
   if (watch_state_changed_) {
     watch_state_changed_ = false;
@@ -426,11 +434,13 @@ void AgentMachine::on_job_outcome(std::uint64_t job, AgentOutcome outcome) {
         using T = std::decay_t<decltype(o)>;
         if constexpr (std::is_same_v<T, agent_outcome::Identity>) {
           if (!o.user_id) {
+            const std::int64_t due = grants_retry_.failed(now_);
             base::log::warn(kMachineLog,
-                            "{} the identity reply named no user id; nothing is deletable this session (the list "
-                            "stays as it was)",
-                            kTag);
+                            "{} the identity reply named no user id; nothing is deletable meanwhile (the list stays "
+                            "as it was) -- trying again in {} ms",
+                            kTag, due - now_);
             apply_grants(std::nullopt);
+            sessions_changed_ = true;
             return;
           }
           if (principal_ != o.user_id) {
@@ -442,6 +452,14 @@ void AgentMachine::on_job_outcome(std::uint64_t job, AgentOutcome outcome) {
           req.priority = 1;
           queue_job(AgentJob::Grants, 0, std::move(req));
         } else if constexpr (std::is_same_v<T, agent_outcome::Grants>) {
+          const bool was_missing = grants_missing();
+          if (o.sets) {
+            grants_retry_.clear();
+          } else {
+            const std::int64_t due = grants_retry_.failed(now_);
+            base::log::info(kMachineLog, "{} the grants are fetched again in {} ms", kTag, due - now_);
+          }
+          if (was_missing != grants_missing()) sessions_changed_ = true;
           apply_grants(std::move(o.sets));
         } else if constexpr (std::is_same_v<T, agent_outcome::RunningState>) {
           pending_updates_.emplace_back(agent_update::Done{o.id, std::move(o.result)});

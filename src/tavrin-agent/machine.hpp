@@ -23,6 +23,7 @@
 #include "auth/rest.hpp"
 #include "json/value.hpp"
 #include "kernel/kernel.hpp"
+#include "machine-shell/retry.hpp"
 #include "machine-shell/shell.hpp"
 #include "tavrin-agent/wire.hpp"
 #include "tavrin/commands.hpp"
@@ -76,6 +77,9 @@ struct AgentSessionRow {
 namespace agent_update {
 struct Sessions {
   std::vector<AgentSessionRow> rows;
+  // What the user may do to each session could not be fetched and is being
+  // tried again: no row is deletable or operable meanwhile.
+  bool grants_missing = false;
 };
 struct Done {
   RequestId id = 0;
@@ -175,7 +179,14 @@ class AgentMachine {
   std::vector<machine_shell::OutboundFrame> take_frames() { return std::exchange(frames_, {}); }
   std::vector<machine_shell::OutboundRest> take_rest() { return std::exchange(rest_, {}); }
   bool pending() const;
-  std::optional<std::int64_t> next_deadline() const { return kernel_.pending().next_deadline(); }
+  // The earliest pending command's time-out, or the failed grants fetch's
+  // retry.
+  std::optional<std::int64_t> next_deadline() const {
+    return machine_shell::earliest(kernel_.pending().next_deadline(), grants_retry_.deadline());
+  }
+  // Whether the identity or grants fetch failed and waits for its retry
+  // (what the user may do to each session is not known meanwhile).
+  bool grants_missing() const { return grants_retry_.failures() > 0; }
   std::vector<AgentUpdate> take_outbox() { return std::exchange(published_, {}); }
   std::vector<WatchNotice> take_side() { return std::exchange(notices_, {}); }
 
@@ -249,6 +260,9 @@ class AgentMachine {
   bool watch_state_changed_ = false;
   bool agent_channel_subscribed_ = false;
   bool identity_wanted_ = false;
+  // The identity and grants fetch that failed: fetched again with backoff
+  // (through the identity, which names the grants' user) until it succeeds.
+  machine_shell::Retry grants_retry_{0x6167'656e'74ull};
   bool watch_wanted_ = false;
   bool connection_changed_ = true;
   std::uint8_t connection_ = 0;

@@ -143,6 +143,47 @@ TEST(AgentMachineTest, SessionVisibilityWithAndWithoutGrants) {
   for (const auto& r : rows) EXPECT_FALSE(r.deletable || r.operable);
 }
 
+// A failed identity or grants fetch is fetched again with backoff on the
+// machine's clock (its deadline wakes the pump), and the sessions say
+// meanwhile that what the user may do is missing.
+TEST(AgentMachineTest, AFailedGrantsFetchIsFetchedAgain) {
+  Fixture f;
+  f.items({authenticated()});
+  f.tick();
+  f.put_session("10", "b", 99);
+  f.m.on_job_outcome(f.rest().at(0).job, agent_outcome::Identity{7});
+  f.tick();
+  // The grants answer cut in half.
+  f.m.on_job_outcome(f.rest().at(0).job,
+                     AgentMachine::decode(AgentJob::Grants, 0, auth::outcome::Reply{200, grants_body().substr(0, 40)}));
+  auto sessions = of<au::Sessions>(f.tick());
+  ASSERT_EQ(sessions.size(), 1u);
+  EXPECT_TRUE(sessions[0].grants_missing);
+  ASSERT_TRUE(f.m.next_deadline());
+  const std::int64_t due = *f.m.next_deadline();
+  EXPECT_GE(due, kNow + 750);
+  EXPECT_LE(due, kNow + 1000);
+  f.now = due - 1;
+  f.tick();
+  EXPECT_TRUE(f.rest().empty());
+  // At the deadline: the identity again, then the grants; the answer fills
+  // in what the user may do.
+  f.now = due;
+  f.tick();
+  auto rest = f.rest();
+  ASSERT_EQ(rest.size(), 1u);
+  EXPECT_EQ(rest[0].request.path, "/api/auth/user/id/0");
+  f.m.on_job_outcome(rest[0].job, agent_outcome::Identity{7});
+  f.tick();
+  f.m.on_job_outcome(f.rest().at(0).job, AgentMachine::decode(AgentJob::Grants, 0, auth::outcome::Reply{200, grants_body()}));
+  sessions = of<au::Sessions>(f.tick());
+  ASSERT_EQ(sessions.size(), 1u);
+  EXPECT_FALSE(sessions[0].grants_missing);
+  ASSERT_EQ(sessions[0].rows.size(), 1u);
+  EXPECT_TRUE(sessions[0].rows[0].deletable);
+  EXPECT_FALSE(f.m.grants_missing());
+}
+
 TEST(AgentMachineTest, RequestsWaitForAuthenticatedAndKeepTheirOrder) {
   Fixture f;
   f.m.on_request(agent_request::Memory{"s1", 1});
