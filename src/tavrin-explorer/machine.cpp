@@ -3,6 +3,8 @@
 // replies and the node map; History and Read.
 #include "tavrin-explorer/machine.hpp"
 
+#include "auth/reply_text.hpp"
+
 #include <algorithm>
 
 #include <fmt/format.h>
@@ -52,27 +54,7 @@ std::string debug_text(const ExplorerError& e) {
   return "Unavailable";
 }
 
-std::string describe_failure(const auth::RestOutcome& reply) {
-  if (const auto* r = std::get_if<auth::outcome::Reply>(&reply)) {
-    const std::string_view trimmed = base::trim_white_space(r->body);
-    if (trimmed.empty()) return fmt::format("HTTP {} -- (empty body)", r->status);
-    std::string line;
-    line.reserve(std::min<std::size_t>(trimmed.size(), 1024));
-    std::size_t at = 0;
-    std::size_t chars = 0;
-    while (at < trimmed.size() && chars < 240) {
-      const std::size_t start = at;
-      base::utf8::decode(trimmed, at);
-      const std::string_view ch = trimmed.substr(start, at - start);
-      line += (ch == "\r" || ch == "\n") ? std::string_view(" ") : ch;
-      ++chars;
-    }
-    if (at < trimmed.size()) line += "\u2026";
-    return fmt::format("HTTP {} -- {}", r->status, line);
-  }
-  if (const auto* b = std::get_if<auth::outcome::Binary>(&reply)) return fmt::format("HTTP {} (binary)", b->status);
-  return std::get<auth::outcome::Failed>(reply).text;
-}
+std::string describe_failure(const auth::RestOutcome& reply) { return auth::failure_text(reply); }
 
 ExplorerError classify_failure(const auth::RestOutcome& reply) {
   const auto* r = std::get_if<auth::outcome::Reply>(&reply);
@@ -205,9 +187,7 @@ bool ExplorerMachine::pending() const {
 std::optional<std::int64_t> ExplorerMachine::next_deadline() const {
   std::optional<std::int64_t> due = kernel_.pending().next_deadline();
   const auto earliest = [&](std::int64_t t) { due = due ? std::min(*due, t) : t; };
-  if (world_state_ == WorldState::Idle && enabled_) {
-    earliest(last_failure_at_ > INT64_MAX - kWorldRetryMs ? INT64_MAX : last_failure_at_ + kWorldRetryMs);
-  }
+  if (world_state_ == WorldState::Idle && enabled_) earliest(world_retry_.deadline().value_or(0));
   for (const auto& [id, started] : saves_started_) earliest(started + kSaveTimeoutMs);
   return due;
 }
@@ -232,6 +212,7 @@ void ExplorerMachine::fetch_world() {
     refetch_wanted_ = true;
     return;
   }
+  world_retry_.cancel();
   world_state_ = WorldState::Fetching;
   parts_pending_ = 4;
   ++generation_;
@@ -246,6 +227,7 @@ void ExplorerMachine::world_part_done(std::uint32_t epoch) {
   if (epoch != epoch_ || world_state_ != WorldState::Fetching) return;
   if (--parts_pending_ != 0) return;
   world_state_ = WorldState::Ready;
+  world_retry_.clear();
   ++generation_;
   payloads_due_ = true;
   for (ExplorerRequest& r : std::exchange(parked_, {})) start(std::move(r));
@@ -254,13 +236,13 @@ void ExplorerMachine::world_part_done(std::uint32_t epoch) {
 
 void ExplorerMachine::world_failed(std::uint32_t epoch, const std::string& reason) {
   if (epoch != epoch_ || world_state_ != WorldState::Fetching) return;
-  base::log::warn(kMachineLog, "{} the world fetch failed ({}); parked calls answer Unavailable", kTag,
-                  base::log_safe(reason, 1024));
+  const std::int64_t due = world_retry_.failed(now_);
+  base::log::warn(kMachineLog, "{} the world fetch failed ({}); parked calls answer Unavailable -- trying again in {} ms",
+                  kTag, base::log_safe(reason, 1024), due - now_);
   world_state_ = WorldState::Idle;
   parts_pending_ = 0;
   ++generation_;
   world_failure_ = reason;
-  last_failure_at_ = now_;
   if (std::exchange(refetch_wanted_, false)) fetch_world();
   for (ExplorerRequest& r : std::exchange(parked_, {})) {
     std::visit(

@@ -32,6 +32,7 @@
 #include "auth/rest.hpp"
 #include "json/value.hpp"
 #include "kernel/kernel.hpp"
+#include "machine-shell/retry.hpp"
 #include "machine-shell/shell.hpp"
 #include "tavrin-explorer/graph.hpp"
 #include "tavrin/assets.hpp"
@@ -41,8 +42,6 @@ namespace tavrin_explorer {
 
 inline constexpr std::string_view kMachineLog = "tavrin_explorer::machine";
 inline constexpr std::string_view kTag = "[tavrin-explorer]";
-// The world is fetched again this long after a failed fetch.
-inline constexpr std::int64_t kWorldRetryMs = 15000;
 // A save that has started and has no answer this long after is answered
 // Unavailable, so an editor waiting on it never stays stuck.
 inline constexpr std::int64_t kSaveTimeoutMs = 30000;
@@ -182,9 +181,8 @@ enum class WorldState : std::uint8_t { Idle, Fetching, Ready };
 
 // ---- pure helpers ----------------------------------------------------------------------
 
-// "HTTP {} -- {}" (the body trimmed, line breaks as spaces, cut at 240
-// characters with "…", "(empty body)" when blank), "HTTP {} (binary)", or
-// the transport failure's text.
+// `auth::failure_text`: "HTTP {}, {} bytes", "HTTP {}, {} binary bytes" or
+// "transport: {}" -- never the body, which may hold a person's data.
 std::string describe_failure(const auth::RestOutcome& reply);
 // 404 (text or binary): NotFound, silently; anything else Unavailable with
 // the "exchange failed" warning.
@@ -326,7 +324,9 @@ class ExplorerMachine {
   std::uint32_t epoch_ = 0;
   bool refetch_wanted_ = false;
   bool degraded_filter_ = false;
-  std::int64_t last_failure_at_ = 0;
+  // A failed world is fetched again with backoff (1 s doubling to 30 s,
+  // with jitter) on the machine's clock; a world never fetched is due at once.
+  machine_shell::Retry world_retry_{0x6578'706cull};
   std::int64_t now_ = 0;
   kernel::Kernel kernel_;
   tavrin::commands::CorrelationStamp stamps_;

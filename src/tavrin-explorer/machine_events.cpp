@@ -199,11 +199,8 @@ void ExplorerMachine::tick(std::int64_t now) {
     if (std::holds_alternative<kernel::ReplyOk>(c.reply)) continue;
     base::log::warn(kMachineLog, "{} command '{}' outcome {}", kTag, c.verb, outcome_text(c.reply));
   }
-  if (world_state_ == WorldState::Idle && enabled_) {
-    std::int64_t since = 0;
-    if (__builtin_sub_overflow(now_, last_failure_at_, &since)) since = now_ < last_failure_at_ ? INT64_MIN : INT64_MAX;
-    if (since >= kWorldRetryMs) fetch_world();
-  }
+  // Idle: never fetched (due at once), or failed and waiting for its retry.
+  if (world_state_ == WorldState::Idle && enabled_ && (!world_retry_.waiting() || world_retry_.take(now_))) fetch_world();
   expire_saves();
   fetch_graph_payloads();
   derive_model();

@@ -117,7 +117,7 @@ TEST(ExplorerMachine, WorldFetchRetryAndParking) {
   // The refetch wanted runs at once; the parked History was answered.
   ASSERT_EQ(rig.answers_of<answer::History>().size(), 1u);
   EXPECT_EQ(rig.answers_of<answer::History>()[0].result.error(), ExplorerError(error::Unavailable{}));
-  EXPECT_TRUE(log.any_contains("the world fetch failed (HTTP 500 -- boom  line); parked calls answer Unavailable"));
+  EXPECT_TRUE(log.any_contains("the world fetch failed (HTTP 500, 10 bytes); parked calls answer Unavailable -- trying again in"));
   EXPECT_EQ(rig.m.world_state(), WorldState::Fetching);
   EXPECT_EQ(rig.sent.size(), 8u);
 
@@ -125,18 +125,25 @@ TEST(ExplorerMachine, WorldFetchRetryAndParking) {
   const std::uint64_t old_directory = rig.sent[1].job;
   rig.reply("/api/asset", 503, "");
   EXPECT_EQ(rig.m.world_state(), WorldState::Idle);
-  EXPECT_EQ(rig.m.next_deadline(), rig.now + 15000);
+  // The second failure in a row: 2 s, less at most a quarter of jitter.
+  ASSERT_TRUE(rig.m.next_deadline());
+  const std::int64_t due = *rig.m.next_deadline();
+  EXPECT_LE(due, rig.now + 2000);
+  EXPECT_GE(due, rig.now + 1500);
   rig.reply(old_directory, Reply{200, "[]"});
   EXPECT_EQ(rig.m.world_state(), WorldState::Idle);
 
-  rig.now += 14999;
+  rig.now = due - 1;
   rig.tick();
   EXPECT_EQ(rig.sent.size(), 8u);
-  rig.now += 1;
+  rig.now = due;
   rig.tick();
   EXPECT_EQ(rig.sent.size(), 12u);
   rig.world();
   EXPECT_EQ(rig.m.world_state(), WorldState::Ready);
+  // Past the subscriptions' time-outs: a whole world waits for nothing.
+  rig.now += 20000;
+  rig.tick();
   EXPECT_EQ(rig.m.next_deadline(), std::nullopt);
 }
 
@@ -146,7 +153,7 @@ TEST(ExplorerMachine, CompleteFilterRefusedDegradesForGood) {
   rig.ready();
   rig.reply("/api/asset", 400, "unknown type");
   EXPECT_TRUE(rig.m.degraded_filter());
-  EXPECT_TRUE(log.any_contains("the listing refused the 9-type filter (HTTP 400 -- unknown type)"));
+  EXPECT_TRUE(log.any_contains("the listing refused the 9-type filter (HTTP 400, 12 bytes)"));
   const auto* again = rig.find("/api/asset");
   ASSERT_EQ(again->request.query.size(), 8u);
   EXPECT_EQ(rig.m.world_state(), WorldState::Fetching);
@@ -257,15 +264,16 @@ TEST(ExplorerMachine, HistoryAndReads) {
 
 TEST(ExplorerMachine, FailureTextsAndEditorText) {
   base_testing::LogCapture log;
-  EXPECT_EQ(describe_failure(Reply{500, std::string(300, 'a')}), "HTTP 500 -- " + std::string(240, 'a') + "\u2026");
-  EXPECT_EQ(describe_failure(Reply{502, " a\r\nb "}), "HTTP 502 -- a  b");
-  EXPECT_EQ(describe_failure(Reply{503, " \n "}), "HTTP 503 -- (empty body)");
-  EXPECT_EQ(describe_failure(auth::outcome::Binary{200, "x"}), "HTTP 200 (binary)");
-  EXPECT_EQ(describe_failure(auth::outcome::Failed{"timeout"}), "timeout");
+  // The status and the length, never the body.
+  EXPECT_EQ(describe_failure(Reply{500, std::string(300, 'a')}), "HTTP 500, 300 bytes");
+  EXPECT_EQ(describe_failure(Reply{502, R"({"email":"dan@example.com"})"}), "HTTP 502, 27 bytes");
+  EXPECT_EQ(describe_failure(Reply{503, ""}), "HTTP 503, 0 bytes");
+  EXPECT_EQ(describe_failure(auth::outcome::Binary{200, "x"}), "HTTP 200, 1 binary bytes");
+  EXPECT_EQ(describe_failure(auth::outcome::Failed{"timeout"}), "transport: timeout");
   EXPECT_EQ(classify_failure(auth::outcome::Binary{404, ""}), ExplorerError(error::NotFound{}));
   EXPECT_FALSE(log.any_contains("exchange failed"));
   EXPECT_EQ(classify_failure(Reply{200, "not json"}), ExplorerError(error::Unavailable{}));
-  EXPECT_TRUE(log.any_contains("exchange failed: HTTP 200 -- not json"));
+  EXPECT_TRUE(log.any_contains("exchange failed: HTTP 200, 8 bytes"));
 
   const json::Value spec = *json::parse(R"({"payloadType":"RECORD_SPEC","extra":{"a":[1,2]}})");
   EXPECT_EQ(*editor_text("RECORD_SPEC", spec),
@@ -479,7 +487,7 @@ TEST(ExplorerMachine, NotificationsPayloadsAndTheModel) {
   EXPECT_FALSE(rig.m.model().has_value());  // a payload is in flight
 
   rig.reply(role_payload->job, Reply{500, "no"});
-  EXPECT_TRUE(log.any_contains("graph payload for asset 1 failed (HTTP 500 -- no); struck out until its head moves"));
+  EXPECT_TRUE(log.any_contains("graph payload for asset 1 failed (HTTP 500, 2 bytes); struck out until its head moves"));
   ASSERT_TRUE(rig.m.model().has_value());
   EXPECT_TRUE(rig.m.model()->node_index("system/role/a").has_value());
   EXPECT_TRUE(rig.m.model()->node_index("tool/fetchData").has_value());

@@ -148,9 +148,11 @@ TEST(ExplorerShell, WorldFailureTextAndRetryDeadline) {
   p.now_ms += 20000;
   p.answer("/api/asset", 500, "down");
   p.pool->run_all();
-  EXPECT_EQ(p.shell->take_world_failure(), "HTTP 500 -- down");
+  EXPECT_EQ(p.shell->take_world_failure(), "HTTP 500, 4 bytes");
   EXPECT_EQ(p.shell->take_world_failure(), std::nullopt);
-  EXPECT_EQ(p.shell->next_due(), p.now_ms + 15000);
+  ASSERT_TRUE(p.shell->next_due());
+  EXPECT_LE(*p.shell->next_due(), p.now_ms + 1000);
+  EXPECT_GE(*p.shell->next_due(), p.now_ms + 750);
 }
 
 // The pump on its own thread while the frame thread queues, ingests, takes
