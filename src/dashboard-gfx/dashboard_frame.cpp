@@ -287,7 +287,7 @@ FrameResult record_frame(ViewerGfx& shared, Sheet& sheet, const ds::CardsScene& 
   // 10. The result.
   result.stats[0] = {raster.cards, raster.previews, static_cast<std::uint32_t>(pass_stats.order.size())};
   result.stats[1] = {pass_stats.rebuilt, pass_stats.deferred, deck_recorded};
-  result.more_pending = raster.more || pass_stats.deferred > 0 || owed || pass_stats.owed;
+  result.more_pending = raster.more || pass_stats.deferred > 0 || owed || pass_stats.owed || (deck && sheet.deck_owed);
   result.work_pending = raster.more;
   fill_summary(shared, sheet, raster, result);
   result.deck_recorded = deck_recorded;

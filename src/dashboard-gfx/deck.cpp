@@ -41,6 +41,15 @@ std::uint32_t record_deck_cards(ViewerGfx& shared, Sheet& sheet, const DeckInput
                                 gpu::CommandEncoder& encoder) {
   gpu::Device& d = shared.device;
   std::uint32_t recorded = 0;
+  sheet.deck_owed = false;
+  // A recording that drew without some glyphs is made again once the atlas
+  // adopted them (`current` below), but only in a frame: while one owes,
+  // the frame must be followed by another, or a slide shown once (a section
+  // opened with text no earlier frame drew) kept its holes until an input
+  // happened to draw the window again.
+  auto note_owed = [&](const DeckCardGpu& card) {
+    for (const FlatSlot& slot : card.records) sheet.deck_owed = sheet.deck_owed || slot.owed;
+  };
   for (const DeckEntry& e : deck.entries) {
     if (!e.content) continue;
     // 1-2. Sizes and the record.
@@ -93,8 +102,10 @@ std::uint32_t record_deck_cards(ViewerGfx& shared, Sheet& sheet, const DeckInput
     const bool has_images = !e.content->base_images.empty() || !e.content->overlay_images.empty();
     if (card.revision == e.content->generation && card.px_w == size.px_w && card.px_h == size.px_h &&
         (!direct || (current(card.records[0]) && current(card.records[1]))) &&
-        (!has_images || card.images_revision == shared.images.revision))
+        (!has_images || card.images_revision == shared.images.revision)) {
+      if (direct) note_owed(card);
       continue;
+    }
     // 6. Rect batches, image quads and op records.
     refill_rects(card.rects_a, e.content->base_vertices, wl, hl, s);
     refill_rects(card.rects_b, e.content->overlay_vertices, wl, hl, s);
@@ -116,6 +127,7 @@ std::uint32_t record_deck_cards(ViewerGfx& shared, Sheet& sheet, const DeckInput
         card.records[static_cast<std::size_t>(i)].key.height = size.px_h;
       }
       shared.counters.rebuilt();
+      note_owed(card);
     }
     // 7. The card's pass.
     const bool ms = shared.sample_count > 1;

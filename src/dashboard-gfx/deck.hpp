@@ -47,6 +47,7 @@ DeckSize deck_size(float width, float height, float s, std::uint32_t limit);
 // cards were recorded. A card draws its recording's rects, then its image
 // quads from the image table, then its glyphs (base half, then overlay
 // half); a card with images is drawn again when the table's revision moves.
+// Sets the sheet's `deck_owed` while any card's recording owes glyphs.
 std::uint32_t record_deck_cards(ViewerGfx& shared, Sheet& sheet, const DeckInput& deck, float s,
                                 gpu::CommandEncoder& encoder);
 

@@ -287,8 +287,12 @@ struct Sheet {
   std::array<std::optional<std::tuple<std::uint64_t, float, float, float, std::uint64_t>>, 8> overlay_image_keys;
   std::vector<FlatSlot> viewer_slots;
   std::uint64_t viewer_slots_generation = 0;
-  // The deck: its cards' pictures and the strip's quad batch.
+  // The deck: its cards' pictures and the strip's quad batch. `deck_owed`:
+  // some card's recording still waits for glyphs or bitmaps (set by
+  // `record_deck_cards`): the frame asks for another, so the card is
+  // recorded again once the atlas has them.
   std::vector<std::unique_ptr<DeckCardGpu>> deck_cards;
+  bool deck_owed = false;
   render_core::QuadRenderer deck_quads;
   std::optional<std::uint64_t> snapshot_slot;  // the live dashboard's snapshot in the deck batch
   // The flat dashboard's extra rects, refilled every frame; the head-up

@@ -284,5 +284,42 @@ TEST_F(DashboardFrameNoop, DeckCardRecordedAgainAfterAGlyphAtlasChange) {
   EXPECT_TRUE(sheet->deck_cards[1]->records.empty());
 }
 
+// A deck card recorded while its glyphs were not in the atlas yet keeps the
+// window drawing: the next frames record it again once the atlas has them.
+// Without that, a slide shown once kept its missing letters until an input
+// drew the window again.
+TEST_F(DashboardFrameNoop, ADeckCardOwingGlyphsAsksForTheNextFrame) {
+  auto list = testing::dashboard_list(4, 300, 200);
+  for (float x : {20.0f, 30.0f}) {
+    ds::DrawGlyph g;
+    g.font = 7;
+    g.glyph = 42;
+    g.size = 13;
+    g.pen_x = x;
+    g.pen_y = 20;
+    g.clip = {-1e9f, -1e9f, 2e9f, 2e9f};
+    g.colour = 0xFF000000;
+    list.base_glyphs.push_back(g);
+  }
+  DeckInput deck;
+  deck.viewer = {0, 0, 1600, 900};
+  deck.entries.push_back({77, {100, 600, 300, 200}, &list, {1, 1, 1}});
+  const ds::CardsScene scene = scene_of(0);
+  for (int i = 0; i < 4 && frame(scene).more_pending; ++i) {
+  }
+  ASSERT_FALSE(frame(scene).more_pending) << "the scene alone settles";
+  EXPECT_TRUE(frame(scene, &deck).more_pending) << "the card's text is not resident yet";
+  ASSERT_EQ(sheet->deck_cards.size(), 1u);
+  DeckCardGpu& card = *sheet->deck_cards[0];
+  ASSERT_TRUE(card.records[0].owed || card.records[1].owed);
+  EXPECT_TRUE(sheet->deck_owed);
+  // The card, unchanged and skipped, still owes: the frames go on.
+  EXPECT_TRUE(frame(scene, &deck).more_pending);
+  // Once nothing is owed the deck asks for nothing more.
+  for (FlatSlot& slot : card.records) slot.owed = false;
+  EXPECT_FALSE(frame(scene, &deck).more_pending);
+  EXPECT_FALSE(sheet->deck_owed);
+}
+
 }  // namespace
 }  // namespace dashboard_gfx
