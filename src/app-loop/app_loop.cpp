@@ -92,25 +92,28 @@ FrameHooks::FrameHooks(std::shared_ptr<gfx::ExecutorHandle> executor, std::share
 
 void FrameHooks::forget_window(ui::App&, WindowId window) {
   drop_window_entries(pending_notices, window);
-  take_input(window);
-  std::erase(readback_requests_, window);
+  (void)split_target_commands(commands_, window);
   roots_.erase(window);
 }
 
 void FrameHooks::note_input(WindowId window, double at_ms) {
-  for (const auto& [w, at] : input_stamps_)
-    if (w == window) return;  // the earlier input is still unanswered
-  input_stamps_.emplace_back(window, at_ms);
+  // The window's next frame answers the earliest input it has not
+  // answered; a later one merges into it when the frame takes them.
+  for (const auto& c : commands_)
+    if (c && c->target == window && c->input_ms) return;
+  commands_.push_back(RenderCommand{window, false, at_ms});
 }
 
 std::optional<double> FrameHooks::take_input(WindowId window) {
-  for (auto it = input_stamps_.begin(); it != input_stamps_.end(); ++it) {
-    if (it->first != window) continue;
-    const double at = it->second;
-    input_stamps_.erase(it);
-    return at;
-  }
-  return std::nullopt;
+  // The window's read-backs stay queued for its frame.
+  std::optional<double> at;
+  for (auto& c : commands_)
+    if (c && c->target == window && c->input_ms) {
+      if (!at || *c->input_ms < *at) at = c->input_ms;
+      c->input_ms.reset();
+    }
+  std::erase_if(commands_, [&](const auto& c) { return c && c->target == window && !c->readback && !c->input_ms; });
+  return at;
 }
 
 RootFrameState& FrameHooks::root_state(WindowId window) {
@@ -152,36 +155,15 @@ void FrameHooks::paint_hud(RootFrameState& st, std::size_t extra_roots, float lo
   hud.record = std::move(record);
 }
 
-void FrameHooks::fold_pending(WindowId window, RootFrameState& st, RootDeck* deck) {
-  // Take this window's notices (the rest stay, in order) and fold them into
-  // the window's running totals.
-  std::vector<std::pair<WindowId, gfx::RenderNotice>> rest;
-  rest.reserve(pending_notices.size());
-  for (auto& p : pending_notices) {
-    if (p.first != window) {
-      rest.push_back(std::move(p));
-    } else if (const auto* s = std::get_if<gfx::notice::Stats>(&p.second)) {
-      for (auto v : s->stats[0]) st.totals.vertices += v;
-    } else if (const auto* t = std::get_if<gfx::notice::Timing>(&p.second)) {
-      st.totals.frames += t->block.frames;
-      st.totals.recycled += t->block.recycled;
-      st.totals.dropped += t->block.dropped;
-      st.totals.failed_acquires += t->block.failed_acquires;
-      st.content_owed = t->block.pending != 0;
-    } else if (const auto* d = std::get_if<gfx::notice::DeckSnapshotDone>(&p.second); d && deck) {
-      // The surface's capture landed: a navigation waiting for it starts.
-      deck->capture_landed(d->width, d->height);
-    }
-  }
-  pending_notices = std::move(rest);
-}
-
 ui::WindowFrame FrameHooks::window_frame(ui::App& app, const ui::FrameRequest& request) {
-  // This frame answers every input the window took before it: the packet
-  // it builds (viewer or sheet) carries the earliest one's instant; a
-  // window that builds no packet here drops it.
-  const std::optional<double> input_ms = take_input(request.window);
+  // This frame takes the window's queued commands: the packet it builds
+  // (viewer or sheet) carries the earliest unanswered input's instant (a
+  // window that builds no packet here drops it), and a read-back asked for
+  // it builds the frame even when nothing changed.
+  frame_command_ = split_target_commands(commands_, request.window);
   ui::WindowFrame f = build_frame(app, request);
+  const std::optional<double> input_ms = frame_command_ ? frame_command_->input_ms : std::nullopt;
+  frame_command_.reset();
   if (f.packet) std::visit([&](auto& frame) { frame.stamps.input_ms = input_ms; }, f.packet->packet);
   return f;
 }
@@ -249,8 +231,8 @@ ui::WindowFrame FrameHooks::update_viewer(ui::App& app, ui::RootWindow& root, st
   const double scene_ms = gfx::scene::now();
   const float scale = root.window ? static_cast<float>(root.window->scale_factor()) : 1.0f;
   const float s = scale > 0 ? scale : 1.0f;
-  // 4
-  fold_pending(root.window_id, st, deck);
+  // 4: the render results that waited for this frame, as one record.
+  accumulate_frame_stats(st, deck, collect_frame_stats(pending_notices, root.window_id));
   // 5
   executor_->configure(root.window_id);
   const auto [px_w, px_h] = executor_->target_size(root.window_id);
@@ -274,8 +256,19 @@ ui::WindowFrame FrameHooks::update_viewer(ui::App& app, ui::RootWindow& root, st
   if (viewer_changed) perf::count("live.viewer.update", 1);
   if (inline_work) perf::count("live.inline.desc", 1);
   if (deck_animating || deck_covers) perf::count("live.deck", 1);
+  // 9: the phase-loop diagnostic keeps an open, settled, idle dashboard
+  // of the deck's window taking one phase step a frame.
+  bool phase = false;
+  if (deck && viewer && phase_loop(app)) {
+    viewer->phase_items(phase_items_);
+    if (!phase_items_.empty()) {
+      viewer->phase_step(phase_items_.front());
+      perf::count("live.phase.loop", 1);
+      phase = true;
+    }
+  }
   // 10
-  root.owed = viewer_changed || inline_work || deck_animating;
+  root.owed = viewer_changed || inline_work || deck_animating || phase;
   // 11-12: no frame trace and no deck, so no timing and no stall injection.
   // 13: the viewer records its scene into the description; a window
   // without a viewer describes only its size.
@@ -294,8 +287,8 @@ ui::WindowFrame FrameHooks::update_viewer(ui::App& app, ui::RootWindow& root, st
   } else {
     desc.scene.reset();
   }
-  // 14: a scripted run's read-back of this window.
-  const bool asked = std::erase(readback_requests_, root.window_id) > 0;
+  // 14: a scripted run's read-back of this window, or one queued for it.
+  const bool asked = frame_command_ && frame_command_->readback;
   const bool readback = wants_readback(app, root) || asked;
   if (readback) executor_->send(gfx::command::GoldenReadback{root.window_id});
   // 15: the deck's part of the frame, and the surface's capture once per
@@ -330,9 +323,12 @@ ui::WindowFrame FrameHooks::update_viewer(ui::App& app, ui::RootWindow& root, st
   const bool repaint = root.owed || root.fresh || completion;
   desc.repaint = repaint;
   desc.owed = root.owed;
-  // 20
-  const bool changed =
-      merge_description(st.last_description, desc, root.owed || deck_covers, false, readback || snapshot);
+  // 20: a render backlog forces the frame (the records left over are
+  // drawn by the next ones); drawing directly is the window's ordinary
+  // path, and forcing for it would build a packet on every redraw.
+  const RenderFlags flags = render_flags(viewer);
+  const bool changed = merge_description(st.last_description, desc, root.owed || deck_covers, flags.backlog,
+                                         readback || snapshot);
   // 21
   FrameReport report;
   report.carried_owe = carried;
@@ -429,6 +425,7 @@ ui::EventOutcome FrameHooks::handle_render_event(ui::App& app, WindowId window, 
   ui::RootWindow& root = app.roots[wk.index];
   const float scale = root.window ? static_cast<float>(root.window->scale_factor()) : 1.0f;
   RootFrameState& st = root_state(window);
+  RootViewer* viewer = root_viewer(app, root);
   if (!inline_frame) {
     if (const auto* p = std::get_if<gfx::notice::Presented>(&n)) {
       root.fresh = false;
@@ -446,32 +443,36 @@ ui::EventOutcome FrameHooks::handle_render_event(ui::App& app, WindowId window, 
   if (!st.frame_report) return ui::EventOutcome{.kind = out.kind};
   FrameReport& rep = *st.frame_report;
   rep.report_inline = true;
-  if (const auto* s = std::get_if<gfx::notice::Stats>(&n)) {
-    for (auto v : s->stats[0]) st.totals.vertices += v;  // the viewer's configure step, once a viewer exists
-  } else if (const auto* r = std::get_if<gfx::notice::Readback>(&n)) {
+  FrameStats result;
+  if (const auto* r = std::get_if<gfx::notice::Readback>(&n)) {
     readback(*r, scale);
   } else if (const auto* t = std::get_if<gfx::notice::Timing>(&n)) {
-    st.totals.frames += t->block.frames;
-    st.totals.recycled += t->block.recycled;
-    st.totals.dropped += t->block.dropped;
-    st.totals.failed_acquires += t->block.failed_acquires;
+    fold_notice(result, n);
+    accumulate_frame_stats(st, root_deck(app, root), result);
     rep.timing = t->block;
     rep.report_stats = true;
-    st.content_owed = t->block.pending != 0;
-    const bool owes = st.content_owed;  // no direct-draw or backlog flags without a viewer
+    // A render backlog keeps the window owing as the render side's pending
+    // word does; drawing directly is counted, and owes nothing by itself.
+    const RenderFlags flags = render_flags(viewer);
+    if (flags.any()) perf::count(flags.direct ? "live.viewer.direct" : "live.viewer.render_backlog", 1);
+    const bool owes = flags.backlog || st.content_owed;
     root.owed = root.owed || owes;
     out.wants_anim = owes ? 1 : 0;
   } else if (const auto* b = std::get_if<gfx::notice::Blocked>(&n)) {
     rep.blocked = b->reason;
     out.release_show = b->reason;
     if (b->reason != 0) root.fresh = false;
-    if (!rep.report_stats) out.wants_anim = 0;  // note_backlog: no backlog flags without a viewer
+    if (!rep.report_stats) {
+      out.wants_anim = note_backlog(viewer, threaded(app));
+      root.owed = root.owed || out.wants_anim != 0;
+    }
   } else if (const auto* p = std::get_if<gfx::notice::Presented>(&n)) {
     rep.report_other = true;
     root.fresh = false;
     presented_fields(*p);
-  } else if (const auto* d = std::get_if<gfx::notice::DeckSnapshotDone>(&n)) {
-    if (RootDeck* deck = root_deck(app, root)) deck->capture_landed(d->width, d->height);
+  } else if (fold_notice(result, n)) {
+    // The builders' counts, or the deck's capture landing.
+    accumulate_frame_stats(st, root_deck(app, root), result);
   }
   return out;
 }
@@ -559,6 +560,7 @@ void FrameHooks::frame_tail(ui::App& app, WindowId window, std::uint8_t outcome)
             }
             break;
           case 4:
+            if (render_flags(root_viewer(app, root)).any()) perf::count("live.viewer.render_backlog", 1);
             st.last_publish = now;
             report_frame();
             break;

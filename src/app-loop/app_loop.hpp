@@ -27,6 +27,7 @@
 
 #include "dashboard-gfx/exec.hpp"
 #include "app-loop/frame_perf.hpp"
+#include "app-loop/frame_stats.hpp"
 #include "dashboard-scene/scene.hpp"
 #include "dashboard-gfx/hud.hpp"
 #include "text-engine/font_system.hpp"
@@ -112,16 +113,6 @@ struct FrameReport {
   std::optional<dashboard_gfx::TimingBlock> timing;
 };
 
-// Running totals of a root window's frames, folded from its notices.
-struct FrameTotals {
-  std::uint64_t frames = 0;
-  std::uint64_t vertices = 0;
-  std::uint64_t recycled = 0;
-  std::uint64_t dropped = 0;
-  std::uint64_t failed_acquires = 0;
-  std::uint64_t deck_pictures = 0;  // slide pictures newly allocated
-};
-
 // The head-up display of a root window: its switch, the frame rate sampled
 // at most every 0.25 s, and the text painted last (kept while unchanged).
 struct HudState {
@@ -194,7 +185,33 @@ class RootViewer {
   virtual std::size_t dashboards() const = 0;
   // Settled in the flat mode (no switch running): the report's "flat".
   virtual bool is_settled() const { return dashboard_open(); }
+  // The viewer draws its flat dashboards directly (not through pictures).
+  virtual bool direct_draw() const { return false; }
+  // The viewer's two render backlogs: records due beyond this frame's
+  // budget, and a browser preview record waiting.
+  virtual std::pair<bool, bool> render_backlog() const { return {false, false}; }
+  // The phase loop's turn (DASH_PHASE_LOOP): with a dashboard open on a
+  // settled viewer and its content not busy, the content's phase items
+  // (empty otherwise), and the step that takes one of them.
+  virtual void phase_items(std::vector<std::uint64_t>& out) { out.clear(); }
+  virtual void phase_step(std::uint64_t item) {}
 };
+
+// A root window's viewer flags that the frame loop reads: direct drawing,
+// and either render backlog.
+struct RenderFlags {
+  bool direct = false;
+  bool backlog = false;
+  bool any() const { return direct || backlog; }
+};
+RenderFlags render_flags(const RootViewer* viewer);
+// A root window blocked before its inline frame reported: with a flag set,
+// counts "live.viewer.direct" (direct drawing) or
+// "live.viewer.render_backlog", and answers 1 (the window owes a frame)
+// when a backlog is left and the executor is not threaded; 0 otherwise.
+// Direct drawing alone owes nothing: it is how the window draws, and
+// owing for it would keep every window drawing forever.
+std::uint8_t note_backlog(const RootViewer* viewer, bool threaded);
 
 // The slide deck of a root window as the frame loop drives it; the
 // application implements it over the window's deck (the main window's
@@ -224,6 +241,13 @@ class RootDeck {
   virtual bool help() const = 0;
 };
 
+// Adds one frame result into the window's totals: the builders' counts,
+// the timing block's amounts (its states replace the held ones, the pending
+// word becoming the window's owed content), and a deck capture that landed
+// (kept in the window, and handed to the deck, which starts a navigation
+// waiting for it).
+void accumulate_frame_stats(RootFrameState& st, RootDeck* deck, const FrameStats& stats);
+
 class FrameHooks : public ui_shell::AppHooks {
  public:
   FrameHooks(std::shared_ptr<dashboard_gfx::ExecutorHandle> executor, std::shared_ptr<ui_shell::PerfRecord> perf_record);
@@ -243,7 +267,9 @@ class FrameHooks : public ui_shell::AppHooks {
   // A read-back of root window `window`'s next frame asked besides the
   // scripted run's own (a capture of a satellite window); the next frame is
   // built even when nothing changed, and its pixels reach `on_readback`.
-  void request_readback(WindowId window) { readback_requests_.push_back(window); }
+  void request_readback(WindowId window) { commands_.push_back(RenderCommand{window, true, std::nullopt}); }
+  // The phase loop's switch (DASH_PHASE_LOOP, read at boot).
+  virtual bool phase_loop(const ui_shell::App& app) const { return false; }
   // A window that is gone: its pending render notices and its frame state
   // go with it.
   void forget_window(ui_shell::App& app, WindowId window) override;
@@ -279,16 +305,18 @@ class FrameHooks : public ui_shell::AppHooks {
   bool threaded(const ui_shell::App& app) const { return app.init && app.init->executor_threaded; }
   // The window's frame and packet, before the input instant is stamped.
   ui_shell::WindowFrame build_frame(ui_shell::App& app, const ui_shell::FrameRequest& request);
-  void fold_pending(WindowId window, RootFrameState& st, RootDeck* deck);
   void paint_hud(RootFrameState& st, std::size_t extra_roots, float logical_w, float logical_h, RootViewer* viewer,
                  const RootDeck* deck);
 
   std::shared_ptr<dashboard_gfx::ExecutorHandle> executor_;
   std::shared_ptr<ui_shell::PerfRecord> perf_record_;
-  // (window, instant) of the unanswered inputs; a few windows at most.
-  std::vector<std::pair<WindowId, double>> input_stamps_;
-  // Windows whose next frame is read back (`request_readback`).
-  std::vector<WindowId> readback_requests_;
+  // The render commands for the windows' next frames (read-backs, the
+  // unanswered inputs' instants); a few windows at most.
+  RenderCommands commands_;
+  // The commands the frame being built took (from `window_frame` to its end).
+  std::optional<RenderCommand> frame_command_;
+  // The phase loop's items, kept between frames.
+  std::vector<std::uint64_t> phase_items_;
 
  public:
   // The frame-thread performance report (DASH_PERF=1); none while off.

@@ -562,6 +562,15 @@ class Viewer final : public PeopleSink {
   bool needs_frame();
   std::optional<std::string_view> active_channel(double t) const;
   bool any_content_busy() const;
+  // The phase loop (DASH_PHASE_LOOP), a diagnostic that keeps an idle open
+  // dashboard drawing: while a dashboard is open on the settled viewer and
+  // its content has no work of its own, the content's panels in layout
+  // order (into `out`, reusing its storage); empty otherwise.
+  void phase_items(std::vector<std::uint64_t>& out) const;
+  // One turn of the loop on panel `item` of the open dashboard: the
+  // dashboard is recorded anew in the next frame. False, changing nothing,
+  // when the open dashboard holds no such panel.
+  bool phase_step(std::uint64_t item);
   bool cut_pending() const;
   std::vector<CutRequest> take_cut_requests();
   std::uint64_t cuts_in_flight() const;

@@ -345,6 +345,22 @@ bool Viewer::any_content_busy() const {
   return false;
 }
 
+void Viewer::phase_items(std::vector<std::uint64_t>& out) const {
+  out.clear();
+  if (!is_settled() || !selected || *selected >= dashboards.size()) return;
+  const docking::DashboardContent& content = *dashboards[*selected].content;
+  if (content.is_busy()) return;
+  content.panel_ids_into(out);
+}
+
+bool Viewer::phase_step(std::uint64_t item) {
+  if (!selected || *selected >= dashboards.size()) return false;
+  DashboardEntry& e = dashboards[*selected];
+  if (e.content->content_of(item) == nullptr) return false;
+  e.dirty = true;
+  return true;
+}
+
 bool Viewer::cut_pending() const {
   for (const CardRecord& c : cards)
     if (c.slots[0].sink && c.slots[0].sink->holds()) return true;

@@ -1,0 +1,151 @@
+// Sections: render commands | frame results | accumulation and backlog
+#include "app-loop/frame_stats.hpp"
+
+#include <variant>
+
+#include "app-loop/app_loop.hpp"
+#include "perf/perf.hpp"
+
+namespace app_loop {
+
+namespace gfx = dashboard_gfx;
+
+// ---------------------------------------------------------------- render commands
+
+void merge_commands(RenderCommand& into, const RenderCommand& next) {
+  into.readback = into.readback || next.readback;
+  if (next.input_ms && (!into.input_ms || *next.input_ms < *into.input_ms)) into.input_ms = next.input_ms;
+}
+
+std::optional<RenderCommand> split_target_commands(RenderCommands& commands, ui_shell::WindowId target) {
+  std::optional<RenderCommand> merged;
+  // The others move up over the taken ones, keeping their order.
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < commands.size(); ++i) {
+    if (!commands[i]) break;
+    if (commands[i]->target == target) {
+      if (merged) merge_commands(*merged, *commands[i]);
+      else merged = *commands[i];
+    } else {
+      if (kept != i) commands[kept] = std::move(commands[i]);
+      ++kept;
+    }
+  }
+  commands.resize(kept);
+  return merged;
+}
+
+// ---------------------------------------------------------------- frame results
+
+namespace {
+
+void merge_timing(gfx::TimingBlock& into, const gfx::TimingBlock& next) {
+  into.record_ms += next.record_ms;
+  into.acquire_ms += next.acquire_ms;
+  into.total_ms += next.total_ms;
+  into.recycled += next.recycled;
+  into.dropped += next.dropped;
+  into.failed_acquires += next.failed_acquires;
+  into.frames += next.frames;
+  // States: the newest report's.
+  into.presented = next.presented;
+  into.pending = next.pending;
+  if (next.gpu) into.gpu = next.gpu;
+  if (next.pacing) {
+    // The newest pacing block, with every label an earlier one showed first.
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> labels;
+    if (into.pacing) labels = std::move(into.pacing->new_labels);
+    into.pacing = next.pacing;
+    labels.insert(labels.end(), into.pacing->new_labels.begin(), into.pacing->new_labels.end());
+    into.pacing->new_labels = std::move(labels);
+  }
+}
+
+}  // namespace
+
+bool fold_notice(FrameStats& stats, const gfx::RenderNotice& notice) {
+  if (const auto* s = std::get_if<gfx::notice::Stats>(&notice)) {
+    if (!stats.counts) {
+      stats.counts = s->stats;
+    } else {
+      for (std::size_t layer = 0; layer < s->stats.size(); ++layer) {
+        auto& into = (*stats.counts)[layer];
+        into.insert(into.end(), s->stats[layer].begin(), s->stats[layer].end());
+      }
+    }
+    return true;
+  }
+  if (const auto* t = std::get_if<gfx::notice::Timing>(&notice)) {
+    if (stats.timing) merge_timing(*stats.timing, t->block);
+    else stats.timing = t->block;
+    return true;
+  }
+  if (const auto* d = std::get_if<gfx::notice::DeckSnapshotDone>(&notice)) {
+    stats.deck_capture = std::pair{d->width, d->height};
+    return true;
+  }
+  return false;
+}
+
+FrameStats collect_frame_stats(std::vector<std::pair<ui_shell::WindowId, gfx::RenderNotice>>& pending,
+                               ui_shell::WindowId window) {
+  FrameStats stats;
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < pending.size(); ++i) {
+    if (pending[i].first == window) {
+      fold_notice(stats, pending[i].second);
+    } else {
+      if (kept != i) pending[kept] = std::move(pending[i]);
+      ++kept;
+    }
+  }
+  pending.resize(kept);
+  return stats;
+}
+
+// ---------------------------------------------------------------- accumulation and backlog
+
+void accumulate_frame_stats(RootFrameState& st, RootDeck* deck, const FrameStats& stats) {
+  FrameTotals& t = st.totals;
+  if (stats.counts)
+    for (auto v : (*stats.counts)[0]) t.vertices += v;
+  if (stats.timing) {
+    const gfx::TimingBlock& b = *stats.timing;
+    t.frames += b.frames;
+    t.recycled += b.recycled;
+    t.dropped += b.dropped;
+    t.failed_acquires += b.failed_acquires;
+    t.record_ms += b.record_ms;
+    t.acquire_ms += b.acquire_ms;
+    t.total_ms += b.total_ms;
+    t.latest.presented = b.presented;
+    t.latest.pending = b.pending;
+    if (b.gpu) t.latest.gpu = b.gpu;
+    st.content_owed = b.pending != 0;
+  }
+  if (stats.deck_capture) {
+    // The surface's capture landed: a navigation waiting for it starts.
+    t.deck_capture = stats.deck_capture;
+    if (deck) deck->capture_landed(stats.deck_capture->first, stats.deck_capture->second);
+  }
+}
+
+RenderFlags render_flags(const RootViewer* viewer) {
+  RenderFlags f;
+  if (viewer == nullptr) return f;
+  f.direct = viewer->direct_draw();
+  const auto [records, preview] = viewer->render_backlog();
+  f.backlog = records || preview;
+  return f;
+}
+
+std::uint8_t note_backlog(const RootViewer* viewer, bool threaded) {
+  const RenderFlags f = render_flags(viewer);
+  if (!f.any()) return 0;
+  perf::count(f.direct ? "live.viewer.direct" : "live.viewer.render_backlog", 1);
+  // Drawing directly is this window's ordinary path, not work left over: only
+  // a backlog keeps an inline window owing (else every window owed a frame).
+  return f.backlog && !threaded ? 1 : 0;
+}
+
+}  // namespace app_loop
