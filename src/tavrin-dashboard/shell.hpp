@@ -124,6 +124,11 @@ class DashboardShell {
   // `pump` pumps this shell.
   dataview::DataViewBackend& data_view() { return data_view_port_; }
 
+  // When a failed fetch is due to be tried again (milliseconds since 1970,
+  // the shell's clock): the dashboard world's retry or a data view
+  // catalogue's. The owner wakes its loop then, since nothing else may.
+  std::optional<std::int64_t> next_due() const { return machine_.next_deadline(); }
+
   const DashboardMachine& machine() const { return machine_; }
   tavrin_dataview::DataViewMachine& data_view_machine() { return data_view_; }
   std::size_t routes_in_flight() const { return routes_.size() + data_routes_.size(); }

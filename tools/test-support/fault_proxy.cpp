@@ -1,0 +1,363 @@
+// The fault proxy: accept, read one request at a time from a client
+// connection, pass it on over a fresh upstream connection, read the whole
+// answer, spoil it when a rule picks it, hand it back; keep the client
+// connection for its next request until either side closes.
+//
+// Sections: body rewrites; HTTP reading; the proxy.
+#include "fault_proxy.hpp"
+
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <utility>
+
+#include <boost/asio.hpp>
+#include <atomic>
+#include <charconv>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "json/reader.hpp"
+#include "json/writer.hpp"
+
+namespace test_support {
+
+namespace asio = boost::asio;
+using tcp = asio::ip::tcp;
+
+std::string_view fault_name(Fault f) {
+  switch (f) {
+    case Fault::Held: return "held";
+    case Fault::Dropped: return "dropped";
+    case Fault::Cut: return "cut";
+    case Fault::Retyped: return "retyped";
+  }
+  return "?";
+}
+
+// ---- body rewrites ---------------------------------------------------------------
+
+namespace {
+
+json::Value retype(const json::Value& v) {
+  if (v.is_array()) {
+    json::Array out;
+    for (const json::Value& e : v.as_array()) out.push_back(retype(e));
+    return json::Value(std::move(out));
+  }
+  if (v.is_object()) {
+    json::Object out;
+    for (const json::Member& m : v.as_object()) out.insert(m.key, retype(m.value));
+    return json::Value(std::move(out));
+  }
+  if (v.is_string() || v.is_null()) return v;
+  // A number keeps its written text; a boolean its word.
+  return json::Value(json::to_text(v));
+}
+
+}  // namespace
+
+std::string retyped(std::string_view text) {
+  auto doc = json::parse(text);
+  if (!doc) return std::string(text);
+  json::Value out = retype(*doc);
+  if (out.is_array()) {
+    json::Object wrap;
+    wrap.insert("items", std::move(out));
+    out = json::Value(std::move(wrap));
+  }
+  return json::to_text(out);
+}
+
+std::string cut(std::string_view body) { return std::string(body.substr(0, body.size() / 2)); }
+
+// ---- HTTP reading ------------------------------------------------------------------
+
+namespace {
+
+struct Message {
+  std::string start;  // the request or status line
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::string body;
+};
+
+std::string lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+std::optional<std::string> header(const Message& m, std::string_view name) {
+  for (const auto& [k, v] : m.headers)
+    if (lower(k) == name) return v;
+  return std::nullopt;
+}
+
+// Reads more bytes into `buf`; false at the end of the stream or an error.
+bool fill(tcp::socket& s, std::string& buf) {
+  char chunk[16384];
+  boost::system::error_code ec;
+  const std::size_t n = s.read_some(asio::buffer(chunk), ec);
+  if (ec || n == 0) return false;
+  buf.append(chunk, n);
+  return true;
+}
+
+// One message from `s`; `buf` keeps bytes read past it. `until_close`: a
+// body with no length runs to the end of the stream (an answer's).
+std::optional<Message> read_message(tcp::socket& s, std::string& buf, bool until_close) {
+  std::size_t end = 0;
+  while ((end = buf.find("\r\n\r\n")) == std::string::npos) {
+    if (buf.size() > (1u << 20) || !fill(s, buf)) return std::nullopt;
+  }
+  Message m;
+  const std::string head = buf.substr(0, end);
+  buf.erase(0, end + 4);
+  std::size_t at = head.find("\r\n");
+  m.start = head.substr(0, at);
+  while (at != std::string::npos) {
+    const std::size_t next = head.find("\r\n", at + 2);
+    const std::string line = head.substr(at + 2, next == std::string::npos ? std::string::npos : next - at - 2);
+    if (const std::size_t colon = line.find(':'); colon != std::string::npos) {
+      std::size_t v = colon + 1;
+      while (v < line.size() && line[v] == ' ') ++v;
+      m.headers.emplace_back(line.substr(0, colon), line.substr(v));
+    }
+    at = next;
+  }
+  const auto length = header(m, "content-length");
+  const auto encoding = header(m, "transfer-encoding");
+  if (length) {
+    std::size_t n = 0;
+    std::from_chars(length->data(), length->data() + length->size(), n);
+    while (buf.size() < n)
+      if (!fill(s, buf)) return std::nullopt;
+    m.body = buf.substr(0, n);
+    buf.erase(0, n);
+  } else if (encoding && lower(*encoding).find("chunked") != std::string::npos) {
+    while (true) {
+      std::size_t line_end = 0;
+      while ((line_end = buf.find("\r\n")) == std::string::npos)
+        if (!fill(s, buf)) return std::nullopt;
+      std::size_t size = 0;
+      std::from_chars(buf.data(), buf.data() + line_end, size, 16);
+      buf.erase(0, line_end + 2);
+      while (buf.size() < size + 2)
+        if (!fill(s, buf)) return std::nullopt;
+      m.body.append(buf, 0, size);
+      buf.erase(0, size + 2);
+      if (size == 0) break;
+    }
+  } else if (until_close) {
+    while (fill(s, buf)) {
+    }
+    m.body = std::move(buf);
+    buf.clear();
+  }
+  return m;
+}
+
+std::string write_message(const Message& m, std::string_view connection) {
+  std::string out = m.start + "\r\n";
+  for (const auto& [k, v] : m.headers) {
+    const std::string l = lower(k);
+    if (l == "content-length" || l == "transfer-encoding" || l == "connection" || l == "keep-alive") continue;
+    out += k + ": " + v + "\r\n";
+  }
+  out += "Content-Length: " + std::to_string(m.body.size()) + "\r\n";
+  out += "Connection: " + std::string(connection) + "\r\n\r\n";
+  out += m.body;
+  return out;
+}
+
+std::string path_of(const Message& request) {
+  const std::size_t sp = request.start.find(' ');
+  if (sp == std::string::npos) return {};
+  const std::size_t end = request.start.find_first_of(" ?", sp + 1);
+  return request.start.substr(sp + 1, end == std::string::npos ? std::string::npos : end - sp - 1);
+}
+
+void shut(int fd) { ::shutdown(fd, SHUT_RDWR); }
+
+}  // namespace
+
+// ---- the proxy ---------------------------------------------------------------------
+
+struct FaultProxy::Impl {
+  asio::io_context io;
+  tcp::acceptor acceptor{io};
+  std::uint16_t upstream_port = 0;
+  std::uint16_t port = 0;
+
+  std::mutex mu;
+  std::condition_variable cv;
+  bool stopping = false;
+  struct RuleState {
+    FaultRule rule;
+    std::size_t seen = 0;
+  };
+  std::vector<RuleState> rules;
+  std::size_t answers = 0;
+  std::map<Fault, std::size_t> spoilt;
+  std::vector<int> open_fds;
+  std::vector<std::thread> threads;
+  std::thread acceptor_thread;
+
+  std::optional<Fault> pick(const std::string& path) {
+    std::lock_guard lock(mu);
+    ++answers;
+    for (RuleState& r : rules) {
+      if (!path.starts_with(r.rule.path_prefix)) continue;
+      const std::size_t n = ++r.seen;
+      const bool hit = r.rule.every > 0 ? n % r.rule.every == 0 : n <= r.rule.first;
+      if (!hit) continue;
+      ++spoilt[r.rule.fault];
+      return r.rule.fault;
+    }
+    return std::nullopt;
+  }
+
+  void track(int fd, bool add) {
+    std::lock_guard lock(mu);
+    if (add) open_fds.push_back(fd);
+    else std::erase(open_fds, fd);
+  }
+
+  // One exchange with the upstream: the request as it came, asked to close.
+  std::optional<Message> forward(const Message& request) {
+    asio::io_context local;
+    tcp::socket up(local);
+    boost::system::error_code ec;
+    up.connect(tcp::endpoint(asio::ip::address_v4::loopback(), upstream_port), ec);
+    if (ec) return std::nullopt;
+    track(up.native_handle(), true);
+    Message sent = request;
+    std::string bytes = write_message(sent, "close");
+    asio::write(up, asio::buffer(bytes), ec);
+    std::optional<Message> answer;
+    if (!ec) {
+      std::string buf;
+      answer = read_message(up, buf, true);
+    }
+    track(up.native_handle(), false);
+    return answer;
+  }
+
+  void serve(std::shared_ptr<tcp::socket> client) {
+    const int fd = client->native_handle();
+    std::string buf;
+    while (true) {
+      auto request = read_message(*client, buf, false);
+      if (!request) break;
+      auto answer = forward(*request);
+      if (!answer) break;
+      const auto fault = pick(path_of(*request));
+      if (fault == Fault::Dropped) break;
+      if (fault == Fault::Held) {
+        std::unique_lock lock(mu);
+        const auto hold = [&] {
+          for (const RuleState& r : rules)
+            if (r.rule.fault == Fault::Held) return r.rule.hold;
+          return std::chrono::milliseconds(2000);
+        }();
+        cv.wait_for(lock, hold, [&] { return stopping; });
+        break;
+      }
+      if (fault == Fault::Cut) answer->body = cut(answer->body);
+      if (fault == Fault::Retyped) answer->body = retyped(answer->body);
+      const std::string bytes = write_message(*answer, "keep-alive");
+      boost::system::error_code ec;
+      asio::write(*client, asio::buffer(bytes), ec);
+      if (ec) break;
+    }
+    boost::system::error_code ignored;
+    client->shutdown(tcp::socket::shutdown_both, ignored);
+    track(fd, false);
+    client->close(ignored);
+  }
+
+  void accept_loop() {
+    while (true) {
+      auto client = std::make_shared<tcp::socket>(io);
+      boost::system::error_code ec;
+      acceptor.accept(*client, ec);
+      std::lock_guard lock(mu);
+      if (stopping) return;
+      if (ec) continue;
+      open_fds.push_back(client->native_handle());
+      threads.emplace_back([this, client] { serve(client); });
+    }
+  }
+};
+
+FaultProxy::FaultProxy(std::string upstream) : impl_(std::make_shared<Impl>()) {
+  const std::size_t colon = upstream.rfind(':');
+  const std::string port = upstream.substr(colon + 1);
+  std::from_chars(port.data(), port.data() + port.size(), impl_->upstream_port);
+  const tcp::endpoint at(asio::ip::address_v4::loopback(), 0);
+  impl_->acceptor.open(at.protocol());
+  impl_->acceptor.set_option(tcp::acceptor::reuse_address(true));
+  impl_->acceptor.bind(at);
+  impl_->acceptor.listen();
+  impl_->port = impl_->acceptor.local_endpoint().port();
+  impl_->acceptor_thread = std::thread([impl = impl_.get()] { impl->accept_loop(); });
+}
+
+FaultProxy::~FaultProxy() { stop(); }
+
+std::string FaultProxy::url() const { return "http://127.0.0.1:" + std::to_string(impl_->port); }
+
+void FaultProxy::add_rule(FaultRule rule) {
+  std::lock_guard lock(impl_->mu);
+  impl_->rules.push_back(Impl::RuleState{std::move(rule), 0});
+}
+
+void FaultProxy::clear_rules() {
+  std::lock_guard lock(impl_->mu);
+  impl_->rules.clear();
+}
+
+std::size_t FaultProxy::answers() const {
+  std::lock_guard lock(impl_->mu);
+  return impl_->answers;
+}
+
+std::size_t FaultProxy::spoilt(Fault f) const {
+  std::lock_guard lock(impl_->mu);
+  const auto it = impl_->spoilt.find(f);
+  return it == impl_->spoilt.end() ? 0 : it->second;
+}
+
+void FaultProxy::stop() {
+  Impl& p = *impl_;
+  {
+    std::lock_guard lock(p.mu);
+    if (p.stopping) return;
+    p.stopping = true;
+    for (int fd : p.open_fds) shut(fd);
+  }
+  p.cv.notify_all();
+  // Wakes the blocked accept; it sees the stop and returns.
+  {
+    asio::io_context local;
+    tcp::socket poke(local);
+    boost::system::error_code ec;
+    poke.connect(tcp::endpoint(asio::ip::address_v4::loopback(), p.port), ec);
+  }
+  if (p.acceptor_thread.joinable()) p.acceptor_thread.join();
+  boost::system::error_code ignored;
+  p.acceptor.close(ignored);
+  std::vector<std::thread> threads;
+  {
+    std::lock_guard lock(p.mu);
+    threads.swap(p.threads);
+    for (int fd : p.open_fds) shut(fd);
+  }
+  for (std::thread& t : threads) t.join();
+}
+
+}  // namespace test_support

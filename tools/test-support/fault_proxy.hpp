@@ -1,0 +1,74 @@
+#pragma once
+// A loopback HTTP proxy for tests that must see a service answer badly: it
+// stands between the client's REST transport and the fake back-end, passes
+// every request on, and spoils the answers its rules pick -- held past the
+// client's time-out, dropped (the connection closed with no answer), cut
+// (half the body, with a Content-Length that says so) or retyped (the JSON
+// kept, its types changed: numbers and booleans become strings, a list
+// becomes an object), so a test can check that a service's data arrives once
+// the service answers well again.
+//
+// Threads: one acceptor and one thread per client connection; every public
+// operation may be called from any thread. Loopback only. `stop` (or the
+// destructor) closes every socket, ends a held answer and joins every
+// thread. Plain HTTP/1.1 with Content-Length or chunked bodies, as the fake
+// back-end writes them; each answer is read whole from a fresh upstream
+// connection before it is passed on.
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace test_support {
+
+enum class Fault : std::uint8_t { Held, Dropped, Cut, Retyped };
+std::string_view fault_name(Fault f);  // "held", "dropped", "cut", "retyped"
+
+struct FaultRule {
+  Fault fault = Fault::Dropped;
+  // The first `first` answers this rule sees are spoilt...
+  std::size_t first = 0;
+  // ...or, when set, every `every`-th (the 2nd, 4th, ... for 2).
+  std::size_t every = 0;
+  // Only answers to requests whose path starts with this ("" for all).
+  std::string path_prefix;
+  // How long a held answer is kept from the client before its connection
+  // closes (longer than the client's time-out).
+  std::chrono::milliseconds hold{2000};
+};
+
+// The body with every number and boolean as a string and a top-level list
+// as an object ({"items": the list}); text that is not JSON is returned as
+// it was.
+std::string retyped(std::string_view json);
+// The first half of the body (rounded down).
+std::string cut(std::string_view body);
+
+class FaultProxy {
+ public:
+  // Forwards to `upstream`, "http://127.0.0.1:{port}". Listens on a free
+  // loopback port.
+  explicit FaultProxy(std::string upstream);
+  ~FaultProxy();
+  FaultProxy(const FaultProxy&) = delete;
+  FaultProxy& operator=(const FaultProxy&) = delete;
+
+  std::string url() const;  // http://127.0.0.1:{port}
+  // Rules apply in the order added; an answer takes the first that picks it.
+  void add_rule(FaultRule rule);
+  void clear_rules();
+  // Answers passed on (spoilt or not) and answers spoilt, per fault.
+  std::size_t answers() const;
+  std::size_t spoilt(Fault f) const;
+  void stop();
+
+  struct Impl;
+
+ private:
+  std::shared_ptr<Impl> impl_;
+};
+
+}  // namespace test_support
