@@ -200,12 +200,12 @@ enum class HostAction : std::uint8_t { SwitchUser, Save, AdoptDividers, Quit };
 
 // The application record's parts beyond `ui_shell::App`, which holds the
 // windows, the worker pools, the shell command queue, the frame interval,
-// the vsync flag the V key toggles and the boot record's render half. The
-// hub's shell is here; the service slots of the agents, the assets, the teams, the data
-// pane and the wire, the request queue their panes append to, the Studio's
-// ask queue, the access asks and the root prompt's schema-drop and
-// publish-now asks come with those subsystems, none of which is part of
-// this build: the record has no place for them yet.
+// the vsync flag the V key toggles and the boot record's render half. Here
+// are the look, the window bodies, the document host and the control host,
+// the hub's shell, the service slots of the agents, the assets, the teams,
+// the data store and the wire (each on its mock arm, or its live arm in a
+// live run), the Studio's ask queue and outbox, the wire pump's state and
+// the drain's (whose request queue the panes append to).
 struct ClientApp {
   std::string env_name;
   std::shared_ptr<Look> look = std::make_shared<Look>();
@@ -360,6 +360,8 @@ class ClientHooks : public app_loop::FrameHooks {
   bool browser_docked(const ui_shell::App&) const override { return state.gallery; }
   // A root window's dashboards, once its viewer is built.
   app_loop::RootViewer* root_viewer(ui_shell::App& app, ui_shell::RootWindow& root) override;
+  // DASH_PHASE_LOOP as the boot read it.
+  bool phase_loop(const ui_shell::App&) const override { return state.phase_loop; }
   // The main window's deck of slides (deck_host.cpp).
   app_loop::RootDeck* root_deck(ui_shell::App& app, ui_shell::RootWindow& root) override;
   // The dashboard host step: the document host's answers, its landed
@@ -372,6 +374,10 @@ class ClientHooks : public app_loop::FrameHooks {
   ui_shell::ServicesBusy services_busy(const ui_shell::App& app) const override;
   // The mock wire's next scripted fire (wire time, Unix ms).
   std::optional<std::uint64_t> wire_next_fire_ms(const ui_shell::App& app) const override;
+  // The hub's due time (wall time, Unix ms): the live hub's next deadline,
+  // or the mock counterpart's next scripted step. The frame tick fires it
+  // at the main window, whose frame runs the slot pump and so the hub step.
+  std::optional<std::uint64_t> hub_due_ms(const ui_shell::App& app) const override;
   // The frame tick's job sources: the team feed's live shell (team_host.cpp).
   std::optional<std::uint64_t> door_next_due(const ui_shell::App& app, std::size_t source) const override;
   void door_kick(ui_shell::App& app, std::size_t source) override;

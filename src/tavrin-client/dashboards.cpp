@@ -36,6 +36,7 @@
 #include "tavrin-client/drain.hpp"
 #include "tavrin-client/hub_step.hpp"
 #include "tavrin-client/live_boot.hpp"
+#include "tavrin-client/live_host.hpp"
 #include "tavrin-client/root_lookup.hpp"
 #include "tavrin-client/satellites.hpp"
 #include "tavrin-client/startup.hpp"
@@ -667,6 +668,9 @@ std::optional<ui_shell::Instant> ClientHooks::slots_next_deadline(ui_shell::App&
   // status line not shown yet, an answer of the host's dialog not taken.
   if (drain_due(app)) return now;
   std::optional<ui_shell::Instant> wake = state.host->next_wake(now, app.effective_frame_interval());
+  // A live dashboard shell's retry of a failed fetch: its own time, no reply wakes it.
+  if (const auto retry = live_dashboard_wake(*state.host, now, app.clocks.wall_ms()); retry && (!wake || *retry < *wake))
+    wake = retry;
   // The built-in user service answers at the next drain, and the control
   // host works a step per pump: either keeps the pump due on every frame
   // while it has work.
@@ -690,15 +694,8 @@ std::optional<ui_shell::Instant> ClientHooks::slots_next_deadline(ui_shell::App&
   if (state.wire)
     if (const auto w = wire_next_wake(*state.wire, now, app.effective_frame_interval()); w && (!wake || *w < *wake))
       wake = w;
-  // The hub: the live hub's next deadline, or the mock counterpart's next
-  // scripted step (wall-clock ms; one already due wakes at once).
-  if (state.hub_shell)
-    if (const auto due = hub_next_due(*state.hub_shell)) {
-      const std::uint64_t wall = hub_slot::time::now_unix_ms();
-      const ui_shell::Instant at =
-          now + std::chrono::milliseconds(static_cast<std::int64_t>(*due > wall ? *due - wall : 0));
-      if (!wake || at < *wake) wake = at;
-    }
+  // The hub is not among these: its due time is the frame tick's own
+  // (`hub_due_ms`), which wakes the main window for it.
   if (users_due || (state.control && control_live(*state.control))) {
     const ui_shell::Instant soon = now + app.effective_frame_interval();
     if (!wake || soon < *wake) wake = soon;
@@ -718,6 +715,10 @@ ui_shell::ServicesBusy ClientHooks::services_busy(const ui_shell::App&) const {
 
 std::optional<std::uint64_t> ClientHooks::wire_next_fire_ms(const ui_shell::App&) const {
   return state.wire ? state.wire->mock_next_fire() : std::nullopt;
+}
+
+std::optional<std::uint64_t> ClientHooks::hub_due_ms(const ui_shell::App&) const {
+  return state.hub_shell ? hub_next_due(*state.hub_shell) : std::nullopt;
 }
 
 }  // namespace tavrin_client

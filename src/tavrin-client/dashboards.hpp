@@ -107,6 +107,14 @@ class RootDashboards final : public ViewerPort, public app_loop::RootViewer {
   bool content_owed() override;
   bool dashboard_open() const override { return viewer_->focus_state(); }
   std::size_t dashboards() const override { return viewer_->dashboards.size(); }
+  // Direct drawing in effect: asked for (DASH_DIRECT_DRAW) and the
+  // executor's targets can take it.
+  bool direct_draw() const override { return viewer_->direct_draw && viewer_->texture_flag; }
+  std::pair<bool, bool> render_backlog() const override {
+    return {viewer_->records_pending, viewer_->preview_pending};
+  }
+  void phase_items(std::vector<std::uint64_t>& out) override { viewer_->phase_items(out); }
+  void phase_step(std::uint64_t item) override { (void)viewer_->phase_step(item); }
 
   // Adds a landed dashboard; opens it flat when asked and nothing is open.
   std::size_t add_entry(dashboard::DashboardEntry entry, bool open_flat);
