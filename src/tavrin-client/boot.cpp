@@ -1,7 +1,8 @@
 // Sections:
 //   1. decisions before anything connects
 //   2. knobs, phases and the modal host's date
-//   3. boot_app, in the order of its steps
+//   3. the hostings' checks
+//   4. boot_app, in the order of its steps
 #include "tavrin-client/boot.hpp"
 
 #include <chrono>
@@ -21,6 +22,7 @@
 #include "tavrin-client/client_app.hpp"
 #include "tavrin-client/dashboards.hpp"
 #include "tavrin-client/deck_host.hpp"
+#include "tavrin-client/hub_wire_listing.hpp"
 #include "tavrin-client/agent_host.hpp"
 #include "tavrin-client/data_host.hpp"
 #include "tavrin-client/wire_host.hpp"
@@ -118,7 +120,70 @@ base::CivilDate modal_host_date(const os::Env& env) {
 }
 
 // ---------------------------------------------------------------------------
-// 3. boot_app
+// 3. the hostings' checks
+
+std::optional<std::string_view> hosting_fault(const Hostings& h) {
+  if (h.teams_body && h.teams_body_feed != h.team_feed)
+    return "the Teams pane was built over a feed that is not the app's (the live swap must precede every hosting)";
+  if (h.run_feed != h.agent_feed)
+    return "the Studio's Run section was built over a feed that is not the app's (the live swap must precede every "
+           "hosting)";
+  if (h.define_slot != h.asset_slot)
+    return "the Studio's Define section was built over an asset feed that is not the app's (the live swap must "
+           "precede every hosting)";
+  if (h.data_section_slot != h.data_slot)
+    return "the Studio's Data section was built over a data feed that is not the app's (the refused swap must "
+           "precede every hosting)";
+  if (h.wire_section_slot != h.wire_slot)
+    return "the Studio's Wire section was built over a wire feed that is not the app's (the live swap must precede "
+           "every hosting)";
+  for (const auto& shell : h.assistant_shells)
+    if (!shell || *shell != h.hub_shell)
+      return "an assistant was built over a feed that is not the app's (the live swap must precede every hosting)";
+  if (h.assistant_kinds[0] != 0 || h.assistant_kinds[1] != 1)
+    return "an assistant pane sits at a slot whose kind it does not speak";
+  if (!h.init) return "just built";
+  return std::nullopt;
+}
+
+void check_hostings(ui_shell::App& app, studio::Studio* studio) {
+  ClientApp& c = client(app, "the hosting checks");
+  Hostings h;
+  h.team_feed = c.teams ? c.teams->feed.get() : nullptr;
+  if (TeamsHost* teams = teams_host(app)) {
+    h.teams_body = true;
+    h.teams_body_feed = teams->window().feed().get();
+  }
+  h.agent_feed = c.agent.get();
+  h.asset_slot = c.assets.get();
+  h.data_slot = c.data.get();
+  h.wire_slot = c.wire.get();
+  if (studio != nullptr) {
+    h.run_feed = studio->run() ? studio->run()->feed().get() : nullptr;
+    h.define_slot = studio->define().slot().get();
+    h.data_section_slot = studio->data() ? studio->data()->slot().get() : nullptr;
+    h.wire_section_slot = studio->wire().slot().get();
+  } else {
+    // No Studio: no section reads anything, and none is to be checked.
+    h.run_feed = h.agent_feed;
+    h.define_slot = h.asset_slot;
+    h.data_section_slot = h.data_slot;
+    h.wire_section_slot = h.wire_slot;
+  }
+  h.hub_shell = c.hub_shell.get();
+  for (std::size_t i = 0; i < 2; ++i) {
+    AssistantHost* a = assistant_host(app, i);
+    if (a == nullptr) continue;
+    h.assistant_shells[i] = a->window().slot().shell_handle().get();
+    h.assistant_kinds[i] = static_cast<std::uint8_t>(a->window().kind());
+  }
+  h.init = app.init != nullptr;
+  const std::optional<std::string_view> fault = hosting_fault(h);
+  TAVRIN_ASSERT(!fault, "{}", fault.value_or(""));
+}
+
+// ---------------------------------------------------------------------------
+// 4. boot_app
 
 namespace {
 
@@ -265,6 +330,8 @@ ui_shell::shell::BootResult boot_app(ui_shell::App& app, const ui_shell::shell::
   RootDashboards* main_viewer = built.dashboards;
   *c.theme_index = root->theme;
 
+  // The deck owns the Studio; the hosting checks read its sections.
+  studio::Studio* studio_slide = nullptr;
   // 12. The deck of slides over the main viewer, in the motion
   // DASH_DECK_MOTION picks: the Hub window body over the hub shell (slide
   // 1, its look applied at once) and the Studio (slide 2, Define current);
@@ -280,10 +347,14 @@ ui_shell::shell::BootResult boot_app(ui_shell::App& app, const ui_shell::shell::
     // Define section explores the application's one asset slot, preparing
     // on the pipeline pool.
     if (!c.wire) c.wire = wire_slot::WireSlot::start_mock();
+    // A secondary click on a hub channel offers "Show changes" for the
+    // topics the wire slot publishes or lists on it.
+    hub_window->set_wire_listing(hub_wire_listing(c.wire));
     auto studio_body = std::make_unique<studio::Studio>(
         [theme = c.theme_index] { return ui_paint::theme_for_window(*theme); },
         [look = c.look] { return studio::LookCell{look->size, look->font, look->version, 0}; }, c.wire,
         c.studio_outbox, c.studio_inbox, c.hub_directory, *c.fonts, c.agent, c.data, app.pipeline_pool, c.assets);
+    studio_slide = studio_body.get();
     BuiltDeck deck = build_deck(*main_viewer, *c.fonts, document_host::deck_motion_from_env(), std::move(hub_window),
                                 // The launcher's "AI" entry heads the rail: it opens the Vezevuru RA
                                 // (its greeting comes from the hub's counterpart) and closes it again.
@@ -386,6 +457,9 @@ ui_shell::shell::BootResult boot_app(ui_shell::App& app, const ui_shell::shell::
   which.browser_layer_env = std::getenv("DASH_BROWSER_LAYER");
   if (c.golden) which.golden_scene = golden_scenes()[c.golden->scene].name;
   ui_shell::request_secondary_windows(app, which);
+  // Every body and the deck exist: each hosting reads the application's
+  // feed, as the live swaps before every hosting make sure.
+  check_hostings(app, studio_slide);
   // 19.
   write_line(kInitCompleteLine);
   // With the performance report on, the memory line a few seconds on, when

@@ -10,15 +10,16 @@
 // Every refusal (the mode's, the golden scene's, the live settings') is
 // decided by `decide_boot` before anything connects, and carried out there
 // with its exit code. Frame thread only; the boot blocks the loop until it
-// returns. Parts that other components have not built yet (the dashboard
-// viewer, the document host, the window bodies, the live services) are
-// absent ports: the boot writes what it built and leaves them empty.
+// returns. Once the window bodies and the deck are built it checks that
+// every hosting reads the application's own feeds (`check_hostings`).
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <expected>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/date.hpp"
@@ -32,6 +33,10 @@
 
 namespace dashboard_gfx {
 struct ExecutorInfo;
+}
+
+namespace studio {
+class Studio;
 }
 
 namespace tavrin_client {
@@ -86,6 +91,39 @@ struct BuiltRoot {
 };
 BuiltRoot build_root_content(ClientApp& c, const dashboard_gfx::ExecutorInfo& info, const os::Env& env,
                              const std::optional<ui_shell::WorkerPool>& pool, bool main);
+
+// What the boot's hostings read once the window bodies and the deck are
+// built, beside the application's own handles (identities only). Every
+// live swap precedes every hosting, so each hosting reads the
+// application's object; a pair that differs is a boot built out of order.
+struct Hostings {
+  const void* team_feed = nullptr;        // the App's team feed
+  bool teams_body = false;                // the Teams body exists (it is optional)
+  const void* teams_body_feed = nullptr;  // the feed it reads
+  // The Studio's sections beside the slots they show (a section that is
+  // absent reads nothing).
+  const void* agent_feed = nullptr;
+  const void* run_feed = nullptr;
+  const void* asset_slot = nullptr;
+  const void* define_slot = nullptr;
+  const void* data_slot = nullptr;
+  const void* data_section_slot = nullptr;
+  const void* wire_slot = nullptr;
+  const void* wire_section_slot = nullptr;
+  // The two assistant bodies: the hub shell each reads (none: no body)
+  // and the kind each speaks (0 Vezevuru RA, 1 Agent Creator).
+  const void* hub_shell = nullptr;
+  std::array<std::optional<const void*>, 2> assistant_shells;
+  std::array<std::uint8_t, 2> assistant_kinds{0, 1};
+  bool init = false;  // the boot record exists
+};
+// The message of the first check that does not hold, in the order of the
+// record's fields; none when every one holds.
+std::optional<std::string_view> hosting_fault(const Hostings& h);
+// Reads the hostings of a booted App (`studio`: the deck's Studio slide,
+// none when the deck has none) and stops the boot with the message of the
+// first broken check.
+void check_hostings(ui_shell::App& app, studio::Studio* studio);
 
 inline constexpr std::string_view kInitCompleteLine = "[app] init complete \xE2\x80\x94 entering event loop";
 inline constexpr std::string_view kViewerReadyLine = "[app] viewer ready (world restoring from the service)";

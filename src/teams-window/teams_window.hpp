@@ -90,6 +90,8 @@ class TeamsWindow {
  public:
   TeamsWindow(std::shared_ptr<team_slot::TeamFeed> feed, const identity_core::Directory* directory,
               FontSystem& fonts);
+  // The team feed the window reads (the boot checks it is the application's).
+  const std::shared_ptr<team_slot::TeamFeed>& feed() const { return feed_; }
 
   // ---- per frame, in this order (`frame` runs the four steps, preparing
   // only when something changed; it answers whether to paint this frame)
