@@ -6,10 +6,12 @@
 //
 // Frame thread only, once per drain, after the drain's guard (the document
 // host exists). The session's inbox is the one structure shared with another
-// thread; it is taken whole. A lane whose slot stands on its mock arm, or
-// has no live arm in this build (hub, asset, wire), stands on its empty arm, which
-// drops the frame with the slot's line ("data" silently). Nothing here draws:
-// what must be seen again gets a redraw reason on its window.
+// thread; it is taken whole. Each lane whose slot has its live arm (the
+// dashboard machine, the hub, the agents, the assets, the teams, the data
+// store, the wire) hands its frames to that arm; a lane whose slot stands on
+// its mock arm has an empty arm, which drops the frame with the slot's line
+// ("data" silently). Nothing here draws: what must be seen again gets a
+// redraw reason on its window.
 #include <array>
 #include <cstdint>
 #include <functional>

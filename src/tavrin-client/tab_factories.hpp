@@ -5,10 +5,12 @@
 // windows' descriptions.
 //
 // The data-view tabs are another component's (dashboards.hpp makes their
-// factory). The hub's slot, link and shell are not part of this build: its
-// factory answers the registry's placeholder for every "hub.v1" tab, which
-// keeps the stored configuration unchanged, so saving loses nothing. Frame
-// thread only.
+// factory), and so are the hub's: every "hub.v1" tab is a hub slot over the
+// application's one hub shell, made by the hub slot's tab factory, which the
+// boot hands to the dashboard kit. A kit built without it (tests that need
+// no hub) takes the stand-in below, the registry's placeholder, which keeps
+// the stored configuration unchanged, so saving loses nothing. Frame thread
+// only.
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -37,10 +39,10 @@ struct KindFactories {
 // predicate that accepts every stored configuration.
 void register_component_kinds(ui_core::ComponentRegistry& registry, const KindFactories& factories);
 
-// The hub's component factory ("hub.v1"). Without a hub in the build it
-// answers the placeholder (type id "hub.v1", the instance id, a copy of the
-// stored configuration) shaped with `fonts`, which must outlive the
-// factory.
+// The stand-in factory for "hub.v1" when the kit is given no hub tab
+// factory: it answers the placeholder (type id "hub.v1", the instance id, a
+// copy of the stored configuration) shaped with `fonts`, which must outlive
+// the factory.
 std::shared_ptr<const ui_core::ComponentFactory> hub_component_factory(text_engine::FontSystem& fonts);
 
 // The "+" of a tab box: the n-th tab made this way is titled "P{n}" with the

@@ -1,6 +1,7 @@
 #pragma once
-// The stand-in body of a deck slide whose real body (the Hub window, the
-// Studio) is not built yet: the window's header band with the body's title,
+// The stand-in body of a deck slide built without its real body (a deck
+// made with no Hub window body or no Studio, as tests of the deck alone make
+// it; the boot gives both): the window's header band with the body's title,
 // and the body's background below it. It takes no input.
 //
 // Frame thread only.
