@@ -124,6 +124,12 @@ Browser::Browser(text_engine::FontSystem& font_system)
   strip_.set_collapsed(false);
   strip_.set_size(strip_expanded_height());
   strip_fit_ = strip_.size;
+  // The list's columns keep their widths and scroll sideways, and the user
+  // may move and resize them: squeezed into the list at the window's opening
+  // width (the preview pane beside it), every column was cut ("Chlo…",
+  // "2024-03-…") though the Name column had room to spare.
+  list.horizontal_scroll = true;
+  list.column_drag_options = table::Table::DragOptions{true, true};
   frame_ = ui_core::FloatingFrame::make(ui_core::FrameMode::Floating, 1200, 620, "Dashboards");
   frame_.min_size = {560, 340};
   frame_.title_height = metrics.title_row_height;

@@ -204,6 +204,29 @@ TEST_F(Drawer, OwnWindowTurnsTitleAndEdgePressesIntoWindowRequests) {
   b.on_release(kWindow, f.frame.x + 200, f.frame.y + 15);
 }
 
+// At the browser window's opening size (900 x 560, the preview pane beside
+// the list) the list's columns keep their widths and the list scrolls
+// sideways: squeezed into the list, every column was cut ("Chlo…",
+// "2024-03-…").
+TEST_F(Drawer, AtTheWindowsOpeningSizeTheColumnsKeepTheirWidthsAndScroll) {
+  constexpr ui_paint::Rect kOpening{0, 0, 900, 560};
+  b.set_own_window(true);
+  b.paint_measure_for_tests();
+  const auto l = b.layout(kOpening);
+  ASSERT_TRUE(l.preview) << "the preview pane shows from 900";
+  b.hit_test(kOpening, 0, 0);  // places the grid
+  const std::vector<table::LayoutSpan> spans = b.list.column_layout();
+  const float widths[] = {320, 110, 132, 136, 120, 78};  // Name, id, Owner, Modified, Sharing, Version
+  ASSERT_EQ(spans.size(), std::size(widths));
+  float total = 0;
+  for (std::size_t i = 0; i < spans.size(); ++i) {
+    EXPECT_FLOAT_EQ(spans[i].width, widths[i]) << i;
+    total += spans[i].width;
+  }
+  EXPECT_GT(total, b.list.rect.width) << "the columns overflow the list";
+  EXPECT_GT(b.list.scroll_x.content, b.list.scroll_x.viewport) << "and the list scrolls to them";
+}
+
 TEST_F(Drawer, PointerShapesZonesDividerAndVersionLink) {
   b.paint_measure_for_tests();
   const auto l = b.layout(kWindow);
