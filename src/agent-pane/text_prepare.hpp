@@ -54,6 +54,15 @@ inline constexpr std::string_view kFailedText = "Text preparation failed.";
 // at `wrap_width`; copies share it and differ only in their window (height
 // limit and vertical scroll), so limiting a copy to a viewport shapes
 // nothing. A buffer is changed only while one owner holds it.
+//
+// GCC 12 warns that the implicit move assignment may read an uninitialised
+// block when a result (`PreparedTexts`, whose block is optional) is swapped
+// in the mailbox: it does not follow that the optional's engaged flag
+// guards every read of the block. The assignment reads only engaged blocks.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 struct TextBlock {
   std::shared_ptr<text_engine::Buffer> buffer;
   float wrap_width = 0;
@@ -70,6 +79,9 @@ struct TextBlock {
   // Laid-out lines (at least 1 for a block with text).
   std::size_t lines() const;
 };
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 // Sans-serif, wrapped by words (characters inside over-long words).
 TextBlock wrapped_text_block(std::string_view text, float font_size, float line_height, float wrap_width,

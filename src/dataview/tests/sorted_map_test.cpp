@@ -89,7 +89,7 @@ TEST(SortedMap, EveryOperationMatchesTheOrderedMap) {
             auto next = m.erase(it);
             auto rnext = ref.erase(rit);
             ASSERT_EQ(next == m.end(), rnext == ref.end());
-            if (next != m.end()) EXPECT_EQ(next->first, rnext->first);
+            if (next != m.end()) { EXPECT_EQ(next->first, rnext->first); }
           }
           break;
         }
@@ -104,11 +104,11 @@ TEST(SortedMap, EveryOperationMatchesTheOrderedMap) {
           const auto lo = m.lower_bound(key);
           const auto rlo = ref.lower_bound(key);
           ASSERT_EQ(lo == m.end(), rlo == ref.end());
-          if (lo != m.end()) EXPECT_EQ(lo->first, rlo->first);
+          if (lo != m.end()) { EXPECT_EQ(lo->first, rlo->first); }
           const auto hi = m.upper_bound(key);
           const auto rhi = ref.upper_bound(key);
           ASSERT_EQ(hi == m.end(), rhi == ref.end());
-          if (hi != m.end()) EXPECT_EQ(hi->first, rhi->first);
+          if (hi != m.end()) { EXPECT_EQ(hi->first, rhi->first); }
           break;
         }
       }
