@@ -46,6 +46,7 @@ void WireMachine::follow(const wire::FeedAddress& feed) {
 void WireMachine::unfollow(const wire::FeedAddress& feed) {
   if (followed.erase(feed) == 0) return;
   live.erase(feed);
+  fire_ids.erase(feed);
   std::erase(history_wanted, feed);
   for (const wire::FeedAddress& other : followed)
     if (other.channel == feed.channel) return;

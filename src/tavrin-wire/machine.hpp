@@ -53,6 +53,8 @@ inline constexpr std::size_t kQueueBound = 8;
 inline constexpr std::uint64_t kWindow = 2;
 // An oldest hand-out still unlanded after this long lands as `NotAFire`.
 inline constexpr std::int64_t kDecodeWatchdogMs = 30000;
+// How many landed fire ids a followed feed remembers, to land a repeat once.
+inline constexpr std::size_t kFireIdsKept = 16;
 
 inline constexpr std::string_view kSchedulerChannel = "schedulerEvents";
 inline constexpr std::string_view kCompleteEvent = "ScheduledMcpComplete";
@@ -239,6 +241,11 @@ class WireMachine {
   std::map<std::uint64_t, PendingCommand> commands;
   std::int64_t now_ms = 0;
   std::set<wire::FeedAddress> followed;
+  // The ids of the last fires landed per followed feed: a fire the server
+  // sent twice (or a history page repeats) lands once.
+  std::map<wire::FeedAddress, std::deque<std::string>> fire_ids;
+  // Whether `id` landed lately for `feed`; when not, it is recorded.
+  bool repeated_fire(const wire::FeedAddress& feed, const std::string& id);
   std::uint64_t dropped = 0;
   std::uint64_t handed_out = 0;
   std::uint64_t released = 0;

@@ -91,9 +91,22 @@ void WireMachine::land_decoded(std::uint64_t seq, DecodedFrame frame) {
   }
 }
 
+bool WireMachine::repeated_fire(const wire::FeedAddress& feed, const std::string& id) {
+  // A fire without an id cannot be told from another: it always lands.
+  if (id.empty()) return false;
+  std::deque<std::string>& ids = fire_ids[feed];
+  if (std::find(ids.begin(), ids.end(), id) != ids.end()) return true;
+  ids.push_back(id);
+  if (ids.size() > kFireIdsKept) ids.pop_front();
+  return false;
+}
+
 void WireMachine::release(DecodedFrame frame) {
   if (auto* p = std::get_if<DecodedFrame::Published>(&frame.outcome)) {
-    if (followed.contains(p->address)) {
+    if (followed.contains(p->address) && repeated_fire(p->address, p->fire_id)) {
+      base::log::debug(kMachineLog, "[tavrin-wire] event {} of {} landed already; the repeat is dropped",
+                       base::log_safe(p->fire_id), base::log_safe(p->address.debug(), 600));
+    } else if (followed.contains(p->address)) {
       landed.push_back({wire::LandedItem::Fire{std::move(p->address), std::move(*p->fire)}});
     } else {
       base::log::info(kMachineLog, "[tavrin-wire] a decoded event ({}) landed for an unfollowed feed {}; dropped",

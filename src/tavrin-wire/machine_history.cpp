@@ -81,6 +81,7 @@ void WireMachine::apply_history(HistoryPage page) {
   }
   for (HistoryPage::Entry& entry : std::get<std::vector<HistoryPage::Entry>>(page.outcome)) {
     if (auto* fire = std::get_if<wire::FeedFire>(&entry)) {
+      if (repeated_fire(page.feed, fire->id)) continue;
       staged.push_back({wire::LandedItem::Fire{page.feed, std::move(*fire)}});
     } else {
       base::log::warn(kMachineLog, "[tavrin-wire] a history event of {} did not decode: {}",

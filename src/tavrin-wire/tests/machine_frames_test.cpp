@@ -69,6 +69,28 @@ TEST_F(Followed, FramesHandedOutAsZeroAndOneLandInOrderWhateverOrderTheyComeBack
   EXPECT_EQ(third[0].seq, 2u);
 }
 
+// Every frame sent twice: a fire (same id) lands once, the next fire lands,
+// and a feed followed again starts with no memory of the ids.
+TEST_F(Followed, ARepeatedFireLandsOnce) {
+  for (const char* id : {"a", "a", "b", "b"}) m.on_notification(fire_notification("eu", id));
+  // The window hands out two at a time: the two a's, then the two b's.
+  for (const char* id : {"a", "b"}) {
+    auto frames = m.take_frames();
+    ASSERT_EQ(frames.size(), 2u) << id;
+    for (auto& f : frames) m.land_decoded(f.seq, published("Desk", "eu", id));
+  }
+  EXPECT_EQ(landed_ids(m), (std::vector<std::string>{"a", "b"}));
+  // A repeat after the first has gone out is dropped too.
+  m.on_notification(fire_notification("eu", "a"));
+  for (auto& f : m.take_frames()) m.land_decoded(f.seq, published("Desk", "eu", "a"));
+  EXPECT_TRUE(landed_ids(m).empty());
+  // A fire without an id cannot be told from another: it always lands.
+  m.on_notification(fire_notification("eu", "c"));
+  m.on_notification(fire_notification("eu", "c"));
+  for (auto& f : m.take_frames()) m.land_decoded(f.seq, published("Desk", "eu", ""));
+  EXPECT_EQ(landed_ids(m), (std::vector<std::string>{"", ""}));
+}
+
 TEST_F(Followed, ANinthBodyDropsTheOldestAndSaysSo) {
   LogCapture log;
   for (int i = 0; i < 9; ++i) m.on_notification(fire_notification("eu", fmt::format("f{}", i)));
