@@ -330,6 +330,9 @@ void AgentAdapter::apply(AgentUpdate update) {
                                     base::log_safe(e.event.kind, kLogCap));
                     return;
                 }
+                // A server that sends a frame twice sends its event twice:
+                // shown once, by its id, and a repeat moves no revision.
+                if (event_log.has(e.agent_id, e.event)) return;
                 event_log.push(e.agent_id, std::move(e.event));
                 events_changed_ = true;
             },

@@ -87,6 +87,14 @@ bool EventLog::push(const std::string& agent_id, AgentEvent event) {
     return true;
 }
 
+bool EventLog::has(const std::string& agent_id, const AgentEvent& event) const {
+    const auto it = by_agent_.find(agent_id);
+    if (it == by_agent_.end()) return false;
+    for (const AgentEvent& known : it->second)
+        if (known.event_id == event.event_id) return known == event;
+    return false;
+}
+
 std::vector<AgentEvent> EventLog::events(const std::string& agent_id) const {
     const auto it = by_agent_.find(agent_id);
     return it == by_agent_.end() ? std::vector<AgentEvent>{} : it->second;

@@ -33,6 +33,9 @@ public:
     // True when appended, false when an event with the same id was replaced
     // in place. Beyond 200 events the oldest are dropped.
     bool push(const std::string& agent_id, AgentEvent event);
+    // Whether that agent's events hold one equal to `event` (same id, same
+    // fields): a repeat of what is shown, which changes nothing.
+    bool has(const std::string& agent_id, const AgentEvent& event) const;
     // A copy of that agent's events, oldest first; empty when it has none.
     std::vector<AgentEvent> events(const std::string& agent_id) const;
 

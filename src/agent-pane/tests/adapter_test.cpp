@@ -215,6 +215,30 @@ TEST_F(Fixture, VanishedSelectionEventsNodesAndConnection) {
     EXPECT_EQ(b.calls.back(), "watch -");
 }
 
+// Every frame sent twice: each event (same id) is one row of the Events tab,
+// and a repeat that arrives in a later sync changes nothing.
+TEST_F(Fixture, ARepeatedEventIsShownOnce) {
+    m.select(std::string("a"));
+    m.sync(b, 2);
+    const AgentEvent one{"e1", "LLMStart", "thinking", 10, false};
+    const AgentEvent two{"e2", "Output", "done", 11, false};
+    for (const AgentEvent& e : {one, one, two, two}) b.script.emplace_back(upd::Event{"a", e});
+    m.sync(b, 3);
+    ASSERT_EQ(m.event_rows.size(), 2u);
+    EXPECT_EQ(m.event_rows[0].event_id, "e1");
+    EXPECT_EQ(m.event_rows[1].event_id, "e2");
+    const std::uint64_t rev = m.events_rev;
+    b.script.emplace_back(upd::Event{"a", one});
+    m.sync(b, 4);
+    EXPECT_EQ(m.event_rows.size(), 2u);
+    EXPECT_EQ(m.events_rev, rev);
+    // The same id with new fields is the service's correction: replaced.
+    b.script.emplace_back(upd::Event{"a", AgentEvent{"e1", "LLMStart", "thought", 10, false}});
+    m.sync(b, 5);
+    ASSERT_EQ(m.event_rows.size(), 2u);
+    EXPECT_EQ(m.event_rows[0].text, "thought");
+}
+
 TEST(AgentAdapterMock, SeedAgentMemoryAndTemplateLoadThroughTheMock) {
     agent::MockAgents mock;
     AgentAdapter m;

@@ -43,5 +43,37 @@ TEST(LiveIngest, BadFramesAreDroppedWithOneReasonAndTheRestRenders) {
   EXPECT_EQ(m.items.size(), rows->size());
 }
 
+// A server that sends every frame twice: each event (same id) is one row of
+// the transcript, in one refresh or across two, and no reason is recorded.
+TEST(LiveIngest, ARepeatedEventIsShownOnce) {
+  pipeline::ClientStore store;
+  ViewRegistry registry;
+  const HubViews views = register_hub_views(registry, store);
+  const std::string first = frame("e1", "Input", R"("text":"hello")");
+  const std::string second = frame("e2", "Input", R"("text":"again")");
+  for (const std::string& body : {first, first, second, second})
+    pipeline::ingest::route_frame(store, "EventNotificationDTO", body, 1);
+  registry.refresh(store.flush(), store);
+  HubModel m("me@x.com");
+  const auto* rows = registry.get<pipeline::catalogue::TranscriptRows>(views.transcript_events.key);
+  ASSERT_NE(rows, nullptr);
+  EXPECT_EQ(rows->size(), 2u);
+  m.set_events(*rows);
+  const auto count = [&](std::string_view body) {
+    std::size_t n = 0;
+    for (const auto& [id, item] : m.items) n += item.body == body;
+    return n;
+  };
+  EXPECT_EQ(count("hello"), 1u);
+  EXPECT_EQ(count("again"), 1u);
+  // The repeat arriving after the first was shown changes nothing.
+  pipeline::ingest::route_frame(store, "EventNotificationDTO", first, 2);
+  registry.refresh(store.flush(), store);
+  m.set_events(*registry.get<pipeline::catalogue::TranscriptRows>(views.transcript_events.key));
+  EXPECT_EQ(count("hello"), 1u);
+  EXPECT_EQ(m.items.size(), 2u);
+  EXPECT_EQ(store.diagnostics.size(), 0u);
+}
+
 }  // namespace
 }  // namespace tavrin_hub
