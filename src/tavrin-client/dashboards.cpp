@@ -36,6 +36,7 @@
 #include "tavrin-client/drain.hpp"
 #include "tavrin-client/hub_step.hpp"
 #include "tavrin-client/live_boot.hpp"
+#include "tavrin-client/live_host.hpp"
 #include "tavrin-client/root_lookup.hpp"
 #include "tavrin-client/satellites.hpp"
 #include "tavrin-client/startup.hpp"
@@ -667,6 +668,9 @@ std::optional<ui_shell::Instant> ClientHooks::slots_next_deadline(ui_shell::App&
   // status line not shown yet, an answer of the host's dialog not taken.
   if (drain_due(app)) return now;
   std::optional<ui_shell::Instant> wake = state.host->next_wake(now, app.effective_frame_interval());
+  // A live dashboard shell's retry of a failed fetch: its own time, no reply wakes it.
+  if (const auto retry = live_dashboard_wake(*state.host, now, app.clocks.wall_ms()); retry && (!wake || *retry < *wake))
+    wake = retry;
   // The built-in user service answers at the next drain, and the control
   // host works a step per pump: either keeps the pump due on every frame
   // while it has work.

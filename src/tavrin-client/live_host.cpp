@@ -1,5 +1,7 @@
 #include "tavrin-client/live_host.hpp"
 
+#include <algorithm>
+
 #include "base/panic.hpp"
 #include "control-host/tabs/host_exchange.hpp"
 #include "document-host/live/live_arm.hpp"
@@ -36,6 +38,19 @@ tavrin_dashboard::DashboardShell* live_dashboard_shell(document_host::PersistHos
   if (host.mode() != document_host::HostMode::Live) return nullptr;
   auto* arm = dynamic_cast<document_host::LiveArm*>(&host.arm());
   return arm != nullptr ? &arm->shell() : nullptr;
+}
+
+std::optional<std::chrono::steady_clock::time_point> live_dashboard_wake(document_host::PersistHost& host,
+                                                                         std::chrono::steady_clock::time_point now,
+                                                                         std::uint64_t wall_ms) {
+  tavrin_dashboard::DashboardShell* shell = live_dashboard_shell(host);
+  if (shell == nullptr) return std::nullopt;
+  const auto due = shell->next_due();
+  if (!due) return std::nullopt;
+  // A retry is never more than a minute away; the clamp keeps the sum in range.
+  const std::uint64_t at = *due < 0 ? 0 : static_cast<std::uint64_t>(*due);
+  const std::uint64_t left = at > wall_ms ? std::min<std::uint64_t>(at - wall_ms, 86'400'000) : 0;
+  return now + std::chrono::milliseconds(static_cast<std::int64_t>(left));
 }
 
 }  // namespace tavrin_client

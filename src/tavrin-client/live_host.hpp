@@ -6,6 +6,8 @@
 //
 // Built once at boot on the frame thread; the drain reaches the shell again
 // through `live_dashboard_shell` to hand it the dashboard lane's frames.
+#include <chrono>
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -36,5 +38,12 @@ std::unique_ptr<document_host::PersistHost> start_live_host(LiveServices& live, 
 
 // The dashboard machine's shell of a `Live` host; none for the other arms.
 tavrin_dashboard::DashboardShell* live_dashboard_shell(document_host::PersistHost& host);
+
+// When a `Live` host's shell must be pumped for a fetch it tries again (its
+// replies wake the loop by themselves, a retry's time does not); `wall_ms`
+// is the wall clock the shell's deadline is on. None for the other arms.
+std::optional<std::chrono::steady_clock::time_point> live_dashboard_wake(document_host::PersistHost& host,
+                                                                         std::chrono::steady_clock::time_point now,
+                                                                         std::uint64_t wall_ms);
 
 }  // namespace tavrin_client
