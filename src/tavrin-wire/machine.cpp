@@ -139,11 +139,14 @@ void WireMachine::tick(std::int64_t now) {
     base.issue(tavrin::commands::subscribe_channel(kSchedulerChannel, now_ms), unsigned_ms(now_ms));
     scheduler_subscribed = true;
   }
+  // The failed listing's retry: asked for as any trigger asks.
+  if (listing_retry.take(now_ms)) listing_wanted = true;
   if (ready && listing_wanted) {
     const bool open = std::ranges::any_of(
         jobs, [](const auto& j) { return std::holds_alternative<JobKind::Listing>(j.second.kind); });
     if (!open) {
       listing_wanted = false;
+      listing_retry.cancel();
       auth::RestRequest get;
       get.method = auth::RestMethod::Get;
       get.path = scheduled::kSchedulesPath;

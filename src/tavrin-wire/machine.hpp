@@ -38,6 +38,7 @@
 
 #include "auth/rest.hpp"
 #include "kernel/kernel.hpp"
+#include "machine-shell/retry.hpp"
 #include "machine-shell/shell.hpp"
 #include "tavrin-wire/codec.hpp"
 #include "tavrin-wire/scheduled.hpp"
@@ -260,6 +261,12 @@ class WireMachine {
   bool link_changed = true;
   bool scheduler_subscribed = false;
   bool listing_wanted = false;
+  // A listing that could not be read is asked for again with backoff on
+  // the machine's clock (it waited for the next trigger: a sign-in, a
+  // schedule event or the user's Refresh).
+  machine_shell::Retry listing_retry{0x7769'7265ull};
+  // When the listing's retry is due; none while nothing waits.
+  std::optional<std::int64_t> next_deadline() const { return listing_retry.deadline(); }
   bool listing_changed = false;
   // No listing has read yet: publish-now requests replayed at Ready wait in
   // `held_publish` for the first one instead of answering NotFound.

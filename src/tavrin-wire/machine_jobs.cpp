@@ -110,11 +110,12 @@ wire::JobNumber WireMachine::request_listing() {
 
 void WireMachine::apply_listing(std::expected<std::vector<scheduled::ScheduledCall>, std::string> entries) {
   if (!entries) {
+    const std::int64_t due = listing_retry.failed(now_ms);
     base::log::warn(kMachineLog,
-                    "[tavrin-wire] the schedule listing could not be read ({}); the last list stands until the next "
-                    "trigger",
-                    base::log_safe(entries.error(), 600));
-    events_new.push_back({wire::WireEvent::ListingFailed{entries.error(), std::exchange(listing_jobs, {})}});
+                    "[tavrin-wire] the schedule listing could not be read ({}); the last list stands -- trying again "
+                    "in {} ms",
+                    base::log_safe(entries.error(), 600), due - now_ms);
+    events_new.push_back({wire::WireEvent::ListingFailed{entries.error(), std::exchange(listing_jobs, {}), due - now_ms}});
     // Publish-now requests held for a first listing are answered against
     // the list as it stands rather than waiting for a listing that failed.
     if (!listing_read) {
@@ -123,6 +124,7 @@ void WireMachine::apply_listing(std::expected<std::vector<scheduled::ScheduledCa
     }
     return;
   }
+  listing_retry.clear();
   listing = std::move(*entries);
   listing_changed = true;
   listing_jobs.clear();  // the jobs were answered by this listing

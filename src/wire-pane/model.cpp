@@ -7,6 +7,8 @@
 //   grid      column widths and the list grid's rows
 #include "wire-pane/model.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -181,7 +183,17 @@ void apply_event(WireModel& m, wire::WireEvent event) {
                    std::erase_if(m.pending, [&e](const WirePending& p) {
                      return p.kind == PendingKind::List && std::find(e.jobs.begin(), e.jobs.end(), p.job) != e.jobs.end();
                    });
-                   m.push_notice("Could not refresh schedules: " + e.text + ". Use Refresh to retry.", true);
+                   // A live service asks again by itself and says when; the
+                   // user's Refresh asks at once either way.
+                   if (e.retry_in_ms) {
+                     const std::int64_t s = (std::max<std::int64_t>(*e.retry_in_ms, 0) + 999) / 1000;
+                     m.push_notice(fmt::format("Could not refresh schedules: {}. Missing until the service answers -- "
+                                               "retrying in {} s (Refresh asks now).",
+                                               e.text, s),
+                                   true);
+                   } else {
+                     m.push_notice("Could not refresh schedules: " + e.text + ". Use Refresh to retry.", true);
+                   }
                  },
                  [&m](wire::WireEvent::JobDone& e) {
                    auto p = take_pending(m, e.job);

@@ -334,7 +334,16 @@ bool model_has_work(const wire_pane::WireModel& m) {
 std::optional<std::uint64_t> WireSlot::next_wake(std::uint64_t now_ns, std::uint64_t frame_ns) const {
   Access a(*this);
   const wire::MockWire* m = arm_.mock();
-  if (m == nullptr) return std::nullopt;
+  if (m == nullptr) {
+    // Live: the replies and frames wake the loop; a retry's time does not.
+    const tavrin_wire::WireShell* live = arm_.live();
+    const auto due = live != nullptr ? live->next_due() : std::nullopt;
+    if (!due) return std::nullopt;
+    const std::int64_t wall = machine_shell::now_ms(std::chrono::system_clock::now());
+    const std::uint64_t left_ms = *due > wall ? static_cast<std::uint64_t>(std::min<std::int64_t>(*due - wall, 86'400'000)) : 0;
+    const std::uint64_t left = left_ms * 1'000'000;
+    return now_ns > UINT64_MAX - left ? UINT64_MAX : now_ns + left;
+  }
   if (!m->has_pending() && !model_has_work(model_) && !model_.service_has_work) return std::nullopt;
   const std::uint64_t frame = frame_ns == 0 ? kFrameNs : frame_ns;
   return now_ns > UINT64_MAX - frame ? UINT64_MAX : now_ns + frame;

@@ -234,8 +234,9 @@ class WireSlot {
   // pump (a frame over `kMaxFrameBytes` is dropped with a logged reason)
   // and answers true. Mock arm: false, nothing kept (the caller says so).
   bool push_event(const auth::SessionEvent& event);
-  // Live arm: never a deadline. Mock arm: now + frame (zero: `kFrameNs`)
-  // while the mock or the model has work, else none. Nanoseconds.
+  // Live arm: the shell's retry of a failed listing, else none. Mock arm:
+  // now + frame (zero: `kFrameNs`) while the mock or the model has work,
+  // else none. Nanoseconds.
   std::optional<std::uint64_t> next_wake(std::uint64_t now_ns, std::uint64_t frame_ns) const;
   // The arm is busy, or the model has intents, an unasked listing or
   // pending requests; else the service's last has-work answer.

@@ -193,6 +193,8 @@ struct WireEvent {
   struct ListingFailed {
     std::string text;
     std::vector<JobNumber> jobs;
+    // When the service asks again by itself: in this many milliseconds.
+    std::optional<std::int64_t> retry_in_ms;
     friend bool operator==(const ListingFailed&, const ListingFailed&) = default;
   };
   // A cancel or a publish now finished.

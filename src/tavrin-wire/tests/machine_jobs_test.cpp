@@ -195,7 +195,49 @@ TEST(WireMachineJobs, ListingJobsAreHandedOverByAFailureAndClearedByAListingThat
   const auto& failed = std::get<WireEvent::ListingFailed>(events.back().event);
   EXPECT_EQ(failed.jobs, (std::vector<wire::JobNumber>{j2}));
   EXPECT_EQ(failed.text.rfind("bad EnrichedScheduledMcpCall list: ", 0), 0u);
-  EXPECT_TRUE(log.any_contains("the last list stands until the next trigger"));
+  EXPECT_TRUE(log.any_contains("the last list stands -- trying again in"));
+}
+
+// A listing that did not read (cut, retyped, timed out) is asked for again
+// with backoff on the machine's clock; the pane learns when, and the later
+// listing fills the list in.
+TEST(WireMachineJobs, AFailedListingIsAskedForAgainWithBackoff) {
+  LogCapture log;
+  WireMachine m;
+  const std::int64_t t0 = 1'700'000'000'000;
+  m.now_ms = t0;
+  make_ready(m);
+  m.tick(t0);
+  answer_listing(m, "[{\"id\":");
+  m.tick(t0);
+  std::optional<WireEvent::ListingFailed> found;
+  for (auto& e : m.take_events())
+    if (auto* f = std::get_if<WireEvent::ListingFailed>(&e.event)) found = *f;
+  ASSERT_TRUE(found);
+  const auto& failed = *found;
+  ASSERT_TRUE(failed.retry_in_ms);
+  EXPECT_GE(*failed.retry_in_ms, 750);
+  EXPECT_LE(*failed.retry_in_ms, 1000);
+  ASSERT_TRUE(m.next_deadline());
+  const std::int64_t due = *m.next_deadline();
+  EXPECT_EQ(due, t0 + *failed.retry_in_ms);
+  m.outbound_rest.clear();
+  m.now_ms = due - 1;
+  m.tick(due - 1);
+  EXPECT_TRUE(m.outbound_rest.empty());
+  m.now_ms = due;
+  m.tick(due);
+  ASSERT_EQ(rest_lines(m).size(), 1u);
+  EXPECT_NE(rest_lines(m)[0].find("GET"), std::string::npos);
+  EXPECT_FALSE(m.next_deadline());
+  // Fails again: the wait doubles; then the listing reads and nothing waits.
+  answer_listing(m, "{\"items\":[]}");
+  ASSERT_TRUE(m.next_deadline());
+  EXPECT_GE(*m.next_deadline() - due, 1500);
+  m.now_ms = *m.next_deadline();
+  m.tick(m.now_ms);
+  answer_listing(m, "[]");
+  EXPECT_FALSE(m.next_deadline());
 }
 
 TEST(WireMachineJobs, EveryJobKindDecodesByTable) {

@@ -83,6 +83,12 @@ TEST(WireModelAdapter, AnswersBecomeNoticesAndClearInFlight) {
   adapter::run(m, s, 4);
   EXPECT_EQ(m.notices.back().text, "Could not refresh schedules: Unavailable. Use Refresh to retry.");
   EXPECT_TRUE(m.pending.empty());
+  // A live service says when it asks again by itself.
+  s.next_events = {WireEvent{WireEvent::ListingFailed{"Unavailable", {}, 1500}}};
+  adapter::run(m, s, 5);
+  EXPECT_EQ(m.notices.back().text,
+            "Could not refresh schedules: Unavailable. Missing until the service answers -- retrying in 2 s (Refresh "
+            "asks now).");
 }
 
 TEST(WireModelNotices, FiveErrorsLeaveFourAndInfoNeverEvictsAnError) {
