@@ -6,6 +6,8 @@
 //   routes      identity, grants, running state, memory, payloads
 #include "agent_world.hpp"
 
+#include <cctype>
+
 #include <stdexcept>
 
 #include <fmt/format.h>
@@ -195,6 +197,21 @@ const std::vector<std::pair<std::string_view, std::string_view>>& payload_target
   return kTargets;
 }
 
+// A channel id as one path segment, as the client's REST layer writes it:
+// unreserved bytes kept, the rest upper-case percent-escapes.
+std::string path_segment_of(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if (std::isalnum(u) || c == '-' || c == '.' || c == '_' || c == '~') {
+      out += c;
+    } else {
+      out += fmt::format("%{:02X}", u);
+    }
+  }
+  return out;
+}
+
 // The running state a PATCH asks for: [{"op":"add","path":"/runningState","value":...}].
 std::optional<bool> paused_in(std::string_view body) {
   auto doc = json::parse(body);
@@ -236,6 +253,12 @@ std::shared_ptr<AgentWorld> serve_agent_world(FakeBackend& backend) {
 
   std::weak_ptr<AgentWorld> weak = world;
   for (const AgentWorld::Session& s : world->sessions_) {
+    // Each session's channels have a history as every channel does: none
+    // kept yet (the node events come as the session runs).
+    std::vector<std::string> channels{s.output_channel_id};
+    if (s.record.input_channel) channels.push_back(*s.record.input_channel);
+    for (const std::string& c : channels)
+      backend.route("GET", fmt::format("/api/channel/{}/event", path_segment_of(c)), Route{.body = R"({"events":[]})"});
     json::Object memory;
     memory.insert("memory", s.memory);
     backend.route("GET", fmt::format("/api/session/{}/memory", s.id),

@@ -2,6 +2,7 @@
 // save-version with its conflict answer, and the asset notifications.
 #include "explorer_world.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 
@@ -45,8 +46,25 @@ std::string record_of(const ExplorerAsset& a) {
 }
 
 std::string payload_of(const ExplorerAsset& a, const ExplorerVersion& v) {
-  return fmt::format(R"({{"payloadType":{},{}:{}}})", json_text(a.type), json_text(text_key(a.type)),
-                     json_text(v.text));
+  return fmt::format(R"({{"payloadType":{},{}:{}{}{}}})", json_text(a.type), json_text(text_key(a.type)),
+                     json_text(v.text), v.members.empty() ? "" : ",", v.members);
+}
+
+// The asset types the listing's "filter" parameters name, in order; empty
+// when it names none.
+std::vector<std::string> listing_filters(std::string_view target) {
+  std::vector<std::string> out;
+  const std::size_t q = target.find('?');
+  if (q == std::string_view::npos) return out;
+  std::string_view rest = target.substr(q + 1);
+  while (!rest.empty()) {
+    const std::size_t amp = rest.find('&');
+    const std::string_view pair = rest.substr(0, amp);
+    if (pair.starts_with("filter=")) out.emplace_back(pair.substr(7));
+    if (amp == std::string_view::npos) break;
+    rest.remove_prefix(amp + 1);
+  }
+  return out;
 }
 
 std::string user_record(const WorldUser& u) {
@@ -127,13 +145,15 @@ std::size_t ExplorerWorldState::saves_written() const {
 }
 
 void serve_explorer_world(FakeBackend& backend, std::shared_ptr<ExplorerWorldState> state) {
-  backend.answer("GET", "/api/asset", [state](const Recorded&) {
+  backend.answer("GET", "/api/asset", [state](const Recorded& r) {
+    const std::vector<std::string> filters = listing_filters(r.target);
     std::lock_guard lock(state->mu_);
     if (!state->world_.listing_override.empty()) return Route{.body = state->world_.listing_override};
     std::string listing = "[";
-    for (std::size_t i = 0; i < state->world_.assets.size(); ++i) {
-      if (i > 0) listing += ",";
-      listing += record_of(state->world_.assets[i]);
+    for (const ExplorerAsset& a : state->world_.assets) {
+      if (!filters.empty() && std::find(filters.begin(), filters.end(), a.type) == filters.end()) continue;
+      if (listing.size() > 1) listing += ",";
+      listing += record_of(a);
     }
     return Route{.body = listing + "]"};
   });

@@ -22,6 +22,9 @@ struct ExplorerVersion {
   std::int64_t created_by = 0;  // a directory id
   std::int64_t created_at = 0;  // ms since the Unix epoch
   std::string text;             // the payload's "text" (ROLE, SKILL) or "content" (PROMPT)
+  // The payload's other members as JSON member text without braces ("" for
+  // none): a role's "links", an agent's "instructions" and "tools", ...
+  std::string members;
 };
 struct ExplorerAsset {
   std::int64_t id = 0;
@@ -59,7 +62,8 @@ class ExplorerWorldState {
 };
 
 // Routes the explorer machine's requests for the world; every written save
-// is pushed to the open sessions as an asset notification.
+// is pushed to the open sessions as an asset notification. The listing
+// answers the types its "filter" parameters name (every asset without one).
 void serve_explorer_world(FakeBackend& backend, std::shared_ptr<ExplorerWorldState> state);
 
 }  // namespace fake_backend

@@ -645,6 +645,22 @@ void FakeBackend::answer(std::string method, std::string path, Answerer answerer
   impl_->answerers[{std::move(method), std::move(path)}] = std::move(answerer);
 }
 
+std::optional<FakeBackend::Answerer> FakeBackend::take_answer(const std::string& method, const std::string& path) {
+  std::lock_guard lock(impl_->mutex);
+  if (auto it = impl_->routes.find({method, path}); it != impl_->routes.end()) {
+    std::shared_ptr<const StoredRoute> stored = it->second;
+    impl_->routes.erase(it);
+    impl_->answerers.erase({method, path});
+    return Answerer([stored](const Recorded&) { return stored->route; });
+  }
+  if (auto it = impl_->answerers.find({method, path}); it != impl_->answerers.end()) {
+    Answerer a = std::move(it->second);
+    impl_->answerers.erase(it);
+    return a;
+  }
+  return std::nullopt;
+}
+
 void FakeBackend::require_bearer(std::optional<std::string> token) {
   std::lock_guard lock(impl_->mutex);
   impl_->bearer = std::move(token);

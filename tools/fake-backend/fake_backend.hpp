@@ -106,6 +106,12 @@ class FakeBackend {
   // thread); a static route of the same method and path wins.
   using Answerer = std::function<Route(const Recorded&)>;
   void answer(std::string method, std::string path, Answerer answerer);
+  // Removes what answers `method` and `path` now (a static route of that
+  // path wins over an answerer, as when serving) and hands it back as an
+  // answerer, so worlds that share a path can be answered together; none
+  // when nothing answers it. Static routes for a whole target with its
+  // query stay.
+  std::optional<Answerer> take_answer(const std::string& method, const std::string& path);
   // Requests without "Authorization: Bearer {token}" get 401.
   void require_bearer(std::optional<std::string> token);
   std::vector<Recorded> requests() const;

@@ -4,6 +4,7 @@
 #include <png.h>
 
 #include <algorithm>
+#include <chrono>
 
 #include "json/reader.hpp"
 #include "json/writer.hpp"
@@ -49,9 +50,26 @@ std::string HubWorld::channel_event(const HubWorldChannel& c, std::string_view v
 
 std::string HubWorld::session_event(const HubWorldSession& s, std::string_view verb, std::string_view event_id,
                                     std::int64_t at) {
-  return fmt::format(R"({{"eventTypeId":"Agent",{},"agentSessionId":{},"verb":{},"sessionData":{{"inputChannelId":{},"outputChannelId":{},"runningState":"RUNNING","userId":{}}}}})",
+  return fmt::format(R"({{"eventTypeId":"Agent",{},"agentSessionId":{},"verb":{},"sessionData":{{"inputChannelId":{},"outputChannelId":{},"runningState":"RUNNING","userId":{},"sessionBasicMetadata":{{"name":{}}}}}}})",
                      routing(s.id, s.output_channel, event_id, at), q(s.id), q(verb), q(s.input_channel),
-                     q(s.output_channel), s.user_id);
+                     q(s.output_channel), s.user_id, q(s.name));
+}
+
+std::vector<std::string> HubWorld::session_channel_frames(const HubWorldSession& s, std::string_view event_id,
+                                                         std::int64_t at) {
+  // A session's two channels are channels of the catalogue like any other:
+  // the service announces them before the session that binds them, and a
+  // conversation the hub shows is a channel it knows.
+  std::vector<std::string> out;
+  int n = 0;
+  for (const std::string& id : {s.input_channel, s.output_channel}) {
+    ++n;
+    const std::string event = fmt::format(
+        R"({{"eventTypeId":"Channel",{},"channelId":{},"channelName":{},"channelType":"TRANSIENT","verb":"ADD","createdByUserId":{}}})",
+        routing("system", id, fmt::format("{}-{}", event_id, n), at), q(id), q(id), s.user_id);
+    out.push_back(event_notification(kChannelTopic, event));
+  }
+  return out;
 }
 
 std::string HubWorld::subscription_event(std::string_view channel, std::string_view email, std::string_view event_id,
@@ -96,6 +114,13 @@ void HubWorld::serve() {
       if (i) body += ",";
       body += fmt::format(R"({{"grantType":"READ","resourceType":"CHANNEL","resourceId":{}}},{{"grantType":"DELETE","resourceType":"CHANNEL","resourceId":{}}})",
                           q(channels_[i].id), q(channels_[i].id));
+    }
+    // The session the caller runs is theirs: the service grants its starter
+    // every right on it, and a session without a READ grant is no
+    // conversation the hub may show.
+    for (const char* right : {"READ", "WRITE", "DELETE"}) {
+      if (body.size() > 1) body += ",";
+      body += fmt::format(R"({{"grantType":"{}","resourceType":"SESSION","resourceId":{}}})", right, q(session_.id));
     }
     return Route{200, body + "]"};
   });
@@ -159,6 +184,7 @@ void HubWorld::push_world() {
     backend_.push(
         event_notification(kChannelTopic, subscription_event(channel, email, fmt::format("hub-sub-ev-{}", n), 1000 + n)));
   }
+  for (std::string& f : session_channel_frames(session_, "hub-sess-ch", 1099)) backend_.push(std::move(f));
   backend_.push(event_notification(kSessionTopic, session_event(session_, "ADD", "hub-sess-ev-1", 1100)));
 }
 
@@ -214,17 +240,19 @@ std::array<std::uint8_t, 3> HubWorld::photo_colour(std::int64_t user_id) {
           static_cast<std::uint8_t>(64 + (v >> 40) % 160)};
 }
 
-void HubWorld::serve_people(const std::vector<WorldUser>& people) {
+void HubWorld::serve_people(const std::vector<WorldUser>& people) { serve_people_directory(backend_, people); }
+
+void serve_people_directory(FakeBackend& backend, const std::vector<WorldUser>& people) {
   std::string directory = "[";
   for (std::size_t i = 0; i < people.size(); ++i) {
     if (i) directory += ",";
     directory += person_record(people[i]);
-    backend_.route("GET", fmt::format("/api/auth/user/id/{}/avatar/240x240", people[i].id),
-                   Route{.body = solid_png(48, photo_colour(people[i].id)),
+    backend.route("GET", fmt::format("/api/auth/user/id/{}/avatar/240x240", people[i].id),
+                   Route{.body = solid_png(48, HubWorld::photo_colour(people[i].id)),
                          .headers = {{"Content-Type", "image/png"}}});
   }
-  backend_.route("GET", "/api/auth/user", Route{.body = directory + "]"});
-  if (!people.empty()) backend_.route("GET", "/api/auth/user/id/0", Route{.body = person_record(people.front())});
+  backend.route("GET", "/api/auth/user", Route{.body = directory + "]"});
+  if (!people.empty()) backend.route("GET", "/api/auth/user/id/0", Route{.body = person_record(people.front())});
 }
 
 void HubWorld::refuse_name(std::string name) {
@@ -290,23 +318,59 @@ std::vector<std::string> HubWorld::on_send(const std::string& text) {
   const std::string channel = routing_v ? text_of(*routing_v, "targetId") : std::string();
   const std::string source = routing_v ? text_of(*routing_v, "sourceId") : std::string();
   const std::string body = text_of(*event, "text");
+  const std::int64_t at = now_ms();
   std::lock_guard lock(mutex_);
   sent_.push_back(body);
   const std::string event_id = fmt::format("hub-sent-{}", ++serial_);
-  const std::string echo = input_event(channel, source, event_id, 7000 + serial_, body);
+  // The service stamps a message with the time it took it: the echo sorts
+  // after the history the channel had, and shows the time it was sent.
+  const std::string echo = input_event(channel, source, event_id, at, body);
   history_[channel].push_back(echo);
-  return {reply("SendEventResponseDTO", correlation, true, fmt::format(R"("eventId":{})", q(event_id))),
-          event_notification(channel, echo)};
+  std::vector<std::string> out{reply("SendEventResponseDTO", correlation, true, fmt::format(R"("eventId":{})", q(event_id))),
+                               event_notification(channel, echo)};
+  // A message to the session's input channel is a turn of its conversation:
+  // the session works on it and answers on its output channel.
+  if (channel == session_.input_channel) {
+    const std::string& outc = session_.output_channel;
+    const int n = ++serial_;
+    auto state = [&](std::string_view value, int k) {
+      return event_notification(outc, fmt::format(R"({{"eventTypeId":"ConversationState",{},"state":{}}})",
+                                                  routing(session_.id, outc, fmt::format("hub-state-{}-{}", n, k), at + k),
+                                                  q(value)));
+    };
+    std::string answer = session_answer(body);
+    const std::string said = fmt::format(R"({{"eventTypeId":"LLMComplete",{},"text":{},"failed":false}})",
+                                         routing(session_.id, outc, fmt::format("hub-llm-{}", n), at + 2), q(answer));
+    history_[outc].push_back(said);
+    out.push_back(state("BUSY", 1));
+    out.push_back(event_notification(outc, said));
+    out.push_back(state("IDLE", 3));
+  }
+  return out;
+}
+
+std::string HubWorld::session_answer(std::string_view message) {
+  return fmt::format("You asked: \u201c{}\u201d. This loopback service's session answers every message in this "
+                     "one way; a real session would work on it with its tools.",
+                     message);
+}
+
+std::int64_t HubWorld::now_ms() const {
+  if (clock_) return clock_();
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
 }
 
 std::vector<std::string> HubWorld::on_new_session(const std::string& text) {
   auto doc = json::parse(text);
   if (!doc || !doc->is_object()) return {};
   const std::string correlation = text_of(*doc, "correlationId");
-  return {reply("NewSessionResponseV2DTO", correlation, true,
-                fmt::format(R"("sessionId":{},"sessionData":{{"inputChannelId":{},"outputChannelId":{}}})",
-                            q(session_.id), q(session_.input_channel), q(session_.output_channel))),
-          event_notification(kSessionTopic, session_event(session_, "ADD", "hub-sess-ev-2", 1200))};
+  std::vector<std::string> out = session_channel_frames(session_, "hub-sess-ch2", 1199);
+  out.insert(out.begin(), reply("NewSessionResponseV2DTO", correlation, true,
+                                fmt::format(R"("sessionId":{},"sessionData":{{"inputChannelId":{},"outputChannelId":{}}})",
+                                            q(session_.id), q(session_.input_channel), q(session_.output_channel))));
+  out.push_back(event_notification(kSessionTopic, session_event(session_, "ADD", "hub-sess-ev-2", 1200)));
+  return out;
 }
 
 std::vector<std::string> HubWorld::on_answer(const std::string& text) {
@@ -320,7 +384,7 @@ std::vector<std::string> HubWorld::on_answer(const std::string& text) {
   const int n = ++serial_;
   return {event_notification(session_.output_channel,
                              input_event(session_.output_channel, session_.id, fmt::format("hub-echo-{}", n),
-                                         8000 + n, said))};
+                                         now_ms(), said))};
 }
 
 std::unique_ptr<HubWorld> sample_hub_world(FakeBackend& backend, const DashboardWorld& dashboards) {

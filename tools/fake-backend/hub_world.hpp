@@ -26,6 +26,7 @@
 // answers from the connection's thread, so its state is behind a mutex.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -50,6 +51,7 @@ struct HubWorldSession {
   std::string input_channel;
   std::string output_channel;
   std::int64_t user_id = 7;
+  std::string name = "Vezevuru RA";  // what the hub's rail calls its conversation
 };
 
 // An answer the world received.
@@ -87,6 +89,12 @@ class HubWorld {
   void serve_people(const std::vector<WorldUser>& people);
   static std::array<std::uint8_t, 3> photo_colour(std::int64_t user_id);
 
+  // The clock the service stamps what it takes with (ms since the Unix
+  // epoch); none: the wall clock.
+  void set_clock(std::function<std::int64_t()> clock) { clock_ = std::move(clock); }
+  // What the session says to a message on its input channel.
+  static std::string session_answer(std::string_view message);
+
   static constexpr std::string_view kChannelTopic = "channel";
   static constexpr std::string_view kSessionTopic = "sessionEvents";
 
@@ -99,6 +107,10 @@ class HubWorld {
                                    std::int64_t at);
   static std::string session_event(const HubWorldSession& s, std::string_view verb, std::string_view event_id,
                                    std::int64_t at);
+  // The "Channel" ADD events of a session's input and output channels, on
+  // the catalogue's topic.
+  static std::vector<std::string> session_channel_frames(const HubWorldSession& s, std::string_view event_id,
+                                                         std::int64_t at);
   static std::string subscription_event(std::string_view channel, std::string_view email, std::string_view event_id,
                                         std::int64_t at);
   static std::string input_event(std::string_view channel, std::string_view source, std::string_view event_id,
@@ -115,8 +127,10 @@ class HubWorld {
   std::vector<std::string> on_new_session(const std::string& text);
   std::vector<std::string> on_answer(const std::string& text);
   void route_history(const std::string& channel);
+  std::int64_t now_ms() const;
 
   FakeBackend& backend_;
+  std::function<std::int64_t()> clock_;
   const HubWorldSession session_;
   const std::string user_email_;
   mutable std::mutex mutex_;
@@ -128,6 +142,9 @@ class HubWorld {
   std::vector<std::string> sent_;
   int serial_ = 0;
 };
+
+// The people as the user service serves them (`HubWorld::serve_people`).
+void serve_people_directory(FakeBackend& backend, const std::vector<WorldUser>& people);
 
 // Serves the world on its back-end (`HubWorld::serve`).
 inline void serve_hub_world(HubWorld& world) { world.serve(); }

@@ -6,6 +6,7 @@
 // the specialist prompt for the agent under review first.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <thread>
@@ -92,6 +93,43 @@ TEST_F(AssistantLive, TheOrchestratorGoesLiveAndShowsItsConversation) {
   step(w);
   EXPECT_EQ(w.shown().id, *handle);
   testing::internal::GetCapturedStderr();
+}
+
+// What a user types into the live conversation goes to the session's input
+// channel on Enter, and the session's reply on its output channel lands in
+// the same transcript after the message.
+TEST_F(AssistantLive, AMessageTypedAndEnteredReachesTheSessionAndItsReplyIsShown) {
+  testing::internal::CaptureStderr();
+  AssistantWindow w(inputs(), Assistant::Orchestrator, test_fonts());
+  ASSERT_TRUE(run_until(w, [&] {
+    return std::holds_alternative<tavrin_hub::connection::Ready>(arm().hub.connection) && arm().hub.model.has_value();
+  }));
+  world.push_world();
+  w.start_session(wall_ms(), false, true);
+  ASSERT_TRUE(run_until(w, [&] { return w.shown().code == 2; })) << w.status_text().value_or("(no status)");
+  for (const char* c : {"h", "e", "l", "l", "o"}) {
+    w.key({document_host::EditKey::Kind::Text, c});
+    for (int i = 0; i < 10; ++i) step(w);  // frames go by between a user's keys
+  }
+  EXPECT_TRUE(w.slot().pane().send_enabled());
+  w.key({document_host::EditKey::Kind::Enter, ""});
+  ASSERT_TRUE(run_until(w, [&] {
+    const auto sent = world.sent_texts();
+    return std::find(sent.begin(), sent.end(), "hello") != sent.end();
+  })) << testing::internal::GetCapturedStderr();
+  // The reply: the session's answer, after the message in the conversation.
+  const std::string answer = HubWorld::session_answer("hello");
+  const auto position = [&](std::string_view body) -> std::optional<std::pair<std::int64_t, std::uint64_t>> {
+    const auto handle = tavrin_hub::live::assistant_handle(arm().hub, Assistant::Orchestrator);
+    for (const auto& [id, item] : arm().hub.model->items)
+      if (item.body == body && handle && item.conversation == *handle) return std::pair{item.time_ms, id};
+    return std::nullopt;
+  };
+  ASSERT_TRUE(run_until(w, [&] { return position(answer).has_value() && position("hello").has_value(); }))
+      << testing::internal::GetCapturedStderr();
+  EXPECT_LT(*position("hello"), *position(answer));
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err.find("dropped"), std::string::npos) << err;
 }
 
 TEST_F(AssistantLive, AReviewFetchesTheSpecialistPromptForTheAgent) {

@@ -285,6 +285,9 @@ TEST_F(Transport, HubWorldSendsItsCatalogueOnTheServiceTopics) {
                                   {"channel", "Channel", ""},
                                   {"channel", "ChannelSubscription", "ann@example.test"},
                                   {"channel", "ChannelSubscription", "cy@example.test"},
+                                  // the session's input and output channels, before the session
+                                  {"channel", "Channel", ""},
+                                  {"channel", "Channel", ""},
                                   {"sessionEvents", "Agent", ""}};
   ASSERT_TRUE(eventually([&] {
     take();

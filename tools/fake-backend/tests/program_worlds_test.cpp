@@ -1,0 +1,227 @@
+// The fake-backend program's default worlds, asked the way the client's
+// machines ask: every world a slot speaks to answers (the schedule listing,
+// the asset library and its tool catalogue, both tool families on the one
+// tool path, the agents' channels), the worlds that share a route answer it
+// together (every team member named in the one directory, with a photo; the
+// caller's grants of every world), the hub's assistant session is a
+// conversation the hub can show and answers what it is told, after what it
+// was told; and `--only` narrows the worlds by name.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "access_world.hpp"
+#include "auth/rest.hpp"
+#include "fake_backend.hpp"
+#include "hub_world.hpp"
+#include "json/reader.hpp"
+#include "live_session.hpp"
+#include "program_worlds.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+using fake_backend::ProgramWorld;
+
+class ProgramWorlds : public ::testing::Test {
+ protected:
+  void serve(fake_backend::ProgramWorldOptions options = {}) {
+    options.clock = [] { return std::int64_t{1786000000000}; };  // 2026-08-06 06:13 UTC
+    worlds = fake_backend::serve_program_worlds(fake, std::move(options));
+    auth::RestConfig config;
+    config.base_url = fake.rest_url();
+    config.workers = 1;
+    client.emplace(config);
+  }
+  auth::outcome::Reply ask(std::string method, std::string path, std::string body = {}) {
+    auth::RestRequest r;
+    r.method = method == "POST" ? auth::RestMethod::Post : auth::RestMethod::Get;
+    const std::size_t q = path.find('?');
+    r.path = path.substr(0, q);
+    // "k=v&k=v" as the request's query pairs.
+    for (std::string_view rest = q == std::string::npos ? std::string_view() : std::string_view(path).substr(q + 1);
+         !rest.empty();) {
+      const std::size_t amp = rest.find('&');
+      const std::string_view pair = rest.substr(0, amp);
+      const std::size_t eq = pair.find('=');
+      r.add_query(std::string(pair.substr(0, eq)), eq == std::string_view::npos ? "" : std::string(pair.substr(eq + 1)));
+      rest = amp == std::string_view::npos ? std::string_view() : rest.substr(amp + 1);
+    }
+    if (!body.empty()) r.body = std::move(body);
+    r.raw = path.find("/avatar/") != std::string::npos;  // a photo is bytes
+    client->submit(std::move(r));
+    std::vector<auth::RestReply> replies;
+    for (int i = 0; i < 2000 && replies.empty(); ++i) {
+      replies = client->take_replies();
+      if (replies.empty()) std::this_thread::sleep_for(5ms);
+    }
+    EXPECT_EQ(replies.size(), 1u);
+    if (replies.empty()) return {};
+    if (const auto* bytes = std::get_if<auth::outcome::Binary>(&replies[0].outcome))
+      return auth::outcome::Reply{bytes->status, bytes->bytes};
+    const auto* reply = std::get_if<auth::outcome::Reply>(&replies[0].outcome);
+    EXPECT_NE(reply, nullptr) << auth::debug_text(replies[0].outcome);
+    return reply != nullptr ? *reply : auth::outcome::Reply{};
+  }
+  json::Value ask_json(std::string method, std::string path, std::string body = {}) {
+    const auth::outcome::Reply r = ask(method, path, std::move(body));
+    EXPECT_EQ(r.status, 200) << method << " " << path << ": " << r.body;
+    auto v = json::parse(r.body);
+    EXPECT_TRUE(v.has_value()) << path << ": " << r.body;
+    return v ? std::move(*v) : json::Value();
+  }
+  static std::string text(const json::Value& v, std::string_view key) {
+    const json::Value* m = v.is_object() ? v.get(key) : nullptr;
+    return m != nullptr && m->is_string() ? m->as_string() : std::string();
+  }
+  static std::string tool_call(std::string_view tool) {
+    return fmt::format(R"({{"serviceName":"{}","parameters":{{}}}})", tool);
+  }
+
+  fake_backend::FakeBackend fake;
+  std::unique_ptr<fake_backend::ProgramWorlds> worlds;
+  std::optional<auth::RestClient> client;
+};
+
+// What each slot asks for first is there, none of it "not found".
+TEST_F(ProgramWorlds, EverySlotsFirstRequestIsAnswered) {
+  serve();
+  struct Case {
+    const char* method;
+    const char* path;
+    std::string body;
+  };
+  const Case cases[] = {
+      {"GET", "/api/asset?filter=DASHBOARD", ""},
+      {"GET", "/api/mcp/scheduled", ""},
+      {"GET", "/api/mcp", ""},
+      {"GET", "/api/asset?filter=AGENT&filter=SPECIALIST&filter=ROLE&filter=SKILL&filter=PROMPT", ""},
+      {"POST", "/api/mcp", tool_call("vaskCatalog")},
+      {"GET", "/api/auth/role", ""},
+      {"GET", "/api/channel/ch-general/event", ""},
+      {"GET", "/api/channel/ch-out-1001/event", ""},
+  };
+  for (const Case& c : cases) {
+    const auth::outcome::Reply r = ask(c.method, c.path, c.body);
+    EXPECT_EQ(r.status, 200) << c.method << " " << c.path << ": " << r.body;
+  }
+  // The tool path answers both families: the data store's by its names,
+  // and the data view's (a refusal of a body that is no view is its own).
+  const json::Value catalogue = ask_json("POST", "/api/mcp", tool_call("vaskCatalog"));
+  EXPECT_NE(text(*catalogue.get("response"), "text").find("timelog"), std::string::npos);
+  const auth::outcome::Reply view = ask("POST", "/api/mcp", tool_call("Keld:dataview:requestData"));
+  EXPECT_EQ(view.body.find("no such tool"), std::string::npos) << view.body;
+  // The schedules are the mock wire's four; the library has the built-in
+  // catalogue's tools.
+  EXPECT_EQ(ask_json("GET", "/api/mcp/scheduled").as_array().size(), 4u);
+  EXPECT_GT(ask_json("GET", "/api/mcp").get("tools")->as_array().size(), 3u);
+}
+
+// Teams & people names every member of every team from the one directory,
+// and each has a photo (a member the directory lacked showed as a bare
+// e-mail under an e-mail, with an empty avatar).
+TEST_F(ProgramWorlds, EveryTeamMemberIsNamedInTheDirectoryWithAPhoto) {
+  serve();
+  const json::Value directory = ask_json("GET", "/api/auth/user");
+  for (const std::int64_t team : {fake_backend::kAccessAdmins, fake_backend::kAccessResearch, fake_backend::kAccessQuant}) {
+    const json::Value members = ask_json("GET", fmt::format("/api/auth/role/{}/member", team));
+    ASSERT_FALSE(members.as_array().empty());
+    for (const json::Value& m : members.as_array()) {
+      const std::string email = text(m, "email");
+      bool named = false;
+      for (const json::Value& p : directory.as_array())
+        named = named || (text(p, "email") == email && !text(p, "displayName").empty());
+      EXPECT_TRUE(named) << email << " of team " << team;
+      const auth::outcome::Reply photo =
+          ask("GET", fmt::format("/api/auth/user/id/{}/avatar/240x240", m.get("id")->number_text()));
+      EXPECT_EQ(photo.status, 200) << email;
+    }
+  }
+  // The signed-in user is the dashboards' Ana Lind wherever a world asks.
+  EXPECT_EQ(text(ask_json("GET", "/api/auth/user/id/0"), "email"), "ana.lind@tavrin.example");
+}
+
+// The caller's grants are every world's: the hub's channels and its
+// session, the agents' sessions, the library's assets, the teams'.
+TEST_F(ProgramWorlds, TheCallersGrantsAreEveryWorlds) {
+  serve();
+  for (const char* path : {"/api/auth/user/id/0/grant", "/api/auth/user/id/7/grant"}) {
+    const json::Value grants = ask_json("GET", path);
+    std::vector<std::string> seen;
+    for (const json::Value& g : grants.as_array())
+      seen.push_back(text(g, "grantType") + " " + text(g, "resourceType") + " " + text(g, "resourceId"));
+    for (const char* want : {"READ CHANNEL ch-general", "READ SESSION sess-1", "READ SESSION 1001",
+                             "VERSION ASSET_ROLE", "ROLE_MEMBERSHIP ROLE 3"}) {
+      EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [&](const std::string& s) { return s.starts_with(want); }))
+          << want << " in " << path;
+    }
+  }
+}
+
+// The hub's assistant session: its channels are announced before it, so
+// the hub lists it as a conversation; a message to its input channel is
+// stamped with the service's time (after the history), and the session
+// answers on its output channel.
+TEST_F(ProgramWorlds, TheAssistantSessionIsAConversationThatAnswers) {
+  serve();
+  const auto frames = fake_backend::HubWorld::session_channel_frames({"sess-1", "ch-in", "ch-out"}, "e", 1);
+  ASSERT_EQ(frames.size(), 2u);
+  EXPECT_NE(frames[0].find("\"channelId\":\"ch-in\""), std::string::npos);
+  EXPECT_NE(frames[1].find("\"channelId\":\"ch-out\""), std::string::npos);
+
+  // A send as the client's session sends it: the echo carries the
+  // service's time, and the session's answer follows on its output channel.
+  fake_backend::LiveSession live(fake, {.folder_prefix = "program-worlds"});
+  const auto until = std::chrono::steady_clock::now() + 5s;
+  while (!live.session().is_connected() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(5ms);
+  ASSERT_TRUE(live.session().is_connected());
+  live.session().send(
+      R"({"clientOriginatingMessageTypeId":"SendEventRequestDTO","correlationId":"c-1","event":{"eventTypeId":"Input","text":"hello","routingDetails":{"sourceId":"user:ana.lind@tavrin.example","targetId":"ch-in"}}})");
+  std::vector<std::string> got;
+  while (std::chrono::steady_clock::now() < until) {
+    for (auto& e : live.session().take_events())
+      if (auto* m = std::get_if<auth::event::Message>(&e)) got.push_back(m->message.text);
+    const bool answered = std::any_of(got.begin(), got.end(), [](const std::string& t) {
+      return t.find("\"LLMComplete\"") != std::string::npos;
+    });
+    if (answered) break;
+    std::this_thread::sleep_for(5ms);
+  }
+  const auto find = [&](std::string_view what) {
+    return std::find_if(got.begin(), got.end(), [&](const std::string& t) { return t.find(what) != std::string::npos; });
+  };
+  const auto echo = find("\"eventTypeId\":\"Input\"");
+  ASSERT_NE(echo, got.end());
+  EXPECT_NE(echo->find("\"timestamp\":1786000000000"), std::string::npos) << *echo;
+  const auto answer = find("\"LLMComplete\"");
+  ASSERT_NE(answer, got.end());
+  EXPECT_GT(answer - got.begin(), echo - got.begin());
+  EXPECT_NE(answer->find("\"targetId\":\"ch-out\""), std::string::npos) << *answer;
+  EXPECT_NE(answer->find("You asked:"), std::string::npos) << *answer;
+}
+
+TEST_F(ProgramWorlds, OnlyNarrowsTheWorldsByName) {
+  const fake_backend::WorldList two = fake_backend::parse_world_list("hub,dashboards");
+  EXPECT_EQ(two.error, "");
+  EXPECT_EQ(two.worlds, (std::set<ProgramWorld>{ProgramWorld::Hub, ProgramWorld::Dashboards}));
+  for (const char* bad : {"", "hub,", "hubs", "hub,,wire"}) {
+    const fake_backend::WorldList w = fake_backend::parse_world_list(bad);
+    EXPECT_NE(w.error, "") << bad;
+    EXPECT_TRUE(w.worlds.empty()) << bad;
+  }
+  fake_backend::ProgramWorldOptions options;
+  options.worlds = {ProgramWorld::Dashboards};
+  serve(options);
+  EXPECT_EQ(worlds->lines().size(), 1u);
+  EXPECT_EQ(ask("GET", "/api/mcp/scheduled").status, 404);
+  EXPECT_EQ(ask("GET", "/api/asset?filter=DASHBOARD").status, 200);
+}
+
+}  // namespace
