@@ -143,6 +143,8 @@ class HubPane {
   void relayout(Rect rect);
   TranscriptLayout transcript_layout() const;
   Rect content_rect() const { return transcript_layout().content; }
+  // Whether the shown conversation holds nothing: the pane says so.
+  bool shows_empty_state() const { return shown_.has_value() && shown_items_.empty(); }
   std::optional<Rect> rail_rect() const;
   std::optional<Rect> splitter_x() const;
   std::optional<Rect> cursor_hint() const;
@@ -310,6 +312,9 @@ class HubPane {
   float composer_max_ = 160;
   std::optional<float> composer_manual_;
   float composer_current_ = 36;
+  // Said in place of a shown conversation's transcript while it holds
+  // nothing, so an empty channel never looks like one that failed to load.
+  std::optional<ui_core::Label> empty_label_;
   std::optional<ui_core::Label> send_label_, placeholder_, reply_placeholder_, processing_label_, waiting_label_,
       close_glyph_;
   Notice notice_;

@@ -26,6 +26,8 @@ ui_paint::Rgba faded(ui_paint::Rgba c, float f) {
 
 Rect header_strip(Rect r, float h) { return {r.x, r.y, r.width, std::min(h, r.height)}; }
 
+constexpr std::string_view kEmptyConversationText = "No messages here yet.";
+
 // A look compares exactly: a NaN in either never equals.
 bool same_look(const HubLook& a, const HubLook& b) { return a == b; }
 
@@ -205,6 +207,10 @@ void HubPane::prepare(ui_core::FontSystem& fonts, const HubPalette& palette, flo
   }
   if (has_composer_) prepare_composer(fonts, palette);
   take_colours(palette);
+  if (shows_empty_state() && !empty_label_) {
+    empty_label_ = ui_core::Label::make(std::string(kEmptyConversationText), look_.small().size, look_.small().line, fonts);
+    empty_label_->layout(fonts);
+  }
   if (notice_.label) {
     notice_.label->max_width = std::max(content_rect().width - 3 * look_.side_inset - 19, 0.0f);
     notice_.label->layout(fonts);
@@ -261,6 +267,7 @@ void HubPane::set_markdown_theme(MarkdownTheme theme) {
 }
 
 void HubPane::drop_labels() {
+  empty_label_.reset();
   send_label_.reset();
   placeholder_.reset();
   reply_placeholder_.reset();
@@ -315,6 +322,11 @@ void HubPane::paint(ui_paint::Paint& painter) const {
     const Rect region = members_split_.second_rect();
     const float top = region.y + (no_header_ ? -1.0f : h - 1);
     painter.fill_rect({region.x, top, 1, std::max(region.y + region.height - top, 0.0f)}, colours_.members_divider);
+  }
+  if (shows_empty_state() && empty_label_) {
+    const Rect c = content_rect();
+    const float x = c.x + std::max((c.width - empty_label_->shown_width) / 2, 0.0f);
+    painter.text(empty_label_->buffer, x, c.y + look_.side_inset, c, colours_.muted);
   }
   if (has_composer_) paint_composer(painter);
 }

@@ -4,6 +4,7 @@
 // the routing of pointer and key input.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "hub/cards.hpp"
@@ -187,6 +188,30 @@ TEST_F(PaneTest, AdoptingQueuesMarkReadWithTheLastItem) {
   ASSERT_NE(mark, nullptr);
   EXPECT_EQ(mark->conversation, 202u);
   EXPECT_EQ(mark->item_id, 173u);
+}
+
+// A channel that holds no message says so where its transcript would be;
+// one with messages shows them and no such line.
+TEST_F(PaneTest, AnEmptyChannelSaysSoInPlaceOfItsTranscript) {
+  Conversation quiet;
+  quiet.name = "quiet desk";
+  quiet.id = 990;
+  demo.conversations.push_back(quiet);
+  HubPaneConfig config;
+  config.selected_channel = 990;
+  auto p = pane(config);
+  EXPECT_TRUE(p->shows_empty_state());
+  Recorder rec;
+  p->paint(rec);
+  const auto texts = rec.texts();
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "No messages here yet."), texts.end());
+
+  auto busy = pane();
+  EXPECT_FALSE(busy->shows_empty_state());
+  Recorder busy_rec;
+  busy->paint(busy_rec);
+  const auto busy_texts = busy_rec.texts();
+  EXPECT_EQ(std::find(busy_texts.begin(), busy_texts.end(), "No messages here yet."), busy_texts.end());
 }
 
 TEST_F(PaneTest, MembersToggleFromTheStackAndThePanelHeader) {
