@@ -282,6 +282,9 @@ bool TeamsPane::pointer_move(double xd, double yd, FontSystem& fonts) {
     layout(body_, fonts);
     changed = true;
   }
+  // The handle's highlight fades in while the pointer is over it (the tick
+  // moves it); the flag alone asks for no repaint.
+  splitter_hot_ = splitter.hit(x, y);
   changed |= segments.hover(x, y);
   changed |= list_grid.pointer_move(x, y);
   changed |= member_grid.pointer_move(x, y);

@@ -285,7 +285,8 @@ void TeamsPane::prepare(FontSystem& fonts, const ui_paint::Palette& palette, flo
 bool TeamsPane::tick(float dt) {
   bool moving = list_grid.tick(dt);
   moving |= member_grid.tick(dt);
-  const float target = splitter.dragging != 0 ? 1.f : 0.f;
+  // The handle's highlight follows its flag (hovered or dragged).
+  const float target = splitter.dragging != 0 || splitter_hot_ ? 1.f : 0.f;
   if (handle_fade_ != target) {
     const float step = dt / 0.15f;
     handle_fade_ = handle_fade_ < target ? std::min(target, handle_fade_ + step) : std::max(target, handle_fade_ - step);
@@ -319,7 +320,7 @@ void TeamsPane::paint(ui_paint::Paint& painter, const ui_paint::Palette& palette
                     wc::colour(palette.panel));
   painter.fill_rect(right_, wc::colour(page_bg));
   const ui_paint::Linear divider = wc::divider_colour(palette, page_bg);
-  painter.fill_rect(splitter.divider_rect(), wc::colour(handle_fade_ > 0 ? palette.accent : divider));
+  painter.fill_rect(splitter.divider_rect(), wc::colour(ui_paint::mix_colour(divider, palette.accent, handle_fade_)));
   // 3: text colours by contrast.
   const Rgba left_text = wc::argb(wc::legible_faint(palette, palette.panel));
   const Rgba page_text = wc::argb(wc::legible_faint(palette, page_bg));
@@ -410,27 +411,28 @@ void TeamsPane::paint_dropdown(ui_paint::Paint& painter, const ui_paint::Palette
     return;
   }
   const TileStyle tiles = TileStyle::from_palette(palette);
-  for (std::size_t i = 0; i < g.shown; ++i) {
+  for (std::size_t i = 0; i < g.shown && i < suggestion_rows_.size(); ++i) {
     const std::optional<Rect> row = g.row(i);
     if (!row) continue;
-    const Principal& p = (*member_search.suggestions)[i];
+    const SuggestionRow& s = suggestion_rows_[i];
     const float hr = std::min(row->height / 2, r);
     if (member_search.cursor_row == i)
       painter.fill_rounded_rect(*row, {hr, hr, hr, hr}, wc::colour(palette.selection));
     else if (member_search.hovered == i)
       painter.fill_rounded_rect(*row, {hr, hr, hr, hr}, wc::colour(palette.hover));
-    AvatarFace face;
-    face.key = p.key();
-    face.label = p.text;
-    for (const TeamListRow& lr : list_rows_)
-      if (lr.principal == p) face.label = lr.label;
     const Rect tile{row->x + m.pad_x(), row->y + (row->height - m.row_avatar) / 2, m.row_avatar, m.row_avatar};
-    draw_avatar_tile(painter, face, nullptr, tile, tiles, 1);
-    ui_core::Label name = fixed(p.text, m.text.body_size, m.text.body_line, fonts);
-    painter.text(name.buffer, tile.right() + m.gap(), row->y + (row->height - m.text.body_line) / 2, *row,
-                 wc::argb(palette.text));
+    draw_avatar_tile(painter, s.face, s.initials ? &*s.initials : nullptr, tile, tiles, 1);
+    // Name over e-mail, centred as one block as the list rows are; a row
+    // without an address centres its name alone.
+    const Rect add_rect = g.action(i);
+    const float tx = tile.right() + m.gap();
+    const Rect text_clip{tx, row->y, std::max(add_rect.x - m.gap() - tx, 0.f), row->height};
+    const float block = m.text.body_line + (s.email ? m.text.small_line : 0.f);
+    const float ty = row->y + (row->height - block) / 2;
+    painter.text(s.name.buffer, tx, ty, text_clip, wc::argb(palette.text));
+    if (s.email) painter.text(s.email->buffer, tx, ty + m.text.body_line, text_clip, muted);
     ui_paint::IconButton add;
-    add.rect = g.action(i);
+    add.rect = add_rect;
     add.hover = member_search.action_row == i && member_search.action_hot;
     add.pressed = member_search.action_row == i && member_search.action_armed;
     ui_paint::Caption::paint(painter, add, ui_paint::ButtonKind::Default, &add_.buffer, add_.line_height, palette);

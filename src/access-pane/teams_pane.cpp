@@ -289,6 +289,7 @@ bool TeamsPane::pointer_leave() {
   }
   changed |= splitter.dragging != 0;
   splitter.dragging = 0;
+  splitter_hot_ = false;
   if (member_search_shown_) {
     changed |= member_search.hover(-10000, -10000);
     member_search.release(-10000, -10000);

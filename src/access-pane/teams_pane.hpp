@@ -222,6 +222,20 @@ class TeamsPane {
   std::uint64_t page_builds() const { return page_builds_; }
   std::uint64_t chip_builds() const { return chip_builds_; }
   bool caret_wanted() const { return caret_wanted_; }
+  // The splitter handle's highlight: 0 at rest, 1 while hovered or dragged.
+  float handle_fade() const { return handle_fade_; }
+  bool splitter_hot() const { return splitter_hot_; }
+  // The member search's suggestion rows as painted: their labels are made
+  // when the suggestions change (or the look does), never by a paint.
+  struct SuggestionRow {
+    Principal principal;
+    AvatarFace face;
+    ui_core::Label name;
+    std::optional<ui_core::Label> email;  // users: their e-mail address
+    std::optional<InitialsRun> initials;  // without a photo
+  };
+  const std::vector<SuggestionRow>& suggestion_rows() const { return suggestion_rows_; }
+  std::uint64_t suggestion_label_builds() const { return suggestion_label_builds_; }
   void set_caret_shown(bool shown);
   bool repaint() const { return repaint_; }
   std::string list_search_text() const { return list_search.input.text(); }
@@ -288,7 +302,8 @@ class TeamsPane {
   void rebuild_list(const identity_core::Directory& directory, std::uint64_t fingerprint);
   void rebuild_page(const AccessAdapter& model, const identity_core::Directory& directory,
                     std::uint64_t fingerprint, FontSystem& fonts);
-  void rebuild_suggestions(const identity_core::Directory& directory);
+  void rebuild_suggestions(const identity_core::Directory& directory, FontSystem& fonts);
+  void build_suggestion_rows(const identity_core::Directory& directory, FontSystem& fonts);
   void install_list_rows();
   void install_page_rows();
 
@@ -332,6 +347,8 @@ class TeamsPane {
   std::vector<TeamListRow> list_rows_;
   std::vector<TeamPageRow> page_rows_;
   std::vector<Principal> suggestion_copy_;
+  std::vector<SuggestionRow> suggestion_rows_;
+  std::uint64_t suggestion_label_builds_ = 0;
   access_core::PeopleIndex people_index_;
   std::uint64_t people_index_fingerprint_ = 0;
   bool people_index_valid_ = false;
@@ -355,6 +372,7 @@ class TeamsPane {
   Rect left_{}, right_{}, list_rect_{}, avatar_rect_{}, member_field_{}, dropdown_{}, rows_rect_{};
   float strip_height_ = 0, note_height_ = 0;
   float handle_fade_ = 0;
+  bool splitter_hot_ = false;  // the pointer is over the splitter's handle
   std::optional<TeamsRowStyle> row_style_;
   std::optional<ui_paint::Palette> grid_palette_;
   table::TableStyle list_style_, page_style_;

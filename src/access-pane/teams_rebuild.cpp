@@ -117,7 +117,7 @@ void TeamsPane::rebuild(const AccessAdapter& model, const identity_core::Directo
     page_stamp_ = {true, model.teams_revision, model.pending_revision, fingerprint, selection_};
   }
   // Step 4: the member search.
-  rebuild_suggestions(directory);
+  rebuild_suggestions(directory, fonts);
 }
 
 // ---- list -------------------------------------------------------------------------------------
@@ -343,7 +343,7 @@ void TeamsPane::install_page_rows() {
 
 // ---- suggestions ------------------------------------------------------------------------------
 
-void TeamsPane::rebuild_suggestions(const identity_core::Directory& directory) {
+void TeamsPane::rebuild_suggestions(const identity_core::Directory& directory, FontSystem& fonts) {
   if (!member_search_shown_) return;
   if (auto query = member_search.take_query()) {
     const std::uint64_t fingerprint = directory_fingerprint(directory);
@@ -365,8 +365,31 @@ void TeamsPane::rebuild_suggestions(const identity_core::Directory& directory) {
   const std::vector<Principal>& now = member_search.suggestions ? *member_search.suggestions : empty;
   if (now != suggestion_copy_) {
     suggestion_copy_ = now;
+    build_suggestion_rows(directory, fonts);
     needs_paint = true;
   }
+}
+
+// Each suggestion's face and its two lines, shaped here once: the name (the
+// directory's label) in the body font and, for a user, the e-mail address
+// in the small font. The paint only places them.
+void TeamsPane::build_suggestion_rows(const identity_core::Directory& directory, FontSystem& fonts) {
+  const AccessMetrics& m = metrics_;
+  suggestion_rows_.clear();
+  suggestion_rows_.reserve(suggestion_copy_.size());
+  for (const Principal& p : suggestion_copy_) {
+    SuggestionRow row{p, avatar_face(p, teams_, directory),
+                      fixed(directory.display_name(p.person()), m.text.body_size, m.text.body_line, fonts),
+                      std::nullopt};
+    if (p.variant == Principal::Variant::User && !p.text.empty())
+      row.email = fixed(p.text, m.text.small_size, m.text.small_line, fonts);
+    if (!row.face.has_image) {
+      const float size = initials_size(m.row_avatar);
+      row.initials = initials_run(initials_of(row.face.label), size, 1.2f * size, 600, fonts);
+    }
+    suggestion_rows_.push_back(std::move(row));
+  }
+  ++suggestion_label_builds_;
 }
 
 }  // namespace access_pane

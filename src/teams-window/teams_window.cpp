@@ -5,11 +5,13 @@
 #include "teams-window/teams_window.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <variant>
 
 #include "base/debug.hpp"
 #include "ui-core/caption.hpp"
+#include "ui-shell/frame_tick.hpp"
 #include "wire-pane/common.hpp"
 
 namespace teams_window {
@@ -145,11 +147,45 @@ bool TeamsWindow::apply_look(float dt, const WindowLook& look, FontSystem& fonts
   palette_ = palette;
   bool moved = false;
   moved |= frame_.tick(dt);
+  // A blinking caret wants frames but repaints only when it flips (the
+  // pane's tick then takes the flip's mark into this frame's repaint).
+  const bool blinking = step_caret(dt);
   moved |= pane_.tick(dt);
   if (pane_.repaint()) dirty_ = true;
-  animating_ = moved;
+  animating_ = moved || blinking;
   if (moved) dirty_ = true;
   return moved;
+}
+
+std::optional<std::uint8_t> TeamsWindow::caret_input() const {
+  if (!caret_wanted()) return std::nullopt;
+  if (pane_.prompt_open()) return 3;
+  return static_cast<std::uint8_t>(pane_.focus());
+}
+
+bool TeamsWindow::step_caret(float dt) {
+  const std::optional<std::uint8_t> input = caret_input();
+  bool shown = true;
+  bool blinking = false;
+  if (input) {
+    if (input != caret_input_) {
+      caret_input_ = input;
+      caret_elapsed_ = std::chrono::nanoseconds{0};
+    } else if (dt > 0) {
+      caret_elapsed_ += std::chrono::nanoseconds{static_cast<std::int64_t>(std::llround(double(dt) * 1e9))};
+    }
+    const ui_shell::CaretPhase phase = ui_shell::caret_phase(caret_elapsed_);
+    shown = phase.shown;
+    blinking = phase.next_change.has_value();
+  } else {
+    caret_input_.reset();
+  }
+  if (shown != caret_shown_) {
+    caret_shown_ = shown;
+    pane_.set_caret_shown(shown);
+    dirty_ = true;
+  }
+  return blinking;
 }
 
 bool TeamsWindow::frame(float dt, Rect window, const WindowLook& look, float scale, FontSystem& fonts) {

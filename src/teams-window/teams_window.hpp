@@ -13,6 +13,7 @@
 // OS move or resize (`take_window_drag`); where no window manager serves
 // that request (Xvfb), `WindowMover` follows the pointer itself and answers
 // the window's new outer rectangle, and a release anywhere ends it.
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -129,6 +130,11 @@ class TeamsWindow {
   bool wants_frames() const { return animating_; }
   bool caret_wanted() const { return open_ && pane_.caret_wanted(); }
   void set_caret_shown(bool shown) { pane_.set_caret_shown(shown); }
+  // Which text input holds the caret (1 the list search, 2 the member
+  // search, 3 the prompt's field); none while no caret is wanted. The blink
+  // starts over whenever it changes.
+  std::optional<std::uint8_t> caret_input() const;
+  bool caret_shown() const { return caret_shown_; }
   const Rect& window_rect() const { return window_; }
   Rect body() const { return body_; }
   const ui_core::FloatingFrame& frame() const { return frame_; }
@@ -141,6 +147,10 @@ class TeamsWindow {
  private:
   Rect frame_rect() const;
   void relayout(FontSystem& fonts);
+  // The caret's blink over the time the window's frames were given (the
+  // application's blink rule: 0.53 s on, 0.53 s off for six seconds after
+  // the input changed, then on); true while it still blinks.
+  bool step_caret(float dt);
 
   access_pane::TeamsPane pane_;
   struct RebuildMemo {
@@ -164,6 +174,9 @@ class TeamsWindow {
   bool closed_ = false;
   bool dirty_ = true;
   bool animating_ = false;
+  std::optional<std::uint8_t> caret_input_;
+  std::chrono::nanoseconds caret_elapsed_{0};
+  bool caret_shown_ = true;
   WindowDrag window_drag_;
   std::uint64_t restyles_ = 0;
   std::uint64_t rebuilds_ = 0;

@@ -440,6 +440,72 @@ TEST_F(TeamsLayout, WithoutNewTeamTheListReachesTheBottom) {
 
 struct TeamsInput : TeamsWorld {};
 
+// The splitter's handle fades in while the pointer is over it, at the
+// rate dt / 0.15 s, and out again once the pointer leaves it.
+TEST_F(TeamsLayout, TheSplitterHandleFadesInOnHoverAndOutOnLeave) {
+  const Rect d = pane.splitter.divider_rect();
+  const double x = d.x + d.width / 2, y = d.y + d.height / 2;
+  pane.tick(1);
+  ASSERT_EQ(pane.handle_fade(), 0);
+  pane.pointer_move(x, y, fonts);
+  EXPECT_TRUE(pane.splitter_hot());
+  EXPECT_TRUE(pane.tick(0.05f));
+  EXPECT_NEAR(pane.handle_fade(), 1.0f / 3, 1e-5);
+  EXPECT_TRUE(pane.tick(1));
+  EXPECT_EQ(pane.handle_fade(), 1);
+  EXPECT_FALSE(pane.tick(0.05f)) << "at rest at the target";
+  pane.pointer_move(x + 200, y, fonts);
+  EXPECT_FALSE(pane.splitter_hot());
+  pane.tick(0.05f);
+  EXPECT_NEAR(pane.handle_fade(), 2.0f / 3, 1e-5);
+  pane.pointer_move(x, y, fonts);
+  pane.tick(1);
+  pane.pointer_leave();
+  EXPECT_FALSE(pane.splitter_hot());
+  pane.tick(1);
+  EXPECT_EQ(pane.handle_fade(), 0);
+}
+
+// A suggestion row shows the person's name and, under it, the e-mail, as a
+// block centred in the row; both lines are shaped when the suggestions
+// change, never by a paint.
+TEST_F(TeamsInput, SuggestionRowsShowNameOverEmailShapedOnce) {
+  select_team("quant");
+  click(pane.member_search.field.rect);
+  type("so");
+  frame();
+  ASSERT_EQ(pane.suggestion_rows().size(), 1u);
+  const TeamsPane::SuggestionRow& row = pane.suggestion_rows()[0];
+  EXPECT_EQ(row.name.text, "Sofia Rossi");
+  ASSERT_TRUE(row.email);
+  EXPECT_EQ(row.email->text, kSofia);
+  const std::uint64_t builds = pane.suggestion_label_builds();
+  const auto geometry = pane.member_search.list_geometry();
+  const Rect r = *geometry.row(0);
+  const AccessMetrics& m = pane.metrics();
+  const float top = r.y + (r.height - m.text.body_line - m.text.small_line) / 2;
+  for (int i = 0; i < 3; ++i) {
+    RecordingPaint rec;
+    pane.paint(rec, palette, fonts);
+    std::vector<float> ys;
+    for (const auto& c : rec.calls)
+      if (c.what == "text" && c.rect.y >= r.y && c.rect.y < r.bottom()) ys.push_back(c.rect.y);
+    EXPECT_NE(std::find(ys.begin(), ys.end(), top), ys.end()) << "the name at the block's top";
+    EXPECT_NE(std::find(ys.begin(), ys.end(), top + m.text.body_line), ys.end()) << "the e-mail under it";
+    frame();
+  }
+  EXPECT_EQ(pane.suggestion_label_builds(), builds) << "painting and idle frames shape nothing";
+  type("f");
+  frame();
+  EXPECT_EQ(pane.suggestion_label_builds(), builds) << "a longer query with the same suggestions keeps them";
+  for (int i = 0; i < 3; ++i) key(K::Backspace);
+  type("ken");
+  frame();
+  EXPECT_EQ(pane.suggestion_label_builds(), builds + 1) << "new suggestions, new labels";
+  ASSERT_FALSE(pane.suggestion_rows().empty());
+  EXPECT_EQ(pane.suggestion_rows()[0].email->text, kKenji);
+}
+
 TEST_F(TeamsInput, EscapeUnwindsOneStepAtATime) {
   select_team("quant");
   click(pane.list_search.rect);

@@ -119,6 +119,32 @@ TEST_F(TeamsWindowGolden, MockPeopleList) {
   expect(w, "teams-window-people.png");
 }
 
+// The quant team's member search with "a" typed: the drop-down's rows show
+// each person's name over their e-mail beside the avatar, the Add button at
+// the row's end; the pointer rests on the splitter, whose handle is
+// highlighted (docs/teams-window-suggestions.png).
+TEST_F(TeamsWindowGolden, MemberSearchSuggestionsAndTheHoveredSplitter) {
+  auto feed = team_slot::TeamFeed::seeded_mock();
+  const identity_core::Directory directory = seeded_directory();
+  TeamsWindow w(feed, &directory, test_fonts());
+  w.set_native(true);
+  run_frames(w, *feed, 3);
+  w.show_team(team(*feed, "quant"));
+  run_frames(w, *feed, 2);
+  const Rect field = w.pane().member_search.field.rect;
+  ASSERT_GT(field.width, 0);
+  w.pointer_down(field.x + 10, field.y + field.height / 2, test_fonts());
+  w.pointer_up(field.x + 10, field.y + field.height / 2, test_fonts());
+  ASSERT_TRUE(w.key(access_pane::TeamsKey::typed("a"), test_fonts()));
+  run_frames(w, *feed, 2);
+  const Rect d = w.pane().splitter.divider_rect();
+  w.pointer_move(d.x + d.width / 2, d.y + 200, test_fonts());
+  run_frames(w, *feed, 20);
+  ASSERT_GE(w.pane().suggestion_rows().size(), 2u);
+  ASSERT_EQ(w.pane().handle_fade(), 1);
+  expect(w, "teams-window-suggestions.png");
+}
+
 // What a live run shows: the world the fake-backend program serves (the
 // dashboard world's directory of three, the access world's teams, signed in
 // as Ana Lind), the directory as the live user service reads it, and the

@@ -258,5 +258,55 @@ TEST_F(TeamsWindowTest, LeavingClearsFrameMarksAndThePanesHover) {
   EXPECT_TRUE(window.is_open());
 }
 
+// The caret of a focused search field blinks on the window's own frames:
+// 0.53 s shown, 0.53 s hidden, for six seconds after the field took the
+// focus, then it stays shown; the window wants frames only while it blinks.
+TEST_F(TeamsWindowTest, AFocusedSearchFieldsCaretBlinksForSixSecondsThenStays) {
+  window.open();
+  for (int i = 0; i < 30; ++i) frame();  // the fade in settles
+  ASSERT_FALSE(window.wants_frames());
+  ASSERT_FALSE(window.caret_input());
+  ASSERT_TRUE(window.key(TeamsKey::named(K::Tab), fonts));  // the list search takes the focus
+  const WindowLook look{ui_paint::Theme::light(), 1, look_version};
+  const Rect bounds{0, 0, kWidth, kHeight};
+  const auto step = [&](float dt) { return window.frame(dt, bounds, look, 1, fonts); };
+  step(0);  // prepare notes the wanted caret
+  ASSERT_EQ(window.caret_input(), std::optional<std::uint8_t>(1));
+  struct Case {
+    float dt;
+    bool shown, painted;
+  };
+  // From the frame that saw the focus: 0.5 s shown, 0.55 hidden (a repaint),
+  // 1.1 shown again, ...
+  const Case cases[] = {{0, true, false},  {0.5f, true, false}, {0.05f, false, true}, {0.5f, false, false},
+                        {0.1f, true, true}, {4.9f, true, false}, {0.2f, true, false}};
+  float t = 0;
+  for (const Case& c : cases) {
+    t += c.dt;
+    SCOPED_TRACE(t);
+    EXPECT_EQ(step(c.dt), c.painted);
+    EXPECT_EQ(window.caret_shown(), c.shown);
+  }
+  EXPECT_FALSE(window.wants_frames()) << "six seconds on, the caret stays and no frames are wanted";
+  // The member search taking the focus starts it over; a blur shows it.
+  window.pane().select(team("quant"));
+  for (int i = 0; i < 3; ++i) step(0);
+  const Rect field = window.pane().member_search.field.rect;
+  window.pointer_down(field.x + 5, field.y + 5, fonts);
+  window.pointer_up(field.x + 5, field.y + 5, fonts);
+  step(0);
+  step(0);
+  ASSERT_EQ(window.caret_input(), std::optional<std::uint8_t>(2));
+  step(0.6f);
+  EXPECT_FALSE(window.caret_shown());
+  EXPECT_TRUE(window.wants_frames());
+  window.key(TeamsKey::named(K::Escape), fonts);
+  window.key(TeamsKey::named(K::Escape), fonts);
+  step(0);
+  step(0.1f);
+  EXPECT_FALSE(window.caret_input());
+  EXPECT_TRUE(window.caret_shown());
+}
+
 }  // namespace
 }  // namespace teams_window
