@@ -25,9 +25,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The capture directory lives in memory (/dev/shm) when the machine has
+// it: every input rewrites four files, and on a disk file system each
+// rewrite's truncation flushes the old pages first (most of a run's time).
+fs::path scratch_parent() {
+  std::error_code ec;
+  if (fs::is_directory("/dev/shm", ec)) return "/dev/shm";
+  return fs::temp_directory_path();
+}
+
 const fs::path& root() {
   static const fs::path dir = [] {
-    std::string tmpl = (fs::temp_directory_path() / "fuzz-replay-XXXXXX").string();
+    std::string tmpl = (scratch_parent() / "fuzz-replay-XXXXXX").string();
     if (::mkdtemp(tmpl.data()) == nullptr) std::abort();
     fs::create_directories(fs::path(tmpl) / "data");
     fs::create_directories(fs::path(tmpl) / "discovery");
