@@ -221,7 +221,8 @@ void BM_UnchangedRecordUpload(benchmark::State& state) {
   auto atlas = ladder.make(device);
   const ds::DrawList list = testing::dashboard_list(1, 1600, 960);
   const auto glyphs = glyphs_10000();
-  DirectContent content = direct_content(list);
+  std::vector<PosedOp> items;  // the content spans into it
+  DirectContent content = direct_content(list, items);
   content.glyphs = glyphs;
   RecordCache cache;
   std::vector<BitmapKey> misses;

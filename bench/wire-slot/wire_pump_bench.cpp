@@ -41,6 +41,9 @@ struct IdlePorts final : WirePorts {
   std::optional<std::string> open_feed_tab(std::size_t, const wire::FeedAddress&, bool) override { return std::nullopt; }
   void bring_forward(std::size_t) override {}
   void switch_to_dashboards() override {}
+  std::optional<std::uint64_t> hub_revision() const override { return std::nullopt; }
+  std::optional<std::vector<std::pair<std::string, std::string>>> hub_sessions() override { return std::nullopt; }
+  std::vector<std::string> take_hub_row_picks() override { return {}; }
 };
 
 void BM_IdlePumpWire(benchmark::State& state) {

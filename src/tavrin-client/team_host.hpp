@@ -30,7 +30,7 @@ class TeamFeed;
 class TeamSlot;
 }  // namespace team_slot
 namespace ui_shell {
-struct App;
+class App;
 }
 
 namespace tavrin_client {
