@@ -2,7 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
+#include <fmt/format.h>
+
+#include "hub-slot/live_arm.hpp"
+#include "tavrin-hub/feed_index.hpp"
+#include "tavrin-hub/model.hpp"
 #include "ui-paint/palette.hpp"
 
 namespace hub_slot {
@@ -13,7 +19,51 @@ constexpr double kSplitterReach = 4.5;
 
 bool same(float a, float b) { return a == b; }  // a NaN never equals
 
+constexpr char kUnitSeparator = '\x1F';
+
+std::string without_separators(std::string_view text) {
+  std::string out(text);
+  std::erase(out, kUnitSeparator);
+  return out;
+}
+
+std::string changes_label(std::string_view topic, std::size_t count) {
+  return count >= 2 ? fmt::format("Show changes \u00b7 {}", topic)
+                    : fmt::format("Show changes \u00b7 {} \u2014 two events needed", topic);
+}
+
 }  // namespace
+
+std::vector<hub::HostMenuItem> show_changes_entries(
+    std::string_view channel, std::span<const tavrin_hub::FeedTarget> index,
+    const std::optional<std::vector<std::pair<std::string, std::size_t>>>& mock_publications,
+    std::span<const std::string> listed_topics) {
+  struct Entry {
+    std::size_t count = 0;
+    std::string label;
+  };
+  std::map<std::string, Entry> topics;
+  for (const tavrin_hub::FeedTarget& t : index) topics[t.topic] = {t.count, t.label};
+  if (mock_publications) {
+    for (const auto& [topic, count] : *mock_publications) {
+      const auto it = topics.find(topic);
+      if (it == topics.end() || it->second.count < count) topics[topic] = {count, changes_label(topic, count)};
+    }
+  }
+  for (const std::string& topic : listed_topics) topics.try_emplace(topic, Entry{0, changes_label(topic, 0)});
+  std::vector<hub::HostMenuItem> out;
+  out.reserve(topics.size());
+  const std::string channel_field = without_separators(channel);
+  for (auto& [topic, entry] : topics) {
+    std::string key = "changes";
+    key += kUnitSeparator;
+    key += channel_field;
+    key += kUnitSeparator;
+    key += without_separators(topic);
+    out.push_back({std::move(key), std::move(entry.label), entry.count >= 2});
+  }
+  return out;
+}
 
 HubWindow::HubWindow(std::unique_ptr<HubSlot> slot, document_host::Fonts& fonts)
     : slot_(std::move(slot)), header_(document_host::WindowHeader::make("Hub", fonts)) {}
@@ -79,9 +129,31 @@ void HubWindow::pointer_down(double x, double y, document_host::Fonts& fonts) {
   slot_->dirty = true;
 }
 
+void HubWindow::offer_show_changes(double x, double y) {
+  hub::HubPane& pane = slot_->pane();
+  const auto link = pane.item_link_at(float(x), float(y));
+  if (!link) return;
+  const auto& [name, conversation, deletable] = *link;
+  // Live: the channel id the hub model knows for the row (none before its
+  // first listing); mock: the row's own name.
+  const std::optional<std::string> channel = feed_target(slot_->shell(), std::size_t(conversation), name);
+  if (!channel) return;
+  std::vector<tavrin_hub::FeedTarget> index;
+  {
+    auto shell = slot_->shell().hold();
+    if (const LiveArm* live = shell->live(); live != nullptr && live->hub.model)
+      index = tavrin_hub::feed_index::target_of(*live->hub.model, *channel);
+  }
+  const std::vector<std::string> listed = wire_listing_->listed_topics(*channel);
+  std::vector<hub::HostMenuItem> entries =
+      show_changes_entries(*channel, index, wire_listing_->mock_publications(*channel), listed);
+  hub::HostItems items;
+  if (!entries.empty()) items.emplace(conversation, std::move(entries));
+  pane.set_opened_target(std::move(items));
+}
+
 void HubWindow::context_click(double x, double y, document_host::Fonts& fonts) {
-  // No wire listing is part of this build: the context menu carries its
-  // ordinary entries only.
+  if (!slot_->pane().busy() && wire_listing_) offer_show_changes(x, y);
   if (slot_->pane().context_click(x, y, fonts)) slot_->dirty = true;
 }
 

@@ -3,17 +3,58 @@
 // `HubSlot` under a `WindowHeader` titled "Hub", forwards input to the pane,
 // carries the pane's queued intents to the hub after every press and
 // release, and refreshes the pane when the hub shell or the people
-// directory moved. Built once at boot; lives as long as the process. Frame
-// thread only.
+// directory moved. A secondary click on a rail channel adds that channel's
+// "Show changes · {topic}" entries (from the live hub's feed index, the
+// mock wire's publications and the wire listing) to the pane's context
+// menu; a chosen entry leaves through the shell as a hub row pick
+// "changes", U+001F, channel, U+001F, topic. Built once at boot; lives as
+// long as the process. Frame thread only.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "document-host/deck/hosted_pane.hpp"
 #include "document-host/deck/window_header.hpp"
 #include "hub-slot/slot.hpp"
 
+namespace tavrin_hub {
+struct FeedTarget;
+}
+
 namespace hub_slot {
+
+// What the Hub window reads of the wire slot to offer a channel's "Show
+// changes" entries. The application implements it over its wire slot;
+// frame thread only, each call takes the slot for its own length.
+class WireListing {
+ public:
+  virtual ~WireListing() = default;
+  // The mock wire's publications on the channel as (topic, publications
+  // held); none while the wire slot runs its live arm.
+  virtual std::optional<std::vector<std::pair<std::string, std::size_t>>> mock_publications(
+      std::string_view channel) const = 0;
+  // The topics of the listed, active subscriptions publishing on the
+  // channel, each once.
+  virtual std::vector<std::string> listed_topics(std::string_view channel) const = 0;
+};
+
+// The "Show changes" entries of a channel, in topic order: the feed index's
+// entries (count and label as given), then the mock publications (one
+// replaces an entry of a smaller count, or is added), then the listed
+// topics not yet present (count 0). Each entry is enabled only with two
+// events to compare; its key is the hub row pick "changes", U+001F, the
+// channel, U+001F, the topic (both without U+001F, so a name cannot add a
+// field).
+std::vector<hub::HostMenuItem> show_changes_entries(
+    std::string_view channel, std::span<const tavrin_hub::FeedTarget> index,
+    const std::optional<std::vector<std::pair<std::string, std::size_t>>>& mock_publications,
+    std::span<const std::string> listed_topics);
 
 class HubWindow final : public document_host::HostedPane {
  public:
@@ -41,6 +82,11 @@ class HubWindow final : public document_host::HostedPane {
   void apply_look(document_host::Fonts& fonts) override;
   std::uint64_t pending_job() override { return 0; }
 
+  // The wire slot's listing; without one a secondary click adds no "Show
+  // changes" entries.
+  void set_wire_listing(std::shared_ptr<const WireListing> listing) { wire_listing_ = std::move(listing); }
+  const std::shared_ptr<const WireListing>& wire_listing() const { return wire_listing_; }
+
   HubSlot& slot() { return *slot_; }
   const document_host::WindowHeader& header() const { return header_; }
   bool pressed() const { return pressed_; }
@@ -50,8 +96,11 @@ class HubWindow final : public document_host::HostedPane {
 
  private:
   void layout_header(document_host::Fonts& fonts);
+  // Installs the "Show changes" entries of the rail channel under (x, y).
+  void offer_show_changes(double x, double y);
 
   std::unique_ptr<HubSlot> slot_;
+  std::shared_ptr<const WireListing> wire_listing_;
   document_host::WindowHeader header_;
   float width_ = 0, height_ = 0;
   document_host::HeaderMetrics metrics_;

@@ -7,6 +7,7 @@
 
 #include "hub-slot/hub_window.hpp"
 #include "hub-slot/look.hpp"
+#include "tavrin-hub/feed_index.hpp"
 #include "text-engine/testing/fonts.hpp"
 
 namespace hub_slot {
@@ -130,6 +131,129 @@ TEST_F(HubWindowTest, TheHubTabQueuesInputUntilItPaints) {
   EXPECT_TRUE(tab->tick(1.0f / 60));
   EXPECT_FALSE(tab->settled());
   EXPECT_FALSE(tab->has_popup()) << "the tab's own popups answer false";
+}
+
+// ---- "Show changes" entries -----------------------------------------------------
+
+constexpr std::string_view kUs = "\x1F";
+
+std::string pick(std::string_view channel, std::string_view topic) {
+  return std::string("changes").append(kUs).append(channel).append(kUs).append(topic);
+}
+
+TEST(ShowChangesEntries, IndexThenMockThenListingInTopicOrder) {
+  using Mock = std::optional<std::vector<std::pair<std::string, std::size_t>>>;
+  const std::vector<tavrin_hub::FeedTarget> index = {{"risk", "Show changes \u00b7 risk", 2},
+                                                     {"fx", "Show changes \u00b7 fx \u2014 two events needed", 1}};
+  struct Case {
+    const char* name;
+    std::vector<tavrin_hub::FeedTarget> index;
+    Mock mock;
+    std::vector<std::string> listed;
+    std::vector<hub::HostMenuItem> want;
+  };
+  const std::string needed = " \u2014 two events needed";
+  const Case cases[] = {
+      {"nothing known", {}, std::nullopt, {}, {}},
+      {"the feed index as given, topic order",
+       index,
+       std::nullopt,
+       {},
+       {{pick("c", "fx"), "Show changes \u00b7 fx" + needed, false}, {pick("c", "risk"), "Show changes \u00b7 risk", true}}},
+      {"a mock publication of a larger count replaces; at or below leaves the index entry",
+       index,
+       Mock{{{"fx", 3}, {"risk", 2}, {"pnl", 1}}},
+       {},
+       {{pick("c", "fx"), "Show changes \u00b7 fx", true},
+        {pick("c", "pnl"), "Show changes \u00b7 pnl" + needed, false},
+        {pick("c", "risk"), "Show changes \u00b7 risk", true}}},
+      {"a topic known from the listing only cannot be chosen; known topics stay",
+       {},
+       Mock{{{"trades", 2}}},
+       {"positions", "trades"},
+       {{pick("c", "positions"), "Show changes \u00b7 positions" + needed, false},
+        {pick("c", "trades"), "Show changes \u00b7 trades", true}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(show_changes_entries("c", c.index, c.mock, c.listed), c.want);
+  }
+}
+
+TEST(ShowChangesEntries, ANameCannotAddAFieldToThePick) {
+  const std::vector<std::string> listed = {"to\x1Fpic"};
+  const auto entries = show_changes_entries("chan\x1Fnel", {}, std::nullopt, listed);
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].key, pick("channel", "topic"));
+}
+
+// A listing the test fills: mock publications and listed topics per channel.
+struct FakeListing final : WireListing {
+  std::optional<std::vector<std::pair<std::string, std::size_t>>> publications;
+  std::vector<std::string> topics;
+  mutable std::vector<std::string> asked;
+  std::optional<std::vector<std::pair<std::string, std::size_t>>> mock_publications(
+      std::string_view channel) const override {
+    asked.emplace_back(channel);
+    return publications;
+  }
+  std::vector<std::string> listed_topics(std::string_view) const override { return topics; }
+};
+
+// The middle of the rail row named `name`, found as the pointer would.
+std::optional<std::pair<float, float>> rail_row(hub::HubPane& pane, std::string_view name) {
+  const ui_paint::Rect r = pane.rail().rect();
+  const float x = r.x + r.width / 2;
+  for (float y = r.y; y < r.y + r.height; y += 2) {
+    const auto hit = pane.item_link_at(x, y);
+    if (hit && std::get<0>(*hit) == name) return std::pair{x, y};
+  }
+  return std::nullopt;
+}
+
+TEST_F(HubWindowTest, ASecondaryClickOnAChannelOffersItsChangesAndAChoiceLeavesAsARowPick) {
+  auto w = window();
+  auto listing = std::make_shared<FakeListing>();
+  listing->publications = {{{"trades", 2}}};
+  listing->topics = {"positions", "trades"};
+  w->set_wire_listing(listing);
+  hub::HubPane& pane = w->slot().pane();
+  const auto at = rail_row(pane, "EU Equity Rebalance Check");
+  ASSERT_TRUE(at) << "the mock rail lists the channel";
+  w->context_click(at->first, at->second, fonts);
+  EXPECT_EQ(listing->asked, std::vector<std::string>{"EU Equity Rebalance Check"}) << "mock: the row's own name";
+  const hub::RailPopups& popups = pane.rail_popups();
+  ASSERT_TRUE(popups.context_menu_open());
+  const auto& items = popups.context_menu().items;
+  ASSERT_GE(items.size(), 2u);
+  EXPECT_EQ(items[0].label, "Show changes \u00b7 positions \u2014 two events needed");
+  EXPECT_EQ(items[1].label, "Show changes \u00b7 trades");
+  // The enabled entry pressed and released, as a pointer does.
+  const ui_paint::Rect row = popups.context_menu().item_rect(1, popups.context_metrics(), pane.rect());
+  const float x = row.x + row.width / 2, y = row.y + row.height / 2;
+  w->pointer_move(x, y, fonts);
+  w->pointer_down(x, y, fonts);
+  w->pointer_up(x, y, fonts);
+  EXPECT_FALSE(pane.rail_popups().context_menu_open());
+  EXPECT_EQ(shell->hold()->host_rows, std::vector<std::string>{pick("EU Equity Rebalance Check", "trades")});
+}
+
+TEST_F(HubWindowTest, WithoutAListingOrOverNoChannelTheMenuKeepsItsOwnEntries) {
+  auto w = window();
+  hub::HubPane& pane = w->slot().pane();
+  const auto at = rail_row(pane, "EU Equity Rebalance Check");
+  ASSERT_TRUE(at);
+  w->context_click(at->first, at->second, fonts);
+  ASSERT_TRUE(pane.rail_popups().context_menu_open());
+  for (const auto& item : pane.rail_popups().context_menu().items)
+    EXPECT_FALSE(item.label.starts_with("Show changes")) << item.label;
+  w->context_click(at->first, at->second, fonts);  // closes the open menu
+  EXPECT_FALSE(pane.rail_popups().context_menu_open());
+  // A listing that knows nothing of the channel adds nothing either.
+  w->set_wire_listing(std::make_shared<FakeListing>());
+  w->context_click(at->first, at->second, fonts);
+  for (const auto& item : pane.rail_popups().context_menu().items)
+    EXPECT_FALSE(item.label.starts_with("Show changes")) << item.label;
 }
 
 }  // namespace
