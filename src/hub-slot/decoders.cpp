@@ -7,6 +7,7 @@
 
 #include <utility>
 
+#include "auth/reply_text.hpp"
 #include "tavrin/history.hpp"
 
 namespace hub_slot {
@@ -20,8 +21,9 @@ auth::FinishStep decoder(std::uint16_t lo, std::uint16_t hi, Read read) {
     Result result{std::unexpected(std::string())};
     auto* reply = std::get_if<auth::outcome::Reply>(&outcome);
     if (reply == nullptr) {
-      // The outcome's diagnostic form: Failed("…") or Binary { status: …, bytes: […] }.
-      result.value = std::unexpected(auth::debug_text(outcome));
+      // The transport's text, or the status and length of a binary answer:
+      // what an answer held never reaches a log line.
+      result.value = std::unexpected(auth::failure_text(outcome));
     } else if (reply->status < lo || reply->status > hi) {
       result.value = std::unexpected(fmt::format("HTTP {}", reply->status));
     } else {

@@ -97,15 +97,19 @@ bool live_history(ShellCell& cell, std::uint64_t now) {
       const std::string key = std::move(ht->second);
       arm->pending_history.erase(ht);
       HistoryPageResult* page = payload_as<HistoryPageResult>(reply);
-      if (page == nullptr) {
-        base::log::warn(kSlotLog, "[hub] history replay for {}: no payload (the finish step failed) -- a re-selection retries",
-                        hub::log_text(key));
-        arm->replay_requested.erase(key);
-      } else if (!page->value) {
-        base::log::warn(kSlotLog, "[hub] history replay failed for {}: {} -- a re-selection retries",
-                        hub::log_text(key), hub::log_text(page->value.error()));
+      if (page == nullptr || !page->value) {
+        // Asked again with backoff (or at once by a re-selection).
+        const std::int64_t at = static_cast<std::int64_t>(std::min<std::uint64_t>(now, INT64_MAX));
+        const std::int64_t due = arm->hub.history_retry.failed(key, at);
+        if (page == nullptr)
+          base::log::warn(kSlotLog, "[hub] history replay for {}: no payload (the finish step failed) -- trying again in {} ms",
+                          hub::log_text(key), due - at);
+        else
+          base::log::warn(kSlotLog, "[hub] history replay failed for {}: {} -- trying again in {} ms", hub::log_text(key),
+                          hub::log_text(page->value.error()), due - at);
         arm->replay_requested.erase(key);
       } else {
+        arm->hub.history_retry.clear(key);
         base::log::info(kSlotLog, "[hub] replayed {} history events for {}", page->value->size(), hub::log_text(key));
         for (tavrin::Frame& frame : *page->value) replay.emplace_back(std::move(frame));
       }
@@ -121,7 +125,11 @@ bool live_history(ShellCell& cell, std::uint64_t now) {
     arm->replay_requested.clear();
     arm->pending_history.clear();
     arm->selection_followed.reset();
+    // The registration replays every follow: no retry waits any more.
+    hub.history_retry.clear_all();
   }
+  const std::int64_t at = static_cast<std::int64_t>(std::min<std::uint64_t>(now, INT64_MAX));
+  for (const std::string& key : hub.history_retry.take_due(at)) request_history(*arm, key);
 
   // 3, 4, 5.
   // A fresh follow is a channel the live hub subscribed: its session events
@@ -140,21 +148,28 @@ bool live_history(ShellCell& cell, std::uint64_t now) {
   if (grants_reply) {
     GrantsResult* grants = payload_as<GrantsResult>(*grants_reply);
     if (grants == nullptr) {
+      const std::int64_t due = hub.grants_retry.failed(at);
       base::log::warn(kSlotLog,
                       "[hub] grants fetch: no payload (the finish step failed) -- the rail lists every channel and "
-                      "nothing is deletable until the next ask");
+                      "nothing is deletable until it lands; trying again in {} ms",
+                      due - at);
     } else if (!grants->value) {
+      const std::int64_t due = hub.grants_retry.failed(at);
       base::log::warn(kSlotLog,
                       "[hub] grants fetch failed: {} -- the rail lists every channel (the pre-grants interim) and "
-                      "nothing is deletable until the next ask (the next Ready or own verb)",
-                      hub::log_text(grants->value.error()));
+                      "nothing is deletable until it lands; trying again in {} ms",
+                      hub::log_text(grants->value.error()), due - at);
     } else {
+      hub.grants_retry.clear();
       base::log::info(kSlotLog, "[hub] grants: {} rows", grants->value->size());
       changed |= hub.set_grants(std::move(*grants->value));
     }
   }
-  if (hub.channels_changed) {
+  // A channel change, or the failed fetch's retry, asks for the grants.
+  const bool grants_due = hub.grants_retry.take(at);
+  if (hub.channels_changed || grants_due) {
     hub.channels_changed = false;
+    hub.grants_retry.cancel();
     auth::RestRequest request;
     request.path = tavrin::asset::user_grant_path(0);
     arm->grants_in_flight = arm->rest->submit_with_finish(std::move(request), decode_grants());

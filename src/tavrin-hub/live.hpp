@@ -38,6 +38,7 @@
 #include "auth/session.hpp"
 #include "hub/hub.hpp"
 #include "kernel/kernel.hpp"
+#include "machine-shell/retry.hpp"
 #include "tavrin-hub/assistant.hpp"
 #include "tavrin-hub/inspect_docs.hpp"
 #include "tavrin-hub/kinds.hpp"
@@ -186,6 +187,11 @@ class LiveHub {
   bool people_dirty = false;
   bool topics_subscribed = false;
   bool channels_changed = false;
+  // The live arm's fetches that failed, tried again with backoff on `now`:
+  // the grants, and each channel's history page by its key. Their times
+  // are in `next_deadline`.
+  machine_shell::Retry grants_retry{0x6875'6267ull};
+  machine_shell::RetryMap<std::string> history_retry{0x6875'6268ull};
 
  private:
   friend struct LiveHubAccess;

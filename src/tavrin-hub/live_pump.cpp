@@ -158,10 +158,14 @@ bool LiveHub::pump() {
 
 std::optional<std::uint64_t> LiveHub::next_deadline() const {
   std::optional<std::uint64_t> out = lapse_deadline;
-  if (auto d = kernel.pending().next_deadline()) {
+  const auto earliest = [&](std::optional<std::int64_t> d) {
+    if (!d) return;
     const std::uint64_t at = *d < 0 ? 0 : static_cast<std::uint64_t>(*d);
     if (!out || at < *out) out = at;
-  }
+  };
+  earliest(kernel.pending().next_deadline());
+  earliest(grants_retry.deadline());
+  earliest(history_retry.deadline());
   return out;
 }
 

@@ -6,6 +6,8 @@
 // pass of the intent drain.
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <algorithm>
 #include <chrono>
 #include <thread>
@@ -83,13 +85,13 @@ TEST(LiveDecoders, StatusRulesAndErrorTexts) {
       {"listing 404", text_of<AssetListingResult>(decode_asset_listing(), reply(404, listing)),
        std::unexpected("HTTP 404")},
       {"failed empty", text_of<GrantsResult>(decode_grants(), auth::outcome::Failed{""}),
-       std::unexpected("Failed(\"\")")},
+       std::unexpected("transport: ")},
       {"failed quoted", text_of<HistoryPageResult>(decode_history_page("ch"), auth::outcome::Failed{"a\"b\n"}),
-       std::unexpected("Failed(\"a\\\"b\\n\")")},
+       std::unexpected("transport: a\"b\n")},
       {"binary empty", text_of<AssetListingResult>(decode_asset_listing(), auth::outcome::Binary{200, ""}),
-       std::unexpected("Binary { status: 200, bytes: [] }")},
+       std::unexpected("HTTP 200, 0 binary bytes")},
       {"binary bytes", text_of<SpecialistPromptResult>(decode_specialist_prompt(), auth::outcome::Binary{200, "\x01\xff"}),
-       std::unexpected("Binary { status: 200, bytes: [1, 255] }")},
+       std::unexpected("HTTP 200, 2 binary bytes")},  // the bytes never reach a line
       {"prompt 200", text_of<SpecialistPromptResult>(decode_specialist_prompt(), reply(200, R"({"prompt":"be brief"})")),
        "be brief"},
       {"prompt 404 message",
@@ -213,6 +215,26 @@ TEST_F(LiveStepTest, AFailedPageLeavesTheKeySoALaterAskRetries) {
   ASSERT_TRUE(run_until([&] { return arm().pending_history.empty(); }));
   EXPECT_FALSE(arm().replay_requested.contains("ch-bad"));
   EXPECT_TRUE(request_history(arm(), "ch-bad"));
+}
+
+// A grants fetch or a history page that failed is asked for again on its
+// own, with backoff, and what it brings fills the model in.
+TEST_F(LiveStepTest, AFailedGrantsFetchOrPageIsAskedAgainOnItsOwn) {
+  auto grants = fake.take_answer("GET", "/api/auth/user/id/0/grant");
+  ASSERT_TRUE(grants);
+  auto answered = std::make_shared<std::atomic<int>>(0);
+  fake.answer("GET", "/api/auth/user/id/0/grant", [grants = *grants, answered](const fake_backend::Recorded& r) {
+    if (answered->fetch_add(1) == 0) return fake_backend::Route{503, R"({"message":"busy"})"};
+    return grants(r);
+  });
+  fake.route("GET", "/api/channel/ch-bad/event", fake_backend::Route{500, R"({"message":"down"})"});
+  ASSERT_TRUE(run_until([&] { return ready() && arm().hub.model.has_value(); }));
+  world.push_world();
+  ASSERT_TRUE(request_history(arm(), "ch-bad"));
+  ASSERT_TRUE(run_until([&] { return arm().hub.model && arm().hub.model->grants_known; }));
+  EXPECT_EQ(requests_to("/api/auth/user/id/0/grant"), 2u);
+  ASSERT_TRUE(run_until([&] { return requests_to("/api/channel/ch-bad/event") >= 2; }));
+  EXPECT_TRUE(arm().hub.history_retry.missing("ch-bad"));
 }
 
 TEST_F(LiveStepTest, FetchOrdersGoOutAndOnlyTheLatestPerKindCounts) {
