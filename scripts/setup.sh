@@ -11,6 +11,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libfmt-dev libspdlog-dev zlib1g-dev
   libsdl2-dev libepoxy-dev libgl1-mesa-dri libglu1-mesa-dev xvfb xauth
+  xdotool x11-apps x11-utils openbox
   libfreetype-dev libharfbuzz-dev libfribidi-dev libicu-dev libfontconfig-dev
   fonts-dejavu-core fonts-noto-color-emoji fonts-liberation fonts-jetbrains-mono
   libhunspell-dev hunspell-en-us

@@ -132,6 +132,12 @@ std::optional<DashboardEntry> Viewer::remove_dashboard(std::size_t index) {
   if (index < label_boxes.size()) label_boxes.erase(label_boxes.begin() + std::ptrdiff_t(index));
   labels.remove(index);
   if (pending_close && *pending_close == id) pending_close.reset();
+  // The flat recording of a dashboard that leaves would otherwise stay
+  // valid with no card to record it again: the scene would go on carrying
+  // it, and the render side, taking it for an open flat view, draws no
+  // card at all (an empty stage after a user switch or a pane carried out
+  // of the last dashboard while it was open flat).
+  if (flat_valid && flat_for == id) flat_valid = false;
   DashboardEntry out = std::move(dashboards[index]);
   dashboards.erase(dashboards.begin() + std::ptrdiff_t(index));
   if (selected) {

@@ -95,6 +95,12 @@ void ClientHooks::card_follow_ups(ui_shell::App& app, std::size_t index, ClientR
 void ClientHooks::paint_overlay(ui_shell::App& app, ClientRoot& root, std::size_t index, float width, float height,
                                 dashboard_gfx::ViewerFrame& frame) {
   if (state.fonts == nullptr) return;
+  // A window whose viewer records its own scene draws its own chrome (the
+  // title strip, the clocks, the caption buttons) and each slide of its
+  // deck its own header in that band: this title bar painted over them
+  // would hide the slide's header and the viewer's top bar alike. It
+  // stands in only over the bare stage.
+  if (frame.viewer_scene) return;
   const ui_paint::Palette palette = ui_paint::Palette::from_theme(theme_of(root.theme));
   overlay_mesh_.clear();
   overlay_lists_.clear();

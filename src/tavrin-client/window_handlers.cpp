@@ -71,11 +71,17 @@ void ClientHooks::sync_browser_window(ui_shell::App& app) {
 }
 
 // Share requests open the Share dialog of the main window's modal host,
-// when every layer there is closed and the host holds the team feed.
+// when every layer there is closed and the host holds the team feed. The
+// request often comes from another window (the Dashboards window's
+// "Share…", a satellite, the Hub's windows) that lies over the main
+// window: the main window comes to the front and takes the keys, or the
+// dialog would open out of sight behind the window that asked for it.
 bool open_share_dialog(ui_shell::App& app, const ShareSubject& subject) {
   if (app.roots.empty()) return false;
   ClientRoot* root = client_root(app.roots[0]);
-  return root != nullptr && root->modal.open_share(share_target(subject));
+  if (root == nullptr || !root->modal.open_share(share_target(subject))) return false;
+  app.queue_command(ui_shell::ShellCommand::simple(ui_shell::ShellCommand::Kind::Focus, app.roots[0].window_id));
+  return true;
 }
 
 void deliver_share_request(ui_shell::App& app, const ShareSubject& subject) {

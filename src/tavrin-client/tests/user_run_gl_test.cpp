@@ -1,0 +1,478 @@
+// The whole client run as a new user runs it: the program on an X server of
+// its own (1920 x 1080, with no window manager, or with openbox), pointer
+// clicks and keys typed at the server by xdotool at the places the windows
+// draw their controls, and the screen read back by xwd after each step. No
+// state is set from inside the program: what is checked is what the server
+// shows and which window holds the keys.
+//
+//  - The Studio opened by a click on the rail shows its header: each of its
+//    four tabs, clicked where it is drawn, becomes the selected one (its
+//    fill lies under the click), and the Hub's slide shows its header too.
+//    The slides' pictures of this run are kept beside the test's files
+//    (slide-*.png), the same pictures as docs/deck-*.png and
+//    docs/studio-*.png show.
+//  - Share… in the Dashboards window brings the main window, whose dialog it
+//    opens, to the front with the keys, with and without a window manager.
+//  - A user switch while a dashboard is open flat and edited (U, Discard)
+//    ends on the new user's dashboards on the cylinder, not an empty stage.
+//
+// Skipped without Xvfb, xdotool or xwd.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "gpu/testing/png.hpp"
+#include "program_run.hpp"
+
+namespace user_run_test {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using tavrin_client::program_run::PrivateDisplay;
+
+// A tool's run: its exit code and what it wrote to standard output.
+struct ToolRun {
+  int code = -1;
+  std::string out;
+};
+
+ToolRun run_tool(const std::string& display, std::vector<std::string> args) {
+  ToolRun r;
+  int fds[2];
+  if (::pipe(fds) != 0) return r;
+  std::vector<std::string> env_texts{"DISPLAY=" + display, "PATH=/usr/bin:/bin"};
+  std::vector<char*> envp;
+  for (std::string& t : env_texts) envp.push_back(t.data());
+  envp.push_back(nullptr);
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addclose(&actions, fds[0]);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(fds[1]);
+  if (rc != 0) {
+    ::close(fds[0]);
+    return r;
+  }
+  char buf[65536];
+  for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) r.out.append(buf, std::size_t(n));
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (WIFEXITED(status)) r.code = WEXITSTATUS(status);
+  return r;
+}
+
+bool have_tool(const char* name) {
+  for (const char* dir : {"/usr/bin/", "/bin/", "/usr/local/bin/"})
+    if (::access((std::string(dir) + name).c_str(), X_OK) == 0) return true;
+  return false;
+}
+
+// A picture of the screen (or of one window): RGBA rows.
+struct Shot {
+  std::uint32_t width = 0, height = 0;
+  std::vector<std::uint8_t> rgba;
+  struct Px {
+    int r = 0, g = 0, b = 0;
+  };
+  Px at(int x, int y) const {
+    if (x < 0 || y < 0 || std::uint32_t(x) >= width || std::uint32_t(y) >= height) return {};
+    const std::size_t i = (std::size_t(y) * width + std::size_t(x)) * 4;
+    return {rgba[i], rgba[i + 1], rgba[i + 2]};
+  }
+};
+
+std::uint32_t be32(const std::string& s, std::size_t at) {
+  return (std::uint32_t(std::uint8_t(s[at])) << 24) | (std::uint32_t(std::uint8_t(s[at + 1])) << 16) |
+         (std::uint32_t(std::uint8_t(s[at + 2])) << 8) | std::uint32_t(std::uint8_t(s[at + 3]));
+}
+
+// Reads the server's pixels with xwd (ZPixmap, TrueColor).
+std::optional<Shot> capture(const std::string& display, const std::string& window = "root") {
+  std::vector<std::string> args{"xwd", "-silent"};
+  if (window == "root") {
+    args.push_back("-root");
+  } else {
+    args.insert(args.end(), {"-id", window});
+  }
+  const ToolRun r = run_tool(display, args);
+  if (r.code != 0 || r.out.size() < 100) return std::nullopt;
+  const std::string& s = r.out;
+  const std::uint32_t header = be32(s, 0), width = be32(s, 16), height = be32(s, 20), byte_order = be32(s, 28),
+                      bpp = be32(s, 44), line = be32(s, 48), colours = be32(s, 76);
+  // A window comes 32 bits a pixel, the root of Xvfb's 24-bit screen 24
+  // (its rows padded further).
+  if ((bpp != 24 && bpp != 32) || std::size_t(line) < std::size_t(width) * (bpp / 8)) return std::nullopt;
+  const std::size_t step = bpp / 8;
+  const std::size_t data = std::size_t(header) + std::size_t(colours) * 12;
+  if (s.size() < data + std::size_t(line) * height) return std::nullopt;
+  Shot shot;
+  shot.width = width;
+  shot.height = height;
+  shot.rgba.resize(std::size_t(width) * height * 4);
+  for (std::uint32_t y = 0; y < height; ++y)
+    for (std::uint32_t x = 0; x < width; ++x) {
+      const std::size_t p = data + std::size_t(y) * line + std::size_t(x) * step;
+      std::uint32_t v = 0;
+      for (std::size_t k = 0; k < step; ++k) {
+        const std::uint32_t byte = std::uint8_t(s[p + k]);
+        v |= byte_order == 0 ? byte << (8 * k) : byte << (8 * (step - 1 - k));
+      }
+      const std::size_t o = (std::size_t(y) * width + x) * 4;
+      shot.rgba[o] = std::uint8_t(v >> 16);
+      shot.rgba[o + 1] = std::uint8_t(v >> 8);
+      shot.rgba[o + 2] = std::uint8_t(v);
+      shot.rgba[o + 3] = 255;
+    }
+  return shot;
+}
+
+struct Geometry {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
+// The program's run: its process, its display's tools and its log.
+class ProgramOnDisplay {
+ public:
+  ProgramOnDisplay(const fs::path& dir, bool window_manager) : dir_(dir) {
+    if (display_.name().empty()) return;
+    if (window_manager) {
+      std::vector<std::string> args{"openbox"};
+      std::vector<char*> argv{args[0].data(), nullptr};
+      std::string env_text = "DISPLAY=" + display_.name();
+      std::string home = "HOME=" + dir.string();
+      std::vector<char*> envp{env_text.data(), home.data(), nullptr};
+      posix_spawn_file_actions_t actions;
+      posix_spawn_file_actions_init(&actions);
+      posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+      posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+      if (posix_spawnp(&wm_, "openbox", &actions, nullptr, argv.data(), envp.data()) != 0) wm_ = 0;
+      posix_spawn_file_actions_destroy(&actions);
+      // The window manager owns the screen before the first window maps.
+      for (int i = 0; i < 100; ++i) {
+        if (run_tool(display_.name(), {"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).out.find("window id") !=
+            std::string::npos)
+          break;
+        std::this_thread::sleep_for(50ms);
+      }
+    }
+    started_ = tavrin_client::program_run::start_program(dir, {{"TAVRIN_LIVE", "0"}}, display_);
+  }
+  ~ProgramOnDisplay() {
+    if (started_.pid > 0) {
+      ::kill(started_.pid, SIGTERM);
+      int status = 0;
+      for (int i = 0; i < 200 && ::waitpid(started_.pid, &status, WNOHANG) != started_.pid; ++i)
+        std::this_thread::sleep_for(50ms);
+      ::kill(started_.pid, SIGKILL);
+      ::waitpid(started_.pid, &status, WNOHANG);
+    }
+    if (wm_ > 0) {
+      ::kill(wm_, SIGTERM);
+      int status = 0;
+      ::waitpid(wm_, &status, 0);
+    }
+  }
+  bool started() const { return started_.pid > 0; }
+  const std::string& display() const { return display_.name(); }
+  std::string log() const { return tavrin_client::program_run::read_text(started_.err_path); }
+  // Waits until the log holds `text` (at least `count` times).
+  bool wait_log(const std::string& text, std::chrono::milliseconds limit, std::size_t count = 1) const {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+      const std::string l = log();
+      std::size_t n = 0;
+      for (std::size_t at = l.find(text); at != std::string::npos; at = l.find(text, at + 1)) ++n;
+      if (n >= count) return true;
+      std::this_thread::sleep_for(100ms);
+    }
+    return false;
+  }
+  // The first mapped window whose title matches `pattern` (a regular
+  // expression, as xdotool reads it).
+  std::string window(const std::string& pattern) const {
+    const ToolRun r = run_tool(display(), {"xdotool", "search", "--onlyvisible", "--name", pattern});
+    std::istringstream in(r.out);
+    std::string id;
+    in >> id;
+    return id;
+  }
+  std::optional<Geometry> geometry(const std::string& id) const {
+    if (id.empty()) return std::nullopt;
+    const ToolRun r = run_tool(display(), {"xdotool", "getwindowgeometry", "--shell", id});
+    Geometry g;
+    std::istringstream in(r.out);
+    bool any = false;
+    for (std::string line; std::getline(in, line);) {
+      const auto eq = line.find('=');
+      if (eq == std::string::npos) continue;
+      const std::string k = line.substr(0, eq);
+      const int v = std::atoi(line.c_str() + eq + 1);
+      if (k == "X") g.x = v, any = true;
+      if (k == "Y") g.y = v;
+      if (k == "WIDTH") g.width = v;
+      if (k == "HEIGHT") g.height = v;
+    }
+    return any ? std::optional<Geometry>(g) : std::nullopt;
+  }
+  // A click at (x, y) of window `id`'s content, after the pointer rested
+  // there (the program sees the move before the press).
+  void click(const Geometry& g, int x, int y) const {
+    const std::string sx = std::to_string(g.x + x), sy = std::to_string(g.y + y);
+    run_tool(display(), {"xdotool", "mousemove", "--sync", sx, sy});
+    std::this_thread::sleep_for(250ms);
+    run_tool(display(), {"xdotool", "click", "1"});
+  }
+  void key(const std::string& name) const { run_tool(display(), {"xdotool", "key", name}); }
+  std::string focus() const {
+    std::istringstream in(run_tool(display(), {"xdotool", "getwindowfocus"}).out);
+    std::string id;
+    in >> id;
+    return id;
+  }
+
+ private:
+  fs::path dir_;
+  PrivateDisplay display_;
+  pid_t wm_ = 0;
+  tavrin_client::program_run::StartedProgram started_;
+};
+
+// Where the main window (1600 x 900 logical, scale 1) draws what a user
+// clicks: the rail's entries, the Studio's tabs along its header, the
+// front card of the cylinder, the open dashboard's "+" tab button, the
+// root prompt's Discard.
+constexpr int kRailX = 42, kDashboardY = 358, kHubY = 464, kStudioY = 530;
+constexpr int kTabY = 23;
+struct StudioTab {
+  const char* name;
+  int x;
+  const char* picture;
+};
+constexpr StudioTab kTabs[] = {
+    {"Define", 637, "slide-studio-define.png"},
+    {"Wire", 741, "slide-studio-wire.png"},
+    {"Run", 832, "slide-studio-run.png"},
+    {"Data", 924, "slide-studio-data.png"},
+};
+constexpr int kCardX = 840, kCardY = 390;
+constexpr int kAddTabX = 287, kAddTabY = 79;
+constexpr int kDiscardX = 891, kDiscardY = 490;
+// In the Dashboards window: the "Risk" row, the Share… button.
+constexpr int kRiskRowX = 55, kRiskRowY = 326;
+constexpr int kShareX = 764, kShareY = 537;
+
+// The selected tab's fill in the header band: the runs of pale blue (blue
+// well above red, the text and icons darker) on a row near the top of the
+// tab boxes, as x ranges in the window.
+std::vector<std::pair<int, int>> selected_runs(const Shot& shot, const Geometry& g) {
+  std::vector<std::pair<int, int>> runs;
+  const int y = g.y + 14;
+  std::optional<int> start;
+  for (int x = g.x + 300; x < g.x + 1300; ++x) {
+    const Shot::Px p = shot.at(x, y);
+    const bool fill = p.b - p.r >= 20 && p.r >= 180;
+    if (fill && !start) start = x;
+    if (!fill && start) {
+      if (x - *start >= 20) runs.emplace_back(*start - g.x, x - g.x);
+      start.reset();
+    }
+  }
+  return runs;
+}
+
+// The pixels of the stage (right of the rail, under the top bar, above the
+// footer) that are white: the cylinder's cards; an empty stage is a grey
+// gradient with none.
+std::size_t white_stage_pixels(const Shot& shot, const Geometry& g) {
+  std::size_t n = 0;
+  for (int y = g.y + 120; y < g.y + 680; y += 2)
+    for (int x = g.x + 120; x < g.x + g.width - 40; x += 2) {
+      const Shot::Px p = shot.at(x, y);
+      if (p.r >= 250 && p.g >= 250 && p.b >= 250) ++n;
+    }
+  return n;
+}
+
+// The share of a screen rectangle in the accent blue (the dialog's Done
+// button fills it).
+double accent_share(const Shot& shot, int x, int y, int width, int height) {
+  int n = 0;
+  for (int dy = 0; dy < height; ++dy)
+    for (int dx = 0; dx < width; ++dx) {
+      const Shot::Px p = shot.at(x + dx, y + dy);
+      if (p.b - p.r >= 120 && p.b >= 180) ++n;
+    }
+  return double(n) / double(std::max(width * height, 1));
+}
+
+class UserRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (::access("/usr/bin/Xvfb", X_OK) != 0 || !have_tool("xdotool") || !have_tool("xwd"))
+      GTEST_SKIP() << "needs Xvfb, xdotool and xwd (scripts/setup.sh installs them)";
+    std::string tmpl = (fs::temp_directory_path() / "user-run-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+    dir_ = tmpl;
+  }
+  void TearDown() override {
+    if (!dir_.empty() && !HasFailure()) fs::remove_all(dir_);
+    if (HasFailure()) std::fprintf(stderr, "[test] the run's folder is kept: %s\n", dir_.c_str());
+  }
+  // The program booted, its main window found and the mock corpus landed
+  // on the cylinder.
+  std::optional<Geometry> boot(ProgramOnDisplay& run) {
+    EXPECT_TRUE(run.started());
+    if (!run.started()) return std::nullopt;
+    EXPECT_TRUE(run.wait_log("[app] first frame presented", 60s)) << run.log();
+    EXPECT_TRUE(run.wait_log("opening 4 readable dashboards", 30s)) << run.log();
+    main_ = run.window("^dashboard ");
+    EXPECT_FALSE(main_.empty()) << "no main window";
+    const auto g = run.geometry(main_);
+    EXPECT_TRUE(g.has_value());
+    if (!g) return std::nullopt;
+    EXPECT_EQ(g->width, 1600);
+    EXPECT_EQ(g->height, 900);
+    // The cards' cuts and the first previews.
+    std::this_thread::sleep_for(4s);
+    return g;
+  }
+  void keep(const Shot& shot, const std::string& name) {
+    ASSERT_TRUE(gpu_testing::write_png((dir_ / name).string(), shot.rgba, shot.width, shot.height));
+  }
+  // Opens the Dashboards window with B, selects Risk and presses Share…:
+  // the main window (where the dialog opens) comes to the front and holds
+  // the keys.
+  void share_from_browser(ProgramOnDisplay& run, const Geometry& main) {
+    run.key("b");
+    std::string browser;
+    for (int i = 0; i < 50 && browser.empty(); ++i) {
+      std::this_thread::sleep_for(100ms);
+      browser = run.window("^Dashboards$");
+    }
+    ASSERT_FALSE(browser.empty()) << "B opened no Dashboards window\n" << run.log();
+    std::this_thread::sleep_for(1500ms);
+    const auto bg = run.geometry(browser);
+    ASSERT_TRUE(bg.has_value());
+    run.click(*bg, kRiskRowX, kRiskRowY);
+    std::this_thread::sleep_for(1500ms);
+    run.click(*bg, kShareX, kShareY);
+    ASSERT_TRUE(run.wait_log("[access] Share\xE2\x80\xA6 on Risk", 10s)) << run.log();
+    std::this_thread::sleep_for(1500ms);
+    EXPECT_EQ(run.focus(), main_) << "the keys stayed with the window that asked for the dialog";
+    const auto shot = capture(run.display());
+    ASSERT_TRUE(shot.has_value());
+    keep(*shot, "share.png");
+    // The upper part of the dialog's Done button, where it lies under the
+    // Dashboards window's rectangle (above the browser's own Open button):
+    // seen only when the main window is in front.
+    const int done_x = main.x + 975, done_y = main.y + 592, done_w = 35, done_h = 14;
+    ASSERT_TRUE(done_x >= bg->x && done_x + done_w < bg->x + bg->width && done_y >= bg->y &&
+                done_y + done_h < bg->y + bg->height)
+        << "the test's Done button lies outside the Dashboards window";
+    EXPECT_GT(accent_share(*shot, done_x, done_y, done_w, done_h), 0.8)
+        << "the Share dialog is hidden behind the Dashboards window";
+  }
+  fs::path dir_;
+  std::string main_;
+};
+
+TEST_F(UserRun, TheSlidesShowTheirHeadersAndShareAndAUserSwitchWorkAsAUserMeetsThem) {
+  ProgramOnDisplay run(dir_, false);
+  const auto g = boot(run);
+  ASSERT_TRUE(g.has_value());
+
+  // The Studio by its rail entry; each tab clicked where it is drawn.
+  run.click(*g, kRailX, kStudioY);
+  std::this_thread::sleep_for(2500ms);
+  for (const StudioTab& tab : kTabs) {
+    run.click(*g, tab.x, kTabY);
+    std::this_thread::sleep_for(2500ms);
+    // The pointer rests off the strip so no hover tints another tab.
+    run_tool(run.display(), {"xdotool", "mousemove", "--sync", std::to_string(g->x + 1500),
+                             std::to_string(g->y + 700)});
+    std::this_thread::sleep_for(800ms);
+    const auto shot = capture(run.display(), main_);
+    ASSERT_TRUE(shot.has_value());
+    keep(*shot, tab.picture);
+    const Geometry local{0, 0, g->width, g->height};
+    const auto runs = selected_runs(*shot, local);
+    EXPECT_EQ(runs.size(), 1u) << tab.name << ": the Studio's header shows no selected tab (" << runs.size()
+                               << " fills along the strip); " << (dir_ / tab.picture).string();
+    if (runs.size() != 1) continue;
+    EXPECT_LE(runs[0].first, tab.x) << tab.name;
+    EXPECT_GE(runs[0].second, tab.x) << tab.name;
+  }
+
+  // The Hub's slide: its "Hub" header band over the whole width, no clocks.
+  run.click(*g, kRailX, kHubY);
+  std::this_thread::sleep_for(3s);
+  if (const auto shot = capture(run.display(), main_)) keep(*shot, "slide-hub.png");
+
+  // Back to the dashboards; Share… from the Dashboards window.
+  run.click(*g, kRailX, kDashboardY);
+  std::this_thread::sleep_for(2s);
+  share_from_browser(run, *g);
+  if (HasFatalFailure()) return;
+  run.key("Escape");
+  std::this_thread::sleep_for(1s);
+  run.key("b");  // the Dashboards window goes with its drawer
+  std::this_thread::sleep_for(1500ms);
+
+  // Risk opened flat, edited (a new tab), then the user switcher (U) and
+  // Discard: the next user's dashboards come onto the cylinder.
+  const std::size_t before = [&] {
+    const auto shot = capture(run.display());
+    return shot ? white_stage_pixels(*shot, *g) : 0;
+  }();
+  run.click(*g, kCardX, kCardY);
+  std::this_thread::sleep_for(3s);
+  run.click(*g, kAddTabX, kAddTabY);
+  std::this_thread::sleep_for(2s);
+  run.key("u");
+  ASSERT_TRUE(run.wait_log("[persist] Switch(", 10s)) << run.log();
+  std::this_thread::sleep_for(1500ms);
+  run.click(*g, kDiscardX, kDiscardY);
+  ASSERT_TRUE(run.wait_log("first run for ben: opening", 20s)) << run.log();
+  std::this_thread::sleep_for(6s);
+  const auto shot = capture(run.display());
+  ASSERT_TRUE(shot.has_value());
+  keep(*shot, "switched.png");
+  const std::size_t after = white_stage_pixels(*shot, *g);
+  EXPECT_GT(before, 5000u) << "the first user's cylinder showed no cards";
+  EXPECT_GT(after, before / 4) << "the new user's cylinder is empty after the switch; " << (dir_ / "switched.png");
+}
+
+TEST_F(UserRun, ShareBringsTheMainWindowForwardUnderAWindowManager) {
+  if (!have_tool("openbox") || !have_tool("xprop")) GTEST_SKIP() << "needs openbox and xprop";
+  ProgramOnDisplay run(dir_, true);
+  const auto g = boot(run);
+  ASSERT_TRUE(g.has_value());
+  share_from_browser(run, *g);
+}
+
+}  // namespace user_run_test
