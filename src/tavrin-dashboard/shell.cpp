@@ -105,6 +105,7 @@ void DashboardShell::pump() {
     saw_auth = saw_auth || std::holds_alternative<auth::event::Authenticated>(item);
     machine_.on_event(item);
   }
+  data_view_.set_now(now);
   data_view_.poll(saw_auth, ports_.connected && ports_.connected());
 
   // Main REST replies.

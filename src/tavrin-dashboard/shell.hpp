@@ -26,6 +26,7 @@
 
 #include "dataview/backend.hpp"
 #include "machine-shell/ports.hpp"
+#include "machine-shell/retry.hpp"
 #include "machine-shell/shell.hpp"
 #include "tavrin-dashboard/capture_writer.hpp"
 #include "tavrin-dashboard/machine.hpp"
@@ -127,7 +128,9 @@ class DashboardShell {
   // When a failed fetch is due to be tried again (milliseconds since 1970,
   // the shell's clock): the dashboard world's retry or a data view
   // catalogue's. The owner wakes its loop then, since nothing else may.
-  std::optional<std::int64_t> next_due() const { return machine_.next_deadline(); }
+  std::optional<std::int64_t> next_due() const {
+    return machine_shell::earliest(machine_.next_deadline(), data_view_.next_deadline());
+  }
 
   const DashboardMachine& machine() const { return machine_; }
   tavrin_dataview::DataViewMachine& data_view_machine() { return data_view_; }

@@ -257,6 +257,11 @@ CancelCounts DataViewMachine::cancel(std::string_view key) {
 void DataViewMachine::poll(bool ready_seen, bool connected) {
   if (!ready_seen && !connected) return;
   online_ = true;
+  if (warm_up_retry_.take(now_)) {
+    base::log::info(kMachineLog, "[tavrin-dataview] asking for the catalogue again (attempt {})",
+                    warm_up_retry_.failures() + 1);
+    warm_up_started_ = false;
+  }
   while (!pending_.empty()) {
     Pending p = std::move(pending_.front());
     pending_.pop_front();
@@ -424,6 +429,7 @@ void DataViewMachine::answer_catalogue(ServiceJob job, std::string_view text) {
     auto types = wire::decode_types(text);
     if (!types) return fail_job(std::move(job), types.error());
     if (source_ == ToolSource::Keld) types_cache_ = *types;
+    warm_up_retry_.clear();
     if (t->waiters.empty() && base::log::enabled(Level::Info, kMachineLog)) {
       base::log::info(kMachineLog, "[tavrin-dataview] the catalogue warm-up landed: {} type(s)", types->size());
     }
@@ -461,7 +467,15 @@ void DataViewMachine::fail_job(ServiceJob job, const std::string& message) {
       [&](auto& j) {
         using J = std::decay_t<decltype(j)>;
         if constexpr (std::is_same_v<J, job::Types> || std::is_same_v<J, job::Fields>) {
-          if (j.waiters.empty()) {
+          if (std::is_same_v<J, job::Types> && !types_cache_) {
+            // The warm-up (or a dialog's types) failed: the catalogue is
+            // asked for again with backoff, a dialog may ask sooner.
+            const std::int64_t due = warm_up_retry_.failed(now_);
+            base::log::warn(kMachineLog,
+                            "[tavrin-dataview] the catalogue warm-up failed ({}); trying again in {} ms, the next dialog "
+                            "asks for itself",
+                            base::log_safe(message), due - now_);
+          } else if (j.waiters.empty()) {
             base::log::warn(kMachineLog,
                             "[tavrin-dataview] the catalogue warm-up failed ({}); the next dialog asks for itself",
                             base::log_safe(message));

@@ -25,6 +25,7 @@
 #include <variant>
 #include <vector>
 
+#include "machine-shell/retry.hpp"
 #include "auth/rest.hpp"
 #include "dataview/reply.hpp"
 #include "dataview/spec.hpp"
@@ -133,6 +134,11 @@ class DataViewMachine {
   CancelCounts cancel(std::string_view key);
 
   void poll(bool ready_seen, bool connected);
+  // The pump's clock (milliseconds since 1970), set before `poll`: a failed
+  // catalogue warm-up is asked for again on it.
+  void set_now(std::int64_t now_ms) { now_ = now_ms; }
+  // When the failed warm-up is due again; none while nothing waits.
+  std::optional<std::int64_t> next_deadline() const { return warm_up_retry_.deadline(); }
   std::vector<Submitted> submit_outbound(RestSubmitter& rest);
   void on_reply(LocalId local, auth::RestReply reply);
 
@@ -183,6 +189,10 @@ class DataViewMachine {
   ToolSource source_;
   bool online_ = false;
   bool warm_up_started_ = false;
+  std::int64_t now_ = 0;
+  // The warm-up's types answer that failed (a held, cut or retyped reply),
+  // asked for again with backoff until one reads.
+  machine_shell::Retry warm_up_retry_{0x6476'7775ull};
   std::shared_ptr<CaptureStore> capture_;
 };
 

@@ -247,11 +247,38 @@ TEST(Catalogue, WarmUpLandsOnceAndAFailedOneOnlyWarns) {
     m.poll(true, true);
     auto sent = m.submit_outbound(rest);
     m.on_reply(sent[0].local, rest.reply(0, auth::outcome::Failed{"down"}));
-    EXPECT_TRUE(logged(log, base::log::Level::Warn, kMachineLog,
-                       "[tavrin-dataview] the catalogue warm-up failed (transport: down); the next dialog asks for itself"));
+    EXPECT_TRUE(log.any_contains("[tavrin-dataview] the catalogue warm-up failed (transport: down); trying again in "));
     EXPECT_TRUE(m.take_catalogue_results().empty());
-    m.request_types();  // not cached, never retried by itself: a new call
+    m.request_types();  // not cached: a dialog's call asks at once
     EXPECT_EQ(m.submit_outbound(rest).size(), 1u);
+  }
+  {
+    // A failed warm-up is asked for again with backoff on the pump's clock;
+    // its answer fills the cache.
+    const std::int64_t t0 = 1'700'000'000'000;
+    DataViewMachine m(ToolSource::Keld);
+    FakeSubmitter rest;
+    m.set_now(t0);
+    m.poll(true, true);
+    auto sent = m.submit_outbound(rest);
+    ASSERT_EQ(sent.size(), 1u);
+    m.on_reply(sent[0].local, rest.reply(0, tool_text(R"({"dataTypes":[{"type":"A"},)")));
+    ASSERT_TRUE(m.next_deadline());
+    const std::int64_t due = *m.next_deadline();
+    EXPECT_GE(due, t0 + 750);
+    EXPECT_LE(due, t0 + 1000);
+    m.set_now(due - 1);
+    m.poll(false, true);
+    EXPECT_TRUE(m.submit_outbound(rest).empty());
+    m.set_now(due);
+    m.poll(false, true);
+    sent = m.submit_outbound(rest);
+    ASSERT_EQ(sent.size(), 1u);
+    m.on_reply(sent[0].local, rest.reply(1, tool_text(R"({"dataTypes":[{"type":"A"}]})")));
+    EXPECT_FALSE(m.next_deadline());
+    m.request_types();
+    EXPECT_TRUE(m.submit_outbound(rest).empty());  // cached
+    EXPECT_EQ(m.take_catalogue_results().size(), 1u);
   }
   {
     // A types request queued before going online covers the warm-up.
