@@ -3,7 +3,18 @@
 #   make test   set up, build, run every test
 SHELL := /bin/bash
 BUILD ?= build
-JOBS ?= $(shell nproc)
+# Jobs: one a core, but no more than the memory available holds at about
+# 1.5 GB a job, and at least one. The units peak at 1.6 GB at most, but for
+# the client's six of about 3 GB, which the build runs only a few at a time
+# (TAVRIN_HEAVY_JOBS). MemAvailable is read once, at the start: other
+# programs hold the rest. JOBS=n on the command line or in the environment
+# sets it.
+ifeq ($(origin JOBS),undefined)
+JOBS := $(shell cores=$$(nproc); \
+  fit=$$(awk '/^MemAvailable:/ { print int($$2 / (1.5 * 1024 * 1024)) }' /proc/meminfo 2>/dev/null); \
+  if [ -n "$$fit" ] && [ "$$fit" -lt "$$cores" ]; then cores=$$fit; fi; \
+  if [ "$$cores" -lt 1 ]; then cores=1; fi; echo $$cores)
+endif
 # Tests run two to a core: the program runs (the client started whole, on a
 # display of its own) spend much of their time waiting out their settle
 # windows, and a test phase held to one test per core leaves those cores

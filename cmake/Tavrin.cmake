@@ -95,6 +95,10 @@ set(TAVRIN_UNITY_APART
   dashboard:direct.cpp                      # Clock (dashboard::Clock in viewer.hpp)
 )
 
+# The components whose units compile in the heavy job pool
+# (cmake/unity_targets.cmake); they are added first.
+set(TAVRIN_HEAVY_COMPONENTS tavrin-client)
+
 # Standard headers included by most of our translation units (see
 # scripts/header-deps.py), plus fmt. Only headers that rarely change belong
 # here: a change rebuilds everything.
@@ -285,6 +289,17 @@ function(tavrin_add_components)
       endif()
     endforeach()
   endif()
+  # The components of the heaviest units come first (TAVRIN_HEAVY_TARGETS,
+  # cmake/unity_targets.cmake): Ninja starts the compiles that are ready in
+  # the order the build file lists them, and those units, held to a few at
+  # a time, must start at once rather than end the build as its tail.
+  foreach(first IN LISTS TAVRIN_HEAVY_COMPONENTS)
+    list(FIND dirs ${first} at)
+    if(NOT at EQUAL -1)
+      list(REMOVE_AT dirs ${at})
+      list(PREPEND dirs ${first})
+    endif()
+  endforeach()
   tavrin_pch_donors()
   tavrin_test_support_objects()
   # Components may be added in any order: CMake resolves target names at

@@ -186,3 +186,35 @@ if(TAVRIN_UNITY)
     endif()
   endforeach()
 endif()
+
+# The heavy job pool. The client's units (tavrin-client-lib and its tests,
+# six in all) peak at 2.4-2.9 GB each in cc1plus, against 1.6 GB at most for
+# the others measured (tavrin-hub_tests 1.56 GB, agentdata-pane_tests 1.18,
+# the dashboard and dashboard-gfx units 0.4-1.1); a cold build ran all six
+# side by side. Smaller groups do not bring them down: one test file that
+# includes the mock client run takes 1.5 GB alone (1.2 GB of it in template
+# instantiation), half a test group still 2.2 GB, a third 1.65 GB even with
+# GCC's own heap settings, and each split parses the application's headers
+# again (two halves: a quarter more compile time than the whole). So the
+# units stay as they are, and at most TAVRIN_HEAVY_JOBS of them compile at
+# once (Ninja only; the rest of the build fills the other jobs). The default
+# is one per 10 GB of the machine's memory (at least one): under a third of
+# it. Their component is added first (TAVRIN_HEAVY_COMPONENTS in
+# cmake/Tavrin.cmake), so they start at the beginning of a cold build and
+# their queue runs beside the rest instead of after it.
+set(TAVRIN_HEAVY_TARGETS tavrin-client-lib tavrin-client-lib_tests)
+cmake_host_system_information(RESULT tavrin_memory_mb QUERY TOTAL_PHYSICAL_MEMORY)
+math(EXPR tavrin_heavy_default "${tavrin_memory_mb} / 10240")
+if(tavrin_heavy_default LESS 1)
+  set(tavrin_heavy_default 1)
+endif()
+set(TAVRIN_HEAVY_JOBS ${tavrin_heavy_default} CACHE STRING
+  "How many of the client's heaviest units compile at once (Ninja; 0: no limit)")
+if(CMAKE_GENERATOR MATCHES "Ninja" AND TAVRIN_HEAVY_JOBS GREATER 0)
+  set_property(GLOBAL APPEND PROPERTY JOB_POOLS tavrin_heavy=${TAVRIN_HEAVY_JOBS})
+  foreach(target ${TAVRIN_HEAVY_TARGETS})
+    if(TARGET ${target})
+      set_property(TARGET ${target} PROPERTY JOB_POOL_COMPILE tavrin_heavy)
+    endif()
+  endforeach()
+endif()
