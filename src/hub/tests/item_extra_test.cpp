@@ -60,7 +60,8 @@ void check_value_semantics() {
     EXPECT_EQ(moved.get<T>()->value, 7);
     EXPECT_EQ(Counted::live, 2);
 
-    moved = moved;  // self-assignment keeps the value
+    ItemExtra& same = moved;  // (through a reference: the self-assignment is meant)
+    moved = same;             // self-assignment keeps the value
     EXPECT_EQ(moved.get<T>()->value, 7);
     copy = std::string("other");  // replaced by another type: the old value goes
     EXPECT_EQ(copy.get<T>(), nullptr);
