@@ -46,4 +46,18 @@ std::optional<ui_shell::Instant> data_next_wake(data_slot::DataSlot& slot, ui_sh
 
 bool data_mock_busy(data_slot::DataSlot& slot) { return !slot.feed()->is_live() && slot.busy(); }
 
+std::optional<std::uint64_t> data_door_due(data_slot::DataSlot& slot) {
+  auto feed = slot.feed()->borrow();
+  data_slot::LiveArm* live = feed->live();
+  if (live == nullptr) return std::nullopt;
+  const auto due = live->shell()->next_due();
+  if (!due || *due < 0) return std::nullopt;
+  return static_cast<std::uint64_t>(*due);
+}
+
+void data_door_kick(data_slot::DataSlot& slot) {
+  auto feed = slot.feed()->borrow();
+  if (data_slot::LiveArm* live = feed->live()) live->shell()->schedule_pump();
+}
+
 }  // namespace tavrin_client

@@ -4,6 +4,7 @@
 // and the frame tick's busy question. The slot itself lives in data-slot;
 // this file only wires it to the `App`. Frame thread only.
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -31,5 +32,9 @@ std::optional<ui_shell::Instant> data_next_wake(data_slot::DataSlot& slot, ui_sh
                                                 std::chrono::nanoseconds interval);
 // The mock arm still has work (the tick asks only while the arm is mock).
 bool data_mock_busy(data_slot::DataSlot& slot);
+// The frame tick's "data" door: the live vask shell's next due time (a
+// failed catalogue's retry), and the pump it schedules then.
+std::optional<std::uint64_t> data_door_due(data_slot::DataSlot& slot);
+void data_door_kick(data_slot::DataSlot& slot);
 
 }  // namespace tavrin_client

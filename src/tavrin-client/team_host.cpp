@@ -1,5 +1,7 @@
 #include "tavrin-client/team_host.hpp"
 
+#include "tavrin-client/data_host.hpp"
+
 #include <chrono>
 
 #include "agent-slot/feed.hpp"
@@ -151,9 +153,10 @@ void team_door_kick(TeamHost& h) {
 
 bool team_mock_busy(const TeamHost& h) { return h.feed->arm == team_slot::Arm::Mock && h.feed->has_work(); }
 
-// The tick's door sources are numbered as `ui_shell::kDoorSources`: 1 is
-// "agent", 2 "team", 3 "asset"; the data slot's shell has none here.
+// The tick's door sources are numbered as `ui_shell::kDoorSources`: 0 is
+// "data" (a failed catalogue's retry), 1 "agent", 2 "team", 3 "asset".
 std::optional<std::uint64_t> ClientHooks::door_next_due(const ui_shell::App&, std::size_t source) const {
+  if (source == 0 && state.data) return data_door_due(*state.data);
   if (source == 1 && state.agent) return agent_door_due(*state.agent);
   if (source == 3 && state.assets) return asset_door_due(*state.assets);
   if (source != 2 || !state.teams) return std::nullopt;
@@ -161,6 +164,7 @@ std::optional<std::uint64_t> ClientHooks::door_next_due(const ui_shell::App&, st
 }
 
 void ClientHooks::door_kick(ui_shell::App&, std::size_t source) {
+  if (source == 0 && state.data) data_door_kick(*state.data);
   if (source == 1 && state.agent) agent_door_kick(*state.agent);
   if (source == 2 && state.teams) team_door_kick(*state.teams);
   if (source == 3 && state.assets) asset_door_kick(*state.assets);

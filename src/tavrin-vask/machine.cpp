@@ -105,6 +105,11 @@ void VaskMachine::on_item(const machine_shell::SessionItem& item) {
 void VaskMachine::tick(std::int64_t now) {
   now_ = now;
   if (!link_) set_link(LinkState::Connecting);
+  if (catalogue_again_ && catalogue_retry_.take(now)) {
+    const RequestId id = *std::exchange(catalogue_again_, std::nullopt);
+    base::log::info(kMachineLog, "[tavrin-vask] asking for the catalogue again (attempt {})", catalogue_retry_.failures() + 1);
+    start_job(id, job_kind::Catalogue{}, wire::catalogue_call());
+  }
 }
 
 void VaskMachine::subscribe_wanted() {
@@ -258,8 +263,22 @@ void VaskMachine::on_job_outcome(std::uint64_t job, JobOutcome outcome) {
       [&](auto& r) {
         using E = std::decay_t<decltype(r)>;
         if constexpr (!std::is_same_v<E, DropReading>) {
-          if (!r) return failed(std::move(r.error()));
           using T = typename E::value_type;
+          if constexpr (std::is_same_v<T, std::vector<agentdata::SchemaEntry>>) {
+            // Only what may pass: the service unreachable, its answer not
+            // read, or timed out; a refusal is answered at once.
+            const bool passing = !r && (r.error().kind == ToolErrorKind::Unavailable ||
+                                        r.error().kind == ToolErrorKind::Timeout);
+            if (passing && catalogue_retry_.failures() + 1 < kCatalogueTries) {
+              const std::int64_t due = catalogue_retry_.failed(now_);
+              base::log::warn(kMachineLog, "[tavrin-vask] the catalogue failed ({}); trying again in {} ms",
+                              base::log_safe(r.error().message), due - now_);
+              catalogue_again_ = id;
+              return;
+            }
+            catalogue_retry_.clear();
+          }
+          if (!r) return failed(std::move(r.error()));
           if constexpr (std::is_same_v<T, std::vector<agentdata::SchemaEntry>>) {
             std::set<std::string> names;
             for (const auto& s : *r) names.insert(s.name);

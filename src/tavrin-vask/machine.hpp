@@ -19,10 +19,14 @@
 
 #include "agentdata-model/service.hpp"
 #include "auth/rest.hpp"
+#include "machine-shell/retry.hpp"
 #include "machine-shell/shell.hpp"
 #include "tavrin-vask/wire.hpp"
 
 namespace tavrin_vask {
+
+// Tries of one catalogue request before its failure is answered.
+inline constexpr std::uint32_t kCatalogueTries = 3;
 
 inline constexpr std::string_view kMachineLog = "tavrin_vask::machine";
 
@@ -153,7 +157,8 @@ class VaskMachine {
   std::vector<machine_shell::OutboundFrame> take_frames() { return std::exchange(frames_, {}); }
   std::vector<machine_shell::OutboundRest> take_rest() { return std::exchange(rest_, {}); }
   bool pending() const { return !jobs_.empty(); }
-  std::optional<std::int64_t> next_deadline() const { return std::nullopt; }
+  // The failed catalogue's retry; none while nothing waits.
+  std::optional<std::int64_t> next_deadline() const { return catalogue_retry_.deadline(); }
   std::vector<StoreReply> take_outbox() { return std::exchange(replies_, {}); }
   // Drop notices first, in order, then one SubscribeRefused per refusal.
   std::vector<VaskNotice> take_side();
@@ -180,6 +185,11 @@ class VaskMachine {
   };
 
   std::vector<VaskRequest> held_;
+  // A catalogue that failed (timed out, cut, retyped) is asked for again
+  // with backoff under the same request id; its answer goes out once it
+  // reads, or the failure at the kCatalogueTries-th try in a row.
+  machine_shell::Retry catalogue_retry_{0x7661'736bull};
+  std::optional<RequestId> catalogue_again_;
   std::map<std::uint64_t, Job> jobs_;
   std::uint64_t job_counter_ = 0;
   std::vector<machine_shell::OutboundRest> rest_;

@@ -47,7 +47,8 @@ class VaskShell {
   std::vector<StoreReply> take_replies() { return core_->take_outbox(); }
   std::vector<VaskNotice> take_notices() { return core_->take_side(); }
   std::vector<StoreReply> take_retired();
-  std::optional<std::int64_t> next_due() const { return std::nullopt; }
+  // The failed catalogue's retry: the frame tick's "data" door pumps then.
+  std::optional<std::int64_t> next_due() const { return core_->next_due(); }
   bool has_pending() const { return core_->has_pending(); }
 
   // ---- pool thread ----

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include "envelope.hpp"
 #include "json/json.hpp"
 #include "machine-shell/testing/fakes.hpp"
@@ -213,6 +215,65 @@ TEST(VaskShell, DropAsksTheSlotAndNeverResendsByItself) {
       EXPECT_EQ(std::get<vask_notice::DropFailed>(notices[0]).message, c.message);
     }
   }
+}
+
+// A catalogue answer that does not read (cut here) or a time-out is asked
+// for again with backoff under the same request id; the answer that reads
+// goes out, and a refusal is answered at once.
+TEST(VaskShell, AFailedCatalogueIsAskedForAgainUnderItsId) {
+  auto rest = std::make_shared<FakeRest>();
+  auto pool = std::make_shared<ManualPool>();
+  auto session = std::make_shared<FakeSession>();
+  auto now = std::make_shared<std::atomic<std::int64_t>>(kNow);
+  auto shell = VaskShell::create(rest, session, pool, [now] {
+    return std::chrono::system_clock::time_point(std::chrono::milliseconds(now->load()));
+  });
+  shell->ingest(authenticated());
+  const RequestId id = shell->catalogue();
+  shell->schedule_pump();
+  pool->run_all();
+  shell->take_replies();
+  ASSERT_EQ(rest->sent().size(), 1u);
+  const std::string good = envelope(R"({"schemas":[{"schema":"sales"}]})");
+  rest->answer(rest->sent()[0].id, auth::outcome::Reply{200, good.substr(0, good.size() / 2)});
+  pool->run_all();
+  EXPECT_TRUE(shell->take_replies().empty());  // not answered yet
+  ASSERT_TRUE(shell->next_due());
+  const std::int64_t due = *shell->next_due();
+  EXPECT_GE(due, kNow + 750);
+  EXPECT_LE(due, kNow + 1000);
+  now->store(due);
+  shell->schedule_pump();
+  pool->run_all();
+  ASSERT_EQ(rest->sent().size(), 2u);
+  rest->answer(rest->sent()[1].id, auth::outcome::Reply{200, good});
+  pool->run_all();
+  auto replies = shell->take_replies();
+  ASSERT_EQ(replies.size(), 1u);
+  const auto* cat = as<agentdata::reply::Catalogue>(replies[0]);
+  ASSERT_NE(cat, nullptr);
+  EXPECT_EQ(cat->request, id);
+  EXPECT_EQ(cat->catalogue.schemas.at(0).name, "sales");
+  EXPECT_FALSE(shell->next_due());
+  // Failing at every try: the failure is answered at the third in a row.
+  const RequestId lost = shell->catalogue();
+  for (std::uint32_t attempt = 1; attempt <= kCatalogueTries; ++attempt) {
+    shell->schedule_pump();
+    pool->run_all();
+    rest->answer(rest->sent().back().id, auth::outcome::Failed{"timed out after 30003 milliseconds"});
+    pool->run_all();
+    replies = shell->take_replies();
+    if (attempt < kCatalogueTries) {
+      EXPECT_TRUE(replies.empty()) << attempt;
+      ASSERT_TRUE(shell->next_due()) << attempt;
+      now->store(*shell->next_due());
+    }
+  }
+  ASSERT_EQ(replies.size(), 1u);
+  ASSERT_NE(as<agentdata::reply::Failed>(replies[0]), nullptr);
+  EXPECT_EQ(as<agentdata::reply::Failed>(replies[0])->request, lost);
+  EXPECT_EQ(rest->sent().size(), 2u + kCatalogueTries);
+  EXPECT_FALSE(shell->next_due());
 }
 
 TEST(VaskShell, ChannelsFollowTheCatalogue) {
