@@ -207,6 +207,14 @@ endfunction()
 # (tools/test-support/tests: what a closed library holds in its thread storage
 # is no leak; a block right after its chunk header ends the run cleanly).
 #
+# UndefinedBehaviorSanitizer reports and carries on (the checks are built
+# recoverable), so a report in a test that still passes would go unseen: the
+# runs set halt_on_error=1, and the first report ends the process with a
+# failure, its stack printed (print_stacktrace=1). The runs take it through
+# ENVIRONMENT_MODIFICATION, which leaves ENVIRONMENT to the leak options and
+# reaches the programs a test starts (the fake back-end, which carries no
+# built-in defaults, and the client).
+#
 # Under ThreadSanitizer the runs read cmake/tsan-suppressions.txt, which
 # leaves out only the GL driver's own synchronisation.
 #
@@ -226,14 +234,18 @@ endif()
 if(TAVRIN_SANITIZE MATCHES "address")
   set(TAVRIN_TEST_ENVIRONMENT ENVIRONMENT
       "LSAN_OPTIONS=suppressions=${TAVRIN_LSAN_SUPPRESSIONS}:print_suppressions=0:intercept_tls_get_addr=0:fast_unwind_on_malloc=0")
-elseif(TAVRIN_SANITIZE MATCHES "thread")
+endif()
+if(TAVRIN_SANITIZE MATCHES "thread")
   set(TAVRIN_TEST_ENVIRONMENT ENVIRONMENT "TSAN_OPTIONS=suppressions=${TAVRIN_TSAN_SUPPRESSIONS}")
+endif()
+if(TAVRIN_SANITIZE MATCHES "undefined")
+  list(APPEND TAVRIN_TEST_ENVIRONMENT ENVIRONMENT_MODIFICATION "UBSAN_OPTIONS=set:halt_on_error=1:print_stacktrace=1")
 endif()
 
 # The sanitizers' built-in defaults (cmake/sanitizer_defaults.cpp.in) for one
 # executable; nothing without -DTAVRIN_SANITIZE.
 function(tavrin_sanitizer_defaults target)
-  if(NOT TAVRIN_SANITIZE MATCHES "address|thread")
+  if(NOT TAVRIN_SANITIZE MATCHES "address|thread|undefined")
     return()
   endif()
   if(NOT TARGET tavrin_sanitizer_defaults)
