@@ -4,9 +4,9 @@
 SHELL := /bin/bash
 BUILD ?= build
 # Jobs: one a core, but no more than the memory available holds at about
-# 1.5 GB a job, and at least one. The units peak at 1.6 GB at most, but for
-# the client's six of about 3 GB, which the build runs only a few at a time
-# (TAVRIN_HEAVY_JOBS). MemAvailable is read once, at the start: other
+# 1.5 GB a job, and at least one. Most units peak well under that and the
+# largest of the others at 1.84 GB; the client's six of about 3 GB the build
+# runs only a few at a time (TAVRIN_HEAVY_JOBS). MemAvailable is read once, at the start: other
 # programs hold the rest. JOBS=n on the command line or in the environment
 # sets it.
 ifeq ($(origin JOBS),undefined)

@@ -188,10 +188,11 @@ if(TAVRIN_UNITY)
 endif()
 
 # The heavy job pool. The client's units (tavrin-client-lib and its tests,
-# six in all) peak at 2.4-2.9 GB each in cc1plus, against 1.6 GB at most for
-# the others measured (tavrin-hub_tests 1.56 GB, agentdata-pane_tests 1.18,
-# the dashboard and dashboard-gfx units 0.4-1.1); a cold build ran all six
-# side by side. Smaller groups do not bring them down: one test file that
+# six in all) peak at 2.4-2.9 GB each in cc1plus, against 1.84 GB at most for
+# the others measured (studio_tests 1.84 GB, tavrin-hub_tests 1.56,
+# dataview-tab_tests 1.41, dataview-pane_tests 1.33, dataview-config_tests
+# 1.22, the dashboard and dashboard-gfx units 0.4-1.1, most units under 1);
+# a cold build ran all six side by side. Smaller groups do not bring them down: one test file that
 # includes the mock client run takes 1.5 GB alone (1.2 GB of it in template
 # instantiation), half a test group still 2.2 GB, a third 1.65 GB even with
 # GCC's own heap settings, and each split parses the application's headers
