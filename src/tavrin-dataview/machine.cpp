@@ -257,6 +257,8 @@ CancelCounts DataViewMachine::cancel(std::string_view key) {
 void DataViewMachine::poll(bool ready_seen, bool connected) {
   if (!ready_seen && !connected) return;
   online_ = true;
+  // A sign-in asks for a failed warm-up at once.
+  if (ready_seen) warm_up_retry_.due_now(now_);
   if (warm_up_retry_.take(now_)) {
     base::log::info(kMachineLog, "[tavrin-dataview] asking for the catalogue again (attempt {})",
                     warm_up_retry_.failures() + 1);

@@ -48,6 +48,8 @@ void VaskMachine::on_item(const machine_shell::SessionItem& item) {
   if (std::holds_alternative<auth::event::Authenticated>(item)) {
     ready_ = true;
     set_link(LinkState::Up);
+    // A catalogue waiting for its retry is asked for in this pump.
+    catalogue_retry_.due_now(now_);
     subscribed_.clear();
     subscribe_wanted();
     std::vector<VaskRequest> held = std::exchange(held_, {});

@@ -274,6 +274,20 @@ TEST(VaskShell, AFailedCatalogueIsAskedForAgainUnderItsId) {
   EXPECT_EQ(as<agentdata::reply::Failed>(replies[0])->request, lost);
   EXPECT_EQ(rest->sent().size(), 2u + kCatalogueTries);
   EXPECT_FALSE(shell->next_due());
+  // A reconnect asks for a waiting catalogue at once.
+  shell->catalogue();
+  shell->schedule_pump();
+  pool->run_all();
+  rest->answer(rest->sent().back().id, auth::outcome::Failed{"connection reset"});
+  pool->run_all();
+  ASSERT_TRUE(shell->next_due());
+  const std::size_t before = rest->sent().size();
+  shell->ingest(auth::event::Disconnected{});
+  shell->ingest(authenticated());
+  shell->schedule_pump();
+  pool->run_all();
+  EXPECT_EQ(rest->sent().size(), before + 1);
+  EXPECT_FALSE(shell->next_due());
 }
 
 TEST(VaskShell, ChannelsFollowTheCatalogue) {
