@@ -34,8 +34,11 @@ fs::path scratch_parent() {
   return fs::temp_directory_path();
 }
 
+// The path is never destroyed: the clean-up at exit is registered while it
+// is made, so a static path would be destroyed before the clean-up ran (and
+// the directory was left behind).
 const fs::path& root() {
-  static const fs::path dir = [] {
+  static const fs::path* dir = [] {
     std::string tmpl = (scratch_parent() / "fuzz-replay-XXXXXX").string();
     if (::mkdtemp(tmpl.data()) == nullptr) std::abort();
     fs::create_directories(fs::path(tmpl) / "data");
@@ -44,9 +47,9 @@ const fs::path& root() {
       std::error_code ec;
       fs::remove_all(root(), ec);
     });
-    return fs::path(tmpl);
+    return new fs::path(tmpl);
   }();
-  return dir;
+  return *dir;
 }
 
 void put(const fs::path& path, std::string_view text) {
