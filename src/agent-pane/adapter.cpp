@@ -231,6 +231,11 @@ void AgentAdapter::apply(AgentUpdate update) {
                     }
                 }
                 records = std::move(list.records);
+                if (list.rights_missing != rights_missing) {
+                    rights_missing = list.rights_missing;
+                    ++revision;
+                    ++connection_rev;
+                }
                 std::erase_if(pause_overrides, [&](const auto& o) {
                     const AgentRecord* r = record(o.first);
                     return r != nullptr && r->paused == o.second;

@@ -187,6 +187,9 @@ public:
     std::uint64_t notices_rev = 0;
     std::uint64_t connection_rev = 0;
     agent::ConnectionState connection = 0;
+    // The service's word that the agents' rights are missing and retried
+    // (moves `connection_rev`: it shares the banner).
+    bool rights_missing = false;
     std::vector<AgentCommand> commands;
     std::vector<PausePending> pending_pause;
     std::vector<RemovePending> pending_remove;

@@ -136,6 +136,7 @@ constexpr std::string_view kLoadingTree = "Loading the behaviour tree\u2026";
 constexpr std::string_view kNoAgent = "No agent selected.";
 constexpr std::string_view kNoTemplate = "This agent records no behaviour-tree template.";
 constexpr std::string_view kConnecting = "Connecting\u2026";
+constexpr std::string_view kRightsMissing = "Your rights on these agents are missing \u2014 retrying\u2026";
 constexpr std::string_view kConnectionLost = "Connection lost \u2014 showing the last known agents";
 
 struct OldOverview {
@@ -350,7 +351,7 @@ void AgentPane::sync_feed(const AgentAdapter& model, FontSystem& fonts) {
   // Banner.
   if (moved(7)) {
     const std::string_view text = model.connection == 0   ? kConnecting
-                                  : model.connection == 1 ? std::string_view()
+                                  : model.connection == 1 ? (model.rights_missing ? kRightsMissing : std::string_view())
                                                           : kConnectionLost;
     if (text != banner_text) {
       banner_text = std::string(text);

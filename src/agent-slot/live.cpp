@@ -94,6 +94,7 @@ std::optional<agent::AgentUpdate> update_of(tavrin_agent::AgentUpdate update) {
                 au::AgentList list;
                 list.records.reserve(u.rows.size());
                 for (const tavrin_agent::AgentSessionRow& row : u.rows) list.records.push_back(record_of(row));
+                list.rights_missing = u.grants_missing;
                 return list;
             } else if constexpr (std::is_same_v<T, mu::Done>) {
                 au::Ack ack;

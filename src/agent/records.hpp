@@ -96,6 +96,9 @@ const char* node_status_text(NodeStatus status);
 namespace update {
 struct AgentList {
     std::vector<AgentRecord> records;  // ordered by name, then id
+    // What the user may do to each agent could not be fetched and is being
+    // tried again: no record may be managed or operated meanwhile.
+    bool rights_missing = false;
 };
 struct Ack {
     std::optional<AgentError> error;  // none: success

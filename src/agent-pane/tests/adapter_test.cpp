@@ -239,6 +239,21 @@ TEST_F(Fixture, ARepeatedEventIsShownOnce) {
     EXPECT_EQ(m.event_rows[0].text, "thought");
 }
 
+TEST_F(Fixture, TheListsWordOnMissingRightsMovesTheBanner) {
+    const std::uint64_t rev = m.connection_rev;
+    b.script.emplace_back(upd::AgentList{{rec("a", "A")}, true});
+    m.sync(b, 2);
+    EXPECT_TRUE(m.rights_missing);
+    EXPECT_EQ(m.connection_rev, rev + 1);
+    b.script.emplace_back(upd::AgentList{{rec("a", "A")}, true});
+    m.sync(b, 3);
+    EXPECT_EQ(m.connection_rev, rev + 1);  // unchanged word: no move
+    b.script.emplace_back(upd::AgentList{{rec("a", "A")}, false});
+    m.sync(b, 4);
+    EXPECT_FALSE(m.rights_missing);
+    EXPECT_EQ(m.connection_rev, rev + 2);
+}
+
 TEST(AgentAdapterMock, SeedAgentMemoryAndTemplateLoadThroughTheMock) {
     agent::MockAgents mock;
     AgentAdapter m;

@@ -6,7 +6,10 @@
 //   its memory;
 // - docs/agent-monitor-dialog.png: dark, the Events tab with the system
 //   events shown and the restart confirm dialog that the agent's context
-//   menu opened.
+//   menu opened;
+// - docs/agent-monitor-rights-missing.png: light, connected while the
+//   service's word on the user's rights is missing and being retried: the
+//   banner says so.
 #include "gpu/testing/gl_device_test.hpp"
 #include "pane_fixture.hpp"
 #include "ui-paint/testing/golden.hpp"
@@ -60,6 +63,23 @@ TEST_F(AgentMonitorGolden, MacroWatchSelectedLight) {
   ASSERT_FALSE(p.active_path.empty());
   ASSERT_TRUE(p.selected_memory_entry.has_value());
   ui_paint_testing::expect_golden(render(*device_, p, look), ui_paint_testing::docs_picture("agent-monitor.png"));
+}
+
+TEST_F(AgentMonitorGolden, RightsMissingBannerLight) {
+  MockModel m;
+  m.select("session:5");
+  walk(m);
+  m.model.connection = 1;
+  m.model.rights_missing = true;
+  m.model.connection_rev++;
+  m.model.revision++;
+  const AgentLook look = AgentLook::light();
+  AgentPane p = AgentPane::make(test_fonts());
+  p.set_metrics(pane_metrics::AgentPaneMetrics::preset(1), test_fonts());
+  settle(p, m, look);
+  ASSERT_EQ(p.banner_text, "Your rights on these agents are missing \u2014 retrying\u2026");
+  ui_paint_testing::expect_golden(render(*device_, p, look),
+                                  ui_paint_testing::docs_picture("agent-monitor-rights-missing.png"));
 }
 
 TEST_F(AgentMonitorGolden, DarkWithMenuAndRestartDialog) {

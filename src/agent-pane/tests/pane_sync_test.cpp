@@ -79,6 +79,17 @@ TEST(AgentPaneSync, ChartStatusAndBannerTexts) {
     p.sync_feed(m.model, test_fonts());
     EXPECT_EQ(p.banner_text, c.banner);
   }
+  // Connected, the rights missing and retried: the banner says so, and goes
+  // once they land.
+  for (const auto& [missing, banner] :
+       {std::pair{true, std::string("Your rights on these agents are missing \u2014 retrying\u2026")},
+        std::pair{false, std::string()}}) {
+    m.model.rights_missing = missing;
+    m.model.connection_rev++;
+    m.model.revision++;
+    p.sync_feed(m.model, test_fonts());
+    EXPECT_EQ(p.banner_text, banner);
+  }
   EXPECT_EQ(p.chart_status, std::optional<std::string>("No agent selected."));
   m.model.selected = "session:3";
   m.model.template_state = state::None{};
