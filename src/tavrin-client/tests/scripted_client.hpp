@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -51,6 +52,9 @@ struct Step {
   // Ticks of the fixed clock (16 ms each) the client stays quiet before
   // the step: long enough for the viewer's motions.
   int quiet_ticks = 90;
+  // The window the events go to (none: the main window), as a user's
+  // pointer and keys reach the window they are on.
+  std::function<ui_shell::WindowId(ui_shell::App&)> target;
 };
 
 inline ShellInputEvent pointer(ShellInputEvent::Kind kind, float x, float y) {
@@ -75,8 +79,10 @@ inline ShellInputEvent key(const char* c, bool pressed) {
 // run's ticks are held back until the last step's events are sent.
 class InputScript final : public ui_shell::GoldenRun {
  public:
-  InputScript(std::unique_ptr<ui_shell::GoldenRun> inner, std::vector<Step> steps)
-      : inner_(std::move(inner)), steps_(std::move(steps)) {}
+  // The script starts once the main window holds `corpus` dashboards (the
+  // mock corpus's four unless said).
+  InputScript(std::unique_ptr<ui_shell::GoldenRun> inner, std::vector<Step> steps, std::size_t corpus = 4)
+      : inner_(std::move(inner)), steps_(std::move(steps)), corpus_(corpus) {}
   bool done() const override { return inner_ && scripted() && inner_->done(); }
   std::optional<std::string> result_text() const override { return inner_ ? inner_->result_text() : std::nullopt; }
   // While scripting, one tick every 16 ms (a fixed instant: the tick is
@@ -94,7 +100,8 @@ class InputScript final : public ui_shell::GoldenRun {
     }
     RootDashboards* d = main_dashboards(app);
     if (!pending_.empty()) {
-      app.hook().handle_input(app, app.roots[0].window_id, pending_.front());
+      const Step& sent = steps_[next_ - 1];
+      app.hook().handle_input(app, sent.target ? sent.target(app) : app.roots[0].window_id, pending_.front());
       pending_.erase(pending_.begin());
       quiet_ = 0;
       return;
@@ -102,7 +109,7 @@ class InputScript final : public ui_shell::GoldenRun {
     if (next_ > 0 && steps_[next_ - 1].clock_runs) app.roots[0].push_reason("deadline");
     // The corpus landed; each step waits its quiet ticks after the last
     // event.
-    const bool ready = d != nullptr && d->viewer().dashboards.size() >= 4;
+    const bool ready = d != nullptr && d->viewer().dashboards.size() >= corpus_;
     quiet_ = ready ? quiet_ + 1 : 0;
     if (quiet_ < steps_[next_].quiet_ticks) return;
     if (steps_[next_].ready && !steps_[next_].ready(app)) return;
@@ -118,12 +125,16 @@ class InputScript final : public ui_shell::GoldenRun {
   std::vector<ShellInputEvent> pending_;
   int quiet_ = 0;
   std::optional<ui_shell::Instant> due_;
+  std::size_t corpus_ = 4;
 };
 
 // Runs the client with `steps` and exits with its exit code (the child of
 // a death test; nothing returns).
+// `env` is set last (a live run's TAVRIN_LIVE, REST_URL and CHAT_URL);
+// `corpus` is the dashboards the script waits for.
 [[noreturn]] inline void run_client(const fs::path& dir, const char* scene, std::vector<Step> steps,
-                                    std::function<void(ui_shell::App&)> after_boot = {}) {
+                                    std::function<void(ui_shell::App&)> after_boot = {},
+                                    const std::map<std::string, std::string>& env = {}, std::size_t corpus = 4) {
   ::setenv("HOME", dir.c_str(), 1);
   ::setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
   ::setenv("XDG_STATE_HOME", (dir / "state").c_str(), 1);
@@ -136,13 +147,14 @@ class InputScript final : public ui_shell::GoldenRun {
   } else {
     ::unsetenv("DASH_GOLDEN");
   }
+  for (const auto& [k, v] : env) ::setenv(k.c_str(), v.c_str(), 1);
   ui_shell::shell::RunArgs args;
   args.root_attributes = window_attributes(kMainWindowTitle, 1600, 900);
   args.perf_record = nullptr;
-  args.boot = [steps = std::move(steps), after_boot = std::move(after_boot)](
+  args.boot = [steps = std::move(steps), after_boot = std::move(after_boot), corpus](
                   ui_shell::App& app, const ui_shell::shell::BootContext& context) mutable {
     ui_shell::shell::BootResult r = boot_app(app, context);
-    app.init->golden = std::make_unique<InputScript>(std::move(app.init->golden), std::move(steps));
+    app.init->golden = std::make_unique<InputScript>(std::move(app.init->golden), std::move(steps), corpus);
     if (after_boot) after_boot(app);
     return r;
   };
