@@ -1,6 +1,7 @@
 #include "hub-slot/drain.hpp"
 
 #include <algorithm>
+#include <limits>
 
 #include <fmt/format.h>
 
@@ -120,6 +121,7 @@ bool drain_pass(HubShell& shell, MockFixtures& f, std::vector<HubIntent> intents
     return false;
   });
 
+  const auto now_ms = std::int64_t(std::min<std::uint64_t>(now, std::numeric_limits<std::int64_t>::max()));
   bool changed = false;
   if (mock->counterpart && counterpart_step(shell, *mock->counterpart, intents, now)) {
     ++shell.version;
@@ -131,8 +133,9 @@ bool drain_pass(HubShell& shell, MockFixtures& f, std::vector<HubIntent> intents
         [&](auto& v) {
           using T = std::decay_t<decltype(v)>;
           if constexpr (std::is_same_v<T, in::Send>) {
+            const std::int64_t sent_at = std::max(now_ms, f.next_mock_time);
             hub::TranscriptItem item =
-                hub::TranscriptItem::make(f.next_mock_id, v.conversation, f.next_mock_time, "msg", v.text);
+                hub::TranscriptItem::make(f.next_mock_id, v.conversation, sent_at, "msg", v.text);
             hub::Person author = f.local_user;
             const auto entry = directory.entry(identity_core::Principal{
                 author.member.kind == hub::kAgentKind ? identity_core::Principal::Kind::Agent
@@ -148,7 +151,7 @@ bool drain_pass(HubShell& shell, MockFixtures& f, std::vector<HubIntent> intents
             hub::HubChange mark = read;
             f.state.apply(std::move(mark));
             ++f.next_mock_id;
-            f.next_mock_time += kMockTimeStep;
+            f.next_mock_time = sent_at;
             changed = true;
           } else if constexpr (std::is_same_v<T, in::Inspect>) {
             const hub::TranscriptItem* item = f.records.get(v.event);

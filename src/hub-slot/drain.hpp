@@ -16,8 +16,6 @@
 namespace hub_slot {
 
 inline constexpr std::uint64_t kFirstMockId = 10000;
-inline constexpr std::int64_t kFirstMockTime = 1'700'000'000'000;
-inline constexpr std::int64_t kMockTimeStep = 60'000;
 // A drain repeats while the pane keeps queueing, at most this often.
 inline constexpr int kDrainPasses = 6;
 
@@ -31,7 +29,11 @@ struct MockFixtures {
   hub::ItemStore records;
   hub::ItemKindTable kind_flags;
   std::uint64_t next_mock_id = kFirstMockId;
-  std::int64_t next_mock_time = kFirstMockTime;
+  // The earliest time (epoch ms) the next sent message may carry: a send is
+  // stamped with the clock's reading when it is drained, so its label reads
+  // the time it was sent, but never before the message sent before it (a
+  // clock stepped back would reorder the transcript).
+  std::int64_t next_mock_time = 0;
 
   // The demo content, message authors read against the directory.
   static MockFixtures seed(const hub::Account& account, const identity_core::Directory& directory);

@@ -17,11 +17,13 @@ namespace hub {
 
 namespace mock_detail {
 
-// The demo's three people; A is the local user.
+// The demo's three people; A is the local user. A is the person the mock
+// dashboards sign in (their store's user), so what the user sends in the
+// Hub is credited to the person the rail's foot shows signed in.
 struct DemoPerson {
   std::string_view name, email, handle;
 };
-constexpr DemoPerson kPersonA{"Alex Morgan", "alex.morgan@example.com", "alex"};
+constexpr DemoPerson kPersonA{"Ana Ruiz", "ana.ruiz@example.com", "ana"};
 constexpr DemoPerson kPersonB{"Sam Lee", "sam.lee@example.com", "sam"};
 constexpr DemoPerson kPersonC{"Jordan Park", "jordan.park@example.com", ""};
 
@@ -33,20 +35,6 @@ constexpr std::string_view kMailboxAgentName = "Mailbox Agent";
 MemberRef person(const DemoPerson& p) { return {kPersonKind, std::string(p.email)}; }
 MemberRef agent(std::string_view key) { return {kAgentKind, std::string(key)}; }
 std::string pos_monitor(int n) { return fmt::format("pos-monitor-{}", n); }
-
-// The positions snapshot fetch_positions returns: EU rates positions by
-// book, as a published data document (spec, tree rows with aggregates).
-constexpr std::string_view kPositionsSnapshot =
-    R"({"dataViewSpecDTO":{"name":"positions snapshot","dataSpec":{"type":"Position"},)"
-    R"("rowGroupings":[{"id":"book","name":"Book"}],)"
-    R"("columns":[{"id":"instrument","name":"Instrument"},{"id":"notional","name":"Notional","format":"DP0"},)"
-    R"({"id":"dv01","name":"DV01","format":"DP0"}]},)"
-    R"("tree":{"columns":[{"id":"instrument"},{"id":"notional"},{"id":"dv01"}],)"
-    R"("root":{"aggregates":[null,185000000,98300],"children":{)"
-    R"("EU Govies":{"aggregates":[null,120000000,71500],"leaves":[{"values":["DE 10Y Bund",50000000,41200]},)"
-    R"({"values":["FR 10Y OAT",40000000,19800]},{"values":["IT 5Y BTP",30000000,10500]}]},)"
-    R"("EU Swaps":{"aggregates":[null,65000000,26800],"leaves":[{"values":["EUR 5Y IRS",45000000,21300]},)"
-    R"({"values":["EUR 2Y IRS",20000000,5500]}]}}}}})";
 
 // Milliseconds since midnight of a clock time.
 constexpr std::int64_t at(std::int64_t hours, std::int64_t minutes) { return (hours * 60 + minutes) * 60'000; }
@@ -215,10 +203,6 @@ ItemStore seed_items(const identity_core::Directory& directory) {
   add(102, 113, at(10, 5), kMsg, fmt::format("Run 38426 forwarded to {}.", kPersonA.name), named(kMailboxAgentName));
   add(102, 114, at(10, 6), item_kind::kToolCall, "→ calling fetch_positions");
   add(102, 115, at(10, 7), item_kind::kSystemData, "positions snapshot");
-  // fetch_positions's result: a published data document (the snapshot the
-  // runs read), so the inspector has an event to show on its Data tab. It
-  // counts no unread and lies on no conversation the Hub opens on.
-  add(102, 116, at(10, 7), item_kind::kSystemData, kPositionsSnapshot);
 
   add(103, 122, at(8, 45), kMsg, "Position snapshots are flowing again after the overnight fix.", from(kPersonB));
   add(103, 123, at(8, 46), kRun, "Delta scan found no position changes since the last snapshot; nothing published.",

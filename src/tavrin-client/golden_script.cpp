@@ -261,10 +261,10 @@ namespace {
 // The event the event-inspector scene presses: the first message of the
 // mock's direct conversation the Hub slide shows at start.
 constexpr std::uint64_t kInspectedEvent = 172;
-// The mock's commentary-runs channel and its positions snapshot, the one
-// event whose payload is a data document.
+// The mock's commentary-runs channel and its last event, the positions
+// snapshot its runs read (a system-data event).
 constexpr std::uint64_t kRunsChannel = 102;
-constexpr std::uint64_t kSnapshotEvent = 116;
+constexpr std::uint64_t kSnapshotEvent = 115;
 
 // The first listed feed that publishes (not a signal, with a view).
 const wire::WireSchedule* first_published_feed(const wire_slot::WireSlot& slot) {
@@ -600,7 +600,7 @@ void golden_step_input(ui_shell::App& app, const GoldenStep& step) {
       auto* hub = root && root->deck ? dynamic_cast<hub_slot::HubWindow*>(root->deck->deck().slide(1)) : nullptr;
       if (hub == nullptr) fail_step("event-inspector-data found no Hub window body on slide 1");
       if (!hub->slot().pane().queue_inspect(kSnapshotEvent))
-        fail_step("event-inspector-data: event #116 is not an item of the conversation on show");
+        fail_step("event-inspector-data: event #115 is not an item of the conversation on show");
       hub->slot().drain_intents();
       hub->slot().dirty = true;
       break;

@@ -105,8 +105,11 @@ MockUsers::MockUsers(const BuiltInPeople& people) {
   for (const User& u : people.directory.people()) service.upsert_user(u);
   for (const auto& [key, picture] : people.avatars) service.set_photo(key.principal(), picture);
   // The hub's demonstration people, whom the mock hub's channels and
-  // messages name: the first two wear the two built-in portraits (no
-  // picture is decoded again), the third shows initials.
+  // messages name: the second wears the second built-in portrait (no
+  // picture is decoded again), the third shows initials. The first is the
+  // Hub's local user, the user the mock dashboards sign in: it keeps its
+  // initials, as the rail's foot shows them for that user.
+  const std::string local = hub::mock::seed_accounts().front().key;
   std::size_t pictured = 0;
   const AvatarKey portraits[2] = {AvatarKey{Principal::Kind::User, std::string(kEmailPeople[0].key)},
                                   AvatarKey{Principal::Kind::User, std::string(kEmailPeople[1].key)}};
@@ -120,8 +123,8 @@ MockUsers::MockUsers(const BuiltInPeople& people) {
     u.display = identity_core::first_nonblank(std::string_view(u.name), std::string_view(principal.text), "");
     service.upsert_user(std::move(u));
     if (pictured < std::size(portraits)) {
-      if (const identity_core::AvatarImage* picture = people.avatar(portraits[pictured]))
-        service.set_photo(principal, *picture);
+      const identity_core::AvatarImage* picture = people.avatar(portraits[pictured]);
+      if (picture != nullptr && p.member.key != local) service.set_photo(principal, *picture);
       ++pictured;
     }
   }

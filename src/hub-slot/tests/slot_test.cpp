@@ -51,22 +51,29 @@ TEST_F(SlotTest, AHostingStartsOnChannel202WithTheDemoContent) {
   EXPECT_EQ(slot->pane().shown_transcript(), 202u);
   EXPECT_EQ(shown_items(*slot), 3u);  // a day separator and two messages
   EXPECT_EQ(slot->fixtures().next_mock_id, 10000u);
-  EXPECT_EQ(slot->fixtures().next_mock_time, 1700000000000);
+  EXPECT_EQ(slot->fixtures().next_mock_time, 0);
 }
 
-TEST_F(SlotTest, MockSendsNumberFromTenThousandAMinuteApartAndStayInTheirHosting) {
+// A sent message carries the wall clock's time of its send, so its label
+// reads the time it was sent.
+TEST_F(SlotTest, MockSendsNumberFromTenThousandStampedWhenSentAndStayInTheirHosting) {
   auto a = hosting();
   auto b = hosting();
+  const auto before = std::int64_t(time::now_unix_ms());
   for (const char* text : {"one", "two", "three"}) {
     a->pane().take_intents();
     a->pane().insert_text(text, fonts);
     a->pane().enter(false, fonts);
     a->drain_intents();
   }
+  const auto after = std::int64_t(time::now_unix_ms());
   const hub::ItemStore& records = a->fixtures().records;
   ASSERT_NE(records.get(10000), nullptr);
-  EXPECT_EQ(records.get(10000)->time_ms, 1700000000000);
-  EXPECT_EQ(records.get(10001)->time_ms, 1700000060000);
+  ASSERT_NE(records.get(10002), nullptr);
+  EXPECT_GE(records.get(10000)->time_ms, before);
+  EXPECT_LE(records.get(10000)->time_ms, records.get(10001)->time_ms);
+  EXPECT_LE(records.get(10001)->time_ms, records.get(10002)->time_ms);
+  EXPECT_LE(records.get(10002)->time_ms, after);
   EXPECT_EQ(records.get(10002)->body, "three");
   EXPECT_EQ(records.get(10002)->conversation, 202u);
   EXPECT_NE(records.get(10002)->extra_as<hub::Person>(), nullptr);
@@ -75,6 +82,38 @@ TEST_F(SlotTest, MockSendsNumberFromTenThousandAMinuteApartAndStayInTheirHosting
   b->prepare(1);
   EXPECT_EQ(b->fixtures().records.get(10000), nullptr);
   EXPECT_EQ(shown_items(*b), 3u);
+}
+
+// The label of a sent message reads the time it was sent, and the message
+// is credited to the local user; a clock stepped back never sends a message
+// before the one sent ahead of it.
+TEST_F(SlotTest, ASentMessageReadsItsSendTimeAndIsTheLocalUsers) {
+  auto slot = hosting();
+  slot->pane().take_intents();
+  MockFixtures& f = slot->fixtures();
+  constexpr std::uint64_t kAt1052 = 1'785'927'150'000;  // 2026-08-05 10:52:30 UTC
+  struct Case {
+    std::uint64_t now;
+    const char* label;
+  } cases[] = {{kAt1052, "10:52"}, {kAt1052 + 61'000, "10:53"}, {kAt1052 - 3'600'000, "10:53"}};
+  std::uint64_t id = kFirstMockId;
+  for (const Case& c : cases) {
+    std::vector<hub::HubIntent> send;
+    send.emplace_back(in::Send{"mine", 202});
+    {
+      auto s = shell->hold();
+      auto d = directory->hold();
+      ASSERT_TRUE(drain_pass(*s, f, std::move(send), c.now, d->directory));
+    }
+    const hub::TranscriptItem* sent = f.records.get(id++);
+    ASSERT_NE(sent, nullptr) << c.now;
+    EXPECT_EQ(hub::state::time_of_day(sent->time_ms), c.label) << c.now;
+    const hub::Person* author = sent->extra_as<hub::Person>();
+    ASSERT_NE(author, nullptr);
+    EXPECT_EQ(author->member, hub::mock::person_ref_1());
+    EXPECT_EQ(author->name, hub::mock::seed_accounts().front().name);
+  }
+  EXPECT_EQ(f.records.get(kFirstMockId + 2)->time_ms, f.records.get(kFirstMockId + 1)->time_ms);
 }
 
 // One's own message is read at once: the drain's pass that appends it sets
@@ -89,7 +128,7 @@ TEST_F(SlotTest, ASentMessageIsReadByTheDrainThatAppendsIt) {
   {
     auto s = shell->hold();
     auto d = directory->hold();
-    EXPECT_TRUE(drain_pass(*s, f, std::move(send), 0, d->directory));
+    EXPECT_TRUE(drain_pass(*s, f, std::move(send), time::now_unix_ms(), d->directory));
   }
   const hub::TranscriptItem* sent = f.records.get(10000);
   ASSERT_NE(sent, nullptr);

@@ -33,7 +33,7 @@ struct Demo {
   }
 };
 
-TEST(MockContent, TenConversationsAndFortyNineItems) {
+TEST(MockContent, TenConversationsAndFortyEightItems) {
   Demo d;
   ASSERT_EQ(d.conversations.size(), 10u);
   std::vector<std::uint64_t> ids;
@@ -42,7 +42,7 @@ TEST(MockContent, TenConversationsAndFortyNineItems) {
     EXPECT_EQ(c.flag, 1);
   }
   EXPECT_EQ(ids, (std::vector<std::uint64_t>{101, 102, 103, 104, 105, 106, 201, 202, 301, 401}));
-  EXPECT_EQ(d.items.size(), 49u);
+  EXPECT_EQ(d.items.size(), 48u);
   EXPECT_EQ(d.people.size(), 7u);
   EXPECT_EQ(d.accounts.size(), 2u);
   EXPECT_EQ(d.accounts[0].key, mock::person_ref_1().key);
@@ -77,11 +77,16 @@ TEST(MockContent, WhatTheDemoShows) {
   EXPECT_TRUE(d.entry(v, 105).muted);
   EXPECT_EQ(d.entry(v, 201).unread, 2);  // no marker: both messages, not the day item
   EXPECT_EQ(d.entry(v, 202).unread, 0);
-  // The positions snapshot after 102's marker is system data: no unread.
   EXPECT_EQ(d.entry(v, 102).unread, 0);
-  ASSERT_NE(d.items.get(116), nullptr);
-  EXPECT_EQ(d.items.get(116)->kind, item_kind::kSystemData);
-  EXPECT_TRUE(d.items.get(116)->body.starts_with(R"({"dataViewSpecDTO":{"name":"positions snapshot")"));
+  // The runs channel ends on its positions snapshot, a line of text: no
+  // item of the demo is a JSON document a transcript would show raw.
+  const HubView runs = d.view(102);
+  ASSERT_FALSE(runs.items.empty());
+  EXPECT_EQ(runs.items.back()->id, 115u);
+  EXPECT_EQ(runs.items.back()->body, "positions snapshot");
+  for (const auto& [id, item] : d.items) {
+    EXPECT_FALSE(item.body.starts_with("{") || item.body.starts_with("[")) << id;
+  }
   ASSERT_EQ(v.attention.size(), 2u);
   EXPECT_EQ(v.attention[0], (AttentionEntry{"route", 104, 11 * 3'600'000 + 30 * 60'000}));
   EXPECT_EQ(v.attention[1], (AttentionEntry{"approve", 101, 19 * 3'600'000 + 30 * 60'000}));

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "dashboard/dialog.hpp"
+#include "hub/mock.hpp"
 #include "mock_client_run.hpp"
 #include "tavrin-client/gallery.hpp"
 #include "tavrin-client/satellites.hpp"
@@ -42,6 +43,14 @@ struct SwitchRun : testing_support::MockClientRun {
     return false;
   }
 };
+
+// The user signed in at the rail's foot is the Hub's local user: what the
+// user sends in the Hub is credited to the person shown signed in.
+TEST_F(SwitchRun, TheSignedInUserIsTheHubsLocalUser) {
+  hooks->pump_slots(app);
+  const hub::Account local = hub::mock::seed_accounts().front();
+  EXPECT_EQ(shown(), std::optional<Who>(Who{local.key, local.name}));
+}
 
 TEST_F(SwitchRun, TheSwitchCompletesForTheNextUserAndTheQuitFlowStillEnds) {
   hooks->pump_slots(app);

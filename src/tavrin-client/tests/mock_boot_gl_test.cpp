@@ -293,10 +293,10 @@ constexpr SceneCase kScenes[] = {
     {"event-inspector", "src/tavrin-client/tests/data/scene-event-inspector.png", nullptr, 560, 460, {{0, 0, 560, 34}}},
     {"event-inspector-changes", "docs/event-inspector-changes.png", nullptr, 900, 620,
      {{0, 0, 900, 34}, {240, 44, 90, 26}, {22, 574, 722, 8}}},
-    // The runs channel selected on the Hub, its positions snapshot's id
-    // pressed: a data document, shown on the Data tab at the size its view
-    // asks for.
-    {"event-inspector-data", "docs/event-inspector.png", nullptr, 900, 620, {{0, 0, 900, 34}}},
+    // The runs channel selected on the Hub, the id of its last event (the
+    // positions snapshot, a system-data event whose payload is a line of
+    // text) pressed: the window at its opening size.
+    {"event-inspector-data", "docs/event-inspector.png", nullptr, 560, 460, {{0, 0, 560, 34}}},
     // The editor's window over the orchestrator role opened in Define:
     // View (read-only, v3) and Edit (based on v3, commits as v4; its caret
     // at the text's start painted over).

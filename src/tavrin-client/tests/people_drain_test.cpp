@@ -247,8 +247,8 @@ TEST(MockPeopleService, ListsTheBuiltInAndTheHubsPeopleAndCutsTheirPictures) {
   const std::vector<User>& listed = directory.people();
   ASSERT_EQ(listed.size(), 14u);
   for (std::size_t i = 0; i < 11; ++i) EXPECT_EQ(listed[i].principal, people.directory.people()[i].principal) << i;
-  EXPECT_EQ(listed[11].name, "Alex Morgan");
-  EXPECT_EQ(listed[11].principal.text, "alex.morgan@example.com");
+  EXPECT_EQ(listed[11].name, "Ana Ruiz");
+  EXPECT_EQ(listed[11].principal.text, "ana.ruiz@example.com");
   EXPECT_EQ(listed[13].name, "Jordan Park");
   ASSERT_TRUE(directory.me());
   EXPECT_EQ(directory.me()->principal.text, kEmailPeople[0].key) << "the built-in current user is signed in";
@@ -268,17 +268,16 @@ TEST(MockPeopleService, ListsTheBuiltInAndTheHubsPeopleAndCutsTheirPictures) {
       {kEmailPeople[1].key, identity_core::PhotoState::Present},
       {kEmailPeople[2].key, identity_core::PhotoState::Absent},
       {kAccessMockPeople[1].key, identity_core::PhotoState::Absent},
-      {"alex.morgan@example.com", identity_core::PhotoState::Present},
+      {"ana.ruiz@example.com", identity_core::PhotoState::Absent},  // the signed-in user keeps initials
       {"sam.lee@example.com", identity_core::PhotoState::Present},
       {"jordan.park@example.com", identity_core::PhotoState::Absent},
   };
   for (const Row& r : rows) EXPECT_EQ(photo(r.key), r.state) << r.key;
-  ASSERT_EQ(directory.tiles().size(), 5u);
+  ASSERT_EQ(directory.tiles().size(), 4u);
   const identity_core::AvatarImage& ana = directory.tiles().at({key_of(kEmailPeople[0].key), 48});
   EXPECT_EQ(ana.size, 48u);
   EXPECT_EQ(ana.pixels.size(), 48u * 48u * 4u);
-  // Alex wears Ana's portrait: the same picture cut to the same side.
-  EXPECT_EQ(directory.tiles().at({key_of("alex.morgan@example.com"), 48}).pixels, ana.pixels);
+  EXPECT_FALSE(directory.tiles().contains({key_of("ana.ruiz@example.com"), 48}));
   EXPECT_EQ(directory.tiles().at({key_of("sam.lee@example.com"), 48}).pixels,
             directory.tiles().at({key_of(kEmailPeople[1].key), 48}).pixels);
   // What is still on its way is taken at once.
@@ -310,7 +309,8 @@ TEST_F(MockClientPeople, TheHubsDirectoryIsPublishedAndEveryPhotoRequestAnswered
   EXPECT_GT(state->hub_directory->hold()->revision, published);
   EXPECT_EQ(hub_photo(kEmailPeople[0].key), identity_core::PhotoState::Present);
   EXPECT_EQ(hub_photo(kEmailPeople[2].key), identity_core::PhotoState::Absent) << "answered: initials";
-  EXPECT_EQ(hub_photo("alex.morgan@example.com"), identity_core::PhotoState::Present) << "the hub's own people";
+  EXPECT_EQ(hub_photo("sam.lee@example.com"), identity_core::PhotoState::Present) << "the hub's own people";
+  EXPECT_EQ(hub_photo("ana.ruiz@example.com"), identity_core::PhotoState::Absent) << "the signed-in user: initials";
   EXPECT_EQ(hub_photo("jordan.park@example.com"), identity_core::PhotoState::Absent);
   EXPECT_TRUE(state->hub_directory->hold()->directory.tiles().empty()) << "the hub reads the listing only";
   EXPECT_TRUE(state->people.directory.feed_state().pending.empty()) << "no photo request left open";

@@ -39,7 +39,11 @@ struct HubSlidePhotos : testing_support::MockClientRun {
     root->deck = std::move(deck.host);
     switch_deck(app, 0, 1, "input");
     root->deck->deck().capture_landed(1600, 900);
-    // The members panel, as the header's members button opens it.
+    // Sam Lee's direct conversation, as a press on its rail row selects it
+    // (the local user keeps initials; Sam wears a picture), and the members
+    // panel, as the header's members button opens it.
+    hub->slot().pane().select_channel(true, 201);
+    hub->slot().drain_intents();
     hub->slot().pane().toggle_members();
     hub->slot().dirty = true;
   }
@@ -69,14 +73,15 @@ TEST_F(HubSlidePhotos, TheHubsPeopleShowTheirPhotosInRailHeaderAndMembers) {
   const dashboard_scene::Body after = record();
   ASSERT_TRUE(after);
   const dashboard_scene::DrawList& p = *after;
-  const std::uint64_t alex = photo_key("alex.morgan@example.com"), sam = photo_key("sam.lee@example.com"),
+  const std::uint64_t ana = photo_key("ana.ruiz@example.com"), sam = photo_key("sam.lee@example.com"),
                       jordan = photo_key("jordan.park@example.com");
-  EXPECT_GE(count(p, alex), 1u);
   EXPECT_GE(count(p, sam), 1u);
-  EXPECT_EQ(count(p, jordan), 0u) << "no photo: no image quad";
-  const bool jordan_initials = std::any_of(p.base_texts.begin(), p.base_texts.end(),
-                                           [](const dashboard_scene::DrawText& t) { return t.text == "JP"; });
-  EXPECT_TRUE(jordan_initials) << "Jordan Park keeps the initials tile";
+  for (const auto& [key, initials] : {std::pair{ana, "AR"}, std::pair{jordan, "JP"}}) {
+    EXPECT_EQ(count(p, key), 0u) << initials << ": no photo, no image quad";
+    const bool tile = std::any_of(p.base_texts.begin(), p.base_texts.end(),
+                                  [&](const dashboard_scene::DrawText& t) { return t.text == initials; });
+    EXPECT_TRUE(tile) << initials << " keeps the initials tile";
+  }
 
   // Every image is a square avatar tile; where they sit tells rail, header
   // and members apart.
@@ -90,7 +95,7 @@ TEST_F(HubSlidePhotos, TheHubsPeopleShowTheirPhotosInRailHeaderAndMembers) {
   for (std::size_t i = 0; i < p.base_images.size(); ++i) {
     const dashboard_scene::DrawImage& d = p.base_images[i];
     if (d.image == 0) continue;  // a presence dot, after its picture
-    EXPECT_TRUE(d.image == alex || d.image == sam || d.image == photo_key("ana.lind@tavrin.example") ||
+    EXPECT_TRUE(d.image == sam || d.image == photo_key("ana.lind@tavrin.example") ||
                 d.image == photo_key("ravi.nair@tavrin.example"))
         << "an image of a pictured person: " << d.image;
     EXPECT_EQ(d.rect[2], d.rect[3]) << "a square tile";
