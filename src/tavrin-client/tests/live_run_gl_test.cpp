@@ -34,6 +34,7 @@
 #include "json/writer.hpp"
 #include "wire/mock.hpp"
 #include "wire_world.hpp"
+#include "program_worlds.hpp"
 #include "explorer_world.hpp"
 #include "access_world.hpp"
 #include "data_world.hpp"
@@ -51,37 +52,6 @@ namespace fs = std::filesystem;
 constexpr std::string_view kLiveToken = "tok-Live-7Qz9";
 
 using LiveProgramRun = tavrin_client::program_run::ProgramRun;
-
-// One of the mock wire's seeded schedules as the wire world serves it: a
-// signal as an "echo" call of its description, a subscription as a data-view
-// request of its spec. Its owner is the service's id of the seed's owner
-// (`owners`: seed id to service id); an owner the table lacks stays as seeded.
-fake_backend::WireWorldSchedule served(const wire::WireSchedule& s, const std::map<std::uint32_t, std::int64_t>& owners) {
-  fake_backend::WireWorldSchedule w;
-  w.id = s.id;
-  w.channel = s.feed.channel;
-  w.topic = s.feed.topic;
-  w.signal = s.is_signal;
-  if (s.is_signal) {
-    std::string input;
-    json::write_string(input, s.description);
-    w.service = "echo";
-    w.parameters = "{\"input\":" + input + "}";
-  } else {
-    w.service = "Keld:dataview:requestData";
-    w.parameters = "{\"requestBody\":" + json::to_text(s.spec->write_json()) + "}";
-  }
-  const auto* cron = std::get_if<wire::Trigger::Cron>(&s.trigger.kind);
-  w.frequency = cron != nullptr ? "CRON" : "PUSH";
-  if (cron != nullptr) w.cron = cron->expression;
-  w.status = std::holds_alternative<wire::ScheduleStatus::Pending>(s.status.kind) ? "PENDING" : "OK";
-  w.next_trigger = s.next_fire.value_or(0);
-  if (s.owner) {
-    const auto it = owners.find(*s.owner);
-    w.user_id = it != owners.end() ? it->second : *s.owner;
-  }
-  return w;
-}
 
 class LiveRun : public ::testing::Test {
  protected:
@@ -174,9 +144,7 @@ TEST_F(LiveRun, TheStudiosWireSectionListsTheServicesSchedulesAsTheMockRunDoes) 
   people.people.push_back(ravi);
   fake_backend::serve_dashboard_world(backend_, people);
   const std::map<std::uint32_t, std::int64_t> owners{{wire::mock_world::kOwner, people.me.id}, {23, ravi.id}};
-  std::vector<fake_backend::WireWorldSchedule> entries;
-  for (const wire::WireSchedule& s : wire::MockWire::seed()) entries.push_back(served(s, owners));
-  fake_backend::WireWorld world(backend_, entries, [](std::string_view t) { return *auth::rest::path_segment(t); });
+  fake_backend::WireWorld world(backend_, fake_backend::mock_wire_schedules(owners), [](std::string_view t) { return *auth::rest::path_segment(t); });
   world.serve();
   const LiveProgramRun r = run({{"DASH_GOLDEN", "studio-wire"}});
   // The rows came from the service's listing (the live arm asked for it).
