@@ -269,7 +269,15 @@ ui::WindowFrame FrameHooks::update_viewer(ui::App& app, ui::RootWindow& root, st
   }
   // 10
   root.owed = viewer_changed || inline_work || deck_animating || phase;
-  // 11-12: no frame trace and no deck, so no timing and no stall injection.
+  // 11: the frame trace's timing is the frame profiler's own.
+  // 12: the injected stall, every 30th frame of the deck's window.
+  float stalled_ms = 0;
+  if (deck) {
+    if (const std::optional<std::uint64_t> ms = stall_ms(app); ms && *ms > 0) {
+      if (!stall_) stall_.emplace(*ms, stall_sleep);
+      stalled_ms = static_cast<float>(stall_->step());
+    }
+  }
   // 13: the viewer records its scene into the description; a window
   // without a viewer describes only its size.
   FrameDescription& desc = st.next_description;
@@ -341,6 +349,7 @@ ui::WindowFrame FrameHooks::update_viewer(ui::App& app, ui::RootWindow& root, st
   report.dashboards = viewer ? static_cast<std::uint32_t>(viewer->dashboards()) : 0;
   report.flat = viewer && viewer->is_settled();
   report.report_seen = changed;
+  report.stall_ms = stalled_ms;
   st.frame_report = report;
   // 22
   ui::WindowFrame out;

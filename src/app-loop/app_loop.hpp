@@ -28,6 +28,7 @@
 #include "dashboard-gfx/exec.hpp"
 #include "app-loop/frame_perf.hpp"
 #include "app-loop/frame_stats.hpp"
+#include "app-loop/frame_steps.hpp"
 #include "dashboard-scene/scene.hpp"
 #include "dashboard-gfx/hud.hpp"
 #include "text-engine/font_system.hpp"
@@ -111,6 +112,8 @@ struct FrameReport {
   bool report_other = false;
   std::optional<std::uint8_t> blocked;
   std::optional<dashboard_gfx::TimingBlock> timing;
+  // The milliseconds this frame's injected stall slept (DASH_STALL_MS).
+  float stall_ms = 0;
 };
 
 // The head-up display of a root window: its switch, the frame rate sampled
@@ -270,6 +273,12 @@ class FrameHooks : public ui_shell::AppHooks {
   void request_readback(WindowId window) { commands_.push_back(RenderCommand{window, true, std::nullopt}); }
   // The phase loop's switch (DASH_PHASE_LOOP, read at boot).
   virtual bool phase_loop(const ui_shell::App& app) const { return false; }
+  // The injected stall's milliseconds (DASH_STALL_MS, read at boot): every
+  // 30th frame of the deck's window sleeps that long. None or 0: no stall.
+  virtual std::optional<std::uint64_t> stall_ms(const ui_shell::App& app) const { return std::nullopt; }
+  // How a stall sleeps; tests count instead of sleeping. Set before the
+  // first frame.
+  std::function<void(std::chrono::milliseconds)> stall_sleep;
   // A window that is gone: its pending render notices and its frame state
   // go with it.
   void forget_window(ui_shell::App& app, WindowId window) override;
@@ -317,6 +326,9 @@ class FrameHooks : public ui_shell::AppHooks {
   std::optional<RenderCommand> frame_command_;
   // The phase loop's items, kept between frames.
   std::vector<std::uint64_t> phase_items_;
+  // The deck window's stall counter, made at its first frame with a stall
+  // setting (the setting is the boot's: it does not change in a run).
+  std::optional<StallInjector> stall_;
 
  public:
   // The frame-thread performance report (DASH_PERF=1); none while off.

@@ -362,6 +362,8 @@ class ClientHooks : public app_loop::FrameHooks {
   app_loop::RootViewer* root_viewer(ui_shell::App& app, ui_shell::RootWindow& root) override;
   // DASH_PHASE_LOOP as the boot read it.
   bool phase_loop(const ui_shell::App&) const override { return state.phase_loop; }
+  // DASH_STALL_MS as the boot read it.
+  std::optional<std::uint64_t> stall_ms(const ui_shell::App&) const override { return state.stall_ms; }
   // The main window's deck of slides (deck_host.cpp).
   app_loop::RootDeck* root_deck(ui_shell::App& app, ui_shell::RootWindow& root) override;
   // The dashboard host step: the document host's answers, its landed

@@ -202,10 +202,12 @@ struct FlagHooks final : FrameHooks {
   RootViewer* root_viewer(ui::App&, ui::RootWindow&) override { return &viewer; }
   RootDeck* root_deck(ui::App&, ui::RootWindow&) override { return with_deck ? &deck : nullptr; }
   bool phase_loop(const ui::App&) const override { return phase; }
+  std::optional<std::uint64_t> stall_ms(const ui::App&) const override { return stall; }
   FlagViewer viewer;
   CaptureDeck deck;
   bool with_deck = false;
   bool phase = false;
+  std::optional<std::uint64_t> stall;
 };
 
 struct FlagLoop : ::testing::Test {
@@ -369,6 +371,47 @@ TEST_F(FlagLoop, QueuedCommandsReachTheWindowsNextFrameOnly) {
   EXPECT_FALSE(hooks->take_input(kWin));
   EXPECT_TRUE(settles()) << "taken once";
   EXPECT_EQ(readbacks, 1);
+}
+
+// The stall setting: every 30th frame of the deck's window sleeps the
+// setting's milliseconds and counts "stall.injected"; a window without a
+// deck, or a setting of 0, never stalls.
+TEST_F(FlagLoop, AStallSettingSleepsEveryThirtiethFrameOfTheDecksWindow) {
+  struct Case {
+    const char* what;
+    bool deck;
+    std::optional<std::uint64_t> ms;
+    std::vector<std::int64_t> sleeps;  // over 65 frames
+  };
+  const Case cases[] = {
+      {"deck, 40 ms", true, 40, {40, 40}},
+      {"no deck", false, 40, {}},
+      {"a setting of 0", true, 0, {}},
+      {"no setting", true, std::nullopt, {}},
+  };
+  for (const Case& c : cases) {
+    ui::App fresh_app;
+    auto h = std::make_unique<FlagHooks>(handle, nullptr);
+    FlagHooks& hk = *h;
+    std::vector<std::int64_t> slept;
+    hk.stall_sleep = [&](std::chrono::milliseconds d) { slept.push_back(d.count()); };
+    hk.with_deck = c.deck;
+    hk.stall = c.ms;
+    fresh_app.hooks = std::move(h);
+    fresh_app.init = std::make_unique<ui::AppInit>();
+    fresh_app.init->executor = adapter;
+    ui::RootWindow root;
+    root.window_id = kWin;
+    root.fresh = false;
+    fresh_app.roots.push_back(std::move(root));
+    perf::take_counters();
+    for (int i = 0; i < 65; ++i) {
+      (void)fresh_app.hook().window_frame(fresh_app, {kWin, {200, 100}, 1.0f, 0.016f});
+      fresh_app.hook().frame_tail(fresh_app, kWin, 0);
+    }
+    EXPECT_EQ(slept, c.sleeps) << c.what;
+    EXPECT_EQ(counter_of(perf::take_counters(), "stall.injected"), c.sleeps.size()) << c.what;
+  }
 }
 
 }  // namespace
