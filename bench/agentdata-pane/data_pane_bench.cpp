@@ -40,8 +40,14 @@ void BM_IdleSyncPrepare(benchmark::State& state) {
     h.pane.sync(h.feed->adapter, h.fonts);
     h.pane.prepare(h.fonts, h.palette, 1.0f);
   }
-  state.counters["labels_laid_out"] = double(h.pane.cache.labels_laid_out - labels);
-  state.counters["allocs_per_frame"] = double(bench_support::allocations() - before) / double(state.iterations());
+  // Read before any counter is set: the counters are a map, and its first
+  // insertion here allocated a node that the count then charged to the pane
+  // (one allocation per run, read as one in every few thousand frames).
+  const std::uint64_t allocated = bench_support::allocations() - before;
+  const std::uint64_t laid_out = h.pane.cache.labels_laid_out - labels;
+  state.counters["labels_laid_out"] = double(laid_out);
+  state.counters["allocs_per_frame"] = double(allocated) / double(state.iterations());
+  state.counters["allocs_total"] = double(allocated);
   state.counters["rows"] = double(h.pane.rows_handle ? h.pane.rows_handle->row_count() : 0);
 }
 BENCHMARK(BM_IdleSyncPrepare)->Unit(benchmark::kMicrosecond);
