@@ -22,6 +22,7 @@
 #include "tavrin-client/client_app.hpp"
 #include "tavrin-client/dashboards.hpp"
 #include "tavrin-client/deck_host.hpp"
+#include "tavrin-client/hub_wire_listing.hpp"
 #include "tavrin-client/agent_host.hpp"
 #include "tavrin-client/data_host.hpp"
 #include "tavrin-client/wire_host.hpp"
@@ -346,6 +347,9 @@ ui_shell::shell::BootResult boot_app(ui_shell::App& app, const ui_shell::shell::
     // Define section explores the application's one asset slot, preparing
     // on the pipeline pool.
     if (!c.wire) c.wire = wire_slot::WireSlot::start_mock();
+    // A secondary click on a hub channel offers "Show changes" for the
+    // topics the wire slot publishes or lists on it.
+    hub_window->set_wire_listing(hub_wire_listing(c.wire));
     auto studio_body = std::make_unique<studio::Studio>(
         [theme = c.theme_index] { return ui_paint::theme_for_window(*theme); },
         [look = c.look] { return studio::LookCell{look->size, look->font, look->version, 0}; }, c.wire,

@@ -115,11 +115,16 @@ class ClientWirePorts final : public WirePorts {
     if (live == nullptr || !live->hub.model) return std::nullopt;
     return tavrin_hub::live::collect_sessions(*live->hub.model);
   }
+  // The shell's row picks, then the Hub window's menu picks (its "Show
+  // changes" entries, which leave the pane as host rows in the same
+  // spelling), oldest first each.
   std::vector<std::string> take_hub_row_picks() override {
     if (!c_.hub_shell) return {};
     auto shell = c_.hub_shell->hold();
-    if (shell->row_picks.empty()) return {};
-    return std::exchange(shell->row_picks, {});
+    std::vector<std::string> picks = std::exchange(shell->row_picks, {});
+    for (std::string& row : shell->host_rows) picks.push_back(std::move(row));
+    shell->host_rows.clear();
+    return picks;
   }
 
   std::optional<tavrin_wire::inspect::FirePair> hub_feed_pair(const wire::FeedAddress& feed) override {

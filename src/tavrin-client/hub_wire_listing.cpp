@@ -1,0 +1,38 @@
+#include "tavrin-client/hub_wire_listing.hpp"
+
+#include <utility>
+
+#include "wire-slot/wire_slot.hpp"
+
+namespace tavrin_client {
+namespace {
+
+class SlotListing final : public hub_slot::WireListing {
+ public:
+  explicit SlotListing(std::shared_ptr<wire_slot::WireSlot> slot) : slot_(std::move(slot)) {}
+
+  std::optional<std::vector<std::pair<std::string, std::size_t>>> mock_publications(
+      std::string_view channel) const override {
+    const wire::MockWire* mock = slot_->arm().mock();
+    if (mock == nullptr) return std::nullopt;
+    return mock->channel_fire_counts(channel);
+  }
+
+  std::vector<std::string> listed_topics(std::string_view channel) const override {
+    std::vector<std::string> topics;
+    for (wire::FeedAddress& feed : slot_->schedules_on_channel(channel)) topics.push_back(std::move(feed.topic));
+    return topics;
+  }
+
+ private:
+  std::shared_ptr<wire_slot::WireSlot> slot_;
+};
+
+}  // namespace
+
+std::shared_ptr<const hub_slot::WireListing> hub_wire_listing(std::shared_ptr<wire_slot::WireSlot> slot) {
+  if (!slot) return nullptr;
+  return std::make_shared<SlotListing>(std::move(slot));
+}
+
+}  // namespace tavrin_client

@@ -1,0 +1,248 @@
+// The Hub window's right-click menu in the running client (mock mode, in a
+// child process of this test, as the window input tests run it): the Hub
+// slide opened from the rail, a channel "Holdings Watch" made through the
+// rail's more menu and its name dialog (its "Who can see this?" answered
+// with Escape), the channel's row right-clicked,
+// and "Show changes · {topic}" chosen with a click; the event inspector
+// then shows the changes between the feed's two publications.
+//
+// Every step of the Hub is a pointer event or a key on the main window, sent
+// through the application's own input routing. The two publications are
+// the Wire section's Publish now, asked of the wire slot as its row menu
+// asks it (the golden scene "event-inspector-changes" does the same).
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "document-host/deck/deck.hpp"
+#include "hub-slot/hub_window.hpp"
+#include "tavrin-client/client_app.hpp"
+#include "tavrin-client/dashboards.hpp"
+#include "tavrin-client/deck_host.hpp"
+#include "tavrin-client/inspector_host.hpp"
+#include "wire-slot/wire_slot.hpp"
+
+#include "scripted_client.hpp"
+
+namespace tavrin_client {
+namespace {
+namespace show_changes {
+
+using namespace scripted_client;
+using ui_shell::ShellInputEvent;
+using Events = std::vector<ShellInputEvent>;
+using K = ShellInputEvent::Kind;
+
+constexpr std::string_view kChannel = "Holdings Watch";
+
+class HubShowChanges : public RunFolder {
+ protected:
+  HubShowChanges() : RunFolder("TAVRIN_HUB_SHOW_CHANGES_DIR", "hub-show-changes") {}
+};
+
+const document_host::Deck* main_deck(ui_shell::App& app) {
+  ClientRoot* root = client_root(app.roots[0]);
+  return root && root->deck ? &root->deck->deck() : nullptr;
+}
+
+hub_slot::HubWindow* hub_window(ui_shell::App& app) {
+  ClientRoot* root = client_root(app.roots[0]);
+  if (root == nullptr || !root->deck) return nullptr;
+  return dynamic_cast<hub_slot::HubWindow*>(root->deck->deck().slide(1));
+}
+
+// The window point of a point of the Hub slide's body.
+std::pair<float, float> on_window(ui_shell::App& app, float x, float y) {
+  const ui_paint::Rect deck = main_deck(app)->rect();
+  return {deck.x + x, deck.y + y};
+}
+
+Events click(std::pair<float, float> at) {
+  return {pointer(K::PointerMoved, at.first, at.second), pointer(K::PointerDown, at.first, at.second),
+          pointer(K::PointerUp, at.first, at.second)};
+}
+
+// 1. The rail's "Hub" entry.
+Events click_hub(ui_shell::App& app) {
+  const dashboard::Viewer& v = main_dashboards(app)->viewer();
+  const dashboard::RailLayout layout = v.rail_layout();
+  for (std::size_t i = 0; i < v.rail_items.size() && i < layout.rects.size(); ++i) {
+    if (v.rail_items[i].label != "Hub") continue;
+    const ui_paint::Rect r = layout.rects[i];
+    return click({r.x + r.width / 2, r.y + r.height / 2});
+  }
+  ADD_FAILURE() << "no rail entry Hub";
+  return {};
+}
+
+bool on_hub(ui_shell::App& app) {
+  const document_host::Deck* deck = main_deck(app);
+  return deck && !deck->pending() && !deck->transition() && deck->current() == 1 && hub_window(app) != nullptr;
+}
+
+// 2. Two publications of the first listed feed, as the Wire section's Publish
+// now asks them. No events.
+Events publish_twice(ui_shell::App& app) {
+  ClientApp& c = client(app, "hub show changes");
+  for (const wire::WireSchedule& r : c.wire->model().rows) {
+    if (r.is_signal || !r.spec || r.feed.channel != kChannel) continue;
+    for (int i = 0; i < 2; ++i)
+      if (!c.wire->apply(wire_pane::WireOutcome{wire_pane::WireOutcome::PublishNow{r.id}}))
+        ADD_FAILURE() << "the wire slot refused Publish now";
+    std::fprintf(stderr, "[test] published %s twice\n", r.feed.topic.c_str());
+    return {};
+  }
+  ADD_FAILURE() << "no listed feed on " << kChannel;
+  return {};
+}
+
+// 3. The rail's more button (three dots in its header).
+Events click_more(ui_shell::App& app) {
+  const ui_paint::Rect b = hub_window(app)->slot().pane().more_button_rect();
+  return click(on_window(app, b.x + b.width / 2, b.y + b.height / 2));
+}
+
+// 4. "Add Channel", the more menu's second row.
+Events click_add_channel(ui_shell::App& app) {
+  hub::HubPane& pane = hub_window(app)->slot().pane();
+  const ui_paint::Rect menu = pane.rail_popups().more_menu_rect(pane.more_button_rect(), pane.rect());
+  // The menu's rows start 5 px below its top and end 5 px above its bottom.
+  const auto& items = pane.rail_popups().more_items();
+  const float row = items.empty() ? 0 : (menu.height - 10) / float(items.size());
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (items[i].first.text != "Add Channel") continue;
+    return click(on_window(app, menu.x + menu.width / 2, menu.y + 5 + row * (float(i) + 0.5f)));
+  }
+  ADD_FAILURE() << "the more menu has no Add Channel";
+  return {};
+}
+
+// 5. The channel's name typed into the dialog, then Enter.
+Events type_channel(ui_shell::App&) {
+  Events out;
+  for (const char ch : kChannel) {
+    for (const bool pressed : {true, false}) {
+      ShellInputEvent e;
+      e.kind = K::Key;
+      // The space key is named; its press carries the typed text " ".
+      if (ch == ' ') {
+        e.key.named = window_loop::key::kSpace;
+      } else {
+        e.key.character = std::string(1, ch);
+      }
+      if (pressed) e.key.text = std::string(1, ch);
+      e.key.pressed = pressed;
+      out.push_back(std::move(e));
+    }
+  }
+  for (const bool pressed : {true, false}) {
+    ShellInputEvent e;
+    e.kind = K::Key;
+    e.key.named = window_loop::key::kEnter;
+    e.key.pressed = pressed;
+    out.push_back(std::move(e));
+  }
+  return out;
+}
+
+bool modal_active(ui_shell::App& app) { return main_dashboards(app)->viewer().modal_active(); }
+
+// 6. The new channel's "Who can see this?" question, answered with Escape
+// ("Just me").
+Events answer_who_can_see(ui_shell::App&) {
+  Events out;
+  for (const bool pressed : {true, false}) {
+    ShellInputEvent e;
+    e.kind = K::Key;
+    e.key.named = window_loop::key::kEscape;
+    e.key.pressed = pressed;
+    out.push_back(std::move(e));
+  }
+  return out;
+}
+
+// The channel's rail row, found as the pointer would.
+std::optional<std::pair<float, float>> channel_row(ui_shell::App& app) {
+  hub_slot::HubWindow* w = hub_window(app);
+  if (w == nullptr) return std::nullopt;
+  hub::HubPane& pane = w->slot().pane();
+  const ui_paint::Rect r = pane.rail().rect();
+  for (float y = r.y; y < r.y + r.height; y += 2) {
+    const auto hit = pane.item_link_at(r.x + r.width / 2, y);
+    if (hit && std::get<0>(*hit) == kChannel) return std::pair{r.x + r.width / 2, y};
+  }
+  return std::nullopt;
+}
+
+// 7. A right click on the channel's row.
+Events right_click_channel(ui_shell::App& app) {
+  const auto at = channel_row(app);
+  if (!at) {
+    ADD_FAILURE() << "the rail lists no " << kChannel;
+    return {};
+  }
+  const auto [x, y] = on_window(app, at->first, at->second);
+  ShellInputEvent down = pointer(K::PointerDown, x, y);
+  down.button = window_loop::button::kRight;
+  ShellInputEvent up = pointer(K::PointerUp, x, y);
+  up.button = window_loop::button::kRight;
+  return {pointer(K::PointerMoved, x, y), down, up};
+}
+
+bool menu_open(ui_shell::App& app) {
+  hub_slot::HubWindow* w = hub_window(app);
+  return w != nullptr && w->slot().pane().rail_popups().context_menu_open();
+}
+
+// 8. The menu's first enabled "Show changes" entry, clicked.
+Events choose_show_changes(ui_shell::App& app) {
+  hub::HubPane& pane = hub_window(app)->slot().pane();
+  const hub::RailPopups& popups = pane.rail_popups();
+  const auto& items = popups.context_menu().items;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    std::fprintf(stderr, "[test] menu entry \"%s\"%s\n", items[i].label.c_str(), items[i].enabled ? "" : " (disabled)");
+  }
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (!items[i].enabled || !items[i].label.starts_with("Show changes")) continue;
+    const ui_paint::Rect r = popups.context_menu().item_rect(i, popups.context_metrics(), pane.rect());
+    return click(on_window(app, r.x + r.width / 2, r.y + r.height / 2));
+  }
+  ADD_FAILURE() << "the channel's menu has no enabled Show changes entry";
+  return {};
+}
+
+InspectorHost* inspector(ui_shell::App& app) { return inspector_host(app); }
+
+bool inspector_open(ui_shell::App& app) {
+  InspectorHost* host = inspector(app);
+  return host != nullptr && host->window().is_open();
+}
+
+// 9. What the inspector shows.
+Events say_inspector(ui_shell::App& app) {
+  std::fprintf(stderr, "[test] the inspector shows \"%s\"\n", inspector(app)->window().title().c_str());
+  return {};
+}
+
+TEST_F(HubShowChanges, ARightClickOnAChannelReachesShowChangesAndTheInspector) {
+  const std::vector<Step> steps{
+      {click_hub, true},
+      {publish_twice, true, on_hub, 30},
+      {click_more, true, {}, 30},
+      {click_add_channel, true, [](ui_shell::App& app) { return hub_window(app)->slot().pane().rail_popups().more_menu_open(); }, 20},
+      {type_channel, true, [](ui_shell::App& app) { return hub_window(app)->slot().pane().rail_popups().name_dialog_open(); }, 20},
+      {answer_who_can_see, true, modal_active, 20},
+      {right_click_channel, true,
+       [](ui_shell::App& app) { return !modal_active(app) && channel_row(app).has_value(); }, 30},
+      {choose_show_changes, true, menu_open, 20},
+      {say_inspector, true, inspector_open, 30},
+  };
+  EXPECT_EXIT(run_client(dir_, "ring", steps), ::testing::ExitedWithCode(0),
+              "published ([a-z]+) twice.*menu entry \"Show changes \u00b7 positions\"\n.*"
+              "the inspector shows \"Event #[0-9]+ \u2014 Changes\"");
+}
+
+}  // namespace show_changes
+}  // namespace
+}  // namespace tavrin_client
