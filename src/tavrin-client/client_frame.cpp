@@ -152,8 +152,12 @@ ui_shell::WindowFrame ClientHooks::window_frame(ui_shell::App& app, const ui_she
       const auto secs = std::chrono::floor<std::chrono::seconds>(now);
       step_clocks(app, secs.count(), static_cast<std::uint32_t>((now - secs).count()));
     }
-    // A chrome that changed since it was last drawn needs a new packet.
-    if (root && root->chrome_revision != root->chrome_drawn) root_state(request.window).last_description.reset();
+    // A chrome that changed since it was last drawn needs a new packet, and
+    // so does a window whose shown pixels the window system dropped (a
+    // window over it went, it was raised or moved): with nothing changed no
+    // packet would go out and the uncovered part would stay blank.
+    if (root && (root->chrome_revision != root->chrome_drawn || request.pixels_lost))
+      root_state(request.window).last_description.reset();
   }
   ui_shell::WindowFrame out = app_loop::FrameHooks::window_frame(app, request);
   // A step whose frame has no packet is made here; one with a packet once

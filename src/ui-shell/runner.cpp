@@ -240,7 +240,7 @@ StepReport Runner::step(const RunnerInput& input, Instant now) {
       break;
     }
     case RunnerInput::Kind::Redraw:
-      redraw(w, now, report);
+      redraw(w, now, report, input.pixels_lost);
       break;
     case RunnerInput::Kind::Wake: {
       auto it = records.find(w);
@@ -340,7 +340,7 @@ void Runner::about_to_wait(Instant now, StepReport& report) {
   report.control_flow = deadline;
 }
 
-void Runner::redraw(WindowId window, Instant now, StepReport& report) {
+void Runner::redraw(WindowId window, Instant now, StepReport& report, bool pixels_lost) {
   ExecutorHandle& ex = *executor_;
   App& a = *app_;
   const bool threaded = ex.is_threaded();
@@ -364,7 +364,7 @@ void Runner::redraw(WindowId window, Instant now, StepReport& report) {
     }
     r.last_frame = now;
   }
-  FrameRequest req{window, it->second.size, it->second.scale, dt};
+  FrameRequest req{window, it->second.size, it->second.scale, dt, pixels_lost};
   WindowFrame frame = a.hook().window_frame(a, req);
   WindowRecord& r = record(window, "the slot stood a line ago");
   r.owed = frame.wants_anim;

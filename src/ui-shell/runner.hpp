@@ -155,7 +155,7 @@ class Runner {
   bool snap = false;
 
  private:
-  void redraw(WindowId window, Instant now, StepReport& report);
+  void redraw(WindowId window, Instant now, StepReport& report, bool pixels_lost = false);
   void schedule(StepReport& report);
   void about_to_wait(Instant now, StepReport& report);
   WindowRecord& record(WindowId window, const char* message);

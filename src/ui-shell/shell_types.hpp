@@ -70,6 +70,7 @@ struct RunnerInput {
   ShellInputEvent event;                 // Input
   std::uint32_t width = 0, height = 0;   // Resized (physical)
   bool occluded = false;                 // Occluded
+  bool pixels_lost = false;              // Redraw: the window's shown pixels were dropped
   float scale = 1.0f;                    // ScaleFactorChanged
   std::uint32_t modifiers = 0;           // ModifiersChanged
 };
@@ -114,6 +115,9 @@ struct FrameRequest {
   window_loop::PhysicalSize size;
   float scale = 1.0f;
   float dt = 0;
+  // The window system dropped what the window showed (no compositor keeps
+  // it): the frame must be published even when nothing in it changed.
+  bool pixels_lost = false;
 };
 
 // What the application's per-window frame answers.

@@ -226,7 +226,10 @@ RunnerInput runner_input(const window_loop::WindowEvent& e, WindowId window, std
       in.kind = RunnerInput::Kind::Occluded;
       in.occluded = e.flag;
       break;
-    case Kind::RedrawRequested: in.kind = RunnerInput::Kind::Redraw; break;
+    case Kind::RedrawRequested:
+      in.kind = RunnerInput::Kind::Redraw;
+      in.pixels_lost = e.flag;
+      break;
     case Kind::DroppedFile:
       input(ShellInputEvent::Kind::DroppedFile);
       in.event.path = e.path;

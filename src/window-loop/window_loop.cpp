@@ -89,6 +89,8 @@ struct Core {
   std::shared_ptr<EventProxy::State> proxy = std::make_shared<EventProxy::State>();
   std::map<std::uint64_t, Window*> windows;
   std::set<std::uint64_t> redraws;
+  // Windows among `redraws` whose shown pixels the server dropped.
+  std::set<std::uint64_t> pixels_lost;
   std::map<int, SDL_Cursor*> cursors;
   std::optional<Instant> wake_at;
   bool exit_requested = false;
@@ -176,6 +178,7 @@ constexpr long kNetWmMove = 8;
 Window::~Window() {
   core_->windows.erase(id_);
   core_->redraws.erase(id_);
+  core_->pixels_lost.erase(id_);
   SDL_DestroyWindow(sdl(sdl_));
 }
 
@@ -441,6 +444,8 @@ class Translator {
       }
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP: {
+        if (ev.type == SDL_MOUSEBUTTONDOWN)
+          if (Window* win = core_.find(ev.button.windowID)) click_to_focus(*win);
         WindowEvent we;
         we.kind = WindowEvent::Kind::MouseInput;
         we.flag = ev.type == SDL_MOUSEBUTTONDOWN;
@@ -487,6 +492,18 @@ class Translator {
     handler_.window_event(window_id, we);
   }
 
+  // The server dropped what the window showed (a window over it went or
+  // moved, the window itself moved or was raised): without a compositor the
+  // part that comes to light stays blank, or shows what lay there, until
+  // the window presents again. An idle window has nothing new to present,
+  // so a plain redraw changes nothing: its redraw says the pixels were lost,
+  // and the application draws the window completely.
+  void pixels_lost(std::uint32_t window_id) {
+    if (core_.find(window_id) == nullptr) return;
+    core_.redraws.insert(window_id);
+    core_.pixels_lost.insert(window_id);
+  }
+
   void modifiers(std::uint32_t window_id, SDL_Keymod m) {
     std::uint32_t bits = mod_bits(m);
     if (bits == core_.modifiers) return;
@@ -518,6 +535,16 @@ class Translator {
     send(k.windowID, we);
   }
 
+  // A press in a window that does not hold the keys: a window manager
+  // gives it the focus and raises it (click to focus); without one nobody
+  // does, the keys stay with the window that had them (a satellite that
+  // showed last, say) and the clicked window's shortcuts go dead. The
+  // window takes them itself then, before the press is handed on.
+  static void click_to_focus(Window& win) {
+    if (win.has_focus() || !win.is_visible() || win.has_window_manager()) return;
+    win.focus();
+  }
+
   void window(const SDL_WindowEvent& w) {
     WindowEvent we;
     switch (w.event) {
@@ -529,10 +556,10 @@ class Translator {
         break;
       }
       case SDL_WINDOWEVENT_MOVED:
-        // A moved window is drawn again at the next round: without a
-        // compositor the server may show what it last had there (or what
-        // lay under it) until something else asks for a frame.
-        if (core_.find(w.windowID)) core_.redraws.insert(w.windowID);
+        // A moved window is drawn again: without a compositor the server
+        // may show what it last had there (or what lay under it) until the
+        // window presents anew.
+        pixels_lost(w.windowID);
         we.kind = WindowEvent::Kind::Moved;
         we.x = w.data1;
         we.y = w.data2;
@@ -560,7 +587,7 @@ class Translator {
         we.flag = true;
         break;
       case SDL_WINDOWEVENT_EXPOSED:
-        if (core_.find(w.windowID)) core_.redraws.insert(w.windowID);
+        pixels_lost(w.windowID);
         return;
       case SDL_WINDOWEVENT_RESIZED:  // followed by SIZE_CHANGED, which reports it
         if (core_.find(w.windowID)) core_.redraws.insert(w.windowID);
@@ -644,11 +671,13 @@ int EventLoop::run(Handler& handler) {
     tr.flush();
     // Redraws requested while they are delivered wait for the next round.
     auto redraws = std::exchange(core.redraws, {});
+    auto lost = std::exchange(core.pixels_lost, {});
     for (std::uint64_t id : redraws) {
       if (core.exit_requested) break;
       if (!core.find(id)) continue;
       WindowEvent we;
       we.kind = WindowEvent::Kind::RedrawRequested;
+      we.flag = lost.contains(id);
       handler.window_event(id, we);
     }
     if (!core.exit_requested) handler.about_to_wait();

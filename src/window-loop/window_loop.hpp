@@ -125,7 +125,7 @@ struct WindowEvent {
     ScaleFactorChanged,  // scale
     ThemeChanged,
     Occluded,          // flag: occluded
-    RedrawRequested,
+    RedrawRequested,   // flag: the server dropped the window's pixels (draw it completely)
     DroppedFile,       // path
     Other,
   };

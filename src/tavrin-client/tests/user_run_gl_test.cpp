@@ -15,6 +15,11 @@
 //    opens, to the front with the keys, with and without a window manager.
 //  - A user switch while a dashboard is open flat and edited (U, Discard)
 //    ends on the new user's dashboards on the cylinder, not an empty stage.
+//  - A pane popped out, the other dragged into the pop-out: the emptied main
+//    window shows its empty state; a click on it gives it the keys (B opens
+//    the Dashboards window), with and without a window manager; Share… from
+//    there and the browser closed, then a click on the pop-out brings it
+//    forward drawn whole, also where the main window lay over it.
 //
 // Skipped without Xvfb, xdotool or xwd.
 #include <gtest/gtest.h>
@@ -221,6 +226,15 @@ class ProgramOnDisplay {
     in >> id;
     return id;
   }
+  // The window of that title however the window manager holds it (its
+  // frame may keep the client from counting as visible); the last found.
+  std::string any_window(const std::string& pattern) const {
+    const ToolRun r = run_tool(display(), {"xdotool", "search", "--name", pattern});
+    std::istringstream in(r.out);
+    std::string id, last;
+    while (in >> id) last = id;
+    return last;
+  }
   std::optional<Geometry> geometry(const std::string& id) const {
     if (id.empty()) return std::nullopt;
     const ToolRun r = run_tool(display(), {"xdotool", "getwindowgeometry", "--shell", id});
@@ -282,6 +296,11 @@ constexpr StudioTab kTabs[] = {
 constexpr int kCardX = 840, kCardY = 390;
 constexpr int kAddTabX = 287, kAddTabY = 79;
 constexpr int kDiscardX = 891, kDiscardY = 490;
+// The open dashboard's first pane's pop-out button; a point low in the
+// other pane; a blank point of that pane's header, where a drag lifts it.
+constexpr int kPopOutX = 977, kPopOutY = 79;
+constexpr int kLowInPaneX = 340, kLowInPaneY = 810;
+constexpr int kHeaderBlankX = 540, kHeaderBlankY = 79;
 // In the Dashboards window: the "Risk" row, the Share… button.
 constexpr int kRiskRowX = 55, kRiskRowY = 326;
 constexpr int kShareX = 764, kShareY = 537;
@@ -328,6 +347,29 @@ double accent_share(const Shot& shot, int x, int y, int width, int height) {
       if (p.b - p.r >= 120 && p.b >= 180) ++n;
     }
   return double(n) / double(std::max(width * height, 1));
+}
+
+// The dark pixels (text) of a window rectangle: the empty state's words on
+// an emptied dashboard; a blank window has none.
+std::size_t dark_pixels(const Shot& shot, int x, int y, int width, int height) {
+  std::size_t n = 0;
+  for (int dy = 0; dy < height; ++dy)
+    for (int dx = 0; dx < width; ++dx) {
+      const Shot::Px p = shot.at(x + dx, y + dy);
+      if (p.r < 190 && p.g < 190 && p.b < 190) ++n;
+    }
+  return n;
+}
+
+// The red of the grid's negative bars in a window rectangle.
+std::size_t bar_pixels(const Shot& shot, int x, int y, int width, int height) {
+  std::size_t n = 0;
+  for (int dy = 0; dy < height; ++dy)
+    for (int dx = 0; dx < width; ++dx) {
+      const Shot::Px p = shot.at(x + dx, y + dy);
+      if (p.r >= 230 && p.g < 180 && p.b < 180) ++n;
+    }
+  return n;
 }
 
 class UserRun : public ::testing::Test {
@@ -397,8 +439,69 @@ class UserRun : public ::testing::Test {
     EXPECT_GT(accent_share(*shot, done_x, done_y, done_w, done_h), 0.8)
         << "the Share dialog is hidden behind the Dashboards window";
   }
+  // Risk opened flat, its first pane popped out into a window of its own,
+  // the other pane dragged by its header into that window; then a click on
+  // the main window and B.
+  void pop_out_and_dock(ProgramOnDisplay& run, const Geometry& main) {
+    run.click(main, kCardX, kCardY);
+    std::this_thread::sleep_for(3s);
+    // The header shows its buttons once the pointer is over the pane: a
+    // click that came before they were laid out is tried again.
+    std::string satellite;
+    for (int attempt = 0; attempt < 3 && satellite.empty(); ++attempt) {
+      run.click(main, kPopOutX - 200, kPopOutY + 200);
+      std::this_thread::sleep_for(1s);
+      run.click(main, kPopOutX, kPopOutY);
+      for (int i = 0; i < 50 && satellite.empty(); ++i) {
+        std::this_thread::sleep_for(100ms);
+        satellite = run.any_window("Limits");
+      }
+    }
+    if (satellite.empty())
+      if (const auto shot = capture(run.display())) keep(*shot, "no-pop-out.png");
+    ASSERT_FALSE(satellite.empty()) << "the pop-out opened no window\n" << run.log();
+    std::this_thread::sleep_for(2500ms);
+    const auto sg = run.geometry(satellite);
+    ASSERT_TRUE(sg.has_value());
+    run.click(main, kLowInPaneX, kLowInPaneY);
+    std::this_thread::sleep_for(1500ms);
+    const auto move = [&](int x, int y) {
+      run_tool(run.display(), {"xdotool", "mousemove", std::to_string(x), std::to_string(y)});
+      std::this_thread::sleep_for(40ms);
+    };
+    const int x0 = main.x + kHeaderBlankX, y0 = main.y + kHeaderBlankY;
+    move(x0, y0);
+    std::this_thread::sleep_for(300ms);
+    run_tool(run.display(), {"xdotool", "mousedown", "1"});
+    std::this_thread::sleep_for(300ms);
+    for (int i = 1; i <= 20; ++i) move(x0 + 3 * i, y0 + i);
+    const int tx = sg->x + 550, ty = sg->y + 350;
+    for (int i = 1; i <= 12; ++i) move(x0 + 60 + (tx - x0 - 60) * i / 12, y0 + 20 + (ty - y0 - 20) * i / 12);
+    std::this_thread::sleep_for(1s);
+    run_tool(run.display(), {"xdotool", "mouseup", "1"});
+    std::this_thread::sleep_for(3s);
+    // The emptied main window shows the empty state's words.
+    const auto shot = capture(run.display(), main_);
+    ASSERT_TRUE(shot.has_value());
+    keep(*shot, "emptied.png");
+    EXPECT_GT(dark_pixels(*shot, 700, 440, 200, 40), 40u)
+        << "the main window is blank after its last pane left; " << (dir_ / "emptied.png").string();
+    // A click on the main window, then B: the Dashboards window.
+    run.click(main, 800, 700);
+    std::this_thread::sleep_for(1s);
+    EXPECT_EQ(run.focus(), main_) << "a click on the main window left the keys elsewhere";
+    run.key("b");
+    std::string browser;
+    for (int i = 0; i < 30 && browser.empty(); ++i) {
+      std::this_thread::sleep_for(100ms);
+      browser = run.window("^Dashboards$");
+    }
+    EXPECT_FALSE(browser.empty()) << "B after the pop-out and the drag opened no Dashboards window";
+    satellite_ = satellite;
+  }
   fs::path dir_;
   std::string main_;
+  std::string satellite_;
 };
 
 TEST_F(UserRun, TheSlidesShowTheirHeadersAndShareAndAUserSwitchWorkAsAUserMeetsThem) {
@@ -473,6 +576,54 @@ TEST_F(UserRun, ShareBringsTheMainWindowForwardUnderAWindowManager) {
   const auto g = boot(run);
   ASSERT_TRUE(g.has_value());
   share_from_browser(run, *g);
+}
+
+TEST_F(UserRun, APopOutAndADragDockLeaveTheMainWindowDrawnAndHearingKeys) {
+  ProgramOnDisplay run(dir_, false);
+  const auto g = boot(run);
+  ASSERT_TRUE(g.has_value());
+  pop_out_and_dock(run, *g);
+  if (HasFatalFailure()) return;
+  // Share… from the Dashboards window, the dialog closed, the browser closed
+  // (B in the main window), then the pop-out clicked where it shows beside
+  // the main window: it comes forward, drawn whole where the main window
+  // covered it.
+  std::this_thread::sleep_for(1500ms);
+  const std::string browser = run.window("^Dashboards$");
+  ASSERT_FALSE(browser.empty());
+  const auto bg = run.geometry(browser);
+  ASSERT_TRUE(bg.has_value());
+  run.click(*bg, kRiskRowX, kRiskRowY);
+  std::this_thread::sleep_for(1500ms);
+  run.click(*bg, kShareX, kShareY);
+  ASSERT_TRUE(run.wait_log("[access] Share\xE2\x80\xA6 on Risk", 10s)) << run.log();
+  std::this_thread::sleep_for(1500ms);
+  run.key("Escape");
+  std::this_thread::sleep_for(1s);
+  run.key("b");
+  std::this_thread::sleep_for(2s);
+  ASSERT_FALSE(satellite_.empty());
+  const auto sg = run.geometry(satellite_);
+  ASSERT_TRUE(sg.has_value());
+  // The pop-out's part right of the main window.
+  const int right = g->x + g->width;
+  ASSERT_LT(right + 20, sg->x + sg->width) << "the pop-out lies under the main window";
+  run.click(*sg, right - sg->x + 40, sg->height - 60);
+  std::this_thread::sleep_for(2500ms);
+  const auto shot = capture(run.display());
+  ASSERT_TRUE(shot.has_value());
+  keep(*shot, "pop-out-forward.png");
+  // The grid's red bars, in the part the main window covered.
+  EXPECT_GT(bar_pixels(*shot, sg->x, sg->y, right - sg->x, sg->height), 300u)
+      << "the pop-out came forward blank where the main window lay; " << (dir_ / "pop-out-forward.png").string();
+}
+
+TEST_F(UserRun, APopOutAndADragDockLeaveTheMainWindowHearingKeysUnderAWindowManager) {
+  if (!have_tool("openbox") || !have_tool("xprop")) GTEST_SKIP() << "needs openbox and xprop";
+  ProgramOnDisplay run(dir_, true);
+  const auto g = boot(run);
+  ASSERT_TRUE(g.has_value());
+  pop_out_and_dock(run, *g);
 }
 
 }  // namespace user_run_test
