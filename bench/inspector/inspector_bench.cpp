@@ -1,6 +1,8 @@
 // The event inspector's heavy asks: a 1 MB data document resolved to a
 // built view on the worker pool (with the frame thread's adopt timed on its
-// own: it must stay under 1 ms), and the changes of two 10,000-row fires.
+// own: it must stay under 1 ms), the first show of a 1 MB and a 10 MB
+// payload in a fresh window (the longest frame-thread step), and the changes
+// of two 10,000-row fires.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -14,6 +16,7 @@
 #include "tavrin-dataview/feed_document.hpp"
 #include "tavrin-dataview/rows.hpp"
 #include "text-engine/testing/fonts.hpp"
+#include "ui-paint/paint.hpp"
 #include "ui-shell/worker.hpp"
 
 namespace {
@@ -84,6 +87,102 @@ void BM_ResolveOneMegabyteOnThePool(benchmark::State& state) {
   state.counters["adopt_us_max"] = adopt_us_max;
 }
 BENCHMARK(BM_ResolveOneMegabyteOnThePool)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+
+// A painter that draws nothing: the frame's paint walk is timed, not a GPU.
+class NullPaint final : public ui_paint::Paint {
+ public:
+  using Rect = ui_paint::Rect;
+  using Rgba = ui_paint::Rgba;
+  using Radii = ui_paint::Radii;
+  void fill_rect(Rect, Rgba) override {}
+  void fill_rounded_rect(Rect, Radii, Rgba) override {}
+  void stroke_rect(Rect, float, Rgba) override {}
+  void bordered_rounded_rect(Rect, float, Radii, Rgba, Rgba) override {}
+  std::pair<Rect, float> inset_rect(Rect r, float w) override { return {r, w}; }
+  void text(const text_engine::Buffer&, float, float, Rect, Rgba) override {}
+  void icon(std::string_view, Rect, Rect, Rgba) override {}
+  void embed(std::uint32_t, Rect, void*) override {}
+  void placeholder(ui_paint::PlaceholderTag, Rect, Rect) override {}
+  void image(std::uint64_t, Rect, Rect, float, float) override {}
+  void layer_fill_rounded_rect(Rect, Radii, Rgba) override {}
+  void layer_bordered_rounded_rect(Rect, float, Radii, Rgba, Rgba) override {}
+  void hairline(Rect, Rgba) override {}
+  void stroke_polyline(std::span<const ui_paint::Point>, float, Rect, Rgba) override {}
+  void fill_triangle(std::array<ui_paint::Point, 3>, std::array<Rgba, 3>, Rect) override {}
+};
+
+// A document of at least `bytes` bytes.
+std::string document_of(std::size_t bytes) {
+  std::size_t rows = 2000;
+  std::string d = document(rows, 0);
+  while (d.size() < bytes) d = document(rows = rows * 2, 0);
+  return d;
+}
+
+// The first show of a payload in a fresh window, the way the application
+// drives it: the ask, then frames of on_due, layout, animate, prepare and
+// paint until the result is adopted and the payload tabs have settled. Every
+// frame-thread step (paint included, over a painter that draws nothing) is
+// timed on its own; the longest is the figure (it must
+// stay under one 16 ms frame for any payload up to 10 MB).
+void BM_FirstShowLongestFrameStep(benchmark::State& state) {
+  auto& fonts = test_fonts();
+  // Kind 0: a data document (the Data tab); 1: JSON but no document (the
+  // Tree tab's parse and layout); 2: text that is no JSON (Raw only).
+  std::string text = document_of(std::size_t(state.range(0)) << 20);
+  if (state.range(1) == 1) text = R"({"wrapped":)" + text + "}";
+  if (state.range(1) == 2) text.insert(0, "not json ");
+  const auto payload = std::make_shared<const std::string>(std::move(text));
+  ui_shell::WorkerPool pool = ui_shell::WorkerPool::create(2, "bench-inspector", [] {});
+  double longest_ms = 0, ask_ms = 0;
+  const char* longest_step = "none";
+  NullPaint painter;
+  std::uint64_t frames = 0, loading_frames = 0;
+  auto timed = [&](const char* name, auto&& step) {
+    const auto t0 = std::chrono::steady_clock::now();
+    step();
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    if (ms > longest_ms) {
+      longest_ms = ms;
+      longest_step = name;
+    }
+    return ms;
+  };
+  for (auto _ : state) {
+    auto window = std::make_unique<InspectorWindow>(fonts, [] { return WindowLook{}; });
+    window->with_pool(pool);
+    ask_ms = std::max(ask_ms, timed("inspect_event", [&] {
+                        window->inspect_event(ResolveAsk{hub::EventHeader{}, payload}, fonts);
+                      }));
+    int settled = 0;
+    while (settled < 20) {
+      timed("on_due", [&] { window->on_due(fonts); });
+      timed("layout", [&] { window->layout(Rect{0, 0, 1280, 800}); });
+      timed("animate", [&] { window->animate(1.f / 60, fonts); });
+      timed("prepare", [&] { window->prepare(fonts, 1); });
+      timed("paint", [&] {
+        window->paint(painter, fonts);
+        window->paint_overlay(painter, fonts);
+      });
+      ++frames;
+      if (window->busy()) ++loading_frames;
+      settled = window->in_flight() ? 0 : settled + 1;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    // Released off the clock: the window's own teardown is no show step.
+    window.reset();
+  }
+  state.counters["payload_bytes"] = static_cast<double>(payload->size());
+  state.counters["longest_step_ms"] = longest_ms;
+  state.counters["ask_ms"] = ask_ms;
+  state.counters["frames"] = static_cast<double>(frames);
+  state.counters["loading_frames"] = static_cast<double>(loading_frames);
+  state.SetLabel(std::string("longest: ") + longest_step);
+}
+BENCHMARK(BM_FirstShowLongestFrameStep)
+    ->ArgsProduct({{1, 10}, {0, 1, 2}})
+    ->ArgNames({"MB", "kind"})
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
 wire::FeedFire fire(const std::string& text, std::string id, std::uint64_t at) {
   auto doc = tavrin_dataview::wire::decode_document(text);
