@@ -118,6 +118,19 @@ Events click_add_channel(ui_shell::App& app) {
   return {};
 }
 
+// A named key pressed and released.
+Events named_key(std::uint32_t key) {
+  Events out;
+  for (const bool pressed : {true, false}) {
+    ShellInputEvent e;
+    e.kind = K::Key;
+    e.key.named = key;
+    e.key.pressed = pressed;
+    out.push_back(std::move(e));
+  }
+  return out;
+}
+
 // 5. The channel's name typed into the dialog, then Enter.
 Events type_channel(ui_shell::App&) {
   Events out;
@@ -136,13 +149,7 @@ Events type_channel(ui_shell::App&) {
       out.push_back(std::move(e));
     }
   }
-  for (const bool pressed : {true, false}) {
-    ShellInputEvent e;
-    e.kind = K::Key;
-    e.key.named = window_loop::key::kEnter;
-    e.key.pressed = pressed;
-    out.push_back(std::move(e));
-  }
+  for (ShellInputEvent& e : named_key(window_loop::key::kEnter)) out.push_back(std::move(e));
   return out;
 }
 
@@ -150,17 +157,7 @@ bool modal_active(ui_shell::App& app) { return main_dashboards(app)->viewer().mo
 
 // 6. The new channel's "Who can see this?" question, answered with Escape
 // ("Just me").
-Events answer_who_can_see(ui_shell::App&) {
-  Events out;
-  for (const bool pressed : {true, false}) {
-    ShellInputEvent e;
-    e.kind = K::Key;
-    e.key.named = window_loop::key::kEscape;
-    e.key.pressed = pressed;
-    out.push_back(std::move(e));
-  }
-  return out;
-}
+Events answer_who_can_see(ui_shell::App&) { return named_key(window_loop::key::kEscape); }
 
 // The channel's rail row, found as the pointer would.
 std::optional<std::pair<float, float>> channel_row(ui_shell::App& app) {

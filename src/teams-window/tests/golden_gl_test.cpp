@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <thread>
 #include <variant>
 
@@ -70,6 +71,16 @@ class TeamsWindowGolden : public gpu_testing::GlDeviceTest {
       if (t.name == name) return t.id;
     return 0;
   }
+  // The mock's window, native, with the "quant" team shown.
+  std::unique_ptr<TeamsWindow> quant_window(const std::shared_ptr<team_slot::TeamFeed>& feed,
+                                            const identity_core::Directory& directory) {
+    auto w = std::make_unique<TeamsWindow>(feed, &directory, test_fonts());
+    w->set_native(true);
+    run_frames(*w, *feed, 3);
+    w->show_team(team(*feed, "quant"));
+    run_frames(*w, *feed, 2);
+    return w;
+  }
   void select_member(TeamsWindow& w, const std::string& email) {
     auto& fonts = test_fonts();
     for (const auto& r : w.pane().page_rows())
@@ -85,11 +96,8 @@ class TeamsWindowGolden : public gpu_testing::GlDeviceTest {
 TEST_F(TeamsWindowGolden, MockTeamsListWithQuantSelected) {
   auto feed = team_slot::TeamFeed::seeded_mock();
   const identity_core::Directory directory = seeded_directory();
-  TeamsWindow w(feed, &directory, test_fonts());
-  w.set_native(true);
-  run_frames(w, *feed, 3);
-  w.show_team(team(*feed, "quant"));
-  run_frames(w, *feed, 2);
+  const auto window = quant_window(feed, directory);
+  TeamsWindow& w = *window;
   select_member(w, "piet.de.vries@tavrin.example");
   run_frames(w, *feed, 20);
   ASSERT_EQ(w.pane().heading_text(), "quant");
@@ -126,11 +134,8 @@ TEST_F(TeamsWindowGolden, MockPeopleList) {
 TEST_F(TeamsWindowGolden, MemberSearchSuggestionsAndTheHoveredSplitter) {
   auto feed = team_slot::TeamFeed::seeded_mock();
   const identity_core::Directory directory = seeded_directory();
-  TeamsWindow w(feed, &directory, test_fonts());
-  w.set_native(true);
-  run_frames(w, *feed, 3);
-  w.show_team(team(*feed, "quant"));
-  run_frames(w, *feed, 2);
+  const auto window = quant_window(feed, directory);
+  TeamsWindow& w = *window;
   const Rect field = w.pane().member_search.field.rect;
   ASSERT_GT(field.width, 0);
   w.pointer_down(field.x + 10, field.y + field.height / 2, test_fonts());
