@@ -3,12 +3,15 @@
 // the frame thread; and the work itself (resolve and changes) by table.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <future>
 #include <mutex>
 #include <thread>
 
 #include "support.hpp"
+#include "text-engine/buffer.hpp"
+#include "ui-paint/paint.hpp"
 #include "ui-shell/worker.hpp"
 
 namespace inspector_window {
@@ -86,6 +89,60 @@ TEST_F(PoolTest, ResolveRunsOnThePoolAndIsAdoptedOnDue) {
   ASSERT_EQ(window.inspect().tab(), hub::inspect::kRaw);
   EXPECT_FALSE(window.inspect().has_markdown());
   ASSERT_TRUE(tick_until(window, [&] { return window.inspect().has_markdown(); }));
+}
+
+// Keeps the texts a paint drew, nothing else.
+class TextRecorder final : public ui_paint::Paint {
+ public:
+  using Rgba = ui_paint::Rgba;
+  using Radii = ui_paint::Radii;
+  std::vector<std::string> texts;
+  void fill_rect(Rect, Rgba) override {}
+  void fill_rounded_rect(Rect, Radii, Rgba) override {}
+  void stroke_rect(Rect, float, Rgba) override {}
+  void bordered_rounded_rect(Rect, float, Radii, Rgba, Rgba) override {}
+  std::pair<Rect, float> inset_rect(Rect r, float w) override { return {r, w}; }
+  void text(const text_engine::Buffer& b, float, float, Rect, Rgba) override { texts.push_back(b.text()); }
+  void icon(std::string_view, Rect, Rect, Rgba) override {}
+  void embed(std::uint32_t, Rect, void*) override {}
+  void placeholder(ui_paint::PlaceholderTag, Rect, Rect) override {}
+  void image(std::uint64_t, Rect, Rect, float, float) override {}
+  void layer_fill_rounded_rect(Rect, Radii, Rgba) override {}
+  void layer_bordered_rounded_rect(Rect, float, Radii, Rgba, Rgba) override {}
+  void hairline(Rect, Rgba) override {}
+  void stroke_polyline(std::span<const ui_paint::Point>, float, Rect, Rgba) override {}
+  void fill_triangle(std::array<ui_paint::Point, 3>, std::array<Rgba, 3>, Rect) override {}
+};
+
+// The first show of a payload decodes and builds nothing on the frame
+// thread: while the pool has not run the ask, frames go on with the window
+// open in its loading state (no body, no pane, the payload tabs not
+// current), and the result lands on a later on_due.
+TEST_F(PoolTest, TheFirstShowDecodesOnThePoolAndFramesShowLoadingMeanwhile) {
+  std::vector<std::pair<std::string, double>> leaves;
+  for (int i = 0; i < 2000; ++i) leaves.emplace_back("leaf-" + std::to_string(i), i);
+  std::promise<void> gate = block_worker();
+  window.inspect_event(resolve_ask(9, document(leaves)), fonts);
+  for (int frame = 0; frame < 3; ++frame) {
+    EXPECT_FALSE(window.on_due(fonts)) << "nothing to adopt while the pool holds the ask";
+    window.layout(kScreen);
+    window.animate(1.f / 60, fonts);
+    window.prepare(fonts, 1);
+  }
+  EXPECT_TRUE(window.is_open());
+  EXPECT_TRUE(window.busy());
+  EXPECT_EQ(window.pane(), nullptr) << "no view built on the frame thread";
+  EXPECT_EQ(window.body().text, nullptr) << "no body parsed on the frame thread";
+  EXPECT_EQ(window.body().tree, nullptr);
+  TextRecorder painter;
+  window.paint(painter, fonts);
+  EXPECT_NE(std::find(painter.texts.begin(), painter.texts.end(), "Loading payload\u2026"), painter.texts.end())
+      << "the window shows its loading state";
+  gate.set_value();
+  ASSERT_TRUE(tick_until(window, [&] { return !window.busy(); }));
+  ASSERT_NE(window.pane(), nullptr);
+  ASSERT_NE(window.body().text, nullptr);
+  EXPECT_EQ(window.inspect().tab(), hub::inspect::kData);
 }
 
 TEST_F(PoolTest, ChangesRunOnThePool) {
