@@ -8,11 +8,13 @@ private Xvfb, lets the corpus settle, then drives the pointer through the X
 test extension: the cylinder dragged for SECONDS (default 15), a click on
 its front card (the dashboard opens flat), the flat dashboard scrolled with
 the wheel for SECONDS. For each phase it prints the main thread's CPU time
-(utime + stime of /proc/PID/task/PID/stat), the frames it drew (the frame
-thread's "[perf] ui 120 turns" lines that landed in the phase: whole
-periods only, so the count is a lower bound and the per-frame figure is
-given as a range) and the lines' own cpu/turn means; VmRSS at
-"init complete" and 5 s later. Needs Xvfb, libX11 and libXtst.
+(utime + stime of /proc/PID/task/PID/stat), the frames it published (the
+"packets N published" of the frame thread's "[perf] ui 120 turns" lines
+that landed in the phase; a turn that published nothing, counted there as
+publish.skipped, is no frame; whole periods only, so the count is a lower
+bound and the per-frame figure is given as a range), the lines' own
+cpu/turn means and the 1-minute load average; VmRSS at "init complete"
+and 5 s later. Needs Xvfb, libX11 and libXtst.
 """
 import ctypes, math, os, re, shutil, subprocess, sys, tempfile, time
 
@@ -69,13 +71,22 @@ def phase(name, act):
     c0, w0 = main_cpu(), time.time()
     act()
     c1, w1 = main_cpu(), time.time()
-    lines = [(m.group(1), float(m.group(2))) for m in
-             re.finditer(r"\[perf\] ui 120 turns \(([^,]*), [^)]*\): cpu/turn mean ([\d.]+)", log()[mark:])]
-    n = 120 * len(lines)
+    # Only turns that published a frame count as frames: a turn that woke
+    # and published nothing (publish.skipped) spends CPU but drew nothing,
+    # so counting it lowered the per-frame figure.
+    lines = [(m.group(1), float(m.group(2)), int(m.group(3)), int(m.group(4))) for m in re.finditer(
+        r"\[perf\] ui 120 turns \(([^,]*), [^)]*\): cpu/turn mean ([\d.]+).*?\| packets (\d+) published .*?"
+        r"\| publish\.skipped (\d+)", log()[mark:])]
+    n = sum(p for _, _, p, _ in lines)
+    skipped = sum(k for _, _, _, k in lines)
     cpu = c1 - c0
-    span = "%.2f-%.2f ms/frame" % (1000 * cpu / (n + 120), 1000 * cpu / n) if n else "no period line"
-    print("%s: %.1f s, main thread %.2f s CPU, %d+ frames (%s), %s; period means %s" %
-          (name, w1 - w0, cpu, n, ", ".join(sorted({m for m, _ in lines})), span, [v for _, v in lines]),
+    # Whole periods only: the turns before the first and after the last
+    # line (fewer than one period's 120 between them) may have published too.
+    span = "%.2f-%.2f ms/published frame" % (1000 * cpu / (n + 120), 1000 * cpu / n) if n else "no period line"
+    print("%s: %.1f s, main thread %.2f s CPU, %d+ published frames in %d whole-period turns (%d published "
+          "nothing) (%s), %s; period cpu/turn means %s; load average (1 min) %.2f" %
+          (name, w1 - w0, cpu, n, 120 * len(lines), skipped, ", ".join(sorted({m for m, _, _, _ in lines})), span,
+           [v for _, v, _, _ in lines], os.getloadavg()[0]),
           flush=True)
 
 
