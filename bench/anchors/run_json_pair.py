@@ -5,6 +5,15 @@ other way round), medians over the rounds, the ratios and the load. When
 json_anchor has simdjson, the document and the spans are also given as
 ratios to simdjson's DOM parse in the same process (median of the rounds).
 
+Before any ratio, every round's answers are checked: both sides must report
+the same page bytes and event count (else the difference is printed and the
+script exits 1 with no ratio). The document is timed in two named scopes,
+like for like: parse only (neither side frees inside the clock; Node's
+earlier garbage is collected before its clock) and parse and free (ours
+destroyed inside the clock against Node's parse plus a full collection of
+its own garbage). Every figure carries the 1-minute load average of the
+runs it came from.
+
   run_json_pair.py JSON_ANCHOR [ROUNDS] [--before OTHER_ANCHOR]
 
 With --before, a second json_anchor (an earlier build of the layer) takes
@@ -35,40 +44,80 @@ with tempfile.TemporaryDirectory() as tmp:
         for side in sides if r % 2 == 0 else list(reversed(sides)):
             loads.append(os.getloadavg()[0])
             if side == "node":
-                cmd = ["node", os.path.join(here, "json_parse.mjs"), page]
+                cmd = ["node", "--expose-gc", os.path.join(here, "json_parse.mjs"), page]
             else:
                 cmd = [anchor if side == "ours" else before]
             out = subprocess.run(cmd, capture_output=True, text=True, check=True).stdout
             rec = json.loads(out.strip().splitlines()[-1])
+            rec["load1"] = loads[-1]
             runs[side].append(rec)
             print(side, r, json.dumps(rec), file=sys.stderr, flush=True)
+        # Both sides must have read the same page to the same answer
+        # before any ratio means anything.
+        for side in [s for s in sides if s != "node"]:
+            a, b = runs[side][-1], runs["node"][-1]
+            wrong = [f"{k}: {side} {a.get(k)!r}, Node {b.get(k)!r}" for k in ("bytes", "events")
+                     if a.get(k) != b.get(k)]
+            if a.get("failed"):
+                wrong.append(f"{side}: a parse failed")
+            if wrong:
+                print(f"round {r}: {side} and Node answer differently; no ratio printed", file=sys.stderr)
+                for line in wrong:
+                    print("  " + line, file=sys.stderr)
+                sys.exit(1)
 
 def med(side, key):
     vals = [x[key] for x in runs[side] if key in x]
     return statistics.median(vals) if vals else None
 
+def load_of(side):
+    return statistics.median(x["load1"] for x in runs[side])
+
+
+def figure(value, *on):
+    # Every figure with the 1-minute load average of the runs it came from.
+    return {"value": value, "load1": statistics.median(load_of(s) for s in on)}
+
+
 node = med("node", "document_ms")
-summary = {"load1": statistics.median(loads), "node_document_ms": node}
+node_gc = med("node", "document_gc_ms")
+summary = {"load1": statistics.median(loads), "load1_min": min(loads), "load1_max": max(loads),
+           "checked": {k: runs["ours"][0][k] for k in ("bytes", "events")},
+           "node_document_ms": figure(node, "node"), "node_document_gc_ms": figure(node_gc, "node")}
 for key in ("document_ms", "document_free_ms", "spans_ms", "spans_gb_per_s", "simdjson_ms"):
     summary[key] = med("ours", key)
-summary["ratio_document_to_node"] = summary["document_ms"] / node
-summary["ratio_document_free_to_node"] = summary["document_free_ms"] / node
+# Like for like, both scopes named: "parse only" leaves the result unfreed
+# on both sides (ours freed after the clock, Node's earlier garbage
+# collected before it and its own left); "parse and free" frees it inside
+# the clock on both sides (ours destroyed, Node's dropped and collected).
+summary["scopes"] = {
+    "ratio_document_to_node": "parse only: json::parse vs JSON.parse, neither side frees inside the clock",
+    "ratio_document_free_to_node_gc": "parse and free: json::parse and its destruction vs JSON.parse plus "
+                                      "a full collection of its own garbage, both inside the clock"}
+summary["ratio_document_to_node"] = figure(summary["document_ms"] / node, "ours", "node")
+summary["ratio_document_free_to_node_gc"] = figure(summary["document_free_ms"] / node_gc, "ours", "node")
+for key in ("document_ms", "document_free_ms", "spans_ms", "spans_gb_per_s", "simdjson_ms"):
+    if summary[key] is not None:
+        summary[key] = figure(summary[key], "ours")
 if summary["simdjson_ms"]:
-    summary["ratio_simdjson_to_node"] = summary["simdjson_ms"] / node
+    summary["ratio_simdjson_to_node"] = figure(summary["simdjson_ms"]["value"] / node, "ours", "node")
     # Against simdjson's DOM parse of the same bytes in the same process,
     # round by round, then the median: the two figures share each round's
     # conditions.
     for key in ("document_ms", "spans_ms"):
         ratios = [x[key] / x["simdjson_ms"] for x in runs["ours"] if x.get("simdjson_ms")]
-        summary["ratio_" + key[:-3] + "_to_simdjson"] = statistics.median(ratios)
+        summary["ratio_" + key[:-3] + "_to_simdjson"] = figure(statistics.median(ratios), "ours")
 if before:
-    for key in ("document_ms", "document_free_ms", "spans_ms", "simdjson_ms"):
-        summary["before_" + key] = med("before", key)
-    summary["ratio_before_document_to_node"] = summary["before_document_ms"] / node
-    summary["ratio_document_to_before"] = summary["document_ms"] / summary["before_document_ms"]
-    summary["ratio_spans_to_before"] = summary["spans_ms"] / summary["before_spans_ms"]
+    b = {key: med("before", key) for key in ("document_ms", "document_free_ms", "spans_ms", "simdjson_ms")}
+    for key, value in b.items():
+        if value is not None:
+            summary["before_" + key] = figure(value, "before")
+    summary["ratio_before_document_to_node"] = figure(b["document_ms"] / node, "before", "node")
+    summary["ratio_before_document_free_to_node_gc"] = figure(b["document_free_ms"] / node_gc, "before", "node")
+    summary["ratio_document_to_before"] = figure(summary["document_ms"]["value"] / b["document_ms"], "ours", "before")
+    summary["ratio_spans_to_before"] = figure(summary["spans_ms"]["value"] / b["spans_ms"], "ours", "before")
     for key in ("document_ms", "spans_ms"):
         ratios = [x[key] / x["simdjson_ms"] for x in runs["before"] if x.get("simdjson_ms")]
         if ratios:
-            summary["ratio_before_" + key[:-3] + "_to_simdjson"] = statistics.median(ratios)
+            summary["ratio_before_" + key[:-3] + "_to_simdjson"] = figure(statistics.median(ratios), "before")
 print(json.dumps({"rounds": rounds, "summary": summary, "runs": runs}, indent=1))
