@@ -73,7 +73,7 @@ TeamsPane::TeamsPane(FontSystem& fonts) : list_grid(table::Table::make()), membe
   delete_team.icon = "trash";
   admin_button.icon = "lock";
   // The icon set has no "manager" artwork; the person icon stands in.
-  manager_button.icon = "user";
+  manager_button.icon = "manager";
   needs_paint = true;
   caret_shown_ = true;
   restyle_widgets(fonts);

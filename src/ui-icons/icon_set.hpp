@@ -1,5 +1,5 @@
 #pragma once
-// The built-in icon set: 85 single-colour vector drawings by kebab-case name.
+// The built-in icon set: 86 single-colour vector drawings by kebab-case name.
 //
 // `IconSet::build` parses and tessellates every embedded SVG document once
 // (at start-up, by whichever component keeps a set) into resolution-
@@ -21,11 +21,12 @@
 
 namespace ui_icons {
 
-inline constexpr std::size_t kIconCount = 85;
+inline constexpr std::size_t kIconCount = 86;
 
-// The icon names in index order. The last two ("columns" and
-// "arrow-counter-clockwise") are drawn by the data view's configuration
-// dialog; they follow the first 83 so that every earlier index stays.
+// The icon names in index order. "columns" and "arrow-counter-clockwise"
+// are drawn by the data view's configuration dialog and "manager" by the
+// Teams pane's manager button; they follow the first 83 so that every
+// earlier index stays.
 inline constexpr std::array<std::string_view, kIconCount> kIconNames = {
     "caret-right", "caret-down", "x", "plus", "dots-three", "corners-out", "arrow-square-out",
     "arrows-out-simple", "arrows-in-simple", "arrow-square-in", "house", "minus", "corners-in", "minus-bold",
@@ -39,7 +40,7 @@ inline constexpr std::array<std::string_view, kIconCount> kIconNames = {
     "tree-structure", "brain", "list-bullets", "arrows-out-line-horizontal", "arrows-out-line-vertical",
     "sliders-horizontal", "arrow-clockwise", "users", "shield", "hash", "squares-four", "lightning",
     "buildings", "copy-simple", "clipboard-text", "ostrane-mark", "platform-wordmark", "columns",
-    "arrow-counter-clockwise",
+    "arrow-counter-clockwise", "manager",
 };
 
 class IconSet {

@@ -16,7 +16,7 @@ struct IconSlice {
 };
 
 namespace detail {
-inline constexpr std::size_t kIconSliceCount = 85;
+inline constexpr std::size_t kIconSliceCount = 86;
 extern const char kIconSourceText[];
 extern const std::size_t kIconSourceSize;
 extern const IconSlice kIconSlices[kIconSliceCount];
