@@ -8,9 +8,9 @@
 //  - The Studio opened by a click on the rail shows its header: each of its
 //    four tabs, clicked where it is drawn, becomes the selected one (its
 //    fill lies under the click), and the Hub's slide shows its header too.
-//    The slides' pictures of this run are kept beside the test's files
-//    (slide-*.png), the same pictures as docs/deck-*.png and
-//    docs/studio-*.png show.
+//    The slides' pictures of this run are docs/run-hub.png and
+//    docs/run-studio-*.png (the headers as the scripted scenes' pictures
+//    docs/deck-*.png and docs/studio-*.png show them).
 //  - Share… in the Dashboards window brings the main window, whose dialog it
 //    opens, to the front with the keys, with and without a window manager.
 //  - A user switch while a dashboard is open flat and edited (U, Discard)
@@ -288,10 +288,10 @@ struct StudioTab {
   const char* picture;
 };
 constexpr StudioTab kTabs[] = {
-    {"Define", 637, "slide-studio-define.png"},
-    {"Wire", 741, "slide-studio-wire.png"},
-    {"Run", 832, "slide-studio-run.png"},
-    {"Data", 924, "slide-studio-data.png"},
+    {"Define", 637, "run-studio-define.png"},
+    {"Wire", 741, "run-studio-wire.png"},
+    {"Run", 832, "run-studio-run.png"},
+    {"Data", 924, "run-studio-data.png"},
 };
 constexpr int kCardX = 840, kCardY = 390;
 constexpr int kAddTabX = 287, kAddTabY = 79;
@@ -522,6 +522,8 @@ TEST_F(UserRun, TheSlidesShowTheirHeadersAndShareAndAUserSwitchWorkAsAUserMeetsT
     const auto shot = capture(run.display(), main_);
     ASSERT_TRUE(shot.has_value());
     keep(*shot, tab.picture);
+    tavrin_client::program_run::expect_capture((dir_ / tab.picture).string(),
+                                               ui_paint_testing::docs_picture(tab.picture));
     const Geometry local{0, 0, g->width, g->height};
     const auto runs = selected_runs(*shot, local);
     EXPECT_EQ(runs.size(), 1u) << tab.name << ": the Studio's header shows no selected tab (" << runs.size()
@@ -534,7 +536,11 @@ TEST_F(UserRun, TheSlidesShowTheirHeadersAndShareAndAUserSwitchWorkAsAUserMeetsT
   // The Hub's slide: its "Hub" header band over the whole width, no clocks.
   run.click(*g, kRailX, kHubY);
   std::this_thread::sleep_for(3s);
-  if (const auto shot = capture(run.display(), main_)) keep(*shot, "slide-hub.png");
+  if (const auto shot = capture(run.display(), main_)) {
+    keep(*shot, "run-hub.png");
+    tavrin_client::program_run::expect_capture((dir_ / "run-hub.png").string(),
+                                               ui_paint_testing::docs_picture("run-hub.png"));
+  }
 
   // Back to the dashboards; Share… from the Dashboards window.
   run.click(*g, kRailX, kDashboardY);
