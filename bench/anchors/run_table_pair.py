@@ -77,6 +77,7 @@ for r in range(rounds):
     for side in order:
         loads.append(os.getloadavg()[0])
         rec = run(side)
+        rec["load1"] = loads[-1]
         runs[side].append(rec)
         print(side, r, json.dumps(rec), file=sys.stderr, flush=True)
     for side in [s for s in sides if s != "perspective"]:
@@ -107,5 +108,18 @@ for side in [s for s in sides if s != "perspective"]:
     summary[f"{side}_groupby3_ms_each"] = each
     summary[f"{side}_groupby3_spread"] = max(each) / min(each)
 summary["checked"] = {key: runs["ours"][0][key] for key in EXACT + SUMS}
+# Every figure beside the 1-minute load average of the runs it came from.
+side_load = {side: statistics.median(x["load1"] for x in runs[side]) for side in runs}
+summary["load1_by_side"] = side_load
+summary["figures_with_load1"] = {
+    key: {"value": value, "load1": statistics.median(
+        side_load[s] for s in runs if key.startswith(s + "_") or key.startswith("ratio"))}
+    for key, value in summary.items() if key.endswith("_ms") or key.startswith("ratio")}
+summary["timing"] = {
+    "ours": "table_anchor: each operation once per process, clock from handing over the rows (copied before "
+            "the clock) until the result is built and its rows counted",
+    "perspective": runs["perspective"][0].get("timing", "(table_ops.mjs printed no timing)")}
+print("timing: ours: " + summary["timing"]["ours"], file=sys.stderr)
+print("timing: perspective: " + summary["timing"]["perspective"], file=sys.stderr)
 print(json.dumps({"rounds": rounds, "N": int(n), "perspective": runs["perspective"][0].get("perspective"),
                   "summary": summary, "runs": runs}, indent=1))

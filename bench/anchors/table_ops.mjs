@@ -2,16 +2,18 @@
 // alternates it with table_anchor). The rows are table_anchor's: N rows,
 // a: "A" + i % 20, b: "B" + 0..49, c: "C" + 0..99 (LCG draws), x float in
 // [0, 1000), y integer in [0, 100). Each operation is a view over one table
-// loaded before the clocks (load_ms reports that load), timed from creating
-// the view until its row count and its total row are read:
+// made from the columns before the clocks (load_ms reports that load),
+// timed from creating the view until its row count is read (the total row
+// the check needs is read after the clock):
 //   groupby3  group_by a, b, c; x sum, y count
 //   pivot     group_by a, b; split_by c; x sum, y count
 //   filter    the rows whose x, shown with two decimals, starts with 5..9
 //             (table_anchor's filter "^5|^6|^7|^8|^9"): x rounded to two
 //             decimals in [5, 10), [50, 100) or [500, 1000)
-// A warm-up of each operation on a small table runs first, so the timed
-// runs do not pay for compiling the engine's code. Sums for the check are
-// read after the clocks stop. One JSON line.
+// A warm-up of each operation on a table of the same N runs first, so the
+// timed runs do not pay for compiling the engine's code. Sums for the check
+// are read after the clocks stop. One JSON line, with "timing" saying how
+// it was timed.
 //   PERSPECTIVE_DIR=... node table_ops.mjs [N]
 import { createRequire } from "node:module";
 import { pathToFileURL } from "node:url";
@@ -44,7 +46,6 @@ const rows = (n) => {
   return cols;
 };
 
-const SCHEMA = { a: "string", b: "string", c: "string", x: "float", y: "integer" };
 const KEEP =
   '("x" >= 4.995 and "x" < 9.995) or ("x" >= 49.995 and "x" < 99.995) or "x" >= 499.995';
 const OPS = {
@@ -58,33 +59,47 @@ const cpuMs = () => {
   return (u.user + u.system) / 1000;
 };
 
-// Creates the view and reads what a grid would show first: the row count
-// and the first row (the total row of a grouped view).
+// Times creating the view until its row count is known, the scope
+// table_anchor times (its result built and its rows counted); the first
+// row, which the check reads, is read after the clock stops.
 const timed = async (tbl, config) => {
   const w0 = performance.now(), c0 = cpuMs();
   const view = await tbl.view(config);
   const count = await view.num_rows();
+  const ms = performance.now() - w0, cpu_ms = cpuMs() - c0;
   const first = await view.to_columns({ start_row: 0, end_row: 1 });
-  return { view, count, first, ms: performance.now() - w0, cpu_ms: cpuMs() - c0 };
+  return { view, count, first, ms, cpu_ms };
 };
 
+// The table is made from the columns themselves (perspective.table(data)),
+// as an independent driver over the same rows makes it, not from a schema
+// followed by an update.
 const load = async (n) => {
   const data = rows(n);
   const w0 = performance.now();
-  const tbl = await perspective.table(SCHEMA);
-  await tbl.update(data);
+  const tbl = await perspective.table(data);
   await tbl.size();
   return { tbl, ms: performance.now() - w0 };
 };
 
 const n = Number(process.argv[2] || 1000000);
 {
-  const warm = await load(10000);
+  // The warm-up runs every operation once on a table of the same N, so the
+  // timed runs pay neither for compiling the engine's code nor for growing
+  // its buffers to this size the first time.
+  const warm = await load(n);
   for (const config of Object.values(OPS)) await (await timed(warm.tbl, config)).view.delete();
   await warm.tbl.delete();
 }
 const { tbl, ms: loadMs } = await load(n);
-const out = { N: n, perspective: version, load_ms: loadMs };
+const out = {
+  N: n,
+  perspective: version,
+  load_ms: loadMs,
+  timing:
+    "perspective.table(columns) before the clock; warm-up of every operation on a table of the same N; " +
+    "clock from tbl.view(config) until view.num_rows(); first row read after the clock",
+};
 for (const [name, config] of Object.entries(OPS)) {
   const r = await timed(tbl, config);
   out[name + "_ms"] = r.ms;
