@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "fake_backend.hpp"
+#include "wire_seed.hpp"
 #include "wire_world.hpp"
 
 namespace fake_backend {
@@ -73,11 +74,5 @@ class ProgramWorlds {
 // returned value.
 std::unique_ptr<ProgramWorlds> serve_program_worlds(FakeBackend& backend, ProgramWorldOptions options = {});
 
-// The mock wire's seeded schedules as the wire service lists them: a signal
-// as an "echo" call of its description, a subscription as a data-view
-// request of its spec; an owner is the service's id of the seed's owner
-// (`owners`: seed id to service id), an owner the table lacks stays as
-// seeded.
-std::vector<WireWorldSchedule> mock_wire_schedules(const std::map<std::uint32_t, std::int64_t>& owners);
 
 }  // namespace fake_backend

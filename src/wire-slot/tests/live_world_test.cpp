@@ -15,42 +15,17 @@
 #include "machine-shell/ports.hpp"
 #include "wire-slot/feedcat.hpp"
 #include "wire-slot/wire_slot.hpp"
+#include "wire_seed.hpp"
 #include "wire_world.hpp"
 
 namespace {
 
 using namespace std::chrono_literals;
 
-// A seeded schedule as the world serves it.
-fake_backend::WireWorldSchedule served(const wire::WireSchedule& s) {
-  fake_backend::WireWorldSchedule w;
-  w.id = s.id;
-  w.channel = s.feed.channel;
-  w.topic = s.feed.topic;
-  w.signal = s.is_signal;
-  if (s.is_signal) {
-    std::string input;
-    json::write_string(input, s.description);
-    w.service = "echo";
-    w.parameters = "{\"input\":" + input + "}";
-  } else {
-    w.service = "Keld:dataview:requestData";
-    w.parameters = "{\"requestBody\":" + json::to_text(s.spec->write_json()) + "}";
-  }
-  const auto* cron = std::get_if<wire::Trigger::Cron>(&s.trigger.kind);
-  w.frequency = cron != nullptr ? "CRON" : "PUSH";
-  if (cron != nullptr) w.cron = cron->expression;
-  w.status = std::holds_alternative<wire::ScheduleStatus::Pending>(s.status.kind) ? "PENDING" : "OK";
-  w.next_trigger = s.next_fire.value_or(0);
-  if (s.owner) w.user_id = *s.owner;
-  return w;
-}
-
 TEST(WireSlotLiveWorld, ALiveSlotShowsWhatTheMockSlotShowsAndLandsAPushedFire) {
   const auto seed = wire::MockWire::seed();
   fake_backend::FakeBackend fake;
-  std::vector<fake_backend::WireWorldSchedule> entries;
-  for (const auto& s : seed) entries.push_back(served(s));
+  const std::vector<fake_backend::WireWorldSchedule> entries = fake_backend::mock_wire_schedules({});
   fake_backend::WireWorld world(fake, entries, [](std::string_view t) { return *auth::rest::path_segment(t); });
   world.serve();
 
