@@ -16,6 +16,7 @@
 #include "tavrin-client/deck_host.hpp"
 #include "ui-paint/testing/golden.hpp"
 
+#include "deck_slides.hpp"
 #include "scripted_client.hpp"
 
 namespace tavrin_client {
@@ -44,11 +45,6 @@ std::function<std::vector<ShellInputEvent>(ui_shell::App&)> click_rail(std::stri
     ADD_FAILURE() << "no rail entry " << label;
     return {};
   };
-}
-
-const document_host::Deck* main_deck(ui_shell::App& app) {
-  ClientRoot* root = client_root(app.roots[0]);
-  return root && root->deck ? &root->deck->deck() : nullptr;
 }
 
 // The deck rests on `slide`: no capture awaited, nothing moving.

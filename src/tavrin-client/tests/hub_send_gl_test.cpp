@@ -17,6 +17,7 @@
 #include "tavrin-client/dashboards.hpp"
 #include "tavrin-client/deck_host.hpp"
 
+#include "deck_slides.hpp"
 #include "scripted_client.hpp"
 
 namespace tavrin_client {
@@ -32,17 +33,6 @@ class HubSendInClient : public RunFolder {
  protected:
   HubSendInClient() : RunFolder("TAVRIN_HUB_SEND_DIR", "hub-send") {}
 };
-
-const document_host::Deck* main_deck(ui_shell::App& app) {
-  ClientRoot* root = client_root(app.roots[0]);
-  return root && root->deck ? &root->deck->deck() : nullptr;
-}
-
-hub_slot::HubWindow* hub_window(ui_shell::App& app) {
-  ClientRoot* root = client_root(app.roots[0]);
-  if (root == nullptr || !root->deck) return nullptr;
-  return dynamic_cast<hub_slot::HubWindow*>(root->deck->deck().slide(1));
-}
 
 std::vector<ShellInputEvent> click_at(float x, float y) {
   return {pointer(K::PointerMoved, x, y), pointer(K::PointerDown, x, y), pointer(K::PointerUp, x, y)};

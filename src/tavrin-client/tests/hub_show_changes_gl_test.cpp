@@ -23,6 +23,7 @@
 #include "tavrin-client/inspector_host.hpp"
 #include "wire-slot/wire_slot.hpp"
 
+#include "deck_slides.hpp"
 #include "scripted_client.hpp"
 
 namespace tavrin_client {
@@ -40,17 +41,6 @@ class HubShowChanges : public RunFolder {
  protected:
   HubShowChanges() : RunFolder("TAVRIN_HUB_SHOW_CHANGES_DIR", "hub-show-changes") {}
 };
-
-const document_host::Deck* main_deck(ui_shell::App& app) {
-  ClientRoot* root = client_root(app.roots[0]);
-  return root && root->deck ? &root->deck->deck() : nullptr;
-}
-
-hub_slot::HubWindow* hub_window(ui_shell::App& app) {
-  ClientRoot* root = client_root(app.roots[0]);
-  if (root == nullptr || !root->deck) return nullptr;
-  return dynamic_cast<hub_slot::HubWindow*>(root->deck->deck().slide(1));
-}
 
 // The window point of a point of the Hub slide's body.
 std::pair<float, float> on_window(ui_shell::App& app, float x, float y) {
