@@ -16,6 +16,7 @@
 #include "tavrin-dataview/feed_document.hpp"
 #include "tavrin-dataview/rows.hpp"
 #include "text-engine/testing/fonts.hpp"
+#include "ui-paint/testing/null_paint.hpp"
 #include "ui-paint/paint.hpp"
 #include "ui-shell/worker.hpp"
 
@@ -89,27 +90,7 @@ void BM_ResolveOneMegabyteOnThePool(benchmark::State& state) {
 BENCHMARK(BM_ResolveOneMegabyteOnThePool)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
 // A painter that draws nothing: the frame's paint walk is timed, not a GPU.
-class NullPaint final : public ui_paint::Paint {
- public:
-  using Rect = ui_paint::Rect;
-  using Rgba = ui_paint::Rgba;
-  using Radii = ui_paint::Radii;
-  void fill_rect(Rect, Rgba) override {}
-  void fill_rounded_rect(Rect, Radii, Rgba) override {}
-  void stroke_rect(Rect, float, Rgba) override {}
-  void bordered_rounded_rect(Rect, float, Radii, Rgba, Rgba) override {}
-  std::pair<Rect, float> inset_rect(Rect r, float w) override { return {r, w}; }
-  void text(const text_engine::Buffer&, float, float, Rect, Rgba) override {}
-  void icon(std::string_view, Rect, Rect, Rgba) override {}
-  void embed(std::uint32_t, Rect, void*) override {}
-  void placeholder(ui_paint::PlaceholderTag, Rect, Rect) override {}
-  void image(std::uint64_t, Rect, Rect, float, float) override {}
-  void layer_fill_rounded_rect(Rect, Radii, Rgba) override {}
-  void layer_bordered_rounded_rect(Rect, float, Radii, Rgba, Rgba) override {}
-  void hairline(Rect, Rgba) override {}
-  void stroke_polyline(std::span<const ui_paint::Point>, float, Rect, Rgba) override {}
-  void fill_triangle(std::array<ui_paint::Point, 3>, std::array<Rgba, 3>, Rect) override {}
-};
+using ui_paint_testing::NullPaint;
 
 // A document of at least `bytes` bytes.
 std::string document_of(std::size_t bytes) {

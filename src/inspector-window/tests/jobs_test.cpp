@@ -11,6 +11,7 @@
 
 #include "support.hpp"
 #include "text-engine/buffer.hpp"
+#include "ui-paint/testing/null_paint.hpp"
 #include "ui-paint/paint.hpp"
 #include "ui-shell/worker.hpp"
 
@@ -92,26 +93,10 @@ TEST_F(PoolTest, ResolveRunsOnThePoolAndIsAdoptedOnDue) {
 }
 
 // Keeps the texts a paint drew, nothing else.
-class TextRecorder final : public ui_paint::Paint {
+class TextRecorder final : public ui_paint_testing::NullPaint {
  public:
-  using Rgba = ui_paint::Rgba;
-  using Radii = ui_paint::Radii;
   std::vector<std::string> texts;
-  void fill_rect(Rect, Rgba) override {}
-  void fill_rounded_rect(Rect, Radii, Rgba) override {}
-  void stroke_rect(Rect, float, Rgba) override {}
-  void bordered_rounded_rect(Rect, float, Radii, Rgba, Rgba) override {}
-  std::pair<Rect, float> inset_rect(Rect r, float w) override { return {r, w}; }
   void text(const text_engine::Buffer& b, float, float, Rect, Rgba) override { texts.push_back(b.text()); }
-  void icon(std::string_view, Rect, Rect, Rgba) override {}
-  void embed(std::uint32_t, Rect, void*) override {}
-  void placeholder(ui_paint::PlaceholderTag, Rect, Rect) override {}
-  void image(std::uint64_t, Rect, Rect, float, float) override {}
-  void layer_fill_rounded_rect(Rect, Radii, Rgba) override {}
-  void layer_bordered_rounded_rect(Rect, float, Radii, Rgba, Rgba) override {}
-  void hairline(Rect, Rgba) override {}
-  void stroke_polyline(std::span<const ui_paint::Point>, float, Rect, Rgba) override {}
-  void fill_triangle(std::array<ui_paint::Point, 3>, std::array<Rgba, 3>, Rect) override {}
 };
 
 // The first show of a payload decodes and builds nothing on the frame
