@@ -8,9 +8,10 @@
 //  - The Studio opened by a click on the rail shows its header: each of its
 //    four tabs, clicked where it is drawn, becomes the selected one (its
 //    fill lies under the click), and the Hub's slide shows its header too.
-//    The slides' pictures of this run are docs/run-hub.png and
-//    docs/run-studio-*.png (the headers as the scripted scenes' pictures
-//    docs/deck-*.png and docs/studio-*.png show them).
+//    The slides' pictures of this run are docs/run-studio-*.png and, for
+//    the Hub, docs/deck-launcher-hub.png, which the deck switching run also
+//    draws (the headers as the scripted scenes' pictures docs/deck-*.png
+//    and docs/studio-*.png show them).
 //  - Share… in the Dashboards window brings the main window, whose dialog it
 //    opens, to the front with the keys, with and without a window manager.
 //  - A user switch while a dashboard is open flat and edited (U, Discard)
@@ -539,7 +540,7 @@ TEST_F(UserRun, TheSlidesShowTheirHeadersAndShareAndAUserSwitchWorkAsAUserMeetsT
   if (const auto shot = capture(run.display(), main_)) {
     keep(*shot, "run-hub.png");
     tavrin_client::program_run::expect_capture((dir_ / "run-hub.png").string(),
-                                               ui_paint_testing::docs_picture("run-hub.png"));
+                                               ui_paint_testing::docs_picture("deck-launcher-hub.png"));
   }
 
   // Back to the dashboards; Share… from the Dashboards window.
