@@ -340,7 +340,8 @@ void AccessMachine::on_reply(std::uint64_t job_id, AccessReply reply) {
   std::vector<std::uint64_t> follow_ups;
 
   if (std::holds_alternative<access_job::Me>(job)) {
-    auto& r = std::get<reply::IdentityReply>(reply).result;
+    auto& whole = std::get<reply::IdentityReply>(reply);
+    auto& r = whole.result;
     if (r) {
       me_ = r->id;
       me_retry_.clear();
@@ -349,16 +350,17 @@ void AccessMachine::on_reply(std::uint64_t job_id, AccessReply reply) {
       base::log::warn(kMachineLog,
                       "[tavrin-access] the identity fetch failed ({}); grants ride the 0-means-me route -- trying again "
                       "in {} ms",
-                      r.error().debug(), due - now_);
+                      base::log_safe(wire::failure_note(whole.failure, r.error())), due - now_);
     }
     fetch({FetchKey::Kind::RoleList});
     fetch({FetchKey::Kind::MyGrants});
     return advance_waiters(job_id, {});
   }
   if (std::holds_alternative<access_job::Roles>(job)) {
-    auto& r = std::get<reply::RoleList>(reply).result;
+    auto& whole = std::get<reply::RoleList>(reply);
+    auto& r = whole.result;
     if (!r) {
-      fetch_failed(FetchKey{FetchKey::Kind::RoleList}, "the role list failed", r.error());
+      fetch_failed(FetchKey{FetchKey::Kind::RoleList}, "the role list failed", wire::failure_note(whole.failure, r.error()));
       role_list_applied_ = true;
       reload_lists_ = false;
       return advance_waiters(job_id, {});
@@ -374,7 +376,8 @@ void AccessMachine::on_reply(std::uint64_t job_id, AccessReply reply) {
     return advance_waiters(job_id, follow_ups);
   }
   if (auto* m = std::get_if<access_job::Members>(&job)) {
-    auto& r = std::get<reply::MemberList>(reply).result;
+    auto& whole = std::get<reply::MemberList>(reply);
+    auto& r = whole.result;
     std::vector<Member> list;
     const FetchKey key{FetchKey::Kind::Members, m->role};
     const bool was_missing = retries_.missing(key);
@@ -382,7 +385,7 @@ void AccessMachine::on_reply(std::uint64_t job_id, AccessReply reply) {
       list = std::move(*r);
       retries_.clear(key);
     } else {
-      fetch_failed(key, fmt::format("members of role {} failed", m->role), r.error());
+      fetch_failed(key, fmt::format("members of role {} failed", m->role), wire::failure_note(whole.failure, r.error()));
     }
     // The missing note changes the published world even when the list
     // (empty either way) does not.
@@ -404,7 +407,8 @@ void AccessMachine::on_reply(std::uint64_t job_id, AccessReply reply) {
     return advance_waiters(job_id, follow_ups);
   }
   if (auto* g = std::get_if<access_job::Grants>(&job)) {
-    auto& r = std::get<reply::GrantList>(reply).result;
+    auto& whole = std::get<reply::GrantList>(reply);
+    auto& r = whole.result;
     std::vector<Grant> list;
     const FetchKey key{FetchKey::Kind::Grants, g->role};
     const bool was_missing = retries_.missing(key);
@@ -412,7 +416,7 @@ void AccessMachine::on_reply(std::uint64_t job_id, AccessReply reply) {
       list = std::move(*r);
       retries_.clear(key);
     } else {
-      fetch_failed(key, fmt::format("grants of role {} failed", g->role), r.error());
+      fetch_failed(key, fmt::format("grants of role {} failed", g->role), wire::failure_note(whole.failure, r.error()));
     }
     if (was_missing != retries_.missing(key) && !follow_up) republish_world_ = true;
     if (const auto it_role = roles_.find(g->role); it_role != roles_.end()) {
@@ -425,7 +429,8 @@ void AccessMachine::on_reply(std::uint64_t job_id, AccessReply reply) {
     return advance_waiters(job_id, {});
   }
   if (std::holds_alternative<access_job::MyGrants>(job)) {
-    auto& r = std::get<reply::GrantList>(reply).result;
+    auto& whole = std::get<reply::GrantList>(reply);
+    auto& r = whole.result;
     std::vector<Grant> list;
     const FetchKey key{FetchKey::Kind::MyGrants};
     const bool was_missing = retries_.missing(key);
@@ -433,7 +438,7 @@ void AccessMachine::on_reply(std::uint64_t job_id, AccessReply reply) {
       list = std::move(*r);
       retries_.clear(key);
     } else {
-      fetch_failed(key, "my grants failed", r.error());
+      fetch_failed(key, "my grants failed", wire::failure_note(whole.failure, r.error()));
     }
     if (was_missing != retries_.missing(key) && !follow_up) republish_world_ = true;
     const bool changed = !my_grants_ || *my_grants_ != list;
@@ -572,11 +577,11 @@ void AccessMachine::answer_waiter(const Waiter& w) {
 
 // ---- settle ------------------------------------------------------------------------------------------
 
-void AccessMachine::fetch_failed(FetchKey key, std::string_view what, const AccessError& error) {
+void AccessMachine::fetch_failed(FetchKey key, std::string_view what, std::string_view failure) {
   const bool was_missing = retries_.missing(key);
   const std::int64_t due = retries_.failed(key, now_);
-  base::log::warn(kMachineLog, "[tavrin-access] {} ({}); shown empty -- trying again in {} ms", what, error.debug(),
-                  due - now_);
+  base::log::warn(kMachineLog, "[tavrin-access] {} ({}); shown empty -- trying again in {} ms", what,
+                  base::log_safe(failure), due - now_);
   if (!was_missing) republish_world_ = true;
 }
 

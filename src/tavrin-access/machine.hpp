@@ -357,7 +357,9 @@ class AccessMachine {
   // sign-in reloads the world; the identity has its own.
   machine_shell::RetryMap<FetchKey> retries_{0x6163'6365'7373ull};
   machine_shell::Retry me_retry_{0x6d65ull};
-  void fetch_failed(FetchKey key, std::string_view what, const AccessError& error);
+  // Logs the failure (`failure`: status, decoder error, body length; never
+  // the body) and waits for the key's retry.
+  void fetch_failed(FetchKey key, std::string_view what, std::string_view failure);
   void retry_due(std::int64_t now_ms);
 };
 

@@ -6,6 +6,7 @@
 
 #include "base/debug.hpp"
 #include "base/log.hpp"
+#include "auth/reply_text.hpp"
 #include "base/white_space.hpp"
 #include "json/reader.hpp"
 #include "tavrin/assets.hpp"
@@ -37,7 +38,27 @@ std::expected<std::vector<T>, AccessError> read_list(const auth::RestOutcome& re
   return out;
 }
 
+// The reply with its failure's warning text beside a failed result.
+template <class R>
+R noted(R r, const auth::RestOutcome& reply) {
+  if (!r.result) r.failure = failure_of(reply, r.result.error());
+  return r;
+}
+
 }  // namespace
+
+std::string failure_of(const auth::RestOutcome& reply, const AccessError& error) {
+  std::string out = auth::failure_text(reply);
+  // Only a 2xx answer reached a decoder; its error is ours, never the body's.
+  if (const auto* r = std::get_if<auth::outcome::Reply>(&reply); r && r->status >= 200 && r->status <= 299)
+    out += "; " + (error.kind == Kind::Rejected ? error.text : error.debug());
+  return out;
+}
+
+std::string failure_note(std::string_view failure, const AccessError& error) {
+  if (!failure.empty()) return std::string(failure);
+  return error.kind == Kind::Rejected ? std::string("Rejected") : error.debug();
+}
 
 std::expected<std::string_view, AccessError> check_status(const auth::RestOutcome& reply) {
   if (const auto* r = std::get_if<auth::outcome::Reply>(&reply)) {
@@ -72,7 +93,8 @@ std::string message_of(std::string_view body) {
   return std::string(base::trim_white_space(m->as_string()));
 }
 
-reply::IdentityReply decode_identity(const auth::RestOutcome& reply) {
+namespace {
+reply::IdentityReply read_identity(const auth::RestOutcome& reply) {
   auto body = check_status(reply);
   if (!body) return {std::unexpected(std::move(body.error()))};
   auto doc = json::parse(*body);
@@ -84,13 +106,16 @@ reply::IdentityReply decode_identity(const auth::RestOutcome& reply) {
   id.email = access_core::lower_ascii(email->as_string());
   return {std::move(id)};
 }
+}  // namespace
+
+reply::IdentityReply decode_identity(const auth::RestOutcome& reply) { return noted(read_identity(reply), reply); }
 
 reply::RoleList decode_role_list(const auth::RestOutcome& reply) {
-  return {read_list<Role>(reply, "role list", [](const json::Value& e, Role& r) {
+  return noted<reply::RoleList>({read_list<Role>(reply, "role list", [](const json::Value& e, Role& r) {
     if (!whole_i64(e.get("id"), r.id)) return false;
     r.display_name = string_or_empty(e, "displayName");
     return true;
-  })};
+  })}, reply);
 }
 
 reply::MemberList decode_member_list(const auth::RestOutcome& reply) {
@@ -103,18 +128,18 @@ reply::MemberList decode_member_list(const auth::RestOutcome& reply) {
     std::stable_sort(list->begin(), list->end(), [](const Member& a, const Member& b) {
       return a.id != b.id ? a.id < b.id : a.email < b.email;
     });
-  return {std::move(list)};
+  return noted<reply::MemberList>({std::move(list)}, reply);
 }
 
 reply::GrantList decode_grant_list(const auth::RestOutcome& reply) {
-  return {read_list<Grant>(reply, "grants", [](const json::Value& e, Grant& g) {
+  return noted<reply::GrantList>({read_list<Grant>(reply, "grants", [](const json::Value& e, Grant& g) {
     const json::Value* t = e.get("grantType");
     if (!t || !t->is_string()) return false;
     g.grant_type = t->as_string();
     if (const json::Value* rt = e.get("resourceType"); rt && rt->is_string()) g.resource_type = rt->as_string();
     if (const json::Value* ri = e.get("resourceId"); ri && ri->is_string()) g.resource_id = ri->as_string();
     return true;
-  })};
+  })}, reply);
 }
 
 reply::Created decode_create_reply(const auth::RestOutcome& reply) {

@@ -36,18 +36,25 @@ struct ResourceKind {
   friend bool operator==(const ResourceKind&, const ResourceKind&) = default;
 };
 
+// The fetches' replies carry, beside a failed result, how the answer failed
+// as a warning may say it (`wire::failure_of`): the error's own text may be
+// the service's "message", which a log line never repeats.
 namespace reply {
 struct IdentityReply {
   std::expected<Identity, AccessError> result;
+  std::string failure;
 };
 struct RoleList {
   std::expected<std::vector<Role>, AccessError> result;
+  std::string failure;
 };
 struct MemberList {
   std::expected<std::vector<Member>, AccessError> result;
+  std::string failure;
 };
 struct GrantList {
   std::expected<std::vector<Grant>, AccessError> result;
+  std::string failure;
 };
 struct Created {
   std::expected<std::int64_t, AccessError> result;
@@ -71,6 +78,14 @@ std::expected<std::string_view, AccessError> check_status(const auth::RestOutcom
 AccessError http_error(std::uint16_t status, std::string_view body);
 // The body's "message" member trimmed, or the empty text.
 std::string message_of(std::string_view body);
+// How a failed fetch failed, in the words a warning may use: the status and
+// the body's length, or the transport's text (`auth::failure_text`), and
+// for a 2xx answer the decoder's error ("HTTP 200, 14 bytes; member list
+// body is not a JSON array"). Never the body, nor the service's message.
+std::string failure_of(const auth::RestOutcome& reply, const AccessError& error);
+// The warning's text of a failure: `failure` when the decoder gave one, else
+// the error's kind alone (a Rejected error's text stays out).
+std::string failure_note(std::string_view failure, const AccessError& error);
 
 reply::IdentityReply decode_identity(const auth::RestOutcome& reply);
 reply::RoleList decode_role_list(const auth::RestOutcome& reply);

@@ -1,8 +1,10 @@
 #include "tavrin-access/machine.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 
 #include "base/testing/log_capture.hpp"
 #include "json/json.hpp"
@@ -489,6 +491,76 @@ TEST(Teams, CreateDeleteAndMembers) {
   f.answer(M::Patch, "/api/auth/role/30", 200, "{}");
   EXPECT_EQ(f.count(M::Get, "/api/auth/role/30/member"), 1u);
   EXPECT_EQ(f.count(M::Get, "/api/auth/user/id/1/grant"), 1u);
+}
+
+// A failed fetch's warning says how it failed (status, the decoder's error,
+// the body's length) and never what the body held: an error body's
+// "message" may quote a person's record.
+TEST(World, AFailedFetchWarningNamesTheFailureNeverTheBody) {
+  const std::string secret = R"({"message":"no access for bo@x, salary 120000"})";
+  struct Case {
+    std::string path;
+    std::uint16_t status;
+    std::string body;
+    std::string warning;
+  };
+  const std::vector<Case> cases = {
+      {"/api/auth/role/20/member", 500, secret,
+       fmt::format("[tavrin-access] members of role 20 failed (HTTP 500, {} bytes); shown empty", secret.size())},
+      {"/api/auth/role/20/grant", 400, secret,
+       fmt::format("[tavrin-access] grants of role 20 failed (HTTP 400, {} bytes); shown empty", secret.size())},
+      {"/api/auth/role/20/member", 200, secret,
+       fmt::format("[tavrin-access] members of role 20 failed (HTTP 200, {} bytes; member list body is not a JSON "
+                   "array); shown empty",
+                   secret.size())},
+      {"/api/auth/user/id/1/grant", 404, secret,
+       fmt::format("[tavrin-access] my grants failed (HTTP 404, {} bytes); shown empty", secret.size())},
+  };
+  const std::map<std::string, std::string> ok = {
+      {"/api/auth/user/id/0", R"({"id":1,"email":"me@x"})"},
+      {"/api/auth/role", R"([{"id":1,"displayName":"group/superuser"},{"id":20,"displayName":"group/Quant"}])"},
+      {"/api/auth/user/id/1/grant", "[]"},
+      {"/api/auth/role/1/member", "[]"},
+      {"/api/auth/role/1/grant", "[]"},
+      {"/api/auth/role/20/member", R"([{"id":1,"email":"me@x"}])"},
+      {"/api/auth/role/20/grant", "[]"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path + " " + std::to_string(c.status));
+    base_testing::LogCapture log;
+    Fixture f;
+    f.m.on_event(authenticated());
+    bool failed = false;
+    for (int round = 0; round < 4; ++round) {
+      f.take();
+      for (const auto& r : std::exchange(f.sent, {})) {
+        if (r.request.method != M::Get) continue;
+        if (r.request.path == c.path && !failed) {
+          failed = true;
+          f.m.on_raw_reply(r.job, auth::outcome::Reply{c.status, c.body});
+        } else {
+          ASSERT_TRUE(ok.contains(r.request.path)) << r.request.path;
+          f.m.on_raw_reply(r.job, auth::outcome::Reply{200, ok.at(r.request.path)});
+        }
+      }
+    }
+    ASSERT_TRUE(failed);
+    EXPECT_TRUE(f.m.ready());
+    EXPECT_TRUE(log.any_contains(c.warning));
+    for (const auto& line : log.lines()) {
+      EXPECT_EQ(line.message.find("salary"), std::string::npos) << line.message;
+      EXPECT_EQ(line.message.find("no access"), std::string::npos) << line.message;
+    }
+  }
+  // A transport failure names the transport's text.
+  base_testing::LogCapture log;
+  Fixture f;
+  f.m.on_event(authenticated());
+  f.take();
+  ASSERT_FALSE(f.sent.empty());
+  for (const auto& r : f.sent)
+    if (r.request.path == "/api/auth/user/id/0") f.m.on_raw_reply(r.job, auth::outcome::Failed{"connection refused"});
+  EXPECT_TRUE(log.any_contains("[tavrin-access] the identity fetch failed (transport: connection refused)"));
 }
 
 }  // namespace
