@@ -136,6 +136,9 @@ namespace event {
 struct Teams {
   std::vector<Team> teams;  // in team order
   bool is_admin = false;
+  // What the service did not give and is being fetched again ("the team
+  // list", "the members of Quant"); empty when the list is whole.
+  std::vector<std::string> missing;
   friend bool operator==(const Teams&, const Teams&) = default;
 };
 struct Grants {

@@ -223,6 +223,7 @@ void AccessAdapter::apply_event(AccessEvent e) {
   if (auto* t = std::get_if<ev::Teams>(&e)) {
     teams = std::move(t->teams);
     is_admin = t->is_admin;
+    missing = std::move(t->missing);
     bump(teams_revision);
   } else if (auto* g = std::get_if<ev::Grants>(&e)) {
     if (!watched || !(*watched == g->resource)) return;

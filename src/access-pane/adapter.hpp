@@ -198,6 +198,9 @@ class AccessAdapter {
   std::vector<PendingChange> pending;
   std::optional<GrantsInfo> grants_info;
   std::optional<std::string> failure;
+  // What the service's last world lacked while it is fetched again (see
+  // `event::Teams::missing`); empty when whole.
+  std::vector<std::string> missing;
   std::uint64_t revision = 0;
   std::uint64_t teams_revision = 0;
   std::uint64_t grants_revision = 0;

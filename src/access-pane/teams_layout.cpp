@@ -136,6 +136,7 @@ void TeamsPane::restyle_labels(FontSystem& fonts) {
   no_matches_ = fixed("No matches", ss, sl, fonts);
   keep_typing_ = fixed("Keep typing to narrow down\xE2\x80\xA6", ss, sl, fonts);
   if (section_) section_ = fixed(section_->text, m.bar.heading_size, m.bar.heading_line, fonts, m.bar.heading_weight);
+  if (status_) status_ = fixed(status_->text, ss, sl, fonts);
   suggestion_copy_.clear();
   if (prompt.visible()) drop_prompt_texts();
   row_style_.reset();
@@ -144,10 +145,19 @@ void TeamsPane::restyle_labels(FontSystem& fonts) {
 
 // ---- layout -----------------------------------------------------------------------------------
 
-void TeamsPane::layout(Rect b, FontSystem& fonts) {
+void TeamsPane::layout(Rect whole, FontSystem& fonts) {
   const AccessMetrics& m = metrics_;
-  if (!(b == body_)) needs_paint = true;
-  body_ = b;
+  if (!(whole == body_)) needs_paint = true;
+  body_ = whole;
+  // The status line takes a band at the body's foot; the lists and the page
+  // share what is left.
+  Rect b = whole;
+  status_rect_ = {};
+  if (status_) {
+    const float band = std::min(m.text.small_line + 2 * m.gap(), b.height);
+    status_rect_ = {b.x, b.bottom() - band, b.width, band};
+    b.height -= band;
+  }
   splitter.rect = b;
   splitter.scale = pixel_scale_;
   if (!split_initialised_ && b.width > 0) {
@@ -344,7 +354,15 @@ void TeamsPane::paint(ui_paint::Paint& painter, const ui_paint::Palette& palette
   } else {
     paint_page(painter, palette, fonts, page_text);
   }
-  // 9: the drop-down over everything.
+  // 9: the status line along the foot.
+  if (status_ && status_rect_.height > 0) {
+    painter.fill_rect(status_rect_, wc::colour(palette.warning_soft));
+    painter.fill_rect({status_rect_.x, status_rect_.y, status_rect_.width, 1}, wc::colour(palette.warning_edge));
+    painter.text(status_->buffer, status_rect_.x + m.pad_x(),
+                 status_rect_.y + (status_rect_.height - status_->line_height) / 2, status_rect_,
+                 wc::argb(palette.text));
+  }
+  // 10: the drop-down over everything.
   paint_dropdown(painter, palette, fonts);
 }
 

@@ -161,6 +161,10 @@ std::string team_member_text(std::size_t count, bool admins);
 bool team_matches_query(const Team& team, std::string_view folded_query);
 // The member search's key of a suggestion (variant-prefixed, as every row key).
 std::string principal_key_text(const Principal& p);
+// The status line while parts of the world are fetched again: "The members
+// of Quant could not be loaded — retrying…", the parts joined by ", " and a
+// last " and "; empty when nothing is missing.
+std::string missing_status_text(std::span<const std::string> missing);
 
 class TeamsPane {
  public:
@@ -245,6 +249,10 @@ class TeamsPane {
   std::string summary_text() const { return summary_ ? summary_->text : std::string(); }
   std::string section_text() const { return section_ ? section_->text : std::string(); }
   std::string note_text() const { return note_ ? note_->text : std::string(); }
+  // The status line along the body's foot while the world is partial, or
+  // the empty text.
+  std::string status_text() const { return status_ ? status_->text : std::string(); }
+  const Rect& status_rect() const { return status_rect_; }
   std::optional<std::string> name_hint_text() const {
     return name_hint_ ? std::optional<std::string>(name_hint_->text) : std::nullopt;
   }
@@ -358,6 +366,9 @@ class TeamsPane {
   std::optional<InitialsRun> initials_;
   std::optional<ui_core::Label> heading_, summary_, section_, note_;
   bool member_search_shown_ = false;
+  std::vector<std::string> missing_;      // the model's, as the status line shows it
+  std::optional<ui_core::Label> status_;  // the status line while something is missing
+  Rect status_rect_{};
 
   // Fixed labels.
   std::array<ui_core::Label, 2> seg_;

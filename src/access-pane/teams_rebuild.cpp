@@ -75,6 +75,19 @@ bool team_matches_query(const Team& team, std::string_view folded_query) {
 
 std::string principal_key_text(const Principal& p) { return access_core::principal_row_key(p); }
 
+std::string missing_status_text(std::span<const std::string> missing) {
+  if (missing.empty()) return {};
+  std::string parts;
+  for (std::size_t i = 0; i < missing.size(); ++i) {
+    if (i > 0) parts += i + 1 == missing.size() ? " and " : ", ";
+    parts += missing[i];
+  }
+  // The machine's names start in lower case ("the team list"): the line
+  // starts with a capital.
+  if (!parts.empty() && parts[0] >= 'a' && parts[0] <= 'z') parts[0] = static_cast<char>(parts[0] - 'a' + 'A');
+  return parts + " could not be loaded \xE2\x80\x94 retrying\xE2\x80\xA6";
+}
+
 // ---- the rebuild ------------------------------------------------------------------------------
 
 void TeamsPane::rebuild(const AccessAdapter& model, const identity_core::Directory& directory, FontSystem& fonts) {
@@ -95,6 +108,16 @@ void TeamsPane::rebuild(const AccessAdapter& model, const identity_core::Directo
       teams_.push_back(t);
     }
     new_team_shown_ = model.is_admin;
+    if (model.missing != missing_) {
+      // The line comes and goes with the missing parts; the body below it
+      // is laid out again around it.
+      missing_ = model.missing;
+      status_.reset();
+      if (!missing_.empty())
+        status_ = fixed(missing_status_text(missing_), metrics_.text.small_size, metrics_.text.small_line, fonts);
+      if (body_.width > 0) layout(body_, fonts);
+      needs_paint = true;
+    }
     model_stamp_ = {true, model.teams_revision, me};
     me_ = me;
     if (selection_ && selection_->is_team() && selected_team() == nullptr) {

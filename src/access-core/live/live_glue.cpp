@@ -100,6 +100,7 @@ std::optional<AccessEvent> to_event(ta::AccessOutcome outcome, const std::option
     for (const ta::TeamEntry& e : w->teams) t.teams.push_back(team_of(e));
     std::stable_sort(t.teams.begin(), t.teams.end(), team_less);
     t.is_admin = w->can_create_teams;
+    t.missing = std::move(w->missing);
     return t;
   }
   if (auto* s = std::get_if<ao::Sharing>(&outcome)) {

@@ -1,7 +1,8 @@
 // Golden pictures of the Teams & people window as a user sees it at its
 // opening size on a 1600 by 900 screen: in a mock run the teams list with
 // "quant" selected (docs/teams-window.png) and the people list
-// (docs/teams-window-people.png); in a live run against the loopback
+// (docs/teams-window-people.png), and the status line while a list is
+// fetched again (docs/teams-window-retrying.png); in a live run against the loopback
 // back-end's worlds as the fake-backend program serves them, the service's
 // teams over the service's directory (docs/live-teams-window.png).
 #include <gtest/gtest.h>
@@ -103,6 +104,26 @@ TEST_F(TeamsWindowGolden, MockTeamsListWithQuantSelected) {
   ASSERT_EQ(w.pane().heading_text(), "quant");
   ASSERT_TRUE(w.pane().manager_button.shown);
   expect(w, "teams-window.png");
+}
+
+// While the service's members of "quant" are fetched again, the status line
+// along the window's foot says so (docs/teams-window-retrying.png).
+TEST_F(TeamsWindowGolden, TheStatusLineWhileAListIsRetried) {
+  auto feed = team_slot::TeamFeed::seeded_mock();
+  const identity_core::Directory directory = seeded_directory();
+  const auto window = quant_window(feed, directory);
+  TeamsWindow& w = *window;
+  {
+    auto f = feed->borrow();
+    // The members that did not arrive are shown empty, as the machine does.
+    access_core::event::Teams partial{f->model.teams, f->model.is_admin, {"the members of quant"}};
+    for (auto& t : partial.teams)
+      if (t.name == "quant") t.members.clear(), t.managers.clear();
+    f->model.apply_event(std::move(partial));
+  }
+  run_frames(w, *feed, 20);
+  ASSERT_EQ(w.pane().status_text(), "The members of quant could not be loaded \xE2\x80\x94 retrying\xE2\x80\xA6");
+  expect(w, "teams-window-retrying.png");
 }
 
 TEST_F(TeamsWindowGolden, MockPeopleList) {
