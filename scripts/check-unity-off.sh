@@ -17,6 +17,13 @@
 #
 # JOBS sets the jobs (all cores unless set); CMAKE_FLAGS adds options (CI
 # passes the build type it tests).
+#
+# UNITY_BUILT names the unity build of the same tree and options, when one
+# was just built (CI passes build-ci): the files it already compiled alone
+# are left out of the syntax check, since they compiled exactly as they
+# would here: the first file of every unity unit (nothing but the
+# precompiled header comes before it) and every test file kept out of the
+# units. The build must be current; a stale one would vouch for old code.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -62,14 +69,32 @@ EOF
 echo "preparing ${#targets[@]} test binaries' headers in $out"
 cmake --build "$out" -j "$jobs" --target "${order[@]}" "${pchs[@]}"
 echo "compiling every test file alone for its syntax ($jobs at a time)"
-python3 - "$out" "$jobs" <<'EOF'
+python3 - "$out" "$jobs" "${UNITY_BUILT:-}" <<'EOF'
 import concurrent.futures, json, os, re, shlex, subprocess, sys
-out, jobs = sys.argv[1], int(sys.argv[2])
+out, jobs, built = sys.argv[1], int(sys.argv[2]), sys.argv[3]
+# Test files the unity build compiled alone already (see above).
+vouched = set()
+if built:
+    for e in json.load(open(os.path.join(built, "compile_commands.json"))):
+        m = re.search(r" -o (\S+_tests\.dir/\S+\.o) -c (\S+)$", e["command"])
+        if not m:
+            continue
+        if "/Unity/" not in m.group(1):
+            vouched.add(os.path.realpath(m.group(2)))
+            continue
+        with open(m.group(2)) as f:
+            first = re.search(r'^#include "([^"]+)"', f.read(), re.M)
+        if first:
+            vouched.add(os.path.realpath(first.group(1)))
 units = []
+skipped = 0
 for e in json.load(open(os.path.join(out, "compile_commands.json"))):
     # A test binary's own files: their objects sit in a *_tests target.
     m = re.search(r" -o (\S+_tests\.dir/\S+\.o) -c (\S+)$", e["command"])
     if not m:
+        continue
+    if os.path.realpath(m.group(2)) in vouched:
+        skipped += 1
         continue
     command = e["command"][: m.start()] + " -fsyntax-only " + shlex.quote(m.group(2))
     units.append((e["directory"], command, os.path.relpath(m.group(2), os.path.dirname(out))))
@@ -83,9 +108,10 @@ with concurrent.futures.ThreadPoolExecutor(jobs) as pool:
         if rc != 0:
             failed.append(name)
             sys.stderr.write(f"check-unity-off: {name} does not compile on its own:\n{err}\n")
-if not units:
+if not units and not skipped:
     sys.exit("check-unity-off: no test files found in compile_commands.json")
 if failed:
     sys.exit(f"check-unity-off: {len(failed)} of {len(units)} test files do not compile on their own: " + ", ".join(failed))
-print(f"check-unity-off: every test file ({len(units)}) compiles on its own")
+also = f", and {skipped} more compiled alone in {built}" if skipped else ""
+print(f"check-unity-off: every test file ({len(units)} checked here{also}) compiles on its own")
 EOF
