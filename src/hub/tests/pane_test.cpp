@@ -513,5 +513,26 @@ TEST_F(PaneTest, RunCardTogglePressBecomesSetDisclosedAndSurvivesTheNextView) {
   }
 }
 
+// A server that sends every frame twice: the repeated message (same id) is
+// one block of the transcript, whether both copies land before one adoption
+// or the second after the first was shown.
+TEST_F(PaneTest, ARepeatedEventIsOneBlockOfTheTranscript) {
+  auto p = pane();
+  const std::size_t blocks = p->shown_entry()->view.blocks().size();
+  const TranscriptItem once = TranscriptItem::make(9001, 202, 40'000'000, "msg", "sent twice");
+  demo.items.upsert(once);
+  demo.items.upsert(once);
+  p->adopt_view(demo.view(202));
+  settle(*p, 2);
+  EXPECT_EQ(p->shown_entry()->view.blocks().size(), blocks + 1);
+  demo.items.upsert(once);
+  p->adopt_view(demo.view(202));
+  settle(*p, 2);
+  EXPECT_EQ(p->shown_entry()->view.blocks().size(), blocks + 1);
+  std::size_t keyed = 0;
+  for (const auto& b : p->shown_entry()->view.blocks()) keyed += b.spec.key && *b.spec.key == 9001;
+  EXPECT_EQ(keyed, 1u);
+}
+
 }  // namespace
 }  // namespace hub
