@@ -12,6 +12,7 @@
 
 #include <fmt/format.h>
 
+#include "auth/reply_text.hpp"
 #include "base/debug.hpp"
 #include "base/log.hpp"
 #include "tavrin-dataview/params.hpp"
@@ -399,7 +400,14 @@ void DataViewMachine::dispatch(LocalId local, const auth::RestOutcome& outcome, 
     return fail_job(std::move(*job), std::string(kDecoderFailed));
   }
   auto text = reply_text(outcome);
-  if (text.index() == 1) return fail_job(std::move(*job), std::get<1>(text));
+  if (text.index() == 1) {
+    // A refusal's message may be the service's own text: the warning names
+    // the status and the body's length instead.
+    std::string failure = auth::failure_text(outcome);
+    if (const auto* r = std::get_if<auth::outcome::Reply>(&outcome); r && r->status >= 200 && r->status <= 299)
+      failure += "; " + std::get<1>(text);
+    return fail_job(std::move(*job), std::get<1>(text), failure);
+  }
   const std::string& reply = std::get<0>(text);
   if (capture_) capture_discovery(*job, reply);
   if (auto* v = std::get_if<job::Values>(&*job)) {
@@ -429,7 +437,7 @@ void DataViewMachine::capture_discovery(const ServiceJob& job, std::string_view 
 void DataViewMachine::answer_catalogue(ServiceJob job, std::string_view text) {
   if (auto* t = std::get_if<job::Types>(&job)) {
     auto types = wire::decode_types(text);
-    if (!types) return fail_job(std::move(job), types.error());
+    if (!types) return fail_job(std::move(job), types.error(), fmt::format("{} bytes; {}", text.size(), types.error()));
     if (source_ == ToolSource::Keld) types_cache_ = *types;
     warm_up_retry_.clear();
     if (t->waiters.empty() && base::log::enabled(Level::Info, kMachineLog)) {
@@ -464,7 +472,8 @@ void DataViewMachine::answer_catalogue(ServiceJob job, std::string_view text) {
   }
 }
 
-void DataViewMachine::fail_job(ServiceJob job, const std::string& message) {
+void DataViewMachine::fail_job(ServiceJob job, const std::string& message, std::string_view failure) {
+  const std::string_view said = failure.empty() ? std::string_view(message) : failure;
   std::visit(
       [&](auto& j) {
         using J = std::decay_t<decltype(j)>;
@@ -476,11 +485,11 @@ void DataViewMachine::fail_job(ServiceJob job, const std::string& message) {
             base::log::warn(kMachineLog,
                             "[tavrin-dataview] the catalogue warm-up failed ({}); trying again in {} ms, the next dialog "
                             "asks for itself",
-                            base::log_safe(message), due - now_);
+                            base::log_safe(said), due - now_);
           } else if (j.waiters.empty()) {
             base::log::warn(kMachineLog,
                             "[tavrin-dataview] the catalogue warm-up failed ({}); the next dialog asks for itself",
-                            base::log_safe(message));
+                            base::log_safe(said));
           }
           for (RequestId w : j.waiters) catalogue_results_.push_back(failed_catalogue(message, w));
         } else if constexpr (std::is_same_v<J, job::Data>) {

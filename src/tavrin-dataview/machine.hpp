@@ -168,7 +168,10 @@ class DataViewMachine {
   template <class J, class Match>
   J* find_job(Match&& match);
   void warm_up();
-  void fail_job(ServiceJob job, const std::string& message);
+  // `message` answers the job's waiters; the warm-up's warning says
+  // `failure` instead when given (how the answer failed: status, body
+  // length, decoder error), since a refusal's message is the service's text.
+  void fail_job(ServiceJob job, const std::string& message, std::string_view failure = {});
   void answer_catalogue(ServiceJob job, std::string_view text);
   void adopt_data(LocalId local, DataResult result);
   void adopt_values(LocalId local, CatalogueResult result);

@@ -1,5 +1,6 @@
 #include "tavrin-dataview/machine.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "log_capture.hpp"
@@ -226,6 +227,33 @@ TEST(Catalogue, WarmUpFoldsTypesRequestsAndFillsTheCache) {
   const std::vector<DataTypeEntry> types{{"T", "T", ""}};
   EXPECT_EQ(m.take_catalogue_results(), (std::vector<CatalogueResult>{{CatalogueResult::Types{types}, folded},
                                                                       {CatalogueResult::Types{types}, cached}}));
+}
+
+// A failed warm-up's warning says how the answer failed (status, body
+// length, the decoder's error) and never the service's message.
+TEST(Catalogue, AFailedWarmUpWarningNamesTheFailureNeverTheBody) {
+  const std::string body = R"({"message":"no access for bo@x, salary 120000"})";
+  struct Case {
+    auth::RestOutcome outcome;
+    std::string warning;
+  };
+  const std::vector<Case> cases = {
+      {auth::outcome::Reply{500, body},
+       fmt::format("[tavrin-dataview] the catalogue warm-up failed (HTTP 500, {} bytes); trying again", body.size())},
+      {auth::outcome::Reply{403, body},
+       fmt::format("[tavrin-dataview] the catalogue warm-up failed (HTTP 403, {} bytes); trying again", body.size())},
+  };
+  for (const Case& c : cases) {
+    LogCapture log;
+    DataViewMachine m(ToolSource::Keld);
+    FakeSubmitter rest;
+    m.poll(true, true);
+    auto sent = m.submit_outbound(rest);
+    ASSERT_EQ(sent.size(), 1u);
+    m.on_reply(sent[0].local, rest.reply(0, c.outcome));
+    EXPECT_TRUE(log.any_contains(c.warning)) << c.warning;
+    for (const auto& line : log.lines()) EXPECT_EQ(line.message.find("salary"), std::string::npos) << line.message;
+  }
 }
 
 TEST(Catalogue, WarmUpLandsOnceAndAFailedOneOnlyWarns) {
