@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "auth/reply_text.hpp"
 #include "base/debug.hpp"
 #include "base/log.hpp"
 #include "base/panic.hpp"
@@ -203,8 +204,11 @@ JobOutcome VaskMachine::decode_reply(const JobKind& kind, const auth::RestOutcom
           }
           return DropReading{wire::read_execute(*payload), wire::read_drop(*payload, k.schema)};
         } else if constexpr (std::is_same_v<T, job_kind::Catalogue>) {
-          if (!payload) return fail(std::in_place_type<std::vector<agentdata::SchemaEntry>>);
-          return wire::read_catalogue(*payload);
+          if (!payload) return CatalogueFailure{payload.error(), auth::failure_text(reply)};
+          auto read = wire::read_catalogue(*payload);
+          if (!read)
+            return CatalogueFailure{read.error(), fmt::format("{}; {}", auth::failure_text(reply), read.error().message)};
+          return read;
         } else if constexpr (std::is_same_v<T, job_kind::Describe>) {
           if (!payload) return fail(std::in_place_type<agentdata::SchemaDescription>);
           return wire::read_definition(k.schema, *payload);
@@ -261,10 +265,17 @@ void VaskMachine::on_job_outcome(std::uint64_t job, JobOutcome outcome) {
     return;
   }
   auto failed = [&](ToolError e) { replies_.push_back(agentdata::reply::Failed{std::move(e), id}); };
+  // A failed catalogue goes on as its error; its warning names the failure.
+  std::string catalogue_failure = "no reading";
+  if (auto* cf = std::get_if<CatalogueFailure>(&outcome)) {
+    catalogue_failure = std::move(cf->failure);
+    ToolError error = std::move(cf->error);
+    outcome = std::expected<std::vector<agentdata::SchemaEntry>, ToolError>(std::unexpect, std::move(error));
+  }
   std::visit(
       [&](auto& r) {
         using E = std::decay_t<decltype(r)>;
-        if constexpr (!std::is_same_v<E, DropReading>) {
+        if constexpr (!std::is_same_v<E, DropReading> && !std::is_same_v<E, CatalogueFailure>) {
           using T = typename E::value_type;
           if constexpr (std::is_same_v<T, std::vector<agentdata::SchemaEntry>>) {
             // Only what may pass: the service unreachable, its answer not
@@ -274,7 +285,7 @@ void VaskMachine::on_job_outcome(std::uint64_t job, JobOutcome outcome) {
             if (passing && catalogue_retry_.failures() + 1 < kCatalogueTries) {
               const std::int64_t due = catalogue_retry_.failed(now_);
               base::log::warn(kMachineLog, "[tavrin-vask] the catalogue failed ({}); trying again in {} ms",
-                              base::log_safe(r.error().message), due - now_);
+                              base::log_safe(catalogue_failure), due - now_);
               catalogue_again_ = id;
               return;
             }

@@ -127,13 +127,23 @@ struct DropReading {
   std::expected<DropOutcome, ToolError> drop;
 };
 
+// A catalogue reply that failed, with how it failed as a warning may say it
+// (the status and the body's length, or the transport's text; the decoder's
+// error for a reply it could not read): the error's message may be the
+// service's own text, which no log line repeats.
+struct CatalogueFailure {
+  ToolError error;
+  std::string failure;
+};
+
 // One decoded reply: the reading of the job kind's reader, or its error.
 using JobOutcome = std::variant<std::expected<std::vector<agentdata::SchemaEntry>, ToolError>,
                                 std::expected<agentdata::SchemaDescription, ToolError>,
                                 std::expected<agentdata::ResultPage, ToolError>,
                                 std::expected<std::string, ToolError>,  // plan
                                 std::expected<ExecuteOutcome, ToolError>,
-                                std::expected<std::vector<agentdata::HistoryEntry>, ToolError>, DropReading>;
+                                std::expected<std::vector<agentdata::HistoryEntry>, ToolError>, DropReading,
+                                CatalogueFailure>;
 
 class VaskMachine {
  public:

@@ -290,6 +290,37 @@ TEST(VaskShell, AFailedCatalogueIsAskedForAgainUnderItsId) {
   EXPECT_FALSE(shell->next_due());
 }
 
+// The retried catalogue's warning says how the answer failed (status and
+// body length, or the transport's text) and never the service's message.
+TEST(VaskShell, AFailedCatalogueWarningNamesTheFailureNeverTheBody) {
+  const std::string body = R"({"message":"no access for bo@x, salary 120000"})";
+  struct Case {
+    auth::RestOutcome outcome;
+    std::string warning;
+  };
+  const std::vector<Case> cases = {
+      {auth::outcome::Reply{500, body},
+       "[tavrin-vask] the catalogue failed (HTTP 500, " + std::to_string(body.size()) + " bytes); trying again in "},
+      {auth::outcome::Reply{503, body},
+       "[tavrin-vask] the catalogue failed (HTTP 503, " + std::to_string(body.size()) + " bytes); trying again in "},
+      {auth::outcome::Failed{"connection reset"},
+       "[tavrin-vask] the catalogue failed (transport: connection reset); trying again in "},
+  };
+  for (const Case& c : cases) {
+    LogCapture log;
+    Fixture f;
+    f.shell->ingest(authenticated());
+    f.shell->catalogue();
+    f.pump();
+    ASSERT_FALSE(f.rest->sent().empty());
+    f.rest->answer(f.rest->sent().back().id, c.outcome);
+    f.pool->run_all();
+    EXPECT_TRUE(log.any_contains(c.warning)) << c.warning;
+    for (const auto& line : log.lines()) EXPECT_EQ(line.message.find("salary"), std::string::npos) << line.message;
+    f.pool->discard();
+  }
+}
+
 TEST(VaskShell, ChannelsFollowTheCatalogue) {
   Fixture f;
   // A catalogue read before Ready fills the wanted set but sends nothing.
