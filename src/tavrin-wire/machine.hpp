@@ -116,6 +116,10 @@ HistoryPage decode_history_failure(const wire::FeedAddress& feed, const wire::Wi
 struct DecodedReply {
   struct Listing {
     std::expected<std::vector<scheduled::ScheduledCall>, std::string> entries;
+    // A failed listing as its warning says it: the status and the body's
+    // length, or the transport's text, and the reader's error; the error
+    // text above may hold the service's message, which no log line repeats.
+    std::string failure;
   };
   struct JobResult {
     wire::JobNumber job = 0;
@@ -291,7 +295,8 @@ class WireMachine {
   void create_schedule(wire::JobNumber job, const scheduled::NewSchedule& request);
   void replay_deferred();
   void on_status_event(std::string_view body, const json::Value* reading);
-  void apply_listing(std::expected<std::vector<scheduled::ScheduledCall>, std::string> entries);
+  void apply_listing(std::expected<std::vector<scheduled::ScheduledCall>, std::string> entries,
+                     std::string_view failure = {});
   void request_history();
   void apply_history(HistoryPage page);
 

@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "auth/reply_text.hpp"
 #include "base/debug.hpp"
 #include "base/log.hpp"
 #include "base/overloaded.hpp"
@@ -26,8 +27,11 @@ DecodedReply decode_unchecked(const JobKind& kind, const auth::RestOutcome& outc
   return std::visit(
       Overloaded{
           [&](const JobKind::Listing&) -> DecodedReply {
-            if (!body) return {DecodedReply::Listing{std::unexpected(body.error().debug())}};
-            return {DecodedReply::Listing{scheduled::decode_listing(*body)}};
+            if (!body) return {DecodedReply::Listing{std::unexpected(body.error().debug()), auth::failure_text(outcome)}};
+            auto entries = scheduled::decode_listing(*body);
+            std::string failure;
+            if (!entries) failure = auth::failure_text(outcome) + "; " + entries.error();
+            return {DecodedReply::Listing{std::move(entries), std::move(failure)}};
           },
           [&](const JobKind::Cancel& c) -> DecodedReply {
             if (!body) return {DecodedReply::JobResult{c.job, std::unexpected(body.error())}};
@@ -68,7 +72,7 @@ DecodedReply decoder_fault(const JobKind& kind, std::string_view message) {
   const std::string text(message);
   return std::visit(
       Overloaded{
-          [&](const JobKind::Listing&) -> DecodedReply { return {DecodedReply::Listing{std::unexpected(text)}}; },
+          [&](const JobKind::Listing&) -> DecodedReply { return {DecodedReply::Listing{std::unexpected(text), text}}; },
           [&](const JobKind::Cancel& c) -> DecodedReply {
             return {DecodedReply::JobResult{c.job, std::unexpected(wire::WireFailure::refused(text))}};
           },
@@ -108,13 +112,14 @@ wire::JobNumber WireMachine::request_listing() {
   return job;
 }
 
-void WireMachine::apply_listing(std::expected<std::vector<scheduled::ScheduledCall>, std::string> entries) {
+void WireMachine::apply_listing(std::expected<std::vector<scheduled::ScheduledCall>, std::string> entries,
+                                std::string_view failure) {
   if (!entries) {
     const std::int64_t due = listing_retry.failed(now_ms);
     base::log::warn(kMachineLog,
                     "[tavrin-wire] the schedule listing could not be read ({}); the last list stands -- trying again "
                     "in {} ms",
-                    base::log_safe(entries.error(), 600), due - now_ms);
+                    base::log_safe(failure.empty() ? std::string_view(entries.error()) : failure, 600), due - now_ms);
     events_new.push_back({wire::WireEvent::ListingFailed{entries.error(), std::exchange(listing_jobs, {}), due - now_ms}});
     // Publish-now requests held for a first listing are answered against
     // the list as it stands rather than waiting for a listing that failed.
@@ -272,7 +277,7 @@ void WireMachine::on_decoded_reply(std::uint64_t request, DecodedReply reply) {
   }
   jobs.erase(it);
   std::visit(Overloaded{
-                 [&](DecodedReply::Listing& l) { apply_listing(std::move(l.entries)); },
+                 [&](DecodedReply::Listing& l) { apply_listing(std::move(l.entries), l.failure); },
                  [&](DecodedReply::JobResult& r) {
                    if (r.outcome) listing_wanted = true;
                    events_new.push_back({wire::WireEvent::JobDone{r.job, std::move(r.outcome)}});

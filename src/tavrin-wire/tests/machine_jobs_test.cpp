@@ -198,6 +198,41 @@ TEST(WireMachineJobs, ListingJobsAreHandedOverByAFailureAndClearedByAListingThat
   EXPECT_TRUE(log.any_contains("the last list stands -- trying again in"));
 }
 
+// A failed listing's warning says how it failed (status and body length,
+// the reader's error) and never the service's message; the pane's notice
+// still carries the error's text.
+TEST(WireMachineJobs, AFailedListingWarningNamesTheFailureNeverTheBody) {
+  const std::string body = R"({"message":"no access for bo@x, salary 120000"})";
+  struct Case {
+    auth::RestOutcome outcome;
+    std::string warning;
+  };
+  const std::vector<Case> cases = {
+      {auth::outcome::Reply{500, body}, "could not be read (HTTP 500, " + std::to_string(body.size()) + " bytes); the last"},
+      {auth::outcome::Reply{400, body}, "could not be read (HTTP 400, " + std::to_string(body.size()) + " bytes); the last"},
+      {auth::outcome::Reply{200, "{not a list"},
+       "could not be read (HTTP 200, 11 bytes; bad EnrichedScheduledMcpCall list: "},
+  };
+  for (const Case& c : cases) {
+    LogCapture log;
+    WireMachine m;
+    make_ready(m);
+    m.request_listing();
+    m.tick(1);
+    bool answered = false;
+    for (auto& [number, kind] : m.jobs)
+      if (std::holds_alternative<JobKind::Listing>(kind.kind)) {
+        const std::uint64_t n = number;
+        m.on_rest_reply(n, c.outcome);
+        answered = true;
+        break;
+      }
+    ASSERT_TRUE(answered);
+    EXPECT_TRUE(log.any_contains(c.warning)) << c.warning;
+    for (const auto& line : log.lines()) EXPECT_EQ(line.message.find("salary"), std::string::npos) << line.message;
+  }
+}
+
 // A listing that did not read (cut, retyped, timed out) is asked for again
 // with backoff on the machine's clock; the pane learns when, and the later
 // listing fills the list in.
