@@ -6,11 +6,13 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string_view>
 #include <utility>
 
 #include "dashboard-persist/mock.hpp"
 #include "dataview/mock.hpp"
+#include "dataview/mock_fixtures.hpp"
 #include "json/reader.hpp"
 #include "json/writer.hpp"
 
@@ -19,6 +21,11 @@ namespace fake_backend {
 namespace {
 
 constexpr std::string_view kRequestData = "Keld:dataview:requestData";
+constexpr std::string_view kAvailableTypes = "Keld:dataview:availableTypes";
+constexpr std::string_view kAvailableProperties = "Keld:dataview:availableProperties";
+constexpr std::string_view kAvailableFields = "Keld:dataview:availableFields";
+constexpr std::string_view kAvailableRoles = "Keld:dataview:availableRoles";
+constexpr std::string_view kDefaultDataViewSpecs = "Keld:dataview:defaultDataViewSpecs";
 
 // The instance ids of the dashboard world's panes and the mock corpus's
 // view each one shows.
@@ -42,14 +49,14 @@ void instances(const json::Value& node, std::vector<std::string>& out) {
     if (const json::Value* c = node.get(member)) instances(*c, out);
 }
 
-json::Value cell_value(const dataview::CellMap& cells, const std::string& id) {
-  const auto it = cells.find(id);
-  if (it == cells.end()) return json::Value();
-  if (const auto* d = std::get_if<double>(&it->second)) return json::Value::from_f64(*d);
-  return json::Value(std::get<std::string>(it->second));
+json::Value cell_value(const dataview::CellsView& cells, const std::string& id) {
+  const auto v = cells.get(id);
+  if (!v) return json::Value();
+  if (const auto* d = std::get_if<double>(&*v)) return json::Value::from_f64(*d);
+  return json::Value(std::string(std::get<std::string_view>(*v)));
 }
 
-json::Value values_of(const dataview::CellMap& cells, const dataview::DataViewSpec& spec) {
+json::Value values_of(const dataview::CellsView& cells, const dataview::DataViewSpec& spec) {
   json::Array out;
   for (const dataview::FieldSpec& c : spec.columns) out.push_back(cell_value(cells, c.id));
   return json::Value(std::move(out));
@@ -58,17 +65,17 @@ json::Value values_of(const dataview::CellMap& cells, const dataview::DataViewSp
 // A group row: its aggregates, its groups as "children" members and its
 // rows as "leaves". A row without rows under it is a leaf unless the view
 // lists no leaves (then every row is a group).
-json::Value node_of(const dataview::CellMap& aggregates, const std::vector<dataview::RowNode>& rows,
-                    const dataview::DataViewSpec& spec) {
+json::Value node_of(const dataview::CellsView& aggregates, const std::vector<dataview::RowNode>& rows,
+                    const dataview::TreeRows& tree, const dataview::DataViewSpec& spec) {
   json::Object children;
   json::Array leaves;
   for (const dataview::RowNode& r : rows) {
     if (r.children.empty() && spec.include_leaves) {
       json::Object leaf;
-      leaf.insert("values", values_of(r.cells, spec));
+      leaf.insert("values", values_of(tree.cells(r), spec));
       leaves.push_back(json::Value(std::move(leaf)));
     } else {
-      children.insert(r.key, node_of(r.cells, r.children, spec));
+      children.insert(r.key, node_of(tree.cells(r), r.children, tree, spec));
     }
   }
   json::Object node;
@@ -99,6 +106,106 @@ Route not_found(std::string_view why) {
   std::string message;
   json::write_string(message, why);
   return Route{404, "{\"message\":" + message + "}"};
+}
+
+// The tool's answer in the envelope: its reply text, or the tool's own
+// failure in "failed" (the call went through; the tool refused it).
+Route tool_text(std::string text) {
+  json::Object response;
+  response.insert("text", json::Value(std::move(text)));
+  json::Object reply;
+  reply.insert("response", json::Value(std::move(response)));
+  return Route{200, json::to_text(json::Value(std::move(reply)))};
+}
+
+Route tool_failed(std::string message) {
+  json::Object reply;
+  reply.insert("failed", json::Value(std::move(message)));
+  return Route{200, json::to_text(json::Value(std::move(reply)))};
+}
+
+// A one-member document {member: items}.
+std::string listing(const char* member, json::Array items) {
+  json::Object doc;
+  doc.insert(member, json::Value(std::move(items)));
+  return json::to_text(json::Value(std::move(doc)));
+}
+
+// A text member when the text is not empty (the reply records read a
+// missing one as absent).
+void insert_text(json::Object& o, const char* key, const std::optional<std::string>& text) {
+  if (text && !text->empty()) o.insert(key, json::Value(*text));
+}
+
+// A member of the call's "requestBody" as text; none when the body or the
+// member is missing or no text.
+std::optional<std::string> body_text(const json::Value* parameters, const char* member) {
+  const json::Value* body = parameters != nullptr && parameters->is_object() ? parameters->get("requestBody") : nullptr;
+  const json::Value* value = body != nullptr && body->is_object() ? body->get(member) : nullptr;
+  if (value == nullptr || value->if_string() == nullptr) return std::nullopt;
+  return *value->if_string();
+}
+
+// The catalogue tools, answered from the mock engine's fixtures (the same
+// catalogue a mock run shows); none for a tool that is not one of them.
+std::optional<Route> catalogue_answer(std::string_view tool, const json::Value* parameters, std::string_view today) {
+  const dataview::mock::Fixtures fixtures;
+  if (tool == kAvailableTypes) {
+    json::Array items;
+    for (const dataview::DataTypeDto& t : fixtures.data_types()) {
+      json::Object o;
+      o.insert("type", json::Value(t.type));
+      o.insert("name", json::Value(t.name));
+      insert_text(o, "description", t.description);
+      items.push_back(json::Value(std::move(o)));
+    }
+    return tool_text(listing("dataTypes", std::move(items)));
+  }
+  const bool known = tool == kAvailableProperties || tool == kAvailableFields || tool == kAvailableRoles ||
+                     tool == kDefaultDataViewSpecs;
+  if (!known) return std::nullopt;
+  const std::optional<std::string> type = body_text(parameters, "dataType");
+  if (!type) return tool_failed(fmt::format("{}: the request names no dataType", tool));
+  if (tool == kAvailableProperties) {
+    const auto properties = fixtures.properties(*type);
+    if (!properties) return tool_failed(fmt::format("unknown data type: {}", *type));
+    json::Array items;
+    for (const dataview::PropertySpecDto& p : *properties) {
+      json::Object o;
+      o.insert("id", json::Value(p.id));
+      o.insert("name", json::Value(p.name));
+      insert_text(o, "description", p.description);
+      o.insert("type", json::Value(p.type));
+      json::Array values;
+      for (const std::string& v : p.values) values.push_back(json::Value(v));
+      o.insert("values", json::Value(std::move(values)));
+      items.push_back(json::Value(std::move(o)));
+    }
+    return tool_text(listing("properties", std::move(items)));
+  }
+  if (tool == kAvailableFields) {
+    const auto fields = fixtures.fields(*type);
+    if (!fields) return tool_failed(fmt::format("unknown data type: {}", *type));
+    json::Array items;
+    for (const dataview::FieldSpec& f : *fields) items.push_back(f.write_json());
+    return tool_text(listing("fields", std::move(items)));
+  }
+  if (tool == kAvailableRoles) {
+    json::Array items;
+    for (const dataview::RoleSpecDto& r : fixtures.roles(*type)) {
+      json::Object o;
+      o.insert("id", json::Value(r.id));
+      o.insert("name", json::Value(r.name));
+      insert_text(o, "description", r.description);
+      items.push_back(json::Value(std::move(o)));
+    }
+    return tool_text(listing("roles", std::move(items)));
+  }
+  const std::optional<std::string> role = body_text(parameters, "roleId");
+  if (!role) return tool_failed(fmt::format("{}: the request names no roleId", tool));
+  json::Array items;
+  for (const dataview::DataViewSpec& v : fixtures.default_views(*type, *role, today)) items.push_back(v.write_json());
+  return tool_text(listing("dataViewSpecs", std::move(items)));
 }
 
 }  // namespace
@@ -132,7 +239,7 @@ std::string data_response_text(const dataview::DataResult& result, const datavie
   const json::Value* columns = written.get("columns");
   json::Object body;
   body.insert("columns", columns != nullptr ? *columns : json::Value(json::Array{}));
-  body.insert("root", node_of(tree->totals.value_or(dataview::CellMap{}), tree->rows, spec));
+  body.insert("root", node_of(tree->totals_cells(), tree->rows, *tree, spec));
   json::Object metadata;
   metadata.insert("warningMessages", texts(result.warnings));
   json::Object doc;
@@ -147,13 +254,14 @@ void serve_data_world(FakeBackend& backend, std::string today) {
     dataview::mock::MockEngine engine;
     explicit Engine(std::string t) : engine(std::move(t)) {}
   };
-  auto engine = std::make_shared<Engine>(std::move(today));
-  backend.answer("POST", "/api/mcp", [engine](const Recorded& r) {
+  auto engine = std::make_shared<Engine>(today);
+  backend.answer("POST", "/api/mcp", [engine, today](const Recorded& r) {
     auto envelope = json::parse(r.body);
     const json::Value* service = envelope && envelope->is_object() ? envelope->get("serviceName") : nullptr;
-    if (service == nullptr || service->if_string() == nullptr || *service->if_string() != kRequestData)
-      return not_found("no such tool on this service");
+    if (service == nullptr || service->if_string() == nullptr) return not_found("the call names no tool");
     const json::Value* parameters = envelope->get("parameters");
+    if (std::optional<Route> catalogue = catalogue_answer(*service->if_string(), parameters, today)) return *catalogue;
+    if (*service->if_string() != kRequestData) return not_found("no such tool on this service");
     const json::Value* body = parameters != nullptr ? parameters->get("requestBody") : nullptr;
     if (body == nullptr) return not_found("the request has no requestBody");
     auto spec = dataview::DataViewSpec::from_value(json::Value(*body));
@@ -165,11 +273,7 @@ void serve_data_world(FakeBackend& backend, std::string today) {
       std::lock_guard lock(engine->mu);
       text = data_response_text(engine->engine.run_request(*spec), *spec);
     }
-    json::Object response;
-    response.insert("text", json::Value(std::move(text)));
-    json::Object reply;
-    reply.insert("response", json::Value(std::move(response)));
-    return Route{200, json::to_text(json::Value(std::move(reply)))};
+    return tool_text(std::move(text));
   });
 }
 

@@ -3,11 +3,15 @@
 // given the views the client's mock corpus gives its dashboards (each
 // pane's "componentProperties" entry carries a "dataViewSpec": positions by
 // strategy, or daily P&L over the last five days), and the data view
-// service's "Keld:dataview:requestData" tool on "POST /api/mcp", answered
-// by the client's own mock data engine over its fixtures, so a live start
-// shows the same kind of rows as a mock one. Another tool on that path, or
-// a body that does not read, gets a 404 with a "message" (the client's
-// catalogue warm-up reads that as a failure it survives).
+// service's "Keld:dataview:" tools on "POST /api/mcp": "requestData"
+// answered by the client's own mock data engine over its fixtures, so a
+// live start shows the same kind of rows as a mock one, and the catalogue
+// tools ("availableTypes", "availableProperties", "availableFields",
+// "availableRoles", "defaultDataViewSpecs") from the same fixtures' catalogue
+// (the catalogue warm-up asks for the types). A catalogue call for a data
+// type the fixtures do not hold, or without its "requestBody" members, is
+// the tool's own failure ("failed" in the envelope); another tool on that
+// path, or a body that does not read, gets a 404 with a "message".
 //
 // An answer is the data service's document in the tool envelope
 // {"response":{"text":...}}: a tree (columns, and a root whose groups are

@@ -330,8 +330,10 @@ std::unique_ptr<ProgramWorlds> serve_program_worlds(FakeBackend& backend, Progra
   if (has(ProgramWorld::Data)) {
     serve_data_world(backend, options.today);
     data_tool = backend.take_answer("POST", "/api/mcp");
-    out->lines_.push_back(fmt::format("world data: the data view tool (Keld:dataview:requestData), the mock engine dated {}",
-                                      options.today));
+    out->lines_.push_back(fmt::format(
+        "world data: the data view tools (requestData; the catalogue's types, properties, fields, roles and default "
+        "views), the mock engine dated {}",
+        options.today));
   }
   if (has(ProgramWorld::Access)) {
     out->access = serve_access_world(backend);

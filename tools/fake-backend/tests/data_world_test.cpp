@@ -1,8 +1,9 @@
 // The data view world through the client's own request and reply readers:
 // a view asked for as the live data view asks (the tool envelope on the
 // tool path) comes back as the rows the client's mock engine gives that
-// view, and what the world does not serve is refused in the forms the
-// client reads as failures.
+// view, each catalogue call as the mock engine's catalogue, and what the
+// world does not serve is refused in the forms the client reads as
+// failures.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -16,8 +17,10 @@
 #include "dashboard-persist/mock.hpp"
 #include "data_world.hpp"
 #include "dataview/mock.hpp"
+#include "dataview/mock_fixtures.hpp"
 #include "fake_backend.hpp"
 #include "json/reader.hpp"
+#include "tavrin-dataview/catalogue_records.hpp"
 #include "tavrin-dataview/params.hpp"
 #include "tavrin-dataview/rows.hpp"
 #include "tavrin-dataview/tools.hpp"
@@ -69,9 +72,77 @@ class DataWorld : public ::testing::Test {
     return text != nullptr ? tw::decode_data_response(text->text, 1) : dataview::DataResult{};
   }
 
+  // A catalogue call's reply text as the live data view unwraps it; the
+  // tool's failure message when it failed instead (prefixed "failed: ").
+  std::string catalogue_text(tavrin_dataview::RequestKind kind, json::Value parameters) {
+    const auth::outcome::Reply reply =
+        ask(tw::tool_call(tavrin_dataview::ToolSource::Keld, kind, std::move(parameters)));
+    EXPECT_EQ(reply.status, 200) << reply.body;
+    const tavrin_dataview::ToolReply tool = tw::decode_tool_reply(reply.status, reply.body);
+    if (const auto* failed = std::get_if<tavrin_dataview::tool_reply::Failed>(&tool)) return "failed: " + failed->message;
+    const auto* text = std::get_if<tavrin_dataview::tool_reply::Text>(&tool);
+    EXPECT_NE(text, nullptr) << reply.body;
+    return text != nullptr ? text->text : std::string();
+  }
+
   fake_backend::FakeBackend fake;
   std::optional<auth::RestClient> client;
 };
+
+// Every catalogue tool the live data view calls answers with the reply
+// record its decoder reads, holding what the mock engine's catalogue holds
+// (the warm-up's types; a data type's properties, fields, roles and
+// default views).
+TEST_F(DataWorld, TheCatalogueToolsAnswerAsTheMockCatalogue) {
+  using K = tavrin_dataview::RequestKind;
+  const dataview::mock::Fixtures fixtures;
+  const auto types = tw::decode_types(catalogue_text(K::AvailableTypes, json::Value(json::Object{})));
+  ASSERT_TRUE(types.has_value()) << types.error();
+  EXPECT_EQ(*types, fixtures.data_types());
+  ASSERT_EQ(types->size(), 2u);
+  for (const dataview::DataTypeDto& t : *types) {
+    SCOPED_TRACE(t.type);
+    const auto properties = tw::decode_properties(catalogue_text(K::AvailableProperties, tw::properties_parameters(t.type)));
+    ASSERT_TRUE(properties.has_value()) << properties.error();
+    EXPECT_EQ(*properties, *fixtures.properties(t.type));
+    EXPECT_FALSE(properties->empty());
+    const auto fields = tw::decode_fields(
+        catalogue_text(K::AvailableFields, tw::fields_parameters(tavrin_dataview::ToolSource::Keld, t.type)));
+    ASSERT_TRUE(fields.has_value()) << fields.error();
+    EXPECT_EQ(*fields, *fixtures.fields(t.type));
+    EXPECT_FALSE(fields->empty());
+    const auto roles = tw::decode_roles(catalogue_text(K::AvailableRoles, tw::data_type_parameters(t.type)));
+    ASSERT_TRUE(roles.has_value()) << roles.error();
+    EXPECT_EQ(*roles, fixtures.roles(t.type));
+    for (const dataview::RoleSpecDto& role : *roles) {
+      const auto views = tw::decode_defaults(catalogue_text(K::DefaultDataViewSpecs, tw::defaults_parameters(t.type, role.id)));
+      ASSERT_TRUE(views.has_value()) << views.error();
+      EXPECT_EQ(*views, fixtures.default_views(t.type, role.id, kToday)) << role.id;
+      EXPECT_EQ(views->size(), 1u) << role.id;
+    }
+  }
+  // A data type the catalogue does not hold, or a call that names none, is
+  // the tool's own failure, which the client reports as such.
+  struct Case {
+    const char* name;
+    K kind;
+    json::Value parameters;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"fields of an unknown type", K::AvailableFields, tw::fields_parameters(tavrin_dataview::ToolSource::Keld, "Trade"),
+       "failed: unknown data type: Trade"},
+      {"properties of an unknown type", K::AvailableProperties, tw::properties_parameters("Trade"),
+       "failed: unknown data type: Trade"},
+      {"roles without a data type", K::AvailableRoles, json::Value(json::Object{}),
+       "failed: Keld:dataview:availableRoles: the request names no dataType"},
+      {"defaults without a role", K::DefaultDataViewSpecs, tw::data_type_parameters("Position"),
+       "failed: Keld:dataview:defaultDataViewSpecs: the request names no roleId"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(catalogue_text(c.kind, c.parameters), c.says) << c.name;
+  // An unknown type has no roles and no default views: empty lists.
+  EXPECT_EQ(catalogue_text(K::AvailableRoles, tw::data_type_parameters("Trade")), R"({"roles":[]})");
+}
 
 TEST_F(DataWorld, AViewComesBackAsTheMockEnginesRows) {
   namespace m = dashboard_persist::mock;
@@ -111,7 +182,8 @@ TEST_F(DataWorld, WhatTheWorldDoesNotServeIsRefused) {
     std::string body;
   };
   const Case cases[] = {
-      {"another tool", R"({"serviceName":"Keld:dataview:availableTypes","parameters":{}})"},
+      {"another tool", R"({"serviceName":"Keld:dataview:noSuchTool","parameters":{}})"},
+      {"no tool name", R"({"parameters":{}})"},
       {"no request body", R"({"serviceName":"Keld:dataview:requestData","parameters":{}})"},
       {"a request body that is no view", R"({"serviceName":"Keld:dataview:requestData","parameters":{"requestBody":7}})"},
       {"no JSON", "serviceName"},
