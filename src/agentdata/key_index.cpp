@@ -8,10 +8,20 @@ namespace agentdata {
 
 std::optional<KeyIndex> KeyIndex::build(const TableDescription& table, const std::vector<Row>& rows) {
   if (table.primary_key.size() != 1) return std::nullopt;
+  return build_column(table, rows, table.primary_key.front());
+}
+
+std::optional<KeyIndex> KeyIndex::build_column(const TableDescription& table, const std::vector<Row>& rows,
+                                               std::string_view column) {
   KeyIndex ix;
-  ix.column = table.primary_key.front();
+  ix.column = std::string(column);
   for (std::size_t i = 0; i < table.columns.size(); ++i)
     if (table.columns[i].name == ix.column) ix.position = i;
+  // The primary key is always a column of its table; any other column is
+  // only indexed when the table has it.
+  if (ix.position == SIZE_MAX && (table.primary_key.size() != 1 || table.primary_key.front() != column)) {
+    return std::nullopt;
+  }
   ix.entries.reserve(rows.size());
   std::optional<Value::Kind> kind;
   for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -66,6 +76,16 @@ std::vector<std::size_t> KeyIndex::positions(const std::vector<Span>& spans) con
 const KeyIndex* KeyIndexes::find(const TableDescription& table, const std::vector<Row>& rows) {
   auto it = cache_.find(table.name);
   if (it == cache_.end()) it = cache_.emplace(table.name, KeyIndex::build(table, rows)).first;
+  return it->second ? &*it->second : nullptr;
+}
+
+const KeyIndex* KeyIndexes::column(const TableDescription& table, const std::vector<Row>& rows,
+                                   std::string_view column) {
+  if (table.primary_key.size() == 1 && table.primary_key.front() == column) return find(table, rows);
+  auto t = columns_.find(table.name);
+  if (t == columns_.end()) t = columns_.emplace(table.name, std::map<std::string, std::optional<KeyIndex>, std::less<>>{}).first;
+  auto it = t->second.find(column);
+  if (it == t->second.end()) it = t->second.emplace(std::string(column), KeyIndex::build_column(table, rows, column)).first;
   return it->second ? &*it->second : nullptr;
 }
 

@@ -1,9 +1,12 @@
 #pragma once
 // Primary-key indexes of the mock store's stored tables, so that key
 // equality, key ranges and ORDER BY key with a LIMIT read a few rows
-// instead of scanning and sorting the table.
+// instead of scanning and sorting the table; and indexes of other columns,
+// so that an equality or a range on such a column among a condition's AND
+// terms reads only the rows it can match.
 //
-// An index is built lazily, the first time a statement reads a table, and
+// An index is built lazily, the first time a statement reads a table (a
+// column's, the first time a statement compares the column), and
 // lives until the owner calls `invalidate` (the store does after every write
 // it applies). Only tables with a one-column primary key whose non-null
 // values all have one kind get an index; everything else takes the plain
@@ -38,6 +41,11 @@ class KeyIndex {
   using Span = std::pair<std::size_t, std::size_t>;
 
   static std::optional<KeyIndex> build(const TableDescription& table, const std::vector<Row>& rows);
+  // The same over any column of the table (none when the table has no such
+  // column, or its non-null values have more than one kind or a kind other
+  // than integers and texts).
+  static std::optional<KeyIndex> build_column(const TableDescription& table, const std::vector<Row>& rows,
+                                              std::string_view column);
   // The entries whose key compares with `literal` as `op` (one of = < > <=
   // >=) says; none for an operator it cannot serve. NULL matches nothing.
   std::optional<Span> span(std::string_view op, const Value& literal) const;
@@ -54,10 +62,18 @@ class KeyIndexes {
   // The index of `table` over `rows`, built on first use; null when the
   // table has no usable index.
   const KeyIndex* find(const TableDescription& table, const std::vector<Row>& rows);
-  void invalidate() { cache_.clear(); }
+  // The index of one column of `table` over `rows` (the primary key's is
+  // `find`'s), built on first use; null when the column has no usable index.
+  const KeyIndex* column(const TableDescription& table, const std::vector<Row>& rows, std::string_view column);
+  void invalidate() {
+    cache_.clear();
+    columns_.clear();
+  }
 
  private:
   std::map<std::string, std::optional<KeyIndex>, std::less<>> cache_;
+  // By table, then column.
+  std::map<std::string, std::map<std::string, std::optional<KeyIndex>, std::less<>>, std::less<>> columns_;
 };
 
 template <class F>

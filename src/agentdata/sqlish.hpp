@@ -130,6 +130,10 @@ struct SqlRelation {
   std::vector<Row> records;
   const std::vector<Row>* stored = nullptr;
   const KeyIndex* key_index = nullptr;  // of `stored`, when the table has one
+  // Where the indexes of `stored`'s other columns are asked for (the
+  // schema's), and the table they index; none: no column index.
+  KeyIndexes* indexes = nullptr;
+  const TableDescription* table = nullptr;
   std::shared_ptr<Select> pending;      // a derived table not run yet
 
   const std::vector<Row>& rows() const { return stored ? *stored : records; }

@@ -116,6 +116,82 @@ int compare_prepared(const PreparedKey& x, const PreparedKey& y) {
 // records that differ), so that "every neighbour in order" means sorted.
 bool orders_strictly(const PreparedKey& k) { return k.tag != 0 && k.tag != 5; }
 
+// A record's place in a full sort with its first sort keys as words, so
+// that most comparisons read neither the prepared keys nor the cells. The
+// keys share kSortWords words: each takes one (a number, NULL, a short
+// text) or, for a text, as many as its longest tail needs of those left.
+// Per key: its rank (numbers, texts, NULL), its words in the key's
+// unsigned order (an integer or float as its prepared word; a text as the
+// bytes after the prefix every text of the key shares, big endian, zero
+// past its end) and, for a text, its length past that prefix (kLongText
+// when the words cannot hold it, so that equal words do not decide).
+// Ranks, then words, then lengths within the words order as the prepared
+// keys do.
+constexpr std::size_t kSortWords = 3;
+constexpr std::uint8_t kLongText = 255;
+struct SortItem {
+  std::uint64_t word[kSortWords] = {};
+  std::uint8_t rank[kSortWords] = {};    // by key
+  std::uint8_t length[kSortWords] = {};  // by key
+  std::uint32_t record = 0;              // index into the records being sorted
+};
+
+// Fills key `slot`'s part of each item from key `j` of the prepared keys
+// (`nk` per record, item i's at kv[i * nk]) in the words from `first`, at
+// most `room` of them; returns how many it took, 0 (nothing written) when
+// a cell is missing, NaN or of a kind left to the store's compare, or when
+// integers and floats mix (they compare by value, not by word).
+std::size_t fill_words(const PreparedKey* kv, std::size_t nk, std::size_t j, std::vector<SortItem>& items,
+                       std::size_t slot, std::size_t first, std::size_t room) {
+  bool ints = false, floats = false;
+  const std::string* head = nullptr;
+  std::size_t prefix = 0, longest = 0;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const PreparedKey& k = kv[i * nk + j];
+    if (k.tag == 0 || k.tag == 5) return 0;
+    ints = ints || k.tag == 1;
+    floats = floats || k.tag == 2;
+    if (k.tag != 3) continue;
+    const std::string& t = k.value->str();
+    longest = std::max(longest, t.size());
+    if (head == nullptr) {
+      head = &t;
+      prefix = t.size();
+      continue;
+    }
+    const std::size_t most = std::min(prefix, t.size());
+    std::size_t m = 0;
+    while (m < most && t[m] == (*head)[m]) ++m;
+    prefix = m;
+  }
+  if (ints && floats) return 0;
+  const std::size_t width = head == nullptr ? 1 : std::clamp<std::size_t>((longest - prefix + 7) / 8, 1, room);
+  const std::size_t bytes = width * 8;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const PreparedKey& k = kv[i * nk + j];
+    SortItem& item = items[i];
+    item.rank[slot] = kRankOfTag[k.tag];
+    item.length[slot] = 0;
+    if (k.tag == 3) {
+      const std::string& t = k.value->str();
+      const std::size_t rest = t.size() - prefix;
+      unsigned char tail[8 * kSortWords] = {};
+      std::memcpy(tail, t.data() + prefix, std::min(rest, bytes));
+      for (std::size_t w = 0; w < width; ++w) {
+        std::uint64_t x = 0;
+        std::memcpy(&x, tail + 8 * w, sizeof x);
+        if constexpr (std::endian::native == std::endian::little) x = __builtin_bswap64(x);
+        item.word[first + w] = x;
+      }
+      item.length[slot] = rest > bytes ? kLongText : static_cast<std::uint8_t>(rest);
+    } else {
+      for (std::size_t w = 0; w < width; ++w) item.word[first + w] = 0;
+      item.word[first] = k.tag == 4 ? 0 : k.w0;
+    }
+  }
+  return width;
+}
+
 // Asks for a cell's memory ahead of reading it: its name and its value span
 // two cache lines at most (a short text lies inside the value).
 inline void prefetch_cell(const Cell& cell) {
@@ -179,7 +255,11 @@ SqlResult<SqlRelation> resolve_relation(const MockSchema& schema, const std::opt
       auto it = schema.tables->find(name);
       if (it != schema.tables->end()) {
         rel.stored = &it->second;
-        if (schema.keys != nullptr) rel.key_index = schema.keys->find(*t, it->second);
+        if (schema.keys != nullptr) {
+          rel.key_index = schema.keys->find(*t, it->second);
+          rel.indexes = schema.keys;
+          rel.table = t;
+        }
       }
     }
     return rel;
@@ -416,16 +496,63 @@ std::optional<Spans> key_spans(const Cond& cond, const KeyIndex& ix) {
   }
 }
 
-// The rows the index names, ascending; none when no term constrains the key
-// or when the index names most of the rows, which the scan then reads in
-// their stored order.
-std::optional<std::vector<std::size_t>> key_candidates(const Cond& cond, const KeyIndex& ix, std::size_t rows) {
-  auto spans = key_spans(cond, ix);
-  if (!spans) return std::nullopt;
-  std::size_t named = 0;
-  for (const auto& [lo, hi] : *spans) named += hi - lo;
-  if (named > rows / 2) return std::nullopt;
-  return ix.positions(*spans);
+// The columns the condition's top-level AND terms compare as an index can
+// serve (an equality or a range, or a one-column IN), each once.
+void indexable_columns(const Cond& cond, std::vector<const std::string*>& out) {
+  auto add = [&](const std::string& column) {
+    for (const std::string* c : out)
+      if (*c == column) return;
+    out.push_back(&column);
+  };
+  switch (cond.kind) {
+    case Cond::Kind::Compare:
+      if (cond.op != "<>" && cond.op != "!=") add(cond.column);
+      break;
+    case Cond::Kind::In:
+      if (cond.columns.size() == 1) add(cond.columns[0]);
+      break;
+    case Cond::Kind::And:
+      // Bounded by the condition's height, which parsing caps.
+      indexable_columns(*cond.left, out);
+      indexable_columns(*cond.right, out);
+      break;
+    default: break;
+  }
+}
+
+// The rows an index names for the condition, ascending: of the columns its
+// top-level AND terms constrain, the one whose index names the fewest rows
+// (the primary key's, or a column index the schema builds on first use).
+// None when no term constrains an indexed column, or when the index names
+// most of the rows, which the scan then reads in their stored order.
+std::optional<std::vector<std::size_t>> index_candidates(const Cond& cond, const SqlRelation& src) {
+  const std::size_t rows = src.rows().size();
+  std::vector<const std::string*> columns;
+  indexable_columns(cond, columns);
+  const KeyIndex* best = nullptr;
+  Spans best_spans;
+  std::size_t best_named = SIZE_MAX;
+  for (const std::string* column : columns) {
+    const KeyIndex* ix = nullptr;
+    if (src.key_index != nullptr && src.key_index->column == *column) {
+      ix = src.key_index;
+    } else if (src.indexes != nullptr && src.table != nullptr && src.stored != nullptr) {
+      ix = src.indexes->column(*src.table, *src.stored, *column);
+    }
+    if (ix == nullptr) continue;
+    auto spans = key_spans(cond, *ix);
+    if (!spans) continue;
+    std::size_t named = 0;
+    for (const auto& [lo, hi] : *spans) named += hi - lo;
+    if (named < best_named) {
+      best = ix;
+      best_spans = std::move(*spans);
+      best_named = named;
+      if (named == 0) break;
+    }
+  }
+  if (best == nullptr || best_named > rows / 2) return std::nullopt;
+  return best->positions(best_spans);
 }
 
 // The relation positions of the columns a bound condition reads, each
@@ -563,12 +690,25 @@ SqlResult<QueryResult> run_select(Select sel) {
       return kept.size() < need;
     });
     ordered = true;
-  } else if (auto candidates = ix != nullptr && sel.where ? key_candidates(*sel.where, *ix, all.size()) : std::nullopt) {
-    // A key comparison among the condition's conjuncts: only the rows the
-    // index names can match; the whole condition still decides.
-    kept.reserve(candidates->size());
-    for (std::size_t i : *candidates) {
-      if (sel.where->eval(all[i])) kept.push_back(&all[i]);
+  } else if (auto candidates = sel.where ? index_candidates(*sel.where, src) : std::nullopt) {
+    // A comparison of an indexed column among the condition's conjuncts:
+    // only the rows the index names can match; the whole condition still
+    // decides.
+    // The candidates lie apart in memory: the cells the condition reads are
+    // asked for a few candidates ahead, as the scan does.
+    std::vector<std::size_t> reads;
+    read_positions(*sel.where, reads, 4);
+    constexpr std::size_t kAhead = 8;
+    const std::vector<std::size_t>& named = *candidates;
+    kept.reserve(named.size());
+    for (std::size_t k = 0; k < named.size(); ++k) {
+      if (k + kAhead < named.size()) {
+        const Row& ahead = all[named[k + kAhead]];
+        for (std::size_t p : reads)
+          if (p < ahead.size()) prefetch_cell(ahead[p]);
+      }
+      const Row& r = all[named[k]];
+      if (sel.where->eval(r)) kept.push_back(&r);
       if (ordered && kept.size() >= need) break;
     }
   } else {
@@ -690,24 +830,78 @@ SqlResult<QueryResult> run_select(Select sel) {
       for (std::size_t i = 0; i < kept.size(); ++i) prepare_row(i, &kv[i * nk], false);
       order.resize(kept.size());
       for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+      // The keys that can decide: a key naming the column of an earlier key
+      // compares the same cells the same way, so it decides only where
+      // that one already did; and a key whose cells compare equal in every
+      // record (NULL throughout, say) decides nothing.
+      std::vector<std::size_t> active;
+      for (std::size_t j = 0; j < nk; ++j) {
+        bool repeated = false;
+        for (std::size_t e = 0; e < j && !repeated; ++e) repeated = *keys[e].name == *keys[j].name;
+        if (repeated) continue;
+        bool constant = true;
+        for (std::size_t i = 0; i < kept.size() && constant; ++i) {
+          constant = orders_strictly(kv[i * nk + j]) && compare_prepared(kv[i * nk + j], kv[j]) == 0;
+        }
+        if (!constant || kept.empty()) active.push_back(j);
+      }
+      // As order_of over the active keys from the `from`-th on.
+      auto active_order = [&](std::size_t x, std::size_t y, std::size_t from) {
+        for (std::size_t a = from; a < active.size(); ++a) {
+          const std::size_t j = active[a];
+          const int o = compare_prepared(kv[x * nk + j], kv[y * nk + j]);
+          if (o != 0) return keys[j].ascending ? o : -o;
+        }
+        return 0;
+      };
       // Records often come in key order already (a key column in stored
       // order): one pass finds it and the sort is skipped. Strictly
       // falling records are reversed; with ties, reversing would break
       // the stable order, so those are sorted.
       bool rising = true, falling = true;
-      for (const PreparedKey& k : kv) {
-        if (!orders_strictly(k)) rising = falling = false;
+      for (std::size_t i = 0; i < kept.size() && (rising || falling); ++i) {
+        for (std::size_t j : active)
+          if (!orders_strictly(kv[i * nk + j])) rising = falling = false;
       }
       for (std::size_t i = 1; i < kept.size() && (rising || falling); ++i) {
-        const int o = order_of(&kv[(i - 1) * nk], &kv[i * nk]);
+        const int o = active_order(i - 1, i, 0);
         rising = rising && o <= 0;
         falling = falling && o > 0;
       }
       if (falling && !rising) {
         std::reverse(order.begin(), order.end());
       } else if (!rising) {
-        std::stable_sort(order.begin(), order.end(),
-                         [&](std::size_t a, std::size_t b) { return order_of(&kv[a * nk], &kv[b * nk]) < 0; });
+        // The sort moves small items holding the first active keys as words
+        // (see SortItem); only records those leave tied are compared through
+        // their prepared keys, which lie apart in memory.
+        std::vector<SortItem> items(kept.size());
+        for (std::size_t i = 0; i < items.size(); ++i) items[i].record = static_cast<std::uint32_t>(i);
+        std::size_t worded = 0, used = 0;  // keys and words filled
+        std::size_t first_word[kSortWords + 1] = {};
+        while (worded < active.size() && used < kSortWords) {
+          const std::size_t took = fill_words(kv.data(), nk, active[worded], items, worded, used, kSortWords - used);
+          if (took == 0) break;
+          first_word[worded] = used;
+          used += took;
+          first_word[++worded] = used;
+        }
+        auto before = [&](const SortItem& x, const SortItem& y) {
+          for (std::size_t a = 0; a < worded; ++a) {
+            int o = 0;
+            if (x.rank[a] != y.rank[a]) o = x.rank[a] < y.rank[a] ? -1 : 1;
+            for (std::size_t w = first_word[a]; o == 0 && w < first_word[a + 1]; ++w) {
+              if (x.word[w] != y.word[w]) o = x.word[w] < y.word[w] ? -1 : 1;
+            }
+            if (o == 0) {
+              if (x.length[a] == kLongText || y.length[a] == kLongText) return active_order(x.record, y.record, a) < 0;
+              if (x.length[a] != y.length[a]) o = x.length[a] < y.length[a] ? -1 : 1;
+            }
+            if (o != 0) return (keys[active[a]].ascending ? o : -o) < 0;
+          }
+          return active_order(x.record, y.record, worded) < 0;
+        };
+        std::stable_sort(items.begin(), items.end(), before);
+        for (std::size_t i = 0; i < items.size(); ++i) order[i] = items[i].record;
       }
     }
     std::vector<const Row*> sorted;
@@ -738,8 +932,39 @@ SqlResult<QueryResult> run_select(Select sel) {
   return out;
 }
 
+namespace {
+
+// The tokens of the last read this thread ran, with their own copy of its
+// text (the tokens view the copy): a read run again, as a refresh or a
+// repeated page runs it, is not split into tokens a second time. Only
+// statements up to kMemoText bytes are kept, so a long script is not held.
+constexpr std::size_t kMemoText = 4096;
+struct TokenMemo {
+  std::string text;
+  std::vector<Token> toks;
+  bool filled = false;
+};
+
+const std::vector<Token>& read_tokens(std::string_view text, std::vector<Token>& own) {
+  if (text.size() > kMemoText) {
+    own = statement::tokens(text);
+    return own;
+  }
+  thread_local TokenMemo memo;
+  if (!memo.filled || memo.text != text) {
+    memo.filled = false;
+    memo.text.assign(text);
+    memo.toks = statement::tokens(memo.text);
+    memo.filled = true;
+  }
+  return memo.toks;
+}
+
+}  // namespace
+
 SqlResult<QueryResult> query(const MockSchema& schema, std::string_view text) {
-  const auto toks = statement::tokens(text);
+  std::vector<Token> own;
+  const std::vector<Token>& toks = read_tokens(text, own);
   if (toks.empty()) return SqlError{ErrorKind::Syntax, "empty statement"};
   if (statement::is_word(toks[0].text, "EXPLAIN")) {
     return not_evaluated("EXPLAIN as a read \u2014 use the Explain door");
