@@ -128,7 +128,7 @@ BodyDraw::~BodyDraw() = default;
 // ---- Prepare --------------------------------------------------------------------------------------
 
 void BodyDraw::fill_layer(Layer& layer, const body_picture::PictureLayer& picture, const ImageTable* images,
-                          BodyDrawOutcome& out) {
+                          const std::vector<PreviewEntry>* previews, BodyDrawOutcome& out) {
   const float alpha = layer_alpha(picture.opacity);
   render_core::Mesh& mesh = layer.rects.mesh;
   mesh.clear();
@@ -148,12 +148,22 @@ void BodyDraw::fill_layer(Layer& layer, const body_picture::PictureLayer& pictur
                              {q.colour[0], q.colour[1], q.colour[2], q.colour[3] * alpha}, body_rect(q.visible));
       continue;
     }
-    if (!layer.images.push(images, q.image, body_rect(q.rect), q.radii[0],
-                           std::clamp(q.colour[3], 0.0f, 1.0f) * alpha, body_rect(q.visible))) {
-      ++out.images_missing;
+    const float a = std::clamp(q.colour[3], 0.0f, 1.0f) * alpha;
+    if (layer.images.push(images, q.image, body_rect(q.rect), q.radii[0], a, body_rect(q.visible))) {
+      ++out.quads_drawn;
       continue;
     }
-    ++out.quads_drawn;
+    const PreviewEntry* preview = nullptr;
+    if (previews != nullptr)
+      for (const PreviewEntry& e : *previews)
+        if (e.key == q.image) preview = &e;
+    if (preview != nullptr && preview->resident && preview->view) {
+      layer.images.push_view(q.image, preview->view, body_rect(q.rect), q.radii[0], a, body_rect(q.visible));
+      ++out.quads_drawn;
+      continue;
+    }
+    ++out.images_missing;
+    if (preview != nullptr) ++out.previews_unrastered;
   }
   // Text last; its alpha fades with the layer.
   layer.glyphs.reserve(picture.glyphs.size());
@@ -165,7 +175,7 @@ void BodyDraw::fill_layer(Layer& layer, const body_picture::PictureLayer& pictur
 
 BodyDrawOutcome BodyDraw::prepare(const std::shared_ptr<const body_picture::BodyPicture>& picture,
                                   render_core::GlyphLadder* ladder, const ImageTable* images, std::uint32_t width,
-                                  std::uint32_t height) {
+                                  std::uint32_t height, const std::vector<PreviewEntry>* previews) {
   BodyDrawOutcome out;
   width = std::max(width, 1u);
   height = std::max(height, 1u);
@@ -181,13 +191,18 @@ BodyDrawOutcome BodyDraw::prepare(const std::shared_ptr<const body_picture::Body
   }
   const float scale = std::isfinite(picture->scale) && picture->scale > 0 ? picture->scale : 1.0f;
   const std::uint64_t image_revision = images ? images->revision : 0;
-  // A changed image table may bring a missing image or new bytes.
-  const bool rebuild =
-      picture != built_ || width != built_width_ || height != built_height_ || image_revision != built_images_;
+  // A changed image table may bring a missing image or new bytes; a preview
+  // rastered, dropped or given a new texture changes what a quad draws.
+  std::uint64_t preview_mark = 0;
+  if (previews != nullptr)
+    for (const PreviewEntry& e : *previews)
+      preview_mark = (preview_mark ^ e.key ^ (e.resident ? std::uint64_t(e.view.id) + 1 : 0)) * 1099511628211ull;
+  const bool rebuild = picture != built_ || width != built_width_ || height != built_height_ ||
+                       image_revision != built_images_ || preview_mark != built_previews_;
   const float wl = float(width) / scale, hl = float(height) / scale;
   if (rebuild) {
-    fill_layer(*layers_[0], picture->first, images, out);
-    fill_layer(*layers_[1], picture->second, images, out);
+    fill_layer(*layers_[0], picture->first, images, previews, out);
+    fill_layer(*layers_[1], picture->second, images, previews, out);
     for (auto& l : layers_) {
       l->rects.prepare(wl, hl, scale);
       l->images.prepare(wl, hl, scale);
@@ -197,8 +212,11 @@ BodyDrawOutcome BodyDraw::prepare(const std::shared_ptr<const body_picture::Body
     built_height_ = height;
     built_images_ = image_revision;
     built_images_missing_ = out.images_missing;
+    built_previews_unrastered_ = out.previews_unrastered;
+    built_previews_ = preview_mark;
   } else {
     out.images_missing = built_images_missing_;
+    out.previews_unrastered = built_previews_unrastered_;
     for (const auto& l : layers_)
       out.quads_drawn += l->images.quads();
   }
@@ -237,7 +255,8 @@ FrameResult record_body_frame(ViewerGfx& shared, std::shared_ptr<BodyDraw>& body
     ladder->begin_frame(++shared.ladder_frame);
     ladder->adopt();
   }
-  const BodyDrawOutcome drawn = body->prepare(frame.picture, ladder, &shared.images, ctx.width, ctx.height);
+  const BodyDrawOutcome drawn =
+      body->prepare(frame.picture, ladder, &shared.images, ctx.width, ctx.height, &shared.previews);
   auto pass = begin_cleared_pass(encoder, ctx, frame.scene.background, "body", timestamps);
   body->draw(pass, ladder);
   pass.end();
@@ -248,6 +267,9 @@ FrameResult record_body_frame(ViewerGfx& shared, std::shared_ptr<BodyDraw>& body
   // With the worker gone nothing more will arrive: owing would only keep
   // the window drawing for ever.
   result.work_pending = drawn.glyphs_owed && ladder != nullptr && !ladder->worker_gone();
+  // A named preview on its way (the main window's frame rasters it) keeps
+  // the window drawing until it shows.
+  result.work_pending = result.work_pending || drawn.previews_unrastered > 0;
   return result;
 }
 

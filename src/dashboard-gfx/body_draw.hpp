@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "dashboard-gfx/frame.hpp"
 #include "gpu/gpu.hpp"
@@ -35,7 +36,8 @@ class GlyphLadder;
 
 namespace dashboard_gfx {
 
-struct ImageTable;  // viewer_gfx.hpp
+struct ImageTable;    // viewer_gfx.hpp
+struct PreviewEntry;  // renderer.hpp
 struct ViewerGfx;   // renderer.hpp
 struct Sheet;
 struct BuilderContext;
@@ -48,6 +50,9 @@ struct FrameResult;
 struct BodyDrawOutcome {
   bool glyphs_owed = false;
   std::uint32_t images_missing = 0;
+  // Of those, the ones that name a browser preview the render side holds
+  // but has not rastered yet (the window draws again until it has).
+  std::uint32_t previews_unrastered = 0;
   std::uint32_t glyphs_drawn = 0;
   std::uint32_t quads_drawn = 0;
   std::uint32_t vertices = 0;  // rect vertices, coloured quads included
@@ -62,17 +67,20 @@ class BodyDraw {
 
   // Uploads the picture for a `width` x `height` pixel target at the
   // picture's scale. Without a ladder no text is drawn (and none is owed);
-  // without an image table every image quad counts as missing.
+  // without an image table every image quad counts as missing. An image key
+  // the table does not hold is looked up among `previews` (the dashboards'
+  // rendered browser previews, by preview key): the browser's own window
+  // names its selected dashboard's preview picture so.
   BodyDrawOutcome prepare(const std::shared_ptr<const body_picture::BodyPicture>& picture,
                           render_core::GlyphLadder* ladder, const ImageTable* images, std::uint32_t width,
-                          std::uint32_t height);
+                          std::uint32_t height, const std::vector<PreviewEntry>* previews = nullptr);
   // Draws what `prepare` uploaded, in the picture's order, into an open pass.
   void draw(gpu::RenderPass& pass, const render_core::GlyphLadder* ladder) const;
 
  private:
   struct Layer;
   void fill_layer(Layer& layer, const body_picture::PictureLayer& picture, const ImageTable* images,
-                  BodyDrawOutcome& out);
+                  const std::vector<PreviewEntry>* previews, BodyDrawOutcome& out);
 
   gpu::Device device_;
   gpu::TextureFormat format_;
@@ -83,6 +91,8 @@ class BodyDraw {
   std::uint32_t built_width_ = 0, built_height_ = 0;
   std::uint64_t built_images_ = 0;
   std::uint32_t built_images_missing_ = 0;
+  std::uint32_t built_previews_unrastered_ = 0;
+  std::uint64_t built_previews_ = 0;  // the previews' mark (keys, views, residency)
 };
 
 // The frame of a sheet that carries a body picture: one pass cleared to

@@ -34,6 +34,19 @@ bool ImageQuads::push(const ImageTable* images, std::uint64_t key, render_core::
   return true;
 }
 
+void ImageQuads::push_view(std::uint64_t key, gpu::TextureView view, render_core::Rect rect, float radius, float alpha,
+                           render_core::Rect visible) {
+  auto it = adopted_.find(key);
+  if (it == adopted_.end() || it->second.view != view.id) {
+    const std::optional<std::uint64_t> slot =
+        it == adopted_.end() ? std::nullopt : std::optional<std::uint64_t>(it->second.slot);
+    adopted_[key] = Adopted{renderer_.adopt_texture(slot, view), view.id};
+    it = adopted_.find(key);
+  }
+  const float a = alpha > 0 ? std::min(alpha, 1.0f) : 0.0f;
+  renderer_.push_image(rect, radius, it->second.slot, a, visible);
+}
+
 void ImageQuads::push_fill(render_core::Rect rect, std::array<float, 4> radii, std::array<float, 4> colour,
                            render_core::Rect visible) {
   const bool whole = visible.x == rect.x && visible.y == rect.y && visible.w == rect.w && visible.h == rect.h;

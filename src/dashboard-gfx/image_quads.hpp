@@ -33,6 +33,11 @@ class ImageQuads {
   // table is absent or cannot give the image.
   bool push(const ImageTable* images, std::uint64_t key, render_core::Rect rect, float radius, float alpha,
             render_core::Rect visible);
+  // Pushes one quad of a texture the render side made itself (a dashboard's
+  // rendered browser preview, named by its preview key), adopted into a slot
+  // of its own and adopted again only when the view changes.
+  void push_view(std::uint64_t key, gpu::TextureView view, render_core::Rect rect, float radius, float alpha,
+                 render_core::Rect visible);
   // Pushes an untextured rounded fill (linear colour, straight alpha) cut
   // to `visible`; a cut fill keeps its radii at the cut edges.
   void push_fill(render_core::Rect rect, std::array<float, 4> radii, std::array<float, 4> colour,
@@ -51,8 +56,13 @@ class ImageQuads {
     std::uint64_t revision = 0;
     std::uint32_t side = 0;
   };
+  struct Adopted {
+    std::uint64_t slot = 0;
+    std::uint64_t view = 0;  // the adopted view's id
+  };
   render_core::QuadRenderer renderer_;
   std::unordered_map<std::uint64_t, Uploaded> uploaded_;
+  std::unordered_map<std::uint64_t, Adopted> adopted_;
 };
 
 // What filling a batch from a draw list's layer quads gave.

@@ -265,6 +265,22 @@ class Browser {
   // The footer buttons of the selected dashboard: (action index, rectangle).
   std::vector<std::pair<std::size_t, ui_paint::Rect>> footer_buttons(const BrowserLayout& l) const;
   bool restore_enabled() const;
+  // The selected dashboard's picture area and the preview pane around it,
+  // placed by the last preparation (a paint or a press); both none without
+  // the pane or without a listed selection.
+  const std::optional<ui_paint::Rect>& preview_rect() const { return preview_rect_; }
+  const std::optional<ui_paint::Rect>& preview_clip() const { return preview_clip_; }
+  // The rendered preview the picture area shows: the selected listed row's
+  // picture key while the drawer is painted, its preview `Ready` and the
+  // picture area placed; none otherwise.
+  std::optional<std::uint64_t> preview_picture() const;
+  // The drawer's fade as an opacity, (3 - 2v) v^2 of the fade value v.
+  float opacity() const { return frame_.opacity(); }
+  // Draws the preview picture (when there is one) into the picture area, cut
+  // to the pane, with the corner radius and the drawer's opacity: in its own
+  // window the browser draws it after `paint`; over the viewer the viewer's
+  // layer places it instead.
+  void paint_preview_picture(ui_paint::Paint& painter, float radius) const;
   // Measures the drawer's labels as the first paint does.
   void paint_measure_for_tests();
   float preview_width = 300;
@@ -320,6 +336,10 @@ class Browser {
   std::vector<DrawerButton> action_buttons_ = std::vector<DrawerButton>(5);
   std::optional<std::size_t> pressed_action_;
   DrawerButton restore_button_, load_button_;
+  // The preview pane's parts for the selected row (Load data and the
+  // picture area), placed by `prepare` so a press finds them.
+  void place_preview_parts(const BrowserLayout& l);
+  std::optional<ui_paint::Rect> preview_rect_, preview_clip_;
   std::vector<std::pair<std::string, float>> label_widths_;  // measured once per text size
   float measured_size_ = 0;
   // Shaped texts of the drawer, keyed by size and text; dropped on a look

@@ -179,6 +179,51 @@ void Browser::prepare(Rect window) {
   }
   const float mine_w = label_width("just show mine", metrics.small_text_size, metrics.line_height);
   (void)mine_w;
+  place_preview_parts(l);
+}
+
+void Browser::place_preview_parts(const BrowserLayout& l) {
+  load_button_.rect = Rect{};
+  preview_rect_.reset();
+  preview_clip_.reset();
+  const BrowserRow* row = selected_ ? row_by_id(*selected_) : nullptr;
+  if (!l.preview || row == nullptr) return;
+  const Rect pane = *l.preview;
+  const float e = std::max(pane.width - 2 * metrics.inset, 0.0f), x = pane.x + metrics.inset;
+  // Each part only while it fits in the pane, top to bottom: the title, the
+  // description (when there is one), "Load data", the 16:10 picture area.
+  float y = pane.y + metrics.inset + metrics.line_height + 2;
+  if (y > pane.bottom()) return;
+  if (!row->description.empty()) {
+    y += 2 + metrics.small_line_height;
+    if (y > pane.bottom()) return;
+  }
+  const float lw = std::min(
+      std::max(label_width("Load data", metrics.text_size, metrics.line_height) + 2 * (metrics.inset + 4),
+               5.5f * metrics.text_size),
+      e);
+  const Rect load{x + e - lw, y + metrics.space_xl, lw, metrics.line_height + 12};
+  if (load.bottom() > pane.bottom()) return;
+  load_button_.rect = load;
+  const Rect area{x, load.bottom() + metrics.space_xl, e, std::round(0.625f * e)};
+  if (area.y >= pane.bottom() || !(area.width > 0)) return;
+  preview_rect_ = area;
+  preview_clip_ = pane;
+}
+
+std::optional<std::uint64_t> Browser::preview_picture() const {
+  if (!(frame_.fade_target == 1 || frame_.fade > 0) || !preview_rect_ || !selected_) return std::nullopt;
+  const BrowserRow* row = row_by_id(*selected_);
+  if (row == nullptr) return std::nullopt;
+  const auto* ready = std::get_if<PreviewState::Ready>(&row->preview.v);
+  if (ready == nullptr || ready->picture == 0) return std::nullopt;
+  return ready->picture;
+}
+
+void Browser::paint_preview_picture(ui_paint::Paint& p, float radius) const {
+  const std::optional<std::uint64_t> picture = preview_picture();
+  if (!picture || !preview_clip_) return;
+  p.image(*picture, *preview_rect_, *preview_clip_, radius, frame_.opacity());
 }
 
 // ---------------------------------------------------------------------------
@@ -371,6 +416,10 @@ bool Browser::on_press(Rect window, float x, float y) {
     if (auto ev = list.pointer_down(x, y, 0, false)) apply_grid_event(*ev);
     return true;
   }
+  if (load_button_.rect.width > 0 && inside(load_button_.rect, x, y)) {
+    load_button_.pressed = true;
+    return true;
+  }
   for (const auto& [i, r] : footer_buttons(l)) {
     if (inside(r, x, y)) {
       action_buttons_[i].pressed = true;
@@ -423,7 +472,7 @@ bool Browser::on_release(Rect window, float x, float y) {
   }
   if (load_button_.pressed) {
     load_button_.pressed = false;
-    if (inside(load_button_.rect, x, y) && selected_) {
+    if (load_button_.rect.width > 0 && inside(load_button_.rect, x, y) && selected_) {
       actions_.push_back(BrowserAction{BrowserAction::Kind::LoadData, *selected_, 0});
     }
   }
@@ -456,7 +505,7 @@ bool Browser::on_pointer_move(Rect window, float x, float y) {
   set(mine_hovered_, inside(l.mine_row, x, y));
   for (const auto& [i, r] : footer_buttons(l)) set(action_buttons_[i].hovered, inside(r, x, y));
   if (auto r = restore_rect(l)) set(restore_button_.hovered, inside(*r, x, y));
-  set(load_button_.hovered, inside(load_button_.rect, x, y));
+  set(load_button_.hovered, load_button_.rect.width > 0 && inside(load_button_.rect, x, y));
   if (auto v = versions_rect(l); v && inside(*v, x, y)) changed |= versions.grid.pointer_move(x, y);
   return changed;
 }
@@ -648,13 +697,11 @@ void Browser::paint(ui_paint::Paint& p, const ui_paint::Palette& pal, Rect windo
         d.max_width = e;
         d.layout(fonts);
         p.text(d.buffer, x, y + 2, pane, muted);
-        y += 2 + metrics.small_line_height;
       }
-      const float lw = std::min(std::max(label_width("Load data", metrics.text_size, metrics.line_height) + 2 * (metrics.inset + 4),
-                                         5.5f * metrics.text_size), e);
-      load_button_.rect = Rect{x + e - lw, y + metrics.space_xl, lw, metrics.line_height + 12};
-      button(load_button_, "Load data", ui_paint::ButtonKind::Default, true);
-      const Rect area{x, load_button_.rect.bottom() + metrics.space_xl, e, std::round(0.625f * e)};
+      if (load_button_.rect.width > 0) button(load_button_, "Load data", ui_paint::ButtonKind::Default, true);
+    }
+    if (row && preview_rect_) {
+      const Rect area = *preview_rect_;
       Rect outer{area.x - 1, area.y - 1, area.width + 2, area.height + 2};
       outer.height = std::min(outer.height, pane.bottom() - outer.y);
       if (outer.height > 0) p.fill_rounded_rect(outer, radii(1 + r), P.fill(pal.border_strong));
@@ -674,7 +721,8 @@ void Browser::paint(ui_paint::Paint& p, const ui_paint::Palette& pal, Rect windo
         paint_outline(p, *outline, Rect{area.x + metrics.space_m, area.y + metrics.space_m, area.width - 2 * metrics.space_m, area.height - 2 * metrics.space_m},
                       r, pane.bottom(), P.fill(pal.field), P.fill(pal.accent));
       }
-    } else {
+    }
+    if (!row) {
       p.text(shaped("Select a dashboard", metrics.text_size, metrics.line_height).buffer, pane.x + metrics.inset,
              pane.y + (pane.height - metrics.line_height) / 2, pane, muted);
     }

@@ -315,6 +315,11 @@ struct PreviewPayload {
   std::unique_ptr<docking::DashboardContent> content;
   docking::Rect rect;
 };
+//
+// `dashboard_id` is the preview's key (the host's hash of the dashboard id
+// and version); the render side rasters `body` under that key and the
+// drawer's picture area shows it. `live`: the slot's data view tabs were
+// last bound to the build pool ("Load data" made it the host's view).
 struct PreviewSlot {
   CardRecord card;
   std::optional<PreviewPayload> payload;
@@ -322,7 +327,17 @@ struct PreviewSlot {
   std::uint64_t uses = 0;
   bool planned = false, recorded = false;
   bool dirty = false, animating = false;
+  Body body;
+  std::uint64_t generation = 0;  // of `body`, moved at every recording
+  bool live = false;
 };
+
+// The logical size a browser preview is laid out and recorded at, and the
+// texture the render side rasters it into (half of it, exactly: the raster
+// scale is a power of two, so the recording fills the texture whole). Both
+// 16:10, as the drawer's picture area.
+inline constexpr float kPreviewLayoutWidth = 1600, kPreviewLayoutHeight = 1000;
+inline constexpr std::uint64_t kPreviewTextureWidth = 800, kPreviewTextureHeight = 500;
 
 // ---- Feeds --------------------------------------------------------------------
 
@@ -543,6 +558,14 @@ class Viewer final : public PeopleSink {
   // A payload to show in the browser's preview; none empties every slot.
   void place_preview(std::optional<PreviewPayload> payload, std::uint64_t id);
   bool browser_preview_live() const;
+  // True while the drawer shows a selected row whose rendered preview is
+  // hosted here but not recorded yet (its content new or changed).
+  bool browser_preview_owed() const;
+  // The shown preview's key and recording folded into one value (0: none
+  // shown): a window that draws the picture by key draws again when it moves.
+  std::uint64_t browser_preview_mark() const;
+  // The hosted preview with this key, or none.
+  PreviewSlot* preview_slot(std::uint64_t key);
   std::optional<PopOut> take_pop_out();
   std::optional<DraggedPane> take_dragged_pane();
   bool is_dragging_pane() const;
@@ -866,6 +889,8 @@ class Viewer final : public PeopleSink {
   std::vector<float> label_caps_;
   void record_step(const RecordPainter& painter, float stage_w, float stage_h, float scale);
   void flat_record(const RecordPainter& painter, float scale, bool dirty);
+  // Records every hosted browser preview whose content is new or changed.
+  void record_browser_previews(const RecordPainter& painter);
   // Keeps the open content's overlay quads as the scene's extra rectangles.
   void collect_flat_quads(docking::DashboardContent& content);
   void record_titles(const RecordPainter& painter, float stage_w);

@@ -839,7 +839,11 @@ std::uint32_t Viewer::paint_chrome(const RecordPainter& painter, float scale, st
         const std::int32_t px = std::max(base::saturating_cast<std::int32_t>(std::round(z.avatar * s)), 1);
         const bool has_image = avatar_images.count(hash) > 0;
         avatar_slot = AvatarSlot{hash, sq, px, 12.0f, has_image};
-        if (!has_image) {
+        if (has_image) {
+          // The photo over the square, from the render side's image table
+          // (keyed by the avatar's hash), as every other avatar is drawn.
+          p.image(hash, sq, rail, 12.0f, 1.0f);
+        } else {
           const AvatarRequest want{hash, std::uint32_t(px)};
           if (std::find(avatar_requests.begin(), avatar_requests.end(), want) == avatar_requests.end())
             avatar_requests.push_back(want);

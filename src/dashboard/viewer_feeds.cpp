@@ -61,12 +61,46 @@ void Viewer::prune_previews(const std::vector<std::uint64_t>& ids) {
     return;
   }
   for (PreviewSlot& p : browser_previews)
-    if (p.payload && std::find(ids.begin(), ids.end(), p.dashboard_id) == ids.end()) p.payload.reset();
+    if (p.payload && std::find(ids.begin(), ids.end(), p.dashboard_id) == ids.end()) {
+      p.payload.reset();
+      // The render side lets the picture go with the key.
+      p.body = Body{};
+      p.recorded = false;
+      p.live = false;
+    }
+}
+
+PreviewSlot* Viewer::preview_slot(std::uint64_t key) {
+  for (PreviewSlot& p : browser_previews)
+    if (p.payload && p.dashboard_id == key) return &p;
+  return nullptr;
+}
+
+std::uint64_t Viewer::browser_preview_mark() const {
+  const std::optional<std::uint64_t> shown = browser.preview_picture();
+  if (!shown) return 0;
+  for (const PreviewSlot& p : browser_previews)
+    if (p.payload && p.dashboard_id == *shown && p.recorded) return (*shown ^ p.generation) * 1099511628211ull | 1;
+  return 0;
+}
+
+bool Viewer::browser_preview_owed() const {
+  if (!browser.is_open()) return false;
+  const std::optional<std::uint64_t> shown = browser.preview_picture();
+  if (!shown) return false;
+  for (const PreviewSlot& p : browser_previews)
+    if (p.payload && p.dashboard_id == *shown) return p.dirty || !p.recorded;
+  return false;
 }
 
 void Viewer::place_preview(std::optional<PreviewPayload> payload, std::uint64_t id) {
   if (!payload) {
-    for (PreviewSlot& p : browser_previews) p.payload.reset();
+    for (PreviewSlot& p : browser_previews) {
+      p.payload.reset();
+      p.body = Body{};
+      p.recorded = false;
+      p.live = false;
+    }
     return;
   }
   for (const PreviewSlot& p : browser_previews)
@@ -95,6 +129,7 @@ void Viewer::place_preview(std::optional<PreviewPayload> payload, std::uint64_t 
   slot->planned = false;
   slot->recorded = false;
   slot->dirty = true;
+  slot->live = false;
   slot->uses = ++preview_counter;
 }
 

@@ -293,6 +293,27 @@ void Viewer::flat_record(const RecordPainter& painter, float scale, bool dirty) 
   cards[*selected].preview_owed = true;
 }
 
+void Viewer::record_browser_previews(const RecordPainter& painter) {
+  // Laid out at the preview's own size whatever the drawer's picture area
+  // is: the render side scales the raster into the area.
+  const float texel = float(kPreviewTextureWidth) / kPreviewLayoutWidth;
+  for (PreviewSlot& p : browser_previews) {
+    if (!p.payload || !p.payload->content) continue;
+    if (p.recorded && !p.dirty) continue;
+    std::vector<DrawList> none;
+    DrawList& list = body_mut(p.body, none, buffer_pool ? &buffer_pool->lists : nullptr, fresh_allocations);
+    const CutStats stats = record_cut_inline(*p.payload->content, painter, kPreviewLayoutWidth, kPreviewLayoutHeight,
+                                             texel, 0, p.card.mesh, list, fill_legacy);
+    // The render side rasters a preview again only when its generation moves.
+    list.generation = ++p.generation;
+    frame_record_ms += float(stats.cut_ms);
+    ++frame_records;
+    p.recorded = true;
+    p.planned = false;
+    p.dirty = false;
+  }
+}
+
 void Viewer::periodic_report() {
   if (++report_frames <= 119) return;
   // The direct line: the window's recording and cut figures.
@@ -449,6 +470,7 @@ void Viewer::update_frame_into(dashboard_scene::Scene& scene, const RecordPainte
   const bool open_dirty = selected && *selected < dashboards.size() && dashboards[*selected].dirty;
   record_step(painter, stage_rect.width, stage_rect.height, s);
   flat_record(painter, s, open_dirty);
+  record_browser_previews(painter);
   // 9. The periodic report.
   periodic_report();
 
@@ -475,6 +497,8 @@ void Viewer::update_frame_into(dashboard_scene::Scene& scene, const RecordPainte
     c.channels.transition.poses = reuse_list(old->channels.transition.poses);
     c.text_items = reuse_list(old->text_items);
     c.extra_rects = reuse_list(old->extra_rects);
+    c.keyed = reuse_list(old->keyed);
+    c.preview_items = reuse_list(old->preview_items);
   }
   const double t = now();
   const ModeState m = mode();
@@ -604,12 +628,29 @@ void Viewer::update_frame_into(dashboard_scene::Scene& scene, const RecordPainte
     if (tag == 2 && shown_flat) tb.body = flat_body;
     c.tagged.push_back(std::move(tb));
   }
+  // The hosted browser previews, each rastered under its key; the drawer
+  // over this viewer shows the selected one in its picture area, cut to
+  // its preview pane (in its own window the browser names the picture in
+  // its body instead).
+  for (const PreviewSlot& p : browser_previews)
+    if (p.payload && p.recorded && p.body)
+      c.keyed.push_back(KeyedBody{p.body, p.dashboard_id, {kPreviewTextureWidth, kPreviewTextureHeight}});
+  if (const std::optional<std::uint64_t> shown = browser.preview_picture(); shown && !browser.own_window()) {
+    const PreviewSlot* slot = preview_slot(*shown);
+    if (slot != nullptr && slot->recorded && browser.preview_rect() && browser.preview_clip()) {
+      const ui_paint::Rect& r = *browser.preview_rect();
+      const ui_paint::Rect& k = *browser.preview_clip();
+      c.preview_items.push_back(PreviewImageItem{*shown, Rect4{r.x, r.y, r.width, r.height}, theme.radius,
+                                                 browser.opacity(), Rect4{k.x, k.y, k.width, k.height}});
+    }
+  }
+  preview_pending = browser_preview_owed();
+  c.flags.more_frames = c.flags.more_frames || preview_pending;
   c.avatar_slot = Rect4{avatar_slot.rect.x, avatar_slot.rect.y, avatar_slot.rect.width, avatar_slot.rect.height};
-  // The identity's picture, once delivered, is drawn by the render side over
-  // the chrome's avatar square (keyed by the avatar's hash, untinted, with
-  // the square's corner radius); until then the chrome draws the initials.
-  if (avatar_slot.has_image)
-    c.image = dashboard_scene::OverlayImage{avatar_slot.key_hash, c.avatar_slot, {1, 1, 1, 1}, avatar_slot.radius};
+  // The identity's picture, once delivered, is one of the chrome layer's
+  // image quads (Viewer::paint_chrome); until then the chrome draws the
+  // initials. The scene's overlay image stays empty: its render path draws
+  // from a cache nothing fills, which left a blank square.
   (void)t;
   scene.content = std::move(c);
   scene.mark = {};

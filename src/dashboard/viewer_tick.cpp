@@ -204,6 +204,9 @@ bool Viewer::tick(float dt, float scale) {
     p.animating = animating;
   }
   if (panes) count_reason(LiveReason::Panes);
+  // A shown preview whose content is new or changed is recorded by the next
+  // frame: the frame loop draws the window while this holds.
+  preview_pending = browser_preview_owed();
 
   // 13. Minimap.
   float minimap_target = 0;

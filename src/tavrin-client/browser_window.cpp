@@ -70,6 +70,9 @@ void BrowserWindowBody::paint_body(body_picture::BodyCanvas& canvas) {
   dashboard::Viewer* v = browser_main_viewer(*app_);
   if (v == nullptr || !v->browser.own_window()) return;
   v->browser.paint(canvas.body, v->theme, ui_paint::Rect{0, 0, canvas.width, canvas.height});
+  // The selected dashboard's rendered preview over its picture area (the
+  // render side resolves the key among the previews it rastered).
+  v->browser.paint_preview_picture(canvas.body, v->theme.radius);
 }
 
 // ---- Input --------------------------------------------------------------------------------------
@@ -229,8 +232,11 @@ ui_shell::WindowFrame browser_window_frame(ui_shell::App& app, app_loop::FrameHo
   const auto build = [&](ui_shell::SecondaryWindow& w, bool, bool readback) -> std::optional<app_loop::BuiltPacket> {
     const body_picture::SharedPicture& picture = body->recorder().picture();
     if (!picture) return std::nullopt;
-    if (!readback && picture->version == body->sheet_version) return std::nullopt;
+    const dashboard::Viewer* v = browser_main_viewer(app);
+    const std::uint64_t preview = v ? v->browser_preview_mark() : 0;
+    if (!readback && picture->version == body->sheet_version && preview == body->sheet_preview) return std::nullopt;
     body->sheet_version = picture->version;
+    body->sheet_preview = preview;
     if (readback) {
       auto* adapter = dynamic_cast<app_loop::ExecutorAdapter*>(app.init->executor.get());
       if (adapter != nullptr) {

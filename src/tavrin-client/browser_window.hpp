@@ -51,6 +51,10 @@ class BrowserWindowBody final : public app_loop::SecondaryFrameBody,
   // The picture version a sheet was last built from (0: none yet, or the
   // window was shown again and must be drawn afresh).
   std::uint64_t sheet_version = 0;
+  // The shown preview (its key and recording) a sheet was last built with:
+  // a preview recorded again is drawn again though the picture that names
+  // it stayed the same.
+  std::uint64_t sheet_preview = 0;
   // The window's background under the picture (linear RGBA): the browser
   // palette's panel colour.
   std::array<float, 4> background() const;

@@ -303,23 +303,36 @@ const std::vector<document_host::ScreenEntry>& RootDashboards::screen(const void
     screen_hub_ = hub;
   }
   // Views of dashboards that left the viewer (or whose content was
-  // replaced) go; one is made for each dashboard new to the list.
+  // replaced) go; one is made for each dashboard new to the list. The
+  // browser preview that "Load data" made live is served too (under its
+  // preview key), so its data views fill in the drawer's picture.
+  auto live_preview = [](const dashboard::PreviewSlot& p) { return p.live && p.payload && p.payload->content; };
   std::erase_if(screens_, [&](const Screen& s) {
-    return std::none_of(viewer_->dashboards.begin(), viewer_->dashboards.end(), [&](const dashboard::DashboardEntry& e) {
-      return e.id == s.id && e.content.get() == s.content;
-    });
+    const bool open =
+        std::any_of(viewer_->dashboards.begin(), viewer_->dashboards.end(), [&](const dashboard::DashboardEntry& e) {
+          return e.id == s.id && e.content.get() == s.content;
+        });
+    return !open && std::none_of(viewer_->browser_previews.begin(), viewer_->browser_previews.end(),
+                                 [&](const dashboard::PreviewSlot& p) {
+                                   return live_preview(p) && p.dashboard_id == s.id &&
+                                          p.payload->content.get() == s.content;
+                                 });
   });
   screen_entries_.clear();
   const docking::PanelCtx& panel_ctx = ctx();
-  for (dashboard::DashboardEntry& e : viewer_->dashboards) {
-    if (!e.content) continue;
-    auto it = std::find_if(screens_.begin(), screens_.end(), [&](const Screen& s) { return s.id == e.id; });
+  auto entry = [&](std::uint64_t id, const std::string& name, docking::DashboardContent& content, bool* dirty) {
+    auto it = std::find_if(screens_.begin(), screens_.end(), [&](const Screen& s) { return s.id == id; });
     if (it == screens_.end()) {
-      screens_.push_back(Screen{e.id, e.content.get(),
-                                std::make_unique<document_host::DockScreen>(*e.content, panel_ctx, probe)});
+      screens_.push_back(Screen{id, &content, std::make_unique<document_host::DockScreen>(content, panel_ctx, probe)});
       it = std::prev(screens_.end());
     }
-    screen_entries_.push_back(document_host::ScreenEntry{e.id, e.name, it->view.get(), &e.dirty});
+    screen_entries_.push_back(document_host::ScreenEntry{id, name, it->view.get(), dirty});
+  };
+  for (dashboard::DashboardEntry& e : viewer_->dashboards) {
+    if (e.content) entry(e.id, e.name, *e.content, &e.dirty);
+  }
+  for (dashboard::PreviewSlot& p : viewer_->browser_previews) {
+    if (live_preview(p)) entry(p.dashboard_id, p.payload->title, *p.payload->content, &p.dirty);
   }
   return screen_entries_;
 }

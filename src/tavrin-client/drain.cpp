@@ -33,6 +33,7 @@
 #include "tavrin-client/gallery.hpp"
 #include "tavrin-client/session_drain.hpp"
 #include "tavrin-client/tab_factories.hpp"
+#include "tavrin-client/tab_visitors.hpp"
 
 namespace tavrin_client {
 
@@ -100,6 +101,10 @@ void browser_host_step(ui_shell::App& app, DrainHost& host, DrainWindow& main, D
     main.adopt_preview(preview->first, std::move(preview->second));
     app.roots[0].push_reason("damage");
   }
+  // 9. The live preview: the one "Load data" made the host's view has its
+  // data view tabs on the build pool (the data exchange serves it), the
+  // others leave it; only a change of a preview's live state acts.
+  if (main.sync_live_previews(host.view_key())) app.roots[0].push_reason("sweep");
   // 11. A pane focused in the flat view is drawn in its focus at once.
   const bool focused = main.flat_focused_component();
   if (focused && !state.flat_focused) app.roots[0].push_reason("damage");
@@ -363,6 +368,11 @@ class PersistDrainHost final : public DrainHost {
   }
   std::vector<std::uint64_t> take_close_list() override { return host_.take_reload_keys(); }
   std::optional<std::pair<std::string, std::string>> take_share() override { return std::exchange(share_, std::nullopt); }
+  std::optional<std::uint64_t> view_key() override {
+    const std::optional<document_host::PreviewKey>& k = host_.preview_target();
+    if (!k) return std::nullopt;
+    return document_host::view_key_hash(k->id, k->version);
+  }
 
  private:
   // The main window's dashboards (with the departed ones the host still
@@ -454,6 +464,20 @@ class ViewerDrainWindow final : public DrainWindow {
   void adopt_preview(std::uint64_t key, dashboard::DashboardEntry entry) override {
     if (!entry.content) return;
     v_.place_preview(dashboard::PreviewPayload{std::move(entry.name), std::move(entry.content), {}}, key);
+  }
+  bool sync_live_previews(std::optional<std::uint64_t> live_key) override {
+    bool changed = false;
+    for (dashboard::PreviewSlot& p : v_.browser_previews) {
+      if (!p.payload || !p.payload->content) continue;
+      const bool live = live_key && *live_key == p.dashboard_id;
+      if (live == p.live) continue;
+      const PoolVisitor bind{live, live ? app_.pipeline_pool : std::nullopt};
+      visit_tabs(*p.payload->content, [&](const std::any& content) { bind(content); });
+      p.dirty = true;
+      p.live = live;
+      changed = true;
+    }
+    return changed;
   }
   void reset_for_user(const UserSettings& settings) override {
     // 1-2. Out of the flat view; every dashboard leaves (the host has

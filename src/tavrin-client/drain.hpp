@@ -105,6 +105,9 @@ class DrainHost {
   virtual std::vector<std::uint64_t> take_close_list() = 0;
   // A Share… chosen in the browser: the dashboard's id and name; taken.
   virtual std::optional<std::pair<std::string, std::string>> take_share() = 0;
+  // The hash of the host's view key (the browser preview "Load data" made
+  // live; `persist_host::view_key_hash`), none while there is none.
+  virtual std::optional<std::uint64_t> view_key() { return std::nullopt; }
 };
 
 // The browser drawer as the preview and versions steps read it.
@@ -156,6 +159,13 @@ class DrainWindow {
   virtual void deliver_share(const ShareSubject& subject) = 0;
   // The flat view shows a dashboard with a focused (spotlit) pane.
   virtual bool flat_focused_component() const = 0;
+  // Each hosted browser preview is live when its key is `live_key`: one
+  // whose live state changed has its data view tabs bound to the build pool
+  // (live) or unbound from it, and is drawn again. True when any changed.
+  virtual bool sync_live_previews(std::optional<std::uint64_t> live_key) {
+    (void)live_key;
+    return false;
+  }
 };
 
 // The status line of a run without a server session.

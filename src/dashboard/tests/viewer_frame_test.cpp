@@ -2,6 +2,7 @@
 // landing (current and stale), the flat record and layer commits.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <functional>
@@ -215,29 +216,59 @@ TEST(UpdateFrame, TheOpenDashboardsShadesTravelAsExtraRects) {
   EXPECT_TRUE(rects.empty());
 }
 
-TEST(UpdateFrame, TheIdentityPictureTravelsAsTheOverlayImageOverTheAvatarSquare) {
+// The rail's foot avatar: the initials until the photo is delivered, then
+// the photo as one of the chrome layer's image quads over the square (the
+// path the render side draws from its image table); the scene's overlay
+// image, whose render path nothing fills, is never used for it.
+TEST(UpdateFrame, TheIdentityPictureIsAChromeImageQuadOverTheAvatarSquareAndTheInitialsShowUntilThen) {
   Frame f(1);
   Viewer& v = *f.v;
-  auto image = [](const dashboard_scene::Scene& s) { return std::get<dashboard_scene::CardsScene>(s.content).image; };
-  // No identity: nothing to show.
-  EXPECT_FALSE(image(f.frame()));
+  struct Seen {
+    std::vector<dashboard_scene::DrawImage> images;
+    std::size_t glyphs = 0;
+    bool overlay_image = false;
+    dashboard_scene::Rect4 slot;
+  };
+  auto look = [&]() {
+    const dashboard_scene::Scene s = f.frame();
+    const auto& c = std::get<dashboard_scene::CardsScene>(s.content);
+    Seen out;
+    out.overlay_image = c.image.has_value();
+    out.slot = c.avatar_slot;
+    for (const dashboard_scene::TaggedBody& tb : c.tagged)
+      if (tb.tag == 0 && tb.body) {
+        out.images = tb.body->base_images;
+        out.glyphs = tb.body->base_glyphs.size();
+      }
+    return out;
+  };
+  const Seen nobody = look();
   v.set_identity("u-1", "Ada Lovelace");
-  // Until the picture arrives the chrome draws the initials and asks for it.
-  EXPECT_FALSE(image(f.frame()));
+  // Until the picture arrives the chrome draws the initials (two more
+  // glyphs) and asks for it.
+  const Seen waiting = look();
+  EXPECT_EQ(waiting.glyphs, nobody.glyphs + 2) << "the initials \"AL\" on the square";
+  EXPECT_TRUE(waiting.images.empty());
+  EXPECT_FALSE(waiting.overlay_image);
   const auto asks = v.take_requests();
   ASSERT_EQ(asks.size(), 1u);
   v.put(asks[0].key, AvatarPicture{1, 2});
-  const dashboard_scene::Scene s = f.frame();
-  const auto& c = std::get<dashboard_scene::CardsScene>(s.content);
-  ASSERT_TRUE(c.image);
-  EXPECT_EQ(c.image->key, asks[0].key);
-  EXPECT_EQ(c.image->rect, c.avatar_slot);
-  EXPECT_EQ(c.image->rect, (dashboard_scene::Rect4{22, 900 - 12 - 40, 40, 40}));
-  EXPECT_EQ(c.image->tint, (std::array<float, 4>{1, 1, 1, 1}));
-  EXPECT_EQ(c.image->radius, 12.0f);
-  // A picture known to be gone: the initials again, no image.
+  const Seen shown = look();
+  EXPECT_FALSE(shown.overlay_image);
+  EXPECT_EQ(shown.glyphs, nobody.glyphs) << "the photo covers the square: no initials under it";
+  const auto it = std::find_if(shown.images.begin(), shown.images.end(),
+                               [&](const dashboard_scene::DrawImage& d) { return d.image == asks[0].key; });
+  ASSERT_NE(it, shown.images.end()) << "the photo is no image quad of the chrome layer";
+  EXPECT_EQ(it->rect, (std::array<float, 4>{22, 900 - 12 - 40, 40, 40}));
+  EXPECT_EQ(it->rect, (std::array<float, 4>{shown.slot.x, shown.slot.y, shown.slot.w, shown.slot.h}));
+  EXPECT_EQ(it->radii, (std::array<float, 4>{12, 12, 12, 12}));
+  EXPECT_EQ(it->colour[3], 1.0f);
+  // A picture known to be gone: the initials again, no image quad.
   v.forget(asks[0].key);
-  EXPECT_FALSE(image(f.frame()));
+  const Seen gone = look();
+  EXPECT_EQ(gone.glyphs, waiting.glyphs);
+  EXPECT_TRUE(std::none_of(gone.images.begin(), gone.images.end(),
+                           [&](const dashboard_scene::DrawImage& d) { return d.image == asks[0].key; }));
 }
 
 TEST(UpdateFrame, FlatRecordWrittenInPlaceUntilTheRenderSideHoldsIt) {

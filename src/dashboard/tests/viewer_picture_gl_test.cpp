@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <any>
+#include <array>
+#include <set>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -22,6 +24,8 @@
 #include "dashboard-scene/clock.hpp"
 #include "dashboard/layout.hpp"
 #include "dashboard/viewer.hpp"
+#include "dashboard-gfx/viewer_gfx.hpp"
+#include "identity-core/principal.hpp"
 #include "ui-icons/icon_set.hpp"
 #include "gpu/testing/gl_device_test.hpp"
 #include "render-core/glyph_ladder.hpp"
@@ -211,7 +215,9 @@ class ViewerPicture : public gpu_testing::GlDeviceTest {
 
   // Runs the viewer for `frames` fixed-clock frames, then records its
   // scene until every glyph and card landed; the picture.
-  ui_paint_testing::Frame run(Viewer& v, int frames, const std::function<void(int)>& before = {}) {
+  // `render_setup` prepares the render side's state first (its image table).
+  ui_paint_testing::Frame run(Viewer& v, int frames, const std::function<void(int)>& before = {},
+                              const std::function<void(dashboard_gfx::ViewerGfx&)>& render_setup = {}) {
     RecordPainter painter{test_fonts(), icons_, v.theme, ctx_};
     dashboard_scene::Scene scene;
     for (int i = 0; i < frames; ++i) {
@@ -224,6 +230,7 @@ class ViewerPicture : public gpu_testing::GlDeviceTest {
     dashboard_gfx::ViewerGfx shared(dev(), kFormat, 4);
     PacedRasterWorker worker(test_fonts().setup());
     shared.ladder = worker.ladder(dev(), 4096);
+    if (render_setup) render_setup(shared);
     dashboard_gfx::SettingsReports reports;
     dashboard_gfx::Sheet sheet(shared);
     dashboard_gfx::sync_cards(shared, sheet, cards);
@@ -422,6 +429,75 @@ TEST_F(ViewerPicture, TheIdsOverlayChipsLeaveTheTabLabelsAsTheyWere) {
     EXPECT_EQ(over_tabs, 0u) << "the chip changed pixels over the tab labels";
     EXPECT_GT(chip, 1000u) << "no opaque chip in the header band";
   }
+}
+
+// The rail's foot avatar of the signed-in user: "AR" on the avatar's colour
+// until the photo is delivered, then the photo over the square, drawn from
+// the render side's image table (the picture docs/rail-avatar-photo.png
+// shows both, the initials on the left); never the blank square the
+// overlay image's path left.
+TEST_F(ViewerPicture, TheRailFootShowsTheInitialsUntilThePhotoArrivesThenThePhoto) {
+  constexpr std::uint32_t kSx = 22, kSy = kH - 12 - 40, kSide = 40;
+  const std::uint64_t key = identity_core::AvatarKey::hash(identity_core::Principal::Kind::User, "u-1");
+  // A photo of one colour, 48 texels a side as the people feed delivers it.
+  constexpr std::uint8_t kPhoto[3] = {214, 64, 32};
+  auto photo = std::make_shared<dashboard_gfx::ImagePayload>();
+  photo->tag = 48;
+  for (std::uint32_t i = 0; i < 48 * 48; ++i) photo->bytes.insert(photo->bytes.end(), {kPhoto[0], kPhoto[1], kPhoto[2], 255});
+  auto square = [&](const ui_paint_testing::Frame& f) {
+    ui_paint_testing::Frame out{kSide + 8, kSide + 8, {}};
+    for (std::uint32_t y = 0; y < out.height; ++y)
+      for (std::uint32_t x = 0; x < out.width; ++x) {
+        const std::uint8_t* px = f.at(kSx - 4 + x, kSy - 4 + y);
+        out.rgba.insert(out.rgba.end(), px, px + 4);
+      }
+    return out;
+  };
+  // Pixels of the (cut out) square's inner part: the photo's colour, and
+  // the others.
+  auto count = [&](const ui_paint_testing::Frame& f) {
+    std::pair<std::size_t, std::size_t> n{0, 0};
+    for (std::uint32_t y = 4 + 8; y < 4 + kSide - 8; ++y)
+      for (std::uint32_t x = 4 + 8; x < 4 + kSide - 8; ++x) {
+        const std::uint8_t* px = f.at(x, y);
+        const bool photo_colour = std::abs(int(px[0]) - kPhoto[0]) <= 6 && std::abs(int(px[1]) - kPhoto[1]) <= 6 &&
+                                  std::abs(int(px[2]) - kPhoto[2]) <= 6;
+        (photo_colour ? n.first : n.second) += 1;
+      }
+    return n;
+  };
+  auto v = make_viewer();
+  const auto waiting = square(run(*v, 30, {}, [&](dashboard_gfx::ViewerGfx& shared) {
+    dashboard_gfx::image_put(shared.images, key, photo);  // held, but not yet delivered to the viewer
+  }));
+  fresh_clock();
+  auto w = make_viewer();
+  w->put(key, AvatarPicture{std::uint32_t(key), std::uint32_t(key >> 32)});
+  const auto shown = square(run(*w, 30, {}, [&](dashboard_gfx::ViewerGfx& shared) {
+    dashboard_gfx::image_put(shared.images, key, photo);
+  }));
+  const auto [waiting_photo, waiting_other] = count(waiting);
+  const auto [shown_photo, shown_other] = count(shown);
+  EXPECT_EQ(waiting_photo, 0u) << "the photo showed before the viewer had it";
+  // The initials: light text on the avatar's colour, so the square is not
+  // one colour.
+  std::set<std::array<std::uint8_t, 3>> colours;
+  for (std::uint32_t y = 12; y < kSide - 4; ++y)
+    for (std::uint32_t x = 12; x < kSide - 4; ++x) {
+      const std::uint8_t* px = waiting.at(x, y);
+      colours.insert({px[0], px[1], px[2]});
+    }
+  EXPECT_GT(colours.size(), 8u) << "no initials on the square while the photo is on its way";
+  EXPECT_EQ(shown_other, 0u) << "the photo does not cover the square: " << shown_photo << " photo pixels";
+  // Both side by side: the initials, then the photo.
+  ui_paint_testing::Frame both{2 * waiting.width, waiting.height, {}};
+  for (std::uint32_t y = 0; y < waiting.height; ++y) {
+    both.rgba.insert(both.rgba.end(), waiting.rgba.begin() + y * waiting.width * 4,
+                     waiting.rgba.begin() + (y + 1) * waiting.width * 4);
+    both.rgba.insert(both.rgba.end(), shown.rgba.begin() + y * shown.width * 4,
+                     shown.rgba.begin() + (y + 1) * shown.width * 4);
+  }
+  ui_paint_testing::expect_golden(both, ui_paint_testing::docs_picture("rail-avatar-photo.png"));
 }
 
 }  // namespace
