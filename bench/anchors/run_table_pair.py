@@ -6,6 +6,18 @@ round), medians over the rounds, the ratios ours / theirs and the load.
   run_table_pair.py TABLE_ANCHOR [ROUNDS] [N] [--perspective DIR] [--before OTHER_ANCHOR]
 
 DIR is the scratch folder install_perspective.sh filled (or PERSPECTIVE_DIR).
+Both programs warm up on the same N before their clocks (every operation
+once, untimed) and time the same scope: from the rows handed over (ours
+copied, Perspective's table loaded from the columns, both before the clock)
+until the result is built and its row count known; each prints how it timed
+("timing"), and the script prints both, then every figure with the median
+and range of the 1-minute load average of the runs it came from.
+
+Our pivot is timed in two forms against the same Perspective pivot view:
+"pivot" (rows handed over as a batch, key getters on the levels) and
+"pivot_rowwise" (value getters only, row by row: the form of bench/table's
+table_driver), so a figure from either driver compares with this one.
+
 Before any ratio is printed, every round's answers are checked against each
 other: the row count of each result (groups at every level with the total
 row, the pivot's rows and keys, the rows the filter keeps) must be equal and
@@ -42,9 +54,21 @@ anchor = args[0]
 rounds = int(args[1]) if len(args) > 1 else 5
 n = args[2] if len(args) > 2 else "1000000"
 here = os.path.dirname(os.path.abspath(__file__))
-OPS = ("groupby3", "pivot", "filter")
-EXACT = ("groupby3_rows", "groupby3_y_count", "pivot_rows", "pivot_keys", "pivot_y_count", "filter_rows")
-SUMS = ("groupby3_x_sum", "pivot_x_sum", "filter_x_sum")
+OPS = ("groupby3", "pivot", "pivot_rowwise", "filter")
+# Perspective's operation each of ours is timed against: the row-wise pivot
+# (the form bench/table's table_driver builds) against the same pivot view.
+THEIRS = {"groupby3": "groupby3", "pivot": "pivot", "pivot_rowwise": "pivot", "filter": "filter"}
+EXACT = ("groupby3_rows", "groupby3_y_count", "pivot_rows", "pivot_keys", "pivot_y_count",
+         "pivot_rowwise_rows", "pivot_rowwise_keys", "pivot_rowwise_y_count", "filter_rows")
+SUMS = ("groupby3_x_sum", "pivot_x_sum", "pivot_rowwise_x_sum", "filter_x_sum")
+
+
+def theirs_key(key):
+    """The name of Perspective's answer or figure for one of ours."""
+    for op in sorted(OPS, key=len, reverse=True):
+        if key.startswith(op + "_"):
+            return THEIRS[op] + key[len(op):]
+    return key
 
 
 def run(side):
@@ -57,13 +81,19 @@ def run(side):
     return json.loads(out.strip().splitlines()[-1])
 
 
-def differences(ours, theirs):
+def differences(ours, theirs, partial=False):
+    """What differs; with `partial` (an earlier build), the answers it does
+    not give at all are left out."""
     found = []
     for key in EXACT:
-        if ours.get(key) != theirs.get(key):
-            found.append(f"{key}: ours {ours.get(key)}, Perspective {theirs.get(key)}")
+        if partial and key not in ours:
+            continue
+        if ours.get(key) != theirs.get(theirs_key(key)):
+            found.append(f"{key}: ours {ours.get(key)}, Perspective {theirs.get(theirs_key(key))}")
     for key in SUMS:
-        a, b = ours.get(key), theirs.get(key)
+        if partial and key not in ours:
+            continue
+        a, b = ours.get(key), theirs.get(theirs_key(key))
         if a is None or b is None or abs(a - b) > 1e-9 * max(abs(a), abs(b), 1.0):
             found.append(f"{key}: ours {a!r}, Perspective {b!r}")
     return found
@@ -81,7 +111,7 @@ for r in range(rounds):
         runs[side].append(rec)
         print(side, r, json.dumps(rec), file=sys.stderr, flush=True)
     for side in [s for s in sides if s != "perspective"]:
-        wrong = differences(runs[side][-1], runs["perspective"][-1])
+        wrong = differences(runs[side][-1], runs["perspective"][-1], partial=side == "before")
         if wrong:
             print(f"round {r}: {side} and Perspective answer differently; no ratio printed", file=sys.stderr)
             for line in wrong:
@@ -95,13 +125,24 @@ def med(side, key):
 
 summary = {"load1_median": statistics.median(loads), "load1_min": min(loads), "load1_max": max(loads),
            "perspective_load_ms": med("perspective", "load_ms")}
+# An earlier build may not know every operation: its missing ones are left out.
+def has(side, op):
+    return all(op + "_ms" in x for x in runs[side])
+
+
 for op in OPS:
     for side in runs:
-        summary[f"{side}_{op}_ms"] = med(side, op + "_ms")
-        summary[f"{side}_{op}_cpu_ms"] = med(side, op + "_cpu_ms")
-    summary[f"ratio_{op}"] = summary[f"ours_{op}_ms"] / summary[f"perspective_{op}_ms"]
-    if before:
-        summary[f"ratio_before_{op}"] = summary[f"before_{op}_ms"] / summary[f"perspective_{op}_ms"]
+        name = THEIRS[op] if side == "perspective" else op
+        if side == "perspective" and op != name:
+            continue
+        if not has(side, name):
+            continue
+        summary[f"{side}_{op}_ms"] = med(side, name + "_ms")
+        summary[f"{side}_{op}_cpu_ms"] = med(side, name + "_cpu_ms")
+    theirs = summary[f"perspective_{THEIRS[op]}_ms"]
+    summary[f"ratio_{op}"] = summary[f"ours_{op}_ms"] / theirs
+    if before and f"before_{op}_ms" in summary:
+        summary[f"ratio_before_{op}"] = summary[f"before_{op}_ms"] / theirs
         summary[f"ratio_{op}_to_before"] = summary[f"ours_{op}_ms"] / summary[f"before_{op}_ms"]
 for side in [s for s in sides if s != "perspective"]:
     each = [x["groupby3_ms"] for x in runs[side]]
@@ -115,11 +156,20 @@ summary["figures_with_load1"] = {
     key: {"value": value, "load1": statistics.median(
         side_load[s] for s in runs if key.startswith(s + "_") or key.startswith("ratio"))}
     for key, value in summary.items() if key.endswith("_ms") or key.startswith("ratio")}
-summary["timing"] = {
-    "ours": "table_anchor: each operation once per process, clock from handing over the rows (copied before "
-            "the clock) until the result is built and its rows counted",
-    "perspective": runs["perspective"][0].get("timing", "(table_ops.mjs printed no timing)")}
-print("timing: ours: " + summary["timing"]["ours"], file=sys.stderr)
-print("timing: perspective: " + summary["timing"]["perspective"], file=sys.stderr)
+summary["timing"] = {side: runs[side][0].get("timing", "(printed no timing)") for side in runs}
+for side in runs:
+    print(f"timing: {side}: " + summary["timing"][side], file=sys.stderr)
+# Each figure with the 1-minute load average its runs saw (the median of
+# the runs' loads, and their range).
+for op in OPS:
+    cells = []
+    for side in runs:
+        name = THEIRS[op] if side == "perspective" else op
+        if f"{side}_{op}_ms" not in summary and not (side == "perspective" and f"perspective_{name}_ms" in summary):
+            continue
+        value = summary.get(f"{side}_{op}_ms", summary.get(f"perspective_{name}_ms"))
+        lo, hi = min(x["load1"] for x in runs[side]), max(x["load1"] for x in runs[side])
+        cells.append(f"{side} {value:8.1f} ms (load {side_load[side]:.1f}, {lo:.1f}-{hi:.1f})")
+    print(f"{op:14s} ratio {summary[f'ratio_{op}']:.3f}  " + "  ".join(cells), file=sys.stderr)
 print(json.dumps({"rounds": rounds, "N": int(n), "perspective": runs["perspective"][0].get("perspective"),
                   "summary": summary, "runs": runs}, indent=1))
