@@ -1,15 +1,6 @@
-// Runs the client program itself from a test, the way a user starts it:
-// its own process on a display of its own, a private home and data folder
-// in the test's folder (which is also its working folder, so its log lands
-// there), a 1600 x 900 window, the scripted run's capture folder, and the
-// caller's variables on top. Standard error is kept for the test.
-//
-// A display of its own: program runs share the machine with other tests
-// (and with each other), and on one shared X server a window that opens or
-// closes elsewhere hands the pointer to whatever window lies under it, so a
-// run's front card could catch a hover (and an extra frame) from another
-// test's window. Each run gets a private Xvfb server instead; without Xvfb
-// the test's display is used.
+// Runs the client program itself from a test (program_start.hpp starts it)
+// and checks what it wrote: the run's exit code and standard error, its
+// captures against their pictures.
 #pragma once
 
 #include <fcntl.h>
@@ -36,7 +27,7 @@
 
 #include "gpu/testing/png.hpp"
 #include "ui-paint/testing/golden.hpp"
-#include "window-loop/testing/private_display.hpp"
+#include "program_start.hpp"
 
 namespace tavrin_client::program_run {
 
@@ -44,10 +35,6 @@ struct ProgramRun {
   int exit_code = -1;
   std::string err;
 };
-
-// A private X server for as long as the object lives; `name()` is its
-// display (":N"), empty when none could be started.
-using PrivateDisplay = window_loop::testing::PrivateDisplay;
 
 // A run that failed prints its whole standard error, boot lines first;
 // a CI log shows only its head. The lines that say why go in front: the
@@ -67,66 +54,6 @@ inline std::string failure_digest(const std::string& err) {
   for (std::size_t i = first; i < ticks.size(); ++i) out += ticks[i] + "\n";
   for (std::size_t i = 0; i < failures.size() && i < 4; ++i) out += failures[i] + "\n";
   return out + "---- standard error ----\n";
-}
-
-// A started program: its process (0 when it could not start, with the
-// reason in `failed`) and the file its standard error goes to.
-struct StartedProgram {
-  pid_t pid = 0;
-  std::string err_path;
-  std::string failed;
-};
-
-// Starts the program in `dir` on `display` (when it has a name) with the
-// run's variables and `extra` on top.
-inline StartedProgram start_program(const std::filesystem::path& dir, const std::map<std::string, std::string>& extra,
-                                    const PrivateDisplay& display) {
-  std::map<std::string, std::string> env;
-  for (const char* keep : {"DISPLAY", "XAUTHORITY", "XDG_RUNTIME_DIR", "PATH", "LD_LIBRARY_PATH",
-                           "LIBGL_ALWAYS_SOFTWARE", "GALLIUM_DRIVER", "ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS",
-                           "TSAN_OPTIONS"}) {
-    if (const char* v = std::getenv(keep)) env[keep] = v;
-  }
-  env["HOME"] = dir.string();
-  env["XDG_DATA_HOME"] = (dir / "data").string();
-  env["XDG_STATE_HOME"] = (dir / "state").string();
-  env["XDG_CACHE_HOME"] = (dir / "cache").string();
-  env["DASH_WINDOW"] = "1600x900";
-  env["DASH_TODAY"] = "20260805";
-  env["DASH_GOLDEN_DIR"] = dir.string();
-  if (!display.name().empty()) {
-    env["DISPLAY"] = display.name();
-    env.erase("XAUTHORITY");
-  }
-  for (const auto& [k, v] : extra) env[k] = v;
-  std::vector<std::string> texts;
-  for (const auto& [k, v] : env) texts.push_back(k + "=" + v);
-  std::vector<char*> envp;
-  for (std::string& t : texts) envp.push_back(t.data());
-  envp.push_back(nullptr);
-  StartedProgram out;
-  out.err_path = (dir / "stderr.txt").string();
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 2, out.err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-  std::string program = TAVRIN_CLIENT_BINARY;
-  char* argv[] = {program.data(), nullptr};
-  const int rc = posix_spawn(&out.pid, program.c_str(), &actions, nullptr, argv, envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) {
-    out.pid = 0;
-    out.failed = "could not start " + program + ": " + std::strerror(rc);
-  }
-  return out;
-}
-
-inline std::string read_text(const std::string& path) {
-  std::ifstream f(path);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
 }
 
 inline ProgramRun run_program(const std::filesystem::path& dir, const std::map<std::string, std::string>& extra) {

@@ -1,0 +1,578 @@
+// Interaction latency of the real client: the program itself (mock mode, the
+// software rasteriser, a 1600 x 900 main window) on an Xvfb server of its
+// own, driven by pointer clicks and keys typed at the server (xdotool, as the
+// user-run tests drive it), and the server's pixels read back after every
+// frame the program presents.
+//
+// A frame is one presented picture: the server's DAMAGE extension reports
+// each present as a damaged rectangle, with the server's clock. Before each
+// interaction the pointer rests on its target until the screen is quiet; the
+// watched rectangle is read as the reference; the input goes out; then each
+// frame after it is read back and compared:
+//  - first change: the first frame that differs from the reference (more
+//    than a few pixels: a pressed state, a progress state, the result);
+//  - result: the last frame that still changed the picture noticeably
+//    before it stayed put for 1.5 s (a caret's blink is below the bar).
+// Both as frames after the input and as milliseconds on the server's clock
+// from the moment the input was sent. At start: the program's first frame
+// and the first frame whose cylinder shows the cards' content (the grid's
+// red bars on the front card), from the first frame.
+//
+// Target (idle machine, software rasteriser, 1600 x 900): the first change
+// in the next frame, the result within 300 ms, the cards within 2 s of the
+// first frame. Each figure is printed with the 1-minute load average taken
+// when it was measured; figures taken under load say little.
+//
+//   bench_interaction [--rounds N] [--keep DIR] [--perf] [--frames TEXT]
+//                     [--shared-cache DIR]
+//
+// --keep DIR keeps each round's folder (the program's log, and per
+// interaction its frames' times and changes and its reference, first-change
+// and result pictures as PPM); --perf runs the program with DASH_PERF=1 (its
+// own frame reports in that log; they cost a little); --frames TEXT keeps
+// every frame of the interactions whose names hold TEXT as well;
+// --shared-cache DIR gives every round the same cache folder (the GL
+// driver's shader cache): the first round fills it, the later ones start as
+// a second run of the program on this machine does.
+//
+// Each round starts a fresh program (the issue is about first responses).
+// Needs Xvfb, xdotool and the server's DAMAGE library (libXdamage.so.1, loaded
+// at run time); exits 77 when one is missing.
+#include <X11/Xlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <dlfcn.h>
+#include <poll.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "user_run.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using tavrin_client::user_run::Geometry;
+using tavrin_client::user_run::have_tool;
+using tavrin_client::user_run::ProgramOnDisplay;
+using tavrin_client::user_run::run_tool;
+
+double load1() {
+  std::ifstream f("/proc/loadavg");
+  double v = -1;
+  f >> v;
+  return v;
+}
+
+struct Rect {
+  int x = 0, y = 0, w = 0, h = 0;
+};
+
+// A read-back rectangle: 0xRRGGBB per pixel.
+struct Picture {
+  int w = 0, h = 0;
+  std::vector<std::uint32_t> px;
+};
+
+// Pixels whose channels differ by more than 24 in any channel.
+std::size_t differing(const Picture& a, const Picture& b) {
+  if (a.w != b.w || a.h != b.h) return std::size_t(std::max(a.w * a.h, b.w * b.h));
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < a.px.size(); ++i) {
+    const std::uint32_t p = a.px[i], q = b.px[i];
+    if (p == q) continue;
+    for (int s = 0; s < 24; s += 8) {
+      const int d = int((p >> s) & 0xff) - int((q >> s) & 0xff);
+      if (d > 24 || d < -24) {
+        ++n;
+        break;
+      }
+    }
+  }
+  return n;
+}
+
+// The grid's red bars (the front card's content) in a rectangle of the
+// picture, every second pixel.
+std::size_t red_pixels(const Picture& p, const Rect& r) {
+  std::size_t n = 0;
+  for (int y = r.y; y < std::min(p.h, r.y + r.h); y += 2)
+    for (int x = r.x; x < std::min(p.w, r.x + r.w); x += 2) {
+      const std::uint32_t v = p.px[std::size_t(y) * p.w + x];
+      if (((v >> 16) & 0xff) >= 230 && ((v >> 8) & 0xff) < 180 && (v & 0xff) < 180) ++n;
+    }
+  return n;
+}
+
+bool uniform(const Picture& p) {
+  return std::all_of(p.px.begin(), p.px.end(), [&](std::uint32_t v) { return v == p.px.front(); });
+}
+
+// The libXdamage calls, loaded at run time: the machine carries the library
+// (Mesa's GLX uses it) but not always its development headers.
+using Damage = XID;
+struct DamageNotify {
+  int type;
+  unsigned long serial;
+  Bool send_event;
+  Display* display;
+  Drawable drawable;
+  Damage damage;
+  int level;
+  Bool more;
+  Time timestamp;
+  XRectangle area;
+  XRectangle geometry;
+};
+
+// The server's screen as the benchmark watches it: each present of any
+// window as a frame with the server's time, read-backs of the root window,
+// and the server's time now.
+class Screen {
+ public:
+  std::string open(const std::string& display) {
+    dpy_ = XOpenDisplay(display.c_str());
+    if (dpy_ == nullptr) return "cannot open display " + display;
+    lib_ = dlopen("libXdamage.so.1", RTLD_NOW);
+    if (lib_ == nullptr) return "no libXdamage.so.1";
+    auto query = reinterpret_cast<Bool (*)(Display*, int*, int*)>(dlsym(lib_, "XDamageQueryExtension"));
+    auto version = reinterpret_cast<Status (*)(Display*, int*, int*)>(dlsym(lib_, "XDamageQueryVersion"));
+    auto create = reinterpret_cast<Damage (*)(Display*, Drawable, int)>(dlsym(lib_, "XDamageCreate"));
+    if (!query || !version || !create) return "libXdamage lacks its calls";
+    int error_base = 0;
+    if (!query(dpy_, &damage_event_, &error_base)) return "the server has no DAMAGE";
+    int major = 1, minor = 1;
+    version(dpy_, &major, &minor);
+    root_ = DefaultRootWindow(dpy_);
+    // Raw rectangles: one event per drawing request, so one per present.
+    create(dpy_, root_, 0);
+    clock_window_ = XCreateSimpleWindow(dpy_, root_, 0, 0, 1, 1, 0, 0, 0);
+    XSelectInput(dpy_, clock_window_, PropertyChangeMask);
+    clock_atom_ = XInternAtom(dpy_, "BENCH_CLOCK", False);
+    XSync(dpy_, False);
+    // Whatever the creation itself reported.
+    while (XPending(dpy_)) {
+      XEvent e;
+      XNextEvent(dpy_, &e);
+    }
+    return {};
+  }
+  ~Screen() { close(); }
+  // Before the server goes: Xlib ends the process on a connection it lost.
+  void close() {
+    if (dpy_) XCloseDisplay(dpy_);
+    dpy_ = nullptr;
+  }
+  // The server's clock now (ms): a property change on a window of ours and
+  // its notification's time. Frames seen meanwhile are kept.
+  Time server_now() {
+    const unsigned char v = 0;
+    XChangeProperty(dpy_, clock_window_, clock_atom_, XA_INTEGER, 8, PropModeReplace, &v, 1);
+    XFlush(dpy_);
+    for (;;) {
+      XEvent e;
+      XNextEvent(dpy_, &e);
+      if (e.type == PropertyNotify && e.xproperty.window == clock_window_) return e.xproperty.time;
+      keep(e);
+    }
+  }
+  // The next frame's server time, or none by `until`.
+  std::optional<Time> next_frame(Clock::time_point until) {
+    for (;;) {
+      if (!pending_.empty()) {
+        const Time t = pending_.front();
+        pending_.erase(pending_.begin());
+        return t;
+      }
+      while (XPending(dpy_)) {
+        XEvent e;
+        XNextEvent(dpy_, &e);
+        keep(e);
+      }
+      if (!pending_.empty()) continue;
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+      if (left <= 0) return std::nullopt;
+      pollfd p{ConnectionNumber(dpy_), POLLIN, 0};
+      ::poll(&p, 1, int(std::min<long long>(left, 100)));
+    }
+  }
+  // Frames already reported are dropped (a read-back follows).
+  void drop_frames() {
+    while (XPending(dpy_)) {
+      XEvent e;
+      XNextEvent(dpy_, &e);
+      keep(e);
+    }
+    pending_.clear();
+  }
+  Picture grab(const Rect& r) {
+    Picture out;
+    XImage* im = XGetImage(dpy_, root_, r.x, r.y, unsigned(r.w), unsigned(r.h), AllPlanes, ZPixmap);
+    if (im == nullptr) return out;
+    out.w = r.w;
+    out.h = r.h;
+    out.px.resize(std::size_t(r.w) * r.h);
+    for (int y = 0; y < r.h; ++y)
+      for (int x = 0; x < r.w; ++x) out.px[std::size_t(y) * r.w + x] = std::uint32_t(XGetPixel(im, x, y)) & 0xffffff;
+    XDestroyImage(im);
+    return out;
+  }
+  Rect screen() const {
+    return {0, 0, DisplayWidth(dpy_, DefaultScreen(dpy_)), DisplayHeight(dpy_, DefaultScreen(dpy_))};
+  }
+
+ private:
+  void keep(const XEvent& e) {
+    if (e.type != damage_event_) return;
+    const auto& d = reinterpret_cast<const DamageNotify&>(e);
+    // A present covers a window; the pointer's sprite and small repairs are
+    // no frames.
+    if (int(d.area.width) * int(d.area.height) < 64 * 64) return;
+    pending_.push_back(d.timestamp);
+  }
+  Display* dpy_ = nullptr;
+  void* lib_ = nullptr;
+  Window root_ = 0, clock_window_ = 0;
+  Atom clock_atom_ = 0;
+  int damage_event_ = 0;
+  std::vector<Time> pending_;
+};
+
+struct Figure {
+  std::string name;
+  std::optional<int> first_frames, result_frames;
+  std::optional<long> first_ms, result_ms;
+  double load = 0;
+  int frames = 0;
+  // The boot's row: the cards' content is its result, its own target.
+  bool boot = false;
+};
+
+// Waits until the picture in `r` has not changed noticeably for `quiet`
+// (or `limit` passed).
+void settle(Screen& s, const Rect& r, std::chrono::milliseconds quiet, std::chrono::milliseconds limit) {
+  const auto end = Clock::now() + limit;
+  s.drop_frames();
+  Picture prev = s.grab(r);
+  auto last = Clock::now();
+  while (Clock::now() < end && Clock::now() - last < quiet) {
+    if (!s.next_frame(std::min(end, last + quiet))) continue;
+    s.drop_frames();
+    Picture now = s.grab(r);
+    if (differing(now, prev) > 64) last = Clock::now();
+    prev = std::move(now);
+  }
+}
+
+// Writes a picture as a binary PPM.
+void write_ppm(const fs::path& path, const Picture& p) {
+  std::ofstream f(path, std::ios::binary);
+  f << "P6\n" << p.w << " " << p.h << "\n255\n";
+  std::string row(std::size_t(p.w) * 3, '\0');
+  for (int y = 0; y < p.h; ++y) {
+    for (int x = 0; x < p.w; ++x) {
+      const std::uint32_t v = p.px[std::size_t(y) * p.w + x];
+      row[std::size_t(x) * 3] = char(v >> 16);
+      row[std::size_t(x) * 3 + 1] = char(v >> 8);
+      row[std::size_t(x) * 3 + 2] = char(v);
+    }
+    f.write(row.data(), std::streamsize(row.size()));
+  }
+}
+
+// Where a kept round writes each interaction's frames (their times and
+// changes, one line each) and its reference, first-change and result
+// pictures; empty: nowhere.
+fs::path g_keep;
+// The program's own frame reports (DASH_PERF=1) in its standard error.
+bool g_perf = false;
+// Every frame of the interactions whose names hold this text is kept too.
+std::string g_frames_of;
+// A cache folder shared by the rounds (the GL driver's shader cache): the
+// first round fills it, the later ones start as a second run of the program
+// on the same machine does. Empty: each round has a fresh one.
+fs::path g_cache;
+
+std::string file_name(const std::string& name) {
+  std::string out;
+  for (const char c : name) out += std::isalnum(static_cast<unsigned char>(c)) ? c : '-';
+  return out;
+}
+
+// One interaction: the reference read, `act` sent, the frames after it.
+Figure measure(Screen& s, const std::string& name, const Rect& r, const std::function<void()>& act) {
+  Figure f;
+  f.name = name;
+  const Picture ref = s.grab(r);
+  s.drop_frames();
+  const Time t0 = s.server_now();
+  const auto start = Clock::now();
+  act();
+  Picture prev = ref;
+  std::optional<Clock::time_point> last_change;
+  std::ofstream log;
+  Picture first_pic, result_pic;
+  if (!g_keep.empty()) log.open(g_keep / (file_name(name) + ".frames.txt"));
+  for (;;) {
+    const auto now = Clock::now();
+    if (now - start > 12s) break;
+    if (!f.first_ms && now - start > 5s) break;
+    if (last_change && now - *last_change > 1500ms) break;
+    const auto t = s.next_frame(std::min(start + 12s, now + 200ms));
+    if (!t) continue;
+    ++f.frames;
+    const Picture p = s.grab(r);
+    const long ms = long(*t) - long(t0);
+    const std::size_t from_ref = differing(p, ref), from_prev = differing(p, prev);
+    if (!g_keep.empty() && !g_frames_of.empty() && name.find(g_frames_of) != std::string::npos)
+      write_ppm(g_keep / (file_name(name) + ".frame-" + std::to_string(f.frames) + ".ppm"), p);
+    if (log.is_open()) log << "frame " << f.frames << " at " << ms << " ms: " << from_ref << " px from the reference, "
+                           << from_prev << " from the frame before\n";
+    if (!f.first_ms && from_ref > 16) {
+      f.first_frames = f.frames;
+      f.first_ms = ms;
+      last_change = Clock::now();
+      if (!g_keep.empty()) first_pic = p;
+    }
+    if (f.first_ms && from_prev > 64) {
+      f.result_frames = f.frames;
+      f.result_ms = ms;
+      last_change = Clock::now();
+      if (!g_keep.empty()) result_pic = p;
+    }
+    prev = p;
+  }
+  if (!g_keep.empty()) {
+    write_ppm(g_keep / (file_name(name) + ".0-reference.ppm"), ref);
+    if (!first_pic.px.empty()) write_ppm(g_keep / (file_name(name) + ".1-first.ppm"), first_pic);
+    if (!result_pic.px.empty()) write_ppm(g_keep / (file_name(name) + ".2-result.ppm"), result_pic);
+  }
+  if (f.first_ms && !f.result_ms) {
+    f.result_frames = f.first_frames;
+    f.result_ms = f.first_ms;
+  }
+  f.load = load1();
+  return f;
+}
+
+std::string cell(const std::optional<int>& frames, const std::optional<long>& ms) {
+  if (!ms) return "     -        -";
+  char b[64];
+  std::snprintf(b, sizeof b, "%6d %8ld", *frames, *ms);
+  return b;
+}
+
+bool misses(const Figure& f) {
+  if (f.boot) return !f.result_ms || *f.result_ms > 2000;
+  return !f.first_frames || *f.first_frames > 1 || !f.result_ms || *f.result_ms > 300;
+}
+
+void print(const std::vector<Figure>& figures) {
+  std::printf("%-28s %15s %15s %6s %6s %s\n", "interaction", "first: frames ms", "result: frames ms", "frames",
+              "load1", "target");
+  for (const Figure& f : figures)
+    std::printf("%-28s %s %s %6d %6.2f %s\n", f.name.c_str(), cell(f.first_frames, f.first_ms).c_str(),
+                cell(f.result_frames, f.result_ms).c_str(), f.frames, f.load, misses(f) ? "MISS" : "ok");
+  std::fflush(stdout);
+}
+
+// Where the main window (1600 x 900, scale 1) draws what is clicked.
+struct Point {
+  int x, y;
+};
+constexpr Point kStudio{42, 530}, kDashboards{42, 358};
+constexpr Point kGridLayout{802, 876}, kRingLayout{772, 876};
+constexpr Point kFrontCard{840, 390};
+// The open dashboard's first pane: its view toggles (chart, grid), its
+// strip's ⋯ and that menu's first entry (Configure…), the dialog's Submit,
+// the pane's pop-out button.
+constexpr Point kChartToggle{964, 115}, kGridToggle{916, 115};
+constexpr Point kStripMenu{932, 79}, kConfigureEntry{978, 99}, kSubmit{1260, 750};
+constexpr Point kPopOut{977, 79};
+constexpr Point kTitle{600, 22};
+
+class Round {
+ public:
+  Round(const fs::path& dir) : dir_(dir) {}
+
+  std::vector<Figure> run() {
+    std::vector<Figure> out;
+    std::string failed;
+    std::optional<Time> started;
+    std::map<std::string, std::string> vars{{"LIBGL_ALWAYS_SOFTWARE", "1"}};
+    if (g_perf) vars["DASH_PERF"] = "1";
+    if (!g_cache.empty()) vars["XDG_CACHE_HOME"] = g_cache.string();
+    ProgramOnDisplay program(dir_, false, vars, [&](const std::string& display) {
+      failed = screen_.open(display);
+      if (failed.empty()) started = screen_.server_now();
+    });
+    // The connection closes before the program's server stops.
+    struct Closer {
+      Screen& s;
+      ~Closer() { s.close(); }
+    } closer{screen_};
+    if (!failed.empty() || !program.started()) {
+      std::fprintf(stderr, "bench_interaction: %s\n", failed.empty() ? "the program did not start" : failed.c_str());
+      return out;
+    }
+    program_ = &program;
+    // The start: the first frame of the main window, then its cards' content.
+    Figure boot;
+    boot.name = "start: cards show content";
+    boot.boot = true;
+    std::optional<Time> first;
+    const auto end = Clock::now() + 60s;
+    int frames = 0;
+    while (Clock::now() < end) {
+      const auto t = screen_.next_frame(end);
+      if (!t) break;
+      if (!main_) {
+        const std::string id = program.window("^dashboard ");
+        if (!id.empty()) {
+          if (auto g = program.geometry(id)) main_ = Rect{g->x, g->y, g->width, g->height};
+        }
+        if (!main_) continue;
+      }
+      const Picture p = screen_.grab(*main_);
+      if (!first) {
+        if (uniform(p)) continue;
+        first = *t;
+        boot.first_ms = long(*t) - long(*started);
+        boot.first_frames = 0;
+      }
+      ++frames;
+      if (red_pixels(p, Rect{120, 120, main_->w - 160, 560}) >= 300) {
+        boot.result_ms = long(*t) - long(*first);
+        boot.result_frames = frames;
+        break;
+      }
+    }
+    boot.frames = frames;
+    boot.load = load1();
+    out.push_back(boot);
+    if (!main_) {
+      std::fprintf(stderr, "bench_interaction: no main window\n%s\n", program.log().c_str());
+      return out;
+    }
+    std::printf("  (start to first frame: %ld ms, load1 %.2f)\n", boot.first_ms.value_or(-1), boot.load);
+    settle(screen_, *main_, 1500ms, 15s);
+
+    out.push_back(click("slide switch: Studio", kStudio));
+    out.push_back(click("slide switch: Dashboards", kDashboards));
+    out.push_back(click("cards: grid layout", kGridLayout));
+    out.push_back(click("cards: ring layout", kRingLayout));
+    out.push_back(click("open the front card flat", kFrontCard));
+    out.push_back(click("view toggle: chart", kChartToggle));
+    out.push_back(click("view toggle: grid", kGridToggle));
+    out.push_back(click("strip menu (⋯)", kStripMenu));
+    out.push_back(click("Configure view", kConfigureEntry));
+    out.push_back(click("Submit", kSubmit));
+    out.push_back(key("browser: B opens", "b", screen_.screen()));
+    out.push_back(key("browser: B closes", "b", screen_.screen()));
+    out.push_back(click("pop-out", kPopOut, screen_.screen()));
+    program_ = nullptr;
+    return out;
+  }
+
+ private:
+  void rest_at(const Point& p) {
+    run_tool(program_->display(), {"xdotool", "mousemove", "--sync", std::to_string(main_->x + p.x),
+                                   std::to_string(main_->y + p.y)});
+    settle(screen_, screen_.screen(), 1000ms, 8s);
+  }
+  Figure click(const std::string& name, const Point& p, std::optional<Rect> watch = std::nullopt) {
+    rest_at(p);
+    return measure(screen_, name, watch.value_or(*main_),
+                   [&] { run_tool(program_->display(), {"xdotool", "click", "1"}); });
+  }
+  Figure key(const std::string& name, const std::string& k, const Rect& watch) {
+    settle(screen_, screen_.screen(), 1000ms, 8s);
+    return measure(screen_, name, watch, [&] { run_tool(program_->display(), {"xdotool", "key", k}); });
+  }
+
+  fs::path dir_;
+  Screen screen_;
+  ProgramOnDisplay* program_ = nullptr;
+  std::optional<Rect> main_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int rounds = 3;
+  std::optional<fs::path> keep;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--rounds" && i + 1 < argc) rounds = std::max(1, std::atoi(argv[++i]));
+    else if (a == "--keep" && i + 1 < argc) keep = argv[++i];
+    else if (a == "--perf") g_perf = true;
+    else if (a == "--shared-cache" && i + 1 < argc) g_cache = fs::absolute(argv[++i]);
+    else if (a == "--frames" && i + 1 < argc) g_frames_of = argv[++i];
+    else {
+      std::fprintf(stderr, "usage: bench_interaction [--rounds N] [--keep DIR] [--perf] [--frames TEXT] [--shared-cache DIR]\n");
+      return 2;
+    }
+  }
+  if (::access("/usr/bin/Xvfb", X_OK) != 0 || !have_tool("xdotool")) {
+    std::fprintf(stderr, "bench_interaction: needs Xvfb and xdotool\n");
+    return 77;
+  }
+  std::printf("bench_interaction: %s, mock mode, LIBGL_ALWAYS_SOFTWARE=1, 1600x900, %d round(s); ms on the "
+              "server's clock from the input; frames = presents after it\n",
+              TAVRIN_CLIENT_BINARY, rounds);
+  std::map<std::string, std::vector<Figure>> all;
+  std::vector<std::string> order;
+  bool any = false;
+  for (int r = 0; r < rounds; ++r) {
+    fs::path dir;
+    if (keep) {
+      dir = *keep / ("round-" + std::to_string(r + 1));
+      fs::remove_all(dir);
+      fs::create_directories(dir);
+      g_keep = dir;
+    } else {
+      std::string tmpl = (fs::temp_directory_path() / "bench-interaction-XXXXXX").string();
+      if (::mkdtemp(tmpl.data()) == nullptr) return 1;
+      dir = tmpl;
+    }
+    std::printf("round %d (load1 %.2f at start)\n", r + 1, load1());
+    const std::vector<Figure> figures = Round(dir).run();
+    print(figures);
+    for (const Figure& f : figures) {
+      if (!all.contains(f.name)) order.push_back(f.name);
+      all[f.name].push_back(f);
+      any = true;
+    }
+    if (!keep) fs::remove_all(dir);
+  }
+  if (!any) return 1;
+  if (rounds > 1) {
+    // The median round of each figure by its result (each row keeps its own
+    // load average).
+    std::printf("median of %d rounds (by result ms)\n", rounds);
+    std::vector<Figure> med;
+    for (const std::string& name : order) {
+      std::vector<Figure> v = all[name];
+      std::sort(v.begin(), v.end(),
+                [](const Figure& a, const Figure& b) { return a.result_ms.value_or(1 << 30) < b.result_ms.value_or(1 << 30); });
+      med.push_back(v[v.size() / 2]);
+    }
+    print(med);
+  }
+  return 0;
+}

@@ -1,0 +1,264 @@
+// The whole client driven as a user drives it, shared by the user-run
+// tests and the interaction benchmark: the program on an X server of its own
+// (optionally with openbox), the tools that type and click at the server
+// (xdotool) and read its screen back (xwd), and the main window's geometry.
+#pragma once
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "program_start.hpp"
+
+namespace tavrin_client::user_run {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using tavrin_client::program_run::PrivateDisplay;
+
+// A tool's run: its exit code and what it wrote to standard output.
+struct ToolRun {
+  int code = -1;
+  std::string out;
+};
+
+ToolRun run_tool(const std::string& display, std::vector<std::string> args) {
+  ToolRun r;
+  int fds[2];
+  if (::pipe(fds) != 0) return r;
+  std::vector<std::string> env_texts{"DISPLAY=" + display, "PATH=/usr/bin:/bin"};
+  std::vector<char*> envp;
+  for (std::string& t : env_texts) envp.push_back(t.data());
+  envp.push_back(nullptr);
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addclose(&actions, fds[0]);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(fds[1]);
+  if (rc != 0) {
+    ::close(fds[0]);
+    return r;
+  }
+  char buf[65536];
+  for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) r.out.append(buf, std::size_t(n));
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (WIFEXITED(status)) r.code = WEXITSTATUS(status);
+  return r;
+}
+
+bool have_tool(const char* name) {
+  for (const char* dir : {"/usr/bin/", "/bin/", "/usr/local/bin/"})
+    if (::access((std::string(dir) + name).c_str(), X_OK) == 0) return true;
+  return false;
+}
+
+// A picture of the screen (or of one window): RGBA rows.
+struct Shot {
+  std::uint32_t width = 0, height = 0;
+  std::vector<std::uint8_t> rgba;
+  struct Px {
+    int r = 0, g = 0, b = 0;
+  };
+  Px at(int x, int y) const {
+    if (x < 0 || y < 0 || std::uint32_t(x) >= width || std::uint32_t(y) >= height) return {};
+    const std::size_t i = (std::size_t(y) * width + std::size_t(x)) * 4;
+    return {rgba[i], rgba[i + 1], rgba[i + 2]};
+  }
+};
+
+std::uint32_t be32(const std::string& s, std::size_t at) {
+  return (std::uint32_t(std::uint8_t(s[at])) << 24) | (std::uint32_t(std::uint8_t(s[at + 1])) << 16) |
+         (std::uint32_t(std::uint8_t(s[at + 2])) << 8) | std::uint32_t(std::uint8_t(s[at + 3]));
+}
+
+// Reads the server's pixels with xwd (ZPixmap, TrueColor).
+std::optional<Shot> capture(const std::string& display, const std::string& window = "root") {
+  std::vector<std::string> args{"xwd", "-silent"};
+  if (window == "root") {
+    args.push_back("-root");
+  } else {
+    args.insert(args.end(), {"-id", window});
+  }
+  const ToolRun r = run_tool(display, args);
+  if (r.code != 0 || r.out.size() < 100) return std::nullopt;
+  const std::string& s = r.out;
+  const std::uint32_t header = be32(s, 0), width = be32(s, 16), height = be32(s, 20), byte_order = be32(s, 28),
+                      bpp = be32(s, 44), line = be32(s, 48), colours = be32(s, 76);
+  // A window comes 32 bits a pixel, the root of Xvfb's 24-bit screen 24
+  // (its rows padded further).
+  if ((bpp != 24 && bpp != 32) || std::size_t(line) < std::size_t(width) * (bpp / 8)) return std::nullopt;
+  const std::size_t step = bpp / 8;
+  const std::size_t data = std::size_t(header) + std::size_t(colours) * 12;
+  if (s.size() < data + std::size_t(line) * height) return std::nullopt;
+  Shot shot;
+  shot.width = width;
+  shot.height = height;
+  shot.rgba.resize(std::size_t(width) * height * 4);
+  for (std::uint32_t y = 0; y < height; ++y)
+    for (std::uint32_t x = 0; x < width; ++x) {
+      const std::size_t p = data + std::size_t(y) * line + std::size_t(x) * step;
+      std::uint32_t v = 0;
+      for (std::size_t k = 0; k < step; ++k) {
+        const std::uint32_t byte = std::uint8_t(s[p + k]);
+        v |= byte_order == 0 ? byte << (8 * k) : byte << (8 * (step - 1 - k));
+      }
+      const std::size_t o = (std::size_t(y) * width + x) * 4;
+      shot.rgba[o] = std::uint8_t(v >> 16);
+      shot.rgba[o + 1] = std::uint8_t(v >> 8);
+      shot.rgba[o + 2] = std::uint8_t(v);
+      shot.rgba[o + 3] = 255;
+    }
+  return shot;
+}
+
+struct Geometry {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
+// The program's run: its process, its display's tools and its log.
+class ProgramOnDisplay {
+ public:
+  // `extra`: variables on top of the run's (TAVRIN_LIVE=0, mock mode);
+  // `before_start`: called with the display once it (and its window
+  // manager) is up, before the program starts.
+  ProgramOnDisplay(const fs::path& dir, bool window_manager, std::map<std::string, std::string> extra = {},
+                   const std::function<void(const std::string&)>& before_start = {})
+      : dir_(dir) {
+    if (display_.name().empty()) return;
+    if (window_manager) {
+      std::vector<std::string> args{"openbox"};
+      std::vector<char*> argv{args[0].data(), nullptr};
+      std::string env_text = "DISPLAY=" + display_.name();
+      std::string home = "HOME=" + dir.string();
+      std::vector<char*> envp{env_text.data(), home.data(), nullptr};
+      posix_spawn_file_actions_t actions;
+      posix_spawn_file_actions_init(&actions);
+      posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+      posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+      if (posix_spawnp(&wm_, "openbox", &actions, nullptr, argv.data(), envp.data()) != 0) wm_ = 0;
+      posix_spawn_file_actions_destroy(&actions);
+      // The window manager owns the screen before the first window maps.
+      for (int i = 0; i < 100; ++i) {
+        if (run_tool(display_.name(), {"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).out.find("window id") !=
+            std::string::npos)
+          break;
+        std::this_thread::sleep_for(50ms);
+      }
+    }
+    if (before_start) before_start(display_.name());
+    extra.emplace("TAVRIN_LIVE", "0");
+    started_ = tavrin_client::program_run::start_program(dir, extra, display_);
+  }
+  ~ProgramOnDisplay() {
+    if (started_.pid > 0) {
+      ::kill(started_.pid, SIGTERM);
+      int status = 0;
+      for (int i = 0; i < 200 && ::waitpid(started_.pid, &status, WNOHANG) != started_.pid; ++i)
+        std::this_thread::sleep_for(50ms);
+      ::kill(started_.pid, SIGKILL);
+      ::waitpid(started_.pid, &status, WNOHANG);
+    }
+    if (wm_ > 0) {
+      ::kill(wm_, SIGTERM);
+      int status = 0;
+      ::waitpid(wm_, &status, 0);
+    }
+  }
+  bool started() const { return started_.pid > 0; }
+  const std::string& display() const { return display_.name(); }
+  std::string log() const { return tavrin_client::program_run::read_text(started_.err_path); }
+  // Waits until the log holds `text` (at least `count` times).
+  bool wait_log(const std::string& text, std::chrono::milliseconds limit, std::size_t count = 1) const {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+      const std::string l = log();
+      std::size_t n = 0;
+      for (std::size_t at = l.find(text); at != std::string::npos; at = l.find(text, at + 1)) ++n;
+      if (n >= count) return true;
+      std::this_thread::sleep_for(100ms);
+    }
+    return false;
+  }
+  // The first mapped window whose title matches `pattern` (a regular
+  // expression, as xdotool reads it).
+  std::string window(const std::string& pattern) const {
+    const ToolRun r = run_tool(display(), {"xdotool", "search", "--onlyvisible", "--name", pattern});
+    std::istringstream in(r.out);
+    std::string id;
+    in >> id;
+    return id;
+  }
+  // The window of that title however the window manager holds it (its
+  // frame may keep the client from counting as visible); the last found.
+  std::string any_window(const std::string& pattern) const {
+    const ToolRun r = run_tool(display(), {"xdotool", "search", "--name", pattern});
+    std::istringstream in(r.out);
+    std::string id, last;
+    while (in >> id) last = id;
+    return last;
+  }
+  std::optional<Geometry> geometry(const std::string& id) const {
+    if (id.empty()) return std::nullopt;
+    const ToolRun r = run_tool(display(), {"xdotool", "getwindowgeometry", "--shell", id});
+    Geometry g;
+    std::istringstream in(r.out);
+    bool any = false;
+    for (std::string line; std::getline(in, line);) {
+      const auto eq = line.find('=');
+      if (eq == std::string::npos) continue;
+      const std::string k = line.substr(0, eq);
+      const int v = std::atoi(line.c_str() + eq + 1);
+      if (k == "X") g.x = v, any = true;
+      if (k == "Y") g.y = v;
+      if (k == "WIDTH") g.width = v;
+      if (k == "HEIGHT") g.height = v;
+    }
+    return any ? std::optional<Geometry>(g) : std::nullopt;
+  }
+  // A click at (x, y) of window `id`'s content, after the pointer rested
+  // there (the program sees the move before the press).
+  void click(const Geometry& g, int x, int y) const {
+    const std::string sx = std::to_string(g.x + x), sy = std::to_string(g.y + y);
+    run_tool(display(), {"xdotool", "mousemove", "--sync", sx, sy});
+    std::this_thread::sleep_for(250ms);
+    run_tool(display(), {"xdotool", "click", "1"});
+  }
+  void key(const std::string& name) const { run_tool(display(), {"xdotool", "key", name}); }
+  std::string focus() const {
+    std::istringstream in(run_tool(display(), {"xdotool", "getwindowfocus"}).out);
+    std::string id;
+    in >> id;
+    return id;
+  }
+
+ private:
+  fs::path dir_;
+  PrivateDisplay display_;
+  pid_t wm_ = 0;
+  tavrin_client::program_run::StartedProgram started_;
+};
+
+}  // namespace tavrin_client::user_run
