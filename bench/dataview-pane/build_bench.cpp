@@ -34,16 +34,16 @@ DataViewSpec spec_with(std::size_t values, bool pivot) {
 
 // 100 regions x 100 desks with the leaves spread under them.
 dataview::Rows tree_rows(std::size_t leaves, std::size_t values) {
-  dataview::TreeRows r;
+  std::vector<dataview::RowDraft> r;
   const std::size_t per_desk = std::max<std::size_t>(1, leaves / 10000);
   for (std::size_t a = 0; a < 100; ++a) {
-    dataview::RowNode region;
+    dataview::RowDraft region;
     region.key = "R" + std::to_string(a);
     for (std::size_t b = 0; b < 100; ++b) {
-      dataview::RowNode desk;
+      dataview::RowDraft desk;
       desk.key = "D" + std::to_string(b);
       for (std::size_t c = 0; c < per_desk; ++c) {
-        dataview::RowNode leaf;
+        dataview::RowDraft leaf;
         leaf.key = "T" + std::to_string((a * 100 + b) * per_desk + c);
         for (std::size_t v = 0; v < values; ++v) leaf.cells["v" + std::to_string(v)] = double(c + v);
         desk.children.push_back(std::move(leaf));
@@ -52,21 +52,23 @@ dataview::Rows tree_rows(std::size_t leaves, std::size_t values) {
       region.children.push_back(std::move(desk));
     }
     for (std::size_t v = 0; v < values; ++v) region.cells["v" + std::to_string(v)] = double(a + v);
-    r.rows.push_back(std::move(region));
+    r.push_back(std::move(region));
   }
-  r.totals = dataview::CellMap{{"v0", 1.0}};
-  return r;
+  return dataview::TreeRows::from(std::move(r), dataview::CellMap{{"v0", 1.0}});
 }
 
 dataview::Rows pivot_rows(std::size_t rows) {
-  dataview::PivotRows p;
+  struct {
+    std::vector<std::string> column_keys;
+    std::vector<dataview::RowDraft> rows;
+  } p;
   for (int k = 0; k < 10; ++k) p.column_keys.push_back("P" + std::to_string(k));
   const std::size_t per_region = std::max<std::size_t>(1, rows / 100);
   for (std::size_t a = 0; a < 100; ++a) {
-    dataview::RowNode region;
+    dataview::RowDraft region;
     region.key = "R" + std::to_string(a);
     for (std::size_t b = 0; b < per_region; ++b) {
-      dataview::RowNode desk;
+      dataview::RowDraft desk;
       desk.key = "D" + std::to_string(b);
       for (const auto& key : p.column_keys) desk.fan[key] = dataview::ValueMap{{"v0", double(b)}};
       region.children.push_back(std::move(desk));
@@ -74,7 +76,7 @@ dataview::Rows pivot_rows(std::size_t rows) {
     for (const auto& key : p.column_keys) region.fan[key] = dataview::ValueMap{{"v0", double(a)}};
     p.rows.push_back(std::move(region));
   }
-  return p;
+  return dataview::PivotRows::from(std::move(p.column_keys), std::move(p.rows));
 }
 
 void stage_counters(benchmark::State& state) {
@@ -164,13 +166,13 @@ BENCHMARK(BM_AdoptInstall)->Unit(benchmark::kMicrosecond)->Iterations(20);
 void BM_Decorate(benchmark::State& state) {
   DataViewSpec spec = spec_with(20, false);
   spec.row_groupings = {field("region"), field("desk")};
-  dataview::TreeRows rows;
+  std::vector<dataview::RowDraft> rows;
   ReplyDiff diff;
   for (std::size_t a = 0; a < 100; ++a) {
-    dataview::RowNode region;
+    dataview::RowDraft region;
     region.key = "R" + std::to_string(a);
     for (std::size_t b = 0; b < 999; ++b) {
-      dataview::RowNode desk;
+      dataview::RowDraft desk;
       desk.key = "D" + std::to_string(b);
       for (std::size_t v = 0; v < 20; ++v) desk.cells["v" + std::to_string(v)] = double(b + v);
       dataview::RowChange change;
@@ -179,9 +181,9 @@ void BM_Decorate(benchmark::State& state) {
       diff.rows.emplace(dataview::RowPath{region.key, desk.key}, std::move(change));
       region.children.push_back(std::move(desk));
     }
-    rows.rows.push_back(std::move(region));
+    rows.push_back(std::move(region));
   }
-  const dataview::Rows data = rows;
+  const dataview::Rows data = dataview::TreeRows::from(std::move(rows));
   for (auto _ : state) {
     state.PauseTiming();
     BuiltView v = build::run_view(data, spec, 1, false, false, {});

@@ -39,27 +39,27 @@ struct Fixture {
     chart.chart_type = dataview::ChartType(dataview::ChartType::Bar);
     chart.row_grouping_field_id = "desk";
     spec.chart_spec = dataview::ChartCarry{chart};
-    dataview::TreeRows rows;
+    std::vector<dataview::RowDraft> rows;
     for (int a = 0; a < 100; ++a) {
-      dataview::RowNode region;
+      dataview::RowDraft region;
       region.key = "R" + std::to_string(a);
       for (int b = 0; b < 100; ++b) {
-        dataview::RowNode desk;
+        dataview::RowDraft desk;
         desk.key = "D" + std::to_string(b);
         desk.cells["v0"] = double(a * 100 + b);
         for (int c = 0; c < 100; ++c) {
-          dataview::RowNode leaf;
+          dataview::RowDraft leaf;
           leaf.key = "T" + std::to_string(c);
           leaf.cells["v0"] = double(c);
           desk.children.push_back(std::move(leaf));
         }
         region.children.push_back(std::move(desk));
       }
-      rows.rows.push_back(std::move(region));
+      rows.push_back(std::move(region));
     }
     RequestState r;
     r.spec_in_effect = spec;
-    r.data = std::make_shared<const dataview::Rows>(std::move(rows));
+    r.data = std::make_shared<const dataview::Rows>(dataview::TreeRows::from(std::move(rows)));
     r.model_serial = 1;
     pane.bounds = {0, 0, 1600, 900};
     pane.fronted = true;

@@ -28,23 +28,24 @@ const std::shared_ptr<const table::TreeBase>& million_rows() {
     spec.name = "bench";
     spec.row_groupings = {value_field("region"), value_field("desk")};
     spec.columns = {value_field("v0")};
-    dataview::TreeRows r;
+    std::vector<dataview::RowDraft> drafts;
     for (int a = 0; a < 100; ++a) {
-      dataview::RowNode region;
+      dataview::RowDraft region;
       region.key = "R" + std::to_string(a);
       for (int b = 0; b < 100; ++b) {
-        dataview::RowNode desk;
+        dataview::RowDraft desk;
         desk.key = "D" + std::to_string(b);
         for (int c = 0; c < 100; ++c) {
-          dataview::RowNode leaf;
+          dataview::RowDraft leaf;
           leaf.key = "T" + std::to_string((a * 100 + b) * 100 + c);
           leaf.cells["v0"] = double(c);
           desk.children.push_back(std::move(leaf));
         }
         region.children.push_back(std::move(desk));
       }
-      r.rows.push_back(std::move(region));
+      drafts.push_back(std::move(region));
     }
+    const dataview::TreeRows r = dataview::TreeRows::from(std::move(drafts));
     return std::shared_ptr<const table::TreeBase>(
         std::make_shared<table::ReplyTree>(table::build::tree_from_reply(spec, r, true)));
   }();

@@ -4,7 +4,10 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <random>
@@ -28,6 +31,39 @@ long max_rss_kib() {
   rusage u{};
   getrusage(RUSAGE_SELF, &u);
   return u.ru_maxrss;
+}
+
+// One line of /proc/self/status ("VmRSS", "VmHWM") in KiB; 0 when absent.
+long status_kib(std::string_view name) {
+  std::FILE* f = std::fopen("/proc/self/status", "r");
+  if (!f) return 0;
+  char line[256];
+  long v = 0;
+  while (std::fgets(line, sizeof line, f)) {
+    const std::string_view l(line);
+    if (l.starts_with(name) && l.size() > name.size() && l[name.size()] == ':') {
+      v = std::strtol(line + name.size() + 1, nullptr, 10);
+      break;
+    }
+  }
+  std::fclose(f);
+  return v;
+}
+
+// Starts the kernel's high-water mark of resident memory again from now, so
+// a later VmHWM is the peak of what ran since (the lifetime peak that
+// getrusage reports also holds whatever the set-up built and freed).
+void reset_peak_rss() {
+  if (std::FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+    std::fputs("5", f);
+    std::fclose(f);
+  }
+}
+
+// The 1-minute load average, printed beside every figure.
+double load_1m() {
+  double l[1] = {0};
+  return getloadavg(l, 1) == 1 ? l[0] : -1;
 }
 
 std::string envelope_of(const std::string& text) {
@@ -121,16 +157,23 @@ const std::string& reversed_pivot_envelope() {
 }
 
 // The timer covers the decode and the result's release (a worker does both);
-// decode_ms and release_ms split them.
+// decode_ms and release_ms split them. peak_rss_growth_MB is the growth of
+// the process's lifetime peak (what the set-up's own peak hides is not
+// counted); decode_peak_MB is the largest rise of resident memory over its
+// level at the start of one decode, the reply and the result included.
 void decode_on_worker(benchmark::State& state, const std::string& envelope) {
   const auth::RestOutcome outcome = auth::outcome::Reply{200, envelope};
   const long rss_before = max_rss_kib();
   double decode_s = 0;
   double release_s = 0;
+  long decode_peak_kib = 0;
   for (auto _ : state) {
+    const long start_kib = status_kib("VmRSS");
+    reset_peak_rss();
     const auto t0 = std::chrono::steady_clock::now();
     auto r = std::make_unique<DataResult>(decode_data_outcome(outcome, 1, nullptr, nullptr));
     const auto t1 = std::chrono::steady_clock::now();
+    decode_peak_kib = std::max(decode_peak_kib, status_kib("VmHWM") - start_kib);
     if (r->failure()) state.SkipWithError(r->failure()->errors.at(0).c_str());
     benchmark::DoNotOptimize(*r);
     r.reset();
@@ -139,12 +182,22 @@ void decode_on_worker(benchmark::State& state, const std::string& envelope) {
     release_s += std::chrono::duration<double>(t2 - t1).count();
   }
   const auto n = static_cast<double>(state.iterations());
+  // The envelope's part of the decode (its text member read out as the
+  // document), timed apart once.
+  {
+    const auto t0 = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(wire::decode_tool_reply(200, envelope));
+    state.counters["envelope_ms"] =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() * 1e3;
+  }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * envelope.size()));
   state.counters["reply_MB"] = static_cast<double>(envelope.size()) / 1e6;
   state.counters["decode_ms"] = decode_s * 1e3 / n;
   state.counters["release_ms"] = release_s * 1e3 / n;
   state.counters["decode_MB_per_s"] = static_cast<double>(envelope.size()) / 1e6 / (decode_s / n);
   state.counters["peak_rss_growth_MB"] = static_cast<double>(max_rss_kib() - rss_before) / 1024.0;
+  state.counters["decode_peak_MB"] = static_cast<double>(decode_peak_kib) / 1024.0;
+  state.counters["load_1m"] = load_1m();
 }
 
 // The record road (reply -> records -> rows) on the same document, kept as
@@ -159,6 +212,7 @@ void decode_by_records(benchmark::State& state, const std::string& envelope) {
     benchmark::DoNotOptimize(r);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * envelope.size()));
+  state.counters["load_1m"] = load_1m();
 }
 
 void BM_DecodeTreeReply500kLeaves(benchmark::State& state) { decode_on_worker(state, big_tree_envelope()); }

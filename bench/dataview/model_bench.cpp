@@ -77,29 +77,29 @@ BENCHMARK(BM_SelectedFieldGroups200Fields)->Unit(benchmark::kMicrosecond);
 const TreeRows& million_rows() {
   static const TreeRows rows = [] {
     std::mt19937_64 rng(7);
-    std::map<int, std::map<int, std::map<int, std::vector<RowNode>>>> groups;
+    std::map<int, std::map<int, std::map<int, std::vector<RowDraft>>>> groups;
     for (std::size_t i = 0; i < 1'000'000; ++i) {
       const int region = static_cast<int>(rng() % 10);
       const int desk = static_cast<int>(rng() % 20);
       const int book = static_cast<int>(rng() % 50);
       const double qty = static_cast<double>(static_cast<std::int64_t>(rng() % 1000) - 500);
       const double price = static_cast<double>(rng() % 100000) / 100.0;
-      RowNode leaf;
+      RowDraft leaf;
       leaf.key = "trade-" + std::to_string(i);
       leaf.cells = {{"name", leaf.key}, {"qty", qty}, {"price", price}};
       groups[region][desk][book].push_back(std::move(leaf));
     }
-    TreeRows t;
+    std::vector<RowDraft> t;
     for (auto& [region, desks] : groups) {
-      RowNode r{"region-" + std::to_string(region), {}, {}, {}};
+      RowDraft r{"region-" + std::to_string(region), {}, {}, {}};
       for (auto& [desk, books] : desks) {
-        RowNode d{std::to_string(desk), {}, {}, {}};
-        for (auto& [book, leaves] : books) d.children.push_back(RowNode{"book-" + std::to_string(book), std::move(leaves), {}, {}});
+        RowDraft d{std::to_string(desk), {}, {}, {}};
+        for (auto& [book, leaves] : books) d.children.push_back(RowDraft{"book-" + std::to_string(book), std::move(leaves), {}, {}});
         r.children.push_back(std::move(d));
       }
-      t.rows.push_back(std::move(r));
+      t.push_back(std::move(r));
     }
-    return t;
+    return TreeRows::from(std::move(t));
   }();
   return rows;
 }

@@ -19,24 +19,23 @@ using namespace dataview;
 ValueMap values(double base) { return ValueMap{{"pnl", base}, {"qty", base * 3.0}}; }
 
 Rows make_pivot(int changed_every) {
-  PivotRows r;
-  r.column_keys = {"2024", "2025"};
+  std::vector<RowDraft> rows;
   int n = 0;
   for (int g = 0; g < 1000; ++g) {
-    RowNode group;
+    RowDraft group;
     group.key = "group " + std::to_string(g);
     group.cells = values(g);
     for (int c = 0; c < 100; ++c, ++n) {
-      RowNode row;
+      RowDraft row;
       row.key = "row " + std::to_string(c);
       const double v = n * 0.25 + (changed_every > 0 && n % changed_every == 0 ? 1.0 : 0.0);
       row.cells = values(v);
       row.fan = {{"2024", values(v + 1.0)}, {"2025", values(v + 2.0)}};
       group.children.push_back(std::move(row));
     }
-    r.rows.push_back(std::move(group));
+    rows.push_back(std::move(group));
   }
-  return r;
+  return PivotRows::from({"2024", "2025"}, std::move(rows));
 }
 
 diff::Precisions precisions() {

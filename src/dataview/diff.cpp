@@ -36,12 +36,12 @@ bool numbers_equal(double a, double b, Decimals&& decimals) {
 }
 
 template <class Decimals>
-bool values_equal(const FieldValue& a, const FieldValue& b, Decimals&& decimals) {
+bool values_equal(const FieldRef& a, const FieldRef& b, Decimals&& decimals) {
   const double* x = std::get_if<double>(&a);
   const double* y = std::get_if<double>(&b);
   if (x && y) return numbers_equal(*x, *y, decimals);
   if (x || y) return false;
-  return std::get<std::string>(a) == std::get<std::string>(b);
+  return std::get<std::string_view>(a) == std::get<std::string_view>(b);
 }
 
 std::uint8_t decimals_of(const Precisions& p, const IndexedCell& cell) {
@@ -56,7 +56,7 @@ std::optional<double> finite(double d) {
   return d;
 }
 
-std::optional<double> number_of(const FieldValue& v) {
+std::optional<double> number_of(const FieldRef& v) {
   if (const double* d = std::get_if<double>(&v)) return *d;
   return std::nullopt;
 }
@@ -91,12 +91,12 @@ RowChange one_sided(const IndexedRow& row, ChangeKind kind, std::vector<IndexedC
   row.cells(cells);
   for (const IndexedCell& c : cells) {
     CellChange cell;
-    const std::optional<double> n = number_of(*c.value);
+    const std::optional<double> n = number_of(c.value);
     if (kind == ChangeKind::Added) {
-      cell.after = *c.value;
+      cell.after = to_value(c.value);
       if (n) cell.delta = finite(*n);
     } else {
-      cell.before = *c.value;
+      cell.before = to_value(c.value);
       if (n) cell.delta = finite(-*n);
     }
     change.cells.emplace_hint(change.cells.end(), key_of(c), std::move(cell));
@@ -122,17 +122,17 @@ RowChange two_sided(const IndexedRow& before, const IndexedRow& after, const Pre
                                                : key_order(old_cells[i], new_cells[j]);
     if (order < 0) {
       const IndexedCell& c = old_cells[i++];
-      put(c, CellChange{std::nullopt, *c.value, std::nullopt});
+      put(c, CellChange{std::nullopt, to_value(c.value), std::nullopt});
     } else if (order > 0) {
       const IndexedCell& c = new_cells[j++];
-      put(c, CellChange{std::nullopt, std::nullopt, *c.value});
+      put(c, CellChange{std::nullopt, std::nullopt, to_value(c.value)});
     } else {
       const IndexedCell& a = old_cells[i++];
       const IndexedCell& b = new_cells[j++];
-      if (values_equal(*a.value, *b.value, [&] { return decimals_of(p, a); })) continue;
-      CellChange cell{std::nullopt, *a.value, *b.value};
-      const std::optional<double> x = number_of(*a.value);
-      const std::optional<double> y = number_of(*b.value);
+      if (values_equal(a.value, b.value, [&] { return decimals_of(p, a); })) continue;
+      CellChange cell{std::nullopt, to_value(a.value), to_value(b.value)};
+      const std::optional<double> x = number_of(a.value);
+      const std::optional<double> y = number_of(b.value);
       if (x && y) cell.delta = finite(*y - *x);
       put(a, std::move(cell));
     }
@@ -144,10 +144,10 @@ RowChange two_sided(const IndexedRow& before, const IndexedRow& after, const Pre
 
 void IndexedRow::cells(std::vector<IndexedCell>& out) const {
   out.clear();
-  for (const auto& [id, value] : node->cells) out.push_back(IndexedCell{std::nullopt, id, &value});
+  for (const auto& [id, value] : rows->cells(*node)) out.push_back(IndexedCell{std::nullopt, id, value});
   if (!pivot_cells) return;
-  for (const auto& [column_key, values] : node->fan) {
-    for (const auto& [id, value] : values) out.push_back(IndexedCell{std::string_view(column_key), id, &value});
+  for (const auto& [column_key, values] : rows->fan(*node)) {
+    for (const auto& [id, value] : values) out.push_back(IndexedCell{column_key, id, value});
   }
 }
 
@@ -192,6 +192,8 @@ RowIndex row_index(const Rows& snapshot) {
   const bool pivot = std::holds_alternative<PivotRows>(snapshot);
   const std::vector<RowNode>& top =
       pivot ? std::get<PivotRows>(snapshot).rows : std::get<TreeRows>(snapshot).rows;
+  const RowsStore& store = pivot ? static_cast<const RowsStore&>(std::get<PivotRows>(snapshot))
+                                 : static_cast<const RowsStore&>(std::get<TreeRows>(snapshot));
 
   using Level = std::vector<const RowNode*>;
   auto sorted_level = [](Level level) {
@@ -228,7 +230,7 @@ RowIndex row_index(const Rows& snapshot) {
     // them belongs to a finished subtree.
     path.resize(stack.size() - 1);
     path.push_back(row.key);
-    index.rows.push_back(IndexedRow{index.segments.size(), path.size(), &row, pivot});
+    index.rows.push_back(IndexedRow{index.segments.size(), path.size(), &row, &store, pivot});
     index.segments.insert(index.segments.end(), path.begin(), path.end());
 
     std::size_t child_count = 0;

@@ -47,7 +47,7 @@ struct Precisions {
 struct IndexedCell {
   std::optional<std::string_view> pivot;  // the pivot column key of a pivot cell
   std::string_view column;                // the field id
-  const FieldValue* value = nullptr;
+  FieldRef value;                         // viewing the snapshot's store
 };
 
 // One row of a snapshot: where its path lies in the index, and the row node
@@ -56,7 +56,8 @@ struct IndexedRow {
   std::size_t path_start = 0;  // into `RowIndex::segments`
   std::size_t path_size = 0;
   const RowNode* node = nullptr;
-  bool pivot_cells = false;  // the node's fan holds cells too
+  const RowsStore* rows = nullptr;  // the snapshot's rows, which hold the node's cells
+  bool pivot_cells = false;         // the node's fan holds cells too
 
   // Replaces `out` with the row's cells in `CellKey` order (the node's
   // cells first, then each pivot key's values, in key order).

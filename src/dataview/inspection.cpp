@@ -110,7 +110,7 @@ TableDocument changes(const ChangeSet& set, const DataViewSpec& view) {
   doc.rows.reserve(lines);
 
   auto add = [&](ValueMap values) {
-    RowNode row;
+    RowDraft row;
     row.key = std::to_string(doc.rows.size());
     row.cells = std::move(values);
     doc.rows.push_back(std::move(row));
@@ -138,13 +138,13 @@ TableDocument changes(const ChangeSet& set, const DataViewSpec& view) {
     }
   }
   if (doc.rows.empty()) {
-    RowNode none;
+    RowDraft none;
     none.key = "none";
     none.cells = ValueMap{{"change", std::string("No changes at the displayed precision")}};
     doc.rows.push_back(std::move(none));
   }
   if (set.shape_changed) {
-    RowNode shape;
+    RowDraft shape;
     shape.key = "shape";
     shape.cells = ValueMap{{"change", std::string("Tree / pivot shape changed")}};
     doc.rows.insert(doc.rows.begin(), std::move(shape));

@@ -16,10 +16,11 @@
 
 namespace dataview::inspection {
 
-// A view specification with its rows, ready for a grid.
+// A view specification with its rows, ready for a grid (through
+// `TreeRows::from`).
 struct TableDocument {
   DataViewSpec spec;
-  std::vector<RowNode> rows;
+  std::vector<RowDraft> rows;
   friend bool operator==(const TableDocument&, const TableDocument&) = default;
 };
 

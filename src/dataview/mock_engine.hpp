@@ -32,10 +32,11 @@ namespace dataview::mock {
 // One fixture row: its values by field id. A row without an entry lacks the
 // field, which is not the same as holding an empty text.
 using MockRow = ValueMap;
-// The nodes of the mock's tree and pivot results are the result set's rows: a
-// node's `cells` are its values; a pivot node's `fan` its pivot cells.
-using TreeNode = RowNode;
-using PivotNode = PivotRowNode;
+// The nodes of the mock's tree and pivot results, built as drafts and made
+// into the result set's rows at the end: a node's `cells` are its values; a
+// pivot node's `fan` its pivot cells.
+using TreeNode = RowDraft;
+using PivotNode = RowDraft;
 
 }  // namespace dataview::mock
 

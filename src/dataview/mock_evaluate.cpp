@@ -182,44 +182,44 @@ DataResult evaluate(const DataViewSpec& spec, std::vector<MockRow> rows) {
   result.warnings = std::move(messages);
 
   if (spec.column_groupings.empty()) {
-    TreeRows tree;
-    if (spec.show_totals) tree.totals = aggregate(spec.columns, all);
-    tree.rows = std::move(nodes);
-    result.outcome = std::move(tree);
+    std::optional<ValueMap> totals;
+    if (spec.show_totals) totals = aggregate(spec.columns, all);
+    result.outcome = TreeRows::from(std::move(nodes), std::move(totals));
     return result;
   }
 
-  PivotRows pivot;
+  std::vector<std::string> column_keys;
   {
     std::map<std::string, bool, std::less<>> seen;
     for (const MockRow* row : all) {
       std::string key = column_key(*row, spec.column_groupings);
-      if (seen.try_emplace(key, true).second) pivot.column_keys.push_back(std::move(key));
+      if (seen.try_emplace(key, true).second) column_keys.push_back(std::move(key));
     }
   }
   const std::optional<SortOrder>& key_order = spec.column_groupings.front().sort_order;
   if (key_order && key_order->kind() == SortOrder::Ascending) {
-    std::stable_sort(pivot.column_keys.begin(), pivot.column_keys.end());
+    std::stable_sort(column_keys.begin(), column_keys.end());
   } else if (key_order && key_order->kind() == SortOrder::Descending) {
-    std::stable_sort(pivot.column_keys.begin(), pivot.column_keys.end());
-    std::reverse(pivot.column_keys.begin(), pivot.column_keys.end());
+    std::stable_sort(column_keys.begin(), column_keys.end());
+    std::reverse(column_keys.begin(), column_keys.end());
   }
 
   TreeNode root;
   root.children = std::move(nodes);
   NodeRows table;
   collect_node_rows(levels, levels.size(), root, all, table);
-  pivot.rows.reserve(root.children.size());
-  for (TreeNode& top : root.children) pivot.rows.push_back(take_pivot_node(spec, top, table));
+  std::vector<PivotNode> pivot_rows;
+  pivot_rows.reserve(root.children.size());
+  for (TreeNode& top : root.children) pivot_rows.push_back(take_pivot_node(spec, top, table));
 
+  std::optional<PivotNode> total;
   if (spec.show_totals) {
-    PivotNode total;
-    total.key = "Total";
-    total.cells = aggregate(spec.columns, all);
-    total.fan = pivot_cells(spec, all);
-    pivot.total = std::move(total);
+    total.emplace();
+    total->key = "Total";
+    total->cells = aggregate(spec.columns, all);
+    total->fan = pivot_cells(spec, all);
   }
-  result.outcome = std::move(pivot);
+  result.outcome = PivotRows::from(std::move(column_keys), std::move(pivot_rows), std::move(total));
   return result;
 }
 

@@ -10,6 +10,9 @@
 // `SharedRows`, a shared handle to an immutable value, and nothing here ever
 // mutates rows once they have been shared.
 //
+// Cells are held once per result set (cell_store.hpp): the column ids once,
+// each row's values as one run of 8-byte cells beside them.
+//
 // Row nodes nest as deep as the server sends them. Every walk over them uses
 // an explicit stack and stops at `kMaxReplyDepth` levels (the JSON layer
 // refuses deeper documents anyway); nothing here recurses over server data.
@@ -21,57 +24,74 @@
 #include <variant>
 #include <vector>
 
+#include "dataview/cell_store.hpp"
 #include "dataview/sorted_map.hpp"
 
 namespace dataview {
 
-// The value of one field in one row or group: a number (64-bit float) or a
-// text. Which alternative is held is meaningful: the number 3 and the text "3"
-// are different values.
-using FieldValue = std::variant<double, std::string>;
-using DocCell = FieldValue;
-
-// Field id -> value, ordered by the bytes of the id; an id occurs once. A
-// missing id is a missing value, not an empty text. Looked up by any text
-// without a copy of the key. One contiguous block per row (sorted_map.hpp):
-// an insertion invalidates references into the map.
-using ValueMap = SortedMap<FieldValue>;
-using CellMap = ValueMap;
-
-// Pivot column key -> the values of the pivot's measures under that column,
-// ordered by the bytes of the key.
-using PivotFan = SortedMap<ValueMap>;
-
-// One row of a tree or a pivot. A group row's `cells` are its aggregates; a
-// leaf row's are the leaf's values and its `key` the text of its first
-// column. `fan` belongs to pivot rows only and is empty in every tree row.
+// One row of a tree or a pivot as a result set holds it: its key, its
+// children, and where its cells (and a pivot row's fan) lie in the result
+// set's `CellStore`. A group row's cells are its aggregates; a leaf row's
+// are the leaf's values and its `key` the text of its first column. `fan`
+// belongs to pivot rows only and is `kNone` in every tree row. Read the
+// cells through the rows that hold the row: `rows.cells(row)`.
 struct RowNode {
   std::string key;
   std::vector<RowNode> children;  // grouping children first, then leaf rows
-  CellMap cells;
-  PivotFan fan;
-
-  friend bool operator==(const RowNode&, const RowNode&) = default;
+  CellStore::Ref cells = CellStore::kNone;
+  CellStore::Ref fan = CellStore::kNone;
 };
-// A pivot row is a row whose `fan` may be filled.
 using PivotRowNode = RowNode;
 
-// The rows of a tree.
-struct TreeRows {
-  std::optional<CellMap> totals;  // aggregates over all rows
-  std::vector<RowNode> rows;      // the top level
+// A row built by hand, owning its values: what the mock engine, tools and
+// tests write, turned into rows by `TreeRows::from` / `PivotRows::from`.
+struct RowDraft {
+  std::string key;
+  std::vector<RowDraft> children;
+  ValueMap cells;
+  PivotFan fan;
 
-  friend bool operator==(const TreeRows&, const TreeRows&) = default;
+  friend bool operator==(const RowDraft&, const RowDraft&) = default;
+};
+
+// What both kinds of rows share: the store of their cells and its readers.
+struct RowsStore {
+  CellStore store;
+
+  CellsView cells(const RowNode& row) const { return store.cells(row.cells); }
+  FanView fan(const RowNode& row) const { return store.fan(row.fan); }
+  // The row as a draft, its children included (for tests and tools).
+  RowDraft draft(const RowNode& row) const;
+  std::vector<RowDraft> drafts(const std::vector<RowNode>& rows) const;
+};
+
+// The rows of a tree.
+struct TreeRows : RowsStore {
+  // The slab of the aggregates over all rows, when the reply has a totals
+  // row (present with `kNone` for a totals row without cells).
+  std::optional<CellStore::Ref> totals;
+  std::vector<RowNode> rows;  // the top level
+
+  bool has_totals() const { return totals.has_value(); }
+  CellsView totals_cells() const { return store.cells(totals.value_or(CellStore::kNone)); }
+
+  static TreeRows from(std::vector<RowDraft> rows, std::optional<ValueMap> totals = std::nullopt);
+  friend bool operator==(const TreeRows&, const TreeRows&);
 };
 
 // The rows of a pivot.
-struct PivotRows {
+struct PivotRows : RowsStore {
   std::vector<std::string> column_keys;  // each key's levels joined by " / ", in display order
   std::vector<PivotRowNode> rows;        // the top level of the row tree
   std::optional<PivotRowNode> total;     // key "Total", no children
 
-  friend bool operator==(const PivotRows&, const PivotRows&) = default;
+  static PivotRows from(std::vector<std::string> column_keys, std::vector<RowDraft> rows,
+                        std::optional<RowDraft> total = std::nullopt);
+  friend bool operator==(const PivotRows&, const PivotRows&);
 };
+
+// Drafts into rows of `into`'s store, by loop (drafts nest as deep as given).
+std::vector<RowNode> add_drafts(CellStore& into, std::vector<RowDraft>&& drafts);
 
 // The rows a build is made from, and the shared read-only handle the build
 // passes around. Index 0 tree, 1 pivot, as in `DataResult`.

@@ -31,18 +31,21 @@ struct Seen {
   std::unordered_set<std::string_view> texts;
   std::vector<std::string> labels;
 
-  void add(const FieldValue& v) {
+  void add(const FieldRef& v) {
     if (const double* d = std::get_if<double>(&v)) {
       numbers.insert(std::bit_cast<std::uint64_t>(*d));
     } else {
-      texts.insert(std::get<std::string>(v));
+      texts.insert(std::get<std::string_view>(v));
     }
   }
 };
 
 // Depth-first over the rows, in order, never deeper than `kMaxReplyDepth`.
-void collect(const std::vector<RowNode>& top, std::optional<std::size_t> level, std::string_view field_id,
-             bool fan, Seen& seen) {
+void collect(const RowsStore& rows, const std::vector<RowNode>& top, std::optional<std::size_t> level,
+             std::string_view field_id, bool fan, Seen& seen) {
+  // The field's place in the store's lists, looked up once.
+  const std::uint32_t column = rows.store.columns().find(field_id);
+  const std::uint32_t measure = rows.store.measures().find(field_id);
   struct Frame {
     const std::vector<RowNode>* nodes;
     std::size_t next;
@@ -57,10 +60,10 @@ void collect(const std::vector<RowNode>& top, std::optional<std::size_t> level, 
     const RowNode& node = (*f.nodes)[f.next++];
     const std::size_t depth = stack.size() - 1;
     if (level && *level == depth) seen.texts.insert(node.key);
-    if (auto it = node.cells.find(field_id); it != node.cells.end()) seen.add(it->second);
-    if (fan) {
-      for (const auto& [key, values] : node.fan) {
-        if (auto it = values.find(field_id); it != values.end()) seen.add(it->second);
+    if (auto v = rows.cells(node).at_index(column)) seen.add(*v);
+    if (fan && measure != NameList::kNone) {
+      for (const auto& [key, values] : rows.fan(node)) {
+        if (auto v = values.at_index(measure)) seen.add(*v);
       }
     }
     if (!node.children.empty() && stack.size() < kMaxReplyDepth) stack.push_back(Frame{&node.children, 0});
@@ -139,7 +142,7 @@ SpecChange::Kind SpecChange::classify(const DataViewSpec& current, const DataVie
 
 FieldValues FieldValues::from_tree(const DataViewSpec& spec, const TreeRows& tree, std::string_view field_id) {
   Seen seen;
-  collect(tree.rows, grouping_level(spec, field_id), field_id, false, seen);
+  collect(tree, tree.rows, grouping_level(spec, field_id), field_id, false, seen);
   return finish(seen);
 }
 
@@ -148,7 +151,7 @@ FieldValues FieldValues::from_pivot(const DataViewSpec& spec, const PivotRows& p
   if (spec.column_groupings.size() == 1 && spec.column_groupings[0].id == field_id) {
     seen.texts.insert(pivot.column_keys.begin(), pivot.column_keys.end());
   }
-  collect(pivot.rows, grouping_level(spec, field_id), field_id, true, seen);
+  collect(pivot, pivot.rows, grouping_level(spec, field_id), field_id, true, seen);
   return finish(seen);
 }
 

@@ -74,7 +74,7 @@ InspectorResult compute_changes(std::uint64_t serial, ChangesAsk ask, bool want_
   static const dataview::ChangeSet kNone{};
   dataview::inspection::TableDocument table =
       dataview::inspection::changes(decoded->changes ? *decoded->changes : kNone, decoded->spec);
-  auto data = std::make_shared<const dataview::Rows>(dataview::TreeRows{std::nullopt, std::move(table.rows)});
+  auto data = std::make_shared<const dataview::Rows>(dataview::TreeRows::from(std::move(table.rows)));
   out.build = dataview_pane::build::run_view(*data, table.spec, serial, false, want_paths, {});
   out.resolved = request_for(std::move(data), std::move(table.spec), serial);
   out.reset_view = true;

@@ -61,19 +61,20 @@ void walk_reply(NodeId parent, const std::vector<RowNode>& nodes, Visit&& visit)
   }
 }
 
-void fill_pivot_cells(ReplyPivot& pivot, NodeId g, const RowNode& node, const NameIndex& plain_index,
-                      const NameIndex& value_index, const std::map<std::string, std::size_t>& key_map) {
+void fill_pivot_cells(ReplyPivot& pivot, NodeId g, const dataview::RowsStore& rows, const RowNode& node,
+                      const NameIndex& plain_index, const NameIndex& value_index,
+                      const std::map<std::string, std::size_t, std::less<>>& key_map) {
+  const dataview::CellsView cells = rows.cells(node);
   for (const auto& [id, column] : plain_index) {
-    auto it = node.cells.find(id);
-    if (it != node.cells.end()) pivot.tree.set_aggregate(g, column, cell_of(it->second));
+    if (auto v = cells.get(id)) pivot.tree.set_aggregate(g, column, cell_of(*v));
   }
   if (key_map.empty()) return;
-  for (const auto& [column_key, values] : node.fan) {
+  for (const auto& [column_key, values] : rows.fan(node)) {
     auto k = key_map.find(column_key);
     if (k == key_map.end()) continue;
     for (const auto& [id, field] : value_index) {
-      auto it = values.find(id);
-      if (it != values.end() && field < pivot.value_fields.size()) pivot.set_cell(g, k->second, field, cell_of(it->second));
+      auto v = values.get(id);
+      if (v && field < pivot.value_fields.size()) pivot.set_cell(g, k->second, field, cell_of(*v));
     }
   }
 }
@@ -83,6 +84,11 @@ void fill_pivot_cells(ReplyPivot& pivot, NodeId g, const RowNode& node, const Na
 CellValue cell_of(const dataview::FieldValue& v) {
   if (const double* d = std::get_if<double>(&v)) return CellValue::floating(*d);
   return CellValue::text(std::get<std::string>(v));
+}
+
+CellValue cell_of(const dataview::FieldRef& v) {
+  if (const double* d = std::get_if<double>(&v)) return CellValue::floating(*d);
+  return CellValue::text(std::string(std::get<std::string_view>(v)));
 }
 
 PivotKey split_column_key(const std::string& text) {
@@ -96,33 +102,33 @@ PivotKey split_column_key(const std::string& text) {
   }
 }
 
-void fill_group_cells(TreeBase& tree, NodeId group, const CellMap& aggregates, const NameIndex& index) {
+void fill_group_cells(TreeBase& tree, NodeId group, const dataview::CellsView& aggregates, const NameIndex& index) {
   if (index.empty()) return;
   std::size_t last = 0;
   for (const auto& entry : index) last = std::max(last, entry.second);
   tree.set_aggregate(group, last, CellValue{});
   for (const auto& [id, column] : index) {
-    auto it = aggregates.find(id);
-    if (it != aggregates.end()) tree.set_aggregate(group, column, cell_of(it->second));
+    if (auto v = aggregates.get(id)) tree.set_aggregate(group, column, cell_of(*v));
   }
 }
 
-void adopt_reply_nodes(ReplyTree& tree, NodeId parent, const std::vector<RowNode>& nodes, const NameIndex& index) {
+void adopt_reply_nodes(ReplyTree& tree, NodeId parent, const dataview::RowsStore& rows,
+                       const std::vector<RowNode>& nodes, const NameIndex& index) {
   TreeBase::GroupLoad load(tree);
   walk_reply(parent, nodes, [&](NodeId at, const RowNode& node) -> std::optional<NodeId> {
     auto g = load.child(at, CellValue::text(node.key));
-    if (g) fill_group_cells(tree, *g, node.cells, index);
+    if (g) fill_group_cells(tree, *g, rows.cells(node), index);
     return g;
   });
 }
 
-void merge_pivot_nodes(ReplyPivot& pivot, NodeId parent, const std::vector<RowNode>& nodes,
-                       const NameIndex& plain_index, const NameIndex& value_index,
-                       const std::map<std::string, std::size_t>& key_map) {
+void merge_pivot_nodes(ReplyPivot& pivot, NodeId parent, const dataview::RowsStore& rows,
+                       const std::vector<RowNode>& nodes, const NameIndex& plain_index, const NameIndex& value_index,
+                       const std::map<std::string, std::size_t, std::less<>>& key_map) {
   TreeBase::GroupLoad load(pivot.tree);
   walk_reply(parent, nodes, [&](NodeId at, const RowNode& node) -> std::optional<NodeId> {
     auto g = load.child(at, CellValue::text(node.key));
-    if (g) fill_pivot_cells(pivot, *g, node, plain_index, value_index, key_map);
+    if (g) fill_pivot_cells(pivot, *g, rows, node, plain_index, value_index, key_map);
     return g;
   });
 }
@@ -131,7 +137,7 @@ std::optional<NodeId> add_total_row(ReplyTree& tree, const DataViewSpec& spec, c
   if (!reply.totals) return std::nullopt;
   auto index = columns_from_fields<ReplyRow>(spec.columns).second;
   NodeId g = tree.append_group(0, CellValue::text(kTotalLabel));
-  fill_group_cells(tree, g, *reply.totals, index);
+  fill_group_cells(tree, g, reply.totals_cells(), index);
   return g;
 }
 
@@ -139,7 +145,7 @@ std::optional<NodeId> add_pivot_totals(ReplyPivot& pivot, const DataViewSpec& sp
   if (!reply.total) return std::nullopt;
   auto plain_index = columns_from_fields<ReplyRow>(spec.columns).second;
   auto value_index = columns_from_fields<ReplyRow>(spec.pivot_columns).second;
-  std::map<std::string, std::size_t> key_map;
+  std::map<std::string, std::size_t, std::less<>> key_map;
   for (const std::string& text : reply.column_keys) {
     PivotKey key = split_column_key(text);
     auto it = std::find(pivot.pivot_keys.begin(), pivot.pivot_keys.end(), key);
@@ -147,8 +153,8 @@ std::optional<NodeId> add_pivot_totals(ReplyPivot& pivot, const DataViewSpec& sp
   }
   const RowNode& totals = *reply.total;
   NodeId g = pivot.tree.append_group(0, CellValue::text(totals.key));
-  fill_pivot_cells(pivot, g, totals, plain_index, value_index, key_map);
-  merge_pivot_nodes(pivot, g, totals.children, plain_index, value_index, key_map);
+  fill_pivot_cells(pivot, g, reply, totals, plain_index, value_index, key_map);
+  merge_pivot_nodes(pivot, g, reply, totals.children, plain_index, value_index, key_map);
   return g;
 }
 
@@ -158,7 +164,7 @@ ReplyTree tree_from_reply(const DataViewSpec& spec, const TreeRows& reply, bool 
   NameIndex index = add_plain_columns(tree, spec);
   {
     auto span = perf::span("build.tree.adopt");
-    adopt_reply_nodes(tree, 0, reply.rows, index);
+    adopt_reply_nodes(tree, 0, reply, reply.rows, index);
   }
   if (totals) add_total_row(tree, spec, reply);
   {
@@ -180,9 +186,9 @@ ReplyPivot pivot_from_reply(const DataViewSpec& spec, const PivotRows& reply, bo
     if (c.is_extreme()) pivot.pivot_scales[DerivedKey{c.derived_base, c.derived_min ? std::uint8_t{1} : std::uint8_t{0}}] = i;
   }
   pivot.value_fields = std::move(value_columns);
-  std::map<std::string, std::size_t> key_map;
+  std::map<std::string, std::size_t, std::less<>> key_map;
   for (const std::string& text : reply.column_keys) key_map.emplace(text, pivot.key_index(split_column_key(text)));
-  merge_pivot_nodes(pivot, 0, reply.rows, plain_index, value_index, key_map);
+  merge_pivot_nodes(pivot, 0, reply, reply.rows, plain_index, value_index, key_map);
   if (totals) add_pivot_totals(pivot, spec, reply);
   pivot.apply_scales();
   return pivot;

@@ -41,14 +41,17 @@ inline constexpr const char* kTotalLabel = "Total";
 namespace build {
 
 CellValue cell_of(const dataview::FieldValue& v);
+CellValue cell_of(const dataview::FieldRef& v);
 
 ReplyTree tree_from_reply(const DataViewSpec& spec, const TreeRows& reply, bool totals);
 ReplyPivot pivot_from_reply(const DataViewSpec& spec, const PivotRows& reply, bool totals);
-void adopt_reply_nodes(ReplyTree& tree, NodeId parent, const std::vector<RowNode>& nodes, const NameIndex& index);
-void merge_pivot_nodes(ReplyPivot& pivot, NodeId parent, const std::vector<RowNode>& nodes,
-                       const NameIndex& plain_index, const NameIndex& value_index,
-                       const std::map<std::string, std::size_t>& key_map);
-void fill_group_cells(TreeBase& tree, NodeId group, const CellMap& aggregates, const NameIndex& index);
+// `rows` holds the nodes' cells.
+void adopt_reply_nodes(ReplyTree& tree, NodeId parent, const dataview::RowsStore& rows,
+                       const std::vector<RowNode>& nodes, const NameIndex& index);
+void merge_pivot_nodes(ReplyPivot& pivot, NodeId parent, const dataview::RowsStore& rows,
+                       const std::vector<RowNode>& nodes, const NameIndex& plain_index, const NameIndex& value_index,
+                       const std::map<std::string, std::size_t, std::less<>>& key_map);
+void fill_group_cells(TreeBase& tree, NodeId group, const dataview::CellsView& aggregates, const NameIndex& index);
 // The grand-total row: always a row of its own, after every top-level group,
 // even when a real group carries the same label.
 std::optional<NodeId> add_total_row(ReplyTree& tree, const DataViewSpec& spec, const TreeRows& reply);

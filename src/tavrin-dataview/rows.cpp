@@ -47,9 +47,45 @@ std::optional<double> read_decimal(std::string_view text) {
   return v;
 }
 
+// Powers of ten that a double holds exactly.
+constexpr double kExactPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                  1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// The common shapes of a JSON number ("-12", "1234.25": no exponent, at most
+// 19 digits, a whole-digit value below 2^53) in one pass: the digits as an
+// integer, divided by an exactly held power of ten, is one correctly
+// rounded operation on exact operands, so the same double as a full parse.
+// Nothing for any other shape.
+std::optional<double> simple_number(std::string_view text) {
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  const bool negative = p != end && *p == '-';
+  if (negative) ++p;
+  std::uint64_t m = 0;
+  int digits = 0;
+  int decimals = 0;
+  bool point = false;
+  for (; p != end; ++p) {
+    const char c = *p;
+    if (c >= '0' && c <= '9') {
+      if (++digits > 19) return std::nullopt;
+      m = m * 10 + static_cast<std::uint64_t>(c - '0');
+      decimals += point ? 1 : 0;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (digits == 0 || m > (std::uint64_t{1} << 53) || decimals > 22) return std::nullopt;
+  const double v = static_cast<double>(m) / kExactPow10[decimals];
+  return negative ? -v : v;
+}
+
 // A JSON number's text as a double; nothing when it overflows. A value too
 // small to hold reads as zero of its sign.
 std::optional<double> number_value(std::string_view text) {
+  if (auto v = simple_number(text)) return v;
   double v = 0;
   const auto res = std::from_chars(text.data(), text.data() + text.size(), v);
   if (res.ec == std::errc::result_out_of_range) {
@@ -98,6 +134,11 @@ std::optional<DocCell> to_cell(json::Value& value, const FieldSpec& column) {
 
 std::string cell_key(const DocCell& cell) {
   if (const auto* t = std::get_if<std::string>(&cell)) return *t;
+  return number_key(std::get<double>(cell));
+}
+
+std::string cell_key(const dataview::FieldRef& cell) {
+  if (const auto* t = std::get_if<std::string_view>(&cell)) return std::string(*t);
   return number_key(std::get<double>(cell));
 }
 
@@ -163,9 +204,9 @@ DataResult settle(RequestId request, std::vector<std::string>& errors, ResponseM
 }
 
 // The root's own cells and fan, when it has any, as the "Total" row.
-std::optional<dataview::PivotRowNode> total_row(dataview::PivotRowNode& root) {
+std::optional<dataview::RowDraft> total_row(dataview::RowDraft& root) {
   if (root.cells.empty() && root.fan.empty()) return std::nullopt;
-  dataview::PivotRowNode total;
+  dataview::RowDraft total;
   total.key = "Total";
   total.cells = std::move(root.cells);
   total.fan = std::move(root.fan);
@@ -189,13 +230,13 @@ CellMap row_cells(std::vector<json::Value>&& values, const std::vector<FieldSpec
   return CellMap::from_items(std::move(cells), CellMap::Keep::Last);
 }
 
-dataview::RowNode tree_node(std::string key, NodeDto&& node, const std::vector<FieldSpec>& columns) {
-  dataview::RowNode row;
+dataview::RowDraft tree_node(std::string key, NodeDto&& node, const std::vector<FieldSpec>& columns) {
+  dataview::RowDraft row;
   row.key = std::move(key);
   row.children.reserve(node.children.size() + node.leaves.size());
   for (auto& [name, child] : node.children) row.children.push_back(tree_node(std::move(name), std::move(child), columns));
   for (LeafDto& leaf : node.leaves) {
-    dataview::RowNode leaf_row;
+    dataview::RowDraft leaf_row;
     leaf_row.cells = row_cells(std::move(leaf.values), columns);
     if (!columns.empty()) {
       if (auto it = leaf_row.cells.find(columns.front().id); it != leaf_row.cells.end()) {
@@ -209,11 +250,10 @@ dataview::RowNode tree_node(std::string key, NodeDto&& node, const std::vector<F
 }
 
 dataview::TreeRows tree_rows(TreeJsonDto&& tree) {
-  dataview::RowNode root = tree_node(std::string(), std::move(tree.root), tree.columns);
-  dataview::TreeRows out;
-  if (!root.cells.empty()) out.totals = std::move(root.cells);
-  out.rows = std::move(root.children);
-  return out;
+  dataview::RowDraft root = tree_node(std::string(), std::move(tree.root), tree.columns);
+  std::optional<dataview::ValueMap> totals;
+  if (!root.cells.empty()) totals = std::move(root.cells);
+  return dataview::TreeRows::from(std::move(root.children), std::move(totals));
 }
 
 std::vector<std::string> column_paths(const NodeDto& column_tree) {
@@ -222,9 +262,9 @@ std::vector<std::string> column_paths(const NodeDto& column_tree) {
   return out;
 }
 
-dataview::PivotRowNode pivot_node(std::string key, NodeDto&& node, const PivotJsonDto& pivot,
-                                  const std::vector<std::string>& column_keys) {
-  dataview::PivotRowNode row;
+dataview::RowDraft pivot_node(std::string key, NodeDto&& node, const PivotJsonDto& pivot,
+                              const std::vector<std::string>& column_keys) {
+  dataview::RowDraft row;
   row.key = std::move(key);
   auto& a = node.aggregates;
   const auto& c = pivot.columns;
@@ -263,13 +303,11 @@ dataview::PivotRowNode pivot_node(std::string key, NodeDto&& node, const PivotJs
 }
 
 dataview::PivotRows pivot_rows(PivotJsonDto&& pivot) {
-  dataview::PivotRows out;
-  out.column_keys = column_paths(pivot.column_tree);
+  std::vector<std::string> keys = column_paths(pivot.column_tree);
   NodeDto row_tree = std::move(pivot.row_tree);
-  dataview::PivotRowNode root = pivot_node(std::string(), std::move(row_tree), pivot, out.column_keys);
-  out.rows = std::move(root.children);
-  out.total = total_row(root);
-  return out;
+  dataview::RowDraft root = pivot_node(std::string(), std::move(row_tree), pivot, keys);
+  std::optional<dataview::RowDraft> total = total_row(root);
+  return dataview::PivotRows::from(std::move(keys), std::move(root.children), std::move(total));
 }
 
 DataResult decode_records_response(std::string_view text, RequestId request) {
@@ -292,92 +330,32 @@ DataResult decode_records_response(std::string_view text, RequestId request) {
 
 namespace {
 
-// The place each key of a list (a reply's columns, measures or pivot column
-// keys) takes in a map of them, worked out once per reply: its rank among
-// the list's distinct keys in byte order. A row's values then go into their
-// map by rank, with no comparison of keys.
-struct KeyOrder {
-  std::vector<std::uint32_t> rank;
-  bool rising = true;  // ranks rise strictly along the list: values go in as they come
+// The place each name of a list (a reply's columns, measures or pivot
+// column keys) takes in the store's list of distinct names, worked out once
+// per reply: a row's values then go straight into their slab by position,
+// a later name of the same text landing on the earlier one's place.
+std::vector<std::uint32_t> places_of(dataview::NameList& names, const std::vector<FieldSpec>& fields) {
+  return names.add_all(fields, [](const FieldSpec& f) -> const std::string& { return f.id; });
+}
 
-  template <class KeyOf>
-  KeyOrder(std::size_t n, KeyOf&& key_of) : rank(n) {
-    std::vector<std::uint32_t> by_key(n);
-    for (std::size_t i = 0; i < n; ++i) by_key[i] = static_cast<std::uint32_t>(i);
-    std::stable_sort(by_key.begin(), by_key.end(), [&](std::uint32_t a, std::uint32_t b) {
-      return std::string_view(key_of(a)) < std::string_view(key_of(b));
-    });
-    std::uint32_t r = 0;
-    for (std::size_t j = 0; j < n; ++j) {
-      if (j > 0 && key_of(by_key[j - 1]) != key_of(by_key[j])) ++r;
-      rank[by_key[j]] = r;
-    }
-    for (std::size_t i = 1; i < n && rising; ++i) rising = rank[i - 1] < rank[i];
-  }
-  KeyOrder() = default;
-};
-
-// One map's values as they are read, in list order, until `finish` makes
-// the map of them: sorted by rank, the last value of a key replacing earlier
-// ones (as inserting each over the last would), in one reservation. Reused
-// from row to row, so a row costs its map's one allocation. A read that
-// fails leaves values behind; the reply is then read by the record road and
-// this reader is dropped.
-template <class V>
-class MapFill {
- public:
-  void add(std::uint32_t at, V&& value) { pending_.push_back({at, std::move(value)}); }
-  bool empty() const { return pending_.empty(); }
-
-  template <class KeyOf>
-  dataview::SortedMap<V> finish(const KeyOrder& order, KeyOf&& key_of) {
-    if (!order.rising) {
-      std::stable_sort(pending_.begin(), pending_.end(),
-                       [&](const Pending& a, const Pending& b) { return order.rank[a.at] < order.rank[b.at]; });
-    }
-    const auto last_of_key = [&](std::size_t i) {
-      return order.rising || i + 1 == pending_.size() || order.rank[pending_[i].at] != order.rank[pending_[i + 1].at];
-    };
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < pending_.size(); ++i) kept += last_of_key(i) ? 1 : 0;
-    // The kept values come in rising key order: each goes in at the end.
-    dataview::SortedMap<V> out;
-    out.reserve(kept);
-    for (std::size_t i = 0; i < pending_.size(); ++i) {
-      if (last_of_key(i)) out.emplace_hint(out.end(), key_of(pending_[i].at), std::move(pending_[i].value));
-    }
-    pending_.clear();
-    return out;
-  }
-
- private:
-  struct Pending {
-    std::uint32_t at;  // the key's place in its list
-    V value;
-  };
-  std::vector<Pending> pending_;
-};
+std::vector<std::uint32_t> places_of(dataview::NameList& names, const std::vector<std::string>& keys) {
+  return names.add_all(keys, [](const std::string& k) -> const std::string& { return k; });
+}
 
 // The parts a pivot's row tree needs, all read before it.
 struct PivotParts {
   std::vector<FieldSpec> columns;
   std::vector<FieldSpec> measures;
   std::vector<std::string> column_keys;
-  KeyOrder column_order;
-  KeyOrder measure_order;
-  KeyOrder key_order;
+  std::vector<std::uint32_t> column_at;
+  std::vector<std::uint32_t> measure_at;
+  std::vector<std::uint32_t> key_at;
 };
 
-KeyOrder order_of(const std::vector<FieldSpec>& fields) {
-  return KeyOrder(fields.size(), [&](std::size_t i) -> const std::string& { return fields[i].id; });
-}
-
-KeyOrder order_of(const std::vector<std::string>& keys) {
-  return KeyOrder(keys.size(), [&](std::size_t i) -> const std::string& { return keys[i]; });
-}
-
 // Walks one reply once with the record road's reader steps (levels counted
-// where that road counts them) and builds each row as its node is read.
+// where that road counts them) and builds each row as its node is read: its
+// values go into a slab of the result's cell store, texts into the store's
+// text chunks, with no allocation per cell or per row beyond the row node.
 // Every step returns false to hand the reply to the record road: a reader
 // failure (that road words the error), a member given twice (its "duplicate
 // field"), the array form of a record, or a part read after the rows that
@@ -425,23 +403,26 @@ class DirectReply {
   static bool once(bool& seen) { return !std::exchange(seen, true); }
 
   bool cell(const FieldSpec* column);
-  bool values(const std::vector<FieldSpec>& columns, const KeyOrder& order, CellMap& out);
-  bool leaf(const std::vector<FieldSpec>& columns, const KeyOrder& order, dataview::RowNode& out);
-  bool tree_node(const std::vector<FieldSpec>& columns, const KeyOrder& order, dataview::RowNode& row);
+  bool values(const std::vector<FieldSpec>& columns, const std::vector<std::uint32_t>& at,
+              dataview::CellStore::Ref& out);
+  bool leaf(const std::vector<FieldSpec>& columns, const std::vector<std::uint32_t>& at, dataview::RowNode& out);
+  bool tree_node(const std::vector<FieldSpec>& columns, const std::vector<std::uint32_t>& at, dataview::RowNode& row);
   bool tree(dataview::TreeRows& out);
   bool pivot_values(const PivotParts& p, std::size_t order, dataview::PivotRowNode& row);
   bool pivot_node(const PivotParts& p, dataview::PivotRowNode& row);
   bool pivot(dataview::PivotRows& out);
 
   json::Reader r_;
-  std::optional<DocCell> cell_;
+  dataview::CellStore* store_ = nullptr;  // of the rows being read
+  dataview::Cell cell_;                   // the value `cell` read; missing for none
   std::string text_;
   json::Value nested_;
-  // A row's cells and a pivot row's fan while they are read; a row's
-  // values are read to their end before its children.
-  MapFill<DocCell> cells_;
-  MapFill<DocCell> slice_;
-  MapFill<CellMap> fan_;
+  // A row's cells and a pivot row's fan while they are read, by place in
+  // the store's lists; a row's values are read to their end before its
+  // children.
+  std::vector<dataview::Cell> cells_;
+  std::vector<dataview::Cell> slice_;
+  std::vector<dataview::Cell> fan_;
   // Fan warnings by the row's place in a depth-first walk, as the record
   // road logs them, held until the reply is known to read.
   std::vector<std::pair<std::size_t, std::string>> warnings_;
@@ -452,7 +433,7 @@ class DirectReply {
 // with no column the value is read the way the record road reads it, and
 // dropped.
 bool DirectReply::cell(const FieldSpec* column) {
-  cell_.reset();
+  cell_ = dataview::Cell();
   const int c = r_.skip_ws();
   switch (c) {
     case 'n': {
@@ -463,7 +444,7 @@ bool DirectReply::cell(const FieldSpec* column) {
     case 'f': {
       bool b = false;
       if (r_.read_bool(b)) return false;
-      if (column) cell_.emplace(std::string(b ? "true" : "false"));
+      if (column) cell_ = store_->text(b ? "true" : "false");
       return true;
     }
     case '"': {
@@ -471,17 +452,17 @@ bool DirectReply::cell(const FieldSpec* column) {
       if (!column) return true;
       if (numeric_return(*column)) {
         if (auto v = read_decimal(base::trim_white_space(text_))) {
-          cell_.emplace(*v);
+          cell_ = dataview::Cell::number(*v);
           return true;
         }
       }
-      cell_.emplace(std::move(text_));
+      cell_ = store_->text(text_);
       return true;
     }
     case '[':
     case '{': {
       if (r_.read_value(nested_)) return false;
-      if (column) cell_.emplace(json::to_text(nested_));
+      if (column) cell_ = store_->text(json::to_text(nested_));
       nested_ = json::Value();
       return true;
     }
@@ -493,44 +474,56 @@ bool DirectReply::cell(const FieldSpec* column) {
       if (t == "-0") t = "0";
       if (!column) return true;
       if (text_return(*column)) {
-        cell_.emplace(std::string(t));
+        cell_ = store_->text(t);
       } else if (auto v = number_value(t)) {
-        cell_.emplace(*v);
+        cell_ = dataview::Cell::number(*v);
       }
       return true;
     }
   }
 }
 
-bool DirectReply::values(const std::vector<FieldSpec>& columns, const KeyOrder& order, CellMap& out) {
+// A later column of the same id replaces the earlier one's cell; a missing
+// value replaces nothing.
+bool DirectReply::values(const std::vector<FieldSpec>& columns, const std::vector<std::uint32_t>& at,
+                         dataview::CellStore::Ref& out) {
+  const auto width = static_cast<std::uint32_t>(store_->columns().size());
+  cells_.assign(width, dataview::Cell());
   std::size_t i = 0;
   const bool ok = items([&] {
     const FieldSpec* column = i < columns.size() ? &columns[i] : nullptr;
     if (!cell(column)) return false;
-    if (cell_) cells_.add(static_cast<std::uint32_t>(i), std::move(*cell_));
+    if (!cell_.missing()) cells_[at[i]] = cell_;
     ++i;
     return true;
   });
-  // A later column of the same id replaces the earlier one's cell.
-  if (ok) out = cells_.finish(order, [&](std::size_t at) -> const std::string& { return columns[at].id; });
+  if (ok) out = store_->add_cells(cells_.data(), width);
   return ok;
 }
 
-bool DirectReply::leaf(const std::vector<FieldSpec>& columns, const KeyOrder& order, dataview::RowNode& out) {
+bool DirectReply::leaf(const std::vector<FieldSpec>& columns, const std::vector<std::uint32_t>& at,
+                       dataview::RowNode& out) {
   bool seen = false;
   const bool ok = members([&](std::string_view name) {
     if (name != "values") return !r_.skip_value();
-    return once(seen) && values(columns, order, out.cells);
+    return once(seen) && values(columns, at, out.cells);
   });
   if (!ok) return false;
   if (!columns.empty()) {
-    if (auto it = out.cells.find(columns.front().id); it != out.cells.end()) out.key = cell_key(it->second);
+    if (auto first = store_->cells(out.cells).at_index(at.front())) {
+      if (const auto* t = std::get_if<std::string_view>(&*first)) {
+        out.key = *t;
+      } else {
+        out.key = number_key(std::get<double>(*first));
+      }
+    }
   }
   return true;
 }
 
 // Grouping children first, then leaf rows, whatever their order in the text.
-bool DirectReply::tree_node(const std::vector<FieldSpec>& columns, const KeyOrder& order, dataview::RowNode& row) {
+bool DirectReply::tree_node(const std::vector<FieldSpec>& columns, const std::vector<std::uint32_t>& at,
+                            dataview::RowNode& row) {
   // Leaves go straight into the children; grouping children read after them
   // are moved in front of them at the end.
   std::size_t leaves_from = 0;
@@ -539,11 +532,11 @@ bool DirectReply::tree_node(const std::vector<FieldSpec>& columns, const KeyOrde
   bool seen_leaves = false;
   bool seen_children = false;
   const bool ok = members([&](std::string_view name) {
-    if (name == "aggregates") return once(seen_aggregates) && values(columns, order, row.cells);
+    if (name == "aggregates") return once(seen_aggregates) && values(columns, at, row.cells);
     if (name == "leaves") {
       if (!once(seen_leaves)) return false;
       leaves_from = row.children.size();
-      const bool read = items([&] { return leaf(columns, order, row.children.emplace_back()); });
+      const bool read = items([&] { return leaf(columns, at, row.children.emplace_back()); });
       leaves_to = row.children.size();
       return read;
     }
@@ -551,7 +544,7 @@ bool DirectReply::tree_node(const std::vector<FieldSpec>& columns, const KeyOrde
       return once(seen_children) && members([&](std::string_view child) {
                dataview::RowNode& next = row.children.emplace_back();
                next.key = child;
-               return tree_node(columns, order, next);
+               return tree_node(columns, at, next);
              });
     }
     return !r_.skip_value();
@@ -566,50 +559,56 @@ bool DirectReply::tree_node(const std::vector<FieldSpec>& columns, const KeyOrde
 }
 
 bool DirectReply::tree(dataview::TreeRows& out) {
+  store_ = &out.store;
   std::vector<FieldSpec> columns;
-  KeyOrder order;
+  std::vector<std::uint32_t> at;
   dataview::RowNode root;
   bool seen_columns = false;
   bool seen_root = false;
   const bool ok = members([&](std::string_view name) {
     if (name == "columns") {
       if (seen_root || !once(seen_columns) || read_fields_part(r_, columns)) return false;
-      order = order_of(columns);
+      at = places_of(out.store.columns(), columns);
       return true;
     }
-    if (name == "root") return once(seen_root) && tree_node(columns, order, root);
+    if (name == "root") return once(seen_root) && tree_node(columns, at, root);
     return !r_.skip_value();
   });
   if (!ok) return false;
-  if (!root.cells.empty()) out.totals = std::move(root.cells);
+  if (root.cells != dataview::CellStore::kNone) out.totals = root.cells;
   out.rows = std::move(root.children);
   return true;
 }
 
 // The row's own values by the columns, then the fan: each column key's run
-// of values by the measures, in key order.
+// of values by the measures. A key's values make its slice of the fan; a
+// later key of the same text replaces the earlier one's values, an empty
+// slice replaces nothing.
 bool DirectReply::pivot_values(const PivotParts& p, std::size_t order, dataview::PivotRowNode& row) {
   const auto& c = p.columns;
   const auto& m = p.measures;
-  std::size_t i = 0;
+  const auto width = static_cast<std::uint32_t>(store_->columns().size());
+  const auto keys = static_cast<std::uint32_t>(store_->keys().size());
+  const auto measures = static_cast<std::uint32_t>(store_->measures().size());
+  cells_.assign(width, dataview::Cell());
+  slice_.assign(measures, dataview::Cell());
+  fan_.assign(std::size_t{keys} * measures, dataview::Cell());
   constexpr std::size_t kNone = static_cast<std::size_t>(-1);
   std::size_t slice_key = kNone;
-  const auto column_id = [&](std::size_t at) -> const std::string& { return c[at].id; };
-  const auto measure_id = [&](std::size_t at) -> const std::string& { return m[at].id; };
-  // A key's values make its slice of the fan; a later key of the same text
-  // replaces the earlier one's values, an empty slice replaces nothing.
+  bool slice_filled = false;
   const auto flush = [&] {
-    if (slice_key == kNone || slice_.empty()) return;
-    fan_.add(static_cast<std::uint32_t>(slice_key), slice_.finish(p.measure_order, measure_id));
+    if (slice_key == kNone || !slice_filled) return;
+    std::copy(slice_.begin(), slice_.end(), fan_.begin() + static_cast<std::ptrdiff_t>(p.key_at[slice_key] * measures));
+    std::fill(slice_.begin(), slice_.end(), dataview::Cell());
+    slice_filled = false;
   };
+  std::size_t i = 0;
   const bool ok = items([&] {
     const FieldSpec* column = nullptr;
-    MapFill<DocCell>* into = nullptr;
-    std::size_t at = 0;
+    dataview::Cell* into = nullptr;
     if (i < c.size()) {
       column = &c[i];
-      into = &cells_;
-      at = i;
+      into = &cells_[p.column_at[i]];
     } else if (!m.empty()) {
       const std::size_t j = i - c.size();
       if (const std::size_t k = j / m.size(); k < p.column_keys.size()) {
@@ -617,20 +616,23 @@ bool DirectReply::pivot_values(const PivotParts& p, std::size_t order, dataview:
           flush();
           slice_key = k;
         }
-        at = j % m.size();
+        const std::size_t at = j % m.size();
         column = &m[at];
-        into = &slice_;
+        into = &slice_[p.measure_at[at]];
       }
     }
     ++i;
     if (!cell(column)) return false;
-    if (cell_) into->add(static_cast<std::uint32_t>(at), std::move(*cell_));
+    if (!cell_.missing()) {
+      *into = cell_;
+      if (i > c.size()) slice_filled = true;
+    }
     return true;
   });
   if (!ok) return false;
   flush();
-  row.cells = cells_.finish(p.column_order, column_id);
-  row.fan = fan_.finish(p.key_order, [&](std::size_t at) -> const std::string& { return p.column_keys[at]; });
+  row.cells = store_->add_cells(cells_.data(), width);
+  row.fan = store_->add_fan(fan_.data(), keys, measures);
   const std::size_t rest = i - std::min(c.size(), i);
   if (!m.empty() && c.size() < i && rest != p.column_keys.size() * m.size() &&
       base::log::enabled(base::log::Level::Warn, kWireLog)) {
@@ -666,6 +668,7 @@ bool DirectReply::pivot_node(const PivotParts& p, dataview::PivotRowNode& row) {
 }
 
 bool DirectReply::pivot(dataview::PivotRows& out) {
+  store_ = &out.store;
   PivotParts parts;
   dataview::PivotRowNode root;
   bool seen_columns = false;
@@ -675,19 +678,19 @@ bool DirectReply::pivot(dataview::PivotRows& out) {
   const bool ok = members([&](std::string_view name) {
     if (name == "columns") {
       if (seen_row_tree || !once(seen_columns) || read_fields_part(r_, parts.columns)) return false;
-      parts.column_order = order_of(parts.columns);
+      parts.column_at = places_of(out.store.columns(), parts.columns);
       return true;
     }
     if (name == "pivotColumns") {
       if (seen_row_tree || !once(seen_measures) || read_fields_part(r_, parts.measures)) return false;
-      parts.measure_order = order_of(parts.measures);
+      parts.measure_at = places_of(out.store.measures(), parts.measures);
       return true;
     }
     if (name == "columnTree") {
       NodeDto column_tree;
       if (seen_row_tree || !once(seen_column_tree) || read_node_part(r_, column_tree)) return false;
       parts.column_keys = column_paths(column_tree);
-      parts.key_order = order_of(parts.column_keys);
+      parts.key_at = places_of(out.store.keys(), parts.column_keys);
       return true;
     }
     if (name == "rowTree") return once(seen_row_tree) && pivot_node(parts, root);
@@ -696,7 +699,11 @@ bool DirectReply::pivot(dataview::PivotRows& out) {
   if (!ok) return false;
   out.column_keys = std::move(parts.column_keys);
   out.rows = std::move(root.children);
-  out.total = total_row(root);
+  if (root.cells != dataview::CellStore::kNone || root.fan != dataview::CellStore::kNone) {
+    root.key = "Total";
+    root.children.clear();
+    out.total = std::move(root);
+  }
   return true;
 }
 
@@ -788,13 +795,14 @@ std::vector<std::string> cells_from_value(const dataview::DataViewSpec& spec, co
     }
   }
   std::vector<std::string> out;
+  const std::uint32_t field = rows.store.columns().find(field_id);
   std::vector<std::pair<const dataview::RowNode*, std::size_t>> stack;
   for (auto it = rows.rows.rbegin(); it != rows.rows.rend(); ++it) stack.emplace_back(&*it, 0);
   while (!stack.empty()) {
     const auto [row, depth] = stack.back();
     stack.pop_back();
     if (grouping_depth && depth == *grouping_depth) out.push_back(row->key);
-    if (auto c = row->cells.find(field_id); c != row->cells.end()) out.push_back(cell_key(c->second));
+    if (auto c = rows.cells(*row).at_index(field)) out.push_back(cell_key(*c));
     if (depth + 1 >= dataview::kMaxReplyDepth) continue;
     for (const auto& child : row->children) stack.emplace_back(&child, depth + 1);
   }
@@ -806,13 +814,13 @@ std::vector<std::string> cells_from_value(const dataview::DataViewSpec& spec, co
 std::vector<std::string> ranked_keys(const dataview::TreeRows& rows, std::string_view field_id) {
   std::vector<std::pair<double, std::size_t>> ranks;
   ranks.reserve(rows.rows.size());
+  const std::uint32_t field = rows.store.columns().find(field_id);
   for (std::size_t i = 0; i < rows.rows.size(); ++i) {
     double v = 0;
-    const auto& cells = rows.rows[i].cells;
-    if (auto it = cells.find(field_id); it != cells.end()) {
-      if (const double* d = std::get_if<double>(&it->second)) {
+    if (auto cell = rows.cells(rows.rows[i]).at_index(field)) {
+      if (const double* d = std::get_if<double>(&*cell)) {
         v = *d;
-      } else if (auto read = read_decimal(std::get<std::string>(it->second))) {
+      } else if (auto read = read_decimal(std::get<std::string_view>(*cell))) {
         v = *read;
       }
     }

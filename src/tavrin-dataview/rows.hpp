@@ -77,14 +77,14 @@ dataview::CellMap row_cells(std::vector<json::Value>&& values, const std::vector
 std::string number_key(double v);
 
 // These consume the document they are given.
-dataview::RowNode tree_node(std::string key, NodeDto&& node, const std::vector<dataview::FieldSpec>& columns);
+dataview::RowDraft tree_node(std::string key, NodeDto&& node, const std::vector<dataview::FieldSpec>& columns);
 dataview::TreeRows tree_rows(TreeJsonDto&& tree);
 
 // The leaf paths of a column tree, grouping values joined by " / ",
 // depth first in document order.
 std::vector<std::string> column_paths(const NodeDto& column_tree);
-dataview::PivotRowNode pivot_node(std::string key, NodeDto&& node, const PivotJsonDto& pivot,
-                                  const std::vector<std::string>& column_keys);
+dataview::RowDraft pivot_node(std::string key, NodeDto&& node, const PivotJsonDto& pivot,
+                              const std::vector<std::string>& column_keys);
 dataview::PivotRows pivot_rows(PivotJsonDto&& pivot);
 
 }  // namespace wire

@@ -67,10 +67,10 @@ bool sums_exposure(const DataViewSpec& spec) {
   });
 }
 
-void add_exposure(dataview::CellMap& cells, double d) {
-  const auto it = cells.find(kExposure);
-  if (it == cells.end()) return;
-  if (double* v = std::get_if<double>(&it->second)) *v += d;
+void add_exposure(dataview::CellStore& store, dataview::CellStore::Ref& cells, double d) {
+  const auto v = store.cells(cells).get(kExposure);
+  if (!v) return;
+  if (const double* x = std::get_if<double>(&*v)) store.set(cells, kExposure, dataview::FieldRef(*x + d));
 }
 
 // Moves the leftmost path (first row, its first child, ... down to a row
@@ -80,10 +80,10 @@ void drift(dataview::TreeRows& tree, double d) {
   std::vector<dataview::RowNode>* level = &tree.rows;
   for (std::size_t depth = 0; !level->empty() && depth <= dataview::kMaxReplyDepth; ++depth) {
     dataview::RowNode& node = level->front();
-    add_exposure(node.cells, d);
+    add_exposure(tree.store, node.cells, d);
     level = &node.children;
   }
-  if (tree.totals) add_exposure(*tree.totals, d);
+  if (tree.totals) add_exposure(tree.store, *tree.totals, d);
 }
 
 }  // namespace

@@ -57,14 +57,14 @@ bool same_result(const dataview::DataResult& a, const dataview::DataResult& b) {
   if (const auto* t = a.tree()) {
     const auto* u = b.tree();
     if (t->totals.has_value() != u->totals.has_value()) return false;
-    if (t->totals && !same_cells(*t->totals, *u->totals)) return false;
-    return same_nodes(t->rows, u->rows);
+    if (t->totals && !same_cells(t->totals_cells().to_map(), u->totals_cells().to_map())) return false;
+    return same_nodes(t->drafts(t->rows), u->drafts(u->rows));
   }
   if (const auto* p = a.pivot()) {
     const auto* q = b.pivot();
     if (p->column_keys != q->column_keys || p->total.has_value() != q->total.has_value()) return false;
-    if (p->total && !same_nodes(std::vector{*p->total}, std::vector{*q->total})) return false;
-    return same_nodes(p->rows, q->rows);
+    if (p->total && !same_nodes(std::vector{p->draft(*p->total)}, std::vector{q->draft(*q->total)})) return false;
+    return same_nodes(p->drafts(p->rows), q->drafts(q->rows));
   }
   return *a.failure() == *b.failure();
 }

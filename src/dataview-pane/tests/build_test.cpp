@@ -125,7 +125,7 @@ TEST(ViewBuild, SortKeyTakesTheSmallestIndexAmongVisibleSortedColumns) {
 TEST(ViewBuild, CountLeavesTreatsTheBareRootAsEmpty) {
   table::ReplyTree t;
   EXPECT_EQ(build::count_leaves(t, 0), 0u);
-  const auto v = build::run_view(dataview::TreeRows{{dataview::CellMap{{"qty", 1.0}}}, {}}, tree_spec(), 0, false,
+  const auto v = build::run_view(dataview::TreeRows::from({}, dataview::CellMap{{"qty", 1.0}}), tree_spec(), 0, false,
                                  false, {});
   EXPECT_EQ(v.leaf_count, 1u);  // only the totals row
   EXPECT_FALSE(v.empty);

@@ -41,7 +41,7 @@ TEST(ChangesDecorate, GroupedTreeGetsDeltaColumnsOnGroupRowsOnly) {
                              {{"EU", "Paris", "trade-1"}, changed("qty", 4)}});
   // A leaf row below the last grouping: never a Δ value.
   auto rows = tree_rows();
-  rows.rows[0].children[0].children.push_back(node("trade-1", {{"qty", 10.0}}));
+  rows.rows[0].children[0].children.push_back(add(rows, node("trade-1", {{"qty", 10.0}})));
   spec.include_leaves = true;
   v = tree_view(spec, rows);
   changes::decorate(v, spec, diff);
@@ -66,7 +66,7 @@ TEST(ChangesDecorate, FieldsQualifyByCellsReturnTypeOrNumericChanges) {
   spec.columns = {field("note", "Note"), field("qty", "Qty", "SUM")};
   spec.columns[1].hidden = true;
   auto rows = tree_rows();
-  for (auto& r : rows.rows) r.cells["note"] = std::string("txt");
+  for (auto& r : rows.rows) rows.store.set(r.cells, "note", dataview::FieldRef(std::string_view("txt")));
   struct Case {
     const char* what;
     std::optional<dataview::ValueType> type;
@@ -110,8 +110,8 @@ TEST(ChangesDecorate, TakenLabelsGetCounters) {
 TEST(ChangesDecorate, WithoutRowGroupingsFlagsAddedRows) {
   auto spec = tree_spec();
   spec.row_groupings.clear();
-  dataview::TreeRows rows;
-  rows.rows = {node("a", {{"qty", 1.0}}), node("b", {{"qty", 2.0}}), node("c", {{"qty", 3.0}})};
+  const dataview::TreeRows rows =
+      dataview::TreeRows::from({node("a", {{"qty", 1.0}}), node("b", {{"qty", 2.0}}), node("c", {{"qty", 3.0}})});
   BuiltView v = tree_view(spec, rows);
   const std::size_t columns = v.tree->value_columns.size();
   RowChange added;

@@ -20,12 +20,19 @@ inline dataview::FieldSpec field(std::string id, std::optional<std::string> name
   return f;
 }
 
-inline dataview::RowNode node(std::string key, dataview::CellMap cells, std::vector<dataview::RowNode> kids = {}) {
-  dataview::RowNode n;
+inline dataview::RowDraft node(std::string key, dataview::CellMap cells, std::vector<dataview::RowDraft> kids = {}) {
+  dataview::RowDraft n;
   n.key = std::move(key);
   n.cells = std::move(cells);
   n.children = std::move(kids);
   return n;
+}
+
+// The draft as a row of `rows` (its cells in their store), to add to them.
+inline dataview::RowNode add(dataview::RowsStore& rows, dataview::RowDraft draft) {
+  std::vector<dataview::RowDraft> one;
+  one.push_back(std::move(draft));
+  return std::move(dataview::add_drafts(rows.store, std::move(one)).front());
 }
 
 inline DataViewSpec tree_spec() {
@@ -38,12 +45,11 @@ inline DataViewSpec tree_spec() {
 
 // EU (Paris 10 @1.5, Rome 20 @2.5), US (NY 5 @3.0); totals 35.
 inline dataview::TreeRows tree_rows(double paris = 10) {
-  dataview::TreeRows r;
-  r.rows = {node("EU", {{"qty", paris + 20}, {"px", 2.5}},
-                 {node("Paris", {{"qty", paris}, {"px", 1.5}}), node("Rome", {{"qty", 20.0}, {"px", 2.5}})}),
-            node("US", {{"qty", 5.0}, {"px", 3.0}}, {node("NY", {{"qty", 5.0}, {"px", 3.0}})})};
-  r.totals = dataview::CellMap{{"qty", paris + 25}, {"px", 3.0}};
-  return r;
+  return dataview::TreeRows::from(
+      {node("EU", {{"qty", paris + 20}, {"px", 2.5}},
+            {node("Paris", {{"qty", paris}, {"px", 1.5}}), node("Rome", {{"qty", 20.0}, {"px", 2.5}})}),
+       node("US", {{"qty", 5.0}, {"px", 3.0}}, {node("NY", {{"qty", 5.0}, {"px", 3.0}})})},
+      dataview::CellMap{{"qty", paris + 25}, {"px", 3.0}});
 }
 
 inline DataViewSpec pivot_spec() {
@@ -56,18 +62,14 @@ inline DataViewSpec pivot_spec() {
 }
 
 inline dataview::PivotRows pivot_rows(double eu_a = 1) {
-  dataview::PivotRows p;
-  p.column_keys = {"A", "B"};
   auto row = [](std::string key, double a, double b) {
-    dataview::RowNode n;
+    dataview::RowDraft n;
     n.key = std::move(key);
     n.fan["A"] = dataview::ValueMap{{"qty", a}};
     n.fan["B"] = dataview::ValueMap{{"qty", b}};
     return n;
   };
-  p.rows = {row("EU", eu_a, 2), row("US", 3, 4)};
-  p.total = row("Total", eu_a + 3, 6);
-  return p;
+  return dataview::PivotRows::from({"A", "B"}, {row("EU", eu_a, 2), row("US", 3, 4)}, row("Total", eu_a + 3, 6));
 }
 
 inline SharedData shared(dataview::Rows rows) { return std::make_shared<const dataview::Rows>(std::move(rows)); }

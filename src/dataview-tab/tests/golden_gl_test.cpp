@@ -78,8 +78,10 @@ TEST_F(DvTabGolden, ChangesAfterAFeedUpdate) {
   while (!stack.empty()) {
     auto* n = stack.back();
     stack.pop_back();
-    for (auto& [k, v] : n->cells)
-      if (auto* d = std::get_if<double>(&v)) *d = std::round(*d * 1.1);
+    std::vector<std::pair<std::string, double>> scaled;
+    for (const auto& [k, v] : moved.cells(*n))
+      if (const auto* d = std::get_if<double>(&v)) scaled.emplace_back(k, std::round(*d * 1.1));
+    for (const auto& [k, d] : scaled) moved.store.set(n->cells, k, dataview::FieldRef(d));
     for (auto& c : n->children) stack.push_back(&c);
   }
   const auto previous = a.data->first;

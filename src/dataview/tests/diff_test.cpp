@@ -23,17 +23,9 @@ using dataview_testing::kInf;
 using dataview_testing::kNan;
 using dataview_testing::node;
 
-Rows tree(std::vector<RowNode> nodes) {
-  TreeRows r;
-  r.rows = std::move(nodes);
-  return r;
-}
+Rows tree(std::vector<RowDraft> nodes) { return TreeRows::from(std::move(nodes)); }
 
-Rows pivot(std::vector<RowNode> nodes) {
-  PivotRows r;
-  r.rows = std::move(nodes);
-  return r;
-}
+Rows pivot(std::vector<RowDraft> nodes) { return PivotRows::from({}, std::move(nodes)); }
 
 Precisions with_columns(std::map<std::string, std::uint8_t, std::less<>> columns,
                         std::map<std::string, std::uint8_t, std::less<>> pivot_columns = {}) {
@@ -242,7 +234,7 @@ TEST(DiffRows, IdenticalSnapshotsGiveNothing) {
 }
 
 TEST(DiffRows, TreeAgainstPivotIsAShapeChangeButRowsStillMatchByPath) {
-  const RowNode n = node("a", {{"x", 1.0}}, {}, {{"k", {{"x", 2.0}}}});
+  const RowDraft n = node("a", {{"x", 1.0}}, {}, {{"k", {{"x", 2.0}}}});
   const ChangeSet set = diff::compare(tree({n}), pivot({n}), Precisions{});
   EXPECT_TRUE(set.shape_changed);
   // A tree's nodes have no pivot cells, so only the pivot side holds one.
@@ -277,8 +269,12 @@ TEST(DiffIndex, PathsInOrderAndCellsInKeyOrder) {
   std::vector<RowPath> paths;
   for (const auto& row : index.rows) paths.push_back(RowPath(index.path(row).begin(), index.path(row).end()));
   EXPECT_EQ(paths, (std::vector<RowPath>{{""}, {"a"}, {"a", "c"}, {"a\x01"}, {"b"}, {"b", "x"}, {"b", "y"}}));
-  EXPECT_EQ(index.find({"b"})->node->cells, (ValueMap{{"v", 1.0}}));
-  EXPECT_EQ(index.find({"b", "x"})->node->cells, (ValueMap{{"w", 2.0}}));
+  const auto cells_of = [&](const RowPath& path) {
+    const diff::IndexedRow* row = index.find(path);
+    return row->rows->cells(*row->node).to_map();
+  };
+  EXPECT_EQ(cells_of({"b"}), (ValueMap{{"v", 1.0}}));
+  EXPECT_EQ(cells_of({"b", "x"}), (ValueMap{{"w", 2.0}}));
 
   const diff::IndexedRow* a = index.find({"a"});
   ASSERT_NE(a, nullptr);
@@ -287,23 +283,24 @@ TEST(DiffIndex, PathsInOrderAndCellsInKeyOrder) {
   a->cells(cells);
   std::vector<std::pair<std::string, double>> seen;
   for (const auto& c : cells) {
-    seen.emplace_back(std::string(c.pivot.value_or("-")) + "/" + std::string(c.column), std::get<double>(*c.value));
+    seen.emplace_back(std::string(c.pivot.value_or("-")) + "/" + std::string(c.column), std::get<double>(c.value));
   }
   EXPECT_EQ(seen, (std::vector<std::pair<std::string, double>>{
                       {"-/a", 2.0}, {"-/z", 1.0}, {"k1/a", 5.0}, {"k1/b", 4.0}, {"k2/a", 3.0}}));
-  // Read in place, never copied.
-  EXPECT_EQ(cells[0].value, &std::get<PivotRows>(snapshot).rows[1].cells.at("a"));
+  // Read in place, never copied: the ids view the snapshot's one copy of each.
+  const auto& columns = std::get<PivotRows>(snapshot).store.columns();
+  EXPECT_EQ(cells[0].column.data(), columns[columns.find("a")].data());
 }
 
 TEST(DiffIndex, DeepSnapshotsStopAtTheDepthLimitWithoutRecursion) {
-  TreeRows deep;
-  deep.rows.push_back(node("k0", {{"v", 0.0}}));
-  RowNode* at = &deep.rows.back();
+  std::vector<RowDraft> chain;
+  chain.push_back(node("k0", {{"v", 0.0}}));
+  RowDraft* at = &chain.back();
   for (int i = 1; i < 2000; ++i) {
     at->children.push_back(node("k" + std::to_string(i), {{"v", double(i)}}));
     at = &at->children.back();
   }
-  Rows snapshot = std::move(deep);
+  Rows snapshot = TreeRows::from(std::move(chain));
   const diff::RowIndex index = diff::row_index(snapshot);
   ASSERT_EQ(index.rows.size(), kMaxReplyDepth);
   std::size_t longest = 0;

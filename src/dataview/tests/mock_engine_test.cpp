@@ -248,7 +248,7 @@ std::vector<MockRow> sector_rows() {
   return rows;
 }
 
-std::vector<std::string> tree_keys(const DataResult& r) { return keys(r.tree()->rows); }
+std::vector<std::string> tree_keys(const DataResult& r) { return keys(r.tree()->drafts(r.tree()->rows)); }
 
 DataViewSpec leaf_view() {
   DataViewSpec spec;
@@ -339,7 +339,7 @@ TEST(MockEvaluate, FiltersCapsAndNotesOverRows) {
   capped.columns[1].filter_spec = cap;
   auto pnl_of = [](const DataResult& res) {
     std::vector<double> out;
-    for (const auto& n : res.tree()->rows) out.push_back(std::get<double>(n.cells.at("pnl")));
+    for (const auto& n : res.tree()->rows) out.push_back(std::get<double>(*res.tree()->cells(n).get("pnl")));
     return out;
   };
   EXPECT_EQ(pnl_of(evaluate(capped, sector_rows())), (std::vector<double>{10, 7, 3}));
@@ -367,8 +367,9 @@ TEST(MockEvaluate, TreeWithTotalsAndPruning) {
   DataResult r = evaluate(spec, sector_rows());
   EXPECT_EQ(tree_keys(r), (std::vector<std::string>{"2024-01", "2024-02", "2024-03", "2024-04"}));
   EXPECT_TRUE(r.tree()->rows[0].children.empty());  // leaves pruned under the deepest level
-  EXPECT_EQ(r.tree()->rows[0].cells.at("pnl"), FieldValue(17.0));
-  EXPECT_EQ(r.tree()->totals, (ValueMap{{"pnl", 17.0}}));
+  EXPECT_EQ(r.tree()->cells(r.tree()->rows[0]).to_map().at("pnl"), FieldValue(17.0));
+  ASSERT_TRUE(r.tree()->has_totals());
+  EXPECT_EQ(r.tree()->totals_cells().to_map(), (ValueMap{{"pnl", 17.0}}));
   spec.include_leaves = true;
   EXPECT_EQ(evaluate(spec, sector_rows()).tree()->rows[0].children.size(), 3u);
 
@@ -380,7 +381,8 @@ TEST(MockEvaluate, TreeWithTotalsAndPruning) {
   }
   const DataResult empty = evaluate(kinds, {});
   EXPECT_TRUE(empty.tree()->rows.empty());
-  const ValueMap& t = *empty.tree()->totals;
+  ASSERT_TRUE(empty.tree()->has_totals());
+  const ValueMap t = empty.tree()->totals_cells().to_map();
   EXPECT_TRUE(std::signbit(std::get<double>(t.at("fSUM"))) && std::signbit(std::get<double>(t.at("fSUM_ABS"))));
   EXPECT_EQ(t.at("fCOUNT"), FieldValue(0.0));
   EXPECT_EQ(t.at("fCONCAT"), FieldValue(std::string()));
@@ -401,17 +403,17 @@ TEST(MockEvaluate, PivotKeysCellsAndTotals) {
   const DataResult r = evaluate(spec, sector_rows());
   const PivotRows& p = *r.pivot();
   EXPECT_EQ(p.column_keys, (std::vector<std::string>{"2024-01", "2024-02", "2024-03", "2024-04"}));
-  ASSERT_EQ(keys(p.rows), (std::vector<std::string>{"USD", "EUR", "GBP", ""}));
-  EXPECT_EQ(p.rows[0].cells, (ValueMap{{"pnl", 2.0}}));
-  EXPECT_EQ(p.rows[0].fan, (PivotFan{{"2024-01", {{"pnl", 10.0}}}, {"2024-03", {{"pnl", 1.0}}}}));
-  EXPECT_EQ(p.rows[2].fan.size(), 1u);
+  ASSERT_EQ(keys(p.drafts(p.rows)), (std::vector<std::string>{"USD", "EUR", "GBP", ""}));
+  EXPECT_EQ(p.cells(p.rows[0]).to_map(), (ValueMap{{"pnl", 2.0}}));
+  EXPECT_EQ(p.fan(p.rows[0]).to_map(), (PivotFan{{"2024-01", {{"pnl", 10.0}}}, {"2024-03", {{"pnl", 1.0}}}}));
+  EXPECT_EQ(p.fan(p.rows[2]).size(), 1u);
   // Leaves under the deepest groups get no pivot cells.
   ASSERT_EQ(p.rows[0].children.size(), 2u);
-  EXPECT_TRUE(p.rows[0].children[0].fan.empty());
+  EXPECT_TRUE(p.fan(p.rows[0].children[0]).empty());
   ASSERT_TRUE(p.total);
   EXPECT_EQ(p.total->key, "Total");
-  EXPECT_EQ(p.total->cells, (ValueMap{{"pnl", 6.0}}));
-  EXPECT_EQ(p.total->fan.at("2024-01"), (ValueMap{{"pnl", 17.0}}));
+  EXPECT_EQ(p.cells(*p.total).to_map(), (ValueMap{{"pnl", 6.0}}));
+  EXPECT_EQ(p.fan(*p.total).to_map().at("2024-01"), (ValueMap{{"pnl", 17.0}}));
 
   spec.column_groupings[0].sort_order = SortOrder::Descending;
   EXPECT_EQ(evaluate(spec, sector_rows()).pivot()->column_keys,
@@ -422,7 +424,7 @@ TEST(MockEvaluate, PivotKeysCellsAndTotals) {
   // No rows: no keys, no rows, a total with an empty fan.
   const DataResult none = evaluate(spec, {});
   EXPECT_TRUE(none.pivot()->column_keys.empty() && none.pivot()->rows.empty());
-  EXPECT_TRUE(none.pivot()->total->fan.empty());
+  EXPECT_TRUE(none.pivot()->fan(*none.pivot()->total).empty());
 }
 
 }  // namespace

@@ -155,8 +155,8 @@ TEST(MockEngine, MultipliedCopiesScaleNumbersAndSuffixTexts) {
   EXPECT_EQ(rows[0].key, "UST 10Y");
   EXPECT_EQ(rows[8].key, "UST 10Y #1");
   EXPECT_EQ(rows[16].key, "UST 10Y #2");
-  EXPECT_EQ(rows[8].cells.at("Position.exposure"), FieldValue(std::round(-686833 * 1.419)));
-  EXPECT_EQ(rows[16].cells.at("Position.exposure"), FieldValue(std::round(-686833 * 1.338)));
+  EXPECT_EQ(r.tree()->cells(rows[8]).to_map().at("Position.exposure"), FieldValue(std::round(-686833 * 1.419)));
+  EXPECT_EQ(r.tree()->cells(rows[16]).to_map().at("Position.exposure"), FieldValue(std::round(-686833 * 1.338)));
 }
 
 TEST(MockEngine, TheMultiplierIsCappedWithAFailure) {

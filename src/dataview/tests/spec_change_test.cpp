@@ -121,20 +121,18 @@ TEST(SpecChange, RawChartsAndJsonNumbers) {
 TEST(FieldValues, FromTreeAndPivot) {
   DataViewSpec spec;
   spec.row_groupings = {FieldSpec("region"), FieldSpec("desk")};
-  TreeRows tree;
-  tree.rows = {
+  const TreeRows tree = TreeRows::from({
       node("EU", {{"n", 2.0}}, {node("FX", {{"n", std::string("2")}}), node("Rates", {{"desk", std::string("Z")}})}),
       node("US", {{"n", std::numeric_limits<double>::quiet_NaN()}}, {node("FX", {{"n", 0.25}})}),
-  };
+  });
   EXPECT_EQ(FieldValues::from_tree(spec, tree, "desk").values, (std::vector<std::string>{"FX", "Rates", "Z"}));
   EXPECT_EQ(FieldValues::from_tree(spec, tree, "n").values, (std::vector<std::string>{"0.25", "2", "NaN"}));
   EXPECT_EQ(FieldValues::from_tree(spec, tree, "region").values, (std::vector<std::string>{"EU", "US"}));
   EXPECT_TRUE(FieldValues::from_tree(spec, tree, "nothing").values.empty());
 
   spec.column_groupings = {FieldSpec("month")};
-  PivotRows pivot;
-  pivot.column_keys = {"2024-02", "2024-01"};
-  pivot.rows = {node("EU", {{"n", 1.0}}, {}, {{"2024-01", {{"n", 3.0}}}, {"2024-02", {{"m", 4.0}, {"n", 1e21}}}})};
+  const PivotRows pivot = PivotRows::from(
+      {"2024-02", "2024-01"}, {node("EU", {{"n", 1.0}}, {}, {{"2024-01", {{"n", 3.0}}}, {"2024-02", {{"m", 4.0}, {"n", 1e21}}}})});
   EXPECT_EQ(FieldValues::from_pivot(spec, pivot, "month").values, (std::vector<std::string>{"2024-01", "2024-02"}));
   EXPECT_EQ(FieldValues::from_pivot(spec, pivot, "n").values,
             (std::vector<std::string>{"1", "1000000000000000000000", "3"}));

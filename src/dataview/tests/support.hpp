@@ -20,9 +20,9 @@ inline std::vector<std::string> ids(const std::vector<dataview::FieldSpec>& list
   return out;
 }
 
-inline dataview::RowNode node(std::string key, dataview::ValueMap cells, std::vector<dataview::RowNode> children = {},
-                              dataview::PivotFan fan = {}) {
-  return dataview::RowNode{std::move(key), std::move(children), std::move(cells), std::move(fan)};
+inline dataview::RowDraft node(std::string key, dataview::ValueMap cells, std::vector<dataview::RowDraft> children = {},
+                               dataview::PivotFan fan = {}) {
+  return dataview::RowDraft{std::move(key), std::move(children), std::move(cells), std::move(fan)};
 }
 
 }  // namespace dataview_testing

@@ -33,8 +33,8 @@ inline CellMap agg_map(const json::Value* v) {
   return m;
 }
 
-inline RowNode reply_node(const json::Value& v) {
-  RowNode n;
+inline dataview::RowDraft reply_node(const json::Value& v) {
+  dataview::RowDraft n;
   if (const auto* k = v.get("key")) n.key = k->as_string();
   n.cells = agg_map(v.get("aggregates"));
   if (const auto* p = v.get("pivot_aggregates")) {
@@ -47,18 +47,21 @@ inline RowNode reply_node(const json::Value& v) {
 }
 
 inline TreeRows tree_reply(const json::Value& v) {
-  TreeRows r;
-  if (const auto* t = v.get("totals")) r.totals = agg_map(t);
-  for (const auto& n : v.get("nodes")->as_array()) r.rows.push_back(reply_node(n));
-  return r;
+  std::optional<CellMap> totals;
+  if (const auto* t = v.get("totals")) totals = agg_map(t);
+  std::vector<dataview::RowDraft> rows;
+  for (const auto& n : v.get("nodes")->as_array()) rows.push_back(reply_node(n));
+  return TreeRows::from(std::move(rows), std::move(totals));
 }
 
 inline PivotRows pivot_reply(const json::Value& v) {
-  PivotRows r;
-  for (const auto& c : v.get("pivot_columns")->as_array()) r.column_keys.push_back(c.as_string());
-  for (const auto& n : v.get("nodes")->as_array()) r.rows.push_back(reply_node(n));
-  if (const auto* t = v.get("totals")) r.total = reply_node(*t);
-  return r;
+  std::vector<std::string> keys;
+  for (const auto& c : v.get("pivot_columns")->as_array()) keys.push_back(c.as_string());
+  std::vector<dataview::RowDraft> rows;
+  for (const auto& n : v.get("nodes")->as_array()) rows.push_back(reply_node(n));
+  std::optional<dataview::RowDraft> total;
+  if (const auto* t = v.get("totals")) total = reply_node(*t);
+  return PivotRows::from(std::move(keys), std::move(rows), std::move(total));
 }
 
 }  // namespace table::testing

@@ -56,7 +56,7 @@ TEST(EndToEnd, DataRequestThroughTheRestClient) {
   EXPECT_EQ(results[0].request, id);
   ASSERT_TRUE(results[0].tree()) << (results[0].failure() ? results[0].failure()->errors.at(0) : "");
   ASSERT_EQ(results[0].tree()->rows.size(), 2u);
-  EXPECT_EQ(results[0].tree()->rows[1].cells.at("n"), dataview::DocCell(9.0));
+  EXPECT_EQ(results[0].tree()->cells(results[0].tree()->rows[1]).to_map().at("n"), dataview::DocCell(9.0));
   // The warm-up's reply is the same scripted body, which is no types record:
   // it only logs, and nothing reaches the catalogue results.
   EXPECT_TRUE(m.take_catalogue_results().empty());

@@ -50,12 +50,12 @@ std::string describe(const DataResult& r) {
   std::string out = fmt::format("request {} warnings {}\n", r.request, r.warnings);
   if (const auto* t = r.tree()) {
     out += "tree totals ";
-    if (t->totals) put_cells(out, *t->totals);
-    for (const auto& row : t->rows) put_node(out, row, 1);
+    if (t->totals) put_cells(out, t->totals_cells().to_map());
+    for (const auto& row : t->drafts(t->rows)) put_node(out, row, 1);
   } else if (const auto* p = r.pivot()) {
     out += fmt::format("pivot keys {}", p->column_keys);
-    if (p->total) put_node(out, *p->total, 0);
-    for (const auto& row : p->rows) put_node(out, row, 1);
+    if (p->total) put_node(out, p->draft(*p->total), 0);
+    for (const auto& row : p->drafts(p->rows)) put_node(out, row, 1);
   } else {
     out += fmt::format("failed {} {}", r.failure()->errors, r.failure()->error_messages);
   }
@@ -216,7 +216,7 @@ TEST(DirectRoad, EveryCaseMatchesTheRecordRoad) {
 TEST(DirectRoad, RichTreeRows) {
   const DataResult r = decode_data_response(rich_tree(), 1);
   ASSERT_TRUE(r.tree()) << describe(r);
-  const auto& rows = r.tree()->rows;
+  const auto rows = r.tree()->drafts(r.tree()->rows);
   ASSERT_EQ(rows.size(), 4u);
   EXPECT_EQ(rows[0].key, "A\xF0\x9F\x98\x80");
   EXPECT_EQ(rows[1].key, "A\xF0\x9F\x98\x80");
@@ -243,7 +243,7 @@ TEST(DirectRoad, PivotWarningsComeInRowOrderWhereverTheValuesStand) {
                                       "[tavrin-dataview] pivot fan of 3 cells for 4 keys x 2 measures on 'r1'",
                                       "[tavrin-dataview] pivot fan of 1 cells for 4 keys x 2 measures on 'r11'",
                                       "[tavrin-dataview] pivot fan of 11 cells for 4 keys x 2 measures on 'r2'"}));
-  const auto& r2 = r.pivot()->rows.at(1);
+  const auto r2 = r.pivot()->draft(r.pivot()->rows.at(1));
   // The later "A / x" replaces the first one's cells.
   EXPECT_EQ(r2.fan.at("A / x"), (dataview::CellMap{{"m1", 4.0}, {"m2", std::string("5")}}));
   EXPECT_EQ(r2.fan.at("A / y"), (dataview::CellMap{{"m1", std::string("uA")}, {"m2", std::string("0")}}));

@@ -147,16 +147,16 @@ TEST(TreeRows, GroupsThenLeavesWithKeysFromTheFirstColumn) {
   EXPECT_EQ(r.request, 9u);
   const dataview::TreeRows& t = *r.tree();
   ASSERT_TRUE(t.totals);
-  EXPECT_EQ(*t.totals, (CellMap{{"pnl", 10.0}}));
+  EXPECT_EQ(t.totals_cells().to_map(), (CellMap{{"pnl", 10.0}}));
   ASSERT_EQ(t.rows.size(), 3u);
   EXPECT_EQ(t.rows[0].key, "A");
   EXPECT_EQ(t.rows[1].key, "A");  // repeated grouping values stay two rows
   EXPECT_EQ(t.rows[2].key, "Linf");
-  EXPECT_TRUE(std::isinf(std::get<double>(t.rows[2].cells.at("pnl"))));
+  EXPECT_TRUE(std::isinf(std::get<double>(t.cells(t.rows[2]).to_map().at("pnl"))));
   ASSERT_EQ(t.rows[0].children.size(), 2u);
   EXPECT_EQ(t.rows[0].children[0].key, "2.5");
   EXPECT_EQ(t.rows[0].children[1].key, "");
-  EXPECT_EQ(t.rows[0].cells, (CellMap{{"desk", std::string("A")}, {"pnl", 4.0}}));
+  EXPECT_EQ(t.cells(t.rows[0]).to_map(), (CellMap{{"desk", std::string("A")}, {"pnl", 4.0}}));
 }
 
 TEST(TreeRows, RootWithOnlyNullAggregatesHasNoTotals) {
@@ -195,9 +195,9 @@ TEST(TreeRows, CellsFollowTheIdsWhateverTheColumnOrder) {
       const auto r = direct ? read_rows_direct(doc, 1) : std::optional<DataResult>(decode_records_response(doc, 1));
       ASSERT_TRUE(r && r->tree());
       ASSERT_TRUE(r->tree()->totals);
-      EXPECT_EQ(*r->tree()->totals, c.cells);
+      EXPECT_EQ(r->tree()->totals_cells().to_map(), c.cells);
       ASSERT_EQ(r->tree()->rows.size(), 1u);
-      EXPECT_EQ(r->tree()->rows[0].cells, c.cells);
+      EXPECT_EQ(r->tree()->cells(r->tree()->rows[0]).to_map(), c.cells);
     }
   }
 }
@@ -223,7 +223,7 @@ TEST(PivotRows, ColumnPathsAndFullFan) {
   EXPECT_EQ(p.column_keys, (std::vector<std::string>{"A / x", "A / y", "B"}));
   EXPECT_FALSE(p.total);
   ASSERT_EQ(p.rows.size(), 1u);
-  const auto& row = p.rows[0];
+  const auto row = p.draft(p.rows[0]);
   EXPECT_EQ(row.cells, (CellMap{{"g", std::string("g")}, {"n", 1.0}}));
   ASSERT_EQ(row.fan.size(), 3u);
   EXPECT_EQ(row.fan.at("A / y"), (CellMap{{"m1", 3.0}, {"m2", 4.0}, {"m3", 5.0}}));
@@ -235,7 +235,7 @@ TEST(PivotRows, ShortFanWarnsAndFillsWhatItCan) {
   LogCapture log;
   const DataResult r = decode_data_response(pivot_doc(7), 2);
   ASSERT_TRUE(r.pivot());
-  const auto& fan = r.pivot()->rows.at(0).fan;
+  const auto fan = r.pivot()->fan(r.pivot()->rows.at(0)).to_map();
   EXPECT_EQ(fan.at("B"), (CellMap{{"m1", 6.0}}));
   int warns = 0;
   for (const auto& line : log.lines()) {
@@ -259,7 +259,7 @@ TEST(PivotRows, FanFollowsKeysAndIdsWhateverTheirOrder) {
     SCOPED_TRACE(direct ? "direct" : "records");
     const auto r = direct ? read_rows_direct(doc, 1) : std::optional<DataResult>(decode_records_response(doc, 1));
     ASSERT_TRUE(r && r->pivot());
-    const auto& fan = r->pivot()->rows.at(0).fan;
+    const auto fan = r->pivot()->fan(r->pivot()->rows.at(0)).to_map();
     EXPECT_EQ(fan, (dataview::PivotFan{{"k1", {{"ma", 8.0}, {"mz", 7.0}}},
                                        {"k2", {{"ma", 6.0}, {"mz", 5.0}}},
                                        {"k3", {{"ma", 2.0}, {"mz", 1.0}}}}));
@@ -272,7 +272,7 @@ TEST(PivotRows, TotalRowFromTheRootAndPivotWinsOverTree) {
   ASSERT_TRUE(r.pivot());
   ASSERT_TRUE(r.pivot()->total);
   EXPECT_EQ(r.pivot()->total->key, "Total");
-  EXPECT_EQ(r.pivot()->total->cells, (CellMap{{"n", 5.0}}));
+  EXPECT_EQ(r.pivot()->cells(*r.pivot()->total).to_map(), (CellMap{{"n", 5.0}}));
 }
 
 // ---- outcomes -------------------------------------------------------------------
@@ -351,17 +351,17 @@ TEST(CellsFromValue, GroupingKeysAndCellsSortedWithoutRepeats) {
 
 TEST(RankedKeys, LargestFirstStableWithUnreadableAndNaNAsZero) {
   auto row = [](std::string key, std::optional<DocCell> cell) {
-    dataview::RowNode r;
+    dataview::RowDraft r;
     r.key = std::move(key);
     if (cell) r.cells.emplace("n", *cell);
     return r;
   };
-  dataview::TreeRows t;
-  t.rows = {row("a", DocCell(3.0)), row("b", DocCell(7.0)), row("c", DocCell(std::string("7"))), row("d", std::nullopt)};
+  dataview::TreeRows t = dataview::TreeRows::from(
+      {row("a", DocCell(3.0)), row("b", DocCell(7.0)), row("c", DocCell(std::string("7"))), row("d", std::nullopt)});
   EXPECT_EQ(ranked_keys(t, "n"), (std::vector<std::string>{"b", "c", "a", "d"}));
 
-  t.rows = {row("nan", DocCell(NAN)), row("neg", DocCell(-1.0)), row("txt", DocCell(std::string("nan"))),
-            row("word", DocCell(std::string("x"))), row("one", DocCell(std::string(" 1")))};
+  t = dataview::TreeRows::from({row("nan", DocCell(NAN)), row("neg", DocCell(-1.0)), row("txt", DocCell(std::string("nan"))),
+                                row("word", DocCell(std::string("x"))), row("one", DocCell(std::string(" 1")))});
   // NaN cells and NaN texts rank as 0, like unreadable text (" 1" is not stripped).
   EXPECT_EQ(ranked_keys(t, "n"), (std::vector<std::string>{"nan", "txt", "word", "one", "neg"}));
   EXPECT_TRUE(ranked_keys(dataview::TreeRows{}, "n").empty());

@@ -34,7 +34,7 @@ std::vector<std::string> fire_ids(const std::vector<LandedItem>& items) {
 // The numeric exposure of the first top-level row of a tree fire.
 double first_exposure(const wire::FeedFire& fire) {
   const auto& tree = std::get<dataview::TreeRows>(fire.document->rows);
-  return std::get<double>(tree.rows.at(0).cells.at("Position.exposure"));
+  return std::get<double>(*tree.cells(tree.rows.at(0)).get("Position.exposure"));
 }
 
 TEST(MockWorld, SeedsFourSchedulesOnHoldingsWatch) {
@@ -149,10 +149,10 @@ TEST(MockFeeds, FollowFiresAtOnceThenEveryInterval) {
   const auto& t1 = std::get<dataview::TreeRows>(fire1.document->rows);
   const auto& t2 = std::get<dataview::TreeRows>(std::get<LandedItem::Fire>(second[0].item).fire.document->rows);
   ASSERT_TRUE(t1.totals && t2.totals);
-  EXPECT_DOUBLE_EQ(std::get<double>(t2.totals->at("Position.exposure")),
-                   std::get<double>(t1.totals->at("Position.exposure")) + 1000.0);
+  EXPECT_DOUBLE_EQ(std::get<double>(*t2.totals_cells().get("Position.exposure")),
+                   std::get<double>(*t1.totals_cells().get("Position.exposure")) + 1000.0);
   if (t1.rows.size() > 1) {  // rows off the leftmost path stay
-    EXPECT_EQ(t1.rows[1].cells, t2.rows[1].cells);
+    EXPECT_EQ(t1.cells(t1.rows[1]).to_map(), t2.cells(t2.rows[1]).to_map());
   }
 }
 
