@@ -14,7 +14,9 @@
 //  - result: the last frame that still changed the picture noticeably
 //    before it stayed put for 1.5 s (a caret's blink is below the bar).
 // Both as frames after the input and as milliseconds on the server's clock
-// from the moment the input was sent. At start: the program's first frame
+// from the moment the input was sent; beside them the program's CPU time
+// over the measurement and the part of it the software rasteriser's workers
+// (llvmpipe-N) spent. At start: the program's first frame
 // and the first frame whose cylinder shows the cards' content (the grid's
 // red bars on the front card), from the first frame.
 //
@@ -24,7 +26,7 @@
 // when it was measured; figures taken under load say little.
 //
 //   bench_interaction [--rounds N] [--keep DIR] [--perf] [--frames TEXT]
-//                     [--shared-cache DIR]
+//                     [--shared-cache DIR] [--env K=V]...
 //
 // --keep DIR keeps each round's folder (the program's log, and per
 // interaction its frames' times and changes and its reference, first-change
@@ -33,7 +35,8 @@
 // every frame of the interactions whose names hold TEXT as well;
 // --shared-cache DIR gives every round the same cache folder (the GL
 // driver's shader cache): the first round fills it, the later ones start as
-// a second run of the program on this machine does.
+// a second run of the program on this machine does; --env K=V sets a
+// variable of the program's (DASH_RENDER_INLINE=1, say) on top of the run's.
 //
 // Each round starts a fresh program (the issue is about first responses).
 // Needs Xvfb, xdotool and the server's DAMAGE library (libXdamage.so.1, loaded
@@ -53,11 +56,14 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <functional>
 #include <map>
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "user_run.hpp"
@@ -82,6 +88,39 @@ double load1() {
 struct Rect {
   int x = 0, y = 0, w = 0, h = 0;
 };
+
+// The CPU time (ms) the program's threads have used so far: all of them,
+// and those of the software rasteriser's own workers (llvmpipe-N), which
+// rasterise every frame the render thread submits.
+struct CpuTime {
+  double all = 0, raster = 0;
+};
+CpuTime cpu_of(pid_t pid) {
+  CpuTime out;
+  if (pid <= 0) return out;
+  const double tick_ms = 1000.0 / double(::sysconf(_SC_CLK_TCK));
+  std::error_code ec;
+  for (const auto& task : fs::directory_iterator(fs::path("/proc") / std::to_string(pid) / "task", ec)) {
+    std::ifstream f(task.path() / "stat");
+    std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    // "tid (comm) state ...": utime and stime are the 14th and 15th fields,
+    // counted after the comm's closing parenthesis (the comm may hold spaces).
+    const auto open = text.find('('), close = text.rfind(')');
+    if (open == std::string::npos || close == std::string::npos) continue;
+    const std::string comm = text.substr(open + 1, close - open - 1);
+    std::istringstream rest(text.substr(close + 2));
+    std::string field;
+    double utime = 0, stime = 0;
+    for (int i = 3; i <= 15 && rest >> field; ++i) {
+      if (i == 14) utime = std::atof(field.c_str());
+      if (i == 15) stime = std::atof(field.c_str());
+    }
+    const double ms = (utime + stime) * tick_ms;
+    out.all += ms;
+    if (comm.starts_with("llvmpipe")) out.raster += ms;
+  }
+  return out;
+}
 
 // A read-back rectangle: 0xRRGGBB per pixel.
 struct Picture {
@@ -240,9 +279,14 @@ class Screen {
   void keep(const XEvent& e) {
     if (e.type != damage_event_) return;
     const auto& d = reinterpret_cast<const DamageNotify&>(e);
-    // A present covers a window; the pointer's sprite and small repairs are
-    // no frames.
-    if (int(d.area.width) * int(d.area.height) < 64 * 64) return;
+    // One drawing request reports its rectangles as a run of events, all but
+    // the last marked `more` (a window's present where another window lies
+    // over it comes as the rectangles around that one): the run is one
+    // frame. The pointer's sprite and small repairs are no frames.
+    group_area_ += long(d.area.width) * long(d.area.height);
+    if (d.more) return;
+    const long area = std::exchange(group_area_, 0);
+    if (area < 64 * 64) return;
     pending_.push_back(d.timestamp);
   }
   Display* dpy_ = nullptr;
@@ -251,6 +295,7 @@ class Screen {
   Atom clock_atom_ = 0;
   int damage_event_ = 0;
   std::vector<Time> pending_;
+  long group_area_ = 0;
 };
 
 struct Figure {
@@ -259,6 +304,8 @@ struct Figure {
   std::optional<long> first_ms, result_ms;
   double load = 0;
   int frames = 0;
+  // The program's CPU time over the measurement, and the rasteriser's part.
+  double cpu_ms = 0, raster_ms = 0;
   // The boot's row: the cards' content is its result, its own target.
   bool boot = false;
 };
@@ -307,6 +354,8 @@ std::string g_frames_of;
 // first round fills it, the later ones start as a second run of the program
 // on the same machine does. Empty: each round has a fresh one.
 fs::path g_cache;
+// Variables given on the command line (--env K=V), on top of the run's.
+std::map<std::string, std::string> g_env;
 
 std::string file_name(const std::string& name) {
   std::string out;
@@ -315,8 +364,9 @@ std::string file_name(const std::string& name) {
 }
 
 // One interaction: the reference read, `act` sent, the frames after it.
-Figure measure(Screen& s, const std::string& name, const Rect& r, const std::function<void()>& act) {
+Figure measure(Screen& s, pid_t pid, const std::string& name, const Rect& r, const std::function<void()>& act) {
   Figure f;
+  const CpuTime cpu0 = cpu_of(pid);
   f.name = name;
   const Picture ref = s.grab(r);
   s.drop_frames();
@@ -367,6 +417,9 @@ Figure measure(Screen& s, const std::string& name, const Rect& r, const std::fun
     f.result_ms = f.first_ms;
   }
   f.load = load1();
+  const CpuTime cpu1 = cpu_of(pid);
+  f.cpu_ms = cpu1.all - cpu0.all;
+  f.raster_ms = cpu1.raster - cpu0.raster;
   return f;
 }
 
@@ -383,11 +436,12 @@ bool misses(const Figure& f) {
 }
 
 void print(const std::vector<Figure>& figures) {
-  std::printf("%-28s %15s %15s %6s %6s %s\n", "interaction", "first: frames ms", "result: frames ms", "frames",
-              "load1", "target");
+  std::printf("%-28s %15s %15s %6s %8s %8s %6s %s\n", "interaction", "first: frames ms", "result: frames ms",
+              "frames", "cpu ms", "raster", "load1", "target");
   for (const Figure& f : figures)
-    std::printf("%-28s %s %s %6d %6.2f %s\n", f.name.c_str(), cell(f.first_frames, f.first_ms).c_str(),
-                cell(f.result_frames, f.result_ms).c_str(), f.frames, f.load, misses(f) ? "MISS" : "ok");
+    std::printf("%-28s %s %s %6d %8.0f %8.0f %6.2f %s\n", f.name.c_str(), cell(f.first_frames, f.first_ms).c_str(),
+                cell(f.result_frames, f.result_ms).c_str(), f.frames, f.cpu_ms, f.raster_ms, f.load,
+                misses(f) ? "MISS" : "ok");
   std::fflush(stdout);
 }
 
@@ -417,6 +471,7 @@ class Round {
     std::map<std::string, std::string> vars{{"LIBGL_ALWAYS_SOFTWARE", "1"}};
     if (g_perf) vars["DASH_PERF"] = "1";
     if (!g_cache.empty()) vars["XDG_CACHE_HOME"] = g_cache.string();
+    for (const auto& [k, v] : g_env) vars[k] = v;
     ProgramOnDisplay program(dir_, false, vars, [&](const std::string& display) {
       failed = screen_.open(display);
       if (failed.empty()) started = screen_.server_now();
@@ -434,6 +489,7 @@ class Round {
     // The start: the first frame of the main window, then its cards' content.
     Figure boot;
     boot.name = "start: cards show content";
+    const CpuTime boot_cpu0 = cpu_of(program.pid());
     boot.boot = true;
     std::optional<Time> first;
     const auto end = Clock::now() + 60s;
@@ -464,6 +520,9 @@ class Round {
     }
     boot.frames = frames;
     boot.load = load1();
+    const CpuTime boot_cpu1 = cpu_of(program.pid());
+    boot.cpu_ms = boot_cpu1.all - boot_cpu0.all;
+    boot.raster_ms = boot_cpu1.raster - boot_cpu0.raster;
     out.push_back(boot);
     if (!main_) {
       std::fprintf(stderr, "bench_interaction: no main window\n%s\n", program.log().c_str());
@@ -497,12 +556,12 @@ class Round {
   }
   Figure click(const std::string& name, const Point& p, std::optional<Rect> watch = std::nullopt) {
     rest_at(p);
-    return measure(screen_, name, watch.value_or(*main_),
+    return measure(screen_, program_->pid(), name, watch.value_or(*main_),
                    [&] { run_tool(program_->display(), {"xdotool", "click", "1"}); });
   }
   Figure key(const std::string& name, const std::string& k, const Rect& watch) {
     settle(screen_, screen_.screen(), 1000ms, 8s);
-    return measure(screen_, name, watch, [&] { run_tool(program_->display(), {"xdotool", "key", k}); });
+    return measure(screen_, program_->pid(), name, watch, [&] { run_tool(program_->display(), {"xdotool", "key", k}); });
   }
 
   fs::path dir_;
@@ -522,9 +581,13 @@ int main(int argc, char** argv) {
     else if (a == "--keep" && i + 1 < argc) keep = argv[++i];
     else if (a == "--perf") g_perf = true;
     else if (a == "--shared-cache" && i + 1 < argc) g_cache = fs::absolute(argv[++i]);
+    else if (a == "--env" && i + 1 < argc && std::strchr(argv[i + 1], '=') != nullptr) {
+      const std::string kv = argv[++i];
+      g_env[kv.substr(0, kv.find('='))] = kv.substr(kv.find('=') + 1);
+    }
     else if (a == "--frames" && i + 1 < argc) g_frames_of = argv[++i];
     else {
-      std::fprintf(stderr, "usage: bench_interaction [--rounds N] [--keep DIR] [--perf] [--frames TEXT] [--shared-cache DIR]\n");
+      std::fprintf(stderr, "usage: bench_interaction [--rounds N] [--keep DIR] [--perf] [--frames TEXT] [--shared-cache DIR] [--env K=V]...\n");
       return 2;
     }
   }

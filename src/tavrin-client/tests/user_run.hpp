@@ -36,7 +36,7 @@ struct ToolRun {
   std::string out;
 };
 
-ToolRun run_tool(const std::string& display, std::vector<std::string> args) {
+inline ToolRun run_tool(const std::string& display, std::vector<std::string> args) {
   ToolRun r;
   int fds[2];
   if (::pipe(fds) != 0) return r;
@@ -69,7 +69,7 @@ ToolRun run_tool(const std::string& display, std::vector<std::string> args) {
   return r;
 }
 
-bool have_tool(const char* name) {
+inline bool have_tool(const char* name) {
   for (const char* dir : {"/usr/bin/", "/bin/", "/usr/local/bin/"})
     if (::access((std::string(dir) + name).c_str(), X_OK) == 0) return true;
   return false;
@@ -89,13 +89,13 @@ struct Shot {
   }
 };
 
-std::uint32_t be32(const std::string& s, std::size_t at) {
+inline std::uint32_t be32(const std::string& s, std::size_t at) {
   return (std::uint32_t(std::uint8_t(s[at])) << 24) | (std::uint32_t(std::uint8_t(s[at + 1])) << 16) |
          (std::uint32_t(std::uint8_t(s[at + 2])) << 8) | std::uint32_t(std::uint8_t(s[at + 3]));
 }
 
 // Reads the server's pixels with xwd (ZPixmap, TrueColor).
-std::optional<Shot> capture(const std::string& display, const std::string& window = "root") {
+inline std::optional<Shot> capture(const std::string& display, const std::string& window = "root") {
   std::vector<std::string> args{"xwd", "-silent"};
   if (window == "root") {
     args.push_back("-root");
@@ -188,6 +188,7 @@ class ProgramOnDisplay {
     }
   }
   bool started() const { return started_.pid > 0; }
+  pid_t pid() const { return started_.pid; }
   const std::string& display() const { return display_.name(); }
   std::string log() const { return tavrin_client::program_run::read_text(started_.err_path); }
   // Waits until the log holds `text` (at least `count` times).
