@@ -218,6 +218,12 @@ void DataAdapter::notice(std::string text) {
   raise(&Revisions::notices);
 }
 
+void DataAdapter::set_catalogue_retrying(bool retrying) {
+  if (retrying == catalogue_retrying_) return;
+  catalogue_retrying_ = retrying;
+  raise(&Revisions::link);
+}
+
 void DataAdapter::replace_notice(std::string_view prefix, std::string text) {
   if (!notices_.empty() && notices_.back().starts_with(prefix)) {
     if (notices_.back() == text) return;

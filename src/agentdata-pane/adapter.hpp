@@ -135,6 +135,9 @@ class DataAdapter {
   void replace_notice(std::string_view prefix, std::string text);
   void dismiss_notice(std::size_t index);
   void refresh_catalogue();
+  // The service's catalogue failed and is being asked for again (or no
+  // longer is); the link's revision moves with it.
+  void set_catalogue_retrying(bool retrying);
   void forget_history();
   void schedule_projection(TabId tab);
   bool adopt_prep(PrepResult result);
@@ -172,6 +175,7 @@ class DataAdapter {
   const std::set<RelationName>& changed_relations() const { return changed_relations_; }
   const Revisions& revisions() const { return rev_; }
   bool catalogue_loading() const { return catalogue_loading_; }
+  bool catalogue_retrying() const { return catalogue_retrying_; }
   std::uint8_t link() const { return link_; }
   std::optional<RequestId> history_request() const { return history_request_; }
   std::optional<RequestId> catalogue_request() const { return catalogue_request_; }
@@ -229,6 +233,7 @@ class DataAdapter {
   std::set<RelationName> changed_relations_;
   Revisions rev_;
   bool catalogue_loading_ = false;
+  bool catalogue_retrying_ = false;
   std::uint8_t link_ = 255;
   std::optional<RequestId> history_request_;
   std::optional<RequestId> catalogue_request_;

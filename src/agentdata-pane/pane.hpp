@@ -65,6 +65,9 @@ enum ButtonIndex : std::size_t {
   kDismiss = 11,
 };
 inline constexpr std::size_t kButtonCount = 12;
+// The status line while the service's catalogue is asked for again.
+inline constexpr std::string_view kCatalogueRetrying =
+    "The data store's catalogue could not be loaded \u2014 retrying\u2026";
 
 enum class PaneFocus : std::uint8_t {
   NoFocus = 0,
@@ -270,6 +273,7 @@ class DataPane {
   bool history_loading = false;
   std::vector<std::string> notices;
   std::uint8_t link = 0xFF;
+  bool catalogue_retrying = false;  // the service's catalogue is being asked for again
   std::uint64_t tabs_generation = 0, results_generation = 0, dock_generation = 0;
 
   // ---- catalogue rail

@@ -337,6 +337,9 @@ void DataPane::prepare(FontSystem& fonts, const ui_paint::Palette& palette, floa
     } else if (link == 2) {
       text = "connection lost \u2014 the last results stand; replies resume when it returns";
       alert = true;
+    } else if (catalogue_retrying) {
+      text = kCatalogueRetrying;
+      alert = true;
     } else if (result_message) {
       text = *result_message;
       alert = true;

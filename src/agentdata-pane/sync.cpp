@@ -326,6 +326,7 @@ void DataPane::sync(const DataAdapter& adapter, FontSystem& fonts) {
   // 8. Link.
   if (moved(6)) {
     link = adapter.link();
+    catalogue_retrying = adapter.catalogue_retrying();
     layout_changed = true;
   }
 

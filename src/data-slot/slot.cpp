@@ -170,6 +170,8 @@ bool DataSlot::live_notices(DataFeed& f) {
       m.replace_notice(prefix, fmt::format("{} are off: the server refused the subscribe -- {}. If the schema is "
                                            "not shared with you, Share it (or ask its Owner to) and reconnect",
                                            prefix, s->reason));
+    } else if (const auto* r = std::get_if<vn::CatalogueRetry>(&n)) {
+      m.set_catalogue_retrying(r->retrying);
     }
   }
   auto retired = live->shell()->take_retired();

@@ -133,6 +133,13 @@ std::vector<VaskNotice> VaskMachine::take_side() {
   for (auto& [channel, reason] : std::exchange(refusals_, {})) {
     out.push_back(vask_notice::SubscribeRefused{std::move(channel), std::move(reason)});
   }
+  // A failure in a row that is not answered yet: the catalogue waits for
+  // (or is in) its next try.
+  const bool retrying = catalogue_retry_.failures() > 0;
+  if (retrying != catalogue_retry_told_) {
+    catalogue_retry_told_ = retrying;
+    out.push_back(vask_notice::CatalogueRetry{retrying});
+  }
   return out;
 }
 

@@ -95,12 +95,17 @@ struct SubscribeRefused {
   std::string channel;
   std::string reason;
 };
+// The catalogue failed and is being asked for again (`retrying`), or that
+// ended: it arrived, or its failure was answered at the last try.
+struct CatalogueRetry {
+  bool retrying = false;
+};
 }  // namespace vask_notice
 
 using VaskNotice = std::variant<vask_notice::Dropped, vask_notice::DropFailed, vask_notice::DropConfirm,
-                                vask_notice::SubscribeRefused>;
+                                vask_notice::SubscribeRefused, vask_notice::CatalogueRetry>;
 
-// The notice's request id; none for SubscribeRefused.
+// The notice's request id; none for SubscribeRefused and CatalogueRetry.
 std::optional<RequestId> notice_request(const VaskNotice& n);
 
 namespace job_kind {
@@ -206,6 +211,7 @@ class VaskMachine {
   std::vector<machine_shell::OutboundFrame> frames_;
   std::vector<StoreReply> replies_;
   std::vector<VaskNotice> drop_notices_;
+  bool catalogue_retry_told_ = false;  // the last CatalogueRetry published
   std::vector<std::pair<std::string, std::string>> refusals_;
   std::set<std::string> wanted_;
   std::set<std::string> subscribed_;
