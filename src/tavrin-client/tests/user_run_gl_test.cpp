@@ -151,6 +151,40 @@ std::size_t bar_pixels(const Shot& shot, int x, int y, int width, int height) {
   return n;
 }
 
+// Whether a capture matches a docs/ picture, every pixel within `tolerance`
+// per channel (the check expect_capture makes, without failing).
+bool matches_picture(const Shot& shot, const std::string& path, int tolerance = 3) {
+  std::vector<std::uint8_t> want;
+  std::uint32_t w = 0, h = 0;
+  if (!gpu_testing::read_png(path, want, w, h) || w != shot.width || h != shot.height) return false;
+  for (std::size_t i = 0; i < want.size(); i += 4)
+    for (int c = 0; c < 3; ++c)
+      if (std::abs(int(shot.rgba[i + c]) - int(want[i + c])) > tolerance) return false;
+  return true;
+}
+
+// Captures `window` until `ready` holds for the picture or `limit` has
+// passed, and answers the last picture. A loaded machine draws the same
+// frames later than an idle one: the fixed waits before a check are the
+// least a step takes, and this takes up what a slow machine adds.
+std::optional<Shot> capture_when(const ProgramOnDisplay& run, const std::string& window,
+                                 const std::function<bool(const Shot&)>& ready,
+                                 std::chrono::milliseconds limit = 20s) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  std::optional<Shot> shot = capture(run.display(), window);
+  while (!(shot && ready(*shot)) && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(250ms);
+    shot = capture(run.display(), window);
+  }
+  return shot;
+}
+
+// Updating the pictures: there is nothing to wait for.
+bool updating_pictures() {
+  const char* update = std::getenv("TAVRIN_UPDATE_GOLDEN");
+  return update != nullptr && std::string(update) == "1";
+}
+
 class UserRun : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -205,9 +239,6 @@ class UserRun : public ::testing::Test {
     ASSERT_TRUE(run.wait_log("[access] Share\xE2\x80\xA6 on Risk", 10s)) << run.log();
     std::this_thread::sleep_for(1500ms);
     EXPECT_EQ(run.focus(), main_) << "the keys stayed with the window that asked for the dialog";
-    const auto shot = capture(run.display());
-    ASSERT_TRUE(shot.has_value());
-    keep(*shot, "share.png");
     // The upper part of the dialog's Done button, where it lies under the
     // Dashboards window's rectangle (above the browser's own Open button):
     // seen only when the main window is in front.
@@ -215,6 +246,11 @@ class UserRun : public ::testing::Test {
     ASSERT_TRUE(done_x >= bg->x && done_x + done_w < bg->x + bg->width && done_y >= bg->y &&
                 done_y + done_h < bg->y + bg->height)
         << "the test's Done button lies outside the Dashboards window";
+    const auto shot = capture_when(run, "root", [&](const Shot& s) {
+      return accent_share(s, done_x, done_y, done_w, done_h) > 0.8;
+    });
+    ASSERT_TRUE(shot.has_value());
+    keep(*shot, "share.png");
     EXPECT_GT(accent_share(*shot, done_x, done_y, done_w, done_h), 0.8)
         << "the Share dialog is hidden behind the Dashboards window";
   }
@@ -260,7 +296,8 @@ class UserRun : public ::testing::Test {
     run_tool(run.display(), {"xdotool", "mouseup", "1"});
     std::this_thread::sleep_for(3s);
     // The emptied main window shows the empty state's words.
-    const auto shot = capture(run.display(), main_);
+    const auto shot =
+        capture_when(run, main_, [&](const Shot& s) { return dark_pixels(s, 700, 440, 200, 40) > 40u; });
     ASSERT_TRUE(shot.has_value());
     keep(*shot, "emptied.png");
     EXPECT_GT(dark_pixels(*shot, 700, 440, 200, 40), 40u)
@@ -298,7 +335,10 @@ TEST_F(UserRun, TheSlidesShowTheirHeadersAndShareAndAUserSwitchWorkAsAUserMeetsT
     run_tool(run.display(), {"xdotool", "mousemove", "--sync", std::to_string(g->x + 1500),
                              std::to_string(g->y + 700)});
     std::this_thread::sleep_for(800ms);
-    const auto shot = capture(run.display(), main_);
+    const std::string picture = ui_paint_testing::docs_picture(tab.picture);
+    const auto shot = capture_when(run, main_, [&](const Shot& s) {
+      return updating_pictures() || matches_picture(s, picture);
+    });
     ASSERT_TRUE(shot.has_value());
     keep(*shot, tab.picture);
     tavrin_client::program_run::expect_capture((dir_ / tab.picture).string(),
@@ -315,7 +355,10 @@ TEST_F(UserRun, TheSlidesShowTheirHeadersAndShareAndAUserSwitchWorkAsAUserMeetsT
   // The Hub's slide: its "Hub" header band over the whole width, no clocks.
   run.click(*g, kRailX, kHubY);
   std::this_thread::sleep_for(3s);
-  if (const auto shot = capture(run.display(), main_)) {
+  const std::string hub_picture = ui_paint_testing::docs_picture("deck-launcher-hub.png");
+  if (const auto shot = capture_when(run, main_, [&](const Shot& s) {
+        return updating_pictures() || matches_picture(s, hub_picture);
+      })) {
     keep(*shot, "run-hub.png");
     tavrin_client::program_run::expect_capture((dir_ / "run-hub.png").string(),
                                                ui_paint_testing::docs_picture("deck-launcher-hub.png"));
@@ -347,7 +390,8 @@ TEST_F(UserRun, TheSlidesShowTheirHeadersAndShareAndAUserSwitchWorkAsAUserMeetsT
   run.click(*g, kDiscardX, kDiscardY);
   ASSERT_TRUE(run.wait_log("first run for ben: opening", 20s)) << run.log();
   std::this_thread::sleep_for(6s);
-  const auto shot = capture(run.display());
+  const auto shot =
+      capture_when(run, "root", [&](const Shot& s) { return white_stage_pixels(s, *g) > before / 4; });
   ASSERT_TRUE(shot.has_value());
   keep(*shot, "switched.png");
   const std::size_t after = white_stage_pixels(*shot, *g);
@@ -395,7 +439,8 @@ TEST_F(UserRun, APopOutAndADragDockLeaveTheMainWindowDrawnAndHearingKeys) {
   ASSERT_LT(right + 20, sg->x + sg->width) << "the pop-out lies under the main window";
   run.click(*sg, right - sg->x + 40, sg->height - 60);
   std::this_thread::sleep_for(2500ms);
-  const auto shot = capture(run.display());
+  const auto shot = capture_when(
+      run, "root", [&](const Shot& s) { return bar_pixels(s, sg->x, sg->y, right - sg->x, sg->height) > 300u; });
   ASSERT_TRUE(shot.has_value());
   keep(*shot, "pop-out-forward.png");
   // The grid's red bars, in the part the main window covered.
