@@ -35,18 +35,23 @@ void append_int(std::string& out, std::int64_t v) {
 // of decimals is a template argument so that the divisions by its power of
 // ten are multiplications, and with up to three decimals the scaled
 // mantissa fits 64 bits, so the usual values round without 128-bit shifts.
-// Returns the length, or 0 outside the range this covers (the caller then
-// asks std::to_chars).
+// `fixed_units` finds |x| in units of the last decimal, rounded, and the
+// sign; false outside the range it covers (the caller then asks
+// std::to_chars). `fast_fixed_digits` writes the text from them and
+// returns its length, or 0 outside that range.
 template <int Digits>
-std::size_t fast_fixed_digits(char* out, double x) {
+constexpr std::uint64_t kDecimalScale = [] {
+  std::uint64_t p = 1;
+  for (int i = 0; i < Digits; ++i) p *= 10;
+  return p;
+}();
+
+template <int Digits>
+bool fixed_units(double x, bool& negative, std::uint64_t& units) {
   static_assert(Digits >= 0 && Digits <= 9);
-  constexpr std::uint64_t kScale = [] {
-    std::uint64_t p = 1;
-    for (int i = 0; i < Digits; ++i) p *= 10;
-    return p;
-  }();
+  constexpr std::uint64_t kScale = kDecimalScale<Digits>;
   const auto bits = std::bit_cast<std::uint64_t>(x);
-  const bool negative = (bits >> 63) != 0;
+  negative = (bits >> 63) != 0;
   const auto biased = static_cast<int>((bits >> 52) & 0x7FF);
   std::uint64_t mantissa = bits & ((std::uint64_t{1} << 52) - 1);
   int exponent = -1074;
@@ -55,7 +60,7 @@ std::size_t fast_fixed_digits(char* out, double x) {
     exponent = biased - 1075;
   }
   // |x| * 10^digits = mantissa * scale * 2^exponent, mantissa * scale < 2^83.
-  std::uint64_t units = 0;
+  units = 0;
   if (Digits <= 3 && exponent < 0 && exponent > -64) {
     // mantissa * scale < 2^63: the whole computation in 64 bits.
     const std::uint64_t scaled = mantissa * kScale;
@@ -70,7 +75,7 @@ std::size_t fast_fixed_digits(char* out, double x) {
     const unsigned __int128 scaled = static_cast<unsigned __int128>(mantissa) * kScale;
     unsigned __int128 rounded = 0;
     if (exponent >= 0) {
-      if (exponent > 40) return 0;
+      if (exponent > 40) return false;
       rounded = scaled << exponent;
     } else if (-exponent < 128) {
       const int shift = -exponent;
@@ -79,9 +84,18 @@ std::size_t fast_fixed_digits(char* out, double x) {
       const unsigned __int128 half = static_cast<unsigned __int128>(1) << (shift - 1);
       rounded = whole + ((rest > half || (rest == half && (whole & 1) != 0)) ? 1 : 0);
     }  // else below 2^-44: rounds to zero
-    if ((rounded >> 64) != 0) return 0;
+    if ((rounded >> 64) != 0) return false;
     units = static_cast<std::uint64_t>(rounded);
   }
+  return true;
+}
+
+template <int Digits>
+std::size_t fast_fixed_digits(char* out, double x) {
+  constexpr std::uint64_t kScale = kDecimalScale<Digits>;
+  bool negative = false;
+  std::uint64_t units = 0;
+  if (!fixed_units<Digits>(x, negative, units)) return 0;
   char* p = out;
   if (negative) *p++ = '-';
   p = std::to_chars(p, p + 24, units / kScale).ptr;
@@ -145,6 +159,22 @@ std::string_view float_display_text(double x, char* buf) {
   if (std::isnan(x)) return "NaN";
   if (std::isinf(x)) return x < 0 ? "-inf" : "inf";
   return {buf, fixed_chars(buf, x, 2)};
+}
+
+char float_display_first_byte(double x) {
+  if (std::isnan(x)) return 'N';
+  if (std::isinf(x)) return x < 0 ? '-' : 'i';
+  bool negative = false;
+  std::uint64_t units = 0;
+  if (!fixed_units<2>(x, negative, units)) {
+    char buf[kNumberTextMax];
+    return float_display_text(x, buf)[0];
+  }
+  if (negative) return '-';
+  // The whole part's leading digit (0 for a value below one).
+  std::uint64_t whole = units / kDecimalScale<2>;
+  while (whole >= 10) whole /= 10;
+  return static_cast<char>('0' + whole);
 }
 
 std::string fixed_text(double x, int digits) {

@@ -85,6 +85,8 @@ void append_fixed(std::string& out, double x, int digits);
 inline constexpr std::size_t kNumberTextMax = 352;
 std::string_view int_display_text(std::int64_t v, char* buf);
 std::string_view float_display_text(double x, char* buf);
+// The first byte of float_display_text(x), without writing the rest.
+char float_display_first_byte(double x);
 
 // The grouping form of a value: Empty (from Empty and NotAvailable), Text,
 // Int, Float (compared by bit pattern), Bool.

@@ -216,6 +216,26 @@ GroupMatcher::GroupMatcher(const std::vector<CompiledGroup>& groups) : groups_(&
     list_.insert(list_.end(), list.begin(), list.end());
   }
   start_.push_back(static_cast<std::uint32_t>(list_.size()));
+  // A text starting with ASCII byte b holds exactly when a group among b's
+  // holds; a group that is one plain anchored one-letter term holds on
+  // every such text or on none, by b alone. Any other group among them
+  // needs the text.
+  by_first_byte_ = true;
+  for (std::size_t b = 0; b < first_answer_.size(); ++b) {
+    bool holds = groups.empty();
+    for (std::uint32_t at = start_[b]; at < start_[b + 1]; ++at) {
+      const CompiledGroup& g = groups[list_[at]];
+      const bool one_letter = g.size() == 1 && g[0].ascii && g[0].anchor_start && !g[0].anchor_end &&
+                              !g[0].negate && g[0].text.size() == 1;
+      if (!one_letter) {
+        by_first_byte_ = false;
+        break;
+      }
+      holds = holds || ascii_lower(static_cast<char>(b)) == g[0].text[0];
+    }
+    if (!by_first_byte_) break;
+    first_answer_[b] = holds;
+  }
 }
 
 bool GroupMatcher::operator()(std::string_view text) const {

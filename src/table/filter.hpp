@@ -6,6 +6,7 @@
 // and end with "$" (anchor at the end). Matching ignores case. Pure
 // functions, any thread. Matching runs once per row and term, so a term whose
 // lowercase text is ASCII compares the text in place without allocating.
+#include <array>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -76,9 +77,17 @@ class GroupMatcher {
  public:
   explicit GroupMatcher(const std::vector<CompiledGroup>& groups);
   bool operator()(std::string_view text) const;
+  // For a text whose first byte is ASCII: whether that byte alone gives the
+  // answer (every group that can hold on such a text is a plain one-letter
+  // "^x" term, as "^5|^6" is), and then the answer by that byte, so that a
+  // column of numbers is tested without writing each number's text.
+  bool decided_by_first_byte() const { return by_first_byte_; }
+  bool answer_by_first_byte(char first) const { return first_answer_[static_cast<unsigned char>(first) & 0x7F]; }
 
  private:
   const std::vector<CompiledGroup>* groups_;
+  bool by_first_byte_ = false;
+  std::array<bool, 128> first_answer_{};
   // Groups that may hold on a text whose first byte is b:
   // list_[start_[b] .. start_[b + 1]); entry 256 for the empty text.
   std::vector<std::uint32_t> start_;

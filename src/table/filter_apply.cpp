@@ -52,6 +52,9 @@ std::vector<std::uint8_t> global_tests(const TreeBase& tree, const std::vector<C
   SlotColumn first;
   if (has_columns) tree.column_by_node(0, first);
   const GroupMatcher match(groups);
+  // A number's display text starts with an ASCII byte ("-", a digit, "N" or
+  // "i"): when that byte decides, only it is worked out.
+  const bool by_first = match.decided_by_first_byte();
   char buf[kNumberTextMax];
   // Without a level only groups need their node read; rows are told apart
   // by one bit each (the node records are 16 bytes each, the bits stay cached).
@@ -67,7 +70,10 @@ std::vector<std::uint8_t> global_tests(const TreeBase& tree, const std::vector<C
     }
     if (!has_columns) continue;  // by position, below
     switch (first.kind) {
-      case SlotColumn::Kind::Float: out[id] = result(match(float_display_text(first.floats[id], buf))); break;
+      case SlotColumn::Kind::Float:
+        out[id] = result(by_first ? match.answer_by_first_byte(float_display_first_byte(first.floats[id]))
+                                  : match(float_display_text(first.floats[id], buf)));
+        break;
       case SlotColumn::Kind::Int: out[id] = result(match(int_display_text(first.ints[id], buf))); break;
       case SlotColumn::Kind::Cells: out[id] = result(matches_cell(groups, first.cells[id])); break;
     }

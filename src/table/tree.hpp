@@ -888,11 +888,16 @@ class Tree final : public TreeBase {
     const TreeColumn<R>* col = column < value_columns.size() ? &value_columns[column] : nullptr;
     const bool has_value = col && col->value_of;
     const bool keyed = has_value && col->key_of;
+    const std::size_t stored = rows_.size();
     for (const NodeRecord& n : nodes_) {
       if (n.is_group) {
         out.push_gap();
         continue;
       }
+      // A getter reads a field or two of each row, rows lie a row's size
+      // apart and the getter's call keeps the loads from running ahead: the
+      // row a few slots on is asked for meanwhile (both ends of it).
+      if (n.slot + kRowAhead < stored) prefetch_row(rows_[n.slot + kRowAhead]);
       const R& row = rows_[n.slot];
       if (!keyed) {
         out.push(has_value ? col->value_of(row) : CellValue{});
@@ -980,8 +985,10 @@ class Tree final : public TreeBase {
     }
     if (in_place) {
       std::size_t at = 0;
+      const std::size_t stored = rows_.size();
       for (auto& n : nodes_) {
         if (n.is_group) continue;
+        if (n.slot + kRowAhead < stored) prefetch_row(rows_[n.slot + kRowAhead]);
         if (n.slot != at) rows_[at] = std::move(rows_[n.slot]);
         n.slot = at++;
       }
@@ -1059,6 +1066,9 @@ class Tree final : public TreeBase {
         const TreeColumn<R>& col = level_columns[l];
         if (col.key_of && col.value_of) {
           for (std::size_t j = 0; j < count; ++j) {
+            // The first level meets each row of the block first: the rows
+            // of the next block are asked for meanwhile, one per row.
+            if (l == 0 && block + kBlock + j < end) prefetch_row(rows_[block + kBlock + j]);
             keys[j] = batch.key_id(col.key_of(rows_[block + j]));
             hashes[j] = batch.probe(at[j], keys[j]);
           }
@@ -1074,6 +1084,13 @@ class Tree final : public TreeBase {
       for (std::size_t j = 0; j < count; ++j) batch.add_row(at[j]);
     }
     batch.finish();
+  }
+
+  static constexpr std::size_t kRowAhead = 16;
+  static void prefetch_row(const R& row) {
+    const char* p = reinterpret_cast<const char*>(&row);
+    __builtin_prefetch(p);
+    if constexpr (sizeof(R) > 64) __builtin_prefetch(p + sizeof(R) - 1);
   }
 
   RowStore<R> rows_;
