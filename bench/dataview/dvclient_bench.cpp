@@ -53,7 +53,17 @@ long status_kib(std::string_view name) {
 // Starts the kernel's high-water mark of resident memory again from now, so
 // a later VmHWM is the peak of what ran since (the lifetime peak that
 // getrusage reports also holds whatever the set-up built and freed).
+// The process's lifetime peak of resident memory, which getrusage stops
+// reporting once the high-water mark is started again: kept here across
+// every reset.
+long lifetime_peak_kib() {
+  static long peak = 0;
+  peak = std::max({peak, status_kib("VmHWM"), max_rss_kib()});
+  return peak;
+}
+
 void reset_peak_rss() {
+  lifetime_peak_kib();
   if (std::FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
     std::fputs("5", f);
     std::fclose(f);
@@ -163,7 +173,7 @@ const std::string& reversed_pivot_envelope() {
 // level at the start of one decode, the reply and the result included.
 void decode_on_worker(benchmark::State& state, const std::string& envelope) {
   const auth::RestOutcome outcome = auth::outcome::Reply{200, envelope};
-  const long rss_before = max_rss_kib();
+  const long rss_before = lifetime_peak_kib();
   double decode_s = 0;
   double release_s = 0;
   long decode_peak_kib = 0;
@@ -195,7 +205,7 @@ void decode_on_worker(benchmark::State& state, const std::string& envelope) {
   state.counters["decode_ms"] = decode_s * 1e3 / n;
   state.counters["release_ms"] = release_s * 1e3 / n;
   state.counters["decode_MB_per_s"] = static_cast<double>(envelope.size()) / 1e6 / (decode_s / n);
-  state.counters["peak_rss_growth_MB"] = static_cast<double>(max_rss_kib() - rss_before) / 1024.0;
+  state.counters["peak_rss_growth_MB"] = static_cast<double>(lifetime_peak_kib() - rss_before) / 1024.0;
   state.counters["decode_peak_MB"] = static_cast<double>(decode_peak_kib) / 1024.0;
   state.counters["load_1m"] = load_1m();
 }

@@ -60,25 +60,21 @@ std::optional<double> simple_number(std::string_view text) {
   const char* p = text.data();
   const char* const end = p + text.size();
   const bool negative = p != end && *p == '-';
-  if (negative) ++p;
+  p += negative ? 1 : 0;
+  const char* const first = p;
   std::uint64_t m = 0;
-  int digits = 0;
-  int decimals = 0;
-  bool point = false;
-  for (; p != end; ++p) {
-    const char c = *p;
-    if (c >= '0' && c <= '9') {
-      if (++digits > 19) return std::nullopt;
-      m = m * 10 + static_cast<std::uint64_t>(c - '0');
-      decimals += point ? 1 : 0;
-    } else if (c == '.' && !point) {
-      point = true;
-    } else {
-      return std::nullopt;
-    }
+  while (p != end && static_cast<unsigned char>(*p - '0') < 10) m = m * 10 + static_cast<std::uint64_t>(*p++ - '0');
+  std::size_t digits = static_cast<std::size_t>(p - first);
+  std::size_t decimals = 0;
+  if (p != end && *p == '.') {
+    const char* const point = ++p;
+    while (p != end && static_cast<unsigned char>(*p - '0') < 10) m = m * 10 + static_cast<std::uint64_t>(*p++ - '0');
+    decimals = static_cast<std::size_t>(p - point);
+    digits += decimals;
   }
-  if (digits == 0 || m > (std::uint64_t{1} << 53) || decimals > 22) return std::nullopt;
-  const double v = static_cast<double>(m) / kExactPow10[decimals];
+  if (p != end || digits == 0 || digits > 19 || m > (std::uint64_t{1} << 53) || decimals > 22) return std::nullopt;
+  double v = static_cast<double>(m);
+  if (decimals != 0) v /= kExactPow10[decimals];
   return negative ? -v : v;
 }
 

@@ -1,11 +1,13 @@
 #include "tavrin-dataview/tools.hpp"
 
 #include <array>
+#include <cstring>
 #include <optional>
 
 #include <fmt/format.h>
 
 #include "base/log.hpp"
+#include "base/utf8.hpp"
 #include "json/json.hpp"
 
 namespace tavrin_dataview {
@@ -105,7 +107,179 @@ bool is_cut_short(std::string_view body) {
   return strip_json_space(s).empty();
 }
 
+// ---- the common envelope in one pass
+//
+// Nearly every reply is exactly {"response":{"text":"..."}} around a text
+// as long as the reply itself. The record reader decodes that text into a
+// scratch buffer that doubles as it grows and then copies it out; this
+// reads that one form with its text decoded straight into a string sized
+// once from the text's length. Anything else (other or repeated members,
+// an escape it does not decode here, a control byte, invalid UTF-8) is left
+// to the record reader, which gives the same text or words the error.
+
+struct EnvelopeScan {
+  std::string_view s;
+  std::size_t i = 0;
+
+  void ws() {
+    while (i < s.size() && is_json_space(s[i])) ++i;
+  }
+  bool take(char c) {
+    ws();
+    if (i >= s.size() || s[i] != c) return false;
+    ++i;
+    return true;
+  }
+  // A member name without escapes, then its colon.
+  bool name(std::string_view want) {
+    if (!take('"') || s.substr(i, want.size()) != want || s.substr(i + want.size(), 1) != "\"") return false;
+    i += want.size() + 1;
+    return take(':');
+  }
+};
+
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The JSON string whose first byte (after the opening quote) is at `from`,
+// decoded; the position after its closing quote in `end`. Nothing for what
+// the record reader must see.
+std::optional<std::string> decode_plain_string(std::string_view s, std::size_t from, std::size_t& end) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+  constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+  // The high bit of each byte of `v` equal to `b`; past the lowest such
+  // byte, others may be marked too (borrows run upwards), never before it.
+  const auto bytes_of = [&](std::uint64_t v, unsigned char b) {
+    const std::uint64_t x = v ^ (kOnes * b);
+    return (x - kOnes) & ~x & kHighs;
+  };
+  std::string out;
+  // The decoded text is never longer than the raw one; 8 bytes of room for
+  // the word-at-a-time copy.
+  const std::size_t room = s.size() - from + 8;
+  std::size_t used = 0;
+  bool high = false;
+  bool ok = true;
+  out.resize_and_overwrite(room, [&](char* buf, std::size_t) {
+    const char* p = s.data();
+    const std::size_t n = s.size();
+    std::size_t i = from;
+    for (;;) {
+      // Eight bytes at a time up to the first quote, backslash or control
+      // byte (the lowest marked byte is always a true one).
+      while (i + 8 <= n) {
+        std::uint64_t v;
+        std::memcpy(&v, p + i, 8);
+        const std::uint64_t stops = bytes_of(v, '"') | bytes_of(v, '\\') | ((v - kOnes * 0x20) & ~v & kHighs);
+        std::memcpy(buf + used, &v, 8);
+        if (stops == 0) {
+          high |= (v & kHighs) != 0;
+          used += 8;
+          i += 8;
+          continue;
+        }
+        const auto k = static_cast<std::size_t>(__builtin_ctzll(stops)) / 8;
+        high |= (v & kHighs & ((std::uint64_t{1} << (8 * k)) - 1)) != 0;
+        used += k;
+        i += k;
+        break;
+      }
+      if (i >= n) {
+        ok = false;
+        break;
+      }
+      const auto c = static_cast<unsigned char>(p[i]);
+      if (c == '"') {
+        end = i + 1;
+        break;
+      }
+      if (c < 0x20) {
+        ok = false;
+        break;
+      }
+      if (c != '\\') {
+        high |= c >= 0x80;
+        buf[used++] = static_cast<char>(c);
+        ++i;
+        continue;
+      }
+      if (i + 1 >= n) {
+        ok = false;
+        break;
+      }
+      const char e = p[i + 1];
+      char simple = 0;
+      switch (e) {
+        case '"': simple = '"'; break;
+        case '\\': simple = '\\'; break;
+        case '/': simple = '/'; break;
+        case 'b': simple = '\b'; break;
+        case 'f': simple = '\f'; break;
+        case 'n': simple = '\n'; break;
+        case 'r': simple = '\r'; break;
+        case 't': simple = '\t'; break;
+        default: break;
+      }
+      if (simple != 0) {
+        buf[used++] = simple;
+        i += 2;
+        continue;
+      }
+      if (e != 'u' || i + 6 > n) {
+        ok = false;
+        break;
+      }
+      int cp = 0;
+      for (std::size_t k = 2; k < 6; ++k) {
+        const int h = hex_digit(p[i + k]);
+        if (h < 0) {
+          cp = -1;
+          break;
+        }
+        cp = cp * 16 + h;
+      }
+      // Surrogates (pairs and lone ones) are the record reader's.
+      if (cp < 0 || (cp >= 0xD800 && cp <= 0xDFFF)) {
+        ok = false;
+        break;
+      }
+      if (cp < 0x80) {
+        buf[used++] = static_cast<char>(cp);
+      } else if (cp < 0x800) {
+        buf[used++] = static_cast<char>(0xC0 | (cp >> 6));
+        buf[used++] = static_cast<char>(0x80 | (cp & 0x3F));
+      } else {
+        buf[used++] = static_cast<char>(0xE0 | (cp >> 12));
+        buf[used++] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        buf[used++] = static_cast<char>(0x80 | (cp & 0x3F));
+      }
+      i += 6;
+    }
+    return used;
+  });
+  if (!ok || (high && !base::utf8::is_valid(out))) return std::nullopt;
+  return out;
+}
+
+std::optional<std::string> read_common_envelope(std::string_view body) {
+  EnvelopeScan r{body};
+  if (!r.take('{') || !r.name("response") || !r.take('{') || !r.name("text") || !r.take('"')) return std::nullopt;
+  std::size_t end = 0;
+  auto text = decode_plain_string(body, r.i, end);
+  if (!text) return std::nullopt;
+  r.i = end;
+  if (!r.take('}') || !r.take('}')) return std::nullopt;
+  r.ws();
+  if (r.i != body.size()) return std::nullopt;
+  return text;
+}
+
 ToolReply read_envelope(std::string_view body) {
+  if (auto text = read_common_envelope(body)) return tool_reply::Text{std::move(*text)};
   auto rec = json::record_from_text<CallMcpToolResponseRest>(body, json::NumberWording::Detailed);
   if (!rec) {
     if (is_cut_short(body)) return tool_reply::Failed{"the connection closed before the tool answered"};

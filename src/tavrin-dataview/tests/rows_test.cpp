@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <charconv>
 #include <cmath>
+#include <random>
 
 #include "json/json.hpp"
 #include "log_capture.hpp"
@@ -164,6 +167,39 @@ TEST(TreeRows, RootWithOnlyNullAggregatesHasNoTotals) {
   ASSERT_TRUE(r.tree());
   EXPECT_FALSE(r.tree()->totals);
   EXPECT_TRUE(r.tree()->rows.empty());
+}
+
+// Numbers read by their common shapes in one pass must be the doubles a full
+// parse gives, bit for bit, on both roads.
+TEST(TreeRows, NumbersAreTheDoublesAFullParseGives) {
+  std::vector<std::string> texts = {"0", "-0.0", "7", "-12", "123.25", "0.1", "0.3", "2.5", "-0.000001",
+                                    "9007199254740992", "9007199254740993", "1234567890123456789",
+                                    "12345678901234567890", "0.0000000000000000000001", "1.00000000000000000000001",
+                                    "4.35", "1e3", "-5E-3", "1.5e300", "0.1e-5", "123456789.123456789"};
+  std::mt19937_64 rng(11);
+  for (int i = 0; i < 3000; ++i) {
+    std::string t = (rng() % 4 == 0 ? "-" : "") + std::to_string(rng() % (std::uint64_t{1} << (rng() % 60)));
+    if (rng() % 3 != 0) t += "." + std::to_string(rng() % 100000000000ull);
+    texts.push_back(std::move(t));
+  }
+  std::string leaves;
+  for (const std::string& t : texts) leaves += (leaves.empty() ? "" : ",") + std::string(R"({"values":[)") + t + "]}";
+  const std::string doc = tree_doc(R"([{"id":"n"}])", R"({"leaves":[)" + leaves + "]}");
+  for (const bool direct : {true, false}) {
+    SCOPED_TRACE(direct ? "direct" : "records");
+    const auto r = direct ? read_rows_direct(doc, 1) : std::optional<DataResult>(decode_records_response(doc, 1));
+    ASSERT_TRUE(r && r->tree());
+    const dataview::TreeRows& t = *r->tree();
+    ASSERT_EQ(t.rows.size(), texts.size());
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+      double want = 0;
+      std::from_chars(texts[i].data(), texts[i].data() + texts[i].size(), want);
+      if (texts[i] == "-0") want = 0.0;  // as a document holds it: the integer minus zero is 0
+      const auto got = t.cells(t.rows[i]).get("n");
+      ASSERT_TRUE(got && std::holds_alternative<double>(*got)) << texts[i];
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(std::get<double>(*got)), std::bit_cast<std::uint64_t>(want)) << texts[i];
+    }
+  }
 }
 
 // Whatever order the columns come in, a row's cells are ordered by id, and of

@@ -130,6 +130,40 @@ TEST(DecodeToolReply, UnreadableBodiesNameTheReadersError) {
   }
 }
 
+// The common envelope {"response":{"text":...}} is read in one pass of its
+// own; the same text behind a member the record reader skips takes that
+// reader's road. Both must read every text alike: decoded the same, or both
+// refused (their messages name different columns).
+TEST(DecodeToolReply, TheCommonEnvelopeReadsAsTheRecordReaderDoes) {
+  std::vector<std::string> raws = {
+      "", "plain", R"(a\"b\\c\/d\b\f\n\r\t)", R"(\u0041\u00e9\u20ac\u0000)", R"(\uD83D\uDE00)", R"(\ud800)",
+      R"(\udc00x)", R"(\u12)", R"(\u12G4)", R"(\x)", "\\", "a\x01b", "caf\xc3\xa9 \xe2\x82\xac", "\xff",
+      "\xc3", "\xc0\xaf", "\xed\xa0\x80", "tab\tin raw", "ends in \\\"",
+  };
+  // Escapes, control and high bytes at every place in and across an
+  // eight-byte word.
+  for (std::size_t k = 0; k < 18; ++k) {
+    raws.push_back(std::string(k, 'a') + R"(\")" + std::string(17 - k, 'b'));
+    raws.push_back(std::string(k, 'a') + "\xc3\xa9" + std::string(17 - k, 'b'));
+    raws.push_back(std::string(k, 'a') + "\x1f" + std::string(17 - k, 'b'));
+    raws.push_back(std::string(k, 'a') + R"(\n\u00e9)" + std::string(k, 'c'));
+  }
+  for (const std::string& raw : raws) {
+    const std::string common = R"({"response":{"text":")" + raw + R"("}})";
+    const std::string general = R"({"skipped":0,"response":{"text":")" + raw + R"("}})";
+    const ToolReply a = wire::decode_tool_reply(200, common);
+    const ToolReply b = wire::decode_tool_reply(200, general);
+    ASSERT_EQ(a.index(), b.index()) << raw;
+    if (const auto* t = std::get_if<tool_reply::Text>(&a)) EXPECT_EQ(t->text, std::get<tool_reply::Text>(b).text) << raw;
+    // Cut anywhere, the common form is never read as a text.
+    for (std::size_t cut = 0; cut < common.size(); ++cut) {
+      EXPECT_FALSE(std::holds_alternative<tool_reply::Text>(wire::decode_tool_reply(200, common.substr(0, cut))))
+          << raw << " cut at " << cut;
+    }
+  }
+  EXPECT_EQ(wire::decode_tool_reply(200, R"({"response":{"text":"\u00e9\t\""}})"), text("\xc3\xa9\t\""));
+}
+
 TEST(DecodeToolReply, DeepEnvelopeIsRefusedNotRecursed) {
   std::string body = R"({"extra":)" + std::string(200, '[') + std::string(200, ']') + "}";
   const ToolReply r = wire::decode_tool_reply(200, body);
