@@ -1,0 +1,248 @@
+// The whole client in mock mode as a new user meets it (tests/user_session.hpp:
+// its own X server, clicks and keys by xdotool, pictures by xwd):
+//
+//  - The Dashboards window (B) with Risk selected shows Risk's rendered
+//    preview in its preview pane, not the two plain boxes of its layout
+//    outline (docs/browser-preview.png); "Load data" makes the preview live,
+//    and its data views fill in with the data (docs/browser-preview-data.png).
+//  - Risk opened flat, its first pane popped out into a window of its own and
+//    the other dragged by its header into that window: the main window,
+//    left without a pane, shows the empty dashboard's state, not a blank
+//    white window (docs/main-window-emptied.png).
+//
+// Skipped without Xvfb, xdotool or xwd.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "gpu/testing/png.hpp"
+#include "program_run.hpp"
+#include "ui-paint/testing/golden.hpp"
+#include "user_session.hpp"
+
+namespace browser_run_test {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using tavrin_client::user_session::capture_area;
+using tavrin_client::user_session::Geometry;
+using tavrin_client::user_session::Shot;
+using tavrin_client::user_session::UserSession;
+
+// In the Dashboards window (its frame fills the window): the Risk row.
+constexpr int kRiskRowX = 55, kRiskRowY = 326;
+// The preview pane of a frame of width W with the pane's starting width 300:
+// the picture area (16:10) at x = W - 298, 286 wide, under Risk's title, its
+// description and "Load data".
+constexpr int kAreaRight = 12, kAreaWidth = 286, kAreaY = 186, kAreaHeight = 179;
+constexpr int kLoadDataY = 155;
+// In the main window (1600 x 900): the front card, the open dashboard's
+// first pane's pop-out button, a point low in the other pane, a blank point
+// of that pane's header where a drag lifts it.
+constexpr int kCardX = 840, kCardY = 390;
+constexpr int kPopOutX = 977, kPopOutY = 79;
+constexpr int kLowInPaneX = 340, kLowInPaneY = 810;
+constexpr int kHeaderBlankX = 540, kHeaderBlankY = 79;
+
+// The distinct colours of a rectangle. A picture area holding the layout
+// outline's two plain boxes (and their tab marks) has a few dozen, at their
+// rounded edges; a rendered dashboard, its pane headers, hairlines and
+// labels scaled down, some hundreds.
+std::size_t colours(const Shot& s, int x, int y, int w, int h) {
+  std::set<int> seen;
+  for (int dy = 0; dy < h; ++dy)
+    for (int dx = 0; dx < w; ++dx) {
+      const Shot::Px p = s.at(x + dx, y + dy);
+      seen.insert((p.r << 16) | (p.g << 8) | p.b);
+    }
+  return seen.size();
+}
+
+// The pixels of a rectangle that differ between two pictures.
+std::size_t changed(const Shot& a, const Shot& b, int x, int y, int w, int h) {
+  std::size_t n = 0;
+  for (int dy = 0; dy < h; ++dy)
+    for (int dx = 0; dx < w; ++dx) {
+      const Shot::Px p = a.at(x + dx, y + dy), q = b.at(x + dx, y + dy);
+      if (std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b) >= 30) ++n;
+    }
+  return n;
+}
+
+// The dark pixels (text) of a rectangle.
+std::size_t dark_pixels(const Shot& s, int x, int y, int w, int h) {
+  std::size_t n = 0;
+  for (int dy = 0; dy < h; ++dy)
+    for (int dx = 0; dx < w; ++dx) {
+      const Shot::Px p = s.at(x + dx, y + dy);
+      if (p.r < 190 && p.g < 190 && p.b < 190) ++n;
+    }
+  return n;
+}
+
+class BrowserRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (const std::string missing = UserSession::tools_missing(); !missing.empty()) GTEST_SKIP() << missing;
+    std::string tmpl = (fs::temp_directory_path() / "browser-run-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+    dir_ = tmpl;
+  }
+  void TearDown() override {
+    if (!dir_.empty() && !HasFailure()) fs::remove_all(dir_);
+    if (HasFailure()) std::fprintf(stderr, "[test] the run's folder is kept: %s\n", dir_.c_str());
+  }
+  // The program booted with the mock corpus on the cylinder; the main
+  // window's geometry.
+  std::optional<Geometry> boot(UserSession& run) {
+    EXPECT_TRUE(run.started());
+    if (!run.started()) return std::nullopt;
+    EXPECT_TRUE(run.wait_log("[app] first frame presented", 60s)) << run.log();
+    EXPECT_TRUE(run.wait_log("opening 4 readable dashboards", 30s)) << run.log();
+    main_ = run.window("^dashboard ");
+    EXPECT_FALSE(main_.empty()) << "no main window";
+    const auto g = run.geometry(main_);
+    EXPECT_TRUE(g.has_value());
+    // The cards' cuts.
+    std::this_thread::sleep_for(4s);
+    return g;
+  }
+  // Writes the picture into the run's folder; its path.
+  std::string keep(const Shot& shot, const std::string& name) {
+    const std::string path = (dir_ / name).string();
+    EXPECT_TRUE(gpu_testing::write_png(path, shot.rgba, shot.width, shot.height));
+    return path;
+  }
+  // The picture against docs/<name>, the search field's caret (it blinks)
+  // painted over in both. A scaled-down preview raster differs by a few
+  // levels from run to run (where its glyphs landed in the atlas), so the
+  // picture area `loose`, when given, is held to a looser tolerance apart.
+  // `unsteady`: further parts painted over (the list's scroll bars, which
+  // fade in and out with the pointer).
+  void expect_picture(const Shot& shot, const std::string& name,
+                      std::optional<tavrin_client::program_run::UnsteadyArea> loose = std::nullopt,
+                      std::vector<tavrin_client::program_run::UnsteadyArea> unsteady = {}) {
+    std::vector<tavrin_client::program_run::UnsteadyArea> masked{{0, 30, shot.width, 40}};
+    masked.insert(masked.end(), unsteady.begin(), unsteady.end());
+    if (loose) masked.push_back(*loose);
+    const std::string golden = ui_paint_testing::docs_picture(name);
+    tavrin_client::program_run::expect_steady_capture(keep(shot, name), golden, shot.width, shot.height, masked);
+    if (!loose || HasFatalFailure() || IsSkipped()) return;
+    ui_paint_testing::Frame want;
+    ASSERT_TRUE(gpu_testing::read_png(golden, want.rgba, want.width, want.height)) << golden;
+    std::size_t off = 0;
+    for (std::uint32_t y = loose->y; y < loose->y + loose->height; ++y)
+      for (std::uint32_t x = loose->x; x < loose->x + loose->width; ++x) {
+        const Shot::Px p = shot.at(int(x), int(y));
+        const std::uint8_t* q = want.at(x, y);
+        if (std::abs(p.r - q[0]) > 40 || std::abs(p.g - q[1]) > 40 || std::abs(p.b - q[2]) > 40) ++off;
+      }
+    EXPECT_LT(off, std::size_t(loose->width) * loose->height / 50)
+        << off << " pixels of the picture area differ by more than 40 from " << golden;
+  }
+  fs::path dir_;
+  std::string main_;
+};
+
+TEST_F(BrowserRun, TheSelectedDashboardsPreviewIsDrawnInThePaneAndLoadDataFillsInItsData) {
+  UserSession run(dir_);
+  const auto g = boot(run);
+  ASSERT_TRUE(g.has_value());
+  run.key("b");
+  const std::string browser = run.wait_window("^Dashboards$", 5s);
+  ASSERT_FALSE(browser.empty()) << "B opened no Dashboards window\n" << run.log();
+  std::this_thread::sleep_for(1500ms);
+  const auto bg = run.geometry(browser);
+  ASSERT_TRUE(bg.has_value());
+  ASSERT_GE(bg->width, 900) << "the Dashboards window is too narrow for its preview pane";
+  run.click(*bg, kRiskRowX, kRiskRowY);
+  std::this_thread::sleep_for(4s);
+  // The pointer off the pane, so no hover tints it.
+  run.move(bg->x + 400, bg->y + bg->height - 20);
+  std::this_thread::sleep_for(1500ms);
+  const auto before = capture_area(run.display(), *bg);
+  ASSERT_TRUE(before.has_value());
+  const int ax = bg->width - kAreaRight - kAreaWidth;
+  const std::size_t drawn = colours(*before, ax + 4, kAreaY + 4, kAreaWidth - 8, kAreaHeight - 8);
+  EXPECT_GT(drawn, 150u) << "the preview pane shows Risk's layout outline, not its rendered preview ("
+                         << drawn << " colours); " << keep(*before, "preview-before.png");
+  const tavrin_client::program_run::UnsteadyArea area{std::uint32_t(ax), kAreaY, kAreaWidth, kAreaHeight};
+  // The list's scroll bars: along its right edge (the divider is 11 left of
+  // the pane) and along the strip's top.
+  const std::vector<tavrin_client::program_run::UnsteadyArea> bars{{std::uint32_t(ax - 32), 95, 20, 255},
+                                                                   {0, 328, std::uint32_t(ax - 12), 18}};
+  expect_picture(*before, "browser-preview.png", area, bars);
+
+  // "Load data": the preview becomes the live one and its data views fill in.
+  run.click(*bg, bg->width - kAreaRight - 30, kLoadDataY);
+  std::this_thread::sleep_for(5s);
+  run.move(bg->x + 400, bg->y + bg->height - 20);
+  std::this_thread::sleep_for(1500ms);
+  const auto after = capture_area(run.display(), *bg);
+  ASSERT_TRUE(after.has_value());
+  const std::size_t moved = changed(*before, *after, ax, kAreaY, kAreaWidth, kAreaHeight);
+  EXPECT_GT(moved, 500u) << "Load data changed nothing in the preview (" << moved << " pixels); "
+                         << keep(*after, "preview-after.png");
+  expect_picture(*after, "browser-preview-data.png", area, bars);
+}
+
+TEST_F(BrowserRun, TheMainWindowShowsItsEmptyStateOnceItsLastPaneIsDraggedIntoAPopOut) {
+  UserSession run(dir_);
+  const auto g = boot(run);
+  ASSERT_TRUE(g.has_value());
+  run.click(*g, kCardX, kCardY);
+  std::this_thread::sleep_for(3s);
+  // The header shows its buttons once the pointer is over the pane: a click
+  // that came before they were laid out is tried again.
+  std::string satellite;
+  for (int attempt = 0; attempt < 3 && satellite.empty(); ++attempt) {
+    run.click(*g, kPopOutX - 200, kPopOutY + 200);
+    std::this_thread::sleep_for(1s);
+    run.click(*g, kPopOutX, kPopOutY);
+    satellite = run.wait_window("Limits", 5s);
+  }
+  ASSERT_FALSE(satellite.empty()) << "the pop-out opened no window\n" << run.log();
+  std::this_thread::sleep_for(2500ms);
+  const auto sg = run.geometry(satellite);
+  ASSERT_TRUE(sg.has_value());
+  // The other pane, lifted by its header and carried into the pop-out.
+  run.click(*g, kLowInPaneX, kLowInPaneY);
+  std::this_thread::sleep_for(1500ms);
+  const int x0 = g->x + kHeaderBlankX, y0 = g->y + kHeaderBlankY;
+  run.move(x0, y0);
+  std::this_thread::sleep_for(300ms);
+  run.button(true);
+  std::this_thread::sleep_for(300ms);
+  for (int i = 1; i <= 20; ++i) {
+    run.move(x0 + 3 * i, y0 + i);
+    std::this_thread::sleep_for(40ms);
+  }
+  const int tx = sg->x + 550, ty = sg->y + 350;
+  for (int i = 1; i <= 12; ++i) {
+    run.move(x0 + 60 + (tx - x0 - 60) * i / 12, y0 + 20 + (ty - y0 - 20) * i / 12);
+    std::this_thread::sleep_for(40ms);
+  }
+  std::this_thread::sleep_for(1s);
+  run.button(false);
+  std::this_thread::sleep_for(3s);
+  // The pointer off both windows' controls.
+  run.move(g->x + 1500, g->y + 850);
+  std::this_thread::sleep_for(1500ms);
+  const auto shot = capture_area(run.display(), *g);
+  ASSERT_TRUE(shot.has_value());
+  // The empty dashboard's words in the middle of the stage.
+  EXPECT_GT(dark_pixels(*shot, 700, 440, 200, 40), 40u)
+      << "the main window is blank after its last pane left; " << keep(*shot, "emptied.png");
+  expect_picture(*shot, "main-window-emptied.png");
+}
+
+}  // namespace browser_run_test

@@ -1,0 +1,245 @@
+// The whole client on an X server of its own, driven as a user drives it:
+// pointer moves, clicks, drags and keys typed at the server by xdotool,
+// windows found by their titles, the screen (or one window) read back by
+// xwd. Nothing is set inside the program; what a test checks is what the
+// server shows. Needs Xvfb, xdotool and xwd (`UserSession::tools_missing`).
+#pragma once
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "program_run.hpp"
+
+namespace tavrin_client::user_session {
+
+// A tool's run: its exit code and what it wrote to standard output.
+struct ToolRun {
+  int code = -1;
+  std::string out;
+};
+
+inline ToolRun run_tool(const std::string& display, std::vector<std::string> args) {
+  ToolRun r;
+  int fds[2];
+  if (::pipe(fds) != 0) return r;
+  std::vector<std::string> env_texts{"DISPLAY=" + display, "PATH=/usr/bin:/bin"};
+  std::vector<char*> envp;
+  for (std::string& t : env_texts) envp.push_back(t.data());
+  envp.push_back(nullptr);
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addclose(&actions, fds[0]);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(fds[1]);
+  if (rc != 0) {
+    ::close(fds[0]);
+    return r;
+  }
+  char buf[65536];
+  for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) r.out.append(buf, std::size_t(n));
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (WIFEXITED(status)) r.code = WEXITSTATUS(status);
+  return r;
+}
+
+inline bool have_tool(const char* name) {
+  for (const char* dir : {"/usr/bin/", "/bin/", "/usr/local/bin/"})
+    if (::access((std::string(dir) + name).c_str(), X_OK) == 0) return true;
+  return false;
+}
+
+// A picture of the screen or of one window: RGBA rows.
+struct Shot {
+  std::uint32_t width = 0, height = 0;
+  std::vector<std::uint8_t> rgba;
+  struct Px {
+    int r = 0, g = 0, b = 0;
+  };
+  Px at(int x, int y) const {
+    if (x < 0 || y < 0 || std::uint32_t(x) >= width || std::uint32_t(y) >= height) return {};
+    const std::size_t i = (std::size_t(y) * width + std::size_t(x)) * 4;
+    return {rgba[i], rgba[i + 1], rgba[i + 2]};
+  }
+};
+
+inline std::uint32_t be32(const std::string& s, std::size_t at) {
+  return (std::uint32_t(std::uint8_t(s[at])) << 24) | (std::uint32_t(std::uint8_t(s[at + 1])) << 16) |
+         (std::uint32_t(std::uint8_t(s[at + 2])) << 8) | std::uint32_t(std::uint8_t(s[at + 3]));
+}
+
+// Reads the server's pixels with xwd (ZPixmap, TrueColor): the root window
+// or the window with X id `window`.
+inline std::optional<Shot> capture(const std::string& display, const std::string& window = "root") {
+  std::vector<std::string> args{"xwd", "-silent"};
+  if (window == "root") {
+    args.push_back("-root");
+  } else {
+    args.insert(args.end(), {"-id", window});
+  }
+  const ToolRun r = run_tool(display, args);
+  if (r.code != 0 || r.out.size() < 100) return std::nullopt;
+  const std::string& s = r.out;
+  const std::uint32_t header = be32(s, 0), width = be32(s, 16), height = be32(s, 20), byte_order = be32(s, 28),
+                      bpp = be32(s, 44), line = be32(s, 48), colours = be32(s, 76);
+  if ((bpp != 24 && bpp != 32) || std::size_t(line) < std::size_t(width) * (bpp / 8)) return std::nullopt;
+  const std::size_t step = bpp / 8;
+  const std::size_t data = std::size_t(header) + std::size_t(colours) * 12;
+  if (s.size() < data + std::size_t(line) * height) return std::nullopt;
+  Shot shot;
+  shot.width = width;
+  shot.height = height;
+  shot.rgba.resize(std::size_t(width) * height * 4);
+  for (std::uint32_t y = 0; y < height; ++y)
+    for (std::uint32_t x = 0; x < width; ++x) {
+      const std::size_t p = data + std::size_t(y) * line + std::size_t(x) * step;
+      std::uint32_t v = 0;
+      for (std::size_t k = 0; k < step; ++k) {
+        const std::uint32_t byte = std::uint8_t(s[p + k]);
+        v |= byte_order == 0 ? byte << (8 * k) : byte << (8 * (step - 1 - k));
+      }
+      const std::size_t o = (std::size_t(y) * width + x) * 4;
+      shot.rgba[o] = std::uint8_t(v >> 16);
+      shot.rgba[o + 1] = std::uint8_t(v >> 8);
+      shot.rgba[o + 2] = std::uint8_t(v);
+      shot.rgba[o + 3] = 255;
+    }
+  return shot;
+}
+
+struct Geometry {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
+// What the screen shows of a window's rectangle (read from the root: a
+// window read by its own id can come back black on a server without a
+// compositor).
+inline std::optional<Shot> capture_area(const std::string& display, const Geometry& g) {
+  const std::optional<Shot> screen = capture(display);
+  if (!screen || g.width <= 0 || g.height <= 0) return std::nullopt;
+  Shot out;
+  out.width = std::uint32_t(g.width);
+  out.height = std::uint32_t(g.height);
+  out.rgba.reserve(std::size_t(out.width) * out.height * 4);
+  for (int y = 0; y < g.height; ++y)
+    for (int x = 0; x < g.width; ++x) {
+      const Shot::Px p = screen->at(g.x + x, g.y + y);
+      out.rgba.insert(out.rgba.end(), {std::uint8_t(p.r), std::uint8_t(p.g), std::uint8_t(p.b), 255});
+    }
+  return out;
+}
+
+// The program in mock mode on a private display without a window manager,
+// for as long as the object lives (ended with SIGTERM, then SIGKILL).
+class UserSession {
+ public:
+  // Why the session cannot run here, or empty.
+  static std::string tools_missing() {
+    if (::access("/usr/bin/Xvfb", X_OK) != 0 || !have_tool("xdotool") || !have_tool("xwd"))
+      return "needs Xvfb, xdotool and xwd (scripts/setup.sh installs them)";
+    return {};
+  }
+
+  explicit UserSession(const std::filesystem::path& dir) {
+    if (display_.name().empty()) return;
+    started_ = program_run::start_program(dir, {{"TAVRIN_LIVE", "0"}}, display_);
+  }
+  ~UserSession() {
+    if (started_.pid <= 0) return;
+    ::kill(started_.pid, SIGTERM);
+    int status = 0;
+    for (int i = 0; i < 200 && ::waitpid(started_.pid, &status, WNOHANG) != started_.pid; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ::kill(started_.pid, SIGKILL);
+    ::waitpid(started_.pid, &status, WNOHANG);
+  }
+  UserSession(const UserSession&) = delete;
+  UserSession& operator=(const UserSession&) = delete;
+
+  bool started() const { return started_.pid > 0; }
+  const std::string& display() const { return display_.name(); }
+  std::string log() const { return program_run::read_text(started_.err_path); }
+  // Waits until the log holds `text`.
+  bool wait_log(const std::string& text, std::chrono::milliseconds limit) const {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+      if (log().find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+  }
+  // The first mapped window whose title matches `pattern` (a regular
+  // expression as xdotool reads it), empty when none.
+  std::string window(const std::string& pattern) const {
+    std::istringstream in(run_tool(display(), {"xdotool", "search", "--onlyvisible", "--name", pattern}).out);
+    std::string id;
+    in >> id;
+    return id;
+  }
+  // Waits for such a window.
+  std::string wait_window(const std::string& pattern, std::chrono::milliseconds limit) const {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    std::string id;
+    while (id.empty() && std::chrono::steady_clock::now() < end) {
+      id = window(pattern);
+      if (id.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return id;
+  }
+  std::optional<Geometry> geometry(const std::string& id) const {
+    if (id.empty()) return std::nullopt;
+    std::istringstream in(run_tool(display(), {"xdotool", "getwindowgeometry", "--shell", id}).out);
+    Geometry g;
+    bool any = false;
+    for (std::string line; std::getline(in, line);) {
+      const auto eq = line.find('=');
+      if (eq == std::string::npos) continue;
+      const std::string k = line.substr(0, eq);
+      const int v = std::atoi(line.c_str() + eq + 1);
+      if (k == "X") g.x = v, any = true;
+      if (k == "Y") g.y = v;
+      if (k == "WIDTH") g.width = v;
+      if (k == "HEIGHT") g.height = v;
+    }
+    return any ? std::optional<Geometry>(g) : std::nullopt;
+  }
+  // The pointer to (x, y) of the screen.
+  void move(int x, int y) const {
+    run_tool(display(), {"xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y)});
+  }
+  // A click at (x, y) of a window's content, after the pointer rested there
+  // (the program sees the move before the press).
+  void click(const Geometry& g, int x, int y) const {
+    move(g.x + x, g.y + y);
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    run_tool(display(), {"xdotool", "click", "1"});
+  }
+  void button(bool down) const { run_tool(display(), {"xdotool", down ? "mousedown" : "mouseup", "1"}); }
+  void key(const std::string& name) const { run_tool(display(), {"xdotool", "key", name}); }
+
+ private:
+  program_run::PrivateDisplay display_;
+  program_run::StartedProgram started_;
+};
+
+}  // namespace tavrin_client::user_session
