@@ -26,10 +26,9 @@ namespace tavrin_client {
 
 namespace {
 
-const ui_icons::IconSet& icon_set() {
-  static const ui_icons::IconSet icons = ui_icons::IconSet::build();
-  return icons;
-}
+// The process's one set, which the secondary windows share: built in the
+// main window's first frame, so none of theirs builds its own.
+const ui_icons::IconSet& icon_set() { return ui_icons::IconSet::shared(); }
 
 ui_paint::Theme theme_of(std::uint32_t index) {
   switch (index % 3) {

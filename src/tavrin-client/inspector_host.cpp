@@ -23,10 +23,10 @@ namespace {
 
 constexpr std::uint64_t kInspectorIndex = 0;
 
-const ui_icons::IconSet& inspector_icons() {
-  static const ui_icons::IconSet icons = ui_icons::IconSet::build();
-  return icons;
-}
+// The main window's set (built in its first frame): a set of the
+// inspector's own was built in the first frame of its first show, which
+// held the frame thread for tens of milliseconds.
+const ui_icons::IconSet& inspector_icons() { return ui_icons::IconSet::shared(); }
 
 window_loop::ResizeDirection resize_direction(std::int8_t hx, std::int8_t vy) {
   using D = window_loop::ResizeDirection;
@@ -159,14 +159,29 @@ InspectorHost* inspector_host(ui_shell::App& app) {
   return dynamic_cast<InspectorHost*>(client(app, "inspector").bodies.inspector.get());
 }
 
-inspector_window::ResolveAsk resolve_ask_of(const hub_slot::InspectRequest& request) {
+namespace {
+
+inspector_window::ResolveAsk ask_header_of(const hub_slot::InspectRequest& request) {
   inspector_window::ResolveAsk ask;
   ask.header.number = request.event;
   ask.header.subject = request.kind;
   ask.header.author = request.title;
   ask.header.time = request.time_ms;
   ask.header.resolves = request.resolves;
+  return ask;
+}
+
+}  // namespace
+
+inspector_window::ResolveAsk resolve_ask_of(const hub_slot::InspectRequest& request) {
+  inspector_window::ResolveAsk ask = ask_header_of(request);
   ask.payload = std::make_shared<const std::string>(request.body);
+  return ask;
+}
+
+inspector_window::ResolveAsk take_resolve_ask(hub_slot::InspectRequest& request) {
+  inspector_window::ResolveAsk ask = ask_header_of(request);
+  ask.payload = std::make_shared<const std::string>(std::exchange(request.body, std::string()));
   return ask;
 }
 
@@ -274,7 +289,10 @@ void ClientHooks::inspector_refresh(ui_shell::App& app, std::uint64_t event) {
   std::optional<hub_slot::InspectRequest> request = std::exchange(state.inspector_resolve, std::nullopt);
   InspectorHost* host = inspector_host(app);
   if (!request || request->event != event || host == nullptr || state.fonts == nullptr) return;
-  host->window().inspect_event(resolve_ask_of(*request), *state.fonts);
+  // The body moves into the window's shared buffer: a copy of a large
+  // payload held the frame thread (about 15 ms for 20 MB). The inspection
+  // the hub keeps names the event shown, without its body.
+  host->window().inspect_event(take_resolve_ask(*request), *state.fonts);
   if (state.hub_shell) state.hub_shell->hold()->set_inspection(hub_slot::Inspection{std::move(*request)});
 }
 

@@ -91,6 +91,11 @@ IconSet IconSet::build() {
   return build_from(documents);
 }
 
+const IconSet& IconSet::shared() {
+  static const IconSet set = build();
+  return set;
+}
+
 // --------------------------------------------------------------- placement
 
 namespace {

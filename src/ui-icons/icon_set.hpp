@@ -51,6 +51,11 @@ class IconSet {
   static IconSet build();
   // The same over other document texts, one per name in index order (tests).
   static IconSet build_from(std::span<const std::string_view, kIconCount> documents);
+  // The process's one built set, made on first use (safe from any thread):
+  // a build parses and tessellates every drawing (tens of milliseconds), so
+  // the windows that share it pay for it once, and a window shown later
+  // does not pay for it in its first frame.
+  static const IconSet& shared();
 
   // The index of `name` (exact, case-sensitive); 0 for any other name.
   static std::size_t index_of(std::string_view name);

@@ -26,6 +26,24 @@ TEST(InspectorHost, TheHubsInspectRequestBecomesTheResolveAsk) {
   EXPECT_EQ(*ask.payload, r.body);
 }
 
+TEST(InspectorHost, TheTickTakesTheRequestsBodyIntoTheAskWithoutACopy) {
+  hub_slot::InspectRequest r;
+  r.event = 7;
+  r.kind = "Input";
+  r.title = "general";
+  r.body = std::string(1 << 20, 'x') + R"({"a":1})";
+  const std::string body = r.body;
+  const char* bytes = r.body.data();
+  const inspector_window::ResolveAsk ask = take_resolve_ask(r);
+  EXPECT_EQ(ask.header.number, 7u);
+  EXPECT_EQ(ask.header.subject, "Input");
+  EXPECT_EQ(ask.header.author, "general");
+  ASSERT_TRUE(ask.payload);
+  EXPECT_EQ(*ask.payload, body);
+  EXPECT_EQ(ask.payload->data(), bytes) << "the payload is the request's own buffer, moved";
+  EXPECT_TRUE(r.body.empty()) << "the request is left without its body";
+}
+
 TEST(InspectorHost, TheLookVersionMovesWithTheThemeSizeAndFont) {
   ClientApp c;
   auto look = std::make_shared<Look>();
