@@ -182,6 +182,23 @@ TEST(TreeRows, NumbersAreTheDoublesAFullParseGives) {
     if (rng() % 3 != 0) t += "." + std::to_string(rng() % 100000000000ull);
     texts.push_back(std::move(t));
   }
+  // Up to 19 digits in all, any number of them decimals: every quotient the
+  // one-pass read rounds, at every size.
+  for (int i = 0; i < 20000; ++i) {
+    const int digits = 1 + static_cast<int>(rng() % 19);
+    std::string d;
+    for (int j = 0; j < digits; ++j) d += static_cast<char>('0' + rng() % 10);
+    const int point = static_cast<int>(rng() % static_cast<std::uint64_t>(digits));
+    std::string whole = d.substr(0, static_cast<std::size_t>(point));
+    while (whole.size() > 1 && whole.front() == '0') whole.erase(0, 1);  // JSON has no leading zeros
+    std::string t = (whole.empty() ? "0" : whole) + "." + d.substr(static_cast<std::size_t>(point));
+    texts.push_back(std::move(t));
+  }
+  // Halfway cases: an odd last digit past what a double holds.
+  for (const char* t : {"9007199254740.9935", "0.30000000000000004", "2.2250738585072014", "4503599627370496.5",
+                        "4503599627370497.5", "1.7976931348623157", "0.1000000000000000055511151231257827"}) {
+    texts.emplace_back(t);
+  }
   std::string leaves;
   for (const std::string& t : texts) leaves += (leaves.empty() ? "" : ",") + std::string(R"({"values":[)") + t + "]}";
   const std::string doc = tree_doc(R"([{"id":"n"}])", R"({"leaves":[)" + leaves + "]}");
