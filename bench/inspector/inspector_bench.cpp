@@ -13,6 +13,7 @@
 #include <fmt/format.h>
 
 #include "inspector-window/inspector_window.hpp"
+#include "payloads.hpp"
 #include "tavrin-dataview/feed_document.hpp"
 #include "tavrin-dataview/rows.hpp"
 #include "text-engine/testing/fonts.hpp"
@@ -23,29 +24,7 @@
 namespace {
 
 using namespace inspector_window;
-
-// A positions document of `rows` leaves in 20 sectors, each leaf
-// ["name-i", exposure, weight].
-std::string document(std::size_t rows, double drift) {
-  std::string out =
-      R"({"dataViewSpecDTO":{"name":"Desk positions","dataSpec":{"type":"Position"},)"
-      R"("rowGroupings":[{"id":"sector"}],"columns":[{"id":"name"},{"id":"exposure","format":"DP0"},)"
-      R"({"id":"weight","format":"PC1"}]},"tree":{"columns":[{"id":"name"},{"id":"exposure"},{"id":"weight"}],)"
-      R"("root":{"children":{)";
-  constexpr std::size_t kSectors = 20;
-  for (std::size_t s = 0; s < kSectors; ++s) {
-    if (s) out += ",";
-    out += fmt::format(R"("sector-{}":{{"leaves":[)", s);
-    for (std::size_t i = s; i < rows; i += kSectors) {
-      if (i != s) out += ",";
-      const double exposure = 1000.0 * static_cast<double>(i % 977) + (i % 7 == 0 ? drift : 0);
-      out += fmt::format(R"({{"values":["name-{}",{},{}]}})", i, exposure, static_cast<double>(i % 100) / 1000);
-    }
-    out += "]}";
-  }
-  out += "}}}}";
-  return out;
-}
+using bench_inspector::document;
 
 std::string megabyte_document() {
   std::size_t rows = 20000;
@@ -92,14 +71,6 @@ BENCHMARK(BM_ResolveOneMegabyteOnThePool)->Unit(benchmark::kMillisecond)->UseRea
 // A painter that draws nothing: the frame's paint walk is timed, not a GPU.
 using ui_paint_testing::NullPaint;
 
-// A document of at least `bytes` bytes.
-std::string document_of(std::size_t bytes) {
-  std::size_t rows = 2000;
-  std::string d = document(rows, 0);
-  while (d.size() < bytes) d = document(rows = rows * 2, 0);
-  return d;
-}
-
 // The first show of a payload in a fresh window, the way the application
 // drives it: the ask, then frames of on_due, layout, animate, prepare and
 // paint until the result is adopted and the payload tabs have settled. Every
@@ -110,10 +81,8 @@ void BM_FirstShowLongestFrameStep(benchmark::State& state) {
   auto& fonts = test_fonts();
   // Kind 0: a data document (the Data tab); 1: JSON but no document (the
   // Tree tab's parse and layout); 2: text that is no JSON (Raw only).
-  std::string text = document_of(std::size_t(state.range(0)) << 20);
-  if (state.range(1) == 1) text = R"({"wrapped":)" + text + "}";
-  if (state.range(1) == 2) text.insert(0, "not json ");
-  const auto payload = std::make_shared<const std::string>(std::move(text));
+  const auto payload = std::make_shared<const std::string>(
+      bench_inspector::payload_of(std::size_t(state.range(0)), static_cast<int>(state.range(1))));
   ui_shell::WorkerPool pool = ui_shell::WorkerPool::create(2, "bench-inspector", [] {});
   double longest_ms = 0, ask_ms = 0;
   const char* longest_step = "none";
