@@ -79,6 +79,24 @@ const KeyIndex* KeyIndexes::find(const TableDescription& table, const std::vecto
   return it->second ? &*it->second : nullptr;
 }
 
+const ColumnCells& KeyIndexes::cells(const TableDescription& table, const std::vector<Row>& rows,
+                                     std::size_t position) {
+  auto t = cells_.find(table.name);
+  if (t == cells_.end()) t = cells_.emplace(table.name, std::map<std::size_t, ColumnCells>{}).first;
+  auto it = t->second.find(position);
+  if (it != t->second.end()) return it->second;
+  ColumnCells out;
+  const std::string_view name = position < table.columns.size() ? std::string_view(table.columns[position].name) : "";
+  out.values.reserve(rows.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const Value* v = record_cell(rows[i], name, position);
+    if (v == nullptr && out.missing.empty()) out.missing.assign(rows.size(), false);
+    if (v == nullptr) out.missing[i] = true;
+    out.values.push_back(v != nullptr ? *v : Value{});
+  }
+  return t->second.emplace(position, std::move(out)).first->second;
+}
+
 const KeyIndex* KeyIndexes::column(const TableDescription& table, const std::vector<Row>& rows,
                                    std::string_view column) {
   if (table.primary_key.size() == 1 && table.primary_key.front() == column) return find(table, rows);

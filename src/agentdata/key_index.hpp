@@ -12,7 +12,9 @@
 // values all have one kind get an index; everything else takes the plain
 // scan. The index only narrows the candidate rows: the statement still
 // evaluates its whole condition on each of them, so the answer is exactly
-// the scan's. Not thread-safe: used on the thread that owns the tables.
+// the scan's. The same owner keeps copies of the columns a scan's
+// condition reads (`cells`), dropped with the indexes. Not thread-safe: used
+// on the thread that owns the tables.
 #include <cstddef>
 #include <map>
 #include <optional>
@@ -57,6 +59,16 @@ class KeyIndex {
   void in_order(bool ascending, F&& visit) const;
 };
 
+// One column's cells of a stored table copied out in row order, so that a
+// scan's condition reads them side by side instead of in each record's own
+// block: values[i] is record i's cell (record_cell's answer), a null Value
+// where `missing[i]` says the record has no cell of that name.
+struct ColumnCells {
+  std::vector<Value> values;
+  std::vector<bool> missing;  // empty when every record has the cell
+  const Value* at(std::size_t row) const { return !missing.empty() && missing[row] ? nullptr : &values[row]; }
+};
+
 class KeyIndexes {
  public:
   // The index of `table` over `rows`, built on first use; null when the
@@ -65,15 +77,21 @@ class KeyIndexes {
   // The index of one column of `table` over `rows` (the primary key's is
   // `find`'s), built on first use; null when the column has no usable index.
   const KeyIndex* column(const TableDescription& table, const std::vector<Row>& rows, std::string_view column);
+  // The cells of the column at `position` of `table` (its `column`) over
+  // `rows`, copied on first use.
+  const ColumnCells& cells(const TableDescription& table, const std::vector<Row>& rows, std::size_t position);
   void invalidate() {
     cache_.clear();
     columns_.clear();
+    cells_.clear();
   }
 
  private:
   std::map<std::string, std::optional<KeyIndex>, std::less<>> cache_;
   // By table, then column.
   std::map<std::string, std::map<std::string, std::optional<KeyIndex>, std::less<>>, std::less<>> columns_;
+  // By table, then column position.
+  std::map<std::string, std::map<std::size_t, ColumnCells>, std::less<>> cells_;
 };
 
 template <class F>

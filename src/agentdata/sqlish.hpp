@@ -104,6 +104,11 @@ struct Cond {
   void bind(const std::vector<std::pair<std::string, ColumnType>>& relation_columns);
 
   bool eval(const Row& record) const;
+  // The same for record `row` of a stored table whose cells the condition
+  // reads are copied out by column position (`cells[p]`, each either null
+  // or of the table's row count); a position without copied cells (or a
+  // position the condition was not bound to) reads the record itself.
+  bool eval_cells(const Row& record, std::size_t row, const std::vector<const ColumnCells*>& cells) const;
   std::string display() const;
 };
 

@@ -483,10 +483,27 @@ void Cond::bind(const std::vector<std::pair<std::string, ColumnType>>& relation_
   }
 }
 
-bool Cond::eval(const Row& record) const {
-  switch (kind) {
+namespace {
+
+// A condition over one record, its cells found by `cell(column, position)`
+// (find_cell's answer): the record's own cells, or cells copied out by
+// column.
+template <class CellOf>
+bool eval_with(const Cond& c, const CellOf& cell) {
+  using Kind = Cond::Kind;
+  const auto& column = c.column;
+  const auto& position = c.position;
+  const auto& op = c.op;
+  const auto& value = c.value;
+  const auto& columns = c.columns;
+  const auto& positions = c.positions;
+  const auto& rows = c.rows;
+  const auto& negated = c.negated;
+  const auto& ilike = c.ilike;
+  const auto& pattern = c.pattern;
+  switch (c.kind) {
     case Kind::Compare: {
-      const Value* v = find_cell(record, column, position);
+      const Value* v = cell(column, position);
       if (v == nullptr || v->is_null() || value.is_null()) return false;
       // The operator is one of = < > <> != <= >= (checked when parsed).
       const char a = op[0];
@@ -517,7 +534,7 @@ bool Cond::eval(const Row& record) const {
       }
       const std::size_t n = columns.size();
       for (std::size_t i = 0; i < n; ++i) {
-        const Value* v = find_cell(record, columns[i], i < positions.size() ? positions[i] : SIZE_MAX);
+        const Value* v = cell(columns[i], i < positions.size() ? positions[i] : SIZE_MAX);
         if (v == nullptr || v->is_null()) return false;
         vals[i] = v;
       }
@@ -531,21 +548,34 @@ bool Cond::eval(const Row& record) const {
       return false;
     }
     case Kind::IsNull: {
-      const Value* v = find_cell(record, column, position);
+      const Value* v = cell(column, position);
       const bool null = v == nullptr || v->is_null();
       return negated ? !null : null;
     }
     case Kind::Like: {
-      const Value* v = find_cell(record, column, position);
+      const Value* v = cell(column, position);
       if (v == nullptr) return false;
       if (ilike) return sqlish::like_match(lower_unicode(v->to_text()), lower_unicode(pattern));
       if (v->kind() == Value::Kind::Text) return sqlish::like_match(v->str(), pattern);
       return sqlish::like_match(v->to_text(), pattern);
     }
-    case Kind::And: return left->eval(record) && right->eval(record);
-    case Kind::Or: return left->eval(record) || right->eval(record);
+    case Kind::And: return eval_with(*c.left, cell) && eval_with(*c.right, cell);
+    case Kind::Or: return eval_with(*c.left, cell) || eval_with(*c.right, cell);
   }
   return false;
+}
+
+}  // namespace
+
+bool Cond::eval(const Row& record) const {
+  return eval_with(*this, [&](const std::string& name, std::size_t at) { return find_cell(record, name, at); });
+}
+
+bool Cond::eval_cells(const Row& record, std::size_t row, const std::vector<const ColumnCells*>& cells) const {
+  return eval_with(*this, [&](const std::string& name, std::size_t at) {
+    if (at < cells.size() && cells[at] != nullptr) return cells[at]->at(row);
+    return find_cell(record, name, at);
+  });
 }
 
 std::string Cond::display() const {

@@ -22,6 +22,10 @@ namespace agentdata::sqlish {
 namespace {
 
 constexpr int kMaxNesting = 1000;
+// A pass that tests at least kCopiedFrom records reads the cells of up to
+// kCopiedColumns of the columns its condition reads from per-column copies.
+constexpr std::size_t kCopiedFrom = 2048;
+constexpr std::size_t kCopiedColumns = 8;
 
 // ---- sort keys prepared for comparing (run_select's ORDER BY)
 
@@ -680,6 +684,26 @@ SqlResult<QueryResult> run_select(Select sel) {
   // stable sort's, so nothing is sorted and a LIMIT stops the scan.
   bool ordered = sel.order_by.empty() || (ix != nullptr && ix->stored_in_order && sel.order_by.size() == 1 &&
                                           sel.order_by[0].name == ix->column && sel.order_by[0].ascending);
+  // The cells of the columns the condition reads, copied out by column
+  // for a stored table (kept by the schema's owner like its indexes), for a
+  // pass that tests many records: it then reads them side by side rather
+  // than in each record's own block. Records the copies do not cover are
+  // read themselves.
+  std::vector<const ColumnCells*> cells;
+  auto copy_cells = [&](std::size_t tested) {
+    if (!sel.where || tested < kCopiedFrom || src.stored == nullptr || src.indexes == nullptr || src.table == nullptr)
+      return;
+    std::vector<std::size_t> reads;
+    read_positions(*sel.where, reads, kCopiedColumns);
+    cells.assign(src.columns.size(), nullptr);
+    for (std::size_t p : reads) {
+      if (p >= cells.size() || p >= src.table->columns.size()) continue;
+      const ColumnCells& copy = src.indexes->cells(*src.table, all, p);
+      // Copies of rows the owner has since changed without dropping them
+      // are not read.
+      if (copy.values.size() == all.size()) cells[p] = &copy;
+    }
+  };
   if (need == 0) {
     // LIMIT 0: nothing to read.
   } else if (ix != nullptr && ix->complete && sel.order_by.size() == 1 && sel.order_by[0].name == ix->column &&
@@ -695,13 +719,21 @@ SqlResult<QueryResult> run_select(Select sel) {
     // only the rows the index names can match; the whole condition still
     // decides.
     // The candidates lie apart in memory: the cells the condition reads are
-    // asked for a few candidates ahead, as the scan does.
+    // asked for a few candidates ahead, as the scan does (or read from
+    // their copies, for many candidates).
+    const std::vector<std::size_t>& named = *candidates;
+    copy_cells(named.size());
+    kept.reserve(named.size());
+    if (!cells.empty()) {
+      for (std::size_t i : named) {
+        if (sel.where->eval_cells(all[i], i, cells)) kept.push_back(&all[i]);
+        if (ordered && kept.size() >= need) break;
+      }
+    }
     std::vector<std::size_t> reads;
     read_positions(*sel.where, reads, 4);
     constexpr std::size_t kAhead = 8;
-    const std::vector<std::size_t>& named = *candidates;
-    kept.reserve(named.size());
-    for (std::size_t k = 0; k < named.size(); ++k) {
+    for (std::size_t k = 0; cells.empty() && k < named.size(); ++k) {
       if (k + kAhead < named.size()) {
         const Row& ahead = all[named[k + kAhead]];
         for (std::size_t p : reads)
@@ -713,13 +745,21 @@ SqlResult<QueryResult> run_select(Select sel) {
     }
   } else {
     kept.reserve(sel.where ? all.size() / 4 : all.size());
+    // A limited scan without ORDER BY may stop after a few records: only
+    // a full pass copies cells.
+    copy_cells(ordered && need != UINT64_MAX ? 0 : all.size());
+    if (!cells.empty()) {
+      for (std::size_t i = 0; i < all.size(); ++i) {
+        if (sel.where->eval_cells(all[i], i, cells)) kept.push_back(&all[i]);
+      }
+    }
     // Each record's cells sit in a block of their own, which the scan would
     // wait for record by record: the cells the condition reads are asked
     // for a few records ahead.
     std::vector<std::size_t> reads;
     if (sel.where) read_positions(*sel.where, reads, 4);
     constexpr std::size_t kAhead = 8;
-    for (std::size_t i = 0; i < all.size(); ++i) {
+    for (std::size_t i = 0; cells.empty() && i < all.size(); ++i) {
       if (i + kAhead < all.size()) {
         const Row& ahead = all[i + kAhead];
         for (std::size_t p : reads)

@@ -140,6 +140,36 @@ TEST(ColumnIndexPaths, AColumnOfMixedKindsTakesTheScan) {
   EXPECT_EQ(answer(w.schema(true), both), answer(w.schema(false), both));
 }
 
+TEST(CopiedCells, AScanOfManyRecordsAnswersAsTheRecordsDo) {
+  // Past a few thousand records a scan reads the condition's columns from
+  // per-column copies; records without a cell of the name, or with their
+  // cells in another order, must answer as they do when read themselves.
+  World w(5000, 3, true, true);
+  std::vector<Row>& rows = w.tables["t"];
+  rows[5].erase(rows[5].begin() + 1);               // no grp cell
+  std::swap(rows[9][2], rows[9][3]);                // tag and word swapped
+  rows[11].push_back({"tag", Value::text("shadow")});  // a second tag cell, never read
+  rows[4000][2].second = Value::integer(3);         // a tag of another kind
+  std::mt19937 rng(11);
+  for (int i = 0; i < 12; ++i) {
+    const int g = static_cast<int>(rng() % 6) - 1;
+    const char t = static_cast<char>('a' + rng() % 5);
+    const std::vector<std::string> statements = {
+        fmt::format("SELECT * FROM t WHERE grp = {} OR tag = '{}'", g, t),
+        fmt::format("SELECT id FROM t WHERE grp IS NULL OR word LIKE '%{}1%'", g + 1),
+        fmt::format("SELECT * FROM t WHERE num > {}.5 AND tag IS NOT NULL ORDER BY word, id DESC", g),
+        fmt::format("SELECT * FROM t WHERE (grp, tag) IN (({}, '{}'), (1, 'b')) ORDER BY num", g, t),
+        fmt::format("SELECT id, tag FROM t WHERE tag <> '{}' AND grp <= {} ORDER BY tag DESC LIMIT 30", t, g),
+        fmt::format("SELECT * FROM t WHERE tag = '{}' AND num <> {}", t, g),
+        "SELECT * FROM t WHERE word ILIKE '2026%' AND id >= 100",
+        "SELECT * FROM t WHERE tag = 3 OR tag = 'shadow'",
+    };
+    for (const std::string& sql : statements) {
+      ASSERT_EQ(answer(w.schema(true), sql), answer(w.schema(false), sql)) << sql;
+    }
+  }
+}
+
 TEST(FullSort, OrdersAsAStableSortByTheStoresCompare) {
   // Keys that fit the sort's words, that share prefixes, that outrun the
   // words, repeat an earlier key, are NULL or constant, mix integers and
