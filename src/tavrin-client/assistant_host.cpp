@@ -23,8 +23,7 @@ namespace tavrin_client {
 namespace {
 
 const ui_icons::IconSet& assistant_icons() {
-  static const ui_icons::IconSet icons = ui_icons::IconSet::build();
-  return icons;
+  return ui_icons::IconSet::shared();  // the process's one set: no window builds its own
 }
 
 }  // namespace

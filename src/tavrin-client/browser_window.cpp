@@ -24,8 +24,7 @@ namespace tavrin_client {
 namespace {
 
 const ui_icons::IconSet& browser_window_icons() {
-  static const ui_icons::IconSet icons = ui_icons::IconSet::build();
-  return icons;
+  return ui_icons::IconSet::shared();  // the process's one set: no window builds its own
 }
 
 dashboard::Viewer* browser_main_viewer(ui_shell::App& app) {

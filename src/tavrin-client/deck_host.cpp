@@ -25,8 +25,7 @@ namespace tavrin_client {
 namespace {
 
 const ui_icons::IconSet& deck_host_icons() {
-  static const ui_icons::IconSet icons = ui_icons::IconSet::build();
-  return icons;
+  return ui_icons::IconSet::shared();  // the process's one set: no window builds its own
 }
 
 ui_paint::Theme deck_host_theme(std::uint64_t index) {

@@ -33,8 +33,7 @@ namespace tavrin_client {
 namespace {
 
 const ui_icons::IconSet& editor_icons() {
-  static const ui_icons::IconSet icons = ui_icons::IconSet::build();
-  return icons;
+  return ui_icons::IconSet::shared();  // the process's one set: no window builds its own
 }
 
 constexpr std::uint64_t kEditorIndex = 0;
