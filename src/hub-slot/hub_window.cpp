@@ -205,6 +205,14 @@ bool HubWindow::tick(float dt) {
     slot_->refresh();
     out = true;
   }
+  // A view adopted without input (the service's history, a message that
+  // arrived) queues its conversation's read mark: drained here, or the
+  // channel being viewed kept its unread badge until the next click or key.
+  if (!slot_->pane().intents().empty()) {
+    const std::uint64_t seen = slot_->shell_seen;
+    slot_->drain_intents();
+    out = out || slot_->shell_seen != seen;
+  }
   slot_->dirty |= slot_->animating;
   return out || slot_->animating;
 }

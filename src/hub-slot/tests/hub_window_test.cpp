@@ -102,6 +102,29 @@ TEST_F(HubWindowTest, APressAndReleaseDrainTheQueuedIntents) {
   EXPECT_FALSE(w->key({document_host::EditKey::Kind::Escape, {}, false, 0}, fonts)) << "no popup open";
 }
 
+// A view adopted without input (the selection's items came from the
+// service, a message arrived) marks its conversation read on the window's
+// next tick: the channel being viewed shows no unread badge.
+TEST_F(HubWindowTest, AViewAdoptedWithoutInputMarksItsConversationReadOnTheNextTick) {
+  auto w = window();
+  hub::HubPane& pane = w->slot().pane();
+  w->tick(1.0f / 60);
+  ASSERT_TRUE(pane.intents().empty());
+  // 101 holds items after its marker (09:10, item 103).
+  pane.select_channel(true, 101);
+  w->slot().refresh();
+  ASSERT_FALSE(pane.intents().empty()) << "the adopted view queued its read mark";
+  const hub::ReadMarker before = w->slot().fixtures().state.read_markers.at(101);
+  EXPECT_TRUE(w->tick(1.0f / 60));
+  EXPECT_TRUE(pane.intents().empty());
+  const hub::ReadMarker after = w->slot().fixtures().state.read_markers.at(101);
+  EXPECT_GT(after.time_ms, before.time_ms);
+  EXPECT_GT(after.item_id, before.item_id);
+  // The marker is the last shown item: a second tick changes nothing.
+  w->tick(1.0f / 60);
+  EXPECT_EQ(w->slot().fixtures().state.read_markers.at(101), after);
+}
+
 TEST_F(HubWindowTest, CopyAndCutTakeTheComposersSelectionAndNothingWithout) {
   auto w = window();
   using K = document_host::EditKey::Kind;
