@@ -6,20 +6,33 @@
 // history and a message sent lands after it with the service's time
 // (golden docs/live-program-hub.png); the Vezevuru RA answers what was typed
 // into it; each of the Studio's four sections shows the service's content
-// (goldens docs/live-program-studio-{define,wire,run,data}.png).
+// (goldens docs/live-program-studio-{define,wire,run,data}.png); Settings ›
+// Teams & people… shows the service's teams, and a team's members by name
+// with their photos (golden docs/live-program-teams.png, the window as the
+// X server shows it); the Dashboards window's Share… on Risk Overview shows
+// the service's holders and, typed into its search, the service's people
+// and teams (golden docs/live-program-share.png).
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "auth/credential.hpp"
+#include "deck_slides.hpp"
+#include "access-pane/share_dialog.hpp"
 #include "fake_backend.hpp"
+#include "gpu/testing/png.hpp"
 #include "hub-slot/live_arm.hpp"
 #include "hub-slot/shell.hpp"
 #include "os/env.hpp"
@@ -29,8 +42,10 @@
 #include "tavrin-client/assistant_host.hpp"
 #include "tavrin-client/client_app.hpp"
 #include "tavrin-client/logging.hpp"
+#include "tavrin-client/teams_window_host.hpp"
 #include "tavrin-hub/live.hpp"
 #include "ui-paint/testing/golden.hpp"
+#include "user_run.hpp"
 
 namespace tavrin_client {
 namespace {
@@ -52,19 +67,30 @@ struct At {
 constexpr At kRailAi{42, 280}, kRailHub{42, 461}, kRailStudio{42, 531};
 constexpr At kTabWire{738, 24}, kTabRun{832, 24}, kTabData{925, 24};
 constexpr At kHubComposer{989, 846};
+constexpr At kRailSettings{42, 799};
+// In the Dashboards window (900 x 560): Risk Overview's row, then Share…
+// at the foot of its preview. In the Teams & people window: quant's row.
+constexpr At kBrowserRiskRow{83, 242}, kBrowserShare{764, 537};
+constexpr At kTeamsQuantRow{68, 175};
 
 std::vector<ShellInputEvent> click(At at) {
   return {pointer(K::PointerMoved, at.x, at.y), pointer(K::PointerDown, at.x, at.y), pointer(K::PointerUp, at.x, at.y)};
 }
 
-// Each character pressed and released, then Enter.
-std::vector<ShellInputEvent> type_and_enter(std::string_view text) {
+// Each character pressed and released.
+std::vector<ShellInputEvent> type_text(std::string_view text) {
   std::vector<ShellInputEvent> out;
   for (char c : text) {
     const std::string one(1, c);
     out.push_back(key(one.c_str(), true));
     out.push_back(key(one.c_str(), false));
   }
+  return out;
+}
+
+// Each character pressed and released, then Enter.
+std::vector<ShellInputEvent> type_and_enter(std::string_view text) {
+  std::vector<ShellInputEvent> out = type_text(text);
   for (const bool pressed : {true, false}) {
     ShellInputEvent e;
     e.kind = K::Key;
@@ -83,6 +109,104 @@ const hub::TranscriptItem* live_item(ui_shell::App& app, std::string_view text) 
   for (const auto& [id, item] : live->hub.model->items)
     if (std::string_view(item.body).starts_with(text)) return &item;
   return nullptr;
+}
+
+// What the child's script waits for, and since when. A wait that lasts past
+// `kWaitLimit` ends the child with a line naming it (and its standard error
+// goes to the test's failure): a script never waits forever.
+constexpr std::chrono::seconds kWaitLimit{90};
+
+class ScriptWatch {
+ public:
+  static ScriptWatch& get() {
+    static ScriptWatch w;
+    return w;
+  }
+  // The wait now under way; the clock starts again only when it changes.
+  void enter(std::string what) {
+    std::lock_guard lock(mu_);
+    if (what == waiting_) return;
+    waiting_ = std::move(what);
+    since_ = std::chrono::steady_clock::now();
+  }
+  // Watches on a thread of its own, so a run whose frames stopped is caught
+  // as well as one whose condition never came true.
+  void start() {
+    enter("the sign-in and the service's three dashboards on the ring");
+    std::thread([this] {
+      for (;;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        std::lock_guard lock(mu_);
+        const auto waited = std::chrono::steady_clock::now() - since_;
+        if (waited < kWaitLimit) continue;
+        std::fprintf(stderr, "[test] gave up after %lld s waiting for %s\n",
+                     static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(waited).count()),
+                     waiting_.c_str());
+        std::fflush(stderr);
+        std::_Exit(3);
+      }
+    }).detach();
+  }
+
+ private:
+  std::mutex mu_;
+  std::string waiting_;
+  std::chrono::steady_clock::time_point since_;
+};
+
+// A step whose wait is named for the watch: its quiet ticks, its condition,
+// and (once its events are out) the next step's.
+struct Wait {
+  Step step;
+  std::string what;  // what `step.ready` waits for; empty: only the quiet ticks
+};
+
+std::vector<Step> watched(std::vector<Wait> waits) {
+  std::vector<Step> out;
+  for (std::size_t i = 0; i < waits.size(); ++i) {
+    Step s = std::move(waits[i].step);
+    const std::string label = "step " + std::to_string(i + 1) + " (" +
+                              (waits[i].what.empty() ? std::string("its quiet ticks") : waits[i].what) + ")";
+    const std::string next = i + 1 < waits.size() ? "step " + std::to_string(i + 2) + "'s quiet ticks after step " +
+                                                        std::to_string(i + 1) + "'s events"
+                                                  : "the capture after the last step";
+    auto ready = std::move(s.ready);
+    s.ready = [label, ready = std::move(ready)](ui_shell::App& app) {
+      ScriptWatch::get().enter(label);
+      return !ready || ready(app);
+    };
+    auto events = std::move(s.events);
+    s.events = [next, events = std::move(events)](ui_shell::App& app) {
+      ScriptWatch::get().enter(next);
+      return events ? events(app) : std::vector<ShellInputEvent>{};
+    };
+    out.push_back(std::move(s));
+  }
+  return out;
+}
+
+// Whether the main window's deck rests on the Hub slide (1) or the Studio
+// (the deck's Studio slide): what a user waits to see before clicking into
+// it. The deck's motion runs on main-window frames, and a loaded machine
+// draws fewer of them in the script's quiet ticks: a click sent while the
+// slides still move is swallowed, and keys go to the dashboards'
+// shortcuts instead ("p" of "Desk is open" started the control tour).
+bool deck_rests_on_hub(ui_shell::App& app) {
+  const document_host::Deck* deck = main_deck(app);
+  return deck != nullptr && deck->settled_on_slide() && deck->current() == 1 && hub_window(app) != nullptr;
+}
+
+bool deck_rests_on_studio(ui_shell::App& app) {
+  ClientRoot* root = client_root(app.roots[0]);
+  if (root == nullptr || !root->deck) return false;
+  const document_host::Deck& deck = root->deck->deck();
+  return deck.settled_on_slide() && deck.current() == root->deck->studio() && root->deck->studio() != 0;
+}
+
+// The Hub's composer holds the keys (a click into it gave them).
+bool composer_focused(ui_shell::App& app) {
+  hub_slot::HubWindow* hub = hub_window(app);
+  return deck_rests_on_hub(app) && hub != nullptr && hub->focused_text().has_value();
 }
 
 class LiveProgramRun : public RunFolder {
@@ -119,7 +243,7 @@ class LiveProgramRun : public RunFolder {
   }
   // The child's run: live against the parent's back-end, the script
   // starting once the service's three dashboards are on the ring.
-  [[noreturn]] void run_live(std::vector<Step> steps) {
+  [[noreturn]] void run_live(std::vector<Wait> steps) {
     const char* rest = std::getenv(kRestVariable);
     const char* chat = std::getenv(kChatVariable);
     // A live run logs from its first reply on, as the program does: the log
@@ -127,7 +251,8 @@ class LiveProgramRun : public RunFolder {
     ::setenv("HOME", dir_.c_str(), 1);
     ::setenv("XDG_STATE_HOME", (dir_ / "state").c_str(), 1);
     static LogSetup log = setup_logging();
-    run_client(dir_, "ring", std::move(steps), {},
+    ScriptWatch::get().start();
+    run_client(dir_, "ring", watched(std::move(steps)), {},
                {{"TAVRIN_LIVE", "1"}, {"REST_URL", rest ? rest : ""}, {"CHAT_URL", chat ? chat : ""}}, 3);
   }
   void expect_picture(const char* golden) {
@@ -139,14 +264,13 @@ class LiveProgramRun : public RunFolder {
 };
 
 // The Hub by a click on its rail entry: general (the first channel) with
-// its history; a message typed into the composer and entered lands after
-// the history with the time the service stamped it with.
-// Disabled in the suite: run alone it passes in about 16 s, but inside a
-// full parallel run its script waits forever for a step (the history or the
-// sent message never reaches the live hub's model), and the cause is not
-// found yet. Run it with --gtest_also_run_disabled_tests.
-TEST_F(LiveProgramRun, DISABLED_TheHubShowsHistoryAndASentMessageInPlaceWithItsTime) {
-  const auto history_shown = [](ui_shell::App& app) { return live_item(app, "Morning from Ana Lind") != nullptr; };
+// its history; a click into the composer once the slide rests, then a
+// message typed and entered lands after the history with the time the
+// service stamped it with.
+TEST_F(LiveProgramRun, TheHubShowsHistoryAndASentMessageInPlaceWithItsTime) {
+  const auto history_shown = [](ui_shell::App& app) {
+    return deck_rests_on_hub(app) && live_item(app, "Morning from Ana Lind") != nullptr;
+  };
   const auto sent_shown = [](ui_shell::App& app) {
     const hub::TranscriptItem* sent = live_item(app, "Desk is open");
     const hub::TranscriptItem* last = live_item(app, "Morning from Kenji Sato");
@@ -156,10 +280,12 @@ TEST_F(LiveProgramRun, DISABLED_TheHubShowsHistoryAndASentMessageInPlaceWithItsT
     return true;
   };
   // A step's `ready` is what it waits for before its events.
-  EXPECT_EXIT(run_live({{[](ui_shell::App&) { return click(kRailHub); }, true},
-                        {[](ui_shell::App&) { return click(kHubComposer); }, true, history_shown},
-                        {[](ui_shell::App&) { return type_and_enter("Desk is open"); }, true},
-                        {nullptr, true, sent_shown}}),
+  EXPECT_EXIT(run_live({{{[](ui_shell::App&) { return click(kRailHub); }, true}},
+                        {{[](ui_shell::App&) { return click(kHubComposer); }, true, history_shown},
+                         "the Hub slide at rest with general's history in the live hub"},
+                        {{[](ui_shell::App&) { return type_and_enter("Desk is open"); }, true, composer_focused},
+                         "the composer focused by the click"},
+                        {{nullptr, true, sent_shown}, "the sent message in the live hub, after the history"}}),
               ::testing::ExitedWithCode(0), "\\[test\\] sent at 1785922200000, after the history: yes");
   if (owner_) {
     const std::vector<std::string> sent = {"Desk is open"};
@@ -187,15 +313,17 @@ TEST_F(LiveProgramRun, TheAssistantAnswersWhatTheUserTyped) {
   };
   Step type{[](ui_shell::App&) { return type_and_enter("hello there"); }, true, live_conversation};
   type.target = into_assistant;
-  EXPECT_EXIT(run_live({{[](ui_shell::App&) { return click(kRailAi); }, true}, std::move(type),
-                        {nullptr, true, answered}}),
+  EXPECT_EXIT(run_live({{{[](ui_shell::App&) { return click(kRailAi); }, true}},
+                        {std::move(type), "the assistant's window on its live conversation"},
+                        {{nullptr, true, answered}, "the assistant's answer in the live hub"}}),
               ::testing::ExitedWithCode(0), "\\[test\\] the assistant answered: You asked: ");
 }
 
 // The Studio by its rail entry opens on Define: the built-in catalogue as
 // the service's library.
 TEST_F(LiveProgramRun, TheStudiosDefineSectionShowsTheServicesLibrary) {
-  EXPECT_EXIT(run_live({{[](ui_shell::App&) { return click(kRailStudio); }, true, {}, 90}}),
+  EXPECT_EXIT(run_live({{{[](ui_shell::App&) { return click(kRailStudio); }, true, {}, 90}},
+                        {{nullptr, true, deck_rests_on_studio}, "the Studio slide at rest"}}),
               ::testing::ExitedWithCode(0), "");
   if (owner_) expect_picture("live-program-studio-define.png");
 }
@@ -213,9 +341,10 @@ class LiveProgramSection : public LiveProgramRun, public ::testing::WithParamInt
 TEST_P(LiveProgramSection, TheStudiosSectionShowsTheServicesContent) {
   const At tab = GetParam().tab;
   // The tab is clicked once the deck's move to the Studio is over.
-  EXPECT_EXIT(run_live({{[](ui_shell::App&) { return click(kRailStudio); }, true, {}, 90},
-                        {[tab](ui_shell::App&) { return click(tab); }, true, {}, 240},
-                        {nullptr, true, {}, 120}}),
+  EXPECT_EXIT(run_live({{{[](ui_shell::App&) { return click(kRailStudio); }, true, {}, 90}},
+                        {{[tab](ui_shell::App&) { return click(tab); }, true, deck_rests_on_studio, 240},
+                         "the Studio slide at rest"},
+                        {{nullptr, true, {}, 120}}}),
               ::testing::ExitedWithCode(0), "");
   if (owner_) expect_picture(GetParam().golden);
 }
@@ -225,6 +354,219 @@ INSTANTIATE_TEST_SUITE_P(Sections, LiveProgramSection,
                                            SectionCase{"Run", kTabRun, "live-program-studio-run.png"},
                                            SectionCase{"Data", kTabData, "live-program-studio-data.png"}),
                          [](const ::testing::TestParamInfo<SectionCase>& info) { return info.param.name; });
+
+// ---- Teams & people, Share…
+
+// A text a person's row shows as a name: not empty and not an e-mail.
+bool reads_as_name(std::string_view text) { return !text.empty() && text.find('@') == std::string_view::npos; }
+
+// The open Teams & people window's body, once its window is shown.
+teams_window::TeamsWindow* shown_teams(ui_shell::App& app) {
+  TeamsHost* host = teams_host(app);
+  if (host == nullptr || !app.teams || !app.teams->visible) return nullptr;
+  return host->window().is_open() ? &host->window() : nullptr;
+}
+
+// The X window titled `title` on this display; empty when there is none.
+std::string x_window(const std::string& title) {
+  const char* display = std::getenv("DISPLAY");
+  if (display == nullptr) return {};
+  const user_run::ToolRun found = user_run::run_tool(display, {"xdotool", "search", "--name", "^" + title + "$"});
+  std::istringstream ids(found.out);
+  std::string id;
+  ids >> id;
+  return id;
+}
+
+// Raises the window titled `title` over the others: with no window manager
+// the stacking is the order of the maps and raises, and the main window
+// may lie over it. The window draws what came to light on its next frames.
+bool raise_window(const std::string& title) {
+  const std::string id = x_window(title);
+  return !id.empty() && user_run::run_tool(std::getenv("DISPLAY"), {"xdotool", "windowraise", id}).code == 0;
+}
+
+// The X server's picture of the window titled `title` on this display, cut
+// from the screen (the screen is read at its depth, the window's own read
+// would take the GL surface's alpha for colour); none when it cannot be read.
+std::optional<user_run::Shot> window_shot(const std::string& title) {
+  const char* display = std::getenv("DISPLAY");
+  const std::string id = x_window(title);
+  if (display == nullptr || id.empty()) return std::nullopt;
+  const user_run::ToolRun geometry =
+      user_run::run_tool(display, {"xdotool", "getwindowgeometry", "--shell", id});
+  std::map<std::string, int> g;
+  std::istringstream lines(geometry.out);
+  for (std::string line; std::getline(lines, line);)
+    if (const auto eq = line.find('='); eq != std::string::npos) g[line.substr(0, eq)] = std::atoi(line.c_str() + eq + 1);
+  const std::optional<user_run::Shot> screen = user_run::capture(display);
+  if (!screen || g["WIDTH"] <= 0 || g["HEIGHT"] <= 0 || g["X"] < 0 || g["Y"] < 0) return std::nullopt;
+  const std::uint32_t w = std::uint32_t(g["WIDTH"]), h = std::uint32_t(g["HEIGHT"]);
+  if (g["X"] + w > screen->width || g["Y"] + h > screen->height) return std::nullopt;
+  user_run::Shot cut;
+  cut.width = w;
+  cut.height = h;
+  cut.rgba.resize(std::size_t(w) * h * 4);
+  for (std::uint32_t y = 0; y < h; ++y)
+    std::copy_n(&screen->rgba[(std::size_t(g["Y"] + y) * screen->width + std::size_t(g["X"])) * 4], std::size_t(w) * 4,
+                &cut.rgba[std::size_t(y) * w * 4]);
+  return cut;
+}
+
+// The dark (text) pixels of a rectangle of a shot.
+std::size_t dark_pixels(const user_run::Shot& shot, int x, int y, int width, int height) {
+  std::size_t n = 0;
+  for (int dy = 0; dy < height; ++dy)
+    for (int dx = 0; dx < width; ++dx) {
+      const user_run::Shot::Px p = shot.at(x + dx, y + dy);
+      n += p.r < 120 && p.g < 120 && p.b < 120;
+    }
+  return n;
+}
+
+// Settings on the rail, "Teams & people…" in the settings dialog, quant in
+// the window's list: the service's three teams, and quant's members by their
+// names (not their e-mails), each once, each with the photo the service's
+// directory holds.
+TEST_F(LiveProgramRun, TeamsAndPeopleShowsTheServicesTeamsAndMembersByName) {
+  const auto settings_open = [](ui_shell::App& app) {
+    ClientRoot* root = client_root(app.roots[0]);
+    return root != nullptr && root->modal.settings.open && root->modal.settings.teams_button.rect.width > 0;
+  };
+  const auto click_teams_button = [](ui_shell::App& app) {
+    const ui_paint::Rect r = client_root(app.roots[0])->modal.settings.teams_button.rect;
+    return click({r.x + r.width / 2, r.y + r.height / 2});
+  };
+  const auto teams_listed = [](ui_shell::App& app) {
+    teams_window::TeamsWindow* w = shown_teams(app);
+    return w != nullptr && w->pane().list_rows().size() >= 3;
+  };
+  const auto into_teams = [](ui_shell::App& app) { return app.teams->window_id; };
+  const fs::path picture = dir_ / "teams.png";
+  const auto members_shown = [picture](ui_shell::App& app) {
+    teams_window::TeamsWindow* w = shown_teams(app);
+    if (w == nullptr || w->pane().page_rows().empty()) return false;
+    std::vector<std::string> names;
+    bool named = true, photos = true;
+    for (const access_pane::TeamPageRow& row : w->pane().page_rows()) {
+      if (row.team) continue;
+      names.push_back(row.name);
+      named = named && reads_as_name(row.name) && row.second.find('@') != std::string::npos;
+      photos = photos && row.has_image;
+    }
+    std::vector<std::string> sorted = names;
+    std::sort(sorted.begin(), sorted.end());
+    const bool once = std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end();
+    std::string teams;
+    for (const access_pane::TeamListRow& row : w->pane().list_rows()) teams += (teams.empty() ? "" : ", ") + row.first;
+    std::string members;
+    for (const std::string& n : names) members += (members.empty() ? "" : ", ") + n;
+    std::fprintf(stderr, "[test] teams: %s; quant's members: %s (named %s, each once %s, with photos %s)\n",
+                 teams.c_str(), members.c_str(), named ? "yes" : "no", once ? "yes" : "no", photos ? "yes" : "no");
+    if (!raise_window("Teams & people")) std::fprintf(stderr, "[test] the Teams & people window was not raised\n");
+    return true;
+  };
+  // The window's picture once it is whole: its title and the members' names
+  // drawn (a frame drawn while its glyphs were still on their way shows the
+  // boxes without their texts) and the same in two reads in a row.
+  auto last = std::make_shared<std::optional<user_run::Shot>>();
+  auto ticks = std::make_shared<int>(0);
+  const auto keep_teams = [picture, last, ticks](ui_shell::App&) {
+    if (++*ticks % 20 != 0) return false;
+    std::optional<user_run::Shot> shot = window_shot("Teams & people");
+    if (!shot) return false;
+    const bool whole = dark_pixels(*shot, 10, 5, 200, 25) > 40 && dark_pixels(*shot, 330, 180, 300, 110) > 200;
+    const bool steady = *last && (*last)->rgba == shot->rgba;
+    *last = std::move(shot);
+    if (!whole || !steady) return false;
+    return gpu_testing::write_png(picture.string(), (*last)->rgba, (*last)->width, (*last)->height);
+  };
+  Step quant{[](ui_shell::App&) { return click(kTeamsQuantRow); }, true, teams_listed, 60};
+  quant.target = into_teams;
+  EXPECT_EXIT(
+      run_live({{{[](ui_shell::App&) { return click(kRailSettings); }, true}},
+                {{click_teams_button, true, settings_open, 30}, "the settings dialog open"},
+                {std::move(quant), "the Teams & people window showing the service's teams"},
+                {{nullptr, true, members_shown, 90}, "quant's members in the window"},
+                {{nullptr, true, keep_teams, 60}, "the Teams & people window drawn whole"}}),
+      ::testing::ExitedWithCode(0),
+      "\\[test\\] teams: Admins, quant, research; quant's members: L\u00e9a Moreau, Nadia Haddad, Piet de Vries "
+      "\\(named yes, each once yes, with photos yes\\)");
+  if (owner_)
+    program_run::expect_capture(picture.string(), ui_paint_testing::docs_picture("live-program-teams.png"), 900, 620);
+}
+
+// B in the main window opens the Dashboards window; Risk Overview's row and
+// Share… there open the main window's Share dialog with the service's
+// holders; "a" typed into its search lists the service's people and teams.
+TEST_F(LiveProgramRun, ShareShowsTheServicesHoldersAndPeople) {
+  const auto browser_shown = [](ui_shell::App& app) {
+    return app.browser && app.browser->visible;
+  };
+  const auto into_browser = [](ui_shell::App& app) { return app.browser->window_id; };
+  const auto share = [](ui_shell::App& app) -> access_pane::ShareDialog* {
+    ClientRoot* root = client_root(app.roots[0]);
+    access_pane::ShareDialog* d = root != nullptr ? root->modal.share_dialog() : nullptr;
+    return d != nullptr && d->is_open() ? d : nullptr;
+  };
+  const auto holders_shown = [share](ui_shell::App& app) {
+    access_pane::ShareDialog* d = share(app);
+    return d != nullptr && d->rows().size() >= 2;
+  };
+  // The search field, under the dialog's title.
+  const auto click_search = [share](ui_shell::App& app) {
+    const ui_paint::Rect f = share(app)->frame_rect();
+    return click({f.x + f.width / 2, f.y + 59});
+  };
+  const auto people_listed = [share](ui_shell::App& app) {
+    access_pane::ShareDialog* d = share(app);
+    if (d == nullptr || d->candidate_rows().size() < 4) return false;
+    std::string holders, people;
+    bool named = true;
+    for (const access_pane::GrantRow& r : d->rows()) {
+      holders += (holders.empty() ? "" : ", ") + r.name;
+      named = named && reads_as_name(r.name);
+    }
+    for (const access_pane::CandidateRow& r : d->candidate_rows()) {
+      people += (people.empty() ? "" : ", ") + r.name;
+      named = named && reads_as_name(r.name);
+    }
+    std::fprintf(stderr, "[test] %s: holders %s; typed \"%s\": %s (named %s)\n", d->title().c_str(), holders.c_str(),
+                 d->query_text().c_str(), people.c_str(), named ? "yes" : "no");
+    return true;
+  };
+  Step row{[](ui_shell::App&) { return click(kBrowserRiskRow); }, true, browser_shown, 120};
+  row.target = into_browser;
+  Step share_button{[](ui_shell::App&) { return click(kBrowserShare); }, true, {}, 60};
+  share_button.target = into_browser;
+  EXPECT_EXIT(run_live({{{[](ui_shell::App&) { return std::vector<ShellInputEvent>{key("b", true), key("b", false)}; },
+                          true}},
+                        {std::move(row), "the Dashboards window shown"},
+                        {std::move(share_button)},
+                        {{click_search, true, holders_shown}, "the Share dialog with the service's holders"},
+                        {{[](ui_shell::App&) { return type_text("a"); }, true}},
+                        {{nullptr, true, people_listed}, "the service's people listed under the search"}}),
+              ::testing::ExitedWithCode(0),
+              "\\[test\\] Share Risk Overview: holders Ana Lind, Admins; typed \"a\": quant, research, Kenji Sato, "
+              "L\u00e9a Moreau, Nadia Haddad, Piet de Vries \\(named yes\\)");
+  // The search field's caret blinks on the wall clock: painted over in both.
+  // A loaded run shades a pixel of the ring behind the dialog one level more
+  // now and then: 4 levels are allowed.
+  if (owner_) {
+    constexpr program_run::UnsteadyArea kCaret{568, 138, 16, 32};
+    const std::string golden = ui_paint_testing::docs_picture("live-program-share.png");
+    ui_paint_testing::Frame got, want;
+    ASSERT_TRUE(gpu_testing::read_png((dir_ / "ring@1.00.png").string(), got.rgba, got.width, got.height));
+    ASSERT_TRUE(gpu_testing::read_png(golden, want.rgba, want.width, want.height));
+    ASSERT_EQ(got.width, 1600u);
+    ASSERT_EQ(got.height, 900u);
+    program_run::blank(got.rgba, got.width, got.height, kCaret);
+    program_run::blank(want.rgba, want.width, want.height, kCaret);
+    const fs::path masked = dir_ / "share.masked.png";
+    ASSERT_TRUE(gpu_testing::write_png(masked.string(), want.rgba, want.width, want.height));
+    ui_paint_testing::expect_golden(got, masked.string(), 4);
+  }
+}
 
 }  // namespace
 }  // namespace tavrin_client
