@@ -800,13 +800,31 @@ SqlResult<QueryResult> run_select(Select sel) {
     // one is read (each record's cells sit in their own block of memory);
     // the limited sort's stream gains by it, the full pass does not.
     constexpr std::size_t kAhead = 8;
+    // A sort over many records of a stored table reads its keys from
+    // per-column copies of the cells (as a scan reads its condition's):
+    // records[i]'s cell is the copy's entry at the record's place.
+    std::vector<const ColumnCells*> key_cells;
+    if (kept.size() >= kCopiedFrom && src.stored != nullptr && src.indexes != nullptr && src.table != nullptr) {
+      key_cells.assign(nk, nullptr);
+      for (std::size_t j = 0; j < nk; ++j) {
+        if (keys[j].position >= src.table->columns.size()) continue;
+        const ColumnCells& copy = src.indexes->cells(*src.table, all, keys[j].position);
+        if (copy.values.size() == all.size()) key_cells[j] = &copy;
+      }
+    }
+    auto key_cell = [&](std::size_t i, std::size_t j) -> const Value* {
+      if (!key_cells.empty() && key_cells[j] != nullptr) {
+        return key_cells[j]->at(static_cast<std::size_t>(kept[i] - all.data()));
+      }
+      return cell(*kept[i], keys[j]);
+    };
     auto prepare_row = [&](std::size_t i, PreparedKey* out, bool ahead_too) {
-      if (ahead_too && i + kAhead < kept.size()) {
+      if (ahead_too && key_cells.empty() && i + kAhead < kept.size()) {
         const Row& ahead = *kept[i + kAhead];
         for (std::size_t j = 0; j < nk; ++j)
           if (keys[j].position < ahead.size()) prefetch_cell(ahead[keys[j].position]);
       }
-      for (std::size_t j = 0; j < nk; ++j) out[j] = prepare_key(cell(*kept[i], keys[j]));
+      for (std::size_t j = 0; j < nk; ++j) out[j] = prepare_key(key_cell(i, j));
     };
     // The first key on which two records differ decides (a record without
     // the key's cell differs on it from none).
@@ -845,15 +863,15 @@ SqlResult<QueryResult> run_select(Select sel) {
         }
         // The first key alone mostly puts a record behind the last kept
         // one: its other cells are then never read (nor asked for ahead).
-        if (i + kAhead < kept.size()) {
+        if (key_cells.empty() && i + kAhead < kept.size()) {
           const Row& ahead = *kept[i + kAhead];
           if (keys[0].position < ahead.size()) prefetch_cell(ahead[keys[0].position]);
         }
         const PreparedKey* last = &slots[heap.front() * nk];
-        next[0] = prepare_key(cell(*kept[i], keys[0]));
+        next[0] = prepare_key(key_cell(i, 0));
         const int first = compare_prepared(next[0], last[0]);
         if ((keys[0].ascending ? first : -first) > 0) continue;
-        for (std::size_t j = 1; j < nk; ++j) next[j] = prepare_key(cell(*kept[i], keys[j]));
+        for (std::size_t j = 1; j < nk; ++j) next[j] = prepare_key(key_cell(i, j));
         // A later record that ties with the last kept one stays behind it.
         if (order_of(next.data(), last) >= 0) continue;
         std::pop_heap(heap.begin(), heap.end(), before);

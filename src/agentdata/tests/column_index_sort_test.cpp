@@ -163,6 +163,11 @@ TEST(CopiedCells, AScanOfManyRecordsAnswersAsTheRecordsDo) {
         fmt::format("SELECT * FROM t WHERE tag = '{}' AND num <> {}", t, g),
         "SELECT * FROM t WHERE word ILIKE '2026%' AND id >= 100",
         "SELECT * FROM t WHERE tag = 3 OR tag = 'shadow'",
+        // Sorts over many records read their keys from copies too.
+        "SELECT * FROM t ORDER BY tag DESC, word, id LIMIT 40",
+        "SELECT * FROM t ORDER BY word, grp DESC",
+        fmt::format("SELECT id, word FROM t WHERE grp >= {} ORDER BY tag, grp DESC LIMIT 100 OFFSET 7", g),
+        "SELECT * FROM t ORDER BY grp, num, id DESC",
     };
     for (const std::string& sql : statements) {
       ASSERT_EQ(answer(w.schema(true), sql), answer(w.schema(false), sql)) << sql;
