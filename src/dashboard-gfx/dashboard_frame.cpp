@@ -141,6 +141,26 @@ void fill_summary(const ViewerGfx& shared, const Sheet& sheet, const RasterOutco
   out.raster_targets = static_cast<std::uint32_t>(shared.raster_targets.size());
 }
 
+// The background of the deck's slide when, at rest, that one slide covers
+// the deck's whole area with its recorded picture, square-cornered and
+// opaque (a slide's texture is cleared to its background first): the stage
+// under it cannot show. None while a transition runs (the stage shows
+// beside the moving slides), while no picture of the slide is ready, or
+// with rounded corners.
+std::optional<std::array<float, 3>> stage_hidden_by(const Sheet& sheet, const DeckInput& deck) {
+  if (deck.motion || deck.corner_radius != 0 || deck.entries.size() != 1) return std::nullopt;
+  const DeckEntry& e = deck.entries.front();
+  if (e.content == nullptr) return std::nullopt;
+  const ds::Rect4 a = deck.viewer;
+  if (a.w <= 0 || a.h <= 0 || e.rect.x > a.x || e.rect.y > a.y || e.rect.x + e.rect.w < a.x + a.w ||
+      e.rect.y + e.rect.h < a.y + a.h)
+    return std::nullopt;
+  const auto it = std::find_if(sheet.deck_cards.begin(), sheet.deck_cards.end(),
+                               [&](const std::unique_ptr<DeckCardGpu>& c) { return c->key == e.key; });
+  if (it == sheet.deck_cards.end() || !(*it)->slot || !(*it)->revision) return std::nullopt;
+  return e.background;
+}
+
 FrameResult record_frame(ViewerGfx& shared, Sheet& sheet, const ds::CardsScene& scene, double t,
                          const BuilderContext& ctx, gpu::CommandEncoder& encoder, gpu::TextureView colour,
                          const DeckInput* deck) {
@@ -174,6 +194,14 @@ FrameResult record_frame(ViewerGfx& shared, Sheet& sheet, const ds::CardsScene& 
         foreign_stage_attachment(colour, scene.foreign_stage->clear, scene.foreign_stage->colour);
     gpu::RenderPass clear_pass =
         encoder.begin_render_pass({.label = "stage clear (foreign)", .color_attachments = {&ca, 1}});
+    clear_pass.end();
+  } else if (const std::optional<std::array<float, 3>> hidden = deck ? stage_hidden_by(sheet, *deck) : std::nullopt) {
+    // The deck at rest lays one opaque slide over the whole area: the stage
+    // under it would be drawn (the cylinder's cards, or the flat dashboard,
+    // all through the software rasteriser) for no pixel that shows.
+    const gpu::ColorAttachment ca = foreign_stage_attachment(colour, true, *hidden);
+    gpu::RenderPass clear_pass =
+        encoder.begin_render_pass({.label = "stage clear (under the deck)", .color_attachments = {&ca, 1}});
     clear_pass.end();
   } else {
     const bool direct = !in.picture && shared.direct != nullptr;
