@@ -181,6 +181,7 @@ struct FakeBackend::Impl : std::enable_shared_from_this<FakeBackend::Impl> {
   std::map<std::pair<std::string, std::string>, FakeBackend::Answerer> answerers;
   std::optional<std::string> bearer;
   std::vector<Recorded> recorded;
+  std::vector<FakeBackend::Answered> answered;
 
   Upgrade upgrade;
   std::deque<Upgrade> upgrade_queue;
@@ -280,6 +281,10 @@ bool FakeBackend::Impl::serve_rest(Conn& conn, http::request<http::string_body>&
     body = route->wire_body;
     extra = r.headers;
     if (r.gzip) extra.emplace_back("Content-Encoding", "gzip");
+  }
+  {
+    std::lock_guard lock(mutex);
+    answered.push_back(FakeBackend::Answered{rec.method, rec.target, status});
   }
   std::string head = fmt::format("HTTP/1.1 {} {}\r\nContent-Length: {}\r\nContent-Type: application/json\r\n", status,
                                  reason_text(status), body.size());
@@ -669,6 +674,11 @@ void FakeBackend::require_bearer(std::optional<std::string> token) {
 std::vector<Recorded> FakeBackend::requests() const {
   std::lock_guard lock(impl_->mutex);
   return impl_->recorded;
+}
+
+std::vector<FakeBackend::Answered> FakeBackend::answered() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->answered;
 }
 
 bool FakeBackend::wait_for_requests(std::size_t n, std::chrono::milliseconds timeout) const {

@@ -116,6 +116,15 @@ class FakeBackend {
   void require_bearer(std::optional<std::string> token);
   std::vector<Recorded> requests() const;
   bool wait_for_requests(std::size_t n, std::chrono::milliseconds timeout) const;
+  // Every REST answer sent so far, in order: the request's method and
+  // target and the answer's status (a 404 is a path or a tool no world
+  // serves).
+  struct Answered {
+    std::string method;
+    std::string target;
+    unsigned status = 0;
+  };
+  std::vector<Answered> answered() const;
 
   // ---- WebSocket ----
   void set_upgrade(Upgrade u);             // for every upgrade request

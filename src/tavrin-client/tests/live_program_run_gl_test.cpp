@@ -237,6 +237,11 @@ class LiveProgramRun : public RunFolder {
       ::unsetenv(kRestVariable);
       ::unsetenv(kChatVariable);
     }
+    // Every window the run reached asked only for what the service serves:
+    // no answer was a 404 (a path or a tool no world answers).
+    if (owner_ && backend_)
+      for (const fake_backend::FakeBackend::Answered& a : backend_->answered())
+        EXPECT_NE(a.status, 404u) << a.method << " " << a.target << " was answered 404";
     worlds_.reset();
     if (backend_) backend_->stop();
     RunFolder::TearDown();

@@ -200,6 +200,15 @@ TEST_F(DataWorld, WhatTheWorldDoesNotServeIsRefused) {
     EXPECT_TRUE(std::holds_alternative<tavrin_dataview::tool_reply::Failed>(tw::decode_tool_reply(reply.status, reply.body)))
         << c.name;
   }
+  // The back-end's record of its answers: the refused view was answered
+  // (200, the refusal is in the document), each case above with its 404.
+  const std::vector<fake_backend::FakeBackend::Answered> answered = fake.answered();
+  ASSERT_EQ(answered.size(), 1 + std::size(cases));
+  EXPECT_EQ(answered.front().status, 200u);
+  for (std::size_t i = 1; i < answered.size(); ++i) {
+    EXPECT_EQ(answered[i].status, 404u) << cases[i - 1].name;
+    EXPECT_EQ(answered[i].method + " " + answered[i].target, "POST /api/mcp") << cases[i - 1].name;
+  }
 }
 
 TEST(DataWorldViews, EachPaneTheTableNamesGetsItsViewAndOthersStayBare) {
