@@ -182,12 +182,16 @@ class RetryRun : public RunFolder {
   std::jthread healer_;  // lets the service answer well once the child saw the line
 };
 
-// Disabled in the suite: it passed in two of eight runs here. In the others the
-// Teams & people window was shown (visible, its pane listing the three
-// teams with the status line) but its first frame was never presented, so
-// the script waited for the window forever; the cause is not found yet (the
-// same run without the fault presents the window every time). Run it alone
-// with --gtest_also_run_disabled_tests.
+// Disabled in the suite: it does not pass yet. An earlier form (five spoilt
+// answers, no signal) passed in two of six runs and drew
+// docs/live-program-teams-retrying.png; in every other run, this form's
+// included, the Teams & people window was shown (visible, its pane listing
+// the three teams with the status line) but its first frame was never
+// presented while the member list's retry waited, so the script waited for
+// the window forever. The same run without the fault presents the window
+// every time; the cause is not found yet (a suspect: the frame tick folds
+// the team door's wall-clock due time into the scripted clock). Run it
+// alone with --gtest_also_run_disabled_tests.
 TEST_F(RetryRun, DISABLED_TeamsAndPeopleSaysWhatIsMissingAndFillsItInOnceTheRetryLands) {
   const auto settings_open = [](ui_shell::App& app) {
     ClientRoot* root = client_root(app.roots[0]);
