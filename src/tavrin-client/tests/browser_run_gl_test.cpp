@@ -10,7 +10,10 @@
 //    left without a pane, shows the empty dashboard's state, not a blank
 //    white window (docs/main-window-emptied.png).
 //
-// Skipped without Xvfb, xdotool or xwd.
+// Skipped without Xvfb, xdotool or xwd. Beside the runs, the drain's live
+// preview step over the mock host without a window (LivePreviewDrain): Load
+// data makes the shown preview live and served by the data exchange, another
+// selection ends it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,6 +21,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -27,6 +31,10 @@
 #include "gpu/testing/png.hpp"
 #include "program_run.hpp"
 #include "ui-paint/testing/golden.hpp"
+#include "mock_client_run.hpp"
+#include "control-host/tabs/host_exchange.hpp"
+#include "tavrin-client/drain.hpp"
+#include "ui-paint/testing/null_paint.hpp"
 #include "user_session.hpp"
 
 namespace browser_run_test {
@@ -243,6 +251,65 @@ TEST_F(BrowserRun, TheMainWindowShowsItsEmptyStateOnceItsLastPaneIsDraggedIntoAP
   EXPECT_GT(dark_pixels(*shot, 700, 440, 200, 40), 40u)
       << "the main window is blank after its last pane left; " << keep(*shot, "emptied.png");
   expect_picture(*shot, "main-window-emptied.png");
+}
+
+// The drain's live preview step over the mock host, without a window: the
+// preview "Load data" made the host's view becomes live (served by the data
+// exchange under its key) and stops being live once another row is chosen.
+class LivePreviewDrain : public tavrin_client::testing_support::MockClientRun {
+ protected:
+  LivePreviewDrain() : MockClientRun(false) {}
+  // Drains and pumps the host until `done` holds; false when it never does.
+  bool drain_until(const std::function<bool()>& done) {
+    for (int i = 0; i < 3000; ++i) {
+      tavrin_client::drain_events(app);
+      tavrin_client::host_step(*state->host, *main);
+      tavrin_client::exchange_step(*state->host, *main);
+      if (done()) return true;
+      std::this_thread::sleep_for(1ms);
+    }
+    return false;
+  }
+  dashboard::PreviewSlot* shown() {
+    dashboard::Viewer& v = main->viewer();
+    const dashboard::BrowserRow* row = v.browser.selected() ? v.browser.row_by_id(*v.browser.selected()) : nullptr;
+    const auto* ready = row ? std::get_if<dashboard::PreviewState::Ready>(&row->preview.v) : nullptr;
+    return ready ? v.preview_slot(ready->picture) : nullptr;
+  }
+  bool served(std::uint64_t key) {
+    auto* hub = tavrin_client::data_exchange(*state->host);
+    if (hub == nullptr) return false;
+    const auto& entries = main->screen(hub, hub->probe());
+    return std::any_of(entries.begin(), entries.end(), [&](const auto& e) { return e.key == key; });
+  }
+};
+
+TEST_F(LivePreviewDrain, LoadDataMakesTheShownPreviewLiveAndAnotherSelectionEndsIt) {
+  ASSERT_TRUE(settle());
+  dashboard::Viewer& v = main->viewer();
+  v.browser.set_open(true);
+  state->host->set_browser_open(true);
+  ASSERT_TRUE(drain_until([&] { return v.browser.row_by_id("d-1") != nullptr; })) << "no listing";
+  v.browser.select_by_id("d-1");
+  ASSERT_TRUE(drain_until([&] { return shown() != nullptr; })) << "Risk's preview was never hosted";
+  const std::uint64_t key = shown()->dashboard_id;
+  EXPECT_FALSE(shown()->live);
+  EXPECT_FALSE(served(key)) << "a preview nobody asked data for is not served";
+  // Load data, as the drawer queues it.
+  ui_paint_testing::NullPaint nothing;
+  v.browser.paint(nothing, v.theme, ui_paint::Rect{0, 0, 1600, 900});
+  ASSERT_TRUE(v.browser.preview_rect());
+  const ui_paint::Rect area = *v.browser.preview_rect();
+  const float x = area.right() - 20, y = area.y - v.browser.metrics.space_xl - (v.browser.metrics.line_height + 12) / 2;
+  v.browser.on_press(ui_paint::Rect{0, 0, 1600, 900}, x, y);
+  v.browser.on_release(ui_paint::Rect{0, 0, 1600, 900}, x, y);
+  ASSERT_TRUE(drain_until([&] { return shown() != nullptr && shown()->live; })) << "Load data left the preview asleep";
+  EXPECT_TRUE(served(key)) << "the live preview's data views are not served";
+  // Another row: the host's view goes, and with it the preview's live state.
+  v.browser.select_by_id("d-2");
+  dashboard::PreviewSlot* risk = v.preview_slot(key);
+  ASSERT_TRUE(drain_until([&] { risk = v.preview_slot(key); return risk == nullptr || !risk->live; }));
+  EXPECT_FALSE(served(key));
 }
 
 }  // namespace browser_run_test
