@@ -115,22 +115,23 @@ CellsView FanView::slice(std::uint32_t key) const {
   return CellsView(store_, &store_->measures(), cells_ + std::size_t{key} * measures_, measures_);
 }
 
-FanView::Entry FanView::iterator::operator*() const {
-  const std::uint32_t k = view_->store_->keys().order()[at_];
-  return Entry{view_->store_->keys()[k], view_->slice(k)};
+FanView::Entry FanView::entry_at(std::size_t at) const {
+  const std::uint32_t k = store_->keys().order()[at];
+  return Entry{store_->keys()[k], slice(k)};
 }
 
-void FanView::iterator::skip() {
-  if (!view_ || !view_->store_) return;
-  const auto& order = view_->store_->keys().order();
-  while (at_ < order.size()) {
-    const std::uint32_t k = order[at_];
-    if (k < view_->keys_) {
-      const Cell* run = view_->cells_ + std::size_t{k} * view_->measures_;
-      if (std::any_of(run, run + view_->measures_, [](Cell c) { return !c.missing(); })) return;
+std::size_t FanView::present_from(std::size_t at) const {
+  if (!store_) return at;
+  const auto& order = store_->keys().order();
+  while (at < order.size()) {
+    const std::uint32_t k = order[at];
+    if (k < keys_) {
+      const Cell* run = cells_ + std::size_t{k} * measures_;
+      if (std::any_of(run, run + measures_, [](Cell c) { return !c.missing(); })) return at;
     }
-    ++at_;
+    ++at;
   }
+  return at;
 }
 
 FanView::iterator FanView::end() const { return iterator(this, store_ ? store_->keys().size() : 0); }

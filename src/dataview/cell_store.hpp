@@ -109,6 +109,38 @@ class Cell {
   std::uint64_t bits_ = kMissingBits;
 };
 
+// The forward iterator of a view that walks a name order and leaves out the
+// places without a value: `View::entry_at(at)` reads the entry at a place of
+// the order, `View::present_from(at)` answers the first place from `at` on
+// that holds one (the end of the order when none does).
+template <class View, class EntryT>
+class PresentIterator {
+ public:
+  using iterator_category = std::forward_iterator_tag;
+  using value_type = EntryT;
+  using difference_type = std::ptrdiff_t;
+  using reference = EntryT;
+  using pointer = void;
+  PresentIterator() = default;
+  EntryT operator*() const { return view_->entry_at(at_); }
+  PresentIterator& operator++() {
+    at_ = view_->present_from(at_ + 1);
+    return *this;
+  }
+  PresentIterator operator++(int) {
+    PresentIterator was = *this;
+    ++*this;
+    return was;
+  }
+  friend bool operator==(const PresentIterator& a, const PresentIterator& b) { return a.at_ == b.at_; }
+
+ private:
+  friend View;
+  PresentIterator(const View* view, std::size_t at) : view_(view), at_(view->present_from(at)) {}
+  const View* view_ = nullptr;
+  std::size_t at_ = 0;  // into the view's order
+};
+
 // A run of cells lined up with one name list: (name, value) pairs in the
 // byte order of the names, missing cells left out.
 class CellsView {
@@ -117,34 +149,7 @@ class CellsView {
     std::string_view first;  // the id
     FieldRef second;         // the value
   };
-  class iterator {
-   public:
-    using iterator_category = std::forward_iterator_tag;
-    using value_type = Entry;
-    using difference_type = std::ptrdiff_t;
-    using reference = Entry;
-    using pointer = void;
-    iterator() = default;
-    Entry operator*() const;
-    iterator& operator++() {
-      ++at_;
-      skip();
-      return *this;
-    }
-    iterator operator++(int) {
-      iterator was = *this;
-      ++*this;
-      return was;
-    }
-    friend bool operator==(const iterator& a, const iterator& b) { return a.at_ == b.at_; }
-
-   private:
-    friend class CellsView;
-    iterator(const CellsView* view, std::size_t at) : view_(view), at_(at) { skip(); }
-    void skip();
-    const CellsView* view_ = nullptr;
-    std::size_t at_ = 0;  // into the names' order
-  };
+  using iterator = PresentIterator<CellsView, Entry>;
 
   CellsView() = default;
   CellsView(const CellStore* store, const NameList* names, const Cell* cells, std::uint32_t width)
@@ -167,6 +172,9 @@ class CellsView {
   friend bool operator==(const CellsView& a, const ValueMap& b);
 
  private:
+  friend iterator;
+  Entry entry_at(std::size_t at) const;
+  std::size_t present_from(std::size_t at) const;
   const CellStore* store_ = nullptr;
   const NameList* names_ = nullptr;
   const Cell* cells_ = nullptr;
@@ -181,29 +189,7 @@ class FanView {
     std::string_view first;  // the column key
     CellsView second;        // the measures' values under it
   };
-  class iterator {
-   public:
-    using iterator_category = std::forward_iterator_tag;
-    using value_type = Entry;
-    using difference_type = std::ptrdiff_t;
-    using reference = Entry;
-    using pointer = void;
-    iterator() = default;
-    Entry operator*() const;
-    iterator& operator++() {
-      ++at_;
-      skip();
-      return *this;
-    }
-    friend bool operator==(const iterator& a, const iterator& b) { return a.at_ == b.at_; }
-
-   private:
-    friend class FanView;
-    iterator(const FanView* view, std::size_t at) : view_(view), at_(at) { skip(); }
-    void skip();
-    const FanView* view_ = nullptr;
-    std::size_t at_ = 0;  // into the keys' order
-  };
+  using iterator = PresentIterator<FanView, Entry>;
 
   FanView() = default;
   FanView(const CellStore* store, const Cell* cells, std::uint32_t keys, std::uint32_t measures)
@@ -220,6 +206,9 @@ class FanView {
   friend bool operator==(const FanView& a, const PivotFan& b);
 
  private:
+  friend iterator;
+  Entry entry_at(std::size_t at) const;
+  std::size_t present_from(std::size_t at) const;
   CellsView slice(std::uint32_t key) const;
   const CellStore* store_ = nullptr;
   const Cell* cells_ = nullptr;
@@ -345,15 +334,16 @@ std::vector<std::uint32_t> NameList::add_all(const Texts& texts, TextOf&& text_o
   return out;
 }
 
-inline CellsView::Entry CellsView::iterator::operator*() const {
-  const std::uint32_t i = view_->names_->order()[at_];
-  return Entry{(*view_->names_)[i], view_->store_->ref(view_->cells_[i])};
+inline CellsView::Entry CellsView::entry_at(std::size_t at) const {
+  const std::uint32_t i = names_->order()[at];
+  return Entry{(*names_)[i], store_->ref(cells_[i])};
 }
 
-inline void CellsView::iterator::skip() {
-  if (!view_ || !view_->names_) return;
-  const auto& order = view_->names_->order();
-  while (at_ < order.size() && (order[at_] >= view_->width_ || view_->cells_[order[at_]].missing())) ++at_;
+inline std::size_t CellsView::present_from(std::size_t at) const {
+  if (!names_) return at;
+  const auto& order = names_->order();
+  while (at < order.size() && (order[at] >= width_ || cells_[order[at]].missing())) ++at;
+  return at;
 }
 
 inline std::optional<FieldRef> CellsView::at_index(std::uint32_t index) const {
