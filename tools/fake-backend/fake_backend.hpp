@@ -73,7 +73,7 @@ struct CommandRule {
 };
 
 struct Frame {
-  int connection = 0;  // 1, 2, ... in the order sessions were opened
+  int connection = 0;  // the connection's number: 1, 2, ... as connections were accepted (REST ones too)
   std::string type;    // clientOriginatingMessageTypeId ("" when unreadable)
   std::string text;
   std::chrono::steady_clock::time_point at;

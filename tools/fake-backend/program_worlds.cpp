@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <map>
+#include <set>
 #include <thread>
 #include <variant>
 
@@ -262,11 +264,16 @@ class Served final : public ProgramWorlds {
     if (pusher_.joinable()) return;
     pusher_ = std::thread([this] {
       // Per connection, what was pushed to it: the hub's world, the agents'.
+      // A frame names its connection by the number the back-end gave it on
+      // accepting it, REST connections counted too: the sessions are the
+      // connections the frames name (counting the sessions 1..n missed
+      // every client after the first, whose hub then stayed empty).
       std::map<int, std::pair<bool, bool>> pushed;
       while (!done_.load()) {
-        const int opened = backend->sessions_opened();
         const std::vector<Frame> frames = backend->frames();
-        for (int c = 1; c <= opened; ++c) {
+        std::set<int> connections;
+        for (const Frame& f : frames) connections.insert(f.connection);
+        for (const int c : connections) {
           auto& [hub_done, agents_done] = pushed[c];
           if (hub && !hub_done && subscribed(frames, c, HubWorld::kChannelTopic)) {
             hub->push_world();

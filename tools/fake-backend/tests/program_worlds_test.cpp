@@ -207,6 +207,37 @@ TEST_F(ProgramWorlds, TheAssistantSessionIsAConversationThatAnswers) {
   EXPECT_NE(answer->find("You asked:"), std::string::npos) << *answer;
 }
 
+// The hub's world goes to every client that listens on the "channel" topic,
+// the second one too: frames name their connection by the number it was
+// accepted under, and the REST connections between two sessions count (a
+// client started again against the running program got an empty Hub).
+TEST_F(ProgramWorlds, EverySessionThatListensGetsTheHubsWorld) {
+  serve();
+  worlds->start_pushing();
+  const auto hears_the_world = [&](int round) {
+    // REST traffic first, on connections of its own.
+    for (int i = 0; i < 3; ++i) ask("GET", "/api/channel/ch-general/event?limit=50");
+    fake_backend::LiveSession live(fake, {.folder_prefix = "program-worlds-" + std::to_string(round)});
+    const auto until = std::chrono::steady_clock::now() + 5s;
+    while (!live.session().is_connected() && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(5ms);
+    EXPECT_TRUE(live.session().is_connected()) << round;
+    live.session().send(
+        R"({"clientOriginatingMessageTypeId":"NewSubscriptionRequestDTO","correlationId":"s-1","channelId":"channel"})");
+    while (std::chrono::steady_clock::now() < until) {
+      for (auto& e : live.session().take_events())
+        if (auto* m = std::get_if<auth::event::Message>(&e);
+            m != nullptr && m->message.text.find("\"ch-general\"") != std::string::npos &&
+            m->message.text.find("\"ADD\"") != std::string::npos)
+          return true;
+      std::this_thread::sleep_for(5ms);
+    }
+    return false;
+  };
+  EXPECT_TRUE(hears_the_world(1)) << "the first session";
+  EXPECT_TRUE(hears_the_world(2)) << "a session opened after the first one and REST traffic";
+}
+
 TEST_F(ProgramWorlds, OnlyNarrowsTheWorldsByName) {
   const fake_backend::WorldList two = fake_backend::parse_world_list("hub,dashboards");
   EXPECT_EQ(two.error, "");
