@@ -107,6 +107,27 @@ TEST_F(LiveHubGolden, TheHubSlideShowsTheWorldsChannelsAndTheSelectedHistory) {
     window.tick(1.0f / 60);
     window.slot().prepare(1);
   }
+  // The shown channel is read: the view adopted without input queued its
+  // read mark, which a tick drains. A slow build (a sanitizer's) is still
+  // short of it after the rounds above, and the picture then showed the
+  // desk's badge; a few rounds after it the window has redrawn the rail.
+  const auto desk_unread = [&]() -> std::optional<std::int64_t> {
+    const std::optional<tavrin_hub::PaneRefresh> v = arm().hub.pane_refresh(desk);
+    if (!v) return std::nullopt;
+    for (const hub::RailEntry& e : v->view.rail_entries)
+      if (e.id == desk) return e.unread;
+    return std::nullopt;
+  };
+  ASSERT_TRUE(run_until([&] {
+    window.tick(1.0f / 60);
+    window.slot().prepare(1);
+    return desk_unread() == std::int64_t{0};
+  })) << "fx-desk unread " << desk_unread().value_or(-1);
+  for (int i = 0; i < 5; ++i) {
+    step();
+    window.tick(1.0f / 60);
+    window.slot().prepare(1);
+  }
   // The rail lists the world's three channels; the transcript the desk's
   // history in order.
   const std::optional<tavrin_hub::PaneRefresh> view = arm().hub.pane_refresh(desk);
