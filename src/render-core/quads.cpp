@@ -97,9 +97,7 @@ QuadRenderer::QuadRenderer(gpu::Device device, gpu::TextureFormat format, std::u
                                    .lod_min_clamp = 0.0f,
                                    .lod_max_clamp = 32.0f,
                                    .max_anisotropy = 1})};
-  vb_ = {d, d.create_buffer({.label = "quads vb",
-                             .size = kInitialCapacity * kQuadVertexBytes,
-                             .usage = gpu::BufferUsage::Vertex | gpu::BufferUsage::CopyDst})};
+  // The vertex buffer waits for the first vertices (see `prepare`).
   uniform_ = {d, d.create_buffer({.label = "quads uniform", .size = 16,
                                   .usage = gpu::BufferUsage::Uniform | gpu::BufferUsage::CopyDst})};
   const gpu::BindGroupEntry screen_be{.binding = 0, .buffer = uniform_.get()};
@@ -255,8 +253,8 @@ void QuadRenderer::push_image_uv(Rect r, float radius, std::uint64_t texture, fl
 
 void QuadRenderer::prepare(float width, float height, float scale) {
   const auto count = static_cast<std::uint32_t>(vertices_.size());
-  if (count > capacity_) {
-    capacity_ = std::bit_ceil(count);
+  if (count > capacity_ || (count > 0 && !vb_)) {
+    capacity_ = std::max(capacity_, std::bit_ceil(count));
     vb_ = {device_, device_.create_buffer({.label = "quads vb",
                                            .size = std::uint64_t(capacity_) * kQuadVertexBytes,
                                            .usage = gpu::BufferUsage::Vertex | gpu::BufferUsage::CopyDst})};

@@ -7,7 +7,8 @@
 // across frames, and the renderer never frees a slot by itself, so owners
 // reuse slots for textures that change. Consecutive quads on the same
 // texture share one draw call. Everything belongs to the thread that owns
-// the renderer; the vertex buffer only grows (powers of two).
+// the renderer; the vertex buffer is made at the first upload with vertices
+// and only grows (powers of two).
 #include <array>
 #include <cstdint>
 #include <optional>

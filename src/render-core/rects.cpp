@@ -1,5 +1,6 @@
 #include "render-core/rects.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 
@@ -84,9 +85,8 @@ RectRenderer::RectRenderer(gpu::Device device, gpu::TextureFormat format, std::u
                                .visibility = gpu::ShaderStage::Vertex | gpu::ShaderStage::Fragment,
                                .type = gpu::BindingType::UniformBuffer};
   bgl_ = {d, d.create_bind_group_layout({.label = "rects bgl", .entries = {&le, 1}})};
-  vb_ = {d, d.create_buffer({.label = "rects vb",
-                             .size = kInitialCapacity * kMeshVertexBytes,
-                             .usage = gpu::BufferUsage::Vertex | gpu::BufferUsage::CopyDst})};
+  // The vertex buffer waits for the first vertices: many renderers (a
+  // hidden window's layers, a card's spare targets) never draw.
   uniform_ = {d, d.create_buffer({.label = "rects uniform", .size = 32,
                                   .usage = gpu::BufferUsage::Uniform | gpu::BufferUsage::CopyDst})};
   gpu::BindGroupEntry be{.binding = 0, .buffer = uniform_.get()};
@@ -111,8 +111,8 @@ RectRenderer::RectRenderer(gpu::Device device, gpu::TextureFormat format, std::u
 
 void RectRenderer::prepare_at(float width, float height, float scale, float origin_x, float origin_y) {
   const auto count = static_cast<std::uint32_t>(mesh.vertices.size());
-  if (count > capacity_) {
-    capacity_ = std::bit_ceil(count);
+  if (count > capacity_ || (count > 0 && !vb_)) {
+    capacity_ = std::max(capacity_, std::bit_ceil(count));
     vb_ = {device_, device_.create_buffer({.label = "rects vb",
                                            .size = std::uint64_t(capacity_) * kMeshVertexBytes,
                                            .usage = gpu::BufferUsage::Vertex | gpu::BufferUsage::CopyDst})};

@@ -6,7 +6,8 @@
 // it, `prepare` (window pass) or `prepare_at` (capture pass, whose origin
 // moves the content into an offscreen texture), then `draw` in the pass.
 // Later pushes paint over earlier ones. A renderer belongs to the thread that
-// renders; its vertex buffer only ever grows (powers of two).
+// renders; its vertex buffer is made at the first upload that has vertices
+// (at least `kInitialCapacity`) and only ever grows (powers of two).
 #include <cstdint>
 #include <string_view>
 

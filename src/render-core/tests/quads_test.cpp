@@ -81,7 +81,9 @@ TEST_F(NoopQuads, ImageClipCutsTheQuadButKeepsTheShape) {
 
 TEST_F(NoopQuads, VertexBufferGrowsByPowersOfTwo) {
   QuadRenderer q(device, gpu::TextureFormat::Rgba8UnormSrgb, 1);
-  EXPECT_EQ(hooks->count("create_buffer \"quads vb\" 65536"), 1u);
+  q.prepare(100, 100, 1);  // nothing to draw: no vertex buffer yet
+  EXPECT_EQ(hooks->count("create_buffer \"quads vb\""), 0u);
+  EXPECT_EQ(q.capacity(), 1024u);
   for (int i = 0; i < 171; ++i) q.push_quad({0, 0, 1, 1}, {}, {1, 1, 1, 1}, false, 0);  // 1026 vertices
   q.prepare(100, 100, 1);
   EXPECT_EQ(q.capacity(), 2048u);
@@ -90,7 +92,14 @@ TEST_F(NoopQuads, VertexBufferGrowsByPowersOfTwo) {
   q.push_quad({0, 0, 1, 1}, {}, {1, 1, 1, 1}, false, 0);
   q.prepare(100, 100, 1);
   EXPECT_EQ(q.capacity(), 2048u);
+  EXPECT_EQ(hooks->count("create_buffer \"quads vb\""), 1u);
   EXPECT_EQ(device.error_count(), 0u);
+
+  QuadRenderer small(device, gpu::TextureFormat::Rgba8UnormSrgb, 1);
+  small.push_quad({0, 0, 1, 1}, {}, {1, 1, 1, 1}, false, 0);
+  small.prepare(100, 100, 1);
+  EXPECT_EQ(small.capacity(), 1024u);
+  EXPECT_EQ(hooks->count("create_buffer \"quads vb\" 65536"), 1u);
 }
 
 TEST_F(NoopQuads, TextureSlotsAppendReplaceAndRefuseOutOfRange) {

@@ -23,7 +23,9 @@ using NoopRects = gpu_testing::NoopDeviceTest;
 TEST_F(NoopRects, VertexBufferGrowsToThePowerOfTwoAndNeverShrinks) {
   RectRenderer r(device, gpu::TextureFormat::Rgba8UnormSrgb, 4);
   EXPECT_EQ(r.capacity(), 4096u);
-  EXPECT_EQ(hooks->count("create_buffer \"rects vb\" 229376"), 1u);
+  // Nothing to draw yet: no vertex buffer (an empty upload makes none).
+  r.prepare(100, 100, 1);
+  EXPECT_EQ(hooks->count("create_buffer \"rects vb\""), 0u);
   r.mesh.vertices.resize(4097);
   r.prepare(100, 100, 1);
   EXPECT_EQ(r.capacity(), 8192u);
@@ -33,7 +35,16 @@ TEST_F(NoopRects, VertexBufferGrowsToThePowerOfTwoAndNeverShrinks) {
   r.prepare(100, 100, 1);
   EXPECT_EQ(r.capacity(), 8192u);
   EXPECT_EQ(r.uploaded(), 6u);
+  EXPECT_EQ(hooks->count("create_buffer \"rects vb\""), 1u);
   EXPECT_EQ(device.error_count(), 0u);
+
+  // The first vertices of a fresh renderer get the initial capacity.
+  RectRenderer small(device, gpu::TextureFormat::Rgba8UnormSrgb, 1);
+  small.mesh.fill_rect({0, 0, 1, 1}, {1, 1, 1, 1});
+  small.prepare(100, 100, 1);
+  EXPECT_EQ(small.capacity(), 4096u);
+  EXPECT_EQ(hooks->count("create_buffer \"rects vb\" 229376"), 1u);
+  EXPECT_EQ(small.uploaded(), 6u);
 }
 
 TEST_F(NoopRects, EmptyMeshRecordsNoDraw) {
