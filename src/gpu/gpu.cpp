@@ -225,6 +225,46 @@ SurfaceCapabilities Surface::capabilities() const {
   return caps;
 }
 
+namespace {
+
+// The texture a description gives, zero counts read as 1.
+TextureDesc texture_defaults(const TextureDesc& desc) {
+  TextureDesc t = desc;
+  t.label = nullptr;
+  if (t.mip_level_count == 0) t.mip_level_count = 1;
+  if (t.sample_count == 0) t.sample_count = 1;
+  return t;
+}
+
+// Why validation refuses the texture `t` (defaults applied); empty when it
+// takes it.
+std::string texture_refusal(const TextureDesc& t, const Limits& limits) {
+  if (t.format == TextureFormat::Undefined) return "format is Undefined";
+  if (t.usage == 0) return "usage is empty";
+  if (t.width == 0 || t.height == 0) return fmt::format("size {}x{} is empty", t.width, t.height);
+  if (t.width > limits.max_texture_dimension_2d || t.height > limits.max_texture_dimension_2d) {
+    return fmt::format("size {}x{} exceeds max_texture_dimension_2d {}", t.width, t.height,
+                       limits.max_texture_dimension_2d);
+  }
+  if (t.sample_count != 1 && t.sample_count != 4) return fmt::format("sample_count {} is not 1 or 4", t.sample_count);
+  if (t.sample_count > 1 && t.mip_level_count > 1) return "a multisampled texture has one mip level";
+  if (t.sample_count > 1 && (t.usage & TextureUsage::TextureBinding)) return "a multisampled texture cannot be sampled";
+  std::uint32_t max_mips = 1;
+  for (std::uint32_t s = std::max(t.width, t.height); s > 1; s >>= 1) ++max_mips;
+  if (t.mip_level_count > max_mips) return fmt::format("{} mip levels exceed the {} the size allows", t.mip_level_count, max_mips);
+  return {};
+}
+
+// The surface frame of a configuration: our own texture, presented by a blit.
+TextureDesc surface_frame_desc(const SurfaceConfiguration& config) {
+  return {.label = "surface frame",
+          .width = config.width,
+          .height = config.height,
+          .format = config.format,
+          .usage = config.usage | TextureUsage::RenderAttachment | TextureUsage::CopySrc};
+}
+}  // namespace
+
 void Surface::configure(const Device& device, const SurfaceConfiguration& config) {
   auto& rec = inst_->surfaces.at(id_);
   DeviceState& d = *device.st_;
@@ -235,19 +275,18 @@ void Surface::configure(const Device& device, const SurfaceConfiguration& config
   }
   Device dev = device;
   if (rec.frame_texture) dev.destroy(Texture{rec.frame_texture});
+  rec.frame_texture = 0;
   rec.acquired = false;
   rec.config = config;
   rec.device = device.st_;
-  // The surface frame is our own texture, presented by a blit. When it is
-  // refused its id is 0 and acquire answers Validation until a configure
-  // succeeds.
-  Texture t = dev.create_texture(
-      {.label = "surface frame",
-       .width = config.width,
-       .height = config.height,
-       .format = config.format,
-       .usage = config.usage | TextureUsage::RenderAttachment | TextureUsage::CopySrc});
-  rec.frame_texture = t.id;
+  // The surface frame is our own texture, presented by a blit. It is
+  // validated here (a refusal is reported now, and acquire answers
+  // Validation until a configure succeeds) but made at the first frame
+  // handed out: a hidden window's surface, or one configured again before
+  // it drew, holds no frame that nothing draws into.
+  const std::string why = texture_refusal(texture_defaults(surface_frame_desc(config)), d.limits);
+  if (!why.empty()) d.error(fmt::format("create_texture \"surface frame\": {}", why));
+  rec.frame_owed = why.empty();
   inst_->backend->configure_surface(id_, rec);
 }
 
@@ -260,7 +299,7 @@ AcquireResult Surface::acquire() {
   // A frame texture that validation refused (a size past the device's
   // limit) does not exist: there is no frame to hand out, so nothing can
   // draw into it or present it. The refusal was reported at configure.
-  if (!rec.frame_texture) return {SurfaceStatus::Validation, std::nullopt};
+  if (!rec.frame_texture && !rec.frame_owed) return {SurfaceStatus::Validation, std::nullopt};
   SurfaceStatus status;
   if (!rec.injected.empty()) {
     status = rec.injected.front();
@@ -269,6 +308,13 @@ AcquireResult Surface::acquire() {
     status = inst_->backend->acquire(id_, rec);
   }
   AcquireResult r{status, std::nullopt};
+  if ((status == SurfaceStatus::Success || status == SurfaceStatus::Suboptimal) && !rec.frame_texture) {
+    Device d;
+    d.st_ = dev;
+    rec.frame_texture = d.create_texture(surface_frame_desc(*rec.config)).id;
+    rec.frame_owed = false;
+    if (!rec.frame_texture) return {SurfaceStatus::Validation, std::nullopt};
+  }
   if (status == SurfaceStatus::Success || status == SurfaceStatus::Suboptimal) {
     rec.acquired = true;
     r.frame = SurfaceFrame{Texture{rec.frame_texture}, status == SurfaceStatus::Suboptimal};
@@ -361,27 +407,11 @@ Buffer Device::create_buffer(const BufferDesc& desc) {
 
 Texture Device::create_texture(const TextureDesc& desc) {
   auto& d = *st_;
-  TextureDesc t = desc;
-  t.label = nullptr;
-  if (t.mip_level_count == 0) t.mip_level_count = 1;
-  if (t.sample_count == 0) t.sample_count = 1;
-  auto fail = [&](std::string_view why) {
+  const TextureDesc t = texture_defaults(desc);
+  if (const std::string why = texture_refusal(t, d.limits); !why.empty()) {
     d.error(fmt::format("create_texture{}: {}", quoted(desc.label), why));
     return Texture{};
-  };
-  if (t.format == TextureFormat::Undefined) return fail("format is Undefined");
-  if (t.usage == 0) return fail("usage is empty");
-  if (t.width == 0 || t.height == 0) return fail(fmt::format("size {}x{} is empty", t.width, t.height));
-  if (t.width > d.limits.max_texture_dimension_2d || t.height > d.limits.max_texture_dimension_2d) {
-    return fail(fmt::format("size {}x{} exceeds max_texture_dimension_2d {}", t.width, t.height,
-                            d.limits.max_texture_dimension_2d));
   }
-  if (t.sample_count != 1 && t.sample_count != 4) return fail(fmt::format("sample_count {} is not 1 or 4", t.sample_count));
-  if (t.sample_count > 1 && t.mip_level_count > 1) return fail("a multisampled texture has one mip level");
-  if (t.sample_count > 1 && (t.usage & TextureUsage::TextureBinding)) return fail("a multisampled texture cannot be sampled");
-  std::uint32_t max_mips = 1;
-  for (std::uint32_t s = std::max(t.width, t.height); s > 1; s >>= 1) ++max_mips;
-  if (t.mip_level_count > max_mips) return fail(fmt::format("{} mip levels exceed the {} the size allows", t.mip_level_count, max_mips));
   std::uint32_t id = d.inst->next_id++;
   TextureRec rec{desc.label ? desc.label : "", t};
   d.backend->create_texture(id, rec);

@@ -141,7 +141,8 @@ struct SurfaceRec {
   SurfaceSource source;
   std::optional<SurfaceConfiguration> config;
   std::weak_ptr<DeviceState> device;
-  std::uint32_t frame_texture = 0;
+  std::uint32_t frame_texture = 0;  // 0 until the first frame handed out
+  bool frame_owed = false;          // configured and validated, not yet made
   bool acquired = false;
   std::deque<SurfaceStatus> injected;
 };

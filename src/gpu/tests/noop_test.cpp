@@ -306,6 +306,36 @@ TEST_F(NoopDevice, AcquireAnswersInjectedStatusesThenSuccess) {
   EXPECT_EQ(hooks->presents, 1u);
 }
 
+// A configured surface holds no frame until one is handed out: an acquire
+// that finds the window occluded makes none, the first successful one makes
+// it, and a configure again lets it go until the next frame.
+TEST_F(NoopDevice, TheSurfaceFrameIsMadeAtTheFirstFrameHandedOut) {
+  const auto live = hooks->live_textures;
+  surface.configure(device, {.format = TextureFormat::Rgba8UnormSrgb, .width = 10, .height = 10});
+  EXPECT_EQ(hooks->live_textures, live);
+  EXPECT_EQ(hooks->count("surface frame"), 0u);
+  hooks->acquire_statuses.push_back(SurfaceStatus::Occluded);
+  EXPECT_FALSE(surface.acquire().frame);
+  EXPECT_EQ(hooks->live_textures, live);
+  auto a = surface.acquire();
+  ASSERT_TRUE(a.frame);
+  EXPECT_EQ(hooks->live_textures, live + 1);
+  EXPECT_EQ(hooks->count("create_texture \"surface frame\" 10x10"), 1u);
+  surface.present();
+  auto b = surface.acquire();  // the same frame again
+  ASSERT_TRUE(b.frame);
+  EXPECT_EQ(b.frame->texture, a.frame->texture);
+  EXPECT_EQ(hooks->live_textures, live + 1);
+  surface.present();
+  surface.configure(device, {.format = TextureFormat::Rgba8UnormSrgb, .width = 12, .height = 10});
+  EXPECT_EQ(hooks->live_textures, live);
+  ASSERT_TRUE(surface.acquire().frame);
+  EXPECT_EQ(hooks->count("create_texture \"surface frame\" 12x10"), 1u);
+  EXPECT_EQ(hooks->live_textures, live + 1);
+  surface.present();
+  EXPECT_EQ(device.error_count(), 0u);
+}
+
 // A configure whose frame texture validation refuses leaves no frame: every
 // acquire answers Validation without asking the back end, and nothing is
 // presented, until a configure at a size the device takes.

@@ -156,7 +156,8 @@ TEST(WindowSurface, ResizeAlwaysRecreatesTargetsAndVsyncNever) {
   first.set_vsync(ctx, false);
   EXPECT_EQ(b.hooks->configures, configures + 2);
   EXPECT_EQ(b.hooks->count("create_texture \"window msaa\""), 2u);
-  EXPECT_EQ(b.hooks->count("create_texture"), textures + 2);  // only the surface frames
+  // No texture: a surface frame is made at the next acquire, not per configure.
+  EXPECT_EQ(b.hooks->count("create_texture"), textures);
   EXPECT_EQ(first.config.present_mode, gpu::PresentMode::AutoNoVsync);
   first.resize(ctx, 0, 7);
   EXPECT_EQ(first.width(), 1u);
@@ -194,19 +195,22 @@ TEST(WindowSurface, AHiddenWindowsTargetsWaitForTheFirstFrame) {
   auto hidden = WindowSurface::create(ctx, hidden_window, true);
   EXPECT_FALSE(hidden.has_targets());
   EXPECT_FALSE(hidden.depth_view.has_value());
-  EXPECT_EQ(b.hooks->live_textures, live + 1);  // the surface's own frame only
+  // Not even the surface's frame: that waits for the first acquire.
+  EXPECT_EQ(b.hooks->live_textures, live);
   const auto msaa_made = b.hooks->count("create_texture \"window msaa\"");
   hidden.ensure_targets(ctx);
   EXPECT_TRUE(hidden.has_targets());
   EXPECT_TRUE(hidden.depth_view.has_value());
-  EXPECT_EQ(b.hooks->live_textures, live + 3);
+  EXPECT_EQ(b.hooks->live_textures, live + 2);
   EXPECT_EQ(b.hooks->count("create_texture \"window msaa\""), msaa_made + 1);
   hidden.ensure_targets(ctx);  // already there: nothing made
-  EXPECT_EQ(b.hooks->live_textures, live + 3);
+  EXPECT_EQ(b.hooks->live_textures, live + 2);
   hidden.release_targets();
-  EXPECT_EQ(b.hooks->live_textures, live + 1);
+  EXPECT_EQ(b.hooks->live_textures, live);
   hidden.ensure_targets(ctx);
-  EXPECT_EQ(b.hooks->live_textures, live + 3);
+  EXPECT_EQ(b.hooks->live_textures, live + 2);
+  ASSERT_TRUE(hidden.surface.acquire().frame);
+  EXPECT_EQ(b.hooks->live_textures, live + 3);  // the frame, once one is handed out
   EXPECT_EQ(hidden.width(), 40u);
   EXPECT_EQ(hidden.height(), 30u);
 
