@@ -1,4 +1,4 @@
-// The whole client in mock mode as a new user meets it (tests/user_session.hpp:
+// The whole client in mock mode as a new user meets it (tests/user_run.hpp:
 // its own X server, clicks and keys by xdotool, pictures by xwd):
 //
 //  - The Dashboards window (B) with Risk selected shows Risk's rendered
@@ -35,16 +35,16 @@
 #include "control-host/tabs/host_exchange.hpp"
 #include "tavrin-client/drain.hpp"
 #include "ui-paint/testing/null_paint.hpp"
-#include "user_session.hpp"
+#include "user_run.hpp"
 
 namespace browser_run_test {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using tavrin_client::user_session::capture_area;
-using tavrin_client::user_session::Geometry;
-using tavrin_client::user_session::Shot;
-using tavrin_client::user_session::UserSession;
+using tavrin_client::user_run::capture_area;
+using tavrin_client::user_run::Geometry;
+using tavrin_client::user_run::Shot;
+using tavrin_client::user_run::ProgramOnDisplay;
 
 // In the Dashboards window (its frame fills the window): the Risk row.
 constexpr int kRiskRowX = 55, kRiskRowY = 326;
@@ -100,7 +100,7 @@ std::size_t dark_pixels(const Shot& s, int x, int y, int w, int h) {
 class BrowserRun : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (const std::string missing = UserSession::tools_missing(); !missing.empty()) GTEST_SKIP() << missing;
+    if (const std::string missing = ProgramOnDisplay::tools_missing(); !missing.empty()) GTEST_SKIP() << missing;
     std::string tmpl = (fs::temp_directory_path() / "browser-run-XXXXXX").string();
     ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
     dir_ = tmpl;
@@ -111,7 +111,7 @@ class BrowserRun : public ::testing::Test {
   }
   // The program booted with the mock corpus on the cylinder; the main
   // window's geometry.
-  std::optional<Geometry> boot(UserSession& run) {
+  std::optional<Geometry> boot(ProgramOnDisplay& run) {
     EXPECT_TRUE(run.started());
     if (!run.started()) return std::nullopt;
     EXPECT_TRUE(run.wait_log("[app] first frame presented", 60s)) << run.log();
@@ -162,7 +162,7 @@ class BrowserRun : public ::testing::Test {
 };
 
 TEST_F(BrowserRun, TheSelectedDashboardsPreviewIsDrawnInThePaneAndLoadDataFillsInItsData) {
-  UserSession run(dir_);
+  ProgramOnDisplay run(dir_, false);
   const auto g = boot(run);
   ASSERT_TRUE(g.has_value());
   run.key("b");
@@ -204,7 +204,7 @@ TEST_F(BrowserRun, TheSelectedDashboardsPreviewIsDrawnInThePaneAndLoadDataFillsI
 }
 
 TEST_F(BrowserRun, TheMainWindowShowsItsEmptyStateOnceItsLastPaneIsDraggedIntoAPopOut) {
-  UserSession run(dir_);
+  ProgramOnDisplay run(dir_, false);
   const auto g = boot(run);
   ASSERT_TRUE(g.has_value());
   run.click(*g, kCardX, kCardY);

@@ -138,9 +138,33 @@ struct Geometry {
   int x = 0, y = 0, width = 0, height = 0;
 };
 
+// What the screen shows of a window's rectangle (read from the root: a
+// window read by its own id can come back black on a server without a
+// compositor).
+inline std::optional<Shot> capture_area(const std::string& display, const Geometry& g) {
+  const std::optional<Shot> screen = capture(display);
+  if (!screen || g.width <= 0 || g.height <= 0) return std::nullopt;
+  Shot out;
+  out.width = std::uint32_t(g.width);
+  out.height = std::uint32_t(g.height);
+  out.rgba.reserve(std::size_t(out.width) * out.height * 4);
+  for (int y = 0; y < g.height; ++y)
+    for (int x = 0; x < g.width; ++x) {
+      const Shot::Px p = screen->at(g.x + x, g.y + y);
+      out.rgba.insert(out.rgba.end(), {std::uint8_t(p.r), std::uint8_t(p.g), std::uint8_t(p.b), 255});
+    }
+  return out;
+}
+
 // The program's run: its process, its display's tools and its log.
 class ProgramOnDisplay {
  public:
+  // Why a run cannot start here, or empty.
+  static std::string tools_missing() {
+    if (::access("/usr/bin/Xvfb", X_OK) != 0 || !have_tool("xdotool") || !have_tool("xwd"))
+      return "needs Xvfb, xdotool and xwd (scripts/setup.sh installs them)";
+    return {};
+  }
   // `extra`: variables on top of the run's (TAVRIN_LIVE=0, mock mode);
   // `before_start`: called with the display once it (and its window
   // manager) is up, before the program starts.
@@ -212,6 +236,16 @@ class ProgramOnDisplay {
     in >> id;
     return id;
   }
+  // Waits for such a window; empty when none came within `limit`.
+  std::string wait_window(const std::string& pattern, std::chrono::milliseconds limit) const {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    std::string id = window(pattern);
+    while (id.empty() && std::chrono::steady_clock::now() < end) {
+      std::this_thread::sleep_for(100ms);
+      id = window(pattern);
+    }
+    return id;
+  }
   // The window of that title however the window manager holds it (its
   // frame may keep the client from counting as visible); the last found.
   std::string any_window(const std::string& pattern) const {
@@ -247,6 +281,12 @@ class ProgramOnDisplay {
     std::this_thread::sleep_for(250ms);
     run_tool(display(), {"xdotool", "click", "1"});
   }
+  // The pointer to (x, y) of the screen; a press or release of its first
+  // button where it is.
+  void move(int x, int y) const {
+    run_tool(display(), {"xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y)});
+  }
+  void button(bool down) const { run_tool(display(), {"xdotool", down ? "mousedown" : "mouseup", "1"}); }
   void key(const std::string& name) const { run_tool(display(), {"xdotool", "key", name}); }
   std::string focus() const {
     std::istringstream in(run_tool(display(), {"xdotool", "getwindowfocus"}).out);

@@ -188,8 +188,7 @@ bool updating_pictures() {
 class UserRun : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (::access("/usr/bin/Xvfb", X_OK) != 0 || !have_tool("xdotool") || !have_tool("xwd"))
-      GTEST_SKIP() << "needs Xvfb, xdotool and xwd (scripts/setup.sh installs them)";
+    if (const std::string missing = ProgramOnDisplay::tools_missing(); !missing.empty()) GTEST_SKIP() << missing;
     std::string tmpl = (fs::temp_directory_path() / "user-run-XXXXXX").string();
     ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
     dir_ = tmpl;
