@@ -11,16 +11,12 @@
 #include <random>
 
 #include "agentdata/sqlish.hpp"
+#include "column_fixture.hpp"
 
 namespace agentdata::column_index_sort {
 namespace {
 
-Column column(std::string name, std::string_view type) {
-  Column c;
-  c.name = std::move(name);
-  c.type = ColumnType::from_sql_name(type);
-  return c;
-}
+using agentdata::fixture::column;
 
 // One table "t" (id, grp, tag, word, num) with primary key id, stored in
 // key order. grp: small ints with NULLs; tag: short texts with NULLs;

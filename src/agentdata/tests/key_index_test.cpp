@@ -7,16 +7,12 @@
 #include <random>
 
 #include "agentdata/sqlish.hpp"
+#include "column_fixture.hpp"
 
 namespace agentdata {
 namespace {
 
-Column column(std::string name, std::string_view type) {
-  Column c;
-  c.name = std::move(name);
-  c.type = ColumnType::from_sql_name(type);
-  return c;
-}
+using agentdata::fixture::column;
 
 // One table "t" (id, grp, note) with primary key id. `shape` picks the key
 // column's contents: 0 unique ints in shuffled order, 1 ints with
