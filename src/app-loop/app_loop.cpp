@@ -14,6 +14,7 @@
 #include "perf/perf.hpp"
 #include "text-engine/embedded_fonts.hpp"
 #include "app-loop/frame_steps.hpp"
+#include "app-loop/memory_report.hpp"
 #include "dashboard-scene/clock.hpp"
 #include "ui-shell-gfx/loop_window.hpp"
 
@@ -550,6 +551,7 @@ void FrameHooks::frame_tail(ui::App& app, WindowId window, std::uint8_t outcome)
         // fed only on 2 never reaches its period line.
         auto report_frame = [&] {
           if (frame_perf) frame_perf->report(frame_figures(*report, now), report->flat, report->dashboards);
+          if (memory_line_delay && !memory_report) memory_report = std::make_shared<MemoryReport>(*memory_line_delay);
         };
         switch (outcome) {
           case 2:

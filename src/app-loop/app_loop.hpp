@@ -333,8 +333,14 @@ class FrameHooks : public ui_shell::AppHooks {
  public:
   // The frame-thread performance report (DASH_PERF=1); none while off.
   std::shared_ptr<FramePerf> frame_perf;
-  // The report's memory line, waiting for its moment (memory_report.hpp);
-  // the application starts it at the end of its boot when `frame_perf` is on.
+  // How long after a root window's first published frame the report's
+  // memory line is written (memory_report.hpp); the application sets it at
+  // the end of its boot when `frame_perf` is on. None: no line.
+  std::optional<std::chrono::milliseconds> memory_line_delay;
+  // The line, waiting for its moment: made at that first frame, whose
+  // drawing makes the windows' targets and the cards' records the line
+  // counts. Counted from the boot instead, a slow build (a sanitizer's)
+  // wrote it before the first frame and reported no card records.
   std::shared_ptr<MemoryReport> memory_report;
 
  private:

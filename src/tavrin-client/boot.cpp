@@ -12,7 +12,6 @@
 #include <limits>
 
 #include "app-loop/app_loop.hpp"
-#include "app-loop/memory_report.hpp"
 #include "base/panic.hpp"
 #include "hub-slot/live_arm.hpp"
 #include "hub-slot/hub_window.hpp"
@@ -462,9 +461,10 @@ ui_shell::shell::BootResult boot_app(ui_shell::App& app, const ui_shell::shell::
   check_hostings(app, studio_slide);
   // 19.
   write_line(kInitCompleteLine);
-  // With the performance report on, the memory line a few seconds on, when
-  // the first frames have made the windows' targets and the cards' records.
-  if (hooks.frame_perf) hooks.memory_report = std::make_shared<app_loop::MemoryReport>(kMemoryLineDelay);
+  // With the performance report on, the memory line a few seconds after the
+  // first frame, when the first frames have made the windows' targets and the
+  // cards' records (the frame hooks start its wait at that frame).
+  if (hooks.frame_perf) hooks.memory_line_delay = kMemoryLineDelay;
   // 20.
   result.setup.phase_off = !phase_ms.has_value();
   if (phase_ms) result.setup.phase_lead = *phase_ms;

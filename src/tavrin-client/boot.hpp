@@ -127,8 +127,8 @@ void check_hostings(ui_shell::App& app, studio::Studio* studio);
 
 inline constexpr std::string_view kInitCompleteLine = "[app] init complete \xE2\x80\x94 entering event loop";
 inline constexpr std::string_view kViewerReadyLine = "[app] viewer ready (world restoring from the service)";
-// How long after the init complete line the performance report's memory
-// line is written.
+// How long after the main window's first published frame (which follows
+// the init complete line) the performance report's memory line is written.
 inline constexpr std::chrono::milliseconds kMemoryLineDelay{5000};
 
 }  // namespace tavrin_client
