@@ -39,6 +39,7 @@
 #include "program_run.hpp"
 #include "program_worlds.hpp"
 #include "scripted_client.hpp"
+#include "served_run.hpp"
 #include "tavrin-client/assistant_host.hpp"
 #include "tavrin-client/client_app.hpp"
 #include "tavrin-client/logging.hpp"
@@ -54,10 +55,6 @@ using namespace scripted_client;
 using ui_shell::ShellInputEvent;
 using K = ShellInputEvent::Kind;
 
-constexpr const char* kRestVariable = "TAVRIN_LIVE_PROGRAM_REST";
-constexpr const char* kChatVariable = "TAVRIN_LIVE_PROGRAM_CHAT";
-// The service's clock: 2026-08-05 09:30 UTC, after general's morning lines.
-constexpr std::int64_t kServiceNow = 1785922200000;
 
 // The rail's entries and the Studio's tabs where a 1600 x 900 main window
 // puts them (logical pixels).
@@ -209,48 +206,30 @@ bool composer_focused(ui_shell::App& app) {
   return deck_rests_on_hub(app) && hub != nullptr && hub->focused_text().has_value();
 }
 
-class LiveProgramRun : public RunFolder {
+class LiveProgramRun : public served_run::ServedRun {
  protected:
-  LiveProgramRun() : RunFolder("TAVRIN_LIVE_PROGRAM_DIR", "live-program") {}
+  LiveProgramRun()
+      : ServedRun("TAVRIN_LIVE_PROGRAM_DIR", "live-program", "TAVRIN_LIVE_PROGRAM_REST", "TAVRIN_LIVE_PROGRAM_CHAT") {}
   void SetUp() override {
     RunFolder::SetUp();
     if (IsSkipped() || !owner_) return;
     // The parent serves the program's default worlds for the child.
-    backend_ = std::make_unique<fake_backend::FakeBackend>();
-    fake_backend::ProgramWorldOptions options;
-    options.clock = [] { return kServiceNow; };
-    worlds_ = fake_backend::serve_program_worlds(*backend_, options);
-    fake_backend::RegistrationAnswer answer;
-    answer.user_email = worlds_->user_email();
-    answer.secure_id = "tok-program-run";
-    backend_->set_registration(fake_backend::RegistrationMode::Answer, answer);
-    worlds_->start_pushing();
-    ASSERT_EQ(::setenv(kRestVariable, backend_->rest_url().c_str(), 1), 0);
-    ASSERT_EQ(::setenv(kChatVariable, backend_->chat_url().c_str(), 1), 0);
-    const os::Env env = os::Env::from_map({{"XDG_DATA_HOME", (dir_ / "data").string()}});
-    auto path = auth::session::secret_path("PROD", env);
-    ASSERT_TRUE(path) << "no credential path";
-    std::ofstream(*path) << answer.secure_id << "\n";
+    serve("tok-program-run");
+    hand_over(backend_->rest_url());
   }
   void TearDown() override {
-    if (owner_) {
-      ::unsetenv(kRestVariable);
-      ::unsetenv(kChatVariable);
-    }
     // Every window the run reached asked only for what the service serves:
     // no answer was a 404 (a path or a tool no world answers).
     if (owner_ && backend_)
       for (const fake_backend::FakeBackend::Answered& a : backend_->answered())
         EXPECT_NE(a.status, 404u) << a.method << " " << a.target << " was answered 404";
-    worlds_.reset();
-    if (backend_) backend_->stop();
+    stop_serving();
     RunFolder::TearDown();
   }
   // The child's run: live against the parent's back-end, the script
   // starting once the service's three dashboards are on the ring.
   [[noreturn]] void run_live(std::vector<Wait> steps) {
-    const char* rest = std::getenv(kRestVariable);
-    const char* chat = std::getenv(kChatVariable);
+    const std::string rest = rest_url(), chat = chat_url();
     // A live run logs from its first reply on, as the program does: the log
     // goes to the run's own folder.
     ::setenv("HOME", dir_.c_str(), 1);
@@ -258,14 +237,11 @@ class LiveProgramRun : public RunFolder {
     static LogSetup log = setup_logging();
     ScriptWatch::get().start();
     run_client(dir_, "ring", watched(std::move(steps)), {},
-               {{"TAVRIN_LIVE", "1"}, {"REST_URL", rest ? rest : ""}, {"CHAT_URL", chat ? chat : ""}}, 3);
+               {{"TAVRIN_LIVE", "1"}, {"REST_URL", rest}, {"CHAT_URL", chat}}, 3);
   }
   void expect_picture(const char* golden) {
     program_run::expect_capture((dir_ / "ring@1.00.png").string(), ui_paint_testing::docs_picture(golden));
   }
-
-  std::unique_ptr<fake_backend::FakeBackend> backend_;
-  std::unique_ptr<fake_backend::ProgramWorlds> worlds_;
 };
 
 // The Hub by a click on its rail entry: general (the first channel) with

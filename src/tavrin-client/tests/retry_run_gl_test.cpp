@@ -30,6 +30,7 @@
 #include "program_run.hpp"
 #include "program_worlds.hpp"
 #include "scripted_client.hpp"
+#include "served_run.hpp"
 #include "tavrin-client/client_app.hpp"
 #include "tavrin-client/logging.hpp"
 #include "tavrin-client/teams_window_host.hpp"
@@ -44,9 +45,6 @@ using namespace std::chrono_literals;
 using ui_shell::ShellInputEvent;
 using K = ShellInputEvent::Kind;
 
-constexpr const char* kRestVariable = "TAVRIN_RETRY_RUN_REST";
-constexpr const char* kChatVariable = "TAVRIN_RETRY_RUN_CHAT";
-constexpr std::int64_t kServiceNow = 1785922200000;
 
 // Where a 1600 x 900 main window puts Settings on the rail, and quant's row
 // in the Teams & people window.
@@ -111,22 +109,14 @@ std::function<bool(ui_shell::App&)> announced(std::string what, std::function<bo
   };
 }
 
-class RetryRun : public RunFolder {
+class RetryRun : public served_run::ServedRun {
  protected:
-  RetryRun() : RunFolder("TAVRIN_RETRY_RUN_DIR", "retry-run") {}
+  RetryRun() : ServedRun("TAVRIN_RETRY_RUN_DIR", "retry-run", "TAVRIN_RETRY_RUN_REST", "TAVRIN_RETRY_RUN_CHAT") {}
   void SetUp() override {
     RunFolder::SetUp();
     if (IsSkipped() || !owner_) return;
     // The parent serves the worlds and the proxy for the child.
-    backend_ = std::make_unique<fake_backend::FakeBackend>();
-    fake_backend::ProgramWorldOptions options;
-    options.clock = [] { return kServiceNow; };
-    worlds_ = fake_backend::serve_program_worlds(*backend_, options);
-    fake_backend::RegistrationAnswer answer;
-    answer.user_email = worlds_->user_email();
-    answer.secure_id = "tok-retry-run";
-    backend_->set_registration(fake_backend::RegistrationMode::Answer, answer);
-    worlds_->start_pushing();
+    serve("tok-retry-run");
     proxy_ = std::make_unique<test_support::FaultProxy>(backend_->rest_url());
     proxy_->add_rule({test_support::Fault::Cut, kSpoiltAnswers, 0,
                       "/api/auth/role/" + std::to_string(fake_backend::kAccessQuant) + "/member", 1000ms});
@@ -140,30 +130,19 @@ class RetryRun : public RunFolder {
         std::this_thread::sleep_for(100ms);
       }
     });
-    ASSERT_EQ(::setenv(kRestVariable, proxy_->url().c_str(), 1), 0);
-    ASSERT_EQ(::setenv(kChatVariable, backend_->chat_url().c_str(), 1), 0);
-    const os::Env env = os::Env::from_map({{"XDG_DATA_HOME", (dir_ / "data").string()}});
-    auto path = auth::session::secret_path("PROD", env);
-    ASSERT_TRUE(path) << "no credential path";
-    std::ofstream(*path) << answer.secure_id << "\n";
+    hand_over(proxy_->url());
   }
   void TearDown() override {
-    if (owner_) {
-      ::unsetenv(kRestVariable);
-      ::unsetenv(kChatVariable);
-    }
     if (healer_.joinable()) {
       healer_.request_stop();
       healer_.join();
     }
     if (proxy_) proxy_->stop();
-    worlds_.reset();
-    if (backend_) backend_->stop();
+    stop_serving();
     RunFolder::TearDown();
   }
   [[noreturn]] void run_live(std::vector<Step> steps) {
-    const char* rest = std::getenv(kRestVariable);
-    const char* chat = std::getenv(kChatVariable);
+    const std::string rest = rest_url(), chat = chat_url();
     ::setenv("HOME", dir_.c_str(), 1);
     ::setenv("XDG_STATE_HOME", (dir_ / "state").c_str(), 1);
     static LogSetup log = setup_logging();
@@ -175,11 +154,9 @@ class RetryRun : public RunFolder {
       std::_Exit(3);
     }).detach();
     run_client(dir_, "ring", std::move(steps), {},
-               {{"TAVRIN_LIVE", "1"}, {"REST_URL", rest ? rest : ""}, {"CHAT_URL", chat ? chat : ""}}, 3);
+               {{"TAVRIN_LIVE", "1"}, {"REST_URL", rest}, {"CHAT_URL", chat}}, 3);
   }
 
-  std::unique_ptr<fake_backend::FakeBackend> backend_;
-  std::unique_ptr<fake_backend::ProgramWorlds> worlds_;
   std::unique_ptr<test_support::FaultProxy> proxy_;
   std::jthread healer_;  // lets the service answer well once the child saw the line
 };

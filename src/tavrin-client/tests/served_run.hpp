@@ -1,0 +1,85 @@
+// A program run of the client live against the fake back-end's default
+// worlds, served by the test's own process (the parent) while the client
+// runs in its death-test child. The parent serves the worlds, answers the
+// sign-in with a token of the run's and hands the child the addresses in
+// two variables of the run's own (REST_URL may be a proxy's, in front of
+// the back-end); the credential is stored where the client reads it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "auth/credential.hpp"
+#include "fake_backend.hpp"
+#include "os/env.hpp"
+#include "program_worlds.hpp"
+#include "scripted_client.hpp"
+
+namespace tavrin_client::served_run {
+
+// The service's clock in every served run: 2026-08-05 09:30 UTC, after
+// general's morning lines.
+inline constexpr std::int64_t kServiceNow = 1785922200000;
+
+class ServedRun : public scripted_client::RunFolder {
+ protected:
+  // `folder`, `prefix`: the run folder's variable and name (RunFolder);
+  // `rest`, `chat`: the variables that carry the addresses to the child.
+  ServedRun(const char* folder, const char* prefix, const char* rest, const char* chat)
+      : RunFolder(folder, prefix), rest_variable_(rest), chat_variable_(chat) {}
+
+  // The parent's part: the worlds served, the sign-in answered with `token`.
+  void serve(const std::string& token) {
+    backend_ = std::make_unique<fake_backend::FakeBackend>();
+    fake_backend::ProgramWorldOptions options;
+    options.clock = [] { return kServiceNow; };
+    worlds_ = fake_backend::serve_program_worlds(*backend_, options);
+    fake_backend::RegistrationAnswer answer;
+    answer.user_email = worlds_->user_email();
+    answer.secure_id = token;
+    backend_->set_registration(fake_backend::RegistrationMode::Answer, answer);
+    worlds_->start_pushing();
+    token_ = token;
+  }
+  // The child is to reach the service's REST side at `rest` (the back-end's
+  // own address or a proxy's) and its chat at the back-end's; the token is
+  // its stored credential.
+  void hand_over(const std::string& rest) {
+    ASSERT_EQ(::setenv(rest_variable_, rest.c_str(), 1), 0);
+    ASSERT_EQ(::setenv(chat_variable_, backend_->chat_url().c_str(), 1), 0);
+    const os::Env env = os::Env::from_map({{"XDG_DATA_HOME", (dir_ / "data").string()}});
+    auto path = auth::session::secret_path("PROD", env);
+    ASSERT_TRUE(path) << "no credential path";
+    std::ofstream(*path) << token_ << "\n";
+  }
+  // The addresses the child was handed ("" when none).
+  std::string rest_url() const { return variable_text(rest_variable_); }
+  std::string chat_url() const { return variable_text(chat_variable_); }
+  // The parent's part, undone: the variables, the worlds, the back-end.
+  void stop_serving() {
+    if (!owner_) return;
+    ::unsetenv(rest_variable_);
+    ::unsetenv(chat_variable_);
+    worlds_.reset();
+    if (backend_) backend_->stop();
+  }
+
+  std::unique_ptr<fake_backend::FakeBackend> backend_;
+  std::unique_ptr<fake_backend::ProgramWorlds> worlds_;
+
+ private:
+  static std::string variable_text(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? v : "";
+  }
+  const char* rest_variable_;
+  const char* chat_variable_;
+  std::string token_;
+};
+
+}  // namespace tavrin_client::served_run
