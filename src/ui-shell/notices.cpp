@@ -136,6 +136,7 @@ void app_notices(NoticeSink& sink, const AppNotice& n) {
       if (rec && is_perf_root(n.window)) line(rec->stall_report(n.figures, n.period) + "\n");
       break;
     case Tag::FirstFrame:
+      if (sink.heap_trim) sink.heap_trim->first_frame();
       line("[app] first frame presented\n");
       break;
     case Tag::Vanished:

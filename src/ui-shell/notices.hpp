@@ -7,6 +7,7 @@
 // and a few standard-error lines. Nothing here changes what is drawn or
 // when. Frame thread only; the profiler is process-wide and does nothing
 // while profiling is off.
+#include "ui-shell/heap_trim.hpp"
 #include "ui-shell/runner.hpp"
 #include "ui-shell/shell_types.hpp"
 #include "window-loop/window_loop.hpp"
@@ -81,6 +82,8 @@ std::string format_marks(const std::vector<std::string_view>& marks);
 struct NoticeSink {
   std::shared_ptr<PerfRecord> perf_record;
   std::shared_ptr<std::set<WindowId>> tool_anim_windows = std::make_shared<std::set<WindowId>>();
+  // Returns the heap's free pages once the main window's first frame is up.
+  std::shared_ptr<HeapTrimmer> heap_trim = std::make_shared<HeapTrimmer>();
 };
 
 struct AppNotice {

@@ -1,0 +1,67 @@
+#pragma once
+// Gives the heap's free pages back to the system once the boot has drawn.
+//
+// The C library keeps what the process frees for reuse: after the boot's
+// burst (fonts decoded, icons tessellated, the first records and cuts, the
+// software driver's shader compiles) tens of MiB sit in its arenas that
+// nothing reads, resident until a like burst comes again. The first trim
+// comes `kSettle` after the main window's first frame, then one every
+// `kPeriod`, so a later burst (a window's first show) is returned too.
+// Nothing is moved or freed by it, only the free pages' backing: every
+// picture and behaviour is the same.
+//
+// `HeapTrim` is the schedule; `HeapTrimmer` runs it on a thread of its own
+// ("heap-trim"): a trim takes the arenas' locks for a few milliseconds,
+// never the frame thread's time.
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+namespace ui_shell {
+
+class HeapTrim {
+ public:
+  using Clock = std::chrono::steady_clock;
+  static constexpr std::chrono::milliseconds kSettle{2000};
+  static constexpr std::chrono::milliseconds kPeriod{2000};
+
+  // `trim` returns the free pages (the C library's, unless given).
+  explicit HeapTrim(std::function<void()> trim = nullptr);
+
+  // The main window's first frame: the schedule starts (once).
+  void first_frame(Clock::time_point now);
+  // Trims when due. True when it trimmed.
+  bool tick(Clock::time_point now);
+  // When the next trim is due; none before the first frame.
+  std::optional<Clock::time_point> due() const { return due_; }
+
+ private:
+  std::function<void()> trim_;
+  std::optional<Clock::time_point> due_;
+};
+
+class HeapTrimmer {
+ public:
+  explicit HeapTrimmer(std::function<void()> trim = nullptr) : schedule_(std::move(trim)) {}
+  // Stops the schedule and joins its thread.
+  ~HeapTrimmer();
+  HeapTrimmer(const HeapTrimmer&) = delete;
+  HeapTrimmer& operator=(const HeapTrimmer&) = delete;
+
+  // Starts the schedule at the first call; later calls change nothing.
+  void first_frame();
+
+ private:
+  void run();
+
+  HeapTrim schedule_;
+  std::mutex mu_;
+  std::condition_variable cv_;
+  bool stop_ = false;
+  std::thread thread_;
+};
+
+}  // namespace ui_shell
