@@ -36,6 +36,7 @@
 #include "tavrin-client/drain.hpp"
 #include "ui-paint/testing/null_paint.hpp"
 #include "user_run.hpp"
+#include "user_run_fixture.hpp"
 
 namespace browser_run_test {
 
@@ -45,21 +46,15 @@ using tavrin_client::user_run::capture_area;
 using tavrin_client::user_run::Geometry;
 using tavrin_client::user_run::Shot;
 using tavrin_client::user_run::ProgramOnDisplay;
+using tavrin_client::user_run::kRiskRowX;
+using tavrin_client::user_run::kRiskRowY;
 
-// In the Dashboards window (its frame fills the window): the Risk row.
-constexpr int kRiskRowX = 55, kRiskRowY = 326;
-// The preview pane of a frame of width W with the pane's starting width 300:
-// the picture area (16:10) at x = W - 298, 286 wide, under Risk's title, its
-// description and "Load data".
+// In the Dashboards window (its frame fills the window; the fixture has the
+// Risk row): the preview pane of a frame of width W with the pane's starting
+// width 300: the picture area (16:10) at x = W - 298, 286 wide, under Risk's
+// title, its description and "Load data".
 constexpr int kAreaRight = 12, kAreaWidth = 286, kAreaY = 186, kAreaHeight = 179;
 constexpr int kLoadDataY = 155;
-// In the main window (1600 x 900): the front card, the open dashboard's
-// first pane's pop-out button, a point low in the other pane, a blank point
-// of that pane's header where a drag lifts it.
-constexpr int kCardX = 840, kCardY = 390;
-constexpr int kPopOutX = 977, kPopOutY = 79;
-constexpr int kLowInPaneX = 340, kLowInPaneY = 810;
-constexpr int kHeaderBlankX = 540, kHeaderBlankY = 79;
 
 // The distinct colours of a rectangle. A picture area holding the layout
 // outline's two plain boxes (and their tab marks) has a few dozen, at their
@@ -97,39 +92,9 @@ std::size_t dark_pixels(const Shot& s, int x, int y, int w, int h) {
   return n;
 }
 
-class BrowserRun : public ::testing::Test {
+class BrowserRun : public user_run::UserRunTest {
  protected:
-  void SetUp() override {
-    if (const std::string missing = ProgramOnDisplay::tools_missing(); !missing.empty()) GTEST_SKIP() << missing;
-    std::string tmpl = (fs::temp_directory_path() / "browser-run-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override {
-    if (!dir_.empty() && !HasFailure()) fs::remove_all(dir_);
-    if (HasFailure()) std::fprintf(stderr, "[test] the run's folder is kept: %s\n", dir_.c_str());
-  }
-  // The program booted with the mock corpus on the cylinder; the main
-  // window's geometry.
-  std::optional<Geometry> boot(ProgramOnDisplay& run) {
-    EXPECT_TRUE(run.started());
-    if (!run.started()) return std::nullopt;
-    EXPECT_TRUE(run.wait_log("[app] first frame presented", 60s)) << run.log();
-    EXPECT_TRUE(run.wait_log("opening 4 readable dashboards", 30s)) << run.log();
-    main_ = run.window("^dashboard ");
-    EXPECT_FALSE(main_.empty()) << "no main window";
-    const auto g = run.geometry(main_);
-    EXPECT_TRUE(g.has_value());
-    // The cards' cuts.
-    std::this_thread::sleep_for(4s);
-    return g;
-  }
-  // Writes the picture into the run's folder; its path.
-  std::string keep(const Shot& shot, const std::string& name) {
-    const std::string path = (dir_ / name).string();
-    EXPECT_TRUE(gpu_testing::write_png(path, shot.rgba, shot.width, shot.height));
-    return path;
-  }
+  BrowserRun() : UserRunTest("browser-run") {}
   // The picture against docs/<name>, the search field's caret (it blinks)
   // painted over in both. A scaled-down preview raster differs by a few
   // levels from run to run (where its glyphs landed in the atlas), so the
@@ -157,8 +122,6 @@ class BrowserRun : public ::testing::Test {
     EXPECT_LT(off, std::size_t(loose->width) * loose->height / 50)
         << off << " pixels of the picture area differ by more than 40 from " << golden;
   }
-  fs::path dir_;
-  std::string main_;
 };
 
 TEST_F(BrowserRun, TheSelectedDashboardsPreviewIsDrawnInThePaneAndLoadDataFillsInItsData) {
@@ -207,41 +170,12 @@ TEST_F(BrowserRun, TheMainWindowShowsItsEmptyStateOnceItsLastPaneIsDraggedIntoAP
   ProgramOnDisplay run(dir_, false);
   const auto g = boot(run);
   ASSERT_TRUE(g.has_value());
-  run.click(*g, kCardX, kCardY);
-  std::this_thread::sleep_for(3s);
-  // The header shows its buttons once the pointer is over the pane: a click
-  // that came before they were laid out is tried again.
-  std::string satellite;
-  for (int attempt = 0; attempt < 3 && satellite.empty(); ++attempt) {
-    run.click(*g, kPopOutX - 200, kPopOutY + 200);
-    std::this_thread::sleep_for(1s);
-    run.click(*g, kPopOutX, kPopOutY);
-    satellite = run.wait_window("Limits", 5s);
-  }
+  const std::string satellite = pop_out_first_pane(run, *g);
   ASSERT_FALSE(satellite.empty()) << "the pop-out opened no window\n" << run.log();
   std::this_thread::sleep_for(2500ms);
   const auto sg = run.geometry(satellite);
   ASSERT_TRUE(sg.has_value());
-  // The other pane, lifted by its header and carried into the pop-out.
-  run.click(*g, kLowInPaneX, kLowInPaneY);
-  std::this_thread::sleep_for(1500ms);
-  const int x0 = g->x + kHeaderBlankX, y0 = g->y + kHeaderBlankY;
-  run.move(x0, y0);
-  std::this_thread::sleep_for(300ms);
-  run.button(true);
-  std::this_thread::sleep_for(300ms);
-  for (int i = 1; i <= 20; ++i) {
-    run.move(x0 + 3 * i, y0 + i);
-    std::this_thread::sleep_for(40ms);
-  }
-  const int tx = sg->x + 550, ty = sg->y + 350;
-  for (int i = 1; i <= 12; ++i) {
-    run.move(x0 + 60 + (tx - x0 - 60) * i / 12, y0 + 20 + (ty - y0 - 20) * i / 12);
-    std::this_thread::sleep_for(40ms);
-  }
-  std::this_thread::sleep_for(1s);
-  run.button(false);
-  std::this_thread::sleep_for(3s);
+  drag_other_pane_into(run, *g, *sg);
   // The pointer off both windows' controls.
   run.move(g->x + 1500, g->y + 850);
   std::this_thread::sleep_for(1500ms);

@@ -47,6 +47,7 @@
 #include "gpu/testing/png.hpp"
 #include "program_run.hpp"
 #include "user_run.hpp"
+#include "user_run_fixture.hpp"
 
 namespace user_run_test {
 
@@ -72,16 +73,10 @@ constexpr StudioTab kTabs[] = {
     {"Run", 832, "run-studio-run.png"},
     {"Data", 924, "run-studio-data.png"},
 };
-constexpr int kCardX = 840, kCardY = 390;
 constexpr int kAddTabX = 287, kAddTabY = 79;
 constexpr int kDiscardX = 891, kDiscardY = 490;
-// The open dashboard's first pane's pop-out button; a point low in the
-// other pane; a blank point of that pane's header, where a drag lifts it.
-constexpr int kPopOutX = 977, kPopOutY = 79;
-constexpr int kLowInPaneX = 340, kLowInPaneY = 810;
-constexpr int kHeaderBlankX = 540, kHeaderBlankY = 79;
-// In the Dashboards window: the "Risk" row, the Share… button.
-constexpr int kRiskRowX = 55, kRiskRowY = 326;
+// In the Dashboards window: the Share… button (the fixture has the card,
+// the pop-out and drag points and the "Risk" row).
 constexpr int kShareX = 764, kShareY = 537;
 
 // The selected tab's fill in the header band: the runs of pale blue (blue
@@ -185,39 +180,9 @@ bool updating_pictures() {
   return update != nullptr && std::string(update) == "1";
 }
 
-class UserRun : public ::testing::Test {
+class UserRun : public UserRunTest {
  protected:
-  void SetUp() override {
-    if (const std::string missing = ProgramOnDisplay::tools_missing(); !missing.empty()) GTEST_SKIP() << missing;
-    std::string tmpl = (fs::temp_directory_path() / "user-run-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override {
-    if (!dir_.empty() && !HasFailure()) fs::remove_all(dir_);
-    if (HasFailure()) std::fprintf(stderr, "[test] the run's folder is kept: %s\n", dir_.c_str());
-  }
-  // The program booted, its main window found and the mock corpus landed
-  // on the cylinder.
-  std::optional<Geometry> boot(ProgramOnDisplay& run) {
-    EXPECT_TRUE(run.started());
-    if (!run.started()) return std::nullopt;
-    EXPECT_TRUE(run.wait_log("[app] first frame presented", 60s)) << run.log();
-    EXPECT_TRUE(run.wait_log("opening 4 readable dashboards", 30s)) << run.log();
-    main_ = run.window("^dashboard ");
-    EXPECT_FALSE(main_.empty()) << "no main window";
-    const auto g = run.geometry(main_);
-    EXPECT_TRUE(g.has_value());
-    if (!g) return std::nullopt;
-    EXPECT_EQ(g->width, 1600);
-    EXPECT_EQ(g->height, 900);
-    // The cards' cuts and the first previews.
-    std::this_thread::sleep_for(4s);
-    return g;
-  }
-  void keep(const Shot& shot, const std::string& name) {
-    ASSERT_TRUE(gpu_testing::write_png((dir_ / name).string(), shot.rgba, shot.width, shot.height));
-  }
+  UserRun() : UserRunTest("user-run") {}
   // Opens the Dashboards window with B, selects Risk and presses Share…:
   // the main window (where the dialog opens) comes to the front and holds
   // the keys.
@@ -257,43 +222,12 @@ class UserRun : public ::testing::Test {
   // the other pane dragged by its header into that window; then a click on
   // the main window and B.
   void pop_out_and_dock(ProgramOnDisplay& run, const Geometry& main) {
-    run.click(main, kCardX, kCardY);
-    std::this_thread::sleep_for(3s);
-    // The header shows its buttons once the pointer is over the pane: a
-    // click that came before they were laid out is tried again.
-    std::string satellite;
-    for (int attempt = 0; attempt < 3 && satellite.empty(); ++attempt) {
-      run.click(main, kPopOutX - 200, kPopOutY + 200);
-      std::this_thread::sleep_for(1s);
-      run.click(main, kPopOutX, kPopOutY);
-      for (int i = 0; i < 50 && satellite.empty(); ++i) {
-        std::this_thread::sleep_for(100ms);
-        satellite = run.any_window("Limits");
-      }
-    }
-    if (satellite.empty())
-      if (const auto shot = capture(run.display())) keep(*shot, "no-pop-out.png");
+    const std::string satellite = pop_out_first_pane(run, main);
     ASSERT_FALSE(satellite.empty()) << "the pop-out opened no window\n" << run.log();
     std::this_thread::sleep_for(2500ms);
     const auto sg = run.geometry(satellite);
     ASSERT_TRUE(sg.has_value());
-    run.click(main, kLowInPaneX, kLowInPaneY);
-    std::this_thread::sleep_for(1500ms);
-    const auto move = [&](int x, int y) {
-      run_tool(run.display(), {"xdotool", "mousemove", std::to_string(x), std::to_string(y)});
-      std::this_thread::sleep_for(40ms);
-    };
-    const int x0 = main.x + kHeaderBlankX, y0 = main.y + kHeaderBlankY;
-    move(x0, y0);
-    std::this_thread::sleep_for(300ms);
-    run_tool(run.display(), {"xdotool", "mousedown", "1"});
-    std::this_thread::sleep_for(300ms);
-    for (int i = 1; i <= 20; ++i) move(x0 + 3 * i, y0 + i);
-    const int tx = sg->x + 550, ty = sg->y + 350;
-    for (int i = 1; i <= 12; ++i) move(x0 + 60 + (tx - x0 - 60) * i / 12, y0 + 20 + (ty - y0 - 20) * i / 12);
-    std::this_thread::sleep_for(1s);
-    run_tool(run.display(), {"xdotool", "mouseup", "1"});
-    std::this_thread::sleep_for(3s);
+    drag_other_pane_into(run, main, *sg);
     // The emptied main window shows the empty state's words.
     const auto shot =
         capture_when(run, main_, [&](const Shot& s) { return dark_pixels(s, 700, 440, 200, 40) > 40u; });
@@ -314,8 +248,6 @@ class UserRun : public ::testing::Test {
     EXPECT_FALSE(browser.empty()) << "B after the pop-out and the drag opened no Dashboards window";
     satellite_ = satellite;
   }
-  fs::path dir_;
-  std::string main_;
   std::string satellite_;
 };
 

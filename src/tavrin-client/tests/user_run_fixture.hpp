@@ -1,0 +1,116 @@
+// The user runs' test fixture: a run folder of its own (kept when the test
+// fails), the boot as a user waits for it, pictures kept in the folder, and
+// the pop-out and drag-dock a user makes on the open dashboard.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "gpu/testing/png.hpp"
+#include "user_run.hpp"
+
+namespace tavrin_client::user_run {
+
+// Where a 1600 x 900 main window puts them: the front card of the cylinder;
+// the open dashboard's first pane's pop-out button, a point low in the
+// other pane and a blank point of that pane's header, where a drag lifts it;
+// in the Dashboards window, the "Risk" row.
+inline constexpr int kCardX = 840, kCardY = 390;
+inline constexpr int kPopOutX = 977, kPopOutY = 79;
+inline constexpr int kLowInPaneX = 340, kLowInPaneY = 810;
+inline constexpr int kHeaderBlankX = 540, kHeaderBlankY = 79;
+inline constexpr int kRiskRowX = 55, kRiskRowY = 326;
+
+class UserRunTest : public ::testing::Test {
+ protected:
+  explicit UserRunTest(const char* prefix) : prefix_(prefix) {}
+  void SetUp() override {
+    if (const std::string missing = ProgramOnDisplay::tools_missing(); !missing.empty()) GTEST_SKIP() << missing;
+    std::string tmpl = (fs::temp_directory_path() / (std::string(prefix_) + "-XXXXXX")).string();
+    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+    dir_ = tmpl;
+  }
+  void TearDown() override {
+    if (!dir_.empty() && !HasFailure()) fs::remove_all(dir_);
+    if (HasFailure()) std::fprintf(stderr, "[test] the run's folder is kept: %s\n", dir_.c_str());
+  }
+  // The program booted, its main window found (1600 x 900) and the mock
+  // corpus landed on the cylinder with the cards' cuts and first previews.
+  std::optional<Geometry> boot(ProgramOnDisplay& run) {
+    EXPECT_TRUE(run.started());
+    if (!run.started()) return std::nullopt;
+    EXPECT_TRUE(run.wait_log("[app] first frame presented", 60s)) << run.log();
+    EXPECT_TRUE(run.wait_log("opening 4 readable dashboards", 30s)) << run.log();
+    main_ = run.window("^dashboard ");
+    EXPECT_FALSE(main_.empty()) << "no main window";
+    const auto g = run.geometry(main_);
+    EXPECT_TRUE(g.has_value());
+    if (!g) return std::nullopt;
+    EXPECT_EQ(g->width, 1600);
+    EXPECT_EQ(g->height, 900);
+    std::this_thread::sleep_for(4s);
+    return g;
+  }
+  // Writes the picture into the run's folder; its path.
+  std::string keep(const Shot& shot, const std::string& name) {
+    const std::string path = (dir_ / name).string();
+    EXPECT_TRUE(gpu_testing::write_png(path, shot.rgba, shot.width, shot.height)) << path;
+    return path;
+  }
+  // Risk opened flat from the front card and its first pane popped out
+  // into a window of its own; that window's id (empty when none opened).
+  // The header shows its buttons once the pointer is over the pane: a click
+  // that came before they were laid out is tried again.
+  std::string pop_out_first_pane(ProgramOnDisplay& run, const Geometry& main) {
+    run.click(main, kCardX, kCardY);
+    std::this_thread::sleep_for(3s);
+    std::string satellite;
+    for (int attempt = 0; attempt < 3 && satellite.empty(); ++attempt) {
+      run.click(main, kPopOutX - 200, kPopOutY + 200);
+      std::this_thread::sleep_for(1s);
+      run.click(main, kPopOutX, kPopOutY);
+      for (int i = 0; i < 50 && satellite.empty(); ++i) {
+        std::this_thread::sleep_for(100ms);
+        satellite = run.any_window("Limits");
+      }
+    }
+    if (satellite.empty())
+      if (const auto shot = capture(run.display())) keep(*shot, "no-pop-out.png");
+    return satellite;
+  }
+  // The main window's other pane lifted by its header and carried into the
+  // pop-out at `satellite`, by pointer.
+  void drag_other_pane_into(ProgramOnDisplay& run, const Geometry& main, const Geometry& satellite) {
+    run.click(main, kLowInPaneX, kLowInPaneY);
+    std::this_thread::sleep_for(1500ms);
+    const auto move = [&](int x, int y) {
+      run.move(x, y);
+      std::this_thread::sleep_for(40ms);
+    };
+    const int x0 = main.x + kHeaderBlankX, y0 = main.y + kHeaderBlankY;
+    move(x0, y0);
+    std::this_thread::sleep_for(300ms);
+    run.button(true);
+    std::this_thread::sleep_for(300ms);
+    for (int i = 1; i <= 20; ++i) move(x0 + 3 * i, y0 + i);
+    const int tx = satellite.x + 550, ty = satellite.y + 350;
+    for (int i = 1; i <= 12; ++i) move(x0 + 60 + (tx - x0 - 60) * i / 12, y0 + 20 + (ty - y0 - 20) * i / 12);
+    std::this_thread::sleep_for(1s);
+    run.button(false);
+    std::this_thread::sleep_for(3s);
+  }
+
+  fs::path dir_;
+  std::string main_;
+
+ private:
+  const char* prefix_;
+};
+
+}  // namespace tavrin_client::user_run
