@@ -46,6 +46,7 @@ using tavrin_client::user_run::capture_area;
 using tavrin_client::user_run::Geometry;
 using tavrin_client::user_run::Shot;
 using tavrin_client::user_run::ProgramOnDisplay;
+using tavrin_client::user_run::UserRunTest;
 using tavrin_client::user_run::kRiskRowX;
 using tavrin_client::user_run::kRiskRowY;
 
@@ -92,7 +93,7 @@ std::size_t dark_pixels(const Shot& s, int x, int y, int w, int h) {
   return n;
 }
 
-class BrowserRun : public user_run::UserRunTest {
+class BrowserRun : public UserRunTest {
  protected:
   BrowserRun() : UserRunTest("browser-run") {}
   // The picture against docs/<name>, the search field's caret (it blinks)
