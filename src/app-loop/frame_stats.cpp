@@ -39,14 +39,21 @@ std::optional<RenderCommand> split_target_commands(RenderCommands& commands, ui_
 
 namespace {
 
+// A timing block's amounts added into `into` (a block or the totals, which
+// name them alike); the states are each caller's own.
+template <class Into>
+void add_amounts(Into& into, const gfx::TimingBlock& b) {
+  into.frames += b.frames;
+  into.recycled += b.recycled;
+  into.dropped += b.dropped;
+  into.failed_acquires += b.failed_acquires;
+  into.record_ms += b.record_ms;
+  into.acquire_ms += b.acquire_ms;
+  into.total_ms += b.total_ms;
+}
+
 void merge_timing(gfx::TimingBlock& into, const gfx::TimingBlock& next) {
-  into.record_ms += next.record_ms;
-  into.acquire_ms += next.acquire_ms;
-  into.total_ms += next.total_ms;
-  into.recycled += next.recycled;
-  into.dropped += next.dropped;
-  into.failed_acquires += next.failed_acquires;
-  into.frames += next.frames;
+  add_amounts(into, next);
   // States: the newest report's.
   into.presented = next.presented;
   into.pending = next.pending;
@@ -111,13 +118,7 @@ void accumulate_frame_stats(RootFrameState& st, RootDeck* deck, const FrameStats
     for (auto v : (*stats.counts)[0]) t.vertices += v;
   if (stats.timing) {
     const gfx::TimingBlock& b = *stats.timing;
-    t.frames += b.frames;
-    t.recycled += b.recycled;
-    t.dropped += b.dropped;
-    t.failed_acquires += b.failed_acquires;
-    t.record_ms += b.record_ms;
-    t.acquire_ms += b.acquire_ms;
-    t.total_ms += b.total_ms;
+    add_amounts(t, b);
     t.latest.presented = b.presented;
     t.latest.pending = b.pending;
     if (b.gpu) t.latest.gpu = b.gpu;
