@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "window-loop/testing/private_display.hpp"
+
 namespace {
 
 // Another program on the display that takes the clipboard and offers the
@@ -117,8 +119,18 @@ TEST(Clipboard, WithoutAWindowSystemItIsBusyAndPasteGivesNothing) {
   EXPECT_EQ(os::clipboard_error_text(os::ClipboardError::NoText), "");
 }
 
+// The clipboard is one per display, and other tests of the run (a program
+// run's copy, an editor's) take it on the run's shared display at any
+// moment: a read in the middle of a test here would find their text, or no
+// owner once their process ended. These tests run on a display of their
+// own, started once per process, or on the run's display when no server can
+// be started here.
 class ClipboardX11 : public ::testing::Test {
  protected:
+  static void SetUpTestSuite() {
+    static window_loop::testing::PrivateDisplay display;
+    if (!display.name().empty()) ::setenv("DISPLAY", display.name().c_str(), 1);
+  }
   void SetUp() override {
     // Another program's clipboard may be served from a second thread of
     // this process (`ClipboardOwner`).
