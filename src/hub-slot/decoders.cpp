@@ -36,9 +36,28 @@ auth::FinishStep decoder(std::uint16_t lo, std::uint16_t hi, Read read) {
 }  // namespace
 
 auth::FinishStep decode_history_page(std::string channel_id) {
-  return decoder<HistoryPageResult>(200, 200, [id = std::move(channel_id)](std::uint16_t, std::string body) {
-    return tavrin::history::decode_page(body, id);
-  });
+  return decoder<HistoryPageResult>(
+      200, 200,
+      [id = std::move(channel_id)](std::uint16_t,
+                                   std::string body) -> std::expected<std::vector<kernel::ReadFrame>, std::string> {
+        std::expected<std::vector<tavrin::Frame>, std::string> frames = tavrin::history::decode_page(body, id);
+        if (!frames) return std::unexpected(std::move(frames.error()));
+        std::vector<kernel::ReadFrame> out;
+        out.reserve(frames->size());
+        std::size_t malformed = 0;
+        std::string first_error;
+        for (tavrin::Frame& frame : *frames) {
+          tavrin::DecodeOutcome event = tavrin::decode_event(frame.type, frame.body);
+          if (const auto* bad = std::get_if<tavrin::Malformed>(&event)) {
+            if (malformed++ == 0) first_error = bad->message;
+          }
+          out.push_back(kernel::ReadFrame{std::move(frame), nullptr, std::move(event)});
+        }
+        if (!out.empty() && malformed == out.size())
+          return std::unexpected(fmt::format("none of the page's {} events reads (the first: {})", out.size(),
+                                             first_error));
+        return out;
+      });
 }
 
 auth::FinishStep decode_grants() {

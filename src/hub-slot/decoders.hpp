@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "auth/rest.hpp"
+#include "kernel/kernel.hpp"
 #include "tavrin-hub/specialist.hpp"
 #include "tavrin/assets.hpp"
 #include "tavrin/command.hpp"
@@ -22,9 +23,13 @@
 
 namespace hub_slot {
 
-// A channel's history page: its events as (type, text) frames, page order.
+// A channel's history page: its events as notification frames, oldest
+// first, each with its event decoded on the REST worker (the kernel routes
+// the outcome without reading the text again). A page whose events all fail
+// to read (an answer that lost its shape on the way) is a failure like a
+// bad status, so it is asked for again instead of replaying nothing.
 struct HistoryPageResult {
-  std::expected<std::vector<tavrin::Frame>, std::string> value;
+  std::expected<std::vector<kernel::ReadFrame>, std::string> value;
 };
 struct GrantsResult {
   std::expected<std::vector<tavrin::asset::Grant>, std::string> value;

@@ -111,7 +111,7 @@ bool live_history(ShellCell& cell, std::uint64_t now) {
       } else {
         arm->hub.history_retry.clear(key);
         base::log::info(kSlotLog, "[hub] replayed {} history events for {}", page->value->size(), hub::log_text(key));
-        for (tavrin::Frame& frame : *page->value) replay.emplace_back(std::move(frame));
+        for (kernel::ReadFrame& frame : *page->value) replay.emplace_back(std::move(frame));
       }
     }
     // Else nobody waits for it: dropped.
@@ -125,8 +125,10 @@ bool live_history(ShellCell& cell, std::uint64_t now) {
     arm->replay_requested.clear();
     arm->pending_history.clear();
     arm->selection_followed.reset();
-    // The registration replays every follow: no retry waits any more.
-    hub.history_retry.clear_all();
+    // Every page still missing is asked for again now, its count of
+    // failures kept: a retry that was in flight was just forgotten, and a
+    // key neither followed nor selected would not replay by itself.
+    for (const std::string& key : hub.history_retry.missing_keys()) request_history(*arm, key);
   }
   const std::int64_t at = static_cast<std::int64_t>(std::min<std::uint64_t>(now, INT64_MAX));
   for (const std::string& key : hub.history_retry.take_due(at)) request_history(*arm, key);
@@ -228,6 +230,13 @@ bool live_history(ShellCell& cell, std::uint64_t now) {
 
   // 9. The feed index.
   if (shell->feed_index) changed |= feed_index_step(*shell->feed_index, hub);
+
+  // The retry band's parts: a failure or a fill changes what the hostings
+  // show even when the model did not move.
+  if (std::vector<std::string> missing = hub.missing_parts(); missing != shell->missing) {
+    shell->missing = std::move(missing);
+    changed = true;
+  }
 
   // 10.
   shell->post_notices(notices);

@@ -81,7 +81,9 @@ bool request_history(LiveArm& arm, std::string_view key);
 // replayed history, asks the fresh follows' pages, pumps, applies grants and
 // asks them again after a registration or a channel change, sends the
 // assistants' fetch orders and hands their replies over, and runs the feed
-// index. True when anything a hosting shows changed (the shell's version then
+// index. A failed page or grants fetch is asked again with backoff, and at
+// once after a reconnection; while it is, the shell's `missing` names it.
+// True when anything a hosting shows changed (the shell's version then
 // moved by one). Nothing on the mock arm.
 bool live_history(ShellCell& shell, std::uint64_t now);
 

@@ -87,6 +87,10 @@ struct HubShell {
   // publication posts its request here in the pick spelling
   // (`studio::hub_row_pick_text`); the pump takes the whole list each wake.
   std::vector<std::string> row_picks;
+  // What the live arm's failed fetches leave missing while they are tried
+  // again (`LiveHub::missing_parts`); each hosting's retry band names them.
+  // Empty on the mock arm.
+  std::vector<std::string> missing;
   std::uint64_t notice_serial = 0;
   std::optional<std::string> notice;
   std::uint64_t version = 0;

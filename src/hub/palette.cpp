@@ -67,6 +67,9 @@ HubPalette HubPalette::from_look(const ui_paint::Palette& look, bool dark, const
   p.contrast_on_ground =
       ui_paint::Rgba::from_linear(contrast(candidate, look.panel) >= kSurfaceContrast ? candidate : fallback);
 
+  p.warning_fill = ui_paint::Rgba::from_linear(look.warning_soft);
+  p.warning_edge = ui_paint::Rgba::from_linear(look.warning_edge);
+
   using ui_paint::ButtonKind;
   for (std::uint8_t state = 0; state < 3; ++state) {
     p.buttons[state] = ui_paint::Palette::button_colours(look, ButtonKind::Default, state);

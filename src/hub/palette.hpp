@@ -24,6 +24,10 @@ struct HubPalette {
   // too close (contrast below 1.15) to the accent or to the ground.
   ui_paint::Rgba contrast_on_accent;
   ui_paint::Rgba contrast_on_ground;
+  // The band that says a fetch failed and is being tried again: the look's
+  // soft warning fill and its edge.
+  ui_paint::Rgba warning_fill;
+  ui_paint::Rgba warning_edge;
 
   // `accent` is four linear floats (red, green, blue, opacity).
   static HubPalette from_look(const ui_paint::Palette& look, bool dark, const ui_paint::Linear& accent);

@@ -94,14 +94,19 @@ void HubPane::place_shown_view() {
 TranscriptLayout HubPane::transcript_layout() const {
   const Rect t = members_split_.first_rect();
   const float h = header_h();
-  const float top = t.y + h;
   TranscriptLayout out;
+  // The retry band takes its height off the top of the column.
+  const float band =
+      missing_.empty() ? 0.0f
+                       : std::min(2 * look_.composer_padding + look_.label_line_height, std::max(t.height - h, 0.0f));
+  out.missing = {t.x, t.y + h, band > 0 ? t.width : 0.0f, band};
+  const float top = t.y + h + band;
   if (!has_composer_) {
-    out.content = {t.x, top, t.width, std::max(t.height - h, 0.0f)};
+    out.content = {t.x, top, t.width, std::max(t.height - h - band, 0.0f)};
     return out;
   }
   const float footer = no_header_ ? look_.footer_row_height + 2 * look_.footer_padding : 36.0f;
-  const float bottom = top + std::max(t.height - h, 0.0f) - footer;
+  const float bottom = top + std::max(t.height - h - band, 0.0f) - footer;
   const float g = composer_current_;
   out.content = {t.x, top, t.width, std::max(bottom - g - 26 - top, 0.0f)};
   out.status = {t.x, bottom - g - 26, t.width, 26};

@@ -111,10 +111,18 @@ struct HubPaneConfig {
   std::shared_ptr<const identity_core::Directory> avatar_directory;
 };
 
-// The transcript column's rectangles.
+// The transcript column's rectangles. `missing` is the retry band under
+// the header, empty while nothing is missing.
 struct TranscriptLayout {
   Rect content, status, handle, composer, footer;
+  Rect missing;
 };
+
+// The retry band's line while parts of the service's answers are fetched
+// again: "The history of fx-desk could not be loaded — retrying…", the parts
+// joined by ", " and a last " and ", the first letter raised; empty when
+// nothing is missing.
+std::string missing_status_text(std::span<const std::string> parts);
 
 // An extra context-menu row the host contributes for a conversation.
 using HostItems = std::unordered_map<std::uint64_t, std::vector<HostMenuItem>>;
@@ -122,7 +130,7 @@ using HostItems = std::unordered_map<std::uint64_t, std::vector<HostMenuItem>>;
 // The pane's colour slots, copied from the hub palette on every prepare.
 struct PaneColours {
   ui_paint::Rgba members_divider, composer_border, composer_ground, disabled_button, rail_ground, text, muted,
-      accent, on_accent, notice_text, notice_fill, notice_border;
+      accent, on_accent, notice_text, notice_fill, notice_border, warning_fill, warning_edge;
 };
 
 struct Notice {
@@ -182,6 +190,15 @@ class HubPane {
   void paint_markdown(ui_paint::Paint& painter, Rect clip) const;
   void paint_overlay(ui_paint::Paint& painter) const;
   std::optional<Rect> notice_rect() const;
+  // What the hub's last answers lacked while it asks for them again ("the
+  // history of fx-desk", "your channel access"), in the order given: a band
+  // under the header says so (`missing_status_text`) and the transcript
+  // starts below it; an empty list takes the band away.
+  void set_missing(std::vector<std::string> parts);
+  const std::vector<std::string>& missing() const { return missing_; }
+  // The band's text, empty while nothing is missing.
+  std::string missing_text() const { return missing_status_text(missing_); }
+  std::optional<Rect> missing_rect() const;
   void drop_labels();
 
   // --- input (pane_input.cpp) ---
@@ -318,6 +335,9 @@ class HubPane {
   std::optional<ui_core::Label> send_label_, placeholder_, reply_placeholder_, processing_label_, waiting_label_,
       close_glyph_;
   Notice notice_;
+  // The parts the retry band names, and its label (built by `prepare`).
+  std::vector<std::string> missing_;
+  std::optional<ui_core::Label> missing_label_;
   // Splits.
   ui_core::Splitter rail_split_, members_split_;
   Rect rect_;

@@ -177,6 +177,8 @@ void HubPane::take_colours(const HubPalette& p) {
   colours_.notice_text = table::to_paint(t.highlight_text);
   colours_.notice_fill = table::to_paint(t.highlight_fill);
   colours_.notice_border = table::to_paint(t.highlight_strong);
+  colours_.warning_fill = p.warning_fill;
+  colours_.warning_edge = p.warning_edge;
 }
 
 void HubPane::prepare(ui_core::FontSystem& fonts, const HubPalette& palette, float scale) {
@@ -214,6 +216,11 @@ void HubPane::prepare(ui_core::FontSystem& fonts, const HubPalette& palette, flo
   if (notice_.label) {
     notice_.label->max_width = std::max(content_rect().width - 3 * look_.side_inset - 19, 0.0f);
     notice_.label->layout(fonts);
+  }
+  if (!missing_.empty()) {
+    if (!missing_label_) missing_label_ = ui_core::Label::make(missing_text(), look_.small().size, look_.small().line, fonts);
+    missing_label_->max_width = std::max(transcript_layout().missing.width - 2 * look_.side_inset, 0.0f);
+    missing_label_->layout(fonts);
   }
   if (!close_glyph_) {
     close_glyph_ = ui_core::Label::make("×", 13, 19, fonts);
@@ -274,6 +281,7 @@ void HubPane::drop_labels() {
   processing_label_.reset();
   waiting_label_.reset();
   close_glyph_.reset();
+  missing_label_.reset();
   notice_.label.reset();
   notice_.text.clear();
   notice_.target = 0;
@@ -302,6 +310,36 @@ std::optional<Rect> HubPane::notice_rect() const {
   return Rect{c.x, c.y + c.height - h, c.width, h};
 }
 
+// --- Retry band -------------------------------------------------------------------------
+
+std::string missing_status_text(std::span<const std::string> parts) {
+  if (parts.empty()) return {};
+  std::string out;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (i > 0) out += i + 1 == parts.size() ? " and " : ", ";
+    out += parts[i];
+  }
+  // The parts are named in lower case ("the history of ..."): the line
+  // starts with a capital.
+  if (out[0] >= 'a' && out[0] <= 'z') out[0] = static_cast<char>(out[0] - 'a' + 'A');
+  return out + " could not be loaded \u2014 retrying\u2026";
+}
+
+void HubPane::set_missing(std::vector<std::string> parts) {
+  if (parts == missing_) return;
+  const bool band_moves = parts.empty() != missing_.empty();
+  missing_ = std::move(parts);
+  missing_label_.reset();
+  // The band comes or goes: the transcript's viewport moves with it.
+  if (band_moves) relayout(rect_);
+}
+
+std::optional<Rect> HubPane::missing_rect() const {
+  const Rect band = transcript_layout().missing;
+  if (band.height <= 0) return std::nullopt;
+  return band;
+}
+
 // --- Painting ---------------------------------------------------------------------------
 
 void HubPane::paint(ui_paint::Paint& painter) const {
@@ -327,6 +365,12 @@ void HubPane::paint(ui_paint::Paint& painter) const {
     const Rect c = content_rect();
     const float x = c.x + std::max((c.width - empty_label_->shown_width) / 2, 0.0f);
     painter.text(empty_label_->buffer, x, c.y + look_.side_inset, c, colours_.muted);
+  }
+  if (const std::optional<Rect> band = missing_rect(); band && missing_label_) {
+    painter.fill_rect(*band, colours_.warning_fill);
+    painter.fill_rect({band->x, band->y + band->height - 1, band->width, 1}, colours_.warning_edge);
+    const float ty = band->y + (band->height - missing_label_->line_height) / 2;
+    painter.text(missing_label_->buffer, band->x + look_.side_inset, ty, *band, colours_.text);
   }
   if (has_composer_) paint_composer(painter);
 }

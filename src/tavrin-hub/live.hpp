@@ -124,6 +124,12 @@ class LiveHub {
   void send();
   bool pump();
   std::optional<std::uint64_t> next_deadline() const;
+  // What the live arm's failed fetches leave missing while they are tried
+  // again, as the Hub's retry band names them: "the history of {title}" for
+  // each key whose page failed (the rail title of its channel, else the
+  // key), in key order, then "your channel access" from a failed grants
+  // fetch until one lands (a try or a reconnect keeps the failures' count).
+  std::vector<std::string> missing_parts() const;
 
   // ---- pane intents and answers (live_intents.cpp) ----
   bool handle_intent(std::vector<hub::HubIntent> intents, std::uint64_t now);

@@ -156,6 +156,25 @@ bool LiveHub::pump() {
   return changed;
 }
 
+std::vector<std::string> LiveHub::missing_parts() const {
+  std::vector<std::string> out;
+  for (const std::string& key : history_retry.missing_keys()) {
+    std::string_view title = key;
+    if (model) {
+      if (const std::optional<std::uint64_t> handle = model->channel_ids.lookup(key)) {
+        for (const ChannelRow& row : model->channel_rows)
+          if (row.channel == *handle) {
+            title = row.title;
+            break;
+          }
+      }
+    }
+    out.push_back(fmt::format("the history of {}", title));
+  }
+  if (grants_retry.failures() > 0) out.emplace_back("your channel access");
+  return out;
+}
+
 std::optional<std::uint64_t> LiveHub::next_deadline() const {
   std::optional<std::uint64_t> out = lapse_deadline;
   const auto earliest = [&](std::optional<std::int64_t> d) {

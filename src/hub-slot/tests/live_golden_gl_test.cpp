@@ -3,7 +3,8 @@
 // docs/live-hub.png, taken by the client's live run), over the one fed
 // shell of a real session and REST client, once the world's channels arrived and the shown
 // channel's history page landed. The rail lists the world's channels, and
-// the selected one's transcript shows its history in order.
+// the selected one's transcript shows its history in order. While a page
+// keeps failing, the retry band names it (docs/hub-retrying.png).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -150,6 +151,70 @@ TEST_F(LiveHubGolden, TheHubSlideShowsTheWorldsChannelsAndTheSelectedHistory) {
       {[&](ui_paint::UiPainter& p) { window.paint(p, screen, 1, fonts); },
        [&](ui_paint::UiPainter& p) { window.paint_overlay(p, screen, fonts); }});
   ui_paint_testing::expect_golden(frame, std::string(TAVRIN_TEST_DATA_DIR) + "/live-hub-slot.png");
+  testing::internal::GetCapturedStderr();
+}
+
+// While one channel's history page keeps failing, the Hub slide's retry
+// band under the header names it and says it retries; the shown channel's
+// transcript starts below the band (docs/hub-retrying.png).
+TEST_F(LiveHubGolden, TheRetryBandNamesTheChannelWhoseHistoryIsMissing) {
+  ui_core::FontSystem& fonts = test_fonts();
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(fake.take_answer("GET", "/api/channel/ch-rates/event"));
+  fake.route("GET", "/api/channel/ch-rates/event", fake_backend::Route{503, R"({"message":"busy"})"});
+  ASSERT_TRUE(run_until([&] {
+    return std::holds_alternative<tavrin_hub::connection::Ready>(arm().hub.connection) && arm().hub.model.has_value();
+  }));
+  world.push_world();
+  ASSERT_TRUE(run_until([&] {
+    const auto& m = arm().hub.model;
+    return m && m->channel_ids.lookup("ch-ops").has_value() && m->grants_known &&
+           arm().hub.history_retry.missing("ch-rates");
+  }));
+
+  const ui_paint::Theme theme = ui_paint::Theme::light();
+  auto slot = std::make_unique<HubSlot>([theme] { return WindowLook{theme, 0}; }, make_directory_cell(), shell,
+                                        HubHostOptions::hub_window(), fonts);
+  slot->sync_look();
+  HubWindow window(std::move(slot), fonts);
+  window.set_bounds(1600, 900, document_host::HeaderMetrics{48, 28, 16, 22, 120}, fonts);
+  const std::uint64_t desk = *arm().hub.model->channel_ids.lookup("ch-desk");
+  window.slot().pane().select_channel(true, desk);
+  window.slot().refresh();
+  const auto desk_unread = [&]() -> std::optional<std::int64_t> {
+    const std::optional<tavrin_hub::PaneRefresh> v = arm().hub.pane_refresh(desk);
+    if (!v) return std::nullopt;
+    for (const hub::RailEntry& e : v->view.rail_entries)
+      if (e.id == desk) return e.unread;
+    return std::nullopt;
+  };
+  // The desk's page lands and is read; the rates' page is still missing.
+  ASSERT_TRUE(run_until([&] {
+    window.tick(1.0f / 60);
+    window.slot().prepare(1);
+    const hub::TranscriptEntry* shown = window.slot().pane().shown_entry();
+    return window.slot().pane().shown_transcript() == desk && shown != nullptr && desk_unread() == std::int64_t{0} &&
+           arm().replay_requested.contains("ch-desk") && !arm().hub.history_retry.missing("ch-desk");
+  }));
+  for (int i = 0; i < 40; ++i) {
+    step();
+    window.tick(1.0f / 60);
+    window.slot().prepare(1);
+  }
+  EXPECT_EQ(window.slot().pane().missing_text(),
+            "The history of rates-commentary could not be loaded \xE2\x80\x94 retrying\xE2\x80\xA6");
+  const std::optional<ui_paint::Rect> band = window.slot().pane().missing_rect();
+  ASSERT_TRUE(band.has_value());
+  EXPECT_GE(window.slot().pane().content_rect().y, band->y + band->height) << "the transcript starts below the band";
+
+  ui_paint_testing::RenderOptions options;
+  options.clear = ui_paint::Palette::from_theme(theme).clear;
+  const ui_paint::Rect screen{0, 0, 1600, 900};
+  const auto frame = ui_paint_testing::render_ui(
+      *device_, options,
+      {[&](ui_paint::UiPainter& p) { window.paint(p, screen, 1, fonts); },
+       [&](ui_paint::UiPainter& p) { window.paint_overlay(p, screen, fonts); }});
+  ui_paint_testing::expect_golden(frame, ui_paint_testing::docs_picture("hub-retrying.png"));
   testing::internal::GetCapturedStderr();
 }
 

@@ -44,7 +44,7 @@ std::expected<std::string, std::string> text_of(auth::FinishStep step, auth::Res
   if (!r->value) return std::unexpected(r->value.error());
   if constexpr (std::is_same_v<R, HistoryPageResult>) {
     std::string out;
-    for (const tavrin::Frame& f : *r->value) out += f.type + ";";
+    for (const kernel::ReadFrame& f : *r->value) out += f.frame.type + (f.event ? "+;" : ";");
     return out;
   } else if constexpr (std::is_same_v<R, GrantsResult>) {
     return std::to_string(r->value->size()) + " grants";
@@ -73,7 +73,7 @@ TEST(LiveDecoders, StatusRulesAndErrorTexts) {
   };
   const std::vector<Case> cases = {
       {"history 200", text_of<HistoryPageResult>(decode_history_page("ch"), reply(200, page_of_three())),
-       "EventNotificationDTO;EventNotificationDTO;EventNotificationDTO;"},
+       "EventNotificationDTO+;EventNotificationDTO+;EventNotificationDTO+;"},  // each decoded once, here
       {"history 204", text_of<HistoryPageResult>(decode_history_page("ch"), reply(204, page_of_three())),
        std::unexpected("HTTP 204")},
       {"history 201", text_of<HistoryPageResult>(decode_history_page("ch"), reply(201, page_of_three())),
@@ -103,6 +103,18 @@ TEST(LiveDecoders, StatusRulesAndErrorTexts) {
   for (const Case& c : cases) EXPECT_EQ(c.got, c.want) << c.name << ": " << (c.got ? *c.got : c.got.error());
   // A page that does not read is the reader's error, not a crash.
   EXPECT_FALSE(text_of<HistoryPageResult>(decode_history_page("ch"), reply(200, "{not json")).has_value());
+  // A page whose events all lost their shape (numbers turned to text) is a
+  // failure, asked again; one good event among bad ones, or no events at
+  // all, is a page.
+  const std::string bad = R"({"eventTypeId":"Input","text":"x","routingDetails":"not an object"})";
+  const auto none = text_of<HistoryPageResult>(decode_history_page("ch"), reply(200, "{\"events\":[" + bad + "," + bad + "]}"));
+  ASSERT_FALSE(none.has_value());
+  EXPECT_TRUE(none.error().starts_with("none of the page's 2 events reads (the first: ")) << none.error();
+  EXPECT_EQ(text_of<HistoryPageResult>(decode_history_page("ch"),
+                                       reply(200, "{\"events\":[" + bad + "," +
+                                                      HubWorld::input_event("ch", "user:a@x.test", "e1", 1, "one") + "]}")),
+            "EventNotificationDTO+;EventNotificationDTO+;");
+  EXPECT_EQ(text_of<HistoryPageResult>(decode_history_page("ch"), reply(200, R"({"events":[]})")), "");
 }
 
 // ---- the live step against the hub world ----------------------------------------------------
