@@ -8,6 +8,8 @@
 
 #include "access-pane/access_picker.hpp"
 #include "access-pane/share_dialog.hpp"
+#include "dataview-tab/config_dialog.hpp"
+#include "dataview-tab/dvhost.hpp"
 
 namespace modal_host {
 

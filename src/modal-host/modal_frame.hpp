@@ -15,16 +15,9 @@
 #include <vector>
 
 #include "dashboard/viewer.hpp"
-#include "dataview-tab/config_dialog.hpp"
-#include "dataview-tab/dvhost.hpp"
 #include "modal-host/modal_host.hpp"
 
 namespace modal_host {
-
-// The menu's look inside the modal host.
-inline constexpr float kModalMenuIcon = 16;
-inline constexpr float kModalMenuGap = 8;
-ui_core::MenuMetrics modal_menu_metrics();
 
 // Shapes the menu's row labels (the application's menu rows).
 using MenuLabeller = std::function<std::vector<ui_core::Label>(std::span<const ui_core::MenuItem> items,
@@ -76,10 +69,7 @@ class ModalFrameHook final : public dashboard::FrameHook {
   std::vector<ui_core::MenuItem> labelled_items_;
 };
 
-// The host's handler of a configure dialog outcome (a release's or a
-// key's): a Submit goes to the data view host's state `dv` (none drops it);
-// "publish as feed" (against the dialog's tab) and "Open in Studio › Wire"
-// are recorded on `host` for the wire pump.
-void take_dialog_outcome(dataview_tab::DialogOutcome outcome, dataview_tab::dvhost::HostState* dv, ModalHost& host);
+// The host's handler of a configure dialog outcome, `take_dialog_outcome`,
+// is declared in modal_host.hpp (its callers need not see the frame).
 
 }  // namespace modal_host

@@ -47,7 +47,11 @@ struct ShareKey;
 }  // namespace access_pane
 namespace dataview_tab {
 class ConfigDialog;
+struct DialogOutcome;
+namespace dvhost {
+struct HostState;
 }
+}  // namespace dataview_tab
 namespace identity_core {
 class Directory;
 }
@@ -269,6 +273,20 @@ TeamMovedMarks team_moved_marks(bool moved, std::span<ModalHost* const> hosts, b
 
 // Unix seconds XOR the nanoseconds of the current second; 1 before 1970.
 std::uint64_t modal_seed(std::int64_t unix_seconds, std::uint32_t nanos);
+
+// The menu's look inside the modal host (the frame hook lays the menu out
+// and paints it with these, modal_frame.cpp).
+inline constexpr float kModalMenuIcon = 16;
+inline constexpr float kModalMenuGap = 8;
+ui_core::MenuMetrics modal_menu_metrics();
+
+// The host's handler of a configure dialog outcome (a release's or a
+// key's): a Submit goes to the data view host's state `dv` (none drops it);
+// "publish as feed" (against the dialog's tab) and "Open in Studio › Wire"
+// are recorded on `host` for the wire pump (modal_frame.cpp). Declared here
+// so that its callers need not include the frame hook; a caller builds the
+// outcome, so it has the configure dialog's header already.
+void take_dialog_outcome(dataview_tab::DialogOutcome outcome, dataview_tab::dvhost::HostState* dv, ModalHost& host);
 
 namespace settings_window {
 // Opens the settings window with the current look, unless any layer of the

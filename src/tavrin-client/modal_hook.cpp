@@ -1,6 +1,9 @@
 // A root window's modal host attached to its viewer.
 #include "tavrin-client/modal_hook.hpp"
 
+#include "dashboard/viewer.hpp"
+#include "dataview-tab/dvhost.hpp"
+#include "modal-host/modal_frame.hpp"
 #include "tavrin-client/client_app.hpp"
 #include "tavrin-client/menus.hpp"
 

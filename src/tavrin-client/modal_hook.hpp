@@ -5,12 +5,23 @@
 //
 // Frame thread only; the hook borrows the host, which outlives the viewer
 // (the root window drops its viewer first).
+//
+// Only the host's own header is included here: the frame hook, the viewer
+// and the configure dialog are named, not defined, so that a file reaching
+// the application's record (client_app.hpp) does not compile them. A file
+// that builds the hook or a dialog includes modal-host/modal_frame.hpp or
+// the dialog's header itself.
 #include <functional>
 
-#include "dashboard/viewer.hpp"
-#include "modal-host/modal_frame.hpp"
 #include "modal-host/modal_host.hpp"
 #include "ui-core/registry.hpp"
+
+namespace dashboard {
+class Viewer;
+}
+namespace modal_host {
+class ModalFrameHook;  // modal_frame.hpp
+}
 
 namespace tavrin_client {
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app-loop/input.hpp"
+#include "dataview-tab/dvhost.hpp"
 #include "dataview-tab/dvtab.hpp"
 #include "mock_client_run.hpp"
 #include "tavrin-client/root_input.hpp"
