@@ -336,6 +336,13 @@ bool DataViewAdapter::apply_lane_event(LaneEvent event) {
   return true;
 }
 
+bool DataViewAdapter::set_retrying(bool data, bool catalogue) {
+  if (data == data_retrying && catalogue == catalogue_retrying) return false;
+  data_retrying = data;
+  catalogue_retrying = catalogue;
+  return true;
+}
+
 void DataViewAdapter::set_sort(HeaderSort sort) {
   std::erase_if(header_sorts, [&](const HeaderSort& s) { return s.id == sort.id; });
   header_sorts.push_back(std::move(sort));
@@ -456,6 +463,8 @@ RequestState DataViewAdapter::request_state() const {
   r.in_flight = status.busy;
   r.refresh_pending = status.refreshing;
   r.following = feed.has_value();
+  r.data_retrying = data_retrying;
+  r.catalogue_retrying = catalogue_retrying;
   return r;
 }
 

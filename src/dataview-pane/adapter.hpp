@@ -188,6 +188,9 @@ struct RequestState {
   std::uint64_t model_serial = 0;
   std::uint32_t live_pushes = 0;
   bool decorate = false, in_flight = false, refresh_pending = false, following = false, from_cache = false;
+  // The data service is asking again, after a failed answer, for the view's
+  // data or for the data type catalogue.
+  bool data_retrying = false, catalogue_retrying = false;
 };
 
 std::string preview_key_for(std::string_view view_key);
@@ -237,6 +240,9 @@ class DataViewAdapter {
   std::optional<DataViewSpec> preview_spec;
   bool preview_busy = false;
   AdapterStatus status;
+  // What the data service is asking for again after a failed answer (the
+  // hub tells at each delivery): this view's data, the data type catalogue.
+  bool data_retrying = false, catalogue_retrying = false;
   // Released data handles the tab hands to the retire thread.
   std::vector<dataview::SharedRows> retired;
 
@@ -265,6 +271,8 @@ class DataViewAdapter {
   // A landed item of the followed feed; items of other feeds, and a repeat
   // of the last event, change nothing.
   bool apply_feed_item(FeedItem item);
+  // The hub's word on what is being asked for again; true when it changed.
+  bool set_retrying(bool data, bool catalogue);
   // The configure dialog's Submit: folds header sorts in, decides whether
   // the service must be asked again, and on a feed card keeps only the
   // presentation (held until the first event when none has landed).

@@ -211,6 +211,8 @@ void DataViewHub::drop_lane(std::map<std::string, HubLane>::iterator it) {
 // ---- pumps and delivery ------------------------------------------------------
 
 void DataViewHub::pump(DataViewService& service) {
+  // Read before the answers: a retry that has just landed is already gone.
+  retrying_ = service.retrying();
   for (auto& reply : service.take_replies()) {
     auto it = routes_.find(reply.request);
     if (it == routes_.end()) {
@@ -265,11 +267,14 @@ void DataViewHub::pump_feeds(wire::WireService& wire) {
 }
 
 bool DataViewHub::deliver(DataViewAdapter& adapter) {
+  // The view's data is asked for on the lane named by its key.
+  const auto& keys = retrying_.data;
+  const bool data = std::find(keys.begin(), keys.end(), adapter.view_key) != keys.end();
+  bool changed = adapter.set_retrying(data, retrying_.catalogue);
   auto it = inboxes_.find(adapter.view_key);
-  if (it == inboxes_.end()) return false;
+  if (it == inboxes_.end()) return changed;
   HubInbox inbox = std::move(it->second);
   inboxes_.erase(it);
-  bool changed = false;
   for (auto& r : inbox.replies) changed = adapter.apply_reply(std::move(r)) || changed;
   for (auto& e : inbox.lane_events) changed = adapter.apply_lane_event(std::move(e)) || changed;
   for (auto& f : inbox.feed_items) changed = adapter.apply_feed_item(std::move(f)) || changed;

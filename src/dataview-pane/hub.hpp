@@ -13,7 +13,9 @@
 //
 // Interface for hosts (the document host drives it once per frame):
 //   pump(data service); pump_feeds(wire service);
-//   for each data view tab: deliver(adapter) -> rebuild when true;
+//   for each data view tab: deliver(adapter) -> rebuild when true (it also
+//     tells the adapter what the service is asking for again, as of the
+//     pump: the view's data, the data type catalogue);
 //   for each adapter with queued work: submit(adapter, data service), then
 //     submit_feeds(adapter, wire service);
 //   when the set of tabs is settled: retire_view(data service, key) for every
@@ -113,6 +115,8 @@ class DataViewHub {
   const std::map<wire::FeedAddress, std::vector<std::string>>& subscribers() const { return subscribers_; }
   const std::vector<wire::FeedAddress>& pending_unfollows() const { return pending_unfollows_; }
   const HubInbox* inbox(const std::string& view_key) const;
+  // What the service was asking for again at the last pump.
+  const dataview::Retrying& retrying() const { return retrying_; }
 
  private:
   void refuse(std::size_t count);
@@ -130,6 +134,7 @@ class DataViewHub {
   std::map<wire::FeedAddress, std::vector<std::string>> subscribers_;
   std::uint64_t last_view_id_ = 0;
   HubCounters counters_;
+  dataview::Retrying retrying_;
 };
 
 // The landed wire item as the adapter reads it (the document's rows shared,

@@ -116,7 +116,13 @@ static Rect content_area(const DataViewPane& p) {
   s.fixed_target = std::max(t - p.drawer.metrics.header_height, 0.0f);
   if (t > 0) s.fraction = std::clamp((t - p.drawer.size) / t, 0.0f, 1.0f);
   const Rect c = s.first_rect();
-  return {c.x, c.y, c.width, std::max(c.height, 1.0f)};
+  // The retry line's band takes the foot of what is left.
+  const float band = std::min(p.retry_band_height(), std::max(c.height - 1, 0.0f));
+  return {c.x, c.y, c.width, std::max(c.height - band, 1.0f)};
+}
+
+float DataViewPane::retry_band_height() const {
+  return retry_text ? metrics.text.small_line + 2 * metrics.spacing.space3 : 0.0f;
 }
 
 SplitRects DataViewPane::split_rects() const {

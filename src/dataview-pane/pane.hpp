@@ -244,6 +244,9 @@ class DataViewPane {
   std::array<std::uint64_t, 3> unseen{};
   std::optional<std::string> empty_text;
   std::vector<std::string> empty_lines;
+  // The line along the foot of the body while the data service asks again
+  // for what it could not load (`texts::retry_line`); none otherwise.
+  std::optional<std::string> retry_text;
   std::vector<std::pair<std::string, std::string>> hosts;
   std::vector<std::string> view_names;
   StatusState status = StatusState::NoData;
@@ -294,11 +297,12 @@ class DataViewPane {
   // "50%", "200%", "reset to 100%" of the zoom popover.
   std::vector<ui_core::Label> zoom_labels;
   std::array<std::optional<ui_core::Label>, 3> badge_labels;
+  ui_core::Label retry_label;
   bool has_source_label = false, has_topic_label = false, has_note_label = false, has_rows_label = false,
-       has_empty_label = false, has_heading = false;
+       has_empty_label = false, has_heading = false, has_retry_label = false;
   // Geometry placed by `prepare`.
   Rect header_rect, title_rect, source_rect, topic_rect, toggle_rect, status_bar_rect, status_icon_rect,
-      status_hover_rect, time_rect, rows_rect, summary_rect, drawer_rect, banner_rect, tooltip_rect;
+      status_hover_rect, time_rect, rows_rect, summary_rect, drawer_rect, banner_rect, tooltip_rect, retry_rect;
   std::array<Rect, 3> zoom_text_rects{};
   std::vector<Rect> drawer_line_rects;
   table::StripGrid strip_grid;  // what the filter strip last synced against
@@ -326,6 +330,10 @@ class DataViewPane {
   // The banner band's height: smootherstep(`fade`) × the band height,
   // rounded; 0 below 1.
   float band_height() const;
+  // The retry line's band at the foot of the body above the drawer: a small
+  // text line with a gap above and below it while `retry_text` is set, else
+  // 0. The table, chart and divider share what is left above it.
+  float retry_band_height() const;
   void set_messages(MessageKind kind, std::vector<std::string> list);
   void open_drawer(MessageKind kind);
   void close_drawer();
@@ -456,6 +464,10 @@ std::string status_line(StatusState status, const std::optional<FeedHeader>& hea
                         const std::optional<std::string>& failure);
 // The unseen count of a badge: none below 1, "9+" past the cap.
 std::optional<std::string> badge_text(std::uint64_t unseen, std::uint64_t cap = 9);
+// The line while the data service asks again for what it could not load:
+// "The view's data could not be loaded — retrying…", "The data type
+// catalogue …" or both parts joined by " and "; none when neither is.
+std::optional<std::string> retry_line(bool data, bool catalogue);
 }  // namespace texts
 
 // smootherstep x³(6x² − 15x + 10), x clamped to 0..1.

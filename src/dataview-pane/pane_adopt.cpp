@@ -197,6 +197,14 @@ RetiredBundle DataViewPane::adopt_build(std::optional<BuiltView> build, const Re
     empty_text.reset();
   }
 
+  // The retry line comes and goes with what the service asks for again; the
+  // regions are laid out again around its band.
+  std::optional<std::string> retry = texts::retry_line(request.data_retrying, request.catalogue_retrying);
+  if (retry != retry_text) {
+    retry_text = std::move(retry);
+    ++paint_serial;
+  }
+
   std::string summary;
   if (filtered) {
     const bool na = !filter_outcome.na_columns.empty() || !filter_outcome.na_value_fields.empty();

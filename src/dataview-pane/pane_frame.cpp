@@ -187,7 +187,18 @@ void DataViewPane::layout_frame(text_engine::FontSystem& fonts) {
   drawer.layout(body, scale, dm);
   const SplitRects regions = split_rects();
   {
-    const Rect content = drawer.content_rect();
+    const Rect whole = drawer.content_rect();
+    // The retry line's band at the foot, as `split_rects` leaves it.
+    const float band = std::min(retry_band_height(), std::max(whole.height - 1, 0.0f));
+    retry_rect = band > 0 ? Rect{whole.x, whole.y + whole.height - band, whole.width, band} : kOff;
+    if (has_retry_label) {
+      const float w = std::max(whole.width - 2 * a, 10.0f);
+      if (retry_label.max_width != w) {
+        retry_label.max_width = w;
+        retry_label.layout(fonts);
+      }
+    }
+    const Rect content{whole.x, whole.y, whole.width, std::max(whole.height - band, 1.0f)};
     const float c = header_mode ? 0.0f : a;
     divider.rect = {content.x + a, content.y + c, std::max(content.width - 2 * a, 1.0f),
                     std::max(content.height - c, 1.0f)};

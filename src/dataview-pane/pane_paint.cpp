@@ -249,6 +249,16 @@ void DataViewPane::paint_header(ui_paint::Paint& outer, const ui_paint::Palette&
     painter.text(note_label.buffer, nb.x, line_y(banner_rect, note_label.line_height), nb, text);
   }
 
+  // 7b. The retry line's band along the foot of the body.
+  if (has_retry_label && retry_rect.width > 0 && retry_rect.height > 0) {
+    const Rect b = retry_rect;
+    painter.fill_rect(b, lin(palette.warning_soft));
+    painter.fill_rect({b.x, b.y, b.width, 1}, lin(palette.warning_edge));
+    const float a = metrics.body_inset();
+    const Rect tb{b.x + a, b.y, std::max(b.width - 2 * a, 10.0f), b.height};
+    painter.text(retry_label.buffer, tb.x, line_y(b, retry_label.line_height), tb, text);
+  }
+
   // 8. The status bar in the drawer's header strip.
   const Rect bar = status_bar_rect;
   painter.fill_rect({bar.x, bar.y, bar.width, 1}, lin(palette.divider));

@@ -43,6 +43,14 @@ std::string status_line(StatusState status, const std::optional<FeedHeader>& hea
   return {};
 }
 
+std::optional<std::string> retry_line(bool data, bool catalogue) {
+  if (!data && !catalogue) return std::nullopt;
+  const char* parts = !catalogue ? "The view's data"
+                      : !data    ? "The data type catalogue"
+                                 : "The view's data and the data type catalogue";
+  return std::string(parts) + " could not be loaded \xe2\x80\x94 retrying\xe2\x80\xa6";
+}
+
 std::optional<std::string> badge_text(std::uint64_t unseen, std::uint64_t cap) {
   if (unseen < 1) return std::nullopt;
   if (unseen > cap) return std::to_string(cap) + "+";
@@ -111,6 +119,8 @@ void DataViewPane::prepare_texts(text_engine::FontSystem& fonts) {
   set_label(time_label, status == StatusState::NoData ? "\xe2\x80\x94" : time, small, small_line, 400, fonts);
   status_text = texts::status_line(status, feed_header, time, failure_detail);
   set_label(status_label, status_text, 12, 17, 400, fonts);
+  has_retry_label = retry_text.has_value();
+  if (retry_text) set_label(retry_label, *retry_text, small, small_line, 400, fonts);
 
   drawer_labels.clear();
   has_heading = drawer_kind_shown != MessageKind::NoKind;

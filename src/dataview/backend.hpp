@@ -38,6 +38,15 @@ class DataRequests {
   virtual std::vector<DataReply> take_data_replies() = 0;
 };
 
+// What a back end is asking for again after a failed answer (waiting for the
+// next try, or the try out): the view keys whose data request is retried, in
+// key order, and whether the data type catalogue is.
+struct Retrying {
+  std::vector<std::string> data;
+  bool catalogue = false;
+  friend bool operator==(const Retrying&, const Retrying&) = default;
+};
+
 // The whole service. `pump` is the one operation of `DataRequests`.
 class DataViewBackend : public DataRequests {
  public:
@@ -50,6 +59,10 @@ class DataViewBackend : public DataRequests {
   virtual ViewRequestId request_values(const DataSpec& data_spec, std::string_view field_id) = 0;
   // The catalogue answers ready, oldest first.
   virtual std::vector<CatalogueReply> take_replies() = 0;
+  // What is being asked for again after a failed answer, as of the last
+  // pump; a back end that never retries (the mock engine, a replay) has
+  // nothing.
+  virtual Retrying retrying() const { return {}; }
 };
 
 }  // namespace dataview

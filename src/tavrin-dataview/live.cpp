@@ -4,11 +4,12 @@
 
 namespace tavrin_dataview {
 
-LiveDataView::LiveDataView(ToolSource source, RestSubmitter& rest, SessionPort session)
-    : machine_(source), rest_(rest), session_(std::move(session)) {}
+LiveDataView::LiveDataView(ToolSource source, RestSubmitter& rest, SessionPort session, ClockPort clock)
+    : machine_(source), rest_(rest), session_(std::move(session)), clock_(std::move(clock)) {}
 
 void LiveDataView::pump() {
   const LiveSession state = session_ ? session_() : LiveSession{};
+  if (clock_) machine_.set_now(clock_());
   machine_.poll(state.ready_seen, state.connected);
   for (const Submitted& s : machine_.submit_outbound(rest_)) submitted_.emplace(s.rest, s.local);
 }

@@ -11,8 +11,10 @@
 // Everything runs on the owner's thread, like the machine. The submitter
 // must outlive the view. Never: take a reply that is not one of its own, or
 // decide anything the machine decides (queueing, dropping, decoding).
+#include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -28,10 +30,13 @@ struct LiveSession {
   bool connected = false;
 };
 using SessionPort = std::function<LiveSession()>;
+// The owner's clock in milliseconds since 1970: failed fetches are asked
+// for again on it.
+using ClockPort = std::function<std::int64_t()>;
 
 class LiveDataView final : public dataview::DataViewBackend {
  public:
-  LiveDataView(ToolSource source, RestSubmitter& rest, SessionPort session);
+  LiveDataView(ToolSource source, RestSubmitter& rest, SessionPort session, ClockPort clock = {});
 
   RequestId request_types() override { return machine_.request_types(); }
   RequestId request_fields(std::string_view data_type) override { return machine_.request_fields(data_type); }
@@ -52,6 +57,10 @@ class LiveDataView final : public dataview::DataViewBackend {
   void pump() override;
   std::vector<CatalogueResult> take_replies() override { return machine_.take_catalogue_results(); }
   std::vector<DataResult> take_data_replies() override { return machine_.take_data_results(); }
+  dataview::Retrying retrying() const override { return machine_.retrying(); }
+  // When the machine next wants a pump for a failed fetch; none while
+  // nothing waits.
+  std::optional<std::int64_t> next_deadline() const { return machine_.next_deadline(); }
 
   // Takes `reply` (moving it out) and returns true when it answers one of
   // this view's submissions; otherwise leaves it untouched and returns false.
@@ -65,6 +74,7 @@ class LiveDataView final : public dataview::DataViewBackend {
   DataViewMachine machine_;
   RestSubmitter& rest_;
   SessionPort session_;
+  ClockPort clock_;
   std::map<auth::RestId, LocalId> submitted_;
 };
 

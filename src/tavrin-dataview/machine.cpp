@@ -69,17 +69,62 @@ bool hooked(const ServiceJob& job) {
   return std::holds_alternative<job::Data>(job) || std::holds_alternative<job::Values>(job);
 }
 
+// A status that says the service may answer a second asking: it failed in
+// itself, timed out or asked the client to slow down.
+bool passing_status(std::uint16_t status) { return status >= 500 || status == 408 || status == 429; }
+
+// A 200 answer's failure that is ours to have not read (its envelope cut
+// short or of another shape), not the tool's own failure.
+bool unread_envelope(std::string_view message) {
+  return message == wire::kCutShort || message.starts_with(wire::kUnreadableReply);
+}
+
+// What a warning says of a text our reader refused: what did not read and
+// where (the error's " at line {} column {}"), never the reader's message,
+// which may quote the service's values.
+std::string unread_text(std::string_view what, std::string_view error) {
+  const std::size_t at = error.rfind(" at line ");
+  std::string out(what);
+  if (at != std::string_view::npos) out += error.substr(at);
+  return out;
+}
+
+// A decoded document's failure that is its text not reading.
+bool unread_document(const DataResult& r) {
+  const auto* f = r.failure();
+  return f && f->errors.size() == 1 && f->errors.front().starts_with(wire::kUnreadableResponse);
+}
+
 }  // namespace
 
 std::string debug_text_request(RequestId id) { return fmt::format("RequestId({})", id); }
 
 // ---- 1. finish-step bodies ----------------------------------------------------
 
-DataResult decode_data_outcome(const auth::RestOutcome& outcome, RequestId request,
-                               const std::shared_ptr<CaptureStore>& capture,
-                               const std::shared_ptr<const std::string>& capture_text) {
+DataAnswer read_data_answer(const auth::RestOutcome& outcome, RequestId request,
+                            const std::shared_ptr<CaptureStore>& capture,
+                            const std::shared_ptr<const std::string>& capture_text) {
+  DataAnswer answer;
   auto text = reply_text(outcome);
-  if (text.index() == 1) return failed_data(std::move(std::get<1>(text)), request);
+  if (text.index() == 1) {
+    std::string message = std::move(std::get<1>(text));
+    answer.failure = auth::failure_text(outcome);
+    if (std::holds_alternative<auth::outcome::Failed>(outcome)) {
+      answer.passing = true;
+    } else if (const auto* r = std::get_if<auth::outcome::Reply>(&outcome)) {
+      if (r->status == 200 && message == kTimedOut) {
+        answer.passing = true;
+        answer.failure += "; the tool call timed out";
+      } else if (r->status == 200 && unread_envelope(message)) {
+        answer.passing = true;
+        answer.failure += "; " + (message == wire::kCutShort ? message : unread_text("the envelope did not read", message));
+      } else {
+        answer.passing = passing_status(r->status);
+      }
+    }
+    answer.result = failed_data(std::move(message), request);
+    return answer;
+  }
   const std::string& document = std::get<0>(text);
   if (capture && capture_text) {
     const CaptureQueued q = capture->capture_data(*capture_text, document);
@@ -92,7 +137,19 @@ DataResult decode_data_outcome(const auth::RestOutcome& outcome, RequestId reque
                       q.queued, q.queued ? q.sample_id : 0);
     }
   }
-  return wire::decode_data_response(document, request);
+  answer.result = wire::decode_data_response(document, request);
+  if (unread_document(answer.result)) {
+    answer.passing = true;
+    answer.failure = fmt::format("{}; {}", auth::failure_text(outcome),
+                                 unread_text("the document did not read", answer.result.failure()->errors.front()));
+  }
+  return answer;
+}
+
+DataResult decode_data_outcome(const auth::RestOutcome& outcome, RequestId request,
+                               const std::shared_ptr<CaptureStore>& capture,
+                               const std::shared_ptr<const std::string>& capture_text) {
+  return read_data_answer(outcome, request, capture, capture_text).result;
 }
 
 CatalogueResult values_result(DataResult decoded, std::string field_id) {
@@ -223,8 +280,9 @@ RequestId DataViewMachine::request_data(std::string_view key, const dataview::Da
   latest_by_key_.insert_or_assign(std::string(key), id);
   std::shared_ptr<const std::string> capture;
   if (capture_) capture = std::make_shared<const std::string>(spec_text(spec));
-  enqueue(job::Data{std::string(key), id, std::move(capture)},
-          wire::tool_call(source_, RequestKind::RequestData, wire::request_body(spec.write_json())));
+  auth::RestRequest call = wire::tool_call(source_, RequestKind::RequestData, wire::request_body(spec.write_json()));
+  auto kept = std::make_shared<const auth::RestRequest>(call);
+  enqueue(job::Data{std::string(key), id, std::move(capture), std::move(kept)}, std::move(call));
   return id;
 }
 
@@ -240,6 +298,11 @@ CancelCounts DataViewMachine::cancel(std::string_view key) {
   };
   CancelCounts counts;
   counts.queued = std::erase_if(pending_, [&](const Pending& p) { return is_key(p.job); });
+  // A request waiting for its next try counts as queued; the retry ends.
+  if (auto it = data_retries_.find(key); it != data_retries_.end()) {
+    if (it->second.waiting) ++counts.queued;
+    data_retries_.erase(it);
+  }
   for (auto it = jobs_.begin(); it != jobs_.end();) {
     if (!is_key(it->second)) {
       ++it;
@@ -256,7 +319,11 @@ CancelCounts DataViewMachine::cancel(std::string_view key) {
 // ---- 3. poll, warm-up, submission -----------------------------------------------
 
 void DataViewMachine::poll(bool ready_seen, bool connected) {
-  if (!ready_seen && !connected) return;
+  // Requests wait for the first sign of the session; from then on a poll
+  // with the link down still takes the retries that are due (the REST path
+  // does not need the link, and a due try left waiting would wake the owner
+  // at once, again and again).
+  if (!online_ && !ready_seen && !connected) return;
   online_ = true;
   // A sign-in asks for a failed warm-up at once.
   if (ready_seen) warm_up_retry_.due_now(now_);
@@ -271,7 +338,36 @@ void DataViewMachine::poll(bool ready_seen, bool connected) {
     jobs_.emplace(p.local, std::move(p.job));
     outbound_.push_back({p.local, std::move(p.request)});
   }
+  take_due_data_retries(ready_seen);
   warm_up();
+}
+
+void DataViewMachine::take_due_data_retries(bool signed_in) {
+  for (auto& [key, r] : data_retries_) {
+    // A sign-in asks for a waiting request at once (the count is kept).
+    if (signed_in) r.retry.due_now(now_);
+    if (!r.waiting || !r.retry.take(now_)) continue;
+    job::Data job = std::move(*r.waiting);
+    r.waiting.reset();
+    base::log::info(kMachineLog, "[tavrin-dataview] asking for the data of '{}' again (attempt {})",
+                    base::log_safe(key), r.retry.failures() + 1);
+    auth::RestRequest call = *job.call;
+    enqueue(std::move(job), std::move(call));
+  }
+}
+
+std::optional<std::int64_t> DataViewMachine::next_deadline() const {
+  std::optional<std::int64_t> due = warm_up_retry_.deadline();
+  for (const auto& [key, r] : data_retries_) due = machine_shell::earliest(due, r.retry.deadline());
+  return due;
+}
+
+dataview::Retrying DataViewMachine::retrying() const {
+  dataview::Retrying out;
+  out.data.reserve(data_retries_.size());
+  for (const auto& [key, r] : data_retries_) out.data.push_back(key);
+  out.catalogue = !types_cache_ && warm_up_retry_.failures() > 0;
+  return out;
 }
 
 void DataViewMachine::warm_up() {
@@ -301,9 +397,10 @@ std::vector<Submitted> DataViewMachine::submit_outbound(RestSubmitter& rest) {
           std::move(o.request),
           [request = d->request, store, text](auth::RestOutcome outcome) -> std::optional<auth::Payload> {
             try {
-              return auth::Payload::of(decode_data_outcome(outcome, request, store, text));
+              return auth::Payload::of(read_data_answer(outcome, request, store, text));
             } catch (const std::exception& e) {
-              return auth::Payload::of(failed_data(fmt::format("{}: {}", kDecoderFailed, e.what()), request));
+              return auth::Payload::of(
+                  DataAnswer{failed_data(fmt::format("{}: {}", kDecoderFailed, e.what()), request), false, {}});
             }
           });
     } else if (const auto* v = job ? std::get_if<job::Values>(job) : nullptr) {
@@ -353,22 +450,27 @@ void DataViewMachine::on_reply(LocalId local, auth::RestReply reply) {
                       reply.request_ms, reply.finish_ms);
   }
   if (reply.payload) {
-    if (DataResult* d = reply.payload->get<DataResult>()) return adopt_data(local, std::move(*d));
+    if (DataAnswer* d = reply.payload->get<DataAnswer>()) return adopt_data(local, std::move(*d));
+    if (DataResult* d = reply.payload->get<DataResult>()) return adopt_data(local, DataAnswer{std::move(*d), false, {}});
     if (CatalogueResult* c = reply.payload->get<CatalogueResult>()) return adopt_values(local, std::move(*c));
     base::log::warn(kReplyLog, "[tavrin-dataview] reply payload of an unexpected type; decoding inline");
   }
   dispatch(local, reply.outcome, true);
 }
 
-void DataViewMachine::adopt_data(LocalId local, DataResult result) {
+void DataViewMachine::adopt_data(LocalId local, DataAnswer answer) {
   std::optional<ServiceJob> job = take_job(local);
   if (!job) {
     base::log::debug(kMachineLog, "[tavrin-dataview] decoded reply for local id {} has no job (cancelled); dropped",
                      local);
     return;
   }
-  if (std::holds_alternative<job::Data>(*job)) {
-    data_results_.push_back(std::move(result));
+  if (auto* d = std::get_if<job::Data>(&*job)) {
+    if (answer.result.failure()) {
+      return data_failed(std::move(*d), std::move(answer.result), answer.passing, answer.failure);
+    }
+    data_landed(*d);
+    data_results_.push_back(std::move(answer.result));
     return;
   }
   fail_job(std::move(*job), "a decoded payload arrived for a discovery job");
@@ -399,6 +501,11 @@ void DataViewMachine::dispatch(LocalId local, const auth::RestOutcome& outcome, 
   if (hooked(*job) && !std::holds_alternative<auth::outcome::Failed>(outcome)) {
     return fail_job(std::move(*job), std::string(kDecoderFailed));
   }
+  // A transport failure that reached no finish step may pass as any other.
+  if (auto* d = std::get_if<job::Data>(&*job); d && std::holds_alternative<auth::outcome::Failed>(outcome)) {
+    DataAnswer answer = read_data_answer(outcome, d->request, nullptr, nullptr);
+    return data_failed(std::move(*d), std::move(answer.result), answer.passing, answer.failure);
+  }
   auto text = reply_text(outcome);
   if (text.index() == 1) {
     // A refusal's message may be the service's own text: the warning names
@@ -417,7 +524,17 @@ void DataViewMachine::dispatch(LocalId local, const auth::RestOutcome& outcome, 
   }
   if (auto* d = std::get_if<job::Data>(&*job)) {
     if (capture_ && d->capture) capture_->capture_data(*d->capture, reply);
-    data_results_.push_back(wire::decode_data_response(reply, d->request));
+    DataResult result = wire::decode_data_response(reply, d->request);
+    if (result.failure()) {
+      const bool passing = unread_document(result);
+      std::string failure =
+          passing ? fmt::format("{}; {}", auth::failure_text(outcome),
+                                unread_text("the document did not read", result.failure()->errors.front()))
+                  : std::string();
+      return data_failed(std::move(*d), std::move(result), passing, failure);
+    }
+    data_landed(*d);
+    data_results_.push_back(std::move(result));
     return;
   }
   answer_catalogue(std::move(*job), reply);
@@ -472,6 +589,25 @@ void DataViewMachine::answer_catalogue(ServiceJob job, std::string_view text) {
   }
 }
 
+void DataViewMachine::data_failed(job::Data job, DataResult result, bool passing, std::string_view failure) {
+  const auto latest = latest_by_key_.find(job.key);
+  const bool current = latest != latest_by_key_.end() && latest->second == job.request;
+  if (passing && current && job.call) {
+    auto it = data_retries_.find(job.key);
+    if (it == data_retries_.end()) {
+      const std::uint64_t seed = 0x6476'6461'7461ull + 0x9E3779B97F4A7C15ull * ++data_retries_made_;
+      it = data_retries_.emplace(job.key, DataRetry{machine_shell::Retry(seed), std::nullopt}).first;
+    }
+    const std::int64_t due = it->second.retry.failed(now_);
+    base::log::warn(kMachineLog, "[tavrin-dataview] the data of '{}' failed ({}); trying again in {} ms",
+                    base::log_safe(job.key), base::log_safe(failure), due - now_);
+    it->second.waiting = std::move(job);
+    return;
+  }
+  if (current) data_retries_.erase(job.key);
+  data_results_.push_back(std::move(result));
+}
+
 void DataViewMachine::fail_job(ServiceJob job, const std::string& message, std::string_view failure) {
   const std::string_view said = failure.empty() ? std::string_view(message) : failure;
   std::visit(
@@ -493,7 +629,8 @@ void DataViewMachine::fail_job(ServiceJob job, const std::string& message, std::
           }
           for (RequestId w : j.waiters) catalogue_results_.push_back(failed_catalogue(message, w));
         } else if constexpr (std::is_same_v<J, job::Data>) {
-          data_results_.push_back(failed_data(message, j.request));
+          DataResult failed = failed_data(message, j.request);
+          data_failed(std::move(j), std::move(failed), false, {});
         } else {
           catalogue_results_.push_back(failed_catalogue(message, j.request));
         }

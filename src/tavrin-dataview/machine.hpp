@@ -10,6 +10,13 @@
 // copies of what they need), and come back as typed payloads. Catalogue
 // replies are decoded here, on the owner's thread.
 //
+// A data request whose answer failed in a way that may pass (the service not
+// reached, its answer lost, cut short or not read, a time-out on either
+// side) is sent again with backoff on the owner's clock (`set_now`), capped
+// and jittered, and at once after a sign-in; its result arrives only when an
+// answer reads or is the service's own refusal. While it waits, `retrying`
+// names its view key so the view can say so.
+//
 // Never: touch the network itself, throw from a finish step (a decoder fault
 // is a `Failed` result naming it), or re-decode a hooked reply whose body the
 // REST client already handed to the finish step.
@@ -27,6 +34,7 @@
 
 #include "machine-shell/retry.hpp"
 #include "auth/rest.hpp"
+#include "dataview/backend.hpp"
 #include "dataview/reply.hpp"
 #include "dataview/spec.hpp"
 #include "tavrin-dataview/capture.hpp"
@@ -97,6 +105,8 @@ struct Data {
   std::string key;
   RequestId request = 0;
   std::shared_ptr<const std::string> capture;
+  // The tool call as first sent, sent again when the answer failed.
+  std::shared_ptr<const auth::RestRequest> call;
 };
 }  // namespace job
 using ServiceJob = std::variant<job::Types, job::Fields, job::Properties, job::Roles, job::Defaults, job::Values, job::Data>;
@@ -112,9 +122,26 @@ struct Submitted {
   LocalId local = 0;
 };
 
+// A data reply's outcome as the finish step reads it: the result, and for a
+// failure whether it may pass when asked again (`passing`: the service not
+// reached, a 5xx, 408 or 429, a time-out on either side, an answer cut short
+// or not read as its envelope or its document) and how it failed for the
+// warning (`failure`: the status and the body's length or the transport's
+// text, with our reader's error; never the service's text). The tool's own
+// failure, any other status and the service's errors in a document that
+// reads are the answer.
+struct DataAnswer {
+  DataResult result;
+  bool passing = false;
+  std::string failure;
+};
+
 // The finish steps' bodies, callable on any thread: a data reply's outcome to
-// its result, and a values reply's to its catalogue answer. With a capture
+// its answer, and a values reply's to its catalogue answer. With a capture
 // store and a spec text the document is captured first.
+DataAnswer read_data_answer(const auth::RestOutcome& outcome, RequestId request,
+                            const std::shared_ptr<CaptureStore>& capture,
+                            const std::shared_ptr<const std::string>& capture_text);
 DataResult decode_data_outcome(const auth::RestOutcome& outcome, RequestId request,
                                const std::shared_ptr<CaptureStore>& capture,
                                const std::shared_ptr<const std::string>& capture_text);
@@ -137,8 +164,13 @@ class DataViewMachine {
   // The pump's clock (milliseconds since 1970), set before `poll`: a failed
   // catalogue warm-up is asked for again on it.
   void set_now(std::int64_t now_ms) { now_ = now_ms; }
-  // When the failed warm-up is due again; none while nothing waits.
-  std::optional<std::int64_t> next_deadline() const { return warm_up_retry_.deadline(); }
+  // When the next failed fetch (the warm-up, a view's data) is due again;
+  // none while nothing waits.
+  std::optional<std::int64_t> next_deadline() const;
+  // The view keys whose data is asked for again (waiting or in its try), and
+  // whether the catalogue is: from the first failure in a row until an
+  // answer reads or is refused.
+  dataview::Retrying retrying() const;
   std::vector<Submitted> submit_outbound(RestSubmitter& rest);
   void on_reply(LocalId local, auth::RestReply reply);
 
@@ -172,8 +204,13 @@ class DataViewMachine {
   // `failure` instead when given (how the answer failed: status, body
   // length, decoder error), since a refusal's message is the service's text.
   void fail_job(ServiceJob job, const std::string& message, std::string_view failure = {});
+  // A data request's failure: asked for again when it may pass, else the
+  // view's result.
+  void data_failed(job::Data job, DataResult result, bool passing, std::string_view failure);
+  void data_landed(const job::Data& job) { data_retries_.erase(job.key); }
+  void take_due_data_retries(bool signed_in);
   void answer_catalogue(ServiceJob job, std::string_view text);
-  void adopt_data(LocalId local, DataResult result);
+  void adopt_data(LocalId local, DataAnswer answer);
   void adopt_values(LocalId local, CatalogueResult result);
   void dispatch(LocalId local, const auth::RestOutcome& outcome, bool hooked_body_taken);
   void capture_discovery(const ServiceJob& job, std::string_view text);
@@ -196,6 +233,15 @@ class DataViewMachine {
   // The warm-up's types answer that failed (a held, cut or retyped reply),
   // asked for again with backoff until one reads.
   machine_shell::Retry warm_up_retry_{0x6476'7775ull};
+  // A view's data request that failed, by view key: its backoff, and the
+  // request while it waits for its next try (none while the try is out). A
+  // new request for the key, or its cancel, ends it.
+  struct DataRetry {
+    machine_shell::Retry retry;
+    std::optional<job::Data> waiting;
+  };
+  std::map<std::string, DataRetry, std::less<>> data_retries_;
+  std::uint64_t data_retries_made_ = 0;
   std::shared_ptr<CaptureStore> capture_;
 };
 

@@ -33,6 +33,9 @@ struct DecodedDocument {
 namespace wire {
 
 inline constexpr std::string_view kNeitherDataNorErrors = "the data service answered with neither data nor errors";
+// The one error of a reply text that does not read as a data document (the
+// reader's error follows the prefix).
+inline constexpr std::string_view kUnreadableResponse = "unreadable data response: ";
 
 // A request's reply text → rows or a failure carrying `request`. Reads the
 // reply straight into rows (`read_rows_direct`) and takes the record road for

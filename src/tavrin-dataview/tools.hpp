@@ -60,6 +60,12 @@ namespace wire {
 // Keld name (a guard: the machine answers those kinds itself).
 std::string_view tool_name(ToolSource source, RequestKind kind);
 
+// The `Failed` messages of a 200 answer whose envelope was not read: cut
+// short, or of another shape (the reader's error follows the prefix). The
+// tool's own failure is never one of these.
+inline constexpr std::string_view kCutShort = "the connection closed before the tool answered";
+inline constexpr std::string_view kUnreadableReply = "unreadable server reply: ";
+
 // The outcome of one tool call from its HTTP status and body (empty when the
 // caller got none). Never fails: every problem becomes `Failed`.
 ToolReply decode_tool_reply(std::uint16_t status, std::string_view body);

@@ -41,6 +41,8 @@ class FakeService final : public DataViewService {
     return note("values " + ds.type + " " + std::string(f));
   }
   std::vector<dataview::CatalogueReply> take_replies() override { return std::exchange(replies, {}); }
+  dataview::Retrying retried;
+  dataview::Retrying retrying() const override { return retried; }
 
   void tree(dataview::RequestId id, double paris = 10) { results.push_back({tree_rows(paris), {}, id}); }
   void fail(dataview::RequestId id) { results.push_back({dataview::DataFailure{{"bad"}, {}}, {"w"}, id}); }
@@ -303,6 +305,53 @@ TEST(Hub, CounterReportOnlyWhenUnroutedOrRefusedChanged) {
   svc.tree(1);
   hub.pump(svc);
   EXPECT_EQ(hub.counter_report(start), "[persist] data hub: 1 unrouted, 0 refused (cumulative)");
+}
+
+// Each delivery tells the adapter what the service is asking for again as
+// of the pump: its own view's data by its key, the catalogue to every view;
+// a delivery that changes nothing answers false.
+TEST(Hub, DeliveryTellsEachViewWhatIsAskedForAgain) {
+  DataViewHub hub;
+  FakeService svc;
+  DataViewAdapter a("tab@1"), b("tab@2");
+  a.set_spec(tree_spec());
+  b.set_spec(tree_spec());
+  hub.submit(a, svc);
+  hub.submit(b, svc);
+  auto flags = [](const DataViewAdapter& x) { return std::pair{x.data_retrying, x.catalogue_retrying}; };
+  struct Step {
+    dataview::Retrying retrying;
+    std::pair<bool, bool> a, b;
+    bool a_changed, b_changed;
+  };
+  const Step steps[] = {
+      {{{"tab@1"}, false}, {true, false}, {false, false}, true, false},
+      {{{"tab@1"}, false}, {true, false}, {false, false}, false, false},
+      {{{"tab@1", "tab@2"}, true}, {true, true}, {true, true}, true, true},
+      {{{}, true}, {false, true}, {false, true}, true, true},
+      {{}, {false, false}, {false, false}, true, true},
+  };
+  for (const Step& s : steps) {
+    svc.retried = s.retrying;
+    hub.pump(svc);
+    EXPECT_EQ(hub.retrying(), s.retrying);
+    EXPECT_EQ(hub.deliver(a), s.a_changed);
+    EXPECT_EQ(hub.deliver(b), s.b_changed);
+    EXPECT_EQ(flags(a), s.a);
+    EXPECT_EQ(flags(b), s.b);
+    EXPECT_EQ(a.request_state().data_retrying, s.a.first);
+    EXPECT_EQ(a.request_state().catalogue_retrying, s.a.second);
+  }
+  // The retried request's answer lands with the line gone in the same pump.
+  svc.retried = {{"tab@1"}, false};
+  hub.pump(svc);
+  hub.deliver(a);
+  svc.retried = {};
+  svc.tree(100);
+  hub.pump(svc);
+  EXPECT_TRUE(hub.deliver(a));
+  EXPECT_FALSE(a.data_retrying);
+  EXPECT_TRUE(a.data);
 }
 
 TEST(HubConversion, LandedItemsBecomeFeedItems) {

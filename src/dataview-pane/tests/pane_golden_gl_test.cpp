@@ -1,7 +1,9 @@
 // Golden picture of a data view pane at 1600 x 900: the mock engine's
 // Position view as a tree beside its chart with the divider between them,
 // the filter strip open with a typed filter, the banner of an ended feed and
-// the messages drawer open on its warnings.
+// the messages drawer open on its warnings; the same view zoomed with its
+// zoom popover; and the retry line while the view's first answer is asked
+// for again (docs/dataview-retrying.png).
 #include <gtest/gtest.h>
 
 #include "dataview-pane/pane.hpp"
@@ -118,6 +120,34 @@ TEST_F(PaneGolden, ZoomedTableWithTheZoomPopover) {
       {[&](ui_paint::UiPainter& painter) { p.paint(painter, fonts, palette, 0, 0); },
        [&](ui_paint::UiPainter& painter) { p.paint_overlay(painter, fonts, palette, 0, 0); }});
   ui_paint_testing::expect_golden(frame, ui_paint_testing::docs_picture("dataview-pane-zoom.png"));
+}
+
+// The view's first answer failed and is asked for again: the table still
+// says it waits, and the band along the foot says what is missing and that
+// it is retried.
+TEST_F(PaneGolden, TheRetryLineWhileTheFirstAnswerIsAskedForAgain) {
+  text_engine::FontSystem& fonts = test_fonts();
+  const auto palette = ui_paint::Palette::from_theme(ui_paint::Theme::dark());
+  const table::TableStyle style = table_ui::palette_grid_style(palette, palette.panel, palette.panel);
+  DataViewPane p = DataViewPane::make(fonts);
+  p.bounds = {0, 0, 1600, 900};
+  p.fronted = true;
+  p.reduced_motion = true;  // the spinner's pulse held still
+  RequestState request;
+  request.title = position_view().name;
+  request.in_flight = true;
+  request.data_retrying = true;
+  p.rebuild_inline(request, {});
+  p.tick(0.1f);
+  p.prepare(fonts, style, 1);
+  ASSERT_TRUE(p.has_retry_label);
+  EXPECT_EQ(p.retry_label.text, "The view's data could not be loaded \xe2\x80\x94 retrying\xe2\x80\xa6");
+  const auto frame = ui_paint_testing::render_ui(
+      *device_, {},
+      {[&](ui_paint::UiPainter& painter) { p.paint(painter, fonts, palette, 0, 0); },
+       [&](ui_paint::UiPainter& painter) { p.paint_overlay(painter, fonts, palette, 0, 0); }});
+  ui_paint_testing::expect_golden(frame, ui_paint_testing::docs_picture("dataview-retrying.png"));
+  EXPECT_EQ(device_->error_count(), 0u);
 }
 
 }  // namespace

@@ -127,19 +127,23 @@ TEST(DataViewMachine, DecodedPayloadsAreAdopted) {
   EXPECT_EQ(cat[2], (CatalogueResult{CatalogueResult::Failed{"e1; e2"}, errors}));
 }
 
+// A refusal is the view's answer at once; a failure that may pass is asked
+// for again instead (data_retry_test.cpp follows it to its answer).
 TEST(DataViewMachine, FailedOutcomesOfDataRequests) {
   DataViewMachine m(ToolSource::Keld);
   FakeSubmitter rest;
   m.poll(false, true);
   struct Case {
     auth::RestOutcome outcome;
-    std::string error;
+    std::string error;  // empty: retried, no result yet
   };
   std::vector<Case> cases;
   cases.push_back({auth::outcome::Binary{200, {}}, "unexpected binary reply (HTTP 200)"});
-  cases.push_back({auth::outcome::Failed{"boom"}, "transport: boom"});
-  cases.push_back({auth::outcome::Reply{200, R"({"timeout":true})"}, "the server timed out waiting for the data service"});
+  cases.push_back({auth::outcome::Failed{"boom"}, ""});
+  cases.push_back({auth::outcome::Reply{200, R"({"timeout":true})"}, ""});
   cases.push_back({auth::outcome::Reply{200, R"({"failed":"no tool"})"}, "no tool"});
+  cases.push_back({auth::outcome::Reply{404, R"({"message":"no such tool"})"}, "HTTP 404: no such tool"});
+  cases.push_back({tool_text(R"({"errors":["the view names no type"]})"), "the view names no type"});
   for (std::size_t i = 0; i < cases.size(); ++i) m.request_data(fmt::format("k{}", i), view("v"));
   const auto sent = m.submit_outbound(rest);
   std::size_t first = 0;
@@ -150,11 +154,16 @@ TEST(DataViewMachine, FailedOutcomesOfDataRequests) {
     m.on_reply(it->local, rest.reply(call, cases[i].outcome));
   }
   const auto results = m.take_data_results();
-  ASSERT_EQ(results.size(), cases.size());
-  for (std::size_t i = 0; i < cases.size(); ++i) {
-    ASSERT_TRUE(results[i].failure());
-    EXPECT_EQ(results[i].failure()->errors, std::vector<std::string>{cases[i].error});
+  std::vector<std::string> answered, retried;
+  for (std::size_t i = 0; i < cases.size(); ++i) (cases[i].error.empty() ? retried : answered).push_back(fmt::format("k{}", i));
+  ASSERT_EQ(results.size(), answered.size());
+  for (std::size_t i = 0, r = 0; i < cases.size(); ++i) {
+    if (cases[i].error.empty()) continue;
+    ASSERT_TRUE(results[r].failure());
+    EXPECT_EQ(results[r].request, i + 1);
+    EXPECT_EQ(results[r++].failure()->errors, std::vector<std::string>{cases[i].error});
   }
+  EXPECT_EQ(m.retrying().data, retried);
 }
 
 TEST(DataViewMachine, AHookedReplyWithoutItsPayloadIsADecoderFaultNotReDecoded) {

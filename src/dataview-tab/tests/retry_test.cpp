@@ -1,0 +1,130 @@
+// A data view tab while the data service spoils its first answers: the
+// pane's retry line says the view's data is missing and asked for again,
+// and it goes once the retried answer fills the table in. The real REST
+// client reaches the loopback back-end's data world through the fault
+// proxy; the live data view, the hub and the tab run as the document host
+// runs them, on the wall clock.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "auth/rest.hpp"
+#include "base/testing/log_capture.hpp"
+#include "data_world.hpp"
+#include "dataview-pane/hub.hpp"
+#include "dataview-tab/dvhost.hpp"
+#include "dataview-tab/dvtab.hpp"
+#include "fake_backend.hpp"
+#include "fault_proxy.hpp"
+#include "mock_hub.hpp"
+#include "tavrin-dataview/live.hpp"
+#include "text-engine/testing/fonts.hpp"
+#include "ui-core/tests/recorder.hpp"
+
+namespace dataview_tab {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr std::string_view kLine = "The view's data could not be loaded \xe2\x80\x94 retrying\xe2\x80\xa6";
+
+std::int64_t wall_ms() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+struct FaultCase {
+  test_support::Fault fault;
+  std::size_t first;  // answers spoilt
+  bool line;          // whether the line must come
+};
+
+TEST(DvTabRetry, TheLineSaysTheDataIsRetriedUntilItArrives) {
+  // The data answer held past the client's time-out, its connection dropped
+  // often enough that the transport's own second try fails too, or cut
+  // short: each is asked for again. A retyped envelope still reads (the
+  // tool's answer is one text), so its data arrives at the first try.
+  const FaultCase cases[] = {{test_support::Fault::Held, 1, true},
+                             {test_support::Fault::Dropped, 2, true},
+                             {test_support::Fault::Cut, 1, true},
+                             {test_support::Fault::Retyped, 1, false}};
+  for (const FaultCase& c : cases) {
+    SCOPED_TRACE(std::string(test_support::fault_name(c.fault)));
+    base_testing::LogCapture log;
+    fake_backend::FakeBackend fake;
+    fake_backend::serve_data_world(fake, "20260105");
+    test_support::FaultProxy proxy(fake.rest_url());
+    auth::RestConfig config;
+    config.base_url = proxy.url();
+    config.timeout = 500ms;
+    config.stop_wait = 3000ms;
+    auth::RestClient client(config);
+    tavrin_dataview::RestClientSubmitter submitter(client);
+    bool signed_in = true;
+    tavrin_dataview::LiveDataView live(
+        tavrin_dataview::ToolSource::Keld, submitter,
+        [&] { return tavrin_dataview::LiveSession{std::exchange(signed_in, false), true}; }, wall_ms);
+    dataview_pane::DataViewHub hub;
+    dvhost::HubDelivery delivery(hub);
+    auto step = [&] {
+      live.pump();
+      for (auth::RestReply& reply : client.take_replies()) live.offer_reply(reply);
+      hub.pump(live);
+    };
+    auto until = [&](auto done) {
+      for (int i = 0; i < 2000; ++i) {
+        step();
+        if (done()) return true;
+        std::this_thread::sleep_for(5ms);
+      }
+      return false;
+    };
+    // The catalogue warm-up lands first; the rule then takes the view's
+    // own answers.
+    ASSERT_TRUE(until([&] { return live.awaiting_replies() == 0 && live.machine().job_count() == 0; }));
+    proxy.add_rule({c.fault, c.first, 0, "/api/mcp", 1500ms});
+
+    auto tab = DvTab::with_spec({"dataview.v1", "t-retry"}, test_fonts(), testing::default_view("Position"));
+    tab->set_bounds({0, 0, 1600, 900});
+    ui_core_test::Recorder rec;
+    const auto palette = ui_paint::Palette::from_theme(ui_paint::Theme::dark());
+    ui_core::PaintContext ctx{rec, test_fonts(), palette};
+    std::vector<std::string> lines;  // the retry line's texts, each change once
+    bool drawn = false;              // the line was painted, not only chosen
+    auto frame = [&] {
+      tab->deliver_hub(delivery);
+      hub.submit(tab->adapter, live);
+      rec.ops.clear();
+      tab->paint(ctx, {0, 0, 1600, 900});
+      const std::string text = tab->pane.retry_text.value_or("");
+      if (lines.empty() || lines.back() != text) lines.push_back(text);
+      const auto texts = rec.texts();
+      drawn = drawn || std::find(texts.begin(), texts.end(), kLine) != texts.end();
+    };
+    const bool arrived = until([&] {
+      frame();
+      return tab->pane.grid_kind == dataview_pane::GridKind::Tree && tab->pane.row_count > 0;
+    });
+    ASSERT_TRUE(arrived);
+    frame();
+    EXPECT_GE(proxy.spoilt(c.fault), 1u);
+    EXPECT_FALSE(tab->pane.retry_text) << "the line goes with the data";
+    EXPECT_FALSE(tab->adapter.data_retrying);
+    EXPECT_TRUE(tab->adapter.errors.empty());
+    const auto painted = rec.texts();
+    EXPECT_EQ(std::find(painted.begin(), painted.end(), kLine), painted.end()) << "and is no longer painted";
+    EXPECT_EQ(live.retrying(), dataview::Retrying{});
+    if (c.line) {
+      EXPECT_TRUE(drawn);
+      EXPECT_NE(std::find(lines.begin(), lines.end(), std::string(kLine)), lines.end());
+      EXPECT_TRUE(log.any_contains("[tavrin-dataview] the data of '")) << "the failure's warning";
+      EXPECT_TRUE(log.any_contains("[tavrin-dataview] asking for the data of '"));
+    } else {
+      EXPECT_FALSE(drawn);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace dataview_tab
