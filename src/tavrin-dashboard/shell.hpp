@@ -160,6 +160,7 @@ class DashboardShell {
       return shell_.data_view_.request_values(d, field);
     }
     std::vector<dataview::CatalogueReply> take_replies() override { return shell_.data_view_.take_catalogue_results(); }
+    dataview::Retrying retrying() const override { return shell_.data_view_.retrying(); }
 
    private:
     DashboardShell& shell_;
