@@ -25,6 +25,7 @@
 #include "hub/counterpart.hpp"
 #include "hub/mock.hpp"
 #include "hub/model.hpp"
+#include "hub/shared_body.hpp"
 
 namespace hub_slot {
 
@@ -43,13 +44,15 @@ struct FeedIndexLink;  // live_step.hpp
 using HubArm = std::variant<MockHub, std::shared_ptr<LiveArm>>;
 
 // What the event inspector is asked to show: the event's fields, its body
-// and a title (the channel's name, or "#" and its id).
+// and a title (the channel's name, or "#" and its id). The body is the
+// live model's own buffer where it can be (`hub::SharedBody`): the drain
+// hands it over without a copy, and the taker shares it on (`share`).
 struct InspectRequest {
   std::uint64_t event = 0;
   std::uint64_t conversation = 0;
   std::int64_t time_ms = 0;
   std::string kind;
-  std::string body;
+  hub::SharedBody body;
   std::string title;
   std::optional<std::uint64_t> resolves;  // the item's run state: the earlier item it settles
   friend bool operator==(const InspectRequest&, const InspectRequest&) = default;

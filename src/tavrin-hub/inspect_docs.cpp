@@ -7,14 +7,20 @@
 namespace tavrin_hub::live {
 namespace {
 
-std::string event_document(const hub::TranscriptItem& item, const TranscriptEvent& e) {
+// A text of the stored event, shared with it: the buffer holds the event.
+hub::SharedBody event_text(const EventPtr& event, const std::string& text) {
+  return hub::SharedBody(std::shared_ptr<const std::string>(event, &text));
+}
+
+hub::SharedBody event_document(const hub::TranscriptItem& item, const EventPtr& event) {
+  const TranscriptEvent& e = *event;
   switch (e.payload.index()) {
-    case 0: return std::get<tavrin::InputWire>(e.payload).text;
+    case 0: return event_text(event, std::get<tavrin::InputWire>(e.payload).text);
     case 1: {
       const auto& m = std::get<tavrin::EmailWire>(e.payload);
       return "From: " + m.sender_email_address + "\nSubject: " + m.subject + "\n\n" + m.body;
     }
-    case 2: return std::get<tavrin::ScheduledWire>(e.payload).result;
+    case 2: return event_text(event, std::get<tavrin::ScheduledWire>(e.payload).result);
     case 4: {
       const auto& f = std::get<tavrin::FileUploadedWire>(e.payload);
       json::Object o;
@@ -25,7 +31,7 @@ std::string event_document(const hub::TranscriptItem& item, const TranscriptEven
     }
     case 5: {
       const auto& c = std::get<tavrin::LlmCompleteWire>(e.payload);
-      if (!c.mcp_call) return c.text;
+      if (!c.mcp_call) return event_text(event, c.text);
       json::Object o;
       o.insert("userMessage", json::Value(c.mcp_call->user_message));
       o.insert("serviceName", json::Value(c.mcp_call->service_name));
@@ -34,7 +40,7 @@ std::string event_document(const hub::TranscriptItem& item, const TranscriptEven
     }
     case 6: {
       const auto& r = std::get<tavrin::McpCompleteWire>(e.payload);
-      if (r.files.empty()) return r.text;
+      if (r.files.empty()) return event_text(event, r.text);
       std::string out = r.text + "\n\nfiles: [";
       for (std::size_t i = 0; i < r.files.size(); ++i) {
         if (i) out += ", ";
@@ -53,11 +59,11 @@ std::string event_document(const hub::TranscriptItem& item, const TranscriptEven
 
 }  // namespace
 
-std::string item_document(const hub::TranscriptItem& item) {
-  std::string doc;
-  if (const auto* a = item.extra_as<EventAttachment>(); a && a->event) doc = event_document(item, *a->event);
+hub::SharedBody item_document(const hub::TranscriptItem& item) {
+  hub::SharedBody doc;
+  if (const auto* a = item.extra_as<EventAttachment>(); a && a->event) doc = event_document(item, a->event);
   else doc = item.body;
-  if (doc.empty()) doc = "(no payload document)";
+  if (doc.empty()) doc = std::string("(no payload document)");
   return doc;
 }
 

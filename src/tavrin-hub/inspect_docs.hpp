@@ -8,6 +8,7 @@
 #include <string_view>
 #include <utility>
 
+#include "hub/shared_body.hpp"
 #include "tavrin-hub/model.hpp"
 #include "tavrin/command.hpp"
 
@@ -21,7 +22,10 @@ struct InspectPayload {
   std::string channel;  // the rail title, else the channel id, else "#{handle}"
   std::uint64_t item_id = 0;
   std::int64_t time = 0;
-  std::string document;  // never empty
+  // Never empty. The text of the item's stored event where the event is
+  // shown as it came (shared with the model's event, never copied), else a
+  // document of its own.
+  hub::SharedBody document;
   friend bool operator==(const InspectPayload&, const InspectPayload&) = default;
 };
 
@@ -30,7 +34,7 @@ namespace live {
 // Nothing when the item map has no item with that id.
 std::optional<InspectPayload> inspect_payload(const HubModel& model, std::uint64_t item_id);
 // The document of one item: its source event's whole content, or its body.
-std::string item_document(const hub::TranscriptItem& item);
+hub::SharedBody item_document(const hub::TranscriptItem& item);
 
 // The send command for the channel handle. The sender is the model's `user`
 // (the registration's), never anything the pane typed. Nothing for a

@@ -438,5 +438,30 @@ TEST_F(LiveStepTest, TheDrainCarriesIntentsToTheLiveHubAndHostRowsToTheShell) {
   EXPECT_EQ(slot.fixtures().next_mock_id, kFirstMockId);
 }
 
+// An inspect of a stored event hands the inspector the live model's own
+// text of the event: the request's body is that buffer, never a copy.
+TEST_F(LiveStepTest, AnInspectHandsOverTheStoredEventsTextWithoutACopy) {
+  ASSERT_TRUE(run_until([&] { return ready() && arm().hub.model.has_value(); }));
+  world.push_world();
+  ASSERT_TRUE(run_until([&] { return arm().hub.model && has_body(*arm().hub.model, "from the history page"); }));
+  const tavrin_hub::HubModel& m = *arm().hub.model;
+  std::uint64_t id = 0;
+  const std::string* stored = nullptr;
+  for (const auto& [item_id, item] : m.items) {
+    const auto* a = item.extra_as<tavrin_hub::EventAttachment>();
+    if (a == nullptr || !a->event || item.body != "from the history page") continue;
+    id = item_id;
+    stored = &std::get<tavrin::InputWire>(a->event->payload).text;
+  }
+  ASSERT_NE(stored, nullptr);
+  auto s = shell->hold();
+  MockFixtures unused;
+  drain_pass(*s, unused, {hub::intent::Inspect{id}}, wall_ms(), identity_core::Directory{});
+  ASSERT_TRUE(s->inspect_request.has_value());
+  EXPECT_EQ(s->inspect_request->event, id);
+  EXPECT_EQ(s->inspect_request->body, "from the history page");
+  EXPECT_EQ(s->inspect_request->body.share().get(), stored) << "the body is the stored event's text";
+}
+
 }  // namespace
 }  // namespace hub_slot

@@ -58,6 +58,32 @@ TEST(InspectPayload, DocumentsFollowTheSourceEvent) {
   EXPECT_FALSE(live::inspect_payload(m, 9999));
 }
 
+// An event shown as it came hands the inspector the stored event's own text:
+// no copy of a large payload on the frame thread, and the text outlives
+// the model that held it. A built document is a buffer of its own.
+TEST(InspectPayload, AStoredEventsTextIsSharedNotCopied) {
+  tavrin::McpCompleteWire result;
+  result.text = std::string(1 << 20, 'x');
+  tavrin::EmailWire mail;
+  mail.subject = "Sub";
+  std::optional<HubModel> m(std::in_place, "me@x.com");
+  std::vector<TranscriptEvent> rows{event("big", "c1", result), event("mail", "c1", mail)};
+  m->set_events(rows);
+  const std::string* stored = nullptr;
+  for (const EventPtr& e : *m->events)
+    if (e->event_id == "big") stored = &std::get<tavrin::McpCompleteWire>(e->payload).text;
+  ASSERT_NE(stored, nullptr);
+  auto big = live::inspect_payload(*m, *m->item_ids.lookup("big"));
+  auto built = live::inspect_payload(*m, *m->item_ids.lookup("mail"));
+  ASSERT_TRUE(big && built);
+  EXPECT_EQ(big->document.share().get(), stored) << "the payload is the event's own text";
+  EXPECT_EQ(big->document.data(), stored->data());
+  const std::shared_ptr<const std::string> held = big->document.share();
+  m.reset();
+  EXPECT_EQ(held->size(), std::size_t{1} << 20) << "the shared text keeps its event alive";
+  EXPECT_EQ(built->document, "From: \nSubject: Sub\n\n");
+}
+
 TEST(InspectPayload, ChannelLabelIsTheRowTitleTheIdOrTheHandle) {
   HubModel m("me@x.com");
   m.set_channel_views({channel("c1", "team/general")});
