@@ -126,5 +126,69 @@ TEST(DvTabRetry, TheLineSaysTheDataIsRetriedUntilItArrives) {
   }
 }
 
+// The catalogue warm-up's first answers spoilt: a tab whose data arrives
+// says the data type catalogue is missing and asked for again, and the line
+// goes once the retried warm-up lands.
+TEST(DvTabRetry, TheLineSaysTheCatalogueIsRetriedUntilItArrives) {
+  constexpr std::string_view kCatalogueLine =
+      "The data type catalogue could not be loaded \xe2\x80\x94 retrying\xe2\x80\xa6";
+  const FaultCase cases[] = {{test_support::Fault::Cut, 1, true}, {test_support::Fault::Dropped, 2, true}};
+  for (const FaultCase& c : cases) {
+    SCOPED_TRACE(std::string(test_support::fault_name(c.fault)));
+    fake_backend::FakeBackend fake;
+    fake_backend::serve_data_world(fake, "20260105");
+    test_support::FaultProxy proxy(fake.rest_url());
+    // The first answers are the warm-up's: the tab asks for its data later.
+    proxy.add_rule({c.fault, c.first, 0, "/api/mcp", 1500ms});
+    auth::RestConfig config;
+    config.base_url = proxy.url();
+    config.timeout = 500ms;
+    config.stop_wait = 3000ms;
+    auth::RestClient client(config);
+    tavrin_dataview::RestClientSubmitter submitter(client);
+    tavrin_dataview::LiveDataView live(
+        tavrin_dataview::ToolSource::Keld, submitter, [] { return tavrin_dataview::LiveSession{false, true}; },
+        wall_ms);
+    dataview_pane::DataViewHub hub;
+    dvhost::HubDelivery delivery(hub);
+    auto until = [&](auto done) {
+      for (int i = 0; i < 2000; ++i) {
+        live.pump();
+        for (auth::RestReply& reply : client.take_replies()) live.offer_reply(reply);
+        hub.pump(live);
+        if (done()) return true;
+        std::this_thread::sleep_for(5ms);
+      }
+      return false;
+    };
+    ASSERT_TRUE(until([&] { return live.retrying().catalogue; }));
+    auto tab = DvTab::with_spec({"dataview.v1", "t-catalogue"}, test_fonts(), testing::default_view("Position"));
+    tab->set_bounds({0, 0, 1600, 900});
+    ui_core_test::Recorder rec;
+    const auto palette = ui_paint::Palette::from_theme(ui_paint::Theme::dark());
+    ui_core::PaintContext ctx{rec, test_fonts(), palette};
+    bool drawn = false;
+    auto frame = [&] {
+      tab->deliver_hub(delivery);
+      hub.submit(tab->adapter, live);
+      rec.ops.clear();
+      tab->paint(ctx, {0, 0, 1600, 900});
+      const auto texts = rec.texts();
+      drawn = drawn || std::find(texts.begin(), texts.end(), kCatalogueLine) != texts.end();
+    };
+    ASSERT_TRUE(until([&] {
+      frame();
+      return drawn;
+    })) << "the line comes while the warm-up is retried";
+    ASSERT_TRUE(until([&] {
+      frame();
+      return !tab->pane.retry_text && tab->pane.row_count > 0;
+    }));
+    EXPECT_GE(proxy.spoilt(c.fault), 1u);
+    EXPECT_FALSE(tab->adapter.catalogue_retrying);
+    EXPECT_EQ(live.retrying(), dataview::Retrying{});
+  }
+}
+
 }  // namespace
 }  // namespace dataview_tab
