@@ -237,6 +237,10 @@ bool live_history(ShellCell& cell, std::uint64_t now) {
     shell->missing = std::move(missing);
     changed = true;
   }
+  if (std::vector<std::uint64_t> channels = hub.missing_conversations(); channels != shell->missing_conversations) {
+    shell->missing_conversations = std::move(channels);
+    changed = true;
+  }
 
   // 10.
   shell->post_notices(notices);

@@ -94,6 +94,7 @@ struct HubShell {
   // again (`LiveHub::missing_parts`); each hosting's retry band names them.
   // Empty on the mock arm.
   std::vector<std::string> missing;
+  std::vector<std::uint64_t> missing_conversations;  // the channels among them
   std::uint64_t notice_serial = 0;
   std::optional<std::string> notice;
   std::uint64_t version = 0;

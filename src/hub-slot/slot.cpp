@@ -215,7 +215,7 @@ void HubSlot::refresh() {
       pane_.adopt_view(mock_view(*shell));
     } else if (LiveArm* live = shell->live()) {
       live_refresh(*live, pane_);
-      pane_.set_missing(shell->missing);
+      pane_.set_missing(shell->missing, shell->missing_conversations);
     }
   }
   dirty = true;

@@ -21,6 +21,7 @@
 //   pane_input.cpp  pointer, wheel, context click and key routing
 //
 // Frame thread only; everything here is owned by the pane.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -151,8 +152,14 @@ class HubPane {
   void relayout(Rect rect);
   TranscriptLayout transcript_layout() const;
   Rect content_rect() const { return transcript_layout().content; }
-  // Whether the shown conversation holds nothing: the pane says so.
-  bool shows_empty_state() const { return shown_.has_value() && shown_items_.empty(); }
+  // Whether the shown conversation holds nothing: the pane says so. Not
+  // while its history is being fetched again: the retry band says that,
+  // and an empty channel must not be claimed for one that did not load.
+  bool shows_empty_state() const {
+    return shown_.has_value() && shown_items_.empty() &&
+           std::find(missing_conversations_.begin(), missing_conversations_.end(), *shown_) ==
+               missing_conversations_.end();
+  }
   std::optional<Rect> rail_rect() const;
   std::optional<Rect> splitter_x() const;
   std::optional<Rect> cursor_hint() const;
@@ -193,8 +200,9 @@ class HubPane {
   // What the hub's last answers lacked while it asks for them again ("the
   // history of fx-desk", "your channel access"), in the order given: a band
   // under the header says so (`missing_status_text`) and the transcript
-  // starts below it; an empty list takes the band away.
-  void set_missing(std::vector<std::string> parts);
+  // starts below it; an empty list takes the band away. `conversations`
+  // are those whose history is among the parts.
+  void set_missing(std::vector<std::string> parts, std::vector<std::uint64_t> conversations = {});
   const std::vector<std::string>& missing() const { return missing_; }
   // The band's text, empty while nothing is missing.
   std::string missing_text() const { return missing_status_text(missing_); }
@@ -337,6 +345,7 @@ class HubPane {
   Notice notice_;
   // The parts the retry band names, and its label (built by `prepare`).
   std::vector<std::string> missing_;
+  std::vector<std::uint64_t> missing_conversations_;
   std::optional<ui_core::Label> missing_label_;
   // Splits.
   ui_core::Splitter rail_split_, members_split_;

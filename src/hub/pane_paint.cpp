@@ -325,7 +325,8 @@ std::string missing_status_text(std::span<const std::string> parts) {
   return out + " could not be loaded \u2014 retrying\u2026";
 }
 
-void HubPane::set_missing(std::vector<std::string> parts) {
+void HubPane::set_missing(std::vector<std::string> parts, std::vector<std::uint64_t> conversations) {
+  missing_conversations_ = std::move(conversations);
   if (parts == missing_) return;
   const bool band_moves = parts.empty() != missing_.empty();
   missing_ = std::move(parts);

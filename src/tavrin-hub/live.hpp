@@ -130,6 +130,8 @@ class LiveHub {
   // key), in key order, then "your channel access" from a failed grants
   // fetch until one lands (a try or a reconnect keeps the failures' count).
   std::vector<std::string> missing_parts() const;
+  // The model's handles of the channels among them, ascending.
+  std::vector<std::uint64_t> missing_conversations() const;
 
   // ---- pane intents and answers (live_intents.cpp) ----
   bool handle_intent(std::vector<hub::HubIntent> intents, std::uint64_t now);

@@ -175,6 +175,15 @@ std::vector<std::string> LiveHub::missing_parts() const {
   return out;
 }
 
+std::vector<std::uint64_t> LiveHub::missing_conversations() const {
+  std::vector<std::uint64_t> out;
+  if (!model) return out;
+  for (const std::string& key : history_retry.missing_keys())
+    if (const std::optional<std::uint64_t> handle = model->channel_ids.lookup(key)) out.push_back(*handle);
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
 std::optional<std::uint64_t> LiveHub::next_deadline() const {
   std::optional<std::uint64_t> out = lapse_deadline;
   const auto earliest = [&](std::optional<std::int64_t> d) {

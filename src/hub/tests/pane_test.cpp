@@ -214,6 +214,58 @@ TEST_F(PaneTest, AnEmptyChannelSaysSoInPlaceOfItsTranscript) {
   EXPECT_EQ(std::find(busy_texts.begin(), busy_texts.end(), "No messages here yet."), busy_texts.end());
 }
 
+// While a fetch is retried, a band under the header names what is missing;
+// the transcript starts below it and the composer stays where it was. The
+// band goes with the last part, and the layout is as before.
+TEST_F(PaneTest, TheRetryBandTakesItsHeightOffTheTopOfTheTranscript) {
+  auto p = pane();
+  const TranscriptLayout before = p->transcript_layout();
+  EXPECT_FALSE(p->missing_rect().has_value());
+  p->set_missing({"the history of fx-desk", "your channel access"});
+  settle(*p, 2);
+  const TranscriptLayout with = p->transcript_layout();
+  const std::optional<Rect> band = p->missing_rect();
+  ASSERT_TRUE(band.has_value());
+  EXPECT_EQ(band->y, before.content.y) << "right under the header";
+  EXPECT_EQ(band->height, 2 * p->look().composer_padding + p->look().label_line_height);
+  EXPECT_EQ(with.content.y, band->y + band->height);
+  EXPECT_EQ(with.content.height, before.content.height - band->height);
+  EXPECT_EQ(with.composer.y, before.composer.y);
+  Recorder rec;
+  p->paint(rec);
+  const auto texts = rec.texts();
+  EXPECT_NE(std::find(texts.begin(), texts.end(),
+                      "The history of fx-desk and your channel access could not be loaded \u2014 retrying\u2026"),
+            texts.end());
+  p->set_missing({});
+  settle(*p, 2);
+  EXPECT_FALSE(p->missing_rect().has_value());
+  EXPECT_EQ(p->transcript_layout().content.y, before.content.y);
+  EXPECT_EQ(p->transcript_layout().content.height, before.content.height);
+}
+
+// A shown channel whose history is being fetched again is not called empty.
+TEST_F(PaneTest, AChannelWhoseHistoryIsMissingIsNotCalledEmpty) {
+  Conversation quiet;
+  quiet.name = "quiet desk";
+  quiet.id = 990;
+  demo.conversations.push_back(quiet);
+  HubPaneConfig config;
+  config.selected_channel = 990;
+  auto p = pane(config);
+  ASSERT_TRUE(p->shows_empty_state());
+  p->set_missing({"the history of quiet desk"}, {990});
+  settle(*p, 2);
+  EXPECT_FALSE(p->shows_empty_state());
+  Recorder rec;
+  p->paint(rec);
+  const auto texts = rec.texts();
+  EXPECT_EQ(std::find(texts.begin(), texts.end(), "No messages here yet."), texts.end());
+  // Another channel's history missing leaves the empty state as it is.
+  p->set_missing({"the history of fx-desk"}, {202});
+  EXPECT_TRUE(p->shows_empty_state());
+}
+
 TEST_F(PaneTest, MembersToggleFromTheStackAndThePanelHeader) {
   auto p = pane();
   EXPECT_FALSE(p->members_open());
