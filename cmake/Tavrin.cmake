@@ -216,7 +216,16 @@ endfunction()
 # built-in defaults, and the client).
 #
 # Under ThreadSanitizer the runs read cmake/tsan-suppressions.txt, which
-# leaves out only the GL driver's own synchronisation.
+# leaves out only the GL driver's own synchronisation, and set
+# halt_on_error=1: the first report ends the process there, with exit code
+# 66 and its stack. Without it a report only changed the exit code at a
+# normal exit, and it went unseen where that code is not the verdict: a
+# process that ends through _Exit (the scripted client's death-test child,
+# ui-shell's set-up failure) leaves with its own code; a death test's child
+# is judged by its matcher, its output kept in the parent; a test whose output
+# carries gtest's "[  SKIPPED ]" line counts as skipped whatever its exit code
+# (a report now ends the test before that line; one in the process's exit
+# after it still counts as a skip).
 #
 # Both files and the leak option are also built into every binary
 # (tavrin_sanitizer_defaults below), so a sanitizer-built client started by
@@ -236,7 +245,7 @@ if(TAVRIN_SANITIZE MATCHES "address")
       "LSAN_OPTIONS=suppressions=${TAVRIN_LSAN_SUPPRESSIONS}:print_suppressions=0:intercept_tls_get_addr=0:fast_unwind_on_malloc=0")
 endif()
 if(TAVRIN_SANITIZE MATCHES "thread")
-  set(TAVRIN_TEST_ENVIRONMENT ENVIRONMENT "TSAN_OPTIONS=suppressions=${TAVRIN_TSAN_SUPPRESSIONS}")
+  set(TAVRIN_TEST_ENVIRONMENT ENVIRONMENT "TSAN_OPTIONS=suppressions=${TAVRIN_TSAN_SUPPRESSIONS}:halt_on_error=1")
 endif()
 if(TAVRIN_SANITIZE MATCHES "undefined")
   list(APPEND TAVRIN_TEST_ENVIRONMENT ENVIRONMENT_MODIFICATION "UBSAN_OPTIONS=set:halt_on_error=1:print_stacktrace=1")
