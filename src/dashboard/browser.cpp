@@ -1,11 +1,13 @@
 // The dashboard browser's listing model.
 //
-// Sections: the versions list; listing and search; rebuild and sort;
-// selection and keyboard; versions bookkeeping; grid events and actions.
+// Sections: the versions list; listing and search; rebuild and sort; column
+// widths; selection and keyboard; versions bookkeeping; grid events and
+// actions.
 #include "dashboard/browser.hpp"
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <numeric>
 
 #include "table/filter.hpp"
@@ -160,6 +162,7 @@ void Browser::set_listing(std::vector<BrowserRow> rows) {
                              table::filter::to_lower(r.description)});
   }
   if (selected_ && !row_by_id(*selected_)) selected_.reset();
+  needs_stale_ = true;
   rebuild_rows();
   sync_versions();
 }
@@ -227,17 +230,17 @@ void Browser::rebuild_rows() {
   // would cost more than the rest of the rebuild.
   using Ref = const BrowserRow*;
   auto tree = std::make_unique<table::Tree<Ref>>();
-  tree->level_columns = {column<Ref>("Name", 320, kNamePainter, [](const Ref& r) {
+  tree->level_columns = {column<Ref>("Name", list_widths_[0], kNamePainter, [](const Ref& r) {
     return CellValue::text(std::string(group_of(r->mine)));
   })};
   tree->value_columns = {
-      column<Ref>("id", 110, table::kTextPainter, [](const Ref& r) { return CellValue::text(r->id); }),
-      column<Ref>("Owner", 132, kPersonPainter,
+      column<Ref>("id", list_widths_[1], table::kTextPainter, [](const Ref& r) { return CellValue::text(r->id); }),
+      column<Ref>("Owner", list_widths_[2], kPersonPainter,
                   [](const Ref& r) { return CellValue::text(r->mine ? "you" : r->owner_label); }),
-      column<Ref>("Modified", 136, table::kTextPainter, [](const Ref& r) { return CellValue::text(r->modified_text); }),
-      column<Ref>("Sharing", 120, kIconTextPainter,
+      column<Ref>("Modified", list_widths_[3], table::kTextPainter, [](const Ref& r) { return CellValue::text(r->modified_text); }),
+      column<Ref>("Sharing", list_widths_[4], kIconTextPainter,
                   [](const Ref& r) { return CellValue::text(r->visibility != 0 ? "Organisation" : "Private"); }),
-      column<Ref>("Version", 78, kLinkPainter,
+      column<Ref>("Version", list_widths_[5], kLinkPainter,
                   [](const Ref& r) { return CellValue::text("v" + std::to_string(r->latest)); }),
   };
   // Groups are made once, in the order of their first rows.
@@ -253,7 +256,7 @@ void Browser::rebuild_rows() {
   list.row_height = metrics.row_height;
   list.header_row_height = metrics.header_height;
   list.first_column_pad = metrics.inset;
-  list.tree_column_width = 320;  // the Name column holds the groups
+  list.tree_column_width = list_widths_[0];  // the Name column holds the groups
   install_browser_painters(list, metrics, avatar_size(metrics.text_size, metrics.row_height));
   static constexpr std::string_view kLabels[] = {"Name", "Owner", "Modified", "Sharing"};
   list.sort = std::pair{std::string(kLabels[std::size_t(sort_column_)]), !ascending_};
@@ -261,6 +264,104 @@ void Browser::rebuild_rows() {
     const BrowserRow* r = row_by_id(*selected_);
     list.view.select_row(r ? std::optional<std::string>(row_key(*r)) : std::nullopt);
   }
+}
+
+// ---------------------------------------------------------------------------
+// Column widths
+
+ListWidths fit_list_widths(float available, const ListWidths& start, const ListWidths& needs, float name_floor) {
+  float sum_start = 0, sum_need = 0;
+  ListWidths need{};
+  for (std::size_t i = 0; i < kListColumns; ++i) {
+    // A column never grows past its starting width for its content: a long
+    // owner name is cut there, as before.
+    need[i] = std::clamp(needs[i], 0.0f, start[i]);
+    sum_start += start[i];
+    sum_need += need[i];
+  }
+  if (!(available < sum_start)) return start;
+  ListWidths out{};
+  if (available >= sum_need) {
+    // Every column keeps what it needs and the same share of its spare room.
+    const float room = sum_start - sum_need;
+    const float t = room > 0 ? (available - sum_need) / room : 1.0f;
+    for (std::size_t i = 0; i < kListColumns; ++i) out[i] = need[i] + (start[i] - need[i]) * t;
+    return out;
+  }
+  out = need;
+  out[0] = std::max(std::min(name_floor, need[0]), need[0] - (sum_need - available));
+  return out;
+}
+
+void Browser::measure_list_needs() {
+  const float ts = metrics.text_size, tl = metrics.line_height;
+  const float ss = metrics.small_text_size, sl = metrics.small_line_height;
+  auto width = [&](std::string_view t, float size, float line) {
+    return t.empty() ? 0.0f : ui_core::text::measure_width(t, size, line, fonts);
+  };
+  // The header's label at the grid's weight, with the room of the sort mark
+  // on the sortable columns (id and Version do not sort).
+  auto header = [&](std::string_view t, float left, float right, bool sortable = true) {
+    return left + ui_core::text::measure_width_weight(t, ts, tl, list.header_weight, fonts) + (sortable ? 14 : 0) +
+           right;
+  };
+  // The widest of a column's texts: the few longest in bytes are measured
+  // (a listing of thousands is not shaped whole for its widths).
+  constexpr std::size_t kSampled = 6;
+  auto widest = [&](auto text_of, float size, float line) {
+    std::vector<std::pair<std::size_t, std::string>> longest;
+    for (const BrowserRow& r : rows_) {
+      std::string t = text_of(r);
+      if (longest.size() == kSampled && t.size() <= longest.back().first) continue;
+      const auto at = std::find_if(longest.begin(), longest.end(), [&](const auto& e) { return e.first < t.size(); });
+      longest.insert(at, {t.size(), std::move(t)});
+      if (longest.size() > kSampled) longest.pop_back();
+    }
+    float w = 0;
+    for (const auto& [n, t] : longest) w = std::max(w, width(t, size, line));
+    return w;
+  };
+  const float p = metrics.inset;
+  const float avatar = avatar_size(ts, metrics.row_height);
+  // Name: the group labels and each row's name (its open mark included) over
+  // its description, inside the name painter's insets; the header keeps the
+  // level buttons at its right (46 wide with their gaps).
+  const float name_header = header("Name", p, 4 + 46);
+  float name_cells = std::max(width(kGroupShared, ts, tl), width(kGroupMine, ts, tl));
+  name_cells = std::max(name_cells, widest([](const BrowserRow& r) { return r.open ? "\u25cf " + r.name : r.name; },
+                                           ss + 1, tl));
+  name_cells = std::max(name_cells, widest([](const BrowserRow& r) { return r.description; }, ss, sl));
+  list_needs_[0] = std::max(name_header, p + 20 + name_cells + 8);
+  name_floor_ = name_header;
+  // The plain, person, icon-and-text and link painters' insets.
+  list_needs_[1] = std::max(header("id", 8, 8, false), 16 + widest([](const BrowserRow& r) { return r.id; }, ts, tl));
+  list_needs_[2] = std::max(header("Owner", 8, 8),
+                            avatar + 22 + widest([](const BrowserRow& r) { return r.mine ? std::string("you") : r.owner_label; },
+                                                 ts, tl));
+  list_needs_[3] =
+      std::max(header("Modified", 8, 8), 16 + widest([](const BrowserRow& r) { return r.modified_text; }, ts, tl));
+  list_needs_[4] = std::max(header("Sharing", 8, 8),
+                            36 + widest([](const BrowserRow& r) { return std::string(r.visibility != 0 ? "Organisation" : "Private"); },
+                                        ts, tl));
+  list_needs_[5] = std::max(header("Version", 8, 8, false),
+                            16 + widest([](const BrowserRow& r) { return "v" + std::to_string(r.latest); }, ts, tl));
+  for (float& n : list_needs_) n = std::ceil(n) + 1;  // a shaped width's fraction is not a cut
+  name_floor_ = std::ceil(name_floor_) + 1;
+  needs_stale_ = false;
+}
+
+void Browser::fit_list_columns(float available) {
+  if (!(available > 0)) return;
+  if (!needs_stale_ && available == fitted_for_) return;
+  if (needs_stale_) measure_list_needs();
+  fitted_for_ = available;
+  // A unit short of the list: the grid snaps each column's edges to the
+  // device pixels, which may round the last edge up past it.
+  const ListWidths w = fit_list_widths(std::max(std::floor(available) - 1, 1.0f), kListStartWidths, list_needs_,
+                                       name_floor_);
+  if (w == list_widths_) return;
+  list_widths_ = w;
+  rebuild_rows();
 }
 
 void Browser::set_just_mine(bool on) {

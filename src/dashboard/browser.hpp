@@ -178,6 +178,21 @@ class VersionsList {
   std::size_t rows_ = 0;
 };
 
+// The list's columns in order (Name, id, Owner, Modified, Sharing, Version):
+// their starting widths, and what each one's header and cells need.
+inline constexpr std::size_t kListColumns = 6;
+using ListWidths = std::array<float, kListColumns>;
+inline constexpr ListWidths kListStartWidths = {320, 110, 132, 136, 120, 78};
+
+// The list's column widths for a list `available` wide: the starting widths
+// while they fit; else each column gives up the room it does not need
+// (`needs`, each capped at its starting width) in proportion to that room,
+// so the Name column's spare room goes first and no column is cut; when the
+// needs alone do not fit, the Name column (whose names the preview pane's
+// title repeats) is cut further, down to `name_floor`, and past that the
+// list scrolls sideways.
+ListWidths fit_list_widths(float available, const ListWidths& start, const ListWidths& needs, float name_floor);
+
 class Browser {
  public:
   enum class SortColumn : std::uint8_t { Name, Owner, Modified, Sharing };
@@ -283,6 +298,12 @@ class Browser {
   void paint_preview_picture(ui_paint::Paint& painter, float radius) const;
   // Measures the drawer's labels as the first paint does.
   void paint_measure_for_tests();
+  // The list's column widths as last fitted to the list (the starting
+  // widths until the first preparation), and what each column needs: its
+  // header with the sort mark (and the level buttons of the Name column) and
+  // its widest cells.
+  const ListWidths& list_widths() const { return list_widths_; }
+  const ListWidths& list_needs() const { return list_needs_; }
   float preview_width = 300;
 
   text_engine::FontSystem& fonts;
@@ -311,6 +332,16 @@ class Browser {
   std::vector<std::pair<bool, std::string>> order_;
   std::optional<std::pair<std::string, std::uint32_t>> requested_;
   std::deque<BrowserAction> actions_;
+  // The list's columns fitted to the list's width (see `fit_list_widths`):
+  // measured again after a listing or a look change, fitted again when the
+  // list's width changes. A width the user dragged is the grid's and wins.
+  void fit_list_columns(float available);
+  void measure_list_needs();
+  ListWidths list_widths_ = kListStartWidths;
+  ListWidths list_needs_{};
+  float name_floor_ = 0;
+  bool needs_stale_ = true;
+  float fitted_for_ = -1;
 
   // Drawer state.
   void prepare(ui_paint::Rect window);

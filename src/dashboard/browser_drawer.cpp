@@ -130,6 +130,7 @@ void Browser::apply_look(const BrowserLook& look) {
   strip_fit_ = strip_.size;
   fit_strip_to_versions();
   invalidate_text_caches();
+  needs_stale_ = true;
   rebuild_rows();
 }
 
@@ -173,6 +174,9 @@ void Browser::prepare(Rect window) {
   strip_rect(l);
   list.rect = strip_.content_rect();
   list.pixel_scale = scale_;
+  // The columns fit the list's width (beside the preview pane at the own
+  // window's 900 the starting widths overflow it by a third).
+  fit_list_columns(list.content_width());
   if (auto v = versions_rect(l)) {
     versions.grid.rect = *v;
     versions.grid.pixel_scale = scale_;

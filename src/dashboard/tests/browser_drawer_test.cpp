@@ -205,26 +205,103 @@ TEST_F(Drawer, OwnWindowTurnsTitleAndEdgePressesIntoWindowRequests) {
 }
 
 // At the browser window's opening size (900 x 560, the preview pane beside
-// the list) the list's columns keep their widths and the list scrolls
-// sideways: squeezed into the list, every column was cut ("Chlo…",
-// "2024-03-…").
-TEST_F(Drawer, AtTheWindowsOpeningSizeTheColumnsKeepTheirWidthsAndScroll) {
-  constexpr ui_paint::Rect kOpening{0, 0, 900, 560};
+// the list) the list's columns fit the list, as they do in the 1200-wide
+// drawer: the starting widths overflowed it by a third, so "Modified" was cut
+// at the pane's edge and the Sharing and Version columns were reached only by
+// scrolling sideways. No column is squeezed under what its header and cells
+// need either (squeezed evenly, Owner and Modified read "Chlo…" and
+// "2024-03-…" while the Name column had room to spare), and the list still
+// scrolls sideways with movable, resizable columns.
+TEST_F(Drawer, TheColumnsFitTheListBesideThePreviewPane) {
+  struct Case {
+    float width;
+    bool starting;  // the list is wide enough for the starting widths
+  };
+  for (const Case c : {Case{900, false}, Case{1000, false}, Case{1200, false}, Case{1400, true}}) {
+    SCOPED_TRACE(c.width);
+    const ui_paint::Rect window{0, 0, c.width, 560};
+    b.set_own_window(true);
+    b.paint_measure_for_tests();
+    const auto l = b.layout(window);
+    ASSERT_TRUE(l.preview) << "the preview pane shows from 900";
+    b.hit_test(window, 0, 0);  // places the grid
+    const std::vector<table::LayoutSpan> spans = b.list.column_layout();
+    ASSERT_EQ(spans.size(), kListColumns);
+    float total = 0, needed = 0;
+    for (float n : b.list_needs()) needed += n;
+    for (std::size_t i = 0; i < spans.size(); ++i) {
+      // Only where the needs do not fit together is the Name column cut.
+      if (i > 0 || needed <= b.list.content_width() - 1) {
+        EXPECT_GE(spans[i].width + 0.5f, b.list_needs()[i]) << "column " << i << " is cut";
+      }
+      if (c.starting) {
+        EXPECT_FLOAT_EQ(spans[i].width, kListStartWidths[i]) << i;
+      }
+      total += spans[i].width;
+    }
+    EXPECT_LE(total, b.list.content_width() + 1) << "the columns fit the list";
+    EXPECT_LE(spans.back().x + spans.back().width, b.list.rect.x + b.list.rect.width + 1)
+        << "the last column ends inside the list";
+    EXPECT_TRUE(b.list.horizontal_scroll);
+    ASSERT_TRUE(b.list.column_drag_options);
+    EXPECT_TRUE(b.list.column_drag_options->movable && b.list.column_drag_options->resizable);
+  }
+  // At 900 the Name column's spare room went first: the others keep what they
+  // need and at least as much of their own room.
+  const ui_paint::Rect opening{0, 0, 900, 560};
+  b.paint_measure_for_tests();
+  b.hit_test(opening, 0, 0);
+  const ListWidths& w = b.list_widths();
+  const ListWidths& need = b.list_needs();
+  EXPECT_LT(w[0], kListStartWidths[0] - 100);
+  EXPECT_GT(w[0], 0.8f * need[0]) << "and it is cut little";
+  for (std::size_t i = 1; i < kListColumns; ++i) EXPECT_GE(w[i], need[i]) << i;
+}
+
+// A width the user dragged stays the user's: the fitted columns make room
+// around it and the list scrolls to what no longer fits.
+TEST_F(Drawer, AColumnTheUserWidenedKeepsItsWidth) {
+  const ui_paint::Rect opening{0, 0, 900, 560};
   b.set_own_window(true);
   b.paint_measure_for_tests();
-  const auto l = b.layout(kOpening);
-  ASSERT_TRUE(l.preview) << "the preview pane shows from 900";
-  b.hit_test(kOpening, 0, 0);  // places the grid
-  const std::vector<table::LayoutSpan> spans = b.list.column_layout();
-  const float widths[] = {320, 110, 132, 136, 120, 78};  // Name, id, Owner, Modified, Sharing, Version
-  ASSERT_EQ(spans.size(), std::size(widths));
-  float total = 0;
-  for (std::size_t i = 0; i < spans.size(); ++i) {
-    EXPECT_FLOAT_EQ(spans[i].width, widths[i]) << i;
-    total += spans[i].width;
+  b.hit_test(opening, 0, 0);
+  std::vector<table::LayoutSpan> spans = b.list.column_layout();
+  ASSERT_EQ(spans.size(), kListColumns);
+  b.list.set_column_width(spans[2].leaf, 260);  // Owner, as a drag on its edge leaves it
+  b.hit_test(opening, 0, 0);
+  spans = b.list.column_layout();
+  EXPECT_FLOAT_EQ(spans[2].width, 260);
+  EXPECT_GT(b.list.scroll_x.content, b.list.scroll_x.viewport);
+}
+
+// The fitting rule itself: the starting widths while they fit; the spare
+// room given up in proportion; under the needs, the Name column alone is cut,
+// never below its floor.
+TEST(DrawerColumns, FitListWidths) {
+  const ListWidths start = kListStartWidths;  // 896 in all
+  const ListWidths needs = {150, 40, 130, 126, 116, 66};  // 628 in all
+  struct Case {
+    float available;
+    ListWidths want;
+  };
+  const float t = (700.0f - 628) / (896 - 628);
+  const Case cases[] = {
+      {896, start},
+      {1200, start},
+      {628, needs},
+      {700, {150 + 170 * t, 40 + 70 * t, 130 + 2 * t, 126 + 10 * t, 116 + 4 * t, 66 + 12 * t}},
+      {588, {110, 40, 130, 126, 116, 66}},  // Name cut by the 40 missing
+      {500, {100, 40, 130, 126, 116, 66}},  // at its floor: the list scrolls
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.available);
+    const ListWidths got = fit_list_widths(c.available, start, needs, 100);
+    for (std::size_t i = 0; i < kListColumns; ++i) EXPECT_NEAR(got[i], c.want[i], 1e-3) << i;
   }
-  EXPECT_GT(total, b.list.rect.width) << "the columns overflow the list";
-  EXPECT_GT(b.list.scroll_x.content, b.list.scroll_x.viewport) << "and the list scrolls to them";
+  // A need past the starting width is capped there: the column is not widened.
+  const ListWidths wide_owner = {150, 40, 400, 126, 116, 66};
+  EXPECT_EQ(fit_list_widths(1000, start, wide_owner, 100), start);
+  EXPECT_NEAR(fit_list_widths(700, start, wide_owner, 100)[2], 132, 1e-3);
 }
 
 TEST_F(Drawer, PointerShapesZonesDividerAndVersionLink) {
