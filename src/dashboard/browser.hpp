@@ -201,6 +201,13 @@ class Browser {
 
   // --- Fed by the host.
   void set_listing(std::vector<BrowserRow> rows);
+  // The line the list shows at its top while the service's dashboards are
+  // fetched again after a failure ("The dashboards could not be loaded —
+  // retrying…"); empty for none. True when it changed.
+  bool set_status_line(std::string text);
+  const std::string& status_line() const { return status_line_; }
+  // Where the line was placed by the last preparation (none without one).
+  const std::optional<ui_paint::Rect>& status_rect() const { return status_rect_; }
   void set_versions(std::string_view id, std::vector<VersionRow> versions);
   void select_by_id(std::string_view id);
 
@@ -332,6 +339,8 @@ class Browser {
   std::vector<std::pair<bool, std::string>> order_;
   std::optional<std::pair<std::string, std::uint32_t>> requested_;
   std::deque<BrowserAction> actions_;
+  std::string status_line_;
+  std::optional<ui_paint::Rect> status_rect_;
   // The list's columns fitted to the list's width (see `fit_list_widths`):
   // measured again after a listing or a look change, fitted again when the
   // list's width changes. A width the user dragged is the grid's and wins.

@@ -72,6 +72,12 @@ bool Browser::tick(float dt) {
   return more;
 }
 
+bool Browser::set_status_line(std::string text) {
+  if (text == status_line_) return false;
+  status_line_ = std::move(text);
+  return true;
+}
+
 void Browser::set_scale(float scale) { scale_ = std::isfinite(scale) && scale > 0 ? scale : 1.0f; }
 
 float Browser::snap(float v) const { return std::round(v * scale_) / scale_; }
@@ -174,6 +180,15 @@ void Browser::prepare(Rect window) {
   strip_rect(l);
   list.rect = strip_.content_rect();
   list.pixel_scale = scale_;
+  // The status line takes a band at the list's top, over its header, where
+  // the eye meets it first with an empty list and a full one alike.
+  status_rect_.reset();
+  if (!status_line_.empty()) {
+    const float band = std::min(snap(metrics.small_line_height + 2 * metrics.space_m), list.rect.height);
+    status_rect_ = Rect{list.rect.x, list.rect.y, list.rect.width, band};
+    list.rect.y += band;
+    list.rect.height -= band;
+  }
   // The columns fit the list's width (beside the preview pane at the own
   // window's 900 the starting widths overflow it by a third).
   fit_list_columns(list.content_width());
@@ -671,6 +686,18 @@ void Browser::paint(ui_paint::Paint& p, const ui_paint::Palette& pal, Rect windo
            l.mine_row.y + (l.mine_row.height - metrics.line_height) / 2, l.frame, muted);
   }
   p.fill_rect(Rect{l.frame.x, l.list.y - hair_h, l.frame.width, hair_h}, hair);
+
+  // The status line over the list while the dashboards are fetched again.
+  if (status_rect_ && status_rect_->height > 0) {
+    const Rect band = *status_rect_;
+    p.fill_rect(band, P.fill(pal.warning_soft));
+    p.fill_rect(Rect{band.x, band.bottom() - hair_h, band.width, hair_h}, P.fill(pal.warning_edge));
+    auto& line = shaped(status_line_, metrics.small_text_size, metrics.small_line_height);
+    line.max_width = std::max(band.width - 2 * metrics.inset, 0.0f);
+    line.layout(fonts);
+    p.text(line.buffer, band.x + metrics.inset, band.y + (band.height - metrics.small_line_height) / 2, band,
+           argb(pal.text, opacity));
+  }
 
   const BrowserRow* row = selected_ ? row_by_id(*selected_) : nullptr;
   auto button = [&](DrawerButton& b, std::string_view label, ui_paint::ButtonKind kind, bool enabled) {

@@ -554,6 +554,15 @@ class Viewer final : public PeopleSink {
   void release_handle(std::shared_ptr<void> handle) override;
   bool set_clocks(std::vector<Clock> next);
   bool set_connection(std::optional<ConnectionStatus> next);
+  // What the service did not give while its dashboards are fetched again
+  // (the dashboard machine's missing parts, "the dashboards"); empty once
+  // they arrived. The stage and the browser's list say so with
+  // `missing_line`. True when the line changed.
+  bool set_missing(const std::vector<std::string>& missing);
+  // The stage's line while something is missing (empty for none).
+  const std::string& missing_text() const { return missing_text_; }
+  // Where the stage's line was painted last (none without one).
+  const std::optional<ui_paint::Rect>& missing_rect() const { return missing_rect_; }
   void prune_previews(const std::vector<std::uint64_t>& ids);
   // A payload to show in the browser's preview; none empties every slot.
   void place_preview(std::optional<PreviewPayload> payload, std::uint64_t id);
@@ -927,6 +936,9 @@ class Viewer final : public PeopleSink {
     std::unique_ptr<text_engine::Buffer> buffer;
   };
   std::unordered_multimap<std::uint64_t, ChromeText> chrome_texts_;
+  std::string missing_text_;
+  std::optional<ui_paint::Rect> missing_rect_;
+  void paint_missing(ui_paint::UiPainter& painter, const ui_paint::Rect& vp);
   FittedTitle fitted_title_;
   std::vector<dashboard_scene::budget::WorkCandidate> candidates_;
   dashboard_scene::budget::WorkSelection selection_;
@@ -938,6 +950,11 @@ class Viewer final : public PeopleSink {
 // it has one) and "comp:" with the first 8 characters of its id.
 std::string ids_label(std::string_view path, const std::optional<std::string>& type,
                       const std::optional<std::string>& id, bool has_component);
+
+// The line while parts are fetched again: "The dashboards could not be
+// loaded — retrying…", the parts joined by ", " and a last " and ", the
+// first letter a capital; empty when nothing is missing.
+std::string missing_line(const std::vector<std::string>& missing);
 
 // Closes the popup a panel of the content holds open; true when one was.
 bool dismiss_popup(docking::DashboardContent& content);

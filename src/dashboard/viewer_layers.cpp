@@ -189,6 +189,26 @@ Rect tip_box(TipKind kind, Rect target, float text_width, Rect vp) {
   return box;
 }
 
+void Viewer::paint_missing(ui_paint::UiPainter& p, const Rect& vp) {
+  // A pill in the stage: at its middle while it is empty (the dashboards
+  // never came), above the footer while the dashboards of an earlier fetch
+  // stand.
+  constexpr float kPadX = 14, kPadY = 8, kSize = 13, kLine = 18;
+  const float tw = std::ceil(chrome_text_width(missing_text_, kSize, kLine, false, 400));
+  const float left = vp.x + metrics.rail_width(), wide = std::max(vp.width - metrics.rail_width(), 1.0f);
+  const float bw = std::min(tw + 2 * kPadX, wide), bh = kLine + 2 * kPadY;
+  const float y = dashboards.empty() ? vp.y + (vp.height - bh) / 2 : footer_rect().y - 12 - bh;
+  const Rect box{std::round(left + (wide - bw) / 2), std::round(y), bw, bh};
+  missing_rect_ = box;
+  const float r = std::min(chrome_colours.corner_radius + 2, bh / 2), ri = std::max(r - 1, 0.0f);
+  chrome_canvas_.mesh.push_quad(rc(box), {r, r, r, r}, theme.warning_edge);
+  chrome_canvas_.mesh.push_quad({box.x + 1, box.y + 1, box.width - 2, box.height - 2}, {ri, ri, ri, ri},
+                                theme.warning_soft);
+  const std::uint32_t ink = theme.text;
+  p.text(chrome_text(missing_text_, kSize, kLine, false, 400), box.x + kPadX, box.y + kPadY, box,
+         ui_paint::Rgba{std::uint8_t(ink >> 16), std::uint8_t(ink >> 8), std::uint8_t(ink), 1.0f});
+}
+
 std::uint32_t Viewer::paint_layers(const RecordPainter& painter, float scale, std::array<float, 2> logical_size) {
   const float s = scale > 0 ? scale : 1.0f;
   const Rect window{viewport.x, viewport.y, std::max(logical_size[0], 1.0f), std::max(logical_size[1], 1.0f)};
@@ -236,6 +256,10 @@ std::uint32_t Viewer::paint_layers(const RecordPainter& painter, float scale, st
       p.text(chrome_text(tip_cache.text, 12, 17, false, 400), box.x + 8, box.y + 5, window,
              ui_paint::Rgba{std::uint8_t(ink >> 16), std::uint8_t(ink >> 8), std::uint8_t(ink), 1.0f});
     }
+    // The stage's line while the dashboards are fetched again (the open
+    // flat dashboard keeps the whole stage).
+    missing_rect_.reset();
+    if (!missing_text_.empty() && !flat_now) paint_missing(p, vp);
     const float shown = base::smoothstep(std::clamp(overlay.amount, 0.0f, 1.0f));
     if (!frozen && selected && *selected < dashboards.size() && (ids_overlay || shown > 0)) {
       p.set_opacity(shown);

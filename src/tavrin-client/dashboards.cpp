@@ -24,6 +24,7 @@
 #include "hub-slot/shell.hpp"
 #include "docking/secondary.hpp"
 #include "perf/perf.hpp"
+#include "tavrin-dashboard/shell.hpp"
 #include "tavrin-client/boot_settings.hpp"
 #include "tavrin-client/agent_host.hpp"
 #include "tavrin-client/asset_host.hpp"
@@ -445,6 +446,13 @@ bool host_step(document_host::PersistHost& host, RootDashboards& main, const Ope
   bool gained = false;
   for (document_host::Arrival& a : host.pump_outcomes()) {
     if (place_arrival(std::move(a), main, open_satellite, scale)) gained = true;
+  }
+  // While the live service's dashboards are fetched again after a failed
+  // answer, the stage and the browser's list say so (a window that showed
+  // nothing while the retry waited looked like a service without
+  // dashboards); the line goes with the first whole fetch.
+  if (tavrin_dashboard::DashboardShell* shell = live_dashboard_shell(host)) {
+    if (main.viewer().set_missing(shell->missing())) gained = true;
   }
   return gained;
 }

@@ -184,8 +184,10 @@ bool place_arrival(document_host::Arrival arrival, RootDashboards& main, const O
                    double scale);
 
 // The dashboard host step: the host's answers are taken and every landed
-// dashboard is placed (`place_arrival`); true when the main viewer gained
-// one.
+// dashboard is placed (`place_arrival`), and a live host's missing
+// dashboards (a failed fetch tried again) become the main viewer's line
+// (`Viewer::set_missing`); true when the main viewer gained a dashboard or
+// its line came or went (the window is drawn again).
 bool host_step(document_host::PersistHost& host, RootDashboards& main, const OpenSatellite& open_satellite = {},
                double scale = 1.0);
 

@@ -420,6 +420,13 @@ void DashboardMachine::piece_landed() {
   }
 }
 
+std::vector<std::string> DashboardMachine::missing() const {
+  // A failure in a row not yet followed by a whole fetch: the world waits
+  // for (or is in) its next try.
+  if (world_retry_.failures() == 0) return {};
+  return {std::string(kWorldMissing)};
+}
+
 void DashboardMachine::fail_world(std::string_view label, const std::string& reason) {
   if (state_ != WorldState::Fetching) {
     // A second piece of a fetch that already failed: its retry is set.

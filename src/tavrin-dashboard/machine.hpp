@@ -253,6 +253,11 @@ class DashboardMachine {
   std::optional<std::int64_t> next_deadline() const { return world_retry_.deadline(); }
   // The failures in a row of the world fetch (0 once it is Ready).
   std::uint32_t world_failures() const { return world_retry_.failures(); }
+  // What the service did not give while the failed world is fetched again
+  // (`kWorldMissing`), for the windows to say so; empty once a fetch is
+  // whole. It stays through the Unavailable answers of the queued requests:
+  // the fetch goes on.
+  std::vector<std::string> missing() const;
   std::uint32_t generation() const { return generation_; }
   const std::optional<Principal>& principal() const { return principal_; }
   std::optional<std::int64_t> public_role() const { return public_role_; }
@@ -354,5 +359,9 @@ class DashboardMachine {
 // Failures in a row of the world fetch after which the queued requests are
 // answered Unavailable (the fetch goes on being retried).
 inline constexpr std::uint32_t kAnswerQueuedAfter = 3;
+
+// What a failed world fetch leaves missing: the world is fetched whole, and
+// what the user misses of it is the dashboards.
+inline constexpr std::string_view kWorldMissing = "the dashboards";
 
 }  // namespace tavrin_dashboard

@@ -133,6 +133,9 @@ class DashboardShell {
   }
 
   const DashboardMachine& machine() const { return machine_; }
+  // What the dashboard world lacks while its failed fetch is tried again
+  // (the machine's `missing`).
+  std::vector<std::string> missing() const { return machine_.missing(); }
   tavrin_dataview::DataViewMachine& data_view_machine() { return data_view_; }
   std::size_t routes_in_flight() const { return routes_.size() + data_routes_.size(); }
   bool capturing() const { return capture_.has_value(); }

@@ -1,8 +1,10 @@
 // The browser drawer over the seeded corpus (docs/dashboard-browser.png and
-// docs/dashboard-browser-dark.png).
+// docs/dashboard-browser-dark.png), and the browser's own window while the
+// service's dashboards are fetched again (docs/browser-window-retrying.png).
 #include <gtest/gtest.h>
 
 #include "browser_scene.hpp"
+#include "dashboard/viewer.hpp"
 #include "gpu/testing/gl_device_test.hpp"
 #include "text-engine/testing/fonts.hpp"
 #include "ui-paint/testing/golden.hpp"
@@ -32,6 +34,40 @@ void render(gpu::Device& device, const ui_paint::Theme& theme, const std::string
     }});
     if (i == 1) ui_paint_testing::expect_golden(frame, ui_paint_testing::docs_picture(picture));
   }
+}
+
+// The Dashboards window at its opening size while the first listing failed
+// and is fetched again: the line over the empty list says so.
+TEST_F(BrowserGolden, TheOwnWindowWhileTheDashboardsAreFetchedAgain) {
+  const ui_paint::Palette palette = ui_paint::Palette::from_theme(ui_paint::Theme::light());
+  auto browser = std::make_unique<dashboard::Browser>(test_fonts());
+  browser->set_own_window(true);
+  browser->set_open(true);
+  browser->tick(1);
+  EXPECT_TRUE(browser->set_status_line(dashboard::missing_line({"the dashboards"})));
+  const ui_paint::Rect window{0, 0, 900, 560};
+  ui_paint_testing::RenderOptions o;
+  o.width = 900;
+  o.height = 560;
+  o.clear = palette.clear;
+  for (int i = 0; i < 2; ++i) {
+    const auto frame = ui_paint_testing::render_ui(*device_, o, {[&](ui_paint::UiPainter& p) {
+      p.fill_rect(window, ui_paint::Rgba::from_linear(palette.canvas));
+      browser->paint(p, palette, window);
+    }});
+    if (i == 1) ui_paint_testing::expect_golden(frame, ui_paint_testing::docs_picture("browser-window-retrying.png"));
+  }
+  // The band lies over the list, under the search row, across the list.
+  ASSERT_TRUE(browser->status_rect());
+  const dashboard::BrowserLayout l = browser->layout(window);
+  EXPECT_EQ(browser->status_rect()->y, l.list.y);
+  EXPECT_EQ(browser->list.rect.y, browser->status_rect()->bottom()) << "the list starts under the band";
+  // Gone with the dashboards: the list takes its whole height again.
+  EXPECT_TRUE(browser->set_status_line(""));
+  browser->set_listing(dashboard::testing::seeded_rows());
+  browser->hit_test(window, 0, 0);
+  EXPECT_FALSE(browser->status_rect());
+  EXPECT_EQ(browser->list.rect.y, l.list.y);
 }
 
 TEST_F(BrowserGolden, SeededCorpusWithAVersionListLight) { render(*device_, ui_paint::Theme::light(), "dashboard-browser.png"); }

@@ -304,6 +304,40 @@ TEST_F(ViewerPicture, TheCylinderIsTheSameAfterOtherTestsUsedTheClock) {
   ui_paint_testing::expect_golden(frame, std::string(TAVRIN_TEST_DATA_DIR) + "/viewer-cylinder.png");
 }
 
+// While the service's dashboards are fetched again after a failed answer,
+// the empty stage says so in its middle (docs/main-window-retrying.png); the
+// line goes once they arrive.
+TEST_F(ViewerPicture, TheEmptyStageSaysTheDashboardsAreFetchedAgain) {
+  auto v = Viewer::create(test_fonts(), {}, ViewerMetrics::medium(), no_panels());
+  v->viewport = {0, 0, float(kW), float(kH)};
+  v->set_texture_limit(ExecutorInfo{8192, true});
+  v->set_buffer_pool(std::make_shared<BufferPool>());
+  v->rail_items = {
+      {"Dashboards", "squares-four", RailKind::Tile, RailGroup::Top},
+      {"Settings", "gear", RailKind::Square, RailGroup::Bottom},
+  };
+  v->rail_current = 0;
+  v->set_identity("u-1", "Ana Ruiz");
+  v->set_connection(ConnectionStatus{"Connected", "", 0});
+  EXPECT_TRUE(v->set_missing({"the dashboards"}));
+  EXPECT_FALSE(v->set_missing({"the dashboards"})) << "the same line again changes nothing";
+  EXPECT_EQ(v->missing_text(), "The dashboards could not be loaded \u2014 retrying\u2026");
+  EXPECT_EQ(v->browser.status_line(), v->missing_text()) << "the browser's list says it too";
+  const auto frame = run(*v, 30);
+  ASSERT_TRUE(v->missing_rect());
+  // In the middle of the stage, right of the rail.
+  const ui_paint::Rect r = *v->missing_rect();
+  const float stage_mid = (v->metrics.rail_width() + float(kW)) / 2;
+  EXPECT_NEAR(r.x + r.width / 2, stage_mid, 1.0f);
+  EXPECT_NEAR(r.y + r.height / 2, float(kH) / 2, 1.0f);
+  ui_paint_testing::expect_golden(frame, ui_paint_testing::docs_picture("main-window-retrying.png"));
+  // The fetch whole: the line goes from the stage and the browser.
+  EXPECT_TRUE(v->set_missing({}));
+  run(*v, 2);
+  EXPECT_FALSE(v->missing_rect());
+  EXPECT_EQ(v->browser.status_line(), "");
+}
+
 TEST_F(ViewerPicture, TheGrid) {
   auto v = make_viewer();
   v->switch_layout(true);

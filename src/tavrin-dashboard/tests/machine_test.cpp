@@ -207,6 +207,42 @@ TEST(World, FailureAnswersEveryQueuedRequestUnavailableAfterThreeInARow) {
   EXPECT_FALSE(f.m.next_deadline());
 }
 
+// While a failed world is fetched again the machine says what is missing,
+// through the Unavailable answers of the queued requests too (the fetch goes
+// on); a whole fetch ends it, and a refetch that fails says it again.
+TEST(World, TheMissingDashboardsArePublishedWhileTheWorldIsRetried) {
+  Fixture f;
+  std::int64_t now = 1'700'000'000'000;
+  const std::vector<std::string> missing{std::string(kWorldMissing)};
+  f.m.list();
+  EXPECT_TRUE(f.m.missing().empty()) << "a first fetch under way lacks nothing yet";
+  for (std::uint32_t attempt = 1; attempt <= kAnswerQueuedAfter + 1; ++attempt) {
+    EXPECT_TRUE(f.get("/api/asset", 503, "busy"));
+    EXPECT_EQ(f.m.missing(), missing) << attempt;
+    ASSERT_TRUE(f.m.next_deadline());
+    now = *f.m.next_deadline();
+    f.sent.clear();
+    f.m.tick(now);
+    // The next try under way: still missing until it is whole.
+    EXPECT_EQ(f.m.world_state(), WorldState::Fetching);
+    EXPECT_EQ(f.m.missing(), missing) << attempt;
+  }
+  EXPECT_EQ(of<O::Listed>(f.outcomes()).size(), 1u) << "the list was answered Unavailable at the third";
+  f.world("[" + asset(4, "Four", 7) + "]");
+  EXPECT_EQ(f.m.world_state(), WorldState::Ready);
+  EXPECT_TRUE(f.m.missing().empty());
+  // A sign-in's refetch that fails: missing again, until the next is whole.
+  f.sent.clear();
+  f.m.on_event(authenticated());
+  EXPECT_TRUE(f.answer(M::Get, "/api/auth/user/id/0", auth::outcome::Failed{"connection reset"}));
+  EXPECT_EQ(f.m.missing(), missing);
+  now = *f.m.next_deadline();
+  f.sent.clear();
+  f.m.tick(now);
+  f.world("[" + asset(4, "Four", 7) + "]");
+  EXPECT_TRUE(f.m.missing().empty());
+}
+
 TEST(World, PieceRulesAndStaleReplies) {
   struct Case {
     std::string_view me;
