@@ -218,7 +218,8 @@ void HubPane::prepare(ui_core::FontSystem& fonts, const HubPalette& palette, flo
     notice_.label->layout(fonts);
   }
   if (!missing_.empty()) {
-    if (!missing_label_) missing_label_ = ui_core::Label::make(missing_text(), look_.small().size, look_.small().line, fonts);
+    if (!missing_label_)
+      missing_label_ = ui_core::Label::make(missing_text(), look_.small().size, look_.small().line, fonts);
     missing_label_->max_width = std::max(transcript_layout().missing.width - 2 * look_.side_inset, 0.0f);
     missing_label_->layout(fonts);
   }

@@ -107,12 +107,12 @@ TEST(LiveDecoders, StatusRulesAndErrorTexts) {
   // failure, asked again; one good event among bad ones, or no events at
   // all, is a page.
   const std::string bad = R"({"eventTypeId":"Input","text":"x","routingDetails":"not an object"})";
-  const auto none = text_of<HistoryPageResult>(decode_history_page("ch"), reply(200, "{\"events\":[" + bad + "," + bad + "]}"));
+  const auto none =
+      text_of<HistoryPageResult>(decode_history_page("ch"), reply(200, "{\"events\":[" + bad + "," + bad + "]}"));
   ASSERT_FALSE(none.has_value());
   EXPECT_TRUE(none.error().starts_with("none of the page's 2 events reads (the first: ")) << none.error();
-  EXPECT_EQ(text_of<HistoryPageResult>(decode_history_page("ch"),
-                                       reply(200, "{\"events\":[" + bad + "," +
-                                                      HubWorld::input_event("ch", "user:a@x.test", "e1", 1, "one") + "]}")),
+  const std::string good = HubWorld::input_event("ch", "user:a@x.test", "e1", 1, "one");
+  EXPECT_EQ(text_of<HistoryPageResult>(decode_history_page("ch"), reply(200, "{\"events\":[" + bad + "," + good + "]}")),
             "EventNotificationDTO+;EventNotificationDTO+;");
   EXPECT_EQ(text_of<HistoryPageResult>(decode_history_page("ch"), reply(200, R"({"events":[]})")), "");
 }

@@ -182,7 +182,8 @@ TEST(HubRetry, TheBandStaysAcrossAReconnectionUntilThePageLands) {
   });
   ASSERT_TRUE(run.run_until([&] { return run.connected(); }));
   run.world.push_world();
-  ASSERT_TRUE(run.run_until([&] { return run.slot->pane().missing_text().find("rates-commentary") != std::string::npos; }));
+  ASSERT_TRUE(
+      run.run_until([&] { return run.slot->pane().missing_text().find("rates-commentary") != std::string::npos; }));
   EXPECT_EQ(run.slot->pane().missing_text(), "The history of rates-commentary" + std::string(kRetrying));
   const std::size_t before = run.requests_to("/api/channel/ch-rates/event");
   run.lines.clear();
