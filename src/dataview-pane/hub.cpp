@@ -83,6 +83,8 @@ bool DataViewHub::claim_view(DataViewAdapter& adapter) {
   ++last_view_id_;
   views_.emplace(adapter.view_key, last_view_id_);
   adapter.view_id = last_view_id_;
+  // A view that comes while the catalogue is retried hears of it at once.
+  if (retrying_.catalogue) inboxes_[adapter.view_key];
   return true;
 }
 
@@ -212,7 +214,20 @@ void DataViewHub::drop_lane(std::map<std::string, HubLane>::iterator it) {
 
 void DataViewHub::pump(DataViewService& service) {
   // Read before the answers: a retry that has just landed is already gone.
-  retrying_ = service.retrying();
+  // A view whose part of it changed gets an inbox, empty or not: hosts
+  // deliver only to views with one.
+  {
+    dataview::Retrying now = service.retrying();
+    if (!(now == retrying_)) {
+      auto listed = [](const dataview::Retrying& r, const std::string& key) {
+        return std::find(r.data.begin(), r.data.end(), key) != r.data.end();
+      };
+      for (const auto& [key, id] : views_) {
+        if (now.catalogue != retrying_.catalogue || listed(now, key) != listed(retrying_, key)) inboxes_[key];
+      }
+      retrying_ = std::move(now);
+    }
+  }
   for (auto& reply : service.take_replies()) {
     auto it = routes_.find(reply.request);
     if (it == routes_.end()) {

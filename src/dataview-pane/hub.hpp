@@ -15,7 +15,9 @@
 //   pump(data service); pump_feeds(wire service);
 //   for each data view tab: deliver(adapter) -> rebuild when true (it also
 //     tells the adapter what the service is asking for again, as of the
-//     pump: the view's data, the data type catalogue);
+//     pump: the view's data, the data type catalogue; a view whose part of
+//     that changed has an inbox, empty or not, so a host that delivers only
+//     to views with an inbox delivers it);
 //   for each adapter with queued work: submit(adapter, data service), then
 //     submit_feeds(adapter, wire service);
 //   when the set of tabs is settled: retire_view(data service, key) for every

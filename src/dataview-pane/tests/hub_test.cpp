@@ -335,6 +335,9 @@ TEST(Hub, DeliveryTellsEachViewWhatIsAskedForAgain) {
     svc.retried = s.retrying;
     hub.pump(svc);
     EXPECT_EQ(hub.retrying(), s.retrying);
+    // Hosts deliver only to a view with an inbox: a change makes one.
+    EXPECT_EQ(hub.inbox("tab@1") != nullptr, s.a_changed);
+    EXPECT_EQ(hub.inbox("tab@2") != nullptr, s.b_changed);
     EXPECT_EQ(hub.deliver(a), s.a_changed);
     EXPECT_EQ(hub.deliver(b), s.b_changed);
     EXPECT_EQ(flags(a), s.a);
@@ -342,6 +345,20 @@ TEST(Hub, DeliveryTellsEachViewWhatIsAskedForAgain) {
     EXPECT_EQ(a.request_state().data_retrying, s.a.first);
     EXPECT_EQ(a.request_state().catalogue_retrying, s.a.second);
   }
+  // A view claimed while the catalogue is retried has an inbox at once.
+  svc.retried = {{}, true};
+  hub.pump(svc);
+  DataViewAdapter c("tab@3");
+  c.set_spec(tree_spec());
+  hub.submit(c, svc);
+  ASSERT_NE(hub.inbox("tab@3"), nullptr);
+  EXPECT_TRUE(hub.deliver(c));
+  EXPECT_TRUE(c.catalogue_retrying);
+  svc.retried = {};
+  hub.pump(svc);
+  hub.deliver(a);
+  hub.deliver(b);
+  hub.deliver(c);
   // The retried request's answer lands with the line gone in the same pump.
   svc.retried = {{"tab@1"}, false};
   hub.pump(svc);

@@ -2,8 +2,9 @@
 // pane's retry line says the view's data is missing and asked for again,
 // and it goes once the retried answer fills the table in. The real REST
 // client reaches the loopback back-end's data world through the fault
-// proxy; the live data view, the hub and the tab run as the document host
-// runs them, on the wall clock.
+// proxy; the live data view, the hub and the tab run as the dashboards'
+// host runs them (a tab is delivered to when its view has an inbox), on the
+// wall clock.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -93,7 +94,9 @@ TEST(DvTabRetry, TheLineSaysTheDataIsRetriedUntilItArrives) {
     std::vector<std::string> lines;  // the retry line's texts, each change once
     bool drawn = false;              // the line was painted, not only chosen
     auto frame = [&] {
-      tab->deliver_hub(delivery);
+      // As the dashboards' host does: a view is delivered to when it has an
+      // inbox.
+      if (hub.inbox(tab->adapter.view_key) != nullptr) tab->deliver_hub(delivery);
       hub.submit(tab->adapter, live);
       rec.ops.clear();
       tab->paint(ctx, {0, 0, 1600, 900});
@@ -169,7 +172,9 @@ TEST(DvTabRetry, TheLineSaysTheCatalogueIsRetriedUntilItArrives) {
     ui_core::PaintContext ctx{rec, test_fonts(), palette};
     bool drawn = false;
     auto frame = [&] {
-      tab->deliver_hub(delivery);
+      // As the dashboards' host does: a view is delivered to when it has an
+      // inbox.
+      if (hub.inbox(tab->adapter.view_key) != nullptr) tab->deliver_hub(delivery);
       hub.submit(tab->adapter, live);
       rec.ops.clear();
       tab->paint(ctx, {0, 0, 1600, 900});
