@@ -1,7 +1,10 @@
 #include "ui-paint/fillcut.hpp"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 #include "base/num.hpp"
 #include "ui-paint/retained.hpp"
@@ -47,13 +50,30 @@ float area(const CutRect& r) { return (r.x1 - r.x0) * (r.y1 - r.y0); }
 
 }  // namespace
 
+void* map_block(std::size_t bytes) {
+  void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) throw std::bad_alloc();
+  return p;
+}
+
+void unmap_block(void* block, std::size_t bytes) noexcept { ::munmap(block, bytes); }
+
 void CutGrid::reset(std::uint32_t c, std::uint32_t r, float width, float height) {
   cols = c;
   rows = r;
   w = width;
   h = height;
-  cells.resize(static_cast<std::size_t>(c) * r);
-  for (auto& cell : cells) cell.clear();
+  first.assign(static_cast<std::size_t>(c) * r, kEnd);
+  last.assign(static_cast<std::size_t>(c) * r, kEnd);
+  entries.clear();
+}
+
+void CutGrid::add(std::size_t cell, std::uint32_t item) {
+  const auto e = static_cast<std::uint32_t>(entries.size());
+  entries.push_back(Entry{item, kEnd});
+  if (last[cell] == kEnd) first[cell] = e;
+  else entries[last[cell]].next = e;
+  last[cell] = e;
 }
 
 void CutGrid::span(float x0, float y0, float x1, float y1, std::uint32_t& c0, std::uint32_t& c1, std::uint32_t& r0,
@@ -66,15 +86,14 @@ void CutGrid::span(float x0, float y0, float x1, float y1, std::uint32_t& c0, st
 
 FillCut::FillCut() : layers(kFillLayers) {}
 
-void FillCut::add_item(CutGrid& grid, std::vector<CutItem>& items, CutRect rect, std::uint8_t blended,
-                       std::uint8_t layer) {
+void FillCut::add_item(CutGrid& grid, CutItems& items, CutRect rect, std::uint8_t blended, std::uint8_t layer) {
   if (!(rect.x0 < rect.x1) || !(rect.y0 < rect.y1)) return;
   const auto index = static_cast<std::uint32_t>(items.size());
   items.push_back(CutItem{rect.x0, rect.y0, rect.x1, rect.y1, blended, layer});
   std::uint32_t c0, c1, r0, r1;
   grid.span(rect.x0, rect.y0, rect.x1, rect.y1, c0, c1, r0, r1);
   for (std::uint32_t r = r0; r <= r1; ++r) {
-    for (std::uint32_t c = c0; c <= c1; ++c) grid.cells[static_cast<std::size_t>(r) * grid.cols + c].push_back(index);
+    for (std::uint32_t c = c0; c <= c1; ++c) grid.add(static_cast<std::size_t>(r) * grid.cols + c, index);
   }
 }
 
@@ -118,8 +137,11 @@ FillCutStats FillCut::build(const std::vector<MeshVertex>& vertices, float width
   const std::uint32_t cols = clamp_cells(W / aw), rows = clamp_cells(H / ah);
   stats.cols = cols;
   stats.rows = rows;
-  grid_.reset(cols, rows, W, H);
-  items_.clear();
+  CutGrid grid;
+  CutItems items;
+  grid.reset(cols, rows, W, H);
+  items.reserve(items_hint_);
+  grid.entries.reserve(entries_hint_);
 
   const float e = std::max(margin, 0.0f) + 16.0f;
 
@@ -131,7 +153,7 @@ FillCutStats FillCut::build(const std::vector<MeshVertex>& vertices, float width
                        std::min({t[0].position[1], t[1].position[1], t[2].position[1]}),
                        std::max({t[0].position[0], t[1].position[0], t[2].position[0]}),
                        std::max({t[0].position[1], t[1].position[1], t[2].position[1]})};
-      add_item(grid_, items_, bb, 1, 0);
+      add_item(grid, items, bb, 1, 0);
       i += 3;
       continue;
     }
@@ -139,7 +161,7 @@ FillCutStats FillCut::build(const std::vector<MeshVertex>& vertices, float width
     const CutRect rect{q0.position[0], q0.position[1], v[i + 2].position[0], v[i + 2].position[1]};
     auto whole = [&] {
       blended.insert(blended.end(), v + i, v + i + 6);
-      add_item(grid_, items_, rect, 1, 0);
+      add_item(grid, items, rect, 1, 0);
     };
     if (!(q0.colour[3] >= 1.0f)) {
       whole();
@@ -176,11 +198,12 @@ FillCutStats FillCut::build(const std::vector<MeshVertex>& vertices, float width
       layer = 0;
       bool changed = false;
       std::uint32_t c0, c1, r0, r1;
-      grid_.span(in.x0, in.y0, in.x1, in.y1, c0, c1, r0, r1);
+      grid.span(in.x0, in.y0, in.x1, in.y1, c0, c1, r0, r1);
       for (std::uint32_t r = r0; r <= r1 && !given_up; ++r) {
         for (std::uint32_t c = c0; c <= c1 && !given_up; ++c) {
-          for (const std::uint32_t idx : grid_.cells[static_cast<std::size_t>(r) * cols + c]) {
-            const CutItem& it = items_[idx];
+          const std::size_t cell = static_cast<std::size_t>(r) * cols + c;
+          for (std::uint32_t at = grid.first[cell]; at != CutGrid::kEnd; at = grid.entries[at].next) {
+            const CutItem& it = items[grid.entries[at].item];
             if (!(it.x0 < in.x1 && it.x1 > in.x0 && it.y0 < in.y1 && it.y1 > in.y0)) continue;
             if (it.blended != 0) {
               const CutRect cands[4] = {{in.x0, in.y0, it.x0, in.y1},
@@ -220,7 +243,7 @@ FillCutStats FillCut::build(const std::vector<MeshVertex>& vertices, float width
     } else {
       const float ox = q0.position[0] - q0.local[0], oy = q0.position[1] - q0.local[1];
       push_part(layers[layer], q0, in, ox, oy);
-      add_item(grid_, items_, in, 0, static_cast<std::uint8_t>(layer));
+      add_item(grid, items, in, 0, static_cast<std::uint8_t>(layer));
       ++stats.interiors;
       const CutRect rim[8] = {
           {rect.x0, rect.y0, in.x0, in.y0}, {in.x0, rect.y0, in.x1, in.y0}, {in.x1, rect.y0, rect.x1, in.y0},
@@ -230,12 +253,14 @@ FillCutStats FillCut::build(const std::vector<MeshVertex>& vertices, float width
       for (const CutRect& piece : rim) {
         if (!non_empty(piece)) continue;
         push_part(blended, q0, piece, ox, oy);
-        add_item(grid_, items_, piece, 1, 0);
+        add_item(grid, items, piece, 1, 0);
       }
     }
     i += 6;
   }
-  stats.items = static_cast<std::uint32_t>(items_.size());
+  stats.items = static_cast<std::uint32_t>(items.size());
+  items_hint_ = items.size();
+  entries_hint_ = grid.entries.size();
   return stats;
 }
 

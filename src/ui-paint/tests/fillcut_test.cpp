@@ -166,5 +166,54 @@ TEST(FillCut, LegacyAndEmpty) {
   EXPECT_EQ(boxes(cut.layers[0]), (std::vector<Box>{{40, 40, 360, 360}}));
 }
 
+TEST(FillCut, GridCellsListTheirItemsInTheOrderAdded) {
+  // The occlusion search takes the first blended item it meets in a cell,
+  // so each cell must list its items in the order they were registered,
+  // however the registrations of different cells interleave.
+  CutGrid grid;
+  CutItems items;
+  grid.reset(4, 4, 400, 400);
+  FillCut::add_item(grid, items, {0, 0, 200, 100}, 1, 0);    // cells 0, 1
+  FillCut::add_item(grid, items, {100, 0, 300, 100}, 1, 0);  // cells 1, 2
+  FillCut::add_item(grid, items, {0, 0, 100, 100}, 0, 2);    // cell 0
+  FillCut::add_item(grid, items, {5, 5, 5, 50}, 1, 0);       // empty: nothing
+  FillCut::add_item(grid, items, {150, 0, 160, 10}, 1, 0);   // cell 1
+  const auto listed = [&](std::size_t cell) {
+    std::vector<std::uint32_t> out;
+    for (std::uint32_t at = grid.first[cell]; at != CutGrid::kEnd; at = grid.entries[at].next)
+      out.push_back(grid.entries[at].item);
+    return out;
+  };
+  EXPECT_EQ(items.size(), 4u);
+  EXPECT_EQ(listed(0), (std::vector<std::uint32_t>{0, 2}));
+  EXPECT_EQ(listed(1), (std::vector<std::uint32_t>{0, 1, 3}));
+  EXPECT_EQ(listed(2), (std::vector<std::uint32_t>{1}));
+  EXPECT_TRUE(listed(3).empty());
+  EXPECT_TRUE(listed(4).empty());
+  grid.reset(2, 2, 400, 400);
+  for (std::size_t cell = 0; cell < 4; ++cell) EXPECT_TRUE(listed(cell).empty()) << cell;
+}
+
+TEST(FillCut, ABuildDependsOnlyOnItsInput) {
+  // A reused cut object answers what a fresh one does: nothing of an
+  // earlier, larger build (its grid, its items) reaches the next.
+  Mesh busy, page;
+  for (int i = 0; i < 300; ++i)
+    busy.push_quad({float(i % 30) * 13, float(i / 30) * 11, 12, 10}, {0, 0, 0, 0}, {1, 1, 1, i % 3 ? 1.0f : 0.5f});
+  page.fill_rect({30, 30, 300, 200}, {1, 1, 1, 0.5f});
+  page.fill_rect({20, 20, 340, 260}, {1, 0, 0, 1});
+  page.push_quad({60, 60, 200, 150}, {6, 6, 6, 6}, {0, 1, 0, 1});
+  FillCut reused, fresh;
+  reused.build(busy.vertices, 400, 120, 0, false);
+  const FillCutStats a = reused.build(page.vertices, 400, 300, 0, false);
+  const FillCutStats b = fresh.build(page.vertices, 400, 300, 0, false);
+  EXPECT_EQ(a.items, b.items);
+  EXPECT_EQ(a.interiors, b.interiors);
+  EXPECT_EQ(a.cols, b.cols);
+  EXPECT_EQ(boxes(reused.blended), boxes(fresh.blended));
+  for (std::size_t l = 0; l < kFillLayers; ++l) EXPECT_EQ(boxes(reused.layers[l]), boxes(fresh.layers[l])) << l;
+  EXPECT_GT(a.interiors, 0u);
+}
+
 }  // namespace
 }  // namespace ui_paint
