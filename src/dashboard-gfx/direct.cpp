@@ -368,7 +368,11 @@ std::vector<float> text_rungs(const DirectContent& content, float s) {
 
 void upload_rects(RecordCache& cache, const DirectContent& content, gpu::Device& device) {
   const std::uint32_t stations = kDirectStations;
-  auto& all = cache.scratch;
+  // The split vertices are only on their way to the vertex buffer: one
+  // vector for every cache of the uploading thread, not a copy of each
+  // record's rects kept per cache (it keeps its capacity, so uploads do not
+  // allocate once it has grown).
+  static thread_local std::vector<MeshVertex> all;
   all.clear();
   cache.bin_ends.clear();
   std::vector<MeshVertex> piece;
@@ -401,7 +405,7 @@ std::uint64_t kept(const std::vector<T>& v) {
 
 Upload count_kept(RecordCache& cache, Upload result) {
   cache.held.set(record_cache_gauge(), kept(cache.bin_ends) + kept(cache.quads) + kept(cache.rungs) +
-                                           kept(cache.rungs_now) + kept(cache.items) + kept(cache.scratch));
+                                           kept(cache.rungs_now) + kept(cache.items));
   return result;
 }
 

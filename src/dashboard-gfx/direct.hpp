@@ -178,7 +178,6 @@ struct RecordCache {
   std::vector<PosedOp> items;
   // "direct uni bg" over the owner's uniform buffer, made lazily.
   gpu::Owned<gpu::BindGroup> bind_group;
-  std::vector<render_core::MeshVertex> scratch;
   gpu::GaugeShare held;  // the vectors' capacity in `record_cache_gauge`
 };
 
