@@ -12,8 +12,8 @@ class FontSystem;
 inline constexpr std::string_view kDefaultSansSerif = "IBM Plex Sans";
 inline constexpr std::string_view kDefaultMonospace = "JetBrains Mono";
 
-// Copies each embedded font file into an owned buffer, adds it to the
-// collection and sets the sans-serif family to "IBM Plex Sans" and the
+// Adds each embedded font file to the collection (the files are decoded
+// once for the process and shared by every system that loads them) and sets the sans-serif family to "IBM Plex Sans" and the
 // monospace family to "JetBrains Mono". Reports nothing: a face that does not
 // load is skipped (the build checks the files, so this does not happen).
 void load_embedded_fonts(FontSystem& fonts);

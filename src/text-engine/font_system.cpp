@@ -309,7 +309,16 @@ std::vector<FontId> FontSystem::load_font_data(std::vector<std::uint8_t> raw) {
     if (!decoded) return {};
     raw = std::move(*decoded);
   }
-  auto bytes = std::make_shared<const std::vector<std::uint8_t>>(std::move(raw));
+  return load_font_bytes(std::make_shared<const std::vector<std::uint8_t>>(std::move(raw)));
+}
+
+std::vector<FontId> FontSystem::load_font_bytes(FontBytes bytes) {
+  if (!bytes) return {};
+  if (is_woff(*bytes)) {
+    auto decoded = decode_woff(*bytes);
+    if (!decoded) return {};
+    bytes = std::make_shared<const std::vector<std::uint8_t>>(std::move(*decoded));
+  }
   const unsigned n = detail::face_count(bytes);
   std::vector<std::unique_ptr<detail::Face>> made;
   for (unsigned i = 0; i < n; ++i) {

@@ -99,6 +99,10 @@ class FontSystem {
   // to plain sfnt first). Returns the new ids, empty when the data is not a
   // font (nothing is added then).
   std::vector<FontId> load_font_data(std::vector<std::uint8_t> bytes);
+  // The same for a file already held as shared bytes: the system keeps a
+  // reference, so systems that load one file share one copy (a WOFF file is
+  // decoded into a copy of this system's own).
+  std::vector<FontId> load_font_bytes(FontBytes bytes);
 
   void set_sans_serif_family(std::string name);
   void set_monospace_family(std::string name);

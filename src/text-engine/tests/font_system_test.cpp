@@ -4,7 +4,9 @@
 
 #include <fstream>
 #include <iterator>
+#include <memory>
 
+#include "text-engine/embedded_fonts.hpp"
 #include "text-engine/testing/fonts.hpp"
 #include "text-engine/woff.hpp"
 
@@ -34,6 +36,50 @@ TEST(FontSystem, EmbeddedFacesLoadInTheFixedOrder) {
   EXPECT_TRUE(faces[5].monospaced);
   EXPECT_EQ(test_fonts().sans_serif_family(), "IBM Plex Sans");
   EXPECT_EQ(test_fonts().monospace_family(), "JetBrains Mono");
+}
+
+TEST(FontSystem, SystemsLoadingTheEmbeddedFontsShareOneCopyOfTheirBytes) {
+  // The embedded files are decoded once for the process: a second system
+  // holds the first one's bytes (not a copy) and numbers the faces alike.
+  FontSystem a, b;
+  load_embedded_fonts(a);
+  load_embedded_fonts(b);
+  const FontSetup sa = a.setup(), sb = b.setup();
+  ASSERT_EQ(sa.fonts.size(), 12u);
+  ASSERT_EQ(sb.fonts.size(), sa.fonts.size());
+  for (std::size_t i = 0; i < sa.fonts.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(sa.fonts[i].get(), sb.fonts[i].get());
+    EXPECT_FALSE(is_woff(*sa.fonts[i])) << "held decoded";
+  }
+  const auto fa = a.faces(), fb = b.faces();
+  ASSERT_EQ(fa.size(), fb.size());
+  for (std::size_t i = 0; i < fa.size(); ++i) {
+    EXPECT_EQ(fa[i].id, fb[i].id);
+    EXPECT_EQ(fa[i].family, fb[i].family);
+  }
+  EXPECT_EQ(b.query(Family::monospace(), 400, false), FontId::from_words(0, 5));
+}
+
+TEST(FontSystem, SharedBytesLoadAsTheirFaces) {
+  // Shared plain bytes are kept by reference; shared WOFF bytes are decoded
+  // into a copy of the system's own; bytes that are no font add nothing.
+  std::ifstream in(std::string(TAVRIN_SOURCE_DIR) + "/.cache/fonts/IBMPlexSans-Regular.woff", std::ios::binary);
+  std::vector<std::uint8_t> raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_TRUE(is_woff(raw));
+  auto woff = std::make_shared<const std::vector<std::uint8_t>>(raw);
+  auto sfnt = std::make_shared<const std::vector<std::uint8_t>>(*decode_woff(raw));
+  FontSystem f;
+  EXPECT_TRUE(f.load_font_bytes(nullptr).empty());
+  EXPECT_TRUE(f.load_font_bytes(std::make_shared<const std::vector<std::uint8_t>>(3, 1)).empty());
+  ASSERT_EQ(f.load_font_bytes(sfnt), (std::vector<FontId>{FontId::from_words(0, 0)}));
+  ASSERT_EQ(f.load_font_bytes(woff), (std::vector<FontId>{FontId::from_words(0, 1)}));
+  const FontSetup setup = f.setup();
+  ASSERT_EQ(setup.fonts.size(), 2u);
+  EXPECT_EQ(setup.fonts[0].get(), sfnt.get());
+  EXPECT_NE(setup.fonts[1].get(), woff.get());
+  EXPECT_EQ(*setup.fonts[1], *sfnt);
+  EXPECT_EQ(f.face_info(FontId::from_words(0, 1))->family, "IBM Plex Sans");
 }
 
 TEST(FontSystem, QueryTakesTheNearestWeightAndStyle) {
