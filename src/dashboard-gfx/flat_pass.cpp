@@ -63,11 +63,9 @@ FlatPassStats record_flat_pass(FrameResult& result, ViewerGfx& shared, Sheet& sh
   const std::tuple<std::uint64_t, float, float, float> key{rec.revision, wl, hl, s};
   if (flat.upload_key != key) {
     sheet.flat_rects.rects_a.mesh.clear();
-    sheet.flat_rects.rects_a.mesh.extend(rec.mesh_a);
     sheet.flat_rects.rects_b.mesh.clear();
-    sheet.flat_rects.rects_b.mesh.extend(rec.mesh_b);
-    sheet.flat_rects.rects_a.prepare(wl, hl, s);
-    sheet.flat_rects.rects_b.prepare(wl, hl, s);
+    sheet.flat_rects.rects_a.prepare_vertices(rec.mesh_a, wl, hl, s);
+    sheet.flat_rects.rects_b.prepare_vertices(rec.mesh_b, wl, hl, s);
     flat.upload_key = key;
     stats.rects_uploaded = true;
   }

@@ -174,8 +174,7 @@ void record_viewer_overlay(ViewerGfx&, Sheet& target, const ViewerFrame& frame, 
 void refill_rects(render_core::RectRenderer& r, std::span<const dashboard_scene::DrawVertex> vertices, float wl,
                   float hl, float s) {
   r.mesh.clear();
-  r.mesh.extend({reinterpret_cast<const render_core::MeshVertex*>(vertices.data()), vertices.size()});
-  r.prepare(wl, hl, s);
+  r.prepare_vertices({reinterpret_cast<const render_core::MeshVertex*>(vertices.data()), vertices.size()}, wl, hl, s);
 }
 
 }  // namespace dashboard_gfx

@@ -347,8 +347,9 @@ bool prepare_hud(ViewerGfx& shared, Sheet& target, const ViewerFrame& frame, con
 void record_viewer_overlay(ViewerGfx& shared, Sheet& target, const ViewerFrame& frame,
                            const BuilderContext& ctx);
 
-// Refills a rect renderer with a draw list's vertices and prepares it for
-// `wl` x `hl` logical px at display scale `s`.
+// Uploads a draw list's vertices to a rect renderer for `wl` x `hl` logical
+// px at display scale `s`, straight from the list (the renderer's mesh is
+// left empty: a copy there would only stay behind after the upload).
 void refill_rects(render_core::RectRenderer& r, std::span<const dashboard_scene::DrawVertex> vertices, float wl,
                   float hl, float s);
 

@@ -110,7 +110,12 @@ RectRenderer::RectRenderer(gpu::Device device, gpu::TextureFormat format, std::u
 }
 
 void RectRenderer::prepare_at(float width, float height, float scale, float origin_x, float origin_y) {
-  const auto count = static_cast<std::uint32_t>(mesh.vertices.size());
+  prepare_vertices(mesh.vertices, width, height, scale, origin_x, origin_y);
+}
+
+void RectRenderer::prepare_vertices(std::span<const MeshVertex> vertices, float width, float height, float scale,
+                                    float origin_x, float origin_y) {
+  const auto count = static_cast<std::uint32_t>(vertices.size());
   if (count > capacity_ || (count > 0 && !vb_)) {
     capacity_ = std::max(capacity_, std::bit_ceil(count));
     vb_ = {device_, device_.create_buffer({.label = "rects vb",
@@ -119,7 +124,7 @@ void RectRenderer::prepare_at(float width, float height, float scale, float orig
   }
   const float screen[8] = {width, height, scale, 0.0f, origin_x, origin_y, 0.0f, 0.0f};
   device_.write_buffer(uniform_.get(), 0, screen, sizeof screen);
-  if (count) device_.write_buffer(vb_.get(), 0, mesh.vertices.data(), count * kMeshVertexBytes);
+  if (count) device_.write_buffer(vb_.get(), 0, vertices.data(), count * kMeshVertexBytes);
   uploaded_ = count;
 }
 

@@ -9,6 +9,7 @@
 // renders; its vertex buffer is made at the first upload that has vertices
 // (at least `kInitialCapacity`) and only ever grows (powers of two).
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "gpu/gpu.hpp"
@@ -33,6 +34,11 @@ class RectRenderer {
   // Uploads the `Screen` uniform (logical size, scale, origin) and the mesh.
   void prepare_at(float width, float height, float scale, float origin_x, float origin_y);
   void prepare(float width, float height, float scale) { prepare_at(width, height, scale, 0.0f, 0.0f); }
+  // The same with `vertices` in place of the mesh's: a list its owner keeps
+  // anyway (a recorded draw list) goes to the vertex buffer without a copy
+  // in the mesh that would stay behind after the upload.
+  void prepare_vertices(std::span<const MeshVertex> vertices, float width, float height, float scale,
+                        float origin_x = 0.0f, float origin_y = 0.0f);
   // One draw of the uploaded vertices; nothing when none were uploaded.
   void draw(gpu::RenderPass& pass) const;
 

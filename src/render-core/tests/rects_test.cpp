@@ -69,13 +69,14 @@ class GlRects : public gpu_testing::GlDeviceTest {
  protected:
   // Draws the mesh into a w x h linear RGBA8 target (single-sampled, so
   // coverage is exactly the shader's) and answers the pixels, tightly packed.
+  // `prepared`: the renderer was prepared already (not from its mesh).
   std::vector<std::uint8_t> render(RectRenderer& r, std::uint32_t w, std::uint32_t h, float scale, float ox = 0,
-                                   float oy = 0) {
+                                   float oy = 0, bool prepared = false) {
     auto& d = *device_;
     auto t = d.create_texture({.width = w, .height = h, .format = gpu::TextureFormat::Rgba8Unorm,
                                .usage = gpu::TextureUsage::RenderAttachment | gpu::TextureUsage::CopySrc});
     auto v = d.create_view(t);
-    r.prepare_at(w / scale, h / scale, scale, ox, oy);
+    if (!prepared) r.prepare_at(w / scale, h / scale, scale, ox, oy);
     gpu::ColorAttachment ca{.view = v, .clear_value = {0, 0, 0, 0}};
     std::uint32_t pitch = (w * 4 + 255) / 256 * 256;
     auto b = d.create_buffer({.size = std::uint64_t(pitch) * h, .usage = gpu::BufferUsage::MapRead | gpu::BufferUsage::CopyDst});
@@ -114,6 +115,24 @@ TEST_F(GlRects, SquareRectAtScaleOneAndAHalfCoversExactlyItsPixels) {
       EXPECT_EQ(alpha_at(px, 12, x, y), inside ? 255 : 0) << x << "," << y;
     }
   }
+}
+
+TEST_F(GlRects, AListUploadedInPlaceOfTheMeshDrawsTheSamePixels) {
+  // A recorded list goes to the vertex buffer as it is: the pixels of the
+  // same vertices in the mesh, the origin shift included, and the mesh keeps
+  // no copy.
+  Mesh list;
+  list.fill_rect({2, 2, 12, 6}, {1, 0.5f, 0, 1});
+  list.push_quad({6, 5, 14, 9}, {4, 4, 2, 2}, {0, 0.5f, 1, 0.75f});
+  RectRenderer in_mesh(*device_, gpu::TextureFormat::Rgba8Unorm, 1);
+  in_mesh.mesh.vertices = list.vertices;
+  const auto want = render(in_mesh, 36, 24, 1.5f, 1, 2);
+  RectRenderer outside(*device_, gpu::TextureFormat::Rgba8Unorm, 1);
+  outside.prepare_vertices(list.vertices, 36 / 1.5f, 24 / 1.5f, 1.5f, 1, 2);
+  EXPECT_EQ(outside.uploaded(), list.vertices.size());
+  EXPECT_EQ(outside.mesh.vertices.capacity(), 0u);
+  EXPECT_EQ(render(outside, 36, 24, 1.5f, 1, 2, true), want);
+  EXPECT_EQ(alpha_at(want, 36, 10, 6), 255);
 }
 
 TEST_F(GlRects, RoundedCornersAreAntiAliasedAndRadiiClampToHalfTheHeight) {
