@@ -21,6 +21,7 @@
 #include "tavrin-client/client_app.hpp"
 #include "tavrin-client/dashboards.hpp"
 #include "tavrin-client/deck_host.hpp"
+#include "tavrin-client/drain.hpp"
 #include "tavrin-client/hub_wire_listing.hpp"
 #include "tavrin-client/agent_host.hpp"
 #include "tavrin-client/data_host.hpp"

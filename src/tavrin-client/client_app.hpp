@@ -23,14 +23,12 @@
 #include "tavrin-client/chrome.hpp"
 #include "tavrin-client/clocks.hpp"
 #include "tavrin-client/control_step.hpp"
-#include "tavrin-client/drain.hpp"
 #include "tavrin-client/pane_drag.hpp"
 #include "tavrin-client/tab_rename.hpp"
 #include "tavrin-client/look.hpp"
 #include "tavrin-client/people.hpp"
 #include "tavrin-client/modal_hook.hpp"
 #include "tavrin-client/golden_run.hpp"
-#include "tavrin-client/wire_pump.hpp"
 #include "hub-slot/shell.hpp"
 #include "studio/cells.hpp"
 #include "ui-core/prompt.hpp"
@@ -82,6 +80,8 @@ struct ChangesAsk;
 namespace tavrin_client {
 
 struct DashboardKit;  // dashboards.hpp
+struct DrainState;    // drain.hpp
+struct WirePumpState;  // wire_pump.hpp
 struct LiveServices;  // live_boot.hpp
 struct TeamHost;      // team_host.hpp
 
@@ -206,7 +206,18 @@ enum class HostAction : std::uint8_t { SwitchUser, Save, AdoptDividers, Quit };
 // the data store and the wire (each on its mock arm, or its live arm in a
 // live run), the Studio's ask queue and outbox, the wire pump's state and
 // the drain's (whose request queue the panes append to).
+//
+// The drain's and the wire pump's states live behind the record: each is
+// held where it stands in the record (so the record still takes its parts
+// down in the same order) and reached through its reference, both made
+// with the record in client_hooks.cpp; a file reaching the record compiles
+// neither, and one that reads them includes drain.hpp or wire_pump.hpp.
 struct ClientApp {
+  ClientApp();
+  ~ClientApp();
+  ClientApp(const ClientApp&) = delete;
+  ClientApp& operator=(const ClientApp&) = delete;
+
   std::string env_name;
   std::shared_ptr<Look> look = std::make_shared<Look>();
   // The theme index every theme provider reads; the main viewer writes it.
@@ -272,16 +283,26 @@ struct ClientApp {
   // application serves (kind 7: a feed to show on a dashboard).
   std::shared_ptr<studio::StudioInbox> studio_inbox = studio::make_inbox();
   std::shared_ptr<studio::StudioOutbox> studio_outbox = studio::make_outbox();
+
+ private:
+  std::unique_ptr<WirePumpState> wire_pump_state_;  // what `wire_pump` names
+
+ public:
   // The wire pump's state and the published feeds it derives from the
   // wire slot (the list every configure-view dialog offers).
-  WirePumpState wire_pump;
+  WirePumpState& wire_pump;
   std::shared_ptr<wire_slot::FeedCatalogueCell> feeds;
 
   // Built with the App, before the event loop runs.
   MarketClocks clocks = MarketClocks::make();
   std::optional<HostAction> host_action;
+
+ private:
+  std::unique_ptr<DrainState> drain_state_;  // what `drain` names
+
+ public:
   // The drain's state: the status line shown, departed dashboards.
-  DrainState drain;
+  DrainState& drain;
   // The tab rename waiting for its prompt's answer.
   std::optional<PendingRename> rename;
   // A pane carried between root windows.

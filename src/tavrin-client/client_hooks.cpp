@@ -9,12 +9,21 @@
 #include "dataview-tab/dvhost.hpp"
 #include "tavrin-client/client_app.hpp"
 #include "tavrin-client/dashboards.hpp"
+#include "tavrin-client/drain.hpp"
 #include "tavrin-client/gallery.hpp"
 #include "tavrin-client/look.hpp"
 #include "tavrin-client/root_input.hpp"
 #include "tavrin-client/satellites.hpp"
+#include "tavrin-client/wire_pump.hpp"
 
 namespace tavrin_client {
+
+ClientApp::ClientApp()
+    : wire_pump_state_(std::make_unique<WirePumpState>()),
+      wire_pump(*wire_pump_state_),
+      drain_state_(std::make_unique<DrainState>()),
+      drain(*drain_state_) {}
+ClientApp::~ClientApp() = default;
 
 ClientRoot::ClientRoot(base::CivilDate today) : modal(today) {}
 ClientRoot::ClientRoot(base::CivilDate today, text_engine::FontSystem& fonts) : modal(today, fonts) {}

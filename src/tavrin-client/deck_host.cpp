@@ -17,6 +17,7 @@
 #include "tavrin-client/dashboards.hpp"
 #include "tavrin-client/root_lookup.hpp"
 #include "tavrin-client/modal_hook.hpp"
+#include "tavrin-client/wire_pump.hpp"
 #include "ui-icons/icon_set.hpp"
 #include "ui-paint/palette.hpp"
 

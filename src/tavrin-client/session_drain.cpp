@@ -32,6 +32,7 @@
 #include "tavrin-client/client_app.hpp"
 #include "tavrin-client/control_step.hpp"
 #include "tavrin-client/dashboards.hpp"
+#include "tavrin-client/drain.hpp"
 #include "tavrin-client/live_boot.hpp"
 #include "tavrin-client/live_host.hpp"
 #include "tavrin-dashboard/shell.hpp"

@@ -14,6 +14,7 @@
 #include "tavrin-client/client_app.hpp"
 #include "tavrin-client/dashboards.hpp"
 #include "tavrin-client/deck_host.hpp"
+#include "tavrin-client/drain.hpp"
 #include "tavrin-client/live_boot.hpp"
 #include "tavrin-client/root_lookup.hpp"
 #include "tavrin-client/tab_verbs.hpp"

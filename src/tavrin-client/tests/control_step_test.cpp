@@ -16,6 +16,7 @@
 #include "document-host/persist_host.hpp"
 #include "tavrin-client/client_app.hpp"
 #include "tavrin-client/dashboards.hpp"
+#include "tavrin-client/drain.hpp"
 #include "ui-shell/frame_tick.hpp"
 #include "mock_client_run.hpp"
 #include "text-engine/testing/fonts.hpp"

@@ -14,6 +14,7 @@
 #include "dashboard/dialog.hpp"
 #include "hub/mock.hpp"
 #include "mock_client_run.hpp"
+#include "tavrin-client/drain.hpp"
 #include "tavrin-client/gallery.hpp"
 #include "tavrin-client/satellites.hpp"
 #include "tavrin-client/team_host.hpp"

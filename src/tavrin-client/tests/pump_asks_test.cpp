@@ -14,6 +14,7 @@
 #include "json/reader.hpp"
 #include "mock_client_run.hpp"
 #include "tavrin-client/deck_host.hpp"
+#include "tavrin-client/drain.hpp"
 
 namespace tavrin_client {
 namespace {

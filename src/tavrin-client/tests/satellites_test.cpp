@@ -16,6 +16,7 @@
 #include "mock_client_run.hpp"
 #include "tabpane/header.hpp"
 #include "tabpane/tab_box.hpp"
+#include "tavrin-client/drain.hpp"
 #include "ui-shell/secondary_windows.hpp"
 
 namespace tavrin_client {
