@@ -338,6 +338,24 @@ TEST_F(ViewerPicture, TheEmptyStageSaysTheDashboardsAreFetchedAgain) {
   EXPECT_EQ(v->browser.status_line(), "");
 }
 
+// With the dashboards of an earlier fetch on the cylinder, the line stands
+// above the footer, clear of the cards' stage middle; open flat, the
+// dashboard keeps the whole stage.
+TEST_F(ViewerPicture, WithDashboardsShownTheLineStandsAboveTheFooter) {
+  auto v = make_viewer();
+  v->set_missing({"the dashboards"});
+  run(*v, 10);
+  ASSERT_TRUE(v->missing_rect());
+  EXPECT_LE(v->missing_rect()->bottom(), v->footer_rect().y - 12 + 0.5f);
+  EXPECT_GT(v->missing_rect()->y, float(kH) / 2) << "not over the middle of the cylinder";
+  run(*v, 60, [&](int i) {
+    if (i == 0) v->select(0);
+  });
+  ASSERT_TRUE(v->flat_focus());
+  EXPECT_FALSE(v->missing_rect());
+  EXPECT_EQ(v->browser.status_line(), v->missing_text()) << "the browser still says it";
+}
+
 TEST_F(ViewerPicture, TheGrid) {
   auto v = make_viewer();
   v->switch_layout(true);
