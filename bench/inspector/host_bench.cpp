@@ -90,9 +90,9 @@ struct Show {
         std::move(window), tavrin_client::window_theme_provider(c.theme_index), &fonts);
     ui_shell::SecondaryWindow shown;
     shown.visible = true;
-    // The press as the hub's drain answers it (request_of copies the
-    // transcript item's body into the request), then the frame tick's
-    // hand-over of the request (inspector_refresh).
+    // The press as the hub's drain answers it (the request shares the
+    // stored item's body), then the frame tick's hand-over of the request
+    // (inspector_refresh).
     hub_slot::InspectRequest taken;
     timed("hub_request", [&] { taken = request; });
     timed("inspect_event", [&] { host->window().inspect_event(tavrin_client::take_resolve_ask(taken), fonts); });

@@ -175,13 +175,13 @@ inspector_window::ResolveAsk ask_header_of(const hub_slot::InspectRequest& reque
 
 inspector_window::ResolveAsk resolve_ask_of(const hub_slot::InspectRequest& request) {
   inspector_window::ResolveAsk ask = ask_header_of(request);
-  ask.payload = std::make_shared<const std::string>(request.body);
+  ask.payload = request.body.share();
   return ask;
 }
 
 inspector_window::ResolveAsk take_resolve_ask(hub_slot::InspectRequest& request) {
   inspector_window::ResolveAsk ask = ask_header_of(request);
-  ask.payload = std::make_shared<const std::string>(std::exchange(request.body, std::string()));
+  ask.payload = std::exchange(request.body, hub::SharedBody()).share();
   return ask;
 }
 
