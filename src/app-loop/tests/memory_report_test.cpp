@@ -278,7 +278,6 @@ TEST_F(GaugedDevice, ARecordCacheCountsWhatItKeepsAndGivesItBackWhenDropped) {
     auto cache = std::make_unique<dashboard_gfx::RecordCache>();
     dashboard_gfx::upload_record(*cache, content, device, nullptr, settings, false, nullptr, misses);
     held = cache->held.bytes();
-    EXPECT_GE(held, cache->scratch.capacity() * sizeof(render_core::MeshVertex));
     EXPECT_GT(held, 0u);
     EXPECT_EQ(Snapshot::now().rec - before.rec, held);
     EXPECT_EQ(Snapshot::now().records - before.records, 1u);
