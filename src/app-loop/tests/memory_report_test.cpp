@@ -266,7 +266,12 @@ TEST_F(GaugedDevice, ARecordCacheCountsWhatItKeepsAndGivesItBackWhenDropped) {
   const Snapshot before = Snapshot::now();
   std::vector<render_core::MeshVertex> rects(60, render_core::MeshVertex{});
   for (std::size_t i = 0; i < rects.size(); ++i) rects[i].position[0] = static_cast<float>(i % 6);
+  // The cache keeps what it draws from (its bins' ends, here); the split
+  // vertices go to the vertex buffer and are counted with the buffers.
+  const std::vector<std::uint32_t> bins{30, 60};
   dashboard_gfx::DirectContent content;
+  content.interiors = rects;
+  content.bin_ends = bins;
   content.rects = rects;
   content.width = 100;
   content.height = 50;
