@@ -187,6 +187,7 @@ ui::WindowFrame FrameHooks::build_frame(ui::App& app, const ui::FrameRequest& re
   if (!sw) return {};
   if (!sw->visible) {
     sw->built = false;
+    sw->presented = false;
     ui::WindowFrame f;
     f.wants_anim = sw->repaint;
     f.packet_seq = sw->serial;
@@ -412,8 +413,16 @@ ui::EventOutcome FrameHooks::handle_render_event(ui::App& app, WindowId window, 
     if (!sw) return ui::EventOutcome{};
     if (!sw->visible) out.kind = 0;
     const float scale = sw->window ? static_cast<float>(sw->window->scale_factor()) : 1.0f;
+    // The window's last picture is on the screen once the present of its
+    // generation (or a later one) comes; an older frame's late present says
+    // nothing about the picture built since. A present whose frame still
+    // owed the builders' work (glyphs not resident yet: its timing, which
+    // follows the present, says so) showed the picture unfinished; the
+    // render side draws it again once the work is done, and that present
+    // counts.
+    if (const auto* t = std::get_if<gfx::notice::Timing>(&n); t && t->block.pending != 0) sw->presented = false;
     if (const auto* p = std::get_if<gfx::notice::Presented>(&n)) {
-      sw->presented = true;
+      if (p->generation >= sw->serial) sw->presented = true;
       presented_fields(*p);
     } else if (const auto* s = std::get_if<gfx::notice::Stats>(&n); s && inline_frame) {
       if (s->busy) {
@@ -588,7 +597,14 @@ void FrameHooks::frame_tail(ui::App& app, WindowId window, std::uint8_t outcome)
   ui::SecondaryWindow* sw = ui::secondary(app, wk.kind, wk.index);
   if (!sw) return;
   const bool built = std::exchange(sw->built, false);
-  const bool presented = std::exchange(sw->presented, false);
+  // `presented` stays until the window builds its next picture (or is
+  // hidden): frames that build nothing (a caret's blink between its flips,
+  // a repaint wish with an unchanged picture) leave the picture on the
+  // screen as it was. Cleared here after every frame, the mark was gone for
+  // good whenever such a frame followed the last present and nothing new
+  // was drawn after it, so a shown window read as never presented.
+  const bool presented = sw->presented;
+  if (!sw->visible) sw->presented = false;
   sw->visibility = 2;
   if (outcome == 2) {
     if (perf_record_) perf_record_->on_frame();

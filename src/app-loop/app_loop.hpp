@@ -7,9 +7,14 @@
 // `handle_render_event` answers each render notice (presentations, blocked
 // windows, read-backs at once; the rest wait in `pending_notices` for their
 // window's next frame); `frame_tail` closes a redraw and runs the
-// application's `after_input`. Until the viewer and the window bodies exist
-// a root window's frame is the window's dashboard viewer (`RootViewer`, the
-// application's) recorded into the viewer's scene, or, for a window without
+// application's `after_input`. A secondary window's `presented` says that
+// the last picture it built is on the screen, finished: the present of
+// that picture's generation sets it (unless that frame still owed the
+// builders' work), and only its next packet or its hiding clears it
+// (frames that build nothing leave it as it was). Until the
+// viewer and the window bodies exist a root window's frame is the window's
+// dashboard viewer (`RootViewer`, the application's) recorded into the
+// viewer's scene, or, for a window without
 // one, the stage (background and rect-renderer shapes) at the window's size;
 // with DASH_HUD the head-up display's text is laid out here and shared
 // read-only with the render side. Secondary windows, having no body, build

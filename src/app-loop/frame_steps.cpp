@@ -8,6 +8,7 @@
 
 namespace app_loop {
 
+
 namespace {
 
 std::string_view trimmed(const char* value) {
@@ -38,6 +39,7 @@ ui_shell::WindowFrame secondary_window_frame(ui_shell::App& app, std::int64_t ki
   if (w == nullptr) return out;
   if (!w->visible) {
     w->built = false;
+    w->presented = false;
     out.wants_anim = w->repaint;
     out.packet_seq = w->serial;
     out.in_flight = false;
@@ -50,6 +52,8 @@ ui_shell::WindowFrame secondary_window_frame(ui_shell::App& app, std::int64_t ki
   std::optional<BuiltPacket> built = build ? build(*w, repaint || w->repaint, readback) : std::nullopt;
   w->repaint = repaint;
   w->built = built.has_value();
+  // A new picture is on its way: not on the screen until its present.
+  if (built) w->presented = false;
   if (built) {
     out.clock_ms = built->clock_ms;
     out.packet = std::move(built->packet);

@@ -47,7 +47,9 @@ using BuildSecondaryPacket = std::function<std::optional<BuiltPacket>(ui_shell::
 // nothing and keeps its serial (its `built` flag clears, `wants_anim` is
 // its repaint flag); a visible one without body builds nothing; otherwise
 // the body's frame inside the kind's span, then the packet. The window's
-// `repaint` becomes the body's answer and `built` whether a packet came.
+// `repaint` becomes the body's answer and `built` whether a packet came;
+// a new packet (and a hidden window) clears `presented`, which the frame
+// hooks set again when that packet's present comes.
 ui_shell::WindowFrame secondary_window_frame(ui_shell::App& app, std::int64_t kind, std::uint64_t index,
                                              const ui_shell::FrameRequest& request, SecondaryFrameBody* body,
                                              const BuildSecondaryPacket& build, bool readback);

@@ -240,6 +240,71 @@ TEST_F(Loop, HiddenSecondaryWindowAnswersKindZeroAndBuildsNothing) {
   EXPECT_EQ(app.browser->visibility, 2);
 }
 
+// A shown secondary window whose picture reached the screen stays
+// presented through the frames that build nothing after it (a caret's
+// blink between its flips, a retry that leaves the page as it was): the
+// Teams & people window, shown with a member list's retry waiting, was read
+// as never presented once one such frame followed its last present. Its next
+// picture clears the mark until that picture's own present (an older
+// picture's late present and a present of the picture unfinished do not
+// count), and hiding clears it.
+TEST_F(Loop, ASecondaryWindowStaysPresentedUntilItBuildsItsNextPicture) {
+  constexpr WindowId kTeams = 60;
+  ui::SecondaryWindow sw;
+  sw.window_id = kTeams;
+  sw.visible = true;
+  app.teams = sw;
+  struct Blinking final : SecondaryFrameBody {
+    bool frame(float, double, double) override { return true; }  // wants frames, paints nothing new
+  } body;
+  bool changed = true;
+  const BuildSecondaryPacket build = [&](ui::SecondaryWindow& w, bool, bool) -> std::optional<BuiltPacket> {
+    if (!std::exchange(changed, false)) return std::nullopt;
+    ++w.serial;
+    return BuiltPacket{std::make_shared<ui::FramePacket>(), 1.0};
+  };
+  const ui::FrameRequest request{kTeams, {900, 620}, 1.0f, 0.0002f};
+  // One frame as the threaded runner closes it (outcome 4).
+  const auto frame = [&] {
+    const ui::WindowFrame f = secondary_window_frame(app, ui::window_kinds::kTeams, 0, request, &body, build, false);
+    app.hook().frame_tail(app, kTeams, 4);
+    return f.packet != nullptr;
+  };
+  // A present and the timing that follows it (`pending`: the frame still
+  // owed the builders' work).
+  const auto present = [&](std::uint64_t generation, std::uint32_t pending = 0) {
+    auto n = std::make_shared<ui::RenderNotice>(
+        ui::RenderNotice{gfx::notice::Presented{kTeams, 1, 2, generation, generation == 1}});
+    app.hook().handle_render_event(app, kTeams, n);
+    gfx::TimingBlock block;
+    block.presented = true;
+    block.pending = pending;
+    app.hook().handle_render_event(app, kTeams,
+                                   std::make_shared<ui::RenderNotice>(ui::RenderNotice{gfx::notice::Timing{block, kTeams}}));
+  };
+
+  ASSERT_TRUE(frame());
+  EXPECT_FALSE(app.teams->presented) << "built, not yet on the screen";
+  present(1, 1);
+  EXPECT_FALSE(app.teams->presented) << "shown unfinished: its glyphs were still on their way";
+  present(1);
+  EXPECT_TRUE(app.teams->presented);
+  for (int i = 0; i < 5; ++i) ASSERT_FALSE(frame());
+  EXPECT_TRUE(app.teams->presented) << "frames that build nothing leave the picture on the screen";
+
+  changed = true;
+  ASSERT_TRUE(frame());
+  EXPECT_FALSE(app.teams->presented) << "the next picture is on its way";
+  present(1);
+  EXPECT_FALSE(app.teams->presented) << "the older picture's late present";
+  present(2);
+  EXPECT_TRUE(app.teams->presented);
+
+  app.teams->visible = false;
+  frame();
+  EXPECT_FALSE(app.teams->presented) << "a hidden window shows nothing";
+}
+
 TEST_F(Loop, UnknownWindowsAndNoBootRecordAreUnchanged) {
   auto n = std::make_shared<ui::RenderNotice>(ui::RenderNotice{gfx::notice::Blocked{999, 1}});
   auto o = app.hook().handle_render_event(app, 999, n);

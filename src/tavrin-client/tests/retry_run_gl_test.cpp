@@ -88,8 +88,8 @@ bool shoot_window(const std::string& title, const fs::path& path) {
   return gpu_testing::write_png(path.string(), cut, w, h);
 }
 
-// The Teams & people window once shown (`presented`: once its first frame
-// reached the screen).
+// The Teams & people window once shown (`presented`: once its last picture
+// is on the screen).
 teams_window::TeamsWindow* open_teams(ui_shell::App& app, bool presented = true) {
   TeamsHost* host = teams_host(app);
   if (host == nullptr || !app.teams || !app.teams->visible || (presented && !app.teams->presented)) return nullptr;
@@ -161,17 +161,13 @@ class RetryRun : public served_run::ServedRun {
   std::jthread healer_;  // lets the service answer well once the child saw the line
 };
 
-// Disabled in the suite: it does not pass yet. An earlier form (five spoilt
-// answers, no signal) passed in two of six runs and drew
-// docs/live-program-teams-retrying.png; in every other run, this form's
-// included, the Teams & people window was shown (visible, its pane listing
-// the three teams with the status line, and after the click quant's page)
-// but its first frame was never presented while the member list's retry
-// waited, so the script waited for the window forever. The same run without the fault presents the window
-// every time; the cause is not found yet (a suspect: the frame tick folds
-// the team door's wall-clock due time into the scripted clock). Run it
-// alone with --gtest_also_run_disabled_tests.
-TEST_F(RetryRun, DISABLED_TeamsAndPeopleSaysWhatIsMissingAndFillsItInOnceTheRetryLands) {
+// The window is waited for once its picture is on the screen. Nothing
+// changes on quant's page while the retry waits, so the window's last
+// present may come before frames that build nothing (its search field's
+// caret blinking); the window still counts as presented through them (the
+// frame hooks keep the mark until the next picture), where it once read as
+// never presented and the script waited for it forever.
+TEST_F(RetryRun, TeamsAndPeopleSaysWhatIsMissingAndFillsItInOnceTheRetryLands) {
   const auto settings_open = [](ui_shell::App& app) {
     ClientRoot* root = client_root(app.roots[0]);
     return root != nullptr && root->modal.settings.open && root->modal.settings.teams_button.rect.width > 0;
