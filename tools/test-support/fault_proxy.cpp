@@ -1,7 +1,9 @@
 // The fault proxy: accept, read one request at a time from a client
 // connection, pass it on over a fresh upstream connection, read the whole
 // answer, spoil it when a rule picks it, hand it back; keep the client
-// connection for its next request until either side closes.
+// connection for its next request until either side closes. An upgrade
+// turns the connection into a tunnel to the back-end's WebSocket, whose
+// messages a rule may send twice.
 //
 // Sections: body rewrites; HTTP reading; the proxy.
 #include "fault_proxy.hpp"
@@ -34,6 +36,7 @@ std::string_view fault_name(Fault f) {
     case Fault::Dropped: return "dropped";
     case Fault::Cut: return "cut";
     case Fault::Retyped: return "retyped";
+    case Fault::Doubled: return "doubled";
   }
   return "?";
 }
@@ -183,6 +186,54 @@ std::string path_of(const Message& request) {
 
 void shut(int fd) { ::shutdown(fd, SHUT_RDWR); }
 
+bool is_upgrade(const Message& request) {
+  const auto upgrade = header(request, "upgrade");
+  return upgrade && lower(*upgrade) == "websocket";
+}
+
+// The head of a message with every header as it came but the one named
+// `dropped` (lower case; "" for none).
+std::string raw_head(const Message& m, std::string_view dropped) {
+  std::string out = m.start + "\r\n";
+  for (const auto& [k, v] : m.headers)
+    if (lower(k) != dropped) out += k + ": " + v + "\r\n";
+  return out + "\r\n";
+}
+
+// Frames over 64 MiB are not read (no test sends one): the tunnel closes.
+constexpr std::uint64_t kMaxFrame = std::uint64_t{64} << 20;
+
+// One WebSocket frame from `s` as it came (header, mask key, payload) into
+// `frame`; `buf` keeps bytes read past it. False at the end of the stream.
+bool read_frame(tcp::socket& s, std::string& buf, std::string& frame) {
+  const auto need = [&](std::size_t n) {
+    while (buf.size() < n)
+      if (!fill(s, buf)) return false;
+    return true;
+  };
+  if (!need(2)) return false;
+  const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(buf[i]); };
+  std::size_t head = 2;
+  std::uint64_t length = byte(1) & 0x7Fu;
+  if (length == 126) {
+    head = 4;
+    if (!need(head)) return false;
+    length = (std::uint64_t{byte(2)} << 8) | byte(3);
+  } else if (length == 127) {
+    head = 10;
+    if (!need(head)) return false;
+    length = 0;
+    for (std::size_t i = 2; i < 10; ++i) length = (length << 8) | byte(i);
+  }
+  if (byte(1) & 0x80u) head += 4;  // a mask key
+  if (length > kMaxFrame) return false;
+  const std::size_t whole = head + static_cast<std::size_t>(length);
+  if (!need(whole)) return false;
+  frame.assign(buf, 0, whole);
+  buf.erase(0, whole);
+  return true;
+}
+
 }  // namespace
 
 // ---- the proxy ---------------------------------------------------------------------
@@ -202,6 +253,7 @@ struct FaultProxy::Impl {
   };
   std::vector<RuleState> rules;
   std::size_t answers = 0;
+  std::size_t messages = 0;
   std::map<Fault, std::size_t> spoilt;
   std::vector<int> open_fds;
   std::vector<std::thread> threads;
@@ -211,7 +263,7 @@ struct FaultProxy::Impl {
     std::lock_guard lock(mu);
     ++answers;
     for (RuleState& r : rules) {
-      if (!path.starts_with(r.rule.path_prefix)) continue;
+      if (r.rule.fault == Fault::Doubled || !path.starts_with(r.rule.path_prefix)) continue;
       const std::size_t n = ++r.seen;
       const bool hit = r.rule.every > 0 ? n % r.rule.every == 0 : n <= r.rule.first;
       if (!hit) continue;
@@ -219,6 +271,22 @@ struct FaultProxy::Impl {
       return r.rule.fault;
     }
     return std::nullopt;
+  }
+
+  // Whether the service's next data message on a tunnel opened at `path`
+  // goes out twice.
+  bool pick_message(const std::string& path) {
+    std::lock_guard lock(mu);
+    ++messages;
+    for (RuleState& r : rules) {
+      if (r.rule.fault != Fault::Doubled || !path.starts_with(r.rule.path_prefix)) continue;
+      const std::size_t n = ++r.seen;
+      if (r.rule.every > 0 ? n % r.rule.every == 0 : n <= r.rule.first) {
+        ++spoilt[Fault::Doubled];
+        return true;
+      }
+    }
+    return false;
   }
 
   void track(int fd, bool add) {
@@ -247,12 +315,71 @@ struct FaultProxy::Impl {
     return answer;
   }
 
+  // An upgraded connection: the upgrade passed on, the service's answer
+  // handed back, then the client's bytes on as they come (on a thread of
+  // the tunnel's own) and the service's frames back one by one, a message a
+  // rule picks twice. Ends when either side closes.
+  void tunnel(tcp::socket& client, std::string& client_buf, const Message& request) {
+    asio::io_context local;
+    tcp::socket up(local);
+    boost::system::error_code ec;
+    up.connect(tcp::endpoint(asio::ip::address_v4::loopback(), upstream_port), ec);
+    if (ec) return;
+    const int up_fd = up.native_handle();
+    track(up_fd, true);
+    std::string up_buf;
+    std::optional<Message> answer;
+    asio::write(up, asio::buffer(raw_head(request, "sec-websocket-extensions")), ec);
+    if (!ec) answer = read_message(up, up_buf, false);
+    if (answer) asio::write(client, asio::buffer(raw_head(*answer, "") + answer->body), ec);
+    if (!answer || ec || answer->start.find(" 101") == std::string::npos) {
+      track(up_fd, false);
+      return;
+    }
+    std::thread outbound([&client, &up, &client_buf] {
+      boost::system::error_code wec;
+      if (!client_buf.empty()) asio::write(up, asio::buffer(client_buf), wec);
+      char chunk[16384];
+      while (!wec) {
+        const std::size_t n = client.read_some(asio::buffer(chunk), wec);
+        if (!wec) asio::write(up, asio::buffer(chunk, n), wec);
+      }
+      boost::system::error_code ignored;
+      up.shutdown(tcp::socket::shutdown_send, ignored);
+    });
+    const std::string path = path_of(request);
+    std::string frame, message;
+    while (read_frame(up, up_buf, frame)) {
+      const auto first = static_cast<std::uint8_t>(frame[0]);
+      if ((first & 0x0Fu) >= 0x8u) {  // a control frame, between fragments too
+        asio::write(client, asio::buffer(frame), ec);
+        if (ec) break;
+        continue;
+      }
+      message += frame;
+      if (!(first & 0x80u)) continue;  // more fragments to come
+      const bool twice = pick_message(path);
+      asio::write(client, asio::buffer(message), ec);
+      if (!ec && twice) asio::write(client, asio::buffer(message), ec);
+      message.clear();
+      if (ec) break;
+    }
+    // The service ended (or the client went): the client's reads end too.
+    shut(client.native_handle());
+    outbound.join();
+    track(up_fd, false);
+  }
+
   void serve(std::shared_ptr<tcp::socket> client) {
     const int fd = client->native_handle();
     std::string buf;
     while (true) {
       auto request = read_message(*client, buf, false);
       if (!request) break;
+      if (is_upgrade(*request)) {
+        tunnel(*client, buf, *request);
+        break;
+      }
       auto answer = forward(*request);
       if (!answer) break;
       const auto fault = pick(path_of(*request));
@@ -324,6 +451,11 @@ void FaultProxy::clear_rules() {
 std::size_t FaultProxy::answers() const {
   std::lock_guard lock(impl_->mu);
   return impl_->answers;
+}
+
+std::size_t FaultProxy::messages() const {
+  std::lock_guard lock(impl_->mu);
+  return impl_->messages;
 }
 
 std::size_t FaultProxy::spoilt(Fault f) const {

@@ -8,7 +8,16 @@
 // becomes an object), so a test can check that a service's data arrives once
 // the service answers well again.
 //
-// Threads: one acceptor and one thread per client connection; every public
+// A WebSocket upgrade is passed on to the back-end as it came (without its
+// extension offer, so that every message the service sends stands alone:
+// a compressed message sent again would break the compression context) and
+// the connection becomes a tunnel: the client's bytes go on unchanged, the
+// service's frames are read one by one, and a data message (text or
+// binary, with its fragments) that a `Doubled` rule picks is sent twice,
+// the copy right after it; control frames (ping, pong, close) pass once.
+//
+// Threads: one acceptor and one thread per client connection (a tunnel
+// has a second, for the client's bytes); every public
 // operation may be called from any thread. Loopback only. `stop` (or the
 // destructor) closes every socket, ends a held answer and joins every
 // thread. Plain HTTP/1.1 with Content-Length or chunked bodies, as the fake
@@ -24,8 +33,11 @@
 
 namespace test_support {
 
-enum class Fault : std::uint8_t { Held, Dropped, Cut, Retyped };
-std::string_view fault_name(Fault f);  // "held", "dropped", "cut", "retyped"
+// `Doubled` picks the WebSocket messages the service sends (counted per
+// rule over every tunnel whose upgrade path the rule's prefix matches);
+// the others pick REST answers.
+enum class Fault : std::uint8_t { Held, Dropped, Cut, Retyped, Doubled };
+std::string_view fault_name(Fault f);  // "held", "dropped", "cut", "retyped", "doubled"
 
 struct FaultRule {
   Fault fault = Fault::Dropped;
@@ -60,9 +72,13 @@ class FaultProxy {
   // Rules apply in the order added; an answer takes the first that picks it.
   void add_rule(FaultRule rule);
   void clear_rules();
-  // Answers passed on (spoilt or not) and answers spoilt, per fault.
+  // Answers passed on (spoilt or not) and answers spoilt, per fault (for
+  // `Doubled`: the messages sent twice).
   std::size_t answers() const;
   std::size_t spoilt(Fault f) const;
+  // The service's WebSocket data messages passed on (each counted once,
+  // doubled or not).
+  std::size_t messages() const;
   void stop();
 
   struct Impl;

@@ -1,13 +1,18 @@
-// The fault proxy on its own, and each service's world fetch through it:
-// the first answers held, dropped, cut or retyped, the world shown once the
-// service answers well. These run the real REST client against the loopback
+// The fault proxy on its own (its REST faults and its doubled WebSocket
+// messages), and each service's world fetch through it: the first answers
+// held, dropped, cut or retyped, the world shown once the service answers
+// well. These run the real REST client against the loopback
 // back-end on the wall clock (the machines' own retry tests fix the clock).
 #include "fault_proxy.hpp"
 
 #include <gtest/gtest.h>
 
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/websocket.hpp>
 #include <chrono>
 #include <functional>
+#include <numeric>
 #include <thread>
 
 #include "auth/rest.hpp"
@@ -105,6 +110,60 @@ TEST(FaultProxy, EveryNthAnswerOfAPath) {
     bodies.push_back(std::get<auth::outcome::Reply>(replies[0].outcome).body);
   }
   EXPECT_EQ(bodies, (std::vector<std::string>{"[1,2]", "[3,4]", "[1", "[1,2]", "[1"}));
+}
+
+// The service's messages as a WebSocket client reads them through the
+// proxy: each pushed message appears once, or twice in a row when doubled;
+// the client's own frames reach the service once.
+TEST(FaultProxy, DoublesTheServicesWebSocketMessagesItsRulesPick) {
+  namespace beast = boost::beast;
+  namespace asio = boost::asio;
+  struct Case {
+    const char* name;
+    FaultRule rule;
+    std::vector<int> copies;  // per pushed message, in order
+  };
+  const Case cases[] = {
+      {"every message", {Fault::Doubled, 0, 1, "/chat"}, {2, 2, 2, 2}},
+      {"the first two", {Fault::Doubled, 2, 0, "/chat"}, {2, 2, 1, 1}},
+      {"every second", {Fault::Doubled, 0, 2, "/chat"}, {1, 2, 1, 2}},
+      {"another path", {Fault::Doubled, 0, 1, "/other"}, {1, 1, 1, 1}},
+      {"a REST fault", {Fault::Cut, 0, 1, "/chat"}, {1, 1, 1, 1}},
+  };
+  // Short, a 16-bit length, a 64-bit length, and short again.
+  const std::vector<std::string> pushed{"{\"n\":1}", std::string(300, 'b'), std::string(70000, 'c'), "{\"n\":4}"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fake_backend::FakeBackend backend;
+    FaultProxy proxy(backend.rest_url());
+    proxy.add_rule(c.rule);
+    asio::io_context io;
+    beast::websocket::stream<asio::ip::tcp::socket> ws(io);
+    const std::string url = proxy.url();
+    const auto port = static_cast<unsigned short>(std::stoi(url.substr(url.rfind(':') + 1)));
+    ws.next_layer().connect({asio::ip::address_v4::loopback(), port});
+    ws.handshake("127.0.0.1", "/chat");
+    ASSERT_TRUE(backend.wait_for_sessions(1, 5s));
+    ws.write(asio::buffer(std::string(R"({"clientOriginatingMessageTypeId":"ProbeDTO"})")));
+    ASSERT_TRUE(backend.wait_for_frame("ProbeDTO", 5s));
+    for (const std::string& text : pushed) backend.push(text);
+    const int expected = std::accumulate(c.copies.begin(), c.copies.end(), 0);
+    std::vector<std::string> read;
+    while (static_cast<int>(read.size()) < expected) {
+      beast::flat_buffer buffer;
+      ws.read(buffer);
+      read.push_back(beast::buffers_to_string(buffer.data()));
+    }
+    std::vector<std::string> want;
+    for (std::size_t i = 0; i < pushed.size(); ++i) want.insert(want.end(), c.copies[i], pushed[i]);
+    EXPECT_EQ(read, want);
+    EXPECT_EQ(backend.count_frames("ProbeDTO"), 1u);
+    EXPECT_EQ(proxy.messages(), pushed.size());
+    EXPECT_EQ(proxy.spoilt(Fault::Doubled), static_cast<std::size_t>(expected) - pushed.size());
+    // Nothing more comes: a close ends the tunnel with the service's answer.
+    ws.close(beast::websocket::close_code::normal);
+    proxy.stop();
+  }
 }
 
 // ---- each service's world through it --------------------------------------------------
