@@ -23,7 +23,9 @@
 //   table_anchor [N [OPS [REPEATS]]]  one JSON line; OPS a comma list of the
 //                           above (all by default), to profile one alone;
 //                           REPEATS timed runs of each (default 1; the
-//                           figures are the last run's), for a profiler
+//                           figures are the last run's, with every run's
+//                           time and page faults in OP_each_ms and
+//                           OP_each_faults), for a profiler
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -75,12 +77,26 @@ std::string num(double v) {
   return buf;
 }
 
+// Every timed run's wall time and page faults in run order, for the
+// per-run lists printed with REPEATS > 1 (a slow run's faults beside it).
+struct Run {
+  std::string name;
+  double wall;
+  long faults;
+};
+std::vector<Run>& run_log() {
+  static std::vector<Run> log;
+  return log;
+}
+
 // The JSON text of one figure's fields.
 struct Figures {
   std::string text;
   void time(const char* name, const Clock& c) {
     const double wall = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - c.wall).count();
     const rusage now = usage();
+    run_log().push_back(
+        Run{name, wall, now.ru_minflt + now.ru_majflt - c.start.ru_minflt - c.start.ru_majflt});
     const std::string key = ",\"" + std::string(name);
     text = key + "_ms\":" + num(wall) + key + "_cpu_ms\":" + num(cpu_ms(now) - cpu_ms(c.start)) + key +
            "_sys_ms\":" + num(system_ms(now) - system_ms(c.start)) + key +
@@ -188,11 +204,21 @@ int main(int argc, char** argv) {
     if (ops.find("," + std::string(op.name) + ",") != std::string::npos) wanted.push_back(&op);
   // The warm-up: every operation once on the same rows, its result dropped.
   for (const Op* op : wanted) op->run(rows);
+  run_log().clear();
   std::string out = "{\"N\":" + std::to_string(n);
   for (const Op* op : wanted) {
     std::string figures;
     for (int r = 0; r < repeats; ++r) figures = op->run(rows);
     out += figures;
+    if (repeats > 1) {
+      std::string ms, faults;
+      for (const Run& run : run_log()) {
+        if (run.name != op->name) continue;
+        ms += (ms.empty() ? "" : ",") + num(run.wall);
+        faults += (faults.empty() ? "" : ",") + std::to_string(run.faults);
+      }
+      out += ",\"" + std::string(op->name) + "_each_ms\":[" + ms + "],\"" + op->name + "_each_faults\":[" + faults + "]";
+    }
   }
   out += ",\"timing\":\"rows copied before the clock (the filter's flat tree built before it); warm-up of every "
          "operation on the same N; clock from handing over the rows until the result is built (aggregates "

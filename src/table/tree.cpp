@@ -6,6 +6,7 @@
 #include "table/tree.hpp"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -50,8 +51,35 @@ std::size_t block_length(std::size_t bytes) { return (bytes + detail::kHugePage 
 // a kept block's pages are already backed, so taking it again costs no page
 // faults and no clearing (freeing every block to the kernel made every
 // later build pay them again, where the heap used to hand its memory back
-// for reuse). At most kKeptBytes stay kept, the oldest returned first.
+// for reuse). What is kept is counted by its backed pages, not its length:
+// a batch reserves room for every group its rows could make (a hundred MB
+// and more for a million rows) and backs only the few MB it writes, and
+// counting the length threw that block away at every build, so the next
+// build took its pages fresh again. At most kKeptBytes of backed memory and
+// kKeptCount blocks stay kept, the oldest returned first.
 constexpr std::size_t kKeptBytes = std::size_t{64} << 20;
+constexpr std::size_t kKeptCount = 64;
+
+// The backed bytes of a mapped block (its length when the kernel cannot
+// say).
+std::size_t backed_bytes(void* p, std::size_t length) {
+  static const std::size_t page = [] {
+    const long n = ::sysconf(_SC_PAGESIZE);
+    return n > 0 ? static_cast<std::size_t>(n) : std::size_t{4096};
+  }();
+  // A piece at a time through a buffer on the stack: no heap call while a
+  // block is given back (a large one made the heap consolidate its bins).
+  unsigned char in[4096];
+  std::size_t pages = 0;
+  for (std::size_t done = 0; done < length;) {
+    const std::size_t piece = std::min(length - done, sizeof in * page);
+    if (::mincore(static_cast<char*>(p) + done, piece, in) != 0) return length;
+    const std::size_t n = (piece + page - 1) / page;
+    for (std::size_t i = 0; i < n; ++i) pages += in[i] & 1u;
+    done += piece;
+  }
+  return pages * page;
+}
 
 class KeptBlocks {
  public:
@@ -70,20 +98,25 @@ class KeptBlocks {
     }
     if (best == blocks_.size()) return nullptr;
     Block b = blocks_[best];
+    bytes_ -= b.backed;
     if (b.length > length) {
       // The rest keeps its place (and its age) in the list.
-      blocks_[best] = Block{static_cast<char*>(b.p) + length, b.length - length, b.huge};
+      Block rest{static_cast<char*>(b.p) + length, b.length - length, 0, b.huge};
+      rest.backed = backed_bytes(rest.p, rest.length);
+      blocks_[best] = rest;
+      bytes_ += rest.backed;
       b.length = length;
     } else {
       blocks_.erase(blocks_.begin() + static_cast<std::ptrdiff_t>(best));
     }
-    bytes_ -= b.length;
     if (huge && !b.huge) (void)::madvise(b.p, b.length, MADV_HUGEPAGE);
     return b.p;
   }
-  // Keeps the block, or unmaps it when it is larger than the whole budget.
+  // Keeps the block, or unmaps it when its backed pages are more than the
+  // whole budget.
   void give(void* p, std::size_t length, bool huge) {
-    if (length > kKeptBytes) {
+    const std::size_t backed = backed_bytes(p, length);
+    if (backed > kKeptBytes) {
       (void)::munmap(p, length);
       return;
     }
@@ -93,13 +126,13 @@ class KeptBlocks {
       // Room first, so that a failure changes nothing.
       out.reserve(blocks_.size());
       blocks_.reserve(blocks_.size() + 1);
-      while (bytes_ + length > kKeptBytes && !blocks_.empty()) {
+      while ((bytes_ + backed > kKeptBytes || blocks_.size() >= kKeptCount) && !blocks_.empty()) {
         out.push_back(blocks_.front());
-        bytes_ -= blocks_.front().length;
+        bytes_ -= blocks_.front().backed;
         blocks_.erase(blocks_.begin());
       }
-      blocks_.push_back(Block{p, length, huge});
-      bytes_ += length;
+      blocks_.push_back(Block{p, length, backed, huge});
+      bytes_ += backed;
     }
     for (const Block& b : out) (void)::munmap(b.p, b.length);
   }
@@ -108,11 +141,12 @@ class KeptBlocks {
   struct Block {
     void* p;
     std::size_t length;
+    std::size_t backed;  // bytes of it the kernel has backed
     bool huge;
   };
   std::mutex mutex_;
   std::vector<Block> blocks_;  // oldest first
-  std::size_t bytes_ = 0;
+  std::size_t bytes_ = 0;      // backed bytes of all kept blocks
 };
 
 // Never destroyed: trees freed during the program's exit still give their

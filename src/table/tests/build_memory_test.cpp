@@ -2,6 +2,7 @@
 // groups, and the mapped blocks behind the large arrays.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -115,12 +116,14 @@ TEST(BlockAllocator, AFreedBlockIsTakenAgainByTheNextArrayOfItsLength) {
 }
 
 TEST(BlockAllocator, AShorterArrayTakesTheFrontOfAFreedLongerBlockAndTheRestStaysKept) {
-  // 58 MiB: freeing it leaves room for at most 6 MiB of other kept blocks,
-  // all too short for the arrays below.
+  // 58 MiB, every page written (kept blocks count their backed pages):
+  // freeing it leaves room for at most 6 MiB of other kept blocks, all too
+  // short for the arrays below.
   constexpr std::size_t kPage = detail::kHugePage / sizeof(std::uint64_t);
   constexpr std::uint64_t kMark = 0x0ddba11c0ffee000ull;
   detail::BlockAllocator<std::uint64_t> alloc;
   std::uint64_t* p = alloc.allocate(29 * kPage);
+  std::fill(p, p + 29 * kPage, std::uint64_t{1});
   for (std::size_t page = 0; page < 29; ++page) p[page * kPage] = kMark + page;
   alloc.deallocate(p, 29 * kPage);
   // The front, with what was written there.
@@ -138,6 +141,22 @@ TEST(BlockAllocator, AShorterArrayTakesTheFrontOfAFreedLongerBlockAndTheRestStay
   alloc.deallocate(s, 13 * kPage);
   alloc.deallocate(r, 16 * kPage - 3);
   alloc.deallocate(q, 13 * kPage);
+}
+
+TEST(BlockAllocator, AReservedBlockLongerThanTheBudgetIsKeptByTheFewPagesItsArrayWrote) {
+  // A batch's room for every group its rows could make: 160 MiB reserved,
+  // 1 MiB written. Counted by its length it was unmapped at every free and
+  // the next build of the same size took fresh pages again.
+  constexpr std::size_t kItems = 80 * detail::kHugePage / sizeof(std::uint64_t);
+  constexpr std::size_t kWritten = (std::size_t{1} << 20) / sizeof(std::uint64_t);
+  detail::BlockAllocator<std::uint64_t> alloc;
+  std::uint64_t* p = alloc.allocate(kItems);
+  for (std::size_t i = 0; i < kWritten; ++i) p[i] = i * 0x9E3779B97F4A7C15ull;
+  alloc.deallocate(p, kItems);
+  std::uint64_t* q = alloc.allocate(kItems);
+  ASSERT_EQ(q, p);
+  for (std::size_t i = 0; i < kWritten; i += 511) ASSERT_EQ(q[i], i * 0x9E3779B97F4A7C15ull) << i;
+  alloc.deallocate(q, kItems);
 }
 
 }  // namespace
