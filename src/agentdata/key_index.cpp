@@ -50,15 +50,24 @@ std::optional<KeyIndex::Span> KeyIndex::span(std::string_view op, const Value& l
   // index have one kind, a literal may have any.
   const auto below = [](const auto& e, const Value& v) { return sqlish::compare_values(e.first, v) < 0; };
   const auto above = [](const Value& v, const auto& e) { return sqlish::compare_values(v, e.first) < 0; };
+  // Only the bounds the operator needs are searched: each search reads
+  // entries far apart in memory.
   const auto begin = entries.begin();
-  const auto lo = static_cast<std::size_t>(std::lower_bound(begin, entries.end(), literal, below) - begin);
-  const auto hi = static_cast<std::size_t>(
-      std::upper_bound(begin + static_cast<std::ptrdiff_t>(lo), entries.end(), literal, above) - begin);
-  if (op == "=") return Span{lo, hi};
-  if (op == "<") return Span{0, lo};
-  if (op == "<=") return Span{0, hi};
-  if (op == ">") return Span{hi, entries.size()};
-  if (op == ">=") return Span{lo, entries.size()};
+  const auto lower = [&] {
+    return static_cast<std::size_t>(std::lower_bound(begin, entries.end(), literal, below) - begin);
+  };
+  const auto upper = [&](std::size_t from) {
+    return static_cast<std::size_t>(
+        std::upper_bound(begin + static_cast<std::ptrdiff_t>(from), entries.end(), literal, above) - begin);
+  };
+  if (op == "=") {
+    const std::size_t lo = lower();
+    return Span{lo, upper(lo)};
+  }
+  if (op == "<") return Span{0, lower()};
+  if (op == "<=") return Span{0, upper(0)};
+  if (op == ">") return Span{upper(0), entries.size()};
+  if (op == ">=") return Span{lower(), entries.size()};
   return std::nullopt;
 }
 
@@ -69,6 +78,14 @@ std::vector<std::size_t> KeyIndex::positions(const std::vector<Span>& spans) con
   out.reserve(named);
   for (const auto& [lo, hi] : spans)
     for (std::size_t i = lo; i < hi; ++i) out.push_back(entries[i].second);
+  if (!std::is_sorted(out.begin(), out.end())) std::sort(out.begin(), out.end());
+  return out;
+}
+
+std::vector<std::size_t> KeyIndex::positions(Span span) const {
+  std::vector<std::size_t> out;
+  out.reserve(span.second > span.first ? span.second - span.first : 0);
+  for (std::size_t i = span.first; i < span.second; ++i) out.push_back(entries[i].second);
   if (!std::is_sorted(out.begin(), out.end())) std::sort(out.begin(), out.end());
   return out;
 }

@@ -53,6 +53,8 @@ class KeyIndex {
   std::optional<Span> span(std::string_view op, const Value& literal) const;
   // The row positions of the entries in `spans`, ascending.
   std::vector<std::size_t> positions(const std::vector<Span>& spans) const;
+  // The same for one run.
+  std::vector<std::size_t> positions(Span span) const;
   // Row positions in the stable order of ORDER BY key (ASC or DESC):
   // `visit` is called for each until it returns false. Needs `complete`.
   template <class F>

@@ -312,7 +312,8 @@ std::optional<SqlError> check_select(const Select& sel) {
 
 struct Projection {
   std::vector<std::pair<std::string, ColumnType>> columns;
-  std::vector<std::size_t> positions;  // in the source's columns
+  std::vector<std::size_t> positions;  // in the source's columns; empty for "*"
+  bool all = false;                    // "*": every source column in order
 };
 
 // The output columns and their source positions. Without `columns` for
@@ -323,8 +324,7 @@ SqlResult<Projection> projection(const Select& sel, bool star_columns = true) {
   Projection out;
   if (!sel.items) {
     if (star_columns) out.columns = src.columns;
-    out.positions.resize(src.columns.size());
-    for (std::size_t i = 0; i < src.columns.size(); ++i) out.positions[i] = i;
+    out.all = true;
     return out;
   }
   out.columns.reserve(sel.items->size());
@@ -502,18 +502,37 @@ std::optional<Spans> key_spans(const Cond& cond, const KeyIndex& ix) {
 
 // The columns the condition's top-level AND terms compare as an index can
 // serve (an equality or a range, or a one-column IN), each once.
-void indexable_columns(const Cond& cond, std::vector<const std::string*>& out) {
-  auto add = [&](const std::string& column) {
-    for (const std::string* c : out)
+// Distinct column names, the first few held in place (a condition mostly
+// constrains one or two columns), the rest in `more`.
+struct FewNames {
+  static constexpr std::size_t kMost = 8;
+  const std::string* at[kMost] = {};
+  std::size_t count = 0;
+  std::vector<const std::string*> more;
+  void add(const std::string& column) {
+    for (std::size_t i = 0; i < count; ++i)
+      if (*at[i] == column) return;
+    for (const std::string* c : more)
       if (*c == column) return;
-    out.push_back(&column);
-  };
+    if (count < kMost) at[count++] = &column;
+    else more.push_back(&column);
+  }
+  template <class F>
+  void each(const F& visit) const {
+    for (std::size_t i = 0; i < count; ++i)
+      if (!visit(*at[i])) return;
+    for (const std::string* c : more)
+      if (!visit(*c)) return;
+  }
+};
+
+void indexable_columns(const Cond& cond, FewNames& out) {
   switch (cond.kind) {
     case Cond::Kind::Compare:
-      if (cond.op != "<>" && cond.op != "!=") add(cond.column);
+      if (cond.op != "<>" && cond.op != "!=") out.add(cond.column);
       break;
     case Cond::Kind::In:
-      if (cond.columns.size() == 1) add(cond.columns[0]);
+      if (cond.columns.size() == 1) out.add(cond.columns[0]);
       break;
     case Cond::Kind::And:
       // Bounded by the condition's height, which parsing caps.
@@ -524,6 +543,48 @@ void indexable_columns(const Cond& cond, std::vector<const std::string*>& out) {
   }
 }
 
+// key_spans for the usual shape, comparisons of the key ANDed together,
+// without building lists: None where key_spans gives none, One with the
+// single run it gives (an empty run {0, 0} for its empty list), Many where
+// an IN on the key may give several runs (key_spans then answers).
+enum class SpanShape : std::uint8_t { None, One, Many };
+
+SpanShape one_span(const Cond& cond, const KeyIndex& ix, KeyIndex::Span& out) {
+  switch (cond.kind) {
+    case Cond::Kind::Compare: {
+      if (cond.column != ix.column) return SpanShape::None;
+      const auto s = ix.span(cond.op, cond.value);
+      if (!s) return SpanShape::None;
+      out = s->first < s->second ? *s : KeyIndex::Span{0, 0};
+      return SpanShape::One;
+    }
+    case Cond::Kind::In:
+      if (cond.columns.size() != 1 || cond.columns[0] != ix.column) return SpanShape::None;
+      return SpanShape::Many;
+    case Cond::Kind::And: {
+      KeyIndex::Span a, b;
+      const SpanShape l = one_span(*cond.left, ix, a);
+      if (l == SpanShape::Many) return l;
+      const SpanShape r = one_span(*cond.right, ix, b);
+      if (r == SpanShape::Many) return r;
+      if (l == SpanShape::None) {
+        out = b;
+        return r;
+      }
+      if (r == SpanShape::None) {
+        out = a;
+        return l;
+      }
+      // Two runs meet in one run or none.
+      const std::size_t lo = std::max(a.first, b.first), hi = std::min(a.second, b.second);
+      out = lo < hi ? KeyIndex::Span{lo, hi} : KeyIndex::Span{0, 0};
+      return SpanShape::One;
+    }
+    default:
+      return SpanShape::None;
+  }
+}
+
 // The rows an index names for the condition, ascending: of the columns its
 // top-level AND terms constrain, the one whose index names the fewest rows
 // (the primary key's, or a column index the schema builds on first use).
@@ -531,39 +592,66 @@ void indexable_columns(const Cond& cond, std::vector<const std::string*>& out) {
 // most of the rows, which the scan then reads in their stored order.
 std::optional<std::vector<std::size_t>> index_candidates(const Cond& cond, const SqlRelation& src) {
   const std::size_t rows = src.rows().size();
-  std::vector<const std::string*> columns;
+  FewNames columns;
   indexable_columns(cond, columns);
   const KeyIndex* best = nullptr;
+  // The best index's runs: `best_span` alone unless `best_many`.
+  KeyIndex::Span best_span{0, 0};
   Spans best_spans;
+  bool best_many = false;
   std::size_t best_named = SIZE_MAX;
-  for (const std::string* column : columns) {
+  columns.each([&](const std::string& column) {
     const KeyIndex* ix = nullptr;
-    if (src.key_index != nullptr && src.key_index->column == *column) {
+    if (src.key_index != nullptr && src.key_index->column == column) {
       ix = src.key_index;
     } else if (src.indexes != nullptr && src.table != nullptr && src.stored != nullptr) {
-      ix = src.indexes->column(*src.table, *src.stored, *column);
+      ix = src.indexes->column(*src.table, *src.stored, column);
     }
-    if (ix == nullptr) continue;
-    auto spans = key_spans(cond, *ix);
-    if (!spans) continue;
+    if (ix == nullptr) return true;
+    KeyIndex::Span span{0, 0};
+    const SpanShape shape = one_span(cond, *ix, span);
+    if (shape == SpanShape::None) return true;
+    std::optional<Spans> spans;
     std::size_t named = 0;
-    for (const auto& [lo, hi] : *spans) named += hi - lo;
+    if (shape == SpanShape::One) {
+      named = span.second - span.first;
+    } else {
+      spans = key_spans(cond, *ix);
+      if (!spans) return true;
+      for (const auto& [lo, hi] : *spans) named += hi - lo;
+    }
     if (named < best_named) {
       best = ix;
-      best_spans = std::move(*spans);
+      best_many = shape == SpanShape::Many;
+      if (best_many) best_spans = std::move(*spans);
+      else best_span = span;
       best_named = named;
-      if (named == 0) break;
+      if (named == 0) return false;
     }
-  }
+    return true;
+  });
   if (best == nullptr || best_named > rows / 2) return std::nullopt;
-  return best->positions(best_spans);
+  return best_many ? best->positions(best_spans) : best->positions(best_span);
 }
 
+// A few column positions held in place: a statement asks for them once,
+// and most read one or two columns, so they are not worth an allocation.
+struct FewPositions {
+  static constexpr std::size_t kMost = kCopiedColumns;
+  std::size_t at[kMost] = {};
+  std::size_t count = 0;
+  const std::size_t* begin() const { return at; }
+  const std::size_t* end() const { return at + count; }
+};
+
 // The relation positions of the columns a bound condition reads, each
-// once, up to `cap` of them (the scan asks for their cells ahead).
-void read_positions(const Cond& cond, std::vector<std::size_t>& out, std::size_t cap) {
+// once, up to `cap` of them (at most FewPositions::kMost; the scan asks
+// for their cells ahead).
+void read_positions(const Cond& cond, FewPositions& out, std::size_t cap) {
   auto add = [&](std::size_t p) {
-    if (p != SIZE_MAX && out.size() < cap && std::find(out.begin(), out.end(), p) == out.end()) out.push_back(p);
+    if (p != SIZE_MAX && out.count < std::min(cap, FewPositions::kMost) &&
+        std::find(out.begin(), out.end(), p) == out.end())
+      out.at[out.count++] = p;
   };
   switch (cond.kind) {
     case Cond::Kind::And:
@@ -693,7 +781,7 @@ SqlResult<QueryResult> run_select(Select sel) {
   auto copy_cells = [&](std::size_t tested) {
     if (!sel.where || tested < kCopiedFrom || src.stored == nullptr || src.indexes == nullptr || src.table == nullptr)
       return;
-    std::vector<std::size_t> reads;
+    FewPositions reads;
     read_positions(*sel.where, reads, kCopiedColumns);
     cells.assign(src.columns.size(), nullptr);
     for (std::size_t p : reads) {
@@ -730,7 +818,7 @@ SqlResult<QueryResult> run_select(Select sel) {
         if (ordered && kept.size() >= need) break;
       }
     }
-    std::vector<std::size_t> reads;
+    FewPositions reads;
     read_positions(*sel.where, reads, 4);
     constexpr std::size_t kAhead = 8;
     for (std::size_t k = 0; cells.empty() && k < named.size(); ++k) {
@@ -756,7 +844,7 @@ SqlResult<QueryResult> run_select(Select sel) {
     // Each record's cells sit in a block of their own, which the scan would
     // wait for record by record: the cells the condition reads are asked
     // for a few records ahead.
-    std::vector<std::size_t> reads;
+    FewPositions reads;
     if (sel.where) read_positions(*sel.where, reads, 4);
     constexpr std::size_t kAhead = 8;
     for (std::size_t i = 0; cells.empty() && i < all.size(); ++i) {
@@ -974,11 +1062,27 @@ SqlResult<QueryResult> run_select(Select sel) {
 
   QueryResult out;
   Projection& p = std::get<Projection>(projected);
+  const std::size_t width = sel.source.columns.size();  // for "*"
   out.columns = sel.items ? std::move(p.columns) : std::move(sel.source.columns);
   out.rows.reserve(end - skip);
   // The picked cells of a record a few places ahead are asked for while
   // this one is copied.
   constexpr std::size_t kAhead = 8;
+  if (p.all) {
+    // "*": the record's first `width` values, null past its end.
+    for (std::size_t i = skip; i < end; ++i) {
+      if (i + kAhead < end) {
+        const Row& ahead = *kept[i + kAhead];
+        for (std::size_t c = 0; c < width && c < ahead.size(); ++c) prefetch_cell(ahead[c]);
+      }
+      const Row& r = *kept[i];
+      std::vector<Value> values;
+      values.reserve(width);
+      for (std::size_t c = 0; c < width; ++c) values.push_back(c < r.size() ? r[c].second : Value::null());
+      out.rows.push_back(std::move(values));
+    }
+    return out;
+  }
   for (std::size_t i = skip; i < end; ++i) {
     if (i + kAhead < end) {
       const Row& ahead = *kept[i + kAhead];
