@@ -245,17 +245,22 @@ class BuiltValues {
 
 thread_local BuiltValues doc_built;
 
-// The decoded values of the strings with escapes that wait on the tape.
+// The decoded values of the strings with escapes that wait on the tape;
+// or, for decode_string_at, the caller's own memory, lent with room for
+// the whole value (it is left only if that room runs out: see there).
 class DecodeBuffer {
  public:
-  char* data() const { return data_.get(); }
+  DecodeBuffer() = default;
+  DecodeBuffer(char* lent, std::size_t room) : lent_(lent), cap_(room) {}
+  char* data() const { return lent_ != nullptr ? lent_ : data_.get(); }
   std::size_t capacity() const { return cap_; }
   // Room for `need` bytes at least, keeping the first `used`.
   void grow(std::size_t used, std::size_t need) {
     const std::size_t cap = std::max({cap_ * 2, need, std::size_t{4096}});
     auto bigger = std::make_unique_for_overwrite<char[]>(cap);
-    if (used != 0) std::memcpy(bigger.get(), data_.get(), used);
+    if (used != 0) std::memcpy(bigger.get(), data(), used);
     data_ = std::move(bigger);
+    lent_ = nullptr;
     cap_ = cap;
   }
   void release() {
@@ -264,6 +269,7 @@ class DecodeBuffer {
   }
 
  private:
+  char* lent_ = nullptr;
   std::unique_ptr<char[]> data_;
   std::size_t cap_ = 0;
 };
@@ -587,6 +593,119 @@ struct BuiltStack {
 }  // namespace
 
 bool detail::set_wide_decode(bool on) { return wide_decode.exchange(on && kHasAvx2); }
+
+namespace {
+
+#if defined(__x86_64__)
+// Text that holds JSON text (a document sent inside a string) escapes every
+// quote of it, every few bytes: stepping from escape to escape is most of
+// its decoding. Where the processor can, such text is decoded a 64-byte
+// window at a time while each window's escapes are only `\"` and `\/`
+// (whose character is the one escaped): the backslashes are dropped by one
+// compress. A window with anything else (another escape, an escaped
+// backslash, a control byte, a byte >= 0x80) is left, from its start, to
+// the general decoder; every window taken here is ASCII, so that decoder's
+// UTF-8 check of the rest covers every byte >= 0x80. From `io` (past any
+// pending plain run) with `used` bytes written at `buf`: true with `end`
+// past the closing quote, or false with `io` where the general decoder
+// takes over.
+__attribute__((target("avx512f,avx512bw,avx512vbmi2"))) bool decode_quoted_text_avx512(
+    const char* p, std::size_t n, std::size_t& io, char* buf, std::size_t& used, std::size_t& end) {
+  std::size_t i = io;
+  std::size_t o = used;
+  while (i + 64 <= n) {
+    const __m512i v = _mm512_loadu_si512(p + i);
+    std::uint64_t backslash = _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('\\'));
+    const std::uint64_t quote = _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('"'));
+    const std::uint64_t slash = _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('/'));
+    const std::uint64_t odd = _mm512_movepi8_mask(v) | _mm512_cmplt_epu8_mask(v, _mm512_set1_epi8(0x20));
+    // A backslash last in the window starts the next one.
+    std::uint64_t window = ~std::uint64_t{0};
+    unsigned len = 64;
+    if (backslash >> 63) {
+      window >>= 1;
+      len = 63;
+      backslash &= window;
+    }
+    const std::uint64_t escaped = backslash << 1;
+    if ((backslash & escaped) != 0 || (escaped & ~(quote | slash)) != 0) break;
+    const std::uint64_t closing = quote & ~escaped & window;
+    const std::uint64_t value = closing != 0 ? (closing & (~closing + 1)) - 1 : window;
+    if ((odd & value) != 0) break;
+    const std::uint64_t keep = value & ~backslash;
+    _mm512_storeu_si512(buf + o, _mm512_maskz_compress_epi8(keep, v));
+    o += static_cast<std::size_t>(__builtin_popcountll(keep));
+    if (closing != 0) {
+      end = i + static_cast<std::size_t>(__builtin_ctzll(closing)) + 1;
+      used = o;
+      return true;
+    }
+    i += len;
+  }
+  io = i;
+  used = o;
+  return false;
+}
+
+const bool kHasAvx512Compress = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+         __builtin_cpu_supports("avx512vbmi2");
+}();
+#else
+constexpr bool kHasAvx512Compress = false;
+bool decode_quoted_text_avx512(const char*, std::size_t, std::size_t&, char*, std::size_t&, std::size_t&) {
+  return false;
+}
+#endif
+
+}  // namespace
+
+bool decode_string_at(std::string_view text, std::size_t from, std::string& out, std::size_t& end) {
+  const char* p = text.data();
+  const std::size_t n = text.size();
+  if (from > n) return false;
+  // The decoded value is never longer than the raw text; the decoders keep
+  // a block's room past what they have written.
+  const std::size_t room = n - from + 2 * kDecodeRoom;
+  bool ok = false;
+  out.resize_and_overwrite(room, [&](char* buf, std::size_t) -> std::size_t {
+    bool high = false;
+    const std::size_t i = scan::plain_run_end(p, from, n, high);
+    if (i < n && p[i] == '"') {
+      if (high && !base::utf8::is_valid(std::string_view(p + from, i - from))) return 0;
+      std::memcpy(buf, p + from, i - from);
+      end = i + 1;
+      ok = true;
+      return i - from;
+    }
+    DecodeBuffer lent(buf, room);
+    std::size_t start = from;
+    std::size_t io = i;
+    std::size_t used = 0;
+    const bool wide = wide_decode.load(std::memory_order_relaxed);
+    if (wide && kHasAvx512Compress && !high) {
+      // The plain ASCII run first, then windows while they are quoted text.
+      std::memcpy(buf, p + from, i - from);
+      used = i - from;
+      if (decode_quoted_text_avx512(p, n, io, buf, used, end)) {
+        ok = true;
+        return used;
+      }
+      start = io;
+      io = scan::plain_run_end(p, start, n, high);
+    }
+    if (!(wide ? decode_string_avx2 : decode_string)(p, n, start, io, high, lent, used)) return 0;
+    // The room always suffices; were it ever to run out, the value would
+    // have moved to memory of the buffer's own, and the string is refused.
+    if (lent.data() != buf) return 0;
+    end = io;
+    ok = true;
+    return used;
+  });
+  if (!ok) out.clear();
+  return ok;
+}
 
 namespace {
 thread_local std::uint64_t t_fast_refusals = 0;

@@ -164,6 +164,138 @@ Failure Reader::end_array() {
   return error_next("trailing characters");
 }
 
+namespace {
+
+// Powers of ten that a double holds exactly.
+constexpr double kExactPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                  1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// The number at `p + io` ('-' or a digit, else false) checked as
+// scan::fast_skip_number checks it, its digits gathered on the way: `io`
+// past it and `out` filled, or false.
+[[gnu::always_inline]] inline bool scan_scalar_number(const char* p, std::size_t n, std::size_t& io, Scalar& out) {
+  std::size_t i = io;
+  const bool negative = p[i] == '-';
+  i += negative ? 1 : 0;
+  if (i >= n) return false;
+  std::uint64_t m = 0;
+  const std::size_t int_from = i;
+  if (p[i] == '0') {
+    ++i;
+    if (i < n && scan::is_digit(p[i])) return false;
+  } else if (p[i] >= '1' && p[i] <= '9') {
+    // Past 19 digits `m` may wrap; it is then not used.
+    while (i < n && scan::is_digit(p[i])) m = m * 10 + static_cast<std::uint64_t>(p[i++] - '0');
+  } else {
+    return false;
+  }
+  std::size_t digits = i - int_from;
+  std::size_t decimals = 0;
+  if (i < n && p[i] == '.') {
+    const std::size_t frac_from = ++i;
+    while (i < n && scan::is_digit(p[i])) m = m * 10 + static_cast<std::uint64_t>(p[i++] - '0');
+    decimals = i - frac_from;
+    if (decimals == 0) return false;
+    digits += decimals;
+  }
+  bool exponent = false;
+  if (i < n && (p[i] == 'e' || p[i] == 'E')) {
+    exponent = true;
+    ++i;
+    if (i < n && (p[i] == '+' || p[i] == '-')) ++i;
+    if (i >= n || !scan::is_digit(p[i])) return false;
+    while (i < n && scan::is_digit(p[i])) ++i;
+  }
+  out.kind = Scalar::Kind::Number;
+  out.text = std::string_view(p + io, i - io);
+  if (!exponent && digits <= 19 && m <= (std::uint64_t{1} << 53) && decimals <= 22) {
+    double v = static_cast<double>(m);
+    if (decimals != 0) v /= kExactPow10[decimals];
+    out.number = negative ? -v : v;
+    out.exact = true;
+  }
+  io = i;
+  return true;
+}
+
+}  // namespace
+
+bool Reader::read_scalars(std::span<const Scalar>& out, bool& first) {
+  scalar_text_.clear();
+  scalar_spans_.clear();
+  const char* p = text_.data();
+  const std::size_t n = text_.size();
+  // The run is written through a local pointer into the reader's own
+  // buffer, whose size is its room (a vector's end, pushed to, would be
+  // reloaded after every store).
+  Scalar* run = scalars_.data();
+  std::size_t count = 0;
+  // Where the steps would stand: past the last element taken.
+  std::size_t done = pos_;
+  bool closed = false;
+  for (;;) {
+    std::size_t i = done;
+    scan::fast_ws(p, n, i);
+    if (i >= n) break;
+    if (p[i] == ']') {
+      closed = true;
+      break;
+    }
+    if (!first) {
+      if (p[i] != ',') break;
+      ++i;
+      scan::fast_ws(p, n, i);
+      if (i >= n) break;
+    }
+    if (count == scalars_.size()) [[unlikely]] {
+      scalars_.resize(std::max<std::size_t>(scalars_.size() * 2, 256));
+      run = scalars_.data();
+    }
+    Scalar s;
+    switch (p[i]) {
+      case 'n':
+        if (n - i < 4 || std::memcmp(p + i, "null", 4) != 0) goto stop;
+        i += 4;
+        break;
+      case 't':
+        if (n - i < 4 || std::memcmp(p + i, "true", 4) != 0) goto stop;
+        s.kind = Scalar::Kind::True;
+        i += 4;
+        break;
+      case 'f':
+        if (n - i < 5 || std::memcmp(p + i, "false", 5) != 0) goto stop;
+        s.kind = Scalar::Kind::False;
+        i += 5;
+        break;
+      case '"': {
+        pos_ = i + 1;
+        std::string_view v;
+        if (scan_string(v)) goto stop;
+        i = pos_;
+        s.kind = Scalar::Kind::String;
+        if (!v.empty() && v.data() >= scratch_.data() && v.data() < scratch_.data() + scratch_.size()) {
+          // Decoded into the scratch buffer, which the next string reuses.
+          scalar_spans_.emplace_back(count, scalar_text_.size());
+          scalar_text_.append(v);
+        }
+        s.text = v;
+        break;
+      }
+      default:
+        if (!scan_scalar_number(p, n, i, s)) goto stop;
+        break;
+    }
+    run[count++] = s;
+    first = false;
+    done = i;
+  }
+stop:
+  pos_ = done;
+  for (const auto& [at, from] : scalar_spans_) run[at].text = std::string_view(scalar_text_).substr(from, run[at].text.size());
+  out = std::span<const Scalar>(run, count);
+  return closed;
+}
+
 Failure Reader::finish() {
   if (skip_ws() >= 0) return error_next("trailing characters");
   return {};

@@ -23,8 +23,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "json/error.hpp"
@@ -50,6 +52,24 @@ std::uint64_t fast_road_refusals();
 // ways. Returns the previous choice.
 bool set_wide_decode(bool on);
 }  // namespace detail
+
+// One element of an array of scalars, as `Reader::read_scalars` reads it.
+struct Scalar {
+  enum class Kind : std::uint8_t { Null, False, True, Number, String };
+  Kind kind = Kind::Null;
+  // Number: whether `number` holds its value. It does for the common shape
+  // (no exponent, at most 19 digits whose integer is at most 2^53, at most
+  // 22 after the point): that integer over an exactly held power of ten is
+  // one correctly rounded operation on exact operands, so the same double
+  // as a full parse of the text. Other numbers are left to the caller's
+  // own reading of `text`.
+  bool exact = false;
+  double number = 0;
+  // Number: its text as written. String: the decoded value, viewing the
+  // reader's text or (for a string with escapes) a buffer the reader keeps
+  // until its next read_scalars.
+  std::string_view text;
+};
 
 class Reader {
  public:
@@ -105,6 +125,18 @@ class Reader {
   // After the last element read: consumes the ']'; anything else is
   // "trailing characters" (or "trailing comma" for ",]").
   Failure end_array();
+  // Reads the run of elements that follows (after `enter()` consumed the
+  // '[', or after elements stepped through with next_element, `first` as
+  // they left it) in one loop, while each is a null, a boolean, a number
+  // or a string; `out` views them, in a buffer of the reader's that its
+  // next read_scalars reuses. True when it stopped at the closing bracket
+  // (not consumed: end_array follows). False when it stopped before an
+  // element it leaves to the steps (next_element and a value reader): a
+  // container, or anything a step refuses, which that step then words
+  // where it would have. Each element is read as the steps read it
+  // (read_null, read_bool, read_string, raw_value): the two roads accept
+  // the same text and end at the same byte.
+  bool read_scalars(std::span<const Scalar>& out, bool& first);
 
   // ---- whole texts ----------------------------------------------------------
   // Only whitespace may remain, else "trailing characters".
@@ -193,6 +225,12 @@ class Reader {
   NumberWording wording_;
   std::string scratch_;
   std::vector<char> skip_stack_;
+  // read_scalars' run; its decoded strings that had escapes, and which
+  // elements view them (placed once the run is read: the text buffer may
+  // move as it grows).
+  std::vector<Scalar> scalars_;
+  std::string scalar_text_;
+  std::vector<std::pair<std::size_t, std::size_t>> scalar_spans_;
 };
 
 // The nearest float; beyond the float range an infinity of the same sign
@@ -208,6 +246,15 @@ std::expected<Value, Error> parse(std::string_view text);
 // allowed around it, nothing else): checked for syntax without the nesting
 // limit, not built.
 std::expected<std::string_view, Error> value_text(std::string_view text);
+
+// The JSON string whose text starts at `from` (past its opening quote),
+// decoded straight into `out` (replacing what it held; sized once, from the
+// rest of the text: no copy, no growth), `end` past its closing quote.
+// False when it does not read as a string (nothing says why: a reader's
+// steps word the error where they stand), `out` then empty. For a text that
+// is one long string, as an envelope holds a document: the value is the one
+// a reader's read_string gives.
+bool decode_string_at(std::string_view text, std::size_t from, std::string& out, std::size_t& end);
 
 // Line and column of a byte offset, counted as `Error` describes.
 void position_of(std::string_view text, std::size_t offset, std::size_t& line, std::size_t& column);
