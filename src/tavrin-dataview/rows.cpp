@@ -395,10 +395,31 @@ class DirectReply {
     return !r_.end_array();
   }
 
+  // The array at the reader, its runs of scalars read whole by the reader
+  // (`on_scalar(s)` takes each); any other element (a container, or what
+  // only a step words) goes to `on_item()` as in `items`.
+  template <class OnScalar, class OnItem>
+  bool scalar_items(OnScalar&& on_scalar, OnItem&& on_item) {
+    if (r_.skip_ws() != '[' || r_.enter()) return false;
+    bool first = true;
+    for (;;) {
+      const bool closed = r_.read_scalars(scalars_, first);
+      for (const json::Scalar& s : scalars_) on_scalar(s);
+      if (closed) break;
+      bool has = false;
+      if (r_.next_element(first, has)) return false;
+      if (!has) break;
+      if (!on_item()) return false;
+    }
+    r_.leave();
+    return !r_.end_array();
+  }
+
   // A member seen for the second time ends the road.
   static bool once(bool& seen) { return !std::exchange(seen, true); }
 
   bool cell(const FieldSpec* column);
+  [[gnu::always_inline]] dataview::Cell scalar_cell(const json::Scalar& s, const FieldSpec* column);
   bool values(const std::vector<FieldSpec>& columns, const std::vector<std::uint32_t>& at,
               dataview::CellStore::Ref& out);
   bool leaf(const std::vector<FieldSpec>& columns, const std::vector<std::uint32_t>& at, dataview::RowNode& out);
@@ -413,6 +434,7 @@ class DirectReply {
   dataview::Cell cell_;                   // the value `cell` read; missing for none
   std::string text_;
   json::Value nested_;
+  std::span<const json::Scalar> scalars_;  // the reader's last run
   // A row's cells and a pivot row's fan while they are read, by place in
   // the store's lists; a row's values are read to their end before its
   // children.
@@ -479,6 +501,36 @@ bool DirectReply::cell(const FieldSpec* column) {
   }
 }
 
+// A scalar element read by the reader's run, as `cell` reads it.
+inline dataview::Cell DirectReply::scalar_cell(const json::Scalar& s, const FieldSpec* column) {
+  if (!column) return {};
+  // The common cell first: a number of a column without a return type.
+  if (s.exact && !column->return_type && s.text != "-0") return dataview::Cell::number(s.number);
+  switch (s.kind) {
+    case json::Scalar::Kind::Null:
+      return {};
+    case json::Scalar::Kind::False:
+      return store_->text("false");
+    case json::Scalar::Kind::True:
+      return store_->text("true");
+    case json::Scalar::Kind::String:
+      if (numeric_return(*column)) {
+        if (auto v = read_decimal(base::trim_white_space(s.text))) return dataview::Cell::number(*v);
+      }
+      return store_->text(s.text);
+    case json::Scalar::Kind::Number: {
+      // As a document holds it: the integer minus zero is 0.
+      const bool minus_zero = s.text == "-0";
+      if (text_return(*column)) return store_->text(minus_zero ? std::string_view("0") : s.text);
+      if (minus_zero) return dataview::Cell::number(0.0);
+      if (s.exact) return dataview::Cell::number(s.number);
+      if (auto v = number_value(s.text)) return dataview::Cell::number(*v);
+      return {};
+    }
+  }
+  return {};
+}
+
 // A later column of the same id replaces the earlier one's cell; a missing
 // value replaces nothing.
 bool DirectReply::values(const std::vector<FieldSpec>& columns, const std::vector<std::uint32_t>& at,
@@ -486,13 +538,20 @@ bool DirectReply::values(const std::vector<FieldSpec>& columns, const std::vecto
   const auto width = static_cast<std::uint32_t>(store_->columns().size());
   cells_.assign(width, dataview::Cell());
   std::size_t i = 0;
-  const bool ok = items([&] {
-    const FieldSpec* column = i < columns.size() ? &columns[i] : nullptr;
-    if (!cell(column)) return false;
-    if (!cell_.missing()) cells_[at[i]] = cell_;
+  // The per-element lambdas are inlined by force: this library's CI build
+  // is optimised at -O1, which calls a lambda per element otherwise.
+  const auto take = [&](dataview::Cell c) __attribute__((always_inline)) {
+    if (!c.missing()) cells_[at[i]] = c;
     ++i;
-    return true;
-  });
+  };
+  const auto column = [&]() __attribute__((always_inline)) { return i < columns.size() ? &columns[i] : nullptr; };
+  const bool ok = scalar_items(
+      [&](const json::Scalar& s) __attribute__((always_inline)) { take(scalar_cell(s, column())); },
+      [&] {
+        if (!cell(column())) return false;
+        take(cell_);
+        return true;
+      });
   if (ok) out = store_->add_cells(cells_.data(), width);
   return ok;
 }
@@ -598,33 +657,54 @@ bool DirectReply::pivot_values(const PivotParts& p, std::size_t order, dataview:
     std::fill(slice_.begin(), slice_.end(), dataview::Cell());
     slice_filled = false;
   };
+  // Element i's column (or measure) and the cell it fills: the row's own
+  // columns first, then `key` runs of the measures; nothing past the fan.
   std::size_t i = 0;
-  const bool ok = items([&] {
-    const FieldSpec* column = nullptr;
-    dataview::Cell* into = nullptr;
+  std::size_t key = 0;
+  std::size_t measure = 0;
+  const FieldSpec* column = nullptr;
+  dataview::Cell* into = nullptr;
+  const std::size_t keys_in_fan = p.column_keys.size();
+  const std::size_t measures_in_fan = m.size();
+  const auto place = [&]() __attribute__((always_inline)) {
+    column = nullptr;
+    into = nullptr;
     if (i < c.size()) {
       column = &c[i];
       into = &cells_[p.column_at[i]];
-    } else if (!m.empty()) {
-      const std::size_t j = i - c.size();
-      if (const std::size_t k = j / m.size(); k < p.column_keys.size()) {
-        if (k != slice_key) {
+    } else if (measures_in_fan != 0) {
+      if (key < keys_in_fan) {
+        if (key != slice_key) {
           flush();
-          slice_key = k;
+          slice_key = key;
         }
-        const std::size_t at = j % m.size();
-        column = &m[at];
-        into = &slice_[p.measure_at[at]];
+        column = &m[measure];
+        into = &slice_[p.measure_at[measure]];
+      }
+      if (++measure == measures_in_fan) {
+        measure = 0;
+        ++key;
       }
     }
     ++i;
-    if (!cell(column)) return false;
-    if (!cell_.missing()) {
-      *into = cell_;
+  };
+  const auto take = [&](dataview::Cell v) __attribute__((always_inline)) {
+    if (!v.missing()) {
+      *into = v;
       if (i > c.size()) slice_filled = true;
     }
-    return true;
-  });
+  };
+  const bool ok = scalar_items(
+      [&](const json::Scalar& s) __attribute__((always_inline)) {
+        place();
+        take(scalar_cell(s, column));
+      },
+      [&] {
+        place();
+        if (!cell(column)) return false;
+        take(cell_);
+        return true;
+      });
   if (!ok) return false;
   flush();
   row.cells = store_->add_cells(cells_.data(), width);

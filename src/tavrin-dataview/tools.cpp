@@ -1,13 +1,11 @@
 #include "tavrin-dataview/tools.hpp"
 
 #include <array>
-#include <cstring>
 #include <optional>
 
 #include <fmt/format.h>
 
 #include "base/log.hpp"
-#include "base/utf8.hpp"
 #include "json/json.hpp"
 
 namespace tavrin_dataview {
@@ -138,130 +136,13 @@ struct EnvelopeScan {
   }
 };
 
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // The JSON string whose first byte (after the opening quote) is at `from`,
-// decoded; the position after its closing quote in `end`. Nothing for what
-// the record reader must see.
+// decoded (by the JSON library's block decoder, straight into a string
+// sized once); the position after its closing quote in `end`. Nothing for
+// what the record reader must see: it words the error.
 std::optional<std::string> decode_plain_string(std::string_view s, std::size_t from, std::size_t& end) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-  constexpr std::uint64_t kHighs = 0x8080808080808080ull;
-  // The high bit of each byte of `v` equal to `b`; past the lowest such
-  // byte, others may be marked too (borrows run upwards), never before it.
-  const auto bytes_of = [&](std::uint64_t v, unsigned char b) {
-    const std::uint64_t x = v ^ (kOnes * b);
-    return (x - kOnes) & ~x & kHighs;
-  };
   std::string out;
-  // The decoded text is never longer than the raw one; 8 bytes of room for
-  // the word-at-a-time copy.
-  const std::size_t room = s.size() - from + 8;
-  std::size_t used = 0;
-  bool high = false;
-  bool ok = true;
-  out.resize_and_overwrite(room, [&](char* buf, std::size_t) {
-    const char* p = s.data();
-    const std::size_t n = s.size();
-    std::size_t i = from;
-    for (;;) {
-      // Eight bytes at a time up to the first quote, backslash or control
-      // byte (the lowest marked byte is always a true one).
-      while (i + 8 <= n) {
-        std::uint64_t v;
-        std::memcpy(&v, p + i, 8);
-        const std::uint64_t stops = bytes_of(v, '"') | bytes_of(v, '\\') | ((v - kOnes * 0x20) & ~v & kHighs);
-        std::memcpy(buf + used, &v, 8);
-        if (stops == 0) {
-          high |= (v & kHighs) != 0;
-          used += 8;
-          i += 8;
-          continue;
-        }
-        const auto k = static_cast<std::size_t>(__builtin_ctzll(stops)) / 8;
-        high |= (v & kHighs & ((std::uint64_t{1} << (8 * k)) - 1)) != 0;
-        used += k;
-        i += k;
-        break;
-      }
-      if (i >= n) {
-        ok = false;
-        break;
-      }
-      const auto c = static_cast<unsigned char>(p[i]);
-      if (c == '"') {
-        end = i + 1;
-        break;
-      }
-      if (c < 0x20) {
-        ok = false;
-        break;
-      }
-      if (c != '\\') {
-        high |= c >= 0x80;
-        buf[used++] = static_cast<char>(c);
-        ++i;
-        continue;
-      }
-      if (i + 1 >= n) {
-        ok = false;
-        break;
-      }
-      const char e = p[i + 1];
-      char simple = 0;
-      switch (e) {
-        case '"': simple = '"'; break;
-        case '\\': simple = '\\'; break;
-        case '/': simple = '/'; break;
-        case 'b': simple = '\b'; break;
-        case 'f': simple = '\f'; break;
-        case 'n': simple = '\n'; break;
-        case 'r': simple = '\r'; break;
-        case 't': simple = '\t'; break;
-        default: break;
-      }
-      if (simple != 0) {
-        buf[used++] = simple;
-        i += 2;
-        continue;
-      }
-      if (e != 'u' || i + 6 > n) {
-        ok = false;
-        break;
-      }
-      int cp = 0;
-      for (std::size_t k = 2; k < 6; ++k) {
-        const int h = hex_digit(p[i + k]);
-        if (h < 0) {
-          cp = -1;
-          break;
-        }
-        cp = cp * 16 + h;
-      }
-      // Surrogates (pairs and lone ones) are the record reader's.
-      if (cp < 0 || (cp >= 0xD800 && cp <= 0xDFFF)) {
-        ok = false;
-        break;
-      }
-      if (cp < 0x80) {
-        buf[used++] = static_cast<char>(cp);
-      } else if (cp < 0x800) {
-        buf[used++] = static_cast<char>(0xC0 | (cp >> 6));
-        buf[used++] = static_cast<char>(0x80 | (cp & 0x3F));
-      } else {
-        buf[used++] = static_cast<char>(0xE0 | (cp >> 12));
-        buf[used++] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        buf[used++] = static_cast<char>(0x80 | (cp & 0x3F));
-      }
-      i += 6;
-    }
-    return used;
-  });
-  if (!ok || (high && !base::utf8::is_valid(out))) return std::nullopt;
+  if (!json::decode_string_at(s, from, out, end)) return std::nullopt;
   return out;
 }
 
