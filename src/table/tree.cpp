@@ -87,12 +87,17 @@ class KeptBlocks {
   // kept block that holds it, the latest of equal ones. A longer block is
   // cut, its rest kept as a block of its own (a filter's renumbering map
   // then reuses the half of a column it replaces, where an exact match
-  // found nothing and took fresh pages).
+  // found nothing and took fresh pages). A block backed for less than half
+  // the length asked is not cut: its front would mostly be fresh pages all
+  // the same, and the cut lost the block for the array of its own length
+  // (a batch's room for its groups, cut for a column, made the next build
+  // map that room again).
   void* take(std::size_t length, bool huge) {
     std::lock_guard lock(mutex_);
     std::size_t best = blocks_.size();
     for (std::size_t i = blocks_.size(); i-- > 0;) {
       if (blocks_[i].length < length) continue;
+      if (blocks_[i].length > length && blocks_[i].backed < length / 2) continue;
       if (best == blocks_.size() || blocks_[i].length < blocks_[best].length) best = i;
       if (blocks_[i].length == length) break;
     }

@@ -159,5 +159,25 @@ TEST(BlockAllocator, AReservedBlockLongerThanTheBudgetIsKeptByTheFewPagesItsArra
   alloc.deallocate(q, kItems);
 }
 
+TEST(BlockAllocator, AMostlyUnbackedBlockIsNotCutForAShorterArrayAndStaysWholeForItsOwnLength) {
+  // 40 MiB with one page written, then a 16 MiB array: cutting the front
+  // would hand it fresh pages anyway and lose the block for the next
+  // 40 MiB array (a batch's group room, cut for a column, was mapped
+  // again at every build).
+  constexpr std::size_t kPage = detail::kHugePage / sizeof(std::uint64_t);
+  constexpr std::uint64_t kMark = 0xfeedface12345678ull;
+  detail::BlockAllocator<std::uint64_t> alloc;
+  std::uint64_t* p = alloc.allocate(20 * kPage);
+  p[0] = kMark;
+  alloc.deallocate(p, 20 * kPage);
+  std::uint64_t* q = alloc.allocate(8 * kPage);
+  EXPECT_TRUE(q + 8 * kPage <= p || q >= p + 20 * kPage) << "the mostly unbacked block was cut";
+  std::uint64_t* r = alloc.allocate(20 * kPage);
+  ASSERT_EQ(r, p);
+  EXPECT_EQ(r[0], kMark);
+  alloc.deallocate(r, 20 * kPage);
+  alloc.deallocate(q, 8 * kPage);
+}
+
 }  // namespace
 }  // namespace table
