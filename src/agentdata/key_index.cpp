@@ -60,14 +60,15 @@ std::optional<KeyIndex::Span> KeyIndex::span(std::string_view op, const Value& l
     return static_cast<std::size_t>(
         std::upper_bound(begin + static_cast<std::ptrdiff_t>(from), entries.end(), literal, above) - begin);
   };
-  if (op == "=") {
+  const char a = op.empty() ? '\0' : op[0];
+  const bool eq = op.size() == 2 && op[1] == '=';
+  if (op.size() == 1 && a == '=') {
     const std::size_t lo = lower();
     return Span{lo, upper(lo)};
   }
-  if (op == "<") return Span{0, lower()};
-  if (op == "<=") return Span{0, upper(0)};
-  if (op == ">") return Span{upper(0), entries.size()};
-  if (op == ">=") return Span{lower(), entries.size()};
+  if (op.size() > 2 || (op.size() == 2 && !eq)) return std::nullopt;
+  if (a == '<') return eq ? Span{0, upper(0)} : Span{0, lower()};
+  if (a == '>') return eq ? Span{lower(), entries.size()} : Span{upper(0), entries.size()};
   return std::nullopt;
 }
 

@@ -66,7 +66,10 @@ struct Cursor {
   std::optional<SqlError> expect_keyword(std::string_view upper);
   bool peek_text(std::string_view text) const {
     const Token* t = current();
-    return t != nullptr && t->text == text;
+    if (t == nullptr || t->text.size() != text.size()) return false;
+    for (std::size_t i = 0; i < text.size(); ++i)
+      if (t->text[i] != text[i]) return false;
+    return true;
   }
   bool accept_text(std::string_view text) {
     if (!peek_text(text)) return false;
@@ -79,6 +82,35 @@ struct Cursor {
   SqlResult<std::pair<std::optional<std::string>, std::string>> qualified_name();
   bool is_bare_alias() const;
   SqlError syntax_error_here() const;
+};
+
+// A relation's columns in order. A stored table's or a view's are read in
+// place from the schema's description, which outlives every statement run
+// on it (nothing is copied per statement); a derived table's are its own.
+class RelationColumns {
+ public:
+  using List = std::vector<std::pair<std::string, ColumnType>>;
+  RelationColumns() = default;
+  explicit RelationColumns(const std::vector<Column>& described) : described_(&described) {}
+  explicit RelationColumns(List owned) : owned_(std::move(owned)) {}
+
+  std::size_t size() const { return described_ != nullptr ? described_->size() : owned_.size(); }
+  const std::string& name(std::size_t i) const { return described_ != nullptr ? (*described_)[i].name : owned_[i].first; }
+  const ColumnType& type(std::size_t i) const { return described_ != nullptr ? (*described_)[i].type : owned_[i].second; }
+  // The first column of the name, or SIZE_MAX.
+  std::size_t position(std::string_view name) const {
+    for (std::size_t i = 0; i < size(); ++i)
+      if (this->name(i) == name) return i;
+    return SIZE_MAX;
+  }
+  // The (name, type) pairs, copied.
+  List list() const;
+  // The same, moved out when owned (the columns are then empty).
+  List take();
+
+ private:
+  const std::vector<Column>* described_ = nullptr;
+  List owned_;
 };
 
 // A WHERE condition. And and Or own separately allocated children.
@@ -101,7 +133,7 @@ struct Cond {
   // position has another name is searched by name instead.
   std::size_t position = SIZE_MAX;
   std::vector<std::size_t> positions;       // In
-  void bind(const std::vector<std::pair<std::string, ColumnType>>& relation_columns);
+  void bind(const RelationColumns& relation_columns);
 
   bool eval(const Row& record) const;
   // The same for record `row` of a stored table whose cells the condition
@@ -131,7 +163,7 @@ struct Select;
 // source is read once, in place, and an outer LIMIT bounds the read.
 struct SqlRelation {
   std::string name;
-  std::vector<std::pair<std::string, ColumnType>> columns;
+  RelationColumns columns;
   std::vector<Row> records;
   const std::vector<Row>* stored = nullptr;
   const KeyIndex* key_index = nullptr;  // of `stored`, when the table has one
@@ -209,7 +241,7 @@ SqlResult<Value> parse_literal(Cursor& c);
 SqlResult<std::unique_ptr<Cond>> parse_condition(Cursor& c);
 std::optional<SqlError> check_columns(const Cond& cond, const std::vector<std::string>& names);
 // The same over a relation's (name, type) columns.
-std::optional<SqlError> check_columns_in(const Cond& cond, const std::vector<std::pair<std::string, ColumnType>>& columns);
+std::optional<SqlError> check_columns_in(const Cond& cond, const RelationColumns& columns);
 // Whole-text LIKE over Unicode scalar values: "%" any run, "_" one
 // character, no escape. Iterative, O(text x pattern) at worst.
 bool like_match(std::string_view text, std::string_view pattern);

@@ -38,13 +38,18 @@ const Value* find_cell(const Row& record, std::string_view column, std::size_t p
   return find_cell(record, column);
 }
 
-std::size_t first_position(const std::vector<std::pair<std::string, ColumnType>>& columns, std::string_view name) {
-  for (std::size_t i = 0; i < columns.size(); ++i) {
-    if (columns[i].first == name) return i;
-  }
-  return SIZE_MAX;
-}
+std::size_t first_position(const RelationColumns& columns, std::string_view name) { return columns.position(name); }
 }  // namespace
+
+RelationColumns::List RelationColumns::list() const {
+  if (described_ == nullptr) return owned_;
+  return column_list(*described_);
+}
+
+RelationColumns::List RelationColumns::take() {
+  if (described_ == nullptr) return std::move(owned_);
+  return column_list(*described_);
+}
 
 SqlError not_evaluated(std::string_view subject) {
   std::string msg = "the mock's toy dialect does not evaluate ";
@@ -119,7 +124,7 @@ SqlResult<Value> parse_literal(Cursor& c) {
   std::size_t minuses = 0;
   std::size_t last_minus = 0;
   while (const Token* t = c.current()) {
-    if (t->cls != TokenClass::Punctuation || t->text != "-") break;
+    if (t->cls != TokenClass::Punctuation || t->text.size() != 1 || t->text[0] != '-') break;
     last_minus = c.index;
     ++minuses;
     ++c.index;
@@ -282,15 +287,16 @@ SqlResult<std::unique_ptr<Cond>> parse_atom(Cursor& c) {
     return node;
   }
   if (c.accept_keyword("IN")) return parse_in_list(c, {std::move(column)});
-  std::string op;
-  if (t->text == "=") {
-    op = "=";
+  // The operator's one or two characters: "=", or one of "!" "<" ">"
+  // followed by an optional "=" or ">" token.
+  const char first = t->text.size() == 1 ? t->text[0] : '\0';
+  char second = '\0';
+  if (first == '=') {
     ++c.index;
-  } else if (t->text == "!" || t->text == "<" || t->text == ">") {
-    op = std::string(t->text);
+  } else if (first == '!' || first == '<' || first == '>') {
     ++c.index;
     if (c.peek_text("=") || c.peek_text(">")) {
-      op += c.current()->text;
+      second = c.current()->text[0];
       ++c.index;
     }
   } else {
@@ -298,8 +304,12 @@ SqlResult<std::unique_ptr<Cond>> parse_atom(Cursor& c) {
   }
   auto lit = parse_literal(c);
   if (auto* e = std::get_if<SqlError>(&lit)) return *e;
-  static constexpr std::string_view kOps[] = {"=", "<", ">", "<>", "!=", "<=", ">="};
-  if (std::find(std::begin(kOps), std::end(kOps), op) == std::end(kOps)) return c.syntax_error_here();
+  // Of those, = < > <> != <= >= are operators ("!", "!>" and ">>" are not).
+  const bool known = first == '=' || first == '<' || (first == '>' && second != '>') ||
+                     (first == '!' && second == '=');
+  if (!known) return c.syntax_error_here();
+  std::string op(1, first);
+  if (second != '\0') op.push_back(second);
   auto node = std::make_unique<Cond>();
   node->kind = Cond::Kind::Compare;
   node->column = std::move(column);
@@ -372,7 +382,7 @@ std::optional<SqlError> check_columns(const Cond& cond, const std::vector<std::s
   return first_missing(cond, [&](const std::string& col) { return std::find(names.begin(), names.end(), col) != names.end(); });
 }
 
-std::optional<SqlError> check_columns_in(const Cond& cond, const std::vector<std::pair<std::string, ColumnType>>& columns) {
+std::optional<SqlError> check_columns_in(const Cond& cond, const RelationColumns& columns) {
   return first_missing(cond, [&](const std::string& col) { return first_position(columns, col) != SIZE_MAX; });
 }
 
@@ -464,7 +474,7 @@ std::vector<std::size_t> matching_indices(const std::vector<Row>& records, const
 
 }  // namespace sqlish
 
-void Cond::bind(const std::vector<std::pair<std::string, ColumnType>>& relation_columns) {
+void Cond::bind(const RelationColumns& relation_columns) {
   switch (kind) {
     case Kind::Compare:
     case Kind::IsNull:

@@ -213,16 +213,11 @@ SqlError missing_column(const std::string& name) {
 std::vector<std::string> names_of(const SqlRelation& r) {
   std::vector<std::string> out;
   out.reserve(r.columns.size());
-  for (const auto& c : r.columns) out.push_back(c.first);
+  for (std::size_t i = 0; i < r.columns.size(); ++i) out.push_back(r.columns.name(i));
   return out;
 }
 
-bool has_column(const SqlRelation& r, const std::string& name) {
-  for (const auto& c : r.columns) {
-    if (c.first == name) return true;
-  }
-  return false;
-}
+bool has_column(const SqlRelation& r, const std::string& name) { return r.columns.position(name) != SIZE_MAX; }
 
 // Skips one ";" and fails on anything left.
 std::optional<SqlError> expect_statement_end(Cursor& c) {
@@ -254,7 +249,7 @@ SqlResult<SqlRelation> resolve_relation(const MockSchema& schema, const std::opt
   SqlRelation rel;
   rel.name = name;
   if (const TableDescription* t = d.table(name)) {
-    rel.columns = column_list(t->columns);
+    rel.columns = RelationColumns(t->columns);
     if (schema.tables != nullptr) {
       auto it = schema.tables->find(name);
       if (it != schema.tables->end()) {
@@ -272,7 +267,7 @@ SqlResult<SqlRelation> resolve_relation(const MockSchema& schema, const std::opt
     std::optional<std::vector<Row>> rows;
     if (schema.view_rows != nullptr && schema.tables != nullptr) rows = schema.view_rows(name, *schema.tables);
     if (!rows) return not_evaluated("the view \"" + name + "\"");
-    rel.columns = column_list(v->columns);
+    rel.columns = RelationColumns(v->columns);
     rel.records = std::move(*rows);
     return rel;
   }
@@ -323,7 +318,7 @@ SqlResult<Projection> projection(const Select& sel, bool star_columns = true) {
   const SqlRelation& src = sel.source;
   Projection out;
   if (!sel.items) {
-    if (star_columns) out.columns = src.columns;
+    if (star_columns) out.columns = src.columns.list();
     out.all = true;
     return out;
   }
@@ -332,13 +327,13 @@ SqlResult<Projection> projection(const Select& sel, bool star_columns = true) {
   for (const auto& item : *sel.items) {
     std::size_t pos = src.columns.size();
     for (std::size_t i = 0; i < src.columns.size(); ++i) {
-      if (src.columns[i].first == item.name) {
+      if (src.columns.name(i) == item.name) {
         pos = i;
         break;
       }
     }
     if (pos == src.columns.size()) return missing_column(item.name);
-    out.columns.emplace_back(item.alias ? *item.alias : item.name, src.columns[pos].second);
+    out.columns.emplace_back(item.alias ? *item.alias : item.name, src.columns.type(pos));
     out.positions.push_back(pos);
   }
   return out;
@@ -392,7 +387,7 @@ SqlResult<Select> parse_select_clauses(Cursor& c, const MockSchema& schema, bool
       if (auto* e = std::get_if<SqlError>(&alias)) return *e;
     }
     sel.source.name = "q";
-    sel.source.columns = std::move(std::get<Projection>(projected).columns);
+    sel.source.columns = RelationColumns(std::move(std::get<Projection>(projected).columns));
     sel.source.pending = std::make_shared<Select>(std::move(body));
   } else {
     auto qn = c.qualified_name();
@@ -529,7 +524,8 @@ struct FewNames {
 void indexable_columns(const Cond& cond, FewNames& out) {
   switch (cond.kind) {
     case Cond::Kind::Compare:
-      if (cond.op != "<>" && cond.op != "!=") out.add(cond.column);
+      // Not an inequality: of the two-character operators, "<>" and "!=".
+      if (!(cond.op.size() == 2 && (cond.op[0] == '!' || cond.op[1] == '>'))) out.add(cond.column);
       break;
     case Cond::Kind::In:
       if (cond.columns.size() == 1) out.add(cond.columns[0]);
@@ -698,7 +694,7 @@ Select folded_into_derived(Select outer) {
   const auto& derived = outer.source.columns;
   auto source_name = [&](const std::string& name) -> std::string {
     std::size_t i = 0;
-    while (i < derived.size() && derived[i].first != name) ++i;
+    while (i < derived.size() && derived.name(i) != name) ++i;
     return inner.items && i < inner.items->size() ? (*inner.items)[i].name : name;
   };
   std::vector<OrderKey> keys;
@@ -747,7 +743,8 @@ std::optional<SqlError> materialize(SqlRelation& rel) {
   if (auto* e = std::get_if<SqlError>(&result)) return *e;
   auto& r = std::get<QueryResult>(result);
   rel.records.reserve(r.rows.size());
-  for (auto& row : r.rows) rel.records.push_back(named_cells(rel.columns, std::move(row)));
+  const RelationColumns::List columns = rel.columns.list();
+  for (auto& row : r.rows) rel.records.push_back(named_cells(columns, std::move(row)));
   return std::nullopt;
 }
 
@@ -870,7 +867,7 @@ SqlResult<QueryResult> run_select(Select sel) {
     std::vector<KeyAt> keys;
     for (const auto& k : sel.order_by) {
       std::size_t pos = 0;
-      while (pos < src.columns.size() && src.columns[pos].first != k.name) ++pos;
+      while (pos < src.columns.size() && src.columns.name(pos) != k.name) ++pos;
       keys.push_back({&k.name, k.ascending, pos});
     }
     auto cell = [](const Row& r, const KeyAt& k) -> const Value* {
@@ -1063,7 +1060,7 @@ SqlResult<QueryResult> run_select(Select sel) {
   QueryResult out;
   Projection& p = std::get<Projection>(projected);
   const std::size_t width = sel.source.columns.size();  // for "*"
-  out.columns = sel.items ? std::move(p.columns) : std::move(sel.source.columns);
+  out.columns = sel.items ? std::move(p.columns) : sel.source.columns.take();
   out.rows.reserve(end - skip);
   // The picked cells of a record a few places ahead are asked for while
   // this one is copied.
