@@ -50,28 +50,30 @@ struct Cursor {
   std::size_t index = 0;
   int nesting = 0;  // parentheses and derived tables entered, bounded
 
-  bool at_end() const { return index >= toks->size(); }
-  const Token* current() const { return at_end() ? nullptr : &(*toks)[index]; }
-  // The four tests below are inline so that the words and texts they are
-  // asked about, all literals, are compared with their length known.
-  bool peek_keyword(std::string_view upper) const {
+  // The tests below are forced inline (the parser asks them of nearly every
+  // token, and an optimising level that inlines little would call each), so
+  // that the words and texts they are asked about, all literals, are
+  // compared with their length known.
+  [[gnu::always_inline]] bool at_end() const { return index >= toks->size(); }
+  [[gnu::always_inline]] const Token* current() const { return at_end() ? nullptr : &(*toks)[index]; }
+  [[gnu::always_inline]] bool peek_keyword(std::string_view upper) const {
     const Token* t = current();
     return t != nullptr && statement::is_word(t->text, upper);
   }
-  bool accept_keyword(std::string_view upper) {
+  [[gnu::always_inline]] bool accept_keyword(std::string_view upper) {
     if (!peek_keyword(upper)) return false;
     ++index;
     return true;
   }
   std::optional<SqlError> expect_keyword(std::string_view upper);
-  bool peek_text(std::string_view text) const {
+  [[gnu::always_inline]] bool peek_text(std::string_view text) const {
     const Token* t = current();
     if (t == nullptr || t->text.size() != text.size()) return false;
     for (std::size_t i = 0; i < text.size(); ++i)
       if (t->text[i] != text[i]) return false;
     return true;
   }
-  bool accept_text(std::string_view text) {
+  [[gnu::always_inline]] bool accept_text(std::string_view text) {
     if (!peek_text(text)) return false;
     ++index;
     return true;
@@ -257,7 +259,7 @@ std::vector<std::size_t> matching_indices(const std::vector<Row>& records, const
 SqlResult<SqlRelation> resolve_relation(const MockSchema& schema, const std::optional<std::string>& schema_name,
                                         const std::string& name);
 SqlResult<Select> parse_select(Cursor& c, const MockSchema& schema);
-SqlResult<QueryResult> run_select(Select select);
+SqlResult<QueryResult> run_select(Select&& select);
 // Runs a pending derived table into `records` (whole), for EXPLAIN's row
 // counts.
 std::optional<SqlError> materialize(SqlRelation& relation);

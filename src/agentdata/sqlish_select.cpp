@@ -240,13 +240,16 @@ SqlResult<std::uint64_t> parse_count(Cursor& c) {
 // ---------------------------------------------------------------------------
 // Relation lookup
 
-SqlResult<SqlRelation> resolve_relation(const MockSchema& schema, const std::optional<std::string>& schema_name,
-                                        const std::string& name) {
+namespace {
+
+// resolve_relation into a fresh relation the caller holds (a SELECT's
+// source), which is left unspecified on an error.
+std::optional<SqlError> resolve_into(const MockSchema& schema, const std::optional<std::string>& schema_name,
+                                     const std::string& name, SqlRelation& rel) {
   const SchemaDescription& d = *schema.description;
   if (schema_name && *schema_name != d.name) {
     return undefined("relation \"" + *schema_name + "." + name + "\" does not exist");
   }
-  SqlRelation rel;
   rel.name = name;
   if (const TableDescription* t = d.table(name)) {
     rel.columns = RelationColumns(t->columns);
@@ -261,7 +264,7 @@ SqlResult<SqlRelation> resolve_relation(const MockSchema& schema, const std::opt
         }
       }
     }
-    return rel;
+    return std::nullopt;
   }
   if (const ViewDescription* v = d.view(name)) {
     std::optional<std::vector<Row>> rows;
@@ -269,9 +272,18 @@ SqlResult<SqlRelation> resolve_relation(const MockSchema& schema, const std::opt
     if (!rows) return not_evaluated("the view \"" + name + "\"");
     rel.columns = RelationColumns(v->columns);
     rel.records = std::move(*rows);
-    return rel;
+    return std::nullopt;
   }
   return undefined("relation \"" + name + "\" does not exist");
+}
+
+}  // namespace
+
+SqlResult<SqlRelation> resolve_relation(const MockSchema& schema, const std::optional<std::string>& schema_name,
+                                        const std::string& name) {
+  SqlRelation rel;
+  if (auto e = resolve_into(schema, schema_name, name, rel)) return *e;
+  return rel;
 }
 
 SqlResult<SqlRelation> check_write_target(const MockSchema& schema, const std::optional<std::string>& schema_name,
@@ -393,9 +405,7 @@ SqlResult<Select> parse_select_clauses(Cursor& c, const MockSchema& schema, bool
     auto qn = c.qualified_name();
     if (auto* e = std::get_if<SqlError>(&qn)) return *e;
     auto& [schema_name, name] = std::get<std::pair<std::optional<std::string>, std::string>>(qn);
-    auto rel = resolve_relation(schema, schema_name, name);
-    if (auto* e = std::get_if<SqlError>(&rel)) return *e;
-    sel.source = std::move(std::get<SqlRelation>(rel));
+    if (auto e = resolve_into(schema, schema_name, name, sel.source)) return *e;
     if (c.is_bare_alias()) {
       ++c.index;
     } else if (c.accept_keyword("AS")) {
@@ -748,7 +758,7 @@ std::optional<SqlError> materialize(SqlRelation& rel) {
   return std::nullopt;
 }
 
-SqlResult<QueryResult> run_select(Select sel) {
+SqlResult<QueryResult> run_select(Select&& sel) {
   if (auto e = check_select(sel)) return *e;
   auto projected = projection(sel, false);
   if (auto* e = std::get_if<SqlError>(&projected)) return *e;

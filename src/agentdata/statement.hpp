@@ -56,7 +56,7 @@ std::string unquote(std::string_view word);
 // ASCII case-insensitive equality of a token text and an upper-case word.
 // Inline: the parser asks it of nearly every token, mostly about words
 // whose length already differs.
-inline bool is_word(std::string_view text, std::string_view upper) {
+[[gnu::always_inline]] inline bool is_word(std::string_view text, std::string_view upper) {
   if (text.size() != upper.size()) return false;
   for (std::size_t i = 0; i < text.size(); ++i) {
     char c = text[i];
