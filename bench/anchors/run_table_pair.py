@@ -23,7 +23,11 @@ other: the row count of each result (groups at every level with the total
 row, the pivot's rows and keys, the rows the filter keeps) must be equal and
 the sums (x sum, y count) equal within float rounding; on a difference the
 script prints it and exits 1 with no ratio. The group-by's spread is the
-slowest over the fastest of our rounds.
+slowest over the fastest of our rounds; beside each round's group-by the
+script prints its CPU and kernel time, its page faults, the 1-minute load
+and the machine's busy and stolen CPU share over that process's run (a slow
+round with the same faults and CPU time equal to its wall time, on a busier
+machine, waited on memory it shared with others).
 
 With --before, a second table_anchor (an earlier build of the engine) takes
 its turn in every round too (the order of the three reversed every other
@@ -71,7 +75,36 @@ def theirs_key(key):
     return key
 
 
+def cpu_times():
+    """The machine's CPU counters (/proc/stat's first line), or None."""
+    try:
+        with open("/proc/stat") as f:
+            return [int(v) for v in f.readline().split()[1:]]
+    except (OSError, ValueError):
+        return None
+
+
+def machine_share(before, after):
+    """The machine's busy and stolen shares of its CPU time between two
+    readings (every core: user .. softirq busy, steal as the hypervisor
+    reports it), or an empty dict."""
+    if not before or not after:
+        return {}
+    d = [b - a for a, b in zip(before, after)]
+    total = sum(d[:8])  # user nice system idle iowait irq softirq steal
+    if total <= 0:
+        return {}
+    return {"machine_busy": (total - d[3] - d[4]) / total, "machine_steal": d[7] / total if len(d) > 7 else 0.0}
+
+
 def run(side):
+    start = cpu_times()
+    rec = run_once(side)
+    rec.update(machine_share(start, cpu_times()))
+    return rec
+
+
+def run_once(side):
     if side in ("ours", "before"):
         cmd, env = [anchor if side == "ours" else before, n], None
     else:
@@ -148,6 +181,14 @@ for side in [s for s in sides if s != "perspective"]:
     each = [x["groupby3_ms"] for x in runs[side]]
     summary[f"{side}_groupby3_ms_each"] = each
     summary[f"{side}_groupby3_spread"] = max(each) / min(each)
+    # Where a slow round's time went: its CPU time (below the wall time
+    # when the process waited for a core), the kernel's part and the page
+    # faults, beside the load the round started at.
+    for field in ("cpu_ms", "sys_ms", "faults"):
+        if all(f"groupby3_{field}" in x for x in runs[side]):
+            summary[f"{side}_groupby3_{field}_each"] = [x[f"groupby3_{field}"] for x in runs[side]]
+    summary[f"{side}_load1_each"] = [x["load1"] for x in runs[side]]
+    summary[f"{side}_machine_busy_each"] = [x.get("machine_busy") for x in runs[side]]
 summary["checked"] = {key: runs["ours"][0][key] for key in EXACT + SUMS}
 # Every figure beside the 1-minute load average of the runs it came from.
 side_load = {side: statistics.median(x["load1"] for x in runs[side]) for side in runs}
@@ -159,6 +200,13 @@ summary["figures_with_load1"] = {
 summary["timing"] = {side: runs[side][0].get("timing", "(printed no timing)") for side in runs}
 for side in runs:
     print(f"timing: {side}: " + summary["timing"][side], file=sys.stderr)
+for side in [s for s in sides if s != "perspective"]:
+    for r, x in enumerate(runs[side]):
+        print(f"{side} round {r}: groupby3 {x['groupby3_ms']:.1f} ms (cpu {x.get('groupby3_cpu_ms', 0):.1f}, "
+              f"kernel {x.get('groupby3_sys_ms', 0):.1f}, faults {x.get('groupby3_faults', '-')}), "
+              f"filter {x['filter_ms']:.1f} ms, load {x['load1']:.1f}, machine busy "
+              f"{100 * x.get('machine_busy', 0):.0f} %, steal {100 * x.get('machine_steal', 0):.1f} %", file=sys.stderr)
+    print(f"{side} groupby3 spread {summary[f'{side}_groupby3_spread']:.2f}", file=sys.stderr)
 # Each figure with the 1-minute load average its runs saw (the median of
 # the runs' loads, and their range).
 for op in OPS:
