@@ -83,6 +83,13 @@ std::vector<std::string> statements(int shape, std::mt19937& rng) {
     out.push_back(fmt::format("SELECT * FROM t WHERE id IN ({}, {}, NULL, {}) ORDER BY id DESC", lit(), lit(), lit()));
     out.push_back(fmt::format("SELECT * FROM t WHERE id > {} AND id IN ({}, {}) AND id <= {}", lit(), lit(), lit(), lit()));
   }
+  // Key comparisons ANDed together, an inequality among them or not: their
+  // runs meet in one run or in none.
+  for (int i = 0; i < 30; ++i) {
+    const std::string a = ops[rng() % 6], x = lit(), b = ops[rng() % 6], y = lit();
+    out.push_back(fmt::format("SELECT id FROM t WHERE id {} {} AND id {} {}", a, x, b, y));
+    out.push_back(fmt::format("SELECT id FROM t WHERE id {} {} AND grp < 3 AND id {} {}", a, x, b, y));
+  }
   out.push_back("SELECT * FROM t WHERE id = NULL");
   out.push_back("SELECT * FROM t ORDER BY id LIMIT 0");
   out.push_back("SELECT nope FROM t LIMIT 0");  // errors stay errors

@@ -93,6 +93,8 @@ TEST(SqlishCondition, ParseAndDisplay) {
       {"n ! 3", "syntax error at end of input"},
       {"n ! 3 AND x = 1", "syntax error at or near \"AND\""},
       {"n >> 3", "syntax error at end of input"},
+      {"n !> 3", "syntax error at end of input"},
+      {"n = = 3", "syntax error at or near \"=\""},
       {"(a, b) IN ((1), (3, 4))", "syntax error at or near \",\""},
       {"(a) = 1", "syntax error at or near \")\""},
       {"a IN ()", "syntax error at or near \")\""},
