@@ -14,6 +14,7 @@
 #include "access-pane/teams_pane.hpp"
 #include "base/debug.hpp"
 #include "base/hash.hpp"
+#include "ui-core/retry_line.hpp"
 
 namespace access_pane {
 
@@ -75,18 +76,7 @@ bool team_matches_query(const Team& team, std::string_view folded_query) {
 
 std::string principal_key_text(const Principal& p) { return access_core::principal_row_key(p); }
 
-std::string missing_status_text(std::span<const std::string> missing) {
-  if (missing.empty()) return {};
-  std::string parts;
-  for (std::size_t i = 0; i < missing.size(); ++i) {
-    if (i > 0) parts += i + 1 == missing.size() ? " and " : ", ";
-    parts += missing[i];
-  }
-  // The machine's names start in lower case ("the team list"): the line
-  // starts with a capital.
-  if (!parts.empty() && parts[0] >= 'a' && parts[0] <= 'z') parts[0] = static_cast<char>(parts[0] - 'a' + 'A');
-  return parts + " could not be loaded \xE2\x80\x94 retrying\xE2\x80\xA6";
-}
+std::string missing_status_text(std::span<const std::string> missing) { return ui_core::missing_line(missing); }
 
 // ---- the rebuild ------------------------------------------------------------------------------
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "dashboard/viewer.hpp"
+#include "ui-core/retry_line.hpp"
 
 namespace dashboard {
 
@@ -53,17 +54,7 @@ bool Viewer::set_connection(std::optional<ConnectionStatus> next) {
   return true;
 }
 
-std::string missing_line(const std::vector<std::string>& missing) {
-  if (missing.empty()) return {};
-  std::string parts;
-  for (std::size_t i = 0; i < missing.size(); ++i) {
-    if (i > 0) parts += i + 1 == missing.size() ? " and " : ", ";
-    parts += missing[i];
-  }
-  // The machine's names start in lower case ("the dashboards").
-  if (!parts.empty() && parts[0] >= 'a' && parts[0] <= 'z') parts[0] = static_cast<char>(parts[0] - 'a' + 'A');
-  return parts + " could not be loaded \u2014 retrying\u2026";
-}
+std::string missing_line(const std::vector<std::string>& missing) { return ui_core::missing_line(missing); }
 
 bool Viewer::set_missing(const std::vector<std::string>& missing) {
   std::string text = missing_line(missing);

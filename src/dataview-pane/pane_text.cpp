@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "base/num.hpp"
+#include "ui-core/retry_line.hpp"
 
 // The text step of the frame: which label shows which text.
 
@@ -45,10 +46,10 @@ std::string status_line(StatusState status, const std::optional<FeedHeader>& hea
 
 std::optional<std::string> retry_line(bool data, bool catalogue) {
   if (!data && !catalogue) return std::nullopt;
-  const char* parts = !catalogue ? "The view's data"
-                      : !data    ? "The data type catalogue"
-                                 : "The view's data and the data type catalogue";
-  return std::string(parts) + " could not be loaded \xe2\x80\x94 retrying\xe2\x80\xa6";
+  std::vector<std::string> parts;
+  if (data) parts.emplace_back("the view's data");
+  if (catalogue) parts.emplace_back("the data type catalogue");
+  return ui_core::missing_line(parts);
 }
 
 std::optional<std::string> badge_text(std::uint64_t unseen, std::uint64_t cap) {

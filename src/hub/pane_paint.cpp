@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "hub/pane.hpp"
+#include "ui-core/retry_line.hpp"
 
 namespace hub {
 namespace {
@@ -313,18 +314,7 @@ std::optional<Rect> HubPane::notice_rect() const {
 
 // --- Retry band -------------------------------------------------------------------------
 
-std::string missing_status_text(std::span<const std::string> parts) {
-  if (parts.empty()) return {};
-  std::string out;
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    if (i > 0) out += i + 1 == parts.size() ? " and " : ", ";
-    out += parts[i];
-  }
-  // The parts are named in lower case ("the history of ..."): the line
-  // starts with a capital.
-  if (out[0] >= 'a' && out[0] <= 'z') out[0] = static_cast<char>(out[0] - 'a' + 'A');
-  return out + " could not be loaded \u2014 retrying\u2026";
-}
+std::string missing_status_text(std::span<const std::string> parts) { return ui_core::missing_line(parts); }
 
 void HubPane::set_missing(std::vector<std::string> parts, std::vector<std::uint64_t> conversations) {
   missing_conversations_ = std::move(conversations);
