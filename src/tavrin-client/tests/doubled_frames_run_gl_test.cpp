@@ -42,36 +42,15 @@ using K = ShellInputEvent::Kind;
 
 // Where a 1600 x 900 main window puts the Hub and the Studio on the rail,
 // and the Studio's Run tab.
-struct At {
-  float x, y;
-};
+using served_run::At;
 constexpr At kRailHub{42, 461}, kRailStudio{42, 531}, kTabRun{832, 24};
 constexpr At kHubComposer{989, 846};
 // The agent monitor's row of Daily Digest (research): its page, its state
 // graph and its memory, from the agents' events.
 constexpr At kDailyDigest{160, 232};
 
-std::vector<ShellInputEvent> click(At at) {
-  return {pointer(K::PointerMoved, at.x, at.y), pointer(K::PointerDown, at.x, at.y), pointer(K::PointerUp, at.x, at.y)};
-}
-
-// Each character pressed and released, then Enter.
-std::vector<ShellInputEvent> type_and_enter(std::string_view text) {
-  std::vector<ShellInputEvent> out;
-  for (char c : text) {
-    const std::string one(1, c);
-    out.push_back(key(one.c_str(), true));
-    out.push_back(key(one.c_str(), false));
-  }
-  for (const bool pressed : {true, false}) {
-    ShellInputEvent e;
-    e.kind = K::Key;
-    e.key.named = window_loop::key::kEnter;
-    e.key.pressed = pressed;
-    out.push_back(e);
-  }
-  return out;
-}
+using served_run::click;
+using served_run::type_and_enter;
 
 // How many items of the live hub's transcript start with `text`.
 std::size_t live_items(ui_shell::App& app, std::string_view text) {
@@ -127,21 +106,7 @@ class DoubledFramesRun : public served_run::ServedRun, public ::testing::WithPar
     stop_serving();
     RunFolder::TearDown();
   }
-  [[noreturn]] void run_live(std::vector<Step> steps) {
-    const std::string rest = rest_url(), chat = chat_url();
-    ::setenv("HOME", dir_.c_str(), 1);
-    ::setenv("XDG_STATE_HOME", (dir_ / "state").c_str(), 1);
-    static LogSetup log = setup_logging();
-    // A wait that lasts past two minutes ends the child with its line.
-    std::thread([] {
-      std::this_thread::sleep_for(std::chrono::seconds(120));
-      std::fprintf(stderr, "[test] gave up: the script did not finish in 120 s\n");
-      std::fflush(stderr);
-      std::_Exit(3);
-    }).detach();
-    run_client(dir_, "ring", std::move(steps), {},
-               {{"TAVRIN_LIVE", "1"}, {"REST_URL", rest}, {"CHAT_URL", chat}}, 3);
-  }
+  [[noreturn]] void run_live(std::vector<Step> steps) { run_live_client(std::move(steps)); }
 
   std::unique_ptr<test_support::FaultProxy> proxy_;
 };

@@ -58,9 +58,7 @@ using K = ShellInputEvent::Kind;
 
 // The rail's entries and the Studio's tabs where a 1600 x 900 main window
 // puts them (logical pixels).
-struct At {
-  float x, y;
-};
+using served_run::At;
 constexpr At kRailAi{42, 280}, kRailHub{42, 461}, kRailStudio{42, 531};
 constexpr At kTabWire{738, 24}, kTabRun{832, 24}, kTabData{925, 24};
 constexpr At kHubComposer{989, 846};
@@ -70,33 +68,9 @@ constexpr At kRailSettings{42, 799};
 constexpr At kBrowserRiskRow{83, 242}, kBrowserShare{764, 537};
 constexpr At kTeamsQuantRow{68, 175};
 
-std::vector<ShellInputEvent> click(At at) {
-  return {pointer(K::PointerMoved, at.x, at.y), pointer(K::PointerDown, at.x, at.y), pointer(K::PointerUp, at.x, at.y)};
-}
-
-// Each character pressed and released.
-std::vector<ShellInputEvent> type_text(std::string_view text) {
-  std::vector<ShellInputEvent> out;
-  for (char c : text) {
-    const std::string one(1, c);
-    out.push_back(key(one.c_str(), true));
-    out.push_back(key(one.c_str(), false));
-  }
-  return out;
-}
-
-// Each character pressed and released, then Enter.
-std::vector<ShellInputEvent> type_and_enter(std::string_view text) {
-  std::vector<ShellInputEvent> out = type_text(text);
-  for (const bool pressed : {true, false}) {
-    ShellInputEvent e;
-    e.kind = K::Key;
-    e.key.named = window_loop::key::kEnter;
-    e.key.pressed = pressed;
-    out.push_back(e);
-  }
-  return out;
-}
+using served_run::click;
+using served_run::type_text;
+using served_run::type_and_enter;
 
 // The live hub's transcript item whose body starts with `text`, if any.
 const hub::TranscriptItem* live_item(ui_shell::App& app, std::string_view text) {
@@ -220,9 +194,10 @@ class LiveProgramRun : public served_run::ServedRun {
   void TearDown() override {
     // Every window the run reached asked only for what the service serves:
     // no answer was a 404 (a path or a tool no world answers).
-    if (owner_ && backend_)
+    if (owner_ && backend_) {
       for (const fake_backend::FakeBackend::Answered& a : backend_->answered())
         EXPECT_NE(a.status, 404u) << a.method << " " << a.target << " was answered 404";
+    }
     stop_serving();
     RunFolder::TearDown();
   }

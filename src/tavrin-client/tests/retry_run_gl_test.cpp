@@ -141,21 +141,7 @@ class RetryRun : public served_run::ServedRun {
     stop_serving();
     RunFolder::TearDown();
   }
-  [[noreturn]] void run_live(std::vector<Step> steps) {
-    const std::string rest = rest_url(), chat = chat_url();
-    ::setenv("HOME", dir_.c_str(), 1);
-    ::setenv("XDG_STATE_HOME", (dir_ / "state").c_str(), 1);
-    static LogSetup log = setup_logging();
-    // A wait that lasts past two minutes ends the child with its line.
-    std::thread([] {
-      std::this_thread::sleep_for(120s);
-      std::fprintf(stderr, "[test] gave up: the script did not finish in 120 s\n");
-      std::fflush(stderr);
-      std::_Exit(3);
-    }).detach();
-    run_client(dir_, "ring", std::move(steps), {},
-               {{"TAVRIN_LIVE", "1"}, {"REST_URL", rest}, {"CHAT_URL", chat}}, 3);
-  }
+  [[noreturn]] void run_live(std::vector<Step> steps) { run_live_client(std::move(steps)); }
 
   std::unique_ptr<test_support::FaultProxy> proxy_;
   std::jthread healer_;  // lets the service answer well once the child saw the line

@@ -8,23 +8,65 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
 
 #include "auth/credential.hpp"
 #include "fake_backend.hpp"
 #include "os/env.hpp"
 #include "program_worlds.hpp"
 #include "scripted_client.hpp"
+#include "tavrin-client/logging.hpp"
 
 namespace tavrin_client::served_run {
 
 // The service's clock in every served run: 2026-08-05 09:30 UTC, after
 // general's morning lines.
 inline constexpr std::int64_t kServiceNow = 1785922200000;
+
+// A point of the main window (1600 x 900), in its pixels.
+struct At {
+  float x, y;
+};
+
+// The pointer moved to `at`, pressed and released there.
+inline std::vector<ui_shell::ShellInputEvent> click(At at) {
+  using K = ui_shell::ShellInputEvent::Kind;
+  return {scripted_client::pointer(K::PointerMoved, at.x, at.y), scripted_client::pointer(K::PointerDown, at.x, at.y),
+          scripted_client::pointer(K::PointerUp, at.x, at.y)};
+}
+
+// Each character pressed and released.
+inline std::vector<ui_shell::ShellInputEvent> type_text(std::string_view text) {
+  std::vector<ui_shell::ShellInputEvent> out;
+  for (char c : text) {
+    const std::string one(1, c);
+    out.push_back(scripted_client::key(one.c_str(), true));
+    out.push_back(scripted_client::key(one.c_str(), false));
+  }
+  return out;
+}
+
+// Each character pressed and released, then Enter.
+inline std::vector<ui_shell::ShellInputEvent> type_and_enter(std::string_view text) {
+  std::vector<ui_shell::ShellInputEvent> out = type_text(text);
+  for (const bool pressed : {true, false}) {
+    ui_shell::ShellInputEvent e;
+    e.kind = ui_shell::ShellInputEvent::Kind::Key;
+    e.key.named = window_loop::key::kEnter;
+    e.key.pressed = pressed;
+    out.push_back(e);
+  }
+  return out;
+}
 
 class ServedRun : public scripted_client::RunFolder {
  protected:
@@ -60,6 +102,23 @@ class ServedRun : public scripted_client::RunFolder {
   // The addresses the child was handed ("" when none).
   std::string rest_url() const { return variable_text(rest_variable_); }
   std::string chat_url() const { return variable_text(chat_variable_); }
+  // The child's part: the client live against the addresses it was handed,
+  // its log in the run's folder, through `steps`; a script that has not
+  // finished in two minutes ends the child with its line.
+  [[noreturn]] void run_live_client(std::vector<scripted_client::Step> steps) {
+    const std::string rest = rest_url(), chat = chat_url();
+    ::setenv("HOME", dir_.c_str(), 1);
+    ::setenv("XDG_STATE_HOME", (dir_ / "state").c_str(), 1);
+    static LogSetup log = setup_logging();
+    std::thread([] {
+      std::this_thread::sleep_for(std::chrono::seconds(120));
+      std::fprintf(stderr, "[test] gave up: the script did not finish in 120 s\n");
+      std::fflush(stderr);
+      std::_Exit(3);
+    }).detach();
+    scripted_client::run_client(dir_, "ring", std::move(steps), {},
+                                {{"TAVRIN_LIVE", "1"}, {"REST_URL", rest}, {"CHAT_URL", chat}}, 3);
+  }
   // The parent's part, undone: the variables, the worlds, the back-end.
   void stop_serving() {
     if (!owner_) return;
