@@ -55,6 +55,14 @@ class LiveHubGolden : public gpu_testing::GlDeviceTest {
     shell = live_shell(live->shared(), live->rest(), hub::mock::seed_accounts().front(), [](std::string_view) {});
   }
   LiveArm& arm() { return *std::get<std::shared_ptr<LiveArm>>(shell->hold()->arm); }
+  // The rail's unread count of conversation `id`, once the pane shows it.
+  std::optional<std::int64_t> unread(std::uint64_t id) {
+    const std::optional<tavrin_hub::PaneRefresh> v = arm().hub.pane_refresh(id);
+    if (!v) return std::nullopt;
+    for (const hub::RailEntry& e : v->view.rail_entries)
+      if (e.id == id) return e.unread;
+    return std::nullopt;
+  }
   void step() {
     {
       auto s = shell->hold();
@@ -112,13 +120,7 @@ TEST_F(LiveHubGolden, TheHubSlideShowsTheWorldsChannelsAndTheSelectedHistory) {
   // read mark, which a tick drains. A slow build (a sanitizer's) is still
   // short of it after the rounds above, and the picture then showed the
   // desk's badge; a few rounds after it the window has redrawn the rail.
-  const auto desk_unread = [&]() -> std::optional<std::int64_t> {
-    const std::optional<tavrin_hub::PaneRefresh> v = arm().hub.pane_refresh(desk);
-    if (!v) return std::nullopt;
-    for (const hub::RailEntry& e : v->view.rail_entries)
-      if (e.id == desk) return e.unread;
-    return std::nullopt;
-  };
+  const auto desk_unread = [&] { return unread(desk); };
   ASSERT_TRUE(run_until([&] {
     window.tick(1.0f / 60);
     window.slot().prepare(1);
@@ -181,13 +183,7 @@ TEST_F(LiveHubGolden, TheRetryBandNamesTheChannelWhoseHistoryIsMissing) {
   const std::uint64_t desk = *arm().hub.model->channel_ids.lookup("ch-desk");
   window.slot().pane().select_channel(true, desk);
   window.slot().refresh();
-  const auto desk_unread = [&]() -> std::optional<std::int64_t> {
-    const std::optional<tavrin_hub::PaneRefresh> v = arm().hub.pane_refresh(desk);
-    if (!v) return std::nullopt;
-    for (const hub::RailEntry& e : v->view.rail_entries)
-      if (e.id == desk) return e.unread;
-    return std::nullopt;
-  };
+  const auto desk_unread = [&] { return unread(desk); };
   // The desk's page lands and is read; the rates' page is still missing.
   ASSERT_TRUE(run_until([&] {
     window.tick(1.0f / 60);
