@@ -65,7 +65,10 @@ struct Cursor {
     ++index;
     return true;
   }
-  std::optional<SqlError> expect_keyword(std::string_view upper);
+  [[gnu::always_inline]] std::optional<SqlError> expect_keyword(std::string_view upper) {
+    if (accept_keyword(upper)) return std::nullopt;
+    return syntax_error_here();
+  }
   [[gnu::always_inline]] bool peek_text(std::string_view text) const {
     const Token* t = current();
     if (t == nullptr || t->text.size() != text.size()) return false;

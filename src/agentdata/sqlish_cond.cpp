@@ -62,11 +62,6 @@ SqlError not_evaluated(std::string_view subject) {
 // ---------------------------------------------------------------------------
 // Cursor
 
-std::optional<SqlError> Cursor::expect_keyword(std::string_view upper) {
-  if (accept_keyword(upper)) return std::nullopt;
-  return syntax_error_here();
-}
-
 std::optional<SqlError> Cursor::expect_text(std::string_view text) {
   if (accept_text(text)) return std::nullopt;
   return syntax_error_here();
@@ -634,7 +629,11 @@ Row insert_record(const std::vector<std::string>& relation_columns, const std::v
 std::vector<Value> values_at(const Row& record, const std::vector<std::size_t>& positions) {
   std::vector<Value> out;
   out.reserve(positions.size());
-  for (auto p : positions) out.push_back(p < record.size() ? record[p].second : Value::null());
+  for (auto p : positions) {
+    // Copied in place, not through a temporary.
+    if (p < record.size()) out.push_back(record[p].second);
+    else out.emplace_back();
+  }
   return out;
 }
 

@@ -243,14 +243,15 @@ SqlResult<std::uint64_t> parse_count(Cursor& c) {
 namespace {
 
 // resolve_relation into a fresh relation the caller holds (a SELECT's
-// source), which is left unspecified on an error.
+// source), which takes the name and is left unspecified on an error.
 std::optional<SqlError> resolve_into(const MockSchema& schema, const std::optional<std::string>& schema_name,
-                                     const std::string& name, SqlRelation& rel) {
+                                     std::string&& relation_name, SqlRelation& rel) {
   const SchemaDescription& d = *schema.description;
   if (schema_name && *schema_name != d.name) {
-    return undefined("relation \"" + *schema_name + "." + name + "\" does not exist");
+    return undefined("relation \"" + *schema_name + "." + relation_name + "\" does not exist");
   }
-  rel.name = name;
+  rel.name = std::move(relation_name);
+  const std::string& name = rel.name;
   if (const TableDescription* t = d.table(name)) {
     rel.columns = RelationColumns(t->columns);
     if (schema.tables != nullptr) {
@@ -282,7 +283,7 @@ std::optional<SqlError> resolve_into(const MockSchema& schema, const std::option
 SqlResult<SqlRelation> resolve_relation(const MockSchema& schema, const std::optional<std::string>& schema_name,
                                         const std::string& name) {
   SqlRelation rel;
-  if (auto e = resolve_into(schema, schema_name, name, rel)) return *e;
+  if (auto e = resolve_into(schema, schema_name, std::string(name), rel)) return *e;
   return rel;
 }
 
@@ -405,7 +406,7 @@ SqlResult<Select> parse_select_clauses(Cursor& c, const MockSchema& schema, bool
     auto qn = c.qualified_name();
     if (auto* e = std::get_if<SqlError>(&qn)) return *e;
     auto& [schema_name, name] = std::get<std::pair<std::optional<std::string>, std::string>>(qn);
-    if (auto e = resolve_into(schema, schema_name, name, sel.source)) return *e;
+    if (auto e = resolve_into(schema, schema_name, std::move(name), sel.source)) return *e;
     if (c.is_bare_alias()) {
       ++c.index;
     } else if (c.accept_keyword("AS")) {
@@ -1085,7 +1086,11 @@ SqlResult<QueryResult> run_select(Select&& sel) {
       const Row& r = *kept[i];
       std::vector<Value> values;
       values.reserve(width);
-      for (std::size_t c = 0; c < width; ++c) values.push_back(c < r.size() ? r[c].second : Value::null());
+      for (std::size_t c = 0; c < width; ++c) {
+        // Copied in place, not through a temporary.
+        if (c < r.size()) values.push_back(r[c].second);
+        else values.emplace_back();
+      }
       out.rows.push_back(std::move(values));
     }
     return out;
