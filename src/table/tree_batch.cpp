@@ -18,19 +18,15 @@ namespace table {
 
 TreeBase::Batch::Batch(TreeBase& tree, std::uint64_t first_slot, std::size_t rows, std::size_t levels)
     : t_(tree), first_slot_(first_slot) {
-  // Room for one group per eight rows at first (all the groups the rows
-  // can make when fewer), grown by doubling past it. Room for every group
-  // the rows could make (three per row on three levels) was a block of
-  // 144 MB for a million rows, of which a few MB are ever written: no freed
-  // block of ordinary length could serve it, so after any other large
-  // build had used the kept blocks it was mapped fresh, its written pages
-  // each a fault. A room of a few MB is taken from the kept blocks, and a
-  // growth copies memory that is already backed.
+  // Room for every group the rows can make, up to a bound: a large block is
+  // mapped but only the part written is ever backed, so the group list
+  // never grows by copying itself (which touched twice its memory).
   constexpr std::size_t kGroupRoom = std::size_t{1} << 22;
   const std::size_t most = rows > kGroupRoom ? kGroupRoom : std::min(kGroupRoom, rows * levels + 1);
-  const std::size_t first = std::min(most, std::max(rows / 8, detail::kHugePage / sizeof(Group)));
-  if (first * sizeof(Group) >= detail::kHugePage) groups_.reserve(first);
-  if (first * sizeof(CellValue) >= detail::kHugePage) values_.reserve(first);
+  if (most * sizeof(Group) >= detail::kHugePage) {
+    groups_.reserve(most);
+    values_.reserve(most);
+  }
   Group root;
   root.node = 0;
   root.depth = t_.nodes_[0].depth;
