@@ -40,6 +40,7 @@
 #include "program_worlds.hpp"
 #include "scripted_client.hpp"
 #include "served_run.hpp"
+#include "studio/studio.hpp"
 #include "tavrin-client/assistant_host.hpp"
 #include "tavrin-client/client_app.hpp"
 #include "tavrin-client/logging.hpp"
@@ -290,7 +291,22 @@ struct SectionCase {
   const char* name;
   At tab;
   const char* golden;
+  // What the picture waits for besides the section's quiet ticks (none:
+  // only those).
+  bool (*shown)(ui_shell::App&) = nullptr;
 };
+
+// The Data section is current and the service's catalogue is in (its
+// schemas in the rail): on a loaded machine the catalogue's answer came
+// after the quiet ticks, and the picture showed the section still loading.
+bool data_catalogue_shown(ui_shell::App& app) {
+  ClientRoot* root = client_root(app.roots[0]);
+  if (root == nullptr || !root->deck) return false;
+  auto* body = dynamic_cast<studio::Studio*>(root->deck->deck().slide(root->deck->studio()));
+  if (body == nullptr || body->section() != studio::StudioSection::Data || body->data() == nullptr) return false;
+  auto feed = body->data()->slot()->feed()->borrow();
+  return feed->adapter.catalogue().has_value() && !feed->adapter.catalogue_loading();
+}
 
 class LiveProgramSection : public LiveProgramRun, public ::testing::WithParamInterface<SectionCase> {};
 
@@ -300,7 +316,7 @@ TEST_P(LiveProgramSection, TheStudiosSectionShowsTheServicesContent) {
   EXPECT_EXIT(run_live({{{[](ui_shell::App&) { return click(kRailStudio); }, true, {}, 90}},
                         {{[tab](ui_shell::App&) { return click(tab); }, true, deck_rests_on_studio, 240},
                          "the Studio slide at rest"},
-                        {{nullptr, true, {}, 120}}}),
+                        {{nullptr, true, GetParam().shown, 120}, GetParam().shown ? "the section's content" : ""}}),
               ::testing::ExitedWithCode(0), "");
   if (owner_) expect_picture(GetParam().golden);
 }
@@ -308,7 +324,8 @@ TEST_P(LiveProgramSection, TheStudiosSectionShowsTheServicesContent) {
 INSTANTIATE_TEST_SUITE_P(Sections, LiveProgramSection,
                          ::testing::Values(SectionCase{"Wire", kTabWire, "live-program-studio-wire.png"},
                                            SectionCase{"Run", kTabRun, "live-program-studio-run.png"},
-                                           SectionCase{"Data", kTabData, "live-program-studio-data.png"}),
+                                           SectionCase{"Data", kTabData, "live-program-studio-data.png",
+                                                       data_catalogue_shown}),
                          [](const ::testing::TestParamInfo<SectionCase>& info) { return info.param.name; });
 
 // ---- Teams & people, Share…
