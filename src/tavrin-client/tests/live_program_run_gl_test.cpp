@@ -40,6 +40,7 @@
 #include "program_worlds.hpp"
 #include "scripted_client.hpp"
 #include "served_run.hpp"
+#include "data-slot/slot.hpp"
 #include "studio/studio.hpp"
 #include "tavrin-client/assistant_host.hpp"
 #include "tavrin-client/client_app.hpp"
