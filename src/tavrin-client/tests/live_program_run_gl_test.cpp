@@ -297,16 +297,22 @@ struct SectionCase {
   bool (*shown)(ui_shell::App&) = nullptr;
 };
 
-// The Data section is current and the service's catalogue is in (its
-// schemas in the rail): on a loaded machine the catalogue's answer came
-// after the quiet ticks, and the picture showed the section still loading.
+// The Data section is current with the service's answers in: the
+// catalogue (its schemas in the rail), the schema's description (the rows
+// are labelled by their keys, "#1" until it lands) and the first page, with
+// nothing asked for or prepared still on its way. On a loaded machine the
+// answers came after the quiet ticks, and the picture showed them missing.
 bool data_catalogue_shown(ui_shell::App& app) {
   ClientRoot* root = client_root(app.roots[0]);
   if (root == nullptr || !root->deck) return false;
   auto* body = dynamic_cast<studio::Studio*>(root->deck->deck().slide(root->deck->studio()));
   if (body == nullptr || body->section() != studio::StudioSection::Data || body->data() == nullptr) return false;
-  auto feed = body->data()->slot()->feed()->borrow();
-  return feed->adapter.catalogue().has_value() && !feed->adapter.catalogue_loading();
+  data_slot::DataSlot& slot = *body->data()->slot();
+  if (slot.busy()) return false;
+  auto feed = slot.feed()->borrow();
+  const agentdata_pane::DataAdapter& a = feed->adapter;
+  return a.catalogue().has_value() && !a.catalogue_loading() && a.described().contains("timelog") &&
+         a.outbox().empty() && a.prep_queue().empty() && feed->in_flight.empty();
 }
 
 class LiveProgramSection : public LiveProgramRun, public ::testing::WithParamInterface<SectionCase> {};

@@ -170,9 +170,10 @@ TEST_F(MockBoot, DashPerfWritesTheMemoryLineAfterBoot) {
   // Pipelines share linked programs: some, never more than the pipelines.
   EXPECT_GT(count(11), 0u) << line;
   EXPECT_LE(count(11), count(10)) << line;
-  // The corpus's cards have recorded.
+  // The corpus's cards have recorded. What their records keep on the heap
+  // is small (their vertices live in the vertex buffers, counted above), so
+  // its figure may print as 0.0; the count says they recorded.
   EXPECT_GT(count(13), 0u) << line;
-  EXPECT_GT(mib(12), 0) << line;
 }
 
 TEST_F(MockBoot, WithoutDashPerfNoMemoryLine) {
