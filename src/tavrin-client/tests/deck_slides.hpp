@@ -1,6 +1,7 @@
 #pragma once
 // The main window's deck and its Hub slide, as the program runs reach them
-// to find where a slide's controls are drawn.
+// to find where a slide's controls are drawn, and the states they wait for
+// before clicking into a slide.
 #include "document-host/deck/deck.hpp"
 #include "hub-slot/hub_window.hpp"
 #include "tavrin-client/client_app.hpp"
@@ -21,6 +22,30 @@ inline hub_slot::HubWindow* hub_window(ui_shell::App& app) {
   ClientRoot* root = client_root(app.roots[0]);
   if (root == nullptr || !root->deck) return nullptr;
   return dynamic_cast<hub_slot::HubWindow*>(root->deck->deck().slide(1));
+}
+
+// Whether the main window's deck rests on the Hub slide (1) or the Studio
+// (the deck's Studio slide): what a user waits to see before clicking into
+// it. The deck's motion runs on main-window frames, and a loaded machine
+// draws fewer of them in the script's quiet ticks: a click sent while the
+// slides still move is swallowed, and keys go to the dashboards'
+// shortcuts instead ("p" of "Desk is open" started the control tour).
+inline bool deck_rests_on_hub(ui_shell::App& app) {
+  const document_host::Deck* deck = main_deck(app);
+  return deck != nullptr && deck->settled_on_slide() && deck->current() == 1 && hub_window(app) != nullptr;
+}
+
+inline bool deck_rests_on_studio(ui_shell::App& app) {
+  ClientRoot* root = client_root(app.roots[0]);
+  if (root == nullptr || !root->deck) return false;
+  const document_host::Deck& deck = root->deck->deck();
+  return deck.settled_on_slide() && deck.current() == root->deck->studio() && root->deck->studio() != 0;
+}
+
+// The Hub's composer holds the keys (a click into it gave them).
+inline bool composer_focused(ui_shell::App& app) {
+  hub_slot::HubWindow* hub = hub_window(app);
+  return deck_rests_on_hub(app) && hub != nullptr && hub->focused_text().has_value();
 }
 
 }  // namespace tavrin_client::scripted_client

@@ -62,24 +62,6 @@ std::size_t live_items(ui_shell::App& app, std::string_view text) {
   return n;
 }
 
-bool deck_rests_on_hub(ui_shell::App& app) {
-  const document_host::Deck* deck = main_deck(app);
-  return deck != nullptr && deck->settled_on_slide() && deck->current() == 1 && hub_window(app) != nullptr;
-}
-
-// The Hub's composer holds the keys (a click into it gave them).
-bool composer_focused(ui_shell::App& app) {
-  hub_slot::HubWindow* hub = hub_window(app);
-  return deck_rests_on_hub(app) && hub != nullptr && hub->focused_text().has_value();
-}
-
-bool deck_rests_on_studio(ui_shell::App& app) {
-  ClientRoot* root = client_root(app.roots[0]);
-  if (root == nullptr || !root->deck) return false;
-  const document_host::Deck& deck = root->deck->deck();
-  return deck.settled_on_slide() && deck.current() == root->deck->studio() && root->deck->studio() != 0;
-}
-
 struct RunCase {
   const char* name;
   bool doubled;  // every message of the service sent twice

@@ -158,30 +158,6 @@ std::vector<Step> watched(std::vector<Wait> waits) {
   return out;
 }
 
-// Whether the main window's deck rests on the Hub slide (1) or the Studio
-// (the deck's Studio slide): what a user waits to see before clicking into
-// it. The deck's motion runs on main-window frames, and a loaded machine
-// draws fewer of them in the script's quiet ticks: a click sent while the
-// slides still move is swallowed, and keys go to the dashboards'
-// shortcuts instead ("p" of "Desk is open" started the control tour).
-bool deck_rests_on_hub(ui_shell::App& app) {
-  const document_host::Deck* deck = main_deck(app);
-  return deck != nullptr && deck->settled_on_slide() && deck->current() == 1 && hub_window(app) != nullptr;
-}
-
-bool deck_rests_on_studio(ui_shell::App& app) {
-  ClientRoot* root = client_root(app.roots[0]);
-  if (root == nullptr || !root->deck) return false;
-  const document_host::Deck& deck = root->deck->deck();
-  return deck.settled_on_slide() && deck.current() == root->deck->studio() && root->deck->studio() != 0;
-}
-
-// The Hub's composer holds the keys (a click into it gave them).
-bool composer_focused(ui_shell::App& app) {
-  hub_slot::HubWindow* hub = hub_window(app);
-  return deck_rests_on_hub(app) && hub != nullptr && hub->focused_text().has_value();
-}
-
 class LiveProgramRun : public served_run::ServedRun {
  protected:
   LiveProgramRun()
