@@ -55,6 +55,19 @@ class LiveHubGolden : public gpu_testing::GlDeviceTest {
     shell = live_shell(live->shared(), live->rest(), hub::mock::seed_accounts().front(), [](std::string_view) {});
   }
   LiveArm& arm() { return *std::get<std::shared_ptr<LiveArm>>(shell->hold()->arm); }
+  // The Hub window over the live arm (the light theme, 1600 x 900) with conversation
+  // `id` selected and asked for.
+  std::unique_ptr<HubWindow> window_on(std::uint64_t id, document_host::Fonts& fonts) {
+    const ui_paint::Theme theme = ui_paint::Theme::light();
+    auto slot = std::make_unique<HubSlot>([theme] { return WindowLook{theme, 0}; }, make_directory_cell(), shell,
+                                          HubHostOptions::hub_window(), fonts);
+    slot->sync_look();
+    auto window = std::make_unique<HubWindow>(std::move(slot), fonts);
+    window->set_bounds(1600, 900, document_host::HeaderMetrics{48, 28, 16, 22, 120}, fonts);
+    window->slot().pane().select_channel(true, id);
+    window->slot().refresh();
+    return window;
+  }
   // The rail's unread count of conversation `id`, once the pane shows it.
   std::optional<std::int64_t> unread(std::uint64_t id) {
     const std::optional<tavrin_hub::PaneRefresh> v = arm().hub.pane_refresh(id);
@@ -94,16 +107,9 @@ TEST_F(LiveHubGolden, TheHubSlideShowsTheWorldsChannelsAndTheSelectedHistory) {
     return m && m->channel_ids.lookup("ch-ops").has_value() && m->grants_known && arm().pending_history.empty();
   }));
 
-  const ui_paint::Theme theme = ui_paint::Theme::light();
-  auto directory = make_directory_cell();
-  auto slot = std::make_unique<HubSlot>([theme] { return WindowLook{theme, 0}; }, directory, shell,
-                                        HubHostOptions::hub_window(), fonts);
-  slot->sync_look();
-  HubWindow window(std::move(slot), fonts);
-  window.set_bounds(1600, 900, document_host::HeaderMetrics{48, 28, 16, 22, 120}, fonts);
   const std::uint64_t desk = *arm().hub.model->channel_ids.lookup("ch-desk");
-  window.slot().pane().select_channel(true, desk);
-  window.slot().refresh();
+  const std::unique_ptr<HubWindow> shown = window_on(desk, fonts);
+  HubWindow& window = *shown;
   // The selection's page lands, then the pane settles.
   ASSERT_TRUE(run_until([&] {
     window.tick(1.0f / 60);
@@ -146,7 +152,7 @@ TEST_F(LiveHubGolden, TheHubSlideShowsTheWorldsChannelsAndTheSelectedHistory) {
   EXPECT_NE(bodies.back().find("post the tickets here"), std::string::npos);
 
   ui_paint_testing::RenderOptions options;
-  options.clear = ui_paint::Palette::from_theme(theme).clear;
+  options.clear = ui_paint::Palette::from_theme(ui_paint::Theme::light()).clear;
   const ui_paint::Rect screen{0, 0, 1600, 900};
   const auto frame = ui_paint_testing::render_ui(
       *device_, options,
@@ -174,15 +180,9 @@ TEST_F(LiveHubGolden, TheRetryBandNamesTheChannelWhoseHistoryIsMissing) {
            arm().hub.history_retry.missing("ch-rates");
   }));
 
-  const ui_paint::Theme theme = ui_paint::Theme::light();
-  auto slot = std::make_unique<HubSlot>([theme] { return WindowLook{theme, 0}; }, make_directory_cell(), shell,
-                                        HubHostOptions::hub_window(), fonts);
-  slot->sync_look();
-  HubWindow window(std::move(slot), fonts);
-  window.set_bounds(1600, 900, document_host::HeaderMetrics{48, 28, 16, 22, 120}, fonts);
   const std::uint64_t desk = *arm().hub.model->channel_ids.lookup("ch-desk");
-  window.slot().pane().select_channel(true, desk);
-  window.slot().refresh();
+  const std::unique_ptr<HubWindow> shown = window_on(desk, fonts);
+  HubWindow& window = *shown;
   const auto desk_unread = [&] { return unread(desk); };
   // The desk's page lands and is read; the rates' page is still missing.
   ASSERT_TRUE(run_until([&] {
@@ -204,7 +204,7 @@ TEST_F(LiveHubGolden, TheRetryBandNamesTheChannelWhoseHistoryIsMissing) {
   EXPECT_GE(window.slot().pane().content_rect().y, band->y + band->height) << "the transcript starts below the band";
 
   ui_paint_testing::RenderOptions options;
-  options.clear = ui_paint::Palette::from_theme(theme).clear;
+  options.clear = ui_paint::Palette::from_theme(ui_paint::Theme::light()).clear;
   const ui_paint::Rect screen{0, 0, 1600, 900};
   const auto frame = ui_paint_testing::render_ui(
       *device_, options,
