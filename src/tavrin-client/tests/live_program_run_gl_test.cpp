@@ -283,12 +283,13 @@ bool data_catalogue_shown(ui_shell::App& app) {
   if (root == nullptr || !root->deck) return false;
   auto* body = dynamic_cast<studio::Studio*>(root->deck->deck().slide(root->deck->studio()));
   if (body == nullptr || body->section() != studio::StudioSection::Data || body->data() == nullptr) return false;
+  // Busy: something asked for or being prepared is still on its way.
   data_slot::DataSlot& slot = *body->data()->slot();
   if (slot.busy()) return false;
   auto feed = slot.feed()->borrow();
   const agentdata_pane::DataAdapter& a = feed->adapter;
   return a.catalogue().has_value() && !a.catalogue_loading() && a.described().contains("timelog") &&
-         a.outbox().empty() && a.prep_queue().empty() && feed->in_flight.empty();
+         feed->in_flight.empty();
 }
 
 class LiveProgramSection : public LiveProgramRun, public ::testing::WithParamInterface<SectionCase> {};
