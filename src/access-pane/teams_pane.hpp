@@ -161,10 +161,6 @@ std::string team_member_text(std::size_t count, bool admins);
 bool team_matches_query(const Team& team, std::string_view folded_query);
 // The member search's key of a suggestion (variant-prefixed, as every row key).
 std::string principal_key_text(const Principal& p);
-// The status line while parts of the world are fetched again: "The members
-// of Quant could not be loaded — retrying…", the parts joined by ", " and a
-// last " and "; empty when nothing is missing.
-std::string missing_status_text(std::span<const std::string> missing);
 
 class TeamsPane {
  public:

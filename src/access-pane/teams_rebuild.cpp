@@ -76,8 +76,6 @@ bool team_matches_query(const Team& team, std::string_view folded_query) {
 
 std::string principal_key_text(const Principal& p) { return access_core::principal_row_key(p); }
 
-std::string missing_status_text(std::span<const std::string> missing) { return ui_core::missing_line(missing); }
-
 // ---- the rebuild ------------------------------------------------------------------------------
 
 void TeamsPane::rebuild(const AccessAdapter& model, const identity_core::Directory& directory, FontSystem& fonts) {
@@ -104,7 +102,7 @@ void TeamsPane::rebuild(const AccessAdapter& model, const identity_core::Directo
       missing_ = model.missing;
       status_.reset();
       if (!missing_.empty())
-        status_ = fixed(missing_status_text(missing_), metrics_.text.small_size, metrics_.text.small_line, fonts);
+        status_ = fixed(ui_core::missing_line(missing_), metrics_.text.small_size, metrics_.text.small_line, fonts);
       if (body_.width > 0) layout(body_, fonts);
       needs_paint = true;
     }

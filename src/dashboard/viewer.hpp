@@ -951,10 +951,6 @@ class Viewer final : public PeopleSink {
 std::string ids_label(std::string_view path, const std::optional<std::string>& type,
                       const std::optional<std::string>& id, bool has_component);
 
-// The line while parts are fetched again: "The dashboards could not be
-// loaded — retrying…", the parts joined by ", " and a last " and ", the
-// first letter a capital; empty when nothing is missing.
-std::string missing_line(const std::vector<std::string>& missing);
 
 // Closes the popup a panel of the content holds open; true when one was.
 bool dismiss_popup(docking::DashboardContent& content);

@@ -54,10 +54,8 @@ bool Viewer::set_connection(std::optional<ConnectionStatus> next) {
   return true;
 }
 
-std::string missing_line(const std::vector<std::string>& missing) { return ui_core::missing_line(missing); }
-
 bool Viewer::set_missing(const std::vector<std::string>& missing) {
-  std::string text = missing_line(missing);
+  std::string text = ui_core::missing_line(missing);
   const bool browser_moved = browser.set_status_line(text);
   if (text == missing_text_) return browser_moved;
   missing_text_ = std::move(text);

@@ -44,6 +44,7 @@
 #include "hub/transcript.hpp"
 #include "ui-core/editor.hpp"
 #include "ui-core/label.hpp"
+#include "ui-core/retry_line.hpp"
 #include "ui-core/splitter.hpp"
 #include "ui-paint/paint.hpp"
 
@@ -119,11 +120,6 @@ struct TranscriptLayout {
   Rect missing;
 };
 
-// The retry band's line while parts of the service's answers are fetched
-// again: "The history of fx-desk could not be loaded — retrying…", the parts
-// joined by ", " and a last " and ", the first letter raised; empty when
-// nothing is missing.
-std::string missing_status_text(std::span<const std::string> parts);
 
 // An extra context-menu row the host contributes for a conversation.
 using HostItems = std::unordered_map<std::uint64_t, std::vector<HostMenuItem>>;
@@ -199,13 +195,13 @@ class HubPane {
   std::optional<Rect> notice_rect() const;
   // What the hub's last answers lacked while it asks for them again ("the
   // history of fx-desk", "your channel access"), in the order given: a band
-  // under the header says so (`missing_status_text`) and the transcript
+  // under the header says so (`ui_core::missing_line`) and the transcript
   // starts below it; an empty list takes the band away. `conversations`
   // are those whose history is among the parts.
   void set_missing(std::vector<std::string> parts, std::vector<std::uint64_t> conversations = {});
   const std::vector<std::string>& missing() const { return missing_; }
   // The band's text, empty while nothing is missing.
-  std::string missing_text() const { return missing_status_text(missing_); }
+  std::string missing_text() const { return ui_core::missing_line(missing_); }
   std::optional<Rect> missing_rect() const;
   void drop_labels();
 

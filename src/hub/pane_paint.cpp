@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "hub/pane.hpp"
-#include "ui-core/retry_line.hpp"
 
 namespace hub {
 namespace {
@@ -313,8 +312,6 @@ std::optional<Rect> HubPane::notice_rect() const {
 }
 
 // --- Retry band -------------------------------------------------------------------------
-
-std::string missing_status_text(std::span<const std::string> parts) { return ui_core::missing_line(parts); }
 
 void HubPane::set_missing(std::vector<std::string> parts, std::vector<std::uint64_t> conversations) {
   missing_conversations_ = std::move(conversations);

@@ -7,6 +7,7 @@
 #include "dashboard/viewer.hpp"
 #include "gpu/testing/gl_device_test.hpp"
 #include "text-engine/testing/fonts.hpp"
+#include "ui-core/retry_line.hpp"
 #include "ui-paint/testing/golden.hpp"
 
 namespace {
@@ -44,7 +45,7 @@ TEST_F(BrowserGolden, TheOwnWindowWhileTheDashboardsAreFetchedAgain) {
   browser->set_own_window(true);
   browser->set_open(true);
   browser->tick(1);
-  EXPECT_TRUE(browser->set_status_line(dashboard::missing_line({"the dashboards"})));
+  EXPECT_TRUE(browser->set_status_line(ui_core::missing_line(std::vector<std::string>{"the dashboards"})));
   const ui_paint::Rect window{0, 0, 900, 560};
   ui_paint_testing::RenderOptions o;
   o.width = 900;

@@ -21,6 +21,7 @@
 #include "hub_world.hpp"
 #include "live_session.hpp"
 #include "text-engine/testing/fonts.hpp"
+#include "ui-core/retry_line.hpp"
 
 namespace hub_slot {
 namespace {
@@ -205,7 +206,7 @@ TEST(HubRetry, TheBandStaysAcrossAReconnectionUntilThePageLands) {
 }
 
 TEST(HubRetry, MissingPartsReadAsOneLine) {
-  using hub::missing_status_text;
+  using ui_core::missing_line;
   const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
       {{}, ""},
       {{"the history of fx-desk"}, "The history of fx-desk" + std::string(kRetrying)},
@@ -214,7 +215,7 @@ TEST(HubRetry, MissingPartsReadAsOneLine) {
       {{"the history of fx-desk", "the history of rates", "your channel access"},
        "The history of fx-desk, the history of rates and your channel access" + std::string(kRetrying)},
   };
-  for (const auto& [parts, want] : cases) EXPECT_EQ(missing_status_text(parts), want);
+  for (const auto& [parts, want] : cases) EXPECT_EQ(missing_line(parts), want);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "machine-shell/testing/fakes.hpp"
 #include "teams-window/teams_window.hpp"
 #include "text-engine/testing/fonts.hpp"
+#include "ui-core/retry_line.hpp"
 
 namespace teams_window {
 namespace {
@@ -103,7 +104,7 @@ TEST(TeamsWindowRetry, TheStatusLineNamesWhatIsMissingUntilTheRetryFillsItIn) {
 }
 
 TEST(TeamsWindowRetry, MissingPartsReadAsOneLine) {
-  using access_pane::missing_status_text;
+  using ui_core::missing_line;
   const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
       {{}, ""},
       {{"the team list"}, "The team list could not be loaded \xE2\x80\x94 retrying\xE2\x80\xA6"},
@@ -113,7 +114,7 @@ TEST(TeamsWindowRetry, MissingPartsReadAsOneLine) {
        "The members of Quant, the access of Quant and your own access could not be loaded \xE2\x80\x94 "
        "retrying\xE2\x80\xA6"},
   };
-  for (const auto& [parts, want] : cases) EXPECT_EQ(missing_status_text(parts), want);
+  for (const auto& [parts, want] : cases) EXPECT_EQ(missing_line(parts), want);
 }
 
 }  // namespace
