@@ -182,21 +182,10 @@ ui::WindowFrame FrameHooks::build_frame(ui::App& app, const ui::FrameRequest& re
     if (kind.index == 0) f.wants_anim = f.wants_anim || root.owed;
     return f;
   }
-  // Secondary windows.
-  ui::SecondaryWindow* sw = ui::secondary(app, kind.kind, kind.index);
-  if (!sw) return {};
-  if (!sw->visible) {
-    sw->built = false;
-    sw->presented = false;
-    ui::WindowFrame f;
-    f.wants_anim = sw->repaint;
-    f.packet_seq = sw->serial;
-    f.in_flight = false;
-    return f;
-  }
-  // A visible window whose body does not exist yields no frame; no window
-  // body exists yet.
-  return {};
+  // Secondary windows: their hosts draw them (through
+  // `secondary_window_frame` with their bodies); here none exists, so a
+  // hidden window keeps its state and a visible one yields no frame.
+  return secondary_window_frame(app, kind.kind, kind.index, request, nullptr, {}, false);
 }
 
 ui::WindowFrame FrameHooks::update_viewer(ui::App& app, ui::RootWindow& root, std::size_t extra_roots, float dt) {

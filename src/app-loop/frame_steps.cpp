@@ -8,7 +8,6 @@
 
 namespace app_loop {
 
-
 namespace {
 
 std::string_view trimmed(const char* value) {
