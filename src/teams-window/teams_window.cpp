@@ -163,7 +163,15 @@ std::optional<std::uint8_t> TeamsWindow::caret_input() const {
   return static_cast<std::uint8_t>(pane_.focus());
 }
 
+void TeamsWindow::set_caret(bool shown) {
+  if (shown == caret_shown_) return;
+  caret_shown_ = shown;
+  pane_.set_caret_shown(shown);
+  dirty_ = true;
+}
+
 bool TeamsWindow::step_caret(float dt) {
+  if (native_) return false;
   const std::optional<std::uint8_t> input = caret_input();
   bool shown = true;
   bool blinking = false;
@@ -180,11 +188,7 @@ bool TeamsWindow::step_caret(float dt) {
   } else {
     caret_input_.reset();
   }
-  if (shown != caret_shown_) {
-    caret_shown_ = shown;
-    pane_.set_caret_shown(shown);
-    dirty_ = true;
-  }
+  set_caret(shown);
   return blinking;
 }
 

@@ -129,7 +129,11 @@ class TeamsWindow {
   bool visible() const { return open_ || frame_.fade > 0; }
   bool wants_frames() const { return animating_; }
   bool caret_wanted() const { return open_ && pane_.caret_wanted(); }
-  void set_caret_shown(bool shown) { pane_.set_caret_shown(shown); }
+  // The caret's shown state as the application's frame tick hands it to a
+  // window of its own (`set_native`): there the tick keeps the blink's
+  // record and wakes the loop at each flip, so the window runs no blink of
+  // its own and wants no frames for it. A change repaints.
+  void set_caret(bool shown);
   // Which text input holds the caret (1 the list search, 2 the member
   // search, 3 the prompt's field); none while no caret is wanted. The blink
   // starts over whenever it changes.
@@ -147,9 +151,10 @@ class TeamsWindow {
  private:
   Rect frame_rect() const;
   void relayout(FontSystem& fonts);
-  // The caret's blink over the time the window's frames were given (the
-  // application's blink rule: 0.53 s on, 0.53 s off for six seconds after
-  // the input changed, then on); true while it still blinks.
+  // Inside another window (not native): the caret's blink over the time
+  // the window's frames were given (the application's blink rule: 0.53 s
+  // on, 0.53 s off for six seconds after the input changed, then on); true
+  // while it still blinks. A native window's caret comes from `set_caret`.
   bool step_caret(float dt);
 
   access_pane::TeamsPane pane_;

@@ -308,5 +308,36 @@ TEST_F(TeamsWindowTest, AFocusedSearchFieldsCaretBlinksForSixSecondsThenStays) {
   EXPECT_TRUE(window.caret_shown());
 }
 
+// In a window of its own the application's frame tick keeps the blink: the
+// window runs no clock of its own and wants no frames for a focused field,
+// and each flip it is handed repaints it once.
+TEST_F(TeamsWindowTest, ANativeWindowsCaretFollowsTheFlipsItIsHandedAndWantsNoFrames) {
+  window.set_native(true);
+  window.open();
+  for (int i = 0; i < 30; ++i) frame();
+  ASSERT_TRUE(window.key(TeamsKey::named(K::Tab), fonts));
+  const WindowLook look{ui_paint::Theme::light(), 1, look_version};
+  const Rect bounds{0, 0, kWidth, kHeight};
+  const auto step = [&](float dt) { return window.frame(dt, bounds, look, 1, fonts); };
+  step(0);
+  ASSERT_EQ(window.caret_input(), std::optional<std::uint8_t>(1));
+  for (int i = 0; i < 8; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_FALSE(step(0.3f)) << "no flip handed, nothing to paint";
+    EXPECT_TRUE(window.caret_shown());
+    EXPECT_FALSE(window.wants_frames());
+  }
+  window.set_caret(false);
+  EXPECT_TRUE(step(0.01f)) << "a flip repaints";
+  EXPECT_FALSE(window.caret_shown());
+  EXPECT_FALSE(step(0.01f));
+  window.set_caret(false);
+  EXPECT_FALSE(step(0.01f)) << "the same state again is no flip";
+  window.set_caret(true);
+  EXPECT_TRUE(step(0.01f));
+  EXPECT_TRUE(window.caret_shown());
+  EXPECT_FALSE(window.wants_frames());
+}
+
 }  // namespace
 }  // namespace teams_window
