@@ -527,15 +527,113 @@ const bool kHasAvx2 = [] {
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx2") != 0;
 }();
+
+// The document road's decoder where the processor has AVX-512 with byte
+// permutes and compresses: a 64-byte window of the text at a time, every
+// one-character escape in it decoded at once. The escaped bytes are
+// replaced by the characters they stand for (one permute over a table of
+// the 128 ASCII bytes) and the backslashes dropped (one compress), up to
+// the window's first closing quote or first byte it leaves to the scalar
+// step: a \u escape, an escaped backslash (a backslash after a backslash,
+// whose pairing the window's bits alone do not settle), an escape of
+// anything else, or a control byte. That step decodes the one escape (or
+// refuses) and the next window starts right after it. A backslash last in
+// a window starts the next one; the last window of the text is loaded
+// masked, so no byte past the text is read. Raw bytes >= 0x80 are copied as
+// they are, and the raw text is checked for UTF-8 once the closing quote is
+// found (escapes are ASCII, so it is valid exactly when its runs are).
+// Same contract as decode_string.
+__attribute__((target("avx512f,avx512bw,avx512vbmi,avx512vbmi2"))) bool decode_string_avx512(
+    const char* p, std::size_t n, std::size_t start, std::size_t& io, bool high, DecodeBuffer& d,
+    std::size_t& used) {
+  std::size_t i = io;
+  std::size_t o = used;
+  char* buf = decode_start(p, start, i, d, o);
+  std::size_t room = d.capacity();
+  bool highs_seen = high;
+  // The character each ASCII byte stands for after a backslash; 0 where it
+  // escapes nothing (and for 'u', which the scalar step decodes).
+  const __m512i escapes_low = _mm512_loadu_si512(scan::kSimpleEscapes.data());
+  const __m512i escapes_high = _mm512_loadu_si512(scan::kSimpleEscapes.data() + 64);
+  for (;;) {
+    if (i >= n) return false;
+    decode_room(d, buf, room, o);
+    if (p[i] == '\\' && n - i >= 2 && p[i + 1] == 'u') {
+      // A \u escape where a window would start (after another one, or
+      // where the string's first run stopped) would only stop it at once.
+      if (!decode_escape(p, n, i, buf, o)) return false;
+      continue;
+    }
+    const std::size_t rest = n - i;
+    unsigned len = rest < 64 ? static_cast<unsigned>(rest) : 64u;
+    std::uint64_t window = len == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << len) - 1;
+    const __m512i v = _mm512_maskz_loadu_epi8(window, p + i);
+    std::uint64_t backslash = _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('\\'));
+    const std::uint64_t quote = _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('"'));
+    const std::uint64_t control = _mm512_cmplt_epu8_mask(v, _mm512_set1_epi8(0x20)) & window;
+    const std::uint64_t highs = _mm512_movepi8_mask(v);
+    // Found before the last backslash is dropped, so that a pair ending the
+    // window still stops it where the pair starts.
+    const std::uint64_t pairs = backslash & (backslash >> 1);
+    if ((backslash >> (len - 1)) & 1u) {
+      // A backslash last in the window starts the next one (a last byte of
+      // the text that is a backslash leaves the string open).
+      if (len == 1) return false;
+      --len;
+      window >>= 1;
+      backslash &= window;
+    }
+    // Up to the first stop, every backslash starts an escape and the byte
+    // after it is escaped.
+    const std::uint64_t escaped = backslash << 1;
+    const __m512i meant = _mm512_permutex2var_epi8(escapes_low, v, escapes_high);
+    const std::uint64_t not_simple = (_mm512_cmpeq_epi8_mask(meant, _mm512_setzero_si512()) | highs) & escaped;
+    const std::uint64_t stops = ((not_simple >> 1) | pairs | control | (quote & ~escaped)) & window;
+    const std::uint64_t first = stops & (~stops + 1);
+    const std::uint64_t value = stops != 0 ? first - 1 : window;
+    const std::uint64_t keep = value & ~backslash;
+    _mm512_storeu_si512(buf + o, _mm512_maskz_compress_epi8(keep, _mm512_mask_blend_epi8(escaped, v, meant)));
+    o += static_cast<std::size_t>(__builtin_popcountll(keep));
+    highs_seen = highs_seen || (highs & value) != 0;
+    if (stops == 0) {
+      i += len;
+      continue;
+    }
+    i += static_cast<std::size_t>(__builtin_ctzll(stops));
+    if ((first & quote) != 0) break;
+    // The scalar step: one escape, or a refusal (a control byte, a bad
+    // escape).
+    decode_room(d, buf, room, o);
+    if (p[i] != '\\' || !decode_escape(p, n, i, buf, o)) return false;
+  }
+  if (!decode_end(p, start, i, highs_seen ? 1u : 0u)) return false;
+  io = i + 1;
+  used = o;
+  return true;
+}
+
+// Whether this processor runs decode_string_avx512.
+const bool kHasAvx512Decode = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+         __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vbmi2");
+}();
 #else
 constexpr bool kHasAvx2 = false;
+constexpr bool kHasAvx512Decode = false;
+bool decode_string_avx512(const char* p, std::size_t n, std::size_t start, std::size_t& io, bool high,
+                          DecodeBuffer& d, std::size_t& used) {
+  return decode_string(p, n, start, io, high, d, used);
+}
 bool decode_string_avx2(const char* p, std::size_t n, std::size_t start, std::size_t& io, bool high, DecodeBuffer& d,
                         std::size_t& used) {
   return decode_string(p, n, start, io, high, d, used);
 }
 #endif
 
-// Whether reads take decode_string_avx2 (the tests take both).
+// Whether reads take the widest decoder the processor runs (the document
+// road decode_string_avx512 or decode_string_avx2, decode_string_at the
+// latter) rather than decode_string; the tests take both.
 std::atomic<bool> wide_decode{kHasAvx2};
 
 // Copies `n` <= 15 bytes with fixed-size moves (two that may overlap),
@@ -751,7 +849,10 @@ bool Reader::tape_text(std::size_t& io, int room, detail::Tape& tape, Value& out
     *cur++ = detail::TapeEntry{at, info};
   };
   DecodeBuffer& decoded = doc_decoded;
-  const bool avx2 = wide_decode.load(std::memory_order_relaxed);
+  // The widest decoder the processor runs, unless the tests ask for the
+  // narrowest.
+  const bool wide = wide_decode.load(std::memory_order_relaxed);
+  const auto decode = !wide ? decode_string : kHasAvx512Decode ? decode_string_avx512 : decode_string_avx2;
   std::size_t decoded_used = 0;
   std::size_t decoded_peak = 0;
   // A string from its opening quote at `i - 1` onto the tape; `i` past it,
@@ -768,7 +869,7 @@ bool Reader::tape_text(std::size_t& io, int room, detail::Tape& tape, Value& out
       return true;
     }
     const std::size_t from = decoded_used;
-    if (!(avx2 ? decode_string_avx2 : decode_string)(p, n, start, j, high, decoded, decoded_used)) return false;
+    if (!decode(p, n, start, j, high, decoded, decoded_used)) return false;
     escaped = true;
     push(from, kTapeDecoded | ((decoded_used - from) << kTapeShift));
     i = j;

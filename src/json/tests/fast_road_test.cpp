@@ -214,6 +214,63 @@ TEST(JsonFastRoad, StringsDecodeAsTheExactRoadDecodesThemAtEveryBlockOffset) {
   }
 }
 
+// The widest decoder takes a string a window of the text at a time, from
+// its first escape: a second construct at every distance from that one
+// lands at every place in a window and across the window's edge (an
+// escaped backslash split by it, a backslash last in it, a character of
+// several bytes cut by it), and the text ends at every distance past it
+// (the last window is shorter). The value is the exact road's, read by the
+// fast road; a bad construct is refused with the exact road's error.
+TEST(JsonFastRoad, EscapesAtEveryPlaceInTheDecodersWindowDecodeAsTheExactRoad) {
+  struct Restore {
+    bool wide;
+    ~Restore() { json::detail::set_wide_decode(wide); }
+  } const restore{json::detail::set_wide_decode(true)};
+  const std::string_view good[] = {
+      "\\\\", "\\\\\\\"", "\\\"\\\\", "\\\\\\\\\\\\", "\\u00e9", "\\u00e9\\u20ac",
+      "\\ud83d\\ude00", "\\t\\n", "\\/\\b\\f\\r", "\xc3\xa9", "\xe2\x82\xac", "\xf0\x9f\x98\x80",
+  };
+  const std::string_view bad[] = {"\\x", "\\u12g4", "\\ud800x", "\\udc00", "\xff", "\xc3(", "\x01", "\\\x80"};
+  for (const bool wide : {true, false}) {
+    json::detail::set_wide_decode(wide);
+    for (const char* first : {"\\t", "\\u00e8", "\\\\"}) {
+      for (std::size_t gap = 0; gap < 136; ++gap) {
+        for (const std::string_view e : good) {
+          for (std::size_t tail : {0u, 1u, 2u, 62u, 63u, 64u, 65u}) {
+            const std::string raw =
+                "ab" + std::string(first) + std::string(gap, 'g') + std::string(e) + std::string(tail, 'z');
+            const auto alone = json::parse("\"" + raw + "\"");
+            ASSERT_TRUE(alone.has_value()) << raw;
+            const std::uint64_t refusals = json::detail::fast_road_refusals();
+            const auto in_array = json::parse("[\"" + raw + "\"]");
+            ASSERT_TRUE(in_array.has_value()) << raw << ": " << in_array.error().display();
+            EXPECT_EQ(json::detail::fast_road_refusals(), refusals) << raw;  // read by the fast road
+            EXPECT_EQ(in_array->as_array()[0].as_string(), alone->as_string()) << raw;
+          }
+        }
+        for (const std::string_view e : bad) {
+          for (std::size_t tail : {0u, 1u, 63u}) {
+            const std::string text =
+                "[\"ab" + std::string(first) + std::string(gap, 'g') + std::string(e) + std::string(tail, 'z') + "\"]";
+            const auto doc = json::parse(text);
+            ASSERT_FALSE(doc.has_value()) << text;
+            const auto span = json::value_text(text);
+            ASSERT_FALSE(span.has_value()) << text;
+            EXPECT_EQ(doc.error(), span.error()) << text;
+          }
+        }
+        // The text ending inside the string, after a backslash or not.
+        const std::string open = "[\"ab" + std::string(first) + std::string(gap, 'g');
+        for (const std::string& text : {open, open + "\\", open + "\\u00"}) {
+          const auto doc = json::parse(text);
+          ASSERT_FALSE(doc.has_value()) << text;
+          EXPECT_EQ(doc.error(), json::value_text(text).error()) << text;
+        }
+      }
+    }
+  }
+}
+
 // Strings with escapes on every level of a tree, names and values, before
 // and after nested containers and long enough to outgrow the buffer they
 // are decoded into while others still wait: each keeps its own value, in
