@@ -306,6 +306,7 @@ bool DataAdapter::adopt_prep(PrepResult result) {
     }
     raise(&Revisions::tab_results);
     schedule_projection(tab_id);
+    key_rows_again(tab_id);
   } else if (auto* p = std::get_if<prepared::ProjectionReady>(&result)) {
     SharedProjection old = std::exchange(st.projection, std::move(p->projection));
     retire_projection(std::move(old));

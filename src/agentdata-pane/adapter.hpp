@@ -209,6 +209,9 @@ class DataAdapter {
   void retire_rows(SharedRows rows);
   void retire_projection(SharedProjection projection);
   void reset_dock();
+  // Keys the tab's shown rows again when they were built for other key
+  // columns than the tab's (replies.cpp).
+  void key_rows_again(TabId tab);
 
   // reply handling (replies.cpp)
   void handle_reply(ServiceReply reply);
@@ -248,6 +251,7 @@ class DataAdapter {
   std::unordered_map<TabId, PrepInFlight> projection_prep_in_flight_;
   TabId next_tab_id_ = 0;
   std::uint64_t projection_generation_ = 0;
+  std::uint64_t rekey_generation_ = 0;  // below prep::kRekeyGeneration's bit
   std::uint64_t stale_results_ = 0;
   bool catalogue_refresh_wanted_ = false;
   bool first_table_opened_ = false;

@@ -16,6 +16,9 @@ PrepResult PrepItem::prepare() const {
     if (r->base) return prepared::RowsReady{r->generation, r->tab, rows::next_page(*r->base, *r->page)};
     return prepared::RowsReady{r->generation, r->tab, rows::first_page(*r->page, r->key_columns)};
   }
+  if (const auto* k = std::get_if<prep::Rekey>(&work)) {
+    return prepared::RowsReady{k->generation, k->tab, rows::keyed_again(*k->rows, k->key_columns)};
+  }
   const auto& p = std::get<prep::Project>(work);
   return prepared::ProjectionReady{rows::project(*p.rows, p.sort, p.filter), p.generation, p.tab};
 }

@@ -34,6 +34,18 @@ struct Rows {
   TabId tab = 0;
   SharedRows base;
 };
+// The shown rows keyed again: the tab's key columns changed after its rows
+// were built (a schema's description that landed after the first page, or
+// one that changed the relation's key). Nothing is fetched again: the
+// snapshot's own grid is keyed afresh. Its generation carries
+// kRekeyGeneration, so it never equals a page's request id.
+struct Rekey {
+  SharedRows rows;
+  std::optional<std::vector<std::string>> key_columns;
+  std::uint64_t generation = 0;
+  TabId tab = 0;
+};
+inline constexpr std::uint64_t kRekeyGeneration = std::uint64_t{1} << 63;
 // A snapshot to order and filter for the tab's result view.
 struct Project {
   table::FilterSet filter;
@@ -72,9 +84,10 @@ using PrepResult = std::variant<prepared::RowsFailed, prepared::ProjectionFailed
                                 prepared::ProjectionReady>;
 
 struct PrepItem {
-  std::variant<prep::Rows, prep::Project> work;
+  std::variant<prep::Rows, prep::Project, prep::Rekey> work;
 
-  bool is_rows() const { return work.index() == 0; }
+  // Rows and Rekey items both build the tab's rows snapshot.
+  bool is_rows() const { return !std::holds_alternative<prep::Project>(work); }
   TabId tab() const;
   std::uint64_t generation() const;
   // Pure computation on owned inputs; any thread.

@@ -253,17 +253,58 @@ void DataAdapter::catalogue_failed(const agentdata::StoreError& error) {
   }
 }
 
+// A description may land after a tab's first page (both are asked for when
+// a relation opens) or change a relation's key; either way the tab's key
+// columns follow it, and rows already shown are keyed again, so a page is
+// never left labelled by row numbers once its keys are known.
 void DataAdapter::adopt_description(const std::string& schema, agentdata::SchemaDescription description) {
   description.sort();
+  bool keys_moved = false;
   for (auto& [id, st] : tab_states_) {
-    if (st.source && st.source->first == description.name && !st.key_columns) {
-      st.key_columns = description.key_columns(st.source->second);
-    }
+    if (!st.source || st.source->first != description.name) continue;
+    auto keys = description.key_columns(st.source->second);
+    if (keys == st.key_columns) continue;
+    st.key_columns = std::move(keys);
+    keys_moved = true;
+    key_rows_again(id);
   }
   (void)schema;
   const std::string name = description.name;
   described_.insert_or_assign(name, std::move(description));
   raise(&Revisions::catalogue);
+  if (keys_moved) raise(&Revisions::tab_results);
+}
+
+// A first page still waiting in the queue simply takes the new keys. A page
+// already with a worker (or an appended page, which keeps its base's keys)
+// is keyed again when its rows are adopted: `adopt_prep` calls this again.
+// The keying runs as a Rows preparation of its own, so a newer query of the
+// tab withdraws it like any page, and the old rows stay shown until it is
+// done.
+void DataAdapter::key_rows_again(TabId tab_id) {
+  TabQueryState* st = find_state(tab_id);
+  if (!st) return;
+  for (PrepItem& item : prep_queue_) {
+    auto* r = std::get_if<prep::Rows>(&item.work);
+    if (r && r->tab == tab_id && !r->base) r->key_columns = st->key_columns;
+  }
+  if (rows_prep_in_flight_.contains(tab_id)) return;
+  // While a new query of the tab is out, the shown rows belong to the
+  // statement before it and the key columns to the new one: its page is
+  // keyed when it lands.
+  const bool query_queued = std::any_of(outbox_.begin(), outbox_.end(), [&](const DataRequest& r) {
+    const auto* q = std::get_if<request::Query>(&r);
+    return q && q->tab == tab_id;
+  });
+  if (query_queued) return;
+  if (auto it = query_in_flight_.find(tab_id); it != query_in_flight_.end()) {
+    auto p = pending_.find(it->second);
+    if (p != pending_.end() && std::holds_alternative<pending::Query>(p->second)) return;
+  }
+  if (!st->rows || st->rows->asked_keys == st->key_columns) return;
+  const std::uint64_t generation = prep::kRekeyGeneration | ++rekey_generation_;
+  rows_prep_in_flight_[tab_id] = PrepInFlight{tab_id, generation};
+  prep_queue_.push_back(PrepItem{prep::Rekey{st->rows, st->key_columns, generation, tab_id}});
 }
 
 void DataAdapter::adopt_page(RequestId id, TabId tab_id, bool append, agentdata::QueryPage page) {

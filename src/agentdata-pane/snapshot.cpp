@@ -79,9 +79,11 @@ GridPage joined(const GridPage& base, const QueryPage& page) {
   return grid;
 }
 
-// A snapshot over a whole grid, keyed afresh.
-SharedRows full_snapshot(GridPage grid, const Keys& wanted) {
+// A snapshot over a whole grid, keyed afresh; `asked` is what it records as
+// the keys it was asked for.
+SharedRows full_snapshot(GridPage grid, const Keys& wanted, const Keys& asked) {
   auto out = std::make_shared<RowsSnapshot>();
+  out->asked_keys = asked;
   out->keys = snapshot::usable_keys(grid, wanted);
   out->model = snapshot::build_in_order(grid, out->keys);
   if (out->keys) {
@@ -175,12 +177,16 @@ RowModel snapshot::build_in_order(const GridPage& page, const Keys& keys) {
 // ---- pages ----------------------------------------------------------------
 
 SharedRows rows::first_page(const QueryPage& page, const Keys& keys) {
-  return full_snapshot(GridPage::from_page(page), keys);
+  return full_snapshot(GridPage::from_page(page), keys, keys);
+}
+
+SharedRows rows::keyed_again(const RowsSnapshot& snapshot, const Keys& keys) {
+  return full_snapshot(snapshot.grid, keys, keys);
 }
 
 std::optional<SharedRows> rows::next_page_rebuilt(const RowsSnapshot& base, const QueryPage& page) {
   if (!same_columns(base.grid, page)) return std::nullopt;
-  return full_snapshot(joined(base.grid, page), base.keys);
+  return full_snapshot(joined(base.grid, page), base.keys, base.asked_keys);
 }
 
 // The base's rows are kept as built: its keys were usable over its own rows,
@@ -198,12 +204,13 @@ std::optional<SharedRows> rows::next_page(const RowsSnapshot& base, const QueryP
     for (std::size_t r = first; r < grid.rows.size(); ++r) {
       auto values = key_values_of(grid, r, *base.keys);
       if (!values || !set->insert(agentdata::row_label(*values)).second) {
-        return full_snapshot(std::move(grid), base.keys);
+        return full_snapshot(std::move(grid), base.keys, base.asked_keys);
       }
     }
   }
   auto out = std::make_shared<RowsSnapshot>();
   out->keys = base.keys;
+  out->asked_keys = base.asked_keys;
   out->key_set = std::move(set);
   out->model.columns = base.model.columns;
   auto list = std::make_shared<std::vector<ResultRow>>();

@@ -68,6 +68,10 @@ struct RowModel {
 struct RowsSnapshot {
   GridPage grid;
   std::optional<std::vector<std::string>> keys;  // usable key column names
+  // The key columns the rows were asked to be keyed by, usable or not: the
+  // adapter compares them with its tab's key columns to know whether the
+  // shown rows must be keyed again.
+  std::optional<std::vector<std::string>> asked_keys;
   RowModel model;                                // page order
   // The key texts of the rows when `keys` is set: lets a further page
   // check its keys against the shown ones without re-keying them.
@@ -122,6 +126,9 @@ std::optional<SharedRows> next_page(const RowsSnapshot& base, const QueryPage& p
 // The same result as `next_page`, built from scratch over the joined rows
 // (the reference the incremental path must equal).
 std::optional<SharedRows> next_page_rebuilt(const RowsSnapshot& base, const QueryPage& page);
+// The snapshot's rows keyed afresh by other key columns, in page order; the
+// snapshot is never changed. Equal to `first_page` of the same rows.
+SharedRows keyed_again(const RowsSnapshot& snapshot, const std::optional<std::vector<std::string>>& keys);
 SharedProjection project(const RowsSnapshot& snapshot, const std::optional<ResultSort>& sort,
                          const table::FilterSet& filter);
 std::optional<std::vector<Value>> key_values(const RowsSnapshot& snapshot, std::size_t position);

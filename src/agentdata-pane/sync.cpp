@@ -58,6 +58,30 @@ namespace {
 
 std::string plural(std::uint64_t n) { return n == 1 ? "" : "s"; }
 
+// The shown row selected in the results grid, if any.
+std::optional<ResultRow> selected_row_of(const RowModel* model, const std::optional<std::string>& key) {
+  if (!model || !model->rows || !key) return std::nullopt;
+  for (const ResultRow& r : *model->rows) {
+    if (r.key == *key) return r;
+  }
+  return std::nullopt;
+}
+
+// The new key of a selected row whose key is gone from the shown rows while
+// the same row stands at its place: the rows were keyed again (their "#3"
+// became the key's text), so the selection moves with the row. A different
+// row at that place (another result) keeps nothing.
+std::optional<std::string> rekeyed_key(const RowModel* model, const ResultRow& held) {
+  if (!model || !model->rows) return std::nullopt;
+  const ResultRow* at_place = nullptr;
+  for (const ResultRow& r : *model->rows) {
+    if (r.key == held.key) return std::nullopt;
+    if (r.position == held.position) at_place = &r;
+  }
+  if (!at_place || at_place->values != held.values) return std::nullopt;
+  return at_place->key;
+}
+
 }  // namespace
 
 void DataPane::sync(const DataAdapter& adapter, FontSystem& fonts) {
@@ -244,6 +268,8 @@ void DataPane::sync(const DataAdapter& adapter, FontSystem& fonts) {
         status_line.clear();
       }
       if (shown_tab != active_tab || st->rows != rows_handle || st->projection != projection_handle) {
+        const std::optional<ResultRow> held =
+            shown_tab == active_tab ? selected_row_of(shown_model(), results_grid.view.selected()) : std::nullopt;
         if (rows_handle) retired.push_back({0, std::move(rows_handle)});
         if (projection_handle) retired.push_back({1, std::move(projection_handle)});
         rows_handle = st->rows;
@@ -262,6 +288,14 @@ void DataPane::sync(const DataAdapter& adapter, FontSystem& fonts) {
         results_grid.visible_rows.clear();
         }
         if (displaced && displaced.get() == before) retired.push_back({2, std::move(displaced)});
+        if (held) {
+          if (auto key = rekeyed_key(shown_model(), *held)) {
+            results_grid.view.select_row(std::move(key));
+            // The row is reported again: with its keys its history can be
+            // asked for now.
+            if (inspected_row == held->position) last_history_ask = {};
+          }
+        }
       }
       sync_selection();
     } else {
