@@ -201,6 +201,21 @@ bool AssistantWindow::tick(float dt) {
   return slot_->animating;
 }
 
+std::optional<std::uint64_t> AssistantWindow::caret_input() const {
+  // The composer is the pane's one text input here.
+  constexpr std::uint64_t kComposer = 1;
+  if (!open_ || !slot_->pane().keyboard_focused) return std::nullopt;
+  return kComposer;
+}
+
+void AssistantWindow::set_caret(bool shown) {
+  hub::HubPane& pane = slot_->pane();
+  if (pane.caret_visible == shown) return;
+  pane.caret_visible = shown;
+  slot_->dirty = true;
+  needs_paint_ = true;
+}
+
 void AssistantWindow::prepare(FontSystem& fonts, float scale) {
   sync_conversation();
   scale_ = scale > 0 ? scale : 1.0f;

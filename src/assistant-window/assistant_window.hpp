@@ -178,6 +178,12 @@ class AssistantWindow {
   // Whether anything is still shown: its fade target is 1 or its fade
   // value above 0.
   bool visible() const { return frame_.fade_target > 0 || frame_.fade > 0; }
+  // The composer's caret as the application's frame tick blinks it: the
+  // input holding it (none while the window is closed or the pane has no
+  // keyboard focus), and the shown state handed back at each flip (a change
+  // repaints).
+  std::optional<std::uint64_t> caret_input() const;
+  void set_caret(bool shown);
 
   // ---- read access for the host and tests
   Assistant kind() const { return kind_; }

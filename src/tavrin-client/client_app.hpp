@@ -373,8 +373,9 @@ class ClientHooks : public app_loop::FrameHooks {
   void inspector_refresh(ui_shell::App& app, std::uint64_t event) override;
   std::optional<double> inspector_animating(const ui_shell::App& app) const override;
   ui_shell::SecondaryBody* secondary_body(ui_shell::App& app, std::int64_t kind, std::uint64_t index) override;
-  // The Teams & people window's caret (teams_window_host.cpp): the frame
-  // tick keeps its blink and wakes the loop at each flip.
+  // The carets of the assistants' and the Teams & people windows
+  // (editor_host.cpp): the frame tick keeps their blink and wakes the loop
+  // at each flip.
   std::optional<std::uint64_t> caret_input(const ui_shell::App& app, ui_shell::CaretWindow window) const override;
   void set_caret(ui_shell::App& app, ui_shell::CaretWindow window, bool shown) override;
   ui_shell::WindowFrame editor_window_frame(ui_shell::App& app, const ui_shell::FrameRequest& request);

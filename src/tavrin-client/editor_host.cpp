@@ -11,6 +11,7 @@
 
 #include "agent-pane/node_styles.hpp"
 #include "asset-slot/slot.hpp"
+#include "assistant-window/assistant_window.hpp"
 #include "dashboard-gfx/frame.hpp"
 #include "dashboard-gfx/host.hpp"
 #include "document-host/deck/asset_editor_body.hpp"
@@ -354,6 +355,43 @@ void ClientHooks::sync_editor_window(ui_shell::App& app) { sync_editor(app); }
 
 ui_shell::WindowFrame ClientHooks::editor_window_frame(ui_shell::App& app, const ui_shell::FrameRequest& request) {
   return editor_frame(app, *this, request);
+}
+
+// The carets the frame tick blinks: the assistants' composers and the
+// Teams & people window's fields.
+std::optional<std::uint64_t> ClientHooks::caret_input(const ui_shell::App& app, ui_shell::CaretWindow window) const {
+  if (!app.init) return std::nullopt;
+  using W = ui_shell::CaretWindow;
+  switch (window) {
+    case W::Assistant0:
+    case W::Assistant1: {
+      const std::size_t index = window == W::Assistant0 ? 0 : 1;
+      const auto* host = dynamic_cast<const AssistantHost*>(state.bodies.assistants[index].get());
+      return host != nullptr ? host->window().caret_input() : std::nullopt;
+    }
+    case W::Teams: {
+      const auto* host = dynamic_cast<const TeamsHost*>(state.bodies.teams.get());
+      if (host == nullptr) return std::nullopt;
+      const std::optional<std::uint8_t> input = host->window().caret_input();
+      return input ? std::optional<std::uint64_t>(*input) : std::nullopt;
+    }
+    case W::Editor: break;
+  }
+  return std::nullopt;
+}
+
+void ClientHooks::set_caret(ui_shell::App& app, ui_shell::CaretWindow window, bool shown) {
+  using W = ui_shell::CaretWindow;
+  switch (window) {
+    case W::Assistant0:
+    case W::Assistant1:
+      if (AssistantHost* host = assistant_host(app, window == W::Assistant0 ? 0 : 1)) host->window().set_caret(shown);
+      break;
+    case W::Teams:
+      if (TeamsHost* host = teams_host(app)) host->window().set_caret(shown);
+      break;
+    case W::Editor: break;
+  }
 }
 
 ui_shell::SecondaryBody* ClientHooks::secondary_body(ui_shell::App& app, std::int64_t kind, std::uint64_t index) {

@@ -269,20 +269,6 @@ void sync_teams(ui_shell::App& app) {
 
 void ClientHooks::sync_teams_window(ui_shell::App& app) { sync_teams(app); }
 
-std::optional<std::uint64_t> ClientHooks::caret_input(const ui_shell::App& app, ui_shell::CaretWindow window) const {
-  if (window != ui_shell::CaretWindow::Teams) return std::nullopt;
-  const auto* host = app.init ? dynamic_cast<const TeamsHost*>(state.bodies.teams.get()) : nullptr;
-  if (host == nullptr) return std::nullopt;
-  const std::optional<std::uint8_t> input = host->window().caret_input();
-  if (!input) return std::nullopt;
-  return *input;
-}
-
-void ClientHooks::set_caret(ui_shell::App& app, ui_shell::CaretWindow window, bool shown) {
-  if (window != ui_shell::CaretWindow::Teams) return;
-  if (TeamsHost* host = teams_host(app)) host->window().set_caret(shown);
-}
-
 ui_shell::WindowFrame teams_frame(ui_shell::App& app, app_loop::FrameHooks& hooks,
                                   const ui_shell::FrameRequest& request) {
   const std::optional<double> input_ms = hooks.take_input(request.window);

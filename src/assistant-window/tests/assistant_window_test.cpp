@@ -263,6 +263,38 @@ TEST(AssistantClosing, EscapeClosesUnlessTheSlotUsesIt) {
   EXPECT_TRUE(w->take_closing());
 }
 
+// ---- The composer's caret ----------------------------------------------------------------
+// The frame tick blinks it: the window names the input while its composer
+// holds the keyboard focus, and each flip handed back repaints the window
+// with the caret hidden or shown; a closed window holds no caret.
+TEST(AssistantCaret, TheComposerHoldsTheCaretWhileFocusedAndEachFlipRepaints) {
+  Fixture fx;
+  auto w = fx.window(Assistant::Orchestrator);
+  EXPECT_FALSE(w->caret_input()) << "closed";
+  w->start_session(1000, false, true);
+  fx.frame(*w, 2);
+  EXPECT_FALSE(w->caret_input()) << "open, the composer not yet clicked";
+  const Rect box = w->slot().pane().composer_box();
+  w->pointer_down(box.x + 20, box.y + 10, fonts());
+  w->pointer_up(box.x + 20, box.y + 10, 2000);
+  fx.frame(*w, 2);
+  ASSERT_TRUE(w->caret_input());
+  EXPECT_FALSE(w->needs_paint());
+  w->set_caret(false);
+  EXPECT_TRUE(w->needs_paint());
+  EXPECT_FALSE(w->slot().pane().caret_visible);
+  fx.frame(*w);
+  EXPECT_FALSE(w->needs_paint());
+  w->set_caret(false);
+  EXPECT_FALSE(w->needs_paint()) << "the same state is no flip";
+  w->set_caret(true);
+  EXPECT_TRUE(w->slot().pane().caret_visible);
+  EXPECT_TRUE(w->needs_paint());
+  w->close();
+  fx.frame(*w);
+  EXPECT_FALSE(w->caret_input());
+}
+
 // ---- The review hand-off (live arm) -------------------------------------------------------
 
 struct LiveFixture : Fixture {

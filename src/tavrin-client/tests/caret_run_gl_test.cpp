@@ -1,10 +1,11 @@
 // The real client (mock mode) on an X server of its own, driven by pointer
 // clicks as a user drives it: Settings on the rail, "Teams & people…", a
-// click into the window's "Find a team" field. The field's caret blinks on
-// the screen, and the program stays idle between the blink's flips: the
-// frame tick wakes the loop at each flip instead of the window asking for
-// frames back to back while its caret blinks (it once ran about 1,700
-// frames that built nothing in four seconds).
+// click into the window's "Find a team" field; the AI entry on the rail and
+// a click into the assistant's composer. Each field's caret blinks on the
+// screen, and the program stays idle between the blink's flips: the frame
+// tick wakes the loop at each flip. The Teams & people window once asked
+// for frames back to back while its caret blinked (about 1,700 frames that
+// built nothing in four seconds), and the assistant's caret never blinked.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -26,13 +27,17 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Where a 1600 x 900 main window puts Settings on the rail and the settings
-// dialog's "Teams & people…" button; the search field's left end in the
-// Teams & people window, and the square around its caret.
-constexpr int kSettingsX = 42, kSettingsY = 799;
-constexpr int kTeamsButtonX = 755, kTeamsButtonY = 520;
-constexpr int kSearchX = 139, kSearchY = 100;
-constexpr int kCaretX = 12, kCaretY = 85, kCaretSide = 30;
+struct Point {
+  int x, y;
+};
+// Where a 1600 x 900 main window puts Settings and the AI entry on the rail,
+// and the settings dialog's "Teams & people…" button; in the Teams & people
+// window the search field's left end and the square around its caret; in
+// the assistant's window its composer and the square around its caret.
+constexpr Point kSettings{42, 799}, kAiEntry{42, 280}, kTeamsButton{755, 520};
+constexpr Point kSearchField{139, 100}, kSearchCaret{12, 85};
+constexpr Point kComposer{498, 735}, kComposerCaret{7, 720};
+constexpr int kCaretSide = 30;
 
 // CPU time (user + system) the thread `tid` of `pid` has used, in seconds.
 std::optional<double> thread_cpu_s(pid_t pid, pid_t tid) {
@@ -52,49 +57,69 @@ std::optional<double> thread_cpu_s(pid_t pid, pid_t tid) {
 class CaretRun : public UserRunTest {
  protected:
   CaretRun() : UserRunTest("caret-run") {}
+
+  // A click into the field at `field` of the window `g`, then three seconds
+  // of the six its caret blinks for: the caret's square read every quarter
+  // second, and the frame thread's CPU over them.
+  void expect_blink_while_idle(ProgramOnDisplay& run, const Geometry& g, Point field, Point caret_corner,
+                               const std::string& name) {
+    run.click(g, field.x, field.y);
+    std::this_thread::sleep_for(300ms);
+    const Geometry caret{g.x + caret_corner.x, g.y + caret_corner.y, kCaretSide, kCaretSide};
+    const std::optional<double> cpu0 = thread_cpu_s(run.pid(), run.pid());
+    const auto wall0 = std::chrono::steady_clock::now();
+    std::set<std::vector<std::uint8_t>> looks;
+    std::vector<Shot> shots;
+    while (std::chrono::steady_clock::now() - wall0 < 3s) {
+      if (std::optional<Shot> s = capture_area(run.display(), caret)) {
+        looks.insert(s->rgba);
+        shots.push_back(std::move(*s));
+      }
+      std::this_thread::sleep_for(250ms);
+    }
+    const std::optional<double> cpu1 = thread_cpu_s(run.pid(), run.pid());
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
+    ASSERT_TRUE(cpu0 && cpu1);
+    const double busy = (*cpu1 - *cpu0) / wall;
+    std::fprintf(stderr, "[test] %s: %zu reads, %zu looks of the caret; frame thread busy %.1f%% of %.2f s\n",
+                 name.c_str(), shots.size(), looks.size(), busy * 100, wall);
+    EXPECT_GE(looks.size(), 2u) << name << ": the caret did not blink";
+    // A loop that frames back to back keeps its thread busy throughout; six
+    // flips that each repaint the window take a small part of it.
+    EXPECT_LT(busy, 0.3) << name << ": the frame thread ran between the caret's flips";
+    if (HasFailure())
+      for (std::size_t i = 0; i < shots.size(); ++i) keep(shots[i], name + "-caret-" + std::to_string(i) + ".png");
+  }
 };
 
 TEST_F(CaretRun, TheTeamsSearchFieldsCaretBlinksWhileTheProgramStaysIdleBetweenFlips) {
   ProgramOnDisplay run(dir_, false);
   const std::optional<Geometry> main = boot(run);
   ASSERT_TRUE(main.has_value());
-  run.click(*main, kSettingsX, kSettingsY);
+  run.click(*main, kSettings.x, kSettings.y);
   std::this_thread::sleep_for(1500ms);
-  run.click(*main, kTeamsButtonX, kTeamsButtonY);
+  run.click(*main, kTeamsButton.x, kTeamsButton.y);
   const std::string teams = run.wait_window("^Teams & people$", 15s);
   ASSERT_FALSE(teams.empty()) << "the Teams & people window did not open\n" << run.log();
   std::this_thread::sleep_for(2s);
   const std::optional<Geometry> t = run.geometry(teams);
   ASSERT_TRUE(t.has_value());
-  run.click(*t, kSearchX, kSearchY);
-  std::this_thread::sleep_for(300ms);
+  expect_blink_while_idle(run, *t, kSearchField, kSearchCaret, "teams");
+}
 
-  // Three seconds of the six the caret blinks for after the field took the
-  // focus: its square read every half second, and the frame thread's CPU.
-  const Geometry caret{t->x + kCaretX, t->y + kCaretY, kCaretSide, kCaretSide};
-  const std::optional<double> cpu0 = thread_cpu_s(run.pid(), run.pid());
-  const auto wall0 = std::chrono::steady_clock::now();
-  std::set<std::vector<std::uint8_t>> looks;
-  std::vector<Shot> shots;
-  while (std::chrono::steady_clock::now() - wall0 < 3s) {
-    if (std::optional<Shot> s = capture_area(run.display(), caret)) {
-      looks.insert(s->rgba);
-      shots.push_back(std::move(*s));
-    }
-    std::this_thread::sleep_for(250ms);
-  }
-  const std::optional<double> cpu1 = thread_cpu_s(run.pid(), run.pid());
-  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
-  ASSERT_TRUE(cpu0 && cpu1);
-  const double busy = (*cpu1 - *cpu0) / wall;
-  std::fprintf(stderr, "[test] %zu reads, %zu looks of the caret; frame thread busy %.1f%% of %.2f s\n", shots.size(),
-               looks.size(), busy * 100, wall);
-  EXPECT_GE(looks.size(), 2u) << "the caret did not blink";
-  // A loop that frames back to back keeps its thread busy throughout; six
-  // flips that each repaint a 900 x 620 window take a small part of it.
-  EXPECT_LT(busy, 0.3) << "the frame thread ran between the caret's flips";
-  if (HasFailure())
-    for (std::size_t i = 0; i < shots.size(); ++i) keep(shots[i], "caret-" + std::to_string(i) + ".png");
+// The assistant's composer (the AI entry on the rail): its caret blinks
+// too, where it once stayed on.
+TEST_F(CaretRun, TheAssistantsComposerCaretBlinksWhileTheProgramStaysIdleBetweenFlips) {
+  ProgramOnDisplay run(dir_, false);
+  const std::optional<Geometry> main = boot(run);
+  ASSERT_TRUE(main.has_value());
+  run.click(*main, kAiEntry.x, kAiEntry.y);
+  const std::string assistant = run.wait_window("^Vezevuru RA$", 15s);
+  ASSERT_FALSE(assistant.empty()) << "the assistant window did not open\n" << run.log();
+  std::this_thread::sleep_for(2s);
+  const std::optional<Geometry> a = run.geometry(assistant);
+  ASSERT_TRUE(a.has_value());
+  expect_blink_while_idle(run, *a, kComposer, kComposerCaret, "assistant");
 }
 
 }  // namespace
