@@ -51,6 +51,14 @@ std::array<float, 4> BrowserWindowBody::background() const {
   return ui_core::caption::frame_base(ui_core::FloatingFrame{}, palette).linear();
 }
 
+body_picture::SharedPicture BrowserWindowBody::opening_picture() const {
+  auto picture = std::make_shared<body_picture::BodyPicture>();
+  picture->width = width_;
+  picture->height = height_;
+  picture->scale = scale_;
+  return picture;
+}
+
 bool BrowserWindowBody::frame(float, double logical_width, double logical_height) {
   width_ = std::max(static_cast<float>(logical_width), 1.0f);
   height_ = std::max(static_cast<float>(logical_height), 1.0f);
@@ -233,6 +241,13 @@ ui_shell::WindowFrame browser_window_frame(ui_shell::App& app, app_loop::FrameHo
     if (!picture) return std::nullopt;
     const dashboard::Viewer* v = browser_main_viewer(app);
     const std::uint64_t preview = v ? v->browser_preview_mark() : 0;
+    if (body->opening && !readback) {
+      // The background first; the browser's picture in the next frame (the
+      // fade keeps the window framing).
+      body->opening = false;
+      return picture_packet(w, request.size.width, request.size.height, body->background(), body->opening_picture());
+    }
+    body->opening = false;
     if (!readback && picture->version == body->sheet_version && preview == body->sheet_preview) return std::nullopt;
     body->sheet_version = picture->version;
     body->sheet_preview = preview;
@@ -257,6 +272,7 @@ void follow_main_frame(ui_shell::App& app) {
     app.browser->push_reason("damage");
   } else if (BrowserWindowBody* body = browser_window_body(app)) {
     body->sheet_version = 0;
+    body->opening = !client(app, "browser opening").golden;
   }
 }
 

@@ -55,6 +55,16 @@ class BrowserWindowBody final : public app_loop::SecondaryFrameBody,
   // a preview recorded again is drawn again though the picture that names
   // it stayed the same.
   std::uint64_t sheet_preview = 0;
+  // The window is hidden, or shown and not yet drawn: its first picture
+  // after showing is its background alone. That picture costs the render
+  // side next to nothing, so the window is on the screen in the frame after
+  // the key; the browser's own first picture follows in the next frame
+  // (its first drawing after start builds the body passes' shaders, longer
+  // than a frame on the software rasteriser, and the frame's fade starts
+  // from transparent anyway). Scripted runs draw the browser at once.
+  bool opening = false;
+  // That first picture: no layers, the window's logical viewport.
+  body_picture::SharedPicture opening_picture() const;
   // The window's background under the picture (linear RGBA): the browser
   // palette's panel colour.
   std::array<float, 4> background() const;

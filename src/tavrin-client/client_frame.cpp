@@ -6,6 +6,8 @@
 #include "base/panic.hpp"
 #include "dashboard-gfx/hud.hpp"
 #include "dashboard-scene/clock.hpp"
+#include "dashboard/browser.hpp"
+#include "dashboard/viewer.hpp"
 #include "tavrin-client/assistant_host.hpp"
 #include "tavrin-client/inspector_host.hpp"
 #include "tavrin-client/browser_window.hpp"
@@ -128,6 +130,28 @@ void ClientHooks::paint_overlay(ui_shell::App& app, ClientRoot& root, std::size_
   (void)app;
 }
 
+namespace {
+
+// The browser is shown in its own window (its drawer is not painted in the
+// main window).
+bool browser_shown_apart(ui_shell::App& app) {
+  if (!app.browser || !app.browser->visible) return false;
+  RootDashboards* main = main_dashboards(app);
+  return main != nullptr && main->viewer().browser.own_window();
+}
+
+// The main viewer's last tick moved nothing but the browser.
+bool only_browser_moves(ui_shell::App& app) {
+  RootDashboards* main = main_dashboards(app);
+  if (main == nullptr) return false;
+  const std::array<bool, 10>& reasons = main->viewer().live_reasons();
+  for (std::size_t i = 0; i < reasons.size(); ++i)
+    if (reasons[i] != (i == static_cast<std::size_t>(dashboard::LiveReason::Browser))) return false;
+  return true;
+}
+
+}  // namespace
+
 ui_shell::WindowFrame ClientHooks::window_frame(ui_shell::App& app, const ui_shell::FrameRequest& request) {
   const ui_shell::WindowKind kind = ui_shell::window_kind(app, request.window);
   if (kind.kind == ui_shell::window_kinds::kEditor) return editor_window_frame(app, request);
@@ -158,7 +182,27 @@ ui_shell::WindowFrame ClientHooks::window_frame(ui_shell::App& app, const ui_she
     if (root && (root->chrome_revision != root->chrome_drawn || request.pixels_lost))
       root_state(request.window).last_description.reset();
   }
+  // While the browser shows in its own window, the main window's viewer
+  // steps the browser's fades and lists with its own frames, but draws
+  // nothing of them: its description before the frame, to tell a frame
+  // that changed nothing on the main window's screen (see below).
+  std::optional<app_loop::FrameDescription> before;
+  const bool browser_apart = root && kind.index == 0 && !state.golden && browser_shown_apart(app);
+  if (browser_apart) before = root_state(request.window).last_description;
   ui_shell::WindowFrame out = app_loop::FrameHooks::window_frame(app, request);
+  // A main-window frame whose viewer moved only for the browser's window
+  // and whose description is the one already drawn is not published: it
+  // would present the same picture again, and keep the render side from the
+  // browser window's own first pictures (a whole-window raster each). The
+  // frame still wants the next one, so the browser keeps being stepped.
+  if (browser_apart && out.packet && before && !stepped && root_state(request.window).last_description) {
+    app_loop::RootDeck* deck = root_deck(app, app.roots[0]);
+    if (only_browser_moves(app) && !(deck && deck->covers()) &&
+        !app_loop::merge_description(before, *root_state(request.window).last_description, false, false, false)) {
+      out.packet = nullptr;
+      out.in_flight = false;
+    }
+  }
   // A step whose frame has no packet is made here; one with a packet once
   // the packet is handed to the render side (the executor adapter).
   if (stepped && !out.packet) dashboard_scene::mark_fixed_step_built();

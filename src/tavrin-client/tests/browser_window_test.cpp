@@ -125,6 +125,50 @@ TEST_F(BrowserWindow, TheFrameSendsASheetWithThePictureOnlyWhenItChanged) {
   EXPECT_TRUE(frame().packet);
 }
 
+// Each showing of the window opens with its background alone (the render
+// side draws that in no time), so the window is on the screen in the frame
+// after the key; the browser's picture follows in the next frame. A window
+// that stays shown does not repeat it.
+TEST_F(BrowserWindow, AWindowShownOpensWithItsBackgroundAndThenShowsTheBrowser) {
+  BrowserWindowBody& body = shown();
+  ASSERT_TRUE(frame().packet);
+  for (int showing = 0; showing < 2; ++showing) {
+    app.browser->visible = false;
+    EXPECT_FALSE(frame().packet);
+    follow_main_frame(app);  // the main window's frame while the window is hidden
+    app.browser->visible = true;
+
+    const ui_shell::WindowFrame opening = frame();
+    ASSERT_TRUE(opening.packet) << "showing " << showing;
+    const auto* first = std::get_if<dashboard_gfx::SheetFrame>(&opening.packet->packet);
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(first->picture);
+    EXPECT_TRUE(first->picture->first.rects.empty());
+    EXPECT_TRUE(first->picture->first.quads.empty());
+    EXPECT_TRUE(first->picture->first.glyphs.empty());
+    EXPECT_TRUE(first->picture->second.glyphs.empty());
+    EXPECT_EQ(first->picture->width, 900.0f);
+    EXPECT_EQ(first->picture->height, 560.0f);
+    EXPECT_EQ(first->scene.background, body.background());
+    EXPECT_EQ(first->generation, app.browser->serial);
+    EXPECT_TRUE(opening.wants_anim) << "the frame's fade asks for the next frame";
+
+    const ui_shell::WindowFrame next = frame();
+    ASSERT_TRUE(next.packet) << "the browser's picture right after the background";
+    const auto* second = std::get_if<dashboard_gfx::SheetFrame>(&next.packet->packet);
+    ASSERT_NE(second, nullptr);
+    EXPECT_GT(second->picture->first.glyphs.size(), 60u);
+    EXPECT_GT(second->generation, first->generation);
+
+    // Shown on, the window draws the browser whenever it changes.
+    browser().step_selection(1);
+    follow_main_frame(app);
+    const ui_shell::WindowFrame changed = frame();
+    ASSERT_TRUE(changed.packet);
+    EXPECT_GT(std::get<dashboard_gfx::SheetFrame>(changed.packet->packet).picture->first.glyphs.size(), 60u);
+  }
+}
+
 TEST_F(BrowserWindow, AMainWindowFrameAsksTheShownBrowserWindowForOne) {
   shown();
   app.browser->redraw_reasons.clear();
