@@ -22,15 +22,17 @@
 //
 // Target (idle machine, software rasteriser, 1600 x 900): the first change
 // in the next frame, the result within 300 ms, the cards within 2 s of the
-// first frame. Each figure is printed with the 1-minute load average taken
+// first frame. Where the design itself asks for a longer animation, the
+// target holds for what comes before and beside it: each row names that
+// animation and its length ("anim") and prints the result less it ("ours"). Each figure is printed with the 1-minute load average taken
 // when it was measured; figures taken under load say little.
 //
 //   bench_interaction [--rounds N] [--keep DIR] [--perf] [--frames TEXT]
 //                     [--shared-cache DIR] [--env K=V]...
 //
 // --keep DIR keeps each round's folder (the program's log, and per
-// interaction its frames' times and changes and its reference, first-change
-// and result pictures as PPM); --perf runs the program with DASH_PERF=1 (its
+// interaction its frames' times, changes and presented rectangles (which
+// window drew), and its reference, first-change and result pictures as PPM); --perf runs the program with DASH_PERF=1 (its
 // own frame reports in that log; they cost a little); --frames TEXT keeps
 // every frame of the interactions whose names hold TEXT as well;
 // --shared-cache DIR gives every round the same cache folder (the GL
@@ -236,6 +238,8 @@ class Screen {
       if (!pending_.empty()) {
         const Time t = pending_.front();
         pending_.erase(pending_.begin());
+        last_box_ = boxes_.front();
+        boxes_.erase(boxes_.begin());
         return t;
       }
       while (XPending(dpy_)) {
@@ -258,7 +262,10 @@ class Screen {
       keep(e);
     }
     pending_.clear();
+    boxes_.clear();
   }
+  // The damaged rectangle of the frame `next_frame` answered last.
+  const Rect& last_box() const { return last_box_; }
   Picture grab(const Rect& r) {
     Picture out;
     XImage* im = XGetImage(dpy_, root_, r.x, r.y, unsigned(r.w), unsigned(r.h), AllPlanes, ZPixmap);
@@ -284,10 +291,22 @@ class Screen {
     // over it comes as the rectangles around that one): the run is one
     // frame. The pointer's sprite and small repairs are no frames.
     group_area_ += long(d.area.width) * long(d.area.height);
+    const Rect a{d.area.x, d.area.y, d.area.width, d.area.height};
+    if (group_box_.w == 0) {
+      group_box_ = a;
+    } else {
+      const int x1 = std::max(group_box_.x + group_box_.w, a.x + a.w), y1 = std::max(group_box_.y + group_box_.h, a.y + a.h);
+      group_box_.x = std::min(group_box_.x, a.x);
+      group_box_.y = std::min(group_box_.y, a.y);
+      group_box_.w = x1 - group_box_.x;
+      group_box_.h = y1 - group_box_.y;
+    }
     if (d.more) return;
     const long area = std::exchange(group_area_, 0);
+    const Rect box = std::exchange(group_box_, Rect{});
     if (area < 64 * 64) return;
     pending_.push_back(d.timestamp);
+    boxes_.push_back(box);
   }
   Display* dpy_ = nullptr;
   void* lib_ = nullptr;
@@ -295,7 +314,11 @@ class Screen {
   Atom clock_atom_ = 0;
   int damage_event_ = 0;
   std::vector<Time> pending_;
+  // The damaged rectangle of each pending frame (which window presented).
+  std::vector<Rect> boxes_;
+  Rect last_box_;
   long group_area_ = 0;
+  Rect group_box_;
 };
 
 struct Figure {
@@ -392,7 +415,8 @@ Figure measure(Screen& s, pid_t pid, const std::string& name, const Rect& r, con
     if (!g_keep.empty() && !g_frames_of.empty() && name.find(g_frames_of) != std::string::npos)
       write_ppm(g_keep / (file_name(name) + ".frame-" + std::to_string(f.frames) + ".ppm"), p);
     if (log.is_open()) log << "frame " << f.frames << " at " << ms << " ms: " << from_ref << " px from the reference, "
-                           << from_prev << " from the frame before\n";
+                           << from_prev << " from the frame before; presented " << s.last_box().w << "x"
+                           << s.last_box().h << "+" << s.last_box().x << "+" << s.last_box().y << "\n";
     if (!f.first_ms && from_ref > 16) {
       f.first_frames = f.frames;
       f.first_ms = ms;
@@ -423,6 +447,46 @@ Figure measure(Screen& s, pid_t pid, const std::string& name, const Rect& r, con
   return f;
 }
 
+// The animation each interaction's design asks for, and its length: the
+// part of the result that is the design's, not a delay of ours. The result
+// less it is what the program spends before and beside the animation.
+struct DesignAnimation {
+  const char* interaction;
+  const char* animation;
+  long ms;
+};
+constexpr DesignAnimation kDesignAnimations[] = {
+    // The card appearance: a new card's presence tween, 250 ms smoothstep.
+    {"start: cards show content", "card appearance", 250},
+    // The deck's `push` slide transition, 320 ms once the fresh capture lands.
+    {"slide switch: Studio", "deck push", 320},
+    {"slide switch: Dashboards", "deck push", 320},
+    // The layout transition between the cylinder and the grid: 440 ms smoothstep.
+    {"cards: grid layout", "layout transition", 440},
+    {"cards: ring layout", "layout transition", 440},
+    // The open tween of a card going flat: 450 ms for a complete open.
+    {"open the front card flat", "open tween", 450},
+    // The table <-> chart split transition: 0.57 s smootherstep.
+    {"view toggle: chart", "split transition", 570},
+    {"view toggle: grid", "split transition", 570},
+    // A popup menu opens at once.
+    {"strip menu (⋯)", "-", 0},
+    // The dialog's FloatingFrame fades in over 0.15 s and out over 0.1 s.
+    {"Configure view", "frame fade in", 150},
+    {"Submit", "frame fade out", 100},
+    // The browser's FloatingFrame in its own window: 0.15 s in, 0.1 s out.
+    {"browser: B opens", "frame fade in", 150},
+    {"browser: B closes", "frame fade out", 100},
+    // A new window's content fades in from its background: the curtain, 250 ms.
+    {"pop-out", "curtain fade", 250},
+};
+
+const DesignAnimation* design_of(const std::string& name) {
+  for (const DesignAnimation& d : kDesignAnimations)
+    if (name == d.interaction) return &d;
+  return nullptr;
+}
+
 std::string cell(const std::optional<int>& frames, const std::optional<long>& ms) {
   if (!ms) return "     -        -";
   char b[64];
@@ -436,12 +500,19 @@ bool misses(const Figure& f) {
 }
 
 void print(const std::vector<Figure>& figures) {
-  std::printf("%-28s %15s %15s %6s %8s %8s %6s %s\n", "interaction", "first: frames ms", "result: frames ms",
-              "frames", "cpu ms", "raster", "load1", "target");
-  for (const Figure& f : figures)
-    std::printf("%-28s %s %s %6d %8.0f %8.0f %6.2f %s\n", f.name.c_str(), cell(f.first_frames, f.first_ms).c_str(),
-                cell(f.result_frames, f.result_ms).c_str(), f.frames, f.cpu_ms, f.raster_ms, f.load,
-                misses(f) ? "MISS" : "ok");
+  std::printf("%-28s %15s %15s %6s %8s %8s %6s %-6s %-18s %6s %6s\n", "interaction", "first: frames ms",
+              "result: frames ms", "frames", "cpu ms", "raster", "load1", "target", "design animation", "anim",
+              "ours");
+  for (const Figure& f : figures) {
+    // The result less the design's animation; "-" without a result.
+    const DesignAnimation* d = design_of(f.name);
+    char ours[32] = "-";
+    if (d != nullptr && f.result_ms) std::snprintf(ours, sizeof ours, "%ld", *f.result_ms - d->ms);
+    std::printf("%-28s %s %s %6d %8.0f %8.0f %6.2f %-6s %-18s %6ld %6s\n", f.name.c_str(),
+                cell(f.first_frames, f.first_ms).c_str(), cell(f.result_frames, f.result_ms).c_str(), f.frames,
+                f.cpu_ms, f.raster_ms, f.load, misses(f) ? "MISS" : "ok", d ? d->animation : "?", d ? d->ms : 0L,
+                ours);
+  }
   std::fflush(stdout);
 }
 
