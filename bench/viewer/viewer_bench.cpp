@@ -116,12 +116,12 @@ void BM_RecordDirect100(benchmark::State& state) {
 }
 BENCHMARK(BM_RecordDirect100)->Unit(benchmark::kMillisecond);
 
-// One card: its recording for a cut, then the cut.
+// One card of `range(0)` panels: its recording for a cut, then the cut.
 void BM_RecordForCutAndCut(benchmark::State& state) {
   ui_paint::Palette palette = ui_paint::Palette::from_theme(ui_paint::Theme::light());
   docking::PanelCtx ctx;
   RecordPainter painter{test_fonts(), icons(), palette, ctx};
-  DashboardEntry e = dashboard_of(6, painter);
+  DashboardEntry e = dashboard_of(std::size_t(state.range(0)), painter);
   CardRecord card = CardRecord::make(test_fonts(), "Bench", 16, 22, 12, 22);
   DrawListPool pool;
   std::uint64_t fresh = 0;
@@ -133,18 +133,17 @@ void BM_RecordForCutAndCut(benchmark::State& state) {
     card.pending.reset();
     auto [result, sink] = run_cut_job(std::move(req));
     cut_ms += result.stats.cut_ms;
-    // The render side retires the body; its list and storage come back.
+    // The render side retires the body; its list comes back.
     if (auto l = result.body.try_take()) pool.give_back(std::move(*l));
-    card.spare_vertices.push_back(std::move(result.vertices));
-    if (card.spare_vertices.size() > 2) card.spare_vertices.pop_back();
     card.fill = std::move(result.fill);
     ++n;
   }
   state.counters["record_ms"] = record_ms / double(std::max<std::uint64_t>(n, 1));
   state.counters["cut_ms"] = cut_ms / double(std::max<std::uint64_t>(n, 1));
   state.counters["fresh"] = double(fresh);
+  state.counters["vertices"] = double(card.last_vertices);
 }
-BENCHMARK(BM_RecordForCutAndCut)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RecordForCutAndCut)->Arg(6)->Arg(100)->Unit(benchmark::kMillisecond);
 
 // An idle viewer's frame queries: nothing allocates.
 void BM_IdleQueries50(benchmark::State& state) {

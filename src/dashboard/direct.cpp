@@ -370,7 +370,7 @@ RecordedContent record_content(docking::DashboardContent& content, const RecordP
 double record_for_cut(CardRecord& card, const DashboardEntry& entry, const RecordPainter& p, float width,
                       float height, float scale, std::uint8_t flags, DrawListPool* pool, std::uint64_t& fresh,
                       bool legacy) {
-  // A request nobody took: its list and vertex storage become spares.
+  // A request nobody took: its list becomes a spare, its vertices go.
   if (card.pending) {
     CutRequest old = std::move(*card.pending);
     card.pending.reset();
@@ -378,16 +378,10 @@ double record_for_cut(CardRecord& card, const DashboardEntry& entry, const Recor
       old.list.clear_arrays();
       card.spare_lists.push_back(std::move(old.list));
     }
-    if (card.spare_vertices.size() < 2) {
-      old.content.vertices.clear();
-      card.spare_vertices.push_back(std::move(old.content.vertices));
-    }
     if (old.fill && !card.fill) card.fill = std::move(old.fill);
   }
-  if (card.mesh.vertices.capacity() == 0 && !card.spare_vertices.empty()) {
-    card.mesh.replace(std::move(card.spare_vertices.back()));
-    card.spare_vertices.pop_back();
-  }
+  card.mesh.clear();
+  card.mesh.vertices.reserve(card.last_vertices);
   DrawList list;
   if (!card.spare_lists.empty()) {
     list = std::move(card.spare_lists.back());
@@ -449,6 +443,11 @@ CutStats cut_recording(RecordedContent& content, DrawList& list, ui_paint::FillC
   }
   unscale(fill.blended);
   append_vertices(list.base_vertices, fill.blended);
+  // The list holds the cut now; the card's cut object keeps nothing of it
+  // until its next build (the cards' cut objects kept 3.6 MB of copies 5 s
+  // after a mock boot). The next build grows its lists again, off the frame
+  // thread.
+  fill.release_outputs();
   list.base_glyphs = std::move(content.glyphs);
   list.base_texts = std::move(content.texts);
   list.extra_texts = std::move(content.extra_texts);
@@ -484,8 +483,9 @@ std::pair<CutResult, std::shared_ptr<CutSink>> run_cut_job(CutRequest request) {
   if (!request.fill) request.fill = std::make_unique<ui_paint::FillCut>();
   out.stats = cut_recording(request.content, request.list, *request.fill, request.scale, request.legacy);
   out.body = Body::make(std::move(request.list));
-  request.content.vertices.clear();
-  out.vertices = std::move(request.content.vertices);
+  // Freed here, on the cutting thread: the card reserves its next
+  // recording's storage anew (see `CardRecord`).
+  std::vector<render_core::MeshVertex>().swap(request.content.vertices);
   out.fill = std::move(request.fill);
   out.id = request.id;
   out.sequence = request.sequence;

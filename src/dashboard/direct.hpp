@@ -135,7 +135,6 @@ struct RecordedContent {
 };
 
 struct CutResult {
-  std::vector<render_core::MeshVertex> vertices;  // storage handed back for reuse
   std::unique_ptr<ui_paint::FillCut> fill;
   // When the cut was submitted to the pool; absent for inline cuts.
   std::optional<std::chrono::steady_clock::time_point> submitted;
@@ -195,7 +194,11 @@ struct CardRecord {
   // The preview cut's recorder fields.
   std::uint64_t sequence = 0;
   std::vector<DrawList> spare_lists;  // at most 2
-  std::vector<std::vector<render_core::MeshVertex>> spare_vertices;  // at most 2
+  // A recording's vertex storage goes with its request and is freed once
+  // cut: the cards kept one storage each (3.6 MB 5 s after a mock boot)
+  // between recordings that come seconds apart. The next recording reserves
+  // the last one's count (`last_vertices`) at once, so it does not grow
+  // into it.
   std::optional<CutRequest> pending;
   std::unique_ptr<ui_paint::FillCut> fill;
   std::uint32_t last_vertices = 0, last_glyphs = 0;

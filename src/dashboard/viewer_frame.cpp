@@ -42,14 +42,6 @@ void recycle_body(CardRecord& card, Body& body) {
   }
 }
 
-void keep_vertices(CardRecord& card, std::vector<render_core::MeshVertex>&& v, bool into_mesh) {
-  v.clear();
-  if (into_mesh && card.mesh.vertices.capacity() == 0)
-    card.mesh.replace(std::move(v));
-  else if (card.spare_vertices.size() < 2)
-    card.spare_vertices.push_back(std::move(v));
-}
-
 std::array<float, 4> lin4(const ui_paint::Linear& c) { return {c[0], c[1], c[2], c[3]}; }
 
 std::uint32_t swap_rb(std::uint32_t argb) {
@@ -74,7 +66,6 @@ std::size_t Viewer::land_cuts() {
     while (auto r = sink->take()) {
       if (!card.cut_in_flight || r->sequence != card.cut_sequence) {
         ++cut_stats.dropped;
-        keep_vertices(card, std::move(r->vertices), false);
         if (!card.fill) card.fill = std::move(r->fill);
         recycle_body(card, r->body);
         continue;
@@ -90,7 +81,6 @@ std::size_t Viewer::land_cuts() {
                          f.whole_no_interior};
       card.cut_work = {r->stats.pieces, f.passes_total, f.items, f.passes_max};
       if (!card.fill) card.fill = std::move(r->fill);
-      keep_vertices(card, std::move(r->vertices), true);
       recycle_body(card, old);
       ++cut_stats.landings;
       cut_stats.ms_sum += card.cut_ms;

@@ -86,6 +86,14 @@ void CutGrid::span(float x0, float y0, float x1, float y1, std::uint32_t& c0, st
 
 FillCut::FillCut() : layers(kFillLayers) {}
 
+void FillCut::release_outputs() {
+  // `clear` keeps the capacity, and so would assigning `{}`: swapping with
+  // an empty list is what frees it.
+  layers.resize(kFillLayers);
+  for (auto& l : layers) std::vector<MeshVertex>().swap(l);
+  std::vector<MeshVertex>().swap(blended);
+}
+
 void FillCut::add_item(CutGrid& grid, CutItems& items, CutRect rect, std::uint8_t blended, std::uint8_t layer) {
   if (!(rect.x0 < rect.x1) || !(rect.y0 < rect.y1)) return;
   const auto index = static_cast<std::uint32_t>(items.size());

@@ -11,10 +11,11 @@
 // and where two interiors overlap the later one sits in a higher layer. A
 // pathological page degrades to ordinary blended drawing (17 search passes,
 // nine layers), never to long recording. One `FillCut` per recorded pane,
-// owned by the recording thread; its output lists keep their storage between
-// builds. The search's grid and items live only during a build: a pane's
-// cut object is kept for as long as its pane, and a kept grid was the
-// largest thing it held.
+// owned by the recording thread. The search's grid and items live only
+// during a build, and a caller that copies the output lists out gives their
+// storage back (`release_outputs`): a pane's cut object is kept for as long
+// as its pane, and a kept grid, then the kept lists, were the largest things
+// it held.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -129,6 +130,10 @@ class FillCut {
   FillCut();
 
   FillCutStats build(const std::vector<MeshVertex>& vertices, float width, float height, float margin, bool legacy);
+
+  // Empties the output lists and frees their storage (the nine layers stay,
+  // empty), for a caller done with them until the next build.
+  void release_outputs();
 
   // Registers an item; an empty rect registers nothing.
   static void add_item(CutGrid& grid, CutItems& items, CutRect rect, std::uint8_t blended, std::uint8_t layer);

@@ -127,10 +127,18 @@ TEST(CutRecording, SparesRecycleAndCutsLandInSinks) {
   EXPECT_EQ(card.pending->sequence, 1u);
   EXPECT_EQ(card.pending->id, entry.id);
   EXPECT_EQ(fresh, 1u);
+  const std::size_t first_count = card.pending->content.vertices.size();
   // Not taken: the next recording recycles its list as a spare.
   record_for_cut(card, entry, r.painter, 800, 480, 1.0f, 0, &pool, fresh, false);
   EXPECT_EQ(fresh, 1u);
   EXPECT_EQ(card.pending->sequence, 2u);
+  // The recording's storage went with the request, none stays on the card;
+  // the second one was reserved at the first one's count, so the same
+  // content fills it exactly, with no room grown past it.
+  EXPECT_EQ(card.mesh.vertices.capacity(), 0u);
+  EXPECT_EQ(card.last_vertices, first_count);
+  EXPECT_EQ(card.pending->content.vertices.size(), first_count);
+  EXPECT_EQ(card.pending->content.vertices.capacity(), first_count);
 
   CutRequest req = std::move(*card.pending);
   card.pending.reset();
@@ -145,7 +153,11 @@ TEST(CutRecording, SparesRecycleAndCutsLandInSinks) {
   if (!result.body->cut_ends.empty()) {
     EXPECT_EQ(result.body->cut_ends.back(), result.body->cut_vertices.size());
   }
-  EXPECT_TRUE(result.vertices.empty());  // storage handed back empty
+  // The cut object comes back holding none of the cut: the body has it.
+  ASSERT_TRUE(result.fill);
+  EXPECT_EQ(result.fill->blended.capacity(), 0u);
+  for (const auto& l : result.fill->layers) EXPECT_EQ(l.capacity(), 0u);
+  EXPECT_FALSE(result.body->base_vertices.empty());
   // The sink holds one result; a newer one replaces it and is counted.
   EXPECT_TRUE(sink->put(std::move(result)));
   EXPECT_FALSE(sink->put(CutResult{}));

@@ -215,5 +215,27 @@ TEST(FillCut, ABuildDependsOnlyOnItsInput) {
   EXPECT_GT(a.interiors, 0u);
 }
 
+TEST(FillCut, ReleasedOutputsHoldNoStorageAndTheNextBuildIsWhole) {
+  // A caller that copied the outputs out gives their storage back; the
+  // object still builds as a fresh one does.
+  Mesh page;
+  page.fill_rect({20, 20, 340, 260}, {1, 0, 0, 1});
+  page.push_quad({60, 60, 200, 150}, {6, 6, 6, 6}, {0, 1, 0, 1});
+  page.fill_rect({30, 30, 300, 200}, {1, 1, 1, 0.5f});
+  FillCut released, fresh;
+  released.build(page.vertices, 400, 300, 0, false);
+  ASSERT_FALSE(released.blended.empty());
+  released.release_outputs();
+  EXPECT_EQ(released.blended.capacity(), 0u);
+  ASSERT_EQ(released.layers.size(), kFillLayers);
+  for (const auto& l : released.layers) EXPECT_EQ(l.capacity(), 0u);
+  const FillCutStats a = released.build(page.vertices, 400, 300, 0, false);
+  const FillCutStats b = fresh.build(page.vertices, 400, 300, 0, false);
+  EXPECT_EQ(a.interiors, b.interiors);
+  EXPECT_GT(a.interiors, 0u);
+  EXPECT_EQ(boxes(released.blended), boxes(fresh.blended));
+  for (std::size_t l = 0; l < kFillLayers; ++l) EXPECT_EQ(boxes(released.layers[l]), boxes(fresh.layers[l])) << l;
+}
+
 }  // namespace
 }  // namespace ui_paint
