@@ -297,7 +297,16 @@ RecordOutcome record_ops(std::span<const PosedOp> ops, std::span<const PosedGlyp
 void ensure_vertex_buffer(gpu::Device& device, gpu::Owned<gpu::Buffer>& buffer, std::uint64_t& capacity,
                           const void* bytes, std::uint64_t size, const char* label) {
   if (!buffer || capacity < size) {
-    const std::uint64_t cap = std::max<std::uint64_t>(std::bit_ceil(std::max<std::uint64_t>(size, 1)), 1024);
+    // The software driver zero-fills a buffer when it is made, so all of its
+    // capacity is resident: past 64 KiB, an eighth of room over the record
+    // (in whole pages) instead of the next power of two, which left up to
+    // half of a large record's buffer unused (the cards' buffers were 5.5 MB
+    // 5 s after a mock boot). A record that grows by more makes a new
+    // buffer, as before.
+    constexpr std::uint64_t kPowerOfTwoUpTo = std::uint64_t{64} << 10;
+    const std::uint64_t pow2 = std::max<std::uint64_t>(std::bit_ceil(std::max<std::uint64_t>(size, 1)), 1024);
+    const std::uint64_t room = (size + size / 8 + 4095) / 4096 * 4096;
+    const std::uint64_t cap = pow2 <= kPowerOfTwoUpTo ? pow2 : std::max(room, kPowerOfTwoUpTo);
     buffer = {device, device.create_buffer({.label = label, .size = cap,
                                             .usage = gpu::BufferUsage::Vertex | gpu::BufferUsage::CopyDst})};
     capacity = cap;
@@ -366,14 +375,21 @@ std::vector<float> text_rungs(const DirectContent& content, float s) {
   return rungs;
 }
 
+// The split vertices are only on their way to the vertex buffer: one
+// vector for every cache of the uploading thread, not a copy of each
+// record's rects kept per cache.
+std::vector<MeshVertex>& split_scratch() {
+  static thread_local std::vector<MeshVertex> all;
+  return all;
+}
+
 void upload_rects(RecordCache& cache, const DirectContent& content, gpu::Device& device) {
   const std::uint32_t stations = kDirectStations;
-  // The split vertices are only on their way to the vertex buffer: one
-  // vector for every cache of the uploading thread, not a copy of each
-  // record's rects kept per cache (it keeps its capacity, so uploads do not
-  // allocate once it has grown).
-  static thread_local std::vector<MeshVertex> all;
+  std::vector<MeshVertex>& all = split_scratch();
   all.clear();
+  // Splitting only adds vertices: room for the unsplit ones saves the
+  // first growth steps of a storage that is often fresh.
+  all.reserve(content.interiors.size() + content.rects.size());
   cache.bin_ends.clear();
   std::vector<MeshVertex> piece;
   std::uint32_t begin = 0;
@@ -394,6 +410,11 @@ void upload_rects(RecordCache& cache, const DirectContent& content, gpu::Device&
     ensure_vertex_buffer(device, cache.rects_vb, cache.rects_capacity, all.data(), bytes, "direct rects vb");
     cache.bytes_uploaded += bytes;
   }
+  // A small record's split fits the kept storage without allocating; a
+  // large one's is freed after its upload: kept, the vector stayed at the
+  // largest record the thread had uploaded (2.75 MiB on the render thread
+  // 5 s after a mock boot) between uploads that come seconds apart.
+  if (all.capacity() * sizeof(MeshVertex) > kKeptSplitBytes) std::vector<MeshVertex>().swap(all);
 }
 
 std::uint32_t exact_word(const RecorderSettings& st) { return st.flat_or_exact ? fbits(st.glyph_scale) : 0; }
@@ -410,6 +431,8 @@ Upload count_kept(RecordCache& cache, Upload result) {
 }
 
 }  // namespace
+
+std::size_t kept_split_bytes() { return split_scratch().capacity() * sizeof(MeshVertex); }
 
 gpu::ByteGauge& record_cache_gauge() {
   static gpu::ByteGauge g;

@@ -15,6 +15,7 @@
 // its own. Missing glyphs and bitmaps are never errors: they are requested
 // from the atlas or appended to the miss list, and the owed flag makes the
 // owner record again once the atlas caught up.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -139,10 +140,16 @@ RecordOutcome record_ops(std::span<const PosedOp> ops, std::span<const PosedGlyp
                          render_core::GlyphLadder* atlas, const BitmapSource* bitmaps, std::vector<BitmapKey>& misses,
                          std::vector<QuadInstance>& quads, float station_width);
 
-// The growth-and-write rule: (re)create when absent or below `bytes` (next
-// power of two, at least 1024; never shrinks), then write at offset 0.
+// The growth-and-write rule: (re)create when absent or below `bytes` (the
+// next power of two, at least 1024, up to 64 KiB; past that an eighth of
+// room, rounded up to 4 KiB; never shrinks), then write at offset 0.
 void ensure_vertex_buffer(gpu::Device& device, gpu::Owned<gpu::Buffer>& buffer, std::uint64_t& capacity,
                           const void* bytes, std::uint64_t size, const char* label);
+
+// The split rect vertices the calling thread keeps between its record
+// uploads: at most `kKeptSplitBytes`, freed after a larger upload.
+inline constexpr std::size_t kKeptSplitBytes = std::size_t{256} << 10;
+std::size_t kept_split_bytes();
 
 // The CPU side of every record cache in the process (the vectors a cache
 // keeps between uploads; its vertex buffers count as GPU buffers), one item

@@ -392,6 +392,29 @@ TEST_F(RecordCacheNoop, CapDefersButEvictionBypassesIt) {
   EXPECT_EQ(cache.quad_generation, 2u);
 }
 
+TEST_F(RecordCacheNoop, TheSplitVerticesAreKeptOnlyWhileSmall) {
+  // The uploading thread's split storage serves the next upload while it is
+  // small; after a large record it is freed, and that record's rects are
+  // in its vertex buffer all the same.
+  RecordCache small, large;
+  RecorderSettings st;
+  st.atlas_scale = 1;
+  upload_record(small, content(1), device, fake.ladder.get(), st, false, nullptr, misses);
+  EXPECT_EQ(small.rect_count, 6u * 48);
+  EXPECT_GT(kept_split_bytes(), 0u);
+  EXPECT_LE(kept_split_bytes(), kKeptSplitBytes);
+  // 1,000 full-width quads: each is cut into 48 strips, 288,000 vertices.
+  render_core::Mesh m;
+  for (int i = 0; i < 1000; ++i) m.push_quad({0, float(i % 300), 480, 1}, {0, 0, 0, 0}, {1, 1, 1, 1});
+  rects = m.vertices;
+  upload_record(large, content(1), device, fake.ladder.get(), st, false, nullptr, misses);
+  EXPECT_EQ(large.rect_count, 1000u * 6 * 48);
+  const std::uint64_t split_bytes = (large.interior_count + large.rect_count) * sizeof(render_core::MeshVertex);
+  EXPECT_GE(device.buffer_size(large.rects_vb.get()), split_bytes);
+  EXPECT_LE(device.buffer_size(large.rects_vb.get()), split_bytes + split_bytes / 8 + 4096);
+  EXPECT_EQ(kept_split_bytes(), 0u);
+}
+
 TEST_F(RecordCacheNoop, VertexBuffersGrowByPowersOfTwo) {
   gpu::Owned<gpu::Buffer> buf;
   std::uint64_t cap = 0;
@@ -406,6 +429,32 @@ TEST_F(RecordCacheNoop, VertexBuffersGrowByPowersOfTwo) {
   EXPECT_EQ(device.buffer_size(buf.get()), 8192u);
   ensure_vertex_buffer(device, buf, cap, bytes.data(), 100, "direct quads vb");
   EXPECT_EQ(cap, 8192u);  // never shrinks
+}
+
+TEST_F(RecordCacheNoop, VertexBuffersKeepAnEighthOfRoomNotAPowerOfTwo) {
+  // The driver zero-fills a buffer's whole capacity; room past an eighth of
+  // the record (in whole pages) is memory nothing draws from.
+  struct Case {
+    std::uint64_t kept, next, capacity;
+    bool remade;
+  };
+  const Case cases[] = {
+      {0, 40'000, 65'536, true},            // small: the next power of two
+      {65'536, 600'000, 675'840, true},     // 600,000 + 75,000 in pages; a power of two: 1,048,576
+      {600'000, 675'840, 675'840, false},   // fits: written in place
+      {675'840, 675'841, 761'856, true},    // one byte past: made again, an eighth over
+      {675'841, 4096, 761'856, false},      // never shrinks
+  };
+  gpu::Owned<gpu::Buffer> buf;
+  std::uint64_t cap = 0;
+  std::vector<std::uint8_t> bytes(800'000, 1);
+  for (const Case& c : cases) {
+    const gpu::Buffer before = buf.get();
+    ensure_vertex_buffer(device, buf, cap, bytes.data(), c.next, "direct rects vb");
+    EXPECT_EQ(cap, c.capacity) << c.kept << " -> " << c.next;
+    EXPECT_EQ(device.buffer_size(buf.get()), c.capacity) << c.next;
+    EXPECT_EQ(!(buf.get() == before), c.remade) << c.kept << " -> " << c.next;
+  }
 }
 
 TEST_F(RecordCacheNoop, FlatSlotRecordsWindowSpaceQuads) {
