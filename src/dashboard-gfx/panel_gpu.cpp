@@ -58,13 +58,9 @@ float choose_raster_scale(std::uint32_t tw, std::uint32_t th, float lw, float lh
   return std::max(step, std::floor(fit / step) * step);
 }
 
-PanelGpu::PanelGpu(gpu::Device device, gpu::TextureFormat format, std::uint32_t sample_count,
+PanelGpu::PanelGpu(gpu::Device device, gpu::TextureFormat format, std::uint32_t /*sample_count*/,
                    gpu::BindGroupLayout layout, gpu::Sampler sampler, gpu::TextureView placeholder)
-    : rects_single(device, format, 1),
-      rects_msaa(device, format, 4),
-      rects_target(device, format, sample_count),
-      rects_target2(device, format, sample_count),
-      device_(std::move(device)) {
+    : device_(std::move(device)), format_(format) {
   auto& d = device_;
   current = create_panel_texture(d, format, 256, 256);
   for (auto& u : uniforms) u = uniform_buffer(d, "panel uniform");
@@ -123,7 +119,9 @@ float PanelGpu::raster(const PanelContent& content, gpu::Device& device, gpu::Co
   has_picture = true;
   const float s = choose_raster_scale(current.width, current.height, lw, lh, factor * scale);
   raster_scale = s;
-  render_core::RectRenderer& rects = msaa ? rects_msaa : rects_single;
+  std::optional<render_core::RectRenderer>& made = msaa ? rects_msaa : rects_single;
+  if (!made) made.emplace(device_, format_, msaa ? 4u : 1u);
+  render_core::RectRenderer& rects = *made;
   rects.mesh.clear();
   rects.mesh.set_alpha(1.0f);
   rects.mesh.extend(content.first);

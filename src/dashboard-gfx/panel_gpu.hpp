@@ -95,12 +95,17 @@ class PanelGpu {
   std::uint32_t raster_count = 0;
   std::array<gpu::Owned<gpu::Buffer>, kUniforms> uniforms;
   std::array<gpu::Owned<gpu::BindGroup>, 3> extra_bind_groups;  // uniforms 2, 6 and 7
-  render_core::RectRenderer rects_single, rects_msaa, rects_target, rects_target2;
+  // The raster's rect renderers, single-sample and 4-sample, each made by
+  // the first raster that draws through it: a card drawn direct never
+  // rasters, and a renderer is a pipeline, a bind group and two buffers in
+  // the driver (every card made both, and two more nothing drew with).
+  std::optional<render_core::RectRenderer> rects_single, rects_msaa;
 
  private:
   gpu::Owned<gpu::BindGroup> make_bind_group(gpu::BindGroupLayout layout, gpu::Buffer uniform, gpu::TextureView view,
                                              gpu::Sampler sampler);
   gpu::Device device_;
+  gpu::TextureFormat format_;
 };
 
 // The ghost card's picture: a translucent card with a plus sign.

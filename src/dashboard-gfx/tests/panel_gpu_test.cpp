@@ -113,6 +113,9 @@ TEST_F(PanelGpuNoop, RasterAdoptsScalesAndRecordsBothPasses) {
   DirectPipelines direct(device, fmt, 4, atlases.layout(), false);
   RasterSlot slot = make_raster_slot(device, direct.uniform_layout());
   PanelGpu p(device, fmt, 4, pipes.panel_bgl(), pipes.sampler(), pipes.blank_view());
+  // No raster yet: no rect renderer of its own either.
+  EXPECT_FALSE(p.rects_msaa);
+  EXPECT_FALSE(p.rects_single);
   p.has_picture = true;
   ASSERT_TRUE(p.ensure_texture(fmt, pipes.panel_bgl(), pipes.sampler(), 512, 256, 1.0f));
   ASSERT_TRUE(p.pending);
@@ -139,7 +142,9 @@ TEST_F(PanelGpuNoop, RasterAdoptsScalesAndRecordsBothPasses) {
   EXPECT_TRUE(p.has_picture);
   EXPECT_EQ(p.raster_count, 1u);
   EXPECT_FLOAT_EQ(p.raster_scale, 0.8125f);
-  EXPECT_EQ(p.rects_msaa.mesh.vertices.size(), 6u);
+  ASSERT_TRUE(p.rects_msaa);
+  EXPECT_EQ(p.rects_msaa->mesh.vertices.size(), 6u);
+  EXPECT_FALSE(p.rects_single);  // a 4-sample raster makes only its own
   EXPECT_EQ(slot.count, 1u);
   EXPECT_EQ(hooks->count("pass \"panel raster (record rects)\""), 1u);
   EXPECT_EQ(hooks->count("pass \"panel raster (record ops)\""), 1u);
@@ -152,7 +157,8 @@ TEST_F(PanelGpuNoop, RasterAdoptsScalesAndRecordsBothPasses) {
   device.submit(std::move(enc2));
   EXPECT_EQ(hooks->count("pass \"panel raster (record ops)\""), 0u);
   EXPECT_EQ(hooks->count("pass \"panel raster (record rects)\""), 1u);
-  EXPECT_EQ(p.rects_single.mesh.vertices.size(), 6u);
+  ASSERT_TRUE(p.rects_single);
+  EXPECT_EQ(p.rects_single->mesh.vertices.size(), 6u);
 }
 
 }  // namespace
