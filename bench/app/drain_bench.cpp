@@ -20,7 +20,9 @@
 #include <gtest/gtest.h>  // the fake content header uses its assertions in a fixture we do not use
 
 #include "alloc_count.hpp"
+#include "dashboard/viewer.hpp"
 #include "docking/tests/fake_content.hpp"
+#include "document-host/dock/dock_builder.hpp"
 #include "document-host/persist_host.hpp"
 #include "tavrin-client/client_app.hpp"
 #include "tavrin-client/dashboards.hpp"

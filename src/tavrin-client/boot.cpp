@@ -12,7 +12,10 @@
 #include <limits>
 
 #include "app-loop/app_loop.hpp"
+#include "assistant-window/assistant_window.hpp"
 #include "base/panic.hpp"
+#include "dashboard/viewer.hpp"
+#include "document-host/dock/dock_builder.hpp"
 #include "hub-slot/live_arm.hpp"
 #include "hub-slot/hub_window.hpp"
 #include "studio/studio.hpp"

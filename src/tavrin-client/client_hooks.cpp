@@ -15,6 +15,7 @@
 #include "tavrin-client/root_input.hpp"
 #include "tavrin-client/satellites.hpp"
 #include "tavrin-client/wire_pump.hpp"
+#include "document-host/persist_host.hpp"
 
 namespace tavrin_client {
 

@@ -19,6 +19,10 @@
 #include "control-host/tabs/host_exchange.hpp"
 #include "dashboard/dialog.hpp"
 #include "dashboard/direct.hpp"
+#include "dashboard/viewer.hpp"
+#include "dataview-tab/factory.hpp"
+#include "document-host/dock/dock_builder.hpp"
+#include "document-host/persist_host.hpp"
 #include "dashboard-scene/clock.hpp"
 #include "hub-slot/live_step.hpp"
 #include "hub-slot/shell.hpp"
@@ -219,6 +223,20 @@ RootDashboards::RootDashboards(std::unique_ptr<dashboard::Viewer> viewer, text_e
   viewer_->set_buffer_pool(std::make_shared<dashboard::BufferPool>());
   ctx_.fonts = &fonts_;
 }
+
+RootDashboards::~RootDashboards() = default;
+
+bool RootDashboards::focus_state() const { return viewer_->focus_state(); }
+std::uint64_t RootDashboards::cut_backlog() const { return viewer_->cuts_in_flight(); }
+bool RootDashboards::preview_pending() const { return viewer_->preview_pending; }
+bool RootDashboards::dashboard_open() const { return viewer_->focus_state(); }
+std::size_t RootDashboards::dashboards() const { return viewer_->dashboards.size(); }
+bool RootDashboards::direct_draw() const { return viewer_->direct_draw && viewer_->texture_flag; }
+std::pair<bool, bool> RootDashboards::render_backlog() const {
+  return {viewer_->records_pending, viewer_->preview_pending};
+}
+void RootDashboards::phase_items(std::vector<std::uint64_t>& out) { viewer_->phase_items(out); }
+void RootDashboards::phase_step(std::uint64_t item) { (void)viewer_->phase_step(item); }
 
 const docking::PanelCtx& RootDashboards::ctx() {
   ctx_.look = tabpane::LookContext{look_->size, static_cast<std::uint32_t>(viewer_->theme_index % 3)};

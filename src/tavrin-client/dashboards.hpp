@@ -19,20 +19,39 @@
 #include <vector>
 
 #include "app-loop/app_loop.hpp"
-#include "dashboard/viewer.hpp"
-#include "dataview-tab/factory.hpp"
-#include "document-host/dock/dock_builder.hpp"
+#include "docking/pane.hpp"
 #include "document-host/dock_live.hpp"
-#include "document-host/persist_host.hpp"
 #include "tabpane/tab_box.hpp"
 #include "tavrin-client/boot_settings.hpp"
 #include "tavrin-client/client_app.hpp"
 #include "tavrin-client/tab_factories.hpp"
 #include "ui-shell/worker.hpp"
 
+// The viewer, the data view kinds' factory and the document host are
+// named, not defined, here: most files that reach the dashboards only pass
+// them along, and their headers would make every such file compile the
+// viewer's and the document host's internals. A file that reads one
+// includes dashboard/viewer.hpp, dataview-tab/factory.hpp or
+// document-host/persist_host.hpp itself.
 namespace control_host::dvtab {
 class HubExchange;
 }  // namespace control_host::dvtab
+
+namespace dashboard {
+class Viewer;
+struct BrowserLook;
+struct DashboardEntry;
+}  // namespace dashboard
+
+namespace dataview_tab {
+struct DataViewFactory;
+}  // namespace dataview_tab
+
+namespace document_host {
+struct Arrival;
+struct HostContext;
+class PersistHost;
+}  // namespace document_host
 
 namespace tavrin_client {
 
@@ -74,6 +93,7 @@ class RootDashboards final : public ViewerPort, public app_loop::RootViewer {
   RootDashboards(std::unique_ptr<dashboard::Viewer> viewer, text_engine::FontSystem& fonts,
                  docking::PanelFactory panels, std::shared_ptr<Look> look,
                  std::optional<ui_shell::WorkerPool> cut_pool);
+  ~RootDashboards() override;
 
   dashboard::Viewer& viewer() { return *viewer_; }
   const dashboard::Viewer& viewer() const { return *viewer_; }
@@ -91,12 +111,12 @@ class RootDashboards final : public ViewerPort, public app_loop::RootViewer {
   void restyle_deck(const Look& look) override;
   // The deck over this viewer (the main window's), borrowed from the root.
   void set_deck(DeckHost* deck) { deck_ = deck; }
-  bool focus_state() const override { return viewer_->focus_state(); }
+  bool focus_state() const override;
   std::size_t insert_dashboard(std::string title, const Look& look) override;
   void activate(std::size_t index) override;
   void select(std::size_t index) override;
-  std::uint64_t cut_backlog() const override { return viewer_->cuts_in_flight(); }
-  bool preview_pending() const override { return viewer_->preview_pending; }
+  std::uint64_t cut_backlog() const override;
+  bool preview_pending() const override;
   std::vector<std::optional<std::uint64_t>> dashboard_revisions() const override;
 
   // --- app_loop::RootViewer
@@ -105,16 +125,14 @@ class RootDashboards final : public ViewerPort, public app_loop::RootViewer {
   std::shared_ptr<const dashboard_scene::Scene> record(ui_shell::WindowId window, std::uint32_t width_px,
                                                        std::uint32_t height_px, float scale) override;
   bool content_owed() override;
-  bool dashboard_open() const override { return viewer_->focus_state(); }
-  std::size_t dashboards() const override { return viewer_->dashboards.size(); }
+  bool dashboard_open() const override;
+  std::size_t dashboards() const override;
   // Direct drawing in effect: asked for (DASH_DIRECT_DRAW) and the
   // executor's targets can take it.
-  bool direct_draw() const override { return viewer_->direct_draw && viewer_->texture_flag; }
-  std::pair<bool, bool> render_backlog() const override {
-    return {viewer_->records_pending, viewer_->preview_pending};
-  }
-  void phase_items(std::vector<std::uint64_t>& out) override { viewer_->phase_items(out); }
-  void phase_step(std::uint64_t item) override { (void)viewer_->phase_step(item); }
+  bool direct_draw() const override;
+  std::pair<bool, bool> render_backlog() const override;
+  void phase_items(std::vector<std::uint64_t>& out) override;
+  void phase_step(std::uint64_t item) override;
 
   // Adds a landed dashboard; opens it flat when asked and nothing is open.
   std::size_t add_entry(dashboard::DashboardEntry entry, bool open_flat);

@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "dashboard-gfx/deck_packet.hpp"
+#include "dashboard/viewer.hpp"
 #include "document-host/deck/placeholder_body.hpp"
 #include "document-host/persist_host.hpp"
 #include "tavrin-client/client_app.hpp"

@@ -19,6 +19,7 @@
 #include "control-host/rpc_slot.hpp"
 #include "control-host/tabs/call_answers.hpp"
 #include "control-host/tabs/docked_calls.hpp"
+#include "dashboard/viewer.hpp"
 #include "data-slot/slot.hpp"
 #include "document-host/departure.hpp"
 #include "document-host/dock_live.hpp"

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "dashboard/viewer.hpp"
 #include "document-host/persist_host.hpp"
 #include "identity-core/principal.hpp"
 #include "tavrin-client/client_app.hpp"

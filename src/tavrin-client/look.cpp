@@ -10,6 +10,8 @@
 #include "base/panic.hpp"
 #include "tavrin-client/client_app.hpp"
 #include "tavrin-client/dashboards.hpp"
+#include "dashboard/viewer.hpp"
+#include "dataview-tab/factory.hpp"
 
 namespace tavrin_client {
 

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "dashboard/viewer.hpp"
 #include "dataview-tab/config_dialog.hpp"
 #include "tavrin-client/client_app.hpp"
 #include "tavrin-client/dashboards.hpp"

@@ -9,6 +9,7 @@
 
 #include "agent-slot/feed.hpp"
 #include "asset-slot/slot.hpp"
+#include "dashboard/viewer.hpp"
 #include "data-slot/slot.hpp"
 #include "hub-slot/hubcore.hpp"
 #include "hub-slot/live_step.hpp"

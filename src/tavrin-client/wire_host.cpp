@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "dashboard/layout.hpp"
+#include "dashboard/viewer.hpp"
 #include "hub-slot/live_step.hpp"
 #include "tavrin-hub/model.hpp"
 #include "dataview-tab/dvtab.hpp"

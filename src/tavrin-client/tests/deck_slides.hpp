@@ -3,6 +3,7 @@
 // to find where a slide's controls are drawn, and the states they wait for
 // before clicking into a slide.
 #include "document-host/deck/deck.hpp"
+#include "dashboard/viewer.hpp"
 #include "hub-slot/hub_window.hpp"
 #include "tavrin-client/client_app.hpp"
 #include "tavrin-client/dashboards.hpp"

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "app-loop/input.hpp"
+#include "dashboard/viewer.hpp"
 #include "identity-core/principal.hpp"
 #include "tavrin-client/client_app.hpp"
 #include "tavrin-client/dashboards.hpp"

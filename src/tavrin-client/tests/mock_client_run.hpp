@@ -13,6 +13,8 @@
 #include <thread>
 
 #include "dataview-tab/config_dialog.hpp"
+#include "dashboard/viewer.hpp"
+#include "document-host/dock/dock_builder.hpp"
 #include "document-host/persist_host.hpp"
 #include "tabpane/tab_box.hpp"
 #include "tavrin-client/client_app.hpp"

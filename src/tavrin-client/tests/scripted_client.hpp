@@ -31,6 +31,7 @@
 #include "tavrin-client/dashboards.hpp"
 #include "tavrin-client/golden_script.hpp"
 #include "tavrin-client/startup.hpp"
+#include "dashboard/viewer.hpp"
 #include "ui-shell/wrapper.hpp"
 
 namespace tavrin_client::scripted_client {
