@@ -22,6 +22,7 @@
 
 #include "body-picture/body_picture.hpp"
 #include "hub-slot/shell.hpp"
+#include "inspector-window/inspector_window.hpp"
 #include "payloads.hpp"
 #include "tavrin-client/browser_window.hpp"
 #include "tavrin-client/client_app.hpp"

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "app-loop/app_loop.hpp"
+#include "inspector-window/inspector_window.hpp"
 #include "tavrin-client/browser_window.hpp"
 #include "tavrin-client/golden_script.hpp"
 #include "tavrin-client/look.hpp"
@@ -44,6 +45,10 @@ InspectorHost::InspectorHost(std::unique_ptr<inspector_window::InspectorWindow> 
     : window_(std::move(window)), theme_(std::move(theme)), fonts_(fonts) {}
 
 InspectorHost::~InspectorHost() = default;
+
+bool InspectorHost::body_visible() const { return window_->is_open() || window_->frame().fade > 0; }
+
+bool InspectorHost::take_close() { return window_->take_closed(); }
 
 void InspectorHost::apply_look(const Look&, bool font_changed) {
   if (font_changed && fonts_ != nullptr) window_->apply_look(*fonts_);

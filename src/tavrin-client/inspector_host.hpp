@@ -19,9 +19,18 @@
 
 #include "app-loop/frame_steps.hpp"
 #include "body-picture/body_picture.hpp"
-#include "inspector-window/inspector_window.hpp"
 #include "tavrin-client/client_app.hpp"
 #include "ui-shell/input_ports.hpp"
+
+// The inspector window's body is named, not defined, here: the files that
+// boot, sync or frame the window do not compile the window's internals
+// (inspector_host.cpp and the files that reach into the body include
+// inspector-window/inspector_window.hpp).
+namespace inspector_window {
+class InspectorWindow;
+struct ResolveAsk;
+struct WindowLook;
+}  // namespace inspector_window
 
 namespace tavrin_client {
 
@@ -46,7 +55,7 @@ class InspectorHost final : public WindowBody,
   void apply_look(const Look& look, bool font_changed) override;
 
   bool frame(float dt, double logical_width, double logical_height) override;
-  bool body_visible() const override { return window_->is_open() || window_->frame().fade > 0; }
+  bool body_visible() const override;
   void paint_body(body_picture::BodyCanvas& canvas) override;
 
   bool pointer_move(float x, float y) override;
@@ -58,7 +67,7 @@ class InspectorHost final : public WindowBody,
   bool wheel(float x, float y, float lines, bool ctrl_only, bool shift) override;
   bool key(const window_loop::KeyEvent& key, bool shift, bool ctrl_only) override;
   ui_shell::WindowGesture take_gesture() override;
-  bool take_close() override { return window_->take_closed(); }
+  bool take_close() override;
   void close_by_user() override;
 
  private:

@@ -21,6 +21,7 @@
 #include "tavrin-client/dashboards.hpp"
 #include "tavrin-client/deck_host.hpp"
 #include "tavrin-client/inspector_host.hpp"
+#include "inspector-window/inspector_window.hpp"
 #include "wire-slot/wire_slot.hpp"
 
 #include "deck_slides.hpp"

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tavrin-client/inspector_host.hpp"
+#include "inspector-window/inspector_window.hpp"
 
 namespace {
 
