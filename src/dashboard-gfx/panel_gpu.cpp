@@ -60,11 +60,17 @@ float choose_raster_scale(std::uint32_t tw, std::uint32_t th, float lw, float lh
 
 PanelGpu::PanelGpu(gpu::Device device, gpu::TextureFormat format, std::uint32_t /*sample_count*/,
                    gpu::BindGroupLayout layout, gpu::Sampler sampler, gpu::TextureView placeholder)
-    : device_(std::move(device)), format_(format) {
+    : device_(std::move(device)), format_(format), layout_(layout), sampler_(sampler) {
   auto& d = device_;
-  current = create_panel_texture(d, format, 256, 256);
+  // The first picture's size until one is asked for; its texture is made
+  // by the first raster (`raster`). A card drawn direct never rasters and
+  // samples nothing of it, and the driver zero-fills a texture when it is
+  // made: each card held 350 KB of it. Until then the bind group holds the
+  // placeholder (as zeroed as the texture was, should anything sample it).
+  current.width = current.height = 256;
+  current.mip_levels = full_mip_levels(256, 256);
   for (auto& u : uniforms) u = uniform_buffer(d, "panel uniform");
-  bind_group = panel_bg(d, layout, uniforms[0].get(), current.sampled_view.get(), sampler);
+  bind_group = panel_bg(d, layout, uniforms[0].get(), placeholder, sampler);
   extra_bind_groups[0] = panel_bg(d, layout, uniforms[1].get(), placeholder, sampler);
   extra_bind_groups[1] = panel_bg(d, layout, uniforms[5].get(), placeholder, sampler);
   extra_bind_groups[2] = panel_bg(d, layout, uniforms[6].get(), placeholder, sampler);
@@ -116,6 +122,11 @@ float PanelGpu::raster(const PanelContent& content, gpu::Device& device, gpu::Co
   const auto start = std::chrono::steady_clock::now();
   ++raster_count;
   adopt_pending();
+  if (!current.texture) {
+    current = create_panel_texture(device_, format_, current.width, current.height);
+    bind_group = make_bind_group(layout_, uniforms[0].get(), current.sampled_view.get(), sampler_);
+    mip_chain.reset();
+  }
   has_picture = true;
   const float s = choose_raster_scale(current.width, current.height, lw, lh, factor * scale);
   raster_scale = s;

@@ -106,6 +106,8 @@ class PanelGpu {
                                              gpu::Sampler sampler);
   gpu::Device device_;
   gpu::TextureFormat format_;
+  gpu::BindGroupLayout layout_;
+  gpu::Sampler sampler_;
 };
 
 // The ghost card's picture: a translucent card with a plus sign.

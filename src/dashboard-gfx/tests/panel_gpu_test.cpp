@@ -107,6 +107,34 @@ TEST_F(PanelGpuNoop, GhostRasterDrawsAndMips) {
   EXPECT_EQ(device.error_count(), 0u) << (device.last_error() ? device.last_error()->message : "");
 }
 
+TEST_F(PanelGpuNoop, TheFirstRasterMakesTheTexture) {
+  // A card that never rasters (drawn direct) holds no picture texture: the
+  // first raster makes it, at the size asked for until then, and binds it.
+  hooks->log.clear();
+  PanelGpu p(device, fmt, 4, pipes.panel_bgl(), pipes.sampler(), pipes.blank_view());
+  EXPECT_FALSE(p.current.texture);
+  EXPECT_EQ(hooks->count("create_texture \"panel texture\""), 0u);
+  const gpu::BindGroup unbound = p.bind_group.get();
+  render_core::Mesh mesh;
+  mesh.push_quad({0, 0, 200, 100}, {0, 0, 0, 0}, {1, 1, 1, 1});
+  PanelContent content;
+  content.second = mesh.vertices;
+  auto enc = device.create_command_encoder("raster");
+  p.raster(content, device, enc, std::nullopt, {}, 200, 100, 1.0f);
+  device.submit(std::move(enc));
+  ASSERT_TRUE(p.current.texture);
+  EXPECT_EQ(hooks->count("create_texture \"panel texture\" 256x256"), 1u);
+  EXPECT_EQ(p.current.mip_levels, 9u);
+  EXPECT_FALSE(p.bind_group.get() == unbound);
+  EXPECT_EQ(hooks->count("pass \"panel raster (record rects)\""), 1u);
+  // The next raster draws into the same texture.
+  auto enc2 = device.create_command_encoder("raster");
+  p.raster(content, device, enc2, std::nullopt, {}, 200, 100, 1.0f);
+  device.submit(std::move(enc2));
+  EXPECT_EQ(hooks->count("create_texture \"panel texture\""), 1u);
+  EXPECT_EQ(device.error_count(), 0u) << (device.last_error() ? device.last_error()->message : "");
+}
+
 TEST_F(PanelGpuNoop, RasterAdoptsScalesAndRecordsBothPasses) {
   render_core::GpuAtlases atlases(device);
   atlases.create(64, 64);
