@@ -271,23 +271,7 @@ struct SectionCase {
   // What the picture waits for besides the section's quiet ticks (none:
   // only those).
   bool (*shown)(ui_shell::App&) = nullptr;
-  // What the tab's click waits for besides the Studio at rest (none: only
-  // that).
-  bool (*before_click)(ui_shell::App&) = nullptr;
 };
-
-// The data store's description of the timelog schema has landed. Asked for
-// with the catalogue; a first page that lands before it is labelled by row
-// numbers ("#1"…) and is not labelled again by the keys once it comes (a
-// fault of the Data pane, not mended yet): the click waits for it, so the
-// picture does not depend on which answer the service sends first.
-bool data_description_in(ui_shell::App& app) {
-  ClientRoot* root = client_root(app.roots[0]);
-  if (root == nullptr || !root->deck) return false;
-  auto* body = dynamic_cast<studio::Studio*>(root->deck->deck().slide(root->deck->studio()));
-  if (body == nullptr || body->data() == nullptr) return false;
-  return body->data()->slot()->feed()->borrow()->adapter.described().contains("timelog");
-}
 
 // The Data section is current with the service's answers in: the
 // catalogue (its schemas in the rail), the schema's description (the rows
@@ -314,12 +298,7 @@ TEST_P(LiveProgramSection, TheStudiosSectionShowsTheServicesContent) {
   const At tab = GetParam().tab;
   // The tab is clicked once the deck's move to the Studio is over.
   EXPECT_EXIT(run_live({{{[](ui_shell::App&) { return click(kRailStudio); }, true, {}, 90}},
-                        {{[tab](ui_shell::App&) { return click(tab); }, true,
-                          [](ui_shell::App& app) {
-                            return deck_rests_on_studio(app) &&
-                                   (GetParam().before_click == nullptr || GetParam().before_click(app));
-                          },
-                          240},
+                        {{[tab](ui_shell::App&) { return click(tab); }, true, deck_rests_on_studio, 240},
                          "the Studio slide at rest"},
                         {{nullptr, true, GetParam().shown, 120}, GetParam().shown ? "the section's content" : ""}}),
               ::testing::ExitedWithCode(0), "");
@@ -330,7 +309,7 @@ INSTANTIATE_TEST_SUITE_P(Sections, LiveProgramSection,
                          ::testing::Values(SectionCase{"Wire", kTabWire, "live-program-studio-wire.png"},
                                            SectionCase{"Run", kTabRun, "live-program-studio-run.png"},
                                            SectionCase{"Data", kTabData, "live-program-studio-data.png",
-                                                       data_catalogue_shown, data_description_in}),
+                                                       data_catalogue_shown}),
                          [](const ::testing::TestParamInfo<SectionCase>& info) { return info.param.name; });
 
 // ---- Teams & people, Share…
