@@ -9,6 +9,7 @@
 #include "access-core/lookups.hpp"
 #include "alloc_count.hpp"
 #include "fakes.hpp"
+#include "team-slot/feed.hpp"
 
 namespace {
 

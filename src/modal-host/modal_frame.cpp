@@ -10,6 +10,7 @@
 #include "access-pane/share_dialog.hpp"
 #include "dataview-tab/config_dialog.hpp"
 #include "dataview-tab/dvhost.hpp"
+#include "team-slot/feed.hpp"
 
 namespace modal_host {
 

@@ -12,6 +12,7 @@
 #include "access-core/lookups.hpp"
 #include "access-core/sharing.hpp"
 #include "base/debug.hpp"
+#include "team-slot/feed.hpp"
 
 namespace team_slot {
 

@@ -21,9 +21,15 @@
 
 #include "access-core/model.hpp"
 #include "access-pane/adapter.hpp"
-#include "team-slot/feed.hpp"
+#include "identity-core/directory.hpp"
 
 namespace team_slot {
+
+// The feed (its mock and live back-ends) is named, not defined, here: the
+// modal hosts derive from `SlotHost` and every window's record holds one, so
+// the live glue would compile wherever the application's record is reached.
+// A file that reads the feed includes team-slot/feed.hpp.
+class TeamFeed;
 
 // A "Who can see this?" question waiting to be asked.
 struct GeneralAccessRequest {

@@ -18,6 +18,7 @@
 #include "identity-core/directory.hpp"
 #include "modal-host/modal_frame.hpp"
 #include "modal-host/modal_host.hpp"
+#include "team-slot/feed.hpp"
 #include "team-slot/slot.hpp"
 #include "text-engine/testing/fonts.hpp"
 

@@ -14,6 +14,7 @@
 #include "host_fixture.hpp"
 #include "live_session.hpp"
 #include "machine-shell/testing/fakes.hpp"
+#include "team-slot/feed.hpp"
 
 namespace modal_host::testing {
 namespace {

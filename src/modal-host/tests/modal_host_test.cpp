@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "host_fixture.hpp"
+#include "team-slot/feed.hpp"
 
 namespace modal_host::testing {
 namespace {

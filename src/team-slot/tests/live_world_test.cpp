@@ -14,6 +14,7 @@
 #include "fakes.hpp"
 #include "live_session.hpp"
 #include "machine-shell/testing/fakes.hpp"
+#include "team-slot/feed.hpp"
 
 namespace team_slot_test {
 namespace {

@@ -4,6 +4,7 @@
 #include "access-mock/mock_access.hpp"
 #include "fakes.hpp"
 #include "machine-shell/testing/fakes.hpp"
+#include "team-slot/feed.hpp"
 
 namespace team_slot_test {
 namespace {
