@@ -11,6 +11,7 @@
 #include <utility>
 #include <variant>
 
+#include "assistant-window/assistant_window.hpp"
 #include "hub-slot/live_step.hpp"
 #include "hub-slot/look.hpp"
 #include "tavrin-client/browser_window.hpp"
@@ -35,6 +36,8 @@ AssistantHost::AssistantHost(std::unique_ptr<assistant_window::AssistantWindow> 
     : window_(std::move(window)), theme_(std::move(theme)), fonts_(fonts) {}
 
 AssistantHost::~AssistantHost() = default;
+
+bool AssistantHost::body_visible() const { return window_->visible(); }
 
 void AssistantHost::apply_look(const Look&, bool font_changed) {
   // A slot that already styled for this look version restyles now; one

@@ -22,10 +22,21 @@
 #include <string_view>
 
 #include "app-loop/frame_steps.hpp"
-#include "assistant-window/assistant_window.hpp"
 #include "body-picture/body_picture.hpp"
 #include "tavrin-client/client_app.hpp"
 #include "ui-shell/input_ports.hpp"
+
+// The assistant window's body is named, not defined, here: the files that
+// boot, sync or frame the windows do not compile the window's internals
+// (assistant_host.cpp and the files that reach into the body include
+// assistant-window/assistant_window.hpp).
+namespace assistant_window {
+class AssistantWindow;
+}  // namespace assistant_window
+
+namespace document_host {
+struct EditKey;
+}  // namespace document_host
 
 namespace tavrin_client {
 
@@ -52,7 +63,7 @@ class AssistantHost final : public WindowBody,
 
   // --- the per-window frame
   bool frame(float dt, double logical_width, double logical_height) override;
-  bool body_visible() const override { return window_->visible(); }
+  bool body_visible() const override;
   void paint_body(body_picture::BodyCanvas& canvas) override;
 
   // --- input (logical pixels of the window)

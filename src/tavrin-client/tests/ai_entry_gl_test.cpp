@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "hub-slot/shell.hpp"
+#include "assistant-window/assistant_window.hpp"
 #include "hub/counterpart.hpp"
 #include "tavrin-client/assistant_host.hpp"
 #include "tavrin-client/client_app.hpp"

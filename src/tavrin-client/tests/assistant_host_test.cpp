@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "auth/rest.hpp"
+#include "document-host/deck/hosted_pane.hpp"
 #include "hub-slot/live_arm.hpp"
 #include "hub/counterpart.hpp"
 #include "hub/mock.hpp"

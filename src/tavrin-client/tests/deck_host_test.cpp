@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "app-loop/input.hpp"
+#include "assistant-window/assistant_window.hpp"
 #include "dashboard/viewer.hpp"
 #include "hub-slot/shell.hpp"
 #include "hub/counterpart.hpp"

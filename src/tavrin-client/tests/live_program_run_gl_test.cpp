@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "auth/credential.hpp"
+#include "assistant-window/assistant_window.hpp"
 #include "deck_slides.hpp"
 #include "access-pane/share_dialog.hpp"
 #include "fake_backend.hpp"
