@@ -58,9 +58,12 @@ class CaretRun : public UserRunTest {
  protected:
   CaretRun() : UserRunTest("caret-run") {}
 
-  // A click into the field at `field` of the window `g`, then three seconds
-  // of the six its caret blinks for: the caret's square read every quarter
-  // second, and the frame thread's CPU over them.
+  // A click into the field at `field` of the window `g`, then at least three
+  // seconds of the six its caret blinks for: the caret's square read until
+  // it showed both states (or five seconds passed), and the frame thread's
+  // CPU over that time. A read of the screen takes longer under load; the
+  // pauses between reads alternate, so the reads cannot fall into step
+  // with the blink (0.53 s on, 0.53 s off) and see one state only.
   void expect_blink_while_idle(ProgramOnDisplay& run, const Geometry& g, Point field, Point caret_corner,
                                const std::string& name) {
     run.click(g, field.x, field.y);
@@ -70,12 +73,14 @@ class CaretRun : public UserRunTest {
     const auto wall0 = std::chrono::steady_clock::now();
     std::set<std::vector<std::uint8_t>> looks;
     std::vector<Shot> shots;
-    while (std::chrono::steady_clock::now() - wall0 < 3s) {
+    for (int i = 0;; ++i) {
+      const auto elapsed = std::chrono::steady_clock::now() - wall0;
+      if (elapsed >= 5s || (elapsed >= 3s && looks.size() >= 2)) break;
       if (std::optional<Shot> s = capture_area(run.display(), caret)) {
         looks.insert(s->rgba);
         shots.push_back(std::move(*s));
       }
-      std::this_thread::sleep_for(250ms);
+      std::this_thread::sleep_for(i % 2 == 0 ? 90ms : 310ms);
     }
     const std::optional<double> cpu1 = thread_cpu_s(run.pid(), run.pid());
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
