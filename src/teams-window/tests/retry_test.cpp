@@ -24,17 +24,19 @@ namespace {
 using namespace std::chrono_literals;
 
 TEST(TeamsWindowRetry, TheStatusLineNamesWhatIsMissingUntilTheRetryFillsItIn) {
-  // Enough spoilt answers to fail a fetch: the transport tries a dropped
-  // answer again by itself.
-  const std::pair<test_support::Fault, std::size_t> faults[] = {
-      {test_support::Fault::Cut, 2}, {test_support::Fault::Retyped, 2}, {test_support::Fault::Dropped, 4}};
-  for (const auto& [fault, first] : faults) {
+  // The lists' answers are spoilt until the window has shown the line: a
+  // fixed number of spoilt answers could all be retried (a second after
+  // each) before a loaded machine's first whole answer, and the line would
+  // never be due.
+  const test_support::Fault faults[] = {test_support::Fault::Cut, test_support::Fault::Retyped,
+                                        test_support::Fault::Dropped};
+  for (const auto fault : faults) {
     SCOPED_TRACE(std::string(test_support::fault_name(fault)));
     fake_backend::FakeBackend backend;
     fake_backend::serve_access_world(backend);
     test_support::FaultProxy proxy(backend.rest_url());
     // The first answers of the teams' member and grant lists.
-    proxy.add_rule({fault, first, 0, "/api/auth/role/", 1000ms});
+    proxy.add_rule({fault, 1'000'000, 0, "/api/auth/role/", 1000ms});
     auth::RestConfig config;
     config.base_url = proxy.url();
     config.timeout = 400ms;
@@ -68,6 +70,7 @@ TEST(TeamsWindowRetry, TheStatusLineNamesWhatIsMissingUntilTheRetryFillsItIn) {
       window.prepare(fonts, 1);
       const std::string s = window.pane().status_text();
       if (lines.empty() || lines.back() != s) lines.push_back(s);
+      if (!s.empty()) proxy.clear_rules();  // the retries are answered from now on
     };
     auto whole = [&] {
       auto f = feed->borrow();

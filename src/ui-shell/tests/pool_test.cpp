@@ -278,14 +278,14 @@ TEST(WorkerPoolLifetime, AnIdlePoolIsJoinedWhenItsLastHandleGoes) {
   {
     auto pool = make_pool(3, "lt-idle");
     auto copy = pool;
-    for (int i = 0; i < 500 && threads_named("lt-idle") < 4; ++i) std::this_thread::sleep_for(1ms);
+    for (int i = 0; i < 2000 && threads_named("lt-idle") < 4; ++i) std::this_thread::sleep_for(1ms);
     EXPECT_EQ(threads_named("lt-idle"), 4);  // three workers and the retire thread
     { auto dropped = std::move(pool); }
     EXPECT_EQ(threads_named("lt-idle"), 4);  // a handle is left
   }
   // Joined before the drop returned; a joined thread can stay listed under
   // /proc/self/task for a moment after its join, so the count is waited for.
-  for (int i = 0; i < 500 && threads_named("lt-idle") > 0; ++i) std::this_thread::sleep_for(1ms);
+  for (int i = 0; i < 2000 && threads_named("lt-idle") > 0; ++i) std::this_thread::sleep_for(1ms);
   EXPECT_EQ(threads_named("lt-idle"), 0);
 }
 
@@ -322,7 +322,7 @@ TEST(WorkerPoolLifetime, ADroppedBusyPoolDrainsWithoutBlockingTheDropper) {
   }
   EXPECT_EQ(box.take(), std::nullopt);
   hold->open();
-  for (int i = 0; i < 500 && threads_named("lt-busy") > 0; ++i) std::this_thread::sleep_for(1ms);
+  for (int i = 0; i < 2000 && threads_named("lt-busy") > 0; ++i) std::this_thread::sleep_for(1ms);
   EXPECT_EQ(threads_named("lt-busy"), 0);
   EXPECT_EQ(box.take(), (std::vector<int>{1, 7}));
   EXPECT_EQ(released->load(), 1);
@@ -341,6 +341,10 @@ TEST(WorkerPoolLifetime, AJobMayReleaseTheLastHandleOfItsOwnPool) {
   auto done = std::make_shared<Gate>();
   {
     auto pool = make_pool(1, "lt-self");
+    // The threads name themselves once running: an unnamed one would be
+    // missed by the count below and then show up after it.
+    for (int i = 0; i < 2000 && threads_named("lt-self") < 2; ++i) std::this_thread::sleep_for(1ms);
+    ASSERT_EQ(threads_named("lt-self"), 2);  // the worker and the retire thread
     auto handle = std::make_shared<std::optional<WorkerPool>>(pool);
     pool.submit_free("", [handle, done](const Waker&) {
       handle->reset();
@@ -348,7 +352,7 @@ TEST(WorkerPoolLifetime, AJobMayReleaseTheLastHandleOfItsOwnPool) {
     });
   }
   ASSERT_TRUE(done->wait());
-  for (int i = 0; i < 500 && threads_named("lt-self") > 0; ++i) std::this_thread::sleep_for(1ms);
+  for (int i = 0; i < 2000 && threads_named("lt-self") > 0; ++i) std::this_thread::sleep_for(1ms);
   EXPECT_EQ(threads_named("lt-self"), 0);
 }
 
