@@ -618,6 +618,15 @@ std::expected<std::unique_ptr<EventLoop>, std::string> EventLoop::create() {
   // use for, leaving the process deaf to both; keep the default dispositions.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return std::unexpected(std::string(SDL_GetError()));
+  // The windows' own framebuffers get only colour: every picture is drawn
+  // into textures of the GPU layer (their depth included) and reaches the
+  // window by a colour blit, so nothing tests against a window's depth or
+  // stencil. Left at SDL's defaults, the visual carries a 24-bit depth
+  // buffer the driver allocates and, on a software rasteriser, clears in
+  // plain memory: 5.5 MiB for a 1600 x 900 window. The attributes hold for
+  // every window made after this (SDL resets them at its video start).
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
   // After SDL's video start-up, which puts in a handler of its own that ends
   // in Xlib's default (print and exit). SDL's GL calls that set a handler
   // for a moment put back whatever was there, this one.

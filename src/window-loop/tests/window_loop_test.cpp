@@ -3,6 +3,7 @@
 #include "test_loop.hpp"
 
 #include <SDL.h>
+#include <SDL_opengl.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -67,6 +68,37 @@ TEST(WindowLoop, WindowFollowsItsAttributes) {
   EXPECT_DOUBLE_EQ((*w)->scale_factor(), 1.0);
   EXPECT_GT((*w)->refresh_rate_hz(), 0.0);
   EXPECT_NE((*w)->id(), 0u);
+}
+
+// A window's framebuffer is colour only: the pictures draw into the GPU
+// layer's own targets and reach the window by a colour blit, so a depth or
+// stencil buffer there would be memory nothing reads (the driver clears
+// it: 5.5 MiB at 1600 x 900 on a software rasteriser). What the context
+// reports is the visual's, not the requested attributes.
+TEST(WindowLoop, AWindowsFramebufferHasNoDepthOrStencil) {
+  WindowAttributes a;
+  a.title = "colour only";
+  a.inner_size = LogicalSize{64, 48};
+  a.visible = false;
+  auto w = loop().create_window(a);
+  ASSERT_TRUE(w) << w.error();
+  auto* sdl = static_cast<SDL_Window*>((*w)->native_handle());
+  SDL_GLContext ctx = SDL_GL_CreateContext(sdl);
+  ASSERT_NE(ctx, nullptr) << SDL_GetError();
+  auto attachment_type = reinterpret_cast<PFNGLGETFRAMEBUFFERATTACHMENTPARAMETERIVPROC>(
+      SDL_GL_GetProcAddress("glGetFramebufferAttachmentParameteriv"));
+  ASSERT_NE(attachment_type, nullptr);
+  const auto type_of = [&](GLenum buffer) {
+    GLint type = -1;
+    attachment_type(GL_DRAW_FRAMEBUFFER, buffer, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &type);
+    return type;
+  };
+  const GLint depth = type_of(GL_DEPTH), stencil = type_of(GL_STENCIL), colour = type_of(GL_BACK_LEFT);
+  SDL_GL_MakeCurrent(sdl, nullptr);
+  SDL_GL_DeleteContext(ctx);
+  EXPECT_EQ(depth, GL_NONE);
+  EXPECT_EQ(stencil, GL_NONE);
+  EXPECT_EQ(colour, GL_FRAMEBUFFER_DEFAULT);  // the colour the blit presents to is there
 }
 
 // Xvfb runs no window manager: a body that moves its own window asks, then
