@@ -7,11 +7,21 @@
 //    and linear MSAA resolve into sRGB targets) and off for the present blit
 //    (the frame's bytes are already encoded).
 //  - A surface frame is our own texture; present blits it to the window's
-//    default framebuffer and swaps. With a vsync present mode, acquire
-//    sleeps until one display period (60 Hz when the display reports none)
-//    after the last present began: FIFO pacing where swaps do not wait for a
-//    vertical blank (Xvfb), and no extra wait where they do. A vsync loop
-//    never spins.
+//    default framebuffer and swaps. The texture gets its storage only when
+//    something other than a whole-frame resolve uses it: until then a
+//    resolve into it goes straight into the window's back buffer (with the
+//    present's y-flip) and present only swaps, so a window whose frame is
+//    only resolved into holds no second copy of its picture (5.5 MiB at
+//    1600x900 on a software rasteriser). Any other use (a draw into it, a
+//    copy or a sampling of it, a resolve the window's size does not match)
+//    makes the storage first, with what the window already holds of the
+//    frame; from then on that frame texture is an ordinary one. A resolve
+//    straight into the window needs a window that encodes sRGB as the
+//    texture would (asked of the driver), else it goes into the texture.
+//  - With a vsync present mode, acquire sleeps until one display period
+//    (60 Hz when the display reports none) after the last present began:
+//    FIFO pacing where swaps do not wait for a vertical blank (Xvfb), and no
+//    extra wait where they do. A vsync loop never spins.
 //
 // Sections: formats | context and adapter | resources | pipelines |
 // command replay | fences and maps | surfaces
@@ -150,6 +160,21 @@ struct GlSurface {
   // this costs nothing (the wait already passed), where they do not (Xvfb)
   // it is the FIFO wait.
   Clock::time_point last_present{};
+  // A resolve went into the window's back buffer since the last present.
+  bool frame_in_window = false;
+  // Whether the window's back buffer encodes sRGB when GL_FRAMEBUFFER_SRGB
+  // is on (asked once): an sRGB frame resolves straight into the window
+  // only then, so the window holds the same bytes as the texture would.
+  std::optional<bool> srgb_window;
+};
+
+// A surface frame texture without storage yet, and its views (also without
+// GL objects until the storage is made).
+struct DeferredFrame {
+  std::uint32_t surface = 0;
+  TextureDesc desc;
+  std::string label;
+  std::vector<std::pair<std::uint32_t, ViewRec>> views;
 };
 
 // ---------------------------------------------------------------- backend
@@ -277,6 +302,18 @@ class GlBackend final : public Backend {
 
   void create_texture(std::uint32_t id, const TextureRec& rec) override {
     const auto& d = rec.desc;
+    if (rec.surface != 0 && d.sample_count == 1 && d.mip_level_count == 1) {
+      // The storage waits for a use that needs it (see the file's head);
+      // the texture gauge counts it once it is made.
+      textures_[id] = 0;
+      deferred_[id] = DeferredFrame{rec.surface, d, rec.label, {}};
+      texture_gauge().add(-static_cast<std::int64_t>(texture_bytes(d)), 0);
+      return;
+    }
+    GLuint t = make_texture(d, rec.label);
+    textures_[id] = t;
+  }
+  static GLuint make_texture(const TextureDesc& d, const std::string& text) {
     GLuint t = 0;
     if (d.sample_count > 1) {
       glCreateTextures(GL_TEXTURE_2D_MULTISAMPLE, 1, &t);
@@ -293,36 +330,137 @@ class GlBackend final : public Backend {
       GLint swz[4] = {GL_BLUE, GL_GREEN, GL_RED, GL_ALPHA};
       if (d.sample_count == 1) glTextureParameteriv(t, GL_TEXTURE_SWIZZLE_RGBA, swz);
     }
-    label(GL_TEXTURE, t, rec.label);
-    textures_[id] = t;
+    label(GL_TEXTURE, t, text);
+    return t;
   }
   void destroy_texture(std::uint32_t id) override {
     auto it = textures_.find(id);
     if (it == textures_.end()) return;
-    glDeleteTextures(1, &it->second);
+    if (auto f = deferred_.find(id); f != deferred_.end()) {
+      texture_gauge().add(static_cast<std::int64_t>(texture_bytes(f->second.desc)), 0);
+      // A resolve the surface never presented is not the next frame's.
+      if (auto s = surfaces_.find(f->second.surface); s != surfaces_.end()) s->second.frame_in_window = false;
+      for (const auto& [view, rec] : f->second.views) deferred_views_.erase(view);
+      deferred_.erase(f);
+    }
+    if (it->second) glDeleteTextures(1, &it->second);
     textures_.erase(it);
+  }
+  // The GL names of a texture and a view, made first for a deferred frame.
+  GLuint texture_name(std::uint32_t id) {
+    if (deferred_.count(id)) make_frame_storage(id);
+    return textures_.at(id);
+  }
+  GLuint view_name(std::uint32_t id) {
+    if (auto v = deferred_views_.find(id); v != deferred_views_.end()) make_frame_storage(v->second);
+    return views_.at(id);
+  }
+  GLuint make_view(const ViewRec& rec, const TextureDesc& desc) {
+    GLuint v = 0;
+    glGenTextures(1, &v);
+    GLenum target = desc.sample_count > 1 ? GL_TEXTURE_2D_MULTISAMPLE : GL_TEXTURE_2D;
+    glTextureView(v, target, textures_.at(rec.texture), internal_format(desc.format), rec.base_mip, rec.mip_count, 0, 1);
+    label(GL_TEXTURE, v, rec.label);
+    return v;
+  }
+  // Makes a deferred frame's storage and views; what a resolve already put
+  // into the window comes back into it (flipped again: the window is bottom
+  // row first).
+  void make_frame_storage(std::uint32_t id) {
+    auto f = deferred_.find(id);
+    if (f == deferred_.end()) return;
+    DeferredFrame frame = std::move(f->second);
+    deferred_.erase(f);
+    texture_gauge().add(static_cast<std::int64_t>(texture_bytes(frame.desc)), 0);
+    const GLuint t = make_texture(frame.desc, frame.label);
+    textures_[id] = t;
+    for (const auto& [view, rec] : frame.views) {
+      deferred_views_.erase(view);
+      views_[view] = make_view(rec, frame.desc);
+    }
+    auto s = surfaces_.find(frame.surface);
+    if (s == surfaces_.end() || !s->second.frame_in_window) return;
+    s->second.frame_in_window = false;
+    make_window_current(s->second.window);
+    GLuint fbo = 0;
+    glCreateFramebuffers(1, &fbo);
+    glNamedFramebufferTexture(fbo, GL_COLOR_ATTACHMENT0, t, 0);
+    auto w = static_cast<GLint>(frame.desc.width), h = static_cast<GLint>(frame.desc.height);
+    GLint scissor = glIsEnabled(GL_SCISSOR_TEST);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_FRAMEBUFFER_SRGB);
+    glBlitNamedFramebuffer(0, fbo, 0, h, w, 0, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glEnable(GL_FRAMEBUFFER_SRGB);
+    if (scissor) glEnable(GL_SCISSOR_TEST);
+    glDeleteFramebuffers(1, &fbo);
+  }
+  void make_window_current(SDL_Window* w) {
+    if (current_ == w) return;
+    SDL_GL_MakeCurrent(w, ctx_);
+    current_ = w;
+  }
+  // Resolves `src` (w x h, multisampled) straight into the window of the
+  // deferred frame that `view` shows, when the frame is the window's size
+  // and the window's bytes come out as the texture's would. False: the
+  // caller resolves into the texture.
+  bool resolve_into_window(std::uint32_t view, GLuint src, std::uint32_t w, std::uint32_t h) {
+    auto v = deferred_views_.find(view);
+    if (v == deferred_views_.end()) return false;
+    const DeferredFrame& frame = deferred_.at(v->second);
+    auto s = surfaces_.find(frame.surface);
+    if (s == surfaces_.end() || !s->second.window) return false;
+    if (w != frame.desc.width || h != frame.desc.height) return false;
+    GlSurface& gs = s->second;
+    int dw = 0, dh = 0;
+    SDL_GL_GetDrawableSize(gs.window, &dw, &dh);
+    if (static_cast<std::uint32_t>(dw) != w || static_cast<std::uint32_t>(dh) != h) return false;
+    make_window_current(gs.window);
+    if (!gs.srgb_window) {
+      GLint encoding = GL_LINEAR;
+      glGetNamedFramebufferAttachmentParameteriv(0, GL_BACK_LEFT, GL_FRAMEBUFFER_ATTACHMENT_COLOR_ENCODING, &encoding);
+      gs.srgb_window = encoding == GL_SRGB;
+    }
+    const bool srgb = frame.desc.format == TextureFormat::Rgba8UnormSrgb ||
+                      frame.desc.format == TextureFormat::Bgra8UnormSrgb;
+    if (srgb && !*gs.srgb_window) return false;
+    // A linear frame's bytes are the samples' plain average: the window
+    // must not encode them.
+    if (!srgb) glDisable(GL_FRAMEBUFFER_SRGB);
+    auto gw = static_cast<GLint>(w), gh = static_cast<GLint>(h);
+    glBlitNamedFramebuffer(src, 0, 0, 0, gw, gh, 0, gh, gw, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    if (!srgb) glEnable(GL_FRAMEBUFFER_SRGB);
+    gs.frame_in_window = true;
+    return true;
   }
   void write_texture(std::uint32_t id, const TextureRec& rec, std::uint32_t mip, std::uint32_t x, std::uint32_t y,
                      std::uint32_t w, std::uint32_t h, const void* data, std::uint32_t bytes_per_row) override {
     glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(bytes_per_row / bytes_per_pixel(rec.desc.format)));
-    glTextureSubImage2D(textures_.at(id), static_cast<GLint>(mip), static_cast<GLint>(x), static_cast<GLint>(y),
+    glTextureSubImage2D(texture_name(id), static_cast<GLint>(mip), static_cast<GLint>(x), static_cast<GLint>(y),
                         static_cast<GLsizei>(w), static_cast<GLsizei>(h), pixel_format(rec.desc.format),
                         GL_UNSIGNED_BYTE, data);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
   }
   void create_view(std::uint32_t id, const ViewRec& rec, const TextureRec& tex) override {
-    GLuint v = 0;
-    glGenTextures(1, &v);
-    GLenum target = tex.desc.sample_count > 1 ? GL_TEXTURE_2D_MULTISAMPLE : GL_TEXTURE_2D;
-    glTextureView(v, target, textures_.at(rec.texture), internal_format(tex.desc.format), rec.base_mip, rec.mip_count, 0, 1);
-    label(GL_TEXTURE, v, rec.label);
-    views_[id] = v;
+    if (auto f = deferred_.find(rec.texture); f != deferred_.end()) {
+      f->second.views.emplace_back(id, rec);
+      deferred_views_[id] = rec.texture;
+      views_[id] = 0;
+      return;
+    }
+    views_[id] = make_view(rec, tex.desc);
   }
   void destroy_view(std::uint32_t id) override {
     auto it = views_.find(id);
     if (it == views_.end()) return;
-    forget_fbos(it->second);
-    glDeleteTextures(1, &it->second);
+    if (auto v = deferred_views_.find(id); v != deferred_views_.end()) {
+      auto& views = deferred_.at(v->second).views;
+      std::erase_if(views, [&](const auto& e) { return e.first == id; });
+      deferred_views_.erase(v);
+    }
+    if (it->second) {
+      forget_fbos(it->second);
+      glDeleteTextures(1, &it->second);
+    }
     views_.erase(it);
   }
   void create_sampler(std::uint32_t id, const SamplerRec& rec) override {
@@ -514,14 +652,18 @@ class GlBackend final : public Backend {
   void present(std::uint32_t id, const SurfaceRec& rec) override {
     auto& s = surfaces_[id];
     s.window = static_cast<SDL_Window*>(rec.source.window);
-    if (current_ != s.window) {
-      SDL_GL_MakeCurrent(s.window, ctx_);
-      current_ = s.window;
-    }
+    make_window_current(s.window);
     bool vsync = rec.config->present_mode == PresentMode::AutoVsync || rec.config->present_mode == PresentMode::Fifo;
     SDL_GL_SetSwapInterval(vsync ? 1 : 0);
+    if (s.frame_in_window && deferred_.count(rec.frame_texture)) {
+      // The frame was resolved into the back buffer: only the swap is left.
+      s.frame_in_window = false;
+      s.last_present = Clock::now();
+      SDL_GL_SwapWindow(s.window);
+      return;
+    }
     if (!s.read_fbo) glCreateFramebuffers(1, &s.read_fbo);
-    glNamedFramebufferTexture(s.read_fbo, GL_COLOR_ATTACHMENT0, textures_.at(rec.frame_texture), 0);
+    glNamedFramebufferTexture(s.read_fbo, GL_COLOR_ATTACHMENT0, texture_name(rec.frame_texture), 0);
     int dw = 0, dh = 0;
     SDL_GL_GetDrawableSize(s.window, &dw, &dh);
     auto w = static_cast<GLint>(rec.config->width), h = static_cast<GLint>(rec.config->height);
@@ -679,8 +821,8 @@ class GlBackend final : public Backend {
 
   void run(const CmdBeginPass& p, State& st, const DeviceState&) {
     std::vector<GLuint> colors;
-    for (const auto& c : p.colors) colors.push_back(views_.at(c.view.id));
-    GLuint depth = p.depth ? views_.at(p.depth->view.id) : 0;
+    for (const auto& c : p.colors) colors.push_back(view_name(c.view.id));
+    GLuint depth = p.depth ? view_name(p.depth->view.id) : 0;
     st.pass = &p;
     st.fbo = fbo_for(colors, depth);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, st.fbo);
@@ -713,10 +855,12 @@ class GlBackend final : public Backend {
     for (std::size_t i = 0; i < p.colors.size(); ++i) {
       const auto& c = p.colors[i];
       if (c.resolve_target) {
-        GLuint src = fbo_for({views_.at(c.view.id)}, 0);
-        GLuint dst = fbo_for({views_.at(c.resolve_target.id)}, 0);
-        auto w = static_cast<GLint>(p.width), h = static_cast<GLint>(p.height);
-        glBlitNamedFramebuffer(src, dst, 0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        GLuint src = fbo_for({view_name(c.view.id)}, 0);
+        if (!resolve_into_window(c.resolve_target.id, src, p.width, p.height)) {
+          GLuint dst = fbo_for({view_name(c.resolve_target.id)}, 0);
+          auto w = static_cast<GLint>(p.width), h = static_cast<GLint>(p.height);
+          glBlitNamedFramebuffer(src, dst, 0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        }
       }
       if (c.store == StoreOp::Discard) discard.push_back(GL_COLOR_ATTACHMENT0 + static_cast<GLenum>(i));
     }
@@ -780,7 +924,7 @@ class GlBackend final : public Backend {
                             static_cast<GLsizeiptr>(e->size));
           break;
         case BindingType::Texture: {
-          glBindTextureUnit(slot, views_.at(e->view.id));
+          glBindTextureUnit(slot, view_name(e->view.id));
           if (le.sampler_binding) {
             if (const BindGroupEntry* s = find(*le.sampler_binding)) glBindSampler(slot, samplers_.at(s->sampler.id));
           }
@@ -839,15 +983,15 @@ class GlBackend final : public Backend {
     glBindBuffer(GL_PIXEL_PACK_BUFFER, b.name);
     glPixelStorei(GL_PACK_ROW_LENGTH, static_cast<GLint>(c.bytes_per_row / bpp));
     auto size = static_cast<GLsizei>(d.buffers.at(c.buffer).size - c.offset);
-    glGetTextureSubImage(textures_.at(c.texture), static_cast<GLint>(c.mip), 0, 0, 0, static_cast<GLsizei>(c.width),
+    glGetTextureSubImage(texture_name(c.texture), static_cast<GLint>(c.mip), 0, 0, 0, static_cast<GLsizei>(c.width),
                          static_cast<GLsizei>(c.height), 1, pixel_format(tr.desc.format), GL_UNSIGNED_BYTE, size,
                          reinterpret_cast<void*>(static_cast<std::uintptr_t>(c.offset)));
     glPixelStorei(GL_PACK_ROW_LENGTH, 0);
     glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
   }
   void run(const CmdCopyTextureToTexture& c, State&, const DeviceState&) {
-    glCopyImageSubData(textures_.at(c.src), GL_TEXTURE_2D, static_cast<GLint>(c.src_mip), static_cast<GLint>(c.x),
-                       static_cast<GLint>(c.y), 0, textures_.at(c.dst), GL_TEXTURE_2D, static_cast<GLint>(c.dst_mip),
+    glCopyImageSubData(texture_name(c.src), GL_TEXTURE_2D, static_cast<GLint>(c.src_mip), static_cast<GLint>(c.x),
+                       static_cast<GLint>(c.y), 0, texture_name(c.dst), GL_TEXTURE_2D, static_cast<GLint>(c.dst_mip),
                        static_cast<GLint>(c.x), static_cast<GLint>(c.y), 0, static_cast<GLsizei>(c.width),
                        static_cast<GLsizei>(c.height), 1);
   }
@@ -881,6 +1025,8 @@ class GlBackend final : public Backend {
   std::unordered_map<std::string, GLuint> fbos_;
   std::unordered_map<GLuint, std::vector<GLuint>> fbo_members_;
   std::unordered_map<std::uint32_t, GlSurface> surfaces_;
+  std::unordered_map<std::uint32_t, DeferredFrame> deferred_;         // by texture
+  std::unordered_map<std::uint32_t, std::uint32_t> deferred_views_;   // view -> its deferred texture
   std::deque<std::pair<std::uint64_t, GLsync>> fences_;
   std::uint32_t bound_pipeline_ = 0;
 };

@@ -311,7 +311,7 @@ AcquireResult Surface::acquire() {
   if ((status == SurfaceStatus::Success || status == SurfaceStatus::Suboptimal) && !rec.frame_texture) {
     Device d;
     d.st_ = dev;
-    rec.frame_texture = d.create_texture(surface_frame_desc(*rec.config)).id;
+    rec.frame_texture = d.create_texture(surface_frame_desc(*rec.config), id_).id;
     rec.frame_owed = false;
     if (!rec.frame_texture) return {SurfaceStatus::Validation, std::nullopt};
   }
@@ -405,7 +405,9 @@ Buffer Device::create_buffer(const BufferDesc& desc) {
   return Buffer{id};
 }
 
-Texture Device::create_texture(const TextureDesc& desc) {
+Texture Device::create_texture(const TextureDesc& desc) { return create_texture(desc, 0); }
+
+Texture Device::create_texture(const TextureDesc& desc, std::uint32_t surface) {
   auto& d = *st_;
   const TextureDesc t = texture_defaults(desc);
   if (const std::string why = texture_refusal(t, d.limits); !why.empty()) {
@@ -414,6 +416,7 @@ Texture Device::create_texture(const TextureDesc& desc) {
   }
   std::uint32_t id = d.inst->next_id++;
   TextureRec rec{desc.label ? desc.label : "", t};
+  rec.surface = surface;
   d.backend->create_texture(id, rec);
   count_texture(t, 1);
   d.textures.emplace(id, std::move(rec));

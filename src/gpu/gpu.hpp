@@ -546,6 +546,8 @@ class Device {
  private:
   friend class Surface;
   friend class CommandEncoder;
+  // A texture that is the frame of surface `surface` (0: an ordinary one).
+  Texture create_texture(const TextureDesc& desc, std::uint32_t surface);
   template <class H>
   bool defer(H h);
   std::shared_ptr<DeviceState> st_;

@@ -24,6 +24,10 @@ struct TextureRec {
   TextureDesc desc;  // label cleared; counts resolved (never 0)
   std::uint32_t views = 0;
   bool destroyed = false;
+  // The surface whose frame this texture is (0: none). A back end may
+  // resolve into the surface's window instead of the texture while nothing
+  // else uses the frame (see the GL back end's deferred frames).
+  std::uint32_t surface = 0;
 };
 struct ViewRec {
   std::string label;

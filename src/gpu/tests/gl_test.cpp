@@ -1,6 +1,7 @@
 // The OpenGL back end on a real context (Xvfb + llvmpipe): orientation,
 // MSAA resolve, depth bias, blending modes, sRGB encoding and readback rows.
 #include <SDL.h>
+#include <epoxy/gl.h>
 #include <gtest/gtest.h>
 
 #include <time.h>
@@ -554,6 +555,79 @@ TEST_F(GlDevice, TimestampsResolveInOrder) {
   timed.destroy(t);
   timed.destroy(qs);
   EXPECT_EQ(timed.error_count(), 0u);
+}
+
+// A surface frame that is only resolved into takes no storage: the resolve
+// goes straight into the window's back buffer, flipped as a present flips,
+// so the window shows what a resolve into a texture holds, byte for byte.
+// Whatever then reads the frame (here a copy) makes the storage and finds
+// the same picture in it, and the present shows it from there.
+TEST_F(GlDevice, AFrameOnlyResolvedIntoGoesStraightIntoTheWindow) {
+  constexpr std::uint32_t kW = 40, kH = 24;
+  SDL_Window* w = SDL_CreateWindow("direct", 0, 0, kW, kH, SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
+  ASSERT_NE(w, nullptr) << SDL_GetError();
+  SDL_PumpEvents();
+  for (const TextureFormat format : {TextureFormat::Rgba8UnormSrgb, TextureFormat::Rgba8Unorm}) {
+    SCOPED_TRACE(format == TextureFormat::Rgba8Unorm ? "linear frame" : "sRGB frame");
+    auto surface = *instance_->create_surface({w});
+    surface.configure(dev(), {.format = format, .width = kW, .height = kH, .present_mode = PresentMode::AutoNoVsync});
+    auto ms = texture(kW, kH, 4, format);
+    auto msv = dev().create_view(ms);
+    // A half-covered diagonal (sample averages) over an uneven clear, and
+    // a band near the top: a missing flip or a second encoding shows.
+    Vertex tri[] = {{-1, -1, 0, 0.9f, 0.6f, 0.2f, 1}, {1, -1, 0, 0.9f, 0.6f, 0.2f, 1}, {-1, 1, 0, 0.9f, 0.6f, 0.2f, 1},
+                    {-1, 1, 0, 0.1f, 0.3f, 0.8f, 1},  {1, 1, 0, 0.1f, 0.3f, 0.8f, 1},  {-1, 0.7f, 0, 0.1f, 0.3f, 0.8f, 1}};
+    auto vb = vertices(tri);
+    auto p = pipeline(format, 4, std::nullopt);
+    auto draw = [&](TextureView into) {
+      ColorAttachment ca{.view = msv, .resolve_target = into, .clear_value = {0.25, 0.05, 0.02, 1}};
+      auto enc = dev().create_command_encoder("frame");
+      auto pass = enc.begin_render_pass({.label = "resolve", .color_attachments = {&ca, 1}});
+      pass.set_pipeline(p);
+      pass.set_vertex_buffer(0, vb);
+      pass.draw(6);
+      pass.end();
+      dev().submit(std::move(enc));
+    };
+    auto reference = texture(kW, kH, 1, format);
+    auto rv = dev().create_view(reference);
+    draw(rv);
+    std::uint32_t pitch = 0;
+    const auto expected = read(reference, kW, kH, &pitch);
+    const auto same_rgb = [&](const std::vector<std::uint8_t>& got, std::uint32_t got_pitch, bool bottom_up) {
+      int wrong = 0;
+      for (std::uint32_t y = 0; y < kH; ++y)
+        for (std::uint32_t x = 0; x < kW; ++x)
+          for (std::uint32_t c = 0; c < 3; ++c) {
+            const std::uint32_t row = bottom_up ? kH - 1 - y : y;
+            wrong += got[row * got_pitch + x * 4 + c] != expected[y * pitch + x * 4 + c];
+          }
+      return wrong;
+    };
+    const std::uint64_t before = texture_gauge().bytes();
+    auto frame = surface.acquire();
+    ASSERT_TRUE(frame.frame);
+    auto fv = dev().create_view(frame.frame->texture, {.label = "surface frame"});
+    draw(fv);
+    EXPECT_EQ(texture_gauge().bytes(), before) << "the frame made storage";
+    std::vector<std::uint8_t> window(std::size_t(kW) * kH * 4);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, kW, kH, GL_RGBA, GL_UNSIGNED_BYTE, window.data());
+    EXPECT_EQ(same_rgb(window, kW * 4, true), 0) << "the window's back buffer is not the resolved picture";
+    // A copy of the frame makes its storage, with the picture in it.
+    std::uint32_t frame_pitch = 0;
+    const auto copied = read(frame.frame->texture, kW, kH, &frame_pitch);
+    EXPECT_EQ(same_rgb(copied, frame_pitch, false), 0) << "the frame's storage lost the picture";
+    EXPECT_EQ(texture_gauge().bytes(), before + std::uint64_t(kW) * kH * 4);
+    surface.present();
+    dev().destroy(fv);
+    for (auto v : {msv, rv}) dev().destroy(v);
+    for (auto t : {ms, reference}) dev().destroy(t);
+    dev().destroy(vb);
+    dev().destroy(p);
+  }
+  SDL_DestroyWindow(w);
 }
 
 // Presenting with vsync paces on the display period (FIFO emulated where
