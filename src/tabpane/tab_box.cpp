@@ -32,7 +32,11 @@ std::shared_ptr<const TabBoxTemplate> TabBoxTemplate::make(ComponentFactory fact
   t->factory = std::make_shared<const ComponentFactory>(std::move(factory));
   t->look_provider = std::make_shared<const LookProvider>(std::move(provider));
   t->buttons = std::make_shared<const std::vector<PanelButton>>(std::move(buttons));
-  t->icons = std::make_shared<const ui_icons::IconSet>(ui_icons::IconSet::build());
+  // The process's one icon set, not a build of its own: a set holds every
+  // icon's tessellation (0.85 MiB), and the windows draw from the shared
+  // one already. The set lives as long as the process, so the pointer owns
+  // nothing.
+  t->icons = std::shared_ptr<const ui_icons::IconSet>(std::shared_ptr<const void>{}, &ui_icons::IconSet::shared());
   t->always_list = always_list;
   return t;
 }

@@ -101,6 +101,17 @@ std::pair<float, float> centre(Rect r) { return {r.x + r.width / 2, r.y + r.heig
 
 }  // namespace
 
+// ---- the template -------------------------------------------------------------
+
+// Every template draws from the process's one icon set: a set of its own
+// would hold a second tessellation of every icon for as long as the kit.
+TEST(TabBoxTemplate, KitsDrawFromTheProcesssOneIconSet) {
+  Fixture a, b(true, {});
+  ASSERT_TRUE(a.kit->icons);
+  EXPECT_EQ(a.kit->icons.get(), &ui_icons::IconSet::shared());
+  EXPECT_EQ(b.kit->icons.get(), a.kit->icons.get());
+}
+
 // ---- header geometry ---------------------------------------------------------
 
 TEST(TabHeader, WidthsAddButtonAndRemoval) {
