@@ -13,6 +13,7 @@
 
 #include "alloc_count.hpp"
 #include "app-loop/app_loop.hpp"
+#include "app-loop/executor_adapter.hpp"
 #include "gpu/noop.hpp"
 
 namespace {

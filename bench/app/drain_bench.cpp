@@ -25,6 +25,7 @@
 #include "document-host/dock/dock_builder.hpp"
 #include "document-host/persist_host.hpp"
 #include "tavrin-client/client_app.hpp"
+#include "tavrin-client/client_hooks.hpp"
 #include "tavrin-client/dashboards.hpp"
 #include "tavrin-client/modal_hook.hpp"
 #include "text-engine/testing/fonts.hpp"

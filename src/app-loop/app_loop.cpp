@@ -1,6 +1,7 @@
 // Sections: executor adapter | descriptions | window_frame and update_viewer |
 // handle_render_event | frame_tail | boot
 #include "app-loop/app_loop.hpp"
+#include "app-loop/executor_adapter.hpp"
 
 #include <fmt/format.h>
 

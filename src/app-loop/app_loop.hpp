@@ -30,12 +30,12 @@
 #include <utility>
 #include <vector>
 
-#include "dashboard-gfx/exec.hpp"
 #include "app-loop/frame_perf.hpp"
+#include "app-loop/root_ports.hpp"
 #include "app-loop/frame_stats.hpp"
 #include "app-loop/frame_steps.hpp"
 #include "dashboard-scene/scene.hpp"
-#include "dashboard-gfx/hud.hpp"
+#include "dashboard-gfx/frame.hpp"
 #include "text-engine/font_system.hpp"
 #include "ui-paint/text_painter.hpp"
 #include "ui-shell/app.hpp"
@@ -52,35 +52,22 @@ struct RenderNotice {
 };
 }  // namespace ui_shell
 
+// The render side's executor and its boot settings: named here, defined in
+// dashboard-gfx/exec.hpp and host.hpp (the renderer), which only the files
+// that boot or drive the executor include; the HUD's record likewise
+// (hud.hpp).
+namespace dashboard_gfx {
+class ExecutorHandle;
+struct RenderConfig;
+struct HudRecord;
+}  // namespace dashboard_gfx
+
 namespace app_loop {
 
 class MemoryReport;
 
 using ui_shell::Instant;
 using ui_shell::WindowId;
-
-// The shell's view of the render executor, over the render side's handle.
-class ExecutorAdapter final : public ui_shell::ExecutorHandle {
- public:
-  explicit ExecutorAdapter(std::shared_ptr<dashboard_gfx::ExecutorHandle> handle) : h_(std::move(handle)) {}
-  void remove_window(WindowId w) override { h_->remove_window(w); }
-  void resize(WindowId w, std::uint32_t width, std::uint32_t height) override { h_->resize(w, width, height); }
-  void set_occluded(WindowId w, bool occluded) override { h_->set_occluded(w, occluded); }
-  bool has_deadline(WindowId w) override { return h_->has_deadline(w); }
-  bool is_due(WindowId w, bool wanted) override { return h_->is_due(w, wanted); }
-  std::optional<Instant> next_deadline(WindowId w) override { return h_->next_deadline(w); }
-  void publish(WindowId w, ui_shell::PacketBox packet) override;
-  std::vector<std::pair<WindowId, ui_shell::NoticeBox>> take_notices() override;
-  bool is_threaded() override { return h_->is_threaded(); }
-  // A window adopted after the boot gets its render target; vsync for
-  // every window.
-  void add_window(const std::shared_ptr<window_loop::Window>& window) override;
-  void set_vsync(bool on) override { h_->set_vsync(on); }
-  dashboard_gfx::ExecutorHandle& handle() { return *h_; }
-
- private:
-  std::shared_ptr<dashboard_gfx::ExecutorHandle> h_;
-};
 
 // A root window's frame description (what decides whether a frame is
 // built): compared field by field, floats exactly, NaN always differing.
@@ -134,18 +121,7 @@ struct HudState {
   std::shared_ptr<const dashboard_gfx::HudRecord> record;
 };
 
-// What picks the HUD's mode line: the deck's surface (while it switches or
-// holds a current slide), else whether a dashboard is open, else the
-// overview's counts.
-struct HudModeInputs {
-  bool deck_surface = false;
-  std::string surface_name = "surface";  // the launcher item standing for the current slide
-  bool switching = false;
-  bool motion_push = true;  // the deck's motion: "push", else "slide-fade"
-  bool dashboard_open = false;
-  std::size_t dashboards = 0;
-  std::size_t popped_out = 0;  // root windows beyond the main one
-};
+// The HUD's mode line (its inputs: root_ports.hpp).
 std::string hud_mode_line(const HudModeInputs& in);
 // The two HUD lines.
 std::string hud_text(float fps, float ms, std::string_view mode_line, bool vsync, std::string_view status);
@@ -174,37 +150,6 @@ struct RootFrameState {
   HudState hud;
 };
 
-// A root window's dashboard viewer as the frame loop drives it; the
-// application implements it over its viewer.
-class RootViewer {
- public:
-  virtual ~RootViewer() = default;
-  // Advances the viewer by `dt` seconds laid out over the window's logical
-  // size; true when the viewer changed.
-  virtual bool update(float dt, float scale, float logical_width, float logical_height) = 0;
-  // Adopts the preview cuts that landed; true when any did.
-  virtual bool land_cuts() = 0;
-  // The viewer's scene of this frame for the window's target.
-  virtual std::shared_ptr<const dashboard_scene::Scene> record(WindowId window, std::uint32_t width_px,
-                                                               std::uint32_t height_px, float scale) = 0;
-  // Content the viewer still owes (recordings waiting, cuts in flight).
-  virtual bool content_owed() = 0;
-  virtual bool dashboard_open() const = 0;
-  virtual std::size_t dashboards() const = 0;
-  // Settled in the flat mode (no switch running): the report's "flat".
-  virtual bool is_settled() const { return dashboard_open(); }
-  // The viewer draws its flat dashboards directly (not through pictures).
-  virtual bool direct_draw() const { return false; }
-  // The viewer's two render backlogs: records due beyond this frame's
-  // budget, and a browser preview record waiting.
-  virtual std::pair<bool, bool> render_backlog() const { return {false, false}; }
-  // The phase loop's turn (DASH_PHASE_LOOP): with a dashboard open on a
-  // settled viewer and its content not busy, the content's phase items
-  // (empty otherwise), and the step that takes one of them.
-  virtual void phase_items(std::vector<std::uint64_t>& out) { out.clear(); }
-  virtual void phase_step(std::uint64_t item) {}
-};
-
 // A root window's viewer flags that the frame loop reads: direct drawing,
 // and either render backlog.
 struct RenderFlags {
@@ -220,34 +165,6 @@ RenderFlags render_flags(const RootViewer* viewer);
 // Direct drawing alone owes nothing: it is how the window draws, and
 // owing for it would keep every window drawing forever.
 std::uint8_t note_backlog(const RootViewer* viewer, bool threaded);
-
-// The slide deck of a root window as the frame loop drives it; the
-// application implements it over the window's deck (the main window's
-// only).
-class RootDeck {
- public:
-  virtual ~RootDeck() = default;
-  // Lays the deck over the window's logical size beside the viewer's rail
-  // with the viewer's chrome values, steps its transition by `dt` seconds
-  // and tells the viewer whether the deck covers it. True while the
-  // transition is in progress.
-  virtual bool step(float dt, float scale, float logical_width, float logical_height) = 0;
-  // A transition runs or a slide is current.
-  virtual bool covers() const = 0;
-  // The deck's part of this frame (none while the surface shows alone);
-  // the pictures newly allocated since the last call are added to `fresh`.
-  virtual std::shared_ptr<const dashboard_gfx::DeckPacket> frame(std::uint32_t& fresh) = 0;
-  // True once per capture request: the capture command goes out now.
-  virtual bool take_capture_send() = 0;
-  // The render side captured the surface at this pixel size.
-  virtual void capture_landed(std::uint32_t width, std::uint32_t height) = 0;
-  // The settled current slide owes content.
-  virtual bool content_owed() = 0;
-  // The deck's part of the HUD's mode line, and whether its help line is
-  // asked for (the HUD then shows without DASH_HUD).
-  virtual void hud_mode(HudModeInputs& in) const = 0;
-  virtual bool help() const = 0;
-};
 
 // Adds one frame result into the window's totals: the builders' counts,
 // the timing block's amounts (its states replace the held ones, the pending

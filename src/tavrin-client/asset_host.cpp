@@ -6,6 +6,7 @@
 #include "asset-slot/slot.hpp"
 #include "perf/perf.hpp"
 #include "tavrin-client/client_app.hpp"
+#include "tavrin-client/client_hooks.hpp"
 #include "tavrin-client/deck_host.hpp"
 #include "tavrin-client/editor_host.hpp"
 #include "ui-shell/app.hpp"

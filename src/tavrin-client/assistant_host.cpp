@@ -15,6 +15,7 @@
 #include "hub-slot/live_step.hpp"
 #include "hub-slot/look.hpp"
 #include "tavrin-client/browser_window.hpp"
+#include "tavrin-client/client_hooks.hpp"
 #include "ui-icons/icon_set.hpp"
 #include "ui-paint/palette.hpp"
 #include "ui-paint/theme.hpp"

@@ -38,6 +38,10 @@ namespace document_host {
 struct EditKey;
 }  // namespace document_host
 
+namespace app_loop {
+class FrameHooks;  // app_loop.hpp
+}
+
 namespace tavrin_client {
 
 class AssistantHost final : public WindowBody,

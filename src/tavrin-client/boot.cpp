@@ -12,6 +12,7 @@
 #include <limits>
 
 #include "app-loop/app_loop.hpp"
+#include "app-loop/executor_adapter.hpp"
 #include "assistant-window/assistant_window.hpp"
 #include "base/panic.hpp"
 #include "dashboard/viewer.hpp"
@@ -22,6 +23,7 @@
 #include "wire-slot/wire_slot.hpp"
 #include "hub-slot/look.hpp"
 #include "tavrin-client/client_app.hpp"
+#include "tavrin-client/client_hooks.hpp"
 #include "tavrin-client/dashboards.hpp"
 #include "tavrin-client/deck_host.hpp"
 #include "tavrin-client/drain.hpp"

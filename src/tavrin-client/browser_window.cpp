@@ -9,6 +9,7 @@
 #include <variant>
 
 #include "app-loop/app_loop.hpp"
+#include "app-loop/executor_adapter.hpp"
 #include "dashboard-gfx/frame.hpp"
 #include "dashboard-gfx/host.hpp"
 #include "dashboard/browser.hpp"

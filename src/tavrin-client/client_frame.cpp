@@ -12,6 +12,7 @@
 #include "tavrin-client/inspector_host.hpp"
 #include "tavrin-client/browser_window.hpp"
 #include "tavrin-client/client_app.hpp"
+#include "tavrin-client/client_hooks.hpp"
 #include "tavrin-client/dashboards.hpp"
 #include "tavrin-client/drain.hpp"
 #include "tavrin-client/root_input.hpp"

@@ -8,6 +8,7 @@
 #include "dashboard/dialog.hpp"
 #include "dataview-tab/dvhost.hpp"
 #include "tavrin-client/client_app.hpp"
+#include "tavrin-client/client_hooks.hpp"
 #include "tavrin-client/dashboards.hpp"
 #include "tavrin-client/drain.hpp"
 #include "tavrin-client/gallery.hpp"

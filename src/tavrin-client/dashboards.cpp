@@ -47,6 +47,7 @@
 #include "tavrin-client/startup.hpp"
 #include "tavrin-client/tab_verbs.hpp"
 #include "tavrin-client/viewer_knobs.hpp"
+#include "tavrin-client/client_hooks.hpp"
 #include "ui-icons/icon_set.hpp"
 
 namespace tavrin_client {

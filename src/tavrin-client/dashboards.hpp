@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app-loop/app_loop.hpp"
+#include "app-loop/root_ports.hpp"
 #include "docking/pane.hpp"
 #include "document-host/dock_live.hpp"
 #include "tabpane/tab_box.hpp"

@@ -15,6 +15,7 @@
 #include "document-host/deck/placeholder_body.hpp"
 #include "document-host/persist_host.hpp"
 #include "tavrin-client/client_app.hpp"
+#include "tavrin-client/client_hooks.hpp"
 #include "tavrin-client/dashboards.hpp"
 #include "tavrin-client/root_lookup.hpp"
 #include "tavrin-client/modal_hook.hpp"

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "app-loop/app_loop.hpp"
+#include "app-loop/root_ports.hpp"
 #include "dashboard/chrome.hpp"
 #include "document-host/deck/deck.hpp"
 #include "ui-shell/app.hpp"

@@ -27,6 +27,7 @@
 #include "perf/perf.hpp"
 #include "tavrin-client/assistant_host.hpp"
 #include "tavrin-client/client_app.hpp"
+#include "tavrin-client/client_hooks.hpp"
 #include "tavrin-client/teams_window_host.hpp"
 #include "tavrin-client/dashboards.hpp"
 #include "tavrin-client/deck_host.hpp"

@@ -25,6 +25,7 @@
 #include "tavrin-client/golden_script.hpp"
 #include "tavrin-client/keymaps.hpp"
 #include "tavrin-client/teams_window_host.hpp"
+#include "tavrin-client/client_hooks.hpp"
 #include "ui-icons/icon_set.hpp"
 #include "ui-paint/palette.hpp"
 #include "ui-paint/theme.hpp"

@@ -36,6 +36,10 @@ namespace dashboard_gfx {
 struct SheetFrame;
 }
 
+namespace app_loop {
+class FrameHooks;  // app_loop.hpp
+}
+
 namespace tavrin_client {
 
 class EditorHost final : public WindowBody, public app_loop::SecondaryFrameBody, public ui_shell::SecondaryBody {

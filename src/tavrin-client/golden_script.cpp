@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "app-loop/executor_adapter.hpp"
 #include "access-pane/share_dialog.hpp"
 #include "base/debug.hpp"
 #include "dashboard-scene/clock.hpp"
@@ -21,6 +22,7 @@
 #include "studio/studio.hpp"
 #include "wire-slot/wire_slot.hpp"
 #include "tavrin-client/client_app.hpp"
+#include "tavrin-client/client_hooks.hpp"
 #include "tavrin-client/deck_host.hpp"
 #include "tavrin-client/dashboards.hpp"
 #include "tavrin-client/gallery.hpp"

@@ -14,6 +14,7 @@
 #include "tavrin-client/browser_window.hpp"
 #include "tavrin-client/golden_script.hpp"
 #include "tavrin-client/look.hpp"
+#include "tavrin-client/client_hooks.hpp"
 #include "ui-icons/icon_set.hpp"
 #include "ui-paint/palette.hpp"
 #include "ui-paint/theme.hpp"

@@ -32,6 +32,10 @@ struct ResolveAsk;
 struct WindowLook;
 }  // namespace inspector_window
 
+namespace app_loop {
+class FrameHooks;  // app_loop.hpp
+}
+
 namespace tavrin_client {
 
 class InspectorHost final : public WindowBody,

@@ -5,10 +5,12 @@
 #include <limits>
 
 #include "app-loop/app_loop.hpp"
+#include "app-loop/executor_adapter.hpp"
 #include "base/panic.hpp"
 #include "dashboard/dialog.hpp"
 #include "tavrin-client/boot.hpp"
 #include "tavrin-client/client_app.hpp"
+#include "tavrin-client/client_hooks.hpp"
 #include "tavrin-client/dashboards.hpp"
 #include "tavrin-client/look.hpp"
 #include "tavrin-client/startup.hpp"

@@ -22,6 +22,7 @@
 #include <fmt/format.h>
 
 #include "app-loop/app_loop.hpp"
+#include "app-loop/executor_adapter.hpp"
 #include "base/scratch.hpp"
 #include "base/log.hpp"
 #include "base/panic.hpp"

@@ -9,6 +9,7 @@
 #include "tavrin-client/agent_host.hpp"
 #include "tavrin-client/asset_host.hpp"
 #include "tavrin-client/client_app.hpp"
+#include "tavrin-client/client_hooks.hpp"
 #include "tavrin-client/teams_window_host.hpp"
 #include "hub-slot/shell.hpp"
 #include "modal-host/modal_host.hpp"

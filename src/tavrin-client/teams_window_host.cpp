@@ -14,6 +14,7 @@
 #include "dashboard-gfx/frame.hpp"
 #include "tavrin-client/browser_window.hpp"
 #include "tavrin-client/team_host.hpp"
+#include "tavrin-client/client_hooks.hpp"
 #include "ui-icons/icon_set.hpp"
 #include "ui-paint/palette.hpp"
 #include "ui-paint/theme.hpp"

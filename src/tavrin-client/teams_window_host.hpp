@@ -26,6 +26,10 @@
 #include "teams-window/teams_window.hpp"
 #include "ui-shell/input_ports.hpp"
 
+namespace app_loop {
+class FrameHooks;  // app_loop.hpp
+}
+
 namespace tavrin_client {
 
 class TeamsHost final : public WindowBody,

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "app-loop/app_loop.hpp"
+#include "app-loop/executor_adapter.hpp"
 #include "app-loop/input.hpp"
 #include "dashboard-gfx/threaded.hpp"
 #include "gpu/noop.hpp"

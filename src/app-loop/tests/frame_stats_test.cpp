@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "app-loop/app_loop.hpp"
+#include "app-loop/executor_adapter.hpp"
 #include "app-loop/frame_stats.hpp"
 #include "gpu/noop.hpp"
 #include "perf/perf.hpp"

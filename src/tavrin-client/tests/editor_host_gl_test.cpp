@@ -17,6 +17,7 @@
 #include "gpu/testing/gl_device_test.hpp"
 #include "tavrin-client/asset_host.hpp"
 #include "tavrin-client/editor_host.hpp"
+#include "tavrin-client/client_hooks.hpp"
 #include "text-engine/testing/fonts.hpp"
 #include "ui-paint/testing/golden.hpp"
 #include "ui-paint/theme.hpp"

@@ -9,6 +9,7 @@
 #include "dashboard/viewer.hpp"
 #include "identity-core/principal.hpp"
 #include "tavrin-client/client_app.hpp"
+#include "tavrin-client/client_hooks.hpp"
 #include "tavrin-client/dashboards.hpp"
 #include "tavrin-client/people.hpp"
 #include "tavrin-client/tab_visitors.hpp"

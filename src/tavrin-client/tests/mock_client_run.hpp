@@ -18,6 +18,7 @@
 #include "document-host/persist_host.hpp"
 #include "tabpane/tab_box.hpp"
 #include "tavrin-client/client_app.hpp"
+#include "tavrin-client/client_hooks.hpp"
 #include "tavrin-client/dashboards.hpp"
 #include "tavrin-client/modal_hook.hpp"
 #include "temp_dir.hpp"

@@ -17,6 +17,7 @@
 #include "mock_client_run.hpp"
 #include "tabpane/header.hpp"
 #include "tavrin-client/satellites.hpp"
+#include "tavrin-client/client_hooks.hpp"
 
 namespace tavrin_client {
 namespace {

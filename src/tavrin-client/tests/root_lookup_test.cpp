@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "tavrin-client/client_app.hpp"
+#include "tavrin-client/client_hooks.hpp"
 
 namespace {
 

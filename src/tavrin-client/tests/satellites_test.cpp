@@ -17,6 +17,7 @@
 #include "tabpane/header.hpp"
 #include "tabpane/tab_box.hpp"
 #include "tavrin-client/drain.hpp"
+#include "tavrin-client/client_hooks.hpp"
 #include "ui-shell/secondary_windows.hpp"
 
 namespace tavrin_client {

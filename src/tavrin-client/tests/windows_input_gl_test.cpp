@@ -24,6 +24,7 @@
 #include "tabpane/tab_box.hpp"
 #include "tavrin-client/boot.hpp"
 #include "tavrin-client/client_app.hpp"
+#include "tavrin-client/client_hooks.hpp"
 #include "tavrin-client/ctl_pool.hpp"
 #include "tavrin-client/dashboards.hpp"
 #include "tavrin-client/golden_script.hpp"
