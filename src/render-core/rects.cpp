@@ -109,6 +109,18 @@ RectRenderer::RectRenderer(gpu::Device device, gpu::TextureFormat format, std::u
                                             .sample_count = sample_count})};
 }
 
+std::uint32_t RectRenderer::grown_capacity(std::uint32_t count) {
+  // The software driver zero-fills a buffer when it is made, so all of its
+  // capacity is resident: past kPowerOfTwoUpTo vertices an eighth of room
+  // over the count (in whole 4 KiB pages) instead of the next power of two,
+  // which left up to half of a large layer's buffer unused (the chrome's
+  // 22,071 vertices took 32,768, 1.75 MiB, 5 s after a mock boot).
+  const std::uint32_t pow2 = std::bit_ceil(count);
+  if (pow2 <= kPowerOfTwoUpTo) return pow2;
+  const std::uint64_t bytes = (std::uint64_t(count) + count / 8) * kMeshVertexBytes;
+  return static_cast<std::uint32_t>((bytes + 4095) / 4096 * 4096 / kMeshVertexBytes);
+}
+
 void RectRenderer::prepare_at(float width, float height, float scale, float origin_x, float origin_y) {
   prepare_vertices(mesh.vertices, width, height, scale, origin_x, origin_y);
 }
@@ -117,7 +129,7 @@ void RectRenderer::prepare_vertices(std::span<const MeshVertex> vertices, float 
                                     float origin_x, float origin_y) {
   const auto count = static_cast<std::uint32_t>(vertices.size());
   if (count > capacity_ || (count > 0 && !vb_)) {
-    capacity_ = std::max(capacity_, std::bit_ceil(count));
+    capacity_ = std::max(capacity_, grown_capacity(count));
     vb_ = {device_, device_.create_buffer({.label = "rects vb",
                                            .size = std::uint64_t(capacity_) * kMeshVertexBytes,
                                            .usage = gpu::BufferUsage::Vertex | gpu::BufferUsage::CopyDst})};

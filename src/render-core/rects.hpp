@@ -7,7 +7,9 @@
 // moves the content into an offscreen texture), then `draw` in the pass.
 // Later pushes paint over earlier ones. A renderer belongs to the thread that
 // renders; its vertex buffer is made at the first upload that has vertices
-// (at least `kInitialCapacity`) and only ever grows (powers of two).
+// (at least `kInitialCapacity`) and only ever grows: to powers of two up to
+// `kPowerOfTwoUpTo` vertices, past that to an eighth over the count in whole
+// pages (`grown_capacity`).
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -23,6 +25,10 @@ std::string_view rects_shader_source();
 class RectRenderer {
  public:
   static constexpr std::uint32_t kInitialCapacity = 4096;  // vertices
+  static constexpr std::uint32_t kPowerOfTwoUpTo = 8192;   // vertices
+  // The capacity a buffer for `count` vertices is made with (before the
+  // initial capacity's floor).
+  static std::uint32_t grown_capacity(std::uint32_t count);
 
   RectRenderer(gpu::Device device, gpu::TextureFormat format, std::uint32_t sample_count);
   static RectRenderer new_single(gpu::Device device, gpu::TextureFormat format) { return {std::move(device), format, 1}; }

@@ -47,6 +47,48 @@ TEST_F(NoopRects, VertexBufferGrowsToThePowerOfTwoAndNeverShrinks) {
   EXPECT_EQ(small.uploaded(), 6u);
 }
 
+// Past 8,192 vertices a buffer is made an eighth over its count in whole
+// pages, not at the next power of two (all of it resident on a software
+// driver); below, powers of two as before. Every capacity holds its count.
+TEST(RectCapacity, PowersOfTwoWhileSmallAnEighthOverInPagesPastThem) {
+  struct Case {
+    std::uint32_t count, capacity;
+  } cases[] = {
+      {1, 1},          {4097, 8192},    {8192, 8192},
+      {8193, 9289},    // 9,217 x 56 bytes = 516,152, in pages 520,192: 9,289 whole vertices
+      {22071, 24868},  // 24,829 x 56 = 1,390,424 -> 1,392,640 bytes (the chrome's layer: was 32,768)
+      {65536, 73728},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.count);
+    const std::uint32_t cap = RectRenderer::grown_capacity(c.count);
+    EXPECT_EQ(cap, c.capacity);
+    EXPECT_GE(cap, c.count);
+    if (c.count > RectRenderer::kPowerOfTwoUpTo) {
+      EXPECT_GE(cap, c.count + c.count / 8);
+      EXPECT_LE(std::uint64_t(cap) * sizeof(MeshVertex), (std::uint64_t(c.count) + c.count / 8) * sizeof(MeshVertex) + 4095);
+    }
+  }
+}
+
+TEST_F(NoopRects, ALargeLayerGetsAnEighthOfRoomAndGrowsAgainPastIt) {
+  RectRenderer r(device, gpu::TextureFormat::Rgba8UnormSrgb, 4);
+  r.mesh.vertices.resize(22071);
+  r.prepare(100, 100, 1);
+  EXPECT_EQ(r.capacity(), 24868u);
+  EXPECT_EQ(hooks->count("create_buffer \"rects vb\" 1392608"), 1u);
+  EXPECT_EQ(r.uploaded(), 22071u);
+  r.mesh.vertices.resize(24868);  // fits: written in place
+  r.prepare(100, 100, 1);
+  EXPECT_EQ(hooks->count("create_buffer \"rects vb\""), 1u);
+  r.mesh.vertices.resize(24869);  // past the room: a new buffer
+  r.prepare(100, 100, 1);
+  EXPECT_EQ(hooks->count("create_buffer \"rects vb\""), 2u);
+  EXPECT_GE(r.capacity(), 24869u);
+  EXPECT_EQ(r.uploaded(), 24869u);
+  EXPECT_EQ(device.error_count(), 0u);
+}
+
 TEST_F(NoopRects, EmptyMeshRecordsNoDraw) {
   RectRenderer r(device, gpu::TextureFormat::Rgba8UnormSrgb, 1);
   auto t = device.create_texture({.width = 4, .height = 4, .format = gpu::TextureFormat::Rgba8UnormSrgb,
