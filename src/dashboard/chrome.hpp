@@ -184,10 +184,13 @@ struct CaptionStrip {
 // The chrome's placed icon vertices, kept from frame to frame. The chrome is
 // recorded again every frame, but its icons rarely move or change colour:
 // a draw whose icon, rect, colour and mesh alpha are bit for bit those of a
-// kept one appends the kept vertices (one copy) instead of placing every
-// point again. The kept vertices are exactly what placing would append, so
-// a hit and a miss draw the same pixels. Owned by the viewer on the frame
-// thread; bounded (a flood of distinct placements starts over).
+// kept one appends the kept points with the key's colour (one pass, as a
+// placing ends) instead of placing every point again. An icon's vertices
+// differ only by their position (the rest is the key's colour at the mesh's
+// alpha), so an entry keeps the placed points, 8 bytes a vertex instead of
+// the 56 of a vertex, and a hit appends exactly what placing would: a hit
+// and a miss draw the same pixels. Owned by the viewer on the frame thread;
+// bounded (a flood of distinct placements starts over).
 class IconVertexCache {
  public:
   static constexpr std::size_t kMaxEntries = 128;
@@ -206,6 +209,12 @@ class IconVertexCache {
                     float side, render_core::Mesh::Colour colour);
 
   std::size_t size() const { return entries_.size(); }
+  // The bytes the entries hold for their vertices: one placed point each.
+  std::size_t kept_bytes() const {
+    std::size_t n = 0;
+    for (const Entry& e : entries_) n += e.points.capacity() * sizeof(render_core::Point);
+    return n;
+  }
   // Draws that had to place their points (kept or not).
   std::uint64_t misses() const { return misses_; }
 
@@ -219,12 +228,12 @@ class IconVertexCache {
   };
   struct Entry {
     Key key;
-    std::vector<render_core::MeshVertex> vertices;
+    std::vector<render_core::Point> points;  // placed, in target coordinates
   };
   // The kept entry of `key`, or null; `cursor_` starts the search where the
   // last hit ended, since a frame draws its icons in the same order.
   const Entry* find(const Key& key);
-  // Appends the points placed in `scratch_` and keeps the vertices appended.
+  // Appends the points placed in `scratch_` and keeps them.
   void place_and_keep(render_core::Mesh& mesh, const Key& key, render_core::Mesh::Colour colour);
 
   std::vector<Entry> entries_;

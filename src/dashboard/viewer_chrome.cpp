@@ -321,14 +321,12 @@ const IconVertexCache::Entry* IconVertexCache::find(const Key& key) {
 
 void IconVertexCache::place_and_keep(render_core::Mesh& mesh, const Key& key, render_core::Mesh::Colour colour) {
   ++misses_;
-  const std::size_t at = mesh.vertices.size();
   mesh.push_translated(scratch_, scratch_.size(), {0, 0}, colour);
   if (entries_.size() >= kMaxEntries) {
     entries_.clear();
     cursor_ = 0;
   }
-  const auto first = mesh.vertices.begin() + static_cast<std::ptrdiff_t>(at);
-  entries_.push_back(Entry{key, std::vector<render_core::MeshVertex>(first, mesh.vertices.end())});
+  entries_.push_back(Entry{key, scratch_});
 }
 
 void IconVertexCache::draw(render_core::Mesh& mesh, const ui_icons::IconSet& icons, std::string_view name, Rect rect,
@@ -347,7 +345,7 @@ void IconVertexCache::draw(render_core::Mesh& mesh, const ui_icons::IconSet& ico
   std::copy(colour.begin(), colour.end(), key.colour);
   key.alpha = mesh.alpha();
   if (const Entry* e = find(key)) {
-    mesh.extend(e->vertices);
+    mesh.push_translated(e->points, e->points.size(), {0, 0}, colour);
     return;
   }
   place_icon(icon, rect, scratch_);
@@ -372,7 +370,7 @@ void IconVertexCache::draw_rotated(render_core::Mesh& mesh, const ui_icons::Icon
   std::copy(colour.begin(), colour.end(), key.colour);
   key.alpha = mesh.alpha();
   if (const Entry* e = find(key)) {
-    mesh.extend(e->vertices);
+    mesh.push_translated(e->points, e->points.size(), {0, 0}, colour);
     return;
   }
   scratch_.clear();

@@ -69,6 +69,20 @@ TEST(IconVertexCache, AKeptDrawAppendsExactlyWhatPlacingAppends) {
   }
 }
 
+// An entry keeps a placed point a vertex (8 bytes), not the 56-byte vertex:
+// the rest of an icon's vertex is the key's colour at the mesh's alpha.
+TEST(IconVertexCache, AnEntryKeepsAPointAVertex) {
+  IconVertexCache cache;
+  render_core::Mesh m;
+  m.set_alpha(0.7f);
+  cache.draw(m, test_icons(), "gear", {10, 12, 16, 16}, kIconClip, {0.2f, 0.3f, 0.4f, 1});
+  cache.draw(m, test_icons(), "users", {40, 12, 20, 20}, kIconClip, {1, 1, 1, 0.5f});
+  cache.draw_rotated(m, test_icons(), "platform-wordmark", 4, 60, 90, {0.5f, 0.5f, 0.5f, 1});
+  ASSERT_EQ(cache.size(), 3u);
+  EXPECT_EQ(cache.kept_bytes(), m.vertices.size() * sizeof(render_core::Point));
+  EXPECT_EQ(sizeof(render_core::Point), 8u);
+}
+
 TEST(IconVertexCache, AnyChangedInputPlacesTheIconAfresh) {
   const ui_paint::Rect rect{10, 10, 16, 16};
   const Colour ink{0.2f, 0.3f, 0.4f, 1};
