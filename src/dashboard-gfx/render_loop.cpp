@@ -20,6 +20,7 @@
 #include "dashboard-gfx/phase.hpp"
 #include "dashboard-gfx/threaded.hpp"
 #include "dashboard-gfx/trace.hpp"
+#include "dashboard-gfx/warm_up.hpp"
 #include "dashboard-scene/clock.hpp"
 #include "dashboard-scene/render_stats.hpp"
 #include "dashboard-scene/scene.hpp"
@@ -168,6 +169,12 @@ class RenderLoop {
   std::uint64_t label_generation_ = 0;
   std::vector<std::pair<TargetId, Instant>> due_;
   std::optional<pacing_trace::PacingRow> trace_row_;
+  // The idle-time warm-up (none on the no-op device, under a fixed clock or
+  // with DASH_WARM_UP=0); its steps run only while nothing is to be drawn.
+  std::unique_ptr<WarmUp> warm_;
+  bool warm_wanted_ = false;
+  std::vector<float> warm_ms_;  // each step's time, logged once all ran
+  double warm_began_ms_ = 0;
 };
 
 // ---------------------------------------------------------------- start-up
@@ -229,6 +236,8 @@ void RenderLoop::start() {
   if (perf_report_) render_stats_.emplace(!host_.targets().empty() && host_.targets().front()->gpu_clock != nullptr,
                                           phase_on_);
   frame_interval_ = kDefaultFramePeriod;
+  const char* warm_env = std::getenv("DASH_WARM_UP");
+  warm_wanted_ = !noop && !fixed_clock_ && !(warm_env && std::string_view(warm_env) == "0");
 }
 
 // ---------------------------------------------------------------- waiting
@@ -330,6 +339,34 @@ bool RenderLoop::wait_for_work(std::unique_lock<std::mutex>& lock) {
     }
     // 4
     if (!deadline) {
+      // Nothing to draw. Once a window has drawn and the loop has been idle
+      // for a while (no packet, command or animation woke it), one warm-up
+      // step runs outside the lock; any wake meanwhile looks for work
+      // first, so an input waits for one step at most.
+      if (warm_wanted_ && !last_frames_.empty() && !host_.targets().empty()) {
+        // Made at the first idle moment, for the main window as it is then.
+        if (!warm_) {
+          const auto [w, h] = host_.targets().front()->size();
+          warm_ = std::make_unique<WarmUp>(host_.shared(), w, h);
+        }
+        const auto idle = warm_->next() == WarmStep::BodyRects ? kWarmUpIdle : kWarmUpIdle / 6;
+        if (shared_->wake.wait_for(lock, idle) == std::cv_status::timeout) {
+          lock.unlock();
+          const Instant began = Clock::now();
+          if (warm_ms_.empty()) warm_began_ms_ = dashboard_scene::process_clock_ms();
+          warm_->step();
+          warm_ms_.push_back(ms_between(began, Clock::now()));
+          if (warm_->done()) {
+            warm_wanted_ = false;
+            std::string steps;
+            for (const float ms : warm_ms_) steps += fmt::format("{}{:.1f}", steps.empty() ? "" : ", ", ms);
+            std::fprintf(stderr, "[render] warm-up done: began at %.0f ms of the process clock, steps of %s ms\n",
+                         warm_began_ms_, steps.c_str());
+          }
+          lock.lock();
+        }
+        continue;
+      }
       shared_->wake.wait(lock);
       continue;
     }
