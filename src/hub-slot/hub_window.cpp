@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "hub-slot/live_arm.hpp"
+#include "hub-slot/live_step.hpp"
 #include "tavrin-hub/feed_index.hpp"
 #include "tavrin-hub/model.hpp"
 #include "ui-paint/palette.hpp"

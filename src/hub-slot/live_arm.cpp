@@ -1,6 +1,8 @@
 // The live shell, its feed-index link, the live refresh and the live pass of
 // the intent drain.
 #include "hub-slot/live_arm.hpp"
+#include "hub-slot/live_step.hpp"
+#include "hub/pane.hpp"
 
 #include <atomic>
 

@@ -8,12 +8,25 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
-#include "hub-slot/live_step.hpp"
 #include "hub-slot/shell.hpp"
 #include "hub/hub.hpp"
-#include "hub/pane.hpp"
+
+// Named here only: the arm's record (`LiveArm`, live_step.hpp), the pane
+// the refresh reads (hub/pane.hpp) and the session's parts; the files that
+// build the shell or read the arm include those headers themselves.
+namespace auth {
+class RestClient;
+class SessionShared;
+}  // namespace auth
+namespace hub {
+class HubPane;
+}
+namespace ui_shell {
+class WorkerPool;
+}
 
 namespace hub_slot {
 

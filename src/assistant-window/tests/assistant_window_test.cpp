@@ -12,6 +12,7 @@
 #include "assistant-window/assistant_window.hpp"
 #include "auth/rest.hpp"
 #include "hub-slot/live_arm.hpp"
+#include "hub-slot/live_step.hpp"
 #include "hub/mock.hpp"
 #include "tavrin-hub/live.hpp"
 #include "tavrin-hub/specialist.hpp"

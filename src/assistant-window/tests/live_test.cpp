@@ -14,6 +14,7 @@
 #include "assistant-window/assistant_window.hpp"
 #include "fake_backend.hpp"
 #include "hub-slot/live_arm.hpp"
+#include "hub-slot/live_step.hpp"
 #include "hub/mock.hpp"
 #include "hub_world.hpp"
 #include "live_session.hpp"

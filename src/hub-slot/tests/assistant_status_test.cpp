@@ -7,6 +7,7 @@
 
 #include "hub-slot/assistant_status.hpp"
 #include "hub-slot/live_arm.hpp"
+#include "hub-slot/live_step.hpp"
 #include "hub/mock.hpp"
 
 namespace hub_slot {

@@ -17,6 +17,7 @@
 #include "gpu/testing/gl_device_test.hpp"
 #include "hub-slot/hub_window.hpp"
 #include "hub-slot/live_arm.hpp"
+#include "hub-slot/live_step.hpp"
 #include "hub/mock.hpp"
 #include "hub_world.hpp"
 #include "live_session.hpp"

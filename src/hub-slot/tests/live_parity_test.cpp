@@ -12,6 +12,7 @@
 
 #include "fake_backend.hpp"
 #include "hub-slot/live_arm.hpp"
+#include "hub-slot/live_step.hpp"
 #include "hub-slot/shell.hpp"
 #include "hub/mock.hpp"
 #include "hub/model.hpp"

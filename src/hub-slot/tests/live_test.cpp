@@ -15,6 +15,7 @@
 #include "fake_backend.hpp"
 #include "hub-slot/decoders.hpp"
 #include "hub-slot/live_arm.hpp"
+#include "hub-slot/live_step.hpp"
 #include "hub-slot/slot.hpp"
 #include "hub_world.hpp"
 #include "live_session.hpp"

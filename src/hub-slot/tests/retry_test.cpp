@@ -16,6 +16,7 @@
 #include "fake_backend.hpp"
 #include "fault_proxy.hpp"
 #include "hub-slot/live_arm.hpp"
+#include "hub-slot/live_step.hpp"
 #include "hub-slot/slot.hpp"
 #include "hub/mock.hpp"
 #include "hub_world.hpp"

@@ -7,6 +7,7 @@
 #include "auth/rest.hpp"
 #include "document-host/deck/hosted_pane.hpp"
 #include "hub-slot/live_arm.hpp"
+#include "hub-slot/live_step.hpp"
 #include "hub/counterpart.hpp"
 #include "hub/mock.hpp"
 #include "tavrin-client/assistant_host.hpp"

@@ -24,6 +24,7 @@
 #include "fake_backend.hpp"
 #include "fault_proxy.hpp"
 #include "hub-slot/live_arm.hpp"
+#include "hub-slot/live_step.hpp"
 #include "hub-slot/shell.hpp"
 #include "program_run.hpp"
 #include "scripted_client.hpp"

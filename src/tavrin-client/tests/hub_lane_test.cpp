@@ -13,6 +13,7 @@
 
 #include "fake_backend.hpp"
 #include "hub-slot/live_arm.hpp"
+#include "hub-slot/live_step.hpp"
 #include "hub_world.hpp"
 #include "live_session.hpp"
 #include "tavrin-client/hub_step.hpp"
