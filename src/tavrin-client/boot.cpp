@@ -20,6 +20,7 @@
 #include "hub-slot/live_arm.hpp"
 #include "hub-slot/hub_window.hpp"
 #include "studio/studio.hpp"
+#include "team-slot/feed.hpp"
 #include "wire-slot/wire_slot.hpp"
 #include "hub-slot/look.hpp"
 #include "tavrin-client/client_app.hpp"
@@ -38,7 +39,7 @@
 #include "tavrin-client/assistant_host.hpp"
 #include "tavrin-client/inspector_host.hpp"
 #include "asset-slot/slot.hpp"
-#include "tavrin-client/teams_window_host.hpp"
+#include "tavrin-client/teams_window_sync.hpp"
 #include "tavrin-client/golden_script.hpp"
 #include "tavrin-client/live_boot.hpp"
 #include "tavrin-client/live_host.hpp"
@@ -157,7 +158,7 @@ void check_hostings(ui_shell::App& app, studio::Studio* studio) {
   h.team_feed = c.teams ? c.teams->feed.get() : nullptr;
   if (TeamsHost* teams = teams_host(app)) {
     h.teams_body = true;
-    h.teams_body_feed = teams->window().feed().get();
+    h.teams_body_feed = shown_feed(*teams);
   }
   h.agent_feed = c.agent.get();
   h.asset_slot = c.assets.get();

@@ -26,7 +26,6 @@
 #include "tavrin-client/tab_rename.hpp"
 #include "tavrin-client/look.hpp"
 #include "tavrin-client/people.hpp"
-#include "tavrin-client/modal_hook.hpp"
 #include "tavrin-client/golden_run.hpp"
 #include "hub-slot/shell.hpp"
 #include "studio/cells.hpp"
@@ -76,11 +75,17 @@ namespace inspector_window {
 struct ChangesAsk;
 }
 
+namespace modal_host {
+class ModalHost;  // modal-host/modal_host.hpp, named in modal_hook.hpp
+}
+
 namespace text_engine {
 class FontSystem;
 }
 
 namespace tavrin_client {
+
+using modal_host::ModalHost;
 
 struct DashboardKit;  // dashboards.hpp
 struct DrainState;    // drain.hpp
@@ -149,7 +154,15 @@ class ClientRoot final : public ui_shell::RootContent {
   std::shared_ptr<DeckHost> deck;
   // The window's input port (built with the first input).
   std::unique_ptr<ViewerInput> input;
-  ModalHost modal;                     // the viewer's modal host
+
+ private:
+  std::unique_ptr<ModalHost> modal_host_;  // what `modal` names
+
+ public:
+  // The viewer's modal host, held behind the root so that a file reaching
+  // the record compiles none of it; the files that read it include
+  // modal_hook.hpp.
+  ModalHost& modal;
   // The shared root prompt; the viewer paints it and routes its pointer.
   ui_core::Prompt prompt = ui_core::Prompt::make();
   // The data view host of the window: the configure-view dialog against

@@ -17,7 +17,7 @@
 #include "tavrin-client/drain.hpp"
 #include "tavrin-client/root_input.hpp"
 #include "tavrin-client/satellites.hpp"
-#include "tavrin-client/teams_window_host.hpp"
+#include "tavrin-client/teams_window_sync.hpp"
 #include "app-loop/input.hpp"
 #include "tavrin-client/golden_script.hpp"
 #include "tavrin-client/look.hpp"

@@ -13,6 +13,7 @@
 #include "tavrin-client/drain.hpp"
 #include "tavrin-client/gallery.hpp"
 #include "tavrin-client/look.hpp"
+#include "tavrin-client/modal_hook.hpp"
 #include "tavrin-client/root_input.hpp"
 #include "tavrin-client/satellites.hpp"
 #include "tavrin-client/wire_pump.hpp"
@@ -27,8 +28,10 @@ ClientApp::ClientApp()
       drain(*drain_state_) {}
 ClientApp::~ClientApp() = default;
 
-ClientRoot::ClientRoot(base::CivilDate today) : modal(today) {}
-ClientRoot::ClientRoot(base::CivilDate today, text_engine::FontSystem& fonts) : modal(today, fonts) {}
+ClientRoot::ClientRoot(base::CivilDate today)
+    : modal_host_(std::make_unique<ModalHost>(today)), modal(*modal_host_) {}
+ClientRoot::ClientRoot(base::CivilDate today, text_engine::FontSystem& fonts)
+    : modal_host_(std::make_unique<ModalHost>(today, fonts)), modal(*modal_host_) {}
 // The viewer borrows the prompt and the modal host: it goes first.
 ClientRoot::~ClientRoot() { viewer.reset(); }
 

@@ -24,7 +24,7 @@
 #include "tavrin-client/browser_window.hpp"
 #include "tavrin-client/golden_script.hpp"
 #include "tavrin-client/keymaps.hpp"
-#include "tavrin-client/teams_window_host.hpp"
+#include "tavrin-client/teams_window_sync.hpp"
 #include "tavrin-client/client_hooks.hpp"
 #include "ui-icons/icon_set.hpp"
 #include "ui-paint/palette.hpp"
@@ -370,12 +370,7 @@ std::optional<std::uint64_t> ClientHooks::caret_input(const ui_shell::App& app, 
       const auto* host = dynamic_cast<const AssistantHost*>(state.bodies.assistants[index].get());
       return host != nullptr ? host->window().caret_input() : std::nullopt;
     }
-    case W::Teams: {
-      const auto* host = dynamic_cast<const TeamsHost*>(state.bodies.teams.get());
-      if (host == nullptr) return std::nullopt;
-      const std::optional<std::uint8_t> input = host->window().caret_input();
-      return input ? std::optional<std::uint64_t>(*input) : std::nullopt;
-    }
+    case W::Teams: return teams_caret_input(state);
     case W::Editor: break;
   }
   return std::nullopt;
@@ -388,9 +383,7 @@ void ClientHooks::set_caret(ui_shell::App& app, ui_shell::CaretWindow window, bo
     case W::Assistant1:
       if (AssistantHost* host = assistant_host(app, window == W::Assistant0 ? 0 : 1)) host->window().set_caret(shown);
       break;
-    case W::Teams:
-      if (TeamsHost* host = teams_host(app)) host->window().set_caret(shown);
-      break;
+    case W::Teams: set_teams_caret(app, shown); break;
     case W::Editor: break;
   }
 }
@@ -398,7 +391,7 @@ void ClientHooks::set_caret(ui_shell::App& app, ui_shell::CaretWindow window, bo
 ui_shell::SecondaryBody* ClientHooks::secondary_body(ui_shell::App& app, std::int64_t kind, std::uint64_t index) {
   if (kind == ui_shell::window_kinds::kEditor && index == kEditorIndex) return editor_host(app);
   if (kind == ui_shell::window_kinds::kBrowser && index == 0) return browser_window_body(app);
-  if (kind == ui_shell::window_kinds::kTeams && index == 0) return teams_host(app);
+  if (kind == ui_shell::window_kinds::kTeams && index == 0) return teams_secondary_body(app);
   if (kind == ui_shell::window_kinds::kAssistant && index < 2) return assistant_host(app, index);
   if (kind == ui_shell::window_kinds::kInspector && index == 0) return inspector_host(app);
   return app_loop::FrameHooks::secondary_body(app, kind, index);

@@ -22,6 +22,7 @@
 #include "studio/studio.hpp"
 #include "wire-slot/wire_slot.hpp"
 #include "tavrin-client/client_app.hpp"
+#include "tavrin-client/modal_hook.hpp"
 #include "tavrin-client/client_hooks.hpp"
 #include "tavrin-client/deck_host.hpp"
 #include "tavrin-client/dashboards.hpp"

@@ -9,6 +9,7 @@
 
 #include "base/panic.hpp"
 #include "tavrin-client/client_app.hpp"
+#include "tavrin-client/modal_hook.hpp"
 #include "tavrin-client/client_hooks.hpp"
 #include "tavrin-client/dashboards.hpp"
 #include "dashboard/viewer.hpp"

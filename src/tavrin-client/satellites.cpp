@@ -10,6 +10,7 @@
 #include "dashboard/dialog.hpp"
 #include "tavrin-client/boot.hpp"
 #include "tavrin-client/client_app.hpp"
+#include "tavrin-client/modal_hook.hpp"
 #include "tavrin-client/client_hooks.hpp"
 #include "tavrin-client/dashboards.hpp"
 #include "tavrin-client/look.hpp"

@@ -233,6 +233,21 @@ void open_teams_window(ui_shell::App& app) {
   sync_teams(app);
 }
 
+const team_slot::TeamFeed* shown_feed(TeamsHost& host) { return host.window().feed().get(); }
+
+std::optional<std::uint64_t> teams_caret_input(const ClientApp& state) {
+  const auto* host = dynamic_cast<const TeamsHost*>(state.bodies.teams.get());
+  if (host == nullptr) return std::nullopt;
+  const std::optional<std::uint8_t> input = host->window().caret_input();
+  return input ? std::optional<std::uint64_t>(*input) : std::nullopt;
+}
+
+void set_teams_caret(ui_shell::App& app, bool shown) {
+  if (TeamsHost* host = teams_host(app)) host->window().set_caret(shown);
+}
+
+ui_shell::SecondaryBody* teams_secondary_body(ui_shell::App& app) { return teams_host(app); }
+
 // ---- The window's synchronisation --------------------------------------------------------
 
 void sync_teams(ui_shell::App& app) {

@@ -23,12 +23,9 @@
 #include "app-loop/frame_steps.hpp"
 #include "body-picture/body_picture.hpp"
 #include "tavrin-client/client_app.hpp"
+#include "tavrin-client/teams_window_sync.hpp"
 #include "teams-window/teams_window.hpp"
 #include "ui-shell/input_ports.hpp"
-
-namespace app_loop {
-class FrameHooks;  // app_loop.hpp
-}
 
 namespace tavrin_client {
 
@@ -102,18 +99,5 @@ class TeamsHost final : public WindowBody,
 std::optional<access_pane::TeamsKey> teams_key(const window_loop::KeyEvent& key);
 // The OS resize direction of a frame edge (-1 start, 1 end, 0 neither).
 window_loop::ResizeDirection teams_resize_direction(std::int8_t hx, std::int8_t vy);
-
-// Boot: builds the body over the application's team feed and people
-// directory; answers whether it exists (its window is then requested).
-bool boot_teams_window(ui_shell::App& app);
-// The application's Teams body; none before the boot built it.
-TeamsHost* teams_host(ui_shell::App& app);
-// Opens the body (and shows or raises its window at the next sync).
-void open_teams_window(ui_shell::App& app);
-// `sync_teams_window`: shows the window while the body is open, hides it
-// once closed, raises it when asked.
-void sync_teams(ui_shell::App& app);
-ui_shell::WindowFrame teams_frame(ui_shell::App& app, app_loop::FrameHooks& hooks,
-                                  const ui_shell::FrameRequest& request);
 
 }  // namespace tavrin_client

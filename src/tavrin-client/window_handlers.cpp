@@ -9,6 +9,7 @@
 #include "base/debug.hpp"
 #include "base/panic.hpp"
 #include "tavrin-client/client_app.hpp"
+#include "tavrin-client/modal_hook.hpp"
 #include "tavrin-client/client_hooks.hpp"
 #include "tavrin-client/dashboards.hpp"
 #include "tavrin-client/drain.hpp"

@@ -12,6 +12,7 @@
 #include "dataview-tab/dvtab.hpp"
 #include "mock_client_run.hpp"
 #include "tavrin-client/root_input.hpp"
+#include "tavrin-client/modal_hook.hpp"
 #include "ui-paint/palette.hpp"
 
 namespace tavrin_client {

@@ -18,6 +18,7 @@
 #include "tavrin-client/gallery.hpp"
 #include "tavrin-client/satellites.hpp"
 #include "tavrin-client/team_host.hpp"
+#include "tavrin-client/modal_hook.hpp"
 
 namespace tavrin_client {
 namespace {

@@ -32,6 +32,7 @@
 #include "scripted_client.hpp"
 #include "served_run.hpp"
 #include "tavrin-client/client_app.hpp"
+#include "tavrin-client/modal_hook.hpp"
 #include "tavrin-client/logging.hpp"
 #include "tavrin-client/teams_window_host.hpp"
 #include "ui-paint/testing/golden.hpp"
