@@ -26,7 +26,7 @@ namespace ds = dashboard_scene;
 
 namespace {
 
-constexpr float kSideF = static_cast<float>(WarmUp::kSide);
+constexpr float kSideF = static_cast<float>(WarmUp::kSide);  // pictures are cut to the target
 // The image keys the image step names: its own table's and its adopted
 // views' (never shown anywhere, never looked up in the host's table).
 constexpr std::uint64_t kTableImage = 1, kPreviewImage = 2, kCardImage = 3, kSnapshotImage = 4;
@@ -94,10 +94,10 @@ bool WarmUp::step() {
 void WarmUp::ensure_target() {
   if (colour_) return;
   gpu::Device& d = shared_.device;
-  colour_tex_ = {d, d.create_texture({.label = "warm-up colour", .width = kSide, .height = kSide,
+  colour_tex_ = {d, d.create_texture({.label = "warm-up colour", .width = target_width(), .height = target_height(),
                                       .sample_count = shared_.sample_count, .format = shared_.format,
                                       .usage = gpu::TextureUsage::RenderAttachment})};
-  depth_tex_ = {d, d.create_texture({.label = "warm-up depth", .width = kSide, .height = kSide,
+  depth_tex_ = {d, d.create_texture({.label = "warm-up depth", .width = target_width(), .height = target_height(),
                                      .sample_count = shared_.sample_count,
                                      .format = gpu::TextureFormat::Depth32Float,
                                      .usage = gpu::TextureUsage::RenderAttachment})};
@@ -112,11 +112,11 @@ void WarmUp::ensure_target() {
 namespace {
 void draw_body(ViewerGfx& shared, BodyDraw& body, const std::shared_ptr<const body_picture::BodyPicture>& picture,
                const ImageTable* images, const std::vector<PreviewEntry>* previews, gpu::TextureView colour,
-               gpu::TextureView depth) {
+               gpu::TextureView depth, std::uint32_t w, std::uint32_t h) {
   gpu::Device& d = shared.device;
-  body.prepare(picture, nullptr, images, WarmUp::kSide, WarmUp::kSide, previews);
+  body.prepare(picture, nullptr, images, w, h, previews);
   auto encoder = d.create_command_encoder("warm-up body");
-  const BuilderContext ctx{d, colour, depth, WarmUp::kSide, WarmUp::kSide};
+  const BuilderContext ctx{d, colour, depth, w, h};
   auto pass = begin_cleared_pass(encoder, ctx, {0, 0, 0, 1}, "warm-up body", std::nullopt);
   body.draw(pass, nullptr);
   pass.end();
@@ -135,7 +135,7 @@ void WarmUp::body_rects() {
   // The floating layer fades (a frame fading in draws at part opacity).
   picture->second.rects = sample_rects().vertices;
   picture->second.opacity = 0.5f;
-  draw_body(shared_, *body_, picture, nullptr, nullptr, colour_.get(), depth_.get());
+  draw_body(shared_, *body_, picture, nullptr, nullptr, colour_.get(), depth_.get(), target_width(), target_height());
 }
 
 void WarmUp::body_image(WarmStep kind) {
@@ -176,9 +176,9 @@ void WarmUp::body_image(WarmStep kind) {
   auto picture = std::make_shared<body_picture::BodyPicture>();
   picture->width = picture->height = kSideF;
   picture->first.quads = {textured(key, 2)};
-  draw_body(shared_, *body_, picture, &table, &views, colour_.get(), depth_.get());
+  draw_body(shared_, *body_, picture, &table, &views, colour_.get(), depth_.get(), target_width(), target_height());
   // The body keeps no picture that names the view, and the view goes.
-  body_->prepare(nullptr, nullptr, nullptr, kSide, kSide);
+  body_->prepare(nullptr, nullptr, nullptr, target_width(), target_height());
   picture_view_.reset();
   picture_tex_.reset();
 }
@@ -197,10 +197,10 @@ void WarmUp::body_text() {
   q.texels[2] = q.texels[3] = 6;
   q.colour = 0xFFFFFFFFu;
   q.kind = GlyphQuad::kExact;
-  text_->upload(*ladder, {&q, 1}, kSide, kSide);
+  text_->upload(*ladder, {&q, 1}, target_width(), target_height());
   gpu::Device& d = shared_.device;
   auto encoder = d.create_command_encoder("warm-up text");
-  const BuilderContext ctx{d, colour_.get(), depth_.get(), kSide, kSide};
+  const BuilderContext ctx{d, colour_.get(), depth_.get(), target_width(), target_height()};
   auto pass = begin_cleared_pass(encoder, ctx, {0, 0, 0, 1}, "warm-up text", std::nullopt);
   text_->draw(pass, *ladder);
   pass.end();
@@ -210,25 +210,33 @@ void WarmUp::body_text() {
 // ---- The deck step ---------------------------------------------------------------------------------
 
 // A deck frame as the main window draws the first one of a slide switch:
-// the surface captured into the deck's snapshot, then a frame with the
-// slide pushing in over it (its picture recorded into a slide card of its
-// own), on a window-sized sheet of its own.
+// the surface captured into the deck's snapshot (resolved from the target,
+// whose sides are of the window's kind), then a frame with the slide
+// pushing in over it, its picture recorded into a slide card of its own,
+// on a sheet of its own. The card's allocation has the sides' kinds of the
+// main window's card (rounded up to 256: 256 stands for a power of two,
+// 768 for any other).
 void WarmUp::deck_slide() {
   ensure_target();
   gpu::Device& d = shared_.device;
   if (!sheet_) sheet_ = std::make_unique<Sheet>(shared_);
+  const float tw = float(target_width()), th = float(target_height());
+  const DeckSize real = deck_size(float(window_width_), float(window_height_), 1.0f, shared_.max_texture_2d);
+  auto card_side = [](std::uint32_t alloc) { return warm_side(alloc) == 16 ? 16.0f : 520.0f; };
+  const float cw = card_side(real.alloc_w), ch = card_side(real.alloc_h);
   ds::CardsScene scene;
-  scene.window.width = kSideF;
-  scene.window.height = kSideF;
+  scene.window.width = tw;
+  scene.window.height = th;
   scene.window.scale = 1;
-  scene.window.area = {0, 0, kSideF, kSideF};
-  scene.stage.rect = {0, 0, kSideF, kSideF};
+  scene.window.area = {0, 0, tw, th};
+  scene.stage.rect = {0, 0, tw, th};
   scene.picture = 1;
   scene.foreign_stage = ds::ForeignStage{true, {0.1f, 0.1f, 0.1f}};
-  const BuilderContext ctx{d, colour_.get(), depth_.get(), kSide, kSide};
+  const BuilderContext ctx{d, colour_.get(), depth_.get(), target_width(), target_height()};
   auto encoder = d.create_command_encoder("warm-up deck");
   record_dashboard_frame(shared_, *sheet_, scene, 0, ctx, encoder, colour_.get());
-  const auto [view, slot] = sheet_->deck_snapshot.ensure(d, kSide, kSide, shared_.format, sheet_->deck_quads);
+  const auto [view, slot] =
+      sheet_->deck_snapshot.ensure(d, target_width(), target_height(), shared_.format, sheet_->deck_quads);
   sheet_->snapshot_slot = slot;
   const gpu::ColorAttachment ca{.view = colour_.get(), .resolve_target = view, .load = gpu::LoadOp::Load,
                                 .store = gpu::StoreOp::Store};
@@ -241,18 +249,18 @@ void WarmUp::deck_slide() {
     list.base_vertices.push_back(dv);
     list.overlay_vertices.push_back(dv);
   }
-  list.width = kSideF - 8;
-  list.height = kSideF;
+  list.width = cw;
+  list.height = ch;
   list.generation = 1;
   DeckPacket packet;
-  packet.area = {8, 0, kSideF - 8, kSideF};
-  packet.items.push_back(DeckPacketItem{{0, 0, kSideF, kSideF}, 0, {}});
-  packet.items.push_back(DeckPacketItem{{8, 0, kSideF - 8, kSideF}, 1, ds::Body::make(std::move(list))});
+  packet.area = {0, 0, tw, th};
+  packet.items.push_back(DeckPacketItem{{0, 0, tw, th}, 0, {}});
+  packet.items.push_back(DeckPacketItem{{0, 0, cw, ch}, 1, ds::Body::make(std::move(list))});
   ds::DeckMotion motion;
-  motion.slides = {ds::Slide{0, 0.0f, 1.0f}, ds::Slide{1, 20.0f, 1.0f}};
+  motion.slides = {ds::Slide{0, 0.0f, 1.0f}, ds::Slide{1, tw / 2, 1.0f}};
   motion.tween = ds::Tween{0, 320, 0.0f, 1.0f, ds::kSmootherstep};
   motion.current = 1;
-  motion.width = kSideF - 8;
+  motion.width = tw;
   packet.motion = motion;
   const DeckInput deck = deck_input(packet);
   record_dashboard_frame(shared_, *sheet_, scene, 100, ctx, encoder, colour_.get(), &deck);

@@ -62,8 +62,7 @@ enum class WarmStep : std::uint8_t {
 
 class WarmUp {
  public:
-  // Side of the offscreen target (pixels): what is built does not depend
-  // on it, the raster's cost does.
+  // The logical side of the pictures the body steps draw.
   static constexpr std::uint32_t kSide = 64;
 
   // The main window's size (pixels) gives the kinds of the deck's capture
@@ -82,6 +81,12 @@ class WarmUp {
   // Whether the offscreen target is held (made by the first step, gone
   // with `Release`).
   bool holds_target() const { return static_cast<bool>(colour_); }
+  // The offscreen target's size (pixels): small, each side a power of two
+  // exactly when the main window's is (the deck's capture is resolved from
+  // a target of the window's size, and the resolve's code is built per
+  // kind of side too).
+  std::uint32_t target_width() const { return warm_side(window_width_); }
+  std::uint32_t target_height() const { return warm_side(window_height_); }
 
  private:
   void ensure_target();

@@ -237,7 +237,8 @@ TEST_F(WarmUpGl, WhatStaysAfterItIsSmallerThanItsTarget) {
     warm.step();
     dev().poll(true);
     // The multisampled colour and depth of the target at least.
-    EXPECT_GE(gpu::texture_gauge().bytes() - before, std::uint64_t(WarmUp::kSide) * WarmUp::kSide * 4 * 4 * 2);
+    EXPECT_GE(gpu::texture_gauge().bytes() - before,
+              std::uint64_t(warm.target_width()) * warm.target_height() * 4 * 4 * 2);
     run_all(warm);
     dev().poll(true);
     // What the body's image quads uploaded (one small image) may stay; the
@@ -291,12 +292,17 @@ TEST_F(WarmUpNoop, DrawsIntoItsOwnTargetsOnly) {
 }
 
 // The capture stands in for a 1600 x 900 surface (neither side a power of
-// two); the slide card for its allocation, 1792 x 1024.
-TEST_F(WarmUpNoop, BindsPicturesOfTheMainWindowsKinds) {
+// two), and so do the target it is resolved from and the deck's capture;
+// the slide card for its allocation, 1792 x 1024, and so does the deck's
+// own slide card (768 x 256).
+TEST_F(WarmUpNoop, BindsAndResolvesPicturesOfTheMainWindowsKinds) {
   WarmUp warm(*shared_, 1600, 900);
   run_all(warm);
   EXPECT_EQ(hooks->count("create_texture \"warm-up capture\" 24x24 Rgba8UnormSrgb"), 1u);
   EXPECT_EQ(hooks->count("create_texture \"warm-up card\" 24x16 Rgba8UnormSrgb"), 1u);
+  EXPECT_EQ(hooks->count("create_texture \"warm-up colour\" 24x24 Rgba8UnormSrgb x4"), 1u);
+  EXPECT_EQ(hooks->count("create_texture \"deck dashboard snapshot\" 24x24"), 1u);
+  EXPECT_EQ(hooks->count("create_texture \"deck card msaa\" 768x256"), 1u);
 }
 
 }  // namespace warm_up_test
