@@ -479,9 +479,12 @@ constexpr DesignAnimation kDesignAnimations[] = {
     {"Submit", "frame fade out", 100},
     // The browser's FloatingFrame in its own window: 0.15 s in, 0.1 s out.
     {"browser: B opens", "frame fade in", 150},
-    {"browser: B closes", "frame fade out", 100},
-    // A new window's content fades in from its background: the curtain, 250 ms.
-    {"pop-out", "curtain fade", 250},
+    {"browser: Esc closes", "frame fade out", 100},
+    // The pane fades out where it stands (0.25 s, the layout's closing
+    // fade) and leaves only when that ends; then the panes left behind
+    // re-lay out over the space it held (0.44 s) while its own window opens
+    // beside them.
+    {"pop-out", "fade out + relayout", 690},
 };
 
 const DesignAnimation* design_of(const std::string& name) {
@@ -616,7 +619,9 @@ class Round {
     out.push_back(click("Configure view", kConfigureEntry));
     out.push_back(click("Submit", kSubmit));
     out.push_back(key("browser: B opens", "b", screen_.screen()));
-    out.push_back(key("browser: B closes", "b", screen_.screen()));
+    // The browser's own window holds the keyboard with its search field
+    // focused: "b" would type into the field; Escape closes it.
+    out.push_back(key("browser: Esc closes", "Escape", screen_.screen()));
     out.push_back(click("pop-out", kPopOut, screen_.screen()));
     program_ = nullptr;
     return out;
