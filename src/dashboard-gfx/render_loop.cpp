@@ -237,7 +237,9 @@ void RenderLoop::start() {
                                           phase_on_);
   frame_interval_ = kDefaultFramePeriod;
   const char* warm_env = std::getenv("DASH_WARM_UP");
-  warm_wanted_ = !noop && !fixed_clock_ && !(warm_env && std::string_view(warm_env) == "0");
+  const bool warm_off = warm_env && std::string_view(warm_env) == "0";
+  if (warm_off) std::fprintf(stderr, "[render] DASH_WARM_UP=0: no idle-time warm-up of the first draws\n");
+  warm_wanted_ = !noop && !fixed_clock_ && !warm_off;
 }
 
 // ---------------------------------------------------------------- waiting
