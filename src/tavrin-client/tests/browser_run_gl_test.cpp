@@ -20,6 +20,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -93,6 +94,33 @@ std::size_t dark_pixels(const Shot& s, int x, int y, int w, int h) {
   return n;
 }
 
+// Looks at the window every half second until `shows` holds of what it
+// shows in two looks in a row that agree within the picture area (so a
+// view still filling in is not taken), for at most `limit`; whether it did.
+bool until_shown(const ProgramOnDisplay& run, const Geometry& g, std::chrono::milliseconds limit,
+                 const std::function<bool(const Shot&)>& shows) {
+  const auto began = std::chrono::steady_clock::now();
+  std::optional<Shot> last;
+  do {
+    auto shot = capture_area(run.display(), g);
+    if (shot && shows(*shot)) {
+      const int ax = g.width - kAreaRight - kAreaWidth;
+      if (last && changed(*last, *shot, ax, kAreaY, kAreaWidth, kAreaHeight) < 20) {
+        std::fprintf(stderr, "[browser-run] shown after %lld ms\n",
+                     static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                std::chrono::steady_clock::now() - began)
+                                                .count()));
+        return true;
+      }
+      last = std::move(shot);
+    } else {
+      last.reset();
+    }
+    std::this_thread::sleep_for(500ms);
+  } while (std::chrono::steady_clock::now() - began < limit);
+  return false;
+}
+
 class BrowserRun : public UserRunTest {
  protected:
   BrowserRun() : UserRunTest("browser-run") {}
@@ -113,15 +141,35 @@ class BrowserRun : public UserRunTest {
     if (!loose || HasFatalFailure() || IsSkipped()) return;
     ui_paint_testing::Frame want;
     ASSERT_TRUE(gpu_testing::read_png(golden, want.rgba, want.width, want.height)) << golden;
+    const std::size_t off = off_from(shot, want, *loose);
+    EXPECT_LT(off, std::size_t(loose->width) * loose->height / 50)
+        << off << " pixels of the picture area differ by more than 40 from " << golden;
+  }
+  // Whether the picture area of `shot` is as docs/<name> has it, within the
+  // loose tolerance above (always, while the pictures are being retaken).
+  static bool area_as_in(const Shot& shot, const std::string& name,
+                         const tavrin_client::program_run::UnsteadyArea& area) {
+    if (const char* update = std::getenv("TAVRIN_UPDATE_GOLDEN"); update && std::string(update) == "1") return true;
+    ui_paint_testing::Frame want;
+    if (!gpu_testing::read_png(ui_paint_testing::docs_picture(name), want.rgba, want.width, want.height))
+      return false;
+    return off_from(shot, want, area) < std::size_t(area.width) * area.height / 50;
+  }
+
+ private:
+  // The pixels of `area` that differ from `want` by more than 40 in a
+  // channel.
+  static std::size_t off_from(const Shot& shot, const ui_paint_testing::Frame& want,
+                              const tavrin_client::program_run::UnsteadyArea& area) {
+    if (want.width < shot.width || want.height < shot.height) return std::size_t(area.width) * area.height;
     std::size_t off = 0;
-    for (std::uint32_t y = loose->y; y < loose->y + loose->height; ++y)
-      for (std::uint32_t x = loose->x; x < loose->x + loose->width; ++x) {
+    for (std::uint32_t y = area.y; y < area.y + area.height; ++y)
+      for (std::uint32_t x = area.x; x < area.x + area.width; ++x) {
         const Shot::Px p = shot.at(int(x), int(y));
         const std::uint8_t* q = want.at(x, y);
         if (std::abs(p.r - q[0]) > 40 || std::abs(p.g - q[1]) > 40 || std::abs(p.b - q[2]) > 40) ++off;
       }
-    EXPECT_LT(off, std::size_t(loose->width) * loose->height / 50)
-        << off << " pixels of the picture area differ by more than 40 from " << golden;
+    return off;
   }
 };
 
@@ -137,17 +185,27 @@ TEST_F(BrowserRun, TheSelectedDashboardsPreviewIsDrawnInThePaneAndLoadDataFillsI
   ASSERT_TRUE(bg.has_value());
   ASSERT_GE(bg->width, 900) << "the Dashboards window is too narrow for its preview pane";
   run.click(*bg, kRiskRowX, kRiskRowY);
-  std::this_thread::sleep_for(4s);
   // The pointer off the pane, so no hover tints it.
+  std::this_thread::sleep_for(500ms);
   run.move(bg->x + 400, bg->y + bg->height - 20);
+  // The preview is recorded once Risk's load lands and the pool has built
+  // it: on a loaded machine that takes seconds, so the run looks until the
+  // rendered preview shows and holds still.
+  const int ax = bg->width - kAreaRight - kAreaWidth;
+  const tavrin_client::program_run::UnsteadyArea area{std::uint32_t(ax), kAreaY, kAreaWidth, kAreaHeight};
+  auto preview_colours = [&](const Shot& s) {
+    return colours(s, ax + 4, kAreaY + 4, kAreaWidth - 8, kAreaHeight - 8);
+  };
+  const auto rendered = until_shown(run, *bg, 40s, [&](const Shot& s) {
+    return preview_colours(s) > 150 && area_as_in(s, "browser-preview.png", area);
+  });
   std::this_thread::sleep_for(1500ms);
   const auto before = capture_area(run.display(), *bg);
   ASSERT_TRUE(before.has_value());
-  const int ax = bg->width - kAreaRight - kAreaWidth;
-  const std::size_t drawn = colours(*before, ax + 4, kAreaY + 4, kAreaWidth - 8, kAreaHeight - 8);
+  const std::size_t drawn = preview_colours(*before);
+  EXPECT_TRUE(rendered) << "no rendered preview within 40 s";
   EXPECT_GT(drawn, 150u) << "the preview pane shows Risk's layout outline, not its rendered preview ("
                          << drawn << " colours); " << keep(*before, "preview-before.png");
-  const tavrin_client::program_run::UnsteadyArea area{std::uint32_t(ax), kAreaY, kAreaWidth, kAreaHeight};
   // The list's scroll bars: along its right edge (the divider is 11 left of
   // the pane) and along the strip's top.
   const std::vector<tavrin_client::program_run::UnsteadyArea> bars{{std::uint32_t(ax - 32), 95, 20, 255},
@@ -156,9 +214,16 @@ TEST_F(BrowserRun, TheSelectedDashboardsPreviewIsDrawnInThePaneAndLoadDataFillsI
 
   // "Load data": the preview becomes the live one and its data views fill in.
   run.click(*bg, bg->width - kAreaRight - 30, kLoadDataY);
-  std::this_thread::sleep_for(5s);
+  std::this_thread::sleep_for(500ms);
   run.move(bg->x + 400, bg->y + bg->height - 20);
-  std::this_thread::sleep_for(1500ms);
+  // The data views fill in as their queries answer; the picture is taken
+  // once the area shows them filled in and has held still for a moment.
+  const auto filled = until_shown(run, *bg, 40s, [&](const Shot& s) {
+    return changed(*before, s, ax, kAreaY, kAreaWidth, kAreaHeight) > 500 &&
+           area_as_in(s, "browser-preview-data.png", area);
+  });
+  EXPECT_TRUE(filled) << "Load data changed nothing in the preview within 40 s";
+  std::this_thread::sleep_for(1000ms);
   const auto after = capture_area(run.display(), *bg);
   ASSERT_TRUE(after.has_value());
   const std::size_t moved = changed(*before, *after, ax, kAreaY, kAreaWidth, kAreaHeight);
