@@ -43,6 +43,28 @@ struct StartedProgram {
   std::string failed;
 };
 
+// Where the GL driver keeps the shaders it has compiled, for every run of
+// the suite: the test's own cache home (the driver keeps them in its
+// "mesa_shader_cache" folder there, as it does for the tests that draw in
+// their own process), never the private cache folder a run is given. The
+// software driver compiles each shader to machine code on its first use,
+// a few CPU-seconds of every start; from the shared cache a run loads them.
+// The cache is keyed by the driver's build and each shader's text, so a
+// run draws exactly what it would draw from an empty one.
+inline std::string shared_shader_cache() {
+  if (const char* set = std::getenv("MESA_SHADER_CACHE_DIR"); set && *set) return set;
+  if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && *xdg) return xdg;
+  if (const char* home = std::getenv("HOME"); home && *home) return (std::filesystem::path(home) / ".cache").string();
+  return {};
+}
+
+// Names that folder in this process's own environment, before a run moves
+// its home or cache folder into the test's folder.
+inline void pin_shader_cache() {
+  if (const std::string shaders = shared_shader_cache(); !shaders.empty())
+    ::setenv("MESA_SHADER_CACHE_DIR", shaders.c_str(), 1);
+}
+
 // Starts the program in `dir` on `display` (when it has a name) with the
 // run's variables and `extra` on top.
 inline StartedProgram start_program(const std::filesystem::path& dir, const std::map<std::string, std::string>& extra,
@@ -53,6 +75,7 @@ inline StartedProgram start_program(const std::filesystem::path& dir, const std:
                            "TSAN_OPTIONS"}) {
     if (const char* v = std::getenv(keep)) env[keep] = v;
   }
+  if (const std::string shaders = shared_shader_cache(); !shaders.empty()) env["MESA_SHADER_CACHE_DIR"] = shaders;
   env["HOME"] = dir.string();
   env["XDG_DATA_HOME"] = (dir / "data").string();
   env["XDG_STATE_HOME"] = (dir / "state").string();
