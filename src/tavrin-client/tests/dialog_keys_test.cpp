@@ -8,8 +8,10 @@
 #include <string>
 
 #include "app-loop/input.hpp"
+#include "dataview-tab/config_dialog.hpp"
 #include "dataview-tab/dvhost.hpp"
 #include "dataview-tab/dvtab.hpp"
+#include "mock_client_dialog.hpp"
 #include "mock_client_run.hpp"
 #include "tavrin-client/root_input.hpp"
 #include "tavrin-client/modal_hook.hpp"
@@ -36,7 +38,7 @@ struct DialogKeys : testing_support::MockClientRun {
     ASSERT_TRUE(settle());
     tab = find_data_tab();
     ASSERT_NE(tab.box, nullptr) << "the corpus has a data view tab";
-    dialog = open_dialog_on(tab);
+    dialog = open_dialog_on(*this, tab);
     ASSERT_NE(dialog, nullptr);
     dialog->prepare(ui_core::Rect{0, 0, 1600, 900}, ui_paint::Palette::from_theme(ui_paint::Theme::dark()));
     ui_shell::RootInput* port = hooks->root_input(app, 0);
@@ -134,7 +136,7 @@ TEST_F(DialogKeys, EscapeClosesWithoutApplyingAndEnterSubmitsToTheTab) {
   EXPECT_EQ(tab_name(), before);
 
   // Again, and Enter applies the draft to the tab through the data view host.
-  dialog = open_dialog_on(tab);
+  dialog = open_dialog_on(*this, tab);
   ASSERT_NE(dialog, nullptr);
   dialog->prepare(ui_core::Rect{0, 0, 1600, 900}, ui_paint::Palette::from_theme(ui_paint::Theme::dark()));
   const ui_core::Rect r = dialog->data.name_input.rect;

@@ -12,7 +12,6 @@
 #include <string_view>
 #include <thread>
 
-#include "dataview-tab/config_dialog.hpp"
 #include "dashboard/viewer.hpp"
 #include "document-host/dock/dock_builder.hpp"
 #include "document-host/persist_host.hpp"
@@ -109,21 +108,6 @@ struct MockClientRun : ::testing::Test {
       }
     }
     return {};
-  }
-
-  // The configure-view dialog opened on `f`'s tab as the tab menu's
-  // Configure… entry opens it (needs `root_modals`); none when it did not
-  // open.
-  dataview_tab::ConfigDialog* open_dialog_on(const Found& f) {
-    if (f.box == nullptr) return nullptr;
-    f.box->event = tabpane::TabEvent{"dataview:configure", f.instance};
-    hooks->after_input(app, 0);  // routes the verb: the tab menu opens
-    if (!root->modal.menu.open) return nullptr;
-    root->modal.menu.open = false;
-    root->modal.menu_choice = "configure";
-    hooks->after_input(app, 0);  // the data view host opens the dialog
-    dataview_tab::ConfigDialog* d = root->modal.config_view();
-    return d != nullptr && d->open ? d : nullptr;
   }
 };
 
