@@ -1,6 +1,7 @@
 #include "text-engine/embedded_fonts.hpp"
 
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "text-engine/embedded_blobs.hpp"
@@ -11,21 +12,24 @@ namespace text_engine {
 
 namespace {
 
-// The embedded files as a font system holds them (WOFF decoded to sfnt),
-// made once for the process: the font systems of one process all load the
-// embedded faces, and each held a decoded copy of every file of its own.
+// The embedded files as a font system holds them, made once for the
+// process: the font systems of one process all load the embedded faces, and
+// each held a decoded copy of every file of its own. A WOFF file is decoded
+// to sfnt once; a plain sfnt file is read where the program holds it (its
+// bytes have static storage), so the heap holds no second copy of it.
 // Immutable once made, so any thread may read them.
 const std::vector<FontBytes>& embedded_files() {
   static const std::vector<FontBytes> files = [] {
     std::vector<FontBytes> out;
     for (const detail::EmbeddedBlob& blob : detail::kEmbeddedBlobs) {
-      std::vector<std::uint8_t> raw(blob.begin, blob.end);
-      if (is_woff(raw)) {
-        auto decoded = decode_woff(raw);
-        if (!decoded) continue;
-        raw = std::move(*decoded);
+      const std::span<const std::uint8_t> raw(blob.begin, blob.end);
+      if (!is_woff(raw)) {
+        out.push_back(FontBytes::borrow_static(raw));
+        continue;
       }
-      out.push_back(std::make_shared<const std::vector<std::uint8_t>>(std::move(raw)));
+      auto decoded = decode_woff(raw);
+      if (!decoded) continue;
+      out.push_back(std::make_shared<const std::vector<std::uint8_t>>(std::move(*decoded)));
     }
     return out;
   }();

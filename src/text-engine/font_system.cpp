@@ -65,7 +65,7 @@ std::string face_name(hb_face_t* face, hb_ot_name_id_t id) {
 
 hb_blob_t* blob_of(const FontBytes& bytes) {
   // The blob borrows the bytes; the Face keeps the shared buffer alive.
-  return hb_blob_create(reinterpret_cast<const char*>(bytes->data()), static_cast<unsigned>(bytes->size()),
+  return hb_blob_create(reinterpret_cast<const char*>(bytes.data()), static_cast<unsigned>(bytes.size()),
                         HB_MEMORY_MODE_READONLY, nullptr, nullptr);
 }
 
@@ -314,8 +314,8 @@ std::vector<FontId> FontSystem::load_font_data(std::vector<std::uint8_t> raw) {
 
 std::vector<FontId> FontSystem::load_font_bytes(FontBytes bytes) {
   if (!bytes) return {};
-  if (is_woff(*bytes)) {
-    auto decoded = decode_woff(*bytes);
+  if (is_woff(bytes.span())) {
+    auto decoded = decode_woff(bytes.span());
     if (!decoded) return {};
     bytes = std::make_shared<const std::vector<std::uint8_t>>(std::move(*decoded));
   }

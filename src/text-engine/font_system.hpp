@@ -15,9 +15,11 @@
 // faces are (1, ordinal in the setup's shared system-face registry), the
 // registry being append-only and shared by every system built from one setup.
 // Never call into fontconfig or the disk on a hot path: lookups are cached.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -65,7 +67,42 @@ struct FaceInfo {
   std::int16_t descender = 0;  // font units, negative below the baseline
 };
 
-using FontBytes = std::shared_ptr<const std::vector<std::uint8_t>>;
+// The bytes of one font file, shared by reference. Either owned (a decoded
+// WOFF, a file read at run time: kept alive by the last holder) or borrowed
+// from storage that outlives every holder (the files linked into the
+// program), which are read in place rather than copied to the heap.
+class FontBytes {
+ public:
+  FontBytes() = default;
+  FontBytes(std::nullptr_t) {}  // NOLINT(google-explicit-constructor): "no file"
+  FontBytes(std::shared_ptr<const std::vector<std::uint8_t>> owned)  // NOLINT(google-explicit-constructor)
+      : bytes_(owned ? std::span<const std::uint8_t>(*owned) : std::span<const std::uint8_t>{}),
+        owner_(std::move(owned)),
+        present_(owner_ != nullptr) {}
+  // Bytes with static storage duration; nothing is copied or freed.
+  static FontBytes borrow_static(std::span<const std::uint8_t> bytes) {
+    FontBytes b;
+    b.bytes_ = bytes;
+    b.present_ = true;
+    return b;
+  }
+
+  explicit operator bool() const { return present_; }
+  const std::uint8_t* data() const { return bytes_.data(); }
+  std::size_t size() const { return bytes_.size(); }
+  std::span<const std::uint8_t> span() const { return bytes_; }
+  std::span<const std::uint8_t> operator*() const { return bytes_; }
+  // Which copy of the bytes this is: the owned buffer, or the borrowed
+  // storage itself. Two holders of one copy answer the same.
+  const void* get() const { return owner_ ? owner_.get() : static_cast<const void*>(bytes_.data()); }
+  // True when the bytes are the caller's static storage, not a heap copy.
+  bool borrowed() const { return present_ && owner_ == nullptr; }
+
+ private:
+  std::span<const std::uint8_t> bytes_;
+  std::shared_ptr<const void> owner_;
+  bool present_ = false;
+};
 
 class SystemFaceRegistry;
 

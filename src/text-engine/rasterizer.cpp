@@ -74,7 +74,7 @@ struct Rasterizer::Impl {
     FT_Face face = nullptr;
     if (detail::Face* f = fonts.face(id); f && library) {
       // The font system keeps the bytes alive as long as the face is loaded.
-      if (FT_New_Memory_Face(library, f->bytes->data(), static_cast<FT_Long>(f->bytes->size()),
+      if (FT_New_Memory_Face(library, f->bytes.data(), static_cast<FT_Long>(f->bytes.size()),
                              static_cast<FT_Long>(f->index), &face) != 0) {
         face = nullptr;
       }

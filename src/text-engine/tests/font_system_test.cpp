@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <memory>
 
+#include "text-engine/embedded_blobs.hpp"
 #include "text-engine/embedded_fonts.hpp"
 #include "text-engine/testing/fonts.hpp"
 #include "text-engine/woff.hpp"
@@ -61,6 +63,47 @@ TEST(FontSystem, SystemsLoadingTheEmbeddedFontsShareOneCopyOfTheirBytes) {
   EXPECT_EQ(b.query(Family::monospace(), 400, false), FontId::from_words(0, 5));
 }
 
+TEST(FontSystem, EmbeddedPlainFilesAreReadWhereTheProgramHoldsThem) {
+  // A plain sfnt file linked into the program is not copied to the heap:
+  // the system reads the linked bytes themselves. A WOFF file is held as its
+  // decoded copy. Either way the faces load and shape.
+  FontSystem f;
+  load_embedded_fonts(f);
+  const FontSetup setup = f.setup();
+  ASSERT_EQ(setup.fonts.size(), detail::kEmbeddedBlobCount);
+  std::size_t plain = 0;
+  for (std::size_t i = 0; i < detail::kEmbeddedBlobCount; ++i) {
+    const detail::EmbeddedBlob& blob = detail::kEmbeddedBlobs[i];
+    SCOPED_TRACE(blob.file);
+    const FontBytes& held = setup.fonts[i];
+    ASSERT_TRUE(held);
+    const std::span<const std::uint8_t> linked(blob.begin, blob.end);
+    if (is_woff(linked)) {
+      EXPECT_FALSE(held.borrowed());
+      EXPECT_TRUE(std::ranges::equal(*held, *decode_woff(linked)));
+    } else {
+      ++plain;
+      EXPECT_TRUE(held.borrowed());
+      EXPECT_EQ(held.data(), linked.data());
+      EXPECT_EQ(held.size(), linked.size());
+    }
+  }
+  EXPECT_GT(plain, 0u) << "the fixture needs a plain file";
+  // A system built from the setup reads the same bytes and numbers alike.
+  FontSystem second(setup);
+  EXPECT_EQ(second.setup().fonts[5].get(), setup.fonts[5].get());
+  EXPECT_EQ(second.query(Family::monospace(), 400, false), FontId::from_words(0, 5));
+}
+
+TEST(FontSystem, NoBytesAreNoFile) {
+  EXPECT_FALSE(FontBytes());
+  EXPECT_FALSE(FontBytes(nullptr));
+  EXPECT_FALSE(FontBytes(std::shared_ptr<const std::vector<std::uint8_t>>()));
+  const auto empty = std::make_shared<const std::vector<std::uint8_t>>();
+  EXPECT_TRUE(FontBytes(empty));
+  EXPECT_FALSE(FontBytes(empty).borrowed());
+}
+
 TEST(FontSystem, SharedBytesLoadAsTheirFaces) {
   // Shared plain bytes are kept by reference; shared WOFF bytes are decoded
   // into a copy of the system's own; bytes that are no font add nothing.
@@ -78,7 +121,7 @@ TEST(FontSystem, SharedBytesLoadAsTheirFaces) {
   ASSERT_EQ(setup.fonts.size(), 2u);
   EXPECT_EQ(setup.fonts[0].get(), sfnt.get());
   EXPECT_NE(setup.fonts[1].get(), woff.get());
-  EXPECT_EQ(*setup.fonts[1], *sfnt);
+  EXPECT_TRUE(std::ranges::equal(*setup.fonts[1], *sfnt));
   EXPECT_EQ(f.face_info(FontId::from_words(0, 1))->family, "IBM Plex Sans");
 }
 
