@@ -141,24 +141,59 @@ void fill_summary(const ViewerGfx& shared, const Sheet& sheet, const RasterOutco
   out.raster_targets = static_cast<std::uint32_t>(shared.raster_targets.size());
 }
 
-// The background of the deck's slide when, at rest, that one slide covers
-// the deck's whole area with its recorded picture, square-cornered and
-// opaque (a slide's texture is cleared to its background first): the stage
-// under it cannot show. None while a transition runs (the stage shows
-// beside the moving slides), while no picture of the slide is ready, or
-// with rounded corners.
-std::optional<std::array<float, 3>> stage_hidden_by(const Sheet& sheet, const DeckInput& deck) {
-  if (deck.motion || deck.corner_radius != 0 || deck.entries.size() != 1) return std::nullopt;
-  const DeckEntry& e = deck.entries.front();
-  if (e.content == nullptr) return std::nullopt;
+// The deck's background when its slides, posed at time t, tile the deck's
+// whole area with opaque square-cornered pictures (a slide's texture is
+// cleared to its background first, the surface's capture is the window's
+// own opaque picture): the stage under them cannot show. At rest that is
+// the one slide over the area; during a push it is the captured surface
+// leaving and the slide entering beside it, whose quads abut on whole
+// device pixels, so the stage's drawing (the cylinder or the flat
+// dashboard through the software rasteriser) is spared for every frame of
+// the motion. None while any shown slide is translucent (the fade), while
+// a slide's picture is not ready (it is not drawn), with rounded corners,
+// when a quad's edge inside the area falls between device pixels (that
+// pixel blends the quad over what is under it), or where a gap is left.
+std::optional<std::array<float, 3>> stage_hidden_by(const Sheet& sheet, const DeckInput& deck, double t, float s) {
+  if (deck.corner_radius != 0 || deck.entries.empty() || !(s > 0)) return std::nullopt;
   const ds::Rect4 a = deck.viewer;
-  if (a.w <= 0 || a.h <= 0 || e.rect.x > a.x || e.rect.y > a.y || e.rect.x + e.rect.w < a.x + a.w ||
-      e.rect.y + e.rect.h < a.y + a.h)
-    return std::nullopt;
-  const auto it = std::find_if(sheet.deck_cards.begin(), sheet.deck_cards.end(),
-                               [&](const std::unique_ptr<DeckCardGpu>& c) { return c->key == e.key; });
-  if (it == sheet.deck_cards.end() || !(*it)->slot || !(*it)->revision) return std::nullopt;
-  return e.background;
+  if (!(a.w > 0) || !(a.h > 0)) return std::nullopt;
+  const double lo = double(a.x) * s, hi = double(a.x + a.w) * s;
+  auto whole = [](double v) { return std::fabs(v - std::round(v)) < 1e-3; };
+  std::vector<std::pair<double, double>> spans;
+  spans.reserve(deck.entries.size());
+  for (const DeckEntry& e : deck.entries) {
+    float offset = 0, alpha = 1;
+    if (deck.motion) {
+      const auto slide = ds::deck_slide_at(*deck.motion, e.key, t);
+      if (!slide) continue;  // out of view: not drawn
+      offset = slide->offset_x;
+      alpha = slide->alpha;
+    }
+    // Drawn exactly when the strip draws it (fill_deck_strip).
+    bool ready = false;
+    if (e.content) {
+      const auto it = std::find_if(sheet.deck_cards.begin(), sheet.deck_cards.end(),
+                                   [&](const std::unique_ptr<DeckCardGpu>& c) { return c->key == e.key; });
+      ready = it != sheet.deck_cards.end() && (*it)->slot && (*it)->revision;
+    } else {
+      ready = sheet.snapshot_slot.has_value();
+    }
+    if (!ready) continue;
+    if (alpha != 1) return std::nullopt;
+    if (e.rect.y > a.y || e.rect.y + e.rect.h < a.y + a.h) continue;
+    const double x0 = (double(e.rect.x) + double(std::round(offset * s) / s)) * s;
+    const double x1 = x0 + double(e.rect.w) * s;
+    if ((x0 > lo && x0 < hi && !whole(x0)) || (x1 > lo && x1 < hi && !whole(x1))) return std::nullopt;
+    if (x1 > lo && x0 < hi) spans.emplace_back(x0, x1);
+  }
+  std::sort(spans.begin(), spans.end());
+  double reached = lo;
+  for (const auto& [x0, x1] : spans) {
+    if (x0 > reached + 1e-3) return std::nullopt;
+    reached = std::max(reached, x1);
+  }
+  if (reached < hi - 1e-3) return std::nullopt;
+  return deck.entries.front().background;
 }
 
 FrameResult record_frame(ViewerGfx& shared, Sheet& sheet, const ds::CardsScene& scene, double t,
@@ -195,7 +230,7 @@ FrameResult record_frame(ViewerGfx& shared, Sheet& sheet, const ds::CardsScene& 
     gpu::RenderPass clear_pass =
         encoder.begin_render_pass({.label = "stage clear (foreign)", .color_attachments = {&ca, 1}});
     clear_pass.end();
-  } else if (const std::optional<std::array<float, 3>> hidden = deck ? stage_hidden_by(sheet, *deck) : std::nullopt) {
+  } else if (const std::optional<std::array<float, 3>> hidden = deck ? stage_hidden_by(sheet, *deck, t, s) : std::nullopt) {
     // The deck at rest lays one opaque slide over the whole area: the stage
     // under it would be drawn (the cylinder's cards, or the flat dashboard,
     // all through the software rasteriser) for no pixel that shows.

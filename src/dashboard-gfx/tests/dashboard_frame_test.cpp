@@ -321,5 +321,56 @@ TEST_F(DashboardFrameNoop, ADeckCardOwingGlyphsAsksForTheNextFrame) {
   EXPECT_FALSE(sheet->deck_owed);
 }
 
+
+// The stage under the deck is drawn only where some of it can show: a push
+// lays the captured surface and the entering slide side by side over the
+// whole area, so its frames clear the stage instead of drawing the
+// cylinder under them, as the deck at rest does. The cylinder is drawn
+// again as soon as a shown slide is translucent, a picture is not ready (it
+// is not drawn), a gap is left, or a quad's edge falls between pixels.
+TEST_F(DashboardFrameNoop, DeckSlidesThatTileTheAreaSpareTheStageUnderThem) {
+  const auto list = testing::dashboard_list(4, 1600, 900);
+  ds::DeckMotion half_push;  // half way at the frame's time 0
+  half_push.slides = {{0, 0, 1}, {1, 1600, 1}};
+  half_push.tween = ds::Tween{-160, 320, 0, 1};
+  half_push.current = 1;
+  half_push.width = 1600;
+  ds::DeckMotion half_fade = half_push;
+  half_fade.fade = 1;
+  half_fade.slides = {{0, 0, 1}, {1, 48, 0}};
+  ds::DeckMotion after_push = half_push;
+  after_push.tween.start = -400;  // ended: only the slide is in view
+  struct Case {
+    const char* name;
+    const ds::DeckMotion* motion;
+    bool capture;      // the surface's capture is resolved
+    float slide_w;     // the entering slide's width
+    float slide_x;     // and its place
+    bool hidden;
+  } cases[] = {
+      {"at rest", nullptr, false, 1600, 0, true},
+      {"half-way push", &half_push, true, 1600, 0, true},
+      {"push before the capture", &half_push, false, 1600, 0, false},
+      {"half-way fade", &half_fade, true, 1600, 0, false},
+      {"push leaving a gap", &half_push, true, 1600, 100, false},
+      {"an edge between pixels", &half_push, true, 1600, 0.5f, false},
+      {"after the push", &after_push, true, 1600, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sheet->snapshot_slot.reset();
+    if (c.capture) sheet->snapshot_slot = sheet->deck_snapshot.ensure(device, 1600, 900, kFormat, sheet->deck_quads).second;
+    DeckInput deck;
+    deck.viewer = {0, 0, 1600, 900};
+    deck.motion = c.motion;
+    if (c.motion) deck.entries.push_back({0, {0, 0, 1600, 900}, nullptr, {1, 1, 1}});
+    deck.entries.push_back({1, {c.slide_x, 0, c.slide_w, 900}, &list, {1, 1, 1}});
+    hooks->log.clear();
+    frame(scene_of(3), &deck);
+    EXPECT_EQ(hooks->count("pass \"stage clear (under the deck)\""), c.hidden ? 1u : 0u);
+    EXPECT_EQ(hooks->count("pass \"cylinder\""), c.hidden ? 0u : 1u);
+  }
+}
+
 }  // namespace
 }  // namespace dashboard_gfx
