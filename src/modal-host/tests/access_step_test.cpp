@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "access-mock/mock_access.hpp"
+#include "access-pane/access_picker.hpp"
+#include "dataview-tab/config_dialog.hpp"
 #include "host_fixture.hpp"
 #include "team-slot/feed.hpp"
 

@@ -12,9 +12,7 @@
 #include <vector>
 
 #include "access-core/sharing.hpp"
-#include "access-pane/access_picker.hpp"
 #include "access-pane/share_dialog.hpp"
-#include "dataview-tab/config_dialog.hpp"
 #include "identity-core/directory.hpp"
 #include "modal-host/modal_frame.hpp"
 #include "modal-host/modal_host.hpp"

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "access-mock/mock_access.hpp"
+#include "access-pane/share_dialog.hpp"
 #include "access_world.hpp"
 #include "auth/rest.hpp"
 #include "auth/session.hpp"

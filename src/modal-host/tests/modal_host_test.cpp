@@ -6,6 +6,9 @@
 
 #include <functional>
 
+#include "access-pane/access_picker.hpp"
+#include "access-pane/share_dialog.hpp"
+#include "dataview-tab/config_dialog.hpp"
 #include "host_fixture.hpp"
 #include "team-slot/feed.hpp"
 
