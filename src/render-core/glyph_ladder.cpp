@@ -60,8 +60,12 @@ gpu::Texture GpuAtlases::make_texture(AtlasKind atlas, std::uint32_t size) {
 
 void GpuAtlases::rebuild_bind_group() {
   if (bind_group_) device_.destroy(bind_group_);
+  // Until the colour atlas is made its binding shows the mask atlas: a
+  // shader reads the colour atlas only for a colour quad, and there is none
+  // before the first colour upload.
+  const gpu::TextureView colour = views_[1] ? views_[1] : views_[0];
   const gpu::BindGroupEntry entries[] = {
-      {.binding = 0, .view = views_[0]}, {.binding = 1, .view = views_[1]}, {.binding = 2, .sampler = sampler_}};
+      {.binding = 0, .view = views_[0]}, {.binding = 1, .view = colour}, {.binding = 2, .sampler = sampler_}};
   bind_group_ = device_.create_bind_group({.label = "glyph ladder bg", .layout = layout_, .entries = entries});
 }
 
@@ -83,13 +87,28 @@ void GpuAtlases::create(std::uint32_t mask_size, std::uint32_t color_size) {
   };
   layout_ = device_.create_bind_group_layout({.label = "glyph ladder bgl", .entries = entries});
   textures_[0] = make_texture(AtlasKind::Mask, mask_size);
-  textures_[1] = make_texture(AtlasKind::Color, color_size);
-  for (int i = 0; i < 2; ++i) views_[i] = device_.create_view(textures_[i]);
+  views_[0] = device_.create_view(textures_[0]);
+  // The colour atlas (RGBA, four times the mask's bytes a texel) is made
+  // with its first upload: text alone never writes it.
+  color_pending_ = color_size;
+  rebuild_bind_group();
+}
+
+bool GpuAtlases::color_made() const { return color_pending_ == 0; }
+
+void GpuAtlases::make_color() {
+  textures_[1] = make_texture(AtlasKind::Color, color_pending_);
+  views_[1] = device_.create_view(textures_[1]);
+  color_pending_ = 0;
   rebuild_bind_group();
 }
 
 void GpuAtlases::grow(AtlasKind atlas, std::uint32_t old_size, std::uint32_t new_size) {
   const int i = static_cast<int>(atlas);
+  if (atlas == AtlasKind::Color && !color_made()) {
+    color_pending_ = new_size;  // nothing written yet: nothing to copy
+    return;
+  }
   gpu::Texture next = make_texture(atlas, new_size);
   gpu::CommandEncoder enc = device_.create_command_encoder("glyph ladder grow");
   for (std::uint32_t level = 0; level < kLevels; ++level) {
@@ -106,6 +125,7 @@ void GpuAtlases::grow(AtlasKind atlas, std::uint32_t old_size, std::uint32_t new
 
 void GpuAtlases::upload(AtlasKind atlas, std::uint32_t level, std::uint32_t x, std::uint32_t y, std::uint32_t width,
                         std::uint32_t height, std::span<const std::uint8_t> texels) {
+  if (atlas == AtlasKind::Color && !color_made()) make_color();
   device_.write_texture(textures_[static_cast<int>(atlas)], level, x, y, width, height, texels.data(),
                         width * texel_bytes(atlas));
 }

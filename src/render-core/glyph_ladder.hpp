@@ -79,7 +79,8 @@ struct LadderStats {
 class AtlasGpu {
  public:
   virtual ~AtlasGpu() = default;
-  // Makes both atlas textures (three mip levels, square) and the bind group.
+  // Sets up both atlases (three mip levels, square) and the bind group; an
+  // atlas may make its texture with its first upload.
   virtual void create(std::uint32_t mask_size, std::uint32_t color_size) = 0;
   // Replaces an atlas by a larger one holding a copy of levels 0..2 of the
   // old texture at the origin, and rebuilds the bind group.
@@ -111,16 +112,20 @@ class GpuAtlases final : public AtlasGpu {
 
   gpu::BindGroupLayout layout() const override { return layout_; }
   gpu::BindGroup bind_group() const override { return bind_group_; }
+  // An empty handle for the colour atlas until its first upload.
   gpu::Texture texture(AtlasKind atlas) const { return textures_[static_cast<int>(atlas)]; }
 
  private:
   gpu::Texture make_texture(AtlasKind atlas, std::uint32_t size);
   void rebuild_bind_group();
+  bool color_made() const;
+  void make_color();
 
   gpu::Device device_;
   gpu::Texture textures_[2];
   gpu::TextureView views_[2];
   gpu::GaugeShare held_[2];  // the textures' storage in `glyph_atlas_gauge`
+  std::uint32_t color_pending_ = 0;  // the colour atlas's side while it is not yet made
   gpu::Sampler sampler_;
   gpu::BindGroupLayout layout_;
   gpu::BindGroup bind_group_;

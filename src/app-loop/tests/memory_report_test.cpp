@@ -249,6 +249,11 @@ TEST_F(GaugedDevice, GlyphAtlasesCountTheirTexturesAcrossAGrow) {
   {
     render_core::GpuAtlases atlases(device);
     atlases.create(64, 32);
+    // The colour atlas is made with its first upload.
+    EXPECT_EQ(Snapshot::now().atlas - before.atlas, three(64, 1));
+    EXPECT_EQ(Snapshot::now().atlases - before.atlases, 1u);
+    const std::vector<std::uint8_t> texel(4, 0xff);
+    atlases.upload(render_core::AtlasKind::Color, 0, 0, 0, 1, 1, texel);
     EXPECT_EQ(Snapshot::now().atlas - before.atlas, three(64, 1) + three(32, 4));
     EXPECT_EQ(Snapshot::now().atlases - before.atlases, 2u);
     atlases.grow(render_core::AtlasKind::Mask, 64, 128);
@@ -260,6 +265,41 @@ TEST_F(GaugedDevice, GlyphAtlasesCountTheirTexturesAcrossAGrow) {
   EXPECT_EQ(Snapshot::now().atlas, before.atlas);
   EXPECT_EQ(Snapshot::now().atlases, before.atlases);
   EXPECT_EQ(Snapshot::now().tex, before.tex);
+}
+
+TEST_F(GaugedDevice, TheColourAtlasIsMadeOnlyWhenSomethingIsWrittenToIt) {
+  // Text alone never writes the colour atlas: until a colour upload the
+  // colour binding shows the mask atlas and no colour texture exists; a
+  // grow before then only changes the side the texture is made at.
+  const Snapshot before = Snapshot::now();
+  const auto three = [](std::uint64_t side, std::uint64_t texel) {
+    return (side * side + (side / 2) * (side / 2) + (side / 4) * (side / 4)) * texel;
+  };
+  {
+    render_core::GpuAtlases atlases(device);
+    atlases.create(64, 32);
+    EXPECT_TRUE(atlases.texture(render_core::AtlasKind::Mask));
+    EXPECT_FALSE(atlases.texture(render_core::AtlasKind::Color));
+    EXPECT_TRUE(atlases.bind_group());
+    const std::vector<std::uint8_t> mask_texel(1, 0x80);
+    atlases.upload(render_core::AtlasKind::Mask, 0, 0, 0, 1, 1, mask_texel);
+    EXPECT_FALSE(atlases.texture(render_core::AtlasKind::Color)) << "a mask upload made the colour atlas";
+    atlases.grow(render_core::AtlasKind::Color, 32, 64);
+    EXPECT_FALSE(atlases.texture(render_core::AtlasKind::Color));
+    EXPECT_EQ(Snapshot::now().atlas - before.atlas, three(64, 1));
+    const std::vector<std::uint8_t> texel(4, 0xff);
+    atlases.upload(render_core::AtlasKind::Color, 0, 0, 0, 1, 1, texel);
+    EXPECT_TRUE(atlases.texture(render_core::AtlasKind::Color));
+    EXPECT_EQ(Snapshot::now().atlas - before.atlas, three(64, 1) + three(64, 4)) << "made at the grown side";
+    EXPECT_TRUE(atlases.bind_group());
+    // The next levels' writes go to the same texture.
+    const gpu::Texture made = atlases.texture(render_core::AtlasKind::Color);
+    atlases.upload(render_core::AtlasKind::Color, 1, 0, 0, 1, 1, texel);
+    EXPECT_EQ(atlases.texture(render_core::AtlasKind::Color), made);
+    EXPECT_EQ(Snapshot::now().atlases - before.atlases, 2u);
+  }
+  EXPECT_EQ(Snapshot::now().atlas, before.atlas);
+  EXPECT_EQ(Snapshot::now().atlases, before.atlases);
 }
 
 TEST_F(GaugedDevice, ARecordCacheCountsWhatItKeepsAndGivesItBackWhenDropped) {

@@ -161,8 +161,9 @@ TEST_F(MockBoot, DashPerfWritesTheMemoryLineAfterBoot) {
   // The main window's 4-sample colour and depth targets alone are 2 x 22 MiB.
   EXPECT_GT(mib(4), 43.9) << line;
   EXPECT_GE(count(5), 4u) << line;
-  // Both glyph atlases, inside the textures.
-  EXPECT_EQ(count(7), 2u) << line;
+  // The mask atlas, inside the textures; the colour atlas is made with its
+  // first colour upload, and the boot draws no colour glyph or image.
+  EXPECT_EQ(count(7), 1u) << line;
   EXPECT_GT(mib(6), 0) << line;
   EXPECT_LT(mib(6), mib(4)) << line;
   EXPECT_GT(count(9), 0u) << line;
