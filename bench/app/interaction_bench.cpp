@@ -459,10 +459,11 @@ constexpr DesignAnimation kDesignAnimations[] = {
     // The card appearance: a new card's presence tween, 250 ms smoothstep.
     {"start: cards show content", "card appearance", 250},
     // The deck's `push` slide transition, 320 ms once the fresh capture lands.
-    // Under it the Studio's card canvas adopts its first layout (drawn for
-    // the first time by that switch) and animates it: the cards glide and
-    // fade in over 0.52 s, the links fade in from 0.52 s to 0.88 s.
-    {"slide switch: Studio", "push + canvas", 880},
+    // The deck ticks no slide while its transition runs, so the Studio's card
+    // canvas adopts its first layout (drawn for the first time by that
+    // switch) when the push has ended, and animates it then: the cards glide
+    // and fade in over 0.52 s, the links fade in from 0.52 s to 0.88 s.
+    {"slide switch: Studio", "push, then canvas", 320 + 880},
     {"slide switch: Dashboards", "deck push", 320},
     // The layout transition between the cylinder and the grid: 440 ms smoothstep.
     {"cards: grid layout", "layout transition", 440},
