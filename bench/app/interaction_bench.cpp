@@ -548,7 +548,15 @@ class Round {
     std::optional<Time> started;
     std::map<std::string, std::string> vars{{"LIBGL_ALWAYS_SOFTWARE", "1"}};
     if (g_perf) vars["DASH_PERF"] = "1";
-    if (!g_cache.empty()) vars["XDG_CACHE_HOME"] = g_cache.string();
+    // The driver keeps its shaders under MESA_SHADER_CACHE_DIR when it is set,
+    // which a program run sets to the test suite's cache: a round names its
+    // own folder (the run's private cache home) or the shared one.
+    if (!g_cache.empty()) {
+      vars["XDG_CACHE_HOME"] = g_cache.string();
+      vars["MESA_SHADER_CACHE_DIR"] = g_cache.string();
+    } else {
+      vars["MESA_SHADER_CACHE_DIR"] = (dir_ / "cache").string();
+    }
     for (const auto& [k, v] : g_env) vars[k] = v;
     ProgramOnDisplay program(dir_, false, vars, [&](const std::string& display) {
       failed = screen_.open(display);
