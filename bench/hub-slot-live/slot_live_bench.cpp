@@ -14,7 +14,10 @@
 #include <thread>
 
 #include "alloc_count.hpp"
+#include "auth/rest.hpp"
+#include "auth/session.hpp"
 #include "hub-slot/live_arm.hpp"
+#include "hub-slot/live_step.hpp"
 #include "hub/mock.hpp"
 #include "identity-core/avatar_feed.hpp"
 #include "identity-core/mock_user_service.hpp"

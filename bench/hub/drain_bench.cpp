@@ -17,6 +17,7 @@
 
 #include "hub-slot/drain.hpp"
 #include "hub-slot/live_arm.hpp"
+#include "hub-slot/live_step.hpp"
 #include "hub/mock.hpp"
 #include "tavrin-hub/model.hpp"
 
