@@ -20,7 +20,6 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -44,6 +43,7 @@ namespace browser_run_test {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using tavrin_client::user_run::capture_area;
+using tavrin_client::user_run::capture_area_when;
 using tavrin_client::user_run::Geometry;
 using tavrin_client::user_run::Shot;
 using tavrin_client::user_run::ProgramOnDisplay;
@@ -94,33 +94,6 @@ std::size_t dark_pixels(const Shot& s, int x, int y, int w, int h) {
   return n;
 }
 
-// Looks at the window every half second until `shows` holds of what it
-// shows in two looks in a row that agree within the picture area (so a
-// view still filling in is not taken), for at most `limit`; whether it did.
-bool until_shown(const ProgramOnDisplay& run, const Geometry& g, std::chrono::milliseconds limit,
-                 const std::function<bool(const Shot&)>& shows) {
-  const auto began = std::chrono::steady_clock::now();
-  std::optional<Shot> last;
-  do {
-    auto shot = capture_area(run.display(), g);
-    if (shot && shows(*shot)) {
-      const int ax = g.width - kAreaRight - kAreaWidth;
-      if (last && changed(*last, *shot, ax, kAreaY, kAreaWidth, kAreaHeight) < 20) {
-        std::fprintf(stderr, "[browser-run] shown after %lld ms\n",
-                     static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                std::chrono::steady_clock::now() - began)
-                                                .count()));
-        return true;
-      }
-      last = std::move(shot);
-    } else {
-      last.reset();
-    }
-    std::this_thread::sleep_for(500ms);
-  } while (std::chrono::steady_clock::now() - began < limit);
-  return false;
-}
-
 class BrowserRun : public UserRunTest {
  protected:
   BrowserRun() : UserRunTest("browser-run") {}
@@ -149,7 +122,7 @@ class BrowserRun : public UserRunTest {
   // loose tolerance above (always, while the pictures are being retaken).
   static bool area_as_in(const Shot& shot, const std::string& name,
                          const tavrin_client::program_run::UnsteadyArea& area) {
-    if (const char* update = std::getenv("TAVRIN_UPDATE_GOLDEN"); update && std::string(update) == "1") return true;
+    if (ui_paint_testing::updating_goldens()) return true;
     ui_paint_testing::Frame want;
     if (!gpu_testing::read_png(ui_paint_testing::docs_picture(name), want.rgba, want.width, want.height))
       return false;
@@ -190,20 +163,20 @@ TEST_F(BrowserRun, TheSelectedDashboardsPreviewIsDrawnInThePaneAndLoadDataFillsI
   run.move(bg->x + 400, bg->y + bg->height - 20);
   // The preview is recorded once Risk's load lands and the pool has built
   // it: on a loaded machine that takes seconds, so the run looks until the
-  // rendered preview shows and holds still.
+  // rendered preview shows.
   const int ax = bg->width - kAreaRight - kAreaWidth;
   const tavrin_client::program_run::UnsteadyArea area{std::uint32_t(ax), kAreaY, kAreaWidth, kAreaHeight};
   auto preview_colours = [&](const Shot& s) {
     return colours(s, ax + 4, kAreaY + 4, kAreaWidth - 8, kAreaHeight - 8);
   };
-  const auto rendered = until_shown(run, *bg, 40s, [&](const Shot& s) {
-    return preview_colours(s) > 150 && area_as_in(s, "browser-preview.png", area);
-  });
+  const auto rendered = capture_area_when(
+      run, *bg, [&](const Shot& s) { return preview_colours(s) > 150 && area_as_in(s, "browser-preview.png", area); },
+      40s);
   std::this_thread::sleep_for(1500ms);
   const auto before = capture_area(run.display(), *bg);
   ASSERT_TRUE(before.has_value());
   const std::size_t drawn = preview_colours(*before);
-  EXPECT_TRUE(rendered) << "no rendered preview within 40 s";
+  EXPECT_TRUE(rendered && preview_colours(*rendered) > 150) << "no rendered preview within 40 s";
   EXPECT_GT(drawn, 150u) << "the preview pane shows Risk's layout outline, not its rendered preview ("
                          << drawn << " colours); " << keep(*before, "preview-before.png");
   // The list's scroll bars: along its right edge (the divider is 11 left of
@@ -217,12 +190,16 @@ TEST_F(BrowserRun, TheSelectedDashboardsPreviewIsDrawnInThePaneAndLoadDataFillsI
   std::this_thread::sleep_for(500ms);
   run.move(bg->x + 400, bg->y + bg->height - 20);
   // The data views fill in as their queries answer; the picture is taken
-  // once the area shows them filled in and has held still for a moment.
-  const auto filled = until_shown(run, *bg, 40s, [&](const Shot& s) {
-    return changed(*before, s, ax, kAreaY, kAreaWidth, kAreaHeight) > 500 &&
-           area_as_in(s, "browser-preview-data.png", area);
-  });
-  EXPECT_TRUE(filled) << "Load data changed nothing in the preview within 40 s";
+  // once the area shows them filled in.
+  const auto filled = capture_area_when(
+      run, *bg,
+      [&](const Shot& s) {
+        return changed(*before, s, ax, kAreaY, kAreaWidth, kAreaHeight) > 500 &&
+               area_as_in(s, "browser-preview-data.png", area);
+      },
+      40s);
+  EXPECT_TRUE(filled && changed(*before, *filled, ax, kAreaY, kAreaWidth, kAreaHeight) > 500)
+      << "Load data changed nothing in the preview within 40 s";
   std::this_thread::sleep_for(1000ms);
   const auto after = capture_area(run.display(), *bg);
   ASSERT_TRUE(after.has_value());

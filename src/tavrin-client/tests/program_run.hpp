@@ -149,7 +149,7 @@ inline void blank(std::vector<std::uint8_t>& rgba, std::uint32_t width, std::uin
 // both (TAVRIN_UPDATE_GOLDEN=1: the capture itself becomes the picture).
 inline void expect_steady_capture(const std::string& path, const std::string& golden, std::uint32_t width,
                                   std::uint32_t height, std::span<const UnsteadyArea> unsteady) {
-  if (const char* update = std::getenv("TAVRIN_UPDATE_GOLDEN"); update && std::string(update) == "1") {
+  if (ui_paint_testing::updating_goldens()) {
     std::filesystem::copy_file(path, golden, std::filesystem::copy_options::overwrite_existing);
     GTEST_SKIP() << "wrote " << golden;
   }

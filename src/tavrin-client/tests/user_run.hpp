@@ -302,4 +302,34 @@ class ProgramOnDisplay {
   tavrin_client::program_run::StartedProgram started_;
 };
 
+// Takes pictures until `ready` holds for one or `limit` has passed, and
+// answers the last. A loaded machine draws the same frames later than an
+// idle one: the fixed waits before a check are the least a step takes, and
+// this takes up what a slow machine adds.
+inline std::optional<Shot> capture_until(const std::function<std::optional<Shot>()>& take,
+                                         const std::function<bool(const Shot&)>& ready,
+                                         std::chrono::milliseconds limit) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  std::optional<Shot> shot = take();
+  while (!(shot && ready(*shot)) && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(250ms);
+    shot = take();
+  }
+  return shot;
+}
+
+// The same for the picture of `window`.
+inline std::optional<Shot> capture_when(const ProgramOnDisplay& run, const std::string& window,
+                                        const std::function<bool(const Shot&)>& ready,
+                                        std::chrono::milliseconds limit = 20s) {
+  return capture_until([&] { return capture(run.display(), window); }, ready, limit);
+}
+
+// The same for what the screen shows of a window's rectangle.
+inline std::optional<Shot> capture_area_when(const ProgramOnDisplay& run, const Geometry& g,
+                                             const std::function<bool(const Shot&)>& ready,
+                                             std::chrono::milliseconds limit = 20s) {
+  return capture_until([&] { return capture_area(run.display(), g); }, ready, limit);
+}
+
 }  // namespace tavrin_client::user_run

@@ -158,28 +158,6 @@ bool matches_picture(const Shot& shot, const std::string& path, int tolerance = 
   return true;
 }
 
-// Captures `window` until `ready` holds for the picture or `limit` has
-// passed, and answers the last picture. A loaded machine draws the same
-// frames later than an idle one: the fixed waits before a check are the
-// least a step takes, and this takes up what a slow machine adds.
-std::optional<Shot> capture_when(const ProgramOnDisplay& run, const std::string& window,
-                                 const std::function<bool(const Shot&)>& ready,
-                                 std::chrono::milliseconds limit = 20s) {
-  const auto until = std::chrono::steady_clock::now() + limit;
-  std::optional<Shot> shot = capture(run.display(), window);
-  while (!(shot && ready(*shot)) && std::chrono::steady_clock::now() < until) {
-    std::this_thread::sleep_for(250ms);
-    shot = capture(run.display(), window);
-  }
-  return shot;
-}
-
-// Updating the pictures: there is nothing to wait for.
-bool updating_pictures() {
-  const char* update = std::getenv("TAVRIN_UPDATE_GOLDEN");
-  return update != nullptr && std::string(update) == "1";
-}
-
 class UserRun : public UserRunTest {
  protected:
   UserRun() : UserRunTest("user-run") {}
@@ -268,7 +246,7 @@ TEST_F(UserRun, TheSlidesShowTheirHeadersAndShareAndAUserSwitchWorkAsAUserMeetsT
     std::this_thread::sleep_for(800ms);
     const std::string picture = ui_paint_testing::docs_picture(tab.picture);
     const auto shot = capture_when(run, main_, [&](const Shot& s) {
-      return updating_pictures() || matches_picture(s, picture);
+      return ui_paint_testing::updating_goldens() || matches_picture(s, picture);
     });
     ASSERT_TRUE(shot.has_value());
     keep(*shot, tab.picture);
@@ -288,7 +266,7 @@ TEST_F(UserRun, TheSlidesShowTheirHeadersAndShareAndAUserSwitchWorkAsAUserMeetsT
   std::this_thread::sleep_for(3s);
   const std::string hub_picture = ui_paint_testing::docs_picture("deck-launcher-hub.png");
   if (const auto shot = capture_when(run, main_, [&](const Shot& s) {
-        return updating_pictures() || matches_picture(s, hub_picture);
+        return ui_paint_testing::updating_goldens() || matches_picture(s, hub_picture);
       })) {
     keep(*shot, "run-hub.png");
     tavrin_client::program_run::expect_capture((dir_ / "run-hub.png").string(),

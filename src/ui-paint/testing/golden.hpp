@@ -228,10 +228,17 @@ inline Frame render_ui(gpu::Device& d, const RenderOptions& options, const std::
 // The repository's docs/ picture of that name.
 inline std::string docs_picture(const std::string& name) { return std::string(TAVRIN_SOURCE_DIR) + "/docs/" + name; }
 
+// Whether the run retakes the pictures (TAVRIN_UPDATE_GOLDEN=1) instead of
+// checking them.
+inline bool updating_goldens() {
+  const char* update = std::getenv("TAVRIN_UPDATE_GOLDEN");
+  return update != nullptr && std::string(update) == "1";
+}
+
 // Every pixel within `tolerance` per channel of the picture at `path`
 // (TAVRIN_UPDATE_GOLDEN=1: the frame is written there and the test skipped).
 inline void expect_golden(const Frame& frame, const std::string& path, int tolerance = 3) {
-  if (const char* update = std::getenv("TAVRIN_UPDATE_GOLDEN"); update && std::string(update) == "1") {
+  if (updating_goldens()) {
     ASSERT_TRUE(gpu_testing::write_png(path, frame.rgba, frame.width, frame.height)) << path;
     GTEST_SKIP() << "wrote " << path;
   }
