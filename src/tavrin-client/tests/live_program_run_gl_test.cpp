@@ -188,7 +188,6 @@ class LiveProgramRun : public served_run::ServedRun {
     const std::string rest = rest_url(), chat = chat_url();
     // A live run logs from its first reply on, as the program does: the log
     // goes to the run's own folder.
-    program_run::pin_shader_cache();
     ::setenv("HOME", dir_.c_str(), 1);
     ::setenv("XDG_STATE_HOME", (dir_ / "state").c_str(), 1);
     static LogSetup log = setup_logging();

@@ -58,12 +58,17 @@ inline std::string shared_shader_cache() {
   return {};
 }
 
-// Names that folder in this process's own environment, before a run moves
-// its home or cache folder into the test's folder.
+// Names that folder in this process's own environment.
 inline void pin_shader_cache() {
   if (const std::string shaders = shared_shader_cache(); !shaders.empty())
     ::setenv("MESA_SHADER_CACHE_DIR", shaders.c_str(), 1);
 }
+
+// Done as the test binary starts, before any run moves its home or cache
+// folder into the test's folder (the scripted and served runs set HOME and
+// XDG_CACHE_HOME in the process itself), so every run, in this process or
+// started from it, finds the suite's cache.
+inline const bool kShaderCachePinned = (pin_shader_cache(), true);
 
 // Starts the program in `dir` on `display` (when it has a name) with the
 // run's variables and `extra` on top.

@@ -136,8 +136,6 @@ class InputScript final : public ui_shell::GoldenRun {
 [[noreturn]] inline void run_client(const fs::path& dir, const char* scene, std::vector<Step> steps,
                                     std::function<void(ui_shell::App&)> after_boot = {},
                                     const std::map<std::string, std::string>& env = {}, std::size_t corpus = 4) {
-  // The driver's shader cache stays the suite's (see program_start.hpp).
-  program_run::pin_shader_cache();
   ::setenv("HOME", dir.c_str(), 1);
   ::setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
   ::setenv("XDG_STATE_HOME", (dir / "state").c_str(), 1);

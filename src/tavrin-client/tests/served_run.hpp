@@ -107,7 +107,6 @@ class ServedRun : public scripted_client::RunFolder {
   // finished in two minutes ends the child with its line.
   [[noreturn]] void run_live_client(std::vector<scripted_client::Step> steps) {
     const std::string rest = rest_url(), chat = chat_url();
-    program_run::pin_shader_cache();
     ::setenv("HOME", dir_.c_str(), 1);
     ::setenv("XDG_STATE_HOME", (dir_ / "state").c_str(), 1);
     static LogSetup log = setup_logging();
