@@ -221,7 +221,9 @@ TEST_F(WarmUpGl, StepsRunInOrderAndTheTargetGoesWithTheLast) {
   for (const WarmStep s : order) {
     ASSERT_EQ(warm.next(), s);
     warm.step();
-    if (s != WarmStep::Release) EXPECT_TRUE(warm.holds_target());
+    if (s != WarmStep::Release) {
+      EXPECT_TRUE(warm.holds_target());
+    }
   }
   EXPECT_TRUE(warm.done());
   EXPECT_FALSE(warm.holds_target());

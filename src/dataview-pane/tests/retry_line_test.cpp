@@ -82,7 +82,9 @@ TEST(RetryLine, TheBandTakesTheFootOfTheBodyAndGoesWithTheLine) {
     EXPECT_LE(shrunk.y + shrunk.height, band.y);
     EXPECT_FLOAT_EQ(p.divider.rect.height, table.height - h) << "the divider keeps to the same area";
     EXPECT_TRUE(has(painted_texts(p), kDataLine));
-    if (!with_data) EXPECT_TRUE(has(painted_texts(p), "Requesting data")) << "the table still says it waits";
+    if (!with_data) {
+      EXPECT_TRUE(has(painted_texts(p), "Requesting data")) << "the table still says it waits";
+    }
 
     r.data_retrying = false;
     r.catalogue_retrying = true;

@@ -41,7 +41,9 @@ TEST(SharedBody, ATextIsMovedOutOnlyWhenThisBodyIsItsOneHolder) {
     const std::string out = std::move(body);
     EXPECT_EQ(out, text) << c.name;
     EXPECT_EQ(out.data() == bytes, c.moved) << c.name;
-    if (other) EXPECT_EQ(*other, text) << c.name << ": the other holder still reads the whole text";
+    if (other) {
+      EXPECT_EQ(*other, text) << c.name << ": the other holder still reads the whole text";
+    }
   }
 }
 

@@ -73,7 +73,7 @@ TEST(DataRetry, APassingFailureIsAskedAgainWithBackoffUntilAnAnswerReads) {
     EXPECT_EQ(r.m.retrying(), (dataview::Retrying{{"tab@1"}, false}));
     // 1 s less up to a quarter at random, then 2 s, each from the failure.
     std::int64_t now = kT0;
-    for (const auto [low, high] : {std::pair{750, 1000}, std::pair{1500, 2000}}) {
+    for (const auto& [low, high] : {std::pair{750, 1000}, std::pair{1500, 2000}}) {
       ASSERT_TRUE(r.m.next_deadline());
       const std::int64_t due = *r.m.next_deadline();
       EXPECT_GE(due, now + low);

@@ -154,7 +154,9 @@ TEST(DecodeToolReply, TheCommonEnvelopeReadsAsTheRecordReaderDoes) {
     const ToolReply a = wire::decode_tool_reply(200, common);
     const ToolReply b = wire::decode_tool_reply(200, general);
     ASSERT_EQ(a.index(), b.index()) << raw;
-    if (const auto* t = std::get_if<tool_reply::Text>(&a)) EXPECT_EQ(t->text, std::get<tool_reply::Text>(b).text) << raw;
+    if (const auto* t = std::get_if<tool_reply::Text>(&a)) {
+      EXPECT_EQ(t->text, std::get<tool_reply::Text>(b).text) << raw;
+    }
     // Cut anywhere, the common form is never read as a text.
     for (std::size_t cut = 0; cut < common.size(); ++cut) {
       EXPECT_FALSE(std::holds_alternative<tool_reply::Text>(wire::decode_tool_reply(200, common.substr(0, cut))))
