@@ -20,6 +20,11 @@ bool ChangedSlots::contains(std::string_view name) const {
   return std::find(names_.begin(), names_.end(), name) != names_.end();
 }
 
+ClientStore::ClientStore() = default;
+ClientStore::~ClientStore() = default;
+ClientStore::ClientStore(ClientStore&&) noexcept = default;
+ClientStore& ClientStore::operator=(ClientStore&&) noexcept = default;
+
 ChangedSlots ClientStore::flush() {
   ChangedSlots out(++flush_number);
   if (channel.take_changed()) out.insert(slot_name::channel);
@@ -43,6 +48,14 @@ void ClientStore::record_diagnostic(std::string text, std::uint64_t now) {
   diagnostics.upsert(seq, Diagnostic{std::move(text), now});
   if (seq >= kDiagnosticsKept) diagnostics.remove(seq - kDiagnosticsKept);
 }
+
+ChangeBatch batch_of(StoreChange c) {
+  ChangeBatch b;
+  b.push_back(std::move(c));
+  return b;
+}
+
+ChangeBatch note_batch(std::string text) { return batch_of(DiagnosticNote{std::move(text)}); }
 
 namespace ingest {
 

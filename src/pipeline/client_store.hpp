@@ -126,6 +126,13 @@ class ClientStore {
   // The diagnostics slot keeps this many of the newest lines.
   static constexpr std::uint64_t kDiagnosticsKept = 1000;
 
+  // Defined in the source, so that a file holding a store does not compile
+  // the thirteen slots' maps' members itself.
+  ClientStore();
+  ~ClientStore();
+  ClientStore(ClientStore&&) noexcept;
+  ClientStore& operator=(ClientStore&&) noexcept;
+
   StoreSlot<TextKey, ChannelEntry> channel;
   StoreSlot<PairKey, ChannelSubscriptionEntry> channel_subscription;  // (source channel, subscription id)
   StoreSlot<TextKey, SessionEntry> session;
@@ -228,14 +235,10 @@ using StoreChange =
 using ChangeBatch = std::vector<StoreChange>;
 
 // A batch of the one change `c`.
-inline ChangeBatch batch_of(StoreChange c) {
-  ChangeBatch b;
-  b.push_back(std::move(c));
-  return b;
-}
+ChangeBatch batch_of(StoreChange c);
 
 // A batch of one diagnostic note.
-inline ChangeBatch note_batch(std::string text) { return batch_of(DiagnosticNote{std::move(text)}); }
+ChangeBatch note_batch(std::string text);
 
 namespace ingest {
 
