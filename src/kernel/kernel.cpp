@@ -33,6 +33,11 @@ std::string subscription_id_of(const std::string& body) {
 
 }  // namespace
 
+Kernel::Kernel() = default;
+Kernel::~Kernel() = default;
+Kernel::Kernel(Kernel&&) noexcept = default;
+Kernel& Kernel::operator=(Kernel&&) noexcept = default;
+
 std::uint64_t Kernel::issue(tavrin::Command command, std::uint64_t now) {
   const std::uint64_t ticket = ++sequence_;
   if (command.verb == kUnsubscribeVerb) pending_.release_subscription(subscription_id_of(command.body));

@@ -75,6 +75,13 @@ struct IngestReport {
 
 class Kernel {
  public:
+  // Defined in the source: the store's slots and the pending commands are
+  // built and dropped there, not in every file that holds a kernel.
+  Kernel();
+  ~Kernel();
+  Kernel(Kernel&&) noexcept;
+  Kernel& operator=(Kernel&&) noexcept;
+
   // Numbers the command (the first gets 1). While Ready, queues its frame,
   // keeps a copy when it is marked for re-sending, and waits for its reply
   // until now + its time-out; otherwise answers it `Unavailable` at once.
