@@ -61,4 +61,20 @@ RequestId AgentShell::payload(std::string payload_uri) {
   return id;
 }
 
+void AgentShell::watch(std::optional<std::string> session_id) {
+  core_->queue_request(agent_request::Watch{std::move(session_id)});
+}
+void AgentShell::queue_request(AgentRequest request) { core_->queue_request(std::move(request)); }
+void AgentShell::ingest(machine_shell::SessionItem item) { core_->ingest(std::move(item)); }
+void AgentShell::pump_if_needed() { core_->pump_if_needed(); }
+void AgentShell::schedule_pump() { core_->schedule_pump(); }
+std::vector<AgentUpdate> AgentShell::take_outbox() { return core_->take_outbox(); }
+std::vector<WatchNotice> AgentShell::take_watch_notices() { return core_->take_side(); }
+std::optional<std::int64_t> AgentShell::next_due() const { return core_->next_due(); }
+bool AgentShell::has_pending() const { return core_->has_pending(); }
+
+void AgentShell::pump(const std::shared_ptr<AgentShell>& shell, const machine_shell::Notify& notify) {
+  Core::pump(shell->core_, notify);
+}
+
 }  // namespace tavrin_agent

@@ -42,22 +42,20 @@ class AgentShell {
   RequestId deploy(std::string agent_name, std::string session_name, std::string description, bool allow_multiple);
   RequestId memory(std::string session_id);
   RequestId payload(std::string payload_uri);
-  void watch(std::optional<std::string> session_id) {
-    core_->queue_request(agent_request::Watch{std::move(session_id)});
-  }
-  void queue_request(AgentRequest request) { core_->queue_request(std::move(request)); }
-  void ingest(machine_shell::SessionItem item) { core_->ingest(std::move(item)); }
-  void pump_if_needed() { core_->pump_if_needed(); }
-  void schedule_pump() { core_->schedule_pump(); }
-  std::vector<AgentUpdate> take_outbox() { return core_->take_outbox(); }
-  std::vector<WatchNotice> take_watch_notices() { return core_->take_side(); }
-  std::optional<std::int64_t> next_due() const { return core_->next_due(); }
-  bool has_pending() const { return core_->has_pending(); }
+  // These forward to the core in the source, so that a file naming the
+  // shell does not compile the generic shell's pump over the agent machine.
+  void watch(std::optional<std::string> session_id);
+  void queue_request(AgentRequest request);
+  void ingest(machine_shell::SessionItem item);
+  void pump_if_needed();
+  void schedule_pump();
+  std::vector<AgentUpdate> take_outbox();
+  std::vector<WatchNotice> take_watch_notices();
+  std::optional<std::int64_t> next_due() const;
+  bool has_pending() const;
 
   // ---- pool thread ----
-  static void pump(const std::shared_ptr<AgentShell>& shell, const machine_shell::Notify& notify) {
-    Core::pump(shell->core_, notify);
-  }
+  static void pump(const std::shared_ptr<AgentShell>& shell, const machine_shell::Notify& notify);
 
   const std::shared_ptr<Core>& core() const { return core_; }
 
