@@ -14,6 +14,7 @@
 #include <variant>
 
 #include "hub-slot/hubcore.hpp"
+#include "studio/cells_fwd.hpp"
 #include "ui-paint/theme.hpp"
 #include "wire-pane/records.hpp"
 #include "wire/records.hpp"
@@ -83,11 +84,7 @@ struct StudioRequest {
       v;
   std::size_t kind() const { return v.index(); }
 };
-
-using StudioOutbox = hub_slot::Cell<std::deque<StudioRequest>>;
-inline std::shared_ptr<StudioOutbox> make_outbox() {
-  return std::make_shared<StudioOutbox>("the studio outbox", std::deque<StudioRequest>{});
-}
+// The outbox itself is `StudioOutbox` (studio/cells_fwd.hpp).
 
 // ---- the Studio's inbox ------------------------------------------------------
 
@@ -104,10 +101,6 @@ struct StudioInboxRequest {
   };
   std::variant<OpenInDefine, OpenInWire, NewSubscription> v;
 };
-
-using StudioInbox = hub_slot::Cell<std::deque<StudioInboxRequest>>;
-inline std::shared_ptr<StudioInbox> make_inbox() {
-  return std::make_shared<StudioInbox>("the Studio's inbox", std::deque<StudioInboxRequest>{});
-}
+// The inbox itself is `StudioInbox` (studio/cells_fwd.hpp).
 
 }  // namespace studio
