@@ -125,6 +125,8 @@ void DefineSection::start() {
   start_preparation(Start::InitialMock, std::nullopt);
 }
 
+DefineSection::~DefineSection() = default;
+
 void DefineSection::start_preparation(Start kind, std::optional<explorer_core::Graph> world) {
   const bool editing = slot_->editing_available();
   // What the closure owns: the graph (or nothing, for the catalogue, which

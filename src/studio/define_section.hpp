@@ -91,6 +91,9 @@ class DefineSection {
   // the Studio; nothing is prepared until `start`.
   DefineSection(std::shared_ptr<asset_slot::AssetSlot> slot, std::optional<ui_shell::WorkerPool> pool,
                 std::shared_ptr<StudioOutbox> outbox, ui_core::FontSystem& fonts);
+  // Defined in define_section.cpp, so that a file holding the section does
+  // not compile the explorer's and the prepared graph's members itself.
+  ~DefineSection();
 
   // The first listing: live, "Loading the graph…" until the first world;
   // mock with a pool, the initial preparation in a job; mock without one,

@@ -116,6 +116,8 @@ Studio::Studio(ThemeSource theme, LookSource look, std::shared_ptr<wire_slot::Wi
   define_.start();
 }
 
+Studio::~Studio() = default;
+
 std::uint64_t Studio::pending_job() { return define_.job_pending() ? define_.preparations_started() : 0; }
 
 void Studio::sync_define_look() {

@@ -64,6 +64,9 @@ class Studio final : public document_host::HostedPane {
          std::shared_ptr<agent_slot::AgentFeed> agent = nullptr, std::shared_ptr<data_slot::DataSlot> data = nullptr,
          std::optional<ui_shell::WorkerPool> pool = std::nullopt,
          std::shared_ptr<asset_slot::AssetSlot> assets = nullptr);
+  // Defined in studio.cpp: the sections are dropped there, not in every
+  // file that holds a Studio.
+  ~Studio() override;
 
   // ---- HostedPane, in slot order ----
   void set_bounds(float width, float height, const document_host::HeaderMetrics& header, Fonts& fonts) override;
