@@ -25,6 +25,8 @@
 // event span against ours, byte for byte ("checked" in the line; the
 // process exits 1 when any differs).
 //   json_anchor [--write FILE] [--rounds N]
+#include <cpuid.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -66,9 +68,16 @@ struct Way {
 };
 
 #if defined(TAVRIN_HAVE_SIMDJSON)
+// simdjson's AVX2 kernel also counts leading zeros (LZCNT), which only
+// cpuid names: clang's __builtin_cpu_supports has no word for it.
+bool has_lzcnt() {
+  unsigned a = 0, b = 0, c = 0, d = 0;
+  return __get_cpuid(0x80000001u, &a, &b, &c, &d) != 0 && (c & bit_LZCNT) != 0;
+}
+
 bool has_ondemand_kernel() {
   return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("pclmul") &&
-         __builtin_cpu_supports("abm");
+         has_lzcnt();
 }
 #endif
 
