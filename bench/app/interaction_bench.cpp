@@ -27,13 +27,14 @@
 // animation and its length ("anim") and prints the result less it ("ours"). Each figure is printed with the 1-minute load average taken
 // when it was measured; figures taken under load say little.
 //
-//   bench_interaction [--rounds N] [--keep DIR] [--perf] [--frames TEXT]
-//                     [--shared-cache DIR] [--env K=V]...
+//   bench_interaction [--rounds N] [--keep DIR] [--perf] [--start-only]
+//                     [--frames TEXT] [--shared-cache DIR] [--env K=V]...
 //
 // --keep DIR keeps each round's folder (the program's log, and per
 // interaction its frames' times, changes and presented rectangles (which
 // window drew), and its reference, first-change and result pictures as PPM); --perf runs the program with DASH_PERF=1 (its
-// own frame reports in that log; they cost a little); --frames TEXT keeps
+// own frame reports in that log; they cost a little); --start-only ends each
+// round once the cards show content (the start's figure alone); --frames TEXT keeps
 // every frame of the interactions whose names hold TEXT as well;
 // --shared-cache DIR gives every round the same cache folder (the GL
 // driver's shader cache): the first round fills it, the later ones start as
@@ -371,6 +372,8 @@ void write_ppm(const fs::path& path, const Picture& p) {
 fs::path g_keep;
 // The program's own frame reports (DASH_PERF=1) in its standard error.
 bool g_perf = false;
+// The start alone: a round ends once the cards show content.
+bool g_start_only = false;
 // Every frame of the interactions whose names hold this text is kept too.
 std::string g_frames_of;
 // A cache folder shared by the rounds (the GL driver's shader cache): the
@@ -615,6 +618,7 @@ class Round {
       return out;
     }
     std::printf("  (start to first frame: %ld ms, load1 %.2f)\n", boot.first_ms.value_or(-1), boot.load);
+    if (g_start_only) return out;
     settle(screen_, *main_, 1500ms, 15s);
 
     out.push_back(click("slide switch: Studio", kStudio));
@@ -668,6 +672,7 @@ int main(int argc, char** argv) {
     if (a == "--rounds" && i + 1 < argc) rounds = std::max(1, std::atoi(argv[++i]));
     else if (a == "--keep" && i + 1 < argc) keep = argv[++i];
     else if (a == "--perf") g_perf = true;
+    else if (a == "--start-only") g_start_only = true;
     else if (a == "--shared-cache" && i + 1 < argc) g_cache = fs::absolute(argv[++i]);
     else if (a == "--env" && i + 1 < argc && std::strchr(argv[i + 1], '=') != nullptr) {
       const std::string kv = argv[++i];
@@ -675,7 +680,7 @@ int main(int argc, char** argv) {
     }
     else if (a == "--frames" && i + 1 < argc) g_frames_of = argv[++i];
     else {
-      std::fprintf(stderr, "usage: bench_interaction [--rounds N] [--keep DIR] [--perf] [--frames TEXT] [--shared-cache DIR] [--env K=V]...\n");
+      std::fprintf(stderr, "usage: bench_interaction [--rounds N] [--keep DIR] [--perf] [--start-only] [--frames TEXT] [--shared-cache DIR] [--env K=V]...\n");
       return 2;
     }
   }
