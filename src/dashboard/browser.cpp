@@ -139,6 +139,9 @@ Browser::Browser(text_engine::FontSystem& font_system)
   rebuild_rows();
 }
 
+Browser::~Browser() = default;
+Browser::Browser(Browser&&) = default;
+
 std::string Browser::row_key(const BrowserRow& row) {
   std::string key(group_of(row.mine));
   key.push_back(kKeySeparator);

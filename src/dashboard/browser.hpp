@@ -198,6 +198,10 @@ class Browser {
   enum class SortColumn : std::uint8_t { Name, Owner, Modified, Sharing };
 
   explicit Browser(text_engine::FontSystem& fonts);
+  // Defined in browser.cpp, so that a file holding a browser (the viewer's
+  // every includer) does not compile the grids' and the listing's members.
+  ~Browser();
+  Browser(Browser&&);
 
   // --- Fed by the host.
   void set_listing(std::vector<BrowserRow> rows);

@@ -212,6 +212,8 @@ Viewer::Viewer(text_engine::FontSystem& f)
   layout = std::make_unique<CylinderLayout>(10, 19);
 }
 
+Viewer::~Viewer() = default;
+
 std::unique_ptr<Viewer> Viewer::create(text_engine::FontSystem& fonts, const std::vector<std::string>& names,
                                        const ViewerMetrics& metrics, docking::PanelFactory factory) {
   auto v = std::make_unique<Viewer>(fonts);

@@ -419,6 +419,9 @@ class Viewer final : public PeopleSink {
   static std::unique_ptr<Viewer> create(text_engine::FontSystem& fonts, const std::vector<std::string>& names,
                                         const ViewerMetrics& metrics, docking::PanelFactory factory);
   explicit Viewer(text_engine::FontSystem& fonts);
+  // Defined in viewer.cpp: the browser, the dashboards and the caches are
+  // dropped there, not in every file that holds a viewer.
+  ~Viewer() override;
   Viewer(const Viewer&) = delete;
   Viewer& operator=(const Viewer&) = delete;
 
