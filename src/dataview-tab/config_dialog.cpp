@@ -125,6 +125,10 @@ ConfigDialog ConfigDialog::make(const ui_core::Date& today, text_engine::FontSys
   return ConfigDialog(today, fonts);
 }
 
+ConfigDialog::~ConfigDialog() = default;
+ConfigDialog::ConfigDialog(ConfigDialog&&) = default;
+ConfigDialog& ConfigDialog::operator=(ConfigDialog&&) noexcept = default;
+
 void ConfigDialog::set_status(std::optional<std::string> text, std::optional<std::string> link) {
   status_text = std::move(text);
   status_link = std::move(link);

@@ -153,6 +153,11 @@ class ConfigDialog {
   enum Tab : std::uint8_t { kData = 0, kFields = 1, kCharts = 2, kTable = 3 };
 
   static ConfigDialog make(const ui_core::Date& today, text_engine::FontSystem& fonts);
+  // Defined in config_dialog.cpp, so that a file holding the dialog does not
+  // compile every panel's members itself.
+  ~ConfigDialog();
+  ConfigDialog(ConfigDialog&&);
+  ConfigDialog& operator=(ConfigDialog&&) noexcept;
 
   // --- host side ---
   void set_status(std::optional<std::string> text, std::optional<std::string> link);
