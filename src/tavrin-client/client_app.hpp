@@ -28,7 +28,7 @@
 #include "tavrin-client/people.hpp"
 #include "tavrin-client/golden_run.hpp"
 #include "hub-slot/shell.hpp"
-#include "studio/cells.hpp"
+#include "studio/cells_fwd.hpp"
 #include "ui-core/prompt.hpp"
 #include "ui-core/registry.hpp"
 #include "window-loop/window_helpers.hpp"
