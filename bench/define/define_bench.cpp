@@ -17,6 +17,7 @@
 
 #include "cpu_time.hpp"
 #include "idle_frames.hpp"
+#include "asset-slot/explorer_port.hpp"
 #include "asset-slot/slot.hpp"
 #include "explorer-core/config.hpp"
 #include "studio/define_section.hpp"

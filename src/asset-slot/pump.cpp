@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "asset-slot/explorer_port.hpp"
 #include "asset-slot/slot.hpp"
 #include "base/debug.hpp"
 

@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "asset-slot/slot.hpp"
+#include "asset-slot/explorer_port.hpp"
 #include "base/debug.hpp"
 #include "base/white_space.hpp"
 #include "explorer-core/catalogue.hpp"

@@ -28,7 +28,6 @@
 #include <variant>
 #include <vector>
 
-#include "asset-slot/explorer_port.hpp"
 #include "explorer-core/commit_report.hpp"
 #include "explorer-core/config.hpp"
 #include "explorer-core/graph.hpp"
@@ -37,6 +36,11 @@
 #include "machine-shell/ports.hpp"
 
 namespace asset_slot {
+
+// The live arm's port (asset-slot/explorer_port.hpp): the slot only holds
+// it and hands it out, so the explorer shell's machine is not compiled
+// wherever the slot is named.
+class ExplorerPort;
 
 using explorer_core::CommitReport;
 using explorer_core::PayloadKind;

@@ -11,6 +11,7 @@
 
 #include <fmt/format.h>
 
+#include "asset-slot/explorer_port.hpp"
 #include "base/debug.hpp"
 #include "explorer-core/catalogue.hpp"
 #include "tavrin-explorer/graph.hpp"

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <thread>
 
+#include "asset-slot/explorer_port.hpp"
 #include "explorer_world.hpp"
 #include "live_session.hpp"
 #include "machine-shell/testing/fakes.hpp"

@@ -16,6 +16,7 @@
 #include <set>
 #include <thread>
 
+#include "asset-slot/explorer_port.hpp"
 #include "explorer-core/catalogue.hpp"
 #include "studio/job_submitters.hpp"
 #include "studio/studio.hpp"
