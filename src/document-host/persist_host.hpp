@@ -47,7 +47,7 @@
 #include "dashboard-persist/mock.hpp"
 #include "dashboard-persist/reconcile.hpp"
 #include "dashboard-persist/workspace.hpp"
-#include "dashboard/browser.hpp"
+#include "dashboard/browser_rows.hpp"
 #include "dashboard/layout.hpp"
 #include "document-host/asks.hpp"
 #include "document-host/content.hpp"
