@@ -142,6 +142,9 @@ std::unique_ptr<ui_shell::RootContent> build_satellite_root(ui_shell::App& app, 
   BuiltRoot built = build_root_content(c, info, os::Env::process(), app.pipeline_pool, false);
   ClientRoot& root = *built.root;
   dashboard::Viewer& v = built.dashboards->viewer();
+  // A further window's content fades in from its background colour over
+  // its first 250 ms instead of appearing at once.
+  v.start_curtain_fade();
   // The house button left of the window's buttons; the main window's
   // content theme.
   v.caption.icons.insert(v.caption.icons.begin(), std::string(kHouseIcon));

@@ -156,6 +156,11 @@ TEST_F(SatelliteRun, APaneOutOfTheMainWindowOpensASatelliteHoldingItFlat) {
   ASSERT_EQ(sv.caption.icons.size(), 4u);
   EXPECT_EQ(sv.caption.icons[0], kHouseIcon);
   EXPECT_TRUE(client_root(app.roots[1])->home.has_value());
+  // The new window fades in from its background (the main window did not).
+  EXPECT_TRUE(sv.curtain.present());
+  EXPECT_TRUE(sv.curtain.runs(sv.now() + 1));
+  EXPECT_FALSE(sv.curtain.runs(sv.now() + 251));
+  EXPECT_FALSE(main->viewer().curtain.present());
 }
 
 // Every way a single-pane satellite ends sends its pane back to its place
