@@ -751,6 +751,13 @@ class GlBackend final : public Backend {
     glAttachShader(prog, vs);
     if (fs) glAttachShader(prog, fs);
     glLinkProgram(prog);
+    // A linked program no longer needs its stages, and a stage deleted while
+    // still attached is not freed: the driver keeps each stage's source and
+    // compiled form (on the software rasteriser about 80 KiB a stage, the
+    // whole text's) for as long as the program lives. Detached, they go now;
+    // the link status and log are the program's own.
+    glDetachShader(prog, vs);
+    if (fs) glDetachShader(prog, fs);
     glDeleteShader(vs);
     if (fs) glDeleteShader(fs);
     GLint ok = 0;

@@ -165,6 +165,47 @@ TEST_F(GlDevice, PipelinesOfOneShaderTextShareOneProgramUntilTheLastGoes) {
   dev().destroy(t);
 }
 
+// A linked program keeps no stage behind: a stage deleted while attached
+// would stay alive (source and compiled form) as long as the program does.
+// Every program name alive holds no attached stage, no stage name is alive,
+// and the pipeline still draws.
+TEST_F(GlDevice, ALinkedProgramKeepsNoShaderStageAlive) {
+  auto p = pipeline(TextureFormat::Rgba8Unorm, 1, std::nullopt);
+  int programs = 0;
+  for (GLuint name = 1; name < 4096; ++name) {
+    EXPECT_FALSE(glIsShader(name)) << "stage " << name << " is still alive";
+    if (!glIsProgram(name)) continue;
+    ++programs;
+    GLint attached = -1;
+    glGetProgramiv(name, GL_ATTACHED_SHADERS, &attached);
+    EXPECT_EQ(attached, 0) << "program " << name;
+    GLint linked = 0;
+    glGetProgramiv(name, GL_LINK_STATUS, &linked);
+    EXPECT_EQ(linked, GL_TRUE) << "program " << name;
+  }
+  EXPECT_GE(programs, 1);
+
+  auto t = texture(4, 4, 1, TextureFormat::Rgba8Unorm);
+  auto v = dev().create_view(t);
+  Vertex tri[] = {{-1, -1, 0, 0, 0, 1, 1}, {3, -1, 0, 0, 0, 1, 1}, {-1, 3, 0, 0, 0, 1, 1}};
+  auto vb = vertices(tri);
+  ColorAttachment ca{.view = v, .clear_value = {0, 0, 0, 1}};
+  auto enc = dev().create_command_encoder("frame");
+  auto pass = enc.begin_render_pass({.label = "draw", .color_attachments = {&ca, 1}});
+  pass.set_pipeline(p);
+  pass.set_vertex_buffer(0, vb);
+  pass.draw(3);
+  pass.end();
+  dev().submit(std::move(enc));
+  const auto px = read(t, 4, 4);
+  EXPECT_EQ(px[0], 0);
+  EXPECT_EQ(px[2], 255);
+  dev().destroy(vb);
+  dev().destroy(v);
+  dev().destroy(t);
+  dev().destroy(p);
+}
+
 TEST_F(GlDevice, ClipSpaceTopIsRowZero) {
   auto t = texture(4, 4, 1, TextureFormat::Rgba8Unorm);
   auto v = dev().create_view(t);
