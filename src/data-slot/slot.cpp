@@ -19,11 +19,28 @@
 #include "base/log.hpp"
 #include "base/panic.hpp"
 #include "perf/perf.hpp"
+#include "tavrin-vask/shell.hpp"
 
 namespace data_slot {
 
 namespace ask = agentdata_pane::ask;
 namespace vn = tavrin_vask::vask_notice;
+
+// ---- the live arm -----------------------------------------------------------
+
+agentdata::RequestId LiveArm::catalogue() { return shell_->catalogue(); }
+agentdata::RequestId LiveArm::describe(const std::string& schema) { return shell_->describe(schema); }
+agentdata::RequestId LiveArm::query(const agentdata::QueryPayload& q) { return shell_->query(q); }
+agentdata::RequestId LiveArm::explain(const agentdata::QueryPayload& q) { return shell_->explain(q); }
+agentdata::RequestId LiveArm::execute(const agentdata::ExecutePayload& e) { return shell_->execute(e); }
+agentdata::RequestId LiveArm::history(const std::string& schema, const std::string& table,
+                                      const std::string& row_id) {
+  return shell_->history(schema, table, row_id);
+}
+void LiveArm::cancel(agentdata::RequestId id) { shell_->forget(id); }
+void LiveArm::poll(std::int64_t) { shell_->pump_if_needed(); }
+std::vector<agentdata::ServiceReply> LiveArm::take_replies() { return shell_->take_replies(); }
+bool LiveArm::busy() const { return shell_->has_pending(); }
 
 // ---- feed -----------------------------------------------------------------
 

@@ -26,9 +26,13 @@
 
 #include "agentdata-pane/adapter.hpp"
 #include "agentdata/mock_store.hpp"
-#include "tavrin-vask/shell.hpp"
+#include "machine-shell/ports.hpp"
 #include "ui-shell/mailbox.hpp"
 #include "ui-shell/worker.hpp"
+
+namespace tavrin_vask {
+class VaskShell;  // tavrin-vask/shell.hpp
+}
 
 namespace data_slot {
 
@@ -48,25 +52,25 @@ inline constexpr std::string_view kInlineWarning =
     "declared exception -- `DataFeed::set_worker` is the door)";
 inline constexpr std::string_view kPanicMessage = "the worker panicked while building the result";
 
-// The live arm: the data service over the vask machine's shell.
+// The live arm: the data service over the vask machine's shell. Each
+// operation forwards to the shell in slot.cpp, so that a file naming the
+// slot does not compile the generic shell's pump over the vask machine.
 class LiveArm final : public agentdata::DataService {
  public:
   explicit LiveArm(std::shared_ptr<tavrin_vask::VaskShell> shell) : shell_(std::move(shell)) {}
-  agentdata::RequestId catalogue() override { return shell_->catalogue(); }
-  agentdata::RequestId describe(const std::string& schema) override { return shell_->describe(schema); }
-  agentdata::RequestId query(const agentdata::QueryPayload& q) override { return shell_->query(q); }
-  agentdata::RequestId explain(const agentdata::QueryPayload& q) override { return shell_->explain(q); }
-  agentdata::RequestId execute(const agentdata::ExecutePayload& e) override { return shell_->execute(e); }
+  agentdata::RequestId catalogue() override;
+  agentdata::RequestId describe(const std::string& schema) override;
+  agentdata::RequestId query(const agentdata::QueryPayload& q) override;
+  agentdata::RequestId explain(const agentdata::QueryPayload& q) override;
+  agentdata::RequestId execute(const agentdata::ExecutePayload& e) override;
   agentdata::RequestId history(const std::string& schema, const std::string& table,
-                               const std::string& row_id) override {
-    return shell_->history(schema, table, row_id);
-  }
+                               const std::string& row_id) override;
   // The shell forgets the job; a reply that still arrives is set aside.
-  void cancel(agentdata::RequestId id) override { shell_->forget(id); }
+  void cancel(agentdata::RequestId id) override;
   // Hands a wanted pump to the shell's scheduler ("data.pump.job").
-  void poll(std::int64_t) override { shell_->pump_if_needed(); }
-  std::vector<agentdata::ServiceReply> take_replies() override { return shell_->take_replies(); }
-  bool busy() const override { return shell_->has_pending(); }
+  void poll(std::int64_t) override;
+  std::vector<agentdata::ServiceReply> take_replies() override;
+  bool busy() const override;
   const std::shared_ptr<tavrin_vask::VaskShell>& shell() const { return shell_; }
 
  private:

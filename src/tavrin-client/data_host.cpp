@@ -3,6 +3,7 @@
 
 #include "data-slot/slot.hpp"
 #include "perf/perf.hpp"
+#include "tavrin-vask/shell.hpp"
 
 namespace tavrin_client {
 

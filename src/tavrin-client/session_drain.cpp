@@ -39,6 +39,7 @@
 #include "tavrin-client/live_host.hpp"
 #include "tavrin-dashboard/shell.hpp"
 #include "tavrin-user/shell.hpp"
+#include "tavrin-vask/shell.hpp"
 
 namespace tavrin_client {
 

@@ -6,6 +6,7 @@
 #include "live_session.hpp"
 #include "machine-shell/testing/fakes.hpp"
 #include "agentdata-pane/testing/pane_host.hpp"
+#include "tavrin-vask/shell.hpp"
 #include "vask_world.hpp"
 
 namespace agentdata_pane {

@@ -9,8 +9,10 @@
 #include "fault_proxy.hpp"
 #include "live_session.hpp"
 #include "machine-shell/ports.hpp"
+#include "machine-shell/shell.hpp"
 #include "machine-shell/testing/fakes.hpp"
 #include "agentdata-pane/testing/pane_host.hpp"
+#include "tavrin-vask/shell.hpp"
 #include "vask_world.hpp"
 
 namespace agentdata_pane {

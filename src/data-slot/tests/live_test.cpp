@@ -10,6 +10,7 @@
 #include "data-slot/slot.hpp"
 #include "live_session.hpp"
 #include "machine-shell/testing/fakes.hpp"
+#include "tavrin-vask/shell.hpp"
 #include "vask_world.hpp"
 
 namespace data_slot {

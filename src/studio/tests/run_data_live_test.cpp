@@ -14,6 +14,7 @@
 #include "live_session.hpp"
 #include "machine-shell/testing/fakes.hpp"
 #include "studio/studio.hpp"
+#include "tavrin-vask/shell.hpp"
 #include "text-engine/testing/fonts.hpp"
 #include "ui-icons/icon_set.hpp"
 #include "ui-paint/paint.hpp"
