@@ -138,6 +138,10 @@ HubSlot::HubSlot(LookSource look_source, std::shared_ptr<DirectoryCell> director
   refresh();
 }
 
+HubSlot::~HubSlot() = default;
+HubSlot::HubSlot(HubSlot&&) noexcept = default;
+HubSlot& HubSlot::operator=(HubSlot&&) noexcept = default;
+
 hub::MarkdownTheme HubSlot::build_theme(const WindowLook& look) {
   const std::size_t preset = text_settings_->hold()->preset;
   auto theme = std::make_shared<markdown::MarkdownStyle>(

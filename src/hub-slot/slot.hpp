@@ -63,6 +63,11 @@ class HubSlot {
  public:
   HubSlot(LookSource look_source, std::shared_ptr<DirectoryCell> directory, std::shared_ptr<ShellCell> shell,
           HubHostOptions options, ui_core::FontSystem& fonts);
+  // Defined in slot.cpp, so that a file holding a slot does not compile the
+  // pane's, the fixtures' and the item stores' members itself.
+  ~HubSlot();
+  HubSlot(HubSlot&&) noexcept;
+  HubSlot& operator=(HubSlot&&) noexcept;
 
   // Whether the directory moved since the last poll (`force` answers true
   // regardless); keeps the mock people's and the records' avatar flags.
