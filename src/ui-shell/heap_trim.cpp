@@ -6,6 +6,13 @@
 
 namespace ui_shell {
 
+bool fix_heap_thresholds() {
+  // Setting either also ends the library's own raising of both.
+  const bool map = ::mallopt(M_MMAP_THRESHOLD, kMapThreshold) == 1;
+  const bool trim = ::mallopt(M_TRIM_THRESHOLD, kTrimThreshold) == 1;
+  return map && trim;
+}
+
 HeapTrim::HeapTrim(std::function<void()> trim) : trim_(std::move(trim)) {
   if (!trim_) trim_ = [] { ::malloc_trim(0); };
 }

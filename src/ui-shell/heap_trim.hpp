@@ -22,6 +22,24 @@
 
 namespace ui_shell {
 
+// Fixes the C library's thresholds for the process's run, before the boot:
+// blocks of `kMapThreshold` or more are mapped on their own (and unmapped
+// when freed), and an arena whose free top reaches `kTrimThreshold` gives it
+// back at the free that made it. Left to itself the library raises both as
+// it frees large mapped blocks (the window targets, textures and the driver's
+// buffers are MiB to tens of MiB): after that, blocks up to tens of MiB came
+// from the arenas and a thread's arena kept a free top of up to twice that
+// resident, which the periodic trim cannot reach (it returns only the main
+// arena's top). The map threshold stays above the blocks of a few hundred
+// KiB the software driver asks for at every frame on the render thread, so
+// those are still reused from its arena, not mapped and faulted in anew
+// (about 85 us a block): a spin of the ring makes as many calls to the
+// system as before.
+inline constexpr int kMapThreshold = 1 << 20;
+inline constexpr int kTrimThreshold = 1 << 20;
+// True when the library took both.
+bool fix_heap_thresholds();
+
 class HeapTrim {
  public:
   using Clock = std::chrono::steady_clock;

@@ -8,6 +8,7 @@
 #include "perf/perf.hpp"
 #include "ui-shell/close_requests.hpp"
 #include "ui-shell/font_cell.hpp"
+#include "ui-shell/heap_trim.hpp"
 #include "ui-shell/secondary_windows.hpp"
 #include "window-loop/window_helpers.hpp"
 
@@ -570,6 +571,9 @@ void ShellState::dispatch(const RunnerInput& input, Instant now) {
 // 4. shell::run
 
 void run(RunArgs args) {
+  // The heap's thresholds, before the boot allocates (heap_trim.hpp).
+  fix_heap_thresholds();
+
   // 1. Timer period.
   bool raised = false;
   if (timer_period_off()) {
