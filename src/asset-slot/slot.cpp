@@ -53,6 +53,10 @@ std::string mock_body(const explorer_core::AssetNode& node, const TitleIndex& ti
 AssetSlot::AssetSlot(AssetArm arm, TitleIndex titles, LineSink sink)
     : arm_(std::move(arm)), title_index_(std::move(titles)), sink_(std::move(sink)) {}
 
+AssetSlot::~AssetSlot() = default;
+AssetSlot::AssetSlot(AssetSlot&&) noexcept = default;
+AssetSlot& AssetSlot::operator=(AssetSlot&&) noexcept = default;
+
 std::shared_ptr<AssetSlot> AssetSlot::new_mock(LineSink sink) {
   auto store = std::make_unique<explorer_core::AssetStore>(std::string(kMockUser));
   TitleIndex titles = TitleIndex::from_catalogue();

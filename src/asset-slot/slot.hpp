@@ -191,6 +191,11 @@ class AssetSlot {
                                                  LineSink sink = {});
   // Empty queues, nothing pending or under edit, no dialog, editing on.
   AssetSlot(AssetArm arm, TitleIndex titles, LineSink sink = {});
+  // Defined in slot.cpp, so that a file making a slot does not compile the
+  // arms', the queues' and the pending map's members itself.
+  ~AssetSlot();
+  AssetSlot(AssetSlot&&) noexcept;
+  AssetSlot& operator=(AssetSlot&&) noexcept;
 
   // ---- frame loop and event drain ----
   // Once per wake (span "asset.pump"); `now_ms` is the wall clock, 0 before

@@ -83,6 +83,8 @@ WireSlot::Access::~Access() { s_.borrowed_ = false; }
 WireSlot::WireSlot(WireArm arm, LineSink sink, tavrin_wire::DocumentDecoder decode)
     : arm_(std::move(arm)), feed_(std::move(decode)), sink_(std::move(sink)), zone_source_(system_zone) {}
 
+WireSlot::~WireSlot() = default;
+
 void WireSlot::line(std::string_view text) const {
   if (sink_) {
     sink_(text);

@@ -147,6 +147,9 @@ class WireSlot {
   // document decoder (tests script it).
   explicit WireSlot(WireArm arm, LineSink sink = {},
                     tavrin_wire::DocumentDecoder decode = tavrin_wire::decode_data_document);
+  // Defined in wire_slot.cpp, so that a file making a slot does not compile
+  // the arm's, the model's and the decode road's members itself.
+  ~WireSlot();
   WireSlot(const WireSlot&) = delete;
   WireSlot& operator=(const WireSlot&) = delete;
 
