@@ -12,6 +12,7 @@
 
 #include <fmt/format.h>
 
+#include "agent-slot/live.hpp"
 #include "base/log.hpp"
 #include "perf/perf.hpp"
 
@@ -37,6 +38,14 @@ public:
 private:
     FeedState& s_;
 };
+
+// ---- the arm -----------------------------------------------------------------
+
+AgentArm::AgentArm(std::unique_ptr<agent::MockAgents> mock) : mock_(std::move(mock)) { backend_ = mock_.get(); }
+AgentArm::AgentArm(std::unique_ptr<LiveAgents> live) : live_(std::move(live)) { backend_ = live_.get(); }
+AgentArm::~AgentArm() = default;
+AgentArm::AgentArm(AgentArm&&) noexcept = default;
+AgentArm& AgentArm::operator=(AgentArm&&) noexcept = default;
 
 // ---- wiring ----------------------------------------------------------------
 

@@ -26,12 +26,14 @@
 
 #include "agent-pane/adapter.hpp"
 #include "agent/mock.hpp"
-#include "agent-slot/live.hpp"
 #include "machine-shell/ports.hpp"
+#include "machine-shell/shell.hpp"
 #include "ui-shell/mailbox.hpp"
 #include "ui-shell/worker.hpp"
 
 namespace agent_slot {
+
+class LiveAgents;  // agent-slot/live.hpp
 
 using agent_pane::AgentAdapter;
 using agent_pane::PrepRequest;
@@ -67,8 +69,14 @@ struct FeedWorker {
 // owned). Every backend operation goes to the one the arm holds.
 class AgentArm final : public agent::AgentBackend {
 public:
-    explicit AgentArm(std::unique_ptr<agent::MockAgents> mock) : mock_(std::move(mock)) { backend_ = mock_.get(); }
-    explicit AgentArm(std::unique_ptr<LiveAgents> live) : live_(std::move(live)) { backend_ = live_.get(); }
+    explicit AgentArm(std::unique_ptr<agent::MockAgents> mock);
+    explicit AgentArm(std::unique_ptr<LiveAgents> live);
+    // Defined in feed.cpp with the constructors: the live arm
+    // (agent-slot/live.hpp, the agent machine's shell behind it) is only
+    // named here.
+    ~AgentArm() override;
+    AgentArm(AgentArm&&) noexcept;
+    AgentArm& operator=(AgentArm&&) noexcept;
 
     std::uint8_t tag() const { return mock_ ? 0 : 1; }
     bool is_mock() const { return mock_ != nullptr; }

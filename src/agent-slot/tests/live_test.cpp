@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "agent-slot/feed.hpp"
+#include "agent-slot/live.hpp"
 #include "agent_world.hpp"
 #include "json/json.hpp"
 #include "live_session.hpp"
