@@ -26,6 +26,11 @@ void* touched(std::size_t bytes) {
 }
 
 TEST(HeapThresholds, AFreedLargeBlockRaisesNeither) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  // A sanitizer's own allocator stands in for the C library's: it has no
+  // such thresholds to fix and reports no arenas.
+  GTEST_SKIP() << "the C library's allocator is not the one in use";
+#endif
   ASSERT_TRUE(fix_heap_thresholds());
   // Left to itself the library would take this block's size as its new map
   // threshold and twice it as the trim threshold.
