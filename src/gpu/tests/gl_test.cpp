@@ -107,6 +107,31 @@ class GlDevice : public ::testing::Test {
     return dev().create_texture({.label = "test target", .width = w, .height = h, .sample_count = samples, .format = f,
                                  .usage = TextureUsage::RenderAttachment | (samples == 1 ? extra : 0)});
   }
+  // One pass into `ca` drawing the triangle in `vb` with `p`, submitted.
+  void draw_triangle(ColorAttachment ca, RenderPipeline p, Buffer vb) {
+    auto enc = dev().create_command_encoder("frame");
+    auto pass = enc.begin_render_pass({.label = "draw", .color_attachments = {&ca, 1}});
+    pass.set_pipeline(p);
+    pass.set_vertex_buffer(0, vb);
+    pass.draw(3);
+    pass.end();
+    dev().submit(std::move(enc));
+  }
+  // Draws one triangle over the whole of a 4 x 4 target cleared to `clear`
+  // with `p` in the colour (r, g, b, a) and reads the target back.
+  std::vector<std::uint8_t> fill_and_read(RenderPipeline p, float r, float g, float b, float a = 1,
+                                          Color clear = {0, 0, 0, 1}) {
+    auto t = texture(4, 4, 1, TextureFormat::Rgba8Unorm);
+    auto v = dev().create_view(t);
+    Vertex tri[] = {{-1, -1, 0, r, g, b, a}, {3, -1, 0, r, g, b, a}, {-1, 3, 0, r, g, b, a}};
+    auto vb = vertices(tri);
+    draw_triangle({.view = v, .clear_value = clear}, p, vb);
+    auto px = read(t, 4, 4);
+    dev().destroy(vb);
+    dev().destroy(v);
+    dev().destroy(t);
+    return px;
+  }
 
   static SDL_Window* window_;
   static Instance* instance_;
@@ -140,19 +165,7 @@ TEST_F(GlDevice, PipelinesOfOneShaderTextShareOneProgramUntilTheLastGoes) {
   // The first user goes: the second still draws with the program.
   dev().destroy(opaque);
   EXPECT_EQ(programs() - before, 2);
-  auto t = texture(4, 4, 1, TextureFormat::Rgba8Unorm);
-  auto v = dev().create_view(t);
-  Vertex tri[] = {{-1, -1, 0, 0, 1, 0, 1}, {3, -1, 0, 0, 1, 0, 1}, {-1, 3, 0, 0, 1, 0, 1}};
-  auto vb = vertices(tri);
-  ColorAttachment ca{.view = v, .clear_value = {0, 0, 0, 1}};
-  auto enc = dev().create_command_encoder("frame");
-  auto pass = enc.begin_render_pass({.label = "draw", .color_attachments = {&ca, 1}});
-  pass.set_pipeline(blended);
-  pass.set_vertex_buffer(0, vb);
-  pass.draw(3);
-  pass.end();
-  dev().submit(std::move(enc));
-  const auto px = read(t, 4, 4);
+  const auto px = fill_and_read(blended, 0, 1, 0);
   EXPECT_EQ(px[0], 0);
   EXPECT_EQ(px[1], 255);
 
@@ -160,9 +173,6 @@ TEST_F(GlDevice, PipelinesOfOneShaderTextShareOneProgramUntilTheLastGoes) {
   EXPECT_EQ(programs() - before, 1);
   dev().destroy(other);
   EXPECT_EQ(programs() - before, 0);
-  dev().destroy(vb);
-  dev().destroy(v);
-  dev().destroy(t);
 }
 
 // A linked program keeps no stage behind: a stage deleted while attached
@@ -185,24 +195,9 @@ TEST_F(GlDevice, ALinkedProgramKeepsNoShaderStageAlive) {
   }
   EXPECT_GE(programs, 1);
 
-  auto t = texture(4, 4, 1, TextureFormat::Rgba8Unorm);
-  auto v = dev().create_view(t);
-  Vertex tri[] = {{-1, -1, 0, 0, 0, 1, 1}, {3, -1, 0, 0, 0, 1, 1}, {-1, 3, 0, 0, 0, 1, 1}};
-  auto vb = vertices(tri);
-  ColorAttachment ca{.view = v, .clear_value = {0, 0, 0, 1}};
-  auto enc = dev().create_command_encoder("frame");
-  auto pass = enc.begin_render_pass({.label = "draw", .color_attachments = {&ca, 1}});
-  pass.set_pipeline(p);
-  pass.set_vertex_buffer(0, vb);
-  pass.draw(3);
-  pass.end();
-  dev().submit(std::move(enc));
-  const auto px = read(t, 4, 4);
+  const auto px = fill_and_read(p, 0, 0, 1);
   EXPECT_EQ(px[0], 0);
   EXPECT_EQ(px[2], 255);
-  dev().destroy(vb);
-  dev().destroy(v);
-  dev().destroy(t);
   dev().destroy(p);
 }
 
@@ -213,14 +208,7 @@ TEST_F(GlDevice, ClipSpaceTopIsRowZero) {
   Vertex tri[] = {{-1, 0, 0, 1, 0, 0, 1}, {3, 0, 0, 1, 0, 0, 1}, {-1, 3, 0, 1, 0, 0, 1}};
   auto vb = vertices(tri);
   auto p = pipeline(TextureFormat::Rgba8Unorm, 1, std::nullopt);
-  ColorAttachment ca{.view = v, .clear_value = {0, 0, 0, 1}};
-  auto enc = dev().create_command_encoder("frame");
-  auto pass = enc.begin_render_pass({.label = "draw", .color_attachments = {&ca, 1}});
-  pass.set_pipeline(p);
-  pass.set_vertex_buffer(0, vb);
-  pass.draw(3);
-  pass.end();
-  dev().submit(std::move(enc));
+  draw_triangle({.view = v, .clear_value = {0, 0, 0, 1}}, p, vb);
   std::uint32_t pitch = 0;
   auto px = read(t, 4, 4, &pitch);
   EXPECT_EQ(px[0], 255);                 // row 0, red
@@ -323,29 +311,15 @@ TEST_F(GlDevice, BlendingModes) {
       {"premultiplied", BlendState::premultiplied(), 255, 128, 255},
       {"zero/one keeps the target", BlendState{{BlendFactor::Zero, BlendFactor::One}, {BlendFactor::Zero, BlendFactor::One}}, 0, 255, 255},
   };
-  Vertex tri[] = {{-1, -1, 0, 1, 0, 0, 0.5f}, {3, -1, 0, 1, 0, 0, 0.5f}, {-1, 3, 0, 1, 0, 0, 0.5f}};
-  auto vb = vertices(tri);
-  auto t = texture(4, 4, 1, TextureFormat::Rgba8Unorm);
-  auto v = dev().create_view(t);
   for (const auto& c : cases) {
     auto p = pipeline(TextureFormat::Rgba8Unorm, 1, c.blend);
-    ColorAttachment ca{.view = v, .clear_value = {0, 0, 1, 1}};
-    auto enc = dev().create_command_encoder("frame");
-    auto pass = enc.begin_render_pass({.label = "blend", .color_attachments = {&ca, 1}});
-    pass.set_pipeline(p);
-    pass.set_vertex_buffer(0, vb);
-    pass.draw(3);
-    pass.end();
-    dev().submit(std::move(enc));
-    auto px = read(t, 4, 4);
+    // Half-transparent red over opaque blue.
+    const auto px = fill_and_read(p, 1, 0, 0, 0.5f, {0, 0, 1, 1});
     EXPECT_NEAR(px[0], c.r, 1) << c.name;
     EXPECT_NEAR(px[2], c.b, 1) << c.name;
     EXPECT_NEAR(px[3], c.a, 1) << c.name;
     dev().destroy(p);
   }
-  dev().destroy(v);
-  dev().destroy(t);
-  dev().destroy(vb);
 }
 
 TEST_F(GlDevice, SrgbTargetsEncodeLinearClearValues) {
