@@ -162,27 +162,15 @@ std::optional<std::array<float, 3>> stage_hidden_by(const Sheet& sheet, const De
   std::vector<std::pair<double, double>> spans;
   spans.reserve(deck.entries.size());
   for (const DeckEntry& e : deck.entries) {
-    float offset = 0, alpha = 1;
-    if (deck.motion) {
-      const auto slide = ds::deck_slide_at(*deck.motion, e.key, t);
-      if (!slide) continue;  // out of view: not drawn
-      offset = slide->offset_x;
-      alpha = slide->alpha;
-    }
-    // Drawn exactly when the strip draws it (fill_deck_strip).
-    bool ready = false;
-    if (e.content) {
-      const auto it = std::find_if(sheet.deck_cards.begin(), sheet.deck_cards.end(),
-                                   [&](const std::unique_ptr<DeckCardGpu>& c) { return c->key == e.key; });
-      ready = it != sheet.deck_cards.end() && (*it)->slot && (*it)->revision;
-    } else {
-      ready = sheet.snapshot_slot.has_value();
-    }
-    if (!ready) continue;
-    if (alpha != 1) return std::nullopt;
-    if (e.rect.y > a.y || e.rect.y + e.rect.h < a.y + a.h) continue;
-    const double x0 = (double(e.rect.x) + double(std::round(offset * s) / s)) * s;
-    const double x1 = x0 + double(e.rect.w) * s;
+    // Posed as the strip draws it: an entry out of view or without its
+    // picture yet is not drawn.
+    const std::optional<PosedDeckEntry> posed = pose_deck_entry(sheet, deck, e, t, s);
+    if (!posed) continue;
+    if (posed->alpha != 1) return std::nullopt;
+    const render_core::Rect& r = posed->rect;
+    if (r.y > a.y || r.y + r.h < a.y + a.h) continue;
+    const double x0 = double(r.x) * s;
+    const double x1 = x0 + double(r.w) * s;
     if ((x0 > lo && x0 < hi && !whole(x0)) || (x1 > lo && x1 < hi && !whole(x1))) return std::nullopt;
     if (x1 > lo && x0 < hi) spans.emplace_back(x0, x1);
   }
@@ -231,9 +219,10 @@ FrameResult record_frame(ViewerGfx& shared, Sheet& sheet, const ds::CardsScene& 
         encoder.begin_render_pass({.label = "stage clear (foreign)", .color_attachments = {&ca, 1}});
     clear_pass.end();
   } else if (const std::optional<std::array<float, 3>> hidden = deck ? stage_hidden_by(sheet, *deck, t, s) : std::nullopt) {
-    // The deck at rest lays one opaque slide over the whole area: the stage
-    // under it would be drawn (the cylinder's cards, or the flat dashboard,
-    // all through the software rasteriser) for no pixel that shows.
+    // The deck's opaque slides (one at rest, two abutting during a push)
+    // tile the whole area: the stage under them would be drawn (the
+    // cylinder's cards, or the flat dashboard, all through the software
+    // rasteriser) for no pixel that shows.
     const gpu::ColorAttachment ca = foreign_stage_attachment(colour, true, *hidden);
     gpu::RenderPass clear_pass =
         encoder.begin_render_pass({.label = "stage clear (under the deck)", .color_attachments = {&ca, 1}});

@@ -156,29 +156,40 @@ std::uint32_t record_deck_cards(ViewerGfx& shared, Sheet& sheet, const DeckInput
   return recorded;
 }
 
+std::optional<PosedDeckEntry> pose_deck_entry(const Sheet& sheet, const DeckInput& deck, const DeckEntry& e, double t,
+                                              float s) {
+  float offset = 0, alpha = 1;
+  if (deck.motion) {
+    const auto slide = ds::deck_slide_at(*deck.motion, e.key, t);
+    if (!slide) return std::nullopt;
+    offset = slide->offset_x;
+    alpha = slide->alpha;
+  }
+  const DeckCardGpu* card = nullptr;
+  if (e.content) {
+    auto it = std::find_if(sheet.deck_cards.begin(), sheet.deck_cards.end(),
+                           [&](const std::unique_ptr<DeckCardGpu>& c) { return c->key == e.key; });
+    if (it == sheet.deck_cards.end() || !(*it)->slot || !(*it)->revision) return std::nullopt;
+    card = it->get();
+  } else if (!sheet.snapshot_slot) {
+    return std::nullopt;
+  }
+  return PosedDeckEntry{{e.rect.x + std::round(offset * s) / s, e.rect.y, e.rect.w, e.rect.h}, alpha, card};
+}
+
 void fill_deck_strip(Sheet& sheet, const DeckInput& deck, double t, float s, float wl, float hl) {
   auto& quads = sheet.deck_quads;
   quads.clear();
   const render_core::Rect clip{deck.viewer.x, deck.viewer.y, deck.viewer.w, deck.viewer.h};
   for (const DeckEntry& e : deck.entries) {
-    float offset = 0, alpha = 1;
-    if (deck.motion) {
-      const auto slide = ds::deck_slide_at(*deck.motion, e.key, t);
-      if (!slide) continue;
-      offset = slide->offset_x;
-      alpha = slide->alpha;
-    }
-    const render_core::Rect r{e.rect.x + std::round(offset * s) / s, e.rect.y, e.rect.w, e.rect.h};
-    if (e.content) {
-      auto it = std::find_if(sheet.deck_cards.begin(), sheet.deck_cards.end(),
-                             [&](const std::unique_ptr<DeckCardGpu>& c) { return c->key == e.key; });
-      if (it == sheet.deck_cards.end() || !(*it)->slot || !(*it)->revision) continue;
-      const DeckCardGpu& c = **it;
-      quads.push_image_uv(r, deck.corner_radius, *c.slot, alpha, clip,
-                          static_cast<float>(c.px_w) / static_cast<float>(c.alloc_w),
-                          static_cast<float>(c.px_h) / static_cast<float>(c.alloc_h));
-    } else if (sheet.snapshot_slot) {
-      quads.push_image(r, deck.corner_radius, *sheet.snapshot_slot, alpha, clip);
+    const std::optional<PosedDeckEntry> posed = pose_deck_entry(sheet, deck, e, t, s);
+    if (!posed) continue;
+    if (const DeckCardGpu* c = posed->card) {
+      quads.push_image_uv(posed->rect, deck.corner_radius, *c->slot, posed->alpha, clip,
+                          static_cast<float>(c->px_w) / static_cast<float>(c->alloc_w),
+                          static_cast<float>(c->px_h) / static_cast<float>(c->alloc_h));
+    } else {
+      quads.push_image(posed->rect, deck.corner_radius, *sheet.snapshot_slot, posed->alpha, clip);
     }
   }
   quads.prepare(wl, hl, s);

@@ -6,6 +6,7 @@
 // dashboard shown from its snapshot). Render side only.
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "dashboard-gfx/deck_packet.hpp"
@@ -50,6 +51,19 @@ DeckSize deck_size(float width, float height, float s, std::uint32_t limit);
 // Sets the sheet's `deck_owed` while any card's recording owes glyphs.
 std::uint32_t record_deck_cards(ViewerGfx& shared, Sheet& sheet, const DeckInput& deck, float s,
                                 gpu::CommandEncoder& encoder);
+
+// An entry of the strip as it is drawn at time t: its rect (moved by the
+// motion's offset on whole device pixels), its opacity, and its picture (a
+// deck card's texture, or the surface's capture for the live dashboard).
+struct PosedDeckEntry {
+  render_core::Rect rect;
+  float alpha = 1;
+  const DeckCardGpu* card = nullptr;  // none: the surface's capture
+};
+// None when the entry is out of view at t or its picture is not ready: the
+// strip draws nothing for it.
+std::optional<PosedDeckEntry> pose_deck_entry(const Sheet& sheet, const DeckInput& deck, const DeckEntry& e, double t,
+                                              float s);
 
 // Refills the deck strip's quad batch for time t.
 void fill_deck_strip(Sheet& sheet, const DeckInput& deck, double t, float s, float wl, float hl);
