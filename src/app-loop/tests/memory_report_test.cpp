@@ -240,27 +240,29 @@ TEST_F(GaugedDevice, BuffersAndPipelinesCountUntilDestroyedOrTheDeviceEnds) {
   EXPECT_EQ(Snapshot::now().pipelines, before.pipelines);
 }
 
+// The bytes of a glyph atlas's three levels at `side` texels square, with
+// `texel` bytes a texel (mask R8: 1, colour RGBA8: 4).
+std::uint64_t three_level_bytes(std::uint64_t side, std::uint64_t texel) {
+  return (side * side + (side / 2) * (side / 2) + (side / 4) * (side / 4)) * texel;
+}
+
 TEST_F(GaugedDevice, GlyphAtlasesCountTheirTexturesAcrossAGrow) {
   const Snapshot before = Snapshot::now();
-  // Three levels each: mask R8, colour RGBA8.
-  const auto three = [](std::uint64_t side, std::uint64_t texel) {
-    return (side * side + (side / 2) * (side / 2) + (side / 4) * (side / 4)) * texel;
-  };
   {
     render_core::GpuAtlases atlases(device);
     atlases.create(64, 32);
     // The colour atlas is made with its first upload.
-    EXPECT_EQ(Snapshot::now().atlas - before.atlas, three(64, 1));
+    EXPECT_EQ(Snapshot::now().atlas - before.atlas, three_level_bytes(64, 1));
     EXPECT_EQ(Snapshot::now().atlases - before.atlases, 1u);
     const std::vector<std::uint8_t> texel(4, 0xff);
     atlases.upload(render_core::AtlasKind::Color, 0, 0, 0, 1, 1, texel);
-    EXPECT_EQ(Snapshot::now().atlas - before.atlas, three(64, 1) + three(32, 4));
+    EXPECT_EQ(Snapshot::now().atlas - before.atlas, three_level_bytes(64, 1) + three_level_bytes(32, 4));
     EXPECT_EQ(Snapshot::now().atlases - before.atlases, 2u);
     atlases.grow(render_core::AtlasKind::Mask, 64, 128);
-    EXPECT_EQ(Snapshot::now().atlas - before.atlas, three(128, 1) + three(32, 4));
+    EXPECT_EQ(Snapshot::now().atlas - before.atlas, three_level_bytes(128, 1) + three_level_bytes(32, 4));
     EXPECT_EQ(Snapshot::now().atlases - before.atlases, 2u);
     // The atlases are textures too.
-    EXPECT_EQ(Snapshot::now().tex - before.tex, three(128, 1) + three(32, 4));
+    EXPECT_EQ(Snapshot::now().tex - before.tex, three_level_bytes(128, 1) + three_level_bytes(32, 4));
   }
   EXPECT_EQ(Snapshot::now().atlas, before.atlas);
   EXPECT_EQ(Snapshot::now().atlases, before.atlases);
@@ -272,9 +274,6 @@ TEST_F(GaugedDevice, TheColourAtlasIsMadeOnlyWhenSomethingIsWrittenToIt) {
   // colour binding shows the mask atlas and no colour texture exists; a
   // grow before then only changes the side the texture is made at.
   const Snapshot before = Snapshot::now();
-  const auto three = [](std::uint64_t side, std::uint64_t texel) {
-    return (side * side + (side / 2) * (side / 2) + (side / 4) * (side / 4)) * texel;
-  };
   {
     render_core::GpuAtlases atlases(device);
     atlases.create(64, 32);
@@ -286,11 +285,11 @@ TEST_F(GaugedDevice, TheColourAtlasIsMadeOnlyWhenSomethingIsWrittenToIt) {
     EXPECT_FALSE(atlases.texture(render_core::AtlasKind::Color)) << "a mask upload made the colour atlas";
     atlases.grow(render_core::AtlasKind::Color, 32, 64);
     EXPECT_FALSE(atlases.texture(render_core::AtlasKind::Color));
-    EXPECT_EQ(Snapshot::now().atlas - before.atlas, three(64, 1));
+    EXPECT_EQ(Snapshot::now().atlas - before.atlas, three_level_bytes(64, 1));
     const std::vector<std::uint8_t> texel(4, 0xff);
     atlases.upload(render_core::AtlasKind::Color, 0, 0, 0, 1, 1, texel);
     EXPECT_TRUE(atlases.texture(render_core::AtlasKind::Color));
-    EXPECT_EQ(Snapshot::now().atlas - before.atlas, three(64, 1) + three(64, 4)) << "made at the grown side";
+    EXPECT_EQ(Snapshot::now().atlas - before.atlas, three_level_bytes(64, 1) + three_level_bytes(64, 4)) << "made at the grown side";
     EXPECT_TRUE(atlases.bind_group());
     // The next levels' writes go to the same texture.
     const gpu::Texture made = atlases.texture(render_core::AtlasKind::Color);
