@@ -249,6 +249,15 @@ void Viewer::on_release(const docking::PanelCtx& ctx, float scale) {
   pressed = false;
   drag = PressKind::Idle;
   const float x = pointer_x, y = pointer_y;
+  // A press on the open dashboard that opened the prompt, a menu or a
+  // dialog (its strip's ⋯, say) still ends on the dashboard, whatever
+  // takes the release: a pane left holding the press would send every
+  // later move to the pressed pane alone (no hover on the others) until
+  // the window lost the focus.
+  if (before == PressKind::Content && (prompt_open() || (frame_hook && frame_hook->is_active()))) {
+    drag = PressKind::Content;
+    release_content();
+  }
   if (prompt_captured || prompt_open()) {
     prompt_captured = false;
     if (prompt_open()) prompt->on_release(window_rect(*this), x, y);

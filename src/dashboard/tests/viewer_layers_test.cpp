@@ -184,6 +184,32 @@ TEST(HookLayers, ThePromptComesBeforeTheHook) {
   EXPECT_TRUE(log.empty());
 }
 
+// A press on the open dashboard that opens the hook (the strip's ⋯
+// opening its menu) is released on the dashboard too, and the hook still
+// hears the release: the pane does not keep the press.
+TEST(HookLayers, APressThatOpensTheHookStillEndsOnTheDashboard) {
+  Layers f(1);
+  std::vector<std::string> log;
+  auto hook = std::make_unique<FakeHook>(log);
+  FakeHook* h = hook.get();
+  h->active = false;
+  f.v->set_frame_hook(std::move(hook));
+  f.v->select_now(0);
+  f.frame();
+  const docking::Rect r = f.v->content_rect(1);
+  const float x = r.x + r.width / 2, y = r.y + r.height / 2;
+  f.v->pointer_move(x, y, f.ctx);
+  f.v->on_press(x, y, 1, 0, f.ctx);
+  docking::DashboardContent& content = *f.v->dashboards[0].content;
+  ASSERT_TRUE(content.is_busy());  // the pane holds the press
+  h->active = true;                // which opened a menu
+  f.log->calls.clear();
+  f.v->on_release(f.ctx, 1);
+  EXPECT_FALSE(content.is_busy());
+  EXPECT_EQ(f.log->calls, (std::vector<std::string>{"p0.up"}));
+  EXPECT_EQ(log, (std::vector<std::string>{"up"}));
+}
+
 // ---- Ids overlay and minimap ------------------------------------------------------------------------
 
 TEST(IdsOverlay, LabelTexts) {

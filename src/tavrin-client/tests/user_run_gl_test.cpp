@@ -78,6 +78,10 @@ constexpr int kDiscardX = 891, kDiscardY = 490;
 // In the Dashboards window: the Share… button (the fixture has the card,
 // the pop-out and drag points and the "Risk" row).
 constexpr int kShareX = 764, kShareY = 537;
+// The open dashboard's first pane's strip menu (⋯) on its header's
+// middle line, the left edge of the other pane beside it and a row of
+// that pane's grid.
+constexpr int kStripMenuX = 932, kPaneHeaderY = 79, kRightPaneX = 1030, kOverGridY = 400;
 
 // The selected tab's fill in the header band: the runs of pale blue (blue
 // well above red, the text and icons darker) on a row near the top of the
@@ -363,6 +367,47 @@ TEST_F(UserRun, APopOutAndADragDockLeaveTheMainWindowHearingKeysUnderAWindowMana
   const auto g = boot(run);
   ASSERT_TRUE(g.has_value());
   pop_out_and_dock(run, *g);
+}
+
+// The first pane's strip menu (⋯), opened with a click and closed with
+// Escape, leaves the dashboard hearing the pointer: hovering the other
+// pane's grid still marks the row under the pointer, as before the menu.
+TEST_F(UserRun, AfterTheStripMenuTheOtherPaneStillAnswersTheHover) {
+  ProgramOnDisplay run(dir_, false);
+  const auto g = boot(run);
+  ASSERT_TRUE(g.has_value());
+  run.click(*g, kCardX, kCardY);
+  std::this_thread::sleep_for(3s);
+  const Geometry pane{g->x + kRightPaneX, g->y + kPaneHeaderY + 40, 540, 720};
+  // The other pane with the pointer low in the first pane, then over the
+  // other pane's grid.
+  const auto pane_with_pointer_at = [&](int x, int y, const std::string& name) {
+    run.move(g->x + x, g->y + y);
+    std::this_thread::sleep_for(1200ms);
+    const std::optional<Shot> shot = capture_area(run.display(), pane);
+    EXPECT_TRUE(shot.has_value());
+    if (shot) keep(*shot, name);
+    return shot;
+  };
+  const auto differing = [](const Shot& a, const Shot& b) {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i + 3 < a.rgba.size() && i + 3 < b.rgba.size(); i += 4)
+      if (std::abs(int(a.rgba[i]) - int(b.rgba[i])) + std::abs(int(a.rgba[i + 1]) - int(b.rgba[i + 1])) > 24) ++n;
+    return n;
+  };
+  const auto away = pane_with_pointer_at(kLowInPaneX, kLowInPaneY, "before-away.png");
+  const auto over = pane_with_pointer_at(kRightPaneX + 250, kOverGridY, "before-over.png");
+  ASSERT_TRUE(away && over);
+  ASSERT_GT(differing(*away, *over), 20u) << "the other pane's grid shows no hover at all";
+  run.click(*g, kStripMenuX, kPaneHeaderY);
+  std::this_thread::sleep_for(1500ms);
+  run.key("Escape");
+  std::this_thread::sleep_for(1500ms);
+  const auto away_after = pane_with_pointer_at(kLowInPaneX, kLowInPaneY, "after-away.png");
+  const auto over_after = pane_with_pointer_at(kRightPaneX + 250, kOverGridY, "after-over.png");
+  ASSERT_TRUE(away_after && over_after);
+  EXPECT_GT(differing(*away_after, *over_after), 20u)
+      << "after the strip menu the other pane's grid no longer answers the hover; " << dir_.string();
 }
 
 }  // namespace user_run_test
