@@ -48,15 +48,32 @@ std::vector<std::pair<WindowId, ui::NoticeBox>> ExecutorAdapter::take_notices() 
 
 // ---------------------------------------------------------------- descriptions
 
+namespace {
+
+// Floats compare exactly and NaN never equals itself, so a NaN always
+// counts as a change.
+bool same_description(const FrameDescription& a, const FrameDescription& b) {
+  return a.window == b.window && a.width == b.width && a.height == b.height && a.scale == b.scale &&
+         a.repaint == b.repaint && a.owed == b.owed && a.hud_revision == b.hud_revision && a.scene == b.scene;
+}
+
+}  // namespace
+
 bool merge_description(std::optional<FrameDescription>& last, const FrameDescription& next, bool force_active,
                        bool force_backlog, bool force_readback) {
-  // Floats compare exactly and NaN never equals itself, so a NaN always
-  // counts as a change.
-  const bool differs = !last || last->window != next.window || last->width != next.width ||
-                       last->height != next.height || !(last->scale == next.scale) || last->repaint != next.repaint ||
-                       last->owed != next.owed || last->hud_revision != next.hud_revision || last->scene != next.scene;
+  const bool differs = !last || !same_description(*last, next);
   if (differs) last = next;
   return differs || force_active || force_backlog || force_readback;
+}
+
+bool draws_like(FrameDescription last, const FrameDescription& next) {
+  last.repaint = next.repaint;
+  last.owed = next.owed;
+  if (last.scene && next.scene) {
+    last.scene->cards.recording = next.scene->cards.recording;
+    last.scene->cards.flags.more_frames = next.scene->cards.flags.more_frames;
+  }
+  return same_description(last, next);
 }
 
 // ---------------------------------------------------------------- HUD

@@ -86,6 +86,12 @@ struct FrameDescription {
 // differs, there was no last description, or a force flag is set).
 bool merge_description(std::optional<FrameDescription>& last, const FrameDescription& next, bool force_active,
                        bool force_backlog, bool force_readback);
+// True when a frame of `next` would draw the picture one of `last` drew:
+// they differ at most in what only says that more frames follow (the
+// repaint and owed marks, the scene's more-frames flag) and in the scene's
+// recording counters, none of which the render side draws. `last` is a
+// copy the caller gives up.
+bool draws_like(FrameDescription last, const FrameDescription& next);
 
 // A root window's frame report, from its frame to the next frame tail.
 struct FrameReport {

@@ -192,14 +192,19 @@ ui_shell::WindowFrame ClientHooks::window_frame(ui_shell::App& app, const ui_she
   if (browser_apart) before = root_state(request.window).last_description;
   ui_shell::WindowFrame out = app_loop::FrameHooks::window_frame(app, request);
   // A main-window frame whose viewer moved only for the browser's window
-  // and whose description is the one already drawn is not published: it
-  // would present the same picture again, and keep the render side from the
-  // browser window's own first pictures (a whole-window raster each). The
-  // frame still wants the next one, so the browser keeps being stepped.
-  if (browser_apart && out.packet && before && !stepped && root_state(request.window).last_description) {
+  // and that draws the picture already drawn is not published: it would
+  // present the same picture again, and keep the render side from the
+  // browser window's own first pictures (a whole-window raster each). Its
+  // description may still differ in the marks that only say more frames
+  // follow (the browser's first step sets them). A frame the render side
+  // owes (its glyphs were not resident) is published: it draws what the
+  // last one could not. The frame still wants the next one, so the browser
+  // keeps being stepped.
+  const app_loop::RootFrameState& drawn = root_state(request.window);
+  if (browser_apart && out.packet && before && !stepped && drawn.last_description && !drawn.content_owed) {
     app_loop::RootDeck* deck = root_deck(app, app.roots[0]);
     if (only_browser_moves(app) && !(deck && deck->covers()) &&
-        !app_loop::merge_description(before, *root_state(request.window).last_description, false, false, false)) {
+        app_loop::draws_like(std::move(*before), *drawn.last_description)) {
       out.packet = nullptr;
       out.in_flight = false;
     }

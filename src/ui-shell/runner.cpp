@@ -296,7 +296,7 @@ void Runner::about_to_wait(Instant now, StepReport& report) {
   for (auto& [w, r] : records) {
     if (!ex.is_due(w, r.owed)) continue;
     if (threaded) {
-      if (r.repaint_after || r.phase_due_ms || ex.next_deadline(w)) continue;
+      if (r.repaint_after || r.phase_due_ms || r.quiet_due_ms || ex.next_deadline(w)) continue;
       report.redraws.emplace_back(w, "anim");
       report.anim_requested = true;
     } else {
@@ -326,14 +326,20 @@ void Runner::about_to_wait(Instant now, StepReport& report) {
     report.redraws.emplace_back(w, "show");
   }
   lower(deadline, show_guard.next_deadline());
+  const auto at_ms = [&](double ms) {
+    return start + std::chrono::duration_cast<Instant::duration>(std::chrono::duration<double, std::milli>(std::max(ms, 0.0)));
+  };
   for (auto& [w, r] : records) {
+    if (r.quiet_due_ms && ex.is_due(w, r.owed)) {
+      if (*r.quiet_due_ms <= elapsed_ms) report.redraws.emplace_back(w, "anim");
+      else lower(deadline, at_ms(*r.quiet_due_ms));
+    }
     if (!r.phase_due_ms) continue;
     if (*r.phase_due_ms <= elapsed_ms) {
       report.phase_due.push_back(w);
       report.redraws.emplace_back(w, "wake");
     } else {
-      double ms = std::max(*r.phase_due_ms, 0.0);
-      lower(deadline, start + std::chrono::duration_cast<Instant::duration>(std::chrono::duration<double, std::milli>(ms)));
+      lower(deadline, at_ms(*r.phase_due_ms));
     }
   }
   lower(deadline, app_->next_wake);
@@ -350,6 +356,7 @@ void Runner::redraw(WindowId window, Instant now, StepReport& report, bool pixel
     WindowRecord& r = it->second;
     r.wake_deferred = false;
     r.phase_due_ms.reset();
+    r.quiet_due_ms.reset();
   }
   std::optional<double> request = std::exchange(it->second.request_ms, std::nullopt);
   float dt = 0;
@@ -416,6 +423,8 @@ void Runner::redraw(WindowId window, Instant now, StepReport& report, bool pixel
       r.repaint_after = frame.in_flight ? std::optional<std::uint64_t>(frame.packet_seq) : std::nullopt;
       r.wake_deferred = false;
       r.phase_due_ms.reset();
+    } else if (r.owed && !r.repaint_after) {
+      r.quiet_due_ms = runner_ms(now) + static_cast<double>(r.period) * 1000.0;
     }
     outcome = 4;
     if (arm) show_guard.arm(window, 1, frame.packet_seq, 4, now);

@@ -66,6 +66,10 @@ struct WindowRecord {
   std::optional<std::uint64_t> repaint_after;
   std::optional<double> request_ms;
   std::optional<double> phase_due_ms;
+  // An animating frame that published nothing (its picture unchanged)
+  // presents nothing to wake the next: that one is due a display period
+  // later instead of at once, or the window would redraw without pause.
+  std::optional<double> quiet_due_ms;
   bool wake_deferred = false;
   bool sized = false;
   window_loop::PhysicalSize last_size;

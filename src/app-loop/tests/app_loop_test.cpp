@@ -495,6 +495,37 @@ TEST(MergeDescription, NanAlwaysDiffersAndForceFlagsBuild) {
   EXPECT_TRUE(merge_description(last, d, false, false, false));
 }
 
+// A frame that differs only in what says more frames follow, or in the
+// scene's recording counters, draws the same picture; any drawn field
+// still counts.
+TEST(MergeDescription, DrawsLikeIgnoresOnlyWhatIsNotDrawn) {
+  FrameDescription a{1, 10, 10, 1.0f};
+  a.scene.emplace();
+  a.scene->kind = 2;
+  struct Case {
+    const char* name;
+    void (*change)(FrameDescription&);
+    bool same;
+  };
+  const Case cases[] = {
+      {"nothing", [](FrameDescription&) {}, true},
+      {"repaint and owed", [](FrameDescription& d) { d.repaint = d.owed = true; }, true},
+      {"more frames", [](FrameDescription& d) { d.scene->cards.flags.more_frames = true; }, true},
+      {"recording counters", [](FrameDescription& d) { d.scene->cards.recording.layer_commits = 3; }, true},
+      {"size", [](FrameDescription& d) { d.width = 11; }, false},
+      {"hud", [](FrameDescription& d) { d.hud_revision = 7; }, false},
+      {"scene flag that is drawn", [](FrameDescription& d) { d.scene->cards.flags.frozen = true; }, false},
+      {"open dashboard", [](FrameDescription& d) { d.scene->cards.open = 4; }, false},
+      {"no scene", [](FrameDescription& d) { d.scene.reset(); }, false},
+      {"NaN scale", [](FrameDescription& d) { d.scale = std::numeric_limits<float>::quiet_NaN(); }, false},
+  };
+  for (const Case& c : cases) {
+    FrameDescription b = a;
+    c.change(b);
+    EXPECT_EQ(draws_like(a, b), c.same) << c.name;
+  }
+}
+
 // ---- The input instant a frame answers ----------------------------------------
 
 ui::ShellInputEvent stamp_input_of(ui::ShellInputEvent::Kind kind) {

@@ -137,6 +137,34 @@ TEST_F(RunnerFixture, PhasePacingSchedulesTheNextFrameOnePeriodAfterThePresent) 
   EXPECT_TRUE(has(due.redraws, kWin, "wake"));
 }
 
+// A threaded window that animates but has nothing new to publish gets no
+// present to wake its next frame: that frame comes a display period later
+// (not at once, over and over), and any frame with a packet goes back to
+// the present's pacing.
+TEST_F(RunnerFixture, AnAnimatingFrameWithNothingToPublishWaitsADisplayPeriod) {
+  make(true);
+  add(kWin);
+  hooks->frames[kWin] = {false, true, false};  // no packet, wants more frames
+  input(RunnerInput::Kind::Redraw, kWin, t0);
+  const double period_ms = runner->records.at(kWin).period * 1000.0;
+  ASSERT_TRUE(runner->records.at(kWin).quiet_due_ms);
+  EXPECT_DOUBLE_EQ(*runner->records.at(kWin).quiet_due_ms, period_ms);
+  auto early = input(RunnerInput::Kind::AboutToWait, 0, t0 + 5ms);
+  EXPECT_FALSE(has(early.redraws, kWin, "anim"));
+  ASSERT_TRUE(early.control_flow && *early.control_flow);
+  EXPECT_EQ(**early.control_flow,
+            t0 + std::chrono::duration_cast<Instant::duration>(std::chrono::duration<double, std::milli>(period_ms)));
+  auto due = input(RunnerInput::Kind::AboutToWait, 0, t0 + 17ms);
+  EXPECT_TRUE(has(due.redraws, kWin, "anim"));
+  // The next frame publishes: it waits for its present, not the clock.
+  hooks->frames[kWin] = {true, true, true};
+  input(RunnerInput::Kind::Redraw, kWin, t0 + 17ms);
+  EXPECT_FALSE(runner->records.at(kWin).quiet_due_ms);
+  EXPECT_TRUE(runner->records.at(kWin).repaint_after);
+  auto waiting = input(RunnerInput::Kind::AboutToWait, 0, t0 + 40ms);
+  EXPECT_FALSE(has(waiting.redraws, kWin, "anim"));
+}
+
 TEST_F(RunnerFixture, ResizeToZeroOccludesAndASameSizeResizeThatIsDueDoesNothing) {
   make(false);
   add(kWin);
