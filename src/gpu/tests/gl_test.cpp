@@ -107,13 +107,14 @@ class GlDevice : public ::testing::Test {
     return dev().create_texture({.label = "test target", .width = w, .height = h, .sample_count = samples, .format = f,
                                  .usage = TextureUsage::RenderAttachment | (samples == 1 ? extra : 0)});
   }
-  // One pass into `ca` drawing the triangle in `vb` with `p`, submitted.
-  void draw_triangle(ColorAttachment ca, RenderPipeline p, Buffer vb) {
+  // One pass into `ca` drawing the first `count` vertices of `vb` (one
+  // triangle unless told) with `p`, submitted.
+  void draw_triangles(ColorAttachment ca, RenderPipeline p, Buffer vb, std::uint32_t count = 3) {
     auto enc = dev().create_command_encoder("frame");
     auto pass = enc.begin_render_pass({.label = "draw", .color_attachments = {&ca, 1}});
     pass.set_pipeline(p);
     pass.set_vertex_buffer(0, vb);
-    pass.draw(3);
+    pass.draw(count);
     pass.end();
     dev().submit(std::move(enc));
   }
@@ -125,7 +126,7 @@ class GlDevice : public ::testing::Test {
     auto v = dev().create_view(t);
     Vertex tri[] = {{-1, -1, 0, r, g, b, a}, {3, -1, 0, r, g, b, a}, {-1, 3, 0, r, g, b, a}};
     auto vb = vertices(tri);
-    draw_triangle({.view = v, .clear_value = clear}, p, vb);
+    draw_triangles({.view = v, .clear_value = clear}, p, vb);
     auto px = read(t, 4, 4);
     dev().destroy(vb);
     dev().destroy(v);
@@ -208,7 +209,7 @@ TEST_F(GlDevice, ClipSpaceTopIsRowZero) {
   Vertex tri[] = {{-1, 0, 0, 1, 0, 0, 1}, {3, 0, 0, 1, 0, 0, 1}, {-1, 3, 0, 1, 0, 0, 1}};
   auto vb = vertices(tri);
   auto p = pipeline(TextureFormat::Rgba8Unorm, 1, std::nullopt);
-  draw_triangle({.view = v, .clear_value = {0, 0, 0, 1}}, p, vb);
+  draw_triangles({.view = v, .clear_value = {0, 0, 0, 1}}, p, vb);
   std::uint32_t pitch = 0;
   auto px = read(t, 4, 4, &pitch);
   EXPECT_EQ(px[0], 255);                 // row 0, red
@@ -228,14 +229,7 @@ TEST_F(GlDevice, MultisampleResolveAveragesEdges) {
   Vertex tri[] = {{-1, -1, 0, 1, 1, 1, 1}, {1, -1, 0, 1, 1, 1, 1}, {-1, 1, 0, 1, 1, 1, 1}};
   auto vb = vertices(tri);
   auto p = pipeline(TextureFormat::Rgba8Unorm, 4, std::nullopt);
-  ColorAttachment ca{.view = msv, .resolve_target = sv, .store = StoreOp::Discard, .clear_value = {0, 0, 0, 1}};
-  auto enc = dev().create_command_encoder("frame");
-  auto pass = enc.begin_render_pass({.label = "resolve", .color_attachments = {&ca, 1}});
-  pass.set_pipeline(p);
-  pass.set_vertex_buffer(0, vb);
-  pass.draw(3);
-  pass.end();
-  dev().submit(std::move(enc));
+  draw_triangles({.view = msv, .resolve_target = sv, .store = StoreOp::Discard, .clear_value = {0, 0, 0, 1}}, p, vb);
   std::uint32_t pitch = 0;
   auto px = read(single, 16, 16, &pitch);
   int partial = 0;
@@ -595,14 +589,7 @@ TEST_F(GlDevice, AFrameOnlyResolvedIntoGoesStraightIntoTheWindow) {
     auto vb = vertices(tri);
     auto p = pipeline(format, 4, std::nullopt);
     auto draw = [&](TextureView into) {
-      ColorAttachment ca{.view = msv, .resolve_target = into, .clear_value = {0.25, 0.05, 0.02, 1}};
-      auto enc = dev().create_command_encoder("frame");
-      auto pass = enc.begin_render_pass({.label = "resolve", .color_attachments = {&ca, 1}});
-      pass.set_pipeline(p);
-      pass.set_vertex_buffer(0, vb);
-      pass.draw(6);
-      pass.end();
-      dev().submit(std::move(enc));
+      draw_triangles({.view = msv, .resolve_target = into, .clear_value = {0.25, 0.05, 0.02, 1}}, p, vb, 6);
     };
     auto reference = texture(kW, kH, 1, format);
     auto rv = dev().create_view(reference);
