@@ -370,37 +370,41 @@ struct FaultProxy::Impl {
     track(up_fd, false);
   }
 
+  // One request per connection: every answer closes it. A client that had
+  // reused a connection would send its request again on its own when that
+  // connection closed with no answer (libcurl does), and a dropped answer
+  // would quietly become the next rule's.
+  void answer_one(tcp::socket& client) {
+    std::string buf;
+    auto request = read_message(client, buf, false);
+    if (!request) return;
+    if (is_upgrade(*request)) {
+      tunnel(client, buf, *request);
+      return;
+    }
+    auto answer = forward(*request);
+    if (!answer) return;
+    const auto fault = pick(path_of(*request));
+    if (fault == Fault::Dropped) return;
+    if (fault == Fault::Held) {
+      std::unique_lock lock(mu);
+      const auto hold = [&] {
+        for (const RuleState& r : rules)
+          if (r.rule.fault == Fault::Held) return r.rule.hold;
+        return std::chrono::milliseconds(2000);
+      }();
+      cv.wait_for(lock, hold, [&] { return stopping; });
+      return;
+    }
+    if (fault == Fault::Cut) answer->body = cut(answer->body);
+    if (fault == Fault::Retyped) answer->body = retyped(answer->body);
+    boost::system::error_code ec;
+    asio::write(client, asio::buffer(write_message(*answer, "close")), ec);
+  }
+
   void serve(std::shared_ptr<tcp::socket> client) {
     const int fd = client->native_handle();
-    std::string buf;
-    while (true) {
-      auto request = read_message(*client, buf, false);
-      if (!request) break;
-      if (is_upgrade(*request)) {
-        tunnel(*client, buf, *request);
-        break;
-      }
-      auto answer = forward(*request);
-      if (!answer) break;
-      const auto fault = pick(path_of(*request));
-      if (fault == Fault::Dropped) break;
-      if (fault == Fault::Held) {
-        std::unique_lock lock(mu);
-        const auto hold = [&] {
-          for (const RuleState& r : rules)
-            if (r.rule.fault == Fault::Held) return r.rule.hold;
-          return std::chrono::milliseconds(2000);
-        }();
-        cv.wait_for(lock, hold, [&] { return stopping; });
-        break;
-      }
-      if (fault == Fault::Cut) answer->body = cut(answer->body);
-      if (fault == Fault::Retyped) answer->body = retyped(answer->body);
-      const std::string bytes = write_message(*answer, "keep-alive");
-      boost::system::error_code ec;
-      asio::write(*client, asio::buffer(bytes), ec);
-      if (ec) break;
-    }
+    answer_one(*client);
     boost::system::error_code ignored;
     client->shutdown(tcp::socket::shutdown_both, ignored);
     track(fd, false);

@@ -22,7 +22,8 @@
 // destructor) closes every socket, ends a held answer and joins every
 // thread. Plain HTTP/1.1 with Content-Length or chunked bodies, as the fake
 // back-end writes them; each answer is read whole from a fresh upstream
-// connection before it is passed on.
+// connection before it is passed on, and closes the client's connection
+// (so a request is never sent twice by a client that reused one).
 #include <chrono>
 #include <cstddef>
 #include <cstdint>

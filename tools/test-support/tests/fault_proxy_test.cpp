@@ -40,9 +40,13 @@ bool eventually(const std::function<bool()>& done, std::chrono::milliseconds lim
   return done();
 }
 
+// One worker: every request after the first goes out on a handle that
+// holds a connection from the last, so a client's own resend of a request
+// whose connection closed unanswered would show.
 std::shared_ptr<auth::RestClient> client_of(const std::string& url) {
   auth::RestConfig config;
   config.base_url = url;
+  config.workers = 1;
   config.timeout = 400ms;  // a held answer fails fast
   config.stop_wait = 3000ms;
   return std::make_shared<auth::RestClient>(config);
