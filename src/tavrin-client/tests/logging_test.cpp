@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -331,7 +333,23 @@ TEST_F(LoggerTest, GuardRestoresTheFailureHandlers) {
   EXPECT_EQ(std::get_terminate(), before);
 }
 
-using LoggerDeathTest = LoggerTest;
+// A death test's child runs the fixture again and dies with its folder in
+// place; made inside this test's own folder, it goes when that one does.
+class LoggerDeathTest : public LoggerTest {
+ protected:
+  void SetUp() override {
+    LoggerTest::SetUp();
+    if (const char* was = std::getenv("TEST_TMPDIR")) previous_ = was;
+    ::setenv("TEST_TMPDIR", tmp.path().c_str(), 1);
+  }
+  void TearDown() override {
+    if (previous_) ::setenv("TEST_TMPDIR", previous_->c_str(), 1);
+    else ::unsetenv("TEST_TMPDIR");
+  }
+
+ private:
+  std::optional<std::string> previous_;
+};
 
 TEST_F(LoggerDeathTest, EscapedNonTextFailureIsLoggedAsNonStringPayload) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
