@@ -164,7 +164,9 @@ std::optional<Message> read_message(tcp::socket& s, std::string& buf, bool until
   return m;
 }
 
-std::string write_message(const Message& m, std::string_view connection) {
+// A message as it goes on, its length restated and its connection to be
+// closed after it: the proxy carries one exchange per connection, both ways.
+std::string write_message(const Message& m) {
   std::string out = m.start + "\r\n";
   for (const auto& [k, v] : m.headers) {
     const std::string l = lower(k);
@@ -172,7 +174,7 @@ std::string write_message(const Message& m, std::string_view connection) {
     out += k + ": " + v + "\r\n";
   }
   out += "Content-Length: " + std::to_string(m.body.size()) + "\r\n";
-  out += "Connection: " + std::string(connection) + "\r\n\r\n";
+  out += "Connection: close\r\n\r\n";
   out += m.body;
   return out;
 }
@@ -303,9 +305,7 @@ struct FaultProxy::Impl {
     up.connect(tcp::endpoint(asio::ip::address_v4::loopback(), upstream_port), ec);
     if (ec) return std::nullopt;
     track(up.native_handle(), true);
-    Message sent = request;
-    std::string bytes = write_message(sent, "close");
-    asio::write(up, asio::buffer(bytes), ec);
+    asio::write(up, asio::buffer(write_message(request)), ec);
     std::optional<Message> answer;
     if (!ec) {
       std::string buf;
@@ -399,7 +399,7 @@ struct FaultProxy::Impl {
     if (fault == Fault::Cut) answer->body = cut(answer->body);
     if (fault == Fault::Retyped) answer->body = retyped(answer->body);
     boost::system::error_code ec;
-    asio::write(client, asio::buffer(write_message(*answer, "close")), ec);
+    asio::write(client, asio::buffer(write_message(*answer)), ec);
   }
 
   void serve(std::shared_ptr<tcp::socket> client) {
