@@ -72,7 +72,6 @@ TeamsPane::TeamsPane(FontSystem& fonts) : list_grid(table::Table::make()), membe
   remove_chip.icon = "x";
   delete_team.icon = "trash";
   admin_button.icon = "lock";
-  // The icon set has no "manager" artwork; the person icon stands in.
   manager_button.icon = "manager";
   needs_paint = true;
   caret_shown_ = true;

@@ -1,10 +1,10 @@
 #pragma once
 // Numeric helpers with defined behaviour at the edges.
 //
-// - `saturating_cast<I>(x)`: float to integer the way the client's Parts mean
-//   "saturating": NaN gives 0, values beyond the range clamp to it, the rest
-//   truncate toward zero. Callers that want rounding round first. A plain
-//   cast of an out-of-range float is undefined behaviour; never use one.
+// - `saturating_cast<I>(x)`: float to integer, saturating: NaN gives 0,
+//   values beyond the range clamp to it, the rest truncate toward zero.
+//   Callers that want rounding round first. A plain cast of an out-of-range
+//   float is undefined behaviour; never use one.
 // - checked integer arithmetic returning std::optional.
 // - `total_cmp`: a total order over doubles and floats (-NaN < -inf < ... <
 //   -0 < +0 < ... < +inf < +NaN), for stable sorts that may meet NaN.

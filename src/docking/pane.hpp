@@ -166,7 +166,7 @@ class DockPane final : public DashboardContent {
   float zoom_progress() const { return zoom_progress_; }
   // The rect the tree is laid out over this frame (the zoom's virtual bounds).
   Rect layout_bounds();
-  // The minimum-size table of the panel list (Part of every layout).
+  // The minimum-size table of the panel list (every layout computes it).
   MinTable min_table();
   std::optional<DropTarget> drop_target();
   const std::vector<LeafRect>& last_painted() const { return last_painted_; }

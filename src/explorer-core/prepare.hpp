@@ -9,7 +9,7 @@
 // a `Prepared` only when that stamp equals its own configuration's
 // fingerprint, so rows are always read against the tables that made them.
 //
-// Names of the neighbouring Parts: `Explorer::prepare` is `prepare`,
+// Other names for these, as the explorer's other code knows them: `Explorer::prepare` is `prepare`,
 // `Explorer::lint` is `compute_issues`, `IssuesPanel::group` (also
 // `IssueReport::build`) is `group_issues`, `IssueEntry` is `IssueRow`,
 // `NavEntry` is `NavRow`.

@@ -11,7 +11,7 @@
 // thread with the frame's font system. Card texts are measured only for new
 // or changed cards; everything else reuses the shared `CardText`.
 //
-// Names of the neighbouring Parts: `CanvasInput` is `CardContent`,
+// Other names for these records, as the explorer's other code knows them: `CanvasInput` is `CardContent`,
 // `CanvasCache` is `CanvasLayout`, `LayoutOutcome` is `LayoutResult` (an
 // unchanged layout is outcome 1), `settled` is `next`, the canvas metrics
 // are the `CanvasLook`, the direction flag is the layout option.

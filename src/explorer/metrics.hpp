@@ -1,7 +1,7 @@
 #pragma once
 // The explorer's 22 sizes, in three presets chosen by the look's size
-// setting (text size 12, 13 or 15). Fields are read by index (the layout
-// Parts number them) or by the names below; the whole record is handed to
+// setting (text size 12, 13 or 15). Fields are read by index (the
+// layout code numbers them) or by the names below; the whole record is handed to
 // the navigator, the canvas, the toolbar, the legend and the issues panel.
 #include <array>
 #include <cstddef>

@@ -133,7 +133,7 @@ struct FilterStrip {
   bool editing = false;
   bool engaged = false;
 
-  static FilterStrip make(const InputStyle& style, FontSystem& fonts);  // the Part's `new`
+  static FilterStrip make(const InputStyle& style, FontSystem& fonts);  // an empty strip in `style`
 
   void set_style(const InputStyle& new_style, FontSystem& fonts);
   // After a change of the font set.

@@ -12,9 +12,9 @@
 // answered on a later pump.
 //
 // What carries a request out is reached through `RequestTargets`, which the
-// application binds to the windows and slots it has; a part this build
-// does not have answers as absent, and the request takes the Part's path
-// for an absent part (a line, or a refusal).
+// application binds to the windows and slots it has; a window or slot
+// this run does not have answers as absent, and the request then takes its
+// own path for an absent target (a line, or a refusal).
 //
 // CSV exports land in the private per-user export folder
 // (`os::private_export_dir`) through a file created exclusively with mode

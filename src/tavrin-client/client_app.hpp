@@ -7,8 +7,9 @@
 //
 // Frame thread only, like the `App` itself. The viewer, the window bodies
 // and the document host are other components; the application reaches them
-// through the small ports below, so a part that is not built yet is simply
-// absent (a null port), never a half-built stand-in. Each root window's
+// through the small ports below, so a window or body that a run does not
+// have (a headless test, a mode without it) is simply absent (a null port),
+// never a half-built stand-in. Each root window's
 // `RootContent` is a `ClientRoot`: the window's viewer port, its modal host
 // and its prompt.
 #include <array>

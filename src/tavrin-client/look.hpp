@@ -8,8 +8,8 @@
 // last styled for. Both operations run on the frame thread only, after the
 // boot (calling them earlier is a broken invariant); they reach the viewers,
 // window bodies and document host through the application's ports
-// (client_app.hpp), so windows whose parts are not built yet simply have
-// less to restyle.
+// (client_app.hpp), so a run without some window simply has less to
+// restyle.
 #include <array>
 #include <cstdint>
 #include <functional>

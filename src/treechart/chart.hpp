@@ -48,7 +48,8 @@ inline constexpr float kMinScale = 0.1f;
 inline constexpr float kMaxScale = 1.0f;
 
 // A colour of a float alpha and byte red, green and blue, alpha first.
-// Stands in for the paint layer's colour until the chart paints through it.
+// The chart's palettes keep this form; painting turns it into the paint
+// layer's colour (chart_paint.cpp).
 struct Rgba {
     float a = 1.0f;
     std::uint8_t r = 0, g = 0, b = 0;

@@ -50,7 +50,8 @@ struct RangePicker {
 
   static RangePicker make(const Date& today);
   void load(const std::optional<DateSpan>& span, const Date& today);
-  void open_at(const Date& today);  // the Part's `open`
+  // Opens on the committed span's month (today's when none), no end chosen yet.
+  void open_at(const Date& today);
   std::optional<DateSpan> apply();
   // 0 first end chosen, 1 the start taken up, 2 the end taken up, 3 completed.
   std::uint8_t click(const Date& d);
@@ -80,7 +81,8 @@ struct DatePicker {
   bool open = false;
 
   void load(const std::optional<DateBound>& bound, const Date& today);
-  void open_at(const Date& today);  // the Part's `open`
+  // Opens on the committed day's month (today's when none).
+  void open_at(const Date& today);
   std::optional<DateBound> apply();
   void shift_view(std::int64_t months);
   MonthCells cells(const Date& today) const;

@@ -64,7 +64,7 @@ struct TextInput {
   void insert_text(std::string_view text);
   void newline();
   void backspace();
-  void delete_forward();  // the Part's `delete`
+  void delete_forward();  // the Delete key: the selection, else what follows the caret
   void backspace_n(std::size_t n);
   void motion(Motion motion, bool extend, FontSystem& fonts);
   void select_all();
@@ -163,7 +163,8 @@ struct InputBox {
 
   static InputBox make(float font_size, float line_height, float inset, text_engine::Family family,
                        FontSystem& fonts);
-  void open_with(std::string title_text, std::string_view initial, FontSystem& fonts);  // the Part's `open`
+  // Opens the box titled `title_text`, its field holding `initial`, all selected.
+  void open_with(std::string title_text, std::string_view initial, FontSystem& fonts);
   InputBoxGeometry geometry(const Rect& anchor, const Rect& window) const;
   InputBoxPress press(const Rect& anchor, const Rect& window, float px, float py, FontSystem& fonts);
   void drag(const Rect& anchor, const Rect& window, float px, float py, FontSystem& fonts);

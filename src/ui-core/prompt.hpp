@@ -90,7 +90,8 @@ struct Prompt {
 
   static Prompt make();
 
-  void open_with(PromptSpec spec, FontSystem& fonts, std::uint64_t owner = kNoOwner);  // the Part's `open`
+  // Opens `spec` on behalf of `owner` (the token a later close is checked against).
+  void open_with(PromptSpec spec, FontSystem& fonts, std::uint64_t owner = kNoOwner);
   PromptLayout layout(Rect bounds) const;
   bool tick(float dt);
   bool on_press(Rect bounds, float x, float y, FontSystem& fonts);

@@ -60,7 +60,8 @@ class Placeholder final : public QuietContent {
 
 class ComponentRegistry {
  public:
-  void register_kind(ComponentKind kind);  // the Part's `register`
+  // Adds a kind; a later kind for the same type id takes its place.
+  void register_kind(ComponentKind kind);
   // The factory of the last kind registered for the type id, else a
   // placeholder.
   std::unique_ptr<TabContent> create(std::string_view type_id, std::string_view instance_id, SharedText config,

@@ -90,7 +90,7 @@ struct TabMetrics {
            caption_colour[2];
   }
 };
-// The name the tab box's Parts give the same record.
+// The tab box's name for the same record.
 using TabLook = TabMetrics;
 
 // What a content paints with.

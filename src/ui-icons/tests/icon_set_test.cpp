@@ -229,7 +229,7 @@ TEST_F(IconDraw, ClippingFollowsTheClipRect) {
 }
 
 // Drawing streams the triangles through a buffer on the stack: what it
-// appends is exactly the Part's place-then-clip list, for every icon and
+// appends is exactly the placed-then-clipped list, for every icon and
 // clip, after whatever the mesh already held.
 TEST_F(IconDraw, DrawnPointsAreThePlacedAndClippedList) {
   const Rect rect{10, 20, 64, 40};
