@@ -8,10 +8,11 @@
 //  - The Studio opened by a click on the rail shows its header: each of its
 //    four tabs, clicked where it is drawn, becomes the selected one (its
 //    fill lies under the click), and the Hub's slide shows its header too.
-//    The slides' pictures of this run are docs/run-studio-*.png and, for
-//    the Hub, docs/deck-launcher-hub.png, which the deck switching run also
-//    draws (the headers as the scripted scenes' pictures docs/deck-*.png
-//    and docs/studio-*.png show them).
+//    The slides' pictures of this run are the ones the scripted scenes
+//    draw (docs/deck-studio.png, docs/studio-run.png, docs/studio-data.png)
+//    and, for the Hub, docs/deck-launcher-hub.png, which the deck switching
+//    run also draws; only the Wire section's, docs/run-studio-wire.png,
+//    differs from its scene's (docs/studio-wire.png).
 //  - Share… in the Dashboards window brings the main window, whose dialog it
 //    opens, to the front with the keys, with and without a window manager.
 //  - A user switch while a dashboard is open flat and edited (U, Discard)
@@ -68,10 +69,10 @@ struct StudioTab {
   const char* picture;
 };
 constexpr StudioTab kTabs[] = {
-    {"Define", 637, "run-studio-define.png"},
+    {"Define", 637, "deck-studio.png"},
     {"Wire", 741, "run-studio-wire.png"},
-    {"Run", 832, "run-studio-run.png"},
-    {"Data", 924, "run-studio-data.png"},
+    {"Run", 832, "studio-run.png"},
+    {"Data", 924, "studio-data.png"},
 };
 constexpr int kAddTabX = 287, kAddTabY = 79;
 constexpr int kDiscardX = 891, kDiscardY = 490;
