@@ -56,8 +56,9 @@ using VersionLabel = explorer::VersionEntry;
 // A `Commit` with no reply this long after it was sent is answered
 // `CommitFailed`, so the editor never stays stuck in Committing.
 inline constexpr std::uint64_t kCommitTimeoutMs = 30'000;
-// Two short ids of the mock people directory: the store's user (author of
-// v3 of the orchestrator role and of every mock commit) and the author of v2.
+// Two short ids of the mock people directory: the author of v3 of the
+// orchestrator role (and the store's user until the client names the
+// signed-in user, who authors the commits from then on) and of v2.
 inline constexpr std::string_view kMockUser = "ana.lind";
 inline constexpr std::string_view kMockSecond = "tomas.berg";
 inline constexpr std::string_view kLiveLine =

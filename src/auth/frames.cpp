@@ -1,8 +1,7 @@
 #include "auth/frames.hpp"
 
-#include <cctype>
+#include <fmt/format.h>
 
-#include "base/debug.hpp"
 #include "json/document.hpp"
 #include "json/reader.hpp"
 #include "json/value.hpp"
@@ -46,73 +45,6 @@ bool repeats_a_name(const json::Value& v) {
   return false;
 }
 
-// Member names whose values are credentials: compared without case and
-// without "_" or "-", and matched when they contain one of these words.
-bool is_secret_key(std::string_view key) {
-  std::string folded;
-  for (char c : key) {
-    if (c == '_' || c == '-') continue;
-    folded.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
-  }
-  return folded.find("secureid") != std::string::npos || folded.find("secret") != std::string::npos ||
-         folded.find("token") != std::string::npos || folded.find("password") != std::string::npos;
-}
-
-// Replaces, in JSON-looking text, the value after every `"key":` whose key
-// names a credential. Works on text that may be cut or malformed: a string
-// value runs to its closing quote or the end, any other to the next ',' or
-// '}' or ']'.
-std::string redact_secrets(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  std::size_t i = 0;
-  while (i < text.size()) {
-    if (text[i] != '"') {
-      out.push_back(text[i++]);
-      continue;
-    }
-    // A quoted string: copy it whole.
-    std::size_t j = i + 1;
-    while (j < text.size() && text[j] != '"') j += (text[j] == '\\') ? 2 : 1;
-    const std::size_t end = std::min(j + 1, text.size());
-    const std::string_view quoted = text.substr(i, end - i);
-    out.append(quoted);
-    i = end;
-    if (quoted.size() < 2 || !is_secret_key(quoted.substr(1, quoted.size() - 2))) continue;
-    // A key naming a credential when a ':' follows.
-    std::size_t k = i;
-    while (k < text.size() && std::isspace(static_cast<unsigned char>(text[k]))) ++k;
-    if (k >= text.size() || text[k] != ':') continue;
-    ++k;
-    while (k < text.size() && std::isspace(static_cast<unsigned char>(text[k]))) ++k;
-    out.append(text.substr(i, k - i));
-    if (k < text.size() && text[k] == '"') {
-      std::size_t m = k + 1;
-      while (m < text.size() && text[m] != '"') m += (text[m] == '\\') ? 2 : 1;
-      out.append("\"<redacted>\"");
-      i = std::min(m + 1, text.size());
-    } else {
-      std::size_t m = k;
-      while (m < text.size() && text[m] != ',' && text[m] != '}' && text[m] != ']') ++m;
-      out.append("<redacted>");
-      i = m;
-    }
-  }
-  return out;
-}
-
-// The first `n` characters (code points) of UTF-8 text.
-std::string_view first_chars(std::string_view text, std::size_t n) {
-  std::size_t count = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
-      if (count == n) return text.substr(0, i);
-      ++count;
-    }
-  }
-  return text;
-}
-
 }  // namespace
 
 std::string registration_frame(std::string_view secret) {
@@ -140,37 +72,81 @@ std::string heartbeat_frame(std::chrono::system_clock::time_point now) {
   return out;
 }
 
-std::optional<ServerMessage> decode_server_message(std::string_view text) {
+namespace {
+
+const char* kind_word(json::Kind kind) {
+  switch (kind) {
+    case json::Kind::Null: return "null";
+    case json::Kind::Bool: return "a boolean";
+    case json::Kind::Number: return "a number";
+    case json::Kind::String: return "a string";
+    case json::Kind::Array: return "an array";
+    case json::Kind::Object: return "an object";
+  }
+  return "a value";
+}
+
+// Decodes `text`; when it is undecodable, `why` (when given) says what made
+// it so in the program's own words: the kind found, the member missing, the
+// place of a syntax error, never a value of the frame.
+std::optional<ServerMessage> decode(std::string_view text, std::string* why) {
+  auto refuse = [&](std::string reason) -> std::optional<ServerMessage> {
+    if (why) *why = std::move(reason);
+    return std::nullopt;
+  };
   // One pass, read as `json::parse` reads (the same texts refused, levels
   // counted alike) but with repeated names kept, so that the reading can
   // say whether it folds any.
   json::Reader reader(text);
   auto doc = std::make_optional<json::Value>();
-  if (reader.read_buffered(*doc) || reader.finish()) return std::nullopt;
+  json::Failure failed = reader.read_buffered(*doc);
+  if (!failed) failed = reader.finish();
+  if (failed)
+    return refuse(failed->has_position()
+                      ? fmt::format("not JSON (line {} column {})", failed->line, failed->column)
+                      : std::string("not JSON"));
   const bool repeats = repeats_a_name(*doc);
   if (repeats) *doc = json::into_document(std::move(*doc));  // first place, last value, as json::parse
-  if (!doc->is_object()) return std::nullopt;
-  const std::string* type = string_member(*doc, "serverOriginatingMessageTypeId");
-  if (!type) return std::nullopt;
+  if (!doc->is_object()) return refuse(fmt::format("the top level is {}, not an object", kind_word(doc->kind())));
+  const json::Value* type_value = doc->get("serverOriginatingMessageTypeId");
+  if (type_value == nullptr) return refuse("an object without \"serverOriginatingMessageTypeId\"");
+  const std::string* type = type_value->if_string();
+  if (!type)
+    return refuse(fmt::format("\"serverOriginatingMessageTypeId\" is {}, not a string", kind_word(type_value->kind())));
   ServerMessage msg{*type, std::string(text), Other{}};
+  // The missing or mistyped field of a known type, named by the program.
+  auto lacks = [&](const char* type_name, std::string_view field) {
+    const json::Value* v = doc->get(field);
+    return refuse(v ? fmt::format("{} whose \"{}\" is {}, not a string", type_name, field, kind_word(v->kind()))
+                    : fmt::format("{} without \"{}\"", type_name, field));
+  };
   if (*type == "AuthElevationRedirectRequest") {
     const std::string* cid = string_member(*doc, "correlationId");
     const std::string* uri = string_member(*doc, "browseToUri");
-    if (!cid || !uri) return std::nullopt;
+    if (!cid) return lacks("AuthElevationRedirectRequest", "correlationId");
+    if (!uri) return lacks("AuthElevationRedirectRequest", "browseToUri");
     msg.body = Redirect{*cid, *uri};
   } else if (*type == "AuthIdRegistrationResponse") {
     const std::string* email = string_member(*doc, "userEmail");
     const std::string* secure = string_member(*doc, "secureId");
     const std::string* version = string_member(*doc, "serverVersion");
-    if (!email || !secure || !version) return std::nullopt;
+    if (!email) return lacks("AuthIdRegistrationResponse", "userEmail");
+    if (!secure) return lacks("AuthIdRegistrationResponse", "secureId");
+    if (!version) return lacks("AuthIdRegistrationResponse", "serverVersion");
     msg.body = Registration{*email, *secure, *version};
   }
   if (!repeats) msg.document = std::make_shared<const json::Value>(std::move(*doc));
   return msg;
 }
 
+}  // namespace
+
+std::optional<ServerMessage> decode_server_message(std::string_view text) { return decode(text, nullptr); }
+
 std::string undecodable_for_log(std::string_view text) {
-  return base::log_safe(first_chars(redact_secrets(text), 300));
+  std::string why;
+  if (decode(text, &why)) why = "decodable";
+  return fmt::format("{} bytes, {}", text.size(), why);
 }
 
 }  // namespace auth::session

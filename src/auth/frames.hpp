@@ -62,9 +62,11 @@ std::string heartbeat_frame(std::chrono::system_clock::time_point now);
 // sign-in redirect lacks one of its string fields.
 std::optional<ServerMessage> decode_server_message(std::string_view text);
 
-// The start of an undecodable frame for the log: at most 300 characters,
-// control characters escaped, and the values of credential-like members
-// ("secureId", "secretUniqueId" and the like) replaced by "<redacted>".
+// What the log says of an undecodable frame: its length in bytes and what
+// made it undecodable (not JSON and where, the kind found at the top or in
+// the type member, the field a known type lacks), in the program's words
+// only; no value of the frame is copied, since any of them may be personal
+// or a credential.
 std::string undecodable_for_log(std::string_view text);
 
 }  // namespace auth::session

@@ -48,6 +48,7 @@ std::vector<Arrival> PersistHost::pump_outcomes() {
     load_user_record();
     reopen_workspace();
     persist_enabled_ = true;
+    record_loaded_ = true;
   } else if (mode() == HostMode::Live && persist_enabled_ && principal && record_principal_ &&
              *principal != *record_principal_ && !principal_switch_) {
     // Someone else signed in: writing the first user's record under the new

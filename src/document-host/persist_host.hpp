@@ -410,6 +410,10 @@ class PersistHost {
   void handoff_record(bool wait);
   void set_look(std::string size, std::string font, std::string motion);
   void set_theme(std::string theme);
+  // Whether a sign-in has loaded the signed-in user's record since the last
+  // call: the client then restores the look the record keeps (a live run
+  // knows its user, and so its record, only once signed in).
+  bool take_record_loaded() { return std::exchange(record_loaded_, false); }
 
   // --- Questions and answers (host_dialogs.cpp)
   // The next question as the root prompt shows it (owner `kPromptOwner`);
@@ -590,6 +594,8 @@ class PersistHost {
   std::optional<std::string> principal_switch_;
   // The record file could not be read: kept aside before the first write.
   bool record_unreadable_ = false;
+  // Set when a sign-in has just loaded the signed-in user's record.
+  bool record_loaded_ = false;
   std::set<std::uint64_t> warned_no_revision_;
   // The reconcile pass's lists, kept between passes so that a pass over
   // unchanged windows allocates nothing (host_reconcile.cpp): the keys on

@@ -118,6 +118,8 @@ class AssetStore {
   std::vector<ReadyReply> take_ready();
 
   const std::string& user() const { return user_; }
+  // The author of later commits (the signed-in user, who may change).
+  void set_user(std::string user) { user_ = std::move(user); }
   std::uint64_t now_ms() const { return now_ms_; }
   // The history of an id (null when the store does not hold it).
   const std::vector<AssetVersion>* history(std::string_view id) const;

@@ -23,18 +23,35 @@ std::string string_or_empty(const json::Value& o, std::string_view key) {
   return v && v->is_string() ? v->as_string() : std::string();
 }
 
+// What a list reader made of one entry: kept, skipped on purpose (a
+// readable entry the list does not show), or unreadable.
+enum class Entry : std::uint8_t { Kept, Skipped, Unreadable };
+
+// A list reply's entries. Unreadable entries are dropped and counted in
+// the log; when every entry of a non-empty list is unreadable the reply
+// tells nothing and fails as a whole, so the fetch is retried like any
+// failed one. An empty list is an answer.
 template <class T, class F>
 std::expected<std::vector<T>, AccessError> read_list(const auth::RestOutcome& reply, std::string_view name, F read) {
   auto body = check_status(reply);
   if (!body) return std::unexpected(std::move(body.error()));
   auto doc = json::parse(*body);
   if (!doc || !doc->is_array()) return std::unexpected(AccessError::rejected(fmt::format("{} body is not a JSON array", name)));
+  const json::Array& entries = doc->as_array();
   std::vector<T> out;
-  for (const json::Value& e : doc->as_array()) {
-    if (!e.is_object()) continue;
+  std::size_t unreadable = 0;
+  for (const json::Value& e : entries) {
     T t;
-    if (read(e, t)) out.push_back(std::move(t));
+    const Entry got = e.is_object() ? read(e, t) : Entry::Unreadable;
+    if (got == Entry::Kept) out.push_back(std::move(t));
+    unreadable += got == Entry::Unreadable;
   }
+  if (unreadable == 0) return out;
+  if (unreadable == entries.size())
+    return std::unexpected(
+        AccessError::rejected(fmt::format("{}: no entry could be read ({} listed)", name, entries.size())));
+  base::log::warn(kWireLog, "[tavrin-access] {}: {} of {} entries could not be read; dropped", name, unreadable,
+                  entries.size());
   return out;
 }
 
@@ -112,17 +129,17 @@ reply::IdentityReply decode_identity(const auth::RestOutcome& reply) { return no
 
 reply::RoleList decode_role_list(const auth::RestOutcome& reply) {
   return noted<reply::RoleList>({read_list<Role>(reply, "role list", [](const json::Value& e, Role& r) {
-    if (!whole_i64(e.get("id"), r.id)) return false;
+    if (!whole_i64(e.get("id"), r.id)) return Entry::Unreadable;
     r.display_name = string_or_empty(e, "displayName");
-    return true;
+    return Entry::Kept;
   })}, reply);
 }
 
 reply::MemberList decode_member_list(const auth::RestOutcome& reply) {
   auto list = read_list<Member>(reply, "member list", [](const json::Value& e, Member& m) {
-    if (!whole_i64(e.get("id"), m.id)) return false;
+    if (!whole_i64(e.get("id"), m.id)) return Entry::Unreadable;
     m.email = access_core::lower_ascii(string_or_empty(e, "email"));
-    return m.email != "system_user";
+    return m.email != "system_user" ? Entry::Kept : Entry::Skipped;
   });
   if (list)
     std::stable_sort(list->begin(), list->end(), [](const Member& a, const Member& b) {
@@ -134,11 +151,11 @@ reply::MemberList decode_member_list(const auth::RestOutcome& reply) {
 reply::GrantList decode_grant_list(const auth::RestOutcome& reply) {
   return noted<reply::GrantList>({read_list<Grant>(reply, "grants", [](const json::Value& e, Grant& g) {
     const json::Value* t = e.get("grantType");
-    if (!t || !t->is_string()) return false;
+    if (!t || !t->is_string()) return Entry::Unreadable;
     g.grant_type = t->as_string();
     if (const json::Value* rt = e.get("resourceType"); rt && rt->is_string()) g.resource_type = rt->as_string();
     if (const json::Value* ri = e.get("resourceId"); ri && ri->is_string()) g.resource_id = ri->as_string();
-    return true;
+    return Entry::Kept;
   })}, reply);
 }
 

@@ -442,8 +442,10 @@ ui_shell::shell::BootResult boot_app(ui_shell::App& app, const ui_shell::shell::
   apply_theme(app, *c.theme_index, "damage");
   apply_look(app, c.look->size, c.look->font, c.look->motion, "damage");
   if (c.host) {
-    const auto& rec = c.host->record();
-    restore_look(app, restored_look(rec.grid, rec.theme, rec.size, rec.font, rec.motion));
+    restore_recorded_look(app, *c.host);
+    // From here on every change of the look is recorded; the defaults and
+    // the restore above are not (they would write over what was kept).
+    c.workspace = host_workspace(c.host);
   }
 
   // 18. The secondary windows, requested hidden: the dashboard browser

@@ -619,6 +619,9 @@ void drain_events(ui_shell::App& app) {
     c.drain.bound_to = c.host.get();
   }
   DrainHost* host = c.drain.bound_host.get();
+  // A sign-in has loaded the user's record: their look, grid included,
+  // comes back (before the reconcile below would record the screen's).
+  if (c.host->take_record_loaded()) restore_recorded_look(app, *c.host);
   ViewerDrainWindow window(app, *dashboards);
   release_departed(*host, c.drain);
   const HostStepOutcome out = host_drain_step(app, *host, window, main->prompt, *c.fonts, c.drain);

@@ -13,6 +13,7 @@
 #include "tavrin-client/client_hooks.hpp"
 #include "tavrin-client/dashboards.hpp"
 #include "dashboard/viewer.hpp"
+#include "document-host/persist_host.hpp"
 #include "dataview-tab/factory.hpp"
 
 namespace tavrin_client {
@@ -251,6 +252,33 @@ void restore_look(ui_shell::App& app, const RestoredLook& look) {
   if (look.theme) apply_theme(app, *look.theme, "damage");
   apply_look(app, look.size, look.font, look.reduced_motion, "damage");
   if (d) d->viewer().sync_view_toggles(main.grid);
+}
+
+void restore_recorded_look(ui_shell::App& app, document_host::PersistHost& host) {
+  const auto& rec = host.record();
+  restore_look(app, restored_look(rec.grid, rec.theme, rec.size, rec.font, rec.motion));
+}
+
+namespace {
+
+class HostWorkspace final : public WorkspaceLook {
+ public:
+  explicit HostWorkspace(std::weak_ptr<document_host::PersistHost> host) : host_(std::move(host)) {}
+  void set_look(std::string_view size, std::string_view font, std::string_view motion) override {
+    if (auto host = host_.lock()) host->set_look(std::string(size), std::string(font), std::string(motion));
+  }
+  void set_theme(std::string_view theme) override {
+    if (auto host = host_.lock()) host->set_theme(std::string(theme));
+  }
+
+ private:
+  std::weak_ptr<document_host::PersistHost> host_;
+};
+
+}  // namespace
+
+std::unique_ptr<WorkspaceLook> host_workspace(std::weak_ptr<document_host::PersistHost> host) {
+  return std::make_unique<HostWorkspace>(std::move(host));
 }
 
 }  // namespace tavrin_client

@@ -23,7 +23,13 @@
 #include "ui-paint/theme.hpp"
 #include "ui-shell/app.hpp"
 
+namespace document_host {
+class PersistHost;
+}
+
 namespace tavrin_client {
+
+class WorkspaceLook;  // client_app.hpp
 
 struct Look {
   std::uint32_t size = 1;  // 0 S, 1 M, 2 L
@@ -118,5 +124,11 @@ RestoredLook restored_look(bool grid, const std::optional<std::string>& theme, c
 // on), the theme, then size, font and motion ("damage"), and the footer's
 // view toggles.
 void restore_look(ui_shell::App& app, const RestoredLook& look);
+// The look the document host's record keeps, restored as at boot.
+void restore_recorded_look(ui_shell::App& app, document_host::PersistHost& host);
+// The document host's record as the look writes it: every change of theme,
+// size, font or motion is recorded there (and so kept over a restart).
+// Holds the host weakly: a change after the host is gone records nothing.
+std::unique_ptr<WorkspaceLook> host_workspace(std::weak_ptr<document_host::PersistHost> host);
 
 }  // namespace tavrin_client

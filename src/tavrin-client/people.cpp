@@ -97,6 +97,16 @@ BuiltInPeople mock_people() {
   return out;
 }
 
+std::optional<User> mock_signed_in_person(const std::vector<std::pair<std::string, std::string>>& store_users,
+                                          std::string_view principal) {
+  for (std::size_t i = 0; i < store_users.size(); ++i) {
+    const auto& [key, name] = store_users[i];
+    if (key != principal) continue;
+    return make_person(key, name, kSignedInFirstId + 2 * static_cast<std::uint32_t>(i));
+  }
+  return std::nullopt;
+}
+
 // ---------------------------------------------------------------------------
 // The mock user service
 

@@ -53,6 +53,17 @@ struct BuiltInPeople {
 // The directory with the built-in people (11 of them) and the current user.
 BuiltInPeople mock_people();
 
+// The user ids of the people the mock document host signs in: its store's
+// users, in the store's order, take 31, 33, 35 ... (ids no built-in person
+// holds), so that what the Studio records as the signed-in user's (the
+// owner of a new Wire subscription) names them.
+inline constexpr std::uint32_t kSignedInFirstId = 31;
+// The signed-in mock user as a person of the directory: `principal` among
+// the store's (key, display name) users, with its id; none for a principal
+// the store does not list.
+std::optional<identity_core::User> mock_signed_in_person(
+    const std::vector<std::pair<std::string, std::string>>& store_users, std::string_view principal);
+
 // ---------------------------------------------------------------------------
 // People and avatars in the drain
 //

@@ -9,6 +9,7 @@
 
 #include "agent-slot/feed.hpp"
 #include "asset-slot/slot.hpp"
+#include "dashboard-persist/mock.hpp"
 #include "dashboard/viewer.hpp"
 #include "data-slot/slot.hpp"
 #include "hub-slot/hubcore.hpp"
@@ -175,6 +176,7 @@ void run_people_step(PeopleStepPorts& p) {
   // service knows who signed in).
   if (p.principal && state.last_principal != p.principal) {
     if (p.mock != nullptr) {
+      if (p.mock_signed_in) p.mock_signed_in(*p.principal);
       p.mock->set_viewer(identity_core::Principal::user(std::string(*p.principal)));
       p.mock->request_directory();
     }
@@ -333,6 +335,22 @@ void show_connection_status(ui_shell::App& app, ClientApp& c) {
     app.roots[0].push_reason("damage");
 }
 
+// The Studio of a mock run acts as the signed-in user: the asset store's
+// commits are theirs, a new Wire signal or subscription is owned by them,
+// and the directory knows them by their id (so the Wire names the owner).
+void studio_signs_in(ClientApp& c, identity_core::MockUserService& users, std::string_view principal) {
+  if (c.assets) {
+    if (explorer_core::AssetStore* store = c.assets->mock_store()) store->set_user(std::string(principal));
+  }
+  const dashboard_persist::MockStore* store = c.host->arm().store();
+  if (store == nullptr) return;
+  std::optional<identity_core::User> person = mock_signed_in_person(store->users(), principal);
+  if (!person || !person->id) return;
+  const std::uint32_t id = person->id->value;
+  users.upsert_user(std::move(*person));
+  if (c.wire) c.wire->set_mock_owner(id);
+}
+
 void drain_people_step(ui_shell::App& app, ClientApp& c) {
   PeopleDrain& state = *c.people.drain;
   std::unique_ptr<LiveUserService> live_users;
@@ -350,6 +368,8 @@ void drain_people_step(ui_shell::App& app, ClientApp& c) {
   p.state = &state;
   p.users = users;
   p.mock = mock;
+  if (mock != nullptr)
+    p.mock_signed_in = [&c, mock](std::string_view principal) { studio_signs_in(c, *mock, principal); };
   // The mock store's principal is read in place: an idle drain copies
   // nothing.
   std::optional<std::string> principal_copy;

@@ -110,6 +110,9 @@ struct PeopleStepPorts {
   // The dashboard host's principal (none before sign-in); a view of the
   // caller's text, valid for the step.
   std::optional<std::string_view> principal;
+  // Mock arm only: told who signs in, once per change, before the service
+  // is (the Studio's records follow the signed-in user).
+  std::function<void(std::string_view)> mock_signed_in;
   // Live dashboard arm only: takes (clears) the machine's principal-changed
   // flag, and gives the machine the people list.
   std::function<bool()> take_principal_changed;

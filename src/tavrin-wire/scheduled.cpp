@@ -141,8 +141,9 @@ bool names_a_schedule(const EnrichedWire& e) {
 }
 
 // One entry read from its own text by the listing's rules: none when it
-// does not read (logged with its place in the listing) or names no schedule.
-std::optional<ScheduledCall> entry_from_text(std::string_view text, std::size_t index) {
+// does not read (logged with its place in the listing, `unread` counted) or
+// names no schedule.
+std::optional<ScheduledCall> entry_from_text(std::string_view text, std::size_t index, std::size_t& unread) {
   json::Reader r(text, json::NumberWording::Plain);
   EnrichedWire e;
   json::Failure bad = jk::Record<EnrichedWire>::read(r, e);
@@ -150,6 +151,7 @@ std::optional<ScheduledCall> entry_from_text(std::string_view text, std::size_t 
   if (bad) {
     base::log::warn(kListingLog, "[tavrin-wire] schedule listing entry {} did not read ({}); dropped", index,
                     base::log_safe(r.fix(std::move(*bad)).display(), 400));
+    ++unread;
     return std::nullopt;
   }
   if (!names_a_schedule(e)) return std::nullopt;
@@ -250,8 +252,16 @@ std::expected<std::vector<ScheduledCall>, std::string> decode_listing(std::strin
   }
   std::vector<ScheduledCall> out;
   out.reserve(raw.size());
+  std::size_t unread = 0;
   for (std::size_t i = 0; i < raw.size(); ++i) {
-    if (auto call = entry_from_text(raw[i], i)) out.push_back(std::move(*call));
+    if (auto call = entry_from_text(raw[i], i, unread)) out.push_back(std::move(*call));
+  }
+  // A listing none of whose entries reads tells nothing of the schedules:
+  // it fails as a whole (and is asked again) instead of standing as an
+  // empty list. Each entry's reason is in the log above.
+  if (!raw.empty() && unread == raw.size()) {
+    return std::unexpected(
+        fmt::format("bad EnrichedScheduledMcpCall list: no entry could be read ({} listed)", raw.size()));
   }
   return out;
 }
@@ -355,7 +365,8 @@ std::optional<ScheduledCall> decode_entry(std::string_view body) {
   if (r.read_buffered(buffered) || r.finish()) return std::nullopt;
   EnrichedWire e;
   if (json::read_record<EnrichedWire>(std::move(buffered), e, json::NumberWording::Plain)) {
-    return entry_from_text(value_span(body), 0);
+    std::size_t unread = 0;
+    return entry_from_text(value_span(body), 0, unread);
   }
   if (!names_a_schedule(e)) return std::nullopt;
   // The documents kept as they stand take the text's form: first place,

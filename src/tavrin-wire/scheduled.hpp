@@ -98,7 +98,9 @@ inline std::string topic_property(const json::Value& object) { return property_t
 // without a schedule or a schedule id are skipped. A body that is not a JSON
 // array fails the whole listing: "bad EnrichedScheduledMcpCall list:
 // {reason}". An entry that does not read is dropped with a logged reason
-// (Warn, target "tavrin_wire::wire") and the others are kept.
+// (Warn, target "tavrin_wire::wire") and the others are kept; when no entry
+// of a non-empty listing reads, the listing fails: "bad
+// EnrichedScheduledMcpCall list: no entry could be read ({n} listed)".
 std::expected<std::vector<ScheduledCall>, std::string> decode_listing(std::string_view body);
 
 // The one entry a new schedule's reply holds, read by the listing's rules;

@@ -273,6 +273,11 @@ std::vector<wire::FeedAddress> WireSlot::schedules_on_channel(std::string_view c
   return out;
 }
 
+void WireSlot::set_mock_owner(std::uint32_t owner) {
+  Access a(*this);
+  if (wire::MockWire* m = arm_.mock()) m->set_owner(owner);
+}
+
 std::optional<std::array<wire::FeedFire, 2>> WireSlot::mock_publications(const wire::FeedAddress& feed) const {
   Access a(*this);
   const wire::MockWire* m = arm_.mock();

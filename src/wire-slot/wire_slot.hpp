@@ -219,6 +219,10 @@ class WireSlot {
   // The (channel, topic) of every subscription on the channel that publishes
   // a view and is Pending or OK, in row order, one per topic.
   std::vector<wire::FeedAddress> schedules_on_channel(std::string_view channel) const;
+  // Mock arm: the user id that owns the signals and subscriptions made from
+  // now on (the signed-in user's); nothing on the live arm, whose service
+  // names the owner.
+  void set_mock_owner(std::uint32_t owner);
   // Mock arm: the feed's two latest publications, older first, when the
   // mock holds two; always nothing on the live arm.
   std::optional<std::array<wire::FeedFire, 2>> mock_publications(const wire::FeedAddress& feed) const;

@@ -189,7 +189,7 @@ JobNumber MockWire::create_signal(const NewSignal& request) {
   s.id = id;
   s.feed = {request.channel, request.topic};
   s.description = request.description;
-  s.owner = mock_world::kOwner;
+  s.owner = owner_;
   s.is_signal = true;
   schedules_.push_back(std::move(s));
   queue_event(WireEvent{WireEvent::Created{job, id}}, reply_delay_);
@@ -217,7 +217,7 @@ JobNumber MockWire::create_subscription(const NewSubscription& request) {
   s.id = id;
   s.feed = {request.channel, request.topic};
   s.spec = request.spec;
-  s.owner = mock_world::kOwner;
+  s.owner = owner_;
   s.schedule_only = request.schedule_only;
   schedules_.push_back(std::move(s));
   queue_event(WireEvent{WireEvent::Created{job, id}}, reply_delay_);

@@ -73,6 +73,11 @@ class MockWire final : public WireService {
   std::vector<WireEvent> take_events() override;
   bool has_pending() const override { return !events_.empty() || !landed_.empty(); }
 
+  // The user id a new signal or subscription is owned by: the signed-in
+  // user's (the seeded schedules keep their owners).
+  void set_owner(std::uint32_t owner) { owner_ = owner; }
+  std::uint32_t owner() const { return owner_; }
+
   // ---- queries of the slot and the Hub window ------------------------------
 
   // Both held fires of the feed, older first, when it holds exactly two.
@@ -130,6 +135,7 @@ class MockWire final : public WireService {
   std::uint64_t clock_ = 0;
   std::uint32_t reply_delay_ = 1;
   bool connected_announced_ = false;
+  std::uint32_t owner_ = mock_world::kOwner;
 };
 
 }  // namespace wire

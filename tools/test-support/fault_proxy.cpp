@@ -37,6 +37,7 @@ std::string_view fault_name(Fault f) {
     case Fault::Cut: return "cut";
     case Fault::Retyped: return "retyped";
     case Fault::Doubled: return "doubled";
+    case Fault::EntriesRetyped: return "entries retyped";
   }
   return "?";
 }
@@ -73,6 +74,12 @@ std::string retyped(std::string_view text) {
     out = json::Value(std::move(wrap));
   }
   return json::to_text(out);
+}
+
+std::string entries_retyped(std::string_view text) {
+  auto doc = json::parse(text);
+  if (!doc) return std::string(text);
+  return json::to_text(retype(*doc));
 }
 
 std::string cut(std::string_view body) { return std::string(body.substr(0, body.size() / 2)); }
@@ -398,6 +405,7 @@ struct FaultProxy::Impl {
     }
     if (fault == Fault::Cut) answer->body = cut(answer->body);
     if (fault == Fault::Retyped) answer->body = retyped(answer->body);
+    if (fault == Fault::EntriesRetyped) answer->body = entries_retyped(answer->body);
     boost::system::error_code ec;
     asio::write(client, asio::buffer(write_message(*answer)), ec);
   }

@@ -37,8 +37,12 @@ namespace test_support {
 // `Doubled` picks the WebSocket messages the service sends (counted per
 // rule over every tunnel whose upgrade path the rule's prefix matches);
 // the others pick REST answers.
-enum class Fault : std::uint8_t { Held, Dropped, Cut, Retyped, Doubled };
-std::string_view fault_name(Fault f);  // "held", "dropped", "cut", "retyped", "doubled"
+// `EntriesRetyped` retypes as `Retyped` does but keeps a top-level list a
+// list: the answer parses as the list it was while none of its entries
+// reads.
+enum class Fault : std::uint8_t { Held, Dropped, Cut, Retyped, Doubled, EntriesRetyped };
+// "held", "dropped", "cut", "retyped", "doubled", "entries retyped"
+std::string_view fault_name(Fault f);
 
 struct FaultRule {
   Fault fault = Fault::Dropped;
@@ -57,6 +61,8 @@ struct FaultRule {
 // as an object ({"items": the list}); text that is not JSON is returned as
 // it was.
 std::string retyped(std::string_view json);
+// The same with a top-level list kept as the list of its retyped entries.
+std::string entries_retyped(std::string_view json);
 // The first half of the body (rounded down).
 std::string cut(std::string_view body);
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
+#include <vector>
 
 namespace auth::session {
 namespace {
@@ -121,28 +122,37 @@ TEST(DecodeServerMessage, AReadingIsKeptOnlyWhenNoObjectNamesAMemberTwice) {
   EXPECT_EQ(reg->document, nullptr);
 }
 
-TEST(UndecodableForLog, RedactsCredentialMembersAndCapsAt300Characters) {
-  const std::string text =
-      R"({"serverOriginatingMessageTypeId":"AuthIdRegistrationResponse","userEmail":"a@b","secureId":"SECRET-1;x","serverVersion":2,"secretUniqueId" : "SECRET-2","secure_id":12345})";
-  const std::string logged = undecodable_for_log(text);
-  EXPECT_EQ(logged.find("SECRET"), std::string::npos) << logged;
-  EXPECT_EQ(logged.find("12345"), std::string::npos) << logged;
-  // Log-safe text escapes the quotes.
-  EXPECT_NE(logged.find(R"(\"secureId\":\"<redacted>\")"), std::string::npos) << logged;
-  EXPECT_NE(logged.find(R"(\"userEmail\":\"a@b\")"), std::string::npos);
-
-  // A value cut by the end of the text is still hidden.
-  EXPECT_EQ(undecodable_for_log(R"({"secureId":"abc)"), R"({\"secureId\":\"<redacted>\")");
-  // 300 characters, counted as characters, with line breaks escaped.
-  std::string long_text(290, 'x');
-  long_text += "\n";
-  for (int i = 0; i < 20; ++i) long_text += "\xc3\xa9";
-  const std::string cut = undecodable_for_log(long_text);
-  EXPECT_EQ(cut.substr(0, 290), std::string(290, 'x'));
-  EXPECT_EQ(cut.substr(290, 2), "\\n");
-  std::size_t accents = 0;
-  for (std::size_t i = 0; i + 1 < cut.size(); ++i) accents += cut.compare(i, 2, "\xc3\xa9") == 0;
-  EXPECT_EQ(accents, 9u);
+TEST(UndecodableForLog, SaysLengthAndCauseAndNoValueOfTheFrame) {
+  struct Case {
+    std::string text;
+    std::string logged;
+  };
+  const std::vector<Case> cases = {
+      {R"({"secureId":"SECRET-1)", "21 bytes, not JSON (line 1 column 21)"},
+      {R"(["SECRET-1","a@b"])", "18 bytes, the top level is an array, not an object"},
+      {R"("SECRET-1")", "10 bytes, the top level is a string, not an object"},
+      {R"({"secureId":"SECRET-1","userEmail":"a@b"})",
+       R"(41 bytes, an object without "serverOriginatingMessageTypeId")"},
+      {R"({"serverOriginatingMessageTypeId":["SECRET-1"]})",
+       R"(47 bytes, "serverOriginatingMessageTypeId" is an array, not a string)"},
+      {R"({"serverOriginatingMessageTypeId":"AuthIdRegistrationResponse","userEmail":"a@b","secureId":"SECRET-1"})",
+       R"(103 bytes, AuthIdRegistrationResponse without "serverVersion")"},
+      {R"({"serverOriginatingMessageTypeId":"AuthIdRegistrationResponse","userEmail":"a@b","secureId":12345,"serverVersion":"SECRET-1"})",
+       R"(125 bytes, AuthIdRegistrationResponse whose "secureId" is a number, not a string)"},
+      {R"({"serverOriginatingMessageTypeId":"AuthElevationRedirectRequest","browseToUri":"https://x/?t=SECRET-1"})",
+       R"(103 bytes, AuthElevationRedirectRequest without "correlationId")"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_FALSE(decode_server_message(c.text).has_value()) << c.text;
+    const std::string logged = undecodable_for_log(c.text);
+    EXPECT_EQ(logged, c.logged);
+    EXPECT_EQ(logged.find("SECRET"), std::string::npos) << logged;
+    EXPECT_EQ(logged.find("a@b"), std::string::npos) << logged;
+    EXPECT_EQ(logged.find("12345"), std::string::npos) << logged;
+  }
+  // A long frame is described by its length, whatever it carries.
+  const std::string long_text = "{\"note\":\"" + std::string(5000, 'x') + "\"}";
+  EXPECT_EQ(undecodable_for_log(long_text), R"(5011 bytes, an object without "serverOriginatingMessageTypeId")");
 }
 
 }  // namespace

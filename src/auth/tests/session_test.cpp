@@ -290,12 +290,15 @@ TEST_F(Session, UndecodableFramesAreDroppedWithTheirSecretsHidden) {
   auto session = AuthSession::spawn(config());
   Events ev(session.shared());
   ASSERT_TRUE(ev.until(authenticated(1)));
-  fake.push(R"({"serverOriginatingMessageTypeId":"AuthIdRegistrationResponse","userEmail":"a","secureId":"LEAK-ME","serverVersion":3})");
+  fake.push(R"({"serverOriginatingMessageTypeId":"AuthIdRegistrationResponse","userEmail":"ana@x.example","secureId":"LEAK-ME","serverVersion":3})");
   fake.push(fake_backend::event_notification("ch-1", R"({"eventTypeId":"Text"})"));
   ASSERT_TRUE(ev.until([&](auto&) { return ev.messages("EventNotificationDTO").size() == 1; }));
   auto lines = log.matching("auth: undecodable message: ");
   ASSERT_EQ(lines.size(), 1u);
+  // Its length and what it lacks; no value of the frame, personal or secret.
+  EXPECT_EQ(lines[0], R"(auth: undecodable message: 130 bytes, AuthIdRegistrationResponse whose "serverVersion" is a number, not a string)");
   EXPECT_EQ(lines[0].find("LEAK-ME"), std::string::npos);
+  EXPECT_EQ(lines[0].find("ana@x.example"), std::string::npos);
   EXPECT_TRUE(session.is_connected());
   EXPECT_EQ(stored(), "secure-1");  // the undecodable answer wrote nothing
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "base/testing/log_capture.hpp"
 
 namespace tavrin_access {
@@ -58,6 +60,44 @@ TEST(Wire, ListsAndRecords) {
   EXPECT_EQ(*wire::decode_create_reply(out::Reply{201, R"({"roleId":12})"}).result, 12);
   EXPECT_EQ(wire::decode_create_reply(out::Reply{201, R"({"id":12})"}).result.error(),
             AccessError::rejected("the create reply carried no roleId"));
+}
+
+// A list of which no entry reads is a failed fetch, so that it is retried;
+// one readable entry, an entry skipped on purpose, or an empty list is an
+// answer.
+TEST(Wire, AListNoneOfWhoseEntriesReadsFailsAsAWhole) {
+  using Decode = std::function<std::expected<std::size_t, AccessError>(std::string)>;
+  const auto count = [](auto decoded) -> std::expected<std::size_t, AccessError> {
+    if (!decoded.result) return std::unexpected(decoded.result.error());
+    return decoded.result->size();
+  };
+  const Decode roles = [&](std::string b) { return count(wire::decode_role_list(out::Reply{200, b})); };
+  const Decode members = [&](std::string b) { return count(wire::decode_member_list(out::Reply{200, b})); };
+  const Decode grants = [&](std::string b) { return count(wire::decode_grant_list(out::Reply{200, b})); };
+  struct Case {
+    const char* what;
+    Decode decode;
+    std::string body;
+    std::expected<std::size_t, AccessError> want;
+    bool warned;  // the dropped entries counted in the log
+  };
+  const Case cases[] = {
+      {"roles retyped", roles, R"([{"id":"3"},{"id":"4"}])",
+       std::unexpected(AccessError::rejected("role list: no entry could be read (2 listed)")), false},
+      {"members retyped", members, R"([{"id":"5","email":"a@x"},7])",
+       std::unexpected(AccessError::rejected("member list: no entry could be read (2 listed)")), false},
+      {"grants retyped", grants, R"([{"grantType":true}])",
+       std::unexpected(AccessError::rejected("grants: no entry could be read (1 listed)")), false},
+      {"one good member", members, R"([{"id":"5"},{"id":6,"email":"b@x"}])", 1u, true},
+      {"the system user skipped", members, R"([{"id":9,"email":"system_user"}])", 0u, false},
+      {"an empty grant list", grants, "[]", 0u, false},
+  };
+  for (const Case& c : cases) {
+    base_testing::LogCapture log;
+    EXPECT_EQ(c.decode(c.body), c.want) << c.what;
+    EXPECT_EQ(log.any_contains("entries could not be read; dropped"), c.warned) << c.what;
+    EXPECT_FALSE(log.any_contains("a@x") || log.any_contains("b@x")) << c.what;
+  }
 }
 
 TEST(Wire, PatchesAndResourceTypes) {

@@ -210,7 +210,7 @@ TEST_F(MockBoot, EditThenCommitInTheEditorWindowWritesVersionFour) {
   // captured only to end the run).
   const ProgramRun r = run({{"DASH_GOLDEN", "asset-commit"}, {"DASH_WINDOW", "400x240"}});
   ASSERT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_NE(r.err.find("[asset] commit system/role/orchestrator \u2192 v4 by ana.lind"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("[asset] commit system/role/orchestrator \u2192 v4 by ana.ruiz@example.com"), std::string::npos) << r.err;
   EXPECT_EQ(r.err.find("[asset] commit system/role/orchestrator: no answer"), std::string::npos) << r.err;
 }
 

@@ -18,6 +18,9 @@
 #include "hub-slot/hubcore.hpp"
 #include "hub-slot/shell.hpp"
 #include "hub/mock.hpp"
+#include "asset-slot/slot.hpp"
+#include "dashboard-persist/mock.hpp"
+#include "wire-slot/wire_slot.hpp"
 
 namespace tavrin_client {
 namespace {
@@ -316,6 +319,36 @@ TEST_F(MockClientPeople, TheHubsDirectoryIsPublishedAndEveryPhotoRequestAnswered
   EXPECT_TRUE(state->people.directory.feed_state().pending.empty()) << "no photo request left open";
   // The tiles went to the viewer (the signed-in user's among them).
   EXPECT_TRUE(main->viewer().avatar_images.contains(key_of(kEmailPeople[0].key).hash()));
+}
+
+// The Studio of a mock run acts as the signed-in user, and as the next one
+// after a switch: a commit in Define is theirs, and a new Wire subscription
+// is owned by an id the people directory names them by.
+TEST_F(MockClientPeople, TheStudioActsAsTheSignedInUserAndFollowsASwitch) {
+  state->assets = asset_slot::AssetSlot::new_mock();
+  state->wire = wire_slot::WireSlot::start_mock();
+  const auto owner_of_a_new_subscription = [&] {
+    wire::NewSubscription request;
+    request.channel = "ch-desk";
+    request.topic = "eu";
+    state->wire->with_service([&](wire::WireService& service) { return service.create_subscription(request); });
+    return state->wire->arm().mock()->schedules().back().owner;
+  };
+  const auto named = [&](std::optional<std::uint32_t> id) -> std::string {
+    if (!id) return "nobody";
+    const auto user = state->people.directory.by_id(identity_core::UserId{*id});
+    return user ? user->name : "no one listed";
+  };
+  const struct {
+    const char* principal;  // the store's signed-in user
+    const char* name;       // as the Wire names the owner
+  } cases[] = {{"ana.ruiz@example.com", "Ana Ruiz"}, {"ben", "Ben Okafor"}, {"chloe", "Chlo\u00e9 Martin"}};
+  for (const auto& c : cases) {
+    state->host->arm().store()->set_principal(c.principal);
+    for (int i = 0; i < 12; ++i) drain_session_and_people(app);
+    EXPECT_EQ(state->assets->mock_store()->user(), c.principal);
+    EXPECT_EQ(named(owner_of_a_new_subscription()), c.name) << c.principal;
+  }
 }
 
 }  // namespace

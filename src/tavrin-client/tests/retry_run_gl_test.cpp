@@ -1,11 +1,16 @@
 // The real client in a LIVE run against the fake-backend program's default
-// worlds behind the fault proxy, which spoils the answers of one team's
-// member list until the window has shown the line: driven as a user drives it (Settings on the rail,
-// "Teams & people…", quant's row), the Teams & people window first says at
-// its foot that quant's members could not be loaded and are retried
-// (golden docs/live-program-teams-retrying.png, the window as the X server
-// shows it), and once the retried list arrives the line is gone and quant's
-// members are listed.
+// worlds behind the fault proxy, which spoils one list's answers until the
+// window has shown that it is missing. Teams & people: driven as a user
+// drives it (Settings on the rail, "Teams & people…", quant's row), with
+// quant's member list cut, or answered as a list none of whose entries
+// reads, the window first says at its foot that quant's members could not
+// be loaded and are retried (golden docs/live-program-teams-retrying.png,
+// the window as the X server shows it), and once the retried list arrives
+// the line is gone and quant's members are listed. The Studio's Wire
+// section (the Studio on the rail, its Wire tab), with the schedule listing
+// answered as a list none of whose entries reads, says the schedules could
+// not be refreshed and are retried, and once the retried listing arrives
+// shows the service's schedules.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -29,6 +34,9 @@
 #include "os/env.hpp"
 #include "program_run.hpp"
 #include "program_worlds.hpp"
+#include "deck_slides.hpp"
+#include "studio/studio.hpp"
+#include "wire-slot/wire_slot.hpp"
 #include "scripted_client.hpp"
 #include "served_run.hpp"
 #include "tavrin-client/client_app.hpp"
@@ -54,10 +62,10 @@ struct Point {
 };
 constexpr Point kSettings{42, 799}, kQuantRow{68, 175};
 
-// The member list of quant fails (the machine tries again after about 1, 2,
-// 4, 8, 16 s and then every 30 s) until the child has seen the status line
-// and says so with a file in the run's folder: then the service answers
-// well, and the next try fills the list in.
+// The spoilt list fails (the machine tries again after about 1, 2, 4, 8,
+// 16 s and then every 30 s) until the child has seen the window say so and
+// says so with a file in the run's folder: then the service answers well,
+// and the next try fills the list in.
 constexpr std::size_t kSpoiltAnswers = 1000;
 constexpr const char* kLineSeen = "line-seen";
 
@@ -113,14 +121,15 @@ std::function<bool(ui_shell::App&)> announced(std::string what, std::function<bo
 class RetryRun : public served_run::ServedRun {
  protected:
   RetryRun() : ServedRun("TAVRIN_RETRY_RUN_DIR", "retry-run", "TAVRIN_RETRY_RUN_REST", "TAVRIN_RETRY_RUN_CHAT") {}
+  // The answers the proxy spoils until the window has said so.
+  virtual test_support::FaultRule rule() const = 0;
   void SetUp() override {
     RunFolder::SetUp();
     if (IsSkipped() || !owner_) return;
     // The parent serves the worlds and the proxy for the child.
     serve("tok-retry-run");
     proxy_ = std::make_unique<test_support::FaultProxy>(backend_->rest_url());
-    proxy_->add_rule({test_support::Fault::Cut, kSpoiltAnswers, 0,
-                      "/api/auth/role/" + std::to_string(fake_backend::kAccessQuant) + "/member", 1000ms});
+    proxy_->add_rule(rule());
     healer_ = std::jthread([this](std::stop_token stop) {
       while (!stop.stop_requested()) {
         std::error_code ec;
@@ -154,7 +163,16 @@ class RetryRun : public served_run::ServedRun {
 // caret blinking); the window still counts as presented through them (the
 // frame hooks keep the mark until the next picture), where it once read as
 // never presented and the script waited for it forever.
-TEST_F(RetryRun, TeamsAndPeopleSaysWhatIsMissingAndFillsItInOnceTheRetryLands) {
+// quant's member list, spoilt by the parameter's fault.
+class TeamsRetryRun : public RetryRun, public ::testing::WithParamInterface<test_support::Fault> {
+ protected:
+  test_support::FaultRule rule() const override {
+    return {GetParam(), kSpoiltAnswers, 0, "/api/auth/role/" + std::to_string(fake_backend::kAccessQuant) + "/member",
+            1000ms};
+  }
+};
+
+TEST_P(TeamsRetryRun, TeamsAndPeopleSaysWhatIsMissingAndFillsItInOnceTheRetryLands) {
   const auto settings_open = [](ui_shell::App& app) {
     ClientRoot* root = client_root(app.roots[0]);
     return root != nullptr && root->modal.settings.open && root->modal.settings.teams_button.rect.width > 0;
@@ -212,11 +230,74 @@ TEST_F(RetryRun, TeamsAndPeopleSaysWhatIsMissingAndFillsItInOnceTheRetryLands) {
               "\\[test\\] status line: The members of quant could not be loaded \u2014 retrying\u2026; members shown: 0"
               "(.|\n)*\\[test\\] no status line; quant's members: L\u00e9a Moreau, Nadia Haddad, Piet de Vries");
   if (owner_) {
-    EXPECT_GE(proxy_->spoilt(test_support::Fault::Cut), 1u);
+    EXPECT_GE(proxy_->spoilt(GetParam()), 1u);
     program_run::expect_capture(missing_picture.string(),
                                 ui_paint_testing::docs_picture("live-program-teams-retrying.png"), 900, 620);
     program_run::expect_capture(filled_picture.string(), ui_paint_testing::docs_picture("live-program-teams.png"), 900,
                                 620);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, TeamsRetryRun,
+                         ::testing::Values(test_support::Fault::Cut, test_support::Fault::EntriesRetyped),
+                         [](const ::testing::TestParamInfo<test_support::Fault>& info) {
+                           return info.param == test_support::Fault::Cut ? "Cut" : "EntriesRetyped";
+                         });
+
+// The schedule listing, answered as a list none of whose entries reads.
+class WireRetryRun : public RetryRun {
+ protected:
+  test_support::FaultRule rule() const override {
+    return {test_support::Fault::EntriesRetyped, kSpoiltAnswers, 0, "/api/mcp/scheduled", 1000ms};
+  }
+};
+
+// The Studio's body once the deck rests on it.
+studio::Studio* studio_body(ui_shell::App& app) {
+  ClientRoot* root = client_root(app.roots[0]);
+  if (root == nullptr || !root->deck || !deck_rests_on_studio(app)) return nullptr;
+  return dynamic_cast<studio::Studio*>(root->deck->deck().slide(root->deck->studio()));
+}
+
+// The Wire section's model once the section is current.
+const wire_pane::WireModel* wire_model(ui_shell::App& app) {
+  studio::Studio* body = studio_body(app);
+  if (body == nullptr || body->section() != studio::StudioSection::Wire || !body->wire().slot()) return nullptr;
+  return &body->wire().slot()->model();
+}
+
+TEST_F(WireRetryRun, TheWireSaysTheSchedulesAreMissingAndListsThemOnceTheRetryLands) {
+  const fs::path seen = dir_ / kLineSeen;
+  // The section's error notice while the listing is missing, and no rows.
+  const auto notice_shown = [seen](ui_shell::App& app) {
+    const wire_pane::WireModel* m = wire_model(app);
+    if (m == nullptr) return false;
+    for (const wire_pane::WireNotice& n : m->notices) {
+      if (!n.error || !n.text.starts_with("Could not refresh schedules")) continue;
+      std::fprintf(stderr, "[test] notice: %s; rows shown: %zu\n", n.text.c_str(), m->rows.size());
+      std::ofstream(seen) << "seen\n";
+      return true;
+    }
+    return false;
+  };
+  const auto listed = [](ui_shell::App& app) {
+    const wire_pane::WireModel* m = wire_model(app);
+    if (m == nullptr || m->rows.empty()) return false;
+    std::fprintf(stderr, "[test] schedules listed: %zu\n", m->rows.size());
+    return true;
+  };
+  std::vector<Step> steps;
+  steps.push_back({[](ui_shell::App&) { return press_at({42, 531}); }, true, announced("the dashboards on the ring", {})});
+  steps.push_back({[](ui_shell::App&) { return press_at({738, 24}); }, true,
+                   announced("the Studio at rest", [](ui_shell::App& app) { return studio_body(app) != nullptr; })});
+  steps.push_back({nullptr, true, announced("the Wire section's notice", notice_shown), 30});
+  steps.push_back({nullptr, true, announced("the retried listing's schedules", listed), 30});
+  EXPECT_EXIT(run_live(std::move(steps)), ::testing::ExitedWithCode(0),
+              "\\[test\\] notice: Could not refresh schedules: bad EnrichedScheduledMcpCall list: no entry could be "
+              "read \\([0-9]+ listed\\)\\. Missing until the service answers -- retrying in [0-9]+ s \\(Refresh asks "
+              "now\\)\\.; rows shown: 0(.|\n)*\\[test\\] schedules listed: [1-9]");
+  if (owner_) {
+    EXPECT_GE(proxy_->spoilt(test_support::Fault::EntriesRetyped), 1u);
   }
 }
 

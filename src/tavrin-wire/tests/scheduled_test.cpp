@@ -89,6 +89,33 @@ TEST(DecodeListing, AnEntryThatDoesNotReadIsDroppedWithItsReasonAndTheOthersAreK
   }
 }
 
+// A listing none of whose entries reads fails as a whole, so that it is
+// asked for again; one good entry among them, or an empty list, stands.
+TEST(DecodeListing, AListingNoneOfWhoseEntriesReadsFails) {
+  const struct {
+    const char* body;
+    std::optional<std::size_t> kept;  // none: the listing fails
+    std::size_t listed;
+  } cases[] = {
+      {R"([{"nextTriggerTimestamp":1.5},5,{"infoText":null}])", std::nullopt, 3},
+      {R"([5])", std::nullopt, 1},
+      {R"([5,{"scheduledCall":{"scheduleId":"good"}}])", 1, 2},
+      {"[]", 0, 0},
+      {R"([{"scheduledCall":{}}])", 0, 1},  // reads, names no schedule: skipped, not unreadable
+  };
+  for (const auto& c : cases) {
+    base_testing::LogCapture log;
+    auto r = sc::decode_listing(c.body);
+    if (!c.kept) {
+      ASSERT_FALSE(r) << c.body;
+      EXPECT_EQ(r.error(), fmt::format("bad EnrichedScheduledMcpCall list: no entry could be read ({} listed)", c.listed));
+    } else {
+      ASSERT_TRUE(r) << c.body << ": " << r.error();
+      EXPECT_EQ(r->size(), *c.kept) << c.body;
+    }
+  }
+}
+
 TEST(ScheduledCall, Questions) {
   auto one = [](std::string_view call_json) {
     auto l = sc::decode_listing(std::string(R"([{"scheduledCall":{"scheduleId":"s",)") + std::string(call_json) + "}}]");

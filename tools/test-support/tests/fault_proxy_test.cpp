@@ -59,6 +59,9 @@ TEST(FaultProxy, RetypedAndCutBodies) {
             R"({"id":"7","ok":"true","name":"a","n":null,"list":["1",{"x":"2.5"}]})");
   EXPECT_EQ(retyped(R"([{"id":3}])"), R"({"items":[{"id":"3"}]})");
   EXPECT_EQ(retyped("not json"), "not json");
+  EXPECT_EQ(entries_retyped(R"([{"id":3,"ok":false},{"id":4}])"), R"([{"id":"3","ok":"false"},{"id":"4"}])");
+  EXPECT_EQ(entries_retyped(R"({"id":7})"), R"({"id":"7"})");
+  EXPECT_EQ(entries_retyped("not json"), "not json");
   EXPECT_EQ(cut("[1,2,3,4]"), "[1,2");
   EXPECT_EQ(cut(""), "");
 }

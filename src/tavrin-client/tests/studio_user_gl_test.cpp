@@ -1,0 +1,134 @@
+// The Studio of a mock run acts as the signed-in user, as a user meets it:
+// the real client, the Studio on the rail, its Wire tab, "New
+// subscription…", a data view and a channel picked from their lists, a
+// topic typed and Create pressed: the new subscription's card names the
+// signed-in user (the person the rail's foot shows) as its owner; after U
+// signs the next mock user in, the next subscription is theirs.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "deck_slides.hpp"
+#include "scripted_client.hpp"
+#include "served_run.hpp"
+#include "studio/studio.hpp"
+#include "tavrin-client/client_app.hpp"
+#include "tavrin-client/deck_host.hpp"
+#include "wire-pane/pane.hpp"
+#include "wire-slot/wire_slot.hpp"
+
+namespace tavrin_client::studio_user_test {
+namespace {
+
+using namespace scripted_client;
+using served_run::At;
+using served_run::click;
+using ui_shell::ShellInputEvent;
+
+constexpr At kRailStudio{42, 531}, kTabWire{738, 24};
+
+studio::Studio* studio_body(ui_shell::App& app) {
+  ClientRoot* root = client_root(app.roots[0]);
+  if (root == nullptr || !root->deck || !deck_rests_on_studio(app)) return nullptr;
+  return dynamic_cast<studio::Studio*>(root->deck->deck().slide(root->deck->studio()));
+}
+
+// The Wire section's pane once the section is current.
+wire_pane::WirePane* wire_pane_of(ui_shell::App& app) {
+  studio::Studio* body = studio_body(app);
+  if (body == nullptr || body->section() != studio::StudioSection::Wire) return nullptr;
+  return &body->wire().pane;
+}
+
+// A click at the middle of `r`, a rectangle of the Studio's slide.
+std::vector<ShellInputEvent> click_in_slide(ui_shell::App& app, ui_paint::Rect r) {
+  const ui_paint::Rect slide = client_root(app.roots[0])->deck->deck().rect();
+  return click({slide.x + r.x + r.width / 2, slide.y + r.y + r.height / 2});
+}
+
+// The first row of an open drop-down list.
+ui_paint::Rect first_row(const ui_core::ComboPopup& popup) {
+  const ui_paint::Rect list = popup.list_rect();
+  return {list.x, list.y - popup.scroll(), popup.scrollbar_x() - list.x, popup.row_height()};
+}
+
+Step on_pane(std::function<std::vector<ShellInputEvent>(ui_shell::App&, wire_pane::WirePane&)> events,
+             std::function<bool(wire_pane::WirePane&)> ready) {
+  return {[events](ui_shell::App& app) { return events(app, *wire_pane_of(app)); }, true,
+          [ready](ui_shell::App& app) {
+            wire_pane::WirePane* pane = wire_pane_of(app);
+            return pane != nullptr && ready(*pane);
+          },
+          20};
+}
+
+class StudioUserRun : public RunFolder {
+ protected:
+  StudioUserRun() : RunFolder("TAVRIN_STUDIO_USER_DIR", "studio-user") {}
+};
+
+// "New subscription…", the first data view and the first channel from
+// their lists, `topic` typed and Create pressed; then the created
+// subscription's card (selected) says its owner.
+void subscribe(std::vector<Step>& steps, std::string topic) {
+  steps.push_back(on_pane([](ui_shell::App& app, wire_pane::WirePane& p) { return click_in_slide(app, p.new_subscription.rect); },
+                          [](wire_pane::WirePane& p) { return !p.form.open && p.new_subscription.rect.width > 0; }));
+  steps.push_back(on_pane([](ui_shell::App& app, wire_pane::WirePane& p) { return click_in_slide(app, p.form.view_field.rect); },
+                          [](wire_pane::WirePane& p) { return p.form.open && p.form.view_field.rect.width > 0; }));
+  steps.push_back(on_pane([](ui_shell::App& app, wire_pane::WirePane& p) { return click_in_slide(app, first_row(*p.form.view.popup)); },
+                          [](wire_pane::WirePane& p) { return p.form.view.popup.has_value(); }));
+  steps.push_back(on_pane([](ui_shell::App& app, wire_pane::WirePane& p) { return click_in_slide(app, p.form.channel_field.rect); },
+                          [](wire_pane::WirePane& p) { return p.form.view.selected.has_value() && !p.form.view.popup; }));
+  steps.push_back(on_pane([](ui_shell::App& app, wire_pane::WirePane& p) { return click_in_slide(app, first_row(*p.form.channel.popup)); },
+                          [](wire_pane::WirePane& p) { return p.form.channel.popup.has_value(); }));
+  steps.push_back(on_pane(
+      [topic](ui_shell::App& app, wire_pane::WirePane& p) {
+        std::vector<ShellInputEvent> events = click_in_slide(app, p.form.topic_rect);
+        for (ShellInputEvent& e : served_run::type_text(topic)) events.push_back(std::move(e));
+        return events;
+      },
+      [](wire_pane::WirePane& p) { return p.form.channel.selected.has_value() && !p.form.channel.popup; }));
+  steps.push_back(on_pane([](ui_shell::App& app, wire_pane::WirePane& p) { return click_in_slide(app, p.form.create_button.rect); },
+                          [](wire_pane::WirePane& p) { return p.form.create_enabled; }));
+  // The created subscription, selected, and its card's owner.
+  steps.push_back(on_pane(
+      [topic](ui_shell::App& app, wire_pane::WirePane& p) {
+        const auto& who = main_dashboards(app)->viewer().identity;
+        std::fprintf(stderr, "[test] %s: owned by %s; signed in: %s\n", topic.c_str(), p.card.owner->name.c_str(),
+                     who ? who->display.c_str() : "nobody");
+        return std::vector<ShellInputEvent>{};
+      },
+      [topic](wire_pane::WirePane& p) {
+        const wire::WireSchedule* row = p.card.selected_id ? p.listed(*p.card.selected_id) : nullptr;
+        return !p.form.open && p.card.owner.has_value() && row != nullptr && row->feed.topic == topic;
+      }));
+}
+
+TEST_F(StudioUserRun, ANewWireSubscriptionIsOwnedByTheSignedInUserAndFollowsASwitch) {
+  std::vector<Step> steps;
+  steps.push_back({[](ui_shell::App&) { return click(kRailStudio); }, true});
+  steps.push_back({[](ui_shell::App&) { return click(kTabWire); }, true,
+                   [](ui_shell::App& app) { return studio_body(app) != nullptr; }});
+  subscribe(steps, "first");
+  // U: the next mock user signs in.
+  steps.push_back({[](ui_shell::App&) {
+                     return std::vector<ShellInputEvent>{key("u", true), key("u", false)};
+                   },
+                   true});
+  // Once the rail's foot names the next user, back to the Studio's Wire.
+  steps.push_back({[](ui_shell::App&) { return click(kRailStudio); }, true, [](ui_shell::App& app) {
+                     const auto& who = main_dashboards(app)->viewer().identity;
+                     return who && who->display != "Ana Ruiz";
+                   }});
+  steps.push_back({[](ui_shell::App&) { return click(kTabWire); }, true,
+                   [](ui_shell::App& app) { return studio_body(app) != nullptr; }});
+  subscribe(steps, "second");
+  EXPECT_EXIT(run_client(dir_, "ring", std::move(steps)), ::testing::ExitedWithCode(0),
+              "\\[test\\] first: owned by Ana Ruiz; signed in: Ana Ruiz\n(.|\n)*"
+              "\\[test\\] second: owned by Ben Okafor; signed in: Ben Okafor\n");
+}
+
+}  // namespace
+}  // namespace tavrin_client::studio_user_test
