@@ -399,10 +399,14 @@ TEST(ExplorerMachine, TheWorldListingIsReadOnce) {
   rig.m.on_rest_reply(listing->job, Reply{200, body});
   EXPECT_EQ(json::reader_passes() - before, 1u);
   rig.tick();
-  EXPECT_EQ(log.matching("listing row dropped: asset without id: {\\\"type\\\":\\\"SKILL\\\",\\\"name\\\":\\\"no id\\\"}").size(),
+  // The dropped rows are named by their id and shape, never by what they hold.
+  EXPECT_EQ(log.matching("listing row dropped: asset without id: \\\"id\\\" absent, in an object of 2 members (31 bytes)")
+                .size(),
             1u);
-  EXPECT_EQ(log.matching("listing row dropped: asset 7: malformed version 1.5").size(), 1u);
+  EXPECT_EQ(log.matching("listing row dropped: asset 7: malformed version (a number of 3 characters)").size(), 1u);
   EXPECT_EQ(log.matching("listing row dropped").size(), 2u);
+  EXPECT_FALSE(log.any_contains("no id"));
+  EXPECT_FALSE(log.any_contains("1.5"));
 
   kernel::Kernel from_text;
   std::vector<kernel::IngestItem> items;
