@@ -38,6 +38,7 @@ class ShellPort final : public ExplorerPort {
   std::optional<tavrin_explorer::ToolDetails> tool_details(std::string_view node_id) override {
     return shell_->tool_details(node_id);
   }
+  std::vector<std::string> missing_parts() override { return shell_->missing_parts(); }
 
  private:
   std::shared_ptr<tavrin_explorer::ExplorerShell> shell_;

@@ -56,6 +56,9 @@ class ExplorerPort {
   virtual std::optional<std::string> node_of_asset(std::int64_t asset_id) = 0;
   virtual std::optional<tavrin_explorer::NodeRef> node_ref(std::string_view node_id) = 0;
   virtual std::optional<tavrin_explorer::ToolDetails> tool_details(std::string_view node_id) = 0;
+  // The parts of the world that failed and are fetched again, as the
+  // missing line names them; empty when nothing is missing.
+  virtual std::vector<std::string> missing_parts() = 0;
 };
 
 // The production port over the explorer shell.

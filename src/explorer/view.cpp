@@ -171,6 +171,13 @@ void Explorer::set_listing(ListingState state) {
   listing = std::move(state);
 }
 
+bool Explorer::set_missing_line(std::string text) {
+  if (text == missing_text) return false;
+  missing_text = std::move(text);
+  missing_label.reset();
+  return true;
+}
+
 bool Explorer::is_node(std::string_view id) const { return node_of(id) != nullptr; }
 
 const explorer_core::AssetNode* Explorer::node_of(std::string_view id) const {
@@ -365,6 +372,14 @@ void Explorer::prepare_paint(ui_core::FontSystem& fonts, const ui_paint::Palette
   if (!status_label && status_text) {
     status_label = ui_core::Label::make(*status_text, m.text_size(), m.line_height(), fonts);
     ++label_builds;
+  }
+  if (!missing_label && !missing_text.empty()) {
+    missing_label = ui_core::Label::make(missing_text, m.small_size(), m.small_line_height(), fonts);
+    ++label_builds;
+  }
+  if (missing_label) {
+    missing_label->max_width = std::max(strip_content.width - 2 * m.pad(), 10.0f);
+    missing_label->layout(fonts);
   }
   if (!header_label) {
     header_label = ui_core::Label::make(config.spine_label, m.small_size(), m.small_line_height(), fonts);

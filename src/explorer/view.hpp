@@ -108,6 +108,12 @@ class Explorer {
   void apply_look();
   void layout(ui_paint::Rect rect);
   void set_listing(ListingState state);
+  // The line that says which parts of the shown graph could not be loaded
+  // and are fetched again ("The tool catalogue could not be loaded —
+  // retrying…"), drawn along the canvas's foot over the cards while a
+  // graph is shown; empty: none. True when it changed.
+  bool set_missing_line(std::string text);
+  const std::string& missing_line() const { return missing_text; }
   bool adopt(explorer_core::Prepared prepared);
   void focus(std::string_view id);
   void show_node(std::string_view id, bool keep_selection);
@@ -117,7 +123,9 @@ class Explorer {
   void prepare_paint(ui_core::FontSystem& fonts, const ui_paint::Palette& palette);
   void paint(ui_paint::Paint& painter, const ui_paint::Palette& palette) const;
   void paint_canvas(ui_paint::Paint& painter, const ui_paint::Palette& palette) const;
+  // The missing line (over the canvas) and the open context menu.
   void paint_overlay(ui_paint::Paint& painter, const ui_paint::Palette& palette) const;
+  void paint_missing_line(ui_paint::Paint& painter, const ui_paint::Palette& palette) const;
   ui_paint::Rect canvas_rect() const;
   struct Preview {
     std::string text;
@@ -170,6 +178,8 @@ class Explorer {
   std::optional<std::string> versions_for;
   std::vector<VersionEntry> held_versions;  // the version list of `versions_for`
   std::optional<std::string> status_text;
+  std::string missing_text;
+  std::optional<ui_core::Label> missing_label;
   ListingState listing;
   ui_core::Splitter nav_split, inspector_split;
   ExplorerMetrics metrics = ExplorerMetrics::preset(1);

@@ -414,6 +414,7 @@ void Explorer::set_versions(std::string_view id, std::uint64_t gen, std::vector<
 // ---- overlay --------------------------------------------------------------------------
 
 void Explorer::paint_overlay(ui_paint::Paint& painter, const ui_paint::Palette& palette) const {
+  paint_missing_line(painter, palette);
   if (!menu.open) return;
   ui_core::Menu::paint(painter, palette, menu, menu_metrics, rect, menu_labels, 16, 6, 1);
 }

@@ -1,7 +1,8 @@
 // Painting the explorer view: backgrounds, the navigator with the spine
 // label, toolbar, legend, issues, the strip's caret, the inspector, the
-// dividers, and the status text while no graph is shown; and the canvas
-// paint the host calls under the view transform.
+// dividers, and the status text while no graph is shown; the canvas
+// paint the host calls under the view transform; and the missing line the
+// overlay draws over the canvas.
 #include <algorithm>
 
 #include "explorer/view.hpp"
@@ -63,6 +64,20 @@ void Explorer::paint(ui_paint::Paint& painter, const ui_paint::Palette& p) const
                    from_argb(p.text_muted));
     }
   }
+}
+
+void Explorer::paint_missing_line(ui_paint::Paint& painter, const ui_paint::Palette& p) const {
+  if (listing.kind != ListingState::Kind::Loaded || !missing_label) return;
+  const ExplorerMetrics& m = metrics;
+  const ui_paint::Rect c = canvas_rect();
+  const float h = m.small_line_height() + m.pad();
+  if (c.width <= 0 || c.height < h) return;
+  // A band along the canvas's foot, over the cards, in the panel's colour
+  // so that the line reads whatever lies under it.
+  const ui_paint::Rect band{c.x, c.y + c.height - h, c.width, h};
+  painter.fill_rect(band, lin(p.panel));
+  painter.fill_rect({band.x, band.y, band.width, 1}, lin(ui_paint::divider_colour(p, p.panel)));
+  painter.text(missing_label->buffer, band.x + m.pad(), band.y + m.pad() / 2, band, from_argb(p.warning_text));
 }
 
 void Explorer::paint_canvas(ui_paint::Paint& painter, const ui_paint::Palette& p) const {

@@ -15,6 +15,7 @@
 #include "base/debug.hpp"
 #include "explorer-core/catalogue.hpp"
 #include "tavrin-explorer/graph.hpp"
+#include "ui-core/retry_line.hpp"
 #include "ui-shell/jobs.hpp"
 
 namespace studio {
@@ -210,6 +211,9 @@ void DefineSection::pump() {
       explorer.set_listing(explorer::ListingState::failed(fmt::format(fmt::runtime(kWorldFailed), *reason)));
       dirty = true;
     }
+    // What the shown graph lacks while it is fetched again.
+    const std::vector<std::string> missing = shell->missing_parts();
+    if (explorer.set_missing_line(ui_core::missing_line(missing))) dirty = true;
   }
   // 4. Editing switched off (it never comes back on).
   const bool editing = slot_->editing_available();

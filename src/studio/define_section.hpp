@@ -101,7 +101,8 @@ class DefineSection {
   void start();
 
   // Once at the start of every Studio paint and tick: a finished job, a new
-  // world, a world failure, editing switched off, the slot's updates.
+  // world, a world failure, the world's missing parts, editing switched
+  // off, the slot's updates.
   void pump();
   // Drains the explorer's actions into slot or outbox requests.
   void apply();

@@ -80,7 +80,7 @@ std::expected<ToolCatalogue, std::string> parse_tool_catalogue(std::string_view 
   for (const json::Value& e : tools->as_array()) {
     const std::string* name = e.is_object() ? string_member(e, "name") : nullptr;
     if (!name || name->empty()) {
-      out.warnings.push_back(fmt::format("catalogue row without a name: {}", tavrin::asset::brief_json(e)));
+      out.warnings.push_back(fmt::format("catalogue row without a name: {}", tavrin::asset::shape_of(e)));
       continue;
     }
     ToolRow row;

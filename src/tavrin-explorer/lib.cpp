@@ -138,4 +138,6 @@ std::optional<ToolDetails> ExplorerShell::tool_details(std::string_view node_id)
 
 bool ExplorerShell::serves_node(std::string_view node_id) { return current_snapshot()->serves_node(node_id); }
 
+std::vector<std::string> ExplorerShell::missing_parts() { return current_snapshot()->missing; }
+
 }  // namespace tavrin_explorer

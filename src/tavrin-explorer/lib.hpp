@@ -80,6 +80,9 @@ class ExplorerShell {
   std::optional<NodeRef> node_ref(std::string_view node_id);
   std::optional<ToolDetails> tool_details(std::string_view node_id);
   bool serves_node(std::string_view node_id);
+  // What the shown library lacks while it is fetched again (the snapshot's
+  // `missing`).
+  std::vector<std::string> missing_parts();
 
   // ---- pool thread ----
   static void pump(const std::shared_ptr<ExplorerShell>& shell, const machine_shell::Notify& notify) {

@@ -162,8 +162,20 @@ ExplorerSnapshot ExplorerMachine::snapshot() const {
   s.nodes = node_map_;
   s.node_of_asset = node_of_asset_;
   for (const ToolRow& row : catalogue_) s.tools.insert_or_assign("tool/" + row.name, tool_details(row));
+  s.missing = missing_parts();
   s.ready = world_state_ == WorldState::Ready;
   return s;
+}
+
+std::vector<std::string> ExplorerMachine::missing_parts() const {
+  std::vector<std::string> out;
+  if (part_retry_.missing(WorldPart::Directory)) out.emplace_back("the user directory");
+  if (part_retry_.missing(WorldPart::Catalogue)) out.emplace_back("the tool catalogue");
+  if (part_retry_.missing(WorldPart::Grants)) out.emplace_back("the asset permissions");
+  if (const std::size_t n = payload_retry_.missing_keys().size(); n > 0) {
+    out.push_back(n == 1 ? std::string("the contents of 1 asset") : fmt::format("the contents of {} assets", n));
+  }
+  return out;
 }
 
 std::vector<ExplorerPublish> ExplorerMachine::take_side() {
@@ -188,6 +200,9 @@ std::optional<std::int64_t> ExplorerMachine::next_deadline() const {
   std::optional<std::int64_t> due = kernel_.pending().next_deadline();
   const auto earliest = [&](std::int64_t t) { due = due ? std::min(*due, t) : t; };
   if (world_state_ == WorldState::Idle && enabled_) earliest(world_retry_.deadline().value_or(0));
+  if (world_state_ == WorldState::Ready && enabled_) {
+    if (const auto d = machine_shell::earliest(part_retry_.deadline(), payload_retry_.deadline())) earliest(*d);
+  }
   for (const auto& [id, started] : saves_started_) earliest(started + kSaveTimeoutMs);
   return due;
 }
@@ -218,9 +233,35 @@ void ExplorerMachine::fetch_world() {
   ++generation_;
   ++epoch_;
   request_listing();
-  send(purpose::Directory{epoch_}, get(std::string(tavrin::asset::users_path())));
-  send(purpose::Catalogue{epoch_}, get("/api/mcp"));
-  send(purpose::Grants{true, epoch_}, get(tavrin::asset::user_grant_path(0)));
+  fetch_part(WorldPart::Directory, true);
+  fetch_part(WorldPart::Catalogue, true);
+  fetch_part(WorldPart::Grants, true);
+}
+
+void ExplorerMachine::fetch_part(WorldPart part, bool in_world) {
+  switch (part) {
+    case WorldPart::Directory:
+      send(purpose::Directory{epoch_, in_world}, get(std::string(tavrin::asset::users_path())));
+      break;
+    case WorldPart::Catalogue: send(purpose::Catalogue{epoch_, in_world}, get("/api/mcp")); break;
+    case WorldPart::Grants: send(purpose::Grants{in_world, epoch_}, get(tavrin::asset::user_grant_path(0))); break;
+  }
+}
+
+void ExplorerMachine::part_answered(WorldPart part, bool landed, std::string_view reason) {
+  static constexpr std::string_view kNames[] = {"directory", "catalogue", "grants"};
+  const std::string_view name = kNames[static_cast<std::size_t>(part)];
+  if (landed) {
+    if (!part_retry_.missing(part)) return;
+    part_retry_.clear(part);
+    base::log::info(kMachineLog, "{} the {} landed after its retry", kTag, name);
+    ++generation_;
+    return;
+  }
+  const std::int64_t due = part_retry_.failed(part, now_);
+  base::log::warn(kMachineLog, "{} the {} ({}) is fetched again in {} ms", kTag, name, base::log_safe(reason, 1024),
+                  due - now_);
+  ++generation_;
 }
 
 void ExplorerMachine::world_part_done(std::uint32_t epoch) {
@@ -358,6 +399,13 @@ void ExplorerMachine::on_listing(const purpose::Listing& p, const auth::RestOutc
     for (const std::string& why : listing->dropped) {
       base::log::warn(kMachineLog, "{} listing row dropped: {}", kTag, base::log_safe(why, 400));
     }
+    // A listing of which no entry can be read is a failed fetch, not an
+    // empty library: the store keeps what it held and the world is fetched
+    // again. (An empty list is an empty library.)
+    if (listing->assets.empty() && !listing->dropped.empty()) {
+      world_failed(p.epoch, fmt::format("none of the {} listed assets could be read", listing->dropped.size()));
+      return;
+    }
     struct Summary {
       std::string type, name, description;
       std::uint32_t head = 0;
@@ -425,14 +473,17 @@ void ExplorerMachine::on_directory(const purpose::Directory& p, const auth::Rest
         }
         ++generation_;
       }
+      part_answered(WorldPart::Directory, true, {});
     } else {
       base::log::warn(kMachineLog, "{} directory did not parse ({}); authors degrade", kTag, base::log_safe(users.error()));
+      part_answered(WorldPart::Directory, false, users.error());
     }
   } else {
-    base::log::warn(kMachineLog, "{} directory fetch failed ({}); authors degrade", kTag,
-                    base::log_safe(describe_failure(reply), 1024));
+    const std::string failure = describe_failure(reply);
+    base::log::warn(kMachineLog, "{} directory fetch failed ({}); authors degrade", kTag, base::log_safe(failure, 1024));
+    part_answered(WorldPart::Directory, false, failure);
   }
-  world_part_done(p.epoch);
+  if (p.in_world) world_part_done(p.epoch);
 }
 
 void ExplorerMachine::on_catalogue(const purpose::Catalogue& p, const auth::RestOutcome& reply) {
@@ -440,10 +491,20 @@ void ExplorerMachine::on_catalogue(const purpose::Catalogue& p, const auth::Rest
     auto parsed = parse_tool_catalogue(r->body);
     if (!parsed) {
       base::log::warn(kMachineLog, "{} catalogue did not parse ({}); tool nodes degrade", kTag, parsed.error());
+      part_answered(WorldPart::Catalogue, false, parsed.error());
+    } else if (parsed->rows.empty() && !parsed->warnings.empty()) {
+      // No row could be read: a failed fetch, the held catalogue stays.
+      for (const std::string& w : parsed->warnings) {
+        base::log::warn(kMachineLog, "{} catalogue row dropped: {}", kTag, base::log_safe(w));
+      }
+      const std::string why = fmt::format("none of its {} tools could be read", parsed->warnings.size());
+      base::log::warn(kMachineLog, "{} catalogue unreadable ({}); tool nodes degrade", kTag, why);
+      part_answered(WorldPart::Catalogue, false, why);
     } else {
       for (const std::string& w : parsed->warnings) {
         base::log::warn(kMachineLog, "{} catalogue row dropped: {}", kTag, base::log_safe(w));
       }
+      part_answered(WorldPart::Catalogue, true, {});
       base::log::info(kMachineLog, "{} world: {} tools catalogued", kTag, parsed->rows.size());
       if (parsed->rows.size() != catalogue_.size() || !catalogues_equal(parsed->rows, catalogue_)) {
         catalogue_ = std::move(parsed->rows);
@@ -452,10 +513,12 @@ void ExplorerMachine::on_catalogue(const purpose::Catalogue& p, const auth::Rest
       }
     }
   } else {
+    const std::string failure = describe_failure(reply);
     base::log::warn(kMachineLog, "{} catalogue fetch failed ({}); tool nodes degrade", kTag,
-                    base::log_safe(describe_failure(reply), 1024));
+                    base::log_safe(failure, 1024));
+    part_answered(WorldPart::Catalogue, false, failure);
   }
-  world_part_done(p.epoch);
+  if (p.in_world) world_part_done(p.epoch);
 }
 
 void ExplorerMachine::on_grants(const purpose::Grants& p, const auth::RestOutcome& reply) {
@@ -470,9 +533,11 @@ void ExplorerMachine::on_grants(const purpose::Grants& p, const auth::RestOutcom
         for (std::int64_t id : tavrin::asset::granted_ids(*grants, "VERSION", resource)) writable.insert(id);
         for (std::int64_t id : tavrin::asset::granted_ids(*grants, "READ", resource)) readable->insert(id);
       }
+      part_answered(WorldPart::Grants, true, {});
     } else {
       base::log::warn(kMachineLog, "{} grants did not parse ({}); nothing writable, the READ word as it was", kTag,
                       base::log_safe(grants.error()));
+      part_answered(WorldPart::Grants, false, grants.error());
     }
     base::log::info(kMachineLog, "{} world: {} assets writable, {} readable", kTag, writable.size(),
                     readable ? readable->size() : 0);
@@ -485,8 +550,9 @@ void ExplorerMachine::on_grants(const purpose::Grants& p, const auth::RestOutcom
       dirty();
     }
   } else {
-    base::log::warn(kMachineLog, "{} grants fetch failed ({}); nothing writable", kTag,
-                    base::log_safe(describe_failure(reply), 1024));
+    const std::string failure = describe_failure(reply);
+    base::log::warn(kMachineLog, "{} grants fetch failed ({}); nothing writable", kTag, base::log_safe(failure, 1024));
+    part_answered(WorldPart::Grants, false, failure);
   }
   if (p.in_world) world_part_done(p.epoch);
 }

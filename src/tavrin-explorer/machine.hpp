@@ -137,6 +137,11 @@ struct ExplorerSnapshot {
   std::unordered_map<std::string, NodeRef> nodes;
   std::unordered_map<std::int64_t, std::string> node_of_asset;
   std::unordered_map<std::string, ToolDetails> tools;  // "tool/{name}"
+  // What the shown library lacks while it is fetched again, each named as
+  // the window's missing line names it ("the user directory", "the tool
+  // catalogue", "the asset permissions", "the contents of 2 assets");
+  // empty when nothing is missing.
+  std::vector<std::string> missing;
   bool ready = false;
 
   // Before the world is ready every id but "tool/…" is served; after, only
@@ -157,7 +162,9 @@ struct ExplorerPublish {
 
 namespace purpose {
 struct Listing { std::uint32_t epoch = 0; bool complete = false; };
-struct Directory { std::uint32_t epoch = 0; };
+// `in_world`: one of the world fetch's four parts (its reply counts the
+// part down); clear for a part fetched again after it failed.
+struct Directory { std::uint32_t epoch = 0; bool in_world = true; };
 struct History { RequestId id = 0; std::string node_id; };
 struct Read { RequestId id = 0; std::string node_id; std::optional<std::uint32_t> version; };
 struct ReadPayload { RequestId id = 0; std::string node_id; std::int64_t asset_id = 0; std::uint32_t version = 0; std::string type; };
@@ -166,7 +173,7 @@ struct SaveBasePayload { RequestId id = 0; std::string node_id; std::string text
 struct Save { RequestId id = 0; std::string node_id; json::Value payload; std::int64_t asset_id = 0; std::uint32_t base = 0; };
 struct SaveNumbering { RequestId id = 0; std::string node_id; };
 struct ConflictProbe { RequestId id = 0; std::string node_id; };
-struct Catalogue { std::uint32_t epoch = 0; };
+struct Catalogue { std::uint32_t epoch = 0; bool in_world = true; };
 struct Grants { bool in_world = false; std::uint32_t epoch = 0; };
 struct HeadRefetch { std::int64_t asset_id = 0; };
 struct GraphPayload { std::int64_t asset_id = 0; std::uint32_t version = 0; };
@@ -178,6 +185,11 @@ using ExplorerPurpose =
                  purpose::GraphPayload>;
 
 enum class WorldState : std::uint8_t { Idle, Fetching, Ready };
+
+// The parts of the world the library is shown without when they fail (it
+// degrades: authors by id, no tool nodes, nothing writable); each is
+// fetched again with the machine's backoff until it lands.
+enum class WorldPart : std::uint8_t { Directory, Catalogue, Grants };
 
 // ---- pure helpers ----------------------------------------------------------------------
 
@@ -223,7 +235,8 @@ class ExplorerMachine {
   // Work in flight: REST requests, unpublished answers, or a graph to derive.
   bool pending() const;
   // The earliest of: the kernel's command deadlines, the world retry while
-  // Idle and enabled, the time-out of the oldest started save.
+  // Idle and enabled, the retries of the world's parts and of the graph
+  // payloads, the time-out of the oldest started save.
   std::optional<std::int64_t> next_deadline() const;
   std::vector<ExplorerAnswer> take_outbox() { return std::exchange(published_, {}); }
   // At most one batch: the model, texts and a new snapshot when any changed.
@@ -249,6 +262,10 @@ class ExplorerMachine {
   const std::map<std::uint64_t, ExplorerPurpose>& in_flight() const { return pending_; }
   const std::optional<Graph>& model() const { return model_; }
   const std::optional<std::string>& notice() const { return notice_; }
+  // The parts and graph payloads that failed and wait for their retry.
+  bool part_missing(WorldPart part) const { return part_retry_.missing(part); }
+  bool payload_missing(std::int64_t asset_id) const { return payload_retry_.missing(asset_id); }
+  std::vector<std::string> missing_parts() const;
   kernel::Kernel& kernel() { return kernel_; }
   // The listed assets, sorted by type then name (bytes); payloads point into
   // the store and live until its next change.
@@ -270,6 +287,10 @@ class ExplorerMachine {
   void on_directory(const purpose::Directory& p, const auth::RestOutcome& reply);
   void on_catalogue(const purpose::Catalogue& p, const auth::RestOutcome& reply);
   void on_grants(const purpose::Grants& p, const auth::RestOutcome& reply);
+  // A part's fetch answered: `landed` clears its retry, otherwise the part
+  // is fetched again after the backoff. Either may change `missing`.
+  void part_answered(WorldPart part, bool landed, std::string_view reason);
+  void fetch_part(WorldPart part, bool in_world);
   // History and reads (10.206).
   void start_history(RequestId id, const std::string& node_id);
   void start_read(RequestId id, const std::string& node_id, std::optional<std::uint32_t> version);
@@ -307,6 +328,9 @@ class ExplorerMachine {
   bool is_readable(const tavrin::asset::AssetRecord& asset) const;
   void on_head_refetch(const purpose::HeadRefetch& p, const auth::RestOutcome& reply);
   void on_graph_payload(const purpose::GraphPayload& p, const auth::RestOutcome& reply);
+  // The failed parts and graph payloads whose retry is due are fetched
+  // again; payloads of assets no longer listed stop being missing.
+  void retry_missing();
   void fetch_graph_payloads();
   void derive_model();
   void dirty() { model_dirty_ = payloads_due_ = true; }
@@ -340,6 +364,11 @@ class ExplorerMachine {
   std::unordered_set<std::int64_t> graph_in_flight_;
   std::unordered_set<std::int64_t> heads_in_flight_;
   std::unordered_map<std::int64_t, std::uint32_t> struck_out_;
+  // Failed world parts and graph payloads (by asset id), each fetched again
+  // on the backoff of its own retry; a graph payload waits struck out at
+  // its head until its retry is due (or its head moves).
+  machine_shell::RetryMap<WorldPart> part_retry_{0x7061'7274ull};
+  machine_shell::RetryMap<std::int64_t> payload_retry_{0x7061'796cull};
   std::optional<Graph> model_;
   // Requests and answers.
   std::uint64_t next_local_id_ = 0;

@@ -44,6 +44,8 @@ void ExplorerMachine::on_items(std::vector<machine_shell::SessionItem> items) {
       std::vector<kernel::IngestItem> one;
       one.emplace_back(kernel::Registered{a->user_email, a->server_version});
       kernel_.ingest(std::move(one), unsigned_now(now_));
+      // A graph payload waiting for its retry is due with the new session.
+      payload_retry_.due_now(now_);
       fetch_world();
     } else if (auto* m = std::get_if<auth::event::Message>(&item)) {
       on_message(std::move(m->message.type_id), std::move(m->message.text), std::move(m->message.document));
@@ -158,16 +160,23 @@ void ExplorerMachine::on_graph_payload(const purpose::GraphPayload& p, const aut
   if (r && r->status >= 200 && r->status <= 299) {
     if (auto payload = json::parse(r->body)) {
       struck_out_.erase(p.asset_id);
+      if (payload_retry_.missing(p.asset_id)) {
+        payload_retry_.clear(p.asset_id);
+        ++generation_;
+      }
       const pipeline::CapabilityAsset* c = kernel_.store().capability_asset.get(p.asset_id);
       if (!(c && c->loaded && c->loaded->version > p.version)) feed_payload(p.asset_id, p.version, *payload);
       dirty();
       return;
     }
   }
+  const std::int64_t due = payload_retry_.failed(p.asset_id, now_);
   base::log::warn(kMachineLog,
-                  "{} graph payload for asset {} failed ({}); struck out until its head moves -- its edges wait", kTag,
-                  p.asset_id, base::log_safe(describe_failure(reply), 1024));
+                  "{} graph payload for asset {} failed ({}); struck out until its retry in {} ms or its head moves -- "
+                  "its edges wait",
+                  kTag, p.asset_id, base::log_safe(describe_failure(reply), 1024), due - now_);
   struck_out_.insert_or_assign(p.asset_id, p.version);
+  ++generation_;
   dirty();
 }
 
@@ -201,11 +210,42 @@ void ExplorerMachine::tick(std::int64_t now) {
   }
   // Idle: never fetched (due at once), or failed and waiting for its retry.
   if (world_state_ == WorldState::Idle && enabled_ && (!world_retry_.waiting() || world_retry_.take(now_))) fetch_world();
+  if (world_state_ == WorldState::Ready && enabled_) retry_missing();
   expire_saves();
   fetch_graph_payloads();
   derive_model();
   for (ExplorerAnswer& a : answers_) published_.push_back(std::move(a));
   answers_.clear();
+}
+
+void ExplorerMachine::retry_missing() {
+  for (WorldPart part : part_retry_.take_due(now_)) {
+    const bool asked = std::any_of(pending_.begin(), pending_.end(), [part](const auto& e) {
+      switch (part) {
+        case WorldPart::Directory: return std::holds_alternative<purpose::Directory>(e.second);
+        case WorldPart::Catalogue: return std::holds_alternative<purpose::Catalogue>(e.second);
+        case WorldPart::Grants: return std::holds_alternative<purpose::Grants>(e.second);
+      }
+      return false;
+    });
+    if (!asked) fetch_part(part, false);
+  }
+  // A payload whose asset left the library or can no longer be read, or
+  // that the store holds by now (a read of the asset brought it), is no
+  // longer missing; one that is due is a candidate again.
+  for (std::int64_t id : payload_retry_.missing_keys()) {
+    const pipeline::CapabilityAsset* c = kernel_.store().capability_asset.get(id);
+    const bool held = c && c->loaded && !c->record.versions.empty() &&
+                      c->loaded->version >= c->record.versions.back().version;
+    if (c && is_readable(c->record) && !held) continue;
+    payload_retry_.clear(id);
+    struck_out_.erase(id);
+    ++generation_;
+  }
+  for (std::int64_t id : payload_retry_.take_due(now_)) {
+    struck_out_.erase(id);
+    payloads_due_ = true;
+  }
 }
 
 void ExplorerMachine::fetch_graph_payloads() {

@@ -6,7 +6,6 @@
 
 #include <fmt/format.h>
 
-#include "base/utf8.hpp"
 #include "json/reader.hpp"
 #include "json/writer.hpp"
 
@@ -44,7 +43,11 @@ std::int64_t integer_or_zero(const json::Value& object, std::string_view key) {
 
 std::expected<std::int64_t, std::string> read_id(const json::Value& v) {
   std::int64_t id = 0;
-  if (!integer_text(v.get("id"), id)) return std::unexpected(fmt::format("asset without id: {}", brief_json(v)));
+  if (!integer_text(v.get("id"), id)) {
+    const json::Value* given = v.get("id");
+    return std::unexpected(fmt::format("asset without id: \"id\" {}, in {}", given ? shape_of(*given) : "absent",
+                                       shape_of(v)));
+  }
   return id;
 }
 
@@ -58,7 +61,7 @@ std::expected<std::vector<AssetVersion>, std::string> read_versions(const json::
     if (version == nullptr || version->is_null()) continue;
     std::uint64_t number = 0;
     if (!integer_text(version, number) || number > 0xFFFF'FFFFull) {
-      return std::unexpected(fmt::format("asset {}: malformed version {}", id, json::to_text(*version)));
+      return std::unexpected(fmt::format("asset {}: malformed version ({})", id, shape_of(*version)));
     }
     AssetVersion av;
     av.version = static_cast<std::uint32_t>(number);
@@ -153,11 +156,18 @@ bool is_capability_type(std::string_view type) {
   return std::find(kKinds.begin(), kKinds.end(), type) != kKinds.end();
 }
 
-std::string brief_json(const json::Value& v) {
-  constexpr std::size_t kLimit = 120;
-  std::string text = json::to_text(v);
-  text.resize(base::utf8::prefix_size(text, kLimit));
-  return text;
+std::string shape_of(const json::Value& v) {
+  switch (v.kind()) {
+    case json::Kind::Null: return "null";
+    case json::Kind::Bool: return "a boolean";
+    case json::Kind::Number: return fmt::format("a number of {} characters", v.number_text().size());
+    case json::Kind::String: return fmt::format("a string of {} bytes", v.as_string().size());
+    case json::Kind::Array:
+      return fmt::format("a list of {} entries ({} bytes)", v.as_array().size(), json::to_text(v).size());
+    case json::Kind::Object:
+      return fmt::format("an object of {} members ({} bytes)", v.as_object().size(), json::to_text(v).size());
+  }
+  return "null";
 }
 
 }  // namespace tavrin::asset

@@ -5,8 +5,8 @@
 // the stricter `DashboardAsset` (type "DASHBOARD" with at least one readable
 // version; the value of the store's `dashboard` slot) and `CapabilityAsset`
 // (the value of the `capability_asset` slot), plus whole listing bodies, the
-// DASHBOARD payload document and the short excerpt that messages about bad
-// entries quote.
+// DASHBOARD payload document and the shape that messages about bad entries
+// give in place of their content.
 //
 // Pure functions of a parsed value or a text: nothing here logs, blocks or
 // touches a store. Failures are error texts; the caller decides what they
@@ -107,9 +107,12 @@ std::expected<json::Value, std::string> dashboard_layout(const json::Value& payl
 // "DATA_SCHEMA", "SESSION_CONFIGURATION"; exact and case-sensitive.
 bool is_capability_type(std::string_view type);
 
-// The value's compact JSON text, cut after its first 120 Unicode scalar
-// values (never inside a UTF-8 sequence).
-std::string brief_json(const json::Value& v);
+// What a value is, never what it holds, for the messages about entries the
+// readers drop (the service's rows carry names and descriptions that logs
+// must not copy): "null", "a boolean", "a number of 3 characters", "a string
+// of 5 bytes", "a list of 2 entries (9 bytes)", "an object of 3 members (41
+// bytes)" (the byte counts are of the compact JSON text).
+std::string shape_of(const json::Value& v);
 
 // An integer member: a number whose text is an optional minus and digits
 // within the type's range (no fraction, no exponent). Shared with the asset

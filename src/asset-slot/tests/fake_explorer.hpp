@@ -119,6 +119,7 @@ class FakeExplorer final : public ExplorerPort {
     return tavrin_explorer::NodeRef{n->kind, n->asset_id};
   }
   std::optional<tavrin_explorer::ToolDetails> tool_details(std::string_view) override { return std::nullopt; }
+  std::vector<std::string> missing_parts() override { return {}; }
 
   machine_shell::RequestId last_id() const { return next_id_; }
 

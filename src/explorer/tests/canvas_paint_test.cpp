@@ -1,10 +1,12 @@
 // Painting the card canvas through a recording painter: link fades over a
 // transition, card fades, the selected link colour, the selection outline
 // with the hover fill, and the fallback inks of an unknown kind; and the
-// rule that cards are hit only once the shown layout is the newest.
+// rule that cards are hit only once the shown layout is the newest; and
+// the missing line drawn over the canvas's foot.
 #include <gtest/gtest.h>
 
 #include "explorer/canvas.hpp"
+#include "explorer/view.hpp"
 #include "explorer/toolbar.hpp"
 #include "explorer_fixture.hpp"
 
@@ -222,6 +224,50 @@ TEST(ToolbarPaint, EveryLineIsClippedToHoldItsWholeLineBox) {
   }
 }
 
+
+// The missing line is drawn after the cards, on a band of the panel's
+// colour along the canvas's foot, only while a graph is shown and only
+// while something is missing.
+TEST(ExplorerMissingLine, DrawnOverTheCanvasFootWhileAGraphIsShown) {
+  const std::string line = "The tool catalogue could not be loaded \u2014 retrying\u2026";
+  Explorer ex(explorer_core::explorer_config(), test_fonts());
+  ex.set_metrics(ExplorerMetrics::preset(1));
+  ex.layout({0, 0, 1600, 900});
+  ASSERT_TRUE(ex.adopt(explorer_testing::catalogue_prepared(ex.config)));
+  explorer_testing::settle(ex);
+  const auto overlay = [&] {
+    ex.prepare_paint(test_fonts(), explorer_testing::light());
+    CanvasRecorder r;
+    ex.paint_overlay(r, explorer_testing::light());
+    return r;
+  };
+  EXPECT_TRUE(overlay().ops.empty());
+
+  EXPECT_TRUE(ex.set_missing_line(line));
+  EXPECT_FALSE(ex.set_missing_line(line));
+  const CanvasRecorder shown = overlay();
+  ASSERT_TRUE(ex.missing_label);
+  EXPECT_EQ(ex.missing_label->text, line);
+  const ui_paint::Rect c = ex.canvas_rect();
+  const std::vector<CanvasRecorder::Op> fills = shown.of(Kind::Fill), texts = shown.of(Kind::Text);
+  ASSERT_FALSE(fills.empty());
+  ASSERT_EQ(texts.size(), 1u);
+  const ui_paint::Rect band = fills.front().rect;
+  EXPECT_EQ(band.x, c.x);
+  EXPECT_EQ(band.width, c.width);
+  EXPECT_FLOAT_EQ(band.y + band.height, c.y + c.height);
+  EXPECT_EQ(fills.front().colour, ui_paint::Rgba::from_linear(explorer_testing::light().panel));
+  EXPECT_GE(texts.front().rect.y, band.y);
+  EXPECT_LT(texts.front().rect.y, band.y + band.height);
+
+  // No graph shown: the status text says what is wrong, not the line.
+  ex.set_listing(ListingState::failed("boom"));
+  EXPECT_TRUE(overlay().ops.empty());
+  ex.set_listing(ListingState::loaded());
+  EXPECT_EQ(overlay().of(Kind::Text).size(), 1u);
+  EXPECT_TRUE(ex.set_missing_line(""));
+  EXPECT_TRUE(overlay().ops.empty());
+}
+
 }  // namespace
 }  // namespace explorer
-

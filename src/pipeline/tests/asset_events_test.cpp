@@ -118,7 +118,8 @@ TEST_F(AssetFrames, Capabilities) {
   route("tavrin:CapabilityList",
         R"([{"id":1,"type":"SKILL","name":"s"},{"id":2,"type":"DASHBOARD"},{"id":3,"type":"role"},{"type":"PROMPT"}])");
   EXPECT_EQ(store.capability_asset.keys(), (std::vector<std::int64_t>{1}));
-  EXPECT_EQ(diagnostics(store).back().rfind("asset in capability listing dropped: asset without id: ", 0), 0u);
+  EXPECT_EQ(diagnostics(store).back(),
+            "asset in capability listing dropped: asset without id: \"id\" absent, in an object of 1 members (17 bytes)");
   route("tavrin:CapabilityPayload", R"({"assetId":1,"version":2,"payload":[1,2]})");
   ASSERT_TRUE(store.capability_asset.get(1)->loaded.has_value());
   EXPECT_TRUE(store.capability_asset.get(1)->loaded->value.is_array());

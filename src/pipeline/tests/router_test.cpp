@@ -73,7 +73,7 @@ TEST(Router, RecordedDrainLandsInTheSlots) {
 
   EXPECT_EQ(diagnostics(store),
             (std::vector<std::string>{
-                "asset in listing dropped: asset without id: {\"name\":\"no id\"}",
+                "asset in listing dropped: asset without id: \"id\" absent, in an object of 1 members (16 bytes)",
                 "channel subscription rejected: no such channel",
                 "unknown event type 'Teleport'; dropped",
                 "undecodable frame: bad EventNotificationDTO: expected ident at line 1 column 2",

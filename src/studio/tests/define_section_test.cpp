@@ -46,6 +46,7 @@ struct FakePort final : asset_slot::ExplorerPort {
   std::set<std::string, std::less<>> served;
   std::map<std::string, tavrin_explorer::ToolDetails, std::less<>> tools;
   std::map<std::string, std::int64_t, std::less<>> numbers;
+  std::vector<std::string> missing;
 
   void ingest(machine_shell::SessionItem) override {}
   void kick() override {}
@@ -80,6 +81,7 @@ struct FakePort final : asset_slot::ExplorerPort {
     if (it == tools.end()) return std::nullopt;
     return it->second;
   }
+  std::vector<std::string> missing_parts() override { return missing; }
 };
 
 std::shared_ptr<asset_slot::AssetSlot> live_slot(const std::shared_ptr<FakePort>& port) {
@@ -283,6 +285,37 @@ TEST(DefineSection, WorldFailuresShowTheirReasonUntilTheNextWorld) {
   port->worlds.push_back(small_world());
   d.pump();  // no pool: prepared and adopted inline
   EXPECT_EQ(d.explorer.listing.kind, explorer::ListingState::Kind::Loaded);
+}
+
+// The parts of the world the shell names as missing are the explorer's
+// missing line, and it goes when they land; a pump that changes nothing
+// asks for no paint.
+TEST(DefineSection, TheWorldsMissingPartsAreTheExplorersMissingLine) {
+  auto port = std::make_shared<FakePort>();
+  DefineSection d(live_slot(port), std::nullopt, make_outbox(), fonts());
+  d.start();
+  port->worlds.push_back(small_world());
+  d.pump();
+  EXPECT_EQ(d.explorer.missing_line(), "");
+  struct Case {
+    std::vector<std::string> missing;
+    std::string line;
+  } cases[] = {
+      {{"the tool catalogue"}, "The tool catalogue could not be loaded \u2014 retrying\u2026"},
+      {{"the user directory", "the contents of 2 assets"},
+       "The user directory and the contents of 2 assets could not be loaded \u2014 retrying\u2026"},
+      {{}, ""},
+  };
+  for (const Case& c : cases) {
+    port->missing = c.missing;
+    d.dirty = false;
+    d.pump();
+    EXPECT_EQ(d.explorer.missing_line(), c.line);
+    EXPECT_TRUE(d.dirty) << c.line;
+    d.dirty = false;
+    d.pump();
+    EXPECT_FALSE(d.dirty) << c.line;
+  }
 }
 
 // ---- actions -------------------------------------------------------------------------------

@@ -38,6 +38,7 @@
 #include "studio/studio.hpp"
 #include "wire-slot/wire_slot.hpp"
 #include "scripted_client.hpp"
+#include "seen_mark.hpp"
 #include "served_run.hpp"
 #include "tavrin-client/client_app.hpp"
 #include "tavrin-client/modal_hook.hpp"
@@ -50,6 +51,7 @@ namespace tavrin_client::retry_run_test {
 namespace {
 
 using namespace scripted_client;
+using seen_mark::announced;
 using namespace std::chrono_literals;
 using ui_shell::ShellInputEvent;
 using K = ShellInputEvent::Kind;
@@ -67,7 +69,6 @@ constexpr Point kSettings{42, 799}, kQuantRow{68, 175};
 // says so with a file in the run's folder: then the service answers well,
 // and the next try fills the list in.
 constexpr std::size_t kSpoiltAnswers = 1000;
-constexpr const char* kLineSeen = "line-seen";
 
 std::vector<ShellInputEvent> press_at(Point at) {
   return {pointer(K::PointerMoved, at.x, at.y), pointer(K::PointerDown, at.x, at.y), pointer(K::PointerUp, at.x, at.y)};
@@ -105,22 +106,9 @@ teams_window::TeamsWindow* open_teams(ui_shell::App& app, bool presented = true)
   return host->window().is_open() ? &host->window() : nullptr;
 }
 
-// Says on standard error, once, that the script now waits for `what` (a
-// run that stops names where).
-std::function<bool(ui_shell::App&)> announced(std::string what, std::function<bool(ui_shell::App&)> ready) {
-  auto said = std::make_shared<bool>(false);
-  return [what = std::move(what), ready = std::move(ready), said](ui_shell::App& app) {
-    if (!*said) {
-      *said = true;
-      std::fprintf(stderr, "[test] waiting for %s\n", what.c_str());
-    }
-    return !ready || ready(app);
-  };
-}
-
-class RetryRun : public served_run::ServedRun {
+class RetryRun : public seen_mark::ProxiedRun {
  protected:
-  RetryRun() : ServedRun("TAVRIN_RETRY_RUN_DIR", "retry-run", "TAVRIN_RETRY_RUN_REST", "TAVRIN_RETRY_RUN_CHAT") {}
+  RetryRun() : ProxiedRun("TAVRIN_RETRY_RUN_DIR", "retry-run", "TAVRIN_RETRY_RUN_REST", "TAVRIN_RETRY_RUN_CHAT") {}
   // The answers the proxy spoils until the window has said so.
   virtual test_support::FaultRule rule() const = 0;
   void SetUp() override {
@@ -128,33 +116,9 @@ class RetryRun : public served_run::ServedRun {
     if (IsSkipped() || !owner_) return;
     // The parent serves the worlds and the proxy for the child.
     serve("tok-retry-run");
-    proxy_ = std::make_unique<test_support::FaultProxy>(backend_->rest_url());
+    proxy_and_hand_over();
     proxy_->add_rule(rule());
-    healer_ = std::jthread([this](std::stop_token stop) {
-      while (!stop.stop_requested()) {
-        std::error_code ec;
-        if (fs::exists(dir_ / kLineSeen, ec)) {
-          proxy_->clear_rules();
-          return;
-        }
-        std::this_thread::sleep_for(100ms);
-      }
-    });
-    hand_over(proxy_->url());
   }
-  void TearDown() override {
-    if (healer_.joinable()) {
-      healer_.request_stop();
-      healer_.join();
-    }
-    if (proxy_) proxy_->stop();
-    stop_serving();
-    RunFolder::TearDown();
-  }
-  [[noreturn]] void run_live(std::vector<Step> steps) { run_live_client(std::move(steps)); }
-
-  std::unique_ptr<test_support::FaultProxy> proxy_;
-  std::jthread healer_;  // lets the service answer well once the child saw the line
 };
 
 // The window is waited for once its picture is on the screen. Nothing
@@ -198,7 +162,7 @@ TEST_P(TeamsRetryRun, TeamsAndPeopleSaysWhatIsMissingAndFillsItInOnceTheRetryLan
     std::fprintf(stderr, "[test] status line: %s; members shown: %zu\n", w->pane().status_text().c_str(),
                  w->pane().page_rows().size());
     if (!shoot_window("Teams & people", missing_picture)) std::fprintf(stderr, "[test] the window was not read\n");
-    std::ofstream(missing_picture.parent_path() / kLineSeen) << "seen\n";
+    seen_mark::mark_seen(missing_picture.parent_path());
     return true;
   };
   // Then the retried list lands: the line goes and the members come.
@@ -267,15 +231,15 @@ const wire_pane::WireModel* wire_model(ui_shell::App& app) {
 }
 
 TEST_F(WireRetryRun, TheWireSaysTheSchedulesAreMissingAndListsThemOnceTheRetryLands) {
-  const fs::path seen = dir_ / kLineSeen;
+  const fs::path dir = dir_;
   // The section's error notice while the listing is missing, and no rows.
-  const auto notice_shown = [seen](ui_shell::App& app) {
+  const auto notice_shown = [dir](ui_shell::App& app) {
     const wire_pane::WireModel* m = wire_model(app);
     if (m == nullptr) return false;
     for (const wire_pane::WireNotice& n : m->notices) {
       if (!n.error || !n.text.starts_with("Could not refresh schedules")) continue;
       std::fprintf(stderr, "[test] notice: %s; rows shown: %zu\n", n.text.c_str(), m->rows.size());
-      std::ofstream(seen) << "seen\n";
+      seen_mark::mark_seen(dir);
       return true;
     }
     return false;

@@ -31,9 +31,9 @@ TEST(ToolCatalogue, BodyErrorsAndDroppedRows) {
   ASSERT_EQ(r->rows.size(), 1u);
   EXPECT_EQ(r->rows[0].name, "ok");
   ASSERT_EQ(r->warnings.size(), 2u);
-  EXPECT_EQ(r->warnings[0], "catalogue row without a name: 5");
-  const std::string quoted = R"({"name":"","description":")" + long_desc;
-  EXPECT_EQ(r->warnings[1], "catalogue row without a name: " + quoted.substr(0, 120));
+  // A dropped row is named by its shape; its description is not copied.
+  EXPECT_EQ(r->warnings[0], "catalogue row without a name: a number of 1 characters");
+  EXPECT_EQ(r->warnings[1], "catalogue row without a name: an object of 2 members (228 bytes)");
 }
 
 TEST(ToolCatalogue, RowsPropertiesAndDetails) {

@@ -399,10 +399,14 @@ TEST(ExplorerMachine, TheWorldListingIsReadOnce) {
   rig.m.on_rest_reply(listing->job, Reply{200, body});
   EXPECT_EQ(json::reader_passes() - before, 1u);
   rig.tick();
-  EXPECT_EQ(log.matching("listing row dropped: asset without id: {\\\"type\\\":\\\"SKILL\\\",\\\"name\\\":\\\"no id\\\"}").size(),
+  // The dropped rows are named by their id and shape, never by what they hold.
+  EXPECT_EQ(log.matching("listing row dropped: asset without id: \\\"id\\\" absent, in an object of 2 members (31 bytes)")
+                .size(),
             1u);
-  EXPECT_EQ(log.matching("listing row dropped: asset 7: malformed version 1.5").size(), 1u);
+  EXPECT_EQ(log.matching("listing row dropped: asset 7: malformed version (a number of 3 characters)").size(), 1u);
   EXPECT_EQ(log.matching("listing row dropped").size(), 2u);
+  EXPECT_FALSE(log.any_contains("no id"));
+  EXPECT_FALSE(log.any_contains("1.5"));
 
   kernel::Kernel from_text;
   std::vector<kernel::IngestItem> items;
@@ -487,7 +491,7 @@ TEST(ExplorerMachine, NotificationsPayloadsAndTheModel) {
   EXPECT_FALSE(rig.m.model().has_value());  // a payload is in flight
 
   rig.reply(role_payload->job, Reply{500, "no"});
-  EXPECT_TRUE(log.any_contains("graph payload for asset 1 failed (HTTP 500, 2 bytes); struck out until its head moves"));
+  EXPECT_TRUE(log.any_contains("graph payload for asset 1 failed (HTTP 500, 2 bytes); struck out until its retry in"));
   ASSERT_TRUE(rig.m.model().has_value());
   EXPECT_TRUE(rig.m.model()->node_index("system/role/a").has_value());
   EXPECT_TRUE(rig.m.model()->node_index("tool/fetchData").has_value());
@@ -578,6 +582,203 @@ TEST(ExplorerMachine, SessionFramesAreReadOnceOnTheirWayIn) {
   EXPECT_EQ(session_read->document, nullptr);
   EXPECT_EQ(passes_of(machine_shell::SessionItem(auth::event::Message{std::move(*session_read)})), one_decode);
   EXPECT_EQ(rig.sent.size(), sent + 1);
+}
+
+
+// ---- what failed is fetched again ----------------------------------------------------
+
+// How many requests to `path` the rig has sent.
+std::size_t sent_to(const Rig& rig, std::string_view path) {
+  std::size_t n = 0;
+  for (const auto& r : rig.sent) n += r.request.path == path;
+  return n;
+}
+
+// A listing of which no entry can be read is a failed fetch: the world is
+// fetched again on the backoff, the store keeps the library it held, and
+// the next good listing is taken. A listing with some readable entries,
+// and an empty one, are successes.
+TEST(ExplorerMachine, AListingWithNoReadableEntryIsAFailedFetch) {
+  base_testing::LogCapture log;
+  Rig rig;
+  rig.ready();
+  const std::string unreadable =
+      R"([{"id":"1","type":"ROLE","name":"a"},{"id":"2","type":"SKILL","name":"b"},{"type":"PROMPT","name":"c"}])";
+  rig.reply("/api/asset", 200, unreadable);
+  EXPECT_EQ(rig.m.world_state(), WorldState::Idle);
+  EXPECT_TRUE(log.any_contains("the world fetch failed (none of the 3 listed assets could be read)"));
+  ASSERT_TRUE(rig.m.next_deadline());
+  EXPECT_LE(*rig.m.next_deadline(), rig.now + 1000);
+  EXPECT_GE(*rig.m.next_deadline(), rig.now + 750);
+  EXPECT_TRUE(rig.m.listed_assets().empty());
+
+  // The retry brings the good listing in.
+  rig.now = *rig.m.next_deadline();
+  rig.tick();
+  EXPECT_EQ(rig.m.world_state(), WorldState::Fetching);
+  rig.world();
+  EXPECT_EQ(rig.m.world_state(), WorldState::Ready);
+  EXPECT_EQ(rig.m.listed_assets().size(), 4u);
+
+  // A later unreadable listing keeps the library the store holds.
+  rig.ready();
+  rig.reply("/api/asset", 200, unreadable);
+  EXPECT_EQ(rig.m.world_state(), WorldState::Idle);
+  EXPECT_EQ(rig.m.listed_assets().size(), 4u);
+  EXPECT_TRUE(rig.m.snapshot().nodes.contains("prompt/p"));
+
+  struct Case {
+    const char* what;
+    std::string body;
+    std::size_t listed;
+  } cases[] = {
+      {"an empty list", "[]", 0},
+      {"one readable entry among unreadable ones", "[" + asset_json(2, "PROMPT", "p", 1) + R"(,{"id":"x"}])", 1},
+  };
+  for (const Case& c : cases) {
+    Rig one;
+    one.ready();
+    one.world(c.body);
+    EXPECT_EQ(one.m.world_state(), WorldState::Ready) << c.what;
+    EXPECT_EQ(one.m.listed_assets().size(), c.listed) << c.what;
+    EXPECT_EQ(sent_to(one, "/api/asset"), 1u) << c.what;
+  }
+}
+
+// The directory, the tool catalogue and the grants degrade when they fail
+// (the world is still Ready) and are fetched again, alone, on their own
+// backoff until they land; meanwhile the snapshot names what is missing.
+TEST(ExplorerMachine, AFailedWorldPartIsFetchedAgainUntilItLands) {
+  struct Case {
+    const char* what;
+    std::string path;
+    int status;
+    std::string body;
+    std::string missing;
+  } cases[] = {
+      {"directory 500", "/api/auth/user", 500, "x", "the user directory"},
+      {"directory not a list", "/api/auth/user", 200, R"({"items":[]})", "the user directory"},
+      {"catalogue cut", "/api/mcp", 200, R"({"tools":[{"name":"fe)", "the tool catalogue"},
+      {"catalogue without a readable tool", "/api/mcp", 200, R"({"tools":[{"name":""},{"group":"g"}]})",
+       "the tool catalogue"},
+      {"grants 503", "/api/auth/user/id/0/grant", 503, "", "the asset permissions"},
+      {"grants not a list", "/api/auth/user/id/0/grant", 200, R"({"items":[]})", "the asset permissions"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    base_testing::LogCapture log;
+    Rig rig;
+    rig.ready();
+    // The part fails; the other three answer well.
+    rig.reply(c.path, c.status, c.body);
+    rig.reply("/api/asset", 200, rig.listing);
+    if (c.path != "/api/auth/user")
+      rig.reply("/api/auth/user", 200, R"([{"id":5,"email":"ann@x","name":"Ann"}])");
+    if (c.path != "/api/mcp") rig.reply("/api/mcp", 200, R"({"tools":[{"name":"fetchData","group":"Market"}]})");
+    if (c.path != "/api/auth/user/id/0/grant")
+      rig.reply("/api/auth/user/id/0/grant", 200, R"([{"grantType":"VERSION","resourceType":"ASSET_ROLE","resourceId":"1"}])");
+    ASSERT_EQ(rig.m.world_state(), WorldState::Ready);
+    EXPECT_EQ(rig.m.snapshot().missing, std::vector<std::string>{c.missing});
+    EXPECT_TRUE(log.any_contains("is fetched again in"));
+    ASSERT_TRUE(rig.m.next_deadline());
+    const std::int64_t due = *rig.m.next_deadline();
+    EXPECT_LE(due, rig.now + 1000);
+    EXPECT_GE(due, rig.now + 750);
+    const std::size_t asked = sent_to(rig, c.path);
+    rig.now = due - 1;
+    rig.tick();
+    EXPECT_EQ(sent_to(rig, c.path), asked);
+    rig.now = due;
+    rig.tick();
+    ASSERT_EQ(sent_to(rig, c.path), asked + 1);
+    EXPECT_EQ(sent_to(rig, "/api/asset"), 1u);  // the part alone, not the world
+
+    // It fails again: the wait doubles.
+    rig.reply(c.path, 500, "");
+    ASSERT_TRUE(rig.m.next_deadline());
+    EXPECT_GE(*rig.m.next_deadline(), rig.now + 1500);
+    EXPECT_LE(*rig.m.next_deadline(), rig.now + 2000);
+    EXPECT_EQ(rig.m.snapshot().missing, std::vector<std::string>{c.missing});
+
+    // Then it lands: nothing is missing, nothing is due, the world stays.
+    rig.now = *rig.m.next_deadline();
+    rig.tick();
+    const std::string good = c.path == "/api/mcp" ? R"({"tools":[{"name":"lateTool","group":"Market"}]})"
+                             : c.path == "/api/auth/user"
+                                 ? R"([{"id":5,"email":"ann@x","name":"Ann"}])"
+                                 : R"([{"grantType":"VERSION","resourceType":"ASSET_PROMPT","resourceId":"2"}])";
+    rig.reply(c.path, 200, good);
+    EXPECT_TRUE(rig.m.snapshot().missing.empty());
+    EXPECT_EQ(rig.m.world_state(), WorldState::Ready);
+    rig.now += 60000;
+    rig.tick();
+    EXPECT_EQ(rig.m.next_deadline(), std::nullopt);
+    if (c.path == "/api/mcp") EXPECT_TRUE(rig.m.snapshot().tools.contains("tool/lateTool"));
+    if (c.path == "/api/auth/user") EXPECT_EQ(rig.m.me(), 5);
+    if (c.path == "/api/auth/user/id/0/grant") EXPECT_TRUE(rig.m.writable_assets().contains(2));
+  }
+}
+
+// A graph payload that fails is fetched again on the backoff (not only
+// when its head moves) and its edges come in when it lands.
+TEST(ExplorerMachine, AFailedGraphPayloadIsFetchedAgainUntilItLands) {
+  base_testing::LogCapture log;
+  Rig rig;
+  rig.ready();
+  rig.world();
+  rig.reply("/api/asset-payload", 200, R"({"payloadType":"SKILL","text":""})", "uri:4:1");
+  rig.reply("/api/asset-payload", 500, "no", "uri:1:2");
+  ASSERT_TRUE(rig.m.model().has_value());
+  EXPECT_FALSE(rig.m.model()->node_index("linked/skill").has_value());
+  EXPECT_TRUE(rig.m.payload_missing(1));
+  EXPECT_EQ(rig.m.snapshot().missing, std::vector<std::string>{"the contents of 1 asset"});
+  ASSERT_TRUE(rig.m.next_deadline());
+  const std::int64_t due = *rig.m.next_deadline();
+  EXPECT_LE(due, rig.now + 1000);
+
+  const auto payload_asks = [&] {
+    std::size_t n = 0;
+    for (const auto& r : rig.sent) n += r.request.path == "/api/asset-payload" && r.request.query[0].second == "uri:1:2";
+    return n;
+  };
+  EXPECT_EQ(payload_asks(), 1u);
+  rig.now = due;
+  rig.tick();
+  ASSERT_EQ(payload_asks(), 2u);
+  rig.reply("/api/asset-payload", 200, R"({"payloadType":"ROLE","text":"","links":["linked/skill"]})", "uri:1:2");
+  EXPECT_FALSE(rig.m.payload_missing(1));
+  EXPECT_TRUE(rig.m.snapshot().missing.empty());
+  ASSERT_TRUE(rig.m.model().has_value());
+  EXPECT_TRUE(rig.m.model()->node_index("linked/skill").has_value());
+  rig.now += 60000;
+  rig.tick();
+  EXPECT_EQ(payload_asks(), 2u);
+  EXPECT_EQ(rig.m.next_deadline(), std::nullopt);
+
+  // A payload that a read of the asset brought in is no longer missing.
+  Rig read;
+  read.ready();
+  read.world();
+  read.reply("/api/asset-payload", 500, "", "uri:1:2");
+  ASSERT_TRUE(read.m.payload_missing(1));
+  read.ask(request::Read{"system/role/a", std::nullopt, 9});
+  read.reply("/api/asset/1", 200, asset_json(1, "ROLE", "system/role/a", 2));
+  read.reply("/api/asset-payload", 200, R"({"payloadType":"ROLE","text":"t"})", "uri:1:2");
+  EXPECT_FALSE(read.m.payload_missing(1));
+  EXPECT_TRUE(read.m.snapshot().missing.empty());
+
+  // A missing payload of an asset that leaves the library is no longer
+  // missing, and never asked again.
+  Rig gone;
+  gone.ready();
+  gone.world();
+  gone.reply("/api/asset-payload", 500, "", "uri:1:2");
+  EXPECT_TRUE(gone.m.payload_missing(1));
+  gone.ready();
+  gone.world("[" + asset_json(2, "PROMPT", "p", 1) + "]");
+  gone.tick();
+  EXPECT_FALSE(gone.m.payload_missing(1));
+  EXPECT_TRUE(gone.m.snapshot().missing.empty());
 }
 
 }  // namespace

@@ -30,23 +30,33 @@ TEST(Assets, MinimalAndFailingAssets) {
   ASSERT_TRUE(std::holds_alternative<NotDashboard>(*d));
   EXPECT_EQ(std::get<NotDashboard>(*d).type, "");
 
+  // The messages say what was wrong and what shape the entry had, never
+  // what it held: no name, description or offending value is copied.
   struct Case {
     const char* text;
     const char* error;
   } cases[] = {
-      {R"({"id":"7","name":"x"})", R"(asset without id: {"id":"7","name":"x"})"},
-      {R"({"id":1.0})", "asset without id: {\"id\":1.0}"},
-      {R"({"id":9223372036854775808})", "asset without id: {\"id\":9223372036854775808}"},
-      {R"({"id":3,"versions":[{"version":-1}]})", "asset 3: malformed version -1"},
-      {R"({"id":3,"versions":[{"version":4294967296}]})", "asset 3: malformed version 4294967296"},
-      {R"({"id":3,"versions":[{"version":1.5}]})", "asset 3: malformed version 1.5"},
-      {R"({"id":3,"versions":[{"version":"3"}]})", "asset 3: malformed version \"3\""},
+      {R"({"id":"7","name":"Desk secret"})",
+       R"(asset without id: "id" a string of 1 bytes, in an object of 2 members (31 bytes))"},
+      {R"({"id":1.0})", R"(asset without id: "id" a number of 3 characters, in an object of 1 members (10 bytes))"},
+      {R"({"id":9223372036854775808})",
+       R"(asset without id: "id" a number of 19 characters, in an object of 1 members (26 bytes))"},
+      {R"({"name":"x","description":"quarterly plan"})",
+       R"(asset without id: "id" absent, in an object of 2 members (43 bytes))"},
+      {R"(["a","b"])", R"(asset without id: "id" absent, in a list of 2 entries (9 bytes))"},
+      {R"({"id":3,"versions":[{"version":-1}]})", "asset 3: malformed version (a number of 2 characters)"},
+      {R"({"id":3,"versions":[{"version":4294967296}]})", "asset 3: malformed version (a number of 10 characters)"},
+      {R"({"id":3,"versions":[{"version":1.5}]})", "asset 3: malformed version (a number of 3 characters)"},
+      {R"({"id":3,"versions":[{"version":"secret3"}]})", "asset 3: malformed version (a string of 7 bytes)"},
+      {R"({"id":3,"versions":[{"version":true}]})", "asset 3: malformed version (a boolean)"},
   };
   for (const Case& c : cases) EXPECT_EQ(asset_error(c.text), c.error) << c.text;
 
+  // A long row is measured, not quoted.
   const std::string long_name(200, 'n');
   const std::string err = asset_error(R"({"name":")" + long_name + "\"}");
-  EXPECT_EQ(err, "asset without id: " + (R"({"name":")" + long_name).substr(0, 120));
+  EXPECT_EQ(err, R"(asset without id: "id" absent, in an object of 1 members (211 bytes))");
+  EXPECT_EQ(err.find('n', err.find("members")), std::string::npos);
 }
 
 TEST(Assets, VersionsAreReadSkippedAndSortedStably) {
@@ -95,14 +105,12 @@ TEST(Assets, PayloadDocument) {
   EXPECT_EQ(dashboard_layout(doc(R"({"payloadType":"DASHBOARD"})")).error(), "DASHBOARD payload without layout");
 }
 
-TEST(Assets, CapabilityKindsAndBriefs) {
+TEST(Assets, CapabilityKindsAndShapes) {
   EXPECT_TRUE(is_capability_type("SESSION_CONFIGURATION"));
   for (const char* t : {"role", "TOOL", "DASHBOARD", ""}) EXPECT_FALSE(is_capability_type(t)) << t;
-  // 119 ASCII characters and then a two-byte character: cut after it, whole.
-  json::Value v(std::string(117, 'a') + "\xC3\xA9" + "zz");
-  const std::string brief = brief_json(v);
-  EXPECT_EQ(brief, "\"" + std::string(117, 'a') + "\xC3\xA9" + "z");
-  EXPECT_EQ(brief_json(json::Value("short")), "\"short\"");
+  EXPECT_EQ(shape_of(json::Value()), "null");
+  EXPECT_EQ(shape_of(json::Value("caf\xC3\xA9")), "a string of 5 bytes");
+  EXPECT_EQ(shape_of(doc(R"({"a":[1,2],"b":{}})")), "an object of 2 members (18 bytes)");
 }
 
 }  // namespace
