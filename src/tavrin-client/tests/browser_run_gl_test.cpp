@@ -44,6 +44,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using tavrin_client::user_run::capture_area;
 using tavrin_client::user_run::capture_area_when;
+using tavrin_client::user_run::dark_pixels;
 using tavrin_client::user_run::Geometry;
 using tavrin_client::user_run::Shot;
 using tavrin_client::user_run::ProgramOnDisplay;
@@ -79,17 +80,6 @@ std::size_t changed(const Shot& a, const Shot& b, int x, int y, int w, int h) {
     for (int dx = 0; dx < w; ++dx) {
       const Shot::Px p = a.at(x + dx, y + dy), q = b.at(x + dx, y + dy);
       if (std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b) >= 30) ++n;
-    }
-  return n;
-}
-
-// The dark pixels (text) of a rectangle.
-std::size_t dark_pixels(const Shot& s, int x, int y, int w, int h) {
-  std::size_t n = 0;
-  for (int dy = 0; dy < h; ++dy)
-    for (int dx = 0; dx < w; ++dx) {
-      const Shot::Px p = s.at(x + dx, y + dy);
-      if (p.r < 190 && p.g < 190 && p.b < 190) ++n;
     }
   return n;
 }
