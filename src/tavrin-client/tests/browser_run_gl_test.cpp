@@ -209,7 +209,12 @@ TEST_F(BrowserRun, TheMainWindowShowsItsEmptyStateOnceItsLastPaneIsDraggedIntoAP
   const auto sg = run.geometry(satellite);
   ASSERT_TRUE(sg.has_value());
   drag_other_pane_into(run, *g, *sg);
-  // The pointer off both windows' controls.
+  // The pop-out took the dropped pane and came forward; the main window is
+  // brought back in front by a click where the pop-out leaves it showing,
+  // then the pointer goes off both windows' controls.
+  ASSERT_GT(sg->x, g->x + 420) << "the pop-out covers the main window's left part";
+  run.click(*g, 400, 700);
+  std::this_thread::sleep_for(1s);
   run.move(g->x + 1500, g->y + 850);
   std::this_thread::sleep_for(1500ms);
   const auto shot = capture_area(run.display(), *g);

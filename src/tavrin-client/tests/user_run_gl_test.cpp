@@ -193,8 +193,10 @@ class UserRun : public UserRunTest {
     keep(*shot, "emptied.png");
     EXPECT_GT(dark_pixels(*shot, 700, 440, 200, 40), 40u)
         << "the main window is blank after its last pane left; " << (dir_ / "emptied.png").string();
-    // A click on the main window, then B: the Dashboards window.
-    run.click(main, 800, 700);
+    // A click on the main window (left of the pop-out, which took the
+    // dropped pane and came forward over the main window's right part),
+    // then B: the Dashboards window.
+    run.click(main, 400, 700);
     std::this_thread::sleep_for(1s);
     EXPECT_EQ(run.focus(), main_) << "a click on the main window left the keys elsewhere";
     run.key("b");

@@ -38,10 +38,8 @@ constexpr int kDialogCloseX = 1043, kDialogCloseY = 279;
 constexpr int kRailX = 42, kStudioY = 530;
 constexpr int kEmptyTitleX = 1180, kEmptyTitleY = 23;
 // In a pop-out holding two panes one over the other (its frame as the main
-// window's): a point in the lower pane and a blank point of the upper
-// pane's header; in the main window, a point of its open dashboard left of
-// where the pop-out opens beside it.
-constexpr int kPopOutLowX = 200, kPopOutLowY = 600;
+// window's): a blank point of the upper pane's header; in the main window,
+// a point of its open dashboard left of where the pop-out opens beside it.
 constexpr int kPopOutHeaderX = 300, kPopOutHeaderY = 79;
 constexpr int kMainOpenX = 400, kMainOpenY = 450;
 
@@ -132,10 +130,12 @@ TEST_P(WindowFocusRun, APaneDraggedFromAPopOutIntoTheMainWindowLeavesItTheKeys) 
   drag_other_pane_into(run, *g, *sg);
   sg = run.geometry(satellite);
   ASSERT_TRUE(sg.has_value());
-  // The pop-out used (a click in its lower pane), then its upper pane
-  // carried by its header back into the main window, to a point the
-  // pop-out does not cover.
-  run.click(*sg, kPopOutLowX, kPopOutLowY);
+  // The pop-out brought forward and used (a click in its lower pane, where
+  // it shows right of the main window), then its upper pane carried by its
+  // header back into the main window, to a point the pop-out does not cover.
+  const int right = g->x + g->width;
+  ASSERT_LT(right + 60, sg->x + sg->width) << "the pop-out lies under the main window";
+  run.click(*sg, right - sg->x + 40, sg->height - 60);
   std::this_thread::sleep_for(1500ms);
   ASSERT_GT(sg->x, g->x + kMainOpenX + 20) << "the pop-out covers the main window's drop point";
   drag_by_pointer(run, sg->x + kPopOutHeaderX, sg->y + kPopOutHeaderY, g->x + kMainOpenX, g->y + kMainOpenY);
