@@ -348,12 +348,17 @@ struct Clock {
   friend bool operator==(const Clock&, const Clock&) = default;
 };
 
-// 0 online, 1 reconnecting, 2 signed out.
+// 0 online, 1 reconnecting, 2 signed out. `word`: what the bar says beside
+// the dot when it is not the state's own word ("Reconnecting…", "Signed
+// out"), as while the service was never reached.
 struct ConnectionStatus {
   std::string tip, text;
   std::uint8_t state = 0;
+  std::string word;
   friend bool operator==(const ConnectionStatus&, const ConnectionStatus&) = default;
 };
+// The word the bar draws beside the dot of `status` (empty while online).
+std::string_view connection_word(const ConnectionStatus& status);
 
 // A person's picture as the chrome draws it: two 32-bit halves of a handle.
 struct AvatarPicture {
@@ -564,6 +569,15 @@ class Viewer final : public PeopleSink {
   bool set_missing(const std::vector<std::string>& missing);
   // The stage's line while something is missing (empty for none).
   const std::string& missing_text() const { return missing_text_; }
+  // The stage's line while the service cannot be reached at all, drawn
+  // where the missing line stands when there is none ("The service at
+  // {address} cannot be reached — retrying…"); empty once it is reached.
+  // True when it changed.
+  bool set_unreachable_line(std::string text);
+  const std::string& unreachable_line() const { return unreachable_text_; }
+  // A slide of the window's deck covers the stage: the stage's lines are
+  // the dashboards' and are not drawn over the slide. True when it changed.
+  bool set_stage_covered(bool covered);
   // Where the stage's line was painted last (none without one).
   const std::optional<ui_paint::Rect>& missing_rect() const { return missing_rect_; }
   void prune_previews(const std::vector<std::uint64_t>& ids);
@@ -940,8 +954,10 @@ class Viewer final : public PeopleSink {
   };
   std::unordered_multimap<std::uint64_t, ChromeText> chrome_texts_;
   std::string missing_text_;
+  std::string unreachable_text_;
+  bool stage_covered_ = false;
   std::optional<ui_paint::Rect> missing_rect_;
-  void paint_missing(ui_paint::UiPainter& painter, const ui_paint::Rect& vp);
+  void paint_missing(ui_paint::UiPainter& painter, const ui_paint::Rect& vp, const std::string& text);
   FittedTitle fitted_title_;
   std::vector<dashboard_scene::budget::WorkCandidate> candidates_;
   dashboard_scene::budget::WorkSelection selection_;

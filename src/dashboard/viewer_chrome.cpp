@@ -624,9 +624,7 @@ void Viewer::chrome_caches(float scale) {
       connection_word_width = 0;
     else
       connection_word_width =
-          std::ceil(chrome_text_width(connection->state == 1 ? "Reconnecting\u2026" : "Signed out", z.status_font,
-                                      z.status_line, false, 400)) +
-          1;
+          std::ceil(chrome_text_width(connection_word(*connection), z.status_font, z.status_line, false, 400)) + 1;
   }
   // 5. Clock widths.
   if (clock_widths[0].empty() && !clocks.empty()) {
@@ -903,8 +901,7 @@ std::uint32_t Viewer::paint_chrome(const RecordPainter& painter, float scale, st
       const float dy = cl.text_y + std::round((z.status_line - 8) / 2);
       mesh.push_quad({dx, dy, 8, 8}, {4, 4, 4, 4}, unpack(col, 1.0f));
       if (connection->state != 0 && connection_word_width > 0)
-        p.text(chrome_text(connection->state == 1 ? "Reconnecting\u2026" : "Signed out", z.status_font, z.status_line,
-                           false, 400),
+        p.text(chrome_text(connection_word(*connection), z.status_font, z.status_line, false, 400),
                snap_px(dx + 8 + 6, s), cl.text_y, bar, rgba_of(col, 1.0f));
     }
     // 10. Clocks.

@@ -54,6 +54,26 @@ bool Viewer::set_connection(std::optional<ConnectionStatus> next) {
   return true;
 }
 
+std::string_view connection_word(const ConnectionStatus& status) {
+  if (status.state == 0) return {};
+  if (!status.word.empty()) return status.word;
+  return status.state == 1 ? "Reconnecting\u2026" : "Signed out";
+}
+
+bool Viewer::set_unreachable_line(std::string text) {
+  if (text == unreachable_text_) return false;
+  unreachable_text_ = std::move(text);
+  chrome_dirty = true;
+  return true;
+}
+
+bool Viewer::set_stage_covered(bool covered) {
+  if (covered == stage_covered_) return false;
+  stage_covered_ = covered;
+  chrome_dirty = true;
+  return true;
+}
+
 bool Viewer::set_missing(const std::vector<std::string>& missing) {
   std::string text = ui_core::missing_line(missing);
   const bool browser_moved = browser.set_status_line(text);

@@ -189,12 +189,12 @@ Rect tip_box(TipKind kind, Rect target, float text_width, Rect vp) {
   return box;
 }
 
-void Viewer::paint_missing(ui_paint::UiPainter& p, const Rect& vp) {
+void Viewer::paint_missing(ui_paint::UiPainter& p, const Rect& vp, const std::string& text) {
   // A pill in the stage: at its middle while it is empty (the dashboards
   // never came), above the footer while the dashboards of an earlier fetch
   // stand.
   constexpr float kPadX = 14, kPadY = 8, kSize = 13, kLine = 18;
-  const float tw = std::ceil(chrome_text_width(missing_text_, kSize, kLine, false, 400));
+  const float tw = std::ceil(chrome_text_width(text, kSize, kLine, false, 400));
   const float left = vp.x + metrics.rail_width(), wide = std::max(vp.width - metrics.rail_width(), 1.0f);
   const float bw = std::min(tw + 2 * kPadX, wide), bh = kLine + 2 * kPadY;
   const float y = dashboards.empty() ? vp.y + (vp.height - bh) / 2 : footer_rect().y - 12 - bh;
@@ -205,7 +205,7 @@ void Viewer::paint_missing(ui_paint::UiPainter& p, const Rect& vp) {
   chrome_canvas_.mesh.push_quad({box.x + 1, box.y + 1, box.width - 2, box.height - 2}, {ri, ri, ri, ri},
                                 theme.warning_soft);
   const std::uint32_t ink = theme.text;
-  p.text(chrome_text(missing_text_, kSize, kLine, false, 400), box.x + kPadX, box.y + kPadY, box,
+  p.text(chrome_text(text, kSize, kLine, false, 400), box.x + kPadX, box.y + kPadY, box,
          ui_paint::Rgba{std::uint8_t(ink >> 16), std::uint8_t(ink >> 8), std::uint8_t(ink), 1.0f});
 }
 
@@ -256,10 +256,12 @@ std::uint32_t Viewer::paint_layers(const RecordPainter& painter, float scale, st
       p.text(chrome_text(tip_cache.text, 12, 17, false, 400), box.x + 8, box.y + 5, window,
              ui_paint::Rgba{std::uint8_t(ink >> 16), std::uint8_t(ink >> 8), std::uint8_t(ink), 1.0f});
     }
-    // The stage's line while the dashboards are fetched again (the open
-    // flat dashboard keeps the whole stage).
+    // The stage's line while the dashboards are fetched again, else while
+    // the service cannot be reached (the open flat dashboard keeps the
+    // whole stage; a slide over the stage shows its own lines).
     missing_rect_.reset();
-    if (!missing_text_.empty() && !flat_now) paint_missing(p, vp);
+    const std::string& stage_line = missing_text_.empty() ? unreachable_text_ : missing_text_;
+    if (!stage_line.empty() && !flat_now && !stage_covered_) paint_missing(p, vp, stage_line);
     const float shown = base::smoothstep(std::clamp(overlay.amount, 0.0f, 1.0f));
     if (!frozen && selected && *selected < dashboards.size() && (ids_overlay || shown > 0)) {
       p.set_opacity(shown);

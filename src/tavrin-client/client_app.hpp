@@ -179,6 +179,9 @@ class ClientRoot final : public ui_shell::RootContent {
   std::optional<std::pair<double, double>> pointer;  // logical pixels
   // A satellite's home placement: where its single pane was taken from.
   std::optional<PaneHome> home;
+  // The window whose request opened this window's share dialog; it takes
+  // the keys back once the dialog closes.
+  std::optional<ui_shell::WindowId> share_return;
 
   // The chrome the application paints until the viewer draws its own: its
   // state, shaped labels, the clock line shown and a revision that changes

@@ -137,6 +137,9 @@ class ClientDragWindows final : public DragWindows {
     main->add_entry(std::move(entry), false);
     app_.roots[0].push_reason(reason);
   }
+  void focus(std::size_t w) override {
+    app_.queue_command(ui_shell::ShellCommand::simple(ui_shell::ShellCommand::Kind::Focus, app_.roots[w].window_id));
+  }
 
  private:
   ui_shell::App& app_;

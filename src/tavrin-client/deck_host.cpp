@@ -253,6 +253,8 @@ void switch_deck(ui_shell::App& app, std::size_t window, std::uint64_t slide, ui
   if (auto* d = dynamic_cast<RootDashboards*>(root->viewer.get())) {
     d->viewer().rail_current = launcher_position(slide, root->deck->ai_entry());
     d->viewer().chrome_dirty = true;
+    // The stage's lines speak of the dashboards: not over another slide.
+    d->viewer().set_stage_covered(slide != 0);
   }
   app.roots[0].push_reason(reason);
 }

@@ -502,7 +502,13 @@ class ViewerDrainWindow final : public DrainWindow {
   }
   bool gallery() const override { return client(app_, "gallery").gallery; }
   void leave_gallery() override { end_gallery(app_); }
-  void deliver_share(const ShareSubject& subject) override { deliver_share_request(app_, subject); }
+  // The host's share target is the browser's Share…: the Dashboards
+  // window asked, when the browser stands in a window of its own.
+  void deliver_share(const ShareSubject& subject) override {
+    std::optional<ui_shell::WindowId> from;
+    if (app_.browser && app_.browser->visible) from = app_.browser->window_id;
+    deliver_share_request(app_, subject, from);
+  }
   bool flat_focused_component() const override {
     if (!v_.flat_focus() || !v_.selected || *v_.selected >= v_.dashboards.size()) return false;
     const dashboard::DashboardEntry& e = v_.dashboards[*v_.selected];

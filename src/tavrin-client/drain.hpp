@@ -235,10 +235,20 @@ void close_listed_dashboards(ui_shell::App& app, const std::vector<std::uint64_t
 // opened in the main window's Teams & people pane when its modal host has
 // one and it is idle ("damage"); otherwise dropped with the line
 // "[access] Share… on {name}: another room is open (one modal per window;
-// close it first)".
-void deliver_share_request(ui_shell::App& app, const ShareSubject& subject);
-// Whether the main window's modal host can open a share dialog now.
-bool open_share_dialog(ui_shell::App& app, const ShareSubject& subject);
+// close it first)". `from`: the window whose control asked for it (the
+// Dashboards window's Share…), when it is not the main one.
+void deliver_share_request(ui_shell::App& app, const ShareSubject& subject,
+                           std::optional<ui_shell::WindowId> from = std::nullopt);
+// Opens the main window's share dialog when its modal host can now; the
+// main window comes to the front with the keys. The window that asked
+// (`from`, else the other window that holds the keys now) is remembered:
+// once the dialog closes, `return_from_share` hands the keys back to it.
+bool open_share_dialog(ui_shell::App& app, const ShareSubject& subject,
+                       std::optional<ui_shell::WindowId> from = std::nullopt);
+// After input in the main window: a share dialog opened for another window
+// that has closed since brings that window back to the front with the
+// keys, when it is still shown; the user is back where they were.
+void return_from_share(ui_shell::App& app);
 
 // The theme a user setting names: "Dark" 1, "Terminal" 2, anything else
 // (or none) 0.

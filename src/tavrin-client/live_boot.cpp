@@ -168,6 +168,8 @@ std::expected<std::shared_ptr<LiveServices>, Refusal> start_live_services(RunMod
   LiveDecided& d = *decided;
   auto live = std::make_shared<LiveServices>();
   live->env_name = in.env_name;
+  if (const auto address = auth::session::parse_ws_address(d.endpoints.chat))
+    live->service_where = fmt::format("{}:{}", address->host, address->port);
 
   // 2. The session; its thread connects and registers on its own.
   auth::AuthSession session = auth::AuthSession::spawn(std::move(d.session));

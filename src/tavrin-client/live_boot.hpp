@@ -116,6 +116,8 @@ struct LiveServices {
   LiveServices& operator=(const LiveServices&) = delete;
 
   std::string env_name;
+  // The session's address as the status line names it (host:port).
+  std::string service_where;
   // The owning handle: dropping it stops the session thread.
   std::optional<auth::AuthSession> session;
   SessionLink link;

@@ -129,6 +129,7 @@ void PaneDragger::drop_drag(DragWindows& windows) {
       if (v != nullptr) v->release(static_cast<float>(windows.scale(*holder)));
       settle(windows, *holder);
       if (v != nullptr) d->pane = v->take_carried();
+      if (!d->pane && windows.id(*holder) != d->source) windows.focus(*holder);
     }
   }
   if (d->pane) restore_pane(windows, d->home, std::move(d->pane), "input");

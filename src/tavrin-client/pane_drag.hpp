@@ -90,6 +90,8 @@ class DragWindows {
   // A placeholder dashboard titled `title` holding `pane`, added at the end
   // of the main window's viewer.
   virtual void dock_home(std::string title, PanePtr pane, ui_shell::Reason reason) = 0;
+  // Window `w` comes to the front with the keyboard focus.
+  virtual void focus(std::size_t w) = 0;
 };
 
 // The window under a screen point: from the last window to the first, the
@@ -113,7 +115,9 @@ class PaneDragger {
   void on_drag(DragWindows& windows, std::size_t w);
   // Cancels the drag: the pane goes home.
   void end_drag(DragWindows& windows);
-  // Drops the pane where it is held; what is left over goes home. A
+  // Drops the pane where it is held; what is left over goes home. The
+  // window that kept the pane takes the keys when the drag began in
+  // another (the press that started it left them with that one). A
   // satellite holding more than one pane forgets its home placement.
   void drop_drag(DragWindows& windows);
   // The window holding the pane during a drag, else `w`.

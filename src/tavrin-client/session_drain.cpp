@@ -50,7 +50,7 @@ namespace tavrin_client {
 bool operator==(const ConnectionStatus& a, const ConnectionStatus& b) {
   if (a.kind != b.kind) return false;
   switch (a.kind) {
-    case ConnectionKind::Connecting: return a.attempt == b.attempt;
+    case ConnectionKind::Connecting: return a.attempt == b.attempt && a.reached == b.reached;
     case ConnectionKind::Connected: return a.user == b.user && a.server == b.server;
     case ConnectionKind::NoSession:
     case ConnectionKind::Disconnected: return true;
@@ -58,11 +58,20 @@ bool operator==(const ConnectionStatus& a, const ConnectionStatus& b) {
   return true;
 }
 
-StatusLine status_line(const ConnectionStatus& status, std::string_view env) {
+StatusLine status_line(const ConnectionStatus& status, std::string_view env, std::string_view where) {
   switch (status.kind) {
     case ConnectionKind::NoSession: return {"Mock services \xC2\xB7 local, no server session", 0};
     case ConnectionKind::Connecting:
-      if (status.attempt == 0) return {fmt::format("Connecting \xE2\x80\xA6 {}", env), 1};
+      if (status.attempt == 0)
+        return {fmt::format("Connecting \xE2\x80\xA6 {}", env), 1, status.reached ? "" : "Connecting\xE2\x80\xA6"};
+      if (!status.reached) {
+        // No connection was ever made: nothing is re-made, the service is
+        // not there (a closed port, a wrong address). Say so, and where.
+        const std::string at = where.empty() ? std::string("the service") : std::string(where);
+        return {fmt::format("Cannot reach {} at {} (attempt {}) \xE2\x80\x94 retrying", env, at, status.attempt), 1,
+                fmt::format("Cannot reach {}", at),
+                fmt::format("The service at {} cannot be reached \xE2\x80\x94 retrying\xE2\x80\xA6", at)};
+      }
       return {fmt::format("Reconnecting \xE2\x80\xA6 {} (attempt {})", env, status.attempt), 1};
     case ConnectionKind::Connected:
       return {fmt::format("Connected \xC2\xB7 {} \xC2\xB7 {} \xC2\xB7 server {}", env, status.user, status.server), 0};
@@ -74,11 +83,11 @@ StatusLine status_line(const ConnectionStatus& status, std::string_view env) {
 void apply_status_items(ConnectionStatus& status, const std::vector<auth::SessionEvent>& batch) {
   for (const auth::SessionEvent& item : batch) {
     if (const auto* a = std::get_if<auth::event::Authenticated>(&item)) {
-      status = ConnectionStatus{ConnectionKind::Connected, 0, a->user_email, a->server_version};
+      status = ConnectionStatus{ConnectionKind::Connected, 0, a->user_email, a->server_version, true};
     } else if (std::holds_alternative<auth::event::Disconnected>(item)) {
-      status = ConnectionStatus{ConnectionKind::Disconnected, 0, {}, {}};
+      status = ConnectionStatus{ConnectionKind::Disconnected, 0, {}, {}, status.reached};
     } else if (const auto* r = std::get_if<auth::event::Reconnecting>(&item)) {
-      status = ConnectionStatus{ConnectionKind::Connecting, r->attempt, {}, {}};
+      status = ConnectionStatus{ConnectionKind::Connecting, r->attempt, {}, {}, status.reached};
     }
   }
 }
@@ -324,15 +333,17 @@ void show_connection_status(ui_shell::App& app, ClientApp& c) {
     SessionDrainState& s = *c.live->drain;
     if (!s.shown || !(*s.shown == s.status)) {
       s.shown = s.status;
-      line = status_line(s.status, c.env_name);
+      line = status_line(s.status, c.env_name, c.live->service_where);
     }
   } else if (!c.drain.status_shown) {
     line = status_line(ConnectionStatus{}, c.env_name);
   }
   c.drain.status_shown = true;
   if (!line || main == nullptr) return;
-  if (main->viewer().set_connection(dashboard::ConnectionStatus{line->text, std::string(kStatusIcon), line->kind}))
-    app.roots[0].push_reason("damage");
+  bool changed = main->viewer().set_connection(
+      dashboard::ConnectionStatus{line->text, std::string(kStatusIcon), line->kind, line->word});
+  if (main->viewer().set_unreachable_line(line->stage)) changed = true;
+  if (changed) app.roots[0].push_reason("damage");
 }
 
 // The Studio of a mock run acts as the signed-in user: the asset store's

@@ -42,21 +42,31 @@ struct ConnectionStatus {
   ConnectionKind kind = ConnectionKind::NoSession;
   std::uint32_t attempt = 0;  // Connecting
   std::string user, server;   // Connected
-  // Same kind; for Connecting the same attempt, for Connected the same texts.
+  // A connection was made once in this run: a later attempt reconnects;
+  // before it, the service was never reached.
+  bool reached = false;
+  // Same kind; for Connecting the same attempt and whether the service was
+  // reached, for Connected the same texts.
   friend bool operator==(const ConnectionStatus& a, const ConnectionStatus& b);
 };
 
 struct StatusLine {
   std::string text;
   std::uint8_t kind = 0;  // 0 fine, 1 connecting, 2 disconnected
+  // The bar's word beside its dot when not the kind's own ("Connecting…",
+  // "Cannot reach {where}"), and the stage's line while the service was
+  // never reached after an attempt failed; both empty otherwise.
+  std::string word, stage;
 };
-// The status line of `status` in environment `env`.
-StatusLine status_line(const ConnectionStatus& status, std::string_view env);
+// The status line of `status` in environment `env`; `where` names the
+// service's address (host and port) for a service never reached.
+StatusLine status_line(const ConnectionStatus& status, std::string_view env, std::string_view where = {});
 inline constexpr std::string_view kStatusIcon = "globe";
 
 // Walks the batch in order: Authenticated sets Connected, Disconnected sets
 // Disconnected, Reconnecting sets Connecting with its attempt; frames leave
-// the status alone (the last status item wins).
+// the status alone (the last status item wins). Once Authenticated was
+// seen the status stays `reached`.
 void apply_status_items(ConnectionStatus& status, const std::vector<auth::SessionEvent>& batch);
 
 // The session's side of the drain on the live services.

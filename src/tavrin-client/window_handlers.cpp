@@ -15,6 +15,7 @@
 #include "tavrin-client/drain.hpp"
 #include "tavrin-client/satellites.hpp"
 #include "ui-shell/secondary_windows.hpp"
+#include "window-loop/window_loop.hpp"
 
 namespace tavrin_client {
 
@@ -78,17 +79,54 @@ void ClientHooks::sync_browser_window(ui_shell::App& app) {
 // "Share…", a satellite, the Hub's windows) that lies over the main
 // window: the main window comes to the front and takes the keys, or the
 // dialog would open out of sight behind the window that asked for it.
-bool open_share_dialog(ui_shell::App& app, const ShareSubject& subject) {
+// That window is kept, so that closing the dialog brings it back in front.
+namespace {
+
+// A window other than the main one that holds the keys now.
+std::optional<ui_shell::WindowId> other_window_with_keys(ui_shell::App& app) {
+  std::vector<ui_shell::WindowId> ids;
+  for (std::size_t i = 1; i < app.roots.size(); ++i) ids.push_back(app.roots[i].window_id);
+  for (const ui_shell::SecondaryWindow* w : ui_shell::secondary_window_records(app))
+    if (w->visible) ids.push_back(w->window_id);
+  for (const ui_shell::WindowId id : ids)
+    if (const window_loop::Window* w = ui_shell::find_window(app, id); w != nullptr && w->has_focus()) return id;
+  return std::nullopt;
+}
+
+// Whether `id` names a window that is still open and shown.
+bool window_shown(ui_shell::App& app, ui_shell::WindowId id) {
+  for (std::size_t i = 1; i < app.roots.size(); ++i)
+    if (app.roots[i].window_id == id) return true;
+  for (const ui_shell::SecondaryWindow* w : ui_shell::secondary_window_records(app))
+    if (w->window_id == id) return w->visible;
+  return false;
+}
+
+}  // namespace
+
+bool open_share_dialog(ui_shell::App& app, const ShareSubject& subject, std::optional<ui_shell::WindowId> from) {
   if (app.roots.empty()) return false;
   ClientRoot* root = client_root(app.roots[0]);
-  if (root == nullptr || !root->modal.open_share(share_target(subject))) return false;
+  if (root == nullptr) return false;
+  if (!from) from = other_window_with_keys(app);
+  if (!root->modal.open_share(share_target(subject))) return false;
+  root->share_return = from && *from != app.roots[0].window_id ? from : std::nullopt;
   app.queue_command(ui_shell::ShellCommand::simple(ui_shell::ShellCommand::Kind::Focus, app.roots[0].window_id));
   return true;
 }
 
-void deliver_share_request(ui_shell::App& app, const ShareSubject& subject) {
+void return_from_share(ui_shell::App& app) {
+  if (app.roots.empty()) return;
+  ClientRoot* root = client_root(app.roots[0]);
+  if (root == nullptr || !root->share_return || root->modal.share_open()) return;
+  const ui_shell::WindowId to = *std::exchange(root->share_return, std::nullopt);
+  if (!window_shown(app, to)) return;
+  app.queue_command(ui_shell::ShellCommand::simple(ui_shell::ShellCommand::Kind::Focus, to));
+}
+
+void deliver_share_request(ui_shell::App& app, const ShareSubject& subject, std::optional<ui_shell::WindowId> from) {
   if (!app.init) return;  // dropped: nothing can show it yet
-  if (open_share_dialog(app, subject)) {
+  if (open_share_dialog(app, subject, from)) {
     app.print(fmt::format("[access] Share\xE2\x80\xA6 on {}\n", base::log_safe(subject.name, 200)));
     app.roots[0].push_reason("damage");
     return;

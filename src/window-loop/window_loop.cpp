@@ -173,6 +173,7 @@ long net_wm_direction(ResizeDirection d) {
 namespace {
 SDL_Window* sdl(void* p) { return static_cast<SDL_Window*>(p); }
 constexpr long kNetWmMove = 8;
+constexpr long kNetWmMoveResizeCancel = 11;
 }  // namespace
 
 Window::~Window() {
@@ -299,6 +300,11 @@ void Window::set_pointer_capture(bool captured) {
 }
 void Window::drag_resize_window(ResizeDirection direction) { send_moveresize(net_wm_direction(direction)); }
 
+void Window::left_released() {
+  if (!std::exchange(manager_drag_, false)) return;
+  send_moveresize(kNetWmMoveResizeCancel);
+}
+
 void Window::send_moveresize(long direction) {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
@@ -306,9 +312,10 @@ void Window::send_moveresize(long direction) {
   Display* display = info.info.x11.display;
   int rx = 0, ry = 0;
   SDL_GetGlobalMouseState(&rx, &ry);
+  manager_drag_ = direction != kNetWmMoveResizeCancel;
   // The press holds an implicit pointer grab; the window manager can only
   // take over the drag once it is released.
-  XUngrabPointer(display, CurrentTime);
+  if (manager_drag_) XUngrabPointer(display, CurrentTime);
   XEvent ev{};
   ev.xclient.type = ClientMessage;
   ev.xclient.window = info.info.x11.window;
@@ -444,8 +451,16 @@ class Translator {
       }
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP: {
-        if (ev.type == SDL_MOUSEBUTTONDOWN)
-          if (Window* win = core_.find(ev.button.windowID)) click_to_focus(*win);
+        if (Window* win = core_.find(ev.button.windowID)) {
+          if (ev.type == SDL_MOUSEBUTTONDOWN) click_to_focus(*win);
+          if (ev.button.button == SDL_BUTTON_LEFT) {
+            if (ev.type == SDL_MOUSEBUTTONDOWN) {
+              win->left_pressed();
+            } else {
+              win->left_released();
+            }
+          }
+        }
         WindowEvent we;
         we.kind = WindowEvent::Kind::MouseInput;
         we.flag = ev.type == SDL_MOUSEBUTTONDOWN;

@@ -203,6 +203,15 @@ class Window {
   // a button is held, even when the pointer is over another window or none
   // (a press carried out of the window); false lets it go.
   void set_pointer_capture(bool captured);
+  // The event loop's word on the left button in the window. A move or
+  // resize handed to the window manager is the manager's once it grabs the
+  // pointer, and then the button's release goes to the manager, which ends
+  // the drag there. A release that still reaches the window came before the
+  // manager took over (a quick click): the drag is cancelled then, or the
+  // manager would carry the window with the free pointer until the next
+  // click.
+  void left_pressed() { manager_drag_ = false; }
+  void left_released();
   // Called before a frame is presented; nothing to do on X11.
   void pre_present_notify() {}
   // The display's refresh rate; 60 Hz when the display reports none.
@@ -223,6 +232,7 @@ class Window {
   void* sdl_ = nullptr;
   std::uint64_t id_ = 0;
   std::uint32_t cursor_ = 0;
+  bool manager_drag_ = false;  // a move or resize was handed to the window manager at this press
 };
 
 class Handler {

@@ -11,6 +11,8 @@
 
 #include <any>
 #include <array>
+#include <optional>
+#include <string>
 #include <set>
 #include <chrono>
 #include <cstring>
@@ -354,6 +356,47 @@ TEST_F(ViewerPicture, WithDashboardsShownTheLineStandsAboveTheFooter) {
   ASSERT_TRUE(v->flat_focus());
   EXPECT_FALSE(v->missing_rect());
   EXPECT_EQ(v->browser.status_line(), v->missing_text()) << "the browser still says it";
+}
+
+// Which line the empty stage stands, by case: the dashboards' missing line
+// goes before the service's unreachable one, and neither is drawn while a
+// slide of the window's deck covers the stage (the slide says its own).
+TEST_F(ViewerPicture, TheStagesLineIsTheDashboardsAndNotOverASlide) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> missing;
+    std::string unreachable;
+    bool covered;
+    std::optional<std::string> drawn;  // the line the stage shows, none for none
+  };
+  const std::string line = "The service at 127.0.0.1:9 cannot be reached \u2014 retrying\u2026";
+  const std::string missing = "The dashboards could not be loaded \u2014 retrying\u2026";
+  const Case cases[] = {
+      {"nothing wrong", {}, "", false, std::nullopt},
+      {"unreachable", {}, line, false, line},
+      {"dashboards missing", {"the dashboards"}, "", false, missing},
+      {"both", {"the dashboards"}, line, false, missing},
+      {"unreachable under a slide", {}, line, true, std::nullopt},
+      {"missing under a slide", {"the dashboards"}, "", true, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    auto v = Viewer::create(test_fonts(), {}, ViewerMetrics::medium(), no_panels());
+    v->viewport = {0, 0, float(kW), float(kH)};
+    v->set_texture_limit(ExecutorInfo{8192, true});
+    v->set_buffer_pool(std::make_shared<BufferPool>());
+    v->set_missing(c.missing);
+    v->set_unreachable_line(c.unreachable);
+    v->set_stage_covered(c.covered);
+    run(*v, 3);
+    EXPECT_EQ(v->missing_rect().has_value(), c.drawn.has_value()) << c.name;
+    if (c.drawn) EXPECT_EQ(c.missing.empty() ? v->unreachable_line() : v->missing_text(), *c.drawn) << c.name;
+    // Uncovered again, the line comes back.
+    if (c.covered) {
+      EXPECT_TRUE(v->set_stage_covered(false)) << c.name;
+      run(*v, 2);
+      EXPECT_TRUE(v->missing_rect().has_value()) << c.name;
+    }
+  }
 }
 
 TEST_F(ViewerPicture, TheGrid) {

@@ -44,6 +44,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using tavrin_client::user_run::capture_area;
 using tavrin_client::user_run::capture_area_when;
+using tavrin_client::user_run::dark_pixels;
 using tavrin_client::user_run::Geometry;
 using tavrin_client::user_run::Shot;
 using tavrin_client::user_run::ProgramOnDisplay;
@@ -79,17 +80,6 @@ std::size_t changed(const Shot& a, const Shot& b, int x, int y, int w, int h) {
     for (int dx = 0; dx < w; ++dx) {
       const Shot::Px p = a.at(x + dx, y + dy), q = b.at(x + dx, y + dy);
       if (std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b) >= 30) ++n;
-    }
-  return n;
-}
-
-// The dark pixels (text) of a rectangle.
-std::size_t dark_pixels(const Shot& s, int x, int y, int w, int h) {
-  std::size_t n = 0;
-  for (int dy = 0; dy < h; ++dy)
-    for (int dx = 0; dx < w; ++dx) {
-      const Shot::Px p = s.at(x + dx, y + dy);
-      if (p.r < 190 && p.g < 190 && p.b < 190) ++n;
     }
   return n;
 }
@@ -219,7 +209,12 @@ TEST_F(BrowserRun, TheMainWindowShowsItsEmptyStateOnceItsLastPaneIsDraggedIntoAP
   const auto sg = run.geometry(satellite);
   ASSERT_TRUE(sg.has_value());
   drag_other_pane_into(run, *g, *sg);
-  // The pointer off both windows' controls.
+  // The pop-out took the dropped pane and came forward; the main window is
+  // brought back in front by a click where the pop-out leaves it showing,
+  // then the pointer goes off both windows' controls.
+  ASSERT_GT(sg->x, g->x + 420) << "the pop-out covers the main window's left part";
+  run.click(*g, 400, 700);
+  std::this_thread::sleep_for(1s);
   run.move(g->x + 1500, g->y + 850);
   std::this_thread::sleep_for(1500ms);
   const auto shot = capture_area(run.display(), *g);

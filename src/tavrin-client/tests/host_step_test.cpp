@@ -251,5 +251,54 @@ TEST_F(SwitchRun, AShareChosenInTheBrowserIsTakenOnceAndOpensTheShareDialog) {
   app.init = std::move(init);
 }
 
+// A share dialog opened for another window (the Dashboards window's
+// Share…) brings the main window forward, and once it closes the window
+// that asked gets the keys back, when it still shows; a dialog the main
+// window asked for itself hands nothing on.
+TEST_F(SwitchRun, TheWindowThatAskedForTheShareDialogTakesTheKeysBackOnceItCloses) {
+  state->teams = make_team_host(nullptr);
+  root->modal.with_access(state->teams->feed, &state->people.directory);
+  state->host->set_browser_open(true);
+  ASSERT_TRUE(pump_until([&] { return !state->host->listing().empty(); })) << printed;
+  const dashboard_persist::DashboardSummary row = state->host->listing().front();
+  constexpr ui_shell::WindowId kBrowser = 77;
+  app.browser.emplace();
+  app.browser->window_id = kBrowser;
+  const auto focused = [&] {
+    std::vector<ui_shell::WindowId> out;
+    for (const ui_shell::ShellCommand& c : std::exchange(app.shell_commands, {}))
+      if (c.kind == ui_shell::ShellCommand::Kind::Focus) out.push_back(c.window);
+    return out;
+  };
+  struct Case {
+    const char* name;
+    std::optional<ui_shell::WindowId> from;
+    bool shown_at_close;  // the Dashboards window still shows when the dialog closes
+    std::vector<ui_shell::WindowId> after_close;
+  };
+  const Case cases[] = {
+      {"asked by the Dashboards window", kBrowser, true, {kBrowser}},
+      {"the Dashboards window gone meanwhile", kBrowser, false, {}},
+      {"asked by the main window", std::nullopt, true, {}},
+  };
+  ClientRoot* main = client_root(app.roots[0]);
+  ASSERT_NE(main, nullptr);
+  for (const Case& c : cases) {
+    app.browser->visible = true;
+    (void)focused();
+    deliver_share_request(app, dashboard_share_subject(row.id, row.name), c.from);
+    ASSERT_TRUE(main->modal.share_open()) << c.name;
+    EXPECT_EQ(focused(), std::vector<ui_shell::WindowId>{app.roots[0].window_id}) << c.name;
+    return_from_share(app);  // still open: the keys stay
+    EXPECT_TRUE(focused().empty()) << c.name;
+    app.browser->visible = c.shown_at_close;
+    main->modal.close_share_dialog();
+    return_from_share(app);
+    EXPECT_EQ(focused(), c.after_close) << c.name;
+    return_from_share(app);  // once only
+    EXPECT_TRUE(focused().empty()) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace tavrin_client

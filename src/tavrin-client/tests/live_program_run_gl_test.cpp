@@ -373,8 +373,8 @@ std::optional<user_run::Shot> window_shot(const std::string& title) {
   return cut;
 }
 
-// The dark (text) pixels of a rectangle of a shot.
-std::size_t dark_pixels(const user_run::Shot& shot, int x, int y, int width, int height) {
+// The near-black (text) pixels of a rectangle of a shot.
+std::size_t black_pixels(const user_run::Shot& shot, int x, int y, int width, int height) {
   std::size_t n = 0;
   for (int dy = 0; dy < height; ++dy)
     for (int dx = 0; dx < width; ++dx) {
@@ -438,7 +438,7 @@ TEST_F(LiveProgramRun, TeamsAndPeopleShowsTheServicesTeamsAndMembersByName) {
     if (++*ticks % 20 != 0) return false;
     std::optional<user_run::Shot> shot = window_shot("Teams & people");
     if (!shot) return false;
-    const bool whole = dark_pixels(*shot, 10, 5, 200, 25) > 40 && dark_pixels(*shot, 330, 180, 300, 110) > 200;
+    const bool whole = black_pixels(*shot, 10, 5, 200, 25) > 40 && black_pixels(*shot, 330, 180, 300, 110) > 200;
     const bool steady = *last && (*last)->rgba == shot->rgba;
     *last = std::move(shot);
     if (!whole || !steady) return false;

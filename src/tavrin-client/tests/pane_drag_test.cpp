@@ -31,6 +31,7 @@ struct FakeViewer final : DragViewer {
   bool flat = true;
   bool tearing = false;
   bool refuse_offers = false;
+  bool refuse_release = false;  // the drop finds no place: the pane stays carried
   std::optional<std::uint64_t> dashboard;  // the open dashboard a pane can go back to
   PanePtr held;                             // a carried pane the viewer holds
   std::vector<PanePtr> placed;              // panes in its dashboards
@@ -61,7 +62,7 @@ struct FakeViewer final : DragViewer {
   }
   void release(float) override {
     note("release");
-    if (held) placed.push_back(std::move(held));
+    if (held && !refuse_release) placed.push_back(std::move(held));
   }
   void settle() override { note("settle"); }
   PanePtr restore_at(std::uint64_t d, const docking::Placement&, PanePtr pane) override {
@@ -83,6 +84,7 @@ struct Windows final : DragWindows {
   std::vector<bool> homes{false, true, false};
   std::vector<std::string> docked;
   std::vector<PanePtr> docked_panes;
+  std::vector<std::size_t> focused;
   std::vector<std::string> log;
   std::shared_ptr<Log> content_log = std::make_shared<Log>();
   Windows() {
@@ -109,6 +111,7 @@ struct Windows final : DragWindows {
     docked.push_back(title);
     docked_panes.push_back(std::move(pane));
   }
+  void focus(std::size_t w) override { focused.push_back(w); }
 };
 
 TEST(PaneDrag, AWindowUnderAPointIsTheLastThatTakesItEdgesIncludedOnTheLeftOnly) {
@@ -166,6 +169,45 @@ TEST(PaneDrag, ThePaneMovesFromWindowToWindowAndDropsWhereItIsHeld) {
   EXPECT_EQ(w.content_log->destroyed, 0);
   // The satellite (one pane plus none dropped on it) keeps its home.
   EXPECT_TRUE(w.homes[1]);
+}
+
+// The press that started the drag left the keys with its window: the
+// window that keeps the dropped pane takes them; a drag that leaves the pane
+// nowhere new moves them nowhere.
+TEST(PaneDrag, TheWindowThatKeepsTheDroppedPaneTakesTheKeys) {
+  struct Case {
+    const char* name;
+    float x;             // the pointer's last point, on the screen
+    bool refuse_offers;  // the window under it refuses the pane
+    bool refuse_release; // it takes the pane but finds no place at the drop
+    bool cancel;         // the drag is cancelled rather than dropped
+    std::vector<std::size_t> focused;
+  };
+  const Case cases[] = {
+      {"dropped in the satellite", 1100, false, false, false, {1}},
+      {"dropped in the third window", 2100, false, false, false, {2}},
+      {"refused by the satellite", 1100, true, false, false, {}},
+      {"no place at the drop", 1100, false, true, false, {}},
+      {"cancelled over the satellite", 1100, false, false, true, {}},
+  };
+  for (const Case& c : cases) {
+    Windows w;
+    PaneDragger d;
+    w.viewers[0].tearing = true;
+    for (FakeViewer& v : w.viewers) {
+      v.refuse_offers = c.refuse_offers;
+      v.refuse_release = c.refuse_release;
+    }
+    w.pointers[0] = {c.x, 300};
+    d.on_drag(w, 0);
+    ASSERT_TRUE(d.drag().has_value()) << c.name;
+    if (c.cancel) {
+      d.end_drag(w);
+    } else {
+      d.drop_drag(w);
+    }
+    EXPECT_EQ(w.focused, c.focused) << c.name;
+  }
 }
 
 TEST(PaneDrag, ASatelliteThatReceivedASecondPaneForgetsItsHome) {

@@ -54,7 +54,7 @@ TEST(ConnectionStatusLine, EachStatusHasItsLineAndKind) {
   const Case cases[] = {
       {{Kind::NoSession, 0, {}, {}}, "Mock services \xC2\xB7 local, no server session", 0},
       {{Kind::Connecting, 0, {}, {}}, "Connecting \xE2\x80\xA6 UAT", 1},
-      {{Kind::Connecting, 3, {}, {}}, "Reconnecting \xE2\x80\xA6 UAT (attempt 3)", 1},
+      {{Kind::Connecting, 3, {}, {}, true}, "Reconnecting \xE2\x80\xA6 UAT (attempt 3)", 1},
       {{Kind::Connected, 0, "a@x", "9.1"}, "Connected \xC2\xB7 UAT \xC2\xB7 a@x \xC2\xB7 server 9.1", 0},
       {{Kind::Disconnected, 0, {}, {}}, "Disconnected \xC2\xB7 UAT", 2},
   };
@@ -63,6 +63,43 @@ TEST(ConnectionStatusLine, EachStatusHasItsLineAndKind) {
     EXPECT_EQ(line.text, c.line);
     EXPECT_EQ(line.kind, c.kind) << c.line;
   }
+}
+
+// Before any connection was made the bar does not say it reconnects: it
+// connects, and once an attempt failed the service cannot be reached, at
+// the address it was looked for at, which the stage says too. Once reached,
+// a lost connection is re-made as before.
+TEST(ConnectionStatusLine, AServiceNeverReachedIsSaidUnreachableWithItsAddress) {
+  struct Case {
+    ConnectionStatus status;
+    std::string_view line, word, stage;
+  };
+  const Case cases[] = {
+      {{Kind::Connecting, 0, {}, {}, false}, "Connecting \xE2\x80\xA6 UAT", "Connecting\xE2\x80\xA6", ""},
+      {{Kind::Connecting, 2, {}, {}, false},
+       "Cannot reach UAT at 127.0.0.1:9 (attempt 2) \xE2\x80\x94 retrying",
+       "Cannot reach 127.0.0.1:9",
+       "The service at 127.0.0.1:9 cannot be reached \xE2\x80\x94 retrying\xE2\x80\xA6"},
+      {{Kind::Connecting, 2, {}, {}, true}, "Reconnecting \xE2\x80\xA6 UAT (attempt 2)", "", ""},
+      {{Kind::Disconnected, 0, {}, {}, true}, "Disconnected \xC2\xB7 UAT", "", ""},
+  };
+  for (const Case& c : cases) {
+    const StatusLine line = status_line(c.status, "UAT", "127.0.0.1:9");
+    EXPECT_EQ(line.text, c.line);
+    EXPECT_EQ(line.kind, 1 + (c.status.kind == Kind::Disconnected)) << c.line;
+    EXPECT_EQ(line.word, c.word) << c.line;
+    EXPECT_EQ(line.stage, c.stage) << c.line;
+  }
+  // Whether the service was reached is the session's history: kept through
+  // losses and new attempts, set by the first registration.
+  ConnectionStatus s{Kind::Connecting, 0, {}, {}};
+  apply_status_items(s, {auth::event::Reconnecting{1}, auth::event::Reconnecting{2}});
+  EXPECT_EQ(s, (ConnectionStatus{Kind::Connecting, 2, {}, {}, false}));
+  apply_status_items(s, {auth::event::Authenticated{"a", "b"}, auth::event::Disconnected{}});
+  EXPECT_TRUE(s.reached);
+  apply_status_items(s, {auth::event::Reconnecting{1}});
+  EXPECT_EQ(s, (ConnectionStatus{Kind::Connecting, 1, {}, {}, true}));
+  EXPECT_NE(s, (ConnectionStatus{Kind::Connecting, 1, {}, {}, false})) << "the line differs, so the status does";
 }
 
 TEST(ConnectionStatusLine, TheLastStatusItemOfABatchWinsAndFramesLeaveIt) {

@@ -89,6 +89,18 @@ struct Shot {
   }
 };
 
+// The dark pixels (text, lines) of a rectangle of a picture: the words of
+// a window's empty state, a pane's grid; a blank window has none.
+inline std::size_t dark_pixels(const Shot& shot, int x, int y, int width, int height) {
+  std::size_t n = 0;
+  for (int dy = 0; dy < height; ++dy)
+    for (int dx = 0; dx < width; ++dx) {
+      const Shot::Px p = shot.at(x + dx, y + dy);
+      if (p.r < 190 && p.g < 190 && p.b < 190) ++n;
+    }
+  return n;
+}
+
 inline std::uint32_t be32(const std::string& s, std::size_t at) {
   return (std::uint32_t(std::uint8_t(s[at])) << 24) | (std::uint32_t(std::uint8_t(s[at + 1])) << 16) |
          (std::uint32_t(std::uint8_t(s[at + 2])) << 8) | std::uint32_t(std::uint8_t(s[at + 3]));

@@ -20,12 +20,13 @@ namespace tavrin_client::user_run {
 // Where a 1600 x 900 main window puts them: the front card of the cylinder;
 // the open dashboard's first pane's pop-out button, a point low in the
 // other pane and a blank point of that pane's header, where a drag lifts it;
-// in the Dashboards window, the "Risk" row.
+// in the Dashboards window, the "Risk" row and the Share… button.
 inline constexpr int kCardX = 840, kCardY = 390;
 inline constexpr int kPopOutX = 977, kPopOutY = 79;
 inline constexpr int kLowInPaneX = 340, kLowInPaneY = 810;
 inline constexpr int kHeaderBlankX = 540, kHeaderBlankY = 79;
 inline constexpr int kRiskRowX = 55, kRiskRowY = 326;
+inline constexpr int kShareX = 764, kShareY = 537;
 
 class UserRunTest : public ::testing::Test {
  protected:
@@ -63,6 +64,25 @@ class UserRunTest : public ::testing::Test {
     EXPECT_TRUE(gpu_testing::write_png(path, shot.rgba, shot.width, shot.height)) << path;
     return path;
   }
+  // The Dashboards window opened with B and Risk selected in it; its id
+  // (empty when B opened none).
+  std::string open_browser_on_risk(ProgramOnDisplay& run) {
+    run.key("b");
+    const std::string browser = run.wait_window("^Dashboards$", 5s);
+    if (browser.empty()) return browser;
+    std::this_thread::sleep_for(1500ms);
+    if (const auto bg = run.geometry(browser)) run.click(*bg, kRiskRowX, kRiskRowY);
+    std::this_thread::sleep_for(1500ms);
+    return browser;
+  }
+  // Share… pressed in the Dashboards window `browser`: true once the main
+  // window's share dialog says it opened.
+  bool press_share(ProgramOnDisplay& run, const std::string& browser) {
+    const auto bg = run.geometry(browser);
+    if (!bg) return false;
+    run.click(*bg, kShareX, kShareY);
+    return run.wait_log("[access] Share\xE2\x80\xA6 on Risk", 10s);
+  }
   // Risk opened flat from the front card and its first pane popped out
   // into a window of its own; that window's id (empty when none opened).
   // The header shows its buttons once the pointer is over the pane: a click
@@ -89,17 +109,21 @@ class UserRunTest : public ::testing::Test {
   void drag_other_pane_into(ProgramOnDisplay& run, const Geometry& main, const Geometry& satellite) {
     run.click(main, kLowInPaneX, kLowInPaneY);
     std::this_thread::sleep_for(1500ms);
+    drag_by_pointer(run, main.x + kHeaderBlankX, main.y + kHeaderBlankY, satellite.x + 550, satellite.y + 350);
+  }
+  // A press at screen point (x0, y0), the pointer carried in small steps
+  // (first a short way along, so the press reads as a drag, then to the
+  // target) and released at (tx, ty).
+  void drag_by_pointer(ProgramOnDisplay& run, int x0, int y0, int tx, int ty) {
     const auto move = [&](int x, int y) {
       run.move(x, y);
       std::this_thread::sleep_for(40ms);
     };
-    const int x0 = main.x + kHeaderBlankX, y0 = main.y + kHeaderBlankY;
     move(x0, y0);
     std::this_thread::sleep_for(300ms);
     run.button(true);
     std::this_thread::sleep_for(300ms);
     for (int i = 1; i <= 20; ++i) move(x0 + 3 * i, y0 + i);
-    const int tx = satellite.x + 550, ty = satellite.y + 350;
     for (int i = 1; i <= 12; ++i) move(x0 + 60 + (tx - x0 - 60) * i / 12, y0 + 20 + (ty - y0 - 20) * i / 12);
     std::this_thread::sleep_for(1s);
     run.button(false);

@@ -76,9 +76,6 @@ constexpr StudioTab kTabs[] = {
 };
 constexpr int kAddTabX = 287, kAddTabY = 79;
 constexpr int kDiscardX = 891, kDiscardY = 490;
-// In the Dashboards window: the Share… button (the fixture has the card,
-// the pop-out and drag points and the "Risk" row).
-constexpr int kShareX = 764, kShareY = 537;
 // The open dashboard's first pane's strip menu (⋯) on its header's
 // middle line, the left edge of the other pane beside it and a row of
 // that pane's grid.
@@ -128,18 +125,6 @@ double accent_share(const Shot& shot, int x, int y, int width, int height) {
   return double(n) / double(std::max(width * height, 1));
 }
 
-// The dark pixels (text) of a window rectangle: the empty state's words on
-// an emptied dashboard; a blank window has none.
-std::size_t dark_pixels(const Shot& shot, int x, int y, int width, int height) {
-  std::size_t n = 0;
-  for (int dy = 0; dy < height; ++dy)
-    for (int dx = 0; dx < width; ++dx) {
-      const Shot::Px p = shot.at(x + dx, y + dy);
-      if (p.r < 190 && p.g < 190 && p.b < 190) ++n;
-    }
-  return n;
-}
-
 // The red of the grid's negative bars in a window rectangle.
 std::size_t bar_pixels(const Shot& shot, int x, int y, int width, int height) {
   std::size_t n = 0;
@@ -170,20 +155,11 @@ class UserRun : public UserRunTest {
   // the main window (where the dialog opens) comes to the front and holds
   // the keys.
   void share_from_browser(ProgramOnDisplay& run, const Geometry& main) {
-    run.key("b");
-    std::string browser;
-    for (int i = 0; i < 50 && browser.empty(); ++i) {
-      std::this_thread::sleep_for(100ms);
-      browser = run.window("^Dashboards$");
-    }
+    const std::string browser = open_browser_on_risk(run);
     ASSERT_FALSE(browser.empty()) << "B opened no Dashboards window\n" << run.log();
-    std::this_thread::sleep_for(1500ms);
     const auto bg = run.geometry(browser);
     ASSERT_TRUE(bg.has_value());
-    run.click(*bg, kRiskRowX, kRiskRowY);
-    std::this_thread::sleep_for(1500ms);
-    run.click(*bg, kShareX, kShareY);
-    ASSERT_TRUE(run.wait_log("[access] Share\xE2\x80\xA6 on Risk", 10s)) << run.log();
+    ASSERT_TRUE(press_share(run, browser)) << run.log();
     std::this_thread::sleep_for(1500ms);
     EXPECT_EQ(run.focus(), main_) << "the keys stayed with the window that asked for the dialog";
     // The upper part of the dialog's Done button, where it lies under the
@@ -218,8 +194,10 @@ class UserRun : public UserRunTest {
     keep(*shot, "emptied.png");
     EXPECT_GT(dark_pixels(*shot, 700, 440, 200, 40), 40u)
         << "the main window is blank after its last pane left; " << (dir_ / "emptied.png").string();
-    // A click on the main window, then B: the Dashboards window.
-    run.click(main, 800, 700);
+    // A click on the main window (left of the pop-out, which took the
+    // dropped pane and came forward over the main window's right part),
+    // then B: the Dashboards window.
+    run.click(main, 400, 700);
     std::this_thread::sleep_for(1s);
     EXPECT_EQ(run.focus(), main_) << "a click on the main window left the keys elsewhere";
     run.key("b");
@@ -285,7 +263,8 @@ TEST_F(UserRun, TheSlidesShowTheirHeadersAndShareAndAUserSwitchWorkAsAUserMeetsT
   if (HasFatalFailure()) return;
   run.key("Escape");
   std::this_thread::sleep_for(1s);
-  run.key("b");  // the Dashboards window goes with its drawer
+  // The Dashboards window holds the keys again: its own Escape closes it.
+  run.key("Escape");
   std::this_thread::sleep_for(1500ms);
 
   // Risk opened flat, edited (a new tab), then the user switcher (U) and
@@ -328,9 +307,9 @@ TEST_F(UserRun, APopOutAndADragDockLeaveTheMainWindowDrawnAndHearingKeys) {
   pop_out_and_dock(run, *g);
   if (HasFatalFailure()) return;
   // Share… from the Dashboards window, the dialog closed, the browser closed
-  // (B in the main window), then the pop-out clicked where it shows beside
-  // the main window: it comes forward, drawn whole where the main window
-  // covered it.
+  // (Escape in it, as it holds the keys again), then the pop-out clicked
+  // where it shows beside the main window: it comes forward, drawn whole
+  // where the main window covered it.
   std::this_thread::sleep_for(1500ms);
   const std::string browser = run.window("^Dashboards$");
   ASSERT_FALSE(browser.empty());
@@ -338,12 +317,11 @@ TEST_F(UserRun, APopOutAndADragDockLeaveTheMainWindowDrawnAndHearingKeys) {
   ASSERT_TRUE(bg.has_value());
   run.click(*bg, kRiskRowX, kRiskRowY);
   std::this_thread::sleep_for(1500ms);
-  run.click(*bg, kShareX, kShareY);
-  ASSERT_TRUE(run.wait_log("[access] Share\xE2\x80\xA6 on Risk", 10s)) << run.log();
+  ASSERT_TRUE(press_share(run, browser)) << run.log();
   std::this_thread::sleep_for(1500ms);
   run.key("Escape");
   std::this_thread::sleep_for(1s);
-  run.key("b");
+  run.key("Escape");  // the Dashboards window, back with the keys, closes
   std::this_thread::sleep_for(2s);
   ASSERT_FALSE(satellite_.empty());
   const auto sg = run.geometry(satellite_);

@@ -1,0 +1,216 @@
+// Which window is in front and which holds the keys, as a user meets it
+// (tests/user_run.hpp: the program on an X server of its own, with no window
+// manager and with openbox; clicks and keys by xdotool, pictures by xwd):
+//
+//  - Share… in the Dashboards window opens the dialog in the main window,
+//    which comes to the front; once the dialog is closed (Escape, Done or
+//    its ×) the Dashboards window is in front again, showing what it showed
+//    before, and holds the keys.
+//  - A pane dragged from a pop-out into the main window: the main window
+//    holds the keys, so B opens the Dashboards window.
+//  - Under openbox, one click on an empty part of the title bar leaves the
+//    window where it is while the pointer moves on; a drag moves it while
+//    the button is held, and no further.
+//
+// Skipped without Xvfb, xdotool or xwd (and openbox with xprop for its half).
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "user_run.hpp"
+#include "user_run_fixture.hpp"
+
+namespace window_focus_run_test {
+
+using namespace std::chrono_literals;
+using namespace tavrin_client::user_run;
+
+// Where a 1600 x 900 main window draws them: the share dialog's Done
+// button and its close button (×); the rail's Studio entry and an empty
+// point of the title bar between the Studio's tabs and the window buttons.
+constexpr int kDoneX = 992, kDoneY = 604;
+constexpr int kDialogCloseX = 1043, kDialogCloseY = 279;
+constexpr int kRailX = 42, kStudioY = 530;
+constexpr int kEmptyTitleX = 1180, kEmptyTitleY = 23;
+// In a pop-out holding two panes one over the other (its frame as the main
+// window's): a blank point of the upper pane's header; in the main window,
+// a point of its open dashboard left of where the pop-out opens beside it.
+constexpr int kPopOutHeaderX = 300, kPopOutHeaderY = 79;
+constexpr int kMainOpenX = 400, kMainOpenY = 450;
+
+// The share of a window rectangle's pixels on which two pictures of it
+// agree (each channel within 24).
+double agreeing(const Shot& a, const Shot& b) {
+  if (a.width != b.width || a.height != b.height || a.rgba.empty()) return 0;
+  std::size_t same = 0;
+  for (std::size_t i = 0; i + 3 < a.rgba.size(); i += 4)
+    same += std::abs(int(a.rgba[i]) - int(b.rgba[i])) <= 24 && std::abs(int(a.rgba[i + 1]) - int(b.rgba[i + 1])) <= 24 &&
+            std::abs(int(a.rgba[i + 2]) - int(b.rgba[i + 2])) <= 24;
+  return double(same) / double(a.rgba.size() / 4);
+}
+
+class WindowFocusRun : public UserRunTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  WindowFocusRun() : UserRunTest("window-focus-run") {}
+  void SetUp() override {
+    UserRunTest::SetUp();
+    if (IsSkipped()) return;
+    if (GetParam() && (!have_tool("openbox") || !have_tool("xprop"))) GTEST_SKIP() << "needs openbox and xprop";
+  }
+};
+
+TEST_P(WindowFocusRun, AfterTheShareDialogTheDashboardsWindowIsInFrontWithTheKeys) {
+  ProgramOnDisplay run(dir_, GetParam());
+  const auto g = boot(run);
+  ASSERT_TRUE(g.has_value());
+  const std::string browser = open_browser_on_risk(run);
+  ASSERT_FALSE(browser.empty()) << "B opened no Dashboards window\n" << run.log();
+  const auto bg = run.geometry(browser);
+  ASSERT_TRUE(bg.has_value());
+  // Where the pointer rests while a picture is taken: on the browser's foot,
+  // away from its rows and buttons.
+  const auto rest = [&] {
+    run.move(bg->x + 400, bg->y + bg->height - 20);
+    std::this_thread::sleep_for(800ms);
+  };
+  struct Closer {
+    const char* name;
+    std::function<void()> close;
+  };
+  const Closer closers[] = {
+      {"Escape", [&] { run.key("Escape"); }},
+      {"Done", [&] { run.click(*g, kDoneX, kDoneY); }},
+      {"the dialog's close button", [&] { run.click(*g, kDialogCloseX, kDialogCloseY); }},
+  };
+  for (const Closer& c : closers) {
+    rest();
+    const auto before = capture_area(run.display(), *bg);
+    ASSERT_TRUE(before.has_value());
+    ASSERT_TRUE(press_share(run, browser)) << c.name << "\n" << run.log();
+    std::this_thread::sleep_for(1500ms);
+    ASSERT_EQ(run.focus(), main_) << c.name << ": the dialog opened out of the keys' reach";
+    c.close();
+    std::this_thread::sleep_for(1s);
+    rest();
+    const auto after =
+        capture_area_when(run, *bg, [&](const Shot& s) { return agreeing(*before, s) > 0.9; }, 10s);
+    ASSERT_TRUE(after.has_value());
+    EXPECT_GT(agreeing(*before, *after), 0.9)
+        << "after " << c.name << " the Dashboards window is hidden behind the main window; "
+        << keep(*after, std::string("after-") + c.name + ".png");
+    EXPECT_EQ(run.focus(), browser) << "after " << c.name << " the keys did not come back to the Dashboards window";
+    if (HasFailure()) return;
+  }
+  // Back where the user was: the Dashboards window's own Escape closes it,
+  // and B in the main window opens it again.
+  run.key("Escape");
+  std::this_thread::sleep_for(1500ms);
+  EXPECT_TRUE(run.window("^Dashboards$").empty()) << "Escape left the Dashboards window open";
+  EXPECT_EQ(run.focus(), main_);
+  run.key("b");
+  EXPECT_FALSE(run.wait_window("^Dashboards$", 5s).empty()) << "B opened no Dashboards window";
+}
+
+TEST_P(WindowFocusRun, APaneDraggedFromAPopOutIntoTheMainWindowLeavesItTheKeys) {
+  ProgramOnDisplay run(dir_, GetParam());
+  const auto g = boot(run);
+  ASSERT_TRUE(g.has_value());
+  // Risk's first pane popped out and its other pane carried after it: the
+  // pop-out holds both, the main window none.
+  const std::string satellite = pop_out_first_pane(run, *g);
+  ASSERT_FALSE(satellite.empty()) << "the pop-out opened no window\n" << run.log();
+  std::this_thread::sleep_for(2500ms);
+  auto sg = run.geometry(satellite);
+  ASSERT_TRUE(sg.has_value());
+  drag_other_pane_into(run, *g, *sg);
+  sg = run.geometry(satellite);
+  ASSERT_TRUE(sg.has_value());
+  // The pop-out brought forward and used (a click in its lower pane, where
+  // it shows right of the main window), then its upper pane carried by its
+  // header back into the main window, to a point the pop-out does not cover.
+  const int right = g->x + g->width;
+  ASSERT_LT(right + 60, sg->x + sg->width) << "the pop-out lies under the main window";
+  run.click(*sg, right - sg->x + 40, sg->height - 60);
+  std::this_thread::sleep_for(1500ms);
+  ASSERT_GT(sg->x, g->x + kMainOpenX + 20) << "the pop-out covers the main window's drop point";
+  drag_by_pointer(run, sg->x + kPopOutHeaderX, sg->y + kPopOutHeaderY, g->x + kMainOpenX, g->y + kMainOpenY);
+  ASSERT_FALSE(run.any_window("Limits").empty()) << "the pop-out closed: the drag took its last pane";
+  const auto shot = capture_area_when(
+      run, *g, [&](const Shot& s) { return dark_pixels(s, kMainOpenX - 150, 200, 300, 400) > 500u; }, 10s);
+  ASSERT_TRUE(shot.has_value());
+  ASSERT_GT(dark_pixels(*shot, kMainOpenX - 150, 200, 300, 400), 500u)
+      << "the pane did not land in the main window; " << keep(*shot, "after-drag-back.png");
+  EXPECT_EQ(run.focus(), main_) << "the keys stayed with the pop-out after the drop in the main window";
+  // B, with no click on the main window first.
+  run.key("b");
+  EXPECT_FALSE(run.wait_window("^Dashboards$", 5s).empty())
+      << "B after the drag into the main window opened no Dashboards window";
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManager, WindowFocusRun, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "Openbox" : "NoWindowManager";
+                         });
+
+class TitleBarDragRun : public UserRunTest {
+ protected:
+  TitleBarDragRun() : UserRunTest("title-drag-run") {}
+};
+
+TEST_F(TitleBarDragRun, UnderAWindowManagerTheWindowMovesOnlyWhileTheButtonIsHeld) {
+  if (!have_tool("openbox") || !have_tool("xprop")) GTEST_SKIP() << "needs openbox and xprop";
+  ProgramOnDisplay run(dir_, true);
+  const auto g = boot(run);
+  ASSERT_TRUE(g.has_value());
+  run.click(*g, kRailX, kStudioY);
+  std::this_thread::sleep_for(2500ms);
+  // The pointer's path from screen point (x, y), by (dx, dy) in ten steps,
+  // with the button up or held.
+  const auto glide = [&](int x, int y, int dx, int dy) {
+    for (int i = 1; i <= 10; ++i) {
+      run.move(x + dx * i / 10, y + dy * i / 10);
+      std::this_thread::sleep_for(50ms);
+    }
+  };
+  // One click on the empty title bar, then the pointer moves on.
+  const auto start = run.geometry(main_);
+  ASSERT_TRUE(start.has_value());
+  run.click(*start, kEmptyTitleX, kEmptyTitleY);
+  std::this_thread::sleep_for(1s);
+  glide(start->x + kEmptyTitleX, start->y + kEmptyTitleY, 150, 100);
+  std::this_thread::sleep_for(1s);
+  const auto clicked = run.geometry(main_);
+  ASSERT_TRUE(clicked.has_value());
+  EXPECT_EQ(clicked->x, start->x) << "a click on the title bar glued the window to the pointer";
+  EXPECT_EQ(clicked->y, start->y) << "a click on the title bar glued the window to the pointer";
+  // Past the double-click time: a drag by (120, 80) with the button held
+  // moves the window that far, and the pointer moving on after the release
+  // leaves it there.
+  std::this_thread::sleep_for(1500ms);
+  const int x0 = clicked->x + kEmptyTitleX, y0 = clicked->y + kEmptyTitleY;
+  run.move(x0, y0);
+  std::this_thread::sleep_for(300ms);
+  run.button(true);
+  std::this_thread::sleep_for(300ms);
+  glide(x0, y0, 120, 80);
+  std::this_thread::sleep_for(500ms);
+  run.button(false);
+  std::this_thread::sleep_for(1s);
+  const auto dragged = run.geometry(main_);
+  ASSERT_TRUE(dragged.has_value());
+  EXPECT_NEAR(dragged->x - clicked->x, 120, 4) << "the drag did not carry the window with the pointer";
+  EXPECT_NEAR(dragged->y - clicked->y, 80, 4) << "the drag did not carry the window with the pointer";
+  glide(x0 + 120, y0 + 80, -100, 60);
+  std::this_thread::sleep_for(1s);
+  const auto released = run.geometry(main_);
+  ASSERT_TRUE(released.has_value());
+  EXPECT_EQ(released->x, dragged->x) << "the window went on following the pointer after the release";
+  EXPECT_EQ(released->y, dragged->y) << "the window went on following the pointer after the release";
+}
+
+}  // namespace window_focus_run_test
