@@ -329,7 +329,10 @@ void PersistHost::commit_name(const Ask::NameDashboard& ask, std::optional<std::
     payload = dp::CreatePayload{std::move(doc), rest.component};
     halves = std::move(rest);
   }
-  if (!payload || !payload->doc.root) {
+  // A definition without panes is a dashboard like any other: it is
+  // created, and opens again on its empty dock. Only a dashboard that is
+  // gone has nothing to create.
+  if (!payload) {
     eprint(fmt::format("[persist] '{}' left while the prompt was open -- nothing to create (the ask is dropped)",
                        base::log_safe(name)));
     cancel_flow("the dashboard left mid-ask");

@@ -17,7 +17,6 @@
 #include <memory>
 #include <sstream>
 #include <string>
-#include <stop_token>
 #include <thread>
 #include <vector>
 
@@ -97,18 +96,7 @@ teams_window::TeamsWindow* open_teams(ui_shell::App& app, bool presented = true)
   return host->window().is_open() ? &host->window() : nullptr;
 }
 
-// Says on standard error, once, that the script now waits for `what` (a
-// run that stops names where).
-std::function<bool(ui_shell::App&)> announced(std::string what, std::function<bool(ui_shell::App&)> ready) {
-  auto said = std::make_shared<bool>(false);
-  return [what = std::move(what), ready = std::move(ready), said](ui_shell::App& app) {
-    if (!*said) {
-      *said = true;
-      std::fprintf(stderr, "[test] waiting for %s\n", what.c_str());
-    }
-    return !ready || ready(app);
-  };
-}
+using served_run::announced;
 
 class RetryRun : public served_run::ServedRun {
  protected:
@@ -118,34 +106,22 @@ class RetryRun : public served_run::ServedRun {
     if (IsSkipped() || !owner_) return;
     // The parent serves the worlds and the proxy for the child.
     serve("tok-retry-run");
-    proxy_ = std::make_unique<test_support::FaultProxy>(backend_->rest_url());
-    proxy_->add_rule({test_support::Fault::Cut, kSpoiltAnswers, 0,
-                      "/api/auth/role/" + std::to_string(fake_backend::kAccessQuant) + "/member", 1000ms});
-    healer_ = std::jthread([this](std::stop_token stop) {
-      while (!stop.stop_requested()) {
-        std::error_code ec;
-        if (fs::exists(dir_ / kLineSeen, ec)) {
-          proxy_->clear_rules();
-          return;
-        }
-        std::this_thread::sleep_for(100ms);
-      }
-    });
+    proxy_ = std::make_unique<served_run::HealingProxy>(
+        backend_->rest_url(),
+        test_support::FaultRule{test_support::Fault::Cut, kSpoiltAnswers, 0,
+                                "/api/auth/role/" + std::to_string(fake_backend::kAccessQuant) + "/member", 1000ms},
+        dir_, kLineSeen);
     hand_over(proxy_->url());
   }
   void TearDown() override {
-    if (healer_.joinable()) {
-      healer_.request_stop();
-      healer_.join();
-    }
-    if (proxy_) proxy_->stop();
+    proxy_.reset();
     stop_serving();
     RunFolder::TearDown();
   }
   [[noreturn]] void run_live(std::vector<Step> steps) { run_live_client(std::move(steps)); }
 
-  std::unique_ptr<test_support::FaultProxy> proxy_;
-  std::jthread healer_;  // lets the service answer well once the child saw the line
+  // Lets the service answer well once the child saw the line.
+  std::unique_ptr<served_run::HealingProxy> proxy_;
 };
 
 // The window is waited for once its picture is on the screen. Nothing

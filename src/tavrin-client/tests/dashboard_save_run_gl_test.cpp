@@ -1,0 +1,216 @@
+// The dashboards' writes and their service's failed starts as a user meets
+// them, the real client driven by pointer and keys on its windows:
+//
+//  - A new dashboard from the rail's "+" ("Dashboard 1", "drag new panel
+//    here"), Ctrl+S, a name typed into "Name this dashboard" and Enter: it
+//    is created, and the next start lists it and opens it again without
+//    panes. In mock mode, and live against the fake back-end's worlds
+//    (kept by the test's process across both starts).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "dashboard/viewer.hpp"
+#include "document-host/persist_host.hpp"
+#include "fake_backend.hpp"
+#include "program_worlds.hpp"
+#include "scripted_client.hpp"
+#include "served_run.hpp"
+#include "tavrin-client/client_app.hpp"
+#include "tavrin-client/dashboards.hpp"
+
+namespace tavrin_client::dashboard_save_run_test {
+namespace {
+
+using namespace scripted_client;
+using namespace std::chrono_literals;
+using ui_shell::ShellInputEvent;
+using K = ShellInputEvent::Kind;
+
+constexpr const char* kName = "Desk notes";
+
+using served_run::announced;
+
+// Ends the child with a line when its script has not finished in time.
+void watchdog(int seconds) {
+  std::thread([seconds] {
+    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    std::fprintf(stderr, "[test] gave up: the script did not finish in %d s\n", seconds);
+    std::fflush(stderr);
+    std::_Exit(3);
+  }).detach();
+}
+
+dashboard::Viewer* viewer(ui_shell::App& app) {
+  RootDashboards* d = main_dashboards(app);
+  return d ? &d->viewer() : nullptr;
+}
+
+const dashboard::DashboardEntry* named(ui_shell::App& app, std::string_view name) {
+  dashboard::Viewer* v = viewer(app);
+  if (v == nullptr) return nullptr;
+  for (const dashboard::DashboardEntry& e : v->dashboards)
+    if (e.name == name) return &e;
+  return nullptr;
+}
+
+// A click where the rail draws its entry labelled `label`.
+std::vector<ShellInputEvent> click_rail(ui_shell::App& app, std::string_view label) {
+  dashboard::Viewer* v = viewer(app);
+  if (v == nullptr) return {};
+  const dashboard::RailLayout layout = v->rail_layout();
+  for (std::size_t i = 0; i < v->rail_items.size() && i < layout.rects.size(); ++i) {
+    if (v->rail_items[i].label != label) continue;
+    const ui_paint::Rect r = layout.rects[i];
+    std::fprintf(stderr, "[test] rail entry \"%.*s\" at %.0f,%.0f (%s)\n", int(label.size()), label.data(),
+                 r.x + r.width / 2, r.y + r.height / 2, v->rail_item_enabled(v->rail_items[i].kind, i) ? "on" : "off");
+    return served_run::click({r.x + r.width / 2, r.y + r.height / 2});
+  }
+  std::fprintf(stderr, "[test] no rail entry \"%.*s\"\n", int(label.size()), label.data());
+  return {};
+}
+
+// Ctrl held (as the window library reports the modifiers) with `key`.
+std::vector<ShellInputEvent> ctrl_key(ui_shell::App& app, const char* key) {
+  app.modifiers = window_loop::kModCtrl;
+  return {scripted_client::key(key, true), scripted_client::key(key, false)};
+}
+
+ClientRoot* main_root(ui_shell::App& app) { return app.roots.empty() ? nullptr : client_root(app.roots[0]); }
+
+bool prompt_titled(ui_shell::App& app, std::string_view title) {
+  ClientRoot* root = main_root(app);
+  return root != nullptr && root->prompt.open && root->prompt.spec && root->prompt.spec->title == title;
+}
+
+document_host::PersistHost& host(ui_shell::App& app) { return *client(app, "test").host; }
+
+// The first start's script: "+" on the rail, Ctrl+S, the name typed over
+// the proposed one, Enter; then it waits until the store holds it and the
+// workspace record has been handed to its writer. `saved_line` starts the
+// line said once it is stored.
+std::vector<Step> create_from_rail(std::string saved_line) {
+  std::vector<Step> steps;
+  // The front card opened flat: the rail offers "+" there.
+  steps.push_back({[](ui_shell::App&) { return served_run::click({840, 390}); }, true,
+                   announced("the dashboards on the ring", {})});
+  steps.push_back({[](ui_shell::App& app) { return click_rail(app, "New dashboard"); }, true,
+                   announced("a dashboard open flat", [](ui_shell::App& app) {
+                     dashboard::Viewer* v = viewer(app);
+                     return v != nullptr && v->flat_focus();
+                   }), 30});
+  steps.push_back({[](ui_shell::App& app) { return ctrl_key(app, "s"); }, true,
+                   announced("the new dashboard open flat", [](ui_shell::App& app) {
+                     const dashboard::DashboardEntry* e = named(app, "Dashboard 1");
+                     dashboard::Viewer* v = viewer(app);
+                     return e != nullptr && e->content && e->content->panel_ids().empty() && v->selected &&
+                            v->dashboards[*v->selected].name == "Dashboard 1";
+                   }), 30});
+  // The prompt opens with the proposed name selected: the typed name
+  // replaces it (Ctrl let go first).
+  steps.push_back({[](ui_shell::App& app) {
+                     app.modifiers = 0;
+                     return served_run::type_and_enter(kName);
+                   },
+                   true, announced("the prompt \"Name this dashboard\"", [](ui_shell::App& app) {
+                     return prompt_titled(app, "Name this dashboard");
+                   }), 30});
+  steps.push_back({nullptr, true,
+                   announced("the new dashboard stored by the service", [saved_line](ui_shell::App& app) {
+                     for (const auto& [key, doc] : host(app).docs()) {
+                       if (doc.name == kName && doc.doc_id) {
+                         std::fprintf(stderr, "%s: %s\n", saved_line.c_str(), doc.name.c_str());
+                         return !prompt_titled(app, "Name this dashboard");
+                       }
+                     }
+                     return false;
+                   }), 30});
+  // The record goes to its writer once a second: a few more seconds.
+  steps.push_back({nullptr, true, announced("the record written", {}), 240});
+  return steps;
+}
+
+// The next start's script: the dashboard is back on the cylinder without
+// panes, and the Dashboards window (B) lists it.
+std::vector<Step> find_again() {
+  std::vector<Step> steps;
+  steps.push_back({[](ui_shell::App&) { return served_run::type_text("b"); }, true,
+                   announced("the saved dashboard on the cylinder", [](ui_shell::App& app) {
+                     const dashboard::DashboardEntry* e = named(app, kName);
+                     if (e == nullptr || !e->content) return false;
+                     std::fprintf(stderr, "[test] reopened: %s, %zu pane(s)\n", e->name.c_str(),
+                                  e->content->panel_ids().size());
+                     return true;
+                   }), 60});
+  steps.push_back({nullptr, true, announced("the Dashboards window's list", [](ui_shell::App& app) {
+                     for (const auto& row : host(app).listing()) {
+                       if (row.name == kName) {
+                         std::fprintf(stderr, "[test] listed: %s\n", row.name.c_str());
+                         return true;
+                       }
+                     }
+                     return false;
+                   }), 30});
+  return steps;
+}
+
+// ---- mock mode --------------------------------------------------------------------------------
+
+class NewDashboardRun : public RunFolder {
+ protected:
+  NewDashboardRun() : RunFolder("TAVRIN_NEW_DASHBOARD_RUN_DIR", "new-dashboard-run") {}
+  [[noreturn]] void run(std::vector<Step> steps, std::size_t corpus) {
+    watchdog(120);
+    run_client(dir_, "ring", std::move(steps), {}, {}, corpus);
+  }
+};
+
+TEST_F(NewDashboardRun, ADashboardMadeOnTheRailIsSavedAndOpensAgainAtTheNextStart) {
+  EXPECT_EXIT(run(create_from_rail("[test] created"), 4), ::testing::ExitedWithCode(0),
+              "\\[test\\] created: Desk notes");
+  EXPECT_EXIT(run(find_again(), 4), ::testing::ExitedWithCode(0),
+              "\\[test\\] reopened: Desk notes, 0 pane\\(s\\)(.|\n)*\\[test\\] listed: Desk notes");
+}
+
+// ---- live against the fake back-end -------------------------------------------------------------
+
+class NewDashboardLiveRun : public served_run::ServedRun {
+ protected:
+  NewDashboardLiveRun()
+      : ServedRun("TAVRIN_NEW_DASHBOARD_LIVE_DIR", "new-dashboard-live", "TAVRIN_NEW_DASHBOARD_LIVE_REST",
+                  "TAVRIN_NEW_DASHBOARD_LIVE_CHAT") {}
+  void SetUp() override {
+    RunFolder::SetUp();
+    if (IsSkipped() || !owner_) return;
+    serve("tok-new-dashboard");
+    hand_over(backend_->rest_url());
+  }
+  void TearDown() override {
+    stop_serving();
+    RunFolder::TearDown();
+  }
+};
+
+TEST_F(NewDashboardLiveRun, ADashboardMadeOnTheRailIsCreatedByTheServiceAndOpensAgainAtTheNextStart) {
+  EXPECT_EXIT(run_live_client(create_from_rail("[test] created")), ::testing::ExitedWithCode(0),
+              "\\[test\\] created: Desk notes");
+  if (owner_) {
+    std::vector<std::string> held;
+    for (const auto& d : worlds_->dashboards()->dashboards()) held.push_back(d.name + " v" + std::to_string(d.versions));
+    std::sort(held.begin(), held.end());
+    EXPECT_EQ(held, (std::vector<std::string>{"Desk notes v1", "FX Desk v1", "Flow Monitor v1", "Risk Overview v1"}));
+  }
+  EXPECT_EXIT(run_live_client(find_again()), ::testing::ExitedWithCode(0),
+              "\\[test\\] reopened: Desk notes, 0 pane\\(s\\)(.|\n)*\\[test\\] listed: Desk notes");
+}
+
+}  // namespace
+}  // namespace tavrin_client::dashboard_save_run_test
