@@ -6,12 +6,16 @@
 //    is created, and the next start lists it and opens it again without
 //    panes. In mock mode, and live against the fake back-end's worlds
 //    (kept by the test's process across both starts).
+//  - Live, behind the fault proxy: a dashboard listing of which nothing
+//    reads is a failed fetch, said by the stage's line and fetched again
+//    until the dashboards arrive.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -21,6 +25,7 @@
 #include "dashboard/viewer.hpp"
 #include "document-host/persist_host.hpp"
 #include "fake_backend.hpp"
+#include "fault_proxy.hpp"
 #include "program_worlds.hpp"
 #include "scripted_client.hpp"
 #include "served_run.hpp"
@@ -210,6 +215,64 @@ TEST_F(NewDashboardLiveRun, ADashboardMadeOnTheRailIsCreatedByTheServiceAndOpens
   }
   EXPECT_EXIT(run_live_client(find_again()), ::testing::ExitedWithCode(0),
               "\\[test\\] reopened: Desk notes, 0 pane\\(s\\)(.|\n)*\\[test\\] listed: Desk notes");
+}
+
+// ---- live behind the fault proxy --------------------------------------------------------------
+
+class DashboardsFaultRun : public served_run::ServedRun {
+ protected:
+  DashboardsFaultRun()
+      : ServedRun("TAVRIN_DASHBOARDS_FAULT_DIR", "dashboards-fault", "TAVRIN_DASHBOARDS_FAULT_REST",
+                  "TAVRIN_DASHBOARDS_FAULT_CHAT") {}
+  // The parent's part: the worlds behind the proxy, which spoils every
+  // answer under `prefix` until the child says (with a file in the run's
+  // folder) that it has seen what the spoilt answers show.
+  void spoil(test_support::Fault fault, std::string prefix) {
+    if (!owner_) return;
+    serve("tok-dashboards-fault");
+    proxy_ = std::make_unique<served_run::HealingProxy>(
+        backend_->rest_url(), test_support::FaultRule{fault, 100000, 0, std::move(prefix), 1000ms}, dir_, "seen");
+    hand_over(proxy_->url());
+  }
+  void TearDown() override {
+    proxy_.reset();
+    stop_serving();
+    RunFolder::TearDown();
+  }
+  // Writes the file the healer waits for.
+  static void seen(const fs::path& dir) { std::ofstream(dir / "seen") << "seen\n"; }
+
+  std::unique_ptr<served_run::HealingProxy> proxy_;
+};
+
+// The service's dashboards, on the cylinder with no line over the stage.
+bool dashboards_arrived(ui_shell::App& app) {
+  dashboard::Viewer* v = viewer(app);
+  if (v == nullptr || v->dashboards.size() < 3 || !v->missing_text().empty()) return false;
+  std::fprintf(stderr, "[test] %zu dashboards, no line; question open: %s\n", v->dashboards.size(),
+               main_root(app)->prompt.open ? "yes" : "no");
+  return true;
+}
+
+TEST_F(DashboardsFaultRun, AListingOfWhichNothingReadsIsFetchedAgainUntilTheDashboardsArrive) {
+  spoil(test_support::Fault::Retyped, "/api/asset");
+  const fs::path dir = dir_;
+  std::vector<Step> steps;
+  steps.push_back({nullptr, true, announced("the stage's line", [dir](ui_shell::App& app) {
+                     dashboard::Viewer* v = viewer(app);
+                     if (v == nullptr || v->missing_text().empty()) return false;
+                     std::fprintf(stderr, "[test] line: %s; dashboards: %zu\n", v->missing_text().c_str(),
+                                  v->dashboards.size());
+                     seen(dir);
+                     return true;
+                   }), 1});
+  steps.push_back({nullptr, true, announced("the dashboards", dashboards_arrived), 1});
+  EXPECT_EXIT(run_live_client(std::move(steps), 0), ::testing::ExitedWithCode(0),
+              "\\[test\\] line: The dashboards could not be loaded \u2014 retrying\u2026; dashboards: 0"
+              "(.|\n)*\\[test\\] 3 dashboards, no line; question open: no");
+  if (owner_) {
+    EXPECT_GE(proxy_->spoilt(test_support::Fault::Retyped), 1u);
+  }
 }
 
 }  // namespace
