@@ -210,6 +210,9 @@ void PersistHost::carry_out(const AskChoice& choice, Ask& ask, std::optional<std
       const auto* failed = std::get_if<Ask::RequestFailed>(&ask.v);
       if (failed == nullptr) return mismatched();
       if (const auto* listing = std::get_if<Ask::RequestFailed::ListingRetry>(&failed->retry)) {
+        // This listing stands for the one owed (it owes again if it fails
+        // while the dashboards are still missing).
+        listing_owed_.reset();
         if (listing->first_run) {
           add_pending(arm_->listing(), PendingRequest::Listing{});
         } else {

@@ -8,7 +8,9 @@
 //    (kept by the test's process across both starts).
 //  - Live, behind the fault proxy: a dashboard listing of which nothing
 //    reads is a failed fetch, said by the stage's line and fetched again
-//    until the dashboards arrive.
+//    until the dashboards arrive; when the first fetches fail three times
+//    in a row, the question "Could not list dashboards" leaves by itself
+//    once the dashboards arrive, and they fill the cylinder without Retry.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -273,6 +275,27 @@ TEST_F(DashboardsFaultRun, AListingOfWhichNothingReadsIsFetchedAgainUntilTheDash
   if (owner_) {
     EXPECT_GE(proxy_->spoilt(test_support::Fault::Retyped), 1u);
   }
+}
+
+TEST_F(DashboardsFaultRun, TheListingsQuestionLeavesByItselfOnceTheDashboardsArrive) {
+  // The roles, cut: every fetch of the world fails (the signed-in user is
+  // known, so the first run's listing is asked) until the question is seen.
+  spoil(test_support::Fault::Cut, "/api/auth/role");
+  const fs::path dir = dir_;
+  std::vector<Step> steps;
+  steps.push_back({nullptr, true, announced("the question \"Could not list dashboards\"", [dir](ui_shell::App& app) {
+                     if (!prompt_titled(app, "Could not list dashboards")) return false;
+                     dashboard::Viewer* v = viewer(app);
+                     std::fprintf(stderr, "[test] question open; line: %s\n", v->missing_text().c_str());
+                     seen(dir);
+                     return true;
+                   }), 1});
+  steps.push_back({nullptr, true, announced("the dashboards without a Retry", [](ui_shell::App& app) {
+                     return !main_root(app)->prompt.open && dashboards_arrived(app);
+                   }), 1});
+  EXPECT_EXIT(run_live_client(std::move(steps), 0), ::testing::ExitedWithCode(0),
+              "\\[test\\] question open; line: The dashboards could not be loaded \u2014 retrying\u2026"
+              "(.|\n)*\\[test\\] 3 dashboards, no line; question open: no");
 }
 
 }  // namespace
