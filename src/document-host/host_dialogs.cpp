@@ -210,6 +210,9 @@ void PersistHost::carry_out(const AskChoice& choice, Ask& ask, std::optional<std
       const auto* failed = std::get_if<Ask::RequestFailed>(&ask.v);
       if (failed == nullptr) return mismatched();
       if (const auto* listing = std::get_if<Ask::RequestFailed::ListingRetry>(&failed->retry)) {
+        // This listing stands for the one owed (it owes again if it fails
+        // while the dashboards are still missing).
+        listing_owed_.reset();
         if (listing->first_run) {
           add_pending(arm_->listing(), PendingRequest::Listing{});
         } else {
@@ -329,7 +332,10 @@ void PersistHost::commit_name(const Ask::NameDashboard& ask, std::optional<std::
     payload = dp::CreatePayload{std::move(doc), rest.component};
     halves = std::move(rest);
   }
-  if (!payload || !payload->doc.root) {
+  // A definition without panes is a dashboard like any other: it is
+  // created, and opens again on its empty dock. Only a dashboard that is
+  // gone has nothing to create.
+  if (!payload) {
     eprint(fmt::format("[persist] '{}' left while the prompt was open -- nothing to create (the ask is dropped)",
                        base::log_safe(name)));
     cancel_flow("the dashboard left mid-ask");

@@ -60,6 +60,7 @@ std::vector<Arrival> PersistHost::pump_outcomes() {
   }
 
   for (dp::DashboardOutcome& o : arm_->take_outcomes()) route_outcome(std::move(o));
+  if (listing_owed_ && !arm_->dashboards_missing()) relist_owed();
   // A live host asks for no wake of its own (its replies wake the loop), so
   // the requests this pump made (the listing at sign-in, the first run's
   // loads) go out now, not at some unrelated later wake that may never come.
@@ -118,6 +119,7 @@ void PersistHost::route_outcome(dp::DashboardOutcome outcome) {
 void PersistHost::on_listed(PendingRequest::Kind& kind, dp::PersistResult<std::vector<dp::DashboardSummary>> result) {
   const bool first_run = std::holds_alternative<PendingRequest::Listing>(kind);
   if (!result) {
+    if (arm_->dashboards_missing()) listing_owed_ = first_run || listing_owed_.value_or(false);
     queue_back(Ask{Ask::RequestFailed{
         "Could not list dashboards",
         fmt::format("{}\nPreviously listed dashboards are kept.\nUse Retry to request the list again.",
@@ -139,6 +141,26 @@ void PersistHost::on_listed(PendingRequest::Kind& kind, dp::PersistResult<std::v
   eprint(fmt::format("[persist] browse listing: {} readable dashboard(s)", result->size()));
   listing_ = std::move(*result);
   browser_changed_ = true;
+}
+
+void PersistHost::relist_owed() {
+  const bool first_run = *std::exchange(listing_owed_, std::nullopt);
+  const auto listing_retry = [](const Ask& a) {
+    const auto* failed = std::get_if<Ask::RequestFailed>(&a.v);
+    return failed != nullptr && std::holds_alternative<Ask::RequestFailed::ListingRetry>(failed->retry);
+  };
+  std::erase_if(asks_, listing_retry);
+  if (dialog_ && listing_retry(*dialog_)) {
+    dialog_.reset();
+    dialog_choices_.clear();
+    close_prompt_ = true;
+  }
+  eprint(fmt::format("[persist] the dashboards arrived: listing them again ({})", first_run ? "first run" : "browser"));
+  if (first_run) {
+    add_pending(arm_->listing(), PendingRequest::Listing{});
+  } else {
+    add_pending(arm_->listing(), PendingRequest::BrowserListing{});
+  }
 }
 
 // ---- 3. Loads: previews and opens ------------------------------------------------------

@@ -508,6 +508,9 @@ class PersistHost {
 
   // Outcome paths.
   void on_listed(PendingRequest::Kind& kind, dp::PersistResult<std::vector<dp::DashboardSummary>> result);
+  // The listing answered while the dashboards were missing, asked again now
+  // that they arrived; its question leaves with it.
+  void relist_owed();
   void on_loaded(PendingRequest::Kind& kind, dp::PersistResult<dp::LoadedDashboard> result);
   void on_preview(const PendingRequest::Preview& req, dp::PersistResult<dp::LoadedDashboard> result);
   void on_open(PendingRequest::Open& req, dp::PersistResult<dp::LoadedDashboard> result);
@@ -573,6 +576,10 @@ class PersistHost {
   bool browser_open_ = false;
   bool browser_changed_ = false;
   std::vector<dp::DashboardSummary> listing_;
+  // A listing failed while the service's dashboards were missing: it is
+  // asked again (the first run's when set true, else the browser's) once
+  // they arrive, whatever the user made of its question meanwhile.
+  std::optional<bool> listing_owed_;
   std::optional<PreviewKey> selection_;
   std::optional<PreviewKey> preview_target_;
   std::optional<LoadedPreview> loaded_preview_;

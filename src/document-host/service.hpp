@@ -49,6 +49,11 @@ class DocumentService {
   // The outcomes produced since the last call.
   virtual std::vector<dashboard_persist::DashboardOutcome> take_outcomes() = 0;
 
+  // Whether the service's dashboards are missing now: a fetch of them
+  // failed and waits for (or is in) its next try. Only a live service
+  // misses them; the stores hold theirs.
+  virtual bool dashboards_missing() const { return false; }
+
   // The store of the `Mock` and `Replay` arms; none in `Live`.
   virtual dashboard_persist::MockStore* store() { return nullptr; }
   virtual const dashboard_persist::MockStore* store() const { return nullptr; }

@@ -540,10 +540,28 @@ void DashboardMachine::world_grants(WorldPiece piece, const auth::outcome::Reply
   piece_landed();
 }
 
+std::optional<std::string> unreadable_listing(const json::Value* doc) {
+  if (doc == nullptr) return std::string("listing body did not parse");
+  if (!doc->is_array()) return std::string("listing body is not a JSON array");
+  const json::Array& entries = doc->as_array();
+  if (entries.empty()) return std::nullopt;
+  for (const json::Value& e : entries)
+    if (ta::decode_dashboard_asset(e)) return std::nullopt;
+  return fmt::format("none of the listing's {} entries is readable", entries.size());
+}
+
 void DashboardMachine::world_listing(const auth::outcome::Reply& r) {
   // Read once: the store and the summary line take the same document (a
   // body that does not read goes in as text, for the store's own word on it).
   const auto doc = json::parse(r.body);
+  // A listing of which nothing reads is a failed piece, fetched again with
+  // the world's backoff: taken as whole, it would stand for a service
+  // without dashboards and nothing would ask again.
+  if (auto why = unreadable_listing(doc ? &*doc : nullptr)) {
+    if (base::log::enabled(base::log::Level::Info, kMachineLog)) log_listing_summary(doc ? &*doc : nullptr, r.body);
+    fail_world("listing", *why);
+    return;
+  }
   const auto ingest = [&] {
     if (doc) ingest_asset_document("tavrin:AssetList", *doc, std::nullopt);
     else ingest_asset_event("tavrin:AssetList", r.body, std::nullopt);

@@ -364,4 +364,11 @@ inline constexpr std::uint32_t kAnswerQueuedAfter = 3;
 // what the user misses of it is the dashboards.
 inline constexpr std::string_view kWorldMissing = "the dashboards";
 
+// Why a listing reply holds nothing to read, or none when it reads: a body
+// that did not parse or is not a list, or a list of which no entry reads
+// (each without an id, say). Entries of other asset types read; an empty
+// list is a whole answer (a service without dashboards). `doc` is the body
+// as read (none when it did not read).
+std::optional<std::string> unreadable_listing(const json::Value* doc);
+
 }  // namespace tavrin_dashboard

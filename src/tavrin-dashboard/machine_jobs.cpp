@@ -63,7 +63,12 @@ void DashboardMachine::finish_job(DashboardJob j, const auth::RestOutcome& reply
 
   if (auto* q = std::get_if<job::List>(&j)) {
     if (!ok) return push_outcome(O{O::Listed{fail(classify_failure(label, reply)), q->request}});
-    ingest_asset_event("tavrin:AssetList", r->body, std::nullopt);
+    const auto doc = json::parse(r->body);
+    if (auto why = unreadable_listing(doc ? &*doc : nullptr)) {
+      base::log::warn(kMachineLog, "[tavrin-dashboard] list: {} ({} bytes) -- Unavailable", *why, r->body.size());
+      return push_outcome(O{O::Listed{fail_kind(Kind::Unavailable), q->request}});
+    }
+    ingest_asset_document("tavrin:AssetList", *doc, std::nullopt);
     std::vector<DashboardSummary> rows;
     for (std::int64_t id : listing()) {
       const ta::DashboardAsset* d = kernel_.store().dashboard.get(id);

@@ -247,12 +247,17 @@ bool FakeBackend::Impl::serve_rest(Conn& conn, http::request<http::string_body>&
   {
     std::lock_guard lock(mutex);
     if (bearer) authorised = rec.header("Authorization") == "Bearer " + *bearer;
-    // A route for the whole target (with its query) before one for the path.
-    auto it = routes.find({rec.method, rec.target});
-    if (it == routes.end()) it = routes.find({rec.method, path});
-    if (it != routes.end()) route = it->second;
-    if (!route) {
-      if (auto a = answerers.find({rec.method, path}); a != answerers.end()) answerer = a->second;
+    // What answers the whole target (with its query) before what answers
+    // the path; at each, a static route before an answerer.
+    for (const std::string* key : {static_cast<const std::string*>(&rec.target), &path}) {
+      if (auto it = routes.find({rec.method, *key}); it != routes.end()) {
+        route = it->second;
+        break;
+      }
+      if (auto a = answerers.find({rec.method, *key}); a != answerers.end()) {
+        answerer = a->second;
+        break;
+      }
     }
     recorded.push_back(rec);
   }

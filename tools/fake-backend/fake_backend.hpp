@@ -19,7 +19,9 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -103,7 +105,8 @@ class FakeBackend {
   // first, then against its path alone.
   void route(std::string method, std::string path, Route r);
   // A route whose answer is computed from each request (on the connection's
-  // thread); a static route of the same method and path wins.
+  // thread), matched as a route is (the whole target, then the path); a
+  // static route of the same method and target or path wins.
   using Answerer = std::function<Route(const Recorded&)>;
   void answer(std::string method, std::string path, Answerer answerer);
   // Removes what answers `method` and `path` now (a static route of that
@@ -221,9 +224,58 @@ struct DashboardWorld {
 // The world the live client's scripted runs show: three dashboards of Ana
 // Lind's, whose payloads land 250 ms apart in listing order.
 DashboardWorld sample_dashboard_world();
+
+// The dashboards a served world holds, behind a lock: the seeded ones and
+// what the clients created, saved, renamed, described, shared and deleted
+// since. Answered on the connections' threads; read back by tests.
+class DashboardWorldState {
+ public:
+  explicit DashboardWorldState(DashboardWorld world);
+  ~DashboardWorldState();
+  DashboardWorldState(const DashboardWorldState&) = delete;
+  DashboardWorldState& operator=(const DashboardWorldState&) = delete;
+
+  // One dashboard as it stands: `versions` counts its committed versions
+  // (none while a create waits for its commit).
+  struct Listed {
+    std::int64_t id = 0;
+    std::string name;
+    std::string description;
+    std::uint32_t versions = 0;
+    bool organisation = false;  // readable by everybody (PUBLIC ACCESS)
+  };
+  std::vector<Listed> dashboards() const;
+  // The payload document stored as that version, if any.
+  std::optional<std::string> payload(std::int64_t id, std::uint32_t version) const;
+  // Called with a created dashboard's id (on the connection's thread, no
+  // lock held): another world stamps its grants.
+  void on_created(std::function<void(std::int64_t)> hook);
+
+ private:
+  friend std::shared_ptr<DashboardWorldState> serve_dashboard_world(FakeBackend& backend, const DashboardWorld& world);
+  struct Version;
+  struct Stored;
+  std::string record_of(const Stored& d) const;
+  Stored* find(std::int64_t id);
+  bool name_taken(std::string_view name, std::int64_t owner, std::int64_t except) const;
+  // The routes of one dashboard (its record, rename and describe, delete,
+  // save, commit) and of one of its versions' payload.
+  static void serve_dashboard(FakeBackend& backend, const std::shared_ptr<DashboardWorldState>& self, std::int64_t id);
+  static void serve_payload(FakeBackend& backend, const std::shared_ptr<DashboardWorldState>& self, std::int64_t id,
+                            std::uint32_t version, std::chrono::milliseconds delay);
+
+  mutable std::mutex mu_;
+  DashboardWorld world_;
+  std::vector<Stored> stored_;
+  std::set<std::int64_t> public_;
+  std::int64_t next_id_ = 0;
+  std::function<void(std::int64_t)> created_hook_;
+};
+
 // Routes every request of the dashboard machine's world, listing, loads and
-// payloads, and the user service's directory, for `world`.
-void serve_dashboard_world(FakeBackend& backend, const DashboardWorld& world);
+// payloads, the writes on dashboards and the organisation-wide grants, and
+// the user service's directory, for `world`; the state it answers from.
+std::shared_ptr<DashboardWorldState> serve_dashboard_world(FakeBackend& backend, const DashboardWorld& world);
 
 }  // namespace fake_backend
 

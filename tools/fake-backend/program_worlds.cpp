@@ -289,12 +289,14 @@ class Served final : public ProgramWorlds {
     });
   }
   std::string user_email() const override { return email; }
+  std::shared_ptr<DashboardWorldState> dashboards() const override { return dashboard_state; }
 
   FakeBackend* backend = nullptr;
   std::string email;
   std::vector<std::string> lines_;
   std::unique_ptr<HubWorld> hub;
   std::shared_ptr<AgentWorld> agents;
+  std::shared_ptr<DashboardWorldState> dashboard_state;
   std::shared_ptr<AccessWorldState> access;
   std::shared_ptr<ExplorerWorldState> explorer;
   std::unique_ptr<WireWorld> wire;
@@ -329,7 +331,8 @@ std::unique_ptr<ProgramWorlds> serve_program_worlds(FakeBackend& backend, Progra
   std::optional<FakeBackend::Answerer> data_tool, store_tool;
 
   if (has(ProgramWorld::Dashboards)) {
-    serve_dashboard_world(backend, has(ProgramWorld::Data) ? with_pane_views(dashboards) : dashboards);
+    out->dashboard_state =
+        serve_dashboard_world(backend, has(ProgramWorld::Data) ? with_pane_views(dashboards) : dashboards);
     gather_grants();
     out->lines_.push_back(fmt::format("world dashboards: {} dashboards of {}, their panes' views", dashboards.dashboards.size(),
                                       dashboards.me.display_name));
@@ -344,6 +347,14 @@ std::unique_ptr<ProgramWorlds> serve_program_worlds(FakeBackend& backend, Progra
   }
   if (has(ProgramWorld::Access)) {
     out->access = serve_access_world(backend);
+    // A dashboard a client creates is stamped as the service stamps a new
+    // resource, so the access world answers its holders and grants.
+    if (out->dashboard_state) {
+      std::weak_ptr<AccessWorldState> access = out->access;
+      out->dashboard_state->on_created([access](std::int64_t id) {
+        if (auto a = access.lock()) a->created("ASSET_DASHBOARD", std::to_string(id));
+      });
+    }
     gather_grants();
     out->lines_.push_back("world access: the teams superuser, research and quant, each person's role, the grants");
   }

@@ -68,6 +68,8 @@ class ProgramWorlds {
   virtual void start_pushing() = 0;
   // The signed-in user's e-mail (the registration answers with it).
   virtual std::string user_email() const = 0;
+  // The dashboards the world holds (none when it serves no dashboards).
+  virtual std::shared_ptr<DashboardWorldState> dashboards() const = 0;
 };
 
 // Serves `options.worlds` on `backend`; the worlds live as long as the

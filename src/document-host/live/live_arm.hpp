@@ -48,6 +48,7 @@ class LiveArm final : public DocumentService {
     if (!p) return std::nullopt;
     return p->second;
   }
+  bool dashboards_missing() const override { return !shell_->missing().empty(); }
   void advance(std::uint64_t) override { shell_->pump(); }
   // Taken through the shell, which records them in a capture run.
   std::vector<dashboard_persist::DashboardOutcome> take_outcomes() override { return shell_->take_outcomes(); }

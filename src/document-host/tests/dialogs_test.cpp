@@ -175,6 +175,51 @@ TEST_F(Dialogs, AnswersSendTheirRequests) {
   EXPECT_TRUE(host_->opening().contains("d-9"));
 }
 
+// A dashboard without panes (the rail's new dashboard, or an open one
+// emptied) is named and created like any other, and lands as a stored
+// dashboard; only one that is gone has nothing to create.
+TEST_F(Dialogs, ADashboardWithoutPanesIsCreatedLikeAnyOther) {
+  struct Case {
+    NamePurpose purpose;
+    const char* line;
+  };
+  const Case cases[] = {{NamePurpose::ScratchCreate, "[persist] creating 'Desk' (ScratchCreate)"},
+                        {NamePurpose::SaveAs, "[persist] creating 'Desk' (SaveAs)"}};
+  std::uint64_t key = 40;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    ++key;
+    if (c.purpose == NamePurpose::ScratchCreate) {
+      host_->scratch()[key] = dp::ScratchEntry{};  // no root: "drag new panel here"
+    } else {
+      put(key, "d-1", "alice", false);
+      host_->docs().at(key).current = dp::DefinitionDoc{};
+    }
+    svc_->requests.clear();
+    const std::string err = press(Ask{Ask::NameDashboard{"Dashboard 1", key, c.purpose}}, 0, "Desk");
+    EXPECT_THAT(err, HasSubstr(c.line));
+    EXPECT_THAT(err, ::testing::Not(HasSubstr("nothing to create")));
+    ASSERT_EQ(svc_->requests, std::vector<std::string>{"create Desk"});
+    ASSERT_FALSE(host_->pending().empty());
+    const auto* create = std::get_if<PendingRequest::Create>(&host_->pending().back().kind);
+    ASSERT_NE(create, nullptr);
+    EXPECT_FALSE(create->doc.root.has_value());
+    // The create lands: the dashboard is a stored one from then on.
+    dp::DashboardSummary row;
+    row.id = "d-" + std::to_string(key);
+    row.name = "Desk";
+    row.owner = "alice";
+    row.latest = 1;
+    svc_->posted.push_back(O{O::Created{row, svc_->last_id()}});
+    ::testing::internal::CaptureStderr();
+    host_->pump_outcomes();
+    EXPECT_THAT(::testing::internal::GetCapturedStderr(), HasSubstr("[persist] created 'Desk' (id " + row.id + ") at v1"));
+    ASSERT_TRUE(host_->docs().contains(key));
+    EXPECT_EQ(host_->docs().at(key).doc_id, std::optional<std::string>(row.id));
+    EXPECT_FALSE(host_->scratch().contains(key));
+  }
+}
+
 TEST_F(Dialogs, NamePromptsProposeAndQueueFirst) {
   host_->queue_back(Ask{Ask::WriteFailed{"later"}});
   // Another owner's dashboard forks as "name (user)".

@@ -78,6 +78,7 @@ class ScriptedService : public DocumentService {
   RequestId delete_(std::string_view id) override { return log("delete " + std::string(id)); }
   RequestId history(std::string_view id) override { return log("history " + std::string(id)); }
   std::optional<std::string> principal() const override { return principal_; }
+  bool dashboards_missing() const override { return missing; }
   void advance(std::uint64_t now_ms) override {
     last_now = now_ms;
     requests_at_advance.push_back(requests.size());
@@ -95,6 +96,7 @@ class ScriptedService : public DocumentService {
   std::uint64_t last_id() const { return next_ - 1; }
 
   std::optional<std::string> principal_;
+  bool missing = false;  // the service's dashboards are being fetched again
   std::vector<std::string> requests;
   std::vector<dp::DefinitionDoc> saved_docs;
   std::deque<dp::DashboardOutcome> posted;

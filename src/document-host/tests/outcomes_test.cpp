@@ -479,5 +479,62 @@ TEST_F(Outcomes, RecordNewIdAppendsAnUnknownDashboard) {
   EXPECT_EQ(host_->record().satellites, (std::vector<dp::SatelliteRef>{{"d-8", dp::VersionRef::latest(), 1, 2, 3, 4}}));
 }
 
+// A listing answered Unavailable while the service's dashboards were being
+// fetched again is asked again once they arrive, and its question leaves
+// with it: on screen, waiting behind another, or dismissed (the cylinder
+// would otherwise stay empty until a Retry). A listing refused while
+// nothing is missing waits for the user's Retry, never asked in a loop.
+TEST_F(HostTest, AListingThatFailedWhileTheDashboardsWereMissingIsAskedAgainOnceTheyArrive) {
+  enum class Then { Shown, Waiting, Dismissed, Refused };
+  for (const Then then : {Then::Shown, Then::Waiting, Then::Dismissed, Then::Refused}) {
+    SCOPED_TRACE(static_cast<int>(then));
+    ScriptedService* svc = nullptr;
+    auto host = live_host(svc);
+    svc->principal_ = "alice";
+    svc->missing = then != Then::Refused;
+    ::testing::internal::CaptureStderr();
+    host->pump_outcomes();  // the first run's listing
+    ASSERT_EQ(svc->requests, std::vector<std::string>{"listing"});
+    if (then == Then::Waiting) host->queue_back(Ask{Ask::WriteFailed{"another question"}});
+    svc->posted.push_back(O{O::Listed{std::unexpected(PersistError::of(PersistError::Kind::Unavailable)), svc->last_id()}});
+    host->pump_outcomes();
+    const auto spec = host->next_dialog();
+    ASSERT_TRUE(spec);
+    EXPECT_EQ(spec->title, then == Then::Waiting ? "Could not save changes" : "Could not list dashboards");
+    if (then == Then::Dismissed) host->answer(1, std::nullopt);
+    svc->requests.clear();
+    host->pump_outcomes();
+    EXPECT_TRUE(svc->requests.empty()) << "asked again while the dashboards are still missing";
+
+    svc->missing = false;
+    host->pump_outcomes();
+    host->pump_outcomes();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    const auto listing_question = [](const Ask& a) {
+      const auto* f = std::get_if<Ask::RequestFailed>(&a.v);
+      return f != nullptr && std::holds_alternative<Ask::RequestFailed::ListingRetry>(f->retry);
+    };
+    const bool question_left = std::none_of(host->asks().begin(), host->asks().end(), listing_question) &&
+                               !(host->dialog() && listing_question(*host->dialog()));
+    if (then == Then::Refused) {
+      EXPECT_TRUE(svc->requests.empty()) << "a refusal was asked again by itself";
+      EXPECT_FALSE(question_left) << "the Retry question went without an answer";
+      continue;
+    }
+    ASSERT_EQ(svc->requests, std::vector<std::string>{"listing"}) << "asked once, when the dashboards arrived";
+    EXPECT_THAT(err, HasSubstr("[persist] the dashboards arrived: listing them again (first run)"));
+    EXPECT_TRUE(question_left);
+    EXPECT_EQ(host->take_close_prompt(), then == Then::Shown) << "the prompt on screen closes by itself";
+    if (then == Then::Waiting) EXPECT_TRUE(host->dialog().has_value()) << "the other question stays";
+    // The listing lands as the first run's: what it lists opens.
+    dp::DashboardSummary r = row("d-1", "One");
+    svc->posted.push_back(O{O::Listed{std::vector<dp::DashboardSummary>{r}, svc->last_id()}});
+    ::testing::internal::CaptureStderr();
+    host->pump_outcomes();
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(svc->requests, (std::vector<std::string>{"listing", "load d-1 latest"}));
+  }
+}
+
 }  // namespace
 }  // namespace document_host::testing

@@ -37,7 +37,7 @@ namespace tavrin_client::define_retry_run_test {
 namespace {
 
 using namespace scripted_client;
-using seen_mark::announced;
+using served_run::announced;
 using seen_mark::mark_seen;
 using namespace std::chrono_literals;
 using served_run::At;

@@ -22,7 +22,6 @@
 #include <memory>
 #include <sstream>
 #include <string>
-#include <stop_token>
 #include <thread>
 #include <vector>
 
@@ -51,7 +50,7 @@ namespace tavrin_client::retry_run_test {
 namespace {
 
 using namespace scripted_client;
-using seen_mark::announced;
+using served_run::announced;
 using namespace std::chrono_literals;
 using ui_shell::ShellInputEvent;
 using K = ShellInputEvent::Kind;

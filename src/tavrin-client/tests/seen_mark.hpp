@@ -26,34 +26,6 @@ inline constexpr const char* kMark = "line-seen";
 // The child: what it waited for is on the screen.
 inline void mark_seen(const std::filesystem::path& dir) { std::ofstream(dir / kMark) << "seen\n"; }
 
-// The parent: `heal` runs once, when the mark appears in `dir`; never when
-// the thread is stopped first (joined with the returned value).
-inline std::jthread heal_when_seen(std::filesystem::path dir, std::function<void()> heal) {
-  return std::jthread([dir = std::move(dir), heal = std::move(heal)](std::stop_token stop) {
-    while (!stop.stop_requested()) {
-      std::error_code ec;
-      if (std::filesystem::exists(dir / kMark, ec)) {
-        heal();
-        return;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-  });
-}
-
-// `ready` (none: true), saying once on standard error that the script now
-// waits for `what`.
-inline std::function<bool(ui_shell::App&)> announced(std::string what, std::function<bool(ui_shell::App&)> ready) {
-  auto said = std::make_shared<bool>(false);
-  return [what = std::move(what), ready = std::move(ready), said](ui_shell::App& app) {
-    if (!*said) {
-      *said = true;
-      std::fprintf(stderr, "[test] waiting for %s\n", what.c_str());
-    }
-    return !ready || ready(app);
-  };
-}
-
 // A served run whose child reaches the service through the fault proxy;
 // the proxy's rules are cleared (and `heal` runs) once the child has seen
 // its mark.
@@ -64,7 +36,7 @@ class ProxiedRun : public served_run::ServedRun {
   // the healer watching, the proxy's address handed to the child.
   void proxy_and_hand_over(std::function<void()> heal = {}) {
     proxy_ = std::make_unique<test_support::FaultProxy>(backend_->rest_url());
-    healer_ = heal_when_seen(dir_, [this, heal = std::move(heal)] {
+    healer_ = served_run::heal_when_seen(dir_, kMark, [this, heal = std::move(heal)] {
       if (heal) heal();
       proxy_->clear_rules();
     });

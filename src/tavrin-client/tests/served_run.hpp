@@ -12,8 +12,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -21,6 +24,7 @@
 
 #include "auth/credential.hpp"
 #include "fake_backend.hpp"
+#include "fault_proxy.hpp"
 #include "os/env.hpp"
 #include "program_worlds.hpp"
 #include "scripted_client.hpp"
@@ -68,6 +72,58 @@ inline std::vector<ui_shell::ShellInputEvent> type_and_enter(std::string_view te
   return out;
 }
 
+// Says on standard error, once, that the script now waits for `what` (a
+// run that stops names where), then asks `ready` (none: ready at once).
+inline std::function<bool(ui_shell::App&)> announced(std::string what, std::function<bool(ui_shell::App&)> ready) {
+  auto said = std::make_shared<bool>(false);
+  return [what = std::move(what), ready = std::move(ready), said](ui_shell::App& app) {
+    if (!*said) {
+      *said = true;
+      std::fprintf(stderr, "[test] waiting for %s\n", what.c_str());
+    }
+    return !ready || ready(app);
+  };
+}
+
+// The parent: `heal` runs once, when the file `mark` appears in `dir`
+// (the child leaves it once it has seen what the spoilt answers show);
+// never when the thread is stopped first (joined with the returned value).
+inline std::jthread heal_when_seen(std::filesystem::path dir, std::string mark, std::function<void()> heal) {
+  return std::jthread([file = std::move(dir) / std::move(mark), heal = std::move(heal)](std::stop_token stop) {
+    while (!stop.stop_requested()) {
+      std::error_code ec;
+      if (std::filesystem::exists(file, ec)) {
+        heal();
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  });
+}
+
+// The fault proxy in front of the back-end at `upstream`, spoiling answers
+// by `rule` until a file named `mark` appears in `folder`: then the service
+// answers well.
+class HealingProxy {
+ public:
+  HealingProxy(const std::string& upstream, test_support::FaultRule rule, std::filesystem::path folder,
+               std::string mark)
+      : proxy_(upstream) {
+    proxy_.add_rule(std::move(rule));
+    healer_ = heal_when_seen(std::move(folder), std::move(mark), [this] { proxy_.clear_rules(); });
+  }
+  ~HealingProxy() {
+    healer_ = {};  // stopped and joined before the proxy goes
+    proxy_.stop();
+  }
+  std::string url() const { return proxy_.url(); }
+  std::size_t spoilt(test_support::Fault f) const { return proxy_.spoilt(f); }
+
+ private:
+  test_support::FaultProxy proxy_;
+  std::jthread healer_;
+};
+
 class ServedRun : public scripted_client::RunFolder {
  protected:
   // `folder`, `prefix`: the run folder's variable and name (RunFolder);
@@ -103,9 +159,10 @@ class ServedRun : public scripted_client::RunFolder {
   std::string rest_url() const { return variable_text(rest_variable_); }
   std::string chat_url() const { return variable_text(chat_variable_); }
   // The child's part: the client live against the addresses it was handed,
-  // its log in the run's folder, through `steps`; a script that has not
-  // finished in two minutes ends the child with its line.
-  [[noreturn]] void run_live_client(std::vector<scripted_client::Step> steps) {
+  // its log in the run's folder, through `steps` (which start once the
+  // main window holds `corpus` dashboards); a script that has not finished
+  // in two minutes ends the child with its line.
+  [[noreturn]] void run_live_client(std::vector<scripted_client::Step> steps, std::size_t corpus = 3) {
     const std::string rest = rest_url(), chat = chat_url();
     ::setenv("HOME", dir_.c_str(), 1);
     ::setenv("XDG_STATE_HOME", (dir_ / "state").c_str(), 1);
@@ -117,7 +174,7 @@ class ServedRun : public scripted_client::RunFolder {
       std::_Exit(3);
     }).detach();
     scripted_client::run_client(dir_, "ring", std::move(steps), {},
-                                {{"TAVRIN_LIVE", "1"}, {"REST_URL", rest}, {"CHAT_URL", chat}}, 3);
+                                {{"TAVRIN_LIVE", "1"}, {"REST_URL", rest}, {"CHAT_URL", chat}}, corpus);
   }
   // The parent's part, undone: the variables, the worlds, the back-end.
   void stop_serving() {

@@ -346,6 +346,74 @@ TEST(World, ListingSummaryLine) {
                                "types: {}; first entry: (none)"));
 }
 
+// A listing of which nothing reads is a failed fetch: the world is fetched
+// again with its backoff and the windows say the dashboards are missing
+// (taken as whole it stood for a service without dashboards, and nothing
+// asked again). A listing with some unreadable entries keeps the good ones;
+// an empty list and one of other asset types are whole answers.
+TEST(World, AListingOfWhichNothingReadsIsAFailedFetch) {
+  struct Case {
+    std::string listing;
+    std::string_view failure;  // empty: the world is ready
+    std::size_t dashboards = 0;
+  };
+  const std::vector<Case> cases = {
+      {R"([{"name":"a","type":"DASHBOARD"},{"name":"b"},{"id":"x","type":"DASHBOARD"}])",
+       "world fetch failed at listing: none of the listing's 3 entries is readable -- trying again in "},
+      {R"({"items":[{"id":"4","type":"DASHBOARD"}]})", "world fetch failed at listing: listing body is not a JSON array"},
+      {R"([{"id":4,"type":"DASHBOARD","na)", "world fetch failed at listing: listing body did not parse"},
+      {"[" + asset(4, "Four", 7) + R"(,{"name":"b"}])", "", 1},
+      {R"([{"id":5,"type":"AGENT"}])", ""},
+      {"[]", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.listing);
+    base_testing::LogCapture log;
+    Fixture f;
+    f.m.list();
+    f.world(c.listing);
+    if (c.failure.empty()) {
+      EXPECT_EQ(f.m.world_state(), WorldState::Ready);
+      EXPECT_TRUE(f.m.missing().empty());
+      EXPECT_EQ(f.m.world_failures(), 0u);
+      EXPECT_TRUE(f.get("/api/asset", 200, c.listing));
+      const auto listed = of<O::Listed>(f.outcomes());
+      ASSERT_EQ(listed.size(), 1u);
+      ASSERT_TRUE(listed[0].result);
+      EXPECT_EQ(listed[0].result->size(), c.dashboards);
+      continue;
+    }
+    EXPECT_TRUE(log.any_contains(std::string(c.failure))) << "the failed piece names why";
+    EXPECT_EQ(f.m.world_state(), WorldState::NotFetched);
+    EXPECT_EQ(f.m.missing(), std::vector<std::string>{std::string(kWorldMissing)});
+    ASSERT_TRUE(f.m.next_deadline()) << "fetched again with the world's backoff";
+    EXPECT_TRUE(f.outcomes().empty()) << "the list waits for a whole world";
+    // The next fetch reads: the list made before is answered with it.
+    const std::int64_t due = *f.m.next_deadline();
+    f.sent.clear();
+    f.m.set_now(due);
+    f.m.tick(due);
+    f.world("[" + asset(4, "Four", 7) + "]");
+    EXPECT_EQ(f.m.world_state(), WorldState::Ready);
+    EXPECT_TRUE(f.m.missing().empty());
+    EXPECT_TRUE(f.get("/api/asset", 200, "[" + asset(4, "Four", 7) + "]"));
+    const auto listed = of<O::Listed>(f.outcomes());
+    ASSERT_EQ(listed.size(), 1u);
+    ASSERT_TRUE(listed[0].result);
+    EXPECT_EQ(listed[0].result->size(), 1u);
+  }
+  // Once the world is whole, a later listing of which nothing reads is
+  // answered Unavailable (the user's Retry asks again), not as empty.
+  Fixture f;
+  f.m.list();
+  f.world("[" + asset(4, "Four", 7) + "]");
+  EXPECT_TRUE(f.get("/api/asset", 200, R"([{"name":"a"}])"));
+  const auto listed = of<O::Listed>(f.outcomes());
+  ASSERT_EQ(listed.size(), 1u);
+  ASSERT_FALSE(listed[0].result);
+  EXPECT_EQ(listed[0].result.error().kind, Kind::Unavailable);
+}
+
 // ---- listing and summaries -------------------------------------------------------------
 
 TEST(Listing, ReadableRowsWithOwnersAndPublicFlags) {

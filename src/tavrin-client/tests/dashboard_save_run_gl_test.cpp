@@ -1,0 +1,302 @@
+// The dashboards' writes and their service's failed starts as a user meets
+// them, the real client driven by pointer and keys on its windows:
+//
+//  - A new dashboard from the rail's "+" ("Dashboard 1", "drag new panel
+//    here"), Ctrl+S, a name typed into "Name this dashboard" and Enter: it
+//    is created, and the next start lists it and opens it again without
+//    panes. In mock mode, and live against the fake back-end's worlds
+//    (kept by the test's process across both starts).
+//  - Live, behind the fault proxy: a dashboard listing of which nothing
+//    reads is a failed fetch, said by the stage's line and fetched again
+//    until the dashboards arrive; when the first fetches fail three times
+//    in a row, the question "Could not list dashboards" leaves by itself
+//    once the dashboards arrive, and they fill the cylinder without Retry.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "dashboard/viewer.hpp"
+#include "document-host/persist_host.hpp"
+#include "fake_backend.hpp"
+#include "fault_proxy.hpp"
+#include "program_worlds.hpp"
+#include "scripted_client.hpp"
+#include "served_run.hpp"
+#include "tavrin-client/client_app.hpp"
+#include "tavrin-client/dashboards.hpp"
+
+namespace tavrin_client::dashboard_save_run_test {
+namespace {
+
+using namespace scripted_client;
+using namespace std::chrono_literals;
+using ui_shell::ShellInputEvent;
+using K = ShellInputEvent::Kind;
+
+constexpr const char* kName = "Desk notes";
+
+using served_run::announced;
+
+// Ends the child with a line when its script has not finished in time.
+void watchdog(int seconds) {
+  std::thread([seconds] {
+    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    std::fprintf(stderr, "[test] gave up: the script did not finish in %d s\n", seconds);
+    std::fflush(stderr);
+    std::_Exit(3);
+  }).detach();
+}
+
+dashboard::Viewer* viewer(ui_shell::App& app) {
+  RootDashboards* d = main_dashboards(app);
+  return d ? &d->viewer() : nullptr;
+}
+
+const dashboard::DashboardEntry* named(ui_shell::App& app, std::string_view name) {
+  dashboard::Viewer* v = viewer(app);
+  if (v == nullptr) return nullptr;
+  for (const dashboard::DashboardEntry& e : v->dashboards)
+    if (e.name == name) return &e;
+  return nullptr;
+}
+
+// A click where the rail draws its entry labelled `label`.
+std::vector<ShellInputEvent> click_rail(ui_shell::App& app, std::string_view label) {
+  dashboard::Viewer* v = viewer(app);
+  if (v == nullptr) return {};
+  const dashboard::RailLayout layout = v->rail_layout();
+  for (std::size_t i = 0; i < v->rail_items.size() && i < layout.rects.size(); ++i) {
+    if (v->rail_items[i].label != label) continue;
+    const ui_paint::Rect r = layout.rects[i];
+    std::fprintf(stderr, "[test] rail entry \"%.*s\" at %.0f,%.0f (%s)\n", int(label.size()), label.data(),
+                 r.x + r.width / 2, r.y + r.height / 2, v->rail_item_enabled(v->rail_items[i].kind, i) ? "on" : "off");
+    return served_run::click({r.x + r.width / 2, r.y + r.height / 2});
+  }
+  std::fprintf(stderr, "[test] no rail entry \"%.*s\"\n", int(label.size()), label.data());
+  return {};
+}
+
+// Ctrl held (as the window library reports the modifiers) with `key`.
+std::vector<ShellInputEvent> ctrl_key(ui_shell::App& app, const char* key) {
+  app.modifiers = window_loop::kModCtrl;
+  return {scripted_client::key(key, true), scripted_client::key(key, false)};
+}
+
+ClientRoot* main_root(ui_shell::App& app) { return app.roots.empty() ? nullptr : client_root(app.roots[0]); }
+
+bool prompt_titled(ui_shell::App& app, std::string_view title) {
+  ClientRoot* root = main_root(app);
+  return root != nullptr && root->prompt.open && root->prompt.spec && root->prompt.spec->title == title;
+}
+
+document_host::PersistHost& host(ui_shell::App& app) { return *client(app, "test").host; }
+
+// The first start's script: "+" on the rail, Ctrl+S, the name typed over
+// the proposed one, Enter; then it waits until the store holds it and the
+// workspace record has been handed to its writer. `saved_line` starts the
+// line said once it is stored.
+std::vector<Step> create_from_rail(std::string saved_line) {
+  std::vector<Step> steps;
+  // The front card opened flat: the rail offers "+" there.
+  steps.push_back({[](ui_shell::App&) { return served_run::click({840, 390}); }, true,
+                   announced("the dashboards on the ring", {})});
+  steps.push_back({[](ui_shell::App& app) { return click_rail(app, "New dashboard"); }, true,
+                   announced("a dashboard open flat", [](ui_shell::App& app) {
+                     dashboard::Viewer* v = viewer(app);
+                     return v != nullptr && v->flat_focus();
+                   }), 30});
+  steps.push_back({[](ui_shell::App& app) { return ctrl_key(app, "s"); }, true,
+                   announced("the new dashboard open flat", [](ui_shell::App& app) {
+                     const dashboard::DashboardEntry* e = named(app, "Dashboard 1");
+                     dashboard::Viewer* v = viewer(app);
+                     return e != nullptr && e->content && e->content->panel_ids().empty() && v->selected &&
+                            v->dashboards[*v->selected].name == "Dashboard 1";
+                   }), 30});
+  // The prompt opens with the proposed name selected: the typed name
+  // replaces it (Ctrl let go first).
+  steps.push_back({[](ui_shell::App& app) {
+                     app.modifiers = 0;
+                     return served_run::type_and_enter(kName);
+                   },
+                   true, announced("the prompt \"Name this dashboard\"", [](ui_shell::App& app) {
+                     return prompt_titled(app, "Name this dashboard");
+                   }), 30});
+  steps.push_back({nullptr, true,
+                   announced("the new dashboard stored by the service", [saved_line](ui_shell::App& app) {
+                     for (const auto& [key, doc] : host(app).docs()) {
+                       if (doc.name == kName && doc.doc_id) {
+                         std::fprintf(stderr, "%s: %s\n", saved_line.c_str(), doc.name.c_str());
+                         return !prompt_titled(app, "Name this dashboard");
+                       }
+                     }
+                     return false;
+                   }), 30});
+  // The record goes to its writer once a second: a few more seconds.
+  steps.push_back({nullptr, true, announced("the record written", {}), 240});
+  return steps;
+}
+
+// The next start's script: the dashboard is back on the cylinder without
+// panes, and the Dashboards window (B) lists it.
+std::vector<Step> find_again() {
+  std::vector<Step> steps;
+  steps.push_back({[](ui_shell::App&) { return served_run::type_text("b"); }, true,
+                   announced("the saved dashboard on the cylinder", [](ui_shell::App& app) {
+                     const dashboard::DashboardEntry* e = named(app, kName);
+                     if (e == nullptr || !e->content) return false;
+                     std::fprintf(stderr, "[test] reopened: %s, %zu pane(s)\n", e->name.c_str(),
+                                  e->content->panel_ids().size());
+                     return true;
+                   }), 60});
+  steps.push_back({nullptr, true, announced("the Dashboards window's list", [](ui_shell::App& app) {
+                     for (const auto& row : host(app).listing()) {
+                       if (row.name == kName) {
+                         std::fprintf(stderr, "[test] listed: %s\n", row.name.c_str());
+                         return true;
+                       }
+                     }
+                     return false;
+                   }), 30});
+  return steps;
+}
+
+// ---- mock mode --------------------------------------------------------------------------------
+
+class NewDashboardRun : public RunFolder {
+ protected:
+  NewDashboardRun() : RunFolder("TAVRIN_NEW_DASHBOARD_RUN_DIR", "new-dashboard-run") {}
+  [[noreturn]] void run(std::vector<Step> steps, std::size_t corpus) {
+    watchdog(120);
+    run_client(dir_, "ring", std::move(steps), {}, {}, corpus);
+  }
+};
+
+TEST_F(NewDashboardRun, ADashboardMadeOnTheRailIsSavedAndOpensAgainAtTheNextStart) {
+  EXPECT_EXIT(run(create_from_rail("[test] created"), 4), ::testing::ExitedWithCode(0),
+              "\\[test\\] created: Desk notes");
+  EXPECT_EXIT(run(find_again(), 4), ::testing::ExitedWithCode(0),
+              "\\[test\\] reopened: Desk notes, 0 pane\\(s\\)(.|\n)*\\[test\\] listed: Desk notes");
+}
+
+// ---- live against the fake back-end -------------------------------------------------------------
+
+class NewDashboardLiveRun : public served_run::ServedRun {
+ protected:
+  NewDashboardLiveRun()
+      : ServedRun("TAVRIN_NEW_DASHBOARD_LIVE_DIR", "new-dashboard-live", "TAVRIN_NEW_DASHBOARD_LIVE_REST",
+                  "TAVRIN_NEW_DASHBOARD_LIVE_CHAT") {}
+  void SetUp() override {
+    RunFolder::SetUp();
+    if (IsSkipped() || !owner_) return;
+    serve("tok-new-dashboard");
+    hand_over(backend_->rest_url());
+  }
+  void TearDown() override {
+    stop_serving();
+    RunFolder::TearDown();
+  }
+};
+
+TEST_F(NewDashboardLiveRun, ADashboardMadeOnTheRailIsCreatedByTheServiceAndOpensAgainAtTheNextStart) {
+  EXPECT_EXIT(run_live_client(create_from_rail("[test] created")), ::testing::ExitedWithCode(0),
+              "\\[test\\] created: Desk notes");
+  if (owner_) {
+    std::vector<std::string> held;
+    for (const auto& d : worlds_->dashboards()->dashboards()) held.push_back(d.name + " v" + std::to_string(d.versions));
+    std::sort(held.begin(), held.end());
+    EXPECT_EQ(held, (std::vector<std::string>{"Desk notes v1", "FX Desk v1", "Flow Monitor v1", "Risk Overview v1"}));
+  }
+  EXPECT_EXIT(run_live_client(find_again()), ::testing::ExitedWithCode(0),
+              "\\[test\\] reopened: Desk notes, 0 pane\\(s\\)(.|\n)*\\[test\\] listed: Desk notes");
+}
+
+// ---- live behind the fault proxy --------------------------------------------------------------
+
+class DashboardsFaultRun : public served_run::ServedRun {
+ protected:
+  DashboardsFaultRun()
+      : ServedRun("TAVRIN_DASHBOARDS_FAULT_DIR", "dashboards-fault", "TAVRIN_DASHBOARDS_FAULT_REST",
+                  "TAVRIN_DASHBOARDS_FAULT_CHAT") {}
+  // The parent's part: the worlds behind the proxy, which spoils every
+  // answer under `prefix` until the child says (with a file in the run's
+  // folder) that it has seen what the spoilt answers show.
+  void spoil(test_support::Fault fault, std::string prefix) {
+    if (!owner_) return;
+    serve("tok-dashboards-fault");
+    proxy_ = std::make_unique<served_run::HealingProxy>(
+        backend_->rest_url(), test_support::FaultRule{fault, 100000, 0, std::move(prefix), 1000ms}, dir_, "seen");
+    hand_over(proxy_->url());
+  }
+  void TearDown() override {
+    proxy_.reset();
+    stop_serving();
+    RunFolder::TearDown();
+  }
+  // Writes the file the healer waits for.
+  static void seen(const fs::path& dir) { std::ofstream(dir / "seen") << "seen\n"; }
+
+  std::unique_ptr<served_run::HealingProxy> proxy_;
+};
+
+// The service's dashboards, on the cylinder with no line over the stage.
+bool dashboards_arrived(ui_shell::App& app) {
+  dashboard::Viewer* v = viewer(app);
+  if (v == nullptr || v->dashboards.size() < 3 || !v->missing_text().empty()) return false;
+  std::fprintf(stderr, "[test] %zu dashboards, no line; question open: %s\n", v->dashboards.size(),
+               main_root(app)->prompt.open ? "yes" : "no");
+  return true;
+}
+
+TEST_F(DashboardsFaultRun, AListingOfWhichNothingReadsIsFetchedAgainUntilTheDashboardsArrive) {
+  spoil(test_support::Fault::Retyped, "/api/asset");
+  const fs::path dir = dir_;
+  std::vector<Step> steps;
+  steps.push_back({nullptr, true, announced("the stage's line", [dir](ui_shell::App& app) {
+                     dashboard::Viewer* v = viewer(app);
+                     if (v == nullptr || v->missing_text().empty()) return false;
+                     std::fprintf(stderr, "[test] line: %s; dashboards: %zu\n", v->missing_text().c_str(),
+                                  v->dashboards.size());
+                     seen(dir);
+                     return true;
+                   }), 1});
+  steps.push_back({nullptr, true, announced("the dashboards", dashboards_arrived), 1});
+  EXPECT_EXIT(run_live_client(std::move(steps), 0), ::testing::ExitedWithCode(0),
+              "\\[test\\] line: The dashboards could not be loaded \u2014 retrying\u2026; dashboards: 0"
+              "(.|\n)*\\[test\\] 3 dashboards, no line; question open: no");
+  if (owner_) {
+    EXPECT_GE(proxy_->spoilt(test_support::Fault::Retyped), 1u);
+  }
+}
+
+TEST_F(DashboardsFaultRun, TheListingsQuestionLeavesByItselfOnceTheDashboardsArrive) {
+  // The roles, cut: every fetch of the world fails (the signed-in user is
+  // known, so the first run's listing is asked) until the question is seen.
+  spoil(test_support::Fault::Cut, "/api/auth/role");
+  const fs::path dir = dir_;
+  std::vector<Step> steps;
+  steps.push_back({nullptr, true, announced("the question \"Could not list dashboards\"", [dir](ui_shell::App& app) {
+                     if (!prompt_titled(app, "Could not list dashboards")) return false;
+                     dashboard::Viewer* v = viewer(app);
+                     std::fprintf(stderr, "[test] question open; line: %s\n", v->missing_text().c_str());
+                     seen(dir);
+                     return true;
+                   }), 1});
+  steps.push_back({nullptr, true, announced("the dashboards without a Retry", [](ui_shell::App& app) {
+                     return !main_root(app)->prompt.open && dashboards_arrived(app);
+                   }), 1});
+  EXPECT_EXIT(run_live_client(std::move(steps), 0), ::testing::ExitedWithCode(0),
+              "\\[test\\] question open; line: The dashboards could not be loaded \u2014 retrying\u2026"
+              "(.|\n)*\\[test\\] 3 dashboards, no line; question open: no");
+}
+
+}  // namespace
+}  // namespace tavrin_client::dashboard_save_run_test
