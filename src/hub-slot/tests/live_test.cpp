@@ -433,7 +433,8 @@ TEST_F(LiveStepTest, TheDrainCarriesIntentsToTheLiveHubAndHostRowsToTheShell) {
                                     wall_ms(), identity_core::Directory{});
     EXPECT_EQ(s->host_rows, std::vector<std::string>{"row-1"});
   }
-  ASSERT_TRUE(run_until([&] { return has_body(*arm().hub.model, "hello from the slot"); }));
+  // Shown at once as not yet sent, then replaced by the service's copy.
+  ASSERT_TRUE(run_until([&] { return arm().hub.outgoing().empty() && has_body(*arm().hub.model, "hello from the slot"); }));
   EXPECT_EQ(world.sent_texts(), std::vector<std::string>{"hello from the slot"});
   // The mock fixtures saw nothing of it.
   EXPECT_EQ(slot.fixtures().next_mock_id, kFirstMockId);

@@ -117,7 +117,9 @@ TEST(LiveWorld, RegisterSubscribeCreateSendAndAnswerOverARealSession) {
   // A message to "general": the world takes it and echoes it on the channel.
   const std::uint64_t g = *hub.model->channel_ids.lookup("ch-general");
   hub.handle_intent({hub::intent::Send{"hello world", g}}, wall_ms());
-  ASSERT_TRUE(run_until([&] { return has_body(*hub.model, "hello world"); }));
+  // It shows at once as not yet sent; the service's copy replaces it.
+  EXPECT_EQ(hub.outgoing().size(), 1u);
+  ASSERT_TRUE(run_until([&] { return hub.outgoing().empty() && has_body(*hub.model, "hello world"); }));
   EXPECT_EQ(world.sent_texts(), std::vector<std::string>{"hello world"});
 
   // The session asks; the answer goes out and the question closes at once.
