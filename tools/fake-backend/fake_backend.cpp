@@ -3,6 +3,7 @@
 // and the acceptor; the public operations.
 #include "fake_backend.hpp"
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <zlib.h>
 
@@ -635,6 +636,9 @@ FakeBackend::FakeBackend(std::optional<TlsFiles> tls, std::uint16_t port) : impl
   }
   tcp::endpoint ep(net::ip::make_address("127.0.0.1"), port);
   impl_->acceptor.open(ep.protocol());
+  // A program the test starts (a death test's child) does not inherit the
+  // listener: a back-end stopped in the test's process frees its port.
+  ::fcntl(impl_->acceptor.native_handle(), F_SETFD, FD_CLOEXEC);
   impl_->acceptor.set_option(tcp::acceptor::reuse_address(true));
   impl_->acceptor.bind(ep);
   impl_->acceptor.listen(net::socket_base::max_listen_connections);
