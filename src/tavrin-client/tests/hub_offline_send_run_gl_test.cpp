@@ -33,7 +33,9 @@
 #include "tavrin/history.hpp"
 
 namespace tavrin_client {
-namespace {
+// Named: the test programs are built in unity batches, where helpers of
+// other program runs share the file's anonymous namespace.
+namespace hub_offline_run {
 
 using namespace scripted_client;
 using namespace std::chrono_literals;
@@ -265,5 +267,5 @@ TEST_F(HubOfflineSendRun, AMessageEnteredWhileReconnectingGoesOutOnceWhenTheServ
   EXPECT_EQ(seen.back().first, served_run::kServiceNow);
 }
 
-}  // namespace
+}  // namespace hub_offline_run
 }  // namespace tavrin_client
