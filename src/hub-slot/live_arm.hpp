@@ -46,8 +46,10 @@ std::string attach(ShellCell& shell, ui_shell::WorkerPool pool);
 
 // The live view for the pane's selection (the first rail row when it has
 // none), then, while the connection is Ready, the selection's history page:
-// each selection change asks at most one page; reselecting asks nothing, and
-// id 0, an id past the table or an entry without a key asks nothing.
+// each selection change asks one page (a channel selected again after
+// another reads its history again), unless that page is still on its way;
+// the selection staying where it is asks nothing, and id 0, an id past the
+// table or an entry without a key asks nothing.
 void live_refresh(LiveArm& arm, hub::HubPane& pane);
 
 // The drain's live pass over the intents left after the host rows were

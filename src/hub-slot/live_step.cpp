@@ -109,6 +109,8 @@ bool live_history(ShellCell& cell, std::uint64_t now) {
                           hub::log_text(page->value.error()), due - at);
         arm->replay_requested.erase(key);
       } else {
+        // Landed: the next follow or selection of the key reads it again.
+        arm->replay_requested.erase(key);
         arm->hub.history_retry.clear(key);
         base::log::info(kSlotLog, "[hub] replayed {} history events for {}", page->value->size(), hub::log_text(key));
         for (kernel::ReadFrame& frame : *page->value) replay.emplace_back(std::move(frame));

@@ -42,8 +42,9 @@ struct LiveArm {
   // this account.
   hub::Account local_user;
 
-  // Channel and session keys whose history page was asked for; a key is
-  // asked for at most once while it is here.
+  // Channel and session keys whose history page is on its way; a key is
+  // not asked for again while it is here (it leaves when its page lands or
+  // fails, and at a registration).
   std::set<std::string, std::less<>> replay_requested;
   std::map<auth::RestId, std::string> pending_history;
   std::map<auth::RestId, tavrin_hub::Assistant> pending_listings;

@@ -80,8 +80,13 @@ class TranscriptCard : public markdown::BlockContent {
   bool collapsible() const override { return opens(); }
   bool hoverable() const override { return takes_hover(); }
   float collapsed_height() const override { return row_hint(); }
-  markdown::BlockOutcome event(const markdown::BlockEvent& e, ui_paint::Rect) override {
-    return hit_test(e) == kCardNoHit ? markdown::BlockOutcome::none() : markdown::BlockOutcome::handled();
+  // The card's own parts first; else a link of the body under the pointer
+  // (a message that was not sent carries its send-again link there).
+  markdown::BlockOutcome event(const markdown::BlockEvent& e, ui_paint::Rect bounds) override {
+    if (hit_test(e) != kCardNoHit) return markdown::BlockOutcome::handled();
+    const auto [ox, oy] = body_origin();
+    markdown::BlockOutcome inner = body().event(markdown::BlockEvent{e.kind, e.x - ox, e.y - oy}, bounds);
+    return inner.kind == markdown::BlockOutcome::Kind::Link ? inner : markdown::BlockOutcome::none();
   }
   void append_text(std::string_view text) override { body().append_text(text); }
   void finish() override { body().finish(); }

@@ -90,11 +90,15 @@ struct HostRow {  // 10: a menu row the host contributed was chosen
   std::uint64_t channel = 0;
   friend bool operator==(const HostRow&, const HostRow&) = default;
 };
+struct Resend {  // 11: a message that was not sent is to be sent again
+  std::uint64_t item = 0;
+  friend bool operator==(const Resend&, const Resend&) = default;
+};
 }  // namespace intent
 
 using HubIntent = std::variant<intent::FollowChannel, intent::Send, intent::Inspect, intent::MemberPick,
                                intent::Apply, intent::LayoutChanged, intent::Answer, intent::CreateChannel,
-                               intent::DeleteChannel, intent::WhoHasAccess, intent::HostRow>;
+                               intent::DeleteChannel, intent::WhoHasAccess, intent::HostRow, intent::Resend>;
 
 // The byte cap of one outside text (a name, a body) in a log line.
 inline constexpr std::size_t kLogTextCap = 120;

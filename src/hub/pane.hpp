@@ -230,6 +230,12 @@ class HubPane {
   // not an item of the conversation on show is refused with a logged reason
   // and never reaches the inspector. True when queued.
   bool queue_inspect(std::uint64_t event);
+  // Queues the send-again of a message of the conversation on show (its
+  // "resend:{item}" link was clicked); any other item is refused.
+  bool queue_resend(std::uint64_t item);
+  // Queues `intent` when `item` is one of the conversation on show, else
+  // writes "[hub] {what} #{item} refused: ..." and answers false.
+  bool queue_for_shown(std::uint64_t item, HubIntent intent, std::string_view what);
   void toggle_rail();
   void toggle_members();
 

@@ -17,11 +17,11 @@ constexpr float kGone = -10000;
 
 bool inside(const std::optional<Rect>& r, float x, float y) { return r && r->contains(x, y); }
 
-// "event:{id}" names a transcript event; other links are not acted on.
-std::optional<std::uint64_t> event_link(std::string_view target) {
-  constexpr std::string_view kPrefix = "event:";
-  if (!target.starts_with(kPrefix)) return std::nullopt;
-  target.remove_prefix(kPrefix.size());
+// "{prefix}{id}" names a transcript item: "event:" one to inspect,
+// "resend:" a message to send again; other links are not acted on.
+std::optional<std::uint64_t> item_link(std::string_view target, std::string_view prefix) {
+  if (!target.starts_with(prefix)) return std::nullopt;
+  target.remove_prefix(prefix.size());
   std::uint64_t id = 0;
   const auto [end, ec] = std::from_chars(target.data(), target.data() + target.size(), id);
   if (ec != std::errc{} || end != target.data() + target.size()) return std::nullopt;
@@ -32,14 +32,18 @@ std::optional<std::uint64_t> event_link(std::string_view target) {
 
 Rect HubPane::question_box() const { return question_.rect; }
 
-bool HubPane::queue_inspect(std::uint64_t event) {
-  // Only an item of the conversation on show may reach the inspector.
-  if (std::find(shown_items_.begin(), shown_items_.end(), event) != shown_items_.end()) {
-    queue(intent::Inspect{event});
+bool HubPane::queue_inspect(std::uint64_t event) { return queue_for_shown(event, intent::Inspect{event}, "inspect of event"); }
+
+bool HubPane::queue_resend(std::uint64_t item) { return queue_for_shown(item, intent::Resend{item}, "send-again of item"); }
+
+bool HubPane::queue_for_shown(std::uint64_t item, HubIntent intent, std::string_view what) {
+  // Only an item of the conversation on show may reach the host.
+  if (std::find(shown_items_.begin(), shown_items_.end(), item) != shown_items_.end()) {
+    queue(std::move(intent));
     return true;
   }
   const std::string line =
-      fmt::format("[hub] inspect of event #{} refused: it is not an item of the conversation on show; dropped\n", event);
+      fmt::format("[hub] {} #{} refused: it is not an item of the conversation on show; dropped\n", what, item);
   std::fwrite(line.data(), 1, line.size(), stderr);
   return false;
 }
@@ -228,7 +232,8 @@ void HubPane::pointer_up() {
   if (TranscriptEntry* e = shown_entry_mut()) {
     const markdown::BlockOutcome out = e->view.pointer_release();
     if (out.kind == markdown::BlockOutcome::Kind::Link) {
-      if (auto id = event_link(out.target)) queue_inspect(*id);
+      if (auto id = item_link(out.target, "event:")) queue_inspect(*id);
+      else if (auto item = item_link(out.target, "resend:")) queue_resend(*item);
     }
   }
   sync_disclosure();

@@ -151,6 +151,10 @@ FollowResult LiveHub::follow(std::uint64_t now_ms, std::vector<kernel::IngestIte
       applied = true;
     }
     recompute_lapse_deadline();
+    // What was kept while the session was down goes out now, and what the
+    // service's copies replaced leaves.
+    applied |= flush_outbox();
+    applied |= settle_outbox();
   }
 
   for (std::size_t i = 0; i < assistants.size(); ++i) applied |= run_command(i, now);

@@ -95,6 +95,29 @@ struct AccessRequest {
   std::string text;
 };
 
+// A message the user sent, from the moment it was entered until the
+// service took it. It shows at once in its channel, in place with the time
+// it was entered and marked as not yet sent; it is issued once the session
+// is Ready (messages in the order they were entered, each with the time it
+// was entered); and it is kept, marked failed with a link that sends it
+// again, when the service refuses it or never answers. It leaves when the
+// service's own copy of it is in the transcript.
+struct OutgoingMessage {
+  enum class State : std::uint8_t { Waiting, Sending, Sent, Failed };
+  std::uint64_t item = 0;     // its transcript item's handle
+  std::uint64_t channel = 0;  // the model's channel handle
+  std::string text;
+  std::int64_t entered_at = 0;
+  State state = State::Waiting;
+  std::optional<std::uint64_t> ticket;  // the send command waiting for its reply
+  // Commands issued for it whose frame the transport refused: they still
+  // wait in the kernel and, sharing its correlation id, may take its reply.
+  std::vector<std::uint64_t> refused_tickets;
+  std::string frame_body;               // the frame issued for it
+  std::string event_id;                 // the service's id of it, once accepted
+  std::string reason;                   // why it failed
+};
+
 // What `pane_refresh` answers: the channel to select first (when the pane
 // had no selection and the rail has rows) and the view for the selection.
 struct PaneRefresh {
@@ -155,6 +178,14 @@ class LiveHub {
   bool listing_failed(Assistant kind, std::string_view error);
   bool run_command(std::size_t index, std::uint64_t now);
 
+  // ---- messages the user sent (live_outbox.cpp) ----
+  // Keeps the message, shows it and issues it when the session is Ready.
+  // False when the channel is unknown (nothing is kept then).
+  bool queue_message(std::uint64_t channel, std::string text, std::uint64_t now);
+  // Sends a failed message again (its item's handle); false for any other.
+  bool resend_message(std::uint64_t item, std::uint64_t now);
+  const std::vector<OutgoingMessage>& outgoing() const { return outbox; }
+
   // ---- what the slot takes ----
   std::vector<std::string> take_notices() { return std::exchange(notices, {}); }
   std::vector<std::string> take_fresh_follows() { return std::exchange(fresh_follows, {}); }
@@ -186,6 +217,9 @@ class LiveHub {
   std::set<std::string, std::less<>> subscribed;
   std::map<std::uint64_t, PendingCreation> pending_creations;
   std::map<std::uint64_t, std::string> pending_deletions;
+  // The messages not yet in the service's transcript, in the order entered.
+  std::vector<OutgoingMessage> outbox;
+  std::uint64_t outgoing_counter = 0;
   std::uint64_t now = 0;
   std::uint64_t diag_next = 0;
   // The diagnostics slot's generation last logged: the store's next
@@ -217,6 +251,17 @@ class LiveHub {
   void on_outcome(const kernel::CommandOutcome& outcome, bool& changed);
   std::string channel_display_name(const std::string& channel_id) const;
   void log_diagnostics();
+  // live_outbox.cpp
+  // Issues the waiting messages while the kernel is Ready; true when an
+  // item changed.
+  bool flush_outbox();
+  // A send command's outcome, when it is one of the outbox's.
+  bool outbox_outcome(const kernel::CommandOutcome& outcome);
+  // A send frame the transport refused: its message waits again.
+  bool outbox_refused(const tavrin::Frame& frame);
+  // Drops the accepted messages whose service copy is in the transcript.
+  bool settle_outbox();
+  void show_outgoing(const OutgoingMessage& m);
   // live_intents.cpp
   bool handle_answer(const hub::intent::Answer& answer);
   std::optional<kernel::IngestItem> answer_open_question(std::string_view correlation_id,
@@ -229,6 +274,12 @@ class LiveHub {
 namespace live {
 // The handle of the kind's live input channel in the model's channel table.
 std::optional<std::uint64_t> assistant_handle(const LiveHub& hub, Assistant kind);
+// The line under a message the user sent, by its state ("{}" the reason of a
+// failure), and the text of its send-again link.
+inline constexpr std::string_view kNotYetSent = "Not sent yet: it goes out when the connection is back";
+inline constexpr std::string_view kSending = "Sending\u2026";
+inline constexpr std::string_view kNotSent = "Not sent: {}";
+inline constexpr std::string_view kSendAgain = "Send again";
 // The text every answer that was not sent tells the user.
 inline constexpr std::string_view kAnswerNotSent = "Your answer was not sent: not connected -- the question stands";
 }  // namespace live

@@ -20,13 +20,10 @@ bool LiveHub::handle_intent(std::vector<hub::HubIntent> intents, std::uint64_t n
   const auto snow = static_cast<std::int64_t>(now);
   for (hub::HubIntent& intent : intents) {
     if (auto* send_i = std::get_if<hub::intent::Send>(&intent)) {
-      std::optional<tavrin::Command> cmd;
-      if (model) cmd = live::send_message(*model, send_i->conversation, send_i->text, snow);
-      if (cmd) {
-        kernel.issue(std::move(*cmd), now);
-      } else {
-        base::log::warn(kLiveLog, "[tavrin-hub] send to unknown channel {}; dropped", send_i->conversation);
-      }
+      // Kept and shown at once, whether or not the session is Ready.
+      changed |= queue_message(send_i->conversation, std::move(send_i->text), now);
+    } else if (const auto* again = std::get_if<hub::intent::Resend>(&intent)) {
+      changed |= resend_message(again->item, now);
     } else if (auto* ins = std::get_if<hub::intent::Inspect>(&intent)) {
       std::optional<InspectPayload> payload;
       if (model) payload = live::inspect_payload(*model, ins->event);

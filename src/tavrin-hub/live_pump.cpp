@@ -45,7 +45,8 @@ bool LiveHub::transmit(const tavrin::Frame& frame) {
 }
 
 void LiveHub::send() {
-  for (const tavrin::Frame& frame : kernel.take_outbound()) transmit(frame);
+  for (const tavrin::Frame& frame : kernel.take_outbound())
+    if (!transmit(frame)) outbox_refused(frame);
 }
 
 std::string LiveHub::channel_display_name(const std::string& channel_id) const {
@@ -102,12 +103,14 @@ void LiveHub::on_outcome(const kernel::CommandOutcome& outcome, bool& changed) {
     }
   }
 
+  const bool message = outbox_outcome(outcome);
+  changed |= message;
   if (ok) {
     if (auto sent = tavrin::commands::decode_send_reply(ok->type_id, ok->body()); sent && !sent->accepted)
       base::log::warn(kLiveLog, "[tavrin-hub] send rejected: {}", base::log_safe(sent->message, kLiveLogCap));
   } else if (timed_out) {
     base::log::warn(kLiveLog, "[tavrin-hub] command '{}' timed out", outcome.verb);
-  } else {
+  } else if (!message) {
     base::log::warn(kLiveLog, "[tavrin-hub] command '{}' issued while not ready; dropped", outcome.verb);
   }
 

@@ -3,6 +3,7 @@
 // and the acceptor; the public operations.
 #include "fake_backend.hpp"
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <zlib.h>
 
@@ -22,6 +23,7 @@
 #include <fmt/format.h>
 #include <list>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "json/reader.hpp"
@@ -37,6 +39,11 @@ namespace net = boost::asio;
 namespace ssl = net::ssl;
 using tcp = net::ip::tcp;
 using Clock = std::chrono::steady_clock;
+
+namespace {
+// The connection whose frame the answerer on this thread is answering.
+thread_local std::optional<int> answering;
+}  // namespace
 
 // ---- gzip -------------------------------------------------------------------------
 
@@ -194,6 +201,10 @@ struct FakeBackend::Impl : std::enable_shared_from_this<FakeBackend::Impl> {
   int sessions = 0;
   std::vector<std::weak_ptr<Conn>> ws_conns;
   int serial = 0;
+  // What each connection follows: the channels of its accepted
+  // subscriptions, and each subscription's (connection, channel) by id.
+  std::map<int, std::multiset<std::string, std::less<>>> follows;
+  std::map<std::string, std::pair<int, std::string>, std::less<>> subscriptions;
 
   void start_accept();
   void serve(std::shared_ptr<Conn> conn);
@@ -204,6 +215,30 @@ struct FakeBackend::Impl : std::enable_shared_from_this<FakeBackend::Impl> {
   template <class Session>
   void run_session(const std::shared_ptr<Conn>& conn, const std::shared_ptr<Session>& session,
                    const http::request<http::string_body>& req);
+
+  // Records what a subscribe or unsubscribe frame of connection `id` that
+  // the automatic answer takes (as reply `n`) changes in what it follows.
+  // Under `mutex`.
+  void note_follow(int id, const std::string& type, const std::string& text, const std::optional<CommandRule>& rule,
+                   int n) {
+    const bool accepted = !rule || (!rule->drop && rule->response_type == "Accept");
+    auto doc = json::parse(text);
+    if (!accepted || !doc || !doc->is_object()) return;
+    if (type == "NewSubscriptionRequestDTO") {
+      const json::Value* c = doc->get("channelId");
+      if (c == nullptr || !c->is_string()) return;
+      follows[id].insert(c->as_string());
+      subscriptions[fmt::format("sub-{}", n)] = {id, c->as_string()};
+    } else if (type == "RemoveSubscriptionRequestDTO") {
+      const json::Value* sub = doc->get("subscriptionId");
+      if (sub == nullptr || !sub->is_string()) return;
+      auto it = subscriptions.find(sub->as_string());
+      if (it == subscriptions.end()) return;
+      auto& followed = follows[it->second.first];
+      if (auto f = followed.find(it->second.second); f != followed.end()) followed.erase(f);
+      subscriptions.erase(it);
+    }
+  }
 
   // Sleeps up to `d`; false when the server is stopping.
   bool pause(std::chrono::milliseconds d) {
@@ -399,6 +434,7 @@ struct WsSession : WsSessionBase, std::enable_shared_from_this<WsSession<Stream>
       if (auto it = impl.command_rules.find(type); it != impl.command_rules.end()) rule = it->second;
       if (auto it = impl.frame_answerers.find(type); it != impl.frame_answerers.end()) answerer = it->second;
       n = ++impl.serial;
+      if (!answerer) impl.note_follow(conn.id, type, text, rule, n);
     }
     impl.cv.notify_all();
 
@@ -414,7 +450,10 @@ struct WsSession : WsSessionBase, std::enable_shared_from_this<WsSession<Stream>
       return;
     }
     if (answerer) {
-      for (std::string& f : answerer(text)) send(std::move(f));
+      answering = conn.id;
+      std::vector<std::string> answers = answerer(text);
+      answering.reset();
+      for (std::string& f : answers) send(std::move(f));
       return;
     }
     const std::string_view reply = FakeBackend::reply_type_for(type);
@@ -594,14 +633,17 @@ void FakeBackend::Impl::start_accept() {
 
 // ---- public operations --------------------------------------------------------------------
 
-FakeBackend::FakeBackend(std::optional<TlsFiles> tls) : impl_(std::make_shared<Impl>()) {
+FakeBackend::FakeBackend(std::optional<TlsFiles> tls, std::uint16_t port) : impl_(std::make_shared<Impl>()) {
   if (tls) {
     impl_->tls = std::make_unique<ssl::context>(ssl::context::tls_server);
     impl_->tls->use_certificate_chain_file(tls->certificate_chain);
     impl_->tls->use_private_key_file(tls->private_key, ssl::context::pem);
   }
-  tcp::endpoint ep(net::ip::make_address("127.0.0.1"), 0);
+  tcp::endpoint ep(net::ip::make_address("127.0.0.1"), port);
   impl_->acceptor.open(ep.protocol());
+  // A program the test starts (a death test's child) does not inherit the
+  // listener: a back-end stopped in the test's process frees its port.
+  ::fcntl(impl_->acceptor.native_handle(), F_SETFD, FD_CLOEXEC);
   impl_->acceptor.set_option(tcp::acceptor::reuse_address(true));
   impl_->acceptor.bind(ep);
   impl_->acceptor.listen(net::socket_base::max_listen_connections);
@@ -768,6 +810,26 @@ void for_each_session(FakeBackend::Impl& impl, F f) {
 void FakeBackend::push(std::string text) {
   for_each_session(*impl_, [text](WsSessionBase& s) { s.send(text); });
 }
+
+void FakeBackend::publish(std::string_view channel, std::string text, std::optional<int> except) {
+  std::vector<std::shared_ptr<Conn>> followers;
+  {
+    std::lock_guard lock(impl_->mutex);
+    for (auto& w : impl_->ws_conns) {
+      auto c = w.lock();
+      if (!c || c->id == except) continue;
+      auto f = impl_->follows.find(c->id);
+      if (f != impl_->follows.end() && f->second.contains(channel)) followers.push_back(std::move(c));
+    }
+  }
+  for (auto& c : followers) {
+    net::post(c->ioc, [weak = std::weak_ptr<Conn>(c), text] {
+      if (auto conn = weak.lock(); conn && conn->ws) conn->ws->send(text);
+    });
+  }
+}
+
+std::optional<int> FakeBackend::answering_connection() { return answering; }
 
 void FakeBackend::complete_sign_in() {
   for_each_session(*impl_, [](WsSessionBase& s) {

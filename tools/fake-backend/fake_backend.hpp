@@ -88,9 +88,10 @@ class FakeBackend {
     std::string certificate_chain;
     std::string private_key;
   };
-  // Listens on 127.0.0.1 at a free port. With TLS files it serves only the
-  // WebSocket, over TLS, accepting every upgrade.
-  explicit FakeBackend(std::optional<TlsFiles> tls = std::nullopt);
+  // Listens on 127.0.0.1 at `port`, or at a free port for 0 (a back-end
+  // started again where a stopped one listened takes its port). With TLS
+  // files it serves only the WebSocket, over TLS, accepting every upgrade.
+  explicit FakeBackend(std::optional<TlsFiles> tls = std::nullopt, std::uint16_t port = 0);
   ~FakeBackend();
   FakeBackend(const FakeBackend&) = delete;
   FakeBackend& operator=(const FakeBackend&) = delete;
@@ -146,6 +147,13 @@ class FakeBackend {
   std::vector<Frame> frames() const;
   std::size_t count_frames(std::string_view type) const;
   void push(std::string text);                         // to every open session
+  // To every open session that follows `channel` (it asked to subscribe
+  // the channel, the subscription was answered Accept and not ended), but
+  // the connection numbered `except` (the sender, which its answer reaches).
+  void publish(std::string_view channel, std::string text, std::optional<int> except = std::nullopt);
+  // The number of the connection whose frame a `FrameAnswerer` is
+  // answering, on that answerer's thread; none elsewhere.
+  static std::optional<int> answering_connection();
   void complete_sign_in();                             // answers sessions waiting for sign-in
   void drop_connections();                             // ends every session's TCP connection
   void close_sessions(std::optional<std::uint16_t> code);  // a close frame (code or none)

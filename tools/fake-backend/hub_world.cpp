@@ -290,7 +290,8 @@ std::vector<std::string> HubWorld::on_new_channel(const std::string& text) {
   route_history(c.id);
   return {reply("NewChannelResponseDTO", correlation, true,
                 fmt::format(R"("channelId":{},"channelName":{})", q(c.id), q(c.name))),
-          event_notification(kChannelTopic, channel_event(c, "ADD", fmt::format("hub-add-{}", serial_), 5000 + serial_))};
+          share(kChannelTopic,
+                event_notification(kChannelTopic, channel_event(c, "ADD", fmt::format("hub-add-{}", serial_), 5000 + serial_)))};
 }
 
 std::vector<std::string> HubWorld::on_remove_channel(const std::string& text) {
@@ -305,7 +306,7 @@ std::vector<std::string> HubWorld::on_remove_channel(const std::string& text) {
   channels_.erase(it);
   const int n = ++serial_;
   return {reply("RemoveChannelResponseDTO", correlation, true, ""),
-          event_notification(kChannelTopic, channel_event(gone, "REMOVE", fmt::format("hub-rm-{}", n), 6000 + n))};
+          share(kChannelTopic, event_notification(kChannelTopic, channel_event(gone, "REMOVE", fmt::format("hub-rm-{}", n), 6000 + n)))};
 }
 
 std::vector<std::string> HubWorld::on_send(const std::string& text) {
@@ -327,26 +328,31 @@ std::vector<std::string> HubWorld::on_send(const std::string& text) {
   const std::string echo = input_event(channel, source, event_id, at, body);
   history_[channel].push_back(echo);
   std::vector<std::string> out{reply("SendEventResponseDTO", correlation, true, fmt::format(R"("eventId":{})", q(event_id))),
-                               event_notification(channel, echo)};
+                               share(channel, event_notification(channel, echo))};
   // A message to the session's input channel is a turn of its conversation:
   // the session works on it and answers on its output channel.
   if (channel == session_.input_channel) {
     const std::string& outc = session_.output_channel;
     const int n = ++serial_;
     auto state = [&](std::string_view value, int k) {
-      return event_notification(outc, fmt::format(R"({{"eventTypeId":"ConversationState",{},"state":{}}})",
-                                                  routing(session_.id, outc, fmt::format("hub-state-{}-{}", n, k), at + k),
-                                                  q(value)));
+      return share(outc, event_notification(outc, fmt::format(R"({{"eventTypeId":"ConversationState",{},"state":{}}})",
+                                                              routing(session_.id, outc, fmt::format("hub-state-{}-{}", n, k), at + k),
+                                                              q(value))));
     };
     std::string answer = session_answer(body);
     const std::string said = fmt::format(R"({{"eventTypeId":"LLMComplete",{},"text":{},"failed":false}})",
                                          routing(session_.id, outc, fmt::format("hub-llm-{}", n), at + 2), q(answer));
     history_[outc].push_back(said);
     out.push_back(state("BUSY", 1));
-    out.push_back(event_notification(outc, said));
+    out.push_back(share(outc, event_notification(outc, said)));
     out.push_back(state("IDLE", 3));
   }
   return out;
+}
+
+std::string HubWorld::share(std::string_view channel, std::string frame) {
+  backend_.publish(channel, frame, FakeBackend::answering_connection());
+  return frame;
 }
 
 std::string HubWorld::session_answer(std::string_view message) {
@@ -382,9 +388,10 @@ std::vector<std::string> HubWorld::on_answer(const std::string& text) {
   answers_.push_back(a);
   const std::string said = fmt::format("answer {}: {}", a.correlation_id, a.choice.value_or("(none)"));
   const int n = ++serial_;
-  return {event_notification(session_.output_channel,
-                             input_event(session_.output_channel, session_.id, fmt::format("hub-echo-{}", n),
-                                         now_ms(), said))};
+  return {share(session_.output_channel,
+                event_notification(session_.output_channel,
+                                   input_event(session_.output_channel, session_.id, fmt::format("hub-echo-{}", n),
+                                               now_ms(), said)))};
 }
 
 std::unique_ptr<HubWorld> sample_hub_world(FakeBackend& backend, const DashboardWorld& dashboards) {

@@ -20,7 +20,10 @@
 // "ChannelSubscription" memberships) goes out on the "channel" topic and the
 // session's events on "sessionEvents", which a client hears from the start;
 // a channel's messages go on the channel's own id, which the client hears
-// once it subscribed the channel.
+// once it subscribed the channel. What a command makes (a message, a
+// channel, the session's answer) reaches its sender with the reply and
+// every other session that follows its channel or topic, so clients on one
+// back-end see each other's messages.
 //
 // Threads: the world is driven by its test's thread; the back-end calls its
 // answers from the connection's thread, so its state is behind a mutex.
@@ -127,6 +130,9 @@ class HubWorld {
   std::vector<std::string> on_new_session(const std::string& text);
   std::vector<std::string> on_answer(const std::string& text);
   void route_history(const std::string& channel);
+  // An event of an answer: published to every other session that follows
+  // `channel`, and handed back for the sender's answer.
+  std::string share(std::string_view channel, std::string frame);
   std::int64_t now_ms() const;
 
   FakeBackend& backend_;

@@ -5,7 +5,11 @@
 // dashboards with their panes' data, the data store, the access service,
 // the hub with an assistant session, the wire, the asset library, the
 // agents), one line per world in its start-up print; `--only
-// WORLD,...` narrows that. Serves until standard input closes.
+// WORLD,...` narrows that, and `--port N` listens at port N (a back-end
+// started again where it listened, which a running client reconnects to).
+// Serves until standard input closes.
+#include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -21,9 +25,10 @@ namespace {
 
 void usage(std::FILE* to) {
   std::fprintf(to,
-               "usage: fake-backend [--only WORLD,...]\n"
+               "usage: fake-backend [--only WORLD,...] [--port N]\n"
                "  serves every world (dashboards, data, access, hub, wire, explorer, store, agents) on\n"
-               "  127.0.0.1 until standard input closes; --only serves the worlds named\n");
+               "  127.0.0.1 until standard input closes; --only serves the worlds named, --port listens\n"
+               "  at port N (else at a free one)\n");
 }
 
 }  // namespace
@@ -31,6 +36,7 @@ void usage(std::FILE* to) {
 int main(int argc, char** argv) {
   fake_backend::ProgramWorldOptions options;
   options.today = base::eight_digit_text(base::today_utc()).value_or("20260805");
+  std::uint16_t port = 0;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     std::string_view list;
@@ -38,6 +44,14 @@ int main(int argc, char** argv) {
       list = argv[++i];
     } else if (arg.starts_with("--only=")) {
       list = arg.substr(7);
+    } else if (arg == "--port" && i + 1 < argc) {
+      const std::string_view text = argv[++i];
+      const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), port);
+      if (ec != std::errc{} || end != text.data() + text.size() || port == 0) {
+        std::fprintf(stderr, "fake-backend: --port: not a port number\n");
+        return 2;
+      }
+      continue;
     } else if (arg == "--help" || arg == "-h") {
       usage(stdout);
       return 0;
@@ -54,7 +68,7 @@ int main(int argc, char** argv) {
     options.worlds = worlds.worlds;
   }
 
-  fake_backend::FakeBackend server;
+  fake_backend::FakeBackend server(std::nullopt, port);
   const std::unique_ptr<fake_backend::ProgramWorlds> worlds = fake_backend::serve_program_worlds(server, options);
   fake_backend::RegistrationAnswer answer;
   answer.user_email = worlds->user_email();

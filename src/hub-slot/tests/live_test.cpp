@@ -185,7 +185,7 @@ TEST_F(LiveStepTest, StartsWithItsLineAndTheMockShellsEmptiness) {
   EXPECT_TRUE(s->live()->replay_requested.empty());
 }
 
-TEST_F(LiveStepTest, PagesOncePerKeyGrantsAtIdZeroAndAReconnectAsksAgain) {
+TEST_F(LiveStepTest, OnePageAtATimePerKeyGrantsAtIdZeroAndAReconnectAsksAgain) {
   ASSERT_TRUE(run_until([&] { return ready() && arm().hub.model.has_value(); }));
   world.push_world();
   ASSERT_TRUE(run_until([&] {
@@ -196,19 +196,22 @@ TEST_F(LiveStepTest, PagesOncePerKeyGrantsAtIdZeroAndAReconnectAsksAgain) {
   EXPECT_EQ(requests_to("/api/auth/user/id/0/grant"), 1u);
   EXPECT_EQ(requests_to("/api/channel/ch-general/event?limit=50"), 1u);
   EXPECT_EQ(requests_to("/api/channel/ch-desk/event"), 1u);
-  EXPECT_TRUE(arm().replay_requested.contains("ch-general"));
-  EXPECT_TRUE(arm().pending_history.empty());
-  // Asking again for a key already asked sends nothing.
+  EXPECT_TRUE(arm().replay_requested.empty()) << "no page is on its way";
+  // A page on its way is not asked for twice; once it landed, the key is
+  // read again when asked.
+  EXPECT_TRUE(request_history(arm(), "ch-general"));
   EXPECT_FALSE(request_history(arm(), "ch-general"));
+  ASSERT_TRUE(run_until([&] { return arm().pending_history.empty(); }));
+  EXPECT_EQ(requests_to("/api/channel/ch-general/event?limit=50"), 2u);
 
   // After a reconnection every followed channel replays once more.
   fake.drop_connections();
-  ASSERT_TRUE(run_until([&] { return requests_to("/api/channel/ch-general/event") == 2; }, 4000));
+  ASSERT_TRUE(run_until([&] { return requests_to("/api/channel/ch-general/event") == 3; }, 4000));
   ASSERT_TRUE(run_until([&] { return requests_to("/api/auth/user/id/0/grant") == 2; }));
   // The pages go out one per followed channel, the desk's may come last.
   ASSERT_TRUE(run_until([&] { return requests_to("/api/channel/ch-desk/event") >= 2; }));
   EXPECT_EQ(requests_to("/api/channel/ch-desk/event"), 2u);
-  EXPECT_EQ(requests_to("/api/channel/ch-general/event"), 2u);
+  EXPECT_EQ(requests_to("/api/channel/ch-general/event"), 3u);
 }
 
 TEST_F(LiveStepTest, KeysThatAreNotOneSegmentAreRefusedAndEncodedOtherwise) {
@@ -364,19 +367,21 @@ TEST_F(LiveStepTest, RefreshAsksOnePagePerSelectionChange) {
   ASSERT_TRUE(run_until([&] { return arm().hub.model->channel_ids.lookup("ch-desk").has_value(); }));
   const std::uint64_t desk = *arm().hub.model->channel_ids.lookup("ch-desk");
   const std::uint64_t general = *arm().hub.model->channel_ids.lookup("ch-general");
-  // Let the fresh follows' pages settle, then forget them so the selection's
-  // own asks are what is counted.
+  // Let the fresh follows' pages land: nothing is on its way then, so the
+  // selection's own asks are what is counted.
   ASSERT_TRUE(run_until([&] { return requests_to("/api/channel/ch-desk/event") == 1 && arm().pending_history.empty(); }));
-  arm().replay_requested.clear();
+  EXPECT_TRUE(arm().replay_requested.empty());
 
   struct Case {
     std::uint64_t select;
     std::size_t desk_pages;
     std::size_t general_pages;
   };
-  // Selecting desk asks once; reselecting asks nothing; general asks once;
-  // 0 and an id past the table ask nothing.
-  const std::vector<Case> cases = {{desk, 2, 1}, {desk, 2, 1}, {general, 2, 2}, {0, 2, 2}, {999999, 2, 2}};
+  // Selecting desk asks once; staying on it asks nothing; general asks
+  // once; desk and general selected again read their history again; 0 and
+  // an id past the table ask nothing.
+  const std::vector<Case> cases = {{desk, 2, 1},    {desk, 2, 1}, {general, 2, 2},     {desk, 3, 2},
+                                   {general, 3, 3}, {0, 3, 3},    {999999, 3, 3}};
   for (const Case& c : cases) {
     hub::PaneAccess::select(slot.pane(), c.select);
     slot.refresh();
@@ -433,7 +438,8 @@ TEST_F(LiveStepTest, TheDrainCarriesIntentsToTheLiveHubAndHostRowsToTheShell) {
                                     wall_ms(), identity_core::Directory{});
     EXPECT_EQ(s->host_rows, std::vector<std::string>{"row-1"});
   }
-  ASSERT_TRUE(run_until([&] { return has_body(*arm().hub.model, "hello from the slot"); }));
+  // Shown at once as not yet sent, then replaced by the service's copy.
+  ASSERT_TRUE(run_until([&] { return arm().hub.outgoing().empty() && has_body(*arm().hub.model, "hello from the slot"); }));
   EXPECT_EQ(world.sent_texts(), std::vector<std::string>{"hello from the slot"});
   // The mock fixtures saw nothing of it.
   EXPECT_EQ(slot.fixtures().next_mock_id, kFirstMockId);

@@ -526,6 +526,34 @@ TEST_F(PaneTest, AnInspectLinkOutsideTheShownConversationIsRefused) {
   EXPECT_EQ(inspects[0].event, 173u);
 }
 
+// A message that was not sent carries its send-again link in its body: a
+// click on the link queues `Resend` for that message, and a send-again of
+// an item the pane does not show is refused.
+TEST_F(PaneTest, ASendAgainLinkInAMessageQueuesItsResend) {
+  auto p = pane();
+  demo.items.upsert(TranscriptItem::make(9002, 202, 50'000'000, "msg",
+                                         "lost words\n\n*Not sent: no reply* \u00b7 [Send again](resend:9002)"));
+  p->adopt_view(demo.view(202));
+  settle(*p);
+  p->take_intents();
+  // The pointer pressed and released over the transcript, bottom up, until
+  // a press lands on the link.
+  const Rect content = p->transcript_layout().content;
+  std::vector<intent::Resend> resends;
+  for (float y = content.y + content.height - 2; y > content.y && resends.empty(); y -= 3) {
+    for (float x = content.x + 2; x < content.x + content.width && resends.empty(); x += 6) {
+      p->pointer_move(x, y);
+      p->pointer_down(x, y, fonts);
+      p->pointer_up();
+      resends = of<intent::Resend>(p->take_intents());
+    }
+  }
+  ASSERT_EQ(resends.size(), 1u) << "no press on the transcript reached the link";
+  EXPECT_EQ(resends[0].item, 9002u);
+  EXPECT_FALSE(p->queue_resend(112)) << "an item of another channel";
+  EXPECT_TRUE(of<intent::Resend>(p->take_intents()).empty());
+}
+
 // A press on a run card's header turns the card over in the view and is
 // told as a `SetDisclosed` change; once the state has taken it, the next
 // view keeps the card as the press left it (closing, then opening again).

@@ -63,6 +63,14 @@ std::size_t live_items(ui_shell::App& app, std::string_view text) {
   return n;
 }
 
+// Whether every message the user sent is in the live hub's transcript as
+// the service's own copy (none is shown as being sent).
+bool all_delivered(ui_shell::App& app) {
+  auto shell = client(app, "test").hub_shell->hold();
+  hub_slot::LiveArm* live = shell->live();
+  return live != nullptr && live->hub.outgoing().empty();
+}
+
 struct RunCase {
   const char* name;
   bool doubled;  // every message of the service sent twice
@@ -109,7 +117,7 @@ TEST_P(DoubledFramesRun, EachEventIsShownOnceWhateverTimesItArrives) {
       return deck_rests_on_hub(app) && live_items(app, "Morning from Kenji Sato") > 0;
     };
     const auto sent_shown = [](ui_shell::App& app) {
-      if (live_items(app, "Desk is open") == 0) return false;
+      if (live_items(app, "Desk is open") == 0 || !all_delivered(app)) return false;
       std::fprintf(stderr, "[test] items: the sent message %zu, Kenji Sato's morning %zu\n",
                    live_items(app, "Desk is open"), live_items(app, "Morning from Kenji Sato"));
       return true;

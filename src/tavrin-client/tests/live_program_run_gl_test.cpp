@@ -77,13 +77,14 @@ using served_run::click;
 using served_run::type_text;
 using served_run::type_and_enter;
 
-// The live hub's transcript item whose body starts with `text`, if any.
-const hub::TranscriptItem* live_item(ui_shell::App& app, std::string_view text) {
+// The live hub's transcript item whose body starts with `text` (is `text`
+// when `whole`), if any.
+const hub::TranscriptItem* live_item(ui_shell::App& app, std::string_view text, bool whole = false) {
   auto shell = client(app, "test").hub_shell->hold();
   hub_slot::LiveArm* live = shell->live();
   if (live == nullptr || !live->hub.model) return nullptr;
   for (const auto& [id, item] : live->hub.model->items)
-    if (std::string_view(item.body).starts_with(text)) return &item;
+    if (whole ? item.body == text : std::string_view(item.body).starts_with(text)) return &item;
   return nullptr;
 }
 
@@ -209,7 +210,9 @@ TEST_F(LiveProgramRun, TheHubShowsHistoryAndASentMessageInPlaceWithItsTime) {
     return deck_rests_on_hub(app) && live_item(app, "Morning from Ana Lind") != nullptr;
   };
   const auto sent_shown = [](ui_shell::App& app) {
-    const hub::TranscriptItem* sent = live_item(app, "Desk is open");
+    // The service's copy: the one shown while it was sent carries its
+    // sending line under the text.
+    const hub::TranscriptItem* sent = live_item(app, "Desk is open", true);
     const hub::TranscriptItem* last = live_item(app, "Morning from Kenji Sato");
     if (sent == nullptr || last == nullptr) return false;
     std::fprintf(stderr, "[test] sent at %lld, after the history: %s\n", static_cast<long long>(sent->time_ms),

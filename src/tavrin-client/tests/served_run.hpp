@@ -131,9 +131,10 @@ class ServedRun : public scripted_client::RunFolder {
   ServedRun(const char* folder, const char* prefix, const char* rest, const char* chat)
       : RunFolder(folder, prefix), rest_variable_(rest), chat_variable_(chat) {}
 
-  // The parent's part: the worlds served, the sign-in answered with `token`.
-  void serve(const std::string& token) {
-    backend_ = std::make_unique<fake_backend::FakeBackend>();
+  // The parent's part: the worlds served, the sign-in answered with `token`,
+  // on `port` (0: a free one).
+  void serve(const std::string& token, std::uint16_t port = 0) {
+    backend_ = std::make_unique<fake_backend::FakeBackend>(std::nullopt, port);
     fake_backend::ProgramWorldOptions options;
     options.clock = [] { return kServiceNow; };
     worlds_ = fake_backend::serve_program_worlds(*backend_, options);

@@ -49,6 +49,9 @@ struct LiveRig {
     return r;
   }
   FollowResult sign_in() { return step({auth::event::Authenticated{email, "v1"}}); }
+  // Signed in, with channel "general" known and followed; the sent frames
+  // taken.
+  LiveRig& signed_in_on_general();
   // Everything sent since the last call.
   std::vector<Sent> sent() {
     std::vector<Sent> out;
@@ -83,5 +86,12 @@ inline const fake_backend::HubWorldChannel kDesk{"ch-desk", "fx desk"};
 inline const fake_backend::HubWorldChannel kData{"ch-data", "data/raw"};
 inline const fake_backend::HubWorldChannel kSystem{"ch-sys", "/system/audit"};
 inline const fake_backend::HubWorldSession kAgent{"sess-1", "ch-in", "ch-out"};
+
+inline LiveRig& LiveRig::signed_in_on_general() {
+  step({event("ch-general", fake_backend::HubWorld::channel_event(kGeneral, "ADD", "e1", 1))});
+  sign_in();
+  sent();
+  return *this;
+}
 
 }  // namespace tavrin_hub::testing

@@ -41,7 +41,7 @@ TEST(LiveIntents, EachIntentToItsCommandOrItsLine) {
     bool changed = false;
   };
   const std::vector<Case> cases = {
-      {hub::intent::Send{"hi there", g}, {"SendEventRequestDTO"}, ""},
+      {hub::intent::Send{"hi there", g}, {"SendEventRequestDTO"}, "", true},
       {hub::intent::Send{"lost", 999}, {}, "[tavrin-hub] send to unknown channel 999; dropped"},
       {hub::intent::Inspect{item}, {}, ""},
       {hub::intent::Inspect{4242}, {}, "[tavrin-hub] inspect asked for unknown event #4242; dropped"},

@@ -13,15 +13,6 @@ namespace pump_tests {
 using testing::LiveRig;
 using fake_backend::HubWorld;
 
-// Signed in, with channel "general" known and followed; the sent frames
-// taken.
-LiveRig& signed_in(LiveRig& r) {
-  r.step({LiveRig::event("ch-general", HubWorld::channel_event(testing::kGeneral, "ADD", "e1", 1))});
-  r.sign_in();
-  r.sent();
-  return r;
-}
-
 const testing::Sent* find_type(const std::vector<testing::Sent>& sent, std::string_view type) {
   for (const auto& s : sent)
     if (s.type == type) return &s;
@@ -48,7 +39,7 @@ TEST(LivePump, ChannelCreationOutcomesByTable) {
     SCOPED_TRACE(c.reply_members);
     base_testing::LogCapture log;
     LiveRig r;
-    signed_in(r);
+    r.signed_in_on_general();
     r.hub.channels_changed = false;
     r.hub.handle_intent({hub::intent::CreateChannel{"  Desk ", std::string("Trading")}}, r.now);
     r.hub.pump();
@@ -100,7 +91,7 @@ TEST(LivePump, ChannelCreationOutcomesByTable) {
 TEST(LivePump, ACreationWhileNotReadyIsToldNotConnected) {
   base_testing::LogCapture log;
   LiveRig r;
-  signed_in(r);
+  r.signed_in_on_general();
   r.step({auth::event::Disconnected{}});
   r.hub.handle_intent({hub::intent::CreateChannel{"Desk", std::nullopt}}, r.now);
   r.hub.pump();
@@ -129,7 +120,7 @@ TEST(LivePump, DeletionRefusalsNameTheChannelAndItsWiredSessions) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.notice);
     LiveRig r;
-    signed_in(r);
+    r.signed_in_on_general();
     r.hub.channels_changed = false;
     const auto handle = r.hub.model->channel_ids.lookup("ch-general");
     ASSERT_TRUE(handle);
@@ -158,7 +149,7 @@ TEST(LivePump, DeletionRefusalsNameTheChannelAndItsWiredSessions) {
 TEST(LivePump, RefusedAndUnserialisableFramesAreDroppedWithTheirLines) {
   base_testing::LogCapture log;
   LiveRig r;
-  signed_in(r);
+  r.signed_in_on_general();
   tavrin::Command bogus{"BogusRequestDTO", "{\"a\":", std::nullopt, "bogus",
                         [](std::string_view, std::string_view) { return false; }, 1000, false};
   r.hub.kernel.issue(std::move(bogus), r.now);
@@ -178,7 +169,7 @@ TEST(LivePump, RefusedAndUnserialisableFramesAreDroppedWithTheirLines) {
 TEST(LivePump, ARejectedSendIsLogged) {
   base_testing::LogCapture log;
   LiveRig r;
-  signed_in(r);
+  r.signed_in_on_general();
   r.hub.handle_intent({hub::intent::Send{"hi", *r.hub.model->channel_ids.lookup("ch-general")}}, r.now);
   r.hub.pump();
   const auto sent = r.sent();
@@ -212,7 +203,7 @@ TEST(LivePump, AnIdlePumpOnlyEmptiesTheQueueAndTheDeadlineFollowsThePendingComma
   EXPECT_FALSE(r.hub.next_deadline());
   EXPECT_FALSE(r.hub.pump());
   EXPECT_TRUE(r.sent().empty());
-  signed_in(r);
+  r.signed_in_on_general();
   // Five topics and one channel wait 15 s for their answers.
   EXPECT_EQ(r.hub.next_deadline(), r.now + 15'000);
   EXPECT_FALSE(r.hub.pump());

@@ -117,7 +117,9 @@ TEST(LiveWorld, RegisterSubscribeCreateSendAndAnswerOverARealSession) {
   // A message to "general": the world takes it and echoes it on the channel.
   const std::uint64_t g = *hub.model->channel_ids.lookup("ch-general");
   hub.handle_intent({hub::intent::Send{"hello world", g}}, wall_ms());
-  ASSERT_TRUE(run_until([&] { return has_body(*hub.model, "hello world"); }));
+  // It shows at once as not yet sent; the service's copy replaces it.
+  EXPECT_EQ(hub.outgoing().size(), 1u);
+  ASSERT_TRUE(run_until([&] { return hub.outgoing().empty() && has_body(*hub.model, "hello world"); }));
   EXPECT_EQ(world.sent_texts(), std::vector<std::string>{"hello world"});
 
   // The session asks; the answer goes out and the question closes at once.
@@ -132,6 +134,77 @@ TEST(LiveWorld, RegisterSubscribeCreateSendAndAnswerOverARealSession) {
   // The session's word on its output channel shows as its brief.
   ASSERT_TRUE(run_until([&] { return has_body(*hub.model, "answer q-1: yes"); }));
   EXPECT_TRUE(hub.take_notices().empty());
+}
+
+}  // namespace world_tests
+}  // namespace tavrin_hub
+
+namespace tavrin_hub {
+namespace world_tests {
+
+// One client of the back-end: a real session and its live hub, stepped by
+// the test.
+struct Client {
+  explicit Client(const fake_backend::FakeBackend& fake) : live(fake), hub(live.shared()) {}
+  void step() {
+    for (auto& e : live.session().take_events()) hub.offer_session_event(std::move(e));
+    hub.follow(wall_ms(), {});
+    hub.pump();
+  }
+  std::size_t count(std::string_view body) const {
+    std::size_t n = 0;
+    if (hub.model)
+      for (const auto& [id, item] : hub.model->items) n += item.body == body;
+    return n;
+  }
+  fake_backend::LiveSession live;
+  LiveHub hub;
+};
+
+// Two clients on one back-end, both following "general": what each sends
+// reaches the other once, and its sender once (its own copy replacing the
+// one shown while it was sent).
+TEST(LiveWorld, TwoClientsOnOneBackEndSeeEachOthersMessages) {
+  base_testing::LogCapture log;
+  fake_backend::FakeBackend fake;
+  HubWorld world(fake, {{"ch-general", "general"}, {"ch-desk", "fx desk"}}, {"sess-1", "ch-in", "ch-out"});
+  fake_backend::serve_hub_world(world);
+  Client first(fake), second(fake);
+  auto run_until = [&](auto done) {
+    const auto give_up = std::chrono::steady_clock::now() + 60s;
+    while (!done() && std::chrono::steady_clock::now() < give_up) {
+      first.step();
+      second.step();
+      std::this_thread::sleep_for(5ms);
+    }
+    return done();
+  };
+  ASSERT_TRUE(run_until([&] { return first.hub.model && second.hub.model; }));
+  world.push_world();
+  // Both follow general, and the back-end answered every subscription.
+  ASSERT_TRUE(run_until([&] {
+    for (const Client* c : {&first, &second})
+      if (!c->hub.subscribed.contains("ch-general") || !c->hub.kernel.pending().in_flight().empty()) return false;
+    return true;
+  }));
+  const auto general_of = [](const Client& c) { return *c.hub.model->channel_ids.lookup("ch-general"); };
+  first.hub.handle_intent({hub::intent::Send{"from the first client", general_of(first)}}, wall_ms());
+  second.hub.handle_intent({hub::intent::Send{"from the second client", general_of(second)}}, wall_ms());
+  ASSERT_TRUE(run_until([&] {
+    return first.hub.outgoing().empty() && second.hub.outgoing().empty() &&
+           first.count("from the second client") == 1 && second.count("from the first client") == 1;
+  })) << "what one client sent never reached the other";
+  // A while longer: nothing arrives twice.
+  for (int i = 0; i < 20; ++i) {
+    first.step();
+    second.step();
+    std::this_thread::sleep_for(5ms);
+  }
+  for (const Client* c : {&first, &second}) {
+    EXPECT_EQ(c->count("from the first client"), 1u);
+    EXPECT_EQ(c->count("from the second client"), 1u);
+  }
+  EXPECT_EQ(world.sent_texts().size(), 2u);
 }
 
 }  // namespace world_tests
