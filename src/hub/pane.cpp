@@ -200,6 +200,7 @@ void HubPane::toggle_members() {
   members_split_.collapsed = !members_split_.collapsed;
   members_open_ = !members_open_;
   members_close_hovered_ = false;
+  header_.close_hovered = false;
   queue(intent::LayoutChanged{});
 }
 

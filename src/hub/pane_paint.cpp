@@ -131,10 +131,15 @@ bool HubPane::tick(float dt, ui_core::FontSystem& fonts) {
   }
   changed |= rail_.adopt_deferred();
   changed |= rail_.table.tick(dt);
+  // A split still sliding asks for the next frame even when this one moved
+  // it by nothing: a repaint that input asked for can come with no time
+  // passed since the last, and a slide that reported no change there
+  // stopped where it was (a panel half open or half closed, its close mark
+  // under a pointer that rests) until the pointer happened to move.
   for (ui_core::Splitter* split : {&rail_split_, &members_split_}) {
     const float before_blend = split->blend;
     const float before_width = split->first_rect().width;
-    split->tick(dt);
+    changed |= split->tick(dt);
     if (split->blend != before_blend || split->first_rect().width != before_width) {
       relayout(rect_);
       changed = true;

@@ -284,6 +284,35 @@ TEST_F(PaneTest, MembersToggleFromTheStackAndThePanelHeader) {
   EXPECT_EQ(of<intent::LayoutChanged>(p->take_intents()).size(), 2u);
 }
 
+// A split sliding open or shut asks for the next frame on every tick until
+// it rests, a tick that moved it by nothing (no time passed) included: the
+// host stops drawing when the pane says nothing changes, and a slide that
+// said so half-way stayed there, the members panel drawn half open and its
+// close mark dead, until the pointer moved.
+TEST_F(PaneTest, ASlidingSplitAsksForFramesUntilItRests) {
+  const struct {
+    const char* name;
+    void (HubPane::*toggle)();
+    bool (HubPane::*open)() const;
+  } splits[] = {{"members", &HubPane::toggle_members, &HubPane::members_visible},
+                {"rail", &HubPane::toggle_rail, &HubPane::rail_visible}};
+  for (const auto& split : splits) {
+    SCOPED_TRACE(split.name);
+    auto p = pane();
+    const bool was_open = ((*p).*split.open)();
+    for (const bool want_open : {!was_open, was_open}) {
+      ((*p).*split.toggle)();
+      EXPECT_TRUE(p->tick(0, fonts)) << "a tick with no time passed ended the slide";
+      int frames = 0;
+      while (p->tick(1.0f / 60, fonts) && frames < 600) ++frames;
+      EXPECT_GT(frames, 5) << "the slide took no frames";
+      EXPECT_LT(frames, 600) << "the slide never came to rest";
+      EXPECT_EQ(((*p).*split.open)(), want_open);
+      EXPECT_FALSE(p->tick(0, fonts)) << "a split at rest still asks for frames";
+    }
+  }
+}
+
 TEST_F(PaneTest, TitleTogglesTheRailOnlyWhenThePaneHasOne) {
   HubPaneConfig config;
   config.has_rail = false;
