@@ -178,7 +178,10 @@ void HubPane::take_colours(const HubPalette& p) {
   colours_.text = table::to_paint(t.text);
   colours_.muted = table::to_paint(t.muted_text);
   colours_.accent = table::to_paint(t.accent);
-  colours_.on_accent = table::to_paint(t.accent_text);
+  // The text on the accent fill (the enabled Send label): the palette's
+  // readable choice, not the grid's accent-coloured text, which is meant
+  // for text on the ground and sits dark blue on the blue button.
+  colours_.on_accent = table::to_paint(t.highlight_text);
   colours_.notice_text = table::to_paint(t.highlight_text);
   colours_.notice_fill = table::to_paint(t.highlight_fill);
   colours_.notice_border = table::to_paint(t.highlight_strong);

@@ -501,6 +501,44 @@ TEST_F(PaneTest, SplitsAnimateOverPoint28Seconds) {
   EXPECT_FALSE(p->rail_visible());
 }
 
+// The enabled Send button's label over its fill, in every look and in both
+// footers (the hub's and the assistant's, which has no header): the WCAG
+// contrast of the two drawn colours reaches 4.5:1.
+TEST_F(PaneTest, TheEnabledSendLabelReadsOverItsFillInEveryLook) {
+  const struct {
+    const char* name;
+    ui_paint::Theme theme;
+    bool dark;
+  } looks[] = {{"Light", ui_paint::Theme::light(), false},
+               {"Dark", ui_paint::Theme::dark(), true},
+               {"Terminal", ui_paint::Theme::terminal(), true}};
+  for (const auto& look : looks) {
+    for (const bool no_header : {false, true}) {
+      SCOPED_TRACE(std::string(look.name) + (no_header ? ", no header" : ""));
+      HubPaneConfig config;
+      config.no_header = no_header;
+      auto p = pane(config);
+      p->insert_text("hello", fonts);
+      ASSERT_TRUE(p->send_enabled());
+      const HubPalette palette = HubPalette::for_look(ui_paint::Palette::from_theme(look.theme), look.dark);
+      p->tick(1.0f / 60, fonts);
+      p->prepare(fonts, palette, 1);
+      Recorder rec;
+      p->paint(rec);
+      const auto it = std::find_if(rec.ops.rbegin(), rec.ops.rend(),
+                                   [](const auto& op) { return op.kind == "text" && op.name == "Send"; });
+      ASSERT_NE(it, rec.ops.rend());
+      // The button: the last fill drawn under the label's origin.
+      const auto fill = std::find_if(it, rec.ops.rend(), [&](const auto& op) {
+        return (op.kind == "round" || op.kind == "fill") && op.rect.contains(it->rect.x + 1, it->rect.y + 1);
+      });
+      ASSERT_NE(fill, rec.ops.rend());
+      EXPECT_EQ(fill->colour, table::to_paint(palette.table.accent)) << "the enabled button is not the accent";
+      EXPECT_GE(ui_paint::contrast_ratio(it->colour.argb(), fill->colour.argb()), ui_paint::kMinContrast);
+    }
+  }
+}
+
 TEST_F(PaneTest, PaintOrderRailHeaderMembersComposer) {
   HubPaneConfig config;
   config.members_open = true;

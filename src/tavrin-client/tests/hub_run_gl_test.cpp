@@ -8,16 +8,20 @@
 //    pointer resting after each click (the slide of the panel once stopped
 //    where it was for want of a pointer move, and the panel would not
 //    close).
+//  - The enabled Send button's label reads over its fill (WCAG 4.5:1).
 //
 // Skipped without Xvfb, xdotool or xwd.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
+#include <map>
 #include <optional>
 #include <string>
 #include <thread>
 
+#include "ui-paint/colour.hpp"
 #include "user_run.hpp"
 #include "user_run_fixture.hpp"
 
@@ -27,12 +31,13 @@ using namespace std::chrono_literals;
 using namespace tavrin_client::user_run;
 
 // Where the main window (1600 x 900) draws what the runs click: the Hub on
-// the rail, the desk-commentary channel in the Hub's rail and the agents
-// chip at the right end of the conversation's header (where the members
-// panel's close mark comes when the panel is open).
+// the rail, the desk-commentary channel in the Hub's rail, the agents chip
+// at the right end of the conversation's header (where the members panel's
+// close mark comes when the panel is open), and the composer.
 constexpr int kRailX = 42, kHubY = 464;
 constexpr int kDeskCommentaryX = 176, kDeskCommentaryY = 296;
 constexpr int kAgentsChipX = 1575, kAgentsChipY = 70;
+constexpr int kComposerX = 900, kComposerY = 845;
 
 // The row of the composer's footer, through the Send button.
 constexpr int kFooterY = 880;
@@ -60,6 +65,10 @@ Panel panel_of(const Shot& shot) {
 }
 
 const char* name_of(Panel p) { return p == Panel::Open ? "open" : p == Panel::Closed ? "closed" : "half-way"; }
+
+std::uint32_t argb_of(const Shot::Px& p) {
+  return 0xFF000000u | std::uint32_t(p.r) << 16 | std::uint32_t(p.g) << 8 | std::uint32_t(p.b);
+}
 
 class HubRun : public UserRunTest {
  protected:
@@ -100,6 +109,51 @@ TEST_F(HubRun, TheMembersPanelOpenedByTheAgentsChipClosesByTheMarkUnderTheRestin
                                        << ", it is " << name_of(panel_of(*shot)) << "; " << keep(*shot, name);
     }
   }
+}
+
+// The enabled Send button in the Light look: the pixels of its label, the
+// one farthest in lightness from the button's fill, reach 4.5:1 against it.
+TEST_F(HubRun, TheEnabledSendButtonsLabelReadsOverItsFill) {
+  ProgramOnDisplay run(dir_, false);
+  const auto g = boot(run);
+  ASSERT_TRUE(g.has_value());
+  open_desk_commentary(run, *g);
+  run.click(*g, kComposerX, kComposerY);
+  std::this_thread::sleep_for(800ms);
+  run_tool(run.display(), {"xdotool", "type", "--delay", "40", "hello"});
+  // Off the button, so no hover tints it.
+  run.move(g->x + 800, g->y + 400);
+  // The button's fill in the accent blue, found in the footer's right part
+  // (below the composer, whose focus ring is in the accent too).
+  const auto accent = [](const Shot::Px& p) { return p.b - p.r >= 120 && p.b >= 180; };
+  const auto bounds = [&](const Shot& s) {
+    int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1;
+    for (int y = kFooterY - 14; y <= kFooterY + 14; ++y)
+      for (int x = 1400; x < int(s.width); ++x)
+        if (accent(s.at(x, y))) {
+          x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+        }
+    return std::array<int, 4>{x0, y0, x1, y1};
+  };
+  const auto shot = capture_area_when(
+      run, *g, [&](const Shot& s) { const auto b = bounds(s); return b[2] - b[0] > 40 && b[3] - b[1] > 18; }, 10s);
+  ASSERT_TRUE(shot.has_value());
+  const std::string path = keep(*shot, "send-enabled.png");
+  const auto [x0, y0, x1, y1] = bounds(*shot);
+  ASSERT_GT(x1 - x0, 40) << "no enabled Send button; " << path;
+  ASSERT_GT(y1 - y0, 18) << "no enabled Send button; " << path;
+  // The fill: the commonest colour inside the button.
+  std::map<std::uint32_t, int> counts;
+  for (int y = y0 + 2; y <= y1 - 2; ++y)
+    for (int x = x0 + 2; x <= x1 - 2; ++x) ++counts[argb_of(shot->at(x, y))];
+  const std::uint32_t fill =
+      std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
+  // The label: the pixel of the button's middle that stands out the most.
+  float best = 1;
+  for (int y = y0 + 4; y <= y1 - 4; ++y)
+    for (int x = x0 + 6; x <= x1 - 6; ++x)
+      best = std::max(best, ui_paint::contrast_ratio(argb_of(shot->at(x, y)), fill));
+  EXPECT_GE(best, ui_paint::kMinContrast) << "the Send label reaches " << best << ":1 over its fill; " << path;
 }
 
 }  // namespace hub_run_test
