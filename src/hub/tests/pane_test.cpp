@@ -244,6 +244,43 @@ TEST_F(PaneTest, TheRetryBandTakesItsHeightOffTheTopOfTheTranscript) {
   EXPECT_EQ(p->transcript_layout().content.height, before.content.height);
 }
 
+// A band with more to say than one line holds is wrapped, never cut: read
+// line after line it is the whole sentence, what went wrong at its end, and
+// the band grows by a line for each, the transcript starting below it.
+TEST_F(PaneTest, TheRetryBandWrapsItsWholeSentence) {
+  const std::vector<std::string> parts{"the history of desk-commentary", "the history of commentary-runs",
+                                       "the history of positions-monitor", "the history of Invoice Triage",
+                                       "the history of EU Equity Rebalance Check", "your channel access"};
+  const struct {
+    float width;
+    std::size_t min_lines;
+  } widths[] = {{1600, 1}, {900, 2}, {640, 3}};
+  for (const auto& w : widths) {
+    SCOPED_TRACE(w.width);
+    auto p = pane();
+    p->relayout({0, 0, w.width, 852});
+    p->set_missing(parts);
+    settle(*p, 2);
+    Recorder rec;
+    p->paint(rec);
+    const std::optional<Rect> band = p->missing_rect();
+    ASSERT_TRUE(band.has_value());
+    std::vector<std::string> lines;
+    for (const auto& op : rec.of("text"))
+      if (band->contains(op.rect.x, op.rect.y + 1)) {
+        EXPECT_LE(op.rect.y + p->look().small().line, band->y + band->height) << op.name << ": below the band";
+        lines.push_back(op.name);
+      }
+    ASSERT_GE(lines.size(), w.min_lines);
+    std::string joined;
+    for (const std::string& l : lines) joined += (joined.empty() ? "" : " ") + l;
+    EXPECT_EQ(joined, p->missing_text());
+    EXPECT_TRUE(joined.ends_with("could not be loaded \u2014 retrying\u2026")) << joined;
+    EXPECT_EQ(band->height, 2 * p->look().composer_padding + float(lines.size()) * p->look().label_line_height);
+    EXPECT_EQ(p->content_rect().y, band->y + band->height);
+  }
+}
+
 // A shown channel whose history is being fetched again is not called empty.
 TEST_F(PaneTest, AChannelWhoseHistoryIsMissingIsNotCalledEmpty) {
   Conversation quiet;

@@ -1,11 +1,16 @@
-// The real client in a LIVE run against the fake-backend program's default
-// worlds behind the fault proxy, which spoils the answers of one team's
-// member list until the window has shown the line: driven as a user drives it (Settings on the rail,
-// "Teams & people…", quant's row), the Teams & people window first says at
-// its foot that quant's members could not be loaded and are retried
-// (golden docs/live-program-teams-retrying.png, the window as the X server
-// shows it), and once the retried list arrives the line is gone and quant's
-// members are listed.
+// The real client in LIVE runs against the fake-backend program's default
+// worlds behind the fault proxy, driven as a user drives it:
+//
+//  - The proxy spoils the answers of one team's member list until the
+//    window has shown the line (Settings on the rail, "Teams & people…",
+//    quant's row): the Teams & people window first says at its foot that
+//    quant's members could not be loaded and are retried (golden
+//    docs/live-program-teams-retrying.png, the window as the X server shows
+//    it), and once the retried list arrives the line is gone and quant's
+//    members are listed.
+//  - The proxy cuts every channel history's answer (the Hub on the rail):
+//    the Hub's band names the conversations as the rail does and says its
+//    whole sentence (golden docs/live-program-hub-retrying.png).
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -23,9 +28,11 @@
 
 #include "access_world.hpp"
 #include "auth/credential.hpp"
+#include "deck_slides.hpp"
 #include "fake_backend.hpp"
 #include "fault_proxy.hpp"
 #include "gpu/testing/png.hpp"
+#include "hub-slot/hub_window.hpp"
 #include "os/env.hpp"
 #include "program_run.hpp"
 #include "program_worlds.hpp"
@@ -47,12 +54,12 @@ using ui_shell::ShellInputEvent;
 using K = ShellInputEvent::Kind;
 
 
-// Where a 1600 x 900 main window puts Settings on the rail, and quant's row
-// in the Teams & people window.
+// Where a 1600 x 900 main window puts Settings and the Hub on the rail, and
+// quant's row in the Teams & people window.
 struct Point {
   float x, y;
 };
-constexpr Point kSettings{42, 799}, kQuantRow{68, 175};
+constexpr Point kSettings{42, 799}, kHub{42, 461}, kQuantRow{68, 175};
 
 // The member list of quant fails (the machine tries again after about 1, 2,
 // 4, 8, 16 s and then every 30 s) until the child has seen the status line
@@ -110,17 +117,24 @@ std::function<bool(ui_shell::App&)> announced(std::string what, std::function<bo
   };
 }
 
+// The worlds served behind the proxy, which spoils the answers its rule
+// names until the child says it saw the line (quant's members, unless the
+// run gives its own rule).
 class RetryRun : public served_run::ServedRun {
  protected:
-  RetryRun() : ServedRun("TAVRIN_RETRY_RUN_DIR", "retry-run", "TAVRIN_RETRY_RUN_REST", "TAVRIN_RETRY_RUN_CHAT") {}
+  explicit RetryRun(test_support::FaultRule rule = {test_support::Fault::Cut, kSpoiltAnswers, 0,
+                                                    "/api/auth/role/" + std::to_string(fake_backend::kAccessQuant) +
+                                                        "/member",
+                                                    1000ms})
+      : ServedRun("TAVRIN_RETRY_RUN_DIR", "retry-run", "TAVRIN_RETRY_RUN_REST", "TAVRIN_RETRY_RUN_CHAT"),
+        rule_(std::move(rule)) {}
   void SetUp() override {
     RunFolder::SetUp();
     if (IsSkipped() || !owner_) return;
     // The parent serves the worlds and the proxy for the child.
     serve("tok-retry-run");
     proxy_ = std::make_unique<test_support::FaultProxy>(backend_->rest_url());
-    proxy_->add_rule({test_support::Fault::Cut, kSpoiltAnswers, 0,
-                      "/api/auth/role/" + std::to_string(fake_backend::kAccessQuant) + "/member", 1000ms});
+    proxy_->add_rule(rule_);
     healer_ = std::jthread([this](std::stop_token stop) {
       while (!stop.stop_requested()) {
         std::error_code ec;
@@ -144,6 +158,7 @@ class RetryRun : public served_run::ServedRun {
   }
   [[noreturn]] void run_live(std::vector<Step> steps) { run_live_client(std::move(steps)); }
 
+  test_support::FaultRule rule_;
   std::unique_ptr<test_support::FaultProxy> proxy_;
   std::jthread healer_;  // lets the service answer well once the child saw the line
 };
@@ -217,6 +232,47 @@ TEST_F(RetryRun, TeamsAndPeopleSaysWhatIsMissingAndFillsItInOnceTheRetryLands) {
                                 ui_paint_testing::docs_picture("live-program-teams-retrying.png"), 900, 620);
     program_run::expect_capture(filled_picture.string(), ui_paint_testing::docs_picture("live-program-teams.png"), 900,
                                 620);
+  }
+}
+
+// The Hub while the service cannot give a single channel's history (every
+// page's answer cut): driven as a user drives it (the Hub on the rail), the
+// band under the header names each conversation as the rail does, never by
+// its channel id, and says its whole sentence, what went wrong at its end,
+// on as many lines as it takes (golden docs/live-program-hub-retrying.png).
+class HubRetryRun : public RetryRun {
+ protected:
+  HubRetryRun() : RetryRun({test_support::Fault::Cut, kSpoiltAnswers, 0, "/api/channel/", 1000ms}) {}
+};
+
+TEST_F(HubRetryRun, TheHubsBandNamesTheChannelsAsTheRailDoesAndSaysItsSentenceWhole) {
+  // The band once every followed channel's page has failed at least once
+  // and the slide rests: its lines as drawn, then what they say.
+  const auto band_shown = [](ui_shell::App& app) {
+    hub_slot::HubWindow* hub = scripted_client::hub_window(app);
+    if (!scripted_client::deck_rests_on_hub(app) || hub == nullptr) return false;
+    const hub::HubPane& pane = hub->slot().pane();
+    const std::vector<std::string> lines = pane.missing_lines();
+    if (lines.empty() || pane.missing().size() < 3) return false;
+    std::string joined;
+    for (const std::string& l : lines) joined += (joined.empty() ? "" : " ") + l;
+    std::fprintf(stderr, "[test] band of %zu line(s): %s\n", lines.size(), joined.c_str());
+    std::fprintf(stderr, "[test] whole: %s; channel ids: %s\n", joined == pane.missing_text() ? "yes" : "no",
+                 joined.find("ch-") != std::string::npos ? "shown" : "none");
+    return true;
+  };
+  std::vector<Step> steps;
+  steps.push_back({[](ui_shell::App&) { return press_at(kHub); }, true,
+                   announced("the dashboards on the ring", {})});
+  steps.push_back({nullptr, true, announced("the Hub at rest with its band", band_shown), 60});
+  EXPECT_EXIT(run_live(std::move(steps)), ::testing::ExitedWithCode(0),
+              "\\[test\\] band of [0-9]+ line\\(s\\): The history of [^\n]*"
+              "could not be loaded \u2014 retrying\u2026\n"
+              "\\[test\\] whole: yes; channel ids: none");
+  if (owner_) {
+    EXPECT_GE(proxy_->spoilt(test_support::Fault::Cut), 3u);
+    program_run::expect_capture((dir_ / "ring@1.00.png").string(),
+                                ui_paint_testing::docs_picture("live-program-hub-retrying.png"));
   }
 }
 
