@@ -95,10 +95,12 @@ TranscriptLayout HubPane::transcript_layout() const {
   const Rect t = members_split_.first_rect();
   const float h = header_h();
   TranscriptLayout out;
-  // The retry band takes its height off the top of the column.
-  const float band =
-      missing_.empty() ? 0.0f
-                       : std::min(2 * look_.composer_padding + look_.label_line_height, std::max(t.height - h, 0.0f));
+  // The retry band takes its height off the top of the column: a line for
+  // each line its sentence wraps to (one until it is wrapped).
+  const float lines = float(std::max<std::size_t>(missing_lines_.size(), 1));
+  const float band = missing_.empty() ? 0.0f
+                                      : std::min(2 * look_.composer_padding + lines * look_.label_line_height,
+                                                 std::max(t.height - h, 0.0f));
   out.missing = {t.x, t.y + h, band > 0 ? t.width : 0.0f, band};
   const float top = t.y + h + band;
   if (!has_composer_) {
@@ -200,6 +202,7 @@ void HubPane::toggle_members() {
   members_split_.collapsed = !members_split_.collapsed;
   members_open_ = !members_open_;
   members_close_hovered_ = false;
+  header_.close_hovered = false;
   queue(intent::LayoutChanged{});
 }
 

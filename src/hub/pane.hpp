@@ -203,6 +203,8 @@ class HubPane {
   // The band's text, empty while nothing is missing.
   std::string missing_text() const { return ui_core::missing_line(missing_); }
   std::optional<Rect> missing_rect() const;
+  // The band's lines as drawn (each as shown), top to bottom.
+  std::vector<std::string> missing_lines() const;
   void drop_labels();
 
   // --- input (pane_input.cpp) ---
@@ -310,6 +312,7 @@ class HubPane {
 
   // pane_paint.cpp
   void take_colours(const HubPalette& palette);
+  void prepare_missing(ui_core::FontSystem& fonts);
 
   // Persisted layout.
   std::optional<float> composer_height_;
@@ -348,7 +351,10 @@ class HubPane {
   // The parts the retry band names, and its label (built by `prepare`).
   std::vector<std::string> missing_;
   std::vector<std::uint64_t> missing_conversations_;
-  std::optional<ui_core::Label> missing_label_;
+  // The band's sentence wrapped to the column, one label a line, and the
+  // width it was wrapped at (a new width wraps it again).
+  std::vector<ui_core::Label> missing_lines_;
+  float missing_wrap_width_ = -1;
   // Splits.
   ui_core::Splitter rail_split_, members_split_;
   Rect rect_;

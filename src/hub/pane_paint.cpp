@@ -131,10 +131,15 @@ bool HubPane::tick(float dt, ui_core::FontSystem& fonts) {
   }
   changed |= rail_.adopt_deferred();
   changed |= rail_.table.tick(dt);
+  // A split still sliding asks for the next frame even when this one moved
+  // it by nothing: a repaint that input asked for can come with no time
+  // passed since the last, and a slide that reported no change there
+  // stopped where it was (a panel half open or half closed, its close mark
+  // under a pointer that rests) until the pointer happened to move.
   for (ui_core::Splitter* split : {&rail_split_, &members_split_}) {
     const float before_blend = split->blend;
     const float before_width = split->first_rect().width;
-    split->tick(dt);
+    changed |= split->tick(dt);
     if (split->blend != before_blend || split->first_rect().width != before_width) {
       relayout(rect_);
       changed = true;
@@ -173,7 +178,10 @@ void HubPane::take_colours(const HubPalette& p) {
   colours_.text = table::to_paint(t.text);
   colours_.muted = table::to_paint(t.muted_text);
   colours_.accent = table::to_paint(t.accent);
-  colours_.on_accent = table::to_paint(t.accent_text);
+  // The text on the accent fill (the enabled Send label): the palette's
+  // readable choice, not the grid's accent-coloured text, which is meant
+  // for text on the ground and sits dark blue on the blue button.
+  colours_.on_accent = table::to_paint(t.highlight_text);
   colours_.notice_text = table::to_paint(t.highlight_text);
   colours_.notice_fill = table::to_paint(t.highlight_fill);
   colours_.notice_border = table::to_paint(t.highlight_strong);
@@ -217,12 +225,7 @@ void HubPane::prepare(ui_core::FontSystem& fonts, const HubPalette& palette, flo
     notice_.label->max_width = std::max(content_rect().width - 3 * look_.side_inset - 19, 0.0f);
     notice_.label->layout(fonts);
   }
-  if (!missing_.empty()) {
-    if (!missing_label_)
-      missing_label_ = ui_core::Label::make(missing_text(), look_.small().size, look_.small().line, fonts);
-    missing_label_->max_width = std::max(transcript_layout().missing.width - 2 * look_.side_inset, 0.0f);
-    missing_label_->layout(fonts);
-  }
+  if (!missing_.empty()) prepare_missing(fonts);
   if (!close_glyph_) {
     close_glyph_ = ui_core::Label::make("×", 13, 19, fonts);
     close_glyph_->layout(fonts);
@@ -282,7 +285,7 @@ void HubPane::drop_labels() {
   processing_label_.reset();
   waiting_label_.reset();
   close_glyph_.reset();
-  missing_label_.reset();
+  missing_lines_.clear();
   notice_.label.reset();
   notice_.text.clear();
   notice_.target = 0;
@@ -318,9 +321,34 @@ void HubPane::set_missing(std::vector<std::string> parts, std::vector<std::uint6
   if (parts == missing_) return;
   const bool band_moves = parts.empty() != missing_.empty();
   missing_ = std::move(parts);
-  missing_label_.reset();
+  missing_lines_.clear();
   // The band comes or goes: the transcript's viewport moves with it.
   if (band_moves) relayout(rect_);
+}
+
+// The sentence is wrapped, never shortened: what went wrong comes at its
+// end, after the names of what is missing. A band that gains or loses a line
+// moves the transcript's viewport with it.
+void HubPane::prepare_missing(ui_core::FontSystem& fonts) {
+  const float width = std::max(members_split_.first_rect().width - 2 * look_.side_inset, 0.0f);
+  if (!missing_lines_.empty() && width == missing_wrap_width_) return;
+  const std::size_t before = missing_lines_.size();
+  missing_wrap_width_ = width;
+  missing_lines_.clear();
+  const float size = look_.small().size, line = look_.small().line;
+  for (std::string& text : ui_core::text::wrap_lines(missing_text(), size, line, width, fonts)) {
+    ui_core::Label l = ui_core::Label::make(std::move(text), size, line, fonts);
+    l.layout(fonts);
+    missing_lines_.push_back(std::move(l));
+  }
+  if (std::max<std::size_t>(before, 1) != std::max<std::size_t>(missing_lines_.size(), 1)) place_shown_view();
+}
+
+std::vector<std::string> HubPane::missing_lines() const {
+  std::vector<std::string> out;
+  out.reserve(missing_lines_.size());
+  for (const ui_core::Label& l : missing_lines_) out.push_back(l.shown);
+  return out;
 }
 
 std::optional<Rect> HubPane::missing_rect() const {
@@ -355,11 +383,15 @@ void HubPane::paint(ui_paint::Paint& painter) const {
     const float x = c.x + std::max((c.width - empty_label_->shown_width) / 2, 0.0f);
     painter.text(empty_label_->buffer, x, c.y + look_.side_inset, c, colours_.muted);
   }
-  if (const std::optional<Rect> band = missing_rect(); band && missing_label_) {
+  if (const std::optional<Rect> band = missing_rect(); band && !missing_lines_.empty()) {
     painter.fill_rect(*band, colours_.warning_fill);
     painter.fill_rect({band->x, band->y + band->height - 1, band->width, 1}, colours_.warning_edge);
-    const float ty = band->y + (band->height - missing_label_->line_height) / 2;
-    painter.text(missing_label_->buffer, band->x + look_.side_inset, ty, *band, colours_.text);
+    const float step = look_.label_line_height;
+    float y = band->y + (band->height - step * float(missing_lines_.size())) / 2;
+    for (const ui_core::Label& l : missing_lines_) {
+      painter.text(l.buffer, band->x + look_.side_inset, y + (step - l.line_height) / 2, *band, colours_.text);
+      y += step;
+    }
   }
   if (has_composer_) paint_composer(painter);
 }

@@ -149,9 +149,11 @@ class LiveHub {
   std::optional<std::uint64_t> next_deadline() const;
   // What the live arm's failed fetches leave missing while they are tried
   // again, as the Hub's retry band names them: "the history of {title}" for
-  // each key whose page failed (the rail title of its channel, else the
-  // key), in key order, then "your channel access" from a failed grants
-  // fetch until one lands (a try or a reconnect keeps the failures' count).
+  // each conversation whose page failed, in key order, by the name the rail
+  // shows (`HubModel::rail_title`; an agent's two channels once), then the
+  // channels the model cannot name as a count ("the history of 2 other
+  // channels"), then "your channel access" from a failed grants fetch until
+  // one lands (a try or a reconnect keeps the failures' count).
   std::vector<std::string> missing_parts() const;
   // The model's handles of the channels among them, ascending.
   std::vector<std::uint64_t> missing_conversations() const;

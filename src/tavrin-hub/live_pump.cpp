@@ -160,19 +160,26 @@ bool LiveHub::pump() {
 }
 
 std::vector<std::string> LiveHub::missing_parts() const {
+  // Each conversation once, by the name the rail shows (an agent's input and
+  // output channels are one conversation); what the model cannot name is
+  // counted, never shown by its id.
   std::vector<std::string> out;
+  std::vector<std::string> named;
+  std::size_t unnamed = 0;
   for (const std::string& key : history_retry.missing_keys()) {
-    std::string_view title = key;
-    if (model) {
-      if (const std::optional<std::uint64_t> handle = model->channel_ids.lookup(key)) {
-        for (const ChannelRow& row : model->channel_rows)
-          if (row.channel == *handle) {
-            title = row.title;
-            break;
-          }
-      }
+    std::optional<std::string> title = model ? model->rail_title(key) : std::nullopt;
+    if (!title) {
+      ++unnamed;
+      continue;
     }
-    out.push_back(fmt::format("the history of {}", title));
+    if (std::find(named.begin(), named.end(), *title) != named.end()) continue;
+    out.push_back(fmt::format("the history of {}", *title));
+    named.push_back(std::move(*title));
+  }
+  if (unnamed == 1) {
+    out.emplace_back(named.empty() ? "the history of a channel" : "the history of one other channel");
+  } else if (unnamed > 1) {
+    out.push_back(fmt::format("the history of {} {}channels", unnamed, named.empty() ? "" : "other "));
   }
   if (grants_retry.failures() > 0) out.emplace_back("your channel access");
   return out;

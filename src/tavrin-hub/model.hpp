@@ -271,6 +271,11 @@ class HubModel {
   std::optional<std::string> channel_id_for_name(std::string_view name) const;
   std::optional<LiveQuestion> open_question_for(std::uint64_t channel) const;
   std::optional<std::uint64_t> session_channel(std::string_view session_id);
+  // The name the rail gives the channel `channel_id`: its own row's title;
+  // an agent's channel (its input or output) goes by the agent's row, or by
+  // the agent's name while it has none; else a listed channel's key. None
+  // for a channel the model knows nothing of.
+  std::optional<std::string> rail_title(std::string_view channel_id) const;
   Author session_author(std::string_view session_id) const;
   std::vector<SessionRow> session_rows() const;
   // The pane's view for the selection, with the state and the kind styles.

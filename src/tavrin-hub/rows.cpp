@@ -78,6 +78,27 @@ void HubModel::rebuild_channel_rows() {
   channel_rows = std::move(rows);
 }
 
+std::optional<std::string> HubModel::rail_title(std::string_view channel_id) const {
+  const auto row_title = [&](std::string_view id) -> std::optional<std::string> {
+    const std::optional<std::uint64_t> handle = channel_ids.lookup(id);
+    if (!handle) return std::nullopt;
+    for (const ChannelRow& row : channel_rows)
+      if (row.channel == *handle) return row.title;
+    return std::nullopt;
+  };
+  if (std::optional<std::string> title = row_title(channel_id)) return title;
+  for (const SessionRecord& s : sessions) {
+    if (s.input_channel_id != channel_id && s.output_channel_id != channel_id) continue;
+    if (s.input_channel_id)
+      if (std::optional<std::string> title = row_title(*s.input_channel_id)) return title;
+    if (!s.name.empty()) return s.name;
+  }
+  for (const ChannelView& v : channel_views)
+    if (v.channel_id == channel_id && static_cast<std::uint8_t>(v.kind) <= 1)
+      return std::string(cat::parse_key(v.channel_name));
+  return std::nullopt;
+}
+
 std::vector<SessionRow> HubModel::session_rows() const {
   std::vector<SessionRow> out;
   for (const auto& s : sessions) {

@@ -244,6 +244,43 @@ TEST_F(PaneTest, TheRetryBandTakesItsHeightOffTheTopOfTheTranscript) {
   EXPECT_EQ(p->transcript_layout().content.height, before.content.height);
 }
 
+// A band with more to say than one line holds is wrapped, never cut: read
+// line after line it is the whole sentence, what went wrong at its end, and
+// the band grows by a line for each, the transcript starting below it.
+TEST_F(PaneTest, TheRetryBandWrapsItsWholeSentence) {
+  const std::vector<std::string> parts{"the history of desk-commentary", "the history of commentary-runs",
+                                       "the history of positions-monitor", "the history of Invoice Triage",
+                                       "the history of EU Equity Rebalance Check", "your channel access"};
+  const struct {
+    float width;
+    std::size_t min_lines;
+  } widths[] = {{1600, 1}, {900, 2}, {640, 3}};
+  for (const auto& w : widths) {
+    SCOPED_TRACE(w.width);
+    auto p = pane();
+    p->relayout({0, 0, w.width, 852});
+    p->set_missing(parts);
+    settle(*p, 2);
+    Recorder rec;
+    p->paint(rec);
+    const std::optional<Rect> band = p->missing_rect();
+    ASSERT_TRUE(band.has_value());
+    std::vector<std::string> lines;
+    for (const auto& op : rec.of("text"))
+      if (band->contains(op.rect.x, op.rect.y + 1)) {
+        EXPECT_LE(op.rect.y + p->look().small().line, band->y + band->height) << op.name << ": below the band";
+        lines.push_back(op.name);
+      }
+    ASSERT_GE(lines.size(), w.min_lines);
+    std::string joined;
+    for (const std::string& l : lines) joined += (joined.empty() ? "" : " ") + l;
+    EXPECT_EQ(joined, p->missing_text());
+    EXPECT_TRUE(joined.ends_with("could not be loaded \u2014 retrying\u2026")) << joined;
+    EXPECT_EQ(band->height, 2 * p->look().composer_padding + float(lines.size()) * p->look().label_line_height);
+    EXPECT_EQ(p->content_rect().y, band->y + band->height);
+  }
+}
+
 // A shown channel whose history is being fetched again is not called empty.
 TEST_F(PaneTest, AChannelWhoseHistoryIsMissingIsNotCalledEmpty) {
   Conversation quiet;
@@ -282,6 +319,35 @@ TEST_F(PaneTest, MembersToggleFromTheStackAndThePanelHeader) {
   p->pointer_up();
   EXPECT_FALSE(p->members_open());
   EXPECT_EQ(of<intent::LayoutChanged>(p->take_intents()).size(), 2u);
+}
+
+// A split sliding open or shut asks for the next frame on every tick until
+// it rests, a tick that moved it by nothing (no time passed) included: the
+// host stops drawing when the pane says nothing changes, and a slide that
+// said so half-way stayed there, the members panel drawn half open and its
+// close mark dead, until the pointer moved.
+TEST_F(PaneTest, ASlidingSplitAsksForFramesUntilItRests) {
+  const struct {
+    const char* name;
+    void (HubPane::*toggle)();
+    bool (HubPane::*open)() const;
+  } splits[] = {{"members", &HubPane::toggle_members, &HubPane::members_visible},
+                {"rail", &HubPane::toggle_rail, &HubPane::rail_visible}};
+  for (const auto& split : splits) {
+    SCOPED_TRACE(split.name);
+    auto p = pane();
+    const bool was_open = ((*p).*split.open)();
+    for (const bool want_open : {!was_open, was_open}) {
+      ((*p).*split.toggle)();
+      EXPECT_TRUE(p->tick(0, fonts)) << "a tick with no time passed ended the slide";
+      int frames = 0;
+      while (p->tick(1.0f / 60, fonts) && frames < 600) ++frames;
+      EXPECT_GT(frames, 5) << "the slide took no frames";
+      EXPECT_LT(frames, 600) << "the slide never came to rest";
+      EXPECT_EQ(((*p).*split.open)(), want_open);
+      EXPECT_FALSE(p->tick(0, fonts)) << "a split at rest still asks for frames";
+    }
+  }
 }
 
 TEST_F(PaneTest, TitleTogglesTheRailOnlyWhenThePaneHasOne) {
@@ -470,6 +536,44 @@ TEST_F(PaneTest, SplitsAnimateOverPoint28Seconds) {
   EXPECT_LT(half, open);
   p->tick(0.14f, fonts);
   EXPECT_FALSE(p->rail_visible());
+}
+
+// The enabled Send button's label over its fill, in every look and in both
+// footers (the hub's and the assistant's, which has no header): the WCAG
+// contrast of the two drawn colours reaches 4.5:1.
+TEST_F(PaneTest, TheEnabledSendLabelReadsOverItsFillInEveryLook) {
+  const struct {
+    const char* name;
+    ui_paint::Theme theme;
+    bool dark;
+  } looks[] = {{"Light", ui_paint::Theme::light(), false},
+               {"Dark", ui_paint::Theme::dark(), true},
+               {"Terminal", ui_paint::Theme::terminal(), true}};
+  for (const auto& look : looks) {
+    for (const bool no_header : {false, true}) {
+      SCOPED_TRACE(std::string(look.name) + (no_header ? ", no header" : ""));
+      HubPaneConfig config;
+      config.no_header = no_header;
+      auto p = pane(config);
+      p->insert_text("hello", fonts);
+      ASSERT_TRUE(p->send_enabled());
+      const HubPalette palette = HubPalette::for_look(ui_paint::Palette::from_theme(look.theme), look.dark);
+      p->tick(1.0f / 60, fonts);
+      p->prepare(fonts, palette, 1);
+      Recorder rec;
+      p->paint(rec);
+      const auto it = std::find_if(rec.ops.rbegin(), rec.ops.rend(),
+                                   [](const auto& op) { return op.kind == "text" && op.name == "Send"; });
+      ASSERT_NE(it, rec.ops.rend());
+      // The button: the last fill drawn under the label's origin.
+      const auto fill = std::find_if(it, rec.ops.rend(), [&](const auto& op) {
+        return (op.kind == "round" || op.kind == "fill") && op.rect.contains(it->rect.x + 1, it->rect.y + 1);
+      });
+      ASSERT_NE(fill, rec.ops.rend());
+      EXPECT_EQ(fill->colour, table::to_paint(palette.table.accent)) << "the enabled button is not the accent";
+      EXPECT_GE(ui_paint::contrast_ratio(it->colour.argb(), fill->colour.argb()), ui_paint::kMinContrast);
+    }
+  }
 }
 
 TEST_F(PaneTest, PaintOrderRailHeaderMembersComposer) {

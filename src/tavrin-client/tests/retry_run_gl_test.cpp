@@ -1,16 +1,20 @@
-// The real client in a LIVE run against the fake-backend program's default
-// worlds behind the fault proxy, which spoils one list's answers until the
-// window has shown that it is missing. Teams & people: driven as a user
-// drives it (Settings on the rail, "Teams & people…", quant's row), with
-// quant's member list cut, or answered as a list none of whose entries
-// reads, the window first says at its foot that quant's members could not
-// be loaded and are retried (golden docs/live-program-teams-retrying.png,
-// the window as the X server shows it), and once the retried list arrives
-// the line is gone and quant's members are listed. The Studio's Wire
-// section (the Studio on the rail, its Wire tab), with the schedule listing
-// answered as a list none of whose entries reads, says the schedules could
-// not be refreshed and are retried, and once the retried listing arrives
-// shows the service's schedules.
+// The real client in LIVE runs against the fake-backend program's default
+// worlds behind the fault proxy, driven as a user drives it:
+//
+//  - Teams & people (Settings on the rail, "Teams & people…", quant's row),
+//    with quant's member list cut, or answered as a list none of whose
+//    entries reads, until the window has shown the line: the window first
+//    says at its foot that quant's members could not be loaded and are
+//    retried (golden docs/live-program-teams-retrying.png, the window as
+//    the X server shows it), and once the retried list arrives the line is
+//    gone and quant's members are listed.
+//  - The Studio's Wire section (the Studio on the rail, its Wire tab), with
+//    the schedule listing answered as a list none of whose entries reads:
+//    it says the schedules could not be refreshed and are retried, and once
+//    the retried listing arrives shows the service's schedules.
+//  - The Hub (on the rail), with every channel history's answer cut: its
+//    band names the conversations as the rail does and says its whole
+//    sentence (golden docs/live-program-hub-retrying.png).
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -27,13 +31,14 @@
 
 #include "access_world.hpp"
 #include "auth/credential.hpp"
+#include "deck_slides.hpp"
 #include "fake_backend.hpp"
 #include "fault_proxy.hpp"
 #include "gpu/testing/png.hpp"
+#include "hub-slot/hub_window.hpp"
 #include "os/env.hpp"
 #include "program_run.hpp"
 #include "program_worlds.hpp"
-#include "deck_slides.hpp"
 #include "studio/studio.hpp"
 #include "wire-slot/wire_slot.hpp"
 #include "scripted_client.hpp"
@@ -56,12 +61,12 @@ using ui_shell::ShellInputEvent;
 using K = ShellInputEvent::Kind;
 
 
-// Where a 1600 x 900 main window puts Settings on the rail, and quant's row
-// in the Teams & people window.
+// Where a 1600 x 900 main window puts Settings and the Hub on the rail, and
+// quant's row in the Teams & people window.
 struct Point {
   float x, y;
 };
-constexpr Point kSettings{42, 799}, kQuantRow{68, 175};
+constexpr Point kSettings{42, 799}, kHub{42, 461}, kQuantRow{68, 175};
 
 // The spoilt list fails (the machine tries again after about 1, 2, 4, 8,
 // 16 s and then every 30 s) until the child has seen the window say so and
@@ -261,6 +266,49 @@ TEST_F(WireRetryRun, TheWireSaysTheSchedulesAreMissingAndListsThemOnceTheRetryLa
               "now\\)\\.; rows shown: 0(.|\n)*\\[test\\] schedules listed: [1-9]");
   if (owner_) {
     EXPECT_GE(proxy_->spoilt(test_support::Fault::EntriesRetyped), 1u);
+  }
+}
+
+// The Hub while the service cannot give a single channel's history (every
+// page's answer cut): driven as a user drives it (the Hub on the rail), the
+// band under the header names each conversation as the rail does, never by
+// its channel id, and says its whole sentence, what went wrong at its end,
+// on as many lines as it takes (golden docs/live-program-hub-retrying.png).
+class HubRetryRun : public RetryRun {
+ protected:
+  test_support::FaultRule rule() const override {
+    return {test_support::Fault::Cut, kSpoiltAnswers, 0, "/api/channel/", 1000ms};
+  }
+};
+
+TEST_F(HubRetryRun, TheHubsBandNamesTheChannelsAsTheRailDoesAndSaysItsSentenceWhole) {
+  // The band once every followed channel's page has failed at least once
+  // and the slide rests: its lines as drawn, then what they say.
+  const auto band_shown = [](ui_shell::App& app) {
+    hub_slot::HubWindow* hub = scripted_client::hub_window(app);
+    if (!scripted_client::deck_rests_on_hub(app) || hub == nullptr) return false;
+    const hub::HubPane& pane = hub->slot().pane();
+    const std::vector<std::string> lines = pane.missing_lines();
+    if (lines.empty() || pane.missing().size() < 3) return false;
+    std::string joined;
+    for (const std::string& l : lines) joined += (joined.empty() ? "" : " ") + l;
+    std::fprintf(stderr, "[test] band of %zu line(s): %s\n", lines.size(), joined.c_str());
+    std::fprintf(stderr, "[test] whole: %s; channel ids: %s\n", joined == pane.missing_text() ? "yes" : "no",
+                 joined.find("ch-") != std::string::npos ? "shown" : "none");
+    return true;
+  };
+  std::vector<Step> steps;
+  steps.push_back({[](ui_shell::App&) { return press_at(kHub); }, true,
+                   announced("the dashboards on the ring", {})});
+  steps.push_back({nullptr, true, announced("the Hub at rest with its band", band_shown), 60});
+  EXPECT_EXIT(run_live(std::move(steps)), ::testing::ExitedWithCode(0),
+              "\\[test\\] band of [0-9]+ line\\(s\\): The history of [^\n]*"
+              "could not be loaded \u2014 retrying\u2026\n"
+              "\\[test\\] whole: yes; channel ids: none");
+  if (owner_) {
+    EXPECT_GE(proxy_->spoilt(test_support::Fault::Cut), 3u);
+    program_run::expect_capture((dir_ / "ring@1.00.png").string(),
+                                ui_paint_testing::docs_picture("live-program-hub-retrying.png"));
   }
 }
 

@@ -48,6 +48,33 @@ TEST(ChannelRows, SessionChannelsNeedTheirSessionAndAGrantUnlessOwn) {
   EXPECT_EQ(titles(m), (std::vector<std::string>{"Mine", "z"}));
 }
 
+// What the retry band calls a channel is what the rail calls it: a row's
+// title; an agent's input and output channels its row's title, or its name
+// while it has no row; a listed channel without a row its key; nothing for
+// a channel the model does not know (never its id).
+TEST(ChannelRows, RailTitlesOfChannelsWithAndWithoutRows) {
+  HubModel m("me@x.com");
+  m.set_people({person("me@x.com", "Me", 9)});
+  m.set_sessions({session("s1", "Invoice Triage", "ch-in-1001", "ch-out-1001", 9),
+                  session("s2", "Rates Watch", "ch-in-1002", "ch-out-1002", 4), session("s3", "", "ch-in-1003")});
+  m.set_grants({grant("READ", "CHANNEL", "c1")});
+  m.set_channel_views({channel("c1", "team/desk@fx"), channel("c2", "data/feed"), channel("ch-in-1001", "x", 3),
+                       channel("ch-out-1001", "y", 3), channel("ch-in-1002", "z", 3)});
+  const struct {
+    const char* channel;
+    std::optional<std::string> title;
+  } cases[] = {
+      {"c1", "desk"},                     // its row
+      {"c2", "feed"},                     // listed, no row without a grant: its key
+      {"ch-in-1001", "Invoice Triage"},   // the agent's row
+      {"ch-out-1001", "Invoice Triage"},  // the agent's output: the same row
+      {"ch-out-1002", "Rates Watch"},     // an agent without a row (no grant): its name
+      {"ch-in-1003", std::nullopt},       // an agent without row or name
+      {"ch-out-9999", std::nullopt},      // unknown
+  };
+  for (const auto& c : cases) EXPECT_EQ(m.rail_title(c.channel), c.title) << c.channel;
+}
+
 TEST(SessionRows, ActivityFromConversationStateAndOpenQuestions) {
   HubModel m("me@x.com");
   m.set_sessions({session("s0", "", "i0"), session("s1", "", "i1"), session("s2", "", "i2"), session("s3", "", "i3"),
