@@ -189,7 +189,13 @@ void DataPane::draw(ui_paint::Paint& painter, const ui_paint::Palette& p) const 
     const float cy = editor_footer.y + (editor_footer.height - m.small_line) / 2;
     if (!pending_sql || !confirm_label) {
       const Rgba c = notice_is_alert ? alert : tab_phase == std::uint8_t(TabPhase::Stale) ? attention : muted;
-      label_at(painter, status_label, editor_footer.x + m.inset(), cy, editor_footer, c);
+      const float lines = float(1 + status_more.size());
+      float y = editor_footer.y + (editor_footer.height - lines * m.small_line) / 2;
+      label_at(painter, status_label, editor_footer.x + m.inset(), y, editor_footer, c);
+      for (const ui_core::Label& l : status_more) {
+        y += m.small_line;
+        painter.text(l.buffer, editor_footer.x + m.inset(), y, editor_footer, c);
+      }
     } else {
       const float end = icon_buttons[kConfirm].rect.width > 0 ? icon_buttons[kConfirm].rect.x - m.gap() : editor_footer.right();
       const Rect area{editor_footer.x, editor_footer.y, std::max(0.0f, end - editor_footer.x), editor_footer.height};

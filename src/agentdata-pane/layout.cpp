@@ -132,7 +132,27 @@ void DataPane::layout(Rect r, FontSystem& fonts) {
   icon_buttons[kExplain].rect = explain;
   tab_row.set_bounds_and_layout({tab_strip.x, tab_strip.y, std::max(0.0f, tab_strip.width - tab_style.reserve), sh},
                                 tab_style.tabs, paint_scale, fonts);
-  const float fh = std::max(0.0f, std::min(m.text_line() + 2 * m.gap_xs(), in.y + in.height - cursor));
+  // The status line wraps at the footer's width (a confirmation shows in
+  // its place on one line); the footer grows by a small line for each line
+  // after the first as far as the editor keeps one line of its own.
+  std::size_t status_lines = 1;
+  if (!pending_sql) {
+    const std::string_view text = status_text().first;
+    const float w = status_wrap_width(in.width);
+    if (text != cache.wrap_text || w != cache.wrap_width) {
+      cache.wrap_lines = ui_core::text::wrap_lines(text, m.small_size, m.small_line, w, fonts);
+      cache.wrap_text = std::string(text);
+      cache.wrap_width = w;
+    }
+    status_lines = std::max<std::size_t>(1, cache.wrap_lines.size());
+  }
+  const float footer_room = std::max(0.0f, in.y + in.height - cursor);
+  const float editor_keeps = m.editor_line + 2 * m.inset();
+  std::size_t shown = 1;
+  while (shown < status_lines && float(shown + 1) * m.small_line + 2 * m.gap_xs() <= footer_room - editor_keeps) ++shown;
+  cache.wrap_shown = shown;
+  const float footer_h = std::max(m.text_line(), float(shown) * m.small_line) + 2 * m.gap_xs();
+  const float fh = std::min(footer_h, footer_room);
   editor_footer = {in.x, in.y + in.height - fh, in.width, std::min(in.height, fh)};
   editor_text = {in.x, cursor, in.width, std::max(0.0f, editor_footer.y - cursor)};
   for (TabEditor& e : tab_editors) {

@@ -124,7 +124,8 @@ void DataPane::relabel(FontSystem& fonts) {
     return l;
   };
   run_label = caption("Run");
-  run_shortcut_label = small("\u2318\u21a9");
+  // The key that runs the statement on this platform: Ctrl with Enter.
+  run_shortcut_label = small("Ctrl+\u21a9");
   explain_label = caption("Explain");
   edit_row_label = caption("Edit row\u2026");
   restore_label = caption("Restore previous");

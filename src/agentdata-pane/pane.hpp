@@ -239,6 +239,10 @@ class DataPane {
       dock_title_label, history_title_label, edit_row_label, restore_label, delete_row_label, enlarge_hint_label,
       dock_empty_label, notice_label;
   std::vector<ui_core::Label> info_lines, history_lines;
+  // The status line's lines after its first: a status wider than the
+  // footer (a failed statement's message) wraps onto them, the footer
+  // growing to hold them, instead of being cut at the edge.
+  std::vector<ui_core::Label> status_more;
 
   // ---- copies of the adapter (written by `sync`)
   std::optional<std::uint64_t> seen_revision;
@@ -322,6 +326,13 @@ class DataPane {
     float info_width = -1;
     std::string status_text;
     float status_width = -1;
+    // The status as the layout wrapped it: its lines at `wrap_width`, and
+    // how many of them the footer shows (the last shown one ends with "…"
+    // when the rest does not fit).
+    std::string wrap_text;
+    float wrap_width = -1;
+    std::vector<std::string> wrap_lines;
+    std::size_t wrap_shown = 1;
     std::string confirm_text;
     std::string count_text;
     std::string empty_text;
@@ -387,6 +398,13 @@ class DataPane {
   const RowModel* shown_model() const;
   const TabEditor* active_editor() const;
   TabEditor* active_editor();
+
+  // The status line's text and whether it is an alert (drawn in the
+  // danger colour): the connection, the catalogue's retry, a tab's failure,
+  // its phase, an authored write, else the last result's line.
+  std::pair<std::string_view, bool> status_text();
+  // The width the status line's text wraps at in an editor footer that wide.
+  float status_wrap_width(float footer_width) const;
 
   // ---- frame operations
   void sync(const DataAdapter& adapter, FontSystem& fonts);

@@ -283,13 +283,24 @@ void DataPane::prepare(FontSystem& fonts, const ui_paint::Palette& palette, floa
   if (const std::array<std::uint64_t, 4> key{tabs_generation, results_generation, std::uint64_t(renew), 0};
       keys.band != key) {
     keys.band = std::array<std::uint64_t, 4>{tabs_generation, results_generation, 0, 0};
-    const std::string title = selected_relation ? selected_relation->second : std::string("Data");
+    // The band names the relation whose kind and row count it gives: the
+    // one the active tab's result reads; before a result, the tab's own
+    // relation (none for a free query tab); with no tab, the rail's
+    // selection. The rail's selection stays with the tab that opened it, so
+    // naming it over another tab's result would pair one relation's name
+    // with another's count.
+    std::optional<RelationName> named = result_source;
+    if (!named) {
+      if (!active_tab) named = selected_relation;
+      else if (const TabEditor* e = active_editor()) named = e->relation;
+    }
+    const std::string title = named ? named->second : std::string("Data");
     std::string subtitle;
     if (result_source) {
       subtitle = relation_rows ? fmt::format("{} \u00b7 {} rows", kind_name(relation_kind), *relation_rows)
                                : std::string(kind_name(relation_kind));
-    } else if (selected_relation) {
-      subtitle = selected_relation->first;
+    } else if (named) {
+      subtitle = named->first;
     }
     if (renew || !relation_caption || title != cache.title_text) {
       put_label(relation_caption, title, m.title_size(), m.title_line(), fonts, laid, INFINITY, m.title_weight(), true);
@@ -327,44 +338,26 @@ void DataPane::prepare(FontSystem& fonts, const ui_paint::Palette& palette, floa
                 std::max(40.0f, bounds.width - 4 * m.card_margin() - m.square), 400, true);
     }
   }
-  // 16. Status line.
+  // 16. Status line: the lines the layout wrapped it to (the last shown
+  // one carries the rest, cut with "…", when the footer cannot hold all).
   {
-    std::string_view text;
-    bool alert = false;
-    const TabEditor* e = active_editor();
-    if (link == 0) {
-      text = "connecting\u2026";
-    } else if (link == 2) {
-      text = "connection lost \u2014 the last results stand; replies resume when it returns";
-      alert = true;
-    } else if (catalogue_retrying) {
-      text = kCatalogueRetrying;
-      alert = true;
-    } else if (result_message) {
-      text = *result_message;
-      alert = true;
-    } else if (active_tab && tab_phase == std::uint8_t(TabPhase::Running)) {
-      text = "running\u2026";
-    } else if (active_tab && tab_phase == std::uint8_t(TabPhase::Refreshing)) {
-      text = "refreshing\u2026";
-    } else if (active_tab && tab_phase == std::uint8_t(TabPhase::Stale)) {
-      text = "another writer moved this relation \u2014 Run to refresh";
-    } else if (active_tab && e && active_kind() == agentdata::StatementKind::Write &&
-               e->editor->text() != last_write.value_or(std::string())) {
-      text = "Statement authored \u2014 Run to apply.";
-    } else if (!active_tab && tab_phase == std::uint8_t(TabPhase::Stale)) {
-      text = "another writer moved this relation \u2014 Run to refresh";
-    } else if (!active_tab && tab_phase == std::uint8_t(TabPhase::Refreshing)) {
-      text = "refreshing\u2026";
-    } else if (!active_tab && tab_phase == std::uint8_t(TabPhase::Running)) {
-      text = "running\u2026";
-    } else {
-      text = status_line;
-    }
+    const auto [text, alert] = status_text();
     notice_is_alert = alert;
-    const float w = std::max(40.0f, editor_footer.width - 4 * m.gap() - 3 * m.square);
-    if (text != cache.status_text || w != cache.status_width || !status_label) {
-      put_label(status_label, text, m.small_size, m.small_line, fonts, laid, w, 400, true);
+    const float w = status_wrap_width(editor_footer.width);
+    const std::vector<std::string>& lines = cache.wrap_lines;
+    const bool wrapped = cache.wrap_text == text && cache.wrap_width == w && !lines.empty();
+    const std::size_t shown = wrapped ? std::clamp<std::size_t>(cache.wrap_shown, 1, lines.size()) : 1;
+    if (text != cache.status_text || w != cache.status_width || !status_label || status_more.size() + 1 != shown) {
+      auto line_text = [&](std::size_t i) {
+        if (!wrapped) return std::string(text);
+        if (i + 1 < shown || shown == lines.size()) return lines[i];
+        std::string rest = lines[i];
+        for (std::size_t k = i + 1; k < lines.size(); ++k) rest += ' ' + lines[k];
+        return rest;
+      };
+      put_label(status_label, line_text(0), m.small_size, m.small_line, fonts, laid, w, 400, true);
+      status_more.clear();
+      for (std::size_t i = 1; i < shown; ++i) status_more.push_back(make_line(line_text(i), m.small_size, m.small_line, w, fonts, laid));
       cache.status_text = std::string(text);
       cache.status_width = w;
       confirm_label.reset();
@@ -463,6 +456,31 @@ void DataPane::prepare(FontSystem& fonts, const ui_paint::Palette& palette, floa
   }
   // 23.
   refresh_enabled();
+}
+
+std::pair<std::string_view, bool> DataPane::status_text() {
+  const TabEditor* e = active_editor();
+  if (link == 0) return {"connecting\u2026", false};
+  if (link == 2) return {"connection lost \u2014 the last results stand; replies resume when it returns", true};
+  if (catalogue_retrying) return {kCatalogueRetrying, true};
+  if (result_message) return {*result_message, true};
+  const auto phase = [&](TabPhase p) { return tab_phase == std::uint8_t(p); };
+  if (active_tab && phase(TabPhase::Running)) return {"running\u2026", false};
+  if (active_tab && phase(TabPhase::Refreshing)) return {"refreshing\u2026", false};
+  if (active_tab && phase(TabPhase::Stale)) return {"another writer moved this relation \u2014 Run to refresh", false};
+  if (active_tab && e && active_kind() == agentdata::StatementKind::Write &&
+      e->editor->text() != last_write.value_or(std::string())) {
+    return {"Statement authored \u2014 Run to apply.", false};
+  }
+  if (!active_tab && phase(TabPhase::Stale)) return {"another writer moved this relation \u2014 Run to refresh", false};
+  if (!active_tab && phase(TabPhase::Refreshing)) return {"refreshing\u2026", false};
+  if (!active_tab && phase(TabPhase::Running)) return {"running\u2026", false};
+  return {status_line, false};
+}
+
+float DataPane::status_wrap_width(float footer_width) const {
+  const DataPaneMetrics& m = metrics;
+  return std::max(40.0f, footer_width - 4 * m.gap() - 3 * m.square);
 }
 
 }  // namespace agentdata_pane

@@ -31,13 +31,16 @@ class BodyText {
   BodyText(gpu::Device device, gpu::TextureFormat format, std::uint32_t sample_count)
       : layer_(std::move(device), format, sample_count, "body text") {}
 
-  // Uploads the quads of `glyphs` for a width x height target at `scale`;
-  // answers whether some glyph is not resident yet.
+  // Uploads the quads of `glyphs` for a width x height target at `scale`,
+  // each text whole or not yet; answers whether some glyph is not resident
+  // yet.
   bool prepare(render_core::GlyphLadder& ladder, const std::vector<ui_paint::GlyphInstance>& glyphs, float scale,
                std::uint32_t width, std::uint32_t height) {
     quads_.clear();
-    bool owed = false;
-    for (const ui_paint::GlyphInstance& g : glyphs) owed |= place(ladder, g, scale);
+    const bool owed = render_core::place_whole_texts(
+        std::span<const ui_paint::GlyphInstance>(glyphs), quads_,
+        [](const ui_paint::GlyphInstance& a, const ui_paint::GlyphInstance& b) { return ui_paint::same_text(a, b); },
+        [&](const ui_paint::GlyphInstance& g) { return place(ladder, g, scale); });
     layer_.upload(ladder, quads_, width, height);
     return owed;
   }

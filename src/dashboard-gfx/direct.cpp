@@ -153,19 +153,21 @@ void glyph_quad(const PosedGlyph& g, const Box& box, const GlyphPlacement& p, st
   push_split(quads, q, sw);
 }
 
-void record_glyph(const PosedGlyph& g, const RecorderSettings& st, float s, GlyphLadder& atlas,
+// Records one glyph's quads; true when the glyph is missing (neither its
+// exact raster nor any rung is resident, so nothing stands for it).
+bool record_glyph(const PosedGlyph& g, const RecorderSettings& st, float s, GlyphLadder& atlas,
                   std::vector<QuadInstance>& quads, float sw, RecordOutcome& out) {
   const float content_px = g.size * g.size_factor;
-  if (!(content_px > 0)) return;
+  if (!(content_px > 0)) return false;
   const float ox = g.pen_x + g.offset_x * g.size;
   const float oy = g.pen_y + (g.offset_y0 + g.offset_y1) * g.size;
   if (st.flat_or_exact) {
     const float gs = st.glyph_scale > 0 ? st.glyph_scale : 1.0f;
     const text_engine::GlyphKey key = identity_key(g, content_px * gs);
     const GlyphPlacement p = atlas.lookup_exact(key);
-    if (p.atlas == GlyphPlacement::kEmpty) return;
+    if (p.atlas == GlyphPlacement::kEmpty) return false;
     if (p.atlas != GlyphPlacement::kMissing) {
-      if (p.w == 0 || p.h == 0) return;
+      if (p.w == 0 || p.h == 0) return false;
       // Whole atlas pixels in device space: the offset is the content
       // origin's device position over g.
       const float ax = std::round((ox + st.offset_x) * gs) + static_cast<float>(p.left);
@@ -173,7 +175,7 @@ void record_glyph(const PosedGlyph& g, const RecorderSettings& st, float s, Glyp
       const Box box{ax / gs - st.offset_x, ay / gs - st.offset_y, static_cast<float>(p.w) / gs,
                     static_cast<float>(p.h) / gs};
       glyph_quad(g, box, p, (p.atlas == GlyphPlacement::kColor ? 2u : 1u) | 4u, quads, sw);
-      return;
+      return false;
     }
     if (bin_warm_enabled()) {
       for (std::uint8_t bin = 0; bin < 4; ++bin) {
@@ -191,15 +193,16 @@ void record_glyph(const PosedGlyph& g, const RecorderSettings& st, float s, Glyp
       atlas.lookup(render_core::GlyphRef{key.font_id, key.flags, key.glyph_id, key.weight}, rung);
   if (p.atlas == GlyphPlacement::kMissing) {
     out.owed = true;
-    return;
+    return true;
   }
   if (p.rung_size != GlyphLadder::rung_size(rung)) out.owed = true;
-  if (p.atlas == GlyphPlacement::kEmpty || p.w == 0 || p.h == 0) return;
+  if (p.atlas == GlyphPlacement::kEmpty || p.w == 0 || p.h == 0) return false;
   atlas.touch_rung(p.rung_size);
   const float k = content_px / std::max(p.rung_size, 0.001f);
   const Box box{ox + static_cast<float>(p.left) * k, oy - static_cast<float>(p.top) * k, static_cast<float>(p.w) * k,
                 static_cast<float>(p.h) * k};
   glyph_quad(g, box, p, p.atlas == GlyphPlacement::kColor ? 2u : 1u, quads, sw);
+  return false;
 }
 
 }  // namespace
@@ -284,9 +287,12 @@ RecordOutcome record_ops(std::span<const PosedOp> ops, std::span<const PosedGlyp
     }
   }
   // Without an atlas there is nothing to draw text from, and nothing will
-  // arrive later either: no owed flag for it.
+  // arrive later either: no owed flag for it. Each text is drawn whole or
+  // not yet: one with a glyph not resident draws none of its glyphs.
   if (atlas)
-    for (const PosedGlyph& g : glyphs) record_glyph(g, settings, s, *atlas, quads, sw, out);
+    render_core::place_whole_texts(
+        glyphs, quads, [](const PosedGlyph& a, const PosedGlyph& b) { return dashboard_scene::same_text(a, b); },
+        [&](const PosedGlyph& g) { return record_glyph(g, settings, s, *atlas, quads, sw, out); });
   for (const PosedOp& op : after_ops)
     if (op.kind == 1) record_fill(op, quads, sw);
   return out;

@@ -8,16 +8,21 @@ HudQuads hud_quads(render_core::GlyphLadder& ladder, const HudRecord& record, fl
   HudQuads out;
   out.quads.reserve(record.glyphs.size());
   const float s = scale > 0 ? scale : 1.0f;
-  for (const ui_paint::GlyphInstance& g : record.glyphs) {
-    const float px = g.font_size * g.scale * s;
-    if (!(px > 0)) continue;
-    GlyphQuad q;
-    switch (rung_glyph_quad(ladder, g, px, s, q)) {
-      case GlyphFit::Placed: out.quads.push_back(q); break;
-      case GlyphFit::Owed: ++out.missing; break;
-      case GlyphFit::Nothing: break;
-    }
-  }
+  // Each text whole or not yet: one with a glyph not resident draws none.
+  render_core::place_whole_texts(
+      std::span<const ui_paint::GlyphInstance>(record.glyphs), out.quads,
+      [](const ui_paint::GlyphInstance& a, const ui_paint::GlyphInstance& b) { return ui_paint::same_text(a, b); },
+      [&](const ui_paint::GlyphInstance& g) {
+        const float px = g.font_size * g.scale * s;
+        if (!(px > 0)) return false;
+        GlyphQuad q;
+        switch (rung_glyph_quad(ladder, g, px, s, q)) {
+          case GlyphFit::Placed: out.quads.push_back(q); return false;
+          case GlyphFit::Owed: ++out.missing; return true;
+          case GlyphFit::Nothing: return false;
+        }
+        return false;
+      });
   return out;
 }
 

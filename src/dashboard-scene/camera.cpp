@@ -107,13 +107,16 @@ std::optional<LabelPlacement> label_placement(const LabelCamera& camera, const C
   const float s = std::max(std::round(sc * stage.w) / sc, 1.0f);
   const float band = std::max((1.6f * stage.h - 76.8f) / std::max(stage.w, 1.0f), 0.05f);
   const float offset = band / 2 + (1.6f / s) * 48.0f;
-  // 2. The anchor under the card: (0, offset, -0.8) with the card frame's y
+  // 2. The anchor under the card: (0, offset) with the card frame's y
   // running down the card, as its content's does, so `offset` below the
-  // card's centre (48 px under its bottom edge) and 0.8 behind its face;
-  // the depth nudge of step 4 brings the box forward. (Read with y up, the
-  // anchor would sit on the card's header band behind the card itself, and
-  // the card would cover its own name.)
-  const Vec3 anchor = add_scaled(pose.position, rotate(pose.rotation, {0, -offset, -0.8f}), 1.0f);
+  // card's centre (48 px under its bottom edge), in the card's own plane;
+  // the depth nudge of step 4 brings the box in front of it. (Read with y
+  // up, the anchor would sit on the card's header band and the card would
+  // cover its own name.) An anchor set back behind the face would project
+  // toward the middle of the stage: a card below the middle (the grid's
+  // last row) would then have its name drawn up across its lower edge,
+  // and one above it its name pushed further down.
+  const Vec3 anchor = add_scaled(pose.position, rotate(pose.rotation, {0, -offset, 0}), 1.0f);
   const auto viewed = transform(cam.view, anchor[0], anchor[1], anchor[2], 1);
   const auto clip = transform(cam.projection, viewed[0], viewed[1], viewed[2], viewed[3]);
   if (!(clip[3] > 0)) return std::nullopt;
@@ -131,8 +134,12 @@ std::optional<LabelPlacement> label_placement(const LabelCamera& camera, const C
   const float text_h = metrics.text_height * f;
   out.text = {out.pill.x + metrics.inset_x, ay + (pill_h - text_h) / 2, text_width * f, text_h};
   out.corner_radius = std::min(metrics.corner_radius * f, pill_h / 2);
-  // 4. Depth nudge: keep the box in front of the card's plane.
-  const float bw = pill_w * k, bh = pill_h * k;
+  // 4. Depth nudge: keep the box in front of the card's plane. The box is
+  // sized by the anchor's depth along the view (not its distance), so the
+  // camera-facing box covers the pill's pixels off the axis as well.
+  const float depth = std::max(-viewed[2], 0.01f);
+  const float kb = depth * 0.5358984f / std::max(stage.h, 1.0f);
+  const float bw = pill_w * kb, bh = pill_h * kb;
   const Vec3 normal = rotate(pose.rotation, {0, 0, 1});
   const Vec3 to_eye = sub3(cam.eye, anchor);
   const float side = dot3(sub3(cam.eye, pose.position), normal) >= 0 ? 1.0f : -1.0f;

@@ -49,6 +49,13 @@ struct DrawGlyph {
 };
 static_assert(sizeof(DrawGlyph) == 64, "positioned glyphs are 64-byte records");
 
+// Whether two positioned glyphs belong to one text: a text's glyphs share
+// its clip, its size and its scale (each glyph carries its own pen, so
+// neighbouring texts under one clip at one size count as one).
+inline bool same_text(const DrawGlyph& a, const DrawGlyph& b) {
+  return a.clip == b.clip && a.size == b.size && a.size_factor == b.size_factor;
+}
+
 // A text item: the text with its size, 8-bit colour and three rectangles
 // (bounds, clip and the laid-out line).
 struct DrawText {

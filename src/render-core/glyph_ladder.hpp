@@ -131,6 +131,34 @@ class GpuAtlases final : public AtlasGpu {
   gpu::BindGroup bind_group_;
 };
 
+// Places texts whole or not yet. A text is a run of consecutive glyphs
+// for which `same_text(previous, next)` holds; `place(glyph)` appends the
+// glyph's quads to `quads` and answers whether the glyph is missing (not
+// resident yet, so nothing stands for it). Every glyph of a text is placed,
+// so each missing one is asked for this frame; a text with a missing glyph
+// then takes its quads back out, and shows on the frame its last glyph
+// lands, never with holes where its letters load. Answers whether a text
+// was held back.
+template <class Glyph, class Quad, class SameText, class Place>
+bool place_whole_texts(std::span<const Glyph> glyphs, std::vector<Quad>& quads, SameText same_text, Place place) {
+  bool held = false;
+  for (std::size_t i = 0; i < glyphs.size();) {
+    const std::size_t mark = quads.size();
+    bool missing = false;
+    std::size_t end = i;
+    do {
+      missing = place(glyphs[end]) || missing;
+      ++end;
+    } while (end < glyphs.size() && same_text(glyphs[end - 1], glyphs[end]));
+    if (missing) {
+      quads.resize(mark);
+      held = true;
+    }
+    i = end;
+  }
+  return held;
+}
+
 class GlyphLadder {
  public:
   // Builds the atlases (mask min(limit, 1024), colour min(limit, 512) a side)

@@ -43,6 +43,13 @@ struct GlyphInstance {
 };
 static_assert(sizeof(GlyphInstance) == 64, "glyph records are sixteen 32-bit words");
 
+// Whether two glyph records belong to one text: `emit_glyphs` gives every
+// glyph of a buffer the buffer's origin, scale and clip.
+inline bool same_text(const GlyphInstance& a, const GlyphInstance& b) {
+  return a.origin_x == b.origin_x && a.origin_y == b.origin_y && a.scale == b.scale && a.clip_x == b.clip_x &&
+         a.clip_y == b.clip_y && a.clip_w == b.clip_w && a.clip_h == b.clip_h;
+}
+
 struct GlyphBatch {
   std::vector<GlyphInstance> glyphs;
   std::vector<float> sizes;

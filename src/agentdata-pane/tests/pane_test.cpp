@@ -62,7 +62,7 @@ TEST(DataPaneConstruction, StartsEnabledWithTheDockShownAndDrawsTheEmptyState) {
   EXPECT_EQ(p.focus, PaneFocus::NoFocus);
   EXPECT_TRUE(p.window_focused && p.layout_changed && p.texts_changed && p.needs_paint);
   ASSERT_TRUE(p.run_shortcut_label);
-  EXPECT_EQ(p.run_shortcut_label->text, "\u2318\u21a9");  // kept although the key is Ctrl+Enter
+  EXPECT_EQ(p.run_shortcut_label->text, "Ctrl+\u21a9");  // the key that runs the statement here
   // Before the adapter answers: the rail title and the empty results state.
   p.layout(h.rect, h.fonts);
   p.prepare(h.fonts, h.palette, 1);
@@ -423,6 +423,112 @@ TEST_F(Settled, StatusCountAndTheAuthoredHint) {
   EXPECT_EQ(p().status_label->text, "connecting\u2026");
 }
 
+// The status lines as drawn, in order: the first line and the wrapped ones.
+std::vector<const ui_core::Label*> status_lines(const DataPane& pane) {
+  std::vector<const ui_core::Label*> out;
+  if (pane.status_label) out.push_back(&*pane.status_label);
+  for (const ui_core::Label& l : pane.status_more) out.push_back(&l);
+  return out;
+}
+
+// A failed statement's message wider than the footer is shown whole: it
+// wraps onto lines of its own, none of them cut, the footer growing to
+// hold them and every line drawn inside it in the alert colour; the next
+// statement's status then takes its place on one line.
+TEST_F(Settled, AFailedStatementsMessageWrapsWholeAndTheNextStatusReplacesIt) {
+  h.rect = {0, 0, 1100, 800};
+  h.frame();
+  const float one_line = p().editor_footer.height;
+  run("SELECT * FROM entry e JOIN person p ON p.id = e.person_id");
+  ASSERT_TRUE(p().result_message);
+  const std::string message = *p().result_message;
+  const DataPaneMetrics& m = p().metrics;
+  ASSERT_GT(ui_core::text::measure_width(message, m.small_size, m.small_line, h.fonts),
+            p().status_wrap_width(p().editor_footer.width))
+      << "the message fits one line here; the case shows nothing";
+  const std::vector<const ui_core::Label*> lines = status_lines(p());
+  ASSERT_GE(lines.size(), 2u);
+  std::string joined;
+  for (const ui_core::Label* l : lines) {
+    EXPECT_FALSE(l->cut) << l->text;
+    joined += (joined.empty() ? "" : " ") + l->shown;
+  }
+  EXPECT_EQ(joined, message);
+  EXPECT_TRUE(p().notice_is_alert);
+  EXPECT_GE(p().editor_footer.height, float(lines.size()) * m.small_line);
+  EXPECT_GT(p().editor_footer.height, one_line);
+  EXPECT_GE(p().editor_text.height, m.editor_line) << "the editor keeps a line of its own";
+  const Recorder& r = h.frame();
+  for (const ui_core::Label* l : status_lines(p())) {
+    const Call* c = r.text_call(l->shown);
+    ASSERT_TRUE(c) << l->shown;
+    EXPECT_EQ(c->colour, testing::argb(h.palette.danger));
+    EXPECT_GE(c->rect.y, p().editor_footer.y);
+    EXPECT_LE(c->rect.y + m.small_line, p().editor_footer.bottom() + 0.5f);
+  }
+  // The next statement's status replaces the error, drawn, on one line.
+  run("SELECT * FROM person");
+  EXPECT_FALSE(p().result_message);
+  EXPECT_TRUE(p().status_more.empty());
+  EXPECT_FLOAT_EQ(p().editor_footer.height, one_line);
+  ASSERT_TRUE(p().status_label);
+  EXPECT_EQ(p().status_label->text.rfind("12 rows", 0), 0u) << p().status_label->text;
+  const Recorder& after = h.frame();
+  EXPECT_TRUE(after.text_call(p().status_label->text));
+  for (const std::string& t : after.texts()) EXPECT_EQ(t.find("toy dialect"), std::string::npos) << t;
+}
+
+// A message too long for the footer's room shows the lines that fit, the
+// last one carrying the rest cut with "…".
+TEST_F(Settled, AMessageLongerThanTheFooterCanHoldEndsItsLastLineCut) {
+  h.rect = {0, 0, 900, 330};
+  h.frame();
+  run("SELECT * FROM entry e JOIN person p ON p.id = e.person_id");
+  const std::vector<const ui_core::Label*> lines = status_lines(p());
+  ASSERT_FALSE(lines.empty());
+  ASSERT_LT(lines.size(), ui_core::text::wrap_lines(*p().result_message, p().metrics.small_size,
+                                                    p().metrics.small_line,
+                                                    p().status_wrap_width(p().editor_footer.width), h.fonts)
+                              .size())
+      << "every line fits here; the case shows nothing";
+  EXPECT_TRUE(lines.back()->cut);
+  for (std::size_t i = 0; i + 1 < lines.size(); ++i) EXPECT_FALSE(lines[i]->cut);
+  EXPECT_GE(p().editor_text.height, p().metrics.editor_line);
+}
+
+// The band names the relation whose kind and row count it shows: the one
+// the active tab's result reads, whichever relation the rail last opened.
+TEST_F(Settled, TheBandNamesTheRelationItCounts) {
+  const auto band = [&] {
+    h.frame();
+    return p().relation_caption->text + " | " + p().relation_name_label->text;
+  };
+  const auto rows_of = [&](const char* relation) {
+    const agentdata::Relation* r = p().catalogue->relation("timelog", relation);
+    return r && r->rows ? std::to_string(*r->rows) : std::string("?");
+  };
+  EXPECT_EQ(band(), "entry | table \u00b7 " + rows_of("entry") + " rows");
+  // The entry tab now reads person.
+  run("SELECT * FROM person");
+  EXPECT_EQ(band(), "person | table \u00b7 " + rows_of("person") + " rows");
+  run("SELECT * FROM entry");
+  const TabId entry_tab = *p().active_tab;
+  // The rail opens _audit in a tab of its own; back on entry's tab the
+  // band is entry's again, not the rail's selection.
+  h.route(ask::OpenRelation{"timelog", "_audit", std::nullopt});
+  ASSERT_TRUE(h.settle());
+  ASSERT_EQ(p().selected_relation->second, "_audit");
+  EXPECT_EQ(band().rfind("_audit | ", 0), 0u) << band();
+  h.route(ask::SelectTab{entry_tab});
+  ASSERT_TRUE(h.settle());
+  ASSERT_EQ(p().selected_relation->second, "_audit");
+  EXPECT_EQ(band(), "entry | table \u00b7 " + rows_of("entry") + " rows");
+  // A free tab before its first result names no relation.
+  h.route(ask::NewTab{"timelog"});
+  h.frame();
+  EXPECT_EQ(band(), "Data | ");
+}
+
 TEST(DataPanePrepare, HistoryLines) {
   Host h;
   DataPane& p = h.pane;
@@ -507,7 +613,7 @@ TEST_F(Settled, DrawOrderAndColours) {
   Recorder r3;
   p().draw(r3, h.palette);
   const Call* run = r3.text_call("Run");
-  const Call* sc = r3.text_call("\u2318\u21a9");
+  const Call* sc = r3.text_call("Ctrl+\u21a9");
   ASSERT_TRUE(run && sc);
   EXPECT_NEAR(run->colour.a, 0.4f, 1e-3);
   EXPECT_NEAR(sc->colour.a, 0.3f, 1e-3);

@@ -289,6 +289,48 @@ TEST(DirectGlyphs, RungLookupScalesThePlacement) {
   EXPECT_FLOAT_EQ(r.quads[0].bx[3], 8.0f);
 }
 
+// A text is drawn whole or not yet: while one of its glyphs is not
+// resident none of its glyphs is drawn (a text beside it, whole, is), and
+// once the last one lands the text is drawn with every glyph. A text is the
+// run of glyphs under one clip at one size; both lookup kinds (rungs and
+// exact rasters with their rung stand-in) by table.
+TEST(DirectGlyphs, ATextIsDrawnWholeOrNotYet) {
+  for (const bool exact : {false, true}) {
+    SCOPED_TRACE(exact ? "exact rasters" : "rungs");
+    FakeLadder fake;
+    RecorderSettings st;
+    st.flat_or_exact = exact;
+    const auto text = [](std::initializer_list<std::uint32_t> ids, float x, float clip_x) {
+      std::vector<PosedGlyph> out;
+      for (std::uint32_t id : ids) {
+        PosedGlyph g = glyph(x, 20, 16);
+        g.glyph = id;
+        g.clip = {clip_x, 0, 200, 100};
+        out.push_back(g);
+        x += 10;
+      }
+      return out;
+    };
+    // "Risk" and "Overview" share two glyphs; "Overview" holds one more.
+    const std::vector<PosedGlyph> risk = text({1, 2}, 0, 0);
+    std::vector<PosedGlyph> both = risk;
+    const std::vector<PosedGlyph> overview = text({1, 2, 3}, 300, 300);
+    both.insert(both.end(), overview.begin(), overview.end());
+    (void)record({}, risk, fake.ladder.get(), st);
+    fake.serve();  // glyphs 1 and 2 resident, 3 not yet
+    Recorded r = record({}, both, fake.ladder.get(), st);
+    EXPECT_TRUE(r.out.owed);
+    ASSERT_EQ(r.quads.size(), 2u) << "only the whole text is drawn";
+    for (const QuadInstance& q : r.quads) EXPECT_LT(q.bx[0], 300.0f) << "a glyph of the text still loading";
+    bool asked = false;
+    for (const RasterRequest& q : fake.drain()) asked = asked || q.key.glyph_id == 3;
+    EXPECT_TRUE(asked) << "the missing glyph is asked for";
+    fake.serve();
+    r = record({}, both, fake.ladder.get(), st);
+    EXPECT_EQ(r.quads.size(), 5u) << "both texts whole";
+  }
+}
+
 TEST(BinWarm, EnvironmentValue) {
   ::testing::internal::CaptureStderr();
   EXPECT_TRUE(bin_warm_from(nullptr));

@@ -117,9 +117,13 @@ TEST_F(ViewerFrameGl, PillsGolden) {
     auto enc = dev().create_command_encoder("pills golden");
     build_viewer_frame(shared, sheet, scene, in, 0, true, ctx, enc, t.msaa_view, 1);
     const auto frame = t.finish(std::move(enc));
-    // Inside each pill's box both the white ground and the dark name show.
+    // Inside the shown pills' boxes (the front card's, and the ringed
+    // card's, which its ring lifts) both the white ground and the dark name
+    // show; under the turned card on the left, whose name rests hidden,
+    // no name's strokes do.
     const ViewerCamera cam = viewer_camera(in.distance, in.yaw, in.pitch, in.rect);
     for (std::size_t i : {std::size_t{0}, std::size_t{1}, std::size_t{4}}) {
+      const bool shown = i != 4;
       const float text_w = in.cards[i].pill_width - 2 * in.pill_inset;
       const auto pl = dashboard_scene::label_placement({cam.frame, {}}, in.cards[i].pose, in.rect, in.metrics, 1, text_w);
       ASSERT_TRUE(pl) << i;
@@ -133,8 +137,12 @@ TEST_F(ViewerFrameGl, PillsGolden) {
           ground += lum > 235;
           ink += lum < 160;
         }
-      EXPECT_GT(ground, 50) << "the pill's ground under card " << i;
-      EXPECT_GT(ink, 30) << "the name's strokes on card " << i << "'s pill";
+      if (shown) {
+        EXPECT_GT(ground, 50) << "the pill's ground under card " << i;
+        EXPECT_GT(ink, 30) << "the name's strokes on card " << i << "'s pill";
+      } else {
+        EXPECT_LT(ink, 5) << "card " << i << "'s name shows at rest";
+      }
     }
     ui_paint_testing::expect_golden(frame, std::string(TAVRIN_TEST_DATA_DIR) + "/viewer-gfx-pills.png");
   }

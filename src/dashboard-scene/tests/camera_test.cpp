@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 
 #include "ui-paint/mat4.hpp"
 
@@ -55,9 +56,8 @@ TEST(ProjectQuad, SizesTheCardAndRejectsBehindTheCamera) {
 
 TEST(LabelPlacement, CentredUnderTheCardWithItsScale) {
   LabelCamera cam{camera(5, 0, 0, {0, 0, 1000, 600}), {1, 2, 3, 4}};
-  // Turned half way round about y: the anchor (0, offset, -0.8) in the
-  // card's frame (y down the card) lies under the card on the camera's side
-  // of it, so nothing is nudged.
+  // Turned half way round about y: the anchor (0, offset) in the card's
+  // frame (y down the card) lies under the card in its plane.
   CardPose pose;
   pose.rotation = {0, 1, 0, 0};
   LabelMetrics m;
@@ -69,24 +69,28 @@ TEST(LabelPlacement, CentredUnderTheCardWithItsScale) {
   const float ph = (1.6f * 600 - 76.8f) / 1000;
   const float bottom_px = 300 + (ph / 2) / (5 * 0.5358984f / 600);
   EXPECT_GT(p->pill.y, bottom_px);
-  EXPECT_NEAR(p->corner[2], 0.8f, 1e-5) << "not nudged";
+  EXPECT_NEAR(p->corner[2], 0.016f, 1e-3) << "just in front of the card's plane";
   EXPECT_NEAR(p->pill.w, 60 * p->ratio_scale + 2 * m.inset_x, 1e-3);
   EXPECT_NEAR(p->pill.h, m.pill_height * p->ratio_scale, 1e-4);
   EXPECT_NEAR(p->facing, 1, 0.01);
   EXPECT_EQ(p->passthrough, (std::array<float, 4>{1, 2, 3, 4}));
   const float k = 1.6f / p->scale;  // scene units per pixel at the anchor
-  EXPECT_NEAR(p->box_extent[0], p->pill.w * k, 1e-5);
+  // The box's extent: sized by the anchor's depth (a little under its
+  // distance, the anchor lies under the axis) and scaled by the little
+  // depth the nudge took off.
+  EXPECT_NEAR(p->box_extent[0], p->pill.w * k, 0.02f * p->pill.w * k);
+  EXPECT_LE(p->box_extent[0], p->pill.w * k);
   // s = 1000 (stage width on whole pixels): ratio = (1.6 / s) * T / k.
   EXPECT_NEAR(p->ratio_text, (1.6f / 1000) * m.text_size / k, 1e-4);
   // An anchor behind the camera gives no placement.
   CardPose behind = pose;
-  behind.position = {0, 0, 4.5f};
+  behind.position = {0, 0, 5.5f};
   EXPECT_FALSE(label_placement(cam, behind, {0, 0, 1000, 600}, m, 1.0f, 60));
 }
 
-TEST(LabelPlacement, NudgesABoxBehindTheCardTowardTheCamera) {
+TEST(LabelPlacement, NudgesABoxInTheCardsPlaneTowardTheCamera) {
   LabelCamera cam{camera(5, 0, 0, {0, 0, 1000, 600}), {}};
-  CardPose pose;  // facing the camera: the anchor sits 0.8 behind the card's plane
+  CardPose pose;  // facing the camera: the anchor sits in the card's plane
   LabelMetrics m;
   auto p = label_placement(cam, pose, {0, 0, 1000, 600}, m, 1.0f, 60);
   ASSERT_TRUE(p);
@@ -94,9 +98,46 @@ TEST(LabelPlacement, NudgesABoxBehindTheCardTowardTheCamera) {
   const float depth_left = p->box_extent[0] / (p->pill.w * k);
   EXPECT_LT(depth_left, 1.0f);
   EXPECT_GE(depth_left, 0.1f);
-  // Moved toward the camera (the camera is at +z), at most three box sides.
-  EXPECT_GT(p->corner[2], -0.8f);
-  EXPECT_LE(p->corner[2] + 0.8f, 3 * std::max(p->pill.w, p->pill.h) * k + 1e-4);
+  // Moved toward the camera (the camera is at +z) to the clearance, at
+  // most three box sides.
+  EXPECT_NEAR(p->corner[2], 0.016f, 1e-3);
+  EXPECT_LE(p->corner[2], 3 * std::max(p->pill.w, p->pill.h) * k + 1e-4);
+}
+
+// Every card's name hangs the same gap under the card's projected bottom
+// edge, wherever the card sits on the stage: the last row of a grid as the
+// first, a card off to the side as one in the middle. (An anchor set back
+// behind the card would project toward the stage's middle and put the
+// lowest row's names across their cards' lower edges.)
+TEST(LabelPlacement, ANameHangsTheSameGapUnderEveryRowsCards) {
+  const Rect4 stage{0, 0, 1200, 700};
+  LabelCamera cam{camera(6, 0, 0, stage), {}};
+  const Mat4 vp = view_projection(cam.frame);
+  const float card_h = (1.6f * stage.h - 76.8f) / stage.w;
+  const auto bottom_px = [&](const CardPose& pose) {
+    const Vec3 p{pose.position[0], pose.position[1] - card_h / 2, pose.position[2]};
+    std::array<float, 4> c{};
+    for (int r = 0; r < 4; ++r) c[r] = vp[r] * p[0] + vp[4 + r] * p[1] + vp[8 + r] * p[2] + vp[12 + r];
+    return (1 - c[1] / c[3]) * 0.5f * stage.h;
+  };
+  LabelMetrics m;
+  struct Case {
+    float x, y;
+  };
+  // Two rows of a grid of four and the middle; left, middle and right.
+  const Case cases[] = {{-1.7f, 1.1f}, {0, 1.1f}, {1.7f, 1.1f}, {0, 0}, {-1.7f, -1.1f}, {0, -1.1f}, {1.7f, -1.1f}};
+  std::optional<float> first_gap;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "card at " << c.x << ", " << c.y);
+    CardPose pose;
+    pose.position = {c.x, c.y, 0};
+    const auto p = label_placement(cam, pose, stage, m, 1.0f, 80);
+    ASSERT_TRUE(p);
+    const float gap = p->pill.y - bottom_px(pose);
+    EXPECT_GT(gap, 8.0f) << "the name is drawn over its card";
+    if (!first_gap) first_gap = gap;
+    EXPECT_NEAR(gap, *first_gap, 1.0f);
+  }
 }
 
 // The nudged box still covers the pill's pixel rectangle: its moved top-left
@@ -156,7 +197,7 @@ TEST(PillMetrics, ReadsTheViewersValuesInTheirPackedOrder) {
   ASSERT_TRUE(far);
   EXPECT_FLOAT_EQ(far->ratio_scale, 15.0f / 16.0f);
   EXPECT_NEAR(far->pill.h, 26 * 15.0f / 16.0f, 1e-4);
-  const auto near = label_placement({camera(2.0f, 0, 0, stage), {}}, pose, stage, m, 1.0f, 100);
+  const auto near = label_placement({camera(1.2f, 0, 0, stage), {}}, pose, stage, m, 1.0f, 100);
   ASSERT_TRUE(near);
   EXPECT_NEAR(near->ratio_scale, near->ratio_text / 16, 1e-5);
   EXPECT_GT(near->ratio_scale, 15.0f / 16.0f);

@@ -5,6 +5,7 @@
 #include "document-host/deck/deck.hpp"
 #include "dashboard/viewer.hpp"
 #include "hub-slot/hub_window.hpp"
+#include "studio/studio.hpp"
 #include "tavrin-client/client_app.hpp"
 #include "tavrin-client/dashboards.hpp"
 #include "tavrin-client/deck_host.hpp"
@@ -47,6 +48,15 @@ inline bool deck_rests_on_studio(ui_shell::App& app) {
 inline bool composer_focused(ui_shell::App& app) {
   hub_slot::HubWindow* hub = hub_window(app);
   return deck_rests_on_hub(app) && hub != nullptr && hub->focused_text().has_value();
+}
+
+// The Studio's Data section when it is the Studio's current section.
+inline studio::DataSection* data_section(ui_shell::App& app) {
+  ClientRoot* root = client_root(app.roots[0]);
+  if (root == nullptr || !root->deck) return nullptr;
+  auto* body = dynamic_cast<studio::Studio*>(root->deck->deck().slide(root->deck->studio()));
+  if (body == nullptr || body->section() != studio::StudioSection::Data) return nullptr;
+  return body->data();
 }
 
 }  // namespace tavrin_client::scripted_client

@@ -41,15 +41,6 @@ constexpr At kRailStudio{42, 531}, kTabData{925, 24};
 // until then the service holds every description of a schema back.
 constexpr const char* kNumberedSeen = "numbered-seen";
 
-// The Studio's Data section when it is the current one.
-studio::DataSection* data_section(ui_shell::App& app) {
-  ClientRoot* root = client_root(app.roots[0]);
-  if (root == nullptr || !root->deck) return nullptr;
-  auto* body = dynamic_cast<studio::Studio*>(root->deck->deck().slide(root->deck->studio()));
-  if (body == nullptr || body->section() != studio::StudioSection::Data) return nullptr;
-  return body->data();
-}
-
 bool timelog_described(studio::DataSection& section) {
   return section.slot()->feed()->borrow()->adapter.described().contains("timelog");
 }

@@ -1,0 +1,176 @@
+// The Studio's Data section in a mock run of the real client, driven as a
+// user drives it: the Studio by its rail entry, the Data tab by a click, a
+// click into the editor, Ctrl+A and a statement typed over the text, then
+// Ctrl+Enter.
+//
+//  - A statement the store refuses shows its whole message in the editor's
+//    footer, wrapped onto as many lines as it takes (golden
+//    docs/data-section-failed.png), and the Run button names the key that
+//    runs it here.
+//  - The next statement, reading another table than the one the rail
+//    opened, replaces the message with its own status, and the band names
+//    the relation it read with that relation's count (golden
+//    docs/data-section-other-table.png).
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "data-slot/slot.hpp"
+#include "deck_slides.hpp"
+#include "program_run.hpp"
+#include "scripted_client.hpp"
+#include "served_run.hpp"
+#include "studio/studio.hpp"
+#include "tavrin-client/client_app.hpp"
+#include "ui-paint/testing/golden.hpp"
+
+namespace tavrin_client::data_section_run_test {
+namespace {
+
+using namespace scripted_client;
+using served_run::At;
+using served_run::click;
+using served_run::type_text;
+using ui_shell::ShellInputEvent;
+
+constexpr At kRailStudio{42, 531}, kTabData{925, 24};
+constexpr const char* kRefused = "SELECT count(*) FROM entry";
+constexpr const char* kOtherTable = "SELECT * FROM person";
+
+// The section at rest: nothing asked for or being prepared, a tab active
+// and its statement answered (rows or a failure), the pane drawn since.
+bool section_at_rest(ui_shell::App& app) {
+  studio::DataSection* data = data_section(app);
+  if (data == nullptr || data->slot()->busy()) return false;
+  auto feed = data->slot()->feed()->borrow();
+  const agentdata_pane::DataAdapter& a = feed->adapter;
+  if (!a.active_tab() || !feed->in_flight.empty() || !a.outbox().empty() || !a.prep_queue().empty()) return false;
+  const agentdata_pane::TabPhase phase = a.tab_phase(*a.active_tab());
+  return phase != agentdata_pane::TabPhase::Running && phase != agentdata_pane::TabPhase::Refreshing &&
+         phase != agentdata_pane::TabPhase::Idle && data->pane.seen_revision == a.revisions().master &&
+         !data->pane.needs_paint;
+}
+
+// A key pressed and released; with Ctrl held it types no text.
+std::vector<ShellInputEvent> press(const char* character, std::uint32_t named = 0, bool ctrl = false) {
+  std::vector<ShellInputEvent> out;
+  for (const bool pressed : {true, false}) {
+    ShellInputEvent e;
+    e.kind = ShellInputEvent::Kind::Key;
+    e.key.named = named;
+    e.key.character = character;
+    if (!ctrl && named == 0 && pressed) e.key.text = character;
+    e.key.pressed = pressed;
+    out.push_back(e);
+  }
+  return out;
+}
+
+// Steps that hold Ctrl (as the window's modifier state does) for `keys`.
+Step with_ctrl(std::vector<ShellInputEvent> keys, std::function<bool(ui_shell::App&)> ready = {}) {
+  return {[keys = std::move(keys)](ui_shell::App& app) {
+            app.modifiers = window_loop::kModCtrl;
+            return keys;
+          },
+          true, std::move(ready), 20};
+}
+Step without_ctrl(std::function<std::vector<ShellInputEvent>(ui_shell::App&)> then) {
+  return {[then = std::move(then)](ui_shell::App& app) {
+            app.modifiers = 0;
+            return then(app);
+          },
+          true, {}, 20};
+}
+
+// A click into the editor's text, Ctrl+A, `sql` typed over it, Ctrl+Enter.
+void run_statement(std::vector<Step>& steps, const char* sql) {
+  steps.push_back({[](ui_shell::App& app) {
+                     const ui_paint::Rect r = data_section(app)->pane.editor_text;
+                     return click({r.x + r.width / 2, r.y + r.height / 2});
+                   },
+                   true, section_at_rest, 30});
+  steps.push_back(with_ctrl(press("a")));
+  steps.push_back(without_ctrl([sql](ui_shell::App&) { return type_text(sql); }));
+  steps.push_back(with_ctrl(press("", window_loop::key::kEnter, true)));
+  steps.push_back(without_ctrl([](ui_shell::App&) { return std::vector<ShellInputEvent>{}; }));
+}
+
+// What the footer and the band show, on one line of the log.
+void report(const char* what, const agentdata_pane::DataPane& pane) {
+  std::string status, cut = "no";
+  std::size_t lines = 0;
+  auto add = [&](const ui_core::Label& l) {
+    status += (lines++ ? " " : "") + l.shown;
+    if (l.cut) cut = "yes";
+  };
+  if (pane.status_label) add(*pane.status_label);
+  for (const ui_core::Label& l : pane.status_more) add(l);
+  const bool inside = pane.editor_footer.height + 0.5f >= float(lines) * pane.metrics.small_line;
+  std::fprintf(stderr, "[test] %s: %zu line(s), cut: %s, inside the footer: %s, status: %s\n", what, lines, cut.c_str(),
+               inside ? "yes" : "no", status.c_str());
+  std::fprintf(stderr, "[test] %s: band: %s | %s; run key: %s\n", what,
+               pane.relation_caption ? pane.relation_caption->text.c_str() : "",
+               pane.relation_name_label ? pane.relation_name_label->text.c_str() : "",
+               pane.run_shortcut_label ? pane.run_shortcut_label->text.c_str() : "");
+}
+
+class DataSectionRun : public RunFolder {
+ protected:
+  DataSectionRun() : RunFolder("TAVRIN_DATA_SECTION_RUN_DIR", "data-section-run") {}
+  std::vector<Step> open_data() {
+    std::vector<Step> steps;
+    steps.push_back({[](ui_shell::App&) { return click(kRailStudio); }, true, {}, 90});
+    steps.push_back({[](ui_shell::App&) { return click(kTabData); }, true, deck_rests_on_studio, 240});
+    return steps;
+  }
+  void expect_picture(const char* golden) {
+    program_run::expect_capture((dir_ / "ring@1.00.png").string(), ui_paint_testing::docs_picture(golden));
+  }
+};
+
+// The store's answer to `kRefused`, as a pattern of the log line.
+const std::string kRefusedMessage =
+    "the mock's toy dialect does not evaluate functions and aggregates \\(count\\(\u2026\\)\\); this build has no "
+    "real SQL engine built in; run the statement against a build with one";
+
+TEST_F(DataSectionRun, ARefusedStatementShowsItsWholeMessageWrapped) {
+  std::vector<Step> steps = open_data();
+  run_statement(steps, kRefused);
+  steps.push_back({[](ui_shell::App& app) {
+                     report("refused", data_section(app)->pane);
+                     return std::vector<ShellInputEvent>{};
+                   },
+                   true,
+                   [](ui_shell::App& app) { return section_at_rest(app) && data_section(app)->pane.result_message; },
+                   30});
+  EXPECT_EXIT(run_client(dir_, "ring", std::move(steps)), ::testing::ExitedWithCode(0),
+              "\\[test\\] refused: [2-9] line\\(s\\), cut: no, inside the footer: yes, status: " + kRefusedMessage +
+                  "\n(.|\n)*\\[test\\] refused: band: entry \\| table \u00b7 400 rows; run key: Ctrl\\+\u21a9\n");
+  if (owner_) expect_picture("data-section-failed.png");
+}
+
+TEST_F(DataSectionRun, TheNextStatementReplacesTheMessageAndTheBandNamesWhatItRead) {
+  std::vector<Step> steps = open_data();
+  run_statement(steps, kRefused);
+  run_statement(steps, kOtherTable);
+  steps.push_back({[](ui_shell::App& app) {
+                     report("next", data_section(app)->pane);
+                     return std::vector<ShellInputEvent>{};
+                   },
+                   true,
+                   [](ui_shell::App& app) {
+                     studio::DataSection* data = data_section(app);
+                     return section_at_rest(app) && data->pane.rows_handle && !data->pane.result_message;
+                   },
+                   30});
+  EXPECT_EXIT(run_client(dir_, "ring", std::move(steps)), ::testing::ExitedWithCode(0),
+              "\\[test\\] next: 1 line\\(s\\), cut: no, inside the footer: yes, status: 12 rows \u00b7 [0-9]+ ms "
+              "\u00b7 as [a-z_]+\n(.|\n)*\\[test\\] next: band: person \\| table \u00b7 12 rows; run key: "
+              "Ctrl\\+\u21a9\n");
+  if (owner_) expect_picture("data-section-other-table.png");
+}
+
+}  // namespace
+}  // namespace tavrin_client::data_section_run_test
