@@ -72,6 +72,7 @@ bool TeamsHost::frame(float dt, double logical_width, double logical_height) {
 void TeamsHost::paint_body(body_picture::BodyCanvas& canvas) {
   if (fonts_ == nullptr) return;
   window_->paint(canvas.body, *fonts_);
+  window_->paint_floating(canvas.floating, *fonts_);
 }
 
 // ---- Input ----------------------------------------------------------------------------------
