@@ -1,0 +1,258 @@
+// The client's one-line text fields driven as a user drives them: the
+// program on an X server of its own, each field reached by clicks, keys
+// typed at the server by xdotool and the field read back from the screen.
+//
+// Each field is first emptied and given one "x" (its picture is the
+// reference); then every other step must bring back that same picture:
+// more text, Ctrl+A and "x"; more text, Shift+Home and "x"; more text,
+// Shift+Left twice and Backspace; Ctrl+A, Ctrl+X (the field empties) and
+// Ctrl+V; Ctrl+A, Ctrl+C, End, Backspace and Ctrl+V. A field that ignores
+// a chord or moves the caret without selecting shows another text. The
+// Wire form's Tab and Shift+Tab move between its fields.
+//
+// Skipped without Xvfb, xdotool or xwd.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "user_run.hpp"
+#include "user_run_fixture.hpp"
+
+namespace tavrin_client::user_run {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct Point {
+  int x, y;
+};
+
+// Where a 1600 x 900 main window draws what these runs click: the rail's
+// Studio and Settings entries, the Studio's Wire tab and the Wire pane's
+// "New signal…"; the signal form's Topic and Description fields; the
+// settings dialog's "Teams & people…". In the Teams & people window: the
+// "Find a team" field and the "New team" button, and the name field of its
+// prompt. In the Dashboards window: the search field and Share…; in the
+// main window's Share dialog, "Add people and teams".
+constexpr Point kRailStudio{42, 530}, kRailSettings{42, 799}, kWireTab{741, 23}, kNewSignal{148, 870};
+constexpr Geometry kTopic{716, 406, 280, 18}, kDescription{716, 442, 280, 18}, kSchedule{716, 514, 280, 18};
+constexpr Point kTeamsButton{755, 520};
+constexpr Geometry kTeamsSearch{18, 92, 240, 16};
+constexpr Point kNewTeam{80, 590};
+constexpr Geometry kTeamNameField{248, 335, 300, 18};
+// The New team prompt's frame, and a blank point of the window's foot.
+constexpr Geometry kPromptArea{240, 290, 420, 150};
+constexpr Point kBlank{700, 560};
+constexpr Geometry kBrowserSearch{14, 40, 240, 18};
+constexpr Point kBrowserShare{764, 537};
+// The Share dialog grows by its "No matches" line once the field holds a
+// text, and stays centred: the field is clicked where it lies while empty
+// and read where it lies with a text.
+constexpr Point kShareClick{690, 322};
+constexpr Geometry kShareSearch{570, 298, 300, 16};
+
+class FieldKeysRun : public UserRunTest {
+ protected:
+  FieldKeysRun() : UserRunTest("field-keys-run") {}
+
+  // The looks of the field at `at` (screen coordinates) over a blink of its
+  // caret: with the caret shown and hidden (one look once it stops).
+  std::vector<Shot> looks(ProgramOnDisplay& run, const Geometry& at) {
+    std::vector<Shot> out;
+    const auto until = std::chrono::steady_clock::now() + 2200ms;
+    while (std::chrono::steady_clock::now() < until) {
+      if (auto s = capture_area(run.display(), at)) {
+        bool seen = false;
+        for (const Shot& o : out) seen = seen || o.rgba == s->rgba;
+        if (!seen) out.push_back(std::move(*s));
+      }
+      std::this_thread::sleep_for(90ms);
+    }
+    return out;
+  }
+  // The field's picture at `area` (window `g`'s coordinates) until it is one
+  // of `want` or a few seconds passed; whether it was.
+  bool shows(ProgramOnDisplay& run, const Geometry& g, const Geometry& area, const std::vector<Shot>& want,
+             const std::string& step) {
+    const Geometry at{g.x + area.x, g.y + area.y, area.width, area.height};
+    const auto one_of = [&](const Shot& s) {
+      for (const Shot& w : want)
+        if (s.rgba == w.rgba) return true;
+      return false;
+    };
+    const auto shot = capture_area_when(run, at, one_of, 2500ms);
+    if (shot && one_of(*shot)) return true;
+    if (shot) keep(*shot, name_ + "-" + step + ".png");
+    return false;
+  }
+  void keys(ProgramOnDisplay& run, const std::vector<std::string>& names) {
+    for (const std::string& k : names) {
+      run.key(k);
+      std::this_thread::sleep_for(120ms);
+    }
+    std::this_thread::sleep_for(400ms);
+  }
+  // The field at `area` of window `g` has the keys: the steps above.
+  // `typed`: the key typed (one that finds nothing where the field searches).
+  void expect_field_keys(ProgramOnDisplay& run, const Geometry& g, const Geometry& area, const std::string& name,
+                         const std::string& typed = "x") {
+    name_ = name;
+    const Geometry at{g.x + area.x, g.y + area.y, area.width, area.height};
+    keys(run, {"ctrl+a", "BackSpace"});
+    std::this_thread::sleep_for(600ms);
+    const std::vector<Shot> empty = looks(run, at);
+    keys(run, {typed});
+    const std::vector<Shot> reference = looks(run, at);
+    ASSERT_FALSE(empty.empty() || reference.empty());
+    keep(reference[0], name + "-reference.png");
+    if (const auto screen = capture(run.display())) keep(*screen, name + "-screen.png");
+    // The field took the typing: none of its looks is an empty one.
+    for (const Shot& e : empty)
+      for (const Shot& r : reference)
+        ASSERT_NE(e.rgba, r.rgba) << name << ": the field at " << area.x << "," << area.y
+                                  << " does not show what was typed into it";
+    struct Step {
+      const char* name;
+      std::vector<std::string> keys;
+    };
+    const Step steps[] = {
+        {"select-all", {typed, typed, "ctrl+a", typed}},
+        {"shift-home", {typed, typed, "shift+Home", typed}},
+        {"shift-left", {typed, typed, "shift+Left", "shift+Left", "BackSpace"}},
+        {"cut-paste", {"ctrl+a", "ctrl+x", "ctrl+v"}},
+        {"copy-paste", {"ctrl+a", "ctrl+c", "End", "BackSpace", "ctrl+v"}},
+    };
+    for (const Step& s : steps) {
+      keys(run, s.keys);
+      EXPECT_TRUE(shows(run, g, area, reference, s.name))
+          << name << ": after " << s.name << " the field does not show the text \"x\" (" << (dir_ / name).string()
+          << "-" << s.name << ".png)";
+    }
+  }
+  std::optional<Geometry> teams_window(ProgramOnDisplay& run, const Geometry& main) {
+    run.click(main, kRailSettings.x, kRailSettings.y);
+    std::this_thread::sleep_for(1500ms);
+    run.click(main, kTeamsButton.x, kTeamsButton.y);
+    const std::string teams = run.wait_window("^Teams & people$", 15s);
+    EXPECT_FALSE(teams.empty()) << "the Teams & people window did not open\n" << run.log();
+    if (teams.empty()) return std::nullopt;
+    std::this_thread::sleep_for(2s);
+    return run.geometry(teams);
+  }
+  std::optional<Geometry> browser_window(ProgramOnDisplay& run) {
+    run.key("b");
+    const std::string browser = run.wait_window("^Dashboards$", 10s);
+    EXPECT_FALSE(browser.empty()) << "B opened no Dashboards window\n" << run.log();
+    if (browser.empty()) return std::nullopt;
+    std::this_thread::sleep_for(1500ms);
+    return run.geometry(browser);
+  }
+  std::string name_;
+};
+
+TEST_F(FieldKeysRun, TheWireFormsFieldsTakeTheEditingKeysAndTabMovesBetweenThem) {
+  ProgramOnDisplay run(dir_, false);
+  const auto g = boot(run);
+  ASSERT_TRUE(g.has_value());
+  run.click(*g, kRailStudio.x, kRailStudio.y);
+  std::this_thread::sleep_for(2500ms);
+  run.click(*g, kWireTab.x, kWireTab.y);
+  std::this_thread::sleep_for(2s);
+  run.click(*g, kNewSignal.x, kNewSignal.y);
+  std::this_thread::sleep_for(1500ms);
+  run.click(*g, kTopic.x + 120, kTopic.y + kTopic.height / 2);
+  std::this_thread::sleep_for(500ms);
+  if (const auto shot = capture(run.display())) keep(*shot, "wire-form.png");
+  expect_field_keys(run, *g, kTopic, "wire-topic");
+  // Tab, then "x": Description (empty so far) shows it. Shift+Tab, then
+  // Backspace: Topic loses its "x", and the Schedule field (after
+  // Description in the form's order) keeps its expression.
+  const std::vector<Shot> topic_x = looks(run, {g->x + kTopic.x, g->y + kTopic.y, kTopic.width, kTopic.height});
+  const std::vector<Shot> schedule = looks(run, {g->x + kSchedule.x, g->y + kSchedule.y, kSchedule.width, kSchedule.height});
+  const Geometry description{g->x + kDescription.x, g->y + kDescription.y, kDescription.width, kDescription.height};
+  const std::vector<Shot> description_empty = looks(run, description);
+  keys(run, {"Tab", "x"});
+  const auto typed = capture_area_when(run, description, [&](const Shot& s) {
+    for (const Shot& e : description_empty)
+      if (s.rgba == e.rgba) return false;
+    return true;
+  }, 2500ms);
+  ASSERT_TRUE(typed.has_value());
+  bool changed = true;
+  for (const Shot& e : description_empty) changed = changed && typed->rgba != e.rgba;
+  if (!changed) keep(*typed, "wire-description-tab.png");
+  EXPECT_TRUE(changed) << "Tab did not move the keys from Topic to Description";
+  keys(run, {"shift+Tab", "BackSpace"});
+  EXPECT_TRUE(shows(run, *g, kSchedule, schedule, "shift-tab-schedule"))
+      << "Shift+Tab moved the keys on to Schedule; " << (dir_ / "wire-topic-shift-tab-schedule.png").string();
+  const auto topic = capture_area(run.display(), {g->x + kTopic.x, g->y + kTopic.y, kTopic.width, kTopic.height});
+  ASSERT_TRUE(topic.has_value());
+  for (const Shot& x : topic_x)
+    EXPECT_NE(topic->rgba, x.rgba) << "Shift+Tab did not move the keys back to Topic";
+}
+
+TEST_F(FieldKeysRun, TheTeamsSearchAndTheNewTeamPromptTakeTheEditingKeys) {
+  ProgramOnDisplay run(dir_, false);
+  const auto g = boot(run);
+  ASSERT_TRUE(g.has_value());
+  const auto t = teams_window(run, *g);
+  ASSERT_TRUE(t.has_value());
+  run.click(*t, kTeamsSearch.x + 120, kTeamsSearch.y + kTeamsSearch.height / 2);
+  std::this_thread::sleep_for(500ms);
+  expect_field_keys(run, *t, kTeamsSearch, "teams-search");
+  keys(run, {"ctrl+a", "BackSpace", "Escape"});
+  // Where the prompt will lie, with the pointer resting on a blank part of
+  // the window.
+  const Geometry prompt{t->x + kPromptArea.x, t->y + kPromptArea.y, kPromptArea.width, kPromptArea.height};
+  const auto rest = [&] {
+    run.move(t->x + kBlank.x, t->y + kBlank.y);
+    std::this_thread::sleep_for(800ms);
+  };
+  rest();
+  const auto before = capture_area(run.display(), prompt);
+  ASSERT_TRUE(before.has_value());
+  run.click(*t, kNewTeam.x, kNewTeam.y);
+  std::this_thread::sleep_for(1500ms);
+  if (const auto shot = capture(run.display())) keep(*shot, "teams-new-team.png");
+  expect_field_keys(run, *t, kTeamNameField, "team-name");
+  // Escape closes the prompt, and the window shows what it showed before
+  // it opened, with no pointer move to bring the next picture.
+  rest();
+  run.key("Escape");
+  std::this_thread::sleep_for(1500ms);
+  const auto after = capture_area(run.display(), prompt);
+  ASSERT_TRUE(after.has_value());
+  if (after->rgba != before->rgba) keep(*after, "teams-after-escape.png");
+  EXPECT_EQ(after->rgba, before->rgba) << "the closed New team prompt is still on the screen; "
+                                       << (dir_ / "teams-after-escape.png").string();
+}
+
+TEST_F(FieldKeysRun, TheBrowsersSearchAndSharesAddPeopleAndTeamsTakeTheEditingKeys) {
+  ProgramOnDisplay run(dir_, false);
+  const auto g = boot(run);
+  ASSERT_TRUE(g.has_value());
+  const auto b = browser_window(run);
+  ASSERT_TRUE(b.has_value());
+  run.click(*b, kBrowserSearch.x + 120, kBrowserSearch.y + kBrowserSearch.height / 2);
+  std::this_thread::sleep_for(500ms);
+  if (const auto shot = capture(run.display())) keep(*shot, "browser.png");
+  expect_field_keys(run, *b, kBrowserSearch, "browser-search");
+  keys(run, {"ctrl+a", "BackSpace"});
+  run.click(*b, kRiskRowX, kRiskRowY);
+  std::this_thread::sleep_for(1500ms);
+  run.click(*b, kBrowserShare.x, kBrowserShare.y);
+  ASSERT_TRUE(run.wait_log("[access] Share\xE2\x80\xA6 on Risk", 10s)) << run.log();
+  std::this_thread::sleep_for(1500ms);
+  if (const auto shot = capture(run.display())) keep(*shot, "share.png");
+  run.click(*g, kShareClick.x, kShareClick.y);
+  std::this_thread::sleep_for(500ms);
+  expect_field_keys(run, *g, kShareSearch, "share-search", "numbersign");
+}
+
+}  // namespace
+}  // namespace tavrin_client::user_run
