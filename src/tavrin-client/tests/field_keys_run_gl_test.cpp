@@ -50,6 +50,10 @@ constexpr Geometry kPromptArea{240, 290, 420, 150};
 constexpr Point kBlank{700, 560};
 constexpr Geometry kBrowserSearch{14, 40, 240, 18};
 constexpr Point kBrowserShare{764, 537};
+// The rail's "+" under Dashboards (a new dashboard); the name field of the
+// prompt Ctrl+S opens for it.
+constexpr Point kRailNewDashboard{26, 408};
+constexpr Geometry kNameField{600, 440, 300, 18};
 // The Share dialog grows by its "No matches" line once the field holds a
 // text, and stays centred: the field is clicked where it lies while empty
 // and read where it lies with a text.
@@ -252,6 +256,20 @@ TEST_F(FieldKeysRun, TheBrowsersSearchAndSharesAddPeopleAndTeamsTakeTheEditingKe
   run.click(*g, kShareClick.x, kShareClick.y);
   std::this_thread::sleep_for(500ms);
   expect_field_keys(run, *g, kShareSearch, "share-search", "numbersign");
+}
+
+// A new dashboard from the rail, then Ctrl+S: the "Name this dashboard"
+// prompt's field.
+TEST_F(FieldKeysRun, TheNamePromptsFieldTakesTheEditingKeys) {
+  ProgramOnDisplay run(dir_, false);
+  const auto g = boot(run);
+  ASSERT_TRUE(g.has_value());
+  run.click(*g, kRailNewDashboard.x, kRailNewDashboard.y);
+  std::this_thread::sleep_for(2500ms);
+  run.key("ctrl+s");
+  std::this_thread::sleep_for(1500ms);
+  if (const auto shot = capture(run.display())) keep(*shot, "name-prompt.png");
+  expect_field_keys(run, *g, kNameField, "name-prompt");
 }
 
 }  // namespace
