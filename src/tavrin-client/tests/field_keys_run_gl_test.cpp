@@ -14,12 +14,16 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "gpu/testing/png.hpp"
+#include "program_run.hpp"
+#include "ui-paint/testing/golden.hpp"
 #include "user_run.hpp"
 #include "user_run_fixture.hpp"
 
@@ -40,6 +44,8 @@ struct Point {
 // prompt. In the Dashboards window: the search field and Share…; in the
 // main window's Share dialog, "Add people and teams".
 constexpr Point kRailStudio{42, 530}, kRailSettings{42, 799}, kWireTab{741, 23}, kNewSignal{148, 870};
+constexpr Point kNewSubscription{276, 870}, kDataViewField{800, 397};
+constexpr Geometry kFormArea{575, 340, 540, 270};
 constexpr Geometry kTopic{716, 406, 280, 18}, kDescription{716, 442, 280, 18}, kSchedule{716, 514, 280, 18};
 constexpr Point kTeamsButton{755, 520};
 constexpr Geometry kTeamsSearch{18, 92, 240, 16};
@@ -270,6 +276,39 @@ TEST_F(FieldKeysRun, TheNamePromptsFieldTakesTheEditingKeys) {
   std::this_thread::sleep_for(1500ms);
   if (const auto shot = capture(run.display())) keep(*shot, "name-prompt.png");
   expect_field_keys(run, *g, kNameField, "name-prompt");
+}
+
+// "New subscription…" and a click on its Data view field: the open list
+// shows whole above the form, none of the form's texts drawn over its rows
+// (docs/run-wire-form-list.png, the form's part of the window).
+TEST_F(FieldKeysRun, TheWireFormsOpenListShowsAboveTheForm) {
+  ProgramOnDisplay run(dir_, false);
+  const auto g = boot(run);
+  ASSERT_TRUE(g.has_value());
+  run.click(*g, kRailStudio.x, kRailStudio.y);
+  std::this_thread::sleep_for(2500ms);
+  run.click(*g, kWireTab.x, kWireTab.y);
+  std::this_thread::sleep_for(2s);
+  run.click(*g, kNewSubscription.x, kNewSubscription.y);
+  std::this_thread::sleep_for(1500ms);
+  if (const auto shot = capture(run.display())) keep(*shot, "subscription-form.png");
+  run.click(*g, kDataViewField.x, kDataViewField.y);
+  std::this_thread::sleep_for(1500ms);
+  const Geometry form{g->x + kFormArea.x, g->y + kFormArea.y, kFormArea.width, kFormArea.height};
+  const std::string picture = ui_paint_testing::docs_picture("run-wire-form-list.png");
+  const auto shot = capture_area_when(run, form, [&](const Shot& s) {
+    std::vector<std::uint8_t> want;
+    std::uint32_t w = 0, h = 0;
+    if (!gpu_testing::read_png(picture, want, w, h) || w != s.width || h != s.height) return false;
+    for (std::size_t i = 0; i < want.size(); i += 4)
+      for (int c = 0; c < 3; ++c)
+        if (std::abs(int(s.rgba[i + c]) - int(want[i + c])) > 3) return false;
+    return true;
+  }, 8s);
+  ASSERT_TRUE(shot.has_value());
+  const std::string path = keep(*shot, "wire-form-list.png");
+  tavrin_client::program_run::expect_capture(path, picture, std::uint32_t(kFormArea.width),
+                                             std::uint32_t(kFormArea.height));
 }
 
 }  // namespace
