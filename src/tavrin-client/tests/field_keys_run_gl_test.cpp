@@ -53,6 +53,7 @@ constexpr Point kNewTeam{80, 590};
 constexpr Geometry kTeamNameField{248, 335, 300, 18};
 // The New team prompt's frame, and a blank point of the window's foot.
 constexpr Geometry kPromptArea{240, 290, 420, 150};
+constexpr Geometry kPromptButtons{470, 360, 200, 44};
 constexpr Point kBlank{700, 560};
 constexpr Geometry kBrowserSearch{14, 40, 240, 18};
 constexpr Point kBrowserShare{764, 537};
@@ -65,6 +66,17 @@ constexpr Geometry kNameField{600, 440, 300, 18};
 // and read where it lies with a text.
 constexpr Point kShareClick{690, 322};
 constexpr Geometry kShareSearch{570, 298, 300, 16};
+
+// Whether a picture matches a docs/ picture, every channel within 3.
+bool matches(const Shot& shot, const std::string& path) {
+  std::vector<std::uint8_t> want;
+  std::uint32_t w = 0, h = 0;
+  if (!gpu_testing::read_png(path, want, w, h) || w != shot.width || h != shot.height) return false;
+  for (std::size_t i = 0; i < want.size(); i += 4)
+    for (int c = 0; c < 3; ++c)
+      if (std::abs(int(shot.rgba[i + c]) - int(want[i + c])) > 3) return false;
+  return true;
+}
 
 class FieldKeysRun : public UserRunTest {
  protected:
@@ -229,6 +241,20 @@ TEST_F(FieldKeysRun, TheTeamsSearchAndTheNewTeamPromptTakeTheEditingKeys) {
   run.click(*t, kNewTeam.x, kNewTeam.y);
   std::this_thread::sleep_for(1500ms);
   if (const auto shot = capture(run.display())) keep(*shot, "teams-new-team.png");
+  // Before a name is typed its "Create team" is disabled, and still reads
+  // so (docs/run-teams-new-team-buttons.png: Cancel and Create team).
+  {
+    const Geometry buttons{t->x + kPromptButtons.x, t->y + kPromptButtons.y, kPromptButtons.width,
+                           kPromptButtons.height};
+    const std::string picture = ui_paint_testing::docs_picture("run-teams-new-team-buttons.png");
+    const auto shot = capture_area_when(run, buttons, [&](const Shot& s) {
+      return ui_paint_testing::updating_goldens() || matches(s, picture);
+    }, 5s);
+    ASSERT_TRUE(shot.has_value());
+    const std::string path = keep(*shot, "teams-new-team-buttons.png");
+    tavrin_client::program_run::expect_capture(path, picture, std::uint32_t(kPromptButtons.width),
+                                               std::uint32_t(kPromptButtons.height));
+  }
   expect_field_keys(run, *t, kTeamNameField, "team-name");
   // Escape closes the prompt, and the window shows what it showed before
   // it opened, with no pointer move to bring the next picture.
@@ -297,13 +323,7 @@ TEST_F(FieldKeysRun, TheWireFormsOpenListShowsAboveTheForm) {
   const Geometry form{g->x + kFormArea.x, g->y + kFormArea.y, kFormArea.width, kFormArea.height};
   const std::string picture = ui_paint_testing::docs_picture("run-wire-form-list.png");
   const auto shot = capture_area_when(run, form, [&](const Shot& s) {
-    std::vector<std::uint8_t> want;
-    std::uint32_t w = 0, h = 0;
-    if (!gpu_testing::read_png(picture, want, w, h) || w != s.width || h != s.height) return false;
-    for (std::size_t i = 0; i < want.size(); i += 4)
-      for (int c = 0; c < 3; ++c)
-        if (std::abs(int(s.rgba[i + c]) - int(want[i + c])) > 3) return false;
-    return true;
+    return ui_paint_testing::updating_goldens() || matches(s, picture);
   }, 8s);
   ASSERT_TRUE(shot.has_value());
   const std::string path = keep(*shot, "wire-form-list.png");
