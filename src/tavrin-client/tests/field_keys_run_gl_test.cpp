@@ -46,6 +46,10 @@ struct Point {
 constexpr Point kRailStudio{42, 530}, kRailSettings{42, 799}, kWireTab{741, 23}, kNewSignal{148, 870};
 constexpr Point kNewSubscription{276, 870}, kDataViewField{800, 397};
 constexpr Geometry kFormArea{575, 340, 540, 270};
+// The Run tab, the Invoice Triage row of its agents, its menu's Restart and
+// the question's dialog.
+constexpr Point kRunTab{832, 23}, kInvoiceTriage{180, 136}, kRestartItem{234, 183};
+constexpr Geometry kRestartDialog{600, 360, 480, 230};
 constexpr Geometry kTopic{716, 406, 280, 18}, kDescription{716, 442, 280, 18}, kSchedule{716, 514, 280, 18};
 constexpr Point kTeamsButton{755, 520};
 constexpr Geometry kTeamsSearch{18, 92, 240, 16};
@@ -329,6 +333,37 @@ TEST_F(FieldKeysRun, TheWireFormsOpenListShowsAboveTheForm) {
   const std::string path = keep(*shot, "wire-form-list.png");
   tavrin_client::program_run::expect_capture(path, picture, std::uint32_t(kFormArea.width),
                                              std::uint32_t(kFormArea.height));
+}
+
+// The Studio's Run tab, a right-click on Invoice Triage and the menu's
+// Restart: the question names the agent and the asset it was deployed from
+// as two things (docs/run-restart-question.png, the dialog's part of the
+// window).
+TEST_F(FieldKeysRun, TheRestartQuestionNamesTheAgentAndItsAsset) {
+  ProgramOnDisplay run(dir_, false);
+  const auto g = boot(run);
+  ASSERT_TRUE(g.has_value());
+  run.click(*g, kRailStudio.x, kRailStudio.y);
+  std::this_thread::sleep_for(2500ms);
+  run.click(*g, kRunTab.x, kRunTab.y);
+  std::this_thread::sleep_for(2500ms);
+  run.move(g->x + kInvoiceTriage.x, g->y + kInvoiceTriage.y);
+  std::this_thread::sleep_for(300ms);
+  run_tool(run.display(), {"xdotool", "click", "3"});
+  std::this_thread::sleep_for(1200ms);
+  if (const auto shot = capture(run.display())) keep(*shot, "run-menu.png");
+  run.click(*g, kRestartItem.x, kRestartItem.y);
+  std::this_thread::sleep_for(1200ms);
+  run.move(g->x + 1500, g->y + 850);
+  const Geometry dialog{g->x + kRestartDialog.x, g->y + kRestartDialog.y, kRestartDialog.width, kRestartDialog.height};
+  const std::string picture = ui_paint_testing::docs_picture("run-restart-question.png");
+  const auto shot = capture_area_when(run, dialog, [&](const Shot& s) {
+    return ui_paint_testing::updating_goldens() || matches(s, picture);
+  }, 8s);
+  ASSERT_TRUE(shot.has_value());
+  const std::string path = keep(*shot, "restart-question.png");
+  tavrin_client::program_run::expect_capture(path, picture, std::uint32_t(kRestartDialog.width),
+                                             std::uint32_t(kRestartDialog.height));
 }
 
 }  // namespace
