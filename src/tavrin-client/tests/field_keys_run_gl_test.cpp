@@ -82,6 +82,20 @@ bool matches(const Shot& shot, const std::string& path) {
   return true;
 }
 
+// Whether two pictures of a field show the same text: equal but for the
+// caret's strong blue, which blinks (and, on a loaded machine, may be seen
+// in one state only while the looks are read).
+bool same_text(const Shot& a, const Shot& b) {
+  if (a.width != b.width || a.height != b.height) return false;
+  const auto caret = [](const std::vector<std::uint8_t>& p, std::size_t i) { return int(p[i + 2]) - int(p[i]) > 120; };
+  for (std::size_t i = 0; i < a.rgba.size(); i += 4) {
+    if (caret(a.rgba, i) || caret(b.rgba, i)) continue;
+    for (int c = 0; c < 3; ++c)
+      if (a.rgba[i + c] != b.rgba[i + c]) return false;
+  }
+  return true;
+}
+
 class FieldKeysRun : public UserRunTest {
  protected:
   FieldKeysRun() : UserRunTest("field-keys-run") {}
@@ -108,7 +122,7 @@ class FieldKeysRun : public UserRunTest {
     const Geometry at{g.x + area.x, g.y + area.y, area.width, area.height};
     const auto one_of = [&](const Shot& s) {
       for (const Shot& w : want)
-        if (s.rgba == w.rgba) return true;
+        if (same_text(s, w)) return true;
       return false;
     };
     const auto shot = capture_area_when(run, at, one_of, 2500ms);
