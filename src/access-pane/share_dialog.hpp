@@ -178,11 +178,12 @@ struct CandidateRow {
 
 // The keys the dialog takes: typed text or one of the named keys.
 struct ShareKey {
-  enum class Kind : std::uint8_t { Text, Backspace, Delete, Enter, Escape, Up, Down, Tab, Home, End, Left, Right };
-  Kind kind = Kind::Text;
-  std::string text;
-  static ShareKey typed(std::string t) { return {Kind::Text, std::move(t)}; }
+  enum class Kind : std::uint8_t { Edit, Enter, Escape, Up, Down, Tab };
+  Kind kind = Kind::Edit;
+  ui_core::FieldKey edit;  // Edit: an edit of the search field
+  static ShareKey typed(std::string t) { return editing(ui_core::FieldKey::insert(std::move(t))); }
   static ShareKey named(Kind k) { return {k, {}}; }
+  static ShareKey editing(ui_core::FieldKey e) { return {Kind::Edit, std::move(e)}; }
 };
 
 // "team:{}" for a team, else a copy of the user's id text.

@@ -276,29 +276,12 @@ bool ShareDialog::key(const ShareKey& key, FontSystem& fonts) {
     case K::Tab:
       if (search_enabled_) search.set_focus(!search.focused);
       return true;
-    case K::Text:
-      if (focused) {
-        search.field.insert_text(key.text);
-        search.field.layout(fonts);
-        search.sync_query();
-      }
-      return true;
-    case K::Backspace:
-    case K::Delete:
-    case K::Home:
-    case K::End:
-      if (focused) {
-        ui_core::TextInput& input = search.field.input;
-        if (key.kind == K::Backspace) input.backspace();
-        if (key.kind == K::Delete) input.delete_forward();
-        if (key.kind == K::Home) input.motion(text_engine::Motion::BufferStart, false, fonts);
-        if (key.kind == K::End) input.motion(text_engine::Motion::BufferEnd, false, fonts);
-        search.field.layout(fonts);
-        search.sync_query();
-      }
-      return true;
-    case K::Left:
-    case K::Right: return true;
+    default: break;
+  }
+  if (key.kind == K::Edit && focused) {
+    search.field.edit(key.edit, fonts);
+    search.field.layout(fonts);
+    search.sync_query();
   }
   return true;
 }

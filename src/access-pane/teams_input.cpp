@@ -21,32 +21,13 @@ bool in_rect(const Rect& r, float x, float y) {
 // ---- keys -------------------------------------------------------------------------------------
 
 bool TeamsPane::prompt_key(const TeamsKey& key, FontSystem& fonts) {
-  bool edited = false;
-  switch (key.kind) {
-    case K::Text:
-      prompt.insert_text(key.text, fonts);
-      edited = true;
-      break;
-    case K::Enter: prompt.submit(); break;
-    case K::Escape: prompt.cancel(); break;
-    case K::Backspace:
-    case K::Delete:
-    case K::Home:
-    case K::End:
-      if (prompt.input) {
-        if (key.kind == K::Backspace) prompt.input->backspace();
-        if (key.kind == K::Delete) prompt.input->delete_forward();
-        if (key.kind == K::Home) prompt.input->motion(text_engine::Motion::BufferStart, false, fonts);
-        if (key.kind == K::End) prompt.input->motion(text_engine::Motion::BufferEnd, false, fonts);
-        prompt.caret_phase = 0;
-        edited = true;
-      }
-      break;
-    case K::Up:
-    case K::Down:
-    case K::Tab: break;
+  if (key.kind == K::Edit) {
+    if (prompt.edit(key.edit, fonts).text_changed) refresh_name_hint(fonts);
+  } else if (key.kind == K::Enter) {
+    prompt.submit();
+  } else if (key.kind == K::Escape) {
+    prompt.cancel();
   }
-  if (edited) refresh_name_hint(fonts);
   take_prompt_result();
   bump();
   return true;
@@ -70,20 +51,22 @@ bool TeamsPane::list_key_move(bool up) {
 bool TeamsPane::key(const TeamsKey& key, FontSystem& fonts) {
   if (prompt.open) return prompt_key(key, fonts);
   bool handled = false;
+  if (key.kind == K::Edit) {
+    if (focus_ == TeamsFocus::ListSearch) {
+      const bool changed = list_search.edit(key.edit, fonts).text_changed;
+      list_search.layout(fonts);
+      if (changed) force_list();
+    } else if (focus_ == TeamsFocus::MemberSearch) {
+      member_search.field.edit(key.edit, fonts);
+      member_search.field.layout(fonts);
+      member_search.sync_query();
+    } else {
+      return false;
+    }
+    bump();
+    return true;
+  }
   switch (key.kind) {
-    case K::Text:
-      if (focus_ == TeamsFocus::ListSearch) {
-        list_search.insert_text(key.text);
-        list_search.layout(fonts);
-        force_list();
-        handled = true;
-      } else if (focus_ == TeamsFocus::MemberSearch) {
-        member_search.field.insert_text(key.text);
-        member_search.field.layout(fonts);
-        member_search.sync_query();
-        handled = true;
-      }
-      break;
     case K::Enter:
       if (focus_ == TeamsFocus::MemberSearch) {
         if (auto picked = member_search.take_selected()) {
@@ -130,34 +113,16 @@ bool TeamsPane::key(const TeamsKey& key, FontSystem& fonts) {
       }
       break;
     case K::Tab: {
-      const bool to_member = focus_ == TeamsFocus::ListSearch && member_search_shown_;
+      // The two searches in order, round from either end: Tab forward,
+      // Shift+Tab back; the member search only while it is shown.
+      const bool to_member =
+          member_search_shown_ && (key.shift ? focus_ != TeamsFocus::MemberSearch : focus_ == TeamsFocus::ListSearch);
       focus_ = to_member ? TeamsFocus::MemberSearch : TeamsFocus::ListSearch;
       member_search.set_focus(to_member);
       handled = true;
       break;
     }
-    case K::Backspace:
-    case K::Delete:
-    case K::Home:
-    case K::End: {
-      ui_core::TextInput* input = nullptr;
-      if (focus_ == TeamsFocus::ListSearch) input = &list_search.input;
-      if (focus_ == TeamsFocus::MemberSearch) input = &member_search.field.input;
-      if (input == nullptr) break;
-      if (key.kind == K::Backspace) input->backspace();
-      if (key.kind == K::Delete) input->delete_forward();
-      if (key.kind == K::Home) input->motion(text_engine::Motion::BufferStart, false, fonts);
-      if (key.kind == K::End) input->motion(text_engine::Motion::BufferEnd, false, fonts);
-      if (focus_ == TeamsFocus::ListSearch) {
-        list_search.layout(fonts);
-        force_list();
-      } else {
-        member_search.field.layout(fonts);
-        member_search.sync_query();
-      }
-      handled = true;
-      break;
-    }
+    default: break;
   }
   if (handled) bump();
   return handled;

@@ -302,8 +302,12 @@ bool TeamsPane::tick(float dt) {
     handle_fade_ = handle_fade_ < target ? std::min(target, handle_fade_ + step) : std::max(target, handle_fade_ - step);
     moving = true;
   }
+  // The prompt's fade reports no motion on the tick that ends it, though
+  // that tick moved it: the frame it ends in is painted too, or a closing
+  // prompt stays on the screen, half faded, until something else repaints.
+  const float prompt_fade = prompt.frame.fade;
   moving |= prompt.tick(dt);
-  repaint_ = moving || needs_paint;
+  repaint_ = moving || needs_paint || prompt.frame.fade != prompt_fade;
   needs_paint = false;
   return moving;
 }

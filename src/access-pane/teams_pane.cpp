@@ -454,9 +454,12 @@ void TeamsPane::paint_overlay(ui_paint::Paint& painter, const ui_paint::Palette&
   for (std::size_t i = 0; i < L.buttons.size() && i < prompt.buttons.size() && i < prompt_button_labels_.size(); ++i) {
     ui_paint::IconButton b = prompt.buttons[i];
     b.rect = L.buttons[i];
-    const auto kind = static_cast<ui_paint::ButtonKind>(prompt.spec->buttons[i].style);
-    ui_paint::Caption::paint_with(painter, b.rect, kind, ui_core::Prompt::button_state(b),
-                                  e * (b.enabled ? 1.f : 0.4f), b.enabled ? 1.f : 0.4f,
+    // A disabled button is a plain one with a faded label: an accent plate
+    // faded as a whole left its light label on a light ground, unreadable.
+    const bool enabled = b.enabled != 0;
+    const auto kind = enabled ? static_cast<ui_paint::ButtonKind>(prompt.spec->buttons[i].style)
+                              : ui_paint::ButtonKind::Default;
+    ui_paint::Caption::paint_with(painter, b.rect, kind, ui_core::Prompt::button_state(b), e, enabled ? 1.f : 0.6f,
                                   &prompt_button_labels_[i].buffer, prompt_button_labels_[i].line_height, palette);
   }
 }

@@ -482,10 +482,12 @@ DialogSpec AgentPane::confirm_delete(std::string_view name) {
 DialogSpec AgentPane::confirm_restart(std::string_view name, std::string_view source) {
   DialogSpec s;
   s.title = "Restart agent";
-  s.message = "Restart '" + std::string(name) +
-              "'?\n\nThis stops the current session and launches a fresh instance from the latest committed "
-              "version of '" +
-              std::string(source) + "'.";
+  // The agent's name and the asset it was deployed from are two paths (one
+  // asset serves several agents): the message says which is which.
+  s.message = "Restart '" + std::string(name) + "'?\n\nThis stops the current session and launches a fresh instance " +
+              (source.empty() ? std::string("from the latest committed version of the agent asset it was deployed from.")
+                              : "from the latest committed version of the agent asset '" + std::string(source) +
+                                    "' it was deployed from.");
   s.buttons = {ui_core::PromptButton::plain("Cancel"), ui_core::PromptButton::primary("Restart")};
   s.submit_index = 1;
   s.cancel_index = 0;

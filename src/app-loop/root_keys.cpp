@@ -53,25 +53,12 @@ bool viewer_key(const window_loop::KeyEvent& k) {
 }
 
 void prompt_key(App& app, std::size_t index, RootInput& v, const window_loop::KeyEvent& k) {
-  const bool shift = ui_shell::shift_held(app.modifiers);
   if (k.named == keys::kEnter) {
     v.prompt_enter();
   } else if (k.named == keys::kEscape) {
     v.prompt_escape();
-  } else if (k.named == keys::kSpace) {
-    v.prompt_insert(" ");
-  } else if (const auto motion = caret_motion_of(k.named)) {
-    if (v.prompt_input_focused()) v.prompt_motion(*motion, shift);
-  } else if (k.named == keys::kBackspace) {
-    if (v.prompt_input_focused()) v.prompt_backspace();
-  } else if (k.named == keys::kDelete) {
-    if (v.prompt_input_focused()) v.prompt_delete();
-  } else if (k.named == keys::kNone && !k.character.empty()) {
-    if (!ui_shell::ctrl_only(app.modifiers)) {
-      v.prompt_insert(typed_text(k));
-    } else if (one_char(k) == 'a' && v.prompt_input_focused()) {
-      v.prompt_select_all();
-    }
+  } else {
+    v.prompt_edit_key(k, ui_shell::shift_held(app.modifiers), ui_shell::ctrl_only(app.modifiers));
   }
   app.hook().after_input(app, index);
 }

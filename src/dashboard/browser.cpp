@@ -489,13 +489,15 @@ void Browser::open_selected() {
 
 bool Browser::on_key(const window_loop::KeyEvent& key, bool shift, bool command, text_engine::FontSystem& fonts) {
   namespace k = window_loop::key;
-  using text_engine::Motion;
+  // The search field takes every key a text field takes; the list keeps
+  // Enter, the arrows up and down and Escape.
+  if (const std::optional<ui_core::FieldKey> edit = ui_core::field_key(key, shift, command)) {
+    ui_core::edit_field(search, *edit, fonts, ui_core::system_clipboard());
+    return false;
+  }
   switch (key.named) {
     case k::kEnter:
       open_selected();
-      return false;
-    case k::kSpace:
-      search.insert_text(" ");
       return false;
     case k::kArrowDown:
       step_selection(1);
@@ -503,41 +505,13 @@ bool Browser::on_key(const window_loop::KeyEvent& key, bool shift, bool command,
     case k::kArrowUp:
       step_selection(-1);
       return false;
-    case k::kArrowLeft:
-      search.motion(Motion::Left, shift, fonts);
-      return false;
-    case k::kArrowRight:
-      search.motion(Motion::Right, shift, fonts);
-      return false;
-    case k::kHome:
-      search.motion(Motion::Home, shift, fonts);
-      return false;
-    case k::kEnd:
-      search.motion(Motion::End, shift, fonts);
-      return false;
-    case k::kBackspace:
-      search.backspace();
-      return false;
-    case k::kDelete:
-      search.delete_forward();
-      return false;
     case k::kEscape:
       if (!open_) return true;
       set_open(false);
       return false;
-    case k::kNone:
-      break;
     default:
       return false;
   }
-  // A character key: typed into the field, or with the command flag only
-  // "a" (either case) selects the field's text.
-  if (!command) {
-    if (!key.character.empty()) search.insert_text(key.character);
-    return false;
-  }
-  if (key.character.size() == 1 && (key.character[0] == 'a' || key.character[0] == 'A')) search.select_all();
-  return false;
 }
 
 std::optional<BrowserAction> Browser::take_action() {

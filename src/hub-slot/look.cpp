@@ -41,6 +41,7 @@ bool HubSlot::key(const document_host::EditKey& key) {
     case K::Text: pane_.insert_text(key.text, *fonts_); break;
     case K::Enter: pane_.enter(key.shift, *fonts_); break;
     case K::CtrlEnter: pane_.enter(false, *fonts_); break;
+    case K::Tab: return false;  // the hub's fields have no order to step through
     case K::Escape:
       answer = pane_.has_popup();
       pane_.dismiss_popups();

@@ -137,6 +137,7 @@ void DataSection::context_click(double x, double y) {
 }
 
 bool DataSection::key(const document_host::EditKey& event, Fonts& fonts) {
+  if (event.kind == document_host::EditKey::Kind::Tab) return false;  // the pane has no field order
   const bool handled = pane.key(data_key(event), fonts);
   if (handled) {
     route_outbox();

@@ -28,6 +28,7 @@ std::optional<wire_pane::PaneKey> pane_key(const document_host::EditKey& key) {
     case E::Text:
       if (key.text == "\t") return wire_pane::PaneKey::of(K::Tab);
       return wire_pane::PaneKey::typed(key.text);
+    case E::Tab: return wire_pane::PaneKey{K::Tab, {}, key.shift};
     case E::Enter: return wire_pane::PaneKey::of(K::Enter);
     case E::Escape: return wire_pane::PaneKey::of(K::Escape);
     case E::Backspace: return wire_pane::PaneKey::of(K::Backspace);
@@ -35,11 +36,11 @@ std::optional<wire_pane::PaneKey> pane_key(const document_host::EditKey& key) {
     case E::Move: {
       static constexpr K kMoves[] = {K::Left, K::Right, K::Up, K::Down, K::Home, K::End};
       if (key.direction >= std::size(kMoves)) return std::nullopt;
-      return wire_pane::PaneKey::of(kMoves[key.direction]);
+      return wire_pane::PaneKey{kMoves[key.direction], {}, key.shift};
     }
-    case E::SelectAll:
-    case E::Copy:
-    case E::Cut:
+    case E::SelectAll: return wire_pane::PaneKey::of(K::SelectAll);
+    case E::Copy: return wire_pane::PaneKey::of(K::Copy);
+    case E::Cut: return wire_pane::PaneKey::of(K::Cut);
     case E::CtrlEnter: return std::nullopt;
   }
   return std::nullopt;

@@ -112,6 +112,7 @@ std::optional<FieldKey> key_action(const KeyPress& key) {
   }
   switch (key.named) {
     case NamedKey::Enter: return f::Enter{key.shift};
+    case NamedKey::Tab: return f::Tab{key.shift};
     case NamedKey::Backspace: return f::DeleteBackward{};
     case NamedKey::Delete: return f::DeleteForward{};
     case NamedKey::Escape: return f::Escape{};

@@ -64,10 +64,11 @@ struct SelectAll {};
 struct Copy {};
 struct Cut {};
 struct Submit {};
+struct Tab { bool shift = false; };
 }  // namespace field_key
 using FieldKey = std::variant<field_key::Insert, field_key::Enter, field_key::Escape, field_key::DeleteBackward,
                               field_key::DeleteForward, field_key::Move, field_key::SelectAll, field_key::Copy,
-                              field_key::Cut, field_key::Submit>;
+                              field_key::Cut, field_key::Submit, field_key::Tab>;
 
 namespace list_key {
 struct Backspace {};

@@ -155,11 +155,11 @@ std::expected<LevelSpec, std::string> parse_level_spec(std::string_view text) {
   constexpr std::size_t kErrorsShown = 8;
   if (text.find('/') != std::string_view::npos)
     return std::unexpected(
-        fmt::format("invalid log spec '{}' (too many '/'s), ignoring it", base::log_safe(text, kQuotedBytes)));
+        fmt::format("invalid log spec '{}' (too many '/'s)", base::log_safe(text, kQuotedBytes)));
   LevelSpec spec;
   std::vector<std::string> errors;
   auto invalid_part = [&](std::string_view piece) {
-    errors.push_back(fmt::format("invalid part in log spec '{}', ignoring it", base::log_safe(piece, kQuotedBytes)));
+    errors.push_back(fmt::format("invalid part in log spec '{}'", base::log_safe(piece, kQuotedBytes)));
   };
   std::size_t start = 0;
   while (start <= text.size()) {
@@ -361,7 +361,10 @@ LogSetup setup_logging() {
   }
   auto spec = level_spec_from_env(kDefaultLogSpec, env);
   if (!spec) {
-    write_stderr(fmt::format("log specification: {}\n", spec.error()));
+    // A specification that cannot be read is not half applied: the program
+    // says why and stops, so the user corrects the variable.
+    write_stderr(fmt::format("log specification: {} -- the program does not start until {} is corrected or unset\n",
+                             spec.error(), kLogSpecVariable));
     std::exit(kLogSetupExitCode);
   }
   auto guard = start_logging(LogOptions{.folder = folder, .spec = std::move(*spec)});

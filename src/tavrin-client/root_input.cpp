@@ -13,6 +13,7 @@
 #include "tavrin-client/deck_host.hpp"
 #include "tavrin-client/gallery.hpp"
 #include "tavrin-client/keymaps.hpp"
+#include "ui-core/field_keys.hpp"
 #include "tavrin-client/look.hpp"
 #include "access-pane/share_dialog.hpp"
 #include "tavrin-client/modal_hook.hpp"
@@ -280,6 +281,9 @@ std::optional<document_host::EditKey> slide_key(const FieldKey& action) {
     out.shift = e->shift;
   } else if (std::holds_alternative<field_key::Submit>(action)) {
     out.kind = K::CtrlEnter;
+  } else if (const auto* t = std::get_if<field_key::Tab>(&action)) {
+    out.kind = K::Tab;
+    out.shift = t->shift;
   } else if (std::holds_alternative<field_key::Escape>(action)) {
     out.kind = K::Escape;
   } else if (std::holds_alternative<field_key::DeleteBackward>(action)) {
@@ -447,34 +451,10 @@ void ViewerInput::prompt_escape() {
   ++root_.chrome_revision;
 }
 
-void ViewerInput::prompt_insert(const std::string& text) {
-  root_.prompt.insert_text(text, *client_.fonts);
-  ++root_.chrome_revision;
-}
-
-bool ViewerInput::prompt_input_focused() const { return root_.prompt.input.has_value(); }
-
-void ViewerInput::prompt_motion(std::uint32_t motion, bool shift) {
-  if (!root_.prompt.input) return;
-  root_.prompt.input->motion(static_cast<text_engine::Motion>(motion), shift, *client_.fonts);
-  ++root_.chrome_revision;
-}
-
-void ViewerInput::prompt_backspace() {
-  if (!root_.prompt.input) return;
-  root_.prompt.input->backspace();
-  ++root_.chrome_revision;
-}
-
-void ViewerInput::prompt_delete() {
-  if (!root_.prompt.input) return;
-  root_.prompt.input->delete_forward();
-  ++root_.chrome_revision;
-}
-
-void ViewerInput::prompt_select_all() {
-  if (!root_.prompt.input) return;
-  root_.prompt.input->select_all();
+void ViewerInput::prompt_edit_key(const window_loop::KeyEvent& key, bool shift, bool ctrl_only) {
+  const std::optional<ui_core::FieldKey> edit = ui_core::field_key(key, shift, ctrl_only);
+  if (!edit || !root_.prompt.input) return;
+  root_.prompt.edit(*edit, *client_.fonts);
   ++root_.chrome_revision;
 }
 
@@ -522,28 +502,21 @@ void ViewerInput::modal_close_prompt() {
 
 bool ViewerInput::modal_share_focused() const { return root_.modal.share_open(); }
 
-void ViewerInput::modal_share_key(const window_loop::KeyEvent& k, bool, bool ctrl_only) {
+void ViewerInput::modal_share_key(const window_loop::KeyEvent& k, bool shift, bool ctrl_only) {
   using K = access_pane::ShareKey::Kind;
   namespace key = window_loop::key;
   std::optional<access_pane::ShareKey> mapped;
-  switch (k.named) {
-    case key::kBackspace: mapped = access_pane::ShareKey::named(K::Backspace); break;
-    case key::kDelete: mapped = access_pane::ShareKey::named(K::Delete); break;
-    case key::kEnter: mapped = access_pane::ShareKey::named(K::Enter); break;
-    case key::kEscape: mapped = access_pane::ShareKey::named(K::Escape); break;
-    case key::kArrowUp: mapped = access_pane::ShareKey::named(K::Up); break;
-    case key::kArrowDown: mapped = access_pane::ShareKey::named(K::Down); break;
-    case key::kArrowLeft: mapped = access_pane::ShareKey::named(K::Left); break;
-    case key::kArrowRight: mapped = access_pane::ShareKey::named(K::Right); break;
-    case key::kTab: mapped = access_pane::ShareKey::named(K::Tab); break;
-    case key::kHome: mapped = access_pane::ShareKey::named(K::Home); break;
-    case key::kEnd: mapped = access_pane::ShareKey::named(K::End); break;
-    case key::kSpace: mapped = access_pane::ShareKey::typed(" "); break;
-    case key::kNone:
-      // Ctrl chords type nothing.
-      if (!ctrl_only && !k.character.empty()) mapped = access_pane::ShareKey::typed(k.text.value_or(k.character));
-      break;
-    default: break;
+  if (auto edit = ui_core::field_key(k, shift, ctrl_only)) {
+    mapped = access_pane::ShareKey::editing(std::move(*edit));
+  } else if (!ctrl_only) {
+    switch (k.named) {
+      case key::kEnter: mapped = access_pane::ShareKey::named(K::Enter); break;
+      case key::kEscape: mapped = access_pane::ShareKey::named(K::Escape); break;
+      case key::kArrowUp: mapped = access_pane::ShareKey::named(K::Up); break;
+      case key::kArrowDown: mapped = access_pane::ShareKey::named(K::Down); break;
+      case key::kTab: mapped = access_pane::ShareKey::named(K::Tab); break;
+      default: break;
+    }
   }
   if (!mapped) return;
   root_.modal.share_key(*mapped);

@@ -110,12 +110,7 @@ class ViewerInput final : public ui_shell::RootInput {
   bool prompt_answered() const override;
   void prompt_enter() override;
   void prompt_escape() override;
-  void prompt_insert(const std::string& text) override;
-  bool prompt_input_focused() const override;
-  void prompt_motion(std::uint32_t motion, bool shift) override;
-  void prompt_backspace() override;
-  void prompt_delete() override;
-  void prompt_select_all() override;
+  void prompt_edit_key(const window_loop::KeyEvent& key, bool shift, bool ctrl_only) override;
 
   // -- the modal host: its layers in the order the keys meet them (the menu
   // over everything, the settings window's frame, the general-access

@@ -15,6 +15,7 @@
 #include "tavrin-client/browser_window.hpp"
 #include "tavrin-client/team_host.hpp"
 #include "tavrin-client/client_hooks.hpp"
+#include "ui-core/field_keys.hpp"
 #include "ui-icons/icon_set.hpp"
 #include "ui-paint/palette.hpp"
 #include "ui-paint/theme.hpp"
@@ -72,31 +73,26 @@ bool TeamsHost::frame(float dt, double logical_width, double logical_height) {
 void TeamsHost::paint_body(body_picture::BodyCanvas& canvas) {
   if (fonts_ == nullptr) return;
   window_->paint(canvas.body, *fonts_);
+  window_->paint_floating(canvas.floating, *fonts_);
 }
 
 // ---- Input ----------------------------------------------------------------------------------
 
-std::optional<access_pane::TeamsKey> teams_key(const window_loop::KeyEvent& key) {
+std::optional<access_pane::TeamsKey> teams_key(const window_loop::KeyEvent& key, bool shift, bool ctrl_only) {
   namespace k = window_loop::key;
   using K = access_pane::TeamsKey::Kind;
+  if (auto edit = ui_core::field_key(key, shift, ctrl_only)) return access_pane::TeamsKey::editing(std::move(*edit));
+  if (ctrl_only) return std::nullopt;
   switch (key.named) {
-    case k::kNone: {
-      const std::string& text = key.text ? *key.text : key.character;
-      if (text.empty()) return std::nullopt;
-      for (const unsigned char c : text)
-        if (c < 0x20 || c == 0x7F) return std::nullopt;
-      return access_pane::TeamsKey::typed(text);
-    }
-    case k::kSpace: return access_pane::TeamsKey::typed(" ");
-    case k::kBackspace: return access_pane::TeamsKey::named(K::Backspace);
-    case k::kDelete: return access_pane::TeamsKey::named(K::Delete);
     case k::kEnter: return access_pane::TeamsKey::named(K::Enter);
     case k::kEscape: return access_pane::TeamsKey::named(K::Escape);
     case k::kArrowUp: return access_pane::TeamsKey::named(K::Up);
     case k::kArrowDown: return access_pane::TeamsKey::named(K::Down);
-    case k::kTab: return access_pane::TeamsKey::named(K::Tab);
-    case k::kHome: return access_pane::TeamsKey::named(K::Home);
-    case k::kEnd: return access_pane::TeamsKey::named(K::End);
+    case k::kTab: {
+      access_pane::TeamsKey tab = access_pane::TeamsKey::named(K::Tab);
+      tab.shift = shift;
+      return tab;
+    }
     default: return std::nullopt;
   }
 }
@@ -179,9 +175,9 @@ bool TeamsHost::release(float x, float y, std::uint64_t) {
 
 bool TeamsHost::wheel(float x, float y, float lines, bool, bool) { return window_->wheel(x, y, lines); }
 
-bool TeamsHost::key(const window_loop::KeyEvent& key, bool, bool) {
+bool TeamsHost::key(const window_loop::KeyEvent& key, bool shift, bool ctrl_only) {
   if (!key.pressed || fonts_ == nullptr) return false;
-  const std::optional<access_pane::TeamsKey> k = teams_key(key);
+  const std::optional<access_pane::TeamsKey> k = teams_key(key, shift, ctrl_only);
   if (!k) return false;
   return window_->key(*k, *fonts_);
 }

@@ -227,7 +227,10 @@ void TeamsWindow::paint(ui_paint::Paint& painter, FontSystem& fonts) {
   const Rect header_rule{rects.frame.x, rects.frame.y + frame_.title_height - 1, rects.frame.width, 1};
   painter.fill_rect(header_rule, wc::colour(palette_.border, opacity));
   pane_.paint(painter, palette_, fonts);
-  pane_.paint_overlay(painter, palette_, fonts);
+}
+
+void TeamsWindow::paint_floating(ui_paint::Paint& floating, FontSystem& fonts) {
+  if (visible()) pane_.paint_overlay(floating, palette_, fonts);
 }
 
 // ---- input --------------------------------------------------------------------------------------

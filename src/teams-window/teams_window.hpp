@@ -101,7 +101,10 @@ class TeamsWindow {
   void set_bounds(Rect window, FontSystem& fonts);
   bool apply_look(float dt, const WindowLook& look, FontSystem& fonts);
   void prepare(FontSystem& fonts, float scale);
+  // The window and its pane; then the pane's prompt, into the floating
+  // layer drawn over the whole body (its texts included).
   void paint(ui_paint::Paint& painter, FontSystem& fonts);
+  void paint_floating(ui_paint::Paint& floating, FontSystem& fonts);
 
   // ---- input
   bool pointer_move(double x, double y, FontSystem& fonts);

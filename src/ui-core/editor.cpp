@@ -365,6 +365,10 @@ void TextField::insert_text(std::string_view s) {
   input.insert_str(kept);
 }
 
+FieldEdit TextField::edit(const FieldKey& key, FontSystem& fonts, Clipboard& clipboard) {
+  return edit_field(input, key, fonts, clipboard, filter);
+}
+
 float TextField::field_y() const {
   return std::max(style.line_height * 0.5f + style.inset - input.inset + input.scroll, 0.f);
 }

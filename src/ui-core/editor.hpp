@@ -21,6 +21,7 @@
 
 #include "text-engine/editor.hpp"
 #include "text-engine/font_system.hpp"
+#include "ui-core/field_keys.hpp"
 #include "ui-core/spell.hpp"
 #include "ui-paint/rect.hpp"
 
@@ -129,6 +130,8 @@ struct TextField {
                         const FieldStyle& style, FontSystem& fonts);
   void apply_style(const FieldStyle& s, FontSystem& fonts);
   void insert_text(std::string_view text);
+  // One editing key (ui-core/field_keys.hpp), typed text through `filter`.
+  FieldEdit edit(const FieldKey& key, FontSystem& fonts, Clipboard& clipboard = system_clipboard());
   void click_at(float px, float py, FontSystem& fonts);
   void drag_to(float px, float py, FontSystem& fonts);
   bool layout(FontSystem& fonts);

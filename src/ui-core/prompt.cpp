@@ -212,6 +212,12 @@ void Prompt::insert_text(std::string_view text, FontSystem&) {
   input->insert_text(text);  // drops carriage returns and line feeds
 }
 
+FieldEdit Prompt::edit(const FieldKey& key, FontSystem& fonts, Clipboard& clipboard) {
+  if (!open || !input) return {};
+  caret_phase = 0;
+  return edit_field(*input, key, fonts, clipboard);
+}
+
 void Prompt::choose(std::size_t index) {
   std::optional<std::string> text;
   if (input) text = std::string(text_engine::trim(input->text()));

@@ -99,6 +99,9 @@ struct Prompt {
   bool on_hover(Rect bounds, float x, float y);
   void on_release(Rect bounds, float x, float y);
   void insert_text(std::string_view text, FontSystem& fonts);
+  // One editing key for the field (ui-core/field_keys.hpp); nothing
+  // without an open field.
+  FieldEdit edit(const FieldKey& key, FontSystem& fonts, Clipboard& clipboard = system_clipboard());
   bool submit();
   bool cancel();
   std::optional<PromptResult> take_result();

@@ -140,12 +140,9 @@ class RootInput {
   virtual bool prompt_answered() const { return false; }
   virtual void prompt_enter() {}
   virtual void prompt_escape() {}
-  virtual void prompt_insert(const std::string& text) {}
-  virtual bool prompt_input_focused() const { return false; }
-  virtual void prompt_motion(std::uint32_t motion, bool shift) {}
-  virtual void prompt_backspace() {}
-  virtual void prompt_delete() {}
-  virtual void prompt_select_all() {}
+  // Any other key: the prompt's text field takes it as a field does
+  // (typing, editing and caret keys, Ctrl+A, C, X, V); no field, no effect.
+  virtual void prompt_edit_key(const window_loop::KeyEvent& key, bool shift, bool ctrl_only) {}
 
   // -- the modal: the data-view host's five layers ------------------------------
   // False for any other modal (it then takes keys without acting on them).

@@ -530,9 +530,11 @@ class Translator {
   }
 
   void key(const SDL_KeyboardEvent& k) {
-    // A modifier key's own event moves the modifier state; SDL reports the
-    // state after the key in SDL_GetModState.
-    modifiers(k.windowID, SDL_GetModState());
+    // A modifier key's own event moves the modifier state. The event carries
+    // the state right after its key; SDL_GetModState is the state after
+    // every event pumped so far, so a Shift pressed and released within one
+    // batch (Shift+Tab typed quickly, on a busy machine) was never seen.
+    modifiers(k.windowID, static_cast<SDL_Keymod>(k.keysym.mod));
     KeyEvent ke;
     ke.named = named_key(k.keysym.sym);
     if (ke.named == key::kNone) ke.character = key_character(k.keysym.sym);

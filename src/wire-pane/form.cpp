@@ -270,37 +270,50 @@ bool FeedForm::key(const PaneKey& k, FontSystem& fonts) {
     case Kind::Escape: close(); return true;
     case Kind::Up:
     case Kind::Down: return true;
-    case Kind::Tab:
-      switch (focus) {
-        case FormFocus::Topic:
-          focus = mode == FormMode::Signal ? FormFocus::Description
-                  : (mode == FormMode::Subscription && publish.selected == kPublishScheduled) ? FormFocus::Schedule
-                                                                                               : FormFocus::Topic;
-          break;
-        case FormFocus::Description: focus = FormFocus::Schedule; break;
-        case FormFocus::Schedule:
-        case FormFocus::None: focus = FormFocus::Topic; break;
+    case Kind::Tab: {
+      // The active fields in the form's order; Tab steps forward through
+      // them (round to the first), Shift+Tab back (round to the last).
+      std::vector<FormFocus> order{FormFocus::Topic};
+      if (mode == FormMode::Signal) order.push_back(FormFocus::Description);
+      if (schedule_shown()) order.push_back(FormFocus::Schedule);
+      const auto at = std::find(order.begin(), order.end(), focus);
+      if (at == order.end()) {
+        focus = k.shift ? order.back() : order.front();
+      } else {
+        const std::size_t i = static_cast<std::size_t>(at - order.begin());
+        focus = order[k.shift ? (i + order.size() - 1) % order.size() : (i + 1) % order.size()];
       }
       return true;
+    }
     default: break;
   }
   ui_core::TextField* field = nullptr;
   if (focus == FormFocus::Topic) field = &topic;
   if (focus == FormFocus::Description && mode == FormMode::Signal) field = &description;
   if (focus == FormFocus::Schedule && schedule_shown()) field = &schedule;
-  if (field == nullptr) return true;
-  switch (k.kind) {
-    case Kind::Text: field->insert_text(k.text); break;
-    case Kind::Backspace: field->input.backspace(); break;
-    case Kind::Delete: field->input.delete_forward(); break;
-    case Kind::Home: field->input.motion(text_engine::Motion::Home, false, fonts); break;
-    case Kind::End: field->input.motion(text_engine::Motion::End, false, fonts); break;
-    case Kind::Left: field->input.motion(text_engine::Motion::Left, false, fonts); break;
-    case Kind::Right: field->input.motion(text_engine::Motion::Right, false, fonts); break;
-    default: return true;
-  }
+  const std::optional<ui_core::FieldKey> edit = k.field_key();
+  if (field == nullptr || !edit) return true;
+  field->edit(*edit, fonts);
   validate(fonts);
   return true;
+}
+
+std::optional<ui_core::FieldKey> PaneKey::field_key() const {
+  using F = ui_core::FieldKey;
+  using M = text_engine::Motion;
+  switch (kind) {
+    case Kind::Text: return F::insert(text);
+    case Kind::Backspace: return F::of(F::Kind::Backspace);
+    case Kind::Delete: return F::of(F::Kind::Delete);
+    case Kind::Home: return F::move(M::Home, shift);
+    case Kind::End: return F::move(M::End, shift);
+    case Kind::Left: return F::move(M::Left, shift);
+    case Kind::Right: return F::move(M::Right, shift);
+    case Kind::SelectAll: return F::of(F::Kind::SelectAll);
+    case Kind::Copy: return F::of(F::Kind::Copy);
+    case Kind::Cut: return F::of(F::Kind::Cut);
+    default: return std::nullopt;
+  }
 }
 
 }  // namespace wire_pane

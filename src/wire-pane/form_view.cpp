@@ -4,10 +4,12 @@
 // Sections: styles and labels; layout; paint; pointer.
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "dataview-config/kit.hpp"
 #include "ui-core/caption.hpp"
 #include "ui-core/segmented.hpp"
+#include "ui-paint/uncovered.hpp"
 #include "wire-pane/common.hpp"
 #include "wire-pane/form.hpp"
 
@@ -218,8 +220,15 @@ void FeedForm::paint_choice_field(ui_paint::Paint& painter, const Palette& p, co
   painter.icon("caret-down", {r.x + r.width - s3 - icon, r.y + (r.height - icon) / 2, icon, icon}, r, argb(ink, a));
 }
 
-void FeedForm::paint(ui_paint::Paint& painter, const Palette& p, FontSystem& fonts) {
+void FeedForm::paint(ui_paint::Paint& target, const Palette& p, FontSystem& fonts) {
   if (!visible()) return;
+  // An open list is painted after the form, by the same painter, whose texts
+  // are drawn over all of its fills: the form's texts leave the list's
+  // rectangle, so the list shows whole above them.
+  std::optional<ui_paint::UncoveredPaint> under;
+  for (auto* box : {&channel, &view})
+    if (box->is_open()) under.emplace(target, box->popup->dropdown.popup_rect);
+  ui_paint::Paint& painter = under ? static_cast<ui_paint::Paint&>(*under) : target;
   const float a = smooth(frame.fade);
   painter.fill_rect(pane_rect, Rgba{0, 0, 0, 0.45f * a});
   const ui_core::FrameRects fr = frame.rect(pane_rect);

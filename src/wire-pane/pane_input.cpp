@@ -516,23 +516,11 @@ bool WirePane::key(const PaneKey& k, FontSystem& fonts) {
     handled = form.key(k, fonts);
     drain_form();
   } else if (filter_focused) {
+    if (const std::optional<ui_core::FieldKey> edit = k.field_key()) {
+      rows_dirty = filter.edit(*edit, fonts).text_changed || rows_dirty;
+      handled = true;
+    }
     switch (k.kind) {
-      case Kind::Text:
-        filter.insert_text(k.text);
-        rows_dirty = handled = true;
-        break;
-      case Kind::Backspace:
-        filter.input.backspace();
-        rows_dirty = handled = true;
-        break;
-      case Kind::Delete:
-        filter.input.delete_forward();
-        rows_dirty = handled = true;
-        break;
-      case Kind::Home: filter.input.motion(text_engine::Motion::Home, false, fonts), handled = true; break;
-      case Kind::End: filter.input.motion(text_engine::Motion::End, false, fonts), handled = true; break;
-      case Kind::Left: filter.input.motion(text_engine::Motion::Left, false, fonts), handled = true; break;
-      case Kind::Right: filter.input.motion(text_engine::Motion::Right, false, fonts), handled = true; break;
       case Kind::Tab: filter_focused = false, handled = true; break;
       case Kind::Escape:
         if (menu.open) {
@@ -544,7 +532,7 @@ bool WirePane::key(const PaneKey& k, FontSystem& fonts) {
         break;
       case Kind::Up: handled = move_selection(-1); break;
       case Kind::Down: handled = move_selection(1); break;
-      case Kind::Enter: break;
+      default: break;
     }
   } else {
     switch (k.kind) {

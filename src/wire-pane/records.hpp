@@ -10,6 +10,7 @@
 #include <variant>
 
 #include "dataview/spec.hpp"
+#include "ui-core/field_keys.hpp"
 #include "wire/records.hpp"
 
 namespace wire_pane {
@@ -39,12 +40,18 @@ struct ViewChoice {
 // A key event as the Wire section hands it to the pane and its form. A typed
 // text of exactly one tab character arrives as `Tab`, never as `Text`.
 struct PaneKey {
-  enum class Kind : std::uint8_t { Text, Backspace, Delete, Enter, Escape, Up, Down, Tab, Home, End, Left, Right };
+  enum class Kind : std::uint8_t {
+    Text, Backspace, Delete, Enter, Escape, Up, Down, Tab, Home, End, Left, Right, SelectAll, Copy, Cut
+  };
   Kind kind = Kind::Enter;
-  std::string text;  // Text only
+  std::string text;    // Text only
+  bool shift = false;  // Home, End, Left, Right: the selection grows; Tab: the focus moves back
 
-  static PaneKey of(Kind k) { return {k, {}}; }
-  static PaneKey typed(std::string t) { return {Kind::Text, std::move(t)}; }
+  static PaneKey of(Kind k) { return {k, {}, false}; }
+  static PaneKey shifted(Kind k) { return {k, {}, true}; }
+  static PaneKey typed(std::string t) { return {Kind::Text, std::move(t), false}; }
+  // The edit this key makes in the focused text field, if it is one.
+  std::optional<ui_core::FieldKey> field_key() const;
 };
 
 // What the pane hands up to its host after user input, in tag order.

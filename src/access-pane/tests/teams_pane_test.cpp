@@ -498,7 +498,7 @@ TEST_F(TeamsInput, SuggestionRowsShowNameOverEmailShapedOnce) {
   type("f");
   frame();
   EXPECT_EQ(pane.suggestion_label_builds(), builds) << "a longer query with the same suggestions keeps them";
-  for (int i = 0; i < 3; ++i) key(K::Backspace);
+  for (int i = 0; i < 3; ++i) pane.key(TeamsKey::editing(ui_core::FieldKey::of(ui_core::FieldKey::Kind::Backspace)), fonts);
   type("ken");
   frame();
   EXPECT_EQ(pane.suggestion_label_builds(), builds + 1) << "new suggestions, new labels";
@@ -606,6 +606,40 @@ TEST_F(TeamsInput, PressesMovesAndTheWheel) {
   EXPECT_EQ(pane.cursor_at(pane.splitter.divider_rect().x, 300), kTeamsCursorDefault);
   key(K::Escape);
   EXPECT_EQ(pane.cursor_at(pane.splitter.divider_rect().x + 0.5, 300), kTeamsCursorColumn);
+}
+
+}  // namespace
+}  // namespace access_pane
+
+namespace access_pane {
+namespace {
+
+// The list search takes select-all and Shift-selections as every field
+// does, the list follows its text; Shift+Tab goes back between the searches.
+TEST_F(TeamsInput, TheSearchesTakeSelectionsAndShiftTabGoesBack) {
+  using F = ui_core::FieldKey;
+  select_team("quant");
+  click(pane.list_search.rect);
+  type("zz");
+  frame();
+  EXPECT_TRUE(pane.list_rows().empty());
+  ASSERT_TRUE(pane.key(TeamsKey::editing(F::of(F::Kind::SelectAll)), fonts));
+  type("qu");
+  frame();
+  EXPECT_EQ(pane.list_search_text(), "qu");
+  ASSERT_EQ(pane.list_rows().size(), 1u);
+  ASSERT_TRUE(pane.key(TeamsKey::editing(F::move(text_engine::Motion::Home, true)), fonts));
+  ASSERT_TRUE(pane.key(TeamsKey::editing(F::of(F::Kind::Delete)), fonts));
+  frame();
+  EXPECT_EQ(pane.list_search_text(), "");
+  EXPECT_GT(pane.list_rows().size(), 1u) << "an emptied search lists every team again";
+  ASSERT_TRUE(pane.member_search_shown());
+  TeamsKey back = TeamsKey::named(K::Tab);
+  back.shift = true;
+  ASSERT_TRUE(pane.key(back, fonts));
+  EXPECT_EQ(pane.focus(), TeamsFocus::MemberSearch) << "back from the first search, round to the last";
+  ASSERT_TRUE(pane.key(back, fonts));
+  EXPECT_EQ(pane.focus(), TeamsFocus::ListSearch);
 }
 
 }  // namespace

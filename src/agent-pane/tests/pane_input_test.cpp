@@ -290,3 +290,22 @@ TEST_F(Input, HoverStartsTheTooltipAndLeaveClearsIt) {
 
 }  // namespace
 }  // namespace agent_pane_test
+
+namespace agent_pane_test {
+namespace {
+
+// The Restart question names the agent by its own path and the asset it was
+// deployed from as that asset: one asset serves several agents, so the two
+// paths differ and the message says which is which.
+TEST(RestartQuestion, NamesTheAgentAndTheAssetItWasDeployedFrom) {
+  const DialogSpec s = AgentPane::confirm_restart("ops/mail/Invoice Triage", "ops/Invoice Triage");
+  EXPECT_EQ(s.title, "Restart agent");
+  EXPECT_EQ(s.message,
+            "Restart 'ops/mail/Invoice Triage'?\n\nThis stops the current session and launches a fresh instance from "
+            "the latest committed version of the agent asset 'ops/Invoice Triage' it was deployed from.");
+  const DialogSpec none = AgentPane::confirm_restart("ops/mail/Receipts", "");
+  EXPECT_EQ(none.message.find("''"), std::string::npos) << "no empty quotes for an agent without its asset";
+}
+
+}  // namespace
+}  // namespace agent_pane_test

@@ -32,7 +32,7 @@ struct FakeRoot : RootInput {
   // Answers.
   bool held = false, hover = false, deck = false, deck_hover_changed = false, covers = false, context = false;
   bool chrome = false, title_strip = false, title_pressed = false, modal = false, deck_in = false, deck_takes = false;
-  bool deck_claim = false, pages = false, paste_taken = false, edit_taken = false, prompt = false, prompt_focus = true;
+  bool deck_claim = false, pages = false, paste_taken = false, edit_taken = false, prompt = false;
   bool prompt_answer = false;  // an answer waits for the prompt's owner
   bool dataview = false, rows = false, frame = false, access = false, share = false, captures = true, drawer = false;
   bool browser_closes = false, labels = false, zoom = false, ids = false, fade = false, focused = false, flat = false;
@@ -109,12 +109,10 @@ struct FakeRoot : RootInput {
   bool prompt_answered() const override { return prompt_answer; }
   void prompt_enter() override { log.add("prompt enter"); }
   void prompt_escape() override { log.add("prompt escape"); }
-  void prompt_insert(const std::string& t) override { log.add("prompt insert " + t); }
-  bool prompt_input_focused() const override { return prompt_focus; }
-  void prompt_motion(std::uint32_t m, bool shift) override { log.add(fmt::format("prompt motion {} {}", m, shift)); }
-  void prompt_backspace() override { log.add("prompt backspace"); }
-  void prompt_delete() override { log.add("prompt delete"); }
-  void prompt_select_all() override { log.add("prompt select all"); }
+  void prompt_edit_key(const window_loop::KeyEvent& k, bool shift, bool ctrl) override {
+    log.add(fmt::format("prompt edit {}{}{}", k.named != 0 ? std::to_string(k.named) : k.character,
+                        shift ? " shift" : "", ctrl ? " ctrl" : ""));
+  }
 
   bool modal_is_dataview() const override { return dataview; }
   bool modal_rows_shown() const override { return rows; }

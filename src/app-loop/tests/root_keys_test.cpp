@@ -189,20 +189,14 @@ TEST(RootKeys, TheFirstTakerWinsInOrder) {
   press(w, 100, char_key("a"), kCtrl);
   press(w, 100, named_key(key::kSpace));
   press(w, 100, named_key(key::kEnter));
-  EXPECT_EQ(w.main.log.calls, (std::vector<std::string>{"prompt insert g", "prompt motion 7 true", "prompt select all",
-                                                        "prompt insert  ", "prompt enter"}));
+  EXPECT_EQ(w.main.log.calls, (std::vector<std::string>{"prompt edit g", "prompt edit 22 shift", "prompt edit a ctrl",
+                                                        "prompt edit 16", "prompt enter"}));
   EXPECT_EQ(w.hooks->log.calls.size(), 5u);  // after input each time
   EXPECT_TRUE(w.printed.empty());
-  // Motions need the input's focus.
-  w.clear();
-  w.main.prompt_focus = false;
-  press(w, 100, named_key(key::kBackspace));
-  EXPECT_TRUE(w.main.log.calls.empty());
 
   // An answered prompt (its owner has not taken the answer yet) takes no
   // more keys: they go on to the modal.
   w.clear();
-  w.main.prompt_focus = true;
   w.main.prompt_answer = true;
   press(w, 100, char_key("g"));
   EXPECT_TRUE(w.main.log.calls.empty()) << "nothing typed into the answered prompt";

@@ -40,10 +40,10 @@ inline constexpr CursorHint kNoCursorPreference = 2;
 
 // The key event a body receives.
 struct EditKey {
-  enum class Kind : std::uint8_t { Text, Enter, Escape, Backspace, Delete, Move, SelectAll, Copy, Cut, CtrlEnter };
+  enum class Kind : std::uint8_t { Text, Enter, Escape, Backspace, Delete, Move, SelectAll, Copy, Cut, CtrlEnter, Tab };
   Kind kind = Kind::Text;
   std::string text;          // Text
-  bool shift = false;        // Enter; Move: extend the selection
+  bool shift = false;        // Enter; Move: extend the selection; Tab: back
   std::uint8_t direction = 0;  // Move: 0 left, 1 right, 2 up, 3 down, 4 home, 5 end
 };
 

@@ -379,7 +379,9 @@ TEST(WireSectionKeys, Translation) {
       {{EditKey::Kind::Move, {}, false, 1}, K::Right}, {{EditKey::Kind::Move, {}, true, 2}, K::Up},
       {{EditKey::Kind::Move, {}, false, 3}, K::Down},  {{EditKey::Kind::Move, {}, false, 4}, K::Home},
       {{EditKey::Kind::Move, {}, false, 5}, K::End},   {{EditKey::Kind::Move, {}, false, 6}, std::nullopt},
-      {{EditKey::Kind::SelectAll}, std::nullopt}, {{EditKey::Kind::CtrlEnter}, std::nullopt},
+      {{EditKey::Kind::SelectAll}, K::SelectAll}, {{EditKey::Kind::Copy}, K::Copy},
+      {{EditKey::Kind::Cut}, K::Cut},             {{EditKey::Kind::Tab}, K::Tab},
+      {{EditKey::Kind::CtrlEnter}, std::nullopt},
   };
   for (const Case& c : cases) {
     const auto k = pane_key(c.in);
@@ -388,6 +390,10 @@ TEST(WireSectionKeys, Translation) {
       EXPECT_EQ(k->kind, *c.out);
     }
   }
+  // Shift rides along: a move extends the selection, a Tab goes back.
+  EXPECT_TRUE(pane_key({EditKey::Kind::Move, {}, true, 4})->shift);
+  EXPECT_FALSE(pane_key({EditKey::Kind::Move, {}, false, 4})->shift);
+  EXPECT_TRUE(pane_key({EditKey::Kind::Tab, {}, true})->shift);
 }
 
 TEST(HubRowPick, ParsesOnlyThisHostsSpelling) {

@@ -60,6 +60,10 @@ TEST(FieldKeys, CommandLettersPlainKeysAndText) {
   EXPECT_FALSE(text_field::key_action(named(NamedKey::Space)));  // typed nothing
   EXPECT_FALSE(text_field::key_action(named(NamedKey::PageUp)));
   EXPECT_EQ(std::get<f::Move>(*text_field::key_action(named(NamedKey::Home, true))).motion, Motion::Home);
+  // Tab steps through a form's fields, Shift+Tab back; Ctrl+Tab is the window's.
+  EXPECT_FALSE(std::get<f::Tab>(*text_field::key_action(named(NamedKey::Tab))).shift);
+  EXPECT_TRUE(std::get<f::Tab>(*text_field::key_action(named(NamedKey::Tab, true))).shift);
+  EXPECT_FALSE(text_field::key_action(named(NamedKey::Tab, false, true)));
 }
 
 TEST(ListKeys, NamedKeysAndPrintableText) {

@@ -97,18 +97,18 @@ TEST(LevelSpec, ErrorsAreCollectedAndRefuseTheWholeText) {
     const char* spec;
     const char* error;
   } cases[] = {
-      {"warn/x", "invalid log spec 'warn/x' (too many '/'s), ignoring it"},
-      {"a b", "invalid part in log spec 'a b', ignoring it"},
+      {"warn/x", "invalid log spec 'warn/x' (too many '/'s)"},
+      {"a b", "invalid part in log spec 'a b'"},
       {"x=loud", "unknown level filter: loud"},
       {"x= LOUD ", "unknown level filter: LOUD"},
-      {"a=b=c", "invalid part in log spec 'a=b=c', ignoring it"},
-      {"a b=info", "invalid part in log spec 'a b=info', ignoring it"},
-      {"warn, a b, x=loud", "invalid part in log spec 'a b', ignoring it; unknown level filter: loud"},
+      {"a=b=c", "invalid part in log spec 'a=b=c'"},
+      {"a b=info", "invalid part in log spec 'a b=info'"},
+      {"warn, a b, x=loud", "invalid part in log spec 'a b'; unknown level filter: loud"},
       // The errors reach standard error: a line break quoted from the
       // variable stays inside the line.
       {"warn/\n[2025-03-04 09:15:02.117] T[main] WARN  [x] forged",
-       "invalid log spec 'warn/\\n[2025-03-04 09:15:02.117] T[main] WARN  [x] forged' (too many '/'s), ignoring it"},
-      {"a\nb", "invalid part in log spec 'a\\nb', ignoring it"},
+       "invalid log spec 'warn/\\n[2025-03-04 09:15:02.117] T[main] WARN  [x] forged' (too many '/'s)"},
+      {"a\nb", "invalid part in log spec 'a\\nb'"},
       {"x=lo\r\nud\x1b", "unknown level filter: lo\\r\\nud\\u{1b}"},
   };
   for (const auto& c : cases) {
@@ -126,7 +126,7 @@ TEST(LevelSpec, ErrorsAreCappedAndCounted) {
   auto s = parse_level_spec(many);
   ASSERT_FALSE(s);
   EXPECT_LT(s.error().size(), 600u);
-  EXPECT_TRUE(s.error().ends_with("invalid part in log spec 'a b', ignoring it; and 17992 more")) << s.error();
+  EXPECT_TRUE(s.error().ends_with("invalid part in log spec 'a b'; and 17992 more")) << s.error();
   auto huge = parse_level_spec("x=" + std::string(100000, 'y'));
   ASSERT_FALSE(huge);
   EXPECT_LT(huge.error().size(), 300u);

@@ -203,6 +203,20 @@ TEST_F(MockBoot, ScriptedRunsEndWithTheirExitCodes) {
   EXPECT_NE(unwritable.err.find("[golden] done\n"), std::string::npos) << unwritable.err;
 }
 
+// A level specification that cannot be read stops the start, and the one
+// line the user sees says so and names the variable to mend; it never
+// claims the bad part was ignored.
+TEST_F(MockBoot, AnUnreadableLogSpecificationStopsTheStartAndSaysSo) {
+  for (const char* spec : {"warn, a b", "x=loud", "warn/x"}) {
+    const ProgramRun r = run({{"TAVRIN_LOG", spec}, {"DASH_GOLDEN", "ring"}});
+    EXPECT_EQ(r.exit_code, 1) << spec << "\n" << r.err;
+    EXPECT_NE(r.err.find("the program does not start until TAVRIN_LOG is corrected or unset"), std::string::npos)
+        << spec << "\n" << r.err;
+    EXPECT_EQ(r.err.find("ignoring"), std::string::npos) << spec << "\n" << r.err;
+    EXPECT_EQ(r.err.find("[app] init complete"), std::string::npos) << spec << "\n" << r.err;
+  }
+}
+
 TEST_F(MockBoot, EditThenCommitInTheEditorWindowWritesVersionFour) {
   // Edit on the orchestrator role (based on v3), a word typed and Commit
   // pressed in the editor's window: the mock store writes v4 and the

@@ -61,9 +61,10 @@ class TeamsWindowGolden : public gpu_testing::GlDeviceTest {
     const ui_paint::Palette desk = ui_paint::Palette::from_theme(ui_paint::Theme::dark());
     ui_paint_testing::RenderOptions options;
     options.clear = desk.clear;
-    const auto frame = ui_paint_testing::render_ui(*device_, options, {[&](ui_paint::UiPainter& p) {
-      w.paint(p, fonts);
-    }});
+    // The body, then the floating layer over it, as the window's picture has them.
+    const auto frame = ui_paint_testing::render_ui(
+        *device_, options,
+        {[&](ui_paint::UiPainter& p) { w.paint(p, fonts); }, [&](ui_paint::UiPainter& p) { w.paint_floating(p, fonts); }});
     ui_paint_testing::expect_golden(frame, ui_paint_testing::docs_picture(picture));
   }
   access_core::TeamId team(team_slot::TeamFeed& feed, std::string_view name) {
@@ -169,6 +170,22 @@ TEST_F(TeamsWindowGolden, MemberSearchSuggestionsAndTheHoveredSplitter) {
   ASSERT_GE(w.pane().suggestion_rows().size(), 2u);
   ASSERT_EQ(w.pane().handle_fade(), 1);
   expect(w, "teams-window-suggestions.png");
+}
+
+// "New team" on the mock's window: the name prompt before a name is typed,
+// its "Create team" button disabled with its label still readable
+// (docs/teams-window-new-team.png).
+TEST_F(TeamsWindowGolden, TheNewTeamPromptWithCreateTeamDisabled) {
+  auto feed = team_slot::TeamFeed::seeded_mock();
+  const identity_core::Directory directory = seeded_directory();
+  const auto window = quant_window(feed, directory);
+  TeamsWindow& w = *window;
+  w.pane().open_new_team(test_fonts());
+  run_frames(w, *feed, 40);
+  ASSERT_TRUE(w.pane().prompt_open());
+  ASSERT_EQ(w.pane().prompt.buttons.size(), 2u);
+  ASSERT_EQ(w.pane().prompt.buttons[1].enabled, 0);
+  expect(w, "teams-window-new-team.png");
 }
 
 // What a live run shows: the world the fake-backend program serves (the

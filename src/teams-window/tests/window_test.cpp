@@ -341,3 +341,32 @@ TEST_F(TeamsWindowTest, ANativeWindowsCaretFollowsTheFlipsItIsHandedAndWantsNoFr
 
 }  // namespace
 }  // namespace teams_window
+
+namespace teams_window {
+namespace {
+
+// A prompt closed by Escape fades out; on a busy machine its frames come
+// far apart, so a fade ends within two or three frames. The frame that
+// ends it is painted too: the last picture shows no prompt.
+TEST_F(TeamsWindowTest, APromptClosedByEscapeIsGoneFromTheLastPaintedFrame) {
+  window.set_native(true);
+  window.open();
+  settle();
+  window.pane().open_new_team(fonts);
+  settle();
+  ASSERT_TRUE(window.pane().prompt_visible());
+  ASSERT_TRUE(window.key(TeamsKey::named(K::Escape), fonts));
+  ASSERT_FALSE(window.pane().prompt_open());
+  const Rect bounds{0, 0, kWidth, kHeight};
+  std::optional<float> painted_fade;
+  for (const float dt : {0.04f, 0.04f, 0.04f, 0.04f, 0.04f}) {
+    if (window.frame(dt, bounds, {ui_paint::Theme::light(), size, look_version}, 1, fonts))
+      painted_fade = window.pane().prompt.frame.fade;
+  }
+  ASSERT_TRUE(painted_fade.has_value());
+  EXPECT_EQ(*painted_fade, 0.0f) << "the last picture still shows the closing prompt";
+  EXPECT_FALSE(window.pane().prompt_visible());
+}
+
+}  // namespace
+}  // namespace teams_window

@@ -272,12 +272,15 @@ TEST(WindowLoop, InputIsTranslatedWithTextModifiersAndButtons) {
     }
   } rec;
 
-  SDL_SetModState(KMOD_LCTRL);
+  // Each key event carries the modifiers held at its time; the state after
+  // the whole batch (Ctrl already let go) is not what the keys were typed with.
+  SDL_SetModState(KMOD_NONE);
   SDL_Event ev{};
   ev.type = SDL_KEYDOWN;
   ev.key.windowID = id;
   ev.key.state = SDL_PRESSED;
   ev.key.keysym.sym = SDLK_a;
+  ev.key.keysym.mod = KMOD_LCTRL;
   SDL_PushEvent(&ev);
   SDL_Event text{};
   text.type = SDL_TEXTINPUT;
@@ -290,6 +293,7 @@ TEST(WindowLoop, InputIsTranslatedWithTextModifiersAndButtons) {
   enter.key.state = SDL_PRESSED;
   enter.key.repeat = 1;
   enter.key.keysym.sym = SDLK_RETURN;
+  enter.key.keysym.mod = KMOD_LCTRL;
   SDL_PushEvent(&enter);
   SDL_Event wheel{};
   wheel.type = SDL_MOUSEWHEEL;

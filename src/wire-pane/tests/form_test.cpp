@@ -195,3 +195,73 @@ TEST(FeedForm, ScheduleRowsGrowTheFrame) {
 
 }  // namespace
 }  // namespace wire_pane
+
+namespace wire_pane {
+namespace {
+
+// Tab steps forward through the active fields and round to the first,
+// Shift+Tab back and round to the last; the fields a mode hides are passed
+// over.
+TEST(FeedForm, TabAndShiftTabStepThroughTheActiveFields) {
+  using F = FormFocus;
+  struct Case {
+    const char* name;
+    bool signal, scheduled;
+    F from;
+    bool back;
+    F to;
+  };
+  const Case cases[] = {
+      {"signal: topic on", true, false, F::Topic, false, F::Description},
+      {"signal: description on", true, false, F::Description, false, F::Schedule},
+      {"signal: schedule round", true, false, F::Schedule, false, F::Topic},
+      {"signal: none to the first", true, false, F::None, false, F::Topic},
+      {"signal: topic back round", true, false, F::Topic, true, F::Schedule},
+      {"signal: schedule back", true, false, F::Schedule, true, F::Description},
+      {"signal: description back", true, false, F::Description, true, F::Topic},
+      {"signal: none back to the last", true, false, F::None, true, F::Schedule},
+      {"live subscription: topic stays", false, false, F::Topic, false, F::Topic},
+      {"live subscription: back stays", false, false, F::Topic, true, F::Topic},
+      {"scheduled subscription: topic on", false, true, F::Topic, false, F::Schedule},
+      {"scheduled subscription: back round", false, true, F::Topic, true, F::Schedule},
+      {"scheduled subscription: schedule back", false, true, F::Schedule, true, F::Topic},
+  };
+  const std::vector<ViewChoice> views{view("Positions")};
+  for (const Case& c : cases) {
+    FeedForm f = FeedForm::make(fonts());
+    f.open_with(c.signal ? FormMode::Signal : FormMode::Subscription, channels(), views, wire::MockWire::seed(),
+                fonts());
+    if (!c.signal && c.scheduled) f.choose_publish(kPublishScheduled, fonts());
+    f.focus = c.from;
+    EXPECT_TRUE(f.key(c.back ? PaneKey::shifted(Kind::Tab) : PaneKey::of(Kind::Tab), fonts())) << c.name;
+    EXPECT_EQ(f.focus, c.to) << c.name;
+  }
+}
+
+// The focused field takes select-all and Shift-selections: what is typed
+// then replaces the selection, and the form checks the new text.
+TEST(FeedForm, SelectionsInTheFocusedFieldAreReplacedByWhatIsTyped) {
+  FeedForm f = signal_form();
+  f.focus = FormFocus::Topic;
+  type(f, "ping");
+  f.key(PaneKey::shifted(Kind::Home), fonts());
+  type(f, "pong");
+  EXPECT_EQ(f.topic.input.text(), "pong");
+  f.key(PaneKey::shifted(Kind::Left), fonts());
+  f.key(PaneKey::shifted(Kind::Left), fonts());
+  f.key(PaneKey::of(Kind::Backspace), fonts());
+  EXPECT_EQ(f.topic.input.text(), "po");
+  f.key(PaneKey::of(Kind::SelectAll), fonts());
+  f.key(PaneKey::of(Kind::Delete), fonts());
+  EXPECT_EQ(f.topic.input.text(), "");
+  EXPECT_FALSE(f.create_enabled) << "an emptied topic is checked again";
+  // A plain Left never extends: it only ends the selection.
+  type(f, "ab");
+  f.key(PaneKey::of(Kind::SelectAll), fonts());
+  f.key(PaneKey::of(Kind::Left), fonts());
+  type(f, "x");
+  EXPECT_EQ(f.topic.input.text(), "axb");
+}
+
+}  // namespace
+}  // namespace wire_pane

@@ -37,8 +37,11 @@ ui_paint_testing::Frame render(gpu::Device& device, WirePane& p) {
   auto& fonts = test_fonts();
   return ui_paint_testing::render_ui(device, {.width = 1600, .height = 900, .clear = light().clear},
                                      {[&](ui_paint::UiPainter& u) { p.paint(u, light(), fonts); },
-                                      [&](ui_paint::UiPainter& u) { p.paint_overlay(u, light(), fonts); },
-                                      [&](ui_paint::UiPainter& u) { p.paint_lists(u, light()); }});
+                                      // The form and its open list share one painter, as in the Studio.
+                                      [&](ui_paint::UiPainter& u) {
+                                        p.paint_overlay(u, light(), fonts);
+                                        p.paint_lists(u, light());
+                                      }});
 }
 
 TEST_F(WirePaneGolden, ListWithDetailCard) {

@@ -1,0 +1,384 @@
+// The client's one-line text fields driven as a user drives them: the
+// program on an X server of its own, each field reached by clicks, keys
+// typed at the server by xdotool and the field read back from the screen.
+//
+// Each field is first emptied and given one "x" (its picture is the
+// reference); then every other step must bring back that same picture:
+// more text, Ctrl+A and "x"; more text, Shift+Home and "x"; more text,
+// Shift+Left twice and Backspace; Ctrl+A, Ctrl+X (the field empties) and
+// Ctrl+V; Ctrl+A, Ctrl+C, End, Backspace and Ctrl+V. A field that ignores
+// a chord or moves the caret without selecting shows another text. The
+// Wire form's Tab and Shift+Tab move between its fields.
+//
+// Skipped without Xvfb, xdotool or xwd.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "gpu/testing/png.hpp"
+#include "program_run.hpp"
+#include "ui-paint/testing/golden.hpp"
+#include "user_run.hpp"
+#include "user_run_fixture.hpp"
+
+namespace tavrin_client::user_run {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct Point {
+  int x, y;
+};
+
+// Where a 1600 x 900 main window draws what these runs click: the rail's
+// Studio and Settings entries, the Studio's Wire tab and the Wire pane's
+// "New signal…"; the signal form's Topic and Description fields; the
+// settings dialog's "Teams & people…". In the Teams & people window: the
+// "Find a team" field and the "New team" button, and the name field of its
+// prompt. In the Dashboards window: the search field and Share…; in the
+// main window's Share dialog, "Add people and teams".
+constexpr Point kRailStudio{42, 530}, kRailSettings{42, 799}, kWireTab{741, 23}, kNewSignal{148, 870};
+constexpr Point kNewSubscription{276, 870}, kDataViewField{800, 397};
+constexpr Geometry kFormArea{575, 340, 540, 270};
+// The Run tab, the Invoice Triage row of its agents, its menu's Restart and
+// the question's dialog.
+constexpr Point kRunTab{832, 23}, kInvoiceTriage{180, 136}, kRestartItem{234, 183};
+constexpr Geometry kRestartDialog{600, 360, 480, 230};
+constexpr Geometry kTopic{716, 406, 280, 18}, kDescription{716, 442, 280, 18}, kSchedule{716, 514, 280, 18};
+constexpr Point kTeamsButton{755, 520};
+constexpr Geometry kTeamsSearch{18, 92, 240, 16};
+constexpr Point kNewTeam{80, 590};
+constexpr Geometry kTeamNameField{248, 335, 300, 18};
+// The New team prompt's frame, and a blank point of the window's foot.
+constexpr Geometry kPromptArea{240, 290, 420, 150};
+constexpr Geometry kPromptButtons{470, 360, 200, 44};
+constexpr Point kBlank{700, 560};
+constexpr Geometry kBrowserSearch{14, 40, 240, 18};
+constexpr Point kBrowserShare{764, 537};
+// The rail's "+" under Dashboards (a new dashboard); the name field of the
+// prompt Ctrl+S opens for it.
+constexpr Point kRailNewDashboard{26, 408};
+constexpr Geometry kNameField{600, 440, 300, 18};
+// The Share dialog grows by its "No matches" line once the field holds a
+// text, and stays centred: the field is clicked where it lies while empty
+// and read where it lies with a text.
+constexpr Point kShareClick{690, 322};
+constexpr Geometry kShareSearch{570, 298, 300, 16};
+
+// Whether a picture matches a docs/ picture, every channel within 3.
+bool matches(const Shot& shot, const std::string& path) {
+  std::vector<std::uint8_t> want;
+  std::uint32_t w = 0, h = 0;
+  if (!gpu_testing::read_png(path, want, w, h) || w != shot.width || h != shot.height) return false;
+  for (std::size_t i = 0; i < want.size(); i += 4)
+    for (int c = 0; c < 3; ++c)
+      if (std::abs(int(shot.rgba[i + c]) - int(want[i + c])) > 3) return false;
+  return true;
+}
+
+// Whether two pictures of a field show the same text: equal but for the
+// caret's strong blue, which blinks (and, on a loaded machine, may be seen
+// in one state only while the looks are read).
+bool same_text(const Shot& a, const Shot& b) {
+  if (a.width != b.width || a.height != b.height) return false;
+  const auto caret = [](const std::vector<std::uint8_t>& p, std::size_t i) { return int(p[i + 2]) - int(p[i]) > 120; };
+  for (std::size_t i = 0; i < a.rgba.size(); i += 4) {
+    if (caret(a.rgba, i) || caret(b.rgba, i)) continue;
+    for (int c = 0; c < 3; ++c)
+      if (a.rgba[i + c] != b.rgba[i + c]) return false;
+  }
+  return true;
+}
+
+class FieldKeysRun : public UserRunTest {
+ protected:
+  FieldKeysRun() : UserRunTest("field-keys-run") {}
+
+  // The looks of the field at `at` (screen coordinates) over a blink of its
+  // caret: with the caret shown and hidden (one look once it stops).
+  std::vector<Shot> looks(ProgramOnDisplay& run, const Geometry& at) {
+    std::vector<Shot> out;
+    const auto until = std::chrono::steady_clock::now() + 2200ms;
+    while (std::chrono::steady_clock::now() < until) {
+      if (auto s = capture_area(run.display(), at)) {
+        bool seen = false;
+        for (const Shot& o : out) seen = seen || o.rgba == s->rgba;
+        if (!seen) out.push_back(std::move(*s));
+      }
+      std::this_thread::sleep_for(90ms);
+    }
+    return out;
+  }
+  // The field's picture at `area` (window `g`'s coordinates) until it is one
+  // of `want` or a few seconds passed; whether it was.
+  bool shows(ProgramOnDisplay& run, const Geometry& g, const Geometry& area, const std::vector<Shot>& want,
+             const std::string& step) {
+    const Geometry at{g.x + area.x, g.y + area.y, area.width, area.height};
+    const auto one_of = [&](const Shot& s) {
+      for (const Shot& w : want)
+        if (same_text(s, w)) return true;
+      return false;
+    };
+    const auto shot = capture_area_when(run, at, one_of, 2500ms);
+    if (shot && one_of(*shot)) return true;
+    if (shot) keep(*shot, name_ + "-" + step + ".png");
+    return false;
+  }
+  void keys(ProgramOnDisplay& run, const std::vector<std::string>& names) {
+    for (const std::string& k : names) {
+      run.key(k);
+      std::this_thread::sleep_for(120ms);
+    }
+    std::this_thread::sleep_for(400ms);
+  }
+  // The field at `area` of window `g` has the keys: the steps above.
+  // `typed`: the key typed (one that finds nothing where the field searches).
+  void expect_field_keys(ProgramOnDisplay& run, const Geometry& g, const Geometry& area, const std::string& name,
+                         const std::string& typed = "x") {
+    name_ = name;
+    const Geometry at{g.x + area.x, g.y + area.y, area.width, area.height};
+    keys(run, {"ctrl+a", "BackSpace"});
+    std::this_thread::sleep_for(600ms);
+    const std::vector<Shot> empty = looks(run, at);
+    keys(run, {typed});
+    const std::vector<Shot> reference = looks(run, at);
+    ASSERT_FALSE(empty.empty() || reference.empty());
+    keep(reference[0], name + "-reference.png");
+    if (const auto screen = capture(run.display())) keep(*screen, name + "-screen.png");
+    // The field took the typing: none of its looks is an empty one.
+    for (const Shot& e : empty)
+      for (const Shot& r : reference)
+        ASSERT_NE(e.rgba, r.rgba) << name << ": the field at " << area.x << "," << area.y
+                                  << " does not show what was typed into it";
+    struct Step {
+      const char* name;
+      std::vector<std::string> keys;
+    };
+    const Step steps[] = {
+        {"select-all", {typed, typed, "ctrl+a", typed}},
+        {"shift-home", {typed, typed, "shift+Home", typed}},
+        {"shift-left", {typed, typed, "shift+Left", "shift+Left", "BackSpace"}},
+        {"cut-paste", {"ctrl+a", "ctrl+x", "ctrl+v"}},
+        {"copy-paste", {"ctrl+a", "ctrl+c", "End", "BackSpace", "ctrl+v"}},
+    };
+    for (const Step& s : steps) {
+      keys(run, s.keys);
+      EXPECT_TRUE(shows(run, g, area, reference, s.name))
+          << name << ": after " << s.name << " the field does not show the text \"x\" (" << (dir_ / name).string()
+          << "-" << s.name << ".png)";
+    }
+  }
+  std::optional<Geometry> teams_window(ProgramOnDisplay& run, const Geometry& main) {
+    run.click(main, kRailSettings.x, kRailSettings.y);
+    std::this_thread::sleep_for(1500ms);
+    run.click(main, kTeamsButton.x, kTeamsButton.y);
+    const std::string teams = run.wait_window("^Teams & people$", 15s);
+    EXPECT_FALSE(teams.empty()) << "the Teams & people window did not open\n" << run.log();
+    if (teams.empty()) return std::nullopt;
+    std::this_thread::sleep_for(2s);
+    return run.geometry(teams);
+  }
+  std::optional<Geometry> browser_window(ProgramOnDisplay& run) {
+    run.key("b");
+    const std::string browser = run.wait_window("^Dashboards$", 10s);
+    EXPECT_FALSE(browser.empty()) << "B opened no Dashboards window\n" << run.log();
+    if (browser.empty()) return std::nullopt;
+    std::this_thread::sleep_for(1500ms);
+    return run.geometry(browser);
+  }
+  std::string name_;
+};
+
+TEST_F(FieldKeysRun, TheWireFormsFieldsTakeTheEditingKeysAndTabMovesBetweenThem) {
+  ProgramOnDisplay run(dir_, false);
+  const auto g = boot(run);
+  ASSERT_TRUE(g.has_value());
+  run.click(*g, kRailStudio.x, kRailStudio.y);
+  std::this_thread::sleep_for(2500ms);
+  run.click(*g, kWireTab.x, kWireTab.y);
+  std::this_thread::sleep_for(2s);
+  run.click(*g, kNewSignal.x, kNewSignal.y);
+  std::this_thread::sleep_for(1500ms);
+  run.click(*g, kTopic.x + 120, kTopic.y + kTopic.height / 2);
+  std::this_thread::sleep_for(500ms);
+  if (const auto shot = capture(run.display())) keep(*shot, "wire-form.png");
+  expect_field_keys(run, *g, kTopic, "wire-topic");
+  // Tab, then "x": Description (empty so far) shows it. Shift+Tab, then
+  // Backspace: Topic loses its "x", and the Schedule field (after
+  // Description in the form's order) keeps its expression.
+  const std::vector<Shot> topic_x = looks(run, {g->x + kTopic.x, g->y + kTopic.y, kTopic.width, kTopic.height});
+  const std::vector<Shot> schedule = looks(run, {g->x + kSchedule.x, g->y + kSchedule.y, kSchedule.width, kSchedule.height});
+  const Geometry description{g->x + kDescription.x, g->y + kDescription.y, kDescription.width, kDescription.height};
+  const std::vector<Shot> description_empty = looks(run, description);
+  keys(run, {"Tab", "x"});
+  const auto typed = capture_area_when(run, description, [&](const Shot& s) {
+    for (const Shot& e : description_empty)
+      if (s.rgba == e.rgba) return false;
+    return true;
+  }, 2500ms);
+  ASSERT_TRUE(typed.has_value());
+  bool changed = true;
+  for (const Shot& e : description_empty) changed = changed && typed->rgba != e.rgba;
+  if (!changed) keep(*typed, "wire-description-tab.png");
+  EXPECT_TRUE(changed) << "Tab did not move the keys from Topic to Description";
+  keys(run, {"shift+Tab", "BackSpace"});
+  EXPECT_TRUE(shows(run, *g, kSchedule, schedule, "shift-tab-schedule"))
+      << "Shift+Tab moved the keys on to Schedule; " << (dir_ / "wire-topic-shift-tab-schedule.png").string();
+  const auto topic = capture_area(run.display(), {g->x + kTopic.x, g->y + kTopic.y, kTopic.width, kTopic.height});
+  ASSERT_TRUE(topic.has_value());
+  for (const Shot& x : topic_x)
+    EXPECT_NE(topic->rgba, x.rgba) << "Shift+Tab did not move the keys back to Topic";
+}
+
+TEST_F(FieldKeysRun, TheTeamsSearchAndTheNewTeamPromptTakeTheEditingKeys) {
+  ProgramOnDisplay run(dir_, false);
+  const auto g = boot(run);
+  ASSERT_TRUE(g.has_value());
+  const auto t = teams_window(run, *g);
+  ASSERT_TRUE(t.has_value());
+  run.click(*t, kTeamsSearch.x + 120, kTeamsSearch.y + kTeamsSearch.height / 2);
+  std::this_thread::sleep_for(500ms);
+  expect_field_keys(run, *t, kTeamsSearch, "teams-search");
+  keys(run, {"ctrl+a", "BackSpace", "Escape"});
+  // Where the prompt will lie, with the pointer resting on a blank part of
+  // the window.
+  const Geometry prompt{t->x + kPromptArea.x, t->y + kPromptArea.y, kPromptArea.width, kPromptArea.height};
+  const auto rest = [&] {
+    run.move(t->x + kBlank.x, t->y + kBlank.y);
+    std::this_thread::sleep_for(800ms);
+  };
+  rest();
+  const auto before = capture_area(run.display(), prompt);
+  ASSERT_TRUE(before.has_value());
+  run.click(*t, kNewTeam.x, kNewTeam.y);
+  std::this_thread::sleep_for(1500ms);
+  if (const auto shot = capture(run.display())) keep(*shot, "teams-new-team.png");
+  // Before a name is typed its "Create team" is disabled, and still reads
+  // so (docs/run-teams-new-team-buttons.png: Cancel and Create team).
+  {
+    const Geometry buttons{t->x + kPromptButtons.x, t->y + kPromptButtons.y, kPromptButtons.width,
+                           kPromptButtons.height};
+    const std::string picture = ui_paint_testing::docs_picture("run-teams-new-team-buttons.png");
+    const auto shot = capture_area_when(run, buttons, [&](const Shot& s) {
+      return ui_paint_testing::updating_goldens() || matches(s, picture);
+    }, 5s);
+    ASSERT_TRUE(shot.has_value());
+    const std::string path = keep(*shot, "teams-new-team-buttons.png");
+    tavrin_client::program_run::expect_capture(path, picture, std::uint32_t(kPromptButtons.width),
+                                               std::uint32_t(kPromptButtons.height));
+  }
+  expect_field_keys(run, *t, kTeamNameField, "team-name");
+  // Escape closes the prompt, and the window shows what it showed before
+  // it opened, with no pointer move to bring the next picture.
+  rest();
+  run.key("Escape");
+  std::this_thread::sleep_for(1500ms);
+  const auto after = capture_area(run.display(), prompt);
+  ASSERT_TRUE(after.has_value());
+  if (after->rgba != before->rgba) keep(*after, "teams-after-escape.png");
+  EXPECT_EQ(after->rgba, before->rgba) << "the closed New team prompt is still on the screen; "
+                                       << (dir_ / "teams-after-escape.png").string();
+}
+
+TEST_F(FieldKeysRun, TheBrowsersSearchAndSharesAddPeopleAndTeamsTakeTheEditingKeys) {
+  ProgramOnDisplay run(dir_, false);
+  const auto g = boot(run);
+  ASSERT_TRUE(g.has_value());
+  const auto b = browser_window(run);
+  ASSERT_TRUE(b.has_value());
+  run.click(*b, kBrowserSearch.x + 120, kBrowserSearch.y + kBrowserSearch.height / 2);
+  std::this_thread::sleep_for(500ms);
+  if (const auto shot = capture(run.display())) keep(*shot, "browser.png");
+  expect_field_keys(run, *b, kBrowserSearch, "browser-search");
+  keys(run, {"ctrl+a", "BackSpace"});
+  run.click(*b, kRiskRowX, kRiskRowY);
+  std::this_thread::sleep_for(1500ms);
+  run.click(*b, kBrowserShare.x, kBrowserShare.y);
+  ASSERT_TRUE(run.wait_log("[access] Share\xE2\x80\xA6 on Risk", 10s)) << run.log();
+  std::this_thread::sleep_for(1500ms);
+  if (const auto shot = capture(run.display())) keep(*shot, "share.png");
+  run.click(*g, kShareClick.x, kShareClick.y);
+  std::this_thread::sleep_for(500ms);
+  expect_field_keys(run, *g, kShareSearch, "share-search", "numbersign");
+}
+
+// A new dashboard from the rail, then Ctrl+S: the "Name this dashboard"
+// prompt's field.
+TEST_F(FieldKeysRun, TheNamePromptsFieldTakesTheEditingKeys) {
+  ProgramOnDisplay run(dir_, false);
+  const auto g = boot(run);
+  ASSERT_TRUE(g.has_value());
+  run.click(*g, kRailNewDashboard.x, kRailNewDashboard.y);
+  std::this_thread::sleep_for(2500ms);
+  run.key("ctrl+s");
+  std::this_thread::sleep_for(1500ms);
+  if (const auto shot = capture(run.display())) keep(*shot, "name-prompt.png");
+  expect_field_keys(run, *g, kNameField, "name-prompt");
+}
+
+// "New subscription…" and a click on its Data view field: the open list
+// shows whole above the form, none of the form's texts drawn over its rows
+// (docs/run-wire-form-list.png, the form's part of the window).
+TEST_F(FieldKeysRun, TheWireFormsOpenListShowsAboveTheForm) {
+  ProgramOnDisplay run(dir_, false);
+  const auto g = boot(run);
+  ASSERT_TRUE(g.has_value());
+  run.click(*g, kRailStudio.x, kRailStudio.y);
+  std::this_thread::sleep_for(2500ms);
+  run.click(*g, kWireTab.x, kWireTab.y);
+  std::this_thread::sleep_for(2s);
+  run.click(*g, kNewSubscription.x, kNewSubscription.y);
+  std::this_thread::sleep_for(1500ms);
+  if (const auto shot = capture(run.display())) keep(*shot, "subscription-form.png");
+  run.click(*g, kDataViewField.x, kDataViewField.y);
+  std::this_thread::sleep_for(1500ms);
+  const Geometry form{g->x + kFormArea.x, g->y + kFormArea.y, kFormArea.width, kFormArea.height};
+  const std::string picture = ui_paint_testing::docs_picture("run-wire-form-list.png");
+  const auto shot = capture_area_when(run, form, [&](const Shot& s) {
+    return ui_paint_testing::updating_goldens() || matches(s, picture);
+  }, 8s);
+  ASSERT_TRUE(shot.has_value());
+  const std::string path = keep(*shot, "wire-form-list.png");
+  tavrin_client::program_run::expect_capture(path, picture, std::uint32_t(kFormArea.width),
+                                             std::uint32_t(kFormArea.height));
+}
+
+// The Studio's Run tab, a right-click on Invoice Triage and the menu's
+// Restart: the question names the agent and the asset it was deployed from
+// as two things (docs/run-restart-question.png, the dialog's part of the
+// window).
+TEST_F(FieldKeysRun, TheRestartQuestionNamesTheAgentAndItsAsset) {
+  ProgramOnDisplay run(dir_, false);
+  const auto g = boot(run);
+  ASSERT_TRUE(g.has_value());
+  run.click(*g, kRailStudio.x, kRailStudio.y);
+  std::this_thread::sleep_for(2500ms);
+  run.click(*g, kRunTab.x, kRunTab.y);
+  std::this_thread::sleep_for(2500ms);
+  run.move(g->x + kInvoiceTriage.x, g->y + kInvoiceTriage.y);
+  std::this_thread::sleep_for(300ms);
+  run_tool(run.display(), {"xdotool", "click", "3"});
+  std::this_thread::sleep_for(1200ms);
+  if (const auto shot = capture(run.display())) keep(*shot, "run-menu.png");
+  run.click(*g, kRestartItem.x, kRestartItem.y);
+  std::this_thread::sleep_for(1200ms);
+  run.move(g->x + 1500, g->y + 850);
+  const Geometry dialog{g->x + kRestartDialog.x, g->y + kRestartDialog.y, kRestartDialog.width, kRestartDialog.height};
+  const std::string picture = ui_paint_testing::docs_picture("run-restart-question.png");
+  const auto shot = capture_area_when(run, dialog, [&](const Shot& s) {
+    return ui_paint_testing::updating_goldens() || matches(s, picture);
+  }, 8s);
+  ASSERT_TRUE(shot.has_value());
+  const std::string path = keep(*shot, "restart-question.png");
+  tavrin_client::program_run::expect_capture(path, picture, std::uint32_t(kRestartDialog.width),
+                                             std::uint32_t(kRestartDialog.height));
+}
+
+}  // namespace
+}  // namespace tavrin_client::user_run
